@@ -1,0 +1,35 @@
+# Entry points. Each target sets up what is missing first, so a fresh Debian 12 machine needs nothing else.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: setup configure build run test test-native test-web test-e2e bench clean
+
+setup:
+	@bash scripts/setup
+
+configure: setup
+	@if [ ! -f $(BUILD)/build.ninja ]; then cmake -S . -B $(BUILD) -G Ninja; fi
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@bash scripts/run $(BUILD)/bin/proselane
+
+test: build
+	@bash scripts/test $(BUILD)
+
+test-native: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-web: setup
+	@cd web && npx vitest run
+
+test-e2e: build
+	@bash tests/e2e/run $(BUILD)
+
+bench: build
+	@if [ -d $(BUILD)/bench ]; then for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; else echo "no benchmarks built"; fi
+
+clean:
+	@rm -rf $(BUILD)

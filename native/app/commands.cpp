@@ -1,0 +1,170 @@
+#include "commands.h"
+
+#include <filesystem>
+#include <tuple>
+
+#include <fmt/format.h>
+
+#include "bundle/chapter_bundle.h"
+#include "pdf/generate.h"
+#include "plugins/plugins.h"
+#include "app/telemetry/crash_event_filter.h"
+
+namespace proselane {
+namespace {
+
+using hostkit::Invocation;
+using hostkit::Json;
+
+std::string json_kind(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
+    case Json::value_t::string: return fmt::format("string {}", v.dump());
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned: return fmt::format("integer `{}`", v.dump());
+    case Json::value_t::number_float: return fmt::format("floating point `{}`", v.dump());
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "value";
+  }
+}
+
+std::string invalid_args(const Invocation& inv, const std::string& key, const std::string& cause) {
+  return fmt::format("invalid args `{}` for command `{}`: {}", key, inv.name(), cause);
+}
+
+// One page argument, read without coercion.
+template <class T>
+std::expected<T, std::string> arg(const Invocation& inv, const std::string& key) {
+  if (inv.bytes_payload())
+    return std::unexpected(invalid_args(
+        inv, key,
+        fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", inv.name(),
+                    key)));
+  const Json& args = inv.args();
+  if (!args.is_object() || !args.contains(key))
+    return std::unexpected(
+        invalid_args(inv, key, fmt::format("command {} missing required key {}", inv.name(), key)));
+  const Json& v = args.at(key);
+  if constexpr (std::is_same_v<T, bool>) {
+    if (!v.is_boolean())
+      return std::unexpected(invalid_args(inv, key, fmt::format("invalid type: {}, expected a boolean", json_kind(v))));
+    return v.get<bool>();
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    if (!v.is_string())
+      return std::unexpected(invalid_args(inv, key, fmt::format("invalid type: {}, expected a string", json_kind(v))));
+    return v.get<std::string>();
+  } else {
+    static_assert(std::is_same_v<T, Json>);
+    if (!v.is_object())
+      return std::unexpected(
+          invalid_args(inv, key, fmt::format("invalid type: {}, expected struct BookData", json_kind(v))));
+    return v;
+  }
+}
+
+std::expected<std::shared_ptr<MenuState>, std::string> menu_state(const Invocation& inv) {
+  auto state = inv.app().state<MenuState>();
+  if (!state) return std::unexpected(fmt::format("state not managed for field `state` on command `{}`", inv.name()));
+  return state;
+}
+
+void answer(Invocation& inv, const std::expected<void, std::string>& r) {
+  if (r)
+    inv.resolve(nullptr);
+  else
+    inv.reject(r.error());
+}
+
+void run_menu_command(Invocation& inv, std::expected<void, std::string> (*fn)(MenuState&, bool)) {
+  auto state = menu_state(inv);
+  if (!state) return inv.reject(state.error());
+  auto enabled = arg<bool>(inv, "enabled");
+  if (!enabled) return inv.reject(enabled.error());
+  answer(inv, fn(**state, *enabled));
+}
+
+std::expected<void, std::string> set_items(MenuState& state,
+                                           std::initializer_list<hostkit::MenuItemPtr MenuState::*> items,
+                                           bool enabled) {
+  std::lock_guard lock(state.mutex);
+  if (state.poisoned) return std::unexpected("poisoned lock: another task failed inside");
+  for (auto member : items) {
+    auto& item = state.*member;
+    if (!item) return std::unexpected("menu item not built");
+    try {
+      if (auto r = item->set_enabled(enabled); !r) return r;
+    } catch (...) {
+      state.poisoned = true;
+      throw;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> set_find_enabled(MenuState& state, bool enabled) {
+  return set_items(state, {&MenuState::find, &MenuState::find_and_replace}, enabled);
+}
+
+std::expected<void, std::string> set_duplicate_enabled(MenuState& state, bool enabled) {
+  return set_items(state, {&MenuState::duplicate_project}, enabled);
+}
+
+std::expected<void, std::string> open_keyboard_shortcuts(const std::string& resource_dir) {
+  if (resource_dir.empty()) return std::unexpected("unable to determine the resource directory");
+  std::filesystem::path path =
+      std::filesystem::path(resource_dir) / "resources" / "Proselane Keyboard Shortcuts.pdf";
+  std::error_code ec;
+  auto st = std::filesystem::status(path, ec);
+  if (!ec && !std::filesystem::exists(st)) ec = std::make_error_code(std::errc::no_such_file_or_directory);
+  if (ec) return std::unexpected(fmt::format("{} (os error {})", ec.message(), ec.value()));
+  return hostkit::plugins::open_path_with_default_app(path.string());
+}
+
+bool dispatch_command(Invocation& inv) {
+  const std::string& name = inv.name();
+  if (name == "generate_pdf") {
+    auto book = arg<Json>(inv, "book");
+    if (!book) return inv.reject(book.error()), true;
+    auto output = arg<std::string>(inv, "outputPath");
+    if (!output) return inv.reject(output.error()), true;
+    // Typesetting a book takes long: it runs on a worker while later commands wait their turn.
+    inv.defer([book = std::move(*book), output = std::move(*output)]() -> Invocation::Outcome {
+      auto r = pdf::generate_pdf(book, output);
+      if (r) return {true, nullptr};
+      return {false, r.error()};
+    });
+    return true;
+  }
+  if (name == "read_chapter_bundle") {
+    auto project = arg<std::string>(inv, "projectPath");
+    if (!project) return inv.reject(project.error()), true;
+    auto chapter = arg<std::string>(inv, "chapterDirname");
+    if (!chapter) return inv.reject(chapter.error()), true;
+    auto r = bundle::read_chapter_bundle(*project, *chapter);
+    if (r)
+      inv.resolve(bundle::chapter_bundle_to_json(*r));
+    else
+      inv.reject(Json(bundle::chapter_bundle_error_to_json(r.error())));
+    return true;
+  }
+  if (name == "set_find_enabled") return run_menu_command(inv, set_find_enabled), true;
+  if (name == "set_duplicate_enabled") return run_menu_command(inv, set_duplicate_enabled), true;
+  if (name == "open_keyboard_shortcuts") {
+    answer(inv, open_keyboard_shortcuts(inv.app().directory("resource")));
+    return true;
+  }
+  if (name == "set_native_telemetry_enabled") {
+    auto enabled = arg<bool>(inv, "enabled");
+    if (!enabled) return inv.reject(enabled.error()), true;
+    telemetry::native_telemetry_enabled.store(*enabled, std::memory_order_relaxed);
+    inv.resolve(nullptr);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace proselane

@@ -1,0 +1,77 @@
+// The shell's asynchronous run time: a worker pool, and hand-back to the main loop.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <glib.h>
+
+#include "hostkit.h"
+
+namespace hostkit {
+namespace {
+
+class WorkerPool {
+ public:
+  explicit WorkerPool(unsigned n) {
+    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { loop(); });
+  }
+  ~WorkerPool() {
+    {
+      std::lock_guard lock(mu_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  void post(std::function<void()> fn) {
+    {
+      std::lock_guard lock(mu_);
+      queue_.push_back(std::move(fn));
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  void loop() {
+    for (;;) {
+      std::function<void()> fn;
+      {
+        std::unique_lock lock(mu_);
+        cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        fn = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      fn();
+    }
+  }
+  std::mutex mu_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> queue_;
+  std::vector<std::thread> threads_;
+  bool stop_ = false;
+};
+
+WorkerPool& pool() {
+  // Leaked on purpose: work may still be queued when the process exits.
+  static auto* p = new WorkerPool(std::max(2u, std::min(8u, std::thread::hardware_concurrency())));
+  return *p;
+}
+
+gboolean run_once(gpointer data) {
+  auto* fn = static_cast<std::function<void()>*>(data);
+  (*fn)();
+  delete fn;
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void run_on_main(std::function<void()> fn) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_once, new std::function<void()>(std::move(fn)), nullptr);
+}
+
+void run_async(std::function<void()> work) { pool().post(std::move(work)); }
+
+}  // namespace hostkit

@@ -1,0 +1,173 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fake_app.h"
+#include "plugins/plugins.h"
+
+namespace plugin_tests {
+namespace {
+
+class Fs : public ::testing::Test {
+ protected:
+  FakeApp app;
+  std::unique_ptr<hostkit::Plugin> fs = hostkit::plugins::make_fs_plugin();
+  TempDir dir;
+  Answer run(const std::string& command, Json args) { return call(*fs, app, command, std::move(args)); }
+};
+
+TEST_F(Fs, TextRoundTripAndAppend) {
+  std::string file = dir / "notes.md";
+  const std::string text = "Chapter één — “quotes”\n";
+  ASSERT_TRUE(run("write_text_file", {{"path", file}, {"contents", text}}).ok);
+  ASSERT_TRUE(run("write_text_file", {{"path", file}, {"contents", "more"}, {"append", true}}).ok);
+  auto read = run("read_text_file", {{"path", file}});
+  ASSERT_TRUE(read.ok) << read.value;
+  EXPECT_EQ(read.value, text + "more");
+  auto lines = run("read_text_file_lines", {{"path", file}});
+  EXPECT_EQ(lines.value, Json::array({"Chapter één — “quotes”", "more"}));
+  EXPECT_EQ(run("exists", {{"path", file}}).value, true);
+  EXPECT_EQ(run("exists", {{"path", dir / "nothing"}}).value, false);
+}
+
+TEST_F(Fs, BytesRoundTripThroughBase64) {
+  std::string file = dir / "cover.bin";
+  std::string bytes("\x00\xff\xfe\x80PNG\r\n\x1a\n", 11);
+  bytes += "é";  // multi-byte text inside binary data
+  // base64 of the bytes above, computed independently.
+  const std::string encoded = "AP/+gFBORw0KGgrDqQ==";
+  ASSERT_TRUE(run("write_file", {{"path", file}, {"data", encoded}}).ok);
+  EXPECT_EQ(read_file(file), bytes);
+  auto read = run("read_file", {{"path", file}});
+  ASSERT_TRUE(read.ok);
+  EXPECT_EQ(read.value, encoded);
+
+  auto bad = run("write_file", {{"path", file}, {"data", "not base64!"}});
+  EXPECT_FALSE(bad.ok);
+  EXPECT_EQ(read_file(file), bytes) << "a refused write must not touch the file";
+}
+
+TEST_F(Fs, InvalidUtf8IsAnError) {
+  std::string file = dir / "latin1.txt";
+  write_file(file, "caf\xe9");
+  auto read = run("read_text_file", {{"path", file}});
+  EXPECT_FALSE(read.ok);
+  EXPECT_NE(read.value.get<std::string>().find("valid UTF-8"), std::string::npos) << read.value;
+}
+
+TEST_F(Fs, ReadDirReportsKinds) {
+  ASSERT_TRUE(run("mkdir", {{"path", dir / "a/b/c"}, {"recursive", true}}).ok);
+  write_file(dir / "file.txt", "x");
+  ASSERT_EQ(::symlink("file.txt", (dir / "link").c_str()), 0);
+  auto listing = run("read_dir", {{"path", dir.path()}});
+  ASSERT_TRUE(listing.ok) << listing.value;
+  Json expected = Json::array({
+      {{"name", "a"}, {"isDirectory", true}, {"isFile", false}, {"isSymlink", false}},
+      {{"name", "file.txt"}, {"isDirectory", false}, {"isFile", true}, {"isSymlink", false}},
+      {{"name", "link"}, {"isDirectory", false}, {"isFile", false}, {"isSymlink", true}},
+  });
+  EXPECT_EQ(listing.value, expected);
+}
+
+TEST_F(Fs, ReadDirNamesThatAreNotUtf8StillReachThePage) {
+  write_file(dir / "caf\xe9.md", "x");
+  auto listing = run("read_dir", {{"path", dir.path()}});
+  ASSERT_TRUE(listing.ok);
+  ASSERT_EQ(listing.value.size(), 1u);
+  EXPECT_EQ(listing.value[0]["name"], "caf\uFFFD.md");
+  EXPECT_NO_THROW(listing.value.dump()) << "the channel must be able to send the answer";
+}
+
+TEST_F(Fs, MkdirWithoutRecursiveNeedsTheParent) {
+  auto made = run("mkdir", {{"path", dir / "x/y"}});
+  EXPECT_FALSE(made.ok);
+  EXPECT_EQ(made.value, "failed to create directory at path: " + (dir / "x/y") +
+                            " with error: No such file or directory (os error 2)");
+}
+
+TEST_F(Fs, RenameAndRemoveRecursive) {
+  write_file(dir / "draft.tmp", "body");
+  ASSERT_TRUE(run("rename", {{"oldPath", dir / "draft.tmp"}, {"newPath", dir / "draft.md"}}).ok);
+  EXPECT_FALSE(std::filesystem::exists(dir / "draft.tmp"));
+  EXPECT_EQ(read_file(dir / "draft.md"), "body");
+
+  ASSERT_TRUE(run("mkdir", {{"path", dir / "tree/inner"}, {"recursive", true}}).ok);
+  write_file(dir / "tree/inner/f", "x");
+  auto plain = run("remove", {{"path", dir / "tree"}});
+  EXPECT_FALSE(plain.ok) << "a non-empty folder needs recursive";
+  EXPECT_TRUE(std::filesystem::exists(dir / "tree/inner/f"));
+  ASSERT_TRUE(run("remove", {{"path", dir / "tree"}, {"recursive", true}}).ok);
+  EXPECT_FALSE(std::filesystem::exists(dir / "tree"));
+  ASSERT_TRUE(run("remove", {{"path", dir / "draft.md"}}).ok);
+  EXPECT_FALSE(std::filesystem::exists(dir / "draft.md"));
+}
+
+TEST_F(Fs, MissingFileGivesTheOsErrorText) {
+  std::string missing = dir / "missing.txt";
+  struct Case {
+    const char* command;
+    const char* prefix;
+  } cases[] = {
+      {"read_text_file", "failed to open file at path: "},
+      {"read_file", "failed to open file at path: "},
+      {"remove", "failed to remove at path: "},
+      {"read_dir", "failed to read directory at path: "},
+  };
+  for (const auto& c : cases) {
+    auto a = run(c.command, {{"path", missing}});
+    EXPECT_FALSE(a.ok) << c.command;
+    EXPECT_EQ(a.value, std::string(c.prefix) + missing + " with error: No such file or directory (os error 2)")
+        << c.command;
+  }
+  auto renamed = run("rename", {{"oldPath", missing}, {"newPath", dir / "b"}});
+  EXPECT_EQ(renamed.value, "failed to rename old path: " + missing + " to new path: " + (dir / "b") +
+                               " with error: No such file or directory (os error 2)");
+}
+
+TEST_F(Fs, RelativePathsAreRefused) {
+  for (const char* path : {"notes.md", "./notes.md", "../etc/passwd", ""}) {
+    auto a = run("read_text_file", {{"path", path}});
+    EXPECT_FALSE(a.ok) << path;
+    EXPECT_EQ(a.value, std::string("forbidden path: ") + path);
+  }
+}
+
+TEST_F(Fs, ScopesSeeTheNormalisedPath) {
+  auto scopes = std::make_shared<FakeScopes>();
+  std::string allowed = dir / "allowed";
+  std::vector<std::string> seen;
+  scopes->path_ok = [&](const std::string& p) {
+    seen.push_back(p);
+    return p == allowed || p.starts_with(allowed + "/");
+  };
+  std::filesystem::create_directories(allowed);
+  write_file(dir / "secret.txt", "hidden");
+  // Climbs out of the allowed folder with "..": the check sees where it really points.
+  std::string sneaky = allowed + "/../secret.txt";
+  auto a = call(*fs, app, "read_text_file", {{"path", sneaky}}, scopes);
+  EXPECT_FALSE(a.ok);
+  EXPECT_EQ(a.value, "forbidden path: " + (dir / "secret.txt"));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), dir / "secret.txt");
+
+  // Both ends of a rename are checked.
+  write_file(allowed + "/a", "x");
+  auto r = call(*fs, app, "rename", {{"oldPath", allowed + "/a"}, {"newPath", dir / "out"}}, scopes);
+  EXPECT_EQ(r.value, "forbidden path: " + (dir / "out"));
+  EXPECT_TRUE(std::filesystem::exists(allowed + "/a"));
+
+  auto w = call(*fs, app, "write_text_file", {{"path", allowed + "//b/./"}, {"contents", "ok"}}, scopes);
+  EXPECT_TRUE(w.ok) << w.value;
+  EXPECT_EQ(read_file(allowed + "/b"), "ok");
+}
+
+TEST_F(Fs, ArgumentsAreNotCoerced) {
+  auto a = run("exists", {{"path", 5}});
+  EXPECT_EQ(a.value, "invalid args `path` for command `exists`: invalid type: integer `5`, expected a string");
+  auto b = run("write_text_file", {{"path", dir / "f"}});
+  EXPECT_EQ(b.value,
+            "invalid args `contents` for command `write_text_file`: command write_text_file missing required key contents");
+  EXPECT_FALSE(std::filesystem::exists(dir / "f"));
+}
+
+}  // namespace
+}  // namespace plugin_tests

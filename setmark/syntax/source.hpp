@@ -1,0 +1,49 @@
+// Source: one parsed markup file with numbered spans and a line index.
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "syntax/node.hpp"
+#include "utils/hash_cell.hpp"
+
+namespace setmark {
+
+struct LineStart {
+  std::uint64_t byte_offset;
+  std::uint64_t utf16_offset;
+  friend bool operator==(const LineStart&, const LineStart&) = default;
+};
+
+class Source {
+ public:
+  FileId id() const noexcept { return rec_->id; }
+  const std::string& text() const noexcept { return rec_->text; }
+  const SyntaxNode& root() const noexcept { return rec_->root; }
+  const std::vector<LineStart>& lines() const noexcept { return rec_->lines; }
+  HashCell& text_hash() const noexcept { return rec_->text_hash; }
+  HashCell& root_hash() const noexcept { return rec_->root_hash; }
+
+ private:
+  struct Record {
+    FileId id;
+    std::string text;
+    mutable HashCell text_hash;
+    SyntaxNode root;
+    mutable HashCell root_hash;
+    std::vector<LineStart> lines;
+  };
+  friend Source source_new(FileId id, std::string text);
+  std::shared_ptr<Record> rec_;
+};
+
+Source source_new(FileId id, std::string text);
+std::vector<LineStart> build_line_index(std::string_view text);
+std::optional<NodeCursor> node_cursor_find(const Source& source, Span span);
+std::optional<std::pair<std::size_t, std::size_t>> source_span_range(const Source& source, Span span);
+// 0-based line and character column of a byte offset.
+std::pair<std::size_t, std::size_t> source_line_column(const Source& source, std::size_t offset);
+
+}  // namespace setmark

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "helpers.hpp"
+
+using namespace setmark;
+using namespace setmark::testing;
+
+namespace {
+
+TEST(RootedPath, Normalisation) {
+  struct Case {
+    const char* text;
+    const char* path;
+  };
+  for (Case c : {Case{"a/b/../c", "/a/c"}, Case{"./a//b", "/a/b"}, Case{"/a", "/a"}, Case{"a", "/a"},
+                 Case{"C:\\x", "/x"}, Case{"", "/"}, Case{"/", "/"}, Case{"../x", "/../x"},
+                 Case{"a/../../x", "/../x"}, Case{"../../x", "/../../x"}, Case{"a\\b", "/a/b"}})
+    EXPECT_EQ(rooted_path_new(c.text).as_str(), c.path) << c.text;
+  EXPECT_EQ(rooted_path_rootless(rooted_path_new("a/b")), "a/b");
+}
+
+TEST(FileIds, TableJoinAndExtension) {
+  FileId main = file_id_new(std::nullopt, rooted_path_new("chapters/one.smk"));
+  EXPECT_GE(main, 1);
+  EXPECT_EQ(file_id_new(std::nullopt, rooted_path_new("/chapters/./one.smk")), main);
+  PackageSpec v1{"ns", "pkg", {1, 0, 0}}, v2{"ns", "pkg", {1, 0, 1}};
+  FileId p1 = file_id_new(v1, rooted_path_new("lib.smk"));
+  FileId p2 = file_id_new(v2, rooted_path_new("lib.smk"));
+  EXPECT_NE(p1, p2);
+  EXPECT_NE(p1, file_id_new(std::nullopt, rooted_path_new("lib.smk")));
+
+  EXPECT_EQ(file_id_rooted_path(file_id_join(main, "two.smk")).as_str(), "/chapters/two.smk");
+  EXPECT_EQ(file_id_rooted_path(file_id_join(main, "/assets/x.png")).as_str(), "/assets/x.png");
+  EXPECT_EQ(file_id_rooted_path(file_id_join(main, "../x")).as_str(), "/x");
+  FileId pkg_join = file_id_join(p1, "sub/y.smk");
+  EXPECT_EQ(file_id_entry(pkg_join).package, v1);
+  FileId top = file_id_new(std::nullopt, rooted_path_new("main.smk"));
+  EXPECT_EQ(file_id_rooted_path(file_id_join(top, "a.smk")).as_str(), "/a.smk");
+
+  FileId txt = file_id_new(std::nullopt, rooted_path_new("main.txt"));
+  EXPECT_EQ(file_id_rooted_path(file_id_with_extension(txt, "smk")).as_str(), "/main.smk");
+  EXPECT_EQ(file_id_rooted_path(file_id_with_extension(txt, "")).as_str(), "/main");
+  FileId bare = file_id_new(std::nullopt, rooted_path_new("main"));
+  EXPECT_EQ(file_id_rooted_path(file_id_with_extension(bare, "smk")).as_str(), "/main.smk");
+
+  auto detached = span_resolve_path(Span::detached(), "x.smk");
+  ASSERT_FALSE(detached);
+  EXPECT_EQ(detached.error(), "cannot access file system from here");
+  EXPECT_FALSE(span_resolve_path(Span::from_number(0, 77), "x.smk"));
+  auto ok = span_resolve_path(Span::from_number(main, 5), "x.smk");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(file_id_rooted_path(*ok).as_str(), "/chapters/x.smk");
+  EXPECT_THROW(file_id_entry(0), FatalError);
+}
+
+TEST(Source, LineIndex) {
+  struct Case {
+    std::string text;
+    std::vector<LineStart> lines;
+  };
+  const std::vector<Case> cases = {
+      {"", {{0, 0}}},
+      {"a\nb", {{0, 0}, {2, 2}}},
+      {"a\r\nb", {{0, 0}, {3, 3}}},
+      {"a\rb", {{0, 0}, {2, 2}}},
+      {"a\n", {{0, 0}, {2, 2}}},
+      {"x\u2028y", {{0, 0}, {4, 2}}},
+      {"\U0001F600\n", {{0, 0}, {5, 3}}},
+      {"\r\r", {{0, 0}, {1, 1}, {2, 2}}},
+      {"\n\r", {{0, 0}, {1, 1}, {2, 2}}},
+      {"\r\n", {{0, 0}, {2, 2}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(build_line_index(c.text), c.lines) << c.text;
+}
+
+TEST(Source, SpanLookup) {
+  FileId id = file_id_new(std::nullopt, rooted_path_new("span-test.smk"));
+  Source s = source_new(id, "Hello *world*\n#f(x, y)");
+  EXPECT_EQ(s.root().kind(), SyntaxKind::Markup);
+  auto root_range = source_span_range(s, s.root().span());
+  ASSERT_TRUE(root_range);
+  EXPECT_EQ(*root_range, std::make_pair(std::size_t(0), s.text().size()));
+  EXPECT_FALSE(source_span_range(s, Span::detached()));
+  EXPECT_FALSE(source_span_range(s, Span::from_number(FileId(id + 1), s.root().span().number())));
+  // The span of "y" maps back to its bytes.
+  NodeCursor c(s.root());
+  std::optional<NodeCursor> leaf = c.leftmost_leaf();
+  while (leaf && leaf->node().text() != "y") leaf = leaf->next_leaf();
+  ASSERT_TRUE(leaf);
+  auto r = source_span_range(s, leaf->node().span());
+  ASSERT_TRUE(r);
+  EXPECT_EQ(s.text().substr(r->first, r->second - r->first), "y");
+  EXPECT_EQ(source_line_column(s, r->first), std::make_pair(std::size_t(1), std::size_t(6)));
+  Source copy = s;
+  EXPECT_EQ(&copy.root(), &s.root());
+}
+
+TEST(Package, Specs) {
+  auto spec = package_spec_from_str("@ns/pkg:0.1.0");
+  ASSERT_TRUE(spec);
+  EXPECT_EQ(spec->namespace_, "ns");
+  EXPECT_EQ(spec->name, "pkg");
+  EXPECT_EQ(fmt_package_spec(*spec), "@ns/pkg:0.1.0");
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  for (Case c : {Case{"", "package specification must start with '@'"},
+                 Case{"ns/pkg:0.1.0", "package specification must start with '@'"},
+                 Case{"@", "package specification is missing namespace"},
+                 Case{"@/pkg:0.1.0", "package specification is missing namespace"},
+                 Case{"@ns", "package specification is missing name"},
+                 Case{"@ns/", "package specification is missing name"},
+                 Case{"@ns/pkg", "package specification is missing version"},
+                 Case{"@ns/pkg:", "package specification is missing version"},
+                 Case{"@1ns/x:1.0.0", "`1ns` is not a valid package namespace"},
+                 Case{"@ns:1.0.0", "`ns:1.0.0` is not a valid package namespace"},
+                 Case{"@ns/-x:1.0.0", "`-x` is not a valid package name"},
+                 Case{"@ns/pkg:1.x.0", "`x` is not a valid minor version"}}) {
+    auto r = package_spec_from_str(c.text);
+    ASSERT_FALSE(r) << c.text;
+    EXPECT_EQ(r.error(), c.error) << c.text;
+  }
+  EXPECT_TRUE(package_spec_from_str("@ns/my-pkg:1.0.0"));
+}
+
+TEST(Package, Versions) {
+  struct Case {
+    const char* text;
+    const char* error;  // nullptr: valid
+  };
+  for (Case c : {Case{"", "version number is missing major version"},
+                 Case{"1", "version number is missing minor version"},
+                 Case{"1..3", "version number is missing minor version"},
+                 Case{"1.2", "version number is missing patch version"},
+                 Case{"1.2.", "version number is missing patch version"},
+                 Case{"1.2.3.4", "version number has unexpected fourth component: `4`"},
+                 Case{"1.x.3", "`x` is not a valid minor version"},
+                 Case{"-1.2.3", "`-1` is not a valid major version"},
+                 Case{"4294967296.0.0", "`4294967296` is not a valid major version"},
+                 Case{"+1.2.3", nullptr}}) {
+    auto r = package_version_from_str(c.text);
+    if (c.error) {
+      ASSERT_FALSE(r) << c.text;
+      EXPECT_EQ(r.error(), c.error);
+    } else {
+      ASSERT_TRUE(r) << c.text;
+      EXPECT_EQ(*r, (PackageVersion{1, 2, 3}));
+    }
+  }
+  for (Case c : {Case{"0", nullptr}, Case{"0.13", nullptr}, Case{"0.13.1", nullptr},
+                 Case{"0.13.1.2", "version bound has unexpected fourth component: `2`"},
+                 Case{"0.", "`` is not a valid minor version bound"},
+                 Case{"", "`` is not a valid major version bound"},
+                 Case{"+", "`+` is not a valid major version bound"}}) {
+    auto r = version_bound_from_str(c.text);
+    if (c.error) {
+      ASSERT_FALSE(r) << c.text;
+      EXPECT_EQ(r.error(), c.error);
+    } else {
+      EXPECT_TRUE(r) << c.text;
+      EXPECT_EQ(fmt_version_bound(*r), c.text);
+    }
+  }
+}
+
+TEST(Package, Manifest) {
+  PackageSpec spec{"ns", "pkg", {1, 0, 0}};
+  for (const char* ok : {"0", "0.12", "0.12.9", "0.13", "0.13.0", "0.13.1"}) {
+    PackageManifest m{"pkg", {1, 0, 0}, *version_bound_from_str(ok)};
+    EXPECT_TRUE(package_manifest_validate(m, spec)) << ok;
+  }
+  for (const char* bad : {"0.13.2", "0.14", "1"}) {
+    PackageManifest m{"pkg", {1, 0, 0}, *version_bound_from_str(bad)};
+    auto r = package_manifest_validate(m, spec);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), fmt::format("package requires setmark {} or newer (current version is 0.13.1)", bad));
+  }
+  auto name = package_manifest_validate(PackageManifest{"Pkg", {1, 0, 0}, {}}, spec);
+  ASSERT_FALSE(name);
+  EXPECT_EQ(name.error(), "package manifest contains mismatched name `Pkg`");
+  auto ver = package_manifest_validate(PackageManifest{"pkg", {1, 0, 1}, {}}, spec);
+  ASSERT_FALSE(ver);
+  EXPECT_EQ(ver.error(), "package manifest contains mismatched version 1.0.1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileIds, ConcurrentRequestsShareOneId) {
+  std::vector<FileId> got(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    threads.emplace_back([&, i] { got[i] = file_id_new(std::nullopt, rooted_path_new("threads/shared.smk")); });
+  for (auto& t : threads) t.join();
+  for (FileId id : got) EXPECT_EQ(id, got[0]);
+}
+
+}  // namespace

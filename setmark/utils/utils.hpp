@@ -1,0 +1,15 @@
+// The engine's shared building blocks.
+#pragma once
+#include "utils/bitset.hpp"
+#include "utils/cow_string.hpp"
+#include "utils/cow_vec.hpp"
+#include "utils/diag.hpp"
+#include "utils/fatal.hpp"
+#include "utils/hash.hpp"
+#include "utils/hash_cell.hpp"
+#include "utils/math_class.hpp"
+#include "utils/numeric.hpp"
+#include "utils/pico.hpp"
+#include "utils/siphash.hpp"
+#include "utils/span.hpp"
+#include "utils/utf8.hpp"

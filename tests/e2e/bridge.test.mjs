@@ -1,0 +1,98 @@
+// The page talks to the native side through the command channel.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { launch } from './lib/app.mjs';
+
+let app;
+before(async () => { app = await launch('bridge'); });
+after(async () => { await app?.close(); });
+
+test('the page starts, shows its window and reports the bridge', async () => {
+  await app.waitFor("return document.getElementById('bridge-status')?.textContent === 'bridge: ready'");
+  assert.equal(await app.client.getTitle(), 'Proselane');
+  // The page shows its hidden window once it has painted.
+  await app.waitFor("return document.getElementById('bridge-status') !== null");
+  let visible;
+  for (let i = 0; i < 50; i++) {
+    visible = await app.invoke('plugin:window|is_visible', { label: 'main' });
+    if (visible.value === true) break;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  assert.deepEqual(visible, { ok: true, value: true });
+  const { png } = await app.screenshot('bridge-page.png');
+  assert.ok(png.length > 2000, 'the screenshot has content');
+});
+
+test('program commands answer with values and exact error texts', async () => {
+  const cases = [
+    ['set_native_telemetry_enabled', { enabled: false }, { ok: true, value: null }],
+    ['set_find_enabled', { enabled: true }, { ok: true, value: null }],
+    ['set_find_enabled', {}, {
+      ok: false,
+      error: 'invalid args `enabled` for command `set_find_enabled`: command set_find_enabled missing required key enabled',
+    }],
+    ['Set_find_enabled', { enabled: true }, { ok: false, error: 'Command Set_find_enabled not found' }],
+    ['no_such_command', {}, { ok: false, error: 'Command no_such_command not found' }],
+    ['plugin:fs|copy_file', { fromPath: '/a', toPath: '/b' }, { ok: false, error: 'Command plugin:fs|copy_file not allowed by ACL' }],
+    ['plugin:os|hostname', {}, { ok: false, error: 'Command plugin:os|hostname not allowed by ACL' }],
+    ['read_chapter_bundle', { projectPath: '/tmp', chapterDirname: '../x' }, {
+      ok: false,
+      error: { detail: 'chapter_dirname contains path separators or traversal: ../x', kind: 'invalid_path' },
+    }],
+  ];
+  for (const [cmd, args, expected] of cases) {
+    assert.deepEqual(await app.invoke(cmd, args), expected, cmd);
+  }
+  const wrongType = await app.invoke('set_find_enabled', { enabled: 'true' });
+  assert.equal(wrongType.ok, false);
+  assert.match(wrongType.error, /^invalid args `enabled` for command `set_find_enabled`: /);
+});
+
+test('a chapter bundle comes back with its scenes in byte order', async () => {
+  const project = path.join(app.sandbox.dir, 'project');
+  const chapter = path.join(project, 'content', 'body', 'chapter-one');
+  mkdirSync(chapter, { recursive: true });
+  writeFileSync(path.join(chapter, '_meta.yaml'), 'title: One\n');
+  writeFileSync(path.join(chapter, 'b.md'), 'second');
+  writeFileSync(path.join(chapter, 'B.md'), 'first');
+  writeFileSync(path.join(chapter, 'notes.txt'), 'ignored');
+  const r = await app.invoke('read_chapter_bundle', { projectPath: project, chapterDirname: 'chapter-one' });
+  assert.deepEqual(r, {
+    ok: true,
+    value: {
+      meta_yaml: 'title: One\n',
+      scenes: [{ filename: 'B.md', content: 'first' }, { filename: 'b.md', content: 'second' }],
+      errors: [],
+    },
+  });
+});
+
+test('the page server answers pages, assets and misses', async () => {
+  const r = await app.run(`const done = arguments[arguments.length - 1];
+    const paths = ['/', '/notes', '/assets/missing.js', '/ornaments/missing.svg'];
+    Promise.all(paths.map(async (p) => {
+      const res = await fetch(p);
+      const body = await res.text();
+      return [p, res.status, res.headers.get('content-type'), body.includes('<div id="root">')];
+    })).then(done, (e) => done(String(e)));`);
+  assert.deepEqual(r.map(([p, status]) => [p, status]), [
+    ['/', 200], ['/notes', 200], ['/assets/missing.js', 404], ['/ornaments/missing.svg', 404],
+  ]);
+  for (const [p, , type, isPage] of r.slice(0, 2)) {
+    assert.match(type, /^text\/html/, p);
+    assert.ok(isPage, `${p} serves the page`);
+  }
+  assert.ok(!r[3][3], 'a missing ornament is never the page');
+});
+
+test('the fs and store plug-ins work through the bridge', async () => {
+  const file = path.join(app.sandbox.dir, 'hello.txt');
+  assert.deepEqual(await app.invoke('plugin:fs|write_text_file', { path: file, contents: 'héllo' }), { ok: true, value: null });
+  assert.deepEqual(await app.invoke('plugin:fs|read_text_file', { path: file }), { ok: true, value: 'héllo' });
+  const rid = await app.invoke('plugin:store|load', { path: 'proselane-settings.json' });
+  assert.equal(rid.ok, true);
+  assert.deepEqual(await app.invoke('plugin:store|set', { rid: rid.value, key: 'theme', value: 'dark' }), { ok: true, value: null });
+  assert.deepEqual(await app.invoke('plugin:store|get', { rid: rid.value, key: 'theme' }), { ok: true, value: ['dark', true] });
+});

@@ -1,0 +1,126 @@
+// Starts the real program under WebKitWebDriver and gives tests a WebDriver session on it.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import WebDriver from 'webdriver';
+
+const root = path.resolve(import.meta.dirname, '../../..');
+export const buildDir = path.resolve(root, process.env.PROSELANE_BUILD ?? 'build');
+export const program = path.join(buildDir, 'bin', 'proselane');
+export const outputDir = path.join(buildDir, 'e2e-output');
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+    srv.on('error', reject);
+  });
+}
+
+async function waitForPort(port, child, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
+    const ok = await new Promise((resolve) => {
+      const s = net.connect(port, '127.0.0.1', () => { s.end(); resolve(true); });
+      s.on('error', () => resolve(false));
+    });
+    if (ok) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('WebKitWebDriver did not start listening');
+}
+
+// Folders of one test run: home, XDG data/config/cache/runtime, and a dialog answer file.
+export function makeSandbox(name) {
+  const dir = mkdtempSync(path.join(os.tmpdir(), `proselane-e2e-${name}-`));
+  const env = {
+    HOME: path.join(dir, 'home'),
+    XDG_DATA_HOME: path.join(dir, 'data'),
+    XDG_CONFIG_HOME: path.join(dir, 'config'),
+    XDG_CACHE_HOME: path.join(dir, 'cache'),
+    XDG_RUNTIME_DIR: path.join(dir, 'runtime'),
+    PROSELANE_TEST_DIALOGS: path.join(dir, 'dialogs.txt'),
+    PROSELANE_TEST_OPENER_LOG: path.join(dir, 'opened.txt'),
+  };
+  for (const key of ['HOME', 'XDG_DATA_HOME', 'XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_RUNTIME_DIR'])
+    mkdirSync(env[key], { recursive: true, mode: 0o700 });
+  writeFileSync(env.PROSELANE_TEST_DIALOGS, '');
+  return { dir, env };
+}
+
+export async function launch(name, extraEnv = {}) {
+  const sandbox = makeSandbox(name);
+  const env = { ...process.env, ...sandbox.env, ...extraEnv };
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
+  await waitForPort(port, driver, 15000);
+  let client;
+  try {
+    client = await WebDriver.newSession({
+      hostname: '127.0.0.1',
+      port,
+      logLevel: 'error',
+      connectionRetryTimeout: 60000,
+      capabilities: {
+        'webkitgtk:browserOptions': { binary: program, args: ['--automation'] },
+      },
+    });
+  } catch (e) {
+    driver.kill();
+    throw e;
+  }
+  const app = {
+    client,
+    sandbox,
+    env,
+    // Runs an async function body in the page; `done(value)` ends it.
+    run(body, ...args) {
+      return client.executeAsyncScript(body, args);
+    },
+    // {ok, value} or {ok: false, error}. (A result with an "error" key would read as a
+    // WebDriver error, so the page sends it as "failure".)
+    async invoke(cmd, args) {
+      const r = await client.executeAsyncScript(
+        `const [cmd, args, done] = arguments;
+         window.hostkit.invoke(cmd, args).then(
+           (value) => done({ ok: true, value }),
+           (failure) => done({ ok: false, failure }));`,
+        [cmd, args],
+      );
+      return r.ok ? r : { ok: false, error: r.failure };
+    },
+    async waitFor(script, timeoutMs = 20000) {
+      const deadline = Date.now() + timeoutMs;
+      let last;
+      while (Date.now() < deadline) {
+        try {
+          last = await client.executeScript(script, []);
+          if (last) return last;
+        } catch (e) {
+          last = e;
+        }
+        await new Promise((r) => setTimeout(r, 200));
+      }
+      throw new Error(`timed out waiting for ${script} (last: ${last})`);
+    },
+    async screenshot(file) {
+      mkdirSync(outputDir, { recursive: true });
+      const png = Buffer.from(await client.takeScreenshot(), 'base64');
+      const out = path.join(outputDir, file);
+      writeFileSync(out, png);
+      return { out, png };
+    },
+    async close() {
+      try { await client.deleteSession(); } catch { /* the program may be gone already */ }
+      driver.kill();
+    },
+  };
+  await app.waitFor("return !!window.hostkit && document.readyState === 'complete'");
+  return app;
+}

@@ -1,0 +1,42 @@
+import { base64ToBytes, bytesToBase64 } from "./base64";
+import { invokePlugin } from "./bridge";
+
+export interface DirEntry {
+  name: string;
+  isDirectory: boolean;
+  isFile: boolean;
+  isSymlink: boolean;
+}
+
+export interface RecursiveOption {
+  recursive?: boolean;
+}
+
+export interface AppendOption {
+  append?: boolean;
+}
+
+const fs = <T>(command: string, args: object) => invokePlugin<T>("fs", command, args);
+
+export const exists = (path: string) => fs<boolean>("exists", { path });
+
+export const mkdir = (path: string, options: RecursiveOption = {}) =>
+  fs<void>("mkdir", { path, recursive: options.recursive });
+
+export const readDir = (path: string) => fs<DirEntry[]>("read_dir", { path });
+
+export const readFile = async (path: string): Promise<Uint8Array> =>
+  base64ToBytes(await fs<string>("read_file", { path }));
+
+export const readTextFile = (path: string) => fs<string>("read_text_file", { path });
+
+export const writeFile = (path: string, data: Uint8Array, options: AppendOption = {}) =>
+  fs<void>("write_file", { path, data: bytesToBase64(data), append: options.append });
+
+export const writeTextFile = (path: string, contents: string, options: AppendOption = {}) =>
+  fs<void>("write_text_file", { path, contents, append: options.append });
+
+export const rename = (oldPath: string, newPath: string) => fs<void>("rename", { oldPath, newPath });
+
+export const remove = (path: string, options: RecursiveOption = {}) =>
+  fs<void>("remove", { path, recursive: options.recursive });
