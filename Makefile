@@ -29,7 +29,8 @@ test-e2e: build
 	@bash tests/e2e/run $(BUILD)
 
 bench: build
-	@if [ -d $(BUILD)/bench ]; then for b in $(BUILD)/bin/bench_*; do [ -x "$$b" ] && "$$b"; done; else echo "no benchmarks built"; fi
+	@cmake --build $(BUILD) --target benchmarks
+	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; "$$b"; done
 
 clean:
 	@rm -rf $(BUILD)

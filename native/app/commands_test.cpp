@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../shell/plugins/tests/fake_app.h"
+#include "testing/fake_app.h"
 #include "app/telemetry/crash_event_filter.h"
 
 namespace proselane {

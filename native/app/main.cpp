@@ -15,6 +15,7 @@
 #include "plugins/plugins.h"
 #include "proselane/app_context.h"
 #include "proselane/embedded_assets.h"
+#include "runtime_settings.h"
 #include "setup.h"
 #include "updater/updater_plugin.h"
 #include "shell_glue.h"
@@ -79,6 +80,7 @@ int run(int argc, char** argv) {
 
   hostkit::Builder builder;
   const AppConfig config = app_config();
+  const RuntimeSettings settings = runtime_settings(config);
   builder.plugin(std::make_unique<hostkit::SingleInstancePlugin>(on_second_instance));
   std::vector<std::string> schemes;
   for (auto& s : config.plugins["deep-link"]["desktop"]["schemes"]) schemes.push_back(s.get<std::string>());
@@ -87,9 +89,7 @@ int run(int argc, char** argv) {
   builder.plugin(hostkit::plugins::make_dialog_plugin());
   builder.plugin(hostkit::plugins::make_store_plugin());
   builder.plugin(hostkit::plugins::make_opener_plugin());
-  builder.plugin(hostkit::make_updater_plugin(config.plugins["updater"]["endpoints"][0].get<std::string>(),
-                                              config.plugins["updater"]["pubkey"].get<std::string>(),
-                                              config.version));
+  builder.plugin(hostkit::make_updater_plugin(settings.update_endpoint, settings.update_pubkey, config.version));
   builder.plugin(hostkit::plugins::make_process_plugin());
   builder.plugin(hostkit::plugins::make_os_plugin());
   // Not among the shell's usual plug-ins: the operating system's credential store, and paths.
@@ -98,12 +98,19 @@ int run(int argc, char** argv) {
   builder.invoke_handler(dispatch_command);
   builder.setup(setup_app);
 
-  const AppContext context = make_context(embedded_assets());
+  AppContext context = make_context(embedded_assets());
+  // A service address set for this run must be reachable from the page too.
+  if (settings.service_base_url != config.service_base_url) {
+    const std::string& url = settings.service_base_url;
+    auto host_end = url.find('/', url.find("://") == std::string::npos ? 0 : url.find("://") + 3);
+    context.config.connect_hosts.push_back(url.substr(0, host_end));
+  }
   builder.identity(context.config.identifier, context.config.product_name, context.config.version);
   builder.window(main_window_config(context.config.main_window));
   builder.pages(page_source(context));
   auto app_slot = std::make_shared<hostkit::App*>(nullptr);
   builder.permissions(permission_check(context, app_slot));
+  builder.init_script(page_settings_script(settings));
   builder.automation(has_flag(argc, argv, "--automation"));
 
   auto runner = builder.build(argc, argv);

@@ -54,6 +54,8 @@ class Builder {
   Builder& pages(PageSource source);
   Builder& permissions(PermissionCheck check);
   Builder& window(WindowConfig config);
+  // A script every page runs before its own, after the bridge.
+  Builder& init_script(std::string script);
   // The web driver may take over the main web view.
   Builder& automation(bool enabled);
 
@@ -69,6 +71,7 @@ class Builder {
   PermissionCheck permissions_;
   std::vector<WindowConfig> windows_;
   bool automation_ = false;
+  std::vector<std::string> init_scripts_;
 };
 
 class Runner {

@@ -16,6 +16,12 @@ std::vector<LineStart> build_line_index(std::string_view text) {
   std::uint64_t u16 = 0;
   std::size_t i = 0;
   while (i < text.size()) {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80 && (b < 0x0A || b > 0x0D)) {
+      ++u16;
+      ++i;
+      continue;
+    }
     auto d = utf8::decode(text, i);
     u16 += d.ch >= 0x10000 ? 2 : 1;
     i += d.len;

@@ -468,6 +468,7 @@ void WebWindow::load() {
 
 std::string GtkApp::init_scripts() {
   std::string s = bridge_script();
+  for (auto& extra : b_.init_scripts_) s += "\n" + extra;
   for (auto& p : b_.plugins_) {
     std::string extra = p->init_script(*this);
     if (!extra.empty()) s += "\n" + extra;
@@ -771,6 +772,10 @@ Builder& Builder::permissions(PermissionCheck check) {
 }
 Builder& Builder::window(WindowConfig config) {
   windows_.push_back(std::move(config));
+  return *this;
+}
+Builder& Builder::init_script(std::string script) {
+  init_scripts_.push_back(std::move(script));
   return *this;
 }
 Builder& Builder::automation(bool enabled) {

@@ -1,4 +1,5 @@
-// Every markup source the book generator's golden tests keep parses without errors.
+// Every markup source the book generator's golden tests keep (".smk" files under a
+// path with "golden" in it, below native/) parses without errors.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,6 +18,7 @@ TEST(GoldenSources, ParseWithoutErrors) {
   int checked = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".smk") continue;
+    if (entry.path().string().find("golden") == std::string::npos) continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     SyntaxNode tree = parse_markup(text);

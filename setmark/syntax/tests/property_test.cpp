@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <random>
+#include <thread>
 
 #include "helpers.hpp"
 
@@ -113,6 +114,26 @@ TEST(Property, NumberedSourcesFindEveryNode) {
     };
     walk(s.root());
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Property, ParsesOnSeveralThreadsAgree) {
+  std::mt19937 rng(5);
+  std::string text = generate(rng, 200);
+  std::string want = sexpr(parse_markup(text), false);
+  std::vector<std::string> got(6);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < got.size(); ++i)
+    threads.emplace_back([&, i] {
+      FileId id = file_id_new(std::nullopt, rooted_path_new("threaded-" + std::to_string(i) + ".smk"));
+      Source s = source_new(id, text);
+      got[i] = sexpr(s.root(), false);
+    });
+  for (auto& t : threads) t.join();
+  for (const std::string& g : got) EXPECT_EQ(g, want);
 }
 
 }  // namespace

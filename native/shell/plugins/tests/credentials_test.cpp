@@ -1,6 +1,6 @@
 #include <gio/gio.h>
 
-#include "fake_app.h"
+#include "testing/fake_app.h"
 #include "plugins/plugins.h"
 
 namespace plugin_tests {

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "fake_app.h"
+#include "testing/fake_app.h"
 #include "plugins/plugins.h"
 
 namespace plugin_tests {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "fake_app.h"
+#include "testing/fake_app.h"
 #include "plugins/plugins.h"
 
 namespace plugin_tests {

@@ -1,7 +1,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "fake_app.h"
+#include "testing/fake_app.h"
 #include "plugins/plugins.h"
 
 namespace plugin_tests {

@@ -1,4 +1,4 @@
-#include "fake_app.h"
+#include "testing/fake_app.h"
 #include "plugins/plugins.h"
 
 namespace plugin_tests {

@@ -1,8 +1,6 @@
-#include "utils/numeric.hpp"
+#include "utils/round.hpp"
 
 #include <cmath>
-
-#include "utils/fatal.hpp"
 
 namespace setmark {
 
@@ -36,16 +34,6 @@ std::optional<std::int64_t> round_int_to_digits(std::int64_t value, std::int16_t
   std::int64_t out;
   if (__builtin_mul_overflow(r, p, &out)) return std::nullopt;
   return out;
-}
-
-int scalar_cmp(Scalar a, Scalar b) {
-  if (std::isnan(a.v) || std::isnan(b.v)) fatal("float is NaN");
-  return a.v < b.v ? -1 : a.v > b.v ? 1 : 0;
-}
-
-bool scalar_eq(Scalar a, Scalar b) {
-  if (std::isnan(a.v) || std::isnan(b.v)) fatal("float is NaN");
-  return a.v == b.v;
 }
 
 }  // namespace setmark

@@ -1,0 +1,37 @@
+#include "runtime_settings.h"
+
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+namespace proselane {
+namespace {
+
+std::string env_or(const char* name, std::string fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::string(v) : std::move(fallback);
+}
+
+}  // namespace
+
+RuntimeSettings runtime_settings(const AppConfig& config) {
+  RuntimeSettings s;
+  s.service_base_url = env_or("PROSELANE_SERVICE_URL", config.service_base_url);
+  s.update_endpoint = env_or("PROSELANE_UPDATE_ENDPOINT", config.plugins["updater"]["endpoints"][0].get<std::string>());
+  s.update_pubkey = env_or("PROSELANE_UPDATE_PUBKEY", config.plugins["updater"]["pubkey"].get<std::string>());
+  s.web_site_host = config.web_site_host;
+  s.support_email = config.support_email;
+  s.deep_link_scheme = config.plugins["deep-link"]["desktop"]["schemes"][0].get<std::string>();
+  return s;
+}
+
+std::string page_settings_script(const RuntimeSettings& s) {
+  nlohmann::ordered_json j{{"serviceBaseUrl", s.service_base_url},
+                           {"webSiteHost", s.web_site_host},
+                           {"supportEmail", s.support_email},
+                           {"deepLinkScheme", s.deep_link_scheme}};
+  return "Object.defineProperty(window, '__PROSELANE_CONFIG__', { value: Object.freeze(" +
+         j.dump(-1, ' ', true) + ") });";
+}
+
+}  // namespace proselane

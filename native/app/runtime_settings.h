@@ -1,0 +1,28 @@
+// Addresses the program talks to. Each comes from the build's configuration and can be set for
+// one run through the environment (tests point them at loopback fakes):
+//   PROSELANE_SERVICE_URL      the maker's service
+//   PROSELANE_UPDATE_ENDPOINT  the update feed
+//   PROSELANE_UPDATE_PUBKEY    the key that verifies downloaded updates
+#pragma once
+
+#include <string>
+
+#include "proselane/app_context.h"
+
+namespace proselane {
+
+struct RuntimeSettings {
+  std::string service_base_url;
+  std::string update_endpoint;
+  std::string update_pubkey;
+  std::string web_site_host;
+  std::string support_email;
+  std::string deep_link_scheme;
+};
+
+RuntimeSettings runtime_settings(const AppConfig& config);
+
+// window.__PROSELANE_CONFIG__, read by the page at start.
+std::string page_settings_script(const RuntimeSettings& settings);
+
+}  // namespace proselane
