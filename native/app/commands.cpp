@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <tuple>
 
@@ -164,7 +165,23 @@ bool dispatch_command(Invocation& inv) {
     inv.resolve(nullptr);
     return true;
   }
+  if (name == "test_activate_menu_item" && test_hooks_enabled()) {
+    auto id = arg<std::string>(inv, "id");
+    if (!id) return inv.reject(id.error()), true;
+    auto items = inv.app().state<MenuItems>();
+    auto it = items ? items->find(*id) : decltype(items->end()){};
+    if (!items || it == items->end()) return inv.reject("no menu item " + *id), true;
+    // Answer first: the item may end the program.
+    inv.resolve(nullptr);
+    it->second->activate();
+    return true;
+  }
   return false;
+}
+
+bool test_hooks_enabled() {
+  const char* v = std::getenv("PROSELANE_TEST_HOOKS");
+  return v && *v && std::string_view(v) != "0";
 }
 
 }  // namespace proselane

@@ -14,7 +14,9 @@ namespace proselane {
 // (Defined with the crash-report filter.)
 
 // Runs one of the six commands and answers it; false for any other name.
+// With PROSELANE_TEST_HOOKS set, also "test_activate_menu_item" {id}: clicks a menu item.
 bool dispatch_command(hostkit::Invocation& invocation);
+bool test_hooks_enabled();
 
 std::expected<void, std::string> set_find_enabled(MenuState& state, bool enabled);
 std::expected<void, std::string> set_duplicate_enabled(MenuState& state, bool enabled);

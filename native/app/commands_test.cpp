@@ -21,6 +21,7 @@ class FakeItem : public hostkit::MenuItemHandle {
     return {};
   }
   bool is_enabled() const override { return enabled_; }
+  void activate() override {}
 
  private:
   std::string id_;
@@ -89,7 +90,9 @@ TEST(Dispatch, ArgumentsAreNotCoerced) {
     EXPECT_FALSE(d.reply->ok) << c.args.dump();
     std::string text = d.reply->value.get<std::string>();
     EXPECT_EQ(text.rfind(prefix, 0), 0u) << text;
-    if (!c.cause.empty()) EXPECT_EQ(text, prefix + c.cause);
+    if (!c.cause.empty()) {
+      EXPECT_EQ(text, prefix + c.cause);
+    }
     EXPECT_FALSE(state->find->is_enabled());
   }
   auto bytes = dispatch(app, "set_find_enabled", Json::object(), true);

@@ -1,6 +1,7 @@
 // The program's menu bar and the menu items whose state the page controls.
 #pragma once
 
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct MenuState {
   hostkit::MenuItemPtr find;
   hostkit::MenuItemPtr find_and_replace;
 };
+
+// Every built item of the program's own, by id.
+struct MenuItems : std::map<std::string, hostkit::MenuItemPtr> {};
 
 // The script that hands a menu click to the page as the "hostkit-menu" event.
 std::string menu_dispatch_script(const std::string& id);

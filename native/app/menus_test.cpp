@@ -57,3 +57,20 @@ TEST(Menus, DispatchScript) {
 
 }  // namespace
 }  // namespace proselane
+
+#include "testing/fake_app.h"
+
+namespace proselane {
+namespace {
+
+TEST(Menus, ExitEndsTheProgramAndOnlyExit) {
+  plugin_tests::FakeApp app;
+  handle_menu_event(app, "exit");
+  EXPECT_EQ(app.exit_code, 0);
+  plugin_tests::FakeApp other;
+  handle_menu_event(other, "exit_now");   // no main window here: dropped, but never an exit
+  EXPECT_FALSE(other.exit_code.has_value());
+}
+
+}  // namespace
+}  // namespace proselane

@@ -16,6 +16,9 @@ std::expected<void, std::string> setup_app(hostkit::App& app) {
   if (!state->duplicate_project || !state->find || !state->find_and_replace)
     return std::unexpected("the menu bar lacks an item whose state the page controls");
   app.manage(state);
+  auto items = std::make_shared<MenuItems>();
+  items->insert(built.begin(), built.end());
+  app.manage(items);
 
   if (hostkit::Window* main = app.window("main")) {
     auto monitor = main->current_monitor();

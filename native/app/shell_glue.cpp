@@ -1,5 +1,7 @@
 #include "shell_glue.h"
 
+#include <filesystem>
+
 #include "hostkit/acl/permission_authority.h"
 #include "hostkit/serve/page_server.h"
 
@@ -32,6 +34,9 @@ hostkit::WindowConfig main_window_config(const config::WindowConfig& w) {
   c.resizable = w.resizable;
   c.decorations = w.decorations;
   c.drag_drop = w.dragDropEnabled;
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) c.icon = (exe.parent_path() / "resources" / "icons" / "proselane.svg").string();
   return c;
 }
 

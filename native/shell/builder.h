@@ -23,6 +23,7 @@ struct WindowConfig {
   bool resizable = true;
   bool decorations = true;
   bool drag_drop = true;
+  std::string icon;   // an image file; empty for none
 };
 
 // One answer of the page server.

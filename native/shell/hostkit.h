@@ -141,6 +141,8 @@ class MenuItemHandle {
   virtual std::string id() const = 0;
   virtual std::expected<void, std::string> set_enabled(bool enabled) = 0;
   virtual bool is_enabled() const = 0;
+  // Acts as a click on the item (when it is enabled).
+  virtual void activate() = 0;
 };
 using MenuItemPtr = std::shared_ptr<MenuItemHandle>;
 

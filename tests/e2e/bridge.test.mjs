@@ -35,6 +35,8 @@ test('program commands answer with values and exact error texts', async () => {
     }],
     ['Set_find_enabled', { enabled: true }, { ok: false, error: 'Command Set_find_enabled not found' }],
     ['no_such_command', {}, { ok: false, error: 'Command no_such_command not found' }],
+    // A test hook of the program, absent unless its variable is set.
+    ['test_activate_menu_item', { id: 'exit' }, { ok: false, error: 'Command test_activate_menu_item not found' }],
     ['plugin:fs|copy_file', { fromPath: '/a', toPath: '/b' }, { ok: false, error: 'Command plugin:fs|copy_file not allowed by ACL' }],
     ['plugin:os|hostname', {}, { ok: false, error: 'Command plugin:os|hostname not allowed by ACL' }],
     ['read_chapter_bundle', { projectPath: '/tmp', chapterDirname: '../x' }, {

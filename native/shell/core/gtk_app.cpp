@@ -15,6 +15,7 @@
 
 #include "builder.h"
 #include "core/bridge_script.h"
+#include "core/drop.h"
 #include "core/menu.h"
 #include "core/modules.h"
 #include "core/uri.h"
@@ -222,7 +223,12 @@ class WebWindow final : public Window {
   GtkBox* box_ = nullptr;
   WebKitWebView* view_ = nullptr;
   GtkAccelGroup* accel_ = nullptr;
-  bool closing_ = false;
+  void connect_file_drops();
+  void emit_drop(const char* type, const std::vector<std::string>& paths);
+  bool (*external_files_)(GdkDragContext*) = nullptr;
+  std::pair<int, int> drop_pos_{0, 0};
+  bool drag_inside_ = false;
+  bool dropping_ = false;
   friend class GtkApp;
 };
 
@@ -369,6 +375,12 @@ WebWindow::WebWindow(GtkApp& app, const WindowConfig& config, WebKitWebContext* 
     hints.min_height = config.min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
+  if (!config.icon.empty()) {
+    if (GdkPixbuf* icon = gdk_pixbuf_new_from_file_at_size(config.icon.c_str(), 256, 256, nullptr)) {
+      gtk_window_set_icon(GTK_WINDOW(window_), icon);
+      g_object_unref(icon);
+    }
+  }
   gtk_window_set_resizable(GTK_WINDOW(window_), config.resizable);
   gtk_window_set_decorated(GTK_WINDOW(window_), config.decorations);
   if (config.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
@@ -456,8 +468,86 @@ WebWindow::WebWindow(GtkApp& app, const WindowConfig& config, WebKitWebContext* 
                      run_on_main([app = &w->app_, w] { app->on_window_destroyed(w); });
                    }),
                    this);
+  if (config.drag_drop) connect_file_drops();
   gtk_widget_show_all(GTK_WIDGET(box_));
   gtk_widget_realize(window_);
+}
+
+// Files dragged in from outside go to the page as shell events, not to the web view's own drop
+// handling; drags that start inside the page stay the web view's.
+void WebWindow::connect_file_drops() {
+  auto external_files = [](GdkDragContext* ctx) {
+    if (gtk_drag_get_source_widget(ctx)) return false;
+    for (GList* t = gdk_drag_context_list_targets(ctx); t; t = t->next) {
+      char* name = gdk_atom_name(GDK_POINTER_TO_ATOM(t->data));
+      bool uri_list = name && std::string(name) == "text/uri-list";
+      g_free(name);
+      if (uri_list) return true;
+    }
+    return false;
+  };
+  struct Hooks {
+    static gboolean motion(GtkWidget* w, GdkDragContext* ctx, gint x, gint y, guint time, gpointer self) {
+      auto* win = static_cast<WebWindow*>(self);
+      if (!win->external_files_(ctx)) return FALSE;
+      win->drop_pos_ = {x, y};
+      if (!win->drag_inside_) {
+        win->drag_inside_ = true;
+        win->dropping_ = false;
+        gtk_drag_get_data(w, ctx, gdk_atom_intern_static_string("text/uri-list"), time);
+      } else {
+        win->emit_drop("over", {});
+      }
+      gdk_drag_status(ctx, GDK_ACTION_COPY, time);
+      return TRUE;
+    }
+    static void leave(GtkWidget* w, GdkDragContext* ctx, guint, gpointer self) {
+      auto* win = static_cast<WebWindow*>(self);
+      if (!win->external_files_(ctx)) return;
+      g_signal_stop_emission_by_name(w, "drag-leave");
+      // A drop also ends in a leave; only a drag that went away without dropping is reported.
+      if (win->drag_inside_ && !win->dropping_) win->emit_drop("leave", {});
+      win->drag_inside_ = false;
+    }
+    static gboolean drop(GtkWidget* w, GdkDragContext* ctx, gint x, gint y, guint time, gpointer self) {
+      auto* win = static_cast<WebWindow*>(self);
+      if (!win->external_files_(ctx)) return FALSE;
+      win->drop_pos_ = {x, y};
+      win->dropping_ = true;
+      gtk_drag_get_data(w, ctx, gdk_atom_intern_static_string("text/uri-list"), time);
+      return TRUE;
+    }
+    static void received(GtkWidget* w, GdkDragContext* ctx, gint, gint, GtkSelectionData* data, guint,
+                         guint time, gpointer self) {
+      auto* win = static_cast<WebWindow*>(self);
+      if (!win->external_files_(ctx)) return;
+      g_signal_stop_emission_by_name(w, "drag-data-received");
+      const guchar* raw = gtk_selection_data_get_data(data);
+      gint len = gtk_selection_data_get_length(data);
+      std::vector<std::string> paths =
+          raw && len > 0 ? paths_of_uri_list(std::string(reinterpret_cast<const char*>(raw), size_t(len)))
+                         : std::vector<std::string>{};
+      if (win->dropping_) {
+        win->emit_drop("drop", paths);
+        gtk_drag_finish(ctx, TRUE, FALSE, time);
+        win->drag_inside_ = false;
+        win->dropping_ = false;
+      } else {
+        win->emit_drop("enter", paths);
+      }
+    }
+  };
+  external_files_ = external_files;
+  g_signal_connect(view_, "drag-motion", G_CALLBACK(Hooks::motion), this);
+  g_signal_connect(view_, "drag-leave", G_CALLBACK(Hooks::leave), this);
+  g_signal_connect(view_, "drag-drop", G_CALLBACK(Hooks::drop), this);
+  g_signal_connect(view_, "drag-data-received", G_CALLBACK(Hooks::received), this);
+}
+
+void WebWindow::emit_drop(const char* type, const std::vector<std::string>& paths) {
+  Json payload{{"type", type}, {"paths", paths}, {"position", {{"x", drop_pos_.first}, {"y", drop_pos_.second}}}};
+  eval(fmt::format("window.__hostkit_emit && window.__hostkit_emit({}, {})",
+                   json_text_for_script(Json(kDragDropEvent)), json_text_for_script(payload)));
 }
 
 void WebWindow::load() {

@@ -20,6 +20,9 @@ class GtkMenuItemHandle final : public MenuItemHandle {
     return {};
   }
   bool is_enabled() const override { return item_ && gtk_widget_get_sensitive(item_); }
+  void activate() override {
+    if (item_ && gtk_widget_get_sensitive(item_)) gtk_menu_item_activate(GTK_MENU_ITEM(item_));
+  }
 
  private:
   std::string id_;
