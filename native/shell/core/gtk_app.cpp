@@ -568,7 +568,6 @@ std::string GtkApp::init_scripts() {
 
 std::string GtkApp::directory(const std::string& kind) const {
   std::string data = xdg_dir("XDG_DATA_HOME", ".local/share");
-  std::string cache = xdg_dir("XDG_CACHE_HOME", ".cache");
   std::string config = xdg_dir("XDG_CONFIG_HOME", ".config");
   auto user_dir = [](GUserDirectory d, const char* fallback) {
     const char* v = g_get_user_special_dir(d);
@@ -580,7 +579,7 @@ std::string GtkApp::directory(const std::string& kind) const {
   if (kind == "download") return user_dir(G_USER_DIRECTORY_DOWNLOAD, "Downloads");
   if (kind == "temp") return env_or("TMPDIR", "/tmp");
   if (kind == "appData") return (fs::path(data) / b_.identifier_).string();
-  if (kind == "appLocalData") return (fs::path(cache) / b_.identifier_).string();
+  if (kind == "appLocalData") return (fs::path(data) / b_.identifier_).string();
   if (kind == "appConfig") return (fs::path(config) / b_.identifier_).string();
   if (kind == "resource") return executable_dir();
   if (kind == "runtime") {
@@ -753,10 +752,11 @@ void GtkApp::serve_asset(WebKitURISchemeRequest* request) {
 std::expected<void, std::string> GtkApp::init() {
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
 
+  // The page's own storage is data, not cache: a cache cleaner must never take it.
   std::string local = directory("appLocalData");
+  std::string cache = (fs::path(xdg_dir("XDG_CACHE_HOME", ".cache")) / b_.identifier_ / "webview").string();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", (fs::path(local) / "webview").c_str(), "base-cache-directory",
-      (fs::path(local) / "webview-cache").c_str(), nullptr);
+      "base-data-directory", (fs::path(local) / "webview").c_str(), "base-cache-directory", cache.c_str(), nullptr);
   ctx_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
   webkit_web_context_set_cache_model(ctx_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
