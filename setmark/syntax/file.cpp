@@ -18,6 +18,32 @@ bool has_drive(std::string_view t) {
          ((t[0] >= 'a' && t[0] <= 'z') || (t[0] >= 'A' && t[0] <= 'Z'));
 }
 
+// The length of a drive or network prefix at the start: "C:", "\\server\share", "\\?\C:",
+// "\\?\UNC\server\share", "\\.\device". Network prefixes are written with backslashes.
+std::size_t prefix_length(std::string_view t) {
+  if (has_drive(t)) return 2;
+  if (t.size() < 3 || t[0] != '\\' || t[1] != '\\') return 0;
+  auto component_end = [&](std::size_t from) {
+    std::size_t j = from;
+    while (j < t.size() && !is_sep(t[j])) ++j;
+    return j;
+  };
+  if (t[2] == '?' || t[2] == '.') {
+    if (t.size() < 4 || !is_sep(t[3])) return 0;
+    std::string_view rest = t.substr(4);
+    if (rest.size() >= 4 && (rest.substr(0, 3) == "UNC" || rest.substr(0, 3) == "unc") && is_sep(rest[3])) {
+      std::size_t server = component_end(8);
+      return server < t.size() ? component_end(server + 1) : server;
+    }
+    if (has_drive(rest)) return 6;
+    return component_end(4);
+  }
+  if (is_sep(t[2])) return 0;
+  std::size_t server = component_end(2);
+  if (server >= t.size()) return server;
+  return component_end(server + 1);
+}
+
 }  // namespace
 
 RootedPath rooted_path_from_normalised(std::string text) { return RootedPath(std::move(text)); }
@@ -36,7 +62,7 @@ std::vector<std::string_view> RootedPath::components() const {
 }
 
 RootedPath rooted_path_new(std::string_view text) {
-  if (has_drive(text)) text.remove_prefix(2);
+  text.remove_prefix(prefix_length(text));
   std::vector<std::string_view> parts;
   std::size_t i = 0;
   while (i <= text.size()) {
@@ -128,7 +154,7 @@ FileId file_id_join(FileId id, std::string_view text) {
   std::string joined;
   if (p != "/") {
     std::string parent = p.substr(0, p.rfind('/'));
-    if (!text.empty() && (is_sep(text[0]) || has_drive(text)))
+    if (!text.empty() && (is_sep(text[0]) || prefix_length(text) > 0))
       joined = std::string(text);
     else
       joined = parent + "/" + std::string(text);

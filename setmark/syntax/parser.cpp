@@ -1,3 +1,4 @@
+#include "utils/timing.hpp"
 #include "syntax/parser.hpp"
 
 #include <optional>
@@ -1484,18 +1485,21 @@ void Parser::math_args() {
 }  // namespace
 
 SyntaxNode parse_markup(std::string_view text) {
+  TimedScope timed("parse");
   Parser p(text, LexerMode::Markup);
   p.markup_top();
   return p.finish(SyntaxKind::Markup);
 }
 
 SyntaxNode parse_code(std::string_view text) {
+  TimedScope timed("parse code");
   Parser p(text, LexerMode::Code);
   p.code_top();
   return p.finish(SyntaxKind::Code);
 }
 
 SyntaxNode parse_math(std::string_view text) {
+  TimedScope timed("parse math");
   Parser p(text, LexerMode::Math);
   p.math_top();
   return p.finish(SyntaxKind::Math);

@@ -1,3 +1,4 @@
+#include "utils/timing.hpp"
 #include "syntax/source.hpp"
 
 #include <algorithm>
@@ -37,6 +38,7 @@ std::vector<LineStart> build_line_index(std::string_view text) {
 }
 
 Source source_new(FileId id, std::string text) {
+  TimedScope timed("create source");
   auto rec = std::make_shared<Source::Record>();
   rec->id = id;
   rec->text = std::move(text);

@@ -16,7 +16,11 @@ TEST(RootedPath, Normalisation) {
   };
   for (Case c : {Case{"a/b/../c", "/a/c"}, Case{"./a//b", "/a/b"}, Case{"/a", "/a"}, Case{"a", "/a"},
                  Case{"C:\\x", "/x"}, Case{"", "/"}, Case{"/", "/"}, Case{"../x", "/../x"},
-                 Case{"a/../../x", "/../x"}, Case{"../../x", "/../../x"}, Case{"a\\b", "/a/b"}})
+                 Case{"a/../../x", "/../x"}, Case{"../../x", "/../../x"}, Case{"a\\b", "/a/b"},
+                 // Network and verbatim prefixes count as one component and are dropped.
+                 Case{"\\\\server\\share\\x\\y", "/x/y"}, Case{"\\\\server\\share", "/"},
+                 Case{"\\\\?\\C:\\x", "/x"}, Case{"\\\\?\\UNC\\srv\\sh\\x", "/x"},
+                 Case{"\\\\.\\pipe\\x", "/x"}, Case{"//a/b", "/a/b"}})
     EXPECT_EQ(rooted_path_new(c.text).as_str(), c.path) << c.text;
   EXPECT_EQ(rooted_path_rootless(rooted_path_new("a/b")), "a/b");
 }
@@ -200,3 +204,33 @@ TEST(FileIds, ConcurrentRequestsShareOneId) {
 }
 
 }  // namespace
+
+#include "utils/timing.hpp"
+
+namespace setmark {
+namespace {
+
+TEST(Timing, ScopesOnlyWhileSwitchedOn) {
+  timing_clear();
+  set_timing_enabled(false);
+  (void)source_new(FileId(0), "= Off");
+  EXPECT_TRUE(timing_events().empty());
+
+  set_timing_enabled(true);
+  (void)source_new(FileId(0), "= On");
+  (void)parse_code("1 + 2");
+  set_timing_enabled(false);
+  std::vector<std::pair<TimingEvent::Phase, std::string_view>> seen;
+  for (const auto& e : timing_events()) seen.emplace_back(e.phase, e.name);
+  using P = TimingEvent::Phase;
+  EXPECT_EQ(seen, (std::vector<std::pair<P, std::string_view>>{{P::Start, "create source"},
+                                                                {P::Start, "parse"},
+                                                                {P::End, "parse"},
+                                                                {P::End, "create source"},
+                                                                {P::Start, "parse code"},
+                                                                {P::End, "parse code"}}));
+  timing_clear();
+}
+
+}  // namespace
+}  // namespace setmark
