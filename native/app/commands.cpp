@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "bundle/chapter_bundle.h"
+#include "pdf/book_data.h"
 #include "pdf/generate.h"
 #include "plugins/plugins.h"
 #include "app/telemetry/crash_event_filter.h"
@@ -128,15 +129,23 @@ std::expected<void, std::string> open_keyboard_shortcuts(const std::string& reso
 bool dispatch_command(Invocation& inv) {
   const std::string& name = inv.name();
   if (name == "generate_pdf") {
-    auto book = arg<Json>(inv, "book");
+    // The book record is read strictly, before outputPath.
+    std::expected<pdf::BookData, std::string> book = std::unexpected(std::string());
+    if (inv.bytes_payload() || !inv.args().is_object() || !inv.args().contains("book"))
+      book = std::unexpected(arg<Json>(inv, "book").error());
+    else
+      book = pdf::read_book_argument(inv.args().at("book"));
     if (!book) return inv.reject(book.error()), true;
     auto output = arg<std::string>(inv, "outputPath");
     if (!output) return inv.reject(output.error()), true;
     // Typesetting a book takes long: it runs on a worker while later commands wait their turn.
-    inv.defer([book = std::move(*book), output = std::move(*output)]() -> Invocation::Outcome {
-      auto r = pdf::generate_pdf(book, output);
-      if (r) return {true, nullptr};
-      return {false, r.error()};
+    inv.defer([book = std::make_shared<pdf::BookData>(std::move(*book)),
+               output = std::move(*output)]() -> Invocation::Outcome {
+      auto r = pdf::generate_pdf(std::move(*book), output);
+      if (!r) return {false, r.error()};
+      // Warnings (missing fonts, values replaced by defaults) travel with the success.
+      if (r->warnings.empty()) return {true, nullptr};
+      return {true, Json{{"warnings", r->warnings}}};
     });
     return true;
   }

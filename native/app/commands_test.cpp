@@ -149,9 +149,12 @@ TEST(Dispatch, GeneratePdfReadsBookFirstThenOutputPath) {
   auto none = dispatch(app, "generate_pdf", Json::object());
   EXPECT_EQ(none.reply->value,
             "invalid args `book` for command `generate_pdf`: command generate_pdf missing required key book");
-  auto no_path = dispatch(app, "generate_pdf", {{"book", {{"title", "T"}}}});
+  auto no_path =
+      dispatch(app, "generate_pdf", {{"book", {{"title", "T"}, {"chapters", Json::array()}, {"parts", Json::array()}}}});
   EXPECT_EQ(no_path.reply->value, "invalid args `outputPath` for command `generate_pdf`: command generate_pdf "
                                   "missing required key outputPath");
+  auto no_title = dispatch(app, "generate_pdf", {{"book", Json::object()}, {"outputPath", "/tmp/x.pdf"}});
+  EXPECT_EQ(no_title.reply->value, "invalid args `book` for command `generate_pdf`: missing field `title`");
 }
 
 TEST(Dispatch, ChapterBundleFailureIsAnObject) {

@@ -1,10 +1,180 @@
 #include "pdf/generate.h"
 
-namespace proselane::pdf {
+#include <fcntl.h>
+#include <unistd.h>
 
-std::expected<void, std::string> generate_pdf(const nlohmann::ordered_json&, const std::string&) {
-  // Nothing is written until the engine can compile a whole book.
-  return std::unexpected("PDF generation error: the typesetting engine cannot compile books yet");
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "pdf/image_files.h"
+#include "pdf/markup.h"
+#include "syntax/source.hpp"
+#include "utils/fatal.hpp"
+
+namespace proselane::pdf {
+namespace {
+
+std::string debug_text(std::string_view s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string debug_diagnostic(const setmark::SourceDiagnostic& d) {
+  std::string trace = "[";
+  for (std::size_t i = 0; i < d.trace.size(); ++i) {
+    const auto& t = d.trace[i];
+    if (i) trace += ", ";
+    std::string_view kind = t.kind == setmark::Tracepoint::Kind::Call ? "Call" : t.kind == setmark::Tracepoint::Kind::Show ? "Show" : "Import";
+    trace += fmt::format("Tracepoint {{ kind: {}, name: {}, span: Span({}) }}", kind, debug_text(t.name.view()),
+                         t.span.raw());
+  }
+  trace += "]";
+  std::string hints = "[";
+  for (std::size_t i = 0; i < d.hints.size(); ++i) {
+    if (i) hints += ", ";
+    hints += debug_text(d.hints[i].view());
+  }
+  hints += "]";
+  return fmt::format("SourceDiagnostic {{ severity: {}, span: Span({}), message: {}, trace: {}, hints: {} }}",
+                     d.severity == setmark::Severity::Error ? "Error" : "Warning", d.span.raw(),
+                     debug_text(d.message.view()), trace, hints);
+}
+
+std::string os_error(int code) { return fmt::format("{} (os error {})", std::strerror(code), code); }
+
+}  // namespace
+
+std::string format_engine_diagnostic(const setmark::SourceDiagnostic& d, const setmark::Source& main) {
+  std::string line(d.message.view());
+  auto file = d.span.id();
+  if (file && *file == main.id()) {
+    // A span carries its byte range itself, or names a node of the tree.
+    std::optional<std::pair<std::size_t, std::size_t>> range;
+    if (auto r = d.span.range())
+      range = std::pair<std::size_t, std::size_t>(r->first, r->second);
+    else
+      range = setmark::source_span_range(main, d.span);
+    if (range) {
+      std::string_view text = main.text();
+      std::size_t start = std::min(range->first, text.size());
+      std::string_view before = text.substr(0, start);
+      std::size_t ln = 1 + std::size_t(std::count(before.begin(), before.end(), '\n'));
+      std::size_t last = before.rfind('\n');
+      std::size_t col = last == std::string_view::npos ? start + 1 : start - last;
+      line += fmt::format(" at line {}:{}", ln, col);
+    }
+  }
+  if (!d.hints.empty()) line += fmt::format(" (hint: {})", d.hints[0].view());
+  return line;
+}
+
+std::string format_engine_diagnostic(const setmark::SourceDiagnostic& d, const BookEnvironment& env) {
+  return format_engine_diagnostic(d, env.main_source());
+}
+
+std::string join_export_errors(const setmark::DiagnosticList& errors) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < errors.size(); ++i) {
+    if (i) out += ", ";
+    out += debug_diagnostic(errors[i]);
+  }
+  return out + "]";
+}
+
+CompileOutcome compile_book(const BookEnvironment&) {
+  // The engine's compile entry and PDF exporter are the only missing steps; until they
+  // exist, every book ends here with a compile error naming them.
+  setmark::DiagnosticList errors;
+  errors.push_back(setmark::SourceDiagnostic::error(
+      setmark::Span::detached(),
+      "the typesetting engine cannot compile yet: evaluation, layout and the pdf exporter are not built"));
+  return CompileOutcome{std::unexpected(std::move(errors)), {}};
+}
+
+std::expected<void, std::string> write_pdf_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device rd;
+  static constexpr char kBase36[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string suffix;
+  for (int i = 0; i < 6; ++i) suffix += kBase36[rd() % 36];
+  std::string tmp = fmt::format("{}.pl-tmp-{}-{}", path, counter.fetch_add(1), suffix);
+
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected("Failed to write PDF: " + os_error(errno));
+  auto fail = [&](int code) -> std::expected<void, std::string> {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return std::unexpected("Failed to write PDF: " + os_error(code));
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(errno);
+    }
+    done += std::size_t(n);
+  }
+  if (::fsync(fd) != 0) return fail(errno);
+  if (::close(fd) != 0) {
+    int code = errno;
+    ::unlink(tmp.c_str());
+    return std::unexpected("Failed to write PDF: " + os_error(code));
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int code = errno;
+    ::unlink(tmp.c_str());
+    return std::unexpected("Failed to write PDF: " + os_error(code));
+  }
+  return {};
+}
+
+std::expected<GenerateReport, std::string> generate_pdf(BookData book, const std::string& output_path) {
+  return generate_pdf_with(std::move(book), output_path, compile_book);
+}
+
+std::expected<GenerateReport, std::string> generate_pdf_with(BookData book, const std::string& output_path,
+                                                             CompileStep compile) {
+  try {
+    auto images = prepare_ornament_images(book.ornamentLibrary);
+    BookMarkup markup = build_book_markup(book);
+    BookEnvironment env = make_book_environment(std::move(markup.text), std::move(images));
+    CompileOutcome outcome = compile(env);
+    if (!outcome.pdf) {
+      std::string lines;
+      const auto& errors = outcome.pdf.error();
+      for (std::size_t i = 0; i < errors.size(); ++i) {
+        if (i) lines += ", ";
+        lines += format_engine_diagnostic(errors[i], env);
+      }
+      return std::unexpected("Setmark compilation error: " + lines);
+    }
+    if (auto w = write_pdf_file(output_path, *outcome.pdf); !w) return std::unexpected(w.error());
+    GenerateReport report{std::move(markup.warnings)};
+    for (const auto& d : outcome.warnings) report.warnings.push_back(format_engine_diagnostic(d, env));
+    return report;
+  } catch (const setmark::FatalError& e) {
+    return std::unexpected(fmt::format("PDF generation error: internal error: {}", e.message()));
+  } catch (const std::exception& e) {
+    return std::unexpected(fmt::format("PDF generation error: internal error: {}", e.what()));
+  } catch (...) {
+    return std::unexpected(std::string("PDF generation error: internal error"));
+  }
 }
 
 }  // namespace proselane::pdf

@@ -1,14 +1,54 @@
 // The book PDF generator behind the generate_pdf command.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "pdf/book_data.h"
+#include "pdf/book_environment.h"
+#include "utils/diag.hpp"
+
 namespace proselane::pdf {
 
-// Typesets the book record and writes the PDF to output_path; one error text on failure.
-std::expected<void, std::string> generate_pdf(const nlohmann::ordered_json& book, const std::string& output_path);
+// A finished export: the PDF is written; the warnings (style values that were replaced,
+// warnings of the compile) are for the export dialog to show.
+struct GenerateReport {
+  std::vector<std::string> warnings;
+};
+
+// Typesets the book and writes the PDF to output_path. Errors are one text:
+// "Setmark compilation error: …", "PDF generation error: …" or "Failed to write PDF: …".
+// A broken invariant inside the engine becomes an error text as well.
+std::expected<GenerateReport, std::string> generate_pdf(BookData book, const std::string& output_path);
+
+
+// What a compile gives back: the PDF bytes, or the errors; warnings in both cases.
+struct CompileOutcome {
+  std::expected<std::vector<std::uint8_t>, setmark::DiagnosticList> pdf;
+  setmark::DiagnosticList warnings;
+};
+
+// Compiles the environment's main source and exports the document as PDF.
+CompileOutcome compile_book(const BookEnvironment& env);
+
+// generate_pdf with the compile step given, for tests of the steps around it.
+using CompileStep = CompileOutcome (*)(const BookEnvironment&);
+std::expected<GenerateReport, std::string> generate_pdf_with(BookData book, const std::string& output_path,
+                                                             CompileStep compile);
+
+// One line of a compile error: the message, " at line L:C" for a span in the main source,
+// " (hint: …)" with the first hint.
+std::string format_engine_diagnostic(const setmark::SourceDiagnostic& d, const BookEnvironment& env);
+std::string format_engine_diagnostic(const setmark::SourceDiagnostic& d, const setmark::Source& main);
+// The exporter's errors in their debug form: "[SourceDiagnostic { … }, …]".
+std::string join_export_errors(const setmark::DiagnosticList& errors);
+
+// Writes the bytes to a temporary sibling and renames it over `path`;
+// "Failed to write PDF: {message} (os error {code})" on failure.
+std::expected<void, std::string> write_pdf_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace proselane::pdf

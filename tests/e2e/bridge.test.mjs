@@ -103,11 +103,11 @@ test('a long-running command keeps the order of replies', async () => {
   // generate_pdf runs on a worker; the command sent after it must still answer after it.
   const order = await app.run(`const done = arguments[arguments.length - 1];
     const order = [];
-    const a = window.hostkit.invoke('generate_pdf', { book: { title: 'T' }, outputPath: '/nonexistent/x.pdf' })
+    const a = window.hostkit.invoke('generate_pdf', { book: { title: 'T', chapters: [], parts: [] }, outputPath: '/nonexistent/x.pdf' })
       .then(() => order.push('pdf ok'), (e) => order.push('pdf: ' + e));
     const b = window.hostkit.invoke('set_duplicate_enabled', { enabled: false }).then(() => order.push('menu'));
     Promise.all([a, b]).then(() => done(order));`);
   assert.equal(order.length, 2);
-  assert.match(order[0], /^pdf: PDF generation error: /);
+  assert.match(order[0], /^pdf: Setmark compilation error: /);
   assert.equal(order[1], 'menu');
 });

@@ -1,0 +1,642 @@
+// build_book_markup: document settings, page geometry, body rules and the preamble.
+#include <fmt/format.h>
+
+#include "pdf/markup.h"
+
+namespace proselane::pdf {
+namespace {
+
+constexpr std::string_view kGaramond = "(\"Garamond\", \"Georgia\", \"serif\")";
+
+struct Geometry {
+  std::string_view size, margin;
+  double text_width;
+};
+
+Geometry page_geometry(std::string_view trim, bool facing) {
+  if (trim == "5x8")
+    return facing ? Geometry{"width: 5in, height: 8in, binding: left",
+                             "inside: 0.875in, outside: 0.625in, top: 0.75in, bottom: 0.75in", 252.0}
+                  : Geometry{"width: 5in, height: 8in", "x: 0.75in, y: 0.75in", 252.0};
+  if (trim == "6x9")
+    return facing ? Geometry{"width: 6in, height: 9in, binding: left",
+                             "inside: 1.125in, outside: 0.875in, top: 1in, bottom: 1in", 288.0}
+                  : Geometry{"width: 6in, height: 9in", "x: 1in, y: 1in", 288.0};
+  if (trim == "a5")
+    return facing ? Geometry{"paper: \"a5\", binding: left",
+                             "inside: 0.875in, outside: 0.625in, top: 0.75in, bottom: 0.75in", 311.76}
+                  : Geometry{"paper: \"a5\"", "x: 0.75in, y: 0.75in", 311.76};
+  if (trim == "us-letter")
+    return facing ? Geometry{"paper: \"us-letter\", binding: left", "inside: 1.5in, outside: 1in, top: 1in, bottom: 1in",
+                             432.0}
+                  : Geometry{"paper: \"us-letter\"", "x: 1.25in, y: 1in", 432.0};
+  return facing ? Geometry{"width: 5.5in, height: 8.5in, binding: left",
+                           "inside: 1in, outside: 0.7in, top: 0.85in, bottom: 0.85in", 273.6}
+                : Geometry{"width: 5.5in, height: 8.5in", "x: 0.85in, y: 0.85in", 273.6};
+}
+
+std::string body_leading(const OptText& line_height) {
+  if (!line_height) return "0.875em";
+  const std::string& v = *line_height;
+  if (v.size() >= 2 && (v.ends_with("em") || v.ends_with("pt") || v.ends_with("in"))) {
+    if (is_markup_length(v)) return v;
+    return "0.875em";
+  }
+  auto x = parse_decimal(v);
+  if (!x) return "0.875em";
+  double l = *x * 0.75 - 0.25;
+  if (!(l > 0)) l = 0;
+  return fixed(l, 2) + "em";
+}
+
+// A scale given as a number or as a text holding one.
+double read_scale(const std::optional<Json>& v, double fallback) {
+  if (!v) return fallback;
+  if (v->is_number()) return v->get<double>();
+  if (v->is_string())
+    if (auto d = parse_decimal(v->get<std::string>())) return *d;
+  return fallback;
+}
+
+std::string case_transform(std::string_view text, const OptText& transform) {
+  if (transform == "uppercase") return to_upper(text);
+  if (transform == "lowercase") return to_lower(text);
+  return std::string(text);
+}
+
+std::string body_transform(const OptText& transform, std::string_view body) {
+  if (transform == "uppercase") return fmt::format("upper({})", body);
+  if (transform == "lowercase") return fmt::format("lower({})", body);
+  return std::string(body);
+}
+
+std::string quote_word(std::string_view word) { return fmt::format("\"{}\"", word); }
+
+// Ornament values shared by the chapter-title rule and the part pages.
+struct HeadingOrnaments {
+  std::string h_align, v_align, spacing_above, spacing_below, gutter_left, gutter_right;
+  std::optional<std::string> above, below, left, right;
+};
+
+HeadingOrnaments heading_ornaments(const ResolvedStyle& st, const OrnamentLibrary& lib, StyleValues& sv,
+                                   std::string_view target) {
+  const auto& o = st.ornamentation;
+  HeadingOrnaments h;
+  h.h_align = sv.halign(o.ornamentHorizontalAlignment, "center", fmt::format("{} ornament alignment", target));
+  h.v_align = o.ornamentVerticalAlignment == "top" ? "top" : o.ornamentVerticalAlignment == "bottom" ? "bottom" : "horizon";
+  h.spacing_above = sv.length(o.ornamentSpacingAbove, "8pt", fmt::format("{} ornament spacing", target));
+  h.spacing_below = sv.length(o.ornamentSpacingBelow, "8pt", fmt::format("{} ornament spacing", target));
+  h.gutter_left = sv.length(o.ornamentSpacingLeft, "0.75em", fmt::format("{} ornament spacing", target));
+  h.gutter_right = sv.length(o.ornamentSpacingRight, "0.75em", fmt::format("{} ornament spacing", target));
+  auto draw = [&](const OptText& id, std::optional<double> own) {
+    return render_ornament_markup(id, own ? own : o.ornamentSize, lib);
+  };
+  h.above = draw(o.ornamentAbove, o.ornamentSizeAbove);
+  h.below = draw(o.ornamentBelow, o.ornamentSizeBelow);
+  h.left = draw(o.ornamentLeft, o.ornamentSizeLeft);
+  h.right = draw(o.ornamentRight, o.ornamentSizeRight);
+  return h;
+}
+
+constexpr std::string_view kDiamonds =
+    "{ let sz = 0.65em; let half = 0.325em; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), "
+    "(sz, half), (half, sz), (0em, half))] ; h(1em) ; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, "
+    "(half, 0em), (sz, half), (half, sz), (0em, half))] ; h(1em) ; box(width: sz, height: sz)[#polygon(stroke: "
+    "0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] }";
+
+void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::string_view leading, double text_width,
+                    StyleValues& sv) {
+  std::string lines = std::to_string(os.dropCapLines.value_or(3));
+  std::string font_arg = os.dropCapFont ? ", font: " + font_family_stack(*os.dropCapFont) : "";
+  std::string gutter = sv.length(os.dropCapSpacing, "0.1em", "first_paragraph drop-cap spacing");
+  std::string tw = fixed(text_width, 1);
+  out += "  let chars = content-to-string(body).clusters()\n";
+  out += "  if chars.len() > 0 {\n";
+  out += "    let first = chars.first()\n";
+  out += "    let rest = chars.slice(1).join()\n";
+  out += "    context {\n";
+  out += "      // Measure body-text metrics at current font size\n";
+  out += "      let body-ascent = measure(text(top-edge: \"cap-height\", bottom-edge: \"baseline\")[M]).height\n";
+  out += "      let body-descent = measure(text(top-edge: \"baseline\", bottom-edge: \"descender\")[gjpqy]).height\n";
+  out += "\n";
+  out += "      // Measure actual baseline-to-baseline distance (line pitch)\n";
+  out += fmt::format("      let two-lines = measure(par(leading: {})[M\\ M])\n", leading);
+  out += fmt::format("      let one-line = measure(par(leading: {})[M])\n", leading);
+  out += "      let line-pitch = two-lines.height - one-line.height\n";
+  out += "\n";
+  out += "      // Target height: cap spans from line 1 cap-height to line N baseline\n";
+  out += fmt::format("      let target-h = ({} - 1) * line-pitch + body-ascent\n", lines);
+  out += "\n";
+  out += "      // Compute cap font size: probe at 100pt, then scale proportionally\n";
+  out += "      let probe-size = 100pt\n";
+  out += fmt::format(
+      "      let probe = measure(text(size: probe-size, weight: \"bold\"{}, top-edge: \"cap-height\", bottom-edge: "
+      "\"baseline\")[#first])\n",
+      font_arg);
+  out += "      let cap-size = target-h.pt() / probe.height.pt() * probe-size\n";
+  out += "\n";
+  out += fmt::format(
+      "      let cap = text(size: cap-size, weight: \"bold\"{}, top-edge: \"cap-height\", bottom-edge: "
+      "\"baseline\")[#first]\n",
+      font_arg);
+  out += "      let cap-w = measure(cap).width\n";
+  out += fmt::format("      let gutter-w = measure(box(width: {})).width\n", gutter);
+  out += "\n";
+  out += "      // Column width for text beside the cap\n";
+  out += fmt::format("      let col-w = {}pt - cap-w - gutter-w\n", tw);
+  out += "\n";
+  out += "      // Use measure() with linebreaks: \"simple\" (greedy) to find the split point.\n";
+  out += "      // Greedy breaks ensure the clipped render matches this measurement exactly.\n";
+  out += "      let words = rest.split(\" \")\n";
+  out += "      let max-check = calc.min(words.len(), 80)\n";
+  out += "      let split-idx = words.slice(0, max-check).enumerate().fold(0, (acc, (i, _)) => {\n";
+  out += "        let test = words.slice(0, i + 1).join(\" \")\n";
+  out += fmt::format(
+      "        let h = measure(box(width: col-w)[#par(leading: {}, linebreaks: \"simple\")[#test]]).height\n", leading);
+  out += "        if h <= target-h { i + 1 } else { acc }\n";
+  out += "      })\n";
+  out += "      let split-idx = if split-idx == 0 { calc.min(1, words.len()) } else { split-idx }\n";
+  out += "      let far = if split-idx < words.len() { words.slice(split-idx).join(\" \") } else { \"\" }\n";
+  out += "\n";
+  out += "      // Render in a single grid. The right column renders ALL remaining text\n";
+  out += "      // clipped to target-h so line N is an interior justified line (not ragged).\n";
+  out += "      // linebreaks: \"simple\" ensures greedy breaks match the measured split point.\n";
+  out += "      // The \"far\" text uses move() to shift left to full page width.\n";
+  out += fmt::format("      set par(first-line-indent: 0pt, spacing: {})\n", leading);
+  out += "      grid(\n";
+  out += "        columns: (cap-w + gutter-w, 1fr),\n";
+  out += "        column-gutter: 0pt,\n";
+  out += "        box(height: target-h, baseline: body-ascent)[#place(top + left, cap)],\n";
+  out += "        [\n";
+  out += "          #box(height: target-h)[\n";
+  out += "            #box(height: target-h + body-descent, clip: true)[\n";
+  out += fmt::format(
+      "              #par(leading: {}, first-line-indent: 0pt, hanging-indent: 0pt, linebreaks: \"simple\")[#rest]\n",
+      leading);
+  out += "            ]\n";
+  out += "          ]\n";
+  out += "          #if far.len() > 0 {\n";
+  out += "            move(dx: -(cap-w + gutter-w))[\n";
+  out += fmt::format("              #box(width: {}pt)[\n", tw);
+  out += fmt::format("                #par(leading: {}, first-line-indent: 0pt)[#far]\n", leading);
+  out += "              ]\n";
+  out += "            ]\n";
+  out += "          }\n";
+  out += "        ],\n";
+  out += "      )\n";
+  out += "    }\n";
+  out += "  } else {\n";
+  out += "    body\n";
+  out += "  }\n";
+}
+
+void write_raised_initial(std::string& out, const ResolvedOpeningScene& os, StyleValues& sv) {
+  std::string scale = shortest(os.raisedInitialScale.value_or(2));
+  std::string spacing = sv.length(os.raisedInitialSpacing, "0.05em", "first_paragraph raised-initial spacing");
+  out += "  let chars = content-to-string(body).clusters()\n";
+  out += "  if chars.len() > 0 {\n";
+  out += "    let first = chars.first()\n";
+  out += "    let rest = chars.slice(1).join()\n";
+  out += fmt::format("    [#text(size: {}em, weight: \"bold\")[#first]#h({})#rest]\n", scale, spacing);
+  out += "  } else {\n";
+  out += "    body\n";
+  out += "  }\n";
+}
+
+struct PreambleInputs {
+  const StyleMap& styles;
+  bool facing;
+  double text_width;
+  const OrnamentLibrary& lib;
+  const std::string& leading;
+};
+
+bool render_preamble_definitions(std::string& out, const PreambleInputs& in, StyleValues& sv) {
+  // Chapter headings.
+  const ResolvedStyle& ct = style_by_name(in.styles, "chapter_title");
+  const auto& ty = ct.typography;
+  std::string font = sv.family(ty.fontFamily, kGaramond);
+  std::string size = sv.length(ty.fontSize, "18pt", "chapter_title font size");
+  std::string weight = sv.weight(ty.fontWeight, "\"regular\"", "chapter_title font weight");
+  std::string tracking = sv.length(ty.letterSpacing, "0.04em", "chapter_title letter spacing");
+  std::string margin_top = sv.length(ct.spacing.marginTop, "144pt", "chapter_title top margin");
+  std::string margin_bottom = sv.length(ct.spacing.marginBottom, "36pt", "chapter_title bottom margin");
+  std::string stacked_gap = sv.length(ct.chapterHeading.stackedGap, "6pt", "chapter_title stacked gap");
+  std::string scale = fixed(read_scale(ct.chapterHeading.stackedTitleScale, 1.0), 2) + "em";
+  std::string body = body_transform(ty.textTransform, "it.body");
+  std::string stacked_title = body_transform(ty.textTransform, "ch-stacked-title.at(here())");
+  std::string page_break = in.facing ? "pagebreak(to: \"odd\")" : "pagebreak(weak: true)";
+  HeadingOrnaments orn = heading_ornaments(ct, in.lib, sv, "chapter_title");
+
+  std::string above_block =
+      orn.above ? fmt::format("  align({})[#{}]\n  v({})\n", orn.h_align, *orn.above, orn.spacing_below) : "";
+  std::string below_def =
+      orn.below ? fmt::format("#let ch-below-orn = [#v({}) #align({})[#{}]]\n", orn.spacing_above, orn.h_align, *orn.below)
+                : "#let ch-below-orn = none\n";
+  std::string title_block;
+  if (!orn.left && !orn.right) {
+    title_block = fmt::format(
+        "  block(width: 100%, breakable: false)[#align({})[\n    #text(\n      font: {},\n      size: {},\n      weight: "
+        "{},\n      tracking: {},\n    )[#{}]\n  ]]",
+        orn.h_align, font, size, weight, tracking, body);
+  } else {
+    title_block = fmt::format(
+        "  align({})[#grid(\n    columns: (1fr, auto, 1fr),\n    column-gutter: ({}, {}),\n    align: (right + {}, "
+        "center + {}, left + {}),\n    {},\n    text(\n      font: {},\n      size: {},\n      weight: {},\n      "
+        "tracking: {},\n    )[#{}],\n    {},\n  )]",
+        orn.h_align, orn.gutter_left, orn.gutter_right, orn.v_align, orn.v_align, orn.v_align,
+        orn.left.value_or("[]"), font, size, weight, tracking, body, orn.right.value_or("[]"));
+  }
+  out += below_def;
+  out += "#let ch-stacked-mode = state(\"ch-stacked\", false)\n";
+  out += "#let ch-stacked-title = state(\"ch-stacked-title\", none)\n";
+  out += "\n#show heading.where(level: 1): it => {\n";
+  out += "  chapter-title-state.update(content-to-string(it.body))\n";
+  out += fmt::format("  {}\n", page_break);
+  out += fmt::format("  v({})\n", margin_top);
+  out += above_block + title_block + "\n";
+  out += "  context {\n";
+  out += "    if ch-stacked-mode.at(here()) {\n";
+  out += "      let title = ch-stacked-title.at(here())\n";
+  out += "      if title != none {\n";
+  out += fmt::format("        v({})\n", stacked_gap);
+  out += fmt::format("        align({})[#text(\n", orn.h_align);
+  out += fmt::format("          font: {},\n", font);
+  out += fmt::format("          size: {},\n", scale);
+  out += fmt::format("          weight: {},\n", weight);
+  out += fmt::format("          tracking: {},\n", tracking);
+  out += fmt::format("        )[#{}]]\n", stacked_title);
+  out += "      }\n";
+  out += "    }\n";
+  out += "  }\n";
+  out += "  context {\n";
+  out += "    if ch-below-orn != none {\n";
+  out += "      ch-below-orn\n";
+  out += "    }\n";
+  out += "  }\n";
+  out += "  // Subtract par.spacing so the total gap (v + implicit par.spacing)\n";
+  out += "  // equals exactly ch_margin_bottom, matching the Style Preview.\n";
+  out += "  context {\n";
+  out += fmt::format("    v({} - par.spacing)\n", margin_bottom);
+  out += "  }\n";
+  out += "}\n";
+
+  // Level-2 headings.
+  const ResolvedStyle& h2 = style_by_name(in.styles, "h2");
+  out += "\n#show heading.where(level: 2): it => {\n";
+  out += fmt::format("  v({})\n", sv.length(h2.spacing.marginTop, "18pt", "h2 top margin"));
+  out += "  text(\n";
+  out += fmt::format("    font: {},\n", sv.family(h2.typography.fontFamily, kGaramond));
+  out += fmt::format("    size: {},\n", sv.length(h2.typography.fontSize, "16pt", "h2 font size"));
+  out += fmt::format("    weight: {},\n", sv.weight(h2.typography.fontWeight, "\"bold\"", "h2 font weight"));
+  out += "  )[#it.body]\n";
+  out += fmt::format("  v({})\n", sv.length(h2.spacing.marginBottom, "6pt", "h2 bottom margin"));
+  out += "}\n";
+
+  out += "\n#show heading: it => {\n  it\n  par(first-line-indent: 0pt)[]\n}\n";
+
+  // Block quotations and their attribution.
+  const ResolvedStyle& bq = style_by_name(in.styles, "blockquote");
+  out += "\n#set quote(block: true)\n";
+  out += "#show quote: it => {\n";
+  out += fmt::format("  set text(style: \"{}\", size: {}, fill: rgb(\"#6b5d4d\"))\n",
+                     sv.font_style(bq.typography.fontStyle, "italic", "blockquote font style"),
+                     sv.length(bq.typography.fontSize, "0.9em", "blockquote font size"));
+  out += "  pad(left: 2em, right: 2em)[\n";
+  out += "    #block(\n";
+  out += "      stroke: (left: 2pt + rgb(\"#e5dfd5\")),\n";
+  out += "      inset: (left: 1em),\n";
+  out += "    )[#it.body]\n";
+  out += "  ]\n";
+  out += "}\n";
+
+  const auto& at = bq.blockquoteAttribution;
+  double attribution_top = 6;
+  if (at.attributionMarginTop) {
+    std::string t = *at.attributionMarginTop;
+    for (std::size_t p; (p = t.find("pt")) != std::string::npos;) t.erase(p, 2);
+    if (auto d = parse_decimal(t)) attribution_top = *d;
+  }
+  out += "\n#let bq-attribution(body) = {\n";
+  out += fmt::format("  v({}pt)\n", shortest(attribution_top));
+  out += fmt::format("  set text(size: {}, style: \"{}\")\n",
+                     sv.length(at.attributionFontSize, "0.9em", "blockquote attribution font size"),
+                     sv.font_style(at.attributionFontStyle, "normal", "blockquote attribution font style"));
+  out += "  set par(first-line-indent: 0pt, justify: false)\n";
+  out += fmt::format("  align({})[#body]\n",
+                     sv.halign(at.attributionTextAlign, "right", "blockquote attribution alignment"));
+  out += "}\n";
+
+  // Scene breaks.
+  const ResolvedStyle& sb = style_by_name(in.styles, "scene_break");
+  auto sb_orn = render_ornament_markup(sb.ornamentation.ornament, sb.ornamentation.ornamentSize, in.lib);
+  out += "\n#let scene-break() = {\n";
+  out += fmt::format("  v({})\n", sv.length(sb.spacing.marginTop, "12pt", "scene_break top margin"));
+  out += fmt::format("  align({})[#{}]\n",
+                     sv.halign(sb.ornamentation.ornamentHorizontalAlignment, "center", "scene_break alignment"),
+                     sb_orn ? *sb_orn : std::string(kDiamonds));
+  out += fmt::format("  v({})\n", sv.length(sb.spacing.marginBottom, "12pt", "scene_break bottom margin"));
+  out += "  par(first-line-indent: 0pt)[]\n";
+  out += "}\n";
+
+  // Scene headers.
+  const ResolvedStyle& sh = style_by_name(in.styles, "scene_header");
+  const auto& sht = sh.typography;
+  std::string sh_size = sv.length(sht.fontSize, "11pt", "scene_header font size");
+  std::string sh_style = sht.fontStyle == "oblique" ? "\"oblique\"" : sht.fontStyle == "italic" ? "\"italic\"" : "\"normal\"";
+  std::string sh_weight = sv.weight(sht.fontWeight, "\"regular\"", "scene_header font weight");
+  std::string sh_align = sh.alignment.textAlign == "right"                                            ? "right"
+                         : (!sh.alignment.textAlign || sh.alignment.textAlign == "center") ? "center"
+                                                                                             : "left";
+  std::string sh_leading = "0.4em";
+  if (auto x = parse_decimal(sht.lineHeight.value_or("1.4"))) sh_leading = fixed(std::max(*x - 1, 0.2), 2) + "em";
+  out += "\n#let scene-header-block(body) = {\n";
+  out += fmt::format("  v({})\n", sv.length(sh.spacing.marginTop, "18pt", "scene_header top margin"));
+  out += fmt::format("  set align({})\n", sh_align);
+  out += fmt::format("  block(breakable: false, below: {})[\n",
+                     sv.length(sh.spacing.marginBottom, "18pt", "scene_header bottom margin"));
+  out += fmt::format("    #set par(leading: {}, first-line-indent: 0pt, justify: false)\n", sh_leading);
+  out += fmt::format("    #set text(font: {}, size: {}, style: {}, weight: {})\n", sv.family(sht.fontFamily, kGaramond),
+                     sh_size, sh_style, sh_weight);
+  out += fmt::format("    #{}\n", body_transform(sht.textTransform, "body"));
+  out += "  ]\n";
+  out += "}\n";
+
+  const std::pair<std::string_view, std::string_view> lines[] = {{"sh-title-line", "scene_header_title"},
+                                                                 {"sh-location-line", "scene_header_location"},
+                                                                 {"sh-date-line", "scene_header_date"},
+                                                                 {"sh-timeline-line", "scene_header_timeline"}};
+  for (auto [fn, target] : lines) {
+    const auto& lt = style_by_name(in.styles, target).typography;
+    std::string size_l = lt.fontSize ? sv.length(lt.fontSize, sh_size, fmt::format("{} font size", target)) : sh_size;
+    std::string weight_l =
+        lt.fontWeight ? sv.weight(lt.fontWeight, sh_weight, fmt::format("{} font weight", target)) : sh_weight;
+    std::string style_l = (lt.fontStyle == "italic" || lt.fontStyle == "normal" || lt.fontStyle == "oblique")
+                              ? quote_word(*lt.fontStyle)
+                              : sh_style;
+    out += fmt::format("\n#let {}(body) = {{\n", fn);
+    out += fmt::format("  set text(size: {}, weight: {}, style: {})\n", size_l, weight_l, style_l);
+    out += fmt::format("  {}\n", body_transform(lt.textTransform, "body"));
+    out += "}\n";
+  }
+
+  // Opening treatments.
+  const auto& os = style_by_name(in.styles, "first_paragraph").openingScene;
+  bool drop_cap = os.dropCapEnabled == true;
+  bool raised = os.raisedInitialEnabled == true;
+  bool transform = os.textTransformType && *os.textTransformType != "none";
+  bool indent_off = os.indentSuppression == true;
+  bool tracking_on = os.openingLineTracking.has_value();
+  if (!drop_cap && !raised && !transform && !indent_off && !tracking_on) return false;
+  std::string opening_tracking =
+      tracking_on ? sv.length(os.openingLineTracking, "0em", "first_paragraph opening-line tracking") : "";
+  std::string type = os.textTransformType.value_or("none");
+  std::string scope = os.textTransformScope.value_or("firstPhrase");
+  std::uint32_t count = os.textTransformWordCount.value_or(3);
+
+  out += "\n// Opening scene treatment \u2014 applied to first paragraph after headings\n";
+  out += "#let opening-para(body) = {\n";
+  if (indent_off) out += "  set par(first-line-indent: 0pt)\n";
+  if (tracking_on) out += fmt::format("  set text(tracking: {})\n", opening_tracking);
+  if (drop_cap)
+    write_drop_cap(out, os, in.leading, in.text_width, sv);
+  else if (raised)
+    write_raised_initial(out, os, sv);
+  else if (transform)
+    render_opening_transform(out, type, scope, count);
+  else
+    out += "  body\n";
+  out += "}\n\n";
+  out += "#let scene-opening-para(body) = {\n";
+  if (indent_off) out += "  set par(first-line-indent: 0pt)\n";
+  if (transform) {
+    if (tracking_on) out += fmt::format("  set text(tracking: {})\n", opening_tracking);
+    render_opening_transform(out, type, scope, count);
+  } else {
+    out += "  body\n";
+  }
+  out += "}\n\n";
+  return true;
+}
+
+// ---- body ----------------------------------------------------------------------------
+
+void render_half_title_page(std::string& out, const ResolvedStyle& st, std::string_view title, StyleValues& sv) {
+  const auto& ty = st.typography;
+  std::string tracking =
+      ty.letterSpacing ? ", tracking: " + sv.length(ty.letterSpacing, "0pt", "half_title_page letter spacing") : "";
+  out += "#page(numbering: none, header: none, footer: none)[\n";
+  out += "  #set par(first-line-indent: 0pt)\n";
+  out += "  #set text(hyphenate: false)\n";
+  out += "  #v(30%)\n";
+  out += "  #align(center)[\n";
+  out += fmt::format("    #text(font: {}, size: {}, weight: {}{})[{}]\n", sv.family(ty.fontFamily, kGaramond),
+                     sv.length(ty.fontSize, "24pt", "half_title_page font size"),
+                     sv.weight(ty.fontWeight, "\"regular\"", "half_title_page font weight"), tracking,
+                     escape_markup_text(title));
+  out += "  ]\n";
+  out += "]\n\n";
+}
+
+struct PartValues {
+  std::string font, size, weight, tracking, style_arg, stacked_gap, scale;
+  OptText transform;
+  HeadingOrnaments orn;
+};
+
+PartValues part_values(const ResolvedStyle& st, const OrnamentLibrary& lib, StyleValues& sv) {
+  const auto& ty = st.typography;
+  PartValues v;
+  v.font = sv.family(ty.fontFamily, kGaramond);
+  v.size = sv.length(ty.fontSize, "24pt", "part_title font size");
+  v.weight = sv.weight(ty.fontWeight, "\"regular\"", "part_title font weight");
+  v.tracking = sv.length(ty.letterSpacing, "0pt", "part_title letter spacing");
+  v.style_arg = ty.fontStyle == "italic" ? "style: \"italic\"" : "";
+  v.transform = ty.textTransform;
+  v.stacked_gap = sv.length(st.chapterHeading.stackedGap, "6pt", "part_title stacked gap");
+  v.scale = fixed(read_scale(st.chapterHeading.stackedTitleScale, 0.75), 2) + "em";
+  v.orn = heading_ornaments(st, lib, sv, "part_title");
+  return v;
+}
+
+void render_part_page(std::string& out, const PartData& part, const PartValues& v, bool facing) {
+  std::string main = part.headingLabel ? *part.headingLabel : part.title;
+  std::string subtitle = part.headingTitle.value_or("");
+  std::string layout = part.headingLayout.value_or("stacked");
+  std::string sep = part.headingSeparator.value_or("");
+  std::string heading = main;
+  if (layout != "stacked" && !subtitle.empty())
+    heading = sep.empty() ? fmt::format("{} {}", main, subtitle) : fmt::format("{}{} {}", main, sep, subtitle);
+  heading = case_transform(heading, v.transform);
+  if (facing) out += "#pagebreak(to: \"odd\")\n";
+  out += fmt::format("#page(numbering: none, header: none, footer: none)[\n  #v(35%)\n  #align({})[\n", v.orn.h_align);
+  if (v.orn.above) out += fmt::format("    #{}\n    #v({})\n", *v.orn.above, v.orn.spacing_below);
+  std::string call = fmt::format(
+      "text(\n        font: {},\n        size: {},\n        weight: {},\n        tracking: {},\n        {})[{}]", v.font,
+      v.size, v.weight, v.tracking, v.style_arg, escape_markup_text(heading));
+  if (!v.orn.left && !v.orn.right) {
+    out += "    #" + call;
+  } else {
+    out += fmt::format(
+        "    #grid(\n      columns: (1fr, auto, 1fr),\n      column-gutter: ({}, {}),\n      align: (right + {}, center + "
+        "{}, left + {}),\n      {},\n      {},\n      {},\n    )",
+        v.orn.gutter_left, v.orn.gutter_right, v.orn.v_align, v.orn.v_align, v.orn.v_align, v.orn.left.value_or("[]"),
+        call, v.orn.right.value_or("[]"));
+  }
+  if (layout == "stacked" && !subtitle.empty())
+    out += fmt::format("\n    #v({})\n    #text(font: {}, size: {}, weight: \"regular\", {})[{}]", v.stacked_gap, v.font,
+                       v.scale, v.style_arg, escape_markup_text(case_transform(subtitle, v.transform)));
+  if (v.orn.below) out += fmt::format("\n    #v({})\n    #{}", v.orn.spacing_above, *v.orn.below);
+  out += "\n  ]\n]\n\n";
+}
+
+void render_book_body(std::string& out, const BookData& book, bool opening, StyleValues& sv) {
+  bool has_half_title = false;
+  for (const auto& s : book.frontMatter)
+    if (s.sectionType == "half-title-page") has_half_title = true;
+  if (!has_half_title) render_half_title_page(out, style_by_name(book.styles, "half_title_page"), book.title, sv);
+
+  for (const auto& s : book.frontMatter)
+    render_matter_section(out, s, style_by_name(book.styles, section_page_kind(s.sectionType, true)), book.title,
+                          book.author, book.facingPages, book.ornamentLibrary, sv);
+
+  if (book.parts.size() < 2) {
+    for (const auto& c : book.chapters) render_chapter_markup(out, c, book.styles, opening, sv);
+  } else {
+    std::unordered_map<std::string, std::vector<const ChapterData*>> groups;
+    for (const auto& c : book.chapters) groups[c.partId.value_or("")].push_back(&c);
+    PartValues pv = part_values(style_by_name(book.styles, "part_title"), book.ornamentLibrary, sv);
+    for (const auto& p : book.parts) {
+      render_part_page(out, p, pv, book.facingPages);
+      auto it = groups.find(p.id);
+      if (it == groups.end()) continue;
+      for (const ChapterData* c : it->second) render_chapter_markup(out, *c, book.styles, opening, sv);
+    }
+  }
+
+  for (const auto& s : book.backMatter)
+    render_matter_section(out, s, style_by_name(book.styles, section_page_kind(s.sectionType, false)), book.title,
+                          book.author, book.facingPages, book.ornamentLibrary, sv);
+}
+
+}  // namespace
+
+std::string resolve_content_ornaments(std::string_view doc, const OrnamentLibrary& library) {
+  static constexpr std::string_view kMarker = "#__content_ornament(\"";
+  static constexpr std::string_view kStrip[] = {"fill: black, ", "fill: black", "stroke: 0.5pt + black, ",
+                                                "stroke: 0.5pt + black", "stroke: 1pt + black, ", "stroke: 1pt + black",
+                                                ", fill: black"};
+  std::string out;
+  out.reserve(doc.size());
+  std::size_t pos = 0;
+  while (true) {
+    std::size_t m = doc.find(kMarker, pos);
+    if (m == std::string_view::npos) {
+      out.append(doc.substr(pos));
+      break;
+    }
+    out.append(doc.substr(pos, m - pos));
+    std::size_t after = m + kMarker.size();
+    std::size_t quote = doc.find('"', after);
+    if (quote == std::string_view::npos) {
+      out.append(kMarker);
+      pos = after;
+      continue;
+    }
+    std::string id(doc.substr(after, quote - after));
+    std::size_t k = quote + 1;
+    while (k < doc.size() && doc[k] == ',') ++k;
+    while (k < doc.size() && (doc[k] == ' ' || doc[k] == '\t' || doc[k] == '\n' || doc[k] == '\r')) ++k;
+    std::size_t paren = doc.find(')', k);
+    if (paren == std::string_view::npos) {
+      out.append(kMarker);
+      pos = after;
+      continue;
+    }
+    double size = parse_decimal(trim_white(doc.substr(k, paren - k))).value_or(1.0);
+    if (auto markup = render_ornament_markup(id, size, library)) {
+      std::string s = *markup;
+      for (auto strip : kStrip)
+        for (std::size_t p; (p = s.find(strip)) != std::string::npos;) s.erase(p, strip.size());
+      out += "#" + s;
+    }
+    pos = paren + 1;
+  }
+  return out;
+}
+
+BookMarkup build_book_markup(const BookData& book) {
+  StyleValues sv;
+  std::string out;
+  out.reserve(64 * 1024);
+
+  // Document settings.
+  out += "#set document(title: \"" + escape_string_literal(book.title) + "\"";
+  if (book.author && !book.author->empty()) out += ", author: \"" + escape_string_literal(*book.author) + "\"";
+  out += ")\n\n";
+
+  // Fixed head of the preamble.
+  out += "#let chapter-title-state = state(\"chapter-title\", \"\")\n\n";
+  out += "#let content-to-string(content) = {\n";
+  out += "  if type(content) == str { content }\n";
+  out += "  else if content.has(\"text\") { content.text }\n";
+  out += "  else if content.has(\"children\") { content.children.map(content-to-string).join() }\n";
+  out += "  else if content.has(\"body\") { content-to-string(content.body) }\n";
+  out += "  else { \"\" }\n";
+  out += "}\n";
+
+  // Page rule with running heads.
+  std::string trim = book.trimSize.value_or("5.5x8.5");
+  Geometry geo = page_geometry(trim, book.facingPages);
+  std::string author = book.author.value_or("");
+  const ResolvedStyle& rh = style_by_name(book.styles, "running_header");
+  const ResolvedStyle& rf = style_by_name(book.styles, "running_footer");
+  std::string header = render_running_header(rh.runningContent, rh.typography, book.title, author, sv);
+  std::string footer = render_running_header(rf.runningContent, rf.typography, book.title, author, sv);
+  out += "#set page(\n";
+  out += fmt::format("  {},\n", geo.size);
+  out += fmt::format("  margin: ({}),\n", geo.margin);
+  out += "  numbering: \"1\",\n";
+  out += "  number-align: center";
+  if (!header.empty()) out += ",\n  header: " + header;
+  if (!footer.empty()) out += ",\n  footer: " + footer;
+  out += ",\n";
+  out += ")\n";
+
+  // Body text.
+  const ResolvedStyle& para = style_by_name(book.styles, "paragraph");
+  std::string leading = body_leading(para.typography.lineHeight);
+  out += "\n#set text(\n";
+  out += fmt::format("  font: {},\n",
+                     sv.family(para.typography.fontFamily, "(\"Georgia\", \"Times New Roman\", \"serif\")"));
+  out += fmt::format("  size: {},\n", sv.length(para.typography.fontSize, "11pt", "paragraph font size"));
+  out += "  lang: \"en\",\n";
+  out += ")\n";
+  out += "\n";
+  out += "#set par(\n";
+  out += fmt::format("  leading: {},\n", leading);
+  out += fmt::format("  first-line-indent: (amount: {}, all: true),\n",
+                     sv.length(para.spacing.firstLineIndent, "18pt", "paragraph first-line indent"));
+  out += fmt::format("  justify: {},\n",
+                     (!para.alignment.textAlign || *para.alignment.textAlign == "justify") ? "true" : "false");
+  out += ")\n";
+
+  const auto& hy = para.printTypography.hyphenation;
+  if (hy && ((hy->is_boolean() && hy->get<bool>()) || (hy->is_string() && hy->get<std::string>() == "true")))
+    out += "\n#set text(hyphenate: true)\n";
+  std::string ps = para.spacing.paragraphSpacing.value_or("0pt");
+  if (ps != "0" && ps != "0pt" && ps != "0em") {
+    std::string checked = sv.length(para.spacing.paragraphSpacing, "0pt", "paragraph spacing");
+    if (checked != "0pt") out += fmt::format("\n#set block(spacing: {})\n", checked);
+  }
+  out += "\n#set block(breakable: true)\n#show quote: set block(breakable: false)\n";
+
+  PreambleInputs in{book.styles, book.facingPages, geo.text_width, book.ornamentLibrary, leading};
+  bool opening = render_preamble_definitions(out, in, sv);
+
+  render_book_body(out, book, opening, sv);
+
+  return BookMarkup{resolve_content_ornaments(out, book.ornamentLibrary), sv.warnings()};
+}
+
+}  // namespace proselane::pdf

@@ -1,0 +1,113 @@
+// Writers of the book's markup source "main.smk" and their shared helpers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/book_data.h"
+
+namespace proselane::pdf {
+
+// ---- style values --------------------------------------------------------------------
+
+// The style stored under exactly `name`, or the shared all-absent style.
+const ResolvedStyle& style_by_name(const StyleMap& styles, std::string_view name);
+ResolvedStyle resolved_style_empty();
+
+// A font-family value ("serif", "Georgia", "'EB Garamond', serif") as a markup font list.
+std::string font_family_stack(std::string_view value);
+// A font-weight value as a markup weight ("\"bold\"", 550); nothing when it is no weight.
+std::optional<std::string> font_weight_markup(std::string_view value);
+
+// Checks style values against their forms before they are written; a value that does not
+// fit is replaced by the fallback and noted as a warning.
+class StyleValues {
+ public:
+  std::string length(const OptText& v, std::string_view fallback, std::string_view what);
+  std::string halign(const OptText& v, std::string_view fallback, std::string_view what);
+  std::string font_style(const OptText& v, std::string_view fallback, std::string_view what);
+  std::string weight(const OptText& v, std::string_view fallback, std::string_view what);
+  std::string family(const OptText& v, std::string_view fallback);
+  const std::vector<std::string>& warnings() const { return warnings_; }
+  // A value read in several places is reported once.
+  void warn(std::string w) {
+    for (const auto& x : warnings_)
+      if (x == w) return;
+    warnings_.push_back(std::move(w));
+  }
+
+ private:
+  std::vector<std::string> warnings_;
+};
+
+bool is_markup_length(std::string_view v);
+
+// ---- numbers -------------------------------------------------------------------------
+
+// Fixed-point with `decimals` digits, ties to even.
+std::string fixed(double v, int decimals);
+// Shortest text that reads back as the same number, no fraction when whole, no exponent.
+std::string shortest(double v);
+// A decimal number as the engine's number reader takes it (sign, fraction, exponent).
+std::optional<double> parse_decimal(std::string_view text);
+
+// ---- text ----------------------------------------------------------------------------
+
+// Plain text made safe for markup content: every character markup could read as syntax
+// gets a backslash.
+std::string escape_markup_text(std::string_view text);
+void append_escaped_char(std::string& out, char32_t c);
+// Text for inside a markup string literal: backslashes and double quotes get a backslash.
+std::string escape_string_literal(std::string_view text);
+
+std::string render_blockquote_markup(std::string_view html);
+std::string convert_rich_text(std::string_view html, bool opening);
+std::optional<std::string> parse_tag_attributes(std::string_view tag, std::string_view name);
+// Link destinations that imported content may keep: http, https and mailto.
+bool is_allowed_link(std::string_view href);
+
+std::string to_upper(std::string_view s);
+std::string to_lower(std::string_view s);
+
+// UTF-8 walking: a bad byte reads as U+FFFD and moves one byte on.
+char32_t next_char(std::string_view s, std::size_t& i);
+void append_utf8(std::string& out, char32_t c);
+bool is_white_space(char32_t c);
+std::string_view trim_white(std::string_view s);
+
+// ---- ornaments -----------------------------------------------------------------------
+
+std::optional<std::string> render_ornament_markup(const OptText& id, std::optional<double> size,
+                                                  const OrnamentLibrary& library);
+std::string star_shape_markup(double s, bool filled);
+std::string heart_shape_markup(double s, bool outline);
+std::string floral_heart_shape_markup(double s, bool mirrored);
+std::string crescent_shape_markup(double s, bool first_quarter);
+std::string asterism_shape_markup(double s);
+
+// ---- document ------------------------------------------------------------------------
+
+struct BookMarkup {
+  std::string text;
+  std::vector<std::string> warnings;
+};
+
+// The whole "main.smk" of the book.
+BookMarkup build_book_markup(const BookData& book);
+std::string resolve_content_ornaments(std::string_view doc, const OrnamentLibrary& library);
+
+std::string render_running_header(const ResolvedRunningContent& rc, const ResolvedTypography& ty,
+                                  std::string_view title, std::string_view author, StyleValues& sv);
+void render_opening_transform(std::string& out, std::string_view type, std::string_view scope,
+                              std::uint32_t word_count);
+std::string section_page_kind(std::string_view section_type, bool front_matter);
+void render_matter_section(std::string& out, const SectionData& section, const ResolvedStyle& style,
+                           std::string_view title, const OptText& author, bool facing_pages,
+                           const OrnamentLibrary& library, StyleValues& sv);
+void render_chapter_markup(std::string& out, const ChapterData& chapter, const StyleMap& styles, bool opening,
+                           StyleValues& sv);
+
+}  // namespace proselane::pdf

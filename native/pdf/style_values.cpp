@@ -1,0 +1,235 @@
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include <fmt/format.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include "pdf/markup.h"
+
+namespace proselane::pdf {
+
+// ---- UTF-8 and case ------------------------------------------------------------------
+
+char32_t next_char(std::string_view s, std::size_t& i) {
+  auto b = static_cast<unsigned char>(s[i]);
+  int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > s.size()) return ++i, 0xFFFD;
+  if (len == 1) return ++i, b;
+  char32_t c = b & (0x7F >> len);
+  for (int k = 1; k < len; ++k) {
+    auto cb = static_cast<unsigned char>(s[i + k]);
+    if ((cb & 0xC0) != 0x80) return ++i, 0xFFFD;
+    c = (c << 6) | (cb & 0x3F);
+  }
+  i += len;
+  return c;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_white(std::string_view s) {
+  std::size_t start = 0;
+  while (start < s.size()) {
+    std::size_t j = start;
+    if (!is_white_space(next_char(s, j))) break;
+    start = j;
+  }
+  std::size_t end = start, i = start;
+  while (i < s.size()) {
+    char32_t c = next_char(s, i);
+    if (!is_white_space(c)) end = i;
+  }
+  return s.substr(start, end - start);
+}
+
+namespace {
+std::string map_case(std::string_view s, bool upper) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), int32_t(s.size())));
+  if (upper)
+    u.toUpper(icu::Locale::getRoot());
+  else
+    u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+}  // namespace
+
+std::string to_upper(std::string_view s) { return map_case(s, true); }
+std::string to_lower(std::string_view s) { return map_case(s, false); }
+
+// ---- numbers -------------------------------------------------------------------------
+
+std::string fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  std::string s = buf;
+  // "-0.00" is written without the sign.
+  if (s.starts_with("-") && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
+  return s;
+}
+
+std::string shortest(double v) {
+  if (!std::isfinite(v)) return "1";
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return fmt::format("{}", static_cast<long long>(v));
+  std::string s = fmt::format("{}", v);
+  if (s.find_first_of("eE") != std::string::npos) s = fixed(v, 17);
+  if (s.find('.') != std::string::npos) {
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+  }
+  return s;
+}
+
+std::optional<double> parse_decimal(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::string_view t = text;
+  if (t.front() == '+') t.remove_prefix(1);
+  if (t.empty() || t.front() == '+') return std::nullopt;
+  double v = 0;
+  auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return std::nullopt;
+  // Words for infinity and not-a-number are no sizes.
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+// ---- styles --------------------------------------------------------------------------
+
+ResolvedStyle resolved_style_empty() { return ResolvedStyle{}; }
+
+const ResolvedStyle& style_by_name(const StyleMap& styles, std::string_view name) {
+  static const ResolvedStyle empty = resolved_style_empty();
+  auto it = styles.find(std::string(name));
+  return it == styles.end() ? empty : it->second;
+}
+
+std::string font_family_stack(std::string_view value) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t comma = value.find(',', start);
+    std::string_view p = value.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    p = trim_white(p);
+    while (!p.empty() && p.front() == '"') p.remove_prefix(1);
+    while (!p.empty() && p.back() == '"') p.remove_suffix(1);
+    while (!p.empty() && p.front() == '\'') p.remove_prefix(1);
+    while (!p.empty() && p.back() == '\'') p.remove_suffix(1);
+    pieces.push_back(p);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  auto lower_ascii = [](std::string_view s) {
+    std::string o(s);
+    for (auto& c : o)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return o;
+  };
+  if (pieces.size() == 1) {
+    std::string g = lower_ascii(pieces[0]);
+    if (g == "serif") return "(\"Georgia\", \"Times New Roman\", \"serif\")";
+    if (g == "sans-serif") return "(\"Helvetica Neue\", \"Avenir\", \"Arial\", \"sans-serif\")";
+    if (g == "monospace") return "(\"Courier New\", \"Menlo\", \"monospace\")";
+    return "\"" + escape_string_literal(pieces[0]) + "\"";
+  }
+  std::string out = "(";
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i) out += ", ";
+    out += "\"" + escape_string_literal(pieces[i]) + "\"";
+  }
+  return out + ")";
+}
+
+std::optional<std::string> font_weight_markup(std::string_view v) {
+  static const std::pair<std::string_view, std::string_view> table[] = {
+      {"100", "\"thin\""},    {"200", "\"extralight\""}, {"300", "\"light\""},   {"400", "\"regular\""},
+      {"500", "\"medium\""},  {"600", "\"semibold\""},   {"700", "\"bold\""},    {"800", "\"black\""},
+      {"900", "\"black\""},   {"normal", "\"regular\""}, {"bold", "\"bold\""},   {"bolder", "\"black\""},
+      {"lighter", "\"light\""}};
+  for (auto [k, m] : table)
+    if (k == v) return std::string(m);
+  static const std::string_view names[] = {"thin",     "extralight", "light", "regular", "medium",
+                                           "semibold", "bold",       "extrabold", "black"};
+  for (auto n : names)
+    if (n == v) return "\"" + std::string(v) + "\"";
+  // Other numeric weights go to the engine as numbers.
+  unsigned n = 0;
+  auto r = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (!v.empty() && r.ec == std::errc() && r.ptr == v.data() + v.size() && n >= 100 && n <= 900)
+    return std::to_string(n);
+  return std::nullopt;
+}
+
+bool is_markup_length(std::string_view v) {
+  std::size_t i = 0;
+  if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
+  std::size_t digits = 0;
+  while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i, ++digits;
+  if (i < v.size() && v[i] == '.') {
+    ++i;
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  std::string_view unit = v.substr(i);
+  return unit == "pt" || unit == "mm" || unit == "cm" || unit == "in" || unit == "em" || unit == "%";
+}
+
+std::string StyleValues::length(const OptText& v, std::string_view fallback, std::string_view what) {
+  if (!v) return std::string(fallback);
+  if (is_markup_length(*v)) return *v;
+  if (*v == "0") return "0pt";
+  warn(fmt::format("{} \"{}\" is not a length; {} is used", what, *v, fallback));
+  return std::string(fallback);
+}
+
+std::string StyleValues::halign(const OptText& v, std::string_view fallback, std::string_view what) {
+  if (!v) return std::string(fallback);
+  if (*v == "left" || *v == "center" || *v == "right" || *v == "start" || *v == "end") return *v;
+  warn(fmt::format("{} \"{}\" is not an alignment; {} is used", what, *v, fallback));
+  return std::string(fallback);
+}
+
+std::string StyleValues::font_style(const OptText& v, std::string_view fallback, std::string_view what) {
+  if (!v) return std::string(fallback);
+  if (*v == "normal" || *v == "italic" || *v == "oblique") return *v;
+  warn(fmt::format("{} \"{}\" is not a font style; {} is used", what, *v, fallback));
+  return std::string(fallback);
+}
+
+std::string StyleValues::weight(const OptText& v, std::string_view fallback, std::string_view what) {
+  if (!v) return std::string(fallback);
+  if (auto m = font_weight_markup(*v)) return *m;
+  warn(fmt::format("{} \"{}\" is not a font weight; {} is used", what, *v, fallback));
+  return std::string(fallback);
+}
+
+std::string StyleValues::family(const OptText& v, std::string_view fallback) {
+  if (!v) return std::string(fallback);
+  return font_family_stack(*v);
+}
+
+}  // namespace proselane::pdf

@@ -1,0 +1,212 @@
+#include "pdf/system_fonts.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+
+#include "pdf/markup.h"
+
+namespace proselane::pdf {
+
+const std::vector<std::string_view> BOOK_FONT_FAMILY_NAMES = {
+    "georgia", "garamond", "times new roman", "times", "palatino", "baskerville", "charter",
+    "iowan old style", "new york", "hoefler text", "cochin", "helvetica", "helvetica neue", "avenir",
+    "futura", "gill sans", "optima", "verdana", "courier", "menlo", "monaco"};
+
+namespace {
+
+// Families the styles name that Linux machines rarely have; fontconfig's choice for each
+// keeps the book in a real face of the intended kind.
+const std::vector<std::string_view> kNamedFamilies = {
+    "Georgia", "Times New Roman", "Palatino", "Baskerville", "Charter", "Iowan Old Style", "Garamond",
+    "Hoefler Text", "Cochin", "Helvetica Neue", "Helvetica", "Arial", "Avenir", "Futura", "Gill Sans",
+    "Optima", "Verdana", "Courier New", "Menlo", "Monaco", "serif", "sans-serif", "monospace"};
+
+// The engine's own default families (text, emoji fallback, math, raw text).
+const std::vector<std::string> kEngineFamilies = {"libertinus serif", "noto color emoji", "new computer modern math",
+                                                  "latin modern math", "dejavu sans mono"};
+
+struct FcPatternDel { void operator()(FcPattern* p) const { FcPatternDestroy(p); } };
+struct FcObjectSetDel { void operator()(FcObjectSet* o) const { FcObjectSetDestroy(o); } };
+struct FcFontSetDel { void operator()(FcFontSet* s) const { FcFontSetDestroy(s); } };
+struct FcConfigDel { void operator()(FcConfig* c) const { FcConfigDestroy(c); } };
+using PatternPtr = std::unique_ptr<FcPattern, FcPatternDel>;
+using ObjectSetPtr = std::unique_ptr<FcObjectSet, FcObjectSetDel>;
+using FontSetPtr = std::unique_ptr<FcFontSet, FcFontSetDel>;
+using ConfigPtr = std::unique_ptr<FcConfig, FcConfigDel>;
+
+ConfigPtr load_config() { return ConfigPtr(FcInitLoadConfigAndFonts()); }
+
+FaceVariant variant_of(FcPattern* p) {
+  FaceVariant v;
+  int slant = 0, weight = FC_WEIGHT_REGULAR, width = FC_WIDTH_NORMAL;
+  if (FcPatternGetInteger(p, FC_SLANT, 0, &slant) == FcResultMatch)
+    v.style = slant >= FC_SLANT_OBLIQUE ? FontStyle::Oblique : slant >= FC_SLANT_ITALIC ? FontStyle::Italic : FontStyle::Normal;
+  if (FcPatternGetInteger(p, FC_WEIGHT, 0, &weight) == FcResultMatch)
+    v.weight = std::uint16_t(FcWeightToOpenType(weight));
+  if (FcPatternGetInteger(p, FC_WIDTH, 0, &width) == FcResultMatch) v.stretch = std::uint16_t(width * 10);
+  return v;
+}
+
+std::optional<std::vector<std::uint8_t>> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return data;
+}
+
+}  // namespace
+
+std::uint32_t font_face_count(const std::vector<std::uint8_t>& d) {
+  if (d.size() >= 12 && d[0] == 't' && d[1] == 't' && d[2] == 'c' && d[3] == 'f')
+    return (std::uint32_t(d[8]) << 24) | (std::uint32_t(d[9]) << 16) | (std::uint32_t(d[10]) << 8) | d[11];
+  return 1;
+}
+
+std::vector<ScannedFace> list_installed_faces() {
+  std::vector<ScannedFace> out;
+  ConfigPtr config = load_config();
+  if (!config) return out;
+  PatternPtr pattern(FcPatternCreate());
+  ObjectSetPtr os(FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_SLANT, FC_WEIGHT, FC_WIDTH, nullptr));
+  if (!pattern || !os) return out;
+  FontSetPtr set(FcFontList(config.get(), pattern.get(), os.get()));
+  if (!set) return out;
+  for (int i = 0; i < set->nfont; ++i) {
+    FcPattern* p = set->fonts[i];
+    ScannedFace f;
+    FcChar8* s = nullptr;
+    for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &s) == FcResultMatch; ++k)
+      f.families.emplace_back(reinterpret_cast<const char*>(s));
+    if (FcPatternGetString(p, FC_FILE, 0, &s) == FcResultMatch) f.path = reinterpret_cast<const char*>(s);
+    FcPatternGetInteger(p, FC_INDEX, 0, &f.index);
+    f.variant = variant_of(p);
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+namespace {
+std::optional<std::string> matched_family(FcConfig* config, std::string_view name) {
+  std::string n(name);
+  PatternPtr p(FcNameParse(reinterpret_cast<const FcChar8*>(n.c_str())));
+  if (!p) return std::nullopt;
+  FcConfigSubstitute(config, p.get(), FcMatchPattern);
+  FcDefaultSubstitute(p.get());
+  FcResult result;
+  PatternPtr m(FcFontMatch(config, p.get(), &result));
+  FcChar8* fam = nullptr;
+  if (m && FcPatternGetString(m.get(), FC_FAMILY, 0, &fam) == FcResultMatch)
+    return to_lower(reinterpret_cast<const char*>(fam));
+  return std::nullopt;
+}
+}  // namespace
+
+std::vector<std::string> matched_families(const std::vector<std::string_view>& names) {
+  std::vector<std::string> out;
+  ConfigPtr config = load_config();
+  if (!config) return out;
+  for (auto name : names)
+    if (auto f = matched_family(config.get(), name)) out.push_back(*f);
+  return out;
+}
+
+SystemFonts load_book_faces(const std::vector<ScannedFace>& faces, const std::vector<std::string>& extra) {
+  // Entries fontconfig knows, by file and face index, for the other faces of a collection.
+  std::map<std::pair<std::string, int>, const ScannedFace*> by_file;
+  for (const auto& f : faces) by_file.emplace(std::pair{f.path, f.index}, &f);
+
+  SystemFonts out;
+  for (const auto& f : faces) {
+    if (f.families.empty()) continue;
+    std::string family = to_lower(f.families.front());
+    bool keep = false;
+    for (auto frag : BOOK_FONT_FAMILY_NAMES)
+      if (family.find(frag) != std::string::npos) keep = true;
+    for (const auto& e : extra)
+      if (family == e) keep = true;
+    if (!keep || f.path.empty()) continue;
+    auto data = read_file(f.path);
+    if (!data) continue;
+    std::uint32_t count = font_face_count(*data);
+    Bytes bytes = bytes_new(std::move(*data));
+    for (std::uint32_t i = 0; i < count; ++i) {
+      auto it = by_file.find({f.path, int(i)});
+      // A face the scanner cannot describe cannot be loaded.
+      if (it == by_file.end() || it->second->families.empty()) continue;
+      FaceEntry entry{it->second->families.front(), it->second->variant};
+      font_catalog_push(out.catalog, entry);
+      auto rec = std::make_shared<FontRecord>();
+      rec->data = bytes;
+      rec->index = i;
+      rec->entry = std::move(entry);
+      out.fonts.push_back(std::move(rec));
+    }
+  }
+  return out;
+}
+
+void add_family_aliases(SystemFonts& fonts, const std::vector<FamilyAlias>& aliases) {
+  for (const auto& a : aliases) {
+    std::string name = to_lower(a.name);
+    if (fonts.catalog.families.contains(name)) continue;
+    std::string first_word = name.substr(0, name.find(' '));
+    std::string target;
+    for (const auto& [family, entries] : fonts.catalog.families)
+      if (family.find(name) != std::string::npos && (target.empty() || family < target)) target = family;
+    if (target.empty() && first_word != name)
+      for (const auto& [family, entries] : fonts.catalog.families)
+        if (family.find(first_word) != std::string::npos && (target.empty() || family < target)) target = family;
+    if (target.empty() && fonts.catalog.families.contains(a.substitute)) target = a.substitute;
+    if (target.empty()) continue;
+    std::vector<std::size_t> entries = fonts.catalog.families.at(target);
+    for (std::size_t i : entries) {
+      FaceEntry e = fonts.catalog.entries[i];
+      e.family = a.name;
+      font_catalog_push(fonts.catalog, std::move(e));
+      fonts.fonts.push_back(fonts.fonts[i]);
+    }
+  }
+}
+
+SystemFonts scan_system_fonts() {
+  std::vector<FamilyAlias> aliases;
+  std::vector<std::string> extra;
+  if (ConfigPtr config = load_config()) {
+    for (auto name : kNamedFamilies)
+      if (auto f = matched_family(config.get(), name)) {
+        aliases.push_back({std::string(name), *f});
+        extra.push_back(*f);
+      }
+    // The engine's default text family falls back to the machine's serif.
+    if (auto serif = matched_family(config.get(), "serif")) aliases.push_back({"Libertinus Serif", *serif});
+  }
+  extra.insert(extra.end(), kEngineFamilies.begin(), kEngineFamilies.end());
+  SystemFonts fonts = load_book_faces(list_installed_faces(), extra);
+  add_family_aliases(fonts, aliases);
+  return fonts;
+}
+
+void font_catalog_push(FontCatalog& catalog, FaceEntry entry) {
+  catalog.families[to_lower(entry.family)].push_back(catalog.entries.size());
+  catalog.entries.push_back(std::move(entry));
+}
+
+std::string load_error_message(const FileLoadError& e) {
+  switch (e.kind) {
+    case FileLoadError::Kind::NotFound: return "file not found (searched at " + e.detail + ")";
+    case FileLoadError::Kind::AccessDenied: return "failed to load file (access denied)";
+    case FileLoadError::Kind::IsDirectory: return "failed to load file (is a directory)";
+    case FileLoadError::Kind::NotSource: return "not a setmark source file";
+    case FileLoadError::Kind::InvalidUtf8: return "file is not valid utf-8";
+    case FileLoadError::Kind::Package: return e.detail;
+    case FileLoadError::Kind::Other: return e.detail.empty() ? "failed to load file" : "failed to load file (" + e.detail + ")";
+  }
+  return "failed to load file";
+}
+
+}  // namespace proselane::pdf

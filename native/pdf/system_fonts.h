@@ -1,0 +1,53 @@
+// The machine's book fonts, scanned once per process through fontconfig.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/compile_environment.h"
+
+namespace proselane::pdf {
+
+// Lower-case fragments of the family names a book face is kept by.
+extern const std::vector<std::string_view> BOOK_FONT_FAMILY_NAMES;
+
+// One installed face as the scanner lists it.
+struct ScannedFace {
+  std::vector<std::string> families;  // in the scanner's order
+  std::string path;                   // empty when the face is not a file
+  int index = 0;
+  FaceVariant variant;
+};
+
+struct SystemFonts {
+  FontCatalog catalog;
+  std::vector<Font> fonts;
+};
+
+// Every installed face (fontconfig), and the families fontconfig substitutes for names.
+std::vector<ScannedFace> list_installed_faces();
+std::vector<std::string> matched_families(const std::vector<std::string_view>& names);
+
+// Keeps the faces whose first family contains a fragment or is one of `extra_families`
+// (exact, lower-cased), reads their files and appends every face of each file.
+SystemFonts load_book_faces(const std::vector<ScannedFace>& faces, const std::vector<std::string>& extra_families);
+
+// Makes each requested family name (lower-cased) find the faces of a kept family: the kept
+// family that contains the name or its first word, else fontconfig's choice for it.
+// Names that are kept families themselves stay as they are. The faces are shared; their
+// catalog entries are added again under the requested name.
+struct FamilyAlias {
+  std::string name;         // as the markup asks for it
+  std::string substitute;   // fontconfig's choice for it, lower-cased
+};
+void add_family_aliases(SystemFonts& fonts, const std::vector<FamilyAlias>& aliases);
+
+// The process-wide scan: the book families, the faces fontconfig picks for them on this
+// machine, and the engine's default families.
+SystemFonts scan_system_fonts();
+
+// Number of faces in a font file: the collection header's count, else 1.
+std::uint32_t font_face_count(const std::vector<std::uint8_t>& data);
+
+}  // namespace proselane::pdf

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pdf/book_environment.h"
+#include "syntax/file.hpp"
+
+namespace proselane::pdf {
+namespace {
+
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    path = std::filesystem::temp_directory_path() / ("pdf-test-" + std::to_string(::getpid()) + "-" +
+                                                    std::to_string(counter++));
+    std::filesystem::create_directories(path);
+  }
+  ~TempDir() { std::filesystem::remove_all(path); }
+  static inline int counter = 0;
+};
+
+void write(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<std::uint8_t> collection(std::uint32_t n) {
+  std::vector<std::uint8_t> d = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, std::uint8_t(n)};
+  return d;
+}
+
+TEST(SystemFonts, KeepsBookFamiliesAndReadsEachFaceOfTheFile) {
+  TempDir dir;
+  write(dir.path / "courier.ttf", {0, 1, 0, 0});
+  write(dir.path / "pair.ttc", collection(2));
+  std::vector<ScannedFace> faces = {
+      {{"Courier New"}, (dir.path / "courier.ttf").string(), 0, {}},
+      {{"Arial"}, (dir.path / "arial.ttf").string(), 0, {}},
+      {{"Pair Garamond"}, (dir.path / "pair.ttc").string(), 0, {}},
+      {{"Pair Sans"}, (dir.path / "pair.ttc").string(), 1, {}},
+      {{"Georgia"}, "", 0, {}},                                      // not a file
+      {{"Times"}, (dir.path / "missing.ttf").string(), 0, {}},       // unreadable
+      {{"DejaVu Serif", "Georgia"}, (dir.path / "courier.ttf").string(), 0, {}},  // first family decides
+      {{"dejavu serif"}, (dir.path / "courier.ttf").string(), 0, {}},  // admitted as a fontconfig match
+  };
+  SystemFonts f = load_book_faces(faces, {"dejavu serif"});
+  ASSERT_EQ(f.fonts.size(), 5u);
+  ASSERT_EQ(f.catalog.entries.size(), 5u);
+  EXPECT_EQ(f.catalog.entries[0].family, "Courier New");
+  EXPECT_EQ(f.catalog.entries[1].family, "Pair Garamond");
+  EXPECT_EQ(f.catalog.entries[2].family, "Pair Sans");
+  EXPECT_EQ(f.fonts[2]->index, 1u);
+  EXPECT_EQ(f.fonts[1]->data, f.fonts[2]->data);  // one read, shared
+  EXPECT_EQ(f.catalog.families.at("pair sans"), std::vector<std::size_t>{2});
+  // The two matching faces of one collection would each add the whole file.
+  faces[3].families = {"Pair Garamond Italic"};
+  EXPECT_EQ(load_book_faces(faces, {}).fonts.size(), 5u);
+}
+
+TEST(SystemFonts, FaceCount) {
+  EXPECT_EQ(font_face_count(collection(3)), 3u);
+  EXPECT_EQ(font_face_count({'t', 't', 'c', 'f'}), 1u);
+  EXPECT_EQ(font_face_count({0, 1, 0, 0}), 1u);
+}
+
+TEST(SystemFonts, RequestedFamiliesFindRealFaces) {
+  SystemFonts f;
+  for (auto fam : {"EB Garamond", "Courier Prime", "DejaVu Serif", "DejaVu Sans"}) {
+    font_catalog_push(f.catalog, FaceEntry{fam, {}});
+    f.fonts.push_back(std::make_shared<FontRecord>());
+  }
+  add_family_aliases(f, {{"Garamond", "dejavu serif"}, {"Courier New", "dejavu sans mono"},
+                         {"Georgia", "dejavu serif"}, {"Helvetica Neue", "dejavu sans"},
+                         {"EB Garamond", "dejavu serif"}, {"Optima", "nothing here"}});
+  auto faces_of = [&](std::string name) { return f.catalog.families.at(name); };
+  EXPECT_EQ(f.fonts[faces_of("garamond")[0]], f.fonts[faces_of("eb garamond")[0]]);
+  EXPECT_EQ(f.fonts[faces_of("courier new")[0]], f.fonts[faces_of("courier prime")[0]]);
+  EXPECT_EQ(f.fonts[faces_of("georgia")[0]], f.fonts[faces_of("dejavu serif")[0]]);
+  EXPECT_EQ(f.fonts[faces_of("helvetica neue")[0]], f.fonts[faces_of("dejavu sans")[0]]);
+  EXPECT_EQ(faces_of("eb garamond").size(), 1u);
+  EXPECT_FALSE(f.catalog.families.contains("optima"));
+  EXPECT_EQ(f.catalog.entries.size(), f.fonts.size());
+}
+
+TEST(SystemFonts, MachineScanCoversTheFamiliesTheStylesName) {
+  SystemFonts f = scan_system_fonts();
+  if (f.fonts.empty()) GTEST_SKIP() << "no fonts installed";
+  for (auto fam : {"georgia", "times new roman", "garamond", "helvetica neue", "courier new", "serif", "sans-serif",
+                   "monospace", "libertinus serif"})
+    EXPECT_TRUE(f.catalog.families.contains(fam)) << fam;
+  EXPECT_EQ(f.catalog.entries.size(), f.fonts.size());
+}
+
+int scans = 0;
+SystemFonts fake_scan() {
+  ++scans;
+  SystemFonts f;
+  font_catalog_push(f.catalog, FaceEntry{"Fake Serif", {}});
+  auto rec = std::make_shared<FontRecord>();
+  rec->data = bytes_new({1, 2, 3});
+  rec->entry = f.catalog.entries[0];
+  f.fonts.push_back(rec);
+  return f;
+}
+
+TEST(BookEnvironment, ServesMainSourceOrnamentsAndFonts) {
+  std::unordered_map<std::string, std::vector<std::uint8_t>> images;
+  images["ornament-x.png"] = {9, 9};
+  BookEnvironment env = make_book_environment("= Hello\n", std::move(images), fake_scan);
+  BookEnvironment again = make_book_environment("x", {}, fake_scan);
+  EXPECT_EQ(scans, 1);  // the system fonts are scanned once per process
+  EXPECT_EQ(env.main_file(), again.main_file());
+
+  auto main = env.source_file(env.main_file());
+  ASSERT_TRUE(main);
+  EXPECT_EQ(main->text(), "= Hello\n");
+  EXPECT_EQ(setmark::rooted_path_rootless(setmark::file_id_rooted_path(env.main_file())), "main.smk");
+
+  setmark::FileId other = setmark::file_id_new(std::nullopt, setmark::rooted_path_new("/chapter.smk"));
+  auto missing = env.source_file(other);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(load_error_message(missing.error()), "file not found (searched at chapter.smk)");
+
+  setmark::FileId png = setmark::file_id_new(std::nullopt, setmark::rooted_path_new("ornament-x.png"));
+  auto a = env.file_bytes(png), b = env.file_bytes(png);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->get(), b->get());  // the same buffer every time
+  EXPECT_EQ((*a)->data, (std::vector<std::uint8_t>{9, 9}));
+  setmark::FileId upper = setmark::file_id_new(std::nullopt, setmark::rooted_path_new("ornament-X.png"));
+  ASSERT_FALSE(env.file_bytes(upper));
+  EXPECT_EQ(load_error_message(env.file_bytes(upper).error()), "failed to load file (access denied)");
+  EXPECT_FALSE(env.file_bytes(env.main_file()));
+
+  ASSERT_TRUE(env.font_by_index(0));
+  EXPECT_EQ((*env.font_by_index(0))->entry.family, "Fake Serif");
+  EXPECT_FALSE(env.font_by_index(1));
+  EXPECT_FALSE(env.current_date(std::nullopt));
+  setmark::HashCell* cell = nullptr;
+  EXPECT_EQ(env.font_catalog(cell).entries.size(), 1u);
+  EXPECT_NE(cell, nullptr);
+}
+
+}  // namespace
+}  // namespace proselane::pdf

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "pdf/generate.h"
+#include "syntax/file.hpp"
+#include "utils/fatal.hpp"
+
+namespace proselane::pdf {
+namespace {
+
+namespace fs = std::filesystem;
+
+setmark::Source main_source(std::string text) {
+  setmark::FileId id = setmark::file_id_new(std::nullopt, setmark::rooted_path_new("main.smk"));
+  return setmark::source_new(id, std::move(text));
+}
+
+TEST(Generate, DiagnosticLines) {
+  setmark::Source src = main_source("ab\n\xC3\xA9x\n");
+  setmark::FileId id = src.id();
+  auto at = [&](std::uint64_t start, std::uint64_t end) { return setmark::Span::from_range(id, start, end); };
+  auto diag = setmark::SourceDiagnostic::error(at(0, 1), "unknown variable: x");
+  EXPECT_EQ(format_engine_diagnostic(diag, src), "unknown variable: x at line 1:1");
+  diag.span = at(3, 4);
+  EXPECT_EQ(format_engine_diagnostic(diag, src), "unknown variable: x at line 2:1");
+  diag.span = at(5, 6);  // after a two-byte character
+  diag.with_hint("first").with_hint("second");
+  EXPECT_EQ(format_engine_diagnostic(diag, src), "unknown variable: x at line 2:3 (hint: first)");
+  diag.span = setmark::Span::detached();
+  EXPECT_EQ(format_engine_diagnostic(diag, src), "unknown variable: x (hint: first)");
+  // A span that names a node of the tree.
+  const auto& last = src.root().children().back();
+  diag.span = last.span();
+  EXPECT_TRUE(format_engine_diagnostic(diag, src).starts_with("unknown variable: x at line 2:")) << format_engine_diagnostic(diag, src);
+  setmark::FileId other = setmark::file_id_new(std::nullopt, setmark::rooted_path_new("other.smk"));
+  diag.span = setmark::Span::from_range(other, 0, 1);
+  EXPECT_EQ(format_engine_diagnostic(diag, src), "unknown variable: x (hint: first)");
+}
+
+TEST(Generate, ExportErrorsInDebugForm) {
+  EXPECT_EQ(join_export_errors({}), "[]");
+  setmark::DiagnosticList list;
+  list.push_back(setmark::SourceDiagnostic::error(setmark::Span::detached(), "a \"b\"").with_hint("h"));
+  list.push_back(setmark::SourceDiagnostic::warning(setmark::Span::from_raw(42), "c"));
+  EXPECT_EQ(join_export_errors(list),
+            "[SourceDiagnostic { severity: Error, span: Span(1), message: \"a \\\"b\\\"\", trace: [], hints: [\"h\"] }, "
+            "SourceDiagnostic { severity: Warning, span: Span(42), message: \"c\", trace: [], hints: [] }]");
+}
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("pdf-write-" + std::to_string(::getpid()));
+  TempDir() { fs::create_directories(path); }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+TEST(Generate, WritesAtomically) {
+  TempDir dir;
+  fs::path out = dir.path / "book.pdf";
+  std::ofstream(out) << "old";
+  ASSERT_TRUE(write_pdf_file(out.string(), {'%', 'P', 'D', 'F'}));
+  std::ifstream in(out, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "%PDF");
+  // Nothing but the target is left in the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+
+  auto missing = write_pdf_file((dir.path / "no" / "book.pdf").string(), {'x'});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "Failed to write PDF: No such file or directory (os error 2)");
+  // A directory in the way: the temporary file is removed again.
+  fs::create_directories(dir.path / "taken.pdf");
+  EXPECT_FALSE(write_pdf_file((dir.path / "taken.pdf").string(), {'x'}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
+}
+
+TEST(Generate, AnswersRecordErrorsAndTheMissingEngine) {
+  using Json = nlohmann::ordered_json;
+  auto r = read_book_argument(Json::object());
+  EXPECT_EQ(r.error(), "invalid args `book` for command `generate_pdf`: missing field `title`");
+  TempDir dir;
+  fs::path out = dir.path / "book.pdf";
+  Json book = {{"title", "T"}, {"chapters", Json::array({{{"id", "c"}, {"title", "C"}, {"content", "<p>x</p>"}}})},
+               {"parts", Json::array()},
+               {"ornamentLibrary", {{"o", {{"type", "svg"}, {"value", ""}, {"previewText", ""}, {"imageData", "PHN2Zz4="}}}}}};
+  auto record = read_book_argument(book);
+  ASSERT_TRUE(record) << record.error();
+  auto g = generate_pdf(std::move(*record), out.string());
+  ASSERT_FALSE(g);
+  EXPECT_TRUE(g.error().starts_with("Setmark compilation error: the typesetting engine cannot compile yet")) << g.error();
+  EXPECT_FALSE(fs::exists(out));
+}
+
+BookData small_book() {
+  BookData b;
+  b.title = "T";
+  b.ornamentLibrary["o"] = OrnamentData{"svg", "", "", std::nullopt, "PHN2Zz4=", "png"};
+  b.styles["paragraph"].typography.fontSize = "huge";
+  return b;
+}
+
+// A compile that checks what it was given and hands back a PDF with one warning.
+CompileOutcome fake_success(const BookEnvironment& env) {
+  setmark::FileId svg = setmark::file_id_new(std::nullopt, setmark::rooted_path_new("ornament-o.svg"));
+  if (!env.file_bytes(svg)) return {std::unexpected(setmark::DiagnosticList{}), {}};
+  setmark::DiagnosticList warnings;
+  warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::detached(), "unknown font family: georgia"));
+  return {std::vector<std::uint8_t>{'%', 'P', 'D', 'F'}, warnings};
+}
+
+CompileOutcome fake_fatal(const BookEnvironment&) { setmark::fatal("layout lost its region"); }
+
+CompileOutcome fake_two_errors(const BookEnvironment& env) {
+  setmark::DiagnosticList errors;
+  errors.push_back(setmark::SourceDiagnostic::error(setmark::Span::from_range(env.main_file(), 0, 1), "first"));
+  errors.push_back(setmark::SourceDiagnostic::error(setmark::Span::detached(), "second").with_hint("try"));
+  return {std::unexpected(errors), {}};
+}
+
+TEST(Generate, WritesThePdfAndReturnsWarnings) {
+  TempDir dir;
+  fs::path out = dir.path / "book.pdf";
+  auto r = generate_pdf_with(small_book(), out.string(), fake_success);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(fs::exists(out));
+  ASSERT_EQ(r->warnings.size(), 2u);
+  EXPECT_EQ(r->warnings[0], "paragraph font size \"huge\" is not a length; 11pt is used");
+  EXPECT_EQ(r->warnings[1], "unknown font family: georgia");
+  auto bad = generate_pdf_with(small_book(), (dir.path / "none" / "b.pdf").string(), fake_success);
+  EXPECT_EQ(bad.error(), "Failed to write PDF: No such file or directory (os error 2)");
+}
+
+TEST(Generate, EngineFaultsBecomeAnswers) {
+  TempDir dir;
+  auto fatal = generate_pdf_with(small_book(), (dir.path / "a.pdf").string(), fake_fatal);
+  EXPECT_EQ(fatal.error(), "PDF generation error: internal error: layout lost its region");
+  auto errors = generate_pdf_with(small_book(), (dir.path / "a.pdf").string(), fake_two_errors);
+  EXPECT_EQ(errors.error(), "Setmark compilation error: first at line 1:1, second (hint: try)");
+  EXPECT_FALSE(fs::exists(dir.path / "a.pdf"));
+}
+
+}  // namespace
+}  // namespace proselane::pdf

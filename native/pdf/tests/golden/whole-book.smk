@@ -1,0 +1,392 @@
+#set document(title: "The \"Long\" Road #1", author: "A. Writer")
+
+#let chapter-title-state = state("chapter-title", "")
+
+#let content-to-string(content) = {
+  if type(content) == str { content }
+  else if content.has("text") { content.text }
+  else if content.has("children") { content.children.map(content-to-string).join() }
+  else if content.has("body") { content-to-string(content.body) }
+  else { "" }
+}
+#set page(
+  paper: "a5", binding: left,
+  margin: (inside: 0.875in, outside: 0.625in, top: 0.75in, bottom: 0.75in),
+  numbering: "1",
+  number-align: center,
+  footer: context { let pg = counter(page).get().first(); if pg > 1 {
+    set text()
+    align(center)[#counter(page).display()]
+  } },
+)
+
+#set text(
+  font: ("Georgia", "Times New Roman", "serif"),
+  size: 11pt,
+  lang: "en",
+)
+
+#set par(
+  leading: 0.88em,
+  first-line-indent: (amount: 18pt, all: true),
+  justify: true,
+)
+
+#set text(hyphenate: true)
+
+#set block(spacing: 0.5em)
+
+#set block(breakable: true)
+#show quote: set block(breakable: false)
+#let ch-below-orn = [#v(8pt) #align(center)[#box(width: 1.00em, height: 1.00em)[#path(fill: black, closed: true, ((0.480em, 0.920em), (0.040em, -0.020em), (-0.040em, -0.120em)), ((0.180em, 0.520em), (-0.020em, 0.180em), (0.020em, -0.180em)), ((0.300em, 0.120em), (-0.120em, 0.020em), (0.150em, -0.020em)), ((0.780em, 0.080em), (-0.100em, -0.040em), (0.080em, 0.060em)), ((0.820em, 0.420em), (0.040em, -0.140em), (-0.040em, 0.140em)), ((0.580em, 0.820em), (0.080em, -0.050em), (-0.060em, 0.060em)))]]]
+#let ch-stacked-mode = state("ch-stacked", false)
+#let ch-stacked-title = state("ch-stacked-title", none)
+
+#show heading.where(level: 1): it => {
+  chapter-title-state.update(content-to-string(it.body))
+  pagebreak(to: "odd")
+  v(144pt)
+  align(center)[#grid(
+    columns: (1fr, auto, 1fr),
+    column-gutter: (0.75em, 0.75em),
+    align: (right + horizon, center + horizon, left + horizon),
+    box(width: 0.88em, height: 0.88em)[#polygon(fill: black, (0.440em, 0.000em), (0.543em, 0.298em), (0.858em, 0.304em), (0.607em, 0.494em), (0.699em, 0.796em), (0.440em, 0.616em), (0.181em, 0.796em), (0.273em, 0.494em), (0.022em, 0.304em), (0.337em, 0.298em))],
+    text(
+      font: ("Garamond", "Georgia", "serif"),
+      size: 18pt,
+      weight: "regular",
+      tracking: 0.04em,
+    )[#it.body],
+    [],
+  )]
+  context {
+    if ch-stacked-mode.at(here()) {
+      let title = ch-stacked-title.at(here())
+      if title != none {
+        v(6pt)
+        align(center)[#text(
+          font: ("Garamond", "Georgia", "serif"),
+          size: 1.00em,
+          weight: "regular",
+          tracking: 0.04em,
+        )[#ch-stacked-title.at(here())]]
+      }
+    }
+  }
+  context {
+    if ch-below-orn != none {
+      ch-below-orn
+    }
+  }
+  // Subtract par.spacing so the total gap (v + implicit par.spacing)
+  // equals exactly ch_margin_bottom, matching the Style Preview.
+  context {
+    v(36pt - par.spacing)
+  }
+}
+
+#show heading.where(level: 2): it => {
+  v(18pt)
+  text(
+    font: ("Garamond", "Georgia", "serif"),
+    size: 16pt,
+    weight: "bold",
+  )[#it.body]
+  v(6pt)
+}
+
+#show heading: it => {
+  it
+  par(first-line-indent: 0pt)[]
+}
+
+#set quote(block: true)
+#show quote: it => {
+  set text(style: "italic", size: 0.9em, fill: rgb("#6b5d4d"))
+  pad(left: 2em, right: 2em)[
+    #block(
+      stroke: (left: 2pt + rgb("#e5dfd5")),
+      inset: (left: 1em),
+    )[#it.body]
+  ]
+}
+
+#let bq-attribution(body) = {
+  v(6pt)
+  set text(size: 0.9em, style: "normal")
+  set par(first-line-indent: 0pt, justify: false)
+  align(right)[#body]
+}
+
+#let scene-break() = {
+  v(12pt)
+  align(center)[#{ let sz = 0.65em; let half = 0.325em; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] ; h(1em) ; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] ; h(1em) ; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] }]
+  v(12pt)
+  par(first-line-indent: 0pt)[]
+}
+
+#let scene-header-block(body) = {
+  v(18pt)
+  set align(center)
+  block(breakable: false, below: 18pt)[
+    #set par(leading: 0.40em, first-line-indent: 0pt, justify: false)
+    #set text(font: ("Garamond", "Georgia", "serif"), size: 11pt, style: "normal", weight: "regular")
+    #body
+  ]
+}
+
+#let sh-title-line(body) = {
+  set text(size: 11pt, weight: "regular", style: "normal")
+  body
+}
+
+#let sh-location-line(body) = {
+  set text(size: 11pt, weight: "regular", style: "normal")
+  body
+}
+
+#let sh-date-line(body) = {
+  set text(size: 11pt, weight: "regular", style: "normal")
+  body
+}
+
+#let sh-timeline-line(body) = {
+  set text(size: 11pt, weight: "regular", style: "normal")
+  body
+}
+
+// Opening scene treatment — applied to first paragraph after headings
+#let opening-para(body) = {
+  set par(first-line-indent: 0pt)
+  set text(tracking: 0.05em)
+  let chars = content-to-string(body).clusters()
+  if chars.len() > 0 {
+    let first = chars.first()
+    let rest = chars.slice(1).join()
+    context {
+      // Measure body-text metrics at current font size
+      let body-ascent = measure(text(top-edge: "cap-height", bottom-edge: "baseline")[M]).height
+      let body-descent = measure(text(top-edge: "baseline", bottom-edge: "descender")[gjpqy]).height
+
+      // Measure actual baseline-to-baseline distance (line pitch)
+      let two-lines = measure(par(leading: 0.88em)[M\ M])
+      let one-line = measure(par(leading: 0.88em)[M])
+      let line-pitch = two-lines.height - one-line.height
+
+      // Target height: cap spans from line 1 cap-height to line N baseline
+      let target-h = (3 - 1) * line-pitch + body-ascent
+
+      // Compute cap font size: probe at 100pt, then scale proportionally
+      let probe-size = 100pt
+      let probe = measure(text(size: probe-size, weight: "bold", font: ("Georgia", "serif"), top-edge: "cap-height", bottom-edge: "baseline")[#first])
+      let cap-size = target-h.pt() / probe.height.pt() * probe-size
+
+      let cap = text(size: cap-size, weight: "bold", font: ("Georgia", "serif"), top-edge: "cap-height", bottom-edge: "baseline")[#first]
+      let cap-w = measure(cap).width
+      let gutter-w = measure(box(width: 0.1em)).width
+
+      // Column width for text beside the cap
+      let col-w = 311.8pt - cap-w - gutter-w
+
+      // Use measure() with linebreaks: "simple" (greedy) to find the split point.
+      // Greedy breaks ensure the clipped render matches this measurement exactly.
+      let words = rest.split(" ")
+      let max-check = calc.min(words.len(), 80)
+      let split-idx = words.slice(0, max-check).enumerate().fold(0, (acc, (i, _)) => {
+        let test = words.slice(0, i + 1).join(" ")
+        let h = measure(box(width: col-w)[#par(leading: 0.88em, linebreaks: "simple")[#test]]).height
+        if h <= target-h { i + 1 } else { acc }
+      })
+      let split-idx = if split-idx == 0 { calc.min(1, words.len()) } else { split-idx }
+      let far = if split-idx < words.len() { words.slice(split-idx).join(" ") } else { "" }
+
+      // Render in a single grid. The right column renders ALL remaining text
+      // clipped to target-h so line N is an interior justified line (not ragged).
+      // linebreaks: "simple" ensures greedy breaks match the measured split point.
+      // The "far" text uses move() to shift left to full page width.
+      set par(first-line-indent: 0pt, spacing: 0.88em)
+      grid(
+        columns: (cap-w + gutter-w, 1fr),
+        column-gutter: 0pt,
+        box(height: target-h, baseline: body-ascent)[#place(top + left, cap)],
+        [
+          #box(height: target-h)[
+            #box(height: target-h + body-descent, clip: true)[
+              #par(leading: 0.88em, first-line-indent: 0pt, hanging-indent: 0pt, linebreaks: "simple")[#rest]
+            ]
+          ]
+          #if far.len() > 0 {
+            move(dx: -(cap-w + gutter-w))[
+              #box(width: 311.8pt)[
+                #par(leading: 0.88em, first-line-indent: 0pt)[#far]
+              ]
+            ]
+          }
+        ],
+      )
+    }
+  } else {
+    body
+  }
+}
+
+#let scene-opening-para(body) = {
+  set par(first-line-indent: 0pt)
+  set text(tracking: 0.05em)
+  let txt = content-to-string(body)
+  let pos = txt.len()
+  for d in (",", ";", ":", "\u{2014}") {
+    let m = txt.match(d)
+    if m != none and m.start < pos { pos = m.start }
+  }
+  let first-part = txt.slice(0, pos)
+  let rest-part = txt.slice(pos)
+  [#{
+    show regex("[a-z]"): it => upper(text(size: 0.8em, it))
+    [#first-part]
+  }#rest-part]
+}
+
+#page(numbering: none, header: none, footer: none)[
+  #set par(first-line-indent: 0pt)
+  #set text(hyphenate: false)
+  #v(30%)
+  #align(center)[
+    #text(font: ("Garamond", "Georgia", "serif"), size: 24pt, weight: "regular")[The "Long" Road \#1]
+  ]
+]
+
+#page(numbering: none, header: none, footer: none)[
+  #set par(first-line-indent: 0pt)
+  #set text(hyphenate: false)
+  #v(30%)
+  #align(center)[
+    #text(font: ("Garamond", "Georgia", "serif"), size: 2.5em, weight: "regular")[The "Long" Road \#1]
+    #v(0.5em)
+    #text(size: 0.85em)[A Novel]
+    #v(2em)
+    #text(size: 0.75em, style: "italic")[by]
+    #v(0.25em)
+    #text(size: 1.25em, weight: "regular")[A. Writer]
+  ]
+]
+
+#page(header: none, footer: none)[
+  #place(top + left)[#box(width: 0.88em, height: 0.88em)[#polygon(fill: black, (0.440em, 0.000em), (0.543em, 0.298em), (0.858em, 0.304em), (0.607em, 0.494em), (0.699em, 0.796em), (0.440em, 0.616em), (0.181em, 0.796em), (0.273em, 0.494em), (0.022em, 0.304em), (0.337em, 0.298em))]]
+  #place(top + right)[#scale(x: -100%)[#box(width: 0.88em, height: 0.88em)[#polygon(fill: black, (0.440em, 0.000em), (0.543em, 0.298em), (0.858em, 0.304em), (0.607em, 0.494em), (0.699em, 0.796em), (0.440em, 0.616em), (0.181em, 0.796em), (0.273em, 0.494em), (0.022em, 0.304em), (0.337em, 0.298em))]]]
+  #place(bottom + left)[#scale(y: -100%)[#box(width: 0.88em, height: 0.88em)[#polygon(fill: black, (0.440em, 0.000em), (0.543em, 0.298em), (0.858em, 0.304em), (0.607em, 0.494em), (0.699em, 0.796em), (0.440em, 0.616em), (0.181em, 0.796em), (0.273em, 0.494em), (0.022em, 0.304em), (0.337em, 0.298em))]]]
+  #place(bottom + right)[#scale(x: -100%, y: -100%)[#box(width: 0.88em, height: 0.88em)[#polygon(fill: black, (0.440em, 0.000em), (0.543em, 0.298em), (0.858em, 0.304em), (0.607em, 0.494em), (0.699em, 0.796em), (0.440em, 0.616em), (0.181em, 0.796em), (0.273em, 0.494em), (0.022em, 0.304em), (0.337em, 0.298em))]]]
+#v(144pt)
+#[
+  #set par(first-line-indent: 0pt)
+For M.
+
+
+]
+
+]
+
+#pagebreak(to: "odd")
+#v(144pt)
+#align(center)[
+  #text(font: ("Garamond", "Georgia", "serif"), size: 1.5em, weight: "bold")[Preface]
+]
+#v(1.5em)
+#[
+  #set par(first-line-indent: 0pt)
+#align(center)[#set par(justify: false, first-line-indent: 0pt)
+Why \- and how.]
+
+
+]
+
+#pagebreak(to: "odd")
+#page(numbering: none, header: none, footer: none)[
+  #v(35%)
+  #align(center)[
+    #text(
+        font: ("Garamond", "Georgia", "serif"),
+        size: 24pt,
+        weight: "regular",
+        tracking: 0pt,
+        )[PART ONE]
+    #v(6pt)
+    #text(font: ("Garamond", "Georgia", "serif"), size: 0.75em, weight: "regular", )[ARRIVAL]
+  ]
+]
+
+#ch-stacked-title.update("Rain")
+#ch-stacked-mode.update(true)
+= Chapter 1
+
+#ch-stacked-mode.update(false)
+#ch-stacked-title.update(none)
+#align(center)[#text(font: ("Garamond", "Georgia", "serif"), size: 12pt, weight: "regular", )[A Wet Start]]
+#v(36pt)
+#pagebreak(to: "odd")
+#scene-header-block[
+#sh-title-line[Dawn]\
+]
+#opening-para[It was a dark night, said she.]
+
+#quote[
+Words.
+
+#bq-attribution[— Old proverb]
+
+]
+
+
+#scene-break()
+
+#block(breakable: false)[
+#scene-header-block[
+#sh-location-line[The Inn]\
+]
+#scene-opening-para[\- a list? 1\. Not a list, see \/usr\/bin, a \/\/ b]
+
+]
+#image("ornament-art.png", height: 2.0em)
+
+
+
+#pagebreak(to: "odd")
+#page(numbering: none, header: none, footer: none)[
+  #v(35%)
+  #align(center)[
+    #text(
+        font: ("Garamond", "Georgia", "serif"),
+        size: 24pt,
+        weight: "regular",
+        tracking: 0pt,
+        )[PART TWO]
+  ]
+]
+
+= Chapter 2
+
+#opening-para[#emph[Short] #link("https://example.org")[link]\.]
+
+
+#scene-break()
+
+#block(breakable: false)[
+#scene-header-block[
+#sh-date-line[May]\
+]
+]
+
+
+#pagebreak(to: "odd")
+#v(144pt)
+#align(center)[
+  #text(font: ("Garamond", "Georgia", "serif"), size: 1.5em, weight: "bold")[About the Author]
+]
+#v(1.5em)
+#[
+  #set par(first-line-indent: 0pt)
+Lives by the sea.
+
+
+]
+

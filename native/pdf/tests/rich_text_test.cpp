@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include "markup_check.h"
+#include "pdf/markup.h"
+
+namespace proselane::pdf {
+namespace {
+
+using testing::parse_errors;
+using testing::printed_text;
+
+// Prose prints exactly as written, whatever markup would make of it unescaped.
+TEST(RichText, ProsePrintsAsWritten) {
+  const char* prose[] = {"- a list?",        "1. Not a list",   "see /usr/bin",    "a // b",
+                         "= Not a heading",  "+ not enum",      "/ term: no",      "http://example.org/a",
+                         "#let x = 1",       "$x^2$",           "*not bold*",      "_nor_ this",
+                         "<label> and @ref", "[brackets]",      "a~b",             "`raw`",
+                         "a -- b --- c",     "wait...",         "-1 and 2-?",      "C:\\path\\x",
+                         "10. Ten",          "/* c */",         "1...2",           "say \"hi\" it's"};
+  for (const char* p : prose) {
+    std::string escaped = escape_markup_text(p);
+    EXPECT_EQ(printed_text(escaped), p) << escaped;
+    // The same through the HTML converter, inside a paragraph.
+    std::string html;
+    for (const char* c = p; *c; ++c) html += *c == '<' ? "&lt;" : *c == '>' ? "&gt;" : *c == '&' ? "&amp;" : std::string(1, *c);
+    std::string converted = convert_rich_text("<p>" + html + "</p>", false);
+    EXPECT_EQ(printed_text(trim_white(converted)), p) << converted;
+  }
+}
+
+TEST(RichText, TextAfterAnEmbeddedCallStaysText) {
+  EXPECT_EQ(convert_rich_text("<em>Mr</em>.Smith <b>a</b>(b) <span class=\"ornament-inline\" data-ornament-id=\"o\"></span>(c)", false),
+            "#emph[Mr]\\.Smith #strong[a]\\(b) #__content_ornament(\"o\", 1)\\(c)");
+  EXPECT_EQ(parse_errors(convert_rich_text("<p><em>Mr</em>.Smith</p>", false)), "");
+}
+
+TEST(RichText, EscapeSetOfTheSpecTexts) {
+  EXPECT_EQ(convert_rich_text("Price: $5 #1", false), "Price\\: \\$5 \\#1");
+  EXPECT_EQ(convert_rich_text("", false), "");
+}
+
+TEST(RichText, Conversions) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Fish &amp; chips", "Fish & chips"},
+      {"&lt;b&gt;", "\\<b\\>"},
+      {"&#64;", "\\@"},
+      {"&#x263A;", "\u263A"},
+      {"&LT;", "&LT;"},
+      {"&foo;", "&foo;"},
+      {"&#xD800;", "&\\#xD800;"},
+      {"&abcdefghijklmno", "&abcdefghijk;lmno"},
+      {"<p></p>", "#v(1em)\n\n"},
+      {"<p>A</p><p>B</p>", "A\n\nB\n\n"},
+      {"<p><br></p>", "\\ \n#v(1em)\n\n"},
+      {"<P>A<BR>b</P>", "A\\ \nb\n\n"},
+      {"<p style=\"text-align: center\">Fin</p>", "#align(center)[#set par(justify: false, first-line-indent: 0pt)\nFin]\n\n"},
+      {"<p style=\"text-align: center\"></p>", "#v(1em)\n\n"},
+      {"<p style=\"text-align: Center\">Fin</p>", "Fin\n\n"},
+      {"<p><em>a</em> <strong>b</strong></p>", "#emph[a] #strong[b]\n\n"},
+      {"<h2>Sub</h2>", "== Sub\n"},
+      {"<ul><li>one</li></ul>", "one"},
+      {"<a href=\"https://x.org/a?b=\\&quot;\">x</a>", "#link(\"https://x.org/a?b=\\\\&quot;\")[x]"},
+      {"<a href=\"javascript:alert(1)\">x</a>", "#[x]"},
+      {"<a href=\"file:///etc/passwd\">x</a>", "#[x]"},
+      {"<a href=\"MAILTO:a@b.c\">x</a>", "#link(\"MAILTO:a@b.c\")[x]"},
+      {"<div class=\"ornament-block\" data-ornament-id=\"dividers-046\" data-ornament-size=\"1.5\"></div>",
+       "\n#align(center)[#__content_ornament(\"dividers-046\", 1.5)]\n\n"},
+      {"<div class=\"ornament-block\" data-ornament-id=\"d\" data-ornament-size=\"big\"></div>",
+       "\n#align(center)[#__content_ornament(\"d\", 1)]\n\n"},
+      {"<span class=\"ornament-inline\" data-ornament-id='a\"b'></span>", ""},
+      {"<span data-font-family=\"Garamond\">x</span>", "#text(font: \"Garamond\")[x]"},
+      {"<span data-font-family=\"G\">a<span class=\"ornament-inline\" data-ornament-id=\"o\"></span>b</span>",
+       "#text(font: \"G\")[a#__content_ornament(\"o\", 1)]b"},
+      // Stray closers would unbalance the markup; they are dropped, and open ones closed.
+      {"a</em></strong></blockquote></span>b", "ab"},
+      {"<p><strong>open", "#strong[open\n\n]"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(convert_rich_text(in, false), out) << in;
+}
+
+TEST(RichText, OpeningParagraphs) {
+  EXPECT_EQ(convert_rich_text("<p style=\"text-align: right\"></p><p>b</p>", true), "#opening-para[]\n\nb\n\n");
+  EXPECT_EQ(convert_rich_text("<p>a</p><hr><p>b</p><p>c</p>", true),
+            "#opening-para[a]\n\n\n#scene-break()\n\n#scene-opening-para[b]\n\nc\n\n");
+  EXPECT_EQ(convert_rich_text("<p>a</p><hr><p>b</p>", false), "a\n\n\n#scene-break()\n\nb\n\n");
+}
+
+TEST(RichText, SceneHeaderAfterABreakKeepsWithItsParagraph) {
+  std::string html =
+      "<div class=\"scene-header\"><p class=\"scene-header-title\">Dawn</p></div><p>a</p><hr>"
+      "<div class=\"scene-header\"><p class=\"scene-header-title\">The Inn</p>"
+      "<p class=\"scene-header-number\">2</p></div><p>b</p>";
+  EXPECT_EQ(convert_rich_text(html, true),
+            "#scene-header-block[\n#sh-title-line[Dawn]\\\n]\n#opening-para[a]\n\n"
+            "\n#scene-break()\n\n#block(breakable: false)[\n#scene-header-block[\n#sh-title-line[The Inn]\\\n"
+            "#scene-opening-para[2]\n\n]\nb\n\n]\n");
+}
+
+TEST(RichText, GroupsAreClosedAtTheEndAndAtTheNextBreak) {
+  std::string tail = "<p>a</p><hr><div class=\"scene-header\"><p class=\"scene-header-date\">May</p></div>";
+  std::string out = convert_rich_text(tail, false);
+  EXPECT_EQ(out, "a\n\n\n#scene-break()\n\n#block(breakable: false)[\n#scene-header-block[\n#sh-date-line[May]\\\n]\n]\n");
+  EXPECT_EQ(parse_errors(out), "");
+  std::string twice = tail + "<hr><p>b</p>";
+  std::string out2 = convert_rich_text(twice, false);
+  EXPECT_EQ(parse_errors(out2), "");
+  EXPECT_NE(out2.find("]\n]\n\n#scene-break()"), std::string::npos) << out2;
+  // A header left open at the end of the text is closed too.
+  EXPECT_EQ(convert_rich_text("<div class=\"scene-header\"><p class=\"scene-header-title\">X</p>", false),
+            "#scene-header-block[\n#sh-title-line[X]\\\n]\n");
+}
+
+TEST(RichText, BlockquoteAttribution) {
+  std::string q = "<blockquote><p>Words.</p><p>\u2014 Old proverb</p></blockquote>";
+  std::string marked = render_blockquote_markup(q);
+  EXPECT_EQ(marked, "<blockquote><p>Words.</p><p data-attribution=\"true\">\u2014 Old proverb</p></blockquote>");
+  EXPECT_EQ(convert_rich_text(marked, false), "#quote[\nWords.\n\n#bq-attribution[\u2014 Old proverb]\n\n]\n\n");
+  const char* plain[] = {"<blockquote><p>\u2014 Only</p></blockquote>",
+                         "<blockquote><p>a</p><p>- hyphen</p></blockquote>",
+                         "<blockquote><p>a</p><p>&mdash; ref</p></blockquote>", "no quote"};
+  for (const char* p : plain) EXPECT_EQ(render_blockquote_markup(p), p);
+}
+
+TEST(RichText, TagAttributes) {
+  EXPECT_EQ(parse_tag_attributes("span data-font-family=\"Garamond\"", "data-font-family"), "Garamond");
+  EXPECT_EQ(parse_tag_attributes("a HREF='x y'", "href"), "x y");
+  EXPECT_EQ(parse_tag_attributes("a href=x>", "href"), "x");
+  EXPECT_EQ(parse_tag_attributes("a href=\"x", "href"), std::nullopt);
+  EXPECT_EQ(parse_tag_attributes("a data-href=\"x\"", "href"), "x");
+  EXPECT_EQ(parse_tag_attributes("a", "href"), std::nullopt);
+}
+
+TEST(RichText, StringLiterals) {
+  EXPECT_EQ(escape_string_literal("a\\b\"c"), "a\\\\b\\\"c");
+  EXPECT_EQ(escape_string_literal("x\ny"), "x\\ny");
+}
+
+}  // namespace
+}  // namespace proselane::pdf
