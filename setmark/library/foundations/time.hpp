@@ -51,3 +51,46 @@ std::int64_t date_to_days(const CalendarDate& d);
 std::optional<CalendarDate> date_from_days(std::int64_t days);
 
 }  // namespace setmark
+
+#include <expected>
+#include <string_view>
+
+#include "utils/diag.hpp"
+
+namespace setmark {
+
+// The constructor's checks: the time part first, then the date part.
+std::expected<Datetime, HintedMessage> datetime_construct(
+    std::optional<std::int64_t> year, std::optional<std::int64_t> month,
+    std::optional<std::int64_t> day, std::optional<std::int64_t> hour,
+    std::optional<std::int64_t> minute, std::optional<std::int64_t> second);
+std::optional<std::uint32_t> datetime_month(const Datetime& d);
+std::optional<std::uint32_t> datetime_day(const Datetime& d);
+std::optional<std::uint32_t> datetime_weekday(const Datetime& d);
+std::string_view datetime_form_name(Datetime::Form f);
+
+// Seconds plus minutes, hours, days and weeks; nothing past the 64-bit range.
+std::optional<Duration> duration_from_parts(std::int64_t seconds, std::int64_t minutes,
+                                            std::int64_t hours, std::int64_t days,
+                                            std::int64_t weeks);
+std::optional<Duration> duration_add(Duration a, Duration b);
+// The span in seconds, minutes, hours, days and weeks, as floats.
+inline double duration_seconds(Duration d) { return d.as_seconds(); }
+inline double duration_minutes(Duration d) { return d.as_seconds() / 60.0; }
+inline double duration_hours(Duration d) { return d.as_seconds() / 3600.0; }
+inline double duration_days(Duration d) { return d.as_seconds() / 86400.0; }
+inline double duration_weeks(Duration d) { return d.as_seconds() / 604800.0; }
+std::optional<Duration> duration_neg(Duration a);
+// Whole seconds and nanoseconds from a float number of seconds; nothing for NaN,
+// infinities and values past the range.
+std::optional<Duration> duration_from_secs_f64(double secs);
+
+// A date-time moved by a duration; nothing when the date leaves the supported years.
+std::optional<Datetime> datetime_add_duration(const Datetime& d, Duration by);
+std::optional<Datetime> datetime_sub_duration(const Datetime& d, Duration by);
+// The difference a - b of two date-times of the same form, or the form message.
+std::expected<Duration, HintedMessage> datetime_difference(const Datetime& a, const Datetime& b);
+// Chronological order; both must have the same form.
+std::strong_ordering datetime_cmp_same_form(const Datetime& a, const Datetime& b);
+
+}  // namespace setmark

@@ -18,6 +18,7 @@
 #include "utils/hash_cell.hpp"
 #include "utils/pico.hpp"
 #include "utils/scalar.hpp"
+#include "utils/siphash.hpp"
 #include "utils/span.hpp"
 
 namespace setmark {
@@ -119,6 +120,8 @@ struct ByteSource {
   std::string data;
   mutable HashCell hash;
 };
+// Hash key of the byte-buffer payload type, written first into its cached hash.
+inline constexpr std::uint64_t kBytesTypeHashKey = 0x6279746573000016ull;
 struct Bytes {
   std::shared_ptr<const ByteSource> src;
   Bytes() = default;
@@ -151,12 +154,20 @@ class Dictionary {
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
   const ScriptValue* get(std::string_view key) const;
+  // The value of a key for changing in place (the entries are copied first when shared).
+  ScriptValue* get_mut(std::string_view key);
   bool contains(std::string_view key) const { return get(key) != nullptr; }
   // Inserts, or replaces the value in place when the key is present.
   void insert(Str key, ScriptValue value);
   const DictEntry* begin() const;
   const DictEntry* end() const;
   const CowVec<DictEntry>& entries() const { return entries_; }
+  // Takes entries whose keys are known to be distinct, in order.
+  static Dictionary from_unique_entries(CowVec<DictEntry> entries) {
+    Dictionary d;
+    d.entries_ = std::move(entries);
+    return d;
+  }
 
  private:
   CowVec<DictEntry> entries_;
@@ -198,7 +209,8 @@ class DynamicPayload {
   // Only called with a payload of the same type identity.
   virtual bool equals(const DynamicPayload& other) const = 0;
   virtual const TypeRecord& type() const = 0;
-  virtual void hash(Hasher128& h) const = 0;
+  // Writes the value type's hash key first, then the value.
+  virtual void hash(HasherOps& h) const = 0;
 };
 struct DynamicValue {
   std::shared_ptr<const DynamicPayload> payload;

@@ -1,0 +1,46 @@
+// What a parameter or cast accepts, and the message of a failed cast.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/foundations/type_record.hpp"
+#include "library/foundations/value.hpp"
+
+namespace setmark {
+
+struct AcceptedInput {
+  enum class Kind : std::uint8_t { Any, Value, Type, Union };
+  Kind kind = Kind::Any;
+  ScriptValue value;          // Value
+  std::string_view docs;      // Value
+  const TypeRecord* type = nullptr;  // Type
+  std::vector<AcceptedInput> items;  // Union, never nested
+
+  static AcceptedInput any() { return {}; }
+  static AcceptedInput of_value(ScriptValue v, std::string_view docs) {
+    AcceptedInput a;
+    a.kind = Kind::Value;
+    a.value = std::move(v);
+    a.docs = docs;
+    return a;
+  }
+  static AcceptedInput of_type(const TypeRecord& t) {
+    AcceptedInput a;
+    a.kind = Kind::Type;
+    a.type = &t;
+    return a;
+  }
+  static AcceptedInput of_kind(ValueKind k) { return of_type(kind_type_record(k)); }
+};
+
+bool accepted_input_eq(const AcceptedInput& a, const AcceptedInput& b);
+// Always a union; items of union operands are spliced in without duplicates.
+AcceptedInput join_accepted_inputs(AcceptedInput left, AcceptedInput right);
+// Folds the join over the parts from left to right.
+AcceptedInput accepted_union(std::initializer_list<AcceptedInput> parts);
+// "expected A, B, or C, found T"; the found part is left out when a listed value has
+// the found value's type.
+HintedMessage cast_mismatch_error(const AcceptedInput& accepted, const ScriptValue& found);
+
+}  // namespace setmark

@@ -1,0 +1,64 @@
+#include "library/foundations/casts.hpp"
+
+#include "library/foundations/accepted_input.hpp"
+#include "utils/utf8.hpp"
+
+namespace setmark {
+
+namespace {
+using K = ValueKind;
+std::unexpected<HintedMessage> mismatch(std::initializer_list<AcceptedInput> accepted,
+                                        const ScriptValue& found) {
+  return std::unexpected(cast_mismatch_error(accepted_union(accepted), found));
+}
+AcceptedInput regex_type() { return AcceptedInput::of_type(regex_type_record()); }
+}  // namespace
+
+CastResult<Str> value_into_str(const ScriptValue& v) {
+  if (auto s = v.get_if<Str>()) return *s;
+  if (auto y = v.get_if<Symbol>()) {
+    Str out;
+    out.push_char(symbol_char(*y));
+    return out;
+  }
+  return mismatch({AcceptedInput::of_kind(K::Str)}, v);
+}
+
+CastResult<char32_t> value_into_char(const ScriptValue& v) {
+  auto s = value_into_str(v);
+  if (!s) return std::unexpected(s.error());
+  std::string_view t = s->view();
+  if (t.empty() || utf8::decode(t, 0).len != t.size())
+    return std::unexpected(HintedMessage{"expected exactly one character", {}});
+  return utf8::decode(t, 0).ch;
+}
+
+CastResult<Regex> value_into_regex(const ScriptValue& v) {
+  if (auto re = regex_of(v)) return *re;
+  return mismatch({regex_type()}, v);
+}
+
+CastResult<TextPattern> value_into_str_or_regex(const ScriptValue& v) {
+  if (v.is<Str>() || v.is<Symbol>()) return TextPattern(*value_into_str(v));
+  if (auto re = regex_of(v)) return TextPattern(*re);
+  return mismatch({AcceptedInput::of_kind(K::Str), regex_type()}, v);
+}
+
+CastResult<std::optional<TextPattern>> value_into_str_regex_or_none(const ScriptValue& v) {
+  if (v.is<NoneValue>()) return std::optional<TextPattern>();
+  if (v.is<Str>() || v.is<Symbol>() || regex_of(v)) return std::optional(*value_into_str_or_regex(v));
+  return mismatch({AcceptedInput::of_kind(K::Str), regex_type(), AcceptedInput::of_kind(K::None)}, v);
+}
+
+CastResult<PlacementScope> value_into_placement_scope(const ScriptValue& v) {
+  if (auto s = v.get_if<Str>()) {
+    if (s->view() == "column") return PlacementScope::Column;
+    if (s->view() == "parent") return PlacementScope::Parent;
+  }
+  return mismatch({AcceptedInput::of_value("column", "Place into the current column."),
+                   AcceptedInput::of_value(
+                       "parent", "Place relative to the parent, letting the content span over all columns.")},
+                  v);
+}
+
+}  // namespace setmark
