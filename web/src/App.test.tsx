@@ -1,45 +1,87 @@
-import { act, cleanup, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it } from "vitest";
-import { App } from "./App";
-import { MENU_EVENT } from "./platform";
-import { installFakeHostkit, uninstallFakeHostkit } from "./test/fakeHostkit";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { WrappedApp } from "./App";
+import { CLOSE_REQUESTED_EVENT, MENU_EVENT } from "./platform";
+import { useEditorStore } from "./stores/editorStore";
+import { INITIAL_ONBOARDING, useOnboardingStore } from "./stores/onboardingStore";
+import { usePersistenceStore } from "./stores/persistenceStore";
+import { useCloseConfirmStore } from "./stores/closeConfirmStore";
+import { type FakeHostkit, installFakeHostkit, uninstallFakeHostkit } from "./test/fakeHostkit";
+import { fakeStores } from "./test/fakeStore";
 
+const settle = () => act(() => new Promise((r) => setTimeout(r, 0)));
+let host: FakeHostkit;
+
+beforeEach(() => {
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  host = installFakeHostkit();
+  fakeStores(host);
+  useOnboardingStore.setState({ ...INITIAL_ONBOARDING, checkpoints: { manuscriptImported: false, analysisRun: false } });
+  usePersistenceStore.setState({ projectHandle: null });
+  useEditorStore.setState({ isDirty: false, activeView: "write", activeChapterId: null, activeSectionId: null, focusMode: false });
+  useCloseConfirmStore.setState({ isOpen: false, windowLabel: null });
+});
 afterEach(() => {
   cleanup();
   uninstallFakeHostkit();
 });
 
-describe("App", () => {
-  it("says the bridge is absent outside the shell", () => {
-    render(<App />);
-    expect(screen.getByRole("heading", { name: "Proselane" })).toBeTruthy();
-    expect(document.getElementById("bridge-status")?.textContent).toBe("bridge: absent");
+describe("the page", () => {
+  it("starts on the welcome screen and moves through onboarding", async () => {
+    render(<WrappedApp />);
+    await settle();
+    expect(screen.getByRole("heading", { name: "Welcome to Proselane" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: /Get Started/ }));
+    expect(screen.getByRole("heading", { name: "How Proselane Works" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Skip introduction" }));
+    expect(screen.queryByRole("heading", { name: "Welcome to Proselane" })).toBeNull();
+    expect(screen.getByText("Getting Started")).toBeTruthy();
+    expect(screen.getByText("0 of 1 complete")).toBeTruthy();
+    expect(screen.getByText("No project open")).toBeTruthy();
   });
 
-  it("says the bridge is ready inside the shell and shows menu clicks and deep links", async () => {
-    const host = installFakeHostkit();
-    render(<App />);
-    expect(document.getElementById("bridge-status")?.textContent).toBe("bridge: ready");
-
-    act(() => {
-      window.dispatchEvent(new CustomEvent(MENU_EVENT, { detail: "help_about" }));
-    });
-    expect(document.getElementById("last-menu")?.textContent).toBe("help_about");
-
-    await act(async () => {});
-    expect(host.listenerCount("deep-link://new-url")).toBe(1);
-    act(() => {
-      window.__hostkit_emit!("deep-link://new-url", ["proselane://auth/callback?a=1", "proselane://second"]);
-    });
-    expect(document.getElementById("last-deep-link")?.textContent).toBe("proselane://second");
+  it("runs a menu action from the native menu event", async () => {
+    render(<WrappedApp />);
+    await settle();
+    act(() => void window.dispatchEvent(new CustomEvent(MENU_EVENT, { detail: "help_about" })));
+    expect(screen.getByText("Version 0.3.15")).toBeTruthy();
   });
 
-  it("stops listening when unmounted", async () => {
-    const host = installFakeHostkit();
-    const { unmount } = render(<App />);
-    await act(async () => {});
-    unmount();
-    await act(async () => {});
-    expect(host.listenerCount("deep-link://new-url")).toBe(0);
+  it("asks before closing with unsaved changes and closes at once without", async () => {
+    render(<WrappedApp />);
+    await settle();
+    act(() => window.__hostkit_emit!(CLOSE_REQUESTED_EVENT, null));
+    await settle();
+    expect(host.calls.filter((c) => c.name === "plugin:window|destroy")).toHaveLength(1);
+
+    usePersistenceStore.setState({ projectHandle: "/books/a" });
+    useEditorStore.setState({ isDirty: true });
+    act(() => window.__hostkit_emit!(CLOSE_REQUESTED_EVENT, null));
+    expect(screen.getByRole("alertdialog", { name: "Unsaved Changes" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    expect(useCloseConfirmStore.getState().isOpen).toBe(false);
+    expect(host.calls.filter((c) => c.name === "plugin:window|destroy")).toHaveLength(1);
+
+    act(() => window.__hostkit_emit!(CLOSE_REQUESTED_EVENT, null));
+    fireEvent.click(screen.getByRole("button", { name: "Quit" }));
+    await settle();
+    expect(host.calls.filter((c) => c.name === "plugin:window|destroy")).toHaveLength(2);
+  });
+
+  it("replaces a render error with the error screen and recovers", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    let broken = true;
+    const Bomb = () => {
+      if (broken) throw new Error("kaboom");
+      return <p>fine again</p>;
+    };
+    const { AppErrorBoundary } = await import("./components/AppErrorBoundary");
+    render(<AppErrorBoundary><Bomb /></AppErrorBoundary>);
+    expect(screen.getByRole("heading", { name: "Something went wrong" })).toBeTruthy();
+    expect(screen.getByText("kaboom")).toBeTruthy();
+    broken = false;
+    fireEvent.click(screen.getByRole("button", { name: "Try to recover" }));
+    expect(screen.getByText("fine again")).toBeTruthy();
   });
 });

@@ -1,36 +1,253 @@
-import { useEffect, useState } from "react";
-import { isInShell, onMenuEvent, onOpenUrl } from "./platform";
+import { Loader2 } from "lucide-react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { AboutModal } from "./components/AboutModal";
+import { AppErrorBoundary } from "./components/AppErrorBoundary";
+import { ChangelogModal, ReleaseNotesModal } from "./components/ChangelogModals";
+import { GuidancePanel } from "./components/guidance/GuidancePanel";
+import { AppBar } from "./components/layout/AppBar";
+import { EditorColumn } from "./components/layout/EditorColumn";
+import { Header } from "./components/layout/Header";
+import { NotAvailable } from "./components/layout/NotAvailable";
+import { SidebarContainer } from "./components/layout/Sidebar";
+import { SidebarSplitHandle, SplitHandle } from "./components/layout/SplitHandle";
+import { StatusBar } from "./components/layout/StatusBar";
+import { MainView } from "./components/layout/views";
+import { ActivationChecklist } from "./components/onboarding/ActivationChecklist";
+import { SettingsModal } from "./components/settings/SettingsModal";
+import { UnavailableDialog } from "./components/UnavailableDialog";
+import { ConfirmDialog } from "./components/ui/Modal";
+import { ToastContainer } from "./components/ui/ToastContainer";
+import { UpdaterMount } from "./components/update/UpdaterMount";
+import { useActivationTracking } from "./hooks/useActivationTracking";
+import { useBeforeUnload } from "./hooks/useBeforeUnload";
+import { useKeyboardShortcuts } from "./hooks/useKeyboardShortcuts";
+import { useMenuEvents } from "./hooks/useMenuEvents";
+import { isInShell, setDuplicateEnabled, setFindEnabled, setWindowFocus, showWindow } from "./platform";
+import { onSystemThemeChange, applyTheme } from "./services/theme";
+import { initDeepLinkHandler, useAuthStore } from "./stores/authStore";
+import { useCloseConfirmStore } from "./stores/closeConfirmStore";
+import { type PanelFlag, useEditorStore } from "./stores/editorStore";
+import { useOnboardingStore } from "./stores/onboardingStore";
+import { loadSampleProject, usePersistenceStore } from "./stores/persistenceStore";
+import { APP_VERSION, useUpdateStore } from "./stores/updateStore";
+import { afterFirstPaint } from "./startup";
+
+interface PanelSlot {
+  flag: PanelFlag;
+  name: string;
+  width: number;
+  needsChapter: boolean;
+}
+
+// Right-side panels of the Write view, left to right.
+const PANELS: PanelSlot[] = [
+  { flag: "previewOpen", name: "Manuscript preview", width: 400, needsChapter: false },
+  { flag: "chapterInspectorOpen", name: "Chapter Insights", width: 380, needsChapter: true },
+  { flag: "metaInspectorOpen", name: "Details", width: 320, needsChapter: true },
+  { flag: "proofreadOpen", name: "Proofread", width: 340, needsChapter: true },
+  { flag: "rewritePanelOpen", name: "Rewrite", width: 360, needsChapter: true },
+  { flag: "narrationOpen", name: "Narration", width: 280, needsChapter: true },
+  { flag: "snapshotPanelOpen", name: "Snapshots", width: 340, needsChapter: false },
+  { flag: "goalsPanelOpen", name: "Writing Goals", width: 300, needsChapter: false },
+  { flag: "guidancePanelOpen", name: "Guidance", width: 320, needsChapter: false },
+  { flag: "aiChatOpen", name: "AI Chat", width: 380, needsChapter: false },
+];
+
+const TOGGLES: Record<PanelFlag, () => void> = {
+  previewOpen: () => useEditorStore.getState().togglePreview(),
+  chapterInspectorOpen: () => useEditorStore.getState().toggleChapterInspector(),
+  metaInspectorOpen: () => useEditorStore.getState().toggleMetaInspector(),
+  proofreadOpen: () => useEditorStore.getState().toggleProofread(),
+  rewritePanelOpen: () => useEditorStore.getState().toggleRewritePanel(),
+  narrationOpen: () => useEditorStore.getState().toggleNarration(),
+  snapshotPanelOpen: () => useEditorStore.getState().toggleSnapshotPanel(),
+  goalsPanelOpen: () => useEditorStore.getState().toggleGoalsPanel(),
+  guidancePanelOpen: () => useEditorStore.getState().toggleGuidancePanel(),
+  aiChatOpen: () => useEditorStore.getState().toggleAIChat(),
+};
+
+function Panel({ panel, width, setWidth }: { panel: PanelSlot; width: number; setWidth: (w: number) => void }) {
+  return (
+    <>
+      <SplitHandle onWidth={setWidth} onClose={TOGGLES[panel.flag]} />
+      <div className="side-panel" style={{ width }}>
+        {panel.flag === "guidancePanelOpen" ? <GuidancePanel /> : <NotAvailable name={panel.name} />}
+      </div>
+    </>
+  );
+}
+
+function Overlay({ text, detail }: { text: string; detail?: string }) {
+  return (
+    <div className="busy-overlay" role="status">
+      <Loader2 size={32} className="spin accent" />
+      <div>{text}</div>
+      {detail && <div className="busy-detail">{detail}</div>}
+    </div>
+  );
+}
 
 export function App() {
-  const inShell = isInShell();
-  const [lastMenu, setLastMenu] = useState<string | null>(null);
-  const [lastDeepLink, setLastDeepLink] = useState<string | null>(null);
+  const editor = useEditorStore();
+  const persistence = usePersistenceStore();
+  const closeConfirm = useCloseConfirmStore();
+  const [exportOpen, setExportOpen] = useState(false);
+  const [newProjectOpen, setNewProjectOpen] = useState(false);
+  const [importOpen, setImportOpen] = useState(false);
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [settingsCategory, setSettingsCategory] = useState<string | null>(null);
+  const [aboutOpen, setAboutOpen] = useState(false);
+  const [feedbackOpen, setFeedbackOpen] = useState(false);
+  const [changelogOpen, setChangelogOpen] = useState(false);
+  const [releaseNotesOpen, setReleaseNotesOpen] = useState(false);
+  const [cloudProjectsOpen, setCloudProjectsOpen] = useState(false);
+  const [widths, setWidths] = useState<Record<string, number>>(() => Object.fromEntries(PANELS.map((p) => [p.flag, p.width])));
+  const changelogShown = useRef(false);
+  const lastSeenVersion = useUpdateStore((s) => s.lastSeenVersion);
 
-  useEffect(() => onMenuEvent(setLastMenu), []);
-
-  useEffect(() => {
-    const pending = onOpenUrl((urls) => {
-      const last = urls.at(-1);
-      if (last !== undefined) setLastDeepLink(last);
-    });
-    return () => {
-      pending.then((unlisten) => unlisten()).catch(() => {});
-    };
+  const onNewProject = useCallback(() => setNewProjectOpen(true), []);
+  const onImport = useCallback(() => setImportOpen(true), []);
+  const onOpenSettings = useCallback(() => {
+    setSettingsCategory(null);
+    setSettingsOpen(true);
   }, []);
+  const onPublish = useCallback(() => setExportOpen(true), []);
+  const onAbout = useCallback(() => setAboutOpen(true), []);
+  const onReleaseNotes = useCallback(() => setReleaseNotesOpen(true), []);
+  const onQuickOpen = useCallback(() => window.dispatchEvent(new Event("quick-open")), []);
+  const onSendFeedback = useCallback(() => setFeedbackOpen(true), []);
+  const newProjectIfAvailable = useCallback(() => setNewProjectOpen(true), []);
+  const shortcuts = useMemo(
+    () => ({ onNewProject: newProjectIfAvailable, onImport, onOpenSettings, onSendFeedback }),
+    [newProjectIfAvailable, onImport, onOpenSettings, onSendFeedback],
+  );
+
+  useBeforeUnload();
+  useMenuEvents({ onNewProject, onImport, onOpenSettings, onPublish, onAbout, onReleaseNotes, onQuickOpen, onSendFeedback });
+  useEffect(() => {
+    const open = () => setCloudProjectsOpen(true);
+    window.addEventListener("open-cloud-projects", open);
+    return () => window.removeEventListener("open-cloud-projects", open);
+  }, []);
+  useEffect(() => {
+    void useOnboardingStore.getState().initialize();
+  }, []);
+  useEffect(() => {
+    if (changelogShown.current || !lastSeenVersion || lastSeenVersion === APP_VERSION) return;
+    changelogShown.current = true;
+    setChangelogOpen(true);
+  }, [lastSeenVersion]);
+  useEffect(() => {
+    const suppress = (e: MouseEvent) => e.preventDefault();
+    document.addEventListener("contextmenu", suppress);
+    return () => document.removeEventListener("contextmenu", suppress);
+  }, []);
+  useActivationTracking();
+  useEffect(() => {
+    if (isInShell()) setDuplicateEnabled(!!editor.projectId).catch(() => {});
+  }, [editor.projectId]);
+  useEffect(() => {
+    if (isInShell()) setFindEnabled(!!editor.projectId && editor.activeView === "write").catch(() => {});
+  }, [editor.projectId, editor.activeView]);
+  useEffect(() => {
+    if (editor.theme !== "system") return;
+    return onSystemThemeChange(() => applyTheme("system"));
+  }, [editor.theme]);
+  useKeyboardShortcuts(shortcuts);
+
+  const projectOpen = !!(editor.activeChapterId || editor.activeSectionId);
+  const isWrite = editor.activeView === "write";
+  const panelShown = (panel: PanelSlot) => {
+    if (!editor[panel.flag]) return false;
+    if (panel.flag === "previewOpen") return projectOpen;
+    return panel.needsChapter ? !!editor.activeChapterId : true;
+  };
+  const setWidth = (flag: string) => (w: number) => setWidths((all) => ({ ...all, [flag]: w }));
+  const outerPanels = PANELS.filter((p) => (p.flag === "guidancePanelOpen" || p.flag === "aiChatOpen") && panelShown(p));
 
   return (
-    <main className="bridge-page">
-      <h1>Proselane</h1>
-      <dl className="bridge-facts">
-        <dt>Bridge</dt>
-        <dd id="bridge-status" className={inShell ? "ok" : "absent"}>
-          {inShell ? "bridge: ready" : "bridge: absent"}
-        </dd>
-        <dt>Last menu item</dt>
-        <dd id="last-menu">{lastMenu ?? "none"}</dd>
-        <dt>Last deep link</dt>
-        <dd id="last-deep-link">{lastDeepLink ?? "none"}</dd>
-      </dl>
-    </main>
+    <div className="app" data-focus-mode={editor.focusMode || undefined}>
+      <AppBar focusMode={editor.focusMode} onNewProject={onNewProject} onImport={onImport} onExport={onPublish} />
+      <div className="app-row">
+        {projectOpen && <SidebarContainer focusMode={editor.focusMode} sidebarWidth={editor.sidebarWidth} onFeedback={onSendFeedback} />}
+        <div className="app-column">
+          <div className="app-inner">
+            {projectOpen && !editor.focusMode && <SidebarSplitHandle />}
+            <main className="main-area" data-view={editor.activeView}>
+              {isWrite ? (
+                <>
+                  {projectOpen && <Header focusMode={editor.focusMode} />}
+                  <div className="write-row">
+                    <EditorColumn focusMode={editor.focusMode} onNewProject={onNewProject} onImport={onImport} onLoadSample={loadSampleProject} />
+                    {PANELS.filter(panelShown).map((panel) => (
+                      <Panel key={panel.flag} panel={panel} width={widths[panel.flag]!} setWidth={setWidth(panel.flag)} />
+                    ))}
+                  </div>
+                </>
+              ) : (
+                <MainView view={editor.activeView} />
+              )}
+            </main>
+            {!isWrite && outerPanels.map((panel) => <Panel key={panel.flag} panel={panel} width={widths[panel.flag]!} setWidth={setWidth(panel.flag)} />)}
+          </div>
+          {isWrite && <StatusBar focusMode={editor.focusMode} />}
+        </div>
+      </div>
+      {persistence.isCreatingProject && !persistence.importResult && <Overlay text="Building your project…" detail="Importing manuscript and writing files" />}
+      {persistence.isOpeningProject && <Overlay text="Opening project…" />}
+
+      <UnavailableDialog isOpen={newProjectOpen} onClose={() => setNewProjectOpen(false)} title="New Project" />
+      <UnavailableDialog isOpen={exportOpen} onClose={() => setExportOpen(false)} title="Export" />
+      <UnavailableDialog isOpen={importOpen} onClose={() => setImportOpen(false)} title="Import Manuscript" />
+      <SettingsModal isOpen={settingsOpen} onClose={() => setSettingsOpen(false)} initialTab="app" initialCategory={settingsCategory} />
+      <AboutModal isOpen={aboutOpen} onClose={() => setAboutOpen(false)} />
+      <UnavailableDialog isOpen={feedbackOpen} onClose={() => setFeedbackOpen(false)} title="Send Feedback" />
+      <UnavailableDialog isOpen={cloudProjectsOpen} onClose={() => setCloudProjectsOpen(false)} title="Cloud Projects" />
+      <ConfirmDialog
+        isOpen={closeConfirm.isOpen}
+        title="Unsaved Changes"
+        message="You have unsaved changes. Are you sure you want to quit?"
+        confirmLabel="Quit"
+        cancelLabel="Cancel"
+        variant="warning"
+        onConfirm={() => void closeConfirm.confirm()}
+        onCancel={closeConfirm.hide}
+      />
+      <ChangelogModal
+        isOpen={changelogOpen}
+        onClose={() => {
+          setChangelogOpen(false);
+          useUpdateStore.getState().markVersionSeen(APP_VERSION);
+        }}
+      />
+      <ReleaseNotesModal isOpen={releaseNotesOpen} onClose={() => setReleaseNotesOpen(false)} />
+      <ActivationChecklist />
+      <ToastContainer />
+    </div>
+  );
+}
+
+/** Shows the hidden window once the page has painted, then focuses it. */
+function showMainWindow() {
+  document.body.style.cursor = "";
+  document.body.style.backgroundColor = "";
+  if (!isInShell()) return;
+  afterFirstPaint(() => {
+    showWindow()
+      .then(() => setWindowFocus())
+      .catch(() => {});
+  });
+}
+
+export function WrappedApp() {
+  useEffect(() => {
+    showMainWindow();
+    void initDeepLinkHandler().then(() => useAuthStore.getState().initialize());
+  }, []);
+  return (
+    <AppErrorBoundary>
+      <UpdaterMount />
+      <App />
+    </AppErrorBoundary>
   );
 }

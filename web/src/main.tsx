@@ -1,18 +1,23 @@
+import "@fontsource/inter/400.css";
+import "@fontsource/inter/500.css";
+import "@fontsource/inter/600.css";
+import "./stores/editorStore";
+import "./stores/navigationStore";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { App } from "./App";
+import { WrappedApp } from "./App";
+import { exposeStores } from "./debugHandle";
 import { startPage } from "./startup";
 import "./styles.css";
 
-document.title = "Proselane";
+startPage();
+exposeStores();
 
 const root = document.getElementById("root");
 if (!root) throw new Error("the page has no #root element");
 
 createRoot(root).render(
   <StrictMode>
-    <App />
+    <WrappedApp />
   </StrictMode>,
 );
-
-startPage();

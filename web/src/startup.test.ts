@@ -1,76 +1,36 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { initTelemetry, resetTelemetryForTests } from "./services/telemetry";
 import { startPage } from "./startup";
 import { type FakeHostkit, installFakeHostkit, uninstallFakeHostkit } from "./test/fakeHostkit";
-
-let frames: FrameRequestCallback[] = [];
-
-function runFrame() {
-  const due = frames;
-  frames = [];
-  for (const callback of due) callback(0);
-}
+import { fakeStores } from "./test/fakeStore";
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
+let host: FakeHostkit;
 beforeEach(() => {
-  frames = [];
-  vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
+  resetTelemetryForTests();
+  host = installFakeHostkit();
 });
+afterEach(() => uninstallFakeHostkit());
 
-afterEach(() => {
-  uninstallFakeHostkit();
-});
+const nativeFlags = () =>
+  host.calls.filter((c) => c.name === "set_native_telemetry_enabled").map((c) => (c.args as { enabled: boolean }).enabled);
 
-describe("startPage", () => {
-  let host: FakeHostkit;
-  beforeEach(() => {
-    host = installFakeHostkit();
-  });
-
-  it("switches native crash reports off, then shows and focuses the window after the first paint", async () => {
+describe("crash-report opt-in at start", () => {
+  // Only the JSON value true opts in, and only in a build with an endpoint.
+  const cases: [string, Record<string, unknown>, boolean, boolean][] = [
+    ["boolean true with an endpoint", { telemetryEnabled: true }, true, true],
+    ["the text 'true'", { telemetryEnabled: "true" }, true, false],
+    ["false", { telemetryEnabled: false }, true, false],
+    ["absent", {}, true, false],
+    ["boolean true without an endpoint", { telemetryEnabled: true }, false, false],
+  ];
+  it.each(cases)("%s", async (_name, settings, withEndpoint, expected) => {
+    fakeStores(host, { "proselane-settings.json": settings });
+    if (withEndpoint) initTelemetry({ dsn: "https://0123456789abcdef0123456789abcdef@crash.example/42", release: "0.3.15", environment: "" });
     startPage();
     await flush();
-    expect(host.calls.map((call) => call.name)).toEqual(["set_native_telemetry_enabled"]);
-    expect(host.calls[0]?.args).toEqual({ enabled: false });
-
-    runFrame();
     await flush();
-    expect(host.calls).toHaveLength(1);
-
-    runFrame();
-    await flush();
-    expect(host.calls.slice(1)).toStrictEqual([
-      { name: "plugin:window|show", args: { label: "main" } },
-      { name: "plugin:window|set_focus", args: { label: "main" } },
-    ]);
-  });
-
-  // A failure left unhandled would fail the run as an unhandled rejection.
-  it("still focuses when showing fails, and swallows every failure", async () => {
-    host.respond("plugin:window|show", () => {
-      throw "window gone";
-    });
-    host.respond("plugin:window|set_focus", () => {
-      throw "window gone";
-    });
-    host.respond("set_native_telemetry_enabled", () => {
-      throw "nope";
-    });
-    startPage();
-    runFrame();
-    runFrame();
-    await flush();
-    expect(host.calls.map((call) => call.name)).toEqual([
-      "set_native_telemetry_enabled",
-      "plugin:window|show",
-      "plugin:window|set_focus",
-    ]);
-  });
-});
-
-describe("startPage outside the shell", () => {
-  it("asks for nothing", () => {
-    startPage();
-    expect(frames).toHaveLength(0);
+    expect(nativeFlags()).toEqual([expected]);
   });
 });

@@ -1,6 +1,6 @@
-import { isInShell, setNativeTelemetryEnabled, setWindowFocus, showWindow } from "./platform";
-
-const ignore = () => {};
+import { captureError, initTelemetry, setTelemetryEnabled } from "./services/telemetry";
+import { loadTelemetryPreference } from "./services/telemetryPreference";
+import { APP_VERSION } from "./stores/updateStore";
 
 /**
  * Runs `callback` once the browser has painted the first frame. A web view whose window is
@@ -17,14 +17,20 @@ export function afterFirstPaint(callback: () => void, fallbackMs = 150): void {
   setTimeout(once, fallbackMs);
 }
 
-/** Native side of the page start: crash reports stay off, the hidden window is shown once painted. */
+/** Crash reporting and the global error handlers, before the first render. */
 export function startPage(): void {
-  if (!isInShell()) return;
-  setNativeTelemetryEnabled(false).catch(ignore);
-  afterFirstPaint(() => {
-    showWindow()
-      .catch(ignore)
-      .then(() => setWindowFocus())
-      .catch(ignore);
+  initTelemetry({
+    dsn: import.meta.env.VITE_WEB_DSN ?? "",
+    release: APP_VERSION,
+    environment: import.meta.env.VITE_APP_ENV || import.meta.env.MODE,
+  });
+  void loadTelemetryPreference().then((enabled) => setTelemetryEnabled(!!enabled));
+  window.addEventListener("error", (event) => {
+    console.error("[GLOBAL ERROR]", event.message, event.filename, event.lineno, event.colno, event.error);
+    if (event.error instanceof Error) captureError(event.error, { feature: "window.onerror" });
+  });
+  window.addEventListener("unhandledrejection", (event) => {
+    console.error("[UNHANDLED REJECTION]", event.reason);
+    if (event.reason instanceof Error) captureError(event.reason, { feature: "unhandledrejection" });
   });
 }

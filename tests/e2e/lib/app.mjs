@@ -1,6 +1,6 @@
 // Starts the real program under WebKitWebDriver and gives tests a WebDriver session on it.
-import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -54,8 +54,27 @@ export function makeSandbox(name) {
   return { dir, env };
 }
 
-export async function launch(name, extraEnv = {}) {
-  const sandbox = makeSandbox(name);
+// The store files of a sandbox live in the application-data folder.
+export function appDataDir(sandbox) {
+  return path.join(sandbox.env.XDG_DATA_HOME, 'com.proselane.app');
+}
+
+// Waits until no program holds the single-instance lock of the sandbox, so that a new
+// launch does not hand itself over to one that is still shutting down.
+async function waitForInstanceGone(sandbox, timeoutMs = 30000) {
+  const lock = path.join(sandbox.env.XDG_RUNTIME_DIR, 'com.proselane.app', 'instance.lock');
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (!existsSync(lock) || spawnSync('flock', ['-n', lock, 'true']).status === 0) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('the earlier program still holds its instance lock');
+}
+
+// `options.sandbox` starts the program again on the folders of an earlier launch.
+export async function launch(name, extraEnv = {}, options = {}) {
+  if (options.sandbox) await waitForInstanceGone(options.sandbox);
+  const sandbox = options.sandbox ?? makeSandbox(name);
   const env = { ...process.env, ...sandbox.env, ...extraEnv };
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
@@ -95,7 +114,7 @@ export async function launch(name, extraEnv = {}) {
       );
       return r.ok ? r : { ok: false, error: r.failure };
     },
-    async waitFor(script, timeoutMs = 20000) {
+    async waitFor(script, timeoutMs = 45000) {
       const deadline = Date.now() + timeoutMs;
       let last;
       while (Date.now() < deadline) {
@@ -109,12 +128,38 @@ export async function launch(name, extraEnv = {}) {
       }
       throw new Error(`timed out waiting for ${script} (last: ${last})`);
     },
+    // Waits until an element whose text is exactly `text` is rendered.
+    waitForText(text, selector = '*', timeoutMs = 45000) {
+      return this.waitFor(
+        `return [...document.querySelectorAll(${JSON.stringify(selector)})].some((el) => el.textContent.trim() === ${JSON.stringify(text)})`,
+        timeoutMs,
+      );
+    },
+    // Clicks the first button whose text (or title) is `text`.
+    async clickButton(text) {
+      const clicked = await client.executeScript(
+        `const t = arguments[0];
+         const b = [...document.querySelectorAll('button')].find((el) => el.textContent.trim() === t || el.title === t || el.getAttribute('aria-label') === t);
+         if (!b) return false;
+         b.click();
+         return true;`,
+        [text],
+      );
+      if (!clicked) throw new Error(`no button "${text}"`);
+    },
     async screenshot(file) {
       mkdirSync(outputDir, { recursive: true });
       const png = Buffer.from(await client.takeScreenshot(), 'base64');
       const out = path.join(outputDir, file);
       writeFileSync(out, png);
       return { out, png };
+    },
+    // Ends the program itself (its last window goes), then the session; for tests that
+    // start the program again on the same sandbox.
+    async quit() {
+      await client.executeScript(`window.hostkit.invoke('plugin:window|destroy', { label: 'main' })`, []).catch(() => {});
+      await waitForInstanceGone(sandbox, 30000).catch(() => {});
+      await this.close();
     },
     async close() {
       try { await client.deleteSession(); } catch { /* the program may be gone already */ }

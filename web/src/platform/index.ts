@@ -16,3 +16,4 @@ export * from "./process";
 export * from "./store";
 export * from "./updater";
 export * from "./window";
+export * from "./config";

@@ -1,0 +1,190 @@
+import { ArrowLeft, ArrowRight, Copy, FileOutput, FolderOpen, Plus, Search, Upload, X } from "lucide-react";
+import { type ReactNode, useEffect, useMemo, useRef, useState } from "react";
+import { useEditorStore } from "../../stores/editorStore";
+import { useCharacterStore, useLocationStore, useSeriesStore } from "../../stores/frameStubs";
+import { useNavigationStore } from "../../stores/navigationStore";
+import { usePersistenceStore } from "../../stores/persistenceStore";
+import { Badge } from "../ui/Badge";
+import { Button } from "../ui/Button";
+import { type QuickOpenItem, buildQuickOpenItems, filterQuickOpen } from "./quickOpen";
+
+function AppBarButton({ title, onClick, disabled, children }: { title: string; onClick: () => void; disabled?: boolean; children: ReactNode }) {
+  return (
+    <Button variant="icon" size="sm" className="appbar-button" title={title} aria-label={title} disabled={disabled} onClick={disabled ? undefined : onClick}>
+      {children}
+    </Button>
+  );
+}
+
+function go(item: QuickOpenItem) {
+  const editor = useEditorStore.getState();
+  if (item.type === "character") {
+    editor.navigateToView("characters");
+    useCharacterStore.getState().setActiveCharacter(item.id);
+  } else if (item.type === "location") {
+    editor.navigateToView("locations");
+    useLocationStore.getState().setActiveLocation(item.id);
+  } else {
+    editor.navigateToView("write");
+    if (item.type === "chapter") editor.setActiveChapter(item.id);
+    else if (item.type === "scene") {
+      if (item.chapterId !== editor.activeChapterId)
+        useEditorStore.setState({ activeChapterId: item.chapterId ?? null, activeSceneId: item.id, activeSectionId: null });
+      else editor.setActiveScene(item.id);
+    } else useEditorStore.setState({ activeSectionId: item.id, activeSectionCategory: item.category ?? null, activeChapterId: null, activeSceneId: null });
+  }
+}
+
+export function QuickOpenSearchBox() {
+  const editor = useEditorStore();
+  const characters = useCharacterStore((s) => s.characters);
+  const locations = useLocationStore((s) => s.locations);
+  const [open, setOpen] = useState(false);
+  const [query, setQuery] = useState("");
+  const [selected, setSelected] = useState(0);
+  const box = useRef<HTMLDivElement>(null);
+  const field = useRef<HTMLInputElement>(null);
+  const items = useMemo(
+    () => buildQuickOpenItems({ ...editor, characters, locations }),
+    [editor.parts, editor.chapters, editor.scenes, editor.frontMatter, editor.backMatter, characters, locations], // eslint-disable-line react-hooks/exhaustive-deps
+  );
+  const shown = filterQuickOpen(items, query);
+  useEffect(() => setSelected(0), [query, items]);
+
+  const openBox = () => {
+    setQuery("");
+    setSelected(0);
+    setOpen(true);
+    requestAnimationFrame(() => field.current?.focus());
+  };
+  const close = () => {
+    setOpen(false);
+    setQuery("");
+    field.current?.blur();
+  };
+  useEffect(() => {
+    const onQuick = () => openBox();
+    const onKey = (e: KeyboardEvent) => {
+      if ((e.ctrlKey || e.metaKey) && !e.shiftKey && e.key === "p") {
+        e.preventDefault();
+        if (open) close();
+        else openBox();
+      }
+    };
+    window.addEventListener("quick-open", onQuick);
+    window.addEventListener("keydown", onKey);
+    return () => {
+      window.removeEventListener("quick-open", onQuick);
+      window.removeEventListener("keydown", onKey);
+    };
+  });
+  useEffect(() => {
+    if (!open) return;
+    const onPress = (e: MouseEvent) => {
+      if (!box.current?.contains(e.target as Node)) close();
+    };
+    document.addEventListener("mousedown", onPress);
+    return () => document.removeEventListener("mousedown", onPress);
+  }, [open]);
+
+  if (!open)
+    return (
+      <Button variant="secondary" size="sm" className="goto-closed" title="Go to… (⌘P)" onClick={openBox}>
+        <Search size={14} /> Go to… <Badge variant="kbd">⌘P</Badge>
+      </Button>
+    );
+  const choose = (item: QuickOpenItem) => {
+    go(item);
+    close();
+  };
+  return (
+    <div ref={box} className="goto-open">
+      <div className="goto-field">
+        <input
+          ref={field}
+          value={query}
+          placeholder="Jump to scene, chapter, character…"
+          onChange={(e) => setQuery(e.target.value)}
+          onKeyDown={(e) => {
+            if (e.key === "ArrowDown") { e.preventDefault(); setSelected(Math.min(selected + 1, shown.length - 1)); }
+            else if (e.key === "ArrowUp") { e.preventDefault(); setSelected(Math.max(selected - 1, 0)); }
+            else if (e.key === "Enter") { e.preventDefault(); const item = shown[selected]; if (item) choose(item); }
+            else if (e.key === "Escape") { e.preventDefault(); close(); }
+          }}
+        />
+        <Badge variant="kbd">ESC</Badge>
+      </div>
+      <div className="goto-list" role="listbox">
+        {shown.length === 0 ? (
+          <div className="goto-empty">No results found</div>
+        ) : (
+          shown.map((item, index) => (
+            <div key={`${item.type}:${item.id}`} role="option" aria-selected={index === selected} className={index === selected ? "goto-row goto-row-selected" : "goto-row"} onMouseEnter={() => setSelected(index)} onClick={() => choose(item)}>
+              <span className="goto-label">{item.label}</span>
+              <Badge variant="pill" className={`goto-type-${item.type}`}>{item.type}</Badge>
+              <span className="goto-detail">{item.detail}</span>
+              {index === selected && <Badge variant="kbd">↵</Badge>}
+            </div>
+          ))
+        )}
+        <div className="goto-footer">
+          <Badge variant="kbd">↑↓</Badge> navigate <Badge variant="kbd">↵</Badge> open <Badge variant="kbd">esc</Badge> close
+        </div>
+      </div>
+    </div>
+  );
+}
+
+function SeriesAwareTitle() {
+  const projectTitle = useEditorStore((s) => s.projectTitle);
+  const total = useEditorStore((s) => (s.chapters.length > 0 ? s.getTotalWordCount() : 0));
+  const series = useSeriesStore();
+  const [switcher, setSwitcher] = useState(false);
+  const words = total > 0 ? <span className="appbar-words">{total.toLocaleString()} words</span> : null;
+  if (!series.seriesHandle)
+    return (
+      <div className="appbar-title">
+        <span className="truncate" style={{ maxWidth: 200 }}>{projectTitle || "Untitled Project"}</span>
+        {words}
+      </div>
+    );
+  const active = series.books.find((b) => b.id === series.activeBookId);
+  return (
+    <div className="appbar-title">
+      <span className="appbar-series truncate" style={{ maxWidth: 120 }}>{series.seriesTitle}</span>/
+      <button type="button" className="truncate" style={{ maxWidth: 160 }} title="Switch book" onClick={() => setSwitcher(!switcher)}>
+        {active?.title || "Untitled Book"}
+      </button>
+      {words}
+    </div>
+  );
+}
+
+export function AppBar({ focusMode, onNewProject, onImport, onExport }: { focusMode: boolean; onNewProject: () => void; onImport: () => void; onExport: () => void }) {
+  const projectId = useEditorStore((s) => s.projectId);
+  const backs = useNavigationStore((s) => s.backStack.length);
+  const forwards = useNavigationStore((s) => s.forwardStack.length);
+  if (focusMode) return null;
+  const persistence = usePersistenceStore.getState;
+  return (
+    <header className="appbar">
+      <AppBarButton title="New Project (⌘N)" onClick={onNewProject}><Plus size={16} /></AppBarButton>
+      {projectId && <AppBarButton title="Duplicate Project" onClick={() => void persistence().duplicateProject()}><Copy size={16} /></AppBarButton>}
+      <AppBarButton title="Open Project (⌘O)" onClick={() => void persistence().openProject()}><FolderOpen size={16} /></AppBarButton>
+      <AppBarButton title="Import Manuscript (⌘I)" onClick={onImport}><Upload size={16} /></AppBarButton>
+      {projectId && (
+        <>
+          <AppBarButton title="Export Book (⌘E)" onClick={onExport}><FileOutput size={16} /></AppBarButton>
+          <div className="appbar-divider" />
+          <SeriesAwareTitle />
+          <div className="appbar-spacer" />
+          <AppBarButton title="Go Back (⌘[)" disabled={backs === 0} onClick={() => useNavigationStore.getState().goBack()}><ArrowLeft size={20} /></AppBarButton>
+          <AppBarButton title="Go Forward (⌘])" disabled={forwards === 0} onClick={() => useNavigationStore.getState().goForward()}><ArrowRight size={20} /></AppBarButton>
+          <QuickOpenSearchBox />
+          <div className="appbar-divider" />
+          <AppBarButton title="Close Project" onClick={() => void persistence().saveProject().then(() => persistence().closeProject()).catch(() => {})}><X size={16} /></AppBarButton>
+        </>
+      )}
+    </header>
+  );
+}

@@ -1,0 +1,109 @@
+import { BookOpen, Brush, LayoutGrid, Loader2, Megaphone, MessageSquare, NotebookText, PenLine, Send, Settings, Sparkles } from "lucide-react";
+import { type ReactNode, useState } from "react";
+import { useEditorStore } from "../../stores/editorStore";
+import { useAIStore } from "../../stores/frameStubs";
+import type { RailItemId } from "../../stores/viewIds";
+import { SettingsModal } from "../settings/SettingsModal";
+import { Button } from "../ui/Button";
+import { NotAvailable } from "./NotAvailable";
+
+export function RailItem({ icon, label, active, onClick, title, busyIcon, ...rest }: {
+  icon: ReactNode;
+  label: string;
+  active?: boolean;
+  onClick: () => void;
+  title?: string;
+  busyIcon?: ReactNode;
+  [attr: `data-${string}`]: string;
+}) {
+  return (
+    <Button variant="link" size="sm" className={active ? "rail-item rail-item-active" : "rail-item"} title={title ?? label} onClick={onClick} {...rest}>
+      <span className="rail-icon">{busyIcon ?? icon}</span>
+      <span className="rail-label">{label}</span>
+    </Button>
+  );
+}
+
+const RAIL: { id: RailItemId; label: string; icon: ReactNode }[] = [
+  { id: "write", label: "Manuscript", icon: <PenLine size={18} /> },
+  { id: "organize", label: "Structure", icon: <LayoutGrid size={18} /> },
+  { id: "insights", label: "Insights", icon: <Sparkles size={20} /> },
+  { id: "notebook", label: "Notebook", icon: <NotebookText size={18} /> },
+  { id: "style", label: "Style", icon: <Brush size={18} /> },
+  { id: "marketing", label: "Marketing", icon: <Megaphone size={18} /> },
+];
+
+/** The Insights tooltip while analyses run. */
+export function buildAnalyzingTitle(
+  ai: ReturnType<typeof useAIStore.getState>,
+  chapterLabel: (id: string) => string | undefined,
+): string {
+  if (ai.batchRunning || ai.chapterBatchRunning || ai.characterBatchRunning) return "Insights — analyzing manuscript";
+  const ids = [...ai.analyzingChapterIds];
+  if (ids.length === 1) {
+    const label = chapterLabel(ids[0]!);
+    if (label) return `Insights — analyzing ${label}`;
+  } else if (ids.length > 1) return `Insights — analyzing ${ids.length} chapters`;
+  return "Insights";
+}
+
+export function IconRail({ onFeedback }: { onFeedback: () => void }) {
+  const editor = useEditorStore();
+  const ai = useAIStore();
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const busy = ai.batchRunning || ai.chapterBatchRunning || ai.characterBatchRunning || ai.analyzingChapterIds.size > 0;
+  return (
+    <nav className="icon-rail" aria-label="Sidebar">
+      {RAIL.map((item) => (
+        <RailItem
+          key={item.id}
+          icon={item.icon}
+          label={item.label}
+          active={editor.activeRailItem === item.id}
+          onClick={() => editor.setActiveRailItem(item.id)}
+          {...(item.id === "insights" && busy
+            ? {
+                busyIcon: <Loader2 size={20} className="spin accent" />,
+                title: buildAnalyzingTitle(ai, (id) => editor.chapters.find((c) => c.id === id)?.title),
+              }
+            : {})}
+        />
+      ))}
+      <div className="rail-spacer" />
+      <RailItem icon={<MessageSquare size={18} />} label="AI Chat" active={editor.aiChatOpen} onClick={editor.toggleAIChat} />
+      <RailItem icon={<BookOpen size={16} />} label="Guidance" active={editor.guidancePanelOpen} onClick={editor.toggleGuidancePanel} />
+      <RailItem icon={<Send size={16} />} label="Feedback" title="Send Feedback" onClick={onFeedback} />
+      <RailItem icon={<Settings size={16} />} label="Settings" onClick={() => setSettingsOpen(true)} data-onboarding="settings" />
+      <SettingsModal isOpen={settingsOpen} onClose={() => setSettingsOpen(false)} initialTab="project" />
+    </nav>
+  );
+}
+
+const DRAWERS: Record<string, ReactNode> = {
+  write: <NotAvailable name="Manuscript tree" />,
+  organize: <NotAvailable name="Structure drawer" />,
+  insights: <NotAvailable name="Insights drawer" />,
+  notebook: <div className="drawer-caption">Notebook</div>,
+  style: <NotAvailable name="Style drawer" />,
+  marketing: <NotAvailable name="Marketing drawer" />,
+};
+
+export function DrawerPanel({ railItem }: { railItem: string }) {
+  return <div className="drawer">{DRAWERS[railItem] ?? null}</div>;
+}
+
+export function SidebarContainer({ focusMode, sidebarWidth, onFeedback }: { focusMode: boolean; sidebarWidth: number; onFeedback: () => void }) {
+  const { chapters, drawerOpen, sidebarCollapsed, activeRailItem } = useEditorStore();
+  const hidden = focusMode || sidebarCollapsed;
+  const width = hidden ? 0 : drawerOpen ? sidebarWidth || 400 : 64;
+  return (
+    <div className="sidebar" style={{ width, opacity: hidden ? 0 : 1 }}>
+      {chapters.length > 0 && (
+        <>
+          <IconRail onFeedback={onFeedback} />
+          {drawerOpen && <DrawerPanel railItem={activeRailItem} />}
+        </>
+      )}
+    </div>
+  );
+}

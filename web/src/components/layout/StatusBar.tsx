@@ -1,0 +1,111 @@
+import { Check, Circle, Loader2 } from "lucide-react";
+import { useEffect, useState } from "react";
+import { useEditorStore } from "../../stores/editorStore";
+import { useAIStore, useSyncStore } from "../../stores/frameStubs";
+import { usePersistenceStore } from "../../stores/persistenceStore";
+import { UpdateIndicator } from "../update/UpdaterMount";
+import { Button } from "../ui/Button";
+
+export const TOOLTIP_MAX = 180;
+
+export function truncateForTooltip(message: string | null | undefined): string {
+  if (!message) return "";
+  const first = message.split("\n")[0]!;
+  return first.length > TOOLTIP_MAX ? `${first.slice(0, TOOLTIP_MAX - 1)}…` : first;
+}
+
+export function getManuscriptType(words: number): string {
+  if (words < 1000) return "Flash Fiction";
+  if (words < 7500) return "Short Story";
+  if (words < 17500) return "Novelette";
+  if (words < 40000) return "Novella";
+  return "Novel";
+}
+
+function AnalysisIndicator() {
+  const ai = useAIStore();
+  const [cancelled, setCancelled] = useState(false);
+  let text: string | null = null;
+  let cancel = () => {};
+  if (ai.batchRunning) [text, cancel] = [`Analyzing scenes ${ai.batchCompleted}/${ai.batchTotal}`, ai.cancelBatch];
+  else if (ai.chapterBatchRunning) [text, cancel] = [`Analyzing chapters ${ai.chapterBatchCompleted}/${ai.chapterBatchTotal}`, ai.cancelChapterBatch];
+  else if (ai.characterBatchRunning) [text, cancel] = [`Analyzing characters ${ai.characterBatchCompleted}/${ai.characterBatchTotal}`, ai.cancelCharacterBatch];
+  else if (ai.analyzingChapterIds.size > 1) [text, cancel] = [`Analyzing ${ai.analyzingChapterIds.size} chapters…`, () => ai.cancelChapterAnalysis()];
+  else if (ai.analyzingChapterIds.size === 1) {
+    const id = [...ai.analyzingChapterIds][0]!;
+    const title = useEditorStore.getState().chapters.find((c) => c.id === id)?.title;
+    [text, cancel] = [`Analyzing ${title ?? "Chapter"}…`, () => ai.cancelChapterAnalysis(id)];
+  }
+  useEffect(() => {
+    if (!text) setCancelled(false);
+  }, [text]);
+  if (!text) return null;
+  return (
+    <span className="status-item">
+      <Loader2 size={12} className="spin" /> {text}
+      <Button variant="link" size="xs" title="Cancel analysis" disabled={cancelled} onClick={() => { setCancelled(true); cancel(); }}>
+        {cancelled ? "Canceling…" : "Cancel"}
+      </Button>
+    </span>
+  );
+}
+
+function SaveIndicator() {
+  const { projectHandle, loadError, saveError, isSaving } = usePersistenceStore();
+  const dirty = useEditorStore((s) => s.isDirty);
+  if (!projectHandle) return null;
+  if (loadError) return <span className="status-item status-danger" title={`Load error: ${truncateForTooltip(loadError)}`}>Load error</span>;
+  if (saveError) return <span className="status-item status-danger" title={`Save error: ${truncateForTooltip(saveError)}`}>Save error</span>;
+  if (isSaving) return <span className="status-item" title="Saving..."><Loader2 size={12} className="spin" /> Saving</span>;
+  if (dirty) return <span className="status-item" title="Unsaved changes"><Circle size={10} /> Unsaved</span>;
+  return <span className="status-item" title="All changes saved"><Check size={12} className="success" /> Saved</span>;
+}
+
+function SyncIndicator() {
+  const projectHandle = usePersistenceStore((s) => s.projectHandle);
+  const { cloudSyncEnabled, syncStatus, lastError, lastSyncedAt } = useSyncStore();
+  if (!projectHandle || !cloudSyncEnabled) return null;
+  switch (syncStatus) {
+    case "syncing":
+    case "downloading":
+      return <span className="status-item" title="Syncing to cloud..."><Loader2 size={12} className="spin" /> Syncing</span>;
+    case "checking":
+      return <span className="status-item" title="Checking cloud status...">Checking</span>;
+    case "error":
+      return <span className="status-item status-danger" title={lastError || "Sync failed"}>Sync failed</span>;
+    case "conflict":
+      return <span className="status-item status-warning" title="Cloud sync conflict">Conflict</span>;
+    default:
+      return lastSyncedAt ? <span className="status-item success" title={`Synced ${new Date(lastSyncedAt).toLocaleString()}`}>Synced</span> : null;
+  }
+}
+
+export function StatusBar({ focusMode }: { focusMode: boolean }) {
+  const editor = useEditorStore();
+  const projectHandle = usePersistenceStore((s) => s.projectHandle);
+  const total = editor.getTotalWordCount();
+  let place: string;
+  const section = editor.activeSectionId ? editor.getSectionById(editor.activeSectionId) : undefined;
+  const chapter = editor.chapters.find((c) => c.id === editor.activeChapterId);
+  if (section) place = `${section.type} (${editor.activeSectionCategory === "front" ? "Front Matter" : "Back Matter"})`;
+  else if (chapter) place = `${chapter.title || "Chapter"}${focusMode && chapter.title ? ` (${chapter.title})` : ""}`;
+  else if (editor.chapters.length > 0) place = `${editor.chapters.length} ${editor.chapters.length === 1 ? "chapter" : "chapters"}`;
+  else place = "No project open";
+  return (
+    <footer className="statusbar">
+      <div className="status-left">
+        <span id="status-place">{place}</span>
+        {projectHandle && <span className="status-folder">{projectHandle.split("/").filter(Boolean).at(-1)}</span>}
+      </div>
+      <div className="status-centre">
+        <AnalysisIndicator />
+      </div>
+      <div className="status-right">
+        {total > 0 && <span className="status-item">{total.toLocaleString()} words · {getManuscriptType(total)}</span>}
+        <UpdateIndicator />
+        <SyncIndicator />
+        <SaveIndicator />
+      </div>
+    </footer>
+  );
+}

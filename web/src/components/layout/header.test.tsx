@@ -1,0 +1,51 @@
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { useEditorStore } from "../../stores/editorStore";
+import { Header } from "./Header";
+
+afterEach(cleanup);
+beforeEach(() =>
+  useEditorStore.setState({
+    activeChapterId: null,
+    activeSectionId: null,
+    ribbonCollapsed: false,
+    hiddenToolbarButtons: [],
+    chapters: [{ id: "c", title: "One", type: "chapter" }],
+    frontMatter: [{ id: "f", type: "dedication", title: "" }],
+    backMatter: [],
+  }),
+);
+
+const groups = () => [...document.querySelectorAll("[data-group]")].map((g) => g.getAttribute("data-group"));
+const labels = () => [...document.querySelectorAll(".ribbon-label")].map((l) => l.textContent);
+
+describe("ribbon", () => {
+  it("shows nothing without a chapter or section", () => {
+    const { container } = render(<Header focusMode={false} />);
+    expect(container.innerHTML).toBe("");
+  });
+
+  it("editing a front-matter section shows only EDIT and the always-shown VIEW cells", () => {
+    useEditorStore.setState({ activeSectionId: "f", activeSectionCategory: "front" });
+    render(<Header focusMode={false} />);
+    expect(groups()).toEqual(["EDIT", "VIEW"]);
+    expect(labels()).toEqual(["Undo", "Redo", "Find", "Typewriter", "Preview", "Focus"]);
+  });
+
+  it("hides the buttons the settings hid, and the TOOLS group when all of them are hidden", () => {
+    useEditorStore.setState({ activeChapterId: "c", hiddenToolbarButtons: ["snapshot", "split", "goals", "focus"] });
+    render(<Header focusMode={false} />);
+    expect(groups()).toEqual(["INSPECT", "AI", "EDIT", "VIEW"]);
+    expect(labels()).not.toContain("Focus");
+    expect(labels()).toContain("Highlight");
+  });
+
+  it("collapses to a strip and expands again", () => {
+    useEditorStore.setState({ activeChapterId: "c" });
+    render(<Header focusMode={false} />);
+    fireEvent.click(screen.getByTitle("Collapse toolbar (⌘⇧T)"));
+    expect(groups()).toEqual([]);
+    fireEvent.click(screen.getByTitle("Show toolbar (⌘⇧T)"));
+    expect(groups()).toContain("EDIT");
+  });
+});

@@ -1,0 +1,134 @@
+import { cleanup, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { handleShortcut } from "../../hooks/useKeyboardShortcuts";
+import { useEditorStore } from "../../stores/editorStore";
+import { useFindReplaceStore, useSplitPaneStore } from "../../stores/frameStubs";
+import { useNavigationStore } from "../../stores/navigationStore";
+import { usePersistenceStore } from "../../stores/persistenceStore";
+import { resolveGuidance } from "../guidance/guidanceData";
+import { GuidanceCard } from "../guidance/GuidancePanel";
+import { buildQuickOpenItems, filterQuickOpen } from "./quickOpen";
+import { getManuscriptType, truncateForTooltip } from "./StatusBar";
+
+afterEach(cleanup);
+
+describe("go-to box", () => {
+  const chapters = Array.from({ length: 120 }, (_, i) => ({ id: `c${i}`, title: i === 7 ? "Storm Rising" : `Part ${i}`, type: "chapter", partId: i === 7 ? "p1" : null }));
+  const items = buildQuickOpenItems({
+    parts: [{ id: "p1", title: "Book One" }],
+    chapters,
+    scenes: [{ id: "s", chapterId: "c7", order: 0, title: "", wordCount: 0 }],
+    frontMatter: [{ id: "f", type: "dedication", title: "" }],
+    backMatter: [],
+    characters: [{ id: "x", name: "", role: "" }],
+    locations: [],
+  });
+
+  it("lists at most 50 matches, and a blank query matches everything", () => {
+    expect(filterQuickOpen(items, "   ")).toHaveLength(50);
+  });
+
+  it("needs every term, across label, detail and type", () => {
+    expect(filterQuickOpen(items, "storm chapter").map((i) => i.id)).toEqual(["c7"]);
+    expect(filterQuickOpen(items, "STORM scene").map((i) => i.id)).toEqual(["s"]);
+    expect(filterQuickOpen(items, "storm nowhere")).toEqual([]);
+  });
+
+  it("fills in labels and details", () => {
+    const byId = Object.fromEntries(items.map((i) => [i.id, i]));
+    expect(byId.c7!.detail).toBe("Book One → Chapter");
+    expect([byId.s!.label, byId.s!.detail]).toEqual(["Untitled Scene", "Storm Rising"]);
+    expect([byId.f!.label, byId.f!.detail]).toEqual(["dedication", "Front Matter"]);
+    expect([byId.x!.label, byId.x!.detail]).toEqual(["Unnamed Character", "Character"]);
+  });
+});
+
+describe("status bar texts", () => {
+  it("keeps the first line of a message, cut to 180 characters with the ellipsis", () => {
+    const long = `${"x".repeat(500)}\nsecond line`;
+    const cut = truncateForTooltip(long);
+    expect(cut).toHaveLength(180);
+    expect(cut.endsWith("…")).toBe(true);
+    expect(truncateForTooltip("short\nmore")).toBe("short");
+    expect(truncateForTooltip(null)).toBe("");
+  });
+
+  const types: [number, string][] = [[999, "Flash Fiction"], [1000, "Short Story"], [7500, "Novelette"], [17500, "Novella"], [40000, "Novel"]];
+  it.each(types)("%d words make a %s", (words, type) => expect(getManuscriptType(words)).toBe(type));
+});
+
+describe("guidance", () => {
+  it("an open panel wins over the view, in the panel order", () => {
+    expect(resolveGuidance({ activeView: "write", splitPaneOpen: true })?.title).toBe("Split Editor");
+    expect(resolveGuidance({ activeView: "write", splitPaneOpen: true, goalsPanelOpen: true })?.title).toBe("Writing Goals");
+    expect(resolveGuidance({ activeView: "plot-grid" })?.title).toBe("Plot Grid");
+    expect(resolveGuidance({ activeView: "nowhere" })).toBeUndefined();
+  });
+
+  it("has an entry for every main view", async () => {
+    const { VIEW_IDS } = await import("../../stores/viewIds");
+    for (const view of VIEW_IDS) expect(resolveGuidance({ activeView: view }), view).toBeDefined();
+  });
+
+  it("draws an unknown severity like low", () => {
+    const { container } = render(<GuidanceCard title="t" description="d" severity="critical" />);
+    expect(container.querySelector("[data-severity]")?.getAttribute("data-severity")).toBe("low");
+  });
+});
+
+describe("page shortcuts", () => {
+  const key = (k: string, mods: { shift?: boolean } = {}) =>
+    new KeyboardEvent("keydown", { key: k, ctrlKey: true, shiftKey: !!mods.shift, cancelable: true });
+  const callbacks = { onNewProject: vi.fn(), onImport: vi.fn(), onOpenSettings: vi.fn(), onSendFeedback: vi.fn() };
+  beforeEach(() => {
+    vi.clearAllMocks();
+    useFindReplaceStore.setState({ isOpen: false, showReplace: false, scope: "scene" });
+    useEditorStore.setState({ focusMode: false, sidebarCollapsed: false, previewOpen: false });
+    useSplitPaneStore.setState({ isOpen: false });
+    useNavigationStore.setState({ backStack: [], forwardStack: [] });
+  });
+
+  it("Mod+N and Mod+I need the project store; Mod+, always opens settings", () => {
+    usePersistenceStore.setState({ isAvailable: false });
+    handleShortcut(key("n"), callbacks);
+    handleShortcut(key("i"), callbacks);
+    expect(callbacks.onNewProject).not.toHaveBeenCalled();
+    expect(callbacks.onImport).not.toHaveBeenCalled();
+    usePersistenceStore.setState({ isAvailable: true });
+    handleShortcut(key("n"), callbacks);
+    handleShortcut(key(","), callbacks);
+    expect(callbacks.onNewProject).toHaveBeenCalledOnce();
+    expect(callbacks.onOpenSettings).toHaveBeenCalledOnce();
+  });
+
+  it("Mod+Shift+F opens the project-wide find and stops there", () => {
+    handleShortcut(key("f", { shift: true }), callbacks);
+    expect(useFindReplaceStore.getState()).toMatchObject({ isOpen: true, showReplace: false, scope: "all" });
+  });
+
+  it("Mod+\\ toggles both the sidebar and the split pane", () => {
+    handleShortcut(key("\\"), callbacks);
+    expect(useEditorStore.getState().sidebarCollapsed).toBe(true);
+    expect(useSplitPaneStore.getState().isOpen).toBe(true);
+  });
+
+  it("Escape closes only the find panel while focus mode is on, then ends focus mode", () => {
+    useFindReplaceStore.setState({ isOpen: true });
+    useEditorStore.setState({ focusMode: true });
+    const esc = new KeyboardEvent("keydown", { key: "Escape", cancelable: true });
+    handleShortcut(esc, callbacks);
+    expect(esc.defaultPrevented).toBe(false);
+    expect(useFindReplaceStore.getState().isOpen).toBe(false);
+    expect(useEditorStore.getState().focusMode).toBe(true);
+    handleShortcut(new KeyboardEvent("keydown", { key: "Escape" }), callbacks);
+    expect(useEditorStore.getState().focusMode).toBe(false);
+  });
+
+  it("Mod+[ with an empty back stack does nothing", () => {
+    const goBack = vi.spyOn(useNavigationStore.getState(), "goBack");
+    const event = key("[");
+    handleShortcut(event, callbacks);
+    expect(goBack).not.toHaveBeenCalled();
+    expect(event.defaultPrevented).toBe(false);
+  });
+});

@@ -1,0 +1,35 @@
+import type { ReactNode } from "react";
+import { NotAvailable } from "./NotAvailable";
+
+// Main views of later subsystems; each slot is filled by its own issue.
+export const VIEW_SLOTS: Record<string, string> = {
+  "structure-dashboard": "Structure Dashboard",
+  outline: "Outline",
+  "plot-grid": "Plot Grid",
+  characters: "Characters",
+  locations: "Locations",
+  cards: "Corkboard",
+  style: "Style Editor",
+  dashboard: "Dashboard",
+  "key-findings": "Key Findings",
+  storyline: "Storyline",
+  "voice-dashboard": "Voice Dashboard",
+  "tension-plot": "Tension Plot",
+  "structure-overview": "Structure Overview",
+  continuity: "Continuity",
+  "consistency-check": "Consistency Check",
+  "character-tracking": "Character Tracking",
+  "themes-motifs": "Themes & Motifs",
+  "pacing-heatmap": "Pacing Heatmap",
+  "emotional-cadence": "Emotional Cadence",
+  "relationship-map": "Relationship Map",
+  "marketing-blurbs": "Marketing Blurbs",
+  "marketing-cover": "Cover Design",
+  notebook: "Notebook",
+};
+
+/** The main area for a view id other than "write"; an unknown id shows nothing. */
+export function MainView({ view }: { view: string }): ReactNode {
+  const name = VIEW_SLOTS[view];
+  return name ? <NotAvailable name={name} /> : null;
+}

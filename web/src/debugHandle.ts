@@ -1,0 +1,28 @@
+// The page's stores on `window.__proselane`, for the web inspector and end-to-end tests.
+import { useCloseConfirmStore } from "./stores/closeConfirmStore";
+import { useEditorStore } from "./stores/editorStore";
+import { useNavigationStore } from "./stores/navigationStore";
+import { useOnboardingStore } from "./stores/onboardingStore";
+import { usePersistenceStore } from "./stores/persistenceStore";
+import { useToastStore } from "./stores/toastStore";
+import { useUpdateStore } from "./stores/updateStore";
+
+const stores = {
+  editor: useEditorStore,
+  persistence: usePersistenceStore,
+  navigation: useNavigationStore,
+  onboarding: useOnboardingStore,
+  closeConfirm: useCloseConfirmStore,
+  toasts: useToastStore,
+  update: useUpdateStore,
+};
+
+declare global {
+  interface Window {
+    __proselane?: typeof stores;
+  }
+}
+
+export function exposeStores(): void {
+  window.__proselane = stores;
+}

@@ -1,0 +1,46 @@
+// Settings the native side places into the page before any script runs (build values,
+// overridable per run). Outside the shell the page falls back to local development values.
+
+export interface AppConfig {
+  /** Base address of the maker's service; empty when none is configured. */
+  serviceBaseUrl: string;
+  /** Host name of the product's web site, e.g. "proselane.com". */
+  webSiteHost: string;
+  supportEmail: string;
+  deepLinkScheme: string;
+}
+
+declare global {
+  interface Window {
+    __PROSELANE_CONFIG__?: Partial<AppConfig>;
+  }
+}
+
+const FALLBACK: AppConfig = {
+  serviceBaseUrl: "http://localhost:8787",
+  webSiteHost: "proselane.com",
+  supportEmail: "support@proselane.com",
+  deepLinkScheme: "proselane",
+};
+
+export function appConfig(): AppConfig {
+  const placed = typeof window === "undefined" ? undefined : window.__PROSELANE_CONFIG__;
+  if (!placed) return { ...FALLBACK };
+  const text = (key: keyof AppConfig) => (typeof placed[key] === "string" ? (placed[key] as string) : FALLBACK[key]);
+  return {
+    serviceBaseUrl: text("serviceBaseUrl"),
+    webSiteHost: text("webSiteHost"),
+    supportEmail: text("supportEmail"),
+    deepLinkScheme: text("deepLinkScheme"),
+  };
+}
+
+/** The maker's service base address without a trailing slash; empty when none is configured. */
+export function getApiUrl(): string {
+  return appConfig().serviceBaseUrl.replace(/\/+$/, "");
+}
+
+/** "https://" and the product's web site host, followed by `path`. */
+export function webSiteUrl(path = ""): string {
+  return `https://${appConfig().webSiteHost}${path}`;
+}

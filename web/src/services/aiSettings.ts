@@ -1,0 +1,130 @@
+// AI access settings: provider, model, access mode and top_p live in the settings file;
+// provider keys live in the operating system's credential store.
+import { deleteCredential, getCredential, setCredential } from "../platform";
+import { PROVIDER_IDS } from "./aiProviders";
+import { isBoolean, isFiniteNumber, isString, preference, readSetting, settingsStore } from "./settingsStore";
+
+export type BillingMode = "platform" | "byok";
+
+const CREDENTIAL_SERVICE = "proselane";
+const isBilling = (v: unknown): v is BillingMode => v === "platform" || v === "byok";
+
+const provider = preference("aiProvider", "anthropic", isString, "AI provider");
+const model = preference("aiModel", "claude-sonnet-4-6", isString, "AI model");
+const billing = preference<BillingMode>("aiBillingMode", "platform", isBilling, "AI billing mode");
+const devForceByok = preference("aiDevForceByok", false, isBoolean, "dev BYOK override");
+const devProvider = preference("aiDevProvider", "anthropic", isString, "dev AI provider");
+const devModel = preference("aiDevModel", "claude-sonnet-4-6", isString, "dev AI model");
+
+const topP = new Map<string, number>();
+const keys = new Map<string, string>();
+const devKeys = new Map<string, string>();
+
+const isDevBuild = () => import.meta.env.DEV;
+
+export const getAIProvider = () => provider.get();
+export const saveAIProvider = (id: string) => provider.save(id);
+export const getAIModel = () => model.get();
+export const saveAIModel = (id: string) => model.save(id);
+export const getBillingMode = () => billing.get();
+export const saveBillingMode = (mode: BillingMode) => billing.save(mode);
+export const getDevForceByok = () => devForceByok.get();
+export const saveDevForceByok = (on: boolean) => devForceByok.save(on);
+export const getDevAIProvider = () => devProvider.get();
+export const saveDevAIProvider = (id: string) => devProvider.save(id);
+export const getDevAIModel = () => devModel.get();
+export const saveDevAIModel = (id: string) => devModel.save(id);
+
+export function resolveEffectiveBillingMode(): BillingMode {
+  if (isDevBuild() && getDevForceByok()) return "byok";
+  return getBillingMode() === "byok" ? "byok" : "platform";
+}
+
+export const getAITopPForProvider = (id: string) => topP.get(id);
+
+/** A finite number is stored as the override; anything else clears it. */
+export function saveAITopPForProvider(id: string, value: number | null | undefined): void {
+  const key = `aiTopP_${id}`;
+  const next = isFiniteNumber(value) ? value : null;
+  if (next === null) topP.delete(id);
+  else topP.set(id, next);
+  settingsStore()
+    .then(async (store) => {
+      await store.set(key, next);
+      await store.save();
+    })
+    .catch((error) => console.warn("Failed to save top_p:", error));
+}
+
+const account = (id: string) => `ai-api-key:${id}`;
+const devAccount = (id: string) => `ai-dev-api-key:${id}`;
+
+async function storeSecret(accountName: string, secret: string): Promise<void> {
+  if (secret === "") await deleteCredential(CREDENTIAL_SERVICE, accountName);
+  else await setCredential(CREDENTIAL_SERVICE, accountName, secret);
+}
+
+export const getAIApiKeyForProvider = (id: string) => keys.get(id) ?? "";
+export function saveAIApiKeyForProvider(id: string, key: string): void {
+  if (key) keys.set(id, key);
+  else keys.delete(id);
+  storeSecret(account(id), key).catch((error) => console.warn("Failed to save API key:", error));
+}
+export const getDevAIApiKeyForProvider = (id: string) => devKeys.get(id) ?? "";
+export function saveDevAIApiKeyForProvider(id: string, key: string): void {
+  if (key) devKeys.set(id, key);
+  else devKeys.delete(id);
+  storeSecret(devAccount(id), key).catch((error) => console.warn("Failed to save API key:", error));
+}
+
+/** The key of the selected provider, or undefined. */
+export function getAIApiKey(): string | undefined {
+  const id = isDevBuild() && getDevForceByok() ? getDevAIProvider() : getAIProvider();
+  const key = isDevBuild() && getDevForceByok() ? getDevAIApiKeyForProvider(id) : getAIApiKeyForProvider(id);
+  return key || undefined;
+}
+
+// Keys that an earlier build kept in the settings file move into the credential store once.
+async function migrateLegacyKeys(): Promise<void> {
+  const store = await settingsStore();
+  let changed = false;
+  const move = async (member: string, target: Map<string, string>, accountName: string, id: string) => {
+    const value = await store.get<unknown>(member);
+    if (value === undefined) return;
+    if (typeof value === "string" && value && !target.has(id)) {
+      await setCredential(CREDENTIAL_SERVICE, accountName, value);
+      target.set(id, value);
+    }
+    await store.delete(member);
+    changed = true;
+  };
+  for (const id of PROVIDER_IDS) {
+    await move(`aiApiKey_${id}`, keys, account(id), id);
+    await move(`aiDevApiKey_${id}`, devKeys, devAccount(id), id);
+  }
+  await move("aiApiKey", keys, account("anthropic"), "anthropic");
+  if (changed) await store.save();
+}
+
+let started: Promise<void> | null = null;
+
+/** Reads every AI setting once; later calls share the first read. */
+export function initializeAISettings(): Promise<void> {
+  started ??= (async () => {
+    await Promise.all([provider.load(), model.load(), billing.load(), devForceByok.load(), devProvider.load(), devModel.load()]);
+    for (const id of PROVIDER_IDS) {
+      try {
+        const value = await readSetting<unknown>(`aiTopP_${id}`);
+        if (isFiniteNumber(value)) topP.set(id, value);
+        const key = await getCredential(CREDENTIAL_SERVICE, account(id));
+        if (key) keys.set(id, key);
+        const devKey = await getCredential(CREDENTIAL_SERVICE, devAccount(id));
+        if (devKey) devKeys.set(id, devKey);
+      } catch {
+        // Outside the shell or without a credential store the keys stay empty.
+      }
+    }
+    await migrateLegacyKeys().catch(() => {});
+  })();
+  return started;
+}

@@ -1,0 +1,61 @@
+import { deleteCredential, getCredential, setCredential } from "../platform";
+import { ELEVENLABS_VOICES, OPENAI_TTS_VOICES } from "./aiProviders";
+import { isFiniteNumber, preference, settingsStore } from "./settingsStore";
+
+export type NarrationProvider = "elevenlabs" | "openai";
+
+const CREDENTIAL_SERVICE = "proselane";
+const ELEVENLABS_ACCOUNT = "narration-elevenlabs-key";
+
+const isProvider = (v: unknown): v is NarrationProvider => v === "elevenlabs" || v === "openai";
+const isVoice = (v: unknown): v is string | null => v === null || typeof v === "string";
+
+const provider = preference<NarrationProvider>("narrationProvider", "elevenlabs", isProvider, "narration provider");
+const voice = preference<string | null>("narrationVoiceId", null, isVoice, "narration voice");
+const speed = preference<number>("narrationSpeed", 1.0, isFiniteNumber, "narration speed");
+let elevenLabsKey = "";
+
+export const getNarrationProvider = () => provider.get();
+export function saveNarrationProvider(id: NarrationProvider): void {
+  provider.save(id);
+  voice.save(null);
+}
+
+export function voicesOf(id: NarrationProvider) {
+  return id === "elevenlabs" ? ELEVENLABS_VOICES : OPENAI_TTS_VOICES;
+}
+
+export const getNarrationVoiceId = () => voice.get() ?? voicesOf(provider.get())[0].id;
+export const saveNarrationVoiceId = (id: string) => voice.save(id);
+export const getNarrationSpeed = () => speed.get();
+export const saveNarrationSpeed = (value: number) => speed.save(value);
+export const getElevenLabsApiKey = () => elevenLabsKey;
+export function saveElevenLabsApiKey(key: string): void {
+  elevenLabsKey = key;
+  const write = key ? setCredential(CREDENTIAL_SERVICE, ELEVENLABS_ACCOUNT, key) : deleteCredential(CREDENTIAL_SERVICE, ELEVENLABS_ACCOUNT);
+  write.catch((error) => console.warn("Failed to save ElevenLabs key:", error));
+}
+
+let started: Promise<void> | null = null;
+
+export function initializeNarrationSettings(): Promise<void> {
+  started ??= (async () => {
+    await Promise.all([provider.load(), voice.load(), speed.load()]);
+    try {
+      elevenLabsKey = (await getCredential(CREDENTIAL_SERVICE, ELEVENLABS_ACCOUNT)) ?? "";
+      const store = await settingsStore();
+      const legacy = await store.get<unknown>("narrationElevenLabsKey");
+      if (legacy !== undefined) {
+        if (typeof legacy === "string" && legacy && !elevenLabsKey) {
+          await setCredential(CREDENTIAL_SERVICE, ELEVENLABS_ACCOUNT, legacy);
+          elevenLabsKey = legacy;
+        }
+        await store.delete("narrationElevenLabsKey");
+        await store.save();
+      }
+    } catch {
+      // Outside the shell the key stays empty.
+    }
+  })();
+  return started;
+}

@@ -1,0 +1,115 @@
+// Small stores of later subsystems that the frame reads. Each holds the state the frame
+// shows; the subsystem's own issue fills in the work behind it.
+import { create } from "zustand";
+
+export const useAIStore = create<{
+  analyzingChapterIds: Set<string>;
+  batchRunning: boolean;
+  batchCompleted: number;
+  batchTotal: number;
+  chapterBatchRunning: boolean;
+  chapterBatchCompleted: number;
+  chapterBatchTotal: number;
+  characterBatchRunning: boolean;
+  characterBatchCompleted: number;
+  characterBatchTotal: number;
+  cancelBatch(): void;
+  cancelChapterBatch(): void;
+  cancelCharacterBatch(): void;
+  cancelChapterAnalysis(chapterId?: string): void;
+}>()(() => ({
+  analyzingChapterIds: new Set(),
+  batchRunning: false,
+  batchCompleted: 0,
+  batchTotal: 0,
+  chapterBatchRunning: false,
+  chapterBatchCompleted: 0,
+  chapterBatchTotal: 0,
+  characterBatchRunning: false,
+  characterBatchCompleted: 0,
+  characterBatchTotal: 0,
+  cancelBatch() {},
+  cancelChapterBatch() {},
+  cancelCharacterBatch() {},
+  cancelChapterAnalysis() {},
+}));
+
+export type SyncStatus = "idle" | "syncing" | "downloading" | "checking" | "error" | "conflict";
+export const useSyncStore = create<{
+  cloudSyncEnabled: boolean;
+  syncStatus: SyncStatus;
+  lastSyncedAt: number | null;
+  lastError: string | null;
+}>()(() => ({ cloudSyncEnabled: true, syncStatus: "idle", lastSyncedAt: null, lastError: null }));
+
+export const useFindReplaceStore = create<{
+  isOpen: boolean;
+  showReplace: boolean;
+  scope: string;
+  focusRequest: number;
+  open(showReplace?: boolean): void;
+  close(): void;
+  setScope(scope: string): void;
+}>()((set, get) => ({
+  isOpen: false,
+  showReplace: false,
+  scope: "scene",
+  focusRequest: 0,
+  open(showReplace = false) {
+    set({ isOpen: true, showReplace, focusRequest: get().focusRequest + 1 });
+  },
+  close: () => set({ isOpen: false, showReplace: false }),
+  setScope: (scope) => set({ scope }),
+}));
+
+export const useSplitPaneStore = create<{
+  isOpen: boolean;
+  orientation: "vertical" | "horizontal";
+  toggleSplitPane(): void;
+  toggleOrientation(): void;
+}>()((set) => ({
+  isOpen: false,
+  orientation: "vertical",
+  toggleSplitPane: () => set((s) => ({ isOpen: !s.isOpen })),
+  toggleOrientation: () => set((s) => ({ orientation: s.orientation === "vertical" ? "horizontal" : "vertical" })),
+}));
+
+export const useWritingGoalsStore = create<{
+  dailyGoal: number;
+  sessionDate: string | null;
+  sessionStartWords: number;
+  getSessionWords(total: number): number;
+}>()((_set, get) => ({
+  dailyGoal: 0,
+  sessionDate: null,
+  sessionStartWords: 0,
+  getSessionWords(total) {
+    const { sessionDate, sessionStartWords } = get();
+    if (sessionDate !== new Date().toISOString().slice(0, 10)) return 0;
+    return Math.max(0, total - sessionStartWords);
+  },
+}));
+
+export const useCharacterStore = create<{
+  characters: { id: string; name: string; role?: string }[];
+  isDirty: boolean;
+  setActiveCharacter(id: string): void;
+}>()(() => ({ characters: [], isDirty: false, setActiveCharacter() {} }));
+
+export const useLocationStore = create<{
+  locations: { id: string; name: string; type?: string }[];
+  isDirty: boolean;
+  setActiveLocation(id: string): void;
+}>()(() => ({ locations: [], isDirty: false, setActiveLocation() {} }));
+
+export const useSeriesStore = create<{
+  seriesHandle: string | null;
+  seriesTitle: string;
+  books: { id: string; title: string; folderName: string; order: number }[];
+  activeBookId: string | null;
+}>()(() => ({ seriesHandle: null, seriesTitle: "", books: [], activeBookId: null }));
+
+export const useRewriteStore = create<{ requestLineEdit(sceneId: string): void }>()(() => ({ requestLineEdit() {} }));
+
+/** Other kinds of records with unsaved changes (styles, notebook, chat); filled by their stores. */
+export const useOtherDirtyStore = create<{ dirtyKinds: Set<string> }>()(() => ({ dirtyKinds: new Set() }));
