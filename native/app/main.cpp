@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/telemetry/crash_reporting.h"
@@ -69,6 +70,17 @@ AppContext make_context(const AssetTable& assets) {
   return std::move(job.context);
 }
 
+// "scheme://host[:port]" of a URL, without any user part; nothing for an empty or odd text.
+std::optional<std::string> url_origin(const std::string& url) {
+  auto scheme_end = url.find("://");
+  if (url.empty() || scheme_end == std::string::npos) return std::nullopt;
+  std::string rest = url.substr(scheme_end + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (auto at = rest.rfind('@'); at != std::string::npos) rest = rest.substr(at + 1);
+  if (rest.empty()) return std::nullopt;
+  return url.substr(0, scheme_end + 3) + rest;
+}
+
 bool has_flag(int argc, char** argv, const char* flag) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], flag) == 0) return true;
@@ -99,12 +111,9 @@ int run(int argc, char** argv) {
   builder.setup(setup_app);
 
   AppContext context = make_context(embedded_assets());
-  // A service address set for this run must be reachable from the page too.
-  if (settings.service_base_url != config.service_base_url) {
-    const std::string& url = settings.service_base_url;
-    auto host_end = url.find('/', url.find("://") == std::string::npos ? 0 : url.find("://") + 3);
-    context.config.connect_hosts.push_back(url.substr(0, host_end));
-  }
+  // Addresses set for this run, and the page's crash-report host, must be reachable from the page.
+  for (const std::string& url : {settings.service_base_url, settings.web_crash_dsn})
+    if (auto origin = url_origin(url)) context.config.connect_hosts.push_back(*origin);
   builder.identity(context.config.identifier, context.config.product_name, context.config.version);
   builder.window(main_window_config(context.config.main_window));
   builder.pages(page_source(context));

@@ -22,6 +22,8 @@ RuntimeSettings runtime_settings(const AppConfig& config) {
   s.web_site_host = config.web_site_host;
   s.support_email = config.support_email;
   s.deep_link_scheme = config.plugins["deep-link"]["desktop"]["schemes"][0].get<std::string>();
+  s.web_crash_dsn = env_or("PROSELANE_WEB_CRASH_DSN", PROSELANE_WEB_CRASH_REPORT_DSN);
+  s.environment = "production";
   return s;
 }
 
@@ -29,7 +31,9 @@ std::string page_settings_script(const RuntimeSettings& s) {
   nlohmann::ordered_json j{{"serviceBaseUrl", s.service_base_url},
                            {"webSiteHost", s.web_site_host},
                            {"supportEmail", s.support_email},
-                           {"deepLinkScheme", s.deep_link_scheme}};
+                           {"deepLinkScheme", s.deep_link_scheme},
+                           {"webCrashDsn", s.web_crash_dsn},
+                           {"environment", s.environment}};
   return "Object.defineProperty(window, '__PROSELANE_CONFIG__', { value: Object.freeze(" +
          j.dump(-1, ' ', true) + ") });";
 }

@@ -3,6 +3,7 @@
 //   PROSELANE_SERVICE_URL      the maker's service
 //   PROSELANE_UPDATE_ENDPOINT  the update feed
 //   PROSELANE_UPDATE_PUBKEY    the key that verifies downloaded updates
+//   PROSELANE_WEB_CRASH_DSN    where the page sends crash reports (after the user opts in)
 #pragma once
 
 #include <string>
@@ -18,6 +19,8 @@ struct RuntimeSettings {
   std::string web_site_host;
   std::string support_email;
   std::string deep_link_scheme;
+  std::string web_crash_dsn;
+  std::string environment;
 };
 
 RuntimeSettings runtime_settings(const AppConfig& config);

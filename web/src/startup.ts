@@ -1,6 +1,7 @@
 import { captureError, initTelemetry, setTelemetryEnabled } from "./services/telemetry";
 import { loadTelemetryPreference } from "./services/telemetryPreference";
 import { APP_VERSION } from "./stores/updateStore";
+import { appConfig } from "./platform";
 
 /**
  * Runs `callback` once the browser has painted the first frame. A web view whose window is
@@ -20,9 +21,9 @@ export function afterFirstPaint(callback: () => void, fallbackMs = 150): void {
 /** Crash reporting and the global error handlers, before the first render. */
 export function startPage(): void {
   initTelemetry({
-    dsn: import.meta.env.VITE_WEB_DSN ?? "",
+    dsn: appConfig().webCrashDsn,
     release: APP_VERSION,
-    environment: import.meta.env.VITE_APP_ENV || import.meta.env.MODE,
+    environment: appConfig().environment,
   });
   void loadTelemetryPreference().then((enabled) => setTelemetryEnabled(!!enabled));
   window.addEventListener("error", (event) => {

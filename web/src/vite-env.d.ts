@@ -2,6 +2,4 @@
 
 interface ImportMetaEnv {
   readonly VITE_STORE_PREFIX?: string;
-  readonly VITE_WEB_DSN?: string;
-  readonly VITE_APP_ENV?: string;
 }

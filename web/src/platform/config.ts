@@ -8,6 +8,10 @@ export interface AppConfig {
   webSiteHost: string;
   supportEmail: string;
   deepLinkScheme: string;
+  /** Crash-report address of the page; empty when the build has none. */
+  webCrashDsn: string;
+  /** Environment name reported with crash reports. */
+  environment: string;
 }
 
 declare global {
@@ -21,6 +25,8 @@ const FALLBACK: AppConfig = {
   webSiteHost: "proselane.com",
   supportEmail: "support@proselane.com",
   deepLinkScheme: "proselane",
+  webCrashDsn: "",
+  environment: "development",
 };
 
 export function appConfig(): AppConfig {
@@ -32,6 +38,8 @@ export function appConfig(): AppConfig {
     webSiteHost: text("webSiteHost"),
     supportEmail: text("supportEmail"),
     deepLinkScheme: text("deepLinkScheme"),
+    webCrashDsn: text("webCrashDsn"),
+    environment: text("environment"),
   };
 }
 
