@@ -20,8 +20,11 @@ async function windowVisible(a) {
   return false;
 }
 
-const menu = (a, id) => a.client.executeScript(
-  `window.dispatchEvent(new CustomEvent('hostkit-menu', { detail: arguments[0] }))`, [id]);
+// Clicks the real GTK menu item (a test hook of the program).
+async function menu(a, id) {
+  const r = await a.invoke('test_activate_menu_item', { id });
+  assert.deepEqual(r, { ok: true, value: null }, `menu item ${id}`);
+}
 
 // Waits until the settings file holds `key` with `value` (writes are in the background).
 async function waitForSetting(sandbox, key, value) {
@@ -36,7 +39,7 @@ async function waitForSetting(sandbox, key, value) {
 }
 
 test('a fresh start shows the welcome screen with the bundled interface font', async () => {
-  app = await launch('frame');
+  app = await launch('frame', { PROSELANE_TEST_HOOKS: '1' });
   await app.waitForText('Welcome to Proselane', 'h1');
   await app.waitForText('Get Started', 'button');
   assert.ok(await windowVisible(app), 'the window is shown after the first paint');
