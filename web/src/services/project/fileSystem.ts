@@ -1,0 +1,210 @@
+// Project-relative disk access over the shell's file-system plug-in: atomic writes,
+// the multi-file transaction marker and the sweep of left-over temporaries.
+import * as platformFs from "../../platform/fs";
+import { errorMessage } from "../../platform/bridge";
+
+import { PROJECT_FILE_NAME, TXN_FILE_NAME, isStaleTempFile, isoNow, serializeProjectJson } from "./format";
+
+/** The plug-in operations this layer needs; tests pass an in-memory implementation. */
+export interface FsApi {
+  exists(path: string): Promise<boolean>;
+  mkdir(path: string, options?: { recursive?: boolean }): Promise<void>;
+  readDir(path: string): Promise<platformFs.DirEntry[]>;
+  readFile(path: string): Promise<Uint8Array>;
+  readTextFile(path: string): Promise<string>;
+  writeFile(path: string, data: Uint8Array): Promise<void>;
+  writeTextFile(path: string, contents: string): Promise<void>;
+  rename(oldPath: string, newPath: string): Promise<void>;
+  remove(path: string, options?: { recursive?: boolean }): Promise<void>;
+}
+
+/** Backslashes become "/" and trailing "/" go; non-strings and "" come back unchanged. */
+export function normalizePath<T>(path: T): T {
+  if (typeof path !== "string" || path === "") return path;
+  return path.replace(/\\/g, "/").replace(/\/+$/, "") as T;
+}
+
+export const isMissingError = (error: unknown): boolean => /No such file|not found/i.test(errorMessage(error));
+
+export const DEFAULT_SCAN_SUBDIRS = ["content/body", "reference", "styles", "knowledge/notebook", "knowledge/chat"];
+
+export interface CleanupOptions {
+  scanSubdirs?: readonly string[];
+}
+
+export type FileSystem = ReturnType<typeof createFileSystem>;
+
+export function createFileSystem(api: FsApi, random: () => number = Math.random) {
+  let tempCounter = 0;
+
+  const join = (handle: string, relative: string) => `${handle}/${relative}`;
+
+  function tempPathFor(path: string): string {
+    tempCounter += 1;
+    const tag = random().toString(36).split(".")[1]?.slice(0, 6) ?? "";
+    return `${path}.pl-tmp-${tempCounter}-${tag || "0"}`;
+  }
+
+  async function ensureParent(path: string): Promise<void> {
+    const slash = path.lastIndexOf("/");
+    if (slash <= 0) return;
+    try {
+      await api.mkdir(path.slice(0, slash), { recursive: true });
+    } catch (error) {
+      if (!errorMessage(error).includes("exists")) throw error;
+    }
+  }
+
+  async function atomicWrite(path: string, write: (temp: string) => Promise<void>): Promise<void> {
+    await ensureParent(path);
+    const temp = tempPathFor(path);
+    try {
+      await write(temp);
+      await api.rename(temp, path);
+    } catch (error) {
+      try {
+        await api.remove(temp);
+      } catch {
+        // The next open's sweep removes it.
+      }
+      throw error;
+    }
+  }
+
+  const writeAbsoluteText = (path: string, text: string) =>
+    atomicWrite(path, (temp) => api.writeTextFile(temp, text));
+  const writeAbsoluteBinary = (path: string, data: Uint8Array) =>
+    atomicWrite(path, (temp) => api.writeFile(temp, data));
+
+  async function readEntries(path: string): Promise<platformFs.DirEntry[]> {
+    try {
+      return await api.readDir(path);
+    } catch (error) {
+      if (isMissingError(error)) return [];
+      throw error;
+    }
+  }
+
+  async function deleteFile(handle: string, relative: string): Promise<void> {
+    await api.remove(join(handle, relative));
+  }
+
+  async function beginTransaction(handle: string, metadata: Record<string, unknown>): Promise<void> {
+    await writeAbsoluteText(join(handle, TXN_FILE_NAME), JSON.stringify({ startedAt: isoNow(), ...metadata }, null, 2));
+  }
+
+  async function endTransaction(handle: string): Promise<void> {
+    try {
+      await deleteFile(handle, TXN_FILE_NAME);
+    } catch {
+      // A marker left behind only gives a harmless warning on the next open.
+    }
+  }
+
+  async function sweep(dir: string, descend: boolean): Promise<number> {
+    let entries: platformFs.DirEntry[];
+    try {
+      entries = await api.readDir(dir);
+    } catch {
+      return 0;
+    }
+    let removed = 0;
+    for (const entry of entries) {
+      const path = `${dir}/${entry.name}`;
+      if (entry.isDirectory) {
+        if (descend && !entry.name.startsWith(".")) removed += await sweep(path, true);
+      } else if (isStaleTempFile(entry.name)) {
+        try {
+          await api.remove(path);
+          removed += 1;
+        } catch {
+          // Tried again at the next open.
+        }
+      }
+    }
+    return removed;
+  }
+
+  async function copyDirectoryRecursive(source: string, destination: string): Promise<void> {
+    try {
+      await api.mkdir(destination, { recursive: true });
+    } catch {
+      // An existing destination is fine; a real failure shows on the first write.
+    }
+    for (const entry of await api.readDir(source)) {
+      const from = `${source}/${entry.name}`;
+      const to = `${destination}/${entry.name}`;
+      if (entry.isDirectory) await copyDirectoryRecursive(from, to);
+      else await writeAbsoluteBinary(to, await api.readFile(from));
+    }
+  }
+
+  return {
+    readFile: (handle: string, relative: string) => api.readTextFile(join(handle, relative)),
+    writeFile: (handle: string, relative: string, text: string) => writeAbsoluteText(join(handle, relative), text),
+    readBinaryFile: (handle: string, relative: string) => api.readFile(join(handle, relative)),
+    writeBinaryFile: (handle: string, relative: string, data: Uint8Array) =>
+      writeAbsoluteBinary(join(handle, relative), data),
+    fileExists: (handle: string, relative: string) => api.exists(join(handle, relative)),
+    ensureDirectory: (handle: string, relative: string) => api.mkdir(join(handle, relative), { recursive: true }),
+    async listDirectory(handle: string, relative: string): Promise<string[]> {
+      return (await readEntries(join(handle, relative))).filter((e) => !e.isDirectory).map((e) => e.name);
+    },
+    async listSubdirectories(handle: string, relative: string): Promise<string[]> {
+      return (await readEntries(join(handle, relative))).filter((e) => e.isDirectory).map((e) => e.name);
+    },
+    deleteFile,
+    deleteDirectory: (handle: string, relative: string) => api.remove(join(handle, relative), { recursive: true }),
+    renameEntry: (handle: string, from: string, to: string) => api.rename(join(handle, from), join(handle, to)),
+    async readProjectJson(handle: string): Promise<unknown> {
+      return JSON.parse(await api.readTextFile(join(handle, PROJECT_FILE_NAME))) as unknown;
+    },
+    writeProjectJson: (handle: string, project: unknown) =>
+      writeAbsoluteText(join(handle, PROJECT_FILE_NAME), serializeProjectJson(project)),
+
+    writeAbsoluteText,
+    writeAbsoluteBinary,
+    copyDirectoryRecursive,
+    async directoryExists(path: string): Promise<boolean> {
+      try {
+        return await api.exists(path);
+      } catch {
+        return false;
+      }
+    },
+
+    beginTransaction,
+    endTransaction,
+    async withTransaction<T>(
+      handle: string | null,
+      metadata: Record<string, unknown>,
+      operation: () => Promise<T>,
+    ): Promise<T> {
+      if (!handle) return operation();
+      await beginTransaction(handle, metadata);
+      const result = await operation();
+      await endTransaction(handle);
+      return result;
+    },
+    async readInterruptedTransaction(handle: string): Promise<Record<string, unknown> | null> {
+      try {
+        const parsed: unknown = JSON.parse(await api.readTextFile(join(handle, TXN_FILE_NAME)));
+        return typeof parsed === "object" && parsed !== null && !Array.isArray(parsed)
+          ? (parsed as Record<string, unknown>)
+          : null;
+      } catch {
+        return null;
+      }
+    },
+    clearInterruptedTransaction: endTransaction,
+
+    async cleanupStaleTempFiles(folder: string, options: CleanupOptions = {}): Promise<number> {
+      let removed = await sweep(folder, false);
+      for (const sub of options.scanSubdirs ?? DEFAULT_SCAN_SUBDIRS) removed += await sweep(`${folder}/${sub}`, true);
+      return removed;
+    },
+  };
+}
+
+/** The layer over the shell's plug-in. */
+export const fileSystem: FileSystem = createFileSystem(platformFs);

@@ -1,0 +1,136 @@
+import { describe, expect, it, vi } from "vitest";
+
+import { countWordsInHtml, normalizeSectionHtml, stripInlineStyles } from "./htmlText";
+import type { BodyCodec, ChapterRecord, SceneRecord } from "./records";
+import {
+  fileToScene,
+  fileToSection,
+  getSectionLabel,
+  parseChapterFile,
+  parseChapterMeta,
+  serializeChapterMeta,
+  serializeSceneFile,
+  serializeSectionFile,
+} from "./sceneFiles";
+
+// Bodies pass through unchanged so the tests see the framing and the header.
+const identity: BodyCodec = { htmlToMarkdown: (h) => (h === "<p></p>" ? "" : h), markdownToHtml: (m) => m };
+
+const T = "2026-01-02T03:04:05.006Z";
+
+function scene(over: Partial<SceneRecord> = {}): SceneRecord {
+  return {
+    id: "s1", chapterId: "c1", title: "One", content: "a b", order: 0, synopsis: "", status: "", pov: null,
+    locationId: null, timelineDate: null, timelineLabel: null, characters: [], purpose: [], timelineType: null,
+    chapterSubtitle: null, headerVisibility: null, headerOrder: null, tensionLevel: null, narrativeBeats: [],
+    continuityFlags: [], continuityFacts: [], inferredLocation: null, inferredDate: null,
+    inferredTimelinePosition: null, lastAnalyzedAt: null, lastAnalyzedContentHash: null, lastCursorPos: null,
+    wordCount: 0, createdAt: T, modifiedAt: T, _filename: null, ...over,
+  };
+}
+
+describe("parseChapterFile", () => {
+  it.each([
+    ["LF framing", "---\nid: x\n---\n\nbody\n", { id: "x" }, "body"],
+    ["CRLF framing", "---\r\nid: x\r\n---\r\n\r\nbody\r\n", { id: "x" }, "body"],
+    ["empty header", "---\n---\n\nbody", {}, "body"],
+    ["no framing", "  just text \n", {}, "just text"],
+    ["unclosed header", "---\nid: x\nbody", {}, "---\nid: x\nbody"],
+  ])("%s", (_name, text, frontmatter, content) => {
+    expect(parseChapterFile(text)).toStrictEqual({ frontmatter, content });
+  });
+
+  it("keeps the body when the header is not YAML", () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    expect(parseChapterFile("---\nid: [\n---\n\nstill here\n")).toStrictEqual({ frontmatter: {}, content: "still here" });
+    expect(error.mock.calls[0]?.[0]).toBe("Failed to parse YAML frontmatter:");
+    error.mockRestore();
+  });
+});
+
+describe("scene files", () => {
+  it("writes an empty scene with an empty body", () => {
+    const text = serializeSceneFile(scene({ content: "<p></p>" }), identity);
+    expect(text.endsWith("---\n\n\n")).toBe(true);
+    expect(text.startsWith("---\nid: s1\ntitle: One\nstatus: draft\nwordCount: 0\n")).toBe(true);
+  });
+
+  it("writes keys only under their rules and reads zeros back", () => {
+    const s = scene({ tensionLevel: 0, lastCursorPos: 0, synopsis: "", pov: "", characters: ["c"], title: "" });
+    const header = parseChapterFile(serializeSceneFile(s, identity)).frontmatter;
+    expect(Object.keys(header)).toStrictEqual(["id", "title", "status", "characters", "tensionLevel", "lastCursorPos", "wordCount", "created", "modified"]);
+    const back = fileToScene(parseChapterFile(serializeSceneFile(s, identity)), "001--untitled.md", "c1", 0, identity);
+    expect(back).toMatchObject({ tensionLevel: 0, lastCursorPos: 0, title: "", characters: ["c"], createdAt: T, _filename: "001--untitled.md" });
+  });
+
+  it("round-trips values that look like other YAML types as strings", () => {
+    const s = scene({ title: "yes", synopsis: "1: two # three", timelineDate: "2020-01-01", pov: "null" });
+    const back = fileToScene(parseChapterFile(serializeSceneFile(s, identity)), "f", "c1", 0, identity);
+    expect(back).toMatchObject({ title: "yes", synopsis: "1: two # three", timelineDate: "2020-01-01", pov: "null" });
+  });
+
+  it("counts words when the stored count is 0 and defaults wrong kinds", () => {
+    const parsed = parseChapterFile("---\nid: s\nwordCount: 0\ncharacters: nope\nlastCursorPos: x\n---\n\none two three\n");
+    expect(fileToScene(parsed, "f", null, 3, identity)).toMatchObject({
+      wordCount: 3, characters: [], lastCursorPos: null, status: "draft", chapterId: null, order: 3,
+    });
+  });
+});
+
+describe("section files", () => {
+  it("takes the category from the folder and counts words", () => {
+    const text = serializeSectionFile(
+      { id: "x", type: "dedication", category: "front", content: "For you", wordCount: 0, order: 0, createdAt: T, modifiedAt: T, _filename: null },
+      identity,
+    );
+    expect(parseChapterFile(text).frontmatter).toStrictEqual({ id: "x", type: "dedication", category: "front", wordCount: 0, created: T, modified: T });
+    expect(fileToSection(parseChapterFile(text), "001--dedication.md", "back", 2, identity)).toMatchObject({ category: "back", wordCount: 2, order: 2 });
+  });
+
+  it.each([
+    ["about-author", "About the Author"],
+    ["authors-note", "Author's Note"],
+    ["back-cover", "Back Cover"],
+    ["toString", "ToString"],
+  ])("getSectionLabel(%s) = %s", (type, label) => expect(getSectionLabel(type)).toBe(label));
+});
+
+describe("chapter meta", () => {
+  it("reads the legacy tensionCurve and writes only tensionPlot", () => {
+    const meta = parseChapterMeta("id: c\ntitle: One\ntensionCurve: [1, 2]\n");
+    expect(meta.tensionPlot).toStrictEqual([1, 2]);
+    const text = serializeChapterMeta(meta as ChapterRecord);
+    expect(text).toContain("tensionPlot");
+    expect(text).not.toContain("tensionCurve");
+    expect(text.endsWith("\n")).toBe(false);
+  });
+
+  it.each([
+    ["chapter", false],
+    ["prologue", true],
+  ])("chapterType %s written: %s", (chapterType, written) => {
+    const meta = { ...parseChapterMeta("id: c"), chapterType };
+    expect(serializeChapterMeta(meta).includes("chapterType")).toBe(written);
+  });
+
+  it("fails on invalid YAML and defaults wrong kinds", () => {
+    expect(() => parseChapterMeta("id: [")).toThrow();
+    expect(parseChapterMeta("id: c\ntitle: null\ncharacterTracking: [1]\nstyleConsistency: 0")).toMatchObject({
+      title: "", characterTracking: {}, status: "draft", chapterType: "chapter", styleConsistency: 0,
+    });
+    expect(serializeChapterMeta({ ...parseChapterMeta("id: c"), styleConsistency: 0 })).toContain("styleConsistency: 0");
+  });
+});
+
+describe("html helpers", () => {
+  it.each([
+    ["<p>one</p><p>two&nbsp;three</p>", 2],
+    ["<p></p>", 0],
+    ["a<b>b</b>c", 3],
+  ])("countWordsInHtml(%j) = %i", (html, n) => expect(countWordsInHtml(html)).toBe(n));
+
+  it("strips styles and normalizes sections", () => {
+    expect(stripInlineStyles(`<p STYLE="a:b" class="x">t</p><span style='c'>u</span>`)).toBe('<p class="x">t</p><span>u</span>');
+    expect(normalizeSectionHtml('<blockquote><h2 class="c">T</h2></blockquote>')).toBe('<p class="c">T</p>');
+  });
+});

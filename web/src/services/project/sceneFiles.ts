@@ -1,0 +1,318 @@
+// Scene, section and chapter-metadata files: YAML headers over Markdown bodies.
+import { parse as parseYaml, stringify as stringifyYaml } from "yaml";
+
+import { countWordsInHtml } from "./htmlText";
+import { createId, isoNow } from "./format";
+import type { BodyCodec, ChapterMeta, ChapterRecord, SceneRecord, SectionCategory, SectionRecord } from "./records";
+
+export interface ParsedChapterFile {
+  frontmatter: Record<string, unknown>;
+  content: string;
+}
+
+type Header = Record<string, unknown>;
+
+const isObject = (v: unknown): v is Record<string, unknown> =>
+  typeof v === "object" && v !== null && !Array.isArray(v);
+
+/** Unset means "", 0, false, null, undefined, or an empty array. */
+const isSet = (v: unknown): boolean =>
+  !(v === undefined || v === null || v === "" || v === 0 || v === false || (Array.isArray(v) && v.length === 0));
+
+const str = (v: unknown, fallback: string): string => (typeof v === "string" ? v : fallback);
+const strOrNull = (v: unknown): string | null => (typeof v === "string" && v !== "" ? v : null);
+const arr = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
+const setOrNull = (v: unknown): unknown => (v === undefined ? null : v);
+
+const FRAME_START = /^---\r?\n/;
+
+/** Splits a file into its YAML header object and trimmed Markdown body. */
+export function parseChapterFile(text: string): ParsedChapterFile {
+  const start = FRAME_START.exec(text);
+  if (!start) return { frontmatter: {}, content: text.trim() };
+  const rest = text.slice(start[0].length);
+  // The header ends at the first later line end followed by "---"; an empty header
+  // lets the closing line follow the opening one directly.
+  let headerEnd: number;
+  let afterClose: number;
+  if (rest.startsWith("---")) {
+    headerEnd = 0;
+    afterClose = 3;
+  } else {
+    const close = /\r?\n---/.exec(rest);
+    if (!close) return { frontmatter: {}, content: text.trim() };
+    headerEnd = close.index;
+    afterClose = close.index + close[0].length;
+  }
+  const header = rest.slice(0, headerEnd);
+  let body = rest.slice(afterClose);
+  if (body.startsWith("\r")) body = body.slice(1);
+  if (body.startsWith("\n")) body = body.slice(1);
+
+  let frontmatter: Header = {};
+  if (header.trim() !== "") {
+    try {
+      const parsed: unknown = parseYaml(header);
+      if (isObject(parsed)) frontmatter = parsed;
+    } catch (error) {
+      console.error("Failed to parse YAML frontmatter:", error);
+    }
+  }
+  return { frontmatter, content: body.trim() };
+}
+
+const yamlText = (header: Header): string => stringifyYaml(header).trim();
+
+/** "---" LF header LF "---" LF LF body LF */
+export const frameFile = (header: Header, body: string): string => `---\n${yamlText(header)}\n---\n\n${body}\n`;
+
+function put(header: Header, key: string, value: unknown, when: boolean): void {
+  if (when) header[key] = value;
+}
+
+// ---- scenes ----
+
+export const PURPOSE_TAGS = [
+  "Introduction",
+  "Rising Action",
+  "Climax",
+  "Falling Action",
+  "Resolution",
+  "Exposition",
+  "Subplot",
+  "Flashback",
+  "Dream Sequence",
+] as const;
+
+export function sceneHeader(scene: SceneRecord): Header {
+  const h: Header = {};
+  h.id = scene.id;
+  h.title = scene.title ?? "";
+  put(h, "synopsis", scene.synopsis, isSet(scene.synopsis));
+  h.status = scene.status || "draft";
+  put(h, "pov", scene.pov, isSet(scene.pov));
+  put(h, "locationId", scene.locationId, isSet(scene.locationId));
+  put(h, "timelineDate", scene.timelineDate, isSet(scene.timelineDate));
+  put(h, "timelineLabel", scene.timelineLabel, isSet(scene.timelineLabel));
+  put(h, "characters", scene.characters, isSet(scene.characters));
+  put(h, "purpose", scene.purpose, isSet(scene.purpose));
+  put(h, "timelineType", scene.timelineType, isSet(scene.timelineType));
+  put(h, "chapterSubtitle", scene.chapterSubtitle, isSet(scene.chapterSubtitle));
+  put(h, "headerVisibility", scene.headerVisibility, scene.headerVisibility != null);
+  put(h, "tensionLevel", scene.tensionLevel, scene.tensionLevel != null);
+  put(h, "narrativeBeats", scene.narrativeBeats, isSet(scene.narrativeBeats));
+  put(h, "continuityFlags", scene.continuityFlags, isSet(scene.continuityFlags));
+  put(h, "continuityFacts", scene.continuityFacts, isSet(scene.continuityFacts));
+  put(h, "inferredLocation", scene.inferredLocation, isSet(scene.inferredLocation));
+  put(h, "inferredDate", scene.inferredDate, isSet(scene.inferredDate));
+  put(h, "inferredTimelinePosition", scene.inferredTimelinePosition, isSet(scene.inferredTimelinePosition));
+  put(h, "lastAnalyzedAt", scene.lastAnalyzedAt, isSet(scene.lastAnalyzedAt));
+  put(h, "lastAnalyzedContentHash", scene.lastAnalyzedContentHash, isSet(scene.lastAnalyzedContentHash));
+  put(h, "lastCursorPos", scene.lastCursorPos, typeof scene.lastCursorPos === "number");
+  h.wordCount = scene.wordCount || 0;
+  h.created = scene.createdAt;
+  h.modified = scene.modifiedAt;
+  return h;
+}
+
+export const serializeSceneFile = (scene: SceneRecord, codec: BodyCodec): string =>
+  frameFile(sceneHeader(scene), codec.htmlToMarkdown(scene.content ?? ""));
+
+export function fileToScene(
+  parsed: ParsedChapterFile,
+  filename: string,
+  chapterId: string | null,
+  order: number,
+  codec: BodyCodec,
+): SceneRecord {
+  const h = parsed.frontmatter;
+  const content = codec.markdownToHtml(parsed.content);
+  const stored = typeof h.wordCount === "number" ? h.wordCount : 0;
+  const now = isoNow();
+  return {
+    id: str(h.id, ""),
+    chapterId,
+    title: str(h.title, ""),
+    content,
+    order,
+    synopsis: str(h.synopsis, ""),
+    status: str(h.status, "") || "draft",
+    pov: strOrNull(h.pov),
+    locationId: strOrNull(h.locationId),
+    timelineDate: strOrNull(h.timelineDate),
+    timelineLabel: strOrNull(h.timelineLabel),
+    characters: arr(h.characters) as string[],
+    purpose: arr(h.purpose) as string[],
+    timelineType: strOrNull(h.timelineType),
+    chapterSubtitle: strOrNull(h.chapterSubtitle),
+    headerVisibility: isObject(h.headerVisibility) ? h.headerVisibility : null,
+    headerOrder: setOrNull(h.headerOrder),
+    tensionLevel: typeof h.tensionLevel === "number" ? h.tensionLevel : null,
+    narrativeBeats: arr(h.narrativeBeats),
+    continuityFlags: arr(h.continuityFlags),
+    continuityFacts: arr(h.continuityFacts),
+    inferredLocation: strOrNull(h.inferredLocation),
+    inferredDate: strOrNull(h.inferredDate),
+    inferredTimelinePosition: strOrNull(h.inferredTimelinePosition),
+    lastAnalyzedAt: strOrNull(h.lastAnalyzedAt),
+    lastAnalyzedContentHash: strOrNull(h.lastAnalyzedContentHash),
+    lastCursorPos: typeof h.lastCursorPos === "number" ? h.lastCursorPos : null,
+    wordCount: stored || countWordsInHtml(content),
+    createdAt: str(h.created, now),
+    modifiedAt: str(h.modified, now),
+    _filename: filename,
+  };
+}
+
+// ---- front and back matter ----
+
+export const FRONT_MATTER_TYPES = [
+  "title-page",
+  "copyright",
+  "dedication",
+  "epigraph",
+  "preface",
+  "foreword",
+  "acknowledgments",
+  "table-of-contents",
+] as const;
+
+export const BACK_MATTER_TYPES = ["afterword", "about-author", "notes", "bibliography", "appendices"] as const;
+
+export const SECTION_TYPE_LABELS: Readonly<Record<string, string>> = {
+  "title-page": "Title Page",
+  copyright: "Copyright",
+  dedication: "Dedication",
+  epigraph: "Epigraph",
+  preface: "Preface",
+  foreword: "Foreword",
+  acknowledgments: "Acknowledgments",
+  "table-of-contents": "Table of Contents",
+  afterword: "Afterword",
+  "about-author": "About the Author",
+  notes: "Notes",
+  bibliography: "Bibliography",
+  appendices: "Appendices",
+  "authors-note": "Author's Note",
+};
+
+export function getSectionLabel(type: string): string {
+  const known = Object.hasOwn(SECTION_TYPE_LABELS, type) ? SECTION_TYPE_LABELS[type] : undefined;
+  if (known !== undefined) return known;
+  return type
+    .split("-")
+    .filter((w) => w !== "")
+    .map((w) => w.charAt(0).toUpperCase() + w.slice(1))
+    .join(" ");
+}
+
+export function createSection(type: string, category: SectionCategory, order = 0): SectionRecord {
+  const now = isoNow();
+  return { id: createId(), type, category, content: "", wordCount: 0, order, createdAt: now, modifiedAt: now, _filename: null };
+}
+
+export function serializeSectionFile(section: SectionRecord, codec: BodyCodec): string {
+  const header: Header = {
+    id: section.id,
+    type: section.type,
+    category: section.category,
+    wordCount: section.wordCount || 0,
+    created: section.createdAt,
+    modified: section.modifiedAt,
+  };
+  return frameFile(header, codec.htmlToMarkdown(section.content ?? ""));
+}
+
+export function fileToSection(
+  parsed: ParsedChapterFile,
+  filename: string,
+  category: SectionCategory,
+  order: number,
+  codec: BodyCodec,
+): SectionRecord {
+  const h = parsed.frontmatter;
+  const content = codec.markdownToHtml(parsed.content);
+  const stored = typeof h.wordCount === "number" ? h.wordCount : 0;
+  const now = isoNow();
+  return {
+    id: str(h.id, ""),
+    type: str(h.type, ""),
+    category,
+    content,
+    wordCount: stored || countWordsInHtml(content),
+    order,
+    createdAt: str(h.created, now),
+    modifiedAt: str(h.modified, now),
+    _filename: filename,
+  };
+}
+
+// ---- chapter metadata ----
+
+export function serializeChapterMeta(chapter: ChapterRecord): string {
+  const c = chapter;
+  const h: Header = {};
+  h.id = c.id;
+  h.title = c.title ?? "";
+  put(h, "chapterType", c.chapterType, isSet(c.chapterType) && c.chapterType !== "chapter");
+  put(h, "synopsis", c.synopsis, isSet(c.synopsis));
+  h.status = c.status || "draft";
+  put(h, "pov", c.pov, isSet(c.pov));
+  put(h, "timelineDate", c.timelineDate, isSet(c.timelineDate));
+  put(h, "arcSummary", c.arcSummary, isSet(c.arcSummary));
+  put(h, "tensionPlot", c.tensionPlot, isSet(c.tensionPlot));
+  put(h, "pacing", c.pacing, isSet(c.pacing));
+  put(h, "continuityFlags", c.continuityFlags, isSet(c.continuityFlags));
+  put(h, "continuityFacts", c.continuityFacts, isSet(c.continuityFacts));
+  put(h, "characterTracking", c.characterTracking, isObject(c.characterTracking) && Object.keys(c.characterTracking).length > 0);
+  put(h, "narrativeVoice", c.narrativeVoice, isSet(c.narrativeVoice));
+  put(h, "tone", c.tone, isSet(c.tone));
+  put(h, "pacingClassification", c.pacingClassification, isSet(c.pacingClassification));
+  put(h, "styleConsistency", c.styleConsistency, c.styleConsistency != null);
+  put(h, "anomalies", c.anomalies, isSet(c.anomalies));
+  put(h, "chapterStyleSummary", c.chapterStyleSummary, isSet(c.chapterStyleSummary));
+  put(h, "lastAnalyzedAt", c.lastAnalyzedAt, isSet(c.lastAnalyzedAt));
+  put(h, "previousAnalysis", c.previousAnalysis, isSet(c.previousAnalysis));
+  put(h, "ornamentOverrides", c.ornamentOverrides, isSet(c.ornamentOverrides));
+  h.created = c.createdAt;
+  h.modified = c.modifiedAt;
+  return yamlText(h);
+}
+
+/** Chapter fields from `_meta.yaml`; throws on text that is not valid YAML. */
+export function parseChapterMeta(text: string): ChapterMeta {
+  const parsed: unknown = parseYaml(text);
+  const m: Header = isObject(parsed) ? parsed : {};
+  const now = isoNow();
+  const tensionPlot = Array.isArray(m.tensionPlot)
+    ? m.tensionPlot
+    : Array.isArray(m.tensionCurve)
+      ? m.tensionCurve
+      : [];
+  return {
+    id: str(m.id, ""),
+    title: m.title == null ? "" : m.title,
+    chapterType: str(m.chapterType, "") || "chapter",
+    synopsis: str(m.synopsis, ""),
+    status: str(m.status, "") || "draft",
+    pov: strOrNull(m.pov),
+    timelineDate: strOrNull(m.timelineDate),
+    arcSummary: strOrNull(m.arcSummary),
+    tensionPlot,
+    pacing: setOrNull(m.pacing),
+    continuityFlags: arr(m.continuityFlags),
+    continuityFacts: arr(m.continuityFacts),
+    characterTracking: isObject(m.characterTracking) ? m.characterTracking : {},
+    narrativeVoice: setOrNull(m.narrativeVoice),
+    tone: arr(m.tone),
+    pacingClassification: setOrNull(m.pacingClassification),
+    styleConsistency: setOrNull(m.styleConsistency),
+    anomalies: arr(m.anomalies),
+    chapterStyleSummary: setOrNull(m.chapterStyleSummary),
+    lastAnalyzedAt: strOrNull(m.lastAnalyzedAt),
+    previousAnalysis: isObject(m.previousAnalysis) ? m.previousAnalysis : null,
+    ornamentOverrides: isObject(m.ornamentOverrides) ? m.ornamentOverrides : null,
+    createdAt: str(m.created, now),
+    modifiedAt: str(m.modified, now),
+  };
+}
