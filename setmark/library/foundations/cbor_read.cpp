@@ -7,6 +7,7 @@
 
 #include "library/foundations/data_read.hpp"
 #include "utils/utf8.hpp"
+#include "number_text.hpp"
 
 namespace setmark {
 
@@ -15,15 +16,6 @@ namespace {
 using u128 = unsigned __int128;
 constexpr int kCborNestingBudget = 256;
 
-std::string u128_text(u128 v) {
-  if (v == 0) return "0";
-  std::string s;
-  while (v) {
-    s.insert(s.begin(), char('0' + int(v % 10)));
-    v /= 10;
-  }
-  return s;
-}
 
 std::string type_error(std::string_view found) {
   return fmt::format("invalid type: {}, expected {}", found, kExpectedValueText);

@@ -141,4 +141,14 @@ std::string join_str_list(std::span<const std::string> parts, std::string_view l
   return out;
 }
 
+std::string u128_text(unsigned __int128 v) {
+  if (v == 0) return "0";
+  std::string s;
+  while (v) {
+    s.insert(s.begin(), char('0' + int(v % 10)));
+    v /= 10;
+  }
+  return s;
+}
+
 }  // namespace setmark

@@ -25,6 +25,9 @@ std::string plain_float_digits(double x);
 std::string display_float(double x);
 // An integer in base 2..36, lower-case digits, U+2212 for negatives.
 std::string format_int_in_base(std::int64_t n, std::uint32_t base);
+
+// Decimal digits of an unsigned 128-bit integer.
+std::string u128_text(unsigned __int128 v);
 // "(a, b)" or the multi-line form once the parts are wider than 50 bytes.
 std::string format_paren_list(std::span<const std::string> parts, bool trailing_comma);
 // "a", "a or b", "a, b, or c".

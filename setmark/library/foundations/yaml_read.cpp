@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "library/foundations/data_read.hpp"
+#include "number_text.hpp"
 
 namespace setmark {
 
@@ -18,15 +19,6 @@ namespace {
 using u128 = unsigned __int128;
 constexpr int kYamlNestingLimit = 128;
 
-std::string u128_text(u128 v) {
-  if (v == 0) return "0";
-  std::string s;
-  while (v) {
-    s.insert(s.begin(), char('0' + int(v % 10)));
-    v /= 10;
-  }
-  return s;
-}
 
 struct Event {
   yaml_event_t e;
