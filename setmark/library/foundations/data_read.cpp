@@ -11,6 +11,19 @@
 
 namespace setmark {
 
+std::unexpected<std::string> error_at(std::string_view text, std::size_t at, std::string_view msg) {
+  std::size_t line = 1, col = 1;
+  for (std::size_t k = 0; k < at && k < text.size(); ++k) {
+    if (text[k] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return std::unexpected(fmt::format("{} at line {} column {}", msg, line, col));
+}
+
 namespace {
 
 bool digits(std::string_view s, std::size_t at, std::size_t n, int& out) {
@@ -89,18 +102,7 @@ class JsonReader {
   }
 
  private:
-  std::unexpected<std::string> error(std::string_view msg) const {
-    std::size_t line = 1, col = 1;
-    for (std::size_t k = 0; k < i_ && k < t_.size(); ++k) {
-      if (t_[k] == '\n') {
-        ++line;
-        col = 1;
-      } else {
-        ++col;
-      }
-    }
-    return std::unexpected(fmt::format("{} at line {} column {}", msg, line, col));
-  }
+  std::unexpected<std::string> error(std::string_view msg) const { return error_at(t_, i_, msg); }
   void skip_ws() {
     while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\n' || t_[i_] == '\r'))
       ++i_;

@@ -9,6 +9,9 @@
 
 namespace setmark {
 
+// msg + " at line L column C" for the byte offset `at` of `text` (both counted from 1).
+std::unexpected<std::string> error_at(std::string_view text, std::size_t at, std::string_view msg);
+
 // The key of the one-entry map by which the TOML reader reports a date-time.
 inline constexpr std::string_view kTomlDatetimeKey = "$__toml_private_datetime";
 // What the readers' type errors name as expected.

@@ -55,18 +55,7 @@ class TomlReader {
   }
 
  private:
-  std::unexpected<std::string> error(std::string_view msg) const {
-    std::size_t line = 1, col = 1;
-    for (std::size_t k = 0; k < i_ && k < t_.size(); ++k) {
-      if (t_[k] == '\n') {
-        ++line;
-        col = 1;
-      } else {
-        ++col;
-      }
-    }
-    return std::unexpected(fmt::format("{} at line {} column {}", msg, line, col));
-  }
+  std::unexpected<std::string> error(std::string_view msg) const { return error_at(t_, i_, msg); }
 
   // Turns the working dictionaries into values with the datetime rule applied.
   static ScriptValue finish(ScriptValue v) {
