@@ -6,6 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include <filesystem>
+
+#include "eval/evaluator.hpp"
+#include "eval/markup_elements.hpp"
+#include "library/foundations/content.hpp"
+#include "realize/fs_environment.hpp"
 #include "syntax/syntax.hpp"
 #include "utils/fatal.hpp"
 
@@ -55,9 +61,81 @@ int parse_file(std::span<char*> args) {
   }
 }
 
+// "LINE:COL" of a span in its file (1-based), "0:0" when it has none.
+std::string span_position(const setmark::CompileEnvironment& env, setmark::Span span) {
+  using namespace setmark;
+  auto id = span.id();
+  if (!id) return "0:0";
+  auto source = env.source_file(*id);
+  if (!source) return "0:0";
+  auto range = span.range();
+  if (!range) {
+    auto r = source_span_range(*source, span);
+    if (!r) return "0:0";
+    range = std::pair<std::uint64_t, std::uint64_t>(r->first, r->second);
+  }
+  auto [line, col] = source_line_column(*source, range->first);
+  return std::to_string(line + 1) + ":" + std::to_string(col + 1);
+}
+
+void print_diagnostic(const setmark::CompileEnvironment& env, const setmark::SourceDiagnostic& d) {
+  std::fprintf(stderr, "%s: %s: %s\n", d.severity == setmark::Severity::Error ? "error" : "warning",
+               span_position(env, d.span).c_str(), d.message.str().c_str());
+  for (const auto& h : d.hints) std::fprintf(stderr, "  hint: %s\n", h.str().c_str());
+}
+
+// Evaluates FILE as the main module: prints its content's plain text (or, with --repr,
+// its repr) and the diagnostics; non-zero exit on errors.
+int eval_file(std::span<char*> args) {
+  using namespace setmark;
+  std::optional<std::string> file, root, packages;
+  bool repr = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (a == "--repr") repr = true;
+    else if (a == "--root" && i + 1 < args.size()) root = args[++i];
+    else if (a == "--packages" && i + 1 < args.size()) packages = args[++i];
+    else if (!file && !a.starts_with("--")) file = std::string(a);
+    else {
+      file.reset();
+      break;
+    }
+  }
+  if (!file) {
+    std::fputs("usage: setmark-dev eval FILE [--root DIR] [--packages DIR] [--repr]\n", stderr);
+    return 2;
+  }
+  namespace fs = std::filesystem;
+  if (!fs::is_regular_file(*file)) {
+    std::fprintf(stderr, "setmark-dev: cannot read %s\n", file->c_str());
+    return 2;
+  }
+  try {
+    fs::path main = fs::absolute(*file);
+    fs::path dir = root ? fs::absolute(*root) : main.parent_path();
+    FsEnvironment env(dir, main, packages ? fs::path(*packages) : fs::path());
+    DiagnosticSink sink;
+    auto module = eval_main_module(env, sink);
+    for (const auto& w : sink.warnings) print_diagnostic(env, w);
+    if (!module) {
+      for (const auto& e : module.error()) print_diagnostic(env, e);
+      return 1;
+    }
+    Content content = module->record->content;
+    std::string out = repr ? content_repr(content) : content_plain_text(content);
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    if (!out.empty() && out.back() != '\n') std::fputc('\n', stdout);
+    return 0;
+  } catch (const setmark::FatalError& e) {
+    std::fprintf(stderr, "setmark-dev: internal error: %s\n", e.what());
+    return 3;
+  }
+}
+
 constexpr SubCommand kCommands[] = {
     {"version", "print the driver's version", print_version},
     {"parse", "print the syntax tree and syntax errors of FILE", parse_file},
+    {"eval", "evaluate FILE; print its text (--repr: its repr) and diagnostics", eval_file},
 };
 
 int usage(std::FILE* out) {

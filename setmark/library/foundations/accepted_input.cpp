@@ -3,6 +3,11 @@
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/repr.hpp"
+#include "library/foundations/str.hpp"
+#include "syntax/chars.hpp"
+#include "utils/utf8.hpp"
+
+#include <fmt/format.h>
 
 namespace setmark {
 
@@ -70,33 +75,64 @@ AcceptedInput accepted_union(std::initializer_list<AcceptedInput> parts) {
   return acc;
 }
 
+void collect_expected_parts(const AcceptedInput& accepted, ExpectedParts& out) {
+  switch (accepted.kind) {
+    case AcceptedInput::Kind::Union:
+      for (const auto& item : accepted.items) collect_expected_parts(item, out);
+      return;
+    case AcceptedInput::Kind::Any: out.parts.emplace_back("anything"); return;
+    case AcceptedInput::Kind::Value:
+      out.parts.push_back(repr_value(accepted.value));
+      if (out.found && &value_kind_type_record(accepted.value) == &value_kind_type_record(*out.found))
+        out.matching = true;
+      return;
+    case AcceptedInput::Kind::Type: out.parts.emplace_back(accepted.type->long_name); return;
+  }
+}
+
+namespace {
+
+bool is_label_literal_text(std::string_view s) {
+  if (s.empty()) return false;
+  for (std::size_t i = 0; i < s.size();) {
+    auto d = utf8::decode(s, i);
+    if (d.len == 1 && d.ch == utf8::kReplacement && static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    if (!is_label_char(d.ch)) return false;
+    i += d.len;
+  }
+  return true;
+}
+
+}  // namespace
+
 HintedMessage cast_mismatch_error(const AcceptedInput& accepted, const ScriptValue& found) {
-  std::vector<std::string> parts;
-  bool same_type_value = false;
-  const TypeRecord& found_type = value_kind_type_record(found);
-  auto describe = [&](const AcceptedInput& a) {
-    switch (a.kind) {
-      case AcceptedInput::Kind::Any: parts.emplace_back("anything"); break;
-      case AcceptedInput::Kind::Value:
-        parts.push_back(repr_value(a.value));
-        if (&value_kind_type_record(a.value) == &found_type) same_type_value = true;
-        break;
-      case AcceptedInput::Kind::Type: parts.emplace_back(a.type->long_name); break;
-      case AcceptedInput::Kind::Union: break;
-    }
-  };
-  if (accepted.kind == AcceptedInput::Kind::Union) {
-    for (const auto& item : accepted.items) describe(item);
-  } else {
-    describe(accepted);
-  }
+  ExpectedParts walk;
+  walk.found = &found;
+  collect_expected_parts(accepted, walk);
   std::string msg = "expected ";
-  msg += parts.empty() ? std::string(" nothing") : join_str_list(parts, "or");
-  if (!same_type_value) {
-    msg += ", found ";
-    msg += found_type.long_name;
+  msg += walk.parts.empty() ? std::string("nothing") : join_str_list(walk.parts, "or");
+  if (walk.matching) return HintedMessage{CowString(msg), {}};
+  msg += ", found ";
+  msg += value_type_long_name(found);
+  HintedMessage m{CowString(msg), {}};
+  auto listed = [&](std::string_view part) {
+    for (const auto& p : walk.parts)
+      if (p == part) return true;
+    return false;
+  };
+  if (found.is<Decimal>() && listed("float")) {
+    m.hints.push_back(CowString("if loss of precision is acceptable, explicitly cast the decimal to a float with `float(value)`"));
+  } else if (found.is<Str>() && listed("label")) {
+    std::string_view text = found.as<Str>().view();
+    std::string repr = repr_str(text);
+    if (is_label_literal_text(text))
+      m.hints.push_back(CowString(fmt::format("use `<{}>` or `label({})` to create a label", text, repr)));
+    else
+      m.hints.push_back(CowString(fmt::format("use `label({})` to create a label", repr)));
+  } else if (found.is<std::int64_t>() && listed("length")) {
+    m.hints.push_back(CowString(fmt::format("a length needs a unit - did you mean {}pt?", found.as<std::int64_t>())));
   }
-  return HintedMessage{CowString(msg), {}};
+  return m;
 }
 
 }  // namespace setmark

@@ -39,8 +39,17 @@ bool accepted_input_eq(const AcceptedInput& a, const AcceptedInput& b);
 AcceptedInput join_accepted_inputs(AcceptedInput left, AcceptedInput right);
 // Folds the join over the parts from left to right.
 AcceptedInput accepted_union(std::initializer_list<AcceptedInput> parts);
-// "expected A, B, or C, found T"; the found part is left out when a listed value has
-// the found value's type.
+// The texts of the "expected" list, in walking order, and whether a listed value has
+// the type of the value found.
+struct ExpectedParts {
+  std::vector<std::string> parts;
+  const ScriptValue* found = nullptr;
+  bool matching = false;
+};
+void collect_expected_parts(const AcceptedInput& accepted, ExpectedParts& out);
+// "expected A, B, or C, found T" with at most one hint (decimal for float, string for
+// label, integer for length); the found part and the hint are left out when a listed
+// value has the found value's type.
 HintedMessage cast_mismatch_error(const AcceptedInput& accepted, const ScriptValue& found);
 
 }  // namespace setmark

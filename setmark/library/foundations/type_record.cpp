@@ -1,5 +1,9 @@
 #include "library/foundations/type_record.hpp"
 
+#include <atomic>
+
+#include "library/foundations/args_type.hpp"
+#include "library/foundations/native_length.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
@@ -8,13 +12,20 @@ namespace {
 
 constexpr std::string_view kTilingKeywords[] = {"pattern"};
 
+constexpr std::string_view kArgumentsDocs =
+    "Captured arguments to a function.\n\n# Argument Sinks\nA closure parameter written with two "
+    "leading dots collects all excess arguments into a value of this type, whose methods give the "
+    "positional and the named arguments: `let f(..args) = args.pos().join(\", \")`.\n\n"
+    "# Spreading\nArguments, arrays and dictionaries are spread into a call with the same two dots: "
+    "`calc.min(..nums)`, `text(..settings)[Hi]`.";
+
 const TypeRecord kRecords[29] = {
     {"none", "none", "None", "A value that indicates the absence of any other value.", {}},
     {"auto", "auto", "Auto", "A value that indicates a smart default.", {}},
     {"bool", "boolean", "Boolean", "A type with two states.", {}},
     {"int", "integer", "Integer", "A whole number.", {}},
     {"float", "float", "Float", "A floating-point number.", {}},
-    {"length", "length", "Length", "A size or distance, possibly expressed with contextual units.", {}},
+    {"length", "length", "Length", "A size or distance, possibly expressed with contextual units.", {}, nullptr, length_type_scope},
     {"angle", "angle", "Angle", "An angle describing a rotation.", {}},
     {"ratio", "ratio", "Ratio", "A ratio of a whole.", {}},
     {"relative", "relative length", "Relative Length", "A length in relation to some known length.", {}},
@@ -35,12 +46,56 @@ const TypeRecord kRecords[29] = {
     {"array", "array", "Array", "A sequence of values.", {}},
     {"dictionary", "dictionary", "Dictionary", "A map from string keys to values.", {}},
     {"function", "function", "Function", "A mapping from argument values to a return value.", {}},
-    {"arguments", "arguments", "Arguments", "Captured arguments to a function.", {}},
+    {"arguments", "arguments", "Arguments", kArgumentsDocs, {}, arguments_type_constructor, arguments_type_scope},
     {"type", "type", "Type", "Describes a kind of value.", {}},
-    {"module", "module", "Module", "An module of definitions.", {}},
+    {"module", "module", "Module", "A module of definitions.", {}},
+};
+
+struct LibraryTypeParts {
+  std::atomic<const Scope* (*)()> scope{nullptr};
+  std::atomic<const NativeFunctionRecord* (*)()> constructor{nullptr};
+};
+LibraryTypeParts g_library_parts[kLibraryTypeCount];
+
+template <LibraryType T>
+const Scope* library_scope_of() {
+  auto f = g_library_parts[std::size_t(T)].scope.load(std::memory_order_acquire);
+  return f ? f() : nullptr;
+}
+template <LibraryType T>
+const NativeFunctionRecord* library_constructor_of() {
+  auto f = g_library_parts[std::size_t(T)].constructor.load(std::memory_order_acquire);
+  return f ? f() : nullptr;
+}
+
+using L = LibraryType;
+const TypeRecord kLibraryRecords[kLibraryTypeCount] = {
+    {"selector", "selector", "Selector", "A filter for selecting elements within the document.", {},
+     library_constructor_of<L::Selector>, library_scope_of<L::Selector>},
+    {"direction", "direction", "Direction", "The four directions into which content can be laid out.", {},
+     nullptr, library_scope_of<L::Direction>},
+    {"alignment", "alignment", "Alignment", "Where to align something along an axis.", {}, nullptr,
+     library_scope_of<L::Alignment>},
+    {"stroke", "stroke", "Stroke", "Defines how to draw a line.", {}, library_constructor_of<L::Stroke>,
+     library_scope_of<L::Stroke>},
+    {"location", "location", "Location", "Identifies an element in the document.", {}, nullptr,
+     library_scope_of<L::Location>},
+    {"counter", "counter", "Counter", "Counts through pages, elements, and more.", {},
+     library_constructor_of<L::Counter>, library_scope_of<L::Counter>},
+    {"state", "state", "State", "Manages stateful parts of your document.", {}, library_constructor_of<L::State>,
+     library_scope_of<L::State>},
 };
 
 }  // namespace
+
+const TypeRecord& library_type_record(LibraryType type) { return kLibraryRecords[std::size_t(type)]; }
+
+void set_library_type_parts(LibraryType type, const Scope* (*scope)(),
+                            const NativeFunctionRecord* (*constructor)()) {
+  auto& parts = g_library_parts[std::size_t(type)];
+  parts.scope.store(scope, std::memory_order_release);
+  parts.constructor.store(constructor, std::memory_order_release);
+}
 
 const TypeRecord& kind_type_record(ValueKind kind) {
   auto i = std::size_t(kind);

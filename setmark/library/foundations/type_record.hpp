@@ -29,4 +29,14 @@ inline std::string_view value_type_long_name(const ScriptValue& v) {
   return value_kind_type_record(v).long_name;
 }
 
+// The types whose values are dynamic payloads of later libraries. Their records live
+// here so that every library names the same record; the owning library supplies the
+// scope and the constructor.
+enum class LibraryType : std::uint8_t { Selector = 0, Direction, Alignment, Stroke, Location, Counter, State };
+inline constexpr std::size_t kLibraryTypeCount = 7;
+const TypeRecord& library_type_record(LibraryType type);
+// Installed once at start by the owning library; either may be null.
+void set_library_type_parts(LibraryType type, const Scope* (*scope)(),
+                            const NativeFunctionRecord* (*constructor)());
+
 }  // namespace setmark

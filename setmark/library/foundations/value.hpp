@@ -136,10 +136,50 @@ struct Label {
   InternedName name = 0;
 };
 
+// The reference counts at the start of every content block; the content library lays
+// out the header, the cached payload hash and the payload behind them.
+struct ContentBlockCounts {
+  std::atomic<std::uint64_t> strong{1};
+  std::atomic<std::uint64_t> weak{1};
+};
+// Releases the payload and frees a block whose last handle is gone.
+void content_block_free(ContentBlockCounts* block) noexcept;
+// An owning handle on a content block: copies share it (one atomic increment).
+class ContentBlockRef {
+ public:
+  ContentBlockRef() noexcept = default;
+  explicit ContentBlockRef(ContentBlockCounts* adopted) noexcept : p_(adopted) {}
+  ContentBlockRef(const ContentBlockRef& o) noexcept : p_(o.p_) {
+    if (p_) p_->strong.fetch_add(1, std::memory_order_relaxed);
+  }
+  ContentBlockRef(ContentBlockRef&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  ContentBlockRef& operator=(const ContentBlockRef& o) noexcept {
+    ContentBlockRef tmp(o);
+    std::swap(p_, tmp.p_);
+    return *this;
+  }
+  ContentBlockRef& operator=(ContentBlockRef&& o) noexcept {
+    ContentBlockRef tmp(std::move(o));
+    std::swap(p_, tmp.p_);
+    return *this;
+  }
+  ~ContentBlockRef() {
+    if (p_ && p_->strong.fetch_sub(1, std::memory_order_acq_rel) == 1) content_block_free(p_);
+  }
+  ContentBlockCounts* get() const noexcept { return p_; }
+
+ private:
+  ContentBlockCounts* p_ = nullptr;
+};
+// A content value: the shared block, the element kind's operations and a span.
+// A default-made content is a handle on the shared empty content.
 struct Content {
-  std::shared_ptr<ContentBlock> block;
+  ContentBlockRef block;
   const ElementOps* ops = nullptr;
   Span span;
+  Content();
+  Content(ContentBlockRef b, const ElementOps* o, Span s) noexcept
+      : block(std::move(b)), ops(o), span(s) {}
 };
 struct Styles {
   std::shared_ptr<const StylesRecord> record;
@@ -173,12 +213,30 @@ class Dictionary {
   CowVec<DictEntry> entries_;
 };
 
+// A callable value (function.hpp has the records and the calls). Native and element
+// functions refer to their static record; the other forms share a block.
 struct Function {
   enum class Form : std::uint8_t { Native = 0, Element = 1, Closure = 2, Plugin = 3, With = 4 };
   Form form = Form::Native;
   const void* record = nullptr;        // NativeFunctionRecord or ElementRecord
-  std::shared_ptr<const void> shared;  // closure, plug-in function or (function, arguments)
+  std::shared_ptr<const void> shared;  // ClosureRecord, PluginFunction or WithRecord
   Span span;
+
+  const NativeFunctionRecord* native() const {
+    return form == Form::Native ? static_cast<const NativeFunctionRecord*>(record) : nullptr;
+  }
+  const ElementRecord* element() const {
+    return form == Form::Element ? static_cast<const ElementRecord*>(record) : nullptr;
+  }
+  const ClosureRecord* closure() const {
+    return form == Form::Closure ? static_cast<const ClosureRecord*>(shared.get()) : nullptr;
+  }
+  const PluginFunction* plugin() const {
+    return form == Form::Plugin ? static_cast<const PluginFunction*>(shared.get()) : nullptr;
+  }
+  const WithRecord* with() const {
+    return form == Form::With ? static_cast<const WithRecord*>(shared.get()) : nullptr;
+  }
 };
 
 struct Argument;
@@ -191,6 +249,8 @@ struct TypeRef {
   const TypeRecord* record = nullptr;
 };
 
+// A module value (module.hpp): its name and the shared record of scope, content and
+// source file.
 struct Module {
   std::optional<Str> name;
   std::shared_ptr<const ModuleRecord> record;

@@ -1,0 +1,217 @@
+// Markup evaluation: sequences of markup, the markup element evaluators and math.
+#include <fmt/format.h>
+
+#include "eval/content_bridge.hpp"
+#include "eval/evaluator.hpp"
+#include "eval/markup_elements.hpp"
+#include "eval/stack.hpp"
+#include "library/foundations/cast.hpp"
+#include "library/foundations/diagnostic.hpp"
+#include "library/foundations/module.hpp"
+
+namespace setmark {
+
+using K = SyntaxKind;
+using E = AstExprKind;
+
+namespace {
+
+const Content& shared(int which) {
+  static const Content space = content_from_element(SpaceElem{});
+  static const Content linebreak = content_from_element(LinebreakElem{});
+  static const Content parbreak = content_from_element(ParbreakElem{});
+  return which == 0 ? space : which == 1 ? linebreak : parbreak;
+}
+
+bool unlabellable(const Content& c) {
+  std::string_view name = content_element_data(c).name;
+  return name == "space" || name == "parbreak" || name == "tag";
+}
+
+Result<Content> eval_body(Evaluator& ev, const SyntaxNode& markup) {
+  AstChildrenIter cursor(markup);
+  return eval_markup(ev, cursor);
+}
+
+void warn_if_empty(Evaluator& ev, const SyntaxNode& node, std::string_view message, std::string_view hint) {
+  AstChildrenIter it(ast_markup_child(node));
+  if (it.next()) return;
+  SourceDiagnostic w = SourceDiagnostic::warning(node.span(), message);
+  w.with_hint(hint);
+  ev.warn(std::move(w));
+}
+
+}  // namespace
+
+Result<Content> eval_markup(Evaluator& ev, AstChildrenIter& cursor) {
+  std::optional<FlowSignal> saved = std::move(ev.pending_flow);
+  ev.pending_flow.reset();
+  std::vector<Content> items;
+  while (auto next = cursor.next()) {
+    AstExpr e = *next;
+    if (e.kind == E::SetRule || e.kind == E::ShowRule) {
+      auto rule = eval_style_rule(ev, *e.node);
+      if (!rule) return std::unexpected(std::move(rule.error()));
+      if (ev.pending_flow) break;
+      // One nesting level per rule; deep nests continue on a fresh stack segment.
+      Result<Content> rest = Content();
+      run_with_stack([&] { rest = eval_markup(ev, cursor); });
+      if (!rest) return rest;
+      auto styled = apply_style_rule(ev, std::move(*rule), std::move(*rest));
+      if (!styled) return styled;
+      items.push_back(std::move(*styled));
+    } else {
+      auto v = eval_expr(ev, e);
+      if (!v) return std::unexpected(std::move(v.error()));
+      if (v->is<Label>()) {
+        Label label = v->as<Label>();
+        bool attached = false;
+        for (std::size_t i = items.size(); i-- > 0;) {
+          if (unlabellable(items[i])) continue;
+          if (content_label(items[i])) {
+            SourceDiagnostic w = SourceDiagnostic::warning(items[i].span, "content labelled multiple times");
+            w.with_hint("only the last label is used, the rest are ignored");
+            ev.warn(std::move(w));
+          }
+          items[i] = content_labelled(std::move(items[i]), label);
+          attached = true;
+          break;
+        }
+        if (!attached)
+          ev.warn(e.node->span(), fmt::format("label `<{}>` is not attached to anything", resolved_pico_str_as_str(pico_str_resolve(label.name))));
+      } else {
+        Content c = display_value(std::move(*v));
+        if (c.span.is_detached()) c.span = e.node->span();
+        items.push_back(std::move(c));
+      }
+    }
+    if (ev.pending_flow) break;
+  }
+  if (saved) ev.pending_flow = std::move(saved);
+  return content_sequence_from_vec(std::move(items));
+}
+
+Result<ScriptValue> eval_markup_expr(Evaluator& ev, AstExpr e) {
+  const SyntaxNode& n = *e.node;
+  auto wrap = [](Result<Content> c) -> Result<ScriptValue> {
+    if (!c) return std::unexpected(std::move(c.error()));
+    return ScriptValue(std::move(*c));
+  };
+  switch (e.kind) {
+    case E::Text: return ScriptValue(content_from_element(TextElem{n.text_ref()}));
+    case E::Space: return ScriptValue(shared(0));
+    case E::Linebreak: return ScriptValue(shared(1));
+    case E::Parbreak: return ScriptValue(shared(2));
+    case E::SmartQuote: return ScriptValue(content_from_element(SmartQuoteElem{ast_smart_quote_is_double(n)}));
+    case E::Strong: {
+      warn_if_empty(ev, n, "no text within stars", "using multiple consecutive stars (e.g. **) has no additional effect");
+      auto body = eval_body(ev, ast_markup_child(n));
+      if (!body) return std::unexpected(std::move(body.error()));
+      return ScriptValue(content_from_element(StrongElem{std::move(*body)}));
+    }
+    case E::Emph: {
+      warn_if_empty(ev, n, "no text within underscores",
+                    "using multiple consecutive underscores (e.g. __) has no additional effect");
+      auto body = eval_body(ev, ast_markup_child(n));
+      if (!body) return std::unexpected(std::move(body.error()));
+      return ScriptValue(content_from_element(EmphElem{std::move(*body)}));
+    }
+    case E::Raw: {
+      std::string text;
+      bool first = true;
+      for (const SyntaxNode& c : n.children()) {
+        if (c.is_error() || c.kind() != K::Text) continue;
+        if (!first) text += '\n';
+        first = false;
+        text += c.text();
+      }
+      RawElem raw{Str(text), ast_raw_is_block(n), std::nullopt};
+      if (const SyntaxNode* lang = ast_raw_lang(n)) raw.lang = Str(lang->text());
+      return ScriptValue(content_from_element(std::move(raw)));
+    }
+    case E::Link: {
+      std::string_view url = n.text();
+      if (url.size() > 8000) return std::unexpected(message_error_at_span(n.span(), "URL is too long"));
+      std::string_view body = url;
+      if (body.starts_with("mailto:")) body.remove_prefix(7);
+      else if (body.starts_with("tel:")) body.remove_prefix(4);
+      return ScriptValue(content_from_element(LinkElem{Str(url), content_from_element(TextElem{Str(body)})}));
+    }
+    case E::Ref: {
+      RefElem ref{Label{pico_str_intern(ast_ref_target(n))}, std::nullopt};
+      if (const SyntaxNode* sup = ast_ref_supplement(n)) {
+        auto c = eval_content_block(ev, *sup);
+        if (!c) return std::unexpected(std::move(c.error()));
+        ref.supplement = std::move(*c);
+      }
+      return ScriptValue(content_from_element(std::move(ref)));
+    }
+    case E::Heading: {
+      auto body = eval_body(ev, ast_markup_child(n));
+      if (!body) return std::unexpected(std::move(body.error()));
+      return ScriptValue(content_from_element(HeadingElem{std::int64_t(ast_heading_depth(n)), std::move(*body)}));
+    }
+    case E::ListItem: return wrap([&]() -> Result<Content> {
+      auto body = eval_body(ev, ast_markup_child(n));
+      if (!body) return body;
+      return content_from_element(ListItemElem{std::move(*body)});
+    }());
+    case E::EnumItem: return wrap([&]() -> Result<Content> {
+      auto body = eval_body(ev, ast_markup_child(n));
+      if (!body) return body;
+      EnumItemElem item{std::nullopt, std::move(*body)};
+      if (auto num = ast_enum_item_number(n)) item.number = std::int64_t(*num);
+      return content_from_element(std::move(item));
+    }());
+    case E::TermItem: return wrap([&]() -> Result<Content> {
+      auto term = eval_body(ev, ast_markup_child(n));
+      if (!term) return term;
+      auto desc = eval_body(ev, ast_term_description(n));
+      if (!desc) return desc;
+      return content_from_element(TermItemElem{std::move(*term), std::move(*desc)});
+    }());
+    case E::Equation: {
+      auto body = eval_math_expr(ev, AstExpr{E::Math, &ast_math_body(n)});
+      if (!body) return body;
+      return ScriptValue(content_from_element(EquationElem{ast_equation_is_block(n), display_value(std::move(*body))}));
+    }
+    default: break;
+  }
+  return ScriptValue::none();
+}
+
+Result<ScriptValue> eval_math_expr(Evaluator& ev, AstExpr e) {
+  const SyntaxNode& n = *e.node;
+  switch (e.kind) {
+    case E::Math: {
+      std::vector<Content> pieces;
+      for (const SyntaxNode& c : n.children()) {
+        auto ce = ast_expr_from_node_with_space(c);
+        if (!ce) continue;
+        auto v = eval_expr(ev, *ce);
+        if (!v) return v;
+        Content piece = display_value(std::move(*v));
+        if (piece.span.is_detached()) piece.span = c.span();
+        pieces.push_back(std::move(piece));
+      }
+      return ScriptValue(content_sequence_from_vec(std::move(pieces)));
+    }
+    case E::MathText: {
+      AstMathTextValue t = ast_math_text(n);
+      if (t.is_number) return ScriptValue(content_from_element(TextElem{Str(t.text)}));
+      return ScriptValue(content_from_element(SymbolElem{Str(n.text())}));
+    }
+    case E::MathIdent: {
+      auto found = ev.scopes.get_in_math(ast_ident_text(n));
+      if (!found) return std::unexpected(hinted_message_to_error(n.span(), std::move(found.error())));
+      if ((*found)->deprecation) ev.warn(n.span(), *(*found)->deprecation);
+      return (*found)->value;
+    }
+    default: break;
+  }
+  return std::unexpected(message_error_at_span(n.span(), "this math construct cannot be evaluated yet"));
+}
+
+Content context_content_new(Function func) { return content_from_element(ContextElem{std::move(func)}); }
+
+}  // namespace setmark

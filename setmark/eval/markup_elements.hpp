@@ -1,0 +1,119 @@
+// The elements that markup evaluation builds (text, breaks, strong, emphasis, raw,
+// headings, items, links, references, quotes, equations, context), as far as the text,
+// model and math libraries do not supply them yet. `install_markup_elements` puts them
+// into the content hooks that are still empty.
+#pragma once
+#include <optional>
+
+#include "library/foundations/element.hpp"
+
+namespace setmark {
+
+struct TextElem {
+  Str text;
+  static const ElementRecord& record();
+  static std::span<const ElementField<TextElem>> field_table();
+  static std::string repr_payload(const TextElem& p);
+  static void plain_text_payload(const TextElem& p, std::string& out) { out += p.text.view(); }
+};
+struct SpaceElem {
+  static const ElementRecord& record();
+  static std::span<const ElementField<SpaceElem>> field_table() { return {}; }
+  static std::string repr_payload(const SpaceElem&) { return "[ ]"; }
+  static void plain_text_payload(const SpaceElem&, std::string& out) { out += ' '; }
+};
+struct LinebreakElem {
+  static const ElementRecord& record();
+  static std::span<const ElementField<LinebreakElem>> field_table() { return {}; }
+  static void plain_text_payload(const LinebreakElem&, std::string& out) { out += '\n'; }
+};
+struct ParbreakElem {
+  static const ElementRecord& record();
+  static std::span<const ElementField<ParbreakElem>> field_table() { return {}; }
+  static void plain_text_payload(const ParbreakElem&, std::string& out) { out += "\n\n"; }
+};
+struct SymbolElem {
+  Str text;
+  static const ElementRecord& record();
+  static std::span<const ElementField<SymbolElem>> field_table();
+  static std::string repr_payload(const SymbolElem& p);
+  static void plain_text_payload(const SymbolElem& p, std::string& out) { out += p.text.view(); }
+};
+struct RawElem {
+  Str text;
+  std::optional<bool> block;
+  std::optional<Str> lang;
+  static const ElementRecord& record();
+  static std::span<const ElementField<RawElem>> field_table();
+  static void plain_text_payload(const RawElem& p, std::string& out) { out += p.text.view(); }
+};
+struct StrongElem {
+  Content body;
+  static const ElementRecord& record();
+  static std::span<const ElementField<StrongElem>> field_table();
+};
+struct EmphElem {
+  Content body;
+  static const ElementRecord& record();
+  static std::span<const ElementField<EmphElem>> field_table();
+};
+struct HeadingElem {
+  std::optional<std::int64_t> depth;
+  Content body;
+  static const ElementRecord& record();
+  static std::span<const ElementField<HeadingElem>> field_table();
+};
+struct SmartQuoteElem {
+  std::optional<bool> double_;
+  static const ElementRecord& record();
+  static std::span<const ElementField<SmartQuoteElem>> field_table();
+  static void plain_text_payload(const SmartQuoteElem& p, std::string& out) { out += p.double_.value_or(true) ? '"' : '\''; }
+};
+struct LinkElem {
+  Str dest;
+  Content body;
+  static const ElementRecord& record();
+  static std::span<const ElementField<LinkElem>> field_table();
+};
+struct RefElem {
+  Label target;
+  std::optional<Content> supplement;
+  static const ElementRecord& record();
+  static std::span<const ElementField<RefElem>> field_table();
+};
+struct ListItemElem {
+  Content body;
+  static const ElementRecord& record();
+  static std::span<const ElementField<ListItemElem>> field_table();
+};
+struct EnumItemElem {
+  std::optional<std::int64_t> number;
+  Content body;
+  static const ElementRecord& record();
+  static std::span<const ElementField<EnumItemElem>> field_table();
+};
+struct TermItemElem {
+  Content term;
+  Content description;
+  static const ElementRecord& record();
+  static std::span<const ElementField<TermItemElem>> field_table();
+};
+struct EquationElem {
+  std::optional<bool> block;
+  Content body;
+  static const ElementRecord& record();
+  static std::span<const ElementField<EquationElem>> field_table();
+};
+struct ContextElem {
+  Function func;
+  static const ElementRecord& record();
+  static std::span<const ElementField<ContextElem>> field_table();
+};
+
+// Fills the content hooks (text, symbols, raw text, the empty content) that are empty.
+void install_markup_elements();
+
+// The plain text of content: text, spaces and breaks, through every nested content.
+std::string content_plain_text(const Content& content);
+
+}  // namespace setmark

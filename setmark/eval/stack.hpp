@@ -1,0 +1,17 @@
+// Running deep recursion without overflowing the thread's stack: a call continues on a
+// fresh 2 MiB segment when less than 32 KiB of the current stack remain.
+#pragma once
+#include <cstddef>
+#include <functional>
+
+namespace setmark {
+
+inline constexpr std::size_t kStackRedZone = 32 * 1024;
+inline constexpr std::size_t kStackSegmentSize = 2 * 1024 * 1024;
+
+// Bytes left on the current stack, or 0 when unknown.
+std::size_t stack_remaining();
+// Runs `f` here when enough stack remains, else on a new segment (same thread).
+void run_with_stack(const std::function<void()>& f);
+
+}  // namespace setmark

@@ -1,0 +1,105 @@
+// Markup evaluation of whole modules: content, labels, rules, warnings and positions.
+#include <gtest/gtest.h>
+
+#include "eval/tests/helpers.hpp"
+
+namespace setmark::test {
+namespace {
+
+struct MarkupCase {
+  const char* source;
+  const char* result;
+  std::vector<std::string> warnings;
+};
+
+void PrintTo(const MarkupCase& c, std::ostream* os) { *os << c.source; }
+
+class MarkupTest : public ::testing::TestWithParam<MarkupCase> {};
+
+TEST_P(MarkupTest, GivesContentAndWarnings) {
+  ModuleRun run = run_markup(GetParam().source);
+  EXPECT_EQ(run.result, GetParam().result);
+  EXPECT_EQ(run.warnings, GetParam().warnings);
+}
+
+const MarkupCase kCases[] = {
+    {"", "[]", {}},
+    {"Hello", "[Hello]", {}},
+    {"#foo", "error: 1:2: unknown variable: foo", {}},
+    {"a\n#break", "error: 2:2: cannot break outside of loop", {}},
+    {"#if true { return }", "error: 1:12: cannot return outside of function", {}},
+    {"#let f(x) = [*#x*]\n#for i in (0, 1, 2) [#f(i)]",
+     "sequence(\n  [],\n  sequence(\n    strong(body: [0]),\n    strong(body: [1]),\n    strong(body: [2]),\n  ),\n)", {}},
+    {"#let x = 1\nA", "sequence([], [A])", {}},
+    {"a <l> <m>", "sequence([a], [ ], [ ])",
+     {"warning: 1:1: content labelled multiple times (hint: only the last label is used, the rest are ignored)"}},
+    {"<l> a", "sequence([ ], [a])", {"warning: 1:1: label `<l>` is not attached to anything"}},
+    {"**", "strong(body: [])",
+     {"warning: 1:1: no text within stars (hint: using multiple consecutive stars (e.g. **) has no additional effect)"}},
+    {"__", "emph(body: [])",
+     {"warning: 1:1: no text within underscores (hint: using multiple consecutive underscores (e.g. __) has no additional effect)"}},
+    {"#let is = 1", "[]",
+     {"warning: 1:6: `is` will likely become a keyword in future versions and will not be allowed as an identifier "
+      "(hint: rename this variable to avoid future errors) (hint: try `is_` instead)"}},
+    {"#let f() = { [a]; return [b] }\n#f()", "sequence([], [b])",
+     {"warning: 1:19: this return unconditionally discards the content before it (hint: try omitting the `return` "
+      "to automatically join all values)"}},
+    {"#let f() = { [a]; if true { return [b] } }\n#f()", "sequence([], [b])", {}},
+    {"#{1; 2}", "error: 1:6: cannot join integer with integer", {}},
+    {"a\n#show: it => [X]\nb", "sequence([a], [ ], [X])", {}},
+    {"#let f(x) = x\n#set f(1)", "error: 2:6: only element functions can be used in set rules", {}},
+    {"= Intro", "heading(depth: 1, body: [Intro])", {}},
+    {"#(1 + 2) and #\"x\"", "sequence([3], [ ], [and], [ ], [x])", {}},
+    {"#(x: 1)", "raw(text: \"(x: 1)\", block: false, lang: \"smkc\")", {}},
+    {"#[a #let y = 2] #y", "error: 1:18: unknown variable: y", {}},
+    {"= A #let y = 2\n#y", "sequence(\n  heading(depth: 1, body: sequence([A], [ ], [])),\n  [ ],\n  [2],\n)", {}},
+};
+INSTANTIATE_TEST_SUITE_P(Markup, MarkupTest, ::testing::ValuesIn(kCases));
+
+TEST(MarkupTest, SyntaxErrorsStopEvaluationAndTheirWarnings) {
+  ModuleRun run = run_markup("** #(1 + ]");
+  EXPECT_NE(run.result.find("error: "), std::string::npos);
+  EXPECT_TRUE(run.warnings.empty());
+}
+
+TEST(MarkupTest, PlainTextOfContent) {
+  EXPECT_EQ(run_markup("#let f(x) = [*#x*]\n#for i in (0, 1, 2) [#f(i) ]", true).result, "0 1 2 ");
+}
+
+}  // namespace
+}  // namespace setmark::test
+
+namespace setmark::test {
+namespace {
+
+const SyntaxNode* last_ident(const SyntaxNode& n) {
+  const SyntaxNode* found = (!n.is_error() && n.kind() == SyntaxKind::Ident) ? &n : nullptr;
+  for (const SyntaxNode& c : n.children())
+    if (const SyntaxNode* f = last_ident(c)) found = f;
+  return found;
+}
+
+TEST(TraceTest, ValuesAtTheTracedSpanAreRecordedOncePerEvaluation) {
+  MemoryEnv env;
+  env.add("/main.smk", "#let x = \"a\"\n#for i in (1, 2, 3) { x }");
+  env.set_main("/main.smk");
+  Span traced = last_ident(env.source_file(env.main_file())->root())->span();
+  DiagnosticSink sink;
+  ASSERT_TRUE(eval_main_module(env, sink, traced));
+  ASSERT_EQ(sink.values.size(), 3u);
+  EXPECT_EQ(repr_value(sink.values[0].value), "\"a\"");
+}
+
+TEST(TraceTest, ASpanInAnotherFileTracesNothing) {
+  MemoryEnv env;
+  env.add("/main.smk", "#let x = 1\n#x");
+  env.add("/other.smk", "#let y = 2\n#y");
+  env.set_main("/main.smk");
+  Span traced = last_ident(env.source_file(env.id_of("/other.smk"))->root())->span();
+  DiagnosticSink sink;
+  ASSERT_TRUE(eval_main_module(env, sink, traced));
+  EXPECT_TRUE(sink.values.empty());
+}
+
+}  // namespace
+}  // namespace setmark::test

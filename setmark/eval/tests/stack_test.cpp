@@ -1,0 +1,49 @@
+// Deep nesting on a small thread stack: calls and rule nests continue on fresh segments.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <string>
+
+#include "eval/stack.hpp"
+#include "eval/tests/helpers.hpp"
+
+namespace setmark::test {
+namespace {
+
+// Runs `f` on a thread whose stack is `size` bytes.
+template <class F>
+void on_small_stack(std::size_t size, F f) {
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, size);
+  pthread_t thread;
+  auto trampoline = [](void* p) -> void* {
+    (*static_cast<F*>(p))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, trampoline, &f), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
+
+TEST(StackTest, RecursionToTheDepthLimitOnASmallStack) {
+  std::string result;
+  on_small_stack(256 * 1024, [&] {
+    result = eval_code("let down(n) = if n == 0 { 0 } else { down(n - 1) + 1 }; down(75)");
+  });
+  EXPECT_EQ(result, "75");
+}
+
+TEST(StackTest, ThousandsOfNestedSetRulesOnASmallStack) {
+  std::string source;
+  for (int i = 0; i < 3000; ++i) source += "#show: it => it\n";
+  source += "end";
+  ModuleRun run;
+  on_small_stack(256 * 1024, [&] { run = run_markup(source, true); });
+  EXPECT_EQ(run.result, "end");
+}
+
+TEST(StackTest, ReportsRemainingStackOnTheMainThread) { EXPECT_GT(stack_remaining(), kStackRedZone); }
+
+}  // namespace
+}  // namespace setmark::test

@@ -1,0 +1,33 @@
+#include "library/foundations/cascade.hpp"
+
+#include <algorithm>
+
+#include "utils/fatal.hpp"
+
+namespace setmark {
+
+StyleCascade style_cascade_extend(const StyleCascade& outer, const Styles& list) {
+  auto e = styles_entries(list);
+  if (e.empty()) return outer;
+  return StyleCascade{e.data(), e.size(), &outer};
+}
+
+Styles flatten_style_cascade(const StyleCascade& chain) {
+  std::vector<StyleEntry> out;
+  for (const StyleCascade* link = &chain; link; link = link->outer)
+    for (std::size_t i = link->count; i > 0; --i) out.push_back(clone_style(link->entries[i - 1]));
+  std::reverse(out.begin(), out.end());
+  return styles_from_entries(std::move(out));
+}
+
+void style_type_mismatch(const StyleProperty& p) {
+  std::string message = "attempted to read a value of a different type than was written ";
+  message += p.element->name;
+  message += ".";
+  message += element_field_name(*p.element, p.field);
+  message += ": ";
+  if (p.value.get()) p.value.ops()->debug_format(p.value.get(), message);
+  fatal(message);
+}
+
+}  // namespace setmark

@@ -1,0 +1,109 @@
+// The style cascade: the chain of style lists in force at a place, innermost first,
+// and the lookups of element fields through it.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "library/foundations/styles.hpp"
+
+namespace setmark {
+
+// One link: a borrowed style list and the next outer link. Owns nothing.
+struct StyleCascade {
+  const StyleEntry* entries = nullptr;
+  std::size_t count = 0;
+  const StyleCascade* outer = nullptr;
+};
+
+// The chain with `list` inside `outer`; an empty list adds no link.
+StyleCascade style_cascade_extend(const StyleCascade& outer, const Styles& list);
+inline StyleCascade style_cascade_root(const Styles& list) {
+  auto e = styles_entries(list);
+  return StyleCascade{e.data(), e.size(), nullptr};
+}
+// One list holding a clone of every entry, outermost first.
+Styles flatten_style_cascade(const StyleCascade& chain);
+
+// The matching property whose value had another type than the field's: fatal.
+[[noreturn]] void style_type_mismatch(const StyleProperty& p);
+
+// Walks the matching values: the own value first, then every matching property,
+// innermost first; each stored value is checked against T.
+template <class T>
+class StyleFoldIter {
+ public:
+  StyleFoldIter(const StyleCascade& chain, const ElementRecord& element, std::uint8_t field,
+                const T* own)
+      : link_(&chain), pos_(chain.count), element_(&element), field_(field), own_(own) {}
+  const T* next() {
+    if (own_) return std::exchange(own_, nullptr);
+    while (link_) {
+      while (pos_ > 0) {
+        const StyleEntry& e = link_->entries[--pos_];
+        const StyleProperty* p = e.property();
+        if (!p || p->element != element_ || p->field != field_) continue;
+        if (const T* v = p->value.get_as<T>()) return v;
+        style_type_mismatch(*p);
+      }
+      link_ = link_->outer;
+      pos_ = link_ ? link_->count : 0;
+    }
+    return nullptr;
+  }
+
+ private:
+  const StyleCascade* link_;
+  std::size_t pos_;
+  const ElementRecord* element_;
+  std::uint8_t field_;
+  const T* own_;
+};
+
+// The innermost set value of a field, or nothing.
+template <class T>
+const T* style_find(const StyleCascade& chain, const ElementRecord& element, std::uint8_t field) {
+  return StyleFoldIter<T>(chain, element, field, nullptr).next();
+}
+
+// By value: the own value, else the innermost set value, else a fresh default.
+template <class T, class D>
+T style_get(const StyleCascade& chain, const ElementRecord& element, std::uint8_t field,
+            const std::optional<T>& own, D&& make_default) {
+  if (own) return *own;
+  if (const T* v = style_find<T>(chain, element, field)) return *v;
+  return make_default();
+}
+
+// The process-wide default of a by-reference lookup, built once on first need.
+template <class T>
+class DefaultSlot {
+ public:
+  using Init = T (*)();
+  constexpr explicit DefaultSlot(Init init) noexcept : init_(init) {}
+  const T& get() const {
+    if (const T* v = value_.load(std::memory_order_acquire)) return *v;
+    std::call_once(once_, [this] { value_.store(new T(init_()), std::memory_order_release); });
+    return *value_.load(std::memory_order_acquire);
+  }
+
+ private:
+  Init init_;
+  mutable std::once_flag once_;
+  mutable std::atomic<const T*> value_{nullptr};
+};
+
+// By reference: borrowed from the own value, the matching property or the default slot.
+template <class T>
+const T& cascade_lookup(const StyleCascade& chain, const ElementRecord& element,
+                        std::uint8_t field, const std::optional<T>& own,
+                        const DefaultSlot<T>& dflt) {
+  if (own) return *own;
+  if (const T* v = style_find<T>(chain, element, field)) return *v;
+  return dflt.get();
+}
+
+}  // namespace setmark

@@ -1,0 +1,35 @@
+// Fields of content by name, their messages, plain text and the first-match query.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "library/foundations/content.hpp"
+
+namespace setmark {
+
+FieldResult content_field_by_name(const Content& c, std::string_view name);
+std::string content_field_missing_error(FieldLookupFailure f, const Content& c, std::string_view name);
+std::string content_field_missing_no_default(FieldLookupFailure f, const Content& c,
+                                             std::string_view name);
+std::expected<ScriptValue, Str> content_field_or_error(const Content& c, std::string_view name);
+std::expected<ScriptValue, Str> content_field_at_default(const Content& c, std::string_view name,
+                                                         std::optional<ScriptValue> dflt);
+bool content_has_field(const Content& c, std::string_view name);
+// The element's fields, then `label` when the content carries one.
+Dictionary content_fields_with_label(const Content& c);
+
+// The concatenated text of the text-bearing elements, in pre-order.
+Str content_plain_text(const Content& c);
+void content_write_plain_text(const Content& c, std::string& out);
+
+// The first content of the tree (pre-order) that matches the selector.
+std::optional<Content> content_query_first(const Content& c, const ScriptValue& selector);
+
+// Field access on values other than content.
+std::string field_access_error_a(std::string_view type, std::string_view name);
+std::string field_access_error_b(std::string_view type);
+
+// The deepest nesting the tree walks follow; deeper parts are skipped.
+inline constexpr std::size_t kMaxContentWalkDepth = 256;
+
+}  // namespace setmark

@@ -1,0 +1,121 @@
+#include "library/foundations/def_collect.hpp"
+
+#include <cmath>
+
+#include "library/foundations/accepted_input.hpp"
+#include "library/foundations/arg_casts.hpp"
+#include "utils/utf8.hpp"
+
+namespace setmark {
+
+std::uint32_t font_feature_tag(std::string_view name) {
+  if (name.empty()) return 0;
+  std::uint32_t tag = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    unsigned char b = i < name.size() ? static_cast<unsigned char>(name[i]) : ' ';
+    tag = (tag << 8) | b;
+  }
+  return tag;
+}
+
+CastResult<std::vector<FontFeature>> collect_font_features_from_array(Array items) {
+  return collect_failing<FontFeature>(std::move(items), [](ScriptValue v) -> CastResult<FontFeature> {
+    auto s = value_into_str(v);
+    if (!s) return std::unexpected(s.error());
+    return FontFeature{font_feature_tag(s->view()), 1};
+  });
+}
+
+CastResult<std::vector<FontFeature>> collect_font_features_from_dict(const Dictionary& d) {
+  std::vector<FontFeature> out;
+  if (d.empty()) return out;
+  out.reserve(std::max<std::size_t>(4, d.size()));
+  for (const auto& e : d) {
+    auto v = cast_value_to_u32(e.value);
+    if (!v) return std::unexpected(v.error());
+    out.emplace_back(font_feature_tag(e.key.view()), *v);
+  }
+  return out;
+}
+
+CastResult<std::string> collect_bytes_from_ints(const Array& items) {
+  std::string out;
+  if (items.empty()) return out;
+  out.reserve(std::max<std::size_t>(8, items.size()));
+  for (const auto& v : items) {
+    const auto* i = v.get_if<std::int64_t>();
+    if (!i) return std::unexpected(cast_mismatch_error(AcceptedInput::of_kind(ValueKind::Int), v));
+    if (*i < 0 || *i > 255) return value_error("number must be between 0 and 255");
+    out.push_back(static_cast<char>(static_cast<unsigned char>(*i)));
+  }
+  return out;
+}
+
+CastResult<std::vector<std::int64_t>> collect_stylistic_set(Array items) {
+  return collect_failing<std::int64_t>(std::move(items), [](ScriptValue v) { return cast_int(std::move(v)); });
+}
+
+std::vector<std::string_view> collect_dict_keys(const Dictionary& rest) {
+  std::vector<std::string_view> out;
+  if (rest.empty()) return out;
+  out.reserve(std::max<std::size_t>(4, rest.size()));
+  for (const auto& e : rest) out.push_back(e.key.view());
+  return out;
+}
+
+std::vector<ColorStop> sharp_gradient_stops(std::span<const Color> colors, std::span<const double> positions) {
+  std::size_t n = std::min(colors.size(), positions.size());
+  std::vector<ColorStop> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    out.push_back(ColorStop{colors[i], std::isnan(positions[i]) ? 0.0 : positions[i]});
+  return out;
+}
+
+std::vector<ColorStop> repeated_gradient_stops(std::span<const ColorStop> stops, std::size_t n, bool mirror) {
+  std::vector<ColorStop> out;
+  out.reserve(stops.size() * n);
+  double count = double(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    double fi = double(i);
+    std::vector<ColorStop> copy(stops.begin(), stops.end());
+    bool backwards = mirror && i % 2 == 1;
+    for (auto& s : copy) {
+      double t = s.offset;
+      double offset = backwards ? ((fi + 1.0) - t) / count : (fi + t) / count;
+      s.offset = std::isnan(offset) ? 0.0 : offset;
+    }
+    if (backwards && copy.size() >= 2) std::reverse(copy.begin(), copy.end());
+    out.insert(out.end(), copy.begin(), copy.end());
+  }
+  return out;
+}
+
+void dedup_adjacent_stops(std::vector<ColorStop>& stops) {
+  auto same = [](const ColorStop& a, const ColorStop& b) {
+    return a.offset == b.offset && a.color.space == b.color.space && a.color.c[0] == b.color.c[0] &&
+           a.color.c[1] == b.color.c[1] && a.color.c[2] == b.color.c[2] && a.color.c[3] == b.color.c[3];
+  };
+  stops.erase(std::unique(stops.begin(), stops.end(), same), stops.end());
+}
+
+std::vector<std::uint32_t> plugin_argument_lengths(std::span<const Bytes> args) {
+  std::vector<std::uint32_t> out;
+  out.reserve(args.size());
+  for (const auto& b : args) out.push_back(std::uint32_t(b.size() & 0xFFFFFFFFu));
+  return out;
+}
+
+std::string spaced_letters(std::string_view name) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < name.size()) {
+    auto d = utf8::decode(name, i);
+    if (!out.empty()) out += ' ';
+    out.append(name.substr(i, d.len));
+    i += d.len;
+  }
+  return out;
+}
+
+}  // namespace setmark

@@ -1,0 +1,287 @@
+#include "library/foundations/param_tables.hpp"
+
+#include "library/foundations/arg_casts.hpp"
+#include "library/foundations/param_desc.hpp"
+
+namespace setmark {
+
+namespace {
+
+AcceptedInput k(ValueKind kind) { return AcceptedInput::of_kind(kind); }
+AcceptedInput lib(LibraryType t) { return AcceptedInput::of_type(library_type_record(t)); }
+AcceptedInput any() { return AcceptedInput::any(); }
+AcceptedInput name(std::string_view n, std::string_view docs) {
+  return AcceptedInput::of_value(str_value_from_text(n), docs);
+}
+AcceptedInput one_of(std::initializer_list<AcceptedInput> parts) { return accepted_union(parts); }
+
+AcceptedInput locatable() {
+  return one_of({k(ValueKind::Label), k(ValueKind::Function), lib(LibraryType::Location), lib(LibraryType::Selector)});
+}
+AcceptedInput counter_key() {
+  return one_of({k(ValueKind::Str), k(ValueKind::Label), k(ValueKind::Function), lib(LibraryType::Location),
+                 lib(LibraryType::Selector)});
+}
+AcceptedInput content_or_function_or_none_or_auto() {
+  return or_auto(or_none(one_of({k(ValueKind::Content), k(ValueKind::Function)})));
+}
+
+ScriptValue default_relative_100() { return relative_value(1.0, 0.0, 0.0); }
+ScriptValue default_em_0_2() { return em_value(0.2); }
+ScriptValue default_em_minus_0_5() { return em_value(-0.5); }
+ScriptValue default_em_0_6() { return em_value(0.6); }
+ScriptValue default_em_2() { return em_value(2.0); }
+ScriptValue default_zero_pair() { return array_value({pt_value(0), pt_value(0)}); }
+ScriptValue default_normal() { return str_value_from_text("normal"); }
+ScriptValue default_ieee() { return str_value_from_text("ieee"); }
+
+ParameterRecord self_of(ValueKind kind) { return param_self(kind); }
+ParameterRecord self_of(LibraryType t) { return param_self(library_type_record(t)); }
+ParameterRecord body_param() { return param_positional(k(ValueKind::Content), "body", "The content."); }
+ParameterRecord size_named() {
+  return param_named(k(ValueKind::Relative), "size", "The size of the brackets, relative to the height of the wrapped content.");
+}
+
+// Functions.
+ParameterList delimited() { return {size_named(), body_param()}; }
+ParameterList counter_self() { return {self_of(LibraryType::Counter)}; }
+ParameterList state_self() { return {self_of(LibraryType::State)}; }
+ParameterList location_self() { return {self_of(LibraryType::Location)}; }
+ParameterList entry_self() { return {self_of(ValueKind::Content)}; }
+ParameterList counter_at() {
+  return {self_of(LibraryType::Counter), param_positional(locatable(), "selector", "The place at which the counter's value should be retrieved.")};
+}
+ParameterList state_at() {
+  return {self_of(LibraryType::State), param_positional(locatable(), "selector", "The place at which the state's value should be retrieved.")};
+}
+ParameterList state_update() {
+  return {self_of(LibraryType::State),
+          param_positional(one_of({k(ValueKind::Function), any()}), "update", "A value to replace the state with, or a function to update it.")};
+}
+ParameterList entry_indented() {
+  return {self_of(ValueKind::Content),
+          param_positional(or_none(k(ValueKind::Content)), "prefix", "The prefix is aligned with similar prefixes."),
+          param_positional(k(ValueKind::Content), "inner", "The formatted inner content of the entry."),
+          param_named(k(ValueKind::Length), "gap", "The gap between the prefix and the inner content.", default_em_half)};
+}
+ParameterList state_construct() {
+  return {param_positional(k(ValueKind::Str), "key", "The key that identifies this state."),
+          param_optional(any(), "init", "The initial value of the state.", default_none)};
+}
+ParameterList counter_update() {
+  return {self_of(LibraryType::Counter),
+          param_positional(one_of({k(ValueKind::Int), k(ValueKind::Array), k(ValueKind::Function)}), "update",
+                           "The new value of the counter, or a function of its current value.")};
+}
+ParameterList counter_display() {
+  return {self_of(LibraryType::Counter),
+          param_optional(or_auto(one_of({k(ValueKind::Str), k(ValueKind::Function)})), "numbering",
+                         "A numbering pattern or a function.", default_auto),
+          param_named(k(ValueKind::Bool), "both", "Whether to display the final value as well.", default_false)};
+}
+ParameterList counter_construct() {
+  return {param_positional(counter_key(), "key", "The key that identifies this counter.")};
+}
+ParameterList counter_step() {
+  return {self_of(LibraryType::Counter), param_named(k(ValueKind::Int), "level", "The depth at which to step the counter.", default_int_1)};
+}
+ParameterList function_with() {
+  return {self_of(ValueKind::Function), param_variadic(any(), "arguments", "The arguments to apply to the function.")};
+}
+ParameterList function_where() {
+  return {self_of(ValueKind::Function), param_variadic(any(), "fields", "The fields to filter for.")};
+}
+ParameterList tiling_construct() {
+  return {param_named(or_auto(k(ValueKind::Array)), "size", "The bounding box of each cell of the tiling.", default_auto),
+          param_named(k(ValueKind::Array), "spacing", "The spacing between cells of the tiling.", default_zero_pair),
+          param_named(or_auto(one_of({name("self", "Relative to the element itself."),
+                                      name("parent", "Relative to the element's parent.")})),
+                      "relative", "The box the tiling is relative to.", default_auto),
+          body_param()};
+}
+
+// Elements.
+ParameterRecord set_named(AcceptedInput in, std::string_view n, std::string_view docs, DefaultRoutine def) {
+  return param_settable(std::move(in), n, docs, def);
+}
+ParameterList prefix_info() { return {param_positional(lib(LibraryType::Location), "key", "The location.")}; }
+ParameterList outline() {
+  return {set_named(or_auto(or_none(k(ValueKind::Content))), "title", "The title of the outline.", default_auto),
+          set_named(locatable(), "target", "The type of element to include in the outline.", nullptr),
+          set_named(or_none(k(ValueKind::Int)), "depth", "The maximum level up to which elements are included.", default_none),
+          set_named(or_auto(one_of({k(ValueKind::Relative), k(ValueKind::Function)})), "indent",
+                    "How to indent the outline's entries.", default_auto)};
+}
+ParameterList heading() {
+  return {set_named(or_auto(k(ValueKind::Int)), "level", "The absolute nesting depth of the heading.", default_auto),
+          set_named(k(ValueKind::Int), "depth", "The relative nesting depth of the heading.", default_int_1),
+          set_named(k(ValueKind::Int), "offset", "The starting offset of each heading's level.", default_int_0),
+          set_named(or_none(one_of({k(ValueKind::Str), k(ValueKind::Function)})), "numbering", "How to number the heading.", default_none),
+          set_named(content_or_function_or_none_or_auto(), "supplement", "A supplement for the heading.", default_auto),
+          set_named(k(ValueKind::Bool), "outlined", "Whether the heading appears in the outline.", default_true),
+          set_named(or_auto(k(ValueKind::Bool)), "bookmarked", "Whether the heading appears as a bookmark.", default_auto),
+          set_named(or_auto(k(ValueKind::Length)), "hanging-indent", "The indent all but the first line of a heading has.", default_auto),
+          body_param()};
+}
+ParameterList state_update_elem() { return {param_positional(k(ValueKind::Str), "key", "The state's key.")}; }
+ParameterList counter_update_elem() { return {param_positional(counter_key(), "key", "The counter's key.")}; }
+ParameterList body_only() { return {body_param()}; }
+ParameterList cite_group() { return {param_positional(k(ValueKind::Array), "children", "The citations.")}; }
+ParameterList math_class() {
+  return {param_positional(one_of({name("normal", "The default class."), name("punctuation", "Punctuation."),
+                                   name("opening", "An opening delimiter."), name("closing", "A closing delimiter."),
+                                   name("fence", "A delimiter that can open or close."), name("large", "A large operator."),
+                                   name("relation", "A relation."), name("unary", "A unary operator."),
+                                   name("binary", "A binary operator."), name("vary", "Binary or unary by context.")}),
+                           "class", "The class to apply to the content."),
+          body_param()};
+}
+ParameterList outline_entry() {
+  return {param_positional(k(ValueKind::Int), "level", "The nesting level of this outline entry."),
+          param_positional(k(ValueKind::Content), "element", "The element this entry refers to."),
+          set_named(or_none(k(ValueKind::Content)), "fill", "Content to fill the space between title and page number.", nullptr)};
+}
+ParameterList lr() {
+  return {set_named(k(ValueKind::Relative), "size", "The size of the brackets.", default_relative_100), body_param()};
+}
+ParameterList list() {
+  return {set_named(k(ValueKind::Bool), "tight", "Whether the list items are spaced tightly.", default_true),
+          set_named(one_of({k(ValueKind::Content), k(ValueKind::Array), k(ValueKind::Function)}), "marker",
+                    "The marker which introduces each item.", nullptr),
+          set_named(k(ValueKind::Length), "indent", "The indent of each item.", default_pt_0),
+          set_named(k(ValueKind::Length), "body-indent", "The spacing between the marker and the body.", default_em_half),
+          set_named(or_auto(k(ValueKind::Length)), "spacing", "The spacing between the items.", default_auto),
+          param_variadic(k(ValueKind::Content), "children", "The bullet list's children.")};
+}
+ParameterList ref() {
+  return {param_positional(k(ValueKind::Label), "target", "The target label that should be referenced."),
+          set_named(content_or_function_or_none_or_auto(), "supplement", "A supplement for the reference.", default_auto),
+          set_named(one_of({name("normal", "Produces a textual reference."), name("page", "Produces a page reference.")}),
+                    "form", "The kind of reference to produce.", default_normal)};
+}
+AcceptedInput citation_form_input() {
+  AcceptedInput out = names_input(citation_form_names());
+  return or_none(std::move(out));
+}
+ParameterList bibliography() {
+  return {param_positional(one_of({k(ValueKind::Str), k(ValueKind::Bytes), k(ValueKind::Array)}), "sources",
+                           "One or multiple paths to or raw bytes of bibliography files."),
+          set_named(or_auto(or_none(k(ValueKind::Content))), "title", "The title of the bibliography.", default_auto),
+          set_named(k(ValueKind::Bool), "full", "Whether to include all works from the given files.", default_false),
+          set_named(one_of({k(ValueKind::Str), k(ValueKind::Bytes)}), "style", "The bibliography style.", default_ieee)};
+}
+ParameterList cite() {
+  return {param_positional(k(ValueKind::Label), "key", "The citation key that identifies the entry."),
+          set_named(or_none(k(ValueKind::Content)), "supplement", "A supplement for the citation.", default_none),
+          set_named(citation_form_input(), "form", "The kind of citation to produce.", default_normal),
+          set_named(or_auto(one_of({k(ValueKind::Str), k(ValueKind::Bytes)})), "style", "The citation style.", default_auto)};
+}
+ParameterList sub_super(DefaultRoutine baseline) {
+  return {set_named(k(ValueKind::Bool), "typographic", "Whether to prefer the dedicated glyphs of the font.", default_true),
+          set_named(k(ValueKind::Length), "baseline", "The baseline shift for synthesized glyphs.", baseline),
+          set_named(k(ValueKind::Length), "size", "The font size for synthesized glyphs.", default_em_0_6),
+          body_param()};
+}
+ParameterList sub() { return sub_super(default_em_0_2); }
+ParameterList super() { return sub_super(default_em_minus_0_5); }
+AcceptedInput factor_input() { return or_auto(one_of({k(ValueKind::Ratio), k(ValueKind::Length)})); }
+ParameterList scale() {
+  return {param_settable(factor_input(), "factor", "The scaling factor for both axes.", default_ratio_100, true),
+          set_named(factor_input(), "x", "The horizontal scaling factor.", default_ratio_100),
+          set_named(factor_input(), "y", "The vertical scaling factor.", default_ratio_100),
+          set_named(lib(LibraryType::Alignment), "origin", "The origin of the transformation.", nullptr),
+          set_named(k(ValueKind::Bool), "reflow", "Whether the scaling impacts the layout.", default_false),
+          body_param()};
+}
+ParameterList term_item() {
+  return {param_positional(k(ValueKind::Content), "term", "The term described by the list item."),
+          param_positional(k(ValueKind::Content), "description", "The description of the term.")};
+}
+ParameterList move() {
+  return {set_named(k(ValueKind::Relative), "dx", "The horizontal displacement of the content.", default_relative_0),
+          set_named(k(ValueKind::Relative), "dy", "The vertical displacement of the content.", default_relative_0),
+          body_param()};
+}
+ParameterList terms() {
+  return {set_named(k(ValueKind::Bool), "tight", "Whether the term list items are spaced tightly.", default_true),
+          set_named(k(ValueKind::Content), "separator", "The separator between the item and the description.", nullptr),
+          set_named(k(ValueKind::Length), "indent", "The indentation of each item.", default_pt_0),
+          set_named(k(ValueKind::Length), "hanging-indent", "The hanging indent of the description.", default_em_2),
+          set_named(or_auto(k(ValueKind::Length)), "spacing", "The spacing between the items.", default_auto),
+          param_variadic(one_of({k(ValueKind::Array), k(ValueKind::Content)}), "children", "The term list's children.")};
+}
+ParameterList rotate() {
+  return {param_settable(k(ValueKind::Angle), "angle", "The amount of rotation.", default_deg_0, true),
+          set_named(lib(LibraryType::Alignment), "origin", "The origin of the rotation.", nullptr),
+          set_named(k(ValueKind::Bool), "reflow", "Whether the rotation impacts the layout.", default_false),
+          body_param()};
+}
+
+struct Described {
+  std::string_view owner;
+  std::string_view name;
+  ParameterList (*params)();
+};
+
+const Described kFunctionParams[] = {
+    {"math", "abs", delimited},           {"math", "norm", delimited},
+    {"math", "round", delimited},         {"symbol", "floor", delimited},
+    {"symbol", "ceil", delimited},        {"type:counter", "at", counter_at},
+    {"type:state", "update", state_update}, {"elem:outline.entry", "indented", entry_indented},
+    {"elem:outline.entry", "inner", entry_self}, {"elem:outline.entry", "prefix", entry_self},
+    {"elem:outline.entry", "body", entry_self},  {"elem:outline.entry", "page", entry_self},
+    {"type:counter", "final", counter_self}, {"type:counter", "get", counter_self},
+    {"type:state", "at", state_at},       {"type:state", "final", state_self},
+    {"type:state", "get", state_self},    {"ctor", "state", state_construct},
+    {"type:counter", "update", counter_update}, {"type:counter", "display", counter_display},
+    {"ctor", "counter", counter_construct}, {"type:counter", "step", counter_step},
+    {"type:location", "position", location_self}, {"type:location", "page-numbering", location_self},
+    {"type:location", "page", location_self}, {"type:function", "with", function_with},
+    {"type:function", "where", function_where}, {"ctor", "tiling", tiling_construct},
+};
+
+const Described kElementParams[] = {
+    {"none", "prefix-info", prefix_info}, {"global", "outline", outline},
+    {"global", "heading", heading},       {"none", "state-update", state_update_elem},
+    {"math", "mid", body_only},           {"none", "cite-group", cite_group},
+    {"math", "class", math_class},        {"elem:outline", "entry", outline_entry},
+    {"math", "lr", lr},                   {"global", "list", list},
+    {"global", "ref", ref},               {"none", "counter-update", counter_update_elem},
+    {"global", "bibliography", bibliography}, {"global", "cite", cite},
+    {"elem:list", "item", body_only},     {"global", "sub", sub},
+    {"global", "scale", scale},           {"global", "super", super},
+    {"elem:terms", "item", term_item},    {"global", "move", move},
+    {"global", "terms", terms},           {"global", "rotate", rotate},
+};
+
+std::optional<ParameterList> find_params(std::span<const Described> table, std::string_view owner,
+                                         std::string_view n) {
+  for (const auto& d : table)
+    if (d.owner == owner && d.name == n) return d.params();
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<ParameterList> function_params(std::string_view owner, std::string_view n) {
+  return find_params(kFunctionParams, owner, n);
+}
+std::optional<ParameterList> element_params(std::string_view owner, std::string_view n) {
+  return find_params(kElementParams, owner, n);
+}
+
+std::optional<AcceptedInput> function_returns(std::string_view owner, std::string_view n) {
+  if (owner == "type:counter" && (n == "final" || n == "at" || n == "get"))
+    return one_of({k(ValueKind::Int), k(ValueKind::Array)});
+  if (owner == "type:length" && n == "to-absolute") return k(ValueKind::Length);
+  if (owner == "elem:outline.entry" && n == "prefix") return or_none(k(ValueKind::Content));
+  if (owner == "ctor" && n == "state") return lib(LibraryType::State);
+  if (owner == "ctor" && n == "counter") return lib(LibraryType::Counter);
+  if (owner == "ctor" && n == "tiling") return k(ValueKind::Tiling);
+  if (owner == "ctor" && n == "type") return k(ValueKind::Type);
+  if (owner == "type:location" && n == "page-numbering")
+    return or_none(one_of({k(ValueKind::Str), k(ValueKind::Function)}));
+  return std::nullopt;
+}
+
+}  // namespace setmark

@@ -1,0 +1,17 @@
+// The repr of every value kind: the text the language shows for a value as code.
+#pragma once
+#include <string>
+
+#include "library/foundations/value.hpp"
+
+namespace setmark {
+
+// Containers show at most this many items or pairs.
+inline constexpr std::size_t kReprMaxItems = 40;
+// Deeper nesting is shown as "..".
+inline constexpr std::size_t kReprMaxDepth = 256;
+
+Str repr_script_value(const ScriptValue& v);
+std::string repr_script_value_text(const ScriptValue& v);
+
+}  // namespace setmark

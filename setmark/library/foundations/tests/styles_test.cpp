@@ -1,0 +1,331 @@
+// Style lists: building, flags, clone, hash, debug forms; the cascade lookups; show
+// recipe application.
+#include "library/foundations/styles.hpp"
+
+#include <gtest/gtest.h>
+
+#include "content_test_support.hpp"
+#include "helpers.hpp"
+#include "library/foundations/cascade.hpp"
+#include "library/foundations/content_build.hpp"
+#include "library/foundations/content_fields.hpp"
+#include "library/foundations/repr_value.hpp"
+#include <fmt/format.h>
+#include "library/foundations/function.hpp"
+#include "library/foundations/show_recipe.hpp"
+
+namespace setmark {
+namespace {
+
+using testing::TestBox;
+using testing::text;
+
+StyleProperty size_prop(double pt, std::uint8_t field = 1) {
+  return make_property(TestBox::record(), field, Length{pt * kUnitsPerPt, 0});
+}
+Styles list_of(std::initializer_list<double> pts) {
+  Styles s;
+  for (double p : pts) s = styles_push_property(std::move(s), size_prop(p));
+  return s;
+}
+std::string sizes(const Styles& s) {
+  std::string out;
+  for (const auto& e : styles_entries(s)) {
+    if (!out.empty()) out += ",";
+    if (auto p = e.property()) out += fmt::format("{}", p->value.get_as<Length>()->abs.v / kUnitsPerPt);
+    else out += "recipe";
+  }
+  return out;
+}
+ShowRecipe recipe_with_styles(Styles s, std::optional<ScriptValue> selector = std::nullopt) {
+  return ShowRecipe{RecipeTransform{std::move(s)}, std::move(selector), Span::from_number(4, 4), false};
+}
+
+TEST(StyleLists, PushInsertPrepend) {
+  Styles a = list_of({1, 2});
+  Styles shared = a;
+  a = styles_push_property(std::move(a), size_prop(3));
+  EXPECT_EQ(sizes(a), "1,2,3");
+  EXPECT_EQ(sizes(shared), "1,2");
+  a = styles_insert_front(std::move(a), style_entry(size_prop(0)));
+  EXPECT_EQ(sizes(a), "0,1,2,3");
+  Styles c = list_of({7});
+  styles_prepend_list(c, list_of({5, 6}));
+  EXPECT_EQ(sizes(c), "5,6,7");
+  Styles d = list_of({7});
+  styles_prepend_list(d, Styles());
+  EXPECT_EQ(sizes(d), "7");
+  Styles e;
+  styles_prepend_list(e, list_of({5}));
+  EXPECT_EQ(sizes(e), "5");
+}
+
+TEST(StyleLists, FlagsResetEveryHashAndOnlyTouchTheirKinds) {
+  Styles s = list_of({1});
+  s = styles_push_entry(std::move(s), style_entry(recipe_with_styles(Styles())));
+  s = styles_push_entry(std::move(s), StyleEntry{HashCell(), RecipeIndex{3}});
+  for (const auto& e : styles_entries(s)) style_entry_cached_hash(e);
+  Styles shared = s;
+  s = styles_set_span(std::move(s), Span::from_number(2, 9));
+  for (const auto& e : styles_entries(s)) EXPECT_EQ(e.hash.load(), 0u);
+  EXPECT_NE(styles_entries(shared)[0].hash.load(), 0u);
+  EXPECT_EQ(styles_entries(s)[0].property()->span, Span::from_number(2, 9));
+  EXPECT_EQ(styles_entries(s)[1].recipe()->span, Span::from_number(4, 4));
+  s = styles_flag_properties(std::move(s));
+  EXPECT_TRUE(styles_entries(s)[0].property()->from_set_rule);
+  EXPECT_FALSE(styles_entries(s)[1].recipe()->top_level);
+  s = styles_flag_all_entries(std::move(s));
+  EXPECT_TRUE(styles_entries(s)[0].property()->top_level);
+  EXPECT_TRUE(styles_entries(s)[1].recipe()->top_level);
+  EXPECT_EQ(std::get<RecipeIndex>(styles_entries(s)[2].kind).index, 3u);
+  EXPECT_FALSE(styles_entries(shared)[0].property()->top_level);
+}
+
+TEST(StyleLists, CloneAndHash) {
+  StyleEntry e = style_entry(size_prop(1));
+  u128 h = style_entry_cached_hash(e);
+  StyleEntry c = clone_style(e);
+  EXPECT_EQ(c.hash.load(), h);
+  EXPECT_NE(c.property()->value.get(), e.property()->value.get());
+  auto hash_of = [](StyleProperty p) { return style_entry_cached_hash(style_entry(std::move(p))); };
+  EXPECT_EQ(hash_of(size_prop(1)), hash_of(size_prop(1)));
+  EXPECT_NE(hash_of(size_prop(1)), hash_of(size_prop(1, 2)));
+  StyleProperty flagged = size_prop(1);
+  flagged.from_set_rule = true;
+  StyleProperty top = size_prop(1);
+  top.top_level = true;
+  StyleProperty spanned = size_prop(1);
+  spanned.span = Span::from_number(1, 1);
+  EXPECT_NE(hash_of(size_prop(1)), hash_of(flagged));
+  EXPECT_NE(hash_of(size_prop(1)), hash_of(top));
+  EXPECT_NE(hash_of(size_prop(1)), hash_of(spanned));
+  // A list hashes by its entries' cached hashes.
+  EXPECT_EQ(script_value_hash(ScriptValue(list_of({1, 2}))), script_value_hash(ScriptValue(list_of({1, 2}))));
+  EXPECT_NE(script_value_hash(ScriptValue(list_of({1, 2}))), script_value_hash(ScriptValue(list_of({2, 1}))));
+}
+
+TEST(StyleLists, DebugForms) {
+  std::string out;
+  debug_format_style_entry(style_entry(size_prop(12)), out);
+  EXPECT_EQ(out, "Set(box.size: 12pt)");
+  out.clear();
+  debug_format_style_entry(style_entry(make_property(TestBox::record(), kLabelFieldId, ScriptValue(1))), out);
+  EXPECT_EQ(out, "Set(box.label: 1)");
+  out.clear();
+  debug_format_style_entry(style_entry(recipe_with_styles(list_of({1}))), out);
+  EXPECT_EQ(out, "Show(Styles [Set(box.size: 1pt)])");
+  out.clear();
+  debug_format_style_entry(StyleEntry{HashCell(), RecipeIndex{4}}, out);
+  EXPECT_EQ(out, "RecipeIndex(4)");
+  EXPECT_EQ(debug_format_script_value(ScriptValue(Styles())), "Styles []");
+  EXPECT_EQ(repr_script_value_text(ScriptValue(list_of({1}))), "..");
+}
+
+// ---------------------------------------------------------------- cascade
+
+double lookup(const StyleCascade& c, std::optional<Length> own = std::nullopt) {
+  return style_get<Length>(c, TestBox::record(), 1, own, testing::default_size).abs.v / kUnitsPerPt;
+}
+
+TEST(StyleCascadeLookup, OrderOfTheWalk) {
+  Styles outer = list_of({1, 2});
+  Styles inner = list_of({3});
+  StyleCascade root = style_cascade_root(outer);
+  StyleCascade chain = style_cascade_extend(root, inner);
+  EXPECT_EQ(lookup(root), 2);   // later entry wins
+  EXPECT_EQ(lookup(chain), 3);  // inner list wins
+  EXPECT_EQ(lookup(chain, Length{5 * kUnitsPerPt, 0}), 5);  // own value wins
+  EXPECT_EQ(lookup(StyleCascade{}), 10);                    // default
+  // Other fields, other elements, recipes: ignored.
+  Styles noise;
+  noise = styles_push_property(std::move(noise), size_prop(9, 2));
+  noise = styles_push_property(std::move(noise), make_property(testing::TestText::record(), 1, Length{}));
+  noise = styles_push_entry(std::move(noise), style_entry(recipe_with_styles(list_of({8}))));
+  StyleCascade noisy = style_cascade_extend(chain, noise);
+  EXPECT_EQ(lookup(noisy), 3);
+  // Empty lists add no link; an empty link in the middle is skipped.
+  StyleCascade same = style_cascade_extend(chain, Styles());
+  EXPECT_EQ(same.entries, chain.entries);
+  StyleCascade gap{nullptr, 0, &root};
+  EXPECT_EQ(lookup(StyleCascade{nullptr, 0, &gap}), 2);
+}
+
+TEST(StyleCascadeLookup, MismatchIsFatalUnlessOwnValueShadows) {
+  Styles bad = styles_push_property(Styles(), make_property(TestBox::record(), 1, ScriptValue(5)));
+  StyleCascade c = style_cascade_root(bad);
+  EXPECT_EQ(lookup(c, Length{127, 0}), 1);
+  try {
+    lookup(c);
+    FAIL() << "no fatal error";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(e.message(), "attempted to read a value of a different type than was written box.size: 5");
+  }
+  Styles bad_label = styles_push_property(Styles(), make_property(TestBox::record(), kLabelFieldId, 1.5));
+  StyleCascade cl = style_cascade_root(bad_label);
+  EXPECT_THROW((style_get<Length>(cl, TestBox::record(), kLabelFieldId, std::nullopt, testing::default_size)),
+               FatalError);
+}
+
+TEST(StyleCascadeLookup, FoldWalkAndByReferenceDefault) {
+  Styles outer = list_of({1, 2});
+  Styles inner = list_of({3});
+  StyleCascade root = style_cascade_root(outer);
+  StyleCascade chain = style_cascade_extend(root, inner);
+  Length own{127 * 9, 0};
+  StyleFoldIter<Length> it(chain, TestBox::record(), 1, &own);
+  std::vector<double> seen;
+  while (const Length* l = it.next()) seen.push_back(l->abs.v / kUnitsPerPt);
+  EXPECT_EQ(seen, (std::vector<double>{9, 3, 2, 1}));
+  static const DefaultSlot<Length> slot(&testing::default_size);
+  const Length& a = cascade_lookup<Length>(StyleCascade{}, TestBox::record(), 1, std::nullopt, slot);
+  const Length& b = cascade_lookup<Length>(StyleCascade{}, TestBox::record(), 1, std::nullopt, slot);
+  EXPECT_EQ(&a, &b);
+  EXPECT_EQ(cascade_lookup<Length>(chain, TestBox::record(), 1, std::nullopt, slot).abs.v, 3 * kUnitsPerPt);
+}
+
+TEST(StyleCascadeLookup, FlattenOutermostFirst) {
+  Styles outer = list_of({1, 2});
+  outer = styles_push_entry(std::move(outer), style_entry(recipe_with_styles(Styles())));
+  Styles inner = list_of({3});
+  StyleCascade root = style_cascade_root(outer);
+  StyleCascade chain = style_cascade_extend(root, inner);
+  EXPECT_EQ(sizes(flatten_style_cascade(chain)), "1,2,recipe,3");
+  EXPECT_EQ(styles_len(flatten_style_cascade(StyleCascade{})), 0u);
+}
+
+TEST(ElementFields, FillFromCascadeStoresSettables) {
+  Styles s = list_of({4});
+  StyleCascade c = style_cascade_root(s);
+  Content b = testing::box(text("x"));
+  auto r = b.ops->field_in_cascade(content_payload(b), 1, c);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(repr_script_value_text(*r), "4pt");
+  EXPECT_FALSE(b.ops->has_field(content_payload(b), 1));
+  content_fill_from_cascade(b, c);
+  EXPECT_TRUE(b.ops->has_field(content_payload(b), 1));
+  EXPECT_EQ(repr_script_value_text(*b.ops->field(content_payload(b), 1)), "4pt");
+  EXPECT_EQ(b.ops->field(content_payload(b), 9).error(), FieldLookupFailure::InternalFailure);
+}
+
+// ---------------------------------------------------------------- show recipes
+
+Result<ScriptValue> returns_arg_text(EngineContext&, const CallContext&, Arguments& args) {
+  ScriptValue v = std::move(args.items.at_mut(0).value);
+  args.items.clear();
+  if (v.is<Content>() && content_plain_text(v.as<Content>()).str() == "none") return ScriptValue::none();
+  return ScriptValue("shown");
+}
+Result<ScriptValue> fails_outside(EngineContext&, const CallContext&, Arguments& args) {
+  args.items.clear();
+  DiagnosticList l;
+  l.push_back(SourceDiagnostic::error(Span::from_range(1, 100, 110), "outside"));
+  l.push_back(SourceDiagnostic::error(Span::from_range(1, 12, 14), "inside"));
+  return std::unexpected(l);
+}
+
+TEST(ShowRecipes, Transformations) {
+  testing::install_test_text();
+  EngineContext engine;
+  CallContext ctx;
+  Content matched = text("m");
+  matched.span = Span::from_range(1, 10, 20);
+
+  Content replacement = text("r");
+  ShowRecipe by_content{RecipeTransform{replacement}, ScriptValue(1), Span::from_number(4, 4), false};
+  auto r1 = apply_recipe_transformation(by_content, engine, ctx, matched);
+  ASSERT_TRUE(r1);
+  EXPECT_EQ(r1->block.get(), replacement.block.get());
+  EXPECT_EQ(r1->span, Span::from_number(4, 4));
+
+  auto r2 = apply_recipe_transformation(recipe_with_styles(Styles(), ScriptValue(1)), engine, ctx, matched);
+  ASSERT_TRUE(r2);
+  EXPECT_EQ(r2->block.get(), matched.block.get());
+  EXPECT_EQ(r2->span, matched.span);
+
+  auto r3 = apply_recipe_transformation(recipe_with_styles(list_of({1}), ScriptValue(1)), engine, ctx, matched);
+  ASSERT_TRUE(r3 && content_as_styled(*r3));
+  EXPECT_EQ(r3->span, Span::from_number(4, 4));
+
+  static const NativeFunctionRecord show_fn{.call = &returns_arg_text, .name = "show-fn"};
+  ShowRecipe by_func{RecipeTransform{native_function(show_fn)}, ScriptValue(1), Span::from_number(4, 4), false};
+  auto r4 = apply_recipe_transformation(by_func, engine, ctx, matched);
+  ASSERT_TRUE(r4);
+  EXPECT_EQ(content_repr(*r4), "[shown]");
+  EXPECT_EQ(r4->span, Span::from_number(4, 4));
+  auto r5 = apply_recipe_transformation(by_func, engine, ctx, text("none"));
+  ASSERT_TRUE(r5);
+  EXPECT_EQ(content_repr(*r5), "[]");
+}
+
+TEST(ShowRecipes, ErrorsFromOutsideGainATracePoint) {
+  EngineContext engine;
+  CallContext ctx;
+  Content matched = testing::box(text("m"));
+  matched.span = Span::from_range(1, 10, 20);
+  static const NativeFunctionRecord failing{.call = &fails_outside, .name = "failing"};
+  ShowRecipe with_sel{RecipeTransform{native_function(failing)}, ScriptValue(1), Span::from_number(4, 4), false};
+  auto r = apply_recipe_transformation(with_sel, engine, ctx, matched);
+  ASSERT_FALSE(r);
+  ASSERT_EQ(r.error().size(), 2u);
+  ASSERT_EQ(r.error()[0].trace.size(), 1u);
+  EXPECT_EQ(r.error()[0].trace[0].kind, Tracepoint::Kind::Show);
+  EXPECT_EQ(r.error()[0].trace[0].name.str(), "box");
+  EXPECT_EQ(r.error()[0].trace[0].span, matched.span);
+  EXPECT_TRUE(r.error()[1].trace.empty());
+  ShowRecipe no_sel{RecipeTransform{native_function(failing)}, std::nullopt, Span::from_number(4, 4), false};
+  auto r2 = apply_recipe_transformation(no_sel, engine, ctx, matched);
+  ASSERT_FALSE(r2);
+  EXPECT_TRUE(r2.error()[0].trace.empty());
+  // Detached matched content: nothing is traced.
+  auto r3 = apply_recipe_transformation(with_sel, engine, ctx, testing::box(text("m")));
+  EXPECT_TRUE(r3.error()[0].trace.empty());
+}
+
+TEST(ShowRecipes, StyledWithRecipe) {
+  testing::install_test_text();
+  EngineContext engine;
+  CallContext ctx;
+  auto applied = content_styled_with_recipe(text("a"), engine, ctx,
+                                            ShowRecipe{RecipeTransform{text("b")}, std::nullopt, Span::from_number(4, 4), false});
+  ASSERT_TRUE(applied);
+  EXPECT_EQ(content_repr(*applied), "[b]");
+  auto stored = content_styled_with_recipe(text("a"), engine, ctx,
+                                           ShowRecipe{RecipeTransform{text("b")}, ScriptValue(1), Span::from_number(4, 4), false});
+  ASSERT_TRUE(stored && content_as_styled(*stored));
+  EXPECT_TRUE(styles_entries(content_as_styled(*stored)->styles)[0].recipe());
+}
+
+}  // namespace
+}  // namespace setmark
+
+#include "library/foundations/field_lookup.hpp"
+
+namespace setmark {
+namespace {
+
+Content default_body() { return testing::text("default"); }
+const FieldByValue<Length> kBoxSize{&testing::TestBox::record, 1, &testing::default_size};
+const FieldByRef<Content> kBoxBody{&testing::TestBox::record, 0, DefaultSlot<Content>(&default_body)};
+
+TEST(FieldLookupInstances, ByValueAndByReference) {
+  EXPECT_EQ(kBoxSize.get(StyleCascade{}).abs.v, 10 * kUnitsPerPt);
+  Styles s = styles_push_property(Styles(), make_property(testing::TestBox::record(), 1, Length{254, 0}));
+  EXPECT_EQ(kBoxSize.get(style_cascade_root(s)).abs.v, 254);
+  const Content& a = kBoxBody.get(StyleCascade{});
+  const Content& b = kBoxBody.get(StyleCascade{});
+  EXPECT_EQ(&a, &b);
+  EXPECT_EQ(content_repr(a), "[default]");
+  std::optional<Content> own = testing::text("own");
+  EXPECT_EQ(&kBoxBody.get(StyleCascade{}, own), &*own);
+  // Unpacking: the fields of a match, the same content back otherwise.
+  Content t = text("x");
+  auto miss = content_unpack<TestBox>(t);
+  ASSERT_FALSE(miss);
+  EXPECT_EQ(miss.error().block.get(), t.block.get());
+  auto hit = content_unpack<TestBox>(testing::box(text("y")));
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->secret, 7);
+}
+
+}  // namespace
+}  // namespace setmark

@@ -1,0 +1,86 @@
+// Tracked introspection: the introspector's queries as the library asks them, each
+// recorded with the hash of its answer so that a memoised result can later be checked
+// against the current document.
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <vector>
+
+#include "library/foundations/locator.hpp"
+#include "library/foundations/value.hpp"
+
+namespace setmark {
+
+// A location's place in the laid-out document (points in 1/127 pt units).
+struct DocPosition {
+  std::uint64_t page = 1;
+  double x = 0, y = 0;
+};
+
+// The questions of the library to the introspector (the introspection library answers).
+// Selectors are selector values.
+class IntrospectorQueries {
+ public:
+  virtual ~IntrospectorQueries() = default;
+  virtual std::vector<Content> query(const ScriptValue& selector) const = 0;
+  virtual std::optional<Content> query_first(const ScriptValue& selector) const = 0;
+  virtual std::expected<Content, Str> query_unique(const ScriptValue& selector) const = 0;
+  virtual std::expected<Content, Str> query_label(Label label) const = 0;
+  virtual std::uint64_t query_count_before(const ScriptValue& selector, Location loc) const = 0;
+  virtual std::uint64_t page_count() const = 0;
+  virtual DocPosition position(Location loc) const = 0;
+  // The numbering of a page (a value), when the page exists and has one.
+  virtual std::optional<ScriptValue> page_numbering(std::uint64_t page) const = 0;
+  virtual Content page_supplement(std::uint64_t page) const = 0;
+  virtual std::optional<Location> keyed_location(u128 key, Location anchor) const = 0;
+};
+
+// One recorded question: its kind, its arguments and the hash of its answer.
+struct IntrospectorCall {
+  enum class Kind : std::uint8_t {
+    Query = 0, QueryFirst = 1, QueryUnique = 2, QueryLabel = 3, CountBefore = 4, PageCount = 5,
+    Page = 6, Position = 7, PageNumbering = 8, PageSupplement = 9, KeyedLocation = 10,
+  };
+  Kind kind;
+  ScriptValue selector;  // Query .. CountBefore
+  Label label;           // QueryLabel
+  Location location;     // CountBefore, Page .. PageSupplement, anchor of KeyedLocation
+  u128 key = 0;          // KeyedLocation
+  u128 answer = 0;
+};
+
+// The introspector with an optional recorder of the questions asked.
+class TrackedIntrospector {
+ public:
+  explicit TrackedIntrospector(const IntrospectorQueries& inner, std::vector<IntrospectorCall>* recorder = nullptr)
+      : inner_(inner), recorder_(recorder) {}
+
+  std::vector<Content> query(const ScriptValue& selector);
+  std::optional<Content> query_first(const ScriptValue& selector);
+  std::expected<Content, Str> query_unique(const ScriptValue& selector);
+  std::expected<Content, Str> query_label(Label label);
+  std::uint64_t query_count_before(const ScriptValue& selector, Location loc);
+  // At least 1, also for an empty document.
+  std::uint64_t page_count();
+  std::uint64_t page(Location loc);
+  DocPosition position(Location loc);
+  std::optional<ScriptValue> page_numbering(Location loc);
+  Content page_supplement(Location loc);
+  std::optional<Location> keyed_location(u128 key, Location anchor);
+
+  const IntrospectorQueries& inner() const { return inner_; }
+  bool tracked() const { return recorder_ != nullptr; }
+
+ private:
+  void record(IntrospectorCall call);
+  const IntrospectorQueries& inner_;
+  std::vector<IntrospectorCall>* recorder_;
+};
+
+// The answer hash of a recorded question, asked again of `introspector`.
+u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQueries& introspector);
+// Whether every recorded question still gets the same answer.
+bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, const IntrospectorQueries& introspector);
+
+}  // namespace setmark

@@ -1,0 +1,41 @@
+#include "realize/environment.hpp"
+
+#include "utils/hash.hpp"
+
+namespace setmark {
+
+u128 hash_file_error(const FileError& e) {
+  Hasher128 h;
+  h.write_u8(0xEE);
+  feed(h, e.kind);
+  h.write_str(e.path);
+  h.write_presence(e.package.has_value());
+  if (e.package) {
+    feed(h, e.package->kind);
+    h.write_str(e.package->spec.namespace_);
+    h.write_str(e.package->spec.name);
+    h.write_u32(e.package->spec.version.major);
+    h.write_u32(e.package->spec.version.minor);
+    h.write_u32(e.package->spec.version.patch);
+    feed(h, e.package->detail);
+  }
+  feed(h, e.detail);
+  return h.finish();
+}
+
+u128 source_text_hash(const Source& source) {
+  return source.text_hash().get_or_compute([&] {
+    Hasher128 h;
+    h.write_str(source.text());
+    return h.finish();
+  });
+}
+
+u128 hash_source(const Source& source) {
+  Hasher128 h;
+  h.write_u16(source.id());
+  h.write_u128(source_text_hash(source));
+  return h.finish();
+}
+
+}  // namespace setmark

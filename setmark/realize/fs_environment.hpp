@@ -1,0 +1,42 @@
+// A compile environment over a project folder on disk, with packages from a local
+// package folder (<packages>/<namespace>/<name>/<version>/...). Nothing is downloaded.
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "library/foundations/library_scope.hpp"
+#include "realize/environment.hpp"
+
+namespace setmark {
+
+class FsEnvironment final : public CompileEnvironment {
+ public:
+  // `main` is a path inside `root`; `packages` may be empty (no packages).
+  FsEnvironment(std::filesystem::path root, std::filesystem::path main, std::filesystem::path packages = {});
+
+  LibraryScopes standard_library() const override { return library_.scopes(); }
+  u128 standard_library_hash() const override;
+  FileId main_file() const override { return main_; }
+  std::expected<Source, FileError> source_file(FileId id) const override;
+  std::expected<Bytes, FileError> file_bytes(FileId id) const override;
+  std::optional<Datetime> current_date(std::optional<std::int64_t> offset) const override;
+
+  // How many times a file was read from disk (sources are kept once read).
+  std::size_t disk_reads() const;
+  // Forgets the kept sources so that changed files are read again.
+  void reset();
+
+ private:
+  std::expected<std::string, FileError> read(FileId id) const;
+
+  std::filesystem::path root_, packages_;
+  FileId main_;
+  StandardLibrary library_;
+  mutable std::mutex mutex_;
+  mutable std::map<FileId, Source> sources_;
+  mutable std::size_t reads_ = 0;
+};
+
+}  // namespace setmark

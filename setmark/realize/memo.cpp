@@ -1,0 +1,183 @@
+#include "realize/memo.hpp"
+
+#include <algorithm>
+
+#include "library/foundations/value_hash.hpp"
+
+namespace setmark {
+
+void MemoRecord::push(MemoCall call) {
+  std::unique_lock guard(lock_);
+  calls_.push_back(std::move(call));
+}
+
+std::vector<MemoCall> MemoRecord::calls() const {
+  std::shared_lock guard(lock_);
+  return calls_;
+}
+
+namespace {
+
+u128 hash_source_answer(const std::expected<Source, FileError>& r) {
+  return r ? hash_source(*r) : hash_file_error(r.error());
+}
+u128 hash_bytes_answer(const std::expected<Bytes, FileError>& r) {
+  return r ? r->content_hash() : hash_file_error(r.error());
+}
+u128 hash_date_answer(const std::optional<Datetime>& d) {
+  return d ? script_value_hash(ScriptValue(*d)) : u128(1);
+}
+
+}  // namespace
+
+void TrackedEnv::note(MemoCall call) const {
+  if (record_) record_->push(std::move(call));
+}
+
+LibraryScopes TrackedEnv::standard_library() const {
+  MemoCall c(MemoCall::Kind::EnvLibrary);
+  c.answer = inner_->standard_library_hash();
+  note(std::move(c));
+  return inner_->standard_library();
+}
+
+FileId TrackedEnv::main_file() const {
+  FileId id = inner_->main_file();
+  MemoCall c(MemoCall::Kind::EnvMainFile);
+  c.answer = id;
+  note(std::move(c));
+  return id;
+}
+
+std::expected<Source, FileError> TrackedEnv::source_file(FileId id) const {
+  auto r = inner_->source_file(id);
+  MemoCall c(MemoCall::Kind::EnvSource);
+  c.id = id;
+  c.answer = hash_source_answer(r);
+  note(std::move(c));
+  return r;
+}
+
+std::expected<Bytes, FileError> TrackedEnv::file_bytes(FileId id) const {
+  auto r = inner_->file_bytes(id);
+  MemoCall c(MemoCall::Kind::EnvBytes);
+  c.id = id;
+  c.answer = hash_bytes_answer(r);
+  note(std::move(c));
+  return r;
+}
+
+std::optional<Datetime> TrackedEnv::current_date(std::optional<std::int64_t> offset) const {
+  auto d = inner_->current_date(offset);
+  MemoCall c(MemoCall::Kind::EnvDate);
+  c.offset = offset;
+  c.answer = hash_date_answer(d);
+  note(std::move(c));
+  return d;
+}
+
+void TrackedSink::add_warning(SourceDiagnostic warning) {
+  if (record_) {
+    MemoCall c(MemoCall::Kind::SinkWarn);
+    c.answer = hash_diagnostic(warning);
+    c.diag = warning;
+    record_->push(std::move(c));
+  }
+  inner_->add_warning(std::move(warning));
+}
+
+void TrackedSink::delay(DiagnosticList errors) {
+  if (record_) {
+    MemoCall c(MemoCall::Kind::SinkDelay);
+    c.errors = errors;
+    record_->push(std::move(c));
+  }
+  inner_->delay(std::move(errors));
+}
+
+void TrackedSink::push_value(ScriptValue value, std::optional<Styles> styles) {
+  if (record_) {
+    MemoCall c(MemoCall::Kind::SinkValue);
+    c.value = value;
+    c.styles = styles;
+    record_->push(std::move(c));
+  }
+  inner_->push_value(std::move(value), std::move(styles));
+}
+
+bool memo_validate(const MemoRecord& record, const MemoInputs& in) {
+  for (const MemoCall& c : record.calls()) {
+    switch (c.kind) {
+      case MemoCall::Kind::EnvLibrary:
+        in.env->standard_library();
+        if (in.env->standard_library_hash() != c.answer) return false;
+        break;
+      case MemoCall::Kind::EnvMainFile:
+        if (in.env->main_file() != c.answer) return false;
+        break;
+      case MemoCall::Kind::EnvSource:
+        if (hash_source_answer(in.env->source_file(c.id)) != c.answer) return false;
+        break;
+      case MemoCall::Kind::EnvBytes:
+        if (hash_bytes_answer(in.env->file_bytes(c.id)) != c.answer) return false;
+        break;
+      case MemoCall::Kind::EnvDate:
+        if (hash_date_answer(in.env->current_date(c.offset)) != c.answer) return false;
+        break;
+      case MemoCall::Kind::RouteContains:
+        if (u128(route_contains(*in.route, c.id) ? 1 : 0) != c.answer) return false;
+        break;
+      case MemoCall::Kind::RouteDepthOk:
+        if (u128(route_depth_ok(*in.route, c.a, c.b) ? 1 : 0) != c.answer) return false;
+        break;
+      case MemoCall::Kind::SinkDelay:
+      case MemoCall::Kind::SinkWarn:
+      case MemoCall::Kind::SinkValue:
+        break;
+    }
+  }
+  return true;
+}
+
+void memo_replay(const MemoRecord& record, const MemoInputs& in) {
+  for (const MemoCall& c : record.calls()) {
+    switch (c.kind) {
+      case MemoCall::Kind::SinkDelay: in.sink->delay(c.errors); break;
+      case MemoCall::Kind::SinkWarn: in.sink->add_warning(c.diag); break;
+      case MemoCall::Kind::SinkValue: in.sink->push_value(c.value, c.styles); break;
+      default: break;
+    }
+  }
+}
+
+namespace {
+std::atomic<std::uint64_t> g_hits{0}, g_misses{0};
+std::mutex& registry_lock() {
+  static std::mutex m;
+  return m;
+}
+std::vector<MemoCacheBase*>& registry() {
+  static std::vector<MemoCacheBase*> r;
+  return r;
+}
+}  // namespace
+
+MemoStats memo_stats() { return {g_hits.load(), g_misses.load()}; }
+void note_memo_hit() { g_hits.fetch_add(1, std::memory_order_relaxed); }
+void note_memo_miss() { g_misses.fetch_add(1, std::memory_order_relaxed); }
+
+MemoCacheBase::MemoCacheBase() {
+  std::lock_guard g(registry_lock());
+  registry().push_back(this);
+}
+MemoCacheBase::~MemoCacheBase() {
+  std::lock_guard g(registry_lock());
+  std::erase(registry(), this);
+}
+
+void memo_evict(std::size_t max_age) {
+  std::lock_guard g(registry_lock());
+  for (MemoCacheBase* c : registry()) c->evict(max_age);
+}
+
+}  // namespace setmark

@@ -1,0 +1,195 @@
+// Memoisation with tracked inputs. A memoised call hashes some of its inputs into a key
+// and reaches the others only through tracked wrappers, which record every question with
+// the hash of its answer in the call's `MemoRecord`, together with every change the call
+// made to the diagnostics sink. A stored result is reused when every recorded question
+// gives the same answer again; its sink changes are then replayed. Questions asked inside
+// a nested memoised call are also recorded by the enclosing one (the wrappers chain).
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "library/foundations/data_source.hpp"
+#include "realize/environment.hpp"
+#include "library/foundations/context.hpp"
+#include "realize/route.hpp"
+#include "realize/sink.hpp"
+#include "utils/siphash.hpp"
+
+namespace setmark {
+
+// One recorded question or sink change.
+struct MemoCall {
+  enum class Kind : std::uint8_t {
+    EnvLibrary, EnvMainFile, EnvSource, EnvBytes, EnvDate,
+    RouteContains, RouteDepthOk,
+    SinkDelay, SinkWarn, SinkValue,
+  };
+  explicit MemoCall(Kind k) : kind(k) {}
+  Kind kind;
+  FileId id = 0;                        // Env*, RouteContains
+  std::uint32_t a = 0, b = 0;           // RouteDepthOk: increment, limit
+  std::optional<std::int64_t> offset;   // EnvDate
+  u128 answer = 0;
+  SourceDiagnostic diag;                // SinkWarn
+  DiagnosticList errors;                // SinkDelay
+  ScriptValue value;                    // SinkValue
+  std::optional<Styles> styles;         // SinkValue
+};
+
+class MemoRecord {
+ public:
+  void push(MemoCall call);
+  std::vector<MemoCall> calls() const;
+
+ private:
+  mutable std::shared_mutex lock_;
+  std::vector<MemoCall> calls_;
+};
+
+// The compile environment as a memoised evaluation sees it: every answer is recorded
+// in `record`; the inner environment may itself be tracked by an enclosing call.
+class TrackedEnv final : public CompileEnvironment {
+ public:
+  TrackedEnv(const CompileEnvironment& inner, MemoRecord* record) : inner_(&inner), record_(record) {}
+
+  LibraryScopes standard_library() const override;
+  u128 standard_library_hash() const override { return inner_->standard_library_hash(); }
+  FileId main_file() const override;
+  std::expected<Source, FileError> source_file(FileId id) const override;
+  std::expected<Bytes, FileError> file_bytes(FileId id) const override;
+  std::optional<Datetime> current_date(std::optional<std::int64_t> offset) const override;
+
+ private:
+  void note(MemoCall call) const;
+  const CompileEnvironment* inner_;
+  MemoRecord* record_;
+};
+
+// The sink as a memoised evaluation sees it: every change is recorded in `record` and
+// handed on to the inner sink.
+class TrackedSink final : public EngineSink {
+ public:
+  TrackedSink(EngineSink& inner, MemoRecord* record) : inner_(&inner), record_(record) {}
+  void add_warning(SourceDiagnostic warning) override;
+  void delay(DiagnosticList errors) override;
+  void push_value(ScriptValue value, std::optional<Styles> styles) override;
+
+ private:
+  EngineSink* inner_;
+  MemoRecord* record_;
+};
+
+// A library sink that only takes warnings, seen as an engine sink.
+class WarningOnlySink final : public EngineSink {
+ public:
+  explicit WarningOnlySink(WarningSink& inner) : inner_(&inner) {}
+  void add_warning(SourceDiagnostic warning) override { inner_->add_warning(std::move(warning)); }
+  void delay(DiagnosticList) override {}
+  void push_value(ScriptValue, std::optional<Styles>) override {}
+
+ private:
+  WarningSink* inner_;
+};
+
+// The current values of the tracked inputs of one call, for validating a stored entry
+// and for replaying its sink changes.
+struct MemoInputs {
+  const CompileEnvironment* env = nullptr;
+  const Route* route = nullptr;
+  EngineSink* sink = nullptr;
+};
+
+// True when every recorded question gives its recorded answer for `inputs`. The
+// questions are asked again through the caller's wrappers, so an enclosing memoised
+// call records them too.
+bool memo_validate(const MemoRecord& record, const MemoInputs& inputs);
+// Repeats the sink changes of a stored call into the current sink.
+void memo_replay(const MemoRecord& record, const MemoInputs& inputs);
+
+// Statistics of all caches, for tests and benchmarks.
+struct MemoStats {
+  std::uint64_t hits = 0, misses = 0;
+};
+MemoStats memo_stats();
+
+class MemoCacheBase {
+ public:
+  MemoCacheBase();
+  virtual ~MemoCacheBase();
+  // Ages every entry by one and drops those older than `max_age`.
+  virtual void evict(std::size_t max_age) = 0;
+};
+// Evicts every cache by age: the compile loop calls it after each compile.
+void memo_evict(std::size_t max_age);
+void note_memo_hit();
+void note_memo_miss();
+
+// A process-wide cache of results of one memoised function.
+template <class R>
+class MemoCache final : public MemoCacheBase {
+ public:
+  // Looks the key up; on a hit replays the entry and gives a copy of its result.
+  std::optional<R> lookup(u128 key, const MemoInputs& inputs) {
+    std::shared_lock guard(lock_);
+    auto it = map_.find(key);
+    if (it == map_.end()) return std::nullopt;
+    for (auto e = it->second.rbegin(); e != it->second.rend(); ++e) {
+      if (memo_validate(*e->record, inputs)) {
+        e->age.store(0, std::memory_order_relaxed);
+        memo_replay(*e->record, inputs);
+        note_memo_hit();
+        return e->result;
+      }
+    }
+    return std::nullopt;
+  }
+  void insert(u128 key, std::shared_ptr<MemoRecord> record, R result) {
+    std::unique_lock guard(lock_);
+    map_[key].push_back(Entry(std::move(record), std::move(result)));
+  }
+  void evict(std::size_t max_age) override {
+    std::unique_lock guard(lock_);
+    for (auto it = map_.begin(); it != map_.end();) {
+      auto& list = it->second;
+      std::erase_if(list, [&](Entry& e) {
+        return e.age.fetch_add(1, std::memory_order_relaxed) + 1 > max_age;
+      });
+      if (list.empty()) it = map_.erase(it);
+      else ++it;
+    }
+  }
+  std::size_t size() const {
+    std::shared_lock guard(lock_);
+    std::size_t n = 0;
+    for (auto& [k, v] : map_) n += v.size();
+    return n;
+  }
+
+ private:
+  struct Entry {
+    std::shared_ptr<MemoRecord> record;
+    R result;
+    std::atomic<std::size_t> age{0};
+    Entry(std::shared_ptr<MemoRecord> r, R res) : record(std::move(r)), result(std::move(res)) {}
+    Entry(Entry&& o) noexcept
+        : record(std::move(o.record)), result(std::move(o.result)), age(o.age.load()) {}
+    Entry& operator=(Entry&& o) noexcept {
+      record = std::move(o.record);
+      result = std::move(o.result);
+      age.store(o.age.load());
+      return *this;
+    }
+  };
+  mutable std::shared_mutex lock_;
+  std::unordered_map<u128, std::vector<Entry>, U128Hash> map_;
+};
+
+}  // namespace setmark
