@@ -31,6 +31,7 @@ test-e2e: build
 bench: build
 	@cmake --build $(BUILD) --target benchmarks
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; "$$b"; done
+	@echo "== project store (web)"; cd web && npx vitest run --config ../bench/project_store/vitest.config.mjs
 
 clean:
 	@rm -rf $(BUILD)

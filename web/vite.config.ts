@@ -1,9 +1,18 @@
+import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
+import { ornamentArtwork } from "./scripts/gen-ornaments.mjs";
+
+// Models and services shared with the maker's service, imported as "@proselane/shared/<path>.js".
+const sharedSource = fileURLToPath(new URL("./libs/shared/src/", import.meta.url));
 
 export default defineConfig({
   base: "/",
-  plugins: [react()],
+  // ornamentArtwork: the catalogue's SVG files under "ornaments/" of the build output.
+  plugins: [react(), ornamentArtwork()],
+  resolve: {
+    alias: [{ find: /^@proselane\/shared\/(.*?)(?:\.js)?$/, replacement: `${sharedSource}$1` }],
+  },
   build: {
     outDir: "dist",
     assetsDir: "assets",
@@ -13,7 +22,7 @@ export default defineConfig({
   },
   test: {
     environment: "happy-dom",
-    include: ["src/**/*.test.{ts,tsx}"],
+    include: ["src/**/*.test.{ts,tsx}", "libs/shared/src/**/*.test.{ts,tsx}"],
     restoreMocks: true,
     unstubGlobals: true,
   },

@@ -24,6 +24,7 @@ RuntimeSettings runtime_settings(const AppConfig& config) {
   s.deep_link_scheme = config.plugins["deep-link"]["desktop"]["schemes"][0].get<std::string>();
   s.web_crash_dsn = env_or("PROSELANE_WEB_CRASH_DSN", PROSELANE_WEB_CRASH_REPORT_DSN);
   s.environment = "production";
+  s.test_fault = env_or("PROSELANE_TEST_FAULT", "");
   return s;
 }
 
@@ -34,6 +35,7 @@ std::string page_settings_script(const RuntimeSettings& s) {
                            {"deepLinkScheme", s.deep_link_scheme},
                            {"webCrashDsn", s.web_crash_dsn},
                            {"environment", s.environment}};
+  if (!s.test_fault.empty()) j["testFault"] = s.test_fault;
   return "Object.defineProperty(window, '__PROSELANE_CONFIG__', { value: Object.freeze(" +
          j.dump(-1, ' ', true) + ") });";
 }

@@ -4,6 +4,7 @@
 //   PROSELANE_UPDATE_ENDPOINT  the update feed
 //   PROSELANE_UPDATE_PUBKEY    the key that verifies downloaded updates
 //   PROSELANE_WEB_CRASH_DSN    where the page sends crash reports (after the user opts in)
+//   PROSELANE_TEST_FAULT       a fault the page's project store injects (tests only; unset in use)
 #pragma once
 
 #include <string>
@@ -21,6 +22,7 @@ struct RuntimeSettings {
   std::string deep_link_scheme;
   std::string web_crash_dsn;
   std::string environment;
+  std::string test_fault;
 };
 
 RuntimeSettings runtime_settings(const AppConfig& config);

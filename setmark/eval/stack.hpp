@@ -6,8 +6,14 @@
 
 namespace setmark {
 
+// The address sanitizer makes frames several times larger, so its builds keep more room.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::size_t kStackRedZone = 256 * 1024;
+inline constexpr std::size_t kStackSegmentSize = 8 * 1024 * 1024;
+#else
 inline constexpr std::size_t kStackRedZone = 32 * 1024;
 inline constexpr std::size_t kStackSegmentSize = 2 * 1024 * 1024;
+#endif
 
 // Bytes left on the current stack, or 0 when unknown.
 std::size_t stack_remaining();

@@ -2,6 +2,7 @@ import { Loader2 } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { AboutModal } from "./components/AboutModal";
 import { AppErrorBoundary } from "./components/AppErrorBoundary";
+import { PreviewPanel } from "./components/design/PreviewPanel";
 import { ChangelogModal, ReleaseNotesModal } from "./components/ChangelogModals";
 import { GuidancePanel } from "./components/guidance/GuidancePanel";
 import { AppBar } from "./components/layout/AppBar";
@@ -12,6 +13,11 @@ import { SidebarContainer } from "./components/layout/Sidebar";
 import { SidebarSplitHandle, SplitHandle } from "./components/layout/SplitHandle";
 import { StatusBar } from "./components/layout/StatusBar";
 import { MainView } from "./components/layout/views";
+import { NewProjectModal } from "./components/project/NewProjectModal";
+import { CloudSyncWarningModalMount } from "./components/import/CloudSyncWarningModal";
+import { ImportModeModal } from "./components/import/ImportModeModal";
+import { ImportSummaryModal } from "./components/import/ImportSummaryModal";
+import { useAutoBackup } from "./services/archive/useAutoBackup";
 import { ActivationChecklist } from "./components/onboarding/ActivationChecklist";
 import { SettingsModal } from "./components/settings/SettingsModal";
 import { UnavailableDialog } from "./components/UnavailableDialog";
@@ -71,7 +77,7 @@ function Panel({ panel, width, setWidth }: { panel: PanelSlot; width: number; se
     <>
       <SplitHandle onWidth={setWidth} onClose={TOGGLES[panel.flag]} />
       <div className="side-panel" style={{ width }}>
-        {panel.flag === "guidancePanelOpen" ? <GuidancePanel /> : <NotAvailable name={panel.name} />}
+        {panel.flag === "guidancePanelOpen" ? <GuidancePanel /> : panel.flag === "previewOpen" ? <PreviewPanel /> : <NotAvailable name={panel.name} />}
       </div>
     </>
   );
@@ -123,6 +129,8 @@ export function App() {
   );
 
   useBeforeUnload();
+  useAutoBackup();
+  const importResult = usePersistenceStore((state) => state.importResult);
   useMenuEvents({ onNewProject, onImport, onOpenSettings, onPublish, onAbout, onReleaseNotes, onQuickOpen, onSendFeedback });
   useEffect(() => {
     const open = () => setCloudProjectsOpen(true);
@@ -196,9 +204,30 @@ export function App() {
       {persistence.isCreatingProject && !persistence.importResult && <Overlay text="Building your project…" detail="Importing manuscript and writing files" />}
       {persistence.isOpeningProject && <Overlay text="Opening project…" />}
 
-      <UnavailableDialog isOpen={newProjectOpen} onClose={() => setNewProjectOpen(false)} title="New Project" />
+      <NewProjectModal
+        isOpen={newProjectOpen}
+        onClose={() => setNewProjectOpen(false)}
+        onCreate={(title, path, labels) => usePersistenceStore.getState().createProject(title, path, labels)}
+      />
       <UnavailableDialog isOpen={exportOpen} onClose={() => setExportOpen(false)} title="Export" />
-      <UnavailableDialog isOpen={importOpen} onClose={() => setImportOpen(false)} title="Import Manuscript" />
+      <ImportModeModal
+        isOpen={importOpen}
+        onClose={() => setImportOpen(false)}
+        onSelect={(mode) => usePersistenceStore.getState().importFiles(mode)}
+      />
+      <ImportSummaryModal
+        isOpen={importResult !== null}
+        result={importResult}
+        onClose={() => usePersistenceStore.getState().clearImportResult()}
+        onConfirm={async (title, path) => {
+          const result = usePersistenceStore.getState().importResult;
+          if (!result) return false;
+          const created = await usePersistenceStore.getState().createProjectFromImport(result, title, path);
+          if (created) usePersistenceStore.getState().clearImportResult();
+          return created;
+        }}
+      />
+      <CloudSyncWarningModalMount />
       <SettingsModal isOpen={settingsOpen} onClose={() => setSettingsOpen(false)} initialTab="app" initialCategory={settingsCategory} />
       <AboutModal isOpen={aboutOpen} onClose={() => setAboutOpen(false)} />
       <UnavailableDialog isOpen={feedbackOpen} onClose={() => setFeedbackOpen(false)} title="Send Feedback" />

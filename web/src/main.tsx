@@ -7,10 +7,12 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { WrappedApp } from "./App";
 import { exposeStores } from "./debugHandle";
+import { registerImportHooks } from "./services/import/registerImport";
 import { startPage } from "./startup";
 import "./styles.css";
 
 startPage();
+registerImportHooks();
 exposeStores();
 
 const root = document.getElementById("root");

@@ -10,6 +10,9 @@
 namespace setmark::test {
 namespace {
 
+// Small, yet larger than the red zone, so the first calls still run on the thread's own stack.
+constexpr std::size_t kSmallStack = 2 * kStackRedZone + 192 * 1024;
+
 // Runs `f` on a thread whose stack is `size` bytes.
 template <class F>
 void on_small_stack(std::size_t size, F f) {
@@ -28,7 +31,7 @@ void on_small_stack(std::size_t size, F f) {
 
 TEST(StackTest, RecursionToTheDepthLimitOnASmallStack) {
   std::string result;
-  on_small_stack(256 * 1024, [&] {
+  on_small_stack(kSmallStack, [&] {
     result = eval_code("let down(n) = if n == 0 { 0 } else { down(n - 1) + 1 }; down(75)");
   });
   EXPECT_EQ(result, "75");
@@ -39,7 +42,7 @@ TEST(StackTest, ThousandsOfNestedSetRulesOnASmallStack) {
   for (int i = 0; i < 3000; ++i) source += "#show: it => it\n";
   source += "end";
   ModuleRun run;
-  on_small_stack(256 * 1024, [&] { run = run_markup(source, true); });
+  on_small_stack(kSmallStack, [&] { run = run_markup(source, true); });
   EXPECT_EQ(run.result, "end");
 }
 

@@ -1,4 +1,5 @@
 #include "library/foundations/array_methods.hpp"
+#include "library/foundations/native_support.hpp"
 
 #include <mutex>
 
@@ -76,13 +77,6 @@ template <class T>
 R hinted_at(Span span, const std::expected<T, HintedMessage>& r) {
   return std::unexpected(hinted_error_at(span, r.error()));
 }
-#define TRY(var, expr)                                          \
-  auto var##_r = (expr);                                        \
-  if (!var##_r) return std::unexpected(std::move(var##_r.error())); \
-  auto var = std::move(*var##_r)
-#define DONE()                                                   \
-  if (auto left = reject_leftover_arguments(take_remaining_arguments(args)); !left) \
-  return std::unexpected(std::move(left.error()))
 
 AcceptedInput any_input() { return AcceptedInput::any(); }
 AcceptedInput kind_input(ValueKind k) { return AcceptedInput::of_kind(k); }
@@ -158,83 +152,83 @@ class EngineSink final : public DeprecationSink {
 // ---------------------------------------------------------------- array routines
 
 R a_construct(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(v, require_positional<value_into_version_bytes_or_array>(args, "value"));
-  DONE();
+  SETMARK_TRY(v, require_positional<value_into_version_bytes_or_array>(args, "value"));
+  SETMARK_DONE();
   return ScriptValue(std::move(v));
 }
 R a_len(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_self(args));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_DONE();
   return ScriptValue(std::int64_t(self.size()));
 }
 R a_first(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_DONE();
   auto r = array_first(self);
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
 R a_last(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_DONE();
   auto r = array_last(self);
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
 R a_at(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  TRY(index, take_index(args, "index"));
-  TRY(dflt, take_named_value(args, "default"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(index, take_index(args, "index"));
+  SETMARK_TRY(dflt, take_named_value(args, "default"));
+  SETMARK_DONE();
   auto r = array_at(self, index, std::move(dflt));
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
 R a_push(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_self(args));
-  TRY(value, take_value(args, "value"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(value, take_value(args, "value"));
+  SETMARK_DONE();
   array_push(self, std::move(value));
   return ScriptValue::none();
 }
 R a_pop(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_DONE();
   auto r = array_pop(self);
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
 R a_insert(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  TRY(index, take_index(args, "index"));
-  TRY(value, take_value(args, "value"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(index, take_index(args, "index"));
+  SETMARK_TRY(value, take_value(args, "value"));
+  SETMARK_DONE();
   auto r = array_insert(self, index, std::move(value));
   if (!r) return msg_at(span, r);
   return ScriptValue::none();
 }
 R a_remove(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  TRY(index, take_index(args, "index"));
-  TRY(dflt, take_named_value(args, "default"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(index, take_index(args, "index"));
+  SETMARK_TRY(dflt, take_named_value(args, "default"));
+  SETMARK_DONE();
   auto r = array_remove(self, index, std::move(dflt));
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
 R a_slice(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  TRY(start, take_index(args, "start"));
-  TRY(end, take_positional_int_or_none(args));
-  TRY(count, take_named_int(args, "count"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(start, take_index(args, "start"));
+  SETMARK_TRY(end, take_positional_int_or_none(args));
+  SETMARK_TRY(count, take_named_int(args, "count"));
+  SETMARK_DONE();
   std::optional<std::int64_t> e = end ? *end : std::nullopt;
   auto r = array_slice(self, start, e, count);
   if (!r) return msg_at(span, r);
@@ -242,87 +236,87 @@ R a_slice(EngineContext&, const CallContext&, Arguments& args) {
 }
 R a_contains(EngineContext& engine, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  TRY(value, take_value(args, "value"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(value, take_value(args, "value"));
+  SETMARK_DONE();
   EngineSink sink(engine, span);
   return ScriptValue(array_contains(self, value, sink));
 }
 R a_find(EngineContext& engine, const CallContext& ctx, Arguments& args) {
-  TRY(self, take_self(args));
-  TRY(f, take_function(args, "searcher"));
-  DONE();
-  TRY(found, array_find(self, callable_from_function(std::move(f), engine, ctx)));
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(f, take_function(args, "searcher"));
+  SETMARK_DONE();
+  SETMARK_TRY(found, array_find(self, callable_from_function(std::move(f), engine, ctx)));
   return found ? std::move(*found) : ScriptValue::none();
 }
 R a_position(EngineContext& engine, const CallContext& ctx, Arguments& args) {
-  TRY(self, take_self(args));
-  TRY(f, take_function(args, "searcher"));
-  DONE();
-  TRY(pos, array_position(self, callable_from_function(std::move(f), engine, ctx)));
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(f, take_function(args, "searcher"));
+  SETMARK_DONE();
+  SETMARK_TRY(pos, array_position(self, callable_from_function(std::move(f), engine, ctx)));
   return pos ? ScriptValue(*pos) : ScriptValue::none();
 }
 R a_range(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(step, take_named_nonzero_int(args, "step"));
-  TRY(first, take_positional_int(args));
+  SETMARK_TRY(step, take_named_nonzero_int(args, "step"));
+  SETMARK_TRY(first, take_positional_int(args));
   if (!first) return std::unexpected(DiagnosticList{missing_argument_error(args, "end")});
-  TRY(second, take_positional_int(args));
+  SETMARK_TRY(second, take_positional_int(args));
   std::int64_t start = second ? *first : 0, end = second ? *second : *first;
   auto r = array_range(start, end, step.value_or(1));
   if (!r) return msg_at(args.span, r);
   return ScriptValue(std::move(*r));
 }
 R a_filter(EngineContext& engine, const CallContext& ctx, Arguments& args) {
-  TRY(self, take_self(args));
-  TRY(f, take_function(args, "test"));
-  DONE();
-  TRY(out, array_filter(self, callable_from_function(std::move(f), engine, ctx)));
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(f, take_function(args, "test"));
+  SETMARK_DONE();
+  SETMARK_TRY(out, array_filter(self, callable_from_function(std::move(f), engine, ctx)));
   return ScriptValue(std::move(out));
 }
 R a_map(EngineContext& engine, const CallContext& ctx, Arguments& args) {
-  TRY(self, take_self(args));
-  TRY(f, take_function(args, "mapper"));
-  DONE();
-  TRY(out, array_map(std::move(self), callable_from_function(std::move(f), engine, ctx)));
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(f, take_function(args, "mapper"));
+  SETMARK_DONE();
+  SETMARK_TRY(out, array_map(std::move(self), callable_from_function(std::move(f), engine, ctx)));
   return ScriptValue(std::move(out));
 }
 R a_enumerate(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  TRY(start, take_named_int(args, "start"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(start, take_named_int(args, "start"));
+  SETMARK_DONE();
   auto r = array_enumerate(self, start.value_or(0));
   if (!r) return msg_at(span, r);
   return ScriptValue(std::move(*r));
 }
 R a_zip(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_self(args));
-  TRY(exact, take_named_bool(args, "exact"));
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(exact, take_named_bool(args, "exact"));
   std::vector<std::pair<Array, Span>> others;
   std::size_t count = 0;
   for (const auto& a : args.items) count += a.name ? 0 : 1;
   if (count == 1) {
-    TRY(other, require_positional_array_c(args, "others"));
+    SETMARK_TRY(other, require_positional_array_c(args, "others"));
     others.emplace_back(std::move(other.value), other.span);
   } else if (count > 1) {
-    TRY(all, (take_all_positional_spanned<cast_array>(args)));
+    SETMARK_TRY(all, (take_all_positional_spanned<cast_array>(args)));
     for (auto& a : all) others.emplace_back(std::move(a.value), a.span);
   }
-  TRY(out, array_zip(self, others, exact.value_or(false)));
+  SETMARK_TRY(out, array_zip(self, others, exact.value_or(false)));
   return ScriptValue(std::move(out));
 }
 R a_fold(EngineContext& engine, const CallContext& ctx, Arguments& args) {
-  TRY(self, take_self(args));
-  TRY(init, take_value(args, "init"));
-  TRY(f, take_function(args, "folder"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(init, take_value(args, "init"));
+  SETMARK_TRY(f, take_function(args, "folder"));
+  SETMARK_DONE();
   return array_fold(std::move(self), std::move(init), callable_from_function(std::move(f), engine, ctx));
 }
 R a_sum(EngineContext& engine, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  TRY(dflt, take_named_value(args, "default"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(dflt, take_named_value(args, "default"));
+  SETMARK_DONE();
   EngineSink sink(engine, span);
   auto r = array_sum(std::move(self), std::move(dflt), sink);
   if (!r) return hinted_at(span, r);
@@ -330,108 +324,108 @@ R a_sum(EngineContext& engine, const CallContext&, Arguments& args) {
 }
 R a_product(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  TRY(dflt, take_named_value(args, "default"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(dflt, take_named_value(args, "default"));
+  SETMARK_DONE();
   auto r = array_product(std::move(self), std::move(dflt));
   if (!r) return hinted_at(span, r);
   return std::move(*r);
 }
 R a_any(EngineContext& engine, const CallContext& ctx, Arguments& args) {
-  TRY(self, take_self(args));
-  TRY(f, take_function(args, "test"));
-  DONE();
-  TRY(b, array_any(self, callable_from_function(std::move(f), engine, ctx)));
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(f, take_function(args, "test"));
+  SETMARK_DONE();
+  SETMARK_TRY(b, array_any(self, callable_from_function(std::move(f), engine, ctx)));
   return ScriptValue(b);
 }
 R a_all(EngineContext& engine, const CallContext& ctx, Arguments& args) {
-  TRY(self, take_self(args));
-  TRY(f, take_function(args, "test"));
-  DONE();
-  TRY(b, array_all(self, callable_from_function(std::move(f), engine, ctx)));
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(f, take_function(args, "test"));
+  SETMARK_DONE();
+  SETMARK_TRY(b, array_all(self, callable_from_function(std::move(f), engine, ctx)));
   return ScriptValue(b);
 }
 R a_flatten(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_self(args));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_DONE();
   return ScriptValue(array_flatten(self));
 }
 R a_rev(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_self(args));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_DONE();
   return ScriptValue(array_rev(self));
 }
 R a_split(EngineContext& engine, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  TRY(at, take_value(args, "at"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(at, take_value(args, "at"));
+  SETMARK_DONE();
   EngineSink sink(engine, span);
   return ScriptValue(array_split(self, at, sink));
 }
 R a_join(EngineContext& engine, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  TRY(sep, take_positional_value_b(args));
-  TRY(last, take_named_value(args, "last"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(sep, take_positional_value_b(args));
+  SETMARK_TRY(last, take_named_value(args, "last"));
+  SETMARK_DONE();
   EngineSink sink(engine, span);
   auto r = array_join(std::move(self), std::move(sep), std::move(last), sink);
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
 R a_intersperse(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_self(args));
-  TRY(sep, take_value(args, "separator"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(sep, take_value(args, "separator"));
+  SETMARK_DONE();
   return ScriptValue(array_intersperse(std::move(self), sep));
 }
 R a_chunks(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_self(args));
-  TRY(n, require_positional_positive_int(args, "chunk-size"));
-  TRY(exact, take_named_bool(args, "exact"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(n, require_positional_positive_int(args, "chunk-size"));
+  SETMARK_TRY(exact, take_named_bool(args, "exact"));
+  SETMARK_DONE();
   return ScriptValue(array_chunks(self, std::size_t(n), exact.value_or(false)));
 }
 R a_windows(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_self(args));
-  TRY(n, require_positional_positive_int(args, "window-size"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(n, require_positional_positive_int(args, "window-size"));
+  SETMARK_DONE();
   return ScriptValue(array_windows(self, std::size_t(n)));
 }
 R a_sorted(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  TRY(key, take_named<cast_value_to_function>(args, "key"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(key, take_named<cast_value_to_function>(args, "key"));
+  SETMARK_DONE();
   std::optional<ScriptCallable> k;
   if (key) k = callable_from_function(std::move(*key), engine, ctx);
-  TRY(out, array_sorted(std::move(self), k ? &*k : nullptr, span));
+  SETMARK_TRY(out, array_sorted(std::move(self), k ? &*k : nullptr, span));
   return ScriptValue(std::move(out));
 }
 R a_dedup(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  TRY(key, take_named<cast_value_to_function>(args, "key"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(key, take_named<cast_value_to_function>(args, "key"));
+  SETMARK_DONE();
   std::optional<ScriptCallable> k;
   if (key) k = callable_from_function(std::move(*key), engine, ctx);
   EngineSink sink(engine, span);
-  TRY(out, array_dedup(std::move(self), k ? &*k : nullptr, sink));
+  SETMARK_TRY(out, array_dedup(std::move(self), k ? &*k : nullptr, sink));
   return ScriptValue(std::move(out));
 }
 R a_to_dict(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_DONE();
   auto r = dict_from_pair_array(std::move(self));
   if (!r) return msg_at(span, r);
   return ScriptValue(std::move(*r));
 }
 R a_reduce(EngineContext& engine, const CallContext& ctx, Arguments& args) {
-  TRY(self, take_self(args));
-  TRY(f, take_function(args, "reducer"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(f, take_function(args, "reducer"));
+  SETMARK_DONE();
   return array_reduce(std::move(self), callable_from_function(std::move(f), engine, ctx));
 }
 
@@ -561,56 +555,56 @@ const NativeFunctionRecord* const kArrayMethods[] = {
 Result<Dictionary> take_dict_self(Arguments& args) { return require_positional_dictionary(args, "self"); }
 
 R d_construct(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(d, require_positional<value_into_dict_from_module>(args, "value"));
-  DONE();
+  SETMARK_TRY(d, require_positional<value_into_dict_from_module>(args, "value"));
+  SETMARK_DONE();
   return ScriptValue(std::move(d));
 }
 R d_len(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_dict_self(args));
-  DONE();
+  SETMARK_TRY(self, take_dict_self(args));
+  SETMARK_DONE();
   return ScriptValue(std::int64_t(self.size()));
 }
 R d_at(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_dict_self(args));
-  TRY(key, require_positional_str(args, "key"));
-  TRY(dflt, take_named_value(args, "default"));
-  DONE();
+  SETMARK_TRY(self, take_dict_self(args));
+  SETMARK_TRY(key, require_positional_str(args, "key"));
+  SETMARK_TRY(dflt, take_named_value(args, "default"));
+  SETMARK_DONE();
   auto r = dict_at_or_default(self, key.view(), std::move(dflt));
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
 R d_insert(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_dict_self(args));
-  TRY(key, require_positional_str(args, "key"));
-  TRY(value, take_value(args, "value"));
-  DONE();
+  SETMARK_TRY(self, take_dict_self(args));
+  SETMARK_TRY(key, require_positional_str(args, "key"));
+  SETMARK_TRY(value, take_value(args, "value"));
+  SETMARK_DONE();
   dict_insert(self, std::move(key), std::move(value));
   return ScriptValue::none();
 }
 R d_remove(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_dict_self(args));
-  TRY(key, require_positional_str(args, "key"));
-  TRY(dflt, take_named_value(args, "default"));
-  DONE();
+  SETMARK_TRY(self, take_dict_self(args));
+  SETMARK_TRY(key, require_positional_str(args, "key"));
+  SETMARK_TRY(dflt, take_named_value(args, "default"));
+  SETMARK_DONE();
   auto r = dict_remove_or_default(self, key.view(), std::move(dflt));
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
 R d_keys(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_dict_self(args));
-  DONE();
+  SETMARK_TRY(self, take_dict_self(args));
+  SETMARK_DONE();
   return ScriptValue(dict_keys(self));
 }
 R d_values(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_dict_self(args));
-  DONE();
+  SETMARK_TRY(self, take_dict_self(args));
+  SETMARK_DONE();
   return ScriptValue(dict_values(self));
 }
 R d_pairs(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_dict_self(args));
-  DONE();
+  SETMARK_TRY(self, take_dict_self(args));
+  SETMARK_DONE();
   return ScriptValue(dict_pairs(self));
 }
 

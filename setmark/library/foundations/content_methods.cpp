@@ -1,4 +1,5 @@
 #include "library/foundations/content_methods.hpp"
+#include "library/foundations/native_support.hpp"
 
 #include "library/foundations/accepted_input.hpp"
 #include "library/foundations/arg_extract.hpp"
@@ -25,43 +26,36 @@ CastResult<Content> cast_content_kind(ScriptValue v) {
 }
 Result<Content> take_self(Arguments& args) { return require_positional<cast_content_kind>(args, "self"); }
 
-#define TRY(var, expr)                                               \
-  auto var##_r = (expr);                                             \
-  if (!var##_r) return std::unexpected(std::move(var##_r.error())); \
-  auto var = std::move(*var##_r)
-#define DONE()                                                                        \
-  if (auto left = reject_leftover_arguments(take_remaining_arguments(args)); !left) \
-  return std::unexpected(std::move(left.error()))
 
 R c_func(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_self(args));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_DONE();
   return ScriptValue(element_function(content_element_data(self)));
 }
 R c_has(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_self(args));
-  TRY(field, require_positional_str(args, "field"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(field, require_positional_str(args, "field"));
+  SETMARK_DONE();
   return ScriptValue(content_has_field(self, field.view()));
 }
 R c_at(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
-  TRY(self, take_self(args));
-  TRY(field, require_positional_str(args, "field"));
-  TRY(dflt, take_named_value(args, "default"));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_TRY(field, require_positional_str(args, "field"));
+  SETMARK_TRY(dflt, take_named_value(args, "default"));
+  SETMARK_DONE();
   auto r = content_field_at_default(self, field.view(), std::move(dflt));
   if (!r) return std::unexpected(attach_root_hints(span, r.error().view()));
   return std::move(*r);
 }
 R c_fields(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_self(args));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_DONE();
   return ScriptValue(content_fields_with_label(self));
 }
 R c_location(EngineContext&, const CallContext&, Arguments& args) {
-  TRY(self, take_self(args));
-  DONE();
+  SETMARK_TRY(self, take_self(args));
+  SETMARK_DONE();
   auto loc = content_location(self);
   if (!loc) return ScriptValue::none();
   auto f = content_value_hooks().location_value;

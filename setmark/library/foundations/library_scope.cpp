@@ -9,6 +9,13 @@
 #include "library/foundations/def_placeholder.hpp"
 #include "library/foundations/def_scope.hpp"
 #include "library/foundations/function.hpp"
+#include "library/foundations/native_bytes.hpp"
+#include "library/foundations/native_calc.hpp"
+#include "library/foundations/native_decimal.hpp"
+#include "library/foundations/native_int.hpp"
+#include "library/foundations/native_range.hpp"
+#include "library/foundations/native_str.hpp"
+#include "library/foundations/native_time.hpp"
 #include "library/foundations/regex.hpp"
 #include "library/foundations/text_case.hpp"
 #include "library/foundations/type_record.hpp"
@@ -408,6 +415,13 @@ Module define_sys_module(Dictionary inputs) {
 // Every library installs its definitions here once, before the first assembly.
 static void install_library_definitions() {
   install_foundations_functions();
+  install_native_str();
+  install_native_int_float();
+  install_native_range();
+  install_native_calc();
+  install_native_bytes();
+  install_native_time();
+  install_native_decimal();
 }
 
 StandardLibrary build_library_scope(const LibrarySettings& settings) {

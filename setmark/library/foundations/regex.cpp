@@ -1,5 +1,7 @@
 #include "library/foundations/regex.hpp"
 
+#include "library/foundations/native_regex.hpp"
+
 #include <re2/re2.h>
 
 #include <vector>
@@ -227,7 +229,8 @@ bool regex_is_match(const Regex& re, std::string_view text) {
 
 const TypeRecord& regex_type_record() {
   static const TypeRecord record{"regex", "regex", "Regex",
-                                 "A regular expression that can be used to match text.", {}};
+                                 "A regular expression that can be used to match text.", {},
+                                 [] { return &regex_constructor_record(); }};
   return record;
 }
 

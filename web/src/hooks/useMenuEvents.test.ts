@@ -74,6 +74,10 @@ describe("menu actions", () => {
   });
 
   it("close_project keeps the project open when the save fails", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    host.respond("plugin:fs|write_text_file", () => {
+      throw new Error("disk full");
+    });
     usePersistenceStore.setState({ projectHandle: "/books/a" });
     runMenuAction("close_project", callbacks);
     await flush();

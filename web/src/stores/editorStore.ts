@@ -1,7 +1,21 @@
-// The manuscript editor's store. The frame uses its view, rail, panel and preference state;
-// the manuscript itself (chapters, scenes, sections) is loaded by the project store, which a
-// later issue brings, so the lists stay empty in this build.
+// The manuscript editor's store: the open project's parts, chapters, scenes and sections
+// with what changed since the last save, the project's settings, and the view, rail, panel
+// and preference state of the frame. The project store fills it (loadProject) and saves
+// what its dirty sets name.
 import { create } from "zustand";
+import { type AutoBackupSettings, DEFAULT_AUTO_BACKUP } from "../services/project/format";
+import {
+  type ChapterRecord,
+  type PartRecord,
+  type SceneRecord,
+  type SectionCategory,
+  type SectionRecord,
+  createChapterRecord,
+  createPartRecord,
+  createSceneRecord,
+  scenesOf,
+} from "../services/project/manuscript";
+import { BACK_MATTER_TYPES, FRONT_MATTER_TYPES, createSection } from "../services/project/sceneFiles";
 import {
   type EditorWidth,
   type StructuralLabels,
@@ -30,40 +44,12 @@ import {
 } from "../services/theme";
 import { RAILS_WITH_DRAWER, RAIL_DEFAULT_VIEW, type RailItemId, VIEW_GROUPS, type ViewId, railItemOfView } from "./viewIds";
 
-export interface Chapter {
-  id: string;
-  title: string;
-  type: string;
-  partId?: string | null;
-}
-
-export interface Scene {
-  id: string;
-  chapterId: string;
-  order: number;
-  title: string;
-  wordCount: number;
-  lastAnalyzedAt?: string | null;
-}
-
-export interface Section {
-  id: string;
-  type: string;
-  title: string;
-  wordCount?: number;
-}
-
-export interface Part {
-  id: string;
-  title: string;
-}
-
-export interface AutoBackupSettings {
-  enabled: boolean;
-  directory: string;
-  intervalMinutes: number;
-  maxBackups: number;
-}
+export type Chapter = ChapterRecord;
+export type Scene = SceneRecord;
+export type Section = SectionRecord;
+export type Part = PartRecord;
+export type { AutoBackupSettings };
+export type { ChapterRecord, PartRecord, SceneRecord, SectionCategory, SectionRecord };
 
 export type HeaderField = "title" | "location" | "date" | "timeline";
 export const DEFAULT_HEADER_ORDER: HeaderField[] = ["title", "location", "date", "timeline"];
@@ -135,7 +121,11 @@ interface EditorData {
   theme: string;
   measurementSystem: MeasurementSystem;
   isDirty: boolean;
-  navigationDirty: boolean;
+  navDirty: boolean;
+  dirtySceneIds: Set<string>;
+  dirtyChapterMetaIds: Set<string>;
+  dirtyPartIds: Set<string>;
+  dirtySectionIds: Set<string>;
   continuousScrollEnabled: boolean;
   sceneMarkersEnabled: boolean;
   proofreadDisabledCategories: string[];
@@ -146,14 +136,177 @@ interface EditorData {
   sceneHeaderVisibility: Record<HeaderField, boolean> | null;
   autoBackup: AutoBackupSettings | null;
   cloudSync: boolean;
+  aiMode: string;
+  showSceneNumbers: boolean;
+  spellCheckEnabled: boolean;
+  collapsedPartIds: Set<string>;
+  expandedNavGroup: string | null;
+  savedActiveView: string | null;
+  customOrnaments: unknown[];
+  customOrnamentsDirty: boolean;
+  cloudSyncWarningSnoozed: boolean;
+  epubCoverSaved: boolean;
+  projectVoiceMetadata: unknown;
+  projectInsightsSummaries: unknown;
+  projectContinuityVerification: unknown;
+  blurbs: unknown;
+  blurbAnalysis: unknown;
+  coverBrief: unknown;
+  coverConcepts: unknown;
+  approvedCoverId: unknown;
+  coverOverlaySettings: unknown;
+  backCoverOverlaySettings: unknown;
+  backCoverBackground: unknown;
+  backCoverImage: unknown;
+  spineOverlaySettings: unknown;
+  spineBackground: unknown;
+  spineDimensions: unknown;
 }
 
-type EditorState = EditorData &
+/** Cover and blurb data kept for the marketing features without being read here. */
+export const MARKETING_FIELDS = [
+  "blurbs",
+  "blurbAnalysis",
+  "coverBrief",
+  "coverConcepts",
+  "approvedCoverId",
+  "coverOverlaySettings",
+  "backCoverOverlaySettings",
+  "backCoverBackground",
+  "backCoverImage",
+  "spineOverlaySettings",
+  "spineBackground",
+  "spineDimensions",
+] as const;
+export type MarketingField = (typeof MARKETING_FIELDS)[number];
+
+/** What the project store hands over when a project is opened, created or imported. */
+export interface ProjectLoadData {
+  projectId?: string | null;
+  projectTitle?: string | null;
+  projectSubtitle?: string | null;
+  projectAuthor?: string | null;
+  projectGenre?: string | null;
+  trimSize?: string | null;
+  facingPages?: boolean;
+  showSceneNumbers?: boolean;
+  sidebarCollapsed?: boolean;
+  typewriterScrolling?: boolean;
+  cloudSyncWarningSnoozed?: boolean;
+  parts?: PartRecord[] | null;
+  chapters?: ChapterRecord[];
+  scenes?: SceneRecord[];
+  frontMatter?: SectionRecord[];
+  backMatter?: SectionRecord[];
+  sceneHeaderOrder?: HeaderField[] | null;
+  sceneHeaderVisibility?: Record<HeaderField, boolean> | null;
+  sidebarWidth?: number | null;
+  collapsedPartIds?: Set<string>;
+  expandedNavGroup?: string | null;
+  focusHighlight?: FocusHighlight;
+  savedActiveView?: string | null;
+  savedActiveChapterId?: string | null;
+  savedActiveSceneId?: string | null;
+  projectLabels?: StructuralLabels | null;
+  customOrnaments?: unknown[];
+  projectVoiceMetadata?: unknown;
+  projectInsightsSummaries?: unknown;
+  projectContinuityVerification?: unknown;
+  skipAnalysisCostConfirm?: boolean;
+  epubCoverSaved?: boolean;
+  proofreadDisabledCategories?: string[];
+  spellCheckEnabled?: boolean;
+  continuousScrollEnabled?: boolean;
+  sceneMarkersEnabled?: boolean;
+  autoBackup?: AutoBackupSettings;
+  cloudSync?: boolean;
+  blurbs?: unknown;
+  blurbAnalysis?: unknown;
+  coverBrief?: unknown;
+  coverConcepts?: unknown;
+  approvedCoverId?: unknown;
+  coverOverlaySettings?: unknown;
+  backCoverOverlaySettings?: unknown;
+  backCoverBackground?: unknown;
+  backCoverImage?: unknown;
+  spineOverlaySettings?: unknown;
+  spineBackground?: unknown;
+  spineDimensions?: unknown;
+}
+
+export type DirtyKind = "scene" | "chapter" | "part" | "section";
+
+// Changes per record since the store started; a save notes the count it wrote and marks
+// the record clean only when no change came in meanwhile. Not state: nothing renders it.
+const revisions = new Map<string, number>();
+const revisionKey = (kind: DirtyKind, id: string) => `${kind}:${id}`;
+function bump(kind: DirtyKind, ids: Iterable<string>): void {
+  for (const id of ids) {
+    const key = revisionKey(kind, id);
+    revisions.set(key, (revisions.get(key) ?? 0) + 1);
+  }
+}
+/** The change count of a record, taken by a save before it serializes the record. */
+export const recordRevision = (kind: DirtyKind, id: string): number => revisions.get(revisionKey(kind, id)) ?? 0;
+
+export interface ManuscriptActions {
+  addChapter(partId?: string | null, chapterType?: string): string;
+  deleteChapter(chapterId: string): string | null;
+  updateChapter(id: string, updates: Partial<ChapterRecord>): void;
+  clearChapterOrnamentOverrides(id: string): void;
+  reorderChapters(activeId: string, overId: string): void;
+  moveChapterToPart(chapterId: string, targetPartId: string | null): void;
+  moveChapterToPartEnd(chapterId: string, targetPartId: string | null): void;
+  addScene(chapterId?: string | null, insertAfterSceneId?: string | null): string;
+  deleteScene(sceneId: string): { dirname: string; filename: string | null } | null;
+  updateScene(sceneId: string, updates: Partial<SceneRecord>): void;
+  updateSceneContent(sceneId: string, content: string, wordCount: number): void;
+  updateSceneCursorPos(sceneId: string, pos: number): void;
+  reorderScenes(activeId: string, overId: string): void;
+  moveSceneToChapter(sceneId: string, targetChapterId: string | null, insertIndex?: number | null): void;
+  addPart(): string;
+  deletePart(partId: string): string[];
+  updatePart(id: string, updates: Partial<PartRecord>): void;
+  addSection(category: SectionCategory, type?: string | null): string;
+  updateSection(id: string, updates: Partial<SectionRecord>): void;
+  updateSectionContent(id: string, content: string, wordCount: number): void;
+  deleteSection(sectionId: string): { category: SectionCategory; filename: string | null } | null;
+  reorderSections(category: SectionCategory, activeId: string, overId: string): void;
+  setActiveSection(sectionId: string, category: SectionCategory): void;
+  markSceneDirty(id: string): void;
+  /** With a revision, only when the record has not changed since the save took it. */
+  markSceneClean(id: string, revision?: number): void;
+  markChapterMetaClean(id: string, revision?: number): void;
+  markSectionClean(id: string, revision?: number): void;
+  markAllClean(revisions?: Partial<Record<DirtyKind, ReadonlyMap<string, number>>>): void;
+  clearAnalysisCache(): void;
+  /** File and folder names the project store gives records after a write; marks nothing. */
+  setSceneFilename(id: string, filename: string): void;
+  setSectionFilename(id: string, filename: string): void;
+  setChapterDirname(id: string, dirname: string): void;
+  markCustomOrnamentsClean(): void;
+  loadProject(data: ProjectLoadData): void;
+  reset(): void;
+  getScenesByChapter(chapterId: string | null): SceneRecord[];
+  getUnassignedScenes(): SceneRecord[];
+  getActiveScene(): SceneRecord | undefined;
+  getActiveChapter(): ChapterRecord | undefined;
+  getActiveSection(): SectionRecord | null;
+  getChapterWordCount(chapterId: string): number;
+  getSectionGroupWordCount(category: SectionCategory): number;
+  getGlobalChapterIndex(chapterId: string): number;
+  getChaptersByPart(): { part: PartRecord | null; chapters: ChapterRecord[] }[];
+  shouldShowParts(): boolean;
+  getEffectiveSceneContext(sceneId: string): { locationId: string | null; timelineDate: string | null; timelineLabel: string | null };
+}
+
+export type EditorState = EditorData &
   Record<PanelFlag, boolean> &
-  typeof DASHBOARD_TAB_DEFAULTS & {
+  typeof DASHBOARD_TAB_DEFAULTS &
+  ManuscriptActions & {
     setActiveRailItem(item: RailItemId): void;
     navigateToView(view: string): void;
-    setActiveChapter(chapterId: string): void;
+    setActiveChapter(chapterId: string | null): void;
     setActiveScene(sceneId: string): void;
     togglePanel(flag: PanelFlag): void;
     togglePreview(): void;
@@ -196,34 +349,621 @@ type EditorState = EditorData &
     setCloudSync(enabled: boolean): void;
     getTotalWordCount(): number;
     getGlobalSceneOrder(): Scene[];
-    getSectionById(id: string): Section | undefined;
+    getSectionById(id: string): Section | null;
   };
 
 const noPanels = Object.fromEntries(PANEL_FLAGS.map((flag) => [flag, false])) as Record<PanelFlag, boolean>;
 
 const emptyText = (value: string | null) => (value === null || value === "" ? null : value);
 
+/** The state of "no project open". */
+function projectDefaults() {
+  return {
+    projectId: null as string | null,
+    projectTitle: "",
+    projectSubtitle: null as string | null,
+    projectAuthor: null as string | null,
+    projectGenre: null as string | null,
+    projectLabels: null as StructuralLabels | null,
+    trimSize: "5.5x8.5",
+    facingPages: false,
+    sceneHeaderOrder: null as HeaderField[] | null,
+    sceneHeaderVisibility: null as Record<HeaderField, boolean> | null,
+    showSceneNumbers: false,
+    parts: [] as PartRecord[],
+    chapters: [] as ChapterRecord[],
+    scenes: [] as SceneRecord[],
+    frontMatter: [] as SectionRecord[],
+    backMatter: [] as SectionRecord[],
+    activeChapterId: null as string | null,
+    activeSceneId: null as string | null,
+    activeSectionId: null as string | null,
+    activeSectionCategory: null as "front" | "back" | null,
+    isDirty: false,
+    navDirty: false,
+    dirtySceneIds: new Set<string>(),
+    dirtyChapterMetaIds: new Set<string>(),
+    dirtyPartIds: new Set<string>(),
+    dirtySectionIds: new Set<string>(),
+    collapsedPartIds: new Set<string>(),
+    expandedNavGroup: "body" as string | null,
+    savedActiveView: null as string | null,
+    customOrnaments: [] as unknown[],
+    customOrnamentsDirty: false,
+    cloudSyncWarningSnoozed: false,
+    epubCoverSaved: false,
+    projectVoiceMetadata: null as unknown,
+    projectInsightsSummaries: null as unknown,
+    projectContinuityVerification: null as unknown,
+    ...(Object.fromEntries(MARKETING_FIELDS.map((f) => [f, null])) as Record<MarketingField, unknown>),
+    autoBackup: { ...DEFAULT_AUTO_BACKUP } as AutoBackupSettings | null,
+    cloudSync: true,
+  };
+}
+
+const VIEW_RESET = { activeView: "write", activeRailItem: "write", drawerOpen: true, ...DASHBOARD_TAB_DEFAULTS };
+
+const withAdded = (set: ReadonlySet<string>, ids: Iterable<string>): Set<string> => {
+  const next = new Set(set);
+  for (const id of ids) next.add(id);
+  return next;
+};
+const withRemoved = (set: ReadonlySet<string>, ids: Iterable<string>): Set<string> => {
+  const next = new Set(set);
+  for (const id of ids) next.delete(id);
+  return next;
+};
+const anyDirty = (s: Pick<EditorData, "dirtySceneIds" | "dirtyChapterMetaIds" | "dirtyPartIds" | "dirtySectionIds">) =>
+  s.dirtySceneIds.size + s.dirtyChapterMetaIds.size + s.dirtyPartIds.size + s.dirtySectionIds.size > 0;
+
+/** Gives a chapter's scenes (or the unassigned ones) the orders 0, 1, 2 … in their order. */
+function renumber(scenes: SceneRecord[], chapterId: string | null): SceneRecord[] {
+  const order = new Map(scenesOf(scenes, chapterId).map((s, i) => [s.id, i]));
+  return scenes.map((s) => {
+    const next = order.get(s.id);
+    return next === undefined || next === s.order ? s : { ...s, order: next };
+  });
+}
+
+const firstSceneOf = (scenes: SceneRecord[], chapterId: string | null) =>
+  chapterId === null ? null : (scenesOf(scenes, chapterId)[0]?.id ?? null);
+
+function moveInList<T extends { id: string }>(list: T[], activeId: string, overId: string): T[] | null {
+  if (activeId === overId) return null;
+  const from = list.findIndex((x) => x.id === activeId);
+  const to = list.findIndex((x) => x.id === overId);
+  if (from < 0 || to < 0) return null;
+  const next = [...list];
+  const [item] = next.splice(from, 1);
+  next.splice(to, 0, item!);
+  return next;
+}
+
+const isSet = (v: unknown) => v !== undefined && v !== null && v !== false && v !== 0 && v !== "";
+const orDefault = <T,>(value: T | null | undefined, fallback: T): T => (isSet(value) ? (value as T) : fallback);
+
+type Setter = (partial: Partial<EditorState> | ((s: EditorState) => Partial<EditorState>)) => void;
+type Getter = () => EditorState;
+
+function manuscriptActions(set: Setter, get: Getter): ManuscriptActions {
+  const now = () => new Date().toISOString();
+
+  /** One update: the patch, `isDirty`, and the identifiers added to their sets. */
+  function change(
+    patch: Partial<EditorState>,
+    marks: Partial<Record<DirtyKind, Iterable<string>>> = {},
+    dirty: "isDirty" | "navDirty" = "isDirty",
+  ) {
+    const s = get();
+    const next: Partial<EditorState> = { ...patch, [dirty]: true };
+    if (marks.scene) {
+      const ids = [...marks.scene];
+      bump("scene", ids);
+      next.dirtySceneIds = withAdded(patch.dirtySceneIds ?? s.dirtySceneIds, ids);
+    }
+    if (marks.chapter) {
+      const ids = [...marks.chapter];
+      bump("chapter", ids);
+      next.dirtyChapterMetaIds = withAdded(patch.dirtyChapterMetaIds ?? s.dirtyChapterMetaIds, ids);
+    }
+    if (marks.part) {
+      const ids = [...marks.part];
+      bump("part", ids);
+      next.dirtyPartIds = withAdded(patch.dirtyPartIds ?? s.dirtyPartIds, ids);
+    }
+    if (marks.section) {
+      const ids = [...marks.section];
+      bump("section", ids);
+      next.dirtySectionIds = withAdded(patch.dirtySectionIds ?? s.dirtySectionIds, ids);
+    }
+    set(next);
+  }
+
+  function clean(kind: DirtyKind, field: "dirtySceneIds" | "dirtyChapterMetaIds" | "dirtySectionIds", id: string, revision?: number) {
+    if (revision !== undefined && recordRevision(kind, id) !== revision) return;
+    const s = get();
+    if (!s[field].has(id)) return;
+    const next = { ...s, [field]: withRemoved(s[field], [id]) };
+    set({ [field]: next[field], isDirty: anyDirty(next) } as Partial<EditorState>);
+  }
+
+  function sectionList(category: SectionCategory): "frontMatter" | "backMatter" {
+    return category === "front" ? "frontMatter" : "backMatter";
+  }
+
+  /** A new chapter with one scene, placed after the last chapter of its part. */
+  function makeChapter(partId: string | null, chapterType: string) {
+    const chapter = createChapterRecord({ partId, chapterType: chapterType || "chapter" });
+    const scene = createSceneRecord({ chapterId: chapter.id, order: 0 });
+    return { chapter, scene };
+  }
+
+  return {
+    addChapter(partId = null, chapterType = "chapter") {
+      const s = get();
+      const active = s.chapters.find((c) => c.id === s.activeChapterId);
+      const target = partId ?? active?.partId ?? s.parts[0]?.id ?? null;
+      const { chapter, scene } = makeChapter(target, chapterType);
+      const chapters = [...s.chapters];
+      let at = chapters.length;
+      if (target !== null) {
+        for (let i = chapters.length - 1; i >= 0; i--) {
+          if (chapters[i]!.partId === target) {
+            at = i + 1;
+            break;
+          }
+        }
+      }
+      chapters.splice(at, 0, chapter);
+      change(
+        {
+          chapters,
+          scenes: [...s.scenes, scene],
+          activeChapterId: chapter.id,
+          activeSceneId: scene.id,
+          activeSectionId: null,
+          activeSectionCategory: null,
+        },
+        { scene: [scene.id], chapter: [chapter.id] },
+      );
+      return chapter.id;
+    },
+    deleteChapter(chapterId) {
+      const s = get();
+      const index = s.chapters.findIndex((c) => c.id === chapterId);
+      if (index < 0) return null;
+      const chapter = s.chapters[index]!;
+      const chapters = s.chapters.filter((c) => c.id !== chapterId);
+      const removedScenes = s.scenes.filter((sc) => sc.chapterId === chapterId).map((sc) => sc.id);
+      const scenes = s.scenes.filter((sc) => sc.chapterId !== chapterId);
+      let activeChapterId = s.activeChapterId;
+      if (activeChapterId === chapterId) {
+        activeChapterId = (s.chapters[index + 1] ?? s.chapters[index - 1])?.id ?? null;
+      }
+      set({
+        chapters,
+        scenes,
+        activeChapterId,
+        activeSceneId: firstSceneOf(scenes, activeChapterId),
+        isDirty: true,
+        dirtySceneIds: withRemoved(s.dirtySceneIds, removedScenes),
+        dirtyChapterMetaIds: withRemoved(s.dirtyChapterMetaIds, [chapterId]),
+      });
+      return chapter._dirname;
+    },
+    updateChapter(id, updates) {
+      const stamp = updates.modifiedAt ?? now();
+      change(
+        { chapters: get().chapters.map((c) => (c.id === id ? { ...c, ...updates, modifiedAt: stamp } : c)) },
+        { chapter: [id] },
+      );
+    },
+    clearChapterOrnamentOverrides(id) {
+      change(
+        { chapters: get().chapters.map((c) => (c.id === id ? { ...c, ornamentOverrides: null, modifiedAt: now() } : c)) },
+        { chapter: [id] },
+      );
+    },
+    reorderChapters(activeId, overId) {
+      const chapters = moveInList(get().chapters, activeId, overId);
+      if (chapters) change({ chapters });
+    },
+    moveChapterToPart(chapterId, targetPartId) {
+      change({
+        chapters: get().chapters.map((c) => (c.id === chapterId ? { ...c, partId: targetPartId, modifiedAt: now() } : c)),
+      });
+    },
+    moveChapterToPartEnd(chapterId, targetPartId) {
+      const s = get();
+      const chapter = s.chapters.find((c) => c.id === chapterId);
+      if (!chapter) return;
+      const chapters = s.chapters.filter((c) => c.id !== chapterId);
+      let at = chapters.length;
+      for (let i = chapters.length - 1; i >= 0; i--) {
+        if (chapters[i]!.partId === targetPartId) {
+          at = i + 1;
+          break;
+        }
+      }
+      chapters.splice(at, 0, { ...chapter, partId: targetPartId, modifiedAt: now() });
+      change({ chapters });
+    },
+
+    addScene(chapterId = null, insertAfterSceneId = null) {
+      const s = get();
+      let order = 0;
+      if (chapterId !== null) {
+        const siblings = scenesOf(s.scenes, chapterId);
+        order = insertAfterSceneId !== null ? siblings.findIndex((x) => x.id === insertAfterSceneId) + 1 : siblings.length;
+      }
+      const scene = createSceneRecord({ chapterId, order });
+      const scenes = s.scenes.map((x) => (x.chapterId === chapterId && x.order >= order ? { ...x, order: x.order + 1 } : x));
+      scenes.push(scene);
+      change(
+        { scenes, activeSceneId: scene.id, activeSectionId: null, activeSectionCategory: null },
+        { scene: [scene.id] },
+      );
+      return scene.id;
+    },
+    deleteScene(sceneId) {
+      const s = get();
+      const scene = s.scenes.find((x) => x.id === sceneId);
+      if (!scene) return null;
+      let scenes = s.scenes.filter((x) => x.id !== sceneId);
+      if (scene.chapterId !== null) scenes = renumber(scenes, scene.chapterId);
+      const activeSceneId =
+        s.activeSceneId === sceneId ? (scenesOf(scenes, scene.chapterId)[0]?.id ?? null) : s.activeSceneId;
+      const chapter = scene.chapterId === null ? undefined : s.chapters.find((c) => c.id === scene.chapterId);
+      set({ scenes, activeSceneId, isDirty: true, dirtySceneIds: withRemoved(s.dirtySceneIds, [sceneId]) });
+      return { dirname: chapter?._dirname ?? "_unassigned", filename: scene._filename };
+    },
+    updateScene(sceneId, updates) {
+      const stamp = updates.modifiedAt ?? now();
+      change(
+        { scenes: get().scenes.map((x) => (x.id === sceneId ? { ...x, ...updates, modifiedAt: stamp } : x)) },
+        { scene: [sceneId] },
+      );
+    },
+    updateSceneContent(sceneId, content, wordCount) {
+      change(
+        { scenes: get().scenes.map((x) => (x.id === sceneId ? { ...x, content, wordCount, modifiedAt: now() } : x)) },
+        { scene: [sceneId] },
+      );
+    },
+    updateSceneCursorPos(sceneId, pos) {
+      change(
+        { scenes: get().scenes.map((x) => (x.id === sceneId ? { ...x, lastCursorPos: pos } : x)) },
+        { scene: [sceneId] },
+        "navDirty",
+      );
+    },
+    reorderScenes(activeId, overId) {
+      const s = get();
+      const a = s.scenes.find((x) => x.id === activeId);
+      const b = s.scenes.find((x) => x.id === overId);
+      if (!a || !b || a === b || a.chapterId !== b.chapterId) return;
+      const moved = moveInList(scenesOf(s.scenes, a.chapterId), activeId, overId);
+      if (!moved) return;
+      const order = new Map(moved.map((x, i) => [x.id, i]));
+      const scenes = s.scenes.map((x) => {
+        const o = order.get(x.id);
+        return o === undefined || o === x.order ? x : { ...x, order: o };
+      });
+      change({ scenes }, { scene: moved.map((x) => x.id) });
+    },
+    moveSceneToChapter(sceneId, targetChapterId, insertIndex = null) {
+      const s = get();
+      const scene = s.scenes.find((x) => x.id === sceneId);
+      if (!scene) return;
+      const inTarget = s.scenes.filter((x) => x.chapterId === targetChapterId && x.id !== sceneId).length;
+      const order = insertIndex ?? inTarget;
+      let scenes = s.scenes.map((x) => {
+        if (x.id === sceneId) return { ...x, chapterId: targetChapterId, order, modifiedAt: now() };
+        if (x.chapterId === targetChapterId && x.order >= order) return { ...x, order: x.order + 1 };
+        return x;
+      });
+      if (scene.chapterId !== null) scenes = renumber(scenes, scene.chapterId);
+      change({ scenes }, { scene: [sceneId] });
+    },
+
+    addPart() {
+      const s = get();
+      let parts = s.parts;
+      let chapters = s.chapters;
+      const markedParts: string[] = [];
+      const markedChapters: string[] = [];
+      let target: PartRecord;
+      if (parts.length === 0) {
+        const a = createPartRecord({ order: 0 });
+        target = createPartRecord({ order: 1 });
+        chapters = chapters.map((c) => {
+          if (c.partId !== null) return c;
+          markedChapters.push(c.id);
+          return { ...c, partId: a.id };
+        });
+        parts = [a, target];
+        markedParts.push(a.id, target.id);
+      } else {
+        target = createPartRecord({ order: parts.length });
+        parts = [...parts, target];
+        markedParts.push(target.id);
+      }
+      const { chapter, scene } = makeChapter(target.id, "chapter");
+      change(
+        {
+          parts,
+          chapters: [...chapters, chapter],
+          scenes: [...s.scenes, scene],
+          activeChapterId: chapter.id,
+          activeSceneId: scene.id,
+          activeSectionId: null,
+          activeSectionCategory: null,
+        },
+        { scene: [scene.id], part: markedParts, chapter: [...markedChapters, chapter.id] },
+      );
+      return target.id;
+    },
+    deletePart(partId) {
+      const s = get();
+      if (!s.parts.some((p) => p.id === partId)) return [];
+      const removed = s.chapters.filter((c) => c.partId === partId);
+      const removedIds = new Set(removed.map((c) => c.id));
+      const chapters = s.chapters.filter((c) => !removedIds.has(c.id));
+      const removedScenes = s.scenes.filter((x) => x.chapterId !== null && removedIds.has(x.chapterId)).map((x) => x.id);
+      const scenes = s.scenes.filter((x) => x.chapterId === null || !removedIds.has(x.chapterId));
+      const activeChapterId =
+        s.activeChapterId !== null && removedIds.has(s.activeChapterId) ? (chapters[0]?.id ?? null) : s.activeChapterId;
+      set({
+        parts: s.parts.filter((p) => p.id !== partId),
+        chapters,
+        scenes,
+        activeChapterId,
+        activeSceneId: firstSceneOf(scenes, activeChapterId),
+        isDirty: true,
+        dirtySceneIds: withRemoved(s.dirtySceneIds, removedScenes),
+        dirtyChapterMetaIds: withRemoved(s.dirtyChapterMetaIds, removedIds),
+        dirtyPartIds: withRemoved(s.dirtyPartIds, [partId]),
+      });
+      return removed.map((c) => c._dirname).filter((d): d is string => !!d);
+    },
+    updatePart(id, updates) {
+      change({ parts: get().parts.map((p) => (p.id === id ? { ...p, ...updates, modifiedAt: now() } : p)) }, { part: [id] });
+    },
+
+    addSection(category, type = null) {
+      const list = sectionList(category);
+      const current = get()[list];
+      const fallback = category === "front" ? FRONT_MATTER_TYPES[0] : BACK_MATTER_TYPES[0];
+      const section = createSection(type || fallback, category, current.length);
+      change(
+        {
+          [list]: [...current, section],
+          activeSectionId: section.id,
+          activeSectionCategory: category,
+          activeChapterId: null,
+          activeSceneId: null,
+        } as Partial<EditorState>,
+        { section: [section.id] },
+      );
+      return section.id;
+    },
+    updateSection(id, updates) {
+      const s = get();
+      const apply = (list: SectionRecord[]) => list.map((x) => (x.id === id ? { ...x, ...updates, modifiedAt: now() } : x));
+      change({ frontMatter: apply(s.frontMatter), backMatter: apply(s.backMatter) }, { section: [id] });
+    },
+    updateSectionContent(id, content, wordCount) {
+      const s = get();
+      const apply = (list: SectionRecord[]) =>
+        list.map((x) => (x.id === id ? { ...x, content, wordCount, modifiedAt: now() } : x));
+      change({ frontMatter: apply(s.frontMatter), backMatter: apply(s.backMatter) }, { section: [id] });
+    },
+    deleteSection(sectionId) {
+      const s = get();
+      const category: SectionCategory | null = s.frontMatter.some((x) => x.id === sectionId)
+        ? "front"
+        : s.backMatter.some((x) => x.id === sectionId)
+          ? "back"
+          : null;
+      if (category === null) return null;
+      const list = sectionList(category);
+      const section = s[list].find((x) => x.id === sectionId)!;
+      const remaining = s[list]
+        .filter((x) => x.id !== sectionId)
+        .map((x, i) => (x.order === i ? x : { ...x, order: i }));
+      const open = s.activeSectionId === sectionId;
+      set({
+        [list]: remaining,
+        ...(open ? { activeSectionId: remaining[0]?.id ?? null, activeSectionCategory: remaining[0] ? category : null } : {}),
+        isDirty: true,
+        dirtySectionIds: withRemoved(s.dirtySectionIds, [sectionId]),
+      } as Partial<EditorState>);
+      return { category, filename: section._filename };
+    },
+    reorderSections(category, activeId, overId) {
+      const list = sectionList(category);
+      const moved = moveInList(get()[list], activeId, overId);
+      if (!moved) return;
+      const renumbered = moved.map((x, i) => (x.order === i ? x : { ...x, order: i }));
+      change({ [list]: renumbered } as Partial<EditorState>, { section: renumbered.map((x) => x.id) });
+    },
+    setActiveSection(sectionId, category) {
+      set({ activeSectionId: sectionId, activeSectionCategory: category, activeChapterId: null, activeSceneId: null });
+    },
+
+    markSceneDirty(id) {
+      change({}, { scene: [id] });
+    },
+    markSceneClean: (id, revision) => clean("scene", "dirtySceneIds", id, revision),
+    markChapterMetaClean: (id, revision) => clean("chapter", "dirtyChapterMetaIds", id, revision),
+    markSectionClean: (id, revision) => clean("section", "dirtySectionIds", id, revision),
+    markAllClean(taken) {
+      if (!taken) {
+        set({
+          isDirty: false,
+          navDirty: false,
+          dirtySceneIds: new Set(),
+          dirtyChapterMetaIds: new Set(),
+          dirtyPartIds: new Set(),
+          dirtySectionIds: new Set(),
+        });
+        return;
+      }
+      // Only what has not changed since the save read it.
+      const s = get();
+      const keep = (kind: DirtyKind, ids: ReadonlySet<string>) => {
+        const seen = taken[kind];
+        const next = new Set<string>();
+        for (const id of ids) if (!seen || seen.get(id) !== recordRevision(kind, id)) next.add(id);
+        return next;
+      };
+      const next = {
+        dirtySceneIds: keep("scene", s.dirtySceneIds),
+        dirtyChapterMetaIds: keep("chapter", s.dirtyChapterMetaIds),
+        dirtyPartIds: keep("part", s.dirtyPartIds),
+        dirtySectionIds: keep("section", s.dirtySectionIds),
+      };
+      set({ ...next, isDirty: anyDirty(next), navDirty: false });
+    },
+    clearAnalysisCache() {
+      const s = get();
+      change(
+        {
+          scenes: s.scenes.map((x) => ({ ...x, lastAnalyzedAt: null })),
+          chapters: s.chapters.map((c) => ({ ...c, lastAnalyzedAt: null })),
+        },
+        { scene: s.scenes.map((x) => x.id), chapter: s.chapters.map((c) => c.id) },
+      );
+    },
+    setSceneFilename(id, filename) {
+      set((s) => ({ scenes: s.scenes.map((x) => (x.id === id && x._filename !== filename ? { ...x, _filename: filename } : x)) }));
+    },
+    setSectionFilename(id, filename) {
+      const apply = (list: SectionRecord[]) =>
+        list.map((x) => (x.id === id && x._filename !== filename ? { ...x, _filename: filename } : x));
+      set((s) => ({ frontMatter: apply(s.frontMatter), backMatter: apply(s.backMatter) }));
+    },
+    setChapterDirname(id, dirname) {
+      set((s) => ({ chapters: s.chapters.map((c) => (c.id === id && c._dirname !== dirname ? { ...c, _dirname: dirname } : c)) }));
+    },
+    markCustomOrnamentsClean: () => set({ customOrnamentsDirty: false }),
+
+    loadProject(data) {
+      const defaults = projectDefaults();
+      let parts: PartRecord[];
+      let chapters = data.chapters ?? [];
+      if (data.parts) parts = data.parts;
+      else {
+        const made = createPartRecord({ title: "Part One", order: 0 });
+        parts = [made];
+        chapters = chapters.map((c) => (c.partId ? c : { ...c, partId: made.id }));
+      }
+      const scenes = data.scenes ?? [];
+      const activeChapterId = chapters.some((c) => c.id === data.savedActiveChapterId)
+        ? data.savedActiveChapterId!
+        : (chapters[0]?.id ?? null);
+      const activeSceneId = scenes.some((x) => x.id === data.savedActiveSceneId)
+        ? data.savedActiveSceneId!
+        : firstSceneOf(scenes, activeChapterId);
+      const optional: Partial<EditorState> = {};
+      for (const key of ["showSceneNumbers", "typewriterScrolling", "focusHighlight", "spellCheckEnabled", "autoBackup", "cloudSync"] as const) {
+        if (data[key] !== undefined) (optional as Record<string, unknown>)[key] = data[key];
+      }
+      const marketing = Object.fromEntries(MARKETING_FIELDS.map((f) => [f, data[f] ?? null]));
+      set({
+        ...defaults,
+        parts,
+        chapters,
+        scenes,
+        frontMatter: data.frontMatter ?? [],
+        backMatter: data.backMatter ?? [],
+        activeChapterId,
+        activeSceneId,
+        projectId: orDefault(data.projectId, null),
+        projectTitle: orDefault(data.projectTitle, "Untitled Project"),
+        projectSubtitle: orDefault(data.projectSubtitle, null),
+        projectAuthor: orDefault(data.projectAuthor, null),
+        projectGenre: orDefault(data.projectGenre, null),
+        trimSize: orDefault(data.trimSize, "5.5x8.5"),
+        facingPages: orDefault(data.facingPages, false),
+        sceneHeaderOrder: orDefault(data.sceneHeaderOrder, null),
+        sceneHeaderVisibility: orDefault(data.sceneHeaderVisibility, null),
+        sidebarWidth: orDefault(data.sidebarWidth, 400),
+        sidebarCollapsed: orDefault(data.sidebarCollapsed, false),
+        collapsedPartIds: data.collapsedPartIds ?? new Set(),
+        expandedNavGroup: data.expandedNavGroup === undefined ? "body" : data.expandedNavGroup,
+        savedActiveView: data.savedActiveView ?? null,
+        projectLabels: orDefault(data.projectLabels, null),
+        customOrnaments: orDefault(data.customOrnaments, []),
+        projectVoiceMetadata: orDefault(data.projectVoiceMetadata, null),
+        projectInsightsSummaries: orDefault(data.projectInsightsSummaries, null),
+        projectContinuityVerification: orDefault(data.projectContinuityVerification, null),
+        skipAnalysisCostConfirm: orDefault(data.skipAnalysisCostConfirm, false),
+        cloudSyncWarningSnoozed: orDefault(data.cloudSyncWarningSnoozed, false),
+        proofreadDisabledCategories: orDefault(data.proofreadDisabledCategories, []),
+        continuousScrollEnabled: data.continuousScrollEnabled !== false,
+        sceneMarkersEnabled: data.sceneMarkersEnabled !== false,
+        epubCoverSaved: orDefault(data.epubCoverSaved, false),
+        ...marketing,
+        ...optional,
+        ...VIEW_RESET,
+      });
+    },
+    reset() {
+      set({ ...projectDefaults(), ...VIEW_RESET, previewOpen: false });
+    },
+
+    getScenesByChapter: (chapterId) => scenesOf(get().scenes, chapterId),
+    getUnassignedScenes: () => scenesOf(get().scenes, null),
+    getActiveScene: () => get().scenes.find((x) => x.id === get().activeSceneId),
+    getActiveChapter: () => get().chapters.find((c) => c.id === get().activeChapterId),
+    getActiveSection() {
+      const s = get();
+      if (!s.activeSectionCategory) return null;
+      return s[sectionList(s.activeSectionCategory)].find((x) => x.id === s.activeSectionId) ?? null;
+    },
+    getChapterWordCount: (chapterId) =>
+      get().scenes.reduce((sum, x) => sum + (x.chapterId === chapterId ? x.wordCount || 0 : 0), 0),
+    getSectionGroupWordCount: (category) => get()[sectionList(category)].reduce((sum, x) => sum + (x.wordCount || 0), 0),
+    getGlobalChapterIndex: (chapterId) => get().chapters.findIndex((c) => c.id === chapterId),
+    getChaptersByPart() {
+      const { chapters, parts } = get();
+      const groups: { part: PartRecord | null; chapters: ChapterRecord[] }[] = [];
+      let key: string | null | undefined;
+      for (const chapter of chapters) {
+        const k = chapter.partId ?? null;
+        if (groups.length === 0 || k !== key) {
+          groups.push({ part: parts.find((p) => p.id === k) ?? null, chapters: [] });
+          key = k;
+        }
+        groups[groups.length - 1]!.chapters.push(chapter);
+      }
+      for (const part of parts) if (!groups.some((g) => g.part === part)) groups.push({ part, chapters: [] });
+      return groups;
+    },
+    shouldShowParts: () => get().parts.length > 1,
+    getEffectiveSceneContext(sceneId) {
+      const out = { locationId: null as string | null, timelineDate: null as string | null, timelineLabel: null as string | null };
+      const scene = get().scenes.find((x) => x.id === sceneId);
+      if (!scene) return out;
+      for (const x of scenesOf(get().scenes, scene.chapterId)) {
+        if (x.locationId !== null) out.locationId = x.locationId;
+        if (x.timelineDate !== null) out.timelineDate = x.timelineDate;
+        if (x.timelineLabel !== null) out.timelineLabel = x.timelineLabel;
+        if (x.id === sceneId) break;
+      }
+      return out;
+    },
+  };
+}
+
 export const useEditorStore = create<EditorState>()((set, get) => {
   const toggle = (flag: PanelFlag) => () => get().togglePanel(flag);
   const project = (patch: Partial<EditorData>) => set({ ...patch, isDirty: true });
   return {
-    projectId: null,
-    projectTitle: "",
-    projectSubtitle: null,
-    projectAuthor: null,
-    projectGenre: null,
-    projectLabels: null,
+    ...projectDefaults(),
     globalLabels: null,
     globalOrnaments: [],
-    parts: [],
-    chapters: [],
-    scenes: [],
-    frontMatter: [],
-    backMatter: [],
-    activeChapterId: null,
-    activeSceneId: null,
-    activeSectionId: null,
-    activeSectionCategory: null,
     activeView: "write",
     activeRailItem: "write",
     drawerOpen: true,
@@ -238,19 +978,14 @@ export const useEditorStore = create<EditorState>()((set, get) => {
     editorWidth: "standard",
     theme: initializeTheme(),
     measurementSystem: "imperial",
-    isDirty: false,
-    navigationDirty: false,
     ...noPanels,
     continuousScrollEnabled: true,
     sceneMarkersEnabled: true,
     proofreadDisabledCategories: [],
     skipAnalysisCostConfirm: false,
-    trimSize: "5.5x8.5",
-    facingPages: false,
-    sceneHeaderOrder: null,
-    sceneHeaderVisibility: null,
-    autoBackup: null,
-    cloudSync: true,
+    aiMode: "passive",
+    spellCheckEnabled: true,
+    ...manuscriptActions(set, get),
     ...DASHBOARD_TAB_DEFAULTS,
 
     setActiveRailItem(item) {
@@ -279,19 +1014,18 @@ export const useEditorStore = create<EditorState>()((set, get) => {
       set({ activeRailItem: item, drawerOpen: RAILS_WITH_DRAWER.has(item), activeView: view });
     },
     setActiveChapter(chapterId) {
-      const first = get()
-        .scenes.filter((scene) => scene.chapterId === chapterId)
-        .sort((a, b) => a.order - b.order)[0];
+      const first = chapterId === null ? undefined : scenesOf(get().scenes, chapterId)[0];
       set({
         activeChapterId: chapterId,
         activeSceneId: first?.id ?? null,
         activeView: "write",
         activeSectionId: null,
-        navigationDirty: true,
+        activeSectionCategory: null,
+        navDirty: true,
       });
     },
     setActiveScene(sceneId) {
-      set({ activeSceneId: sceneId, navigationDirty: true });
+      set({ activeSceneId: sceneId, navDirty: true });
     },
     togglePanel(flag) {
       if (get()[flag]) set({ [flag]: false } as Partial<EditorState>);
@@ -307,8 +1041,8 @@ export const useEditorStore = create<EditorState>()((set, get) => {
     toggleGoalsPanel: toggle("goalsPanelOpen"),
     toggleGuidancePanel: toggle("guidancePanelOpen"),
     toggleAIChat: toggle("aiChatOpen"),
-    toggleSidebar: () => set((s) => ({ sidebarCollapsed: !s.sidebarCollapsed })),
-    setSidebarWidth: (width) => set({ sidebarWidth: width }),
+    toggleSidebar: () => set((s) => ({ sidebarCollapsed: !s.sidebarCollapsed, navDirty: true })),
+    setSidebarWidth: (width) => set({ sidebarWidth: width, navDirty: true }),
     toggleFocusMode() {
       const { focusMode, ribbonCollapsed, ribbonCollapsedBeforeFocus } = get();
       if (focusMode) set({ focusMode: false, ribbonCollapsed: ribbonCollapsedBeforeFocus });
@@ -363,11 +1097,9 @@ export const useEditorStore = create<EditorState>()((set, get) => {
     getTotalWordCount: () => get().scenes.reduce((sum, scene) => sum + (scene.wordCount || 0), 0),
     getGlobalSceneOrder() {
       const { chapters, scenes } = get();
-      return chapters.flatMap((chapter) =>
-        scenes.filter((scene) => scene.chapterId === chapter.id).sort((a, b) => a.order - b.order),
-      );
+      return chapters.flatMap((chapter) => scenesOf(scenes, chapter.id));
     },
-    getSectionById: (id) => [...get().frontMatter, ...get().backMatter].find((section) => section.id === id),
+    getSectionById: (id) => get().frontMatter.find((s) => s.id === id) ?? get().backMatter.find((s) => s.id === id) ?? null,
   };
 });
 

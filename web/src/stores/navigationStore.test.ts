@@ -1,9 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useEditorStore } from "./editorStore";
 import { MAX_STACK_SIZE, useNavigationStore } from "./navigationStore";
+import { createChapterRecord, createSceneRecord } from "../services/project/manuscript";
 
-const chapters = ["c1", "c2", "c3", "c4"].map((id) => ({ id, title: id, type: "chapter" }));
-const scenes = ["s1", "s2"].map((id, order) => ({ id, chapterId: "c1", order, title: id, wordCount: 0 }));
+const chapters = ["c1", "c2", "c3", "c4"].map((id) => createChapterRecord({ id, title: id }));
+const scenes = ["s1", "s2"].map((id, order) => createSceneRecord({ id, chapterId: "c1", order, title: id, wordCount: 0 }));
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -68,7 +69,7 @@ describe("navigation history", () => {
   });
 
   it(`keeps at most ${MAX_STACK_SIZE} places`, () => {
-    const many = Array.from({ length: 60 }, (_, i) => ({ id: `x${i}`, title: "", type: "chapter" }));
+    const many = Array.from({ length: 60 }, (_, i) => createChapterRecord({ id: `x${i}` }));
     useEditorStore.setState({ chapters: many });
     for (const c of many) visit(c.id);
     const stack = useNavigationStore.getState().backStack;

@@ -5,6 +5,7 @@ import { fakeStores } from "../test/fakeStore";
 import { startActivationTracking } from "../hooks/useActivationTracking";
 import { useEditorStore } from "./editorStore";
 import { INITIAL_ONBOARDING, useOnboardingStore } from "./onboardingStore";
+import { createChapterRecord, createSceneRecord } from "../services/project/manuscript";
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
 const names = () => queuedEvents().map((e) => [e.event_name, e.properties]);
@@ -66,8 +67,8 @@ describe("onboarding", () => {
     const stop = startActivationTracking();
     useEditorStore.setState({ projectId: "empty" });
     expect(names()).toEqual([]);
-    useEditorStore.setState({ projectId: "book", chapters: [{ id: "c", title: "", type: "chapter" }] });
-    useEditorStore.setState({ scenes: [{ id: "s", chapterId: "c", order: 0, title: "", wordCount: 1, lastAnalyzedAt: "2026-01-01T00:00:00Z" }] });
+    useEditorStore.setState({ projectId: "book", chapters: [createChapterRecord({ id: "c" })] });
+    useEditorStore.setState({ scenes: [createSceneRecord({ id: "s", chapterId: "c", order: 0, title: "", wordCount: 1, lastAnalyzedAt: "2026-01-01T00:00:00Z" })] });
     stop();
     expect(names()).toEqual([
       ["manuscript_imported", { file_type: "project", word_count: null }],

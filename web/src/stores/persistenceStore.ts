@@ -1,72 +1,75 @@
-// The project store's state as the frame reads it. Disk I/O of projects (open, create,
-// save, import, archives) comes with the project store; until then every action tells the
-// user so and reports that nothing happened.
-import { create } from "zustand";
-import { isInShell } from "../platform";
-import { reportNotAvailable } from "./notAvailable";
+// The page's project store, over the shell's file-system, dialog and settings plug-ins.
+//
+// Other features hand their work to it with `registerProjectHooks`:
+//   - import: `importFiles(paths)` → ImportResult (the review dialog then calls
+//     `usePersistenceStore.getState().createProjectFromImport(result, title, path)`), and
+//     `loadSampleProject()`; `writeProjectFromRecords` (services/project/persistence) writes
+//     records as a project folder without opening it.
+//   - archives: `restoreArchive()` → the restored folder or null.
+//   - background work and settings kept in project.json (indexing, cloud sync, plot grid…).
+// Record stores register with `registerRecordStores` (services/project/recordFiles).
+import { isInShell } from "../platform/bridge";
+import { exitApp } from "../platform/process";
+import { captureError, reportPersistence } from "../services/telemetry";
+import { createFileSystem, fileSystem } from "../services/project/fileSystem";
+import { markdownCodec } from "../services/project/markdown";
+import { type ProjectHooks, createPersistenceStore } from "../services/project/persistence";
+import { createProjectDirectories } from "../services/project/projectDirectories";
 
-interface PersistenceState {
-  projectHandle: string | null;
-  isAvailable: boolean;
-  importResult: unknown | null;
-  isCreatingProject: boolean;
-  isOpeningProject: boolean;
-  isSaving: boolean;
-  saveError: string | null;
-  loadError: string | null;
-  openProject(): Promise<boolean>;
-  openProjectFromArchive(): Promise<boolean>;
-  duplicateProject(): Promise<boolean>;
-  saveProject(): Promise<void>;
-  closeProject(): Promise<void>;
-  createProject(title?: string, folder?: string, labels?: unknown): Promise<boolean>;
-  importFiles(mode: "files" | "folder"): Promise<void>;
-  clearImportResult(): void;
+export type { ImportResult, PersistenceState } from "../services/project/persistence";
+export { createFileSystem };
+
+const hooks: ProjectHooks & { loadSampleProject?(): Promise<boolean> } = {
+  setBusyCursor: (busy) => document.body.classList.toggle("cursor-wait", busy),
+  reportError: (error, context) => captureError(error, context),
+  breadcrumb: (action, kind, data) => reportPersistence(action, kind, data),
+};
+
+/**
+ * Test fault of the end-to-end suite ("exit-after-save-writes=N" in the page settings,
+ * from PROSELANE_TEST_FAULT): the program ends at once after the N-th file a save writes.
+ */
+function installFaultHook(): void {
+  const fault = typeof window === "undefined" ? undefined : (window.__PROSELANE_CONFIG__ as { testFault?: unknown } | undefined)?.testFault;
+  const match = typeof fault === "string" ? /^exit-after-save-writes=(\d+)$/.exec(fault) : null;
+  if (!match) return;
+  let left = Number(match[1]);
+  hooks.afterSaveWrite = async () => {
+    left -= 1;
+    if (left > 0) return;
+    console.warn("[test fault] stopping the program in the middle of a save");
+    void exitApp(3);
+    await new Promise<never>(() => {});
+  };
+}
+installFaultHook();
+
+/** Adds or replaces work that other features do for the project store. */
+export function registerProjectHooks(more: Partial<typeof hooks>): void {
+  Object.assign(hooks, more);
 }
 
-export const usePersistenceStore = create<PersistenceState>()((set, get) => ({
-  projectHandle: null,
-  isAvailable: isInShell(),
-  importResult: null,
-  isCreatingProject: false,
-  isOpeningProject: false,
-  isSaving: false,
-  saveError: null,
-  loadError: null,
-  async openProject() {
-    reportNotAvailable("Opening projects");
-    return false;
-  },
-  async openProjectFromArchive() {
-    reportNotAvailable("Restoring archives");
-    return false;
-  },
-  async duplicateProject() {
-    if (!get().projectHandle) return false;
-    reportNotAvailable("Duplicating projects");
-    return false;
-  },
-  async saveProject() {
-    if (!get().projectHandle) return;
-    const message = "Saving projects is not available yet.";
-    set({ saveError: message });
-    throw new Error(message);
-  },
-  async closeProject() {
-    set({ projectHandle: null });
-  },
-  async createProject() {
-    reportNotAvailable("Creating projects");
-    return false;
-  },
-  async importFiles() {
-    reportNotAvailable("Importing manuscripts");
-  },
-  clearImportResult: () => set({ importResult: null }),
-}));
+/** Recent projects, remembered folders and pickers of the page. */
+export const projectDirectories = createProjectDirectories(fileSystem);
 
-/** The sample project is built by the import pipeline of a later issue. */
+export const usePersistenceStore = createPersistenceStore({
+  fs: fileSystem,
+  dirs: projectDirectories,
+  codec: markdownCodec,
+  hooks,
+});
+
+// Outside the desktop shell (a plain browser) there are no files to reach.
+usePersistenceStore.setState({ isAvailable: isInShell() });
+
+/** True while a project is being closed. */
+export const isProjectClosing = (): boolean => usePersistenceStore.isProjectClosing();
+
+/** The sample project, built by the import pipeline when it has registered. */
 export async function loadSampleProject(): Promise<boolean> {
-  reportNotAvailable("The sample project");
-  return false;
+  if (!hooks.loadSampleProject) {
+    console.error("Failed to load sample project:", new Error("The sample project is not available in this build."));
+    return false;
+  }
+  return hooks.loadSampleProject();
 }

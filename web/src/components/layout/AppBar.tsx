@@ -1,7 +1,8 @@
 import { ArrowLeft, ArrowRight, Copy, FileOutput, FolderOpen, Plus, Search, Upload, X } from "lucide-react";
 import { type ReactNode, useEffect, useMemo, useRef, useState } from "react";
 import { useEditorStore } from "../../stores/editorStore";
-import { useCharacterStore, useLocationStore, useSeriesStore } from "../../stores/frameStubs";
+import { useSeriesStore } from "../../services/project/series";
+import { useCharacterStore, useLocationStore } from "../../stores/frameStubs";
 import { useNavigationStore } from "../../stores/navigationStore";
 import { usePersistenceStore } from "../../stores/persistenceStore";
 import { Badge } from "../ui/Badge";

@@ -5,6 +5,7 @@ import { usePersistenceStore } from "../../stores/persistenceStore";
 import { OnboardingWelcome } from "../onboarding/OnboardingWelcome";
 import { BrandIcon2 } from "../BrandIcon2";
 import { Button } from "../ui/Button";
+import { RecentProjects } from "../project/RecentProjects";
 import { NotAvailable } from "./NotAvailable";
 
 export interface EditorColumnProps {
@@ -26,7 +27,7 @@ function WelcomeScreen({ onNewProject, onImport }: Pick<EditorColumnProps, "onNe
         <Button variant="secondary" onClick={onImport}><Upload size={14} /> Import Manuscript</Button>
         <Button variant="secondary" onClick={() => void persistence().openProjectFromArchive()}><Archive size={14} /> Restore from Archive</Button>
       </div>
-      <NotAvailable name="Recent projects" />
+      <RecentProjects />
     </div>
   );
 }

@@ -2,6 +2,8 @@ import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { useEditorStore } from "../../stores/editorStore";
 import { Header } from "./Header";
+import { createChapterRecord } from "../../services/project/manuscript";
+import { createSection } from "../../services/project/sceneFiles";
 
 afterEach(cleanup);
 beforeEach(() =>
@@ -10,8 +12,8 @@ beforeEach(() =>
     activeSectionId: null,
     ribbonCollapsed: false,
     hiddenToolbarButtons: [],
-    chapters: [{ id: "c", title: "One", type: "chapter" }],
-    frontMatter: [{ id: "f", type: "dedication", title: "" }],
+    chapters: [createChapterRecord({ id: "c", title: "One" })],
+    frontMatter: [{ ...createSection("dedication", "front"), id: "f" }],
     backMatter: [],
   }),
 );

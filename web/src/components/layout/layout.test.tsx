@@ -9,16 +9,18 @@ import { resolveGuidance } from "../guidance/guidanceData";
 import { GuidanceCard } from "../guidance/GuidancePanel";
 import { buildQuickOpenItems, filterQuickOpen } from "./quickOpen";
 import { getManuscriptType, truncateForTooltip } from "./StatusBar";
+import { createChapterRecord, createPartRecord, createSceneRecord } from "../../services/project/manuscript";
+import { createSection } from "../../services/project/sceneFiles";
 
 afterEach(cleanup);
 
 describe("go-to box", () => {
-  const chapters = Array.from({ length: 120 }, (_, i) => ({ id: `c${i}`, title: i === 7 ? "Storm Rising" : `Part ${i}`, type: "chapter", partId: i === 7 ? "p1" : null }));
+  const chapters = Array.from({ length: 120 }, (_, i) => createChapterRecord({ id: `c${i}`, title: i === 7 ? "Storm Rising" : `Part ${i}`, partId: i === 7 ? "p1" : null }));
   const items = buildQuickOpenItems({
-    parts: [{ id: "p1", title: "Book One" }],
+    parts: [createPartRecord({ id: "p1", title: "Book One" })],
     chapters,
-    scenes: [{ id: "s", chapterId: "c7", order: 0, title: "", wordCount: 0 }],
-    frontMatter: [{ id: "f", type: "dedication", title: "" }],
+    scenes: [createSceneRecord({ id: "s", chapterId: "c7", order: 0, title: "", wordCount: 0 })],
+    frontMatter: [{ ...createSection("dedication", "front"), id: "f" }],
     backMatter: [],
     characters: [{ id: "x", name: "", role: "" }],
     locations: [],

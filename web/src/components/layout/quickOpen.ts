@@ -20,11 +20,11 @@ export function buildQuickOpenItems(input: {
   characters: { id: string; name: string; role?: string }[];
   locations: { id: string; name: string; type?: string }[];
 }): QuickOpenItem[] {
-  const chapterTitle = (id: string) => input.chapters.find((c) => c.id === id)?.title || "Untitled Chapter";
+  const chapterTitle = (id: string | null) => input.chapters.find((c) => c.id === id)?.title || "Untitled Chapter";
   const section = (category: "front" | "back") => (s: Section): QuickOpenItem => ({
     id: s.id,
     type: "section",
-    label: s.title || s.type || (category === "front" ? "Front Matter" : "Back Matter"),
+    label: s.type || (category === "front" ? "Front Matter" : "Back Matter"),
     detail: category === "front" ? "Front Matter" : "Back Matter",
     category,
   });
@@ -33,7 +33,7 @@ export function buildQuickOpenItems(input: {
       const part = c.partId ? input.parts.find((p) => p.id === c.partId) : undefined;
       return { id: c.id, type: "chapter", label: c.title || "Untitled Chapter", detail: `${part ? `${part.title} → ` : ""}Chapter` };
     }),
-    ...input.scenes.map((s): QuickOpenItem => ({ id: s.id, type: "scene", label: s.title || "Untitled Scene", detail: chapterTitle(s.chapterId), chapterId: s.chapterId })),
+    ...input.scenes.map((s): QuickOpenItem => ({ id: s.id, type: "scene", label: s.title || "Untitled Scene", detail: chapterTitle(s.chapterId), chapterId: s.chapterId ?? undefined })),
     ...input.frontMatter.map(section("front")),
     ...input.backMatter.map(section("back")),
     ...input.characters.map((c): QuickOpenItem => ({ id: c.id, type: "character", label: c.name || "Unnamed Character", detail: c.role || "Character" })),

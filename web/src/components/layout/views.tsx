@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { StyleEditorView } from "../design/StyleEditorView";
 import { NotAvailable } from "./NotAvailable";
 
 // Main views of later subsystems; each slot is filled by its own issue.
@@ -30,6 +31,7 @@ export const VIEW_SLOTS: Record<string, string> = {
 
 /** The main area for a view id other than "write"; an unknown id shows nothing. */
 export function MainView({ view }: { view: string }): ReactNode {
+  if (view === "style") return <StyleEditorView />;
   const name = VIEW_SLOTS[view];
   return name ? <NotAvailable name={name} /> : null;
 }

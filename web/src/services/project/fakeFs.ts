@@ -58,8 +58,26 @@ export function createFakeFs(): FakeFs {
     },
     async rename(from, to) {
       fake.fault("rename", from);
+      if (dirs.has(from)) {
+        if (files.has(to) || [...files.keys()].some((f) => f.startsWith(`${to}/`))) throw new Error(`Directory not empty: ${to}`);
+        if (!dirs.has(parentOf(to))) throw missing(to);
+        for (const d of [...dirs]) {
+          if (d === from || d.startsWith(`${from}/`)) {
+            dirs.delete(d);
+            dirs.add(to + d.slice(from.length));
+          }
+        }
+        for (const [f, data] of [...files]) {
+          if (f.startsWith(`${from}/`)) {
+            files.delete(f);
+            files.set(to + f.slice(from.length), data);
+          }
+        }
+        return;
+      }
       const data = files.get(from);
       if (!data) throw missing(from);
+      if (dirs.has(to)) throw new Error(`Is a directory: ${to}`);
       files.delete(from);
       files.set(to, data);
     },

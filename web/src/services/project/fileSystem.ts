@@ -26,6 +26,37 @@ export function normalizePath<T>(path: T): T {
 
 export const isMissingError = (error: unknown): boolean => /No such file|not found/i.test(errorMessage(error));
 
+/** A path from a project file that would leave the project folder. */
+export class UnsafePathError extends Error {
+  constructor(readonly path: string) {
+    super(`Path leaves the project folder: ${path}`);
+    this.name = "UnsafePathError";
+  }
+}
+
+/**
+ * Whether a relative path stays inside the folder it is joined to: no root, drive or
+ * backslash, no empty, "." or ".." segment. Names in project files go through this
+ * before any read, write or delete.
+ */
+export function isSafeRelativePath(relative: unknown): relative is string {
+  if (typeof relative !== "string" || relative === "") return false;
+  if (relative.includes("\\") || relative.includes("\0") || relative.startsWith("/") || /^[A-Za-z]:/.test(relative)) return false;
+  return relative.split("/").every((segment) => segment !== "" && segment !== "." && segment !== "..");
+}
+
+/** One folder or file name: a safe path without "/". */
+export const isSafeName = (name: unknown): name is string => isSafeRelativePath(name) && !name.includes("/");
+
+export function assertSafeRelativePath(relative: string): string {
+  if (!isSafeRelativePath(relative)) throw new UnsafePathError(String(relative));
+  return relative;
+}
+
+/** The address under which the web view loads a local file (images in the page). */
+export const getAssetUrl = (handle: string, relative: string): string =>
+  `asset://localhost${`${handle}/${relative}`.split("/").map(encodeURIComponent).join("/")}`;
+
 export const DEFAULT_SCAN_SUBDIRS = ["content/body", "reference", "styles", "knowledge/notebook", "knowledge/chat"];
 
 export interface CleanupOptions {
@@ -37,7 +68,7 @@ export type FileSystem = ReturnType<typeof createFileSystem>;
 export function createFileSystem(api: FsApi, random: () => number = Math.random) {
   let tempCounter = 0;
 
-  const join = (handle: string, relative: string) => `${handle}/${relative}`;
+  const join = (handle: string, relative: string) => `${handle}/${assertSafeRelativePath(relative)}`;
 
   function tempPathFor(path: string): string {
     tempCounter += 1;
@@ -139,14 +170,22 @@ export function createFileSystem(api: FsApi, random: () => number = Math.random)
     }
   }
 
+  async function ensureDirectory(handle: string, relative: string): Promise<void> {
+    try {
+      await api.mkdir(join(handle, relative), { recursive: true });
+    } catch (error) {
+      if (error instanceof UnsafePathError || !errorMessage(error).includes("exists")) throw error;
+    }
+  }
+
   return {
-    readFile: (handle: string, relative: string) => api.readTextFile(join(handle, relative)),
-    writeFile: (handle: string, relative: string, text: string) => writeAbsoluteText(join(handle, relative), text),
-    readBinaryFile: (handle: string, relative: string) => api.readFile(join(handle, relative)),
-    writeBinaryFile: (handle: string, relative: string, data: Uint8Array) =>
+    readFile: async (handle: string, relative: string) => api.readTextFile(join(handle, relative)),
+    writeFile: async (handle: string, relative: string, text: string) => writeAbsoluteText(join(handle, relative), text),
+    readBinaryFile: async (handle: string, relative: string) => api.readFile(join(handle, relative)),
+    writeBinaryFile: async (handle: string, relative: string, data: Uint8Array) =>
       writeAbsoluteBinary(join(handle, relative), data),
-    fileExists: (handle: string, relative: string) => api.exists(join(handle, relative)),
-    ensureDirectory: (handle: string, relative: string) => api.mkdir(join(handle, relative), { recursive: true }),
+    fileExists: async (handle: string, relative: string) => api.exists(join(handle, relative)),
+    ensureDirectory,
     async listDirectory(handle: string, relative: string): Promise<string[]> {
       return (await readEntries(join(handle, relative))).filter((e) => !e.isDirectory).map((e) => e.name);
     },
@@ -154,8 +193,8 @@ export function createFileSystem(api: FsApi, random: () => number = Math.random)
       return (await readEntries(join(handle, relative))).filter((e) => e.isDirectory).map((e) => e.name);
     },
     deleteFile,
-    deleteDirectory: (handle: string, relative: string) => api.remove(join(handle, relative), { recursive: true }),
-    renameEntry: (handle: string, from: string, to: string) => api.rename(join(handle, from), join(handle, to)),
+    deleteDirectory: async (handle: string, relative: string) => api.remove(join(handle, relative), { recursive: true }),
+    renameEntry: async (handle: string, from: string, to: string) => api.rename(join(handle, from), join(handle, to)),
     async readProjectJson(handle: string): Promise<unknown> {
       return JSON.parse(await api.readTextFile(join(handle, PROJECT_FILE_NAME))) as unknown;
     },
@@ -165,6 +204,33 @@ export function createFileSystem(api: FsApi, random: () => number = Math.random)
     writeAbsoluteText,
     writeAbsoluteBinary,
     copyDirectoryRecursive,
+    async createProjectDirectory(path: string): Promise<string> {
+      const normalized = normalizePath(path);
+      try {
+        await api.mkdir(normalized, { recursive: true });
+      } catch (error) {
+        if (!errorMessage(error).includes("exists")) throw error;
+      }
+      return normalized;
+    },
+    /** Names of the entries of an absolute folder; a missing folder gives []. */
+    async listEntriesAbsolute(folder: string): Promise<string[]> {
+      return (await readEntries(normalizePath(folder))).map((e) => e.name);
+    },
+    /** Every file below the folder (absolute paths), skipping names that begin with ".". */
+    async listFilesRecursive(folder: string): Promise<string[]> {
+      const out: string[] = [];
+      const walk = async (dir: string) => {
+        for (const entry of await readEntries(dir)) {
+          if (entry.name.startsWith(".")) continue;
+          const path = `${dir}/${entry.name}`;
+          if (entry.isDirectory) await walk(path);
+          else out.push(path);
+        }
+      };
+      await walk(normalizePath(folder));
+      return out;
+    },
     async directoryExists(path: string): Promise<boolean> {
       try {
         return await api.exists(path);

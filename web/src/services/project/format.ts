@@ -23,7 +23,7 @@ export const isoNow = (date: Date = new Date()): string => date.toISOString();
 
 /** Lower-case ASCII slug; letters outside ASCII are dropped, not transliterated. */
 export function slugify(text: string): string {
-  return text
+  return String(text ?? "")
     .toLowerCase()
     .trim()
     .replace(/\s+/g, "-")

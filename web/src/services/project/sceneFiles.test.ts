@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 
 import { countWordsInHtml, normalizeSectionHtml, stripInlineStyles } from "./htmlText";
-import type { BodyCodec, ChapterRecord, SceneRecord } from "./records";
+import type { BodyCodec, ChapterRecord, SceneRecord } from "./manuscript";
 import {
   fileToScene,
   fileToSection,

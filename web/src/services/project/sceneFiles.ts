@@ -3,7 +3,7 @@ import { parse as parseYaml, stringify as stringifyYaml } from "yaml";
 
 import { countWordsInHtml } from "./htmlText";
 import { createId, isoNow } from "./format";
-import type { BodyCodec, ChapterMeta, ChapterRecord, SceneRecord, SectionCategory, SectionRecord } from "./records";
+import type { BodyCodec, ChapterMeta, SceneRecord, SectionCategory, SectionRecord } from "./manuscript";
 
 export interface ParsedChapterFile {
   frontmatter: Record<string, unknown>;
@@ -146,7 +146,7 @@ export function fileToScene(
     timelineType: strOrNull(h.timelineType),
     chapterSubtitle: strOrNull(h.chapterSubtitle),
     headerVisibility: isObject(h.headerVisibility) ? h.headerVisibility : null,
-    headerOrder: setOrNull(h.headerOrder),
+    headerOrder: Array.isArray(h.headerOrder) ? h.headerOrder : null,
     tensionLevel: typeof h.tensionLevel === "number" ? h.tensionLevel : null,
     narrativeBeats: arr(h.narrativeBeats),
     continuityFlags: arr(h.continuityFlags),
@@ -249,7 +249,7 @@ export function fileToSection(
 
 // ---- chapter metadata ----
 
-export function serializeChapterMeta(chapter: ChapterRecord): string {
+export function serializeChapterMeta(chapter: ChapterMeta): string {
   const c = chapter;
   const h: Header = {};
   h.id = c.id;

@@ -1,0 +1,132 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { useCloudSyncWarningStore } from "../../services/import/cloudSyncWarningStore";
+import { useEditorStore } from "../../stores/editorStore";
+import { CloudSyncWarningModalMount } from "./CloudSyncWarningModal";
+import { ImportModeModal } from "./ImportModeModal";
+import { type ImportSummary, ImportSummaryModal } from "./ImportSummaryModal";
+
+const folders = vi.hoisted(() => ({ last: "C:/Users/x/Documents/Books" as string | null }));
+vi.mock("../../stores/persistenceStore", () => ({
+  projectDirectories: {
+    getLastProjectDirectory: async () => folders.last,
+    openContainerDirectory: async () => "C:/Users/x/Other",
+  },
+}));
+
+afterEach(cleanup);
+
+const record = (wordCount: number) => ({ wordCount }) as never;
+const summary = (over: Partial<ImportSummary> = {}): ImportSummary => ({
+  parts: [],
+  chapters: [record(0), record(0), record(0)],
+  scenes: [record(1200), record(34)],
+  frontMatter: [record(10)],
+  backMatter: [],
+  warnings: [],
+  ...over,
+});
+
+const existing = (...paths: string[]) => async (p: string) => paths.includes(p);
+const none = existing();
+
+const nameField = () => screen.getByPlaceholderText("My Book Title") as HTMLInputElement;
+const createButton = () => screen.getByText("Create Project").closest("button")!;
+const typeName = (value: string) => fireEvent.change(nameField(), { target: { value } });
+
+describe("ImportSummaryModal", () => {
+  beforeEach(() => {
+    folders.last = "C:/Users/x/Documents/Books";
+    useEditorStore.setState({ projectLabels: null });
+  });
+
+  it("shows the counts it found and the path the project will get", async () => {
+    useEditorStore.setState({ projectLabels: { part: "", chapter: "Sequence", scene: "" } });
+    render(<ImportSummaryModal isOpen onClose={() => {}} onConfirm={async () => {}} result={summary()} directoryExists={none} />);
+    expect(screen.getByText(`${(1244).toLocaleString()} words detected`)).toBeTruthy();
+    expect(screen.getByText("3 Sequences")).toBeTruthy();
+    expect(screen.getByText("2 Scenes")).toBeTruthy();
+    expect(screen.getByText("1 Front Matter Artifacts")).toBeTruthy();
+    expect(screen.queryByText(/Parts$/)).toBeNull();
+    expect(screen.queryByText(/Back Matter/)).toBeNull();
+    await waitFor(() => expect(screen.getByText("Set project name to see path")).toBeTruthy());
+    typeName("My Book");
+    await waitFor(() => expect(screen.getByText("~/Documents/Books/my-book/")).toBeTruthy());
+    await waitFor(() => expect(createButton().disabled).toBe(false));
+  });
+
+  it.each([
+    [["one"], "1 Warning"],
+    [["one", "two"], "2 Warnings"],
+  ])("heads %j as %s", (warnings, heading) => {
+    render(<ImportSummaryModal isOpen onClose={() => {}} onConfirm={async () => {}} result={summary({ warnings })} directoryExists={none} />);
+    expect(screen.getByText(heading)).toBeTruthy();
+  });
+
+  it("explains an invalid name and an existing folder, and keeps creation off", async () => {
+    render(
+      <ImportSummaryModal isOpen onClose={() => {}} onConfirm={async () => {}} result={summary()} directoryExists={existing("C:/Users/x/Documents/Books/novel")} />,
+    );
+    await waitFor(() => expect(screen.getByText("Set project name to see path")).toBeTruthy());
+    typeName("!!!");
+    expect(screen.getByText("Project name must contain at least one letter or number.")).toBeTruthy();
+    expect(createButton().disabled).toBe(true);
+    typeName("Novel");
+    await waitFor(() => expect(screen.getByText("A folder with this name already exists at the selected location.")).toBeTruthy());
+    expect(createButton().disabled).toBe(true);
+    typeName("Novel Two");
+    await waitFor(() => expect(createButton().disabled).toBe(false));
+    expect(screen.queryByText(/already exists/)).toBeNull();
+  });
+
+  it("asks for a folder when none is remembered, and takes the browsed one", async () => {
+    folders.last = null;
+    render(<ImportSummaryModal isOpen onClose={() => {}} onConfirm={async () => {}} result={summary()} directoryExists={none} />);
+    await waitFor(() => expect(screen.getByText("Choose a folder to save the project")).toBeTruthy());
+    folders.last = "C:/Users/x/Documents/Books";
+    typeName("Novel");
+    await act(async () => fireEvent.click(screen.getByLabelText("Browse for folder")));
+    await waitFor(() => expect(screen.getByText("~/x/Other/novel/")).toBeTruthy());
+  });
+
+  it("creates with the trimmed name, then closes", async () => {
+    const onConfirm = vi.fn(async () => {});
+    const onClose = vi.fn();
+    render(
+      <ImportSummaryModal isOpen onClose={onClose} onConfirm={onConfirm} result={summary({ suggestedTitle: "  The Long Road " })} directoryExists={none} />,
+    );
+    await waitFor(() => expect(createButton().disabled).toBe(false));
+    fireEvent.keyDown(nameField(), { key: "Enter" });
+    fireEvent.submit(nameField().form!);
+    await waitFor(() => expect(onClose).toHaveBeenCalled());
+    expect(onConfirm).toHaveBeenCalledOnce();
+    expect(onConfirm).toHaveBeenCalledWith("The Long Road", "C:/Users/x/Documents/Books/the-long-road");
+  });
+});
+
+describe("ImportModeModal", () => {
+  it.each([
+    ["Import Folder", "folder", null, 0],
+    ["Select Files", "files", { chapters: [] }, 1],
+  ])("%s runs the %s import and closes only when something came back", async (button, mode, answer, closes) => {
+    const onSelect = vi.fn(async () => answer);
+    const onClose = vi.fn();
+    render(<ImportModeModal isOpen onClose={onClose} onSelect={onSelect} />);
+    await act(async () => fireEvent.click(screen.getByText(button)));
+    expect(onSelect).toHaveBeenCalledWith(mode);
+    expect(onClose).toHaveBeenCalledTimes(closes);
+  });
+});
+
+describe("CloudSyncWarningModalMount", () => {
+  it("names the service and snoozes the project for good", () => {
+    useEditorStore.setState({ cloudSyncWarningSnoozed: false, isDirty: false });
+    act(() => useCloudSyncWarningStore.getState().show("OneDrive"));
+    render(<CloudSyncWarningModalMount />);
+    expect(screen.getByText("OneDrive")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Don't warn again for this project" }));
+    expect(useEditorStore.getState()).toMatchObject({ cloudSyncWarningSnoozed: true, isDirty: true });
+    expect(useCloudSyncWarningStore.getState().isOpen).toBe(false);
+  });
+});

@@ -1,0 +1,91 @@
+// The new-project dialog: name, structure template and location of an empty project.
+import { FolderOpen } from "lucide-react";
+import { type FormEvent, useEffect, useRef, useState } from "react";
+
+import type { StructuralLabels } from "../../services/displayPreferences";
+import { GENRE_TEMPLATES } from "../settings/labels";
+import { Button } from "../ui/Button";
+import { Input } from "../ui/Input";
+import { Modal } from "../ui/Modal";
+import { isValidProjectName, shortenPath, useProjectLocation } from "./projectLocation";
+
+export interface NewProjectModalProps {
+  isOpen: boolean;
+  onClose: () => void;
+  onCreate: (title: string, projectPath: string, labels: StructuralLabels | null) => void | Promise<unknown>;
+}
+
+type TemplateId = (typeof GENRE_TEMPLATES)[number]["id"];
+
+export function NewProjectModal({ isOpen, onClose, onCreate }: NewProjectModalProps) {
+  const [name, setName] = useState("");
+  const [template, setTemplate] = useState<TemplateId | null>(null);
+  const location = useProjectLocation(name);
+  const field = useRef<HTMLInputElement>(null);
+  const { reset } = location;
+
+  useEffect(() => {
+    if (!isOpen) return;
+    setName("");
+    setTemplate(null);
+    void reset();
+    const timer = setTimeout(() => field.current?.focus(), 50);
+    return () => clearTimeout(timer);
+  }, [isOpen, reset]);
+
+  const valid = isValidProjectName(name);
+  const chosen = GENRE_TEMPLATES.find((t) => t.id === template) ?? null;
+  const canCreate = valid && !!location.container && !!location.projectPath && !location.folderExists && !location.checking;
+
+  const submit = (event?: FormEvent) => {
+    event?.preventDefault();
+    if (!canCreate) return;
+    const labels = chosen ? { part: chosen.part, chapter: chosen.chapter, scene: chosen.scene } : null;
+    const path = location.projectPath;
+    onClose();
+    void onCreate(name.trim(), path, labels);
+  };
+
+  return (
+    <Modal isOpen={isOpen} onClose={onClose} maxWidth="32rem" labelledBy="new-project-title">
+      <form className="ui-dialog-body new-project" onSubmit={submit} aria-label="New Project">
+        <h2 id="new-project-title" className="ui-dialog-title">New Project</h2>
+        <label className="settings-field">
+          <span className="settings-label">Project title</span>
+          <Input ref={field} aria-label="Project title" placeholder="My Book Title" value={name} onChange={(e) => setName(e.target.value)} />
+        </label>
+        <div className="settings-field">
+          <span className="settings-label">Structure template</span>
+          <div className="settings-row template-choices">
+            <Button type="button" variant="toggle" active={template === null} onClick={() => setTemplate(null)}>Default</Button>
+            {GENRE_TEMPLATES.map((t) => (
+              <Button key={t.id} type="button" variant="toggle" active={template === t.id} onClick={() => setTemplate(t.id)}>
+                {t.name}
+              </Button>
+            ))}
+          </div>
+          {chosen && <p className="settings-help">{`${chosen.part} / ${chosen.chapter} / ${chosen.scene}`}</p>}
+        </div>
+        {name.trim() !== "" && !valid && <p className="settings-warning">Project name must contain at least one letter or number.</p>}
+        <div className="settings-field">
+          <span className="settings-label">Project Location</span>
+          <div className="settings-row">
+            <div className="project-location" title={location.projectPath || location.container}>
+              {location.projectPath ? `${shortenPath(location.projectPath)}/` : "Set project name to see path"}
+            </div>
+            <Button type="button" variant="secondary" title="Browse for folder" aria-label="Browse for folder" onClick={() => void location.browse()}>
+              <FolderOpen size={14} />
+            </Button>
+          </div>
+          {location.folderExists && !location.checking && (
+            <p className="settings-warning">A folder with this name already exists at the selected location.</p>
+          )}
+        </div>
+        <div className="ui-dialog-buttons">
+          <Button type="button" variant="secondary" onClick={onClose}>Cancel</Button>
+          <Button type="submit" variant="primary" intent="lookatme" disabled={!canCreate}>Create</Button>
+        </div>
+      </form>
+    </Modal>
+  );
+}

@@ -1,0 +1,75 @@
+// Where a new project goes: the container folder, the slug of its name and whether a
+// folder of that name is already there. Shared by the new-project and import dialogs.
+import { useCallback, useEffect, useRef, useState } from "react";
+
+import { fileSystem } from "../../services/project/fileSystem";
+import { slugify } from "../../services/project/format";
+import { projectDirectories } from "../../stores/persistenceStore";
+
+/** A name holds at least one ASCII letter or digit. */
+export const isValidProjectName = (name: string): boolean => /[A-Za-z0-9]/.test(name.trim());
+
+export const projectPathOf = (container: string, name: string): string => {
+  const slug = slugify(name);
+  return container && slug ? `${container}/${slug}` : "";
+};
+
+/** More than three segments: "~/" and the last three. */
+export function shortenPath(path: string): string {
+  const segments = path.split("/").filter(Boolean);
+  return segments.length > 3 ? `~/${segments.slice(-3).join("/")}` : path;
+}
+
+export interface ProjectLocation {
+  container: string;
+  setContainer(folder: string): void;
+  projectPath: string;
+  folderExists: boolean;
+  checking: boolean;
+  browse(): Promise<void>;
+  /** Fills the container from the last project folder. */
+  reset(): Promise<void>;
+}
+
+export function useProjectLocation(name: string, exists: (path: string) => Promise<boolean> = (p) => fileSystem.directoryExists(p)): ProjectLocation {
+  const [container, setContainer] = useState("");
+  const [folderExists, setFolderExists] = useState(false);
+  const [checking, setChecking] = useState(false);
+  const projectPath = projectPathOf(container, name);
+  const latest = useRef(projectPath);
+  latest.current = projectPath;
+
+  useEffect(() => {
+    if (!projectPath) {
+      setFolderExists(false);
+      setChecking(false);
+      return;
+    }
+    setChecking(true);
+    let stale = false;
+    exists(projectPath).then(
+      (found) => {
+        if (stale || latest.current !== projectPath) return;
+        setFolderExists(found);
+        setChecking(false);
+      },
+      () => {
+        if (!stale) setChecking(false);
+      },
+    );
+    return () => {
+      stale = true;
+    };
+  }, [projectPath, exists]);
+
+  const browse = useCallback(async () => {
+    const folder = await projectDirectories.openContainerDirectory();
+    if (folder !== null) setContainer(folder);
+  }, []);
+  const reset = useCallback(async () => {
+    setFolderExists(false);
+    setContainer("");
+    setContainer((await projectDirectories.getLastProjectDirectory()) ?? "");
+  }, []);
+  return { container, setContainer, projectPath, folderExists, checking, browse, reset };
+}

@@ -1,0 +1,190 @@
+// Reading the chosen manuscript files: Markdown and text as they are, Word and EPUB
+// converted to Markdown.
+import JSZip from "jszip";
+import mammoth from "mammoth";
+import TurndownService from "turndown";
+
+import * as platformFs from "../../platform/fs";
+
+export interface IngestedFile {
+  path: string;
+  filename: string;
+  extension: string;
+  content: string;
+  warnings: string[];
+}
+
+/** The file reads ingest needs; tests pass their own. */
+export interface IngestFs {
+  readTextFile(path: string): Promise<string>;
+  readFile(path: string): Promise<Uint8Array>;
+}
+
+// ---- HTML → Markdown ----
+
+function createConverter(sceneBreakRule: boolean): TurndownService {
+  const service = new TurndownService({
+    headingStyle: "atx",
+    hr: "---",
+    bulletListMarker: "-",
+    codeBlockStyle: "fenced",
+    emDelimiter: "*",
+    strongDelimiter: "**",
+  });
+  service.remove(["script", "style"]);
+  if (sceneBreakRule) service.addRule("sceneBreak", { filter: "hr", replacement: () => "\n\n---\n\n" });
+  return service;
+}
+
+let docxConverter: TurndownService | null = null;
+let epubConverter: TurndownService | null = null;
+
+// ---- Word ----
+
+const STYLE_GROUPS: [string[], string][] = [
+  [["Chapter Title", "Chapter Heading", "Chapter Number"], "h1:fresh"],
+  [["Scene Heading", "Scene Title"], "h2:fresh"],
+  [["Part Title", "Part Heading"], "h1:fresh"],
+  [["Scene Break", "Separator", "Section Break"], "p.scene-break:fresh"],
+  [["Block Text", "Block Quote", "Letter", "Diary", "Excerpt", "Epigraph"], "blockquote:fresh > p:fresh"],
+  [["Centered"], "p.centered:fresh"],
+  [["Section Title", "Section Heading"], "h2:fresh"],
+  [["Subsection Title", "Subsection Heading"], "h3:fresh"],
+  [["Callout", "Sidebar", "Note", "Tip", "Warning", "Important", "Pull Quote", "Abstract"], "blockquote:fresh > p:fresh"],
+  [["Body Text", "Body Text 2", "Body Text 3", "Caption", "Figure"], "p:fresh"],
+  [["Subtitle"], "h2:fresh"],
+  [["Book Title", "Title"], "h1:fresh"],
+];
+
+/** The paragraph-style map handed to the Word reader. */
+export const DOCX_STYLE_MAP: string[] = STYLE_GROUPS.flatMap(([names, target]) =>
+  names.map((name) => `p[style-name='${name}'] => ${target}`),
+);
+
+export interface ReaderMessage {
+  type: string;
+  message: string;
+}
+
+/** Reader warnings as import warnings: unknown paragraph styles named, run styles dropped, once each. */
+export function extractDocxWarnings(messages: readonly ReaderMessage[]): string[] {
+  const out: string[] = [];
+  for (const m of messages) {
+    if (m.type !== "warning") continue;
+    let text: string | null;
+    const paragraph = /Unrecogni[sz]ed paragraph style: '([^']*)'/i.exec(m.message);
+    if (paragraph) text = `DOCX: Unrecognized paragraph style "${paragraph[1]}" was imported as plain text.`;
+    else if (/Unrecogni[sz]ed run style/i.test(m.message)) text = null;
+    else text = `DOCX: ${m.message}`;
+    if (text !== null && !out.includes(text)) out.push(text);
+  }
+  return out;
+}
+
+const BREAK_PARAGRAPH =
+  /<p[^>]*>(?:<[^>]+>)*\s*(?:\*\s*\*\s*\*|\*{3,}|#\s*#\s*#|#{3,}|~{3,}|-{3,}|—{3,}|⁂|§)\s*(?:<\/[^>]+>)*<\/p>/gi;
+const SCENE_BREAK_CLASS = /<p\b[^>]*\bclass="[^"]*\bscene-break\b[^"]*"[^>]*>[\s\S]*?<\/p>/gi;
+const CENTERED_MARK = /<p\b[^>]*\bclass="[^"]*\bcentered\b[^"]*"[^>]*>(?:\s|<[^>]+>)*[*#~—–-](?:\s|<[^>]+>)*<\/p>/gi;
+
+/** Paragraphs that only mark a scene break become thematic breaks. */
+export const normalizeDocxSceneBreaks = (html: string): string =>
+  html.replace(BREAK_PARAGRAPH, "<hr>").replace(SCENE_BREAK_CLASS, "<hr>").replace(CENTERED_MARK, "<hr>");
+
+const arrayBufferOf = (bytes: Uint8Array): ArrayBuffer =>
+  bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
+
+export async function convertDocxToMarkdown(bytes: Uint8Array): Promise<{ markdown: string; warnings: string[] }> {
+  // The browser build of the reader takes `arrayBuffer`, its Node build (tests) `buffer`.
+  const input = { arrayBuffer: arrayBufferOf(bytes), buffer: bytes } as unknown as { arrayBuffer: ArrayBuffer };
+  const result = await mammoth.convertToHtml(input, { styleMap: DOCX_STYLE_MAP });
+  docxConverter ??= createConverter(true);
+  const html = normalizeDocxSceneBreaks(result.value);
+  return { markdown: docxConverter.turndown(html), warnings: extractDocxWarnings(result.messages) };
+}
+
+// ---- EPUB ----
+
+const PAGE_EXTENSIONS = new Set(["xhtml", "html", "htm", "xml"]);
+
+function attributeOf(element: Element, name: string): string | null {
+  return element.getAttribute(name);
+}
+
+function elementsNamed(doc: Document, local: string): Element[] {
+  // Package documents use a default namespace, some with a prefix; match the local name.
+  return Array.from(doc.getElementsByTagName("*")).filter((e) => (e.localName || e.nodeName).replace(/^.*:/, "") === local);
+}
+
+/** The book's pages in reading order as Markdown, joined by blank lines. */
+export async function convertEpubToMarkdown(bytes: Uint8Array): Promise<string> {
+  const zip = await JSZip.loadAsync(bytes);
+  const container = await zip.file("META-INF/container.xml")?.async("string");
+  if (container == null) throw new Error("Invalid EPUB: missing META-INF/container.xml");
+  const opfPath = /\bfull-path\s*=\s*["']([^"']*)["']/.exec(container)?.[1];
+  if (!opfPath) throw new Error("Invalid EPUB: cannot find OPF path in container.xml");
+  const folder = opfPath.includes("/") ? opfPath.slice(0, opfPath.lastIndexOf("/") + 1) : "";
+  const opf = await zip.file(opfPath)?.async("string");
+  if (opf == null) throw new Error(`Invalid EPUB: missing OPF file at ${opfPath}`);
+
+  const doc = new DOMParser().parseFromString(opf, "application/xml");
+  const manifest = new Map<string, string>();
+  for (const item of elementsNamed(doc, "item")) {
+    const id = attributeOf(item, "id");
+    const href = attributeOf(item, "href");
+    if (id !== null && href !== null && !manifest.has(id)) manifest.set(id, href);
+  }
+  const spine = elementsNamed(doc, "itemref")
+    .map((e) => attributeOf(e, "idref"))
+    .filter((id): id is string => id !== null);
+
+  epubConverter ??= createConverter(false);
+  const pieces: string[] = [];
+  for (const idref of spine) {
+    const href = manifest.get(idref);
+    if (href === undefined) continue;
+    const ext = href.includes(".") ? href.slice(href.lastIndexOf(".") + 1).toLowerCase() : "";
+    if (!PAGE_EXTENSIONS.has(ext)) continue;
+    const page = await zip.file(folder + href)?.async("string");
+    if (page == null) continue;
+    const body = /<body\b[^>]*>([\s\S]*?)<\/body>/i.exec(page)?.[1] ?? page;
+    if (/<nav\b[^>]*\bepub:type\s*=\s*["']toc["']/i.test(body)) continue;
+    const markdown = epubConverter.turndown(body);
+    if (markdown.trim() !== "") pieces.push(markdown);
+  }
+  return pieces.join("\n\n");
+}
+
+// ---- files ----
+
+export function fileParts(path: string): { filename: string; extension: string } {
+  const filename = path.slice(path.lastIndexOf("/") + 1);
+  const extension = filename.slice(filename.lastIndexOf(".") + 1).toLowerCase();
+  return { filename, extension };
+}
+
+const defaultFs: IngestFs = { readTextFile: platformFs.readTextFile, readFile: platformFs.readFile };
+
+/** Reads every file in order; the first unreadable, unconvertible or empty file fails the whole call. */
+export async function ingestFiles(filePaths: readonly string[], fs: IngestFs = defaultFs): Promise<IngestedFile[]> {
+  const files: IngestedFile[] = [];
+  for (const path of filePaths) {
+    const { filename, extension } = fileParts(path);
+    let content: string;
+    let warnings: string[] = [];
+    let converted = false;
+    if (extension === "docx") {
+      const out = await convertDocxToMarkdown(await fs.readFile(path));
+      content = out.markdown;
+      warnings = out.warnings;
+      converted = true;
+    } else if (extension === "epub") {
+      content = await convertEpubToMarkdown(await fs.readFile(path));
+      converted = true;
+    } else {
+      content = await fs.readTextFile(path);
+    }
+    if (!content || content.trim() === "") throw new Error(`File is empty: ${filename}`);
+    files.push({ path, filename, extension: converted ? "md" : extension, content, warnings });
+  }
+  return files;
+}

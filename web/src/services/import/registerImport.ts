@@ -1,0 +1,42 @@
+// Hands import, archive restore, the cloud-sync folder check and the sample project to the
+// project store. Called once at start-up.
+import { trackEvent } from "../../analytics/events";
+import { useEditorStore } from "../../stores/editorStore";
+import { useOnboardingStore } from "../../stores/onboardingStore";
+import { projectDirectories, registerProjectHooks, usePersistenceStore } from "../../stores/persistenceStore";
+import { restoreProjectArchive } from "../archive/projectArchive";
+import { fileSystem } from "../project/fileSystem";
+import { checkCloudSyncFolder } from "./cloudSyncWarningStore";
+import { importManuscriptFiles } from "./importService";
+import { loadSampleProjectWith } from "./sampleProject";
+
+/** The check after a project was opened, created or imported; runs in the background. */
+export function startCloudSyncCheck(handle: string): void {
+  void checkCloudSyncFolder(handle, {
+    isSnoozed: () => useEditorStore.getState().cloudSyncWarningSnoozed === true,
+    currentHandle: () => usePersistenceStore.getState().projectHandle,
+  });
+}
+
+export const loadSampleProject = (): Promise<boolean> =>
+  loadSampleProjectWith({
+    openContainerDirectory: () => projectDirectories.openContainerDirectory(),
+    directoryExists: (path) => fileSystem.directoryExists(path),
+    createProjectFromImport: (result, title, path) => usePersistenceStore.getState().createProjectFromImport(result, title, path),
+    lastError: () => usePersistenceStore.getState().saveError,
+    trackEvent: (name, properties) => trackEvent(name, properties),
+    completeOnboarding() {
+      const onboarding = useOnboardingStore.getState();
+      onboarding.completeCheckpoint("manuscriptImported");
+      onboarding.dismissOnboarding();
+    },
+  });
+
+export function registerImportHooks(): void {
+  registerProjectHooks({
+    importFiles: (paths) => importManuscriptFiles(paths),
+    restoreArchive: () => restoreProjectArchive(),
+    checkCloudSyncFolder: startCloudSyncCheck,
+    loadSampleProject,
+  });
+}

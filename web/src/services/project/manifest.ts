@@ -1,0 +1,254 @@
+// project.json ⇄ editor state: the manifest built for a save and the fields handed to the
+// editor store when a project is read.
+import type { EditorState, HeaderField, ProjectLoadData } from "../../stores/editorStore";
+import { MARKETING_FIELDS } from "../../stores/editorStore";
+
+import {
+  type BodyEntry,
+  type ChapterEntry,
+  DEFAULT_AUTO_BACKUP,
+  PROJECT_FORMAT_VERSION,
+  type PartEntry,
+  type ProjectJson,
+  type ProjectSettings,
+  type SceneEntry,
+  type SectionEntry,
+  chapterFolderName,
+  isoNow,
+  sceneFileName,
+  sectionFileName,
+  slugify,
+} from "./format";
+import type { ChapterRecord, PartRecord, SceneRecord, SectionRecord } from "./manuscript";
+import { byOrder } from "./manuscript";
+
+/** Settings that live in other stores, read when the manifest is built. */
+export interface ManifestExtras {
+  activeTemplateId?: string | null;
+  styleOverrides?: Record<string, unknown> | null;
+  notebookFolders?: unknown[] | null;
+  plotGrid?: { plotlines: unknown[]; beats: unknown[] } | null;
+  writingGoals?: unknown;
+}
+
+/** Entries of files that could not be read: kept in the manifest so a save never drops them. */
+export interface UnreadEntries {
+  /** By chapter identifier: the scene entries and their positions in `children`. */
+  scenes: Map<string, { entry: SceneEntry; index: number }[]>;
+  frontMatter: { entry: SectionEntry; index: number }[];
+  backMatter: { entry: SectionEntry; index: number }[];
+}
+
+export const noUnreadEntries = (): UnreadEntries => ({ scenes: new Map(), frontMatter: [], backMatter: [] });
+
+type ManifestState = Pick<
+  EditorState,
+  | "projectId" | "projectTitle" | "projectSubtitle" | "projectAuthor" | "projectGenre" | "parts" | "chapters" | "scenes"
+  | "frontMatter" | "backMatter" | "aiMode" | "projectVoiceMetadata" | "projectInsightsSummaries"
+  | "projectContinuityVerification" | "skipAnalysisCostConfirm" | "proofreadDisabledCategories" | "epubCoverSaved"
+  | "spellCheckEnabled" | "continuousScrollEnabled" | "sceneMarkersEnabled" | "trimSize" | "facingPages"
+  | "sceneHeaderOrder" | "sceneHeaderVisibility" | "showSceneNumbers" | "sidebarWidth" | "sidebarCollapsed"
+  | "collapsedPartIds" | "expandedNavGroup" | "typewriterScrolling" | "focusHighlight" | "activeView"
+  | "activeChapterId" | "activeSceneId" | "projectLabels" | "customOrnaments" | "autoBackup" | "cloudSync"
+  | "cloudSyncWarningSnoozed" | (typeof MARKETING_FIELDS)[number]
+>;
+
+const isSet = (v: unknown): boolean =>
+  !(v === undefined || v === null || v === "" || v === 0 || v === false || (Array.isArray(v) && v.length === 0));
+
+function withInserted<T>(list: T[], extra: { entry: T; index: number }[] | undefined): T[] {
+  if (!extra || extra.length === 0) return list;
+  const out = [...list];
+  for (const { entry, index } of [...extra].sort((a, b) => a.index - b.index)) out.splice(Math.min(index, out.length), 0, entry);
+  return out;
+}
+
+function chapterEntry(chapter: ChapterRecord, scenes: SceneRecord[], unread: UnreadEntries): ChapterEntry {
+  const seen = new Set<string>();
+  const children: SceneEntry[] = [];
+  for (const scene of scenes.filter((s) => s.chapterId === chapter.id).sort(byOrder)) {
+    if (seen.has(scene.id)) continue;
+    seen.add(scene.id);
+    children.push({ type: "scene", id: scene.id, file: scene._filename ?? sceneFileName(scene.order, scene.title) });
+  }
+  return {
+    type: "chapter",
+    id: chapter.id,
+    dir: chapter._dirname ?? chapterFolderName(chapter.title, chapter.chapterType, new Set()),
+    children: withInserted(children, unread.scenes.get(chapter.id)),
+  };
+}
+
+function partEntry(part: PartRecord, children: ChapterEntry[]): PartEntry {
+  return { type: "part", id: part.id, title: part.title, createdAt: part.createdAt, modifiedAt: part.modifiedAt, children };
+}
+
+/** The body of the manifest: parts at the place of their first chapter, empty parts last. */
+export function buildBody(parts: PartRecord[], chapters: ChapterRecord[], scenes: SceneRecord[], unread = noUnreadEntries()): BodyEntry[] {
+  const body: BodyEntry[] = [];
+  if (parts.length === 0) {
+    for (const chapter of chapters) body.push(chapterEntry(chapter, scenes, unread));
+  } else {
+    const placed = new Set<string>();
+    for (const chapter of chapters) {
+      const part = chapter.partId ? parts.find((p) => p.id === chapter.partId) : undefined;
+      if (!part) body.push(chapterEntry(chapter, scenes, unread));
+      else if (!placed.has(part.id)) {
+        placed.add(part.id);
+        const own = chapters.filter((c) => c.partId === part.id).map((c) => chapterEntry(c, scenes, unread));
+        body.push(partEntry(part, own));
+      }
+    }
+    for (const part of parts) if (!placed.has(part.id)) body.push(partEntry(part, []));
+  }
+  const unassigned = scenes.filter((s) => s.chapterId === null).sort(byOrder);
+  if (unassigned.length > 0) {
+    body.push({
+      type: "_unassigned",
+      children: unassigned.map((s) => ({ type: "scene", id: s.id, file: s._filename ?? `${slugify(s.title) || "untitled"}.md` })),
+    });
+  }
+  return body;
+}
+
+export const sectionEntries = (sections: SectionRecord[], unread: { entry: SectionEntry; index: number }[] = []): SectionEntry[] =>
+  withInserted(
+    [...sections].sort(byOrder).map((s) => ({ type: s.type, id: s.id, file: s._filename ?? sectionFileName(s.order, s.type) })),
+    unread,
+  );
+
+function aiSettings(s: ManifestState): ProjectSettings["ai"] {
+  const ai: Record<string, unknown> = { mode: s.aiMode || "passive" };
+  const put = (key: string, value: unknown, when = isSet(value)) => {
+    if (when) ai[key] = value;
+  };
+  put("voice", s.projectVoiceMetadata);
+  put("insightsSummaries", s.projectInsightsSummaries);
+  put("continuityVerification", s.projectContinuityVerification);
+  put("skipCostConfirm", true, s.skipAnalysisCostConfirm === true);
+  put("proofreadDisabledCategories", s.proofreadDisabledCategories);
+  put("blurbs", s.blurbs);
+  put("blurbAnalysis", s.blurbAnalysis);
+  put("coverBrief", s.coverBrief);
+  put("coverConcepts", s.coverConcepts);
+  put("approvedCoverId", s.approvedCoverId);
+  put("coverOverlaySettings", s.coverOverlaySettings);
+  put("epubCoverSaved", true, s.epubCoverSaved === true);
+  for (const key of ["backCoverOverlaySettings", "backCoverBackground", "backCoverImage", "spineOverlaySettings", "spineBackground", "spineDimensions"] as const)
+    put(key, s[key]);
+  return ai as ProjectSettings["ai"];
+}
+
+function settingsOf(s: ManifestState, extras: ManifestExtras): ProjectSettings {
+  const out: ProjectSettings = { ai: aiSettings(s) };
+  const put = (key: string, value: unknown, when: boolean) => {
+    if (when) out[key] = value;
+  };
+  put("spellCheckEnabled", false, s.spellCheckEnabled === false);
+  put("continuousScrollEnabled", false, s.continuousScrollEnabled === false);
+  put("sceneMarkersEnabled", false, s.sceneMarkersEnabled === false);
+  out.trimSize = s.trimSize || "5.5x8.5";
+  put("facingPages", true, s.facingPages === true);
+  put("sceneHeaderOrder", s.sceneHeaderOrder, isSet(s.sceneHeaderOrder));
+  put("sceneHeaderVisibility", s.sceneHeaderVisibility, isSet(s.sceneHeaderVisibility));
+  put("showSceneNumbers", true, s.showSceneNumbers === true);
+  put("sidebarWidth", s.sidebarWidth, typeof s.sidebarWidth === "number" && s.sidebarWidth !== 400);
+  put("sidebarCollapsed", true, s.sidebarCollapsed === true);
+  put("collapsedPartIds", [...s.collapsedPartIds], s.collapsedPartIds.size > 0);
+  put("expandedNavGroup", s.expandedNavGroup, s.expandedNavGroup !== "body");
+  put("typewriterScrolling", true, s.typewriterScrolling === true);
+  put("focusHighlight", s.focusHighlight, s.focusHighlight !== "off" && isSet(s.focusHighlight));
+  put("activeView", s.activeView, isSet(s.activeView) && s.activeView !== "write");
+  put("activeChapterId", s.activeChapterId, isSet(s.activeChapterId));
+  put("activeSceneId", s.activeSceneId, isSet(s.activeSceneId));
+  put("labels", s.projectLabels, isSet(s.projectLabels));
+  put("activeTemplateId", extras.activeTemplateId, isSet(extras.activeTemplateId));
+  put("styleOverrides", extras.styleOverrides, !!extras.styleOverrides && Object.keys(extras.styleOverrides).length > 0);
+  put("customOrnaments", s.customOrnaments, isSet(s.customOrnaments));
+  put("notebookFolders", extras.notebookFolders, isSet(extras.notebookFolders));
+  put("plotGrid", extras.plotGrid, !!extras.plotGrid && (extras.plotGrid.plotlines.length > 0 || extras.plotGrid.beats.length > 0));
+  put("writingGoals", extras.writingGoals, isSet(extras.writingGoals));
+  put("autoBackup", s.autoBackup, isSet(s.autoBackup));
+  out.cloudSync = s.cloudSync !== false;
+  put("cloudSyncWarningSnoozed", true, s.cloudSyncWarningSnoozed === true);
+  return out;
+}
+
+/** The manifest of the editor state as it is now. */
+export function buildProjectJson(s: ManifestState, extras: ManifestExtras = {}, unread = noUnreadEntries()): ProjectJson {
+  return {
+    id: s.projectId || "project-1",
+    title: s.projectTitle,
+    subtitle: s.projectSubtitle ?? null,
+    author: s.projectAuthor ?? null,
+    genre: s.projectGenre ?? null,
+    modified: isoNow(),
+    version: PROJECT_FORMAT_VERSION,
+    settings: settingsOf(s, extras),
+    structure: {
+      frontMatter: sectionEntries(s.frontMatter, unread.frontMatter),
+      body: buildBody(s.parts, s.chapters, s.scenes, unread),
+      backMatter: sectionEntries(s.backMatter, unread.backMatter),
+    },
+  };
+}
+
+const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+
+/** Older ornaments carried a `category`; it becomes the first tag. */
+export function migrateCustomOrnament(entry: unknown): unknown {
+  if (!isObject(entry) || !("category" in entry)) return entry;
+  const { category, ...rest } = entry;
+  const tags = Array.isArray(rest.tags) ? [...(rest.tags as unknown[])] : [];
+  if (category !== undefined && category !== null && !tags.includes(category)) tags.unshift(category);
+  return { ...rest, tags };
+}
+
+/** The editor store's fields from a parsed manifest and the records read for it. */
+export function projectJsonToLoadData(
+  project: Record<string, unknown>,
+  records: Pick<ProjectLoadData, "parts" | "chapters" | "scenes" | "frontMatter" | "backMatter">,
+): ProjectLoadData {
+  const s = isObject(project.settings) ? project.settings : {};
+  const ai = isObject(s.ai) ? s.ai : {};
+  const text = (v: unknown) => (typeof v === "string" ? v : null);
+  const marketing = Object.fromEntries(MARKETING_FIELDS.map((f) => [f, ai[f] ?? null]));
+  return {
+    projectId: text(project.id),
+    projectTitle: text(project.title),
+    projectSubtitle: text(project.subtitle),
+    projectAuthor: text(project.author),
+    projectGenre: text(project.genre),
+    trimSize: text(s.trimSize),
+    facingPages: s.facingPages === true,
+    showSceneNumbers: s.showSceneNumbers === true,
+    sidebarCollapsed: s.sidebarCollapsed === true,
+    typewriterScrolling: s.typewriterScrolling === true,
+    cloudSyncWarningSnoozed: s.cloudSyncWarningSnoozed === true,
+    ...records,
+    parts: records.parts && records.parts.length > 0 ? records.parts : null,
+    sceneHeaderOrder: Array.isArray(s.sceneHeaderOrder) ? (s.sceneHeaderOrder as HeaderField[]) : null,
+    sceneHeaderVisibility: isObject(s.sceneHeaderVisibility) ? (s.sceneHeaderVisibility as Record<HeaderField, boolean>) : null,
+    sidebarWidth: typeof s.sidebarWidth === "number" ? s.sidebarWidth : null,
+    collapsedPartIds: new Set(Array.isArray(s.collapsedPartIds) ? (s.collapsedPartIds as string[]) : []),
+    expandedNavGroup: "expandedNavGroup" in s ? (text(s.expandedNavGroup) ?? null) : "body",
+    focusHighlight: s.focusHighlight === "paragraph" || s.focusHighlight === "sentence" ? s.focusHighlight : "off",
+    savedActiveView: text(s.activeView),
+    savedActiveChapterId: text(s.activeChapterId),
+    savedActiveSceneId: text(s.activeSceneId),
+    projectLabels: isObject(s.labels) ? (s.labels as unknown as ProjectLoadData["projectLabels"]) : null,
+    customOrnaments: (Array.isArray(s.customOrnaments) ? s.customOrnaments : []).map(migrateCustomOrnament),
+    projectVoiceMetadata: ai.voice ?? null,
+    projectInsightsSummaries: ai.insightsSummaries ?? null,
+    projectContinuityVerification: ai.continuityVerification ?? null,
+    skipAnalysisCostConfirm: ai.skipCostConfirm === true,
+    epubCoverSaved: ai.epubCoverSaved === true,
+    proofreadDisabledCategories: Array.isArray(ai.proofreadDisabledCategories) ? (ai.proofreadDisabledCategories as string[]) : [],
+    spellCheckEnabled: s.spellCheckEnabled !== false,
+    continuousScrollEnabled: s.continuousScrollEnabled !== false,
+    sceneMarkersEnabled: s.sceneMarkersEnabled !== false,
+    ...marketing,
+    autoBackup: isObject(s.autoBackup) ? (s.autoBackup as unknown as ProjectLoadData["autoBackup"]) : { ...DEFAULT_AUTO_BACKUP },
+    cloudSync: s.cloudSync === undefined || s.cloudSync === null ? true : s.cloudSync !== false,
+  };
+}

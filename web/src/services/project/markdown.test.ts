@@ -1,0 +1,66 @@
+import { describe, expect, it } from "vitest";
+
+import { htmlToMarkdown, markdownToHtml, sanitizeHtml } from "./markdown";
+import { createSceneRecord } from "./manuscript";
+import { fileToScene, parseChapterFile, serializeSceneFile } from "./sceneFiles";
+import { markdownCodec } from "./markdown";
+
+const roundTrip = (html: string) => markdownToHtml(htmlToMarkdown(html));
+
+describe("scene HTML through Markdown and back", () => {
+  it.each([
+    ["emphasis and strong", "<p>She <em>ran</em> and <strong>ran</strong>.</p>"],
+    ["blank paragraphs between text", "<p>One</p><p></p><p></p><p>Two</p>"],
+    ["centred paragraph", '<p style="text-align: center">The End</p>'],
+    ["right-aligned heading", '<h2 style="text-align: right">Coda</h2>'],
+    ["block ornament", '<div class="ornament-block" data-ornament-id="fleuron-3" data-ornament-size="1.5" data-ornament-align="left"></div><p>After</p>'],
+    ["inline ornament keeps the blanks around it", '<p>a <span class="ornament-inline" data-ornament-id="star" data-ornament-size="1"></span> b</p>'],
+    ["comment anchor", '<p>x <span class="comment-highlight" data-comment-id="c-1">noted <em>here</em></span> y</p>'],
+    ["underline and strike", "<p><u>under</u> and <s>struck</s></p>"],
+    ["font-family span", '<p><span data-font-family="Georgia" style="font-family: Georgia">g</span></p>'],
+    ["resized image", '<img src="assets/images/a.png" data-width-percent="50" style="width: 50%"><p>x</p>'],
+    ["scene break", "<p>Before</p><hr><p>After</p>"],
+    ["text that reads as markup", "<p>1 &lt;b&gt; &amp;copy; *not* _em_ # no</p>"],
+    ["lists and quotes", "<ul><li><p>one</p></li><li><p>two</p></li></ul><blockquote><p>q</p></blockquote>"],
+  ])("%s", (_name, html) => {
+    expect(roundTrip(html)).toBe(html);
+  });
+
+  it("a left-aligned paragraph loses only its style", () => {
+    expect(roundTrip('<p style="text-align: left">Plain</p>')).toBe("<p>Plain</p>");
+  });
+
+  it("an empty document has an empty body", () => {
+    expect(htmlToMarkdown("<p></p>")).toBe("");
+    expect(markdownToHtml("")).toBe("");
+  });
+
+  // The removal of scripts and handlers is checked in the real web view (tests/e2e): the
+  // test DOM here does not run the sanitiser's node walk faithfully.
+  it("keeps the editor's attributes when sanitising", () => {
+    const html = '<a href="https://x.test" target="_blank" rel="noopener noreferrer nofollow">l</a>';
+    expect(sanitizeHtml(html)).toBe(html);
+  });
+});
+
+describe("scene file", () => {
+  it('is "---", the header, "---", a blank line, the body and a newline, and reads back', () => {
+    const scene = createSceneRecord({
+      id: "s1",
+      chapterId: "c1",
+      title: "Dawn",
+      content: '<p>Light <em>came</em>.</p><hr><div class="ornament-block" data-ornament-id="o" data-ornament-size="1"></div>',
+      wordCount: 2,
+    });
+    const text = serializeSceneFile(scene, markdownCodec);
+    expect(text).toMatch(/^---\nid: s1\ntitle: Dawn\n[\s\S]*\n---\n\nLight \*came\*\.\n\n---\n\n<div class="ornament-block"[^\n]*><\/div>\n$/);
+    const back = fileToScene(parseChapterFile(text), "001--dawn.md", "c1", 0, markdownCodec);
+    expect(back.content).toBe(scene.content);
+    expect(back.title).toBe("Dawn");
+  });
+
+  it("an empty scene ends with the closing line and two line feeds", () => {
+    const text = serializeSceneFile(createSceneRecord({ id: "s", content: "<p></p>" }), markdownCodec);
+    expect(text.endsWith("---\n\n\n")).toBe(true);
+  });
+});

@@ -1,0 +1,119 @@
+// Editor HTML ⇄ Markdown for scene and section bodies. What Markdown cannot express
+// (alignment, ornaments, font spans, comment anchors, underline, strike, resized images,
+// blank paragraphs) is kept as raw HTML, which the Markdown reader passes back through.
+// HTML read back from files is sanitised before it reaches the page.
+import DOMPurify from "dompurify";
+import { Marked } from "marked";
+import TurndownService from "turndown";
+
+import type { BodyCodec } from "./manuscript";
+
+type TNode = TurndownService.Node;
+
+const classes = (node: TNode): string[] => ((node as HTMLElement).getAttribute?.("class") ?? "").split(/\s+/);
+const hasClass = (node: TNode, name: string) => classes(node).includes(name);
+const attr = (node: TNode, name: string) => (node as HTMLElement).getAttribute?.(name) ?? null;
+const outer = (node: TNode) => (node as HTMLElement).outerHTML;
+const asBlock = (node: TNode) => `\n\n${outer(node)}\n\n`;
+
+const ALIGNED = /text-align\s*:\s*(center|right)/i;
+const BLOCK_NAMES = new Set([
+  "ADDRESS", "ARTICLE", "ASIDE", "BLOCKQUOTE", "BODY", "CANVAS", "CENTER", "DD", "DIR", "DIV", "DL", "DT",
+  "FIELDSET", "FIGCAPTION", "FIGURE", "FOOTER", "FORM", "FRAMESET", "H1", "H2", "H3", "H4", "H5", "H6",
+  "HEADER", "HGROUP", "HR", "HTML", "LI", "MAIN", "MENU", "NAV", "NOSCRIPT", "OL", "OUTPUT", "P", "PRE",
+  "SECTION", "TABLE", "TBODY", "TD", "TFOOT", "TH", "THEAD", "TR", "UL",
+]);
+
+function blankReplacement(_content: string, node: TNode): string {
+  if (node.nodeName === "P") {
+    return /text-align/i.test(attr(node, "style") ?? "") ? asBlock(node) : "\n\n<p></p>\n\n";
+  }
+  if (hasClass(node, "ornament-block")) return asBlock(node);
+  if (hasClass(node, "ornament-inline")) return outer(node);
+  return BLOCK_NAMES.has(node.nodeName) ? "\n\n" : "";
+}
+
+function createTurndown(): TurndownService {
+  const service = new TurndownService({
+    headingStyle: "atx",
+    hr: "---",
+    bulletListMarker: "-",
+    codeBlockStyle: "fenced",
+    emDelimiter: "*",
+    strongDelimiter: "**",
+    blankReplacement,
+  });
+  service.remove(["script", "style"]);
+  // Text that would read as HTML or a character reference is escaped too.
+  const standardEscape = service.escape.bind(service);
+  service.escape = (text: string) => standardEscape(text).replace(/[<&]/g, (c) => `\\${c}`);
+
+  // Later rules are tried first, so they are added in order of rising precedence.
+  service.addRule("sceneBreak", { filter: "hr", replacement: () => "\n\n---\n\n" });
+  service.addRule("alignedBlock", {
+    filter: (node) => /^(P|H[1-6])$/.test(node.nodeName) && ALIGNED.test(attr(node, "style") ?? ""),
+    replacement: (_c, node) => asBlock(node),
+  });
+  service.addRule("ornamentBlock", {
+    filter: (node) => node.nodeName === "DIV" && hasClass(node, "ornament-block"),
+    replacement: (_c, node) => asBlock(node),
+  });
+  service.addRule("ornamentInline", {
+    filter: (node) => node.nodeName === "SPAN" && hasClass(node, "ornament-inline"),
+    replacement: (_c, node) => outer(node),
+  });
+  service.addRule("fontFamily", {
+    filter: (node) => node.nodeName === "SPAN" && attr(node, "data-font-family") !== null,
+    replacement: (_c, node) => outer(node),
+  });
+  service.addRule("inlineKept", {
+    filter: (node) =>
+      (node.nodeName === "SPAN" && attr(node, "data-comment-id") !== null) || node.nodeName === "U" || node.nodeName === "S",
+    replacement: (_c, node) => outer(node),
+  });
+  service.addRule("resizedImage", {
+    filter: (node) => node.nodeName === "IMG" && attr(node, "data-width-percent") !== null,
+    replacement: (_c, node) => asBlock(node),
+  });
+  return service;
+}
+
+let turndown: TurndownService | null = null;
+
+// Inline ornaments are empty atoms; the converter's white-space collapsing would eat the
+// blank after one, so each stands in the text as a private-use token until the end.
+const TOKEN = /\uE000(\d+)\uE001/g;
+
+export function htmlToMarkdown(html: string): string {
+  if (!html || html === "<p></p>") return "";
+  turndown ??= createTurndown();
+  const template = document.createElement("template");
+  template.innerHTML = html;
+  const kept: string[] = [];
+  for (const span of template.content.querySelectorAll("span.ornament-inline")) {
+    kept.push(span.outerHTML);
+    span.replaceWith(document.createTextNode(`\uE000${kept.length - 1}\uE001`));
+  }
+  const markdown = turndown.turndown(template.content as unknown as HTMLElement).trim();
+  return kept.length === 0 ? markdown : markdown.replace(TOKEN, (_m, i: string) => kept[Number(i)] ?? "");
+}
+
+const marked = new Marked({ gfm: true, breaks: false, async: false });
+
+let purifier: ReturnType<typeof DOMPurify> | null = null;
+
+/** Removes scripts, event handlers and unsafe addresses; keeps the editor's classes, styles and data attributes. */
+export function sanitizeHtml(html: string): string {
+  purifier ??= typeof DOMPurify.sanitize === "function" ? DOMPurify : DOMPurify(window);
+  // The leading blank keeps the first element intact under DOM implementations whose
+  // node iteration skips it; it is removed again afterwards.
+  return purifier.sanitize(` ${html}`, { ADD_ATTR: ["target"], ALLOW_DATA_ATTR: true }).replace(/^ /, "");
+}
+
+export function markdownToHtml(markdown: string): string {
+  if (!markdown) return "";
+  const html = (marked.parse(markdown) as string).trim().replace(/>\n+</g, "><");
+  return sanitizeHtml(html);
+}
+
+export const markdownCodec: BodyCodec = { htmlToMarkdown, markdownToHtml };
