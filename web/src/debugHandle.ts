@@ -3,7 +3,9 @@ import { useCloseConfirmStore } from "./stores/closeConfirmStore";
 import { useEditorStore } from "./stores/editorStore";
 import { useNavigationStore } from "./stores/navigationStore";
 import { useOnboardingStore } from "./stores/onboardingStore";
+import { useOrnamentStore } from "./stores/ornamentStore";
 import { usePersistenceStore } from "./stores/persistenceStore";
+import { useStyleStore } from "./stores/styleStore";
 import { useToastStore } from "./stores/toastStore";
 import { useUpdateStore } from "./stores/updateStore";
 
@@ -15,6 +17,8 @@ const stores = {
   closeConfirm: useCloseConfirmStore,
   toasts: useToastStore,
   update: useUpdateStore,
+  style: useStyleStore,
+  ornaments: useOrnamentStore,
 };
 
 declare global {

@@ -8,11 +8,13 @@ import { createRoot } from "react-dom/client";
 import { WrappedApp } from "./App";
 import { exposeStores } from "./debugHandle";
 import { registerImportHooks } from "./services/import/registerImport";
+import { registerDesignStores } from "./services/project/registerDesignStores";
 import { startPage } from "./startup";
 import "./styles.css";
 
 startPage();
 registerImportHooks();
+registerDesignStores();
 exposeStores();
 
 const root = document.getElementById("root");

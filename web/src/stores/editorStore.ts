@@ -22,7 +22,6 @@ import {
   initializeActiveRailItemAsync,
   initializeEditorWidthAsync,
   loadGlobalLabels,
-  loadGlobalOrnaments,
   loadHiddenToolbarButtons,
   saveActiveRailItem,
   saveEditorWidth,
@@ -96,7 +95,6 @@ interface EditorData {
   projectGenre: string | null;
   projectLabels: StructuralLabels | null;
   globalLabels: StructuralLabels | null;
-  globalOrnaments: unknown[];
   parts: Part[];
   chapters: Chapter[];
   scenes: Scene[];
@@ -142,8 +140,6 @@ interface EditorData {
   collapsedPartIds: Set<string>;
   expandedNavGroup: string | null;
   savedActiveView: string | null;
-  customOrnaments: unknown[];
-  customOrnamentsDirty: boolean;
   cloudSyncWarningSnoozed: boolean;
   epubCoverSaved: boolean;
   projectVoiceMetadata: unknown;
@@ -284,7 +280,6 @@ export interface ManuscriptActions {
   setSceneFilename(id: string, filename: string): void;
   setSectionFilename(id: string, filename: string): void;
   setChapterDirname(id: string, dirname: string): void;
-  markCustomOrnamentsClean(): void;
   loadProject(data: ProjectLoadData): void;
   reset(): void;
   getScenesByChapter(chapterId: string | null): SceneRecord[];
@@ -388,8 +383,6 @@ function projectDefaults() {
     collapsedPartIds: new Set<string>(),
     expandedNavGroup: "body" as string | null,
     savedActiveView: null as string | null,
-    customOrnaments: [] as unknown[],
-    customOrnamentsDirty: false,
     cloudSyncWarningSnoozed: false,
     epubCoverSaved: false,
     projectVoiceMetadata: null as unknown,
@@ -846,7 +839,6 @@ function manuscriptActions(set: Setter, get: Getter): ManuscriptActions {
     setChapterDirname(id, dirname) {
       set((s) => ({ chapters: s.chapters.map((c) => (c.id === id && c._dirname !== dirname ? { ...c, _dirname: dirname } : c)) }));
     },
-    markCustomOrnamentsClean: () => set({ customOrnamentsDirty: false }),
 
     loadProject(data) {
       const defaults = projectDefaults();
@@ -894,7 +886,6 @@ function manuscriptActions(set: Setter, get: Getter): ManuscriptActions {
         expandedNavGroup: data.expandedNavGroup === undefined ? "body" : data.expandedNavGroup,
         savedActiveView: data.savedActiveView ?? null,
         projectLabels: orDefault(data.projectLabels, null),
-        customOrnaments: orDefault(data.customOrnaments, []),
         projectVoiceMetadata: orDefault(data.projectVoiceMetadata, null),
         projectInsightsSummaries: orDefault(data.projectInsightsSummaries, null),
         projectContinuityVerification: orDefault(data.projectContinuityVerification, null),
@@ -963,7 +954,6 @@ export const useEditorStore = create<EditorState>()((set, get) => {
   return {
     ...projectDefaults(),
     globalLabels: null,
-    globalOrnaments: [],
     activeView: "write",
     activeRailItem: "write",
     drawerOpen: true,
@@ -1111,9 +1101,6 @@ function loadPreferences() {
   });
   initializeMeasurementSystemAsync().then((system) => store.getState().setMeasurementSystem(system));
   loadGlobalLabels().then((labels) => store.setState({ globalLabels: labels }));
-  loadGlobalOrnaments().then((ornaments) => {
-    if (ornaments && ornaments.length > 0) store.setState({ globalOrnaments: ornaments });
-  });
   initializeActiveRailItemAsync().then((item) => {
     if (item) store.setState({ activeRailItem: item });
   });

@@ -113,3 +113,13 @@ export const useRewriteStore = create<{ requestLineEdit(sceneId: string): void }
 
 /** Other kinds of records with unsaved changes (styles, notebook, chat); filled by their stores. */
 export const useOtherDirtyStore = create<{ dirtyKinds: Set<string> }>()(() => ({ dirtyKinds: new Set() }));
+
+/** Keeps one kind of unsaved work in the close guard's set in step with `dirty`. */
+export function setDirtyKind(kind: string, dirty: boolean): void {
+  const { dirtyKinds } = useOtherDirtyStore.getState();
+  if (dirty === dirtyKinds.has(kind)) return;
+  const next = new Set(dirtyKinds);
+  if (dirty) next.add(kind);
+  else next.delete(kind);
+  useOtherDirtyStore.setState({ dirtyKinds: next });
+}

@@ -1,7 +1,8 @@
 // The project's and the global ornaments for the user interface, with the actions the picker and
 // the panels call. The project store hands over the stored list when a project opens
 // (`loadProjectOrnaments`), writes `customOrnaments` into "project.json" while
-// `customOrnamentsDirty` is set and then calls `markCustomOrnamentsClean` with the revision it wrote.
+// `customOrnamentsDirty` is set and then calls `markCustomOrnamentsClean` with the revision it wrote
+// (see services/project/registerDesignStores).
 import { create } from "zustand";
 import type { OrnamentDefinition } from "@proselane/shared/models/ornamentLibrary.js";
 import * as platform from "../platform";
@@ -9,6 +10,7 @@ import { fileSystem } from "../services/project/fileSystem";
 import { type GlobalOrnamentLibrary, globalOrnamentLibrary } from "../services/ornaments/globalOrnaments";
 import { PROJECT_ORNAMENT_DIR, fileExtension, isSafeProjectOrnamentPath, ornamentFileName } from "../services/ornaments/ornamentPaths";
 import { imageOrnamentRecord, normalizeStoredOrnaments, randomOrnamentId } from "../services/ornaments/projectOrnaments";
+import { setDirtyKind } from "./frameStubs";
 import { usePersistenceStore } from "./persistenceStore";
 
 export interface OrnamentStoreDeps {
@@ -152,3 +154,6 @@ export const useOrnamentStore = createOrnamentStore({
   library: globalOrnamentLibrary,
   randomId: () => randomOrnamentId(8),
 }, platform.isInShell());
+
+// Unsaved custom ornaments count as unsaved changes for the close guard.
+useOrnamentStore.subscribe((state) => setDirtyKind("ornaments", state.customOrnamentsDirty));

@@ -1,7 +1,7 @@
 // The book design of the open project: templates, the active template, the author's sparse
 // overrides per template and target, and the marks that tell the project store what to write.
 import { create } from "zustand";
-import { useOtherDirtyStore } from "./frameStubs";
+import { setDirtyKind } from "./frameStubs";
 import {
   STYLE_GROUP_FIELDS,
   STYLE_GROUP_NAMES,
@@ -243,12 +243,4 @@ export const useStyleStore = create<StyleState>()((set, get) => {
 });
 
 // Unsaved templates and overrides count as unsaved changes for the close guard.
-useStyleStore.subscribe((state) => {
-  const dirty = state.dirtyTemplateIds.size > 0 || state.overridesDirty;
-  const { dirtyKinds } = useOtherDirtyStore.getState();
-  if (dirty === dirtyKinds.has("styles")) return;
-  const next = new Set(dirtyKinds);
-  if (dirty) next.add("styles");
-  else next.delete("styles");
-  useOtherDirtyStore.setState({ dirtyKinds: next });
-});
+useStyleStore.subscribe((state) => setDirtyKind("styles", state.dirtyTemplateIds.size > 0 || state.overridesDirty));

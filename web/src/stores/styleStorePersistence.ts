@@ -3,8 +3,8 @@
 // project.json. Nothing here touches the disk.
 //
 // Opening a project:   list "styles/", read every "*.json", then
-//                      `loadProjectStyles(files, settings.activeTemplateId, settings.styleOverrides)`
-//                      and report its `failures` to the user.
+//                      `loadProjectStyles(files, settings.activeTemplateId, settings.styleOverrides, unread)`
+//                      (`unread`: the files that could not be read) and report its `failures`.
 // Saving templates:    for each entry of `pendingTemplateWrites()`: write `text` to
 //                      "styles/" + `fileName`, remove "styles/" + `staleFileName` when given
 //                      (ignore a failure), then `markTemplateWritten(entry)`.
@@ -130,9 +130,10 @@ export function loadProjectStyles(
   files: StyleFile[] | null | undefined,
   activeTemplateId: unknown,
   styleOverrides: unknown,
+  unreadFiles: StyleLoadFailure[] = [],
 ): { failures: StyleLoadFailure[] } {
   const templates: StyleTemplate[] = [];
-  const failures: StyleLoadFailure[] = [];
+  const failures: StyleLoadFailure[] = [...unreadFiles];
   for (const file of files ?? []) {
     if (!file.name.endsWith(".json")) continue;
     const parsed = parseStyleTemplateFile(file.text, file.name);

@@ -7,15 +7,14 @@ import type { OrnamentDefinition } from "@proselane/shared/models/ornamentLibrar
 import { type StyleOrnament, resolveStyleOrnament } from "@proselane/shared/models/styleOrnamentRef.js";
 import { type InlineStyle, resolvedToInlineStyle } from "../../services/export/styleCss";
 import { sanitizeHtml } from "../../services/project/markdown";
-import { useEditorStore } from "../../stores/editorStore";
+import { useOrnamentStore } from "../../stores/ornamentStore";
 import { OrnamentDisplay, TitleWithOrnaments } from "../ornaments/OrnamentRenderer";
 import { Button } from "../ui/Button";
 import { inlineHeading } from "./headingText";
 
 /** The project's own ornaments, as the style model reads them. */
 export function useCustomOrnaments(): StyleOrnament[] {
-  const list = useEditorStore((s) => (s as { customOrnaments?: unknown }).customOrnaments);
-  return Array.isArray(list) ? (list as StyleOrnament[]) : [];
+  return useOrnamentStore((s) => s.customOrnaments) as StyleOrnament[];
 }
 
 /** Markup from project data, cleaned of scripts and event handlers before it enters the page. */

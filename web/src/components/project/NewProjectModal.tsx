@@ -1,5 +1,4 @@
 // The new-project dialog: name, structure template and location of an empty project.
-import { FolderOpen } from "lucide-react";
 import { type FormEvent, useEffect, useRef, useState } from "react";
 
 import type { StructuralLabels } from "../../services/displayPreferences";
@@ -7,7 +6,8 @@ import { GENRE_TEMPLATES } from "../settings/labels";
 import { Button } from "../ui/Button";
 import { Input } from "../ui/Input";
 import { Modal } from "../ui/Modal";
-import { isValidProjectName, shortenPath, useProjectLocation } from "./projectLocation";
+import { ProjectLocationField } from "../import/ProjectLocationField";
+import { isValidProjectName, useProjectLocation } from "./projectLocation";
 
 export interface NewProjectModalProps {
   isOpen: boolean;
@@ -67,20 +67,7 @@ export function NewProjectModal({ isOpen, onClose, onCreate }: NewProjectModalPr
           {chosen && <p className="settings-help">{`${chosen.part} / ${chosen.chapter} / ${chosen.scene}`}</p>}
         </div>
         {name.trim() !== "" && !valid && <p className="settings-warning">Project name must contain at least one letter or number.</p>}
-        <div className="settings-field">
-          <span className="settings-label">Project Location</span>
-          <div className="settings-row">
-            <div className="project-location" title={location.projectPath || location.container}>
-              {location.projectPath ? `${shortenPath(location.projectPath)}/` : "Set project name to see path"}
-            </div>
-            <Button type="button" variant="secondary" title="Browse for folder" aria-label="Browse for folder" onClick={() => void location.browse()}>
-              <FolderOpen size={14} />
-            </Button>
-          </div>
-          {location.folderExists && !location.checking && (
-            <p className="settings-warning">A folder with this name already exists at the selected location.</p>
-          )}
-        </div>
+        <ProjectLocationField location={location} noContainerText="Set project name to see path" />
         <div className="ui-dialog-buttons">
           <Button type="button" variant="secondary" onClick={onClose}>Cancel</Button>
           <Button type="submit" variant="primary" intent="lookatme" disabled={!canCreate}>Create</Button>

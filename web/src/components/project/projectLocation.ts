@@ -31,7 +31,10 @@ export interface ProjectLocation {
   reset(): Promise<void>;
 }
 
-export function useProjectLocation(name: string, exists: (path: string) => Promise<boolean> = (p) => fileSystem.directoryExists(p)): ProjectLocation {
+// One function for every render, so the folder check runs only when the path changes.
+const directoryExists = (path: string): Promise<boolean> => fileSystem.directoryExists(path);
+
+export function useProjectLocation(name: string, exists: (path: string) => Promise<boolean> = directoryExists): ProjectLocation {
   const [container, setContainer] = useState("");
   const [folderExists, setFolderExists] = useState(false);
   const [checking, setChecking] = useState(false);

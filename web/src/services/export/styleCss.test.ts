@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { createStyleTemplate } from "@proselane/shared/models/styleTemplate.js";
 import type { StyleOrnament } from "@proselane/shared/models/styleOrnamentRef.js";
-import { useEditorStore } from "../../stores/editorStore";
+import { useOrnamentStore } from "../../stores/ornamentStore";
 import { useStyleStore } from "../../stores/styleStore";
 import {
   generateCornerOrnamentHtml,
@@ -30,9 +30,9 @@ function ruleOf(css: string, selector: string): string | undefined {
 
 beforeEach(() => {
   store().clearTemplates();
-  useEditorStore.setState({ customOrnaments: ORNAMENTS } as never);
+  useOrnamentStore.setState({ customOrnaments: ORNAMENTS } as never);
 });
-afterEach(() => useEditorStore.setState({ customOrnaments: [] } as never));
+afterEach(() => useOrnamentStore.setState({ customOrnaments: [] }));
 
 describe("declarations", () => {
   it("writes the fields in order with the fallback chain, and paragraph spacing as a second margin-bottom", () => {

@@ -28,7 +28,7 @@ import {
   ornamentDisplayText,
   resolveStyleOrnament,
 } from "@proselane/shared/models/styleOrnamentRef.js";
-import { useEditorStore } from "../../stores/editorStore";
+import { useOrnamentStore } from "../../stores/ornamentStore";
 import { useStyleStore } from "../../stores/styleStore";
 
 export { applyOpeningSceneToHtml } from "@proselane/shared/models/styleOpeningScene.js";
@@ -272,8 +272,7 @@ interface SheetContext {
 }
 
 function customOrnaments(): StyleOrnament[] {
-  const list = (useEditorStore.getState() as { customOrnaments?: unknown }).customOrnaments;
-  return Array.isArray(list) ? (list as StyleOrnament[]) : [];
+  return useOrnamentStore.getState().customOrnaments as StyleOrnament[];
 }
 
 function currentContext(exportTarget: ExportTarget): SheetContext {

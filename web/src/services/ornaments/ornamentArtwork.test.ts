@@ -27,7 +27,8 @@ function pngHasInk(png: Buffer): boolean {
 }
 const files = catalogue.map((entry) => ({ id: entry.id, svg: renderOrnamentSvg(entry) }));
 
-describe("catalogue artwork", () => {
+// Each check reads all 4,163 drawings; a loaded machine needs more than the default time.
+describe("catalogue artwork", { timeout: 120_000 }, () => {
   it("is the same on every run", () => {
     const again = catalogue.slice(0, 200).map((entry) => renderOrnamentSvg(entry));
     expect(again).toEqual(files.slice(0, 200).map((f) => f.svg));

@@ -29,6 +29,7 @@ export interface ManifestExtras {
   notebookFolders?: unknown[] | null;
   plotGrid?: { plotlines: unknown[]; beats: unknown[] } | null;
   writingGoals?: unknown;
+  customOrnaments?: unknown[] | null;
 }
 
 /** Entries of files that could not be read: kept in the manifest so a save never drops them. */
@@ -49,7 +50,7 @@ type ManifestState = Pick<
   | "spellCheckEnabled" | "continuousScrollEnabled" | "sceneMarkersEnabled" | "trimSize" | "facingPages"
   | "sceneHeaderOrder" | "sceneHeaderVisibility" | "showSceneNumbers" | "sidebarWidth" | "sidebarCollapsed"
   | "collapsedPartIds" | "expandedNavGroup" | "typewriterScrolling" | "focusHighlight" | "activeView"
-  | "activeChapterId" | "activeSceneId" | "projectLabels" | "customOrnaments" | "autoBackup" | "cloudSync"
+  | "activeChapterId" | "activeSceneId" | "projectLabels" | "autoBackup" | "cloudSync"
   | "cloudSyncWarningSnoozed" | (typeof MARKETING_FIELDS)[number]
 >;
 
@@ -164,7 +165,7 @@ function settingsOf(s: ManifestState, extras: ManifestExtras): ProjectSettings {
   put("labels", s.projectLabels, isSet(s.projectLabels));
   put("activeTemplateId", extras.activeTemplateId, isSet(extras.activeTemplateId));
   put("styleOverrides", extras.styleOverrides, !!extras.styleOverrides && Object.keys(extras.styleOverrides).length > 0);
-  put("customOrnaments", s.customOrnaments, isSet(s.customOrnaments));
+  put("customOrnaments", extras.customOrnaments, isSet(extras.customOrnaments));
   put("notebookFolders", extras.notebookFolders, isSet(extras.notebookFolders));
   put("plotGrid", extras.plotGrid, !!extras.plotGrid && (extras.plotGrid.plotlines.length > 0 || extras.plotGrid.beats.length > 0));
   put("writingGoals", extras.writingGoals, isSet(extras.writingGoals));

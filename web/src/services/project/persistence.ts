@@ -82,6 +82,22 @@ export interface ImportResult {
 
 export type ImportMode = "files" | "folder";
 
+/** Project-relative reads for stores that keep their own files in the project folder. */
+export interface ProjectFileReader {
+  listFiles(folder: string): Promise<string[]>;
+  readText(path: string): Promise<string>;
+}
+
+/**
+ * A file another store keeps in the project folder. With `text` it is written atomically,
+ * without it removed (a missing file counts as removed); `done` runs once that succeeded.
+ */
+export interface ProjectFileChange {
+  path: string;
+  text?: string;
+  done?(): void;
+}
+
 /** Work of other features that the project store starts, stops or asks at the right moments. */
 export interface ProjectHooks {
   /** Reads or parses the chosen manuscript files into one merged result. */
@@ -103,6 +119,12 @@ export interface ProjectHooks {
   markProjectSettingsClean?(): void;
   projectSettingsDirty?(): boolean;
   clearProjectStores?(): void;
+  /** Reads the files other stores keep in the project folder, after project.json was read. */
+  loadProjectFiles?(files: ProjectFileReader, settings: Record<string, unknown>): Promise<void>;
+  /** Files to write or remove; every save does them inside its transaction, before project.json. */
+  pendingProjectFiles?(): ProjectFileChange[];
+  /** project.json was written with what `manifestExtras` returned last. */
+  manifestWritten?(): void;
   /** Series: the shared records are added after a book of a series has loaded. */
   onProjectLoaded?(handle: string): Promise<void>;
   reportError?(error: unknown, context: Record<string, unknown>): void;
@@ -571,8 +593,31 @@ export function createPersistenceStore(env: ProjectEnv) {
       const manifest = buildProjectJson(state(), hooks.manifestExtras?.() ?? {}, unread);
       await fs.writeProjectJson(project, manifest);
       rememberManifest(manifest);
+      hooks.manifestWritten?.();
       await afterWrite();
     }
+
+    /** The other stores' own files; a failed removal is left for the next save. */
+    async function writeProjectFiles(project: string): Promise<void> {
+      for (const change of hooks.pendingProjectFiles?.() ?? []) {
+        if (change.text !== undefined) {
+          await fs.writeFile(project, change.path, change.text);
+          await afterWrite();
+        } else {
+          try {
+            await fs.deleteFile(project, change.path);
+          } catch (error) {
+            if (!isMissingError(error)) {
+              console.warn(`Failed to remove ${change.path}:`, error);
+              continue;
+            }
+          }
+        }
+        change.done?.();
+      }
+    }
+
+    const otherStoresDirty = () => !!hooks.projectSettingsDirty?.() || (hooks.pendingProjectFiles?.().length ?? 0) > 0;
 
     type Taken = {
       scene: Map<string, number>;
@@ -630,8 +675,8 @@ export function createPersistenceStore(env: ProjectEnv) {
           await inTransaction(project, "saveProject", async () => {
             const written = await writeManuscript(false);
             await records.saveDirtyRecords(project);
+            await writeProjectFiles(project);
             hooks.markProjectSettingsClean?.();
-            editor.getState().markCustomOrnamentsClean();
             await finishManuscript(project, written.touched, written.section.size > 0);
             editor.getState().markAllClean(written);
           });
@@ -650,12 +695,13 @@ export function createPersistenceStore(env: ProjectEnv) {
       const project = handle();
       if (!project) return;
       const s = state();
-      if (!s.isDirty && !s.navDirty && !anyDirtySet(s)) return;
+      if (!s.isDirty && !s.navDirty && !anyDirtySet(s) && !otherStoresDirty()) return;
       return serial(async () => {
         set({ isSaving: true, saveError: null });
         try {
           await inTransaction(project, "saveDirty", async () => {
             const written = await writeManuscript(true);
+            await writeProjectFiles(project);
             await finishManuscript(project, written.touched, written.section.size > 0);
           });
           const after = state();
@@ -825,6 +871,13 @@ export function createPersistenceStore(env: ProjectEnv) {
         hooks.setSpellCheckEnabled?.(state().spellCheckEnabled);
         const settings = (json.settings && typeof json.settings === "object" ? json.settings : {}) as Record<string, unknown>;
         hooks.loadProjectSettings?.(settings, state().getTotalWordCount());
+        if (hooks.loadProjectFiles) {
+          const files: ProjectFileReader = {
+            listFiles: (folder) => fs.listDirectory(project, folder),
+            readText: (path) => fs.readFile(project, path),
+          };
+          await timed("loadProjectFiles", () => hooks.loadProjectFiles!(files, settings));
+        }
         const title = state().projectTitle;
         await timed("updateRecentProjectTitle", () => dirs.updateRecentProjectTitle(project, title));
         set({ lastSavedAt: isoNow() });
@@ -885,7 +938,7 @@ export function createPersistenceStore(env: ProjectEnv) {
     function hasUnsavedChanges(): boolean {
       const s = state();
       return (
-        s.isDirty || s.navDirty || anyDirtySet(s) || s.customOrnamentsDirty || records.hasUnsaved() || !!hooks.projectSettingsDirty?.()
+        s.isDirty || s.navDirty || anyDirtySet(s) || records.hasUnsaved() || otherStoresDirty()
       );
     }
 

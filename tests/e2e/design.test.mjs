@@ -1,0 +1,50 @@
+// Book design in the real window: a style change is saved with the project and is there
+// again after a restart.
+import { after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { launch, makeSandbox } from './lib/app.mjs';
+
+let app;
+after(async () => { await app?.close(); });
+
+const sandbox = makeSandbox('design');
+const container = path.join(sandbox.dir, 'books');
+mkdirSync(container, { recursive: true });
+const projectDir = path.join(container, 'harbour');
+
+// Runs an async function of the page's stores and gives back its value.
+async function inPage(a, body) {
+  const r = await a.run(
+    `const done = arguments[arguments.length - 1];
+     (${body})(window.__proselane).then((value) => done({ value }), (e) => done({ failure: String(e && e.message || e) }));`,
+  );
+  if (r.failure) throw new Error(r.failure);
+  return r.value;
+}
+
+test('a paragraph font size survives a save and a restart', async () => {
+  app = await launch('design', {}, { sandbox });
+  await app.waitForText('Welcome to Proselane', 'h1');
+  const created = await inPage(app, `async (s) => s.persistence.getState().createProject('Harbour', ${JSON.stringify(projectDir)})`);
+  assert.equal(created, true);
+  await inPage(app, `async (s) => {
+    s.style.getState().setOverride('paragraph', 'typography', 'fontSize', '13pt');
+    await s.persistence.getState().saveProject();
+    s.onboarding.getState().dismissOnboarding();
+  }`);
+  const json = JSON.parse(readFileSync(path.join(projectDir, 'project.json'), 'utf8'));
+  // Overrides are kept per template.
+  assert.equal(json.settings.styleOverrides['builtin-classic'].paragraph.typography.fontSize, '13pt');
+  await app.quit();
+
+  app = await launch('design', {}, { sandbox });
+  await app.waitForText('Harbour', '.recent-project-title');
+  await app.client.executeScript(`document.querySelector('.recent-project-open').click()`, []);
+  await app.waitFor(`return window.__proselane.persistence.getState().projectHandle === ${JSON.stringify(projectDir)}`);
+  const size = await app.waitFor(`const s = window.__proselane.style.getState();
+    const v = s.resolveValue('paragraph', 'typography', 'fontSize');
+    return v === '13pt' ? v : null;`);
+  assert.equal(size, '13pt');
+});
