@@ -8,6 +8,7 @@
 #include "library/foundations/args_type.hpp"
 #include "library/foundations/def_placeholder.hpp"
 #include "library/foundations/def_scope.hpp"
+#include "library/foundations/element_embed.hpp"
 #include "library/foundations/function.hpp"
 #include "library/foundations/native_bytes.hpp"
 #include "library/foundations/native_calc.hpp"
@@ -422,6 +423,7 @@ static void install_library_definitions() {
   install_native_bytes();
   install_native_time();
   install_native_decimal();
+  install_element_embed_root();
 }
 
 StandardLibrary build_library_scope(const LibrarySettings& settings) {
