@@ -5,29 +5,13 @@ import { type ResolvedStyle, getStyleTargetForSection } from "@proselane/shared/
 import { resolvedToInlineStyle } from "../../services/export/styleCss";
 import { sanitizeHtml } from "../../services/project/markdown";
 import { useEditorStore } from "../../stores/editorStore";
+import { SECTION_TYPE_LABELS } from "../../services/project/sceneFiles";
 import { useStyleStore } from "../../stores/styleStore";
 import { CornerOverlay, useCustomOrnaments } from "./previewParts";
 import "./design.css";
 
-const SECTION_LABELS: Record<string, string> = {
-  "title-page": "Title Page",
-  copyright: "Copyright",
-  dedication: "Dedication",
-  epigraph: "Epigraph",
-  preface: "Preface",
-  foreword: "Foreword",
-  acknowledgments: "Acknowledgments",
-  "table-of-contents": "Table of Contents",
-  afterword: "Afterword",
-  "about-author": "About the Author",
-  notes: "Notes",
-  bibliography: "Bibliography",
-  appendices: "Appendices",
-  "authors-note": "Author's Note",
-};
-
 export function sectionLabel(type: string): string {
-  return SECTION_LABELS[type] ?? type.split("-").map((word) => (word ? word[0]!.toUpperCase() + word.slice(1) : word)).join(" ");
+  return SECTION_TYPE_LABELS[type] ?? type.split("-").map((word) => (word ? word[0]!.toUpperCase() + word.slice(1) : word)).join(" ");
 }
 
 export type TitlePageRole = "title" | "subtitle" | "byline" | "author";
