@@ -61,10 +61,16 @@ DiagnosticList hinted_error_at(Span span, const HintedMessage& m) {
   return list;
 }
 
-OpResult<ScriptValue> array_sum(Array a, std::optional<ScriptValue> dflt, DeprecationSink& sink) {
+namespace {
+
+// Folds the items with `combine` from the first on; an empty array gives the default or
+// `empty_message`.
+template <class Combine>
+OpResult<ScriptValue> fold_items(Array a, std::optional<ScriptValue> dflt, const char* empty_message,
+                                 Combine combine) {
   if (a.empty()) {
     if (dflt) return std::move(*dflt);
-    return msg("cannot calculate sum of empty array with no default");
+    return msg(empty_message);
   }
   std::optional<ScriptValue> acc;
   std::optional<HintedMessage> failure;
@@ -73,7 +79,7 @@ OpResult<ScriptValue> array_sum(Array a, std::optional<ScriptValue> dflt, Deprec
       acc = std::move(item);
       return true;
     }
-    auto r = add_values(std::move(*acc), std::move(item), sink);
+    auto r = combine(std::move(*acc), std::move(item));
     if (!r) {
       failure = std::move(r.error());
       return false;
@@ -85,28 +91,16 @@ OpResult<ScriptValue> array_sum(Array a, std::optional<ScriptValue> dflt, Deprec
   return std::move(*acc);
 }
 
+}  // namespace
+
+OpResult<ScriptValue> array_sum(Array a, std::optional<ScriptValue> dflt, DeprecationSink& sink) {
+  return fold_items(std::move(a), std::move(dflt), "cannot calculate sum of empty array with no default",
+                    [&](ScriptValue x, ScriptValue y) { return add_values(std::move(x), std::move(y), sink); });
+}
+
 OpResult<ScriptValue> array_product(Array a, std::optional<ScriptValue> dflt) {
-  if (a.empty()) {
-    if (dflt) return std::move(*dflt);
-    return msg("cannot calculate product of empty array with no default");
-  }
-  std::optional<ScriptValue> acc;
-  std::optional<HintedMessage> failure;
-  consume(a, [&](ScriptValue item) {
-    if (!acc) {
-      acc = std::move(item);
-      return true;
-    }
-    auto r = mul_values(std::move(*acc), std::move(item));
-    if (!r) {
-      failure = std::move(r.error());
-      return false;
-    }
-    acc = std::move(*r);
-    return true;
-  });
-  if (failure) return std::unexpected(std::move(*failure));
-  return std::move(*acc);
+  return fold_items(std::move(a), std::move(dflt), "cannot calculate product of empty array with no default",
+                    [](ScriptValue x, ScriptValue y) { return mul_values(std::move(x), std::move(y)); });
 }
 
 OpResult<ScriptValue> array_join(Array a, std::optional<ScriptValue> separator,
