@@ -23,6 +23,7 @@ import { SettingsModal } from "./components/settings/SettingsModal";
 import { UnavailableDialog } from "./components/UnavailableDialog";
 import { ConfirmDialog } from "./components/ui/Modal";
 import { ToastContainer } from "./components/ui/ToastContainer";
+import { EditorProvider } from "./contexts/EditorContext";
 import { UpdaterMount } from "./components/update/UpdaterMount";
 import { useActivationTracking } from "./hooks/useActivationTracking";
 import { useBeforeUnload } from "./hooks/useBeforeUnload";
@@ -276,7 +277,9 @@ export function WrappedApp() {
   return (
     <AppErrorBoundary>
       <UpdaterMount />
-      <App />
+      <EditorProvider>
+        <App />
+      </EditorProvider>
     </AppErrorBoundary>
   );
 }
