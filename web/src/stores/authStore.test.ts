@@ -20,7 +20,7 @@ describe("deep links", () => {
     const callback = vi.spyOn(useAuthStore.getState(), "handleOAuthCallback");
     host.emit("deep-link://new-url", ["proselane://auth/callback?access_token=a&refresh_token=b"]);
     await flush();
-    expect(callback).toHaveBeenCalledWith("a", "b", null);
+    expect(callback).not.toHaveBeenCalled();
     expect(useAuthStore.getState().isAuthenticated).toBe(false);
     expect(warn).toHaveBeenCalledWith(expect.stringContaining("no sign-in was started by this program"));
     expect(host.calls.some((c) => c.name === "plugin:window|set_focus")).toBe(false);

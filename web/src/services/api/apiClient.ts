@@ -74,11 +74,15 @@ export function normalizeTransportError(error: unknown): ServiceError {
   return { code: "network_error", message: message || "Network request failed.", retryable: true, raw: message };
 }
 
-const statusError = (status: number, prefix = "Request failed with status "): ServiceError => ({
-  code: "server_error",
-  message: `${prefix}${status}`,
-  retryable: status >= 500,
-});
+// Records the client builds from a bare status, so callers can tell them from the service's own.
+const builtFromStatus = new WeakSet<object>();
+const statusError = (status: number, prefix = "Request failed with status "): ServiceError => {
+  const record = { code: "server_error", message: `${prefix}${status}`, retryable: status >= 500 };
+  builtFromStatus.add(record);
+  return record;
+};
+/** Whether a failure carried no error of the service's own (the client built it from the status). */
+export const isBareStatusError = (error: unknown): boolean => typeof error === "object" && error !== null && builtFromStatus.has(error);
 
 /** A failure answer's own `error` field, else a record built from the status. */
 function failureOf(body: unknown, status: number, prefix?: string): ServiceError | string {
