@@ -114,6 +114,8 @@ int run(int argc, char** argv) {
   // Addresses set for this run, and the page's crash-report host, must be reachable from the page.
   for (const std::string& url : {settings.service_base_url, settings.web_crash_dsn})
     if (auto origin = url_origin(url)) context.config.connect_hosts.push_back(*origin);
+  for (const auto& [id, url] : settings.ai_provider_hosts)
+    if (auto origin = url_origin(url)) context.config.connect_hosts.push_back(*origin);
   builder.identity(context.config.identifier, context.config.product_name, context.config.version);
   builder.window(main_window_config(context.config.main_window));
   builder.pages(page_source(context));

@@ -25,6 +25,11 @@ RuntimeSettings runtime_settings(const AppConfig& config) {
   s.web_crash_dsn = env_or("PROSELANE_WEB_CRASH_DSN", PROSELANE_WEB_CRASH_REPORT_DSN);
   s.environment = "production";
   s.test_fault = env_or("PROSELANE_TEST_FAULT", "");
+  // A malformed value is ignored: the public addresses stay in force.
+  auto hosts = nlohmann::json::parse(env_or("PROSELANE_AI_HOSTS", "{}"), nullptr, false);
+  if (hosts.is_object())
+    for (const auto& [id, url] : hosts.items())
+      if (url.is_string()) s.ai_provider_hosts[id] = url.get<std::string>();
   return s;
 }
 
@@ -36,6 +41,7 @@ std::string page_settings_script(const RuntimeSettings& s) {
                            {"webCrashDsn", s.web_crash_dsn},
                            {"environment", s.environment}};
   if (!s.test_fault.empty()) j["testFault"] = s.test_fault;
+  if (!s.ai_provider_hosts.empty()) j["aiProviderHosts"] = s.ai_provider_hosts;
   return "Object.defineProperty(window, '__PROSELANE_CONFIG__', { value: Object.freeze(" +
          j.dump(-1, ' ', true) + ") });";
 }

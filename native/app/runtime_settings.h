@@ -4,9 +4,11 @@
 //   PROSELANE_UPDATE_ENDPOINT  the update feed
 //   PROSELANE_UPDATE_PUBKEY    the key that verifies downloaded updates
 //   PROSELANE_WEB_CRASH_DSN    where the page sends crash reports (after the user opts in)
+//   PROSELANE_AI_HOSTS         the AI providers' base addresses, a JSON object by provider id
 //   PROSELANE_TEST_FAULT       a fault the page's project store injects (tests only; unset in use)
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "proselane/app_context.h"
@@ -23,6 +25,7 @@ struct RuntimeSettings {
   std::string web_crash_dsn;
   std::string environment;
   std::string test_fault;
+  std::map<std::string, std::string> ai_provider_hosts;  // empty: the providers' public addresses
 };
 
 RuntimeSettings runtime_settings(const AppConfig& config);

@@ -12,6 +12,8 @@ export interface AppConfig {
   webCrashDsn: string;
   /** Environment name reported with crash reports. */
   environment: string;
+  /** Base addresses of the AI providers by id, overriding the public ones (tests point them at loopback). */
+  aiProviderHosts: Record<string, string>;
 }
 
 declare global {
@@ -27,12 +29,13 @@ const FALLBACK: AppConfig = {
   deepLinkScheme: "proselane",
   webCrashDsn: "",
   environment: "development",
+  aiProviderHosts: {},
 };
 
 export function appConfig(): AppConfig {
   const placed = typeof window === "undefined" ? undefined : window.__PROSELANE_CONFIG__;
   if (!placed) return { ...FALLBACK };
-  const text = (key: keyof AppConfig) => (typeof placed[key] === "string" ? (placed[key] as string) : FALLBACK[key]);
+  const text = (key: Exclude<keyof AppConfig, "aiProviderHosts">) => (typeof placed[key] === "string" ? (placed[key] as string) : FALLBACK[key]);
   return {
     serviceBaseUrl: text("serviceBaseUrl"),
     webSiteHost: text("webSiteHost"),
@@ -40,7 +43,13 @@ export function appConfig(): AppConfig {
     deepLinkScheme: text("deepLinkScheme"),
     webCrashDsn: text("webCrashDsn"),
     environment: text("environment"),
+    aiProviderHosts: hostMap(placed.aiProviderHosts),
   };
+}
+
+function hostMap(value: unknown): Record<string, string> {
+  if (!value || typeof value !== "object") return {};
+  return Object.fromEntries(Object.entries(value).filter((entry): entry is [string, string] => typeof entry[1] === "string"));
 }
 
 /** The maker's service base address without a trailing slash; empty when none is configured. */
