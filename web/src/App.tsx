@@ -15,6 +15,7 @@ import { StatusBar } from "./components/layout/StatusBar";
 import { MainView } from "./components/layout/views";
 import { NewProjectModal } from "./components/project/NewProjectModal";
 import { CloudSyncWarningModalMount } from "./components/import/CloudSyncWarningModal";
+import { FeedbackModal } from "./components/feedback/FeedbackModal";
 import { ImportModeModal } from "./components/import/ImportModeModal";
 import { ImportSummaryModal } from "./components/import/ImportSummaryModal";
 import { useAutoBackup } from "./services/archive/useAutoBackup";
@@ -231,7 +232,7 @@ export function App() {
       <CloudSyncWarningModalMount />
       <SettingsModal isOpen={settingsOpen} onClose={() => setSettingsOpen(false)} initialTab="app" initialCategory={settingsCategory} />
       <AboutModal isOpen={aboutOpen} onClose={() => setAboutOpen(false)} />
-      <UnavailableDialog isOpen={feedbackOpen} onClose={() => setFeedbackOpen(false)} title="Send Feedback" />
+      <FeedbackModal isOpen={feedbackOpen} onClose={() => setFeedbackOpen(false)} />
       <UnavailableDialog isOpen={cloudProjectsOpen} onClose={() => setCloudProjectsOpen(false)} title="Cloud Projects" />
       <ConfirmDialog
         isOpen={closeConfirm.isOpen}
