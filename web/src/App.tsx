@@ -16,6 +16,8 @@ import { MainView } from "./components/layout/views";
 import { NewProjectModal } from "./components/project/NewProjectModal";
 import { CloudSyncWarningModalMount } from "./components/import/CloudSyncWarningModal";
 import { FeedbackModal } from "./components/feedback/FeedbackModal";
+import { CloudProjectsModal } from "./components/sync/CloudProjectsModal";
+import { SyncConflictModal } from "./components/sync/SyncConflictModal";
 import { ImportModeModal } from "./components/import/ImportModeModal";
 import { ImportSummaryModal } from "./components/import/ImportSummaryModal";
 import { useAutoBackup } from "./services/archive/useAutoBackup";
@@ -233,7 +235,8 @@ export function App() {
       <SettingsModal isOpen={settingsOpen} onClose={() => setSettingsOpen(false)} initialTab="app" initialCategory={settingsCategory} />
       <AboutModal isOpen={aboutOpen} onClose={() => setAboutOpen(false)} />
       <FeedbackModal isOpen={feedbackOpen} onClose={() => setFeedbackOpen(false)} />
-      <UnavailableDialog isOpen={cloudProjectsOpen} onClose={() => setCloudProjectsOpen(false)} title="Cloud Projects" />
+      <CloudProjectsModal isOpen={cloudProjectsOpen} onClose={() => setCloudProjectsOpen(false)} />
+      <SyncConflictModal />
       <ConfirmDialog
         isOpen={closeConfirm.isOpen}
         title="Unsaved Changes"

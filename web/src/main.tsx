@@ -10,11 +10,14 @@ import { exposeStores } from "./debugHandle";
 import { registerImportHooks } from "./services/import/registerImport";
 import { registerDesignStores } from "./services/project/registerDesignStores";
 import { startPage } from "./startup";
+import { registerProjectHooks } from "./stores/persistenceStore";
+import { cloudSyncHooks } from "./stores/syncStore";
 import "./styles.css";
 
 startPage();
 registerImportHooks();
 registerDesignStores();
+registerProjectHooks(cloudSyncHooks);
 exposeStores();
 
 const root = document.getElementById("root");

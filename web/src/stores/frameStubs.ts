@@ -34,13 +34,7 @@ export const useAIStore = create<{
   cancelChapterAnalysis() {},
 }));
 
-export type SyncStatus = "idle" | "syncing" | "downloading" | "checking" | "error" | "conflict";
-export const useSyncStore = create<{
-  cloudSyncEnabled: boolean;
-  syncStatus: SyncStatus;
-  lastSyncedAt: number | null;
-  lastError: string | null;
-}>()(() => ({ cloudSyncEnabled: true, syncStatus: "idle", lastSyncedAt: null, lastError: null }));
+export { type SyncStatus, useSyncStore } from "./syncStore";
 
 export const useFindReplaceStore = create<{
   isOpen: boolean;

@@ -9,6 +9,8 @@ import {
   type HeaderField,
   useEditorStore,
 } from "../../stores/editorStore";
+import { getSyncPassphrase, setSyncPassphrase } from "../../services/sync/encryption";
+import { useAuthStore } from "../../stores/authStore";
 import { withDialogCursor } from "../../utils/dialogCursor";
 import { Button } from "../ui/Button";
 import { Input } from "../ui/Input";
@@ -289,7 +291,48 @@ function CloudSync() {
         <span className="settings-check-label">Enable Cloud Sync</span>
       </label>
       {cloudSync !== false && <p className="settings-note">Syncs automatically after each save. Check the status bar for sync progress.</p>}
+      {cloudSync !== false && <SyncPassphrase />}
     </section>
+  );
+}
+
+/** The passphrase that encrypts this account's cloud copies; kept in the credential store only. */
+function SyncPassphrase() {
+  const userId = useAuthStore((s) => (s.isAuthenticated ? (s.user?.id ?? null) : null));
+  const [value, setValue] = useState("");
+  const [saved, setSaved] = useState<boolean | null>(null);
+  useEffect(() => {
+    if (!userId) return;
+    void getSyncPassphrase(userId)
+      .then((p) => setSaved(!!p))
+      .catch(() => setSaved(false));
+  }, [userId]);
+  if (!userId) return <p className="settings-note">Sign in to sync your projects.</p>;
+  const commit = () => {
+    if (value === "") return;
+    void setSyncPassphrase(userId, value)
+      .then(() => {
+        setSaved(true);
+        setValue("");
+      })
+      .catch((error) => console.error("Failed to save the sync passphrase:", error));
+  };
+  return (
+    <label className="settings-field">
+      <span>Sync passphrase</span>
+      <Input
+        type="password"
+        autoComplete="new-password"
+        value={value}
+        placeholder={saved ? "Saved on this device — type to replace" : "Choose a passphrase"}
+        onChange={(e) => setValue(e.target.value)}
+        onBlur={commit}
+        onKeyDown={(e) => {
+          if (e.key === "Enter") (e.target as HTMLInputElement).blur();
+        }}
+      />
+      <span className="settings-help">Every device that syncs or restores your projects needs the same passphrase. It never leaves this device.</span>
+    </label>
   );
 }
 
