@@ -1,9 +1,10 @@
 import { Loader2 } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { type ReactNode, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { AboutModal } from "./components/AboutModal";
 import { AppErrorBoundary } from "./components/AppErrorBoundary";
 import { PreviewPanel } from "./components/design/PreviewPanel";
 import { ChangelogModal, ReleaseNotesModal } from "./components/ChangelogModals";
+import { GoalsPanel } from "./components/goals/GoalsPanel";
 import { GuidancePanel } from "./components/guidance/GuidancePanel";
 import { AppBar } from "./components/layout/AppBar";
 import { EditorColumn } from "./components/layout/EditorColumn";
@@ -76,12 +77,19 @@ const TOGGLES: Record<PanelFlag, () => void> = {
   aiChatOpen: () => useEditorStore.getState().toggleAIChat(),
 };
 
+// What each right-side panel shows; a panel of a later subsystem shows its slot.
+const PANEL_VIEWS: Partial<Record<PanelFlag, () => ReactNode>> = {
+  guidancePanelOpen: () => <GuidancePanel />,
+  previewOpen: () => <PreviewPanel />,
+  goalsPanelOpen: () => <GoalsPanel />,
+};
+
 function Panel({ panel, width, setWidth }: { panel: PanelSlot; width: number; setWidth: (w: number) => void }) {
   return (
     <>
       <SplitHandle onWidth={setWidth} onClose={TOGGLES[panel.flag]} />
       <div className="side-panel" style={{ width }}>
-        {panel.flag === "guidancePanelOpen" ? <GuidancePanel /> : panel.flag === "previewOpen" ? <PreviewPanel /> : <NotAvailable name={panel.name} />}
+        {PANEL_VIEWS[panel.flag]?.() ?? <NotAvailable name={panel.name} />}
       </div>
     </>
   );

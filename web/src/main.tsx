@@ -9,6 +9,7 @@ import { WrappedApp } from "./App";
 import { exposeStores } from "./debugHandle";
 import { registerImportHooks } from "./services/import/registerImport";
 import { registerDesignStores } from "./services/project/registerDesignStores";
+import { registerGoalsStore } from "./services/project/registerGoalsStore";
 import { startPage } from "./startup";
 import { registerProjectHooks } from "./stores/persistenceStore";
 import { cloudSyncHooks } from "./stores/syncStore";
@@ -17,6 +18,7 @@ import "./styles.css";
 startPage();
 registerImportHooks();
 registerDesignStores();
+registerGoalsStore();
 registerProjectHooks(cloudSyncHooks);
 exposeStores();
 

@@ -2,7 +2,12 @@
 // with what changed since the last save, the project's settings, and the view, rail, panel
 // and preference state of the frame. The project store fills it (loadProject) and saves
 // what its dirty sets name.
+import type { Editor } from "@tiptap/core";
+import type { Node as DocNode } from "@tiptap/pm/model";
 import { create } from "zustand";
+import { resolveLabels } from "../components/settings/labels";
+import { getLiveEditor } from "../contexts/EditorContext";
+import { countWordsInHtml } from "../services/project/htmlText";
 import { type AutoBackupSettings, DEFAULT_AUTO_BACKUP } from "../services/project/format";
 import {
   type ChapterRecord,
@@ -35,9 +40,9 @@ import {
   applyTheme,
   getEffectiveTheme,
   getNextTheme,
-  initializeMeasurementSystemAsync,
   initializeTheme,
   initializeThemeAsync,
+  loadMeasurementSystem,
   saveMeasurementSystem,
   saveTheme,
 } from "../services/theme";
@@ -112,6 +117,8 @@ interface EditorData {
   focusMode: boolean;
   ribbonCollapsed: boolean;
   ribbonCollapsedBeforeFocus: boolean;
+  /** The ribbon state focus mode restores; mirrors `ribbonCollapsedBeforeFocus`. */
+  _ribbonStateBeforeFocus: boolean;
   hiddenToolbarButtons: string[];
   typewriterScrolling: boolean;
   focusHighlight: FocusHighlight;
@@ -232,6 +239,20 @@ export interface ProjectLoadData {
 
 export type DirtyKind = "scene" | "chapter" | "part" | "section";
 
+export interface ReplaceInManuscriptResult {
+  totalReplacements: number;
+  affectedScenes: number;
+}
+
+export type AiMode = "off" | "passive" | "on-demand" | "active";
+export type NavGroup = "front" | "body" | "back";
+
+/** Cover concepts as the marketing features keep them; the store reads only the ids. */
+export interface CoverConceptList {
+  concepts: { id: string; [key: string]: unknown }[];
+  generatedAt?: unknown;
+}
+
 // Changes per record since the store started; a save notes the count it wrote and marks
 // the record clean only when no change came in meanwhile. Not state: nothing renders it.
 const revisions = new Map<string, number>();
@@ -260,6 +281,8 @@ export interface ManuscriptActions {
   updateSceneCursorPos(sceneId: string, pos: number): void;
   reorderScenes(activeId: string, overId: string): void;
   moveSceneToChapter(sceneId: string, targetChapterId: string | null, insertIndex?: number | null): void;
+  /** Whole-word, case-sensitive replacement in every scene; the open scene through the live editor. */
+  replaceInManuscript(oldText: string, newText: string): ReplaceInManuscriptResult;
   addPart(): string;
   deletePart(partId: string): string[];
   updatePart(id: string, updates: Partial<PartRecord>): void;
@@ -300,7 +323,10 @@ export type EditorState = EditorData &
   typeof DASHBOARD_TAB_DEFAULTS &
   ManuscriptActions & {
     setActiveRailItem(item: RailItemId): void;
+    setActiveView(view: ViewId | string): void;
     navigateToView(view: string): void;
+    openInsightsView(view?: ViewId | string): void;
+    openChapterInspector(): void;
     setActiveChapter(chapterId: string | null): void;
     setActiveScene(sceneId: string): void;
     togglePanel(flag: PanelFlag): void;
@@ -319,7 +345,10 @@ export type EditorState = EditorData &
     toggleFocusMode(): void;
     toggleRibbon(): void;
     toggleTypewriterScrolling(): void;
+    setFocusHighlight(mode: FocusHighlight): void;
     cycleFocusHighlight(): void;
+    togglePartCollapsed(partId: string): void;
+    setExpandedNavGroup(group: NavGroup | string | null): void;
     setTheme(theme: string): void;
     toggleTheme(): void;
     getEffectiveTheme(): string;
@@ -342,10 +371,50 @@ export type EditorState = EditorData &
     updateProjectLabels(labels: StructuralLabels | null): void;
     updateAutoBackup(settings: AutoBackupSettings): void;
     setCloudSync(enabled: boolean): void;
+    updateShowSceneNumbers(show: boolean): void;
+    setCloudSyncWarningSnoozed(value: boolean): void;
+    setAiMode(mode: AiMode | string): void;
+    toggleSpellCheck(): void;
+    setProjectVoiceMetadata(value: unknown): void;
+    setProjectInsightsSummaries(value: unknown): void;
+    setProjectContinuityVerification(value: unknown): void;
+    setBlurbs(blurbs: unknown): void;
+    clearBlurbs(): void;
+    setBlurbAnalysis(analysis: unknown): void;
+    clearBlurbAnalysis(): void;
+    setCoverBrief(brief: unknown): void;
+    clearCoverBrief(): void;
+    setCoverConcepts(data: CoverConceptList): void;
+    clearCoverConcepts(): void;
+    removeCoverConcept(id: string): void;
+    approveCover(id: string): void;
+    clearApprovedCover(): void;
+    setCoverOverlaySettings(settings: unknown): void;
+    setEpubCoverSaved(saved: boolean): void;
+    setBackCoverOverlaySettings(settings: unknown): void;
+    setBackCoverBackground(background: unknown): void;
+    setBackCoverImage(image: unknown): void;
+    clearBackCoverImage(): void;
+    setSpineOverlaySettings(settings: unknown): void;
+    setSpineBackground(background: unknown): void;
+    setSpineDimensions(dimensions: unknown): void;
+    getResolvedLabels(): StructuralLabels;
+    getResolvedLabel(key: keyof StructuralLabels): string;
     getTotalWordCount(): number;
     getGlobalSceneOrder(): Scene[];
     getSectionById(id: string): Section | null;
   };
+
+// The spell checker's switch; its store registers it.
+let spellCheckSwitch: ((enabled: boolean) => void) | null = null;
+/** Lets `toggleSpellCheck` switch the spell checker itself on or off. */
+export function registerSpellCheckSwitch(fn: ((enabled: boolean) => void) | null): void {
+  spellCheckSwitch = fn;
+}
+
+/** Labels with at least one non-empty word. */
+const hasLabel = (labels: Partial<StructuralLabels> | null | undefined): labels is StructuralLabels =>
+  !!labels && Object.values(labels).some((word) => typeof word === "string" && word.trim() !== "");
 
 const noPanels = Object.fromEntries(PANEL_FLAGS.map((flag) => [flag, false])) as Record<PanelFlag, boolean>;
 
@@ -434,6 +503,114 @@ function moveInList<T extends { id: string }>(list: T[], activeId: string, overI
 
 const isSet = (v: unknown) => v !== undefined && v !== null && v !== false && v !== 0 && v !== "";
 const orDefault = <T,>(value: T | null | undefined, fallback: T): T => (isSet(value) ? (value as T) : fallback);
+
+// ---- whole-word replacement ----
+
+const escapePattern = (text: string) => text.replace(/[.*+?^${}()|[\]\\/]/g, "\\$&");
+
+/** `word` between word boundaries (ASCII letters, digits, underscore), case-sensitive, global. */
+export const wholeWordPattern = (word: string): RegExp => new RegExp(`\\b${escapePattern(word)}\\b`, "g");
+
+/**
+ * Matches in a line's text runs (null stands for an atom or a block edge). Each run is searched
+ * on its own, with its neighbours' touching characters deciding the word boundaries, so a
+ * name split by formatting ("Ann<em>abel</em>") is not a whole word.
+ */
+export function matchesInRuns(runs: readonly (string | null)[], pattern: RegExp): { run: number; start: number; end: number }[] {
+  const out: { run: number; start: number; end: number }[] = [];
+  runs.forEach((text, i) => {
+    if (!text) return;
+    const before = runs[i - 1]?.slice(-1) ?? "";
+    const after = runs[i + 1]?.slice(0, 1) ?? "";
+    const line = before + text + after;
+    pattern.lastIndex = 0;
+    for (let m = pattern.exec(line); m; m = pattern.exec(line)) {
+      if (m[0] === "") {
+        pattern.lastIndex++;
+        continue;
+      }
+      const start = m.index - before.length;
+      const end = start + m[0].length;
+      if (start >= 0 && end <= text.length) out.push({ run: i, start, end });
+    }
+  });
+  return out;
+}
+
+const splice = (text: string, ranges: { start: number; end: number }[], replacement: string) => {
+  let out = "";
+  let at = 0;
+  for (const r of ranges) {
+    out += text.slice(at, r.start) + replacement;
+    at = r.end;
+  }
+  return out + text.slice(at);
+};
+
+const BLOCK_TAGS = new Set(["P", "H1", "H2", "H3", "H4", "H5", "H6", "LI", "UL", "OL", "BLOCKQUOTE", "PRE", "DIV", "HR", "TABLE", "TR", "TD", "TH"]);
+
+/** Text nodes of parsed HTML in reading order; null where a block starts or ends or an atom sits. */
+function textRunsOf(root: Node): (Text | null)[] {
+  const runs: (Text | null)[] = [];
+  const walk = (node: Node) => {
+    for (let child = node.firstChild; child; child = child.nextSibling) {
+      if (child.nodeType === 3) runs.push(child as Text);
+      else if (child.nodeType === 1) {
+        const el = child as Element;
+        const separate = BLOCK_TAGS.has(el.tagName) || !el.firstChild || el.classList.contains("ornament-inline");
+        if (separate) runs.push(null);
+        if (!el.classList.contains("ornament-inline")) walk(el);
+        if (separate) runs.push(null);
+      }
+    }
+  };
+  walk(root);
+  return runs;
+}
+
+/** The HTML with every whole-word match in its text replaced literally; the count of matches. */
+export function replaceWordsInHtml(html: string, pattern: RegExp, replacement: string): { html: string; count: number } {
+  const template = document.createElement("template");
+  template.innerHTML = html;
+  const nodes = textRunsOf(template.content);
+  const found = matchesInRuns(nodes.map((n) => n?.data ?? null), pattern);
+  if (found.length === 0) return { html, count: 0 };
+  const byRun = new Map<number, { start: number; end: number }[]>();
+  for (const f of found) byRun.set(f.run, [...(byRun.get(f.run) ?? []), f]);
+  for (const [run, ranges] of byRun) nodes[run]!.data = splice(nodes[run]!.data, ranges, replacement);
+  return { html: template.innerHTML, count: found.length };
+}
+
+/** Document ranges of whole-word matches in the editor's text blocks. */
+export function matchRangesInDoc(doc: DocNode, pattern: RegExp): { from: number; to: number }[] {
+  const ranges: { from: number; to: number }[] = [];
+  doc.descendants((node, pos) => {
+    if (!node.isTextblock) return true;
+    const starts: number[] = [];
+    const runs: (string | null)[] = [];
+    node.forEach((child, offset) => {
+      starts.push(pos + 1 + offset);
+      runs.push(child.isText ? (child.text ?? "") : null);
+    });
+    for (const m of matchesInRuns(runs, pattern)) ranges.push({ from: starts[m.run]! + m.start, to: starts[m.run]! + m.end });
+    return false;
+  });
+  return ranges;
+}
+
+/** Replaces the matches in the live editor's document in one editing step; the count. */
+function replaceInEditor(editor: Editor, pattern: RegExp, replacement: string): number {
+  const ranges = matchRangesInDoc(editor.state.doc, pattern);
+  if (ranges.length === 0) return 0;
+  const tr = editor.state.tr;
+  for (let i = ranges.length - 1; i >= 0; i--) {
+    const { from, to } = ranges[i]!;
+    if (replacement === "") tr.delete(from, to);
+    else tr.insertText(replacement, from, to);
+  }
+  editor.view.dispatch(tr);
+  return ranges.length;
+}
 
 type Setter = (partial: Partial<EditorState> | ((s: EditorState) => Partial<EditorState>)) => void;
 type Getter = () => EditorState;
@@ -659,6 +836,48 @@ function manuscriptActions(set: Setter, get: Getter): ManuscriptActions {
       change({ scenes }, { scene: [sceneId] });
     },
 
+    replaceInManuscript(oldText, newText) {
+      const result: ReplaceInManuscriptResult = { totalReplacements: 0, affectedScenes: 0 };
+      if (!oldText) return result;
+      const pattern = wholeWordPattern(oldText);
+      // Without characters that HTML escapes, a scene holding the text holds it verbatim.
+      const verbatim = !/[&<>"'\u00a0]/.test(oldText);
+      const s = get();
+      const live = getLiveEditor();
+      // The open scene lives in the editor's document; its next flush brings the change here.
+      const openSceneId = live && !live.isDestroyed && s.activeSceneId && !s.activeSectionId ? s.activeSceneId : null;
+      const changed = new Map<string, { content: string; wordCount: number }>();
+      for (const scene of s.scenes) {
+        if (scene.id === openSceneId) {
+          const count = replaceInEditor(live!, pattern, newText);
+          if (count > 0) {
+            result.totalReplacements += count;
+            result.affectedScenes += 1;
+          }
+          continue;
+        }
+        if (!scene.content || (verbatim && !scene.content.includes(oldText))) continue;
+        const { html, count } = replaceWordsInHtml(scene.content, pattern, newText);
+        if (count === 0) continue;
+        changed.set(scene.id, { content: html, wordCount: countWordsInHtml(html) });
+        result.totalReplacements += count;
+        result.affectedScenes += 1;
+      }
+      if (changed.size > 0) {
+        const stamp = now();
+        change(
+          {
+            scenes: get().scenes.map((x) => {
+              const next = changed.get(x.id);
+              return next ? { ...x, ...next, modifiedAt: stamp } : x;
+            }),
+          },
+          { scene: changed.keys() },
+        );
+      }
+      return result;
+    },
+
     addPart() {
       const s = get();
       let parts = s.parts;
@@ -841,7 +1060,8 @@ function manuscriptActions(set: Setter, get: Getter): ManuscriptActions {
     },
 
     loadProject(data) {
-      const defaults = projectDefaults();
+      // These six follow the data only when it carries them (below).
+      const { showSceneNumbers: _n, autoBackup: _b, cloudSync: _c, ...defaults } = projectDefaults();
       let parts: PartRecord[];
       let chapters = data.chapters ?? [];
       if (data.parts) parts = data.parts;
@@ -962,6 +1182,7 @@ export const useEditorStore = create<EditorState>()((set, get) => {
     focusMode: false,
     ribbonCollapsed: false,
     ribbonCollapsedBeforeFocus: false,
+    _ribbonStateBeforeFocus: false,
     hiddenToolbarButtons: [],
     typewriterScrolling: false,
     focusHighlight: "off",
@@ -992,6 +1213,11 @@ export const useEditorStore = create<EditorState>()((set, get) => {
       const view = group.includes(activeView) ? activeView : RAIL_DEFAULT_VIEW[item];
       saveActiveRailItem(item);
       set({ activeRailItem: item, drawerOpen: hasDrawer, activeView: view });
+    },
+    setActiveView: (view) => set({ activeView: view }),
+    openInsightsView: (view = "key-findings") => get().navigateToView(view),
+    openChapterInspector() {
+      if (!get().chapterInspectorOpen) set({ ...noPanels, chapterInspectorOpen: true });
     },
     navigateToView(view) {
       const item = railItemOfView(view);
@@ -1036,14 +1262,22 @@ export const useEditorStore = create<EditorState>()((set, get) => {
     toggleFocusMode() {
       const { focusMode, ribbonCollapsed, ribbonCollapsedBeforeFocus } = get();
       if (focusMode) set({ focusMode: false, ribbonCollapsed: ribbonCollapsedBeforeFocus });
-      else set({ focusMode: true, ribbonCollapsedBeforeFocus: ribbonCollapsed, ribbonCollapsed: true });
+      else set({ focusMode: true, ribbonCollapsedBeforeFocus: ribbonCollapsed, _ribbonStateBeforeFocus: ribbonCollapsed, ribbonCollapsed: true });
     },
     toggleRibbon: () => set((s) => ({ ribbonCollapsed: !s.ribbonCollapsed })),
-    toggleTypewriterScrolling: () => set((s) => ({ typewriterScrolling: !s.typewriterScrolling })),
+    toggleTypewriterScrolling: () => set((s) => ({ typewriterScrolling: !s.typewriterScrolling, navDirty: true })),
+    setFocusHighlight: (mode) => set({ focusHighlight: mode, navDirty: true }),
     cycleFocusHighlight: () =>
       set((s) => ({
         focusHighlight: s.focusHighlight === "off" ? "paragraph" : s.focusHighlight === "paragraph" ? "sentence" : "off",
+        navDirty: true,
       })),
+    togglePartCollapsed(partId) {
+      const next = new Set(get().collapsedPartIds);
+      if (!next.delete(partId)) next.add(partId);
+      set({ collapsedPartIds: next, navDirty: true });
+    },
+    setExpandedNavGroup: (group) => set({ expandedNavGroup: group, navDirty: true }),
     setTheme(theme) {
       applyTheme(theme);
       saveTheme(theme);
@@ -1081,9 +1315,52 @@ export const useEditorStore = create<EditorState>()((set, get) => {
     updateFacingPages: (facing) => project({ facingPages: facing }),
     updateSceneHeaderOrder: (order) => project({ sceneHeaderOrder: order }),
     updateSceneHeaderVisibility: (visibility) => project({ sceneHeaderVisibility: visibility }),
-    updateProjectLabels: (labels) => project({ projectLabels: labels ?? null }),
+    updateProjectLabels: (labels) => project({ projectLabels: hasLabel(labels) ? labels : null }),
     updateAutoBackup: (settings) => project({ autoBackup: settings }),
     setCloudSync: (enabled) => project({ cloudSync: enabled }),
+    updateShowSceneNumbers: (show) => project({ showSceneNumbers: !!show }),
+    setCloudSyncWarningSnoozed: (value) => project({ cloudSyncWarningSnoozed: value }),
+    setAiMode: (mode) => set({ aiMode: mode }),
+    toggleSpellCheck() {
+      const enabled = !get().spellCheckEnabled;
+      project({ spellCheckEnabled: enabled });
+      spellCheckSwitch?.(enabled);
+    },
+    setProjectVoiceMetadata: (value) => project({ projectVoiceMetadata: value }),
+    setProjectInsightsSummaries: (value) => project({ projectInsightsSummaries: value }),
+    setProjectContinuityVerification: (value) => project({ projectContinuityVerification: value }),
+    setBlurbs: (blurbs) => project({ blurbs }),
+    clearBlurbs: () => project({ blurbs: null, blurbAnalysis: null }),
+    setBlurbAnalysis: (analysis) => project({ blurbAnalysis: analysis }),
+    clearBlurbAnalysis: () => project({ blurbAnalysis: null }),
+    setCoverBrief: (brief) => project({ coverBrief: brief, coverConcepts: null, approvedCoverId: null }),
+    clearCoverBrief: () => project({ coverBrief: null, coverConcepts: null, approvedCoverId: null }),
+    setCoverConcepts(data) {
+      const existing = (get().coverConcepts as CoverConceptList | null)?.concepts ?? [];
+      project({ coverConcepts: { concepts: [...existing, ...(data?.concepts ?? [])], generatedAt: data?.generatedAt ?? null } });
+    },
+    clearCoverConcepts: () => project({ coverConcepts: null, approvedCoverId: null }),
+    removeCoverConcept(id) {
+      const current = get().coverConcepts as CoverConceptList | null;
+      const concepts = (current?.concepts ?? []).filter((c) => c.id !== id);
+      project({
+        coverConcepts: concepts.length === 0 ? null : { ...current, concepts },
+        ...(get().approvedCoverId === id ? { approvedCoverId: null } : {}),
+      });
+    },
+    approveCover: (id) => project({ approvedCoverId: id }),
+    clearApprovedCover: () => project({ approvedCoverId: null }),
+    setCoverOverlaySettings: (settings) => project({ coverOverlaySettings: settings }),
+    setEpubCoverSaved: (saved) => project({ epubCoverSaved: saved }),
+    setBackCoverOverlaySettings: (settings) => project({ backCoverOverlaySettings: settings }),
+    setBackCoverBackground: (background) => project({ backCoverBackground: background }),
+    setBackCoverImage: (image) => project({ backCoverImage: image }),
+    clearBackCoverImage: () => project({ backCoverImage: null }),
+    setSpineOverlaySettings: (settings) => project({ spineOverlaySettings: settings }),
+    setSpineBackground: (background) => project({ spineBackground: background }),
+    setSpineDimensions: (dimensions) => project({ spineDimensions: dimensions }),
+    getResolvedLabels: () => resolveLabels(get().projectLabels, get().globalLabels),
+    getResolvedLabel: (key) => resolveLabels(get().projectLabels, get().globalLabels)[key],
     getTotalWordCount: () => get().scenes.reduce((sum, scene) => sum + (scene.wordCount || 0), 0),
     getGlobalSceneOrder() {
       const { chapters, scenes } = get();
@@ -1096,10 +1373,13 @@ export const useEditorStore = create<EditorState>()((set, get) => {
 // Stored preferences, read once when the store module loads; each is applied when it arrives.
 function loadPreferences() {
   const store = useEditorStore;
+  const startTheme = store.getState().theme;
   initializeThemeAsync().then((theme) => {
-    if (theme !== "dark") store.getState().setTheme(theme);
+    if (theme !== startTheme) store.getState().setTheme(theme);
   });
-  initializeMeasurementSystemAsync().then((system) => store.getState().setMeasurementSystem(system));
+  loadMeasurementSystem().then((system) => {
+    if (system) store.getState().setMeasurementSystem(system);
+  });
   loadGlobalLabels().then((labels) => store.setState({ globalLabels: labels }));
   initializeActiveRailItemAsync().then((item) => {
     if (item) store.setState({ activeRailItem: item });

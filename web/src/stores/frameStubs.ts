@@ -68,21 +68,7 @@ export const useSplitPaneStore = create<{
   toggleOrientation: () => set((s) => ({ orientation: s.orientation === "vertical" ? "horizontal" : "vertical" })),
 }));
 
-export const useWritingGoalsStore = create<{
-  dailyGoal: number;
-  sessionDate: string | null;
-  sessionStartWords: number;
-  getSessionWords(total: number): number;
-}>()((_set, get) => ({
-  dailyGoal: 0,
-  sessionDate: null,
-  sessionStartWords: 0,
-  getSessionWords(total) {
-    const { sessionDate, sessionStartWords } = get();
-    if (sessionDate !== new Date().toISOString().slice(0, 10)) return 0;
-    return Math.max(0, total - sessionStartWords);
-  },
-}));
+export { useWritingGoalsStore } from "./writingGoalsStore";
 
 export const useCharacterStore = create<{
   characters: { id: string; name: string; role?: string }[];

@@ -13,7 +13,7 @@ import { exitApp } from "../platform/process";
 import { captureError, reportPersistence } from "../services/telemetry";
 import { createFileSystem, fileSystem } from "../services/project/fileSystem";
 import { markdownCodec } from "../services/project/markdown";
-import { type ProjectHooks, createPersistenceStore } from "../services/project/persistence";
+import { type ProjectHooks, combineProjectHooks, createPersistenceStore } from "../services/project/persistence";
 import { createProjectDirectories } from "../services/project/projectDirectories";
 
 export type { ImportResult, PersistenceState } from "../services/project/persistence";
@@ -45,8 +45,9 @@ function installFaultHook(): void {
 installFaultHook();
 
 /** Adds or replaces work that other features do for the project store. */
+/** Adds a store's hooks; hooks that several stores provide all run (see combineProjectHooks). */
 export function registerProjectHooks(more: Partial<typeof hooks>): void {
-  Object.assign(hooks, more);
+  Object.assign(hooks, combineProjectHooks(hooks, more));
 }
 
 /** Recent projects, remembered folders and pickers of the page. */

@@ -3,8 +3,10 @@ import { useEffect, useState } from "react";
 import { useEditorStore } from "../../stores/editorStore";
 import { useAIStore, useSyncStore } from "../../stores/frameStubs";
 import { usePersistenceStore } from "../../stores/persistenceStore";
+import { useWritingGoalsStore } from "../../stores/writingGoalsStore";
 import { UpdateIndicator } from "../update/UpdaterMount";
 import { Button } from "../ui/Button";
+import "../goals/goals.css";
 
 export const TOOLTIP_MAX = 180;
 
@@ -61,6 +63,21 @@ function SaveIndicator() {
   return <span className="status-item" title="All changes saved"><Check size={12} className="success" /> Saved</span>;
 }
 
+/** The session's words, against the daily goal when there is one; opens the goals panel. */
+export function SessionIndicator({ total }: { total: number }) {
+  const goals = useWritingGoalsStore();
+  const toggleGoals = useEditorStore((s) => s.toggleGoalsPanel);
+  const session = goals.getSessionWords(total);
+  if (goals.dailyGoal <= 0 && session === 0) return null;
+  const met = goals.dailyGoal > 0 && session >= goals.dailyGoal;
+  const text = goals.dailyGoal > 0 ? `${session.toLocaleString()} / ${goals.dailyGoal.toLocaleString()} today` : `${session.toLocaleString()} this session`;
+  return (
+    <button type="button" className={`status-item status-goal${met ? " success" : ""}`} title="Writing session (daily goal)" onClick={toggleGoals}>
+      {text}
+    </button>
+  );
+}
+
 function SyncIndicator() {
   const projectHandle = usePersistenceStore((s) => s.projectHandle);
   const { cloudSyncEnabled, syncStatus, lastError, lastSyncedAt } = useSyncStore();
@@ -102,6 +119,7 @@ export function StatusBar({ focusMode }: { focusMode: boolean }) {
       </div>
       <div className="status-right">
         {total > 0 && <span className="status-item">{total.toLocaleString()} words · {getManuscriptType(total)}</span>}
+        {projectHandle && <SessionIndicator total={total} />}
         <UpdateIndicator />
         <SyncIndicator />
         <SaveIndicator />

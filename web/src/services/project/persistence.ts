@@ -1385,3 +1385,45 @@ export async function writeProjectFromRecords(
 }
 
 export { isMissingError };
+
+type HookSet = ProjectHooks & Record<string, unknown>;
+
+// Hooks that several stores may each provide; every other hook keeps the last one given.
+const CHAINED = [
+  "loadProjectSettings",
+  "markProjectSettingsClean",
+  "clearProjectStores",
+  "manifestWritten",
+  "loadProjectFiles",
+  "onProjectLoaded",
+  "manifestExtras",
+  "projectSettingsDirty",
+  "pendingProjectFiles",
+] as const;
+
+/**
+ * Hook sets merged so that the store-level hooks run for every set, in order: manifest extras
+ * are merged, dirty answers or-ed, pending files concatenated, the rest called one after another.
+ */
+export function combineProjectHooks(...sets: ProjectHooks[]): ProjectHooks {
+  const out: HookSet = Object.assign({}, ...sets);
+  const all = (name: (typeof CHAINED)[number]) =>
+    sets.map((s) => s[name] as ((...args: never[]) => unknown) | undefined).filter((f) => f !== undefined);
+  for (const name of CHAINED) {
+    const fns = all(name);
+    if (fns.length < 2) continue;
+    if (name === "manifestExtras") out.manifestExtras = () => Object.assign({}, ...fns.map((f) => f())) as ManifestExtras;
+    else if (name === "projectSettingsDirty") out.projectSettingsDirty = () => fns.some((f) => f());
+    else if (name === "pendingProjectFiles") out.pendingProjectFiles = () => fns.flatMap((f) => (f() as ReturnType<NonNullable<ProjectHooks["pendingProjectFiles"]>>) ?? []);
+    else if (name === "loadProjectFiles" || name === "onProjectLoaded") {
+      out[name] = async (...args: never[]) => {
+        for (const f of fns) await (f as (...a: never[]) => unknown)(...args);
+      };
+    } else {
+      out[name] = (...args: never[]) => {
+        for (const f of fns) (f as (...a: never[]) => unknown)(...args);
+      };
+    }
+  }
+  return out;
+}
