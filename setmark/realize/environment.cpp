@@ -4,6 +4,15 @@
 
 namespace setmark {
 
+namespace {
+const WorldAccess* world_of(const CompileEnvironment* env) { return env; }
+}  // namespace
+
+CompileEnvironment::CompileEnvironment() {
+  static const bool installed = (install_world_bridge(&world_of), true);
+  (void)installed;
+}
+
 u128 hash_file_error(const FileError& e) {
   Hasher128 h;
   h.write_u8(0xEE);

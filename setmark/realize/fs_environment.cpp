@@ -1,6 +1,7 @@
 #include "realize/fs_environment.hpp"
 
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -108,8 +109,22 @@ std::expected<Bytes, FileError> FsEnvironment::file_bytes(FileId id) const {
   return Bytes(std::move(*text));
 }
 
-std::optional<Datetime> FsEnvironment::current_date(std::optional<std::int64_t>) const {
-  return std::nullopt;
+std::optional<Datetime> FsEnvironment::current_date(std::optional<std::int64_t> offset) const {
+  using namespace std::chrono;
+  // Hours beyond a few days are no offset any clock has; refuse them instead of overflowing.
+  if (offset && (*offset < -240 || *offset > 240)) return std::nullopt;
+  std::time_t now = system_clock::to_time_t(system_clock::now());
+  std::tm parts{};
+  if (offset) {
+    now += std::time_t(*offset) * 3600;
+    if (!gmtime_r(&now, &parts)) return std::nullopt;
+  } else if (!localtime_r(&now, &parts)) {
+    return std::nullopt;
+  }
+  auto date = datetime_construct(std::int64_t(parts.tm_year) + 1900, std::int64_t(parts.tm_mon) + 1,
+                                 std::int64_t(parts.tm_mday), std::nullopt, std::nullopt, std::nullopt);
+  if (!date) return std::nullopt;
+  return *date;
 }
 
 std::size_t FsEnvironment::disk_reads() const {

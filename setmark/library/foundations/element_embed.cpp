@@ -10,7 +10,7 @@
 #include "library/foundations/native_support.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/repr_value.hpp"
-#include "realize/environment.hpp"
+#include "library/foundations/world_access.hpp"
 #include "syntax/file.hpp"
 
 namespace setmark {
@@ -67,10 +67,8 @@ Result<Content> embed_construct(EngineContext& engine, Arguments& args) {
   if (given) {
     data = std::move(*given);
   } else {
-    if (!engine.world) return std::unexpected(attach_root_hints(path.span, "cannot read files here"));
-    auto bytes = engine.world->file_bytes(*id);
-    if (!bytes) return std::unexpected(attach_root_hints(path.span, file_error_message(bytes.error()).view()));
-    data = std::move(*bytes);
+    SETMARK_TRY(bytes, world_read_file(engine, *id, path.span));
+    data = std::move(bytes);
   }
   SETMARK_TRY(relationship, take_named_embed_relationship_or_none(args, "relationship"));
   SETMARK_TRY(mime_type, take_named_str_or_none(args, "mime-type"));

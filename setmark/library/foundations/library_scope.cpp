@@ -12,6 +12,7 @@
 #include "library/foundations/function.hpp"
 #include "library/foundations/native_bytes.hpp"
 #include "library/foundations/native_calc.hpp"
+#include "library/foundations/native_data.hpp"
 #include "library/foundations/native_decimal.hpp"
 #include "library/foundations/native_int.hpp"
 #include "library/foundations/native_range.hpp"
@@ -423,6 +424,7 @@ static void install_library_definitions() {
   install_native_bytes();
   install_native_time();
   install_native_decimal();
+  install_native_data();
   install_element_embed_root();
 }
 

@@ -8,6 +8,7 @@
 #include "library/foundations/decimal.hpp"
 #include "library/foundations/param_desc.hpp"
 #include "library/foundations/type_desc.hpp"
+#include "library/foundations/world_access.hpp"
 
 namespace setmark {
 
@@ -18,10 +19,11 @@ Result<ScriptValue> d_construct(EngineContext& engine, const CallContext&, Argum
   if (!value) return std::unexpected(std::move(value.error()));
   if (auto left = reject_leftover_arguments(take_remaining_arguments(args)); !left)
     return std::unexpected(std::move(left.error()));
-  // The library cannot reach the argument's source file, so the float-literal warning
-  // is not given here.
+  // The argument's source file tells whether it was written as a float literal.
+  std::optional<Source> source;
+  if (value->value.is<double>()) source = world_source_at(engine, value->span);
   DiagnosticList warnings;
-  auto r = decimal_construct(value->value, value->span, nullptr, warnings);
+  auto r = decimal_construct(value->value, value->span, source ? &*source : nullptr, warnings);
   if (engine.sink)
     for (auto& w : warnings) engine.sink->add_warning(std::move(w));
   if (!r) return std::unexpected(std::move(r.error()));

@@ -7,6 +7,7 @@
 #include "library/foundations/datetime_format.hpp"
 #include "library/foundations/def_scope.hpp"
 #include "library/foundations/diagnostic.hpp"
+#include "library/foundations/native_data.hpp"
 #include "library/foundations/param_desc.hpp"
 #include "library/foundations/time.hpp"
 #include "library/foundations/type_desc.hpp"
@@ -176,6 +177,7 @@ const NativeFunctionRecord* const kDurationMethods[] = {&kSeconds, &kMinutes, &k
 
 Scope datetime_scope() {
   Scope s = library_scope_new();
+  scope_define_native_function(s, datetime_today_record());
   for (const auto* r : kDatetimeMethods) scope_define_native_function(s, *r);
   return s;
 }

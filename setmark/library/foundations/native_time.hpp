@@ -5,7 +5,7 @@
 
 namespace setmark {
 
-// display, year, month, weekday, day, hour, minute, second, ordinal.
+// today, display, year, month, weekday, day, hour, minute, second, ordinal.
 const Scope& define_datetime_type_scope();
 const NativeFunctionRecord& datetime_constructor_record();
 // seconds, minutes, hours, days, weeks.
