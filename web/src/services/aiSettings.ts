@@ -22,9 +22,11 @@ const devKeys = new Map<string, string>();
 
 const isDevBuild = () => import.meta.env.DEV;
 
-export const getAIProvider = () => provider.get();
+const overrideOn = () => isDevBuild() && devForceByok.get();
+/** The provider in force: the development override's while it is on, else the stored one. */
+export const getAIProvider = () => (overrideOn() && devProvider.get() ? devProvider.get() : provider.get());
 export const saveAIProvider = (id: string) => provider.save(id);
-export const getAIModel = () => model.get();
+export const getAIModel = () => (overrideOn() && devModel.get() ? devModel.get() : model.get());
 export const saveAIModel = (id: string) => model.save(id);
 export const getBillingMode = () => billing.get();
 export const saveBillingMode = (mode: BillingMode) => billing.save(mode);
@@ -56,15 +58,16 @@ export function saveAITopPForProvider(id: string, value: number | null | undefin
     .catch((error) => console.warn("Failed to save top_p:", error));
 }
 
-const account = (id: string) => `ai-api-key:${id}`;
-const devAccount = (id: string) => `ai-dev-api-key:${id}`;
+const account = (id: string) => `aiApiKey_${id}`;
+const devAccount = (id: string) => `aiDevApiKey_${id}`;
 
 async function storeSecret(accountName: string, secret: string): Promise<void> {
   if (secret === "") await deleteCredential(CREDENTIAL_SERVICE, accountName);
   else await setCredential(CREDENTIAL_SERVICE, accountName, secret);
 }
 
-export const getAIApiKeyForProvider = (id: string) => keys.get(id) ?? "";
+/** With the development override on and a development key stored, that key; else the provider's. */
+export const getAIApiKeyForProvider = (id: string) => (overrideOn() && devKeys.get(id)) || (keys.get(id) ?? "");
 export function saveAIApiKeyForProvider(id: string, key: string): void {
   if (key) keys.set(id, key);
   else keys.delete(id);
@@ -77,11 +80,16 @@ export function saveDevAIApiKeyForProvider(id: string, key: string): void {
   storeSecret(devAccount(id), key).catch((error) => console.warn("Failed to save API key:", error));
 }
 
-/** The key of the selected provider, or undefined. */
+/** The key of the provider in force, or undefined. */
 export function getAIApiKey(): string | undefined {
-  const id = isDevBuild() && getDevForceByok() ? getDevAIProvider() : getAIProvider();
-  const key = isDevBuild() && getDevForceByok() ? getDevAIApiKeyForProvider(id) : getAIApiKeyForProvider(id);
-  return key || undefined;
+  return getAIApiKeyForProvider(getAIProvider()) || undefined;
+}
+
+export const saveAIApiKey = (key: string) => saveAIApiKeyForProvider(getAIProvider(), key);
+
+/** What cached AI results are keyed by, so a switch of provider or model never serves stale ones. */
+export function getCurrentModelKey(): string {
+  return resolveEffectiveBillingMode() === "platform" ? "platform:default" : `byok:${getAIProvider()}:${getAIModel()}`;
 }
 
 // Keys that an earlier build kept in the settings file move into the credential store once.

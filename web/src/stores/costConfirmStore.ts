@@ -1,0 +1,45 @@
+// The confirmation an AI action waits for before it runs (the analysis store's part of it).
+import { create } from "zustand";
+import { useEditorStore } from "./editorStore";
+import { useAIStore } from "./frameStubs";
+
+export const ANALYZE_ALL_RUNNING_TOOLTIP = "Manuscript analysis is in progress — wait for it to finish before running another AI action.";
+
+interface CostConfirmState {
+  costConfirmOpen: boolean;
+  costLabel: string;
+  pendingAction: (() => unknown) | null;
+  /** Asks before `action` runs; true when it was granted at once (confirmations off). */
+  requestCostConfirm(action: () => unknown, label?: string): boolean | "refused";
+  cancelCostConfirm(): void;
+  confirmCostAndProceed(dontAskAgain: boolean): void;
+}
+
+const runInBackground = (action: () => unknown) => {
+  Promise.resolve()
+    .then(action)
+    .catch((error) => console.error("AI action failed:", error));
+};
+
+export const useCostConfirmStore = create<CostConfirmState>()((set, get) => ({
+  costConfirmOpen: false,
+  costLabel: "AI Analysis",
+  pendingAction: null,
+  requestCostConfirm(action, label = "AI Analysis") {
+    const ai = useAIStore.getState();
+    if (ai.batchRunning || ai.chapterBatchRunning || ai.characterBatchRunning) return "refused";
+    if (useEditorStore.getState().skipAnalysisCostConfirm) {
+      runInBackground(action);
+      return true;
+    }
+    set({ costConfirmOpen: true, costLabel: label, pendingAction: action });
+    return false;
+  },
+  cancelCostConfirm: () => set({ costConfirmOpen: false, pendingAction: null, costLabel: "AI Analysis" }),
+  confirmCostAndProceed(dontAskAgain) {
+    const action = get().pendingAction;
+    set({ costConfirmOpen: false, pendingAction: null, costLabel: "AI Analysis" });
+    if (action) runInBackground(action);
+    if (dontAskAgain) useEditorStore.getState().setSkipAnalysisCostConfirm(true);
+  },
+}));
