@@ -32,6 +32,9 @@ bench: build
 	@cmake --build $(BUILD) --target benchmarks
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; "$$b"; done
 	@echo "== project store (web)"; cd web && npx vitest run --config ../bench/project_store/vitest.config.mjs
+	@echo "== find and replace (web)"; cd web && npx vitest run --config ../bench/find/vitest.config.mjs
+	@echo "== export (web)"; cd web && npx vitest run --config ../bench/export/vitest.config.mjs
+	@echo "== typing latency (real window)"; bench/editor/run $(BUILD)
 
 clean:
 	@rm -rf $(BUILD)

@@ -60,11 +60,16 @@ std::string menu_dispatch_script(const std::string& id) {
 }
 
 void handle_menu_event(hostkit::App& app, const std::string& id) {
+  hostkit::Window* main = app.window("main");
   if (id == "exit") {
-    app.exit(0);
+    // The page's close guard decides (it saves first); a window without a listening page closes
+    // at once, and the program ends with its last window.
+    if (main)
+      main->request_close();
+    else
+      app.exit(0);
     return;
   }
-  hostkit::Window* main = app.window("main");
   if (!main) return;
   main->eval(menu_dispatch_script(id));
 }

@@ -63,13 +63,70 @@ TEST(Menus, DispatchScript) {
 namespace proselane {
 namespace {
 
-TEST(Menus, ExitEndsTheProgramAndOnlyExit) {
+// A main window that records what the menu handler asks of it.
+class RecordingWindow : public hostkit::Window {
+ public:
+  int close_requests = 0;
+  int destroys = 0;
+  std::vector<std::string> scripts;
+
+  std::string label() const override { return "main"; }
+  void show() override {}
+  void hide() override {}
+  std::expected<void, std::string> set_focus() override { return {}; }
+  std::expected<void, std::string> unminimize() override { return {}; }
+  void minimize() override {}
+  void toggle_maximize() override {}
+  void toggle_fullscreen() override {}
+  void request_close() override { ++close_requests; }
+  void destroy() override { ++destroys; }
+  bool is_visible() const override { return true; }
+  bool is_minimized() const override { return false; }
+  bool is_maximized() const override { return false; }
+  bool is_focused() const override { return true; }
+  std::string title() const override { return "Proselane"; }
+  std::optional<hostkit::Monitor> current_monitor() const override { return std::nullopt; }
+  std::optional<hostkit::Monitor> primary_monitor() const override { return std::nullopt; }
+  double scale_factor() const override { return 1.0; }
+  std::pair<int, int> inner_size() const override { return {800, 600}; }
+  std::expected<void, std::string> set_size(double, double) override { return {}; }
+  std::expected<void, std::string> center() override { return {}; }
+  void eval(const std::string& script) override { scripts.push_back(script); }
+  void editing_command(const std::string&) override {}
+};
+
+class AppWithWindow : public plugin_tests::FakeApp {
+ public:
+  RecordingWindow main;
+  hostkit::Window* window(const std::string& label) override { return label == "main" ? &main : nullptr; }
+};
+
+TEST(Menus, ExitAsksTheMainWindowToClose) {
+  // "exit" and its shortcut go through the page's close guard, which saves before the window goes.
+  AppWithWindow app;
+  handle_menu_event(app, "exit");
+  EXPECT_EQ(app.main.close_requests, 1);
+  EXPECT_EQ(app.main.destroys, 0);
+  EXPECT_FALSE(app.exit_code.has_value());
+  EXPECT_TRUE(app.main.scripts.empty());
+}
+
+TEST(Menus, ExitWithoutAWindowEndsTheProgram) {
   plugin_tests::FakeApp app;
   handle_menu_event(app, "exit");
   EXPECT_EQ(app.exit_code, 0);
   plugin_tests::FakeApp other;
   handle_menu_event(other, "exit_now");   // no main window here: dropped, but never an exit
   EXPECT_FALSE(other.exit_code.has_value());
+}
+
+TEST(Menus, OtherItemsReachThePageAndNeverClose) {
+  AppWithWindow app;
+  handle_menu_event(app, "save");
+  ASSERT_EQ(app.main.scripts.size(), 1u);
+  EXPECT_EQ(app.main.scripts[0], menu_dispatch_script("save"));
+  EXPECT_EQ(app.main.close_requests, 0);
+  EXPECT_FALSE(app.exit_code.has_value());
 }
 
 }  // namespace

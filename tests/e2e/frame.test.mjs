@@ -93,8 +93,8 @@ test('theme and onboarding survive a restart', async () => {
   app = await launch('frame', {}, { sandbox });
   await app.waitFor(`return document.documentElement.dataset.theme === 'light'`);
   await app.waitForText('Getting Started');
-  const welcome = await app.client.executeScript(`return [...document.querySelectorAll('h1')].some((h) => h.textContent === 'Welcome to Proselane')`, []);
-  assert.equal(welcome, false, 'onboarding does not start again');
+  const onboarding = await app.client.executeScript(`return [...document.querySelectorAll('button')].some((b) => b.textContent.includes('Get Started'))`, []);
+  assert.equal(onboarding, false, 'onboarding does not start again');
 });
 
 test('closing with unsaved changes asks first; Cancel keeps the window, Quit closes it', async () => {

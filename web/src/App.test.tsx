@@ -20,7 +20,7 @@ beforeEach(() => {
   useOnboardingStore.setState({ ...INITIAL_ONBOARDING, checkpoints: { manuscriptImported: false, analysisRun: false } });
   usePersistenceStore.setState({ projectHandle: null });
   useEditorStore.setState({ isDirty: false, activeView: "write", activeChapterId: null, activeSectionId: null, focusMode: false });
-  useCloseConfirmStore.setState({ isOpen: false, windowLabel: null });
+  useCloseConfirmStore.setState({ isOpen: false, appWindow: null });
 });
 afterEach(() => {
   cleanup();
@@ -35,7 +35,9 @@ describe("the page", () => {
     fireEvent.click(screen.getByRole("button", { name: /Get Started/ }));
     expect(screen.getByRole("heading", { name: "How Proselane Works" })).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Skip introduction" }));
-    expect(screen.queryByRole("heading", { name: "Welcome to Proselane" })).toBeNull();
+    // The onboarding gives way to the start screen.
+    expect(screen.queryByRole("button", { name: /Get Started/ })).toBeNull();
+    expect(screen.getByText("Open an existing project, create a new project, or import a manuscript to start shaping your story.")).toBeTruthy();
     expect(screen.getByText("Getting Started")).toBeTruthy();
     expect(screen.getByText("0 of 1 complete")).toBeTruthy();
     expect(screen.getByText("No project open")).toBeTruthy();

@@ -5,6 +5,10 @@ import { AppErrorBoundary } from "./components/AppErrorBoundary";
 import { PreviewPanel } from "./components/design/PreviewPanel";
 import { ChangelogModal, ReleaseNotesModal } from "./components/ChangelogModals";
 import { GoalsPanel } from "./components/goals/GoalsPanel";
+import { ChapterInspector } from "./components/inspector/ChapterInspector";
+import { MetaInspector } from "./components/inspector/MetaInspector";
+import { SnapshotPanel } from "./components/snapshots/SnapshotPanel";
+import { SplitEditorContainer } from "./components/splitPane/SplitEditorContainer";
 import { GuidancePanel } from "./components/guidance/GuidancePanel";
 import { AppBar } from "./components/layout/AppBar";
 import { EditorColumn } from "./components/layout/EditorColumn";
@@ -16,6 +20,8 @@ import { StatusBar } from "./components/layout/StatusBar";
 import { MainView } from "./components/layout/views";
 import { NewProjectModal } from "./components/project/NewProjectModal";
 import { CloudSyncWarningModalMount } from "./components/import/CloudSyncWarningModal";
+import { AICostConfirmDialog } from "./components/ai/AICostConfirmDialog";
+import { ExportModal } from "./components/export/ExportModal";
 import { FeedbackModal } from "./components/feedback/FeedbackModal";
 import { CloudProjectsModal } from "./components/sync/CloudProjectsModal";
 import { SyncConflictModal } from "./components/sync/SyncConflictModal";
@@ -24,12 +30,12 @@ import { ImportSummaryModal } from "./components/import/ImportSummaryModal";
 import { useAutoBackup } from "./services/archive/useAutoBackup";
 import { ActivationChecklist } from "./components/onboarding/ActivationChecklist";
 import { SettingsModal } from "./components/settings/SettingsModal";
-import { UnavailableDialog } from "./components/UnavailableDialog";
 import { ConfirmDialog } from "./components/ui/Modal";
 import { ToastContainer } from "./components/ui/ToastContainer";
 import { EditorProvider } from "./contexts/EditorContext";
 import { UpdaterMount } from "./components/update/UpdaterMount";
 import { useActivationTracking } from "./hooks/useActivationTracking";
+import { useAutosave } from "./hooks/useAutosave";
 import { useBeforeUnload } from "./hooks/useBeforeUnload";
 import { useKeyboardShortcuts } from "./hooks/useKeyboardShortcuts";
 import { useMenuEvents } from "./hooks/useMenuEvents";
@@ -82,6 +88,9 @@ const PANEL_VIEWS: Partial<Record<PanelFlag, () => ReactNode>> = {
   guidancePanelOpen: () => <GuidancePanel />,
   previewOpen: () => <PreviewPanel />,
   goalsPanelOpen: () => <GoalsPanel />,
+  snapshotPanelOpen: () => <SnapshotPanel />,
+  metaInspectorOpen: () => <MetaInspector />,
+  chapterInspectorOpen: () => <ChapterInspector />,
 };
 
 function Panel({ panel, width, setWidth }: { panel: PanelSlot; width: number; setWidth: (w: number) => void }) {
@@ -141,6 +150,7 @@ export function App() {
   );
 
   useBeforeUnload();
+  useAutosave();
   useAutoBackup();
   const importResult = usePersistenceStore((state) => state.importResult);
   useMenuEvents({ onNewProject, onImport, onOpenSettings, onPublish, onAbout, onReleaseNotes, onQuickOpen, onSendFeedback });
@@ -198,7 +208,13 @@ export function App() {
                 <>
                   {projectOpen && <Header focusMode={editor.focusMode} />}
                   <div className="write-row">
-                    <EditorColumn focusMode={editor.focusMode} onNewProject={onNewProject} onImport={onImport} onLoadSample={loadSampleProject} />
+                    {projectOpen ? (
+                      <SplitEditorContainer>
+                        <EditorColumn focusMode={editor.focusMode} onNewProject={onNewProject} onImport={onImport} onLoadSample={loadSampleProject} />
+                      </SplitEditorContainer>
+                    ) : (
+                      <EditorColumn focusMode={editor.focusMode} onNewProject={onNewProject} onImport={onImport} onLoadSample={loadSampleProject} />
+                    )}
                     {PANELS.filter(panelShown).map((panel) => (
                       <Panel key={panel.flag} panel={panel} width={widths[panel.flag]!} setWidth={setWidth(panel.flag)} />
                     ))}
@@ -221,7 +237,7 @@ export function App() {
         onClose={() => setNewProjectOpen(false)}
         onCreate={(title, path, labels) => usePersistenceStore.getState().createProject(title, path, labels)}
       />
-      <UnavailableDialog isOpen={exportOpen} onClose={() => setExportOpen(false)} title="Export" />
+      <ExportModal isOpen={exportOpen} onClose={() => setExportOpen(false)} />
       <ImportModeModal
         isOpen={importOpen}
         onClose={() => setImportOpen(false)}
@@ -245,6 +261,7 @@ export function App() {
       <FeedbackModal isOpen={feedbackOpen} onClose={() => setFeedbackOpen(false)} />
       <CloudProjectsModal isOpen={cloudProjectsOpen} onClose={() => setCloudProjectsOpen(false)} />
       <SyncConflictModal />
+      <AICostConfirmDialog />
       <ConfirmDialog
         isOpen={closeConfirm.isOpen}
         title="Unsaved Changes"

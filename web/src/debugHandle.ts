@@ -1,10 +1,13 @@
 // The page's stores on `window.__proselane`, for the web inspector and end-to-end tests.
 import { useCloseConfirmStore } from "./stores/closeConfirmStore";
+import { useCommentStore } from "./stores/commentStore";
 import { useEditorStore } from "./stores/editorStore";
+import { useFindReplaceStore } from "./stores/findReplaceStore";
 import { useNavigationStore } from "./stores/navigationStore";
 import { useOnboardingStore } from "./stores/onboardingStore";
 import { useOrnamentStore } from "./stores/ornamentStore";
 import { usePersistenceStore } from "./stores/persistenceStore";
+import { useSnapshotStore } from "./stores/snapshotStore";
 import { useStyleStore } from "./stores/styleStore";
 import { useToastStore } from "./stores/toastStore";
 import { useUpdateStore } from "./stores/updateStore";
@@ -19,6 +22,9 @@ const stores = {
   update: useUpdateStore,
   style: useStyleStore,
   ornaments: useOrnamentStore,
+  find: useFindReplaceStore,
+  comments: useCommentStore,
+  snapshots: useSnapshotStore,
 };
 
 declare global {

@@ -9,17 +9,21 @@ import { WrappedApp } from "./App";
 import { exposeStores } from "./debugHandle";
 import { registerImportHooks } from "./services/import/registerImport";
 import { registerDesignStores } from "./services/project/registerDesignStores";
+import { registerEditorRecords } from "./services/project/registerEditorRecords";
 import { registerGoalsStore } from "./services/project/registerGoalsStore";
 import { startPage } from "./startup";
 import { registerProjectHooks } from "./stores/persistenceStore";
+import { useSplitPaneStore } from "./stores/splitPaneStore";
 import { cloudSyncHooks } from "./stores/syncStore";
 import "./styles.css";
 
 startPage();
 registerImportHooks();
 registerDesignStores();
+registerEditorRecords();
 registerGoalsStore();
 registerProjectHooks(cloudSyncHooks);
+registerProjectHooks({ clearProjectStores: () => useSplitPaneStore.getState().reset() });
 exposeStores();
 
 const root = document.getElementById("root");

@@ -54,7 +54,7 @@ StandardInfo standard_info(StandardItem kind) {
   return {"", ""};
 }
 
-void run_standard(StandardItem kind, Window& w, App& app) {
+void run_standard(StandardItem kind, Window& w) {
   switch (kind) {
     case StandardItem::Undo: w.editing_command("Undo"); break;
     case StandardItem::Redo: w.editing_command("Redo"); break;
@@ -66,7 +66,8 @@ void run_standard(StandardItem kind, Window& w, App& app) {
     case StandardItem::Maximize: w.toggle_maximize(); break;
     case StandardItem::CloseWindow: w.request_close(); break;
     case StandardItem::Hide: w.hide(); break;
-    case StandardItem::Quit: app.exit(0); break;
+    // Quitting asks the window first, so the page can save or keep unsaved work.
+    case StandardItem::Quit: w.request_close(); break;
     case StandardItem::FullScreen: w.toggle_fullscreen(); break;
     case StandardItem::HideOthers:
     case StandardItem::ShowAll: break;   // nothing to do on this desktop
@@ -156,7 +157,7 @@ GtkWidget* build_menu_bar(const std::vector<MenuSpec>& menus, GtkAccelGroup* acc
         };
         g_signal_connect_data(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer p) {
                                 auto* d = static_cast<Data*>(p);
-                                run_standard(d->kind, *d->w, *d->app);
+                                run_standard(d->kind, *d->w);
                               }),
                               new Data{*kind, &window, &app},
                               +[](gpointer p, GClosure*) { delete static_cast<Data*>(p); }, GConnectFlags(0));

@@ -23,6 +23,9 @@ export function navigateScene(direction: "next" | "previous"): void {
   useEditorStore.getState().setActiveScene(target.id);
 }
 
+const inTextField = (target: EventTarget | null) =>
+  target instanceof HTMLElement && !!target.closest("input, textarea, [contenteditable='true']");
+
 export function handleShortcut(e: KeyboardEvent, cb: ShortcutCallbacks): void {
   const mod = e.ctrlKey || e.metaKey;
   const editor = useEditorStore.getState();
@@ -58,6 +61,8 @@ export function handleShortcut(e: KeyboardEvent, cb: ShortcutCallbacks): void {
     [mod && !shift && k === "i" && persistence.isAvailable, () => cb.onImport()],
     [mod && !shift && k === "s" && !!persistence.projectHandle, () => void persistence.saveProject().catch(() => {})],
     [mod && k === ",", () => cb.onOpenSettings()],
+    // Outside text fields, Mod+Z takes back the last replace-all (the editor and the find fields undo by themselves).
+    [mod && !shift && k.toLowerCase() === "z" && find.canUndoReplace && !inTextField(e.target), () => find.undoLastReplace(), true],
   ];
   for (const [matches, action, stop] of rows) {
     if (!matches) continue;

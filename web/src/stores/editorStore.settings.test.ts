@@ -19,6 +19,8 @@ describe("application-wide preferences", () => {
     const { files } = fakeStores(installFakeHostkit());
     vi.resetModules();
     const first = (await import("./editorStore")).useEditorStore;
+    // The start-up reads (and the measurement system's write-back) land first, as in the program.
+    await new Promise((r) => setTimeout(r, 20));
     const s = first.getState();
     s.setTheme("light");
     s.setMeasurementSystem("metric");
@@ -56,12 +58,11 @@ describe("application-wide preferences", () => {
     expect(second.getState().getResolvedLabels()).toEqual({ part: "Act", chapter: "Sequence", scene: "Beat" });
   });
 
-  it("a store without saved values writes nothing at start-up and keeps the defaults", async () => {
+  it("a first start writes only the measurement system and keeps the defaults", async () => {
     const { files } = fakeStores(installFakeHostkit());
     vi.resetModules();
     const store = (await import("./editorStore")).useEditorStore;
-    await new Promise((r) => setTimeout(r, 20));
-    expect(files[SETTINGS]).toBeUndefined();
+    await vi.waitFor(() => expect(files[SETTINGS]).toEqual({ measurementSystem: "imperial" }));
     expect(store.getState()).toMatchObject({ theme: "dark", measurementSystem: "imperial", editorWidth: "standard", hiddenToolbarButtons: [] });
   });
 });

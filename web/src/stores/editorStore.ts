@@ -42,7 +42,7 @@ import {
   getNextTheme,
   initializeTheme,
   initializeThemeAsync,
-  loadMeasurementSystem,
+  initializeMeasurementSystemAsync,
   saveMeasurementSystem,
   saveTheme,
 } from "../services/theme";
@@ -1377,9 +1377,8 @@ function loadPreferences() {
   initializeThemeAsync().then((theme) => {
     if (theme !== startTheme) store.getState().setTheme(theme);
   });
-  loadMeasurementSystem().then((system) => {
-    if (system) store.getState().setMeasurementSystem(system);
-  });
+  // Written back every start, so after the first one the key always exists.
+  initializeMeasurementSystemAsync().then((system) => store.getState().setMeasurementSystem(system));
   loadGlobalLabels().then((labels) => store.setState({ globalLabels: labels }));
   initializeActiveRailItemAsync().then((item) => {
     if (item) store.setState({ activeRailItem: item });

@@ -36,37 +36,9 @@ export const useAIStore = create<{
 
 export { type SyncStatus, useSyncStore } from "./syncStore";
 
-export const useFindReplaceStore = create<{
-  isOpen: boolean;
-  showReplace: boolean;
-  scope: string;
-  focusRequest: number;
-  open(showReplace?: boolean): void;
-  close(): void;
-  setScope(scope: string): void;
-}>()((set, get) => ({
-  isOpen: false,
-  showReplace: false,
-  scope: "scene",
-  focusRequest: 0,
-  open(showReplace = false) {
-    set({ isOpen: true, showReplace, focusRequest: get().focusRequest + 1 });
-  },
-  close: () => set({ isOpen: false, showReplace: false }),
-  setScope: (scope) => set({ scope }),
-}));
+export { useFindReplaceStore } from "./findReplaceStore";
 
-export const useSplitPaneStore = create<{
-  isOpen: boolean;
-  orientation: "vertical" | "horizontal";
-  toggleSplitPane(): void;
-  toggleOrientation(): void;
-}>()((set) => ({
-  isOpen: false,
-  orientation: "vertical",
-  toggleSplitPane: () => set((s) => ({ isOpen: !s.isOpen })),
-  toggleOrientation: () => set((s) => ({ orientation: s.orientation === "vertical" ? "horizontal" : "vertical" })),
-}));
+export { useSplitPaneStore } from "./splitPaneStore";
 
 export { useWritingGoalsStore } from "./writingGoalsStore";
 

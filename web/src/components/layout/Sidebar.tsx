@@ -4,6 +4,7 @@ import { useEditorStore } from "../../stores/editorStore";
 import { useAIStore } from "../../stores/frameStubs";
 import type { RailItemId } from "../../stores/viewIds";
 import { SettingsModal } from "../settings/SettingsModal";
+import { WriteDrawer } from "../sidebar/WriteDrawer";
 import { Button } from "../ui/Button";
 import { NotAvailable } from "./NotAvailable";
 
@@ -80,7 +81,7 @@ export function IconRail({ onFeedback }: { onFeedback: () => void }) {
 }
 
 const DRAWERS: Record<string, ReactNode> = {
-  write: <NotAvailable name="Manuscript tree" />,
+  write: <WriteDrawer />,
   organize: <NotAvailable name="Structure drawer" />,
   insights: <NotAvailable name="Insights drawer" />,
   notebook: <div className="drawer-caption">Notebook</div>,

@@ -104,6 +104,9 @@ export interface ProjectHooks {
   importFiles?(paths: string[]): Promise<ImportResult>;
   /** Restores an archive chosen by the user; the restored folder, or null on cancel. */
   restoreArchive?(): Promise<string | null>;
+  /** A scene left the manuscript: its own records elsewhere (snapshots) go too. */
+  sceneDeleted?(sceneId: string, projectHandle: string | null): void | Promise<void>;
+  /** Writes what the editor still buffers (text and caret) into the store. */
   flushCursor?(): void | Promise<void>;
   indexManuscript?(): Promise<void>;
   cancelIndexing?(): void | Promise<void>;
@@ -669,6 +672,8 @@ export function createPersistenceStore(env: ProjectEnv) {
     async function saveProject(): Promise<void> {
       const project = handle();
       if (!project) return;
+      // Text still buffered in the editor belongs to this save.
+      await hooks.flushCursor?.();
       return serial(async () => {
         set({ isSaving: true, saveError: null });
         try {
@@ -806,6 +811,11 @@ export function createPersistenceStore(env: ProjectEnv) {
       const chapterId = state().scenes.find((s) => s.id === sceneId)?.chapterId ?? null;
       const removed = editor.getState().deleteScene(sceneId);
       if (!removed) return;
+      try {
+        await hooks.sceneDeleted?.(sceneId, project);
+      } catch (error) {
+        console.error("Failed to remove the scene's snapshots:", error);
+      }
       if (project && removed.filename && isSafeName(removed.filename) && isSafeName(removed.dirname)) {
         // Deleted now only when the manifest on disk no longer needs it, else by the save's clean-up.
         await fs.deleteFile(project, `${BODY}/${removed.dirname}/${removed.filename}`).catch((error) => {
@@ -1396,6 +1406,7 @@ const CHAINED = [
   "manifestWritten",
   "loadProjectFiles",
   "onProjectLoaded",
+  "sceneDeleted",
   "manifestExtras",
   "projectSettingsDirty",
   "pendingProjectFiles",
@@ -1415,7 +1426,7 @@ export function combineProjectHooks(...sets: ProjectHooks[]): ProjectHooks {
     if (name === "manifestExtras") out.manifestExtras = () => Object.assign({}, ...fns.map((f) => f())) as ManifestExtras;
     else if (name === "projectSettingsDirty") out.projectSettingsDirty = () => fns.some((f) => f());
     else if (name === "pendingProjectFiles") out.pendingProjectFiles = () => fns.flatMap((f) => (f() as ReturnType<NonNullable<ProjectHooks["pendingProjectFiles"]>>) ?? []);
-    else if (name === "loadProjectFiles" || name === "onProjectLoaded") {
+    else if (name === "loadProjectFiles" || name === "onProjectLoaded" || name === "sceneDeleted") {
       out[name] = async (...args: never[]) => {
         for (const f of fns) await (f as (...a: never[]) => unknown)(...args);
       };

@@ -1,6 +1,7 @@
 // Opening treatments of chapters and scenes: the opening paragraphs get class names and their
 // first words are wrapped in a span; the look comes from the book stylesheet's rules.
 import type { OpeningSceneGroup } from "./styleDefinition.js";
+import { decodeCharacterReference } from "../utils/characterReferences.js";
 
 type OpeningScene = Partial<OpeningSceneGroup> | null | undefined;
 
@@ -79,38 +80,9 @@ export function resolveTransformType(group: OpeningScene, isSceneOpening: boolea
 
 // ---- A small HTML reader for paragraph content -----------------------------------------
 
-const NAMED_REFERENCES: Record<string, string> = {
-  amp: "&",
-  lt: "<",
-  gt: ">",
-  quot: '"',
-  apos: "'",
-  nbsp: "\u00a0",
-  mdash: "\u2014",
-  ndash: "\u2013",
-  hellip: "\u2026",
-  lsquo: "\u2018",
-  rsquo: "\u2019",
-  ldquo: "\u201c",
-  rdquo: "\u201d",
-  laquo: "\u00ab",
-  raquo: "\u00bb",
-  shy: "\u00ad",
-  thinsp: "\u2009",
-  emsp: "\u2003",
-  ensp: "\u2002",
-  copy: "\u00a9",
-};
-
 /** The text a character reference stands for; an unknown name counts as one ordinary character. */
 function decodeReference(reference: string): string {
-  const body = reference.slice(1, -1);
-  if (body.startsWith("#")) {
-    const code = body[1] === "x" || body[1] === "X" ? parseInt(body.slice(2), 16) : parseInt(body.slice(1), 10);
-    if (Number.isFinite(code) && code >= 0 && code <= 0x10ffff) return String.fromCodePoint(code);
-    return "\ufffd";
-  }
-  return NAMED_REFERENCES[body] ?? "\ufffd";
+  return decodeCharacterReference(reference.slice(1, -1)) ?? "\ufffd";
 }
 
 // A text node is a list of pieces: runs of plain characters and single character references.

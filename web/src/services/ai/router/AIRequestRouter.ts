@@ -127,8 +127,13 @@ async function runWithRetry(
   return last;
 }
 
-/** One prompt to the configured provider with the author's key. */
-export async function sendRequest(systemPrompt: string, userPrompt: string, options: RequestOptions = {}): Promise<AIRequestResult> {
+/** The own-key road shared by both operations: context, sampling parameters, retries. */
+async function ownKeyRequest(
+  systemPrompt: string,
+  turns: { userPrompt: string } | { messages: ChatMessage[] },
+  options: RequestOptions,
+  defaultTemperature: number,
+): Promise<AIRequestResult> {
   try {
     const context = resolveProviderContext();
     if (!context.ok) return context.result;
@@ -137,8 +142,8 @@ export async function sendRequest(systemPrompt: string, userPrompt: string, opti
       apiKey,
       model,
       systemPrompt,
-      userPrompt,
-      temperature: options.temperature ?? 0,
+      ...turns,
+      temperature: options.temperature ?? defaultTemperature,
       maxTokens: resolveEffectiveMaxTokens(provider, model, options.maxTokens),
       signal: options.signal,
       timeout: REQUEST_TIMEOUT_MS,
@@ -146,48 +151,28 @@ export async function sendRequest(systemPrompt: string, userPrompt: string, opti
       schema: options.schema,
       topP: resolveEffectiveTopP(provider, model, options.topP),
     };
+    const shared = { maxTokens: params.maxTokens, temperature: params.temperature, topP: params.topP, responseFormat: options.responseFormat ?? null };
+    if ("messages" in turns) {
+      return await runWithRetry(provider, params, (p) => provider.executeChat(p), { ...shared, messageCount: turns.messages.length });
+    }
     return await runWithRetry(provider, params, (p) => provider.execute(p), {
-      maxTokens: params.maxTokens,
-      temperature: params.temperature,
-      topP: params.topP,
-      responseFormat: options.responseFormat ?? null,
+      ...shared,
       hasSchema: !!options.schema,
-      promptLength: systemPrompt.length + userPrompt.length,
+      promptLength: systemPrompt.length + turns.userPrompt.length,
     });
   } catch (error) {
     return { ok: false, error: normalizeError(error) };
   }
 }
 
+/** One prompt to the configured provider with the author's key. */
+export function sendRequest(systemPrompt: string, userPrompt: string, options: RequestOptions = {}): Promise<AIRequestResult> {
+  return ownKeyRequest(systemPrompt, { userPrompt }, options, 0);
+}
+
 /** A conversation, oldest message first, with the author's key. */
-export async function sendChatMessages(systemPrompt: string, messages: ChatMessage[], options: RequestOptions = {}): Promise<AIRequestResult> {
-  try {
-    const context = resolveProviderContext();
-    if (!context.ok) return context.result;
-    const { provider, model, apiKey } = context;
-    const params: ProviderParams = {
-      apiKey,
-      model,
-      systemPrompt,
-      messages,
-      temperature: options.temperature ?? 0.5,
-      maxTokens: resolveEffectiveMaxTokens(provider, model, options.maxTokens),
-      signal: options.signal,
-      timeout: REQUEST_TIMEOUT_MS,
-      responseFormat: options.responseFormat,
-      schema: options.schema,
-      topP: resolveEffectiveTopP(provider, model, options.topP),
-    };
-    return await runWithRetry(provider, params, (p) => provider.executeChat(p), {
-      maxTokens: params.maxTokens,
-      temperature: params.temperature,
-      topP: params.topP,
-      responseFormat: options.responseFormat ?? null,
-      messageCount: messages.length,
-    });
-  } catch (error) {
-    return { ok: false, error: normalizeError(error) };
-  }
+export function sendChatMessages(systemPrompt: string, messages: ChatMessage[], options: RequestOptions = {}): Promise<AIRequestResult> {
+  return ownKeyRequest(systemPrompt, { messages }, options, 0.5);
 }
 
 /** A hosted analysis answered in one reply. */

@@ -1,0 +1,140 @@
+// Typing latency in the real window: keystroke to painted frame, in a 10,000-word scene and in
+// a 150,000-word manuscript (600 scenes) with continuous scroll on, beside a one-paragraph scene
+// that shows what a frame costs on this display alone. A keystroke is due CADENCE_MS after the
+// previous one, or as soon as the previous one has painted when that takes longer; its latency
+// runs from when it was due to the end of the frame that shows it, so work that blocks the page
+// (the 200 ms store write among it) counts against the keystroke that waits for it. Prints the
+// figures; asserts only that the typed text reached the store.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { launch } from '../../tests/e2e/lib/app.mjs';
+
+const KEYSTROKES = Number(process.env.BENCH_KEYSTROKES ?? 300);
+const CADENCE_MS = 40; // a fast typist: 25 keys a second
+
+function corpus(words) {
+  const out = path.join(mkdtempSync(path.join(os.tmpdir(), 'proselane-bench-editor-')), 'corpus.md');
+  execFileSync('python3', [path.resolve(import.meta.dirname, '../../../shared/bench/corpus.py'), String(words), out]);
+  return readFileSync(out, 'utf8').split(/\n\s*\n/).map((p) => p.trim()).filter((p) => p && !p.startsWith('#') && p !== '***' && p !== '* * *');
+}
+
+const escape = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+const paragraphHtml = (p) => `<p style="text-align: left;">${escape(p).replace(/\*([^*]+)\*/g, '<em>$1</em>')}</p>`;
+
+// `scenes` scenes of whole paragraphs, together about `words` words.
+function scenesOf(paragraphs, words, scenes) {
+  const taken = [];
+  let total = 0;
+  for (const p of paragraphs) {
+    if (total >= words) break;
+    taken.push(p);
+    total += p.split(/\s+/).length;
+  }
+  const out = [];
+  for (let i = 0; i < scenes; i++) {
+    const group = taken.slice(Math.floor((i * taken.length) / scenes), Math.floor(((i + 1) * taken.length) / scenes));
+    if (group.length === 0) continue;
+    out.push({ html: group.map(paragraphHtml).join(''), words: group.reduce((n, p) => n + p.split(/\s+/).length, 0) });
+  }
+  return out;
+}
+
+function stats(samples) {
+  const s = [...samples].sort((a, b) => a - b);
+  const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
+  const mean = s.reduce((a, b) => a + b, 0) / s.length;
+  return { n: s.length, mean: mean.toFixed(2), p50: at(0.5).toFixed(2), p95: at(0.95).toFixed(2), p99: at(0.99).toFixed(2), max: s[s.length - 1].toFixed(2) };
+}
+
+// Puts the manuscript into the editor store and opens the scene at `openIndex`.
+async function loadManuscript(app, scenes, chapters, openIndex, minText = 1000) {
+  await app.run(
+    `const [scenes, chapters, openIndex, done] = arguments;
+     (async () => {
+     window.__proselane.editor.getState().reset();
+     await new Promise((r) => setTimeout(r, 100));
+     const e = window.__proselane.editor.getState();
+     const now = new Date().toISOString();
+     const chapterRecords = Array.from({ length: chapters }, (_, i) => ({ id: 'c' + i, partId: null, title: 'Chapter ' + (i + 1), chapterType: 'chapter', synopsis: '', status: 'draft', pov: null, timelineDate: null,
+       tensionPlot: [], continuityFlags: [], continuityFacts: [], tone: [], anomalies: [], characterTracking: {}, createdAt: now, modifiedAt: now, _dirname: null }));
+     const perChapter = Math.ceil(scenes.length / chapters);
+     const sceneRecords = scenes.map((s, i) => ({ id: 's' + i, chapterId: 'c' + Math.floor(i / perChapter), title: 'Scene ' + (i + 1), content: s.html, synopsis: '', wordCount: s.words,
+       status: 'draft', pov: null, locationId: null, timelineDate: null, timelineLabel: null, characters: [], purpose: [], narrativeBeats: [], continuityFlags: [], continuityFacts: [],
+       order: i % perChapter, createdAt: now, modifiedAt: now, _filename: null, lastCursorPos: null }));
+     e.loadProject({ chapters: chapterRecords, scenes: sceneRecords, savedActiveChapterId: sceneRecords[openIndex].chapterId, savedActiveSceneId: 's' + openIndex, continuousScrollEnabled: true });
+     done(true);
+     })();`,
+    scenes,
+    chapters,
+    openIndex,
+  );
+  await app.waitFor(`const d = document.querySelector('[data-editor-scroll] .ProseMirror'); return !!d && !!d.editor && d.textContent.length > ${minText}`);
+}
+
+// Types KEYSTROKES characters in the middle of the open scene and gives the latencies.
+async function measure(app) {
+  return app.run(
+    `const [count, cadence, done] = arguments;
+     const dom = document.querySelector('[data-editor-scroll] .ProseMirror');
+     const editor = dom.editor;
+     editor.commands.setTextSelection(Math.floor(editor.state.doc.content.size / 2));
+     editor.commands.focus(null, { scrollIntoView: true });
+     const afterPaint = () => new Promise((r) => requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => r(); ch.port2.postMessage(0); }));
+     const until = (t) => new Promise((r) => setTimeout(r, Math.max(0, t - performance.now())));
+     (async () => {
+       await afterPaint();
+       const samples = [];
+       let due = performance.now() + 50;
+       for (let k = 0; k < count; k++) {
+         due = Math.max(due, performance.now());
+         await until(due);
+         document.execCommand('insertText', false, k % 6 === 5 ? ' ' : 'q');
+         await afterPaint();
+         samples.push(performance.now() - due);
+         due += cadence;
+       }
+       done(samples);
+     })();`,
+    KEYSTROKES,
+    CADENCE_MS,
+  );
+}
+
+async function typedReachedStore(app, sceneId) {
+  await new Promise((r) => setTimeout(r, 400));
+  return app.client.executeScript(
+    `const s = window.__proselane.editor.getState().scenes.find((x) => x.id === arguments[0]); return (s.content.match(/q/g) || []).length`,
+    [sceneId],
+  );
+}
+
+const app = await launch('bench-editor');
+try {
+  await app.client.setWindowRect(null, null, 1600, 900).catch(() => {});
+  const paragraphs = corpus(150_000);
+
+  const small = scenesOf(paragraphs, 60, 1);
+  await loadManuscript(app, small, 1, 0, 10);
+  console.log(`typing latency, one-paragraph scene, the display's own cost (ms): ${JSON.stringify(stats(await measure(app)))}`);
+
+  const one = scenesOf(paragraphs, 10_000, 1);
+  await loadManuscript(app, one, 1, 0);
+  const before = await typedReachedStore(app, 's0');
+  const scene = stats(await measure(app));
+  assert.ok((await typedReachedStore(app, 's0')) - before >= KEYSTROKES * (5 / 6) - 1, 'typed text reached the store');
+  console.log(`typing latency, 10,000-word scene (ms): ${JSON.stringify(scene)}`);
+
+  const book = scenesOf(paragraphs, 150_000, 600);
+  const middle = Math.floor(book.length / 2);
+  await loadManuscript(app, book, 120, middle);
+  const beforeBook = await typedReachedStore(app, 's' + middle);
+  const manuscript = stats(await measure(app));
+  assert.ok((await typedReachedStore(app, 's' + middle)) - beforeBook >= KEYSTROKES * (5 / 6) - 1, 'typed text reached the store');
+  const words = book.reduce((a, s) => a + s.words, 0);
+  console.log(`typing latency, ${words.toLocaleString('en')}-word manuscript, ${book.length} scenes, continuous scroll (ms): ${JSON.stringify(manuscript)}`);
+} finally {
+  await app.close();
+}

@@ -1,0 +1,71 @@
+// The manuscript editor in the real window: typing into a new project's scene with the
+// typographic rules and the placeholder, then the text surviving a save and a restart.
+import { after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import path from 'node:path';
+import { launch, makeSandbox } from './lib/app.mjs';
+
+let app;
+after(async () => { await app?.close(); });
+
+const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
+const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
+
+async function menu(a, id) {
+  const r = await a.invoke('test_activate_menu_item', { id });
+  assert.deepEqual(r, { ok: true, value: null }, `menu item ${id}`);
+}
+
+const sceneContent = (a) =>
+  a.client.executeScript(`const e = window.__proselane.editor.getState(); return e.scenes.find((s) => s.id === e.activeSceneId)?.content ?? null`, []);
+
+const sandbox = makeSandbox('editor');
+const container = path.join(sandbox.dir, 'books');
+const projectDir = path.join(container, 'snow-story');
+mkdirSync(container, { recursive: true });
+
+test('typing into a new scene: placeholder, em dash, curly quotes', async () => {
+  app = await launch('editor', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await app.waitForText('Welcome to Proselane', 'h1');
+  await menu(app, 'new_project');
+  await app.waitForText('New Project', 'h2');
+  const field = await app.client.findElement('css selector', 'input[aria-label="Project title"]');
+  await app.client.elementSendKeys(elementId(field), 'Snow Story');
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${container}\n`);
+  await app.clickButton('Browse for folder');
+  await app.waitFor(`return !document.querySelector('form[aria-label="New Project"] button[type=submit]').disabled`);
+  await app.clickButton('Create');
+  await app.waitFor(`const p = window.__proselane.persistence.getState(); return p.projectHandle === ${JSON.stringify(projectDir)} && !!p.lastSavedAt`);
+
+  // The empty scene shows the placeholder inside the scroll area.
+  await app.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror p.is-editor-empty')`);
+  const placeholder = await app.client.executeScript(`return document.querySelector('.ProseMirror p.is-editor-empty').getAttribute('data-placeholder')`, []);
+  assert.equal(placeholder, 'Begin writing...');
+
+  const surface = await app.client.findElement('css selector', '.ProseMirror');
+  await app.client.elementClick(elementId(surface));
+  await app.client.elementSendKeys(elementId(surface), 'Snow fell--softly. "Home" 1/2 ');
+  await app.waitFor(`return document.querySelector('.ProseMirror').textContent.includes('softly')`);
+  const text = await app.client.executeScript(`return document.querySelector('.ProseMirror').textContent`, []);
+  assert.equal(text, 'Snow fell\u2014softly. \u201CHome\u201D 1/2 ');
+  // The 200 ms buffer brings the text into the store.
+  await app.waitFor(`const e = window.__proselane.editor.getState(); return (e.scenes.find((s) => s.id === e.activeSceneId)?.content ?? '').includes('1/2 ')`, 5000);
+  await app.screenshot('editor-typed.png');
+  assert.match(await sceneContent(app), /^<p style="text-align: left;">Snow fell\u2014softly\. \u201CHome\u201D 1\/2 <\/p>$/);
+});
+
+test('the typed text is there after a save and a restart', async () => {
+  await menu(app, 'save');
+  await app.waitFor(`const p = window.__proselane.persistence.getState(); const e = window.__proselane.editor.getState(); return !p.isSaving && !e.isDirty`);
+  const files = readdirSync(path.join(projectDir, 'content/body'), { recursive: true }).filter((f) => String(f).endsWith('.md'));
+  assert.ok(files.some((f) => readFileSync(path.join(projectDir, 'content/body', String(f)), 'utf8').includes('Snow fell\u2014softly')));
+  await app.quit();
+
+  app = await launch('editor', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await app.waitForText('Snow Story', '.recent-project-title');
+  await app.client.executeScript(`document.querySelector('.recent-project-open').click()`, []);
+  await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror')?.textContent.includes('softly')`);
+  const text = await app.client.executeScript(`return document.querySelector('.ProseMirror').textContent`, []);
+  assert.equal(text.trim(), 'Snow fell\u2014softly. \u201CHome\u201D 1/2');
+});

@@ -1,0 +1,145 @@
+// Book export in the real window: a project with parts, chapters, scene breaks, a block quote
+// with attribution, a title page and an image ornament goes out through the export dialog as
+// EPUB and DOCX, checked with real readers; the PDF request shows the generator's refusal.
+import { after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import { appendFileSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { launch, makeSandbox } from './lib/app.mjs';
+
+let app;
+after(async () => { await app?.close(); });
+
+const sandbox = makeSandbox('export');
+const container = path.join(sandbox.dir, 'books');
+const out = path.join(sandbox.dir, 'out');
+mkdirSync(container, { recursive: true });
+mkdirSync(out, { recursive: true });
+
+const markdown = `# Part One: Arrival
+
+# Chapter 1: The Harbour
+
+The boat came in at dawn, and *nobody* was waiting on the quay.
+
+\\* \\* \\*
+
+By noon the rain had stopped.
+
+# Part Two: Departure
+
+# Chapter 2: The Inn
+
+She took the room above the kitchen.
+`;
+
+// A 4 × 4 red PNG.
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEUlEQVR4nGP4z8CAB+GTG8HSALfKY52fTcuYAAAAAElFTkSuQmCC', 'base64');
+
+const ok = (command, args) => spawnSync(command, args, { encoding: 'utf8' }).status === 0;
+const epubcheckJar = ['/usr/bin/epubcheck', '/usr/share/java/epubcheck.jar'].find((p) => existsSync(p));
+const skipped = (what) => console.log(`# export e2e: skipped ${what}`);
+
+async function exportThrough(format, target) {
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${target}\n`);
+  await app.client.executeScript(`document.querySelector('.export-option[data-format="${format}"]').click(); return true;`, []);
+}
+
+test('EPUB and DOCX leave through the export dialog; the PDF request shows the refusal', async () => {
+  const md = path.join(sandbox.dir, 'harbour.md');
+  const docx = path.join(sandbox.dir, 'harbour.docx');
+  writeFileSync(md, markdown);
+  execFileSync('pandoc', [md, '-f', 'markdown', '-o', docx]);
+
+  app = await launch('export', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await app.waitForText('Welcome to Proselane', 'h1');
+  assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'import_manuscript' }), { ok: true, value: null });
+  await app.waitForText('Import Manuscript', 'h2');
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${docx}\n`);
+  await app.waitFor(`return document.querySelectorAll('.import-mode-choice').length === 2`);
+  await app.client.executeScript(`document.querySelectorAll('.import-mode-choice')[1].click(); return true;`, []);
+  await app.waitForText('Import Summary', 'h2');
+  const field = await app.client.findElement('css selector', '#import-project-name');
+  const id = field['element-6066-11e4-a23a-4a52-b6e1bd5b26c3'] ?? Object.values(field)[0];
+  await app.client.elementClear(id);
+  await app.client.elementSendKeys(id, 'Harbour Days');
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${container}\n`);
+  await app.clickButton('Browse for folder');
+  await app.waitFor(`return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Create Project' && !b.disabled)`);
+  await app.clickButton('Create Project');
+  await app.waitFor(`const p = window.__proselane.persistence.getState(); return !!p.projectHandle && !!p.lastSavedAt && !p.isCreatingProject`);
+
+  // The image ornament's file in the project, the ornament itself above every chapter title
+  // and in the text, a block quote with attribution, an author and a title page.
+  const handle = await app.client.executeScript(`return window.__proselane.persistence.getState().projectHandle;`, []);
+  mkdirSync(path.join(handle, 'assets', 'ornaments'), { recursive: true });
+  writeFileSync(path.join(handle, 'assets', 'ornaments', 'img-e2e0001.png'), PNG);
+  await app.client.executeScript(`
+    const s = window.__proselane;
+    s.ornaments.setState({ customOrnaments: [{ id: 'img-e2e0001', name: 'Leaf', type: 'image', value: 'assets/ornaments/img-e2e0001.png',
+      previewText: '\\u2766', tags: [], defaultSize: 1, defaultSpacingAbove: '8pt', defaultSpacingBelow: '8pt' }] });
+    s.style.getState().setOverride('chapter_title', 'ornamentation', 'ornamentAbove', 'img-e2e0001');
+    const e = s.editor;
+    e.setState({ projectAuthor: 'Sam Writer' });
+    const first = e.getState().getScenesByChapter(e.getState().chapters[0].id)[0];
+    e.getState().updateSceneContent(first.id, first.content +
+      '<div class="ornament-block" data-ornament-id="img-e2e0001" data-ornament-size="1"></div>' +
+      '<blockquote><p>All that is gold does not glitter.</p><p>\\u2014 J. R. R. Tolkien</p></blockquote>', 40);
+    const tp = e.getState().addSection('front', 'title-page');
+    e.getState().updateSectionContent(tp, '<p>HARBOUR DAYS</p><p>by Sam Writer</p><p>For my parents</p>', 6);
+    return true;`, []);
+
+  assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'publish' }), { ok: true, value: null });
+  await app.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`, 15000).catch(async () => {
+    await app.screenshot('export-not-open.png');
+    const shown = await app.client.executeScript(`return [...document.querySelectorAll('dialog[open] h2, [role=dialog] h2')].map((h) => h.textContent).join(' | ')`, []);
+    throw new Error(`the export dialog did not open from the "publish" menu item (open dialogs: ${shown || 'none'}; is ExportModal mounted in App.tsx?)`);
+  });
+  await app.waitForText('Harbour Days (2 chapters)');
+
+  const epub = path.join(out, 'harbour.epub');
+  await exportThrough('epub', epub);
+  await app.waitForText('Successfully exported "Harbour Days.epub"');
+  assert.ok(existsSync(epub));
+
+  const word = path.join(out, 'harbour.docx');
+  await exportThrough('docx', word);
+  await app.waitForText('Successfully exported "Harbour Days.docx"');
+  assert.ok(existsSync(word));
+
+  await exportThrough('pdf', path.join(out, 'harbour.pdf'));
+  await app.waitFor(`return [...document.querySelectorAll('*')].some((el) => el.textContent.trim().startsWith('PDF export failed: '))`);
+  assert.equal(existsSync(path.join(out, 'harbour.pdf')), false);
+  await app.screenshot('export-pdf-refused.png');
+
+  // Readers.
+  const epubText = execFileSync('pandoc', ['-f', 'epub', '-t', 'plain', epub], { encoding: 'utf8' }).replace(/\s+/g, ' ').toLowerCase();
+  for (const piece of ['harbour days', 'for my parents', 'the harbour', 'by noon the rain had stopped', '— j. r. r. tolkien', 'the inn']) {
+    assert.ok(epubText.includes(piece), `EPUB text holds "${piece}"`);
+  }
+  const listing = execFileSync('python3', ['-c', 'import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); print("\\n".join(i.filename + " " + str(i.compress_type) for i in z.infolist()))', epub], { encoding: 'utf8' });
+  assert.match(listing.split('\n')[0], /^mimetype 0$/);
+  assert.match(listing, /OEBPS\/images\/img-e2e0001\.png/);
+  if (epubcheckJar && ok('java', ['-version'])) {
+    const check = spawnSync('java', ['-jar', epubcheckJar, epub], { encoding: 'utf8' });
+    assert.equal(check.status, 0, check.stdout + check.stderr);
+  } else skipped('epubcheck (Debian packages epubcheck, default-jre-headless)');
+
+  const docxText = execFileSync('pandoc', ['-f', 'docx', '-t', 'plain', word], { encoding: 'utf8' }).replace(/\s+/g, ' ').toLowerCase();
+  for (const piece of ['harbour days', 'the harbour', 'by noon the rain had stopped', '— j. r. r. tolkien', 'the inn']) {
+    assert.ok(docxText.includes(piece), `DOCX text holds "${piece}"`);
+  }
+  const media = execFileSync('python3', ['-c', 'import zipfile,sys; print(" ".join(n for n in zipfile.ZipFile(sys.argv[1]).namelist() if n.startswith("word/media/")))', word], { encoding: 'utf8' });
+  assert.match(media, /word\/media\/\S+/, 'the image ornament is embedded in the DOCX');
+  if (ok('python3', ['-c', 'import docx'])) {
+    execFileSync('python3', ['-c', 'import docx,sys; d=docx.Document(sys.argv[1]); assert len(d.paragraphs) > 10', word]);
+  } else skipped('python-docx (Debian package python3-docx)');
+  const soffice = ['soffice', 'libreoffice'].find((c) => ok(c, ['--version']));
+  if (soffice) {
+    const pdfDir = path.join(out, 'pdf');
+    const run = spawnSync(soffice, ['--headless', '--convert-to', 'pdf', '--outdir', pdfDir, word], { encoding: 'utf8', timeout: 300000 });
+    assert.equal(run.status, 0, run.stderr);
+    assert.ok(existsSync(path.join(pdfDir, 'harbour.pdf')));
+  } else skipped('LibreOffice (Debian package libreoffice-writer-nogui)');
+});

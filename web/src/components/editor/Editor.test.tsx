@@ -1,0 +1,244 @@
+// @vitest-environment jsdom
+import { act, cleanup, render, screen } from "@testing-library/react";
+import type { Editor as TiptapEditor } from "@tiptap/core";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { EditorProvider, useEditorContext } from "../../contexts/EditorContext";
+import { createChapterRecord, createSceneRecord } from "../../services/project/manuscript";
+import { useEditorStore } from "../../stores/editorStore";
+import { useCommentStore } from "../../stores/commentStore";
+import { Editor } from "./Editor";
+import { addCommentOnSelection } from "./SelectionToolbar";
+import { flushPendingContent, flushPendingCursor } from "./editorBuffers";
+
+// jsdom has no CSS.escape; the comment popover uses it.
+(globalThis as { CSS?: { escape(s: string): string } }).CSS ??= { escape: (s: string) => s.replace(/["\\\]\[]/g, "\\$&") };
+
+const noop = () => {};
+let live: ReturnType<typeof useEditorContext> | null = null;
+function Probe() {
+  live = useEditorContext();
+  return null;
+}
+
+const chapter = createChapterRecord({ id: "ch1", title: "One" });
+function load(scenes: Partial<ReturnType<typeof createSceneRecord>>[]) {
+  useEditorStore.getState().loadProject({
+    chapters: [chapter],
+    scenes: scenes.map((s, i) => createSceneRecord({ chapterId: "ch1", order: i, ...s })),
+    savedActiveChapterId: "ch1",
+    savedActiveSceneId: scenes[0]!.id ?? null,
+  });
+}
+
+const frame = () => act(() => new Promise<void>((r) => requestAnimationFrame(() => r())));
+
+async function mount(): Promise<TiptapEditor> {
+  render(
+    <EditorProvider>
+      <Probe />
+      <Editor onNewProject={noop} onImport={noop} onLoadSample={async () => false} />
+    </EditorProvider>,
+  );
+  await frame();
+  await frame();
+  expect(live?.editor).toBeTruthy();
+  return live!.editor!;
+}
+
+const scene = (id: string) => useEditorStore.getState().scenes.find((s) => s.id === id)!;
+
+beforeEach(() => {
+  live = null;
+});
+afterEach(() => {
+  cleanup();
+  flushPendingContent();
+  flushPendingCursor();
+  vi.useRealTimers();
+});
+
+describe("the manuscript editor", () => {
+  it("shows the open scene with the placeholder for an empty one", async () => {
+    load([{ id: "s1", content: "" }]);
+    const editor = await mount();
+    expect(editor.view.dom.getAttribute("spellcheck")).toBe("false");
+    expect(editor.view.dom.querySelector("[data-placeholder]")?.getAttribute("data-placeholder")).toBe("Begin writing...");
+  });
+
+  it("keeps text typed just before a scene switch in the outgoing scene", async () => {
+    load([
+      { id: "s1", content: "<p>first</p>" },
+      { id: "s2", content: "<p>second</p>" },
+    ]);
+    const editor = await mount();
+    act(() => {
+      editor.commands.insertContentAt(editor.state.doc.content.size - 1, " more words");
+    });
+    // Well inside the 200 ms buffer.
+    act(() => useEditorStore.setState({ activeSceneId: "s2" }));
+    await frame();
+    expect(scene("s1").content).toBe('<p style="text-align: left;">first more words</p>');
+    expect(scene("s1").wordCount).toBe(3);
+    expect(scene("s2").content).toBe("<p>second</p>");
+    expect(editor.getText()).toBe("second");
+    // Undo does not bring the other scene's text back.
+    act(() => void editor.commands.undo());
+    expect(editor.getText()).toBe("second");
+  });
+
+  it("keeps what is typed before the first frame after opening a scene", async () => {
+    load([
+      { id: "s1", content: "<p>first</p>" },
+      { id: "s2", content: "<p>second</p>", lastCursorPos: 2 },
+    ]);
+    const editor = await mount();
+    act(() => useEditorStore.setState({ activeSceneId: "s2" }));
+    // As typed text arrives from the view.
+    act(() => void editor.view.dispatch(editor.state.tr.insertText("!", 7).scrollIntoView()));
+    await frame();
+    flushPendingContent();
+    expect(scene("s2").content).toContain("second!");
+    // The caret stays where it was when the author typed; the saved one (2) is not forced on it.
+    expect(editor.state.selection.from).toBe(1);
+  });
+
+  it("does not write back steps the framework adds to a freshly opened scene", async () => {
+    load([
+      { id: "s1", content: "<p>first</p>" },
+      { id: "s2", content: '<p>end</p><div class="ornament-block" data-ornament-id="x" data-ornament-size="1"></div>' },
+    ]);
+    const editor = await mount();
+    act(() => useEditorStore.setState({ activeSceneId: "s2", isDirty: false, dirtySceneIds: new Set() }));
+    await frame();
+    await frame();
+    flushPendingContent();
+    // The trailing paragraph after the ornament is the editor's, not an edit.
+    expect(editor.state.doc.lastChild?.type.name).toBe("paragraph");
+    expect(scene("s2").content).toBe('<p>end</p><div class="ornament-block" data-ornament-id="x" data-ornament-size="1"></div>');
+    expect(useEditorStore.getState().dirtySceneIds.has("s2")).toBe(false);
+  });
+
+  it("writes content after 200 ms and the caret after 2 s of rest", async () => {
+    load([{ id: "s1", content: "<p>abc</p>" }]);
+    const editor = await mount();
+    vi.useFakeTimers();
+    act(() => void editor.commands.insertContentAt(2, "X"));
+    expect(scene("s1").content).toBe("<p>abc</p>");
+    act(() => void vi.advanceTimersByTime(200));
+    expect(scene("s1").content).toContain("aXbc");
+    act(() => void editor.commands.setTextSelection(3));
+    act(() => void vi.advanceTimersByTime(1500));
+    act(() => void editor.commands.setTextSelection(4));
+    act(() => void vi.advanceTimersByTime(1500));
+    expect(scene("s1").lastCursorPos).toBeNull();
+    act(() => void vi.advanceTimersByTime(500));
+    expect(scene("s1").lastCursorPos).toBe(4);
+  });
+
+  it.each([
+    [999, 4],
+    [2, 2],
+    [0, 1],
+  ])("opens with a saved caret of %i at %i", async (saved, expected) => {
+    load([{ id: "s1", content: "<p>abc</p>", lastCursorPos: saved }]);
+    const editor = await mount();
+    expect(editor.state.selection.from).toBe(expected);
+  });
+
+  it("keeps the last selection when it collapses and drops it on ArrowLeft", async () => {
+    load([{ id: "s1", content: "<p>one two three</p>" }]);
+    const editor = await mount();
+    act(() => void editor.commands.setTextSelection({ from: 1, to: 8 }));
+    expect(live!.activeSelection.selectionText).toBe("one two");
+    expect(live!.activeSelection.wordCount).toBe(2);
+    act(() => void editor.commands.setTextSelection(3));
+    expect(live!.activeSelection.selectionText).toBe("one two");
+    act(() => void editor.view.dom.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowLeft", bubbles: true })));
+    expect(live!.activeSelection.selectionText).toBeNull();
+  });
+
+  it("anchors a new comment on the selection and opens it by a click", async () => {
+    load([{ id: "s1", content: "<p>one two three</p>" }]);
+    const editor = await mount();
+    act(() => void editor.commands.setTextSelection({ from: 5, to: 8 }));
+    let id: string | null = null;
+    act(() => void (id = addCommentOnSelection(editor, "s1")));
+    expect(id).toBeTruthy();
+    expect(useCommentStore.getState().getCommentsForScene("s1").map((c) => c.id)).toEqual([id]);
+    expect(editor.getHTML()).toContain(`<span class="comment-highlight" data-comment-id="${id}">two</span>`);
+    act(() => useCommentStore.getState().setActiveComment(null));
+    act(() => void editor.view.dom.querySelector("[data-comment-id]")!.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+    expect(useCommentStore.getState().activeCommentId).toBe(id);
+  });
+
+  it("starts a new paragraph without the previous one's bold", async () => {
+    load([{ id: "s1", content: "<p><strong>bold</strong></p>" }]);
+    const editor = await mount();
+    act(() => void editor.commands.setTextSelection(5));
+    await act(async () => {
+      editor.view.dom.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true }));
+      await Promise.resolve();
+    });
+    expect(editor.state.doc.childCount).toBe(2);
+    act(() => void editor.commands.insertContent("plain"));
+    expect(editor.getHTML()).toContain('<p style="text-align: left;">plain</p>');
+  });
+
+  it("shows scene markers except the start marker of a chapter's first scene", async () => {
+    load([
+      { id: "s1", content: "<p>a</p>" },
+      { id: "s2", content: "<p>b</p>" },
+    ]);
+    await mount();
+    expect(screen.queryByText("Start of scene")).toBeNull();
+    expect(screen.getByText("End of scene")).toBeTruthy();
+    act(() => useEditorStore.setState({ activeSceneId: "s2" }));
+    await frame();
+    expect(screen.getByText("Start of scene")).toBeTruthy();
+  });
+
+  it("moves on to the next chapter's first scene at the third wheel push past the end", async () => {
+    const ch2 = createChapterRecord({ id: "ch2", title: "Two" });
+    useEditorStore.getState().loadProject({
+      chapters: [chapter, ch2],
+      scenes: [
+        createSceneRecord({ id: "s1", chapterId: "ch1", order: 0, content: "<p>end of one</p>" }),
+        createSceneRecord({ id: "s2", chapterId: "ch2", order: 0, content: "<p>start of two</p>", lastCursorPos: 8 }),
+      ],
+      savedActiveChapterId: "ch1",
+      savedActiveSceneId: "s1",
+    });
+    const editor = await mount();
+    const area = document.querySelector<HTMLElement>("[data-editor-scroll]")!;
+    const wheel = (deltaY: number) => act(() => void area.dispatchEvent(new WheelEvent("wheel", { deltaY, bubbles: true })));
+    wheel(10);
+    wheel(10);
+    wheel(-10); // the other way restarts the count
+    wheel(10);
+    wheel(10);
+    expect(useEditorStore.getState().activeSceneId).toBe("s1");
+    wheel(10);
+    expect(useEditorStore.getState()).toMatchObject({ activeSceneId: "s2", activeChapterId: "ch2", navDirty: true });
+    await frame();
+    await frame();
+    expect(editor.getText()).toBe("start of two");
+    // The caret goes to the start, not to the saved position.
+    expect(editor.state.selection.from).toBe(1);
+    // At the end of the book nothing happens.
+    for (let i = 0; i < 3; i++) wheel(10);
+    expect(useEditorStore.getState().activeSceneId).toBe("s2");
+  });
+
+  it("shows the start screen when nothing is open", () => {
+    useEditorStore.setState({ activeChapterId: null, activeSceneId: null, activeSectionId: null });
+    render(
+      <EditorProvider>
+        <Editor onNewProject={noop} onImport={noop} onLoadSample={async () => false} />
+      </EditorProvider>,
+    );
+    expect(screen.getByRole("heading", { name: "Welcome to Proselane" })).toBeTruthy();
+    for (const label of ["Create Project", "Open Project", "Import Manuscript", "Restore from Archive"]) {
+      expect(screen.getByRole("button", { name: new RegExp(label) })).toBeTruthy();
+    }
+  });
+});

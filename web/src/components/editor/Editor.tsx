@@ -1,0 +1,328 @@
+// The manuscript editor of the Write view: the open scene or section in the rich-text editor,
+// written back to the store through the content and caret buffers; the start screen when
+// nothing is open.
+import { type Editor as TiptapEditor, createDocument } from "@tiptap/core";
+import { EditorState, Selection } from "@tiptap/pm/state";
+import { EditorContent, useEditor } from "@tiptap/react";
+import { useCallback, useEffect, useRef, useState } from "react";
+import { useEditorContext } from "../../contexts/EditorContext";
+import { focusHighlightKey } from "../../extensions/FocusHighlight";
+import { proofreadHighlightKey } from "../../extensions/ProofreadHighlight";
+import { openUrl } from "../../platform/opener";
+import { useCommentStore } from "../../stores/commentStore";
+import { useEditorStore } from "../../stores/editorStore";
+import { registerProjectHooks } from "../../stores/persistenceStore";
+import { CommentPopover } from "../comments/CommentPopover";
+import { EditorContextMenu } from "../contextMenu/EditorContextMenu";
+import { SceneContinuationCard } from "../continuation/SceneContinuationCard";
+import { FindPanel } from "../find/FindPanel";
+import { type ScrollDirection, boundaryAttempt, createBoundaryCounter, neighbourScene, openSceneForScroll } from "./continuousScroll";
+import { bufferContent, bufferCursor, flushEditorBuffers, flushPendingContent, flushPendingCursor } from "./editorBuffers";
+import { createEditorExtensions } from "./editorExtensions";
+import { getEditorWidthPx } from "./editorWidth";
+import { NodeSizeToolbar } from "./NodeSizeToolbar";
+import { OrnamentInsertOverlay } from "./OrnamentInsertOverlay";
+import { SelectionToolbar } from "./SelectionToolbar";
+import { StartScreen, type StartScreenProps } from "./StartScreen";
+import "./editor.css";
+
+export { flushEditorBuffers, flushPendingContent, flushPendingCursor } from "./editorBuffers";
+
+// Closing a project writes the caret (and any buffered text) before it saves.
+registerProjectHooks({ flushCursor: flushEditorBuffers });
+
+export const TYPEWRITER_DELAY_MS = 50;
+export const TYPEWRITER_LINE = 0.36;
+const TYPEWRITER_TOLERANCE = 10;
+const PROOFREAD_RING_MS = 1500;
+
+// Built once: the same extension set serves every editor instance.
+let extensions: ReturnType<typeof createEditorExtensions> | null = null;
+const editorExtensions = () => (extensions ??= createEditorExtensions());
+
+/** A caret position kept inside the document: 1 … size − 1. */
+export const clampCaret = (pos: number, size: number): number => Math.max(1, Math.min(pos, Math.max(1, size - 1)));
+
+/** What the editor opens: the active scene's content, else the open section's, else nothing. */
+function openContent(): { html: string; cursor: number | null } {
+  const store = useEditorStore.getState();
+  if (store.activeSceneId) {
+    const scene = store.scenes.find((s) => s.id === store.activeSceneId);
+    return { html: scene?.content ?? "", cursor: typeof scene?.lastCursorPos === "number" ? scene.lastCursorPos : null };
+  }
+  if (store.activeSectionId) return { html: store.getActiveSection()?.content ?? "", cursor: null };
+  return { html: "", cursor: null };
+}
+
+/** Replaces the document with fresh editor state, so undo never reaches into another scene. */
+function replaceDocument(editor: TiptapEditor, html: string): void {
+  const doc = createDocument(html, editor.schema, editor.options.parseOptions);
+  editor.view.updateState(EditorState.create({ doc, plugins: editor.state.plugins }));
+}
+
+function setCaret(editor: TiptapEditor, pos: number): number {
+  const size = editor.state.doc.content.size;
+  const at = clampCaret(pos, size);
+  const tr = editor.state.tr.setSelection(Selection.near(editor.state.doc.resolve(Math.min(at, size))));
+  editor.view.dispatch(tr.setMeta("addToHistory", false));
+  return at;
+}
+
+function ManuscriptEditor() {
+  const { setEditor } = useEditorContext();
+  const activeSceneId = useEditorStore((s) => s.activeSceneId);
+  const activeSectionId = useEditorStore((s) => s.activeSectionId);
+  const activeChapterId = useEditorStore((s) => s.activeChapterId);
+  const editorWidth = useEditorStore((s) => s.editorWidth);
+  const continuousScrollEnabled = useEditorStore((s) => s.continuousScrollEnabled);
+  const typewriterScrolling = useEditorStore((s) => s.typewriterScrolling);
+  const focusHighlight = useEditorStore((s) => s.focusHighlight);
+  const proofreadOpen = useEditorStore((s) => s.proofreadOpen);
+  const sceneMarkersEnabled = useEditorStore((s) => s.sceneMarkersEnabled);
+  const firstOfChapter = useEditorStore((s) => {
+    const scene = s.scenes.find((x) => x.id === s.activeSceneId);
+    return !scene || !s.scenes.some((x) => x.chapterId === scene.chapterId && x.order < scene.order);
+  });
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const documentRef = useRef<HTMLDivElement>(null);
+  const loading = useRef(false);
+  const authorEditedDuringLoad = useRef(false);
+  const scrollDirection = useRef<ScrollDirection | null>(null);
+  const typewriterTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const [isEmpty, setIsEmpty] = useState(true);
+  const [pickerOpen, setPickerOpen] = useState(false);
+
+  const scheduleTypewriter = useCallback((editor: TiptapEditor) => {
+    if (typewriterTimer.current !== null) clearTimeout(typewriterTimer.current);
+    typewriterTimer.current = setTimeout(() => {
+      typewriterTimer.current = null;
+      const area = scrollRef.current;
+      if (!useEditorStore.getState().typewriterScrolling || !area || editor.isDestroyed) return;
+      try {
+        const caretTop = editor.view.coordsAtPos(editor.state.selection.from).top;
+        const target = area.getBoundingClientRect().top + TYPEWRITER_LINE * window.innerHeight;
+        const diff = caretTop - target;
+        if (Math.abs(diff) > TYPEWRITER_TOLERANCE) area.scrollTop += diff;
+      } catch {
+        // The document is being replaced.
+      }
+    }, TYPEWRITER_DELAY_MS);
+  }, []);
+
+  const editor = useEditor({
+    extensions: editorExtensions(),
+    content: "",
+    editorProps: { attributes: { spellcheck: "false", class: "manuscript-editor-surface" } },
+    onUpdate: ({ editor, transaction }) => {
+      setIsEmpty(editor.isEmpty);
+      // While a scene loads, only the author's own edits (typing, paste, commands: steps that
+      // scroll to the caret) count; steps the framework adds to the fresh document do not.
+      if (loading.current) {
+        if (!transaction.scrolledIntoView) return;
+        authorEditedDuringLoad.current = true;
+      }
+      const { activeSceneId, activeSectionId } = useEditorStore.getState();
+      const id = activeSceneId ?? activeSectionId;
+      if (id) {
+        bufferContent(id, activeSceneId ? "scene" : "section", () =>
+          editor.isDestroyed ? null : { html: editor.getHTML(), wordCount: editor.storage.characterCount.words() },
+        );
+      }
+      scheduleTypewriter(editor);
+    },
+    onSelectionUpdate: ({ editor, transaction }) => {
+      if (loading.current) {
+        if (!transaction.scrolledIntoView) return;
+        authorEditedDuringLoad.current = true;
+      }
+      const { activeSceneId } = useEditorStore.getState();
+      if (activeSceneId) bufferCursor(activeSceneId, editor.state.selection.from);
+      scheduleTypewriter(editor);
+    },
+  });
+
+  // Registered for the rest of the page; the buffers reach the store before the instance goes.
+  useEffect(() => {
+    if (!editor) return;
+    setEditor(editor);
+    const flush = () => {
+      flushPendingContent();
+      flushPendingCursor();
+    };
+    editor.on("destroy", flush);
+    return () => {
+      flush();
+      editor.off("destroy", flush);
+      setEditor(null);
+      if (typewriterTimer.current !== null) clearTimeout(typewriterTimer.current);
+    };
+  }, [editor, setEditor]);
+
+  // Opening content: whenever the scene, the section or the instance changes.
+  useEffect(() => {
+    if (!editor) return;
+    flushPendingContent();
+    flushPendingCursor();
+    loading.current = true;
+    const { html, cursor } = openContent();
+    authorEditedDuringLoad.current = false;
+    replaceDocument(editor, html);
+    setIsEmpty(editor.isEmpty);
+    const direction = scrollDirection.current;
+    scrollDirection.current = null;
+    const frame = requestAnimationFrame(() => {
+      // What the author typed before the frame came is kept; the caret stays where it is then.
+      if (editor.isDestroyed || authorEditedDuringLoad.current) {
+        loading.current = false;
+        return;
+      }
+      const area = scrollRef.current;
+      try {
+        if (direction) {
+          setCaret(editor, direction === "next" ? 1 : editor.state.doc.content.size - 1);
+          editor.commands.focus(null, { scrollIntoView: false });
+          if (area) area.scrollTop = direction === "next" ? 0 : area.scrollHeight;
+        } else if (cursor !== null) {
+          const at = setCaret(editor, cursor);
+          editor.commands.focus(null, { scrollIntoView: false });
+          if (area) {
+            try {
+              const caretTop = editor.view.coordsAtPos(at).top;
+              const rect = area.getBoundingClientRect();
+              area.scrollTop += caretTop - rect.top - rect.height / 2;
+            } catch {
+              // Position lookups can fail while the document settles.
+            }
+          }
+        } else {
+          setCaret(editor, 1);
+          if (area) area.scrollTop = 0;
+        }
+      } catch {
+        // The document was replaced again meanwhile.
+      } finally {
+        loading.current = false;
+      }
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      loading.current = false;
+    };
+  }, [editor, activeSceneId, activeSectionId]);
+
+  // Continuous scrolling past the ends of a scene.
+  useEffect(() => {
+    const area = scrollRef.current;
+    if (!area || !continuousScrollEnabled) return;
+    const counter = createBoundaryCounter();
+    const onWheel = (event: WheelEvent) => {
+      const direction = counter.feed(boundaryAttempt({ deltaY: event.deltaY, scrollTop: area.scrollTop, clientHeight: area.clientHeight, scrollHeight: area.scrollHeight }));
+      if (!direction) return;
+      const target = neighbourScene(direction);
+      if (!target) return;
+      scrollDirection.current = direction;
+      openSceneForScroll(target);
+    };
+    area.addEventListener("wheel", onWheel, { passive: true });
+    return () => area.removeEventListener("wheel", onWheel);
+  }, [continuousScrollEnabled]);
+
+  // Decoration refreshes.
+  const focusModeSeen = useRef(focusHighlight);
+  useEffect(() => {
+    if (!editor || focusModeSeen.current === focusHighlight) return;
+    focusModeSeen.current = focusHighlight;
+    editor.commands.focus(null, { scrollIntoView: false });
+    editor.view.dispatch(editor.state.tr.setMeta(focusHighlightKey, true));
+  }, [editor, focusHighlight]);
+  useEffect(() => {
+    if (editor && !editor.isDestroyed) editor.view.dispatch(editor.state.tr.setMeta(proofreadHighlightKey, true));
+  }, [editor, proofreadOpen]);
+
+  // Clicks on comment anchors and proofreading markers.
+  useEffect(() => {
+    if (!editor) return;
+    const dom = editor.view.dom;
+    const onClick = (event: MouseEvent) => {
+      const target = event.target as Element | null;
+      const link = target?.closest?.("a[href]");
+      if (link && /^(https?:|mailto:)/i.test(link.getAttribute("href") ?? "")) {
+        event.preventDefault();
+        openUrl(link.getAttribute("href")!).catch((error: unknown) => console.warn("Failed to open link:", error));
+      }
+      const comment = target?.closest?.("[data-comment-id]");
+      if (comment) useCommentStore.getState().setActiveComment(comment.getAttribute("data-comment-id"));
+      const marker = target?.closest?.("[data-proofread-id]");
+      if (marker) {
+        const id = marker.getAttribute("data-proofread-id") ?? "";
+        const card = [...document.querySelectorAll("[data-proofread-card]")].find((el) => el.getAttribute("data-proofread-card") === id);
+        if (card) {
+          card.scrollIntoView({ behavior: "smooth", block: "center" });
+          card.classList.add("proofread-card-ring");
+          setTimeout(() => card.classList.remove("proofread-card-ring"), PROOFREAD_RING_MS);
+        }
+      }
+    };
+    // Alignment keys stay with the editor while it has the focus.
+    const onKeyDown = (event: KeyboardEvent) => {
+      if ((event.ctrlKey || event.metaKey) && event.shiftKey && ["e", "r", "l"].includes(event.key.toLowerCase())) event.stopPropagation();
+    };
+    dom.addEventListener("click", onClick);
+    dom.addEventListener("keydown", onKeyDown);
+    return () => {
+      dom.removeEventListener("click", onClick);
+      dom.removeEventListener("keydown", onKeyDown);
+    };
+  }, [editor]);
+
+  // Ctrl+Shift+O anywhere in the window opens the ornament picker.
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (!(event.ctrlKey || event.metaKey) || !event.shiftKey || event.key.toLowerCase() !== "o") return;
+      const { activeChapterId, activeSectionId } = useEditorStore.getState();
+      if (!activeChapterId && !activeSectionId) return;
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      setPickerOpen(true);
+    };
+    window.addEventListener("keydown", onKeyDown, true);
+    return () => window.removeEventListener("keydown", onKeyDown, true);
+  }, []);
+  const closePicker = useCallback(() => setPickerOpen(false), []);
+
+  const sceneOpen = !!activeSceneId && !activeSectionId;
+  const showMarkers = sceneMarkersEnabled && sceneOpen && !isEmpty;
+  const columnStyle: React.CSSProperties = {
+    maxWidth: getEditorWidthPx(editorWidth),
+    ...(typewriterScrolling ? { paddingTop: "36vh", paddingBottom: "50vh" } : {}),
+  };
+
+  return (
+    <div className="manuscript-editor" data-chapter-id={activeChapterId ?? undefined}>
+      <FindPanel />
+      <div className="editor-scroll" data-editor-scroll="" ref={scrollRef}>
+        <div className={`editor-content-column${activeSectionId ? " section-editor" : ""}`} style={columnStyle}>
+          {sceneOpen && <SceneContinuationCard sceneId={activeSceneId} />}
+          {showMarkers && !firstOfChapter && <div className="scene-marker scene-marker-start">Start of scene</div>}
+          <div ref={documentRef} className="editor-document">
+            <EditorContent editor={editor} />
+          </div>
+          {showMarkers && <div className="scene-marker scene-marker-end">End of scene</div>}
+        </div>
+      </div>
+      {editor && <SelectionToolbar editor={editor} />}
+      <NodeSizeToolbar editor={editor} />
+      <EditorContextMenu editor={editor} containerRef={documentRef} />
+      {sceneOpen && <CommentPopover />}
+      {pickerOpen && editor && <OrnamentInsertOverlay editor={editor} onClose={closePicker} />}
+    </div>
+  );
+}
+
+export type EditorProps = StartScreenProps;
+
+export function Editor({ onNewProject, onImport, onLoadSample }: EditorProps) {
+  const open = useEditorStore((s) => !!(s.activeChapterId || s.activeSectionId));
+  if (!open) return <StartScreen onNewProject={onNewProject} onImport={onImport} onLoadSample={onLoadSample} />;
+  return <ManuscriptEditor />;
+}

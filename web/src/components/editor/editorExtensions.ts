@@ -1,0 +1,48 @@
+// The manuscript editor's extension set. The order decides which parse rule wins when two match.
+import type { AnyExtension } from "@tiptap/core";
+import TextAlign from "@tiptap/extension-text-align";
+import { CharacterCount, Placeholder } from "@tiptap/extensions";
+import StarterKit from "@tiptap/starter-kit";
+import { EditorKeys } from "../../extensions/EditorKeys";
+import { CommentMark } from "../../extensions/CommentMark";
+import { FocusHighlight } from "../../extensions/FocusHighlight";
+import { FontFamilyMark } from "../../extensions/FontFamilyMark";
+import { OrnamentBlockWithView, OrnamentInlineWithView } from "../../extensions/OrnamentNodeView";
+import { OrnamentBlock, OrnamentInline } from "../../extensions/ornamentNode";
+import { ProofreadHighlight } from "../../extensions/ProofreadHighlight";
+import { ResizableImage } from "../../extensions/ResizableImage";
+import { SearchHighlight } from "../../extensions/SearchHighlight";
+import { SpellCheckHighlight } from "../../extensions/SpellCheckHighlight";
+import { TypographyRules } from "../../extensions/typography";
+import { countEditorWords } from "../../extensions/wordCount";
+
+export const PLACEHOLDER_TEXT = "Begin writing...";
+
+/**
+ * The extensions in their fixed order. `withViews` false leaves out the ornaments' on-screen
+ * views (for documents that are never shown).
+ */
+export function createEditorExtensions({ withViews = true }: { withViews?: boolean } = {}): AnyExtension[] {
+  return [
+    StarterKit.configure({
+      heading: { levels: [1, 2, 3] },
+      horizontalRule: false,
+      // Links open in the system browser (the editor's click handler), never inside the window.
+      link: { autolink: true, linkOnPaste: true, openOnClick: false },
+    }),
+    Placeholder.configure({ placeholder: PLACEHOLDER_TEXT }),
+    TypographyRules,
+    TextAlign.configure({ types: ["heading", "paragraph"], alignments: ["left", "center", "right"], defaultAlignment: "left" }),
+    CharacterCount.configure({ wordCounter: countEditorWords }),
+    ResizableImage,
+    withViews ? OrnamentBlockWithView : OrnamentBlock,
+    withViews ? OrnamentInlineWithView : OrnamentInline,
+    FontFamilyMark,
+    CommentMark,
+    SearchHighlight,
+    ProofreadHighlight,
+    SpellCheckHighlight,
+    FocusHighlight,
+    EditorKeys,
+  ];
+}

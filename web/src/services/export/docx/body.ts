@@ -1,0 +1,507 @@
+// Chapter and section HTML as Word paragraphs with direct formatting: scene breaks, scene
+// headers, headings, block quotes with attribution, lists, and the opening treatments (drop
+// cap as a floating text box, raised initial, capital lead-in, indent suppression).
+import { Paragraph, type ParagraphChild, TextRun, type IRunOptions, TextWrappingSide, TextWrappingType } from "docx";
+import { ShapeRun } from "docx/shapes";
+import type { ResolvedStyle, StyleValue } from "@proselane/shared/models/styleDefinition.js";
+import { applyTextTransform as applyScopedTransform } from "@proselane/shared/models/styleOpeningScene.js";
+import type { OrnamentLibrary } from "../types";
+import { parseHtmlBody } from "../xhtml";
+import {
+  type BodyStyle,
+  applyTextTransform,
+  cssAlignToDocx,
+  cssToDocxFont,
+  lineSpacing,
+  nearest,
+  parsePtToHalfPts,
+  parsePtToTwips,
+} from "./measures";
+import { buildOrnamentParagraph } from "./ornaments";
+
+
+export interface ConversionOptions {
+  ornamentLibrary?: OrnamentLibrary;
+  sceneBreakStyle?: ResolvedStyle;
+  blockquoteStyle?: ResolvedStyle;
+  h2Style?: ResolvedStyle;
+  sceneHeaderStyle?: ResolvedStyle;
+  sceneHeaderTitleStyle?: ResolvedStyle;
+  sceneHeaderLocationStyle?: ResolvedStyle;
+  sceneHeaderDateStyle?: ResolvedStyle;
+  sceneHeaderTimelineStyle?: ResolvedStyle;
+  fpStyle?: Record<string, StyleValue>;
+}
+
+type Treatment = Record<string, StyleValue>;
+type RunStyle = Omit<IRunOptions, "text" | "children" | "break">;
+
+const leading = (value: StyleValue | undefined): number | null => {
+  if (value === null || value === undefined || value === "" || typeof value === "boolean") return null;
+  const match = /^\s*(-?(?:\d+\.?\d*|\.\d+))/.exec(String(value));
+  return match ? Number(match[1]) : null;
+};
+const nonZero = (value: number | undefined) => (value ? value : undefined);
+
+export function runStyleFromBody(style: BodyStyle): RunStyle {
+  const out: Record<string, unknown> = {};
+  if (style.font) out.font = style.font;
+  if (style.size) out.size = style.size;
+  if (style.italic) out.italics = true;
+  if (style.bold) out.bold = true;
+  return out as RunStyle;
+}
+
+export function makeBodyParagraph(
+  runs: ParagraphChild[],
+  style: BodyStyle,
+  extra: Record<string, unknown> = {},
+  treatment?: Treatment | null,
+): Paragraph {
+  const options: Record<string, unknown> = { children: runs };
+  const alignment = style.alignment ?? (style.justify ? "both" : undefined);
+  if (alignment) options.alignment = alignment;
+  const spacing: Record<string, number> = {};
+  if (style.lineSpacing) spacing.line = style.lineSpacing;
+  if (style.spaceBefore) spacing.before = style.spaceBefore;
+  if (style.spaceAfter) spacing.after = style.spaceAfter;
+  if (Object.keys(spacing).length) options.spacing = spacing;
+  const indent: Record<string, number> = {};
+  if (style.firstLineIndent) indent.firstLine = style.firstLineIndent;
+  if (style.leftIndent) indent.left = style.leftIndent;
+  if (Object.keys(indent).length) options.indent = indent;
+  Object.assign(options, extra);
+  if (treatment?.indentSuppression) options.indent = { ...((options.indent as object) ?? {}), firstLine: 0 };
+  return new Paragraph(options as ConstructorParameters<typeof Paragraph>[0]);
+}
+
+// ---- Runs ----------------------------------------------------------------------------------
+
+function collectRuns(node: Node, style: RunStyle, out: ParagraphChild[]): void {
+  for (const child of Array.from(node.childNodes)) {
+    if (child.nodeType === 3) {
+      const text = child.nodeValue ?? "";
+      if (text) out.push(new TextRun({ ...style, text }));
+      continue;
+    }
+    if (child.nodeType !== 1) continue;
+    const el = child as Element;
+    const tag = el.localName.toLowerCase();
+    if (tag === "br") {
+      out.push(new TextRun({ ...style, break: 1 }));
+      continue;
+    }
+    const next: Record<string, unknown> = { ...style };
+    if (tag === "strong" || tag === "b") next.bold = true;
+    else if (tag === "em" || tag === "i") next.italics = true;
+    else if (tag === "u") next.underline = {};
+    else if (tag === "s" || tag === "del" || tag === "strike") next.strike = true;
+    else if (tag === "sup") next.superScript = true;
+    else if (tag === "sub") next.subScript = true;
+    else if (tag === "span" && el.hasAttribute("data-font-family")) next.font = el.getAttribute("data-font-family") ?? undefined;
+    collectRuns(el, next as RunStyle, out);
+  }
+}
+
+export function inlineNodesToRuns(element: Node, style: RunStyle): ParagraphChild[] {
+  const out: ParagraphChild[] = [];
+  collectRuns(element, style, out);
+  return out;
+}
+
+/** Runs whose first `limit` characters carry small or all capitals. */
+export function inlineNodesToRunsWithTransform(element: Node, style: RunStyle, caps: "smallCaps" | "allCaps", limit: number): ParagraphChild[] {
+  if (limit <= 0) return inlineNodesToRuns(element, style);
+  let left = limit;
+  const out: ParagraphChild[] = [];
+  const walk = (node: Node, s: RunStyle) => {
+    for (const child of Array.from(node.childNodes)) {
+      if (child.nodeType === 3) {
+        const text = child.nodeValue ?? "";
+        if (!text) continue;
+        if (left > 0) {
+          const head = text.slice(0, left);
+          const tail = text.slice(left);
+          left -= head.length;
+          out.push(new TextRun({ ...s, text: head, [caps]: true }));
+          if (tail) out.push(new TextRun({ ...s, text: tail }));
+        } else out.push(new TextRun({ ...s, text }));
+        continue;
+      }
+      if (child.nodeType !== 1) continue;
+      const el = child as Element;
+      const tag = el.localName.toLowerCase();
+      if (tag === "br") {
+        out.push(new TextRun({ ...s, break: 1 }));
+        continue;
+      }
+      const next: Record<string, unknown> = { ...s };
+      if (tag === "strong" || tag === "b") next.bold = true;
+      else if (tag === "em" || tag === "i") next.italics = true;
+      else if (tag === "u") next.underline = {};
+      else if (tag === "s" || tag === "del" || tag === "strike") next.strike = true;
+      else if (tag === "sup") next.superScript = true;
+      else if (tag === "sub") next.subScript = true;
+      else if (tag === "span" && el.hasAttribute("data-font-family")) next.font = el.getAttribute("data-font-family") ?? undefined;
+      walk(el, next as RunStyle);
+    }
+  };
+  walk(element, style);
+  return out;
+}
+
+/** The first non-blank character, removed from the element with the blanks before it. */
+export function extractFirstCharFromNode(element: Node): string | null {
+  const walker = element.ownerDocument!.createTreeWalker(element, 4);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    const text = node.nodeValue ?? "";
+    const match = /\S/.exec(text);
+    if (!match) {
+      node.nodeValue = "";
+      continue;
+    }
+    const ch = text[match.index]!;
+    node.nodeValue = text.slice(match.index + 1);
+    return ch;
+  }
+  return null;
+}
+
+// ---- Opening treatments ------------------------------------------------------------------
+
+const CAP_WIDTHS: Record<string, number> = {
+  I: 0.48, J: 0.6, L: 0.66, "1": 0.6, T: 0.7, F: 0.68, E: 0.7, P: 0.68, S: 0.68, A: 0.78, B: 0.74, C: 0.72, D: 0.78,
+  G: 0.78, H: 0.8, K: 0.78, N: 0.8, O: 0.8, Q: 0.8, R: 0.78, U: 0.78, V: 0.78, X: 0.78, Y: 0.72, Z: 0.7, W: 1.0, M: 0.95,
+};
+
+export interface DropCapMeasures {
+  runSize: number;
+  boxWidthPt: number;
+  boxHeightPt: number;
+  topInsetPt: number;
+  spaceAfterEmu: number;
+}
+
+export function dropCapMeasures(ch: string, body: BodyStyle, t: Treatment): DropCapMeasures {
+  const n = leading(t.dropCapLines) || 3;
+  const b = (body.size || 22) / 2;
+  const f = body.lineSpacing ? body.lineSpacing / 240 : 1.5;
+  const h = b * 1.136 * f;
+  const yN = b * 0.917 + (n - 1) * h;
+  const d = yN / 0.693;
+  const spacing = leading(t.dropCapSpacing) ?? 0.1;
+  return {
+    runSize: nearest(d * 2),
+    boxWidthPt: d * (CAP_WIDTHS[ch] ?? 0.78),
+    boxHeightPt: n * h,
+    topInsetPt: b * (0.917 - 0.693) - d * (0.917 - 0.693) + 2,
+    spaceAfterEmu: nearest(spacing * b * 12700),
+  };
+}
+
+// The builder takes no negative text inset, so each drop cap gets a placeholder inset that the
+// writer replaces in the packed document (`applyDropCapInsets`).
+const INSET_PLACEHOLDER_PT = 1500;
+const pendingInsets = new Map<number, number>();
+
+/** Placeholder inset in EMU → the real (negative) inset in EMU, for the insets built so far. */
+export function takeDropCapInsets(): Map<number, number> {
+  const out = new Map(pendingInsets);
+  pendingInsets.clear();
+  return out;
+}
+
+export function buildDropCapRun(ch: string, body: BodyStyle, t: Treatment): ParagraphChild {
+  const m = dropCapMeasures(ch, body, t);
+  const slot = pendingInsets.size;
+  const placeholderPt = INSET_PLACEHOLDER_PT + slot / 100;
+  pendingInsets.set(Math.round(placeholderPt * 12700), nearest(m.topInsetPt * 12700));
+  const px = (pt: number) => (pt * 12700) / 9525;
+  return new ShapeRun({
+    type: "rectangle",
+    transformation: { width: px(m.boxWidthPt), height: px(m.boxHeightPt) },
+    line: "none",
+    floating: {
+      horizontalPosition: { relative: "column", offset: 0 },
+      verticalPosition: { relative: "paragraph", offset: 0 },
+      wrap: { type: TextWrappingType.SQUARE, side: TextWrappingSide.RIGHT },
+      margins: { top: 0, bottom: 0, left: 0, right: m.spaceAfterEmu },
+    },
+    textOptions: { verticalAlignment: "top", margins: { top: placeholderPt, left: 0, right: 0, bottom: 0 }, resizeShapeToFitText: false },
+    children: [
+      new Paragraph({
+        spacing: { before: 0, after: 0 },
+        children: [new TextRun({ text: ch, bold: true, size: m.runSize, font: cssToDocxFont(t.dropCapFont) ?? body.font })],
+      }),
+    ],
+  } as ConstructorParameters<typeof ShapeRun>[0]);
+}
+
+export function buildRaisedInitialRun(ch: string, body: BodyStyle, t: Treatment): ParagraphChild {
+  const half = body.size || 22;
+  return new TextRun({
+    text: ch,
+    bold: true,
+    font: body.font,
+    size: nearest(half * (leading(t.raisedInitialScale) || 2)),
+    characterSpacing: nearest((leading(t.raisedInitialSpacing) ?? 0.05) * (half / 2) * 20),
+  });
+}
+
+const capsOf = (type: StyleValue | undefined): "smallCaps" | "allCaps" => (type === "smallCaps" ? "smallCaps" : "allCaps");
+
+export function buildTransformedRuns(text: string, body: BodyStyle, t: Treatment, type: StyleValue): ParagraphChild[] {
+  const split = applyScopedTransform(text, String(type) as never, (t.textTransformScope as never) || "firstPhrase", leading(t.textTransformWordCount) || 3);
+  const base = runStyleFromBody(body);
+  if (!split.transformed && !split.rest) return [new TextRun({ ...base, text })];
+  const runs: ParagraphChild[] = [];
+  if (split.transformed) runs.push(new TextRun({ ...base, text: split.transformed, [capsOf(type)]: true }));
+  if (split.rest) runs.push(new TextRun({ ...base, text: split.rest }));
+  return runs;
+}
+
+function leadInType(t: Treatment | null, opener: boolean): StyleValue | null {
+  if (!t) return null;
+  const type = t.textTransformType;
+  if (!type || type === "none") return null;
+  if (opener && (t.dropCapEnabled || t.raisedInitialEnabled)) return null;
+  return type;
+}
+
+const without = (t: Treatment, ...keys: string[]) => {
+  const out = { ...t };
+  for (const k of keys) delete out[k];
+  return out;
+};
+
+// ---- The walk ------------------------------------------------------------------------------
+
+interface WalkState {
+  opener: boolean;
+  nextIsFirst: boolean;
+}
+
+function treatmentFor(state: WalkState, options: ConversionOptions): Treatment | null {
+  const fp = options.fpStyle;
+  if (!fp) return null;
+  if (state.opener) return fp;
+  if (state.nextIsFirst) {
+    const t: Treatment = {};
+    for (const key of ["indentSuppression", "textTransformType", "textTransformScope", "textTransformWordCount"]) if (key in fp) t[key] = fp[key]!;
+    return t;
+  }
+  return null;
+}
+
+const lineStyle = (el: Element, o: ConversionOptions): ResolvedStyle | undefined => {
+  const cls = el.getAttribute("class") ?? "";
+  const pairs: [string, ResolvedStyle | undefined][] = [
+    ["scene-header-title", o.sceneHeaderTitleStyle],
+    ["scene-header-location", o.sceneHeaderLocationStyle],
+    ["scene-header-date", o.sceneHeaderDateStyle],
+    ["scene-header-timeline", o.sceneHeaderTimelineStyle],
+  ];
+  for (const [name, style] of pairs) if (cls.includes(name)) return style ?? o.sceneHeaderStyle;
+  return o.sceneHeaderStyle;
+};
+
+function sceneHeaderParagraphs(div: Element, body: BodyStyle, o: ConversionOptions): Paragraph[] {
+  const lines = Array.from(div.querySelectorAll("p"));
+  const block = o.sceneHeaderStyle;
+  return lines.map((p, i) => {
+    const style = lineStyle(p, o);
+    const t = style?.typography;
+    const before =
+      i === 0
+        ? (nonZero(parsePtToTwips(block?.spacing.marginTop)) ?? 360)
+        : (nonZero(parsePtToTwips(style?.spacing.marginTop)) ?? nonZero(parsePtToTwips(block?.spacing.paragraphSpacing)) ?? 60);
+    const after = i === lines.length - 1 ? (nonZero(parsePtToTwips(block?.spacing.marginBottom)) ?? 360) : 0;
+    const spacing: Record<string, number> = { before, after };
+    const line = lineSpacing(t?.lineHeight);
+    if (line) spacing.line = line;
+    const weight = t?.fontWeight;
+    return new Paragraph({
+      alignment: cssAlignToDocx(block?.alignment.textAlign),
+      spacing,
+      children: [
+        new TextRun({
+          text: applyTextTransform(p.textContent ?? "", t?.textTransform),
+          italics: t?.fontStyle === "italic",
+          bold: weight === "bold" || (leading(weight) ?? 0) >= 600,
+          size: parsePtToHalfPts(t?.fontSize) ?? body.size,
+          font: cssToDocxFont(t?.fontFamily) ?? body.font,
+        }),
+      ],
+    });
+  });
+}
+
+function quoteParagraphs(el: Element, body: BodyStyle, o: ConversionOptions): Paragraph[] {
+  const q = o.blockquoteStyle;
+  const quote: BodyStyle = {
+    ...body,
+    justify: false,
+    italic: q?.typography.fontStyle === "italic",
+    firstLineIndent: parsePtToTwips(q?.spacing.firstLineIndent) ?? 0,
+    leftIndent: 720,
+    spaceBefore: nonZero(parsePtToTwips(q?.spacing.marginTop)),
+    spaceAfter: nonZero(parsePtToTwips(q?.spacing.marginBottom)),
+  };
+  const size = parsePtToHalfPts(q?.typography.fontSize);
+  if (size) quote.size = size;
+  const line = lineSpacing(q?.typography.lineHeight);
+  if (line) quote.lineSpacing = line;
+  const ps = Array.from(el.children).filter((c) => c.localName === "p");
+  const last = ps[ps.length - 1];
+  if (ps.length > 1 && last && /^[\u2014\u2013]/.test((last.textContent ?? "").trim())) {
+    const holder = el.cloneNode(true) as Element;
+    holder.removeChild(holder.children[Array.from(el.children).indexOf(last)]!);
+    const out = nodeChildrenToParagraphs(holder, quote, o, false);
+    const a = q?.blockquoteAttribution;
+    const factor = leading(a?.attributionFontSize) ?? 0.9;
+    const fontStyle = a?.attributionFontStyle || "normal";
+    const align = a?.attributionTextAlign || "right";
+    const topPt = leading(a?.attributionMarginTop) || 6;
+    const attribution: BodyStyle = {
+      ...quote,
+      size: nearest((quote.size ?? body.size ?? 22) * factor),
+      italic: fontStyle === "italic",
+      alignment: cssAlignToDocx(align),
+      justify: false,
+      spaceBefore: nearest(topPt * 20),
+    };
+    out.push(makeBodyParagraph(inlineNodesToRuns(last, runStyleFromBody(attribution)), attribution));
+    return out;
+  }
+  return nodeChildrenToParagraphs(el, quote, o, false);
+}
+
+function paragraphFromElement(el: Element, body: BodyStyle, o: ConversionOptions, state: WalkState, out: Paragraph[]): void {
+  const treatment = treatmentFor(state, o);
+  let style = body;
+  const inlineAlign = /text-align\s*:\s*([a-z]+)/i.exec(el.getAttribute("style") ?? "")?.[1]?.toLowerCase();
+  if (inlineAlign && inlineAlign !== "left") {
+    const mapped = cssAlignToDocx(inlineAlign);
+    style = { ...style, alignment: mapped, ...(mapped === "both" ? {} : { firstLineIndent: 0 }) };
+  }
+  const base = runStyleFromBody(style);
+  const clear = () => {
+    state.opener = false;
+    state.nextIsFirst = false;
+  };
+  if (treatment && state.opener && (treatment.dropCapEnabled || treatment.raisedInitialEnabled)) {
+    const ch = extractFirstCharFromNode(el);
+    const rest = inlineNodesToRuns(el, base);
+    if (ch) {
+      const first = treatment.dropCapEnabled ? buildDropCapRun(ch, style, treatment) : buildRaisedInitialRun(ch, style, treatment);
+      out.push(makeBodyParagraph([first, ...rest], style, {}, without(treatment, "dropCapEnabled", "raisedInitialEnabled")));
+    } else if (rest.length) out.push(makeBodyParagraph(rest, style, {}, treatment));
+    clear();
+    return;
+  }
+  const type = leadInType(treatment, state.opener);
+  if (treatment && type) {
+    const text = (el.textContent ?? "").replace(/^\s+/, "");
+    const split = applyScopedTransform(text, String(type) as never, (treatment.textTransformScope as never) || "firstPhrase", leading(treatment.textTransformWordCount) || 3);
+    const limit = split.transformed.length;
+    // Leading blanks count before the transformed characters.
+    const lead = (el.textContent ?? "").length - text.length;
+    const runs = limit ? inlineNodesToRunsWithTransform(el, base, capsOf(type), limit + lead) : inlineNodesToRuns(el, base);
+    if (runs.length) {
+      out.push(makeBodyParagraph(runs, style, {}, without(treatment, "textTransformType")));
+      clear();
+    }
+    return;
+  }
+  const runs = inlineNodesToRuns(el, base);
+  if (runs.length) {
+    out.push(makeBodyParagraph(runs, style, {}, treatment));
+    clear();
+  } else out.push(new Paragraph({}));
+}
+
+function walk(nodes: Node[], body: BodyStyle, o: ConversionOptions, state: WalkState): Paragraph[] {
+  const out: Paragraph[] = [];
+  const base = runStyleFromBody(body);
+  for (const node of nodes) {
+    if (node.nodeType === 3) {
+      const text = node.nodeValue ?? "";
+      if (!text.trim()) continue;
+      const p = node.ownerDocument!.createElement("p");
+      p.textContent = text;
+      paragraphFromElement(p, body, o, state, out);
+      continue;
+    }
+    if (node.nodeType !== 1) continue;
+    const el = node as Element;
+    const tag = el.localName.toLowerCase();
+    const cls = el.getAttribute("class") ?? "";
+    if (tag === "hr") {
+      const s = o.sceneBreakStyle;
+      const before = nonZero(parsePtToTwips(s?.spacing.marginTop)) ?? 240;
+      const after = nonZero(parsePtToTwips(s?.spacing.marginBottom)) ?? 240;
+      const id = s?.ornamentation.ornament;
+      if (typeof id === "string" && id && o.ornamentLibrary) {
+        const size = typeof s?.ornamentation.ornamentSize === "number" ? s.ornamentation.ornamentSize : null;
+        out.push(buildOrnamentParagraph(id, size, o.ornamentLibrary, body, { before, after }));
+      } else {
+        out.push(new Paragraph({ alignment: "center", spacing: { before, after }, children: [new TextRun({ ...base, text: "***" })] }));
+      }
+      state.nextIsFirst = true;
+    } else if (tag === "div" && cls.split(/\s+/).includes("scene-header")) {
+      out.push(...sceneHeaderParagraphs(el, body, o));
+    } else if (/^h[1-6]$/.test(tag)) {
+      const level = Number(tag[1]);
+      if (level === 2 && o.h2Style) {
+        const t = o.h2Style.typography;
+        const runs = inlineNodesToRuns(el, {
+          ...base,
+          bold: isBoldWeight(t.fontWeight),
+          size: parsePtToHalfPts(t.fontSize) ?? nearest((body.size ?? 22) * 1.5),
+          ...(cssToDocxFont(t.fontFamily) ? { font: cssToDocxFont(t.fontFamily) } : {}),
+          ...(t.fontStyle === "italic" ? { italics: true } : {}),
+        } as RunStyle);
+        out.push(
+          makeBodyParagraph(runs, {
+            ...body,
+            firstLineIndent: 0,
+            spaceBefore: nonZero(parsePtToTwips(o.h2Style.spacing.marginTop)),
+            spaceAfter: nonZero(parsePtToTwips(o.h2Style.spacing.marginBottom)),
+          }),
+        );
+      } else {
+        const factor = [2.0, 1.5, 1.17, 1.0, 1.0, 1.0][level - 1]!;
+        const runs = inlineNodesToRuns(el, { ...base, bold: level <= 4, size: nearest((body.size ?? 22) * factor) } as RunStyle);
+        out.push(makeBodyParagraph(runs, body));
+      }
+    } else if (tag === "blockquote") {
+      out.push(...quoteParagraphs(el, body, o));
+    } else if (tag === "p") {
+      paragraphFromElement(el, body, o, state, out);
+    } else if (tag === "ul" || tag === "ol") {
+      const items = Array.from(el.children).filter((c) => c.localName === "li");
+      items.forEach((li, i) => {
+        const marker = tag === "ul" ? "\u2022 " : `${i + 1}. `;
+        out.push(makeBodyParagraph([new TextRun({ ...base, text: marker }), ...inlineNodesToRuns(li, base)], { ...body, firstLineIndent: 0, leftIndent: 720 }));
+      });
+    } else if (tag === "div" || tag === "section" || tag === "article") {
+      out.push(...nodeChildrenToParagraphs(el, body, o, false));
+    } else {
+      const runs = inlineNodesToRuns(el, base);
+      if (runs.length) out.push(makeBodyParagraph(runs, body));
+    }
+  }
+  return out;
+}
+
+const isBoldWeight = (weight: StyleValue | undefined) => weight === "bold" || (leading(weight) ?? 0) >= 700;
+
+/** Paragraphs of an element's children; a nested walk starts without opening treatments. */
+export function nodeChildrenToParagraphs(element: Element, style: BodyStyle, options: ConversionOptions, first: boolean): Paragraph[] {
+  return walk(Array.from(element.childNodes), style, options, { opener: first, nextIsFirst: first });
+}
+
+export function htmlToDocxParagraphs(html: string | null | undefined, bodyStyle: BodyStyle, options: ConversionOptions = {}): Paragraph[] {
+  if (!html || !html.trim()) return [];
+  return nodeChildrenToParagraphs(parseHtmlBody(html), bodyStyle, options, true);
+}

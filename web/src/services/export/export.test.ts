@@ -1,0 +1,216 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import JSZip from "jszip";
+import { useEditorStore } from "../../stores/editorStore";
+import { useOrnamentStore } from "../../stores/ornamentStore";
+import { useLocationStore } from "../../stores/frameStubs";
+import { createChapterRecord, createPartRecord, createSceneRecord } from "../project/manuscript";
+import { buildExportContent, toTitleCase } from "./exportContent";
+import { caseSlug, lowerSlug, setExportIo } from "./exportIo";
+import { collectUsedOrnamentIds } from "./ornaments";
+import { downloadPdf, titlePageParagraphs } from "./pdf";
+import { generateEpub } from "./epub";
+import { generateDocx } from "./docx/writer";
+import { cssToDocxFont, pageSizeTwips, parseLetterSpacingToTwips, lineSpacing, svgCanvasSize } from "./docx/measures";
+import { dropCapMeasures } from "./docx/body";
+import { IMAGE_ORNAMENT, PNG_BYTES, testBookRequest } from "./testBook";
+
+beforeEach(() => {
+  useOrnamentStore.setState({ customOrnaments: [IMAGE_ORNAMENT] });
+  setExportIo({ projectPath: () => "/project", readBinaryFile: async () => PNG_BYTES, fileExists: async () => false });
+});
+afterEach(() => setExportIo());
+
+describe("export content", () => {
+  it("writes scene headers with numbers, inherited repeats dropped and text escaped", () => {
+    const chapter = createChapterRecord({ id: "c1", title: "the harbour" } as never);
+    const scene = (id: string, order: number, fields: object) => createSceneRecord({ id, chapterId: "c1", order, content: `<p>${id}</p>`, ...fields });
+    useLocationStore.setState({ locations: [{ id: "l1", name: "Salt & Pepper Inn" }] });
+    useEditorStore.setState({
+      chapters: [chapter],
+      scenes: [scene("s2", 1, { title: "Two", locationId: "l1" }), scene("s1", 0, { title: "One", locationId: "l1" }), scene("s3", 2, {})],
+      parts: [],
+      frontMatter: [],
+      backMatter: [],
+      showSceneNumbers: true,
+      sceneHeaderOrder: null,
+      sceneHeaderVisibility: null,
+    });
+    const [c] = buildExportContent().chapters;
+    expect(c!.content).toBe(
+      '<div class="scene-header"><p class="scene-header-number">Scene 1</p><p class="scene-header-title">One</p><p class="scene-header-location">Salt &amp; Pepper Inn</p></div><p>s1</p>' +
+        '<hr class="scene-break"><div class="scene-header"><p class="scene-header-number">Scene 2</p><p class="scene-header-title">Two</p></div><p>s2</p>' +
+        '<hr class="scene-break"><div class="scene-header"><p class="scene-header-number">Scene 3</p></div><p>s3</p>',
+    );
+    expect(c!.title).toBe("Chapter 1: the harbour");
+    expect(c!.headingTitle).toBe("The Harbour");
+  });
+
+  it.each([
+    ["Part One", ""],
+    ["Partners", "Partners"],
+    ["the party", "The Party"],
+  ])("part %s has the heading title %j", (title, expected) => {
+    useEditorStore.setState({ chapters: [], scenes: [], frontMatter: [], backMatter: [], parts: [createPartRecord({ id: "p", title, order: 0 } as never)] });
+    expect(buildExportContent().parts[0]!.headingTitle).toBe(expected);
+  });
+
+  it.each([
+    ["HELLO WORLD", "Hello World"],
+    ["mixed Case stays", "mixed Case stays"],
+    ["north-east/south", "North-East/South"],
+  ])("title-cases %j", (input, output) => expect(toTitleCase(input)).toBe(output));
+
+  it.each([
+    ["My Book: Part 1!", "my-book-part-1", "My-Book-Part-1"],
+    ["Été", "t", "t"],
+  ])("slugs %j", (title, lower, cased) => {
+    expect(lowerSlug(title)).toBe(lower);
+    expect(caseSlug(title)).toBe(cased);
+  });
+});
+
+describe("PDF request", () => {
+  it("cleans the title page of the title and author lines", () => {
+    const html = '<p style="text-align:center">THE LONG ROAD</p><p>by <em>Sam Writer</em></p><p style="color:red">For my parents</p>';
+    expect(titlePageParagraphs(html, "The Long Road", "Sam Writer")).toEqual(["<p>For my parents</p>"]);
+  });
+
+  it("collects ornaments of styles, content in double quotes and chapter overrides", () => {
+    const ids = collectUsedOrnamentIds(
+      { chapter_title: { ornamentation: { ornamentAbove: "a", cornerOrnament: "" } } },
+      {
+        chapters: [{ content: `<div data-ornament-id="b"></div><div data-ornament-id='c'></div>`, ornamentOverrides: { scene_break: { ornament: "d" } } }],
+        frontMatter: [{ content: '<span data-ornament-id="e"></span>' }],
+      },
+    );
+    expect([...ids]).toEqual(["a", "b", "e", "d"]);
+  });
+
+  it("does nothing when the save dialog is cancelled", async () => {
+    const generatePdf = vi.fn();
+    setExportIo({ saveDialog: async () => null, generatePdf });
+    expect(await downloadPdf(testBookRequest())).toBe(false);
+    expect(generatePdf).not.toHaveBeenCalled();
+  });
+
+  it("sends the book with every print style and the used ornaments' artwork", async () => {
+    const generatePdf = vi.fn(async () => {});
+    const saveDialog = vi.fn(async () => "/out/book.pdf");
+    setExportIo({ saveDialog, generatePdf });
+    expect(await downloadPdf(testBookRequest())).toBe(true);
+    expect(saveDialog).toHaveBeenCalledWith({ defaultPath: "the-long-road.pdf", filters: [{ name: "PDF", extensions: ["pdf"] }] });
+    const [book, path] = generatePdf.mock.calls[0]! as unknown as [Record<string, any>, string];
+    expect(path).toBe("/out/book.pdf");
+    expect(Object.keys(book.styles)).toHaveLength(41);
+    for (const style of Object.values(book.styles) as Record<string, unknown>[]) {
+      for (const group of ["typography", "spacing", "alignment", "ornamentation"]) expect(style[group]).toBeTypeOf("object");
+    }
+    expect(book.frontMatter[0]).toEqual({ label: "Title Page", content: "<p>For my parents</p>", sectionType: "title-page" });
+    expect(book.chapters[2]).toMatchObject({ id: "c3", headingSeparator: ":", partId: null, ornamentOverrides: null });
+    expect(book.ornamentLibrary["img-test01"]).toMatchObject({ type: "image", imageExt: "png", imageData: btoa(String.fromCharCode(...PNG_BYTES)) });
+    // JSON round trip: what crosses the command channel.
+    expect(JSON.parse(JSON.stringify(book)).title).toBe("The Long Road");
+  });
+
+  it("rejects with the native refusal's own text", async () => {
+    setExportIo({
+      saveDialog: async () => "/out/book.pdf",
+      generatePdf: async () => Promise.reject("Setmark compilation error: the typesetting engine cannot compile yet"),
+    });
+    await expect(downloadPdf(testBookRequest())).rejects.toThrow(/^Setmark compilation error: the typesetting engine cannot compile yet$/);
+  });
+});
+
+async function epubZip(overrides = {}) {
+  return JSZip.loadAsync(await (await generateEpub(testBookRequest(overrides))).arrayBuffer());
+}
+
+describe("EPUB", () => {
+  it("begins with a stored mimetype and keeps its identifier across exports", async () => {
+    const blob = await generateEpub(testBookRequest());
+    const bytes = new Uint8Array(await blob.arrayBuffer());
+    // Local file header: method 0 (stored), name "mimetype", then the text itself.
+    expect(bytes[8]).toBe(0);
+    expect(new TextDecoder().decode(bytes.subarray(30, 38))).toBe("mimetype");
+    expect(new TextDecoder().decode(bytes.subarray(38, 58))).toBe("application/epub+zip");
+    const id = async () => /urn:uuid:([0-9a-f-]{36})/.exec(await (await epubZip()).file("OEBPS/content.opf")!.async("string"))![1];
+    expect(await id()).toBe(await id());
+  });
+
+  it("names an unknown author and gives no rights line without one", async () => {
+    const opf = await (await epubZip({ author: null })).file("OEBPS/content.opf")!.async("string");
+    expect(opf).toContain('<dc:creator id="creator">Unknown Author</dc:creator>');
+    expect(opf).not.toContain("dc:rights");
+    expect(opf).not.toContain("file-as");
+  });
+
+  it("adds an automatic title page that the table of contents leaves out, and lists loose chapters", async () => {
+    const zip = await epubZip({ frontMatter: [] });
+    const front = await zip.file("OEBPS/front-1.xhtml")!.async("string");
+    expect(front).toContain('<div class="front-matter title-page"><h1>The Long Road</h1><p class="byline">by</p><p class="author">Sam Q Writer</p></div>');
+    const nav = await zip.file("OEBPS/nav.xhtml")!.async("string");
+    expect(nav).not.toContain("front-1.xhtml");
+    expect(nav).toContain('<a href="chapter-3.xhtml">Epilogue</a>');
+    expect(await zip.file("OEBPS/content.opf")!.async("string")).toContain('<itemref idref="chapter-3"/>');
+  });
+
+  it("writes well-formed XHTML with entities resolved and attributions marked", async () => {
+    const chapter = await (await epubZip()).file("OEBPS/chapter-1.xhtml")!.async("string");
+    const doc = new DOMParser().parseFromString(chapter, "application/xml");
+    expect(doc.getElementsByTagName("parsererror")).toHaveLength(0);
+    expect(chapter).toContain("in\u00A0slowly");
+    expect(chapter).toContain('<p class="attribution">— J. R. R. Tolkien</p>');
+    expect(chapter).toContain('<img src="images/img-test01.png" alt="Leaf &quot;mark&quot;"');
+  });
+});
+
+async function documentXml(overrides = {}) {
+  const zip = await JSZip.loadAsync(await (await generateDocx(testBookRequest(overrides))).arrayBuffer());
+  return zip.file("word/document.xml")!.async("string");
+}
+
+describe("DOCX", () => {
+  it.each([
+    ["us-letter", 12240, 15840],
+    ["6x9", 8640, 12960],
+    ["a5", 8390, 11905],
+    ["", 7920, 12240],
+    ["nonsense", 7920, 12240],
+  ])("trim size %j gives %i × %i twips", (trim, w, h) => expect(pageSizeTwips(trim)).toEqual({ width: w, height: h }));
+
+  it("writes the page size and numbers an ordered list indented 720 twips", async () => {
+    const xml = await documentXml();
+    expect(xml).toMatch(/<w:pgSz w:w="12240" w:h="15840"/);
+    for (const marker of ["1. ", "2. "]) {
+      const paragraph = new RegExp(`<w:p>(?:(?!</w:p>).)*<w:t xml:space="preserve">${marker.replace(".", "\\.")}</w:t>(?:(?!</w:p>).)*</w:p>`).exec(xml)?.[0] ?? "";
+      expect(paragraph).toMatch(/<w:ind w:left="720"\/>/);
+    }
+  });
+
+  it("gives the drop cap's box a negative top inset", async () => {
+    const xml = await documentXml();
+    const inset = Number(/tIns="(-?\d+)"/.exec(xml)?.[1]);
+    expect(inset).toBe(Math.floor(dropCapMeasures("T", { size: 22, lineSpacing: 360 }, {}).topInsetPt * 12700 + 0.5));
+    expect(inset).toBeLessThan(0);
+  });
+
+  it("lays out facing pages as odd-page sections with a gutter", async () => {
+    const xml = await documentXml({ facingPages: true });
+    expect(xml.match(/<w:type w:val="oddPage"\/>/g)!.length).toBeGreaterThan(4);
+    expect(xml).toContain('w:gutter="360"');
+  });
+
+  it("measures", () => {
+    expect(cssToDocxFont("'Palatino Linotype', serif")).toBe("Palatino Linotype");
+    expect(cssToDocxFont("sans-serif")).toBe("Arial");
+    expect(parseLetterSpacingToTwips("0.1em", "28pt")).toBe(56);
+    expect(parseLetterSpacingToTwips("0", "28pt")).toBeUndefined();
+    expect(parseLetterSpacingToTwips("normal", "28pt")).toBeUndefined();
+    expect(lineSpacing("1.5")).toBe(360);
+    expect(svgCanvasSize('<svg viewBox="0 0 960 448">')).toEqual({ width: 300, height: 140 });
+    const m = dropCapMeasures("T", { size: 22, lineSpacing: 360 }, {});
+    expect(m.runSize).toBe(137);
+    expect(m.spaceAfterEmu).toBe(13970);
+    expect(Math.round(m.topInsetPt * 12700)).toBe(-138605);
+  });
+});

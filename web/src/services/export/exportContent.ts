@@ -1,0 +1,194 @@
+// The export content shared by every book export: one entry per chapter (heading data and the
+// HTML of all its scenes, scene headers and breaks included), per part and per section, derived
+// from the current state of the stores.
+import type { StyleValue } from "@proselane/shared/models/styleDefinition.js";
+import { useEditorStore, DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type HeaderField } from "../../stores/editorStore";
+import { useStyleStore } from "../../stores/styleStore";
+import { useLocationStore } from "../../stores/frameStubs";
+import type { ChapterRecord, PartRecord, SceneRecord, SectionRecord } from "../project/manuscript";
+import { joinScenesAsHtml } from "../project/htmlText";
+import { getSectionLabel } from "../project/sceneFiles";
+import {
+  type HeadingSettings,
+  composeInlineHeading,
+  getNumberedIndex,
+  getStructuredHeading,
+  getStructuredPartHeading,
+} from "../import/labels/chapterLabels";
+import { resolveLabels, type StructuralLabels } from "../import/labels/structuralLabels";
+import type { ExportChapter, ExportContent, ExportPart, ExportSection } from "./types";
+
+/** All-capital or all-small ASCII text in title case; text that mixes cases stays as written. */
+export function toTitleCase(text: string): string {
+  if (!text) return text;
+  if (/[A-Z]/.test(text) && /[a-z]/.test(text)) return text;
+  const lower = text.toLowerCase();
+  let out = "";
+  for (let i = 0; i < lower.length; i++) {
+    const c = lower[i]!;
+    out += i === 0 || /[\s\-–—/]/.test(lower[i - 1]!) ? c.toUpperCase() : c;
+  }
+  return out;
+}
+
+/** Sorted by `order` (missing counts as 0), equal entries kept in their order. */
+export function sortByOrder<T extends { order?: number | null }>(items: readonly T[]): T[] {
+  return items
+    .map((item, index) => ({ item, index }))
+    .sort((a, b) => (a.item.order ?? 0) - (b.item.order ?? 0) || a.index - b.index)
+    .map((entry) => entry.item);
+}
+
+const escapeHtml = (text: string) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+
+interface HeaderLine {
+  field: HeaderField;
+  value: string;
+}
+
+interface SceneContext {
+  locationId: string | null;
+  timelineDate: string | null;
+  timelineLabel: string | null;
+}
+
+export function resolveSceneHeaderLines(
+  scene: Pick<SceneRecord, "title" | "locationId" | "timelineDate" | "timelineLabel">,
+  context: SceneContext,
+  order: readonly HeaderField[],
+  visibility: Partial<Record<HeaderField, boolean>>,
+  locationName: (id: string) => string | null,
+): HeaderLine[] {
+  const location = scene.locationId ? locationName(scene.locationId) : null;
+  const values: Record<HeaderField, string | null> = {
+    title: scene.title || null,
+    location: location || (context.locationId ? locationName(context.locationId) : null),
+    timeline: scene.timelineLabel || context.timelineLabel,
+    date: scene.timelineDate || context.timelineDate,
+  };
+  const lines: HeaderLine[] = [];
+  for (const field of order) {
+    if (visibility[field] === false) continue;
+    const value = values[field];
+    if (value) lines.push({ field, value: toTitleCase(value) });
+  }
+  return lines;
+}
+
+export function deduplicateHeaderLines(current: HeaderLine[], previous: HeaderLine[] | null): HeaderLine[] {
+  if (!previous) return current;
+  return current.filter((line) => line.field === "title" || !previous.some((p) => p.field === line.field && p.value === line.value));
+}
+
+/** The scenes of a chapter, in `order`. */
+const scenesOfChapter = (scenes: readonly SceneRecord[], chapterId: string) =>
+  sortByOrder(scenes.filter((s) => s.chapterId === chapterId));
+
+interface ManuscriptState {
+  chapters: ChapterRecord[];
+  scenes: SceneRecord[];
+  parts: PartRecord[];
+  frontMatter: SectionRecord[];
+  backMatter: SectionRecord[];
+  sceneHeaderOrder: HeaderField[] | null;
+  sceneHeaderVisibility: Record<HeaderField, boolean> | null;
+  showSceneNumbers: boolean;
+  getEffectiveSceneContext(sceneId: string): SceneContext;
+}
+
+/** The chapter HTML: each scene's header block and content, joined by scene-break rules. */
+export function buildChapterHtml(
+  state: ManuscriptState,
+  chapterId: string,
+  locationName: (id: string) => string | null,
+): string {
+  const scenes = scenesOfChapter(state.scenes, chapterId);
+  const order = state.sceneHeaderOrder ?? DEFAULT_HEADER_ORDER;
+  const visibility = state.sceneHeaderVisibility ?? DEFAULT_HEADER_VISIBILITY;
+  const numbered = state.showSceneNumbers && scenes.length > 1;
+  let previous: HeaderLine[] | null = null;
+  const parts = scenes.map((scene, index) => {
+    const lines = resolveSceneHeaderLines(scene, state.getEffectiveSceneContext(scene.id), order, visibility, locationName);
+    let shown = deduplicateHeaderLines(lines, previous);
+    previous = lines;
+    const own = scene.headerVisibility;
+    if (own) shown = shown.filter((line) => own[line.field] !== false);
+    let header = "";
+    if (shown.length || numbered) {
+      header = '<div class="scene-header">';
+      if (numbered) header += `<p class="scene-header-number">Scene ${index + 1}</p>`;
+      for (const line of shown) header += `<p class="scene-header-${line.field}">${escapeHtml(line.value)}</p>`;
+      header += "</div>";
+    }
+    return header + (scene.content ?? "");
+  });
+  return joinScenesAsHtml(parts);
+}
+
+const headingGroup = (target: string): HeadingSettings =>
+  (useStyleStore.getState().resolveTarget(target).chapterHeading ?? {}) as unknown as HeadingSettings;
+
+const titlePageValue = (value: StyleValue | string | undefined): string =>
+  value === true ? "verso" : value === false || value === null || value === undefined || value === "" ? "off" : String(value);
+
+/** Whether a part title begins with the word "part". */
+const startsWithPart = (title: string) => /^part\b/i.test(title);
+
+export function buildExportContent(
+  state: ManuscriptState = useEditorStore.getState() as unknown as ManuscriptState,
+  labels: StructuralLabels = resolveLabels(useEditorStore.getState().projectLabels),
+): ExportContent {
+  const locations = useLocationStore.getState().locations;
+  const locationName = (id: string) => locations.find((l) => l.id === id)?.name ?? null;
+  const chapterSettings = headingGroup("chapter_title");
+  const partSettings = headingGroup("part_title");
+
+  const chapters: ExportChapter[] = state.chapters.map((chapter) => {
+    const heading = getStructuredHeading(chapter, getNumberedIndex(state.chapters, chapter.id), labels, chapterSettings);
+    const first = scenesOfChapter(state.scenes, chapter.id)[0];
+    return {
+      ...chapter,
+      title: composeInlineHeading(heading),
+      headingLabel: heading.label,
+      headingTitle: toTitleCase(heading.title),
+      headingLayout: heading.layout,
+      headingSeparator: heading.separator,
+      headingTitlePage: titlePageValue(heading.titlePage as StyleValue | undefined),
+      subtitle: first?.chapterSubtitle ? toTitleCase(first.chapterSubtitle) : "",
+      content: buildChapterHtml(state, chapter.id, locationName),
+    };
+  });
+
+  const parts: ExportPart[] = sortByOrder(state.parts).map((part, index) => {
+    const heading = getStructuredPartHeading(part, index + 1, labels, partSettings);
+    const trimmed = (part.title ?? "").trim();
+    return {
+      ...part,
+      title: composeInlineHeading(heading),
+      headingLabel: heading.label,
+      headingTitle: startsWithPart(trimmed) ? "" : toTitleCase(trimmed),
+      headingLayout: heading.layout,
+      headingSeparator: heading.separator,
+    };
+  });
+
+  const section = (s: SectionRecord): ExportSection => ({ ...s, label: getSectionLabel(s.type) });
+  return {
+    chapters,
+    parts,
+    frontMatter: sortByOrder(state.frontMatter).map(section),
+    backMatter: sortByOrder(state.backMatter).map(section),
+  };
+}
+
+/** The project values every writer is handed. */
+export function projectValues() {
+  const s = useEditorStore.getState();
+  return {
+    title: s.projectTitle || "Untitled",
+    subtitle: s.projectSubtitle || "",
+    author: s.projectAuthor || null,
+    trimSize: s.trimSize || "5.5x8.5",
+    facingPages: s.facingPages ?? false,
+  };
+}

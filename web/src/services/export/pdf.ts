@@ -1,0 +1,163 @@
+// The PDF request: the book object with the print styles and the used ornaments' artwork, sent to
+// the native `generate_pdf` command, which writes the file itself.
+import { STYLE_TARGETS, type ResolvedStyle } from "@proselane/shared/models/styleDefinition.js";
+import { useStyleStore } from "../../stores/styleStore";
+import { errorMessage } from "../../platform/bridge";
+import { exportIo, lowerSlug } from "./exportIo";
+import { sortByOrder } from "./exportContent";
+import { buildOrnamentLibrary, collectUsedOrnamentIds } from "./ornaments";
+import type { ExportRequest, ExportSectionInput, OrnamentLibrary } from "./types";
+
+export interface BookChapter {
+  id: string;
+  title: string;
+  headingLabel: string;
+  headingTitle: string;
+  headingLayout: string;
+  headingSeparator: string;
+  headingTitlePage: string;
+  subtitle: string;
+  content: string;
+  partId: string | null;
+  ornamentOverrides: Record<string, unknown> | null;
+}
+
+export interface BookPart {
+  id: string;
+  title: string;
+  headingLabel: string;
+  headingTitle: string;
+  headingLayout: string;
+  headingSeparator: string;
+}
+
+export interface BookSection {
+  label: string;
+  content: string;
+  sectionType: string;
+}
+
+export interface BookData {
+  title: string;
+  subtitle: string | null;
+  author: string | null;
+  trimSize: string;
+  facingPages: boolean;
+  chapters: BookChapter[];
+  parts: BookPart[];
+  frontMatter: BookSection[];
+  backMatter: BookSection[];
+  styles: Record<string, ResolvedStyle>;
+  ornamentLibrary: OrnamentLibrary;
+}
+
+/** The resolved style of every style target for an export context. */
+export function resolveAllStyles(exportTarget: "print" | "ebook"): Record<string, ResolvedStyle> {
+  const store = useStyleStore.getState();
+  return Object.fromEntries(STYLE_TARGETS.map((target) => [target, store.resolveTarget(target, exportTarget)]));
+}
+
+const normalise = (text: string | null | undefined) => (text ?? "").toLowerCase().replace(/\s+/g, " ").trim();
+
+/** The comparison text of a paragraph: tags and entities removed, white space collapsed, lower case. */
+export function paragraphComparisonText(html: string): string {
+  return html
+    .replace(/<[^>]*>/g, "")
+    .replace(/&nbsp;/gi, " ")
+    .replace(/&[A-Za-z0-9_]+;/g, "")
+    .replace(/\s+/g, " ")
+    .trim()
+    .toLowerCase();
+}
+
+/** The paragraphs of a title page that repeat neither the title nor the author line, unstyled. */
+export function titlePageParagraphs(content: string, title: string | null | undefined, author: string | null | undefined): string[] {
+  const t = normalise(title);
+  const a = normalise(author);
+  const kept: string[] = [];
+  for (const match of content.matchAll(/<p[\s\S]*?<\/p>/gi)) {
+    const paragraph = match[0];
+    const text = paragraphComparisonText(paragraph);
+    if (!text) continue;
+    if (t && text === t) continue;
+    if (a && (text === a || text === `by ${a}` || text === "by")) continue;
+    kept.push(paragraph.replace(/\s+style\s*=\s*("[^"]*"|'[^']*')/gi, ""));
+  }
+  return kept;
+}
+
+const orEmpty = (value: string | null | undefined) => value ?? "";
+const orDefault = (value: string | null | undefined, fallback: string) => (value ? value : fallback);
+
+export function buildBookData(request: ExportRequest, styles: Record<string, ResolvedStyle>): Omit<BookData, "ornamentLibrary"> {
+  const section = (s: ExportSectionInput, front: boolean): BookSection => {
+    let content = orEmpty(s.content);
+    if (front && s.type === "title-page" && content.trim() !== "") content = titlePageParagraphs(content, request.title, request.author).join("");
+    return { label: s.label ?? "", content, sectionType: s.type };
+  };
+  return {
+    title: request.title,
+    subtitle: request.subtitle ? request.subtitle : null,
+    author: request.author ? request.author : null,
+    trimSize: orDefault(request.trimSize, "5.5x8.5"),
+    facingPages: request.facingPages ?? false,
+    chapters: request.chapters.map((c) => ({
+      id: c.id,
+      title: c.title,
+      headingLabel: orDefault(c.headingLabel, c.title),
+      headingTitle: orEmpty(c.headingTitle),
+      headingLayout: orDefault(c.headingLayout, "inline"),
+      headingSeparator: orDefault(c.headingSeparator, ":"),
+      headingTitlePage: orDefault(c.headingTitlePage, "off"),
+      subtitle: orEmpty(c.subtitle),
+      content: orEmpty(c.content),
+      partId: c.partId ?? null,
+      ornamentOverrides: c.ornamentOverrides ?? null,
+    })),
+    parts: sortByOrder(request.parts).map((p) => ({
+      id: p.id,
+      title: p.title,
+      headingLabel: orDefault(p.headingLabel, p.title),
+      headingTitle: orEmpty(p.headingTitle),
+      headingLayout: orDefault(p.headingLayout, "stacked"),
+      headingSeparator: orEmpty(p.headingSeparator),
+    })),
+    frontMatter: sortByOrder(request.frontMatter ?? []).map((s) => section(s, true)),
+    backMatter: sortByOrder(request.backMatter ?? []).map((s) => section(s, false)),
+    styles,
+  };
+}
+
+/** The whole book object, the ornament library included. */
+export async function assembleBook(request: ExportRequest): Promise<BookData> {
+  const styles = resolveAllStyles("print");
+  const book = buildBookData(request, styles);
+  const ids = collectUsedOrnamentIds(styles, book);
+  return { ...book, ornamentLibrary: await buildOrnamentLibrary(ids) };
+}
+
+/** Asks for the file and has the native side write the PDF; false when the dialog was cancelled. */
+export async function downloadPdf(request: ExportRequest): Promise<boolean> {
+  const io = exportIo();
+  const outputPath = await io.saveDialog({ defaultPath: `${lowerSlug(request.title)}.pdf`, filters: [{ name: "PDF", extensions: ["pdf"] }] });
+  if (!outputPath) return false;
+  const book = await assembleBook(request);
+  try {
+    await io.generatePdf(book, outputPath);
+  } catch (error) {
+    throw new Error(pdfErrorText(error));
+  }
+  return true;
+}
+
+/** The failure itself when it is a text, else its message, else its JSON form. */
+function pdfErrorText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error && error.message) return error.message;
+  if (error && typeof error === "object" && typeof (error as { message?: unknown }).message === "string") return (error as { message: string }).message;
+  try {
+    return JSON.stringify(error) ?? errorMessage(error);
+  } catch {
+    return errorMessage(error);
+  }
+}
