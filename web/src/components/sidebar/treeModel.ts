@@ -119,33 +119,6 @@ export function dropSection(category: SectionCategory, activeId: string, overId:
 
 // ---- navigation state (kept in the editor store, saved with the project) ----
 
-type NavActions = Partial<{
-  setExpandedNavGroup(group: string | null): void;
-  togglePartCollapsed(partId: string): void;
-  setActiveView(view: string): void;
-}>;
-const navActions = () => useEditorStore.getState() as unknown as NavActions;
-
-export function setExpandedNavGroup(group: string | null): void {
-  const own = navActions().setExpandedNavGroup;
-  if (own) own(group);
-  else useEditorStore.setState({ expandedNavGroup: group, navDirty: true });
-}
-
-export function togglePartCollapsed(partId: string): void {
-  const own = navActions().togglePartCollapsed;
-  if (own) {
-    own(partId);
-    return;
-  }
-  const next = new Set(useEditorStore.getState().collapsedPartIds);
-  if (next.has(partId)) next.delete(partId);
-  else next.add(partId);
-  useEditorStore.setState({ collapsedPartIds: next, navDirty: true });
-}
-
-export function setActiveView(view: string): void {
-  const own = navActions().setActiveView;
-  if (own) own(view);
-  else useEditorStore.setState({ activeView: view });
-}
+export const setExpandedNavGroup = (group: string | null) => useEditorStore.getState().setExpandedNavGroup(group);
+export const togglePartCollapsed = (partId: string) => useEditorStore.getState().togglePartCollapsed(partId);
+export const setActiveView = (view: string) => useEditorStore.getState().setActiveView(view);
