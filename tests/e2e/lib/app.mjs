@@ -1,6 +1,6 @@
 // Starts the real program under WebKitWebDriver and gives tests a WebDriver session on it.
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -69,6 +69,21 @@ async function waitForInstanceGone(sandbox, timeoutMs = 30000) {
     await new Promise((r) => setTimeout(r, 100));
   }
   throw new Error('the earlier program still holds its instance lock');
+}
+
+// Programs of this sandbox still running after their session ended (a driver that went away
+// without closing its browser leaves one behind, which would hold the test runner open).
+function killLeftovers(sandbox) {
+  const mark = `XDG_RUNTIME_DIR=${sandbox.env.XDG_RUNTIME_DIR}`;
+  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      if (!cmd.includes('proselane')) continue;
+      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(mark)) process.kill(Number(pid), 'SIGKILL');
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
 }
 
 // `options.sandbox` starts the program again on the folders of an earlier launch.
@@ -164,6 +179,7 @@ export async function launch(name, extraEnv = {}, options = {}) {
     async close() {
       try { await client.deleteSession(); } catch { /* the program may be gone already */ }
       driver.kill();
+      await waitForInstanceGone(sandbox, 5000).catch(() => killLeftovers(sandbox));
     },
   };
   await app.waitFor("return !!window.hostkit && document.readyState === 'complete'");
