@@ -21,6 +21,7 @@ import { MainView } from "./components/layout/views";
 import { NewProjectModal } from "./components/project/NewProjectModal";
 import { CloudSyncWarningModalMount } from "./components/import/CloudSyncWarningModal";
 import { AICostConfirmDialog } from "./components/ai/AICostConfirmDialog";
+import { AuthScreenMount } from "./components/auth/AuthScreen";
 import { ExportModal } from "./components/export/ExportModal";
 import { FeedbackModal } from "./components/feedback/FeedbackModal";
 import { CloudProjectsModal } from "./components/sync/CloudProjectsModal";
@@ -262,6 +263,7 @@ export function App() {
       <CloudProjectsModal isOpen={cloudProjectsOpen} onClose={() => setCloudProjectsOpen(false)} />
       <SyncConflictModal />
       <AICostConfirmDialog />
+      <AuthScreenMount />
       <ConfirmDialog
         isOpen={closeConfirm.isOpen}
         title="Unsaved Changes"

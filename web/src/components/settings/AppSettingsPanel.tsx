@@ -19,6 +19,7 @@ import { isTelemetryConfigured, setTelemetryEnabled } from "../../services/telem
 import { loadTelemetryPreference, saveTelemetryPreference } from "../../services/telemetryPreference";
 import type { MeasurementSystem } from "../../services/theme";
 import { useAuthStore } from "../../stores/authStore";
+import { useAuthScreenStore } from "../auth/AuthScreen";
 import { useEditorStore } from "../../stores/editorStore";
 import { Button } from "../ui/Button";
 import { Input } from "../ui/Input";
@@ -70,7 +71,15 @@ function Check({ label, description, checked, onChange, disabled }: {
 function AccountSection() {
   const isAuthenticated = useAuthStore((s) => s.isAuthenticated);
   const [busy, setBusy] = useState(false);
-  if (!isAuthenticated) return <section className="settings-section" aria-label="Account" />;
+  if (!isAuthenticated) {
+    return (
+      <section className="settings-section" aria-label="Account">
+        <h3>Account</h3>
+        <p className="settings-help">An account gives you the hosted AI service and encrypted cloud sync of your projects.</p>
+        <Button variant="secondary" onClick={() => useAuthScreenStore.getState().show()}>Sign in</Button>
+      </section>
+    );
+  }
   return (
     <section className="settings-section">
       <h3>Account</h3>
