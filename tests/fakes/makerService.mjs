@@ -42,6 +42,20 @@ export async function startFakeService() {
     } catch {
       json = null;
     }
+    // The page calls from its own origin: answer the browser's preflight and allow the origin.
+    const origin = req.headers.origin;
+    if (origin) {
+      res.setHeader("access-control-allow-origin", origin);
+      res.setHeader("access-control-expose-headers", "*");
+    }
+    if (req.method === "OPTIONS") {
+      res.writeHead(204, {
+        "access-control-allow-methods": "GET, POST, PUT, DELETE, OPTIONS",
+        "access-control-allow-headers": req.headers["access-control-request-headers"] ?? "*",
+        "access-control-max-age": "600",
+      });
+      return void res.end();
+    }
     const entry = { method: req.method, path: url.pathname, query: url.search, headers: req.headers, body: raw, json };
     requests.push(entry);
 

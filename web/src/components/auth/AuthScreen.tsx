@@ -1,5 +1,5 @@
 import { X } from "lucide-react";
-import { type FormEvent, useEffect, useState } from "react";
+import { type FormEvent, useEffect, useRef, useState } from "react";
 import { create } from "zustand";
 import { openUrl } from "../../platform";
 import { appConfig } from "../../platform/config";
@@ -45,10 +45,31 @@ export function checkForm(mode: Mode, step: "form" | "code", f: { email: string;
 export function AuthScreenMount() {
   const open = useAuthScreenStore((s) => s.open);
   const signedIn = useAuthStore((s) => s.isAuthenticated);
+  const dialog = useRef<HTMLDialogElement>(null);
+  const shown = open && !signedIn;
   useEffect(() => {
     if (open && signedIn) useAuthScreenStore.getState().hide();
   }, [open, signedIn]);
-  return open && !signedIn ? <AuthScreen onClose={() => useAuthScreenStore.getState().hide()} /> : null;
+  // A modal dialog of its own, so the screen lies above any dialog it was opened from.
+  useEffect(() => {
+    const el = dialog.current;
+    if (!el) return;
+    if (shown && !el.open) el.showModal();
+    else if (!shown && el.open) el.close();
+  }, [shown]);
+  const hide = () => useAuthScreenStore.getState().hide();
+  return (
+    <dialog
+      ref={dialog}
+      className="auth-dialog"
+      onCancel={(event) => {
+        event.preventDefault();
+        hide();
+      }}
+    >
+      {shown && <AuthScreen onClose={hide} />}
+    </dialog>
+  );
 }
 
 export function AuthScreen({ onClose }: { onClose?: () => void }) {
