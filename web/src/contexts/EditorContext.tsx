@@ -18,6 +18,9 @@ export interface EditorContextValue {
 
 const NO_SELECTION: ActiveSelection = { selectionText: null, selectionRange: null, wordCount: 0, sceneId: null };
 
+/** Transaction meta of an edit made from outside the editor (find, name replacement); it always reaches the store. */
+export const EXTERNAL_EDIT = "proselaneExternalEdit";
+
 // The live instance, also for code outside React (stores that change the open scene's document).
 let liveEditor: Editor | null = null;
 /** The editor instance currently mounted, or null. */

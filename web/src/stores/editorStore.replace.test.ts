@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createChapterRecord, createSceneRecord } from "../services/project/manuscript";
 
 const live = vi.hoisted(() => ({ editor: null as unknown }));
-vi.mock("../contexts/EditorContext", () => ({ getLiveEditor: () => live.editor }));
+vi.mock("../contexts/EditorContext", () => ({ getLiveEditor: () => live.editor, EXTERNAL_EDIT: "proselaneExternalEdit" }));
 
 const { replaceWordsInHtml, useEditorStore, wholeWordPattern } = await import("./editorStore");
 

@@ -6,7 +6,7 @@ import type { Editor } from "@tiptap/core";
 import type { Node as DocNode } from "@tiptap/pm/model";
 import { create } from "zustand";
 import { resolveLabels } from "../components/settings/labels";
-import { getLiveEditor } from "../contexts/EditorContext";
+import { EXTERNAL_EDIT, getLiveEditor } from "../contexts/EditorContext";
 import { countWordsInHtml } from "../services/project/htmlText";
 import { type AutoBackupSettings, DEFAULT_AUTO_BACKUP } from "../services/project/format";
 import {
@@ -608,6 +608,7 @@ function replaceInEditor(editor: Editor, pattern: RegExp, replacement: string): 
     if (replacement === "") tr.delete(from, to);
     else tr.insertText(replacement, from, to);
   }
+  tr.setMeta(EXTERNAL_EDIT, true);
   editor.view.dispatch(tr);
   return ranges.length;
 }

@@ -1,6 +1,7 @@
 // The search model of the editor: term, options, the matches of a scope of the manuscript,
 // stepping, replacing, taking back replace-all, history and saved searches. In memory only.
 import type { Editor } from "@tiptap/core";
+import { EXTERNAL_EDIT } from "../contexts/EditorContext";
 import { undoDepth } from "@tiptap/pm/history";
 import { create } from "zustand";
 import { getLiveEditor } from "../contexts/EditorContext";
@@ -572,6 +573,7 @@ export const useFindReplaceStore = create<FindReplaceState>()((set, get) => ({
         const ranges = replaceMatchesInTr(tr, matches, s.replaceTerm, s.preserveCase);
         // Kept out of the editor's own history: only this store takes a replace-all back.
         tr.setMeta("addToHistory", false);
+        tr.setMeta(EXTERNAL_EDIT, true);
         editor.view.dispatch(tr);
         editorRanges = ranges;
         const { text, edits } = editsOfRanges(editor, ranges);
@@ -628,6 +630,7 @@ export const useFindReplaceStore = create<FindReplaceState>()((set, get) => ({
         revertRangesInTr(tr, ranges);
         tr.setMeta("addToHistory", false);
         tr.setMeta(replaceTrackKey, { remove: entry.id } satisfies ReplaceTrackMeta);
+        tr.setMeta(EXTERNAL_EDIT, true);
         editor.view.dispatch(tr);
         continue;
       }

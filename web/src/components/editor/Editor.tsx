@@ -5,7 +5,7 @@ import { type Editor as TiptapEditor, createDocument } from "@tiptap/core";
 import { EditorState, Selection } from "@tiptap/pm/state";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { useCallback, useEffect, useRef, useState } from "react";
-import { useEditorContext } from "../../contexts/EditorContext";
+import { EXTERNAL_EDIT, useEditorContext } from "../../contexts/EditorContext";
 import { focusHighlightKey } from "../../extensions/FocusHighlight";
 import { proofreadHighlightKey } from "../../extensions/ProofreadHighlight";
 import { openUrl } from "../../platform/opener";
@@ -118,7 +118,7 @@ function ManuscriptEditor() {
       // While a scene loads, only the author's own edits (typing, paste, commands: steps that
       // scroll to the caret) count; steps the framework adds to the fresh document do not.
       if (loading.current) {
-        if (!transaction.scrolledIntoView) return;
+        if (!transaction.scrolledIntoView && !transaction.getMeta(EXTERNAL_EDIT)) return;
         authorEditedDuringLoad.current = true;
       }
       const { activeSceneId, activeSectionId } = useEditorStore.getState();
