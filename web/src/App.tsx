@@ -84,7 +84,7 @@ const TOGGLES: Record<PanelFlag, () => void> = {
   aiChatOpen: () => useEditorStore.getState().toggleAIChat(),
 };
 
-// What each right-side panel shows; a panel of a later subsystem shows its slot.
+// What each right-side panel shows; panels not built yet say so.
 const PANEL_VIEWS: Partial<Record<PanelFlag, () => ReactNode>> = {
   guidancePanelOpen: () => <GuidancePanel />,
   previewOpen: () => <PreviewPanel />,

@@ -1,5 +1,5 @@
-// Small stores of later subsystems that the frame reads. Each holds the state the frame
-// shows; the subsystem's own issue fills in the work behind it.
+// Small stand-in stores for features not built yet: each holds just the state the frame reads,
+// until the feature's real store replaces it.
 import { create } from "zustand";
 
 export const useAIStore = create<{

@@ -1,4 +1,4 @@
-// The slot of the button that analyses the whole manuscript; the analysis comes with its own subsystem.
+// The whole-manuscript analysis button, shown disabled: manuscript analysis is not built yet.
 import { Sparkles } from "lucide-react";
 import { Button } from "../ui/Button";
 

@@ -87,7 +87,7 @@ describe("chapter insights inspector", () => {
   };
   beforeEach(() => useEditorStore.getState().reset());
 
-  it("asks for a chapter, and offers the analyse-all slot before any analysis", () => {
+  it("asks for a chapter, and shows the disabled analyse-all button before any analysis", () => {
     useEditorStore.setState({ activeChapterId: null });
     const first = render(<ChapterInspector />);
     expect(screen.getByText("Select a chapter to view insights.")).toBeTruthy();
@@ -130,14 +130,14 @@ describe("chapter insights inspector", () => {
     const continuity = container.querySelector('[data-field="Continuity Facts"] .delta');
     expect([continuity?.textContent, continuity?.getAttribute("data-tone")]).toEqual(["↑2", "warning"]);
     expect(screen.getByText("was slow")).toBeTruthy();
-    // An unknown category reads as Object; evidence is trimmed and quoted.
+    // Unknown categories fall back to Object; evidence is shown trimmed, in quotes.
     expect(screen.getByText("Object")).toBeTruthy();
     expect(screen.getByText("\u201cred door\u201d")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Structure & Pacing" }));
     expect(container.querySelector(".insights-section-body")).toBeNull();
   });
 
-  it("lists older plain continuity flags and reports an empty voice analysis", () => {
+  it("lists text-only continuity flags of older projects and says when the voice analysis is empty", () => {
     show({ lastAnalyzedAt: new Date().toISOString(), continuityFacts: [], continuityFlags: ["Ann is left-handed"], styleConsistency: false });
     fireEvent.click(screen.getByRole("button", { name: "Structure & Pacing" }));
     expect(screen.getByText("Ann is left-handed").tagName).toBe("LI");

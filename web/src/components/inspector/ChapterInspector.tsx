@@ -1,5 +1,5 @@
-// The "Chapter Insights" panel: what the last analysis of the open chapter stored, and how it
-// changed since the analysis before. It edits nothing.
+// Chapter Insights: a read-only view of the open chapter's stored analysis, with arrows where a
+// value moved since the previous run.
 import { AlertTriangle, Check, ChevronDown, ChevronRight } from "lucide-react";
 import { type ReactNode, useState } from "react";
 import { UNIFIED_CONSISTENCY_FLAG, UNIFIED_NO_ISSUES, computeAnalysisDeltas } from "../../services/analysis/deltas";
@@ -79,7 +79,7 @@ function Characters({ tracking }: { tracking: unknown }) {
   );
 }
 
-/** Facts when there are any, else the older plain flags. */
+/** Continuity facts; older projects only have plain text flags. */
 export function continuityEntries(chapter: Pick<ChapterRecord, "continuityFacts" | "continuityFlags">): unknown[] {
   return Array.isArray(chapter.continuityFacts) && chapter.continuityFacts.length > 0 ? chapter.continuityFacts : (chapter.continuityFlags ?? []);
 }

@@ -1,5 +1,5 @@
-// A text field that keeps its text while it is edited and hands it over only on commit:
-// losing the focus commits, Enter takes the focus away, Escape abandons the edit.
+// An input that holds its own draft and reports it once: on blur. Enter blurs the field;
+// Escape throws the draft away and puts the stored value back.
 import { type InputHTMLAttributes, type KeyboardEvent, forwardRef, useEffect, useRef, useState } from "react";
 
 export interface CommitInputProps extends Omit<InputHTMLAttributes<HTMLInputElement>, "value" | "onChange" | "onBlur" | "onKeyDown"> {

@@ -1,4 +1,4 @@
-// A small mark of how one analysis value changed since the analysis before.
+// Arrow and hover text for one analysis value that moved between two runs.
 import { pacingChanged, styleDirection, tensionDelta } from "../../services/analysis/deltas";
 
 export type DeltaKind = "count" | "pacing" | "boolean" | "tension";

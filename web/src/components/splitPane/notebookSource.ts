@@ -1,5 +1,5 @@
-// The notebook items the reference pane can show. The notebook store comes with its own
-// subsystem; until then there are no items and nothing to store.
+// The notebook items the reference pane can show. There is no notebook store yet, so this
+// answers no items and stores nothing.
 export interface NotebookItemView {
   id: string;
   title?: string;
