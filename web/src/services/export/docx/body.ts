@@ -77,11 +77,27 @@ export function makeBodyParagraph(
 
 // ---- Runs ----------------------------------------------------------------------------------
 
-function collectRuns(node: Node, style: RunStyle, out: ParagraphChild[]): void {
+type TextEmitter = (text: string, style: RunStyle, out: ParagraphChild[]) => void;
+const plainText: TextEmitter = (text, style, out) => out.push(new TextRun({ ...style, text }));
+
+/** The run style of an inline element's content. */
+function inlineStyle(el: Element, tag: string, style: RunStyle): RunStyle {
+  const next: Record<string, unknown> = { ...style };
+  if (tag === "strong" || tag === "b") next.bold = true;
+  else if (tag === "em" || tag === "i") next.italics = true;
+  else if (tag === "u") next.underline = {};
+  else if (tag === "s" || tag === "del" || tag === "strike") next.strike = true;
+  else if (tag === "sup") next.superScript = true;
+  else if (tag === "sub") next.subScript = true;
+  else if (tag === "span" && el.hasAttribute("data-font-family")) next.font = el.getAttribute("data-font-family") ?? undefined;
+  return next as RunStyle;
+}
+
+function collectRuns(node: Node, style: RunStyle, out: ParagraphChild[], emit: TextEmitter = plainText): void {
   for (const child of Array.from(node.childNodes)) {
     if (child.nodeType === 3) {
       const text = child.nodeValue ?? "";
-      if (text) out.push(new TextRun({ ...style, text }));
+      if (text) emit(text, style, out);
       continue;
     }
     if (child.nodeType !== 1) continue;
@@ -91,15 +107,7 @@ function collectRuns(node: Node, style: RunStyle, out: ParagraphChild[]): void {
       out.push(new TextRun({ ...style, break: 1 }));
       continue;
     }
-    const next: Record<string, unknown> = { ...style };
-    if (tag === "strong" || tag === "b") next.bold = true;
-    else if (tag === "em" || tag === "i") next.italics = true;
-    else if (tag === "u") next.underline = {};
-    else if (tag === "s" || tag === "del" || tag === "strike") next.strike = true;
-    else if (tag === "sup") next.superScript = true;
-    else if (tag === "sub") next.subScript = true;
-    else if (tag === "span" && el.hasAttribute("data-font-family")) next.font = el.getAttribute("data-font-family") ?? undefined;
-    collectRuns(el, next as RunStyle, out);
+    collectRuns(el, inlineStyle(el, tag, style), out, emit);
   }
 }
 
@@ -114,39 +122,14 @@ export function inlineNodesToRunsWithTransform(element: Node, style: RunStyle, c
   if (limit <= 0) return inlineNodesToRuns(element, style);
   let left = limit;
   const out: ParagraphChild[] = [];
-  const walk = (node: Node, s: RunStyle) => {
-    for (const child of Array.from(node.childNodes)) {
-      if (child.nodeType === 3) {
-        const text = child.nodeValue ?? "";
-        if (!text) continue;
-        if (left > 0) {
-          const head = text.slice(0, left);
-          const tail = text.slice(left);
-          left -= head.length;
-          out.push(new TextRun({ ...s, text: head, [caps]: true }));
-          if (tail) out.push(new TextRun({ ...s, text: tail }));
-        } else out.push(new TextRun({ ...s, text }));
-        continue;
-      }
-      if (child.nodeType !== 1) continue;
-      const el = child as Element;
-      const tag = el.localName.toLowerCase();
-      if (tag === "br") {
-        out.push(new TextRun({ ...s, break: 1 }));
-        continue;
-      }
-      const next: Record<string, unknown> = { ...s };
-      if (tag === "strong" || tag === "b") next.bold = true;
-      else if (tag === "em" || tag === "i") next.italics = true;
-      else if (tag === "u") next.underline = {};
-      else if (tag === "s" || tag === "del" || tag === "strike") next.strike = true;
-      else if (tag === "sup") next.superScript = true;
-      else if (tag === "sub") next.subScript = true;
-      else if (tag === "span" && el.hasAttribute("data-font-family")) next.font = el.getAttribute("data-font-family") ?? undefined;
-      walk(el, next as RunStyle);
-    }
-  };
-  walk(element, style);
+  collectRuns(element, style, out, (text, s, runs) => {
+    if (left <= 0) return plainText(text, s, runs);
+    const head = text.slice(0, left);
+    const tail = text.slice(left);
+    left -= head.length;
+    runs.push(new TextRun({ ...s, text: head, [caps]: true }));
+    if (tail) runs.push(new TextRun({ ...s, text: tail }));
+  });
   return out;
 }
 
