@@ -1,53 +1,17 @@
 // Open and incremental save of a generated 120-chapter, 600-scene, 150,000-word project
 // on the in-memory file system. Prints the figures; asserts only what was written.
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync } from "node:fs";
-import os from "node:os";
-import path from "node:path";
-
 import { useEditorStore } from "../../web/src/stores/editorStore";
 import { createFakeFs } from "../../web/src/services/project/fakeFs";
 import { createFileSystem } from "../../web/src/services/project/fileSystem";
-import { markdownCodec, markdownToHtml } from "../../web/src/services/project/markdown";
-import { createChapterRecord, createPartRecord, createSceneRecord } from "../../web/src/services/project/manuscript";
+import { markdownCodec } from "../../web/src/services/project/markdown";
+import { corpusParagraphs, novelRecords } from "../novel";
 import { type ImportResult, createPersistenceStore } from "../../web/src/services/project/persistence";
 import { createProjectDirectories } from "../../web/src/services/project/projectDirectories";
 
-const CHAPTERS = 120;
-const SCENES = 600;
-const WORDS = 150_000;
 const P = "/bench/novel";
 
-function corpusParagraphs(): string[] {
-  const out = path.join(mkdtempSync(path.join(os.tmpdir(), "proselane-bench-")), "corpus.md");
-  execFileSync("python3", [path.resolve(__dirname, "../../../shared/bench/corpus.py"), String(WORDS), out]);
-  const paragraphs = readFileSync(out, "utf8").split(/\n\s*\n/).map((p) => p.trim()).filter((p) => p && !p.startsWith("#"));
-  const kept: string[] = [];
-  let words = 0;
-  for (const p of paragraphs) {
-    if (words >= WORDS) break;
-    kept.push(p);
-    words += p.split(/\s+/).length;
-  }
-  return kept;
-}
-
 function manuscript(paragraphs: string[]): ImportResult {
-  const part = createPartRecord({ title: "Book One" });
-  const chapters = Array.from({ length: CHAPTERS }, (_, i) => createChapterRecord({ title: `Chapter ${i + 1}`, partId: part.id }));
-  const perScene = Math.ceil(paragraphs.length / SCENES);
-  const scenes = Array.from({ length: SCENES }, (_, i) => {
-    const text = paragraphs.slice(i * perScene, (i + 1) * perScene).join("\n\n");
-    const chapter = chapters[Math.floor(i / (SCENES / CHAPTERS))]!;
-    return createSceneRecord({
-      chapterId: chapter.id,
-      order: i % (SCENES / CHAPTERS),
-      title: `Scene ${i + 1}`,
-      content: markdownToHtml(text),
-      wordCount: text.split(/\s+/).length,
-    });
-  });
-  return { parts: [part], chapters, scenes, frontMatter: [], backMatter: [], warnings: [] };
+  return { ...novelRecords(paragraphs), frontMatter: [], backMatter: [], warnings: [] };
 }
 
 function harness(fake: ReturnType<typeof createFakeFs>) {
