@@ -1,6 +1,7 @@
 // CowVec<T>: a reference-counted, copy-on-write vector. Copies share one buffer;
 // the first change through a shared copy clones it. An empty vector owns no buffer.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -201,10 +202,14 @@ class CowVec {
   }
   void grow_for(std::size_t extra) {
     std::size_t need = size() + extra;
-    if (h_ && is_unique() && need <= h_->cap) return;
-    std::size_t cap = capacity();
-    std::size_t next = cap < 4 ? 4 : cap * 2;
-    unshare(next < need ? need : next);
+    std::size_t next = need < 4 ? 4 : need;
+    if (h_ && is_unique()) {
+      if (need <= h_->cap) return;
+      // Growing in place doubles; a shared list is copied at the size it needs, so a
+      // copy-and-push in a loop never compounds the capacity.
+      next = std::max(next, h_->cap * 2);
+    }
+    unshare(next);
   }
 
   Header* h_ = nullptr;

@@ -64,6 +64,20 @@ TEST(Utils, CowVecCopyOnWrite) {
   EXPECT_EQ(v.size(), 2u);
 }
 
+TEST(Utils, CowVecPushThroughSharedCopiesDoesNotCompound) {
+  // Each round shares the list, then pushes through the copy: the capacity follows the
+  // length instead of doubling every round.
+  CowVec<int> v;
+  for (int i = 0; i < 200; ++i) {
+    CowVec<int> w = v;
+    w.push_back(i);
+    v = w;
+  }
+  EXPECT_EQ(v.size(), 200u);
+  EXPECT_LE(v.capacity(), 400u);
+  EXPECT_EQ(v[199], 199);
+}
+
 TEST(Utils, SipHashReferenceVectors) {
   // SipHash-2-4 with 128-bit output, key 00..0f: reference digests for the messages
   // 00 .. (n-1), n = 0 and n = 1.
