@@ -30,3 +30,8 @@ export interface FakeService {
   close(): Promise<void>;
 }
 export function startFakeService(): Promise<FakeService>;
+export function openAIChatAnswer(
+  text: string,
+  options?: { pieces?: number; chunkDelayMs?: number; usage?: { prompt_tokens: number; completion_tokens: number } },
+): FakeAnswer;
+export function audioAnswer(bytes?: Uint8Array): FakeAnswer;

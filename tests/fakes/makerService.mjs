@@ -13,6 +13,8 @@
 //   hold (true: send the headers, then keep the connection open until the client leaves or
 //   the server closes), stall (never answer), delayHeadersMs (wait before the headers), destroy (tear the socket down
 //   after the chunks, as a mid-stream failure).
+// Canned answers: `openAIChatAnswer(text)` (a chat-completions reply whose body arrives in
+// several pieces) and `audioAnswer(bytes)` (MPEG audio, as the speech services send it).
 // Built in: "/api/v1/auth/refresh" rotates refresh tokens (each may be used once), and a
 // bearer-token gate for other routes once `requireToken` is set.
 import { createServer } from "node:http";
@@ -154,3 +156,17 @@ export async function startFakeService() {
 }
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** An OpenAI-compatible chat-completions reply carrying `text`, its body split into `pieces` writes. */
+export function openAIChatAnswer(text, { pieces = 3, chunkDelayMs = 20, usage = { prompt_tokens: 10, completion_tokens: 5 } } = {}) {
+  const body = JSON.stringify({ id: "chatcmpl-fake", object: "chat.completion", choices: [{ index: 0, message: { role: "assistant", content: text }, finish_reason: "stop" }], usage });
+  const size = Math.ceil(body.length / pieces);
+  const chunks = [];
+  for (let i = 0; i < body.length; i += size) chunks.push(body.slice(i, i + size));
+  return { headers: { "content-type": "application/json" }, chunks, chunkDelayMs };
+}
+
+/** A speech service's audio answer: the given bytes as "audio/mpeg". */
+export function audioAnswer(bytes = new Uint8Array([0xff, 0xfb, 0x90, 0x44, 0, 0, 0, 0])) {
+  return { headers: { "content-type": "audio/mpeg" }, body: bytes };
+}

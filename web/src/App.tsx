@@ -49,6 +49,8 @@ import { useOnboardingStore } from "./stores/onboardingStore";
 import { loadSampleProject, usePersistenceStore } from "./stores/persistenceStore";
 import { APP_VERSION, useUpdateStore } from "./stores/updateStore";
 import { afterFirstPaint } from "./startup";
+import { AIChatPanel } from "./components/chat/AIChatPanel";
+import { NarrationPanel } from "./components/narration/NarrationPanel";
 
 interface PanelSlot {
   flag: PanelFlag;
@@ -92,6 +94,8 @@ const PANEL_VIEWS: Partial<Record<PanelFlag, () => ReactNode>> = {
   snapshotPanelOpen: () => <SnapshotPanel />,
   metaInspectorOpen: () => <MetaInspector />,
   chapterInspectorOpen: () => <ChapterInspector />,
+  aiChatOpen: () => <AIChatPanel />,
+  narrationOpen: () => <NarrationPanel />,
 };
 
 function Panel({ panel, width, setWidth }: { panel: PanelSlot; width: number; setWidth: (w: number) => void }) {

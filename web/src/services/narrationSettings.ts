@@ -1,11 +1,16 @@
 import { deleteCredential, getCredential, setCredential } from "../platform";
-import { ELEVENLABS_VOICES, OPENAI_TTS_VOICES } from "./aiProviders";
+import { getAIApiKeyForProvider, resolveEffectiveBillingMode } from "./aiSettings";
+import { ELEVENLABS_VOICES, NARRATION_SPEEDS, OPENAI_TTS_VOICES } from "./aiProviders";
 import { isFiniteNumber, preference, settingsStore } from "./settingsStore";
+
+export { NARRATION_SPEEDS };
 
 export type NarrationProvider = "elevenlabs" | "openai";
 
 const CREDENTIAL_SERVICE = "proselane";
-const ELEVENLABS_ACCOUNT = "narration-elevenlabs-key";
+const ELEVENLABS_ACCOUNT = "narrationElevenLabsKey";
+// Where an earlier build kept the key in the credential store.
+const OLD_ELEVENLABS_ACCOUNT = "narration-elevenlabs-key";
 
 const isProvider = (v: unknown): v is NarrationProvider => v === "elevenlabs" || v === "openai";
 const isVoice = (v: unknown): v is string | null => v === null || typeof v === "string";
@@ -43,6 +48,14 @@ export function initializeNarrationSettings(): Promise<void> {
     await Promise.all([provider.load(), voice.load(), speed.load()]);
     try {
       elevenLabsKey = (await getCredential(CREDENTIAL_SERVICE, ELEVENLABS_ACCOUNT)) ?? "";
+      const old = await getCredential(CREDENTIAL_SERVICE, OLD_ELEVENLABS_ACCOUNT);
+      if (old) {
+        if (!elevenLabsKey) {
+          await setCredential(CREDENTIAL_SERVICE, ELEVENLABS_ACCOUNT, old);
+          elevenLabsKey = old;
+        }
+        await deleteCredential(CREDENTIAL_SERVICE, OLD_ELEVENLABS_ACCOUNT);
+      }
       const store = await settingsStore();
       const legacy = await store.get<unknown>("narrationElevenLabsKey");
       if (legacy !== undefined) {
@@ -58,4 +71,25 @@ export function initializeNarrationSettings(): Promise<void> {
     }
   })();
   return started;
+}
+
+export const initializeNarrationSettingsAsync = initializeNarrationSettings;
+
+export type NarrationRoute = "elevenlabs" | "openai" | "platform";
+
+/** Which service speaks: ElevenLabs with its key, OpenAI speech with the author's own key, else the hosted service. */
+export function resolveNarrationRoute(): NarrationRoute {
+  if (getNarrationProvider() === "elevenlabs" && getElevenLabsApiKey()) return "elevenlabs";
+  if (resolveEffectiveBillingMode() === "byok" && getAIApiKeyForProvider("openai")) return "openai";
+  return "platform";
+}
+
+/** The voice table of a route; the hosted service speaks with OpenAI voices. */
+export const voicesOfRoute = (route: NarrationRoute) => (route === "elevenlabs" ? ELEVENLABS_VOICES : OPENAI_TTS_VOICES);
+
+/** The voice setting when the route's table holds it, else the table's first voice. */
+export function voiceForRoute(route: NarrationRoute) {
+  const table = voicesOfRoute(route);
+  const chosen = voice.get();
+  return table.find((v) => v.id === chosen) ?? table[0];
 }

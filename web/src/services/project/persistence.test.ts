@@ -190,6 +190,20 @@ describe("saving and reopening", () => {
   });
 });
 
+describe("the retrieval index", () => {
+  it("is rebuilt after an incremental save of changed scenes, not after one without them", async () => {
+    const indexManuscript = vi.fn(async () => {});
+    const h = await bookProject(harness({ hooks: { indexManuscript } }));
+    indexManuscript.mockClear();
+    editor().updateSceneContent(editor().scenes[0]!.id, "<p>Snow fell again.</p>", 3);
+    await h.store.getState().saveDirty();
+    expect(indexManuscript).toHaveBeenCalledTimes(1);
+    editor().updateChapter(editor().chapters[0]!.id, { title: "Arrivals" });
+    await h.store.getState().saveDirty();
+    expect(indexManuscript).toHaveBeenCalledTimes(1);
+  });
+});
+
 describe("a save stopped in the middle", () => {
   // The save below writes two chapter files, two scene files and the manifest.
   it.each([1, 2, 3, 4, 5])("after %i files: nothing saved before is lost and the next open reports it", async (stopAfter) => {

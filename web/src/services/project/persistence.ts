@@ -704,11 +704,14 @@ export function createPersistenceStore(env: ProjectEnv) {
       return serial(async () => {
         set({ isSaving: true, saveError: null });
         try {
-          await inTransaction(project, "saveDirty", async () => {
+          const scenesSaved = await inTransaction(project, "saveDirty", async () => {
             const written = await writeManuscript(true);
             await writeProjectFiles(project);
             await finishManuscript(project, written.touched, written.section.size > 0);
+            return written.scene.size > 0;
           });
+          // Changed scenes: the retrieval index catches up in the background.
+          if (scenesSaved && !closing && hooks.indexManuscript) hooks.indexManuscript().catch((error) => console.warn("RAG indexing failed:", error));
           const after = state();
           editor.setState({
             dirtyPartIds: new Set(),

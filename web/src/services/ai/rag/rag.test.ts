@@ -1,0 +1,208 @@
+import { describe, expect, it, vi } from "vitest";
+import { hashingEmbedder, inProcessWorker } from "../../../workers/inProcessWorker";
+import { chunkManuscript, chunkScene, computeContentHash } from "./chunking";
+import { EmbeddingService } from "./embeddingService";
+import { EMBEDDINGS_FILE, RAGService, type RAGDeps } from "./ragService";
+
+const words = (n: number, word = "word") => Array.from({ length: n }, (_, i) => `${word}${i}`).join(" ");
+const LABELS = { part: "Part", chapter: "Chapter", scene: "Scene" };
+
+describe("chunkScene", () => {
+  it.each([
+    ["19 words", words(19), [19]],
+    ["20 words", words(20), [20]],
+    ["three paragraphs of 300", [words(300, "a"), words(300, "b"), words(300, "c")].join("\n\n"), [300, 300, 300]],
+    ["a 15-word tail", [words(395, "a"), words(15, "b")].join("\n \n"), [395]],
+    ["one paragraph of 500", words(500), [500]],
+  ])("%s", (_name, text, counts) => {
+    const chunks = chunkScene(text, "s1", "c1", "[Label]");
+    const expected = counts[0] === 19 ? [] : counts;
+    expect(chunks.map((c) => c.text.split("\n").slice(1).join("\n").split(/\s+/).filter(Boolean).length)).toEqual(expected);
+    expect(chunks.map((c) => c.id)).toEqual(expected.map((_, i) => `s1::${i}`));
+    for (const c of chunks) {
+      expect(c.text.startsWith("[Label]\n")).toBe(true);
+      expect(c.preview).toBe(c.text.slice("[Label]\n".length, "[Label]\n".length + 200));
+    }
+  });
+
+  it("labels chunks with the chapter heading and scene title, skipping orphans and blank scenes", () => {
+    const chunks = chunkManuscript({
+      chapters: [{ id: "c0", chapterType: "prologue", title: "" }, { id: "c1", title: "The Dark Forest" }],
+      scenes: [
+        { id: "s1", chapterId: "c1", title: "Arrival", content: `<p>${words(25)}</p>` },
+        { id: "s2", chapterId: "gone", title: "Lost", content: `<p>${words(25)}</p>` },
+        { id: "s3", chapterId: "c1", title: "", content: "<p> </p>" },
+        { id: "s4", chapterId: "c1", title: "", content: `<p>${words(25)}</p>` },
+      ],
+      labels: LABELS,
+    });
+    expect(chunks.map((c) => c.text.split("\n")[0])).toEqual(["[Chapter 1: The Dark Forest — Arrival]", "[Chapter 1: The Dark Forest — Untitled scene]"]);
+  });
+
+  it("hashes id, content and word count as a signed 32-bit rolling hash", () => {
+    expect(computeContentHash([])).toBe("0");
+    expect(computeContentHash([{ id: "a", content: "", wordCount: 0 }])).toBe(String(97 * 31 + 48));
+    const long = computeContentHash([{ id: "scene", content: "x".repeat(50), wordCount: 7 }]);
+    expect(Number(long)).toBeGreaterThanOrEqual(-(2 ** 31));
+    expect(Number(long)).toBeLessThan(2 ** 31);
+    expect(computeContentHash([{ id: "s", content: "<p>a</p>" }])).not.toBe(computeContentHash([{ id: "s", content: "<p>b</p>" }]));
+  });
+});
+
+function setup(scenes: { id: string; chapterId: string; title?: string; content: string; wordCount?: number }[]) {
+  const embedder = hashingEmbedder();
+  const workers: ReturnType<typeof inProcessWorker>[] = [];
+  const embeddings = new EmbeddingService(() => {
+    const w = inProcessWorker(embedder);
+    workers.push(w);
+    return w;
+  });
+  const files = new Map<string, string>();
+  const manuscript = { chapters: [{ id: "c1", title: "Forest" }], scenes, labels: LABELS };
+  const deps: RAGDeps = {
+    embeddings,
+    manuscript: () => manuscript,
+    projectPath: () => "/book",
+    readFile: async (_p, path) => {
+      const text = files.get(path);
+      if (text === undefined) throw new Error("No such file");
+      return text;
+    },
+    writeFile: async (_p, path, text) => void files.set(path, text),
+  };
+  const rag = new RAGService(deps);
+  const statuses: string[] = [];
+  rag.onStatusChange((s) => statuses.push(`${s.status}:${s.progress}`));
+  return { rag, embedder, files, workers, manuscript, statuses, embeddings };
+}
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+const SCENES = [
+  { id: "s1", chapterId: "c1", title: "Wolves", content: `<p>The grey wolves howled at the silver moon ${words(20, "night")}</p>` },
+  { id: "s2", chapterId: "c1", title: "Bread", content: `<p>She baked warm bread in the stone oven ${words(20, "kitchen")}</p>` },
+];
+
+describe("RAGService", () => {
+  it("builds, saves and answers the passages most similar to a query", async () => {
+    const { rag, files, statuses } = setup(SCENES);
+    await rag.indexManuscript();
+    expect(rag.isIndexReady()).toBe(true);
+    expect(statuses[0]).toBe("indexing:0");
+    expect(statuses.at(-1)).toBe("ready:100");
+    await flush();
+    const file = JSON.parse(files.get(EMBEDDINGS_FILE)!);
+    expect(file.version).toBe(1);
+    expect(file.chunks.map((c: { id: string }) => c.id)).toEqual(["s1::0", "s2::0"]);
+    expect(file.chunks[0].vector).toHaveLength(384);
+    expect(file.chunks[0]).not.toHaveProperty("text");
+    const hits = await rag.retrieve("grey wolves howled moon", 5, 0.1);
+    expect(hits[0]).toMatchObject({ sceneId: "s1", chapterId: "c1" });
+    expect(hits[0]!.text.startsWith("[Chapter 1: Forest — Wolves]\n")).toBe(true);
+    expect(hits.every((h, i) => i === 0 || h.score <= hits[i - 1]!.score)).toBe(true);
+    expect(await rag.retrieve("grey wolves howled moon", 1, 0.1)).toHaveLength(1);
+    expect(await rag.retrieve("zzz qqq", 5, 0.25)).toEqual([]);
+  });
+
+  it("reuses the index file of an unchanged manuscript without embedding, and ignores another version", async () => {
+    const first = setup(SCENES);
+    await first.rag.indexManuscript();
+    await flush();
+    const saved = first.files.get(EMBEDDINGS_FILE)!;
+
+    const reopened = setup(SCENES);
+    reopened.files.set(EMBEDDINGS_FILE, saved);
+    await reopened.rag.indexManuscript();
+    expect(reopened.embedder.calls).toEqual([]);
+    expect(reopened.statuses).toEqual(["ready:100"]);
+    const hits = await reopened.rag.retrieve("warm bread stone oven", 5, 0.1);
+    expect(hits[0]!.text.startsWith("[Chapter 1: Forest — Bread]\nShe baked")).toBe(true);
+
+    const other = setup(SCENES);
+    other.files.set(EMBEDDINGS_FILE, saved.replace('"version":1', '"version":2'));
+    await other.rag.indexManuscript();
+    expect(other.embedder.calls).toHaveLength(2);
+
+    // The same manuscript again in memory costs only the hash.
+    const before = other.embedder.calls.length;
+    await other.rag.indexManuscript();
+    expect(other.embedder.calls).toHaveLength(before);
+  });
+
+  it("answers nothing and touches no model while not ready; short scenes give a ready, empty index", async () => {
+    const { rag, embedder, workers } = setup([{ id: "s1", chapterId: "c1", content: "<p>Too short.</p>" }]);
+    expect(await rag.retrieve("anything")).toEqual([]);
+    await rag.indexManuscript();
+    expect(rag.getStatus()).toEqual({ status: "ready", progress: 100 });
+    expect(rag.isIndexReady()).toBe(false);
+    expect(await rag.retrieve("anything")).toEqual([]);
+    expect(embedder.calls).toEqual([]);
+    expect(workers).toHaveLength(0);
+  });
+
+  it("cancelling a build ends the worker, writes no file and reports no error", async () => {
+    const { rag, files, workers, statuses } = setup(SCENES);
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const build = rag.indexManuscript();
+    await Promise.resolve();
+    rag.cancelInFlight();
+    await build;
+    rag.resetIndex();
+    await flush();
+    expect(workers[0]!.terminated).toBe(true);
+    expect(files.has(EMBEDDINGS_FILE)).toBe(false);
+    expect(statuses.some((s) => s.startsWith("error"))).toBe(false);
+    expect(rag.getStatus()).toEqual({ status: "idle", progress: 0 });
+    expect(error).not.toHaveBeenCalled();
+  });
+
+  it("a second build cancels the first, which never installs its result", async () => {
+    const { rag, manuscript } = setup(SCENES);
+    const first = rag.indexManuscript();
+    manuscript.scenes = [SCENES[1]!];
+    const second = rag.indexManuscript({ force: true });
+    await Promise.all([first, second]);
+    expect(await rag.retrieve("grey wolves howled moon", 5, 0)).toEqual([expect.objectContaining({ sceneId: "s2" })]);
+  });
+
+  it("a model failure sets the status error", async () => {
+    const embeddings = new EmbeddingService(() =>
+      inProcessWorker({ load: async () => Promise.reject(new Error("model missing")), embed: async () => new Float32Array(384) }),
+    );
+    const rag = new RAGService({ embeddings, manuscript: () => ({ chapters: [{ id: "c1" }], scenes: SCENES, labels: LABELS }), projectPath: () => "/b", readFile: async () => "", writeFile: async () => {} });
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    await rag.indexManuscript();
+    expect(rag.getStatus().status).toBe("error");
+    expect(error).toHaveBeenCalledWith("Embedding indexing failed:", expect.any(Error));
+  });
+});
+
+describe("EmbeddingService", () => {
+  it("numbers requests from 0, reports batch progress and fails pending requests with aborted on terminate", async () => {
+    const posted: number[] = [];
+    const embedder = hashingEmbedder();
+    const service = new EmbeddingService(() => {
+      const w = inProcessWorker(embedder);
+      const post = w.postMessage.bind(w);
+      w.postMessage = (m) => {
+        posted.push(m.id);
+        post(m);
+      };
+      return w;
+    });
+    const progress: [number, number][] = [];
+    const vectors = await service.embedBatch(Array.from({ length: 10 }, (_, i) => `text ${i}`), (d, t) => progress.push([d, t]));
+    expect(vectors).toHaveLength(10);
+    expect(progress).toEqual([[8, 10], [10, 10]]);
+    await service.preloadModel();
+    expect(service.isModelReady()).toBe(true);
+    expect(service.getLoadProgress()).toBe(100);
+    const pending = service.embed("late");
+    service.terminateWorker();
+    await expect(pending).rejects.toThrow("aborted");
+    expect(service.isModelReady()).toBe(false);
+    expect(await service.embed("again")).toHaveLength(384);
+    expect(posted).toEqual([0, 1, 2, 3]);
+    expect(service.cosineSimilarity(vectors[0]!, vectors[0]!)).toBeCloseTo(1, 5);
+  });
+});

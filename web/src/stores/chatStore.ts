@@ -1,0 +1,145 @@
+// Conversations of the manuscript chat, in memory, with the bookkeeping the project's save needs:
+// which conversations changed since their last save and which files are still to be deleted.
+import { create } from "zustand";
+import { setDirtyKind } from "./frameStubs";
+
+export type ChatRole = "user" | "assistant";
+
+export interface ChatMessageRecord {
+  id: string;
+  role: ChatRole;
+  content: string;
+  timestamp: string;
+}
+
+export interface ChatConversation {
+  id: string;
+  title: string;
+  createdAt: string;
+  modifiedAt: string;
+  messages: ChatMessageRecord[];
+  /** The file it was loaded from or last saved to (memory only). */
+  _filename?: string | null;
+}
+
+export const NEW_CONVERSATION_TITLE = "New conversation";
+
+const ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+/** 21 random characters of the URL-safe alphabet. */
+export function randomId(): string {
+  const bytes = crypto.getRandomValues(new Uint8Array(21));
+  let out = "";
+  for (const b of bytes) out += ALPHABET[b & 63];
+  return out;
+}
+
+const nowIso = () => new Date().toISOString();
+
+const byModifiedDesc = (a: ChatConversation, b: ChatConversation) =>
+  a.modifiedAt < b.modifiedAt ? 1 : a.modifiedAt > b.modifiedAt ? -1 : 0;
+
+export interface ChatState {
+  conversations: ChatConversation[];
+  activeConversationId: string | null;
+  dirtyChatIds: Set<string>;
+  deletedChatFilenames: { filename: string }[];
+  setActiveConversation(id: string | null): void;
+  createConversation(title?: string): string;
+  addMessage(conversationId: string, role: ChatRole, content: string): string;
+  updateConversationTitle(id: string, title: string): void;
+  deleteConversation(id: string): void;
+  getActiveConversation(): ChatConversation | null;
+  loadConversations(list: ChatConversation[]): void;
+  clearConversations(): void;
+  markChatClean(id: string): void;
+  /** Records the file a conversation now lives in. */
+  setConversationFilename(id: string, filename: string): void;
+  clearDeletedFilenames(): void;
+  getDirtyCount(): number;
+  getDeletedCount(): number;
+}
+
+export const useChatStore = create<ChatState>()((set, get) => {
+  const dirty = (id: string) => {
+    const next = new Set(get().dirtyChatIds);
+    next.add(id);
+    return next;
+  };
+  const touch = (id: string, change: (c: ChatConversation) => ChatConversation) =>
+    set((s) => ({ conversations: s.conversations.map((c) => (c.id === id ? change(c) : c)), dirtyChatIds: dirty(id) }));
+
+  return {
+    conversations: [],
+    activeConversationId: null,
+    dirtyChatIds: new Set(),
+    deletedChatFilenames: [],
+
+    setActiveConversation: (id) => set({ activeConversationId: id }),
+
+    createConversation(title = NEW_CONVERSATION_TITLE) {
+      const id = randomId();
+      const now = nowIso();
+      const conversation: ChatConversation = { id, title, createdAt: now, modifiedAt: now, messages: [], _filename: null };
+      set((s) => ({ conversations: [conversation, ...s.conversations], activeConversationId: id, dirtyChatIds: dirty(id) }));
+      return id;
+    },
+
+    addMessage(conversationId, role, content) {
+      const id = randomId();
+      if (!get().conversations.some((c) => c.id === conversationId)) return id;
+      const timestamp = nowIso();
+      touch(conversationId, (c) => ({ ...c, modifiedAt: timestamp, messages: [...c.messages, { id, role, content, timestamp }] }));
+      return id;
+    },
+
+    updateConversationTitle(id, title) {
+      if (!get().conversations.some((c) => c.id === id)) return;
+      touch(id, (c) => ({ ...c, title, modifiedAt: nowIso() }));
+    },
+
+    deleteConversation(id) {
+      const s = get();
+      const gone = s.conversations.find((c) => c.id === id);
+      if (!gone) return;
+      const conversations = s.conversations.filter((c) => c.id !== id);
+      const dirtyChatIds = new Set(s.dirtyChatIds);
+      dirtyChatIds.delete(id);
+      set({
+        conversations,
+        dirtyChatIds,
+        deletedChatFilenames: gone._filename ? [...s.deletedChatFilenames, { filename: gone._filename }] : s.deletedChatFilenames,
+        activeConversationId: s.activeConversationId === id ? (conversations[0]?.id ?? null) : s.activeConversationId,
+      });
+    },
+
+    getActiveConversation() {
+      const s = get();
+      return s.conversations.find((c) => c.id === s.activeConversationId) ?? null;
+    },
+
+    loadConversations(list) {
+      const conversations = [...list].sort(byModifiedDesc);
+      set({ conversations, activeConversationId: conversations[0]?.id ?? null, dirtyChatIds: new Set(), deletedChatFilenames: [] });
+    },
+
+    clearConversations: () => get().loadConversations([]),
+
+    markChatClean(id) {
+      if (!get().dirtyChatIds.has(id)) return;
+      const next = new Set(get().dirtyChatIds);
+      next.delete(id);
+      set({ dirtyChatIds: next });
+    },
+
+    setConversationFilename: (id, filename) =>
+      set((s) => ({ conversations: s.conversations.map((c) => (c.id === id ? { ...c, _filename: filename } : c)) })),
+
+    clearDeletedFilenames: () => set({ deletedChatFilenames: [] }),
+    getDirtyCount: () => get().dirtyChatIds.size,
+    getDeletedCount: () => get().deletedChatFilenames.length,
+  };
+});
+
+// The autosave and the close guard see unsaved conversations through the shared dirty set.
+useChatStore.subscribe((s) => setDirtyKind("chat", s.dirtyChatIds.size + s.deletedChatFilenames.length > 0));
