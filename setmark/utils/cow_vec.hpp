@@ -18,7 +18,10 @@ class CowVec {
   struct Header {
     std::atomic<std::size_t> refs;
     std::size_t len;
-    std::size_t cap;
+    union {
+      std::size_t cap;
+      Header* next_free;  // once the last reference is gone: the free queue's link
+    };
   };
   static constexpr std::size_t kDataOffset =
       (sizeof(Header) + alignof(T) - 1) / alignof(T) * alignof(T);
@@ -172,11 +175,28 @@ class CowVec {
   }
   void release() noexcept {
     if (!h_) return;
-    if (h_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      destroy_range(ptr(), ptr() + h_->len);
-      deallocate(h_);
-    }
+    if (h_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) free_buffer(h_);
     h_ = nullptr;
+  }
+  // Freeing a list whose items hold lists would recurse once per level of nesting; while
+  // one buffer of this item type is being freed, inner ones are queued and freed after it.
+  static void free_buffer(Header* h) noexcept {
+    thread_local Header* queue = nullptr;
+    thread_local bool freeing = false;
+    if (freeing) {
+      h->next_free = queue;
+      queue = h;
+      return;
+    }
+    freeing = true;
+    while (h) {
+      T* items = reinterpret_cast<T*>(reinterpret_cast<char*>(h) + kDataOffset);
+      destroy_range(items, items + h->len);
+      deallocate(h);
+      h = queue;
+      if (h) queue = h->next_free;
+    }
+    freeing = false;
   }
   // Ensures an exclusive buffer of at least cap elements.
   void unshare(std::size_t cap) {

@@ -78,6 +78,25 @@ TEST(ScriptValue, ScalarsNeverHoldNaN) {
   EXPECT_TRUE(std::isnan(f->as<double>()));
 }
 
+TEST(ScriptValue, DeeplyNestedValuesAreFreedWithoutRecursion) {
+  // A million levels of arrays and dictionaries in turn: dropping the outermost frees
+  // every level without one stack frame per level.
+  ScriptValue v = array_value({});
+  for (int i = 0; i < 1000000; ++i) {
+    if (i % 2) {
+      Dictionary d;
+      d.insert(Str("k"), std::move(v));
+      v = ScriptValue(std::move(d));
+    } else {
+      Array a;
+      a.push_back(std::move(v));
+      v = ScriptValue(std::move(a));
+    }
+  }
+  v = ScriptValue::none();
+  EXPECT_EQ(v.kind(), ValueKind::None);
+}
+
 TEST(ScriptValue, CopyOnWriteArrays) {
   ScriptValue a = array_value({1, 2});
   ScriptValue b = a;
