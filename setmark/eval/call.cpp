@@ -3,9 +3,11 @@
 
 #include "eval/content_bridge.hpp"
 #include "eval/evaluator.hpp"
+#include "eval/markup_elements.hpp"
 #include "eval/stack.hpp"
 #include "library/foundations/arg_instances.hpp"
 #include "library/foundations/args.hpp"
+#include "library/foundations/cast.hpp"
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/type_desc.hpp"
 #include "library/foundations/type_record.hpp"
@@ -114,6 +116,27 @@ HintedMessage shadowed_library_hint(Evaluator& ev, AstExpr callee, HintedMessage
   return m;
 }
 
+Content symbol_content(std::string_view text) { return content_from_element(SymbolElem{Str(text)}); }
+
+// A math call of something that is no function: the callee, then its arguments
+// between parentheses, separated by commas (named arguments are dropped).
+Result<ScriptValue> math_call_as_content(ScriptValue callee, Span callee_span, Arguments args, bool trailing_comma) {
+  auto items = take_all_positional_content(args);
+  if (!items) return std::unexpected(std::move(items.error()));
+  Content body;
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    if (i > 0) body = content_join(std::move(body), symbol_content(","));
+    body = content_join(std::move(body), std::move((*items)[i]));
+  }
+  if (trailing_comma) body = content_join(std::move(body), symbol_content(","));
+  Content head = display_value(std::move(callee));
+  if (head.span.is_detached()) head.span = callee_span;
+  Content group = content_from_element(LrElem{
+      std::nullopt, content_join(content_join(symbol_content("("), std::move(body)), symbol_content(")"))});
+  group.span = args.span;
+  return ScriptValue(content_join(std::move(head), std::move(group)));
+}
+
 }  // namespace
 
 DiagnosticList message_error_at_span(Span span, std::string_view message) {
@@ -147,8 +170,9 @@ Result<ScriptValue> eval_func_call(Evaluator& ev, const SyntaxNode& node) {
   }
 
   auto func = cast_value_to_function(callee_value);
+  if (!func && in_math) return math_call_as_content(std::move(callee_value), callee.node->span(), std::move(args),
+                                                    ast_args_trailing_comma(args_node));
   if (!func) {
-    (void)in_math;
     HintedMessage m = shadowed_library_hint(ev, callee, std::move(func.error()));
     return std::unexpected(hinted_message_to_error(callee.node->span(), std::move(m)));
   }

@@ -8,6 +8,7 @@
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/module.hpp"
 #include "library/foundations/type_record.hpp"
+#include "library/symbols/symbols.hpp"
 
 namespace setmark {
 
@@ -153,8 +154,11 @@ std::expected<ScriptValue, Str> value_builtin_field(const ScriptValue& value, st
       }
       return std::unexpected(Str(fmt::format("{} does not have field \"{}\"", rec.name, field)));
     }
-    case ValueKind::Symbol:
-      return std::unexpected(Str("unknown symbol modifier"));
+    case ValueKind::Symbol: {
+      auto s = symbol_with_modifier(value.as<Symbol>(), field);
+      if (!s) return std::unexpected(s.error().message);
+      return ScriptValue(std::move(*s));
+    }
     case ValueKind::Length: {
       const Length& l = value.as<Length>();
       if (field == "abs") return ScriptValue(Length{l.abs, Scalar{0.0}});

@@ -6,6 +6,7 @@
 #include "eval/evaluator.hpp"
 #include "eval/markup_elements.hpp"
 #include "library/foundations/args.hpp"
+#include "library/foundations/cast.hpp"
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/module.hpp"
 #include "library/foundations/str.hpp"
@@ -183,7 +184,14 @@ Result<ScriptValue> eval_string(EngineContext& engine, std::string_view text, Sp
         value = ScriptValue(std::move(*c));
         break;
       }
-      case EvalMode::Math: value = eval_math_expr(ev, AstExpr{AstExprKind::Math, &root}); break;
+      case EvalMode::Math: {
+        auto body = eval_math_expr(ev, AstExpr{AstExprKind::Math, &root});
+        if (!body) return body;
+        Content equation = content_from_element(EquationElem{false, display_value(std::move(*body))});
+        equation.span = span;
+        value = ScriptValue(std::move(equation));
+        break;
+      }
     }
     if (!value) return value;
     if (ev.pending_flow) return std::unexpected(wrap_single_diagnostic(flow_signal_forbidden_error(*ev.pending_flow)));
@@ -241,8 +249,7 @@ Result<Module> eval_main_module(const CompileEnvironment& env, EngineSink& sink,
   engine.sink = &sink;
   engine.route = Route{};
   auto source = env.source_file(env.main_file());
-  if (!source) return std::unexpected(wrap_single_diagnostic(
-      SourceDiagnostic::error(Span::detached(), file_error_message(source.error()).view())));
+  if (!source) return std::unexpected(message_error_at_span(Span::detached(), file_error_message(source.error()).view()));
   return eval_module_source(engine, *source);
 }
 

@@ -7,6 +7,7 @@
 #include "eval/stack.hpp"
 #include "library/foundations/cast.hpp"
 #include "library/foundations/diagnostic.hpp"
+#include "library/foundations/element_embed.hpp"
 #include "library/foundations/module.hpp"
 
 namespace setmark {
@@ -180,22 +181,97 @@ Result<ScriptValue> eval_markup_expr(Evaluator& ev, AstExpr e) {
   return ScriptValue::none();
 }
 
+namespace {
+
+// Evaluates an operand and displays it; detached content takes the operand's span.
+Result<Content> eval_math_display(Evaluator& ev, AstExpr e) {
+  auto v = eval_expr(ev, e);
+  if (!v) return std::unexpected(std::move(v.error()));
+  Content c = display_value(std::move(*v));
+  if (c.span.is_detached()) c.span = e.node->span();
+  return c;
+}
+
+// The children of a math node, displayed one by one (a space is a piece too).
+Result<Content> eval_math_sequence(Evaluator& ev, const SyntaxNode& math) {
+  std::vector<Content> pieces;
+  for (const SyntaxNode& c : math.children()) {
+    auto ce = ast_expr_from_node_with_space(c);
+    if (!ce) continue;
+    auto piece = eval_math_display(ev, *ce);
+    if (!piece) return piece;
+    pieces.push_back(std::move(*piece));
+  }
+  return content_sequence_from_vec(std::move(pieces));
+}
+
+const Content& shared_align_point() {
+  static const Content point = content_from_element(AlignPointElem{});
+  return point;
+}
+
+Result<Content> eval_math_attach(Evaluator& ev, const SyntaxNode& n) {
+  auto base = eval_math_display(ev, ast_first_expr(n));
+  if (!base) return base;
+  AttachElem attach{std::move(*base)};
+  if (auto top = ast_math_attach_top(n)) {
+    auto t = eval_math_display(ev, *top);
+    if (!t) return t;
+    attach.t = std::move(*t);
+  }
+  if (const SyntaxNode* primes = ast_math_attach_primes(n))
+    attach.tr = content_from_element(PrimesElem{std::int64_t(ast_math_primes_count(*primes))});
+  if (auto bottom = ast_math_attach_bottom(n)) {
+    auto b = eval_math_display(ev, *bottom);
+    if (!b) return b;
+    attach.b = std::move(*b);
+  }
+  return content_from_element(std::move(attach));
+}
+
+Result<Content> eval_math_frac(Evaluator& ev, const SyntaxNode& n) {
+  auto num = eval_math_display(ev, ast_first_expr(n));
+  if (!num) return num;
+  auto denom = eval_math_display(ev, ast_last_expr(n));
+  if (!denom) return denom;
+  return content_from_element(FracElem{std::move(*num), std::move(*denom)});
+}
+
+Result<Content> eval_math_root(Evaluator& ev, const SyntaxNode& n) {
+  std::optional<Content> index;
+  if (auto i = ast_math_root_index(n)) index = content_from_element(TextElem{Str(std::to_string(*i))});
+  auto radicand = eval_math_display(ev, ast_first_expr(n));
+  if (!radicand) return radicand;
+  RootElem root;
+  root.index = std::optional<std::optional<Content>>(std::move(index));
+  root.radicand = std::move(*radicand);
+  return content_from_element(std::move(root));
+}
+
+Result<Content> eval_math_delimited(Evaluator& ev, const SyntaxNode& n) {
+  auto open = eval_math_display(ev, ast_first_expr(n));
+  if (!open) return open;
+  const SyntaxNode* inner = nullptr;
+  for (const SyntaxNode& c : n.children())
+    if (c.kind() == K::Math) inner = &c;
+  Result<Content> body = inner ? eval_math_sequence(ev, *inner) : Result<Content>(Content());
+  if (!body) return body;
+  auto close = eval_math_display(ev, ast_last_expr(n));
+  if (!close) return close;
+  Content joined = content_join(content_join(std::move(*open), std::move(*body)), std::move(*close));
+  return content_from_element(LrElem{std::nullopt, std::move(joined)});
+}
+
+}  // namespace
+
 Result<ScriptValue> eval_math_expr(Evaluator& ev, AstExpr e) {
   const SyntaxNode& n = *e.node;
+  auto wrap = [](Result<Content> c) -> Result<ScriptValue> {
+    if (!c) return std::unexpected(std::move(c.error()));
+    return ScriptValue(std::move(*c));
+  };
   switch (e.kind) {
-    case E::Math: {
-      std::vector<Content> pieces;
-      for (const SyntaxNode& c : n.children()) {
-        auto ce = ast_expr_from_node_with_space(c);
-        if (!ce) continue;
-        auto v = eval_expr(ev, *ce);
-        if (!v) return v;
-        Content piece = display_value(std::move(*v));
-        if (piece.span.is_detached()) piece.span = c.span();
-        pieces.push_back(std::move(piece));
-      }
-      return ScriptValue(content_sequence_from_vec(std::move(pieces)));
-    }
+    case E::Math: return wrap(eval_math_sequence(ev, n));
     case E::MathText: {
       AstMathTextValue t = ast_math_text(n);
       if (t.is_number) return ScriptValue(content_from_element(TextElem{Str(t.text)}));
@@ -207,6 +283,13 @@ Result<ScriptValue> eval_math_expr(Evaluator& ev, AstExpr e) {
       if ((*found)->deprecation) ev.warn(n.span(), *(*found)->deprecation);
       return (*found)->value;
     }
+    case E::MathAlignPoint: return ScriptValue(shared_align_point());
+    case E::MathPrimes:
+      return ScriptValue(content_from_element(PrimesElem{std::int64_t(ast_math_primes_count(n))}));
+    case E::MathAttach: return wrap(eval_math_attach(ev, n));
+    case E::MathFrac: return wrap(eval_math_frac(ev, n));
+    case E::MathRoot: return wrap(eval_math_root(ev, n));
+    case E::MathDelimited: return wrap(eval_math_delimited(ev, n));
     default: break;
   }
   return std::unexpected(message_error_at_span(n.span(), "this math construct cannot be evaluated yet"));

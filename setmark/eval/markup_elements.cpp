@@ -66,6 +66,11 @@ SETMARK_RECORD(EnumItemElem, "item", "Numbered List Item", 14)
 SETMARK_RECORD(TermItemElem, "item", "Term List Item", 15)
 SETMARK_RECORD(EquationElem, "equation", "Equation", 16)
 SETMARK_RECORD(ContextElem, "context", "Context", 17)
+SETMARK_RECORD(PrimesElem, "primes", "Primes", 18)
+SETMARK_RECORD(AttachElem, "attach", "Attachment", 19)
+SETMARK_RECORD(FracElem, "frac", "Fraction", 20)
+SETMARK_RECORD(LrElem, "lr", "Left/Right", 21)
+SETMARK_RECORD(AlignPointElem, "align-point", "Alignment Point", 22)
 #undef SETMARK_RECORD
 
 std::span<const ElementField<TextElem>> TextElem::field_table() {
@@ -161,6 +166,35 @@ std::span<const ElementField<EquationElem>> EquationElem::field_table() {
 }
 std::span<const ElementField<ContextElem>> ContextElem::field_table() {
   static const ElementField<ContextElem> t[] = {internal_field<ContextElem, Function, &ContextElem::func>("func")};
+  return t;
+}
+
+std::span<const ElementField<PrimesElem>> PrimesElem::field_table() {
+  static const ElementField<PrimesElem> t[] = {required_field<PrimesElem, std::int64_t, &PrimesElem::count>("count")};
+  return t;
+}
+std::span<const ElementField<AttachElem>> AttachElem::field_table() {
+  using P = AttachElem;
+  static const ElementField<P> t[] = {
+      required_field<P, Content, &P::base>("base"), optional_field<P, Content, &P::t>("t"),
+      optional_field<P, Content, &P::b>("b"),       optional_field<P, Content, &P::tl>("tl"),
+      optional_field<P, Content, &P::bl>("bl"),     optional_field<P, Content, &P::tr>("tr"),
+      optional_field<P, Content, &P::br>("br"),
+  };
+  return t;
+}
+std::span<const ElementField<FracElem>> FracElem::field_table() {
+  static const ElementField<FracElem> t[] = {
+      required_field<FracElem, Content, &FracElem::num>("num"),
+      required_field<FracElem, Content, &FracElem::denom>("denom"),
+  };
+  return t;
+}
+std::span<const ElementField<LrElem>> LrElem::field_table() {
+  static const ElementField<LrElem> t[] = {
+      optional_field<LrElem, Relative, &LrElem::size>("size"),
+      required_field<LrElem, Content, &LrElem::body>("body"),
+  };
   return t;
 }
 

@@ -110,6 +110,36 @@ struct ContextElem {
   static std::span<const ElementField<ContextElem>> field_table();
 };
 
+// Math elements built by math evaluation.
+struct PrimesElem {
+  std::int64_t count = 0;
+  static const ElementRecord& record();
+  static std::span<const ElementField<PrimesElem>> field_table();
+};
+struct AttachElem {
+  Content base;
+  std::optional<Content> t, b, tl, bl, tr, br;
+  static const ElementRecord& record();
+  static std::span<const ElementField<AttachElem>> field_table();
+};
+struct FracElem {
+  Content num;
+  Content denom;
+  static const ElementRecord& record();
+  static std::span<const ElementField<FracElem>> field_table();
+};
+struct LrElem {
+  std::optional<Relative> size;
+  Content body;
+  static const ElementRecord& record();
+  static std::span<const ElementField<LrElem>> field_table();
+};
+struct AlignPointElem {
+  static const ElementRecord& record();
+  static std::span<const ElementField<AlignPointElem>> field_table() { return {}; }
+  static std::string repr_payload(const AlignPointElem&) { return "align-point()"; }
+};
+
 // Fills the content hooks (text, symbols, raw text, the empty content) that are empty.
 void install_markup_elements();
 

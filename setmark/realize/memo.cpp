@@ -6,8 +6,27 @@
 
 namespace setmark {
 
+namespace {
+
+// The identity of a question to the host or the route: its kind and arguments.
+std::optional<u128> question_key(const MemoCall& c) {
+  if (c.kind >= MemoCall::Kind::SinkDelay) return std::nullopt;
+  Hasher128 h;
+  h.write_u8(std::uint8_t(c.kind));
+  h.write_u16(c.id);
+  h.write_u32(c.a);
+  h.write_u32(c.b);
+  h.write_u8(c.offset ? 1 : 0);
+  h.write_u64(std::uint64_t(c.offset.value_or(0)));
+  return h.finish();
+}
+
+}  // namespace
+
 void MemoRecord::push(MemoCall call) {
+  auto key = question_key(call);
   std::unique_lock guard(lock_);
+  if (key && !questions_.insert(*key).second) return;
   calls_.push_back(std::move(call));
 }
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <shared_mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "library/foundations/data_source.hpp"
@@ -46,12 +47,15 @@ struct MemoCall {
 
 class MemoRecord {
  public:
+  // Records the call; a question asked before (same kind and arguments) keeps only its
+  // first answer, while every sink change is kept.
   void push(MemoCall call);
   std::vector<MemoCall> calls() const;
 
  private:
   mutable std::shared_mutex lock_;
   std::vector<MemoCall> calls_;
+  std::unordered_set<u128, U128Hash> questions_;
 };
 
 // The compile environment as a memoised evaluation sees it: every answer is recorded

@@ -8,9 +8,7 @@
 
 #include <filesystem>
 
-#include "eval/evaluator.hpp"
-#include "eval/markup_elements.hpp"
-#include "library/foundations/content.hpp"
+#include "eval/report.hpp"
 #include "realize/fs_environment.hpp"
 #include "syntax/syntax.hpp"
 #include "utils/fatal.hpp"
@@ -61,29 +59,6 @@ int parse_file(std::span<char*> args) {
   }
 }
 
-// "LINE:COL" of a span in its file (1-based), "0:0" when it has none.
-std::string span_position(const setmark::CompileEnvironment& env, setmark::Span span) {
-  using namespace setmark;
-  auto id = span.id();
-  if (!id) return "0:0";
-  auto source = env.source_file(*id);
-  if (!source) return "0:0";
-  auto range = span.range();
-  if (!range) {
-    auto r = source_span_range(*source, span);
-    if (!r) return "0:0";
-    range = std::pair<std::uint64_t, std::uint64_t>(r->first, r->second);
-  }
-  auto [line, col] = source_line_column(*source, range->first);
-  return std::to_string(line + 1) + ":" + std::to_string(col + 1);
-}
-
-void print_diagnostic(const setmark::CompileEnvironment& env, const setmark::SourceDiagnostic& d) {
-  std::fprintf(stderr, "%s: %s: %s\n", d.severity == setmark::Severity::Error ? "error" : "warning",
-               span_position(env, d.span).c_str(), d.message.str().c_str());
-  for (const auto& h : d.hints) std::fprintf(stderr, "  hint: %s\n", h.str().c_str());
-}
-
 // Evaluates FILE as the main module: prints its content's plain text (or, with --repr,
 // its repr) and the diagnostics; non-zero exit on errors.
 int eval_file(std::span<char*> args) {
@@ -113,19 +88,17 @@ int eval_file(std::span<char*> args) {
   try {
     fs::path main = fs::absolute(*file);
     fs::path dir = root ? fs::absolute(*root) : main.parent_path();
-    FsEnvironment env(dir, main, packages ? fs::path(*packages) : fs::path());
-    DiagnosticSink sink;
-    auto module = eval_main_module(env, sink);
-    for (const auto& w : sink.warnings) print_diagnostic(env, w);
-    if (!module) {
-      for (const auto& e : module.error()) print_diagnostic(env, e);
-      return 1;
+    std::error_code ec;
+    fs::path rel = fs::relative(main, dir, ec);
+    if (ec || rel.empty() || *rel.begin() == "..") {
+      std::fprintf(stderr, "setmark-dev: %s is not inside the project root %s\n", file->c_str(), dir.c_str());
+      return 2;
     }
-    Content content = module->record->content;
-    std::string out = repr ? content_repr(content) : content_plain_text(content);
-    std::fwrite(out.data(), 1, out.size(), stdout);
-    if (!out.empty() && out.back() != '\n') std::fputc('\n', stdout);
-    return 0;
+    FsEnvironment env(dir, main, packages ? fs::path(*packages) : fs::path());
+    EvalReport report = eval_report(env, repr);
+    std::fwrite(report.out.data(), 1, report.out.size(), stdout);
+    std::fwrite(report.err.data(), 1, report.err.size(), stderr);
+    return report.status;
   } catch (const setmark::FatalError& e) {
     std::fprintf(stderr, "setmark-dev: internal error: %s\n", e.what());
     return 3;

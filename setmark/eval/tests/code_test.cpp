@@ -6,12 +6,7 @@
 namespace setmark::test {
 namespace {
 
-struct Case {
-  const char* code;
-  const char* expected;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.code; }
+using Case = CodeCase;
 
 class CodeTest : public ::testing::TestWithParam<Case> {};
 

@@ -157,8 +157,7 @@ const Case kLoading[] = {
     {R"(#pdf.embed("../secret.txt"))",
      "error: 1:12: failed to load file (access denied) (hint: cannot read file outside of project root) (hint: you "
      "can adjust the project root with the --root argument)"},
-    // plug-ins need the WebAssembly host, which is not built.
-    {R"(#plugin("p.wasm"))", "error: 1:2: `plugin` is not available yet: its library is not built"},
+    {R"(#plugin("p.wasm"))", "error: 1:9: file not found (searched at /p.wasm)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Loading, DataNativesTest, ::testing::ValuesIn(kLoading));

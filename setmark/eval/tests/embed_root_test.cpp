@@ -8,12 +8,7 @@
 namespace setmark::test {
 namespace {
 
-struct Case {
-  const char* code;
-  const char* expected;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.code; }
+using Case = CodeCase;
 
 // "#repr(CODE)" in /main.smk beside /data.txt ("hello"): the repr, or the errors.
 std::string eval_in_file(const std::string& code) {

@@ -2,6 +2,7 @@
 // the tests compare (reprs, diagnostics with positions).
 #pragma once
 #include <map>
+#include <ostream>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -146,5 +147,12 @@ inline ModuleRun run_markup(std::string text, bool plain = false) {
   env.set_main("/main.smk");
   return run_module(env, plain);
 }
+
+// A snippet and the text it should give (a repr, or "error: " and the message).
+struct CodeCase {
+  const char* code;
+  const char* expected;
+};
+inline void PrintTo(const CodeCase& c, std::ostream* os) { *os << c.code; }
 
 }  // namespace setmark::test

@@ -127,6 +127,22 @@ TEST(MemoTest, SecondEvaluationHitsTheCacheAndReplaysWarnings) {
   EXPECT_EQ(content_repr(b->record->content), content_repr(a->record->content));
 }
 
+TEST(MemoTest, AQuestionAskedTwiceIsRecordedAndCheckedOnce) {
+  MemoryEnv env;
+  project(env, "#let a = read(\"d.txt\")\n#let b = read(\"d.txt\")\n#(a + b)");
+  env.add("/d.txt", "x");
+  DiagnosticSink first, second;
+  ASSERT_TRUE(eval_main_module(env, first));
+  std::size_t loads = env.loads();
+  MemoStats before = memo_stats();
+  auto again = eval_main_module(env, second);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(content_repr(again->record->content), "sequence([], [], [xx])");
+  EXPECT_GT(memo_stats().hits, before.hits);
+  // The hit asks for the data file's bytes once to check the stored answer.
+  EXPECT_EQ(env.loads(), loads + 1);
+}
+
 TEST(MemoTest, AChangedImportedFileIsEvaluatedAgain) {
   MemoryEnv env;
   project(env, "#import \"w.smk\": v\n#v");

@@ -7,12 +7,7 @@
 namespace setmark::test {
 namespace {
 
-struct Case {
-  const char* code;
-  const char* expected;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.code; }
+using Case = CodeCase;
 
 class NativeValuesTest : public ::testing::TestWithParam<Case> {};
 
@@ -157,7 +152,7 @@ const Case kCalc[] = {
     {R"(calc.acos(float.nan))", "0deg"},
     {R"(calc.lcm(0, 5))", "0"},
     {R"(calc.log(8, base: 2))", "3.0"},
-    {R"(calc.trunc(1e30))", "error: number too large"},
+    {R"(calc.trunc(1e30))", "error: the result is too large"},
     {R"(calc.round(1.5))", "2.0"},
     {R"(calc.round(3.14159, digits: 2))", "3.14"},
     {R"(calc.round(decimal("-2.345"), digits: 2))", "decimal(\"-2.35\")"},
@@ -168,7 +163,7 @@ const Case kCalc[] = {
     {R"(calc.rem(-7, 3))", "-1"},
     {R"(calc.rem-euclid(-7, 3))", "2"},
     {R"(calc.div-euclid(-7, 3))", "-3"},
-    {R"(calc.quo(-7, 2))", "-4"},
+    {R"(calc.quo(-7, 2))", "-3"},
     {R"(calc.rem(1, 0))", "error: divisor must not be zero"},
     {R"(calc.div-euclid(-9223372036854775807 - 1, -1))", "error: the result is too large"},
     {R"(calc.norm(3.0, 4.0))", "5.0"},

@@ -46,6 +46,23 @@ TEST(StackTest, ThousandsOfNestedSetRulesOnASmallStack) {
   EXPECT_EQ(run.result, "end");
 }
 
+TEST(StackTest, ThousandsOfRulesInACodeBlockOnASmallStack) {
+  std::string source = "#{ ";
+  for (int i = 0; i < 3000; ++i) source += i % 2 ? "show: it => it; " : "set math.root([2]); ";
+  source += "[end] }";
+  ModuleRun run;
+  on_small_stack(kSmallStack, [&] { run = run_markup(source, true); });
+  EXPECT_EQ(run.result, "end");
+}
+
+TEST(StackTest, NestedEvalStopsAtTheCallDepthOnASmallStack) {
+  std::string result;
+  on_small_stack(kSmallStack, [&] {
+    result = eval_code("let f(n) = eval(\"f(n + 1)\", scope: (f: f, n: n)); f(0)");
+  });
+  EXPECT_EQ(result, "error: maximum function call depth exceeded");
+}
+
 TEST(StackTest, ReportsRemainingStackOnTheMainThread) { EXPECT_GT(stack_remaining(), kStackRedZone); }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "library/foundations/arg_instances.hpp"
 #include "library/foundations/def_collect.hpp"
+#include "library/foundations/media_casts.hpp"
 #include "library/foundations/value_cast.hpp"
 
 #include <limits>
@@ -104,6 +105,26 @@ CastResult<double> cast_float_or_int(ScriptValue v) {
   if (auto f = v.get_if<double>()) return *f;
   if (auto i = v.get_if<std::int64_t>()) return double(*i);
   return mismatch(describe_float(), v);
+}
+
+CastResult<std::vector<std::uint32_t>> cast_int_or_array(ScriptValue v) {
+  std::vector<std::uint32_t> out;
+  if (v.is<std::int64_t>()) {
+    auto n = cast_value_to_u32(v);
+    if (!n) return std::unexpected(std::move(n.error()));
+    out.push_back(*n);
+    return out;
+  }
+  if (v.is<Array>()) {
+    for (const ScriptValue& item : v.as<Array>()) {
+      auto n = cast_value_to_u32(item);
+      if (!n) return std::unexpected(std::move(n.error()));
+      out.push_back(*n);
+    }
+    return out;
+  }
+  return std::unexpected(cast_mismatch_error(
+      join_accepted_inputs(AcceptedInput::of_kind(ValueKind::Int), AcceptedInput::of_kind(ValueKind::Array)), v));
 }
 
 CastResult<std::uint64_t> cast_value_to_u64(ScriptValue v) {

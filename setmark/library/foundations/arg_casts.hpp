@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "library/foundations/accepted_input.hpp"
 #include "library/foundations/casts.hpp"
@@ -76,6 +77,8 @@ inline CastResult<char32_t> cast_char(ScriptValue v) { return value_into_char(v)
 
 // An int of at least 0: "number must be at least zero".
 CastResult<std::uint64_t> cast_value_to_u64(ScriptValue v);
+// An integer from 0 to 4294967295, or an array of them (each entry cast the same way).
+CastResult<std::vector<std::uint32_t>> cast_int_or_array(ScriptValue v);
 // (0 ..= 4294967295 is media_casts' cast_value_to_u32.)
 // 0 ..= 255: "number must be at least zero", "number too large".
 CastResult<std::uint8_t> cast_value_to_u8(ScriptValue v);

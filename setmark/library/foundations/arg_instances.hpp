@@ -121,6 +121,9 @@ inline Taken<std::vector<Str>> take_named_str_or_array(Arguments& a, std::string
 inline Taken<Relative> find_positional_relative(Arguments& a) {
   return find_positional<value_into_relative, arg_tests::is_relative_like>(a);
 }
+inline Result<std::vector<std::vector<std::uint32_t>>> take_all_positional_int_or_int_array(Arguments& a) {
+  return take_all_positional<cast_int_or_array>(a);
+}
 inline Result<std::vector<Point>> take_all_positional_point(Arguments& a) {
   return take_all_positional<value_into_point>(a);
 }

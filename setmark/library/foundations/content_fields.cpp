@@ -2,10 +2,27 @@
 
 #include <fmt/format.h>
 
+#include "library/foundations/ops.hpp"
 #include "library/foundations/str.hpp"
 #include "library/foundations/styles.hpp"
 
 namespace setmark {
+
+bool selector_field_differs(const Content& c, const StyleCascade* chain, std::uint8_t id,
+                            const ScriptValue& value) {
+  std::optional<ScriptValue> own;
+  if (id == kLabelFieldId)
+    if (auto l = content_label(c)) own = ScriptValue(*l);
+  if (!own) {
+    FieldResult r = chain && c.ops->field_in_cascade ? c.ops->field_in_cascade(content_payload(c), id, *chain)
+                    : c.ops->field                   ? c.ops->field(content_payload(c), id)
+                                                     : FieldResult(std::unexpected(FieldLookupFailure::NoSuchField));
+    if (!r) return true;
+    own = std::move(*r);
+  }
+  SilentSink sink;
+  return !values_equal(*own, value, sink);
+}
 
 FieldResult content_field_by_name(const Content& c, std::string_view name) {
   if (name == "label") {

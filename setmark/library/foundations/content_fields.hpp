@@ -22,6 +22,11 @@ Dictionary content_fields_with_label(const Content& c);
 Str content_plain_text(const Content& c);
 void content_write_plain_text(const Content& c, std::string& out);
 
+// Whether the content's field `id` (255: the label) differs from `value` in a selector's
+// filter: read through the chain when one is given; a field without a value differs.
+bool selector_field_differs(const Content& c, const StyleCascade* chain, std::uint8_t id,
+                            const ScriptValue& value);
+
 // The first content of the tree (pre-order) that matches the selector.
 std::optional<Content> content_query_first(const Content& c, const ScriptValue& selector);
 

@@ -349,6 +349,27 @@ std::optional<Decimal> decimal_arith_a(const Decimal& a, const Decimal& b) {
   return Decimal::from_parts(q.low128(), 0, neg);
 }
 
+std::optional<Decimal> checked_rem(const Decimal& a, const Decimal& b) {
+  if (b.is_zero()) return std::nullopt;
+  std::uint32_t s = std::max(a.scale(), b.scale());
+  Wide q, r;
+  divmod(scaled(a, s), scaled(b, s), q, r);
+  return normalize(r, s, a.negative(), false);
+}
+
+std::optional<Decimal> checked_powi(const Decimal& x, std::int64_t exponent) {
+  std::uint64_t e = exponent < 0 ? 0 - std::uint64_t(exponent) : std::uint64_t(exponent);
+  std::optional<Decimal> result = Decimal::from_int(1), base = x;
+  for (; e > 0; e >>= 1) {
+    if (e & 1) result = checked_mul(*result, *base);
+    if (!result) return std::nullopt;
+    if (e > 1) base = checked_mul(*base, *base);
+    if (!base) return std::nullopt;
+  }
+  if (exponent < 0) return checked_div(Decimal::from_int(1), *result);
+  return result;
+}
+
 std::optional<Decimal> decimal_arith_b(const Decimal& x, std::int32_t digits) {
   std::uint32_t s = x.scale();
   if (digits >= 0) {

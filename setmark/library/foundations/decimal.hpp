@@ -61,6 +61,12 @@ std::optional<Decimal> decimal_arith_a(const Decimal& a, const Decimal& b);
 // Rounding to a number of fractional digits (negative: to the 10^|d| place), halves
 // away from zero; nothing when the result leaves the range.
 std::optional<Decimal> decimal_arith_b(const Decimal& x, std::int32_t digits);
+// The remainder of the truncated division (the dividend's sign), exact; nothing on a
+// zero divisor.
+std::optional<Decimal> checked_rem(const Decimal& a, const Decimal& b);
+// x to an integer power by repeated squaring (a negative power divides 1 by it);
+// nothing when a step leaves the range.
+std::optional<Decimal> checked_powi(const Decimal& x, std::int64_t exponent);
 // Truncation toward zero to an integer, or nothing when it does not fit 64 bits.
 std::optional<std::int64_t> decimal_to_i64(const Decimal& x);
 

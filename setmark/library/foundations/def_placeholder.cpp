@@ -13,13 +13,15 @@
 
 namespace setmark {
 
-namespace {
-
-DiagnosticList not_available(Span span, std::string_view name) {
+DiagnosticList not_available_error(Span span, std::string_view name) {
   DiagnosticList list;
   list.push_back(SourceDiagnostic::error(span, fmt::format("`{}` is not available yet: its library is not built", name)));
   return list;
 }
+
+namespace {
+
+DiagnosticList not_available(Span span, std::string_view name) { return not_available_error(span, name); }
 
 template <std::size_t I>
 Result<ScriptValue> unbuilt_call(EngineContext&, const CallContext&, Arguments& args) {

@@ -13,5 +13,7 @@ const NativeFunctionRecord* placeholder_function(std::string_view owner, std::st
 const ElementRecord* placeholder_element(std::string_view owner, std::string_view name);
 bool is_placeholder(const NativeFunctionRecord& record);
 bool is_placeholder(const ElementRecord& record);
+// The stand-in error at a span.
+DiagnosticList not_available_error(Span span, std::string_view name);
 
 }  // namespace setmark

@@ -102,6 +102,22 @@ std::optional<std::string_view> element_field_name_of(std::uint8_t id) {
   return t[id].name;
 }
 
+// The record of kind P with the field routines of its table (build it into a static).
+template <class P>
+ElementRecord element_record_of(std::string_view name, std::string_view title, std::string_view docs,
+                                Result<Content> (*construct)(EngineContext&, Arguments&),
+                                Result<Styles> (*set)(EngineContext&, Arguments&), u128 identity) {
+  return ElementRecord{.name = name,
+                       .title = title,
+                       .docs = docs,
+                       .keywords = {},
+                       .construct = construct,
+                       .set = set,
+                       .field_id = &element_field_id<P>,
+                       .field_name = &element_field_name_of<P>,
+                       .type_identity = identity};
+}
+
 namespace element_detail {
 
 template <class P>

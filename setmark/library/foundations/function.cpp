@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "library/foundations/def_placeholder.hpp"
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/type_desc.hpp"
@@ -89,7 +90,9 @@ Result<ScriptValue> call_function(const Function& func, EngineContext& engine, c
     }
     case Function::Form::Element: {
       const ElementRecord* rec = func.element();
-      invariant(rec && rec->construct, "element without a construct routine");
+      invariant(rec != nullptr, "element function without a record");
+      // Elements that markup builds but whose library is not there yet.
+      if (!rec->construct) return std::unexpected(not_available_error(args.span, rec->name));
       auto r = rec->construct(engine, args);
       if (!r) return std::unexpected(std::move(r.error()));
       if (auto ok = reject_leftovers(args); !ok) return std::unexpected(std::move(ok.error()));
@@ -278,7 +281,7 @@ std::expected<ScriptValue, Str> function_where_impl(const Function& self, Argume
     filters.push_back(FieldFilter{*id, e.value});
   }
   auto hook = function_hooks().element_selector;
-  invariant(hook != nullptr, "element selectors are not available");
+  if (!hook) return std::unexpected(Str("`where()` needs the introspection library, which is not built yet"));
   return hook(*elem, std::move(filters));
 }
 

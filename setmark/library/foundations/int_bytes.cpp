@@ -1,5 +1,7 @@
 #include "library/foundations/int_bytes.hpp"
 
+#include <bit>
+
 #include <fmt/format.h>
 
 #include <cstring>
@@ -92,6 +94,34 @@ std::expected<Bytes, HintedMessage> bytes_slice_impl(const Bytes& b, std::int64_
   if (!e) return oob(e_index);
   if (*e < *s) return Bytes(std::string());
   return Bytes(std::string(b.view().substr(*s, *e - *s)));
+}
+
+namespace {
+// The bytes of an unsigned pattern of `size` bytes in the chosen order, and back.
+std::string pattern_bytes(std::uint64_t bits, std::size_t size, bool little) {
+  std::string out(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) out[little ? i : size - 1 - i] = char((bits >> (8 * i)) & 0xFF);
+  return out;
+}
+std::uint64_t pattern_bits(std::string_view bytes, bool little) {
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bits |= std::uint64_t(std::uint8_t(bytes[little ? i : bytes.size() - 1 - i])) << (8 * i);
+  return bits;
+}
+}  // namespace
+
+std::expected<double, HintedMessage> float_from_bytes(const Bytes& bytes, bool little) {
+  std::uint64_t bits = pattern_bits(bytes.view(), little);
+  if (bytes.size() == 8) return std::bit_cast<double>(bits);
+  if (bytes.size() == 4) return double(std::bit_cast<float>(std::uint32_t(bits)));
+  return std::unexpected(HintedMessage{CowString("bytes must have a length of 4 or 8"), {}});
+}
+
+std::expected<Bytes, HintedMessage> float_to_bytes(double v, bool little, std::uint32_t size) {
+  if (size == 8) return Bytes(pattern_bytes(std::bit_cast<std::uint64_t>(v), 8, little));
+  if (size == 4) return Bytes(pattern_bytes(std::bit_cast<std::uint32_t>(float(v)), 4, little));
+  return std::unexpected(HintedMessage{CowString("size must be either 4 or 8"), {}});
 }
 
 }  // namespace setmark

@@ -25,6 +25,13 @@ std::expected<std::int64_t, HintedMessage> int_from_bytes(const Bytes& bytes, bo
 inline constexpr std::uint64_t kMaxToBytesSize = std::uint64_t(1) << 28;
 std::expected<Bytes, HintedMessage> int_to_bytes(std::int64_t v, bool little, std::uint64_t size);
 
+// The IEEE 754 pattern of a float: 8 bytes as they are, 4 bytes as a single-precision
+// float widened exactly; other lengths fail with "bytes must have a length of 4 or 8".
+std::expected<double, HintedMessage> float_from_bytes(const Bytes& bytes, bool little);
+// Size 8 gives the 64-bit pattern, 4 the float rounded to single precision; other sizes
+// fail with "size must be either 4 or 8".
+std::expected<Bytes, HintedMessage> float_to_bytes(double v, bool little, std::uint32_t size);
+
 // The byte at an index (negative from the end), the default, or the error.
 ValueResult bytes_at_impl(const Bytes& b, std::int64_t index, std::optional<ScriptValue> dflt);
 std::expected<Bytes, HintedMessage> bytes_slice_impl(const Bytes& b, std::int64_t start,

@@ -9,9 +9,13 @@
 #include "library/foundations/def_placeholder.hpp"
 #include "library/foundations/def_scope.hpp"
 #include "library/foundations/element_embed.hpp"
+#include "library/foundations/element_metadata.hpp"
+#include "library/foundations/element_page.hpp"
 #include "library/foundations/function.hpp"
+#include "library/foundations/function_methods.hpp"
 #include "library/foundations/native_bytes.hpp"
 #include "library/foundations/native_calc.hpp"
+#include "library/foundations/native_length.hpp"
 #include "library/foundations/native_data.hpp"
 #include "library/foundations/native_decimal.hpp"
 #include "library/foundations/native_int.hpp"
@@ -20,7 +24,9 @@
 #include "library/foundations/native_time.hpp"
 #include "library/foundations/regex.hpp"
 #include "library/foundations/text_case.hpp"
+#include "library/foundations/type_ctors.hpp"
 #include "library/foundations/type_record.hpp"
+#include "library/symbols/symbols.hpp"
 
 namespace setmark {
 
@@ -421,11 +427,17 @@ static void install_library_definitions() {
   install_native_int_float();
   install_native_range();
   install_native_calc();
+  install_angle_methods();
   install_native_bytes();
   install_native_time();
   install_native_decimal();
   install_native_data();
   install_element_embed_root();
+  install_type_constructors();
+  install_function_methods();
+  install_symbols();
+  install_element_page();
+  install_element_metadata();
 }
 
 StandardLibrary build_library_scope(const LibrarySettings& settings) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <numbers>
 #include <variant>
 
 #include "library/foundations/arg_instances.hpp"
@@ -12,10 +13,12 @@
 #include "library/foundations/decimal.hpp"
 #include "library/foundations/diag_hints.hpp"
 #include "library/foundations/diagnostic.hpp"
+#include "library/foundations/foundation_errors.hpp"
 #include "library/foundations/library_scope.hpp"
 #include "library/foundations/native_int.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/param_desc.hpp"
+#include "utils/round.hpp"
 
 namespace setmark {
 
@@ -198,41 +201,107 @@ R c_min_max(EngineContext&, const CallContext&, Arguments& args) {
   return std::move(values[best].value);
 }
 
-// ---------------------------------------------------------------- operations on ints and floats
+// ---------------------------------------------------------------- operations on numbers
 
-// An int or a float, keeping its kind.
-using Num = std::variant<std::int64_t, double>;
+// An int, a float or a decimal, keeping its kind.
+using Num = std::variant<std::int64_t, double, Decimal>;
 CastResult<Num> cast_num(ScriptValue v) {
   if (const auto* i = v.get_if<std::int64_t>()) return Num(*i);
   if (const auto* f = v.get_if<double>()) return Num(*f);
-  return std::unexpected(cast_mismatch_error(num_input(), v));
+  if (const auto* d = v.get_if<Decimal>()) return Num(*d);
+  return std::unexpected(cast_mismatch_error(num_dec_input(), v));
 }
+// An int or a float (no decimal), keeping its kind.
+CastResult<Num> cast_int_or_float(ScriptValue v) {
+  if (v.is<Decimal>()) return std::unexpected(cast_mismatch_error(num_input(), v));
+  return cast_num(std::move(v));
+}
+bool is_float(const Num& n) { return std::holds_alternative<double>(n); }
+bool is_decimal(const Num& n) { return std::holds_alternative<Decimal>(n); }
 double as_float(const Num& n) {
   if (const auto* i = std::get_if<std::int64_t>(&n)) return double(*i);
+  if (const auto* d = std::get_if<Decimal>(&n)) return d->to_double().value_or(0.0);
   return std::get<double>(n);
 }
+// An int or decimal as a decimal (ints convert exactly).
+Decimal as_decimal(const Num& n) {
+  if (const auto* i = std::get_if<std::int64_t>(&n)) return Decimal::from_int(*i);
+  return std::get<Decimal>(n);
+}
+bool is_zero(const Num& n) {
+  if (const auto* d = std::get_if<Decimal>(&n)) return d->is_zero();
+  return as_float(n) == 0.0;
+}
 bool is_normal_or_zero(double x) { return std::isfinite(x) && (x == 0.0 || std::isnormal(x)); }
-// A float that fits an int, truncated, or nothing.
+
+// The kind two or three numbers compute in: all ints as ints, a decimal (with ints) as
+// decimals, a float (with ints) as floats; a decimal with a float is refused.
+enum class Kind { Int, Float, Decimal };
+std::expected<Kind, DiagnosticList> common_kind(std::initializer_list<const Num*> nums, Span span) {
+  bool any_float = false, any_decimal = false;
+  for (const Num* n : nums) {
+    any_float |= is_float(*n);
+    any_decimal |= is_decimal(*n);
+  }
+  if (any_float && any_decimal) return std::unexpected(hinted_message_to_error(span, decimal_float_mix_error()));
+  return any_decimal ? Kind::Decimal : any_float ? Kind::Float : Kind::Int;
+}
+
+// A float brought to an int after `op`: NaN gives 0, a magnitude of 2^63 or more fails.
 std::optional<std::int64_t> float_to_int(double x) {
-  if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return std::nullopt;
+  if (std::isnan(x)) return std::int64_t(0);
+  if (std::fabs(x) >= 9223372036854775808.0) return std::nullopt;
   return std::int64_t(x);
 }
+enum class ToInt { Floor, Ceil, Trunc };
+double float_op(double x, ToInt op) {
+  return op == ToInt::Floor ? std::floor(x) : op == ToInt::Ceil ? std::ceil(x) : std::trunc(x);
+}
+// A decimal rounded by `op` to an int: truncation, then one step away from zero when
+// `op` rounds past the truncated value.
+std::optional<std::int64_t> decimal_to_int(const Decimal& d, ToInt op) {
+  auto t = decimal_to_i64(d);
+  if (!t) return std::nullopt;
+  if (calc_fract(ScriptValue(d)).as<Decimal>().is_zero() || op == ToInt::Trunc) return *t;
+  std::int64_t step = op == ToInt::Floor ? (d.negative() ? -1 : 0) : (d.negative() ? 0 : 1);
+  std::int64_t out;
+  if (__builtin_add_overflow(*t, step, &out)) return std::nullopt;
+  return out;
+}
+std::optional<std::int64_t> num_to_int(const Num& n, ToInt op) {
+  if (const auto* i = std::get_if<std::int64_t>(&n)) return *i;
+  if (const auto* d = std::get_if<Decimal>(&n)) return decimal_to_int(*d, op);
+  return float_to_int(float_op(std::get<double>(n), op));
+}
+
+// The checks that an exponent passes, at its span.
+std::optional<DiagnosticList> exponent_error(const Spanned<Num>& exponent) {
+  if (const auto* i = std::get_if<std::int64_t>(&exponent.value)) {
+    if (*i > std::numeric_limits<std::int32_t>::max() || *i < std::numeric_limits<std::int32_t>::min())
+      return error_at(exponent.span, "exponent is too large");
+  } else if (!is_normal_or_zero(std::get<double>(exponent.value))) {
+    return error_at(exponent.span, "exponent may not be infinite, subnormal, or NaN");
+  }
+  return std::nullopt;
+}
+R not_real(Span span) { return std::unexpected(error_at(span, "the result is not a real number")); }
 
 R c_pow(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(base, require_positional<cast_num>(args, "base"));
-  SETMARK_TRY(exponent, require_positional_spanned<cast_num>(args, "exponent"));
+  SETMARK_TRY(exponent, require_positional_spanned<cast_int_or_float>(args, "exponent"));
   SETMARK_DONE();
   Span span = args.span;
-  const auto* ie = std::get_if<std::int64_t>(&exponent.value);
-  const auto* ib = std::get_if<std::int64_t>(&base);
-  if (as_float(base) == 0.0 && as_float(exponent.value) == 0.0)
+  if (as_float(exponent.value) == 0.0 && is_zero(base))
     return std::unexpected(error_at(span, "zero to the power of zero is undefined"));
-  if (ie) {
-    if (*ie > std::numeric_limits<std::int32_t>::max() || *ie < std::numeric_limits<std::int32_t>::min())
-      return std::unexpected(error_at(exponent.span, "exponent is too large"));
-  } else if (!is_normal_or_zero(std::get<double>(exponent.value))) {
-    return std::unexpected(error_at(exponent.span, "exponent may not be infinite, subnormal, or NaN"));
+  if (auto e = exponent_error(exponent)) return std::unexpected(std::move(*e));
+  const auto* ie = std::get_if<std::int64_t>(&exponent.value);
+  if (const auto* d = std::get_if<Decimal>(&base)) {
+    if (!ie) return std::unexpected(hinted_message_to_error(span, decimal_float_mix_error()));
+    auto r = checked_powi(*d, *ie);
+    if (!r) return too_large(span);
+    return ScriptValue(*r);
   }
+  const auto* ib = std::get_if<std::int64_t>(&base);
   if (ib && ie && *ie >= 0) {
     std::int64_t result = 1, b = *ib;
     for (std::int64_t e = *ie; e > 0; e >>= 1) {
@@ -242,41 +311,37 @@ R c_pow(EngineContext&, const CallContext&, Arguments& args) {
     }
     return ScriptValue(result);
   }
-  double r = ie ? std::pow(as_float(base), double(*ie)) : std::pow(as_float(base), std::get<double>(exponent.value));
-  if (std::isnan(r)) return std::unexpected(error_at(span, "the result is not a real number"));
+  double x = as_float(base), y = as_float(exponent.value);
+  double r = x == std::numbers::e ? std::exp(y) : x == 2.0 ? std::exp2(y) : std::pow(x, y);
+  if (std::isnan(r)) return not_real(span);
   return ScriptValue(r);
 }
 R c_exp(EngineContext&, const CallContext&, Arguments& args) {
-  SETMARK_TRY(exponent, require_positional_spanned<cast_num>(args, "exponent"));
+  SETMARK_TRY(exponent, require_positional_spanned<cast_int_or_float>(args, "exponent"));
   SETMARK_DONE();
-  if (const auto* i = std::get_if<std::int64_t>(&exponent.value)) {
-    if (*i > std::numeric_limits<std::int32_t>::max() || *i < std::numeric_limits<std::int32_t>::min())
-      return std::unexpected(error_at(exponent.span, "exponent is too large"));
-  } else if (!is_normal_or_zero(std::get<double>(exponent.value))) {
-    return std::unexpected(error_at(exponent.span, "exponent may not be infinite, subnormal, or NaN"));
-  }
+  if (auto e = exponent_error(exponent)) return std::unexpected(std::move(*e));
   double r = std::exp(as_float(exponent.value));
-  if (std::isnan(r)) return std::unexpected(error_at(args.span, "the result is not a real number"));
+  if (std::isnan(r)) return not_real(args.span);
   return ScriptValue(r);
 }
 R c_ln(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional_spanned<cast_number>(args, "value"));
   SETMARK_DONE();
-  if (!(value.value > 0.0)) return std::unexpected(error_at(value.span, "value must be strictly positive"));
+  if (value.value <= 0.0) return std::unexpected(error_at(value.span, "value must be strictly positive"));
   double r = std::log(value.value);
-  if (std::isinf(r) && r < 0) return std::unexpected(error_at(args.span, "result close to -inf"));
+  if (std::isinf(r)) return std::unexpected(error_at(args.span, "result close to -inf"));
   return ScriptValue(r);
 }
 R c_log(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional_spanned<cast_number>(args, "value"));
   SETMARK_TRY(base, take_named_spanned<cast_float_or_int>(args, "base"));
   SETMARK_DONE();
-  double b = base ? base->value : 10.0;
-  if (!(value.value > 0.0)) return std::unexpected(error_at(value.span, "value must be strictly positive"));
+  double b = base ? base->value : 10.0, x = value.value;
+  if (x <= 0.0) return std::unexpected(error_at(value.span, "value must be strictly positive"));
   if (!std::isnormal(b))
     return std::unexpected(error_at(base ? base->span : Span::detached(), "base may not be zero, NaN, infinite, or subnormal"));
-  double r = b == 2.0 ? std::log2(value.value) : b == 10.0 ? std::log10(value.value) : std::log(value.value) / std::log(b);
-  if (!std::isfinite(r)) return std::unexpected(error_at(args.span, "the result is not a real number"));
+  double r = b == std::numbers::e ? std::log(x) : b == 2.0 ? std::log2(x) : b == 10.0 ? std::log10(x) : std::log(x) / std::log(b);
+  if (!std::isfinite(r)) return not_real(args.span);
   return ScriptValue(r);
 }
 R c_root(EngineContext&, const CallContext&, Arguments& args) {
@@ -285,114 +350,88 @@ R c_root(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_DONE();
   std::int64_t n = index.value;
   if (n == 0) return std::unexpected(error_at(index.span, "cannot take the 0th root of a number"));
-  if (radicand < 0.0) {
-    if (n % 2 == 0)
-      return std::unexpected(error_at(index.span, "negative numbers do not have a real nth root when n is even"));
-    return ScriptValue(-std::pow(-radicand, 1.0 / double(n)));
-  }
-  if (n == 1) return ScriptValue(radicand);
-  if (n == 2) return ScriptValue(std::sqrt(radicand));
-  if (n == 3) return ScriptValue(std::cbrt(radicand));
-  return ScriptValue(std::pow(radicand, 1.0 / double(n)));
+  if (!(radicand < 0.0)) return ScriptValue(std::pow(radicand, 1.0 / double(n)));
+  if (n % 2 == 0)
+    return std::unexpected(error_at(index.span, "negative numbers do not have a real nth root when n is even"));
+  return ScriptValue(-std::pow(-radicand, 1.0 / double(n)));
 }
-// A decimal rounded by `Op` to an int: truncation, then one step away from zero when
-// `Op` rounds past the truncated value.
-std::expected<std::int64_t, HintedMessage> decimal_to_int(const Decimal& d, double (*Op)(double)) {
-  auto t = cast_int_convertible(ScriptValue(d));
-  if (!t) return std::unexpected(plain("number too large"));
-  const ScriptValue fract = calc_fract(ScriptValue(d));
-  if (fract.as<Decimal>().is_zero()) return *t;
-  // The fraction's sign is the decimal's; Op on -0.5 or 0.5 tells the step.
-  double step = Op(d.negative() ? -0.5 : 0.5);
-  if (step == 0.0) return *t;
-  std::int64_t out;
-  if (__builtin_add_overflow(*t, std::int64_t(step), &out)) return std::unexpected(plain("number too large"));
-  return out;
-}
-template <double (*Op)(double)>
+template <ToInt Op>
 R c_to_int(EngineContext&, const CallContext&, Arguments& args) {
-  SETMARK_TRY(value, require_positional<cast_number_or_decimal>(args, "value"));
+  SETMARK_TRY(value, require_positional<cast_num>(args, "value"));
   SETMARK_DONE();
-  if (const auto* i = value.get_if<std::int64_t>()) return ScriptValue(*i);
-  if (const auto* d = value.get_if<Decimal>()) {
-    auto r = decimal_to_int(*d, Op);
-    if (!r) return std::unexpected(attach_root_hints(args.span, r.error().message.view()));
-    return ScriptValue(*r);
-  }
-  auto r = float_to_int(Op(value.as<double>()));
-  if (!r) return std::unexpected(attach_root_hints(args.span, "number too large"));
+  auto r = num_to_int(value, Op);
+  if (!r) return too_large(args.span);
   return ScriptValue(*r);
 }
-double op_floor(double x) { return std::floor(x); }
-double op_ceil(double x) { return std::ceil(x); }
-double op_trunc(double x) { return std::trunc(x); }
-// A decimal rounded to `digits` fractional digits, halves away from zero.
-Decimal round_decimal(const Decimal& d, std::int64_t digits) {
-  if (digits < 0) digits = 0;
-  if (std::uint64_t(digits) >= d.scale()) return d;
-  unsigned __int128 m = d.magnitude(), unit = 1;
-  for (std::uint32_t i = std::uint32_t(digits); i < d.scale(); ++i) unit *= 10;
-  unsigned __int128 q = m / unit, r = m % unit;
-  if (r * 2 >= unit) ++q;  // below 2^96 still: the magnitude lost at least one digit
-  return Decimal::from_parts(q, std::uint32_t(digits), d.negative() && q != 0);
-}
 R c_round(EngineContext&, const CallContext&, Arguments& args) {
-  SETMARK_TRY(value, require_positional<cast_number_or_decimal>(args, "value"));
-  SETMARK_TRY(digits, take_named_int(args, "digits"));
+  SETMARK_TRY(value, require_positional<cast_num>(args, "value"));
+  SETMARK_TRY(digits_arg, take_named_int(args, "digits"));
   SETMARK_DONE();
-  if (const auto* i = value.get_if<std::int64_t>()) return ScriptValue(*i);
-  if (const auto* d = value.get_if<Decimal>()) return ScriptValue(round_decimal(*d, digits.value_or(0)));
-  double x = value.as<double>();
-  std::int64_t d = digits.value_or(0);
-  if (d <= 0 || !std::isfinite(x)) return ScriptValue(d == 0 ? std::round(x) : x);
-  if (d > 15) return ScriptValue(x);
-  double f = std::pow(10.0, double(d));
-  return ScriptValue(std::round(x * f) / f);
+  std::int64_t digits = digits_arg.value_or(0);
+  auto d16 = std::int16_t(std::clamp<std::int64_t>(digits, std::numeric_limits<std::int16_t>::min(),
+                                                    std::numeric_limits<std::int16_t>::max()));
+  if (const auto* i = std::get_if<std::int64_t>(&value)) {
+    auto r = round_int_to_digits(*i, d16);
+    if (!r) return too_large(args.span);
+    return ScriptValue(*r);
+  }
+  if (const auto* f = std::get_if<double>(&value)) return ScriptValue(round_to_digits(*f, d16));
+  auto d32 = std::int32_t(std::clamp<std::int64_t>(digits, std::numeric_limits<std::int32_t>::min(),
+                                                    std::numeric_limits<std::int32_t>::max()));
+  auto r = decimal_arith_b(std::get<Decimal>(value), d32);
+  if (!r) return too_large(args.span);
+  return ScriptValue(*r);
 }
 R c_clamp(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional<cast_num>(args, "value"));
   SETMARK_TRY(lo, require_positional<cast_num>(args, "min"));
   SETMARK_TRY(hi, require_positional_spanned<cast_num>(args, "max"));
   SETMARK_DONE();
-  const auto* iv = std::get_if<std::int64_t>(&value);
-  const auto* il = std::get_if<std::int64_t>(&lo);
-  const auto* ih = std::get_if<std::int64_t>(&hi.value);
-  if (iv && il && ih) {
-    if (*ih < *il) return std::unexpected(error_at(hi.span, "max must be greater than or equal to min"));
-    return ScriptValue(std::clamp(*iv, *il, *ih));
-  }
-  double l = as_float(lo), h = as_float(hi.value);
-  if (!(h >= l)) return std::unexpected(error_at(hi.span, "max must be greater than or equal to min"));
-  return ScriptValue(std::clamp(as_float(value), l, h));
-}
-enum class DivOp { Rem, DivEuclid, RemEuclid, Quo };
-template <DivOp Op>
-R c_division(EngineContext&, const CallContext&, Arguments& args) {
-  SETMARK_TRY(dividend, require_positional<cast_num>(args, "dividend"));
-  SETMARK_TRY(divisor, require_positional_spanned<cast_num>(args, "divisor"));
-  SETMARK_DONE();
-  if (as_float(divisor.value) == 0.0) return std::unexpected(error_at(divisor.span, "divisor must not be zero"));
-  const auto* ia = std::get_if<std::int64_t>(&dividend);
-  const auto* ib = std::get_if<std::int64_t>(&divisor.value);
-  if (ia && ib) {
-    std::int64_t a = *ia, b = *ib;
-    // The one quotient that overflows; every remainder of it is 0.
-    bool overflow = a == std::numeric_limits<std::int64_t>::min() && b == -1;
-    std::int64_t q = overflow ? 0 : a / b, r = overflow ? 0 : a % b;
-    switch (Op) {
-      case DivOp::Rem: return ScriptValue(r);
-      case DivOp::RemEuclid: return ScriptValue(r < 0 ? (b < 0 ? r - b : r + b) : r);
-      case DivOp::DivEuclid:
-        if (overflow) return too_large(args.span);
-        return ScriptValue(r < 0 ? (b > 0 ? q - 1 : q + 1) : q);
-      case DivOp::Quo:
-        if (overflow) return too_large(args.span);
-        return ScriptValue((r != 0 && ((r < 0) != (b < 0))) ? q - 1 : q);
+  auto bounds = common_kind({&lo, &hi.value}, args.span);
+  if (!bounds) return std::unexpected(std::move(bounds.error()));
+  bool ordered = *bounds == Kind::Decimal ? decimal_cmp(as_decimal(lo), as_decimal(hi.value)) != std::strong_ordering::greater
+                 : *bounds == Kind::Int   ? std::get<std::int64_t>(lo) <= std::get<std::int64_t>(hi.value)
+                                          : as_float(lo) <= as_float(hi.value);
+  if (!ordered) return std::unexpected(error_at(hi.span, "max must be greater than or equal to min"));
+  auto kind = common_kind({&value, &lo, &hi.value}, args.span);
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  switch (*kind) {
+    case Kind::Int:
+      return ScriptValue(std::clamp(std::get<std::int64_t>(value), std::get<std::int64_t>(lo), std::get<std::int64_t>(hi.value)));
+    case Kind::Decimal: {
+      Decimal v = as_decimal(value), l = as_decimal(lo), h = as_decimal(hi.value);
+      if (decimal_cmp(v, l) == std::strong_ordering::less) return ScriptValue(l);
+      if (decimal_cmp(v, h) == std::strong_ordering::greater) return ScriptValue(h);
+      return ScriptValue(v);
+    }
+    case Kind::Float: {
+      double v = as_float(value), l = as_float(lo), h = as_float(hi.value);
+      return ScriptValue(v < l ? l : v > h ? h : v);
     }
   }
-  double a = as_float(dividend), b = as_float(divisor.value);
+  return ScriptValue::none();
+}
+
+enum class DivOp { Rem, DivEuclid, RemEuclid, Quo };
+R div_ints(DivOp op, std::int64_t a, std::int64_t b, Span span) {
+  // The one quotient that overflows; every remainder of it is 0.
+  bool overflow = a == std::numeric_limits<std::int64_t>::min() && b == -1;
+  std::int64_t q = overflow ? 0 : a / b, r = overflow ? 0 : a % b;
+  switch (op) {
+    case DivOp::Rem: return ScriptValue(r);
+    case DivOp::RemEuclid: return ScriptValue(r < 0 ? (b < 0 ? r - b : r + b) : r);
+    case DivOp::DivEuclid:
+      if (overflow) return too_large(span);
+      return ScriptValue(r < 0 ? (b > 0 ? q - 1 : q + 1) : q);
+    case DivOp::Quo:
+      if (overflow) return too_large(span);
+      return ScriptValue(q);
+  }
+  return ScriptValue::none();
+}
+R div_floats(DivOp op, double a, double b, Span span) {
   double r = std::fmod(a, b);
-  switch (Op) {
+  switch (op) {
     case DivOp::Rem: return ScriptValue(r);
     case DivOp::RemEuclid: return ScriptValue(r < 0.0 ? r + std::fabs(b) : r);
     case DivOp::DivEuclid: {
@@ -402,9 +441,52 @@ R c_division(EngineContext&, const CallContext&, Arguments& args) {
     }
     case DivOp::Quo: {
       auto q = float_to_int(std::floor(a / b));
-      if (!q) return too_large(args.span);
+      if (!q) return too_large(span);
       return ScriptValue(*q);
     }
+  }
+  return ScriptValue::none();
+}
+R div_decimals(DivOp op, const Decimal& a, const Decimal& b, Span span) {
+  auto small = [&] { return R(std::unexpected(error_at(span, "dividend too small compared to divisor"))); };
+  switch (op) {
+    case DivOp::Rem: {
+      auto r = checked_rem(a, b);
+      if (!r) return small();
+      return ScriptValue(*r);
+    }
+    case DivOp::RemEuclid: {
+      auto r = checked_rem(a, b);
+      if (r && r->negative()) r = checked_add(*r, b.negative() ? b.negated() : b);
+      if (!r) return small();
+      return ScriptValue(*r);
+    }
+    case DivOp::DivEuclid: {
+      auto q = decimal_arith_a(a, b);
+      if (!q) return too_large(span);
+      return ScriptValue(*q);
+    }
+    case DivOp::Quo: {
+      auto q = checked_div(a, b);
+      std::optional<std::int64_t> i = q ? decimal_to_int(*q, ToInt::Floor) : std::nullopt;
+      if (!i) return too_large(span);
+      return ScriptValue(*i);
+    }
+  }
+  return ScriptValue::none();
+}
+template <DivOp Op>
+R c_division(EngineContext&, const CallContext&, Arguments& args) {
+  SETMARK_TRY(dividend, require_positional<cast_num>(args, "dividend"));
+  SETMARK_TRY(divisor, require_positional_spanned<cast_num>(args, "divisor"));
+  SETMARK_DONE();
+  if (is_zero(divisor.value)) return std::unexpected(error_at(divisor.span, "divisor must not be zero"));
+  auto kind = common_kind({&dividend, &divisor.value}, args.span);
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  switch (*kind) {
+    case Kind::Int: return div_ints(Op, std::get<std::int64_t>(dividend), std::get<std::int64_t>(divisor.value), args.span);
+    case Kind::Float: return div_floats(Op, as_float(dividend), as_float(divisor.value), args.span);
+    case Kind::Decimal: return div_decimals(Op, as_decimal(dividend), as_decimal(divisor.value), args.span);
   }
   return ScriptValue::none();
 }
@@ -413,13 +495,14 @@ R c_norm(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(values, take_all_positional_float(args));
   SETMARK_DONE();
   double pv = p ? p->value : 2.0;
-  if (!(pv > 0.0)) return std::unexpected(error_at(p ? p->span : Span::detached(), "p must be greater than zero"));
+  if (pv <= 0.0) return std::unexpected(error_at(p ? p->span : Span::detached(), "p must be greater than zero"));
   if (std::isinf(pv)) {
     double m = 0.0;
-    for (double v : values) m = std::max(m, std::fabs(v));
+    for (double v : values)
+      if (std::isnan(v) || std::fabs(v) > m) m = std::fabs(v);
     return ScriptValue(m);
   }
-  double sum = 0.0;
+  double sum = -0.0;
   for (double v : values) sum += std::pow(std::fabs(v), pv);
   return ScriptValue(std::pow(sum, 1.0 / pv));
 }
@@ -455,7 +538,7 @@ ParameterList p_gcd_lcm() {
 ParameterList p_values() { return {param_variadic(AcceptedInput::any(), "values", "The sequence of values.")}; }
 
 ParameterList p_pow() {
-  return {param_positional(num_input(), "base", "The base of the power."),
+  return {param_positional(num_dec_input(), "base", "The base of the power."),
           param_positional(num_input(), "exponent", "The exponent of the power.")};
 }
 ParameterList p_exp() { return {param_positional(num_input(), "exponent", "The exponent of the power.")}; }
@@ -474,13 +557,13 @@ ParameterList p_round() {
           param_named(k(ValueKind::Int), "digits", "The number of decimal places.", &default_int_0)};
 }
 ParameterList p_clamp() {
-  return {param_positional(num_input(), "value", "The number to clamp."),
-          param_positional(num_input(), "min", "The inclusive minimum value."),
-          param_positional(num_input(), "max", "The inclusive maximum value.")};
+  return {param_positional(num_dec_input(), "value", "The number to clamp."),
+          param_positional(num_dec_input(), "min", "The inclusive minimum value."),
+          param_positional(num_dec_input(), "max", "The inclusive maximum value.")};
 }
 ParameterList p_division() {
-  return {param_positional(num_input(), "dividend", "The dividend."),
-          param_positional(num_input(), "divisor", "The divisor.")};
+  return {param_positional(num_dec_input(), "dividend", "The dividend."),
+          param_positional(num_dec_input(), "divisor", "The divisor.")};
 }
 ParameterList p_norm() {
   return {param_named(k(ValueKind::Float), "p", "The p value to calculate the p-norm of.", &default_two),
@@ -519,9 +602,9 @@ RECORD(kExp, c_exp, "exp", "Exponential", "Raises a value to some exponent of e.
 RECORD(kRoot, c_root, "root", "Root", "Calculates the real nth root of a number.", p_root);
 RECORD(kLog, c_log, "log", "Logarithm", "Calculates the logarithm of a number.", p_log);
 RECORD(kLn, c_ln, "ln", "Natural Logarithm", "Calculates the natural logarithm of a number.", p_number);
-RECORD(kFloor, c_to_int<&op_floor>, "floor", "Floor", "Rounds a number down to the nearest integer.", p_num_dec);
-RECORD(kCeil, c_to_int<&op_ceil>, "ceil", "Ceil", "Rounds a number up to the nearest integer.", p_num_dec);
-RECORD(kTrunc, c_to_int<&op_trunc>, "trunc", "Truncate", "Returns the integer part of a number.", p_num_dec);
+RECORD(kFloor, c_to_int<ToInt::Floor>, "floor", "Floor", "Rounds a number down to the nearest integer.", p_num_dec);
+RECORD(kCeil, c_to_int<ToInt::Ceil>, "ceil", "Ceil", "Rounds a number up to the nearest integer.", p_num_dec);
+RECORD(kTrunc, c_to_int<ToInt::Trunc>, "trunc", "Truncate", "Returns the integer part of a number.", p_num_dec);
 RECORD(kRound, c_round, "round", "Round", "Rounds a number to the nearest integer.", p_round);
 RECORD(kClamp, c_clamp, "clamp", "Clamp", "Clamps a number between a minimum and maximum value.", p_clamp);
 RECORD(kRem, c_division<DivOp::Rem>, "rem", "Remainder", "Calculates the remainder of two numbers.", p_division);

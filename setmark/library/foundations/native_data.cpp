@@ -13,6 +13,7 @@
 #include "library/foundations/diag_hints.hpp"
 #include "library/foundations/dict.hpp"
 #include "library/foundations/library_scope.hpp"
+#include "library/foundations/native_plugin.hpp"
 #include "library/foundations/param_desc.hpp"
 #include "library/foundations/world_access.hpp"
 #include "library/foundations/xml_reader.hpp"
@@ -349,6 +350,7 @@ void install_native_data() {
   std::call_once(once, [] {
     for (const NativeFunctionRecord* r : {&kRead, &kCsv, &kJson, &kToml, &kYaml, &kCbor, &kXml})
       install_library_definition(LibraryTarget::Global, r->name, LibraryDefinition{.function = r});
+    install_native_plugin();
   });
 }
 

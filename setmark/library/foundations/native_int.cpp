@@ -216,6 +216,23 @@ R f_signum(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_DONE();
   return ScriptValue(std::isnan(self) ? self : std::copysign(1.0, self));
 }
+R f_from_bytes(EngineContext&, const CallContext&, Arguments& args) {
+  SETMARK_TRY(bytes, require_positional_bytes(args, "bytes"));
+  SETMARK_TRY(little, take_named<cast_little_endian>(args, "endian"));
+  SETMARK_DONE();
+  auto r = float_from_bytes(bytes, little.value_or(true));
+  if (!r) return std::unexpected(attach_root_hints(args.span, r.error().message.view()));
+  return ScriptValue(*r);
+}
+R f_to_bytes(EngineContext&, const CallContext&, Arguments& args) {
+  SETMARK_TRY(self, take_float_self(args));
+  SETMARK_TRY(little, take_named<cast_little_endian>(args, "endian"));
+  SETMARK_TRY(size, take_named_u32(args, "size"));
+  SETMARK_DONE();
+  auto r = float_to_bytes(self, little.value_or(true), size.value_or(8));
+  if (!r) return std::unexpected(attach_root_hints(args.span, r.error().message.view()));
+  return ScriptValue(std::move(*r));
+}
 
 ParameterList pf_construct() {
   return {param_positional(accepted_union({k(ValueKind::Float), k(ValueKind::Bool), k(ValueKind::Int),
@@ -223,13 +240,23 @@ ParameterList pf_construct() {
                            "value", "The value that should be converted to a float.")};
 }
 ParameterList pf_self() { return {param_self(ValueKind::Float)}; }
+ParameterList pf_from_bytes() {
+  return {param_positional(k(ValueKind::Bytes), "bytes", "The bytes that should be converted to a float."), endian_param()};
+}
+ParameterList pf_to_bytes() {
+  return {param_self(ValueKind::Float), endian_param(),
+          param_named(k(ValueKind::Int), "size", "The size of the resulting bytes.", &default_size)};
+}
 
 RECORD(kFloatConstruct, f_construct, "float", "Construct", "Converts a value to a float.", pf_construct);
 RECORD(kIsNan, f_is_nan, "is-nan", "Is NaN", "Checks if a float is not a number.", pf_self);
 RECORD(kIsInfinite, f_is_infinite, "is-infinite", "Is Infinite", "Checks if a float is infinite.", pf_self);
 RECORD(kFloatSignum, f_signum, "signum", "Signum", "Calculates the sign of a floating point number.", pf_self);
 
-const NativeFunctionRecord* const kFloatMethods[] = {&kIsNan, &kIsInfinite, &kFloatSignum};
+RECORD(kFloatFromBytes, f_from_bytes, "from-bytes", "From Bytes", "Interprets bytes as a float.", pf_from_bytes);
+RECORD(kFloatToBytes, f_to_bytes, "to-bytes", "To Bytes", "Converts a float to bytes.", pf_to_bytes);
+
+const NativeFunctionRecord* const kFloatMethods[] = {&kIsNan, &kIsInfinite, &kFloatSignum, &kFloatFromBytes, &kFloatToBytes};
 
 Scope int_scope() {
   Scope s = library_scope_new();

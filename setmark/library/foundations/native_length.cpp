@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -9,6 +10,7 @@
 #include "library/foundations/def_scope.hpp"
 #include "library/foundations/param_desc.hpp"
 #include "library/foundations/repr.hpp"
+#include "library/foundations/type_desc.hpp"
 
 namespace setmark {
 
@@ -46,6 +48,33 @@ const NativeFunctionRecord kToAbsolute{
     length_to_absolute_native, "to-absolute", "To Absolute",
     "Resolves this length to an absolute length, converting its `em` part with the current font size.",
     {}, {}, self_length, length_type(), false};
+
+ParameterList self_angle() { return {param_self(ValueKind::Angle)}; }
+const TypeRecord* angle_type() { return &kind_type_record(ValueKind::Angle); }
+
+// Takes `self` as an angle, rejects the rest, and gives its radians divided by `per`.
+Result<ScriptValue> angle_in(Arguments& args, double per) {
+  auto self = require_positional_angle(args, "self");
+  if (!self) return std::unexpected(std::move(self.error()));
+  if (auto left = reject_leftover_arguments(take_remaining_arguments(args)); !left)
+    return std::unexpected(std::move(left.error()));
+  return ScriptValue(self->rad.v / per);
+}
+Result<ScriptValue> angle_rad_native(EngineContext&, const CallContext&, Arguments& args) { return angle_in(args, 1.0); }
+Result<ScriptValue> angle_deg_native(EngineContext&, const CallContext&, Arguments& args) {
+  return angle_in(args, 0.017453292519943295);
+}
+const NativeFunctionRecord kRad{angle_rad_native, "rad", "Radians", "Converts this angle to radians.",
+                                {}, {}, self_angle, angle_type(), false};
+const NativeFunctionRecord kDeg{angle_deg_native, "deg", "Degrees", "Converts this angle to degrees.",
+                                {}, {}, self_angle, angle_type(), false};
+
+Scope build_angle_scope() {
+  Scope s = library_scope_new();
+  scope_define_native_function(s, kRad);
+  scope_define_native_function(s, kDeg);
+  return s;
+}
 
 Scope build_length_scope() {
   Scope s = library_scope_new();
@@ -104,5 +133,10 @@ Result<ScriptValue> length_to_absolute_native(EngineContext&, const CallContext&
 void set_text_size_resolver(TextSizeResolver resolver) { g_text_size.store(resolver, std::memory_order_release); }
 
 const Scope* length_type_scope() { return scope_once<build_length_scope>(); }
+
+void install_angle_methods() {
+  static std::once_flag once;
+  std::call_once(once, [] { set_kind_type_parts(ValueKind::Angle, KindTypeParts{[] { return scope_once<build_angle_scope>(); }, nullptr}); });
+}
 
 }  // namespace setmark

@@ -1,4 +1,4 @@
-// The methods of the type length: pt, mm, cm, inches and to-absolute.
+// The methods of the types length (pt, mm, cm, inches, to-absolute) and angle (rad, deg).
 #pragma once
 #include "library/foundations/casts.hpp"
 #include "library/foundations/function_record.hpp"
@@ -23,5 +23,7 @@ void set_text_size_resolver(TextSizeResolver resolver);
 
 // The type's scope: pt, mm, cm, inches, to-absolute.
 const Scope* length_type_scope();
+// Binds the angle type's scope: rad, then deg.
+void install_angle_methods();
 
 }  // namespace setmark

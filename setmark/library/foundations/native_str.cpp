@@ -13,6 +13,7 @@
 #include "library/foundations/repr.hpp"
 #include "library/foundations/str.hpp"
 #include "library/foundations/type_desc.hpp"
+#include "library/foundations/type_record.hpp"
 
 namespace setmark {
 
@@ -37,6 +38,9 @@ Result<std::int64_t> take_int(Arguments& args, std::string_view name) {
 
 // The side of `trim`: the alignments `start` and `end`.
 CastResult<TrimSide> cast_trim_side(ScriptValue v) {
+  const TypeRecord& alignment = library_type_record(LibraryType::Alignment);
+  if (&value_kind_type_record(v) != &alignment)
+    return std::unexpected(cast_mismatch_error(AcceptedInput::of_type(alignment), v));
   std::string text = repr_value(v);
   if (text == "start") return TrimSide::Start;
   if (text == "end") return TrimSide::End;

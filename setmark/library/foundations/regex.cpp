@@ -186,6 +186,13 @@ std::string translate_regex_syntax(std::string_view p) {
       continue;
     }
     if (in_class && c == ']') in_class = false;
+    // RE2 spells a named group (?P<name>...).
+    if (!in_class && c == '(' && p.substr(i, 3) == "(?<" && i + 3 < p.size() && p[i + 3] != '=' &&
+        p[i + 3] != '!') {
+      out += "(?P<";
+      i += 2;
+      continue;
+    }
     out += c;
   }
   return out;

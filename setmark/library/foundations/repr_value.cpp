@@ -7,6 +7,7 @@
 #include "library/foundations/function.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/repr.hpp"
+#include "library/foundations/repr_def.hpp"
 #include "library/foundations/str.hpp"
 #include "library/foundations/type_record.hpp"
 #include "utils/pico.hpp"
@@ -68,6 +69,7 @@ std::string repr_at(const ScriptValue& v, std::size_t depth) {
   if (depth > kReprMaxDepth) return "..";
   switch (v.kind()) {
     case ValueKind::Bytes: return fmt::format("bytes({})", v.as<Bytes>().size());
+    case ValueKind::Symbol: return repr_symbol(v.as<Symbol>());
     case ValueKind::Content: return content_repr(v.as<Content>());
     case ValueKind::Styles: return "..";
     case ValueKind::Array: return repr_array(v.as<Array>(), depth);
@@ -94,5 +96,11 @@ std::string repr_at(const ScriptValue& v, std::size_t depth) {
 
 std::string repr_script_value_text(const ScriptValue& v) { return repr_at(v, 0); }
 Str repr_script_value(const ScriptValue& v) { return Str(repr_at(v, 0)); }
+
+std::string repr_named_fields(std::string_view name, const Dictionary& fields) {
+  std::vector<std::string> parts;
+  for (const DictEntry& e : fields) parts.push_back(std::string(e.key.view()) + ": " + repr_at(e.value, 1));
+  return std::string(name) + format_paren_list(parts, false);
+}
 
 }  // namespace setmark

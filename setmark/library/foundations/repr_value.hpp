@@ -13,5 +13,7 @@ inline constexpr std::size_t kReprMaxDepth = 256;
 
 Str repr_script_value(const ScriptValue& v);
 std::string repr_script_value_text(const ScriptValue& v);
+// An element's repr from its fields: the name, then "(key: value, ...)".
+std::string repr_named_fields(std::string_view name, const Dictionary& fields);
 
 }  // namespace setmark

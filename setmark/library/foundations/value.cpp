@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "library/foundations/type_record.hpp"
+#include "library/symbols/symbols.hpp"
 #include "utils/siphash.hpp"
 
 namespace setmark {
@@ -22,36 +23,12 @@ ScriptValue ScriptValue::auto_() { return ScriptValue(AutoValue{}); }
 char32_t symbol_char(const Symbol& s) {
   switch (s.form) {
     case Symbol::Form::Single: return s.ch;
-    case Symbol::Form::Static: return s.list.empty() ? U'\0' : s.list.front().ch;
+    case Symbol::Form::Static: return symbol_best_variant(s.list, {}).value_or(U'\0');
     case Symbol::Form::Shared: {
-      // The variant that has every applied modifier and the fewest others; the first
-      // variant when none has them all.
+      // A record always has a matching variant; the first one stands in otherwise.
       const auto& m = *s.modified;
-      if (m.origin.empty()) return U'\0';
-      std::size_t best = 0, best_extra = SIZE_MAX;
-      for (std::size_t i = 0; i < m.origin.size(); ++i) {
-        std::string_view mods = m.origin[i].modifiers;
-        std::size_t count = 0, matched = 0;
-        for (std::size_t p = 0; p <= mods.size();) {
-          std::size_t q = mods.find('.', p);
-          if (q == std::string_view::npos) q = mods.size();
-          std::string_view one = mods.substr(p, q - p);
-          if (!one.empty()) {
-            ++count;
-            for (const auto& a : m.applied)
-              if (a.view() == one) {
-                ++matched;
-                break;
-              }
-          }
-          p = q + 1;
-        }
-        if (matched == m.applied.size() && count - matched < best_extra) {
-          best = i;
-          best_extra = count - matched;
-        }
-      }
-      return m.origin[best].ch;
+      char32_t first = m.origin.empty() ? U'\0' : m.origin.front().ch;
+      return symbol_best_variant(m.origin, m.applied.as_span()).value_or(first);
     }
   }
   return U'\0';

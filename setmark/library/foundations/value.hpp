@@ -100,6 +100,7 @@ struct SymbolVariant {
 struct SymbolModified {
   std::span<const SymbolVariant> origin;
   CowVec<CowString> applied;  // modifiers applied so far
+  std::shared_ptr<const void> owner;  // holds `origin` of a constructed symbol
 };
 struct Symbol {
   enum class Form : std::uint8_t { Single = 0, Static = 1, Shared = 2 };

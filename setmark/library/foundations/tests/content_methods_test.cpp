@@ -80,6 +80,7 @@ TEST(ReprValue, Kinds) {
       {ScriptValue(Bytes(std::string("abcde"))), "bytes(5)"},
       {ScriptValue(Bytes()), "bytes(0)"},
       {label_value("intro"), "<intro>"},
+      {ScriptValue(Symbol{Symbol::Form::Single, U'\u03B1', {}, nullptr}), "symbol(\"\u03B1\")"},
       {ScriptValue(Styles()), ".."},
       {array_value({1}), "(1,)"},
       {ScriptValue(Array()), "()"},

@@ -70,6 +70,17 @@ TEST(Decimal, EuclidAndRounding) {
   EXPECT_EQ(s(decimal_arith_b(d("1.5"), 5)), "1.5");
 }
 
+TEST(Decimal, RemainderAndPower) {
+  EXPECT_EQ(s(checked_rem(d("-7.5"), d("2"))), "-1.5");
+  EXPECT_EQ(s(checked_rem(d("7.5"), d("-2"))), "1.5");
+  EXPECT_EQ(s(checked_rem(d("1"), d("0.3"))), "0.1");
+  EXPECT_FALSE(checked_rem(d("1"), d("0")));
+  EXPECT_EQ(s(checked_powi(d("1.5"), 2)), "2.25");
+  EXPECT_EQ(s(checked_powi(d("2"), -2)), "0.25");
+  EXPECT_EQ(s(checked_powi(d("-3"), 0)), "1");
+  EXPECT_FALSE(checked_powi(d("10"), 29));
+}
+
 TEST(Decimal, OrderAndText) {
   EXPECT_TRUE(decimal_num_eq(d("1.5"), d("1.50")));
   EXPECT_EQ(decimal_cmp(d("-1"), d("0.5")), std::strong_ordering::less);

@@ -182,6 +182,12 @@ TEST_F(FunctionCall, ElementLeftoverFailsAfterConstruction) {
   EXPECT_EQ(ok->kind(), ValueKind::Content);
 }
 
+TEST_F(FunctionCall, ElementWithoutConstructorFailsClearly) {
+  static const ElementRecord bare{.name = "bare", .title = "Bare"};
+  auto r = call_function(element_function(bare), engine, ctx, args_of({named("body", 1)}));
+  EXPECT_EQ(first_message(r), "`bare` is not available yet: its library is not built");
+}
+
 Result<ScriptValue> fake_closure_call(EngineContext&, const Function& f, const Closure& c, const CallContext&,
                                       Arguments args) {
   note(args);

@@ -69,6 +69,18 @@ TEST(IntNatives, ToBytes) {
   EXPECT_EQ(int_to_bytes(1, true, std::uint64_t(1) << 40).error().message.view(), "bytes are too large");
 }
 
+TEST(FloatBytes, Patterns) {
+  EXPECT_EQ(float_to_bytes(1.0, true, 8)->view(), bytes_of({0, 0, 0, 0, 0, 0, 240, 63}));
+  EXPECT_EQ(float_to_bytes(1.0, false, 8)->view(), bytes_of({63, 240, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(float_to_bytes(1.0, true, 4)->view(), bytes_of({0, 0, 128, 63}));
+  EXPECT_EQ(float_to_bytes(1.0, true, 2).error().message.view(), "size must be either 4 or 8");
+  EXPECT_EQ(*float_from_bytes(Bytes(bytes_of({0, 0, 0, 0, 0, 0, 240, 63})), true), 1.0);
+  EXPECT_EQ(*float_from_bytes(Bytes(bytes_of({63, 240, 0, 0, 0, 0, 0, 0})), false), 1.0);
+  EXPECT_EQ(*float_from_bytes(Bytes(bytes_of({0, 0, 192, 63})), true), 1.5);
+  EXPECT_EQ(float_from_bytes(Bytes(bytes_of({1, 2, 3})), true).error().message.view(),
+            "bytes must have a length of 4 or 8");
+}
+
 TEST(BytesNatives, AtAndSlice) {
   Bytes b(bytes_of({10, 20, 30, 40}));
   EXPECT_EQ(bytes_at_impl(b, -1, std::nullopt)->as<std::int64_t>(), 40);

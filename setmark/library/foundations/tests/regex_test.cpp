@@ -118,6 +118,10 @@ TEST(Regex, ValueAndErrors) {
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), "missing ): (a");
   EXPECT_FALSE(compile_regex(std::string(300, '(') + std::string(300, ')')));
+  // Named groups in either spelling; look-around stays refused by the engine.
+  EXPECT_EQ(translate_regex_syntax("(?<year>\\d+)-(?P<m>x)[(?<]"), "(?P<year>\\p{Nd}+)-(?P<m>x)[(?<]");
+  EXPECT_TRUE(compile_regex("(?<x>a)b"));
+  EXPECT_FALSE(compile_regex("(?<=a)b"));
   // Linear time: a classic blow-up pattern finishes on a long text.
   EXPECT_FALSE(str_contains(std::string(5000, 'a'), re("(a*)*b")));
 }

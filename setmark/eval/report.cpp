@@ -1,0 +1,52 @@
+#include "eval/report.hpp"
+
+#include "eval/evaluator.hpp"
+#include "eval/markup_elements.hpp"
+#include "library/foundations/content.hpp"
+#include "library/foundations/module.hpp"
+#include "realize/sink.hpp"
+#include "syntax/source.hpp"
+
+namespace setmark {
+
+std::string span_position(const CompileEnvironment& env, Span span) {
+  auto id = span.id();
+  if (!id) return "0:0";
+  auto source = env.source_file(*id);
+  if (!source) return "0:0";
+  auto range = span.range();
+  if (!range) {
+    auto r = source_span_range(*source, span);
+    if (!r) return "0:0";
+    range = std::pair<std::uint64_t, std::uint64_t>(r->first, r->second);
+  }
+  auto [line, col] = source_line_column(*source, range->first);
+  return std::to_string(line + 1) + ":" + std::to_string(col + 1);
+}
+
+std::string diagnostic_text(const CompileEnvironment& env, const SourceDiagnostic& d) {
+  std::string out = d.severity == Severity::Error ? "error: " : "warning: ";
+  out += span_position(env, d.span) + ": " + d.message.str() + "\n";
+  for (const auto& h : d.hints) out += "  hint: " + h.str() + "\n";
+  return out;
+}
+
+EvalReport eval_report(const CompileEnvironment& env, bool repr) {
+  EvalReport report;
+  DiagnosticSink sink;
+  auto module = eval_main_module(env, sink);
+  for (const auto& w : sink.warnings) report.err += diagnostic_text(env, w);
+  for (const auto& e : sink.delayed) report.err += diagnostic_text(env, e);
+  if (!sink.delayed.empty()) report.status = 1;
+  if (!module) {
+    for (const auto& e : module.error()) report.err += diagnostic_text(env, e);
+    report.status = 1;
+    return report;
+  }
+  const Content& content = module->record->content;
+  report.out = repr ? content_repr(content) : content_plain_text(content);
+  if (!report.out.empty() && report.out.back() != '\n') report.out += '\n';
+  return report;
+}
+
+}  // namespace setmark

@@ -1,0 +1,25 @@
+// The text report of evaluating a main file, as setmark-dev prints it: the content's
+// plain text (or repr) for standard output and one line per diagnostic for standard
+// error ("error: LINE:COL: MESSAGE", each hint as an indented "hint: HINT" line).
+#pragma once
+#include <string>
+
+#include "realize/environment.hpp"
+#include "utils/diag.hpp"
+
+namespace setmark {
+
+struct EvalReport {
+  std::string out;
+  std::string err;
+  int status = 0;  // 1 when there is an error
+};
+
+// Evaluates the environment's main file and renders the result.
+EvalReport eval_report(const CompileEnvironment& env, bool repr);
+// "LINE:COL" of a span in its file (1-based), "0:0" when it has none.
+std::string span_position(const CompileEnvironment& env, Span span);
+// The diagnostic's line and its hint lines, each ending in a line break.
+std::string diagnostic_text(const CompileEnvironment& env, const SourceDiagnostic& d);
+
+}  // namespace setmark

@@ -1,0 +1,2 @@
+#let f(x) = [*#x*]
+#for i in range(3) [#f(i)]

@@ -1,0 +1,1 @@
+#{ [a]; set math.root([2]); [b]; show: it => [x]; [c] }

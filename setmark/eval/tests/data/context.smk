@@ -1,0 +1,2 @@
+#for i in range(2) { context i }
+#context undefined-name

@@ -1,0 +1,1 @@
+#import "lib/cycle-b.smk"

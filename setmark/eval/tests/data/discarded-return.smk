@@ -1,0 +1,2 @@
+#let f() = { [a]; return [b] }
+#f()

@@ -1,0 +1,1 @@
+#eval("import \"eval-cyclic-import.smk\"")

@@ -1,0 +1,2 @@
+#let f(n) = eval("f(n + 1)", scope: (f: f, n: n))
+#f(0)

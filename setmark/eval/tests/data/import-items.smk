@@ -1,0 +1,1 @@
+#import "lib/m.smk": greet, answer as a, nope

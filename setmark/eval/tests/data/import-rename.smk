@@ -1,0 +1,3 @@
+#import "lib/m.smk"
+#import m as m
+#m.greet("you")

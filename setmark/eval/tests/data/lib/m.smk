@@ -1,0 +1,3 @@
+#let greet(name) = [Hello, #name!]
+#let answer = 42
+Module body

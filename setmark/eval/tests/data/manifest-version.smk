@@ -1,0 +1,1 @@
+#import "@local/badver:0.1.0"

@@ -1,0 +1,2 @@
+#set text(size: 11pt)
+Body

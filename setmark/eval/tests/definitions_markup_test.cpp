@@ -1,0 +1,134 @@
+// Functions, types, scopes, casts and definitions as code sees them: calls, methods,
+// constructors, library names and their messages.
+#include <gtest/gtest.h>
+
+#include "eval/tests/helpers.hpp"
+
+namespace setmark::test {
+namespace {
+
+using Case = CodeCase;
+
+class DefinitionsTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DefinitionsTest, EvaluatesToExpected) { EXPECT_EQ(eval_code(GetParam().code), GetParam().expected); }
+
+// Function values: constructors of types, non-callable values, `with` and `where`.
+const Case kFunctions[] = {
+    {"bool(1)", "error: type boolean does not have a constructor"},
+    {"content(1)", "error: type content does not have a constructor"},
+    {"\"a\"()", "error: expected function, found string"},
+    {"sym.arrow()", "error: symbol → is not callable"},
+    {"let f(x, y) = x - y; f.with(10)(4)", "6"},
+    {"let f(a, b, c) = (a, b, c); f.with(1).with(2)(3)", "(1, 2, 3)"},
+    {"let f(x) = x; f.with(1)(2)", "error: unexpected argument"},
+    {"repr.where(a: 1)", "error: `where()` can only be called on element functions"},
+    {"pagebreak.where(foo: 1)", "error: element `pagebreak` does not have field `foo`"},
+    {"pagebreak.where(weak: true)", "error: `where()` needs the introspection library, which is not built yet"},
+    {"let f = [_x_].func(); f[y]", "error: `emph` is not available yet: its library is not built"},
+    {"function.with == function.with", "true"},
+    {"let f(x) = x; f.where", "error: cannot access fields on user-defined functions"},
+};
+INSTANTIATE_TEST_SUITE_P(Functions, DefinitionsTest, ::testing::ValuesIn(kFunctions));
+
+// Scopes: library constants, captured variables, shadowing.
+const Case kScopes[] = {
+    {"let x = 1; let f() = { x = 2 }; f()",
+     "error: variables from outside the function are read-only and cannot be modified"},
+    {"calc = 1", "error: cannot mutate a constant: calc"},
+    {"std = 1", "error: cannot mutate a constant: std"},
+    {"let repr = 5; repr += 1; repr", "6"},
+    {"let x = 1; { let x = 2; x = 3 }; x", "1"},
+    {"std.calc.max(1, 2)", "2"},
+};
+INSTANTIATE_TEST_SUITE_P(Scopes, DefinitionsTest, ::testing::ValuesIn(kScopes));
+
+// The foundations functions.
+const Case kFoundations[] = {
+    {"panic(1, \"a\")", "error: panicked with: 1, \"a\""},
+    {"panic()", "error: panicked"},
+    {"assert.eq(1, 2)", "error: equality assertion failed: value 1 was not equal to 2"},
+    {"assert.ne(1, 1)", "error: inequality assertion failed: value 1 was equal to 1"},
+    {"assert(false, message: \"boom\")", "error: assertion failed: boom"},
+    {"assert(1 < 2)", "none"},
+    {"repr(\"a\")", "\"\\\"a\\\"\""},
+    {"eval(\"1 + 2\")", "3"},
+};
+INSTANTIATE_TEST_SUITE_P(Foundations, DefinitionsTest, ::testing::ValuesIn(kFoundations));
+
+// Argument lists and their extraction.
+const Case kArguments[] = {
+    {"arguments(1, 2, a: 3).at(-1)", "2"},
+    {"arguments(1, 2, a: 3).at(5)", "error: arguments do not contain key 5 and no default value was specified"},
+    {"arguments(1, 2, a: 3).at(\"a\")", "3"},
+    {"arguments(1, 2, a: 3).at(\"b\", default: 0)", "0"},
+    {"repr(arguments(1, b: 2, 3))", "\"arguments(1, b: 2, 3)\""},
+    {"upper(1)", "error: expected string or content, found integer"},
+    {"upper(\"a\", \"b\")", "error: unexpected argument"},
+    {"upper(text: \"a\")", "error: the argument `text` is positional (hint: try removing `text:`)"},
+    {"upper()", "error: missing argument: text"},
+};
+INSTANTIATE_TEST_SUITE_P(Arguments, DefinitionsTest, ::testing::ValuesIn(kArguments));
+
+// Text case natives.
+const Case kTextCase[] = {
+    {"upper(\"straße\")", "\"STRASSE\""},
+    {"lower(\"ÀB\")", "\"àb\""},
+    {"upper(\"\")", "\"\""},
+};
+INSTANTIATE_TEST_SUITE_P(TextCase, DefinitionsTest, ::testing::ValuesIn(kTextCase));
+
+// The library's names, "sys", and the type constructors that the library binds.
+const Case kLibrary[] = {
+    {"a-b", "error: unknown variable: a-b (hint: if you meant to use subtraction, try adding spaces around the "
+            "minus sign: `a - b`)"},
+    {"sys.version == version(0, 13, 1)", "true"},
+    {"sys.version", "version(0, 13, 1)"},
+    {"sys.version.minor", "13"},
+    {"version(1, (2, 3), 4)", "version(1, 2, 3, 4)"},
+    {"version()", "version()"},
+    {"version(1, 2) == version(1, 2, 0)", "true"},
+    {"version(-1)", "error: number must be at least zero"},
+    {"version(4294967296)", "error: number too large"},
+    {"version(\"1\")", "error: expected integer or array, found string"},
+    {"version((1, \"x\"))", "error: expected integer, found string"},
+    {"version(1, 2).at(1)", "2"},
+    {"version(1, 2).at(-1)", "2"},
+    {"version(1, 2).at(7)", "0"},
+    {"version(1, 2).at(-3)", "error: component index out of bounds (index: -3, len: 2)"},
+    {"type(1)", "int"},
+    {"type(type(1))", "type"},
+    {"type(\"a\") == str", "true"},
+    {"type(upper)", "function"},
+    {"type()", "error: missing argument: value"},
+    {"int == std.int", "true"},
+    {"type(calc)", "module"},
+};
+INSTANTIATE_TEST_SUITE_P(Library, DefinitionsTest, ::testing::ValuesIn(kLibrary));
+
+// The calculation module through calls.
+const Case kCalc[] = {
+    {"calc.div-euclid(-7, 2)", "-4"},
+    {"calc.rem-euclid(-7, 2)", "1"},
+    {"calc.pow(2, 63)", "error: the result is too large"},
+    {"calc.clamp(5, 10, 6)", "error: max must be greater than or equal to min"},
+};
+INSTANTIATE_TEST_SUITE_P(Calc, DefinitionsTest, ::testing::ValuesIn(kCalc));
+
+// Displayed negatives use the minus sign; the pattern alias warns.
+TEST(DefinitionsMarkup, DisplayAndDeprecation) {
+  EXPECT_EQ(run_markup("#calc.div-euclid(-7, 2)", true).result, "\u22124");
+  ModuleRun run = run_markup("#repr(pattern)", true);
+  EXPECT_EQ(run.result, "tiling");
+  EXPECT_EQ(run.warnings,
+            std::vector<std::string>{"warning: 1:7: the name `pattern` is deprecated, use `tiling` instead"});
+}
+
+// Elements whose library is not built are bound and fail clearly when called.
+TEST(DefinitionsMarkup, UnbuiltElementsAreBoundAndFailClearly) {
+  EXPECT_EQ(eval_code("heading(level: 2)[Intro]"), "error: `heading` is not available yet: its library is not built");
+  EXPECT_EQ(eval_code("type(heading)"), "function");
+}
+
+}  // namespace
+}  // namespace setmark::test

@@ -1,0 +1,49 @@
+#include "library/foundations/element_metadata.hpp"
+
+#include <mutex>
+
+#include "library/foundations/arg_instances.hpp"
+#include "library/foundations/library_scope.hpp"
+#include "library/foundations/native_support.hpp"
+#include "library/foundations/repr_value.hpp"
+
+namespace setmark {
+
+namespace {
+
+Result<Content> metadata_construct(EngineContext&, Arguments& args) {
+  SETMARK_TRY(value, require_positional_value(args, "value"));
+  return content_from_element(MetadataElem{std::move(value)});
+}
+
+// No settable fields.
+Result<Styles> metadata_set(EngineContext&, Arguments&) { return Styles{}; }
+
+}  // namespace
+
+const ElementRecord& MetadataElem::record() {
+  static const ElementRecord r = element_record_of<MetadataElem>(
+      "metadata", "Metadata", "Exposes a value to the query system without producing visible content.",
+      &metadata_construct, &metadata_set, (u128(0x6d65746164617461ull) << 64) | 1);
+  return r;
+}
+
+std::span<const ElementField<MetadataElem>> MetadataElem::field_table() {
+  static const ElementField<MetadataElem> t[] = {
+      required_field<MetadataElem, ScriptValue, &MetadataElem::value>("value")};
+  return t;
+}
+
+std::string MetadataElem::repr_payload(const MetadataElem& p) {
+  return repr_named_fields("metadata", element_detail::fields<MetadataElem>(&p));
+}
+
+void install_element_metadata() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    install_library_definition(LibraryTarget::Global, "metadata",
+                               LibraryDefinition{.element = &MetadataElem::record()});
+  });
+}
+
+}  // namespace setmark

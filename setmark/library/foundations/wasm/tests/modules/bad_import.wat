@@ -1,0 +1,1 @@
+(module (import "env" "clock" (func (result i64))) (memory (export "memory") 1))

@@ -1,0 +1,1 @@
+(module (memory 1) (global (export "memory") i32 (i32.const 0)))
