@@ -2,14 +2,16 @@ import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
 import { ornamentArtwork } from "./scripts/gen-ornaments.mjs";
+import { ortRuntime } from "./scripts/ort-runtime.mjs";
 
 // Models and services shared with the maker's service, imported as "@proselane/shared/<path>.js".
 const sharedSource = fileURLToPath(new URL("./libs/shared/src/", import.meta.url));
 
 export default defineConfig({
   base: "/",
-  // ornamentArtwork: the catalogue's SVG files under "ornaments/" of the build output.
-  plugins: [react(), ornamentArtwork()],
+  // ornamentArtwork: the catalogue's SVG files under "ornaments/" of the build output;
+  // ortRuntime: the embedding worker's inference runtime under "ort/".
+  plugins: [react(), ornamentArtwork(), ortRuntime()],
   resolve: {
     alias: [{ find: /^@proselane\/shared\/(.*?)(?:\.js)?$/, replacement: `${sharedSource}$1` }],
   },

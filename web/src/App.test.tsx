@@ -71,6 +71,17 @@ describe("the page", () => {
     expect(host.calls.filter((c) => c.name === "plugin:window|destroy")).toHaveLength(2);
   });
 
+  it("opens the settings at narration from the narration panel", async () => {
+    usePersistenceStore.setState({ projectHandle: "/books/a" });
+    const chapter = { id: "c1", title: "One", order: 0, sceneIds: [] };
+    useEditorStore.setState({ chapters: [chapter] as never, activeChapterId: "c1", narrationOpen: true });
+    render(<WrappedApp />);
+    await settle();
+    fireEvent.click(screen.getByRole("button", { name: "Narration settings" }));
+    await settle();
+    expect(screen.getByRole("heading", { name: "Narration" })).toBeTruthy();
+  });
+
   it("replaces a render error with the error screen and recovers", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     let broken = true;

@@ -87,7 +87,7 @@ const TOGGLES: Record<PanelFlag, () => void> = {
 };
 
 // What each right-side panel shows; panels not built yet say so.
-const PANEL_VIEWS: Partial<Record<PanelFlag, () => ReactNode>> = {
+const PANEL_VIEWS: Partial<Record<PanelFlag, (openSettings: (category: string) => void) => ReactNode>> = {
   guidancePanelOpen: () => <GuidancePanel />,
   previewOpen: () => <PreviewPanel />,
   goalsPanelOpen: () => <GoalsPanel />,
@@ -95,15 +95,17 @@ const PANEL_VIEWS: Partial<Record<PanelFlag, () => ReactNode>> = {
   metaInspectorOpen: () => <MetaInspector />,
   chapterInspectorOpen: () => <ChapterInspector />,
   aiChatOpen: () => <AIChatPanel />,
-  narrationOpen: () => <NarrationPanel />,
+  narrationOpen: (openSettings) => <NarrationPanel onOpenNarrationSettings={() => openSettings("narration")} />,
 };
 
-function Panel({ panel, width, setWidth }: { panel: PanelSlot; width: number; setWidth: (w: number) => void }) {
+type PanelProps = { panel: PanelSlot; width: number; setWidth: (w: number) => void; openSettings: (category: string) => void };
+
+function Panel({ panel, width, setWidth, openSettings }: PanelProps) {
   return (
     <>
       <SplitHandle onWidth={setWidth} onClose={TOGGLES[panel.flag]} />
       <div className="side-panel" style={{ width }}>
-        {PANEL_VIEWS[panel.flag]?.() ?? <NotAvailable name={panel.name} />}
+        {PANEL_VIEWS[panel.flag]?.(openSettings) ?? <NotAvailable name={panel.name} />}
       </div>
     </>
   );
@@ -141,6 +143,10 @@ export function App() {
   const onImport = useCallback(() => setImportOpen(true), []);
   const onOpenSettings = useCallback(() => {
     setSettingsCategory(null);
+    setSettingsOpen(true);
+  }, []);
+  const onOpenSettingsAt = useCallback((category: string) => {
+    setSettingsCategory(category);
     setSettingsOpen(true);
   }, []);
   const onPublish = useCallback(() => setExportOpen(true), []);
@@ -221,7 +227,7 @@ export function App() {
                       <EditorColumn focusMode={editor.focusMode} onNewProject={onNewProject} onImport={onImport} onLoadSample={loadSampleProject} />
                     )}
                     {PANELS.filter(panelShown).map((panel) => (
-                      <Panel key={panel.flag} panel={panel} width={widths[panel.flag]!} setWidth={setWidth(panel.flag)} />
+                      <Panel key={panel.flag} panel={panel} width={widths[panel.flag]!} setWidth={setWidth(panel.flag)} openSettings={onOpenSettingsAt} />
                     ))}
                   </div>
                 </>
@@ -229,7 +235,7 @@ export function App() {
                 <MainView view={editor.activeView} />
               )}
             </main>
-            {!isWrite && outerPanels.map((panel) => <Panel key={panel.flag} panel={panel} width={widths[panel.flag]!} setWidth={setWidth(panel.flag)} />)}
+            {!isWrite && outerPanels.map((panel) => <Panel key={panel.flag} panel={panel} width={widths[panel.flag]!} setWidth={setWidth(panel.flag)} openSettings={onOpenSettingsAt} />)}
           </div>
           {isWrite && <StatusBar focusMode={editor.focusMode} />}
         </div>

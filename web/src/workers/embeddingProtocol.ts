@@ -79,3 +79,19 @@ export function normalize(vector: Float32Array): Float32Array {
   if (norm > 0) for (let i = 0; i < vector.length; i++) vector[i] = (vector[i] ?? 0) / norm;
   return vector;
 }
+
+type Fetch = (input: string | URL, init?: RequestInit) => Promise<Response>;
+
+/**
+ * The application answers any unknown path with its page, so a model file that is not installed
+ * comes back as HTML with status 200. Reports that as 404 for files under `folder`, so the model
+ * loader fails cleanly instead of parsing (and caching) the page as the model.
+ */
+export function missingFilesAsNotFound(folder: string, fetchFile: Fetch = (input, init) => fetch(input, init)): Fetch {
+  return async (input, init) => {
+    const response = await fetchFile(input, init);
+    const url = typeof input === "string" ? input : input.href;
+    const page = (response.headers.get("content-type") ?? "").startsWith("text/html");
+    return url.startsWith(folder) && response.ok && page ? new Response(null, { status: 404, statusText: "Not Found" }) : response;
+  };
+}

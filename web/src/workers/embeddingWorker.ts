@@ -1,7 +1,7 @@
 // The embedding model in its own thread: sentence embeddings of the manuscript's passages,
 // computed on this machine. The model comes from the application's local model folder or the
 // web view's cache; nothing is fetched from a model hub.
-import { createRequestHandler, EMBEDDING_MODEL, type Embedder, normalize, type WorkerRequest } from "./embeddingProtocol";
+import { createRequestHandler, EMBEDDING_MODEL, type Embedder, missingFilesAsNotFound, normalize, type WorkerRequest } from "./embeddingProtocol";
 
 type Extractor = (text: string, options: { pooling: "mean"; normalize: boolean }) => Promise<{ data: ArrayLike<number> }>;
 
@@ -15,6 +15,7 @@ function modelEmbedder(): Embedder {
       env.allowRemoteModels = false;
       env.allowLocalModels = true;
       env.localModelPath = new URL("/models/", self.location.href).href;
+      env.fetch = missingFilesAsNotFound(env.localModelPath);
       env.useBrowserCache = true;
       // The inference runtime's files come from the application too, never from a CDN.
       const wasm = env.backends.onnx.wasm;

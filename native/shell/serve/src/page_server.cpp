@@ -12,8 +12,12 @@ namespace hostkit::serve {
 namespace {
 
 // Folders of files that are never stood in for by the page.
+// Folders of real files: a miss there is a 404, never the page (a model loader would take
+// the page for the file it asked for).
 bool under_file_folder(std::string_view path) {
-  return path.starts_with("assets/") || path.starts_with("ornaments/");
+  for (std::string_view folder : {"assets/", "ornaments/", "ort/", "models/"})
+    if (path.starts_with(folder)) return true;
+  return false;
 }
 
 }  // namespace

@@ -87,6 +87,8 @@ TEST_F(PageServer, ResolvesRequestsToKeysAndContentTypes) {
       {"/missing.svg", "/index.html", "image/svg+xml"},
       {"/assets/missing.js", "", ""},
       {"/ornaments/missing.svg", "", ""},
+      {"/models/Xenova/all-MiniLM-L6-v2/config.json", "", ""},
+      {"/ort/missing.wasm", "", ""},
       {"/assets/damaged.js", "", ""},
       {"/assets/sub/", "", ""},
       {"/ornaments/forest%20animals-001.svg", "/ornaments/forest animals-001.svg", "image/svg+xml"},

@@ -15,6 +15,7 @@ vi.mock("../../services/aiSettings", async (importOriginal) => ({
 import { createChapterRecord, createSceneRecord } from "../../services/project/manuscript";
 import * as settings from "../../services/narrationSettings";
 import { useEditorStore } from "../../stores/editorStore";
+import { useAIStore } from "../../stores/frameStubs";
 import { useNarrationStore } from "../../stores/narrationStore";
 import { formatTime, NarrationPanel, nextSpeed } from "./NarrationPanel";
 
@@ -75,6 +76,18 @@ describe("the narration panel", () => {
     await act(async () => fireEvent.click(screen.getByText("Narrate Selection")));
     expect(generate).toHaveBeenLastCalledWith("Snow", expect.any(AbortSignal));
     expect(screen.getByTitle("Play")).toBeTruthy();
+  });
+
+  it("waits while the whole-manuscript analysis runs, saying why", () => {
+    useAIStore.setState({ batchRunning: true });
+    try {
+      render(<NarrationPanel />);
+      const button = screen.getByText("Generate Narration").closest("button")!;
+      expect(button.disabled).toBe(true);
+      expect(button.getAttribute("title")).toBe("Manuscript analysis is in progress — wait for it to finish before running another AI action.");
+    } finally {
+      useAIStore.setState({ batchRunning: false });
+    }
   });
 
   it("cycles the speed, saves it and applies it to the player", async () => {

@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { useEditorContext } from "../../contexts/EditorContext";
 import { getNarrationSpeed, NARRATION_SPEEDS, resolveNarrationRoute, saveNarrationSpeed, voiceForRoute, type NarrationRoute } from "../../services/narrationSettings";
 import { useEditorStore } from "../../stores/editorStore";
+import { ANALYZE_ALL_RUNNING_TOOLTIP } from "../../stores/costConfirmStore";
 import { useAIStore } from "../../stores/frameStubs";
 import { useNarrationStore } from "../../stores/narrationStore";
 import { Button } from "../ui/Button";
@@ -95,7 +96,7 @@ export function NarrationPanel({ onOpenNarrationSettings }: { onOpenNarrationSet
   };
 
   const label = selection ? "Narrate Selection" : hasAudio ? "Regenerate" : "Generate Narration";
-  const disabledTitle = analysing ? "Manuscript analysis is running." : undefined;
+  const disabledTitle = analysing ? ANALYZE_ALL_RUNNING_TOOLTIP : undefined;
 
   return (
     <div className="narration-panel">

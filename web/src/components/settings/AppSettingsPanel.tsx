@@ -14,6 +14,7 @@ import {
 } from "../../services/aiProviders";
 import * as ai from "../../services/aiSettings";
 import { EDITOR_WIDTH_OPTIONS, OPTIONAL_TOOLBAR_BUTTONS, type StructuralLabels } from "../../services/displayPreferences";
+import { speechHost } from "../../services/narration/narrationService";
 import * as narration from "../../services/narrationSettings";
 import { isTelemetryConfigured, setTelemetryEnabled } from "../../services/telemetry";
 import { loadTelemetryPreference, saveTelemetryPreference } from "../../services/telemetryPreference";
@@ -223,7 +224,8 @@ function AISection() {
   );
 }
 
-async function fetchPreview(hosted: boolean, provider: narration.NarrationProvider, voice: string, cache: Map<string, string>): Promise<string | null> {
+/** A voice sample: the hosted service, or the provider's own host as configured. */
+export async function fetchPreview(hosted: boolean, provider: narration.NarrationProvider, voice: string, cache: Map<string, string>): Promise<string | null> {
   if (hosted) {
     const base = getApiUrl();
     if (!base) return null;
@@ -233,13 +235,13 @@ async function fetchPreview(hosted: boolean, provider: narration.NarrationProvid
   if (provider === "elevenlabs") {
     const cached = cache.get(voice);
     if (cached) return cached;
-    const r = await fetch(`https://api.elevenlabs.io/v1/voices/${voice}`, { headers: { "xi-api-key": narration.getElevenLabsApiKey() } });
+    const r = await fetch(`${speechHost("elevenlabs")}/v1/voices/${encodeURIComponent(voice)}`, { headers: { "xi-api-key": narration.getElevenLabsApiKey() } });
     if (!r.ok) return null;
     const url = ((await r.json()) as { preview_url?: string }).preview_url ?? null;
     if (url) cache.set(voice, url);
     return url;
   }
-  const r = await fetch("https://api.openai.com/v1/audio/speech", {
+  const r = await fetch(`${speechHost("openai")}/v1/audio/speech`, {
     method: "POST",
     headers: { Authorization: `Bearer ${ai.getAIApiKeyForProvider("openai")}`, "Content-Type": "application/json" },
     body: JSON.stringify({ model: "tts-1", input: "Hello. I'll be narrating your story.", voice, response_format: "mp3" }),

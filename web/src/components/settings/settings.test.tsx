@@ -4,7 +4,7 @@ import { resetTelemetryForTests, initTelemetry } from "../../services/telemetry"
 import { useEditorStore } from "../../stores/editorStore";
 import { installFakeHostkit, uninstallFakeHostkit } from "../../test/fakeHostkit";
 import { fakeStores } from "../../test/fakeStore";
-import { parseTopP } from "./AppSettingsPanel";
+import { fetchPreview, parseTopP } from "./AppSettingsPanel";
 import { labelsFromFields } from "./labels";
 import { moveItem, parseMaxBackups } from "./ProjectSettingsPanel";
 import { SettingsModal } from "./SettingsModal";
@@ -124,5 +124,23 @@ describe("values the panels parse", () => {
 
   it("labels are trimmed only at their ends", () => {
     expect(labelsFromFields({ part: " Big Act ", chapter: "", scene: "" })).toEqual({ part: "Big Act", chapter: "", scene: "" });
+  });
+});
+
+describe("voice previews with the author's key", () => {
+  it.each([
+    ["elevenlabs", "https://speech.test/v1/voices/rachel", "GET"],
+    ["openai", "https://openai.test/v1/audio/speech", "POST"],
+  ] as const)("%s goes to the configured host", async (provider, url, method) => {
+    window.__PROSELANE_CONFIG__ = { aiProviderHosts: { elevenlabs: "https://speech.test/", openai: "https://openai.test" } };
+    const fetch = vi.fn(async () => new Response(JSON.stringify({ preview_url: "https://speech.test/sample.mp3" })));
+    vi.stubGlobal("fetch", fetch);
+    vi.spyOn(URL, "createObjectURL").mockReturnValue("blob:sample");
+    try {
+      expect(await fetchPreview(false, provider, "rachel", new Map())).toBe(provider === "elevenlabs" ? "https://speech.test/sample.mp3" : "blob:sample");
+      expect(fetch).toHaveBeenCalledWith(url, expect.objectContaining(method === "POST" ? { method } : {}));
+    } finally {
+      delete window.__PROSELANE_CONFIG__;
+    }
   });
 });

@@ -10,6 +10,11 @@ import { cleanTextForSpeech } from "./speechText";
 const ELEVENLABS_HOST = "https://api.elevenlabs.io";
 const OPENAI_HOST = "https://api.openai.com";
 
+/** The configured address of a speech provider, without a trailing slash. */
+export function speechHost(route: "elevenlabs" | "openai"): string {
+  return route === "elevenlabs" ? providerHost("elevenlabs", ELEVENLABS_HOST) : providerHost("openai", OPENAI_HOST);
+}
+
 function abortError(): Error {
   const error = new Error("Narration was cancelled.");
   error.name = "AbortError";
@@ -62,7 +67,7 @@ export async function generateNarration(html: string, signal?: AbortSignal): Pro
   const parts: ArrayBuffer[] = [];
 
   if (route === "elevenlabs") {
-    const url = `${providerHost("elevenlabs", ELEVENLABS_HOST)}/v1/text-to-speech/${encodeURIComponent(voice)}`;
+    const url = `${speechHost("elevenlabs")}/v1/text-to-speech/${encodeURIComponent(voice)}`;
     const headers = { "xi-api-key": getElevenLabsApiKey(), "Content-Type": "application/json", Accept: "audio/mpeg" };
     for (const piece of chunkText(text, ELEVENLABS_MAX_CHARS)) {
       checkCancelled(signal);
@@ -70,7 +75,7 @@ export async function generateNarration(html: string, signal?: AbortSignal): Pro
       parts.push(await postSpeech(url, headers, body, signal, elevenLabsMessage));
     }
   } else if (route === "openai") {
-    const url = `${providerHost("openai", OPENAI_HOST)}/v1/audio/speech`;
+    const url = `${speechHost("openai")}/v1/audio/speech`;
     const headers = { Authorization: `Bearer ${getAIApiKeyForProvider("openai")}`, "Content-Type": "application/json" };
     for (const piece of chunkText(text, OPENAI_TTS_MAX_CHARS)) {
       checkCancelled(signal);

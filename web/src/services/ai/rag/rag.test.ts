@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import { missingFilesAsNotFound } from "../../../workers/embeddingProtocol";
 import { hashingEmbedder, inProcessWorker } from "../../../workers/inProcessWorker";
 import { chunkManuscript, chunkScene, computeContentHash } from "./chunking";
 import { EmbeddingService } from "./embeddingService";
@@ -204,5 +205,20 @@ describe("EmbeddingService", () => {
     expect(await service.embed("again")).toHaveLength(384);
     expect(posted).toEqual([0, 1, 2, 3]);
     expect(service.cosineSimilarity(vectors[0]!, vectors[0]!)).toBeCloseTo(1, 5);
+  });
+});
+
+describe("missingFilesAsNotFound", () => {
+  const folder = "hostkit://localhost/models/";
+  it.each([
+    ["the page for a missing model file", `${folder}Xenova/m/config.json`, 200, "text/html", 404],
+    ["a model file", `${folder}Xenova/m/config.json`, 200, "application/json", 200],
+    ["a real miss", `${folder}Xenova/m/tokenizer.json`, 404, "text/plain", 404],
+    ["the page outside the model folder", "hostkit://localhost/index.html", 200, "text/html", 200],
+  ])("%s", async (_name, url, status, type, expected) => {
+    const answer = new Response(status === 404 ? null : "x", { status, headers: { "content-type": type } });
+    const fetchFile = missingFilesAsNotFound(folder, async () => answer);
+    expect((await fetchFile(new URL(url))).status).toBe(expected);
+    expect((await fetchFile(url)).status).toBe(expected);
   });
 });
