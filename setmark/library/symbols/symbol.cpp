@@ -301,6 +301,8 @@ void install_symbols() {
                                }});
     set_kind_type_parts(ValueKind::Symbol, KindTypeParts{[] { return scope_once<&empty_type_scope>(); },
                                                          [] { return &kSymbolConstruct; }});
+    // A called symbol: its accent, floor or ceiling function.
+    if (!function_hooks().symbol_function) function_hooks().symbol_function = symbol_to_function;
   });
 }
 
