@@ -4,7 +4,7 @@
 #include "eval/content_bridge.hpp"
 #include "eval/evaluator.hpp"
 #include "eval/markup_elements.hpp"
-#include "eval/stack.hpp"
+#include "utils/stack.hpp"
 #include "library/foundations/arg_instances.hpp"
 #include "library/foundations/args.hpp"
 #include "library/foundations/cast.hpp"

@@ -3,7 +3,7 @@
 
 #include "eval/content_bridge.hpp"
 #include "eval/evaluator.hpp"
-#include "eval/stack.hpp"
+#include "utils/stack.hpp"
 #include "library/foundations/args.hpp"
 #include "library/foundations/cast.hpp"
 #include "library/foundations/casts.hpp"

@@ -4,7 +4,7 @@
 #include "eval/content_bridge.hpp"
 #include "eval/evaluator.hpp"
 #include "eval/markup_elements.hpp"
-#include "eval/stack.hpp"
+#include "utils/stack.hpp"
 #include "library/foundations/cast.hpp"
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/element_embed.hpp"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "eval/stack.hpp"
+#include "utils/stack.hpp"
 #include "eval/tests/helpers.hpp"
 
 namespace setmark::test {

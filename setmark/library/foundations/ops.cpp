@@ -10,6 +10,7 @@
 #include "library/foundations/str.hpp"
 #include "library/foundations/type_record.hpp"
 #include "utils/fatal.hpp"
+#include "utils/stack.hpp"
 
 namespace setmark {
 
@@ -641,7 +642,14 @@ bool arguments_eq(const Arguments& a, const Arguments& b) {
 
 }  // namespace
 
+// Equality of one level; nested values come back through `values_equal`.
+bool values_equal_here(const ScriptValue& a, const ScriptValue& b, DeprecationSink& sink);
+
 bool values_equal(const ScriptValue& a, const ScriptValue& b, DeprecationSink& sink) {
+  return with_stack_room([&] { return values_equal_here(a, b, sink); });
+}
+
+bool values_equal_here(const ScriptValue& a, const ScriptValue& b, DeprecationSink& sink) {
   K ka = a.kind(), kb = b.kind();
   switch (ka) {
     case K::None: return kb == K::None;
@@ -782,8 +790,16 @@ Ord length_cmp(Length a, Length b) {
 
 }  // namespace
 
+// Ordering of one level; nested values come back through `compare_values`.
+std::expected<std::strong_ordering, HintedMessage> compare_values_here(const ScriptValue& a, const ScriptValue& b);
+
 std::expected<std::strong_ordering, HintedMessage> compare_values(const ScriptValue& a,
                                                                   const ScriptValue& b) {
+  return with_stack_room([&] { return compare_values_here(a, b); });
+}
+
+std::expected<std::strong_ordering, HintedMessage> compare_values_here(const ScriptValue& a,
+                                                                       const ScriptValue& b) {
   auto fail = [&] { return err(fmt::format("cannot compare {} and {}", tn(a), tn(b))); };
   K ka = a.kind(), kb = b.kind();
   switch (ka) {

@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "library/foundations/ops.hpp"
+#include "utils/stack.hpp"
 
 namespace setmark {
 
@@ -21,6 +22,9 @@ struct Feed {
   void presence(bool p) { h.write_u64(p ? 1 : 0); }
 
   void value(const ScriptValue& v) {
+    with_stack_room([&] { value_here(v); });
+  }
+  void value_here(const ScriptValue& v) {
     h.write_kind(std::int64_t(v.kind()));
     switch (v.kind()) {
       case ValueKind::None: case ValueKind::Auto: return;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "helpers.hpp"
+#include "library/foundations/ops.hpp"
 #include "library/foundations/regex.hpp"
+#include "library/foundations/value_hash.hpp"
 
 using namespace setmark;
 using namespace setmark::testing;
@@ -95,6 +97,28 @@ TEST(ScriptValue, DeeplyNestedValuesAreFreedWithoutRecursion) {
   }
   v = ScriptValue::none();
   EXPECT_EQ(v.kind(), ValueKind::None);
+}
+
+TEST(ScriptValue, DeeplyNestedValuesCompareAndHash) {
+  // Equality, ordering and hashing walk 200,000 levels without overflowing the stack.
+  auto nest = [](std::int64_t leaf) {
+    ScriptValue v(leaf);
+    for (int i = 0; i < 200000; ++i) {
+      Array a;
+      a.push_back(std::move(v));
+      v = ScriptValue(std::move(a));
+    }
+    return v;
+  };
+  ScriptValue a = nest(1), b = nest(1), c = nest(2);
+  SilentSink sink;
+  EXPECT_TRUE(values_equal(a, b, sink));
+  EXPECT_FALSE(values_equal(a, c, sink));
+  auto order = compare_values(a, c);
+  ASSERT_TRUE(order);
+  EXPECT_EQ(*order, std::strong_ordering::less);
+  EXPECT_EQ(script_value_hash(a), script_value_hash(b));
+  EXPECT_NE(script_value_hash(a), script_value_hash(c));
 }
 
 TEST(ScriptValue, CopyOnWriteArrays) {

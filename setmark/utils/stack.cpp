@@ -1,4 +1,4 @@
-#include "eval/stack.hpp"
+#include "utils/stack.hpp"
 
 #include <pthread.h>
 #include <ucontext.h>
