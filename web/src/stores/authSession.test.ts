@@ -1,4 +1,5 @@
 // @vitest-environment node
+import { type AddressInfo, createServer } from "node:net";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { type FakeService, startFakeService } from "../../../tests/fakes/makerService.mjs";
 import { getAuthToken, setAuthToken } from "../services/api/apiClient";
@@ -106,9 +107,11 @@ describe("start-up restore", () => {
   });
 
   it("while the service is unreachable keeps the stored user and deletes nothing", async () => {
-    const gone = await startFakeService();
-    const url = gone.url;
-    await gone.close();
+    // A port held by a listener that drops every connection: no other server can take it
+    // meanwhile, and every request fails as a network error.
+    const gone = createServer((socket) => socket.destroy());
+    await new Promise<void>((resolve) => gone.listen(0, "127.0.0.1", resolve));
+    const url = `http://127.0.0.1:${(gone.address() as AddressInfo).port}`;
     (globalThis as unknown as { __PROSELANE_CONFIG__: { serviceBaseUrl: string } }).__PROSELANE_CONFIG__.serviceBaseUrl = url;
     try {
       keep({ user: { id: "u1", email: "e" }, accessToken: "A", refreshToken: "R" });
@@ -118,6 +121,7 @@ describe("start-up restore", () => {
       expect(secrets.has("auth")).toBe(true);
     } finally {
       (globalThis as unknown as { __PROSELANE_CONFIG__: { serviceBaseUrl: string } }).__PROSELANE_CONFIG__.serviceBaseUrl = fake.url;
+      await new Promise((resolve) => gone.close(resolve));
     }
   });
 });

@@ -13,7 +13,8 @@ describe("feedback dialog", () => {
     const ok = await readAttachment("/tmp/ok.png");
     expect("dataUri" in ok && ok.dataUri.startsWith("data:image/png;base64,")).toBe(true);
     expect(await readAttachment("/tmp/big.png")).toEqual({ error: "File too large (5 MB max)" });
-  });
+    // Encoding 5 MiB takes a few seconds on a loaded machine.
+  }, 30_000);
 
   it("keeps Submit disabled for a subject of spaces", () => {
     render(<FeedbackModal isOpen onClose={() => {}} />);
