@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startFakeService } from '../fakes/makerService.mjs';
-import { launch } from './lib/app.mjs';
+import { launch, menu } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -25,11 +25,6 @@ after(async () => {
   await app?.close();
   await fake?.close();
 });
-
-async function menu(a, id) {
-  const r = await a.invoke('test_activate_menu_item', { id });
-  assert.deepEqual(r, { ok: true, value: null }, `menu item ${id}`);
-}
 
 async function openAccountSettings(a) {
   // The page listens for menu items once its first screen is up.

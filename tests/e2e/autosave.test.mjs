@@ -4,7 +4,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox } from './lib/app.mjs';
+import { launch, makeSandbox, menu } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -16,11 +16,6 @@ const sandbox = makeSandbox('autosave');
 const container = path.join(sandbox.dir, 'books');
 const projectDir = path.join(container, 'night-train');
 mkdirSync(container, { recursive: true });
-
-async function menu(a, id) {
-  const r = await a.invoke('test_activate_menu_item', { id });
-  assert.deepEqual(r, { ok: true, value: null }, `menu item ${id}`);
-}
 
 /** The text of every scene file of the project. */
 function sceneFiles() {

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { openAIChatAnswer, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, launch, makeSandbox } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
@@ -48,11 +48,6 @@ after(async () => {
   await app?.close();
   await fake?.close();
 });
-
-async function menu(a, id) {
-  const r = await a.invoke('test_activate_menu_item', { id });
-  assert.deepEqual(r, { ok: true, value: null }, `menu item ${id}`);
-}
 
 async function type(a, selector, text) {
   const element = await a.client.findElement('css selector', selector);

@@ -4,18 +4,13 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox } from './lib/app.mjs';
+import { launch, makeSandbox, menu } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
-
-async function menu(a, id) {
-  const r = await a.invoke('test_activate_menu_item', { id });
-  assert.deepEqual(r, { ok: true, value: null }, `menu item ${id}`);
-}
 
 const sceneContent = (a) =>
   a.client.executeScript(`const e = window.__proselane.editor.getState(); return e.scenes.find((s) => s.id === e.activeSceneId)?.content ?? null`, []);

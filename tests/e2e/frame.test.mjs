@@ -3,7 +3,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { appDataDir, launch } from './lib/app.mjs';
+import { appDataDir, launch, menu } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -21,10 +21,6 @@ async function windowVisible(a) {
 }
 
 // Clicks the real GTK menu item (a test hook of the program).
-async function menu(a, id) {
-  const r = await a.invoke('test_activate_menu_item', { id });
-  assert.deepEqual(r, { ok: true, value: null }, `menu item ${id}`);
-}
 
 // Waits until the settings file holds `key` with `value` (writes are in the background).
 async function waitForSetting(sandbox, key, value) {

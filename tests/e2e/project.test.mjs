@@ -4,15 +4,10 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox } from './lib/app.mjs';
+import { launch, makeSandbox, menu } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
-
-async function menu(a, id) {
-  const r = await a.invoke('test_activate_menu_item', { id });
-  assert.deepEqual(r, { ok: true, value: null }, `menu item ${id}`);
-}
 
 // Every file and folder below `root`, relative, folders with a trailing "/".
 function tree(root) {

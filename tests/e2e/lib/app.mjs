@@ -1,4 +1,5 @@
 // Starts the real program under WebKitWebDriver and gives tests a WebDriver session on it.
+import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
@@ -184,4 +185,10 @@ export async function launch(name, extraEnv = {}, options = {}) {
   };
   await app.waitFor("return !!window.hostkit && document.readyState === 'complete'");
   return app;
+}
+
+// Activates a menu item through the program's test hook, as a click on it would.
+export async function menu(a, id) {
+  const r = await a.invoke('test_activate_menu_item', { id });
+  assert.deepEqual(r, { ok: true, value: null }, `menu item ${id}`);
 }
