@@ -8,13 +8,7 @@
 #include <map>
 #include <string>
 
-#include "eval/evaluator.hpp"
-#include "eval/markup_elements.hpp"
-#include "library/foundations/module.hpp"
-#include "library/foundations/library_scope.hpp"
-#include "realize/environment.hpp"
-#include "realize/sink.hpp"
-#include "syntax/file.hpp"
+#include "eval_bench_loop.hpp"
 
 namespace {
 
@@ -71,8 +65,8 @@ std::string chapter_text(int n, WordStream& words) {
   return out + "\n";
 }
 
-std::map<std::string, std::string> book_files() {
-  std::map<std::string, std::string> files;
+bench::BookFiles book_files() {
+  bench::BookFiles files;
   files["/style.smk"] =
       "#let centered(body) = [#body]\n"
       "#let scene-break() = centered[\\* \\* \\*]\n"
@@ -89,78 +83,18 @@ std::map<std::string, std::string> book_files() {
   return files;
 }
 
-const std::map<std::string, std::string>& files() {
+const bench::BookFiles& files() {
   static const auto f = book_files();
   return f;
 }
 
-// The book's files in memory; each file is parsed on its first request.
-class BookEnv final : public CompileEnvironment {
- public:
-  BookEnv() : library_(standard_library_new()) {}
-  LibraryScopes standard_library() const override { return library_.scopes(); }
-  u128 standard_library_hash() const override { return u128(reinterpret_cast<std::uintptr_t>(&library_)); }
-  FileId main_file() const override { return file_id_new(std::nullopt, rooted_path_new("/main.smk")); }
-  std::expected<Source, FileError> source_file(FileId id) const override {
-    if (auto it = sources_.find(id); it != sources_.end()) return it->second;
-    auto text = files().find(file_id_rooted_path(id).as_str());
-    if (text == files().end())
-      return std::unexpected(FileError{FileError::Kind::NotFound, "", std::nullopt, std::nullopt});
-    return sources_.emplace(id, source_new(id, text->second)).first->second;
-  }
-  std::expected<Bytes, FileError> file_bytes(FileId id) const override {
-    auto source = source_file(id);
-    if (!source) return std::unexpected(source.error());
-    return Bytes(source->text());
-  }
-  std::optional<Datetime> current_date(std::optional<std::int64_t>) const override { return std::nullopt; }
-
- private:
-  StandardLibrary library_;
-  mutable std::map<FileId, Source> sources_;
-};
-
-// False (and the run skipped) when the book does not evaluate cleanly.
-bool check(benchmark::State& state, const Result<Module>& m, const DiagnosticSink& sink) {
-  std::string problem;
-  if (!m) problem = m.error()[0].message.str();
-  else if (!sink.warnings.empty()) problem = sink.warnings[0].message.str();
-  if (problem.empty()) return true;
-  state.SkipWithError(problem.c_str());
-  return false;
-}
-
 void BM_EvalBookCold(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    memo_evict(0);
-    auto env = std::make_unique<BookEnv>();
-    DiagnosticSink sink;
-    state.ResumeTiming();
-    auto m = eval_main_module(*env, sink);
-    benchmark::DoNotOptimize(m);
-    state.PauseTiming();
-    env.reset();
-    state.ResumeTiming();
-    if (!check(state, m, sink)) break;
-  }
+  bench::run_cold(state, files());
   state.counters["words"] = double(kChapters) * kWordsPerChapter;
 }
 BENCHMARK(BM_EvalBookCold)->Unit(benchmark::kMillisecond);
 
-void BM_EvalBookMemoised(benchmark::State& state) {
-  memo_evict(0);
-  BookEnv env;
-  DiagnosticSink first;
-  auto warm = eval_main_module(env, first);
-  if (!check(state, warm, first)) return;
-  state.counters["text_bytes"] = double(content_plain_text(warm->record->content).size());
-  for (auto _ : state) {
-    DiagnosticSink sink;
-    auto m = eval_main_module(env, sink);
-    benchmark::DoNotOptimize(m);
-  }
-}
+void BM_EvalBookMemoised(benchmark::State& state) { bench::run_memoised(state, files()); }
 BENCHMARK(BM_EvalBookMemoised)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include "eval/evaluator.hpp"
 #include "utils/stack.hpp"
 #include "library/foundations/args.hpp"
+#include "library/foundations/cascade.hpp"
 #include "library/foundations/cast.hpp"
+#include "library/foundations/content_fields.hpp"
+#include "library/foundations/foundations_funcs.hpp"
 #include "library/foundations/casts.hpp"
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/dict.hpp"
@@ -13,6 +16,7 @@
 #include "library/foundations/ops.hpp"
 #include "library/foundations/type_desc.hpp"
 #include "library/foundations/type_record.hpp"
+#include "library/symbols/symbols.hpp"
 
 namespace setmark {
 
@@ -301,8 +305,13 @@ std::expected<ScriptValue, Str> field_of_value(Evaluator* ev, const ScriptValue&
       if (i < parts.size()) return ScriptValue(std::int64_t(parts[i]));
       return std::unexpected(Str("unknown version component"));
     }
-    default:
-      return value_builtin_field(value, field);
+    case ValueKind::Symbol: {
+      auto s = symbol_with_modifier(value.as<Symbol>(), field);
+      if (!s) return std::unexpected(s.error().message);
+      return ScriptValue(std::move(*s));
+    }
+    case ValueKind::Content: return content_field_or_error(value.as<Content>(), field);
+    default: return value_field_access(value, field);
   }
 }
 
@@ -310,8 +319,23 @@ Result<ScriptValue> eval_field_access(Evaluator& ev, const SyntaxNode& node) {
   auto target = eval_expr(ev, ast_first_expr(node));
   if (!target) return target;
   const SyntaxNode& field = ast_field_access_field(node);
-  auto r = field_of_value(&ev, *target, ast_ident_text(field), field.span());
+  std::string_view name = ast_ident_text(field);
+  auto r = field_of_value(&ev, *target, name, field.span());
   if (r) return std::move(*r);
+  // An element function's settable field reads what the set rules in force give it.
+  if (const Function* f = target->get_if<Function>(); f && f->form == Function::Form::Element) {
+    const auto* element = static_cast<const ElementRecord*>(f->record);
+    std::optional<std::uint8_t> id = element->field_id ? element->field_id(name) : std::nullopt;
+    if (id && element->field_from_styles) {
+      auto chain = context_styles(*ev.context);
+      static const StyleCascade no_styles;
+      auto value = element->field_from_styles(*id, chain && *chain ? **chain : no_styles);
+      if (value) {
+        if (!chain) return std::unexpected(hinted_message_to_error(field.span(), std::move(chain.error())));
+        return std::move(*value);
+      }
+    }
+  }
   return std::unexpected(attach_root_hints(field.span(), r.error().view()));
 }
 

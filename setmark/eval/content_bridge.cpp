@@ -7,8 +7,8 @@
 #include "library/foundations/casts.hpp"
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/module.hpp"
+#include "library/foundations/regex.hpp"
 #include "library/foundations/type_record.hpp"
-#include "library/symbols/symbols.hpp"
 
 namespace setmark {
 
@@ -55,6 +55,29 @@ Result<Styles> eval_set_rule(Evaluator& ev, const SyntaxNode& node) {
   return styles_flag_properties(styles_set_span(std::move(*styles), node.span()));
 }
 
+namespace {
+
+// Block spacing set by a show rule on paragraphs no longer reaches them.
+void warn_par_block_spacing(Evaluator& ev, const ShowRecipe& recipe) {
+  const Styles* styles = std::get_if<Styles>(&recipe.transform.v);
+  if (!styles || !recipe.selector || !recipe.selector->is<Function>()) return;
+  const ElementRecord* selected = recipe.selector->as<Function>().element();
+  if (!selected || selected->name != "par") return;
+  for (const StyleEntry& e : styles_entries(*styles)) {
+    const StyleProperty* p = e.property();
+    if (!p || p->element->name != "block") continue;
+    std::string field = element_field_name(*p->element, p->field);
+    if (field != "above" && field != "below") continue;
+    SourceDiagnostic d = SourceDiagnostic::warning(recipe.span, "`show par: set block(spacing: ..)` has no effect anymore");
+    d.with_hint("write `set par(spacing: ..)` instead");
+    d.with_hint("this is specific to paragraphs as they are not considered blocks anymore");
+    ev.warn(std::move(d));
+    return;
+  }
+}
+
+}  // namespace
+
 Result<ShowRecipe> eval_show_rule(Evaluator& ev, const SyntaxNode& node) {
   ShowRecipe recipe;
   recipe.span = node.span();
@@ -69,9 +92,17 @@ Result<ShowRecipe> eval_show_rule(Evaluator& ev, const SyntaxNode& node) {
       return std::unexpected(wrap_single_diagnostic(SourceDiagnostic::error(
           sel->node->span(), "only element functions can be used as selectors")));
     }
-    if (!(s.is<Function>() || s.is<Label>() || s.is<Str>() || s.is<Symbol>() || s.is<DynamicValue>())) {
+    const TypeRecord* type = &value_kind_type_record(s);
+    if (type == &library_type_record(LibraryType::Location)) {
+      return std::unexpected(wrap_single_diagnostic(
+          SourceDiagnostic::error(sel->node->span(), "this selector cannot be used with show")));
+    }
+    const TypeRecord& selector_type = library_type_record(LibraryType::Selector);
+    bool dynamic_selector = type == &regex_type_record() || type == &selector_type;
+    if (!(s.is<Function>() || s.is<Label>() || s.is<Str>() || s.is<Symbol>() || dynamic_selector)) {
       AcceptedInput acc = accepted_union({AcceptedInput::of_kind(ValueKind::Symbol), AcceptedInput::of_kind(ValueKind::Str),
-                                          AcceptedInput::of_kind(ValueKind::Label), AcceptedInput::of_kind(ValueKind::Function)});
+                                          AcceptedInput::of_kind(ValueKind::Label), AcceptedInput::of_kind(ValueKind::Function),
+                                          AcceptedInput::of_type(regex_type_record()), AcceptedInput::of_type(selector_type)});
       return std::unexpected(hinted_message_to_error(sel->node->span(), cast_mismatch_error(acc, s)));
     }
     recipe.selector = std::move(s);
@@ -81,6 +112,7 @@ Result<ShowRecipe> eval_show_rule(Evaluator& ev, const SyntaxNode& node) {
     auto styles = eval_set_rule(ev, *transform.node);
     if (!styles) return std::unexpected(std::move(styles.error()));
     recipe.transform.v = std::move(*styles);
+    warn_par_block_spacing(ev, recipe);
     return recipe;
   }
   auto v = eval_expr(ev, transform);
@@ -130,52 +162,6 @@ bool content_holds_state_update(const Content& content) {
   }
   if (auto* s = content_as_styled(content)) return content_holds_state_update(s->child);
   return false;
-}
-
-std::expected<ScriptValue, Str> value_builtin_field(const ScriptValue& value, std::string_view field) {
-  auto no_field = [&] {
-    return std::unexpected(Str(fmt::format("{} does not contain field \"{}\"", value_type_long_name(value), field)));
-  };
-  switch (value.kind()) {
-    case ValueKind::Content: {
-      const Content& c = value.as<Content>();
-      const ElementRecord& rec = content_element_data(c);
-      std::optional<std::uint8_t> id = rec.field_id ? rec.field_id(field) : std::nullopt;
-      if (field == "label") {
-        if (auto l = content_label(c)) return ScriptValue(*l);
-      }
-      if (id && c.ops->field) {
-        auto r = c.ops->field(content_payload(c), *id);
-        if (r) return std::move(*r);
-        if (r.error() == FieldLookupFailure::NotYetKnown)
-          return std::unexpected(Str(fmt::format("field \"{}\" in {} is not known at this point", field, rec.name)));
-        if (r.error() == FieldLookupFailure::InternalFailure)
-          return std::unexpected(Str(fmt::format("internal error when accessing field \"{}\" in {} – this is a bug", field, rec.name)));
-      }
-      return std::unexpected(Str(fmt::format("{} does not have field \"{}\"", rec.name, field)));
-    }
-    case ValueKind::Symbol: {
-      auto s = symbol_with_modifier(value.as<Symbol>(), field);
-      if (!s) return std::unexpected(s.error().message);
-      return ScriptValue(std::move(*s));
-    }
-    case ValueKind::Length: {
-      const Length& l = value.as<Length>();
-      if (field == "abs") return ScriptValue(Length{l.abs, Scalar{0.0}});
-      if (field == "em") return ScriptValue(l.em.v);
-      return no_field();
-    }
-    case ValueKind::Relative: {
-      const Relative& r = value.as<Relative>();
-      if (field == "ratio") return ScriptValue(r.rel);
-      if (field == "length") return ScriptValue(r.abs);
-      return no_field();
-    }
-    case ValueKind::Dynamic:
-      return no_field();
-    default:
-      return std::unexpected(Str(fmt::format("cannot access fields on type {}", value_type_long_name(value))));
-  }
 }
 
 }  // namespace setmark

@@ -27,8 +27,4 @@ Content context_content_new(Function func);
 // Whether the content holds a state or counter update anywhere.
 bool content_holds_state_update(const Content& content);
 
-// The built-in fields of the kinds without a field lookup of their own (symbols,
-// content, lengths, relative lengths and the rest).
-std::expected<ScriptValue, Str> value_builtin_field(const ScriptValue& value, std::string_view field);
-
 }  // namespace setmark

@@ -140,7 +140,7 @@ Result<Module> eval_module_source(EngineContext& engine, const Source& source) {
   // Questions reach the caller's route through this copy of it.
   RouteBoundary boundary(&tracked.route, record.get());
   auto result = eval_module_uncached(tracked, source);
-  module_cache().insert(key, record, result);
+  module_cache().insert(key, record, result, inputs);
   return result;
 }
 
@@ -198,7 +198,7 @@ Result<ScriptValue> eval_string(EngineContext& engine, std::string_view text, Sp
     return value;
   };
   auto result = run();
-  string_cache().insert(key, record, result);
+  string_cache().insert(key, record, result, inputs);
   return result;
 }
 
@@ -227,7 +227,7 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
   tracked.sink = &sink;
   RouteBoundary boundary(&tracked.route, record.get());
   auto result = run_closure(tracked, func, closure, context, std::move(args));
-  closure_cache().insert(key, record, result);
+  closure_cache().insert(key, record, result, inputs);
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include "library/foundations/cast.hpp"
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/content_cast.hpp"
+#include "library/foundations/element_table.hpp"
 #include "library/foundations/module.hpp"
 #include "library/foundations/str.hpp"
 
@@ -197,6 +198,148 @@ std::span<const ElementField<LrElem>> LrElem::field_table() {
   };
   return t;
 }
+
+namespace {
+
+// A specified kind with the ids of the fields a builder fills; no kind when the spec is
+// missing or lacks one of them.
+class TableTarget {
+ public:
+  TableTarget(std::string_view owner, std::string_view name, std::initializer_list<std::string_view> fields) {
+    const TableElementKind* k = table_element_kind(owner, name);
+    if (!k) return;
+    for (std::string_view f : fields) {
+      auto id = k->field(f);
+      if (!id) return;
+      ids_.push_back(*id);
+    }
+    kind_ = k;
+  }
+  explicit operator bool() const { return kind_ != nullptr; }
+  // Values in the order of the field names; an empty one stays unset.
+  Content make(std::initializer_list<std::optional<ScriptValue>> values) const {
+    TableElementPayload p;
+    std::size_t i = 0;
+    for (const auto& v : values) {
+      if (v) p.set(ids_[i], *v);
+      ++i;
+    }
+    return kind_->make(std::move(p));
+  }
+
+ private:
+  const TableElementKind* kind_ = nullptr;
+  std::vector<std::uint8_t> ids_;
+};
+
+template <class P>
+Content standin(P p) {
+  return content_from_payload(std::move(p), element_ops<P>());
+}
+
+template <class T>
+std::optional<ScriptValue> opt(const std::optional<T>& v) {
+  if (!v) return std::nullopt;
+  return ScriptValue(*v);
+}
+
+}  // namespace
+
+#define SETMARK_TARGET(owner, name, ...) \
+  static const TableTarget target(owner, name, {__VA_ARGS__}); \
+  if (!target) return standin(std::move(p))
+
+Content content_from_element(TextElem p) {
+  SETMARK_TARGET("global", "text", "text");
+  return target.make({ScriptValue(std::move(p.text))});
+}
+Content content_from_element(SpaceElem p) {
+  SETMARK_TARGET("none", "space");
+  return target.make({});
+}
+Content content_from_element(LinebreakElem p) {
+  SETMARK_TARGET("global", "linebreak");
+  return target.make({});
+}
+Content content_from_element(ParbreakElem p) {
+  SETMARK_TARGET("global", "parbreak");
+  return target.make({});
+}
+Content content_from_element(SymbolElem p) {
+  SETMARK_TARGET("none", "symbol", "text");
+  return target.make({ScriptValue(std::move(p.text))});
+}
+Content content_from_element(RawElem p) {
+  SETMARK_TARGET("global", "raw", "text", "block", "lang");
+  // Markup states the language, none when the block names none.
+  ScriptValue lang = p.lang ? ScriptValue(std::move(*p.lang)) : ScriptValue::none();
+  return target.make({ScriptValue(std::move(p.text)), opt(p.block), std::move(lang)});
+}
+Content content_from_element(StrongElem p) {
+  SETMARK_TARGET("global", "strong", "body");
+  return target.make({ScriptValue(std::move(p.body))});
+}
+Content content_from_element(EmphElem p) {
+  SETMARK_TARGET("global", "emph", "body");
+  return target.make({ScriptValue(std::move(p.body))});
+}
+Content content_from_element(HeadingElem p) {
+  SETMARK_TARGET("global", "heading", "depth", "body");
+  return target.make({opt(p.depth), ScriptValue(std::move(p.body))});
+}
+Content content_from_element(SmartQuoteElem p) {
+  SETMARK_TARGET("global", "smartquote", "double");
+  return target.make({opt(p.double_)});
+}
+Content content_from_element(LinkElem p) {
+  SETMARK_TARGET("global", "link", "dest", "body");
+  return target.make({ScriptValue(std::move(p.dest)), ScriptValue(std::move(p.body))});
+}
+Content content_from_element(RefElem p) {
+  SETMARK_TARGET("global", "ref", "target", "supplement");
+  return target.make({ScriptValue(p.target), opt(p.supplement)});
+}
+Content content_from_element(ListItemElem p) {
+  SETMARK_TARGET("elem:list", "item", "body");
+  return target.make({ScriptValue(std::move(p.body))});
+}
+Content content_from_element(EnumItemElem p) {
+  SETMARK_TARGET("elem:enum", "item", "number", "body");
+  return target.make({opt(p.number), ScriptValue(std::move(p.body))});
+}
+Content content_from_element(TermItemElem p) {
+  SETMARK_TARGET("elem:terms", "item", "term", "description");
+  return target.make({ScriptValue(std::move(p.term)), ScriptValue(std::move(p.description))});
+}
+Content content_from_element(EquationElem p) {
+  SETMARK_TARGET("math", "equation", "block", "body");
+  return target.make({opt(p.block), ScriptValue(std::move(p.body))});
+}
+Content content_from_element(ContextElem p) {
+  SETMARK_TARGET("none", "context", "func");
+  return target.make({ScriptValue(std::move(p.func))});
+}
+Content content_from_element(PrimesElem p) {
+  SETMARK_TARGET("math", "primes", "count");
+  return target.make({ScriptValue(p.count)});
+}
+Content content_from_element(AttachElem p) {
+  SETMARK_TARGET("math", "attach", "base", "t", "b", "tl", "bl", "tr", "br");
+  return target.make({ScriptValue(std::move(p.base)), opt(p.t), opt(p.b), opt(p.tl), opt(p.bl), opt(p.tr), opt(p.br)});
+}
+Content content_from_element(FracElem p) {
+  SETMARK_TARGET("math", "frac", "num", "denom");
+  return target.make({ScriptValue(std::move(p.num)), ScriptValue(std::move(p.denom))});
+}
+Content content_from_element(LrElem p) {
+  SETMARK_TARGET("math", "lr", "size", "body");
+  return target.make({opt(p.size), ScriptValue(std::move(p.body))});
+}
+Content content_from_element(AlignPointElem p) {
+  SETMARK_TARGET("none", "align-point");
+  return target.make({});
+}
+#undef SETMARK_TARGET
 
 void install_markup_elements() {
   static std::once_flag once;

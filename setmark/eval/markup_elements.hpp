@@ -1,7 +1,9 @@
 // The elements that markup evaluation builds (text, breaks, strong, emphasis, raw,
-// headings, items, links, references, quotes, equations, context), as far as the text,
-// model and math libraries do not supply them yet. `install_markup_elements` puts them
-// into the content hooks that are still empty.
+// headings, items, links, references, quotes, equations, context). Each struct below is
+// the builder's view of one kind: `content_from_element` makes the library's
+// table-described element when that kind has a spec, and the stand-in payload (the
+// struct itself) only where no spec exists yet. `install_markup_elements` puts the text,
+// symbol and raw makers into the content hooks that are still empty.
 #pragma once
 #include <optional>
 
@@ -139,6 +141,31 @@ struct AlignPointElem {
   static std::span<const ElementField<AlignPointElem>> field_table() { return {}; }
   static std::string repr_payload(const AlignPointElem&) { return "align-point()"; }
 };
+
+// The element for each builder: the library's kind when it is specified, else the
+// stand-in. (Non-template overloads: they win over the generic template.)
+Content content_from_element(TextElem p);
+Content content_from_element(SpaceElem p);
+Content content_from_element(LinebreakElem p);
+Content content_from_element(ParbreakElem p);
+Content content_from_element(SymbolElem p);
+Content content_from_element(RawElem p);
+Content content_from_element(StrongElem p);
+Content content_from_element(EmphElem p);
+Content content_from_element(HeadingElem p);
+Content content_from_element(SmartQuoteElem p);
+Content content_from_element(LinkElem p);
+Content content_from_element(RefElem p);
+Content content_from_element(ListItemElem p);
+Content content_from_element(EnumItemElem p);
+Content content_from_element(TermItemElem p);
+Content content_from_element(EquationElem p);
+Content content_from_element(ContextElem p);
+Content content_from_element(PrimesElem p);
+Content content_from_element(AttachElem p);
+Content content_from_element(FracElem p);
+Content content_from_element(LrElem p);
+Content content_from_element(AlignPointElem p);
 
 // Fills the content hooks (text, symbols, raw text, the empty content) that are empty.
 void install_markup_elements();

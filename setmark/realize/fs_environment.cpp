@@ -9,6 +9,7 @@
 #include "library/foundations/time.hpp"
 #include "syntax/file.hpp"
 #include "syntax/package.hpp"
+#include "utils/utf8.hpp"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +39,15 @@ bool inside(const fs::path& base, const fs::path& p) {
   auto bi = b.begin(), ci = c.begin();
   for (; bi != b.end(); ++bi, ++ci)
     if (ci == c.end() || *bi != *ci) return false;
+  return true;
+}
+
+bool valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    utf8::Decoded d = utf8::decode(text, i);
+    if (d.ch == utf8::kReplacement && d.len == 1) return false;
+    i += d.len;
+  }
   return true;
 }
 
@@ -94,6 +104,7 @@ std::expected<Source, FileError> FsEnvironment::source_file(FileId id) const {
   }
   auto text = read(id);
   if (!text) return std::unexpected(text.error());
+  if (!valid_utf8(*text)) return std::unexpected(of_kind(FileError::Kind::InvalidUtf8));
   Source s = source_new(id, std::move(*text));
   std::lock_guard g(mutex_);
   return sources_.emplace(id, s).first->second;

@@ -35,6 +35,34 @@ std::vector<MemoCall> MemoRecord::calls() const {
   return calls_;
 }
 
+void MemoRecord::adopt(MemoAge age, std::shared_ptr<const MemoRecord> record) {
+  std::unique_lock guard(lock_);
+  for (const auto& [a, r] : nested_)
+    if (a == age) return;
+  nested_.emplace_back(std::move(age), std::move(record));
+}
+
+void MemoRecord::refresh_nested() const {
+  // A nested entry can be shared by several calls (a library imported by every
+  // chapter), so each record is visited once; the walk needs no recursion.
+  std::vector<const MemoRecord*> pending{this};
+  std::unordered_set<const MemoRecord*> seen{this};
+  while (!pending.empty()) {
+    const MemoRecord* r = pending.back();
+    pending.pop_back();
+    std::shared_lock guard(r->lock_);
+    for (const auto& [age, nested] : r->nested_) {
+      age->store(0, std::memory_order_relaxed);
+      if (seen.insert(nested.get()).second) pending.push_back(nested.get());
+    }
+  }
+}
+
+MemoRecord* memo_enclosing_record(const MemoInputs& inputs) {
+  const auto* tracked = dynamic_cast<const TrackedEnv*>(inputs.env);
+  return tracked ? tracked->record() : nullptr;
+}
+
 namespace {
 
 u128 hash_source_answer(const std::expected<Source, FileError>& r) {
@@ -197,6 +225,13 @@ MemoCacheBase::~MemoCacheBase() {
 void memo_evict(std::size_t max_age) {
   std::lock_guard g(registry_lock());
   for (MemoCacheBase* c : registry()) c->evict(max_age);
+}
+
+std::size_t memo_entry_count() {
+  std::lock_guard g(registry_lock());
+  std::size_t n = 0;
+  for (const MemoCacheBase* c : registry()) n += c->size();
+  return n;
 }
 
 }  // namespace setmark

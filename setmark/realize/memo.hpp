@@ -45,17 +45,27 @@ struct MemoCall {
   std::optional<Styles> styles;         // SinkValue
 };
 
+// The age of a cache entry in compiles without use; shared with the records of the
+// calls that used the entry.
+using MemoAge = std::shared_ptr<std::atomic<std::size_t>>;
+
 class MemoRecord {
  public:
   // Records the call; a question asked before (same kind and arguments) keeps only its
   // first answer, while every sink change is kept.
   void push(MemoCall call);
   std::vector<MemoCall> calls() const;
+  // Notes a nested cache entry that this call used (found or stored).
+  void adopt(MemoAge age, std::shared_ptr<const MemoRecord> record);
+  // A hit on this call stands for its nested entries too: they are marked used again,
+  // so they do not age out while the enclosing entry keeps hitting.
+  void refresh_nested() const;
 
  private:
   mutable std::shared_mutex lock_;
   std::vector<MemoCall> calls_;
   std::unordered_set<u128, U128Hash> questions_;
+  std::vector<std::pair<MemoAge, std::shared_ptr<const MemoRecord>>> nested_;
 };
 
 // The compile environment as a memoised evaluation sees it: every answer is recorded
@@ -70,6 +80,7 @@ class TrackedEnv final : public CompileEnvironment {
   std::expected<Source, FileError> source_file(FileId id) const override;
   std::expected<Bytes, FileError> file_bytes(FileId id) const override;
   std::optional<Datetime> current_date(std::optional<std::int64_t> offset) const override;
+  MemoRecord* record() const { return record_; }
 
  private:
   void note(MemoCall call) const;
@@ -117,6 +128,8 @@ struct MemoInputs {
 bool memo_validate(const MemoRecord& record, const MemoInputs& inputs);
 // Repeats the sink changes of a stored call into the current sink.
 void memo_replay(const MemoRecord& record, const MemoInputs& inputs);
+// The record of the memoised call that encloses a call with these inputs, if any.
+MemoRecord* memo_enclosing_record(const MemoInputs& inputs);
 
 // Statistics of all caches, for tests and benchmarks.
 struct MemoStats {
@@ -130,9 +143,12 @@ class MemoCacheBase {
   virtual ~MemoCacheBase();
   // Ages every entry by one and drops those older than `max_age`.
   virtual void evict(std::size_t max_age) = 0;
+  virtual std::size_t size() const = 0;
 };
-// Evicts every cache by age: the compile loop calls it after each compile.
+// Evicts every cache by age; `compile` (compile.hpp) runs it after each compile.
 void memo_evict(std::size_t max_age);
+// The number of stored entries of all caches.
+std::size_t memo_entry_count();
 void note_memo_hit();
 void note_memo_miss();
 
@@ -147,7 +163,9 @@ class MemoCache final : public MemoCacheBase {
     if (it == map_.end()) return std::nullopt;
     for (auto e = it->second.rbegin(); e != it->second.rend(); ++e) {
       if (memo_validate(*e->record, inputs)) {
-        e->age.store(0, std::memory_order_relaxed);
+        e->age->store(0, std::memory_order_relaxed);
+        e->record->refresh_nested();
+        if (MemoRecord* outer = memo_enclosing_record(inputs)) outer->adopt(e->age, e->record);
         memo_replay(*e->record, inputs);
         note_memo_hit();
         return e->result;
@@ -155,22 +173,25 @@ class MemoCache final : public MemoCacheBase {
     }
     return std::nullopt;
   }
-  void insert(u128 key, std::shared_ptr<MemoRecord> record, R result) {
+  // Stores a result; `inputs` are the call's, so that an enclosing call notes the entry.
+  void insert(u128 key, std::shared_ptr<MemoRecord> record, R result, const MemoInputs& inputs) {
+    Entry entry(std::move(record), std::move(result));
+    if (MemoRecord* outer = memo_enclosing_record(inputs)) outer->adopt(entry.age, entry.record);
     std::unique_lock guard(lock_);
-    map_[key].push_back(Entry(std::move(record), std::move(result)));
+    map_[key].push_back(std::move(entry));
   }
   void evict(std::size_t max_age) override {
     std::unique_lock guard(lock_);
     for (auto it = map_.begin(); it != map_.end();) {
       auto& list = it->second;
       std::erase_if(list, [&](Entry& e) {
-        return e.age.fetch_add(1, std::memory_order_relaxed) + 1 > max_age;
+        return e.age->fetch_add(1, std::memory_order_relaxed) + 1 > max_age;
       });
       if (list.empty()) it = map_.erase(it);
       else ++it;
     }
   }
-  std::size_t size() const {
+  std::size_t size() const override {
     std::shared_lock guard(lock_);
     std::size_t n = 0;
     for (auto& [k, v] : map_) n += v.size();
@@ -181,16 +202,8 @@ class MemoCache final : public MemoCacheBase {
   struct Entry {
     std::shared_ptr<MemoRecord> record;
     R result;
-    std::atomic<std::size_t> age{0};
+    MemoAge age = std::make_shared<std::atomic<std::size_t>>(0);
     Entry(std::shared_ptr<MemoRecord> r, R res) : record(std::move(r)), result(std::move(res)) {}
-    Entry(Entry&& o) noexcept
-        : record(std::move(o.record)), result(std::move(o.result)), age(o.age.load()) {}
-    Entry& operator=(Entry&& o) noexcept {
-      record = std::move(o.record);
-      result = std::move(o.result);
-      age.store(o.age.load());
-      return *this;
-    }
   };
   mutable std::shared_mutex lock_;
   std::unordered_map<u128, std::vector<Entry>, U128Hash> map_;

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "eval/report.hpp"
+#include "realize/report.hpp"
 #include "realize/fs_environment.hpp"
 #include "syntax/syntax.hpp"
 #include "utils/fatal.hpp"

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "eval/tests/helpers.hpp"
+#include "library/foundations/cascade.hpp"
+#include "library/foundations/styles.hpp"
 
 namespace setmark::test {
 namespace {
@@ -33,6 +35,60 @@ const Case kLiteralsAndBlocks[] = {
     {"1.x", "error: cannot access fields on type integer"},
 };
 INSTANTIATE_TEST_SUITE_P(Literals, CodeTest, ::testing::ValuesIn(kLiteralsAndBlocks));
+
+// Field access by the target's kind; an element function's settable field reads the
+// styles in force, which plain code does not know.
+const Case kFieldAccess[] = {
+    {"version(1, 2).minor", "2"},
+    {"version(1, 2).patch", "error: unknown version component"},
+    {"(1pt + 50%).ratio", "50%"},
+    {"1pt.foo", "error: length does not contain field \"foo\""},
+    {"[= Intro].depth", "1"},
+    {"[= Intro].body", "[Intro]"},
+    {"[= Intro].foo", "error: heading does not have field \"foo\""},
+    {"[= Intro].level", "error: field \"level\" in heading is not known at this point"},
+    {"[#metadata(1) <m>].children.first().label", "<m>"},
+    {"str.foo", "error: type string does not contain field `foo`"},
+    {"calc.foo", "error: module `calc` does not contain `foo`"},
+    {"heading.foo", "error: function `heading` does not contain field `foo`"},
+    {"heading.body", "error: function `heading` does not contain field `body`"},
+    {"text.size",
+     "error: can only be used when context is known (hint: try wrapping this in a `context` expression) (hint: the "
+     "`context` expression should wrap everything that depends on this function)"},
+    {"let f(x) = x; f.with(1).y", "error: cannot access fields on user-defined functions"},
+};
+INSTANTIATE_TEST_SUITE_P(FieldAccess, CodeTest, ::testing::ValuesIn(kFieldAccess));
+
+// Imports from code without a file, and of values.
+const Case kImports[] = {
+    {"import \"x.smk\"", "error: cannot access file system from here"},
+    {"include \"x.smk\"", "error: cannot access file system from here"},
+    {"import 5", "error: expected path, module, function, or type, found integer"},
+    {"include 5", "error: expected path or module, found integer"},
+    {"import calc: pow; pow(2, 3)", "8"},
+    {"import calc as c: pow as p; (c.pow(2, 2), p(2, 3))", "(4, 8)"},
+    {"let f(x) = x; import f: y", "error: cannot import from user-defined functions"},
+};
+INSTANTIATE_TEST_SUITE_P(Imports, CodeTest, ::testing::ValuesIn(kImports));
+
+TEST(FieldAccessTest, AnElementFunctionsFieldReadsTheStylesOfTheContext) {
+  MemoryEnv env;
+  DiagnosticSink sink;
+  EngineContext engine = test_engine(env, sink);
+  Scope scope;
+  auto styled = eval_string(engine, "#set text(size: 11pt)\nx", Span::detached(), EvalMode::Markup, scope);
+  ASSERT_TRUE(styled);
+  const StyledPayload* s = content_as_styled(styled->as<Content>());
+  ASSERT_TRUE(s);
+  StyleCascade chain = style_cascade_root(s->styles);
+  auto f = eval_string(engine, "() => (text.size, heading.numbering)", Span::detached(), EvalMode::Code, scope);
+  ASSERT_TRUE(f);
+  CallContext context;
+  context.styles = &chain;
+  auto r = call_function(f->as<Function>(), engine, context, Arguments{});
+  ASSERT_TRUE(r) << describe_all(env, r.error(), false);
+  EXPECT_EQ(show_value(*r), "(11pt, none)");
+}
 
 const Case kOperators[] = {
     {"false and (1 / 0)", "false"},

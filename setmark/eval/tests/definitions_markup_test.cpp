@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "eval/tests/helpers.hpp"
+#include "library/foundations/function.hpp"
+#include "library/foundations/styles.hpp"
 
 namespace setmark::test {
 namespace {
@@ -26,7 +28,7 @@ const Case kFunctions[] = {
     {"repr.where(a: 1)", "error: `where()` can only be called on element functions"},
     {"pagebreak.where(foo: 1)", "error: element `pagebreak` does not have field `foo`"},
     {"pagebreak.where(weak: true)", "error: `where()` needs the introspection library, which is not built yet"},
-    {"let f = [_x_].func(); f[y]", "error: `emph` is not available yet: its library is not built"},
+    {"let f = [_x_].func(); f[y]", "emph(body: [y])"},
     {"function.with == function.with", "true"},
     {"let f(x) = x; f.where", "error: cannot access fields on user-defined functions"},
 };
@@ -125,10 +127,97 @@ TEST(DefinitionsMarkup, DisplayAndDeprecation) {
             std::vector<std::string>{"warning: 1:7: the name `pattern` is deprecated, use `tiling` instead"});
 }
 
-// Elements whose library is not built are bound and fail clearly when called.
-TEST(DefinitionsMarkup, UnbuiltElementsAreBoundAndFailClearly) {
-  EXPECT_EQ(eval_code("heading(level: 2)[Intro]"), "error: `heading` is not available yet: its library is not built");
-  EXPECT_EQ(eval_code("type(heading)"), "function");
+// Elements built from their field tables, called from code.
+const Case kElements[] = {
+    {"emph(body: [x])", "error: the argument `body` is positional (hint: try removing `body:`)"},
+    {"emph()", "error: missing argument: body"},
+    {"emph[x]", "emph(body: [x])"},
+    {"text(number-type: \"bold\")[x]", "error: expected \"lining\", \"old-style\", or auto"},
+    {"text(red)", "error: missing argument: body"},
+    {"text(red)[a]", "styled(child: [a], ..)"},
+    {"text(18pt, size: 10pt)[a]", "error: expected content, found length"},
+    {"heading(level: 0)[x]", "error: number must be positive"},
+    {"heading(level: 2)[Intro]", "heading(level: 2, body: [Intro])"},
+    // A repeated named argument can only come from a spread; the last one wins.
+    {"let a = arguments(radius: 2pt); rect(..a, radius: 4pt).radius", "4pt"},
+    {"rect.with(radius: 2pt)(radius: 4pt).radius", "4pt"},
+    {"repr(heading(level: 2)[Intro])", "\"heading(level: 2, body: [Intro])\""},
+    {"type(heading)", "function"},
+    {"sub(size: 1em)[x]", "sub(size: 1em, body: [x])"},
+    {"strike(evade: true)[x]", "error: unexpected argument: evade"},
+    {"smartquote(double: false)", "smartquote(double: false)"},
+    {"raw(\"a\", tab-size: -1)", "error: number must be at least zero"},
+    {"raw.line(1, 1, \"a\", [a])", "line(number: 1, count: 1, text: \"a\", body: [a])"},
+    {"[a].func() == text", "true"},
+    {"[a].text", "\"a\""},
+    {"[a].size", "error: text does not have field \"size\""},
+    {"sub[x].size", "error: field \"size\" in sub is not known at this point"},
+    {"sub[x] == sub[x]", "true"},
+    {"sub[x] == super[x]", "false"},
+    {"underline[x] == overline[x]", "false"},
+    {"[_x_] == emph[x]", "true"},
+    {"[`r`].lang", "none"},
+    {"[ab].fields()", "(text: \"ab\")"},
+    {"text(dir: ttb)[x]", "error: text direction must be horizontal"},
+    {"text(fill: gradient.linear(red, blue, relative: \"self\"))[x]",
+     "error: gradients and tilings on text must be relative to the parent (hint: make sure to set `relative: auto` "
+     "on your text fill)"},
+    {"text(fill: gradient.linear(red, blue, relative: \"parent\"))[x]", "styled(child: [x], ..)"},
+    {"text(fill: 1)[x]", "error: expected color, gradient, or tiling, found integer"},
+    {"underline(stroke: 2pt)[x]", "underline(stroke: 2pt, body: [x])"},
+    {"raw(\"a\", align: top)", "error: expected `start`, `left`, `center`, `right`, or `end`, found top"},
+};
+INSTANTIATE_TEST_SUITE_P(Elements, DefinitionsTest, ::testing::ValuesIn(kElements));
+
+// Markup builds the library's elements: repr, plain text and fields.
+TEST(DefinitionsMarkup, MarkupBuildsLibraryElements) {
+  EXPECT_EQ(run_markup("= Intro").result, "heading(depth: 1, body: [Intro])");
+  EXPECT_EQ(run_markup("#set text(18pt, size: 10pt)\na").result, "error: 1:11: unexpected argument");
+  EXPECT_EQ(run_markup("#repr([a \\ b])").result, "[sequence([a], [ ], linebreak(), [ ], [b])]");
+  EXPECT_EQ(run_markup("a \\ b \"c\"", true).result, "a \n b \"c\"");
+}
+
+// A set rule on text stores one property of the text element; a show rule on
+// headings stores its recipe, which shows the heading's body.
+TEST(DefinitionsMarkup, SetAndShowRules) {
+  MemoryEnv env;
+  env.add("/main.smk", "#set text(size: 11pt)\n#show heading: it => it.body\n= Intro");
+  env.set_main("/main.smk");
+  DiagnosticSink sink;
+  auto m = eval_main_module(env, sink);
+  ASSERT_TRUE(m);
+  const StyledPayload* styled = content_as_styled(m->record->content);
+  ASSERT_NE(styled, nullptr);
+  auto entries = styles_entries(styled->styles);
+  ASSERT_EQ(entries.size(), 2u);
+  const StyleProperty* size = entries[0].property();
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->element->name, "text");
+  EXPECT_EQ(size->field, 5);
+  ASSERT_NE(size->value.get_as<ScriptValue>(), nullptr);
+  EXPECT_EQ(repr_value(*size->value.get_as<ScriptValue>()), "11pt");
+
+  const ShowRecipe* recipe = entries[1].recipe();
+  ASSERT_NE(recipe, nullptr);
+  const Function* f = std::get_if<Function>(&recipe->transform.v);
+  ASSERT_NE(f, nullptr);
+  // The module's content holds the heading; the selector is its element function.
+  const Content* heading = &styled->child;
+  if (const auto* children = content_sequence_children(styled->child))
+    for (const Content& c : *children)
+      if (content_element_data(c).name == "heading") heading = &c;
+  ASSERT_NE(heading, nullptr);
+  ASSERT_TRUE(recipe->selector && recipe->selector->is<Function>());
+  EXPECT_EQ(recipe->selector->as<Function>().record, &content_element_data(*heading));
+  EngineContext engine;
+  engine.routines = &eval_routines();
+  engine.world = &env;
+  engine.sink = &sink;
+  Arguments args{Span::detached(), {}};
+  args.items.push_back(Argument{std::nullopt, ScriptValue(*heading), Span::detached(), Span::detached()});
+  auto shown = call_function(*f, engine, CallContext{}, std::move(args));
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(show_value(*shown), "[Intro]");
 }
 
 }  // namespace

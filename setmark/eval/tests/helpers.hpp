@@ -110,14 +110,20 @@ inline std::string show_value(const ScriptValue& v) {
   return repr_value(v);
 }
 
-// Evaluates code as a string in code mode: the value's repr or the errors' texts.
-inline std::string eval_code(std::string_view code) {
-  static MemoryEnv env;
-  DiagnosticSink sink;
+// An engine over the environment, reporting into the sink.
+inline EngineContext test_engine(MemoryEnv& env, DiagnosticSink& sink) {
   EngineContext engine;
   engine.routines = &eval_routines();
   engine.world = &env;
   engine.sink = &sink;
+  return engine;
+}
+
+// Evaluates code as a string in code mode: the value's repr or the errors' texts.
+inline std::string eval_code(std::string_view code) {
+  static MemoryEnv env;
+  DiagnosticSink sink;
+  EngineContext engine = test_engine(env, sink);
   Scope scope;
   auto r = eval_string(engine, code, Span::detached(), EvalMode::Code, scope);
   if (!r) return describe_all(env, r.error(), false);

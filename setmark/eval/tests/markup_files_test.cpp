@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "eval/evaluator.hpp"
-#include "eval/report.hpp"
+#include "realize/report.hpp"
 #include "library/foundations/content.hpp"
 #include "library/foundations/module.hpp"
 #include "library/foundations/repr_value.hpp"

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "eval/tests/helpers.hpp"
+#include "library/foundations/show_recipe.hpp"
+#include "library/foundations/styles.hpp"
 
 namespace setmark::test {
 namespace {
@@ -99,6 +101,35 @@ TEST(TraceTest, ASpanInAnotherFileTracesNothing) {
   DiagnosticSink sink;
   ASSERT_TRUE(eval_main_module(env, sink, traced));
   EXPECT_TRUE(sink.values.empty());
+}
+
+}  // namespace
+}  // namespace setmark::test
+
+namespace setmark::test {
+namespace {
+
+// The recipe of a show rule on headings, applied to the heading it follows, reads the
+// matched heading's fields.
+TEST(ShowRuleTest, AHeadingRecipeReadsTheFieldsOfTheMatchedHeading) {
+  MemoryEnv env;
+  DiagnosticSink sink;
+  EngineContext engine = test_engine(env, sink);
+  Scope scope;
+  auto doc = eval_string(engine, "#show heading: it => [#it.depth: #it.body]\n== Intro", Span::detached(),
+                         EvalMode::Markup, scope);
+  ASSERT_TRUE(doc) << describe_all(env, doc.error(), false);
+  const StyledPayload* styled = content_as_styled(doc->as<Content>());
+  ASSERT_TRUE(styled);
+  const ShowRecipe* recipe = styles_entries(styled->styles)[0].recipe();
+  ASSERT_TRUE(recipe && recipe->selector);
+  ASSERT_TRUE(recipe->selector->is<Function>());
+  EXPECT_EQ(function_name(recipe->selector->as<Function>()), "heading");
+  const Content& heading = styled->child;
+  ASSERT_EQ(content_element_data(heading).name, "heading");
+  auto shown = apply_recipe_transformation(*recipe, engine, CallContext{}, heading);
+  ASSERT_TRUE(shown) << describe_all(env, shown.error(), false);
+  EXPECT_EQ(content_plain_text(*shown), "2: Intro");
 }
 
 }  // namespace

@@ -8,10 +8,7 @@ namespace {
 
 Result<ScriptValue> eval_with(std::string_view text, EvalMode mode, const Scope& scope, DiagnosticSink& sink) {
   static MemoryEnv env;
-  EngineContext engine;
-  engine.routines = &eval_routines();
-  engine.world = &env;
-  engine.sink = &sink;
+  EngineContext engine = test_engine(env, sink);
   return eval_string(engine, text, Span::detached(), mode, scope);
 }
 
@@ -45,10 +42,7 @@ TEST(StringEvalTest, SyntaxErrorsCarryTheGivenSpan) {
   DiagnosticSink sink;
   Span span = Span::from_range(3, 10, 20);
   static MemoryEnv env;
-  EngineContext engine;
-  engine.routines = &eval_routines();
-  engine.world = &env;
-  engine.sink = &sink;
+  EngineContext engine = test_engine(env, sink);
   auto r = eval_string(engine, "(1 +", span, EvalMode::Code, scope);
   ASSERT_FALSE(r);
   for (const auto& d : r.error()) EXPECT_EQ(d.span, span);
@@ -65,10 +59,7 @@ TEST(StringEvalTest, InheritsTheCallersRouteForTheDepthLimit) {
   static MemoryEnv env;
   DiagnosticSink sink;
   Route deep{nullptr, std::nullopt, kMaxCallDepth + 1};
-  EngineContext engine;
-  engine.routines = &eval_routines();
-  engine.world = &env;
-  engine.sink = &sink;
+  EngineContext engine = test_engine(env, sink);
   engine.route = deep;
   Scope scope;
   auto r = eval_string(engine, "let f() = 1; f()", Span::detached(), EvalMode::Code, scope);
@@ -85,10 +76,7 @@ namespace {
 Result<ScriptValue> eval_at_depth(std::string_view text, std::size_t depth) {
   static MemoryEnv env;
   DiagnosticSink sink;
-  EngineContext engine;
-  engine.routines = &eval_routines();
-  engine.world = &env;
-  engine.sink = &sink;
+  EngineContext engine = test_engine(env, sink);
   engine.route = Route{nullptr, std::nullopt, depth};
   Scope scope;
   return eval_string(engine, text, Span::detached(), EvalMode::Code, scope);

@@ -132,6 +132,19 @@ const Case kData[] = {
     {"#float.from-bytes(bytes((0, 0, 0, 0, 0, 0, 240, 63))) #repr(array(1.0.to-bytes(size: 4)))", "1 (0, 0, 128, 63)"},
     {"#float.from-bytes(bytes((1, 2, 3)))", "error: 1:2: bytes must have a length of 4 or 8"},
     {"#1.0.to-bytes(size: 2)", "error: 1:2: size must be either 4 or 8"},
+    {"#let x = 1; #for i in range(257) { x = (x,) }; #json.encode(x)",
+     "error: 1:61: failed to encode value as JSON (maximum nesting depth exceeded)"},
+    {"#let x = 1; #for i in range(100000) { x = (a: x) }; #yaml.encode(x)",
+     "error: 1:66: failed to encode value as YAML (maximum nesting depth exceeded)"},
+    {"#{ let x = 1; for i in range(256) { x = (x,) }; json.encode(x, pretty: false).len() }", "513"},
+    {"#{ let x = 1; for i in range(100000) { x = (x,) }; repr(x).contains(\"..\") }", "true"},
+    // Content nested 100,000 levels deep: shown, compared, hashed and dropped without
+    // recursing once per level.
+    {"#{ let x = [a]; for i in range(100000) { x = strong(x) }; repr(x).contains(\"body: ..)\") }", "true"},
+    {"#{ let x = [a]; for i in range(100000) { x = [#x b] }; repr(x).contains(\"..\") }", "true"},
+    {"#{ let x = [a]; let y = [a]; for i in range(100000) { x = emph(x); y = emph(y) }; let f(v) = 1; "
+     "(x == y, f(x)) }",
+     "(true, 1)"},
 };
 INSTANTIATE_TEST_SUITE_P(Data, ValuesMarkupTest, ::testing::ValuesIn(kData));
 

@@ -13,12 +13,12 @@ std::unexpected<HintedMessage> mismatch(std::initializer_list<AcceptedInput> par
   return std::unexpected(cast_mismatch_error(accepted_union(parts), v));
 }
 
-const NameChoice kLineJoins[] = {
+constexpr NameChoice kLineJoins[] = {
     {"miter", "Segments are joined with sharp edges. Sharp bends exceeding the miter\nlimit are bevelled instead."},
     {"round", "Segments are joined with circular corners."},
     {"bevel", "Segments are joined with a bevel (a straight edge connecting the butts\nof the joined segments)."},
 };
-const NameChoice kLineCaps[] = {
+constexpr NameChoice kLineCaps[] = {
     {"butt", "Square stroke cap with the edge at the stroke's end point."},
     {"round", "Circular stroke cap centered at the stroke's end point."},
     {"square", "Square stroke cap centered at the stroke's end point."},

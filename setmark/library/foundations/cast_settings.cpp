@@ -196,4 +196,13 @@ AcceptedInput describe_cite_form_input() {
   return join_accepted_inputs(describe_values(kCiteForms), kind(K::None));
 }
 
+CastResult<std::optional<Region>> cast_value_to_region_or_none(ScriptValue v) {
+  if (v.is<NoneValue>()) return std::optional<Region>();
+  if (!v.is<Str>() && !v.is<Symbol>())
+    return std::unexpected(cast_mismatch_error(join_accepted_inputs(kind(K::Str), kind(K::None)), v));
+  auto r = cast_value_to_region(std::move(v));
+  if (!r) return std::unexpected(std::move(r.error()));
+  return std::optional<Region>(*r);
+}
+
 }  // namespace setmark

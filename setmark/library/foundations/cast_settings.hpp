@@ -12,6 +12,7 @@
 #include "library/foundations/casts.hpp"
 #include "library/foundations/def_collect.hpp"
 #include "library/foundations/function.hpp"
+#include "library/foundations/lang.hpp"
 
 namespace setmark {
 
@@ -39,6 +40,9 @@ CastResult<std::optional<TextEncoding>> cast_value_to_encoding_or_none(ScriptVal
 CastResult<std::monostate> cast_value_to_none(ScriptValue v);
 CastResult<std::optional<Datetime>> cast_value_to_datetime_or_none(ScriptValue v);
 CastResult<std::optional<std::uint64_t>> cast_value_to_count_or_none(ScriptValue v);
+
+// none, or a two-letter region code (a str or a symbol's text).
+CastResult<std::optional<Region>> cast_value_to_region_or_none(ScriptValue v);
 
 // Str or symbol as its text, or bytes as they are.
 CastResult<std::variant<Str, Bytes>> cast_value_to_str_or_bytes(ScriptValue v);

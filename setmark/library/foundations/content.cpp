@@ -24,14 +24,38 @@ namespace setmark {
 
 // ---------------------------------------------------------------- blocks
 
-void content_block_free(ContentBlockCounts* counts) noexcept {
-  auto* block = reinterpret_cast<ContentBlock*>(counts);
+namespace {
+
+void free_one_block(ContentBlock* block) noexcept {
   const ElementOps* ops = block->ops;
   void* payload = reinterpret_cast<char*>(block) + content_payload_offset(ops->align);
   if (ops->drop) ops->drop(payload);
   std::size_t align = ops->align < 16 ? 16 : ops->align;
   block->~ContentBlock();
   content_block_deallocate(block, align);
+}
+
+// Blocks whose last handle went while an outer block was being freed: the outermost
+// free releases them in turn, so deeply nested content never recurses once per level.
+thread_local std::vector<ContentBlock*>* t_pending_blocks = nullptr;
+
+}  // namespace
+
+void content_block_free(ContentBlockCounts* counts) noexcept {
+  auto* block = reinterpret_cast<ContentBlock*>(counts);
+  if (t_pending_blocks) {
+    t_pending_blocks->push_back(block);
+    return;
+  }
+  std::vector<ContentBlock*> pending;
+  t_pending_blocks = &pending;
+  free_one_block(block);
+  while (!pending.empty()) {
+    ContentBlock* next = pending.back();
+    pending.pop_back();
+    free_one_block(next);
+  }
+  t_pending_blocks = nullptr;
 }
 
 namespace {
@@ -161,7 +185,11 @@ bool content_equal(const Content& a, const Content& b) {
   return a.ops->equals(content_payload(a), b);
 }
 
-std::string content_repr(const Content& c) { return c.ops->repr(content_payload(c)); }
+std::string content_repr(const Content& c) {
+  ReprLevel level;
+  if (level.too_deep()) return "..";
+  return c.ops->repr(content_payload(c));
+}
 std::string content_debug(const Content& c) {
   std::string out;
   c.ops->debug_format(content_payload(c), out);

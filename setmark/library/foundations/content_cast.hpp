@@ -1,9 +1,15 @@
-// Casts of values into content, and kind tests of content.
+// Casts of values into content, kind tests of content, and the unpacking of element
+// payloads that lets a cast accept either the element itself or values to build it from.
 #pragma once
+#include <expected>
+
 #include "library/foundations/casts.hpp"
 #include "library/foundations/content.hpp"
 
 namespace setmark {
+
+struct TableElementKind;
+struct TableElementPayload;
 
 // none: the shared empty content; str: text; symbol: a symbol element; content as is.
 CastResult<Content> value_into_content(ScriptValue value);
@@ -17,5 +23,57 @@ ContentMakers& content_makers();
 
 // The angle of an angle value.
 CastResult<Angle> value_into_angle(const ScriptValue& value);
+
+// Whether a value casts to content at all (none, symbol, str or content).
+bool value_is_content_like(const ScriptValue& value);
+
+// The three steps of the content-field casts: a content-like value is cast to content
+// and handed to `follow_up`; any other value fails with the mismatch error naming content.
+template <class F>
+auto value_into_content_then(ScriptValue value, F&& follow_up) -> decltype(follow_up(std::declval<Content>())) {
+  if (!value_is_content_like(value))
+    return std::unexpected(cast_mismatch_error(AcceptedInput::of_kind(ValueKind::Content), value));
+  auto c = value_into_content(std::move(value));
+  if (!c) return std::unexpected(std::move(c.error()));
+  return follow_up(std::move(*c));
+}
+
+// A content of the kind, or the content back (a kind test or unpacking of another kind).
+using KindTest = std::expected<Content, Content>;
+using UnpackedFields = std::expected<TableElementPayload, Content>;
+
+// Kind tests: the same handle when the content is of the kind.
+KindTest content_try_into(const TableElementKind* kind, Content c);
+KindTest content_try_into_grid_cell(Content c);
+KindTest content_try_into_grid_horizontal_line(Content c);
+KindTest content_try_into_grid_vertical_line(Content c);
+KindTest content_try_into_table_cell(Content c);
+KindTest content_try_into_table_horizontal_line(Content c);
+KindTest content_try_into_table_vertical_line(Content c);
+
+// Unpacking: the payload's fields (label, location and marks left behind) when the
+// content is of the kind.
+UnpackedFields content_unpack(const TableElementKind* kind, Content c);
+UnpackedFields content_unpack_list_item(Content c);
+UnpackedFields content_unpack_enum_item(Content c);
+UnpackedFields content_unpack_terms_item(Content c);
+UnpackedFields content_unpack_footnote(Content c);
+UnpackedFields content_unpack_outline_entry(Content c);
+UnpackedFields content_unpack_cite(Content c);
+UnpackedFields caption_fields_from_content(Content c);
+
+// A caption content as is; other content-like values become the body of a new caption.
+CastResult<Content> value_into_caption(ScriptValue value);
+// A cite content as is (or rebuilt from a cite's fields); other content is "expected citation".
+CastResult<Content> value_into_cite(ScriptValue value);
+
+// The kinds the casts above use (nothing before the element tables are built).
+const TableElementKind* list_item_kind();
+const TableElementKind* enum_item_kind();
+const TableElementKind* terms_item_kind();
+const TableElementKind* footnote_kind();
+const TableElementKind* outline_entry_kind();
+const TableElementKind* cite_kind();
+const TableElementKind* caption_kind();
 
 }  // namespace setmark

@@ -140,6 +140,14 @@ std::optional<Content> content_query_first(const Content& c, const ScriptValue& 
   return found;
 }
 
+std::optional<Content> content_find_first(const Content& c, bool (*test)(const Content&)) {
+  std::optional<Content> found;
+  visit_content(c, 0, [&](const Content& x) {
+    if (!found && test(x)) found = x;
+  });
+  return found;
+}
+
 std::string field_access_error_a(std::string_view type, std::string_view name) {
   return fmt::format("{} does not contain field \"{}\"", type, name);
 }

@@ -30,6 +30,9 @@ bool selector_field_differs(const Content& c, const StyleCascade* chain, std::ui
 // The first content of the tree (pre-order) that matches the selector.
 std::optional<Content> content_query_first(const Content& c, const ScriptValue& selector);
 
+// The first content of the tree (pre-order) for which `test` holds.
+std::optional<Content> content_find_first(const Content& c, bool (*test)(const Content&));
+
 // Field access on values other than content.
 std::string field_access_error_a(std::string_view type, std::string_view name);
 std::string field_access_error_b(std::string_view type);

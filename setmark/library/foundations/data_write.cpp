@@ -9,6 +9,7 @@
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/repr.hpp"
+#include "library/foundations/repr_value.hpp"
 
 namespace setmark {
 
@@ -106,7 +107,7 @@ struct JsonWriter {
         break;
       default: break;
     }
-    json_string(repr_value(v), out);
+    json_string(repr_script_value_text(v), out);
   }
 };
 
@@ -188,6 +189,42 @@ void cbor_dict(const Dictionary& d, std::string& out) {
 
 }  // namespace
 
+namespace {
+
+// Whether v holds arrays, dictionaries or content maps nested more than `room` levels;
+// the walk stops at that depth.
+bool nested_beyond(const ScriptValue& v, std::size_t room) {
+  auto dict = [&](const Dictionary& d) {
+    if (d.empty()) return false;
+    if (room == 0) return true;
+    for (const auto& e : d)
+      if (nested_beyond(e.value, room - 1)) return true;
+    return false;
+  };
+  switch (v.kind()) {
+    case ValueKind::Array: {
+      const Array& a = v.as<Array>();
+      if (a.empty()) return false;
+      if (room == 0) return true;
+      for (const auto& item : a)
+        if (nested_beyond(item, room - 1)) return true;
+      return false;
+    }
+    case ValueKind::Dictionary: return dict(v.as<Dictionary>());
+    case ValueKind::Content:
+      if (auto m = content_map(v)) return dict(*m);
+      return false;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> encode_nesting_error(const ScriptValue& v) {
+  if (nested_beyond(v, kMaxEncodeDepth)) return std::string("maximum nesting depth exceeded");
+  return std::nullopt;
+}
+
 std::string json_float_text(double x) {
   if (!std::isfinite(x)) return "null";
   double a = std::fabs(x);
@@ -241,7 +278,7 @@ void serialize_script_value_cbor(const ScriptValue& v, std::string& out) {
       break;
     default: break;
   }
-  cbor_text(repr_value(v), out);
+  cbor_text(repr_script_value_text(v), out);
 }
 
 }  // namespace setmark

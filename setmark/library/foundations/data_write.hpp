@@ -1,10 +1,16 @@
 // Writing values as data: JSON (compact and pretty) and CBOR.
 #pragma once
+#include <optional>
 #include <string>
 
 #include "library/foundations/value.hpp"
 
 namespace setmark {
+
+// The writers recurse per level: values nested deeper than this are refused before
+// writing ("maximum nesting depth exceeded"), which also bounds the output's indentation.
+inline constexpr std::size_t kMaxEncodeDepth = 256;
+std::optional<std::string> encode_nesting_error(const ScriptValue& v);
 
 // JSON never fails: kinds without a data form are written as their repr string.
 std::string serialize_script_value_json_a(const ScriptValue& v);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "library/foundations/color.hpp"
+#include "library/foundations/gradient.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/type_record.hpp"
@@ -68,9 +70,23 @@ std::string list(char open, char close, const Items& items, F each) {
   return out + close;
 }
 
+// Nesting deeper than this shows as "..". The count is per thread, so it also covers
+// values reached through the content library's hooks.
+constexpr int kDebugMaxDepth = 256;
+thread_local int t_debug_depth = 0;
+
+struct DepthGuard {
+  DepthGuard() { ++t_debug_depth; }
+  ~DepthGuard() { --t_debug_depth; }
+  DepthGuard(const DepthGuard&) = delete;
+  DepthGuard& operator=(const DepthGuard&) = delete;
+};
+
 }  // namespace
 
 std::string debug_format_script_value(const ScriptValue& v) {
+  DepthGuard guard;
+  if (t_debug_depth > kDebugMaxDepth) return "..";
   switch (v.kind()) {
     case ValueKind::None: return "None";
     case ValueKind::Auto: return "Auto";
@@ -125,6 +141,8 @@ std::string debug_format_script_value(const ScriptValue& v) {
         std::string value = debug_format_script_value(a.value);
         return a.name ? debug_str(a.name->view()) + ": " + value : value;
       });
+    case ValueKind::Color: return debug_color(v.as<Color>());
+    case ValueKind::Gradient: return debug_gradient(v.as<Gradient>());
     case ValueKind::Type: return "Type(" + std::string(v.as<TypeRef>().record->long_name) + ")";
     case ValueKind::Dynamic: return v.as<DynamicValue>().payload->debug_text();
     case ValueKind::Styles:

@@ -4,6 +4,7 @@
 
 #include "library/foundations/accepted_input.hpp"
 #include "library/foundations/arg_casts.hpp"
+#include "library/foundations/color.hpp"
 #include "utils/utf8.hpp"
 
 namespace setmark {
@@ -93,8 +94,7 @@ std::vector<ColorStop> repeated_gradient_stops(std::span<const ColorStop> stops,
 
 void dedup_adjacent_stops(std::vector<ColorStop>& stops) {
   auto same = [](const ColorStop& a, const ColorStop& b) {
-    return a.offset == b.offset && a.color.space == b.color.space && a.color.c[0] == b.color.c[0] &&
-           a.color.c[1] == b.color.c[1] && a.color.c[2] == b.color.c[2] && a.color.c[3] == b.color.c[3];
+    return a.offset == b.offset && color_equals(a.color, b.color);
   };
   stops.erase(std::unique(stops.begin(), stops.end(), same), stops.end());
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "library/foundations/element.hpp"
+#include "library/foundations/page_margin.hpp"
 #include "library/foundations/styles.hpp"
 
 namespace setmark {
@@ -25,16 +26,28 @@ struct PagebreakElem {
 Content shared_weak_pagebreak();
 Content shared_boundary_pagebreak();
 
-// The record that page set rules key their properties by. Fields by id: 0 width,
+// The `page` element. No content holds a page: a set rule gives the page settings, and a
+// call gives its body between two page breaks, styled with them. Fields by id: 0 width,
 // 1 height, 2 flipped, 3 margin, 4 binding, 5 columns, 6 fill, 7 numbering,
 // 8 supplement, 9 number-align, 10 header, 11 header-ascent, 12 footer,
-// 13 footer-descent, 14 background, 15 foreground.
+// 13 footer-descent, 14 background, 15 foreground. Their set values are typed:
+// width, height `AutoOrValue<Length>`; flipped bool; margin `Margin`; binding
+// `AutoOrValue<PageBinding>`; columns int64; fill `AutoOrValue<std::optional<Paint>>`;
+// numbering and number-align the checked value; supplement, header, footer
+// `AutoOrValue<std::optional<Content>>`; the ascent and descent `Relative`; background
+// and foreground `std::optional<Content>`.
 const ElementRecord& page_element_record();
-// The innermost set value of a page field, else its default (a page is 210 mm × 297 mm);
-// `InternalFailure` for an id outside 0 to 15 and for the fields whose value types
-// belong to libraries not built yet (margin, binding, fill, numbering, supplement,
-// number-align, header, footer).
+// `paper` (a name, or the first positional paper name) supplies width and height where
+// they are not given; the first failing argument ends the rule.
+Result<Styles> page_set_rule(EngineContext& engine, Arguments& args);
+// The weak page break, a flush, the body and the boundary page break, styled with the
+// set rule of the other arguments.
+Result<Content> page_construct(EngineContext& engine, Arguments& args);
+// The value a page of this chain would use for a field (the margin folded over the
+// chain); `InternalFailure` for an id outside 0 to 15.
 FieldResult page_field_from_styles(std::uint8_t id, const StyleCascade& chain);
+// Auto (none) or the side the pages are bound on.
+std::optional<PageBinding> page_binding_in_styles(const StyleCascade& chain);
 std::int64_t page_columns_in_styles(const StyleCascade& chain);
 
 // Both ends included; an absent end is open.
@@ -47,7 +60,7 @@ inline bool page_ranges_contain_index(std::span<const PageRange> ranges, std::ui
   return page_ranges_contain(ranges, index + 1);
 }
 
-// Binds `pagebreak` in the global scope.
+// Binds `page` and `pagebreak` in the global scope.
 void install_element_page();
 
 }  // namespace setmark

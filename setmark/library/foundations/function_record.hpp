@@ -75,6 +75,10 @@ struct NativeFunctionRecord {
   bool contextual = false;
 };
 
+// Why a field gave no value (content.hpp names the members).
+enum class FieldLookupFailure : std::uint8_t;
+struct StyleCascade;
+
 // Field ids of elements: 0 to N-1 in field order; 255 is the label.
 inline constexpr std::uint8_t kLabelFieldId = 255;
 
@@ -92,6 +96,14 @@ struct ElementRecord {
   OnceSlot<Scope> scope{};
   OnceSlot<ParameterList> params{};
   u128 type_identity = 0;
+  // A settable field's value as the style chain resolves it (innermost set value, else
+  // the default); NoSuchField for a field that cannot come from styles, InternalFailure
+  // for an id past the last field. Null: the element answers no field from styles.
+  std::expected<ScriptValue, FieldLookupFailure> (*field_from_styles)(std::uint8_t id,
+                                                                      const StyleCascade& styles) = nullptr;
+  // The table of a capability this kind has, by the capability's identity
+  // (capability.hpp), or null.
+  const void* (*capability)(u128 id) = nullptr;
 };
 
 }  // namespace setmark

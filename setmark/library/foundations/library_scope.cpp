@@ -6,7 +6,10 @@
 #include <numbers>
 
 #include "library/foundations/args_type.hpp"
+#include "library/foundations/color_scope.hpp"
+#include "library/foundations/gradient.hpp"
 #include "library/foundations/def_placeholder.hpp"
+#include "library/foundations/element_table.hpp"
 #include "library/foundations/def_scope.hpp"
 #include "library/foundations/element_embed.hpp"
 #include "library/foundations/element_metadata.hpp"
@@ -22,6 +25,9 @@
 #include "library/foundations/native_range.hpp"
 #include "library/foundations/native_str.hpp"
 #include "library/foundations/native_time.hpp"
+#include "library/foundations/counter_state.hpp"
+#include "library/foundations/layout_values.hpp"
+#include "library/foundations/stroke.hpp"
 #include "library/foundations/regex.hpp"
 #include "library/foundations/text_case.hpp"
 #include "library/foundations/type_ctors.hpp"
@@ -277,55 +283,20 @@ Module build_module(std::string_view name, LibraryTarget target, std::uint8_t fl
   return module_new(name, std::move(scope));
 }
 
-// The colour constants; components as stored (luma: level; rgb: red, green, blue).
-struct NamedColor {
-  std::string_view name;
-  std::uint8_t space;  // 0 luma, 3 rgb
-  float c0, c1, c2;
-};
-constexpr NamedColor kColors[] = {
-    {"black", 0, 0.0f, 0, 0},
-    {"gray", 0, 0.6666666f, 0, 0},
-    {"silver", 0, 0.8666667f, 0, 0},
-    {"white", 0, 1.0f, 0, 0},
-    {"navy", 3, 0.0f, 0.121569f, 0.247059f},
-    {"blue", 3, 0.0f, 0.454902f, 0.85098f},
-    {"aqua", 3, 0.4980392f, 0.858823f, 1.0f},
-    {"teal", 3, 0.223529f, 0.8f, 0.8f},
-    {"eastern", 3, 0.13725f, 0.615686f, 0.678431f},
-    {"purple", 3, 0.694118f, 0.05098f, 0.788235f},
-    {"fuchsia", 3, 0.941177f, 0.070588f, 0.745098f},
-    {"maroon", 3, 0.521569f, 0.078431f, 0.294118f},
-    {"red", 3, 1.0f, 0.254902f, 0.211765f},
-    {"orange", 3, 1.0f, 0.521569f, 0.105882f},
-    {"yellow", 3, 1.0f, 0.8627451f, 0.0f},
-    {"olive", 3, 0.239216f, 0.6f, 0.4392157f},
-    {"green", 3, 0.1803922f, 0.8f, 0.2509804f},
-    {"lime", 3, 0.0039216f, 1.0f, 0.4392157f},
-};
+// The colour constants of the global scope, in its order; the values are the colour
+// type's own.
+constexpr std::string_view kColors[] = {"black", "gray",   "silver",  "white",  "navy",   "blue",
+                                        "aqua",  "teal",   "eastern", "purple", "fuchsia", "maroon",
+                                        "red",   "orange", "yellow",  "olive",  "green",  "lime"};
 
 template <std::size_t I>
 ScriptValue color_constant(const LibrarySettings&) {
-  const NamedColor& n = kColors[I];
-  Color c;
-  c.space = n.space;
-  if (n.space == 0) {
-    c.c[0] = n.c0;
-    c.c[1] = 1.0f;
-    c.c[2] = 0;
-    c.c[3] = 0;
-  } else {
-    c.c[0] = n.c0;
-    c.c[1] = n.c1;
-    c.c[2] = n.c2;
-    c.c[3] = 1.0f;
-  }
-  return ScriptValue(c);
+  return ScriptValue(*predefined_color(kColors[I]));
 }
 
 template <std::size_t... I>
 void install_colors(LibraryRegistry& r, std::index_sequence<I...>) {
-  (r.install(T::Global, kColors[I].name, LibraryDefinition{.value = color_constant<I>}), ...);
+  (r.install(T::Global, kColors[I], LibraryDefinition{.value = color_constant<I>}), ...);
 }
 
 ScriptValue sys_value(const LibrarySettings& settings) {
@@ -438,6 +409,12 @@ static void install_library_definitions() {
   install_symbols();
   install_element_page();
   install_element_metadata();
+  install_layout_values();
+  install_stroke_type();
+  install_counter_state();
+  install_color_type();
+  install_gradient_type();
+  install_element_table();  // last: typed elements keep their own records
 }
 
 StandardLibrary build_library_scope(const LibrarySettings& settings) {

@@ -329,17 +329,30 @@ Result<ScriptValue> decode_xml(EngineContext& engine, const DataSource& source, 
   return xml_node_to_value(*doc);
 }
 
-Result<Str> encode_json(const ScriptValue& value, Span, bool pretty) {
+// Values nested too deeply for the writers fail before any writing.
+Result<void> check_encode_depth(const ScriptValue& value, Span span, std::string_view format) {
+  if (auto e = encode_nesting_error(value))
+    return std::unexpected(error_at(span, fmt::format("failed to encode value as {} ({})", format, *e)));
+  return {};
+}
+
+Result<Str> encode_json(const ScriptValue& value, Span span, bool pretty) {
+  if (auto ok = check_encode_depth(value, span, "JSON"); !ok) return std::unexpected(std::move(ok.error()));
   // The JSON writer holds every value (kinds without a JSON form as their repr).
   return Str(pretty ? serialize_script_value_json_b(value) : serialize_script_value_json_a(value));
 }
-Result<Str> encode_yaml(const ScriptValue& value, Span) { return Str(serialize_script_value_yaml(value)); }
+Result<Str> encode_yaml(const ScriptValue& value, Span span) {
+  if (auto ok = check_encode_depth(value, span, "YAML"); !ok) return std::unexpected(std::move(ok.error()));
+  return Str(serialize_script_value_yaml(value));
+}
 Result<Str> encode_toml(const ScriptValue& value, Span span, bool pretty) {
+  if (auto ok = check_encode_depth(value, span, "TOML"); !ok) return std::unexpected(std::move(ok.error()));
   auto text = serialize_script_value_toml(value, pretty);
   if (!text) return std::unexpected(error_at(span, fmt::format("failed to encode value as TOML ({})", text.error())));
   return Str(*text);
 }
-Result<Bytes> encode_cbor(const ScriptValue& value, Span) {
+Result<Bytes> encode_cbor(const ScriptValue& value, Span span) {
+  if (auto ok = check_encode_depth(value, span, "CBOR"); !ok) return std::unexpected(std::move(ok.error()));
   std::string out;
   serialize_script_value_cbor(value, out);
   return Bytes(std::move(out));

@@ -131,6 +131,7 @@ Result<ScriptValue> length_to_absolute_native(EngineContext&, const CallContext&
 }
 
 void set_text_size_resolver(TextSizeResolver resolver) { g_text_size.store(resolver, std::memory_order_release); }
+TextSizeResolver text_size_resolver() { return g_text_size.load(std::memory_order_acquire); }
 
 const Scope* length_type_scope() { return scope_once<build_length_scope>(); }
 

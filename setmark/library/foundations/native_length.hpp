@@ -20,6 +20,8 @@ Result<ScriptValue> length_to_absolute_native(EngineContext& engine, const CallC
 // the text library, which resolves the text element's size.
 using TextSizeResolver = double (*)(const StyleCascade* styles);
 void set_text_size_resolver(TextSizeResolver resolver);
+// The installed resolver, or null before the text library installs it.
+TextSizeResolver text_size_resolver();
 
 // The type's scope: pt, mm, cm, inches, to-absolute.
 const Scope* length_type_scope();

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "library/foundations/color.hpp"
+#include "library/foundations/gradient.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/regex.hpp"
 #include "library/foundations/repr.hpp"
@@ -686,11 +688,10 @@ bool values_equal_here(const ScriptValue& a, const ScriptValue& b, DeprecationSi
     }
     case K::Color: {
       if (kb != K::Color) return false;
-      const auto &x = a.as<Color>(), &y = b.as<Color>();
-      return x.space == y.space && x.c[0] == y.c[0] && x.c[1] == y.c[1] && x.c[2] == y.c[2] &&
-             x.c[3] == y.c[3];
+      return color_equals(a.as<Color>(), b.as<Color>());
     }
-    case K::Gradient: case K::Tiling: case K::Styles: return false;
+    case K::Gradient: return kb == K::Gradient && gradient_equals(a.as<Gradient>(), b.as<Gradient>());
+    case K::Tiling: case K::Styles: return false;
     case K::Symbol: return kb == K::Symbol && symbol_eq(a.as<Symbol>(), b.as<Symbol>());
     case K::Version: return kb == K::Version && version_eq_cmp(a.as<Version>(), b.as<Version>(), nullptr);
     case K::Str:

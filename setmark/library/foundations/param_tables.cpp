@@ -1,6 +1,7 @@
 #include "library/foundations/param_tables.hpp"
 
 #include "library/foundations/arg_casts.hpp"
+#include "library/foundations/element_table.hpp"
 #include "library/foundations/param_desc.hpp"
 
 namespace setmark {
@@ -15,25 +16,17 @@ AcceptedInput name(std::string_view n, std::string_view docs) {
 }
 AcceptedInput one_of(std::initializer_list<AcceptedInput> parts) { return accepted_union(parts); }
 
-AcceptedInput locatable() {
-  return one_of({k(ValueKind::Label), k(ValueKind::Function), lib(LibraryType::Location), lib(LibraryType::Selector)});
-}
+AcceptedInput locatable() { return model_locatable_input(); }
 AcceptedInput counter_key() {
   return one_of({k(ValueKind::Str), k(ValueKind::Label), k(ValueKind::Function), lib(LibraryType::Location),
                  lib(LibraryType::Selector)});
-}
-AcceptedInput content_or_function_or_none_or_auto() {
-  return or_auto(or_none(one_of({k(ValueKind::Content), k(ValueKind::Function)})));
 }
 
 ScriptValue default_relative_100() { return relative_value(1.0, 0.0, 0.0); }
 ScriptValue default_em_0_2() { return em_value(0.2); }
 ScriptValue default_em_minus_0_5() { return em_value(-0.5); }
 ScriptValue default_em_0_6() { return em_value(0.6); }
-ScriptValue default_em_2() { return em_value(2.0); }
 ScriptValue default_zero_pair() { return array_value({pt_value(0), pt_value(0)}); }
-ScriptValue default_normal() { return str_value_from_text("normal"); }
-ScriptValue default_ieee() { return str_value_from_text("ieee"); }
 
 ParameterRecord self_of(ValueKind kind) { return param_self(kind); }
 ParameterRecord self_of(LibraryType t) { return param_self(library_type_record(t)); }
@@ -105,24 +98,6 @@ ParameterRecord set_named(AcceptedInput in, std::string_view n, std::string_view
   return param_settable(std::move(in), n, docs, def);
 }
 ParameterList prefix_info() { return {param_positional(lib(LibraryType::Location), "key", "The location.")}; }
-ParameterList outline() {
-  return {set_named(or_auto(or_none(k(ValueKind::Content))), "title", "The title of the outline.", default_auto),
-          set_named(locatable(), "target", "The type of element to include in the outline.", nullptr),
-          set_named(or_none(k(ValueKind::Int)), "depth", "The maximum level up to which elements are included.", default_none),
-          set_named(or_auto(one_of({k(ValueKind::Relative), k(ValueKind::Function)})), "indent",
-                    "How to indent the outline's entries.", default_auto)};
-}
-ParameterList heading() {
-  return {set_named(or_auto(k(ValueKind::Int)), "level", "The absolute nesting depth of the heading.", default_auto),
-          set_named(k(ValueKind::Int), "depth", "The relative nesting depth of the heading.", default_int_1),
-          set_named(k(ValueKind::Int), "offset", "The starting offset of each heading's level.", default_int_0),
-          set_named(or_none(one_of({k(ValueKind::Str), k(ValueKind::Function)})), "numbering", "How to number the heading.", default_none),
-          set_named(content_or_function_or_none_or_auto(), "supplement", "A supplement for the heading.", default_auto),
-          set_named(k(ValueKind::Bool), "outlined", "Whether the heading appears in the outline.", default_true),
-          set_named(or_auto(k(ValueKind::Bool)), "bookmarked", "Whether the heading appears as a bookmark.", default_auto),
-          set_named(or_auto(k(ValueKind::Length)), "hanging-indent", "The indent all but the first line of a heading has.", default_auto),
-          body_param()};
-}
 ParameterList state_update_elem() { return {param_positional(k(ValueKind::Str), "key", "The state's key.")}; }
 ParameterList counter_update_elem() { return {param_positional(counter_key(), "key", "The counter's key.")}; }
 ParameterList body_only() { return {body_param()}; }
@@ -136,45 +111,8 @@ ParameterList math_class() {
                            "class", "The class to apply to the content."),
           body_param()};
 }
-ParameterList outline_entry() {
-  return {param_positional(k(ValueKind::Int), "level", "The nesting level of this outline entry."),
-          param_positional(k(ValueKind::Content), "element", "The element this entry refers to."),
-          set_named(or_none(k(ValueKind::Content)), "fill", "Content to fill the space between title and page number.", nullptr)};
-}
 ParameterList lr() {
   return {set_named(k(ValueKind::Relative), "size", "The size of the brackets.", default_relative_100), body_param()};
-}
-ParameterList list() {
-  return {set_named(k(ValueKind::Bool), "tight", "Whether the list items are spaced tightly.", default_true),
-          set_named(one_of({k(ValueKind::Content), k(ValueKind::Array), k(ValueKind::Function)}), "marker",
-                    "The marker which introduces each item.", nullptr),
-          set_named(k(ValueKind::Length), "indent", "The indent of each item.", default_pt_0),
-          set_named(k(ValueKind::Length), "body-indent", "The spacing between the marker and the body.", default_em_half),
-          set_named(or_auto(k(ValueKind::Length)), "spacing", "The spacing between the items.", default_auto),
-          param_variadic(k(ValueKind::Content), "children", "The bullet list's children.")};
-}
-ParameterList ref() {
-  return {param_positional(k(ValueKind::Label), "target", "The target label that should be referenced."),
-          set_named(content_or_function_or_none_or_auto(), "supplement", "A supplement for the reference.", default_auto),
-          set_named(one_of({name("normal", "Produces a textual reference."), name("page", "Produces a page reference.")}),
-                    "form", "The kind of reference to produce.", default_normal)};
-}
-AcceptedInput citation_form_input() {
-  AcceptedInput out = names_input(citation_form_names());
-  return or_none(std::move(out));
-}
-ParameterList bibliography() {
-  return {param_positional(one_of({k(ValueKind::Str), k(ValueKind::Bytes), k(ValueKind::Array)}), "sources",
-                           "One or multiple paths to or raw bytes of bibliography files."),
-          set_named(or_auto(or_none(k(ValueKind::Content))), "title", "The title of the bibliography.", default_auto),
-          set_named(k(ValueKind::Bool), "full", "Whether to include all works from the given files.", default_false),
-          set_named(one_of({k(ValueKind::Str), k(ValueKind::Bytes)}), "style", "The bibliography style.", default_ieee)};
-}
-ParameterList cite() {
-  return {param_positional(k(ValueKind::Label), "key", "The citation key that identifies the entry."),
-          set_named(or_none(k(ValueKind::Content)), "supplement", "A supplement for the citation.", default_none),
-          set_named(citation_form_input(), "form", "The kind of citation to produce.", default_normal),
-          set_named(or_auto(one_of({k(ValueKind::Str), k(ValueKind::Bytes)})), "style", "The citation style.", default_auto)};
 }
 ParameterList sub_super(DefaultRoutine baseline) {
   return {set_named(k(ValueKind::Bool), "typographic", "Whether to prefer the dedicated glyphs of the font.", default_true),
@@ -193,22 +131,10 @@ ParameterList scale() {
           set_named(k(ValueKind::Bool), "reflow", "Whether the scaling impacts the layout.", default_false),
           body_param()};
 }
-ParameterList term_item() {
-  return {param_positional(k(ValueKind::Content), "term", "The term described by the list item."),
-          param_positional(k(ValueKind::Content), "description", "The description of the term.")};
-}
 ParameterList move() {
   return {set_named(k(ValueKind::Relative), "dx", "The horizontal displacement of the content.", default_relative_0),
           set_named(k(ValueKind::Relative), "dy", "The vertical displacement of the content.", default_relative_0),
           body_param()};
-}
-ParameterList terms() {
-  return {set_named(k(ValueKind::Bool), "tight", "Whether the term list items are spaced tightly.", default_true),
-          set_named(k(ValueKind::Content), "separator", "The separator between the item and the description.", nullptr),
-          set_named(k(ValueKind::Length), "indent", "The indentation of each item.", default_pt_0),
-          set_named(k(ValueKind::Length), "hanging-indent", "The hanging indent of the description.", default_em_2),
-          set_named(or_auto(k(ValueKind::Length)), "spacing", "The spacing between the items.", default_auto),
-          param_variadic(one_of({k(ValueKind::Array), k(ValueKind::Content)}), "children", "The term list's children.")};
 }
 ParameterList rotate() {
   return {param_settable(k(ValueKind::Angle), "angle", "The amount of rotation.", default_deg_0, true),
@@ -240,18 +166,15 @@ const Described kFunctionParams[] = {
     {"type:function", "where", function_where}, {"ctor", "tiling", tiling_construct},
 };
 
+// Elements whose lists are written here; the others answer from their element tables.
 const Described kElementParams[] = {
-    {"none", "prefix-info", prefix_info}, {"global", "outline", outline},
-    {"global", "heading", heading},       {"none", "state-update", state_update_elem},
+    {"none", "prefix-info", prefix_info}, {"none", "state-update", state_update_elem},
     {"math", "mid", body_only},           {"none", "cite-group", cite_group},
-    {"math", "class", math_class},        {"elem:outline", "entry", outline_entry},
-    {"math", "lr", lr},                   {"global", "list", list},
-    {"global", "ref", ref},               {"none", "counter-update", counter_update_elem},
-    {"global", "bibliography", bibliography}, {"global", "cite", cite},
-    {"elem:list", "item", body_only},     {"global", "sub", sub},
-    {"global", "scale", scale},           {"global", "super", super},
-    {"elem:terms", "item", term_item},    {"global", "move", move},
-    {"global", "terms", terms},           {"global", "rotate", rotate},
+    {"math", "class", math_class},        {"math", "lr", lr},
+    {"none", "counter-update", counter_update_elem}, {"elem:list", "item", body_only},
+    {"global", "sub", sub},               {"global", "scale", scale},
+    {"global", "super", super},           {"global", "move", move},
+    {"global", "rotate", rotate},
 };
 
 std::optional<ParameterList> find_params(std::span<const Described> table, std::string_view owner,
@@ -267,7 +190,16 @@ std::optional<ParameterList> function_params(std::string_view owner, std::string
   return find_params(kFunctionParams, owner, n);
 }
 std::optional<ParameterList> element_params(std::string_view owner, std::string_view n) {
-  return find_params(kElementParams, owner, n);
+  if (auto listed = find_params(kElementParams, owner, n)) return listed;
+  if (const ElementRecord* record = table_element_record(owner, n)) return record->params.get();
+  return std::nullopt;
+}
+
+AcceptedInput model_locatable_input() {
+  return one_of({k(ValueKind::Label), k(ValueKind::Function), lib(LibraryType::Location), lib(LibraryType::Selector)});
+}
+AcceptedInput model_supplement_input() {
+  return or_auto(or_none(one_of({k(ValueKind::Content), k(ValueKind::Function)})));
 }
 
 std::optional<AcceptedInput> function_returns(std::string_view owner, std::string_view n) {

@@ -13,6 +13,10 @@ namespace setmark {
 // described here.
 std::optional<ParameterList> function_params(std::string_view owner, std::string_view name);
 std::optional<ParameterList> element_params(std::string_view owner, std::string_view name);
+// Accepted inputs that several lists share: label, function, location or selector (a
+// locatable target); content, function, none or auto (a supplement).
+AcceptedInput model_locatable_input();
+AcceptedInput model_supplement_input();
 // The description of a function's return value, or nothing.
 std::optional<AcceptedInput> function_returns(std::string_view owner, std::string_view name);
 

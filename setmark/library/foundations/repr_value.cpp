@@ -65,8 +65,13 @@ std::string repr_func(const Function& f) {
   return "(..) => ..";
 }
 
+// Levels entered on this thread, counting reprs that content and other hooks start
+// again from the top, so nested content is bounded too.
+thread_local std::size_t t_repr_levels = 0;
+
 std::string repr_at(const ScriptValue& v, std::size_t depth) {
-  if (depth > kReprMaxDepth) return "..";
+  ReprLevel level;
+  if (depth > kReprMaxDepth || level.too_deep()) return "..";
   switch (v.kind()) {
     case ValueKind::Bytes: return fmt::format("bytes({})", v.as<Bytes>().size());
     case ValueKind::Symbol: return repr_symbol(v.as<Symbol>());
@@ -93,6 +98,10 @@ std::string repr_at(const ScriptValue& v, std::size_t depth) {
 }
 
 }  // namespace
+
+ReprLevel::ReprLevel() { ++t_repr_levels; }
+ReprLevel::~ReprLevel() { --t_repr_levels; }
+bool ReprLevel::too_deep() const { return t_repr_levels > kReprMaxDepth; }
 
 std::string repr_script_value_text(const ScriptValue& v) { return repr_at(v, 0); }
 Str repr_script_value(const ScriptValue& v) { return Str(repr_at(v, 0)); }

@@ -6,6 +6,7 @@
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/repr.hpp"
+#include "library/foundations/repr_value.hpp"
 #include "library/foundations/type_record.hpp"
 
 namespace setmark {
@@ -102,7 +103,7 @@ struct TomlWriter {
           }
           return out + (first ? "}" : " }");
         }
-        return toml_string(repr_value(v));
+        return toml_string(repr_script_value_text(v));
     }
   }
 

@@ -117,7 +117,9 @@ CastResult<LinkDestinationValue> value_into_destination(ScriptValue value) {
     return LinkDestinationValue(*p);
   }
   if (auto l = value.get_if<Label>()) return LinkDestinationValue(*l);
-  return mismatch({kind(ValueKind::Str), kind(ValueKind::Dictionary), kind(ValueKind::Label)}, value);
+  return mismatch({kind(ValueKind::Str), kind(ValueKind::Dictionary),
+                   AcceptedInput::of_type(library_type_record(LibraryType::Location)), kind(ValueKind::Label)},
+                  value);
 }
 
 CastResult<std::vector<Str>> value_into_str_or_array(ScriptValue value) {
@@ -129,6 +131,37 @@ CastResult<std::vector<Str>> value_into_str_or_array(ScriptValue value) {
   if (value.is<Array>())
     return each_item<Str>(std::move(value.as_mut<Array>()), [](ScriptValue v) { return value_into_str(v); });
   return mismatch({kind(ValueKind::Str), kind(ValueKind::Array)}, value);
+}
+
+namespace {
+
+CastResult<DataText> one_source(ScriptValue v) {
+  if (v.is<Bytes>()) return DataText(v.as<Bytes>());
+  if (v.is<Str>() || v.is<Symbol>()) {
+    auto s = value_into_str(v);
+    if (!s) return std::unexpected(std::move(s.error()));
+    return DataText(std::move(*s));
+  }
+  return mismatch({kind(ValueKind::Str), kind(ValueKind::Bytes)}, v);
+}
+
+}  // namespace
+
+CastResult<std::vector<DataText>> value_into_str_bytes_or_array(ScriptValue value) {
+  if (value.is<Array>()) return each_item<DataText>(std::move(value.as_mut<Array>()), one_source);
+  if (value.is<Str>() || value.is<Symbol>() || value.is<Bytes>()) {
+    auto s = one_source(std::move(value));
+    if (!s) return std::unexpected(std::move(s.error()));
+    return std::vector<DataText>{std::move(*s)};
+  }
+  return mismatch({kind(ValueKind::Str), kind(ValueKind::Bytes), kind(ValueKind::Array)}, value);
+}
+
+AcceptedInput input_description_paint_or_array() {
+  return accepted_union({kind(ValueKind::Length), kind(ValueKind::Color), kind(ValueKind::Gradient),
+                         kind(ValueKind::Tiling), kind(ValueKind::Dictionary),
+                         AcceptedInput::of_type(library_type_record(LibraryType::Stroke)), kind(ValueKind::None),
+                         kind(ValueKind::Array), kind(ValueKind::Function)});
 }
 
 CastResult<std::variant<Content, Label>> value_into_label_or_content_b(ScriptValue value) {

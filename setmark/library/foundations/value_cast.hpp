@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "library/foundations/accepted_input.hpp"
 #include "library/foundations/casts.hpp"
 #include "library/foundations/content.hpp"
 
@@ -42,6 +43,11 @@ CastResult<LinkDestinationValue> value_into_destination(ScriptValue value);
 inline constexpr std::size_t kMaxUrlBytes = 8000;
 
 CastResult<std::vector<Str>> value_into_str_or_array(ScriptValue value);
+// One data text (a str, a symbol's text, or bytes) or an array of them.
+using DataText = std::variant<Str, Bytes>;
+CastResult<std::vector<DataText>> value_into_str_bytes_or_array(ScriptValue value);
+// What the table's per-cell stroke accepts, for its parameter description.
+AcceptedInput input_description_paint_or_array();
 CastResult<std::variant<Content, Label>> value_into_label_or_content_b(ScriptValue value);
 CastResult<std::variant<double, Function>> value_into_angle_or_function(ScriptValue value);
 

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "library/foundations/color.hpp"
+#include "library/foundations/gradient.hpp"
 #include "library/foundations/ops.hpp"
 #include "utils/stack.hpp"
 
@@ -42,7 +44,7 @@ struct Feed {
       case ValueKind::Color: {
         const Color& c = v.as<Color>();
         u64(c.space);
-        for (float x : c.c) f32(x);
+        for (float x : color_to_vec4(c)) f32(x);
         return;
       }
       case ValueKind::Symbol: symbol(v.as<Symbol>()); return;
@@ -115,7 +117,15 @@ struct Feed {
         }
         return;
       }
-      case ValueKind::Gradient: case ValueKind::Tiling: case ValueKind::Content:
+      case ValueKind::Gradient:
+        if constexpr (std::is_same_v<H, HasherOps>) {
+          hash_gradient(v.as<Gradient>(), h);
+        } else {
+          Hasher128Ops ops(h);
+          hash_gradient(v.as<Gradient>(), ops);
+        }
+        return;
+      case ValueKind::Tiling: case ValueKind::Content:
       case ValueKind::Styles: case ValueKind::Function: case ValueKind::Module:
         foreign(v);
         return;

@@ -6,6 +6,7 @@
 #include "library/foundations/data_write.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/repr.hpp"
+#include "library/foundations/repr_value.hpp"
 
 namespace setmark {
 
@@ -124,7 +125,7 @@ struct YamlWriter {
           if (m->empty()) return "{}";
           return std::nullopt;
         }
-        return string_scalar(repr_value(v), level);
+        return string_scalar(repr_script_value_text(v), level);
     }
   }
 

@@ -85,5 +85,13 @@ TEST(CastSettings, ShowTransformsAndContent) {
   EXPECT_FALSE(*cast_value_to_content_or_none(ScriptValue::none()));
   EXPECT_EQ(error_of(cast_value_to_content_or_none(ScriptValue(1))), "expected content or none, found integer");
 }
+
+TEST(CastSettings, RegionOrNone) {
+  EXPECT_FALSE(*cast_value_to_region_or_none(ScriptValue::none()));
+  EXPECT_EQ(region_as_str(**cast_value_to_region_or_none(ScriptValue("ch"))), "CH");
+  EXPECT_EQ(error_of(cast_value_to_region_or_none(ScriptValue("chx"))),
+            "expected two letter region code (ISO 3166-1 alpha-2)");
+  EXPECT_EQ(error_of(cast_value_to_region_or_none(ScriptValue(1))), "expected string or none, found integer");
+}
 }  // namespace
 }  // namespace setmark

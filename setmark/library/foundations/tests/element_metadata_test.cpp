@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "content_test_support.hpp"
+#include "library/foundations/capability.hpp"
+#include "library/foundations/content_build.hpp"
 #include "library/foundations/content_fields.hpp"
 #include "library/foundations/context.hpp"
 #include "library/foundations/repr_value.hpp"
@@ -33,6 +35,18 @@ TEST(Metadata, ConstructFieldsAndSet) {
   EngineContext engine;
   Arguments none{Span::detached(), {}};
   EXPECT_EQ(styles_len(*MetadataElem::record().set(engine, none)), 0u);
+}
+
+TEST(Metadata, IsLocatableShowsAsNothingAndNeverReadsStyles) {
+  Content c = content_from_element(MetadataElem{ScriptValue(std::int64_t(1))});
+  EXPECT_NE(content_capability_as<LocatableCapability>(c, kLocatableCapability), nullptr);
+  const ShowCapability* show = content_capability_as<ShowCapability>(c, kShowCapability);
+  ASSERT_NE(show, nullptr);
+  EXPECT_TRUE(content_equal(show->show(c), empty_content()));
+  EXPECT_EQ(content_capability(c, u128(7)), nullptr);
+  StyleCascade chain{};
+  EXPECT_EQ(MetadataElem::record().field_from_styles(0, chain).error(), FieldLookupFailure::NoSuchField);
+  EXPECT_EQ(MetadataElem::record().field_from_styles(1, chain).error(), FieldLookupFailure::InternalFailure);
 }
 
 TEST(SelectorFieldTest, Differs) {

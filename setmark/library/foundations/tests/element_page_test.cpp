@@ -8,18 +8,13 @@
 #include "library/foundations/context.hpp"
 #include "library/foundations/repr_value.hpp"
 #include "library/foundations/smart_property.hpp"
+#include "element_args.hpp"
 
 namespace setmark {
 namespace {
 
-Argument named(std::string_view n, ScriptValue v) {
-  return Argument{Str(n), std::move(v), Span::from_number(1, 501), Span::from_number(1, 501)};
-}
-Arguments args_of(std::initializer_list<Argument> items) {
-  Arguments a{Span::from_number(1, 500), {}};
-  for (const auto& i : items) a.items.push_back(i);
-  return a;
-}
+using testing::args_of;
+Argument named(std::string_view n, ScriptValue v) { return testing::named_arg(n, std::move(v)); }
 
 std::string construct(std::initializer_list<Argument> items) {
   EngineContext engine;

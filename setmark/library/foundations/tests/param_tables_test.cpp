@@ -6,20 +6,12 @@
 #include "library/foundations/def_placeholder.hpp"
 #include "library/foundations/definition_catalogue.hpp"
 #include "library/foundations/repr.hpp"
+#include "library/foundations/tests/param_shape.hpp"
 
 namespace setmark {
 namespace {
 
-// name:flags, flags in the order p n v r s.
-std::string shape(const ParameterList& list) {
-  std::string out;
-  for (const auto& p : list) {
-    if (!out.empty()) out += ' ';
-    out += std::string(p.name) + ":" + (p.positional ? "p" : "") + (p.named ? "n" : "") + (p.variadic ? "v" : "") +
-           (p.required ? "r" : "") + (p.settable ? "s" : "");
-  }
-  return out;
-}
+using testing::param_shape;
 
 // The alternatives as the mismatch message lists them (bytes match none of them).
 std::string expected(const AcceptedInput& a) {
@@ -27,21 +19,21 @@ std::string expected(const AcceptedInput& a) {
 }
 
 TEST(ParamTables, ShapesOfFunctions) {
-  EXPECT_EQ(shape(*function_params("type:counter", "display")), "self:pr numbering:p both:n");
-  EXPECT_EQ(shape(*function_params("ctor", "state")), "key:pr init:p");
-  EXPECT_EQ(shape(*function_params("type:function", "with")), "self:pr arguments:pvr");
-  EXPECT_EQ(shape(*function_params("ctor", "tiling")), "size:n spacing:n relative:n body:pr");
-  EXPECT_EQ(shape(*function_params("elem:outline.entry", "indented")), "self:pr prefix:pr inner:pr gap:n");
+  EXPECT_EQ(param_shape(*function_params("type:counter", "display")), "self:pr numbering:p both:n");
+  EXPECT_EQ(param_shape(*function_params("ctor", "state")), "key:pr init:p");
+  EXPECT_EQ(param_shape(*function_params("type:function", "with")), "self:pr arguments:pvr");
+  EXPECT_EQ(param_shape(*function_params("ctor", "tiling")), "size:n spacing:n relative:n body:pr");
+  EXPECT_EQ(param_shape(*function_params("elem:outline.entry", "indented")), "self:pr prefix:pr inner:pr gap:n");
   EXPECT_FALSE(function_params("global", "here"));
   EXPECT_TRUE((*function_params("type:counter", "final"))[0].docs.empty());
 }
 
 TEST(ParamTables, ShapesOfElements) {
-  EXPECT_EQ(shape(*element_params("global", "heading")),
+  EXPECT_EQ(param_shape(*element_params("global", "heading")),
             "level:ns depth:ns offset:ns numbering:ns supplement:ns outlined:ns bookmarked:ns hanging-indent:ns body:pr");
-  EXPECT_EQ(shape(*element_params("global", "scale")), "factor:ps x:ns y:ns origin:ns reflow:ns body:pr");
-  EXPECT_EQ(shape(*element_params("global", "list")), "tight:ns marker:ns indent:ns body-indent:ns spacing:ns children:pvr");
-  EXPECT_EQ(shape(*element_params("global", "rotate")), "angle:ps origin:ns reflow:ns body:pr");
+  EXPECT_EQ(param_shape(*element_params("global", "scale")), "factor:ps x:ns y:ns origin:ns reflow:ns body:pr");
+  EXPECT_EQ(param_shape(*element_params("global", "list")), "tight:ns marker:ns indent:ns body-indent:ns spacing:ns children:pvr");
+  EXPECT_EQ(param_shape(*element_params("global", "rotate")), "angle:ps origin:ns reflow:ns body:pr");
 }
 
 TEST(ParamTables, InputsAndDefaults) {

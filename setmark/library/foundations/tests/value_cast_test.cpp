@@ -67,8 +67,17 @@ TEST(ValueCasts, DestinationsAndLists) {
   EXPECT_TRUE(std::holds_alternative<Position>(
       *value_into_destination(ScriptValue(dict({{"page", 1}, {"x", pt_value(0)}, {"y", pt_value(0)}})))));
   EXPECT_EQ(err(value_into_destination(ScriptValue(std::string(8001, 'a')))), "URL is too long");
-  EXPECT_EQ(err(value_into_destination(ScriptValue(1))), "expected string, dictionary, or label, found integer");
+  EXPECT_EQ(err(value_into_destination(ScriptValue(1))),
+            "expected string, dictionary, location, or label, found integer");
   EXPECT_EQ(value_into_str_or_array(array_value({"a", "b"}))->size(), 2u);
+  EXPECT_EQ(value_into_str_bytes_or_array(ScriptValue("a"))->size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<Bytes>(value_into_str_bytes_or_array(ScriptValue(Bytes(std::string("x"))))->at(0)));
+  EXPECT_EQ(value_into_str_bytes_or_array(array_value({"a", "b"}))->size(), 2u);
+  EXPECT_EQ(err(value_into_str_bytes_or_array(array_value({"a", 1}))), "expected string or bytes, found integer");
+  EXPECT_EQ(err(value_into_str_bytes_or_array(ScriptValue(1))), "expected string, bytes, or array, found integer");
+  EXPECT_EQ(err(std::expected<int, HintedMessage>(std::unexpected(
+                cast_mismatch_error(input_description_paint_or_array(), ScriptValue(5))))),
+            "expected length, color, gradient, tiling, dictionary, stroke, none, array, or function, found integer");
   EXPECT_EQ(err(value_into_str_or_array(array_value({"a", 1}))), "expected string, found integer");
   EXPECT_EQ(err(value_into_label_or_content_b(ScriptValue(1))), "expected content or label, found integer");
   EXPECT_EQ(err(value_into_angle_or_function(ScriptValue(1))), "expected angle or function, found integer");

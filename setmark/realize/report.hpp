@@ -1,4 +1,4 @@
-// The text report of evaluating a main file, as setmark-dev prints it: the content's
+// The text report of compiling a main file, as setmark-dev prints it: the content's
 // plain text (or repr) for standard output and one line per diagnostic for standard
 // error ("error: LINE:COL: MESSAGE", each hint as an indented "hint: HINT" line).
 #pragma once
@@ -15,7 +15,7 @@ struct EvalReport {
   int status = 0;  // 1 when there is an error
 };
 
-// Evaluates the environment's main file and renders the result.
+// Compiles the environment's main file and renders the result.
 EvalReport eval_report(const CompileEnvironment& env, bool repr);
 // "LINE:COL" of a span in its file (1-based), "0:0" when it has none.
 std::string span_position(const CompileEnvironment& env, Span span);

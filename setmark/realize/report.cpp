@@ -1,10 +1,8 @@
-#include "eval/report.hpp"
+#include "realize/report.hpp"
 
-#include "eval/evaluator.hpp"
 #include "eval/markup_elements.hpp"
+#include "realize/compile.hpp"
 #include "library/foundations/content.hpp"
-#include "library/foundations/module.hpp"
-#include "realize/sink.hpp"
 #include "syntax/source.hpp"
 
 namespace setmark {
@@ -33,18 +31,14 @@ std::string diagnostic_text(const CompileEnvironment& env, const SourceDiagnosti
 
 EvalReport eval_report(const CompileEnvironment& env, bool repr) {
   EvalReport report;
-  DiagnosticSink sink;
-  auto module = eval_main_module(env, sink);
-  for (const auto& w : sink.warnings) report.err += diagnostic_text(env, w);
-  for (const auto& e : sink.delayed) report.err += diagnostic_text(env, e);
-  if (!sink.delayed.empty()) report.status = 1;
-  if (!module) {
-    for (const auto& e : module.error()) report.err += diagnostic_text(env, e);
+  CompileResult result = compile(env);
+  for (const auto& w : result.warnings) report.err += diagnostic_text(env, w);
+  for (const auto& e : result.errors) report.err += diagnostic_text(env, e);
+  if (!result.content) {
     report.status = 1;
     return report;
   }
-  const Content& content = module->record->content;
-  report.out = repr ? content_repr(content) : content_plain_text(content);
+  report.out = repr ? content_repr(*result.content) : content_plain_text(*result.content);
   if (!report.out.empty() && report.out.back() != '\n') report.out += '\n';
   return report;
 }

@@ -1,0 +1,145 @@
+// Accepted inputs, default routines and row builders shared by the element tables of
+// the layout, visualize, math and other groups.
+#pragma once
+#include "library/foundations/element_table.hpp"
+#include "library/foundations/cast_layout.hpp"
+#include "library/foundations/param_desc.hpp"
+
+namespace setmark {
+
+// --- Row builders ----------------------------------------------------------------------
+using InputRoutine = AcceptedInput (*)();
+
+// A settable field given by name.
+constexpr ElementFieldSpec spec_named(std::string_view name, InputRoutine input, DefaultRoutine def,
+                                      std::string_view docs, FieldCast cast = nullptr, FieldFold fold = nullptr) {
+  return ElementFieldSpec{
+      .name = name, .input = input, .default_value = def, .cast = cast, .docs = docs, .fold = fold};
+}
+// A settable field given by position.
+constexpr ElementFieldSpec spec_positional(std::string_view name, InputRoutine input, DefaultRoutine def,
+                                           std::string_view docs, FieldCast cast = nullptr,
+                                           FieldFold fold = nullptr) {
+  ElementFieldSpec f = spec_named(name, input, def, docs, cast, fold);
+  f.positional = true;
+  return f;
+}
+// A required field given by position.
+constexpr ElementFieldSpec spec_required(std::string_view name, InputRoutine input, std::string_view docs,
+                                         FieldCast cast = nullptr) {
+  return ElementFieldSpec{.name = name,
+                          .kind = FieldKind::Required,
+                          .positional = true,
+                          .required = true,
+                          .input = input,
+                          .cast = cast,
+                          .docs = docs};
+}
+// Every remaining positional argument, as an array.
+constexpr ElementFieldSpec spec_variadic(std::string_view name, InputRoutine input, std::string_view docs,
+                                         FieldCast cast = nullptr) {
+  ElementFieldSpec f = spec_required(name, input, docs, cast);
+  f.variadic = true;
+  return f;
+}
+// A field that only the engine fills; no argument sets it and it is never listed.
+constexpr ElementFieldSpec spec_internal(std::string_view name) {
+  return ElementFieldSpec{.name = name, .kind = FieldKind::Internal, .parameter = false};
+}
+
+// An extra parameter that stands for the named fields.
+constexpr ElementFieldSpec spec_expanding(ElementFieldSpec f, std::span<const std::string_view> fields,
+                                          bool (*find)(const ScriptValue&) = nullptr) {
+  f.expands_to = fields;
+  f.find_positional = find;
+  return f;
+}
+
+// An optional positional field taken from the first positional argument passing `test`
+// (rotate's angle before its body).
+constexpr ElementFieldSpec spec_found_by(ElementFieldSpec f, bool (*test)(const ScriptValue&)) {
+  f.find_positional = test;
+  return f;
+}
+
+// --- Accepted inputs, in the order a cast error names them ----------------------------
+AcceptedInput in_any();
+AcceptedInput in_content();
+AcceptedInput in_content_none();
+AcceptedInput in_bool();
+AcceptedInput in_bool_auto();
+AcceptedInput in_int();
+AcceptedInput in_int_auto();
+AcceptedInput in_int_none();
+AcceptedInput in_str();
+AcceptedInput in_array();
+AcceptedInput in_array_none();
+AcceptedInput in_array_none_auto();
+AcceptedInput in_array_auto_none();
+AcceptedInput in_dictionary();
+AcceptedInput in_function();
+AcceptedInput in_length();
+AcceptedInput in_length_auto();
+AcceptedInput in_angle();
+AcceptedInput in_angle_function_auto();
+AcceptedInput in_relative();
+AcceptedInput in_relative_auto();
+AcceptedInput in_auto_relative_fraction();
+AcceptedInput in_relative_fraction();
+AcceptedInput in_relative_fraction_auto();
+AcceptedInput in_relative_fraction_none();
+AcceptedInput in_relative_fraction_content();
+AcceptedInput in_relative_dictionary();
+AcceptedInput in_relative_dictionary_auto();
+AcceptedInput in_ratio_length_auto();
+AcceptedInput in_alignment();
+AcceptedInput in_alignment_auto();
+AcceptedInput in_direction();
+AcceptedInput in_paint_none();
+AcceptedInput in_paint_none_auto();
+AcceptedInput in_stroke();                // length, color, gradient, tiling, dictionary, stroke
+AcceptedInput in_stroke_none();           // … none
+AcceptedInput in_stroke_none_auto();      // … none, auto
+AcceptedInput in_tracks();                // auto, relative, fraction, int, array
+AcceptedInput in_cell_fill();             // color, gradient, tiling, none, function
+AcceptedInput in_cell_align();            // alignment, auto, array, function
+AcceptedInput in_cell_stroke();           // the stroke sides, array, function
+AcceptedInput in_cell_inset();            // relative, dictionary, array, function
+AcceptedInput in_fill_rule();             // "non-zero", "even-odd"
+AcceptedInput in_str_bytes();
+AcceptedInput in_delimiter();             // str, array, symbol, none (math delimiters)
+AcceptedInput in_str_symbol_content();    // a math accent or operator text
+
+// --- Default routines (beside the shared ones of param_desc.hpp) ----------------------
+ScriptValue default_int_2();
+ScriptValue default_ratio_4_percent();
+ScriptValue default_relative_100();
+ScriptValue default_cancel_length();        // 100% + 3pt
+ScriptValue default_em_0_2();
+ScriptValue default_em_0_5();
+ScriptValue default_em_1_2();
+ScriptValue default_em_1_5();
+ScriptValue default_pt_30();
+ScriptValue default_empty_sides();          // an all-unset per-side or per-corner value
+ScriptValue default_inset_5pt();            // one relative length of 5pt
+ScriptValue default_empty_array();
+ScriptValue default_empty_dictionary();
+ScriptValue default_zero_point();           // (0% + 0pt, 0% + 0pt)
+ScriptValue default_center_horizon();
+ScriptValue default_align_start();
+ScriptValue default_align_top();
+ScriptValue default_align_center();
+ScriptValue default_start_top();
+ScriptValue default_dir_ttb();
+ScriptValue default_fill_rule_non_zero();
+ScriptValue default_close_mode_smooth();
+ScriptValue default_fit_cover();
+ScriptValue default_str_paged();
+ScriptValue default_paren_delims();         // "(" and ")"
+ScriptValue default_brace_delims();         // "{" and "}"
+ScriptValue default_highlight_fill();       // #fffd11a1
+ScriptValue default_str_descender();
+ScriptValue default_unset_stroke();         // a stroke with every part unset
+ScriptValue default_cancel_stroke();        // a stroke of 0.5pt, the other parts unset
+
+}  // namespace setmark

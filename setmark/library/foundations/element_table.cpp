@@ -1,0 +1,713 @@
+#include "library/foundations/element_table.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "library/foundations/args.hpp"
+#include "library/foundations/cascade.hpp"
+#include "library/foundations/content_build.hpp"
+#include "library/foundations/content_cast.hpp"
+#include "library/foundations/debug_text.hpp"
+#include "library/foundations/def_placeholder.hpp"
+#include "library/foundations/def_scope.hpp"
+#include "library/foundations/definition_catalogue.hpp"
+#include "library/foundations/diagnostic.hpp"
+#include "library/foundations/library_scope.hpp"
+#include "library/foundations/ops.hpp"
+#include "library/foundations/style_fold.hpp"
+#include "library/foundations/styles.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark {
+
+// --- Payload ----------------------------------------------------------------------
+
+const ScriptValue* TableElementPayload::find(std::uint8_t id) const {
+  for (const auto& [fid, value] : fields) {
+    if (fid == id) return &value;
+    if (fid > id) break;
+  }
+  return nullptr;
+}
+
+void TableElementPayload::set(std::uint8_t id, ScriptValue value) {
+  auto it = std::lower_bound(fields.begin(), fields.end(), id,
+                             [](const auto& entry, std::uint8_t key) { return entry.first < key; });
+  if (it != fields.end() && it->first == id)
+    it->second = std::move(value);
+  else
+    fields.insert(it, {id, std::move(value)});
+}
+
+// --- Spec lookup --------------------------------------------------------------------
+
+const ElementSpec* find_element_spec(std::string_view owner, std::string_view name) {
+  using Table = std::span<const ElementSpec> (*)();
+  static constexpr Table kTables[] = {element_specs_model,  element_specs_text, element_specs_layout,
+                                      element_specs_visualize, element_specs_math, element_specs_other};
+  for (Table table : kTables)
+    for (const ElementSpec& spec : table())
+      if (spec.owner == owner && spec.name == name) return &spec;
+  return nullptr;
+}
+
+// --- Casts --------------------------------------------------------------------------
+
+namespace {
+
+bool is_type(const AcceptedInput& in, ValueKind kind) {
+  return in.kind == AcceptedInput::Kind::Type && in.type == &kind_type_record(kind);
+}
+
+bool admits_exactly(const AcceptedInput& in, const ScriptValue& v) {
+  switch (in.kind) {
+    case AcceptedInput::Kind::Any: return true;
+    case AcceptedInput::Kind::Value: {
+      SilentSink silent;
+      return v.kind() == in.value.kind() && values_equal(in.value, v, silent);
+    }
+    case AcceptedInput::Kind::Type: return in.type == &value_kind_type_record(v);
+    case AcceptedInput::Kind::Union:
+      return std::any_of(in.items.begin(), in.items.end(), [&](const AcceptedInput& i) { return admits_exactly(i, v); });
+  }
+  return false;
+}
+
+// The converted value when one simple alternative admits `v` by a usual conversion.
+std::optional<ScriptValue> convert_to(const AcceptedInput& in, const ScriptValue& v) {
+  if (is_type(in, ValueKind::Content) &&
+      (v.is<Str>() || v.is<Symbol>() || v.is<NoneValue>())) {
+    if (auto c = value_into_content(v)) return ScriptValue(std::move(*c));
+    return std::nullopt;
+  }
+  if (is_type(in, ValueKind::Float) && v.is<std::int64_t>()) return ScriptValue(double(v.as<std::int64_t>()));
+  if (is_type(in, ValueKind::Relative)) {
+    if (const auto* l = v.get_if<Length>()) return ScriptValue(Relative{Ratio{Scalar{0.0}}, *l});
+    if (const auto* r = v.get_if<Ratio>()) return ScriptValue(Relative{*r, Length{}});
+  }
+  if (is_type(in, ValueKind::Str) && v.is<Symbol>()) {
+    if (auto s = value_into_str(v)) return ScriptValue(std::move(*s));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CastResult<ScriptValue> cast_to_accepted_input(const AcceptedInput& input, ScriptValue value) {
+  if (admits_exactly(input, value)) return value;
+  if (input.kind == AcceptedInput::Kind::Union) {
+    for (const AcceptedInput& item : input.items)
+      if (auto v = convert_to(item, value)) return std::move(*v);
+  } else if (auto v = convert_to(input, value)) {
+    return std::move(*v);
+  }
+  return std::unexpected(cast_mismatch_error(input, value));
+}
+
+CastResult<ScriptValue> cast_table_field(const ElementFieldSpec& field, ScriptValue value) {
+  if (field.cast) return field.cast(std::move(value));
+  if (!field.input) return value;
+  return cast_to_accepted_input(field.input(), std::move(value));
+}
+
+// --- Kinds --------------------------------------------------------------------------
+
+namespace {
+
+struct KindTable {
+  std::vector<TableElementKind> kinds;  // one per catalogue entry; spec null when none
+};
+
+const KindTable& kind_table();
+
+u128 kind_identity(std::size_t index) {
+  return (u128(0x5365746d61726b54ull ^ (std::uint64_t(index) << 8)) << 64) | 0x7461626c65ull;
+}
+
+const TableElementKind& kind_at(std::uint16_t index) { return kind_table().kinds[index]; }
+const ElementSpec& spec_at(std::uint16_t index) { return *kind_at(index).spec; }
+const TableElementPayload& pl(const void* p) { return *static_cast<const TableElementPayload*>(p); }
+
+std::optional<std::uint8_t> spec_field_id(const ElementSpec& spec, std::string_view name) {
+  for (std::size_t i = 0; i < spec.fields.size(); ++i)
+    if (spec.fields[i].name == name) return std::uint8_t(i);
+  return std::nullopt;
+}
+
+std::optional<std::string_view> spec_field_name(const ElementSpec& spec, std::uint8_t id) {
+  if (id >= spec.fields.size()) return std::nullopt;
+  return spec.fields[id].name;
+}
+
+ScriptValue field_default(const ElementFieldSpec& f) {
+  return f.default_value ? f.default_value() : ScriptValue::none();
+}
+
+// A field through the chain: the own value (when given) and the chain's values, folded
+// or the innermost, else the default.
+ScriptValue chain_value(const ElementFieldSpec& f, const ElementRecord& record, std::uint8_t id,
+                        const StyleCascade& chain, const ScriptValue* own) {
+  if (f.fold)
+    return style_fold(StyleFoldIter<ScriptValue>(chain, record, id, own),
+                      [&](const ScriptValue& inner, ScriptValue outer) { return f.fold(inner, std::move(outer)); },
+                      [&] { return field_default(f); });
+  if (own) return *own;
+  if (const ScriptValue* v = style_find<ScriptValue>(chain, record, id)) return *v;
+  return field_default(f);
+}
+
+FieldResult styles_value(const ElementSpec& spec, const ElementRecord& record, std::uint8_t id,
+                         const StyleCascade& chain, const ScriptValue* own = nullptr) {
+  if (id >= spec.fields.size()) return std::unexpected(FieldLookupFailure::InternalFailure);
+  const ElementFieldSpec& f = spec.fields[id];
+  if (f.kind != FieldKind::Settable) return std::unexpected(FieldLookupFailure::NoSuchField);
+  return chain_value(f, record, id, chain, own);
+}
+
+// The element operations, shared by every kind (the payload names its kind).
+
+FieldResult op_field(const void* p, std::uint8_t id) {
+  const TableElementPayload& payload = pl(p);
+  const ElementSpec& spec = spec_at(payload.kind);
+  if (id >= spec.fields.size()) return std::unexpected(FieldLookupFailure::InternalFailure);
+  const ElementFieldSpec& f = spec.fields[id];
+  if (f.kind == FieldKind::Internal) return std::unexpected(FieldLookupFailure::NoSuchField);
+  if (const ScriptValue* v = payload.find(id)) return *v;
+  if (f.kind == FieldKind::Settable && spec.styling) return std::unexpected(FieldLookupFailure::NoSuchField);
+  return std::unexpected(FieldLookupFailure::NotYetKnown);
+}
+
+bool op_has_field(const void* p, std::uint8_t id) {
+  const TableElementPayload& payload = pl(p);
+  const ElementSpec& spec = spec_at(payload.kind);
+  return id < spec.fields.size() && spec.fields[id].kind != FieldKind::Internal && payload.find(id);
+}
+
+FieldResult op_field_in_cascade(const void* p, std::uint8_t id, const StyleCascade& chain) {
+  const TableElementPayload& payload = pl(p);
+  const TableElementKind& k = kind_at(payload.kind);
+  if (id < k.spec->fields.size() && k.spec->fields[id].kind == FieldKind::Settable)
+    return styles_value(*k.spec, *k.record, id, chain, payload.find(id));
+  return op_field(p, id);
+}
+
+void op_fill(void* p, const StyleCascade& chain) {
+  auto& payload = *static_cast<TableElementPayload*>(p);
+  const TableElementKind& k = kind_at(payload.kind);
+  if (k.spec->styling) return;
+  for (std::size_t i = 0; i < k.spec->fields.size(); ++i) {
+    const ElementFieldSpec& f = k.spec->fields[i];
+    // Engine-filled fields stay unset until the engine fills them.
+    if (f.kind != FieldKind::Settable || !f.parameter) continue;
+    const ScriptValue* own = payload.find(std::uint8_t(i));
+    if (own && !f.fold) continue;
+    if (auto v = styles_value(*k.spec, *k.record, std::uint8_t(i), chain, own)) payload.set(std::uint8_t(i), std::move(*v));
+  }
+}
+
+Dictionary op_fields(const void* p) {
+  const TableElementPayload& payload = pl(p);
+  const ElementSpec& spec = spec_at(payload.kind);
+  Dictionary d;
+  for (const auto& [id, value] : payload.fields)
+    if (spec.fields[id].kind != FieldKind::Internal) d.insert(Str(spec.fields[id].name), value);
+  return d;
+}
+
+std::string op_repr(const void* p) {
+  const TableElementPayload& payload = pl(p);
+  const TableElementKind& k = kind_at(payload.kind);
+  if (k.spec->repr) return k.spec->repr(payload);
+  return element_repr_from_fields(k.record->name, op_fields(p));
+}
+
+std::string debug_name_of(const ElementSpec& spec) {
+  if (!spec.debug_name.empty()) return std::string(spec.debug_name);
+  std::string out;
+  bool upper = true;
+  for (char c : spec.name) {
+    if (c == '-') {
+      upper = true;
+      continue;
+    }
+    out += upper && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    upper = false;
+  }
+  return out + "Elem";
+}
+
+void op_debug(const void* p, std::string& out) {
+  const TableElementPayload& payload = pl(p);
+  const ElementSpec& spec = spec_at(payload.kind);
+  out += debug_name_of(spec);
+  out += " {";
+  bool first = true;
+  for (const auto& [id, value] : payload.fields) {
+    out += first ? " " : ", ";
+    first = false;
+    out += spec.fields[id].name;
+    out += ": ";
+    out += debug_format_script_value(value);
+  }
+  out += first ? "}" : " }";
+}
+
+void op_hash(const void* p, Hasher128& h) {
+  const TableElementPayload& payload = pl(p);
+  h.write_u64(std::uint64_t(kind_identity(payload.kind) >> 64));
+  h.write_u64(payload.fields.size());
+  for (const auto& [id, value] : payload.fields) {
+    h.write_u8(id);
+    hash_script_value(value, h);
+  }
+}
+
+bool op_equals(const void* p, const Content& other) {
+  const TableElementPayload& a = pl(p);
+  if (other.ops->type_id() != kind_identity(a.kind)) return false;
+  const auto& b = *static_cast<const TableElementPayload*>(content_payload(other));
+  if (a.fields.size() != b.fields.size()) return false;
+  SilentSink silent;
+  for (std::size_t i = 0; i < a.fields.size(); ++i) {
+    if (a.fields[i].first != b.fields[i].first) return false;
+    if (!values_equal(a.fields[i].second, b.fields[i].second, silent)) return false;
+  }
+  return true;
+}
+
+void op_plain_text(const void* p, std::string& out) {
+  const TableElementPayload& payload = pl(p);
+  spec_at(payload.kind).plain_text(payload, out);
+}
+
+// --- Construct and set --------------------------------------------------------------
+
+std::optional<std::size_t> first_positional_where(const Arguments& args, bool (*test)(const ScriptValue&)) {
+  for (std::size_t i = 0; i < args.items.size(); ++i)
+    if (!args.items[i].name && (!test || test(args.items[i].value))) return i;
+  return std::nullopt;
+}
+
+Argument take_at(Arguments& args, std::size_t i) {
+  Argument a = std::move(args.items.at_mut(i));
+  args.items.erase(i);
+  return a;
+}
+
+Result<ScriptValue> cast_argument(const ElementFieldSpec& f, Argument a) {
+  auto r = cast_table_field(f, std::move(a.value));
+  if (!r) return std::unexpected(hinted_message_to_error(a.value_span, std::move(r.error())));
+  return std::move(*r);
+}
+
+Result<std::optional<ScriptValue>> take_named_field(Arguments& args, const ElementFieldSpec& f) {
+  std::optional<ScriptValue> kept;
+  std::size_t i = 0;
+  while (i < args.items.size()) {
+    if (!argument_has_name(args.items[i], f.name)) {
+      ++i;
+      continue;
+    }
+    auto r = cast_argument(f, take_at(args, i));
+    if (!r) return std::unexpected(std::move(r.error()));
+    kept = std::move(*r);
+  }
+  if (!kept && f.find_positional)
+    if (auto i = first_positional_where(args, f.find_positional)) {
+      auto r = cast_argument(f, take_at(args, *i));
+      if (!r) return std::unexpected(std::move(r.error()));
+      kept = std::move(*r);
+    }
+  return kept;
+}
+
+DiagnosticList fail_at(Span span, std::string_view message) {
+  DiagnosticList list;
+  list.push_back(SourceDiagnostic::error(span, std::string(message)));
+  return list;
+}
+
+DiagnosticList missing(const Arguments& args, std::string_view name) {
+  DiagnosticList list;
+  list.push_back(missing_argument_error(args, name));
+  return list;
+}
+
+// One parameter out of the arguments: its value, or nothing when absent and optional.
+Result<std::optional<ScriptValue>> take_parameter(Arguments& args, const ElementFieldSpec& f,
+                                                  bool defer_required = false) {
+  if (!f.positional) {
+    auto r = take_named_field(args, f);
+    if (r && !*r && f.required && !defer_required) return std::unexpected(missing(args, f.name));
+    return r;
+  }
+  if (f.variadic) {
+    Array items;
+    while (auto i = first_positional_where(args, nullptr)) {
+      auto r = cast_argument(f, take_at(args, *i));
+      if (!r) return std::unexpected(std::move(r.error()));
+      items.push_back(std::move(*r));
+    }
+    return std::optional(ScriptValue(std::move(items)));
+  }
+  auto i = first_positional_where(args, f.find_positional);
+  if (!i) {
+    if (f.required && !defer_required) return std::unexpected(missing(args, f.name));
+    return std::nullopt;
+  }
+  auto r = cast_argument(f, take_at(args, *i));
+  if (!r) return std::unexpected(std::move(r.error()));
+  return std::optional(std::move(*r));
+}
+
+// The values of the extra parameters that stand for fields, in their order; a positional
+// one is found by its test, else it is the first positional argument.
+using Shorthands = std::vector<std::optional<ScriptValue>>;
+Result<Shorthands> take_shorthands(const ElementSpec& spec, Arguments& args) {
+  Shorthands out(spec.extra_params.size());
+  for (std::size_t j = 0; j < spec.extra_params.size(); ++j) {
+    const ElementFieldSpec& f = spec.extra_params[j];
+    if (f.expands_to.empty()) continue;
+    if (!f.positional) {
+      auto r = take_named_field(args, f);
+      if (!r) return std::unexpected(std::move(r.error()));
+      out[j] = std::move(*r);
+    } else if (auto i = first_positional_where(args, f.find_positional)) {
+      auto r = cast_argument(f, take_at(args, *i));
+      if (!r) return std::unexpected(std::move(r.error()));
+      out[j] = std::move(*r);
+    }
+  }
+  return out;
+}
+
+// The value a shorthand gives field `f`, cast as the field casts, or nothing.
+Result<std::optional<ScriptValue>> shorthand_for(const ElementSpec& spec, const Shorthands& given,
+                                                 const ElementFieldSpec& f, Span span) {
+  for (std::size_t j = 0; j < spec.extra_params.size(); ++j) {
+    if (!given[j]) continue;
+    const auto& targets = spec.extra_params[j].expands_to;
+    if (std::find(targets.begin(), targets.end(), f.name) == targets.end()) continue;
+    auto r = cast_table_field(f, *given[j]);
+    if (!r) return std::unexpected(hinted_message_to_error(span, std::move(r.error())));
+    return std::optional(std::move(*r));
+  }
+  return std::nullopt;
+}
+
+Result<Styles> set_of(const TableElementKind& k, Arguments& args) {
+  auto shorthands = take_shorthands(*k.spec, args);
+  if (!shorthands) return std::unexpected(std::move(shorthands.error()));
+  Styles styles;
+  for (std::size_t i = 0; i < k.spec->fields.size(); ++i) {
+    const ElementFieldSpec& f = k.spec->fields[i];
+    if (f.kind != FieldKind::Settable || !f.parameter || f.positional) continue;
+    auto r = take_named_field(args, f);
+    if (r && !*r) r = shorthand_for(*k.spec, *shorthands, f, args.span);
+    if (!r) return std::unexpected(std::move(r.error()));
+    if (*r) styles = styles_push_property(std::move(styles), make_property<ScriptValue>(*k.record, std::uint8_t(i), std::move(**r)));
+  }
+  return styles;
+}
+
+Result<Content> construct_of(const TableElementKind& k, Arguments& args) {
+  if (k.spec->styling) {
+    auto styles = set_of(k, args);
+    if (!styles) return std::unexpected(std::move(styles.error()));
+    auto i = first_positional_where(args, nullptr);
+    if (!i) return std::unexpected(missing(args, "body"));
+    Argument a = take_at(args, *i);
+    auto body = value_into_content(std::move(a.value));
+    if (!body) return std::unexpected(hinted_message_to_error(a.value_span, std::move(body.error())));
+    return content_styled_with_list(std::move(*body), std::move(*styles));
+  }
+  if (!k.spec->construct_error.empty()) return std::unexpected(fail_at(args.span, k.spec->construct_error));
+  const bool defer = k.spec->finish_construct != nullptr;
+  auto shorthands = take_shorthands(*k.spec, args);
+  if (!shorthands) return std::unexpected(std::move(shorthands.error()));
+  TableElementPayload payload{k.index, {}};
+  for (std::size_t i = 0; i < k.spec->fields.size(); ++i) {
+    const ElementFieldSpec& f = k.spec->fields[i];
+    if (!f.parameter) continue;
+    auto r = take_parameter(args, f, defer);
+    if (r && !*r) r = shorthand_for(*k.spec, *shorthands, f, args.span);
+    if (!r) return std::unexpected(std::move(r.error()));
+    if (*r) payload.set(std::uint8_t(i), std::move(**r));
+  }
+  for (const ElementFieldSpec& f : k.spec->extra_params) {
+    if (!f.expands_to.empty()) continue;
+    auto r = take_parameter(args, f);
+    if (!r) return std::unexpected(std::move(r.error()));
+  }
+  if (defer) {
+    payload.kind = k.index;
+    if (auto r = k.spec->finish_construct(args, payload); !r) return std::unexpected(std::move(r.error()));
+    for (std::size_t i = 0; i < k.spec->fields.size(); ++i) {
+      const ElementFieldSpec& f = k.spec->fields[i];
+      if (f.parameter && f.required && !payload.find(std::uint8_t(i))) return std::unexpected(missing(args, f.name));
+    }
+  }
+  return k.make(std::move(payload));
+}
+
+ParameterRecord parameter_of(const ElementFieldSpec& f) {
+  ParameterRecord p;
+  p.input = f.input ? f.input() : AcceptedInput::any();
+  p.name = f.name;
+  p.docs = f.docs;
+  p.default_value = f.required ? nullptr : f.default_value;
+  p.positional = f.positional;
+  p.named = !f.positional;
+  p.variadic = f.variadic;
+  p.required = f.required;
+  p.settable = f.kind == FieldKind::Settable;
+  return p;
+}
+
+ParameterList params_of(const ElementSpec& spec) {
+  ParameterList list;
+  list.reserve(spec.fields.size() + spec.extra_params.size());
+  for (const ElementFieldSpec& f : spec.fields)
+    if (f.parameter && f.kind != FieldKind::Internal) list.push_back(parameter_of(f));
+  for (const ElementFieldSpec& f : spec.extra_params) list.push_back(parameter_of(f));
+  list.shrink_to_fit();
+  return list;
+}
+
+// The scope key of a catalogued element: "elem:NAME", or "elem:OWNER.NAME" when nested.
+std::string scope_key(const CatalogueEntry& e) {
+  if (e.owner.starts_with("elem:")) return std::string(e.owner) + "." + std::string(e.name);
+  return "elem:" + std::string(e.name);
+}
+
+Scope scope_of(std::size_t index) {
+  Scope scope = library_scope_new();
+  std::string key = scope_key(element_catalogue()[index]);
+  for (const CatalogueEntry& e : element_catalogue()) {
+    if (e.owner != key) continue;
+    const ElementRecord* r = table_element_record(e.owner, e.name);
+    if (!r) r = placeholder_element(e.owner, e.name);
+    if (r) scope_define_element(scope, *r);
+  }
+  for (const CatalogueEntry& e : function_catalogue())
+    if (e.owner == key)
+      if (const auto* f = placeholder_function(e.owner, e.name)) scope_define_native_function(scope, *f);
+  return scope;
+}
+
+// The per-kind record routines (no payload reaches them, so they are made per index).
+
+template <std::size_t I>
+Result<Content> construct_at(EngineContext&, Arguments& args) {
+  return construct_of(kind_at(I), args);
+}
+template <std::size_t I>
+Result<Styles> set_at(EngineContext&, Arguments& args) {
+  return set_of(kind_at(I), args);
+}
+template <std::size_t I>
+std::optional<std::uint8_t> field_id_at(std::string_view name) {
+  return spec_field_id(spec_at(I), name);
+}
+template <std::size_t I>
+std::optional<std::string_view> field_name_at(std::uint8_t id) {
+  return spec_field_name(spec_at(I), id);
+}
+template <std::size_t I>
+FieldResult from_styles_at(std::uint8_t id, const StyleCascade& chain) {
+  const TableElementKind& k = kind_at(I);
+  return styles_value(*k.spec, *k.record, id, chain);
+}
+template <std::size_t I>
+ParameterList params_at() {
+  return params_of(spec_at(I));
+}
+template <std::size_t I>
+Scope scope_at() {
+  return scope_of(I);
+}
+
+// Titles derived from names, kept for the records' lifetime.
+const std::vector<std::string>& element_titles() {
+  static const auto* titles = [] {
+    auto* v = new std::vector<std::string>();
+    for (const auto& e : element_catalogue()) v->push_back(catalogue_title(e));
+    return v;
+  }();
+  return *titles;
+}
+
+template <std::size_t I>
+ElementRecord make_record() {
+  const CatalogueEntry& e = element_catalogue()[I];
+  return ElementRecord{.name = e.name,
+                       .title = element_titles()[I],
+                       .docs = {},
+                       .keywords = {},
+                       .construct = construct_at<I>,
+                       .set = set_at<I>,
+                       .field_id = field_id_at<I>,
+                       .field_name = field_name_at<I>,
+                       .scope = scope_at<I>,
+                       .params = params_at<I>,
+                       .type_identity = kind_identity(I),
+                       .field_from_styles = from_styles_at<I>};
+}
+
+const ElementRecord* all_records();
+
+template <std::size_t I>
+ElementOps make_ops() {
+  ElementOps o;
+  o.drop = [](void* p) noexcept { static_cast<TableElementPayload*>(p)->~TableElementPayload(); };
+  o.size = sizeof(TableElementPayload);
+  o.align = alignof(TableElementPayload);
+  o.debug_format = &op_debug;
+  o.repr = &op_repr;
+  o.has_field = &op_has_field;
+  o.field = &op_field;
+  o.field_in_cascade = &op_field_in_cascade;
+  o.fill_from_cascade = &op_fill;
+  o.fields = &op_fields;
+  o.type_id = [] { return kind_identity(I); };
+  o.element_data = [] { return &all_records()[I]; };
+  o.clone_payload = [](const void* src, void* dst) { new (dst) TableElementPayload(pl(src)); };
+  o.hash = &op_hash;
+  o.equals = &op_equals;
+  return o;
+}
+
+template <std::size_t... I>
+const ElementRecord* records_of(std::index_sequence<I...>) {
+  static const ElementRecord* records = new ElementRecord[sizeof...(I)]{make_record<I>()...};
+  return records;
+}
+const ElementRecord* all_records() { return records_of(std::make_index_sequence<kElementCatalogueSize>()); }
+
+template <std::size_t... I>
+ElementOps* ops_of(std::index_sequence<I...>) {
+  static ElementOps* ops = new ElementOps[sizeof...(I)]{make_ops<I>()...};
+  return ops;
+}
+
+const KindTable& kind_table() {
+  static const KindTable* table = [] {
+    auto* t = new KindTable();
+    ElementOps* ops = ops_of(std::make_index_sequence<kElementCatalogueSize>());
+    const ElementRecord* records = all_records();
+    auto catalogue = element_catalogue();
+    t->kinds.resize(catalogue.size());
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+      TableElementKind& k = t->kinds[i];
+      k.index = std::uint16_t(i);
+      k.spec = find_element_spec(catalogue[i].owner, catalogue[i].name);
+      k.record = &records[i];
+      k.ops = &ops[i];
+      if (k.spec && k.spec->plain_text) ops[i].plain_text = &op_plain_text;
+    }
+    return t;
+  }();
+  return *table;
+}
+
+}  // namespace
+
+// --- Public -------------------------------------------------------------------------
+
+std::optional<std::uint8_t> TableElementKind::field(std::string_view name) const {
+  return spec_field_id(*spec, name);
+}
+
+Content TableElementKind::make(TableElementPayload payload) const {
+  payload.kind = index;
+  return content_from_payload(std::move(payload), *ops);
+}
+
+Content TableElementKind::make(std::initializer_list<std::pair<std::string_view, ScriptValue>> fields) const {
+  TableElementPayload payload{index, {}};
+  for (const auto& [name, value] : fields) {
+    auto id = field(name);
+    if (!id) throw FatalError("element " + std::string(record->name) + " has no field " + std::string(name));
+    payload.set(*id, value);
+  }
+  return make(std::move(payload));
+}
+
+bool TableElementKind::is(const Content& c) const { return c.ops && c.ops == ops; }
+
+const TableElementPayload* TableElementKind::payload(const Content& c) const {
+  if (!is(c)) return nullptr;
+  return static_cast<const TableElementPayload*>(content_payload(c));
+}
+
+const ScriptValue* TableElementKind::get(const Content& c, std::string_view name) const {
+  const TableElementPayload* p = payload(c);
+  auto id = field(name);
+  return p && id ? p->find(*id) : nullptr;
+}
+
+ScriptValue TableElementKind::in_chain(std::uint8_t id, const StyleCascade& chain) const {
+  if (id >= spec->fields.size()) throw FatalError("element " + std::string(record->name) + " has no field id " + std::to_string(id));
+  return chain_value(spec->fields[id], *record, id, chain, nullptr);
+}
+
+const TableElementKind* table_element_kind(std::string_view owner, std::string_view name) {
+  for (const TableElementKind& k : kind_table().kinds) {
+    const CatalogueEntry& e = element_catalogue()[k.index];
+    if (e.owner == owner && e.name == name) return k.spec ? &k : nullptr;
+  }
+  return nullptr;
+}
+
+const TableElementKind* table_element_kind_of(const Content& c) {
+  const auto& kinds = kind_table().kinds;
+  std::less<const ElementOps*> before;
+  if (!c.ops || kinds.empty() || before(c.ops, kinds.front().ops) || before(kinds.back().ops, c.ops)) return nullptr;
+  const TableElementKind& k = kinds[std::size_t(c.ops - kinds.front().ops)];
+  return k.spec ? &k : nullptr;
+}
+
+const ElementRecord* table_element_record(std::string_view owner, std::string_view name) {
+  const TableElementKind* k = table_element_kind(owner, name);
+  return k ? k->record : nullptr;
+}
+
+namespace {
+
+Content text_content(Str text) {
+  static const TableElementKind* k = table_element_kind("global", "text");
+  return k->make({{"text", ScriptValue(std::move(text))}});
+}
+
+}  // namespace
+
+void install_element_table() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (table_element_kind("global", "text") && !content_makers().text) content_makers().text = text_content;
+    LibraryRegistry& registry = library_registry();
+    auto put = [&](LibraryTarget target, const TableElementKind& k) {
+      if (!registry.find(target, k.record->name)) install_library_definition(target, k.record->name, {.element = k.record});
+    };
+    for (const TableElementKind& k : kind_table().kinds) {
+      if (!k.spec) continue;
+      std::string_view owner = element_catalogue()[k.index].owner;
+      if (owner == "global") {
+        put(LibraryTarget::Global, k);
+        if (k.record->name == "text") put(LibraryTarget::Math, k);
+      } else if (owner == "math") {
+        put(LibraryTarget::Math, k);
+      } else if (owner == "pdf") {
+        put(LibraryTarget::Pdf, k);
+      } else if (owner == "html") {
+        put(LibraryTarget::Html, k);
+      }
+    }
+  });
+}
+
+}  // namespace setmark

@@ -1,0 +1,151 @@
+// Elements described by data: one table of fields per catalogued element kind, from
+// which one generic payload type builds the kind's constructor, set rule, field
+// routines, parameter list, repr, equality and hash. A library whose element needs a
+// payload of its own (embed, root, pagebreak, metadata) keeps its typed struct; every
+// other catalogued element is a row group in one of the `element_specs_*.cpp` tables.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "library/foundations/accepted_input.hpp"
+#include "library/foundations/casts.hpp"
+#include "library/foundations/element.hpp"
+#include "library/foundations/function_record.hpp"
+
+namespace setmark {
+
+// Turns an argument value into the field's stored value, or says why not. Without one,
+// the field takes what its accepted input admits (with the usual conversions, such as
+// a string to content), and any other value fails with the standard cast error.
+using FieldCast = CastResult<ScriptValue> (*)(ScriptValue value);
+// Combines a field's inner value with the folded value of everything further out.
+using FieldFold = ScriptValue (*)(ScriptValue inner, ScriptValue outer);
+
+// One field of an element, in field order (its place is its field id).
+struct ElementFieldSpec {
+  std::string_view name;
+  FieldKind kind = FieldKind::Settable;
+  bool positional = false;  // taken from positional arguments (else by name)
+  bool variadic = false;    // takes every remaining positional argument, as an array
+  bool required = false;    // construction fails without it
+  AcceptedInput (*input)() = nullptr;      // what the parameter accepts (documentation and the default cast)
+  ScriptValue (*default_value)() = nullptr;  // the value of an unset settable field
+  FieldCast cast = nullptr;                 // a cast of its own, when the input alone does not say it
+  std::string_view docs = {};
+  bool parameter = true;  // false: a field that no argument sets (such as a list's depth)
+  // A named field that, when no argument has its name, takes the first positional
+  // argument passing this test (the size and fill of text).
+  bool (*find_positional)(const ScriptValue& value) = nullptr;
+  // Folded fields combine every set value of the chain (and the element's own, innermost)
+  // over the default; without a fold the innermost value wins.
+  FieldFold fold = nullptr;
+  // An extra parameter that stands for fields (block's `spacing` for `above` and
+  // `below`): taken first, its value goes to each of these fields that no argument of
+  // its own gives; of several such parameters the first listed wins.
+  std::span<const std::string_view> expands_to = {};
+};
+
+// The payload of every table-described element: the catalogue index of its kind and
+// the fields it holds, sorted by field id. Unset settable fields are not stored.
+struct TableElementPayload {
+  std::uint16_t kind = 0;
+  std::vector<std::pair<std::uint8_t, ScriptValue>> fields;
+
+  const ScriptValue* find(std::uint8_t id) const;
+  void set(std::uint8_t id, ScriptValue value);
+};
+
+// One element kind: the catalogue's owner and name, and its fields.
+struct ElementSpec {
+  std::string_view owner;
+  std::string_view name;
+  std::span<const ElementFieldSpec> fields;
+  // Parameters that are not fields (taken and checked, then dropped), after the fields.
+  std::span<const ElementFieldSpec> extra_params = {};
+  // A styling function (text): the call applies the set rule's styles to its positional
+  // `body` and builds no element; unset settable fields read as absent, not unknown.
+  bool styling = false;
+  // The representation and the own plain text, when the generic forms do not fit.
+  std::string (*repr)(const TableElementPayload& payload) = nullptr;
+  void (*plain_text)(const TableElementPayload& payload, std::string& out) = nullptr;
+  // The debug type name ("ListItem"); empty: the name in camel case and "Elem".
+  std::string_view debug_name = {};
+  // Non-empty: calling the element fails with this message (document, par.line).
+  std::string_view construct_error = {};
+  // Runs after the arguments were taken and before missing required fields are
+  // reported: may derive fields (link's body from its URL) or fail.
+  Result<void> (*finish_construct)(Arguments& args, TableElementPayload& payload) = nullptr;
+};
+
+// The spec tables, one per library group (an element nested in another element's scope
+// lives in its owner's group), joined in catalogue order by `find_element_spec`.
+std::span<const ElementSpec> element_specs_model();
+std::span<const ElementSpec> element_specs_text();
+std::span<const ElementSpec> element_specs_layout();
+std::span<const ElementSpec> element_specs_visualize();
+std::span<const ElementSpec> element_specs_math();
+// introspection, pdf, html and the kinds bound in no scope
+std::span<const ElementSpec> element_specs_other();
+
+// The spec of a catalogued element, or nothing.
+const ElementSpec* find_element_spec(std::string_view owner, std::string_view name);
+
+// The record of a table-described element (built once), or nothing when the element
+// has no spec.
+const ElementRecord* table_element_record(std::string_view owner, std::string_view name);
+
+// A table-described kind as C++ code uses it: make elements, read their fields.
+struct TableElementKind {
+  std::uint16_t index = 0;  // in the element catalogue
+  const ElementSpec* spec = nullptr;
+  const ElementRecord* record = nullptr;
+  const ElementOps* ops = nullptr;
+
+  // The field id of a name, or nothing.
+  std::optional<std::uint8_t> field(std::string_view name) const;
+  // A new element holding the given fields (values stored as they are, no casts);
+  // an unknown field name is a broken invariant.
+  Content make(std::initializer_list<std::pair<std::string_view, ScriptValue>> fields) const;
+  Content make(TableElementPayload payload) const;
+  // Whether the content is of this kind, and its payload when it is.
+  bool is(const Content& c) const;
+  const TableElementPayload* payload(const Content& c) const;
+  // A stored field of an element of this kind, by name; nothing when unset or not of
+  // this kind.
+  const ScriptValue* get(const Content& c, std::string_view name) const;
+  // A settable or internal field's value in a style chain (folded where the field
+  // folds), else its default; for library code such as the show rules and layout.
+  ScriptValue in_chain(std::uint8_t id, const StyleCascade& chain) const;
+};
+
+// The kind of a catalogued element with a spec, or nothing.
+const TableElementKind* table_element_kind(std::string_view owner, std::string_view name);
+// The kind of any table-described content, or nothing.
+const TableElementKind* table_element_kind_of(const Content& c);
+
+// The stored value of a field as the field's cast makes it (the default cast without
+// one). Exposed for tests and for specs that compose casts.
+CastResult<ScriptValue> cast_table_field(const ElementFieldSpec& field, ScriptValue value);
+// What an accepted input admits, with the usual conversions (str and symbol to
+// content, int to float, length and ratio to relative, symbol to str).
+CastResult<ScriptValue> cast_to_accepted_input(const AcceptedInput& input, ScriptValue value);
+
+// A field cast that checks the value with an extraction cast and stores it as given.
+template <auto Cast>
+CastResult<ScriptValue> checked_field(ScriptValue value) {
+  auto r = Cast(value);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return value;
+}
+
+// Binds every specified element that no library has installed (once; the library
+// assembly calls it after the libraries' own installs).
+void install_element_table();
+
+}  // namespace setmark

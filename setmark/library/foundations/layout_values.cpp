@@ -1,0 +1,329 @@
+#include "library/foundations/layout_values.hpp"
+
+#include <mutex>
+
+#include "library/foundations/accepted_input.hpp"
+#include "library/foundations/arg_extract.hpp"
+#include "library/foundations/def_scope.hpp"
+#include "library/foundations/dynamic_payload.hpp"
+#include "library/foundations/foundations_funcs.hpp"
+#include "library/foundations/library_scope.hpp"
+#include "library/foundations/ops.hpp"
+#include "library/foundations/stroke.hpp"
+#include "library/foundations/type_record.hpp"
+
+namespace setmark {
+
+namespace {
+
+constexpr std::string_view kHNames[] = {"start", "left", "center", "right", "end"};
+constexpr std::string_view kVNames[] = {"top", "horizon", "bottom"};
+constexpr std::string_view kHDebug[] = {"Start", "Left", "Center", "Right", "End"};
+constexpr std::string_view kVDebug[] = {"Top", "Horizon", "Bottom"};
+constexpr std::string_view kDirNames[] = {"ltr", "rtl", "ttb", "btt"};
+
+class AlignmentPayload final : public DynamicPayload {
+ public:
+  explicit AlignmentPayload(Alignment a) : a_(a) {}
+  std::string debug_text() const override {
+    if (a_.h && a_.v)
+      return "Both(" + std::string(kHDebug[int(*a_.h)]) + ", " + std::string(kVDebug[int(*a_.v)]) + ")";
+    if (a_.h) return "H(" + std::string(kHDebug[int(*a_.h)]) + ")";
+    return "V(" + std::string(kVDebug[int(*a_.v)]) + ")";
+  }
+  std::string repr() const override { return alignment_repr(a_); }
+  u128 type_identity() const override { return kAlignmentTypeIdentity; }
+  bool equals(const DynamicPayload& other) const override {
+    return a_ == static_cast<const AlignmentPayload&>(other).a_;
+  }
+  const TypeRecord& type() const override { return library_type_record(LibraryType::Alignment); }
+  void hash(HasherOps& h) const override {
+    h.write_u64(std::uint64_t(kAlignmentTypeIdentity >> 64));
+    if (a_.h && a_.v) {
+      h.write_kind(2);
+      h.write_kind(int(*a_.h));
+      h.write_kind(int(*a_.v));
+    } else if (a_.h) {
+      h.write_kind(0);
+      h.write_kind(int(*a_.h));
+    } else {
+      h.write_kind(1);
+      h.write_kind(int(*a_.v));
+    }
+  }
+  const Alignment& get() const { return a_; }
+
+ private:
+  Alignment a_;
+};
+
+class DirectionPayload final : public DynamicPayload {
+ public:
+  explicit DirectionPayload(Direction d) : d_(d) {}
+  std::string debug_text() const override {
+    constexpr std::string_view names[] = {"LTR", "RTL", "TTB", "BTT"};
+    return std::string(names[int(d_)]);
+  }
+  std::string repr() const override { return std::string(direction_name(d_)); }
+  u128 type_identity() const override { return kDirectionTypeIdentity; }
+  bool equals(const DynamicPayload& other) const override {
+    return d_ == static_cast<const DirectionPayload&>(other).d_;
+  }
+  const TypeRecord& type() const override { return library_type_record(LibraryType::Direction); }
+  void hash(HasherOps& h) const override {
+    h.write_u64(std::uint64_t(kDirectionTypeIdentity >> 64));
+    h.write_u8(std::uint8_t(d_));
+  }
+  Direction get() const { return d_; }
+
+ private:
+  Direction d_;
+};
+
+HintedMessage msg(std::string text) { return HintedMessage{Str(text), {}}; }
+
+std::unexpected<HintedMessage> alignment_mismatch(const ScriptValue& v) {
+  return std::unexpected(cast_mismatch_error(AcceptedInput::of_type(library_type_record(LibraryType::Alignment)), v));
+}
+
+// --- Methods ------------------------------------------------------------------------
+
+ParameterList self_params(const TypeRecord& type) {
+  ParameterRecord p;
+  p.input = AcceptedInput::of_type(type);
+  p.name = "self";
+  p.positional = true;
+  p.required = true;
+  return {p};
+}
+ParameterList alignment_self_params() { return self_params(library_type_record(LibraryType::Alignment)); }
+ParameterList direction_self_params() { return self_params(library_type_record(LibraryType::Direction)); }
+
+// A method of a value type: takes `self` with `Cast`, then computes.
+template <auto Cast, auto Body>
+Result<ScriptValue> method(EngineContext&, const CallContext&, Arguments& args) {
+  auto self = require_positional<Cast>(args, "self");
+  if (!self) return std::unexpected(std::move(self.error()));
+  return Body(*self);
+}
+
+ScriptValue inv_of(const Alignment& a) { return alignment_to_value(alignment_inv(a)); }
+ScriptValue axis_of(const Alignment& a) {
+  if (a.h && a.v) return ScriptValue();
+  return ScriptValue(a.h ? "horizontal" : "vertical");
+}
+Alignment direction_start(Direction d) {
+  switch (d) {
+    case Direction::Ltr: return Alignment::horizontal(HAlign::Left);
+    case Direction::Rtl: return Alignment::horizontal(HAlign::Right);
+    case Direction::Ttb: return Alignment::vertical(VAlign::Top);
+    case Direction::Btt: return Alignment::vertical(VAlign::Bottom);
+  }
+  return {};
+}
+Direction direction_inv(Direction d) { return Direction(std::uint8_t(d) ^ 1u); }
+ScriptValue dir_axis_of(const Direction& d) {
+  return ScriptValue(d == Direction::Ltr || d == Direction::Rtl ? "horizontal" : "vertical");
+}
+ScriptValue dir_start_of(const Direction& d) { return alignment_to_value(direction_start(d)); }
+ScriptValue dir_end_of(const Direction& d) { return alignment_to_value(direction_start(direction_inv(d))); }
+ScriptValue dir_inv_of(const Direction& d) { return direction_to_value(direction_inv(d)); }
+
+constexpr auto align_inv = &method<&cast_alignment, &inv_of>;
+constexpr auto align_axis = &method<&cast_alignment, &axis_of>;
+constexpr auto dir_axis = &method<&cast_direction, &dir_axis_of>;
+constexpr auto dir_start = &method<&cast_direction, &dir_start_of>;
+constexpr auto dir_end = &method<&cast_direction, &dir_end_of>;
+constexpr auto dir_inv = &method<&cast_direction, &dir_inv_of>;
+
+const NativeFunctionRecord kAlignInv{.call = align_inv, .name = "inv", .title = "Inverse",
+                                     .docs = "The inverse alignment.", .params = &alignment_self_params};
+const NativeFunctionRecord kAlignAxis{.call = align_axis, .name = "axis", .title = "Axis",
+                                      .docs = "The axis this alignment belongs to.", .params = &alignment_self_params};
+const NativeFunctionRecord kDirAxis{.call = dir_axis, .name = "axis", .title = "Axis",
+                                    .docs = "The axis this direction belongs to.", .params = &direction_self_params};
+const NativeFunctionRecord kDirStart{.call = dir_start, .name = "start", .title = "Start",
+                                     .docs = "The start point of this direction, as an alignment.",
+                                     .params = &direction_self_params};
+const NativeFunctionRecord kDirEnd{.call = dir_end, .name = "end", .title = "End",
+                                   .docs = "The end point of this direction, as an alignment.",
+                                   .params = &direction_self_params};
+const NativeFunctionRecord kDirInv{.call = dir_inv, .name = "inv", .title = "Inverse",
+                                   .docs = "The inverse direction.", .params = &direction_self_params};
+
+Alignment named_alignment(std::size_t i) {
+  return i < 5 ? Alignment::horizontal(HAlign(i)) : Alignment::vertical(VAlign(i - 5));
+}
+constexpr std::string_view kAlignmentNames[] = {"start", "left", "center", "right", "end", "top", "horizon", "bottom"};
+
+Scope build_alignment_scope() {
+  Scope s = library_scope_new();
+  for (std::size_t i = 0; i < 8; ++i) scope_define_value(s, kAlignmentNames[i], alignment_to_value(named_alignment(i)));
+  scope_define_native_function(s, kAlignAxis);
+  scope_define_native_function(s, kAlignInv);
+  return s;
+}
+
+Scope build_direction_scope() {
+  Scope s = library_scope_new();
+  for (std::size_t i = 0; i < 4; ++i) scope_define_value(s, kDirNames[i], direction_to_value(Direction(i)));
+  scope_define_native_function(s, kDirAxis);
+  scope_define_native_function(s, kDirStart);
+  scope_define_native_function(s, kDirEnd);
+  scope_define_native_function(s, kDirInv);
+  return s;
+}
+
+ValueResult add_alignment_values(ScriptValue a, ScriptValue b) {
+  auto x = cast_alignment(a);
+  auto y = cast_alignment(b);
+  if (!x || !y) return std::unexpected(x ? y.error() : x.error());
+  auto sum = alignment_add(*x, *y);
+  if (!sum) return std::unexpected(std::move(sum.error()));
+  return alignment_to_value(*sum);
+}
+
+template <std::size_t I>
+ScriptValue alignment_constant(const LibrarySettings&) { return alignment_to_value(named_alignment(I)); }
+template <std::size_t I>
+ScriptValue direction_constant(const LibrarySettings&) { return direction_to_value(Direction(I)); }
+
+template <std::size_t... I>
+void install_alignment_constants(std::index_sequence<I...>) {
+  (install_library_definition(LibraryTarget::Global, kAlignmentNames[I], LibraryDefinition{.value = &alignment_constant<I>}), ...);
+}
+template <std::size_t... I>
+void install_direction_constants(std::index_sequence<I...>) {
+  (install_library_definition(LibraryTarget::Global, kDirNames[I], LibraryDefinition{.value = &direction_constant<I>}), ...);
+}
+
+// The fixed fields of alignments ("x", "y") and strokes (their six parts).
+std::optional<std::expected<ScriptValue, Str>> dynamic_value_field(const DynamicValue& d, std::string_view field) {
+  ScriptValue v(d);
+  if (auto a = dynamic_payload_of<AlignmentPayload>(v, kAlignmentTypeIdentity)) {
+    const Alignment& al = a->get();
+    if (field == "x") return al.h ? alignment_to_value(Alignment::horizontal(*al.h)) : ScriptValue();
+    if (field == "y") return al.v ? alignment_to_value(Alignment::vertical(*al.v)) : ScriptValue();
+    return std::unexpected(field_missing_error("alignment", field));
+  }
+  if (const Stroke* s = value_as_stroke(v)) {
+    if (auto r = stroke_field(*s, field)) return std::move(*r);
+    return std::unexpected(field_missing_error("stroke", field));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string alignment_repr(const Alignment& a) {
+  if (a.h && a.v) return std::string(kHNames[int(*a.h)]) + " + " + std::string(kVNames[int(*a.v)]);
+  if (a.h) return std::string(kHNames[int(*a.h)]);
+  if (a.v) return std::string(kVNames[int(*a.v)]);
+  return "none";
+}
+
+ScriptValue alignment_to_value(Alignment a) {
+  return ScriptValue(DynamicValue{std::make_shared<const AlignmentPayload>(a)});
+}
+
+bool is_alignment_value(const ScriptValue& v) {
+  return dynamic_payload_of<AlignmentPayload>(v, kAlignmentTypeIdentity) != nullptr;
+}
+
+CastResult<Alignment> cast_alignment(const ScriptValue& v) {
+  if (auto p = dynamic_payload_of<AlignmentPayload>(v, kAlignmentTypeIdentity)) return p->get();
+  return alignment_mismatch(v);
+}
+
+CastResult<HAlign> cast_h_alignment(const ScriptValue& v) {
+  auto a = cast_alignment(v);
+  if (!a) return std::unexpected(std::move(a.error()));
+  if (a->h && !a->v) return *a->h;
+  return std::unexpected(msg("expected `start`, `left`, `center`, `right`, or `end`, found " + alignment_repr(*a)));
+}
+
+CastResult<VAlign> cast_v_alignment(const ScriptValue& v) {
+  auto a = cast_alignment(v);
+  if (!a) return std::unexpected(std::move(a.error()));
+  if (a->v && !a->h) return *a->v;
+  return std::unexpected(msg("expected `top`, `horizon`, or `bottom`, found " + alignment_repr(*a)));
+}
+
+namespace {
+constexpr std::string_view kOuterHText = "expected `start`, `left`, `right`, or `end`, found ";
+constexpr std::string_view kOuterVText = "expected `top` or `bottom`, found ";
+}  // namespace
+
+CastResult<HAlign> cast_outer_h_alignment(const ScriptValue& v) {
+  auto a = cast_alignment(v);
+  if (!a) return std::unexpected(std::move(a.error()));
+  if (a->h && !a->v && *a->h != HAlign::Center) return *a->h;
+  return std::unexpected(msg(std::string(kOuterHText) + alignment_repr(*a)));
+}
+
+CastResult<VAlign> cast_outer_v_alignment(const ScriptValue& v) {
+  auto a = cast_alignment(v);
+  if (!a) return std::unexpected(std::move(a.error()));
+  if (a->v && !a->h && *a->v != VAlign::Horizon) return *a->v;
+  return std::unexpected(msg(std::string(kOuterVText) + alignment_repr(*a)));
+}
+
+CastResult<Alignment> cast_alignment_outer_h_and_v(const ScriptValue& v) {
+  auto a = cast_alignment(v);
+  if (!a) return std::unexpected(std::move(a.error()));
+  if (a->h == HAlign::Center)
+    return std::unexpected(msg(std::string(kOuterHText) + alignment_repr(Alignment::horizontal(HAlign::Center))));
+  return *a;
+}
+
+CastResult<Alignment> cast_alignment_h_and_outer_v(const ScriptValue& v) {
+  auto a = cast_alignment(v);
+  if (!a) return std::unexpected(std::move(a.error()));
+  if (a->v == VAlign::Horizon)
+    return std::unexpected(msg(std::string(kOuterVText) + alignment_repr(Alignment::vertical(VAlign::Horizon))));
+  return *a;
+}
+
+CastResult<Alignment> alignment_add(const Alignment& a, const Alignment& b) {
+  bool a2 = a.h && a.v, b2 = b.h && b.v;
+  if (a2 && b2) return std::unexpected(msg("cannot add two 2D alignments"));
+  if (a2 || b2) {
+    const Alignment& single = a2 ? b : a;
+    return std::unexpected(msg(single.h ? "cannot add a horizontal and a 2D alignment"
+                                        : "cannot add a vertical and a 2D alignment"));
+  }
+  if (a.h && b.h) return std::unexpected(msg("cannot add two horizontal alignments"));
+  if (a.v && b.v) return std::unexpected(msg("cannot add two vertical alignments"));
+  return Alignment{a.h ? a.h : b.h, a.v ? a.v : b.v};
+}
+
+Alignment alignment_inv(Alignment a) {
+  if (a.h) a.h = HAlign(4 - int(*a.h));
+  if (a.v) a.v = VAlign(2 - int(*a.v));
+  return a;
+}
+
+std::string_view direction_name(Direction d) { return kDirNames[int(d)]; }
+
+ScriptValue direction_to_value(Direction d) {
+  return ScriptValue(DynamicValue{std::make_shared<const DirectionPayload>(d)});
+}
+
+CastResult<Direction> cast_direction(const ScriptValue& v) {
+  if (auto p = dynamic_payload_of<DirectionPayload>(v, kDirectionTypeIdentity)) return p->get();
+  return std::unexpected(cast_mismatch_error(AcceptedInput::of_type(library_type_record(LibraryType::Direction)), v));
+}
+
+void install_layout_values() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    set_library_type_parts(LibraryType::Alignment, &scope_once<&build_alignment_scope>, nullptr);
+    set_library_type_parts(LibraryType::Direction, &scope_once<&build_direction_scope>, nullptr);
+    if (!value_hooks().alignment_add) value_hooks().alignment_add = &add_alignment_values;
+    if (!field_access_hooks().dynamic_field) field_access_hooks().dynamic_field = &dynamic_value_field;
+    install_alignment_constants(std::make_index_sequence<8>());
+    install_direction_constants(std::make_index_sequence<4>());
+  });
+}
+
+}  // namespace setmark

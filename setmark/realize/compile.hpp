@@ -1,0 +1,32 @@
+// The engine's compile entry: the main file evaluated once into content, with the
+// errors or the content and the warnings of the run. Layout joins it later; until then
+// the outcome is the evaluated content. After every compile the memo caches are aged and
+// entries unused for `kCompileCacheMaxAge` compiles are dropped, so a long-running host
+// that compiles again and again keeps a bounded cache.
+#pragma once
+#include <cstddef>
+#include <optional>
+
+#include "library/foundations/content.hpp"
+#include "realize/environment.hpp"
+#include "utils/diag.hpp"
+
+namespace setmark {
+
+inline constexpr std::size_t kCompileCacheMaxAge = 10;
+
+struct CompileResult {
+  std::optional<Content> content;  // absent when `errors` holds the failure
+  DiagnosticList errors;
+  DiagnosticList warnings;
+};
+
+CompileResult compile(const CompileEnvironment& env);
+
+// The failure to load the main file as one error (hints only for a file that is not
+// valid UTF-8: about its extension and a ".smk" file of the same name).
+DiagnosticList main_file_error(const CompileEnvironment& env, const FileError& error, FileId main);
+// Drops repeated diagnostics (same span and message), keeping the first of each.
+DiagnosticList deduplicate_diagnostics(DiagnosticList list);
+
+}  // namespace setmark

@@ -1,0 +1,185 @@
+// The compile entry: its outcome and warnings, the main-file error with its hints,
+// de-duplication of errors, and the cache eviction after every compile.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "eval/tests/helpers.hpp"
+#include "realize/compile.hpp"
+#include "realize/fs_environment.hpp"
+#include "realize/memo.hpp"
+
+namespace setmark::test {
+namespace {
+
+struct CompileCase {
+  const char* main;
+  const char* expected;  // plain text, or the errors
+  const char* warnings;
+};
+void PrintTo(const CompileCase& c, std::ostream* os) { *os << c.main; }
+
+class CompileOutcome : public ::testing::TestWithParam<CompileCase> {};
+
+TEST_P(CompileOutcome, GivesContentOrErrorsWithTheWarnings) {
+  MemoryEnv env;
+  env.add("/lib.smk", "#let greet(x) = [hello #x]");
+  env.add("/main.smk", GetParam().main);
+  env.set_main("/main.smk");
+  CompileResult r = compile(env);
+  std::string got = r.content ? std::string(content_plain_text(*r.content)) : describe_all(env, r.errors, true);
+  EXPECT_EQ(got, GetParam().expected);
+  EXPECT_EQ(r.content.has_value(), r.errors.empty());
+  EXPECT_EQ(describe_all(env, r.warnings, true), GetParam().warnings);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CompileOutcome,
+    ::testing::Values(
+        CompileCase{"#import \"lib.smk\": greet\n#greet[you]", "hello you", ""},
+        CompileCase{"#import \"lib.smk\"\n#import lib as lib\n#lib.greet[x]", "hello x",
+                    "warning: 2:16: unnecessary import rename to same name"},
+        // The warnings of evaluation come with its errors.
+        CompileCase{"#import \"lib.smk\"\n#import lib as lib\n#foo", "error: 3:2: unknown variable: foo",
+                    "warning: 2:16: unnecessary import rename to same name"},
+        CompileCase{"#import \"nowhere.smk\"", "error: 1:9: file not found (searched at /nowhere.smk)", ""}));
+
+TEST(CompileTest, MissingMainFileIsOneErrorWithoutHints) {
+  MemoryEnv env;
+  env.set_main("/main.smk");
+  CompileResult r = compile(env);
+  EXPECT_FALSE(r.content);
+  EXPECT_EQ(describe_all(env, r.errors, false), "error: file not found (searched at /main.smk)");
+}
+
+struct MainFileCase {
+  const char* main;
+  bool smk_sibling;  // whether the same name with ".smk" loads
+  const char* expected;
+};
+
+TEST(CompileTest, MainFileErrorHintsAtTheExtensionOfAFileThatIsNotUtf8) {
+  const MainFileCase cases[] = {
+      {"/main.smk", true, "error: file is not valid utf-8"},
+      {"/notes.txt", false,
+       "error: file is not valid utf-8 (hint: a file with the `.txt` extension is not usually a Setmark file)"},
+      {"/notes.txt", true,
+       "error: file is not valid utf-8 (hint: a file with the `.txt` extension is not usually a Setmark file) "
+       "(hint: check if you meant to use the `.smk` extension instead)"},
+      {"/notes", true,
+       "error: file is not valid utf-8 (hint: a file without an extension is not usually a Setmark file) "
+       "(hint: check if you meant to use the `.smk` extension instead)"},
+      {"/notes.\xff", false,
+       "error: file is not valid utf-8 (hint: a file with the `.\xEF\xBF\xBD` extension is not usually a Setmark "
+       "file)"},
+  };
+  for (const MainFileCase& c : cases) {
+    MemoryEnv env;
+    if (c.smk_sibling) env.add(std::string(c.main) == "/main.smk" ? "/main.smk" : "/notes.smk", "text");
+    FileError invalid{FileError::Kind::InvalidUtf8, {}, std::nullopt, std::nullopt};
+    EXPECT_EQ(describe_all(env, main_file_error(env, invalid, env.id_of(c.main)), false), c.expected) << c.main;
+  }
+  MemoryEnv env;
+  env.add("/notes.smk", "text");
+  FileError missing{FileError::Kind::NotFound, "/notes.txt", std::nullopt, std::nullopt};
+  EXPECT_EQ(describe_all(env, main_file_error(env, missing, env.id_of("/notes.txt")), false),
+            "error: file not found (searched at /notes.txt)");
+}
+
+// A project folder whose main file is not UTF-8, beside a ".smk" file of the same name.
+TEST(CompileTest, AMainFileOnDiskThatIsNotUtf8FailsWithTheExtensionHints) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("setmark-compile-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "notes.txt", std::ios::binary) << "caf\xe9";
+  std::ofstream(dir / "notes.smk", std::ios::binary) << "text";
+  FsEnvironment env(dir, dir / "notes.txt");
+  CompileResult r = compile(env);
+  fs::remove_all(dir);
+  EXPECT_FALSE(r.content);
+  EXPECT_EQ(describe_all(env, r.errors, false),
+            "error: file is not valid utf-8 (hint: a file with the `.txt` extension is not usually a Setmark file) "
+            "(hint: check if you meant to use the `.smk` extension instead)");
+}
+
+TEST(CompileTest, DeduplicationKeepsTheFirstOfEqualSpanAndMessage) {
+  Span a = Span::from_number(FileId(1), 2), b = Span::from_number(FileId(1), 3);
+  DiagnosticList list;
+  list.push_back(SourceDiagnostic::error(a, "bad").with_hint("first"));
+  list.push_back(SourceDiagnostic::error(a, "bad").with_hint("second"));
+  list.push_back(SourceDiagnostic::error(b, "bad"));
+  list.push_back(SourceDiagnostic::error(a, "worse"));
+  list.push_back(SourceDiagnostic::error(a, "bad"));
+  DiagnosticList out = deduplicate_diagnostics(std::move(list));
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].hints.size(), 1u);
+  EXPECT_EQ(out[0].hints[0].str(), "first");
+  EXPECT_EQ(out[1].span, b);
+  EXPECT_EQ(out[2].message.str(), "worse");
+}
+
+// A long-running host compiles a changing document over and over: every compile adds
+// new entries (the main module, a closure call, a string evaluation), yet the caches
+// stay bounded, and the unchanged library module is reused throughout.
+TEST(CompileTest, RepeatedCompilesOfChangingSourcesKeepTheCachesBounded) {
+  memo_evict(0);
+  MemoryEnv env;
+  env.add("/lib.smk", "#let twice(x) = x * 2");
+  env.set_main("/main.smk");
+  std::size_t bound = (kCompileCacheMaxAge + 1) * 3 + 1;
+  for (int n = 0; n < 200; ++n) {
+    env.change("/main.smk", "#import \"lib.smk\": twice\n#twice(" + std::to_string(n) + ") #eval(\"" +
+                                std::to_string(n) + " + 1\")");
+    MemoStats before = memo_stats();
+    CompileResult r = compile(env);
+    ASSERT_TRUE(r.content) << describe_all(env, r.errors, true);
+    EXPECT_EQ(std::string(content_plain_text(*r.content)), std::to_string(2 * n) + " " + std::to_string(n + 1));
+    if (n > 0) EXPECT_GT(memo_stats().hits, before.hits) << "the library module is reused";
+    EXPECT_LE(memo_entry_count(), bound) << "after compile " << n;
+  }
+  EXPECT_GE(memo_entry_count(), 4u);
+}
+
+// An entry survives as many compiles without use as the age limit allows.
+TEST(CompileTest, AnEntryUnusedForMoreThanTheAgeLimitIsEvaluatedAgain) {
+  memo_evict(0);
+  MemoryEnv kept, other;
+  kept.add("/main.smk", "kept");
+  kept.set_main("/main.smk");
+  other.set_main("/main.smk");
+  for (std::size_t unused : {kCompileCacheMaxAge - 1, kCompileCacheMaxAge}) {
+    ASSERT_TRUE(compile(kept).content);
+    for (std::size_t i = 0; i < unused; ++i) {
+      other.change("/main.smk", "other " + std::to_string(i));
+      compile(other);
+    }
+    MemoStats before = memo_stats();
+    ASSERT_TRUE(compile(kept).content);
+    bool evaluated_again = memo_stats().misses > before.misses;
+    EXPECT_EQ(evaluated_again, unused == kCompileCacheMaxAge) << unused << " compiles without use";
+  }
+}
+
+// Entries used through an enclosing entry's hits do not age out: after many unchanged
+// compiles, an edit of the main file evaluates only the main file again.
+TEST(CompileTest, EntriesUsedThroughAnEnclosingHitStayCached) {
+  memo_evict(0);
+  MemoryEnv env;
+  env.add("/chapter.smk", "#let title = [One]");
+  env.add("/main.smk", "#import \"chapter.smk\": title\n#title");
+  env.set_main("/main.smk");
+  for (std::size_t i = 0; i < kCompileCacheMaxAge + 3; ++i) ASSERT_TRUE(compile(env).content);
+  env.change("/main.smk", "#import \"chapter.smk\": title\n#title again");
+  MemoStats before = memo_stats();
+  CompileResult r = compile(env);
+  ASSERT_TRUE(r.content) << describe_all(env, r.errors, true);
+  EXPECT_EQ(std::string(content_plain_text(*r.content)), "One again");
+  EXPECT_EQ(memo_stats().misses - before.misses, 1u) << "only the main module is evaluated again";
+}
+
+}  // namespace
+}  // namespace setmark::test
