@@ -11,6 +11,7 @@
 #include "library/foundations/module.hpp"
 #include "library/foundations/str.hpp"
 #include "realize/route.hpp"
+#include "utils/utf8.hpp"
 #include "syntax/file.hpp"
 #include "syntax/parser.hpp"
 #include "utils/fatal.hpp"
@@ -74,8 +75,8 @@ std::string file_stem(FileId id) {
   if (comps.empty()) return "";
   std::string_view last = comps.back();
   auto dot = last.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::string(last);
-  return std::string(last.substr(0, dot));
+  if (dot == std::string_view::npos || dot == 0) return utf8::lossy(last);
+  return utf8::lossy(last.substr(0, dot));
 }
 
 MemoCache<Result<Module>>& module_cache() {

@@ -16,18 +16,6 @@ namespace setmark {
 
 namespace {
 
-// The text with every byte that starts no valid UTF-8 sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size();) {
-    utf8::Decoded d = utf8::decode(s, i);
-    bool bad = d.ch == utf8::kReplacement && d.len == 1;
-    out += bad ? std::string_view("\xEF\xBF\xBD") : s.substr(i, d.len);
-    i += d.len;
-  }
-  return out;
-}
-
 DiagnosticList take_list(std::vector<SourceDiagnostic>& items) {
   DiagnosticList out;
   for (auto& d : items) out.push_back(std::move(d));
@@ -55,7 +43,7 @@ DiagnosticList main_file_error(const CompileEnvironment& env, const FileError& e
     if (dot != std::string_view::npos) ext = last.substr(dot + 1);
     if (ext != "smk") {
       if (ext) d.with_hint(fmt::format("a file with the `.{}` extension is not usually a Setmark file",
-                                       utf8_lossy(*ext)));
+                                       utf8::lossy(*ext)));
       else d.with_hint("a file without an extension is not usually a Setmark file");
       if (env.source_file(file_id_with_extension(main, "smk")))
         d.with_hint("check if you meant to use the `.smk` extension instead");

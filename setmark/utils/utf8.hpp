@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace setmark::utf8 {
@@ -64,6 +65,19 @@ inline std::size_t encoded_len(char32_t c) noexcept {
 
 inline bool is_scalar(std::uint64_t v) noexcept {
   return v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF);
+}
+
+// The text with every byte that starts no valid sequence replaced by U+FFFD.
+inline std::string lossy(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    Decoded d = decode(s, i);
+    bool bad = d.ch == kReplacement && d.len == 1;
+    out += bad ? std::string_view("\xEF\xBF\xBD") : s.substr(i, d.len);
+    i += d.len;
+  }
+  return out;
 }
 
 }  // namespace setmark::utf8

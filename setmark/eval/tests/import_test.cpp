@@ -100,7 +100,9 @@ TEST(ImportTest, ModuleIsNamedByFileStem) {
   env.add("/intro.smk", "#let a = 1");
   env.add("/notes.old.smk", "");
   env.add("/.hidden", "");
-  for (auto [path, name] : {std::pair{"/intro.smk", "intro"}, {"/notes.old.smk", "notes.old"}, {"/.hidden", ".hidden"}}) {
+  env.add("/bad\xff.smk", "");
+  for (auto [path, name] : {std::pair{"/intro.smk", "intro"}, {"/notes.old.smk", "notes.old"}, {"/.hidden", ".hidden"},
+                            {"/bad\xff.smk", "bad\xEF\xBF\xBD"}}) {
     env.set_main(path);
     DiagnosticSink sink;
     auto m = eval_main_module(env, sink);
