@@ -201,7 +201,7 @@ std::span<const ElementField<LrElem>> LrElem::field_table() {
 
 namespace {
 
-// A specified kind with the ids of the fields a builder fills; no kind when the spec is
+// A table-described kind with the ids of the fields a builder fills; no kind when the rows are
 // missing or lacks one of them.
 class TableTarget {
  public:

@@ -1,8 +1,8 @@
 // The elements that markup evaluation builds (text, breaks, strong, emphasis, raw,
 // headings, items, links, references, quotes, equations, context). Each struct below is
 // the builder's view of one kind: `content_from_element` makes the library's
-// table-described element when that kind has a spec, and the stand-in payload (the
-// struct itself) only where no spec exists yet. `install_markup_elements` puts the text,
+// table-described element when that kind has field rows, and the stand-in payload (the
+// struct itself) only where no rows exist yet. `install_markup_elements` puts the text,
 // symbol and raw makers into the content hooks that are still empty.
 #pragma once
 #include <optional>
@@ -142,7 +142,7 @@ struct AlignPointElem {
   static std::string repr_payload(const AlignPointElem&) { return "align-point()"; }
 };
 
-// The element for each builder: the library's kind when it is specified, else the
+// The element for each builder: the library's kind when it has rows, else the
 // stand-in. (Non-template overloads: they win over the generic template.)
 Content content_from_element(TextElem p);
 Content content_from_element(SpaceElem p);

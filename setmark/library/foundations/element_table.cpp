@@ -43,12 +43,12 @@ void TableElementPayload::set(std::uint8_t id, ScriptValue value) {
     fields.insert(it, {id, std::move(value)});
 }
 
-// --- Spec lookup --------------------------------------------------------------------
+// --- Row lookup ---------------------------------------------------------------------
 
 const ElementSpec* find_element_spec(std::string_view owner, std::string_view name) {
   using Table = std::span<const ElementSpec> (*)();
-  static constexpr Table kTables[] = {element_specs_model,  element_specs_text, element_specs_layout,
-                                      element_specs_visualize, element_specs_math, element_specs_other};
+  static constexpr Table kTables[] = {element_rows_model,  element_rows_text, element_rows_layout,
+                                      element_rows_visualize, element_rows_math, element_rows_other};
   for (Table table : kTables)
     for (const ElementSpec& spec : table())
       if (spec.owner == owner && spec.name == name) return &spec;
@@ -119,7 +119,7 @@ CastResult<ScriptValue> cast_table_field(const ElementFieldSpec& field, ScriptVa
 namespace {
 
 struct KindTable {
-  std::vector<TableElementKind> kinds;  // one per catalogue entry; spec null when none
+  std::vector<TableElementKind> kinds;  // one per catalogue entry; no rows: null
 };
 
 const KindTable& kind_table();

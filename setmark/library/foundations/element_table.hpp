@@ -2,7 +2,7 @@
 // which one generic payload type builds the kind's constructor, set rule, field
 // routines, parameter list, repr, equality and hash. A library whose element needs a
 // payload of its own (embed, root, pagebreak, metadata) keeps its typed struct; every
-// other catalogued element is a row group in one of the `element_specs_*.cpp` tables.
+// other catalogued element is a row group in one of the `element_rows_*.cpp` tables.
 #pragma once
 #include <cstdint>
 #include <initializer_list>
@@ -83,21 +83,21 @@ struct ElementSpec {
   Result<void> (*finish_construct)(Arguments& args, TableElementPayload& payload) = nullptr;
 };
 
-// The spec tables, one per library group (an element nested in another element's scope
+// The row tables, one per library group (an element nested in another element's scope
 // lives in its owner's group), joined in catalogue order by `find_element_spec`.
-std::span<const ElementSpec> element_specs_model();
-std::span<const ElementSpec> element_specs_text();
-std::span<const ElementSpec> element_specs_layout();
-std::span<const ElementSpec> element_specs_visualize();
-std::span<const ElementSpec> element_specs_math();
+std::span<const ElementSpec> element_rows_model();
+std::span<const ElementSpec> element_rows_text();
+std::span<const ElementSpec> element_rows_layout();
+std::span<const ElementSpec> element_rows_visualize();
+std::span<const ElementSpec> element_rows_math();
 // introspection, pdf, html and the kinds bound in no scope
-std::span<const ElementSpec> element_specs_other();
+std::span<const ElementSpec> element_rows_other();
 
-// The spec of a catalogued element, or nothing.
+// The rows of a catalogued element, or nothing.
 const ElementSpec* find_element_spec(std::string_view owner, std::string_view name);
 
 // The record of a table-described element (built once), or nothing when the element
-// has no spec.
+// has no rows.
 const ElementRecord* table_element_record(std::string_view owner, std::string_view name);
 
 // A table-described kind as C++ code uses it: make elements, read their fields.
@@ -124,13 +124,13 @@ struct TableElementKind {
   ScriptValue in_chain(std::uint8_t id, const StyleCascade& chain) const;
 };
 
-// The kind of a catalogued element with a spec, or nothing.
+// The kind of a catalogued element with rows, or nothing.
 const TableElementKind* table_element_kind(std::string_view owner, std::string_view name);
 // The kind of any table-described content, or nothing.
 const TableElementKind* table_element_kind_of(const Content& c);
 
 // The stored value of a field as the field's cast makes it (the default cast without
-// one). Exposed for tests and for specs that compose casts.
+// one). Exposed for tests and for row tables that compose casts.
 CastResult<ScriptValue> cast_table_field(const ElementFieldSpec& field, ScriptValue value);
 // What an accepted input admits, with the usual conversions (str and symbol to
 // content, int to float, length and ratio to relative, symbol to str).
@@ -144,7 +144,7 @@ CastResult<ScriptValue> checked_field(ScriptValue value) {
   return value;
 }
 
-// Binds every specified element that no library has installed (once; the library
+// Binds every table-described element that no library has installed (once; the library
 // assembly calls it after the libraries' own installs).
 void install_element_table();
 

@@ -4,7 +4,7 @@
 #include "library/foundations/arg_casts.hpp"
 #include "library/foundations/arg_instances.hpp"
 #include "library/foundations/cast_layout.hpp"
-#include "library/foundations/element_spec_values.hpp"
+#include "library/foundations/element_row_values.hpp"
 #include "library/foundations/layout_values.hpp"
 #include "library/foundations/model_casts.hpp"
 

@@ -1,7 +1,7 @@
 // The layout elements: spacing, containers, stacks, grids with their cells and lines,
 // columns, placement, alignment, padding, repetition and the transforms. `page` and
 // `pagebreak` keep the typed records of element_page.*.
-#include "library/foundations/element_spec_values.hpp"
+#include "library/foundations/element_row_values.hpp"
 #include "library/foundations/grid_casts.hpp"
 #include "library/foundations/grid_rows.hpp"
 #include "library/foundations/value_cast.hpp"
@@ -243,6 +243,6 @@ const ElementSpec kLayoutSpecs[] = {
 
 }  // namespace
 
-std::span<const ElementSpec> element_specs_layout() { return kLayoutSpecs; }
+std::span<const ElementSpec> element_rows_layout() { return kLayoutSpecs; }
 
 }  // namespace setmark

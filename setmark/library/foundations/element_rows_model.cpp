@@ -7,7 +7,7 @@
 #include "library/foundations/citation_style.hpp"
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/def_fields.hpp"
-#include "library/foundations/element_spec_values.hpp"
+#include "library/foundations/element_row_values.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/grid_rows.hpp"
 #include "library/foundations/layout_values.hpp"
@@ -411,6 +411,6 @@ constexpr ElementSpec kSpecs[] = {
 
 }  // namespace
 
-std::span<const ElementSpec> element_specs_model() { return kSpecs; }
+std::span<const ElementSpec> element_rows_model() { return kSpecs; }
 
 }  // namespace setmark

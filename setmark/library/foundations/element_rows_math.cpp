@@ -1,6 +1,6 @@
 // The math elements bound in the math module (`equation` is a model element and
 // `root` keeps its typed record).
-#include "library/foundations/element_spec_values.hpp"
+#include "library/foundations/element_row_values.hpp"
 
 namespace setmark {
 
@@ -180,6 +180,6 @@ const ElementSpec kMathSpecs[] = {
 
 }  // namespace
 
-std::span<const ElementSpec> element_specs_math() { return kMathSpecs; }
+std::span<const ElementSpec> element_rows_math() { return kMathSpecs; }
 
 }  // namespace setmark

@@ -1,4 +1,4 @@
-#include "library/foundations/element_spec_values.hpp"
+#include "library/foundations/element_row_values.hpp"
 
 #include "library/foundations/color.hpp"
 #include "library/foundations/layout_values.hpp"

@@ -339,6 +339,6 @@ const ElementSpec kSpecs[] = {
 
 }  // namespace
 
-std::span<const ElementSpec> element_specs_text() { return kSpecs; }
+std::span<const ElementSpec> element_rows_text() { return kSpecs; }
 
 }  // namespace setmark

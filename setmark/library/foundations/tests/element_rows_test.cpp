@@ -10,7 +10,7 @@
 #include "library/foundations/content_links.hpp"
 #include "library/foundations/context.hpp"
 #include "library/foundations/element_page.hpp"
-#include "library/foundations/element_spec_values.hpp"
+#include "library/foundations/element_row_values.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/layout_values.hpp"
 #include "library/foundations/paper.hpp"
@@ -176,7 +176,7 @@ TEST(ElementSpecs, ParameterLists) {
   for (const Case& c : cases)
     EXPECT_EQ(testing::param_shape(record(c.owner, c.element).params.get()), c.want) << c.element;
   // A settable parameter always has a default; a required one never has.
-  for (auto group : {element_specs_layout, element_specs_visualize, element_specs_math, element_specs_other})
+  for (auto group : {element_rows_layout, element_rows_visualize, element_rows_math, element_rows_other})
     for (const ElementSpec& spec : group())
       for (const ParameterRecord& p : record(spec.owner, spec.name).params.get())
         EXPECT_EQ(p.default_value != nullptr, p.settable) << spec.name << "." << p.name;

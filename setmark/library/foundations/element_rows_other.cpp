@@ -1,5 +1,5 @@
 // The html elements and the kinds that only the engine makes (bound in no scope).
-#include "library/foundations/element_spec_values.hpp"
+#include "library/foundations/element_row_values.hpp"
 
 namespace setmark {
 
@@ -80,6 +80,6 @@ const ElementSpec kOtherSpecs[] = {
 
 }  // namespace
 
-std::span<const ElementSpec> element_specs_other() { return kOtherSpecs; }
+std::span<const ElementSpec> element_rows_other() { return kOtherSpecs; }
 
 }  // namespace setmark

@@ -1,6 +1,6 @@
 // The drawing elements: images, lines, the four shapes, polygons, curves with their
 // segments, and the deprecated path.
-#include "library/foundations/element_spec_values.hpp"
+#include "library/foundations/element_row_values.hpp"
 
 namespace setmark {
 
@@ -189,6 +189,6 @@ const ElementSpec kVisualizeSpecs[] = {
 
 }  // namespace
 
-std::span<const ElementSpec> element_specs_visualize() { return kVisualizeSpecs; }
+std::span<const ElementSpec> element_rows_visualize() { return kVisualizeSpecs; }
 
 }  // namespace setmark
