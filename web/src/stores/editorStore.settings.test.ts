@@ -20,6 +20,7 @@ describe("application-wide preferences", () => {
     vi.resetModules();
     const first = (await import("./editorStore")).useEditorStore;
     // The start-up reads (and the measurement system's write-back) land first, as in the program.
+    await vi.waitFor(() => expect(files[SETTINGS]?.measurementSystem).toBe("imperial"));
     await new Promise((r) => setTimeout(r, 20));
     const s = first.getState();
     s.setTheme("light");

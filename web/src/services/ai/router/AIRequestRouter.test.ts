@@ -85,7 +85,8 @@ describe("own-key road", () => {
     const result = await router.sendRequest("s", "u");
     expect(result.error).toMatchObject({ code: "rate_limit", retryable: true });
     expect(fake.requestsTo("/v1/chat/completions")).toHaveLength(3);
-    expect(Date.now() - started).toBeGreaterThanOrEqual(1500);
+    // Two waits of 500 and 1000 ms; timers measured by the wall clock may end a few ms early.
+    expect(Date.now() - started).toBeGreaterThanOrEqual(1500 - 20);
   });
 
   it("answers the second attempt after a 500 and logs start/error/start/ok", async () => {
