@@ -27,6 +27,7 @@ export interface FakeService {
   expireAccess(): void;
   route(method: string, path: string, answer: FakeScript): void;
   requestsTo(path: string): FakeRequest[];
+  nextRequest(path: string): Promise<FakeRequest>;
   close(): Promise<void>;
 }
 export function startFakeService(): Promise<FakeService>;

@@ -5,6 +5,7 @@
 //   fake.route("POST", "/api/v1/ai/analyze", { status: 200, json: { data: {...} } });
 //   fake.route("POST", "/api/v1/ai/stream", { status: 200, chunks: ['{"a":1}\n{"b"', ':2}\n'] });
 //   ... fake.url, fake.requests, await fake.close()
+//   await fake.nextRequest("/api/v1/ai/analyze")   (the next request to a path, once its body is in)
 //
 // An answer is an object (used for every request) or a list of objects (one per request, the
 // last one repeated), or a function (request) => answer. Fields of an answer:
@@ -22,6 +23,7 @@ import { createServer } from "node:http";
 export async function startFakeService() {
   const routes = new Map();
   const requests = [];
+  const waiters = [];
   const sockets = new Set();
   let counter = 0;
   const auth = { validAccess: null, validRefresh: null, refreshCalls: 0, requireToken: false };
@@ -60,6 +62,9 @@ export async function startFakeService() {
     }
     const entry = { method: req.method, path: url.pathname, query: url.search, headers: req.headers, body: raw, json };
     requests.push(entry);
+    for (let i = waiters.length - 1; i >= 0; i--) {
+      if (waiters[i].path === entry.path) waiters.splice(i, 1)[0].resolve(entry);
+    }
 
     if (req.method === "POST" && url.pathname === "/api/v1/auth/refresh" && !routes.has("POST /api/v1/auth/refresh")) {
       auth.refreshCalls += 1;
@@ -147,6 +152,10 @@ export async function startFakeService() {
     },
     requestsTo(path) {
       return requests.filter((r) => r.path === path);
+    },
+    /** The next request to `path` after this call, once the whole request has arrived. */
+    nextRequest(path) {
+      return new Promise((resolve) => waiters.push({ path, resolve }));
     },
     async close() {
       for (const socket of sockets) socket.destroy();

@@ -124,8 +124,8 @@ describe("apiRequest", () => {
     fake.auth.requireToken = false;
     fake.route("GET", "/api/v1/slow", { stall: true });
     const controller = new AbortController();
+    void fake.nextRequest("/api/v1/slow").then(() => controller.abort());
     const cancelled = apiRequest("/api/v1/slow", { signal: controller.signal });
-    setTimeout(() => controller.abort(), 50);
     expect(await cancelled).toMatchObject({ ok: false, error: { code: "timeout", retryable: true } });
 
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });

@@ -147,9 +147,9 @@ describe("useNarrationStore", () => {
     await s().generate("s1", "<p>A</p>", { voiceId: "nova", provider: "platform" });
     await s().generate("s1", "<p>A</p>", { voiceId: "nova", provider: "platform" });
     expect(s()).toMatchObject({ audioUrl: null, error: "Boom", isGenerating: false });
+    void fake.nextRequest("/api/v1/ai/narrate").then(() => s().cancel());
     const running = s().generate("s1", "<p>A</p>", { voiceId: "nova", provider: "platform" });
     expect(s().isGenerating).toBe(true);
-    setTimeout(() => s().cancel(), 20);
     await running;
     expect(s()).toMatchObject({ audioUrl: null, error: null, isGenerating: false, abortController: null });
   });

@@ -122,8 +122,8 @@ describe("sendChatMessage, own key", () => {
     expect(await chat.sendChatMessage({ conversationId: id, content: "q" })).toEqual({ ok: false, error: "Invalid API key or insufficient permissions." });
     fake.route("POST", "/v1/chat/completions", { stall: true });
     const abort = new AbortController();
+    void fake.nextRequest("/v1/chat/completions").then(() => abort.abort());
     const pending = chat.sendChatMessage({ conversationId: id, content: "q2", signal: abort.signal });
-    setTimeout(() => abort.abort(), 30);
     expect((await pending).ok).toBe(false);
     expect(state().getActiveConversation()!.messages.map((m) => m.role)).toEqual(["user", "user"]);
   });

@@ -105,7 +105,7 @@ describe("own-key road", () => {
   it("answers cancelled when the caller aborts during an attempt, with no error entry", async () => {
     fake.route("POST", "/v1/chat/completions", { stall: true });
     const controller = new AbortController();
-    setTimeout(() => controller.abort(), 30);
+    void fake.nextRequest("/v1/chat/completions").then(() => controller.abort());
     expect((await router.sendRequest("s", "u", { signal: controller.signal })).error).toMatchObject({ code: "cancelled" });
     expect(log.some((e) => e.message === "request.error")).toBe(false);
   });
@@ -198,7 +198,7 @@ describe("hosted road", () => {
   it("answers cancelled, not the client's time-out, when the caller aborts", async () => {
     fake.route("POST", "/api/v1/ai/analyze", { stall: true });
     const controller = new AbortController();
-    setTimeout(() => controller.abort(), 30);
+    void fake.nextRequest("/api/v1/ai/analyze").then(() => controller.abort());
     expect((await router.sendPlatformRequest("chat", {}, { signal: controller.signal })).error).toMatchObject({ code: "cancelled" });
   });
 
