@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { appendFileSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { launch, makeSandbox } from './lib/app.mjs';
 
 let app;
@@ -138,7 +139,9 @@ test('EPUB and DOCX leave through the export dialog; the PDF request shows the r
   const soffice = ['soffice', 'libreoffice'].find((c) => ok(c, ['--version']));
   if (soffice) {
     const pdfDir = path.join(out, 'pdf');
-    const run = spawnSync(soffice, ['--headless', '--convert-to', 'pdf', '--outdir', pdfDir, word], { encoding: 'utf8', timeout: 300000 });
+    // A profile of its own: another LibreOffice running under this user would refuse the conversion.
+    const profile = `-env:UserInstallation=${pathToFileURL(path.join(out, 'lo-profile')).href}`;
+    const run = spawnSync(soffice, [profile, '--headless', '--convert-to', 'pdf', '--outdir', pdfDir, word], { encoding: 'utf8', timeout: 300000 });
     assert.equal(run.status, 0, run.stderr);
     assert.ok(existsSync(path.join(pdfDir, 'harbour.pdf')));
   } else skipped('LibreOffice (Debian package libreoffice-writer-nogui)');

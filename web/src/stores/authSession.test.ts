@@ -98,8 +98,19 @@ describe("start-up restore", () => {
     fake.signIn("stale", "other");
     fake.expireAccess();
     keep({ user: { id: "u1", email: "e" }, accessToken: "stale", refreshToken: "refresh-0" });
-    await store().initialize();
-    await vi.waitFor(() => expect(fake.requestsTo("/api/v1/auth/logout")).toHaveLength(1));
+    // The refused refresh starts the sign-out without waiting for it: wait for its end here,
+    // or its last step would run in the next test.
+    const logout = store().logout;
+    let signingOut: Promise<void> | undefined;
+    authStore.useAuthStore.setState({ logout: () => (signingOut = logout()) });
+    try {
+      await store().initialize();
+      await vi.waitFor(() => expect(signingOut).toBeDefined());
+      await signingOut;
+    } finally {
+      authStore.useAuthStore.setState({ logout });
+    }
+    expect(fake.requestsTo("/api/v1/auth/logout")).toHaveLength(1);
     expect(store().isAuthenticated).toBe(false);
     expect(store().isInitializing).toBe(false);
     expect(secrets.has("auth")).toBe(false);

@@ -6,6 +6,7 @@ import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync, existsSync, readdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { pathToFileURL } from "node:url";
 import { useOrnamentStore } from "../../stores/ornamentStore";
 import { generateEpub } from "./epub";
 import { generateDocx } from "./docx/writer";
@@ -111,7 +112,9 @@ describe("DOCX readers", { timeout: READER_TIMEOUT_MS }, () => {
   it("converts to PDF with LibreOffice headless", (ctx) => {
     if (!soffice) return skip(ctx, "LibreOffice (Debian package libreoffice-writer-nogui)");
     const out = join(dir, "pdf");
-    const run = spawnSync(soffice, ["--headless", "--convert-to", "pdf", "--outdir", out, docxPath, facingDocxPath], { encoding: "utf8", timeout: 300_000 });
+    // A profile of its own: another LibreOffice running under this user would refuse the conversion.
+    const profile = `-env:UserInstallation=${pathToFileURL(join(dir, "lo-profile")).href}`;
+    const run = spawnSync(soffice, [profile, "--headless", "--convert-to", "pdf", "--outdir", out, docxPath, facingDocxPath], { encoding: "utf8", timeout: 300_000 });
     expect(run.status, run.stderr).toBe(0);
     expect(readdirSync(out).sort()).toEqual(["book.pdf", "facing.pdf"]);
   }, 320_000);
