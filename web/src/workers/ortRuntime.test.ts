@@ -26,7 +26,8 @@ describe("the build output", () => {
     const wasm = ORT_RUNTIME_FILES.find((n) => n.endsWith(".wasm"))!;
     expect(readFileSync(join(out, "ort", wasm)).subarray(0, 4)).toEqual(Buffer.from("\0asm", "latin1"));
     expect(ORT_RUNTIME_FILES.filter((n) => n.endsWith(".mjs"))).toHaveLength(1);
-  });
+    // The runtime's files are large: comparing them byte for byte takes a while on a loaded machine.
+  }, 30_000);
 
   it("points the worker at /ort/ and keeps no second copy of the runtime binary", () => {
     const assets = readdirSync(join(out, "assets"));

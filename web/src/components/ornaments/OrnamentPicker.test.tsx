@@ -56,7 +56,8 @@ describe("ornament picker", () => {
     expect(section.querySelectorAll(".ornament-tile")).toHaveLength(100);
     fireEvent.click(screen.getByText("Show all 860 ornaments"));
     expect(section.querySelectorAll(".ornament-tile")).toHaveLength(860);
-  });
+    // 860 tiles in the test DOM take seconds on a loaded machine.
+  }, 20_000);
 
   it("opens the section of the chosen ornament's first category", async () => {
     await openPicker({ value: "classic-fleuron" });

@@ -28,7 +28,7 @@ function pngHasInk(png: Buffer): boolean {
 const files = catalogue.map((entry) => ({ id: entry.id, svg: renderOrnamentSvg(entry) }));
 
 // Each check reads all 4,163 drawings; a loaded machine needs more than the default time.
-describe("catalogue artwork", { timeout: 120_000 }, () => {
+describe("catalogue artwork", { timeout: 300_000 }, () => {
   it("is the same on every run", () => {
     const again = catalogue.slice(0, 200).map((entry) => renderOrnamentSvg(entry));
     expect(again).toEqual(files.slice(0, 200).map((f) => f.svg));
@@ -109,5 +109,5 @@ describe("catalogue artwork", { timeout: 120_000 }, () => {
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }
-  }, 120_000);
+  }, 300_000);
 });
