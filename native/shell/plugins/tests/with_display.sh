@@ -10,7 +10,7 @@ Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$dir/display" >/dev/nu
 xvfb=$!
 # The number is written, with a newline, once the server accepts clients.
 n=0
-until grep -q . "$dir/display" 2>/dev/null && [ "$(wc -l <"$dir/display")" -ge 1 ]; do
+until [ "$(wc -l <"$dir/display")" -ge 1 ]; do
   if ! kill -0 "$xvfb" 2>/dev/null || [ $n -ge 400 ]; then
     echo "with_display: Xvfb did not start" >&2
     kill "$xvfb" 2>/dev/null
