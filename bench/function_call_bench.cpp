@@ -4,7 +4,7 @@
 
 #include "eval/evaluator.hpp"
 #include "library/foundations/function.hpp"
-#include "library/foundations/library_scope.hpp"
+#include "library/library.hpp"
 #include "library/foundations/module.hpp"
 #include "realize/environment.hpp"
 #include "realize/sink.hpp"

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "library/foundations/wasm/wasm.hpp"
+#include "wasm/wasm.hpp"
 
 namespace {
 

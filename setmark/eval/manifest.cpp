@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "library/foundations/data_read.hpp"
+#include "library/loading/data_read.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/str.hpp"
 

@@ -7,7 +7,7 @@
 #include "utils/stack.hpp"
 #include "library/foundations/cast.hpp"
 #include "library/foundations/diagnostic.hpp"
-#include "library/foundations/element_embed.hpp"
+#include "library/pdf/element_embed.hpp"
 #include "library/foundations/module.hpp"
 
 namespace setmark {

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "realize/report.hpp"
-#include "realize/fs_environment.hpp"
+#include "tools/fs_environment.hpp"
 #include "syntax/syntax.hpp"
 #include "utils/fatal.hpp"
 

@@ -67,6 +67,16 @@ inline bool is_scalar(std::uint64_t v) noexcept {
   return v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF);
 }
 
+// Whether every byte belongs to a well-formed sequence (an encoded U+FFFD is valid).
+inline bool is_valid(std::string_view s) noexcept {
+  for (std::size_t i = 0; i < s.size();) {
+    Decoded d = decode(s, i);
+    if (d.ch == kReplacement && !(d.len == 3 && s.substr(i, 3) == "\xEF\xBF\xBD")) return false;
+    i += d.len;
+  }
+  return true;
+}
+
 // The text with every byte that starts no valid sequence replaced by U+FFFD.
 inline std::string lossy(std::string_view s) {
   std::string out;

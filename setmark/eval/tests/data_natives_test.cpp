@@ -3,9 +3,10 @@
 // /main.smk beside data files of an in-memory environment.
 #include <gtest/gtest.h>
 
+#include "library/library.hpp"
 #include "eval/tests/helpers.hpp"
 #include "library/foundations/time.hpp"
-#include "realize/fs_environment.hpp"
+#include "tools/fs_environment.hpp"
 
 namespace setmark::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "eval/tests/helpers.hpp"
-#include "library/foundations/element_embed.hpp"
+#include "library/pdf/element_embed.hpp"
 
 namespace setmark::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "eval/evaluator.hpp"
 #include "eval/markup_elements.hpp"
 #include "library/foundations/content.hpp"
-#include "library/foundations/library_scope.hpp"
+#include "library/library.hpp"
 #include "library/foundations/repr.hpp"
 #include "realize/environment.hpp"
 #include "realize/sink.hpp"

@@ -16,7 +16,7 @@
 #include "library/foundations/module.hpp"
 #include "library/foundations/repr_value.hpp"
 #include "library/foundations/styles.hpp"
-#include "realize/fs_environment.hpp"
+#include "tools/fs_environment.hpp"
 
 namespace setmark::test {
 namespace {

@@ -9,7 +9,6 @@
 #include "library/foundations/arg_casts.hpp"
 #include "library/foundations/function.hpp"
 #include "library/foundations/media_casts.hpp"
-#include "library/foundations/text_case.hpp"  // cast_value_to_str_or_content
 
 namespace setmark {
 

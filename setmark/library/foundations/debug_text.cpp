@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-#include "library/foundations/color.hpp"
-#include "library/foundations/gradient.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/type_record.hpp"
@@ -141,8 +139,7 @@ std::string debug_format_script_value(const ScriptValue& v) {
         std::string value = debug_format_script_value(a.value);
         return a.name ? debug_str(a.name->view()) + ": " + value : value;
       });
-    case ValueKind::Color: return debug_color(v.as<Color>());
-    case ValueKind::Gradient: return debug_gradient(v.as<Gradient>());
+    case ValueKind::Color: case ValueKind::Gradient: return installed_kind_hooks(v.kind()).debug(v);
     case ValueKind::Type: return "Type(" + std::string(v.as<TypeRef>().record->long_name) + ")";
     case ValueKind::Dynamic: return v.as<DynamicValue>().payload->debug_text();
     case ValueKind::Styles:

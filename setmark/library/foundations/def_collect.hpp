@@ -56,18 +56,6 @@ CastResult<std::vector<std::int64_t>> collect_stylistic_set(Array items);
 // The keys of the entries left after a cast took the keys it knows, in entry order.
 std::vector<std::string_view> collect_dict_keys(const Dictionary& rest);
 
-struct ColorStop {
-  Color color;
-  double offset = 0;
-};
-// The i-th sampled colour with the i-th position, as many as the shorter list; a
-// position that is not a number becomes 0.
-std::vector<ColorStop> sharp_gradient_stops(std::span<const Color> colors, std::span<const double> positions);
-// n copies of the stops squeezed into [0, 1]; with `mirror` every odd copy runs backwards.
-std::vector<ColorStop> repeated_gradient_stops(std::span<const ColorStop> stops, std::size_t n, bool mirror);
-// Drops every stop equal to the one before it (same colour, same offset).
-void dedup_adjacent_stops(std::vector<ColorStop>& stops);
-
 // The byte length of every argument as a 32-bit plug-in integer (the low 32 bits).
 std::vector<std::uint32_t> plugin_argument_lengths(std::span<const Bytes> args);
 

@@ -1,8 +1,6 @@
 #include "library/foundations/element_row_values.hpp"
 
-#include "library/foundations/color.hpp"
 #include "library/foundations/layout_values.hpp"
-#include "library/foundations/stroke.hpp"
 
 namespace setmark {
 
@@ -56,14 +54,11 @@ AcceptedInput in_paint_none_auto() { return or_auto(in_paint_none()); }
 AcceptedInput in_stroke() {
   return accepted_union({in_length(), paint(), in_dictionary(), lib(LibraryType::Stroke)});
 }
-AcceptedInput in_stroke_none() { return describe_stroke_input(); }
-AcceptedInput in_stroke_none_auto() { return describe_smart_stroke_input(); }
 AcceptedInput in_tracks() {
   return accepted_union({k(ValueKind::Auto), in_relative(), k(ValueKind::Fraction), in_int(), in_array()});
 }
 AcceptedInput in_cell_fill() { return accepted_union({in_paint_none(), in_function()}); }
 AcceptedInput in_cell_align() { return accepted_union({in_alignment_auto(), in_array(), in_function()}); }
-AcceptedInput in_cell_stroke() { return accepted_union({in_stroke_none(), in_array(), in_function()}); }
 AcceptedInput in_cell_inset() { return accepted_union({in_relative_dictionary(), in_array(), in_function()}); }
 AcceptedInput in_fill_rule() {
   return accepted_union(
@@ -101,9 +96,6 @@ ScriptValue default_fit_cover() { return str_value_from_text("cover"); }
 ScriptValue default_str_paged() { return str_value_from_text("paged"); }
 ScriptValue default_paren_delims() { return array_value({str_value_from_text("("), str_value_from_text(")")}); }
 ScriptValue default_brace_delims() { return array_value({str_value_from_text("{"), str_value_from_text("}")}); }
-ScriptValue default_highlight_fill() { return ScriptValue(make_rgb(1.0f, 253.0f / 255, 17.0f / 255, 161.0f / 255)); }
 ScriptValue default_str_descender() { return str_value_from_text("descender"); }
-ScriptValue default_unset_stroke() { return stroke_to_value(Stroke{}); }
-ScriptValue default_cancel_stroke() { return stroke_to_value(Stroke{.thickness = Length{0.5 * kUnitsPerPt, 0.0}}); }
 
 }  // namespace setmark

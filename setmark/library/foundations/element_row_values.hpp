@@ -2,7 +2,6 @@
 // the layout, visualize, math and other groups.
 #pragma once
 #include "library/foundations/element_table.hpp"
-#include "library/foundations/cast_layout.hpp"
 #include "library/foundations/param_desc.hpp"
 
 namespace setmark {
@@ -98,12 +97,9 @@ AcceptedInput in_direction();
 AcceptedInput in_paint_none();
 AcceptedInput in_paint_none_auto();
 AcceptedInput in_stroke();                // length, color, gradient, tiling, dictionary, stroke
-AcceptedInput in_stroke_none();           // … none
-AcceptedInput in_stroke_none_auto();      // … none, auto
 AcceptedInput in_tracks();                // auto, relative, fraction, int, array
 AcceptedInput in_cell_fill();             // color, gradient, tiling, none, function
 AcceptedInput in_cell_align();            // alignment, auto, array, function
-AcceptedInput in_cell_stroke();           // the stroke sides, array, function
 AcceptedInput in_cell_inset();            // relative, dictionary, array, function
 AcceptedInput in_fill_rule();             // "non-zero", "even-odd"
 AcceptedInput in_str_bytes();
@@ -137,9 +133,6 @@ ScriptValue default_fit_cover();
 ScriptValue default_str_paged();
 ScriptValue default_paren_delims();         // "(" and ")"
 ScriptValue default_brace_delims();         // "{" and "}"
-ScriptValue default_highlight_fill();       // #fffd11a1
 ScriptValue default_str_descender();
-ScriptValue default_unset_stroke();         // a stroke with every part unset
-ScriptValue default_cancel_stroke();        // a stroke of 0.5pt, the other parts unset
 
 }  // namespace setmark

@@ -45,11 +45,35 @@ void TableElementPayload::set(std::uint8_t id, ScriptValue value) {
 
 // --- Row lookup ---------------------------------------------------------------------
 
+namespace {
+
+struct RowTables {
+  std::mutex mutex;
+  std::vector<ElementRowTable> tables;
+  bool sealed = false;  // the kind table was built from them
+};
+RowTables& row_tables() {
+  static RowTables* t = new RowTables();
+  return *t;
+}
+
+}  // namespace
+
+void register_element_rows(ElementRowTable table) {
+  RowTables& t = row_tables();
+  std::lock_guard lock(t.mutex);
+  if (t.sealed) throw FatalError("element rows registered after the element table was built");
+  if (std::find(t.tables.begin(), t.tables.end(), table) == t.tables.end()) t.tables.push_back(table);
+}
+
 const ElementSpec* find_element_spec(std::string_view owner, std::string_view name) {
-  using Table = std::span<const ElementSpec> (*)();
-  static constexpr Table kTables[] = {element_rows_model,  element_rows_text, element_rows_layout,
-                                      element_rows_visualize, element_rows_math, element_rows_other};
-  for (Table table : kTables)
+  RowTables& t = row_tables();
+  std::vector<ElementRowTable> tables;
+  {
+    std::lock_guard lock(t.mutex);
+    tables = t.tables;
+  }
+  for (ElementRowTable table : tables)
     for (const ElementSpec& spec : table())
       if (spec.owner == owner && spec.name == name) return &spec;
   return nullptr;
@@ -596,6 +620,10 @@ ElementOps* ops_of(std::index_sequence<I...>) {
 
 const KindTable& kind_table() {
   static const KindTable* table = [] {
+    {
+      std::lock_guard lock(row_tables().mutex);
+      row_tables().sealed = true;
+    }
     auto* t = new KindTable();
     ElementOps* ops = ops_of(std::make_index_sequence<kElementCatalogueSize>());
     const ElementRecord* records = all_records();

@@ -84,14 +84,10 @@ struct ElementSpec {
 };
 
 // The row tables, one per library group (an element nested in another element's scope
-// lives in its owner's group), joined in catalogue order by `find_element_spec`.
-std::span<const ElementSpec> element_rows_model();
-std::span<const ElementSpec> element_rows_text();
-std::span<const ElementSpec> element_rows_layout();
-std::span<const ElementSpec> element_rows_visualize();
-std::span<const ElementSpec> element_rows_math();
-// introspection, pdf, html and the kinds bound in no scope
-std::span<const ElementSpec> element_rows_other();
+// lives in its owner's group). Each library adds its group from its install routine,
+// before the first lookup; `find_element_spec` searches them all.
+using ElementRowTable = std::span<const ElementSpec> (*)();
+void register_element_rows(ElementRowTable table);
 
 // The rows of a catalogued element, or nothing.
 const ElementSpec* find_element_spec(std::string_view owner, std::string_view name);

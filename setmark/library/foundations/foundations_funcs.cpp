@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "library/foundations/arg_casts.hpp"
 #include "library/foundations/arg_extract.hpp"
@@ -59,9 +61,35 @@ Result<ScriptValue> eval_string_impl(EngineContext& engine, std::string_view tex
   return engine.routines->eval_string(engine, text, span, mode, scope);
 }
 
-FieldAccessHooks& field_access_hooks() {
-  static FieldAccessHooks hooks;
-  return hooks;
+namespace {
+
+struct DynamicFieldAccesses {
+  std::mutex mutex;
+  std::vector<DynamicFieldAccess> list;
+};
+DynamicFieldAccesses& dynamic_field_accesses() {
+  static DynamicFieldAccesses* a = new DynamicFieldAccesses();
+  return *a;
+}
+
+std::optional<std::expected<ScriptValue, Str>> dynamic_field(const DynamicValue& value, std::string_view field) {
+  auto& a = dynamic_field_accesses();
+  std::vector<DynamicFieldAccess> list;
+  {
+    std::lock_guard lock(a.mutex);
+    list = a.list;
+  }
+  for (DynamicFieldAccess access : list)
+    if (auto r = access(value, field)) return r;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void add_dynamic_field_access(DynamicFieldAccess access) {
+  auto& a = dynamic_field_accesses();
+  std::lock_guard lock(a.mutex);
+  if (std::find(a.list.begin(), a.list.end(), access) == a.list.end()) a.list.push_back(access);
 }
 
 Str field_missing_error(std::string_view long_name, std::string_view field) {
@@ -90,8 +118,7 @@ std::expected<ScriptValue, Str> value_field_access(const ScriptValue& value, std
       return missing();
     }
     case ValueKind::Dynamic:
-      if (auto hook = field_access_hooks().dynamic_field)
-        if (auto r = hook(value.as<DynamicValue>(), field)) return std::move(*r);
+      if (auto r = dynamic_field(value.as<DynamicValue>(), field)) return std::move(*r);
       break;
     default: break;
   }

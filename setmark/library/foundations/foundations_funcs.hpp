@@ -28,13 +28,11 @@ Result<ScriptValue> eval_string_impl(EngineContext& engine, std::string_view tex
 std::expected<ScriptValue, Str> value_field_access(const ScriptValue& value, std::string_view field);
 // "{long name} does not contain field \"{field}\"".
 Str field_missing_error(std::string_view long_name, std::string_view field);
-struct FieldAccessHooks {
-  // The field of a dynamic value (alignments, strokes, …); nothing when its type has no
-  // fixed fields.
-  std::optional<std::expected<ScriptValue, Str>> (*dynamic_field)(const DynamicValue& value,
-                                                                   std::string_view field) = nullptr;
-};
-FieldAccessHooks& field_access_hooks();
+// The field of a dynamic value (alignments, strokes, …); nothing when the value is not
+// of the library's types. Each library that defines such types adds one, once.
+using DynamicFieldAccess = std::optional<std::expected<ScriptValue, Str>> (*)(const DynamicValue& value,
+                                                                              std::string_view field);
+void add_dynamic_field_access(DynamicFieldAccess access);
 
 // HTML names, interned when valid.
 std::expected<InternedName, Str> cast_html_tag_name(std::string_view text);

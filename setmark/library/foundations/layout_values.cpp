@@ -9,7 +9,6 @@
 #include "library/foundations/foundations_funcs.hpp"
 #include "library/foundations/library_scope.hpp"
 #include "library/foundations/ops.hpp"
-#include "library/foundations/stroke.hpp"
 #include "library/foundations/type_record.hpp"
 
 namespace setmark {
@@ -197,7 +196,7 @@ void install_direction_constants(std::index_sequence<I...>) {
   (install_library_definition(LibraryTarget::Global, kDirNames[I], LibraryDefinition{.value = &direction_constant<I>}), ...);
 }
 
-// The fixed fields of alignments ("x", "y") and strokes (their six parts).
+// The fixed fields of alignments ("x", "y").
 std::optional<std::expected<ScriptValue, Str>> dynamic_value_field(const DynamicValue& d, std::string_view field) {
   ScriptValue v(d);
   if (auto a = dynamic_payload_of<AlignmentPayload>(v, kAlignmentTypeIdentity)) {
@@ -205,10 +204,6 @@ std::optional<std::expected<ScriptValue, Str>> dynamic_value_field(const Dynamic
     if (field == "x") return al.h ? alignment_to_value(Alignment::horizontal(*al.h)) : ScriptValue();
     if (field == "y") return al.v ? alignment_to_value(Alignment::vertical(*al.v)) : ScriptValue();
     return std::unexpected(field_missing_error("alignment", field));
-  }
-  if (const Stroke* s = value_as_stroke(v)) {
-    if (auto r = stroke_field(*s, field)) return std::move(*r);
-    return std::unexpected(field_missing_error("stroke", field));
   }
   return std::nullopt;
 }
@@ -320,7 +315,7 @@ void install_layout_values() {
     set_library_type_parts(LibraryType::Alignment, &scope_once<&build_alignment_scope>, nullptr);
     set_library_type_parts(LibraryType::Direction, &scope_once<&build_direction_scope>, nullptr);
     if (!value_hooks().alignment_add) value_hooks().alignment_add = &add_alignment_values;
-    if (!field_access_hooks().dynamic_field) field_access_hooks().dynamic_field = &dynamic_value_field;
+    add_dynamic_field_access(&dynamic_value_field);
     install_alignment_constants(std::make_index_sequence<8>());
     install_direction_constants(std::make_index_sequence<4>());
   });

@@ -1,38 +1,14 @@
 #include "library/foundations/library_scope.hpp"
 
-#include "library/foundations/foundations_funcs.hpp"
-
 #include <limits>
 #include <numbers>
 
-#include "library/foundations/args_type.hpp"
-#include "library/foundations/color_scope.hpp"
-#include "library/foundations/gradient.hpp"
 #include "library/foundations/def_placeholder.hpp"
-#include "library/foundations/element_table.hpp"
 #include "library/foundations/def_scope.hpp"
-#include "library/foundations/element_embed.hpp"
-#include "library/foundations/element_metadata.hpp"
-#include "library/foundations/element_page.hpp"
+#include "library/foundations/foundations_funcs.hpp"
 #include "library/foundations/function.hpp"
-#include "library/foundations/function_methods.hpp"
-#include "library/foundations/native_bytes.hpp"
-#include "library/foundations/native_calc.hpp"
-#include "library/foundations/native_length.hpp"
-#include "library/foundations/native_data.hpp"
-#include "library/foundations/native_decimal.hpp"
-#include "library/foundations/native_int.hpp"
-#include "library/foundations/native_range.hpp"
-#include "library/foundations/native_str.hpp"
-#include "library/foundations/native_time.hpp"
-#include "library/foundations/counter_state.hpp"
-#include "library/foundations/layout_values.hpp"
-#include "library/foundations/stroke.hpp"
 #include "library/foundations/regex.hpp"
-#include "library/foundations/text_case.hpp"
-#include "library/foundations/type_ctors.hpp"
 #include "library/foundations/type_record.hpp"
-#include "library/symbols/symbols.hpp"
 
 namespace setmark {
 
@@ -283,22 +259,6 @@ Module build_module(std::string_view name, LibraryTarget target, std::uint8_t fl
   return module_new(name, std::move(scope));
 }
 
-// The colour constants of the global scope, in its order; the values are the colour
-// type's own.
-constexpr std::string_view kColors[] = {"black", "gray",   "silver",  "white",  "navy",   "blue",
-                                        "aqua",  "teal",   "eastern", "purple", "fuchsia", "maroon",
-                                        "red",   "orange", "yellow",  "olive",  "green",  "lime"};
-
-template <std::size_t I>
-ScriptValue color_constant(const LibrarySettings&) {
-  return ScriptValue(*predefined_color(kColors[I]));
-}
-
-template <std::size_t... I>
-void install_colors(LibraryRegistry& r, std::index_sequence<I...>) {
-  (r.install(T::Global, kColors[I], LibraryDefinition{.value = color_constant<I>}), ...);
-}
-
 ScriptValue sys_value(const LibrarySettings& settings) {
   return ScriptValue(define_sys_module(settings.inputs ? *settings.inputs : Dictionary()));
 }
@@ -308,7 +268,7 @@ ScriptValue tau_value(const LibrarySettings&) { return ScriptValue(2.0 * std::nu
 ScriptValue e_value(const LibrarySettings&) { return ScriptValue(std::numbers::e); }
 
 // Foundations' own definitions.
-void install_foundations(LibraryRegistry& r) {
+void install_foundation_entries(LibraryRegistry& r) {
   auto type = [&](std::string_view name, const TypeRecord& rec) {
     r.install(T::Global, name, LibraryDefinition{.type = &rec});
   };
@@ -349,10 +309,6 @@ void install_foundations(LibraryRegistry& r) {
   type("counter", library_type_record(LibraryType::Counter));
   type("state", library_type_record(LibraryType::State));
   r.install(T::Global, "sys", LibraryDefinition{.value = sys_value});
-  r.install(T::Global, "lower", LibraryDefinition{.function = &lower_record()});
-  r.install(T::Global, "upper", LibraryDefinition{.function = &upper_record()});
-  r.install(T::Global, "locate", LibraryDefinition{.function = &locate_record()});
-  install_colors(r, std::make_index_sequence<std::size(kColors)>());
   r.install(T::Calc, "inf", LibraryDefinition{.value = inf_value});
   r.install(T::Calc, "pi", LibraryDefinition{.value = pi_value});
   r.install(T::Calc, "tau", LibraryDefinition{.value = tau_value});
@@ -378,7 +334,7 @@ std::optional<LibraryDefinition> LibraryRegistry::find(LibraryTarget target, std
 LibraryRegistry& library_registry() {
   static LibraryRegistry* registry = [] {
     auto* r = new LibraryRegistry();
-    install_foundations(*r);
+    install_foundation_entries(*r);
     return r;
   }();
   return *registry;
@@ -389,37 +345,6 @@ Module define_sys_module(Dictionary inputs) {
   scope_define_value(scope, "version", version_value({0, 13, 1}));
   scope_define_value(scope, "inputs", ScriptValue(std::move(inputs)));
   return module_new("sys", std::move(scope));
-}
-
-// Every library installs its definitions here once, before the first assembly.
-static void install_library_definitions() {
-  install_foundations_functions();
-  install_native_str();
-  install_native_int_float();
-  install_native_range();
-  install_native_calc();
-  install_angle_methods();
-  install_native_bytes();
-  install_native_time();
-  install_native_decimal();
-  install_native_data();
-  install_element_embed_root();
-  install_type_constructors();
-  install_function_methods();
-  install_symbols();
-  install_element_page();
-  install_element_metadata();
-  install_layout_values();
-  install_stroke_type();
-  install_counter_state();
-  install_color_type();
-  install_gradient_type();
-  install_element_table();  // last: typed elements keep their own records
-}
-
-StandardLibrary build_library_scope(const LibrarySettings& settings) {
-  install_library_definitions();
-  return build_library_scope(settings, library_registry());
 }
 
 StandardLibrary build_library_scope(const LibrarySettings& settings, const LibraryRegistry& registry) {
@@ -454,7 +379,5 @@ StandardLibrary build_library_scope(const LibrarySettings& settings, const Libra
   lib.features = settings.features;
   return lib;
 }
-
-StandardLibrary standard_library_new() { return build_library_scope(LibrarySettings{}); }
 
 }  // namespace setmark

@@ -89,11 +89,9 @@ inline void install_library_definition(LibraryTarget target, std::string_view na
   library_registry().install(target, name, def);
 }
 
-// Assembles the library from a registry (the process-wide one by default).
-StandardLibrary build_library_scope(const LibrarySettings& settings);
+// Assembles the library from a registry; `library/library.hpp` installs every library
+// into the process-wide one and assembles from it.
 StandardLibrary build_library_scope(const LibrarySettings& settings, const LibraryRegistry& registry);
-// No features and no inputs: the library of a book.
-StandardLibrary standard_library_new();
 
 // The "sys" module: "version" (0.13.1) and "inputs" (shared, not copied).
 Module define_sys_module(Dictionary inputs);

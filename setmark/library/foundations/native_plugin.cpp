@@ -15,10 +15,11 @@
 #include "library/foundations/def_scope.hpp"
 #include "library/foundations/library_scope.hpp"
 #include "library/foundations/param_desc.hpp"
-#include "library/foundations/wasm/wasm.hpp"
+#include "wasm/wasm.hpp"
 #include "library/foundations/world_access.hpp"
 #include "utils/timing.hpp"
-#include "library/foundations/csv_read.hpp"
+
+#include "utils/utf8.hpp"
 
 namespace setmark {
 
@@ -193,7 +194,7 @@ std::expected<Bytes, Str> plugin_call_export(PluginWasmInstance& box, std::strin
   switch (std::uint32_t((*r)[0])) {
     case 0: return Bytes(std::move(out));
     case 1:
-      if (utf8_is_valid(out)) return std::unexpected(Str(fmt::format("plugin errored with: {}", out)));
+      if (utf8::is_valid(out)) return std::unexpected(Str(fmt::format("plugin errored with: {}", out)));
       return std::unexpected(Str("plugin errored, but did not return a valid error message"));
     default: return std::unexpected(Str("plugin did not respect the protocol"));
   }

@@ -7,7 +7,6 @@
 #include "library/foundations/datetime_format.hpp"
 #include "library/foundations/def_scope.hpp"
 #include "library/foundations/diagnostic.hpp"
-#include "library/foundations/native_data.hpp"
 #include "library/foundations/param_desc.hpp"
 #include "library/foundations/time.hpp"
 #include "library/foundations/type_desc.hpp"

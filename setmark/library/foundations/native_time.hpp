@@ -15,4 +15,7 @@ const NativeFunctionRecord& duration_constructor_record();
 // Gives `datetime` and `duration` their scopes and constructors (idempotent).
 void install_native_time();
 
+// `datetime.today`, the first entry of the datetime type's scope.
+const NativeFunctionRecord& datetime_today_record();
+
 }  // namespace setmark

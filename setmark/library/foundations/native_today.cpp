@@ -1,5 +1,5 @@
 // `datetime.today`: the current date, asked of the host.
-#include "library/foundations/native_data.hpp"
+#include "library/foundations/native_time.hpp"
 #include "library/foundations/native_support.hpp"
 
 #include "library/foundations/arg_instances.hpp"

@@ -4,8 +4,6 @@
 
 #include <cmath>
 
-#include "library/foundations/color.hpp"
-#include "library/foundations/gradient.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/regex.hpp"
 #include "library/foundations/repr.hpp"
@@ -19,6 +17,18 @@ namespace setmark {
 ValueHooks& value_hooks() {
   static ValueHooks hooks;
   return hooks;
+}
+
+KindHooks& kind_hooks(ValueKind kind) {
+  static KindHooks hooks[kValueKindCount];
+  return hooks[std::size_t(kind)];
+}
+
+const KindHooks& installed_kind_hooks(ValueKind kind) {
+  const KindHooks& h = kind_hooks(kind);
+  if (!h.equal || !h.hash || !h.repr || !h.debug)
+    throw FatalError(fmt::format("no operations installed for {} values", kind_type_record(kind).name));
+  return h;
 }
 
 namespace {
@@ -686,11 +696,7 @@ bool values_equal_here(const ScriptValue& a, const ScriptValue& b, DeprecationSi
         return scalar_eq(r.rel.v, b.as<Relative>().rel.v) && length_eq(r.abs, b.as<Relative>().abs);
       return false;
     }
-    case K::Color: {
-      if (kb != K::Color) return false;
-      return color_equals(a.as<Color>(), b.as<Color>());
-    }
-    case K::Gradient: return kb == K::Gradient && gradient_equals(a.as<Gradient>(), b.as<Gradient>());
+    case K::Color: case K::Gradient: return ka == kb && installed_kind_hooks(ka).equal(a, b);
     case K::Tiling: case K::Styles: return false;
     case K::Symbol: return kb == K::Symbol && symbol_eq(a.as<Symbol>(), b.as<Symbol>());
     case K::Version: return kb == K::Version && version_eq_cmp(a.as<Version>(), b.as<Version>(), nullptr);

@@ -35,6 +35,18 @@ struct ValueHooks {
 };
 ValueHooks& value_hooks();
 
+// The operations of a value kind whose library sits above this one (colours and
+// gradients, from the drawing library's install).
+struct KindHooks {
+  bool (*equal)(const ScriptValue& a, const ScriptValue& b) = nullptr;  // both of the kind
+  void (*hash)(const ScriptValue& v, HasherOps& h) = nullptr;          // after the kind index
+  std::string (*repr)(const ScriptValue& v) = nullptr;
+  std::string (*debug)(const ScriptValue& v) = nullptr;
+};
+KindHooks& kind_hooks(ValueKind kind);
+// The installed hooks of a kind; none installed is a broken invariant.
+const KindHooks& installed_kind_hooks(ValueKind kind);
+
 ValueResult pos_value(ScriptValue v);
 ValueResult neg_value(ScriptValue v);
 ValueResult add_values(ScriptValue a, ScriptValue b, DeprecationSink& sink);

@@ -5,9 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "library/foundations/color.hpp"
-#include "library/foundations/gradient.hpp"
 #include "library/foundations/number_text.hpp"
+#include "library/foundations/ops.hpp"
 #include "library/foundations/str.hpp"
 #include "library/foundations/type_record.hpp"
 
@@ -78,8 +77,7 @@ std::string repr_value(const ScriptValue& v) {
     case ValueKind::Ratio: return repr_ratio(v.as<Ratio>());
     case ValueKind::Relative: return repr_relative(v.as<Relative>());
     case ValueKind::Fraction: return repr_fraction(v.as<Fraction>());
-    case ValueKind::Color: return repr_color(v.as<Color>());
-    case ValueKind::Gradient: return repr_gradient(v.as<Gradient>());
+    case ValueKind::Color: case ValueKind::Gradient: return installed_kind_hooks(v.kind()).repr(v);
     case ValueKind::Version: {
       std::vector<std::string> parts;
       for (auto p : v.as<Version>().parts) parts.push_back(std::to_string(p));

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "library/foundations/type_record.hpp"
-#include "library/symbols/symbols.hpp"
+#include "library/foundations/symbol_variant.hpp"
 #include "utils/siphash.hpp"
 
 namespace setmark {

@@ -2,8 +2,6 @@
 
 #include <bit>
 
-#include "library/foundations/color.hpp"
-#include "library/foundations/gradient.hpp"
 #include "library/foundations/ops.hpp"
 #include "utils/stack.hpp"
 
@@ -41,12 +39,7 @@ struct Feed {
         f64(v.as<Relative>().rel.v.v);
         length(v.as<Relative>().abs);
         return;
-      case ValueKind::Color: {
-        const Color& c = v.as<Color>();
-        u64(c.space);
-        for (float x : color_to_vec4(c)) f32(x);
-        return;
-      }
+      case ValueKind::Color:
       case ValueKind::Symbol: symbol(v.as<Symbol>()); return;
       case ValueKind::Version:
         count(v.as<Version>().parts.size());
@@ -117,14 +110,16 @@ struct Feed {
         }
         return;
       }
-      case ValueKind::Gradient:
+      case ValueKind::Gradient: {
+        auto hash = installed_kind_hooks(v.kind()).hash;
         if constexpr (std::is_same_v<H, HasherOps>) {
-          hash_gradient(v.as<Gradient>(), h);
+          hash(v, h);
         } else {
           Hasher128Ops ops(h);
-          hash_gradient(v.as<Gradient>(), ops);
+          hash(v, ops);
         }
         return;
+      }
       case ValueKind::Tiling: case ValueKind::Content:
       case ValueKind::Styles: case ValueKind::Function: case ValueKind::Module:
         foreign(v);

@@ -8,6 +8,7 @@
 
 #include "library/foundations/args.hpp"
 #include "library/foundations/scope.hpp"
+#include "library/foundations/symbol_variant.hpp"
 #include "library/foundations/value.hpp"
 #include "utils/diag.hpp"
 
@@ -26,10 +27,6 @@ struct SymbolTableEntry {
 std::span<const SymbolTableEntry> sym_table();
 std::span<const SymbolTableEntry> emoji_table();
 
-// The variant with every applied name that has the most of them, then the fewest names,
-// then comes first; none when no variant has every applied name.
-std::optional<char32_t> symbol_best_variant(std::span<const SymbolVariant> list,
-                                            std::span<const CowString> applied);
 // Applies one modifier; "unknown symbol modifier" when no variant has them all.
 std::expected<Symbol, HintedMessage> symbol_with_modifier(Symbol symbol, std::string_view name);
 

@@ -10,7 +10,7 @@
 
 #include "eval/tests/helpers.hpp"
 #include "realize/compile.hpp"
-#include "realize/fs_environment.hpp"
+#include "tools/fs_environment.hpp"
 #include "realize/memo.hpp"
 
 namespace setmark::test {

@@ -7,7 +7,7 @@
 #include "library/foundations/args.hpp"
 #include "library/foundations/function.hpp"
 #include "library/foundations/repr.hpp"
-#include "library/foundations/text_case.hpp"
+#include "library/text/text_case.hpp"
 #include "library/foundations/type_desc.hpp"
 
 namespace setmark {

@@ -1,5 +1,6 @@
 // The string, plug-in function and smart casts.
 #include "library/foundations/cast_families.hpp"
+#include "library/text/text_case.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "library/foundations/library_scope.hpp"
 #include "library/foundations/native_length.hpp"
 #include "library/foundations/regex.hpp"
-#include "library/foundations/text_case.hpp"
+#include "library/text/text_case.hpp"
 #include "library/foundations/type_desc.hpp"
 
 namespace setmark {

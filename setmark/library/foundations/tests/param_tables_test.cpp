@@ -6,7 +6,7 @@
 #include "library/foundations/def_placeholder.hpp"
 #include "library/foundations/definition_catalogue.hpp"
 #include "library/foundations/repr.hpp"
-#include "library/foundations/tests/param_shape.hpp"
+#include "param_shape.hpp"
 
 namespace setmark {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "library/foundations/content_fields.hpp"
-#include "library/foundations/tests/content_test_support.hpp"
+#include "content_test_support.hpp"
 
 namespace setmark {
 namespace {

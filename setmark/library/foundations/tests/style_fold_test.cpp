@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "library/foundations/repr.hpp"
-#include "library/foundations/tests/content_test_support.hpp"
+#include "content_test_support.hpp"
 
 namespace setmark {
 namespace {

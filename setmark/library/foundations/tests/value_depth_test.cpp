@@ -2,7 +2,7 @@
 // depth bounds instead of exhausting the stack.
 #include <gtest/gtest.h>
 
-#include "library/foundations/data_write.hpp"
+#include "library/loading/data_write.hpp"
 #include "library/foundations/debug_text.hpp"
 #include "library/foundations/repr_value.hpp"
 

@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "library/library.hpp"
 #include "eval/tests/helpers.hpp"
 #include "library/foundations/function.hpp"
 #include "library/foundations/repr_def.hpp"

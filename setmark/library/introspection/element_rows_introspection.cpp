@@ -1,0 +1,55 @@
+// The kinds that introspection makes (bound in no scope): tags, the compilation target,
+// state and counter updates and displays.
+#include "library/foundations/element_row_values.hpp"
+
+namespace setmark {
+
+namespace {
+
+AcceptedInput in_target() {
+  return accepted_union({AcceptedInput::of_value(str_value_from_text("paged"), "The export target is paged output."),
+                         AcceptedInput::of_value(str_value_from_text("html"), "The export target is HTML.")});
+}
+AcceptedInput in_location() { return AcceptedInput::of_type(library_type_record(LibraryType::Location)); }
+AcceptedInput in_counter_key() {
+  return accepted_union({in_str(), AcceptedInput::of_kind(ValueKind::Label), in_function(), in_location(),
+                         AcceptedInput::of_type(library_type_record(LibraryType::Selector))});
+}
+
+constexpr ElementFieldSpec kTag[] = {spec_internal("tag")};
+constexpr ElementFieldSpec kTarget[] = {
+    spec_named("target", in_target, default_str_paged, "The compilation target."),
+};
+constexpr ElementFieldSpec kStateUpdate[] = {
+    spec_required("key", in_str, "The state's key."),
+    spec_internal("update"),
+};
+constexpr ElementFieldSpec kCounterUpdate[] = {
+    spec_required("key", in_counter_key, "The counter's key."),
+    spec_internal("update"),
+};
+constexpr ElementFieldSpec kCounterDisplay[] = {
+    spec_internal("counter"),
+    spec_internal("numbering"),
+    spec_internal("both"),
+};
+constexpr ElementFieldSpec kPrefixInfo[] = {
+    spec_required("key", in_location, "The location."),
+    spec_internal("level"),
+    spec_internal("inset"),
+};
+
+const ElementSpec kIntrospectionSpecs[] = {
+    {"none", "tag", kTag},
+    {"none", "target", kTarget},
+    {"none", "state-update", kStateUpdate},
+    {"none", "counter-update", kCounterUpdate},
+    {"none", "counter-display", kCounterDisplay},
+    {.owner = "none", .name = "prefix-info", .fields = kPrefixInfo, .debug_name = "PrefixInfo"},
+};
+
+}  // namespace
+
+std::span<const ElementSpec> element_rows_introspection() { return kIntrospectionSpecs; }
+
+}  // namespace setmark

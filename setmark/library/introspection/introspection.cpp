@@ -1,0 +1,23 @@
+#include "library/introspection/introspection.hpp"
+
+#include <mutex>
+
+#include "library/foundations/element_table.hpp"
+#include "library/introspection/counter_state.hpp"
+#include "library/introspection/element_metadata.hpp"
+
+namespace setmark {
+
+// The library's row group of the element table.
+std::span<const ElementSpec> element_rows_introspection();
+
+void install_introspection() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    install_counter_state();
+    install_element_metadata();
+    register_element_rows(&element_rows_introspection);
+  });
+}
+
+}  // namespace setmark

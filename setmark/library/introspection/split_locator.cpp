@@ -1,0 +1,44 @@
+#include "library/introspection/split_locator.hpp"
+
+#include "library/introspection/tracked.hpp"
+
+namespace setmark {
+
+u128 hash_key_index_copy(u128 key, std::uint64_t count, u128 local) {
+  Hasher128 h;
+  h.write_u128(key);
+  h.write_u64(count);
+  h.write_u128(local);
+  return h.finish();
+}
+
+u128 SplitLocator::derive(u128 key) {
+  std::uint64_t& n = counts_[key];
+  std::uint64_t current = n;
+  n = current + 1;
+  return hash_key_index_copy(key, current, local_);
+}
+
+Locator SplitLocator::next_key(u128 key) { return Locator{derive(key), link_}; }
+
+Locator SplitLocator::next_word(std::uint64_t word) {
+  Hasher128 h;
+  h.write_u64(word);
+  return next_key(h.finish());
+}
+
+Locator SplitLocator::next_unkeyed() { return next_key(Hasher128().finish()); }
+
+Location SplitLocator::next_location(TrackedIntrospector* introspector, u128 key) {
+  u128 derived = derive(key);
+  if (!link_) return Location{derived};
+  const auto& r = link_->resolve();
+  if (auto m = std::get_if<LocatorLink::Measure>(&r)) {
+    if (!introspector) return m->anchor;
+    auto found = introspector->keyed_location(derived, m->anchor);
+    return found ? *found : m->anchor;
+  }
+  return Location{locator_hash_pair(derived, std::get<u128>(r))};
+}
+
+}  // namespace setmark

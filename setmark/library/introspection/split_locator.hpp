@@ -1,0 +1,43 @@
+// The locator split while laying out several children: it derives each child's
+// locator and, through the introspector, the location of keyed elements.
+#pragma once
+#include <cstdint>
+#include <unordered_map>
+
+#include "library/foundations/locator.hpp"
+
+namespace setmark {
+
+class TrackedIntrospector;
+
+// A locator split for laying out several children: counts repeated keys.
+class SplitLocator {
+ public:
+  explicit SplitLocator(const Locator& loc) : local_(loc.local), link_(loc.link) {}
+  // The child locator for an element keyed by `key`; repeated keys count up.
+  Locator next_key(u128 key);
+  // Variants used by grid resolution: a 64-bit key word, or no data at all.
+  Locator next_word(std::uint64_t word);
+  Locator next_unkeyed();
+  // The location of the next element with this key (see locator.cpp).
+  Location next_location(TrackedIntrospector* introspector, u128 key);
+
+  u128 local() const { return local_; }
+
+ private:
+  u128 derive(u128 key);
+
+  struct KeyHash {
+    std::size_t operator()(u128 k) const { return std::size_t(std::uint64_t(k) ^ std::uint64_t(k >> 64) * 0x9e3779b97f4a7c15ull); }
+  };
+  std::unordered_map<u128, std::uint64_t, KeyHash> counts_;
+  u128 local_;
+  std::shared_ptr<const LocatorLink> link_;
+};
+
+inline SplitLocator locator_new(const Locator& loc) { return SplitLocator(loc); }
+
+// SipHash-128 of 40 bytes: key, count (little-endian) and local key.
+u128 hash_key_index_copy(u128 key, std::uint64_t count, u128 local);
+
+}  // namespace setmark

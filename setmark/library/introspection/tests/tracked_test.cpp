@@ -1,0 +1,110 @@
+// Tracked introspection and the locator split that derives locations through it.
+#include "library/introspection/tracked.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "library/foundations/context.hpp"
+#include "library/introspection/split_locator.hpp"
+
+namespace setmark {
+namespace {
+
+TEST(ContextChecks, TrackedAccessesAreRecorded) {
+  ContextRecorder rec;
+  CallContext a{Location{1}, nullptr, &rec};
+  CallContext b{Location{2}, nullptr, &rec};
+  (void)context_location(a);
+  (void)context_location(b);
+  (void)context_styles(a);
+  (void)context_require_known(a);
+  ASSERT_EQ(rec.calls().size(), 4u);
+  EXPECT_EQ(rec.calls()[0].kind, ContextAccess::Kind::Location);
+  EXPECT_NE(rec.calls()[0].answer_hash, rec.calls()[1].answer_hash);
+  EXPECT_EQ(rec.calls()[2].kind, ContextAccess::Kind::Styles);
+  EXPECT_EQ(rec.calls()[3].kind, ContextAccess::Kind::Known);
+  // A failure is hashed by its texts, not like an answer.
+  EXPECT_NE(rec.calls()[2].answer_hash, rec.calls()[3].answer_hash);
+}
+
+TEST(Locators, RepeatedKeysCountUp) {
+  Locator root{u128(99), nullptr};
+  SplitLocator split(root);
+  Locator first = split.next_key(7);
+  Locator second = split.next_key(7);
+  Locator other = split.next_key(8);
+  EXPECT_NE(first.local, second.local);
+  EXPECT_EQ(first.local, hash_key_index_copy(7, 0, 99));
+  EXPECT_EQ(second.local, hash_key_index_copy(7, 1, 99));
+  EXPECT_EQ(other.local, hash_key_index_copy(8, 0, 99));
+  SplitLocator again(root);
+  EXPECT_EQ(again.next_key(7).local, first.local);
+  EXPECT_EQ(again.next_key(7).local, second.local);
+  // Without a link the location is the derived key itself.
+  SplitLocator third(root);
+  EXPECT_EQ(third.next_location(nullptr, 7).hash, first.local);
+  EXPECT_EQ(std::get<u128>(locator_resolve(root)), u128(99));
+}
+
+struct FakeIntrospector final : IntrospectorQueries {
+  std::map<u128, Location> keyed;
+  std::uint64_t pages = 0;
+  std::vector<Content> query(const ScriptValue&) const override { return {}; }
+  std::optional<Content> query_first(const ScriptValue&) const override { return std::nullopt; }
+  std::expected<Content, Str> query_unique(const ScriptValue&) const override { return std::unexpected(Str("none")); }
+  std::expected<Content, Str> query_label(Label) const override { return std::unexpected(Str("none")); }
+  std::uint64_t query_count_before(const ScriptValue&, Location) const override { return 0; }
+  std::uint64_t page_count() const override { return pages; }
+  DocPosition position(Location loc) const override { return DocPosition{std::uint64_t(loc.hash), 1, 2}; }
+  std::optional<ScriptValue> page_numbering(std::uint64_t page) const override { return ScriptValue(std::int64_t(page)); }
+  Content page_supplement(std::uint64_t) const override { return Content{}; }
+  std::optional<Location> keyed_location(u128 key, Location) const override {
+    auto it = keyed.find(key);
+    if (it == keyed.end()) return std::nullopt;
+    return it->second;
+  }
+};
+
+TEST(Locators, LinksAndMeasuring) {
+  FakeIntrospector fake;
+  std::vector<IntrospectorCall> calls;
+  TrackedIntrospector tracked(fake, &calls);
+
+  Location anchor{555};
+  Locator measuring{u128(1), LocatorLink::measuring(anchor)};
+  SplitLocator split(measuring);
+  // Never recorded: the anchor itself.
+  EXPECT_EQ(split.next_location(&tracked, 10), anchor);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, IntrospectorCall::Kind::KeyedLocation);
+  fake.keyed[hash_key_index_copy(10, 1, 1)] = Location{777};
+  EXPECT_EQ(split.next_location(&tracked, 10), Location{777});
+
+  Locator fixed{u128(1), LocatorLink::fixed(u128(5))};
+  SplitLocator f(fixed);
+  Location l = f.next_location(&tracked, 10);
+  EXPECT_NE(l.hash, hash_key_index_copy(10, 0, 1));
+  EXPECT_TRUE(std::holds_alternative<u128>(locator_resolve(fixed)));
+  EXPECT_TRUE(std::holds_alternative<LocatorLink::Measure>(locator_resolve(measuring)));
+}
+
+TEST(TrackedIntrospection, RecordedCallsValidate) {
+  FakeIntrospector fake;
+  std::vector<IntrospectorCall> calls;
+  TrackedIntrospector tracked(fake, &calls);
+  EXPECT_EQ(tracked.page_count(), 1u);  // an empty document still has one page
+  EXPECT_EQ(tracked.page(Location{3}), 3u);
+  EXPECT_EQ(tracked.page_numbering(Location{1}), std::nullopt);  // page 1 is past the end
+  fake.pages = 4;
+  EXPECT_FALSE(validate_introspector_calls(calls, fake));  // page count and numbering changed
+  calls.clear();
+  EXPECT_EQ(tracked.page_numbering(Location{2})->as<std::int64_t>(), 2);
+  (void)tracked.position(Location{2});
+  (void)tracked.query_unique(ScriptValue(1));
+  EXPECT_TRUE(validate_introspector_calls(calls, fake));
+  fake.pages = 1;
+  EXPECT_FALSE(validate_introspector_calls(calls, fake));
+}
+}  // namespace
+}  // namespace setmark

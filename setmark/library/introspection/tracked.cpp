@@ -1,0 +1,193 @@
+#include "library/introspection/tracked.hpp"
+
+#include "library/foundations/value_hash.hpp"
+
+namespace setmark {
+
+namespace {
+
+void feed_content(Hasher128& h, const Content& c) { hash_script_value(ScriptValue(c), h); }
+
+void feed_optional_content(Hasher128& h, const std::optional<Content>& c) {
+  h.write_presence(c.has_value());
+  if (c) feed_content(h, *c);
+}
+
+void feed_fallible_content(Hasher128& h, const std::expected<Content, Str>& c) {
+  if (c) {
+    h.write_u64(0);
+    feed_content(h, *c);
+  } else {
+    h.write_u64(1);
+    h.write_str(c.error().view());
+  }
+}
+
+u128 hash_contents(const std::vector<Content>& list) {
+  Hasher128 h;
+  h.write_u64(list.size());
+  for (const Content& c : list) feed_content(h, c);
+  return h.finish();
+}
+
+template <class F>
+u128 digest(F&& f) {
+  Hasher128 h;
+  f(h);
+  return h.finish();
+}
+
+u128 hash_position(const DocPosition& p) {
+  return digest([&](Hasher128& h) {
+    h.write_u64(p.page);
+    h.write_f64(p.x);
+    h.write_f64(p.y);
+  });
+}
+
+std::optional<ScriptValue> numbering_of(const IntrospectorQueries& in, Location loc) {
+  DocPosition p = in.position(loc);
+  if (p.page < 1 || p.page > in.page_count()) return std::nullopt;
+  return in.page_numbering(p.page);
+}
+
+u128 hash_optional_value(const std::optional<ScriptValue>& v) {
+  return digest([&](Hasher128& h) {
+    h.write_presence(v.has_value());
+    if (v) hash_script_value(*v, h);
+  });
+}
+
+u128 hash_optional_location(const std::optional<Location>& l) {
+  return digest([&](Hasher128& h) {
+    h.write_presence(l.has_value());
+    if (l) h.write_u128(l->hash);
+  });
+}
+
+}  // namespace
+
+void TrackedIntrospector::record(IntrospectorCall call) {
+  if (recorder_) recorder_->push_back(std::move(call));
+}
+
+std::vector<Content> TrackedIntrospector::query(const ScriptValue& selector) {
+  auto out = inner_.query(selector);
+  if (recorder_) record({IntrospectorCall::Kind::Query, selector, {}, {}, 0, hash_contents(out)});
+  return out;
+}
+
+std::optional<Content> TrackedIntrospector::query_first(const ScriptValue& selector) {
+  auto out = inner_.query_first(selector);
+  if (recorder_)
+    record({IntrospectorCall::Kind::QueryFirst, selector, {}, {}, 0,
+            digest([&](Hasher128& h) { feed_optional_content(h, out); })});
+  return out;
+}
+
+std::expected<Content, Str> TrackedIntrospector::query_unique(const ScriptValue& selector) {
+  auto out = inner_.query_unique(selector);
+  if (recorder_)
+    record({IntrospectorCall::Kind::QueryUnique, selector, {}, {}, 0,
+            digest([&](Hasher128& h) { feed_fallible_content(h, out); })});
+  return out;
+}
+
+std::expected<Content, Str> TrackedIntrospector::query_label(Label label) {
+  auto out = inner_.query_label(label);
+  if (recorder_)
+    record({IntrospectorCall::Kind::QueryLabel, {}, label, {}, 0,
+            digest([&](Hasher128& h) { feed_fallible_content(h, out); })});
+  return out;
+}
+
+std::uint64_t TrackedIntrospector::query_count_before(const ScriptValue& selector, Location loc) {
+  auto out = inner_.query_count_before(selector, loc);
+  if (recorder_)
+    record({IntrospectorCall::Kind::CountBefore, selector, {}, loc, 0, digest([&](Hasher128& h) { h.write_u64(out); })});
+  return out;
+}
+
+std::uint64_t TrackedIntrospector::page_count() {
+  std::uint64_t n = std::max<std::uint64_t>(1, inner_.page_count());
+  if (recorder_) record({IntrospectorCall::Kind::PageCount, {}, {}, {}, 0, digest([&](Hasher128& h) { h.write_u64(n); })});
+  return n;
+}
+
+std::uint64_t TrackedIntrospector::page(Location loc) {
+  std::uint64_t p = inner_.position(loc).page;
+  if (recorder_) record({IntrospectorCall::Kind::Page, {}, {}, loc, 0, digest([&](Hasher128& h) { h.write_u64(p); })});
+  return p;
+}
+
+DocPosition TrackedIntrospector::position(Location loc) {
+  DocPosition p = inner_.position(loc);
+  if (recorder_) record({IntrospectorCall::Kind::Position, {}, {}, loc, 0, hash_position(p)});
+  return p;
+}
+
+std::optional<ScriptValue> TrackedIntrospector::page_numbering(Location loc) {
+  auto out = numbering_of(inner_, loc);
+  if (recorder_) record({IntrospectorCall::Kind::PageNumbering, {}, {}, loc, 0, hash_optional_value(out)});
+  return out;
+}
+
+Content TrackedIntrospector::page_supplement(Location loc) {
+  Content c = inner_.page_supplement(inner_.position(loc).page);
+  if (recorder_)
+    record({IntrospectorCall::Kind::PageSupplement, {}, {}, loc, 0, digest([&](Hasher128& h) { feed_content(h, c); })});
+  return c;
+}
+
+std::optional<Location> TrackedIntrospector::keyed_location(u128 key, Location anchor) {
+  auto out = inner_.keyed_location(key, anchor);
+  if (recorder_) record({IntrospectorCall::Kind::KeyedLocation, {}, {}, anchor, key, hash_optional_location(out)});
+  return out;
+}
+
+u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQueries& in) {
+  using K = IntrospectorCall::Kind;
+  switch (call.kind) {
+    case K::Query: return hash_contents(in.query(call.selector));
+    case K::QueryFirst: {
+      auto out = in.query_first(call.selector);
+      return digest([&](Hasher128& h) { feed_optional_content(h, out); });
+    }
+    case K::QueryUnique: {
+      auto out = in.query_unique(call.selector);
+      return digest([&](Hasher128& h) { feed_fallible_content(h, out); });
+    }
+    case K::QueryLabel: {
+      auto out = in.query_label(call.label);
+      return digest([&](Hasher128& h) { feed_fallible_content(h, out); });
+    }
+    case K::CountBefore: {
+      auto n = in.query_count_before(call.selector, call.location);
+      return digest([&](Hasher128& h) { h.write_u64(n); });
+    }
+    case K::PageCount: {
+      std::uint64_t n = std::max<std::uint64_t>(1, in.page_count());
+      return digest([&](Hasher128& h) { h.write_u64(n); });
+    }
+    case K::Page: {
+      std::uint64_t p = in.position(call.location).page;
+      return digest([&](Hasher128& h) { h.write_u64(p); });
+    }
+    case K::Position: return hash_position(in.position(call.location));
+    case K::PageNumbering: return hash_optional_value(numbering_of(in, call.location));
+    case K::PageSupplement: {
+      Content c = in.page_supplement(in.position(call.location).page);
+      return digest([&](Hasher128& h) { feed_content(h, c); });
+    }
+    case K::KeyedLocation: return hash_optional_location(in.keyed_location(call.key, call.location));
+  }
+  return 0;
+}
+
+bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, const IntrospectorQueries& in) {
+  for (const auto& c : calls)
+    if (introspector_call_answer(c, in) != c.answer) return false;
+  return true;
+}
+
+}  // namespace setmark

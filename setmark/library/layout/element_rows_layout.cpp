@@ -1,0 +1,265 @@
+// The layout elements: spacing, containers, stacks, grids with their cells and lines,
+// columns, placement, alignment, padding, repetition and the transforms. `page` and
+// `pagebreak` keep the typed records of element_page.*.
+#include "library/visualize/visualize_rows.hpp"
+#include "library/layout/grid_casts.hpp"
+#include "library/layout/grid_rows.hpp"
+#include "library/foundations/value_cast.hpp"
+
+namespace setmark {
+
+namespace {
+
+constexpr FieldCast field_positive_int = checked_field<cast_value_to_positive_int>;
+
+constexpr ElementFieldSpec kV[] = {
+    spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
+    spec_named("weak", in_bool, default_false, "If `{true}`, the spacing collapses at the start or end of a flow."),
+    spec_internal("attach"),
+};
+constexpr ElementFieldSpec kH[] = {
+    spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
+    spec_named("weak", in_bool, default_false,
+               "If `{true}`, the spacing collapses at the start or end of a paragraph."),
+};
+
+constexpr ElementFieldSpec kBox[] = {
+    spec_named("width", in_auto_relative_fraction, default_auto, "The width of the box."),
+    spec_named("height", in_relative_auto, default_auto, "The height of the box."),
+    spec_named("baseline", in_relative, default_relative_0, "An amount to shift the box's baseline by."),
+    spec_named("fill", in_paint_none, default_none, "The box's background color."),
+    spec_named("stroke", in_stroke_none, default_empty_sides, "The box's border color.", field_sides_stroke,
+               fold_sides_stroke_value),
+    spec_named("radius", in_relative_dictionary, default_empty_sides, "How much to round the box's corners.",
+               field_rel_corners, fold_rel_corners_value),
+    spec_named("inset", in_relative_dictionary, default_empty_sides, "How much to pad the box's content.",
+               field_rel_sides, fold_rel_sides_value),
+    spec_named("outset", in_relative_dictionary, default_empty_sides,
+               "How much to expand the box's size without affecting the layout.", field_rel_sides,
+                   fold_rel_sides_value),
+    spec_named("clip", in_bool, default_false, "Whether to clip the content inside the box."),
+    spec_positional("body", in_content_none, default_none, "The contents of the box."),
+};
+
+constexpr ElementFieldSpec kBlock[] = {
+    spec_named("width", in_relative_auto, default_auto, "The block's width."),
+    spec_named("height", in_auto_relative_fraction, default_auto, "The block's height."),
+    spec_named("breakable", in_bool, default_true, "Whether the block can be broken and continue on the next page."),
+    spec_named("fill", in_paint_none, default_none, "The block's background color."),
+    spec_named("stroke", in_stroke_none, default_empty_sides, "The block's border color.", field_sides_stroke,
+               fold_sides_stroke_value),
+    spec_named("radius", in_relative_dictionary, default_empty_sides, "How much to round the block's corners.",
+               field_rel_corners, fold_rel_corners_value),
+    spec_named("inset", in_relative_dictionary, default_empty_sides, "How much to pad the block's content.",
+               field_rel_sides, fold_rel_sides_value),
+    spec_named("outset", in_relative_dictionary, default_empty_sides,
+               "How much to expand the block's size without affecting the layout.", field_rel_sides,
+                   fold_rel_sides_value),
+    spec_named("above", in_relative_fraction_auto, default_auto,
+               "The spacing between this block and its predecessor."),
+    spec_named("below", in_relative_fraction_auto, default_auto, "The spacing between this block and its successor."),
+    spec_named("clip", in_bool, default_false, "Whether to clip the content inside the block."),
+    spec_named("sticky", in_bool, default_false, "Whether this block must stick to the following one."),
+    spec_positional("body", in_content_none, default_none, "The contents of the block."),
+};
+// A shorthand for `above` and `below`.
+constexpr std::string_view kAboveBelow[] = {"above", "below"};
+constexpr ElementFieldSpec kBlockExtra[] = {
+    spec_expanding(spec_named("spacing", in_relative_fraction, default_em_1_2, "The spacing around the block."),
+                   kAboveBelow),
+};
+
+constexpr ElementFieldSpec kStack[] = {
+    spec_named("dir", in_direction, default_dir_ttb, "The direction along which the items are stacked.",
+               field_direction),
+    spec_named("spacing", in_relative_fraction_none, default_none,
+               "Spacing to insert between items where no explicit spacing was provided."),
+    spec_variadic("children", in_relative_fraction_content, "The children to stack along the axis."),
+};
+
+constexpr ElementFieldSpec kGrid[] = {
+    spec_named("columns", in_tracks, default_empty_array, "The column sizes.", kFieldTracks),
+    spec_named("rows", in_tracks, default_empty_array, "The row sizes.", kFieldTracks),
+    spec_named("column-gutter", in_tracks, default_empty_array, "The gaps between columns.", kFieldTracks),
+    spec_named("row-gutter", in_tracks, default_empty_array, "The gaps between rows.", kFieldTracks),
+    spec_named("fill", in_cell_fill, default_none, "How to fill the cells.", field_celled_paint),
+    spec_named("align", in_cell_align, default_auto, "How to align the cells' content.", field_celled_alignment),
+    spec_named("stroke", in_cell_stroke, default_empty_sides, "How to stroke the cells.", field_celled_stroke),
+    spec_named("inset", in_cell_inset, default_empty_sides, "How much to pad the cells' content.",
+               field_celled_rel_sides),
+    spec_variadic("children", in_content, "The contents of the grid cells, plus any extra grid lines.",
+                  cast_value_to_grid_child),
+};
+constexpr ElementFieldSpec kGridHeader[] = {
+    spec_named("repeat", in_bool, default_true, "Whether this header should be repeated across pages."),
+    spec_variadic("children", in_content, "The cells and lines within the header.", cast_value_to_grid_item),
+};
+constexpr ElementFieldSpec kGridFooter[] = {
+    spec_named("repeat", in_bool, default_true, "Whether this footer should be repeated across pages."),
+    spec_variadic("children", in_content, "The cells and lines within the footer.", cast_value_to_grid_item),
+};
+
+bool is_int(const ScriptValue& v) { return v.is<std::int64_t>(); }
+bool is_alignment_or_auto(const ScriptValue& v) { return v.is<AutoValue>() || is_alignment_value(v); }
+bool is_angle(const ScriptValue& v) { return v.is<Angle>(); }
+
+constexpr ElementFieldSpec kColumns[] = {
+    spec_found_by(spec_positional("count", in_int, default_int_2, "The number of columns.", field_positive_int),
+                  is_int),
+    spec_named("gutter", in_relative, default_ratio_4_percent, "The size of the gutter space between each column."),
+    spec_required("body", in_content, "The content that should be layouted into the columns."),
+};
+constexpr ElementFieldSpec kColbreak[] = {
+    spec_named("weak", in_bool, default_false,
+               "If `{true}`, the column break is skipped if the current column is\nalready empty."),
+};
+
+AcceptedInput in_place_scope() {
+  return accepted_union({AcceptedInput::of_value(str_value_from_text("column"), "Place into the current column."),
+                         AcceptedInput::of_value(str_value_from_text("parent"),
+                                                 "Place relative to the parent, letting the content span over all "
+                                                 "columns.")});
+}
+ScriptValue default_scope_column() { return str_value_from_text("column"); }
+
+constexpr ElementFieldSpec kPlace[] = {
+    spec_found_by(spec_positional("alignment", in_alignment_auto, default_align_start,
+                                  "Relative to which position in the parent container to place the content.",
+                                  field_auto_alignment),
+                  is_alignment_or_auto),
+    spec_named("scope", in_place_scope, default_scope_column,
+               "Relative to which containing scope something is placed."),
+    spec_named("float", in_bool, default_false, "Whether the placed element has floating layout."),
+    spec_named("clearance", in_length, default_em_1_5,
+               "The spacing between the placed element and other elements in a floating layout."),
+    spec_named("dx", in_relative, default_relative_0, "The horizontal displacement of the placed content."),
+    spec_named("dy", in_relative, default_relative_0, "The vertical displacement of the placed content."),
+    spec_required("body", in_content, "The content to place."),
+};
+
+constexpr ElementFieldSpec kAlign[] = {
+    spec_found_by(spec_positional("alignment", in_alignment, default_start_top, "The alignment along both axes.",
+                                  field_alignment),
+                  is_alignment_value),
+    spec_required("body", in_content, "The content to align."),
+};
+
+constexpr ElementFieldSpec kPad[] = {
+    spec_named("left", in_relative, default_relative_0, "The padding at the left side."),
+    spec_named("top", in_relative, default_relative_0, "The padding at the top side."),
+    spec_named("right", in_relative, default_relative_0, "The padding at the right side."),
+    spec_named("bottom", in_relative, default_relative_0, "The padding at the bottom side."),
+    spec_required("body", in_content, "The content to pad at the sides."),
+};
+// Shorthands for the sides.
+constexpr std::string_view kHorizontalSides[] = {"left", "right"};
+constexpr std::string_view kVerticalSides[] = {"top", "bottom"};
+constexpr std::string_view kAllSides[] = {"left", "top", "right", "bottom"};
+constexpr ElementFieldSpec kPadExtra[] = {
+    spec_expanding(spec_named("x", in_relative, default_relative_0,
+                              "A shorthand to set `left` and `right` to the same value."),
+                   kHorizontalSides),
+    spec_expanding(spec_named("y", in_relative, default_relative_0,
+                              "A shorthand to set `top` and `bottom` to the same value."),
+                   kVerticalSides),
+    spec_expanding(spec_named("rest", in_relative, default_relative_0,
+                              "A shorthand to set all four sides to the same value."),
+                   kAllSides),
+};
+
+constexpr ElementFieldSpec kRepeat[] = {
+    spec_required("body", in_content, "The content to repeat."),
+    spec_named("gap", in_length, default_pt_0, "The gap between each instance of the body."),
+    spec_named("justify", in_bool, default_true,
+               "Whether to increase the gap between instances to completely fill the available space."),
+};
+
+constexpr ElementFieldSpec kMove[] = {
+    spec_named("dx", in_relative, default_relative_0, "The horizontal displacement of the content."),
+    spec_named("dy", in_relative, default_relative_0, "The vertical displacement of the content."),
+    spec_required("body", in_content, "The content to move."),
+};
+constexpr ElementFieldSpec kScale[] = {
+    spec_named("x", in_ratio_length_auto, default_ratio_100, "The horizontal scaling factor."),
+    spec_named("y", in_ratio_length_auto, default_ratio_100, "The vertical scaling factor."),
+    spec_named("origin", in_alignment, default_center_horizon, "The origin of the transformation.", field_alignment,
+               fold_alignment_value),
+    spec_named("reflow", in_bool, default_false, "Whether the scaling impacts the layout."),
+    spec_required("body", in_content, "The content to scale."),
+};
+// A positional shorthand for `x` and `y`.
+bool is_scale_factor(const ScriptValue& v) { return v.is<Ratio>() || v.is<Length>() || v.is<AutoValue>(); }
+constexpr std::string_view kScaleAxes[] = {"x", "y"};
+constexpr ElementFieldSpec kScaleExtra[] = {
+    spec_expanding(spec_positional("factor", in_ratio_length_auto, default_ratio_100,
+                                   "The scaling factor for both axes, as a positional argument."),
+                   kScaleAxes, is_scale_factor),
+};
+constexpr ElementFieldSpec kRotate[] = {
+    spec_found_by(spec_positional("angle", in_angle, default_deg_0, "The amount of rotation."), is_angle),
+    spec_named("origin", in_alignment, default_center_horizon, "The origin of the rotation.", field_alignment,
+               fold_alignment_value),
+    spec_named("reflow", in_bool, default_false, "Whether the rotation impacts the layout."),
+    spec_required("body", in_content, "The content to rotate."),
+};
+constexpr ElementFieldSpec kSkew[] = {
+    spec_named("ax", in_angle, default_deg_0, "The horizontal skewing angle."),
+    spec_named("ay", in_angle, default_deg_0, "The vertical skewing angle."),
+    spec_named("origin", in_alignment, default_center_horizon, "The origin of the skew transformation.",
+               field_alignment, fold_alignment_value),
+    spec_named("reflow", in_bool, default_false, "Whether the skew transformation impacts the layout."),
+    spec_required("body", in_content, "The content to skew."),
+};
+constexpr ElementFieldSpec kHide[] = {
+    spec_required("body", in_content, "The content to hide."),
+    spec_internal("hidden"),
+};
+
+// Kinds that layout makes, bound in no scope.
+constexpr ElementFieldSpec kParLineMarker[] = {
+    spec_internal("numbering"),
+    spec_internal("number-align"),
+    spec_internal("number-margin"),
+    spec_internal("number-clearance"),
+};
+constexpr ElementFieldSpec kLayout[] = {
+    spec_required("func", in_function,
+                  "A function that is called with the size of the available space and returns content."),
+};
+constexpr ElementFieldSpec kInline[] = {spec_internal("body")};
+
+const ElementSpec kLayoutSpecs[] = {
+    {"global", "v", kV},
+    {"global", "h", kH},
+    {"global", "box", kBox},
+    {"global", "block", kBlock, kBlockExtra},
+    {"global", "stack", kStack},
+    {"global", "grid", kGrid, kGutterParam},
+    {.owner = "elem:grid", .name = "cell", .fields = kCellRows, .debug_name = "GridCell"},
+    {.owner = "elem:grid", .name = "hline", .fields = kHLineRows, .debug_name = "GridHLine"},
+    {.owner = "elem:grid", .name = "vline", .fields = kVLineRows, .debug_name = "GridVLine"},
+    {.owner = "elem:grid", .name = "header", .fields = kGridHeader, .debug_name = "GridHeader"},
+    {.owner = "elem:grid", .name = "footer", .fields = kGridFooter, .debug_name = "GridFooter"},
+    {"global", "columns", kColumns},
+    {"global", "colbreak", kColbreak},
+    {"global", "place", kPlace},
+    {"elem:place", "flush", {}},
+    {"global", "align", kAlign},
+    {"global", "pad", kPad, kPadExtra},
+    {"global", "repeat", kRepeat},
+    {"global", "move", kMove},
+    {"global", "scale", kScale, kScaleExtra},
+    {"global", "rotate", kRotate},
+    {"global", "skew", kSkew},
+    {"global", "hide", kHide},
+    {.owner = "none", .name = "par-line-marker", .fields = kParLineMarker, .debug_name = "ParLineMarker"},
+    {"none", "layout", kLayout},
+    {"none", "align-point", {}},
+    {.owner = "none", .name = "inline", .fields = kInline, .construct_error = "cannot be constructed manually"},
+};
+
+}  // namespace
+
+std::span<const ElementSpec> element_rows_layout() { return kLayoutSpecs; }
+
+}  // namespace setmark

@@ -1,0 +1,74 @@
+// The field rows that grids and tables share: track sizes, cells and lines. The two
+// element families differ only in their children's casts and their defaults.
+#pragma once
+#include "library/foundations/arg_casts.hpp"
+#include "library/foundations/arg_instances.hpp"
+#include "library/visualize/cast_layout.hpp"
+#include "library/visualize/visualize_rows.hpp"
+#include "library/foundations/layout_values.hpp"
+#include "library/layout/grid_casts.hpp"
+
+namespace setmark {
+
+// Track sizes read back as an array (`columns: 2` is two autos).
+inline constexpr FieldCast kFieldTracks = cast_track_list_field;
+
+inline constexpr ElementFieldSpec kCellRows[] = {
+    spec_required("body", in_content, "The cell's body."),
+    spec_named("x", in_int_auto, default_auto, "The cell's column (zero-indexed).",
+               checked_field<cast_auto_or_nonnegative_int>),
+    spec_named("y", in_int_auto, default_auto, "The cell's row (zero-indexed).",
+               checked_field<cast_auto_or_nonnegative_int>),
+    spec_named("colspan", in_int, default_int_1, "The amount of columns spanned by this cell.",
+               checked_field<cast_value_to_positive_int>),
+    spec_named("rowspan", in_int, default_int_1, "The amount of rows spanned by this cell.",
+               checked_field<cast_value_to_positive_int>),
+    spec_named("fill", in_paint_none_auto, default_auto, "The cell's fill override."),
+    spec_named("align", in_alignment_auto, default_auto, "The cell's alignment override.", field_auto_alignment),
+    spec_named("inset", in_relative_dictionary_auto, default_auto, "The cell's inset override.",
+               field_auto_rel_sides),
+    spec_named("stroke", in_stroke_none, default_empty_sides, "The cell's stroke override.", field_sides_stroke,
+               fold_sides_stroke_value),
+    spec_named("breakable", in_bool_auto, default_auto,
+               "Whether rows spanned by this cell can be placed in different pages."),
+};
+
+inline constexpr ElementFieldSpec kHLineRows[] = {
+    spec_named("y", in_int_auto, default_auto, "The row above which the line is placed (zero-indexed).",
+               checked_field<cast_auto_or_nonnegative_int>),
+    spec_named("start", in_int, default_int_0, "The column at which the line starts (zero-indexed, inclusive).",
+               checked_field<cast_value_to_u64>),
+    spec_named("end", in_int_none, default_none, "The column before which the line ends (zero-indexed, exclusive).",
+               checked_field<cast_value_to_positive_int_or_none>),
+    spec_named("stroke", in_stroke_none, default_unset_stroke, "The line's stroke.", field_stroke_or_none,
+               fold_stroke_value),
+    spec_named("position", in_alignment, default_align_top,
+               "The position at which the line is placed, given its row (`y`) - either `{top}` to draw above it or "
+               "`{bottom}` to draw below it.",
+               checked_field<cast_outer_v_alignment>),
+};
+
+inline constexpr ElementFieldSpec kVLineRows[] = {
+    spec_named("x", in_int_auto, default_auto, "The column before which the line is placed (zero-indexed).",
+               checked_field<cast_auto_or_nonnegative_int>),
+    spec_named("start", in_int, default_int_0, "The row at which the line starts (zero-indexed, inclusive).",
+               checked_field<cast_value_to_u64>),
+    spec_named("end", in_int_none, default_none, "The row on top of which the line ends (zero-indexed, exclusive).",
+               checked_field<cast_value_to_positive_int_or_none>),
+    spec_named("stroke", in_stroke_none, default_unset_stroke, "The line's stroke.", field_stroke_or_none,
+               fold_stroke_value),
+    spec_named("position", in_alignment, default_align_start,
+               "The position at which the line is placed, given its column (`x`) - either `{start}` to draw before "
+               "it or `{end}` to draw after it.",
+               checked_field<cast_outer_h_alignment>),
+};
+
+// `gutter` gives both gutters where they are not given themselves.
+inline constexpr std::string_view kGutterFields[] = {"column-gutter", "row-gutter"};
+inline constexpr ElementFieldSpec kGutterParam[] = {
+    spec_expanding(spec_named("gutter", in_tracks, default_empty_array, "The gaps between rows and columns.",
+                              kFieldTracks),
+                   kGutterFields),
+};
+
+}  // namespace setmark

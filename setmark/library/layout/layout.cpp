@@ -1,0 +1,21 @@
+#include "library/layout/layout.hpp"
+
+#include <mutex>
+
+#include "library/foundations/element_table.hpp"
+#include "library/layout/element_page.hpp"
+
+namespace setmark {
+
+// The library's row group of the element table.
+std::span<const ElementSpec> element_rows_layout();
+
+void install_layout() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    install_element_page();
+    register_element_rows(&element_rows_layout);
+  });
+}
+
+}  // namespace setmark

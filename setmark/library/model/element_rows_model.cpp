@@ -1,0 +1,422 @@
+// The document-model elements (the model group of the global scope, their nested
+// elements, and the equation that markup makes).
+#include "library/foundations/arg_casts.hpp"
+#include "library/foundations/args.hpp"
+#include "library/visualize/cast_layout.hpp"
+#include "library/text/cast_settings.hpp"
+#include "library/model/citation_style.hpp"
+#include "library/foundations/content_cast.hpp"
+#include "library/foundations/def_fields.hpp"
+#include "library/visualize/visualize_rows.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/layout/grid_rows.hpp"
+#include "library/foundations/layout_values.hpp"
+#include "library/model/model_casts.hpp"
+#include "library/model/model_defaults.hpp"
+#include "library/foundations/param_tables.hpp"
+
+namespace setmark {
+
+namespace {
+
+// --- Row builders beyond the shared ones -----------------------------------------------
+
+// A field that the engine fills when it prepares the element; listed once filled.
+constexpr ElementFieldSpec spec_synthesized(std::string_view name) {
+  return ElementFieldSpec{.name = name, .parameter = false};
+}
+
+// --- Casts beyond the shared ones -----------------------------------------------------
+
+constexpr FieldCast field_top_or_bottom = checked_field<cast_outer_v_alignment>;
+
+// --- Accepted inputs -------------------------------------------------------------------
+
+AcceptedInput k(ValueKind kind) { return AcceptedInput::of_kind(kind); }
+AcceptedInput value(std::string_view text, std::string_view docs) {
+  return AcceptedInput::of_value(str_value_from_text(text), docs);
+}
+
+AcceptedInput in_numbering() { return accepted_union({in_str(), in_function()}); }
+AcceptedInput in_numbering_none() { return or_none(in_numbering()); }
+AcceptedInput in_supplement() { return model_supplement_input(); }
+AcceptedInput in_content_none_auto() { return or_auto(in_content_none()); }
+AcceptedInput in_content_auto() { return or_auto(in_content()); }
+AcceptedInput in_str_array() { return accepted_union({in_str(), in_array()}); }
+AcceptedInput in_datetime_none_auto() { return or_auto(or_none(k(ValueKind::Datetime))); }
+AcceptedInput in_label() { return k(ValueKind::Label); }
+AcceptedInput in_content_label() { return accepted_union({in_content(), in_label()}); }
+AcceptedInput in_content_label_none() { return or_none(in_content_label()); }
+AcceptedInput in_array_content() { return accepted_union({in_array(), in_content()}); }
+AcceptedInput in_content_array_function() { return accepted_union({in_content(), in_array(), in_function()}); }
+AcceptedInput in_relative_function_auto() { return or_auto(accepted_union({in_relative(), in_function()})); }
+AcceptedInput in_ref_form() {
+  return accepted_union({value("normal", "Produces a textual reference to a label."),
+                         value("page", "Produces a page reference to a label.")});
+}
+AcceptedInput in_style() { return citation_style_input(); }
+AcceptedInput in_style_auto() { return or_auto(citation_style_input()); }
+AcceptedInput in_cite_form() { return describe_cite_form_input(); }
+AcceptedInput in_placement() { return or_none(or_auto(in_alignment())); }
+AcceptedInput in_figure_scope() {
+  return accepted_union({value("column", "Place into the current column."),
+                         value("parent", "Place relative to the parent, letting the content span over all columns.")});
+}
+AcceptedInput in_figure_kind() { return or_auto(accepted_union({in_function(), in_str()})); }
+AcceptedInput in_linebreaks() {
+  return or_auto(accepted_union({value("simple", "Determine the line breaks in a simple first-fit style."),
+                                 value("optimized", "Optimize the line breaks for the whole paragraph.")}));
+}
+AcceptedInput in_length_dictionary() { return accepted_union({in_length(), in_dictionary()}); }
+AcceptedInput in_numbering_scope() {
+  return accepted_union({value("document", "Lines are numbered throughout the document."),
+                         value("page", "Lines are numbered again on each page.")});
+}
+
+// --- Defaults --------------------------------------------------------------------------
+
+ScriptValue default_normal() { return str_value_from_text("normal"); }
+ScriptValue default_ieee() { return str_value_from_text(builtin_citation_style_value_name(kDefaultCitationStyle)); }
+ScriptValue default_pattern_1() { return str_value_from_text("1"); }
+ScriptValue default_pattern_1_dot() { return str_value_from_text("1."); }
+ScriptValue default_column() { return str_value_from_text("column"); }
+ScriptValue default_document() { return str_value_from_text("document"); }
+ScriptValue default_delta() { return ScriptValue(std::int64_t{300}); }
+ScriptValue default_em_0_65() { return em_value(0.65); }
+ScriptValue default_em_1() { return em_value(1.0); }
+ScriptValue default_em_2() { return em_value(2.0); }
+ScriptValue default_first_line_indent() {
+  Dictionary d;
+  d.insert(Str("amount"), pt_value(0));
+  d.insert(Str("all"), ScriptValue(false));
+  return ScriptValue(std::move(d));
+}
+ScriptValue default_end_top() { return alignment_to_value(Alignment{HAlign::End, VAlign::Top}); }
+ScriptValue default_end_horizon() { return alignment_to_value(Alignment{HAlign::End, VAlign::Horizon}); }
+ScriptValue default_align_bottom() { return alignment_to_value(Alignment::vertical(VAlign::Bottom)); }
+
+// --- Field tables ------------------------------------------------------------------------
+
+constexpr ElementFieldSpec kDocument[] = {
+    spec_named("title", in_content_none, default_none, "The document's title."),
+    spec_named("author", in_str_array, default_empty_array, "The document's authors.", cast_str_list_field),
+    spec_named("description", in_content_none, default_none, "The document's description."),
+    spec_named("keywords", in_str_array, default_empty_array, "The document's keywords.", cast_str_list_field),
+    spec_named("date", in_datetime_none_auto, default_auto, "The document's creation date."),
+};
+
+constexpr ElementFieldSpec kRef[] = {
+    spec_required(kRefFields[0], in_label, "The target label that should be referenced."),
+    spec_named(kRefFields[1], in_supplement, default_auto, "A supplement for the reference."),
+    spec_named(kRefFields[2], in_ref_form, default_normal, "The kind of reference to produce."),
+    spec_synthesized(kRefFields[3]),
+    spec_synthesized(kRefFields[4]),
+};
+
+// Without a body, a URL destination gives its text (without "mailto:" or "tel:").
+Result<void> finish_link(Arguments& args, TableElementPayload& payload) {
+  const ScriptValue* dest = payload.find(0);
+  if (!dest) {
+    DiagnosticList list;
+    list.push_back(missing_argument_error(args, "destination"));
+    return std::unexpected(std::move(list));
+  }
+  if (payload.find(1) || !dest->is<Str>()) return {};
+  std::string_view url = dest->as<Str>().view();
+  for (std::string_view prefix : {"mailto:", "tel:"})
+    if (url.starts_with(prefix)) {
+      url.remove_prefix(prefix.size());
+      break;
+    }
+  auto make = content_makers().text;
+  if (!make) return {};
+  payload.set(1, ScriptValue(make(Str(url))));
+  return {};
+}
+
+constexpr ElementFieldSpec kLink[] = {
+    spec_required("dest", link_destination_input, "The destination the link points to.", cast_link_destination_field),
+    spec_required("body", in_content, "The content that should become a link."),
+    spec_internal("current"),
+};
+
+constexpr ElementFieldSpec kOutline[] = {
+    spec_named(kOutlineFields[0], in_content_none_auto, default_auto, "The title of the outline."),
+    spec_named(kOutlineFields[1], model_locatable_input, default_outline_target,
+               "The type of element to include in the outline."),
+    spec_named(kOutlineFields[2], in_int_none, default_none, "The maximum level up to which elements are included.",
+               checked_field<cast_value_to_positive_int_or_none>),
+    spec_named(kOutlineFields[3], in_relative_function_auto, default_auto, "How to indent the outline's entries."),
+};
+
+constexpr ElementFieldSpec kOutlineEntry[] = {
+    spec_required(kOutlineEntryFields[0], in_int, "The nesting level of this outline entry.",
+                  checked_field<cast_value_to_positive_int>),
+    spec_required(kOutlineEntryFields[1], in_content, "The element this entry refers to."),
+    spec_named(kOutlineEntryFields[2], in_content_none, default_outline_entry_fill,
+               "Content to fill the space between the title and the page number."),
+    spec_internal(kOutlineEntryFields[3]),
+};
+
+constexpr ElementFieldSpec kHeading[] = {
+    spec_named(kHeadingFields[0], in_int_auto, default_auto, "The absolute nesting depth of the heading.",
+               checked_field<cast_auto_or_positive_int>),
+    spec_named(kHeadingFields[1], in_int, default_int_1, "The relative nesting depth of the heading.",
+               checked_field<cast_value_to_positive_int>),
+    spec_named(kHeadingFields[2], in_int, default_int_0, "The starting offset of each heading's level.",
+               checked_field<cast_value_to_u64>),
+    spec_named(kHeadingFields[3], in_numbering_none, default_none, "How to number the heading.",
+               field_numbering_or_none),
+    spec_named(kHeadingFields[4], in_supplement, default_auto, "A supplement for the heading."),
+    spec_named(kHeadingFields[5], in_bool, default_true, "Whether the heading appears in the outline."),
+    spec_named(kHeadingFields[6], in_bool_auto, default_auto, "Whether the heading appears as a bookmark."),
+    spec_named(kHeadingFields[7], in_length_auto, default_auto, "The indent all but the first line of a heading has."),
+    spec_required(kHeadingFields[8], in_content, "The heading's title."),
+};
+
+constexpr ElementFieldSpec kFigure[] = {
+    spec_required("body", in_content, "The content of the figure."),
+    spec_named("placement", in_placement, default_none, "The figure's placement on the page.",
+               field_auto_v_alignment_or_none),
+    spec_named("scope", in_figure_scope, default_column, "Relative to which containing scope the figure is placed."),
+    spec_named("caption", in_content_none, default_none, "The figure's caption.", cast_caption_or_none_field),
+    spec_named("kind", in_figure_kind, default_auto, "The kind of figure this is.", cast_figure_kind_field),
+    spec_named("supplement", in_supplement, default_auto, "The figure's supplement."),
+    spec_named("numbering", in_numbering_none, default_pattern_1, "How to number the figure.", field_numbering_or_none),
+    spec_named("gap", in_length, default_em_0_65, "The vertical gap between the body and caption."),
+    spec_named("outlined", in_bool, default_true, "Whether the figure should appear in an outline of figures."),
+    spec_synthesized("counter"),
+};
+
+constexpr ElementFieldSpec kCaption[] = {
+    spec_named("position", in_alignment, default_align_bottom, "The caption's position in the figure.",
+               field_top_or_bottom),
+    spec_named("separator", in_content_auto, default_auto,
+               "The separator which will appear between the number and body."),
+    spec_required("body", in_content, "The caption's body."),
+    spec_synthesized("kind"),
+    spec_synthesized("supplement"),
+    spec_synthesized("numbering"),
+    spec_synthesized("counter"),
+    spec_internal("figure-location"),
+};
+
+constexpr ElementFieldSpec kFootnote[] = {
+    spec_named("numbering", in_numbering, default_pattern_1, "How to number footnotes.", field_numbering),
+    spec_required("body", in_content_label, "The content to put into the footnote."),
+};
+
+constexpr ElementFieldSpec kFootnoteEntry[] = {
+    spec_required("note", in_content, "The footnote for this entry.", cast_value_to_footnote),
+    spec_named("separator", in_content, default_footnote_separator,
+               "The separator between the document body and the footnote listing."),
+    spec_named("clearance", in_length, default_em_1,
+               "The amount of clearance between the document body and the separator."),
+    spec_named("gap", in_length, default_em_half, "The gap between footnote entries."),
+    spec_named("indent", in_length, default_em_1, "The indent of each footnote entry."),
+};
+
+constexpr ElementFieldSpec kQuote[] = {
+    spec_named("block", in_bool, default_false, "Whether this is a block quote."),
+    spec_named("quotes", in_bool_auto, default_auto, "Whether double quotes should be added around this quote."),
+    spec_named("attribution", in_content_label_none, default_none, "The attribution of this quote.",
+               cast_attribution_field),
+    spec_required("body", in_content, "The quote."),
+    spec_internal("depth"),
+};
+
+constexpr ElementFieldSpec kCite[] = {
+    spec_required(kCiteFields[0], in_label, "The citation key that identifies the entry in the bibliography."),
+    spec_named(kCiteFields[1], in_content_none, default_none,
+               "A supplement for the citation such as page or chapter number."),
+    spec_named(kCiteFields[2], in_cite_form, default_normal, "The kind of citation to produce."),
+    spec_named(kCiteFields[3], in_style_auto, default_auto, "The citation style.", cast_auto_or_citation_style_field),
+    spec_internal(kCiteFields[4]),
+    spec_internal(kCiteFields[5]),
+};
+
+constexpr ElementFieldSpec kBibliography[] = {
+    spec_required(kBibliographyFields[0], bibliography_sources_input,
+                  "One or multiple paths to or raw bytes of bibliography files.", cast_bibliography_sources_field),
+    spec_named(kBibliographyFields[1], in_content_none_auto, default_auto, "The title of the bibliography."),
+    spec_named(kBibliographyFields[2], in_bool, default_false,
+               "Whether to include all works from the given bibliography files."),
+    spec_named(kBibliographyFields[3], in_style, default_ieee, "The bibliography style.", cast_citation_style_field),
+    spec_internal(kBibliographyFields[4]),
+    spec_internal(kBibliographyFields[5]),
+};
+
+constexpr ElementFieldSpec kEnum[] = {
+    spec_named("tight", in_bool, default_true, "Whether the items are spaced tightly."),
+    spec_named("numbering", in_numbering, default_pattern_1_dot, "How to number the enumeration.", field_numbering),
+    spec_named("start", in_int_auto, default_auto, "Which number to start the enumeration with.",
+               checked_field<cast_auto_or_nonnegative_int>),
+    spec_named("full", in_bool, default_false,
+               "Whether to display the full numbering, including the numbers of all parent enumerations."),
+    spec_named("reversed", in_bool, default_false, "Whether to reverse the numbering for this enumeration."),
+    spec_named("indent", in_length, default_pt_0, "The indentation of each item."),
+    spec_named("body-indent", in_length, default_em_half, "The space between the numbering and the body of each item."),
+    spec_named("spacing", in_length_auto, default_auto, "The spacing between the items of the enumeration."),
+    spec_named("number-align", in_alignment, default_end_top, "The alignment that enum numbers should have.",
+               field_alignment),
+    spec_variadic("children", in_array_content, "The numbered list's items.", cast_value_to_enum_item),
+    spec_internal("parents"),
+};
+
+bool is_int_or_none(const ScriptValue& v) { return v.is<std::int64_t>() || v.is<NoneValue>(); }
+
+constexpr ElementFieldSpec kEnumItem[] = {
+    ElementFieldSpec{.name = "number",
+                     .positional = true,
+                     .input = in_int_none,
+                     .default_value = default_none,
+                     .cast = checked_field<cast_value_to_int_or_none>,
+                     .docs = "The item's number.",
+                     .find_positional = is_int_or_none},
+    spec_required("body", in_content, "The item's body."),
+};
+
+constexpr ElementFieldSpec kList[] = {
+    spec_named(kListFields[0], in_bool, default_true, "Whether the list items are spaced tightly."),
+    spec_named(kListFields[1], in_content_array_function, default_list_marker, "The marker which introduces each item.",
+               cast_list_marker_field),
+    spec_named(kListFields[2], in_length, default_pt_0, "The indent of each item."),
+    spec_named(kListFields[3], in_length, default_em_half, "The spacing between the marker and the body of each item."),
+    spec_named(kListFields[4], in_length_auto, default_auto, "The spacing between the items of the list."),
+    spec_variadic(kListFields[5], in_content, "The bullet list's children.", cast_value_to_list_item),
+    spec_internal(kListFields[6]),
+};
+
+constexpr ElementFieldSpec kListItem[] = {
+    spec_required(kBodyFields[0], in_content, "The item's body."),
+};
+
+constexpr ElementFieldSpec kPar[] = {
+    spec_named("leading", in_length, default_em_0_65, "The spacing between lines."),
+    spec_named("spacing", in_length, default_em_1_2, "The spacing between paragraphs."),
+    spec_named("justify", in_bool, default_false, "Whether to justify text in its line."),
+    spec_named("linebreaks", in_linebreaks, default_auto, "How to determine line breaks."),
+    spec_named("first-line-indent", in_length_dictionary, default_first_line_indent,
+               "The indent the first line of a paragraph should have.", cast_first_line_indent_field),
+    spec_named("hanging-indent", in_length, default_pt_0,
+               "The indent that all but the first line of a paragraph should have."),
+    spec_required("body", in_content, "The contents of the paragraph."),
+};
+
+constexpr ElementFieldSpec kParLine[] = {
+    spec_named("numbering", in_numbering_none, default_none, "How to number each line.", field_numbering_or_none),
+    spec_named("number-align", in_alignment_auto, default_auto,
+               "The alignment of line numbers associated with each line.", field_auto_alignment),
+    spec_named("number-margin", in_alignment, default_align_start, "The margin at which line numbers appear.",
+               field_alignment),
+    spec_named("number-clearance", in_length_auto, default_auto, "The distance between line numbers and text."),
+    spec_named("numbering-scope", in_numbering_scope, default_document, "Controls when to reset line numbering."),
+};
+
+constexpr ElementFieldSpec kTable[] = {
+    spec_named("columns", in_tracks, default_empty_array, "The column sizes.", kFieldTracks),
+    spec_named("rows", in_tracks, default_empty_array, "The row sizes.", kFieldTracks),
+    spec_named("column-gutter", in_tracks, default_empty_array, "The gaps between columns.", kFieldTracks),
+    spec_named("row-gutter", in_tracks, default_empty_array, "The gaps between rows.", kFieldTracks),
+    spec_named("fill", in_cell_fill, default_none, "How to fill the cells.", field_celled_paint),
+    spec_named("align", in_cell_align, default_auto, "How to align the cells' content.", field_celled_alignment),
+    spec_named("stroke", in_cell_stroke, default_unset_stroke, "How to stroke the cells.", field_celled_stroke),
+    spec_named("inset", in_cell_inset, default_inset_5pt, "How much to pad the cells' content.",
+               field_celled_rel_sides),
+    spec_variadic("children", in_content,
+                  "The contents of the table cells, plus any extra table lines specified with the table.hline and "
+                  "table.vline elements.",
+                  cast_value_to_table_entry),
+};
+constexpr ElementFieldSpec kTableHeaderFooter[] = {
+    spec_named("repeat", in_bool, default_true, "Whether this part should be repeated across pages."),
+    spec_variadic("children", in_content, "The cells and lines within this part.", cast_value_to_table_item),
+};
+
+constexpr ElementFieldSpec kTerms[] = {
+    spec_named(kTermsFields[0], in_bool, default_true, "Whether the term list items are spaced tightly."),
+    spec_named(kTermsFields[1], in_content, default_terms_separator,
+               "The separator between the item and the description."),
+    spec_named(kTermsFields[2], in_length, default_pt_0, "The indentation of each item."),
+    spec_named(kTermsFields[3], in_length, default_em_2, "The hanging indent of the description."),
+    spec_named(kTermsFields[4], in_length_auto, default_auto, "The spacing between the items of the term list."),
+    spec_variadic(kTermsFields[5], in_array_content, "The term list's children.", cast_value_to_terms_item),
+    spec_internal(kTermsFields[6]),
+};
+
+constexpr ElementFieldSpec kTermItem[] = {
+    spec_required(kTermItemFields[0], in_content, "The term described by the list item."),
+    spec_required(kTermItemFields[1], in_content, "The description of the term."),
+};
+
+constexpr ElementFieldSpec kEmph[] = {
+    spec_required("body", in_content, "The content to emphasize."),
+};
+
+constexpr ElementFieldSpec kStrong[] = {
+    spec_named("delta", in_int, default_delta, "The delta to apply on the font weight."),
+    spec_required("body", in_content, "The content to strongly emphasize."),
+};
+
+constexpr ElementFieldSpec kEquation[] = {
+    spec_named("block", in_bool, default_false, "Whether the equation is displayed as a separate block."),
+    spec_named("numbering", in_numbering_none, default_none, "How to number block-level equations.",
+               field_numbering_or_none),
+    spec_named("number-align", in_alignment, default_end_horizon, "The alignment of the equation numbering.",
+               field_alignment_outer_h),
+    spec_named("supplement", in_supplement, default_auto, "A supplement for the equation."),
+    spec_required("body", in_content, "The contents of the equation."),
+    spec_internal("size"),
+    spec_internal("variant"),
+    spec_internal("cramped"),
+    spec_internal("bold"),
+    spec_internal("italic"),
+    spec_internal("class"),
+    spec_internal("script-scale"),
+};
+
+// Citations grouped by the show rule of cite, bound in no scope.
+constexpr ElementFieldSpec kCiteGroup[] = {
+    spec_required("children", in_array, "The citations."),
+};
+
+constexpr ElementSpec kSpecs[] = {
+    {.owner = "global", .name = "document", .fields = kDocument, .construct_error = "can only be used in set rules"},
+    {.owner = "global", .name = "ref", .fields = kRef, .debug_name = "RefElem"},
+    {.owner = "global", .name = "link", .fields = kLink, .debug_name = "LinkElem", .finish_construct = finish_link},
+    {.owner = "global", .name = "outline", .fields = kOutline, .debug_name = "OutlineElem"},
+    {.owner = "elem:outline", .name = "entry", .fields = kOutlineEntry, .debug_name = "OutlineEntry"},
+    {.owner = "global", .name = "heading", .fields = kHeading, .debug_name = "HeadingElem"},
+    {.owner = "global", .name = "figure", .fields = kFigure, .debug_name = "FigureElem"},
+    {.owner = "elem:figure", .name = "caption", .fields = kCaption, .debug_name = "FigureCaption"},
+    {.owner = "global", .name = "footnote", .fields = kFootnote, .debug_name = "FootnoteElem"},
+    {.owner = "elem:footnote", .name = "entry", .fields = kFootnoteEntry, .debug_name = "FootnoteEntry"},
+    {.owner = "global", .name = "quote", .fields = kQuote, .debug_name = "QuoteElem"},
+    {.owner = "global", .name = "cite", .fields = kCite, .debug_name = "CiteElem"},
+    {.owner = "global", .name = "bibliography", .fields = kBibliography, .debug_name = "BibliographyElem"},
+    {.owner = "global", .name = "enum", .fields = kEnum, .debug_name = "EnumElem"},
+    {.owner = "elem:enum", .name = "item", .fields = kEnumItem, .debug_name = "EnumItem"},
+    {.owner = "global", .name = "list", .fields = kList, .debug_name = "ListElem"},
+    {.owner = "elem:list", .name = "item", .fields = kListItem, .debug_name = "ListItem"},
+    {.owner = "global", .name = "parbreak", .fields = {}, .debug_name = "ParbreakElem"},
+    {.owner = "global", .name = "par", .fields = kPar, .debug_name = "ParElem"},
+    {.owner = "elem:par", .name = "line", .fields = kParLine, .construct_error = "cannot be constructed manually"},
+    {.owner = "global", .name = "table", .fields = kTable, .extra_params = kGutterParam, .debug_name = "TableElem"},
+    {.owner = "elem:table", .name = "cell", .fields = kCellRows, .debug_name = "TableCell"},
+    {.owner = "elem:table", .name = "hline", .fields = kHLineRows, .debug_name = "TableHLine"},
+    {.owner = "elem:table", .name = "vline", .fields = kVLineRows, .debug_name = "TableVLine"},
+    {.owner = "elem:table", .name = "header", .fields = kTableHeaderFooter, .debug_name = "TableHeader"},
+    {.owner = "elem:table", .name = "footer", .fields = kTableHeaderFooter, .debug_name = "TableFooter"},
+    {.owner = "global", .name = "terms", .fields = kTerms, .debug_name = "TermsElem"},
+    {.owner = "elem:terms", .name = "item", .fields = kTermItem, .debug_name = "TermItem"},
+    {.owner = "global", .name = "emph", .fields = kEmph, .debug_name = "EmphElem"},
+    {.owner = "global", .name = "strong", .fields = kStrong, .debug_name = "StrongElem"},
+    {.owner = "math", .name = "equation", .fields = kEquation, .debug_name = "EquationElem"},
+    {.owner = "none", .name = "cite-group", .fields = kCiteGroup, .debug_name = "CiteGroup"},
+};
+
+}  // namespace
+
+std::span<const ElementSpec> element_rows_model() { return kSpecs; }
+
+}  // namespace setmark

@@ -1,0 +1,55 @@
+#include "library/model/model_defaults.hpp"
+
+#include "library/foundations/content_cast.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/foundations/function.hpp"
+#include "library/visualize/stroke.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark {
+
+namespace {
+
+const TableElementKind& kind_of(std::string_view owner, std::string_view name) {
+  const TableElementKind* kind = table_element_kind(owner, name);
+  invariant(kind != nullptr, "an element of a default is not available");
+  return *kind;
+}
+
+Content text(std::string_view s) {
+  auto f = content_makers().text;
+  invariant(f != nullptr, "text content is not available");
+  return f(Str(s));
+}
+
+}  // namespace
+
+ScriptValue default_list_marker() {
+  Array markers;
+  for (std::string_view m : {"\u2022", "\u2023", "\u2013"}) markers.push_back(ScriptValue(text(m)));
+  return ScriptValue(std::move(markers));
+}
+
+ScriptValue default_terms_separator() {
+  return ScriptValue(kind_of("global", "h").make({{"amount", relative_value(0, 0, 0.6)}, {"weak", ScriptValue(true)}}));
+}
+
+ScriptValue default_outline_entry_fill() {
+  return ScriptValue(kind_of("global", "repeat").make({{"body", ScriptValue(text("."))}, {"gap", em_value(0.15)}}));
+}
+
+ScriptValue default_footnote_separator() {
+  Stroke stroke;
+  stroke.thickness = Length{0.5 * kUnitsPerPt, 0.0};
+  return ScriptValue(
+      kind_of("global", "line")
+          .make({{"length", relative_value(0.3, 0, 0)}, {"stroke", stroke_to_value(std::move(stroke))}}));
+}
+
+ScriptValue default_outline_target() {
+  const ElementRecord* heading = kind_of("global", "heading").record;
+  if (auto make = function_hooks().element_selector) return make(*heading, {});
+  return ScriptValue(element_function(*heading));
+}
+
+}  // namespace setmark

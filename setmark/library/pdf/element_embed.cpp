@@ -1,0 +1,213 @@
+#include "library/pdf/element_embed.hpp"
+
+#include <mutex>
+
+#include "library/foundations/arg_instances.hpp"
+#include "library/foundations/content_cast.hpp"
+#include "library/foundations/diag_hints.hpp"
+#include "library/foundations/diagnostic.hpp"
+#include "library/foundations/library_scope.hpp"
+#include "library/foundations/native_support.hpp"
+#include "library/foundations/number_text.hpp"
+#include "library/foundations/repr_value.hpp"
+#include "library/foundations/world_access.hpp"
+#include "syntax/file.hpp"
+
+namespace setmark {
+
+std::string_view embed_relationship_name(EmbedRelationship r) {
+  switch (r) {
+    case EmbedRelationship::Source: return "source";
+    case EmbedRelationship::Data: return "data";
+    case EmbedRelationship::Alternative: return "alternative";
+    case EmbedRelationship::Supplement: return "supplement";
+  }
+  return "source";
+}
+
+void PropertyValueTraits<EmbedRelationship>::debug(EmbedRelationship v, std::string& out) {
+  static constexpr std::string_view kNames[] = {"Source", "Data", "Alternative", "Supplement"};
+  out += kNames[std::size_t(v) & 3];
+}
+
+namespace {
+
+template <class T>
+std::optional<T> no_value() {
+  return std::nullopt;
+}
+
+// The fields dictionary as "name: repr" entries in parentheses.
+std::string repr_with_name(std::string_view name, const Dictionary& fields) {
+  std::vector<std::string> parts;
+  for (const DictEntry& e : fields) parts.push_back(std::string(e.key.view()) + ": " + repr_script_value_text(e.value));
+  return std::string(name) + format_paren_list(parts, false);
+}
+
+CastResult<std::optional<Content>> cast_content_or_none(ScriptValue v) {
+  if (v.is<NoneValue>()) return std::optional<Content>();
+  auto c = value_into_content(std::move(v));
+  if (!c) return std::unexpected(std::move(c.error()));
+  return std::optional<Content>(std::move(*c));
+}
+bool is_content_or_none(const ScriptValue& v) { return v.is<NoneValue>() || value_into_content(v).has_value(); }
+
+// ---------------------------------------------------------------- embed
+
+Result<Content> embed_construct(EngineContext& engine, Arguments& args) {
+  SETMARK_TRY(path, require_positional_spanned<cast_str>(args, "path"));
+  auto id = span_resolve_path(path.span, path.value.view());
+  if (!id) return std::unexpected(attach_root_hints(path.span, id.error()));
+  std::string derived = file_id_rooted_path(*id).as_str();
+  if (!derived.empty() && derived.front() == '/') derived.erase(0, 1);
+  for (char& c : derived)
+    if (c == '\\') c = '/';
+  SETMARK_TRY(given, find_positional_bytes(args));
+  Bytes data;
+  if (given) {
+    data = std::move(*given);
+  } else {
+    SETMARK_TRY(bytes, world_read_file(engine, *id, path.span));
+    data = std::move(bytes);
+  }
+  SETMARK_TRY(relationship, take_named_embed_relationship_or_none(args, "relationship"));
+  SETMARK_TRY(mime_type, take_named_str_or_none(args, "mime-type"));
+  SETMARK_TRY(description, take_named_str_or_none(args, "description"));
+  return content_from_element(EmbedElem{DerivedPath{std::move(path.value), Str(derived)}, std::move(data),
+                                        std::move(relationship), std::move(mime_type), std::move(description)});
+}
+
+Result<Styles> embed_set(EngineContext&, Arguments& args) {
+  SETMARK_TRY(relationship, take_named_embed_relationship_or_none(args, "relationship"));
+  SETMARK_TRY(mime_type, take_named_str_or_none(args, "mime-type"));
+  SETMARK_TRY(description, take_named_str_or_none(args, "description"));
+  Styles styles;
+  const ElementRecord& r = EmbedElem::record();
+  if (relationship) styles = styles_push_property(std::move(styles), make_property(r, 2, std::move(*relationship)));
+  if (mime_type) styles = styles_push_property(std::move(styles), make_property(r, 3, std::move(*mime_type)));
+  if (description) styles = styles_push_property(std::move(styles), make_property(r, 4, std::move(*description)));
+  return styles;
+}
+
+// ---------------------------------------------------------------- root
+
+Taken<std::optional<Content>> find_root_index(Arguments& args) {
+  return find_positional<cast_content_or_none, is_content_or_none>(args);
+}
+
+Result<Content> root_construct(EngineContext&, Arguments& args) {
+  SETMARK_TRY(index, find_root_index(args));
+  SETMARK_TRY(radicand, require_positional_content(args, "radicand"));
+  return content_from_element(RootElem{std::move(index), std::move(radicand)});
+}
+
+Result<Styles> root_set(EngineContext&, Arguments& args) {
+  SETMARK_TRY(index, find_root_index(args));
+  Styles styles;
+  if (index) styles = styles_push_property(std::move(styles), make_property(RootElem::record(), 0, std::move(*index)));
+  return styles;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- records
+
+const ElementRecord& EmbedElem::record() {
+  static const ElementRecord r{.name = "embed",
+                               .title = "Embed",
+                               .docs = "A file that will be embedded into the output PDF.",
+                               .keywords = {},
+                               .construct = &embed_construct,
+                               .set = &embed_set,
+                               .field_id = &element_field_id<EmbedElem>,
+                               .field_name = &element_field_name_of<EmbedElem>,
+                               .type_identity = (u128(0x706466656d626564ull) << 64) | 1};
+  return r;
+}
+
+std::span<const ElementField<EmbedElem>> EmbedElem::field_table() {
+  using P = EmbedElem;
+  static const ElementField<P> t[] = {
+      ElementField<P>{"path", FieldKind::Required,
+                      [](const P& p) -> std::optional<ScriptValue> { return ScriptValue(p.path.source); }, nullptr,
+                      nullptr},
+      required_field<P, Bytes, &P::data>("data"),
+      settable_field<P, std::optional<EmbedRelationship>, &P::relationship, 2, &no_value<EmbedRelationship>>(
+          "relationship"),
+      settable_field<P, std::optional<Str>, &P::mime_type, 3, &no_value<Str>>("mime-type"),
+      settable_field<P, std::optional<Str>, &P::description, 4, &no_value<Str>>("description"),
+  };
+  return t;
+}
+
+std::string EmbedElem::repr_payload(const EmbedElem& p) {
+  return repr_with_name("embed", element_detail::fields<EmbedElem>(&p));
+}
+
+bool EmbedElem::equal_payload(const EmbedElem& a, const EmbedElem& b) {
+  return a.path == b.path && a.data.content_hash() == b.data.content_hash() && a.relationship == b.relationship &&
+         a.mime_type == b.mime_type && a.description == b.description;
+}
+
+const ElementRecord& RootElem::record() {
+  static const ElementRecord r{.name = "root",
+                               .title = "Root",
+                               .docs = "A general root.",
+                               .keywords = {},
+                               .construct = &root_construct,
+                               .set = &root_set,
+                               .field_id = &element_field_id<RootElem>,
+                               .field_name = &element_field_name_of<RootElem>,
+                               .type_identity = (u128(0x6d617468726f6f74ull) << 64) | 1};
+  return r;
+}
+
+std::span<const ElementField<RootElem>> RootElem::field_table() {
+  using P = RootElem;
+  static const ElementField<P> t[] = {
+      settable_field<P, std::optional<Content>, &P::index, 0, &no_value<Content>>("index"),
+      required_field<P, Content, &P::radicand>("radicand"),
+  };
+  return t;
+}
+
+std::string RootElem::repr_payload(const RootElem& p) {
+  return repr_with_name("root", element_detail::fields<RootElem>(&p));
+}
+
+// ---------------------------------------------------------------- getters
+
+std::optional<Str> embed_description(const EmbedElem& e, const StyleCascade& chain) {
+  return style_get<std::optional<Str>>(chain, EmbedElem::record(), 4, e.description, &no_value<Str>);
+}
+std::optional<Str> embed_mime_type(const EmbedElem& e, const StyleCascade& chain) {
+  return style_get<std::optional<Str>>(chain, EmbedElem::record(), 3, e.mime_type, &no_value<Str>);
+}
+std::optional<EmbedRelationship> embed_relationship(const EmbedElem& e, const StyleCascade& chain) {
+  return style_get<std::optional<EmbedRelationship>>(chain, EmbedElem::record(), 2, e.relationship,
+                                                     &no_value<EmbedRelationship>);
+}
+std::optional<Content> root_index(const RootElem& e, const StyleCascade& chain) {
+  return style_get<std::optional<Content>>(chain, RootElem::record(), 0, e.index, &no_value<Content>);
+}
+
+RootElem record_with_optional_part(RootElem root, std::optional<Content> index) {
+  root.index = std::move(index);
+  return root;
+}
+
+bool eq_optional_scalar_pair(const std::optional<std::pair<double, double>>& a,
+                             const std::optional<std::pair<double, double>>& b) {
+  if (!a || !b) return a.has_value() == b.has_value();
+  return a->first == b->first && a->second == b->second;
+}
+
+void install_element_embed_root() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    install_library_definition(LibraryTarget::Pdf, "embed", LibraryDefinition{.element = &EmbedElem::record()});
+    install_library_definition(LibraryTarget::Math, "root", LibraryDefinition{.element = &RootElem::record()});
+  });
+}
+
+}  // namespace setmark

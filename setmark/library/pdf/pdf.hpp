@@ -1,0 +1,9 @@
+// The pdf library: the pdf module: embedded files.
+#pragma once
+
+namespace setmark {
+
+// Installs the library's definitions into the process-wide registry, once.
+void install_pdf();
+
+}  // namespace setmark

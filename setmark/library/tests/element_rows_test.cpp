@@ -1,0 +1,607 @@
+// The field tables and parameter lists of the layout, visualize, math and other
+// elements; the page element with its set rule, papers and margins.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "library/foundations/cascade.hpp"
+#include "library/visualize/color.hpp"
+#include "library/layout/content_links.hpp"
+#include "library/foundations/context.hpp"
+#include "library/layout/element_page.hpp"
+#include "library/visualize/visualize_rows.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/foundations/layout_values.hpp"
+#include "library/layout/paper.hpp"
+#include "library/foundations/repr_value.hpp"
+#include "library/visualize/stroke.hpp"
+#include "content_test_support.hpp"
+#include "element_args.hpp"
+#include "param_shape.hpp"
+
+namespace setmark {
+
+// The row groups of the libraries.
+std::span<const ElementSpec> element_rows_layout();
+std::span<const ElementSpec> element_rows_visualize();
+std::span<const ElementSpec> element_rows_math();
+std::span<const ElementSpec> element_rows_introspection();
+std::span<const ElementSpec> element_rows_html();
+namespace {
+
+constexpr double kMm = 360.0;  // raw length units per millimetre
+
+using testing::args_of;
+Argument named(std::string_view n, ScriptValue v) { return testing::named_arg(n, std::move(v)); }
+Argument pos(ScriptValue v) { return testing::positional_arg(std::move(v)); }
+
+const ElementRecord& record(std::string_view owner, std::string_view name) {
+  const ElementRecord* r = table_element_record(owner, name);
+  if (!r) throw std::runtime_error("no record for " + std::string(name));
+  return *r;
+}
+
+// The content built by an element's constructor, or "error: " and the first message.
+std::expected<Content, std::string> construct(const ElementRecord& r, std::initializer_list<Argument> items) {
+  EngineContext engine;
+  Arguments args = args_of(items);
+  auto c = r.construct(engine, args);
+  if (!c) return std::unexpected("error: " + c.error()[0].message.str());
+  return std::move(*c);
+}
+
+std::string repr(const ScriptValue& v) { return repr_script_value_text(v); }
+
+// A repr laid out one part per line, put back on one line.
+std::string one_line(std::string s) {
+  using Swap = std::pair<std::string_view, std::string_view>;
+  for (auto [from, to] : {Swap{"(\n  ", "("}, Swap{",\n  ", ", "}, Swap{",\n)", ")"}}) {
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at)) s.replace(at, from.size(), to);
+  }
+  return s;
+}
+
+// --- Field tables -------------------------------------------------------------------
+
+TEST(ElementSpecs, FieldIdsByName) {
+  struct Case {
+    std::string_view owner, element, field;
+    std::optional<int> id;
+  };
+  const Case cases[] = {
+      {"global", "rect", "radius", 4},       {"global", "square", "radius", 4},
+      {"global", "circle", "radius", {}},    {"global", "ellipse", "radius", {}},
+      {"global", "curve", "fill", 0},        {"global", "rect", "fill", 2},
+      {"global", "square", "fill", 2},       {"global", "circle", "fill", 2},
+      {"global", "ellipse", "fill", 2},      {"elem:grid", "cell", "fill", 5},
+      {"global", "curve", "stroke", 2},      {"global", "rect", "stroke", 3},
+      {"global", "circle", "stroke", 3},     {"elem:grid", "vline", "stroke", 3},
+      {"elem:grid", "cell", "stroke", 8},    {"global", "rect", "body", 7},
+      {"global", "square", "body", 7},       {"global", "circle", "body", 6},
+      {"global", "ellipse", "body", 6},      {"elem:grid", "cell", "body", 0},
+      {"global", "rect", "inset", 5},        {"global", "circle", "inset", 4},
+      {"elem:grid", "cell", "inset", 7},     {"elem:grid", "vline", "end", 2},
+      {"elem:curve", "quad", "end", 1},      {"global", "curve", "fill-rule", 1},
+      {"global", "curve", "fill_rule", {}},  {"global", "curve", "Fill-rule", {}},
+      {"none", "tag", "tag", 0},             {"none", "tag", "ta", {}},
+      {"none", "tag", "tags", {}},           {"none", "tag", "Tag", {}},
+      {"global", "block", "spacing", {}},    {"global", "block", "body", 12},
+      {"global", "block", "Body", {}},       {"math", "primes", "count", 0},
+      {"math", "primes", "counts", {}},      {"math", "primes", "coun", {}},
+      {"global", "scale", "factor", {}},     {"global", "scale", "x", 0},
+      {"global", "grid", "gutter", {}},      {"global", "grid", "row-gutter", 3},
+      {"global", "box", "baseline", 2},      {"global", "box", "clip", 8},
+      {"global", "block", "breakable", 2},   {"global", "block", "clip", 10},
+      {"global", "v", "attach", 2},          {"global", "hide", "hidden", 1},
+      {"math", "cancel", "stroke", 5},       {"math", "attach", "br", 6},
+      {"global", "pad", "rest", {}},         {"global", "pad", "bottom", 3},
+  };
+  for (const Case& c : cases) {
+    auto got = record(c.owner, c.element).field_id(c.field);
+    std::optional<int> id = got ? std::optional<int>(*got) : std::nullopt;
+    EXPECT_EQ(id, c.id) << c.owner << " " << c.element << "." << c.field;
+  }
+  // "label" names no row; the label's id 255 names nothing.
+  for (auto [owner, name] : {std::pair{"global", "curve"}, {"global", "rect"}, {"global", "circle"},
+                             {"elem:curve", "quad"}, {"elem:grid", "vline"}, {"elem:grid", "cell"}, {"none", "tag"}}) {
+    EXPECT_FALSE(record(owner, name).field_id("label"));
+    EXPECT_FALSE(record(owner, name).field_name(255));
+  }
+}
+
+TEST(ElementSpecs, FieldNamesById) {
+  struct Case {
+    std::string_view owner, element;
+    int id;
+    std::optional<std::string_view> name;
+  };
+  const Case cases[] = {
+      {"global", "curve", 3, "components"}, {"global", "curve", 4, {}},
+      {"global", "circle", 6, "body"},      {"global", "circle", 7, {}},
+      {"elem:grid", "vline", 4, "position"}, {"elem:grid", "vline", 5, {}},
+      {"none", "tag", 0, "tag"},            {"none", "tag", 1, {}},
+      {"math", "attach", 6, "br"},          {"math", "attach", 7, {}},
+      {"html", "frame", 0, "body"},         {"html", "frame", 1, {}},
+      {"html", "elem", 1, "attrs"},         {"math", "scripts", 0, "body"},
+      {"elem:curve", "quad", 0, "control"}, {"elem:grid", "cell", 9, "breakable"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(record(c.owner, c.element).field_name(std::uint8_t(c.id)), c.name)
+      << c.element << " " << c.id;
+}
+
+TEST(ElementSpecs, RowCounts) {
+  struct Case {
+    std::string_view owner, element;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {"global", "curve", 4},   {"global", "rect", 8},      {"global", "square", 8}, {"global", "circle", 7},
+      {"global", "ellipse", 7}, {"elem:curve", "quad", 3},  {"elem:grid", "vline", 5}, {"elem:grid", "cell", 10},
+      {"none", "tag", 1},       {"global", "block", 13},    {"global", "box", 10},   {"math", "attach", 7},
+      {"html", "elem", 3},      {"elem:place", "flush", 0}, {"none", "align-point", 0},
+  };
+  for (const Case& c : cases) {
+    const ElementSpec* spec = find_element_spec(c.owner, c.element);
+    ASSERT_NE(spec, nullptr) << c.element;
+    EXPECT_EQ(spec->fields.size(), c.rows) << c.element;
+  }
+  // The two shapes of a pair share one table.
+  EXPECT_EQ(find_element_spec("global", "rect")->fields.data(), find_element_spec("global", "square")->fields.data());
+  EXPECT_EQ(find_element_spec("global", "circle")->fields.data(),
+            find_element_spec("global", "ellipse")->fields.data());
+}
+
+// --- Parameter lists ------------------------------------------------------------------
+
+std::string inputs(const AcceptedInput& in) {
+  ExpectedParts parts;
+  collect_expected_parts(in, parts);
+  std::string out;
+  for (const auto& p : parts.parts) out += (out.empty() ? "" : ", ") + p;
+  return out;
+}
+
+TEST(ElementSpecs, ParameterLists) {
+  struct Case {
+    std::string_view owner, element, want;
+  };
+  const Case cases[] = {
+      {"elem:curve", "quad", "control:pr end:pr relative:ns"},
+      {"math", "limits", "body:pr inline:ns"},
+      {"html", "elem", "tag:pr attrs:ns body:ps"},
+      {"math", "cancel", "body:pr length:ns inverted:ns cross:ns angle:ns stroke:ns"},
+      {"global", "rotate", "angle:ps origin:ns reflow:ns body:pr"},
+      {"global", "columns", "count:ps gutter:ns body:pr"},
+      {"global", "stack", "dir:ns spacing:ns children:pvr"},
+      {"elem:grid", "header", "repeat:ns children:pvr"},
+      {"math", "binom", "upper:pr lower:pvr"},
+      {"global", "v", "amount:pr weak:ns"},
+      {"none", "inline", ""},
+      {"none", "align-point", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(testing::param_shape(record(c.owner, c.element).params.get()), c.want) << c.element;
+  // A settable parameter always has a default; a required one never has.
+  for (auto group : {element_rows_layout, element_rows_visualize, element_rows_math, element_rows_introspection,
+                     element_rows_html})
+    for (const ElementSpec& spec : group())
+      for (const ParameterRecord& p : record(spec.owner, spec.name).params.get())
+        EXPECT_EQ(p.default_value != nullptr, p.settable) << spec.name << "." << p.name;
+
+  const ParameterList& quad = record("elem:curve", "quad").params.get();
+  ASSERT_EQ(quad.size(), 3u);
+  EXPECT_EQ(inputs(quad[0].input), "array, none, auto");
+  EXPECT_EQ(inputs(quad[1].input), "array");
+  EXPECT_EQ(quad[1].docs, "The point at which the segment shall end.");
+  EXPECT_EQ(quad[2].default_value().as<bool>(), false);
+  EXPECT_TRUE(quad[2].docs.starts_with("Whether the `control` and `end` coordinates are relative to the previous\n"));
+
+  const ParameterList& box = record("global", "box").params.get();
+  EXPECT_EQ(inputs(box[0].input), "auto, relative length, fraction");
+  EXPECT_EQ(inputs(box[4].input), "length, color, gradient, tiling, dictionary, stroke, none");
+  const ParameterList& block = record("global", "block").params.get();
+  EXPECT_EQ(inputs(block[0].input), "relative length, auto");
+  EXPECT_EQ(inputs(block[3].input), "color, gradient, tiling, none");
+  EXPECT_EQ(inputs(record("math", "cancel").params.get()[5].input),
+            "length, color, gradient, tiling, dictionary, stroke");
+  EXPECT_EQ(inputs(record("global", "grid").params.get()[0].input), "auto, relative length, fraction, integer, array");
+}
+
+TEST(ElementSpecs, Defaults) {
+  auto param_default = [](std::string_view owner, std::string_view element, std::string_view name) {
+    for (const ParameterRecord& p : record(owner, element).params.get())
+      if (p.name == name) return p.default_value();
+    throw std::runtime_error("no parameter " + std::string(name));
+  };
+  // Four unset sides read back as an empty dictionary, not none.
+  for (std::string_view element : {"box", "block"}) {
+    ScriptValue stroke = param_default("global", element, "stroke");
+    ASSERT_TRUE(stroke.is<Dictionary>()) << element;
+    EXPECT_EQ(stroke.as<Dictionary>().size(), 0u);
+  }
+  EXPECT_EQ(repr(param_default("math", "cancel", "length")), "100% + 3pt");
+  ScriptValue cancel_stroke = param_default("math", "cancel", "stroke");
+  const Stroke* cancel = value_as_stroke(cancel_stroke);
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->thickness->abs.v, 63.5);
+  EXPECT_FALSE(cancel->paint || cancel->cap || cancel->join || cancel->dash || cancel->miter_limit);
+  ScriptValue hline_stroke = param_default("elem:grid", "hline", "stroke");
+  const Stroke* hline = value_as_stroke(hline_stroke);
+  ASSERT_NE(hline, nullptr);
+  EXPECT_FALSE(hline->thickness || hline->paint);
+  EXPECT_EQ(repr(param_default("global", "rect", "inset")), "5pt");
+  EXPECT_EQ(repr(param_default("global", "scale", "origin")), "center + horizon");
+  EXPECT_EQ(repr(param_default("math", "cases", "delim")), "(\"{\", \"}\")");
+  EXPECT_EQ(repr(param_default("global", "columns", "gutter")), "4%");
+  EXPECT_EQ(repr(param_default("global", "line", "start")), "(0%, 0%)");
+  EXPECT_EQ(repr(param_default("global", "stack", "dir")), "ttb");
+  EXPECT_TRUE(param_default("html", "elem", "attrs").is<Dictionary>());
+  // The routines other tables share: a translucent highlight yellow, a single unset stroke.
+  Color fill = default_highlight_fill().as<Color>();
+  EXPECT_FLOAT_EQ(fill.c[3], 161.0f / 255);
+  EXPECT_FLOAT_EQ(fill.c[1], 253.0f / 255);
+  EXPECT_NE(value_as_stroke(default_unset_stroke()), nullptr);
+  EXPECT_EQ(default_str_descender().as<Str>().view(), "descender");
+}
+
+// --- Construction and equality --------------------------------------------------------
+
+TEST(ElementSpecs, RepeatedNamedArgumentTakesTheLast) {
+  auto rect = construct(record("global", "rect"), {named("radius", pt_value(2)), named("radius", pt_value(4))});
+  ASSERT_TRUE(rect) << rect.error();
+  const TableElementKind* kind = table_element_kind("global", "rect");
+  const ScriptValue* radius = kind->get(*rect, "radius");
+  ASSERT_NE(radius, nullptr);
+  EXPECT_EQ(repr(*radius), "4pt");
+}
+
+TEST(ElementSpecs, Equality) {
+  testing::install_test_text();
+  Content x = testing::text("x");
+  auto equal = [](const Content& a, const Content& b) { return a.ops->equals(content_payload(a), b); };
+  const ElementRecord& limits = record("math", "limits");
+  auto unset1 = construct(limits, {pos(ScriptValue(x))});
+  auto unset2 = construct(limits, {pos(ScriptValue(x))});
+  auto inline_true = construct(limits, {pos(ScriptValue(x)), named("inline", ScriptValue(true))});
+  ASSERT_TRUE(unset1 && unset2 && inline_true);
+  EXPECT_TRUE(equal(*unset1, *unset2));
+  EXPECT_FALSE(equal(*unset1, *inline_true));
+  auto over = construct(record("math", "overline"), {pos(ScriptValue(x))});
+  auto under = construct(record("math", "underline"), {pos(ScriptValue(x))});
+  ASSERT_TRUE(over && under);
+  EXPECT_FALSE(equal(*over, *under));
+  EXPECT_EQ(repr(ScriptValue(*over)), repr(ScriptValue(*under)).replace(0, 9, "overline"));
+}
+
+TEST(ElementSpecs, ConstructErrors) {
+  struct Case {
+    std::string_view owner, element;
+    std::initializer_list<Argument> args;
+    std::string_view want;
+  };
+  testing::install_test_text();
+  const Case cases[] = {
+      {"math", "cancel", {}, "error: missing argument: body"},
+      {"math", "cancel", {named("body", ScriptValue(testing::text("x")))}, "error: the argument `body` is positional"},
+      {"global", "box", {named("stroke", ScriptValue(std::int64_t(12)))},
+       "error: expected length, color, gradient, tiling, dictionary, stroke, or none, found integer"},
+      {"global", "columns", {pos(ScriptValue(std::int64_t(0))), pos(ScriptValue(testing::text("x")))},
+       "error: number must be positive"},
+      {"global", "stack", {named("dir", ScriptValue(std::int64_t(1)))}, "error: expected direction, found integer"},
+  };
+  for (const Case& c : cases) {
+    auto r = construct(record(c.owner, c.element), c.args);
+    EXPECT_EQ(r ? repr(ScriptValue(*r)) : r.error(), c.want) << c.element;
+  }
+}
+
+TEST(ElementSpecs, ShorthandsAndFoundPositionals) {
+  testing::install_test_text();
+  Content x = testing::text("x");
+  struct Case {
+    std::string_view owner, element;
+    std::initializer_list<Argument> args;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"global", "block", {named("spacing", em_value(1)), pos(ScriptValue(x))},
+       "block(above: 1em, below: 1em, body: [x])"},
+      {"global", "block", {named("spacing", em_value(1)), named("below", em_value(2))},
+       "block(above: 1em, below: 2em)"},
+      {"global", "pad", {named("rest", pt_value(2)), named("x", pt_value(1)), pos(ScriptValue(x))},
+       "pad(left: 1pt, top: 2pt, right: 1pt, bottom: 2pt, body: [x])"},
+      {"global", "scale", {pos(ScriptValue(Ratio{0.5})), pos(ScriptValue(x))}, "scale(x: 50%, y: 50%, body: [x])"},
+      {"global", "scale", {pos(ScriptValue(x)), named("y", ScriptValue(Ratio{2}))}, "scale(y: 200%, body: [x])"},
+      {"global", "grid", {named("gutter", pt_value(3))}, "grid(column-gutter: (3pt,), row-gutter: (3pt,), children: ())"},
+      {"global", "table", {named("gutter", pt_value(3)), named("row-gutter", pt_value(1))},
+       "table(column-gutter: (3pt,), row-gutter: (1pt,), children: ())"},
+      {"global", "grid", {named("columns", ScriptValue(std::int64_t(2)))}, "grid(columns: (auto, auto), children: ())"},
+      {"math", "mat", {named("gap", em_value(1))}, "mat(row-gap: 1em, column-gap: 1em, rows: ())"},
+      {"global", "circle", {named("radius", pt_value(5))}, "circle(width: 10pt, height: 10pt)"},
+      {"global", "square", {named("size", pt_value(5)), named("height", pt_value(6))},
+       "square(width: 5pt, height: 6pt)"},
+      {"global", "block", {named("spacing", ScriptValue("x"))},
+       "error: expected relative length or fraction, found string"},
+      {"none", "inline", {}, "error: cannot be constructed manually"},
+      // Optional positional fields are found by their kind, before the body.
+      {"global", "rotate", {pos(ScriptValue(x))}, "rotate(body: [x])"},
+      {"global", "columns", {pos(ScriptValue(x)), pos(ScriptValue(std::int64_t(3)))}, "columns(count: 3, body: [x])"},
+  };
+  for (const Case& c : cases) {
+    auto r = construct(record(c.owner, c.element), c.args);
+    EXPECT_EQ(r ? one_line(repr(ScriptValue(*r))) : r.error(), c.want) << c.element;
+  }
+  // A set rule expands them the same way.
+  EngineContext engine;
+  Arguments args = args_of({named("spacing", em_value(1.5)), named("above", em_value(1))});
+  auto styles = record("global", "block").set(engine, args);
+  ASSERT_TRUE(styles);
+  std::string got;
+  for (const StyleEntry& e : styles_entries(*styles))
+    got += std::string(*record("global", "block").field_name(e.property()->field)) + "=" +
+           repr(*e.property()->value.get_as<ScriptValue>()) + " ";
+  EXPECT_EQ(got, "above=1em below=1.5em ");
+}
+
+TEST(ElementSpecs, FoldedFields) {
+  // Per-side values fold side by side along the chain; origins part by part.
+  auto dict = [](std::string_view key, ScriptValue v) {
+    Dictionary d;
+    d.insert(Str(key), std::move(v));
+    return ScriptValue(std::move(d));
+  };
+  auto set = [](std::string_view element, std::initializer_list<Argument> items) {
+    EngineContext engine;
+    Arguments args = args_of(items);
+    auto styles = record("global", element).set(engine, args);
+    if (!styles) throw std::runtime_error(styles.error()[0].message.str());
+    return *styles;
+  };
+  Styles outer = set("box", {named("inset", dict("left", pt_value(1))),
+                             named("stroke", dict("top", pt_value(2)))});
+  Styles inner = set("box", {named("inset", dict("top", pt_value(3))), named("stroke", dict("top", pt_value(4)))});
+  StyleCascade root = style_cascade_root(outer);
+  StyleCascade chain = style_cascade_extend(root, inner);
+  auto box = construct(record("global", "box"), {});
+  ASSERT_TRUE(box);
+  const void* p = content_payload(*box);
+  EXPECT_EQ(one_line(repr(*box->ops->field_in_cascade(p, 6, chain))), "(left: 1pt, top: 3pt)");
+  EXPECT_EQ(one_line(repr(*box->ops->field_in_cascade(p, 4, chain))), "(top: 4pt)");
+  Styles origin_outer = set("rotate", {named("origin", alignment_to_value(Alignment::vertical(VAlign::Bottom)))});
+  Styles origin_inner = set("rotate", {named("origin", alignment_to_value(Alignment::horizontal(HAlign::Left)))});
+  StyleCascade o_root = style_cascade_root(origin_outer);
+  StyleCascade o_chain = style_cascade_extend(o_root, origin_inner);
+  testing::install_test_text();
+  auto rot = construct(record("global", "rotate"), {pos(ScriptValue(testing::text("x")))});
+  ASSERT_TRUE(rot);
+  EXPECT_EQ(repr(*rot->ops->field_in_cascade(content_payload(*rot), 1, o_chain)), "left + bottom");
+}
+
+TEST(ElementSpecs, GridChildren) {
+  testing::install_test_text();
+  auto content = [](std::string_view owner, std::string_view name) {
+    return ScriptValue(*construct(record(owner, name), {}));
+  };
+  auto table_cell = construct(record("elem:table", "cell"), {pos(ScriptValue(testing::text("t")))});
+  ASSERT_TRUE(table_cell) << table_cell.error();
+  struct Case {
+    std::string_view element;
+    std::initializer_list<Argument> args;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"grid", {pos(ScriptValue("a")), pos(content("elem:grid", "hline"))},
+       "grid(children: (cell(body: [a]), hline()))"},
+      {"grid", {pos(content("elem:grid", "header"))}, "grid(children: (header(children: ()),))"},
+      {"grid", {pos(ScriptValue(*table_cell))}, "error: cannot use `table.cell` as a grid cell"},
+      {"grid", {pos(content("elem:table", "vline"))}, "error: cannot use `table.vline` as a grid line"},
+      {"grid", {pos(content("elem:table", "footer"))}, "error: cannot use `table.footer` as a grid footer"},
+      {"grid", {pos(ScriptValue(std::int64_t(1)))}, "error: expected content, found integer"},
+  };
+  for (const Case& c : cases) {
+    auto r = construct(record("global", c.element), c.args);
+    EXPECT_EQ(r ? one_line(repr(ScriptValue(*r))) : r.error(), c.want);
+  }
+  auto nested = construct(record("elem:grid", "header"), {pos(content("elem:grid", "footer"))});
+  EXPECT_EQ(nested.error(), "error: cannot place a grid footer within another footer or header");
+  // The refusal points to the grid's own element.
+  EngineContext engine;
+  Arguments args = args_of({pos(ScriptValue(*table_cell))});
+  auto failed = record("global", "grid").construct(engine, args);
+  ASSERT_FALSE(failed);
+  ASSERT_EQ(failed.error()[0].hints.size(), 1u);
+  EXPECT_EQ(failed.error()[0].hints[0].str(), "use `grid.cell` instead");
+}
+
+TEST(ElementSpecs, LinkedAndAligned) {
+  testing::install_test_text();
+  // The style a wrapper carries, as "element.field = repr".
+  auto style_of = [](const Content& c) {
+    const StyledPayload* styled = content_as_styled(c);
+    if (!styled) return std::string("not styled");
+    const StyleProperty* p = styles_entries(styled->styles)[0].property();
+    return std::string(p->element->name) + "." + std::string(*p->element->field_name(p->field)) + " = " +
+           repr(*p->value.get_as<ScriptValue>());
+  };
+  EXPECT_EQ(style_of(content_aligned(testing::text("x"), Alignment{HAlign::Center, VAlign::Bottom})),
+            "align.alignment = center + bottom");
+  EXPECT_EQ(style_of(content_linked(testing::text("x"), ScriptValue("https://example.org"))),
+            "link.current = \"https://example.org\"");
+  // A wrapper takes the new property in front of its own list.
+  Content twice = content_linked(content_aligned(testing::text("x"), Alignment::horizontal(HAlign::Left)),
+                                 ScriptValue("a"));
+  EXPECT_EQ(styles_len(content_as_styled(twice)->styles), 2u);
+  EXPECT_EQ(style_of(twice), "link.current = \"a\"");
+}
+
+// --- The page -------------------------------------------------------------------------
+
+Result<Styles> page_set(std::initializer_list<Argument> items) {
+  EngineContext engine;
+  Arguments args = args_of(items);
+  return page_element_record().set(engine, args);
+}
+
+// The page fields a set rule gives, as "id=repr" in property order.
+std::string page_properties(std::initializer_list<Argument> items) {
+  auto styles = page_set(items);
+  if (!styles) return "error: " + styles.error()[0].message.str();
+  StyleCascade chain = style_cascade_root(*styles);
+  std::string out;
+  for (const StyleEntry& e : styles_entries(*styles)) {
+    const auto* p = std::get_if<StyleProperty>(&e.kind);
+    if (!p) continue;
+    if (!out.empty()) out += " ";
+    out += std::to_string(p->field) + "=" + repr(*page_field_from_styles(p->field, chain));
+  }
+  return out;
+}
+
+TEST(Page, SetRule) {
+  struct Case {
+    std::initializer_list<Argument> args;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{named("paper", ScriptValue("a4"))}, "0=595.28pt 1=841.89pt"},
+      {{named("paper", ScriptValue("a5")), named("width", pt_value(100))}, "0=100pt 1=595.28pt"},
+      {{pos(ScriptValue("us-letter"))}, "0=612pt 1=792pt"},
+      {{named("paper", ScriptValue("A4"))}, "error: expected \"a0\""},
+      {{named("columns", ScriptValue(std::int64_t(0)))}, "error: number must be positive"},
+      {{named("width", ScriptValue::auto_()), named("flipped", ScriptValue(true))}, "0=auto 2=true"},
+      {{named("margin", pt_value(20))}, "3=20pt"},
+      {{named("binding", alignment_to_value(Alignment::horizontal(HAlign::Center)))},
+       "error: must be `left` or `right`"},
+      {{named("binding", alignment_to_value(Alignment::horizontal(HAlign::Left)))}, "4=left"},
+      {{named("fill", ScriptValue::none()), named("header", ScriptValue::none())}, "6=none 10=none"},
+      {{named("number-align", alignment_to_value(Alignment::vertical(VAlign::Horizon)))},
+       "error: expected `top` or `bottom`"},
+      {{named("numbering", ScriptValue("1 / 1"))}, "7=\"1 / 1\""},
+      {{named("footer-descent", ScriptValue(Ratio{0.5}))}, "13=50%"},
+  };
+  for (const Case& c : cases) {
+    std::string got = page_properties(c.args);
+    if (c.want.starts_with("error:"))
+      EXPECT_TRUE(got.starts_with(c.want)) << got;
+    else
+      EXPECT_EQ(got, c.want);
+  }
+  // Paper sizes are exact: a4 75600 × 106920, a5 53280 wide, us-letter 77724 wide.
+  auto styles = page_set({named("paper", ScriptValue("a5"))});
+  StyleCascade chain = style_cascade_root(*styles);
+  EXPECT_EQ(page_field_from_styles(0, chain)->as<Length>().abs.v, 148 * kMm);
+  EXPECT_EQ(page_field_from_styles(0, chain)->as<Length>().em.v, 0.0);
+  styles = page_set({named("paper", ScriptValue("us-letter"))});
+  chain = style_cascade_root(*styles);
+  EXPECT_DOUBLE_EQ(page_field_from_styles(0, chain)->as<Length>().abs.v, 77724.0);
+}
+
+TEST(Page, DefaultsAndFields) {
+  StyleCascade empty{};
+  EXPECT_EQ(page_field_from_styles(0, empty)->as<Length>().abs.v, 210 * kMm);
+  EXPECT_EQ(page_field_from_styles(1, empty)->as<Length>().abs.v, 297 * kMm);
+  EXPECT_TRUE(page_field_from_styles(3, empty)->is<AutoValue>());
+  EXPECT_TRUE(page_field_from_styles(4, empty)->is<AutoValue>());
+  EXPECT_FALSE(page_binding_in_styles(empty));
+  EXPECT_TRUE(page_field_from_styles(6, empty)->is<AutoValue>());
+  EXPECT_TRUE(page_field_from_styles(7, empty)->is<NoneValue>());
+  EXPECT_EQ(repr(*page_field_from_styles(9, empty)), "center + bottom");
+  EXPECT_TRUE(page_field_from_styles(12, empty)->is<AutoValue>());
+  const ElementRecord& page = page_element_record();
+  EXPECT_EQ(page.field_id("number-align"), std::optional<std::uint8_t>(9));
+  EXPECT_FALSE(page.field_id("paper"));
+  EXPECT_FALSE(page.field_id("body"));
+  EXPECT_EQ(page.field_name(15), std::optional<std::string_view>("foreground"));
+  EXPECT_FALSE(page.field_name(16));
+  EXPECT_EQ(page.params.get().size(), 18u);
+  EXPECT_EQ(page.params.get().front().name, "paper");
+  EXPECT_EQ(page.params.get().back().name, "body");
+}
+
+TEST(Page, Construct) {
+  testing::install_test_text();
+  auto page = construct(page_element_record(), {pos(ScriptValue(testing::text("Body")))});
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_EQ(one_line(repr(ScriptValue(*page))),
+            "sequence(pagebreak(weak: true), flush(), [Body], pagebreak(weak: true))");
+  auto flipped = construct(page_element_record(), {named("flipped", ScriptValue(true)), pos(ScriptValue("Body"))});
+  ASSERT_TRUE(flipped) << flipped.error();
+  EXPECT_EQ(one_line(repr(ScriptValue(*flipped))),
+            "styled(child: sequence(pagebreak(weak: true), flush(), [Body], pagebreak(weak: true)), ..)");
+  EXPECT_EQ(construct(page_element_record(), {named("flipped", ScriptValue(true))}).error(),
+            "error: missing argument: body");
+  EXPECT_EQ(construct(page_element_record(), {named("columns", ScriptValue(std::int64_t(-1))),
+                                               pos(ScriptValue(testing::text("x")))})
+                .error(),
+            "error: number must be positive");
+}
+
+TEST(Page, Papers) {
+  EXPECT_EQ(paper_table().size(), 107u);
+  struct Case {
+    std::string_view name;
+    double width, height;
+  };
+  const Case known[] = {{"a4", 210, 297},          {"a5", 148, 210},        {"a11", 18, 26},
+                        {"jis-b11", 22, 32},       {"us-letter", 215.9, 279.4}, {"fr-carré", 450, 560},
+                        {"presentation-16-9", 297, 167.0625}, {"us-ledger", 431.8, 279.4}};
+  for (const Case& c : known) {
+    auto p = cast_value_to_paper(str_value_from_text(c.name));
+    ASSERT_TRUE(p) << c.name;
+    EXPECT_EQ((*p)->width_mm, c.width) << c.name;
+    EXPECT_EQ((*p)->height_mm, c.height) << c.name;
+  }
+  for (std::string_view bad : {"A4", " a4", "a4 ", "iso-b0", "iso-c2", "din-d2", "fr-carre\xcc\x81"})
+    EXPECT_FALSE(is_paper_name(str_value_from_text(bad))) << bad;
+  EXPECT_FALSE(cast_value_to_paper(ScriptValue::none()));
+  EXPECT_EQ(describe_paper_input().items.size(), 107u);
+}
+
+TEST(Page, Margins) {
+  auto in = [](std::initializer_list<std::pair<std::string_view, ScriptValue>> entries) {
+    Dictionary d;
+    for (const auto& [k, v] : entries) d.insert(Str(k), v);
+    return ScriptValue(std::move(d));
+  };
+  auto cm = [](double v) { return length_value(v * 10 * kMm, 0); };
+  auto in_ = [](double v) { return pt_value(v * 72); };
+  struct Case {
+    ScriptValue value;
+    std::string want;  // the margin read back, or the error
+  };
+  const Case cases[] = {
+      {cm(2), "56.69pt"},
+      {ScriptValue::auto_(), "auto"},
+      {in({{"x", in_(1.25)}, {"y", in_(1)}}), "(top: 72pt, bottom: 72pt, left: 90pt, right: 90pt)"},
+      {in({{"inside", in_(1)}, {"outside", in_(0.7)}, {"top", in_(0.85)}, {"bottom", in_(0.85)}}),
+       "(top: 61.2pt, bottom: 61.2pt, inside: 72pt, outside: 50.4pt)"},
+      {in({{"rest", cm(1)}, {"top", cm(2)}}), "(top: 56.69pt, bottom: 28.35pt, left: 28.35pt, right: 28.35pt)"},
+      {in({{"outside", cm(1)}}), "(outside: 28.35pt)"},
+      {in({}), "(:)"},
+      {in({{"left", cm(1)}, {"inside", cm(1)}}),
+       "error: `inside` and `outside` are mutually exclusive with `left` and `right`"},
+      {in({{"top", cm(1)}, {"color", cm(1)}}), "error: unexpected key \"color\""},
+      {in({{"top", ScriptValue("1cm")}, {"color", cm(1)}}), "error: expected"},
+      {ScriptValue::none(), "error: expected auto, relative length, or dictionary, found none"},
+  };
+  for (const Case& c : cases) {
+    auto m = cast_page_margin(c.value);
+    std::string got = m ? one_line(repr(margin_into_value(*m))) : "error: " + m.error().message.str();
+    if (c.want.starts_with("error:"))
+      EXPECT_TRUE(got.starts_with(c.want)) << got;
+    else
+      EXPECT_EQ(got, c.want);
+  }
+  // Through the chain: an inner side wins, an outer side fills in, the flag is the inner one's.
+  auto outer = page_set({named("margin", in({{"inside", cm(1)}, {"outside", cm(2)}}))});
+  auto inner = page_set({named("margin", in({{"top", cm(3)}}))});
+  StyleCascade root = style_cascade_root(*outer);
+  StyleCascade chain = style_cascade_extend(root, *inner);
+  EXPECT_EQ(one_line(repr(*page_field_from_styles(3, chain))),
+            "(top: 85.04pt, bottom: auto, left: 28.35pt, right: 56.69pt)");
+}
+
+}  // namespace
+}  // namespace setmark

@@ -1,0 +1,208 @@
+#include "library/text/cast_settings.hpp"
+
+#include "library/foundations/arg_casts.hpp"
+#include "library/foundations/content_cast.hpp"
+#include "library/foundations/foundations_funcs.hpp"
+
+namespace setmark {
+
+namespace {
+
+using K = ValueKind;
+
+AcceptedInput kind(K k) { return AcceptedInput::of_kind(k); }
+
+template <class T>
+CastResult<T> mismatch(const AcceptedInput& accepted, const ScriptValue& v) {
+  return std::unexpected(cast_mismatch_error(accepted, v));
+}
+
+bool is_text(const ScriptValue& v) { return v.is<Str>() || v.is<Symbol>(); }
+bool is_content_like(const ScriptValue& v) { return v.is<NoneValue>() || is_text(v) || v.is<Content>(); }
+
+struct NamedText {
+  std::string_view name;
+  std::string_view text;
+};
+
+constexpr NamedText kTopEdges[] = {
+    {"ascender", "The font's ascender, which typically exceeds the height of all glyphs."},
+    {"cap-height", "The approximate height of uppercase letters."},
+    {"x-height", "The approximate height of non-ascending lowercase letters."},
+    {"baseline", "The baseline on which the letters rest."},
+    {"bounds", "The top edge of the glyph's bounding box."},
+};
+
+constexpr NamedText kCiteForms[] = {
+    {"normal", "Display in the standard way for the active style."},
+    {"prose", "Produces a citation that is suitable for inclusion in a sentence."},
+    {"full", "Mimics a bibliography entry, with full information about the cited work."},
+    {"author", "Shows only the cited work's author(s)."},
+    {"year", "Shows only the cited work's year."},
+};
+
+template <std::size_t N>
+AcceptedInput describe_values(const NamedText (&values)[N]) {
+  AcceptedInput out = AcceptedInput::of_value(ScriptValue(Str(values[0].name)), values[0].text);
+  for (std::size_t i = 1; i < N; ++i)
+    out = join_accepted_inputs(std::move(out), AcceptedInput::of_value(ScriptValue(Str(values[i].name)), values[i].text));
+  return out;
+}
+
+CastResult<std::uint32_t> stylistic_bit(std::int64_t n) {
+  if (n < 1 || n > 20) return std::unexpected(HintedMessage{"stylistic set must be between 1 and 20", {}});
+  return std::uint32_t(1) << n;
+}
+
+}  // namespace
+
+AcceptedInput describe_top_edge_input() { return describe_values(kTopEdges); }
+
+bool is_top_edge_name(const ScriptValue& v) {
+  const Str* s = v.get_if<Str>();
+  if (!s) return false;
+  for (const auto& e : kTopEdges)
+    if (s->view() == e.name) return true;
+  return false;
+}
+
+CastResult<TopEdgeMetric> cast_value_to_top_edge(ScriptValue v) {
+  if (const Str* s = v.get_if<Str>())
+    for (std::size_t i = 0; i < std::size(kTopEdges); ++i)
+      if (s->view() == kTopEdges[i].name) return TopEdgeMetric(i);
+  return mismatch<TopEdgeMetric>(describe_top_edge_input(), v);
+}
+
+CastResult<std::uint32_t> cast_value_to_stylistic_set(ScriptValue v) {
+  if (v.is<NoneValue>()) return 0u;
+  if (v.is<std::int64_t>()) return stylistic_bit(v.as<std::int64_t>());
+  if (v.is<Array>()) {
+    auto numbers = collect_stylistic_set(std::move(v.as_mut<Array>()));
+    if (!numbers) return std::unexpected(std::move(numbers.error()));
+    std::uint32_t sets = 0;
+    for (std::int64_t n : *numbers) {
+      auto bit = stylistic_bit(n);
+      if (!bit) return std::unexpected(std::move(bit.error()));
+      sets |= *bit;
+    }
+    return sets;
+  }
+  return mismatch<std::uint32_t>(accepted_union({kind(K::None), kind(K::Int), kind(K::Array)}), v);
+}
+
+CastResult<std::vector<FontFeature>> cast_value_to_font_features(ScriptValue v) {
+  if (v.is<Array>()) return collect_font_features_from_array(std::move(v.as_mut<Array>()));
+  if (v.is<Dictionary>()) return collect_font_features_from_dict(v.as<Dictionary>());
+  return mismatch<std::vector<FontFeature>>(accepted_union({kind(K::Array), kind(K::Dictionary)}), v);
+}
+
+CastResult<ShowTransform> cast_value_to_show_transform(ScriptValue v) {
+  if (is_content_like(v)) {
+    auto c = value_into_content(std::move(v));
+    if (!c) return std::unexpected(std::move(c.error()));
+    return ShowTransform(std::move(*c));
+  }
+  if (v.is<Function>() || v.is<TypeRef>()) {
+    auto f = cast_value_to_function(std::move(v));
+    if (!f) return std::unexpected(std::move(f.error()));
+    return ShowTransform(std::move(*f));
+  }
+  return mismatch<ShowTransform>(accepted_union({kind(K::Content), kind(K::Function)}), v);
+}
+
+CastResult<Content> value_into_content_unit(ScriptValue v) {
+  if (is_content_like(v)) return value_into_content(std::move(v));
+  return mismatch<Content>(kind(K::Content), v);
+}
+
+CastResult<std::optional<Content>> cast_value_to_content_or_none(ScriptValue v) {
+  if (v.is<NoneValue>()) return std::optional<Content>();
+  if (is_content_like(v)) {
+    auto c = value_into_content(std::move(v));
+    if (!c) return std::unexpected(std::move(c.error()));
+    return std::optional<Content>(std::move(*c));
+  }
+  return mismatch<std::optional<Content>>(accepted_union({kind(K::Content), kind(K::None)}), v);
+}
+
+CastResult<std::optional<TextEncoding>> cast_value_to_encoding_or_none(ScriptValue v) {
+  if (v.is<NoneValue>()) return std::optional<TextEncoding>();
+  if (const Str* s = v.get_if<Str>(); s && s->view() == "utf8") return std::optional<TextEncoding>(TextEncoding::Utf8);
+  return mismatch<std::optional<TextEncoding>>(
+      accepted_union({AcceptedInput::of_value(ScriptValue(Str("utf8")), "The Unicode UTF-8 encoding."), kind(K::None)}),
+      v);
+}
+
+CastResult<std::monostate> cast_value_to_none(ScriptValue v) {
+  if (v.is<NoneValue>()) return std::monostate{};
+  return mismatch<std::monostate>(kind(K::None), v);
+}
+
+CastResult<std::optional<Datetime>> cast_value_to_datetime_or_none(ScriptValue v) {
+  if (v.is<NoneValue>()) return std::optional<Datetime>();
+  if (const Datetime* d = v.get_if<Datetime>()) return std::optional<Datetime>(*d);
+  return mismatch<std::optional<Datetime>>(accepted_union({kind(K::Datetime), kind(K::None)}), v);
+}
+
+CastResult<std::optional<std::uint64_t>> cast_value_to_count_or_none(ScriptValue v) {
+  if (v.is<NoneValue>()) return std::optional<std::uint64_t>();
+  if (v.is<std::int64_t>()) {
+    auto n = cast_value_to_u64(std::move(v));
+    if (!n) return std::unexpected(std::move(n.error()));
+    return std::optional<std::uint64_t>(*n);
+  }
+  return mismatch<std::optional<std::uint64_t>>(accepted_union({kind(K::Int), kind(K::None)}), v);
+}
+
+CastResult<std::variant<Str, Bytes>> cast_value_to_str_or_bytes(ScriptValue v) {
+  if (is_text(v)) {
+    auto s = value_into_str(v);
+    if (!s) return std::unexpected(std::move(s.error()));
+    return std::variant<Str, Bytes>(std::move(*s));
+  }
+  if (const Bytes* b = v.get_if<Bytes>()) return std::variant<Str, Bytes>(*b);
+  return mismatch<std::variant<Str, Bytes>>(accepted_union({kind(K::Str), kind(K::Bytes)}), v);
+}
+
+CastResult<std::string> cast_value_to_str_b(ScriptValue v) {
+  auto s = value_into_str(v);
+  if (!s) return std::unexpected(std::move(s.error()));
+  return std::string(s->view());
+}
+
+CastResult<InternedName> cast_value_to_html_tag(ScriptValue v) {
+  auto s = value_into_str(v);
+  if (!s) return std::unexpected(std::move(s.error()));
+  auto name = cast_html_tag_name(s->view());
+  if (!name) return std::unexpected(HintedMessage{std::move(name.error()), {}});
+  return *name;
+}
+
+CastResult<std::vector<std::pair<InternedName, Str>>> cast_value_to_html_attrs(ScriptValue v) {
+  using Out = std::vector<std::pair<InternedName, Str>>;
+  if (!v.is<Dictionary>()) return mismatch<Out>(kind(K::Dictionary), v);
+  Out out;
+  for (const DictEntry& e : v.as<Dictionary>()) {
+    auto name = cast_html_attr_name(e.key.view());
+    if (!name) return std::unexpected(HintedMessage{std::move(name.error()), {}});
+    auto text = value_into_str(e.value);
+    if (!text) return std::unexpected(std::move(text.error()));
+    out.emplace_back(*name, std::move(*text));
+  }
+  return out;
+}
+
+AcceptedInput describe_cite_form_input() {
+  return join_accepted_inputs(describe_values(kCiteForms), kind(K::None));
+}
+
+CastResult<std::optional<Region>> cast_value_to_region_or_none(ScriptValue v) {
+  if (v.is<NoneValue>()) return std::optional<Region>();
+  if (!v.is<Str>() && !v.is<Symbol>())
+    return std::unexpected(cast_mismatch_error(join_accepted_inputs(kind(K::Str), kind(K::None)), v));
+  auto r = cast_value_to_region(std::move(v));
+  if (!r) return std::unexpected(std::move(r.error()));
+  return std::optional<Region>(*r);
+}
+
+}  // namespace setmark

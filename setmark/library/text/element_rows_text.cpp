@@ -1,0 +1,344 @@
+// The text group: text and its settings, line breaks, smart quotes, sub- and
+// superscripts, decorations, small capitals, raw text and its lines, and the kinds that
+// markup makes without a binding (space, symbol, context).
+#include "library/foundations/arg_casts.hpp"
+#include "library/visualize/cast_layout.hpp"
+#include "library/text/cast_settings.hpp"
+#include "library/foundations/layout_values.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/foundations/param_desc.hpp"
+#include "library/foundations/style_fold.hpp"
+#include "library/text/text_fill.hpp"
+
+namespace setmark {
+
+namespace {
+
+using K = ValueKind;
+constexpr FieldKind Set = FieldKind::Settable;
+constexpr FieldKind Req = FieldKind::Required;
+constexpr FieldKind Int = FieldKind::Internal;
+
+AcceptedInput k(ValueKind kind) { return AcceptedInput::of_kind(kind); }
+AcceptedInput lib(LibraryType t) { return AcceptedInput::of_type(library_type_record(t)); }
+AcceptedInput name(std::string_view n, std::string_view docs = {}) {
+  return AcceptedInput::of_value(str_value_from_text(n), docs);
+}
+
+AcceptedInput in_bool() { return k(K::Bool); }
+AcceptedInput in_int() { return k(K::Int); }
+AcceptedInput in_str() { return k(K::Str); }
+AcceptedInput in_length() { return k(K::Length); }
+AcceptedInput in_ratio() { return k(K::Ratio); }
+AcceptedInput in_relative() { return k(K::Relative); }
+AcceptedInput in_content() { return k(K::Content); }
+AcceptedInput in_dictionary() { return k(K::Dictionary); }
+AcceptedInput in_array() { return k(K::Array); }
+AcceptedInput in_function() { return k(K::Function); }
+AcceptedInput in_any() { return AcceptedInput::any(); }
+AcceptedInput in_paint() { return accepted_union({k(K::Color), k(K::Gradient), k(K::Tiling)}); }
+AcceptedInput in_paint_or_none() { return or_none(in_paint()); }
+AcceptedInput in_stroke() {
+  return accepted_union({k(K::Length), k(K::Color), k(K::Gradient), k(K::Tiling), k(K::Dictionary),
+                         lib(LibraryType::Stroke)});
+}
+AcceptedInput in_stroke_or_none() { return or_none(in_stroke()); }
+AcceptedInput in_stroke_or_auto() { return or_auto(in_stroke()); }
+AcceptedInput in_length_or_auto() { return or_auto(in_length()); }
+AcceptedInput in_font() { return accepted_union({k(K::Str), k(K::Dictionary), k(K::Array)}); }
+AcceptedInput in_style() {
+  return accepted_union({name("normal", "The default, typically upright style."),
+                         name("italic", "A cursive style with custom letterform."),
+                         name("oblique", "Just a slanted version of the normal style.")});
+}
+constexpr std::string_view kWeightNames[] = {"thin",     "extralight", "light",     "regular", "medium",
+                                             "semibold", "bold",       "extrabold", "black"};
+AcceptedInput in_weight() {
+  AcceptedInput in = in_int();
+  for (std::string_view n : kWeightNames) in = join_accepted_inputs(std::move(in), name(n));
+  return in;
+}
+AcceptedInput in_none_or_auto() { return accepted_union({k(K::None), k(K::Auto)}); }
+AcceptedInput in_top_edge() { return join_accepted_inputs(describe_top_edge_input(), in_length()); }
+AcceptedInput in_bottom_edge() {
+  return accepted_union({name("baseline", "The baseline on which the letters rest."),
+                         name("descender", "The font's descender, which typically exceeds the depth of all glyphs."),
+                         name("bounds", "The bottom edge of the glyph's bounding box."), in_length()});
+}
+AcceptedInput in_str_or_none() { return or_none(in_str()); }
+AcceptedInput in_str_or_auto() { return or_auto(in_str()); }
+AcceptedInput in_dir() { return or_auto(lib(LibraryType::Direction)); }
+AcceptedInput in_bool_or_auto() { return or_auto(in_bool()); }
+AcceptedInput in_stylistic_set() { return accepted_union({k(K::None), in_int(), in_array()}); }
+AcceptedInput in_number_type() { return or_auto(names_input(number_type_names())); }
+AcceptedInput in_number_width() { return or_auto(names_input(number_width_names())); }
+AcceptedInput in_features() { return accepted_union({in_array(), in_dictionary()}); }
+AcceptedInput in_quotes() { return or_auto(accepted_union({in_str(), in_array(), in_dictionary()})); }
+AcceptedInput in_radius() { return accepted_union({in_relative(), in_dictionary()}); }
+AcceptedInput in_highlight_stroke() { return in_stroke_or_none(); }
+AcceptedInput in_alignment() { return lib(LibraryType::Alignment); }
+AcceptedInput in_syntaxes() { return accepted_union({in_str(), k(K::Bytes), in_array()}); }
+AcceptedInput in_theme() { return or_auto(or_none(accepted_union({in_str(), k(K::Bytes)}))); }
+
+ScriptValue d_font() { return str_value_from_text("libertinus serif"); }
+ScriptValue d_normal() { return str_value_from_text("normal"); }
+ScriptValue d_regular() { return str_value_from_text("regular"); }
+ScriptValue d_size() { return pt_value(11); }
+ScriptValue d_black() { return ScriptValue(Color{0, {0, 1, 0, 0}}); }  // luma: gray, alpha
+ScriptValue d_spacing() { return relative_value(1.0, 0.0, 0.0); }
+ScriptValue d_cap_height() { return str_value_from_text("cap-height"); }
+ScriptValue d_baseline() { return str_value_from_text("baseline"); }
+ScriptValue d_ascender() { return str_value_from_text("ascender"); }
+ScriptValue d_descender() { return str_value_from_text("descender"); }
+ScriptValue d_en() { return str_value_from_text("en"); }
+ScriptValue d_costs() {
+  Dictionary d;
+  for (std::string_view n : {"hyphenation", "runt", "widow", "orphan"}) d.insert(Str(n), ScriptValue(Ratio{Scalar{1.0}}));
+  return ScriptValue(std::move(d));
+}
+ScriptValue d_empty_array() { return ScriptValue(Array{}); }
+ScriptValue d_empty_dict() { return ScriptValue(Dictionary{}); }
+ScriptValue d_em_0_2() { return em_value(0.2); }
+ScriptValue d_em_minus_0_5() { return em_value(-0.5); }
+ScriptValue d_em_0_6() { return em_value(0.6); }
+ScriptValue d_highlight_fill() { return ScriptValue(Color{3, {1.0f, 0.99215686f, 0.06666667f, 0.6313726f}}); }
+ScriptValue d_empty_sides() { return d_empty_dict(); }
+ScriptValue d_start() { return alignment_to_value(Alignment::horizontal(HAlign::Start)); }
+ScriptValue d_int_2() { return ScriptValue(std::int64_t(2)); }
+
+bool is_length(const ScriptValue& v) { return v.is<Length>(); }
+bool is_paint(const ScriptValue& v) { return v.is<Color>() || v.is<Gradient>() || v.is<Tiling>(); }
+
+// Casts that check more than the kinds; the value is stored as given.
+CastResult<ScriptValue> c_weight(ScriptValue v) {
+  if (const auto* i = v.get_if<std::int64_t>()) {
+    if (*i < 100 || *i > 900) return ScriptValue(std::int64_t(*i < 100 ? 100 : 900));
+    return v;
+  }
+  for (std::string_view n : kWeightNames)
+    if (v.is<Str>() && v.as<Str>().view() == n) return v;
+  return std::unexpected(cast_mismatch_error(in_weight(), v));
+}
+CastResult<ScriptValue> c_top_edge(ScriptValue v) {
+  if (v.is<Length>() || is_top_edge_name(v)) return v;
+  return std::unexpected(cast_mismatch_error(in_top_edge(), v));
+}
+CastResult<ScriptValue> c_text_dir(ScriptValue v) {
+  auto r = field_auto_direction(v);
+  if (!r || r->is<AutoValue>()) return r;
+  auto d = cast_direction(*r);
+  if (d && (*d == Direction::Ttb || *d == Direction::Btt))
+    return std::unexpected(HintedMessage{CowString("text direction must be horizontal"), {}});
+  return r;
+}
+CastResult<ScriptValue> c_tab_size(ScriptValue v) { return checked_field<cast_value_to_u64>(std::move(v)); }
+CastResult<ScriptValue> c_number_type(ScriptValue v) { return checked_field<cast_auto_or_number_type>(std::move(v)); }
+CastResult<ScriptValue> c_number_width(ScriptValue v) { return checked_field<cast_auto_or_number_width>(std::move(v)); }
+CastResult<ScriptValue> c_stylistic_set(ScriptValue v) {
+  return checked_field<cast_value_to_stylistic_set>(std::move(v));
+}
+CastResult<ScriptValue> c_features(ScriptValue v) { return checked_field<cast_value_to_font_features>(std::move(v)); }
+
+// Folds of the folded fields.
+ScriptValue f_text_size(ScriptValue inner, ScriptValue outer) {
+  if (!inner.is<Length>() || !outer.is<Length>()) return inner;
+  return ScriptValue(fold_text_size(inner.as<Length>(), outer.as<Length>()));
+}
+ScriptValue f_sum(ScriptValue inner, ScriptValue outer) {
+  if (!inner.is<std::int64_t>() || !outer.is<std::int64_t>()) return inner;
+  return ScriptValue(fold_count_sum(inner.as<std::int64_t>(), outer.as<std::int64_t>()));
+}
+ScriptValue f_toggle(ScriptValue inner, ScriptValue outer) {
+  if (!inner.is<bool>() || !outer.is<bool>()) return inner;
+  return ScriptValue(fold_toggle(inner.as<bool>(), outer.as<bool>()));
+}
+ScriptValue f_concat(ScriptValue inner, ScriptValue outer) {
+  if (!inner.is<Array>() || !outer.is<Array>()) return inner;
+  return ScriptValue(fold_concat(inner.as<Array>(), outer.as<Array>()));
+}
+// Lists of sources (raw syntaxes): a single source counts as a list of one.
+ScriptValue f_concat_sources(ScriptValue inner, ScriptValue outer) {
+  auto as_list = [](ScriptValue v) { return v.is<Array>() ? std::move(v) : array_value({std::move(v)}); };
+  return f_concat(as_list(std::move(inner)), as_list(std::move(outer)));
+}
+// Per key: the inner entry when given, else the outer one (costs).
+ScriptValue f_per_key(ScriptValue inner, ScriptValue outer) {
+  if (!inner.is<Dictionary>() || !outer.is<Dictionary>()) return inner;
+  Dictionary merged = outer.as<Dictionary>();
+  for (const DictEntry& e : inner.as<Dictionary>()) merged.insert(e.key, e.value);
+  return ScriptValue(std::move(merged));
+}
+
+std::string repr_text(const TableElementPayload& p) {
+  const ScriptValue* t = p.find(32);
+  return "[" + (t ? std::string(t->as<Str>().view()) : std::string()) + "]";
+}
+void plain_text_text(const TableElementPayload& p, std::string& out) {
+  if (const ScriptValue* t = p.find(32)) out += t->as<Str>().view();
+}
+// The first field holds the text (symbol, raw, raw.line's number aside).
+void plain_text_field0(const TableElementPayload& p, std::string& out) {
+  if (const ScriptValue* t = p.find(0))
+    if (t->is<Str>()) out += t->as<Str>().view();
+}
+std::string repr_symbol(const TableElementPayload& p) {
+  std::string out = "[";
+  plain_text_field0(p, out);
+  return out + "]";
+}
+std::string repr_space(const TableElementPayload&) { return "[ ]"; }
+void plain_text_space(const TableElementPayload&, std::string& out) { out += ' '; }
+void plain_text_linebreak(const TableElementPayload&, std::string& out) { out += '\n'; }
+void plain_text_smartquote(const TableElementPayload& p, std::string& out) {
+  const ScriptValue* d = p.find(0);
+  out += (!d || !d->is<bool>() || d->as<bool>()) ? '"' : '\'';
+}
+void plain_text_raw_line(const TableElementPayload& p, std::string& out) {
+  if (const ScriptValue* t = p.find(2))
+    if (t->is<Str>()) out += t->as<Str>().view();
+}
+
+constexpr ElementFieldSpec kTextFields[] = {
+    {"font", Set, false, false, false, in_font, d_font, nullptr, "A font family descriptor or priority list of font family descriptor."},
+    {"fallback", Set, false, false, false, in_bool, default_true, nullptr, "Whether to allow last-resort font fallback when the primary font list contains no match."},
+    {"style", Set, false, false, false, in_style, d_normal, nullptr, "The desired font style."},
+    {"weight", Set, false, false, false, in_weight, d_regular, c_weight, "The desired thickness of the font's glyphs."},
+    {"stretch", Set, false, false, false, in_ratio, default_ratio_100, nullptr, "The desired width of the glyphs."},
+    {"size", Set, false, false, false, in_length, d_size, nullptr, "The size of the glyphs.", true, is_length, f_text_size},
+    {"fill", Set, false, false, false, in_paint, d_black, cast_text_fill, "The glyph fill paint.", true, is_paint},
+    {"stroke", Set, false, false, false, in_stroke_or_none, default_none, field_stroke_or_none, "How to stroke the text."},
+    {"tracking", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount of space that should be added between characters."},
+    {"spacing", Set, false, false, false, in_relative, d_spacing, nullptr, "The amount of space between words."},
+    {"cjk-latin-spacing", Set, false, false, false, in_none_or_auto, default_auto, nullptr, "Whether to automatically insert spacing between CJK and Latin characters."},
+    {"baseline", Set, false, false, false, in_length, default_pt_0, nullptr, "An amount to shift the text baseline by."},
+    {"overhang", Set, false, false, false, in_bool, default_true, nullptr, "Whether certain glyphs can hang over into the margin in justified text."},
+    {"top-edge", Set, false, false, false, in_top_edge, d_cap_height, c_top_edge, "The top end of the conceptual frame around the text used for layout and positioning."},
+    {"bottom-edge", Set, false, false, false, in_bottom_edge, d_baseline, nullptr, "The bottom end of the conceptual frame around the text used for layout and positioning."},
+    {"lang", Set, false, false, false, in_str, d_en, nullptr, "An ISO 639-1/2/3 language code."},
+    {"region", Set, false, false, false, in_str_or_none, default_none, nullptr, "An ISO 3166-1 alpha-2 region code."},
+    {"script", Set, false, false, false, in_str_or_auto, default_auto, nullptr, "The OpenType writing script."},
+    {"dir", Set, false, false, false, in_dir, default_auto, c_text_dir, "The dominant direction for text and inline objects."},
+    {"hyphenate", Set, false, false, false, in_bool_or_auto, default_auto, nullptr, "Whether to hyphenate text to improve line breaking."},
+    {"costs", Set, false, false, false, in_dictionary, d_costs, nullptr, "The costs of various choices when laying out text, as ratios of the default cost.", true, nullptr, f_per_key},
+    {"kerning", Set, false, false, false, in_bool, default_true, nullptr, "Whether to apply kerning."},
+    {"alternates", Set, false, false, false, in_bool, default_false, nullptr, "Whether to apply stylistic alternates."},
+    {"stylistic-set", Set, false, false, false, in_stylistic_set, d_empty_array, c_stylistic_set, "Which stylistic sets to apply."},
+    {"ligatures", Set, false, false, false, in_bool, default_true, nullptr, "Whether standard ligatures are active."},
+    {"discretionary-ligatures", Set, false, false, false, in_bool, default_false, nullptr, "Whether ligatures that should be used sparingly are active."},
+    {"historical-ligatures", Set, false, false, false, in_bool, default_false, nullptr, "Whether historical ligatures are active."},
+    {"number-type", Set, false, false, false, in_number_type, default_auto, c_number_type, "Which kind of numbers / figures to select."},
+    {"number-width", Set, false, false, false, in_number_width, default_auto, c_number_width, "The width of numbers / figures."},
+    {"slashed-zero", Set, false, false, false, in_bool, default_false, nullptr, "Whether to have a slash through the zero glyph."},
+    {"fractions", Set, false, false, false, in_bool, default_false, nullptr, "Whether to turn numbers into fractions."},
+    {"features", Set, false, false, false, in_features, d_empty_dict, c_features, "Raw OpenType features to apply."},
+    {"text", Req, true, false, true, in_str, nullptr, nullptr, "The text.", false},
+    {"span-offset", Int, false, false, false, in_int, default_int_0, nullptr, {}, false},
+    {"delta", Int, false, false, false, in_int, default_int_0, nullptr, {}, false, nullptr, f_sum},
+    {"emph", Int, false, false, false, in_bool, default_false, nullptr, {}, false, nullptr, f_toggle},
+    {"deco", Int, false, false, false, in_array, d_empty_array, nullptr, {}, false, nullptr, f_concat},
+    {"case", Int, false, false, false, in_any, default_none, nullptr, {}, false},
+    {"smallcaps", Int, false, false, false, in_any, default_none, nullptr, {}, false},
+};
+constexpr ElementFieldSpec kTextExtra[] = {
+    {"body", Req, true, false, true, in_content, nullptr, nullptr, "Content in which all text is styled according to the other arguments."},
+    {"text", Req, true, false, true, in_str, nullptr, nullptr, "The text."},
+};
+
+constexpr ElementFieldSpec kLinebreakFields[] = {
+    {"justify", Set, false, false, false, in_bool, default_false, nullptr, "Whether to justify the line before the break."},
+};
+constexpr ElementFieldSpec kSmartquoteFields[] = {
+    {"double", Set, false, false, false, in_bool, default_true, nullptr, "Whether this should be a double quote."},
+    {"enabled", Set, false, false, false, in_bool, default_true, nullptr, "Whether smart quotes are enabled."},
+    {"alternative", Set, false, false, false, in_bool, default_false, nullptr, "Whether to use alternative quotes."},
+    {"quotes", Set, false, false, false, in_quotes, default_auto, nullptr, "The quotes to use."},
+};
+constexpr ElementFieldSpec kSubFields[] = {
+    {"typographic", Set, false, false, false, in_bool, default_true, nullptr, "Whether to prefer the dedicated subscript characters of the font."},
+    {"baseline", Set, false, false, false, in_length, d_em_0_2, nullptr, "The baseline shift for synthesized subscripts."},
+    {"size", Set, false, false, false, in_length, d_em_0_6, nullptr, "The font size for synthesized subscripts."},
+    {"body", Req, true, false, true, in_content, nullptr, nullptr, "The text to display in subscript."},
+};
+constexpr ElementFieldSpec kSuperFields[] = {
+    {"typographic", Set, false, false, false, in_bool, default_true, nullptr, "Whether to prefer the dedicated superscript characters of the font."},
+    {"baseline", Set, false, false, false, in_length, d_em_minus_0_5, nullptr, "The baseline shift for synthesized superscripts."},
+    {"size", Set, false, false, false, in_length, d_em_0_6, nullptr, "The font size for synthesized superscripts."},
+    {"body", Req, true, false, true, in_content, nullptr, nullptr, "The text to display in superscript."},
+};
+constexpr ElementFieldSpec kUnderOverFields[] = {
+    {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to stroke the line.", true, nullptr, fold_stroke_value},
+    {"offset", Set, false, false, false, in_length_or_auto, default_auto, nullptr, "The position of the line relative to the baseline."},
+    {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the line beyond (or within if negative) the content."},
+    {"evade", Set, false, false, false, in_bool, default_true, nullptr, "Whether the line skips sections in which it would collide with the glyphs."},
+    {"background", Set, false, false, false, in_bool, default_false, nullptr, "Whether the line is placed behind the content it decorates."},
+    {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to decorate."},
+};
+constexpr ElementFieldSpec kStrikeFields[] = {
+    {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to stroke the line.", true, nullptr, fold_stroke_value},
+    {"offset", Set, false, false, false, in_length_or_auto, default_auto, nullptr, "The position of the line relative to the baseline."},
+    {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the line beyond (or within if negative) the content."},
+    {"background", Set, false, false, false, in_bool, default_false, nullptr, "Whether the line is placed behind the content."},
+    {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to strike through."},
+};
+constexpr ElementFieldSpec kHighlightFields[] = {
+    {"fill", Set, false, false, false, in_paint_or_none, d_highlight_fill, field_paint_or_none, "The color to highlight the text with."},
+    {"stroke", Set, false, false, false, in_highlight_stroke, d_empty_sides, field_sides_stroke, "The highlight's border color.", true, nullptr, fold_sides_stroke_value},
+    {"top-edge", Set, false, false, false, in_top_edge, d_ascender, c_top_edge, "The top end of the background rectangle."},
+    {"bottom-edge", Set, false, false, false, in_bottom_edge, d_descender, nullptr, "The bottom end of the background rectangle."},
+    {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the background to the sides beyond (or within if negative) the content."},
+    {"radius", Set, false, false, false, in_radius, default_pt_0, field_rel_corners, "How much to round the highlight's corners.", true, nullptr, fold_rel_corners_value},
+    {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content that should be highlighted."},
+};
+constexpr ElementFieldSpec kSmallcapsFields[] = {
+    {"all", Set, false, false, false, in_bool, default_false, nullptr, "Whether to turn uppercase letters into small capitals as well."},
+    {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to display in small capitals."},
+};
+constexpr ElementFieldSpec kRawFields[] = {
+    {"text", Req, true, false, true, in_str, nullptr, nullptr, "The raw text."},
+    {"block", Set, false, false, false, in_bool, default_false, nullptr, "Whether the raw text is displayed as a separate block."},
+    {"lang", Set, false, false, false, in_str_or_none, default_none, nullptr, "The language to syntax-highlight in."},
+    {"align", Set, false, false, false, in_alignment, d_start, field_h_alignment, "The horizontal alignment that each line in a raw block should have."},
+    {"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, nullptr, "Additional syntax definitions to load.", true, nullptr, f_concat_sources},
+    {"theme", Set, false, false, false, in_theme, default_auto, nullptr, "The theme to use for syntax highlighting."},
+    {"tab-size", Set, false, false, false, in_int, d_int_2, c_tab_size, "The size for a tab stop in spaces."},
+    {"lines", Req, false, false, false, in_array, nullptr, nullptr, {}, false},
+};
+constexpr ElementFieldSpec kRawLineFields[] = {
+    {"number", Req, true, false, true, in_int, nullptr, nullptr, "The line number of the raw line inside of the raw block, starts at 1."},
+    {"count", Req, true, false, true, in_int, nullptr, nullptr, "The total number of lines in the raw block."},
+    {"text", Req, true, false, true, in_str, nullptr, nullptr, "The line of raw text."},
+    {"body", Req, true, false, true, in_content, nullptr, nullptr, "The highlighted raw text."},
+};
+constexpr ElementFieldSpec kSymbolFields[] = {
+    {"text", Req, true, false, true, in_str, nullptr, nullptr, "The symbol's character."},
+};
+constexpr ElementFieldSpec kContextFields[] = {
+    {"func", Int, true, false, true, in_function, nullptr, nullptr, "The function to call with the context."},
+};
+
+const ElementSpec kSpecs[] = {
+    {.owner = "global", .name = "text", .fields = kTextFields, .extra_params = kTextExtra, .styling = true,
+     .repr = repr_text, .plain_text = plain_text_text},
+    {.owner = "global", .name = "linebreak", .fields = kLinebreakFields, .plain_text = plain_text_linebreak},
+    {.owner = "global", .name = "smartquote", .fields = kSmartquoteFields, .plain_text = plain_text_smartquote,
+     .debug_name = "SmartQuoteElem"},
+    {.owner = "global", .name = "sub", .fields = kSubFields},
+    {.owner = "global", .name = "super", .fields = kSuperFields},
+    {.owner = "global", .name = "underline", .fields = kUnderOverFields},
+    {.owner = "global", .name = "overline", .fields = kUnderOverFields},
+    {.owner = "global", .name = "strike", .fields = kStrikeFields},
+    {.owner = "global", .name = "highlight", .fields = kHighlightFields},
+    {.owner = "global", .name = "smallcaps", .fields = kSmallcapsFields},
+    {.owner = "global", .name = "raw", .fields = kRawFields, .plain_text = plain_text_field0},
+    {.owner = "elem:raw", .name = "line", .fields = kRawLineFields, .plain_text = plain_text_raw_line,
+     .debug_name = "RawLine"},
+    {.owner = "none", .name = "space", .fields = {}, .repr = repr_space, .plain_text = plain_text_space},
+    {.owner = "none", .name = "symbol", .fields = kSymbolFields, .repr = repr_symbol, .plain_text = plain_text_field0},
+    {.owner = "none", .name = "context", .fields = kContextFields},
+};
+
+}  // namespace
+
+std::span<const ElementSpec> element_rows_text() { return kSpecs; }
+
+}  // namespace setmark

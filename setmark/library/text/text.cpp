@@ -1,0 +1,24 @@
+#include "library/text/text.hpp"
+
+#include <mutex>
+
+#include "library/foundations/element_table.hpp"
+#include "library/foundations/library_scope.hpp"
+#include "library/text/text_case.hpp"
+
+namespace setmark {
+
+// The library's row group of the element table.
+std::span<const ElementSpec> element_rows_text();
+
+void install_text() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    install_library_definition(LibraryTarget::Global, "lower", {.function = &lower_record()});
+    install_library_definition(LibraryTarget::Global, "upper", {.function = &upper_record()});
+    install_library_definition(LibraryTarget::Global, "locate", {.function = &locate_record()});
+    register_element_rows(&element_rows_text);
+  });
+}
+
+}  // namespace setmark

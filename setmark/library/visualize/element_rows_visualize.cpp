@@ -1,0 +1,194 @@
+// The drawing elements: images, lines, the four shapes, polygons, curves with their
+// segments, and the deprecated path.
+#include "library/visualize/visualize_rows.hpp"
+
+namespace setmark {
+
+namespace {
+
+AcceptedInput value_of(std::string_view text, std::string_view docs) {
+  return AcceptedInput::of_value(str_value_from_text(text), docs);
+}
+
+AcceptedInput in_image_format() {
+  return or_auto(accepted_union({value_of("png", "Raster format for illustrations and transparent graphics."),
+                                 value_of("jpg", "Lossy raster format suitable for photos."),
+                                 value_of("gif", "Raster format that is typically used for short animated clips."),
+                                 value_of("webp", "Raster format that supports both lossy and lossless compression."),
+                                 value_of("svg", "The vector graphics format of the web."),
+                                 in_dictionary()}));
+}
+AcceptedInput in_image_fit() {
+  return accepted_union({value_of("cover", "The image should completely cover the area (preserves aspect ratio by "
+                                            "cropping the image only horizontally or vertically)."),
+                         value_of("contain", "The image should be fully contained in the area (preserves aspect "
+                                              "ratio; doesn't crop the image; one dimension can be narrower than "
+                                              "specified)."),
+                         value_of("stretch", "The image should be stretched so that it exactly fills the area, even "
+                                              "if this means that the image will be distorted (doesn't preserve "
+                                              "aspect ratio and doesn't crop the image).")});
+}
+AcceptedInput in_image_scaling() {
+  return or_auto(accepted_union({value_of("smooth", "Scale with a smoothing algorithm such as bilinear interpolation."),
+                                 value_of("pixelated", "Scale with nearest neighbor or a similar algorithm to preserve "
+                                                       "the pixelated look of the image.")}));
+}
+AcceptedInput in_str_none() { return or_none(in_str()); }
+AcceptedInput in_icc() { return or_auto(in_str_bytes()); }
+AcceptedInput in_close_mode() {
+  return accepted_union({value_of("smooth", "Closes the curve with a smooth segment that takes into account the\n"
+                                            "control point opposite the start point."),
+                         value_of("straight", "Closes the curve with a straight line.")});
+}
+
+constexpr ElementFieldSpec kImage[] = {
+    spec_required("source", in_str_bytes, "A path to an image file or raw bytes making up an image."),
+    spec_named("format", in_image_format, default_auto, "The image's format."),
+    spec_named("width", in_relative_auto, default_auto, "The width of the image."),
+    spec_named("height", in_auto_relative_fraction, default_auto, "The height of the image."),
+    spec_named("alt", in_str_none, default_none, "A text describing the image."),
+    spec_named("fit", in_image_fit, default_fit_cover,
+               "How the image should adjust itself to a given area (the area is defined by the `width` and `height` "
+               "fields)."),
+    spec_named("scaling", in_image_scaling, default_auto, "A hint to viewers how they should scale the image."),
+    spec_named("icc", in_icc, default_auto, "An ICC profile for the image."),
+};
+
+constexpr ElementFieldSpec kLine[] = {
+    spec_named("start", in_array, default_zero_point, "The start point of the line."),
+    spec_named("end", in_array_none, default_none, "The point where the line ends."),
+    spec_named("length", in_relative, default_pt_30, "The line's length. This is only respected if `end` is `{none}`."),
+    spec_named("angle", in_angle, default_deg_0, "The angle at which the line points away from the origin."),
+    spec_named("stroke", in_stroke, default_unset_stroke, "How to stroke the line.", field_stroke, fold_stroke_value),
+};
+
+// `rect` and `square` share one field table, as do `circle` and `ellipse`.
+constexpr ElementFieldSpec kRect[] = {
+    spec_named("width", in_relative_auto, default_auto, "The rectangle's width, relative to its parent container."),
+    spec_named("height", in_auto_relative_fraction, default_auto,
+               "The rectangle's height, relative to its parent container."),
+    spec_named("fill", in_paint_none, default_none, "How to fill the rectangle."),
+    spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the rectangle.", field_auto_sides_stroke,
+               fold_sides_stroke_value),
+    spec_named("radius", in_relative_dictionary, default_empty_sides, "How much to round the rectangle's corners.",
+               field_rel_corners, fold_rel_corners_value),
+    spec_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the rectangle's content.",
+               field_rel_sides, fold_rel_sides_value),
+    spec_named("outset", in_relative_dictionary, default_empty_sides,
+               "How much to expand the rectangle's size without affecting the layout.", field_rel_sides,
+                   fold_rel_sides_value),
+    spec_positional("body", in_content_none, default_none, "The content to place into the rectangle."),
+};
+constexpr std::string_view kWidthHeight[] = {"width", "height"};
+constexpr ElementFieldSpec kSquareExtra[] = {
+    spec_expanding(spec_named("size", in_length_auto, default_auto, "The square's side length."), kWidthHeight),
+};
+constexpr ElementFieldSpec kEllipse[] = {
+    spec_named("width", in_relative_auto, default_auto, "The ellipse's width, relative to its parent container."),
+    spec_named("height", in_auto_relative_fraction, default_auto,
+               "The ellipse's height, relative to its parent container."),
+    spec_named("fill", in_paint_none, default_none, "How to fill the ellipse."),
+    spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the ellipse.", field_smart_stroke,
+               fold_stroke_value),
+    spec_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the ellipse's content.",
+               field_rel_sides, fold_rel_sides_value),
+    spec_named("outset", in_relative_dictionary, default_empty_sides,
+               "How much to expand the ellipse's size without affecting the layout.", field_rel_sides,
+                   fold_rel_sides_value),
+    spec_positional("body", in_content_none, default_none, "The content to place into the ellipse."),
+};
+// The circle's width and height: twice its radius.
+CastResult<ScriptValue> cast_diameter(ScriptValue v) {
+  const Length* r = v.get_if<Length>();
+  if (!r) return std::unexpected(cast_mismatch_error(in_length(), v));
+  return ScriptValue(Length{Scalar{r->abs.v * 2}, Scalar{r->em.v * 2}});
+}
+constexpr ElementFieldSpec kCircleExtra[] = {
+    spec_expanding(spec_named("radius", in_length, default_pt_0, "The circle's radius.", cast_diameter),
+                   kWidthHeight),
+};
+
+constexpr ElementFieldSpec kPolygon[] = {
+    spec_named("fill", in_paint_none, default_none, "How to fill the polygon."),
+    spec_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the polygon."),
+    spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the polygon.", field_smart_stroke,
+               fold_stroke_value),
+    spec_variadic("vertices", in_array, "The vertices of the polygon."),
+};
+constexpr ElementFieldSpec kCurve[] = {
+    spec_named("fill", in_paint_none, default_none, "How to fill the curve."),
+    spec_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the curve."),
+    spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the curve.", field_smart_stroke,
+               fold_stroke_value),
+    spec_variadic("components", in_content,
+                  "The components of the curve, in the form of moves, line and Bézier\nsegment, and closes."),
+};
+constexpr ElementFieldSpec kPath[] = {
+    spec_named("fill", in_paint_none, default_none, "How to fill the path."),
+    spec_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the path."),
+    spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the path.", field_smart_stroke,
+               fold_stroke_value),
+    spec_named("closed", in_bool, default_false, "Whether to close this path with one last bezier curve."),
+    spec_variadic("vertices", in_array, "The vertices of the path."),
+};
+
+constexpr ElementFieldSpec kCurveMove[] = {
+    spec_required("start", in_array, "The starting point for the new component."),
+    spec_named("relative", in_bool, default_false, "Whether the coordinates are relative to the previous point."),
+};
+constexpr ElementFieldSpec kCurveLine[] = {
+    spec_required("end", in_array, "The point at which the line shall end."),
+    spec_named("relative", in_bool, default_false, "Whether the coordinates are relative to the previous point."),
+};
+constexpr ElementFieldSpec kCurveQuad[] = {
+    spec_required("control", in_array_none_auto,
+                  "The control point of the quadratic Bézier curve.\n\n"
+                  "- If `{auto}` and this segment follows another quadratic Bézier curve,\n"
+                  "  the previous control point will be mirrored.\n"
+                  "- If `{none}`, the control point defaults to `end`, and the curve will\n"
+                  "  be a straight line.\n\n"
+                  "```example\n"
+                  "#curve(\n"
+                  "  stroke: 2pt,\n"
+                  "  curve.quad((20pt, 40pt), (40pt, 40pt), relative: true),\n"
+                  "  curve.quad(auto, (40pt, -40pt), relative: true),\n"
+                  ")\n"
+                  "```"),
+    spec_required("end", in_array, "The point at which the segment shall end."),
+    spec_named("relative", in_bool, default_false,
+               "Whether the `control` and `end` coordinates are relative to the previous\npoint."),
+};
+constexpr ElementFieldSpec kCurveCubic[] = {
+    spec_required("control-start", in_array_auto_none,
+                  "The control point going out from the start of the curve segment."),
+    spec_required("control-end", in_array_none, "The control point going into the end point of the curve segment."),
+    spec_required("end", in_array, "The point at which the curve segment shall end."),
+    spec_named("relative", in_bool, default_false,
+               "Whether the `control-start`, `control-end`, and `end` coordinates are relative to the previous point."),
+};
+constexpr ElementFieldSpec kCurveClose[] = {
+    spec_named("mode", in_close_mode, default_close_mode_smooth, "How to close the curve."),
+};
+
+const ElementSpec kVisualizeSpecs[] = {
+    {"global", "image", kImage},
+    {"global", "line", kLine},
+    {"global", "rect", kRect},
+    {"global", "square", kRect, kSquareExtra},
+    {"global", "ellipse", kEllipse},
+    {"global", "circle", kEllipse, kCircleExtra},
+    {"global", "polygon", kPolygon},
+    {"global", "curve", kCurve},
+    {.owner = "elem:curve", .name = "move", .fields = kCurveMove, .debug_name = "CurveMove"},
+    {.owner = "elem:curve", .name = "line", .fields = kCurveLine, .debug_name = "CurveLine"},
+    {.owner = "elem:curve", .name = "quad", .fields = kCurveQuad, .debug_name = "CurveQuad"},
+    {.owner = "elem:curve", .name = "cubic", .fields = kCurveCubic, .debug_name = "CurveCubic"},
+    {.owner = "elem:curve", .name = "close", .fields = kCurveClose, .debug_name = "CurveClose"},
+    {"global", "path", kPath},
+};
+
+}  // namespace
+
+std::span<const ElementSpec> element_rows_visualize() { return kVisualizeSpecs; }
+
+}  // namespace setmark
