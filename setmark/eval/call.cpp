@@ -1,7 +1,7 @@
 // Calls, methods, arguments, closures with their captures, and the closure call.
 #include <fmt/format.h>
 
-#include "eval/content_bridge.hpp"
+#include "eval/rules.hpp"
 #include "eval/evaluator.hpp"
 #include "eval/markup_elements.hpp"
 #include "utils/stack.hpp"
@@ -169,7 +169,7 @@ Result<ScriptValue> eval_func_call(Evaluator& ev, const SyntaxNode& node) {
     args = std::move(*a);
   }
 
-  auto func = cast_value_to_function(callee_value);
+  auto func = cast_function(callee_value);
   if (!func && in_math) return math_call_as_content(std::move(callee_value), callee.node->span(), std::move(args),
                                                     ast_args_trailing_comma(args_node));
   if (!func) {

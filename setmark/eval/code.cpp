@@ -1,7 +1,7 @@
 // Expression dispatch, literals, identifiers, blocks, collections and field access.
 #include <fmt/format.h>
 
-#include "eval/content_bridge.hpp"
+#include "eval/rules.hpp"
 #include "eval/evaluator.hpp"
 #include "utils/stack.hpp"
 #include "library/foundations/args.hpp"
@@ -230,7 +230,7 @@ Result<ScriptValue> eval_dict(Evaluator& ev, const SyntaxNode& node) {
         auto k = eval_expr(ev, key_expr);
         if (!k) return k;
         Str key;
-        auto cast = value_into_str(std::move(*k));
+        auto cast = cast_str(std::move(*k));
         if (cast) key = std::move(*cast);
         else extend_diagnostic_list(key_errors, hinted_message_to_error(key_expr.node->span(), std::move(cast.error())));
         auto v = eval_expr(ev, ast_last_expr(child));

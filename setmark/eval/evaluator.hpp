@@ -1,4 +1,4 @@
-// The evaluator of code and markup: the state of one evaluation, the three doors
+// The evaluator of code and markup: the state of one evaluation, the three entry points
 // (module, string, closure call) and the evaluators of every expression kind.
 #pragma once
 #include <optional>
@@ -47,7 +47,7 @@ class Evaluator {
   EngineSink* sink_ = nullptr;
 };
 
-// The doors.
+// The entry points.
 // Evaluates a parsed file into a module named by the file's stem. The route must not
 // hold the file (the import machinery reports "cyclic import" first).
 Result<Module> eval_module_source(EngineContext& engine, const Source& source);

@@ -1,7 +1,7 @@
 // Markup evaluation: sequences of markup, the markup element evaluators and math.
 #include <fmt/format.h>
 
-#include "eval/content_bridge.hpp"
+#include "eval/rules.hpp"
 #include "eval/evaluator.hpp"
 #include "eval/markup_elements.hpp"
 #include "utils/stack.hpp"

@@ -51,11 +51,6 @@ CastResult<LengthOrRatio> cast_length_or_ratio(ScriptValue v) {
 
 bool is_datetime_or_none(const ScriptValue& v) { return v.is<Datetime>() || v.is<NoneValue>(); }
 AcceptedInput describe_datetime_or_none() { return accepted_union({of(ValueKind::Datetime), of(ValueKind::None)}); }
-CastResult<std::optional<Datetime>> cast_datetime_or_none(ScriptValue v) {
-  if (v.is<NoneValue>()) return std::optional<Datetime>();
-  if (auto d = v.get_if<Datetime>()) return std::optional(*d);
-  return mismatch(describe_datetime_or_none(), v);
-}
 
 constexpr NameChoice kImageFormatNames[] = {{"png", ""}, {"jpg", ""}, {"gif", ""}, {"svg", ""}};
 bool is_image_format(const ScriptValue& v) { return v.is<Dictionary>() || is_one_of_names(v, kImageFormatNames); }
@@ -65,7 +60,7 @@ AcceptedInput describe_image_format() {
 }
 CastResult<ImageFormat> cast_image_format(ScriptValue v) {
   if (auto s = v.get_if<Str>(); s && s->view() == "svg") return ImageFormat(VectorFormat{});
-  auto r = value_into_raster_format(v);
+  auto r = cast_raster_format(v);
   if (!r) return std::unexpected(r.error());
   return ImageFormat(std::move(*r));
 }
@@ -101,6 +96,12 @@ CastResult<std::optional<std::size_t>> names_or_none(const ScriptValue& v,
 
 }  // namespace
 
+CastResult<std::optional<Datetime>> cast_datetime_or_none(ScriptValue v) {
+  if (v.is<NoneValue>()) return std::optional<Datetime>();
+  if (auto d = v.get_if<Datetime>()) return std::optional(*d);
+  return mismatch(describe_datetime_or_none(), v);
+}
+
 CastResult<double> cast_float_or_int(ScriptValue v) {
   if (auto f = v.get_if<double>()) return *f;
   if (auto i = v.get_if<std::int64_t>()) return double(*i);
@@ -110,14 +111,14 @@ CastResult<double> cast_float_or_int(ScriptValue v) {
 CastResult<std::vector<std::uint32_t>> cast_int_or_array(ScriptValue v) {
   std::vector<std::uint32_t> out;
   if (v.is<std::int64_t>()) {
-    auto n = cast_value_to_u32(v);
+    auto n = cast_u32(v);
     if (!n) return std::unexpected(std::move(n.error()));
     out.push_back(*n);
     return out;
   }
   if (v.is<Array>()) {
     for (const ScriptValue& item : v.as<Array>()) {
-      auto n = cast_value_to_u32(item);
+      auto n = cast_u32(item);
       if (!n) return std::unexpected(std::move(n.error()));
       out.push_back(*n);
     }
@@ -127,14 +128,14 @@ CastResult<std::vector<std::uint32_t>> cast_int_or_array(ScriptValue v) {
       join_accepted_inputs(AcceptedInput::of_kind(ValueKind::Int), AcceptedInput::of_kind(ValueKind::Array)), v));
 }
 
-CastResult<std::uint64_t> cast_value_to_u64(ScriptValue v) {
+CastResult<std::uint64_t> cast_u64(ScriptValue v) {
   auto i = cast_int(std::move(v));
   if (!i) return std::unexpected(i.error());
   if (*i < 0) return value_error("number must be at least zero");
   return std::uint64_t(*i);
 }
 
-CastResult<std::uint8_t> cast_value_to_u8(ScriptValue v) {
+CastResult<std::uint8_t> cast_u8(ScriptValue v) {
   auto i = cast_int(std::move(v));
   if (!i) return std::unexpected(i.error());
   if (*i < 0) return value_error("number must be at least zero");
@@ -142,21 +143,21 @@ CastResult<std::uint8_t> cast_value_to_u8(ScriptValue v) {
   return std::uint8_t(*i);
 }
 
-CastResult<std::uint64_t> cast_value_to_positive_int(ScriptValue v) {
+CastResult<std::uint64_t> cast_positive_int(ScriptValue v) {
   auto i = cast_int(std::move(v));
   if (!i) return std::unexpected(i.error());
   if (*i <= 0) return value_error("number must be positive");
   return std::uint64_t(*i);
 }
 
-CastResult<std::int64_t> cast_value_to_nonzero_int(ScriptValue v) {
+CastResult<std::int64_t> cast_nonzero_int(ScriptValue v) {
   auto i = cast_int(std::move(v));
   if (!i) return std::unexpected(i.error());
   if (*i == 0) return value_error("number must not be zero");
   return *i;
 }
 
-CastResult<std::int32_t> cast_value_to_bounded_int(ScriptValue v) {
+CastResult<std::int32_t> cast_bounded_int(ScriptValue v) {
   auto i = cast_int(std::move(v));
   if (!i) return std::unexpected(i.error());
   if (*i < std::numeric_limits<std::int32_t>::min() || *i > std::numeric_limits<std::int32_t>::max())
@@ -164,36 +165,36 @@ CastResult<std::int32_t> cast_value_to_bounded_int(ScriptValue v) {
   return std::int32_t(*i);
 }
 
-CastResult<std::optional<std::int64_t>> cast_value_to_int_or_none_b(ScriptValue v) {
+CastResult<std::optional<std::int64_t>> cast_int_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<std::int64_t>();
   if (auto i = v.get_if<std::int64_t>()) return std::optional(*i);
   return mismatch(join_accepted_inputs(describe_int(), describe_none()), v);
 }
 
-CastResult<std::optional<std::uint64_t>> cast_value_to_int_or_none(ScriptValue v) {
+CastResult<std::optional<std::uint64_t>> cast_count_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<std::uint64_t>();
   if (v.is<std::int64_t>()) {
-    auto r = cast_value_to_u64(std::move(v));
+    auto r = cast_u64(std::move(v));
     if (!r) return std::unexpected(r.error());
     return std::optional(*r);
   }
   return mismatch(join_accepted_inputs(describe_int(), describe_none()), v);
 }
 
-CastResult<std::optional<std::uint64_t>> cast_value_to_positive_int_or_none(ScriptValue v) {
+CastResult<std::optional<std::uint64_t>> cast_positive_int_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<std::uint64_t>();
   if (v.is<std::int64_t>()) {
-    auto r = cast_value_to_positive_int(std::move(v));
+    auto r = cast_positive_int(std::move(v));
     if (!r) return std::unexpected(r.error());
     return std::optional(*r);
   }
   return mismatch(join_accepted_inputs(describe_int(), describe_none()), v);
 }
 
-CastResult<std::optional<Str>> cast_value_to_str_or_none(ScriptValue v) {
+CastResult<std::optional<Str>> cast_str_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<Str>();
   if (v.is<Str>() || v.is<Symbol>()) {
-    auto s = value_into_str(v);
+    auto s = cast_str(v);
     if (!s) return std::unexpected(s.error());
     return std::optional(std::move(*s));
   }
@@ -233,7 +234,7 @@ CastResult<NumberType> cast_number_type(ScriptValue v) {
   if (!i) return std::unexpected(i.error());
   return NumberType(*i);
 }
-CastResult<NumberWidth> cast_value_to_number_width(ScriptValue v) {
+CastResult<NumberWidth> cast_number_width(ScriptValue v) {
   auto i = cast_name_index(v, kNumberWidths);
   if (!i) return std::unexpected(i.error());
   return NumberWidth(*i);
@@ -246,28 +247,28 @@ CastResult<AutoOrValue<bool>> cast_auto_or_bool(ScriptValue v) {
   return cast_auto_or<cast_bool, is_bool, describe_bool>(std::move(v));
 }
 CastResult<AutoOrValue<std::uint64_t>> cast_auto_or_positive_int(ScriptValue v) {
-  return cast_auto_or<cast_value_to_positive_int, is_int, describe_int>(std::move(v));
+  return cast_auto_or<cast_positive_int, is_int, describe_int>(std::move(v));
 }
 CastResult<AutoOrValue<std::uint64_t>> cast_auto_or_nonnegative_int(ScriptValue v) {
-  return cast_auto_or<cast_value_to_u64, is_int, describe_int>(std::move(v));
+  return cast_auto_or<cast_u64, is_int, describe_int>(std::move(v));
 }
 CastResult<AutoOrValue<NumberType>> cast_auto_or_number_type(ScriptValue v) {
   return cast_auto_or<cast_number_type, is_number_type, describe_number_type>(std::move(v));
 }
 CastResult<AutoOrValue<NumberWidth>> cast_auto_or_number_width(ScriptValue v) {
-  return cast_auto_or<cast_value_to_number_width, is_number_width, describe_number_width>(std::move(v));
+  return cast_auto_or<cast_number_width, is_number_width, describe_number_width>(std::move(v));
 }
-CastResult<AutoOrValue<NoneValue>> cast_auto_or_none_b(ScriptValue v) {
+CastResult<AutoOrValue<NoneValue>> cast_auto_or_none(ScriptValue v) {
   return cast_auto_or<cast_none_only, is_none, describe_none>(std::move(v));
 }
-CastResult<AutoOrValue<Length>> cast_value_to_smart_length(ScriptValue v) {
+CastResult<AutoOrValue<Length>> cast_smart_length(ScriptValue v) {
   return cast_auto_or<cast_length, is_length, describe_length>(std::move(v));
 }
 CastResult<AutoOrValue<Content>> cast_auto_or_content(ScriptValue v) {
-  return cast_auto_or<value_into_content, is_content_like, describe_content>(std::move(v));
+  return cast_auto_or<cast_content, is_content_like, describe_content>(std::move(v));
 }
-CastResult<AutoOrValue<Relative>> cast_value_to_smart_relative(ScriptValue v) {
-  return cast_auto_or<value_into_relative, is_relative_like, describe_relative>(std::move(v));
+CastResult<AutoOrValue<Relative>> cast_smart_relative(ScriptValue v) {
+  return cast_auto_or<cast_relative, is_relative_like, describe_relative>(std::move(v));
 }
 CastResult<AutoOrValue<LengthOrRatio>> cast_auto_length_or_ratio(ScriptValue v) {
   return cast_auto_or<cast_length_or_ratio, is_length_or_ratio, describe_length_or_ratio>(std::move(v));
@@ -278,21 +279,21 @@ CastResult<AutoOrValue<std::optional<Datetime>>> cast_auto_datetime_or_none(Scri
 CastResult<AutoOrValue<ImageFormat>> cast_auto_or_image_format(ScriptValue v) {
   return cast_auto_or<cast_image_format, is_image_format, describe_image_format>(std::move(v));
 }
-CastResult<AutoOrValue<double>> cast_value_to_smart_float(ScriptValue v) {
+CastResult<AutoOrValue<double>> cast_smart_float(ScriptValue v) {
   return cast_auto_or<cast_float_or_int, is_number, describe_float>(std::move(v));
 }
 
-CastResult<std::optional<EmbedRelationship>> cast_value_to_embed_relationship_or_none(ScriptValue v) {
+CastResult<std::optional<EmbedRelationship>> cast_embed_relationship_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<EmbedRelationship>();
   if (embed_relationship_castable(v)) {
-    auto r = value_into_embed_relationship(v);
+    auto r = cast_embed_relationship(v);
     if (!r) return std::unexpected(r.error());
     return std::optional(*r);
   }
   return mismatch(join_accepted_inputs(embed_relationship_input(), describe_none()), v);
 }
 
-CastResult<std::optional<CitationForm>> cast_value_to_citation_form_or_none(ScriptValue v) {
+CastResult<std::optional<CitationForm>> cast_citation_form_or_none(ScriptValue v) {
   auto r = names_or_none(v, kCitationForms);
   if (!r) return std::unexpected(r.error());
   if (!*r) return std::optional<CitationForm>();
@@ -302,7 +303,7 @@ CastResult<std::optional<CitationForm>> cast_value_to_citation_form_or_none(Scri
 CastResult<std::variant<Function, ScriptValue>> cast_function_or_value(ScriptValue v) {
   using R = std::variant<Function, ScriptValue>;
   if (v.is<Function>() || v.is<TypeRef>() || v.is<Symbol>()) {
-    auto f = cast_value_to_function(std::move(v));
+    auto f = cast_function(std::move(v));
     if (!f) return std::unexpected(f.error());
     return R(std::move(*f));
   }
@@ -311,7 +312,7 @@ CastResult<std::variant<Function, ScriptValue>> cast_function_or_value(ScriptVal
 
 CastResult<Bytes> cast_bytes_convertible(ScriptValue v) {
   if (v.is<Str>() || v.is<Symbol>()) {
-    auto s = value_into_str(v);
+    auto s = cast_str(v);
     if (!s) return std::unexpected(s.error());
     return Bytes(s->str());
   }

@@ -70,32 +70,32 @@ inline CastResult<std::optional<ScriptValue>> cast_any_none_absent(ScriptValue v
 // A float, or an int converted; the message names float alone.
 CastResult<double> cast_float_or_int(ScriptValue v);
 // A str, or a symbol's text.
-inline CastResult<Str> cast_str(ScriptValue v) { return value_into_str(v); }
-inline CastResult<char32_t> cast_char(ScriptValue v) { return value_into_char(v); }
 
 // --- Numbers with limits ----------------------------------------------------------
 
 // An int of at least 0: "number must be at least zero".
-CastResult<std::uint64_t> cast_value_to_u64(ScriptValue v);
+CastResult<std::uint64_t> cast_u64(ScriptValue v);
 // An integer from 0 to 4294967295, or an array of them (each entry cast the same way).
 CastResult<std::vector<std::uint32_t>> cast_int_or_array(ScriptValue v);
-// (0 ..= 4294967295 is media_casts' cast_value_to_u32.)
+// (0 ..= 4294967295 is media_casts' cast_u32.)
 // 0 ..= 255: "number must be at least zero", "number too large".
-CastResult<std::uint8_t> cast_value_to_u8(ScriptValue v);
+CastResult<std::uint8_t> cast_u8(ScriptValue v);
 // Greater than 0: "number must be positive".
-CastResult<std::uint64_t> cast_value_to_positive_int(ScriptValue v);
+CastResult<std::uint64_t> cast_positive_int(ScriptValue v);
 // Not 0: "number must not be zero".
-CastResult<std::int64_t> cast_value_to_nonzero_int(ScriptValue v);
+CastResult<std::int64_t> cast_nonzero_int(ScriptValue v);
 // Within the signed 32-bit range: "number too large" on either side.
-CastResult<std::int32_t> cast_value_to_bounded_int(ScriptValue v);
+CastResult<std::int32_t> cast_bounded_int(ScriptValue v);
 // None, or any int; the message names integer and none.
-CastResult<std::optional<std::int64_t>> cast_value_to_int_or_none_b(ScriptValue v);
+CastResult<std::optional<std::int64_t>> cast_int_or_none(ScriptValue v);
 // None, or an int of at least 0.
-CastResult<std::optional<std::uint64_t>> cast_value_to_int_or_none(ScriptValue v);
+CastResult<std::optional<std::uint64_t>> cast_count_or_none(ScriptValue v);
+// None, or a datetime.
+CastResult<std::optional<Datetime>> cast_datetime_or_none(ScriptValue v);
 // None, or a positive int.
-CastResult<std::optional<std::uint64_t>> cast_value_to_positive_int_or_none(ScriptValue v);
+CastResult<std::optional<std::uint64_t>> cast_positive_int_or_none(ScriptValue v);
 // None, or a str (a symbol's text).
-CastResult<std::optional<Str>> cast_value_to_str_or_none(ScriptValue v);
+CastResult<std::optional<Str>> cast_str_or_none(ScriptValue v);
 
 // --- Closed sets of names ---------------------------------------------------------
 
@@ -118,7 +118,7 @@ enum class NumberWidth : std::uint8_t { Proportional = 0, Tabular = 1 };
 std::span<const NameChoice> number_type_names();
 std::span<const NameChoice> number_width_names();
 CastResult<NumberType> cast_number_type(ScriptValue v);
-CastResult<NumberWidth> cast_value_to_number_width(ScriptValue v);
+CastResult<NumberWidth> cast_number_width(ScriptValue v);
 
 // --- Auto or X --------------------------------------------------------------------
 
@@ -154,11 +154,11 @@ CastResult<AutoOrValue<std::uint64_t>> cast_auto_or_nonnegative_int(ScriptValue 
 CastResult<AutoOrValue<NumberType>> cast_auto_or_number_type(ScriptValue v);
 CastResult<AutoOrValue<NumberWidth>> cast_auto_or_number_width(ScriptValue v);
 // auto or none only (the cjk-latin-spacing of text).
-CastResult<AutoOrValue<NoneValue>> cast_auto_or_none_b(ScriptValue v);
-CastResult<AutoOrValue<Length>> cast_value_to_smart_length(ScriptValue v);
+CastResult<AutoOrValue<NoneValue>> cast_auto_or_none(ScriptValue v);
+CastResult<AutoOrValue<Length>> cast_smart_length(ScriptValue v);
 CastResult<AutoOrValue<Content>> cast_auto_or_content(ScriptValue v);
 // auto, or a length, ratio or relative length as a relative length.
-CastResult<AutoOrValue<Relative>> cast_value_to_smart_relative(ScriptValue v);
+CastResult<AutoOrValue<Relative>> cast_smart_relative(ScriptValue v);
 // The factors of scale: a length or a ratio; listed "ratio, length, or auto".
 using LengthOrRatio = std::variant<Length, Ratio>;
 CastResult<AutoOrValue<LengthOrRatio>> cast_auto_length_or_ratio(ScriptValue v);
@@ -166,7 +166,7 @@ CastResult<AutoOrValue<std::optional<Datetime>>> cast_auto_datetime_or_none(Scri
 // The format of an image: a raster format (name or raw-pixel dictionary) or "svg".
 using ImageFormat = std::variant<RasterFormat, VectorFormat>;
 CastResult<AutoOrValue<ImageFormat>> cast_auto_or_image_format(ScriptValue v);
-CastResult<AutoOrValue<double>> cast_value_to_smart_float(ScriptValue v);
+CastResult<AutoOrValue<double>> cast_smart_float(ScriptValue v);
 
 // --- Optional enumerations --------------------------------------------------------
 
@@ -174,7 +174,7 @@ enum class CitationForm : std::uint8_t { Normal = 0, Prose, Full, Author, Year }
 std::span<const NameChoice> citation_form_names();
 
 // none is absent; an exact name gives its member; else the list with none.
-CastResult<std::optional<EmbedRelationship>> cast_value_to_embed_relationship_or_none(ScriptValue v);
-CastResult<std::optional<CitationForm>> cast_value_to_citation_form_or_none(ScriptValue v);
+CastResult<std::optional<EmbedRelationship>> cast_embed_relationship_or_none(ScriptValue v);
+CastResult<std::optional<CitationForm>> cast_citation_form_or_none(ScriptValue v);
 
 }  // namespace setmark

@@ -30,7 +30,7 @@ inline Taken<Length> take_named_or_find_length(Arguments& a, std::string_view n)
 }
 // The fill of text, with the span of its value.
 inline Taken<Spanned<Paint>> take_named_or_find_paint(Arguments& a, std::string_view n) {
-  return take_named_or_find_spanned<value_into_paint, arg_tests::is_paint>(a, n);
+  return take_named_or_find_spanned<cast_paint, arg_tests::is_paint>(a, n);
 }
 
 // --- Named ----------------------------------------------------------------------------
@@ -48,28 +48,28 @@ inline Taken<double> take_named_float(Arguments& a, std::string_view n) {
 }
 inline Taken<Str> take_named_str(Arguments& a, std::string_view n) { return take_named<cast_str>(a, n); }
 inline Taken<std::uint64_t> take_named_nonnegative_int(Arguments& a, std::string_view n) {
-  return take_named<cast_value_to_u64>(a, n);
+  return take_named<cast_u64>(a, n);
 }
 inline Taken<std::uint32_t> take_named_u32(Arguments& a, std::string_view n) {
-  return take_named<cast_value_to_u32>(a, n);
+  return take_named<cast_u32>(a, n);
 }
 inline Taken<std::uint8_t> take_named_u8(Arguments& a, std::string_view n) {
-  return take_named<cast_value_to_u8>(a, n);
+  return take_named<cast_u8>(a, n);
 }
 inline Taken<std::int32_t> take_named_bounded_int(Arguments& a, std::string_view n) {
-  return take_named<cast_value_to_bounded_int>(a, n);
+  return take_named<cast_bounded_int>(a, n);
 }
 inline Taken<std::uint64_t> take_named_positive_int(Arguments& a, std::string_view n) {
-  return take_named<cast_value_to_positive_int>(a, n);
+  return take_named<cast_positive_int>(a, n);
 }
 inline Taken<std::int64_t> take_named_nonzero_int(Arguments& a, std::string_view n) {
-  return take_named<cast_value_to_nonzero_int>(a, n);
+  return take_named<cast_nonzero_int>(a, n);
 }
 inline Taken<std::optional<std::uint64_t>> take_named_positive_int_or_none(Arguments& a, std::string_view n) {
-  return take_named<cast_value_to_positive_int_or_none>(a, n);
+  return take_named<cast_positive_int_or_none>(a, n);
 }
 inline Taken<std::optional<Str>> take_named_str_or_none(Arguments& a, std::string_view n) {
-  return take_named<cast_value_to_str_or_none>(a, n);
+  return take_named<cast_str_or_none>(a, n);
 }
 inline Taken<AutoOrValue<std::int64_t>> take_named_auto_or_int(Arguments& a, std::string_view n) {
   return take_named<cast_auto_or_int>(a, n);
@@ -90,50 +90,50 @@ inline Taken<AutoOrValue<NumberWidth>> take_named_auto_or_number_width(Arguments
   return take_named<cast_auto_or_number_width>(a, n);
 }
 inline Taken<AutoOrValue<NoneValue>> take_named_auto_or_none(Arguments& a, std::string_view n) {
-  return take_named<cast_auto_or_none_b>(a, n);
+  return take_named<cast_auto_or_none>(a, n);
 }
 inline Taken<AutoOrValue<Length>> take_named_smart_length(Arguments& a, std::string_view n) {
-  return take_named<cast_value_to_smart_length>(a, n);
+  return take_named<cast_smart_length>(a, n);
 }
 inline Taken<AutoOrValue<double>> take_named_smart_float(Arguments& a, std::string_view n) {
-  return take_named<cast_value_to_smart_float>(a, n);
+  return take_named<cast_smart_float>(a, n);
 }
 inline Taken<std::optional<EmbedRelationship>> take_named_embed_relationship_or_none(Arguments& a,
                                                                                      std::string_view n) {
-  return take_named<cast_value_to_embed_relationship_or_none>(a, n);
+  return take_named<cast_embed_relationship_or_none>(a, n);
 }
 inline Taken<std::optional<CitationForm>> take_named_citation_form_or_none(Arguments& a, std::string_view n) {
-  return take_named<cast_value_to_citation_form_or_none>(a, n);
+  return take_named<cast_citation_form_or_none>(a, n);
 }
 
 inline Taken<Relative> take_named_relative(Arguments& a, std::string_view n) {
-  return take_named<value_into_relative>(a, n);
+  return take_named<cast_relative>(a, n);
 }
 inline Taken<AutoOrValue<Relative>> take_named_smart_relative(Arguments& a, std::string_view n) {
-  return take_named<cast_value_to_smart_relative>(a, n);
+  return take_named<cast_smart_relative>(a, n);
 }
-inline Taken<Point> take_named_point(Arguments& a, std::string_view n) { return take_named<value_into_point>(a, n); }
+inline Taken<Point> take_named_point(Arguments& a, std::string_view n) { return take_named<cast_point>(a, n); }
 inline Taken<std::vector<Str>> take_named_str_or_array(Arguments& a, std::string_view n) {
-  return take_named<value_into_str_or_array>(a, n);
+  return take_named<cast_str_or_array>(a, n);
 }
 
 // --- Positional -----------------------------------------------------------------------
 inline Taken<Relative> find_positional_relative(Arguments& a) {
-  return find_positional<value_into_relative, arg_tests::is_relative_like>(a);
+  return find_positional<cast_relative, arg_tests::is_relative_like>(a);
 }
 inline Result<std::vector<std::vector<std::uint32_t>>> take_all_positional_int_or_int_array(Arguments& a) {
   return take_all_positional<cast_int_or_array>(a);
 }
 inline Result<std::vector<Point>> take_all_positional_point(Arguments& a) {
-  return take_all_positional<value_into_point>(a);
+  return take_all_positional<cast_point>(a);
 }
 inline Taken<std::int64_t> take_positional_int(Arguments& a) { return take_positional<cast_int>(a); }
 inline Taken<std::optional<std::int64_t>> take_positional_int_or_none(Arguments& a) {
-  return take_positional<cast_value_to_int_or_none_b>(a);
+  return take_positional<cast_int_or_none>(a);
 }
 inline Taken<ScriptValue> take_positional_value(Arguments& a) { return take_positional<cast_any>(a); }
 // none counts as absent: the argument is taken and nothing comes back.
-inline Taken<ScriptValue> take_positional_value_b(Arguments& a) {
+inline Taken<ScriptValue> take_positional_value_or_absent(Arguments& a) {
   auto r = take_positional<cast_any_none_absent>(a);
   if (!r) return std::unexpected(std::move(r.error()));
   if (!*r || !**r) return std::nullopt;
@@ -145,13 +145,13 @@ inline Taken<Bytes> find_positional_bytes(Arguments& a) { return find_positional
 inline Taken<Color> find_positional_color(Arguments& a) { return find_positional<cast_color, arg_tests::is_color>(a); }
 inline Taken<Str> find_positional_str(Arguments& a) { return find_positional<cast_str, arg_tests::is_str_or_symbol>(a); }
 inline Taken<std::uint64_t> find_positional_positive_int(Arguments& a) {
-  return find_positional<cast_value_to_positive_int, arg_tests::is_int>(a);
+  return find_positional<cast_positive_int, arg_tests::is_int>(a);
 }
-inline Taken<std::optional<std::uint64_t>> find_positional_int_or_none_b(Arguments& a) {
-  return find_positional<cast_value_to_int_or_none, arg_tests::is_int_or_none>(a);
+inline Taken<std::optional<std::uint64_t>> find_positional_int_or_none(Arguments& a) {
+  return find_positional<cast_count_or_none, arg_tests::is_int_or_none>(a);
 }
 
-inline Result<std::vector<ScriptValue>> take_all_positional_values_b(Arguments& a) {
+inline Result<std::vector<ScriptValue>> take_all_positional_unspanned(Arguments& a) {
   return take_all_positional<cast_any>(a);
 }
 inline Result<std::vector<Spanned<ScriptValue>>> take_all_positional_values(Arguments& a) {
@@ -163,37 +163,37 @@ inline Result<std::vector<double>> take_all_positional_float(Arguments& a) {
 inline Result<std::vector<Bytes>> take_all_positional_bytes(Arguments& a) { return take_all_positional<cast_bytes>(a); }
 inline Result<std::vector<Array>> take_all_positional_array(Arguments& a) { return take_all_positional<cast_array>(a); }
 inline Result<std::vector<std::uint64_t>> take_all_positional_nonnegative_int(Arguments& a) {
-  return take_all_positional<cast_value_to_u64>(a);
+  return take_all_positional<cast_u64>(a);
 }
 
-inline Taken<Content> take_positional_content(Arguments& a) { return take_positional<value_into_content>(a); }
+inline Taken<Content> take_positional_content(Arguments& a) { return take_positional<cast_content>(a); }
 inline Taken<std::optional<TextPattern>> take_positional_str_regex_or_none(Arguments& a) {
-  return take_positional<value_into_str_regex_or_none>(a);
+  return take_positional<cast_str_regex_or_none>(a);
 }
 inline Result<std::vector<Content>> take_all_positional_content(Arguments& a) {
-  return take_all_positional<value_into_content>(a);
+  return take_all_positional<cast_content>(a);
 }
 
 // --- Required positional --------------------------------------------------------------
 inline Result<Content> require_positional_content(Arguments& a, std::string_view n) {
-  return require_positional<value_into_content>(a, n);
+  return require_positional<cast_content>(a, n);
 }
 inline Result<Point> require_positional_point(Arguments& a, std::string_view n) {
-  return require_positional<value_into_point>(a, n);
+  return require_positional<cast_point>(a, n);
 }
 inline Result<LinkDestinationValue> require_positional_link_destination(Arguments& a, std::string_view n) {
-  return require_positional<value_into_destination>(a, n);
+  return require_positional<cast_destination>(a, n);
 }
 inline Result<TextPattern> require_positional_str_or_regex(Arguments& a, std::string_view n) {
-  return require_positional<value_into_str_or_regex>(a, n);
+  return require_positional<cast_str_or_regex>(a, n);
 }
 inline Result<Function> require_positional_function(Arguments& a, std::string_view n) {
-  return require_positional<cast_value_to_function>(a, n);
+  return require_positional<cast_function>(a, n);
 }
 // A function, a type or a symbol becomes a function (its errors reported); any other
 // value is kept (the update of a state).
 CastResult<std::variant<Function, ScriptValue>> cast_function_or_value(ScriptValue v);
-inline Result<std::variant<Function, ScriptValue>> require_positional_function_b(Arguments& a, std::string_view n) {
+inline Result<std::variant<Function, ScriptValue>> require_positional_function_or_value(Arguments& a, std::string_view n) {
   return require_positional<cast_function_or_value>(a, n);
 }
 // A string (its UTF-8 bytes; a symbol's text), bytes, or an array of integers 0 to 255.
@@ -247,7 +247,7 @@ inline Result<Arguments> require_positional_arguments(Arguments& a, std::string_
 inline Result<Bytes> require_positional_bytes(Arguments& a, std::string_view n) {
   return require_positional<cast_bytes>(a, n);
 }
-inline Result<Spanned<Bytes>> require_positional_bytes_b(Arguments& a, std::string_view n) {
+inline Result<Spanned<Bytes>> require_positional_spanned_bytes(Arguments& a, std::string_view n) {
   return require_positional_spanned<cast_bytes>(a, n);
 }
 inline Result<Datetime> require_positional_datetime(Arguments& a, std::string_view n) {
@@ -262,17 +262,17 @@ inline Result<Gradient> require_positional_gradient(Arguments& a, std::string_vi
 inline Result<Styles> require_positional_styles(Arguments& a, std::string_view n) {
   return require_positional<cast_styles>(a, n);
 }
-inline Result<Label> require_positional_label_b(Arguments& a, std::string_view n) {
+inline Result<Label> require_positional_label(Arguments& a, std::string_view n) {
   return require_positional<cast_label>(a, n);
 }
 inline Result<std::uint64_t> require_positional_positive_int(Arguments& a, std::string_view n) {
-  return require_positional<cast_value_to_positive_int>(a, n);
+  return require_positional<cast_positive_int>(a, n);
 }
 inline Result<std::uint64_t> require_positional_nonnegative_int(Arguments& a, std::string_view n) {
-  return require_positional<cast_value_to_u64>(a, n);
+  return require_positional<cast_u64>(a, n);
 }
 inline Result<std::uint32_t> require_positional_nonnegative_int_bounded(Arguments& a, std::string_view n) {
-  return require_positional<cast_value_to_u32>(a, n);
+  return require_positional<cast_u32>(a, n);
 }
 
 }  // namespace setmark

@@ -76,7 +76,7 @@ Dictionary collect_named_values(const Arguments& args) {
 std::expected<ArgumentKey, HintedMessage> cast_argument_key(ScriptValue v) {
   if (auto i = v.get_if<std::int64_t>()) return ArgumentKey(*i);
   if (v.is<Str>() || v.is<Symbol>()) {
-    auto s = value_into_str(v);
+    auto s = cast_str(v);
     if (!s) return std::unexpected(s.error());
     return ArgumentKey(std::move(*s));
   }

@@ -17,15 +17,15 @@ CastHooks& cast_hooks() {
   return hooks;
 }
 
-CastResult<std::vector<std::int64_t>> cast_value_to_int_list(ScriptValue value) {
-  return cast_value_to_list<std::int64_t>(std::move(value), [](ScriptValue v) -> CastResult<std::int64_t> {
+CastResult<std::vector<std::int64_t>> cast_int_list(ScriptValue value) {
+  return cast_list<std::int64_t>(std::move(value), [](ScriptValue v) -> CastResult<std::int64_t> {
     if (const auto* i = v.get_if<std::int64_t>()) return *i;
     return std::unexpected(cast_mismatch_error(AcceptedInput::of_kind(ValueKind::Int), v));
   });
 }
 
-CastResult<std::vector<std::uint32_t>> cast_value_to_u32_list(ScriptValue value) {
-  return cast_value_to_list<std::uint32_t>(std::move(value), [](ScriptValue v) -> CastResult<std::uint32_t> {
+CastResult<std::vector<std::uint32_t>> cast_u32_list(ScriptValue value) {
+  return cast_list<std::uint32_t>(std::move(value), [](ScriptValue v) -> CastResult<std::uint32_t> {
     const auto* i = v.get_if<std::int64_t>();
     if (!i) return std::unexpected(cast_mismatch_error(AcceptedInput::of_kind(ValueKind::Int), v));
     if (*i < 0) return std::unexpected(HintedMessage{Str("number must be at least zero"), {}});
@@ -34,8 +34,8 @@ CastResult<std::vector<std::uint32_t>> cast_value_to_u32_list(ScriptValue value)
   });
 }
 
-CastResult<std::vector<Content>> cast_value_to_content_list(ScriptValue value) {
-  return cast_value_to_list<Content>(std::move(value), [](ScriptValue v) { return value_into_content(std::move(v)); });
+CastResult<std::vector<Content>> cast_content_list(ScriptValue value) {
+  return cast_list<Content>(std::move(value), [](ScriptValue v) { return cast_content(std::move(v)); });
 }
 
 namespace {

@@ -18,7 +18,7 @@ namespace setmark {
 // Casts an array into a list, item by item with `cast_item`; the first failing item's
 // error is the result as it is. Any other value is the mismatch error naming array.
 template <class T, class F>
-CastResult<std::vector<T>> cast_value_to_list(ScriptValue value, F&& cast_item) {
+CastResult<std::vector<T>> cast_list(ScriptValue value, F&& cast_item) {
   const Array* arr = value.get_if<Array>();
   if (!arr) return std::unexpected(cast_mismatch_error(AcceptedInput::of_kind(ValueKind::Array), value));
   Array items = std::move(value.as_mut<Array>());
@@ -39,9 +39,9 @@ CastResult<std::vector<T>> cast_value_to_list(ScriptValue value, F&& cast_item) 
   }
   return out;
 }
-CastResult<std::vector<std::int64_t>> cast_value_to_int_list(ScriptValue value);
-CastResult<std::vector<std::uint32_t>> cast_value_to_u32_list(ScriptValue value);
-CastResult<std::vector<Content>> cast_value_to_content_list(ScriptValue value);
+CastResult<std::vector<std::int64_t>> cast_int_list(ScriptValue value);
+CastResult<std::vector<std::uint32_t>> cast_u32_list(ScriptValue value);
+CastResult<std::vector<Content>> cast_content_list(ScriptValue value);
 
 // What a value shows as in the document.
 Content display_value(ScriptValue value);
@@ -86,7 +86,7 @@ struct CastHooks {
   // A symbol element holding a character.
   Content (*content_from_symbol_char)(char32_t c) = nullptr;
   // Any value that casts to content, or the cast error.
-  CastResult<Content> (*value_into_content)(ScriptValue value) = nullptr;
+  CastResult<Content> (*cast_content)(ScriptValue value) = nullptr;
 };
 CastHooks& cast_hooks();
 

@@ -38,15 +38,15 @@ bool is_str_or_bytes(const ScriptValue& v) { return v.is<Str>() || v.is<Symbol>(
 
 StrOrBytes take_str_or_bytes(ScriptValue v) {
   if (v.is<Bytes>()) return std::move(v.as_mut<Bytes>());
-  return *value_into_str(v);
+  return *cast_str(v);
 }
 
 }  // namespace
 
-CastResult<std::shared_ptr<const PluginFunction>> cast_value_to_plugin_function(ScriptValue v) {
+CastResult<std::shared_ptr<const PluginFunction>> cast_plugin_function(ScriptValue v) {
   if (!v.is<Function>() && !v.is<TypeRef>() && !v.is<Symbol>())
     return std::unexpected(cast_mismatch_error(kind(ValueKind::Function), v));
-  auto f = cast_value_to_function(std::move(v));
+  auto f = cast_function(std::move(v));
   if (!f) return std::unexpected(std::move(f.error()));
   if (f->form != Function::Form::Plugin) return std::unexpected(HintedMessage{Str("expected plugin function"), {}});
   return std::static_pointer_cast<const PluginFunction>(f->shared);
@@ -54,13 +54,13 @@ CastResult<std::shared_ptr<const PluginFunction>> cast_value_to_plugin_function(
 
 std::span<const NameChoice> line_join_names() { return kLineJoins; }
 std::span<const NameChoice> line_cap_names() { return kLineCaps; }
-CastResult<AutoOrValue<std::size_t>> cast_value_to_smart_line_join(ScriptValue v) { return smart_name(std::move(v), kLineJoins); }
-CastResult<AutoOrValue<std::size_t>> cast_value_to_smart_line_cap(ScriptValue v) { return smart_name(std::move(v), kLineCaps); }
+CastResult<AutoOrValue<std::size_t>> cast_smart_line_join(ScriptValue v) { return smart_name(std::move(v), kLineJoins); }
+CastResult<AutoOrValue<std::size_t>> cast_smart_line_cap(ScriptValue v) { return smart_name(std::move(v), kLineCaps); }
 
-CastResult<AutoOrValue<Paint>> cast_value_to_smart_paint(ScriptValue v) {
+CastResult<AutoOrValue<Paint>> cast_smart_paint(ScriptValue v) {
   if (v.is<AutoValue>()) return AutoOrValue<Paint>::automatic();
   if (v.is<Color>() || v.is<Gradient>() || v.is<Tiling>()) {
-    auto p = value_into_paint(v);
+    auto p = cast_paint(v);
     if (!p) return std::unexpected(std::move(p.error()));
     return AutoOrValue<Paint>::of(std::move(*p));
   }
@@ -68,7 +68,7 @@ CastResult<AutoOrValue<Paint>> cast_value_to_smart_paint(ScriptValue v) {
       {kind(ValueKind::Color), kind(ValueKind::Gradient), kind(ValueKind::Tiling), kind(ValueKind::Auto)}, v);
 }
 
-CastResult<AutoOrValue<std::pair<Length, Length>>> cast_value_to_auto_or_array(ScriptValue v) {
+CastResult<AutoOrValue<std::pair<Length, Length>>> cast_auto_or_array(ScriptValue v) {
   using R = AutoOrValue<std::pair<Length, Length>>;
   if (const Array* a = v.get_if<Array>()) {
     if (a->size() != 2) return std::unexpected(HintedMessage{Str("length array must contain exactly two entries"), {}});
@@ -82,14 +82,14 @@ CastResult<AutoOrValue<std::pair<Length, Length>>> cast_value_to_auto_or_array(S
   return mismatch<R>({kind(ValueKind::Array), kind(ValueKind::Auto)}, v);
 }
 
-CastResult<AutoOrValue<StrOrBytes>> cast_value_to_auto_str_or_bytes(ScriptValue v) {
+CastResult<AutoOrValue<StrOrBytes>> cast_auto_str_or_bytes(ScriptValue v) {
   using R = AutoOrValue<StrOrBytes>;
   if (v.is<AutoValue>()) return R::automatic();
   if (is_str_or_bytes(v)) return R::of(take_str_or_bytes(std::move(v)));
   return mismatch<R>({kind(ValueKind::Str), kind(ValueKind::Bytes), kind(ValueKind::Auto)}, v);
 }
 
-CastResult<AutoOrValue<std::optional<StrOrBytes>>> cast_value_to_auto_none_str_or_bytes(ScriptValue v) {
+CastResult<AutoOrValue<std::optional<StrOrBytes>>> cast_auto_none_str_or_bytes(ScriptValue v) {
   using R = AutoOrValue<std::optional<StrOrBytes>>;
   if (v.is<AutoValue>()) return R::automatic();
   if (v.is<NoneValue>()) return R::of(std::nullopt);

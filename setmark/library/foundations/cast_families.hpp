@@ -12,30 +12,24 @@
 
 namespace setmark {
 
-// A string or a symbol's text, else the mismatch naming str.
-inline CastResult<Str> cast_value_to_str(ScriptValue v) { return value_into_str(v); }
-inline CastResult<std::int64_t> cast_value_to_int(ScriptValue v) { return cast_int(std::move(v)); }
-inline CastResult<std::int64_t> cast_value_to_int_b(ScriptValue v) { return cast_int(std::move(v)); }
-inline CastResult<bool> cast_value_to_bool(ScriptValue v) { return cast_bool(std::move(v)); }
-inline CastResult<Length> cast_value_to_length(ScriptValue v) { return cast_length(std::move(v)); }
 
 // A plug-in function (through the function cast); other functions: "expected plugin function".
-CastResult<std::shared_ptr<const PluginFunction>> cast_value_to_plugin_function(ScriptValue v);
+CastResult<std::shared_ptr<const PluginFunction>> cast_plugin_function(ScriptValue v);
 
 // Line joins and caps by index into their names (miter, round, bevel; butt, round, square).
 std::span<const NameChoice> line_join_names();
 std::span<const NameChoice> line_cap_names();
-CastResult<AutoOrValue<std::size_t>> cast_value_to_smart_line_join(ScriptValue v);
-CastResult<AutoOrValue<std::size_t>> cast_value_to_smart_line_cap(ScriptValue v);
+CastResult<AutoOrValue<std::size_t>> cast_smart_line_join(ScriptValue v);
+CastResult<AutoOrValue<std::size_t>> cast_smart_line_cap(ScriptValue v);
 
-CastResult<AutoOrValue<Paint>> cast_value_to_smart_paint(ScriptValue v);
+CastResult<AutoOrValue<Paint>> cast_smart_paint(ScriptValue v);
 // auto, or an array of exactly two lengths.
-CastResult<AutoOrValue<std::pair<Length, Length>>> cast_value_to_auto_or_array(ScriptValue v);
+CastResult<AutoOrValue<std::pair<Length, Length>>> cast_auto_or_array(ScriptValue v);
 
 using StrOrBytes = std::variant<Str, Bytes>;
-CastResult<AutoOrValue<StrOrBytes>> cast_value_to_auto_str_or_bytes(ScriptValue v);
+CastResult<AutoOrValue<StrOrBytes>> cast_auto_str_or_bytes(ScriptValue v);
 // auto; none (the inner optional empty); a string, symbol or bytes.
-CastResult<AutoOrValue<std::optional<StrOrBytes>>> cast_value_to_auto_none_str_or_bytes(ScriptValue v);
+CastResult<AutoOrValue<std::optional<StrOrBytes>>> cast_auto_none_str_or_bytes(ScriptValue v);
 
 // The quoted repr of a string.
 Str repr_str_payload(const Str& s);

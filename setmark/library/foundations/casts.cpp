@@ -14,7 +14,7 @@ std::unexpected<HintedMessage> mismatch(std::initializer_list<AcceptedInput> acc
 AcceptedInput regex_type() { return AcceptedInput::of_type(regex_type_record()); }
 }  // namespace
 
-CastResult<Str> value_into_str(const ScriptValue& v) {
+CastResult<Str> cast_str(const ScriptValue& v) {
   if (auto s = v.get_if<Str>()) return *s;
   if (auto y = v.get_if<Symbol>()) {
     Str out;
@@ -24,8 +24,8 @@ CastResult<Str> value_into_str(const ScriptValue& v) {
   return mismatch({AcceptedInput::of_kind(K::Str)}, v);
 }
 
-CastResult<char32_t> value_into_char(const ScriptValue& v) {
-  auto s = value_into_str(v);
+CastResult<char32_t> cast_char(const ScriptValue& v) {
+  auto s = cast_str(v);
   if (!s) return std::unexpected(s.error());
   std::string_view t = s->view();
   if (t.empty() || utf8::decode(t, 0).len != t.size())
@@ -33,24 +33,24 @@ CastResult<char32_t> value_into_char(const ScriptValue& v) {
   return utf8::decode(t, 0).ch;
 }
 
-CastResult<Regex> value_into_regex(const ScriptValue& v) {
+CastResult<Regex> cast_regex(const ScriptValue& v) {
   if (auto re = regex_of(v)) return *re;
   return mismatch({regex_type()}, v);
 }
 
-CastResult<TextPattern> value_into_str_or_regex(const ScriptValue& v) {
-  if (v.is<Str>() || v.is<Symbol>()) return TextPattern(*value_into_str(v));
+CastResult<TextPattern> cast_str_or_regex(const ScriptValue& v) {
+  if (v.is<Str>() || v.is<Symbol>()) return TextPattern(*cast_str(v));
   if (auto re = regex_of(v)) return TextPattern(*re);
   return mismatch({AcceptedInput::of_kind(K::Str), regex_type()}, v);
 }
 
-CastResult<std::optional<TextPattern>> value_into_str_regex_or_none(const ScriptValue& v) {
+CastResult<std::optional<TextPattern>> cast_str_regex_or_none(const ScriptValue& v) {
   if (v.is<NoneValue>()) return std::optional<TextPattern>();
-  if (v.is<Str>() || v.is<Symbol>() || regex_of(v)) return std::optional(*value_into_str_or_regex(v));
+  if (v.is<Str>() || v.is<Symbol>() || regex_of(v)) return std::optional(*cast_str_or_regex(v));
   return mismatch({AcceptedInput::of_kind(K::Str), regex_type(), AcceptedInput::of_kind(K::None)}, v);
 }
 
-CastResult<PlacementScope> value_into_placement_scope(const ScriptValue& v) {
+CastResult<PlacementScope> cast_placement_scope(const ScriptValue& v) {
   if (auto s = v.get_if<Str>()) {
     if (s->view() == "column") return PlacementScope::Column;
     if (s->view() == "parent") return PlacementScope::Parent;

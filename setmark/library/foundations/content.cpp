@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "library/foundations/args.hpp"
-#include "library/foundations/array_methods.hpp"
+#include "library/foundations/array_bindings.hpp"
 #include "library/foundations/arg_instances.hpp"
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/cast.hpp"
@@ -210,13 +210,13 @@ constexpr u128 kSequenceTypeId = (u128(0x73657175656e6365ull) << 64) | 0x0000000
 constexpr u128 kStyledTypeId = (u128(0x7374796c65640000ull) << 64) | 0x0000000000000a02ull;
 
 Result<Content> sequence_construct(EngineContext&, Arguments& args) {
-  auto children = require_positional<cast_value_to_content_list>(args, "children");
+  auto children = require_positional<cast_content_list>(args, "children");
   if (!children) return std::unexpected(std::move(children.error()));
   return content_from_sequence(SequencePayload{std::move(*children)});
 }
 
 Result<Content> styled_construct(EngineContext&, Arguments& args) {
-  auto child = require_positional<value_into_content>(args, "child");
+  auto child = require_positional<cast_content>(args, "child");
   if (!child) return std::unexpected(std::move(child.error()));
   auto styles = require_positional_styles(args, "styles");
   if (!styles) return std::unexpected(std::move(styles.error()));
@@ -407,9 +407,9 @@ void install_content_hooks() {
     h.content_repeat = &repeat_hook;
     h.content_equal = &content_equal;
     h.content_as_map = &as_map_hook;
-    cast_hooks().value_into_content = &value_into_content;
+    cast_hooks().cast_content = &cast_content;
     set_style_chain_hasher(&chain_hasher);
-    install_collection_types();
+    install_collection_bindings();
   });
 }
 

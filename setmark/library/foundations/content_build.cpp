@@ -12,7 +12,7 @@ Content sequence_from_contents(std::vector<Content> items) {
   return content_from_sequence(SequencePayload{std::move(items)});
 }
 
-Content sequence_from_iter_b(Content a, Content b) {
+Content sequence_from_iter(Content a, Content b) {
   std::vector<Content> items;
   items.reserve(2);
   items.push_back(std::move(a));
@@ -88,7 +88,7 @@ Content content_add(Content a, Content b) {
     content_payload_mut_as<SequencePayload>(a).children.push_back(std::move(b));
     return a;
   }
-  return sequence_from_iter_b(std::move(a), std::move(b));
+  return sequence_from_iter(std::move(a), std::move(b));
 }
 
 }  // namespace setmark

@@ -16,7 +16,7 @@ Content empty_content();
 // flattening).
 Content sequence_from_contents(std::vector<Content> items);
 // The two sides of a join when neither is a sequence.
-Content sequence_from_iter_b(Content a, Content b);
+Content sequence_from_iter(Content a, Content b);
 // n handles on one content.
 Content sequence_from_iter_d(const Content& c, std::uint64_t n);
 

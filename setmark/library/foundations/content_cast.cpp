@@ -23,7 +23,7 @@ bool value_is_content_like(const ScriptValue& value) {
   }
 }
 
-CastResult<Content> value_into_content(ScriptValue value) {
+CastResult<Content> cast_content(ScriptValue value) {
   switch (value.kind()) {
     case ValueKind::None:
       return Content();
@@ -42,11 +42,6 @@ CastResult<Content> value_into_content(ScriptValue value) {
     default:
       return std::unexpected(cast_mismatch_error(AcceptedInput::of_kind(ValueKind::Content), value));
   }
-}
-
-CastResult<Angle> value_into_angle(const ScriptValue& value) {
-  if (const Angle* a = value.get_if<Angle>()) return *a;
-  return std::unexpected(cast_mismatch_error(AcceptedInput::of_kind(ValueKind::Angle), value));
 }
 
 namespace {
@@ -105,22 +100,22 @@ UnpackedFields content_unpack_outline_entry(Content c) { return content_unpack(o
 UnpackedFields content_unpack_cite(Content c) { return content_unpack(cite_kind(), std::move(c)); }
 UnpackedFields caption_fields_from_content(Content c) { return content_unpack(caption_kind(), std::move(c)); }
 
-CastResult<Content> value_into_caption(ScriptValue value) {
+CastResult<Content> cast_caption(ScriptValue value) {
   const TableElementKind* kind = caption_kind();
   invariant(kind != nullptr, "the caption element is not available");
   if (const Content* c = value.get_if<Content>(); c && kind->is(*c)) return *c;
-  return value_into_content_then(std::move(value), [&](Content body) -> CastResult<Content> {
+  return cast_content_then(std::move(value), [&](Content body) -> CastResult<Content> {
     auto fields = caption_fields_from_content(std::move(body));
     if (fields) return kind->make(std::move(*fields));
     return kind->make({{"body", ScriptValue(std::move(fields.error()))}});
   });
 }
 
-CastResult<Content> value_into_cite(ScriptValue value) {
+CastResult<Content> cast_cite(ScriptValue value) {
   const TableElementKind* kind = cite_kind();
   invariant(kind != nullptr, "the cite element is not available");
   if (const Content* c = value.get_if<Content>(); c && kind->is(*c)) return *c;
-  return value_into_content_then(std::move(value), [&](Content c) -> CastResult<Content> {
+  return cast_content_then(std::move(value), [&](Content c) -> CastResult<Content> {
     auto fields = content_unpack_cite(std::move(c));
     if (!fields) return std::unexpected(HintedMessage{Str("expected citation"), {}});
     return kind->make(std::move(*fields));

@@ -12,7 +12,7 @@ struct TableElementKind;
 struct TableElementPayload;
 
 // none: the shared empty content; str: text; symbol: a symbol element; content as is.
-CastResult<Content> value_into_content(ScriptValue value);
+CastResult<Content> cast_content(ScriptValue value);
 
 // Makers of the text and symbol elements, supplied by the libraries that define them.
 struct ContentMakers {
@@ -21,8 +21,6 @@ struct ContentMakers {
 };
 ContentMakers& content_makers();
 
-// The angle of an angle value.
-CastResult<Angle> value_into_angle(const ScriptValue& value);
 
 // Whether a value casts to content at all (none, symbol, str or content).
 bool value_is_content_like(const ScriptValue& value);
@@ -30,10 +28,10 @@ bool value_is_content_like(const ScriptValue& value);
 // The three steps of the content-field casts: a content-like value is cast to content
 // and handed to `follow_up`; any other value fails with the mismatch error naming content.
 template <class F>
-auto value_into_content_then(ScriptValue value, F&& follow_up) -> decltype(follow_up(std::declval<Content>())) {
+auto cast_content_then(ScriptValue value, F&& follow_up) -> decltype(follow_up(std::declval<Content>())) {
   if (!value_is_content_like(value))
     return std::unexpected(cast_mismatch_error(AcceptedInput::of_kind(ValueKind::Content), value));
-  auto c = value_into_content(std::move(value));
+  auto c = cast_content(std::move(value));
   if (!c) return std::unexpected(std::move(c.error()));
   return follow_up(std::move(*c));
 }
@@ -63,9 +61,9 @@ UnpackedFields content_unpack_cite(Content c);
 UnpackedFields caption_fields_from_content(Content c);
 
 // A caption content as is; other content-like values become the body of a new caption.
-CastResult<Content> value_into_caption(ScriptValue value);
+CastResult<Content> cast_caption(ScriptValue value);
 // A cite content as is (or rebuilt from a cite's fields); other content is "expected citation".
-CastResult<Content> value_into_cite(ScriptValue value);
+CastResult<Content> cast_cite(ScriptValue value);
 
 // The kinds the casts above use (nothing before the element tables are built).
 const TableElementKind* list_item_kind();

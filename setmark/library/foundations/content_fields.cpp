@@ -151,7 +151,7 @@ std::optional<Content> content_find_first(const Content& c, bool (*test)(const C
 std::string field_access_error_a(std::string_view type, std::string_view name) {
   return fmt::format("{} does not contain field \"{}\"", type, name);
 }
-std::string field_access_error_b(std::string_view type) {
+std::string field_access_error(std::string_view type) {
   return fmt::format("cannot access fields on type {}", type);
 }
 

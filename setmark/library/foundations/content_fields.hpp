@@ -35,7 +35,7 @@ std::optional<Content> content_find_first(const Content& c, bool (*test)(const C
 
 // Field access on values other than content.
 std::string field_access_error_a(std::string_view type, std::string_view name);
-std::string field_access_error_b(std::string_view type);
+std::string field_access_error(std::string_view type);
 
 // The deepest nesting the tree walks follow; deeper parts are skipped.
 inline constexpr std::size_t kMaxContentWalkDepth = 256;

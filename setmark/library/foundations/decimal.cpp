@@ -370,7 +370,7 @@ std::optional<Decimal> checked_powi(const Decimal& x, std::int64_t exponent) {
   return result;
 }
 
-std::optional<Decimal> decimal_arith_b(const Decimal& x, std::int32_t digits) {
+std::optional<Decimal> decimal_arith(const Decimal& x, std::int32_t digits) {
   std::uint32_t s = x.scale();
   if (digits >= 0) {
     if (std::uint32_t(digits) >= s) return x;

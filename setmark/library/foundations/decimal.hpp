@@ -60,7 +60,7 @@ class Decimal {
 std::optional<Decimal> decimal_arith_a(const Decimal& a, const Decimal& b);
 // Rounding to a number of fractional digits (negative: to the 10^|d| place), halves
 // away from zero; nothing when the result leaves the range.
-std::optional<Decimal> decimal_arith_b(const Decimal& x, std::int32_t digits);
+std::optional<Decimal> decimal_arith(const Decimal& x, std::int32_t digits);
 // The remainder of the truncated division (the dividend's sign), exact; nothing on a
 // zero divisor.
 std::optional<Decimal> checked_rem(const Decimal& a, const Decimal& b);

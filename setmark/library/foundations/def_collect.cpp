@@ -20,7 +20,7 @@ std::uint32_t font_feature_tag(std::string_view name) {
 
 CastResult<std::vector<FontFeature>> collect_font_features_from_array(Array items) {
   return collect_failing<FontFeature>(std::move(items), [](ScriptValue v) -> CastResult<FontFeature> {
-    auto s = value_into_str(v);
+    auto s = cast_str(v);
     if (!s) return std::unexpected(s.error());
     return FontFeature{font_feature_tag(s->view()), 1};
   });
@@ -31,7 +31,7 @@ CastResult<std::vector<FontFeature>> collect_font_features_from_dict(const Dicti
   if (d.empty()) return out;
   out.reserve(std::max<std::size_t>(4, d.size()));
   for (const auto& e : d) {
-    auto v = cast_value_to_u32(e.value);
+    auto v = cast_u32(e.value);
     if (!v) return std::unexpected(v.error());
     out.emplace_back(font_feature_tag(e.key.view()), *v);
   }

@@ -134,7 +134,7 @@ OpResult<Dictionary> dict_from_pair_array(Array items) {
   return d;
 }
 
-Dictionary dict_from_pairs_b(std::span<const std::pair<std::uint32_t, std::uint32_t>> features) {
+Dictionary dict_from_pairs(std::span<const std::pair<std::uint32_t, std::uint32_t>> features) {
   Dictionary d;
   for (auto [tag, value] : features) {
     char b[4] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};

@@ -43,7 +43,7 @@ Dictionary dict_from_named_args(const Arguments& args);
 // Items must be (str, any) pairs; the first bad one ends the conversion.
 OpResult<Dictionary> dict_from_pair_array(Array items);
 // Font features: the four-byte tag read as text (empty when not UTF-8) to the number.
-Dictionary dict_from_pairs_b(std::span<const std::pair<std::uint32_t, std::uint32_t>> features);
+Dictionary dict_from_pairs(std::span<const std::pair<std::uint32_t, std::uint32_t>> features);
 Dictionary dict_from_entries(std::vector<std::pair<Str, ScriptValue>> entries);
 // Appends the entries of `more` to `into`, replacing the values of keys present.
 void dict_extend_entries(Dictionary& into, Dictionary more);

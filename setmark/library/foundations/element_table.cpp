@@ -105,7 +105,7 @@ bool admits_exactly(const AcceptedInput& in, const ScriptValue& v) {
 std::optional<ScriptValue> convert_to(const AcceptedInput& in, const ScriptValue& v) {
   if (is_type(in, ValueKind::Content) &&
       (v.is<Str>() || v.is<Symbol>() || v.is<NoneValue>())) {
-    if (auto c = value_into_content(v)) return ScriptValue(std::move(*c));
+    if (auto c = cast_content(v)) return ScriptValue(std::move(*c));
     return std::nullopt;
   }
   if (is_type(in, ValueKind::Float) && v.is<std::int64_t>()) return ScriptValue(double(v.as<std::int64_t>()));
@@ -114,7 +114,7 @@ std::optional<ScriptValue> convert_to(const AcceptedInput& in, const ScriptValue
     if (const auto* r = v.get_if<Ratio>()) return ScriptValue(Relative{*r, Length{}});
   }
   if (is_type(in, ValueKind::Str) && v.is<Symbol>()) {
-    if (auto s = value_into_str(v)) return ScriptValue(std::move(*s));
+    if (auto s = cast_str(v)) return ScriptValue(std::move(*s));
   }
   return std::nullopt;
 }
@@ -445,7 +445,7 @@ Result<Content> construct_of(const TableElementKind& k, Arguments& args) {
     auto i = first_positional_where(args, nullptr);
     if (!i) return std::unexpected(missing(args, "body"));
     Argument a = take_at(args, *i);
-    auto body = value_into_content(std::move(a.value));
+    auto body = cast_content(std::move(a.value));
     if (!body) return std::unexpected(hinted_message_to_error(a.value_span, std::move(body.error())));
     return content_styled_with_list(std::move(*body), std::move(*styles));
   }

@@ -45,7 +45,7 @@ HintedMessage decimal_float_mix_error() {
 std::string bytes_index_error_a(std::int64_t index, std::size_t len) {
   return fmt::format("byte index out of bounds (index: {}, len: {})", index, len);
 }
-std::string bytes_index_error_b(std::int64_t index, std::size_t len) {
+std::string bytes_index_error(std::int64_t index, std::size_t len) {
   return fmt::format(
       "byte index out of bounds (index: {}, len: {}) and no default value was specified", index,
       len);

@@ -18,7 +18,7 @@ std::string str_index_error(std::int64_t index);
 std::string str_index_no_default_error(std::int64_t index, std::size_t len);
 HintedMessage decimal_float_mix_error();
 std::string bytes_index_error_a(std::int64_t index, std::size_t len);
-std::string bytes_index_error_b(std::int64_t index, std::size_t len);
+std::string bytes_index_error(std::int64_t index, std::size_t len);
 HintedMessage unknown_variable_error(std::string_view name);
 HintedMessage unknown_math_variable_error(std::string_view name, bool in_global_scope);
 HintedMessage constant_mutation_error(std::string_view name);

@@ -3,16 +3,16 @@
 #include <mutex>
 
 #include "library/foundations/foundations_funcs.hpp"
-#include "library/foundations/function_methods.hpp"
+#include "library/foundations/function_bindings.hpp"
 #include "library/foundations/layout_values.hpp"
-#include "library/foundations/native_bytes.hpp"
-#include "library/foundations/native_calc.hpp"
-#include "library/foundations/native_decimal.hpp"
-#include "library/foundations/native_int.hpp"
-#include "library/foundations/native_length.hpp"
-#include "library/foundations/native_range.hpp"
-#include "library/foundations/native_str.hpp"
-#include "library/foundations/native_time.hpp"
+#include "library/foundations/bytes_bindings.hpp"
+#include "library/foundations/calc_bindings.hpp"
+#include "library/foundations/decimal_bindings.hpp"
+#include "library/foundations/int_bindings.hpp"
+#include "library/foundations/length_bindings.hpp"
+#include "library/foundations/range_bindings.hpp"
+#include "library/foundations/str_bindings.hpp"
+#include "library/foundations/time_bindings.hpp"
 #include "library/foundations/type_ctors.hpp"
 
 namespace setmark {
@@ -21,17 +21,17 @@ void install_foundations() {
   static std::once_flag once;
   std::call_once(once, [] {
     install_foundations_functions();
-    install_native_str();
-    install_native_int_float();
-    install_native_range();
-    install_native_calc();
-    install_angle_methods();
-    install_native_bytes();
-    install_native_time();
-    install_native_decimal();
+    install_str_bindings();
+    install_int_float_bindings();
+    install_range_bindings();
+    install_calc_bindings();
+    install_angle_bindings();
+    install_bytes_bindings();
+    install_time_bindings();
+    install_decimal_bindings();
     install_type_constructors();
-    install_function_methods();
-    install_layout_values();
+    install_function_bindings();
+    install_alignment_bindings();
   });
 }
 

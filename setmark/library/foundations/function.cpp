@@ -124,7 +124,7 @@ Result<ScriptValue> call_function(const Function& func, EngineContext& engine, c
   fatal("function of an unknown form");
 }
 
-CastResult<Function> cast_value_to_function(ScriptValue value) {
+CastResult<Function> cast_function(ScriptValue value) {
   switch (value.kind()) {
     case ValueKind::Function: return std::move(value.as_mut<Function>());
     case ValueKind::Type: {
@@ -293,7 +293,7 @@ Result<Function> take_self(Arguments& args) {
     if (args.items[i].name) continue;
     Argument a = args.items[i];
     args.items.erase(i);
-    auto f = cast_value_to_function(std::move(a.value));
+    auto f = cast_function(std::move(a.value));
     if (!f) return std::unexpected(hinted_message_to_error(a.value_span, std::move(f.error())));
     return std::move(*f);
   }

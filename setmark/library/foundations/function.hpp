@@ -64,7 +64,7 @@ Result<ScriptValue> call_function(const Function& func, EngineContext& engine,
                                   const CallContext& context, Arguments args);
 
 // A function, the constructor of a type, or the function a symbol stands for.
-CastResult<Function> cast_value_to_function(ScriptValue value);
+CastResult<Function> cast_function(ScriptValue value);
 
 // The name of a function (with-functions looked through), or nothing.
 std::optional<std::string_view> function_name(const Function& func);

@@ -309,7 +309,7 @@ CastResult<Direction> cast_direction(const ScriptValue& v) {
   return std::unexpected(cast_mismatch_error(AcceptedInput::of_type(library_type_record(LibraryType::Direction)), v));
 }
 
-void install_layout_values() {
+void install_alignment_bindings() {
   static std::once_flag once;
   std::call_once(once, [] {
     set_library_type_parts(LibraryType::Alignment, &scope_once<&build_alignment_scope>, nullptr);

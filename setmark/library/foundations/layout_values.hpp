@@ -55,6 +55,6 @@ CastResult<Direction> cast_direction(const ScriptValue& v);
 
 // Binds the type scopes, the eight alignments and four directions of the global scope
 // and the `+` of alignments. Called once at start.
-void install_layout_values();
+void install_alignment_bindings();
 
 }  // namespace setmark

@@ -106,9 +106,9 @@ CastResult<PixelFormat> pixel_format_of(Dictionary dict) {
   auto e = name_index(*encoding, kPixelEncodings);
   if (!e) return mismatch(names_input(kPixelEncodings), *encoding);
   f.encoding = PixelEncoding(*e);
-  auto w = cast_value_to_u32(*width);
+  auto w = cast_u32(*width);
   if (!w) return std::unexpected(w.error());
-  auto h = cast_value_to_u32(*height);
+  auto h = cast_u32(*height);
   if (!h) return std::unexpected(h.error());
   f.width = *w;
   f.height = *h;
@@ -117,7 +117,7 @@ CastResult<PixelFormat> pixel_format_of(Dictionary dict) {
 
 }  // namespace
 
-CastResult<std::uint32_t> cast_value_to_u32(const ScriptValue& v) {
+CastResult<std::uint32_t> cast_u32(const ScriptValue& v) {
   if (!v.is<std::int64_t>()) return mismatch(AcceptedInput::of_kind(K::Int), v);
   std::int64_t n = v.as<std::int64_t>();
   if (n < 0) return fail_with("number must be at least zero");
@@ -125,7 +125,7 @@ CastResult<std::uint32_t> cast_value_to_u32(const ScriptValue& v) {
   return std::uint32_t(n);
 }
 
-CastResult<Paint> value_into_paint(const ScriptValue& v) {
+CastResult<Paint> cast_paint(const ScriptValue& v) {
   if (const Color* c = v.get_if<Color>()) return Paint(*c);
   if (const Gradient* g = v.get_if<Gradient>()) return Paint(*g);
   if (const Tiling* t = v.get_if<Tiling>()) return Paint(*t);
@@ -134,13 +134,13 @@ CastResult<Paint> value_into_paint(const ScriptValue& v) {
                   v);
 }
 
-CastResult<std::optional<char32_t>> value_into_math_delimiter(const ScriptValue& v) {
+CastResult<std::optional<char32_t>> cast_math_delimiter(const ScriptValue& v) {
   char32_t c;
   if (v.is<NoneValue>()) return std::optional<char32_t>();
   if (const Symbol* s = v.get_if<Symbol>()) {
     c = symbol_char(*s);
   } else if (v.is<Str>()) {
-    auto ch = value_into_char(v);
+    auto ch = cast_char(v);
     if (!ch) return std::unexpected(ch.error());
     c = *ch;
   } else {
@@ -157,7 +157,7 @@ CastResult<std::optional<char32_t>> value_into_math_delimiter(const ScriptValue&
   return std::optional<char32_t>(c);
 }
 
-CastResult<std::vector<std::int64_t>> value_into_augment_offsets(const ScriptValue& v) {
+CastResult<std::vector<std::int64_t>> cast_augment_offsets(const ScriptValue& v) {
   if (v.is<std::int64_t>()) return std::vector<std::int64_t>{v.as<std::int64_t>()};
   if (const Array* items = v.get_if<Array>()) {
     std::vector<std::int64_t> out;
@@ -173,7 +173,7 @@ CastResult<std::vector<std::int64_t>> value_into_augment_offsets(const ScriptVal
 
 AcceptedInput raster_format_input() { return names_input(kExchangeFormats); }
 
-CastResult<RasterFormat> value_into_raster_format(const ScriptValue& v) {
+CastResult<RasterFormat> cast_raster_format(const ScriptValue& v) {
   if (const Dictionary* d = v.get_if<Dictionary>()) {
     auto f = pixel_format_of(*d);
     if (!f) return std::unexpected(f.error());
@@ -183,7 +183,7 @@ CastResult<RasterFormat> value_into_raster_format(const ScriptValue& v) {
   return mismatch(join_accepted_inputs(raster_format_input(), AcceptedInput::of_kind(K::Dictionary)), v);
 }
 
-CastResult<VectorFormat> value_into_vector_format(const ScriptValue& v) {
+CastResult<VectorFormat> cast_vector_format(const ScriptValue& v) {
   if (const Str* s = v.get_if<Str>(); s && s->view() == kSvg.name) return VectorFormat{};
   return mismatch(AcceptedInput::of_value(ScriptValue(Str(kSvg.name)), kSvg.docs), v);
 }
@@ -201,7 +201,7 @@ ScriptValue image_format_to_value(const RasterFormat& format) {
 
 AcceptedInput embed_relationship_input() { return names_input(kRelationships); }
 
-CastResult<EmbedRelationship> value_into_embed_relationship(const ScriptValue& v) {
+CastResult<EmbedRelationship> cast_embed_relationship(const ScriptValue& v) {
   if (auto i = name_index(v, kRelationships)) return EmbedRelationship(*i);
   return mismatch(embed_relationship_input(), v);
 }

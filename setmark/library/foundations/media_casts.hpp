@@ -14,14 +14,14 @@ namespace setmark {
 
 // What fills or strokes: a solid colour, a gradient or a tiling (index 0, 1, 2).
 using Paint = std::variant<Color, Gradient, Tiling>;
-CastResult<Paint> value_into_paint(const ScriptValue& v);
+CastResult<Paint> cast_paint(const ScriptValue& v);
 
 // none gives no delimiter; a symbol or a one-character str must be an opening,
 // closing or fence character.
-CastResult<std::optional<char32_t>> value_into_math_delimiter(const ScriptValue& v);
+CastResult<std::optional<char32_t>> cast_math_delimiter(const ScriptValue& v);
 
 // The "hline"/"vline" entries of a matrix augmentation: an int or an array of ints.
-CastResult<std::vector<std::int64_t>> value_into_augment_offsets(const ScriptValue& v);
+CastResult<std::vector<std::int64_t>> cast_augment_offsets(const ScriptValue& v);
 
 // A matrix augmentation over the stroke type of the drawing library; no stroke is auto.
 template <class Stroke>
@@ -52,20 +52,20 @@ struct VectorFormat {  // SVG, the only one
 };
 
 // "png", "jpg", "gif", or a raw-pixel dictionary (encoding, width, height).
-CastResult<RasterFormat> value_into_raster_format(const ScriptValue& v);
+CastResult<RasterFormat> cast_raster_format(const ScriptValue& v);
 // Exactly "svg".
-CastResult<VectorFormat> value_into_vector_format(const ScriptValue& v);
+CastResult<VectorFormat> cast_vector_format(const ScriptValue& v);
 // The three format names with their documentation.
 AcceptedInput raster_format_input();
 // The name as a str, or the raw-pixel dictionary that the cast reads back.
 ScriptValue image_format_to_value(const RasterFormat& format);
 
 enum class EmbedRelationship : std::uint8_t { Source = 0, Data = 1, Alternative = 2, Supplement = 3 };
-CastResult<EmbedRelationship> value_into_embed_relationship(const ScriptValue& v);
+CastResult<EmbedRelationship> cast_embed_relationship(const ScriptValue& v);
 bool embed_relationship_castable(const ScriptValue& v);
 AcceptedInput embed_relationship_input();
 
 // The cast to an unsigned 32-bit number.
-CastResult<std::uint32_t> cast_value_to_u32(const ScriptValue& v);
+CastResult<std::uint32_t> cast_u32(const ScriptValue& v);
 
 }  // namespace setmark

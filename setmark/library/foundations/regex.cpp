@@ -1,6 +1,6 @@
 #include "library/foundations/regex.hpp"
 
-#include "library/foundations/native_regex.hpp"
+#include "library/foundations/regex_bindings.hpp"
 
 #include <re2/re2.h>
 

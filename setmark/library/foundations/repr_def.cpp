@@ -112,7 +112,7 @@ std::string repr_tiling(double width_pt, double height_pt, double spacing_x_pt, 
 
 std::span<const NameChoice> bottom_edge_names() { return kBottomEdges; }
 
-CastResult<BottomEdgeMetric> cast_value_to_bottom_edge(ScriptValue v) {
+CastResult<BottomEdgeMetric> cast_bottom_edge(ScriptValue v) {
   auto i = cast_name_index(v, kBottomEdges);
   if (!i) return std::unexpected(i.error());
   return BottomEdgeMetric(*i);

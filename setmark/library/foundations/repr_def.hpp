@@ -30,7 +30,7 @@ std::string repr_tiling(double width_pt, double height_pt, double spacing_x_pt, 
 // The bottom-edge metrics of text.
 enum class BottomEdgeMetric : std::uint8_t { Baseline = 0, Descender = 1, Bounds = 2 };
 std::span<const NameChoice> bottom_edge_names();
-CastResult<BottomEdgeMetric> cast_value_to_bottom_edge(ScriptValue v);
+CastResult<BottomEdgeMetric> cast_bottom_edge(ScriptValue v);
 
 // An exact zip with two or more further arrays: one error per array whose length is not
 // the first's, at that array's span, in argument order.

@@ -7,7 +7,7 @@
 #include "library/foundations/accepted_input.hpp"
 #include "library/foundations/arg_instances.hpp"
 #include "library/foundations/def_scope.hpp"
-#include "library/foundations/native_support.hpp"
+#include "library/foundations/binding_support.hpp"
 #include "library/foundations/param_desc.hpp"
 #include "library/foundations/type_desc.hpp"
 

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "library/foundations/args_type.hpp"
-#include "library/foundations/native_length.hpp"
+#include "library/foundations/length_bindings.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {

@@ -35,32 +35,32 @@ CastResult<std::vector<T>> each_item(Array items, F&& cast) {
 
 }  // namespace
 
-CastResult<Relative> value_into_relative(ScriptValue value) {
+CastResult<Relative> cast_relative(ScriptValue value) {
   if (auto l = value.get_if<Length>()) return Relative{Ratio{0.0}, *l};
   if (auto r = value.get_if<Ratio>()) return Relative{*r, Length{}};
   if (auto r = value.get_if<Relative>()) return *r;
   return mismatch({kind(ValueKind::Relative)}, value);
 }
 
-CastResult<TrackSize> value_into_sizing(ScriptValue value) {
+CastResult<TrackSize> cast_sizing(ScriptValue value) {
   if (value.is<AutoValue>()) return TrackSize{};
   if (value.is<Length>() || value.is<Ratio>() || value.is<Relative>())
-    return TrackSize{TrackSize::Kind::Relative, *value_into_relative(std::move(value)), 0};
+    return TrackSize{TrackSize::Kind::Relative, *cast_relative(std::move(value)), 0};
   if (auto f = value.get_if<Fraction>()) return TrackSize{TrackSize::Kind::Fraction, {}, f->v.v};
   return mismatch({kind(ValueKind::Auto), kind(ValueKind::Relative), kind(ValueKind::Fraction)}, value);
 }
 
-CastResult<std::vector<TrackSize>> value_into_track_sizes(ScriptValue value) {
+CastResult<std::vector<TrackSize>> cast_track_sizes(ScriptValue value) {
   switch (value.kind()) {
     case ValueKind::Auto: case ValueKind::Length: case ValueKind::Ratio: case ValueKind::Relative:
     case ValueKind::Fraction: {
-      auto t = value_into_sizing(std::move(value));
+      auto t = cast_sizing(std::move(value));
       if (!t) return std::unexpected(std::move(t.error()));
       return std::vector<TrackSize>{*t};
     }
-    case ValueKind::Array: return each_item<TrackSize>(std::move(value.as_mut<Array>()), value_into_sizing);
+    case ValueKind::Array: return each_item<TrackSize>(std::move(value.as_mut<Array>()), cast_sizing);
     case ValueKind::Int: {
-      auto n = cast_value_to_positive_int(std::move(value));
+      auto n = cast_positive_int(std::move(value));
       if (!n) return std::unexpected(std::move(n.error()));
       if (*n > (std::uint64_t(1) << 20)) return plain("number is too large");
       return std::vector<TrackSize>(std::size_t(*n));
@@ -72,24 +72,24 @@ CastResult<std::vector<TrackSize>> value_into_track_sizes(ScriptValue value) {
   }
 }
 
-CastResult<Point> value_into_point(ScriptValue value) {
+CastResult<Point> cast_point(ScriptValue value) {
   const Array* a = value.get_if<Array>();
   if (!a) return mismatch({kind(ValueKind::Array)}, value);
   if (a->size() != 2) return plain("point array must contain exactly two entries");
-  auto x = value_into_relative((*a)[0]);
+  auto x = cast_relative((*a)[0]);
   if (!x) return std::unexpected(std::move(x.error()));
-  auto y = value_into_relative((*a)[1]);
+  auto y = cast_relative((*a)[1]);
   if (!y) return std::unexpected(std::move(y.error()));
   return Point{*x, *y};
 }
 
-CastResult<Position> value_into_position(ScriptValue value) {
+CastResult<Position> cast_position(ScriptValue value) {
   if (!value.is<Dictionary>()) return mismatch({kind(ValueKind::Dictionary)}, value);
   Dictionary d = std::move(value.as_mut<Dictionary>());
   Position p;
   auto page = dict_remove(d, "page");
   if (!page) return std::unexpected(std::move(page.error()));
-  auto n = cast_value_to_positive_int(std::move(*page));
+  auto n = cast_positive_int(std::move(*page));
   if (!n) return std::unexpected(std::move(n.error()));
   p.page = *n;
   for (auto [name, slot] : {std::pair{"x", &p.x}, std::pair{"y", &p.y}}) {
@@ -104,15 +104,15 @@ CastResult<Position> value_into_position(ScriptValue value) {
   return p;
 }
 
-CastResult<LinkDestinationValue> value_into_destination(ScriptValue value) {
+CastResult<LinkDestinationValue> cast_destination(ScriptValue value) {
   if (value.is<Str>() || value.is<Symbol>()) {
-    auto s = value_into_str(value);
+    auto s = cast_str(value);
     if (!s) return std::unexpected(std::move(s.error()));
     if (s->size() > kMaxUrlBytes) return plain("URL is too long");
     return LinkDestinationValue(std::move(*s));
   }
   if (value.is<Dictionary>()) {
-    auto p = value_into_position(std::move(value));
+    auto p = cast_position(std::move(value));
     if (!p) return std::unexpected(std::move(p.error()));
     return LinkDestinationValue(*p);
   }
@@ -122,14 +122,14 @@ CastResult<LinkDestinationValue> value_into_destination(ScriptValue value) {
                   value);
 }
 
-CastResult<std::vector<Str>> value_into_str_or_array(ScriptValue value) {
+CastResult<std::vector<Str>> cast_str_or_array(ScriptValue value) {
   if (value.is<Str>() || value.is<Symbol>()) {
-    auto s = value_into_str(value);
+    auto s = cast_str(value);
     if (!s) return std::unexpected(std::move(s.error()));
     return std::vector<Str>{std::move(*s)};
   }
   if (value.is<Array>())
-    return each_item<Str>(std::move(value.as_mut<Array>()), [](ScriptValue v) { return value_into_str(v); });
+    return each_item<Str>(std::move(value.as_mut<Array>()), [](ScriptValue v) { return cast_str(v); });
   return mismatch({kind(ValueKind::Str), kind(ValueKind::Array)}, value);
 }
 
@@ -138,7 +138,7 @@ namespace {
 CastResult<DataText> one_source(ScriptValue v) {
   if (v.is<Bytes>()) return DataText(v.as<Bytes>());
   if (v.is<Str>() || v.is<Symbol>()) {
-    auto s = value_into_str(v);
+    auto s = cast_str(v);
     if (!s) return std::unexpected(std::move(s.error()));
     return DataText(std::move(*s));
   }
@@ -147,7 +147,7 @@ CastResult<DataText> one_source(ScriptValue v) {
 
 }  // namespace
 
-CastResult<std::vector<DataText>> value_into_str_bytes_or_array(ScriptValue value) {
+CastResult<std::vector<DataText>> cast_str_bytes_or_array(ScriptValue value) {
   if (value.is<Array>()) return each_item<DataText>(std::move(value.as_mut<Array>()), one_source);
   if (value.is<Str>() || value.is<Symbol>() || value.is<Bytes>()) {
     auto s = one_source(std::move(value));
@@ -164,11 +164,11 @@ AcceptedInput input_description_paint_or_array() {
                          kind(ValueKind::Array), kind(ValueKind::Function)});
 }
 
-CastResult<std::variant<Content, Label>> value_into_label_or_content_b(ScriptValue value) {
+CastResult<std::variant<Content, Label>> cast_label_or_content(ScriptValue value) {
   if (auto l = value.get_if<Label>()) return std::variant<Content, Label>(*l);
   switch (value.kind()) {
     case ValueKind::None: case ValueKind::Symbol: case ValueKind::Str: case ValueKind::Content: {
-      auto c = value_into_content(std::move(value));
+      auto c = cast_content(std::move(value));
       if (!c) return std::unexpected(std::move(c.error()));
       return std::variant<Content, Label>(std::move(*c));
     }
@@ -176,10 +176,10 @@ CastResult<std::variant<Content, Label>> value_into_label_or_content_b(ScriptVal
   }
 }
 
-CastResult<std::variant<double, Function>> value_into_angle_or_function(ScriptValue value) {
+CastResult<std::variant<double, Function>> cast_angle_or_function(ScriptValue value) {
   if (auto a = value.get_if<Angle>()) return std::variant<double, Function>(a->rad.v);
   if (value.is<Symbol>() || value.is<Function>() || value.is<TypeRef>()) {
-    auto f = cast_value_to_function(std::move(value));
+    auto f = cast_function(std::move(value));
     if (!f) return std::unexpected(std::move(f.error()));
     return std::variant<double, Function>(std::move(*f));
   }

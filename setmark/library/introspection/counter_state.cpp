@@ -151,7 +151,7 @@ Result<ScriptValue> counter_display(EngineContext&, const CallContext& ctx, Argu
 Result<ScriptValue> counter_step(EngineContext&, const CallContext&, Arguments& args) {
   auto self = require_positional<&counter_self>(args, "self");
   if (!self) return std::unexpected(std::move(self.error()));
-  auto level = take_named<&cast_value_to_positive_int>(args, "level");
+  auto level = take_named<&cast_positive_int>(args, "level");
   if (!level) return std::unexpected(std::move(level.error()));
   Dictionary step;
   step.insert(Str("step"), ScriptValue(std::int64_t(*level ? **level : 1)));
@@ -271,10 +271,10 @@ CastResult<State> cast_state(const ScriptValue& v) {
 }
 
 CastResult<ScriptValue> cast_counter_arg(ScriptValue v) {
-  if (v.is<Str>() || v.is<Symbol>()) return ScriptValue(*value_into_str(v));
+  if (v.is<Str>() || v.is<Symbol>()) return ScriptValue(*cast_str(v));
   if (v.is<Label>()) return v;
   if (v.is<Function>() || v.is<TypeRef>()) {
-    auto f = cast_value_to_function(std::move(v));
+    auto f = cast_function(std::move(v));
     if (!f) return std::unexpected(std::move(f.error()));
     if (!f->element()) return std::unexpected(HintedMessage{Str("expected element"), {}});
     return ScriptValue(std::move(*f));
@@ -286,14 +286,14 @@ CastResult<ScriptValue> cast_counter_arg(ScriptValue v) {
 CastResult<Array> cast_counter_state(ScriptValue v) {
   Array out;
   if (v.is<std::int64_t>()) {
-    auto n = cast_value_to_u64(v);
+    auto n = cast_u64(v);
     if (!n) return std::unexpected(std::move(n.error()));
     out.push_back(ScriptValue(std::int64_t(*n)));
     return out;
   }
   if (const Array* a = v.get_if<Array>()) {
     for (const auto& item : *a) {
-      auto n = cast_value_to_u64(item);
+      auto n = cast_u64(item);
       if (!n) return std::unexpected(std::move(n.error()));
       out.push_back(ScriptValue(std::int64_t(*n)));
     }
@@ -304,7 +304,7 @@ CastResult<Array> cast_counter_state(ScriptValue v) {
 
 CastResult<ScriptValue> cast_counter_update(ScriptValue v) {
   if (v.is<Function>() || v.is<TypeRef>() || v.is<Symbol>()) {
-    auto f = cast_value_to_function(std::move(v));
+    auto f = cast_function(std::move(v));
     if (!f) return std::unexpected(std::move(f.error()));
     return ScriptValue(std::move(*f));
   }
@@ -316,7 +316,7 @@ CastResult<ScriptValue> cast_counter_update(ScriptValue v) {
   return std::unexpected(cast_mismatch_error(accepted_union({kind(K::Int), kind(K::Array), kind(K::Function)}), v));
 }
 
-void install_counter_state() {
+void install_counter_state_bindings() {
   static std::once_flag once;
   std::call_once(once, [] {
     set_library_type_parts(LibraryType::Counter, &scope_once<&build_counter_scope>, [] { return &kCounterConstructor; });

@@ -37,6 +37,6 @@ CastResult<Array> cast_counter_state(ScriptValue v);
 CastResult<ScriptValue> cast_counter_update(ScriptValue v);
 
 // The constructors and the method scopes of both types. Called once at start.
-void install_counter_state();
+void install_counter_state_bindings();
 
 }  // namespace setmark

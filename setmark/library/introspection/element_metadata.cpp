@@ -6,7 +6,7 @@
 #include "library/foundations/capability.hpp"
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/library_scope.hpp"
-#include "library/foundations/native_support.hpp"
+#include "library/foundations/binding_support.hpp"
 #include "library/foundations/repr_value.hpp"
 
 namespace setmark {

@@ -14,7 +14,7 @@ std::span<const ElementSpec> element_rows_introspection();
 void install_introspection() {
   static std::once_flag once;
   std::call_once(once, [] {
-    install_counter_state();
+    install_counter_state_bindings();
     install_element_metadata();
     register_element_rows(&element_rows_introspection);
   });

@@ -16,7 +16,7 @@
 #include "library/foundations/style_fold.hpp"
 #include "utils/fatal.hpp"
 #include "library/foundations/library_scope.hpp"
-#include "library/foundations/native_support.hpp"
+#include "library/foundations/binding_support.hpp"
 #include "library/foundations/repr_value.hpp"
 #include "library/foundations/smart_property.hpp"
 
@@ -132,7 +132,7 @@ AcceptedInput paint_input() {
 CastResult<AutoOrValue<PageBinding>> cast_auto_or_binding(ScriptValue v) {
   if (v.is<AutoValue>()) return automatic<PageBinding>();
   if (!is_alignment_value(v)) return std::unexpected(cast_mismatch_error(or_auto(alignment_input()), v));
-  auto b = value_into_left_or_right(v);
+  auto b = cast_left_or_right(v);
   if (!b) return std::unexpected(std::move(b.error()));
   return AutoOrValue<PageBinding>::of(*b);
 }
@@ -141,14 +141,14 @@ CastResult<AutoOrValue<std::optional<Paint>>> cast_auto_paint_or_none(ScriptValu
   using T = AutoOrValue<std::optional<Paint>>;
   if (v.is<AutoValue>()) return T::automatic();
   if (v.is<NoneValue>()) return T::of(std::nullopt);
-  if (auto p = value_into_paint(v)) return T::of(std::move(*p));
+  if (auto p = cast_paint(v)) return T::of(std::move(*p));
   return std::unexpected(cast_mismatch_error(or_auto(or_none(paint_input())), v));
 }
 
 CastResult<std::optional<Content>> cast_content_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<Content>();
   if (!value_is_content_like(v)) return std::unexpected(cast_mismatch_error(or_none(kind(ValueKind::Content)), v));
-  auto c = value_into_content(std::move(v));
+  auto c = cast_content(std::move(v));
   if (!c) return std::unexpected(std::move(c.error()));
   return std::optional<Content>(std::move(*c));
 }
@@ -241,13 +241,13 @@ Result<Styles> page_set_rule(EngineContext&, Arguments& args) {
   auto push = [&](std::uint8_t id, auto value) {
     styles = styles_push_property(std::move(styles), make_property(r, id, std::move(value)));
   };
-  SETMARK_TRY(paper, (take_named_or_find<cast_value_to_paper, is_paper_name>(args, "paper")));
-  SETMARK_TRY(width, take_named<cast_value_to_smart_length>(args, "width"));
+  SETMARK_TRY(paper, (take_named_or_find<cast_paper, is_paper_name>(args, "paper")));
+  SETMARK_TRY(width, take_named<cast_smart_length>(args, "width"));
   if (width)
     push(0, std::move(*width));
   else if (paper)
     push(0, paper_length((*paper)->width_mm));
-  SETMARK_TRY(height, take_named<cast_value_to_smart_length>(args, "height"));
+  SETMARK_TRY(height, take_named<cast_smart_length>(args, "height"));
   if (height)
     push(1, std::move(*height));
   else if (paper)

@@ -10,7 +10,7 @@ namespace setmark {
 
 namespace {
 
-constexpr FieldCast field_positive_int = checked_field<cast_value_to_positive_int>;
+constexpr FieldCast field_positive_int = checked_field<cast_positive_int>;
 
 constexpr ElementFieldSpec kV[] = {
     spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
@@ -88,15 +88,15 @@ constexpr ElementFieldSpec kGrid[] = {
     spec_named("inset", in_cell_inset, default_empty_sides, "How much to pad the cells' content.",
                field_celled_rel_sides),
     spec_variadic("children", in_content, "The contents of the grid cells, plus any extra grid lines.",
-                  cast_value_to_grid_child),
+                  cast_grid_child),
 };
 constexpr ElementFieldSpec kGridHeader[] = {
     spec_named("repeat", in_bool, default_true, "Whether this header should be repeated across pages."),
-    spec_variadic("children", in_content, "The cells and lines within the header.", cast_value_to_grid_item),
+    spec_variadic("children", in_content, "The cells and lines within the header.", cast_grid_item),
 };
 constexpr ElementFieldSpec kGridFooter[] = {
     spec_named("repeat", in_bool, default_true, "Whether this footer should be repeated across pages."),
-    spec_variadic("children", in_content, "The cells and lines within the footer.", cast_value_to_grid_item),
+    spec_variadic("children", in_content, "The cells and lines within the footer.", cast_grid_item),
 };
 
 bool is_int(const ScriptValue& v) { return v.is<std::int64_t>(); }

@@ -92,24 +92,24 @@ CastResult<ScriptValue> child_of(const Family& f, Content c) {
 
 }  // namespace
 
-CastResult<ScriptValue> cast_value_to_grid_item(ScriptValue v) {
-  return value_into_content_then(std::move(v), [](Content c) { return item_of(kGrid, std::move(c)); });
+CastResult<ScriptValue> cast_grid_item(ScriptValue v) {
+  return cast_content_then(std::move(v), [](Content c) { return item_of(kGrid, std::move(c)); });
 }
 
-CastResult<ScriptValue> cast_value_to_grid_child(ScriptValue v) {
-  return value_into_content_then(std::move(v), [](Content c) { return child_of(kGrid, std::move(c)); });
+CastResult<ScriptValue> cast_grid_child(ScriptValue v) {
+  return cast_content_then(std::move(v), [](Content c) { return child_of(kGrid, std::move(c)); });
 }
 
-CastResult<ScriptValue> cast_value_to_table_item(ScriptValue v) {
-  return value_into_content_then(std::move(v), [](Content c) { return item_of(kTable, std::move(c)); });
+CastResult<ScriptValue> cast_table_item(ScriptValue v) {
+  return cast_content_then(std::move(v), [](Content c) { return item_of(kTable, std::move(c)); });
 }
 
-CastResult<ScriptValue> cast_value_to_table_entry(ScriptValue v) {
-  return value_into_content_then(std::move(v), [](Content c) { return child_of(kTable, std::move(c)); });
+CastResult<ScriptValue> cast_table_entry(ScriptValue v) {
+  return cast_content_then(std::move(v), [](Content c) { return child_of(kTable, std::move(c)); });
 }
 
 CastResult<ScriptValue> cast_track_list_field(ScriptValue v) {
-  auto tracks = value_into_track_sizes(std::move(v));
+  auto tracks = cast_track_sizes(std::move(v));
   if (!tracks) return std::unexpected(std::move(tracks.error()));
   Array out;
   out.reserve(tracks->size());

@@ -8,12 +8,12 @@ namespace setmark {
 
 // A child of a grid header or footer (or a grid): a cell, hline or vline; other content
 // is wrapped into a new `grid.cell`.
-CastResult<ScriptValue> cast_value_to_grid_item(ScriptValue v);
+CastResult<ScriptValue> cast_grid_item(ScriptValue v);
 // A child of a grid: also a grid header or footer.
-CastResult<ScriptValue> cast_value_to_grid_child(ScriptValue v);
+CastResult<ScriptValue> cast_grid_child(ScriptValue v);
 // The same for tables.
-CastResult<ScriptValue> cast_value_to_table_item(ScriptValue v);
-CastResult<ScriptValue> cast_value_to_table_entry(ScriptValue v);
+CastResult<ScriptValue> cast_table_item(ScriptValue v);
+CastResult<ScriptValue> cast_table_entry(ScriptValue v);
 
 CastResult<ScriptValue> cast_track_list_field(ScriptValue v);            // track sizes, as an array (n: n autos)
 

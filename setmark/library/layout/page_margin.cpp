@@ -27,7 +27,7 @@ ScriptValue side_value(const AutoOrValue<Relative>& s) {
 CastResult<MarginSide> take_margin_side(Dictionary& d, std::string_view key) {
   if (!dict_contains_key(d, key)) return MarginSide{};
   auto v = dict_remove(d, key);
-  auto side = cast_value_to_smart_relative(std::move(*v));
+  auto side = cast_smart_relative(std::move(*v));
   if (!side) return std::unexpected(std::move(side.error()));
   return MarginSide{std::move(*side)};
 }
@@ -89,7 +89,7 @@ CastResult<Margin> cast_page_margin(ScriptValue v) {
   if (v.is<AutoValue>()) return Margin::automatic();
   if (v.is<Length>() || v.is<Ratio>() || v.is<Relative>()) {
     Margin m;
-    for (auto& s : m.sides) s = AutoOrValue<Relative>::of(*value_into_relative(v));
+    for (auto& s : m.sides) s = AutoOrValue<Relative>::of(*cast_relative(v));
     return m;
   }
   if (v.is<Dictionary>()) return margin_from_dict(std::move(v.as_mut<Dictionary>()));
@@ -121,7 +121,7 @@ Margin fold_page_margin(const Margin& inner, Margin outer) {
   return outer;
 }
 
-CastResult<PageBinding> value_into_left_or_right(const ScriptValue& v) {
+CastResult<PageBinding> cast_left_or_right(const ScriptValue& v) {
   auto a = cast_alignment(v);
   if (!a) return std::unexpected(std::move(a.error()));
   if (!a->v && a->h == HAlign::Left) return PageBinding::Left;

@@ -32,7 +32,7 @@ Margin fold_page_margin(const Margin& inner, Margin outer);
 
 enum class PageBinding : std::uint8_t { Left = 0, Right };
 // Only the alignments `left` and `right`.
-CastResult<PageBinding> value_into_left_or_right(const ScriptValue& v);
+CastResult<PageBinding> cast_left_or_right(const ScriptValue& v);
 ScriptValue binding_to_value(PageBinding b);
 
 template <>

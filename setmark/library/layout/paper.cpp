@@ -130,7 +130,7 @@ bool is_paper_name(const ScriptValue& v) {
   return s && find_paper(s->view());
 }
 
-CastResult<const Paper*> cast_value_to_paper(const ScriptValue& v) {
+CastResult<const Paper*> cast_paper(const ScriptValue& v) {
   if (const Str* s = v.get_if<Str>())
     if (const Paper* p = find_paper(s->view())) return p;
   return std::unexpected(cast_mismatch_error(describe_paper_input(), v));

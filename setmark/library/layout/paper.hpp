@@ -17,7 +17,7 @@ struct Paper {
 // The 107 papers in their documented order.
 std::span<const Paper> paper_table();
 // Exact, case-sensitive match of a string value; anything else fails listing every name.
-CastResult<const Paper*> cast_value_to_paper(const ScriptValue& v);
+CastResult<const Paper*> cast_paper(const ScriptValue& v);
 bool is_paper_name(const ScriptValue& v);
 AcceptedInput describe_paper_input();
 

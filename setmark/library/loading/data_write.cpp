@@ -241,7 +241,7 @@ std::string serialize_script_value_json_a(const ScriptValue& v) {
   return out;
 }
 
-std::string serialize_script_value_json_b(const ScriptValue& v) {
+std::string serialize_script_value_json(const ScriptValue& v) {
   std::string out;
   out.reserve(128);
   JsonWriter{true, out}.value(v);

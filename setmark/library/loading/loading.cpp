@@ -2,14 +2,14 @@
 
 #include <mutex>
 
-#include "library/loading/native_data.hpp"
+#include "library/loading/data_bindings.hpp"
 
 namespace setmark {
 
 void install_loading() {
   static std::once_flag once;
   std::call_once(once, [] {
-    install_native_data();
+    install_data_bindings();
   });
 }
 

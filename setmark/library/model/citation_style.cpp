@@ -145,7 +145,7 @@ CastResult<CitationStyleSource> cast_citation_style_source(const ScriptValue& v)
     return out;
   }
   if (v.is<Str>() || v.is<Symbol>()) {
-    auto text = value_into_str(v);
+    auto text = cast_str(v);
     if (!text) return std::unexpected(text.error());
     if (path_extension(text->view())) {
       out.kind = CitationStyleSource::Kind::Path;

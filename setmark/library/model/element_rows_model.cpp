@@ -145,13 +145,13 @@ constexpr ElementFieldSpec kOutline[] = {
     spec_named(kOutlineFields[1], model_locatable_input, default_outline_target,
                "The type of element to include in the outline."),
     spec_named(kOutlineFields[2], in_int_none, default_none, "The maximum level up to which elements are included.",
-               checked_field<cast_value_to_positive_int_or_none>),
+               checked_field<cast_positive_int_or_none>),
     spec_named(kOutlineFields[3], in_relative_function_auto, default_auto, "How to indent the outline's entries."),
 };
 
 constexpr ElementFieldSpec kOutlineEntry[] = {
     spec_required(kOutlineEntryFields[0], in_int, "The nesting level of this outline entry.",
-                  checked_field<cast_value_to_positive_int>),
+                  checked_field<cast_positive_int>),
     spec_required(kOutlineEntryFields[1], in_content, "The element this entry refers to."),
     spec_named(kOutlineEntryFields[2], in_content_none, default_outline_entry_fill,
                "Content to fill the space between the title and the page number."),
@@ -162,9 +162,9 @@ constexpr ElementFieldSpec kHeading[] = {
     spec_named(kHeadingFields[0], in_int_auto, default_auto, "The absolute nesting depth of the heading.",
                checked_field<cast_auto_or_positive_int>),
     spec_named(kHeadingFields[1], in_int, default_int_1, "The relative nesting depth of the heading.",
-               checked_field<cast_value_to_positive_int>),
+               checked_field<cast_positive_int>),
     spec_named(kHeadingFields[2], in_int, default_int_0, "The starting offset of each heading's level.",
-               checked_field<cast_value_to_u64>),
+               checked_field<cast_u64>),
     spec_named(kHeadingFields[3], in_numbering_none, default_none, "How to number the heading.",
                field_numbering_or_none),
     spec_named(kHeadingFields[4], in_supplement, default_auto, "A supplement for the heading."),
@@ -207,7 +207,7 @@ constexpr ElementFieldSpec kFootnote[] = {
 };
 
 constexpr ElementFieldSpec kFootnoteEntry[] = {
-    spec_required("note", in_content, "The footnote for this entry.", cast_value_to_footnote),
+    spec_required("note", in_content, "The footnote for this entry.", cast_footnote),
     spec_named("separator", in_content, default_footnote_separator,
                "The separator between the document body and the footnote listing."),
     spec_named("clearance", in_length, default_em_1,
@@ -259,7 +259,7 @@ constexpr ElementFieldSpec kEnum[] = {
     spec_named("spacing", in_length_auto, default_auto, "The spacing between the items of the enumeration."),
     spec_named("number-align", in_alignment, default_end_top, "The alignment that enum numbers should have.",
                field_alignment),
-    spec_variadic("children", in_array_content, "The numbered list's items.", cast_value_to_enum_item),
+    spec_variadic("children", in_array_content, "The numbered list's items.", cast_enum_item),
     spec_internal("parents"),
 };
 
@@ -270,7 +270,7 @@ constexpr ElementFieldSpec kEnumItem[] = {
                      .positional = true,
                      .input = in_int_none,
                      .default_value = default_none,
-                     .cast = checked_field<cast_value_to_int_or_none>,
+                     .cast = checked_field<cast_count_or_none>,
                      .docs = "The item's number.",
                      .find_positional = is_int_or_none},
     spec_required("body", in_content, "The item's body."),
@@ -283,7 +283,7 @@ constexpr ElementFieldSpec kList[] = {
     spec_named(kListFields[2], in_length, default_pt_0, "The indent of each item."),
     spec_named(kListFields[3], in_length, default_em_half, "The spacing between the marker and the body of each item."),
     spec_named(kListFields[4], in_length_auto, default_auto, "The spacing between the items of the list."),
-    spec_variadic(kListFields[5], in_content, "The bullet list's children.", cast_value_to_list_item),
+    spec_variadic(kListFields[5], in_content, "The bullet list's children.", cast_list_item),
     spec_internal(kListFields[6]),
 };
 
@@ -326,11 +326,11 @@ constexpr ElementFieldSpec kTable[] = {
     spec_variadic("children", in_content,
                   "The contents of the table cells, plus any extra table lines specified with the table.hline and "
                   "table.vline elements.",
-                  cast_value_to_table_entry),
+                  cast_table_entry),
 };
 constexpr ElementFieldSpec kTableHeaderFooter[] = {
     spec_named("repeat", in_bool, default_true, "Whether this part should be repeated across pages."),
-    spec_variadic("children", in_content, "The cells and lines within this part.", cast_value_to_table_item),
+    spec_variadic("children", in_content, "The cells and lines within this part.", cast_table_item),
 };
 
 constexpr ElementFieldSpec kTerms[] = {
@@ -340,7 +340,7 @@ constexpr ElementFieldSpec kTerms[] = {
     spec_named(kTermsFields[2], in_length, default_pt_0, "The indentation of each item."),
     spec_named(kTermsFields[3], in_length, default_em_2, "The hanging indent of the description."),
     spec_named(kTermsFields[4], in_length_auto, default_auto, "The spacing between the items of the term list."),
-    spec_variadic(kTermsFields[5], in_array_content, "The term list's children.", cast_value_to_terms_item),
+    spec_variadic(kTermsFields[5], in_array_content, "The term list's children.", cast_terms_item),
     spec_internal(kTermsFields[6]),
 };
 

@@ -35,7 +35,7 @@ const TableElementKind& need(const TableElementKind* kind) {
 template <class Build>
 CastResult<ScriptValue> item_or_new(const TableElementKind& kind, ScriptValue v, Build&& build) {
   if (const Content* c = v.get_if<Content>(); c && kind.is(*c)) return v;
-  return value_into_content_then(
+  return cast_content_then(
       std::move(v), [&](Content body) -> CastResult<ScriptValue> { return ScriptValue(build(std::move(body))); });
 }
 
@@ -47,19 +47,19 @@ CastResult<std::pair<ScriptValue, ScriptValue>> two_entries(Array a) {
 
 }  // namespace
 
-CastResult<ScriptValue> cast_value_to_list_item(ScriptValue v) {
+CastResult<ScriptValue> cast_list_item(ScriptValue v) {
   const auto& kind = need(list_item_kind());
   return item_or_new(kind, std::move(v), [&](Content body) { return kind.make({{"body", ScriptValue(body)}}); });
 }
 
-CastResult<ScriptValue> cast_value_to_enum_item(ScriptValue v) {
+CastResult<ScriptValue> cast_enum_item(ScriptValue v) {
   const auto& kind = need(enum_item_kind());
   if (Array* a = v.is<Array>() ? &v.as_mut<Array>() : nullptr) {
     auto pair = two_entries(std::move(*a));
     if (!pair) return std::unexpected(std::move(pair.error()));
-    auto number = cast_value_to_int_or_none(pair->first);
+    auto number = cast_count_or_none(pair->first);
     if (!number) return std::unexpected(std::move(number.error()));
-    auto body = value_into_content(std::move(pair->second));
+    auto body = cast_content(std::move(pair->second));
     if (!body) return std::unexpected(std::move(body.error()));
     return ScriptValue(kind.make({{"number", std::move(pair->first)}, {"body", ScriptValue(std::move(*body))}}));
   }
@@ -67,26 +67,26 @@ CastResult<ScriptValue> cast_value_to_enum_item(ScriptValue v) {
   return item_or_new(kind, std::move(v), [&](Content body) { return kind.make({{"body", ScriptValue(body)}}); });
 }
 
-CastResult<ScriptValue> cast_value_to_terms_item(ScriptValue v) {
+CastResult<ScriptValue> cast_terms_item(ScriptValue v) {
   const auto& kind = need(terms_item_kind());
   if (Array* a = v.is<Array>() ? &v.as_mut<Array>() : nullptr) {
     auto pair = two_entries(std::move(*a));
     if (!pair) return std::unexpected(std::move(pair.error()));
-    auto term = value_into_content(std::move(pair->first));
+    auto term = cast_content(std::move(pair->first));
     if (!term) return std::unexpected(std::move(term.error()));
-    auto description = value_into_content(std::move(pair->second));
+    auto description = cast_content(std::move(pair->second));
     if (!description) return std::unexpected(std::move(description.error()));
     return ScriptValue(
         kind.make({{"term", ScriptValue(std::move(*term))}, {"description", ScriptValue(std::move(*description))}}));
   }
   if (!value_is_content_like(v)) return mismatch(accepted_union({k(ValueKind::Array), k(ValueKind::Content)}), v);
-  auto c = value_into_content(std::move(v));
+  auto c = cast_content(std::move(v));
   if (!c) return std::unexpected(std::move(c.error()));
   if (!kind.is(*c)) return message("expected term item or array");
   return ScriptValue(std::move(*c));
 }
 
-CastResult<ScriptValue> cast_value_to_footnote(ScriptValue v) {
+CastResult<ScriptValue> cast_footnote(ScriptValue v) {
   const auto& kind = need(footnote_kind());
   return item_or_new(kind, std::move(v), [&](Content body) { return kind.make({{"body", ScriptValue(body)}}); });
 }
@@ -125,7 +125,7 @@ CastResult<ScriptValue> cast_list_marker_field(ScriptValue v) {
     Array out;
     out.reserve(a->size());
     for (const ScriptValue& item : *a) {
-      auto c = value_into_content(item);
+      auto c = cast_content(item);
       if (!c) return std::unexpected(std::move(c.error()));
       out.push_back(ScriptValue(std::move(*c)));
     }
@@ -133,13 +133,13 @@ CastResult<ScriptValue> cast_list_marker_field(ScriptValue v) {
   }
   if (!value_is_content_like(v))
     return mismatch(accepted_union({k(ValueKind::Content), k(ValueKind::Array), k(ValueKind::Function)}), v);
-  auto c = value_into_content(std::move(v));
+  auto c = cast_content(std::move(v));
   if (!c) return std::unexpected(std::move(c.error()));
   return ScriptValue(std::move(*c));
 }
 
 CastResult<ScriptValue> cast_str_list_field(ScriptValue v) {
-  auto list = value_into_str_or_array(std::move(v));
+  auto list = cast_str_or_array(std::move(v));
   if (!list) return std::unexpected(std::move(list.error()));
   Array out;
   out.reserve(list->size());
@@ -152,14 +152,14 @@ CastResult<ScriptValue> cast_bibliography_sources_field(ScriptValue v) {
   if (Array* a = v.is<Array>() ? &v.as_mut<Array>() : nullptr) {
     out.reserve(a->size());
     for (const ScriptValue& item : *a) {
-      auto s = cast_value_to_str_or_bytes(item);
+      auto s = cast_str_or_bytes(item);
       if (!s) return std::unexpected(std::move(s.error()));
       out.push_back(std::visit([](auto& x) { return ScriptValue(std::move(x)); }, *s));
     }
     return ScriptValue(std::move(out));
   }
   if (!v.is<Str>() && !v.is<Symbol>() && !v.is<Bytes>()) return mismatch(bibliography_sources_input(), v);
-  auto s = cast_value_to_str_or_bytes(std::move(v));
+  auto s = cast_str_or_bytes(std::move(v));
   if (!s) return std::unexpected(std::move(s.error()));
   out.push_back(std::visit([](auto& x) { return ScriptValue(std::move(x)); }, *s));
   return ScriptValue(std::move(out));
@@ -176,7 +176,7 @@ AcceptedInput bibliography_sources_input() {
 CastResult<ScriptValue> cast_link_destination_field(ScriptValue v) {
   if (!v.is<Str>() && !v.is<Symbol>() && !v.is<Dictionary>() && !v.is<Label>())
     return mismatch(link_destination_input(), v);
-  auto dest = value_into_destination(std::move(v));
+  auto dest = cast_destination(std::move(v));
   if (!dest) return std::unexpected(std::move(dest.error()));
   if (Str* url = std::get_if<Str>(&*dest)) return ScriptValue(std::move(*url));
   if (Label* label = std::get_if<Label>(&*dest)) return ScriptValue(*label);
@@ -192,7 +192,7 @@ CastResult<ScriptValue> cast_attribution_field(ScriptValue v) {
   if (v.is<NoneValue>() || v.is<Label>()) return v;
   if (!value_is_content_like(v))
     return mismatch(or_none(accepted_union({k(ValueKind::Content), k(ValueKind::Label)})), v);
-  auto c = value_into_content(std::move(v));
+  auto c = cast_content(std::move(v));
   if (!c) return std::unexpected(std::move(c.error()));
   return ScriptValue(std::move(*c));
 }
@@ -200,7 +200,7 @@ CastResult<ScriptValue> cast_attribution_field(ScriptValue v) {
 CastResult<ScriptValue> cast_caption_or_none_field(ScriptValue v) {
   if (v.is<NoneValue>()) return v;
   if (!value_is_content_like(v)) return mismatch(or_none(k(ValueKind::Content)), v);
-  auto c = value_into_caption(std::move(v));
+  auto c = cast_caption(std::move(v));
   if (!c) return std::unexpected(std::move(c.error()));
   return ScriptValue(std::move(*c));
 }

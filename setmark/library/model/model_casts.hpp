@@ -10,10 +10,10 @@ namespace setmark {
 
 // Items: an element of the item kind stays as it is (label and span kept); other values
 // become the body (or the fields) of a new item.
-CastResult<ScriptValue> cast_value_to_list_item(ScriptValue v);
-CastResult<ScriptValue> cast_value_to_enum_item(ScriptValue v);   // or (number, body)
-CastResult<ScriptValue> cast_value_to_terms_item(ScriptValue v);  // or (term, description)
-CastResult<ScriptValue> cast_value_to_footnote(ScriptValue v);
+CastResult<ScriptValue> cast_list_item(ScriptValue v);
+CastResult<ScriptValue> cast_enum_item(ScriptValue v);   // or (number, body)
+CastResult<ScriptValue> cast_terms_item(ScriptValue v);  // or (term, description)
+CastResult<ScriptValue> cast_footnote(ScriptValue v);
 
 // What the destination of a link and the sources of a bibliography accept.
 AcceptedInput link_destination_input();      // str, dictionary, location, label

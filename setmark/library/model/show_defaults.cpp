@@ -7,7 +7,7 @@
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/function.hpp"
 #include "library/text/lang.hpp"
-#include "library/foundations/native_length.hpp"
+#include "library/foundations/length_bindings.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
@@ -27,9 +27,9 @@ std::pair<Lang, std::optional<Region>> text_lang_region(const StyleCascade& chai
     return std::move(*v);
   };
   if (auto v = read("lang"))
-    if (auto lang = cast_value_to_lang(std::move(*v))) out.first = *lang;
+    if (auto lang = cast_lang(std::move(*v))) out.first = *lang;
   if (auto v = read("region"))
-    if (auto region = cast_value_to_region(std::move(*v))) out.second = *region;
+    if (auto region = cast_region(std::move(*v))) out.second = *region;
   return out;
 }
 

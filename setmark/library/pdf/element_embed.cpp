@@ -7,7 +7,7 @@
 #include "library/foundations/diag_hints.hpp"
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/library_scope.hpp"
-#include "library/foundations/native_support.hpp"
+#include "library/foundations/binding_support.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/repr_value.hpp"
 #include "library/foundations/world_access.hpp"
@@ -46,11 +46,11 @@ std::string repr_with_name(std::string_view name, const Dictionary& fields) {
 
 CastResult<std::optional<Content>> cast_content_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<Content>();
-  auto c = value_into_content(std::move(v));
+  auto c = cast_content(std::move(v));
   if (!c) return std::unexpected(std::move(c.error()));
   return std::optional<Content>(std::move(*c));
 }
-bool is_content_or_none(const ScriptValue& v) { return v.is<NoneValue>() || value_into_content(v).has_value(); }
+bool is_content_or_none(const ScriptValue& v) { return v.is<NoneValue>() || cast_content(v).has_value(); }
 
 // ---------------------------------------------------------------- embed
 

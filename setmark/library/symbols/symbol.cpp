@@ -14,7 +14,7 @@
 #include "library/foundations/function.hpp"
 #include "library/foundations/library_scope.hpp"
 #include "library/foundations/module.hpp"
-#include "library/foundations/native_support.hpp"
+#include "library/foundations/binding_support.hpp"
 #include "library/foundations/param_desc.hpp"
 #include "library/foundations/str.hpp"
 #include "library/foundations/symbol_variant.hpp"
@@ -42,18 +42,18 @@ std::expected<Symbol, HintedMessage> symbol_with_modifier(Symbol symbol, std::st
   return out;
 }
 
-std::expected<SymbolVariantText, HintedMessage> value_into_symbol_variant(const ScriptValue& value) {
+std::expected<SymbolVariantText, HintedMessage> cast_symbol_variant(const ScriptValue& value) {
   if (value.is<Str>() || value.is<Symbol>()) {
-    auto c = value_into_char(value);
+    auto c = cast_char(value);
     if (!c) return std::unexpected(std::move(c.error()));
     return SymbolVariantText{Str(), *c};
   }
   if (const Array* a = value.get_if<Array>()) {
     if (a->size() != 2)
       return std::unexpected(HintedMessage{CowString("variant array must contain exactly two entries"), {}});
-    auto mods = value_into_str((*a)[0]);
+    auto mods = cast_str((*a)[0]);
     if (!mods) return std::unexpected(std::move(mods.error()));
-    auto c = value_into_char((*a)[1]);
+    auto c = cast_char((*a)[1]);
     if (!c) return std::unexpected(std::move(c.error()));
     return SymbolVariantText{std::move(*mods), *c};
   }
@@ -195,7 +195,7 @@ constexpr CallableSymbol kCallable[] = {
 };
 
 Result<ScriptValue> native_symbol_construct(EngineContext&, const CallContext&, Arguments& args) {
-  SETMARK_TRY(variants, take_all_positional_spanned<value_into_symbol_variant>(args));
+  SETMARK_TRY(variants, take_all_positional_spanned<cast_symbol_variant>(args));
   SETMARK_DONE();
   SETMARK_TRY(symbol, symbol_construct(args.span, variants));
   return ScriptValue(std::move(symbol));

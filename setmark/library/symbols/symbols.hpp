@@ -35,7 +35,7 @@ struct SymbolVariantText {
   Str modifiers;
   char32_t ch = 0;
 };
-std::expected<SymbolVariantText, HintedMessage> value_into_symbol_variant(const ScriptValue& value);
+std::expected<SymbolVariantText, HintedMessage> cast_symbol_variant(const ScriptValue& value);
 // Checks the variants in order; the first failure is one error at its span.
 Result<Symbol> symbol_construct(Span call, std::span<const Spanned<SymbolVariantText>> variants);
 

@@ -548,14 +548,14 @@ TEST(Page, Papers) {
                         {"jis-b11", 22, 32},       {"us-letter", 215.9, 279.4}, {"fr-carré", 450, 560},
                         {"presentation-16-9", 297, 167.0625}, {"us-ledger", 431.8, 279.4}};
   for (const Case& c : known) {
-    auto p = cast_value_to_paper(str_value_from_text(c.name));
+    auto p = cast_paper(str_value_from_text(c.name));
     ASSERT_TRUE(p) << c.name;
     EXPECT_EQ((*p)->width_mm, c.width) << c.name;
     EXPECT_EQ((*p)->height_mm, c.height) << c.name;
   }
   for (std::string_view bad : {"A4", " a4", "a4 ", "iso-b0", "iso-c2", "din-d2", "fr-carre\xcc\x81"})
     EXPECT_FALSE(is_paper_name(str_value_from_text(bad))) << bad;
-  EXPECT_FALSE(cast_value_to_paper(ScriptValue::none()));
+  EXPECT_FALSE(cast_paper(ScriptValue::none()));
   EXPECT_EQ(describe_paper_input().items.size(), 107u);
 }
 

@@ -66,14 +66,14 @@ bool is_top_edge_name(const ScriptValue& v) {
   return false;
 }
 
-CastResult<TopEdgeMetric> cast_value_to_top_edge(ScriptValue v) {
+CastResult<TopEdgeMetric> cast_top_edge(ScriptValue v) {
   if (const Str* s = v.get_if<Str>())
     for (std::size_t i = 0; i < std::size(kTopEdges); ++i)
       if (s->view() == kTopEdges[i].name) return TopEdgeMetric(i);
   return mismatch<TopEdgeMetric>(describe_top_edge_input(), v);
 }
 
-CastResult<std::uint32_t> cast_value_to_stylistic_set(ScriptValue v) {
+CastResult<std::uint32_t> cast_stylistic_set(ScriptValue v) {
   if (v.is<NoneValue>()) return 0u;
   if (v.is<std::int64_t>()) return stylistic_bit(v.as<std::int64_t>());
   if (v.is<Array>()) {
@@ -90,42 +90,42 @@ CastResult<std::uint32_t> cast_value_to_stylistic_set(ScriptValue v) {
   return mismatch<std::uint32_t>(accepted_union({kind(K::None), kind(K::Int), kind(K::Array)}), v);
 }
 
-CastResult<std::vector<FontFeature>> cast_value_to_font_features(ScriptValue v) {
+CastResult<std::vector<FontFeature>> cast_font_features(ScriptValue v) {
   if (v.is<Array>()) return collect_font_features_from_array(std::move(v.as_mut<Array>()));
   if (v.is<Dictionary>()) return collect_font_features_from_dict(v.as<Dictionary>());
   return mismatch<std::vector<FontFeature>>(accepted_union({kind(K::Array), kind(K::Dictionary)}), v);
 }
 
-CastResult<ShowTransform> cast_value_to_show_transform(ScriptValue v) {
+CastResult<ShowTransform> cast_show_transform(ScriptValue v) {
   if (is_content_like(v)) {
-    auto c = value_into_content(std::move(v));
+    auto c = cast_content(std::move(v));
     if (!c) return std::unexpected(std::move(c.error()));
     return ShowTransform(std::move(*c));
   }
   if (v.is<Function>() || v.is<TypeRef>()) {
-    auto f = cast_value_to_function(std::move(v));
+    auto f = cast_function(std::move(v));
     if (!f) return std::unexpected(std::move(f.error()));
     return ShowTransform(std::move(*f));
   }
   return mismatch<ShowTransform>(accepted_union({kind(K::Content), kind(K::Function)}), v);
 }
 
-CastResult<Content> value_into_content_unit(ScriptValue v) {
-  if (is_content_like(v)) return value_into_content(std::move(v));
+CastResult<Content> cast_content_unit(ScriptValue v) {
+  if (is_content_like(v)) return cast_content(std::move(v));
   return mismatch<Content>(kind(K::Content), v);
 }
 
-CastResult<std::optional<Content>> cast_value_to_content_or_none(ScriptValue v) {
+CastResult<std::optional<Content>> cast_content_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<Content>();
   if (is_content_like(v)) {
-    auto c = value_into_content(std::move(v));
+    auto c = cast_content(std::move(v));
     if (!c) return std::unexpected(std::move(c.error()));
     return std::optional<Content>(std::move(*c));
   }
   return mismatch<std::optional<Content>>(accepted_union({kind(K::Content), kind(K::None)}), v);
 }
 
-CastResult<std::optional<TextEncoding>> cast_value_to_encoding_or_none(ScriptValue v) {
+CastResult<std::optional<TextEncoding>> cast_encoding_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<TextEncoding>();
   if (const Str* s = v.get_if<Str>(); s && s->view() == "utf8") return std::optional<TextEncoding>(TextEncoding::Utf8);
   return mismatch<std::optional<TextEncoding>>(
@@ -133,30 +133,14 @@ CastResult<std::optional<TextEncoding>> cast_value_to_encoding_or_none(ScriptVal
       v);
 }
 
-CastResult<std::monostate> cast_value_to_none(ScriptValue v) {
+CastResult<std::monostate> cast_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::monostate{};
   return mismatch<std::monostate>(kind(K::None), v);
 }
 
-CastResult<std::optional<Datetime>> cast_value_to_datetime_or_none(ScriptValue v) {
-  if (v.is<NoneValue>()) return std::optional<Datetime>();
-  if (const Datetime* d = v.get_if<Datetime>()) return std::optional<Datetime>(*d);
-  return mismatch<std::optional<Datetime>>(accepted_union({kind(K::Datetime), kind(K::None)}), v);
-}
-
-CastResult<std::optional<std::uint64_t>> cast_value_to_count_or_none(ScriptValue v) {
-  if (v.is<NoneValue>()) return std::optional<std::uint64_t>();
-  if (v.is<std::int64_t>()) {
-    auto n = cast_value_to_u64(std::move(v));
-    if (!n) return std::unexpected(std::move(n.error()));
-    return std::optional<std::uint64_t>(*n);
-  }
-  return mismatch<std::optional<std::uint64_t>>(accepted_union({kind(K::Int), kind(K::None)}), v);
-}
-
-CastResult<std::variant<Str, Bytes>> cast_value_to_str_or_bytes(ScriptValue v) {
+CastResult<std::variant<Str, Bytes>> cast_str_or_bytes(ScriptValue v) {
   if (is_text(v)) {
-    auto s = value_into_str(v);
+    auto s = cast_str(v);
     if (!s) return std::unexpected(std::move(s.error()));
     return std::variant<Str, Bytes>(std::move(*s));
   }
@@ -164,28 +148,28 @@ CastResult<std::variant<Str, Bytes>> cast_value_to_str_or_bytes(ScriptValue v) {
   return mismatch<std::variant<Str, Bytes>>(accepted_union({kind(K::Str), kind(K::Bytes)}), v);
 }
 
-CastResult<std::string> cast_value_to_str_b(ScriptValue v) {
-  auto s = value_into_str(v);
+CastResult<std::string> cast_string(ScriptValue v) {
+  auto s = cast_str(v);
   if (!s) return std::unexpected(std::move(s.error()));
   return std::string(s->view());
 }
 
-CastResult<InternedName> cast_value_to_html_tag(ScriptValue v) {
-  auto s = value_into_str(v);
+CastResult<InternedName> cast_html_tag(ScriptValue v) {
+  auto s = cast_str(v);
   if (!s) return std::unexpected(std::move(s.error()));
   auto name = cast_html_tag_name(s->view());
   if (!name) return std::unexpected(HintedMessage{std::move(name.error()), {}});
   return *name;
 }
 
-CastResult<std::vector<std::pair<InternedName, Str>>> cast_value_to_html_attrs(ScriptValue v) {
+CastResult<std::vector<std::pair<InternedName, Str>>> cast_html_attrs(ScriptValue v) {
   using Out = std::vector<std::pair<InternedName, Str>>;
   if (!v.is<Dictionary>()) return mismatch<Out>(kind(K::Dictionary), v);
   Out out;
   for (const DictEntry& e : v.as<Dictionary>()) {
     auto name = cast_html_attr_name(e.key.view());
     if (!name) return std::unexpected(HintedMessage{std::move(name.error()), {}});
-    auto text = value_into_str(e.value);
+    auto text = cast_str(e.value);
     if (!text) return std::unexpected(std::move(text.error()));
     out.emplace_back(*name, std::move(*text));
   }
@@ -196,11 +180,11 @@ AcceptedInput describe_cite_form_input() {
   return join_accepted_inputs(describe_values(kCiteForms), kind(K::None));
 }
 
-CastResult<std::optional<Region>> cast_value_to_region_or_none(ScriptValue v) {
+CastResult<std::optional<Region>> cast_region_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<Region>();
   if (!v.is<Str>() && !v.is<Symbol>())
     return std::unexpected(cast_mismatch_error(join_accepted_inputs(kind(K::Str), kind(K::None)), v));
-  auto r = cast_value_to_region(std::move(v));
+  auto r = cast_region(std::move(v));
   if (!r) return std::unexpected(std::move(r.error()));
   return std::optional<Region>(*r);
 }

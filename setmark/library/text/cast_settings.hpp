@@ -20,38 +20,36 @@ enum class TopEdgeMetric : std::uint8_t { Ascender, CapHeight, XHeight, Baseline
 // The five metrics with their texts, in order.
 AcceptedInput describe_top_edge_input();
 bool is_top_edge_name(const ScriptValue& v);
-CastResult<TopEdgeMetric> cast_value_to_top_edge(ScriptValue v);
+CastResult<TopEdgeMetric> cast_top_edge(ScriptValue v);
 
 // Bit n holds set n (1 to 20).
-CastResult<std::uint32_t> cast_value_to_stylistic_set(ScriptValue v);
-CastResult<std::vector<FontFeature>> cast_value_to_font_features(ScriptValue v);
+CastResult<std::uint32_t> cast_stylistic_set(ScriptValue v);
+CastResult<std::vector<FontFeature>> cast_font_features(ScriptValue v);
 
 // The right side of a show rule: content, or a function (a type gives its constructor).
 using ShowTransform = std::variant<Content, Function>;
-CastResult<ShowTransform> cast_value_to_show_transform(ScriptValue v);
+CastResult<ShowTransform> cast_show_transform(ScriptValue v);
 
 // None, symbol, str or content as content ("expected content, found …").
-CastResult<Content> value_into_content_unit(ScriptValue v);
-CastResult<std::optional<Content>> cast_value_to_content_or_none(ScriptValue v);
+CastResult<Content> cast_content_unit(ScriptValue v);
+CastResult<std::optional<Content>> cast_content_or_none(ScriptValue v);
 
 enum class TextEncoding : std::uint8_t { Utf8 };
-CastResult<std::optional<TextEncoding>> cast_value_to_encoding_or_none(ScriptValue v);
+CastResult<std::optional<TextEncoding>> cast_encoding_or_none(ScriptValue v);
 
-CastResult<std::monostate> cast_value_to_none(ScriptValue v);
-CastResult<std::optional<Datetime>> cast_value_to_datetime_or_none(ScriptValue v);
-CastResult<std::optional<std::uint64_t>> cast_value_to_count_or_none(ScriptValue v);
+CastResult<std::monostate> cast_none(ScriptValue v);
 
 // none, or a two-letter region code (a str or a symbol's text).
-CastResult<std::optional<Region>> cast_value_to_region_or_none(ScriptValue v);
+CastResult<std::optional<Region>> cast_region_or_none(ScriptValue v);
 
 // Str or symbol as its text, or bytes as they are.
-CastResult<std::variant<Str, Bytes>> cast_value_to_str_or_bytes(ScriptValue v);
+CastResult<std::variant<Str, Bytes>> cast_str_or_bytes(ScriptValue v);
 // Str or symbol as an owned copy of its text.
-CastResult<std::string> cast_value_to_str_b(ScriptValue v);
+CastResult<std::string> cast_string(ScriptValue v);
 
 // HTML tag names and attributes (names validated, values cast to text).
-CastResult<InternedName> cast_value_to_html_tag(ScriptValue v);
-CastResult<std::vector<std::pair<InternedName, Str>>> cast_value_to_html_attrs(ScriptValue v);
+CastResult<InternedName> cast_html_tag(ScriptValue v);
+CastResult<std::vector<std::pair<InternedName, Str>>> cast_html_attrs(ScriptValue v);
 
 // The forms of a citation: "normal", "prose", "full", "author", "year", then none.
 AcceptedInput describe_cite_form_input();

@@ -131,13 +131,13 @@ CastResult<ScriptValue> c_text_dir(ScriptValue v) {
     return std::unexpected(HintedMessage{CowString("text direction must be horizontal"), {}});
   return r;
 }
-CastResult<ScriptValue> c_tab_size(ScriptValue v) { return checked_field<cast_value_to_u64>(std::move(v)); }
+CastResult<ScriptValue> c_tab_size(ScriptValue v) { return checked_field<cast_u64>(std::move(v)); }
 CastResult<ScriptValue> c_number_type(ScriptValue v) { return checked_field<cast_auto_or_number_type>(std::move(v)); }
 CastResult<ScriptValue> c_number_width(ScriptValue v) { return checked_field<cast_auto_or_number_width>(std::move(v)); }
 CastResult<ScriptValue> c_stylistic_set(ScriptValue v) {
-  return checked_field<cast_value_to_stylistic_set>(std::move(v));
+  return checked_field<cast_stylistic_set>(std::move(v));
 }
-CastResult<ScriptValue> c_features(ScriptValue v) { return checked_field<cast_value_to_font_features>(std::move(v)); }
+CastResult<ScriptValue> c_features(ScriptValue v) { return checked_field<cast_font_features>(std::move(v)); }
 
 // Folds of the folded fields.
 ScriptValue f_text_size(ScriptValue inner, ScriptValue outer) {

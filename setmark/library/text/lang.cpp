@@ -25,8 +25,8 @@ constexpr std::string_view kLangMessage = "expected two or three letter language
 
 }  // namespace
 
-CastResult<Lang> cast_value_to_lang(ScriptValue v) {
-  auto text = value_into_str(v);
+CastResult<Lang> cast_lang(ScriptValue v) {
+  auto text = cast_str(v);
   if (!text) return std::unexpected(std::move(text.error()));
   std::string_view s = text->view();
   if ((s.size() == 2 || s.size() == 3) && all_ascii(s)) {
@@ -51,8 +51,8 @@ CastResult<Lang> cast_value_to_lang(ScriptValue v) {
   return message(std::string(kLangMessage));
 }
 
-CastResult<Region> cast_value_to_region(ScriptValue v) {
-  auto text = value_into_str(v);
+CastResult<Region> cast_region(ScriptValue v) {
+  auto text = cast_str(v);
   if (!text) return std::unexpected(std::move(text.error()));
   std::string_view s = text->view();
   if (s.size() != 2 || !all_ascii(s)) return message("expected two letter region code (ISO 3166-1 alpha-2)");

@@ -29,9 +29,9 @@ struct Region {
 inline constexpr Lang kEnglish{{'e', 'n', ' '}, 2};
 
 // A str (or a symbol's text) of two or three ASCII bytes.
-CastResult<Lang> cast_value_to_lang(ScriptValue v);
+CastResult<Lang> cast_lang(ScriptValue v);
 // A str (or a symbol's text) of two ASCII bytes.
-CastResult<Region> cast_value_to_region(ScriptValue v);
+CastResult<Region> cast_region(ScriptValue v);
 
 std::string_view lang_as_str(const Lang& lang);
 ScriptValue lang_code_to_str(const Lang& lang);

@@ -73,7 +73,7 @@ const NativeFunctionRecord kUpper{upper_native, "upper", "Uppercase", kUpperDocs
 const NativeFunctionRecord kLocate{locate_native, "locate", "Locate", kLocateDocs, {}, {}, locate_params, nullptr, true};
 
 Result<ScriptValue> case_native(Arguments& args, TextCase c) {
-  auto text = require_positional<cast_value_to_str_or_content>(args, "text");
+  auto text = require_positional<cast_str_or_content>(args, "text");
   if (!text) return std::unexpected(std::move(text.error()));
   Span span = args.span;
   if (auto left = reject_leftover_arguments(take_remaining_arguments(args)); !left)
@@ -103,15 +103,15 @@ std::string case_convert_str(TextCase c, std::string_view text) {
   fatal("case conversion did not fit");
 }
 
-CastResult<StrOrContent> cast_value_to_str_or_content(ScriptValue v) {
+CastResult<StrOrContent> cast_str_or_content(ScriptValue v) {
   if (v.is<Str>() || v.is<Symbol>()) {
-    auto s = value_into_str(v);
+    auto s = cast_str(v);
     if (!s) return std::unexpected(s.error());
     return StrOrContent(std::move(*s));
   }
   if (v.is<Content>()) return StrOrContent(std::move(v.as_mut<Content>()));
   if (v.is<NoneValue>()) {
-    if (auto hook = cast_hooks().value_into_content) {
+    if (auto hook = cast_hooks().cast_content) {
       auto c = hook(std::move(v));
       if (!c) return std::unexpected(c.error());
       return StrOrContent(std::move(*c));

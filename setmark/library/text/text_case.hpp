@@ -22,7 +22,7 @@ std::string case_convert_str(TextCase c, std::string_view text);
 using StrOrContent = std::variant<Str, Content>;
 // A str or symbol gives text, none or content gives content; else the cast error
 // naming string and content.
-CastResult<StrOrContent> cast_value_to_str_or_content(ScriptValue v);
+CastResult<StrOrContent> cast_str_or_content(ScriptValue v);
 
 // A string is converted now; content gets the text element's case property, applied
 // by inline layout (through the hook that the text library installs).

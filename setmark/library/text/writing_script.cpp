@@ -4,8 +4,8 @@
 
 namespace setmark {
 
-std::expected<WritingScript, HintedMessage> value_into_writing_script(ScriptValue value) {
-  auto text = value_into_str(value);
+std::expected<WritingScript, HintedMessage> cast_writing_script(ScriptValue value) {
+  auto text = cast_str(value);
   if (!text) return std::unexpected(std::move(text.error()));
   std::string_view t = text->view();
   bool ascii = true;

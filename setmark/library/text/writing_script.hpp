@@ -18,7 +18,7 @@ struct WritingScript {
 };
 
 // A str (or a symbol's text) of three or four ASCII bytes.
-std::expected<WritingScript, HintedMessage> value_into_writing_script(ScriptValue value);
+std::expected<WritingScript, HintedMessage> cast_writing_script(ScriptValue value);
 // The code as written back: "latn" for a code cast from "Latn".
 ScriptValue four_letter_code_as_str(const WritingScript& script);
 

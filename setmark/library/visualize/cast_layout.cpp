@@ -124,7 +124,7 @@ constexpr std::string_view kCornerNames[] = {"top-left", "top-right", "bottom-ri
 
 ScriptValue rel_to_value(const Relative& r) { return ScriptValue(r); }
 
-CastResult<Relative> relative_cast(ScriptValue v) { return cast_value_to_relative(v); }
+CastResult<Relative> relative_cast(ScriptValue v) { return cast_relative(v); }
 
 template <class T>
 CastResult<ScriptValue> keep(CastResult<T> r, ScriptValue v) {
@@ -184,7 +184,7 @@ CastResult<std::optional<Alignment>> opt_alignment(const ScriptValue& v) {
 }
 CastResult<std::optional<Paint>> opt_paint(const ScriptValue& v) {
   if (v.is<NoneValue>()) return std::optional<Paint>();
-  if (v.is<Color>() || v.is<Gradient>() || v.is<Tiling>()) return std::optional<Paint>(*value_into_paint(v));
+  if (v.is<Color>() || v.is<Gradient>() || v.is<Tiling>()) return std::optional<Paint>(*cast_paint(v));
   return mismatch({kind(K::Color), kind(K::Gradient), kind(K::Tiling), kind(K::None)}, v);
 }
 
@@ -196,12 +196,12 @@ constexpr char32_t kCountingSymbols[] = {U'1', U'a', U'A', U'i', U'I', U'α', U'
 
 // --- Relative lengths ------------------------------------------------------------------
 
-CastResult<Sides<Relative>> cast_value_to_rel_sides(ScriptValue v) {
+CastResult<Sides<Relative>> cast_rel_sides(ScriptValue v) {
   return sides_from_value<Relative>(std::move(v), &relative_cast, &is_relative_kind,
                                     {kind(K::Relative), kind(K::Dictionary)});
 }
 
-CastResult<Corners<Relative>> cast_value_to_rel_corners(ScriptValue v) {
+CastResult<Corners<Relative>> cast_rel_corners(ScriptValue v) {
   if (const Dictionary* dp = v.get_if<Dictionary>()) {
     if (dp->empty()) return Corners<Relative>{};
     if (has_any_key(*dp, corner_keys())) {
@@ -227,7 +227,7 @@ CastResult<Corners<Relative>> cast_value_to_rel_corners(ScriptValue v) {
     }
   }
   if (is_relative_kind(v)) {
-    Relative r = *cast_value_to_relative(v);
+    Relative r = *cast_relative(v);
     return Corners<Relative>{r, r, r, r};
   }
   if (const Dictionary* dp = v.get_if<Dictionary>())
@@ -252,7 +252,7 @@ AcceptedInput describe_smart_stroke_input() {
   return join_accepted_inputs(describe_stroke_input(), kind(K::Auto));
 }
 
-CastResult<OptStroke> cast_value_to_stroke_or_none(ScriptValue v) {
+CastResult<OptStroke> cast_stroke_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return OptStroke();
   if (!is_stroke_kind(v)) return std::unexpected(cast_mismatch_error(describe_stroke_input(), v));
   auto s = cast_stroke(std::move(v));
@@ -262,7 +262,7 @@ CastResult<OptStroke> cast_value_to_stroke_or_none(ScriptValue v) {
 
 CastResult<Sides<OptStroke>> cast_sides_stroke(ScriptValue v) {
   // A dictionary without side keys is one stroke written as a dictionary.
-  return sides_from_value<OptStroke>(std::move(v), &cast_value_to_stroke_or_none, &is_stroke_kind,
+  return sides_from_value<OptStroke>(std::move(v), &cast_stroke_or_none, &is_stroke_kind,
                                      {describe_stroke_input()});
 }
 
@@ -274,9 +274,9 @@ ScriptValue sides_stroke_to_value(const Sides<OptStroke>& s) {
 
 // --- Spacing, numbering, augmentation -------------------------------------------------------
 
-CastResult<Spacing> cast_value_to_spacing(ScriptValue v) {
+CastResult<Spacing> cast_spacing(ScriptValue v) {
   if (const Fraction* f = v.get_if<Fraction>()) return Spacing(*f);
-  if (is_relative_kind(v)) return Spacing(*cast_value_to_relative(v));
+  if (is_relative_kind(v)) return Spacing(*cast_relative(v));
   return mismatch({kind(K::Relative), kind(K::Fraction)}, v);
 }
 
@@ -290,26 +290,26 @@ bool is_numbering_pattern(std::string_view text) {
   return false;
 }
 
-CastResult<Numbering> value_into_numbering(ScriptValue v) {
+CastResult<Numbering> cast_numbering(ScriptValue v) {
   if (v.is<Str>() || v.is<Symbol>()) {
-    Str text = *value_into_str(v);
+    Str text = *cast_str(v);
     if (!is_numbering_pattern(text.view())) return std::unexpected(HintedMessage{Str("invalid numbering pattern"), {}});
     return Numbering(std::move(text));
   }
   if (v.is<Function>() || v.is<TypeRef>()) {
-    auto f = cast_value_to_function(std::move(v));
+    auto f = cast_function(std::move(v));
     if (!f) return fail(f);
     return Numbering(std::move(*f));
   }
   return mismatch({kind(K::Str), kind(K::Function)}, v);
 }
 
-CastResult<MatrixAugment> cast_value_to_augment(ScriptValue v) {
+CastResult<MatrixAugment> cast_augment(ScriptValue v) {
   if (const std::int64_t* i = v.get_if<std::int64_t>()) return MatrixAugment{{}, {*i}, std::nullopt};
   if (v.is<Dictionary>()) {
     Dictionary d = std::move(v.as_mut<Dictionary>());
     MatrixAugment out;
-    auto offsets = [](ScriptValue x) { return value_into_augment_offsets(x); };
+    auto offsets = [](ScriptValue x) { return cast_augment_offsets(x); };
     auto h = take_key<std::vector<std::int64_t>>(d, "hline", offsets);
     if (!h) return fail(h);
     if (*h) out.hline = std::move(**h);
@@ -347,13 +347,13 @@ ScriptValue augment_to_value(const MatrixAugment& a) {
 
 // --- Smart and optional values ---------------------------------------------------------------------
 
-CastResult<AutoOrValue<Alignment>> cast_value_to_smart_alignment(ScriptValue v) {
+CastResult<AutoOrValue<Alignment>> cast_smart_alignment(ScriptValue v) {
   if (v.is<AutoValue>()) return AutoOrValue<Alignment>::automatic();
   if (!is_alignment_value(v)) return mismatch({lib_type(LibraryType::Alignment), kind(K::Auto)}, v);
   return AutoOrValue<Alignment>::of(*cast_alignment(v));
 }
 
-CastResult<AutoOrValue<VAlign>> cast_value_to_smart_v_alignment(ScriptValue v) {
+CastResult<AutoOrValue<VAlign>> cast_smart_v_alignment(ScriptValue v) {
   if (v.is<AutoValue>()) return AutoOrValue<VAlign>::automatic();
   if (!is_alignment_value(v)) return mismatch({lib_type(LibraryType::Alignment), kind(K::Auto)}, v);
   auto a = cast_v_alignment(v);
@@ -361,7 +361,7 @@ CastResult<AutoOrValue<VAlign>> cast_value_to_smart_v_alignment(ScriptValue v) {
   return AutoOrValue<VAlign>::of(*a);
 }
 
-CastResult<AutoOrValue<Direction>> cast_value_to_auto_or_direction(ScriptValue v) {
+CastResult<AutoOrValue<Direction>> cast_auto_or_direction(ScriptValue v) {
   if (v.is<AutoValue>()) return AutoOrValue<Direction>::automatic();
   if (auto d = cast_direction(v)) return AutoOrValue<Direction>::of(*d);
   return mismatch({lib_type(LibraryType::Direction), kind(K::Auto)}, v);
@@ -371,7 +371,7 @@ ScriptValue smart_alignment_into_value(const AutoOrValue<Alignment>& a) {
   return a.is_auto() ? ScriptValue(AutoValue{}) : alignment_to_value(*a.value);
 }
 
-CastResult<std::optional<AutoOrValue<Alignment>>> cast_value_to_auto_alignment_or_none(ScriptValue v) {
+CastResult<std::optional<AutoOrValue<Alignment>>> cast_auto_alignment_or_none(ScriptValue v) {
   using R = std::optional<AutoOrValue<Alignment>>;
   if (v.is<NoneValue>()) return R();
   if (v.is<AutoValue>()) return R(AutoOrValue<Alignment>::automatic());
@@ -379,9 +379,9 @@ CastResult<std::optional<AutoOrValue<Alignment>>> cast_value_to_auto_alignment_o
   return mismatch({lib_type(LibraryType::Alignment), kind(K::Auto), kind(K::None)}, v);
 }
 
-CastResult<AutoOrValue<Point>> cast_value_to_smart_point(ScriptValue v) {
+CastResult<AutoOrValue<Point>> cast_smart_point(ScriptValue v) {
   if (v.is<Array>()) {
-    auto p = value_into_point(std::move(v));
+    auto p = cast_point(std::move(v));
     if (!p) return fail(p);
     return AutoOrValue<Point>::of(*p);
   }
@@ -389,45 +389,45 @@ CastResult<AutoOrValue<Point>> cast_value_to_smart_point(ScriptValue v) {
   return mismatch({kind(K::Array), kind(K::Auto)}, v);
 }
 
-CastResult<std::optional<AutoOrValue<Point>>> cast_value_to_auto_array_or_none(ScriptValue v) {
+CastResult<std::optional<AutoOrValue<Point>>> cast_auto_array_or_none(ScriptValue v) {
   using R = std::optional<AutoOrValue<Point>>;
   if (v.is<NoneValue>()) return R();
   if (!v.is<Array>() && !v.is<AutoValue>()) return mismatch({kind(K::Array), kind(K::Auto), kind(K::None)}, v);
-  auto p = cast_value_to_smart_point(std::move(v));
+  auto p = cast_smart_point(std::move(v));
   if (!p) return fail(p);
   return R(*p);
 }
 
-CastResult<std::optional<Spacing>> cast_value_to_spacing_or_none(ScriptValue v) {
+CastResult<std::optional<Spacing>> cast_spacing_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<Spacing>();
   if (!is_relative_kind(v) && !v.is<Fraction>())
     return mismatch({kind(K::Relative), kind(K::Fraction), kind(K::None)}, v);
-  return std::optional<Spacing>(*cast_value_to_spacing(std::move(v)));
+  return std::optional<Spacing>(*cast_spacing(std::move(v)));
 }
 
-CastResult<std::optional<Numbering>> cast_value_to_numbering_or_none(ScriptValue v) {
+CastResult<std::optional<Numbering>> cast_numbering_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<Numbering>();
   if (!v.is<Str>() && !v.is<Symbol>() && !v.is<Function>() && !v.is<TypeRef>())
     return mismatch({kind(K::Str), kind(K::Function), kind(K::None)}, v);
-  auto n = value_into_numbering(std::move(v));
+  auto n = cast_numbering(std::move(v));
   if (!n) return fail(n);
   return std::optional<Numbering>(std::move(*n));
 }
 
-CastResult<std::optional<AutoOrValue<VAlign>>> cast_value_to_auto_v_alignment_or_none(ScriptValue v) {
+CastResult<std::optional<AutoOrValue<VAlign>>> cast_auto_v_alignment_or_none(ScriptValue v) {
   using R = std::optional<AutoOrValue<VAlign>>;
   if (v.is<NoneValue>()) return R();
   if (!v.is<AutoValue>() && !is_alignment_value(v))
     return mismatch({lib_type(LibraryType::Alignment), kind(K::Auto), kind(K::None)}, v);
-  auto a = cast_value_to_smart_v_alignment(std::move(v));
+  auto a = cast_smart_v_alignment(std::move(v));
   if (!a) return fail(a);
   return R(*a);
 }
 
-CastResult<std::optional<MatrixAugment>> cast_value_to_augment_or_none(ScriptValue v) {
+CastResult<std::optional<MatrixAugment>> cast_augment_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<MatrixAugment>();
   if (!v.is<std::int64_t>() && !v.is<Dictionary>()) return mismatch({kind(K::Int), kind(K::Dictionary), kind(K::None)}, v);
-  auto a = cast_value_to_augment(std::move(v));
+  auto a = cast_augment(std::move(v));
   if (!a) return fail(a);
   return std::optional<MatrixAugment>(std::move(*a));
 }
@@ -450,37 +450,37 @@ CastResult<AutoOrValue<Stroke>> cast_auto_or_stroke(ScriptValue v) {
   return cast_auto_or<&cast_stroke, &is_stroke_not_none, &describe_stroke_only>(std::move(v));
 }
 CastResult<AutoOrValue<OptStroke>> cast_auto_stroke_or_none(ScriptValue v) {
-  return cast_auto_or<&cast_value_to_stroke_or_none, &is_stroke_kind, &describe_stroke_input>(std::move(v));
+  return cast_auto_or<&cast_stroke_or_none, &is_stroke_kind, &describe_stroke_input>(std::move(v));
 }
 CastResult<AutoOrValue<Sides<OptStroke>>> cast_auto_or_sides_of_stroke(ScriptValue v) {
   return cast_auto_or<&cast_sides_stroke, &is_stroke_kind, &describe_stroke_input>(std::move(v));
 }
 CastResult<AutoOrValue<Sides<Relative>>> cast_auto_or_sides_of_relative(ScriptValue v) {
-  return cast_auto_or<&cast_value_to_rel_sides, &is_sides_of_relative, &describe_sides_of_relative>(std::move(v));
+  return cast_auto_or<&cast_rel_sides, &is_sides_of_relative, &describe_sides_of_relative>(std::move(v));
 }
 CastResult<AutoOrValue<HAlign>> cast_auto_or_horizontal_alignment(ScriptValue v) {
   return cast_auto_or<&h_alignment, &is_alignment_value, &describe_alignment>(std::move(v));
 }
-CastResult<AutoOrValue<Spacing>> cast_auto_relative_or_fraction_b(ScriptValue v) {
-  return cast_auto_or<&cast_value_to_spacing, &is_spacing_kind, &describe_spacing>(std::move(v));
+CastResult<AutoOrValue<Spacing>> cast_auto_relative_or_fraction(ScriptValue v) {
+  return cast_auto_or<&cast_spacing, &is_spacing_kind, &describe_spacing>(std::move(v));
 }
 
 // --- Per-cell settings --------------------------------------------------------------------------
 
-CastResult<PerCell<Sides<Relative>>> value_into_rel_sides(ScriptValue v) {
+CastResult<PerCell<Sides<Relative>>> cast_celled_rel_sides(ScriptValue v) {
   return per_cell<Sides<Relative>>(
-      std::move(v), [](ScriptValue x) { return cast_value_to_rel_sides(std::move(x)); },
+      std::move(v), [](ScriptValue x) { return cast_rel_sides(std::move(x)); },
       [](const ScriptValue& x) { return is_relative_kind(x) || x.is<Dictionary>(); },
       {kind(K::Relative), kind(K::Dictionary), kind(K::Array), kind(K::Function)});
 }
 
-CastResult<PerCell<Sides<OptStroke>>> value_into_stroke_sides(ScriptValue v) {
+CastResult<PerCell<Sides<OptStroke>>> cast_celled_stroke_sides(ScriptValue v) {
   return per_cell<Sides<OptStroke>>(
       std::move(v), [](ScriptValue x) { return cast_sides_stroke(std::move(x)); }, &is_stroke_kind,
       {describe_stroke_input(), kind(K::Array), kind(K::Function)});
 }
 
-CastResult<PerCell<std::optional<Alignment>>> value_into_celled_alignment(ScriptValue v) {
+CastResult<PerCell<std::optional<Alignment>>> cast_celled_alignment(ScriptValue v) {
   return per_cell<std::optional<Alignment>>(std::move(v), &opt_alignment, &is_opt_alignment_kind,
                                             {lib_type(LibraryType::Alignment), kind(K::Auto), kind(K::Array),
                                              kind(K::Function)});
@@ -529,8 +529,8 @@ ScriptValue fold_stored(ScriptValue inner, const ScriptValue& outer) {
   if (!a || !b) return inner;
   return Store(Fold(std::move(*a), *b));
 }
-CastResult<Sides<Relative>> read_rel_sides(const ScriptValue& v) { return cast_value_to_rel_sides(v); }
-CastResult<Corners<Relative>> read_rel_corners(const ScriptValue& v) { return cast_value_to_rel_corners(v); }
+CastResult<Sides<Relative>> read_rel_sides(const ScriptValue& v) { return cast_rel_sides(v); }
+CastResult<Corners<Relative>> read_rel_corners(const ScriptValue& v) { return cast_rel_corners(v); }
 CastResult<Sides<OptStroke>> read_sides_stroke(const ScriptValue& v) {
   if (v.is<AutoValue>()) return std::unexpected(HintedMessage{});
   return cast_sides_stroke(v);
@@ -562,7 +562,7 @@ ScriptValue fold_alignment_value(ScriptValue inner, ScriptValue outer) {
 
 // --- Field casts ------------------------------------------------------------------------------------
 
-CastResult<ScriptValue> field_relative(ScriptValue v) { return keep(cast_value_to_relative(v), v); }
+CastResult<ScriptValue> field_relative(ScriptValue v) { return keep(cast_relative(v), v); }
 
 CastResult<ScriptValue> field_auto_relative(ScriptValue v) {
   if (v.is<AutoValue>() || is_relative_kind(v)) return v;
@@ -593,17 +593,17 @@ ScriptValue stroke_value(const Stroke& s) { return stroke_to_value(s); }
 }  // namespace
 
 CastResult<ScriptValue> field_rel_sides(ScriptValue v) {
-  return store_with<&cast_value_to_rel_sides, &sides_rel_to_value>(std::move(v));
+  return store_with<&cast_rel_sides, &sides_rel_to_value>(std::move(v));
 }
 CastResult<ScriptValue> field_auto_rel_sides(ScriptValue v) {
   return store_with<&cast_auto_or_sides_of_relative, &auto_or<&sides_rel_to_value, Sides<Relative>>>(std::move(v));
 }
 CastResult<ScriptValue> field_rel_corners(ScriptValue v) {
-  return store_with<&cast_value_to_rel_corners, &corners_rel_to_value>(std::move(v));
+  return store_with<&cast_rel_corners, &corners_rel_to_value>(std::move(v));
 }
 CastResult<ScriptValue> field_stroke(ScriptValue v) { return store_with<&cast_stroke, &stroke_value>(std::move(v)); }
 CastResult<ScriptValue> field_stroke_or_none(ScriptValue v) {
-  return store_with<&cast_value_to_stroke_or_none, &opt_stroke_to_value>(std::move(v));
+  return store_with<&cast_stroke_or_none, &opt_stroke_to_value>(std::move(v));
 }
 CastResult<ScriptValue> field_auto_stroke(ScriptValue v) {
   return store_with<&cast_auto_or_stroke, &auto_or<&stroke_value, Stroke>>(std::move(v));
@@ -620,27 +620,27 @@ CastResult<ScriptValue> field_auto_sides_stroke(ScriptValue v) {
 
 CastResult<ScriptValue> field_alignment(ScriptValue v) { return keep(cast_alignment(v), v); }
 
-CastResult<ScriptValue> field_auto_alignment(ScriptValue v) { return keep(cast_value_to_smart_alignment(v), v); }
+CastResult<ScriptValue> field_auto_alignment(ScriptValue v) { return keep(cast_smart_alignment(v), v); }
 
 CastResult<ScriptValue> field_auto_alignment_or_none(ScriptValue v) {
-  return keep(cast_value_to_auto_alignment_or_none(v), v);
+  return keep(cast_auto_alignment_or_none(v), v);
 }
 
 CastResult<ScriptValue> field_h_alignment(ScriptValue v) { return keep(cast_h_alignment(v), v); }
 CastResult<ScriptValue> field_v_alignment(ScriptValue v) { return keep(cast_v_alignment(v), v); }
 
 CastResult<ScriptValue> field_auto_v_alignment_or_none(ScriptValue v) {
-  return keep(cast_value_to_auto_v_alignment_or_none(v), v);
+  return keep(cast_auto_v_alignment_or_none(v), v);
 }
 
 CastResult<ScriptValue> field_alignment_outer_h(ScriptValue v) { return keep(cast_alignment_outer_h(v), v); }
 
 CastResult<ScriptValue> field_direction(ScriptValue v) { return keep(cast_direction(v), v); }
 
-CastResult<ScriptValue> field_auto_direction(ScriptValue v) { return keep(cast_value_to_auto_or_direction(v), v); }
+CastResult<ScriptValue> field_auto_direction(ScriptValue v) { return keep(cast_auto_or_direction(v), v); }
 
-CastResult<ScriptValue> field_spacing(ScriptValue v) { return keep(cast_value_to_spacing(v), v); }
-CastResult<ScriptValue> field_auto_spacing(ScriptValue v) { return keep(cast_auto_relative_or_fraction_b(v), v); }
+CastResult<ScriptValue> field_spacing(ScriptValue v) { return keep(cast_spacing(v), v); }
+CastResult<ScriptValue> field_auto_spacing(ScriptValue v) { return keep(cast_auto_relative_or_fraction(v), v); }
 CastResult<ScriptValue> field_auto_h_alignment(ScriptValue v) { return keep(cast_auto_or_horizontal_alignment(v), v); }
 
 // A type gives its constructor.
@@ -649,31 +649,31 @@ ScriptValue numbering_to_value(const Numbering& n) {
 }
 
 CastResult<ScriptValue> field_numbering(ScriptValue v) {
-  return store_with<&value_into_numbering, &numbering_to_value>(std::move(v));
+  return store_with<&cast_numbering, &numbering_to_value>(std::move(v));
 }
 CastResult<ScriptValue> field_numbering_or_none(ScriptValue v) {
-  return store_with<&cast_value_to_numbering_or_none, &none_or<&numbering_to_value, Numbering>>(std::move(v));
+  return store_with<&cast_numbering_or_none, &none_or<&numbering_to_value, Numbering>>(std::move(v));
 }
 CastResult<ScriptValue> field_augment_or_none(ScriptValue v) {
-  return store_with<&cast_value_to_augment_or_none, &none_or<&augment_to_value, MatrixAugment>>(std::move(v));
+  return store_with<&cast_augment_or_none, &none_or<&augment_to_value, MatrixAugment>>(std::move(v));
 }
 
 CastResult<ScriptValue> field_paint_or_none(ScriptValue v) { return keep(opt_paint(v), v); }
 
 CastResult<ScriptValue> field_celled_rel_sides(ScriptValue v) {
-  return per_cell_field<Sides<Relative>>(std::move(v), &value_into_rel_sides,
+  return per_cell_field<Sides<Relative>>(std::move(v), &cast_celled_rel_sides,
                                          [](const Sides<Relative>& s, const ScriptValue&) { return sides_rel_to_value(s); });
 }
 
 CastResult<ScriptValue> field_celled_stroke(ScriptValue v) {
-  return per_cell_field<Sides<OptStroke>>(std::move(v), &value_into_stroke_sides,
+  return per_cell_field<Sides<OptStroke>>(std::move(v), &cast_celled_stroke_sides,
                                           [](const Sides<OptStroke>& s, const ScriptValue&) {
                                             return sides_stroke_to_value(s);
                                           });
 }
 
 CastResult<ScriptValue> field_celled_alignment(ScriptValue v) {
-  return per_cell_field<std::optional<Alignment>>(std::move(v), &value_into_celled_alignment,
+  return per_cell_field<std::optional<Alignment>>(std::move(v), &cast_celled_alignment,
                                                   [](const auto&, const ScriptValue& given) { return given; });
 }
 

@@ -30,13 +30,12 @@ using OptStroke = std::optional<Stroke>;
 // --- Relative lengths ------------------------------------------------------------
 
 // A length, ratio or relative length; else the mismatch naming relative length
-// (`value_into_relative`).
-inline CastResult<Relative> cast_value_to_relative(const ScriptValue& v) { return value_into_relative(v); }
+// (`cast_relative`).
 // One relative length for all sides, or a dictionary of left, top, right, bottom, x, y, rest.
-CastResult<Sides<Relative>> cast_value_to_rel_sides(ScriptValue v);
+CastResult<Sides<Relative>> cast_rel_sides(ScriptValue v);
 // One relative length for all corners, or a dictionary of the four corners, the four
 // sides and rest.
-CastResult<Corners<Relative>> cast_value_to_rel_corners(ScriptValue v);
+CastResult<Corners<Relative>> cast_rel_corners(ScriptValue v);
 // One value when the four are set and equal, else a dictionary of the set parts.
 ScriptValue sides_rel_to_value(const Sides<Relative>& s);
 ScriptValue corners_rel_to_value(const Corners<Relative>& c);
@@ -48,13 +47,13 @@ AcceptedInput describe_stroke_input();
 // length, color, gradient, tiling, dictionary, stroke, none, auto
 AcceptedInput describe_smart_stroke_input();
 // none, or a stroke (length, paint, dictionary, stroke).
-CastResult<OptStroke> cast_value_to_stroke_or_none(ScriptValue v);
+CastResult<OptStroke> cast_stroke_or_none(ScriptValue v);
 // One stroke (or none) for all sides, or a dictionary of sides.
 CastResult<Sides<OptStroke>> cast_sides_stroke(ScriptValue v);
 // (Strokes are held inline here, so the two holdings are one cast.)
 inline CastResult<Sides<OptStroke>> cast_sides_stroke_inline(ScriptValue v) { return cast_sides_stroke(std::move(v)); }
-inline CastResult<OptStroke> cast_value_to_stroke_variant(ScriptValue v) {
-  return cast_value_to_stroke_or_none(std::move(v));
+inline CastResult<OptStroke> cast_stroke_variant(ScriptValue v) {
+  return cast_stroke_or_none(std::move(v));
 }
 ScriptValue sides_stroke_to_value(const Sides<OptStroke>& s);
 ScriptValue opt_stroke_to_value(const OptStroke& s);
@@ -63,42 +62,42 @@ ScriptValue opt_stroke_to_value(const OptStroke& s);
 
 using Spacing = std::variant<Relative, Fraction>;
 // A length, ratio or relative length, or a fraction.
-CastResult<Spacing> cast_value_to_spacing(ScriptValue v);
+CastResult<Spacing> cast_spacing(ScriptValue v);
 
 // A numbering: a pattern text (checked) or a function.
 using Numbering = std::variant<Str, Function>;
 // Whether the text holds at least one counting symbol.
 bool is_numbering_pattern(std::string_view text);
-CastResult<Numbering> value_into_numbering(ScriptValue v);
+CastResult<Numbering> cast_numbering(ScriptValue v);
 // The stored form: the pattern text or the function.
 ScriptValue numbering_to_value(const Numbering& n);
 
 // An int (one vertical line) or a dictionary of hline, vline and stroke; `stroke`
 // empty is auto.
 using MatrixAugment = Augment<Stroke>;
-CastResult<MatrixAugment> cast_value_to_augment(ScriptValue v);
+CastResult<MatrixAugment> cast_augment(ScriptValue v);
 // none, or the above; else the mismatch naming integer, dictionary, none.
-CastResult<std::optional<MatrixAugment>> cast_value_to_augment_or_none(ScriptValue v);
+CastResult<std::optional<MatrixAugment>> cast_augment_or_none(ScriptValue v);
 ScriptValue augment_to_value(const MatrixAugment& a);
 
 // --- Smart and optional values ---------------------------------------------------------
 
 // auto or an alignment (cell and grid alignment); listed "alignment or auto".
-CastResult<AutoOrValue<Alignment>> cast_value_to_smart_alignment(ScriptValue v);
+CastResult<AutoOrValue<Alignment>> cast_smart_alignment(ScriptValue v);
 // auto or a vertical alignment (figure placement).
-CastResult<AutoOrValue<VAlign>> cast_value_to_smart_v_alignment(ScriptValue v);
-CastResult<AutoOrValue<Direction>> cast_value_to_auto_or_direction(ScriptValue v);
+CastResult<AutoOrValue<VAlign>> cast_smart_v_alignment(ScriptValue v);
+CastResult<AutoOrValue<Direction>> cast_auto_or_direction(ScriptValue v);
 // auto stays auto; an alignment becomes its value.
 ScriptValue smart_alignment_into_value(const AutoOrValue<Alignment>& a);
 // none, auto or an alignment.
-CastResult<std::optional<AutoOrValue<Alignment>>> cast_value_to_auto_alignment_or_none(ScriptValue v);
-// (Points: `value_into_point`, value_cast.hpp.)
-CastResult<AutoOrValue<Point>> cast_value_to_smart_point(ScriptValue v);
-CastResult<std::optional<AutoOrValue<Point>>> cast_value_to_auto_array_or_none(ScriptValue v);
-CastResult<std::optional<Spacing>> cast_value_to_spacing_or_none(ScriptValue v);
-CastResult<std::optional<Numbering>> cast_value_to_numbering_or_none(ScriptValue v);
+CastResult<std::optional<AutoOrValue<Alignment>>> cast_auto_alignment_or_none(ScriptValue v);
+// (Points: `cast_point`, value_cast.hpp.)
+CastResult<AutoOrValue<Point>> cast_smart_point(ScriptValue v);
+CastResult<std::optional<AutoOrValue<Point>>> cast_auto_array_or_none(ScriptValue v);
+CastResult<std::optional<Spacing>> cast_spacing_or_none(ScriptValue v);
+CastResult<std::optional<Numbering>> cast_numbering_or_none(ScriptValue v);
 // none, auto, or a vertical alignment.
-CastResult<std::optional<AutoOrValue<VAlign>>> cast_value_to_auto_v_alignment_or_none(ScriptValue v);
+CastResult<std::optional<AutoOrValue<VAlign>>> cast_auto_v_alignment_or_none(ScriptValue v);
 
 // Auto or X, listed with auto last (the cast family of arg_casts.hpp).
 CastResult<AutoOrValue<Stroke>> cast_auto_or_stroke(ScriptValue v);             // underline, strike, overline
@@ -106,17 +105,17 @@ CastResult<AutoOrValue<OptStroke>> cast_auto_stroke_or_none(ScriptValue v);     
 CastResult<AutoOrValue<Sides<OptStroke>>> cast_auto_or_sides_of_stroke(ScriptValue v);  // rect, square
 CastResult<AutoOrValue<Sides<Relative>>> cast_auto_or_sides_of_relative(ScriptValue v); // cell inset
 CastResult<AutoOrValue<HAlign>> cast_auto_or_horizontal_alignment(ScriptValue v);       // par.line number-align
-CastResult<AutoOrValue<Spacing>> cast_auto_relative_or_fraction_b(ScriptValue v);       // block spacing
+CastResult<AutoOrValue<Spacing>> cast_auto_relative_or_fraction(ScriptValue v);       // block spacing
 
 // --- Per-cell settings of grids and tables -----------------------------------------
 
 // One setting for every cell, one per column (an array), or a function of the cell.
 template <class T>
 using PerCell = std::variant<T, std::vector<T>, Function>;
-CastResult<PerCell<Sides<Relative>>> value_into_rel_sides(ScriptValue v);
-CastResult<PerCell<Sides<OptStroke>>> value_into_stroke_sides(ScriptValue v);
+CastResult<PerCell<Sides<Relative>>> cast_celled_rel_sides(ScriptValue v);
+CastResult<PerCell<Sides<OptStroke>>> cast_celled_stroke_sides(ScriptValue v);
 // auto or an alignment per cell.
-CastResult<PerCell<std::optional<Alignment>>> value_into_celled_alignment(ScriptValue v);
+CastResult<PerCell<std::optional<Alignment>>> cast_celled_alignment(ScriptValue v);
 // none or a paint per cell.
 CastResult<PerCell<std::optional<Paint>>> cast_celled_paint(ScriptValue v);
 

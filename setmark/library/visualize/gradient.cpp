@@ -328,7 +328,7 @@ std::string debug_gradient(const Gradient& g) {
   }
 }
 
-CastResult<RatioPair> cast_value_to_ratio_pair(ScriptValue v) {
+CastResult<RatioPair> cast_ratio_pair(ScriptValue v) {
   if (!v.is<Array>()) return std::unexpected(cast_mismatch_error(AcceptedInput::of_kind(ValueKind::Array), v));
   const Array& a = v.as<Array>();
   if (a.size() != 2) return std::unexpected(HintedMessage{Str("ratio array must contain exactly two entries"), {}});

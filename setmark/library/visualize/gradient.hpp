@@ -8,7 +8,7 @@
 
 #include "library/foundations/args.hpp"
 #include "library/visualize/color.hpp"
-#include "library/visualize/color_scope.hpp"
+#include "library/visualize/color_bindings.hpp"
 
 namespace setmark {
 
@@ -63,11 +63,11 @@ std::string repr_gradient(const Gradient& g);
 std::string debug_gradient(const Gradient& g);
 
 // An array of exactly two ratios.
-CastResult<RatioPair> cast_value_to_ratio_pair(ScriptValue v);
+CastResult<RatioPair> cast_ratio_pair(ScriptValue v);
 
 // The scope of the type `gradient`, built once.
 const Scope& define_gradient_type_scope();
 // Binds the type scope. Called once at start.
-void install_gradient_type();
+void install_gradient_bindings();
 
 }  // namespace setmark

@@ -119,23 +119,23 @@ auto unset_if_auto(ScriptValue v) -> CastResult<decltype(Smart(std::move(v))->va
   if (!r) return std::unexpected(std::move(r.error()));
   return std::move(r->value);
 }
-constexpr auto part_paint = &unset_if_auto<&cast_value_to_smart_paint>;
-constexpr auto part_thickness = &unset_if_auto<&cast_value_to_smart_length>;
+constexpr auto part_paint = &unset_if_auto<&cast_smart_paint>;
+constexpr auto part_thickness = &unset_if_auto<&cast_smart_length>;
 CastResult<std::optional<LineCap>> part_cap(ScriptValue v) {
-  auto r = cast_value_to_smart_line_cap(std::move(v));
+  auto r = cast_smart_line_cap(std::move(v));
   if (!r) return std::unexpected(std::move(r.error()));
   if (r->is_auto()) return std::optional<LineCap>();
   return std::optional<LineCap>(LineCap(*r->value));
 }
 CastResult<std::optional<LineJoin>> part_join(ScriptValue v) {
-  auto r = cast_value_to_smart_line_join(std::move(v));
+  auto r = cast_smart_line_join(std::move(v));
   if (!r) return std::unexpected(std::move(r.error()));
   if (r->is_auto()) return std::optional<LineJoin>();
   return std::optional<LineJoin>(LineJoin(*r->value));
 }
-constexpr auto part_dash = &unset_if_auto<&cast_value_to_smart_dash>;
+constexpr auto part_dash = &unset_if_auto<&cast_smart_dash>;
 CastResult<std::optional<double>> part_miter(ScriptValue v) {
-  auto r = cast_value_to_smart_float(std::move(v));
+  auto r = cast_smart_float(std::move(v));
   if (!r) return std::unexpected(std::move(r.error()));
   if (r->is_auto()) return std::optional<double>();
   double m = *r->value;
@@ -266,7 +266,7 @@ const NativeFunctionRecord kStrokeConstructor{.call = &stroke_construct,
 
 ScriptValue stroke_of_paint_and_length(ScriptValue paint, Length thickness) {
   Stroke s;
-  if (auto p = value_into_paint(paint)) s.paint = std::move(*p);
+  if (auto p = cast_paint(paint)) s.paint = std::move(*p);
   s.thickness = thickness;
   return stroke_to_value(std::move(s));
 }
@@ -354,7 +354,7 @@ std::string repr_stroke(const Stroke& s) {
 
 CastResult<Stroke> cast_stroke(ScriptValue v) {
   if (const Length* l = v.get_if<Length>()) return Stroke{.thickness = *l};
-  if (v.is<Color>() || v.is<Gradient>() || v.is<Tiling>()) return Stroke{.paint = *value_into_paint(v)};
+  if (v.is<Color>() || v.is<Gradient>() || v.is<Tiling>()) return Stroke{.paint = *cast_paint(v)};
   if (const Stroke* s = value_as_stroke(v)) return *s;
   if (v.is<Dictionary>()) return stroke_from_dict(std::move(v.as_mut<Dictionary>()));
   return std::unexpected(cast_mismatch_error(accepted_union({kind(K::Length), kind(K::Color), kind(K::Gradient),
@@ -432,7 +432,7 @@ CastResult<std::optional<DashPattern>> cast_dash(ScriptValue v) {
   return std::optional<DashPattern>(std::move(*d));
 }
 
-CastResult<AutoOrValue<std::optional<DashPattern>>> cast_value_to_smart_dash(ScriptValue v) {
+CastResult<AutoOrValue<std::optional<DashPattern>>> cast_smart_dash(ScriptValue v) {
   using R = AutoOrValue<std::optional<DashPattern>>;
   if (v.is<AutoValue>()) return R::automatic();
   if (v.is<NoneValue>() || is_dash_pattern_name(v)) {
@@ -481,7 +481,7 @@ std::optional<std::expected<ScriptValue, Str>> stroke_dynamic_field(const Dynami
 
 }  // namespace
 
-void install_stroke_type() {
+void install_stroke_bindings() {
   static std::once_flag once;
   std::call_once(once, [] {
     set_library_type_parts(LibraryType::Stroke, nullptr, [] { return &kStrokeConstructor; });

@@ -59,12 +59,12 @@ CastResult<DashPattern> dash_pattern_from_value(ScriptValue v);
 // none (no dash) or a pattern.
 CastResult<std::optional<DashPattern>> cast_dash(ScriptValue v);
 // auto; none (no dash) or a pattern; else the dash names, array, dictionary, none, auto.
-CastResult<AutoOrValue<std::optional<DashPattern>>> cast_value_to_smart_dash(ScriptValue v);
+CastResult<AutoOrValue<std::optional<DashPattern>>> cast_smart_dash(ScriptValue v);
 Dictionary dash_pattern_to_dict(const DashPattern& d);
 // A stroke's fields by their names; unset parts read as auto; nothing for other names.
 std::optional<ScriptValue> stroke_field(const Stroke& s, std::string_view name);
 
 // The stroke type's constructor and the `+` of a length and a paint. Called once at start.
-void install_stroke_type();
+void install_stroke_bindings();
 
 }  // namespace setmark

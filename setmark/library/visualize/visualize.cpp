@@ -8,7 +8,7 @@
 #include "library/foundations/library_scope.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/visualize/color.hpp"
-#include "library/visualize/color_scope.hpp"
+#include "library/visualize/color_bindings.hpp"
 #include "library/visualize/gradient.hpp"
 #include "library/visualize/stroke.hpp"
 
@@ -62,9 +62,9 @@ void install_kind_hooks() {
 void install_visualize() {
   static std::once_flag once;
   std::call_once(once, [] {
-    install_color_type();
-    install_gradient_type();
-    install_stroke_type();
+    install_color_bindings();
+    install_gradient_bindings();
+    install_stroke_bindings();
     install_kind_hooks();
     install_color_constants(library_registry(), std::make_index_sequence<std::size(kColors)>());
     register_element_rows(&element_rows_visualize);

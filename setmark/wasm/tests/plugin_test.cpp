@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "library/foundations/module.hpp"
-#include "library/foundations/native_plugin.hpp"
+#include "library/foundations/plugin_bindings.hpp"
 #include "wasm/tests/test_modules.hpp"
 
 namespace setmark {

@@ -182,7 +182,7 @@ TEST(ArgsPositional, FindPositionalTakesACandidateThatThenFails) {
 
 TEST(ArgsPositional, NoneAsAbsentConsumesTheArgument) {
   auto args = make_args({pos(ScriptValue::none())});
-  auto r = take_positional_value_b(args);
+  auto r = take_positional_value_or_absent(args);
   ASSERT_TRUE(r);
   EXPECT_FALSE(*r);
   EXPECT_TRUE(args.items.empty());
@@ -362,8 +362,8 @@ TEST(ArgsAutoOr, FamilyMessages) {
       {"heading level string", outcome(cast_auto_or_positive_int("2")),
        "error: expected integer or auto, found string"},
       {"nonnegative -1", outcome(cast_auto_or_nonnegative_int(-1)), "error: number must be at least zero"},
-      {"cjk-latin-spacing 1", outcome(cast_auto_or_none_b(1)), "error: expected none or auto, found integer"},
-      {"cjk-latin-spacing none", cast_auto_or_none_b(ScriptValue::none())->is_auto() ? "auto" : "value", "value"},
+      {"cjk-latin-spacing 1", outcome(cast_auto_or_none(1)), "error: expected none or auto, found integer"},
+      {"cjk-latin-spacing none", cast_auto_or_none(ScriptValue::none())->is_auto() ? "auto" : "value", "value"},
       {"hyphenate string", outcome(cast_auto_or_bool("true")), "error: expected boolean or auto, found string"},
       {"auto or int float", outcome(cast_auto_or_int(1.5)), "error: expected integer or auto, found float"},
       {"number width", outcome(cast_auto_or_number_width("tabular")), "ok"},
@@ -377,10 +377,10 @@ TEST(ArgsAutoOr, FamilyMessages) {
       {"image format int", outcome(cast_auto_or_image_format(1)),
        "error: expected \"png\", \"jpg\", \"gif\", dictionary, \"svg\", or auto, found integer"},
       {"image format svg", outcome(cast_auto_or_image_format("svg")), "ok"},
-      {"smart relative int", outcome(cast_value_to_smart_relative(2)),
+      {"smart relative int", outcome(cast_smart_relative(2)),
        "error: expected relative length or auto, found integer"},
-      {"smart relative ratio", outcome(cast_value_to_smart_relative(ratio_value(0.5))), "ok"},
-      {"smart float from int", std::to_string(*cast_value_to_smart_float(2)->value), "2.000000"},
+      {"smart relative ratio", outcome(cast_smart_relative(ratio_value(0.5))), "ok"},
+      {"smart float from int", std::to_string(*cast_smart_float(2)->value), "2.000000"},
   };
   for (const auto& r : rows) EXPECT_EQ(r.got, r.expected) << r.label;
 }
@@ -406,16 +406,16 @@ TEST(ArgsNamedCasts, KindAndRangeMessages) {
       {"ratio", outcome(cast_ratio(ratio_value(0.5))), "ok"},
       {"int from float", outcome(cast_int(16.0)), "error: expected integer, found float"},
       {"bool from int", outcome(cast_bool(1)), "error: expected boolean, found integer"},
-      {"year too large", outcome(cast_value_to_bounded_int(std::int64_t(3000000000))), "error: number too large"},
-      {"year too small", outcome(cast_value_to_bounded_int(std::int64_t(-3000000000))), "error: number too large"},
-      {"u8 300", outcome(cast_value_to_u8(300)), "error: number too large"},
-      {"u8 -1", outcome(cast_value_to_u8(-1)), "error: number must be at least zero"},
-      {"step 0", outcome(cast_value_to_nonzero_int(0)), "error: number must not be zero"},
-      {"to-bytes size -1", outcome(cast_value_to_u32(-1)), "error: number must be at least zero"},
-      {"positive or none", outcome(cast_value_to_positive_int_or_none(ScriptValue::none())), "ok"},
-      {"positive or none str", outcome(cast_value_to_positive_int_or_none("x")),
+      {"year too large", outcome(cast_bounded_int(std::int64_t(3000000000))), "error: number too large"},
+      {"year too small", outcome(cast_bounded_int(std::int64_t(-3000000000))), "error: number too large"},
+      {"u8 300", outcome(cast_u8(300)), "error: number too large"},
+      {"u8 -1", outcome(cast_u8(-1)), "error: number must be at least zero"},
+      {"step 0", outcome(cast_nonzero_int(0)), "error: number must not be zero"},
+      {"to-bytes size -1", outcome(cast_u32(-1)), "error: number must be at least zero"},
+      {"positive or none", outcome(cast_positive_int_or_none(ScriptValue::none())), "ok"},
+      {"positive or none str", outcome(cast_positive_int_or_none("x")),
        "error: expected integer or none, found string"},
-      {"str or none symbol", outcome(cast_value_to_str_or_none(Symbol{Symbol::Form::Single, U'a', {}, {}})), "ok"},
+      {"str or none symbol", outcome(cast_str_or_none(Symbol{Symbol::Form::Single, U'a', {}, {}})), "ok"},
   };
   for (const auto& r : rows) EXPECT_EQ(r.got, r.expected) << r.label;
 }
@@ -426,8 +426,8 @@ TEST(ArgsOptionalEnums, Messages) {
     std::string got;
     std::string expected;
   };
-  auto rel = [](ScriptValue v) { return outcome(cast_value_to_embed_relationship_or_none(std::move(v))); };
-  auto form = [](ScriptValue v) { return outcome(cast_value_to_citation_form_or_none(std::move(v))); };
+  auto rel = [](ScriptValue v) { return outcome(cast_embed_relationship_or_none(std::move(v))); };
+  auto form = [](ScriptValue v) { return outcome(cast_citation_form_or_none(std::move(v))); };
   std::vector<Row> rows = {
       {"relationship int", rel(1),
        "error: expected \"source\", \"data\", \"alternative\", \"supplement\", or none, found integer"},
@@ -444,11 +444,11 @@ TEST(ArgsOptionalEnums, Messages) {
        "error: expected \"normal\", \"prose\", \"full\", \"author\", \"year\", or none"},
   };
   for (const auto& r : rows) EXPECT_EQ(r.got, r.expected) << r.label;
-  EXPECT_FALSE(cast_value_to_embed_relationship_or_none(ScriptValue::none()).value());
-  EXPECT_FALSE(cast_value_to_citation_form_or_none(ScriptValue::none()).value());
-  EXPECT_EQ(*cast_value_to_citation_form_or_none("year").value(), CitationForm::Year);
-  EXPECT_EQ(*cast_value_to_citation_form_or_none("author").value(), CitationForm::Author);
-  EXPECT_EQ(*cast_value_to_embed_relationship_or_none("data").value(), EmbedRelationship::Data);
+  EXPECT_FALSE(cast_embed_relationship_or_none(ScriptValue::none()).value());
+  EXPECT_FALSE(cast_citation_form_or_none(ScriptValue::none()).value());
+  EXPECT_EQ(*cast_citation_form_or_none("year").value(), CitationForm::Year);
+  EXPECT_EQ(*cast_citation_form_or_none("author").value(), CitationForm::Author);
+  EXPECT_EQ(*cast_embed_relationship_or_none("data").value(), EmbedRelationship::Data);
 }
 
 TEST(ArgsNamed, AutoIsKeptAsAnExplicitSetting) {
@@ -492,11 +492,11 @@ TEST(ArgsRequired, BytesConvertibleAndFunctionOrValue) {
   EXPECT_EQ(message(require_positional_bytes_convertible(num, "value").error()),
             "expected string, array, or bytes, found integer");
   auto plain = make_args({pos(5)});
-  auto kept = require_positional_function_b(plain, "update");
+  auto kept = require_positional_function_or_value(plain, "update");
   ASSERT_TRUE(kept);
   EXPECT_TRUE(std::holds_alternative<ScriptValue>(*kept));
   auto type = make_args({pos(type_value(ValueKind::Bool))});
-  auto no_ctor = require_positional_function_b(type, "update");
+  auto no_ctor = require_positional_function_or_value(type, "update");
   ASSERT_FALSE(no_ctor);
   EXPECT_EQ(message(no_ctor.error()), "type boolean does not have a constructor");
 }

@@ -61,27 +61,27 @@ TEST(CastMismatch, MessagesAndHints) {
 }
 
 TEST(CastLists, FirstFailingItemIsTheError) {
-  auto ok = cast_value_to_int_list(array_value({1, 2, 3}));
+  auto ok = cast_int_list(array_value({1, 2, 3}));
   ASSERT_TRUE(ok);
   EXPECT_EQ(*ok, (std::vector<std::int64_t>{1, 2, 3}));
-  EXPECT_TRUE(cast_value_to_int_list(array_value({}))->empty());
+  EXPECT_TRUE(cast_int_list(array_value({}))->empty());
 
   Array shared = array_value({1, 2, "x", 4}).as<Array>();
   Array keep = shared;
-  auto bad = cast_value_to_int_list(ScriptValue(shared));
+  auto bad = cast_int_list(ScriptValue(shared));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message.view(), "expected integer, found string");
   EXPECT_EQ(keep.size(), 4u);
   EXPECT_EQ(keep[2].as<Str>().view(), "x");
 
-  auto not_array = cast_value_to_int_list(ScriptValue(5));
+  auto not_array = cast_int_list(ScriptValue(5));
   ASSERT_FALSE(not_array);
   EXPECT_EQ(not_array.error().message.view(), "expected array, found integer");
 
-  auto neg = cast_value_to_u32_list(array_value({1, -1}));
+  auto neg = cast_u32_list(array_value({1, -1}));
   ASSERT_FALSE(neg);
   EXPECT_EQ(neg.error().message.view(), "number must be at least zero");
-  auto big = cast_value_to_u32_list(array_value({ScriptValue(std::int64_t(1) << 32)}));
+  auto big = cast_u32_list(array_value({ScriptValue(std::int64_t(1) << 32)}));
   ASSERT_FALSE(big);
   EXPECT_EQ(big.error().message.view(), "number too large");
 }

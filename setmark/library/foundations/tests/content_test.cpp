@@ -205,7 +205,7 @@ TEST(ContentFields, ByNameWithMessages) {
   EXPECT_EQ(content_field_missing_error(FieldLookupFailure::InternalFailure, l, "q"),
             "internal error when accessing field \"q\" in box \u2013 this is a bug");
   EXPECT_EQ(field_access_error_a("length", "foo"), "length does not contain field \"foo\"");
-  EXPECT_EQ(field_access_error_b("integer"), "cannot access fields on type integer");
+  EXPECT_EQ(field_access_error("integer"), "cannot access fields on type integer");
 }
 
 TEST(ContentFields, PlainTextAndQuery) {
@@ -236,16 +236,16 @@ TEST(ContentFields, PlainTextAndQuery) {
 
 TEST(ContentCast, ValueIntoContent) {
   testing::install_test_text();
-  auto none = value_into_content(ScriptValue::none());
+  auto none = cast_content(ScriptValue::none());
   ASSERT_TRUE(none);
   EXPECT_EQ(none->block.get(), empty_content().block.get());
-  auto s = value_into_content(ScriptValue("a"));
+  auto s = cast_content(ScriptValue("a"));
   ASSERT_TRUE(s);
   EXPECT_EQ(content_repr(*s), "[a]");
   Content c = text("z");
-  auto same = value_into_content(ScriptValue(c));
+  auto same = cast_content(ScriptValue(c));
   EXPECT_EQ(same->block.get(), c.block.get());
-  auto bad = value_into_content(ScriptValue(3));
+  auto bad = cast_content(ScriptValue(3));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message.str(), "expected content, found integer");
 }

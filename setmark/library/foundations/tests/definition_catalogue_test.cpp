@@ -8,7 +8,7 @@
 
 #include "library/foundations/args_type.hpp"
 #include "library/foundations/library_scope.hpp"
-#include "library/foundations/native_length.hpp"
+#include "library/foundations/length_bindings.hpp"
 #include "library/foundations/regex.hpp"
 #include "library/text/text_case.hpp"
 #include "library/foundations/type_desc.hpp"

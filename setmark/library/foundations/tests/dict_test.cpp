@@ -111,7 +111,7 @@ TEST(DictBuilders, NamedArgsFeaturesAndExtend) {
   args.items.push_back(Argument{Str("a"), ScriptValue(3), {}, {}});
   EXPECT_EQ(rep(dict_from_named_args(args)), "(a: 3, b: 2)");
   std::pair<std::uint32_t, std::uint32_t> feats[] = {{0x6c696761u, 1}, {0xff000000u, 2}};
-  EXPECT_EQ(rep(dict_from_pairs_b(feats)), "(liga: 1, \"\": 2)");
+  EXPECT_EQ(rep(dict_from_pairs(feats)), "(liga: 1, \"\": 2)");
   Dictionary x = dict({{"a", 1}, {"b", 2}});
   dict_extend_entries(x, dict({{"c", 3}, {"a", 4}}));
   EXPECT_EQ(rep(x), "(a: 4, b: 2, c: 3)");

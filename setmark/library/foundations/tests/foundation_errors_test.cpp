@@ -24,7 +24,7 @@ TEST(FoundationErrors, Texts) {
       {str_index_no_default_error(5, 3),
        "no default value was specified and string index out of bounds (index: 5, len: 3)"},
       {bytes_index_error_a(4, 2), "byte index out of bounds (index: 4, len: 2)"},
-      {bytes_index_error_b(-3, 2),
+      {bytes_index_error(-3, 2),
        "byte index out of bounds (index: -3, len: 2) and no default value was specified"},
       {args_missing_key_error(Str("x")),
        "arguments do not contain key \"x\" and no default value was specified"},

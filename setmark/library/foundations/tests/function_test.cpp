@@ -238,7 +238,7 @@ const NativeFunctionRecord kIntCtor{.call = &take_all, .name = "int"};
 const NativeFunctionRecord* int_ctor() { return &kIntCtor; }
 
 TEST(FunctionCast, ValuesBecomeFunctions) {
-  auto f = cast_value_to_function(ScriptValue(native_function(kDouble)));
+  auto f = cast_function(ScriptValue(native_function(kDouble)));
   ASSERT_TRUE(f);
   EXPECT_EQ(f->native(), &kDouble);
 
@@ -255,14 +255,14 @@ TEST(FunctionCast, ValuesBecomeFunctions) {
       {ScriptValue("text"), "expected function, found string"},
   };
   for (auto& c : cases) {
-    auto r = cast_value_to_function(c.value);
+    auto r = cast_function(c.value);
     ASSERT_FALSE(r) << c.message;
     EXPECT_EQ(r.error().message.view(), c.message);
     EXPECT_TRUE(r.error().hints.empty());
   }
 
   set_kind_type_parts(ValueKind::Int, {nullptr, &int_ctor});
-  auto ctor = cast_value_to_function(type_value(ValueKind::Int));
+  auto ctor = cast_function(type_value(ValueKind::Int));
   set_kind_type_parts(ValueKind::Int, {});
   ASSERT_TRUE(ctor);
   EXPECT_EQ(ctor->native(), &kIntCtor);
@@ -275,8 +275,8 @@ TEST(FunctionCast, SymbolsUseTheSymbolHook) {
     if (c == U'\u0302') return native_function(kDouble);
     return std::nullopt;
   };
-  auto f = cast_value_to_function(ScriptValue(Symbol{Symbol::Form::Single, U'\u0302', {}, {}}));
-  auto g = cast_value_to_function(ScriptValue(Symbol{Symbol::Form::Single, U'y', {}, {}}));
+  auto f = cast_function(ScriptValue(Symbol{Symbol::Form::Single, U'\u0302', {}, {}}));
+  auto g = cast_function(ScriptValue(Symbol{Symbol::Form::Single, U'y', {}, {}}));
   function_hooks().symbol_function = saved;
   ASSERT_TRUE(f);
   EXPECT_EQ(f->native(), &kDouble);

@@ -29,12 +29,12 @@ ScriptValue arr(std::initializer_list<ScriptValue> items) {
 }
 
 TEST(PaintCast, Cases) {
-  auto red = value_into_paint(ScriptValue(Color{}));
+  auto red = cast_paint(ScriptValue(Color{}));
   ASSERT_TRUE(red);
   EXPECT_EQ(red->index(), 0u);
-  EXPECT_EQ(value_into_paint(ScriptValue(Gradient{}))->index(), 1u);
-  EXPECT_EQ(value_into_paint(ScriptValue(Tiling{}))->index(), 2u);
-  EXPECT_EQ(error_of(value_into_paint(s("red"))), "expected color, gradient, or tiling, found string");
+  EXPECT_EQ(cast_paint(ScriptValue(Gradient{}))->index(), 1u);
+  EXPECT_EQ(cast_paint(ScriptValue(Tiling{}))->index(), 2u);
+  EXPECT_EQ(error_of(cast_paint(s("red"))), "expected color, gradient, or tiling, found string");
 }
 
 TEST(MathDelimiterCast, Cases) {
@@ -58,7 +58,7 @@ TEST(MathDelimiterCast, Cases) {
       {ScriptValue(AutoValue{}), "expected none, symbol, or string, found auto"},
   };
   for (const Case& c : cases) {
-    auto r = value_into_math_delimiter(c.value);
+    auto r = cast_math_delimiter(c.value);
     std::string got;
     if (!r) got = r.error().message.str();
     else if (!*r) got = "none";
@@ -72,12 +72,12 @@ TEST(MathDelimiterCast, Cases) {
 }
 
 TEST(AugmentOffsetsCast, Cases) {
-  EXPECT_EQ(*value_into_augment_offsets(i(-1)), std::vector<std::int64_t>{-1});
-  EXPECT_EQ(*value_into_augment_offsets(arr({i(1), i(-2), i(3)})), (std::vector<std::int64_t>{1, -2, 3}));
-  EXPECT_TRUE(value_into_augment_offsets(arr({}))->empty());
-  EXPECT_EQ(error_of(value_into_augment_offsets(arr({i(1), s("x"), ScriptValue(1.5)}))),
+  EXPECT_EQ(*cast_augment_offsets(i(-1)), std::vector<std::int64_t>{-1});
+  EXPECT_EQ(*cast_augment_offsets(arr({i(1), i(-2), i(3)})), (std::vector<std::int64_t>{1, -2, 3}));
+  EXPECT_TRUE(cast_augment_offsets(arr({}))->empty());
+  EXPECT_EQ(error_of(cast_augment_offsets(arr({i(1), s("x"), ScriptValue(1.5)}))),
             "expected integer, found string");
-  EXPECT_EQ(error_of(value_into_augment_offsets(ScriptValue(1.0))), "expected integer or array, found float");
+  EXPECT_EQ(error_of(cast_augment_offsets(ScriptValue(1.0))), "expected integer or array, found float");
 }
 
 // A stroke of two optional parts, folded part by part.
@@ -120,20 +120,20 @@ TEST(RasterFormatCast, Names) {
       {i(3), "expected \"png\", \"jpg\", \"gif\", or dictionary, found integer"},
   };
   for (const Case& c : cases) {
-    auto r = value_into_raster_format(c.value);
+    auto r = cast_raster_format(c.value);
     std::string got = r ? image_format_to_value(*r).as<Str>().str() : r.error().message.str();
     EXPECT_EQ(got, c.result) << show(c.value);
   }
 }
 
 TEST(RasterFormatCast, RawPixels) {
-  auto ok = value_into_raster_format(dict({{"encoding", s("rgba8")}, {"width", i(4)}, {"height", i(2)}}));
+  auto ok = cast_raster_format(dict({{"encoding", s("rgba8")}, {"width", i(4)}, {"height", i(2)}}));
   ASSERT_TRUE(ok) << ok.error().message.str();
   EXPECT_EQ(std::get<PixelFormat>(*ok), (PixelFormat{PixelEncoding::Rgba8, 4, 2}));
   // The value form reads back through the cast.
   ScriptValue back = image_format_to_value(*ok);
   EXPECT_EQ(show(back), "(encoding: \"rgba8\", width: 4, height: 2)");
-  EXPECT_EQ(*value_into_raster_format(back), *ok);
+  EXPECT_EQ(*cast_raster_format(back), *ok);
 
   struct Case {
     ScriptValue value;
@@ -154,7 +154,7 @@ TEST(RasterFormatCast, RawPixels) {
       {dict({{"encoding", s("rgb8")}, {"width", i(4294967295)}, {"height", ScriptValue(2.0)}}),
        "expected integer, found float"},
   };
-  for (const Case& c : cases) EXPECT_EQ(error_of(value_into_raster_format(c.value)), c.error) << show(c.value);
+  for (const Case& c : cases) EXPECT_EQ(error_of(cast_raster_format(c.value)), c.error) << show(c.value);
 }
 
 TEST(RasterFormatCast, AcceptedInputCarriesTheDocs) {
@@ -166,10 +166,10 @@ TEST(RasterFormatCast, AcceptedInputCarriesTheDocs) {
 }
 
 TEST(VectorFormatCast, OnlySvg) {
-  EXPECT_TRUE(value_into_vector_format(s("svg")));
-  EXPECT_EQ(error_of(value_into_vector_format(s("SVG"))), "expected \"svg\"");
-  EXPECT_EQ(error_of(value_into_vector_format(s("svg "))), "expected \"svg\"");
-  EXPECT_EQ(error_of(value_into_vector_format(ScriptValue(NoneValue{}))), "expected \"svg\", found none");
+  EXPECT_TRUE(cast_vector_format(s("svg")));
+  EXPECT_EQ(error_of(cast_vector_format(s("SVG"))), "expected \"svg\"");
+  EXPECT_EQ(error_of(cast_vector_format(s("svg "))), "expected \"svg\"");
+  EXPECT_EQ(error_of(cast_vector_format(ScriptValue(NoneValue{}))), "expected \"svg\", found none");
 }
 
 TEST(EmbedRelationshipCast, Cases) {
@@ -180,14 +180,14 @@ TEST(EmbedRelationshipCast, Cases) {
       {"supplement", EmbedRelationship::Supplement},
   };
   for (auto [name, rel] : names) {
-    EXPECT_EQ(*value_into_embed_relationship(s(name)), rel);
+    EXPECT_EQ(*cast_embed_relationship(s(name)), rel);
     EXPECT_TRUE(embed_relationship_castable(s(name)));
   }
   const ScriptValue rejected[] = {s("Source"), s(""), i(0), ScriptValue(NoneValue{})};
   for (const ScriptValue& v : rejected) EXPECT_FALSE(embed_relationship_castable(v)) << show(v);
-  EXPECT_EQ(error_of(value_into_embed_relationship(s("other"))),
+  EXPECT_EQ(error_of(cast_embed_relationship(s("other"))),
             "expected \"source\", \"data\", \"alternative\", or \"supplement\"");
-  EXPECT_EQ(error_of(value_into_embed_relationship(i(1))),
+  EXPECT_EQ(error_of(cast_embed_relationship(i(1))),
             "expected \"source\", \"data\", \"alternative\", or \"supplement\", found integer");
   EXPECT_EQ(embed_relationship_input().items[0].docs, "The PDF document was created from the source file.");
 }

@@ -6,7 +6,7 @@
 
 #include "library/foundations/args.hpp"
 #include "library/foundations/function.hpp"
-#include "library/foundations/native_length.hpp"
+#include "library/foundations/length_bindings.hpp"
 #include "library/foundations/type_desc.hpp"
 
 namespace setmark {
@@ -52,11 +52,11 @@ TEST(ReprDef, Tiling) {
 }
 
 TEST(ReprDef, BottomEdge) {
-  EXPECT_EQ(*cast_value_to_bottom_edge("descender"), BottomEdgeMetric::Descender);
-  auto caps = cast_value_to_bottom_edge("Baseline");
+  EXPECT_EQ(*cast_bottom_edge("descender"), BottomEdgeMetric::Descender);
+  auto caps = cast_bottom_edge("Baseline");
   ASSERT_FALSE(caps);
   EXPECT_EQ(caps.error().message.view(), "expected \"baseline\", \"descender\", or \"bounds\"");
-  auto num = cast_value_to_bottom_edge(1);
+  auto num = cast_bottom_edge(1);
   ASSERT_FALSE(num);
   EXPECT_EQ(num.error().message.view(), "expected \"baseline\", \"descender\", or \"bounds\", found integer");
 }

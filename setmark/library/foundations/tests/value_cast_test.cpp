@@ -24,64 +24,64 @@ Dictionary dict(std::initializer_list<std::pair<const char*, ScriptValue>> kv) {
 }
 
 TEST(ValueCasts, SizingAndTracks) {
-  auto fr = value_into_sizing(fraction_value(1));
+  auto fr = cast_sizing(fraction_value(1));
   ASSERT_TRUE(fr);
   EXPECT_EQ(fr->kind, TrackSize::Kind::Fraction);
   EXPECT_EQ(fr->fr, 1);
-  auto pct = value_into_sizing(ratio_value(0.5));
+  auto pct = cast_sizing(ratio_value(0.5));
   EXPECT_EQ(pct->kind, TrackSize::Kind::Relative);
   EXPECT_EQ(pct->rel.rel.v.v, 0.5);
   EXPECT_TRUE(pct->rel.abs.is_zero());
-  EXPECT_EQ(err(value_into_sizing(ScriptValue::none())), "expected auto, relative length, or fraction, found none");
-  EXPECT_EQ(value_into_track_sizes(ScriptValue(3))->size(), 3u);
-  EXPECT_EQ(err(value_into_track_sizes(ScriptValue(0))), "number must be positive");
-  EXPECT_EQ(value_into_track_sizes(array_value({ScriptValue::auto_(), pt_value(2), fraction_value(1)}))->size(), 3u);
-  EXPECT_EQ(err(value_into_track_sizes(array_value({ScriptValue::auto_(), "x"}))),
+  EXPECT_EQ(err(cast_sizing(ScriptValue::none())), "expected auto, relative length, or fraction, found none");
+  EXPECT_EQ(cast_track_sizes(ScriptValue(3))->size(), 3u);
+  EXPECT_EQ(err(cast_track_sizes(ScriptValue(0))), "number must be positive");
+  EXPECT_EQ(cast_track_sizes(array_value({ScriptValue::auto_(), pt_value(2), fraction_value(1)}))->size(), 3u);
+  EXPECT_EQ(err(cast_track_sizes(array_value({ScriptValue::auto_(), "x"}))),
             "expected auto, relative length, or fraction, found string");
-  EXPECT_EQ(err(value_into_track_sizes(ScriptValue("x"))),
+  EXPECT_EQ(err(cast_track_sizes(ScriptValue("x"))),
             "expected auto, relative length, fraction, integer, or array, found string");
 }
 
 TEST(ValueCasts, PointAndPosition) {
-  auto p = value_into_point(array_value({pt_value(1), ratio_value(0.5)}));
+  auto p = cast_point(array_value({pt_value(1), ratio_value(0.5)}));
   ASSERT_TRUE(p);
   EXPECT_EQ(p->x.abs.abs.v, kUnitsPerPt);
   EXPECT_EQ(p->y.rel.v.v, 0.5);
-  EXPECT_EQ(err(value_into_point(array_value({pt_value(1)}))), "point array must contain exactly two entries");
-  EXPECT_EQ(err(value_into_point(array_value({"a", "b"}))), "expected relative length, found string");
-  auto pos = value_into_position(ScriptValue(dict({{"page", 2}, {"x", pt_value(1)}, {"y", pt_value(2)}})));
+  EXPECT_EQ(err(cast_point(array_value({pt_value(1)}))), "point array must contain exactly two entries");
+  EXPECT_EQ(err(cast_point(array_value({"a", "b"}))), "expected relative length, found string");
+  auto pos = cast_position(ScriptValue(dict({{"page", 2}, {"x", pt_value(1)}, {"y", pt_value(2)}})));
   ASSERT_TRUE(pos);
   EXPECT_EQ(pos->page, 2u);
-  EXPECT_EQ(err(value_into_position(ScriptValue(dict({{"page", 0}, {"x", pt_value(1)}, {"y", pt_value(2)}})))),
+  EXPECT_EQ(err(cast_position(ScriptValue(dict({{"page", 0}, {"x", pt_value(1)}, {"y", pt_value(2)}})))),
             "number must be positive");
-  EXPECT_EQ(err(value_into_position(ScriptValue(dict({{"page", 1}, {"y", pt_value(2)}})))),
+  EXPECT_EQ(err(cast_position(ScriptValue(dict({{"page", 1}, {"y", pt_value(2)}})))),
             "dictionary does not contain key \"x\"");
-  EXPECT_EQ(err(value_into_position(ScriptValue(dict({{"page", 1}, {"x", pt_value(1)}, {"y", pt_value(2)}, {"z", 1}})))),
+  EXPECT_EQ(err(cast_position(ScriptValue(dict({{"page", 1}, {"x", pt_value(1)}, {"y", pt_value(2)}, {"z", 1}})))),
             "unexpected key \"z\", valid keys are \"page\", \"x\", and \"y\"");
-  EXPECT_EQ(err(value_into_position(ScriptValue(1))), "expected dictionary, found integer");
+  EXPECT_EQ(err(cast_position(ScriptValue(1))), "expected dictionary, found integer");
 }
 
 TEST(ValueCasts, DestinationsAndLists) {
-  EXPECT_TRUE(std::holds_alternative<Str>(*value_into_destination(ScriptValue("https://x"))));
-  EXPECT_TRUE(std::holds_alternative<Label>(*value_into_destination(label_value("intro"))));
+  EXPECT_TRUE(std::holds_alternative<Str>(*cast_destination(ScriptValue("https://x"))));
+  EXPECT_TRUE(std::holds_alternative<Label>(*cast_destination(label_value("intro"))));
   EXPECT_TRUE(std::holds_alternative<Position>(
-      *value_into_destination(ScriptValue(dict({{"page", 1}, {"x", pt_value(0)}, {"y", pt_value(0)}})))));
-  EXPECT_EQ(err(value_into_destination(ScriptValue(std::string(8001, 'a')))), "URL is too long");
-  EXPECT_EQ(err(value_into_destination(ScriptValue(1))),
+      *cast_destination(ScriptValue(dict({{"page", 1}, {"x", pt_value(0)}, {"y", pt_value(0)}})))));
+  EXPECT_EQ(err(cast_destination(ScriptValue(std::string(8001, 'a')))), "URL is too long");
+  EXPECT_EQ(err(cast_destination(ScriptValue(1))),
             "expected string, dictionary, location, or label, found integer");
-  EXPECT_EQ(value_into_str_or_array(array_value({"a", "b"}))->size(), 2u);
-  EXPECT_EQ(value_into_str_bytes_or_array(ScriptValue("a"))->size(), 1u);
-  EXPECT_TRUE(std::holds_alternative<Bytes>(value_into_str_bytes_or_array(ScriptValue(Bytes(std::string("x"))))->at(0)));
-  EXPECT_EQ(value_into_str_bytes_or_array(array_value({"a", "b"}))->size(), 2u);
-  EXPECT_EQ(err(value_into_str_bytes_or_array(array_value({"a", 1}))), "expected string or bytes, found integer");
-  EXPECT_EQ(err(value_into_str_bytes_or_array(ScriptValue(1))), "expected string, bytes, or array, found integer");
+  EXPECT_EQ(cast_str_or_array(array_value({"a", "b"}))->size(), 2u);
+  EXPECT_EQ(cast_str_bytes_or_array(ScriptValue("a"))->size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<Bytes>(cast_str_bytes_or_array(ScriptValue(Bytes(std::string("x"))))->at(0)));
+  EXPECT_EQ(cast_str_bytes_or_array(array_value({"a", "b"}))->size(), 2u);
+  EXPECT_EQ(err(cast_str_bytes_or_array(array_value({"a", 1}))), "expected string or bytes, found integer");
+  EXPECT_EQ(err(cast_str_bytes_or_array(ScriptValue(1))), "expected string, bytes, or array, found integer");
   EXPECT_EQ(err(std::expected<int, HintedMessage>(std::unexpected(
                 cast_mismatch_error(input_description_paint_or_array(), ScriptValue(5))))),
             "expected length, color, gradient, tiling, dictionary, stroke, none, array, or function, found integer");
-  EXPECT_EQ(err(value_into_str_or_array(array_value({"a", 1}))), "expected string, found integer");
-  EXPECT_EQ(err(value_into_label_or_content_b(ScriptValue(1))), "expected content or label, found integer");
-  EXPECT_EQ(err(value_into_angle_or_function(ScriptValue(1))), "expected angle or function, found integer");
-  EXPECT_EQ(std::get<double>(*value_into_angle_or_function(angle_value(0.5))), 0.5);
+  EXPECT_EQ(err(cast_str_or_array(array_value({"a", 1}))), "expected string, found integer");
+  EXPECT_EQ(err(cast_label_or_content(ScriptValue(1))), "expected content or label, found integer");
+  EXPECT_EQ(err(cast_angle_or_function(ScriptValue(1))), "expected angle or function, found integer");
+  EXPECT_EQ(std::get<double>(*cast_angle_or_function(angle_value(0.5))), 0.5);
   EXPECT_EQ(repr_script_value_text(default_zero_sides()), "(:)");
   EXPECT_EQ(repr_script_value_text(default_int_zero()), "0");
 }

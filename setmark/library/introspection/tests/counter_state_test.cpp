@@ -18,8 +18,8 @@ std::string names_of(LibraryType t) {
 }
 
 TEST(TypeScopes, FollowTheCatalogue) {
-  install_layout_values();
-  install_counter_state();
+  install_alignment_bindings();
+  install_counter_state_bindings();
   EXPECT_EQ(names_of(LibraryType::Counter), "get display at final step update");
   EXPECT_EQ(names_of(LibraryType::State), "get at final update");
   EXPECT_EQ(names_of(LibraryType::Alignment), "start left center right end top horizon bottom axis inv");

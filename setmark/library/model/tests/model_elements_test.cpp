@@ -9,7 +9,7 @@
 #include "library/foundations/layout_values.hpp"
 #include "library/model/model_casts.hpp"
 #include "library/model/model_defaults.hpp"
-#include "library/foundations/native_length.hpp"
+#include "library/foundations/length_bindings.hpp"
 #include "library/foundations/param_tables.hpp"
 #include "library/foundations/repr_value.hpp"
 #include "library/model/show_defaults.hpp"
@@ -404,11 +404,11 @@ TEST(ModelElements, ItemCastsKeepTheItem) {
   install_test_text();
   Content item = kind("elem:list", "item").make({{"body", text("x")}});
   content_set_label(item, Label{pico_str_intern("keep")});
-  auto kept = cast_value_to_list_item(ScriptValue(item));
+  auto kept = cast_list_item(ScriptValue(item));
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->as<Content>().block.get(), item.block.get());
-  EXPECT_EQ(show(cast_value_to_list_item(ScriptValue::none())), "item(body: [])");
-  EXPECT_EQ(show(cast_value_to_footnote(ScriptValue(std::int64_t{1}))), "error: expected content, found integer");
+  EXPECT_EQ(show(cast_list_item(ScriptValue::none())), "item(body: [])");
+  EXPECT_EQ(show(cast_footnote(ScriptValue(std::int64_t{1}))), "error: expected content, found integer");
   EXPECT_EQ(show(cast_str_list_field(ScriptValue(Str("a")))), "(\"a\",)");
   struct Indent {
     ScriptValue value;
@@ -433,20 +433,20 @@ TEST(ModelElements, ItemCastsKeepTheItem) {
   EXPECT_EQ(show(cast_str_list_field(array_value({ScriptValue(Str("a")), ScriptValue(std::int64_t{1})}))),
             "error: expected string, found integer");
   EXPECT_EQ(show(cast_bibliography_sources_field(ScriptValue(Bytes(std::string("x"))))), "(bytes(1),)");
-  EXPECT_EQ(show(cast_value_to_terms_item(ScriptValue(std::int64_t{1}))),
+  EXPECT_EQ(show(cast_terms_item(ScriptValue(std::int64_t{1}))),
             "error: expected array or content, found integer");
 }
 
 TEST(ModelElements, TableChildren) {
   install_test_text();
-  EXPECT_EQ(show(cast_value_to_table_entry(ScriptValue(Str("a")))), "cell(body: [a])");
+  EXPECT_EQ(show(cast_table_entry(ScriptValue(Str("a")))), "cell(body: [a])");
   Content header = kind("elem:table", "header").make({{"children", ScriptValue(Array())}});
-  EXPECT_EQ(show(cast_value_to_table_entry(ScriptValue(header))), "header(children: ())");
-  EXPECT_EQ(show(cast_value_to_table_item(ScriptValue(header))),
+  EXPECT_EQ(show(cast_table_entry(ScriptValue(header))), "header(children: ())");
+  EXPECT_EQ(show(cast_table_item(ScriptValue(header))),
             "error: cannot place a table header within another header or footer");
   if (const TableElementKind* grid_cell = table_element_kind("elem:grid", "cell")) {
     Content c = grid_cell->make({{"body", text("g")}});
-    EXPECT_EQ(show(cast_value_to_table_item(ScriptValue(c))),
+    EXPECT_EQ(show(cast_table_item(ScriptValue(c))),
               "error: cannot use `grid.cell` as a table cell | hint: use `table.cell` instead");
   }
 }
@@ -455,16 +455,16 @@ TEST(ModelElements, TableChildren) {
 
 TEST(ModelElements, CaptionAndCiteCasts) {
   install_test_text();
-  auto caption = value_into_caption(ScriptValue(Str("a")));
+  auto caption = cast_caption(ScriptValue(Str("a")));
   ASSERT_TRUE(caption);
   EXPECT_EQ(content_repr(*caption), "caption(body: [a])");
-  auto same = value_into_caption(ScriptValue(*caption));
+  auto same = cast_caption(ScriptValue(*caption));
   ASSERT_TRUE(same);
   EXPECT_EQ(same->block.get(), caption->block.get());
-  auto cite = value_into_cite(ScriptValue(Str("a")));
+  auto cite = cast_cite(ScriptValue(Str("a")));
   ASSERT_FALSE(cite);
   EXPECT_EQ(cite.error().message.str(), "expected citation");
-  auto wrong = value_into_cite(ScriptValue(std::int64_t{1}));
+  auto wrong = cast_cite(ScriptValue(std::int64_t{1}));
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error().message.str(), "expected content, found integer");
 }

@@ -449,7 +449,7 @@ TEST(Symbols, CallableCharacters) {
 
 TEST(Symbols, VariantCast) {
   auto show = [](const ScriptValue& v) -> std::string {
-    auto r = value_into_symbol_variant(v);
+    auto r = cast_symbol_variant(v);
     if (!r) return "error: " + r.error().message.str();
     return "(" + r->modifiers.str() + ", " + utf8(r->ch) + ")";
   };

@@ -11,7 +11,7 @@ namespace {
 ScriptValue str(std::string_view s) { return ScriptValue(Str(s)); }
 
 std::string lang_or_error(ScriptValue v) {
-  auto r = cast_value_to_lang(std::move(v));
+  auto r = cast_lang(std::move(v));
   if (!r) {
     std::string out = "error: " + r.error().message.str();
     for (const auto& h : r.error().hints) out += " (hint: " + h.str() + ")";
@@ -42,29 +42,29 @@ TEST(LangCast, Rows) {
       {ScriptValue(std::int64_t(1)), "error: expected string, found integer"},
   };
   for (const Row& r : rows) EXPECT_EQ(lang_or_error(r.input), r.expected);
-  EXPECT_EQ(cast_value_to_lang(str("de"))->code[2], ' ');
+  EXPECT_EQ(cast_lang(str("de"))->code[2], ' ');
 }
 
 TEST(RegionCast, Rows) {
-  EXPECT_EQ(region_as_str(*cast_value_to_region(str("gb"))), "GB");
-  EXPECT_EQ(region_as_str(*cast_value_to_region(str("GB"))), "GB");
+  EXPECT_EQ(region_as_str(*cast_region(str("gb"))), "GB");
+  EXPECT_EQ(region_as_str(*cast_region(str("GB"))), "GB");
   for (std::string_view bad : {"GBR", ""})
-    EXPECT_EQ(cast_value_to_region(str(bad)).error().message.str(), "expected two letter region code (ISO 3166-1 alpha-2)");
-  EXPECT_EQ(cast_value_to_region(ScriptValue()).error().message.str(), "expected string, found none");
+    EXPECT_EQ(cast_region(str(bad)).error().message.str(), "expected two letter region code (ISO 3166-1 alpha-2)");
+  EXPECT_EQ(cast_region(ScriptValue()).error().message.str(), "expected string, found none");
 }
 
 TEST(LangText, TagsAndDirection) {
-  Lang pt = *cast_value_to_lang(str("pt")), de = *cast_value_to_lang(str("de"));
-  EXPECT_EQ(lang_region_tag(pt, *cast_value_to_region(str("PT"))).view(), "pt-PT");
+  Lang pt = *cast_lang(str("pt")), de = *cast_lang(str("de"));
+  EXPECT_EQ(lang_region_tag(pt, *cast_region(str("PT"))).view(), "pt-PT");
   EXPECT_EQ(lang_region_tag(de, std::nullopt).view(), "de");
-  for (std::string_view rtl : {"he", "ar", "ur"}) EXPECT_TRUE(lang_is_rtl(*cast_value_to_lang(str(rtl)))) << rtl;
-  for (std::string_view ltr : {"en", "fas", "hy"}) EXPECT_FALSE(lang_is_rtl(*cast_value_to_lang(str(ltr)))) << ltr;
+  for (std::string_view rtl : {"he", "ar", "ur"}) EXPECT_TRUE(lang_is_rtl(*cast_lang(str(rtl)))) << rtl;
+  for (std::string_view ltr : {"en", "fas", "hy"}) EXPECT_FALSE(lang_is_rtl(*cast_lang(str(ltr)))) << ltr;
   EXPECT_EQ(lang_code_to_str(de).as<Str>().view(), "de");
 }
 
 TEST(LocalizedTerm, Fallbacks) {
-  auto lang = [](std::string_view s) { return *cast_value_to_lang(str(s)); };
-  auto region = [](std::string_view s) { return *cast_value_to_region(str(s)); };
+  auto lang = [](std::string_view s) { return *cast_lang(str(s)); };
+  auto region = [](std::string_view s) { return *cast_region(str(s)); };
   struct Row {
     const char* lang;
     const char* region;
@@ -110,7 +110,7 @@ TEST(Translations, ParseErrors) {
 
 TEST(WritingScript, Rows) {
   auto code = [](ScriptValue v) -> std::string {
-    auto r = value_into_writing_script(std::move(v));
+    auto r = cast_writing_script(std::move(v));
     if (!r) return "error: " + r.error().message.str();
     return std::string(r->code.data(), 4) + "/" + std::to_string(r->count);
   };
@@ -123,7 +123,7 @@ TEST(WritingScript, Rows) {
   EXPECT_EQ(code(str("abcde")), msg);
   EXPECT_EQ(code(str("\u00e9ab")), msg);
   EXPECT_EQ(code(ScriptValue(std::int64_t(1))), "error: expected string, found integer");
-  EXPECT_EQ(four_letter_code_as_str(*value_into_writing_script(str("Hira"))).as<Str>().view(), "hira");
+  EXPECT_EQ(four_letter_code_as_str(*cast_writing_script(str("Hira"))).as<Str>().view(), "hira");
 }
 
 }  // namespace

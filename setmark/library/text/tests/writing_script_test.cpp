@@ -6,7 +6,7 @@ namespace setmark {
 namespace {
 
 std::string cast(ScriptValue v) {
-  auto r = value_into_writing_script(std::move(v));
+  auto r = cast_writing_script(std::move(v));
   if (!r) return "error: " + r.error().message.str();
   return "[" + four_letter_code_as_str(*r).as<Str>().str() + "] " + std::to_string(r->count) + " [" +
          std::string(r->code.data(), 4) + "]";

@@ -270,31 +270,31 @@ TEST(Folds, ThroughTheStyleChain) {
 }
 
 TEST(SmartAndOptional, AcceptAutoNoneOrTheTarget) {
-  EXPECT_EQ(outcome(cast_value_to_smart_alignment(ScriptValue(AutoValue{}))), "ok");
-  EXPECT_EQ(outcome(cast_value_to_smart_alignment(ScriptValue(1))), "error: expected alignment or auto, found integer");
-  EXPECT_EQ(outcome(cast_value_to_smart_v_alignment(align(kLeft))),
+  EXPECT_EQ(outcome(cast_smart_alignment(ScriptValue(AutoValue{}))), "ok");
+  EXPECT_EQ(outcome(cast_smart_alignment(ScriptValue(1))), "error: expected alignment or auto, found integer");
+  EXPECT_EQ(outcome(cast_smart_v_alignment(align(kLeft))),
             "error: expected `top`, `horizon`, or `bottom`, found left");
-  EXPECT_EQ(*cast_value_to_smart_v_alignment(align(kBottom))->value, VAlign::Bottom);
-  EXPECT_EQ(outcome(cast_value_to_auto_or_direction(ScriptValue("ltr"))),
+  EXPECT_EQ(*cast_smart_v_alignment(align(kBottom))->value, VAlign::Bottom);
+  EXPECT_EQ(outcome(cast_auto_or_direction(ScriptValue("ltr"))),
             "error: expected direction or auto, found string");
-  EXPECT_EQ(*cast_value_to_auto_or_direction(direction_to_value(Direction::Rtl))->value, Direction::Rtl);
+  EXPECT_EQ(*cast_auto_or_direction(direction_to_value(Direction::Rtl))->value, Direction::Rtl);
   EXPECT_EQ(repr_script_value_text(smart_alignment_into_value(AutoOrValue<Alignment>::automatic())), "auto");
-  EXPECT_FALSE(*cast_value_to_auto_alignment_or_none(ScriptValue()));
-  EXPECT_EQ(outcome(cast_value_to_auto_alignment_or_none(ScriptValue(1))),
+  EXPECT_FALSE(*cast_auto_alignment_or_none(ScriptValue()));
+  EXPECT_EQ(outcome(cast_auto_alignment_or_none(ScriptValue(1))),
             "error: expected alignment, auto, or none, found integer");
-  EXPECT_EQ(outcome(cast_value_to_smart_point(array({pt(1)}))), "error: point array must contain exactly two entries");
-  EXPECT_EQ(outcome(cast_value_to_smart_point(ScriptValue(1))), "error: expected array or auto, found integer");
-  EXPECT_FALSE(*cast_value_to_auto_array_or_none(ScriptValue()));
-  EXPECT_EQ(outcome(cast_value_to_spacing_or_none(pct(50))), "ok");
-  EXPECT_EQ(outcome(cast_value_to_spacing_or_none(ScriptValue(1))),
+  EXPECT_EQ(outcome(cast_smart_point(array({pt(1)}))), "error: point array must contain exactly two entries");
+  EXPECT_EQ(outcome(cast_smart_point(ScriptValue(1))), "error: expected array or auto, found integer");
+  EXPECT_FALSE(*cast_auto_array_or_none(ScriptValue()));
+  EXPECT_EQ(outcome(cast_spacing_or_none(pct(50))), "ok");
+  EXPECT_EQ(outcome(cast_spacing_or_none(ScriptValue(1))),
             "error: expected relative length, fraction, or none, found integer");
-  EXPECT_FALSE(*cast_value_to_numbering_or_none(ScriptValue()));
-  EXPECT_EQ(outcome(cast_value_to_numbering_or_none(ScriptValue("(i)"))), "ok");
-  EXPECT_EQ(outcome(cast_value_to_smart_dash(ScriptValue("wavy"))),
+  EXPECT_FALSE(*cast_numbering_or_none(ScriptValue()));
+  EXPECT_EQ(outcome(cast_numbering_or_none(ScriptValue("(i)"))), "ok");
+  EXPECT_EQ(outcome(cast_smart_dash(ScriptValue("wavy"))),
             "error: expected \"solid\", \"dotted\", \"densely-dotted\", \"loosely-dotted\", \"dashed\", "
             "\"densely-dashed\", \"loosely-dashed\", \"dash-dotted\", \"densely-dash-dotted\", "
             "\"loosely-dash-dotted\", array, dictionary, none, or auto");
-  EXPECT_TRUE(cast_value_to_smart_dash(ScriptValue(AutoValue{}))->is_auto());
+  EXPECT_TRUE(cast_smart_dash(ScriptValue(AutoValue{}))->is_auto());
   // The auto-or family lists auto last and keeps the length hint.
   EXPECT_EQ(outcome(cast_auto_or_stroke(ScriptValue())),
             "error: expected length, color, gradient, tiling, dictionary, stroke, or auto, found none");
@@ -304,10 +304,10 @@ TEST(SmartAndOptional, AcceptAutoNoneOrTheTarget) {
             "error: expected relative length, dictionary, or auto, found integer");
   EXPECT_EQ(outcome(cast_auto_or_horizontal_alignment(align(kBottom))),
             "error: expected `start`, `left`, `center`, `right`, or `end`, found bottom");
-  EXPECT_EQ(outcome(cast_auto_relative_or_fraction_b(ScriptValue("a"))),
+  EXPECT_EQ(outcome(cast_auto_relative_or_fraction(ScriptValue("a"))),
             "error: expected relative length, fraction, or auto, found string");
-  EXPECT_FALSE(*cast_value_to_augment_or_none(ScriptValue()));
-  EXPECT_EQ(*(*cast_value_to_auto_v_alignment_or_none(align(kBottom)))->value, VAlign::Bottom);
+  EXPECT_FALSE(*cast_augment_or_none(ScriptValue()));
+  EXPECT_EQ(*(*cast_auto_v_alignment_or_none(align(kBottom)))->value, VAlign::Bottom);
 }
 
 TEST(Strokes, EqualityFieldsAndFold) {

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "library/visualize/color.hpp"
-#include "library/visualize/color_scope.hpp"
+#include "library/visualize/color_bindings.hpp"
 #include "library/foundations/repr_value.hpp"
 
 namespace setmark {
@@ -150,41 +150,41 @@ ScriptValue pair(ScriptValue a, ScriptValue b) {
 }
 
 TEST(ColorCasts, Components) {
-  EXPECT_EQ(*value_into_color_component(ScriptValue(std::int64_t(255))), 1.0);
-  EXPECT_EQ(err(value_into_color_component(ScriptValue(std::int64_t(256))).error()), "number must be between 0 and 255");
-  EXPECT_EQ(err(value_into_color_component(ScriptValue(std::int64_t(-1))).error()), "number must be between 0 and 255");
-  EXPECT_EQ(*value_into_color_component(ratio(1.0)), 1.0);
-  EXPECT_EQ(*value_into_color_component(ratio(0.0)), 0.0);
-  EXPECT_EQ(err(value_into_color_component(ratio(1.001)).error()), "ratio must be between 0% and 100%");
-  EXPECT_EQ(err(value_into_color_component(ScriptValue(Str("x"))).error()), "expected integer or ratio, found string");
-  EXPECT_FLOAT_EQ(*value_into_float_or_ratio(ratio(1.0)), 0.4f);
-  EXPECT_FLOAT_EQ(*value_into_float_or_ratio(ratio(-1.0)), -0.4f);
-  EXPECT_FLOAT_EQ(*value_into_float_or_ratio(ScriptValue(0.1)), 0.1f);
-  EXPECT_EQ(*value_into_mix_weight(ratio(0.5)), 0.5);
+  EXPECT_EQ(*cast_color_component(ScriptValue(std::int64_t(255))), 1.0);
+  EXPECT_EQ(err(cast_color_component(ScriptValue(std::int64_t(256))).error()), "number must be between 0 and 255");
+  EXPECT_EQ(err(cast_color_component(ScriptValue(std::int64_t(-1))).error()), "number must be between 0 and 255");
+  EXPECT_EQ(*cast_color_component(ratio(1.0)), 1.0);
+  EXPECT_EQ(*cast_color_component(ratio(0.0)), 0.0);
+  EXPECT_EQ(err(cast_color_component(ratio(1.001)).error()), "ratio must be between 0% and 100%");
+  EXPECT_EQ(err(cast_color_component(ScriptValue(Str("x"))).error()), "expected integer or ratio, found string");
+  EXPECT_FLOAT_EQ(*cast_float_or_ratio(ratio(1.0)), 0.4f);
+  EXPECT_FLOAT_EQ(*cast_float_or_ratio(ratio(-1.0)), -0.4f);
+  EXPECT_FLOAT_EQ(*cast_float_or_ratio(ScriptValue(0.1)), 0.1f);
+  EXPECT_EQ(*cast_mix_weight(ratio(0.5)), 0.5);
 }
 
 TEST(ColorCasts, PairsStopsAndSpaces) {
   Color blue = make_rgb(0, 0, 1);
-  auto w = value_into_weighted_color(pair(ScriptValue(blue), ratio(0.3)));
+  auto w = cast_weighted_color(pair(ScriptValue(blue), ratio(0.3)));
   ASSERT_TRUE(w);
   EXPECT_EQ(w->weight, 0.3);
-  EXPECT_EQ(value_into_weighted_color(ScriptValue(blue))->weight, 1.0);
+  EXPECT_EQ(cast_weighted_color(ScriptValue(blue))->weight, 1.0);
   Array one;
   one.push_back(ScriptValue(blue));
-  EXPECT_EQ(err(value_into_weighted_color(ScriptValue(one)).error()), "expected a color or color-weight pair");
-  EXPECT_EQ(err(value_into_weighted_color(pair(ScriptValue(std::int64_t(1)), ratio(0.3))).error()),
+  EXPECT_EQ(err(cast_weighted_color(ScriptValue(one)).error()), "expected a color or color-weight pair");
+  EXPECT_EQ(err(cast_weighted_color(pair(ScriptValue(std::int64_t(1)), ratio(0.3))).error()),
             "expected color, found integer");
-  EXPECT_EQ(err(value_into_color_stop(pair(ScriptValue(blue), ScriptValue(1.5))).error()), "expected ratio, found float");
-  EXPECT_EQ(*value_into_color_stop(pair(ScriptValue(blue), ratio(1.5)))->offset, 1.5);
-  EXPECT_EQ(err(value_into_color_stop(ScriptValue(one)).error()), "a color stop must contain exactly two entries");
-  EXPECT_EQ(*value_into_color_space(color_space_function_value(ColorSpace::Srgb)), ColorSpace::Srgb);
-  EXPECT_EQ(std::size_t(*value_into_color_space(color_space_function_value(ColorSpace::Hsl))), 5u);
-  EXPECT_EQ(err(value_into_color_space(ScriptValue(std::int64_t(3))).error()),
+  EXPECT_EQ(err(cast_color_stop(pair(ScriptValue(blue), ScriptValue(1.5))).error()), "expected ratio, found float");
+  EXPECT_EQ(*cast_color_stop(pair(ScriptValue(blue), ratio(1.5)))->offset, 1.5);
+  EXPECT_EQ(err(cast_color_stop(ScriptValue(one)).error()), "a color stop must contain exactly two entries");
+  EXPECT_EQ(*cast_color_space(color_space_function_value(ColorSpace::Srgb)), ColorSpace::Srgb);
+  EXPECT_EQ(std::size_t(*cast_color_space(color_space_function_value(ColorSpace::Hsl))), 5u);
+  EXPECT_EQ(err(cast_color_space(ScriptValue(std::int64_t(3))).error()),
             "expected `rgb`, `luma`, `cmyk`, `oklab`, `oklch`, `color.linear-rgb`, `color.hsl`, or `color.hsv`, "
             "found integer");
-  EXPECT_EQ(*value_into_gradient_relative(ScriptValue(Str("parent"))), RelativePlacement::Parent);
-  EXPECT_FALSE(value_into_gradient_relative(ScriptValue(Str("Self"))));
-  EXPECT_EQ(err(value_into_angle_or_ratio(ScriptValue(std::int64_t(1))).error()), "expected ratio or angle, found integer");
+  EXPECT_EQ(*cast_gradient_relative(ScriptValue(Str("parent"))), RelativePlacement::Parent);
+  EXPECT_FALSE(cast_gradient_relative(ScriptValue(Str("Self"))));
+  EXPECT_EQ(err(cast_angle_or_ratio(ScriptValue(std::int64_t(1))).error()), "expected ratio or angle, found integer");
 }
 
 }  // namespace

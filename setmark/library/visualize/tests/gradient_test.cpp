@@ -147,10 +147,10 @@ TEST(GradientRepr, Forms) {
 TEST(GradientCasts, RatioPair) {
   Array one;
   one.push_back(ScriptValue(Ratio{0.5}));
-  EXPECT_EQ(cast_value_to_ratio_pair(ScriptValue(one)).error().message.str(),
+  EXPECT_EQ(cast_ratio_pair(ScriptValue(one)).error().message.str(),
             "ratio array must contain exactly two entries");
   one.push_back(ScriptValue(Length{1.0, 0.0}));
-  EXPECT_EQ(cast_value_to_ratio_pair(ScriptValue(one)).error().message.str(), "expected ratio, found length");
+  EXPECT_EQ(cast_ratio_pair(ScriptValue(one)).error().message.str(), "expected ratio, found length");
 }
 
 }  // namespace

@@ -1,0 +1,257 @@
+// The three entry points of the evaluator, each memoised: module evaluation, string
+// evaluation and the closure call.
+#include <fmt/format.h>
+
+#include "eval/rules.hpp"
+#include "eval/evaluator.hpp"
+#include "eval/markup_elements.hpp"
+#include "library/foundations/args.hpp"
+#include "library/foundations/cast.hpp"
+#include "library/foundations/diagnostic.hpp"
+#include "library/foundations/module.hpp"
+#include "library/foundations/str.hpp"
+#include "realize/route.hpp"
+#include "utils/utf8.hpp"
+#include "syntax/file.hpp"
+#include "syntax/parser.hpp"
+#include "utils/fatal.hpp"
+#include "utils/hash.hpp"
+#include "utils/timing.hpp"
+
+namespace setmark {
+
+Evaluator::Evaluator(const EngineContext& engine_, const CallContext& context_, ScopeStack scopes_, Span root)
+    : scopes(std::move(scopes_)), engine(engine_), context(&context_) {
+  if (auto* s = dynamic_cast<EngineSink*>(engine.sink)) {
+    sink_ = s;
+  } else {
+    static DiagnosticSink discard;
+    own_sink_.emplace(engine.sink ? *engine.sink : static_cast<WarningSink&>(discard));
+    sink_ = &*own_sink_;
+  }
+  if (auto id = root.id(); id && !engine.traced.is_detached() && engine.traced.id() == id) traced_span = engine.traced;
+}
+
+SourceDiagnostic flow_signal_forbidden_error(const FlowSignal& signal) {
+  switch (signal.kind) {
+    case FlowSignal::Kind::Break: return SourceDiagnostic::error(signal.span, "cannot break outside of loop");
+    case FlowSignal::Kind::Continue: return SourceDiagnostic::error(signal.span, "cannot continue outside of loop");
+    case FlowSignal::Kind::Return: break;
+  }
+  return SourceDiagnostic::error(signal.span, "cannot return outside of function");
+}
+
+namespace {
+
+DiagnosticList syntax_errors(const SyntaxNode& root) {
+  DiagnosticList out;
+  for (SyntaxErrorRecord& e : syntax_node_errors(root)) {
+    SourceDiagnostic d = SourceDiagnostic::error(e.span, e.message.view());
+    d.hints = e.hints;
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+
+// The caller's sink as an engine sink (wrapping a plain warning sink).
+struct CallerSink {
+  explicit CallerSink(WarningSink* s) {
+    if (auto* e = dynamic_cast<EngineSink*>(s)) sink = e;
+    else if (s) {
+      wrapper.emplace(*s);
+      sink = &*wrapper;
+    } else {
+      sink = &discard;
+    }
+  }
+  EngineSink* sink = nullptr;
+  std::optional<WarningOnlySink> wrapper;
+  DiagnosticSink discard;
+};
+
+std::string file_stem(FileId id) {
+  const RootedPath& path = file_id_rooted_path(id);
+  auto comps = path.components();
+  if (comps.empty()) return "";
+  std::string_view last = comps.back();
+  auto dot = last.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return utf8::lossy(last);
+  return utf8::lossy(last.substr(0, dot));
+}
+
+MemoCache<Result<Module>>& module_cache() {
+  static MemoCache<Result<Module>> c;
+  return c;
+}
+MemoCache<Result<ScriptValue>>& string_cache() {
+  static MemoCache<Result<ScriptValue>> c;
+  return c;
+}
+MemoCache<Result<ScriptValue>>& closure_cache() {
+  static MemoCache<Result<ScriptValue>> c;
+  return c;
+}
+
+const CallContext& no_context() {
+  static const CallContext c{};
+  return c;
+}
+
+Result<Module> eval_module_uncached(EngineContext& engine, const Source& source) {
+  if (route_contains(engine.route, source.id()))
+    throw FatalError(fmt::format("Tried to cyclicly evaluate {}", repr_str(file_id_rooted_path(source.id()).as_str())));
+  EngineContext inner = engine;
+  inner.introspector = nullptr;
+  Route route = route_for_file(engine.route, source.id());
+  inner.route = route;
+  ScopeStack scopes(inner.world->standard_library());
+  Evaluator ev(inner, no_context(), std::move(scopes), source.root().span());
+  DiagnosticList errors = syntax_errors(source.root());
+  if (!errors.empty() && !ev.traced_span) return std::unexpected(std::move(errors));
+  AstChildrenIter cursor(source.root());
+  auto content = eval_markup(ev, cursor);
+  if (!content) return std::unexpected(std::move(content.error()));
+  if (ev.pending_flow) return std::unexpected(wrap_single_diagnostic(flow_signal_forbidden_error(*ev.pending_flow)));
+  return module_from_file(Str(file_stem(source.id())), std::move(ev.scopes.top), std::move(*content), source.id());
+}
+
+}  // namespace
+
+Result<Module> eval_module_source(EngineContext& engine, const Source& source) {
+  if (!engine.world) throw FatalError("module evaluation needs a compile environment");
+  TimedScope timing("eval", source.root().span());
+  Hasher128 h;
+  h.write_u16(source.id());
+  h.write_u128(source_text_hash(source));
+  bool traced_here = !engine.traced.is_detached() && engine.traced.id() == source.id();
+  h.write_u64(traced_here ? engine.traced.raw() : 0);
+  u128 key = h.finish();
+
+  CallerSink caller(engine.sink);
+  MemoInputs inputs{engine.world, &engine.route, caller.sink};
+  if (auto hit = module_cache().lookup(key, inputs)) return std::move(*hit);
+  note_memo_miss();
+
+  auto record = std::make_shared<MemoRecord>();
+  TrackedEnv env(*engine.world, record.get());
+  TrackedSink sink(*caller.sink, record.get());
+  EngineContext tracked = engine;
+  tracked.world = &env;
+  tracked.sink = &sink;
+  // Questions reach the caller's route through this copy of it.
+  RouteBoundary boundary(&tracked.route, record.get());
+  auto result = eval_module_uncached(tracked, source);
+  module_cache().insert(key, record, result, inputs);
+  return result;
+}
+
+Result<ScriptValue> eval_string(EngineContext& engine, std::string_view text, Span span, EvalMode mode,
+                                const Scope& scope) {
+  if (!engine.world) throw FatalError("string evaluation needs a compile environment");
+  Hasher128 h;
+  h.write_str(text);
+  feed(h, span);
+  h.write_u8(std::uint8_t(mode));
+  hash_scope(scope, h);
+  u128 key = h.finish();
+  DiagnosticSink private_sink;
+  MemoInputs inputs{engine.world, &engine.route, &private_sink};
+  if (auto hit = string_cache().lookup(key, inputs)) return std::move(*hit);
+  note_memo_miss();
+
+  auto record = std::make_shared<MemoRecord>();
+  TrackedEnv env(*engine.world, record.get());
+  auto run = [&]() -> Result<ScriptValue> {
+    SyntaxNode root = mode == EvalMode::Code ? parse_code(text) : mode == EvalMode::Markup ? parse_markup(text) : parse_math(text);
+    root.set_span_all(span);
+    DiagnosticList errors = syntax_errors(root);
+    if (!errors.empty()) return std::unexpected(std::move(errors));
+    EngineContext inner = engine;
+    inner.world = &env;
+    inner.introspector = nullptr;
+    inner.traced = Span::detached();
+    inner.sink = &private_sink;
+    RouteBoundary boundary(&inner.route, record.get());
+    ScopeStack scopes(env.standard_library());
+    scopes.pushed.push_back(scope);
+    Evaluator ev(inner, no_context(), std::move(scopes), root.span());
+    AstChildrenIter cursor(root);
+    Result<ScriptValue> value = ScriptValue::none();
+    switch (mode) {
+      case EvalMode::Code: value = eval_code_sequence(ev, cursor); break;
+      case EvalMode::Markup: {
+        auto c = eval_markup(ev, cursor);
+        if (!c) return std::unexpected(std::move(c.error()));
+        value = ScriptValue(std::move(*c));
+        break;
+      }
+      case EvalMode::Math: {
+        auto body = eval_math_expr(ev, AstExpr{AstExprKind::Math, &root});
+        if (!body) return body;
+        Content equation = content_from_element(EquationElem{false, display_value(std::move(*body))});
+        equation.span = span;
+        value = ScriptValue(std::move(equation));
+        break;
+      }
+    }
+    if (!value) return value;
+    if (ev.pending_flow) return std::unexpected(wrap_single_diagnostic(flow_signal_forbidden_error(*ev.pending_flow)));
+    return value;
+  };
+  auto result = run();
+  string_cache().insert(key, record, result, inputs);
+  return result;
+}
+
+Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, const Closure& closure,
+                                 const CallContext& context, Arguments args) {
+  // Results depend on layout and on the caller's place only through the introspector and
+  // the context; calls that have either are not memoised.
+  bool memoise = engine.world && engine.introspector == nullptr && !context.location && context.styles == nullptr;
+  if (!memoise) return run_closure(engine, func, closure, context, std::move(args));
+  Hasher128 h;
+  Hasher128Ops ops(h);
+  hash_function_value(func, ops);
+  hash_arguments(args, h);
+  feed(h, engine.traced);
+  u128 key = h.finish();
+  CallerSink caller(engine.sink);
+  MemoInputs inputs{engine.world, &engine.route, caller.sink};
+  if (auto hit = closure_cache().lookup(key, inputs)) return std::move(*hit);
+  note_memo_miss();
+
+  auto record = std::make_shared<MemoRecord>();
+  TrackedEnv env(*engine.world, record.get());
+  TrackedSink sink(*caller.sink, record.get());
+  EngineContext tracked = engine;
+  tracked.world = &env;
+  tracked.sink = &sink;
+  RouteBoundary boundary(&tracked.route, record.get());
+  auto result = run_closure(tracked, func, closure, context, std::move(args));
+  closure_cache().insert(key, record, result, inputs);
+  return result;
+}
+
+const EngineRoutines& eval_routines() {
+  static const EngineRoutines routines = [] {
+    install_markup_elements();
+    install_function_hooks();
+    return EngineRoutines{&eval_string, &call_closure};
+  }();
+  return routines;
+}
+
+Result<Module> eval_main_module(const CompileEnvironment& env, EngineSink& sink, Span traced) {
+  EngineContext engine;
+  engine.routines = &eval_routines();
+  engine.world = const_cast<CompileEnvironment*>(&env);
+  engine.introspector = nullptr;
+  engine.traced = traced;
+  engine.sink = &sink;
+  engine.route = Route{};
+  auto source = env.source_file(env.main_file());
+  if (!source) return std::unexpected(message_error_at_span(Span::detached(), file_error_message(source.error()).view()));
+  return eval_module_source(engine, *source);
+}
+
+}  // namespace setmark

@@ -1,0 +1,167 @@
+#include "eval/rules.hpp"
+
+#include <fmt/format.h>
+
+#include "library/foundations/args.hpp"
+#include "library/foundations/cast.hpp"
+#include "library/foundations/casts.hpp"
+#include "library/foundations/diagnostic.hpp"
+#include "library/foundations/module.hpp"
+#include "library/foundations/regex.hpp"
+#include "library/foundations/type_record.hpp"
+
+namespace setmark {
+
+namespace {
+
+Result<bool> eval_condition(Evaluator& ev, AstExpr cond) {
+  auto v = eval_expr(ev, cond);
+  if (!v) return std::unexpected(std::move(v.error()));
+  if (!v->is<bool>()) {
+    return std::unexpected(hinted_message_to_error(
+        cond.node->span(), cast_mismatch_error(AcceptedInput::of_kind(ValueKind::Bool), *v)));
+  }
+  return v->as<bool>();
+}
+
+}  // namespace
+
+Result<Styles> eval_set_rule(Evaluator& ev, const SyntaxNode& node) {
+  if (auto cond = ast_set_rule_condition(node)) {
+    auto b = eval_condition(ev, *cond);
+    if (!b) return std::unexpected(std::move(b.error()));
+    if (!*b) return Styles{};
+  }
+  AstExpr target = ast_first_expr(node);
+  auto tv = eval_expr(ev, target);
+  if (!tv) return std::unexpected(std::move(tv.error()));
+  auto func = cast_function(std::move(*tv));
+  if (!func) return std::unexpected(hinted_message_to_error(target.node->span(), std::move(func.error())));
+  if (func->form != Function::Form::Element) {
+    return std::unexpected(wrap_single_diagnostic(SourceDiagnostic::error(
+        target.node->span(), "only element functions can be used in set rules")));
+  }
+  const auto* element = static_cast<const ElementRecord*>(func->record);
+  auto args = eval_call_arguments(ev, ast_call_args(node));
+  if (!args) return std::unexpected(std::move(args.error()));
+  if (args->span.is_detached()) args->span = node.span();
+  if (!element->set) {
+    if (auto left = reject_leftover_arguments(std::move(*args)); !left) return std::unexpected(std::move(left.error()));
+    return Styles{};
+  }
+  auto styles = element->set(ev.engine, *args);
+  if (!styles) return std::unexpected(std::move(styles.error()));
+  if (auto left = reject_leftover_arguments(std::move(*args)); !left) return std::unexpected(std::move(left.error()));
+  return styles_flag_properties(styles_set_span(std::move(*styles), node.span()));
+}
+
+namespace {
+
+// Block spacing set by a show rule on paragraphs no longer reaches them.
+void warn_par_block_spacing(Evaluator& ev, const ShowRecipe& recipe) {
+  const Styles* styles = std::get_if<Styles>(&recipe.transform.v);
+  if (!styles || !recipe.selector || !recipe.selector->is<Function>()) return;
+  const ElementRecord* selected = recipe.selector->as<Function>().element();
+  if (!selected || selected->name != "par") return;
+  for (const StyleEntry& e : styles_entries(*styles)) {
+    const StyleProperty* p = e.property();
+    if (!p || p->element->name != "block") continue;
+    std::string field = element_field_name(*p->element, p->field);
+    if (field != "above" && field != "below") continue;
+    SourceDiagnostic d = SourceDiagnostic::warning(recipe.span, "`show par: set block(spacing: ..)` has no effect anymore");
+    d.with_hint("write `set par(spacing: ..)` instead");
+    d.with_hint("this is specific to paragraphs as they are not considered blocks anymore");
+    ev.warn(std::move(d));
+    return;
+  }
+}
+
+}  // namespace
+
+Result<ShowRecipe> eval_show_rule(Evaluator& ev, const SyntaxNode& node) {
+  ShowRecipe recipe;
+  recipe.span = node.span();
+  if (auto sel = ast_pair_value(node)) {
+    auto v = eval_expr(ev, *sel);
+    if (!v) return std::unexpected(std::move(v.error()));
+    ScriptValue s = std::move(*v);
+    if (s.is<TypeRef>() || s.is<Symbol>()) {
+      if (auto f = cast_function(s); f && f->form == Function::Form::Element) s = ScriptValue(*f);
+    }
+    if (s.is<Function>() && s.as<Function>().form != Function::Form::Element) {
+      return std::unexpected(wrap_single_diagnostic(SourceDiagnostic::error(
+          sel->node->span(), "only element functions can be used as selectors")));
+    }
+    const TypeRecord* type = &value_kind_type_record(s);
+    if (type == &library_type_record(LibraryType::Location)) {
+      return std::unexpected(wrap_single_diagnostic(
+          SourceDiagnostic::error(sel->node->span(), "this selector cannot be used with show")));
+    }
+    const TypeRecord& selector_type = library_type_record(LibraryType::Selector);
+    bool dynamic_selector = type == &regex_type_record() || type == &selector_type;
+    if (!(s.is<Function>() || s.is<Label>() || s.is<Str>() || s.is<Symbol>() || dynamic_selector)) {
+      AcceptedInput acc = accepted_union({AcceptedInput::of_kind(ValueKind::Symbol), AcceptedInput::of_kind(ValueKind::Str),
+                                          AcceptedInput::of_kind(ValueKind::Label), AcceptedInput::of_kind(ValueKind::Function),
+                                          AcceptedInput::of_type(regex_type_record()), AcceptedInput::of_type(selector_type)});
+      return std::unexpected(hinted_message_to_error(sel->node->span(), cast_mismatch_error(acc, s)));
+    }
+    recipe.selector = std::move(s);
+  }
+  AstExpr transform = ast_last_expr(node);
+  if (transform.kind == AstExprKind::SetRule) {
+    auto styles = eval_set_rule(ev, *transform.node);
+    if (!styles) return std::unexpected(std::move(styles.error()));
+    recipe.transform.v = std::move(*styles);
+    warn_par_block_spacing(ev, recipe);
+    return recipe;
+  }
+  auto v = eval_expr(ev, transform);
+  if (!v) return std::unexpected(std::move(v.error()));
+  switch (v->kind()) {
+    case ValueKind::None: case ValueKind::Symbol: case ValueKind::Str: case ValueKind::Content:
+      recipe.transform.v = display_value(std::move(*v));
+      break;
+    case ValueKind::Function: case ValueKind::Type: {
+      auto f = cast_function(std::move(*v));
+      if (!f) return std::unexpected(hinted_message_to_error(transform.node->span(), std::move(f.error())));
+      recipe.transform.v = std::move(*f);
+      break;
+    }
+    default: {
+      AcceptedInput acc = accepted_union({AcceptedInput::of_kind(ValueKind::Content), AcceptedInput::of_kind(ValueKind::Function)});
+      return std::unexpected(hinted_message_to_error(transform.node->span(), cast_mismatch_error(acc, *v)));
+    }
+  }
+  return recipe;
+}
+
+Result<StyleRule> eval_style_rule(Evaluator& ev, const SyntaxNode& node) {
+  if (node.kind() == SyntaxKind::SetRule) {
+    auto s = eval_set_rule(ev, node);
+    if (!s) return std::unexpected(std::move(s.error()));
+    return StyleRule(std::move(*s));
+  }
+  auto r = eval_show_rule(ev, node);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return StyleRule(std::move(*r));
+}
+
+Result<Content> apply_style_rule(Evaluator& ev, StyleRule rule, Content rest) {
+  if (auto* s = std::get_if<Styles>(&rule)) return content_styled_with_list(std::move(rest), std::move(*s));
+  return content_styled_with_recipe(std::move(rest), ev.engine, *ev.context, std::move(std::get<ShowRecipe>(rule)));
+}
+
+Content content_sequence_from_vec(std::vector<Content> items) { return sequence_from_contents(std::move(items)); }
+
+bool content_holds_state_update(const Content& content) {
+  std::string_view name = content_element_data(content).name;
+  if (name == "state-update" || name == "counter-update") return true;
+  if (auto* kids = content_sequence_children(content)) {
+    for (const Content& k : *kids)
+      if (content_holds_state_update(k)) return true;
+  }
+  if (auto* s = content_as_styled(content)) return content_holds_state_update(s->child);
+  return false;
+}
+
+}  // namespace setmark
