@@ -5,7 +5,7 @@
 
 #include "library/foundations/accepted_input.hpp"
 #include "library/foundations/arg_instances.hpp"
-#include "library/visualize/cast_layout.hpp"
+#include "library/layout/cast_layout.hpp"
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/def_fields.hpp"

@@ -3,7 +3,7 @@
 #pragma once
 #include "library/foundations/arg_casts.hpp"
 #include "library/foundations/arg_instances.hpp"
-#include "library/visualize/cast_layout.hpp"
+#include "library/layout/cast_layout.hpp"
 #include "library/visualize/visualize_rows.hpp"
 #include "library/foundations/layout_values.hpp"
 #include "library/layout/grid_casts.hpp"

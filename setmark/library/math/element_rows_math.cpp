@@ -1,5 +1,7 @@
 // The math elements bound in the math module (`equation` is a model element and
 // `root` keeps its typed record).
+#include "library/math/math_casts.hpp"
+#include "library/layout/cast_layout.hpp"
 #include "library/visualize/visualize_rows.hpp"
 
 namespace setmark {

@@ -2,7 +2,7 @@
 // elements, and the equation that markup makes).
 #include "library/foundations/arg_casts.hpp"
 #include "library/foundations/args.hpp"
-#include "library/visualize/cast_layout.hpp"
+#include "library/layout/cast_layout.hpp"
 #include "library/text/cast_settings.hpp"
 #include "library/model/citation_style.hpp"
 #include "library/foundations/content_cast.hpp"

@@ -2,7 +2,7 @@
 // superscripts, decorations, small capitals, raw text and its lines, and the kinds that
 // markup makes without a binding (space, symbol, context).
 #include "library/foundations/arg_casts.hpp"
-#include "library/visualize/cast_layout.hpp"
+#include "library/layout/cast_layout.hpp"
 #include "library/text/cast_settings.hpp"
 #include "library/foundations/layout_values.hpp"
 #include "library/foundations/element_table.hpp"

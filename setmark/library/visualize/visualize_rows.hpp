@@ -2,7 +2,8 @@
 // libraries above share, beside the row builders of foundations.
 #pragma once
 #include "library/foundations/element_row_values.hpp"
-#include "library/visualize/cast_layout.hpp"
+#include "library/foundations/sides.hpp"
+#include "library/visualize/stroke_casts.hpp"
 
 namespace setmark {
 

@@ -1,6 +1,7 @@
 // Casts and folds of layout settings: strokes, sides, corners, alignments, spacing,
 // numberings, augmentations and per-cell settings.
-#include "library/visualize/cast_layout.hpp"
+#include "library/math/math_casts.hpp"
+#include "library/layout/cast_layout.hpp"
 
 #include <gtest/gtest.h>
 
