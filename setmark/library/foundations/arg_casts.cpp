@@ -2,7 +2,6 @@
 
 #include "library/foundations/arg_instances.hpp"
 #include "library/foundations/def_collect.hpp"
-#include "library/foundations/media_casts.hpp"
 #include "library/foundations/value_cast.hpp"
 
 #include <limits>
@@ -52,18 +51,6 @@ CastResult<LengthOrRatio> cast_length_or_ratio(ScriptValue v) {
 bool is_datetime_or_none(const ScriptValue& v) { return v.is<Datetime>() || v.is<NoneValue>(); }
 AcceptedInput describe_datetime_or_none() { return accepted_union({of(ValueKind::Datetime), of(ValueKind::None)}); }
 
-constexpr NameChoice kImageFormatNames[] = {{"png", ""}, {"jpg", ""}, {"gif", ""}, {"svg", ""}};
-bool is_image_format(const ScriptValue& v) { return v.is<Dictionary>() || is_one_of_names(v, kImageFormatNames); }
-AcceptedInput describe_image_format() {
-  return join_accepted_inputs(join_accepted_inputs(raster_format_input(), of(ValueKind::Dictionary)),
-                              AcceptedInput::of_value(str_value_from_text("svg"), "The vector graphics format of the web."));
-}
-CastResult<ImageFormat> cast_image_format(ScriptValue v) {
-  if (auto s = v.get_if<Str>(); s && s->view() == "svg") return ImageFormat(VectorFormat{});
-  auto r = cast_raster_format(v);
-  if (!r) return std::unexpected(r.error());
-  return ImageFormat(std::move(*r));
-}
 
 CastResult<NoneValue> cast_none_only(ScriptValue v) {
   if (v.is<NoneValue>()) return NoneValue{};
@@ -276,22 +263,10 @@ CastResult<AutoOrValue<LengthOrRatio>> cast_auto_length_or_ratio(ScriptValue v) 
 CastResult<AutoOrValue<std::optional<Datetime>>> cast_auto_datetime_or_none(ScriptValue v) {
   return cast_auto_or<cast_datetime_or_none, is_datetime_or_none, describe_datetime_or_none>(std::move(v));
 }
-CastResult<AutoOrValue<ImageFormat>> cast_auto_or_image_format(ScriptValue v) {
-  return cast_auto_or<cast_image_format, is_image_format, describe_image_format>(std::move(v));
-}
 CastResult<AutoOrValue<double>> cast_smart_float(ScriptValue v) {
   return cast_auto_or<cast_float_or_int, is_number, describe_float>(std::move(v));
 }
 
-CastResult<std::optional<EmbedRelationship>> cast_embed_relationship_or_none(ScriptValue v) {
-  if (v.is<NoneValue>()) return std::optional<EmbedRelationship>();
-  if (embed_relationship_castable(v)) {
-    auto r = cast_embed_relationship(v);
-    if (!r) return std::unexpected(r.error());
-    return std::optional(*r);
-  }
-  return mismatch(join_accepted_inputs(embed_relationship_input(), describe_none()), v);
-}
 
 CastResult<std::optional<CitationForm>> cast_citation_form_or_none(ScriptValue v) {
   auto r = names_or_none(v, kCitationForms);
@@ -323,6 +298,14 @@ CastResult<Bytes> cast_bytes_convertible(ScriptValue v) {
     return Bytes(std::move(*bytes));
   }
   return mismatch(accepted_union({of(ValueKind::Str), of(ValueKind::Array), of(ValueKind::Bytes)}), v);
+}
+
+CastResult<std::uint32_t> cast_u32(const ScriptValue& v) {
+  if (!v.is<std::int64_t>()) return std::unexpected(cast_mismatch_error(AcceptedInput::of_kind(ValueKind::Int), v));
+  std::int64_t n = v.as<std::int64_t>();
+  if (n < 0) return std::unexpected(HintedMessage{CowString("number must be at least zero"), {}});
+  if (n > std::int64_t(UINT32_MAX)) return std::unexpected(HintedMessage{CowString("number too large"), {}});
+  return std::uint32_t(n);
 }
 
 }  // namespace setmark

@@ -12,7 +12,6 @@
 
 #include "library/foundations/accepted_input.hpp"
 #include "library/foundations/casts.hpp"
-#include "library/foundations/media_casts.hpp"
 #include "library/foundations/value.hpp"
 
 namespace setmark {
@@ -77,7 +76,7 @@ CastResult<double> cast_float_or_int(ScriptValue v);
 CastResult<std::uint64_t> cast_u64(ScriptValue v);
 // An integer from 0 to 4294967295, or an array of them (each entry cast the same way).
 CastResult<std::vector<std::uint32_t>> cast_int_or_array(ScriptValue v);
-// (0 ..= 4294967295 is media_casts' cast_u32.)
+// (0 ..= 4294967295 is cast_u32.)
 // 0 ..= 255: "number must be at least zero", "number too large".
 CastResult<std::uint8_t> cast_u8(ScriptValue v);
 // Greater than 0: "number must be positive".
@@ -163,9 +162,6 @@ CastResult<AutoOrValue<Relative>> cast_smart_relative(ScriptValue v);
 using LengthOrRatio = std::variant<Length, Ratio>;
 CastResult<AutoOrValue<LengthOrRatio>> cast_auto_length_or_ratio(ScriptValue v);
 CastResult<AutoOrValue<std::optional<Datetime>>> cast_auto_datetime_or_none(ScriptValue v);
-// The format of an image: a raster format (name or raw-pixel dictionary) or "svg".
-using ImageFormat = std::variant<RasterFormat, VectorFormat>;
-CastResult<AutoOrValue<ImageFormat>> cast_auto_or_image_format(ScriptValue v);
 CastResult<AutoOrValue<double>> cast_smart_float(ScriptValue v);
 
 // --- Optional enumerations --------------------------------------------------------
@@ -174,7 +170,9 @@ enum class CitationForm : std::uint8_t { Normal = 0, Prose, Full, Author, Year }
 std::span<const NameChoice> citation_form_names();
 
 // none is absent; an exact name gives its member; else the list with none.
-CastResult<std::optional<EmbedRelationship>> cast_embed_relationship_or_none(ScriptValue v);
 CastResult<std::optional<CitationForm>> cast_citation_form_or_none(ScriptValue v);
+
+// An int from 0 to 4294967295.
+CastResult<std::uint32_t> cast_u32(const ScriptValue& v);
 
 }  // namespace setmark

@@ -6,7 +6,6 @@
 #include "library/foundations/arg_extract.hpp"
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/function.hpp"
-#include "library/foundations/media_casts.hpp"
 #include "library/foundations/value_cast.hpp"
 
 namespace setmark {
@@ -27,10 +26,6 @@ inline bool is_relative_like(const ScriptValue& v) { return v.is<Length>() || v.
 // The size of text: by name, else the first positional length.
 inline Taken<Length> take_named_or_find_length(Arguments& a, std::string_view n) {
   return take_named_or_find<cast_length, arg_tests::is_length>(a, n);
-}
-// The fill of text, with the span of its value.
-inline Taken<Spanned<Paint>> take_named_or_find_paint(Arguments& a, std::string_view n) {
-  return take_named_or_find_spanned<cast_paint, arg_tests::is_paint>(a, n);
 }
 
 // --- Named ----------------------------------------------------------------------------
@@ -97,10 +92,6 @@ inline Taken<AutoOrValue<Length>> take_named_smart_length(Arguments& a, std::str
 }
 inline Taken<AutoOrValue<double>> take_named_smart_float(Arguments& a, std::string_view n) {
   return take_named<cast_smart_float>(a, n);
-}
-inline Taken<std::optional<EmbedRelationship>> take_named_embed_relationship_or_none(Arguments& a,
-                                                                                     std::string_view n) {
-  return take_named<cast_embed_relationship_or_none>(a, n);
 }
 inline Taken<std::optional<CitationForm>> take_named_citation_form_or_none(Arguments& a, std::string_view n) {
   return take_named<cast_citation_form_or_none>(a, n);

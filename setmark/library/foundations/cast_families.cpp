@@ -57,16 +57,6 @@ std::span<const NameChoice> line_cap_names() { return kLineCaps; }
 CastResult<AutoOrValue<std::size_t>> cast_smart_line_join(ScriptValue v) { return smart_name(std::move(v), kLineJoins); }
 CastResult<AutoOrValue<std::size_t>> cast_smart_line_cap(ScriptValue v) { return smart_name(std::move(v), kLineCaps); }
 
-CastResult<AutoOrValue<Paint>> cast_smart_paint(ScriptValue v) {
-  if (v.is<AutoValue>()) return AutoOrValue<Paint>::automatic();
-  if (v.is<Color>() || v.is<Gradient>() || v.is<Tiling>()) {
-    auto p = cast_paint(v);
-    if (!p) return std::unexpected(std::move(p.error()));
-    return AutoOrValue<Paint>::of(std::move(*p));
-  }
-  return mismatch<AutoOrValue<Paint>>(
-      {kind(ValueKind::Color), kind(ValueKind::Gradient), kind(ValueKind::Tiling), kind(ValueKind::Auto)}, v);
-}
 
 CastResult<AutoOrValue<std::pair<Length, Length>>> cast_auto_or_array(ScriptValue v) {
   using R = AutoOrValue<std::pair<Length, Length>>;

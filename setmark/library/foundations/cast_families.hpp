@@ -8,7 +8,6 @@
 
 #include "library/foundations/arg_casts.hpp"
 #include "library/foundations/function.hpp"
-#include "library/foundations/media_casts.hpp"
 
 namespace setmark {
 
@@ -22,7 +21,6 @@ std::span<const NameChoice> line_cap_names();
 CastResult<AutoOrValue<std::size_t>> cast_smart_line_join(ScriptValue v);
 CastResult<AutoOrValue<std::size_t>> cast_smart_line_cap(ScriptValue v);
 
-CastResult<AutoOrValue<Paint>> cast_smart_paint(ScriptValue v);
 // auto, or an array of exactly two lengths.
 CastResult<AutoOrValue<std::pair<Length, Length>>> cast_auto_or_array(ScriptValue v);
 

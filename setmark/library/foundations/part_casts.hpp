@@ -31,6 +31,10 @@ inline std::unexpected<HintedMessage> mismatch(std::initializer_list<AcceptedInp
   return std::unexpected(cast_mismatch_error(accepted_union(parts), v));
 }
 
+inline std::unexpected<HintedMessage> mismatch_of(const AcceptedInput& accepted, const ScriptValue& v) {
+  return std::unexpected(cast_mismatch_error(accepted, v));
+}
+
 inline bool is_relative_kind(const ScriptValue& v) { return v.is<Length>() || v.is<Ratio>() || v.is<Relative>(); }
 
 inline bool relative_eq(const Relative& a, const Relative& b) {
@@ -156,4 +160,27 @@ ScriptValue fold_stored(ScriptValue inner, const ScriptValue& outer) {
   if (!a || !b) return inner;
   return Store(Fold(std::move(*a), *b));
 }
+// A name with its documentation, as an accepted value.
+struct NamedDoc {
+  std::string_view name, docs;
+};
+
+template <std::size_t N>
+inline AcceptedInput names_input(const std::array<NamedDoc, N>& names) {
+  AcceptedInput acc;
+  acc.kind = AcceptedInput::Kind::Union;
+  for (const NamedDoc& n : names) acc.items.push_back(AcceptedInput::of_value(ScriptValue(Str(n.name)), n.docs));
+  return acc;
+}
+
+// The index of the str among the names, compared exactly.
+template <std::size_t N>
+inline std::optional<std::size_t> name_index(const ScriptValue& v, const std::array<NamedDoc, N>& names) {
+  const Str* s = v.get_if<Str>();
+  if (!s) return std::nullopt;
+  for (std::size_t i = 0; i < N; ++i)
+    if (s->view() == names[i].name) return i;
+  return std::nullopt;
+}
+
 }  // namespace setmark::part_casts

@@ -14,7 +14,6 @@
 
 #include "library/foundations/arg_casts.hpp"
 #include "library/foundations/content.hpp"
-#include "library/foundations/media_casts.hpp"
 #include "library/foundations/styles.hpp"
 #include "library/foundations/value_hash.hpp"
 
@@ -141,24 +140,6 @@ struct SmartFeed<LengthOrRatio> {
     } else {
       h.write_u64(1);
       SmartFeed<Length>::hash(std::get<Length>(v), h);
-    }
-  }
-};
-
-// Paints: the tag (0 colour, 1 gradient, 2 tiling), then a colour's space and its four
-// components; gradients and tilings feed as their values do.
-template <>
-struct SmartFeed<Paint> {
-  static void debug(const Paint& v, std::string& out) {
-    std::visit([&](const auto& p) { out += debug_format_script_value(ScriptValue(p)); }, v);
-  }
-  static void hash(const Paint& v, Hasher128& h) {
-    h.write_u64(std::uint64_t(v.index()));
-    if (const Color* c = std::get_if<Color>(&v)) {
-      h.write_u64(c->space);
-      for (float x : c->c) h.write_u32(std::bit_cast<std::uint32_t>(x));
-    } else {
-      std::visit([&](const auto& p) { hash_script_value(ScriptValue(p), h); }, v);
     }
   }
 };

@@ -1,10 +1,57 @@
 #include "library/math/math_casts.hpp"
 
 #include "library/foundations/part_casts.hpp"
+#include "utils/math_class.hpp"
 
 namespace setmark {
 
 using namespace part_casts;
+
+namespace {
+
+bool is_delimiter_class(char32_t c) {
+  auto cls = math_class_of_char(c);
+  return cls == MathClass::Opening || cls == MathClass::Closing || cls == MathClass::Fence;
+}
+
+}  // namespace
+
+CastResult<std::optional<char32_t>> cast_math_delimiter(const ScriptValue& v) {
+  char32_t c;
+  if (v.is<NoneValue>()) return std::optional<char32_t>();
+  if (const Symbol* s = v.get_if<Symbol>()) {
+    c = symbol_char(*s);
+  } else if (v.is<Str>()) {
+    auto ch = cast_char(v);
+    if (!ch) return std::unexpected(ch.error());
+    c = *ch;
+  } else {
+    return mismatch_of(accepted_union({AcceptedInput::of_kind(K::None), AcceptedInput::of_kind(K::Symbol),
+                                    AcceptedInput::of_kind(K::Str)}),
+                    v);
+  }
+  if (!is_delimiter_class(c)) {
+    Str m("invalid delimiter: \"");
+    m.push_char(c);
+    m.push_char(U'"');
+    return std::unexpected(HintedMessage{std::move(m), {}});
+  }
+  return std::optional<char32_t>(c);
+}
+
+CastResult<std::vector<std::int64_t>> cast_augment_offsets(const ScriptValue& v) {
+  if (v.is<std::int64_t>()) return std::vector<std::int64_t>{v.as<std::int64_t>()};
+  if (const Array* items = v.get_if<Array>()) {
+    std::vector<std::int64_t> out;
+    out.reserve(items->size());
+    for (const ScriptValue& item : *items) {
+      if (!item.is<std::int64_t>()) return mismatch_of(AcceptedInput::of_kind(K::Int), item);
+      out.push_back(item.as<std::int64_t>());
+    }
+    return out;
+  }
+  return mismatch_of(accepted_union({AcceptedInput::of_kind(K::Int), AcceptedInput::of_kind(K::Array)}), v);
+}
 
 CastResult<MatrixAugment> cast_augment(ScriptValue v) {
   if (const std::int64_t* i = v.get_if<std::int64_t>()) return MatrixAugment{{}, {*i}, std::nullopt};

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "library/foundations/element.hpp"
-#include "library/foundations/media_casts.hpp"
+#include "library/pdf/embed_relationship.hpp"
 #include "library/foundations/styles.hpp"
 
 namespace setmark {

@@ -9,7 +9,7 @@
 #include "library/foundations/accepted_input.hpp"
 #include "library/foundations/arg_casts.hpp"
 #include "library/foundations/casts.hpp"
-#include "library/foundations/media_casts.hpp"
+#include "library/visualize/paint.hpp"
 
 namespace setmark {
 

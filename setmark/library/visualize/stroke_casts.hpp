@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "library/foundations/arg_casts.hpp"
-#include "library/foundations/media_casts.hpp"
+#include "library/visualize/paint.hpp"
 #include "library/foundations/sides.hpp"
 #include "library/visualize/stroke.hpp"
 

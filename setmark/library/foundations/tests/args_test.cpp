@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "library/pdf/embed_relationship.hpp"
+#include "library/visualize/image_format.hpp"
+#include "library/visualize/paint.hpp"
+
 #include "library/foundations/arg_instances.hpp"
 #include "library/foundations/repr.hpp"
 

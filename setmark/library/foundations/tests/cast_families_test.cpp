@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "library/visualize/paint.hpp"
+
 namespace setmark {
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "library/visualize/paint.hpp"
+
 #include "library/foundations/content_fields.hpp"
 #include "content_test_support.hpp"
 

@@ -1,28 +1,25 @@
-#include "library/foundations/media_casts.hpp"
+#include "library/visualize/image_format.hpp"
 
 #include <array>
 #include <string>
-#include <string_view>
 
+#include "library/foundations/part_casts.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/str.hpp"
-#include "utils/math_class.hpp"
 
 namespace setmark {
-namespace {
 
-using K = ValueKind;
+using namespace part_casts;
+
+namespace {
 
 std::unexpected<HintedMessage> fail_with(std::string message) {
   return std::unexpected(HintedMessage{CowString(message), {}});
 }
+AcceptedInput of(ValueKind k) { return AcceptedInput::of_kind(k); }
 std::unexpected<HintedMessage> mismatch(const AcceptedInput& accepted, const ScriptValue& found) {
   return std::unexpected(cast_mismatch_error(accepted, found));
 }
-
-struct NamedDoc {
-  std::string_view name, docs;
-};
 
 constexpr std::array<NamedDoc, 3> kExchangeFormats{{
     {"png", "Raster format for illustrations and transparent graphics."},
@@ -35,31 +32,7 @@ constexpr std::array<NamedDoc, 4> kPixelEncodings{{
     {"luma8", "One 8-bit channel."},
     {"lumaa8", "Two 8-bit channels: Luma and alpha."},
 }};
-constexpr std::array<NamedDoc, 4> kRelationships{{
-    {"source", "The PDF document was created from the source file."},
-    {"data", "The file was used to derive a visual presentation in the PDF."},
-    {"alternative", "An alternative representation of the document."},
-    {"supplement", "Additional resources for the document."},
-}};
 constexpr NamedDoc kSvg{"svg", "The vector graphics format of the web."};
-
-template <std::size_t N>
-AcceptedInput names_input(const std::array<NamedDoc, N>& names) {
-  AcceptedInput acc;
-  acc.kind = AcceptedInput::Kind::Union;
-  for (const NamedDoc& n : names) acc.items.push_back(AcceptedInput::of_value(ScriptValue(Str(n.name)), n.docs));
-  return acc;
-}
-
-// The index of the str among the names, compared exactly.
-template <std::size_t N>
-std::optional<std::size_t> name_index(const ScriptValue& v, const std::array<NamedDoc, N>& names) {
-  const Str* s = v.get_if<Str>();
-  if (!s) return std::nullopt;
-  for (std::size_t i = 0; i < N; ++i)
-    if (s->view() == names[i].name) return i;
-  return std::nullopt;
-}
 
 std::string quoted_list(const std::vector<std::string_view>& keys) {
   std::vector<std::string> q;
@@ -88,11 +61,6 @@ std::optional<HintedMessage> reject_leftover_keys(const Dictionary& dict, const 
   return HintedMessage{CowString(m), {}};
 }
 
-bool is_delimiter_class(char32_t c) {
-  auto cls = math_class_of_char(c);
-  return cls == MathClass::Opening || cls == MathClass::Closing || cls == MathClass::Fence;
-}
-
 CastResult<PixelFormat> pixel_format_of(Dictionary dict) {
   auto encoding = dict_take(dict, "encoding");
   if (!encoding) return std::unexpected(encoding.error());
@@ -115,61 +83,20 @@ CastResult<PixelFormat> pixel_format_of(Dictionary dict) {
   return f;
 }
 
+constexpr NameChoice kImageFormatNames[] = {{"png", ""}, {"jpg", ""}, {"gif", ""}, {"svg", ""}};
+bool is_image_format(const ScriptValue& v) { return v.is<Dictionary>() || is_one_of_names(v, kImageFormatNames); }
+AcceptedInput describe_image_format() {
+  return join_accepted_inputs(join_accepted_inputs(raster_format_input(), of(ValueKind::Dictionary)),
+                              AcceptedInput::of_value(str_value_from_text("svg"), "The vector graphics format of the web."));
+}
+CastResult<ImageFormat> cast_image_format(ScriptValue v) {
+  if (auto s = v.get_if<Str>(); s && s->view() == "svg") return ImageFormat(VectorFormat{});
+  auto r = cast_raster_format(v);
+  if (!r) return std::unexpected(r.error());
+  return ImageFormat(std::move(*r));
+}
+
 }  // namespace
-
-CastResult<std::uint32_t> cast_u32(const ScriptValue& v) {
-  if (!v.is<std::int64_t>()) return mismatch(AcceptedInput::of_kind(K::Int), v);
-  std::int64_t n = v.as<std::int64_t>();
-  if (n < 0) return fail_with("number must be at least zero");
-  if (n > std::int64_t(UINT32_MAX)) return fail_with("number too large");
-  return std::uint32_t(n);
-}
-
-CastResult<Paint> cast_paint(const ScriptValue& v) {
-  if (const Color* c = v.get_if<Color>()) return Paint(*c);
-  if (const Gradient* g = v.get_if<Gradient>()) return Paint(*g);
-  if (const Tiling* t = v.get_if<Tiling>()) return Paint(*t);
-  return mismatch(accepted_union({AcceptedInput::of_kind(K::Color), AcceptedInput::of_kind(K::Gradient),
-                                  AcceptedInput::of_kind(K::Tiling)}),
-                  v);
-}
-
-CastResult<std::optional<char32_t>> cast_math_delimiter(const ScriptValue& v) {
-  char32_t c;
-  if (v.is<NoneValue>()) return std::optional<char32_t>();
-  if (const Symbol* s = v.get_if<Symbol>()) {
-    c = symbol_char(*s);
-  } else if (v.is<Str>()) {
-    auto ch = cast_char(v);
-    if (!ch) return std::unexpected(ch.error());
-    c = *ch;
-  } else {
-    return mismatch(accepted_union({AcceptedInput::of_kind(K::None), AcceptedInput::of_kind(K::Symbol),
-                                    AcceptedInput::of_kind(K::Str)}),
-                    v);
-  }
-  if (!is_delimiter_class(c)) {
-    Str m("invalid delimiter: \"");
-    m.push_char(c);
-    m.push_char(U'"');
-    return std::unexpected(HintedMessage{std::move(m), {}});
-  }
-  return std::optional<char32_t>(c);
-}
-
-CastResult<std::vector<std::int64_t>> cast_augment_offsets(const ScriptValue& v) {
-  if (v.is<std::int64_t>()) return std::vector<std::int64_t>{v.as<std::int64_t>()};
-  if (const Array* items = v.get_if<Array>()) {
-    std::vector<std::int64_t> out;
-    out.reserve(items->size());
-    for (const ScriptValue& item : *items) {
-      if (!item.is<std::int64_t>()) return mismatch(AcceptedInput::of_kind(K::Int), item);
-      out.push_back(item.as<std::int64_t>());
-    }
-    return out;
-  }
-  return mismatch(accepted_union({AcceptedInput::of_kind(K::Int), AcceptedInput::of_kind(K::Array)}), v);
-}
 
 AcceptedInput raster_format_input() { return names_input(kExchangeFormats); }
 
@@ -199,13 +126,8 @@ ScriptValue image_format_to_value(const RasterFormat& format) {
   return ScriptValue(std::move(d));
 }
 
-AcceptedInput embed_relationship_input() { return names_input(kRelationships); }
-
-CastResult<EmbedRelationship> cast_embed_relationship(const ScriptValue& v) {
-  if (auto i = name_index(v, kRelationships)) return EmbedRelationship(*i);
-  return mismatch(embed_relationship_input(), v);
+CastResult<AutoOrValue<ImageFormat>> cast_auto_or_image_format(ScriptValue v) {
+  return cast_auto_or<cast_image_format, is_image_format, describe_image_format>(std::move(v));
 }
-
-bool embed_relationship_castable(const ScriptValue& v) { return name_index(v, kRelationships).has_value(); }
 
 }  // namespace setmark

@@ -1,0 +1,45 @@
+#include "library/pdf/embed_relationship.hpp"
+
+#include <array>
+
+#include "library/foundations/part_casts.hpp"
+
+namespace setmark {
+
+using namespace part_casts;
+
+namespace {
+
+std::unexpected<HintedMessage> mismatch(const AcceptedInput& accepted, const ScriptValue& found) {
+  return std::unexpected(cast_mismatch_error(accepted, found));
+}
+AcceptedInput describe_none() { return AcceptedInput::of_kind(ValueKind::None); }
+
+constexpr std::array<NamedDoc, 4> kRelationships{{
+    {"source", "The PDF document was created from the source file."},
+    {"data", "The file was used to derive a visual presentation in the PDF."},
+    {"alternative", "An alternative representation of the document."},
+    {"supplement", "Additional resources for the document."},
+}};
+
+}  // namespace
+
+AcceptedInput embed_relationship_input() { return names_input(kRelationships); }
+
+CastResult<EmbedRelationship> cast_embed_relationship(const ScriptValue& v) {
+  if (auto i = name_index(v, kRelationships)) return EmbedRelationship(*i);
+  return mismatch(embed_relationship_input(), v);
+}
+bool embed_relationship_castable(const ScriptValue& v) { return name_index(v, kRelationships).has_value(); }
+
+CastResult<std::optional<EmbedRelationship>> cast_embed_relationship_or_none(ScriptValue v) {
+  if (v.is<NoneValue>()) return std::optional<EmbedRelationship>();
+  if (embed_relationship_castable(v)) {
+    auto r = cast_embed_relationship(v);
+    if (!r) return std::unexpected(r.error());
+    return std::optional(*r);
+  }
+  return mismatch(join_accepted_inputs(embed_relationship_input(), describe_none()), v);
+}
+
+}  // namespace setmark

@@ -1,0 +1,29 @@
+#include "library/visualize/paint.hpp"
+
+#include "library/foundations/part_casts.hpp"
+
+namespace setmark {
+
+using namespace part_casts;
+
+CastResult<Paint> cast_paint(const ScriptValue& v) {
+  if (const Color* c = v.get_if<Color>()) return Paint(*c);
+  if (const Gradient* g = v.get_if<Gradient>()) return Paint(*g);
+  if (const Tiling* t = v.get_if<Tiling>()) return Paint(*t);
+  return mismatch_of(accepted_union({AcceptedInput::of_kind(K::Color), AcceptedInput::of_kind(K::Gradient),
+                                  AcceptedInput::of_kind(K::Tiling)}),
+                  v);
+}
+
+CastResult<AutoOrValue<Paint>> cast_smart_paint(ScriptValue v) {
+  if (v.is<AutoValue>()) return AutoOrValue<Paint>::automatic();
+  if (v.is<Color>() || v.is<Gradient>() || v.is<Tiling>()) {
+    auto p = cast_paint(v);
+    if (!p) return std::unexpected(std::move(p.error()));
+    return AutoOrValue<Paint>::of(std::move(*p));
+  }
+  return mismatch(
+      {kind(ValueKind::Color), kind(ValueKind::Gradient), kind(ValueKind::Tiling), kind(ValueKind::Auto)}, v);
+}
+
+}  // namespace setmark
