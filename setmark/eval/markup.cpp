@@ -7,7 +7,7 @@
 #include "utils/stack.hpp"
 #include "library/foundations/cast.hpp"
 #include "library/foundations/diagnostic.hpp"
-#include "library/pdf/element_embed.hpp"
+#include "library/math/element_root.hpp"
 #include "library/foundations/module.hpp"
 
 namespace setmark {

@@ -69,6 +69,12 @@ ElementField<P> internal_field(std::string_view name) {
                          [](const P& p) -> std::optional<ScriptValue> { return field_value(p.*M); },
                          nullptr, nullptr};
 }
+// The default of an optional settable field: none.
+template <class T>
+std::optional<T> no_value() {
+  return std::nullopt;
+}
+
 // A settable member `std::optional<T>` with id `Id` and the default `Default()`.
 template <class P, class T, std::optional<T> P::*M, std::uint8_t Id, T (*Default)()>
 ElementField<P> settable_field(std::string_view name) {

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "library/foundations/element_table.hpp"
+#include "library/math/element_root.hpp"
 
 namespace setmark {
 
@@ -12,6 +13,7 @@ std::span<const ElementSpec> element_rows_math();
 void install_math() {
   static std::once_flag once;
   std::call_once(once, [] {
+    install_element_root();
     register_element_rows(&element_rows_math);
   });
 }

@@ -32,25 +32,7 @@ void PropertyValueTraits<EmbedRelationship>::debug(EmbedRelationship v, std::str
 
 namespace {
 
-template <class T>
-std::optional<T> no_value() {
-  return std::nullopt;
-}
 
-// The fields dictionary as "name: repr" entries in parentheses.
-std::string repr_with_name(std::string_view name, const Dictionary& fields) {
-  std::vector<std::string> parts;
-  for (const DictEntry& e : fields) parts.push_back(std::string(e.key.view()) + ": " + repr_script_value_text(e.value));
-  return std::string(name) + format_paren_list(parts, false);
-}
-
-CastResult<std::optional<Content>> cast_content_or_none(ScriptValue v) {
-  if (v.is<NoneValue>()) return std::optional<Content>();
-  auto c = cast_content(std::move(v));
-  if (!c) return std::unexpected(std::move(c.error()));
-  return std::optional<Content>(std::move(*c));
-}
-bool is_content_or_none(const ScriptValue& v) { return v.is<NoneValue>() || cast_content(v).has_value(); }
 
 // ---------------------------------------------------------------- embed
 
@@ -89,25 +71,6 @@ Result<Styles> embed_set(EngineContext&, Arguments& args) {
   return styles;
 }
 
-// ---------------------------------------------------------------- root
-
-Taken<std::optional<Content>> find_root_index(Arguments& args) {
-  return find_positional<cast_content_or_none, is_content_or_none>(args);
-}
-
-Result<Content> root_construct(EngineContext&, Arguments& args) {
-  SETMARK_TRY(index, find_root_index(args));
-  SETMARK_TRY(radicand, require_positional_content(args, "radicand"));
-  return content_from_element(RootElem{std::move(index), std::move(radicand)});
-}
-
-Result<Styles> root_set(EngineContext&, Arguments& args) {
-  SETMARK_TRY(index, find_root_index(args));
-  Styles styles;
-  if (index) styles = styles_push_property(std::move(styles), make_property(RootElem::record(), 0, std::move(*index)));
-  return styles;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- records
@@ -141,7 +104,7 @@ std::span<const ElementField<EmbedElem>> EmbedElem::field_table() {
 }
 
 std::string EmbedElem::repr_payload(const EmbedElem& p) {
-  return repr_with_name("embed", element_detail::fields<EmbedElem>(&p));
+  return element_repr_from_fields("embed", element_detail::fields<EmbedElem>(&p));
 }
 
 bool EmbedElem::equal_payload(const EmbedElem& a, const EmbedElem& b) {
@@ -149,31 +112,8 @@ bool EmbedElem::equal_payload(const EmbedElem& a, const EmbedElem& b) {
          a.mime_type == b.mime_type && a.description == b.description;
 }
 
-const ElementRecord& RootElem::record() {
-  static const ElementRecord r{.name = "root",
-                               .title = "Root",
-                               .docs = "A general root.",
-                               .keywords = {},
-                               .construct = &root_construct,
-                               .set = &root_set,
-                               .field_id = &element_field_id<RootElem>,
-                               .field_name = &element_field_name_of<RootElem>,
-                               .type_identity = (u128(0x6d617468726f6f74ull) << 64) | 1};
-  return r;
-}
 
-std::span<const ElementField<RootElem>> RootElem::field_table() {
-  using P = RootElem;
-  static const ElementField<P> t[] = {
-      settable_field<P, std::optional<Content>, &P::index, 0, &no_value<Content>>("index"),
-      required_field<P, Content, &P::radicand>("radicand"),
-  };
-  return t;
-}
 
-std::string RootElem::repr_payload(const RootElem& p) {
-  return repr_with_name("root", element_detail::fields<RootElem>(&p));
-}
 
 // ---------------------------------------------------------------- getters
 
@@ -187,14 +127,7 @@ std::optional<EmbedRelationship> embed_relationship(const EmbedElem& e, const St
   return style_get<std::optional<EmbedRelationship>>(chain, EmbedElem::record(), 2, e.relationship,
                                                      &no_value<EmbedRelationship>);
 }
-std::optional<Content> root_index(const RootElem& e, const StyleCascade& chain) {
-  return style_get<std::optional<Content>>(chain, RootElem::record(), 0, e.index, &no_value<Content>);
-}
 
-RootElem record_with_optional_part(RootElem root, std::optional<Content> index) {
-  root.index = std::move(index);
-  return root;
-}
 
 bool eq_optional_scalar_pair(const std::optional<std::pair<double, double>>& a,
                              const std::optional<std::pair<double, double>>& b) {
@@ -202,11 +135,10 @@ bool eq_optional_scalar_pair(const std::optional<std::pair<double, double>>& a,
   return a->first == b->first && a->second == b->second;
 }
 
-void install_element_embed_root() {
+void install_element_embed() {
   static std::once_flag once;
   std::call_once(once, [] {
     install_library_definition(LibraryTarget::Pdf, "embed", LibraryDefinition{.element = &EmbedElem::record()});
-    install_library_definition(LibraryTarget::Math, "root", LibraryDefinition{.element = &RootElem::record()});
   });
 }
 

@@ -1,5 +1,5 @@
-// The elements `pdf.embed` (a file embedded into the output PDF) and `math.root` (a
-// general root), their records and the getters that the PDF writer and math layout use.
+// The element `pdf.embed` (a file embedded into the output PDF), its record and the
+// getters that the PDF writer uses.
 #pragma once
 #include <optional>
 #include <span>
@@ -42,29 +42,16 @@ struct EmbedElem {
   static bool equal_payload(const EmbedElem& a, const EmbedElem& b);
 };
 
-struct RootElem {
-  std::optional<std::optional<Content>> index;
-  Content radicand;
-
-  static const ElementRecord& record();
-  static std::span<const ElementField<RootElem>> field_table();
-  static std::string repr_payload(const RootElem& p);
-};
-
 // The own value, else the innermost set value, else none.
 std::optional<Str> embed_description(const EmbedElem& e, const StyleCascade& chain);
 std::optional<Str> embed_mime_type(const EmbedElem& e, const StyleCascade& chain);
 std::optional<EmbedRelationship> embed_relationship(const EmbedElem& e, const StyleCascade& chain);
-std::optional<Content> root_index(const RootElem& e, const StyleCascade& chain);
-
-// Sets the index of a root under construction, replacing any index it had.
-RootElem record_with_optional_part(RootElem root, std::optional<Content> index);
 
 // Both absent: equal; one absent: unequal; else both components compared as numbers.
 bool eq_optional_scalar_pair(const std::optional<std::pair<double, double>>& a,
                              const std::optional<std::pair<double, double>>& b);
 
-// Binds `embed` in the pdf module and `root` in the math module.
-void install_element_embed_root();
+// Binds `embed` in the pdf module.
+void install_element_embed();
 
 }  // namespace setmark

@@ -9,7 +9,7 @@ namespace setmark {
 void install_pdf() {
   static std::once_flag once;
   std::call_once(once, [] {
-    install_element_embed_root();
+    install_element_embed();
   });
 }
 
