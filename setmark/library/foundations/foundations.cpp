@@ -4,7 +4,6 @@
 
 #include "library/foundations/foundations_funcs.hpp"
 #include "library/foundations/function_bindings.hpp"
-#include "library/foundations/layout_values.hpp"
 #include "library/foundations/bytes_bindings.hpp"
 #include "library/foundations/calc_bindings.hpp"
 #include "library/foundations/decimal_bindings.hpp"
@@ -31,7 +30,6 @@ void install_foundations() {
     install_decimal_bindings();
     install_type_constructors();
     install_function_bindings();
-    install_alignment_bindings();
   });
 }
 

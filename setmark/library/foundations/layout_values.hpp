@@ -53,8 +53,5 @@ std::string_view direction_name(Direction d);
 ScriptValue direction_to_value(Direction d);
 CastResult<Direction> cast_direction(const ScriptValue& v);
 
-// Binds the type scopes, the eight alignments and four directions of the global scope
-// and the `+` of alignments. Called once at start.
-void install_alignment_bindings();
 
 }  // namespace setmark

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "library/foundations/element_table.hpp"
+#include "library/layout/alignment_bindings.hpp"
 #include "library/layout/element_page.hpp"
 
 namespace setmark {
@@ -13,6 +14,7 @@ std::span<const ElementSpec> element_rows_layout();
 void install_layout() {
   static std::once_flag once;
   std::call_once(once, [] {
+    install_alignment_bindings();
     install_element_page();
     register_element_rows(&element_rows_layout);
   });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "library/foundations/layout_values.hpp"
+#include "library/layout/alignment_bindings.hpp"
 #include "library/foundations/repr_value.hpp"
 #include "library/foundations/type_desc.hpp"
 #include "library/foundations/type_record.hpp"
