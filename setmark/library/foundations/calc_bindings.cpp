@@ -378,7 +378,7 @@ R c_round(EngineContext&, const CallContext&, Arguments& args) {
   if (const auto* f = std::get_if<double>(&value)) return ScriptValue(round_to_digits(*f, d16));
   auto d32 = std::int32_t(std::clamp<std::int64_t>(digits, std::numeric_limits<std::int32_t>::min(),
                                                     std::numeric_limits<std::int32_t>::max()));
-  auto r = decimal_arith(std::get<Decimal>(value), d32);
+  auto r = decimal_round_digits(std::get<Decimal>(value), d32);
   if (!r) return too_large(args.span);
   return ScriptValue(*r);
 }
@@ -462,7 +462,7 @@ R div_decimals(DivOp op, const Decimal& a, const Decimal& b, Span span) {
       return ScriptValue(*r);
     }
     case DivOp::DivEuclid: {
-      auto q = decimal_arith_a(a, b);
+      auto q = decimal_div_euclid(a, b);
       if (!q) return too_large(span);
       return ScriptValue(*q);
     }

@@ -148,10 +148,10 @@ std::optional<Content> content_find_first(const Content& c, bool (*test)(const C
   return found;
 }
 
-std::string field_access_error_a(std::string_view type, std::string_view name) {
+std::string field_missing_on_type_error(std::string_view type, std::string_view name) {
   return fmt::format("{} does not contain field \"{}\"", type, name);
 }
-std::string field_access_error(std::string_view type) {
+std::string field_access_unsupported_error(std::string_view type) {
   return fmt::format("cannot access fields on type {}", type);
 }
 

@@ -34,8 +34,8 @@ std::optional<Content> content_query_first(const Content& c, const ScriptValue& 
 std::optional<Content> content_find_first(const Content& c, bool (*test)(const Content&));
 
 // Field access on values other than content.
-std::string field_access_error_a(std::string_view type, std::string_view name);
-std::string field_access_error(std::string_view type);
+std::string field_missing_on_type_error(std::string_view type, std::string_view name);
+std::string field_access_unsupported_error(std::string_view type);
 
 // The deepest nesting the tree walks follow; deeper parts are skipped.
 inline constexpr std::size_t kMaxContentWalkDepth = 256;

@@ -335,7 +335,7 @@ std::strong_ordering decimal_cmp(const Decimal& a, const Decimal& b) {
                : c > 0 ? std::strong_ordering::greater : std::strong_ordering::equal;
 }
 
-std::optional<Decimal> decimal_arith_a(const Decimal& a, const Decimal& b) {
+std::optional<Decimal> decimal_div_euclid(const Decimal& a, const Decimal& b) {
   if (b.is_zero()) return std::nullopt;
   // Truncated integer quotient of the exact values.
   std::uint32_t s = std::max(a.scale(), b.scale());
@@ -370,7 +370,7 @@ std::optional<Decimal> checked_powi(const Decimal& x, std::int64_t exponent) {
   return result;
 }
 
-std::optional<Decimal> decimal_arith(const Decimal& x, std::int32_t digits) {
+std::optional<Decimal> decimal_round_digits(const Decimal& x, std::int32_t digits) {
   std::uint32_t s = x.scale();
   if (digits >= 0) {
     if (std::uint32_t(digits) >= s) return x;

@@ -57,10 +57,10 @@ class Decimal {
 };
 
 // Euclidean division: q with a = b * q + r and 0 <= r < |b|; nothing on overflow or zero.
-std::optional<Decimal> decimal_arith_a(const Decimal& a, const Decimal& b);
+std::optional<Decimal> decimal_div_euclid(const Decimal& a, const Decimal& b);
 // Rounding to a number of fractional digits (negative: to the 10^|d| place), halves
 // away from zero; nothing when the result leaves the range.
-std::optional<Decimal> decimal_arith(const Decimal& x, std::int32_t digits);
+std::optional<Decimal> decimal_round_digits(const Decimal& x, std::int32_t digits);
 // The remainder of the truncated division (the dividend's sign), exact; nothing on a
 // zero divisor.
 std::optional<Decimal> checked_rem(const Decimal& a, const Decimal& b);

@@ -42,10 +42,10 @@ HintedMessage decimal_float_mix_error() {
                 {"if loss of precision is acceptable, explicitly cast the decimal to a float "
                  "with `float(value)`"});
 }
-std::string bytes_index_error_a(std::int64_t index, std::size_t len) {
+std::string bytes_index_error(std::int64_t index, std::size_t len) {
   return fmt::format("byte index out of bounds (index: {}, len: {})", index, len);
 }
-std::string bytes_index_error(std::int64_t index, std::size_t len) {
+std::string bytes_index_no_default_error(std::int64_t index, std::size_t len) {
   return fmt::format(
       "byte index out of bounds (index: {}, len: {}) and no default value was specified", index,
       len);

@@ -341,7 +341,7 @@ Result<void> check_encode_depth(const ScriptValue& value, Span span, std::string
 Result<Str> encode_json(const ScriptValue& value, Span span, bool pretty) {
   if (auto ok = check_encode_depth(value, span, "JSON"); !ok) return std::unexpected(std::move(ok.error()));
   // The JSON writer holds every value (kinds without a JSON form as their repr).
-  return Str(pretty ? serialize_script_value_json(value) : serialize_script_value_json_a(value));
+  return Str(pretty ? serialize_script_value_json_pretty(value) : serialize_script_value_json(value));
 }
 Result<Str> encode_yaml(const ScriptValue& value, Span span) {
   if (auto ok = check_encode_depth(value, span, "YAML"); !ok) return std::unexpected(std::move(ok.error()));

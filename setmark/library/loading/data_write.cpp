@@ -234,14 +234,14 @@ std::string json_float_text(double x) {
   return s;
 }
 
-std::string serialize_script_value_json_a(const ScriptValue& v) {
+std::string serialize_script_value_json(const ScriptValue& v) {
   std::string out;
   out.reserve(128);
   JsonWriter{false, out}.value(v);
   return out;
 }
 
-std::string serialize_script_value_json(const ScriptValue& v) {
+std::string serialize_script_value_json_pretty(const ScriptValue& v) {
   std::string out;
   out.reserve(128);
   JsonWriter{true, out}.value(v);

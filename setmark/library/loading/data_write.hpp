@@ -13,9 +13,9 @@ inline constexpr std::size_t kMaxEncodeDepth = 256;
 std::optional<std::string> encode_nesting_error(const ScriptValue& v);
 
 // JSON never fails: kinds without a data form are written as their repr string.
-std::string serialize_script_value_json_a(const ScriptValue& v);
-// Pretty JSON, indented by two spaces per level.
 std::string serialize_script_value_json(const ScriptValue& v);
+// Pretty JSON, indented by two spaces per level.
+std::string serialize_script_value_json_pretty(const ScriptValue& v);
 // Appends the CBOR encoding (definite lengths, shortest exact floats).
 void serialize_script_value_cbor(const ScriptValue& v, std::string& out);
 // The shortest decimal that reads back as the float, keeping ".0" on whole numbers.

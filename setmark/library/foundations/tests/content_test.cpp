@@ -204,8 +204,8 @@ TEST(ContentFields, ByNameWithMessages) {
   EXPECT_EQ(content_repr(l), "box(body: [x], size: 1pt)");
   EXPECT_EQ(content_field_missing_error(FieldLookupFailure::InternalFailure, l, "q"),
             "internal error when accessing field \"q\" in box \u2013 this is a bug");
-  EXPECT_EQ(field_access_error_a("length", "foo"), "length does not contain field \"foo\"");
-  EXPECT_EQ(field_access_error("integer"), "cannot access fields on type integer");
+  EXPECT_EQ(field_missing_on_type_error("length", "foo"), "length does not contain field \"foo\"");
+  EXPECT_EQ(field_access_unsupported_error("integer"), "cannot access fields on type integer");
 }
 
 TEST(ContentFields, PlainTextAndQuery) {

@@ -56,18 +56,18 @@ TEST(Decimal, Arithmetic) {
 }
 
 TEST(Decimal, EuclidAndRounding) {
-  EXPECT_EQ(s(decimal_arith_a(d("-7"), d("2"))), "-4");
-  EXPECT_EQ(s(decimal_arith_a(d("-7"), d("-2"))), "4");
-  EXPECT_EQ(s(decimal_arith_a(d("7"), d("-2"))), "-3");
-  EXPECT_EQ(s(decimal_arith_a(d("7"), d("2"))), "3");
-  EXPECT_EQ(s(decimal_arith(d("1234.5"), -2)), "1200");
-  EXPECT_EQ(s(decimal_arith(d("5"), -1)), "10");
-  EXPECT_EQ(s(decimal_arith(d("-0.00000000000000000001"), -10)), "0");
-  EXPECT_TRUE(decimal_arith(d("-0.00000000000000000001"), -10)->is_zero());
-  EXPECT_EQ(s(decimal_arith(d("2.345"), 2)), "2.35");
-  EXPECT_EQ(s(decimal_arith(d("-2.345"), 2)), "-2.35");
-  EXPECT_EQ(s(decimal_arith(d("2.5"), 0)), "3");
-  EXPECT_EQ(s(decimal_arith(d("1.5"), 5)), "1.5");
+  EXPECT_EQ(s(decimal_div_euclid(d("-7"), d("2"))), "-4");
+  EXPECT_EQ(s(decimal_div_euclid(d("-7"), d("-2"))), "4");
+  EXPECT_EQ(s(decimal_div_euclid(d("7"), d("-2"))), "-3");
+  EXPECT_EQ(s(decimal_div_euclid(d("7"), d("2"))), "3");
+  EXPECT_EQ(s(decimal_round_digits(d("1234.5"), -2)), "1200");
+  EXPECT_EQ(s(decimal_round_digits(d("5"), -1)), "10");
+  EXPECT_EQ(s(decimal_round_digits(d("-0.00000000000000000001"), -10)), "0");
+  EXPECT_TRUE(decimal_round_digits(d("-0.00000000000000000001"), -10)->is_zero());
+  EXPECT_EQ(s(decimal_round_digits(d("2.345"), 2)), "2.35");
+  EXPECT_EQ(s(decimal_round_digits(d("-2.345"), 2)), "-2.35");
+  EXPECT_EQ(s(decimal_round_digits(d("2.5"), 0)), "3");
+  EXPECT_EQ(s(decimal_round_digits(d("1.5"), 5)), "1.5");
 }
 
 TEST(Decimal, RemainderAndPower) {

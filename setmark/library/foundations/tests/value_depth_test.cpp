@@ -48,7 +48,7 @@ TEST(ValueDepth, WritersRefuseBeyondTheBound) {
   EXPECT_EQ(encode_nesting_error(v), std::nullopt);
   // Up to the bound every writer works.
   ScriptValue ok = nested(kMaxEncodeDepth);
-  EXPECT_EQ(serialize_script_value_json_a(ok).size(), 2 * kMaxEncodeDepth + 1);
+  EXPECT_EQ(serialize_script_value_json(ok).size(), 2 * kMaxEncodeDepth + 1);
   EXPECT_FALSE(serialize_script_value_yaml(ok).empty());
   std::string cbor;
   serialize_script_value_cbor(ok, cbor);

@@ -48,7 +48,7 @@ class CsvDecodeTest : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(CsvDecodeTest, GivesRowsOrTheMessage) {
   auto r = decode_csv_text(GetParam().text, ',', GetParam().dictionaries);
-  std::string got = r ? serialize_script_value_json_a(ScriptValue(*r)) : "error: " + r.error().str();
+  std::string got = r ? serialize_script_value_json(ScriptValue(*r)) : "error: " + r.error().str();
   EXPECT_EQ(got, GetParam().expected) << GetParam().text;
 }
 

@@ -44,11 +44,11 @@ TEST(DataWrite, Json) {
       {ScriptValue::auto_(), "\"auto\""},
       {"q\"\n\x01", "\"q\\\"\\n\\u0001\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(serialize_script_value_json_a(c.v), c.compact);
-  EXPECT_EQ(serialize_script_value_json(ScriptValue(ba)),
+  for (const auto& c : cases) EXPECT_EQ(serialize_script_value_json(c.v), c.compact);
+  EXPECT_EQ(serialize_script_value_json_pretty(ScriptValue(ba)),
             "{\n  \"b\": [\n    true,\n    null\n  ],\n  \"a\": 1\n}");
-  EXPECT_EQ(serialize_script_value_json(array_value({})), "[]");
-  EXPECT_EQ(serialize_script_value_json(ScriptValue(Dictionary{})), "{}");
+  EXPECT_EQ(serialize_script_value_json_pretty(array_value({})), "[]");
+  EXPECT_EQ(serialize_script_value_json_pretty(ScriptValue(Dictionary{})), "{}");
 }
 
 TEST(DataWrite, JsonReadsBack) {
@@ -56,7 +56,7 @@ TEST(DataWrite, JsonReadsBack) {
   d.insert("z", array_value({1, 2.5, "x", ScriptValue::none()}));
   d.insert("a", false);
   ScriptValue v(d);
-  auto back = deserialize_json_value(serialize_script_value_json(v));
+  auto back = deserialize_json_value(serialize_script_value_json_pretty(v));
   ASSERT_TRUE(back);
   SilentSink sink;
   EXPECT_TRUE(values_equal(*back, v, sink));
