@@ -1,10 +1,13 @@
 // Casts of values into content, kind tests of content, and the unpacking of element
-// payloads that lets a cast accept either the element itself or values to build it from.
+// payloads that lets a cast accept either the element itself or values to build it from
+// (the kinds of each library beside its casts: grid children in layout's grid_casts.hpp,
+// model items, captions and citations in model's model_unpack.hpp).
 #pragma once
 #include <expected>
 
 #include "library/foundations/casts.hpp"
 #include "library/foundations/content.hpp"
+#include "library/foundations/element_table.hpp"
 
 namespace setmark {
 
@@ -42,36 +45,16 @@ using UnpackedFields = std::expected<TableElementPayload, Content>;
 
 // Kind tests: the same handle when the content is of the kind.
 KindTest content_try_into(const TableElementKind* kind, Content c);
-KindTest content_try_into_grid_cell(Content c);
-KindTest content_try_into_grid_horizontal_line(Content c);
-KindTest content_try_into_grid_vertical_line(Content c);
-KindTest content_try_into_table_cell(Content c);
-KindTest content_try_into_table_horizontal_line(Content c);
-KindTest content_try_into_table_vertical_line(Content c);
 
 // Unpacking: the payload's fields (label, location and marks left behind) when the
 // content is of the kind.
 UnpackedFields content_unpack(const TableElementKind* kind, Content c);
-UnpackedFields content_unpack_list_item(Content c);
-UnpackedFields content_unpack_enum_item(Content c);
-UnpackedFields content_unpack_terms_item(Content c);
-UnpackedFields content_unpack_footnote(Content c);
-UnpackedFields content_unpack_outline_entry(Content c);
-UnpackedFields content_unpack_cite(Content c);
-UnpackedFields caption_fields_from_content(Content c);
 
-// A caption content as is; other content-like values become the body of a new caption.
-CastResult<Content> cast_caption(ScriptValue value);
-// A cite content as is (or rebuilt from a cite's fields); other content is "expected citation".
-CastResult<Content> cast_cite(ScriptValue value);
-
-// The kinds the casts above use (nothing before the element tables are built).
-const TableElementKind* list_item_kind();
-const TableElementKind* enum_item_kind();
-const TableElementKind* terms_item_kind();
-const TableElementKind* footnote_kind();
-const TableElementKind* outline_entry_kind();
-const TableElementKind* cite_kind();
-const TableElementKind* caption_kind();
+// The kind of a catalogued element, looked up once (after the element tables are built).
+template <const char* Owner, const char* Name>
+const TableElementKind* cached_element_kind() {
+  static const TableElementKind* kind = table_element_kind(Owner, Name);
+  return kind;
+}
 
 }  // namespace setmark

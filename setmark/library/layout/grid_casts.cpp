@@ -129,4 +129,16 @@ CastResult<ScriptValue> cast_track_list_field(ScriptValue v) {
   return ScriptValue(std::move(out));
 }
 
+namespace {
+constexpr char kGridOwner[] = "elem:grid", kCellName[] = "cell", kHlineName[] = "hline", kVlineName[] = "vline";
+}  // namespace
+
+KindTest content_try_into_grid_cell(Content c) { return content_try_into(cached_element_kind<kGridOwner, kCellName>(), std::move(c)); }
+KindTest content_try_into_grid_horizontal_line(Content c) {
+  return content_try_into(cached_element_kind<kGridOwner, kHlineName>(), std::move(c));
+}
+KindTest content_try_into_grid_vertical_line(Content c) {
+  return content_try_into(cached_element_kind<kGridOwner, kVlineName>(), std::move(c));
+}
+
 }  // namespace setmark

@@ -3,6 +3,7 @@
 // family's parts are refused with a pointer to the family's own.
 #pragma once
 #include "library/foundations/casts.hpp"
+#include "library/foundations/content_cast.hpp"
 
 namespace setmark {
 
@@ -16,5 +17,10 @@ CastResult<ScriptValue> cast_table_item(ScriptValue v);
 CastResult<ScriptValue> cast_table_entry(ScriptValue v);
 
 CastResult<ScriptValue> cast_track_list_field(ScriptValue v);            // track sizes, as an array (n: n autos)
+
+// Kind tests of grid children: the same handle when the content is of the kind.
+KindTest content_try_into_grid_cell(Content c);
+KindTest content_try_into_grid_horizontal_line(Content c);
+KindTest content_try_into_grid_vertical_line(Content c);
 
 }  // namespace setmark

@@ -1,5 +1,6 @@
 // The document-model elements (the model group of the global scope, their nested
 // elements, and the equation that markup makes).
+#include "library/model/model_unpack.hpp"
 #include "library/foundations/arg_casts.hpp"
 #include "library/foundations/args.hpp"
 #include "library/layout/cast_layout.hpp"

@@ -1,3 +1,4 @@
+#include "library/model/model_unpack.hpp"
 #include "library/model/model_casts.hpp"
 
 #include "library/foundations/arg_casts.hpp"

@@ -2,6 +2,7 @@
 // term lists and footnotes, the children of tables, and the settings of the model
 // elements that the accepted input alone does not check.
 #pragma once
+#include "library/model/model_unpack.hpp"
 #include "library/foundations/accepted_input.hpp"
 #include "library/foundations/casts.hpp"
 #include "library/layout/grid_casts.hpp"

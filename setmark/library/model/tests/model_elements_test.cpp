@@ -3,6 +3,7 @@
 // and the citation styles.
 #include <gtest/gtest.h>
 
+#include "library/model/model_unpack.hpp"
 #include "library/model/citation_style.hpp"
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/element_table.hpp"

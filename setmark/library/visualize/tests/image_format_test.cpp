@@ -15,18 +15,12 @@ std::string error_of(const CastResult<T>& r) {
   return r ? "ok" : r.error().message.str();
 }
 
-ScriptValue sym(char32_t c) { return ScriptValue(Symbol{Symbol::Form::Single, c, {}, nullptr}); }
 ScriptValue s(std::string_view t) { return ScriptValue(Str(t)); }
 ScriptValue i(std::int64_t n) { return ScriptValue(n); }
 ScriptValue dict(std::initializer_list<std::pair<std::string_view, ScriptValue>> entries) {
   Dictionary d;
   for (const auto& [k, v] : entries) d.insert(Str(k), v);
   return ScriptValue(std::move(d));
-}
-ScriptValue arr(std::initializer_list<ScriptValue> items) {
-  Array a;
-  for (const auto& v : items) a.push_back(v);
-  return ScriptValue(std::move(a));
 }
 
 TEST(RasterFormatCast, Names) {
