@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "library/foundations/casts.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/repr.hpp"
 #include "library/foundations/type_record.hpp"
@@ -23,6 +24,25 @@ struct RecordingSink : DeprecationSink {
 inline std::string show(const ValueResult& r) {
   if (!r) return "error: " + r.error().message.str();
   return repr_value(*r);
+}
+
+// "ok", or the message of a failed cast.
+template <class T>
+std::string cast_outcome(const CastResult<T>& r) {
+  return r ? "ok" : r.error().message.str();
+}
+// A string, an integer, a dictionary and an array value.
+inline ScriptValue str_value(std::string_view t) { return ScriptValue(Str(t)); }
+inline ScriptValue int_value(std::int64_t n) { return ScriptValue(n); }
+inline ScriptValue dict_value(std::initializer_list<std::pair<std::string_view, ScriptValue>> entries) {
+  Dictionary d;
+  for (const auto& [k, v] : entries) d.insert(Str(k), v);
+  return ScriptValue(std::move(d));
+}
+inline ScriptValue array_of(std::initializer_list<ScriptValue> items) {
+  Array a;
+  for (const auto& v : items) a.push_back(v);
+  return ScriptValue(std::move(a));
 }
 
 inline ScriptValue dec(std::string_view text) { return ScriptValue(*Decimal::parse(text)); }

@@ -10,19 +10,7 @@ using namespace setmark::testing;
 
 namespace {
 
-template <class T>
-std::string error_of(const CastResult<T>& r) {
-  return r ? "ok" : r.error().message.str();
-}
-
 ScriptValue sym(char32_t c) { return ScriptValue(Symbol{Symbol::Form::Single, c, {}, nullptr}); }
-ScriptValue s(std::string_view t) { return ScriptValue(Str(t)); }
-ScriptValue i(std::int64_t n) { return ScriptValue(n); }
-ScriptValue arr(std::initializer_list<ScriptValue> items) {
-  Array a;
-  for (const auto& v : items) a.push_back(v);
-  return ScriptValue(std::move(a));
-}
 
 TEST(MathDelimiterCast, Cases) {
   struct Case {
@@ -31,17 +19,17 @@ TEST(MathDelimiterCast, Cases) {
   };
   const Case cases[] = {
       {ScriptValue(NoneValue{}), "none"},
-      {s("("), "("},
-      {s("]"), "]"},
+      {str_value("("), "("},
+      {str_value("]"), "]"},
       {sym(U'|'), "|"},
       {sym(U'\u27E8'), "\u27E8"},
-      {s("\u2016"), "\u2016"},
-      {s("a"), "invalid delimiter: \"a\""},
-      {s("/"), "invalid delimiter: \"/\""},
+      {str_value("\u2016"), "\u2016"},
+      {str_value("a"), "invalid delimiter: \"a\""},
+      {str_value("/"), "invalid delimiter: \"/\""},
       {sym(U'+'), "invalid delimiter: \"+\""},
-      {s("()"), "expected exactly one character"},
-      {s(""), "expected exactly one character"},
-      {i(1), "expected none, symbol, or string, found integer"},
+      {str_value("()"), "expected exactly one character"},
+      {str_value(""), "expected exactly one character"},
+      {int_value(1), "expected none, symbol, or string, found integer"},
       {ScriptValue(AutoValue{}), "expected none, symbol, or string, found auto"},
   };
   for (const Case& c : cases) {
@@ -59,12 +47,12 @@ TEST(MathDelimiterCast, Cases) {
 }
 
 TEST(AugmentOffsetsCast, Cases) {
-  EXPECT_EQ(*cast_augment_offsets(i(-1)), std::vector<std::int64_t>{-1});
-  EXPECT_EQ(*cast_augment_offsets(arr({i(1), i(-2), i(3)})), (std::vector<std::int64_t>{1, -2, 3}));
-  EXPECT_TRUE(cast_augment_offsets(arr({}))->empty());
-  EXPECT_EQ(error_of(cast_augment_offsets(arr({i(1), s("x"), ScriptValue(1.5)}))),
+  EXPECT_EQ(*cast_augment_offsets(int_value(-1)), std::vector<std::int64_t>{-1});
+  EXPECT_EQ(*cast_augment_offsets(array_of({int_value(1), int_value(-2), int_value(3)})), (std::vector<std::int64_t>{1, -2, 3}));
+  EXPECT_TRUE(cast_augment_offsets(array_of({}))->empty());
+  EXPECT_EQ(cast_outcome(cast_augment_offsets(array_of({int_value(1), str_value("x"), ScriptValue(1.5)}))),
             "expected integer, found string");
-  EXPECT_EQ(error_of(cast_augment_offsets(ScriptValue(1.0))), "expected integer or array, found float");
+  EXPECT_EQ(cast_outcome(cast_augment_offsets(ScriptValue(1.0))), "expected integer or array, found float");
 }
 
 // A stroke of two optional parts, folded part by part.

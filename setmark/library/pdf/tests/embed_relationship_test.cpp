@@ -10,14 +10,6 @@ using namespace setmark::testing;
 
 namespace {
 
-template <class T>
-std::string error_of(const CastResult<T>& r) {
-  return r ? "ok" : r.error().message.str();
-}
-
-ScriptValue s(std::string_view t) { return ScriptValue(Str(t)); }
-ScriptValue i(std::int64_t n) { return ScriptValue(n); }
-
 TEST(EmbedRelationshipCast, Cases) {
   const std::pair<std::string_view, EmbedRelationship> names[] = {
       {"source", EmbedRelationship::Source},
@@ -26,14 +18,14 @@ TEST(EmbedRelationshipCast, Cases) {
       {"supplement", EmbedRelationship::Supplement},
   };
   for (auto [name, rel] : names) {
-    EXPECT_EQ(*cast_embed_relationship(s(name)), rel);
-    EXPECT_TRUE(embed_relationship_castable(s(name)));
+    EXPECT_EQ(*cast_embed_relationship(str_value(name)), rel);
+    EXPECT_TRUE(embed_relationship_castable(str_value(name)));
   }
-  const ScriptValue rejected[] = {s("Source"), s(""), i(0), ScriptValue(NoneValue{})};
+  const ScriptValue rejected[] = {str_value("Source"), str_value(""), int_value(0), ScriptValue(NoneValue{})};
   for (const ScriptValue& v : rejected) EXPECT_FALSE(embed_relationship_castable(v)) << show(v);
-  EXPECT_EQ(error_of(cast_embed_relationship(s("other"))),
+  EXPECT_EQ(cast_outcome(cast_embed_relationship(str_value("other"))),
             "expected \"source\", \"data\", \"alternative\", or \"supplement\"");
-  EXPECT_EQ(error_of(cast_embed_relationship(i(1))),
+  EXPECT_EQ(cast_outcome(cast_embed_relationship(int_value(1))),
             "expected \"source\", \"data\", \"alternative\", or \"supplement\", found integer");
   EXPECT_EQ(embed_relationship_input().items[0].docs, "The PDF document was created from the source file.");
 }

@@ -10,31 +10,18 @@ using namespace setmark::testing;
 
 namespace {
 
-template <class T>
-std::string error_of(const CastResult<T>& r) {
-  return r ? "ok" : r.error().message.str();
-}
-
-ScriptValue s(std::string_view t) { return ScriptValue(Str(t)); }
-ScriptValue i(std::int64_t n) { return ScriptValue(n); }
-ScriptValue dict(std::initializer_list<std::pair<std::string_view, ScriptValue>> entries) {
-  Dictionary d;
-  for (const auto& [k, v] : entries) d.insert(Str(k), v);
-  return ScriptValue(std::move(d));
-}
-
 TEST(RasterFormatCast, Names) {
   struct Case {
     ScriptValue value;
     std::string result;
   };
   const Case cases[] = {
-      {s("png"), "png"},
-      {s("jpg"), "jpg"},
-      {s("gif"), "gif"},
-      {s("PNG"), "expected \"png\", \"jpg\", \"gif\", or dictionary"},
-      {s("svg"), "expected \"png\", \"jpg\", \"gif\", or dictionary"},
-      {i(3), "expected \"png\", \"jpg\", \"gif\", or dictionary, found integer"},
+      {str_value("png"), "png"},
+      {str_value("jpg"), "jpg"},
+      {str_value("gif"), "gif"},
+      {str_value("PNG"), "expected \"png\", \"jpg\", \"gif\", or dictionary"},
+      {str_value("svg"), "expected \"png\", \"jpg\", \"gif\", or dictionary"},
+      {int_value(3), "expected \"png\", \"jpg\", \"gif\", or dictionary, found integer"},
   };
   for (const Case& c : cases) {
     auto r = cast_raster_format(c.value);
@@ -44,7 +31,7 @@ TEST(RasterFormatCast, Names) {
 }
 
 TEST(RasterFormatCast, RawPixels) {
-  auto ok = cast_raster_format(dict({{"encoding", s("rgba8")}, {"width", i(4)}, {"height", i(2)}}));
+  auto ok = cast_raster_format(dict_value({{"encoding", str_value("rgba8")}, {"width", int_value(4)}, {"height", int_value(2)}}));
   ASSERT_TRUE(ok) << ok.error().message.str();
   EXPECT_EQ(std::get<PixelFormat>(*ok), (PixelFormat{PixelEncoding::Rgba8, 4, 2}));
   // The value form reads back through the cast.
@@ -57,21 +44,21 @@ TEST(RasterFormatCast, RawPixels) {
     std::string error;
   };
   const Case cases[] = {
-      {dict({{"encoding", s("luma8")}, {"width", i(1)}, {"height", i(1)}, {"depth", i(8)}}),
+      {dict_value({{"encoding", str_value("luma8")}, {"width", int_value(1)}, {"height", int_value(1)}, {"depth", int_value(8)}}),
        "unexpected key \"depth\", valid keys are \"encoding\", \"width\", and \"height\""},
-      {dict({{"a", i(0)}, {"encoding", s("luma8")}, {"width", i(1)}, {"height", i(1)}, {"b", i(8)}}),
+      {dict_value({{"a", int_value(0)}, {"encoding", str_value("luma8")}, {"width", int_value(1)}, {"height", int_value(1)}, {"b", int_value(8)}}),
        "unexpected keys \"a\" and \"b\", valid keys are \"encoding\", \"width\", and \"height\""},
-      {dict({{"encoding", s("luma8")}, {"width", i(1)}}), "dictionary does not contain key \"height\""},
+      {dict_value({{"encoding", str_value("luma8")}, {"width", int_value(1)}}), "dictionary does not contain key \"height\""},
       // Keys are taken in order: a missing encoding is reported before anything else.
-      {dict({{"width", s("x")}, {"depth", i(1)}}), "dictionary does not contain key \"encoding\""},
-      {dict({{"encoding", s("cmyk8")}, {"width", i(1)}, {"height", i(1)}}),
+      {dict_value({{"width", str_value("x")}, {"depth", int_value(1)}}), "dictionary does not contain key \"encoding\""},
+      {dict_value({{"encoding", str_value("cmyk8")}, {"width", int_value(1)}, {"height", int_value(1)}}),
        "expected \"rgb8\", \"rgba8\", \"luma8\", or \"lumaa8\""},
-      {dict({{"encoding", s("rgb8")}, {"width", i(-1)}, {"height", i(1)}}), "number must be at least zero"},
-      {dict({{"encoding", s("rgb8")}, {"width", i(1)}, {"height", i(4294967296)}}), "number too large"},
-      {dict({{"encoding", s("rgb8")}, {"width", i(4294967295)}, {"height", ScriptValue(2.0)}}),
+      {dict_value({{"encoding", str_value("rgb8")}, {"width", int_value(-1)}, {"height", int_value(1)}}), "number must be at least zero"},
+      {dict_value({{"encoding", str_value("rgb8")}, {"width", int_value(1)}, {"height", int_value(4294967296)}}), "number too large"},
+      {dict_value({{"encoding", str_value("rgb8")}, {"width", int_value(4294967295)}, {"height", ScriptValue(2.0)}}),
        "expected integer, found float"},
   };
-  for (const Case& c : cases) EXPECT_EQ(error_of(cast_raster_format(c.value)), c.error) << show(c.value);
+  for (const Case& c : cases) EXPECT_EQ(cast_outcome(cast_raster_format(c.value)), c.error) << show(c.value);
 }
 
 TEST(RasterFormatCast, AcceptedInputCarriesTheDocs) {
@@ -83,10 +70,10 @@ TEST(RasterFormatCast, AcceptedInputCarriesTheDocs) {
 }
 
 TEST(VectorFormatCast, OnlySvg) {
-  EXPECT_TRUE(cast_vector_format(s("svg")));
-  EXPECT_EQ(error_of(cast_vector_format(s("SVG"))), "expected \"svg\"");
-  EXPECT_EQ(error_of(cast_vector_format(s("svg "))), "expected \"svg\"");
-  EXPECT_EQ(error_of(cast_vector_format(ScriptValue(NoneValue{}))), "expected \"svg\", found none");
+  EXPECT_TRUE(cast_vector_format(str_value("svg")));
+  EXPECT_EQ(cast_outcome(cast_vector_format(str_value("SVG"))), "expected \"svg\"");
+  EXPECT_EQ(cast_outcome(cast_vector_format(str_value("svg "))), "expected \"svg\"");
+  EXPECT_EQ(cast_outcome(cast_vector_format(ScriptValue(NoneValue{}))), "expected \"svg\", found none");
 }
 
 }  // namespace
