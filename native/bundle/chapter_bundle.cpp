@@ -11,10 +11,12 @@
 #include <memory>
 #include <system_error>
 
-#include "bundle/utf8_text.h"
+#include "text/utf8_text.h"
 
 namespace proselane::bundle {
 namespace fs = std::filesystem;
+using text::is_valid_utf8;
+using text::utf8_lossy;
 
 namespace {
 

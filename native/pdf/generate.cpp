@@ -1,16 +1,11 @@
 #include "pdf/generate.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstring>
-#include <random>
 
 #include <fmt/format.h>
 
+#include "files/atomic_write.h"
 #include "pdf/image_files.h"
 #include "pdf/markup.h"
 #include "syntax/source.hpp"
@@ -107,40 +102,9 @@ CompileOutcome compile_book(const BookEnvironment&) {
 }
 
 std::expected<void, std::string> write_pdf_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device rd;
-  static constexpr char kBase36[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string suffix;
-  for (int i = 0; i < 6; ++i) suffix += kBase36[rd() % 36];
-  std::string tmp = fmt::format("{}.pl-tmp-{}-{}", path, counter.fetch_add(1), suffix);
-
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return std::unexpected("Failed to write PDF: " + os_error(errno));
-  auto fail = [&](int code) -> std::expected<void, std::string> {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return std::unexpected("Failed to write PDF: " + os_error(code));
-  };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    done += std::size_t(n);
-  }
-  if (::fsync(fd) != 0) return fail(errno);
-  if (::close(fd) != 0) {
-    int code = errno;
-    ::unlink(tmp.c_str());
-    return std::unexpected("Failed to write PDF: " + os_error(code));
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int code = errno;
-    ::unlink(tmp.c_str());
-    return std::unexpected("Failed to write PDF: " + os_error(code));
-  }
+  const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto written = files::write_file_atomic(path, data, files::FileMode::masked(0644));
+  if (!written) return std::unexpected("Failed to write PDF: " + os_error(written.error().code));
   return {};
 }
 

@@ -47,7 +47,7 @@ std::string format_engine_diagnostic(const setmark::SourceDiagnostic& d, const s
 // The exporter's errors in their debug form: "[SourceDiagnostic { … }, …]".
 std::string join_export_errors(const setmark::DiagnosticList& errors);
 
-// Writes the bytes to a temporary sibling and renames it over `path`;
+// Replaces `path` atomically by the bytes (a temporary sibling, synced, then renamed);
 // "Failed to write PDF: {message} (os error {code})" on failure.
 std::expected<void, std::string> write_pdf_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
 

@@ -8,24 +8,16 @@
 #include <unicode/unistr.h>
 
 #include "pdf/markup.h"
+#include "utils/utf8.hpp"
 
 namespace proselane::pdf {
 
 // ---- UTF-8 and case ------------------------------------------------------------------
 
 char32_t next_char(std::string_view s, std::size_t& i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return ++i, 0xFFFD;
-  if (len == 1) return ++i, b;
-  char32_t c = b & (0x7F >> len);
-  for (int k = 1; k < len; ++k) {
-    auto cb = static_cast<unsigned char>(s[i + k]);
-    if ((cb & 0xC0) != 0x80) return ++i, 0xFFFD;
-    c = (c << 6) | (cb & 0x3F);
-  }
-  i += len;
-  return c;
+  const auto d = setmark::utf8::decode(s, i);
+  i += d.len;
+  return d.ch;
 }
 
 void append_utf8(std::string& out, char32_t c) {

@@ -25,7 +25,7 @@ const std::initializer_list<PluginGrants> kGranted = {
     {"fs",
      {"exists", "mkdir", "open", "read", "read_dir", "read_file", "read_text_file",
       "read_text_file_lines", "read_text_file_lines_next", "remove", "rename", "write",
-      "write_file", "write_text_file"}},
+      "write_file", "write_file_atomic", "write_text_file", "write_text_file_atomic"}},
     {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
     {"menu",
      {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new",

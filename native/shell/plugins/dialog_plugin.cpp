@@ -13,6 +13,7 @@
 
 #include "plugins.h"
 #include "support.h"
+#include "text/utf8_text.h"
 
 namespace hostkit::plugins {
 namespace {
@@ -33,7 +34,7 @@ std::optional<std::string> next_test_answer() {
     if (index++ < next) continue;
     ++next;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return valid_utf8(line);
+    return proselane::text::utf8_lossy(line);
   }
   return std::string("cancel");
 }
@@ -140,7 +141,7 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     GSList* files = gtk_file_chooser_get_filenames(chooser);
     Json paths = Json::array();
     for (GSList* f = files; f; f = f->next) {
-      paths.push_back(valid_utf8(static_cast<const char*>(f->data)));
+      paths.push_back(proselane::text::utf8_lossy(static_cast<const char*>(f->data)));
       g_free(f->data);
     }
     g_slist_free(files);

@@ -11,10 +11,11 @@
 #include <filesystem>
 
 #include <fmt/format.h>
-#include <glib.h>
 
+#include "files/atomic_write.h"
 #include "plugins.h"
 #include "support.h"
+#include "text/utf8_text.h"
 
 namespace hostkit::plugins {
 namespace {
@@ -74,7 +75,7 @@ Result<std::string> read_all(const std::string& path) {
 Result<std::string> read_text(const std::string& path) {
   auto data = read_all(path);
   if (!data) return data;
-  if (!g_utf8_validate_len(data->data(), data->size(), nullptr))
+  if (!proselane::text::is_valid_utf8(*data))
     return std::unexpected(fmt::format("failed to read file at path: {} with error: stream did not contain valid UTF-8", path));
   return data;
 }
@@ -148,7 +149,7 @@ Result<Json> cmd_read_dir(const PluginCall& call) {
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
   Json out = Json::array();
   for (const auto& e : entries)
-    out.push_back({{"name", valid_utf8(e.name)}, {"isDirectory", e.dir}, {"isFile", e.file}, {"isSymlink", e.link}});
+    out.push_back({{"name", proselane::text::utf8_lossy(e.name)}, {"isDirectory", e.dir}, {"isFile", e.file}, {"isSymlink", e.link}});
   return out;
 }
 
@@ -186,26 +187,39 @@ Result<Json> cmd_read_text_file_lines(const PluginCall& call) {
   return lines;
 }
 
-Result<Json> cmd_write_file(const PluginCall& call) {
+// The bytes of a write command: "data" in base64, or the text "contents".
+Result<std::string> write_payload(const PluginCall& call, bool base64) {
+  auto given = string_arg(call, base64 ? "data" : "contents");
+  if (!given || !base64) return given;
+  auto bytes = base64_decode(*given);
+  if (!bytes) return std::unexpected(arg_error(call, "data", "invalid base64 data"));
+  return std::move(*bytes);
+}
+
+Result<Json> cmd_write(const PluginCall& call, bool base64) {
   auto path = scoped_path(call, "path");
   if (!path) return std::unexpected(path.error());
-  auto data = string_arg(call, "data");
-  if (!data) return std::unexpected(data.error());
-  auto bytes = base64_decode(*data);
-  if (!bytes) return std::unexpected(arg_error(call, "data", "invalid base64 data"));
+  auto bytes = write_payload(call, base64);
+  if (!bytes) return std::unexpected(bytes.error());
   auto append = bool_arg(call, "append", false);
   if (!append) return std::unexpected(append.error());
   return write_all(*path, *bytes, *append);
 }
 
-Result<Json> cmd_write_text_file(const PluginCall& call) {
+// Replaces the file in one step (temporary sibling, sync, rename), creating missing parent
+// folders: a reader or a crash sees the old contents or the new, never a part.
+Result<Json> cmd_write_atomic(const PluginCall& call, bool base64) {
   auto path = scoped_path(call, "path");
   if (!path) return std::unexpected(path.error());
-  auto contents = string_arg(call, "contents");
-  if (!contents) return std::unexpected(contents.error());
-  auto append = bool_arg(call, "append", false);
-  if (!append) return std::unexpected(append.error());
-  return write_all(*path, *contents, *append);
+  auto bytes = write_payload(call, base64);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto written = proselane::files::write_file_atomic(*path, *bytes, proselane::files::FileMode::masked(0666),
+                                                    proselane::files::Folders::Make);
+  if (written) return Json(nullptr);
+  const auto& f = written.error();
+  if (f.step == proselane::files::WriteStep::MakeFolders)
+    return std::unexpected(failure("create directory", f.path, f.code));
+  return std::unexpected(failure("write file", *path, f.code));
 }
 
 Result<Json> cmd_rename(const PluginCall& call) {
@@ -244,8 +258,10 @@ Result<Json> run(const PluginCall& call) {
   if (c == "read_file") return cmd_read_file(call);
   if (c == "read_text_file") return cmd_read_text_file(call);
   if (c == "read_text_file_lines") return cmd_read_text_file_lines(call);
-  if (c == "write_file") return cmd_write_file(call);
-  if (c == "write_text_file") return cmd_write_text_file(call);
+  if (c == "write_file") return cmd_write(call, true);
+  if (c == "write_text_file") return cmd_write(call, false);
+  if (c == "write_file_atomic") return cmd_write_atomic(call, true);
+  if (c == "write_text_file_atomic") return cmd_write_atomic(call, false);
   if (c == "rename") return cmd_rename(call);
   if (c == "remove") return cmd_remove(call);
   if (c == "open" || c == "read" || c == "write" || c == "read_text_file_lines_next")

@@ -3,15 +3,14 @@
 // calls take effect in the order it made them. Keys keep insertion order; a
 // save replaces the file atomically.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <map>
 
 #include <fmt/format.h>
 
+#include "files/atomic_write.h"
 #include "plugins.h"
 #include "support.h"
 
@@ -99,36 +98,22 @@ std::expected<Ordered, LoadError> read_store_file(const std::string& file, const
 }
 
 Result<void> write_atomically(const std::string& folder, const std::string& name, const std::string& text) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec)
-    return std::unexpected(fmt::format("failed to create directory at path: {} with error: {}", folder, os_error_text(ec.value())));
-  std::string file = folder + "/" + name;
-  std::string temp = folder + "/." + name + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return std::unexpected(fmt::format("failed to save store {}: {}", name, os_error_text(errno)));
-  auto fail = [&](int err) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    return std::unexpected(fmt::format("failed to save store {} at path: {} with error: {}", name, file, os_error_text(err)));
-  };
-  for (std::size_t done = 0; done < text.size();) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(errno);
-    done += static_cast<std::size_t>(n);
+  const std::string file = folder + "/" + name;
+  // Store files may hold tokens: readable by the user alone.
+  auto written = proselane::files::write_file_atomic(file, text, proselane::files::FileMode::masked(0600),
+                                                    proselane::files::Folders::Make);
+  if (written) return {};
+  const auto& f = written.error();
+  switch (f.step) {
+    case proselane::files::WriteStep::MakeFolders:
+      return std::unexpected(
+          fmt::format("failed to create directory at path: {} with error: {}", f.path, os_error_text(f.code)));
+    case proselane::files::WriteStep::Create:
+      return std::unexpected(fmt::format("failed to save store {}: {}", name, os_error_text(f.code)));
+    default:
+      return std::unexpected(
+          fmt::format("failed to save store {} at path: {} with error: {}", name, file, os_error_text(f.code)));
   }
-  if (::fsync(fd) != 0) return fail(errno);
-  int rc = ::close(fd);
-  fd = -1;
-  if (rc != 0) return fail(errno);
-  if (::rename(temp.c_str(), file.c_str()) != 0) return fail(errno);
-  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return {};
 }
 
 Result<Json> save(Store& s) {

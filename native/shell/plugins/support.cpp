@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include <fmt/format.h>
-#include <glib.h>
 
 namespace hostkit::plugins {
 namespace {
@@ -163,12 +162,6 @@ std::optional<std::string> base64_decode(std::string_view text) {
     if (pad < 1) out += static_cast<char>(n & 0xff);
   }
   return out;
-}
-
-std::string valid_utf8(std::string text) {
-  if (g_utf8_validate_len(text.data(), text.size(), nullptr)) return text;
-  GCharPtr fixed(g_utf8_make_valid(text.data(), static_cast<gssize>(text.size())));
-  return fixed.get();
 }
 
 std::string normalize_path(const std::string& path) {

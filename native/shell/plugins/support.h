@@ -42,9 +42,6 @@ std::string os_error_text(int err);
 std::string base64_encode(std::string_view bytes);
 std::optional<std::string> base64_decode(std::string_view text);  // nullopt when malformed
 
-// Text that JSON can carry: invalid UTF-8 sequences become U+FFFD.
-std::string valid_utf8(std::string text);
-
 // Lexical normalisation of an absolute path: "." and ".." resolved, doubled and
 // trailing separators removed.
 std::string normalize_path(const std::string& path);

@@ -1,15 +1,13 @@
 #include "shell/update/updater.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "files/atomic_write.h"
 #include "shell/update/http_fetch.h"
 #include "shell/update/minisign.h"
 
@@ -17,40 +15,6 @@ namespace hostkit::update {
 namespace {
 
 std::string describe_errno(int err) { return std::generic_category().message(err); }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() { close(); }
-  int get() const { return fd_; }
-  int close() {
-    const int result = fd_ >= 0 ? ::close(fd_) : 0;
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
-
-// Removes the temporary file unless it was renamed into place.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  ~TemporaryFile() {
-    if (!kept_) ::unlink(path_.c_str());
-  }
-  const std::string& path() const { return path_; }
-  void keep() { kept_ = true; }
-
- private:
-  std::string path_;
-  bool kept_ = false;
-};
 
 std::unexpected<std::string> install_failure(std::string_view step, const std::filesystem::path& path, int err) {
   return std::unexpected(
@@ -70,40 +34,22 @@ std::expected<std::optional<UpdateRelease>, std::string> check_for_update(const 
 
 std::expected<void, std::string> install_executable(std::span<const std::uint8_t> package,
                                                     const std::filesystem::path& target_path) {
-  const std::filesystem::path folder = target_path.parent_path().empty() ? "." : target_path.parent_path();
-  std::string pattern = (folder / ("." + target_path.filename().string() + ".update-XXXXXX")).string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return install_failure("cannot create a file in", folder, errno);
-  FileDescriptor file(fd);
-  TemporaryFile temporary(pattern);
-
-  for (std::size_t written = 0; written < package.size();) {
-    const ssize_t n = ::write(file.get(), package.data() + written, package.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return install_failure("cannot write", temporary.path(), errno);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-
   mode_t mode = 0755;
   struct stat current {};
   if (::stat(target_path.c_str(), &current) == 0) mode = (current.st_mode & 0777) | 0111;
-  if (::fchmod(file.get(), mode) != 0) return install_failure("cannot make executable", temporary.path(), errno);
-  if (::fsync(file.get()) != 0) return install_failure("cannot write", temporary.path(), errno);
-  if (file.close() != 0) return install_failure("cannot write", temporary.path(), errno);
-
-  if (::rename(temporary.path().c_str(), target_path.c_str()) != 0)
-    return install_failure("cannot replace", target_path, errno);
-  temporary.keep();
-
-  // Make the rename itself durable; the new file is in place whether or not this succeeds.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    FileDescriptor directory(dir);
-    ::fsync(directory.get());
+  const std::string_view bytes(reinterpret_cast<const char*>(package.data()), package.size());
+  auto written =
+      proselane::files::write_file_atomic(target_path.string(), bytes, proselane::files::FileMode::exactly(mode));
+  if (written) return {};
+  const auto& f = written.error();
+  switch (f.step) {
+    case proselane::files::WriteStep::SetMode: return install_failure("cannot make executable", f.path, f.code);
+    case proselane::files::WriteStep::Replace: return install_failure("cannot replace", target_path, f.code);
+    case proselane::files::WriteStep::Create:
+      return install_failure("cannot create a file in",
+                             target_path.parent_path().empty() ? "." : target_path.parent_path(), f.code);
+    default: return install_failure("cannot write", f.path, f.code);
   }
-  return {};
 }
 
 std::expected<void, std::string> download_and_install(const UpdaterConfig& config, const UpdateRelease& release,

@@ -50,8 +50,8 @@ std::expected<void, std::string> download_and_install(const UpdaterConfig& confi
                                                       const DownloadEventHandler& on_event,
                                                       const std::filesystem::path& target_path);
 
-// Writes `package` to a temporary file beside `target_path`, makes it executable and renames it
-// over `target_path`.
+// Writes `package` to a temporary file beside `target_path`, makes it executable, syncs it and
+// renames it over `target_path`.
 std::expected<void, std::string> install_executable(std::span<const std::uint8_t> package,
                                                     const std::filesystem::path& target_path);
 

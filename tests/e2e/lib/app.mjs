@@ -72,17 +72,30 @@ async function waitForInstanceGone(sandbox, timeoutMs = 30000) {
   throw new Error('the earlier program still holds its instance lock');
 }
 
-// Programs of this sandbox still running after their session ended (a driver that went away
-// without closing its browser leaves one behind, which would hold the test runner open).
-function killLeftovers(sandbox) {
+// Process ids of the programs started on this sandbox's folders.
+export function sandboxPrograms(sandbox) {
   const mark = `XDG_RUNTIME_DIR=${sandbox.env.XDG_RUNTIME_DIR}`;
+  const pids = [];
   for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
     try {
       const cmd = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
       if (!cmd.includes('proselane')) continue;
-      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(mark)) process.kill(Number(pid), 'SIGKILL');
+      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(mark)) pids.push(Number(pid));
     } catch {
       // gone meanwhile, or not ours to read
+    }
+  }
+  return pids;
+}
+
+// Programs of this sandbox still running after their session ended (a driver that went away
+// without closing its browser leaves one behind, which would hold the test runner open).
+function killLeftovers(sandbox) {
+  for (const pid of sandboxPrograms(sandbox)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // gone meanwhile
     }
   }
 }

@@ -1,6 +1,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
 #include "testing/fake_app.h"
 #include "plugins/plugins.h"
 
@@ -52,6 +56,55 @@ TEST_F(Fs, InvalidUtf8IsAnError) {
   auto read = run("read_text_file", {{"path", file}});
   EXPECT_FALSE(read.ok);
   EXPECT_NE(read.value.get<std::string>().find("valid UTF-8"), std::string::npos) << read.value;
+}
+
+TEST_F(Fs, TextWithNulBytesIsStillText) {
+  std::string file = dir / "nul.txt";
+  write_file(file, std::string("a\0b", 3));
+  auto read = run("read_text_file", {{"path", file}});
+  ASSERT_TRUE(read.ok) << read.value;
+  EXPECT_EQ(read.value, std::string("a\0b", 3));
+}
+
+TEST_F(Fs, AtomicWritesReplaceTheWholeFileAndMakeItsFolders) {
+  std::string file = dir / "content/body/one/001--dawn.md";
+  ASSERT_TRUE(run("write_text_file_atomic", {{"path", file}, {"contents", "Snow fell."}}).ok);
+  EXPECT_EQ(read_file(file), "Snow fell.");
+  ASSERT_TRUE(run("write_text_file_atomic", {{"path", file}, {"contents", "Chapter één"}}).ok);
+  EXPECT_EQ(read_file(file), "Chapter één");
+
+  std::string cover = dir / "assets/cover.bin";
+  ASSERT_TRUE(run("write_file_atomic", {{"path", cover}, {"data", "AP/+gFBORw0KGgrDqQ=="}}).ok);
+  EXPECT_EQ(read_file(cover), std::string("\x00\xff\xfe\x80PNG\r\n\x1a\n\xc3\xa9", 13));
+  auto bad = run("write_file_atomic", {{"path", cover}, {"data", "not base64!"}});
+  EXPECT_EQ(bad.value, "invalid args `data` for command `write_file_atomic`: invalid base64 data");
+  EXPECT_EQ(read_file(cover).size(), 13u) << "a refused write must not touch the file";
+
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+    if (e.is_regular_file()) left.push_back(std::filesystem::relative(e.path(), dir.path()).string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"assets/cover.bin", "content/body/one/001--dawn.md"}))
+      << "no temporary is left behind";
+}
+
+TEST_F(Fs, AtomicWriteFailuresNameThePath) {
+  write_file(dir / "file", "x");
+  std::filesystem::create_directories(dir / "occupied/inner");
+  struct Case {
+    std::string path;
+    std::string prefix;
+  } cases[] = {
+      {dir / "file/child.md", "failed to create directory at path: " + (dir / "file")},
+      {dir / "occupied", "failed to write file at path: " + (dir / "occupied")},
+  };
+  for (const auto& c : cases) {
+    auto a = run("write_text_file_atomic", {{"path", c.path}, {"contents", "new"}});
+    ASSERT_FALSE(a.ok) << c.path;
+    EXPECT_TRUE(a.value.get<std::string>().starts_with(c.prefix + " with error: ")) << a.value;
+  }
+  EXPECT_EQ(read_file(dir / "file"), "x");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "occupied/inner"));
 }
 
 TEST_F(Fs, ReadDirReportsKinds) {
@@ -158,6 +211,16 @@ TEST_F(Fs, ScopesSeeTheNormalisedPath) {
   auto w = call(*fs, app, "write_text_file", {{"path", allowed + "//b/./"}, {"contents", "ok"}}, scopes);
   EXPECT_TRUE(w.ok) << w.value;
   EXPECT_EQ(read_file(allowed + "/b"), "ok");
+
+  // The atomic writes are bound the same way.
+  for (const char* command : {"write_text_file_atomic", "write_file_atomic"}) {
+    Json args = {{"path", allowed + "/../c"}, {"contents", "no"}, {"data", "bm8="}};
+    EXPECT_EQ(call(*fs, app, command, args, scopes).value, "forbidden path: " + (dir / "c")) << command;
+    args["path"] = allowed + "//c/./";
+    EXPECT_TRUE(call(*fs, app, command, args, scopes).ok) << command;
+    EXPECT_EQ(read_file(allowed + "/c"), "no") << command;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "c"));
 }
 
 TEST_F(Fs, ArgumentsAreNotCoerced) {

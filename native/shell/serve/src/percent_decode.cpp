@@ -1,5 +1,7 @@
 #include "hostkit/serve/percent_decode.h"
 
+#include "text/utf8_text.h"
+
 namespace hostkit::serve {
 namespace {
 
@@ -10,55 +12,7 @@ int hex_value(char c) {
   return -1;
 }
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
 }  // namespace
-
-std::string utf8_lossy(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      out.push_back(char(b));
-      ++i;
-      continue;
-    }
-    // Length and the allowed range of the second byte, by lead byte.
-    std::size_t length = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      length = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    }
-    if (length == 0) {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    for (; j < i + length && j < s.size(); ++j) {
-      auto c = static_cast<unsigned char>(s[j]);
-      bool ok = j == i + 1 ? (c >= lo && c <= hi) : (c >= 0x80 && c <= 0xBF);
-      if (!ok) break;
-    }
-    if (j == i + length) {
-      out.append(s.substr(i, length));
-    } else {
-      out += kReplacement;  // the bytes that did fit; resume at the one that didn't
-    }
-    i = j;
-  }
-  return out;
-}
 
 std::string percent_decode_lossy(std::string_view text) {
   std::string bytes;
@@ -72,7 +26,7 @@ std::string percent_decode_lossy(std::string_view text) {
       bytes.push_back(text[i]);
     }
   }
-  return utf8_lossy(bytes);
+  return proselane::text::utf8_lossy(bytes);
 }
 
 }  // namespace hostkit::serve

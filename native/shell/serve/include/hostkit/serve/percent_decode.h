@@ -10,7 +10,4 @@ namespace hostkit::serve {
 // invalid subsequence.
 std::string percent_decode_lossy(std::string_view text);
 
-// Replaces invalid UTF-8 in bytes with U+FFFD, as above.
-std::string utf8_lossy(std::string_view bytes);
-
 }  // namespace hostkit::serve

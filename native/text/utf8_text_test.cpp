@@ -1,8 +1,8 @@
-#include "bundle/utf8_text.h"
+#include "text/utf8_text.h"
 
 #include <gtest/gtest.h>
 
-namespace proselane::bundle {
+namespace proselane::text {
 namespace {
 
 TEST(Utf8Text, ValidatesAndReplacesMaximalInvalidSubparts) {
@@ -16,6 +16,8 @@ TEST(Utf8Text, ValidatesAndReplacesMaximalInvalidSubparts) {
       {"plain", true, "plain"},
       {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true, "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
       {"\xF4\x8F\xBF\xBF", true, "\xF4\x8F\xBF\xBF"},                    // U+10FFFF
+      {std::string_view("a\0b", 3), true, std::string("a\0b", 3)},
+      {"\xEF\xBF\xBD", true, "\xEF\xBF\xBD"},                              // U+FFFD itself
       {"a\xFF" "b", false, "a" + std::string(kFffd) + "b"},
       {"\xC0\xAF", false, std::string(kFffd) + std::string(kFffd)},       // overlong
       {"\xED\xA0\x80", false, std::string(kFffd) + kFffd.data() + kFffd.data()},  // surrogate
@@ -30,4 +32,4 @@ TEST(Utf8Text, ValidatesAndReplacesMaximalInvalidSubparts) {
 }
 
 }  // namespace
-}  // namespace proselane::bundle
+}  // namespace proselane::text
