@@ -10,6 +10,7 @@ import { generateEpub } from "../../web/src/services/export/epub";
 import { generateDocx } from "../../web/src/services/export/docx/writer";
 import { markdownToHtml } from "../../web/src/services/project/markdown";
 import type { ExportRequest } from "../../web/src/services/export/types";
+import { currentBookDesign } from "../../web/src/stores/bookExport";
 
 const WORDS = 150_000;
 const CHAPTERS = 60;
@@ -23,9 +24,21 @@ function book(): ExportRequest {
     const text = paragraphs.slice(i * per, (i + 1) * per);
     const half = Math.ceil(text.length / 2);
     const content = markdownToHtml(text.slice(0, half).join("\n\n")) + '<hr class="scene-break">' + markdownToHtml(text.slice(half).join("\n\n"));
-    return { id: `c${i}`, title: `Chapter ${i + 1}`, headingLabel: `Chapter ${i + 1}`, headingTitle: "", headingLayout: "inline", content };
+    return {
+      id: `c${i}`,
+      title: `Chapter ${i + 1}`,
+      headingLabel: `Chapter ${i + 1}`,
+      headingTitle: "",
+      headingLayout: "inline",
+      headingSeparator: "",
+      headingTitlePage: "off",
+      subtitle: "",
+      partId: null,
+      ornamentOverrides: null,
+      content,
+    };
   });
-  return { title: "Bench Novel", author: "Ada Bench", trimSize: "6x9", chapters, parts: [], frontMatter: [], backMatter: [] };
+  return { title: "Bench Novel", author: "Ada Bench", trimSize: "6x9", chapters, parts: [], frontMatter: [], backMatter: [], design: currentBookDesign() };
 }
 
 async function timed(name: string, run: () => Promise<Blob>) {

@@ -1,6 +1,7 @@
 // Open and incremental save of a generated 120-chapter, 600-scene, 150,000-word project
 // on the in-memory file system. Prints the figures; asserts only what was written.
 import { useEditorStore } from "../../web/src/stores/editorStore";
+import { useSeriesStore } from "../../web/src/stores/seriesStore";
 import { createFakeFs } from "../../web/src/services/project/fakeFs";
 import { createFileSystem } from "../../web/src/services/project/fileSystem";
 import { markdownCodec } from "../../web/src/services/project/markdown";
@@ -18,7 +19,7 @@ function harness(fake: ReturnType<typeof createFakeFs>) {
   const fs = createFileSystem(fake);
   const settings = new Map<string, unknown>();
   const dirs = createProjectDirectories(fs, { get: async <T,>(k: string) => settings.get(k) as T, set: async (k, v) => void settings.set(k, v) }, async () => null);
-  return createPersistenceStore({ fs, dirs, codec: markdownCodec, stores: () => ({}) });
+  return createPersistenceStore({ fs, dirs, codec: markdownCodec, editor: useEditorStore, seriesStore: useSeriesStore, stores: () => ({}) });
 }
 
 test("project store: open and incremental save", async () => {

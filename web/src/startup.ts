@@ -1,6 +1,6 @@
 import { captureError, initTelemetry, setTelemetryEnabled } from "./services/telemetry";
 import { loadTelemetryPreference } from "./services/telemetryPreference";
-import { APP_VERSION } from "./stores/updateStore";
+import { APP_VERSION } from "./services/appVersion";
 import { appConfig } from "./platform";
 
 /**

@@ -1,6 +1,7 @@
 // Product-usage events, queued in memory and sent in batches every 10 seconds to the
 // maker's service. Without a configured service nothing is sent.
 import { getApiUrl } from "../platform/config";
+import { errorMessage } from "../platform/errors";
 
 export const EVENTS = {
   ONBOARDING_STARTED: "onboarding_started",
@@ -66,7 +67,7 @@ async function flushQueue(): Promise<void> {
     console.warn("[analytics] Batch send failed:", response.status);
     requeue(batch);
   } catch (error) {
-    console.warn("[analytics] Batch send error:", error instanceof Error ? error.message : String(error));
+    console.warn("[analytics] Batch send error:", errorMessage(error));
     requeue(batch);
   }
 }

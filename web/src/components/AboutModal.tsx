@@ -2,7 +2,7 @@ import { Info } from "lucide-react";
 import { useEffect, useRef } from "react";
 import { openUrl } from "../platform";
 import { webSiteUrl } from "../platform/config";
-import { APP_VERSION } from "../stores/updateStore";
+import { APP_VERSION } from "../services/appVersion";
 import { Button } from "./ui/Button";
 import { Modal } from "./ui/Modal";
 

@@ -1,5 +1,6 @@
 import { Component, type ErrorInfo, type ReactNode } from "react";
 import { captureError } from "../services/telemetry";
+import { errorMessage } from "../platform/errors";
 
 interface State {
   error: unknown;
@@ -20,7 +21,7 @@ export class AppErrorBoundary extends Component<{ children: ReactNode }, State> 
   render() {
     const { error } = this.state;
     if (!error) return this.props.children;
-    const message = error instanceof Error ? error.message : String(error);
+    const message = errorMessage(error);
     const stack = error instanceof Error ? error.stack : undefined;
     return (
       <div className="error-screen" role="alert">

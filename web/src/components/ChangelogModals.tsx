@@ -1,6 +1,6 @@
 import { ScrollText, Sparkles, X } from "lucide-react";
 import changelogText from "../data/CHANGELOG.md?raw";
-import { APP_VERSION } from "../stores/updateStore";
+import { APP_VERSION } from "../services/appVersion";
 import { parseChangelog, parseFullChangelog, renderChangelog } from "../utils/changelog";
 import { Button } from "./ui/Button";
 import { Modal } from "./ui/Modal";

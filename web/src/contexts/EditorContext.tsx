@@ -1,6 +1,7 @@
 import type { Editor } from "@tiptap/core";
 import { createContext, type ReactNode, useCallback, useContext, useEffect, useMemo, useState } from "react";
 import { useEditorStore } from "../stores/editorStore";
+import { setLiveEditor } from "../stores/liveEditor";
 
 export interface ActiveSelection {
   selectionText: string | null;
@@ -17,14 +18,6 @@ export interface EditorContextValue {
 }
 
 const NO_SELECTION: ActiveSelection = { selectionText: null, selectionRange: null, wordCount: 0, sceneId: null };
-
-/** Transaction meta of an edit made from outside the editor (find, name replacement); it always reaches the store. */
-export const EXTERNAL_EDIT = "proselaneExternalEdit";
-
-// The live instance, also for code outside React (stores that change the open scene's document).
-let liveEditor: Editor | null = null;
-/** The editor instance currently mounted, or null. */
-export const getLiveEditor = (): Editor | null => liveEditor;
 
 const EditorContext = createContext<EditorContextValue | null>(null);
 
@@ -44,7 +37,7 @@ export function EditorProvider({ children }: { children: ReactNode }) {
   const [activeSelection, setActiveSelection] = useState<ActiveSelection>(NO_SELECTION);
 
   const setEditor = useCallback((next: Editor | null) => {
-    liveEditor = next;
+    setLiveEditor(next);
     setEditorState(next);
   }, []);
   const clearActiveSelection = useCallback(() => setActiveSelection(NO_SELECTION), []);

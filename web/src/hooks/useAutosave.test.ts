@@ -1,11 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createFakeFs } from "../services/project/fakeFs";
-import { createFileSystem } from "../services/project/fileSystem";
-import { markdownCodec } from "../services/project/markdown";
-import { createPersistenceStore } from "../services/project/persistence";
-import { createProjectDirectories } from "../services/project/projectDirectories";
 import { useEditorStore } from "../stores/editorStore";
 import { type AutosaveInputs, type SaveStepResult, createAutosave } from "./useAutosave";
+import { projectStoreHarness } from "../test/projectStoreHarness";
 
 /** Inputs the test changes by hand; `notify` plays a store change. */
 function fakeInputs() {
@@ -124,16 +120,7 @@ describe("autosave timing", () => {
 
 describe("autosave over the project store", () => {
   it("a scene typed into while its save writes stays dirty and is written by a later step", async () => {
-    const fake = createFakeFs();
-    fake.dirs.add("/books");
-    const fs = createFileSystem(fake, () => 0.5);
-    const settings = new Map<string, unknown>();
-    const dirs = createProjectDirectories(
-      fs,
-      { get: async <T,>(k: string) => settings.get(k) as T | undefined, set: async (k, v) => void settings.set(k, v) },
-      async () => null,
-    );
-    const store = createPersistenceStore({ fs, dirs, codec: markdownCodec, hooks: {}, stores: () => ({}) });
+    const { fake, store } = projectStoreHarness();
     useEditorStore.getState().reset();
     await store.getState().createProject("Winter", "/books/winter");
     const sceneId = useEditorStore.getState().scenes[0]!.id;

@@ -1,6 +1,8 @@
 import { useEffect } from "react";
 import { useEditorStore } from "../stores/editorStore";
-import { useFindReplaceStore, useRewriteStore, useSplitPaneStore } from "../stores/frameStubs";
+import { useRewriteStore } from "../stores/frameStubs";
+import { useFindReplaceStore } from "../stores/findReplaceStore";
+import { useSplitPaneStore } from "../stores/splitPaneStore";
 import { useNavigationStore } from "../stores/navigationStore";
 import { usePersistenceStore } from "../stores/persistenceStore";
 
@@ -59,7 +61,7 @@ export function handleShortcut(e: KeyboardEvent, cb: ShortcutCallbacks): void {
     [mod && shift && k === "o" && persistence.isAvailable, () => void persistence.openProjectFromArchive()],
     [mod && k === "d", () => void persistence.duplicateProject()],
     [mod && !shift && k === "i" && persistence.isAvailable, () => cb.onImport()],
-    [mod && !shift && k === "s" && !!persistence.projectHandle, () => void persistence.saveProject().catch(() => {})],
+    [mod && !shift && k === "s" && !!persistence.projectHandle, () => void persistence.save("all").catch(() => {})],
     [mod && k === ",", () => cb.onOpenSettings()],
     // Outside text fields, Mod+Z takes back the last replace-all (the editor and the find fields undo by themselves).
     [mod && !shift && k.toLowerCase() === "z" && find.canUndoReplace && !inTextField(e.target), () => find.undoLastReplace(), true],

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHostkit, type FakeHostkit, uninstallFakeHostkit } from "../test/fakeHostkit";
 import { useEditorStore } from "../stores/editorStore";
-import { useFindReplaceStore } from "../stores/frameStubs";
+import { useFindReplaceStore } from "../stores/findReplaceStore";
 import { useNavigationStore } from "../stores/navigationStore";
 import { usePersistenceStore } from "../stores/persistenceStore";
 import { useToastStore } from "../stores/toastStore";
@@ -75,7 +75,7 @@ describe("menu actions", () => {
 
   it("close_project keeps the project open when the save fails", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
-    host.respond("plugin:fs|write_text_file", () => {
+    host.respond("plugin:fs|write_text_file_atomic", () => {
       throw new Error("disk full");
     });
     usePersistenceStore.setState({ projectHandle: "/books/a" });

@@ -3,7 +3,7 @@ import { type MenuItemId, isInShell, onMenuEvent, openKeyboardShortcuts, openUrl
 import { appConfig, webSiteUrl } from "../platform/config";
 import { useAuthStore } from "../stores/authStore";
 import { useEditorStore } from "../stores/editorStore";
-import { useFindReplaceStore } from "../stores/frameStubs";
+import { useFindReplaceStore } from "../stores/findReplaceStore";
 import { useNavigationStore } from "../stores/navigationStore";
 import { usePersistenceStore } from "../stores/persistenceStore";
 import { useToastStore } from "../stores/toastStore";
@@ -44,11 +44,11 @@ export function runMenuAction(id: MenuItemId, callbacks: MenuCallbacks): void {
     case "duplicate_project": return void persistence.duplicateProject();
     case "import_manuscript": return callbacks.onImport();
     case "save":
-      if (persistence.projectHandle) void persistence.saveProject().catch(ignore);
+      if (persistence.projectHandle) void persistence.save("all").catch(ignore);
       return;
     case "close_project":
       if (persistence.projectHandle)
-        void persistence.saveProject().then(() => usePersistenceStore.getState().closeProject(), ignore);
+        void persistence.save("all").then(() => usePersistenceStore.getState().closeProject(), ignore);
       return;
     case "publish": return callbacks.onPublish();
     case "settings": return callbacks.onOpenSettings();

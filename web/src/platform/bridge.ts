@@ -80,17 +80,3 @@ export async function listen<T>(event: string, handler: (payload: T) => void): P
     }
   };
 }
-
-/** The message of a rejected call: the text itself, an error's message, or the value as JSON. */
-export function errorMessage(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  if (error && typeof error === "object" && typeof (error as { message?: unknown }).message === "string") {
-    return (error as { message: string }).message;
-  }
-  try {
-    return JSON.stringify(error) ?? String(error);
-  } catch {
-    return String(error);
-  }
-}

@@ -1,6 +1,7 @@
+import type { ResolvedStyle } from "@proselane/shared/models/styleDefinition.js";
 import { invoke } from "./bridge";
 
-// The program's own commands (no "plugin:" prefix).
+// The program's own commands (no "plugin:" prefix), with the records they take and answer.
 
 export const setFindEnabled = (enabled: boolean) => invoke<void>("set_find_enabled", { enabled });
 
@@ -11,8 +12,66 @@ export const openKeyboardShortcuts = () => invoke<void>("open_keyboard_shortcuts
 export const setNativeTelemetryEnabled = (enabled: boolean) =>
   invoke<void>("set_native_telemetry_enabled", { enabled });
 
+/** How a part or chapter heading is written: its label and title, and their layout. */
+export interface HeadingData {
+  id: string;
+  title: string;
+  headingLabel: string;
+  headingTitle: string;
+  headingLayout: string;
+  headingSeparator: string;
+}
+
+/** One chapter of the book: its heading settings and the HTML of all its scenes. */
+export interface ChapterData extends HeadingData {
+  headingTitlePage: string;
+  subtitle: string;
+  content: string;
+  partId: string | null;
+  ornamentOverrides: Record<string, unknown> | null;
+}
+
+export type PartData = HeadingData;
+
+/** A front- or back-matter section. */
+export interface SectionData {
+  label: string;
+  content: string;
+  sectionType: string;
+}
+
+/** One ornament of the book's ornament library, with its artwork in Base64 when it has any. */
+export interface OrnamentData {
+  type: string;
+  value: string;
+  previewText: string;
+  defaultSize: number;
+  defaultSpacingAbove: string | number | null;
+  defaultSpacingBelow: string | number | null;
+  imageData?: string;
+  imageExt?: string;
+  imageWidth?: number;
+  imageHeight?: number;
+}
+
+/** The book that `generate_pdf` typesets. */
+export interface BookData {
+  title: string;
+  subtitle: string | null;
+  author: string | null;
+  trimSize: string;
+  facingPages: boolean;
+  chapters: ChapterData[];
+  parts: PartData[];
+  frontMatter: SectionData[];
+  backMatter: SectionData[];
+  /** The resolved print style of every style target, by name. */
+  styles: Record<string, ResolvedStyle>;
+  ornamentLibrary: Record<string, OrnamentData>;
+}
+
 /** Typesets `book` and writes the PDF to `outputPath`; the bytes never come back to the page. */
-export const generatePdf = (book: object, outputPath: string) => invoke<void>("generate_pdf", { book, outputPath });
+export const generatePdf = (book: BookData, outputPath: string) => invoke<void>("generate_pdf", { book, outputPath });
 
 export interface ChapterScene {
   filename: string;

@@ -36,6 +36,14 @@ export const writeFile = (path: string, data: Uint8Array, options: AppendOption 
 export const writeTextFile = (path: string, contents: string, options: AppendOption = {}) =>
   fs<void>("write_text_file", { path, contents, append: options.append });
 
+/** Replaces the file in one native step (temporary sibling, sync, rename); missing folders are made. */
+export const writeFileAtomic = (path: string, data: Uint8Array) =>
+  fs<void>("write_file_atomic", { path, data: bytesToBase64(data) });
+
+/** As writeFileAtomic, for text. */
+export const writeTextFileAtomic = (path: string, contents: string) =>
+  fs<void>("write_text_file_atomic", { path, contents });
+
 export const rename = (oldPath: string, newPath: string) => fs<void>("rename", { oldPath, newPath });
 
 export const remove = (path: string, options: RecursiveOption = {}) =>

@@ -1,6 +1,7 @@
 // The page's only way to the native side: every command, event and channel goes through here.
 
-export { OUTSIDE_SHELL, createChannel, errorMessage, invoke, invokePlugin, isInShell, listen } from "./bridge";
+export { OUTSIDE_SHELL, createChannel, invoke, invokePlugin, isInShell, listen } from "./bridge";
+export { errorMessage } from "./errors";
 export type { HostKit, UnlistenFn } from "./bridge";
 export { base64ToBytes, bytesToBase64 } from "./base64";
 export * from "./commands";

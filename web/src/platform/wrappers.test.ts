@@ -21,6 +21,18 @@ const cases: [string, () => Promise<unknown>, string, object][] = [
   ["readTextFile", () => platform.readTextFile("/p/a.md"), "plugin:fs|read_text_file", { path: "/p/a.md" }],
   ["writeTextFile", () => platform.writeTextFile("/p/a.md", "héllo"), "plugin:fs|write_text_file", { path: "/p/a.md", contents: "héllo" }],
   ["writeTextFile append", () => platform.writeTextFile("/p/a.md", "", { append: true }), "plugin:fs|write_text_file", { path: "/p/a.md", contents: "", append: true }],
+  [
+    "writeTextFileAtomic",
+    () => platform.writeTextFileAtomic("/p/a.md", "héllo"),
+    "plugin:fs|write_text_file_atomic",
+    { path: "/p/a.md", contents: "héllo" },
+  ],
+  [
+    "writeFileAtomic",
+    () => platform.writeFileAtomic("/p/a.bin", new Uint8Array([0, 255, 10])),
+    "plugin:fs|write_file_atomic",
+    { path: "/p/a.bin", data: "AP8K" },
+  ],
   ["rename", () => platform.rename("/p/a.tmp", "/p/a"), "plugin:fs|rename", { oldPath: "/p/a.tmp", newPath: "/p/a" }],
   ["remove", () => platform.remove("/p/a", { recursive: false }), "plugin:fs|remove", { path: "/p/a", recursive: false }],
   ["openDialog", () => platform.openDialog(), "plugin:dialog|open", {}],
@@ -76,7 +88,7 @@ const cases: [string, () => Promise<unknown>, string, object][] = [
   ["setDuplicateEnabled", () => platform.setDuplicateEnabled(false), "set_duplicate_enabled", { enabled: false }],
   ["openKeyboardShortcuts", () => platform.openKeyboardShortcuts(), "open_keyboard_shortcuts", {}],
   ["setNativeTelemetryEnabled", () => platform.setNativeTelemetryEnabled(false), "set_native_telemetry_enabled", { enabled: false }],
-  ["generatePdf", () => platform.generatePdf({ title: "T" }, "/out/b.pdf"), "generate_pdf", { book: { title: "T" }, outputPath: "/out/b.pdf" }],
+  ["generatePdf", () => platform.generatePdf({ title: "T" } as platform.BookData, "/out/b.pdf"), "generate_pdf", { book: { title: "T" }, outputPath: "/out/b.pdf" }],
   [
     "readChapterBundle",
     () => platform.readChapterBundle("/p", "001-one"),

@@ -1,4 +1,4 @@
-import { isRailItemId, type RailItemId } from "../stores/viewIds";
+import { isRailItemId, type RailItemId } from "../data/viewIds";
 import { preference, readSetting, settingsStore } from "./settingsStore";
 
 export const EDITOR_WIDTH_OPTIONS = [

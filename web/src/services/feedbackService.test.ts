@@ -4,19 +4,17 @@ import { type FakeService, startFakeService } from "../../../tests/fakes/makerSe
 import { setAuthToken } from "./api/apiClient";
 
 const session = { isAuthenticated: false, refreshes: 0 };
-vi.mock("../stores/authStore", () => ({
-  useAuthStore: {
-    getState: () => ({
-      isAuthenticated: session.isAuthenticated,
-      refresh: async () => {
-        session.refreshes += 1;
-        setAuthToken("fresh");
-        return true;
-      },
-    }),
+const signedIn = {
+  get isAuthenticated() {
+    return session.isAuthenticated;
   },
-}));
-vi.mock("../stores/updateStore", () => ({ APP_VERSION: "9.9.9" }));
+  refresh: async () => {
+    session.refreshes += 1;
+    setAuthToken("fresh");
+    return true;
+  },
+};
+vi.mock("./appVersion", () => ({ APP_VERSION: "9.9.9" }));
 
 let fake: FakeService;
 let feedback: typeof import("./feedbackService");
@@ -38,22 +36,23 @@ beforeEach(() => {
   fake.route("POST", "/api/v1/stabilization/feedback", { json: { id: "f1" } });
 });
 
+const submit = (input: Parameters<typeof feedback.submitFeedback>[0]) => feedback.submitFeedback(input, signedIn);
 const sent = () => fake.requestsTo("/api/v1/stabilization/feedback").at(-1)!.json as Record<string, unknown>;
 
 describe("submitFeedback", () => {
   it("sends the report with defaults and no attachment fields", async () => {
-    expect(await feedback.submitFeedback({ type: "bug_report", subject: "Crash" })).toMatchObject({ ok: true });
+    expect(await submit({ type: "bug_report", subject: "Crash" })).toMatchObject({ ok: true });
     expect(sent()).toEqual({ type: "bug_report", subject: "Crash", body: "", page: null, app_version: "9.9.9", platform: "linux 6.1 (x86_64)" });
   });
 
   it("names a screenshot without a file name screenshot.png", async () => {
-    await feedback.submitFeedback({ type: "content", subject: "s", attachment: "data:image/png;base64,AA==", attachment_filename: null });
+    await submit({ type: "content", subject: "s", attachment: "data:image/png;base64,AA==", attachment_filename: null });
     expect(sent()).toMatchObject({ attachment: "data:image/png;base64,AA==", attachment_filename: "screenshot.png" });
   });
 
   it("refreshes once when signed in without a client token, so the report carries the bearer", async () => {
     session.isAuthenticated = true;
-    await feedback.submitFeedback({ type: "positive", subject: "Thanks" });
+    await submit({ type: "positive", subject: "Thanks" });
     expect(session.refreshes).toBe(1);
     expect(fake.requestsTo("/api/v1/stabilization/feedback")[0]!.headers.authorization).toBe("Bearer fresh");
   });
@@ -61,13 +60,13 @@ describe("submitFeedback", () => {
   it("falls back to the user-agent text when the plug-in knows nothing", async () => {
     page.__HOSTKIT_OS__ = { platform: "unknown", osType: "unknown", version: "", arch: "unknown" };
     Object.defineProperty(globalThis, "navigator", { value: { userAgent: "TestAgent/1.0" }, configurable: true });
-    await feedback.submitFeedback({ type: "usability", subject: "s" });
+    await submit({ type: "usability", subject: "s" });
     expect(sent().platform).toBe("TestAgent/1.0");
   });
 
   it("returns the service's message, or the fallback", async () => {
     fake.route("POST", "/api/v1/stabilization/feedback", [{ status: 400, json: { error: { code: "bad", message: "Subject too long", retryable: false } } }, { status: 400, json: { error: {} } }]);
-    expect(await feedback.submitFeedback({ type: "bug_report", subject: "s" })).toEqual({ ok: false, error: "Subject too long" });
-    expect(await feedback.submitFeedback({ type: "bug_report", subject: "s" })).toEqual({ ok: false, error: "Failed to submit feedback" });
+    expect(await submit({ type: "bug_report", subject: "s" })).toEqual({ ok: false, error: "Subject too long" });
+    expect(await submit({ type: "bug_report", subject: "s" })).toEqual({ ok: false, error: "Failed to submit feedback" });
   });
 });

@@ -1,7 +1,8 @@
 // Feedback reports to the maker's service; signed-in reports carry the bearer token.
 import { osInfo } from "../platform/os";
-import { APP_VERSION } from "../stores/updateStore";
+import { APP_VERSION } from "./appVersion";
 import { apiRequest, getAuthToken } from "./api/apiClient";
+import { errorMessage } from "../platform/errors";
 
 export const FEEDBACK_TYPES = [
   { value: "bug_report", label: "Bug Report" },
@@ -55,15 +56,16 @@ export function describePlatform(): string | null {
   return text;
 }
 
-export async function submitFeedback(input: FeedbackInput): Promise<FeedbackResult> {
+/** The signed-in session, as far as a report needs it. */
+export interface FeedbackSession {
+  isAuthenticated: boolean;
+  refresh(): Promise<unknown>;
+}
+
+/** Sends the report; signed in without a client token, the session is refreshed first so the report carries the bearer. */
+export async function submitFeedback(input: FeedbackInput, session: FeedbackSession | null = null): Promise<FeedbackResult> {
   try {
-    const { useAuthStore } = await import("../stores/authStore");
-    if (useAuthStore.getState().isAuthenticated && !getAuthToken()) {
-      await useAuthStore
-        .getState()
-        .refresh()
-        .catch(() => false);
-    }
+    if (session?.isAuthenticated && !getAuthToken()) await session.refresh().catch(() => false);
     const report: Record<string, unknown> = {
       type: input.type,
       subject: input.subject,
@@ -78,10 +80,8 @@ export async function submitFeedback(input: FeedbackInput): Promise<FeedbackResu
     }
     const result = await apiRequest("/api/v1/stabilization/feedback", { method: "POST", body: report });
     if (result.ok) return { ok: true, data: result };
-    const error = result.error;
-    const message = typeof error === "string" ? error : error?.message;
-    return { ok: false, error: message || "Failed to submit feedback" };
+    return { ok: false, error: errorMessage(result.error, "Failed to submit feedback") };
   } catch (error) {
-    return { ok: false, error: (error instanceof Error && error.message) || "Network error" };
+    return { ok: false, error: errorMessage(error, "Network error") };
   }
 }

@@ -53,10 +53,7 @@ export function classifyUpdateError(raw: string): { stage: DownloadStage; error:
   return { stage: "unknown", error: raw };
 }
 
-function rawMessage(error: unknown): string {
-  const text = error === undefined || error === null ? "" : errorMessage(error);
-  return text && text !== "{}" ? text : "Unknown updater error";
-}
+const rawMessage = (error: unknown): string => errorMessage(error, "Unknown updater error");
 
 export async function downloadUpdate(
   update: UpdateInfo,

@@ -5,6 +5,7 @@ import { create } from "zustand";
 import { deleteCredential, getCredential, onOpenUrl, openUrl, setCredential, setWindowFocus } from "../platform";
 import { appConfig } from "../platform/config";
 import { apiRequest, isBareStatusError, registerSessionHooks, type ServiceError, setAuthToken } from "../services/api/apiClient";
+import { errorMessage } from "../platform/errors";
 
 export interface AuthUser {
   id: string | null;
@@ -275,7 +276,7 @@ export const useAuthStore = create<AuthState>()((set, get) => {
         return null;
       } catch (error) {
         if (get().isAuthenticated) return null;
-        return error instanceof Error && error.message ? error.message : "Sign in failed. Please try again.";
+        return errorMessage(error, "Sign in failed. Please try again.");
       } finally {
         set({ pendingSocialSignIn: false, pendingSignInNonce: null });
       }

@@ -1,26 +1,15 @@
 // Conversations of the manuscript chat, in memory, with the bookkeeping the project's save needs:
 // which conversations changed since their last save and which files are still to be deleted.
 import { create } from "zustand";
-import { setDirtyKind } from "./frameStubs";
+import type { ChatConversation, ChatMessageRecord, ChatRole } from "../services/ai/chat/conversations";
+import { registerUnsavedSource, storeSource } from "./unsavedWork";
+import { type ManuscriptSource, buildManuscriptContext } from "../services/ai/chat/chatPrompt";
+import { type Retriever, type SendChatResult, askChat, autoTitle } from "../services/ai/chat/chatService";
+import { useEditorStore } from "./editorStore";
+import { useCharacterStore, useLocationStore } from "./frameStubs";
+import { ragService } from "./ragIndex";
 
-export type ChatRole = "user" | "assistant";
-
-export interface ChatMessageRecord {
-  id: string;
-  role: ChatRole;
-  content: string;
-  timestamp: string;
-}
-
-export interface ChatConversation {
-  id: string;
-  title: string;
-  createdAt: string;
-  modifiedAt: string;
-  messages: ChatMessageRecord[];
-  /** The file it was loaded from or last saved to (memory only). */
-  _filename?: string | null;
-}
+export type { ChatConversation, ChatMessageRecord, ChatRole };
 
 export const NEW_CONVERSATION_TITLE = "New conversation";
 
@@ -141,5 +130,51 @@ export const useChatStore = create<ChatState>()((set, get) => {
   };
 });
 
-// The autosave and the close guard see unsaved conversations through the shared dirty set.
-useChatStore.subscribe((s) => setDirtyKind("chat", s.dirtyChatIds.size + s.deletedChatFilenames.length > 0));
+const chatUnsaved = (s: ChatState) => s.dirtyChatIds.size + s.deletedChatFilenames.length > 0;
+registerUnsavedSource("chat", storeSource(useChatStore, (s) => (chatUnsaved(s) ? "edits" : null), (s) => String(chatUnsaved(s))));
+
+// ---- asking ----
+
+let retrieverOverride: Retriever | null = null;
+/** Replaces the passage source (tests). */
+export function setChatRetriever(next: Retriever): void {
+  retrieverOverride = next;
+}
+
+/** The open manuscript in brief, as the chat's context describes it. */
+export function chatManuscriptSource(): ManuscriptSource {
+  const e = useEditorStore.getState();
+  return {
+    genre: e.projectGenre,
+    parts: e.parts,
+    chapters: e.chapters,
+    scenes: e.scenes,
+    insights: e.projectInsightsSummaries,
+    characters: useCharacterStore.getState().characters,
+    locations: useLocationStore.getState().locations,
+  };
+}
+
+/** Adds the question to the conversation, asks, and adds the answer (titling a new conversation by its question). */
+export async function sendChatMessage({ conversationId, content, signal }: { conversationId: string; content: string; signal?: AbortSignal }): Promise<SendChatResult> {
+  const store = useChatStore.getState;
+  store().addMessage(conversationId, "user", content);
+  const conversation = store().conversations.find((c) => c.id === conversationId);
+  if (!conversation) return { ok: false, error: "Conversation not found." };
+  const result = await askChat({
+    turns: conversation.messages.map((m) => ({ role: m.role, content: m.content })),
+    question: content,
+    manuscriptContext: buildManuscriptContext(chatManuscriptSource()),
+    retriever: retrieverOverride ?? ragService,
+    signal,
+  });
+  if (!result.ok) return result;
+  // An answer for a conversation deleted meanwhile is dropped.
+  if (!store().conversations.some((c) => c.id === conversationId)) return { ok: false, error: "Conversation not found." };
+  store().addMessage(conversationId, "assistant", result.data);
+  const after = store().conversations.find((c) => c.id === conversationId);
+  if (after && after.messages.length === 2 && after.title === NEW_CONVERSATION_TITLE) {
+    store().updateConversationTitle(conversationId, autoTitle(content));
+  }
+  return result;
+}

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { registerFlush } from "../hooks/flushRegistry";
+import { registerFlush } from "./unsavedWork";
 import { type FakeHostkit, installFakeHostkit, uninstallFakeHostkit } from "../test/fakeHostkit";
 import { handleCloseRequest, useCloseConfirmStore } from "./closeConfirmStore";
 import { useCommentStore } from "./commentStore";

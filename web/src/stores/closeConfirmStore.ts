@@ -1,11 +1,9 @@
 // The close guard: a close request of the window first takes in what the editor's buffers
 // still hold, then asks when unsaved edits exist; "Quit" saves everything before closing.
 import { create } from "zustand";
-import { flushPendingEdits } from "../hooks/flushRegistry";
-import { hasUnsavedEdits } from "../hooks/useAutosave";
 import { destroyWindow } from "../platform";
 import { usePersistenceStore } from "./persistenceStore";
-import { useSnapshotStore } from "./snapshotStore";
+import { flushPendingEdits, hasUnsavedEdits } from "./unsavedWork";
 
 interface CloseConfirmState {
   isOpen: boolean;
@@ -21,15 +19,8 @@ let confirming = false;
 
 /** The full save before the window goes; a failure is logged and does not stop the closing. */
 async function saveEverything(): Promise<void> {
-  const handle = usePersistenceStore.getState().projectHandle;
-  if (!handle) return;
   try {
-    await usePersistenceStore.getState().saveProject();
-  } catch (error) {
-    console.error("Failed to save before close:", error);
-  }
-  try {
-    if (useSnapshotStore.getState().hasUnsavedSnapshots()) await useSnapshotStore.getState().saveDirtySnapshots(handle);
+    await usePersistenceStore.getState().save("all");
   } catch (error) {
     console.error("Failed to save before close:", error);
   }
@@ -55,11 +46,6 @@ export const useCloseConfirmStore = create<CloseConfirmState>()((set, get) => ({
   },
 }));
 
-/** Whether any store holds edits that are not on disk (navigation state alone does not count). */
-export function hasUnsavedChanges(): boolean {
-  return hasUnsavedEdits();
-}
-
 /**
  * The decision for a close request (the native side has already held the window open):
  * the editor's buffers are flushed first, then the dialog is shown for a project with
@@ -70,7 +56,7 @@ export async function handleCloseRequest(windowLabel = "main"): Promise<void> {
   // Synchronous flushes keep the decision synchronous too.
   const flushing = flushPendingEdits();
   if (flushing) await flushing;
-  if (usePersistenceStore.getState().projectHandle && hasUnsavedChanges()) {
+  if (usePersistenceStore.getState().projectHandle && hasUnsavedEdits()) {
     useCloseConfirmStore.getState().show(windowLabel);
   } else {
     await destroyWindow(windowLabel).catch(() => {});

@@ -1,5 +1,6 @@
 import { create } from "zustand";
 import { createId } from "../services/project/format";
+import { registerUnsavedSource, storeSource } from "./unsavedWork";
 
 export interface CommentRecord {
   id: string;
@@ -121,3 +122,5 @@ export const useCommentStore = create<CommentState>()((set, get) => ({
   reset: () =>
     set((s) => ({ sceneComments: {}, activeCommentId: null, panelOpen: false, dirty: false, revision: s.revision + 1 })),
 }));
+
+registerUnsavedSource("comments", storeSource(useCommentStore, (s) => (s.dirty ? "edits" : null), (s) => String(s.dirty)));

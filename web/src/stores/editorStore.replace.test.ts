@@ -4,9 +4,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createChapterRecord, createSceneRecord } from "../services/project/manuscript";
 
 const live = vi.hoisted(() => ({ editor: null as unknown }));
-vi.mock("../contexts/EditorContext", () => ({ getLiveEditor: () => live.editor, EXTERNAL_EDIT: "proselaneExternalEdit" }));
+vi.mock("./liveEditor", () => ({ getLiveEditor: () => live.editor, EXTERNAL_EDIT: "proselaneExternalEdit" }));
 
-const { replaceWordsInHtml, useEditorStore, wholeWordPattern } = await import("./editorStore");
+const { useEditorStore } = await import("./editorStore");
 
 const e = () => useEditorStore.getState();
 const content = (id: string) => e().scenes.find((x) => x.id === id)!.content;
@@ -24,24 +24,6 @@ function load(scenes: Record<string, string>, active: string | null = null) {
 afterEach(() => {
   (live.editor as Editor | null)?.destroy();
   live.editor = null;
-});
-
-describe("whole-word replacement in scene HTML", () => {
-  it.each([
-    ["a whole word", "<p>Ann met Ann.</p>", "Ann", "Anna", "<p>Anna met Anna.</p>", 2],
-    ["not inside a longer word", "<p>Annabel and Ann</p>", "Ann", "Anna", "<p>Annabel and Anna</p>", 1],
-    ["not a word continued by formatting", "<p>Ann<em>abel</em> left</p>", "Ann", "Anna", "<p>Ann<em>abel</em> left</p>", 0],
-    ["a word ended by formatting", "<p><strong>Ann</strong>'s hat</p>", "Ann", "Anna", "<p><strong>Anna</strong>'s hat</p>", 1],
-    ["across a line break both sides", "<p>Ann<br>Ann</p>", "Ann", "Bo", "<p>Bo<br>Bo</p>", 2],
-    ["never in attributes or tag names", '<p><a href="https://x/Ann" target="_blank">Ann</a></p>', "Ann", "Anna", '<p><a href="https://x/Ann" target="_blank">Anna</a></p>', 1],
-    ["case-sensitive", "<p>ann ANN Ann</p>", "Ann", "Eve", "<p>ann ANN Eve</p>", 1],
-    ["pattern characters taken literally", "<p>Mr. X and Mrs X</p>", "Mr. X", "Dr. Y", "<p>Dr. Y and Mrs X</p>", 1],
-    ["the replacement taken literally", "<p>Ann</p>", "Ann", "$& $1", "<p>$&amp; $1</p>", 1],
-    ["an underscore is a word character", "<p>Ann_2 Ann</p>", "Ann", "Eve", "<p>Ann_2 Eve</p>", 1],
-    ["accented letters are not word characters", "<p>Annë</p>", "Ann", "Eve", "<p>Eveë</p>", 1],
-  ])("%s", (_name, html, from, to, expected, count) => {
-    expect(replaceWordsInHtml(html, wholeWordPattern(from), to)).toEqual({ html: count ? expected : html, count });
-  });
 });
 
 describe("replaceInManuscript", () => {

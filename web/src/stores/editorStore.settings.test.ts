@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeHostkit, uninstallFakeHostkit } from "../test/fakeHostkit";
 import { fakeStores } from "../test/fakeStore";
+import type { BlurbAnalysis, Blurbs, CoverBrief } from "../services/marketing/records";
 import { PANEL_FLAGS, registerSpellCheckSwitch, useEditorStore } from "./editorStore";
 
 const e = () => useEditorStore.getState();
@@ -18,7 +19,9 @@ describe("application-wide preferences", () => {
   it("are written under their keys and read back by the next start of the page", async () => {
     const { files } = fakeStores(installFakeHostkit());
     vi.resetModules();
-    const first = (await import("./editorStore")).useEditorStore;
+    const firstPage = await import("./editorStore");
+    firstPage.loadPreferences();
+    const first = firstPage.useEditorStore;
     // The start-up reads (and the measurement system's write-back) land first, as in the program.
     await vi.waitFor(() => expect(files[SETTINGS]?.measurementSystem).toBe("imperial"));
     await new Promise((r) => setTimeout(r, 20));
@@ -43,8 +46,10 @@ describe("application-wide preferences", () => {
     uninstallFakeHostkit();
     fakeStores(installFakeHostkit(), structuredClone(files));
     vi.resetModules();
-    const second = (await import("./editorStore")).useEditorStore;
+    const secondPage = await import("./editorStore");
+    const second = secondPage.useEditorStore;
     expect(second.getState().theme).toBe("dark");
+    secondPage.loadPreferences();
     await vi.waitFor(() =>
       expect(second.getState()).toMatchObject({
         theme: "light",
@@ -62,9 +67,20 @@ describe("application-wide preferences", () => {
   it("a first start writes only the measurement system and keeps the defaults", async () => {
     const { files } = fakeStores(installFakeHostkit());
     vi.resetModules();
-    const store = (await import("./editorStore")).useEditorStore;
+    const page = await import("./editorStore");
+    page.loadPreferences();
+    const store = page.useEditorStore;
     await vi.waitFor(() => expect(files[SETTINGS]).toEqual({ measurementSystem: "imperial" }));
     expect(store.getState()).toMatchObject({ theme: "dark", measurementSystem: "imperial", editorWidth: "standard", hiddenToolbarButtons: [] });
+  });
+
+  it("are not read when the store is only imported", async () => {
+    const host = installFakeHostkit();
+    fakeStores(host);
+    vi.resetModules();
+    await import("./editorStore");
+    await new Promise((r) => setTimeout(r, 20));
+    expect(host.calls.filter((c) => c.name.startsWith("plugin:store|"))).toEqual([]);
   });
 });
 
@@ -170,6 +186,14 @@ describe("project settings", () => {
     expect(e().getResolvedLabel("scene")).toBe("Scene");
   });
 
+  it("a new global word takes effect at once, before the store file is written", () => {
+    e().setGlobalLabels({ part: "", chapter: "Sequence", scene: "" });
+    expect(e().getResolvedLabel("chapter")).toBe("Sequence");
+    e().updateProjectLabels({ part: "", chapter: "Beat", scene: "" });
+    expect(e().getResolvedLabel("chapter")).toBe("Beat");
+    e().setGlobalLabels(null);
+  });
+
   it("loadProject keeps scene numbers, backup and cloud sync when the data leaves them out", () => {
     e().loadProject({ showSceneNumbers: true, cloudSync: false, autoBackup: { enabled: false, directory: "/b", intervalMinutes: 5, maxBackups: 2 } });
     e().loadProject({ projectTitle: "Next" });
@@ -190,7 +214,10 @@ describe("project settings", () => {
 });
 
 describe("cover and blurb data", () => {
-  const concepts = (...ids: string[]) => ({ concepts: ids.map((id) => ({ id, path: `assets/covers/${id}.png` })), generatedAt: ids.join() });
+  const concepts = (...ids: string[]) => ({
+    concepts: ids.map((id) => ({ id, path: `assets/covers/${id}.png`, revisedPrompt: id, createdAt: "t" })),
+    generatedAt: ids.join(),
+  });
 
   it("concepts append; removing the approved last one clears both", () => {
     e().setCoverConcepts(concepts("a"));
@@ -206,10 +233,10 @@ describe("cover and blurb data", () => {
   it("a new brief discards the concepts and the approval; clearing blurbs clears their analysis", () => {
     e().setCoverConcepts(concepts("a"));
     e().approveCover("a");
-    e().setCoverBrief({ mood: "dark" });
+    e().setCoverBrief({ mood: "dark" } as CoverBrief);
     expect([e().coverBrief, e().coverConcepts, e().approvedCoverId]).toEqual([{ mood: "dark" }, null, null]);
-    e().setBlurbs({ tagline: "x" });
-    e().setBlurbAnalysis({ analyzedAt: "t" });
+    e().setBlurbs({ tagline: "x" } as Blurbs);
+    e().setBlurbAnalysis({ analyzedAt: "t" } as BlurbAnalysis);
     e().clearBlurbs();
     expect([e().blurbs, e().blurbAnalysis]).toEqual([null, null]);
   });

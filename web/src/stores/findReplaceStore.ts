@@ -1,35 +1,24 @@
 // The search model of the editor: term, options, the matches of a scope of the manuscript,
 // stepping, replacing, taking back replace-all, history and saved searches. In memory only.
 import type { Editor } from "@tiptap/core";
-import { EXTERNAL_EDIT } from "../contexts/EditorContext";
 import { undoDepth } from "@tiptap/pm/history";
 import { create } from "zustand";
-import { getLiveEditor } from "../contexts/EditorContext";
+import { EXTERNAL_EDIT, getLiveEditor } from "./liveEditor";
 import { type DocRange, docMatches, docText, withinRange, intactRanges, rangesFromText, replaceMatchesInTr, revertRangesInTr, type TrackedRange } from "../services/search/editorSearch";
 import { countInHtml, type FormattingFilter, replaceInHtml, revertInHtml, wordCountOfHtml } from "../services/search/htmlSearch";
 import { replaceTrackKey, type ReplaceTrack, type ReplaceTrackMeta } from "../services/search/replaceTrack";
+import type { MatchUnit } from "../services/search/results";
 import { buildSearchPattern, countMatches, parseSearchTerm, PatternCache, type TextEdit, validatePattern } from "../services/search/searchPattern";
 import { useEditorStore, type SceneRecord } from "./editorStore";
 import { useCharacterStore, useLocationStore } from "./frameStubs";
 import { useToastStore } from "./toastStore";
 
 export type FindScope = "scene" | "chapter" | "all";
-export type { FormattingFilter };
+export type { FormattingFilter, MatchUnit };
 
 export const MAX_SEARCH_HISTORY = 20;
 export const MAX_SAVED_SEARCHES = 50;
 export const MAX_UNDO_STACK = 10;
-
-/** One unit of search results: a scene or section, or a chapter or part searched for metadata. */
-export interface MatchUnit {
-  contentId: string;
-  contentType: "scene" | "section" | "chapter" | "part";
-  chapterId: string | null;
-  category: null | "front" | "back";
-  count: number;
-  contentCount: number;
-  metadataCount: number;
-}
 
 export interface ReplaceSnapshotEntry {
   contentId: string;
@@ -593,7 +582,7 @@ export const useFindReplaceStore = create<FindReplaceState>()((set, get) => ({
       const content = scene?.content ?? section?.content ?? "";
       const wordCount = scene?.wordCount ?? section?.wordCount ?? 0;
       if (content === "") continue;
-      const r = replaceInHtml(content, re, s.replaceTerm, s.preserveCase);
+      const r = replaceInHtml(content, re, s.replaceTerm, { preserveCase: s.preserveCase });
       if (r.count === 0) continue;
       snapshot.push({ contentId: u.contentId, contentType: kind, html: content, wordCount, producedHtml: r.html, producedText: r.text, edits: r.edits });
       const words = wordCountOfHtml(r.html);

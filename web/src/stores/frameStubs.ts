@@ -1,5 +1,5 @@
-// Small stand-in stores for features not built yet: each holds just the state the frame reads,
-// until the feature's real store replaces it.
+// Stand-ins for the stores of features not built yet: each holds just the state the frame reads,
+// and no logic, until the feature's real store replaces it.
 import { create } from "zustand";
 
 export const useAIStore = create<{
@@ -34,14 +34,6 @@ export const useAIStore = create<{
   cancelChapterAnalysis() {},
 }));
 
-export { type SyncStatus, useSyncStore } from "./syncStore";
-
-export { useFindReplaceStore } from "./findReplaceStore";
-
-export { useSplitPaneStore } from "./splitPaneStore";
-
-export { useWritingGoalsStore } from "./writingGoalsStore";
-
 export const useCharacterStore = create<{
   characters: { id: string; name: string; role?: string }[];
   isDirty: boolean;
@@ -54,24 +46,4 @@ export const useLocationStore = create<{
   setActiveLocation(id: string): void;
 }>()(() => ({ locations: [], isDirty: false, setActiveLocation() {} }));
 
-export const useSeriesStore = create<{
-  seriesHandle: string | null;
-  seriesTitle: string;
-  books: { id: string; title: string; folderName: string; order: number }[];
-  activeBookId: string | null;
-}>()(() => ({ seriesHandle: null, seriesTitle: "", books: [], activeBookId: null }));
-
 export const useRewriteStore = create<{ requestLineEdit(sceneId: string): void }>()(() => ({ requestLineEdit() {} }));
-
-/** Other kinds of records with unsaved changes (styles, notebook, chat); filled by their stores. */
-export const useOtherDirtyStore = create<{ dirtyKinds: Set<string> }>()(() => ({ dirtyKinds: new Set() }));
-
-/** Keeps one kind of unsaved work in the close guard's set in step with `dirty`. */
-export function setDirtyKind(kind: string, dirty: boolean): void {
-  const { dirtyKinds } = useOtherDirtyStore.getState();
-  if (dirty === dirtyKinds.has(kind)) return;
-  const next = new Set(dirtyKinds);
-  if (dirty) next.add(kind);
-  else next.delete(kind);
-  useOtherDirtyStore.setState({ dirtyKinds: next });
-}

@@ -2,6 +2,7 @@
 import { create } from "zustand";
 import { generateNarration } from "../services/narration/narrationService";
 import type { NarrationRoute } from "../services/narrationSettings";
+import { errorMessage } from "../platform/errors";
 
 /** Length and the first 80 code units: enough to notice an edit. */
 export const contentFingerprint = (content: string) => `${content.length}:${content.slice(0, 80)}`;
@@ -57,7 +58,7 @@ export const useNarrationStore = create<NarrationState>()((set, get) => {
         set({
           isGenerating: false,
           abortController: null,
-          error: cancelled ? null : (error instanceof Error && error.message) || "Failed to generate narration.",
+          error: cancelled ? null : errorMessage(error, "Failed to generate narration."),
         });
       }
     },

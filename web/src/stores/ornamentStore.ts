@@ -2,7 +2,7 @@
 // the panels call. The project store hands over the stored list when a project opens
 // (`loadProjectOrnaments`), writes `customOrnaments` into "project.json" while
 // `customOrnamentsDirty` is set and then calls `markCustomOrnamentsClean` with the revision it wrote
-// (see services/project/registerDesignStores).
+// (see stores/projectHooks/registerDesignStores).
 import { create } from "zustand";
 import type { OrnamentDefinition } from "@proselane/shared/models/ornamentLibrary.js";
 import * as platform from "../platform";
@@ -10,8 +10,8 @@ import { fileSystem } from "../services/project/fileSystem";
 import { type GlobalOrnamentLibrary, globalOrnamentLibrary } from "../services/ornaments/globalOrnaments";
 import { PROJECT_ORNAMENT_DIR, fileExtension, isSafeProjectOrnamentPath, ornamentFileName } from "../services/ornaments/ornamentPaths";
 import { imageOrnamentRecord, normalizeStoredOrnaments, randomOrnamentId } from "../services/ornaments/projectOrnaments";
-import { setDirtyKind } from "./frameStubs";
 import { usePersistenceStore } from "./persistenceStore";
+import { registerUnsavedSource, storeSource } from "./unsavedWork";
 
 export interface OrnamentStoreDeps {
   projectPath(): string | null;
@@ -155,5 +155,7 @@ export const useOrnamentStore = createOrnamentStore({
   randomId: () => randomOrnamentId(8),
 }, platform.isInShell());
 
-// Unsaved custom ornaments count as unsaved changes for the close guard.
-useOrnamentStore.subscribe((state) => setDirtyKind("ornaments", state.customOrnamentsDirty));
+registerUnsavedSource(
+  "ornaments",
+  storeSource(useOrnamentStore, (s) => (s.customOrnamentsDirty ? "edits" : null), (s) => String(s.customOrnamentsDirty)),
+);

@@ -7,7 +7,9 @@
 //     records as a project folder without opening it.
 //   - archives: `restoreArchive()` → the restored folder or null.
 //   - background work and settings kept in project.json (indexing, cloud sync, plot grid…).
-// Record stores register with `registerRecordStores` (services/project/recordFiles).
+//   - their part of every save (`beforeSave`, `saveStoreFiles`).
+// The glue of each store is in stores/projectHooks/. Record stores register with
+// `registerRecordStores` (services/project/recordFiles).
 import { isInShell } from "../platform/bridge";
 import { exitApp } from "../platform/process";
 import { captureError, reportPersistence } from "../services/telemetry";
@@ -15,6 +17,9 @@ import { createFileSystem, fileSystem } from "../services/project/fileSystem";
 import { markdownCodec } from "../services/project/markdown";
 import { type ProjectHooks, combineProjectHooks, createPersistenceStore } from "../services/project/persistence";
 import { createProjectDirectories } from "../services/project/projectDirectories";
+import { useEditorStore } from "./editorStore";
+import { useSeriesStore } from "./seriesStore";
+import { followOpenProjectFolder } from "../services/project/openProjectFolder";
 
 export type { ImportResult, PersistenceState } from "../services/project/persistence";
 export { createFileSystem };
@@ -55,6 +60,8 @@ export const projectDirectories = createProjectDirectories(fileSystem);
 
 export const usePersistenceStore = createPersistenceStore({
   fs: fileSystem,
+  editor: useEditorStore,
+  seriesStore: useSeriesStore,
   dirs: projectDirectories,
   codec: markdownCodec,
   hooks,
@@ -62,6 +69,7 @@ export const usePersistenceStore = createPersistenceStore({
 
 // Outside the desktop shell (a plain browser) there are no files to reach.
 usePersistenceStore.setState({ isAvailable: isInShell() });
+followOpenProjectFolder(() => usePersistenceStore.getState().projectHandle);
 
 /** True while a project is being closed. */
 export const isProjectClosing = (): boolean => usePersistenceStore.isProjectClosing();

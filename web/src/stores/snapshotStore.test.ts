@@ -14,7 +14,7 @@ function setup() {
   const fake = createFakeFs();
   fake.dirs.add("/books");
   fake.dirs.add(P);
-  const fs = createFileSystem(fake, () => 0.5);
+  const fs = createFileSystem(fake);
   const replaced: { sceneId: string; html: string }[] = [];
   const flush = vi.fn();
   const store = createSnapshotStore({

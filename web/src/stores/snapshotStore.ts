@@ -1,8 +1,7 @@
 // Saved copies of a scene's text: kept per scene (newest first, at most 20), read lazily from
 // "snapshots/<scene>/" of the project folder and written back when a save runs.
 import { create } from "zustand";
-import { getLiveEditor } from "../contexts/EditorContext";
-import { flushPendingEdits } from "../hooks/flushRegistry";
+import { getLiveEditor } from "./liveEditor";
 import { type FileSystem, fileSystem, isSafeName } from "../services/project/fileSystem";
 import { createId } from "../services/project/format";
 import { countWordsInHtml } from "../services/project/htmlText";
@@ -11,6 +10,7 @@ import type { BodyCodec } from "../services/project/manuscript";
 import { htmlToPlainTextPreserveParas } from "../services/text/plainText";
 import { type DiffSegment, computeWordDiff } from "../services/text/wordDiff";
 import { useEditorStore } from "./editorStore";
+import { flushPendingEdits, registerUnsavedSource, storeSource } from "./unsavedWork";
 
 export const MAX_SNAPSHOTS_PER_SCENE = 20;
 
@@ -444,6 +444,15 @@ export function createSnapshotStore(env: SnapshotEnv) {
 export type SnapshotStore = ReturnType<typeof createSnapshotStore>;
 
 export const useSnapshotStore: SnapshotStore = createSnapshotStore({ fs: fileSystem, codec: markdownCodec, editor: useEditorStore });
+
+registerUnsavedSource(
+  "snapshots",
+  storeSource(
+    useSnapshotStore,
+    (s) => (s.hasUnsavedSnapshots() ? "edits" : null),
+    (s) => `${s.dirtySceneIds.size}|${s.pendingDeletes.length}`,
+  ),
+);
 
 /**
  * Writes what a closing project still holds unsaved to its folder, then empties the store.

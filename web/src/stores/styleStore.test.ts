@@ -189,10 +189,10 @@ describe("stored form", () => {
 
 describe("close guard", () => {
   it("counts unsaved styles as unsaved changes until they are written", async () => {
-    const { useOtherDirtyStore } = await import("./frameStubs");
+    const { hasUnsavedEdits } = await import("./unsavedWork");
     store().setOverride("h2", "typography", "fontSize", "20pt");
-    expect(useOtherDirtyStore.getState().dirtyKinds.has("styles")).toBe(true);
+    expect(hasUnsavedEdits()).toBe(true);
     store().markOverridesClean();
-    expect(useOtherDirtyStore.getState().dirtyKinds.has("styles")).toBe(false);
+    expect(hasUnsavedEdits()).toBe(false);
   });
 });

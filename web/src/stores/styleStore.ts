@@ -1,7 +1,6 @@
 // The book design of the open project: templates, the active template, the author's sparse
 // overrides per template and target, and the marks that tell the project store what to write.
 import { create } from "zustand";
-import { setDirtyKind } from "./frameStubs";
 import {
   STYLE_GROUP_FIELDS,
   STYLE_GROUP_NAMES,
@@ -21,6 +20,7 @@ import {
   getDefinitionByTarget,
   updateTemplateDefinition,
 } from "@proselane/shared/models/styleTemplate.js";
+import { registerUnsavedSource, storeSource } from "./unsavedWork";
 
 /** template id → target → group → field → value; sparse at every level, never holding null. */
 export type StyleOverrides = Record<string, Record<string, StyleGroupValues>>;
@@ -242,5 +242,11 @@ export const useStyleStore = create<StyleState>()((set, get) => {
   };
 });
 
-// Unsaved templates and overrides count as unsaved changes for the close guard.
-useStyleStore.subscribe((state) => setDirtyKind("styles", state.dirtyTemplateIds.size > 0 || state.overridesDirty));
+registerUnsavedSource(
+  "styles",
+  storeSource(
+    useStyleStore,
+    (s) => (s.dirtyTemplateIds.size > 0 || s.overridesDirty ? "edits" : null),
+    (s) => `${s.dirtyTemplateIds.size}|${s.overridesDirty}`,
+  ),
+);

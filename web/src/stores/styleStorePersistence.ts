@@ -21,6 +21,7 @@ import {
 } from "@proselane/shared/models/styleDefinition.js";
 import type { StyleTemplate } from "@proselane/shared/models/styleTemplate.js";
 import { type StyleOverrides, useStyleStore } from "./styleStore";
+import { errorMessage } from "../platform/errors";
 
 export const STYLES_FOLDER = "styles";
 
@@ -59,7 +60,7 @@ export function parseStyleTemplateFile(text: string, fileName: string): ParseRes
   try {
     raw = JSON.parse(text);
   } catch (error) {
-    return { ok: false, error: `not valid JSON (${error instanceof Error ? error.message : String(error)})` };
+    return { ok: false, error: `not valid JSON (${errorMessage(error)})` };
   }
   if (!isRecord(raw)) return { ok: false, error: "not a template record" };
   if (typeof raw.id !== "string" || !raw.id) return { ok: false, error: "the template has no id" };

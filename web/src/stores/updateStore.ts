@@ -1,8 +1,8 @@
 import { create } from "zustand";
 import { type UpdateRecord, checkForUpdate, downloadUpdate, relaunchApp } from "../services/updateService";
 import { settingsStore } from "../services/settingsStore";
+import { APP_VERSION } from "../services/appVersion";
 
-export const APP_VERSION = "0.3.15";
 export const RECHECK_INTERVAL_MS = 30 * 60 * 1000;
 
 interface UpdateState {

@@ -2,6 +2,7 @@
 // the words recorded per day with the streak of days that met it, and timed sprints. The
 // saved part lives in project.json (settings.writingGoals); session and sprint are in memory.
 import { create } from "zustand";
+import { registerUnsavedSource, storeSource } from "./unsavedWork";
 
 export interface GoalDay {
   wordsWritten: number;
@@ -217,3 +218,6 @@ export const useWritingGoalsStore = create<WritingGoalsState>()((set, get) => {
     },
   };
 });
+
+// The day's counts and the goals are written by autosave; closing with them unsaved asks nothing.
+registerUnsavedSource("goals", storeSource(useWritingGoalsStore, (s) => (s.dirty ? "state" : null)));

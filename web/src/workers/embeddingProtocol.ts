@@ -1,5 +1,6 @@
 // The message protocol between the embedding service and its worker, and the worker's request
 // handling over any embedder (the real model in the worker, a deterministic one in tests).
+import { errorMessage } from "../platform/errors";
 
 export const EMBEDDING_MODEL = "Xenova/all-MiniLM-L6-v2";
 export const EMBEDDING_DIMENSIONS = 384;
@@ -60,7 +61,7 @@ export function createRequestHandler(embedder: Embedder, post: Post): (request: 
         throw new Error(`Unknown request ${(request as { type?: unknown }).type}`);
       }
     } catch (error) {
-      const message = error instanceof Error && error.message ? error.message : "Worker error";
+      const message = errorMessage(error, "Worker error");
       post({ id, type: "error", message }, []);
     }
   }

@@ -4,7 +4,7 @@ import { create } from "zustand";
 import { openUrl } from "../../platform";
 import { appConfig } from "../../platform/config";
 import { OAUTH_PROVIDERS, useAuthStore } from "../../stores/authStore";
-import { APP_VERSION } from "../../stores/updateStore";
+import { APP_VERSION } from "../../services/appVersion";
 import { BrandIcon2 } from "../BrandIcon2";
 import { Button } from "../ui/Button";
 import { Input } from "../ui/Input";

@@ -2,9 +2,12 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 const send = vi.fn();
-vi.mock("../../services/ai/chat/chatService", () => ({ sendChatMessage: (...args: unknown[]) => send(...args) }));
+vi.mock("../../stores/chatStore", async (original) => ({
+  ...(await original<typeof import("../../stores/chatStore")>()),
+  sendChatMessage: (...args: unknown[]) => send(...args),
+}));
 
-import { ragService } from "../../services/ai/rag";
+import { ragService } from "../../stores/ragIndex";
 import { useChatStore } from "../../stores/chatStore";
 import { AIChatPanel } from "./AIChatPanel";
 

@@ -1,11 +1,10 @@
 // The chat about the open manuscript, at the right of the workspace.
 import { ArrowLeft, History, Plus, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { registerChatProjectHooks } from "../../services/ai/chat/chatProjectFiles";
-import { sendChatMessage } from "../../services/ai/chat/chatService";
-import { ragService } from "../../services/ai/rag";
+import { registerChatProjectHooks } from "../../stores/projectHooks/registerChat";
+import { ragService } from "../../stores/ragIndex";
 import type { StatusInfo } from "../../services/ai/rag/ragService";
-import { useChatStore } from "../../stores/chatStore";
+import { sendChatMessage, useChatStore } from "../../stores/chatStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { Button } from "../ui/Button";
 import { AIChatIcon } from "./chatIcons";

@@ -1,7 +1,7 @@
 // The pieces of the chat panel: starters, one message, the thread, the input and the history.
 import { BookOpen, Check, CircleHelp, Gauge, Lightbulb, Loader2, Pencil, Send, Sparkles, Trash2, Users, X } from "lucide-react";
 import { type KeyboardEvent, type ReactNode, useEffect, useRef, useState } from "react";
-import type { ChatConversation, ChatMessageRecord } from "../../stores/chatStore";
+import type { ChatConversation, ChatMessageRecord } from "../../services/ai/chat/conversations";
 import { Button } from "../ui/Button";
 import { Input, Textarea } from "../ui/Input";
 import { AIChatIcon } from "./chatIcons";

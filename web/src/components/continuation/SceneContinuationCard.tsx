@@ -2,11 +2,11 @@
 // the scene the story picks up from with its threads, and the last scenes' continuity notes.
 import { AlertTriangle, ChevronDown, ChevronRight, MapPin, X } from "lucide-react";
 import { useMemo, useState } from "react";
-import { getLiveEditor } from "../../contexts/EditorContext";
+import { getLiveEditor } from "../../stores/liveEditor";
 import { useEditorStore } from "../../stores/editorStore";
 import { useCharacterStore, useLocationStore } from "../../stores/frameStubs";
 import { buildContinuationContext } from "./continuationContext";
-import { usePassiveModeStore } from "./passiveModeStore";
+import { usePassiveModeStore } from "../../stores/passiveModeStore";
 import "./SceneContinuationCard.css";
 
 export interface SceneContinuationCardProps {

@@ -1,6 +1,6 @@
 // Where the story stands before an empty scene, from the records in memory only.
 import type { ChapterRecord, SceneRecord } from "../../services/project/manuscript";
-import type { PassiveSceneMetadata } from "./passiveModeStore";
+import type { PassiveSceneMetadata } from "../../stores/passiveModeStore";
 
 export interface PovContext {
   characterName: string;

@@ -4,7 +4,7 @@ import { createChapterRecord, createSceneRecord, type SceneRecord } from "../../
 import { useEditorStore } from "../../stores/editorStore";
 import { useCharacterStore, useLocationStore } from "../../stores/frameStubs";
 import { buildContinuationContext, type ContinuationSources } from "./continuationContext";
-import { usePassiveModeStore } from "./passiveModeStore";
+import { usePassiveModeStore } from "../../stores/passiveModeStore";
 import { SceneContinuationCard, resetContinuationDismissals } from "./SceneContinuationCard";
 
 const chapters = [createChapterRecord({ id: "c1", title: "Arrival" }), createChapterRecord({ id: "c2", title: "" })];

@@ -9,7 +9,7 @@ import { sanitizeHtml } from "../../services/project/markdown";
 import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type SceneRecord, useEditorStore } from "../../stores/editorStore";
 import { useLocationStore } from "../../stores/frameStubs";
 import { useStyleStore } from "../../stores/styleStore";
-import { resolveLabels } from "../settings/labels";
+import { resolveLabels } from "../../services/import/labels/structuralLabels";
 import {
   type HeaderField,
   type HeaderLine,
@@ -24,6 +24,7 @@ import {
 import { fillOrnamentNodes } from "./ornamentNodes";
 import { ExportTargetToggle, HeadingLines, PageBreakMarker, type PreviewTarget, SceneBreak, useCustomOrnaments } from "./previewParts";
 import "./design.css";
+import { currentBookDesign } from "../../stores/bookExport";
 
 const TARGETS = [
   "chapter_title",
@@ -109,7 +110,7 @@ export function ManuscriptPreview() {
   const { resolved, stylesheet } = useMemo(() => {
     const store = useStyleStore.getState();
     const all = Object.fromEntries(TARGETS.map((t) => [t, store.resolveTarget(t, exportTarget)])) as Record<string, ResolvedStyle>;
-    return { resolved: all, stylesheet: generatePreviewStylesheet(exportTarget) };
+    return { resolved: all, stylesheet: generatePreviewStylesheet(currentBookDesign(), exportTarget) };
   }, [templates, activeTemplateId, overrides, exportTarget, ornaments]);
 
   const chapter = chapters.find((c) => c.id === activeChapterId);

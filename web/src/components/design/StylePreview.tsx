@@ -19,7 +19,7 @@ import { applyOpeningSceneToHtml, applySceneOpeningToHtml } from "@proselane/sha
 import { type InlineStyle, generatePreviewStylesheet, resolvedToInlineStyle } from "../../services/export/styleCss";
 import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, useEditorStore } from "../../stores/editorStore";
 import { useStyleStore } from "../../stores/styleStore";
-import { resolveLabels } from "../settings/labels";
+import { resolveLabels } from "../../services/import/labels/structuralLabels";
 import { headingFormat, labelLine } from "./headingText";
 import {
   CornerOverlay,
@@ -32,6 +32,7 @@ import {
   styleAttribute,
   useCustomOrnaments,
 } from "./previewParts";
+import { currentBookDesign } from "../../stores/bookExport";
 
 export const PREVIEW_SCOPE = ".style-preview-content";
 
@@ -332,7 +333,7 @@ export function StylePreview({ activeTarget, exportTarget, onExportTargetChange 
   const { resolved, stylesheet } = useMemo(() => {
     const store = useStyleStore.getState();
     const all = Object.fromEntries(STYLE_TARGETS.map((target) => [target, store.resolveTarget(target, exportTarget)])) as Record<string, ResolvedStyle>;
-    return { resolved: all, stylesheet: generatePreviewStylesheet(exportTarget, PREVIEW_SCOPE) };
+    return { resolved: all, stylesheet: generatePreviewStylesheet(currentBookDesign(), exportTarget, PREVIEW_SCOPE) };
     // The design is read through the store; these are the inputs it changes with.
   }, [templates, activeTemplateId, overrides, exportTarget, ornaments]);
 

@@ -2,7 +2,7 @@
 // (written 200 ms after the first change since the last write) and the caret position
 // (written after 2,000 ms without a caret move). Module-wide, so that re-renders keep them and
 // the project store and the close guard can flush them.
-import { registerFlush } from "../../hooks/flushRegistry";
+import { registerFlush } from "../../stores/unsavedWork";
 import { useEditorStore } from "../../stores/editorStore";
 
 export const CONTENT_FLUSH_MS = 200;

@@ -7,14 +7,16 @@ import { Button } from "../ui/Button";
 import { useEditorStore } from "../../stores/editorStore";
 import { useStyleStore } from "../../stores/styleStore";
 import { usePersistenceStore } from "../../stores/persistenceStore";
-import { buildExportContent, projectValues } from "../../services/export/exportContent";
+import { currentBookDesign, currentExportContent, currentProjectValues, epubCoverApproved } from "../../stores/bookExport";
 import { downloadEpub } from "../../services/export/epub";
 import { downloadPdf } from "../../services/export/pdf";
 import { downloadDocx } from "../../services/export/docx/writer";
 import { downloadProjectArchive } from "../../services/archive/projectArchive";
-import { pluralize, resolveLabels } from "../../services/import/labels/structuralLabels";
-import type { ExportChapter, ExportRequest } from "../../services/export/types";
+import { useLabels } from "../../hooks/useLabels";
+import { pluralize } from "../../services/import/labels/structuralLabels";
+import type { ChapterData, ExportRequest } from "../../services/export/types";
 import "./ExportModal.css";
+import { errorMessage } from "../../platform/errors";
 
 type Format = "epub" | "pdf" | "docx" | "archive";
 
@@ -24,8 +26,7 @@ const WRITERS: Record<Exclude<Format, "archive">, { write: (r: ExportRequest) =>
   docx: { write: downloadDocx, ext: "docx", prefix: "DOCX export failed" },
 };
 
-const messageOf = (error: unknown) =>
-  error instanceof Error ? error.message || "Unknown error" : typeof error === "string" && error ? error : "Unknown error";
+const messageOf = (error: unknown) => errorMessage(error, "Unknown error");
 
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 
@@ -60,11 +61,11 @@ export function ExportModal({ isOpen, onClose }: ExportModalProps) {
   const projectTitle = useEditorStore((s) => s.projectTitle);
   const revision = useStyleStore((s) => s.overridesRevision);
   const content = useMemo(
-    () => (isOpen ? buildExportContent() : { chapters: [], parts: [], frontMatter: [], backMatter: [] }),
+    () => (isOpen ? currentExportContent() : { chapters: [], parts: [], frontMatter: [], backMatter: [] }),
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [isOpen, chapters, scenes, parts, frontMatter, backMatter, projectLabels, revision],
   );
-  const labels = resolveLabels(projectLabels);
+  const labels = useLabels();
   const title = projectTitle || "Untitled";
 
   const includedChapters = content.chapters.filter((c) => !excludedChapters.has(c.id));
@@ -103,7 +104,7 @@ export function ExportModal({ isOpen, onClose }: ExportModalProps) {
     setSuccess(null);
     try {
       await nextFrame();
-      const values = projectValues();
+      const values = currentProjectValues();
       const request: ExportRequest = {
         title: values.title,
         subtitle: values.subtitle,
@@ -112,7 +113,8 @@ export function ExportModal({ isOpen, onClose }: ExportModalProps) {
         parts: includedParts,
         frontMatter: includedFront,
         backMatter: includedBack,
-        ...(format === "epub" ? {} : { trimSize: values.trimSize, facingPages: values.facingPages }),
+        design: currentBookDesign(),
+        ...(format === "epub" ? { epubCover: epubCoverApproved() } : { trimSize: values.trimSize, facingPages: values.facingPages }),
       };
       if (await writer.write(request)) setSuccess(`Successfully exported "${title}.${writer.ext}"`);
     } catch (e) {
@@ -187,7 +189,7 @@ export function ExportModal({ isOpen, onClose }: ExportModalProps) {
     );
   };
 
-  const chapterItems = (list: ExportChapter[]) => list.map((c) => ({ id: c.id, label: c.title }));
+  const chapterItems = (list: ChapterData[]) => list.map((c) => ({ id: c.id, label: c.title }));
   const chapterGroups =
     content.parts.length > 1
       ? content.parts

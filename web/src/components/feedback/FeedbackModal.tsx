@@ -11,6 +11,8 @@ import { Button } from "../ui/Button";
 import { Input, Textarea } from "../ui/Input";
 import { Modal } from "../ui/Modal";
 import { Select } from "../ui/Select";
+import { errorMessage } from "../../platform/errors";
+import { useAuthStore } from "../../stores/authStore";
 
 const IMAGE_TYPES: Record<string, string> = {
   png: "image/png",
@@ -68,7 +70,7 @@ export function FeedbackModal({ isOpen, onClose }: { isOpen: boolean; onClose: (
       if ("error" in read) toast(read.error, "error");
       else setAttachment(read);
     } catch (error) {
-      toast(`Could not attach the file: ${error instanceof Error ? error.message : String(error)}`, "error");
+      toast(`Could not attach the file: ${errorMessage(error)}`, "error");
     }
   };
 
@@ -83,7 +85,7 @@ export function FeedbackModal({ isOpen, onClose }: { isOpen: boolean; onClose: (
       page: view || null,
       attachment: attachment?.dataUri ?? null,
       attachment_filename: attachment?.name ?? null,
-    });
+    }, useAuthStore.getState());
     setSending(false);
     if (result.ok) {
       toast("Feedback sent — thank you!", "success");

@@ -3,7 +3,7 @@ import type { ReactNode } from "react";
 import { openKeyboardShortcuts, openUrl } from "../../platform";
 import { webSiteUrl } from "../../platform/config";
 import { useEditorStore } from "../../stores/editorStore";
-import { useSplitPaneStore } from "../../stores/frameStubs";
+import { useSplitPaneStore } from "../../stores/splitPaneStore";
 import { Button } from "../ui/Button";
 import { resolveGuidance } from "./guidanceData";
 

@@ -3,7 +3,7 @@ import { useEffect, useRef } from "react";
 
 import { openUrl } from "../../platform/opener";
 import { webSiteUrl } from "../../platform/config";
-import { useCloudSyncWarningStore } from "../../services/import/cloudSyncWarningStore";
+import { useCloudSyncWarningStore } from "../../stores/cloudSyncWarningStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { Button } from "../ui/Button";
 import { Modal } from "../ui/Modal";

@@ -2,7 +2,8 @@ import { AlertTriangle, BookOpen, Loader2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 
 import type { ImportResult } from "../../services/project/persistence";
-import { pluralize, useLabels } from "../../services/import/labels/structuralLabels";
+import { useLabels } from "../../hooks/useLabels";
+import { pluralize } from "../../services/import/labels/structuralLabels";
 import { Button } from "../ui/Button";
 import { Input } from "../ui/Input";
 import { Modal } from "../ui/Modal";

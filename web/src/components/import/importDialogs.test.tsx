@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { useCloudSyncWarningStore } from "../../services/import/cloudSyncWarningStore";
+import { useCloudSyncWarningStore } from "../../stores/cloudSyncWarningStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { CloudSyncWarningModalMount } from "./CloudSyncWarningModal";
 import { ImportModeModal } from "./ImportModeModal";

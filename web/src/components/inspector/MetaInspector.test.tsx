@@ -2,7 +2,8 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { createChapterRecord, createPartRecord, createSceneRecord } from "../../services/project/manuscript";
 import { useEditorStore } from "../../stores/editorStore";
-import { useCharacterStore, useFindReplaceStore, useLocationStore } from "../../stores/frameStubs";
+import { useCharacterStore, useLocationStore } from "../../stores/frameStubs";
+import { useFindReplaceStore } from "../../stores/findReplaceStore";
 import { MetaInspector } from "./MetaInspector";
 
 const e = () => useEditorStore.getState();

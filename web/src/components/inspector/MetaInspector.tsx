@@ -1,6 +1,6 @@
 // The "Details" panel of the write view: the open scene's metadata with its chapter and part.
 import { Fragment } from "react";
-import { useLabels } from "../../services/import/labels/structuralLabels";
+import { useLabels } from "../../hooks/useLabels";
 import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type HeaderField, useEditorStore } from "../../stores/editorStore";
 import { useCharacterStore, useLocationStore } from "../../stores/frameStubs";
 import { ChapterOrnamentOverrides } from "../ornaments/ChapterOrnamentOverrides";

@@ -1,7 +1,7 @@
 // The inspector's search marks: while the find panel is open with a term and its metadata
 // option on, fields whose text holds a match are drawn marked.
 import { buildSearchPattern } from "../../services/search/searchPattern";
-import { useFindReplaceStore } from "../../stores/frameStubs";
+import { useFindReplaceStore } from "../../stores/findReplaceStore";
 
 export const SEARCH_MATCH_CLASS = "search-match-meta";
 

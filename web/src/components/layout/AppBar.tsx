@@ -1,7 +1,7 @@
 import { ArrowLeft, ArrowRight, Copy, FileOutput, FolderOpen, Plus, Search, Upload, X } from "lucide-react";
 import { type ReactNode, useEffect, useMemo, useRef, useState } from "react";
 import { useEditorStore } from "../../stores/editorStore";
-import { useSeriesStore } from "../../services/project/series";
+import { useSeriesStore } from "../../stores/seriesStore";
 import { useCharacterStore, useLocationStore } from "../../stores/frameStubs";
 import { useNavigationStore } from "../../stores/navigationStore";
 import { usePersistenceStore } from "../../stores/persistenceStore";
@@ -183,7 +183,7 @@ export function AppBar({ focusMode, onNewProject, onImport, onExport }: { focusM
           <AppBarButton title="Go Forward (⌘])" disabled={forwards === 0} onClick={() => useNavigationStore.getState().goForward()}><ArrowRight size={20} /></AppBarButton>
           <QuickOpenSearchBox />
           <div className="appbar-divider" />
-          <AppBarButton title="Close Project" onClick={() => void persistence().saveProject().then(() => persistence().closeProject()).catch(() => {})}><X size={16} /></AppBarButton>
+          <AppBarButton title="Close Project" onClick={() => void persistence().save("all").then(() => persistence().closeProject()).catch(() => {})}><X size={16} /></AppBarButton>
         </>
       )}
     </header>

@@ -2,7 +2,8 @@ import { ChevronDown, ChevronUp, Columns2, Eye, EyeOff, Focus, Highlighter, Info
 import { MoreHorizontal } from "lucide-react";
 import { type ReactNode, type RefObject, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useEditorStore } from "../../stores/editorStore";
-import { useFindReplaceStore, useSplitPaneStore } from "../../stores/frameStubs";
+import { useFindReplaceStore } from "../../stores/findReplaceStore";
+import { useSplitPaneStore } from "../../stores/splitPaneStore";
 import { reportNotAvailable } from "../../stores/notAvailable";
 
 interface Cell {

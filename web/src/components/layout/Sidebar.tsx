@@ -2,7 +2,7 @@ import { BookOpen, Brush, LayoutGrid, Loader2, Megaphone, MessageSquare, Noteboo
 import { type ReactNode, useState } from "react";
 import { useEditorStore } from "../../stores/editorStore";
 import { useAIStore } from "../../stores/frameStubs";
-import type { RailItemId } from "../../stores/viewIds";
+import type { RailItemId } from "../../data/viewIds";
 import { SettingsModal } from "../settings/SettingsModal";
 import { WriteDrawer } from "../sidebar/WriteDrawer";
 import { Button } from "../ui/Button";

@@ -1,7 +1,8 @@
 import { Check, Circle, Loader2 } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useEditorStore } from "../../stores/editorStore";
-import { useAIStore, useSyncStore } from "../../stores/frameStubs";
+import { useAIStore } from "../../stores/frameStubs";
+import { useSyncStore } from "../../stores/syncStore";
 import { usePersistenceStore } from "../../stores/persistenceStore";
 import { useWritingGoalsStore } from "../../stores/writingGoalsStore";
 import { UpdateIndicator } from "../update/UpdaterMount";

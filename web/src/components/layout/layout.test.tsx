@@ -2,7 +2,8 @@ import { cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { handleShortcut } from "../../hooks/useKeyboardShortcuts";
 import { useEditorStore } from "../../stores/editorStore";
-import { useFindReplaceStore, useSplitPaneStore } from "../../stores/frameStubs";
+import { useFindReplaceStore } from "../../stores/findReplaceStore";
+import { useSplitPaneStore } from "../../stores/splitPaneStore";
 import { useNavigationStore } from "../../stores/navigationStore";
 import { usePersistenceStore } from "../../stores/persistenceStore";
 import { resolveGuidance } from "../guidance/guidanceData";
@@ -68,7 +69,7 @@ describe("guidance", () => {
   });
 
   it("has an entry for every main view", async () => {
-    const { VIEW_IDS } = await import("../../stores/viewIds");
+    const { VIEW_IDS } = await import("../../data/viewIds");
     for (const view of VIEW_IDS) expect(resolveGuidance({ activeView: view }), view).toBeDefined();
   });
 

@@ -2,7 +2,7 @@
 import { type FormEvent, useEffect, useRef, useState } from "react";
 
 import type { StructuralLabels } from "../../services/displayPreferences";
-import { GENRE_TEMPLATES } from "../settings/labels";
+import { GENRE_TEMPLATES } from "../../services/import/labels/structuralLabels";
 import { Button } from "../ui/Button";
 import { Input } from "../ui/Input";
 import { Modal } from "../ui/Modal";

@@ -25,7 +25,8 @@ import { useEditorStore } from "../../stores/editorStore";
 import { Button } from "../ui/Button";
 import { Input } from "../ui/Input";
 import { Select } from "../ui/Select";
-import { GENRE_TEMPLATES, PROOFREAD_GROUPS, labelsFromFields } from "./labels";
+import { GENRE_TEMPLATES, labelsFromFields } from "../../services/import/labels/structuralLabels";
+import { PROOFREAD_GROUPS } from "./labels";
 import { SettingsSelect } from "./SettingsSelect";
 
 export const APP_CATEGORIES = [

@@ -17,7 +17,7 @@ import { Input } from "../ui/Input";
 import { Select } from "../ui/Select";
 import { DragHandle } from "../ui/shared";
 import { LabelFields } from "./AppSettingsPanel";
-import { GENRE_TEMPLATES, labelsFromFields, resolveLabels } from "./labels";
+import { GENRE_TEMPLATES, labelsFromFields, resolveLabels } from "../../services/import/labels/structuralLabels";
 
 export const PROJECT_CATEGORIES = [
   { id: "general", label: "General" },

@@ -1,27 +1,4 @@
-import type { StructuralLabels } from "../../services/displayPreferences";
-
-export const GENRE_TEMPLATES = [
-  { id: "fiction", name: "Fiction", part: "Part", chapter: "Chapter", scene: "Scene" },
-  { id: "screenplay", name: "Screenplay", part: "Act", chapter: "Sequence", scene: "Beat" },
-  { id: "comics", name: "Comics", part: "Issue", chapter: "Page", scene: "Panel" },
-  { id: "nonfiction", name: "Non-Fiction", part: "Section", chapter: "Chapter", scene: "Subsection" },
-  { id: "rpg", name: "RPG Module", part: "Section", chapter: "Room", scene: "Encounter" },
-] as const;
-
-export const BUILT_IN_DEFAULTS: StructuralLabels = { part: "Part", chapter: "Chapter", scene: "Scene" };
-
-/** Three trimmed words, or null when all three are blank. */
-export function labelsFromFields(fields: StructuralLabels): StructuralLabels | null {
-  const trimmed = { part: fields.part.trim(), chapter: fields.chapter.trim(), scene: fields.scene.trim() };
-  return trimmed.part || trimmed.chapter || trimmed.scene ? trimmed : null;
-}
-
-/** The word for each level: the project's own, else the global one, else the built-in word. */
-export function resolveLabels(project: StructuralLabels | null, global: StructuralLabels | null): StructuralLabels {
-  const pick = (level: keyof StructuralLabels) => project?.[level] || global?.[level] || BUILT_IN_DEFAULTS[level];
-  return { part: pick("part"), chapter: pick("chapter"), scene: pick("scene") };
-}
-
+// The proofreading categories the settings offer, by group.
 export const PROOFREAD_GROUPS = [
   { group: "Spelling", items: [["spelling", "Spelling", "Misspelled words"]] },
   {

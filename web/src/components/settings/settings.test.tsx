@@ -5,7 +5,7 @@ import { useEditorStore } from "../../stores/editorStore";
 import { installFakeHostkit, uninstallFakeHostkit } from "../../test/fakeHostkit";
 import { fakeStores } from "../../test/fakeStore";
 import { fetchPreview, parseTopP } from "./AppSettingsPanel";
-import { labelsFromFields } from "./labels";
+import { labelsFromFields } from "../../services/import/labels/structuralLabels";
 import { moveItem, parseMaxBackups } from "./ProjectSettingsPanel";
 import { SettingsModal } from "./SettingsModal";
 

@@ -1,7 +1,7 @@
 // Chooses what the reference pane shows: a scene, character, location or notebook item.
 import { X } from "lucide-react";
 import { type ReactNode, useCallback, useRef, useState } from "react";
-import { useLabels } from "../../services/import/labels/structuralLabels";
+import { useLabels } from "../../hooks/useLabels";
 import { useEditorStore } from "../../stores/editorStore";
 import { useCharacterStore, useLocationStore } from "../../stores/frameStubs";
 import { REF_TYPE, type RefType, useSplitPaneStore } from "../../stores/splitPaneStore";

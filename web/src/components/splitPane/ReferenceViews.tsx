@@ -1,7 +1,7 @@
 // What the reference pane shows for each kind of target.
 import { useMemo } from "react";
 import { getChapterHeading, getNumberedIndex } from "../../services/import/labels/chapterLabels";
-import { useLabels } from "../../services/import/labels/structuralLabels";
+import { useLabels } from "../../hooks/useLabels";
 import { useEditorStore } from "../../stores/editorStore";
 import { useCharacterStore, useLocationStore } from "../../stores/frameStubs";
 import { useNotebookItems } from "./notebookSource";

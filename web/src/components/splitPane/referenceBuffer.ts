@@ -1,7 +1,7 @@
 // The one pending edit of the reference pane (a scene or a notebook item), written at most
 // every 200 ms, when the shown target changes, before the main editor opens a scene, and
 // by every path that saves before the page goes away.
-import { registerFlush } from "../../hooks/flushRegistry";
+import { registerFlush } from "../../stores/unsavedWork";
 import { useEditorStore } from "../../stores/editorStore";
 import { storeNotebookContent } from "./notebookSource";
 

@@ -1,6 +1,7 @@
 // Cuts the JSON value out of a model's reply: a ladder of strategies from strict to forgiving,
 // with a report of what was tried and why each attempt failed.
 import JSON5 from "json5";
+import { errorMessage as messageOf } from "../../platform/errors";
 
 export interface StructuralFault {
   error: string;
@@ -34,7 +35,6 @@ export function cleanReply(raw: string): string {
 }
 
 const isContainer = (value: unknown): value is object => typeof value === "object" && value !== null;
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 class Attempts {
   readonly errors: Record<string, string> = {};

@@ -1,7 +1,7 @@
 // The project's analysis log: one JSON line per entry in "reference/analysis-log.jsonl",
 // the last 500 lines kept. Best effort: failures go to the console, never to the caller.
 import { fileSystem, isMissingError } from "../project/fileSystem";
-import { usePersistenceStore } from "../../stores/persistenceStore";
+import { openProjectFolder } from "../project/openProjectFolder";
 
 export type LogLevel = "info" | "warn" | "error";
 export const ANALYSIS_LOG_PATH = "reference/analysis-log.jsonl";
@@ -11,7 +11,7 @@ export const ANALYSIS_LOG_MAX_LINES = 500;
 let queue: Promise<void> = Promise.resolve();
 
 export function logAnalysisEvent(level: LogLevel, source: string, message: string, detail: Record<string, unknown> = {}): Promise<void> {
-  const handle = usePersistenceStore.getState().projectHandle;
+  const handle = openProjectFolder();
   if (!handle) {
     console.warn(`[${source}] ${message} (no project open; not logged)`);
     return Promise.resolve();

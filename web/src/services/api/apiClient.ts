@@ -1,6 +1,7 @@
 // The one HTTP client of the maker's service: base URL + path, JSON and bearer headers, a bound
 // on the wait for headers, one shared token refresh on 401, and result records instead of throws.
 import { getApiUrl as configuredApiUrl } from "../../platform/config";
+import { errorMessage as messageOf } from "../../platform/errors";
 
 export interface ServiceError {
   code: string;
@@ -50,11 +51,6 @@ export function registerSessionHooks(load: () => Promise<SessionHooks>): void {
 const FRIENDLY_NETWORK = "Couldn't reach Proselane. Check your internet connection and try again.";
 const NETWORK_PHRASES = ["load failed", "failed to fetch", "networkerror", "network request failed"];
 
-function messageOf(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  if (error && typeof error === "object" && "message" in error && typeof error.message === "string") return error.message;
-  return String(error);
-}
 
 function isErrorRecord(value: unknown): value is ServiceError {
   return !!value && typeof value === "object" && "code" in value && typeof (value as ServiceError).code === "string";

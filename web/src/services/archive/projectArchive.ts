@@ -4,7 +4,7 @@ import JSZip from "jszip";
 
 import * as platformDialog from "../../platform/dialog";
 import * as platformFs from "../../platform/fs";
-import { errorMessage } from "../../platform/bridge";
+import { errorMessage } from "../../platform/errors";
 import { withDialogCursor } from "../../utils/dialogCursor";
 import { type FileSystem, type FsApi, fileSystem, normalizePath } from "../project/fileSystem";
 import { PROJECT_FILE_NAME } from "../project/format";

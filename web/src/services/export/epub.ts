@@ -6,9 +6,6 @@ import { resolveOrnament, type OrnamentDefinition } from "@proselane/shared/mode
 import type { ResolvedStyle, StyleValue } from "@proselane/shared/models/styleDefinition.js";
 import type { StyleOrnament } from "@proselane/shared/models/styleOrnamentRef.js";
 import { getFontFallbackChain } from "@proselane/shared/models/styleFontCatalog.js";
-import { useEditorStore } from "../../stores/editorStore";
-import { useOrnamentStore } from "../../stores/ornamentStore";
-import { useStyleStore } from "../../stores/styleStore";
 import { isSafeRelativePath } from "../project/fileSystem";
 import { isLazyLoadOrnament, loadOrnamentSvg } from "../ornaments/svgOrnamentLoader";
 import { applyOpeningSceneToHtml, generateCornerOrnamentHtml, generateOrnamentHtml, generateStylesheet } from "./styleCss";
@@ -17,7 +14,7 @@ import { blobBytes, exportIo, lowerSlug } from "./exportIo";
 import { contentOrnamentIds } from "./ornaments";
 import { paragraphComparisonText } from "./pdf";
 import { escapeXml, escapeXmlText, parseHtmlBody, serializeChildren } from "./xhtml";
-import type { ExportChapterInput, ExportPartInput, ExportRequest, ExportSectionInput } from "./types";
+import type { BookDesign, ChapterData, ExportPartInput, ExportRequest, ExportSectionInput } from "./types";
 
 export const EPUB_ENTRY_DATE = new Date(Date.UTC(2000, 0, 1, 0, 0, 0));
 const MODIFIED = "2000-01-01T00:00:00Z";
@@ -263,8 +260,9 @@ const mediaType = (ext: string) => MEDIA_TYPES[ext] ?? "image/jpeg";
 
 /** Ornament ids the package renders, in the order their artwork is prepared. */
 function collectIds(
+  design: BookDesign,
   styles: Record<string, ResolvedStyle>,
-  chapters: ExportChapterInput[],
+  chapters: ChapterData[],
   front: ExportSectionInput[],
   back: ExportSectionInput[],
 ): string[] {
@@ -277,11 +275,10 @@ function collectIds(
     for (const key of ["ornamentAbove", "ornamentBelow", "ornamentLeft", "ornamentRight"]) add(o[key]);
   }
   add((styles.scene_break!.ornamentation as Group).ornament);
-  const store = useStyleStore.getState();
   for (const [list, isBack] of [[front, false], [back, true]] as const) {
     for (const s of list) {
       const target = sectionStyleTarget(s.type, isBack);
-      if (target) add(store.resolveTarget(target, "ebook").ornamentation.cornerOrnament);
+      if (target) add(design.resolve(target, "ebook").ornamentation.cornerOrnament);
     }
   }
   for (const c of chapters) {
@@ -313,14 +310,13 @@ export async function generateEpub(request: ExportRequest): Promise<Blob> {
   const back = sortByOrder(request.backMatter ?? []);
   const chapters = request.chapters;
 
-  const store = useStyleStore.getState();
+  const design = request.design;
   const styles: Record<string, ResolvedStyle> = {};
-  for (const target of ["part_title", "chapter_title", "scene_break", "first_paragraph"]) styles[target] = store.resolveTarget(target, "ebook");
+  for (const target of ["part_title", "chapter_title", "scene_break", "first_paragraph"]) styles[target] = design.resolve(target, "ebook");
   const openingScene = styles.first_paragraph!.openingScene;
-  const customs: OrnamentDefinition[] = useOrnamentStore.getState().customOrnaments ?? [];
+  const customs: readonly OrnamentDefinition[] = design.customOrnaments ?? [];
   // The cover counts only while it is approved and ticked for the EPUB, so a stale file is left out.
-  const editor = useEditorStore.getState();
-  const approvedCover = Boolean(editor.approvedCoverId) && editor.epubCoverSaved === true;
+  const approvedCover = request.epubCover === true;
   const io = exportIo();
   const projectPath = io.projectPath();
 
@@ -329,7 +325,7 @@ export async function generateEpub(request: ExportRequest): Promise<Blob> {
   const r: Renderer = { customs: customs as unknown as StyleOrnament[], assets: {} };
   const imageItems: string[] = [];
 
-  for (const id of collectIds(styles, chapters, front, back)) {
+  for (const id of collectIds(design, styles, chapters, front, back)) {
     const custom = customs.find((o) => o.id === id);
     if (custom?.type === "image" && custom.value && projectPath) {
       try {
@@ -398,7 +394,7 @@ export async function generateEpub(request: ExportRequest): Promise<Blob> {
     const target = sectionStyleTarget(s.type, isBack);
     let corners = "";
     if (target) {
-      const o = store.resolveTarget(target, "ebook").ornamentation;
+      const o = design.resolve(target, "ebook").ornamentation;
       if (o.cornerOrnament) corners = generateCornerOrnamentHtml(str(o.cornerOrnament), num(o.cornerOrnamentSize), r.customs, r.assets);
     }
     const cls = `${isBack ? "back-matter" : "front-matter"} ${s.type.replace(/\s+/g, "-")}`;
@@ -422,7 +418,7 @@ export async function generateEpub(request: ExportRequest): Promise<Blob> {
     return { name: `part-${index + 1}.xhtml`, id: `part-${index + 1}`, title: p.title || text, body };
   };
 
-  const chapterEntry = (c: ExportChapterInput, index: number): Entry => {
+  const chapterEntry = (c: ChapterData, index: number): Entry => {
     const overrides = c.ornamentOverrides as Record<string, unknown> | null | undefined;
     const set = overrides?.chapter_title ? ornamentSet(merge(chapterOrnamentation, overrides.chapter_title), chapterSpacing, r) : chapterSet;
     const breakHtml = overrides?.scene_break ? sceneBreakHtml(merge(breakOrnamentation, overrides.scene_break), breakSpacing, r) : defaultBreak;
@@ -550,7 +546,7 @@ export async function generateEpub(request: ExportRequest): Promise<Blob> {
   );
   add("OEBPS/content.opf", opf);
   add("OEBPS/nav.xhtml", nav);
-  add("OEBPS/styles.css", generateStylesheet("ebook"));
+  add("OEBPS/styles.css", generateStylesheet(design, "ebook"));
   for (const e of allEntries) add(`OEBPS/${e.name}`, xhtmlDocument(e.title, e.body));
 
   return zip.generateAsync({

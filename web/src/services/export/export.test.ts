@@ -4,7 +4,8 @@ import { useEditorStore } from "../../stores/editorStore";
 import { useOrnamentStore } from "../../stores/ornamentStore";
 import { useLocationStore } from "../../stores/frameStubs";
 import { createChapterRecord, createPartRecord, createSceneRecord } from "../project/manuscript";
-import { buildExportContent, toTitleCase } from "./exportContent";
+import { currentExportContent } from "../../stores/bookExport";
+import { toTitleCase } from "./exportContent";
 import { caseSlug, lowerSlug, setExportIo } from "./exportIo";
 import { collectUsedOrnamentIds } from "./ornaments";
 import { downloadPdf, titlePageParagraphs } from "./pdf";
@@ -12,7 +13,7 @@ import { generateEpub } from "./epub";
 import { generateDocx } from "./docx/writer";
 import { cssToDocxFont, pageSizeTwips, parseLetterSpacingToTwips, lineSpacing, svgCanvasSize } from "./docx/measures";
 import { dropCapMeasures } from "./docx/body";
-import { IMAGE_ORNAMENT, PNG_BYTES, testBookRequest } from "./testBook";
+import { IMAGE_ORNAMENT, PNG_BYTES, testBookRequest } from "../../test/testBook";
 
 beforeEach(() => {
   useOrnamentStore.setState({ customOrnaments: [IMAGE_ORNAMENT] });
@@ -35,7 +36,7 @@ describe("export content", () => {
       sceneHeaderOrder: null,
       sceneHeaderVisibility: null,
     });
-    const [c] = buildExportContent().chapters;
+    const [c] = currentExportContent().chapters;
     expect(c!.content).toBe(
       '<div class="scene-header"><p class="scene-header-number">Scene 1</p><p class="scene-header-title">One</p><p class="scene-header-location">Salt &amp; Pepper Inn</p></div><p>s1</p>' +
         '<hr class="scene-break"><div class="scene-header"><p class="scene-header-number">Scene 2</p><p class="scene-header-title">Two</p></div><p>s2</p>' +
@@ -51,7 +52,7 @@ describe("export content", () => {
     ["the party", "The Party"],
   ])("part %s has the heading title %j", (title, expected) => {
     useEditorStore.setState({ chapters: [], scenes: [], frontMatter: [], backMatter: [], parts: [createPartRecord({ id: "p", title, order: 0 } as never)] });
-    expect(buildExportContent().parts[0]!.headingTitle).toBe(expected);
+    expect(currentExportContent().parts[0]!.headingTitle).toBe(expected);
   });
 
   it.each([

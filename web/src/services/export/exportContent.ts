@@ -1,10 +1,8 @@
 // The export content shared by every book export: one entry per chapter (heading data and the
 // HTML of all its scenes, scene headers and breaks included), per part and per section, derived
-// from the current state of the stores.
+// from the manuscript, the level words and the book design it is given.
 import type { StyleValue } from "@proselane/shared/models/styleDefinition.js";
-import { useEditorStore, DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type HeaderField } from "../../stores/editorStore";
-import { useStyleStore } from "../../stores/styleStore";
-import { useLocationStore } from "../../stores/frameStubs";
+import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type HeaderField } from "../project/projectState";
 import type { ChapterRecord, PartRecord, SceneRecord, SectionRecord } from "../project/manuscript";
 import { joinScenesAsHtml } from "../project/htmlText";
 import { getSectionLabel } from "../project/sceneFiles";
@@ -15,8 +13,8 @@ import {
   getStructuredHeading,
   getStructuredPartHeading,
 } from "../import/labels/chapterLabels";
-import { resolveLabels, type StructuralLabels } from "../import/labels/structuralLabels";
-import type { ExportChapter, ExportContent, ExportPart, ExportSection } from "./types";
+import type { StructuralLabels } from "../import/labels/structuralLabels";
+import type { BookDesign, ChapterData, ExportContent, ExportPart, ExportSection } from "./types";
 
 /** All-capital or all-small ASCII text in title case; text that mixes cases stays as written. */
 export function toTitleCase(text: string): string {
@@ -84,7 +82,7 @@ export function deduplicateHeaderLines(current: HeaderLine[], previous: HeaderLi
 const scenesOfChapter = (scenes: readonly SceneRecord[], chapterId: string) =>
   sortByOrder(scenes.filter((s) => s.chapterId === chapterId));
 
-interface ManuscriptState {
+export interface ManuscriptState {
   chapters: ChapterRecord[];
   scenes: SceneRecord[];
   parts: PartRecord[];
@@ -125,8 +123,8 @@ export function buildChapterHtml(
   return joinScenesAsHtml(parts);
 }
 
-const headingGroup = (target: string): HeadingSettings =>
-  (useStyleStore.getState().resolveTarget(target).chapterHeading ?? {}) as unknown as HeadingSettings;
+const headingGroup = (design: BookDesign, target: string): HeadingSettings =>
+  (design.resolve(target, null).chapterHeading ?? {}) as unknown as HeadingSettings;
 
 const titlePageValue = (value: StyleValue | string | undefined): string =>
   value === true ? "verso" : value === false || value === null || value === undefined || value === "" ? "off" : String(value);
@@ -134,20 +132,24 @@ const titlePageValue = (value: StyleValue | string | undefined): string =>
 /** Whether a part title begins with the word "part". */
 const startsWithPart = (title: string) => /^part\b/i.test(title);
 
+/** The export content of a manuscript; `locations` name the places of scene headers. */
 export function buildExportContent(
-  state: ManuscriptState = useEditorStore.getState() as unknown as ManuscriptState,
-  labels: StructuralLabels = resolveLabels(useEditorStore.getState().projectLabels),
+  state: ManuscriptState,
+  labels: StructuralLabels,
+  design: BookDesign,
+  locations: readonly { id: string; name: string }[],
 ): ExportContent {
-  const locations = useLocationStore.getState().locations;
   const locationName = (id: string) => locations.find((l) => l.id === id)?.name ?? null;
-  const chapterSettings = headingGroup("chapter_title");
-  const partSettings = headingGroup("part_title");
+  const chapterSettings = headingGroup(design, "chapter_title");
+  const partSettings = headingGroup(design, "part_title");
 
-  const chapters: ExportChapter[] = state.chapters.map((chapter) => {
+  const chapters: ChapterData[] = state.chapters.map((chapter) => {
     const heading = getStructuredHeading(chapter, getNumberedIndex(state.chapters, chapter.id), labels, chapterSettings);
     const first = scenesOfChapter(state.scenes, chapter.id)[0];
     return {
-      ...chapter,
+      id: chapter.id,
+      partId: chapter.partId,
+      ornamentOverrides: chapter.ornamentOverrides ?? null,
       title: composeInlineHeading(heading),
       headingLabel: heading.label,
       headingTitle: toTitleCase(heading.title),
@@ -182,8 +184,13 @@ export function buildExportContent(
 }
 
 /** The project values every writer is handed. */
-export function projectValues() {
-  const s = useEditorStore.getState();
+export function projectValues(s: {
+  projectTitle: string;
+  projectSubtitle: string | null;
+  projectAuthor: string | null;
+  trimSize: string;
+  facingPages: boolean;
+}) {
   return {
     title: s.projectTitle || "Untitled",
     subtitle: s.projectSubtitle || "",

@@ -1,10 +1,10 @@
 // The machine access of the export writers: the save dialog, atomic writes, project files and
 // the native PDF command. Tests replace these through `setExportIo`.
 import { saveDialog } from "../../platform/dialog";
-import { generatePdf } from "../../platform/commands";
+import { type BookData, generatePdf } from "../../platform/commands";
 import { withDialogCursor } from "../../utils/dialogCursor";
 import { fileSystem } from "../project/fileSystem";
-import { usePersistenceStore } from "../../stores/persistenceStore";
+import { openProjectFolder } from "../project/openProjectFolder";
 
 export interface ExportIo {
   saveDialog(options: { defaultPath: string; filters: { name: string; extensions: string[] }[] }): Promise<string | null>;
@@ -12,7 +12,7 @@ export interface ExportIo {
   readBinaryFile(projectPath: string, relative: string): Promise<Uint8Array>;
   fileExists(projectPath: string, relative: string): Promise<boolean>;
   projectPath(): string | null;
-  generatePdf(book: object, outputPath: string): Promise<void>;
+  generatePdf(book: BookData, outputPath: string): Promise<void>;
 }
 
 const defaults: ExportIo = {
@@ -20,7 +20,7 @@ const defaults: ExportIo = {
   writeAbsoluteBinary: (path, data) => fileSystem.writeAbsoluteBinary(path, data),
   readBinaryFile: (projectPath, relative) => fileSystem.readBinaryFile(projectPath, relative),
   fileExists: (projectPath, relative) => fileSystem.fileExists(projectPath, relative),
-  projectPath: () => (usePersistenceStore.getState() as { projectHandle?: string | null }).projectHandle ?? null,
+  projectPath: () => openProjectFolder(),
   generatePdf: (book, outputPath) => generatePdf(book, outputPath),
 };
 

@@ -1,7 +1,6 @@
 // The ornaments a book uses and their library with Base64 artwork, for the PDF request and the
 // DOCX writer.
 import { BUILTIN_ORNAMENTS, type OrnamentDefinition } from "@proselane/shared/models/ornamentLibrary.js";
-import { useOrnamentStore } from "../../stores/ornamentStore";
 import { bytesToBase64 } from "../../platform/base64";
 import { ornamentArtworkPath } from "../ornaments/svgOrnamentLoader";
 import { isSafeRelativePath } from "../project/fileSystem";
@@ -43,7 +42,7 @@ export function collectUsedOrnamentIds(styles: Styles, book: BookLike): Set<stri
 }
 
 /** Built-in ornaments first, then the project's own, which replace built-ins of the same id. */
-export function ornamentLookup(customOrnaments: readonly OrnamentDefinition[] = useOrnamentStore.getState().customOrnaments) {
+export function ornamentLookup(customOrnaments: readonly OrnamentDefinition[]) {
   const lookup = new Map<string, OrnamentDefinition>();
   for (const ornament of BUILTIN_ORNAMENTS) lookup.set(ornament.id, ornament);
   for (const ornament of customOrnaments ?? []) lookup.set(ornament.id, ornament);
@@ -53,8 +52,9 @@ export function ornamentLookup(customOrnaments: readonly OrnamentDefinition[] = 
 const numberOrNull = (value: unknown) => (typeof value === "number" && Number.isFinite(value) ? value : null);
 const spacingOrNull = (value: unknown) => (typeof value === "number" || (typeof value === "string" && value !== "") ? value : null);
 
-export async function buildOrnamentLibrary(ids: Iterable<string>): Promise<OrnamentLibrary> {
-  const lookup = ornamentLookup();
+/** The library of the given ornaments, the project's own included, with their artwork. */
+export async function buildOrnamentLibrary(ids: Iterable<string>, customOrnaments: readonly OrnamentDefinition[]): Promise<OrnamentLibrary> {
+  const lookup = ornamentLookup(customOrnaments);
   const io = exportIo();
   const library: OrnamentLibrary = {};
   for (const id of ids) {

@@ -1,60 +1,16 @@
 // The PDF request: the book object with the print styles and the used ornaments' artwork, sent to
 // the native `generate_pdf` command, which writes the file itself.
 import { STYLE_TARGETS, type ResolvedStyle } from "@proselane/shared/models/styleDefinition.js";
-import { useStyleStore } from "../../stores/styleStore";
-import { errorMessage } from "../../platform/bridge";
+import { errorMessage } from "../../platform/errors";
 import { exportIo, lowerSlug } from "./exportIo";
 import { sortByOrder } from "./exportContent";
 import { buildOrnamentLibrary, collectUsedOrnamentIds } from "./ornaments";
-import type { ExportRequest, ExportSectionInput, OrnamentLibrary } from "./types";
+import type { BookData, SectionData } from "../../platform/commands";
+import type { BookDesign, ExportRequest, ExportSectionInput } from "./types";
 
-export interface BookChapter {
-  id: string;
-  title: string;
-  headingLabel: string;
-  headingTitle: string;
-  headingLayout: string;
-  headingSeparator: string;
-  headingTitlePage: string;
-  subtitle: string;
-  content: string;
-  partId: string | null;
-  ornamentOverrides: Record<string, unknown> | null;
-}
-
-export interface BookPart {
-  id: string;
-  title: string;
-  headingLabel: string;
-  headingTitle: string;
-  headingLayout: string;
-  headingSeparator: string;
-}
-
-export interface BookSection {
-  label: string;
-  content: string;
-  sectionType: string;
-}
-
-export interface BookData {
-  title: string;
-  subtitle: string | null;
-  author: string | null;
-  trimSize: string;
-  facingPages: boolean;
-  chapters: BookChapter[];
-  parts: BookPart[];
-  frontMatter: BookSection[];
-  backMatter: BookSection[];
-  styles: Record<string, ResolvedStyle>;
-  ornamentLibrary: OrnamentLibrary;
-}
-
-/** The resolved style of every style target for an export context. */
-export function resolveAllStyles(exportTarget: "print" | "ebook"): Record<string, ResolvedStyle> {
-  const store = useStyleStore.getState();
-  return Object.fromEntries(STYLE_TARGETS.map((target) => [target, store.resolveTarget(target, exportTarget)]));
+/** The resolved style of every style target of a design for an export context. */
+export function resolveAllStyles(design: BookDesign, exportTarget: "print" | "ebook"): Record<string, ResolvedStyle> {
+  return Object.fromEntries(STYLE_TARGETS.map((target) => [target, design.resolve(target, exportTarget)]));
 }
 
 const normalise = (text: string | null | undefined) => (text ?? "").toLowerCase().replace(/\s+/g, " ").trim();
@@ -89,8 +45,8 @@ export function titlePageParagraphs(content: string, title: string | null | unde
 const orEmpty = (value: string | null | undefined) => value ?? "";
 const orDefault = (value: string | null | undefined, fallback: string) => (value ? value : fallback);
 
-export function buildBookData(request: ExportRequest, styles: Record<string, ResolvedStyle>): Omit<BookData, "ornamentLibrary"> {
-  const section = (s: ExportSectionInput, front: boolean): BookSection => {
+export function buildBookData(request: Omit<ExportRequest, "design">, styles: Record<string, ResolvedStyle>): Omit<BookData, "ornamentLibrary"> {
+  const section = (s: ExportSectionInput, front: boolean): SectionData => {
     let content = orEmpty(s.content);
     if (front && s.type === "title-page" && content.trim() !== "") content = titlePageParagraphs(content, request.title, request.author).join("");
     return { label: s.label ?? "", content, sectionType: s.type };
@@ -130,10 +86,10 @@ export function buildBookData(request: ExportRequest, styles: Record<string, Res
 
 /** The whole book object, the ornament library included. */
 export async function assembleBook(request: ExportRequest): Promise<BookData> {
-  const styles = resolveAllStyles("print");
+  const styles = resolveAllStyles(request.design, "print");
   const book = buildBookData(request, styles);
   const ids = collectUsedOrnamentIds(styles, book);
-  return { ...book, ornamentLibrary: await buildOrnamentLibrary(ids) };
+  return { ...book, ornamentLibrary: await buildOrnamentLibrary(ids, request.design.customOrnaments) };
 }
 
 /** Asks for the file and has the native side write the PDF; false when the dialog was cancelled. */
@@ -145,19 +101,7 @@ export async function downloadPdf(request: ExportRequest): Promise<boolean> {
   try {
     await io.generatePdf(book, outputPath);
   } catch (error) {
-    throw new Error(pdfErrorText(error));
+    throw new Error(errorMessage(error));
   }
   return true;
-}
-
-/** The failure itself when it is a text, else its message, else its JSON form. */
-function pdfErrorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error && error.message) return error.message;
-  if (error && typeof error === "object" && typeof (error as { message?: unknown }).message === "string") return (error as { message: string }).message;
-  try {
-    return JSON.stringify(error) ?? errorMessage(error);
-  } catch {
-    return errorMessage(error);
-  }
 }

@@ -11,7 +11,7 @@ import { useOrnamentStore } from "../../stores/ornamentStore";
 import { generateEpub } from "./epub";
 import { generateDocx } from "./docx/writer";
 import { setExportIo } from "./exportIo";
-import { IMAGE_ORNAMENT, PNG_BYTES, testBookRequest } from "./testBook";
+import { IMAGE_ORNAMENT, PNG_BYTES, testBookRequest } from "../../test/testBook";
 
 const has = (command: string, args: string[] = ["--version"]) => spawnSync(command, args, { encoding: "utf8" }).status === 0;
 const EPUBCHECK_JAR = ["/usr/bin/epubcheck", "/usr/share/java/epubcheck.jar"].find((p) => existsSync(p));

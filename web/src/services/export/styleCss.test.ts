@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { createStyleTemplate } from "@proselane/shared/models/styleTemplate.js";
 import type { StyleOrnament } from "@proselane/shared/models/styleOrnamentRef.js";
 import { useOrnamentStore } from "../../stores/ornamentStore";
+import { currentBookDesign } from "../../stores/bookExport";
 import { useStyleStore } from "../../stores/styleStore";
 import {
   generateCornerOrnamentHtml,
@@ -56,7 +57,7 @@ describe("declarations", () => {
 
   it("gives no rule to a target without set values", () => {
     store().loadTemplates([createStyleTemplate("Empty", "", { id: "empty" })], "empty", null);
-    const css = generateStylesheet("print");
+    const css = generateStylesheet(currentBookDesign(), "print");
     expect(ruleOf(css, "p")).toContain("widows: 2");
     expect(ruleOf(css, "h2")).toBeUndefined();
     expect(css).not.toContain(".half-title-page h1 {");
@@ -67,7 +68,7 @@ describe("declarations", () => {
 describe("generateStylesheet", () => {
   it("leaves the paragraph font to the first paragraph until the author sets one there", () => {
     const selector = "h1 + p,\nh2 + p";
-    const firstRule = () => generateStylesheet("print").split("\n\n").find((r) => r.startsWith(selector))!;
+    const firstRule = () => generateStylesheet(currentBookDesign(), "print").split("\n\n").find((r) => r.startsWith(selector))!;
     expect(firstRule()).not.toContain("font-family");
     expect(firstRule()).toContain("font-size: 11pt");
     store().setOverride("first_paragraph", "typography", "fontFamily", "Palatino");
@@ -82,7 +83,7 @@ describe("generateStylesheet", () => {
   ])("scales a stacked title of %s by %s", (size, scale, expected) => {
     store().setOverride("chapter_title", "typography", "fontSize", size);
     store().setOverride("chapter_title", "chapterHeading", "stackedTitleScale", scale);
-    const rule = ruleOf(generateStylesheet(), ".stacked-heading-title")!;
+    const rule = ruleOf(generateStylesheet(currentBookDesign()), ".stacked-heading-title")!;
     expect(rule.split("\n").slice(-6, -1).join("\n")).toBe(
       ["  text-indent: 0;", "  margin-top: 6pt;", `  ${expected};`, "  margin-bottom: 0;", "  page-break-after: avoid;"].join("\n"),
     );
@@ -90,10 +91,10 @@ describe("generateStylesheet", () => {
 
   it("leaves the font size out of a stacked title without one, and scales part titles by 0.75", () => {
     expect(scaleFontSize("24pt", 0.75)).toBe("18pt");
-    expect(ruleOf(generateStylesheet(), ".stacked-part-title")).toContain("font-size: 18pt;\n  font-weight: normal");
+    expect(ruleOf(generateStylesheet(currentBookDesign()), ".stacked-part-title")).toContain("font-size: 18pt;\n  font-weight: normal");
     store().loadTemplates([createStyleTemplate("Empty", "", { id: "empty" })], "empty", null);
     store().setOverride("chapter_title", "alignment", "textAlign", "left");
-    expect(ruleOf(generateStylesheet(), ".stacked-heading-title")).not.toMatch(/font-size/);
+    expect(ruleOf(generateStylesheet(currentBookDesign()), ".stacked-heading-title")).not.toMatch(/font-size/);
   });
 
   it.each([
@@ -103,7 +104,7 @@ describe("generateStylesheet", () => {
   ])("scene break: %s", (_name, ornament, size, content, fontSize) => {
     store().setOverride("scene_break", "ornamentation", "ornament", ornament);
     store().setOverride("scene_break", "ornamentation", "ornamentSize", size);
-    const rule = ruleOf(generateStylesheet(), "hr::after")!;
+    const rule = ruleOf(generateStylesheet(currentBookDesign()), "hr::after")!;
     expect(rule).toContain(`content: ${content};`);
     expect(rule).toContain(`font-size: ${fontSize};`);
   });
@@ -111,7 +112,7 @@ describe("generateStylesheet", () => {
   it("writes running heads as margin boxes with the page counter and escaped quotes", () => {
     store().setOverride("running_footer", "runningContent", "leftPage", "Page %page_number%");
     store().setOverride("running_header", "runningContent", "rightPage", 'The "End"');
-    const css = generateStylesheet("print");
+    const css = generateStylesheet(currentBookDesign(), "print");
     expect(css).toContain('  @bottom-left { content: "Page " counter(page) ""; font-family: serif; font-size: 9pt }');
     expect(css).toContain('  @top-right { content: "The \\"End\\""; font-family: serif; font-size: 9pt; font-style: normal; text-transform: uppercase; letter-spacing: 0.05em }');
     expect(css).toContain('/* Running headers/footers */\n@page {\n  @top-left { content: "%title%";');
@@ -123,7 +124,7 @@ describe("generateStylesheet", () => {
     [null, "  widows: 2;\n  orphans: 2;"],
   ])("print typography with hyphenation %s", (hyphenation, body) => {
     store().setOverride("paragraph", "printTypography", "hyphenation", hyphenation);
-    expect(generateStylesheet()).toContain(`/* Print typography */\np {\n${body}\n}`);
+    expect(generateStylesheet(currentBookDesign())).toContain(`/* Print typography */\np {\n${body}\n}`);
   });
 
   it.each([
@@ -136,14 +137,14 @@ describe("generateStylesheet", () => {
     [null, "ebook", "justify-content: center"],
   ] as const)("positions a dedication aligned %s for %s", (align, context, expected) => {
     store().setOverride("dedication", "alignment", "verticalAlign", align);
-    const css = generateStylesheet(context);
+    const css = generateStylesheet(currentBookDesign(), context);
     expect(css.slice(css.lastIndexOf("\n.dedication {"))).toContain(expected);
   });
 
   it("adds the ebook overrides only for ebook, and opening-scene rules from Classic", () => {
-    expect(generateStylesheet("ebook")).toContain("/* Ebook overrides */");
-    expect(generateStylesheet("print")).not.toContain("/* Ebook overrides */");
-    const css = generateStylesheet("print");
+    expect(generateStylesheet(currentBookDesign(), "ebook")).toContain("/* Ebook overrides */");
+    expect(generateStylesheet(currentBookDesign(), "print")).not.toContain("/* Ebook overrides */");
+    const css = generateStylesheet(currentBookDesign(), "print");
     expect(css).toContain(
       "/* Opening scene treatments */\n.opening-paragraph::first-letter {\n  -webkit-initial-letter: 3;\n  initial-letter: 3;\n  padding-right: 0.1em;\n  font-weight: bold;\n  font-family: Georgia, serif;\n}",
     );
@@ -155,7 +156,7 @@ describe("generateStylesheet", () => {
 
 describe("generatePreviewStylesheet", () => {
   it("scopes every rule and drops page rules, nav rules and page breaks", () => {
-    const css = generatePreviewStylesheet("print", ".style-preview-content");
+    const css = generatePreviewStylesheet(currentBookDesign(), "print", ".style-preview-content");
     expect(css).not.toMatch(/@page|page-break-|\/\*/);
     expect(css).not.toMatch(/(^|\s)nav[\s,{]/);
     expect(css.startsWith(".style-preview-content {\n  font-family: serif;\n  font-size: 1em;\n  line-height: 1.5;\n}")).toBe(true);
@@ -163,7 +164,7 @@ describe("generatePreviewStylesheet", () => {
     expect(css).toContain(".style-preview-content h1 + p,\n.style-preview-content h2 + p,");
     for (const block of css.split("\n\n")) expect(block.startsWith(".style-preview-content")).toBe(true);
     expect(css).not.toContain(".style-preview-content h1:first-child");
-    expect(generatePreviewStylesheet().startsWith(".manuscript-preview .ProseMirror {")).toBe(true);
+    expect(generatePreviewStylesheet(currentBookDesign()).startsWith(".manuscript-preview .ProseMirror {")).toBe(true);
   });
 });
 

@@ -28,8 +28,7 @@ import {
   ornamentDisplayText,
   resolveStyleOrnament,
 } from "@proselane/shared/models/styleOrnamentRef.js";
-import { useOrnamentStore } from "../../stores/ornamentStore";
-import { useStyleStore } from "../../stores/styleStore";
+import type { BookDesign } from "./types";
 
 export { applyOpeningSceneToHtml } from "@proselane/shared/models/styleOpeningScene.js";
 
@@ -271,31 +270,19 @@ interface SheetContext {
   customOrnaments: readonly StyleOrnament[];
 }
 
-function customOrnaments(): StyleOrnament[] {
-  return useOrnamentStore.getState().customOrnaments as StyleOrnament[];
-}
-
-function currentContext(exportTarget: ExportTarget): SheetContext {
-  const store = useStyleStore.getState();
+/** The context of one sheet over a design: each target resolved once. */
+function designContext(design: BookDesign, exportTarget: ExportTarget): SheetContext {
   const cache = new Map<string, ResolvedStyle>();
   return {
     exportTarget,
     resolve(target) {
       let resolved = cache.get(target);
-      if (!resolved) cache.set(target, (resolved = store.resolveTarget(target, exportTarget)));
+      if (!resolved) cache.set(target, (resolved = design.resolve(target, exportTarget)));
       return resolved;
     },
-    userFontOverride: (target) => {
-      const value = store.getUserOverride(target, "typography", "fontFamily");
-      return value !== undefined && value !== null;
-    },
-    customOrnaments: customOrnaments(),
+    userFontOverride: (target) => design.userFontOverride(target),
+    customOrnaments: design.customOrnaments as unknown as StyleOrnament[],
   };
-}
-
-export function generateTargetCSS(target: string, exportTarget: ExportTarget = null): { selector: Selector; css: string } {
-  const entry = TARGET_SELECTORS.find(([key]) => key === target);
-  return { selector: entry ? entry[1] : `.${target}`, css: resolvedToCSS(useStyleStore.getState().resolveTarget(target, exportTarget)) };
 }
 
 // ---- Pieces of the stylesheet ------------------------------------------------------------
@@ -625,9 +612,9 @@ function sectionPositionRules(ctx: SheetContext): string {
   }).join("\n\n");
 }
 
-/** The whole book stylesheet for an export context, from the current design. */
-export function generateStylesheet(exportTarget: ExportTarget = null): string {
-  const ctx = currentContext(exportTarget);
+/** The whole book stylesheet of a design for an export context. */
+export function generateStylesheet(design: BookDesign, exportTarget: ExportTarget = null): string {
+  const ctx = designContext(design, exportTarget);
   return [
     bodyRule(ctx),
     STRUCTURAL_DEFAULTS,
@@ -676,8 +663,8 @@ const emptyBody = (blockText: string) => {
 };
 
 /** The stylesheet of a context with every rule scoped under `scope` and print-only rules removed. */
-export function generatePreviewStylesheet(exportTarget: ExportTarget = null, scope: string = DEFAULT_PREVIEW_SCOPE): string {
-  const css = generateStylesheet(exportTarget).replace(/\/\*[\s\S]*?\*\//g, "");
+export function generatePreviewStylesheet(design: BookDesign, exportTarget: ExportTarget = null, scope: string = DEFAULT_PREVIEW_SCOPE): string {
+  const css = generateStylesheet(design, exportTarget).replace(/\/\*[\s\S]*?\*\//g, "");
   const kept: string[] = [];
   for (const blockText of topLevelBlocks(css)) {
     if (/^body\s*\{/.test(blockText)) {

@@ -1,16 +1,10 @@
 // The book as the export dialog hands it to the PDF, EPUB and DOCX writers.
-import type { ChapterRecord, PartRecord, SectionRecord } from "../project/manuscript";
+import type { OrnamentDefinition } from "@proselane/shared/models/ornamentLibrary.js";
+import type { ExportTarget, ResolvedStyle } from "@proselane/shared/models/styleDefinition.js";
+import type { ChapterData, OrnamentData } from "../../platform/commands";
+import type { PartRecord, SectionRecord } from "../project/manuscript";
 
-export type ExportChapter = ChapterRecord & {
-  title: string;
-  headingLabel: string;
-  headingTitle: string;
-  headingLayout: string;
-  headingSeparator: string;
-  headingTitlePage: string;
-  subtitle: string;
-  content: string;
-};
+export type { ChapterData, OrnamentData };
 
 export type ExportPart = PartRecord & {
   title: string;
@@ -22,16 +16,25 @@ export type ExportPart = PartRecord & {
 
 export type ExportSection = SectionRecord & { label: string };
 
-/** What the export dialog derives from the stores, before the author's selection. */
+/** What the export dialog derives from the manuscript, before the author's selection. */
 export interface ExportContent {
-  chapters: ExportChapter[];
+  chapters: ChapterData[];
   parts: ExportPart[];
   frontMatter: ExportSection[];
   backMatter: ExportSection[];
 }
 
-/** Loose forms of the entries, so that writers also take hand-made requests (tests, fixtures). */
-export type ExportChapterInput = Partial<ExportChapter> & { id: string; title: string; content?: string | null };
+/** The book design an export is written with. */
+export interface BookDesign {
+  /** The resolved style of a target for an export context (null: the editor's). */
+  resolve(target: string, context: ExportTarget): ResolvedStyle;
+  /** Whether the author chose the target's font family (else its fallback chain is written). */
+  userFontOverride(target: string): boolean;
+  /** The project's own ornaments. */
+  customOrnaments: readonly OrnamentDefinition[];
+}
+
+/** Loose forms of the parts and sections, so that writers also take hand-made requests (tests, fixtures). */
 export type ExportPartInput = Partial<ExportPart> & { id: string; title: string };
 export type ExportSectionInput = Partial<ExportSection> & { type: string; label?: string; content?: string | null };
 
@@ -41,25 +44,14 @@ export interface ExportRequest {
   author?: string | null;
   trimSize?: string | null;
   facingPages?: boolean | null;
-  chapters: ExportChapterInput[];
+  chapters: ChapterData[];
   parts: ExportPartInput[];
   frontMatter?: ExportSectionInput[];
   backMatter?: ExportSectionInput[];
+  design: BookDesign;
+  /** The approved cover goes into an EPUB (it is approved and saved for the EPUB). */
+  epubCover?: boolean;
   onProgress?: (current: number, total: number, label: string) => void;
-}
-
-/** One ornament of the book's ornament library, as the PDF generator and the DOCX writer read it. */
-export interface OrnamentData {
-  type: string;
-  value: string;
-  previewText: string;
-  defaultSize: number;
-  defaultSpacingAbove: string | number | null;
-  defaultSpacingBelow: string | number | null;
-  imageData?: string;
-  imageExt?: string;
-  imageWidth?: number;
-  imageHeight?: number;
 }
 
 export type OrnamentLibrary = Record<string, OrnamentData>;

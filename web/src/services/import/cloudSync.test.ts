@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from "vitest";
 
 import { type CloudSyncProviders, detectCloudSyncRoot } from "./cloudSync";
-import { type CloudSyncCheckContext, checkCloudSyncFolder, resetCloudSyncWarnings, useCloudSyncWarningStore } from "./cloudSyncWarningStore";
+import { type CloudSyncCheckContext, checkCloudSyncFolder, resetCloudSyncWarnings, useCloudSyncWarningStore } from "../../stores/cloudSyncWarningStore";
 
 const on = (platform: string, home: string): CloudSyncProviders => ({ getHomeDir: () => home, getPlatform: () => platform });
 

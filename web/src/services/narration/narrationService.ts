@@ -6,6 +6,7 @@ import { getAIApiKeyForProvider } from "../aiSettings";
 import { getElevenLabsApiKey, getNarrationSpeed, resolveNarrationRoute, voiceForRoute } from "../narrationSettings";
 import { chunkText, ELEVENLABS_MAX_CHARS, OPENAI_TTS_MAX_CHARS } from "@proselane/shared/services/narration";
 import { cleanTextForSpeech } from "./speechText";
+import { errorMessage } from "../../platform/errors";
 
 const ELEVENLABS_HOST = "https://api.elevenlabs.io";
 const OPENAI_HOST = "https://api.openai.com";
@@ -87,8 +88,7 @@ export async function generateNarration(html: string, signal?: AbortSignal): Pro
     const result = await apiRequestBinary("/api/v1/ai/narrate", { method: "POST", body: { text, voice, speed }, signal });
     if (!result.ok) {
       if (signal?.aborted) throw abortError();
-      const message = typeof result.error === "string" ? result.error : result.error?.message;
-      throw new Error(message || "Platform narration failed.");
+      throw new Error(errorMessage(result.error, "Platform narration failed."));
     }
     parts.push(result.buffer);
   }

@@ -5,8 +5,13 @@ import type { FsApi } from "./fileSystem";
 export interface FakeFs extends FsApi {
   files: Map<string, Uint8Array>;
   dirs: Set<string>;
-  /** Called before each operation; throw from it to inject a failure. */
+  /** Called before each operation, and before each step of an atomic write; throw from it to inject a failure. */
   fault: (op: string, path: string) => void;
+  /** The plug-in calls made, in order: one entry per native call. */
+  calls: { op: string; path: string }[];
+  /** The plain writes an atomic write is made of (on its temporary); tests may wrap them. */
+  writeFile(path: string, data: Uint8Array): Promise<void>;
+  writeTextFile(path: string, contents: string): Promise<void>;
 }
 
 const parentOf = (p: string) => p.slice(0, Math.max(0, p.lastIndexOf("/")));
@@ -17,22 +22,53 @@ export function createFakeFs(): FakeFs {
   const dirs = new Set<string>([""]);
   const enc = new TextEncoder();
   const dec = new TextDecoder();
+  // Temporaries of atomic writes in progress: their steps are part of one call.
+  const temporaries = new Set<string>();
+  let tempCounter = 0;
+
+  const call = (op: string, path: string, faultOp = op) => {
+    if (!temporaries.has(path)) fake.calls.push({ op, path });
+    fake.fault(faultOp, path);
+  };
+  const read = (p: string) => {
+    const data = files.get(p);
+    if (!data) throw missing(p);
+    return data;
+  };
+
+  /** As the plug-in does it: missing folders made, a temporary sibling written, then renamed. */
+  async function atomically(op: string, p: string, write: (temp: string) => Promise<void>): Promise<void> {
+    call(op, p);
+    for (let d = parentOf(p); d !== "" && !dirs.has(d); d = parentOf(d)) dirs.add(d);
+    tempCounter += 1;
+    const temp = `${p}.pl-tmp-${tempCounter}-${tempCounter.toString(36).padStart(6, "0")}`;
+    temporaries.add(temp);
+    try {
+      await write(temp);
+      await fake.rename(temp, p);
+    } finally {
+      files.delete(temp);
+      temporaries.delete(temp);
+    }
+  }
+
   const fake: FakeFs = {
     files,
     dirs,
     fault: () => {},
+    calls: [],
     async exists(p) {
-      fake.fault("exists", p);
+      call("exists", p);
       return files.has(p) || dirs.has(p);
     },
     async mkdir(p, o = {}) {
-      fake.fault("mkdir", p);
+      call("mkdir", p);
       if (dirs.has(p)) throw new Error(`File exists: ${p}`);
       if (!o.recursive && !dirs.has(parentOf(p))) throw missing(p);
       for (let d = p; d !== "" && !dirs.has(d); d = parentOf(d)) dirs.add(d);
     },
     async readDir(p) {
-      fake.fault("readDir", p);
+      call("readDir", p);
       if (!dirs.has(p)) throw missing(p);
       const out: DirEntry[] = [];
       for (const d of dirs) if (d !== p && parentOf(d) === p) out.push({ name: d.slice(p.length + 1), isDirectory: true, isFile: false, isSymlink: false });
@@ -40,24 +76,27 @@ export function createFakeFs(): FakeFs {
       return out;
     },
     async readFile(p) {
-      fake.fault("readFile", p);
-      const data = files.get(p);
-      if (!data) throw missing(p);
-      return data;
+      call("readFile", p);
+      return read(p);
     },
     async readTextFile(p) {
-      return dec.decode(await fake.readFile(p));
+      call("readTextFile", p, "readFile");
+      return dec.decode(read(p));
     },
     async writeFile(p, data) {
-      fake.fault("writeFile", p);
+      call("writeFile", p);
       if (!dirs.has(parentOf(p))) throw missing(p);
       files.set(p, data);
     },
     async writeTextFile(p, text) {
-      await fake.writeFile(p, enc.encode(text));
+      call("writeTextFile", p, "writeFile");
+      if (!dirs.has(parentOf(p))) throw missing(p);
+      files.set(p, enc.encode(text));
     },
+    writeFileAtomic: (p, data) => atomically("writeFileAtomic", p, (temp) => fake.writeFile(temp, data)),
+    writeTextFileAtomic: (p, text) => atomically("writeTextFileAtomic", p, (temp) => fake.writeTextFile(temp, text)),
     async rename(from, to) {
-      fake.fault("rename", from);
+      call("rename", from);
       if (dirs.has(from)) {
         if (files.has(to) || [...files.keys()].some((f) => f.startsWith(`${to}/`))) throw new Error(`Directory not empty: ${to}`);
         if (!dirs.has(parentOf(to))) throw missing(to);
@@ -75,14 +114,13 @@ export function createFakeFs(): FakeFs {
         }
         return;
       }
-      const data = files.get(from);
-      if (!data) throw missing(from);
+      const data = read(from);
       if (dirs.has(to)) throw new Error(`Is a directory: ${to}`);
       files.delete(from);
       files.set(to, data);
     },
     async remove(p, o = {}) {
-      fake.fault("remove", p);
+      call("remove", p);
       if (files.delete(p)) return;
       if (!dirs.has(p)) throw missing(p);
       if (!o.recursive) throw new Error(`Directory not empty: ${p}`);

@@ -9,7 +9,7 @@ const text = (bytes: Uint8Array | undefined) => (bytes ? new TextDecoder().decod
 function setup() {
   const fake = createFakeFs();
   fake.dirs.add("/books").add(P);
-  return { fake, fs: createFileSystem(fake, () => 0.5) };
+  return { fake, fs: createFileSystem(fake) };
 }
 
 describe("normalizePath", () => {
@@ -31,13 +31,19 @@ describe("atomic writes", () => {
     expect([...fake.files.keys()]).toStrictEqual([`${P}/reference/characters/ann.json`]);
   });
 
-  it("writes through a numbered temporary sibling", async () => {
+  it("writes each file with one call of the plug-in", async () => {
     const { fake, fs } = setup();
-    const written: string[] = [];
-    fake.fault = (op, path) => void (op === "writeFile" && written.push(path));
-    await fs.writeFile(P, "a.md", "1");
-    await fs.writeFile(P, "a.md", "2");
-    expect(written).toStrictEqual([`${P}/a.md.pl-tmp-1-i`, `${P}/a.md.pl-tmp-2-i`]);
+    await fs.writeFile(P, "content/body/one/a.md", "1");
+    await fs.writeFile(P, "content/body/one/a.md", "2");
+    await fs.writeBinaryFile(P, "assets/a.png", new Uint8Array([1]));
+    await fs.writeProjectJson(P, { id: "p" });
+    expect(fake.calls).toStrictEqual([
+      { op: "writeTextFileAtomic", path: `${P}/content/body/one/a.md` },
+      { op: "writeTextFileAtomic", path: `${P}/content/body/one/a.md` },
+      { op: "writeFileAtomic", path: `${P}/assets/a.png` },
+      { op: "writeTextFileAtomic", path: `${P}/project.json` },
+    ]);
+    expect(text(fake.files.get(`${P}/content/body/one/a.md`))).toBe("2");
   });
 
   it.each(["writeFile", "rename"])("a failing %s keeps the old file and removes the temporary", async (failing) => {

@@ -1,7 +1,7 @@
 // Project-relative disk access over the shell's file-system plug-in: atomic writes,
 // the multi-file transaction marker and the sweep of left-over temporaries.
 import * as platformFs from "../../platform/fs";
-import { errorMessage } from "../../platform/bridge";
+import { errorMessage } from "../../platform/errors";
 
 import { PROJECT_FILE_NAME, TXN_FILE_NAME, isStaleTempFile, isoNow, serializeProjectJson } from "./format";
 
@@ -12,8 +12,9 @@ export interface FsApi {
   readDir(path: string): Promise<platformFs.DirEntry[]>;
   readFile(path: string): Promise<Uint8Array>;
   readTextFile(path: string): Promise<string>;
-  writeFile(path: string, data: Uint8Array): Promise<void>;
-  writeTextFile(path: string, contents: string): Promise<void>;
+  /** Replaces the file in one call (temporary sibling, sync, rename), making missing folders. */
+  writeFileAtomic(path: string, data: Uint8Array): Promise<void>;
+  writeTextFileAtomic(path: string, contents: string): Promise<void>;
   rename(oldPath: string, newPath: string): Promise<void>;
   remove(path: string, options?: { recursive?: boolean }): Promise<void>;
 }
@@ -65,47 +66,11 @@ export interface CleanupOptions {
 
 export type FileSystem = ReturnType<typeof createFileSystem>;
 
-export function createFileSystem(api: FsApi, random: () => number = Math.random) {
-  let tempCounter = 0;
-
+export function createFileSystem(api: FsApi) {
   const join = (handle: string, relative: string) => `${handle}/${assertSafeRelativePath(relative)}`;
 
-  function tempPathFor(path: string): string {
-    tempCounter += 1;
-    const tag = random().toString(36).split(".")[1]?.slice(0, 6) ?? "";
-    return `${path}.pl-tmp-${tempCounter}-${tag || "0"}`;
-  }
-
-  async function ensureParent(path: string): Promise<void> {
-    const slash = path.lastIndexOf("/");
-    if (slash <= 0) return;
-    try {
-      await api.mkdir(path.slice(0, slash), { recursive: true });
-    } catch (error) {
-      if (!errorMessage(error).includes("exists")) throw error;
-    }
-  }
-
-  async function atomicWrite(path: string, write: (temp: string) => Promise<void>): Promise<void> {
-    await ensureParent(path);
-    const temp = tempPathFor(path);
-    try {
-      await write(temp);
-      await api.rename(temp, path);
-    } catch (error) {
-      try {
-        await api.remove(temp);
-      } catch {
-        // The next open's sweep removes it.
-      }
-      throw error;
-    }
-  }
-
-  const writeAbsoluteText = (path: string, text: string) =>
-    atomicWrite(path, (temp) => api.writeTextFile(temp, text));
-  const writeAbsoluteBinary = (path: string, data: Uint8Array) =>
-    atomicWrite(path, (temp) => api.writeFile(temp, data));
+  const writeAbsoluteText = (path: string, text: string) => api.writeTextFileAtomic(path, text);
+  const writeAbsoluteBinary = (path: string, data: Uint8Array) => api.writeFileAtomic(path, data);
 
   async function readEntries(path: string): Promise<platformFs.DirEntry[]> {
     try {

@@ -1,7 +1,8 @@
 // project.json ⇄ editor state: the manifest built for a save and the fields handed to the
 // editor store when a project is read.
-import type { EditorState, HeaderField, ProjectLoadData } from "../../stores/editorStore";
-import { MARKETING_FIELDS } from "../../stores/editorStore";
+import type { ContinuityVerification, InsightsSummaries, ProjectVoiceMetadata } from "../analysis/records";
+import { MARKETING_FIELDS, type MarketingRecords } from "../marketing/records";
+import type { HeaderField, ProjectLoadData, ProjectState } from "./projectState";
 
 import {
   type BodyEntry,
@@ -43,7 +44,7 @@ export interface UnreadEntries {
 export const noUnreadEntries = (): UnreadEntries => ({ scenes: new Map(), frontMatter: [], backMatter: [] });
 
 type ManifestState = Pick<
-  EditorState,
+  ProjectState,
   | "projectId" | "projectTitle" | "projectSubtitle" | "projectAuthor" | "projectGenre" | "parts" | "chapters" | "scenes"
   | "frontMatter" | "backMatter" | "aiMode" | "projectVoiceMetadata" | "projectInsightsSummaries"
   | "projectContinuityVerification" | "skipAnalysisCostConfirm" | "proofreadDisabledCategories" | "epubCoverSaved"
@@ -213,7 +214,8 @@ export function projectJsonToLoadData(
   const s = isObject(project.settings) ? project.settings : {};
   const ai = isObject(s.ai) ? s.ai : {};
   const text = (v: unknown) => (typeof v === "string" ? v : null);
-  const marketing = Object.fromEntries(MARKETING_FIELDS.map((f) => [f, ai[f] ?? null]));
+  // Records are taken as the file holds them.
+  const marketing = Object.fromEntries(MARKETING_FIELDS.map((f) => [f, ai[f] ?? null])) as Partial<MarketingRecords>;
   return {
     projectId: text(project.id),
     projectTitle: text(project.title),
@@ -239,9 +241,9 @@ export function projectJsonToLoadData(
     savedActiveSceneId: text(s.activeSceneId),
     projectLabels: isObject(s.labels) ? (s.labels as unknown as ProjectLoadData["projectLabels"]) : null,
     customOrnaments: (Array.isArray(s.customOrnaments) ? s.customOrnaments : []).map(migrateCustomOrnament),
-    projectVoiceMetadata: ai.voice ?? null,
-    projectInsightsSummaries: ai.insightsSummaries ?? null,
-    projectContinuityVerification: ai.continuityVerification ?? null,
+    projectVoiceMetadata: (ai.voice ?? null) as ProjectVoiceMetadata | null,
+    projectInsightsSummaries: (ai.insightsSummaries ?? null) as InsightsSummaries | null,
+    projectContinuityVerification: (ai.continuityVerification ?? null) as ContinuityVerification | null,
     skipAnalysisCostConfirm: ai.skipCostConfirm === true,
     epubCoverSaved: ai.epubCoverSaved === true,
     proofreadDisabledCategories: Array.isArray(ai.proofreadDisabledCategories) ? (ai.proofreadDisabledCategories as string[]) : [],

@@ -2,34 +2,20 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { useEditorStore } from "../../stores/editorStore";
 import { createFakeFs } from "./fakeFs";
-import { UnsafePathError, createFileSystem } from "./fileSystem";
-import { markdownCodec } from "./markdown";
-import { type ImportResult, type ProjectHooks, createPersistenceStore } from "./persistence";
-import { createProjectDirectories } from "./projectDirectories";
+import { UnsafePathError } from "./fileSystem";
+import { type ImportResult } from "./persistence";
 import type { AnyRecord, FolderRecordAdapter, RecordStores } from "./recordFiles";
 import { createChapterRecord, createPartRecord, createSceneRecord } from "./manuscript";
 import { createSection } from "./sceneFiles";
-import { useSeriesStore } from "./series";
+import { useSeriesStore } from "../../stores/seriesStore";
+import { type HarnessOptions, projectStoreHarness } from "../../test/projectStoreHarness";
 
 const ROOT = "/books";
 const P = `${ROOT}/winter`;
 const enc = new TextEncoder();
 const dec = new TextDecoder();
 
-function harness(options: { hooks?: ProjectHooks; stores?: RecordStores; fake?: ReturnType<typeof createFakeFs>; settings?: Map<string, unknown> } = {}) {
-  const fake = options.fake ?? createFakeFs();
-  fake.dirs.add(ROOT);
-  const fs = createFileSystem(fake, () => 0.5);
-  const settings = options.settings ?? new Map<string, unknown>();
-  const answers: (string | string[] | null)[] = [];
-  const dirs = createProjectDirectories(
-    fs,
-    { get: async <T,>(k: string) => settings.get(k) as T | undefined, set: async (k, v) => void settings.set(k, v) },
-    async () => answers.shift() ?? null,
-  );
-  const store = createPersistenceStore({ fs, dirs, codec: markdownCodec, hooks: options.hooks ?? {}, stores: () => options.stores ?? {} });
-  return { fake, fs, store, answers, settings, dirs };
-}
+const harness = (options: Omit<HarnessOptions, "root"> = {}) => projectStoreHarness({ ...options, root: ROOT });
 
 const editor = () => useEditorStore.getState();
 const file = (fake: ReturnType<typeof createFakeFs>, path: string) => {

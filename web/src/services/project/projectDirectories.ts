@@ -1,7 +1,7 @@
 // Recent projects, remembered folders and the native pickers of the project store. The
 // list and the folders live in the settings store; every path handed out is normalized.
 import { type OpenDialogOptions, openDialog } from "../../platform/dialog";
-import { errorMessage } from "../../platform/bridge";
+import { errorMessage } from "../../platform/errors";
 import { readSetting, writeSetting } from "../settingsStore";
 import { withDialogCursor } from "../../utils/dialogCursor";
 

@@ -6,7 +6,7 @@
 // without an adapter is neither read nor written. A file that exists but cannot be read
 // keeps its place: the others of its folder still load, the bad one is reported, and no
 // save writes an empty collection over it or deletes it.
-import { errorMessage } from "../../platform/bridge";
+import { errorMessage } from "../../platform/errors";
 
 import { type FileSystem, isMissingError, isSafeName, isSafeRelativePath } from "./fileSystem";
 import { notebookItemFileName, chatFileName, slugify, uniqueName } from "./format";

@@ -1,8 +1,6 @@
 // Series: a folder of books (complete projects under "books/") with characters and
-// locations shared by all of them. The series store holds the open series; the actions
-// read and write "series.json" and the shared records.
-import { create } from "zustand";
-
+// locations shared by all of them. The series store (stores/seriesStore.ts) holds the open
+// series; the actions here read and write "series.json" and the shared records.
 import { type FileSystem, isMissingError, normalizePath } from "./fileSystem";
 import { PROJECT_FORMAT_VERSION, createId, isoNow, slugify, uniqueName } from "./format";
 import { type AnyRecord, type FolderRecordAdapter, characterFile, loadRecordFolder, locationFile } from "./recordFiles";
@@ -23,7 +21,7 @@ export interface SeriesJson {
   books: SeriesBook[];
 }
 
-interface SeriesState {
+export interface SeriesState {
   seriesHandle: string | null;
   seriesId: string | null;
   seriesTitle: string | null;
@@ -42,60 +40,14 @@ interface SeriesState {
   reset(): void;
 }
 
-const EMPTY = { seriesHandle: null, seriesId: null, seriesTitle: null, books: [] as SeriesBook[], activeBookId: null };
-
-export const useSeriesStore = create<SeriesState>()((set, get) => ({
-  ...EMPTY,
-  loadSeries(handle, json) {
-    const books = Array.isArray(json.books) ? json.books : [];
-    set({
-      seriesHandle: normalizePath(handle),
-      seriesId: json.id ?? null,
-      seriesTitle: json.title ?? null,
-      books,
-      activeBookId: json.activeBookId ?? books[0]?.id ?? null,
-    });
-  },
-  setActiveBook: (id) => set({ activeBookId: id }),
-  addBook(title, dirname) {
-    const book = { id: createId(), title, dirname, order: get().books.length };
-    set({ books: [...get().books, book] });
-    return book;
-  },
-  updateBook: (id, changes) => set({ books: get().books.map((b) => (b.id === id ? { ...b, ...changes } : b)) }),
-  removeBook(id) {
-    const books = get().books.filter((b) => b.id !== id);
-    set({ books, ...(get().activeBookId === id ? { activeBookId: books[0]?.id ?? null } : {}) });
-  },
-  reorderBooks(ids) {
-    const byId = new Map(get().books.map((b) => [b.id, b]));
-    const books = ids.flatMap((id) => (byId.has(id) ? [byId.get(id)!] : [])).map((b, order) => ({ ...b, order }));
-    set({ books });
-  },
-  getActiveBook: () => get().books.find((b) => b.id === get().activeBookId) ?? null,
-  getBookPath(id) {
-    const { seriesHandle, books } = get();
-    const book = books.find((b) => b.id === id);
-    return seriesHandle && book ? `${seriesHandle}/books/${book.dirname}` : null;
-  },
-  isSeriesActive: () => get().seriesHandle !== null,
-  toJSON() {
-    const { seriesId, seriesTitle, activeBookId, books } = get();
-    return {
-      id: seriesId ?? "",
-      title: seriesTitle ?? "",
-      activeBookId,
-      books: books.map(({ id, title, dirname, order }) => ({ id, title, dirname, order })),
-    };
-  },
-  reset: () => set({ ...EMPTY }),
-}));
-
-export type SeriesStore = typeof useSeriesStore;
+/** What the series actions need of the series store. */
+export interface SeriesStore {
+  getState(): SeriesState;
+}
 
 const withTimes = (r: AnyRecord): AnyRecord => ({ ...r, createdAt: r.created ?? r.createdAt, modifiedAt: r.modified ?? r.modifiedAt, scope: "series" });
 
-export function createSeriesActions(fs: FileSystem, series: SeriesStore = useSeriesStore) {
+export function createSeriesActions(fs: FileSystem, series: SeriesStore) {
   async function writeSeriesJson(folder: string, json: SeriesJson) {
     await fs.writeAbsoluteText(`${folder}/${SERIES_FILE_NAME}`, JSON.stringify(json, null, 2));
   }

@@ -2,8 +2,8 @@
 import type { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import type { Transaction } from "@tiptap/pm/state";
-import { locateEdits } from "./htmlSearch";
-import { adaptCase, forEachMatch, type TextEdit } from "./searchPattern";
+import { locateEdits, runContexts } from "./htmlSearch";
+import { adaptCase, forEachMatch, forEachMatchIn, type TextEdit } from "./searchPattern";
 
 export interface DocMatch {
   from: number;
@@ -11,12 +11,36 @@ export interface DocMatch {
   text: string;
 }
 
-/** Every match in the document, each text node searched on its own, in document order. */
-export function docMatches(doc: PMNode, re: RegExp): DocMatch[] {
+/**
+ * Every match in the document, each text node searched on its own, in document order. Across
+ * formatting (as `replaceInHtml` does it), a text node is searched with the touching characters
+ * of its neighbours in the same text block; other inline nodes separate.
+ */
+export function docMatches(doc: PMNode, re: RegExp, options: { acrossFormatting?: boolean } = {}): DocMatch[] {
   const out: DocMatch[] = [];
-  doc.descendants((node, pos) => {
-    if (!node.isText || !node.text) return;
-    forEachMatch(re, node.text, (index, m) => out.push({ from: pos + index, to: pos + index + m[0].length, text: m[0] }));
+  if (!options.acrossFormatting) {
+    doc.descendants((node, pos) => {
+      if (!node.isText || !node.text) return;
+      forEachMatch(re, node.text, (index, m) => out.push({ from: pos + index, to: pos + index + m[0].length, text: m[0] }));
+    });
+    return out;
+  }
+  doc.descendants((block, pos) => {
+    if (!block.isTextblock) return true;
+    const starts: number[] = [];
+    const runs: (string | null)[] = [];
+    block.forEach((child, offset) => {
+      starts.push(pos + 1 + offset);
+      runs.push(child.isText ? (child.text ?? "") : null);
+    });
+    const contexts = runContexts(runs);
+    runs.forEach((text, i) => {
+      if (!text) return;
+      forEachMatchIn(re, text, contexts[i]!, (index, m) => {
+        out.push({ from: starts[i]! + index, to: starts[i]! + index + m[0].length, text: m[0] });
+      });
+    });
+    return false;
   });
   return out;
 }

@@ -1,7 +1,7 @@
 // Searching and replacing in stored scene HTML. Each text node is searched on its own, so a
 // match never spans a tag.
 import { countWordsInHtml } from "../project/htmlText";
-import { countMatches, replaceMatches, type TextEdit } from "./searchPattern";
+import { type MatchContext, countMatches, replaceMatches, type TextEdit } from "./searchPattern";
 
 export type FormattingFilter = null | "bold" | "italic" | "underline";
 
@@ -22,6 +22,36 @@ function textNodes(root: Node): Text[] {
   const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
   for (let n = walker.nextNode(); n; n = walker.nextNode()) nodes.push(n as Text);
   return nodes;
+}
+
+const BLOCK_TAGS = new Set(["P", "H1", "H2", "H3", "H4", "H5", "H6", "LI", "UL", "OL", "BLOCKQUOTE", "PRE", "DIV", "HR", "TABLE", "TR", "TD", "TH"]);
+
+/**
+ * The text nodes in reading order, with null where a block starts or ends or an atom (an empty
+ * element, an inline ornament) sits; the text of inline ornaments is left out.
+ */
+function textRuns(root: Node): (Text | null)[] {
+  const runs: (Text | null)[] = [];
+  const walk = (node: Node) => {
+    for (let child = node.firstChild; child; child = child.nextSibling) {
+      if (child.nodeType === 3) runs.push(child as Text);
+      else if (child.nodeType === 1) {
+        const el = child as Element;
+        const ornament = el.classList.contains("ornament-inline");
+        const separate = BLOCK_TAGS.has(el.tagName) || !el.firstChild || ornament;
+        if (separate) runs.push(null);
+        if (!ornament) walk(el);
+        if (separate) runs.push(null);
+      }
+    }
+  };
+  walk(root);
+  return runs;
+}
+
+/** The characters just outside each run: its neighbours' touching characters, none at a separator. */
+export function runContexts(runs: readonly (string | null)[]): MatchContext[] {
+  return runs.map((_, i) => ({ before: runs[i - 1]?.slice(-1) ?? "", after: runs[i + 1]?.slice(0, 1) ?? "" }));
 }
 
 /** Matches in the HTML's text; with a filter only the text of elements of that formatting. */
@@ -48,21 +78,40 @@ export interface HtmlReplaceResult {
   text: string;
 }
 
-/** Every match in every text node replaced; the fragment serialised again. */
-export function replaceInHtml(html: string, re: RegExp, replacement: string, preserveCase: boolean): HtmlReplaceResult {
+export interface HtmlReplaceOptions {
+  /** Each replacement takes the case of its match (John → Marcus, JOHN → MARCUS). */
+  preserveCase?: boolean;
+  /**
+   * Word boundaries see across formatting: a run of text is searched with its neighbours'
+   * touching characters, so a name continued by formatting ("Ann<em>abel</em>") is not a whole
+   * word. Block edges, atoms and inline ornaments separate, and ornament text is not searched.
+   */
+  acrossFormatting?: boolean;
+}
+
+/**
+ * Every match replaced literally, text node by text node, and the fragment serialised again:
+ * the one replacement of stored HTML, for find and replace and for the manuscript-wide name
+ * replacement alike.
+ */
+export function replaceInHtml(html: string, re: RegExp, replacement: string, options: HtmlReplaceOptions = {}): HtmlReplaceResult {
   const template = parseFragment(html);
+  const runs = options.acrossFormatting ? textRuns(template.content) : textNodes(template.content);
+  // Boundaries are judged on the text as it was, before any run changed.
+  const contexts = options.acrossFormatting ? runContexts(runs.map((n) => n?.data ?? null)) : null;
   let count = 0;
   let text = "";
   const edits: TextEdit[] = [];
-  for (const node of textNodes(template.content)) {
-    const r = replaceMatches(re, node.data, replacement, preserveCase);
+  runs.forEach((node, i) => {
+    if (!node) return;
+    const r = replaceMatches(re, node.data, replacement, options.preserveCase === true, contexts?.[i]);
     if (r.count > 0) {
       for (const e of r.edits) edits.push({ ...e, at: e.at + text.length });
       count += r.count;
       node.data = r.text;
     }
     text += node.data;
-  }
+  });
   if (count === 0) return { html, count: 0, edits, text };
   return { html: template.innerHTML, count, edits, text };
 }

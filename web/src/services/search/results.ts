@@ -1,6 +1,16 @@
 // The project-wide results list: units grouped by chapter, with a text preview per scene.
 import { getSectionLabel } from "../project/sceneFiles";
-import type { MatchUnit } from "../../stores/findReplaceStore";
+
+/** One unit of search results: a scene or section, or a chapter or part searched for metadata. */
+export interface MatchUnit {
+  contentId: string;
+  contentType: "scene" | "section" | "chapter" | "part";
+  chapterId: string | null;
+  category: null | "front" | "back";
+  count: number;
+  contentCount: number;
+  metadataCount: number;
+}
 
 export interface ResultEntry extends MatchUnit {
   matchOffset: number;

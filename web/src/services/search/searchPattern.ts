@@ -1,4 +1,5 @@
 // The one search pattern of the editor: used for counting, highlighting and replacing.
+import { errorMessage } from "../../platform/errors";
 
 export type SearchOperator = "chapter" | "scene" | "character" | "location" | "tag";
 
@@ -50,7 +51,7 @@ export function validatePattern(term: string): string | null {
     new RegExp(term);
     return null;
   } catch (e) {
-    return e instanceof Error ? e.message : String(e);
+    return errorMessage(e);
   }
 }
 
@@ -100,18 +101,44 @@ export function adaptCase(matched: string, replacement: string): string {
   return replacement;
 }
 
-/** Every match of `re` in `text` replaced by `replacement` taken literally (no group references). */
+/** The characters just outside a text, which decide the word boundaries at its ends. */
+export interface MatchContext {
+  before: string;
+  after: string;
+}
+
+const NO_CONTEXT: MatchContext = { before: "", after: "" };
+
+/** As `forEachMatch`, with the text searched between its context characters: only matches wholly inside the text are given. */
+export function forEachMatchIn(
+  re: RegExp,
+  text: string,
+  context: MatchContext,
+  fn: (index: number, match: RegExpExecArray) => void,
+): void {
+  forEachMatch(re, context.before + text + context.after, (at, m) => {
+    const index = at - context.before.length;
+    if (index >= 0 && index + m[0].length <= text.length) fn(index, m);
+  });
+}
+
+/**
+ * Every match of `re` in `text` replaced by `replacement` taken literally (no group references).
+ * With a context the text is searched between those characters, and only matches that lie
+ * wholly inside the text count.
+ */
 export function replaceMatches(
   re: RegExp,
   text: string,
   replacement: string,
   preserveCase: boolean,
+  context: MatchContext = NO_CONTEXT,
 ): { text: string; count: number; edits: TextEdit[] } {
   let out = "";
   let last = 0;
   let count = 0;
   const edits: TextEdit[] = [];
-  forEachMatch(re, text, (index, m) => {
+  forEachMatchIn(re, text, context, (index, m) => {
     const newText = preserveCase ? adaptCase(m[0], replacement) : replacement;
     out += text.slice(last, index);
     edits.push({ at: out.length, oldText: m[0], newText });

@@ -2,6 +2,7 @@
 import { apiRequest, apiUploadBinary } from "../api/apiClient";
 import { createArchiveBytes, restoreArchiveBytes } from "../archive/projectArchive";
 import { decrypt, encrypt, getSaltHex, restoreSalt, sha256Hex } from "./encryption";
+import { errorMessage } from "../../platform/errors";
 
 
 export interface CloudStatus {
@@ -29,9 +30,6 @@ export interface SyncParams {
 
 export type SyncResult = { ok: true; skipped: true } | { ok: true; version: number; synced_at: string } | { ok: false; error: string };
 
-const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
-const errorMessage = (error: unknown, fallback: string) =>
-  (typeof error === "string" ? error : error && typeof error === "object" && "message" in error ? String(error.message) : "") || fallback;
 
 export async function checkCloudStatus(projectId: string, options: { signal?: AbortSignal } = {}): Promise<CloudStatus> {
   const result = await apiRequest<CloudStatus>(`/api/v1/sync/status/${encodeURIComponent(projectId)}`, { signal: options.signal });
@@ -56,7 +54,7 @@ export async function syncProject({ projectHandle, projectId, projectTitle, user
     return { ok: true, version: result.version, synced_at: result.synced_at };
   } catch (error) {
     console.error("Cloud sync failed:", error);
-    return { ok: false, error: messageOf(error) };
+    return { ok: false, error: errorMessage(error) };
   }
 }
 
@@ -97,7 +95,7 @@ export async function downloadCloudProject(projectId: string, destPath: string, 
     return { ok: true, path: destPath };
   } catch (error) {
     console.error("Cloud download failed:", error);
-    return { ok: false, error: messageOf(error) };
+    return { ok: false, error: errorMessage(error) };
   }
 }
 

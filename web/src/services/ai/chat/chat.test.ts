@@ -16,7 +16,7 @@ vi.mock("../../analysis/analysisLog", () => ({ logAnalysisEvent: async () => {} 
 let fake: FakeService;
 let chat: typeof import("./chatService");
 let prompt: typeof import("./chatPrompt");
-let files: typeof import("./chatProjectFiles");
+let files: typeof import("../../../stores/projectHooks/registerChat");
 let store: typeof import("../../../stores/chatStore");
 let editor: typeof import("../../../stores/editorStore");
 
@@ -26,7 +26,7 @@ beforeAll(async () => {
   page.__PROSELANE_CONFIG__ = { serviceBaseUrl: fake.url, aiProviderHosts: { openai: fake.url } };
   chat = await import("./chatService");
   prompt = await import("./chatPrompt");
-  files = await import("./chatProjectFiles");
+  files = await import("../../../stores/projectHooks/registerChat");
   store = await import("../../../stores/chatStore");
   editor = await import("../../../stores/editorStore");
 });
@@ -39,7 +39,7 @@ beforeEach(() => {
   Object.assign(settings, { key: "sk-test", provider: "openai", model: "gpt-4o", mode: "byok" });
   passages.length = 0;
   ready = false;
-  chat.setChatRetriever({
+  store.setChatRetriever({
     isIndexReady: () => ready,
     retrieve: async (_q, topK = 5, threshold = 0.25) => passages.filter((p) => p.score >= threshold).slice(0, topK),
   });
@@ -55,7 +55,7 @@ describe("sendChatMessage, own key", () => {
     fake.route("POST", "/v1/chat/completions", openAIChatAnswer("Your opening is strong."));
     const id = state().createConversation();
     const question = "How is my opening?";
-    expect(await chat.sendChatMessage({ conversationId: id, content: question })).toEqual({ ok: true, data: "Your opening is strong." });
+    expect(await store.sendChatMessage({ conversationId: id, content: question })).toEqual({ ok: true, data: "Your opening is strong." });
     const body = sentBody();
     expect(body.temperature).toBe(0.5);
     expect(body.max_tokens).toBe(4096);
@@ -78,7 +78,7 @@ describe("sendChatMessage, own key", () => {
     state().addMessage(id, "assistant", "earlier answer");
     ready = true;
     passages.push({ text: "[Chapter 1 — A]\nThe wolves.", score: 0.812 }, { text: "weak", score: 0.2 });
-    await chat.sendChatMessage({ conversationId: id, content: "Where are the wolves?" });
+    await store.sendChatMessage({ conversationId: id, content: "Where are the wolves?" });
     const messages = sentBody().messages;
     expect(messages.slice(3, 5)).toEqual([{ role: "user", content: "earlier" }, { role: "assistant", content: "earlier answer" }]);
     expect(messages[5]!.content).toBe(
@@ -91,7 +91,7 @@ describe("sendChatMessage, own key", () => {
 
     passages.length = 0;
     passages.push({ text: "weak", score: 0.24 });
-    await chat.sendChatMessage({ conversationId: id, content: "Again?" });
+    await store.sendChatMessage({ conversationId: id, content: "Again?" });
     expect(sentBody().messages.at(-1)).toEqual({ role: "user", content: "Again?" });
   });
 
@@ -101,41 +101,41 @@ describe("sendChatMessage, own key", () => {
   ])("cleans %s", async (_n, raw, clean) => {
     fake.route("POST", "/v1/chat/completions", openAIChatAnswer(raw));
     const id = state().createConversation();
-    expect(await chat.sendChatMessage({ conversationId: id, content: "q" })).toEqual({ ok: true, data: clean });
+    expect(await store.sendChatMessage({ conversationId: id, content: "q" })).toEqual({ ok: true, data: clean });
   });
 
   it("titles with 47 characters and an ellipsis past 50, and keeps a title the author set", async () => {
     fake.route("POST", "/v1/chat/completions", openAIChatAnswer("a"));
     const long = "x".repeat(60);
     const id = state().createConversation();
-    await chat.sendChatMessage({ conversationId: id, content: long });
+    await store.sendChatMessage({ conversationId: id, content: long });
     expect(state().getActiveConversation()!.title).toBe(`${"x".repeat(47)}...`);
     const named = state().createConversation();
     state().updateConversationTitle(named, "Mine");
-    await chat.sendChatMessage({ conversationId: named, content: "short" });
+    await store.sendChatMessage({ conversationId: named, content: "short" });
     expect(state().getActiveConversation()!.title).toBe("Mine");
   });
 
   it("keeps the question and adds no answer on failure or cancellation", async () => {
     fake.route("POST", "/v1/chat/completions", { status: 401, json: { error: { message: "bad key" } } });
     const id = state().createConversation();
-    expect(await chat.sendChatMessage({ conversationId: id, content: "q" })).toEqual({ ok: false, error: "Invalid API key or insufficient permissions." });
+    expect(await store.sendChatMessage({ conversationId: id, content: "q" })).toEqual({ ok: false, error: "Invalid API key or insufficient permissions." });
     fake.route("POST", "/v1/chat/completions", { stall: true });
     const abort = new AbortController();
     void fake.nextRequest("/v1/chat/completions").then(() => abort.abort());
-    const pending = chat.sendChatMessage({ conversationId: id, content: "q2", signal: abort.signal });
+    const pending = store.sendChatMessage({ conversationId: id, content: "q2", signal: abort.signal });
     expect((await pending).ok).toBe(false);
     expect(state().getActiveConversation()!.messages.map((m) => m.role)).toEqual(["user", "user"]);
   });
 
   it("answers Conversation not found for a missing conversation and drops an answer for a deleted one", async () => {
-    expect(await chat.sendChatMessage({ conversationId: "nope", content: "q" })).toEqual({ ok: false, error: "Conversation not found." });
+    expect(await store.sendChatMessage({ conversationId: "nope", content: "q" })).toEqual({ ok: false, error: "Conversation not found." });
     const id = state().createConversation();
     fake.route("POST", "/v1/chat/completions", () => {
       state().deleteConversation(id);
       return openAIChatAnswer("late");
     });
-    expect(await chat.sendChatMessage({ conversationId: id, content: "q" })).toEqual({ ok: false, error: "Conversation not found." });
+    expect(await store.sendChatMessage({ conversationId: id, content: "q" })).toEqual({ ok: false, error: "Conversation not found." });
     expect(state().conversations).toEqual([]);
   });
 });
@@ -145,13 +145,13 @@ describe("sendChatMessage, hosted", () => {
     settings.mode = "platform";
     fake.route("POST", "/api/v1/ai/analyze", [{ json: { data: { answer: "Hosted answer" } } }, { json: { data: "Text answer" } }]);
     const id = state().createConversation();
-    expect(await chat.sendChatMessage({ conversationId: id, content: "hello" })).toEqual({ ok: true, data: "Hosted answer" });
+    expect(await store.sendChatMessage({ conversationId: id, content: "hello" })).toEqual({ ok: true, data: "Hosted answer" });
     const sent = fake.requestsTo("/api/v1/ai/analyze")[0]!.json as { type: string; payload: Record<string, unknown> };
     expect(sent.type).toBe("chat");
     expect(sent.payload).toEqual({ messages: [{ role: "user", content: "hello" }], manuscriptContext: "" });
     ready = true;
     passages.push({ text: "p", score: 0.5 });
-    expect(await chat.sendChatMessage({ conversationId: id, content: "again" })).toEqual({ ok: true, data: "Text answer" });
+    expect(await store.sendChatMessage({ conversationId: id, content: "again" })).toEqual({ ok: true, data: "Text answer" });
     const second = fake.requestsTo("/api/v1/ai/analyze")[1]!.json as { payload: Record<string, unknown> };
     expect(second.payload.retrievalContext).toContain("--- Passage 1 (relevance: 50%) ---\np");
   });
@@ -257,7 +257,7 @@ describe("chat store and conversation files", () => {
 describe("editor-store context", () => {
   it("reads genre and chapters from the editor store", () => {
     editor.useEditorStore.setState({ projectGenre: "Noir" } as never);
-    expect(prompt.buildManuscriptContext()).toContain("Genre: Noir");
+    expect(prompt.buildManuscriptContext(store.chatManuscriptSource())).toContain("Genre: Noir");
     editor.useEditorStore.setState({ projectGenre: null } as never);
   });
 });

@@ -1,7 +1,5 @@
 // The texts that go out with every chat question: the system prompt, a compact description of
 // the open manuscript, and the retrieved passages.
-import { useEditorStore } from "../../../stores/editorStore";
-import { useCharacterStore, useLocationStore } from "../../../stores/frameStubs";
 
 export function getChatSystemPrompt(): string {
   return [
@@ -34,19 +32,6 @@ export interface ManuscriptSource {
   locations: { name: string }[];
 }
 
-function currentSource(): ManuscriptSource {
-  const e = useEditorStore.getState();
-  return {
-    genre: e.projectGenre,
-    parts: e.parts,
-    chapters: e.chapters,
-    scenes: e.scenes,
-    insights: e.projectInsightsSummaries,
-    characters: useCharacterStore.getState().characters,
-    locations: useLocationStore.getState().locations,
-  };
-}
-
 const words = (n: number | undefined) => (typeof n === "number" && Number.isFinite(n) ? n : 0);
 
 function insightLines(insights: unknown): string[] {
@@ -66,7 +51,7 @@ function insightLines(insights: unknown): string[] {
 }
 
 /** The manuscript in brief: genre, parts, chapters with scenes and word counts, the cast, places and insights. */
-export function buildManuscriptContext(source: ManuscriptSource = currentSource()): string {
+export function buildManuscriptContext(source: ManuscriptSource): string {
   const pieces: string[] = [];
   if (source.genre) pieces.push(`Genre: ${source.genre}`);
   const partTitles = source.parts.map((p) => p.title ?? "").filter(Boolean);

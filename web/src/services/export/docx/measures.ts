@@ -3,9 +3,8 @@
 // prepared for Word (SVG artwork rendered to PNG).
 import { STYLE_TARGETS, type ResolvedStyle, type StyleValue } from "@proselane/shared/models/styleDefinition.js";
 import { DEFAULT_TRIM_SIZE } from "@proselane/shared/models/styleExportDefaults.js";
-import { useStyleStore } from "../../../stores/styleStore";
 import { base64ToBytes, bytesToBase64 } from "../../../platform/base64";
-import type { OrnamentLibrary } from "../types";
+import type { BookDesign, OrnamentLibrary } from "../types";
 
 /** Nearest integer, halves up. */
 export const nearest = (value: number) => Math.floor(value + 0.5);
@@ -92,9 +91,8 @@ export const isBold = (weight: StyleValue | undefined) => weight === "bold" || (
 
 export type StyleMap = Record<string, ResolvedStyle>;
 
-export function resolveStylesForExport(): StyleMap {
-  const store = useStyleStore.getState();
-  return Object.fromEntries(STYLE_TARGETS.map((target) => [target, store.resolveTarget(target, "print")]));
+export function resolveStylesForExport(design: BookDesign): StyleMap {
+  return Object.fromEntries(STYLE_TARGETS.map((target) => [target, design.resolve(target, "print")]));
 }
 
 export interface BodyStyle {

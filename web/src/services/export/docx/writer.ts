@@ -19,7 +19,7 @@ import { getStyleTargetForSection } from "@proselane/shared/models/styleDefiniti
 import { resolvePositionSize } from "@proselane/shared/models/styleDefinition.js";
 import { blobBytes, caseSlug, exportIo } from "../exportIo";
 import { buildOrnamentLibrary, collectUsedOrnamentIds } from "../ornaments";
-import type { ExportChapterInput, ExportPartInput, ExportRequest, ExportSectionInput, OrnamentLibrary } from "../types";
+import type { ChapterData, ExportPartInput, ExportRequest, ExportSectionInput, OrnamentLibrary } from "../types";
 import JSZip from "jszip";
 import { htmlToDocxParagraphs, takeDropCapInsets } from "./body";
 import {
@@ -310,7 +310,7 @@ function buildPartTitlePage(p: ExportPartInput, c: Ctx): Paragraph[] {
   return out;
 }
 
-function buildChapterContent(ch: ExportChapterInput, c: Ctx): Paragraph[] {
+function buildChapterContent(ch: ChapterData, c: Ctx): Paragraph[] {
   const style = c.styles.chapter_title;
   const label = ch.headingLabel ?? "";
   const title = ch.headingTitle ?? "";
@@ -411,13 +411,13 @@ function buildChapterContent(ch: ExportChapterInput, c: Ctx): Paragraph[] {
 export async function generateDocx(request: ExportRequest): Promise<Blob> {
   takeDropCapInsets();
   const page = pageSizeTwips(request.trimSize);
-  const styles = resolveStylesForExport();
+  const styles = resolveStylesForExport(request.design);
   const body = resolveBodyStyle(styles);
   const frontMatter = [...(request.frontMatter ?? [])];
   const backMatter = request.backMatter ?? [];
   if (!frontMatter.some((s) => s.type === "title-page")) frontMatter.unshift({ type: "title-page", label: "Title Page", content: "" });
 
-  const library = await buildOrnamentLibrary(collectUsedOrnamentIds(styles, { chapters: request.chapters, frontMatter, backMatter }));
+  const library = await buildOrnamentLibrary(collectUsedOrnamentIds(styles, { chapters: request.chapters, frontMatter, backMatter }), request.design.customOrnaments);
   await rasterizeSvgOrnaments(library);
 
   const facing = request.facingPages === true;
@@ -435,7 +435,7 @@ export async function generateDocx(request: ExportRequest): Promise<Blob> {
   };
 
   const showParts = request.parts.length >= 2;
-  type Division = { kind: "part"; part: ExportPartInput } | { kind: "chapter"; chapter: ExportChapterInput; part?: ExportPartInput };
+  type Division = { kind: "part"; part: ExportPartInput } | { kind: "chapter"; chapter: ChapterData; part?: ExportPartInput };
   const divisions: Division[] = [];
   if (showParts) {
     for (const part of request.parts) {

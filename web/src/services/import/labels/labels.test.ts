@@ -1,10 +1,4 @@
-import { describe, expect, it, vi } from "vitest";
-
-vi.mock("../../displayPreferences", async (original) => ({
-  ...(await original<typeof import("../../displayPreferences")>()),
-  loadGlobalLabels: async () => null,
-  saveGlobalLabels: () => {},
-}));
+import { describe, expect, it } from "vitest";
 
 import {
   composeInlineHeading,
@@ -15,19 +9,16 @@ import {
   getStructuredHeading,
   getStructuredPartHeading,
 } from "./chapterLabels";
-import { pluralize, resolveLabel, resolveLabels, saveGlobalLabels } from "./structuralLabels";
+import { pluralize, resolveLabel, resolveLabels } from "./structuralLabels";
 
 const WORDS = { part: "Part", chapter: "Chapter", scene: "Scene" };
 
 describe("label words", () => {
   it("resolves the project's word over the global one over the built-in one", () => {
-    saveGlobalLabels(null);
-    expect(resolveLabel("chapter", { chapter: "" })).toBe("Chapter");
-    saveGlobalLabels({ part: "", chapter: "Sequence", scene: "" });
-    // The cache is set at once, before the store file is written.
-    expect(resolveLabel("chapter", { chapter: "" })).toBe("Sequence");
-    expect(resolveLabels({ part: "Act" })).toEqual({ part: "Act", chapter: "Sequence", scene: "Scene" });
-    saveGlobalLabels(null);
+    expect(resolveLabel("chapter", { chapter: "" }, null)).toBe("Chapter");
+    const global = { part: "", chapter: "Sequence", scene: "" };
+    expect(resolveLabel("chapter", { chapter: "" }, global)).toBe("Sequence");
+    expect(resolveLabels({ part: "Act" }, global)).toEqual({ part: "Act", chapter: "Sequence", scene: "Scene" });
   });
 
   it("pluralizes by adding s", () => {

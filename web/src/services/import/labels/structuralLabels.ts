@@ -1,61 +1,38 @@
 // The words a project uses for its three levels: the project's own, else the global
 // setting, else "Part", "Chapter", "Scene".
-import { useEditorStore } from "../../../stores/editorStore";
-import { BUILT_IN_DEFAULTS, GENRE_TEMPLATES } from "../../../components/settings/labels";
-import { type StructuralLabels, loadGlobalLabels as readStoredLabels } from "../../displayPreferences";
+import type { StructuralLabels } from "../../displayPreferences";
 
-export { BUILT_IN_DEFAULTS, GENRE_TEMPLATES };
 export type { StructuralLabels };
 export type LabelKey = keyof StructuralLabels;
 export type ProjectLabels = Partial<Record<LabelKey, string | null | undefined>> | null | undefined;
 
-/**
- * The global words. The editor store's `globalLabels` mirrors the settings cache (it loads the
- * stored words at start and its `setGlobalLabels` sets them at once before writing the file),
- * so there is one cache for the whole page.
- */
-export const getGlobalLabels = (): StructuralLabels | null => useEditorStore.getState().globalLabels ?? null;
+export const GENRE_TEMPLATES = [
+  { id: "fiction", name: "Fiction", part: "Part", chapter: "Chapter", scene: "Scene" },
+  { id: "screenplay", name: "Screenplay", part: "Act", chapter: "Sequence", scene: "Beat" },
+  { id: "comics", name: "Comics", part: "Issue", chapter: "Page", scene: "Panel" },
+  { id: "nonfiction", name: "Non-Fiction", part: "Section", chapter: "Chapter", scene: "Subsection" },
+  { id: "rpg", name: "RPG Module", part: "Section", chapter: "Room", scene: "Encounter" },
+] as const;
+
+export const BUILT_IN_DEFAULTS: StructuralLabels = { part: "Part", chapter: "Chapter", scene: "Scene" };
 
 const word = (value: unknown): string | null => (typeof value === "string" && value !== "" ? value : null);
 
-export function resolveLabel(key: LabelKey, projectLabels: ProjectLabels): string {
-  return word(projectLabels?.[key]) ?? word(getGlobalLabels()?.[key]) ?? BUILT_IN_DEFAULTS[key];
+/** The word for one level: the project's own, else the global one, else the built-in word. */
+export function resolveLabel(key: LabelKey, projectLabels: ProjectLabels, globalLabels: ProjectLabels): string {
+  return word(projectLabels?.[key]) ?? word(globalLabels?.[key]) ?? BUILT_IN_DEFAULTS[key];
 }
 
-export const resolveLabels = (projectLabels: ProjectLabels): StructuralLabels => ({
-  part: resolveLabel("part", projectLabels),
-  chapter: resolveLabel("chapter", projectLabels),
-  scene: resolveLabel("scene", projectLabels),
+export const resolveLabels = (projectLabels: ProjectLabels, globalLabels: ProjectLabels): StructuralLabels => ({
+  part: resolveLabel("part", projectLabels, globalLabels),
+  chapter: resolveLabel("chapter", projectLabels, globalLabels),
+  scene: resolveLabel("scene", projectLabels, globalLabels),
 });
 
+/** Three trimmed words, or null when all three are blank. */
+export function labelsFromFields(fields: StructuralLabels): StructuralLabels | null {
+  const trimmed = { part: fields.part.trim(), chapter: fields.chapter.trim(), scene: fields.scene.trim() };
+  return trimmed.part || trimmed.chapter || trimmed.scene ? trimmed : null;
+}
+
 export const pluralize = (label: string): string => `${label}s`;
-
-/** The stored global words, null when none are stored or the store cannot be read. */
-export async function loadGlobalLabels(): Promise<StructuralLabels | null> {
-  try {
-    return await readStoredLabels();
-  } catch (error) {
-    console.error("Failed to load global labels:", error);
-    return null;
-  }
-}
-
-/** Takes effect at once; the store file is written in the background. */
-export function saveGlobalLabels(labels: StructuralLabels | null): void {
-  useEditorStore.getState().setGlobalLabels(labels);
-}
-
-export const initializeGlobalLabelsAsync = (): Promise<StructuralLabels | null> => loadGlobalLabels();
-
-/** The resolved words; drawn again when the project's or the global words change. */
-export function useLabels(): StructuralLabels {
-  const projectLabels = useEditorStore((s) => s.projectLabels);
-  useEditorStore((s) => s.globalLabels);
-  return resolveLabels(projectLabels);
-}
-
-export function useLabel(key: LabelKey): string {
-  const projectLabels = useEditorStore((s) => s.projectLabels);
-  useEditorStore((s) => s.globalLabels);
-  return resolveLabel(key, projectLabels);
-}

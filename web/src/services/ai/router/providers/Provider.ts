@@ -2,6 +2,7 @@
 // author's key. Adapters never classify failures; they let them escape with the HTTP status and
 // the provider's message, and the router decides.
 import { appConfig } from "../../../../platform/config";
+import { errorMessage } from "../../../../platform/errors";
 
 export interface ChatMessage {
   role: "user" | "assistant";
@@ -124,7 +125,7 @@ export async function postJson(url: string, headers: Record<string, string>, bod
     response = await fetch(url, { method: "POST", headers: { "Content-Type": "application/json", ...headers }, body: JSON.stringify(body), signal });
   } catch (error) {
     if (signal.aborted) throw signal.reason ?? error;
-    throw new ProviderRequestError(error instanceof Error ? error.message : String(error), 0, undefined, true);
+    throw new ProviderRequestError(errorMessage(error), 0, undefined, true);
   }
   const text = await response.text();
   let parsed: unknown = null;

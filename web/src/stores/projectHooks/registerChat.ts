@@ -1,30 +1,11 @@
 // The chat conversations and the retrieval index as work of the project store: conversations are
 // read from "knowledge/chat" when a project opens and written by its saves; the index is built
 // after opening and after saves of changed scenes, cancelled and emptied when the project closes.
-import { type ChatConversation, type ChatMessageRecord, useChatStore } from "../../../stores/chatStore";
-import { registerProjectHooks } from "../../../stores/persistenceStore";
-import type { ProjectFileChange, ProjectFileReader, ProjectHooks } from "../../project/persistence";
-import { ragService } from "../rag";
-
-export const CHAT_FOLDER = "knowledge/chat";
-
-const text = (v: unknown) => (typeof v === "string" ? v : "");
-
-function parseConversation(raw: string, filename: string): ChatConversation {
-  const data = JSON.parse(raw) as Record<string, unknown>;
-  if (!data || typeof data !== "object" || typeof data.id !== "string") throw new Error(`${filename} is not a conversation`);
-  const messages = Array.isArray(data.messages) ? data.messages : [];
-  return {
-    id: data.id,
-    title: text(data.title),
-    createdAt: text(data.createdAt),
-    modifiedAt: text(data.modifiedAt),
-    messages: messages
-      .filter((m): m is Record<string, unknown> => !!m && typeof m === "object")
-      .map((m) => ({ id: text(m.id), role: m.role === "assistant" ? "assistant" : "user", content: text(m.content), timestamp: text(m.timestamp) }) as ChatMessageRecord),
-    _filename: filename,
-  };
-}
+import { CHAT_FOLDER, conversationFileText, conversationFilename, parseConversation, type ChatConversation } from "../../services/ai/chat/conversations";
+import type { ProjectFileChange, ProjectFileReader, ProjectHooks } from "../../services/project/persistence";
+import { useChatStore } from "../chatStore";
+import { registerProjectHooks } from "../persistenceStore";
+import { ragService } from "../ragIndex";
 
 /** Every ".json" file of the chat folder as a conversation; a failure gives none and touches no file. */
 export async function loadChatConversations(files: ProjectFileReader): Promise<void> {
@@ -38,20 +19,6 @@ export async function loadChatConversations(files: ProjectFileReader): Promise<v
   }
   useChatStore.getState().loadConversations(list);
 }
-
-/** The file text of a conversation: two-space indent, fields in their fixed order. */
-export function conversationFileText(c: ChatConversation): string {
-  const record = {
-    id: c.id,
-    title: c.title ?? "",
-    createdAt: c.createdAt,
-    modifiedAt: c.modifiedAt,
-    messages: c.messages.map((m) => ({ id: m.id, role: m.role, content: m.content, timestamp: m.timestamp })),
-  };
-  return JSON.stringify(record, null, 2);
-}
-
-export const conversationFilename = (c: ChatConversation) => c._filename || `chat-${c.id.slice(0, 8)}.json`;
 
 /** Queued deletions first, then every dirty conversation; each is marked done once on disk. */
 export function pendingChatFiles(): ProjectFileChange[] {

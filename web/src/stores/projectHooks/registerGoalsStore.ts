@@ -1,9 +1,10 @@
 // Hands the writing goals to the project store: read from settings.writingGoals of project.json
 // when a project opens (with the day's session started), written there by every manifest
 // write while they hold anything, emptied when the project closes. Registered once at start-up.
-import { registerProjectHooks } from "../../stores/persistenceStore";
-import { goalsRevision, useWritingGoalsStore } from "../../stores/writingGoalsStore";
-import type { ProjectHooks } from "./persistence";
+import { useEditorStore } from "../editorStore";
+import { registerProjectHooks } from "../persistenceStore";
+import { goalsRevision, useWritingGoalsStore } from "../writingGoalsStore";
+import type { ProjectHooks } from "../../services/project/persistence";
 
 /** The project-store hooks of the writing goals store. */
 export function goalsStoreHooks(): ProjectHooks {
@@ -25,6 +26,10 @@ export function goalsStoreHooks(): ProjectHooks {
       written = null;
     },
     projectSettingsDirty: () => goals().dirty,
+    // The day's written words go into the goals history that project.json carries.
+    beforeSave() {
+      if (goals().dirty) goals().recordSession(useEditorStore.getState().getTotalWordCount());
+    },
     clearProjectStores: () => goals().reset(),
   };
 }

@@ -1,10 +1,10 @@
 // Hands the book design to the project store: the style store (templates as "styles/<id>.json",
 // the active template and the overrides in project.json) and the ornament store (the project's
 // custom ornaments in project.json). Registered once at start-up.
-import { customOrnamentsForManifest } from "../ornaments/projectOrnaments";
-import { useOrnamentStore } from "../../stores/ornamentStore";
-import { registerProjectHooks, usePersistenceStore } from "../../stores/persistenceStore";
-import { useStyleStore } from "../../stores/styleStore";
+import { customOrnamentsForManifest } from "../../services/ornaments/projectOrnaments";
+import { useOrnamentStore } from "../ornamentStore";
+import { registerProjectHooks, usePersistenceStore } from "../persistenceStore";
+import { useStyleStore } from "../styleStore";
 import {
   STYLES_FOLDER,
   type StyleFile,
@@ -15,9 +15,10 @@ import {
   pendingTemplateWrites,
   styleSettings,
   templateFileToDelete,
-} from "../../stores/styleStorePersistence";
-import { type FileSystem, fileSystem, isMissingError, isSafeName } from "./fileSystem";
-import type { ProjectFileChange, ProjectFileReader, ProjectHooks } from "./persistence";
+} from "../styleStorePersistence";
+import { type FileSystem, fileSystem, isMissingError, isSafeName } from "../../services/project/fileSystem";
+import type { ProjectFileChange, ProjectFileReader, ProjectHooks } from "../../services/project/persistence";
+import { errorMessage } from "../../platform/errors";
 
 async function readStyleFiles(files: ProjectFileReader): Promise<{ read: StyleFile[]; unread: StyleLoadFailure[] }> {
   const read: StyleFile[] = [];
@@ -35,7 +36,7 @@ async function readStyleFiles(files: ProjectFileReader): Promise<{ read: StyleFi
       read.push({ name, text: await files.readText(`${STYLES_FOLDER}/${name}`) });
     } catch (error) {
       console.error("Failed to load styles:", error);
-      unread.push({ fileName: name, error: error instanceof Error ? error.message : String(error) });
+      unread.push({ fileName: name, error: errorMessage(error) });
     }
   }
   return { read, unread };

@@ -1,29 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { useCommentStore } from "../../stores/commentStore";
-import { useEditorStore } from "../../stores/editorStore";
-import { createFakeFs } from "./fakeFs";
-import { createFileSystem } from "./fileSystem";
-import { markdownCodec } from "./markdown";
-import { createPersistenceStore } from "./persistence";
-import { createProjectDirectories } from "./projectDirectories";
+import { useCommentStore } from "../commentStore";
+import { useEditorStore } from "../editorStore";
 import { commentAdapter } from "./registerEditorRecords";
+import { projectStoreHarness } from "../../test/projectStoreHarness";
 
 const P = "/books/winter";
 const dec = new TextDecoder();
 const COMMENTS = `${P}/reference/comments.json`;
 
 function harness() {
-  const fake = createFakeFs();
-  fake.dirs.add("/books");
-  const fs = createFileSystem(fake, () => 0.5);
-  const settings = new Map<string, unknown>();
-  const dirs = createProjectDirectories(
-    fs,
-    { get: async <T,>(k: string) => settings.get(k) as T | undefined, set: async (k, v) => void settings.set(k, v) },
-    async () => null,
-  );
-  const adapter = commentAdapter(useCommentStore);
-  const store = createPersistenceStore({ fs, dirs, codec: markdownCodec, hooks: {}, stores: () => ({ comments: adapter }) });
+  const { fake, store } = projectStoreHarness({ stores: { comments: commentAdapter(useCommentStore) } });
   const file = () => (fake.files.has(COMMENTS) ? (JSON.parse(dec.decode(fake.files.get(COMMENTS)!)) as unknown) : undefined);
   return { fake, store, file };
 }

@@ -1,15 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DEFAULT_TEMPLATE, cloneStyleTemplate } from "@proselane/shared/models/styleTemplate.js";
-import { useEditorStore } from "../../stores/editorStore";
-import { useOrnamentStore } from "../../stores/ornamentStore";
-import { useStyleStore } from "../../stores/styleStore";
-import { serializeStyleTemplate } from "../../stores/styleStorePersistence";
-import { createFakeFs } from "./fakeFs";
-import { createFileSystem } from "./fileSystem";
-import { markdownCodec } from "./markdown";
-import { createPersistenceStore } from "./persistence";
-import { createProjectDirectories } from "./projectDirectories";
+import { useEditorStore } from "../editorStore";
+import { useOrnamentStore } from "../ornamentStore";
+import { useStyleStore } from "../styleStore";
+import { serializeStyleTemplate } from "../styleStorePersistence";
+import { createFakeFs } from "../../services/project/fakeFs";
 import { createDeleteStyleTemplateFile, designStoreHooks } from "./registerDesignStores";
+import { hasUnsavedWork } from "../unsavedWork";
+import { projectStoreHarness } from "../../test/projectStoreHarness";
 
 const ROOT = "/books";
 const P = `${ROOT}/winter`;
@@ -18,15 +16,7 @@ const dec = new TextDecoder();
 type Fake = ReturnType<typeof createFakeFs>;
 
 function harness(fake: Fake = createFakeFs()) {
-  fake.dirs.add(ROOT);
-  const fs = createFileSystem(fake, () => 0.5);
-  const settings = new Map<string, unknown>();
-  const dirs = createProjectDirectories(
-    fs,
-    { get: async <T,>(k: string) => settings.get(k) as T | undefined, set: async (k, v) => void settings.set(k, v) },
-    async () => null,
-  );
-  const store = createPersistenceStore({ fs, dirs, codec: markdownCodec, hooks: designStoreHooks(), stores: () => ({}) });
+  const { fs, store } = projectStoreHarness({ fake, hooks: designStoreHooks(), root: ROOT });
   return { fake, fs, store };
 }
 
@@ -96,10 +86,10 @@ describe("the book design with the project", () => {
 
   it("a style change counts as unsaved, and the incremental save writes only project.json", async () => {
     const h = await designedProject();
-    expect(h.store.getState().hasUnsavedChanges()).toBe(false);
+    expect(hasUnsavedWork()).toBe(false);
     const written = recordWrites(h.fake);
     style().setOverride("paragraph", "typography", "fontSize", 14);
-    expect(h.store.getState().hasUnsavedChanges()).toBe(true);
+    expect(hasUnsavedWork()).toBe(true);
     await h.store.getState().saveDirty();
     expect(written).toEqual([`${P}/project.json`]);
     expect(manifest(h.fake).settings).toMatchObject({
@@ -108,7 +98,7 @@ describe("the book design with the project", () => {
       customOrnaments: [expect.objectContaining({ id: ornament.id })],
     });
     expect(style().overridesDirty).toBe(false);
-    expect(h.store.getState().hasUnsavedChanges()).toBe(false);
+    expect(hasUnsavedWork()).toBe(false);
   });
 
   it("a changed template is written to its file before project.json, and nothing of the manuscript", async () => {
@@ -137,7 +127,7 @@ describe("the book design with the project", () => {
   it("an ornament change is saved in project.json and marked clean", async () => {
     const h = await designedProject();
     ornaments().removeCustomOrnament(ornament.id);
-    expect(h.store.getState().hasUnsavedChanges()).toBe(true);
+    expect(hasUnsavedWork()).toBe(true);
     await h.store.getState().saveDirty();
     expect(manifest(h.fake).settings).not.toHaveProperty("customOrnaments");
     expect(ornaments().customOrnamentsDirty).toBe(false);
@@ -181,12 +171,12 @@ describe("the book design with the project", () => {
 
 describe("the close guard", () => {
   it("counts unsaved custom ornaments until they are saved", async () => {
-    const { hasUnsavedChanges } = await import("../../stores/closeConfirmStore");
+    const { hasUnsavedEdits } = await import("../unsavedWork");
     const h = await designedProject();
-    expect(hasUnsavedChanges()).toBe(false);
+    expect(hasUnsavedEdits()).toBe(false);
     ornaments().removeCustomOrnament(ornament.id);
-    expect(hasUnsavedChanges()).toBe(true);
+    expect(hasUnsavedEdits()).toBe(true);
     await h.store.getState().saveDirty();
-    expect(hasUnsavedChanges()).toBe(false);
+    expect(hasUnsavedEdits()).toBe(false);
   });
 });

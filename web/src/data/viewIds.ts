@@ -1,3 +1,4 @@
+// The main views of the page and the rail sections of the left navigation they belong to.
 export const VIEW_IDS = [
   "write",
   "structure-dashboard",

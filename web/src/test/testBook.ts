@@ -1,6 +1,7 @@
 // A small book for the export tests: two parts, chapters with scene headers and breaks, a
 // block quote with attribution, a list, a title page, an image ornament and a text ornament.
-import type { ExportRequest } from "./types";
+import type { ExportRequest } from "../services/export/types";
+import { currentBookDesign } from "../stores/bookExport";
 
 /** A 4 × 4 red PNG. */
 export const PNG_BYTES = Uint8Array.from(
@@ -42,7 +43,9 @@ export function testBookRequest(overrides: Partial<ExportRequest> = {}): ExportR
         headingTitle: "The Harbour",
         headingLayout: "inline",
         headingSeparator: ":",
+        headingTitlePage: "off",
         subtitle: "In Which We Begin",
+        ornamentOverrides: null,
         content:
           '<div class="scene-header"><p class="scene-header-title">Dawn</p><p class="scene-header-location">Salt &amp; Pepper Inn</p></div>' +
           "<p>The tide came in&nbsp;slowly, and <em>nobody</em> noticed.</p><p>Then the <strong>bell</strong> rang.<br>Twice.</p>" +
@@ -59,11 +62,26 @@ export function testBookRequest(overrides: Partial<ExportRequest> = {}): ExportR
         headingTitle: "Storm",
         headingLayout: "stacked",
         headingSeparator: "",
+        headingTitlePage: "off",
+        subtitle: "",
+        ornamentOverrides: null,
         content:
           '<p>Rain. <span class="ornament-inline" data-ornament-id="min-dot" data-ornament-size="1.5"></span> More rain.</p>' +
           "<h2>A Heading</h2><p>Words & more words < less.</p>",
       },
-      { id: "c3", partId: null, title: "Epilogue", headingLabel: "Epilogue", headingTitle: "", headingLayout: "inline", content: "<p>The end.</p>" },
+      {
+        id: "c3",
+        partId: null,
+        title: "Epilogue",
+        headingLabel: "Epilogue",
+        headingTitle: "",
+        headingLayout: "inline",
+        headingSeparator: "",
+        headingTitlePage: "off",
+        subtitle: "",
+        ornamentOverrides: null,
+        content: "<p>The end.</p>",
+      },
     ],
     frontMatter: [
       {
@@ -76,6 +94,7 @@ export function testBookRequest(overrides: Partial<ExportRequest> = {}): ExportR
       { id: "f2", type: "dedication", label: "Dedication", order: 1, content: "<p>For everyone.</p>" },
     ],
     backMatter: [{ id: "b1", type: "about-author", label: "About the Author", order: 0, content: "<p>Sam lives by the sea.</p>" }],
+    design: currentBookDesign(),
     ...overrides,
   };
 }

@@ -2,11 +2,11 @@
 // "reference/comments.json" (read at open, written by saves while comments are dirty, emptied
 // at close), the flush of the editor's buffers before a project closes, and the snapshots,
 // which are written by the save steps and by a closing project. Registered once at start-up.
-import { flushPendingEdits } from "../../hooks/flushRegistry";
-import { type CommentRecord, useCommentStore } from "../../stores/commentStore";
-import { registerProjectHooks, usePersistenceStore } from "../../stores/persistenceStore";
-import { type SnapshotStore, saveAndResetSnapshots, useSnapshotStore } from "../../stores/snapshotStore";
-import { type EnvelopeAdapter, registerRecordStores } from "./recordFiles";
+import { flushPendingEdits } from "../unsavedWork";
+import { type CommentRecord, useCommentStore } from "../commentStore";
+import { registerProjectHooks, usePersistenceStore } from "../persistenceStore";
+import { type SnapshotStore, saveAndResetSnapshots, useSnapshotStore } from "../snapshotStore";
+import { type EnvelopeAdapter, registerRecordStores } from "../../services/project/recordFiles";
 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
@@ -74,6 +74,9 @@ export function registerEditorRecords(): void {
   registerRecordStores({ comments: commentAdapter() });
   registerProjectHooks({
     flushCursor: flushPendingEdits,
+    async saveStoreFiles(handle) {
+      if (useSnapshotStore.getState().hasUnsavedSnapshots()) await useSnapshotStore.getState().saveDirtySnapshots(handle);
+    },
     async sceneDeleted(sceneId, handle) {
       useSnapshotStore.getState().removeSnapshotsForScene(sceneId);
       if (handle) await useSnapshotStore.getState().deleteSnapshotDirectory(sceneId, handle);

@@ -1,9 +1,9 @@
 // The application's retrieval index over the open project's manuscript.
-import { useEditorStore } from "../../../stores/editorStore";
-import { usePersistenceStore } from "../../../stores/persistenceStore";
-import { fileSystem } from "../../project/fileSystem";
-import { embeddingService } from "./embeddingService";
-import { RAGService } from "./ragService";
+import { useEditorStore } from "./editorStore";
+import { usePersistenceStore } from "./persistenceStore";
+import { fileSystem } from "../services/project/fileSystem";
+import { embeddingService } from "../services/ai/rag/embeddingService";
+import { RAGService } from "../services/ai/rag/ragService";
 
 export const ragService = new RAGService({
   embeddings: embeddingService,

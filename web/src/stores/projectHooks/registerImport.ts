@@ -1,14 +1,14 @@
 // Hands import, archive restore, the cloud-sync folder check and the sample project to the
 // project store. Called once at start-up.
 import { trackEvent } from "../../analytics/events";
-import { useEditorStore } from "../../stores/editorStore";
-import { useOnboardingStore } from "../../stores/onboardingStore";
-import { projectDirectories, registerProjectHooks, usePersistenceStore } from "../../stores/persistenceStore";
-import { restoreProjectArchive } from "../archive/projectArchive";
-import { fileSystem } from "../project/fileSystem";
-import { checkCloudSyncFolder } from "./cloudSyncWarningStore";
-import { importManuscriptFiles } from "./importService";
-import { loadSampleProjectWith } from "./sampleProject";
+import { useEditorStore } from "../editorStore";
+import { useOnboardingStore } from "../onboardingStore";
+import { projectDirectories, registerProjectHooks, usePersistenceStore } from "../persistenceStore";
+import { restoreProjectArchive } from "../../services/archive/projectArchive";
+import { fileSystem } from "../../services/project/fileSystem";
+import { checkCloudSyncFolder } from "../cloudSyncWarningStore";
+import { importManuscriptFiles } from "../../services/import/importService";
+import { loadSampleProjectWith } from "../../services/import/sampleProject";
 
 /** The check after a project was opened, created or imported; runs in the background. */
 export function startCloudSyncCheck(handle: string): void {

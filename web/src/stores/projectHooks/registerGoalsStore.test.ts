@@ -1,15 +1,14 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { useEditorStore } from "../../stores/editorStore";
-import { useStyleStore } from "../../stores/styleStore";
-import { useWritingGoalsStore } from "../../stores/writingGoalsStore";
-import { createFakeFs } from "./fakeFs";
-import { createFileSystem } from "./fileSystem";
-import { markdownCodec } from "./markdown";
-import { type ProjectHooks, createPersistenceStore } from "./persistence";
-import { createProjectDirectories } from "./projectDirectories";
+import { useEditorStore } from "../editorStore";
+import { useStyleStore } from "../styleStore";
+import { useWritingGoalsStore } from "../writingGoalsStore";
+import { createFakeFs } from "../../services/project/fakeFs";
+import { type ProjectHooks } from "../../services/project/persistence";
 import { designStoreHooks } from "./registerDesignStores";
-import { combineProjectHooks } from "./persistence";
+import { combineProjectHooks } from "../../services/project/persistence";
 import { goalsStoreHooks } from "./registerGoalsStore";
+import { hasUnsavedWork } from "../unsavedWork";
+import { projectStoreHarness } from "../../test/projectStoreHarness";
 
 const ROOT = "/books";
 const P = `${ROOT}/winter`;
@@ -17,15 +16,7 @@ const dec = new TextDecoder();
 type Fake = ReturnType<typeof createFakeFs>;
 
 function harness(fake: Fake = createFakeFs(), hooks: ProjectHooks = goalsStoreHooks()) {
-  fake.dirs.add(ROOT);
-  const fs = createFileSystem(fake, () => 0.5);
-  const settings = new Map<string, unknown>();
-  const dirs = createProjectDirectories(
-    fs,
-    { get: async <T,>(k: string) => settings.get(k) as T | undefined, set: async (k, v) => void settings.set(k, v) },
-    async () => null,
-  );
-  const store = createPersistenceStore({ fs, dirs, codec: markdownCodec, hooks, stores: () => ({}) });
+  const { store } = projectStoreHarness({ fake, hooks, root: ROOT });
   return { fake, store };
 }
 
@@ -52,7 +43,7 @@ describe("writing goals in project.json", () => {
     goals().setDailyGoal(1_000);
     goals().startSession(0);
     goals().recordSession(3);
-    expect(first.store.getState().hasUnsavedChanges()).toBe(true);
+    expect(hasUnsavedWork()).toBe(true);
     await first.store.getState().saveProject();
     const saved = manifest(first.fake).settings.writingGoals as Record<string, unknown>;
     const today = new Date().toISOString().slice(0, 10);

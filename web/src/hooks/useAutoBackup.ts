@@ -1,10 +1,10 @@
 // Timed backups of the open project into the backup folder.
 import { useEffect, useRef } from "react";
 
-import { resolveDirectory } from "../../platform/path";
-import { useEditorStore } from "../../stores/editorStore";
-import { usePersistenceStore } from "../../stores/persistenceStore";
-import { DEFAULT_MAX_BACKUPS, createAutoBackup } from "./projectArchive";
+import { resolveDirectory } from "../platform/path";
+import { useEditorStore } from "../stores/editorStore";
+import { usePersistenceStore } from "../stores/persistenceStore";
+import { DEFAULT_MAX_BACKUPS, createAutoBackup } from "../services/archive/projectArchive";
 
 export const DEFAULT_BACKUP_FOLDER_NAME = "Proselane Backups";
 export const FIRST_BACKUP_DELAY_MS = 10_000;

@@ -1,7 +1,7 @@
 // The cloud-sync folder warning: its dialog state and the check made after a project opens.
 import { create } from "zustand";
 
-import { detectCloudSyncRoot } from "./cloudSync";
+import { detectCloudSyncRoot } from "../services/import/cloudSync";
 
 interface CloudSyncWarningState {
   isOpen: boolean;

@@ -1,0 +1,423 @@
+// The project's lifecycle: creating, opening (a project folder, a series, an archive, a recent
+// project), duplicating, switching the book of a series, importing into a new project, and
+// closing, which saves what is unsaved and empties every store of the project.
+import { errorMessage as message } from "../../platform/errors";
+import { PROJECT_FORMAT_VERSION, UNASSIGNED_DIR, createId, isoNow, orderPrefix, sceneFileName, serializeProjectJson, slugify, uniqueName } from "./format";
+import type { FileSystem } from "./fileSystem";
+import { buildBody, buildProjectJson, sectionEntries } from "./manifest";
+import { type BodyCodec, type ChapterRecord, type SceneRecord, type SectionCategory, type SectionRecord, createChapterRecord, createSceneRecord } from "./manuscript";
+import { BODY, type ImportMode, type ImportResult, type ProjectContext, freeFileName, sectionFolder } from "./projectEnv";
+import type { ProjectLoader } from "./projectLoad";
+import type { ProjectSaver } from "./projectSave";
+import { type AnyRecord, locationFile } from "./recordFiles";
+import { serializeChapterMeta, serializeSceneFile, serializeSectionFile } from "./sceneFiles";
+import type { StructuralLabels } from "../displayPreferences";
+
+export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader, save: ProjectSaver) {
+  const { fs, dirs, codec, hooks, records, series } = ctx;
+  const disk = ctx.folder;
+  const set = ctx.set;
+  const handle = ctx.handle;
+  const state = ctx.state;
+
+  function busy(on: boolean) {
+    set({ isOpeningProject: on });
+    hooks.setBusyCursor?.(on);
+  }
+
+  async function closeProject(): Promise<void> {
+    ctx.closing = true;
+    try {
+      try {
+        await hooks.flushCursor?.();
+      } catch (error) {
+        console.warn("[closeProject] cursor flush failed (continuing):", error);
+      }
+      try {
+        await hooks.cancelIndexing?.();
+      } catch (error) {
+        console.warn("[closeProject] RAG cancel failed (continuing):", error);
+      }
+      try {
+        await hooks.cancelCloudSyncCheck?.();
+      } catch (error) {
+        console.warn("[closeProject] sync cancel failed (continuing):", error);
+      }
+      if (handle() && save.needsSave()) {
+        try {
+          await save.saveProject();
+        } catch (error) {
+          console.warn("[closeProject] pre-close save failed (continuing):", error);
+        }
+      }
+    } finally {
+      ctx.closing = false;
+    }
+    resetProject();
+  }
+
+  async function loadSeriesReferences(folder: string) {
+    const stores = ctx.recordStores();
+    await series.loadSeriesReferences(folder, stores.characters, stores.locations);
+  }
+
+  async function switchBook(bookId: string): Promise<boolean> {
+    const s = ctx.seriesStore.getState();
+    const target = s.getBookPath(bookId);
+    if (!s.seriesHandle || !target) return false;
+    const folder = s.seriesHandle;
+    await save.saveProject();
+    ctx.seriesStore.getState().setActiveBook(bookId);
+    await series.saveSeriesJson();
+    resetProject(false);
+    busy(true);
+    try {
+      await openFolder(target);
+      await loadSeriesReferences(folder);
+      busy(false);
+      return true;
+    } catch (error) {
+      busy(false);
+      set({ saveError: message(error) });
+      console.error("Failed to switch book:", error);
+      return false;
+    }
+  }
+
+  function resetProject(withSeries = true) {
+    if (withSeries) ctx.seriesStore.getState().reset();
+    set({ projectHandle: null, lastSavedAt: null, saveError: null, loadError: null });
+    disk.clear();
+    ctx.editor.getState().reset();
+    records.clearAll();
+    hooks.clearProjectStores?.();
+    hooks.resetIndex?.();
+  }
+
+  async function openFolder(path: string): Promise<void> {
+    set({ projectHandle: path, saveError: null });
+    await load.loadProject();
+    await hooks.onProjectLoaded?.(path);
+  }
+
+  async function createProject(title = "Untitled Project", path?: string, labels: StructuralLabels | null = null): Promise<boolean> {
+    if (!path) return false;
+    try {
+      await closeProject();
+      const project = await dirs.createProjectDirectory(path);
+      set({ projectHandle: project, saveError: null });
+      const created = isoNow();
+      const chapter = createChapterRecord({ createdAt: created, modifiedAt: created });
+      const scene = createSceneRecord({ chapterId: chapter.id, order: 0, createdAt: created, modifiedAt: created });
+      const id = createId();
+      for (const dir of [`${BODY}/chapter`, "reference/characters", "reference/locations", "styles"]) await fs.ensureDirectory(project, dir);
+      const manifest = {
+        id,
+        title,
+        modified: created,
+        version: PROJECT_FORMAT_VERSION,
+        settings: { ai: { mode: "passive" }, ...(labels ? { labels } : {}) },
+        structure: {
+          frontMatter: [],
+          body: [{ type: "chapter", id: chapter.id, dir: "chapter", children: [{ type: "scene", id: scene.id, file: "001--scene-1.md" }] }],
+          backMatter: [],
+        },
+      };
+      await fs.writeProjectJson(project, manifest);
+      await fs.writeFile(project, `${BODY}/chapter/_meta.yaml`, serializeChapterMeta(chapter));
+      await fs.writeFile(project, `${BODY}/chapter/001--scene-1.md`, serializeSceneFile(scene, codec));
+      disk.remember(manifest);
+      ctx.editor.getState().loadProject({
+        projectId: id,
+        projectTitle: title,
+        parts: null,
+        chapters: [{ ...chapter, _dirname: "chapter" }],
+        scenes: [{ ...scene, _filename: "001--scene-1.md" }],
+        frontMatter: [],
+        backMatter: [],
+        projectLabels: labels,
+      });
+      await dirs.updateRecentProjectTitle(project, title);
+      set({ lastSavedAt: isoNow() });
+      hooks.checkCloudSyncFolder?.(project);
+      return true;
+    } catch (error) {
+      set({ saveError: message(error) });
+      console.error("Failed to create project:", error);
+      return false;
+    }
+  }
+
+  async function openProject(): Promise<boolean> {
+    const folder = await dirs.openProjectDirectory();
+    if (!folder) return false;
+    if (handle()) await closeProject();
+    busy(true);
+    set({ saveError: null });
+    try {
+      if (await series.isSeriesFolder(folder)) {
+        const book = await series.openSeries(folder);
+        await openFolder(book);
+        await loadSeriesReferences(folder);
+      } else {
+        await openFolder(folder);
+      }
+      busy(false);
+      return true;
+    } catch (error) {
+      busy(false);
+      set({ saveError: message(error) });
+      console.error("Failed to open project:", error);
+      return false;
+    }
+  }
+
+  async function openProjectFromArchive(): Promise<boolean> {
+    try {
+      if (!hooks.restoreArchive) throw new Error("Restoring archives is not available in this build.");
+      const restored = await hooks.restoreArchive();
+      if (!restored) return false;
+      if (handle()) await closeProject();
+      busy(true);
+      const checked = await dirs.reopenProject(restored);
+      if (!checked) throw new Error("Restored archive does not contain a valid project.");
+      await openFolder(checked);
+      busy(false);
+      return true;
+    } catch (error) {
+      busy(false);
+      set({ saveError: message(error) });
+      console.error("Failed to restore project from archive:", error);
+      return false;
+    }
+  }
+
+  async function reopenProject(path: string): Promise<boolean> {
+    busy(true);
+    const checked = await dirs.reopenProject(path);
+    if (!checked) {
+      busy(false);
+      return false;
+    }
+    try {
+      if (handle()) await closeProject();
+      await openFolder(checked);
+      busy(false);
+      return true;
+    } catch (error) {
+      busy(false);
+      console.warn("Failed to reopen project:", error);
+      return false;
+    }
+  }
+
+  async function duplicateProject(): Promise<boolean> {
+    const project = handle();
+    if (!project) return false;
+    try {
+      await save.saveProject();
+      const chosen = await dirs.openProjectDirectory();
+      if (!chosen) return false;
+      if (chosen === project || chosen.startsWith(`${project}/`)) {
+        throw new Error("Cannot duplicate a project into its own folder.");
+      }
+      // A folder that already holds something gets the copy in a new sub-folder.
+      let target = chosen;
+      const existing = await fs.listFilesRecursive(chosen).catch(() => [] as string[]);
+      const subdirs = await fs.listEntriesAbsolute(chosen).catch(() => [] as string[]);
+      if (existing.length > 0 || subdirs.length > 0) {
+        const base = `${slugify(state().projectTitle) || "project"}-copy`;
+        const taken = new Set<string>(subdirs);
+        target = `${chosen}/${uniqueName(base, taken)}`;
+        await dirs.removeRecentProject(chosen);
+        await dirs.addRecentProject(target);
+      }
+      await fs.copyDirectoryRecursive(project, target);
+      await fs.deleteFile(target, "proselane-txn.json").catch(() => {});
+      const json = (await fs.readProjectJson(target)) as Record<string, unknown>;
+      json.id = createId();
+      json.title = `${typeof json.title === "string" ? json.title : "Untitled Project"} (Copy)`;
+      json.modified = isoNow();
+      await fs.writeProjectJson(target, json);
+      await openFolder(target);
+      return true;
+    } catch (error) {
+      set({ saveError: message(error) });
+      console.error("Failed to duplicate project:", error);
+      return false;
+    }
+  }
+
+  async function importFiles(mode: ImportMode = "files"): Promise<ImportResult | null> {
+    hooks.setBusyCursor?.(true);
+    try {
+      const paths = mode === "folder" ? await dirs.openFolderForImport() : await dirs.openFilesForImport();
+      if (!paths) return null;
+      if (paths.length === 0) {
+        set({
+          importResult: { parts: [], chapters: [], scenes: [], frontMatter: [], backMatter: [], warnings: ["No importable files found in the selected folder."] },
+        });
+        return null;
+      }
+      if (!hooks.importFiles) throw new Error("Manuscript import is not available in this build.");
+      const result = await hooks.importFiles(paths);
+      set({ importResult: result });
+      return result;
+    } catch (error) {
+      console.error("Import failed:", error);
+      set({ saveError: message(error) });
+      return null;
+    } finally {
+      hooks.setBusyCursor?.(false);
+    }
+  }
+
+  async function createProjectFromImport(result: ImportResult, title = "Imported Project", path?: string): Promise<boolean> {
+    if (!path) return false;
+    set({ isCreatingProject: true });
+    hooks.setBusyCursor?.(true);
+    try {
+      await closeProject();
+      const project = await dirs.createProjectDirectory(path);
+      set({ projectHandle: project, saveError: null });
+      const written = await writeProjectFromRecords(fs, codec, project, title, result);
+      disk.remember(written.manifest);
+      ctx.editor.getState().loadProject({
+        projectId: written.manifest.id,
+        projectTitle: title,
+        projectSubtitle: result.subtitle ?? null,
+        projectAuthor: result.author ?? null,
+        projectGenre: result.genre ?? null,
+        parts: result.parts.length > 0 ? result.parts : null,
+        chapters: written.chapters,
+        scenes: written.scenes,
+        frontMatter: written.frontMatter,
+        backMatter: written.backMatter,
+      });
+      if (written.locations.length > 0) ctx.recordStores().locations?.load(written.locations as AnyRecord[]);
+      await dirs.updateRecentProjectTitle(project, title);
+      set({ lastSavedAt: isoNow(), isCreatingProject: false });
+      hooks.checkCloudSyncFolder?.(project);
+      return true;
+    } catch (error) {
+      set({ saveError: message(error), isCreatingProject: false });
+      console.error("Failed to create project from import:", error);
+      return false;
+    } finally {
+      hooks.setBusyCursor?.(false);
+    }
+  }
+
+  return {
+    closeProject,
+    loadSeriesReferences,
+    switchBook,
+    openFolder,
+    createProject,
+    openProject,
+    openProjectFromArchive,
+    reopenProject,
+    duplicateProject,
+    importFiles,
+    createProjectFromImport,
+  };
+}
+
+export interface WrittenProject {
+  manifest: ReturnType<typeof buildProjectJson> & { id: string };
+  chapters: ChapterRecord[];
+  scenes: SceneRecord[];
+  frontMatter: SectionRecord[];
+  backMatter: SectionRecord[];
+  locations: Record<string, unknown>[];
+}
+
+/**
+ * Writes a manuscript given as records (an import result) as a new project in an existing,
+ * empty folder: chapter folders, scene and section files, the detected locations and
+ * project.json, in that order. Returns the records with their file and folder names.
+ */
+export async function writeProjectFromRecords(
+  fs: FileSystem,
+  codec: BodyCodec,
+  project: string,
+  title: string,
+  result: ImportResult,
+): Promise<WrittenProject> {
+  const created = isoNow();
+  const id = createId();
+  const taken = new Set<string>();
+  const chapters = result.chapters.map((c, i) => {
+    const base = slugify(c.title) || slugify(c.chapterType) || `chapter-${i + 1}`;
+    const name = uniqueName(base === UNASSIGNED_DIR ? `${base}-1` : base, taken);
+    taken.add(name);
+    return { ...c, _dirname: name };
+  });
+
+  const locations: Record<string, unknown>[] = [];
+  const locationIds = new Map<string, string>();
+  const locationNames = new Set<string>();
+  for (const scene of result.scenes) {
+    const name = scene._locationName;
+    if (!name || locationIds.has(name)) continue;
+    const file = `${uniqueName(slugify(name) || "location", locationNames)}.json`;
+    locationNames.add(file.replace(/\.json$/, ""));
+    const location = { id: createId(), name, description: "", createdAt: created, modifiedAt: created, _filename: file, scope: "book" };
+    locationIds.set(name, location.id);
+    locations.push(location);
+  }
+  const scenes: SceneRecord[] = result.scenes.map(({ _locationName, ...scene }) => {
+    if (!_locationName) return scene;
+    const sameAsPlace = scene.title.trim().toLowerCase() === _locationName.trim().toLowerCase();
+    return { ...scene, locationId: locationIds.get(_locationName) ?? scene.locationId, title: sameAsPlace ? "" : scene.title };
+  });
+
+  const written: SceneRecord[] = [];
+  for (const chapter of chapters) {
+    await fs.ensureDirectory(project, `${BODY}/${chapter._dirname}`);
+    await fs.writeFile(project, `${BODY}/${chapter._dirname}/_meta.yaml`, serializeChapterMeta(chapter));
+    const used = new Set<string>();
+    for (const scene of scenes.filter((s) => s.chapterId === chapter.id).sort((a, b) => a.order - b.order)) {
+      const name = freeFileName(sceneFileName(scene.order, scene.title), (n) => used.has(n));
+      used.add(name);
+      await fs.writeFile(project, `${BODY}/${chapter._dirname}/${name}`, serializeSceneFile(scene, codec));
+      written.push({ ...scene, _filename: name });
+    }
+  }
+  const writeSections = async (list: SectionRecord[], category: SectionCategory) => {
+    if (list.length === 0) return [];
+    const folder = sectionFolder(category);
+    await fs.ensureDirectory(project, folder);
+    const used = new Set<string>();
+    const out: SectionRecord[] = [];
+    for (const section of list) {
+      const name = freeFileName(`${orderPrefix(section.order)}--${section.type}.md`, (n) => used.has(n));
+      used.add(name);
+      await fs.writeFile(project, `${folder}/${name}`, serializeSectionFile(section, codec));
+      out.push({ ...section, _filename: name });
+    }
+    return out;
+  };
+  const frontMatter = await writeSections(result.frontMatter, "front");
+  const backMatter = await writeSections(result.backMatter, "back");
+  for (const dir of ["reference/characters", "reference/locations", "styles"]) await fs.ensureDirectory(project, dir);
+  for (const l of locations) await fs.writeFile(project, `reference/locations/${l._filename as string}`, JSON.stringify(locationFile(l), null, 2));
+
+  const manifest = {
+    id,
+    title,
+    subtitle: result.subtitle ?? null,
+    author: result.author ?? null,
+    genre: result.genre ?? null,
+    modified: created,
+    version: PROJECT_FORMAT_VERSION,
+    settings: { ai: { mode: "passive" } },
+    structure: {
+      frontMatter: sectionEntries(frontMatter),
+      body: buildBody(result.parts, chapters, written),
+      backMatter: sectionEntries(backMatter),
+    },
+  };
+  await fs.writeFile(project, "project.json", serializeProjectJson(manifest));
+  return { manifest: manifest as WrittenProject["manifest"], chapters, scenes: written, frontMatter, backMatter, locations };
+}

@@ -1,0 +1,321 @@
+// Loading a project: project.json, then the chapter folders with their scene files, the
+// unassigned scenes and the front and back matter, then the record files and the other stores'
+// files; a file that cannot be read keeps its place in the manifest. The load's phase timings
+// go to "reference/load-timings.json".
+import { createId, isoNow, UNASSIGNED_DIR, type ChapterEntry, type SectionEntry } from "./format";
+import { isSafeName } from "./fileSystem";
+import { projectJsonToLoadData } from "./manifest";
+import { type ChapterRecord, type PartRecord, type SceneRecord, type SectionCategory, type SectionRecord, createChapterRecord, createPartRecord } from "./manuscript";
+import { BODY, type ProjectContext, type ProjectFileReader, sectionFolder } from "./projectEnv";
+import { fileToScene, fileToSection, parseChapterFile, parseChapterMeta } from "./sceneFiles";
+import { errorMessage as message } from "../../platform/errors";
+
+const titleFromFolder = (dir: string) => dir.replace(/-/g, " ").replace(/(^|\s)(\S)/g, (_m, a: string, b: string) => a + b.toUpperCase());
+
+interface ChapterDiag {
+  dir: string;
+  totalMs: number;
+  metaMs: number;
+  sceneReadsMs: number;
+  sceneCount: number;
+  sceneReads: { path: string; ms: number; failed?: true }[];
+}
+
+function percentile(values: number[], p: number): number {
+  if (values.length === 0) return 0;
+  const sorted = [...values].sort((a, b) => a - b);
+  const index = Math.min(sorted.length, Math.max(1, Math.ceil(p * sorted.length)));
+  return sorted[index - 1]!;
+}
+
+const stats = (values: number[]) => ({
+  medianMs: percentile(values, 0.5),
+  p95Ms: percentile(values, 0.95),
+  maxMs: values.length === 0 ? 0 : Math.max(...values),
+});
+
+export function summarizeLoadNewFormatDiag(diags: ChapterDiag[]) {
+  if (diags.length === 0) return null;
+  const reads = diags.flatMap((d) => d.sceneReads);
+  return {
+    chapterCount: diags.length,
+    sceneReadCount: reads.length,
+    chapterStats: stats(diags.map((d) => d.totalMs)),
+    sceneReadStats: stats(reads.map((r) => r.ms)),
+    slowestChapters: [...diags]
+      .sort((a, b) => b.totalMs - a.totalMs)
+      .slice(0, 10)
+      .map(({ dir, totalMs, metaMs, sceneReadsMs, sceneCount }) => ({ dir, totalMs, metaMs, sceneReadsMs, sceneCount })),
+    slowestSceneReads: [...reads].sort((a, b) => b.ms - a.ms).slice(0, 10),
+  };
+}
+
+export function createProjectLoader(ctx: ProjectContext) {
+  const { fs, codec, dirs, hooks, records } = ctx;
+  const disk = ctx.folder;
+  const set = ctx.set;
+  const handle = ctx.handle;
+  const state = ctx.state;
+  const now = () => performance.now();
+
+  async function timedPhase<T>(phases: Record<string, number>, phase: string, step: () => Promise<T>): Promise<T> {
+    const start = now();
+    try {
+      return await step();
+    } finally {
+      phases[phase] = Math.round(now() - start);
+    }
+  }
+
+  async function persistLoadTimings(project: string, report: Record<string, unknown>) {
+    try {
+      let rows: Record<string, unknown>[] = [];
+      try {
+        const parsed: unknown = JSON.parse(await fs.readFile(project, "reference/load-timings.json"));
+        if (Array.isArray(parsed)) rows = parsed as Record<string, unknown>[];
+      } catch {
+        // Missing or unreadable: start afresh.
+      }
+      const row = report.loadId ? rows.find((r) => r.loadId === report.loadId) : undefined;
+      if (row) Object.assign(row, report);
+      else rows.push(report);
+      await fs.writeFile(project, "reference/load-timings.json", JSON.stringify(rows.slice(-20), null, 2));
+    } catch {
+      // Timings never spoil a load.
+    }
+  }
+
+  // Chapter folders by the identifier in their _meta.yaml, read only when a listed folder is missing.
+  let foldersById: Promise<Map<string, string>> | null = null;
+  function chapterFoldersById(project: string): Promise<Map<string, string>> {
+    foldersById ??= (async () => {
+      const map = new Map<string, string>();
+      for (const dir of await fs.listSubdirectories(project, BODY).catch(() => [] as string[])) {
+        if (!isSafeName(dir) || dir === UNASSIGNED_DIR) continue;
+        try {
+          const id = parseChapterMeta(await fs.readFile(project, `${BODY}/${dir}/_meta.yaml`)).id;
+          if (id && !map.has(id)) map.set(id, dir);
+        } catch {
+          // Not a chapter folder.
+        }
+      }
+      return map;
+    })();
+    return foldersById;
+  }
+
+  /** The listed folder, or the one a rename moved the chapter to before its manifest was written. */
+  async function chapterFolder(project: string, entry: ChapterEntry): Promise<string> {
+    if (await fs.fileExists(project, `${BODY}/${entry.dir}`).catch(() => true)) return entry.dir;
+    const found = (await chapterFoldersById(project)).get(entry.id);
+    if (found) console.warn(`Chapter folder ${entry.dir} is missing; reading ${found}, which holds the same chapter.`);
+    return found ?? entry.dir;
+  }
+
+  async function loadChapter(project: string, entry: ChapterEntry, partId: string | null) {
+    const start = now();
+    const dir = await chapterFolder(project, entry);
+    const diag: ChapterDiag = { dir, totalMs: 0, metaMs: 0, sceneReadsMs: 0, sceneCount: 0, sceneReads: [] };
+    let chapter: ChapterRecord;
+    try {
+      const metaStart = now();
+      const meta = parseChapterMeta(await fs.readFile(project, `${BODY}/${dir}/_meta.yaml`));
+      diag.metaMs = Math.round(now() - metaStart);
+      chapter = { ...createChapterRecord(), ...meta, id: meta.id || entry.id, title: meta.title as string, partId, _dirname: dir };
+    } catch {
+      chapter = createChapterRecord({ id: entry.id, title: titleFromFolder(dir), partId, _dirname: dir });
+    }
+    const scenes: SceneRecord[] = [];
+    const children = Array.isArray(entry.children) ? entry.children : [];
+    const readsStart = now();
+    for (let index = 0; index < children.length; index++) {
+      const child = children[index]!;
+      if (child?.type !== "scene") continue;
+      diag.sceneCount += 1;
+      const readStart = now();
+      const path = `${dir}/${child.file}`;
+      try {
+        if (!isSafeName(child.file)) throw new Error(`unsafe scene file name: ${String(child.file)}`);
+        const scene = fileToScene(parseChapterFile(await fs.readFile(project, `${BODY}/${path}`)), child.file, chapter.id, index, codec);
+        // A header without identifier takes the one of its manifest entry, so it is stable.
+        if (!scene.id) scene.id = typeof child.id === "string" && child.id ? child.id : createId();
+        scenes.push(scene);
+        diag.sceneReads.push({ path, ms: Math.round(now() - readStart) });
+      } catch (error) {
+        diag.sceneReads.push({ path, ms: Math.round(now() - readStart), failed: true });
+        console.warn(`Failed to load scene file: ${path}`, error);
+        if (isSafeName(child.file)) {
+          disk.unreadFiles.add(`${BODY}/${path}`);
+          if (!disk.unread.scenes.has(chapter.id)) disk.unread.scenes.set(chapter.id, []);
+          disk.unread.scenes.get(chapter.id)!.push({ entry: child, index });
+        }
+      }
+    }
+    diag.sceneReadsMs = Math.round(now() - readsStart);
+    diag.totalMs = Math.round(now() - start);
+    return { chapter, scenes, diag };
+  }
+
+  async function loadNewFormat(project: string, json: Record<string, unknown>) {
+    const structure = (json.structure && typeof json.structure === "object" ? json.structure : {}) as Record<string, unknown>;
+    const body = Array.isArray(structure.body) ? (structure.body as Record<string, unknown>[]) : [];
+    const parts: PartRecord[] = [];
+    const tasks: { entry: ChapterEntry; partId: string | null }[] = [];
+    const chapterEntry = (e: unknown): e is ChapterEntry => {
+      const c = e as ChapterEntry;
+      if (!c || c.type !== "chapter") return false;
+      if (isSafeName(c.dir)) return true;
+      console.warn(`Skipping chapter with an unsafe folder name: ${String(c.dir)}`);
+      return false;
+    };
+    for (const entry of body) {
+      if (entry?.type === "part") {
+        const part = createPartRecord({
+          id: typeof entry.id === "string" ? entry.id : createId(),
+          title: typeof entry.title === "string" && entry.title ? entry.title : `Part ${parts.length + 1}`,
+          order: parts.length,
+          ...(typeof entry.createdAt === "string" ? { createdAt: entry.createdAt } : {}),
+          ...(typeof entry.modifiedAt === "string" ? { modifiedAt: entry.modifiedAt } : {}),
+        });
+        parts.push(part);
+        for (const child of Array.isArray(entry.children) ? entry.children : []) if (chapterEntry(child)) tasks.push({ entry: child, partId: part.id });
+      } else if (chapterEntry(entry)) tasks.push({ entry, partId: null });
+    }
+    const loaded = await Promise.all(tasks.map((t) => loadChapter(project, t.entry, t.partId)));
+    const chapters = loaded.map((l) => l.chapter);
+    let scenes = loaded.flatMap((l) => l.scenes);
+    const summary = summarizeLoadNewFormatDiag(loaded.map((l) => l.diag));
+
+    try {
+      const files = (await fs.listDirectory(project, `${BODY}/${UNASSIGNED_DIR}`)).filter((f) => f.endsWith(".md") && isSafeName(f));
+      for (let i = 0; i < files.length; i++) {
+        const file = files[i]!;
+        scenes.push(fileToScene(parseChapterFile(await fs.readFile(project, `${BODY}/${UNASSIGNED_DIR}/${file}`)), file, null, i, codec));
+      }
+    } catch {
+      // No unassigned scenes, or the rest of them could not be read.
+    }
+
+    const sections = async (key: "frontMatter" | "backMatter", category: SectionCategory) => {
+      const out: SectionRecord[] = [];
+      const entries = Array.isArray(structure[key]) ? (structure[key] as SectionEntry[]) : [];
+      for (let i = 0; i < entries.length; i++) {
+        const e = entries[i]!;
+        try {
+          if (!isSafeName(e?.file)) throw new Error(`unsafe section file name: ${String(e?.file)}`);
+          out.push(fileToSection(parseChapterFile(await fs.readFile(project, `${sectionFolder(category)}/${e.file}`)), e.file, category, i, codec));
+        } catch (error) {
+          console.warn(`Failed to load section file: ${key}/${String(e?.file)}`, error);
+          if (isSafeName(e?.file)) {
+            disk.unreadFiles.add(`${sectionFolder(category)}/${e.file}`);
+            disk.unread[key].push({ entry: e, index: i });
+          }
+        }
+      }
+      return out;
+    };
+    const frontMatter = await sections("frontMatter", "front");
+    const backMatter = await sections("backMatter", "back");
+
+    const seen = new Set<string>();
+    scenes = scenes.reverse().filter((s) => (seen.has(s.id) ? false : (seen.add(s.id), true))).reverse();
+
+    ctx.editor.getState().loadProject(projectJsonToLoadData(json, { parts, chapters, scenes, frontMatter, backMatter }));
+    void fs.ensureDirectory(project, "assets/ornaments").catch(() => {});
+    return summary;
+  }
+
+  async function loadProject(): Promise<void> {
+    const project = handle();
+    if (!project) return;
+    const loadId = createId();
+    const phases: Record<string, number> = {};
+    const timed = <T>(phase: string, step: () => Promise<T>) => timedPhase(phases, phase, step);
+    set({ loadError: null });
+    disk.clear();
+    foldersById = null;
+    await timed("cleanupTempFiles", () => fs.cleanupStaleTempFiles(project).catch(() => 0));
+    await timed("readInterruptedTxn", async () => {
+      const marker = await fs.readInterruptedTransaction(project);
+      set({ interruptedTransaction: marker });
+      if (marker) {
+        hooks.reportError?.(new Error(`Interrupted transaction: ${String(marker.operation ?? "unknown")}`), {
+          feature: "persistence", action: "load", kind: "project",
+        });
+      }
+    });
+    const start = now();
+    hooks.breadcrumb?.("load", "project", {});
+    try {
+      const json = await timed("readProjectJson", async () => {
+        const parsed = await fs.readProjectJson(project);
+        if (!parsed || typeof parsed !== "object" || Array.isArray(parsed)) throw new Error("project.json is not a JSON object");
+        return parsed as Record<string, unknown>;
+      });
+      disk.remember(json);
+      const summary = await timed("loadNewFormat", () => loadNewFormat(project, json));
+      await records.loadAll(project, json, timed);
+      hooks.setSpellCheckEnabled?.(state().spellCheckEnabled);
+      const settings = (json.settings && typeof json.settings === "object" ? json.settings : {}) as Record<string, unknown>;
+      hooks.loadProjectSettings?.(settings, state().getTotalWordCount());
+      if (hooks.loadProjectFiles) {
+        const files: ProjectFileReader = {
+          listFiles: (folder) => fs.listDirectory(project, folder),
+          readText: (path) => fs.readFile(project, path),
+        };
+        await timed("loadProjectFiles", () => hooks.loadProjectFiles!(files, settings));
+      }
+      const title = state().projectTitle;
+      await timed("updateRecentProjectTitle", () => dirs.updateRecentProjectTitle(project, title));
+      set({ lastSavedAt: isoNow() });
+      if (hooks.indexManuscript) {
+        const ragStart = now();
+        hooks.indexManuscript().then(
+          () => {
+            if (handle() !== project || ctx.closing) return;
+            const n = Math.round(now() - ragStart);
+            console.log(`[loadProject] background ragIndex finished in ${n}ms`);
+            void persistLoadTimings(project, { loadId, ragIndex_bg: n });
+          },
+          (error) => console.warn("RAG indexing failed:", error),
+        );
+      }
+      const { cloudSync, projectId } = state();
+      if (cloudSync && projectId && hooks.checkCloudSyncOnOpen) {
+        const syncStart = now();
+        Promise.resolve()
+          .then(() => hooks.checkCloudSyncOnOpen!(project, projectId))
+          .then(() => {
+            if (handle() !== project || ctx.closing) return;
+            const n = Math.round(now() - syncStart);
+            console.log(`[loadProject] background cloudSyncCheck finished in ${n}ms`);
+            void persistLoadTimings(project, { loadId, cloudSyncCheck_bg: n });
+          })
+          .catch(() => {});
+      }
+      hooks.breadcrumb?.("load", "project", { durationMs: Math.round(now() - start), ok: true });
+      hooks.checkCloudSyncFolder?.(project);
+      const report: Record<string, unknown> = {
+        loadId,
+        timestamp: isoNow(),
+        totalSync: Math.round(now() - start),
+        sceneCount: state().scenes.length,
+        chapterCount: state().chapters.length,
+        ...phases,
+      };
+      if (summary) report.loadNewFormat_diag = summary;
+      console.log("[loadProject] sync phases (ms)", report);
+      void persistLoadTimings(project, report);
+    } catch (error) {
+      set({ loadError: message(error) });
+      console.error("Failed to load project:", error);
+      hooks.breadcrumb?.("load", "project", { ok: false, errorCode: (error as { code?: string })?.code });
+      hooks.reportError?.(error, { feature: "persistence", action: "load", kind: "project" });
+      throw error;
+    }
+  }
+
+  return { loadProject };
+}
+
+export type ProjectLoader = ReturnType<typeof createProjectLoader>;

@@ -1,0 +1,444 @@
+// Saving a project: the incremental save (what the dirty sets name) and the full save, each in
+// one transaction that writes scene, section and chapter files first and project.json last,
+// removing orphans only after the new manifest is on disk; the structural deletes; and `save`,
+// the one way autosave, Save and the close guard start a save.
+import { errorMessage as message } from "../../platform/errors";
+import { UNASSIGNED_DIR, chapterFolderName, isoNow, sceneFileName, sectionFileName } from "./format";
+import { isMissingError, isSafeName } from "./fileSystem";
+import { buildProjectJson } from "./manifest";
+import { BODY, type ProjectContext, type SaveMode, type SaveOutcome, freeFileName, idSuffix, sectionFolder } from "./projectEnv";
+import type { ProjectState } from "./projectState";
+import { serializeChapterMeta, serializeSceneFile, serializeSectionFile } from "./sceneFiles";
+
+export function createProjectSaver(ctx: ProjectContext) {
+  const { fs, codec, hooks, records } = ctx;
+  const disk = ctx.folder;
+  const set = ctx.set;
+  const handle = ctx.handle;
+  const state = ctx.state;
+  const now = () => performance.now();
+
+  async function afterWrite() {
+    await hooks.afterSaveWrite?.();
+  }
+
+  async function saveChapterMeta(chapterId: string): Promise<string | null> {
+    const project = handle();
+    if (!project) return null;
+    const chapters = state().chapters;
+    const chapter = chapters.find((c) => c.id === chapterId);
+    if (!chapter) return null;
+    const others = new Set(chapters.filter((c) => c.id !== chapterId && c._dirname).map((c) => c._dirname!));
+    // The base name is never the reserved folder of unassigned scenes.
+    const name = chapterFolderName(chapter.title, chapter.chapterType, others);
+    let folder = name;
+    if (chapter._dirname && chapter._dirname !== name) {
+      try {
+        await fs.renameEntry(project, `${BODY}/${chapter._dirname}`, `${BODY}/${name}`);
+        // The files keep their names; the manifest on disk still names the old folder until rewritten.
+        const moved = disk.onDisk.get(`${BODY}/${chapter._dirname}`);
+        if (moved) disk.onDisk.set(`${BODY}/${name}`, new Map(moved));
+      } catch (error) {
+        console.error(`Failed to rename chapter dir: ${chapter._dirname} → ${name}`, error);
+        folder = chapter._dirname;
+      }
+    } else if (!chapter._dirname) {
+      await fs.ensureDirectory(project, `${BODY}/${name}`);
+    }
+    await fs.writeFile(project, `${BODY}/${folder}/_meta.yaml`, serializeChapterMeta(chapter));
+    await afterWrite();
+    if (chapter._dirname !== folder) ctx.editor.getState().setChapterDirname(chapterId, folder);
+    return folder;
+  }
+
+  async function saveScene(sceneId: string): Promise<void> {
+    const project = handle();
+    if (!project) return;
+    const scene = state().scenes.find((s) => s.id === sceneId);
+    if (!scene) return;
+    const start = now();
+    hooks.breadcrumb?.("save", "scene", { idSuffix: idSuffix(sceneId) });
+    try {
+      let dir: string;
+      if (scene.chapterId !== null) {
+        const chapter = state().chapters.find((c) => c.id === scene.chapterId);
+        if (!chapter) return;
+        dir = chapter._dirname ?? (await saveChapterMeta(chapter.id)) ?? "";
+        if (!dir) return;
+      } else {
+        dir = UNASSIGNED_DIR;
+        await fs.ensureDirectory(project, `${BODY}/${dir}`);
+      }
+      const folder = `${BODY}/${dir}`;
+      const current = state().scenes.find((s) => s.id === sceneId) ?? scene;
+      const siblings = state().scenes.filter((s) => s.chapterId === current.chapterId);
+      const name = freeFileName(sceneFileName(current.order, current.title), (n) => disk.nameTaken(folder, n, sceneId, siblings));
+      await fs.writeFile(project, `${folder}/${name}`, serializeSceneFile(current, codec));
+      await afterWrite();
+      if (name !== current._filename) ctx.editor.getState().setSceneFilename(sceneId, name);
+      hooks.breadcrumb?.("save", "scene", { idSuffix: idSuffix(sceneId), durationMs: Math.round(now() - start), ok: true });
+    } catch (error) {
+      hooks.breadcrumb?.("save", "scene", { idSuffix: idSuffix(sceneId), ok: false, errorCode: (error as { code?: string })?.code });
+      hooks.reportError?.(error, { feature: "persistence", action: "save", kind: "scene" });
+      throw error;
+    }
+  }
+
+  async function saveSection(sectionId: string): Promise<void> {
+    const project = handle();
+    if (!project) return;
+    const section = state().getSectionById(sectionId);
+    if (!section) return;
+    const folder = sectionFolder(section.category);
+    const list = section.category === "front" ? state().frontMatter : state().backMatter;
+    await fs.ensureDirectory(project, folder);
+    const name = freeFileName(sectionFileName(section.order, section.type), (n) => disk.nameTaken(folder, n, sectionId, list));
+    await fs.writeFile(project, `${folder}/${name}`, serializeSectionFile(section, codec));
+    await afterWrite();
+    const previous = section._filename;
+    // The old file goes only when nothing else, on disk or in memory, still names it.
+    if (previous && previous !== name && !disk.nameTaken(folder, previous, sectionId, list) && disk.onDisk.get(folder)?.get(previous) !== sectionId) {
+      await fs.deleteFile(project, `${folder}/${previous}`).catch(() => {});
+    }
+    if (name !== section._filename) ctx.editor.getState().setSectionFilename(sectionId, name);
+  }
+
+  async function cleanupChapterDirectory(chapterId: string): Promise<void> {
+    const project = handle();
+    const chapter = state().chapters.find((c) => c.id === chapterId);
+    if (!project || !chapter?._dirname) return;
+    const folder = `${BODY}/${chapter._dirname}`;
+    try {
+      const used = new Set(state().scenes.filter((s) => s.chapterId === chapterId).map((s) => s._filename));
+      for (const file of await fs.listDirectory(project, folder)) {
+        if (!file.endsWith(".md") || used.has(file) || disk.unreadFiles.has(`${folder}/${file}`)) continue;
+        await fs.deleteFile(project, `${folder}/${file}`);
+      }
+    } catch {
+      // Tried again by the next save.
+    }
+  }
+
+  async function cleanupSectionFolders(): Promise<void> {
+    const project = handle();
+    if (!project) return;
+    for (const category of ["front", "back"] as const) {
+      const folder = sectionFolder(category);
+      const used = new Set((category === "front" ? state().frontMatter : state().backMatter).map((s) => s._filename));
+      try {
+        for (const file of await fs.listDirectory(project, folder)) {
+          if (file.endsWith(".md") && !used.has(file) && !disk.unreadFiles.has(`${folder}/${file}`)) await fs.deleteFile(project, `${folder}/${file}`);
+        }
+      } catch {
+        // Tried again by the next save.
+      }
+    }
+  }
+
+  async function writeManifest(project: string): Promise<void> {
+    const manifest = buildProjectJson(state(), hooks.manifestExtras?.() ?? {}, disk.unread);
+    await fs.writeProjectJson(project, manifest);
+    disk.remember(manifest);
+    hooks.manifestWritten?.();
+    await afterWrite();
+  }
+
+  /** The other stores' own files; a failed removal is left for the next save. */
+  async function writeProjectFiles(project: string): Promise<void> {
+    for (const change of hooks.pendingProjectFiles?.() ?? []) {
+      if (change.text !== undefined) {
+        await fs.writeFile(project, change.path, change.text);
+        await afterWrite();
+      } else {
+        try {
+          await fs.deleteFile(project, change.path);
+        } catch (error) {
+          if (!isMissingError(error)) {
+            console.warn(`Failed to remove ${change.path}:`, error);
+            continue;
+          }
+        }
+      }
+      change.done?.();
+    }
+  }
+
+  const otherStoresDirty = () => !!hooks.projectSettingsDirty?.() || (hooks.pendingProjectFiles?.().length ?? 0) > 0;
+
+  type Taken = {
+    scene: Map<string, number>;
+    chapter: Map<string, number>;
+    section: Map<string, number>;
+    part: Map<string, number>;
+    touched: Set<string>;
+  };
+
+  /** Every dirty chapter, scene and section file; the revisions it wrote. */
+  async function writeManuscript(perItem: boolean): Promise<Taken> {
+    const s = state();
+    const taken: Taken = { scene: new Map(), chapter: new Map(), section: new Map(), part: new Map(), touched: new Set() };
+    for (const id of s.dirtyChapterMetaIds) {
+      const rev = state().recordRevision("chapter", id);
+      await saveChapterMeta(id);
+      taken.chapter.set(id, rev);
+      if (perItem) ctx.editor.getState().markChapterMetaClean(id, rev);
+    }
+    const touched = taken.touched;
+    for (const id of s.dirtySceneIds) {
+      const rev = state().recordRevision("scene", id);
+      await saveScene(id);
+      taken.scene.set(id, rev);
+      const chapterId = state().scenes.find((x) => x.id === id)?.chapterId;
+      if (chapterId) touched.add(chapterId);
+      if (perItem) ctx.editor.getState().markSceneClean(id, rev);
+    }
+    for (const id of s.dirtySectionIds) {
+      const rev = state().recordRevision("section", id);
+      await saveSection(id);
+      taken.section.set(id, rev);
+      if (perItem) ctx.editor.getState().markSectionClean(id, rev);
+    }
+    for (const id of state().dirtyPartIds) taken.part.set(id, state().recordRevision("part", id));
+    return taken;
+  }
+
+  async function finishManuscript(project: string, touched: Set<string>, sectionsWritten: boolean) {
+    await writeManifest(project);
+    for (const chapterId of touched) await cleanupChapterDirectory(chapterId);
+    if (sectionsWritten) await cleanupSectionFolders();
+  }
+
+  async function inTransaction<T>(project: string, operation: string, work: () => Promise<T>): Promise<T> {
+    return fs.withTransaction(project, { operation }, work);
+  }
+
+  async function saveProject(): Promise<void> {
+    const project = handle();
+    if (!project) return;
+    // Text still buffered in the editor belongs to this save.
+    await hooks.flushCursor?.();
+    return ctx.serial(async () => {
+      set({ isSaving: true, saveError: null });
+      try {
+        await inTransaction(project, "saveProject", async () => {
+          const written = await writeManuscript(false);
+          await records.saveDirtyRecords(project);
+          await writeProjectFiles(project);
+          hooks.markProjectSettingsClean?.();
+          await finishManuscript(project, written.touched, written.section.size > 0);
+          ctx.editor.getState().markAllClean(written);
+        });
+        set({ isSaving: false, lastSavedAt: isoNow() });
+        const s = state();
+        if (s.projectId && s.cloudSync) hooks.triggerCloudSync?.({ projectHandle: project, projectId: s.projectId, projectTitle: s.projectTitle || "Untitled" });
+      } catch (error) {
+        set({ isSaving: false, saveError: message(error) });
+        console.error("Failed to save project:", error);
+        throw error;
+      }
+    });
+  }
+
+  async function saveDirty(): Promise<void> {
+    const project = handle();
+    if (!project) return;
+    const s = state();
+    if (!s.isDirty && !s.navDirty && !anyDirtySet(s) && !otherStoresDirty()) return;
+    return ctx.serial(async () => {
+      set({ isSaving: true, saveError: null });
+      try {
+        const scenesSaved = await inTransaction(project, "saveDirty", async () => {
+          const written = await writeManuscript(true);
+          await writeProjectFiles(project);
+          await finishManuscript(project, written.touched, written.section.size > 0);
+          return written.scene.size > 0;
+        });
+        // Changed scenes: the retrieval index catches up in the background.
+        if (scenesSaved && !ctx.closing && hooks.indexManuscript) hooks.indexManuscript().catch((error) => console.warn("RAG indexing failed:", error));
+        const after = state();
+        ctx.editor.setState({
+          dirtyPartIds: new Set(),
+          navDirty: false,
+          isDirty: after.dirtySceneIds.size + after.dirtyChapterMetaIds.size + after.dirtySectionIds.size > 0,
+        });
+        set({ isSaving: false, lastSavedAt: isoNow() });
+      } catch (error) {
+        set({ isSaving: false, saveError: message(error) });
+        console.error("Autosave failed:", error);
+      }
+    });
+  }
+
+  const anyDirtySet = (s: ProjectState) =>
+    s.dirtySceneIds.size + s.dirtyChapterMetaIds.size + s.dirtySectionIds.size + s.dirtyPartIds.size > 0;
+
+  async function saveProjectJson(): Promise<void> {
+    const project = handle();
+    if (!project) return;
+    const s = state();
+    if (s.chapters.length === 0 && s.scenes.length === 0) {
+      let count = 0;
+      try {
+        count = (await fs.listSubdirectories(project, BODY)).filter((d) => d !== UNASSIGNED_DIR).length;
+      } catch {
+        count = 0;
+      }
+      if (count > 0) {
+        const text =
+          `Refusing to save project.json: in-memory state has 0 chapters and 0 scenes, but ${count} chapter director${count === 1 ? "y" : "ies"} exist${count === 1 ? "s" : ""} on disk. ` +
+          "This indicates the editor state was reset without closing the project (HMR in dev, or a crash-recovery regression). Close the app and reopen the project to recover.";
+        console.error(text);
+        set({ saveError: text });
+        return;
+      }
+    }
+    try {
+      await ctx.serial(() => writeManifest(project));
+    } catch (error) {
+      console.error("Failed to save project.json:", error);
+    }
+  }
+
+  // ---- structural deletes ----
+
+  async function deleteChapter(chapterId: string): Promise<void> {
+    const project = handle();
+    const partId = state().chapters.find((c) => c.id === chapterId)?.partId ?? null;
+    const run = async () => {
+      const dirname = ctx.editor.getState().deleteChapter(chapterId);
+      if (project && dirname && isSafeName(dirname)) {
+        try {
+          await fs.deleteDirectory(project, `${BODY}/${dirname}`);
+        } catch (error) {
+          console.error("Failed to delete chapter directory:", error);
+        }
+      }
+      disk.unread.scenes.delete(chapterId);
+      if (partId && !state().chapters.some((c) => c.partId === partId)) {
+        const s = state();
+        const dirtyPartIds = new Set(s.dirtyPartIds);
+        dirtyPartIds.delete(partId);
+        ctx.editor.setState({ parts: s.parts.filter((p) => p.id !== partId), dirtyPartIds, isDirty: true });
+      }
+      if (project) await saveProject();
+    };
+    if (!project) return run();
+    await fs.withTransaction(project, { operation: "deleteChapter", chapterIdSuffix: idSuffix(chapterId) }, run).catch((error) => {
+      console.error("Failed to delete chapter:", error);
+    });
+  }
+
+  async function deletePart(partId: string): Promise<void> {
+    const project = handle();
+    const run = async () => {
+      const removed = state().chapters.filter((c) => c.partId === partId).map((c) => c.id);
+      const dirnames = ctx.editor.getState().deletePart(partId);
+      for (const id of removed) disk.unread.scenes.delete(id);
+      if (project) {
+        for (const dirname of dirnames) {
+          if (!isSafeName(dirname)) continue;
+          try {
+            await fs.deleteDirectory(project, `${BODY}/${dirname}`);
+          } catch (error) {
+            console.error("Failed to delete chapter directory:", dirname, error);
+          }
+        }
+        await saveProject();
+      }
+    };
+    if (!project) return run();
+    await fs.withTransaction(project, { operation: "deletePart", partIdSuffix: idSuffix(partId) }, run).catch((error) => {
+      console.error("Failed to delete part:", error);
+    });
+  }
+
+  async function deleteScene(sceneId: string): Promise<void> {
+    const project = handle();
+    const chapterId = state().scenes.find((s) => s.id === sceneId)?.chapterId ?? null;
+    const removed = ctx.editor.getState().deleteScene(sceneId);
+    if (!removed) return;
+    try {
+      await hooks.sceneDeleted?.(sceneId, project);
+    } catch (error) {
+      console.error("Failed to remove the scene's snapshots:", error);
+    }
+    if (project && removed.filename && isSafeName(removed.filename) && isSafeName(removed.dirname)) {
+      // Deleted now only when the manifest on disk no longer needs it, else by the save's clean-up.
+      await fs.deleteFile(project, `${BODY}/${removed.dirname}/${removed.filename}`).catch((error) => {
+        console.error("Failed to delete scene file:", error);
+      });
+    }
+    if (chapterId) {
+      const chapter = state().chapters.find((c) => c.id === chapterId);
+      if (chapter && !state().scenes.some((s) => s.chapterId === chapterId) && !chapter.title && !chapter.synopsis) {
+        await deleteChapter(chapterId);
+        return;
+      }
+    }
+    if (project) await saveProject().catch(() => {});
+  }
+
+  async function deleteSection(sectionId: string): Promise<void> {
+    const project = handle();
+    const removed = ctx.editor.getState().deleteSection(sectionId);
+    if (!removed) return;
+    if (project && removed.filename && isSafeName(removed.filename)) {
+      await fs.deleteFile(project, `${sectionFolder(removed.category)}/${removed.filename}`).catch((error) => {
+        console.error("Failed to delete section file:", error);
+      });
+    }
+    if (project) await saveProject().catch(() => {});
+  }
+
+  /** Whether this store has anything to write: the manuscript, the record files, the other stores' settings and files. */
+  function needsSave(): boolean {
+    const s = state();
+    return s.isDirty || s.navDirty || anyDirtySet(s) || records.hasUnsaved() || otherStoresDirty();
+  }
+
+  /** Gives the other stores their turn before and after, and writes through the store's own saves. */
+  async function save(mode: SaveMode): Promise<SaveOutcome> {
+    const project = handle();
+    if (!project) return "done";
+    hooks.beforeSave?.();
+    if (mode === "changes") {
+      await ctx.get().saveDirty();
+      const failed = ctx.get().saveError !== null;
+      // The full save is the way to write the record files.
+      if (records.hasUnsaved()) await ctx.get().saveProject();
+      await hooks.saveStoreFiles?.(project);
+      return failed ? "failed" : "done";
+    }
+    let failure: unknown = null;
+    try {
+      await ctx.get().saveProject();
+    } catch (error) {
+      failure = error;
+    }
+    try {
+      await hooks.saveStoreFiles?.(project);
+    } catch (error) {
+      console.error("Failed to save the stores' own files:", error);
+    }
+    if (failure !== null) throw failure;
+    return "done";
+  }
+
+  return {
+    saveScene,
+    saveSection,
+    saveChapterMeta,
+    cleanupChapterDirectory,
+    saveProject,
+    saveDirty,
+    saveProjectJson,
+    deleteChapter,
+    deletePart,
+    deleteScene,
+    deleteSection,
+    needsSave,
+    save,
+  };
+}
+
+export type ProjectSaver = ReturnType<typeof createProjectSaver>;

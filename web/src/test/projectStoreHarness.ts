@@ -1,0 +1,42 @@
+// A project store over the in-memory file system, with the page's editor and series stores: the
+// harness of the tests that save and open projects. Dialogs answer from `answers`, first first.
+import { type FakeFs, createFakeFs } from "../services/project/fakeFs";
+import { createFileSystem } from "../services/project/fileSystem";
+import { markdownCodec } from "../services/project/markdown";
+import { type ProjectHooks, createPersistenceStore } from "../services/project/persistence";
+import { createProjectDirectories } from "../services/project/projectDirectories";
+import type { RecordStores } from "../services/project/recordFiles";
+import { useEditorStore } from "../stores/editorStore";
+import { useSeriesStore } from "../stores/seriesStore";
+
+export interface HarnessOptions {
+  fake?: FakeFs;
+  hooks?: ProjectHooks;
+  stores?: RecordStores;
+  settings?: Map<string, unknown>;
+  /** A folder that exists from the start. */
+  root?: string;
+}
+
+export function projectStoreHarness(options: HarnessOptions = {}) {
+  const fake = options.fake ?? createFakeFs();
+  fake.dirs.add(options.root ?? "/books");
+  const fs = createFileSystem(fake);
+  const settings = options.settings ?? new Map<string, unknown>();
+  const answers: (string | string[] | null)[] = [];
+  const dirs = createProjectDirectories(
+    fs,
+    { get: async <T,>(k: string) => settings.get(k) as T | undefined, set: async (k, v) => void settings.set(k, v) },
+    async () => answers.shift() ?? null,
+  );
+  const store = createPersistenceStore({
+    fs,
+    dirs,
+    codec: markdownCodec,
+    editor: useEditorStore,
+    seriesStore: useSeriesStore,
+    hooks: options.hooks ?? {},
+    stores: () => options.stores ?? {},
+  });
+  return { fake, fs, settings, dirs, answers, store };
+}
