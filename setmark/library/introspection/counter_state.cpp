@@ -83,7 +83,7 @@ DiagnosticList error_at(Span span, std::string message) {
 }
 
 // A method that reads the document: the context must be known; the document's values
-// need the introspection library.
+// come from the introspector, which compilation does not have yet.
 Result<ScriptValue> contextual(const CallContext& ctx, Span span, std::string_view name) {
   auto known = context_require_known(ctx);
   if (!known) return std::unexpected(hinted_message_to_error(span, std::move(known.error())));
@@ -279,7 +279,7 @@ CastResult<ScriptValue> cast_counter_arg(ScriptValue v) {
     if (!f->element()) return std::unexpected(HintedMessage{Str("expected element"), {}});
     return ScriptValue(std::move(*f));
   }
-  // Locations and selectors arrive with the introspection library.
+  // Locations and selectors are no values yet.
   return std::unexpected(cast_mismatch_error(counter_key_input(), v));
 }
 

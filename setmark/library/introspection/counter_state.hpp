@@ -1,6 +1,6 @@
 // The counter and state values: their keys and updates, constructors, reprs and the
 // methods of their types. Methods that read the document check the context first; the
-// document's counter and state sequences come from the introspection library.
+// document's counter and state sequences come from the introspector.
 #pragma once
 #include <cstdint>
 #include <variant>

@@ -26,7 +26,7 @@ std::expected<ScriptValue, FieldLookupFailure> metadata_field_from_styles(std::u
   return std::unexpected(id == 0 ? FieldLookupFailure::NoSuchField : FieldLookupFailure::InternalFailure);
 }
 
-// Locatable, and shown as nothing whatever it holds.
+// Locatable; shown as nothing, whatever value it holds.
 const void* metadata_capability(u128 id) {
   static const LocatableCapability locatable;
   static const ShowCapability show{[](const Content&) { return empty_content(); }};

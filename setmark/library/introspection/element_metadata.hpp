@@ -1,5 +1,5 @@
-// The `metadata` element: content that carries one value into the document and shows
-// as nothing.
+// The `metadata` element: content that carries one value for queries of the document and
+// shows as nothing.
 #pragma once
 #include <span>
 #include <string>

@@ -1,5 +1,5 @@
-// The kinds that introspection makes (bound in no scope): tags, the compilation target,
-// state and counter updates and displays.
+// Kinds bound in no scope that carry the document's state: tags, the compilation target,
+// state and counter updates and displays, the prefix information of outline entries.
 #include "library/foundations/element_row_values.hpp"
 
 namespace setmark {

@@ -1,4 +1,4 @@
-// The pieces the editor store is made of: each slice builds its fields and actions over the
+// The slices the editor store is made of: each slice builds its fields and actions over the
 // store's own set and get, typed to the part of the state it reads and writes.
 
 export type SetState<T> = (partial: Partial<T> | ((state: T) => Partial<T>)) => void;
