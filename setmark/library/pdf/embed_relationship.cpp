@@ -10,9 +10,6 @@ using namespace part_casts;
 
 namespace {
 
-std::unexpected<HintedMessage> mismatch(const AcceptedInput& accepted, const ScriptValue& found) {
-  return std::unexpected(cast_mismatch_error(accepted, found));
-}
 AcceptedInput describe_none() { return AcceptedInput::of_kind(ValueKind::None); }
 
 constexpr std::array<NamedDoc, 4> kRelationships{{
@@ -28,7 +25,7 @@ AcceptedInput embed_relationship_input() { return names_input(kRelationships); }
 
 CastResult<EmbedRelationship> cast_embed_relationship(const ScriptValue& v) {
   if (auto i = name_index(v, kRelationships)) return EmbedRelationship(*i);
-  return mismatch(embed_relationship_input(), v);
+  return mismatch_of(embed_relationship_input(), v);
 }
 bool embed_relationship_castable(const ScriptValue& v) { return name_index(v, kRelationships).has_value(); }
 
@@ -39,7 +36,7 @@ CastResult<std::optional<EmbedRelationship>> cast_embed_relationship_or_none(Scr
     if (!r) return std::unexpected(r.error());
     return std::optional(*r);
   }
-  return mismatch(join_accepted_inputs(embed_relationship_input(), describe_none()), v);
+  return mismatch_of(join_accepted_inputs(embed_relationship_input(), describe_none()), v);
 }
 
 }  // namespace setmark

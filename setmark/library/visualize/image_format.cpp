@@ -17,9 +17,6 @@ std::unexpected<HintedMessage> fail_with(std::string message) {
   return std::unexpected(HintedMessage{CowString(message), {}});
 }
 AcceptedInput of(ValueKind k) { return AcceptedInput::of_kind(k); }
-std::unexpected<HintedMessage> mismatch(const AcceptedInput& accepted, const ScriptValue& found) {
-  return std::unexpected(cast_mismatch_error(accepted, found));
-}
 
 constexpr std::array<NamedDoc, 3> kExchangeFormats{{
     {"png", "Raster format for illustrations and transparent graphics."},
@@ -72,7 +69,7 @@ CastResult<PixelFormat> pixel_format_of(Dictionary dict) {
     return std::unexpected(std::move(*leftover));
   PixelFormat f;
   auto e = name_index(*encoding, kPixelEncodings);
-  if (!e) return mismatch(names_input(kPixelEncodings), *encoding);
+  if (!e) return mismatch_of(names_input(kPixelEncodings), *encoding);
   f.encoding = PixelEncoding(*e);
   auto w = cast_u32(*width);
   if (!w) return std::unexpected(w.error());
@@ -107,12 +104,12 @@ CastResult<RasterFormat> cast_raster_format(const ScriptValue& v) {
     return RasterFormat(*f);
   }
   if (auto i = name_index(v, kExchangeFormats)) return RasterFormat(ExchangeFormat(*i));
-  return mismatch(join_accepted_inputs(raster_format_input(), AcceptedInput::of_kind(K::Dictionary)), v);
+  return mismatch_of(join_accepted_inputs(raster_format_input(), AcceptedInput::of_kind(K::Dictionary)), v);
 }
 
 CastResult<VectorFormat> cast_vector_format(const ScriptValue& v) {
   if (const Str* s = v.get_if<Str>(); s && s->view() == kSvg.name) return VectorFormat{};
-  return mismatch(AcceptedInput::of_value(ScriptValue(Str(kSvg.name)), kSvg.docs), v);
+  return mismatch_of(AcceptedInput::of_value(ScriptValue(Str(kSvg.name)), kSvg.docs), v);
 }
 
 ScriptValue image_format_to_value(const RasterFormat& format) {
