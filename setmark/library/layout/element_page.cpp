@@ -116,7 +116,6 @@ ScriptValue auto_or_value(const AutoOrValue<T>& v, ScriptValue (*convert)(const 
   return v.value ? convert(*v.value) : ScriptValue::auto_();
 }
 ScriptValue length_value(const Length& l) { return ScriptValue(l); }
-ScriptValue binding_value(const PageBinding& b) { return binding_to_value(b); }
 ScriptValue paint_or_none_value(const std::optional<Paint>& p) {
   if (!p) return ScriptValue::none();
   return std::visit([](const auto& v) { return ScriptValue(v); }, *p);

@@ -68,7 +68,9 @@ TEST(ElementTable, FieldIdsAndNames) {
   for (const Case& c : cases) {
     const ElementRecord& r = *kind(c.owner, c.name).record;
     EXPECT_EQ(r.field_id(c.field), c.id) << c.name << "." << c.field;
-    if (c.id) EXPECT_EQ(r.field_name(*c.id), c.field);
+    if (c.id) {
+      EXPECT_EQ(r.field_name(*c.id), c.field);
+    }
   }
   EXPECT_EQ(kind("global", "text").record->field_name(39), std::nullopt);
   EXPECT_EQ(kind("global", "smallcaps").record->field_name(2), std::nullopt);
