@@ -34,6 +34,7 @@ bench: build
 	@echo "== project store (web)"; cd web && npx vitest run --config ../bench/project_store/vitest.config.mjs
 	@echo "== find and replace (web)"; cd web && npx vitest run --config ../bench/find/vitest.config.mjs
 	@echo "== export (web)"; cd web && npx vitest run --config ../bench/export/vitest.config.mjs
+	@echo "== manuscript analysis (web)"; cd web && npx vitest run --config ../bench/analysis/vitest.config.mjs
 	@echo "== typing latency (real window)"; bench/editor/run $(BUILD)
 
 clean:

@@ -36,3 +36,5 @@ export function openAIChatAnswer(
   options?: { pieces?: number; chunkDelayMs?: number; usage?: { prompt_tokens: number; completion_tokens: number } },
 ): FakeAnswer;
 export function audioAnswer(bytes?: Uint8Array): FakeAnswer;
+export function analysisCompletionRoute(answers: [string, unknown][]): (request: FakeRequest) => FakeAnswer;
+export function hostedAnalysisRoute(byType: Record<string, unknown>): (request: FakeRequest) => FakeAnswer;

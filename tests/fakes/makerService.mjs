@@ -179,3 +179,34 @@ export function openAIChatAnswer(text, { pieces = 3, chunkDelayMs = 20, usage = 
 export function audioAnswer(bytes = new Uint8Array([0xff, 0xfb, 0x90, 0x44, 0, 0, 0, 0])) {
   return { headers: { "content-type": "audio/mpeg" }, body: bytes };
 }
+
+/**
+ * A chat-completions route for the analyses with an own key: `answers` is a list of
+ * [prefix, reply] pairs tried in order against the first two lines of the system prompt; the
+ * reply (a value sent as JSON text, or a text) goes back as the model's message. A prompt that
+ * matches none is answered 400, so a test sees requests it did not expect.
+ */
+export function analysisCompletionRoute(answers) {
+  return (request) => {
+    const system = request.json?.messages?.[0]?.content ?? "";
+    const head = system.split("\n").slice(0, 2).join("\n");
+    const hit = answers.find(([prefix]) => head.startsWith(prefix));
+    if (!hit) return { status: 400, json: { error: { message: `no scripted answer for: ${head}` } } };
+    const reply = typeof hit[1] === "function" ? hit[1](request) : hit[1];
+    return openAIChatAnswer(typeof reply === "string" ? reply : JSON.stringify(reply), { pieces: 1, chunkDelayMs: 0 });
+  };
+}
+
+/**
+ * The hosted analysis route "/api/v1/ai/analyze": the answer is chosen by the request's `type`
+ * from `byType` (a record, or a function of the request for one kind); unknown types get 400.
+ */
+export function hostedAnalysisRoute(byType) {
+  return (request) => {
+    const type = request.json?.type;
+    const answer = byType[type];
+    if (answer === undefined) return { status: 400, json: { error: { code: "unknown_type", message: `no scripted answer for ${type}`, retryable: false } } };
+    const data = typeof answer === "function" ? answer(request) : answer;
+    return { json: { data, usage: { inputTokens: 10, outputTokens: 5 } } };
+  };
+}

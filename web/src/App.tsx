@@ -39,6 +39,7 @@ import { useActivationTracking } from "./hooks/useActivationTracking";
 import { useAutosave } from "./hooks/useAutosave";
 import { useBeforeUnload } from "./hooks/useBeforeUnload";
 import { useKeyboardShortcuts } from "./hooks/useKeyboardShortcuts";
+import { usePassiveMode } from "./hooks/usePassiveMode";
 import { useMenuEvents } from "./hooks/useMenuEvents";
 import { isInShell, setDuplicateEnabled, setFindEnabled, setWindowFocus, showWindow } from "./platform";
 import { onSystemThemeChange, applyTheme } from "./services/theme";
@@ -164,6 +165,7 @@ export function App() {
   useBeforeUnload();
   useAutosave();
   useAutoBackup();
+  usePassiveMode();
   const importResult = usePersistenceStore((state) => state.importResult);
   useMenuEvents({ onNewProject, onImport, onOpenSettings, onPublish, onAbout, onReleaseNotes, onQuickOpen, onSendFeedback });
   useEffect(() => {

@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { EVENTS, trackEvent } from "../analytics/events";
 import { useEditorStore } from "../stores/editorStore";
-import { useAIStore } from "../stores/frameStubs";
+import { useAIStore } from "../stores/aiStore";
 import { useOnboardingStore } from "../stores/onboardingStore";
 
 /** Watches the editor and analysis stores for the onboarding checkpoints. */

@@ -1,7 +1,12 @@
 // The confirmation an AI action waits for before it runs (the analysis store's part of it).
 import { create } from "zustand";
 import { useEditorStore } from "./editorStore";
-import { useAIStore } from "./frameStubs";
+
+// Whether a batch of the manuscript analysis runs; the analysis store tells.
+let batchRunning: () => boolean = () => false;
+export const setBatchRunningProbe = (probe: () => boolean): void => {
+  batchRunning = probe;
+};
 
 export const ANALYZE_ALL_RUNNING_TOOLTIP = "Manuscript analysis is in progress — wait for it to finish before running another AI action.";
 
@@ -26,8 +31,7 @@ export const useCostConfirmStore = create<CostConfirmState>()((set, get) => ({
   costLabel: "AI Analysis",
   pendingAction: null,
   requestCostConfirm(action, label = "AI Analysis") {
-    const ai = useAIStore.getState();
-    if (ai.batchRunning || ai.chapterBatchRunning || ai.characterBatchRunning) return "refused";
+    if (batchRunning()) return "refused";
     if (useEditorStore.getState().skipAnalysisCostConfirm) {
       runInBackground(action);
       return true;

@@ -1,16 +1,25 @@
-// The whole-manuscript analysis button, shown disabled: manuscript analysis is not built yet.
-import { Sparkles } from "lucide-react";
+// The whole-manuscript analysis button; while a batch of the run goes, it cancels the run.
+import { Sparkles, X } from "lucide-react";
+import { NO_AI_ACCESS_TOOLTIP, hasAIAccess, useAIStore, useAnalyzeAllRunning } from "../../stores/aiStore";
 import { Button } from "../ui/Button";
 
-export const ANALYZE_ALL_UNAVAILABLE = "Manuscript analysis is not available yet.";
-
 export function AnalyzeAllButton() {
+  const running = useAnalyzeAllRunning();
+  const access = hasAIAccess();
+  if (running) {
+    return (
+      <div className="analyze-all-slot">
+        <Button variant="secondary" size="sm" onClick={() => useAIStore.getState().cancelAnalyzeAll()}>
+          <X size={14} /> Cancel
+        </Button>
+      </div>
+    );
+  }
   return (
     <div className="analyze-all-slot">
-      <Button variant="secondary" size="sm" disabled title={ANALYZE_ALL_UNAVAILABLE}>
+      <Button variant="secondary" size="sm" disabled={!access} title={access ? "Analyze every stale scene, chapter and character" : NO_AI_ACCESS_TOOLTIP} onClick={() => void useAIStore.getState().analyzeAll()}>
         <Sparkles size={14} /> Analyze Entire Manuscript
       </Button>
-      <p className="insights-section-note">{ANALYZE_ALL_UNAVAILABLE}</p>
     </div>
   );
 }

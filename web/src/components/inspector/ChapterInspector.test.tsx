@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { createChapterRecord, type ChapterRecord } from "../../services/project/manuscript";
+import { saveBillingMode } from "../../services/aiSettings";
 import { useEditorStore } from "../../stores/editorStore";
 import { ChapterInspector, formatAge } from "./ChapterInspector";
 import { describeDelta } from "./DeltaIndicator";
@@ -87,16 +88,22 @@ describe("chapter insights inspector", () => {
   };
   beforeEach(() => useEditorStore.getState().reset());
 
-  it("asks for a chapter, and shows the disabled analyse-all button before any analysis", () => {
+  it("asks for a chapter, and shows the analyse-all button before any analysis, disabled without AI access", () => {
     useEditorStore.setState({ activeChapterId: null });
     const first = render(<ChapterInspector />);
     expect(screen.getByText("Select a chapter to view insights.")).toBeTruthy();
     first.unmount();
-    show({});
+    saveBillingMode("byok");
+    const second = show({});
     expect(screen.getByText(/Use the Analyze Chapter button/)).toBeTruthy();
     const button = screen.getByRole("button", { name: /Analyze Entire Manuscript/ }) as HTMLButtonElement;
     expect(button.disabled).toBe(true);
+    expect(button.title).toBe("Set your API key in Settings → AI");
     expect(screen.getByText("Chapter Ornaments")).toBeTruthy();
+    second.unmount();
+    saveBillingMode("platform");
+    show({});
+    expect((screen.getByRole("button", { name: /Analyze Entire Manuscript/ }) as HTMLButtonElement).disabled).toBe(false);
   });
 
   it("shows no indicators and no comparison after a first analysis", () => {

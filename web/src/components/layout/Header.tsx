@@ -4,7 +4,7 @@ import { type ReactNode, type RefObject, useEffect, useLayoutEffect, useRef, use
 import { useEditorStore } from "../../stores/editorStore";
 import { useFindReplaceStore } from "../../stores/findReplaceStore";
 import { useSplitPaneStore } from "../../stores/splitPaneStore";
-import { reportNotAvailable } from "../../stores/notAvailable";
+import { useChapterAnalyzeButton } from "../analysis/chapterAnalyzeButton";
 
 interface Cell {
   id?: string;
@@ -135,6 +135,7 @@ export function Header({ focusMode }: { focusMode: boolean }) {
   const phase = useRibbonPhase(bar, container, e.ribbonCollapsed);
   const find = useFindReplaceStore();
   const split = useSplitPaneStore();
+  const analyze = useChapterAnalyzeButton(e.activeChapterId);
   const section = e.activeSectionId ? e.getSectionById(e.activeSectionId) : undefined;
   const chapter = !!e.activeChapterId;
   if (!chapter && !section) return null;
@@ -156,7 +157,7 @@ export function Header({ focusMode }: { focusMode: boolean }) {
       { label: "Proofread", icon: <SpellCheck size={20} />, title: e.proofreadOpen ? "Proofread: On (⌘⇧G)" : "Proofread: Off (⌘⇧G)", active: e.proofreadOpen, onClick: e.toggleProofread, shown: chapter },
       { label: "Rewrite", icon: <Wand2 size={20} />, title: e.rewritePanelOpen ? "Rewrite: On (⌘⇧R)" : "Rewrite: Off (⌘⇧R)", active: e.rewritePanelOpen, onClick: e.toggleRewritePanel, shown: chapter },
       { label: "Listen", icon: <Volume2 size={20} />, title: e.narrationOpen ? "Narration: On" : "Narration: Off", active: e.narrationOpen, onClick: e.toggleNarration, shown: chapter },
-      { label: "Analyze", icon: <MessageSquareText size={20} />, title: "Analyze chapter with AI", onClick: () => reportNotAvailable("Chapter analysis"), shown: chapter },
+      { label: analyze.label, icon: <MessageSquareText size={20} />, title: analyze.title, active: analyze.active, disabled: analyze.disabled, onClick: analyze.onClick, shown: chapter },
     ]],
     ["EDIT", [
       { label: "Undo", icon: <Undo2 size={20} />, title: "Undo (⌘Z)", disabled: true, onClick: () => {}, shown: true },

@@ -1,7 +1,7 @@
 import { BookOpen, Brush, LayoutGrid, Loader2, Megaphone, MessageSquare, NotebookText, PenLine, Send, Settings, Sparkles } from "lucide-react";
 import { type ReactNode, useState } from "react";
 import { useEditorStore } from "../../stores/editorStore";
-import { useAIStore } from "../../stores/frameStubs";
+import { useAIStore } from "../../stores/aiStore";
 import type { RailItemId } from "../../data/viewIds";
 import { SettingsModal } from "../settings/SettingsModal";
 import { WriteDrawer } from "../sidebar/WriteDrawer";

@@ -1,7 +1,7 @@
 import { Check, Circle, Loader2 } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useEditorStore } from "../../stores/editorStore";
-import { useAIStore } from "../../stores/frameStubs";
+import { useAIStore } from "../../stores/aiStore";
 import { useSyncStore } from "../../stores/syncStore";
 import { usePersistenceStore } from "../../stores/persistenceStore";
 import { useWritingGoalsStore } from "../../stores/writingGoalsStore";

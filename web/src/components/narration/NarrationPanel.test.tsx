@@ -15,7 +15,7 @@ vi.mock("../../services/aiSettings", async (importOriginal) => ({
 import { createChapterRecord, createSceneRecord } from "../../services/project/manuscript";
 import * as settings from "../../services/narrationSettings";
 import { useEditorStore } from "../../stores/editorStore";
-import { useAIStore } from "../../stores/frameStubs";
+import { useAIStore } from "../../stores/aiStore";
 import { useNarrationStore } from "../../stores/narrationStore";
 import { formatTime, NarrationPanel, nextSpeed } from "./NarrationPanel";
 

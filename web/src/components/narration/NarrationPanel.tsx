@@ -5,7 +5,7 @@ import { useEditorContext } from "../../contexts/EditorContext";
 import { getNarrationSpeed, NARRATION_SPEEDS, resolveNarrationRoute, saveNarrationSpeed, voiceForRoute, type NarrationRoute } from "../../services/narrationSettings";
 import { useEditorStore } from "../../stores/editorStore";
 import { ANALYZE_ALL_RUNNING_TOOLTIP } from "../../stores/costConfirmStore";
-import { useAIStore } from "../../stores/frameStubs";
+import { useAIStore } from "../../stores/aiStore";
 import { useNarrationStore } from "../../stores/narrationStore";
 import { Button } from "../ui/Button";
 import "./NarrationPanel.css";

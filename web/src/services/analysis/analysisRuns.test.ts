@@ -1,0 +1,193 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { AIRequestResult } from "../ai/router/AIRequestRouter";
+
+const router = vi.hoisted(() => ({
+  platform: false,
+  sendRequest: vi.fn<(...args: unknown[]) => Promise<AIRequestResult>>(),
+  sendPlatformRequest: vi.fn<(...args: unknown[]) => Promise<AIRequestResult>>(),
+}));
+vi.mock("../ai/router/AIRequestRouter", () => ({
+  isPlatformMode: () => router.platform,
+  sendRequest: router.sendRequest,
+  sendPlatformRequest: router.sendPlatformRequest,
+}));
+
+import { hashAnalyzedContent, needsAnalysis } from "./freshness";
+import { orchestrateChapterAnalysis } from "./chapterRuns";
+import { writeM3Metadata } from "./chapterAnalysis";
+import { generateInsightsSummaries } from "./insightsSummary";
+import { memoryPorts } from "./memoryPorts";
+import { requestSceneAnalysis, writeM2Metadata } from "./sceneAnalysis";
+import { buildProjectVoiceMetadata } from "./voiceEngine";
+import { createChapterRecord } from "../project/manuscript";
+import type { M2Result } from "../ai/validators/sceneAnalysis";
+import type { M3Result } from "../ai/validators/chapterAnalysis";
+
+const PROSE = "<p>Mara lifted the lantern and walked into the flooded hall without a word.</p>";
+const m2: M2Result = {
+  synopsis: "Mara enters the hall.",
+  characters_present: ["mara ", "Cap", "Nobody"],
+  pov_character: "Mara",
+  scene_purpose: ["Introduction"],
+  tension_level: 6,
+  narrative_beats: ["enters"],
+  continuity_facts: [],
+  inferred_location: "The Hall",
+  inferred_date: "",
+  inferred_timeline_position: null,
+};
+const m3 = (over: Partial<M3Result>): M3Result => ({
+  synopsis: "Chapter events.",
+  arc_summary: null,
+  tension_curve: [4, 6],
+  pacing: "moderate",
+  continuity_facts: [],
+  character_tracking: {},
+  narrative_voice: "third-person limited",
+  tone: ["tense"],
+  pacing_classification: null,
+  style_consistency: true,
+  anomalies: [],
+  chapter_style_summary: null,
+  ...over,
+});
+
+beforeEach(() => {
+  router.platform = false;
+  router.sendRequest.mockReset();
+  router.sendPlatformRequest.mockReset();
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+
+describe("scene analysis write", () => {
+  const setup = () =>
+    memoryPorts({
+      scenes: [{ id: "s1", chapterId: "c1", title: "The Hall", synopsis: "Mine.", content: PROSE }],
+      characters: [
+        { id: "m", name: "Mara" },
+        { id: "c", name: "Captain", aliases: ["Cap"] },
+      ],
+      locations: [{ id: "l1", name: "the hall" }],
+    });
+
+  it("links names and aliases, keeps the author's synopsis and title, and leaves the scene fresh", () => {
+    const { state, ports } = setup();
+    writeM2Metadata("s1", m2, ports);
+    const s = state.scenes[0]!;
+    expect(s.characters).toEqual(["m", "c"]);
+    expect([s.pov, s.synopsis, s.locationId, s.title, s.inferredDate]).toEqual(["m", "Mine.", "l1", "The Hall", null]);
+    expect(s.modifiedAt).toBe(s.lastAnalyzedAt);
+    expect(needsAnalysis(s)).toBe(false);
+  });
+
+  it("keeps a scene stale when its text changed while the request was out", () => {
+    const { state, ports } = setup();
+    const sent = { text: "Mara lifted the lantern.", at: new Date(Date.now() - 5000).toISOString() };
+    writeM2Metadata("s1", m2, ports, sent);
+    const s = state.scenes[0]!;
+    expect(s.lastAnalyzedContentHash).toBe(hashAnalyzedContent(sent.text));
+    expect(needsAnalysis(s)).toBe(true);
+  });
+
+  it("checks a hosted answer like an own-key reply", async () => {
+    router.platform = true;
+    router.sendPlatformRequest.mockResolvedValue({ ok: true, data: { ...m2, tension_level: 12 } });
+    const { state, ports } = setup();
+    const reply = await requestSceneAnalysis(state.scenes[0]!, "text", ports);
+    expect(reply).toEqual({ ok: false, error: '"tension_level" must be an integer between 1 and 10.', refused: true });
+    expect(router.sendPlatformRequest.mock.calls[0]![0]).toBe("m2_scene");
+  });
+});
+
+describe("chapter analysis write", () => {
+  const setup = () =>
+    memoryPorts({
+      chapters: [{ id: "c1", title: "One", synopsis: "" }],
+      characters: [
+        { id: "m", name: "Mara" },
+        { id: "j", name: "Jon" },
+      ],
+    });
+
+  it("writes the generic flag for an inconsistent chapter without anomalies", () => {
+    const { state, ports } = setup();
+    writeM3Metadata("c1", m3({ style_consistency: false }), ports);
+    expect(state.chapters[0]).toMatchObject({ styleConsistency: false, anomalies: ["style consistency issue detected"], synopsis: "Chapter events.", previousAnalysis: null });
+  });
+
+  it("resolves a mixed key to the known character and learns the other name", () => {
+    const { state, ports } = setup();
+    writeM3Metadata(
+      "c1",
+      m3({
+        character_tracking: {
+          "Mara/Cap": { role: "protagonist", arc_contribution: "leads" },
+          Cap: { role: "supporting", arc_contribution: "leads" },
+          "Mara & Jon": { role: "pair", arc_contribution: "x" },
+        },
+      }),
+      ports,
+    );
+    expect(state.chapters[0]!.characterTracking).toEqual({
+      Mara: { role: "protagonist; supporting", arc_contribution: "leads" },
+      "Mara & Jon": { role: "pair", arc_contribution: "x" },
+    });
+    expect(state.characters[0]!.aiAliases).toEqual(["Cap"]);
+  });
+
+  it("keeps the author's chapter synopsis and snapshots the previous analysis", () => {
+    const { state, ports } = setup();
+    writeM3Metadata("c1", m3({ pacing: "slow" }), ports);
+    ports.updateChapter("c1", { synopsis: "The author's own." });
+    writeM3Metadata("c1", m3({ pacing: "fast" }), ports);
+    expect(state.chapters[0]!.synopsis).toBe("The author's own.");
+    expect(state.chapters[0]!.previousAnalysis).toMatchObject({ pacing: "slow" });
+  });
+});
+
+describe("project voice summary", () => {
+  it("names the dominant voice and its variations", () => {
+    const chapters = ["A", "A", "B"].map((v, i) => createChapterRecord({ id: `c${i}`, narrativeVoice: v }));
+    expect(buildProjectVoiceMetadata(chapters).project_narrative_voice_summary).toBe("Dominant voice: A (2/3 : 67%). Variations: B (1/3 : 33%).");
+    const same = ["third-person limited", "third-person limited", "third-person limited", "Third-person limited "].map((v, i) => createChapterRecord({ id: `c${i}`, narrativeVoice: v }));
+    expect(buildProjectVoiceMetadata(same).project_narrative_voice_summary).toBe("Consistent third-person limited across all 4 analyzed chapters.");
+    const eight = Array.from({ length: 8 }, (_, i) => createChapterRecord({ id: `c${i}`, title: `T${i}`, tone: ["dark"], styleConsistency: i !== 3 }));
+    expect(buildProjectVoiceMetadata(eight).project_style_consistency_summary).toBe("7/8 (88%) chapters maintain consistent style. Chapters with inconsistencies: T3.");
+  });
+});
+
+describe("single-chapter orchestration", () => {
+  const fresh = (content: string) => ({ chapterId: "c1", content, lastAnalyzedAt: "2026-01-01T00:00:00.000Z", modifiedAt: "2026-01-01T00:00:00.000Z" });
+  it("skips a chapter whose scenes and data are fresh, and reports a forced short scene", async () => {
+    const { ports } = memoryPorts({ chapters: [{ id: "c1", lastAnalyzedAt: "2026-01-02T00:00:00.000Z" }], scenes: [{ id: "s1", ...fresh("<p>tiny</p>") }] });
+    expect(await orchestrateChapterAnalysis("c1", ports)).toMatchObject({ allSkipped: true, scenesSkipped: 1 });
+    expect(router.sendRequest).not.toHaveBeenCalled();
+    router.sendRequest.mockResolvedValue({ ok: false, error: { code: "x", message: "nope", retryable: false } });
+    const forced = await orchestrateChapterAnalysis("c1", ports, { force: true });
+    expect(forced.sceneErrors).toEqual([{ sceneId: "s1", error: "Scene has too little content to analyze." }]);
+  });
+
+  it("reports a cancelled run and writes nothing after the cancellation", async () => {
+    const { state, ports } = memoryPorts({ chapters: [{ id: "c1" }], scenes: [{ id: "s1", chapterId: "c1", content: PROSE }] });
+    const controller = new AbortController();
+    router.sendRequest.mockImplementation(async () => {
+      controller.abort();
+      return { ok: true, data: JSON.stringify(m2) };
+    });
+    const result = await orchestrateChapterAnalysis("c1", ports, { signal: controller.signal });
+    expect(result.cancelled).toBe(true);
+    expect(state.scenes[0]!.lastAnalyzedAt).toBeNull();
+  });
+});
+
+describe("insights summaries", () => {
+  it("carries the follow-up threads over to a new summary", async () => {
+    const { state, ports } = memoryPorts({ chapters: [{ id: "c1", lastAnalyzedAt: "2026-01-01T00:00:00.000Z" }] });
+    state.insights = { generatedAt: "x", domains: {}, followUps: { dashboard: [{ question: "q", answer: "a", generatedAt: "t" }] } };
+    router.sendRequest.mockResolvedValue({ ok: true, data: JSON.stringify({ domains: { dashboard: "Healthy." } }) });
+    expect(await generateInsightsSummaries(ports)).toEqual({ ok: true });
+    expect(state.insights!.domains.dashboard).toEqual({ description: "Healthy.", guidance: null });
+    expect(state.insights!.followUps?.dashboard).toHaveLength(1);
+  });
+});
