@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "bundle/chapter_bundle.h"
+#include "core/command_args.h"
 #include "pdf/book_data.h"
 #include "pdf/generate.h"
 #include "plugins/plugins.h"
@@ -18,52 +19,9 @@ namespace {
 using hostkit::Invocation;
 using hostkit::Json;
 
-std::string json_kind(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
-    case Json::value_t::string: return fmt::format("string {}", v.dump());
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return fmt::format("integer `{}`", v.dump());
-    case Json::value_t::number_float: return fmt::format("floating point `{}`", v.dump());
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
-std::string invalid_args(const Invocation& inv, const std::string& key, const std::string& cause) {
-  return fmt::format("invalid args `{}` for command `{}`: {}", key, inv.name(), cause);
-}
-
-// One page argument, read without coercion.
-template <class T>
-std::expected<T, std::string> arg(const Invocation& inv, const std::string& key) {
-  if (inv.bytes_payload())
-    return std::unexpected(invalid_args(
-        inv, key,
-        fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload", inv.name(),
-                    key)));
-  const Json& args = inv.args();
-  if (!args.is_object() || !args.contains(key))
-    return std::unexpected(
-        invalid_args(inv, key, fmt::format("command {} missing required key {}", inv.name(), key)));
-  const Json& v = args.at(key);
-  if constexpr (std::is_same_v<T, bool>) {
-    if (!v.is_boolean())
-      return std::unexpected(invalid_args(inv, key, fmt::format("invalid type: {}, expected a boolean", json_kind(v))));
-    return v.get<bool>();
-  } else if constexpr (std::is_same_v<T, std::string>) {
-    if (!v.is_string())
-      return std::unexpected(invalid_args(inv, key, fmt::format("invalid type: {}, expected a string", json_kind(v))));
-    return v.get<std::string>();
-  } else {
-    static_assert(std::is_same_v<T, Json>);
-    if (!v.is_object())
-      return std::unexpected(
-          invalid_args(inv, key, fmt::format("invalid type: {}, expected struct BookData", json_kind(v))));
-    return v;
-  }
+// The page's arguments of one invocation, read without coercion.
+hostkit::CommandArgs args_of(const Invocation& inv) {
+  return hostkit::CommandArgs(inv.args(), inv.name(), inv.bytes_payload());
 }
 
 std::expected<std::shared_ptr<MenuState>, std::string> menu_state(const Invocation& inv) {
@@ -82,7 +40,7 @@ void answer(Invocation& inv, const std::expected<void, std::string>& r) {
 void run_menu_command(Invocation& inv, std::expected<void, std::string> (*fn)(MenuState&, bool)) {
   auto state = menu_state(inv);
   if (!state) return inv.reject(state.error());
-  auto enabled = arg<bool>(inv, "enabled");
+  auto enabled = args_of(inv).boolean("enabled");
   if (!enabled) return inv.reject(enabled.error());
   answer(inv, fn(**state, *enabled));
 }
@@ -129,14 +87,13 @@ std::expected<void, std::string> open_keyboard_shortcuts(const std::string& reso
 bool dispatch_command(Invocation& inv) {
   const std::string& name = inv.name();
   if (name == "generate_pdf") {
-    // The book record is read strictly, before outputPath.
-    std::expected<pdf::BookData, std::string> book = std::unexpected(std::string());
-    if (inv.bytes_payload() || !inv.args().is_object() || !inv.args().contains("book"))
-      book = std::unexpected(arg<Json>(inv, "book").error());
-    else
-      book = pdf::read_book_argument(inv.args().at("book"));
+    // The book record is read strictly by its own reader, before outputPath.
+    auto args = args_of(inv);
+    auto given = args.value("book");
+    if (!given) return inv.reject(given.error()), true;
+    auto book = pdf::read_book_argument(**given);
     if (!book) return inv.reject(book.error()), true;
-    auto output = arg<std::string>(inv, "outputPath");
+    auto output = args.string("outputPath");
     if (!output) return inv.reject(output.error()), true;
     // Typesetting a book takes long: it runs on a worker while later commands wait their turn.
     inv.defer([book = std::make_shared<pdf::BookData>(std::move(*book)),
@@ -150,9 +107,10 @@ bool dispatch_command(Invocation& inv) {
     return true;
   }
   if (name == "read_chapter_bundle") {
-    auto project = arg<std::string>(inv, "projectPath");
+    auto args = args_of(inv);
+    auto project = args.string("projectPath");
     if (!project) return inv.reject(project.error()), true;
-    auto chapter = arg<std::string>(inv, "chapterDirname");
+    auto chapter = args.string("chapterDirname");
     if (!chapter) return inv.reject(chapter.error()), true;
     auto r = bundle::read_chapter_bundle(*project, *chapter);
     if (r)
@@ -168,14 +126,14 @@ bool dispatch_command(Invocation& inv) {
     return true;
   }
   if (name == "set_native_telemetry_enabled") {
-    auto enabled = arg<bool>(inv, "enabled");
+    auto enabled = args_of(inv).boolean("enabled");
     if (!enabled) return inv.reject(enabled.error()), true;
     telemetry::native_telemetry_enabled.store(*enabled, std::memory_order_relaxed);
     inv.resolve(nullptr);
     return true;
   }
   if (name == "test_activate_menu_item" && test_hooks_enabled()) {
-    auto id = arg<std::string>(inv, "id");
+    auto id = args_of(inv).string("id");
     if (!id) return inv.reject(id.error()), true;
     auto items = inv.app().state<MenuItems>();
     auto it = items ? items->find(*id) : decltype(items->end()){};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/fake_app.h"
+#include "testing/fake_window.h"
 #include "app/telemetry/crash_event_filter.h"
 
 namespace proselane {
@@ -11,23 +12,7 @@ namespace {
 using hostkit::Json;
 using plugin_tests::FakeApp;
 
-class FakeItem : public hostkit::MenuItemHandle {
- public:
-  explicit FakeItem(std::string id, bool fail = false) : id_(std::move(id)), fail_(fail) {}
-  std::string id() const override { return id_; }
-  std::expected<void, std::string> set_enabled(bool e) override {
-    if (fail_) return std::unexpected("menu item refused");
-    enabled_ = e;
-    return {};
-  }
-  bool is_enabled() const override { return enabled_; }
-  void activate() override {}
-
- private:
-  std::string id_;
-  bool fail_;
-  bool enabled_ = false;
-};
+using FakeItem = plugin_tests::FakeMenuItem;
 
 struct Recorded : hostkit::Reply {
   int count = 0;
@@ -155,6 +140,51 @@ TEST(Dispatch, GeneratePdfReadsBookFirstThenOutputPath) {
                                   "missing required key outputPath");
   auto no_title = dispatch(app, "generate_pdf", {{"book", Json::object()}, {"outputPath", "/tmp/x.pdf"}});
   EXPECT_EQ(no_title.reply->value, "invalid args `book` for command `generate_pdf`: missing field `title`");
+}
+
+TEST(Dispatch, WrongTypesOfEveryCommandAreOneErrorAnswer) {
+  FakeApp app;
+  menu_state(app);
+  const Json book = {{"title", "T"}, {"chapters", Json::array()}, {"parts", Json::array()}};
+  struct Case {
+    std::string name;
+    Json args;
+    bool bytes;
+    std::string error;  // ends with "…" when only the start is fixed
+  };
+  const std::vector<Case> cases = {
+      {"read_chapter_bundle", {{"projectPath", 5}, {"chapterDirname", "c"}}, false,
+       "invalid args `projectPath` for command `read_chapter_bundle`: invalid type: integer `5`, expected a string"},
+      {"read_chapter_bundle", {{"projectPath", "/p"}, {"chapterDirname", nullptr}}, false,
+       "invalid args `chapterDirname` for command `read_chapter_bundle`: invalid type: null, expected a string"},
+      {"read_chapter_bundle", Json::object(), true,
+       "invalid args `projectPath` for command `read_chapter_bundle`: command read_chapter_bundle expected a value "
+       "for key projectPath but the IPC call used a bytes payload"},
+      {"generate_pdf", Json::object(), true,
+       "invalid args `book` for command `generate_pdf`: command generate_pdf expected a value for key book but the "
+       "IPC call used a bytes payload"},
+      {"generate_pdf", {{"book", book}, {"outputPath", 7}}, false,
+       "invalid args `outputPath` for command `generate_pdf`: invalid type: integer `7`, expected a string"},
+      {"generate_pdf", {{"book", "x"}, {"outputPath", 7}}, false, "invalid args `book` for command `generate_pdf`: …"},
+      {"generate_pdf", {{"book", Json::array({1})}}, false, "invalid args `book` for command `generate_pdf`: …"},
+      {"set_native_telemetry_enabled", {{"enabled", "yes"}}, false,
+       "invalid args `enabled` for command `set_native_telemetry_enabled`: invalid type: string \"yes\", expected a "
+       "boolean"},
+      {"set_duplicate_enabled", {{"enabled", Json::array({true})}}, false,
+       "invalid args `enabled` for command `set_duplicate_enabled`: invalid type: sequence, expected a boolean"},
+  };
+  for (const auto& c : cases) {
+    auto d = dispatch(app, c.name, c.args, c.bytes);
+    ASSERT_TRUE(d.handled) << c.name;
+    EXPECT_EQ(d.reply->count, 1) << c.name << " " << c.args.dump();
+    EXPECT_FALSE(d.reply->ok) << c.name << " " << c.args.dump();
+    ASSERT_TRUE(d.reply->value.is_string()) << d.reply->value;
+    std::string text = d.reply->value.get<std::string>();
+    if (c.error.ends_with("…"))
+      EXPECT_TRUE(text.starts_with(c.error.substr(0, c.error.size() - 3))) << text;
+    else
+      EXPECT_EQ(text, c.error) << c.args.dump();
+  }
 }
 
 TEST(Dispatch, ChapterBundleFailureIsAnObject) {

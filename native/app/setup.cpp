@@ -1,12 +1,43 @@
 #include "setup.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "menus.h"
 #include "app/sizing/window_size.h"
+#include "core/drop.h"
+#include "hostkit/acl/granted_paths.h"
 #include "instance/deep_link.h"
 
 namespace proselane {
+namespace {
+
+// What the page reaches through the file-system plug-in: the program's own data folder, the
+// default folder of automatic backups, and what the user chose through a dialog or dropped on
+// the window. Chosen folders are remembered in the configuration folder, which the page
+// itself cannot reach.
+void install_granted_paths(hostkit::App& app) {
+  const std::string config = app.directory("appConfig");
+  auto grants = std::make_shared<hostkit::acl::GrantedPaths>(config.empty() ? "" : config + "/granted-folders.json");
+  for (const char* kind : {"appData", "appLocalData"}) grants->add_own_folder(app.directory(kind));
+  if (const std::string documents = app.directory("document"); !documents.empty())
+    grants->add_own_folder(documents + "/Proselane Backups");
+  // On the first start that remembers grants, the recent projects of an earlier version still open.
+  if (grants->first_start()) {
+    std::ifstream settings(app.directory("appData") + "/proselane-settings.json", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+    (void)grants->grant_folders(hostkit::acl::recent_project_folders(text));
+  }
+  app.manage(grants);
+  app.manage(std::make_shared<hostkit::DropGrants>(hostkit::DropGrants{[grants](const std::vector<std::string>& paths) {
+    for (const auto& path : paths) grants->grant_dropped(path);
+  }}));
+}
+
+}  // namespace
 
 std::expected<void, std::string> setup_app(hostkit::App& app) {
+  install_granted_paths(app);
   std::map<std::string, hostkit::MenuItemPtr> built;
   app.set_menu(app_menus(), built);
   auto state = std::make_shared<MenuState>();

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "hostkit/acl/granted_paths.h"
 #include "hostkit/acl/permission_authority.h"
 #include "hostkit/serve/page_server.h"
 
@@ -64,12 +65,17 @@ hostkit::PermissionCheck permission_check(const AppContext& context, std::shared
       }
     return std::nullopt;
   };
-  return [authority, resolver](const std::string& command, const hostkit::CallOrigin& origin)
+  // "$GRANTED": the program's own folders and what the user granted, kept by the set-up routine.
+  hostkit::acl::GrantLookup granted = [app](std::string_view path) {
+    auto grants = *app ? (*app)->state<hostkit::acl::GrantedPaths>() : nullptr;
+    return grants && grants->covers(path);
+  };
+  return [authority, resolver, granted](const std::string& command, const hostkit::CallOrigin& origin)
              -> std::expected<std::shared_ptr<const hostkit::CallScopes>, std::string> {
     auto allowed = authority->check(command, origin.window_label, origin.webview_label,
                                     hostkit::acl::PageOrigin{origin.local, origin.url});
     if (!allowed) return std::unexpected(allowed.error());
-    return std::make_shared<GrantedScopes>(hostkit::acl::ScopeSet(std::move(allowed->scopes), resolver));
+    return std::make_shared<GrantedScopes>(hostkit::acl::ScopeSet(std::move(allowed->scopes), resolver, granted));
   };
 }
 

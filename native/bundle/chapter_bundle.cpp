@@ -11,10 +11,13 @@
 #include <memory>
 #include <system_error>
 
+#include "files/read_caps.h"
 #include "text/utf8_text.h"
+#include "utils/beneath.hpp"
 
 namespace proselane::bundle {
 namespace fs = std::filesystem;
+namespace beneath = setmark::beneath;
 using text::is_valid_utf8;
 using text::utf8_lossy;
 
@@ -24,20 +27,6 @@ std::string describe_errno(int err) { return std::generic_category().message(err
 
 // Paths go to the web view as JSON text, which must be UTF-8 whatever the folder names hold.
 std::string path_text(const fs::path& path) { return utf8_lossy(path.native()); }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
@@ -49,35 +38,32 @@ struct TextReadFailure {
   std::string description;
 };
 
-// Reads a regular file as UTF-8 text. Anything but a regular file (a folder, a pipe, a device) is
-// refused without reading, so a pipe cannot block the caller and a device cannot feed it forever.
-std::expected<std::string, TextReadFailure> read_utf8_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    return std::unexpected(TextReadFailure{err == ENOENT, describe_errno(err)});
-  }
-  FileDescriptor file(fd);
+// Why a file of the chapter could not be read, as the bundle reports it.
+std::string describe_failure(const beneath::Failure& f, std::string_view name) {
+  if (f.why == beneath::Refusal::TooLarge) return files::too_large_text("file", files::read_cap(name));
+  if (f.why == beneath::Refusal::Os) return describe_errno(f.code);
+  return "file " + beneath::describe(f);
+}
 
-  struct stat st {};
-  if (::fstat(file.get(), &st) != 0) return std::unexpected(TextReadFailure{false, describe_errno(errno)});
-  if (S_ISDIR(st.st_mode)) return std::unexpected(TextReadFailure{false, describe_errno(EISDIR)});
-  if (!S_ISREG(st.st_mode)) return std::unexpected(TextReadFailure{false, "not a regular file"});
-
-  std::string text;
-  if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(TextReadFailure{false, describe_errno(errno)});
-    }
-    text.append(buffer, static_cast<std::size_t>(n));
+// Reads one regular file of the chapter folder as UTF-8 text, capped by its kind. A link is not
+// followed, and anything but a regular file (a folder, a pipe, a device) is refused unread, so
+// a pipe cannot block the caller and a device cannot feed it forever.
+std::expected<std::string, TextReadFailure> read_utf8_file(int chapter, const std::string& name) {
+  auto data = beneath::read_beneath(chapter, name, files::read_cap(name).bytes);
+  if (!data) {
+    const auto& f = data.error();
+    return std::unexpected(TextReadFailure{f.why == beneath::Refusal::Missing, describe_failure(f, name)});
   }
-  if (!is_valid_utf8(text)) return std::unexpected(TextReadFailure{false, "file is not valid UTF-8 text"});
-  return text;
+  if (!is_valid_utf8(*data)) return std::unexpected(TextReadFailure{false, "file is not valid UTF-8 text"});
+  return std::move(*data);
+}
+
+// The path of what a descriptor opened, as the system resolved it.
+std::optional<fs::path> opened_path(int fd) {
+  std::error_code ec;
+  auto path = fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+  if (ec) return std::nullopt;
+  return path;
 }
 
 ChapterBundleError invalid_path(std::string detail) {
@@ -124,52 +110,65 @@ std::expected<ChapterBundle, ChapterBundleError> read_chapter_bundle(std::string
   if (has_parent_component(project))
     return std::unexpected(invalid_path("project_path contains parent-dir traversal"));
 
-  const fs::path chapter = project / "content" / "body" / name;
-
   std::error_code ec;
   const fs::path project_root = fs::canonical(project, ec);
   if (ec) return std::unexpected(invalid_path("canonicalize project_path failed: " + ec.message()));
 
-  const fs::path chapter_dir = fs::canonical(chapter, ec);
-  if (ec) return std::unexpected(invalid_path("canonicalize chapter dir failed: " + ec.message()));
-
-  if (!starts_with_components(chapter_dir, project_root))
+  // The chapter folder is opened first and what was opened is checked, so nothing can swap a
+  // link in between. A link to a folder inside the project is followed; one leading out is not.
+  const fs::path chapter = project_root / "content" / "body" / name;
+  beneath::Fd located(::open(chapter.c_str(), O_PATH | O_CLOEXEC));
+  if (!located) return std::unexpected(invalid_path("canonicalize chapter dir failed: " + describe_errno(errno)));
+  const auto chapter_dir = opened_path(located.get());
+  if (!chapter_dir) return std::unexpected(invalid_path("canonicalize chapter dir failed: " + describe_errno(errno)));
+  if (!starts_with_components(*chapter_dir, project_root))
     return std::unexpected(invalid_path("chapter dir resolves outside project root (symlink escape?)"));
 
-  if (!fs::is_directory(chapter_dir, ec))
-    return std::unexpected(ChapterBundleError{ChapterBundleError::NotADirectory{path_text(chapter_dir)}});
+  struct stat st {};
+  if (::fstat(located.get(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return std::unexpected(ChapterBundleError{ChapterBundleError::NotADirectory{path_text(*chapter_dir)}});
+  beneath::Fd folder(::openat(located.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) {
+    return std::unexpected(
+        ChapterBundleError{ChapterBundleError::ReadDirFailed{path_text(*chapter_dir), describe_errno(errno)}});
+  }
 
   ChapterBundle bundle;
 
-  const fs::path meta_path = chapter_dir / "_meta.yaml";
-  if (auto meta = read_utf8_file(meta_path)) {
+  if (auto meta = read_utf8_file(folder.get(), "_meta.yaml")) {
     bundle.meta_yaml = std::move(*meta);
   } else if (!meta.error().not_found) {
     return std::unexpected(ChapterBundleError{
-        ChapterBundleError::ReadDirFailed{path_text(meta_path), std::move(meta.error().description)}});
+        ChapterBundleError::ReadDirFailed{path_text(*chapter_dir / "_meta.yaml"), std::move(meta.error().description)}});
   }
 
   std::vector<std::string> names;
   {
-    DirHandle dir(::opendir(chapter_dir.c_str()));
+    const int listed = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
+    DirHandle dir(listed >= 0 ? ::fdopendir(listed) : nullptr);
     if (!dir) {
+      const int err = errno;
+      if (listed >= 0) ::close(listed);
       return std::unexpected(
-          ChapterBundleError{ChapterBundleError::ReadDirFailed{path_text(chapter_dir), describe_errno(errno)}});
+          ChapterBundleError{ChapterBundleError::ReadDirFailed{path_text(*chapter_dir), describe_errno(err)}});
     }
     // readdir reports a broken entry by ending the listing; what was listed so far is kept.
     while (const dirent* entry = ::readdir(dir.get())) {
-      std::string entry_name = utf8_lossy(entry->d_name);
-      if (ends_with_md(entry_name)) names.push_back(std::move(entry_name));
+      // A name that is not UTF-8 is read under its own bytes and reported under the lossy form.
+      std::string raw = entry->d_name;
+      if (ends_with_md(raw)) names.push_back(std::move(raw));
     }
   }
-  std::sort(names.begin(), names.end());  // std::string compares as unsigned bytes
+  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return utf8_lossy(a) < utf8_lossy(b);  // std::string compares as unsigned bytes
+  });
 
-  for (std::string& scene_name : names) {
-    auto content = read_utf8_file(chapter_dir / scene_name);
+  for (const std::string& scene_name : names) {
+    auto content = read_utf8_file(folder.get(), scene_name);
     if (content)
-      bundle.scenes.push_back({std::move(scene_name), std::move(*content)});
+      bundle.scenes.push_back({utf8_lossy(scene_name), std::move(*content)});
     else
-      bundle.errors.push_back({std::move(scene_name), std::move(content.error().description)});
+      bundle.errors.push_back({utf8_lossy(scene_name), std::move(content.error().description)});
   }
   return bundle;
 }

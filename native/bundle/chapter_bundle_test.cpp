@@ -156,6 +156,45 @@ TEST_F(ChapterBundleTest, UnreadableScenesGoToErrorsAndTheRestIsRead) {
       R"("}]})"));
 }
 
+TEST_F(ChapterBundleTest, SceneFilesThatAreLinksFifosOrTooLargeAreReportedNeverFollowed) {
+  const fs::path ch = body_ / "ch";
+  write(root_ / "outside" / "notes.md", "the author's own notes");
+  write(ch / "1.md", "one");
+  fs::create_symlink(root_ / "outside" / "notes.md", ch / "2--link.md");
+  fs::create_symlink("/dev/zero", ch / "3--zero.md");
+  ASSERT_EQ(::mkfifo((ch / "4--fifo.md").c_str(), 0600), 0);
+  {
+    std::ofstream huge(ch / "5--huge.md", std::ios::binary);
+    huge.seekp(65 * 1024 * 1024);
+    huge.put('x');
+  }
+  fs::create_symlink(project_ / "content" / "body" / "ch" / "1.md", ch / "6--inside-link.md");
+
+  auto bundle = read_chapter_bundle(project_.string(), "ch");
+  ASSERT_TRUE(bundle);
+  ASSERT_EQ(bundle->scenes.size(), 1u);
+  EXPECT_EQ(bundle->scenes[0].content, "one");
+  std::vector<std::pair<std::string, std::string>> errors;
+  for (const auto& e : bundle->errors) errors.emplace_back(e.filename, e.error);
+  EXPECT_EQ(errors, (std::vector<std::pair<std::string, std::string>>{
+                        {"2--link.md", "file is a symbolic link"},
+                        {"3--zero.md", "file is a symbolic link"},
+                        {"4--fifo.md", "file is not a regular file"},
+                        {"5--huge.md", "file is larger than the 64 MB a text file may have"},
+                        {"6--inside-link.md", "file is a symbolic link"},
+                    }));
+}
+
+TEST_F(ChapterBundleTest, AMetaFileThatIsALinkFailsTheCommandUnread) {
+  write(root_ / "outside" / "secret.yaml", "title: secret");
+  write(body_ / "ch" / "a.md", "A");
+  fs::create_symlink(root_ / "outside" / "secret.yaml", body_ / "ch" / "_meta.yaml");
+  EXPECT_EQ(read_json("ch"), nlohmann::json({{"error", "file is a symbolic link"},
+                                             {"kind", "read_dir_failed"},
+                                             {"path", (body_ / "ch" / "_meta.yaml").string()}})
+                                 .dump());
+}
+
 TEST_F(ChapterBundleTest, NamesThatAreNotUtf8AreReplacementCharacters) {
   write(body_ / "ch" / "x\xFF.md", "x");
   auto bundle = read_chapter_bundle(project_.string(), "ch");

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <random>
+#include <utility>
 
 namespace proselane::files {
 namespace {
@@ -33,17 +34,17 @@ class Fd {
 // Removes the temporary unless it became the target.
 class Temporary {
  public:
-  explicit Temporary(std::string path) : path_(std::move(path)) {}
+  Temporary(int dir, std::string name) : dir_(dir), name_(std::move(name)) {}
   Temporary(const Temporary&) = delete;
   Temporary& operator=(const Temporary&) = delete;
   ~Temporary() {
-    if (!kept_) ::unlink(path_.c_str());
+    if (!kept_) ::unlinkat(dir_, name_.c_str(), 0);
   }
-  const std::string& path() const { return path_; }
   void keep() { kept_ = true; }
 
  private:
-  std::string path_;
+  int dir_;
+  std::string name_;
   bool kept_ = false;
 };
 
@@ -56,9 +57,10 @@ std::string temporary_name(const std::string& target) {
   return name;
 }
 
-std::string parent_of(const std::string& target) {
-  const auto parent = std::filesystem::path(target).parent_path();
-  return parent.empty() ? "." : parent.string();
+std::pair<std::string, std::string> split_target(const std::string& target) {
+  const std::filesystem::path p(target);
+  const auto parent = p.parent_path();
+  return {parent.empty() ? "." : parent.string(), p.filename().string()};
 }
 
 std::unexpected<WriteFailure> failure(WriteStep step, const std::string& path, int code) {
@@ -67,25 +69,18 @@ std::unexpected<WriteFailure> failure(WriteStep step, const std::string& path, i
 
 }  // namespace
 
-std::expected<void, WriteFailure> write_file_atomic(const std::string& target, std::string_view bytes,
-                                                    FileMode mode, Folders folders) {
-  const std::string folder = parent_of(target);
-  if (folders == Folders::Make) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return failure(WriteStep::MakeFolders, folder, ec.value());
-  }
-
+std::expected<void, WriteFailure> write_file_atomic_at(int dir, const std::string& name, std::string_view bytes,
+                                                       FileMode mode) {
   std::string temp;
   int fd = -1;
   for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
-    temp = temporary_name(target);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode.bits);
+    temp = temporary_name(name);
+    fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode.bits);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) return failure(WriteStep::Create, temp, errno);
   Fd file(fd);
-  Temporary temporary(temp);
+  Temporary temporary(dir, temp);
 
   for (std::size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(file.get(), bytes.data() + done, bytes.size() - done);
@@ -100,12 +95,30 @@ std::expected<void, WriteFailure> write_file_atomic(const std::string& target, s
   if (::fsync(file.get()) != 0) return failure(WriteStep::Sync, temp, errno);
   if (file.close() != 0) return failure(WriteStep::Sync, temp, errno);
 
-  if (::rename(temp.c_str(), target.c_str()) != 0) return failure(WriteStep::Replace, target, errno);
+  if (::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) return failure(WriteStep::Replace, name, errno);
   temporary.keep();
 
   // Makes the rename itself durable; the new file is in place whether or not this succeeds.
+  ::fsync(dir);
+  return {};
+}
+
+std::expected<void, WriteFailure> write_file_atomic(const std::string& target, std::string_view bytes,
+                                                    FileMode mode, Folders folders) {
+  const auto [folder, name] = split_target(target);
+  if (folders == Folders::Make) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return failure(WriteStep::MakeFolders, folder, ec.value());
+  }
   Fd directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() >= 0) ::fsync(directory.get());
+  if (directory.get() < 0) return failure(WriteStep::Create, folder, errno);
+  auto written = write_file_atomic_at(directory.get(), name, bytes, mode);
+  if (!written) {
+    WriteFailure f = written.error();
+    f.path = (std::filesystem::path(folder) / f.path).string();
+    return std::unexpected(std::move(f));
+  }
   return {};
 }
 

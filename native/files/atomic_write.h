@@ -40,9 +40,15 @@ enum class Folders : bool { MustExist, Make };
 
 // Writes `bytes` to a new temporary sibling of `target` ("<target>.pl-tmp-<n>-<tag>"), syncs
 // it, renames it over `target` and syncs the folder. On failure `target` is as it was and the
-// temporary is gone.
+// temporary is gone. Paths in failures are full paths.
 std::expected<void, WriteFailure> write_file_atomic(const std::string& target, std::string_view bytes,
                                                     FileMode mode = FileMode::masked(0666),
                                                     Folders folders = Folders::MustExist);
+
+// The same inside the open folder `dir`: `name` is one file name in it. The temporary is made
+// there with O_EXCL|O_NOFOLLOW, synced, renamed over `name` (renameat) and the folder synced.
+// Paths in failures are names inside `dir`.
+std::expected<void, WriteFailure> write_file_atomic_at(int dir, const std::string& name, std::string_view bytes,
+                                                       FileMode mode = FileMode::masked(0666));
 
 }  // namespace proselane::files

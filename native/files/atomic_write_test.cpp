@@ -1,5 +1,6 @@
 #include "files/atomic_write.h"
 
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +146,24 @@ TEST_F(AtomicWrite, FailuresLeaveTheTargetAndNoTemporary) {
   EXPECT_EQ(read(path("file")), "a file");
   EXPECT_TRUE(fs::is_directory(dir_ / "occupied" / "inner"));
   EXPECT_EQ(names(), (std::vector<std::string>{"file", "occupied"}));
+}
+
+TEST_F(AtomicWrite, InAnOpenFolderALinkIsReplacedNeverWrittenThrough) {
+  fs::create_directories(dir_ / "outside");
+  fs::create_directories(dir_ / "project");
+  put(path("outside/notes.md"), "the author's notes");
+  fs::create_symlink(dir_ / "outside/notes.md", dir_ / "project/001--dawn.md");
+  const int folder = ::open(path("project").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_TRUE(write_file_atomic_at(folder, "001--dawn.md", "new scene"));
+  auto refused = write_file_atomic_at(folder, "missing/x.md", "x");
+  ::close(folder);
+  EXPECT_EQ(read(path("outside/notes.md")), "the author's notes");
+  EXPECT_FALSE(fs::is_symlink(dir_ / "project/001--dawn.md"));
+  EXPECT_EQ(read(path("project/001--dawn.md")), "new scene");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().step, WriteStep::Create);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "project"), fs::directory_iterator()), 1);
 }
 
 TEST_F(AtomicWrite, ConcurrentWritersLeaveOneWholeFile) {

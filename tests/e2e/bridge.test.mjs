@@ -3,7 +3,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch } from './lib/app.mjs';
+import { appDataDir, launch } from './lib/app.mjs';
 
 let app;
 before(async () => { app = await launch('bridge'); });
@@ -88,7 +88,8 @@ test('the page server answers pages, assets and misses', async () => {
 });
 
 test('the fs and store plug-ins work through the bridge', async () => {
-  const file = path.join(app.sandbox.dir, 'hello.txt');
+  // The program's own data folder: the page reaches it without a dialog.
+  const file = path.join(appDataDir(app.sandbox), 'hello.txt');
   assert.deepEqual(await app.invoke('plugin:fs|write_text_file', { path: file, contents: 'héllo' }), { ok: true, value: null });
   assert.deepEqual(await app.invoke('plugin:fs|read_text_file', { path: file }), { ok: true, value: 'héllo' });
   const rid = await app.invoke('plugin:store|load', { path: 'proselane-settings.json' });

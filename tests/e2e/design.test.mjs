@@ -4,7 +4,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox } from './lib/app.mjs';
+import { chooseFolder, launch, makeSandbox } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -27,6 +27,7 @@ async function inPage(a, body) {
 test('a paragraph font size survives a save and a restart', async () => {
   app = await launch('design', {}, { sandbox });
   await app.waitForText('Welcome to Proselane', 'h1');
+  await chooseFolder(app, container);
   const created = await inPage(app, `async (s) => s.persistence.getState().createProject('Harbour', ${JSON.stringify(projectDir)})`);
   assert.equal(created, true);
   await inPage(app, `async (s) => {

@@ -4,7 +4,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox } from './lib/app.mjs';
+import { chooseFolder, launch, makeSandbox } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -40,6 +40,7 @@ const toasts = () => app.client.executeScript(`return window.__proselane.toasts.
 test('replace-all with preserve case across chapters, one undo, and an invalid pattern', async () => {
   app = await launch('find', {}, { sandbox });
   await app.waitForText('Welcome to Proselane', 'h1');
+  await chooseFolder(app, container);
   assert.equal(await inPage(app, `async (s) => s.persistence.getState().createProject('Names', ${JSON.stringify(projectDir)})`), true);
 
   // Two chapters: the first scene holds "John" and "JOHN", the second chapter's scene "John".

@@ -5,7 +5,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, readdirSync, readlinkSync, realpathSync, watch } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, program, sandboxPrograms } from './lib/app.mjs';
+import { chooseFolder, launch, makeSandbox, program, sandboxPrograms } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -92,6 +92,7 @@ let sceneIds = [];
 
 test('a project of six scenes is saved', async () => {
   app = await launch('kill-save', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await chooseFolder(app, path.dirname(projectDir));
   sceneIds = await inPage(app, `async (s, dir) => {
     const sceneText = ${sceneText};
     await s.persistence.getState().createProject('Orchard', dir);

@@ -71,11 +71,11 @@ const std::initializer_list<std::pair<std::string_view, std::uint64_t>> kFsScope
     {"write", 4},
 };
 
+// The page reaches the program's own folders and what the user chose through a dialog or
+// dropped on the window ("$GRANTED", kept by the shell), not every path the user can.
 ScopeRules file_system_rules() {
   ScopeRules rules;
-  for (const char* pattern : {"$DOCUMENT/**", "$HOME/**", "$DESKTOP/**", "$TEMP/**", "**"}) {
-    rules.allow.push_back({{"path", pattern}});
-  }
+  rules.allow.push_back({{"path", "$GRANTED"}});
   return rules;
 }
 

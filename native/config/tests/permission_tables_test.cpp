@@ -70,11 +70,9 @@ TEST(PermissionTables, RefusedCommandsHaveNoGrant) {
   }
 }
 
-TEST(PermissionTables, ScopesAllowEveryPathAndFourUrlKinds) {
+TEST(PermissionTables, ScopesAllowGrantedPathsOnlyAndFourUrlKinds) {
   auto tables = permission_tables();
-  const std::vector<nlohmann::json> paths{
-      {{"path", "$DOCUMENT/**"}}, {{"path", "$HOME/**"}}, {{"path", "$DESKTOP/**"}},
-      {{"path", "$TEMP/**"}},     {{"path", "**"}}};
+  const std::vector<nlohmann::json> paths{{{"path", "$GRANTED"}}};
   ASSERT_EQ(tables.numberedScopes.size(), 4u);
   for (std::uint64_t n = 1; n <= 4; ++n) {
     EXPECT_EQ(tables.numberedScopes.at(n).allow, paths) << n;

@@ -13,29 +13,52 @@ const char* bridge_script() {
   let nextListener = 1;
   let nextChannel = 1;
 
+  // Wrong arguments reject the call with a text, as the native side's errors do.
+  const kind = (v) => (v === null ? 'null' : Array.isArray(v) ? 'an array' : typeof v);
+  const isEventName = (v) => typeof v === 'string' && v.length > 0;
+
   async function invoke(cmd, args) {
+    if (typeof cmd !== 'string' || cmd.length === 0)
+      throw `hostkit.invoke: the command name must be a non-empty string, not ${kind(cmd)}`;
     const bytes = args instanceof ArrayBuffer || ArrayBuffer.isView(args);
-    const message = JSON.stringify(bytes ? { cmd, bytes: true } : { cmd, args: args === undefined ? {} : args });
+    if (!bytes && args !== undefined && (typeof args !== 'object' || args === null || Array.isArray(args)))
+      throw `hostkit.invoke: the arguments of ${cmd} must be an object of named values, not ${kind(args)}`;
+    let message;
+    try {
+      message = JSON.stringify(bytes ? { cmd, bytes: true } : { cmd, args: args === undefined ? {} : args });
+    } catch (e) {
+      throw `hostkit.invoke: the arguments of ${cmd} cannot be sent: ${e && e.message ? e.message : e}`;
+    }
     const answer = JSON.parse(await handler.postMessage(message));
     if (answer.ok) return answer.value;
     throw answer.error;
   }
 
   async function listen(event, callback) {
+    if (!isEventName(event)) throw `hostkit.listen: the event must be a non-empty string, not ${kind(event)}`;
+    if (typeof callback !== 'function') throw `hostkit.listen: the handler must be a function, not ${kind(callback)}`;
     const id = nextListener++;
     if (!listeners.has(event)) listeners.set(event, new Map());
     listeners.get(event).set(id, callback);
-    await invoke('plugin:event|listen', { event, handler: id });
+    try {
+      await invoke('plugin:event|listen', { event, handler: id });
+    } catch (e) {
+      listeners.get(event)?.delete(id);
+      throw e;
+    }
     return id;
   }
 
   async function unlisten(event, id) {
+    if (!isEventName(event)) throw `hostkit.unlisten: the event must be a non-empty string, not ${kind(event)}`;
+    if (!Number.isSafeInteger(id)) throw `hostkit.unlisten: the listener id must be an integer, not ${kind(id)}`;
     const forEvent = listeners.get(event);
     if (forEvent) forEvent.delete(id);
     await invoke('plugin:event|unlisten', { event, eventId: id });
   }
 
   function channel(callback) {
+    if (typeof callback !== 'function') throw new TypeError('hostkit.channel: the callback must be a function');
     const id = nextChannel++;
     channels.set(id, callback);
     return id;

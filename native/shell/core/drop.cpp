@@ -21,4 +21,9 @@ std::vector<std::string> paths_of_uri_list(const std::string& uri_list) {
   return out;
 }
 
+void grant_dropped_paths(App& app, const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  if (auto grants = app.state<DropGrants>(); grants && grants->grant) grants->grant(paths);
+}
+
 }  // namespace hostkit

@@ -15,6 +15,7 @@
 
 #include "builder.h"
 #include "core/bridge_script.h"
+#include "core/channel_message.h"
 #include "core/drop.h"
 #include "core/menu.h"
 #include "core/modules.h"
@@ -528,6 +529,7 @@ void WebWindow::connect_file_drops() {
           raw && len > 0 ? paths_of_uri_list(std::string(reinterpret_cast<const char*>(raw), size_t(len)))
                          : std::vector<std::string>{};
       if (win->dropping_) {
+        grant_dropped_paths(win->app_, paths);
         win->emit_drop("drop", paths);
         gtk_drag_finish(ctx, TRUE, FALSE, time);
         win->drag_inside_ = false;
@@ -603,67 +605,27 @@ void GtkApp::install_menu(WebWindow& w) {
 
 void GtkApp::on_message(WebWindow& w, JSCValue* value, WebKitScriptMessageReply* reply) {
   auto r = std::make_shared<ChannelReply>(reply, jsc_value_get_context(value));
-  Json msg;
-  if (jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    msg = Json::parse(text ? text : "", nullptr, false);
-    g_free(text);
+  try {
+    if (!jsc_value_is_string(value)) {
+      r->reject("invalid message on the command channel: the message is not a JSON text");
+      return;
+    }
+    std::unique_ptr<char, decltype(&g_free)> text(jsc_value_to_string(value), &g_free);
+    CallOrigin origin;
+    origin.window_label = w.label();
+    origin.webview_label = w.label();
+    const char* uri = webkit_web_view_get_uri(w.view());
+    origin.url = uri ? uri : "";
+    origin.local = origin.url.rfind(std::string(kAppOrigin) + "/", 0) == 0;
+    ChannelTargets to{*this, b_.permissions_, w.listened, [this](std::unique_ptr<Invocation> inv) {
+                        pending_.push_back(std::move(inv));
+                        pump_commands();
+                      }};
+    route_message(to, text ? std::string_view(text.get()) : std::string_view(), std::move(origin), r);
+  } catch (...) {
+    // Nothing may reach GTK's main loop.
+    r->reject(answer_for_exception("a command message"));
   }
-  if (!msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
-    r->reject("invalid message on the command channel");
-    return;
-  }
-  CallOrigin origin;
-  origin.window_label = w.label();
-  origin.webview_label = w.label();
-  const char* uri = webkit_web_view_get_uri(w.view());
-  origin.url = uri ? uri : "";
-  origin.local = origin.url.rfind(std::string(kAppOrigin) + "/", 0) == 0;
-
-  std::string name = msg["cmd"].get<std::string>();
-  bool bytes = msg.value("bytes", false);
-  Json args = msg.contains("args") ? msg["args"] : Json::object();
-
-  if (name.size() >= 7 && name.rfind("plugin:", 0) == 0) {
-    auto scopes = b_.permissions_ ? b_.permissions_(name, origin)
-                                  : std::expected<std::shared_ptr<const CallScopes>, std::string>(
-                                        std::unexpected("Command " + name + " not allowed by ACL"));
-    if (!scopes) {
-      r->reject(scopes.error());
-      return;
-    }
-    std::string rest = name.substr(7);
-    auto bar = rest.find('|');
-    std::string plugin_name = rest.substr(0, bar);
-    std::string command = bar == std::string::npos ? "" : rest.substr(bar + 1);
-    Plugin* p = plugin(plugin_name);
-    if (!p) {
-      r->reject(fmt::format("plugin {} not found", plugin_name));
-      return;
-    }
-    if (command == "listen" && plugin_name == "event") {
-      w.listened.emplace(args.value("event", ""), args.value("handler", 0LL));
-      r->resolve(args.value("handler", 0LL));
-      return;
-    }
-    if (command == "unlisten" && plugin_name == "event") {
-      std::string ev = args.value("event", "");
-      long long id = args.value("eventId", 0LL);
-      auto range = w.listened.equal_range(ev);
-      for (auto it = range.first; it != range.second; ++it)
-        if (it->second == id) {
-          w.listened.erase(it);
-          break;
-        }
-      r->resolve(nullptr);
-      return;
-    }
-    p->handle(PluginCall{*this, command, std::move(args), std::move(origin), *scopes, r});
-    return;
-  }
-  pending_.push_back(std::make_unique<Invocation>(*this, name, bytes ? Json::object() : std::move(args), bytes,
-                                                  std::move(origin), r));
-  pump_commands();
 }
 
 // Program commands run one at a time, in the order the page sent them.
@@ -671,31 +633,20 @@ void GtkApp::pump_commands() {
   while (!command_busy_ && !pending_.empty()) {
     std::unique_ptr<Invocation> inv = std::move(pending_.front());
     pending_.pop_front();
-    bool handled = b_.handler_ && b_.handler_(*inv);
-    if (!handled) {
-      inv->reject("Command " + inv->name() + " not found");
-      continue;
-    }
-    if (inv->deferred()) {
-      command_busy_ = true;
-      std::shared_ptr<Invocation> shared(inv.release());
-      run_async([this, shared] {
-        Invocation::Outcome out;
-        try {
-          out = shared->work()();
-        } catch (const std::exception& e) {
-          out = {false, Json(std::string("internal error: ") + e.what())};
-        }
-        run_on_main([this, shared, out = std::move(out)]() mutable {
-          if (out.ok)
-            shared->resolve(std::move(out.value));
-          else
-            shared->reject(std::move(out.value));
-          command_busy_ = false;
-          pump_commands();
-        });
+    if (!start_program_command(b_.handler_, *inv)) continue;
+    command_busy_ = true;
+    std::shared_ptr<Invocation> shared(inv.release());
+    run_async([this, shared] {
+      Invocation::Outcome out = run_deferred_work(*shared);
+      run_on_main([this, shared, out = std::move(out)]() mutable {
+        if (out.ok)
+          shared->resolve(std::move(out.value));
+        else
+          shared->reject(std::move(out.value));
+        command_busy_ = false;
+        pump_commands();
       });
-    }
+    });
   }
 }
 
@@ -817,22 +768,6 @@ int GtkApp::run() {
 }
 
 }  // namespace
-
-Invocation::Invocation(App& app, std::string name, Json args, bool bytes_payload, CallOrigin origin,
-                       ReplyPtr reply)
-    : app_(&app),
-      name_(std::move(name)),
-      args_(std::move(args)),
-      bytes_payload_(bytes_payload),
-      origin_(std::move(origin)),
-      reply_(std::move(reply)) {}
-
-void Invocation::resolve(Json value) { reply_->resolve(std::move(value)); }
-void Invocation::reject(Json error) { reply_->reject(std::move(error)); }
-void Invocation::defer(std::function<Outcome()> work) {
-  deferred_ = true;
-  work_ = std::move(work);
-}
 
 Builder& Builder::identity(std::string identifier, std::string product_name, std::string version) {
   identifier_ = std::move(identifier);

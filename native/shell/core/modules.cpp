@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "core/command_args.h"
+
 namespace hostkit {
 namespace {
 
@@ -31,10 +33,16 @@ class TableModule final : public Plugin {
   std::map<std::string, Handler> table_;
 };
 
+// The window named by "label" (the main window when absent); answers the call when there is none.
 Window* target(PluginCall& c) {
-  std::string label = c.args.value("label", std::string("main"));
-  Window* w = c.app.window(label);
-  if (!w) c.reply->reject(fmt::format("window not found: {}", label));
+  auto label = CommandArgs(c.args, c.command).optional_string("label");
+  if (!label) {
+    c.reply->reject(label.error());
+    return nullptr;
+  }
+  std::string name = label->value_or("main");
+  Window* w = c.app.window(name);
+  if (!w) c.reply->reject(fmt::format("window not found: {}", name));
   return w;
 }
 
@@ -117,7 +125,12 @@ std::unique_ptr<Plugin> event_module() {
   std::map<std::string, Handler> t;
   // listen and unlisten are kept by the channel itself, which knows the calling page.
   t["emit"] = [](PluginCall& c) {
-    c.app.emit(c.args.value("event", ""), c.args.contains("payload") ? c.args["payload"] : Json(nullptr));
+    CommandArgs args(c.args, c.command);
+    auto event = args.string("event");
+    if (!event) return c.reply->reject(event.error());
+    if (event->empty()) return c.reply->reject(args.error("event", "the event name must not be empty"));
+    auto payload = args.has("payload") ? args.value("payload") : ArgResult<const Json*>(nullptr);
+    c.app.emit(*event, *payload ? **payload : Json(nullptr));
     c.reply->resolve(nullptr);
   };
   t["emit_to"] = t["emit"];

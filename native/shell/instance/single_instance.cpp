@@ -123,7 +123,8 @@ void SingleInstancePlugin::setup(App& app) {
                          std::vector<std::string> args;
                          for (auto& a : msg["args"])
                            if (a.is_string()) args.push_back(a.get<std::string>());
-                         std::string cwd = msg.value("cwd", "");
+                         std::string cwd;
+                         if (auto it = msg.find("cwd"); it != msg.end() && it->is_string()) cwd = it->get<std::string>();
                          if (c->self->callback_) c->self->callback_(*c->app, args, cwd);
                        }
                        write_all(conn, "ok");

@@ -85,9 +85,7 @@ class CredentialsPlugin final : public Plugin {
   std::string name() const override { return "credentials"; }
   void handle(PluginCall call) override {
     run_async([call = std::move(call)]() mutable {
-      auto result = run(call);
-      if (result) call.reply->resolve(std::move(*result));
-      else call.reply->reject(result.error());
+      reply_with(call.reply, "plugin:credentials|" + call.command, [&] { return run(call); });
     });
   }
 };

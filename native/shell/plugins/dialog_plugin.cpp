@@ -1,7 +1,9 @@
 // "dialog": open and save dialogs (GtkFileChooserNative) and message boxes
 // (GtkMessageDialog), modal to the main window, shown on the main thread.
 // With PROSELANE_TEST_DIALOGS=FILE every dialog takes the next unused line of
-// FILE as its answer instead of showing.
+// FILE as its answer instead of showing. What the user chooses in an open or
+// save dialog becomes reachable by the file-system plug-in (a folder with
+// everything below it, a file by itself).
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -11,6 +13,7 @@
 #include <fmt/format.h>
 #include <gtk/gtk.h>
 
+#include "hostkit/acl/granted_paths.h"
 #include "plugins.h"
 #include "support.h"
 #include "text/utf8_text.h"
@@ -256,6 +259,34 @@ void show_message_box(MessageOptions o, ReplyPtr reply) {
   gtk_widget_show(dialog);
 }
 
+// Grants the chosen paths before the page hears of them.
+class GrantingReply final : public Reply {
+ public:
+  GrantingReply(ReplyPtr inner, std::shared_ptr<acl::GrantedPaths> grants, bool folders)
+      : inner_(std::move(inner)), grants_(std::move(grants)), folders_(folders) {}
+  void resolve(Json value) override {
+    if (grants_) {
+      auto grant = [&](const Json& path) {
+        if (!path.is_string()) return;
+        const auto& p = path.get_ref<const std::string&>();
+        if (folders_) (void)grants_->grant_folder(p);  // unremembered, it still holds for this run
+        else grants_->grant_file(p);
+      };
+      if (value.is_array())
+        for (const auto& p : value) grant(p);
+      else
+        grant(value);
+    }
+    inner_->resolve(std::move(value));
+  }
+  void reject(Json error) override { inner_->reject(std::move(error)); }
+
+ private:
+  ReplyPtr inner_;
+  std::shared_ptr<acl::GrantedPaths> grants_;
+  bool folders_;
+};
+
 class DialogPlugin final : public Plugin {
  public:
   std::string name() const override { return "dialog"; }
@@ -265,8 +296,10 @@ class DialogPlugin final : public Plugin {
     if (c == "open" || c == "save") {
       auto options = file_options(call);
       if (!options) return call.reply->reject(options.error());
-      if (auto line = next_test_answer()) return call.reply->resolve(file_answer(*line, c == "open" && options->multiple));
-      run_on_main([o = std::move(*options), save = c == "save", reply = call.reply] { show_file_dialog(o, save, reply); });
+      auto reply = std::make_shared<GrantingReply>(call.reply, call.app.state<acl::GrantedPaths>(),
+                                                   c == "open" && options->directory);
+      if (auto line = next_test_answer()) return reply->resolve(file_answer(*line, c == "open" && options->multiple));
+      run_on_main([o = std::move(*options), save = c == "save", reply] { show_file_dialog(o, save, reply); });
       return;
     }
     if (c == "message" || c == "ask" || c == "confirm") {

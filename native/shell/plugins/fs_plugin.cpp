@@ -1,6 +1,8 @@
-// "fs": file-system access for the page. Every path is absolute, normalised and
-// checked against the call's scopes before it is touched; the work runs on the
-// worker pool.
+// "fs": file-system access for the page. A path must be absolute, pass the call's scopes and
+// lie under a granted folder (or be a granted file). The granted folder is opened, and the rest
+// of the path is reached from its descriptor with the *at() calls, following no symbolic link;
+// only regular files are read or written, each read capped by the kind of file. The work runs
+// on the worker pool.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,117 +15,307 @@
 #include <fmt/format.h>
 
 #include "files/atomic_write.h"
+#include "files/read_caps.h"
+#include "hostkit/acl/granted_paths.h"
 #include "plugins.h"
 #include "support.h"
 #include "text/utf8_text.h"
+#include "utils/beneath.hpp"
 
 namespace hostkit::plugins {
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() { if (fd_ >= 0) ::close(fd_); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  int release() { int f = fd_; fd_ = -1; return f; }
+namespace beneath = setmark::beneath;
+using beneath::Fd;
+using beneath::Refusal;
 
- private:
-  int fd_;
-};
+constexpr int kMaxDepth = 256;  // folder levels a recursive remove descends
 
 struct DirCloser {
   void operator()(DIR* d) const { if (d) ::closedir(d); }
 };
+using DirPtr = std::unique_ptr<DIR, DirCloser>;
 
-std::string failure(const char* what, const std::string& path, int err) {
-  return fmt::format("failed to {} at path: {} with error: {}", what, path, os_error_text(err));
+// A path of the page, resolved to its granted folder.
+struct Place {
+  std::string path;  // absolute and normalised, for messages
+  acl::GrantedRoot root;
+};
+
+std::string failure(const char* what, const std::string& path, const std::string& cause) {
+  return fmt::format("failed to {} at path: {} with error: {}", what, path, cause);
 }
 
-Result<std::string> scoped_path(const PluginCall& call, const char* key) {
+std::string failure(const char* what, const std::string& path, int err) {
+  return failure(what, path, os_error_text(err));
+}
+
+// Why the opener refused, naming the part of the path at fault.
+std::string cause(const Place& place, const beneath::Failure& f) {
+  std::string where = f.component.empty() ? place.path : place.root.folder + "/" + f.component;
+  switch (f.why) {
+    case Refusal::Missing: return os_error_text(f.code ? f.code : ENOENT);
+    case Refusal::Os: return os_error_text(f.code);
+    case Refusal::TooLarge: return proselane::files::too_large_text(place.path, proselane::files::read_cap(place.path));
+    default: return where + " " + beneath::describe(f);
+  }
+}
+
+Result<Place> resolve(const PluginCall& call, const char* key) {
   auto raw = string_arg(call, key);
-  if (!raw) return raw;
+  if (!raw) return std::unexpected(raw.error());
   // A NUL would make the OS see a different path than the one checked.
   if (raw->empty() || raw->front() != '/' || raw->find('\0') != std::string::npos)
     return std::unexpected("forbidden path: " + *raw);
   std::string path = normalize_path(*raw);
   if (!call.scopes || !call.scopes->allows_path(path)) return std::unexpected("forbidden path: " + path);
-  return path;
+  auto grants = call.app.state<acl::GrantedPaths>();
+  auto root = grants ? grants->root_of(path) : std::nullopt;
+  if (!root) return std::unexpected("forbidden path: " + path);
+  return Place{std::move(path), std::move(*root)};
 }
 
-Result<std::string> read_all(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::unexpected(failure("open file", path, errno));
-  std::string data;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode)) return std::unexpected(failure("read file", path, EISDIR));
-  if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(failure("read file", path, errno));
-    }
-    if (n == 0) break;
-    data.append(buf, static_cast<std::size_t>(n));
+// The granted folder itself; a missing folder of the program's or the user's is made when asked.
+std::expected<Fd, beneath::Failure> open_root(const Place& place, bool make) {
+  auto root = beneath::open_root(place.root.folder);
+  if (!root && make && !place.root.single_file && root.error().why == Refusal::Missing) {
+    std::error_code ec;
+    std::filesystem::create_directories(place.root.folder, ec);
+    root = beneath::open_root(place.root.folder);
   }
-  return data;
+  if (!root) {
+    auto f = root.error();
+    f.component.clear();
+    return std::unexpected(f);
+  }
+  return root;
 }
 
-Result<std::string> read_text(const std::string& path) {
-  auto data = read_all(path);
+// The folder that holds the place's last name, and that name, for the *at() calls. For the
+// granted folder itself that is the folder above it.
+struct Container {
+  Fd dir;
+  std::string name;
+};
+std::expected<Container, beneath::Failure> open_container(const Place& place) {
+  if (place.root.relative.empty()) {
+    if (place.root.folder == "/") return std::unexpected(beneath::Failure{Refusal::Os, EBUSY, ""});
+    auto slash = place.root.folder.rfind('/');
+    std::string above = slash == 0 ? "/" : place.root.folder.substr(0, slash);
+    auto dir = beneath::open_root(above);
+    if (!dir) return std::unexpected(beneath::Failure{dir.error().why, dir.error().code, ""});
+    return Container{std::move(*dir), place.root.folder.substr(slash + 1)};
+  }
+  auto root = open_root(place, false);
+  if (!root) return std::unexpected(root.error());
+  auto parent = beneath::open_parent(root->get(), place.root.relative);
+  if (!parent) return std::unexpected(parent.error());
+  return Container{std::move(parent->dir), std::move(parent->name)};
+}
+
+// Makes the folders of `relative` below `dir`, one at a time, none through a link.
+std::expected<Fd, beneath::Failure> make_folders(int dir, std::string_view relative) {
+  auto dup = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  if (dup < 0) return std::unexpected(beneath::Failure{Refusal::Os, errno, ""});
+  Fd current(dup);
+  std::string done;
+  std::size_t i = 0;
+  while (i < relative.size()) {
+    std::size_t j = relative.find('/', i);
+    if (j == std::string_view::npos) j = relative.size();
+    std::string part(relative.substr(i, j - i));
+    i = j + 1;
+    if (part.empty()) continue;
+    done += (done.empty() ? "" : "/") + part;
+    if (::mkdirat(current.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
+      return std::unexpected(beneath::Failure{errno == ENOENT ? Refusal::Missing : Refusal::Os, errno, done});
+    auto next = beneath::open_beneath(current.get(), part, beneath::Want::Folder);
+    if (!next) {
+      auto f = next.error();
+      f.component = done;
+      return std::unexpected(f);
+    }
+    current = std::move(next->fd);
+  }
+  return current;
+}
+
+// What a name in a folder is, without following it; nothing when it does not exist.
+std::expected<std::optional<mode_t>, int> kind_of(int dir, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return st.st_mode & S_IFMT;
+  if (errno == ENOENT) return std::optional<mode_t>{};
+  return std::unexpected(errno);
+}
+
+Result<std::string> read_bytes(const Place& place) {
+  auto root = open_root(place, false);
+  if (!root) return std::unexpected(failure("open file", place.path, cause(place, root.error())));
+  if (place.root.relative.empty()) return std::unexpected(failure("read file", place.path, EISDIR));
+  auto opened = beneath::open_beneath(root->get(), place.root.relative, beneath::Want::File, O_RDONLY);
+  if (!opened) return std::unexpected(failure("open file", place.path, cause(place, opened.error())));
+  auto data = beneath::read_all(opened->fd.get(), proselane::files::read_cap(place.path).bytes);
+  if (!data) return std::unexpected(failure("read file", place.path, cause(place, data.error())));
+  return std::move(*data);
+}
+
+Result<std::string> read_text(const Place& place) {
+  auto data = read_bytes(place);
   if (!data) return data;
   if (!proselane::text::is_valid_utf8(*data))
-    return std::unexpected(fmt::format("failed to read file at path: {} with error: stream did not contain valid UTF-8", path));
+    return std::unexpected(failure("read file", place.path, "stream did not contain valid UTF-8"));
   return data;
 }
 
-Result<Json> write_all(const std::string& path, std::string_view data, bool append) {
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-  Fd fd(::open(path.c_str(), flags, 0666));
-  if (fd.get() < 0) return std::unexpected(failure("open file", path, errno));
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(failure("write file", path, errno));
+// Replaces the file in one step (temporary sibling, sync, rename, sync of the folder). A link or
+// anything but a regular file under the name is refused, not replaced.
+Result<Json> write_replacing(const Place& place, std::string_view bytes, bool make_folders_first) {
+  if (place.root.relative.empty()) return std::unexpected(failure("write file", place.path, EISDIR));
+  // The granted folder itself may not exist yet (the program's own, on a first start).
+  auto root = open_root(place, true);
+  if (!root) return std::unexpected(failure("write file", place.path, cause(place, root.error())));
+  std::string_view relative = place.root.relative;
+  auto slash = relative.rfind('/');
+  std::string name(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
+  std::expected<Fd, beneath::Failure> folder = std::unexpected(beneath::Failure{});
+  if (slash == std::string_view::npos) {
+    folder = std::move(*root);
+  } else if (make_folders_first) {
+    folder = make_folders(root->get(), relative.substr(0, slash));
+    if (!folder) {
+      std::string at = place.root.folder + "/" + folder.error().component;
+      return std::unexpected(failure("create directory", at, cause(place, folder.error())));
     }
-    done += static_cast<std::size_t>(n);
+  } else {
+    auto opened = beneath::open_beneath(root->get(), relative.substr(0, slash), beneath::Want::Folder);
+    if (!opened) return std::unexpected(failure("write file", place.path, cause(place, opened.error())));
+    folder = std::move(opened->fd);
   }
-  if (::close(fd.release()) != 0) return std::unexpected(failure("write file", path, errno));
+  auto kind = kind_of(folder->get(), name);
+  if (!kind) return std::unexpected(failure("write file", place.path, kind.error()));
+  if (*kind && **kind != S_IFREG) {
+    beneath::Failure f{**kind == S_IFLNK ? Refusal::Link : Refusal::NotRegular, 0, place.root.relative};
+    return std::unexpected(failure("write file", place.path, cause(place, f)));
+  }
+  auto written = proselane::files::write_file_atomic_at(folder->get(), name, bytes);
+  if (!written) return std::unexpected(failure("write file", place.path, written.error().code));
   return Json(nullptr);
 }
 
+Result<Json> write_appending(const Place& place, std::string_view bytes) {
+  auto root = open_root(place, false);
+  if (!root) return std::unexpected(failure("open file", place.path, cause(place, root.error())));
+  if (place.root.relative.empty()) return std::unexpected(failure("open file", place.path, EISDIR));
+  auto opened = beneath::open_beneath(root->get(), place.root.relative, beneath::Want::File,
+                                      O_WRONLY | O_APPEND | O_CREAT);
+  if (!opened) return std::unexpected(failure("open file", place.path, cause(place, opened.error())));
+  for (std::size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(opened->fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(failure("write file", place.path, errno));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(opened->fd.get()) != 0) return std::unexpected(failure("write file", place.path, errno));
+  return Json(nullptr);
+}
+
+// Removes `name` in `dir` with everything below it; a link is removed itself, never followed.
+int remove_tree(int dir, const std::string& name, int depth) {
+  auto kind = kind_of(dir, name);
+  if (!kind) return kind.error();
+  if (!*kind) return ENOENT;
+  if (**kind != S_IFDIR) return ::unlinkat(dir, name.c_str(), 0) == 0 ? 0 : errno;
+  if (depth > kMaxDepth) return ELOOP;
+  int fd = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DirPtr listing(::fdopendir(fd));
+  if (!listing) {
+    int err = errno;
+    ::close(fd);
+    return err;
+  }
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    dirent* e = ::readdir(listing.get());
+    if (!e) {
+      if (errno) return errno;
+      break;
+    }
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(std::move(n));
+  }
+  for (const auto& n : names)
+    if (int err = remove_tree(::dirfd(listing.get()), n, depth + 1); err && err != ENOENT) return err;
+  listing.reset();
+  return ::unlinkat(dir, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
 Result<Json> cmd_exists(const PluginCall& call) {
-  auto path = scoped_path(call, "path");
-  if (!path) return std::unexpected(path.error());
-  struct stat st {};
-  return Json(::stat(path->c_str(), &st) == 0);
+  auto place = resolve(call, "path");
+  if (!place) return std::unexpected(place.error());
+  auto root = open_root(*place, false);
+  if (!root) {
+    if (root.error().why == Refusal::Missing || root.error().why == Refusal::NotFolder) return Json(false);
+    return std::unexpected(failure("check existence", place->path, cause(*place, root.error())));
+  }
+  if (place->root.relative.empty()) return Json(true);
+  auto parent = beneath::open_parent(root->get(), place->root.relative);
+  if (!parent) {
+    if (parent.error().why == Refusal::Missing || parent.error().why == Refusal::NotFolder) return Json(false);
+    return std::unexpected(failure("check existence", place->path, cause(*place, parent.error())));
+  }
+  auto kind = kind_of(parent->dir.get(), parent->name);
+  if (!kind) return std::unexpected(failure("check existence", place->path, kind.error()));
+  return Json(kind->has_value());
 }
 
 Result<Json> cmd_mkdir(const PluginCall& call) {
-  auto path = scoped_path(call, "path");
-  if (!path) return std::unexpected(path.error());
+  auto place = resolve(call, "path");
+  if (!place) return std::unexpected(place.error());
   auto recursive = bool_arg(call, "recursive", false);
   if (!recursive) return std::unexpected(recursive.error());
-  if (*recursive) {
-    std::error_code ec;
-    std::filesystem::create_directories(*path, ec);
-    if (ec) return std::unexpected(failure("create directory", *path, ec.value()));
-  } else if (::mkdir(path->c_str(), 0777) != 0) {
-    return std::unexpected(failure("create directory", *path, errno));
+  if (place->root.single_file) return std::unexpected(failure("create directory", place->path, EPERM));
+  if (place->root.relative.empty()) {
+    if (*recursive) {
+      auto root = open_root(*place, true);
+      if (!root) return std::unexpected(failure("create directory", place->path, cause(*place, root.error())));
+    } else if (::mkdir(place->path.c_str(), 0777) != 0) {
+      return std::unexpected(failure("create directory", place->path, errno));
+    }
+    return Json(nullptr);
   }
+  if (*recursive) {
+    auto root = open_root(*place, true);
+    if (!root) return std::unexpected(failure("create directory", place->path, cause(*place, root.error())));
+    auto made = make_folders(root->get(), place->root.relative);
+    if (!made) return std::unexpected(failure("create directory", place->path, cause(*place, made.error())));
+    return Json(nullptr);
+  }
+  auto container = open_container(*place);
+  if (!container) return std::unexpected(failure("create directory", place->path, cause(*place, container.error())));
+  if (::mkdirat(container->dir.get(), container->name.c_str(), 0777) != 0)
+    return std::unexpected(failure("create directory", place->path, errno));
   return Json(nullptr);
 }
 
 Result<Json> cmd_read_dir(const PluginCall& call) {
-  auto path = scoped_path(call, "path");
-  if (!path) return std::unexpected(path.error());
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(path->c_str()));
-  if (!dir) return std::unexpected(failure("read directory", *path, errno));
+  auto place = resolve(call, "path");
+  if (!place) return std::unexpected(place.error());
+  if (place->root.single_file) return std::unexpected(failure("read directory", place->path, ENOTDIR));
+  auto root = open_root(*place, false);
+  if (!root) return std::unexpected(failure("read directory", place->path, cause(*place, root.error())));
+  Fd folder = std::move(*root);
+  if (!place->root.relative.empty()) {
+    auto opened = beneath::open_beneath(folder.get(), place->root.relative, beneath::Want::Folder);
+    if (!opened) return std::unexpected(failure("read directory", place->path, cause(*place, opened.error())));
+    folder = std::move(opened->fd);
+  }
+  DirPtr dir(::fdopendir(folder.get()));
+  if (!dir) return std::unexpected(failure("read directory", place->path, errno));
+  folder.release();
   struct Entry {
     std::string name;
     bool dir, file, link;
@@ -133,7 +325,7 @@ Result<Json> cmd_read_dir(const PluginCall& call) {
     errno = 0;
     dirent* e = ::readdir(dir.get());
     if (!e) {
-      if (errno) return std::unexpected(failure("read directory", *path, errno));
+      if (errno) return std::unexpected(failure("read directory", place->path, errno));
       break;
     }
     std::string name = e->d_name;
@@ -154,25 +346,25 @@ Result<Json> cmd_read_dir(const PluginCall& call) {
 }
 
 Result<Json> cmd_read_file(const PluginCall& call) {
-  auto path = scoped_path(call, "path");
-  if (!path) return std::unexpected(path.error());
-  auto data = read_all(*path);
+  auto place = resolve(call, "path");
+  if (!place) return std::unexpected(place.error());
+  auto data = read_bytes(*place);
   if (!data) return std::unexpected(data.error());
   return Json(base64_encode(*data));
 }
 
 Result<Json> cmd_read_text_file(const PluginCall& call) {
-  auto path = scoped_path(call, "path");
-  if (!path) return std::unexpected(path.error());
-  auto text = read_text(*path);
+  auto place = resolve(call, "path");
+  if (!place) return std::unexpected(place.error());
+  auto text = read_text(*place);
   if (!text) return std::unexpected(text.error());
   return Json(std::move(*text));
 }
 
 Result<Json> cmd_read_text_file_lines(const PluginCall& call) {
-  auto path = scoped_path(call, "path");
-  if (!path) return std::unexpected(path.error());
-  auto text = read_text(*path);
+  auto place = resolve(call, "path");
+  if (!place) return std::unexpected(place.error());
+  auto text = read_text(*place);
   if (!text) return std::unexpected(text.error());
   Json lines = Json::array();
   std::string_view rest = *text;
@@ -196,57 +388,65 @@ Result<std::string> write_payload(const PluginCall& call, bool base64) {
   return std::move(*bytes);
 }
 
+// A whole-file write replaces the file atomically too, so a crash or a power loss never leaves
+// a part of it; an append adds to the file in place and syncs it.
 Result<Json> cmd_write(const PluginCall& call, bool base64) {
-  auto path = scoped_path(call, "path");
-  if (!path) return std::unexpected(path.error());
+  auto place = resolve(call, "path");
+  if (!place) return std::unexpected(place.error());
   auto bytes = write_payload(call, base64);
   if (!bytes) return std::unexpected(bytes.error());
   auto append = bool_arg(call, "append", false);
   if (!append) return std::unexpected(append.error());
-  return write_all(*path, *bytes, *append);
+  if (*append) return write_appending(*place, *bytes);
+  return write_replacing(*place, *bytes, false);
 }
 
-// Replaces the file in one step (temporary sibling, sync, rename), creating missing parent
-// folders: a reader or a crash sees the old contents or the new, never a part.
+// As a whole-file write, making missing parent folders first.
 Result<Json> cmd_write_atomic(const PluginCall& call, bool base64) {
-  auto path = scoped_path(call, "path");
-  if (!path) return std::unexpected(path.error());
+  auto place = resolve(call, "path");
+  if (!place) return std::unexpected(place.error());
   auto bytes = write_payload(call, base64);
   if (!bytes) return std::unexpected(bytes.error());
-  auto written = proselane::files::write_file_atomic(*path, *bytes, proselane::files::FileMode::masked(0666),
-                                                    proselane::files::Folders::Make);
-  if (written) return Json(nullptr);
-  const auto& f = written.error();
-  if (f.step == proselane::files::WriteStep::MakeFolders)
-    return std::unexpected(failure("create directory", f.path, f.code));
-  return std::unexpected(failure("write file", *path, f.code));
+  return write_replacing(*place, *bytes, true);
 }
 
 Result<Json> cmd_rename(const PluginCall& call) {
-  auto from = scoped_path(call, "oldPath");
+  auto from = resolve(call, "oldPath");
   if (!from) return std::unexpected(from.error());
-  auto to = scoped_path(call, "newPath");
+  auto to = resolve(call, "newPath");
   if (!to) return std::unexpected(to.error());
-  if (::rename(from->c_str(), to->c_str()) != 0)
-    return std::unexpected(fmt::format("failed to rename old path: {} to new path: {} with error: {}", *from, *to,
-                                       os_error_text(errno)));
+  auto fail = [&](const std::string& why) {
+    return std::unexpected(
+        fmt::format("failed to rename old path: {} to new path: {} with error: {}", from->path, to->path, why));
+  };
+  auto source = open_container(*from);
+  if (!source) return fail(cause(*from, source.error()));
+  auto target = open_container(*to);
+  if (!target) return fail(cause(*to, target.error()));
+  if (auto kind = kind_of(target->dir.get(), target->name); kind && *kind && **kind == S_IFLNK)
+    return fail(cause(*to, beneath::Failure{Refusal::Link, 0, to->root.relative}));
+  if (::renameat(source->dir.get(), source->name.c_str(), target->dir.get(), target->name.c_str()) != 0)
+    return fail(os_error_text(errno));
+  ::fsync(target->dir.get());
   return Json(nullptr);
 }
 
 Result<Json> cmd_remove(const PluginCall& call) {
-  auto path = scoped_path(call, "path");
-  if (!path) return std::unexpected(path.error());
+  auto place = resolve(call, "path");
+  if (!place) return std::unexpected(place.error());
   auto recursive = bool_arg(call, "recursive", false);
   if (!recursive) return std::unexpected(recursive.error());
-  struct stat st {};
-  if (::lstat(path->c_str(), &st) != 0) return std::unexpected(failure("remove", *path, errno));
-  if (S_ISDIR(st.st_mode) && *recursive) {
-    std::error_code ec;
-    std::filesystem::remove_all(*path, ec);
-    if (ec) return std::unexpected(failure("remove", *path, ec.value()));
-  } else if ((S_ISDIR(st.st_mode) ? ::rmdir(path->c_str()) : ::unlink(path->c_str())) != 0) {
-    return std::unexpected(failure("remove", *path, errno));
-  }
+  auto container = open_container(*place);
+  if (!container) return std::unexpected(failure("remove", place->path, cause(*place, container.error())));
+  int dir = container->dir.get();
+  const std::string& name = container->name;
+  auto kind = kind_of(dir, name);
+  if (!kind) return std::unexpected(failure("remove", place->path, kind.error()));
+  if (!*kind) return std::unexpected(failure("remove", place->path, ENOENT));
+  int err = 0;
+  if (**kind == S_IFDIR && *recursive) err = remove_tree(dir, name, 0);
+  else if (::unlinkat(dir, name.c_str(), **kind == S_IFDIR ? AT_REMOVEDIR : 0) != 0) err = errno;
+  if (err) return std::unexpected(failure("remove", place->path, err));
   return Json(nullptr);
 }
 

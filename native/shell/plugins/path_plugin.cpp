@@ -46,7 +46,7 @@ std::string extname(const std::string& path) {
 }
 
 Result<std::vector<std::string>> path_or_paths(const PluginCall& call) {
-  if (call.args.is_object() && call.args.contains("paths")) return string_list_arg(call, "paths");
+  if (args_of(call).has("paths")) return string_list_arg(call, "paths");
   auto path = string_arg(call, "path");
   if (!path) return std::unexpected(path.error());
   return std::vector<std::string>{*path};

@@ -135,12 +135,14 @@ Result<Json> changed(Store& s, Json answer) {
 Result<Json> cmd_load(State& st, const PluginCall& call, const std::string& folder) {
   auto name = store_name(call);
   if (!name) return std::unexpected(name.error());
+  // A boolean, or the page's save delay in milliseconds (more than 0 saves).
   bool auto_save = false;
-  if (call.args.is_object() && call.args.contains("autoSave")) {
-    const Json& a = call.args["autoSave"];
+  auto args = args_of(call);
+  if (args.has("autoSave")) {
+    const Json& a = **args.value("autoSave");
     if (a.is_boolean()) auto_save = a.get<bool>();
     else if (a.is_number()) auto_save = a.get<double>() > 0;
-    else if (!a.is_null()) return std::unexpected(arg_error(call, "autoSave", "expected a boolean or a number"));
+    else if (!a.is_null()) return std::unexpected(args.wrong_type("autoSave", a, "a boolean or a number"));
   }
   if (auto it = st.by_name.find(*name); it != st.by_name.end()) {
     if (auto_save) it->second->auto_save = true;
@@ -252,9 +254,7 @@ class StorePlugin final : public Plugin {
     std::string folder = call.app.directory("appData");
     if (folder.empty()) return call.reply->reject("failed to resolve the application data folder");
     state_->strand->post([state = state_, call = std::move(call), folder = std::move(folder)] {
-      auto result = run(*state, call, folder);
-      if (result) call.reply->resolve(std::move(*result));
-      else call.reply->reject(result.error());
+      reply_with(call.reply, "plugin:store|" + call.command, [&] { return run(*state, call, folder); });
     });
   }
 

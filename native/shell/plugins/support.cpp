@@ -7,90 +7,72 @@
 
 #include <fmt/format.h>
 
+#include "core/channel_message.h"
+
 namespace hostkit::plugins {
-namespace {
 
-std::string describe(const Json& v) {
-  switch (v.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return fmt::format("boolean `{}`", v.get<bool>());
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return fmt::format("integer `{}`", v.dump());
-    case Json::value_t::number_float: return fmt::format("floating point `{}`", v.dump());
-    case Json::value_t::string: return fmt::format("string {}", v.dump());
-    case Json::value_t::array: return "sequence";
-    case Json::value_t::object: return "map";
-    default: return "value";
-  }
-}
-
-const Json* find(const PluginCall& call, const char* key) {
-  if (!call.args.is_object()) return nullptr;
-  auto it = call.args.find(key);
-  return it == call.args.end() ? nullptr : &*it;
-}
-
-std::string missing(const PluginCall& call, const char* key) {
-  return arg_error(call, key, fmt::format("command {} missing required key {}", call.command, key));
-}
-
-std::string wrong_type(const PluginCall& call, const char* key, const Json& v, const char* expected) {
-  return arg_error(call, key, fmt::format("invalid type: {}, expected {}", describe(v), expected));
-}
-
-}  // namespace
+CommandArgs args_of(const PluginCall& call) { return CommandArgs(call.args, call.command); }
 
 std::string arg_error(const PluginCall& call, const char* key, const std::string& cause) {
-  return fmt::format("invalid args `{}` for command `{}`: {}", key, call.command, cause);
+  return args_of(call).error(key, cause);
 }
 
-Result<std::string> string_arg(const PluginCall& call, const char* key) {
-  const Json* v = find(call, key);
-  if (!v) return std::unexpected(missing(call, key));
-  if (!v->is_string()) return std::unexpected(wrong_type(call, key, *v, "a string"));
-  return v->get<std::string>();
-}
+Result<std::string> string_arg(const PluginCall& call, const char* key) { return args_of(call).string(key); }
 
 Result<std::optional<std::string>> optional_string_arg(const PluginCall& call, const char* key) {
-  const Json* v = find(call, key);
-  if (!v || v->is_null()) return std::optional<std::string>{};
-  if (!v->is_string()) return std::unexpected(wrong_type(call, key, *v, "a string"));
-  return std::optional<std::string>{v->get<std::string>()};
+  return args_of(call).optional_string(key);
 }
 
 Result<bool> bool_arg(const PluginCall& call, const char* key, bool fallback) {
-  const Json* v = find(call, key);
-  if (!v || v->is_null()) return fallback;
-  if (!v->is_boolean()) return std::unexpected(wrong_type(call, key, *v, "a boolean"));
-  return v->get<bool>();
+  auto v = args_of(call).optional_boolean(key);
+  if (!v) return std::unexpected(v.error());
+  return v->value_or(fallback);
 }
 
 Result<std::int64_t> int_arg(const PluginCall& call, const char* key, std::optional<std::int64_t> fallback) {
-  const Json* v = find(call, key);
-  if (!v || v->is_null()) {
-    if (fallback) return *fallback;
-    return std::unexpected(missing(call, key));
-  }
-  if (!v->is_number_integer()) return std::unexpected(wrong_type(call, key, *v, "an integer"));
-  return v->get<std::int64_t>();
+  auto args = args_of(call);
+  auto v = args.optional_integer(key);
+  if (!v) return std::unexpected(v.error());
+  if (*v) return **v;
+  if (fallback) return *fallback;
+  return std::unexpected(args.missing(key));
 }
 
 Result<Json> value_arg(const PluginCall& call, const char* key) {
-  const Json* v = find(call, key);
-  if (!v) return std::unexpected(missing(call, key));
-  return *v;
+  auto v = args_of(call).value(key);
+  if (!v) return std::unexpected(v.error());
+  return **v;
 }
 
 Result<std::vector<std::string>> string_list_arg(const PluginCall& call, const char* key) {
-  const Json* v = find(call, key);
-  if (!v) return std::unexpected(missing(call, key));
-  if (!v->is_array()) return std::unexpected(wrong_type(call, key, *v, "a sequence of strings"));
-  std::vector<std::string> out;
-  for (const auto& item : *v) {
-    if (!item.is_string()) return std::unexpected(wrong_type(call, key, item, "a string"));
-    out.push_back(item.get<std::string>());
+  return args_of(call).string_list(key);
+}
+
+Result<const Json*> object_arg(const PluginCall& call, const char* key) { return args_of(call).object(key); }
+
+Result<const Json*> optional_object_arg(const PluginCall& call, const char* key) {
+  return args_of(call).optional_object(key);
+}
+
+Result<const Json*> array_arg(const PluginCall& call, const char* key) { return args_of(call).array(key); }
+
+Result<const Json*> optional_array_arg(const PluginCall& call, const char* key) {
+  auto args = args_of(call);
+  if (!args.has(key) || call.args.at(key).is_null()) return nullptr;
+  return args.array(key);
+}
+
+void reply_with(const ReplyPtr& reply, std::string_view command, const std::function<Result<Json>()>& fn) {
+  Result<Json> r = std::unexpected(std::string());
+  try {
+    r = fn();
+  } catch (...) {
+    r = std::unexpected(answer_for_exception(command));
   }
-  return out;
+  if (r)
+    reply->resolve(std::move(*r));
+  else
+    reply->reject(std::move(r.error()));
 }
 
 void reject_unknown(const PluginCall& call, const std::string& plugin) {

@@ -16,6 +16,7 @@
 
 #include <glib-object.h>
 
+#include "core/command_args.h"
 #include "hostkit.h"
 
 namespace hostkit::plugins {
@@ -24,14 +25,25 @@ template <class T>
 using Result = std::expected<T, std::string>;
 
 // Arguments are read without coercion; a failure is the channel's usual text:
-// invalid args `key` for command `name`: <cause>.
+// invalid args `key` for command `name`: <cause>. These are the only way a plug-in
+// reads its arguments (args_of gives the full set of readers).
+CommandArgs args_of(const PluginCall& call);
 Result<std::string> string_arg(const PluginCall& call, const char* key);
 Result<std::optional<std::string>> optional_string_arg(const PluginCall& call, const char* key);
 Result<bool> bool_arg(const PluginCall& call, const char* key, bool fallback);
 Result<std::int64_t> int_arg(const PluginCall& call, const char* key, std::optional<std::int64_t> fallback);
 Result<Json> value_arg(const PluginCall& call, const char* key);  // any JSON value, null included
 Result<std::vector<std::string>> string_list_arg(const PluginCall& call, const char* key);
+// A map or a sequence, by pointer into call.args; optional ones give nullptr when absent or null.
+Result<const Json*> object_arg(const PluginCall& call, const char* key);
+Result<const Json*> optional_object_arg(const PluginCall& call, const char* key);
+Result<const Json*> array_arg(const PluginCall& call, const char* key);
+Result<const Json*> optional_array_arg(const PluginCall& call, const char* key);
 std::string arg_error(const PluginCall& call, const char* key, const std::string& cause);
+
+// Answers reply with what fn gives (a Result<Json>). Anything fn throws becomes an
+// error answer and a line on stderr, so no exception leaves a plug-in's work.
+void reply_with(const ReplyPtr& reply, std::string_view command, const std::function<Result<Json>()>& fn);
 
 // The reply for a command the plug-in does not have.
 void reject_unknown(const PluginCall& call, const std::string& plugin);

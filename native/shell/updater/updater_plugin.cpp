@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "core/command_args.h"
 #include "shell/update/updater.h"
 
 namespace hostkit {
@@ -47,11 +48,13 @@ class UpdaterPlugin final : public Plugin {
   }
 
   void install(PluginCall call) {
-    if (!call.args.contains("rid") || !call.args["rid"].is_number_integer()) {
-      call.reply->reject("invalid args `rid` for command `download_and_install`: expected an update handle");
+    CommandArgs args(call.args, call.command);
+    auto given = args.integer("rid");
+    if (!given) {
+      call.reply->reject(args.error("rid", "expected an update handle"));
       return;
     }
-    long long rid = call.args["rid"].get<long long>();
+    long long rid = *given;
     std::optional<update::UpdateRelease> release;
     {
       std::lock_guard lock(mu_);
@@ -61,7 +64,13 @@ class UpdaterPlugin final : public Plugin {
       call.reply->reject("the update handle is no longer valid");
       return;
     }
-    long long channel = call.args.value("onEvent", 0LL);
+    // The page's channel for progress messages; none when absent.
+    auto on_event = args.optional_integer("onEvent");
+    if (!on_event) {
+      call.reply->reject(on_event.error());
+      return;
+    }
+    long long channel = on_event->value_or(0);
     std::string label = call.origin.window_label;
     App* app = &call.app;
     auto reply = call.reply;

@@ -1,7 +1,7 @@
 // Starts the real program under WebKitWebDriver and gives tests a WebDriver session on it.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -204,4 +204,12 @@ export async function launch(name, extraEnv = {}, options = {}) {
 export async function menu(a, id) {
   const r = await a.invoke('test_activate_menu_item', { id });
   assert.deepEqual(r, { ok: true, value: null }, `menu item ${id}`);
+}
+
+// Picks a folder in the program's folder dialog, as the user would; the program may then reach
+// the folder and everything below it (and still can after a restart).
+export async function chooseFolder(a, folder) {
+  appendFileSync(a.sandbox.env.PROSELANE_TEST_DIALOGS, `${folder}\n`);
+  const r = await a.invoke('plugin:dialog|open', { directory: true });
+  assert.deepEqual(r, { ok: true, value: folder }, `folder dialog for ${folder}`);
 }

@@ -54,6 +54,8 @@ struct PermissionTables {
 
 // The program's tables: every plug-in command the main window's own page may
 // call, the four numbered file-system scopes and the "fs" and "opener" scopes.
+// The file-system scopes allow "$GRANTED" only: the program's own folders and
+// the folders and files the user granted.
 PermissionTables permission_tables();
 
 }  // namespace proselane

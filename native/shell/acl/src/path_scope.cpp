@@ -99,7 +99,8 @@ bool any_path_entry(const std::vector<nlohmann::json>& entries, F&& matches) {
 std::string normalize_path(std::string_view path) { return join(split(path)); }
 
 bool path_pattern_match(std::string_view pattern, std::string_view path,
-                        const BaseDirResolver& resolver) {
+                        const BaseDirResolver& resolver, const GrantLookup& granted) {
+  if (pattern == kGrantedPattern) return granted && path.starts_with('/') && granted(normalize_path(path));
   auto expanded = expand(pattern, resolver);
   if (!expanded) return false;
   Components p = split(*expanded);  // splitting normalises
@@ -111,9 +112,9 @@ bool path_pattern_match(std::string_view pattern, std::string_view path,
 }
 
 bool path_allowed(std::span<const proselane::ScopeRules> scopes, std::string_view path,
-                  const BaseDirResolver& resolver) {
+                  const BaseDirResolver& resolver, const GrantLookup& granted) {
   auto matches = [&](const std::string& pattern) {
-    return path_pattern_match(pattern, path, resolver);
+    return path_pattern_match(pattern, path, resolver, granted);
   };
   bool allowed = false;
   for (const auto& scope : scopes) {

@@ -64,14 +64,25 @@ TEST(PathScope, PatternsMatchAfterNormalising) {
   }
 }
 
-TEST(PathScope, ProgramScopesTakeEveryPath) {
+TEST(PathScope, ProgramScopesTakeGrantedPathsOnly) {
   auto tables = proselane::permission_tables();
   std::vector<proselane::ScopeRules> scopes{tables.numberedScopes.at(2), tables.pluginScopes.at("fs")};
-  for (const char* path : {"/home/u/Documents/novel/project.json", "/mnt/other-drive/book.md",
-                           "/home/u/../../etc/hosts", "/tmp/x"}) {
-    EXPECT_TRUE(path_allowed(scopes, path, folders)) << path;
-  }
-  EXPECT_FALSE(path_allowed({}, "/tmp/x", folders));
+  GrantLookup granted = [](std::string_view p) { return p.starts_with("/home/u/Documents/novel/"); };
+  const struct {
+    std::string_view path;
+    bool allowed;
+  } cases[] = {
+      {"/home/u/Documents/novel/project.json", true},
+      {"/home/u/Documents/novel/../other/project.json", false},
+      {"/home/u/Documents/other.md", false},
+      {"/mnt/other-drive/book.md", false},
+      {"/home/u/../../etc/hosts", false},
+      {"/tmp/x", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(path_allowed(scopes, c.path, folders, granted), c.allowed) << c.path;
+  EXPECT_FALSE(path_allowed(scopes, "/home/u/Documents/novel/project.json", folders))
+      << "without the grants nothing passes";
+  EXPECT_FALSE(path_allowed({}, "/tmp/x", folders, granted));
 }
 
 TEST(PathScope, DenyWinsAndDotDotCannotEscape) {

@@ -137,8 +137,14 @@ TEST(PermissionAuthority, ScopeSetTestsPathsAndUrls) {
   PermissionAuthority authority(proselane::permission_tables());
   auto fs_call = authority.check("plugin:fs|read_file", "main", "main", kLocal);
   ASSERT_TRUE(fs_call.has_value());
-  ScopeSet fs_scopes(fs_call->scopes, [](std::string_view) { return std::optional<std::string>("/home/u"); });
+  // Only granted paths pass; the base folders alone grant nothing.
+  ScopeSet ungranted(fs_call->scopes, [](std::string_view) { return std::optional<std::string>("/home/u"); });
+  for (const char* path : {"/mnt/d/book.md", "/home/u/notes.md", "/home/u", "/tmp/x"})
+    EXPECT_FALSE(ungranted.allows_path(path)) << path;
+  ScopeSet fs_scopes(fs_call->scopes, {}, [](std::string_view p) { return p.starts_with("/mnt/d/"); });
   EXPECT_TRUE(fs_scopes.allows_path("/mnt/d/book.md"));
+  EXPECT_FALSE(fs_scopes.allows_path("/mnt/d/../e/book.md"));
+  EXPECT_FALSE(fs_scopes.allows_path("/mnt/e/book.md"));
 
   auto open = authority.check("plugin:opener|open_url", "main", "main", kLocal);
   ASSERT_TRUE(open.has_value());

@@ -5,15 +5,21 @@
 #include <filesystem>
 #include <vector>
 
-#include "testing/fake_app.h"
+#include "hostkit/acl/granted_paths.h"
 #include "plugins/plugins.h"
+#include "testing/fake_app.h"
 
 namespace plugin_tests {
 namespace {
 
 class Fs : public ::testing::Test {
  protected:
+  void SetUp() override {
+    ASSERT_TRUE(grants->grant_folder(dir.path()));
+    app.manage(grants);
+  }
   FakeApp app;
+  std::shared_ptr<hostkit::acl::GrantedPaths> grants = std::make_shared<hostkit::acl::GrantedPaths>();
   std::unique_ptr<hostkit::Plugin> fs = hostkit::plugins::make_fs_plugin();
   TempDir dir;
   Answer run(const std::string& command, Json args) { return call(*fs, app, command, std::move(args)); }

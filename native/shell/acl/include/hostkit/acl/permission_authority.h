@@ -22,16 +22,17 @@ struct PageOrigin {
 class ScopeSet {
  public:
   ScopeSet() = default;
-  ScopeSet(std::vector<proselane::ScopeRules> rules, BaseDirResolver resolver)
-      : rules_(std::move(rules)), resolver_(std::move(resolver)) {}
+  ScopeSet(std::vector<proselane::ScopeRules> rules, BaseDirResolver resolver, GrantLookup granted = {})
+      : rules_(std::move(rules)), resolver_(std::move(resolver)), granted_(std::move(granted)) {}
 
   const std::vector<proselane::ScopeRules>& rules() const { return rules_; }
-  bool allows_path(std::string_view path) const { return path_allowed(rules_, path, resolver_); }
+  bool allows_path(std::string_view path) const { return path_allowed(rules_, path, resolver_, granted_); }
   bool allows_url(std::string_view url) const;
 
  private:
   std::vector<proselane::ScopeRules> rules_;
   BaseDirResolver resolver_;
+  GrantLookup granted_;
 };
 
 // A call that passed the check.

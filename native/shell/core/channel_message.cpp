@@ -1,0 +1,204 @@
+#include "core/channel_message.h"
+
+#include <cstdio>
+#include <exception>
+#include <optional>
+
+#include <fmt/format.h>
+
+#include "core/command_args.h"
+
+namespace hostkit {
+namespace {
+
+constexpr const char* kInvalid = "invalid message on the command channel";
+
+// The first bracket that opens more than max_depth levels; strings are skipped.
+std::optional<std::size_t> too_deep_at(std::string_view text, std::size_t max_depth) {
+  std::size_t depth = 0;
+  bool in_string = false, escaped = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
+      continue;
+    }
+    if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > max_depth) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return std::nullopt;
+}
+
+std::string invalid(std::string_view cause) { return fmt::format("{}: {}", kInvalid, cause); }
+
+std::string field_type(std::string_view field, const Json& v, std::string_view expected) {
+  return invalid(fmt::format("`{}` is {}, expected {}", field, describe_json_value(v), expected));
+}
+
+// plugin:event|listen and |unlisten: the page's listeners are the channel's own record.
+void listen(std::multimap<std::string, long long>& listened, const Json& args, const ReplyPtr& reply) {
+  CommandArgs a(args, "listen");
+  auto event = a.string("event");
+  if (!event) return reply->reject(event.error());
+  if (event->empty()) return reply->reject(a.error("event", "the event name must not be empty"));
+  auto handler = a.integer("handler");
+  if (!handler) return reply->reject(handler.error());
+  listened.emplace(*event, *handler);
+  reply->resolve(*handler);
+}
+
+void unlisten(std::multimap<std::string, long long>& listened, const Json& args, const ReplyPtr& reply) {
+  CommandArgs a(args, "unlisten");
+  auto event = a.string("event");
+  if (!event) return reply->reject(event.error());
+  auto id = a.integer("eventId");
+  if (!id) return reply->reject(id.error());
+  auto range = listened.equal_range(*event);
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second == *id) {
+      listened.erase(it);
+      break;
+    }
+  reply->resolve(nullptr);
+}
+
+void route_plugin_call(const ChannelTargets& to, ChannelMessage& msg, CallOrigin origin, const ReplyPtr& reply) {
+  const std::string& name = msg.cmd;
+  auto scopes = to.permissions ? to.permissions(name, origin)
+                               : std::expected<std::shared_ptr<const CallScopes>, std::string>(
+                                     std::unexpected("Command " + name + " not allowed by ACL"));
+  if (!scopes) return reply->reject(scopes.error());
+  std::string rest = name.substr(7);
+  auto bar = rest.find('|');
+  std::string plugin_name = rest.substr(0, bar);
+  std::string command = bar == std::string::npos ? "" : rest.substr(bar + 1);
+  Plugin* p = to.app.plugin(plugin_name);
+  if (!p) return reply->reject(fmt::format("plugin {} not found", plugin_name));
+  if (plugin_name == "event" && command == "listen") return listen(to.listened, msg.args, reply);
+  if (plugin_name == "event" && command == "unlisten") return unlisten(to.listened, msg.args, reply);
+  p->handle(PluginCall{to.app, std::move(command), std::move(msg.args), std::move(origin), *scopes, reply});
+}
+
+}  // namespace
+
+std::expected<Json, std::string> parse_bounded_json(std::string_view text, std::size_t max_depth) {
+  if (auto at = too_deep_at(text, max_depth))
+    return std::unexpected(fmt::format("the JSON nests deeper than {} levels (at byte {})", max_depth, *at));
+  try {
+    return Json::parse(text.begin(), text.end());
+  } catch (const Json::exception& e) {
+    // "[json.exception.parse_error.101] parse error at …": the part after the tag.
+    std::string_view what = e.what();
+    if (auto end = what.find("] "); what.starts_with("[json.") && end != std::string_view::npos)
+      what.remove_prefix(end + 2);
+    return std::unexpected(fmt::format("not valid JSON: {}", what));
+  }
+}
+
+std::expected<ChannelMessage, std::string> decode_channel_message(std::string_view text) {
+  if (text.size() > kMaxMessageBytes)
+    return std::unexpected(invalid(fmt::format("{} bytes, more than the limit of {}", text.size(), kMaxMessageBytes)));
+  auto parsed = parse_bounded_json(text, kMaxMessageDepth);
+  if (!parsed) return std::unexpected(invalid(parsed.error()));
+  Json& msg = *parsed;
+  if (!msg.is_object())
+    return std::unexpected(invalid(fmt::format("the message is {}, expected a map", describe_json_value(msg))));
+  ChannelMessage out;
+  bool has_cmd = false, has_args = false;
+  for (auto& [key, value] : msg.items()) {
+    if (key == "cmd") {
+      if (!value.is_string()) return std::unexpected(field_type("cmd", value, "a string"));
+      out.cmd = value.get<std::string>();
+      has_cmd = true;
+    } else if (key == "args") {
+      if (!value.is_object()) return std::unexpected(field_type("args", value, "a map of named arguments"));
+      out.args = std::move(value);
+      has_args = true;
+    } else if (key == "bytes") {
+      if (!value.is_boolean()) return std::unexpected(field_type("bytes", value, "a boolean"));
+      out.bytes = value.get<bool>();
+    } else {
+      return std::unexpected(invalid(fmt::format("unknown field `{}`", key)));
+    }
+  }
+  if (!has_cmd) return std::unexpected(invalid("the field `cmd` is missing"));
+  if (out.cmd.empty()) return std::unexpected(invalid("`cmd` is empty"));
+  if (out.bytes && has_args) return std::unexpected(invalid("a bytes payload carries no `args`"));
+  return out;
+}
+
+void route_message(const ChannelTargets& to, std::string_view text, CallOrigin origin, ReplyPtr reply) {
+  std::string name = "a command message";
+  try {
+    auto msg = decode_channel_message(text);
+    if (!msg) return reply->reject(msg.error());
+    name = msg->cmd;
+    if (name.starts_with("plugin:")) return route_plugin_call(to, *msg, std::move(origin), reply);
+    to.enqueue(std::make_unique<Invocation>(to.app, std::move(msg->cmd), std::move(msg->args), msg->bytes,
+                                            std::move(origin), reply));
+  } catch (...) {
+    reply->reject(answer_for_exception(name));
+  }
+}
+
+bool start_program_command(const CommandHandler& handler, Invocation& inv) {
+  try {
+    if (!handler || !handler(inv)) {
+      inv.reject("Command " + inv.name() + " not found");
+      return false;
+    }
+    return inv.deferred();
+  } catch (...) {
+    inv.reject(answer_for_exception(inv.name()));
+    return false;
+  }
+}
+
+Invocation::Outcome run_deferred_work(const Invocation& inv) {
+  try {
+    return inv.work()();
+  } catch (...) {
+    return {false, Json(answer_for_exception(inv.name()))};
+  }
+}
+
+std::string answer_for_exception(std::string_view command) {
+  std::string what;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "an unknown exception";
+  }
+  std::fprintf(stderr, "proselane: %.*s failed: %s\n", int(command.size()), command.data(), what.c_str());
+  return "internal error: " + what;
+}
+
+Invocation::Invocation(App& app, std::string name, Json args, bool bytes_payload, CallOrigin origin,
+                       ReplyPtr reply)
+    : app_(&app),
+      name_(std::move(name)),
+      args_(std::move(args)),
+      bytes_payload_(bytes_payload),
+      origin_(std::move(origin)),
+      reply_(std::move(reply)) {}
+
+void Invocation::resolve(Json value) { reply_->resolve(std::move(value)); }
+void Invocation::reject(Json error) { reply_->reject(std::move(error)); }
+void Invocation::defer(std::function<Outcome()> work) {
+  deferred_ = true;
+  work_ = std::move(work);
+}
+
+}  // namespace hostkit
