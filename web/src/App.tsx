@@ -19,6 +19,7 @@ import { SidebarSplitHandle, SplitHandle } from "./components/layout/SplitHandle
 import { StatusBar } from "./components/layout/StatusBar";
 import { MainView } from "./components/layout/views";
 import { NewProjectModal } from "./components/project/NewProjectModal";
+import { ProjectNotices } from "./components/project/ProjectNotices";
 import { CloudSyncWarningModalMount } from "./components/import/CloudSyncWarningModal";
 import { AICostConfirmDialog } from "./components/ai/AICostConfirmDialog";
 import { AuthScreenMount } from "./components/auth/AuthScreen";
@@ -296,6 +297,7 @@ export function App() {
       />
       <ReleaseNotesModal isOpen={releaseNotesOpen} onClose={() => setReleaseNotesOpen(false)} />
       <ActivationChecklist />
+      <ProjectNotices />
       <ToastContainer />
     </div>
   );

@@ -22,7 +22,7 @@ export function RecentProjects() {
   if (list.length === 0) return null;
   const open = async (path: string) => {
     const store = usePersistenceStore.getState();
-    if (!(await store.reopenProject(path))) await store.openProject();
+    if (!(await store.reopenProject(path)) && !usePersistenceStore.getState().openFailure) await store.openProject();
   };
   const remove = async (path: string) => {
     await usePersistenceStore.getState().removeRecentProject(path);

@@ -4,6 +4,8 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { createFakeFs, type FakeFs } from "../project/fakeFs";
 import { createFileSystem } from "../project/fileSystem";
 import { archiveSlug, backupTimestamp, createProjectArchive } from "./projectArchive";
+import { withDeclaredSize, zipOf } from "./zipFixtures";
+import { MB } from "./zipLimits";
 
 const enc = new TextEncoder();
 const PNG = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0xff, 0xfe, 0x80, 0x00]);
@@ -88,6 +90,27 @@ describe("archives", () => {
     await archive().restoreArchiveBytes(await zip.generateAsync({ type: "uint8array" }), "/home/w/r");
     expect([...fake.files.keys()].filter((p) => p.includes("evil") || p.includes("abs"))).toEqual([]);
     expect(fake.files.has("/home/w/r/project.json")).toBe(true);
+  });
+
+  it.each([
+    [
+      "an entry declared larger than 256 MB",
+      async () => withDeclaredSize(await zipOf({ "project.json": "{}", "assets/big.png": "x" }), "assets/big.png", 300 * MB),
+      "“r” cannot be read: its file “assets/big.png” unpacks to more than the 256 MB one file may be.",
+      false,
+    ],
+    [
+      "an entry that unpacks to more than its header says",
+      async () => withDeclaredSize(await zipOf({ "project.json": "{}", "assets/big.png": new Uint8Array(2 * MB) }), "assets/big.png", 100),
+      "“r” is damaged: its file “assets/big.png” holds more data than its header says, so it was not read.",
+      true,
+    ],
+    ["bytes that are no ZIP file", async () => enc.encode("not a zip"), "This archive is damaged or not a ZIP file: “r”.", false],
+  ])("refuses %s", async (_name, make, message, started) => {
+    await expect(archive().restoreArchiveBytes(await make(), "/home/w/r")).rejects.toThrow(message);
+    // Sizes are checked before anything is written; a lying entry is stopped where it lies.
+    expect(fake.dirs.has("/home/w/r")).toBe(started);
+    expect(fake.files.has("/home/w/r/assets/big.png")).toBe(false);
   });
 
   it("restores a chosen archive into a folder named after it, never over an existing one", async () => {

@@ -6,13 +6,17 @@ import * as platformDialog from "../../platform/dialog";
 import * as platformFs from "../../platform/fs";
 import { errorMessage } from "../../platform/errors";
 import { withDialogCursor } from "../../utils/dialogCursor";
-import { type FileSystem, type FsApi, fileSystem, normalizePath } from "../project/fileSystem";
+import { type FileSystem, type FsApi, fileSystem, normalizePath, stripBom } from "../project/fileSystem";
 import { PROJECT_FILE_NAME } from "../project/format";
+import { MB, type ZipLimits, openBoundedZip } from "./zipLimits";
 
 /** Every file entry carries this time, so archives of identical folders have identical entries. */
 export const ARCHIVE_ENTRY_DATE = new Date(Date.UTC(2000, 0, 1, 0, 0, 0));
 export const DEFAULT_MAX_BACKUPS = 10;
 const ZIP_FILTER = [{ name: "ZIP Archive", extensions: ["zip"] }];
+/** What one archive may unpack to: a file of it, and all of it. */
+export const ARCHIVE_LIMITS: ZipLimits = { entry: 256 * MB, total: 2048 * MB };
+const ARCHIVE_DAMAGED = "This archive is damaged or not a ZIP file";
 
 /** Lower case; every run of characters other than a–z and 0–9 becomes one "-"; one "-" off each end. */
 export function archiveSlug(title: string): string {
@@ -70,9 +74,10 @@ export interface ArchiveDeps {
   fs: FileSystem;
   dialogs?: ArchiveDialogs;
   now?: () => Date;
+  limits?: ZipLimits;
 }
 
-export function createProjectArchive({ api, fs, dialogs, now = () => new Date() }: ArchiveDeps) {
+export function createProjectArchive({ api, fs, dialogs, now = () => new Date(), limits = ARCHIVE_LIMITS }: ArchiveDeps) {
   const open = dialogs?.open ?? withDialogCursor(platformDialog.openDialog);
   const save = dialogs?.save ?? withDialogCursor(platformDialog.saveDialog);
 
@@ -97,10 +102,13 @@ export function createProjectArchive({ api, fs, dialogs, now = () => new Date() 
     return zip.generateAsync({ type: "uint8array", compression: "DEFLATE", compressionOptions: { level: 6 } });
   }
 
-  async function unpack(zip: JSZip, destination: string): Promise<void> {
+  /** The archive opened with every entry's size checked, before anything is written. */
+  const openArchive = (bytes: Uint8Array, name: string) => openBoundedZip(bytes, limits, { name, damaged: ARCHIVE_DAMAGED, entryWord: "file" });
+
+  async function unpack(archive: Awaited<ReturnType<typeof openArchive>>, destination: string): Promise<void> {
     await api.mkdir(destination, { recursive: true });
     const entries: JSZip.JSZipObject[] = [];
-    zip.forEach((_path, entry) => entries.push(entry));
+    archive.zip.forEach((_path, entry) => entries.push(entry));
     for (const entry of entries) {
       // The reader resolves ".." in names; the name as stored decides.
       const name = (entry.unsafeOriginalName ?? entry.name).replace(/\\/g, "/");
@@ -109,14 +117,14 @@ export function createProjectArchive({ api, fs, dialogs, now = () => new Date() 
       if (relative === "") continue;
       const target = `${destination}/${relative}`;
       if (entry.dir) await api.mkdir(target, { recursive: true });
-      else await fs.writeAbsoluteBinary(target, await entry.async("uint8array"));
+      else await fs.writeAbsoluteBinary(target, await archive.read(entry));
     }
   }
 
   async function restoreArchiveBytes(bytes: Uint8Array, destinationPath: string): Promise<string> {
     const destination = normalizePath(destinationPath);
     if (await api.exists(destination)) throw new Error(`The restore destination already exists: ${destination}`);
-    await unpack(await JSZip.loadAsync(bytes), destination);
+    await unpack(await openArchive(bytes, destination.slice(destination.lastIndexOf("/") + 1)), destination);
     return destination;
   }
 
@@ -132,8 +140,8 @@ export function createProjectArchive({ api, fs, dialogs, now = () => new Date() 
     const chosen = await open({ title: "Select Project Archive", filters: ZIP_FILTER });
     if (typeof chosen !== "string" || !chosen) return null;
     const archivePath = normalizePath(chosen);
-    const zip = await JSZip.loadAsync(await api.readFile(archivePath));
     const fileName = archivePath.slice(archivePath.lastIndexOf("/") + 1);
+    const zip = await openArchive(await api.readFile(archivePath), fileName);
     const projectName = fileName.replace(/\.zip$/i, "") || "restored-project";
     const folder = await open({ title: "Select Restore Location", directory: true });
     if (typeof folder !== "string" || !folder) return null;
@@ -147,7 +155,7 @@ export function createProjectArchive({ api, fs, dialogs, now = () => new Date() 
 
   async function identityOf(projectPath: string): Promise<string> {
     try {
-      const parsed = JSON.parse(await api.readTextFile(`${projectPath}/${PROJECT_FILE_NAME}`)) as { id?: unknown };
+      const parsed = JSON.parse(stripBom(await api.readTextFile(`${projectPath}/${PROJECT_FILE_NAME}`))) as { id?: unknown };
       if (typeof parsed.id === "string" && parsed.id !== "") return parsed.id;
     } catch {
       // A project without a readable manifest is known by its folder.

@@ -9,10 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { type IngestFs, extractDocxWarnings, ingestFiles, normalizeDocxSceneBreaks } from "./ingest";
 import { importManuscriptFiles } from "./importService";
 
-const nodeFs: IngestFs = {
-  readTextFile: async (p) => readFileSync(p, "utf8"),
-  readFile: async (p) => new Uint8Array(readFileSync(p)),
-};
+const nodeFs: IngestFs = { readFile: async (p) => new Uint8Array(readFileSync(p)) };
 
 function hasPandoc(): boolean {
   try {

@@ -1,10 +1,13 @@
 // Reading the chosen manuscript files: Markdown and text as they are, Word and EPUB
 // converted to Markdown.
-import JSZip from "jszip";
 import mammoth from "mammoth";
 import TurndownService from "turndown";
 
 import * as platformFs from "../../platform/fs";
+import { errorMessage } from "../../platform/errors";
+import { MB, type ZipLimits, openBoundedZip } from "../archive/zipLimits";
+import { readFailureReason } from "../project/fileSystem";
+import { decodeText } from "./decode";
 
 export interface IngestedFile {
   path: string;
@@ -14,11 +17,48 @@ export interface IngestedFile {
   warnings: string[];
 }
 
-/** The file reads ingest needs; tests pass their own. */
+/** The file reads ingest needs; tests pass their own. Every file is read as bytes. */
 export interface IngestFs {
-  readTextFile(path: string): Promise<string>;
   readFile(path: string): Promise<Uint8Array>;
 }
+
+/** How large an import may be. */
+export interface ImportLimits {
+  /** A Markdown or text file, in bytes. */
+  text: number;
+  /** A Word or EPUB file as it lies on disk, in bytes. */
+  document: number;
+  /** What one Word or EPUB file may unpack to. */
+  unpacked: ZipLimits;
+}
+
+export const IMPORT_LIMITS: ImportLimits = {
+  text: 50 * MB,
+  document: 100 * MB,
+  unpacked: { entry: 64 * MB, total: 256 * MB },
+};
+
+const megabytes = (bytes: number) => `${Math.round(bytes / MB)} MB`;
+
+const tooLarge = (filename: string, cap: number) => new Error(`${filename} is larger than the ${megabytes(cap)} an import may be.`);
+
+/** The file's bytes, within the cap; failures of the read said in words. */
+async function readBytes(fs: IngestFs, path: string, filename: string, cap: number): Promise<Uint8Array> {
+  let bytes: Uint8Array;
+  try {
+    bytes = await fs.readFile(path);
+  } catch (error) {
+    console.warn(`Failed to read ${path}:`, error);
+    const reason = readFailureReason(error);
+    if (reason === "it is too large") throw tooLarge(filename, cap);
+    throw new Error(`${filename} could not be read (${reason}).`);
+  }
+  if (bytes.length > cap) throw tooLarge(filename, cap);
+  return bytes;
+}
+
+const DOCX_DAMAGED = "This DOCX file is damaged or not a Word document";
+const EPUB_DAMAGED = "This EPUB file is damaged or not an EPUB book";
 
 // ---- HTML → Markdown ----
 
@@ -93,10 +133,25 @@ export const normalizeDocxSceneBreaks = (html: string): string =>
 const arrayBufferOf = (bytes: Uint8Array): ArrayBuffer =>
   bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
 
-export async function convertDocxToMarkdown(bytes: Uint8Array): Promise<{ markdown: string; warnings: string[] }> {
+export async function convertDocxToMarkdown(
+  bytes: Uint8Array,
+  filename = "document.docx",
+  limits: ZipLimits = IMPORT_LIMITS.unpacked,
+): Promise<{ markdown: string; warnings: string[] }> {
+  // Every part is unpacked once within bounds before the reader unpacks them again.
+  const zip = await openBoundedZip(bytes, limits, { name: filename, damaged: DOCX_DAMAGED, entryWord: "part" });
+  await zip.verifyAll();
   // The browser build of the reader takes `arrayBuffer`, its Node build (tests) `buffer`.
   const input = { arrayBuffer: arrayBufferOf(bytes), buffer: bytes } as unknown as { arrayBuffer: ArrayBuffer };
-  const result = await mammoth.convertToHtml(input, { styleMap: DOCX_STYLE_MAP });
+  let result: Awaited<ReturnType<typeof mammoth.convertToHtml>>;
+  try {
+    result = await mammoth.convertToHtml(input, { styleMap: DOCX_STYLE_MAP });
+  } catch (error) {
+    console.warn(`The Word reader failed on ${filename}:`, error);
+    const text = errorMessage(error);
+    if (/central directory|zip file|corrupted zip|main document|\.docx|end of data|size mismatch/i.test(text)) throw new Error(`${DOCX_DAMAGED}: “${filename}”.`);
+    throw new Error(`“${filename}” could not be read as a Word document.`);
+  }
   docxConverter ??= createConverter(true);
   const html = normalizeDocxSceneBreaks(result.value);
   return { markdown: docxConverter.turndown(html), warnings: extractDocxWarnings(result.messages) };
@@ -116,14 +171,18 @@ function elementsNamed(doc: Document, local: string): Element[] {
 }
 
 /** The book's pages in reading order as Markdown, joined by blank lines. */
-export async function convertEpubToMarkdown(bytes: Uint8Array): Promise<string> {
-  const zip = await JSZip.loadAsync(bytes);
-  const container = await zip.file("META-INF/container.xml")?.async("string");
+export async function convertEpubToMarkdown(
+  bytes: Uint8Array,
+  filename = "book.epub",
+  limits: ZipLimits = IMPORT_LIMITS.unpacked,
+): Promise<string> {
+  const zip = await openBoundedZip(bytes, limits, { name: filename, damaged: EPUB_DAMAGED, entryWord: "page" });
+  const container = await zip.text("META-INF/container.xml");
   if (container == null) throw new Error("Invalid EPUB: missing META-INF/container.xml");
   const opfPath = /\bfull-path\s*=\s*["']([^"']*)["']/.exec(container)?.[1];
   if (!opfPath) throw new Error("Invalid EPUB: cannot find OPF path in container.xml");
   const folder = opfPath.includes("/") ? opfPath.slice(0, opfPath.lastIndexOf("/") + 1) : "";
-  const opf = await zip.file(opfPath)?.async("string");
+  const opf = await zip.text(opfPath);
   if (opf == null) throw new Error(`Invalid EPUB: missing OPF file at ${opfPath}`);
 
   const doc = new DOMParser().parseFromString(opf, "application/xml");
@@ -144,7 +203,7 @@ export async function convertEpubToMarkdown(bytes: Uint8Array): Promise<string> 
     if (href === undefined) continue;
     const ext = href.includes(".") ? href.slice(href.lastIndexOf(".") + 1).toLowerCase() : "";
     if (!PAGE_EXTENSIONS.has(ext)) continue;
-    const page = await zip.file(folder + href)?.async("string");
+    const page = await zip.text(folder + href);
     if (page == null) continue;
     const body = /<body\b[^>]*>([\s\S]*?)<\/body>/i.exec(page)?.[1] ?? page;
     if (/<nav\b[^>]*\bepub:type\s*=\s*["']toc["']/i.test(body)) continue;
@@ -162,10 +221,14 @@ export function fileParts(path: string): { filename: string; extension: string }
   return { filename, extension };
 }
 
-const defaultFs: IngestFs = { readTextFile: platformFs.readTextFile, readFile: platformFs.readFile };
+const defaultFs: IngestFs = { readFile: platformFs.readFile };
 
-/** Reads every file in order; the first unreadable, unconvertible or empty file fails the whole call. */
-export async function ingestFiles(filePaths: readonly string[], fs: IngestFs = defaultFs): Promise<IngestedFile[]> {
+/**
+ * Reads every file in order; the first unreadable, unconvertible, oversized or empty file fails
+ * the whole call. Markdown and text are decoded here (UTF-8, UTF-16 by its mark, else Windows-1252
+ * with a warning).
+ */
+export async function ingestFiles(filePaths: readonly string[], fs: IngestFs = defaultFs, limits: ImportLimits = IMPORT_LIMITS): Promise<IngestedFile[]> {
   const files: IngestedFile[] = [];
   for (const path of filePaths) {
     const { filename, extension } = fileParts(path);
@@ -173,15 +236,17 @@ export async function ingestFiles(filePaths: readonly string[], fs: IngestFs = d
     let warnings: string[] = [];
     let converted = false;
     if (extension === "docx") {
-      const out = await convertDocxToMarkdown(await fs.readFile(path));
+      const out = await convertDocxToMarkdown(await readBytes(fs, path, filename, limits.document), filename, limits.unpacked);
       content = out.markdown;
       warnings = out.warnings;
       converted = true;
     } else if (extension === "epub") {
-      content = await convertEpubToMarkdown(await fs.readFile(path));
+      content = await convertEpubToMarkdown(await readBytes(fs, path, filename, limits.document), filename, limits.unpacked);
       converted = true;
     } else {
-      content = await fs.readTextFile(path);
+      const decoded = decodeText(await readBytes(fs, path, filename, limits.text), filename);
+      content = decoded.text;
+      warnings = decoded.warnings;
     }
     if (!content || content.trim() === "") throw new Error(`File is empty: ${filename}`);
     files.push({ path, filename, extension: converted ? "md" : extension, content, warnings });

@@ -11,7 +11,7 @@ import {
   createPartRecord,
   createSceneRecord,
 } from "../project/manuscript";
-import { markdownToHtml, sanitizeHtml } from "../project/markdown";
+import { markdownToRawHtml, sanitizeHtml } from "../project/markdown";
 import { FORMAT_PLAINTEXT, type ImportFormat } from "./formats";
 import { convertOpeningCaps, normalizeImportedText, normalizeTitle, stripInlineMarkup } from "./normalization";
 import type { ParsedSection, ParsedStructure } from "./structure";
@@ -145,18 +145,24 @@ export function detectSceneMetadata(text: string, _format?: ImportFormat): Scene
 
 const escapeHtml = (s: string) => s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 
-/** Imported text as sanitised editor HTML without inline styles. */
-export function importTextToHtml(text: string, format: ImportFormat): string {
-  const html =
-    format === FORMAT_PLAINTEXT
-      ? text
-          .split(/\n{2,}/)
-          .filter((p) => p.trim() !== "")
-          .map((p) => `<p>${escapeHtml(p.trim())}</p>`)
-          .join("")
-      : markdownToHtml(text);
-  return html === "" ? "" : sanitizeHtml(stripInlineStyles(html));
+/** Imported text as editor HTML, not yet sanitised (Markdown is converted off the page's thread). */
+export function importTextToRawHtml(text: string, format: ImportFormat): string {
+  return format === FORMAT_PLAINTEXT
+    ? text
+        .split(/\n{2,}/)
+        .filter((p) => p.trim() !== "")
+        .map((p) => `<p>${escapeHtml(p.trim())}</p>`)
+        .join("")
+    : markdownToRawHtml(text);
 }
+
+/** Import HTML made safe for the page: sanitised, without inline styles. */
+export function finishImportHtml(html: string): string {
+  return html === "" ? "" : sanitizeHtml(stripInlineStyles(sanitizeHtml(html)));
+}
+
+/** Imported text as sanitised editor HTML without inline styles. */
+export const importTextToHtml = (text: string, format: ImportFormat): string => finishImportHtml(importTextToRawHtml(text, format));
 
 // ---- title page ----
 
@@ -192,7 +198,15 @@ export function readTitlePage(text: string): { author: string | null; subtitle: 
 
 const DISPLAY_PAGES = new Set(["title-page", "copyright", "dedication", "epigraph"]);
 
-export function mapToProjectData(structure: ParsedStructure, format: ImportFormat): ImportedProjectData {
+/**
+ * The records of a parsed manuscript. `toHtml` makes a scene's or section's HTML; the worker
+ * passes `importTextToRawHtml` and the page then sanitises with `finishImportedData`.
+ */
+export function mapToProjectData(
+  structure: ParsedStructure,
+  format: ImportFormat,
+  toHtml: (text: string, format: ImportFormat) => string = importTextToHtml,
+): ImportedProjectData {
   const now = isoNow();
   const stamp = { createdAt: now, modifiedAt: now };
   const parts = structure.parts.map((p, i) =>
@@ -206,7 +220,7 @@ export function mapToProjectData(structure: ParsedStructure, format: ImportForma
     const kept: ImportedScene[] = [];
     for (const text of parsed.scenes) {
       const meta = detectSceneMetadata(text, format);
-      const content = importTextToHtml(meta.cleanedContent, format);
+      const content = toHtml(meta.cleanedContent, format);
       const wordCount = countWordsInHtml(content);
       if (wordCount === 0) continue;
       kept.push({
@@ -236,7 +250,7 @@ export function mapToProjectData(structure: ParsedStructure, format: ImportForma
 
   const section = (category: SectionCategory) => (s: ParsedSection, order: number): SectionRecord => {
     const caps = convertOpeningCaps(s.content);
-    let content = importTextToHtml(caps.detected ? caps.text : s.content, format);
+    let content = toHtml(caps.detected ? caps.text : s.content, format);
     if (!DISPLAY_PAGES.has(s.type)) content = normalizeSectionHtml(content);
     return { id: createId(), type: s.type, category, content, wordCount: countWordsInHtml(content), order, ...stamp, _filename: null };
   };
@@ -253,4 +267,26 @@ export function mapToProjectData(structure: ParsedStructure, format: ImportForma
     subtitle,
     warnings: structure.warnings,
   };
+}
+
+/**
+ * Sanitises the HTML of records made with `importTextToRawHtml`, one record at a time, handing
+ * the thread back through `pause` whenever a slice of `sliceMs` has run; word counts follow.
+ */
+export async function finishImportedData(data: ImportedProjectData, pause: () => Promise<void>, sliceMs = 25): Promise<ImportedProjectData> {
+  let sliceStart = performance.now();
+  const finish = async <T extends { content: string; wordCount: number }>(record: T): Promise<T> => {
+    const content = finishImportHtml(record.content);
+    if (performance.now() - sliceStart >= sliceMs) {
+      await pause();
+      sliceStart = performance.now();
+    }
+    return { ...record, content, wordCount: countWordsInHtml(content) };
+  };
+  const all = async <T extends { content: string; wordCount: number }>(list: T[]) => {
+    const out: T[] = [];
+    for (const r of list) out.push(await finish(r));
+    return out;
+  };
+  return { ...data, scenes: await all(data.scenes), frontMatter: await all(data.frontMatter), backMatter: await all(data.backMatter) };
 }

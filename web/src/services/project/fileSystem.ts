@@ -25,7 +25,22 @@ export function normalizePath<T>(path: T): T {
   return path.replace(/\\/g, "/").replace(/\/+$/, "") as T;
 }
 
-export const isMissingError = (error: unknown): boolean => /No such file|not found/i.test(errorMessage(error));
+export const isMissingError = (error: unknown): boolean => /No such file|not found|does not exist/i.test(errorMessage(error));
+
+/** Why a file or folder could not be read, in words. */
+export function readFailureReason(error: unknown): string {
+  const text = errorMessage(error);
+  if (isMissingError(error)) return "it is missing";
+  if (/symbolic link/i.test(text)) return "it is a symbolic link";
+  if (/not a regular file/i.test(text)) return "it is not a regular file";
+  if (/not a folder|not a directory/i.test(text)) return "it is not a folder";
+  if (/too large|larger than|file too big/i.test(text)) return "it is too large";
+  if (/permission denied|forbidden/i.test(text)) return "permission was denied";
+  return "it could not be read";
+}
+
+/** Text without a leading UTF-8 byte-order mark, which some editors write and JSON and YAML readers refuse. */
+export const stripBom = (text: string): string => (text.charCodeAt(0) === 0xfeff ? text.slice(1) : text);
 
 /** A path from a project file that would leave the project folder. */
 export class UnsafePathError extends Error {
@@ -68,6 +83,7 @@ export type FileSystem = ReturnType<typeof createFileSystem>;
 
 export function createFileSystem(api: FsApi) {
   const join = (handle: string, relative: string) => `${handle}/${assertSafeRelativePath(relative)}`;
+  const readText = async (path: string) => stripBom(await api.readTextFile(path));
 
   const writeAbsoluteText = (path: string, text: string) => api.writeTextFileAtomic(path, text);
   const writeAbsoluteBinary = (path: string, data: Uint8Array) => api.writeFileAtomic(path, data);
@@ -144,7 +160,7 @@ export function createFileSystem(api: FsApi) {
   }
 
   return {
-    readFile: async (handle: string, relative: string) => api.readTextFile(join(handle, relative)),
+    readFile: async (handle: string, relative: string) => readText(join(handle, relative)),
     writeFile: async (handle: string, relative: string, text: string) => writeAbsoluteText(join(handle, relative), text),
     readBinaryFile: async (handle: string, relative: string) => api.readFile(join(handle, relative)),
     writeBinaryFile: async (handle: string, relative: string, data: Uint8Array) =>
@@ -161,7 +177,7 @@ export function createFileSystem(api: FsApi) {
     deleteDirectory: async (handle: string, relative: string) => api.remove(join(handle, relative), { recursive: true }),
     renameEntry: async (handle: string, from: string, to: string) => api.rename(join(handle, from), join(handle, to)),
     async readProjectJson(handle: string): Promise<unknown> {
-      return JSON.parse(await api.readTextFile(join(handle, PROJECT_FILE_NAME))) as unknown;
+      return JSON.parse(await readText(join(handle, PROJECT_FILE_NAME))) as unknown;
     },
     writeProjectJson: (handle: string, project: unknown) =>
       writeAbsoluteText(join(handle, PROJECT_FILE_NAME), serializeProjectJson(project)),
@@ -219,7 +235,7 @@ export function createFileSystem(api: FsApi) {
     },
     async readInterruptedTransaction(handle: string): Promise<Record<string, unknown> | null> {
       try {
-        const parsed: unknown = JSON.parse(await api.readTextFile(join(handle, TXN_FILE_NAME)));
+        const parsed: unknown = JSON.parse(await readText(join(handle, TXN_FILE_NAME)));
         return typeof parsed === "object" && parsed !== null && !Array.isArray(parsed)
           ? (parsed as Record<string, unknown>)
           : null;
@@ -235,6 +251,32 @@ export function createFileSystem(api: FsApi) {
       return removed;
     },
   };
+}
+
+/**
+ * A folder's JSON file that must hold an object (project.json, series.json), read and parsed;
+ * each failure says in words what is wrong, naming the folder and the file as `label` ("project file").
+ */
+export async function readJsonObjectFile(fs: FileSystem, folder: string, file: string, label: string, kind: string): Promise<Record<string, unknown>> {
+  const name = folder.slice(folder.lastIndexOf("/") + 1) || folder;
+  const what = `its ${label} (${file})`;
+  let text: string;
+  try {
+    text = await fs.readFile(folder, file);
+  } catch (error) {
+    console.warn(`Failed to read ${file}:`, error);
+    if (isMissingError(error)) throw new Error(`“${name}” holds no ${label} (${file}).`);
+    throw new Error(`“${name}” could not be opened: ${what} could not be read (${readFailureReason(error)}).`);
+  }
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch (error) {
+    console.warn(`${file} is not valid JSON:`, error);
+    throw new Error(`“${name}” could not be opened: ${what} is damaged (it is not valid JSON). Nothing was changed on disk.`);
+  }
+  if (!parsed || typeof parsed !== "object" || Array.isArray(parsed)) throw new Error(`“${name}” could not be opened: ${what} does not describe a ${kind}.`);
+  return parsed as Record<string, unknown>;
 }
 
 /** The layer over the shell's plug-in. */

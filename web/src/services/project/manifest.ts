@@ -33,15 +33,28 @@ export interface ManifestExtras {
   customOrnaments?: unknown[] | null;
 }
 
-/** Entries of files that could not be read: kept in the manifest so a save never drops them. */
-export interface UnreadEntries {
-  /** By chapter identifier: the scene entries and their positions in `children`. */
-  scenes: Map<string, { entry: SceneEntry; index: number }[]>;
-  frontMatter: { entry: SectionEntry; index: number }[];
-  backMatter: { entry: SectionEntry; index: number }[];
+/** An entry of the manifest on disk as it was read, and its position in its list. */
+export interface KeptEntry<T> {
+  entry: T;
+  index: number;
 }
 
-export const noUnreadEntries = (): UnreadEntries => ({ scenes: new Map(), frontMatter: [], backMatter: [] });
+/**
+ * Entries that were not loaded (files that could not be read, entries that are damaged or name
+ * a folder that is missing or refused): kept as read and written back, so a save never drops them.
+ */
+export interface UnreadEntries {
+  /** By chapter identifier: the scene entries and their positions in `children`. */
+  scenes: Map<string, KeptEntry<SceneEntry>[]>;
+  frontMatter: KeptEntry<SectionEntry>[];
+  backMatter: KeptEntry<SectionEntry>[];
+  /** Entries of `structure.body` itself. */
+  body: KeptEntry<BodyEntry>[];
+  /** By part identifier: the entries of the part's `children`. */
+  partChildren: Map<string, KeptEntry<ChapterEntry>[]>;
+}
+
+export const noUnreadEntries = (): UnreadEntries => ({ scenes: new Map(), frontMatter: [], backMatter: [], body: [], partChildren: new Map() });
 
 type ManifestState = Pick<
   ProjectState,
@@ -58,7 +71,7 @@ type ManifestState = Pick<
 const isSet = (v: unknown): boolean =>
   !(v === undefined || v === null || v === "" || v === 0 || v === false || (Array.isArray(v) && v.length === 0));
 
-function withInserted<T>(list: T[], extra: { entry: T; index: number }[] | undefined): T[] {
+function withInserted<T>(list: T[], extra: KeptEntry<T>[] | undefined): T[] {
   if (!extra || extra.length === 0) return list;
   const out = [...list];
   for (const { entry, index } of [...extra].sort((a, b) => a.index - b.index)) out.splice(Math.min(index, out.length), 0, entry);
@@ -81,8 +94,9 @@ function chapterEntry(chapter: ChapterRecord, scenes: SceneRecord[], unread: Unr
   };
 }
 
-function partEntry(part: PartRecord, children: ChapterEntry[]): PartEntry {
-  return { type: "part", id: part.id, title: part.title, createdAt: part.createdAt, modifiedAt: part.modifiedAt, children };
+function partEntry(part: PartRecord, children: ChapterEntry[], unread: UnreadEntries): PartEntry {
+  const all = withInserted(children, unread.partChildren.get(part.id));
+  return { type: "part", id: part.id, title: part.title, createdAt: part.createdAt, modifiedAt: part.modifiedAt, children: all };
 }
 
 /** The body of the manifest: parts at the place of their first chapter, empty parts last. */
@@ -98,22 +112,25 @@ export function buildBody(parts: PartRecord[], chapters: ChapterRecord[], scenes
       else if (!placed.has(part.id)) {
         placed.add(part.id);
         const own = chapters.filter((c) => c.partId === part.id).map((c) => chapterEntry(c, scenes, unread));
-        body.push(partEntry(part, own));
+        body.push(partEntry(part, own, unread));
       }
     }
-    for (const part of parts) if (!placed.has(part.id)) body.push(partEntry(part, []));
+    for (const part of parts) if (!placed.has(part.id)) body.push(partEntry(part, [], unread));
   }
+  // Kept entries of a part that is gone stay in the body.
+  for (const [id, kept] of unread.partChildren) if (!parts.some((p) => p.id === id)) body.push(...kept.map((k) => k.entry));
+  const out = withInserted(body, unread.body);
   const unassigned = scenes.filter((s) => s.chapterId === null).sort(byOrder);
   if (unassigned.length > 0) {
-    body.push({
+    out.push({
       type: "_unassigned",
       children: unassigned.map((s) => ({ type: "scene", id: s.id, file: s._filename ?? `${slugify(s.title) || "untitled"}.md` })),
     });
   }
-  return body;
+  return out;
 }
 
-export const sectionEntries = (sections: SectionRecord[], unread: { entry: SectionEntry; index: number }[] = []): SectionEntry[] =>
+export const sectionEntries = (sections: SectionRecord[], unread: KeptEntry<SectionEntry>[] = []): SectionEntry[] =>
   withInserted(
     [...sections].sort(byOrder).map((s) => ({ type: s.type, id: s.id, file: s._filename ?? sectionFileName(s.order, s.type) })),
     unread,

@@ -110,10 +110,15 @@ export function sanitizeHtml(html: string): string {
   return purifier.sanitize(` ${html}`, { ADD_ATTR: ["target"], ALLOW_DATA_ATTR: true }).replace(/^ /, "");
 }
 
-export function markdownToHtml(markdown: string): string {
+/** Markdown as HTML, not yet sanitised: for a thread without a DOM, whose output is sanitised later. */
+export function markdownToRawHtml(markdown: string): string {
   if (!markdown) return "";
-  const html = (marked.parse(markdown) as string).trim().replace(/>\n+</g, "><");
-  return sanitizeHtml(html);
+  return (marked.parse(markdown) as string).trim().replace(/>\n+</g, "><");
+}
+
+export function markdownToHtml(markdown: string): string {
+  const html = markdownToRawHtml(markdown);
+  return html === "" ? "" : sanitizeHtml(html);
 }
 
 export const markdownCodec: BodyCodec = { htmlToMarkdown, markdownToHtml };

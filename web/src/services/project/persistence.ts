@@ -81,7 +81,11 @@ export function createPersistenceStore(env: ProjectEnv) {
       importResult: null,
       isCreatingProject: false,
       isOpeningProject: false,
+      loadWarnings: [],
+      openFailure: null,
+      importFailure: null,
 
+      dismissNotice: (kind) => set(kind === "loadWarnings" ? { loadWarnings: [] } : { [kind]: null }),
       loadProject: load.loadProject,
       async acknowledgeInterruptedTransaction() {
         const project = ctx.handle();

@@ -117,7 +117,14 @@ export interface PersistenceState {
   importResult: ImportResult | null;
   isCreatingProject: boolean;
   isOpeningProject: boolean;
+  /** What the last load left out (damaged entries, missing or refused folders, unreadable files), in words. */
+  loadWarnings: string[];
+  /** Why the last open failed, in words, until the interface dismisses it. */
+  openFailure: string | null;
+  /** Why the last import failed, in words, until the interface dismisses it. */
+  importFailure: string | null;
 
+  dismissNotice(kind: "loadWarnings" | "openFailure" | "importFailure"): void;
   loadProject(): Promise<void>;
   acknowledgeInterruptedTransaction(): Promise<void>;
   saveScene(sceneId: string): Promise<void>;
@@ -173,6 +180,8 @@ export interface FolderIndex {
   onDisk: Map<string, Map<string, string>>;
   unread: UnreadEntries;
   unreadFiles: Set<string>;
+  /** Folders of chapters that were not loaded: no other chapter is given their names. */
+  skippedDirs: Set<string>;
   remember(manifest: { structure?: unknown }): void;
   /** Whether a file name in a folder belongs to a record other than `id` (on disk or in memory). */
   nameTaken(folder: string, name: string, id: string, inMemory: { id: string; _filename: string | null }[]): boolean;
@@ -184,6 +193,7 @@ export function createFolderIndex(): FolderIndex {
     onDisk: new Map(),
     unread: noUnreadEntries(),
     unreadFiles: new Set(),
+    skippedDirs: new Set(),
     remember(project) {
       const map = new Map<string, Map<string, string>>();
       const add = (folder: string, file: unknown, id: unknown) => {
@@ -193,9 +203,10 @@ export function createFolderIndex(): FolderIndex {
       };
       const structure = (project.structure ?? {}) as Record<string, unknown>;
       const chapter = (c: ChapterEntry) => {
-        for (const s of Array.isArray(c.children) ? c.children : []) add(`${BODY}/${c.dir}`, s.file, s.id);
+        for (const s of Array.isArray(c.children) ? c.children : []) add(`${BODY}/${c.dir}`, s?.file, s?.id);
       };
       for (const entry of Array.isArray(structure.body) ? (structure.body as Record<string, unknown>[]) : []) {
+        if (!entry || typeof entry !== "object") continue;
         const children = Array.isArray(entry.children) ? entry.children : [];
         if (entry.type === "chapter") chapter(entry as unknown as ChapterEntry);
         else if (entry.type === "part") {
@@ -205,7 +216,7 @@ export function createFolderIndex(): FolderIndex {
         }
       }
       for (const [key, category] of [["frontMatter", "front"], ["backMatter", "back"]] as const) {
-        for (const e of Array.isArray(structure[key]) ? (structure[key] as SectionEntry[]) : []) add(sectionFolder(category), e.file, e.id);
+        for (const e of Array.isArray(structure[key]) ? (structure[key] as SectionEntry[]) : []) add(sectionFolder(category), e?.file, e?.id);
       }
       index.onDisk = map;
     },
@@ -219,6 +230,7 @@ export function createFolderIndex(): FolderIndex {
       index.onDisk = new Map();
       index.unread = noUnreadEntries();
       index.unreadFiles.clear();
+      index.skippedDirs.clear();
     },
   };
   return index;

@@ -7,7 +7,7 @@ import type { FileSystem } from "./fileSystem";
 import { buildBody, buildProjectJson, sectionEntries } from "./manifest";
 import { type BodyCodec, type ChapterRecord, type SceneRecord, type SectionCategory, type SectionRecord, createChapterRecord, createSceneRecord } from "./manuscript";
 import { BODY, type ImportMode, type ImportResult, type ProjectContext, freeFileName, sectionFolder } from "./projectEnv";
-import type { ProjectLoader } from "./projectLoad";
+import { type ProjectLoader, readManifest } from "./projectLoad";
 import type { ProjectSaver } from "./projectSave";
 import { type AnyRecord, locationFile } from "./recordFiles";
 import { serializeChapterMeta, serializeSceneFile, serializeSectionFile } from "./sceneFiles";
@@ -78,7 +78,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       return true;
     } catch (error) {
       busy(false);
-      set({ saveError: message(error) });
+      set({ saveError: message(error), openFailure: message(error) });
       console.error("Failed to switch book:", error);
       return false;
     }
@@ -86,7 +86,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
 
   function resetProject(withSeries = true) {
     if (withSeries) ctx.seriesStore.getState().reset();
-    set({ projectHandle: null, lastSavedAt: null, saveError: null, loadError: null });
+    set({ projectHandle: null, lastSavedAt: null, saveError: null, loadError: null, loadWarnings: [] });
     disk.clear();
     ctx.editor.getState().reset();
     records.clearAll();
@@ -96,8 +96,34 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
 
   async function openFolder(path: string): Promise<void> {
     set({ projectHandle: path, saveError: null });
-    await load.loadProject();
-    await hooks.onProjectLoaded?.(path);
+    try {
+      await load.loadProject();
+      await hooks.onProjectLoaded?.(path);
+    } catch (error) {
+      // A project that did not load is not left open: nothing could save over its files.
+      const loadError = ctx.get().loadError ?? message(error);
+      resetProject();
+      set({ loadError, interruptedTransaction: null });
+      throw error;
+    }
+  }
+
+  /** Reads the manifest of a project folder before the open project is closed; raises a worded error. */
+  async function checkOpenable(folder: string): Promise<void> {
+    // Of a series, its own file; its book is checked by the open.
+    if (await series.isSeriesFolder(folder)) await series.readSeries(folder);
+    else await readManifest(fs, folder);
+  }
+
+  /**
+   * A failed open: the interface is told why. `saveError` carries it too when no project is
+   * open any more; a project that is still open keeps its own save state.
+   */
+  function openFailed(error: unknown, log: string, withSaveError = true) {
+    busy(false);
+    const text = message(error);
+    set({ openFailure: text, ...(withSaveError && !handle() ? { saveError: text } : {}) });
+    (withSaveError ? console.error : console.warn)(log, error);
   }
 
   async function createProject(title = "Untitled Project", path?: string, labels: StructuralLabels | null = null): Promise<boolean> {
@@ -151,10 +177,11 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
   async function openProject(): Promise<boolean> {
     const folder = await dirs.openProjectDirectory();
     if (!folder) return false;
-    if (handle()) await closeProject();
     busy(true);
-    set({ saveError: null });
     try {
+      await checkOpenable(folder);
+      if (handle()) await closeProject();
+      set({ saveError: null, openFailure: null });
       if (await series.isSeriesFolder(folder)) {
         const book = await series.openSeries(folder);
         await openFolder(book);
@@ -165,9 +192,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       busy(false);
       return true;
     } catch (error) {
-      busy(false);
-      set({ saveError: message(error) });
-      console.error("Failed to open project:", error);
+      openFailed(error, "Failed to open project:");
       return false;
     }
   }
@@ -177,17 +202,17 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       if (!hooks.restoreArchive) throw new Error("Restoring archives is not available in this build.");
       const restored = await hooks.restoreArchive();
       if (!restored) return false;
-      if (handle()) await closeProject();
       busy(true);
       const checked = await dirs.reopenProject(restored);
       if (!checked) throw new Error("Restored archive does not contain a valid project.");
+      await checkOpenable(checked);
+      if (handle()) await closeProject();
+      set({ openFailure: null });
       await openFolder(checked);
       busy(false);
       return true;
     } catch (error) {
-      busy(false);
-      set({ saveError: message(error) });
-      console.error("Failed to restore project from archive:", error);
+      openFailed(error, "Failed to restore project from archive:");
       return false;
     }
   }
@@ -200,13 +225,14 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       return false;
     }
     try {
+      await checkOpenable(checked);
       if (handle()) await closeProject();
+      set({ openFailure: null });
       await openFolder(checked);
       busy(false);
       return true;
     } catch (error) {
-      busy(false);
-      console.warn("Failed to reopen project:", error);
+      openFailed(error, "Failed to reopen project:", false);
       return false;
     }
   }
@@ -250,6 +276,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
 
   async function importFiles(mode: ImportMode = "files"): Promise<ImportResult | null> {
     hooks.setBusyCursor?.(true);
+    set({ importFailure: null });
     try {
       const paths = mode === "folder" ? await dirs.openFolderForImport() : await dirs.openFilesForImport();
       if (!paths) return null;
@@ -265,7 +292,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       return result;
     } catch (error) {
       console.error("Import failed:", error);
-      set({ saveError: message(error) });
+      set({ saveError: message(error), importFailure: message(error) });
       return null;
     } finally {
       hooks.setBusyCursor?.(false);

@@ -2,13 +2,19 @@
 // unassigned scenes and the front and back matter, then the record files and the other stores'
 // files; a file that cannot be read keeps its place in the manifest. The load's phase timings
 // go to "reference/load-timings.json".
-import { createId, isoNow, UNASSIGNED_DIR, type ChapterEntry, type SectionEntry } from "./format";
-import { isSafeName } from "./fileSystem";
+import { createId, isoNow, PROJECT_FILE_NAME, UNASSIGNED_DIR, type BodyEntry, type ChapterEntry, type SceneEntry, type SectionEntry } from "./format";
+import { type FileSystem, isMissingError, isSafeName, readFailureReason, readJsonObjectFile } from "./fileSystem";
 import { projectJsonToLoadData } from "./manifest";
-import { type ChapterRecord, type PartRecord, type SceneRecord, type SectionCategory, type SectionRecord, createChapterRecord, createPartRecord } from "./manuscript";
+import { type ChapterMeta, type ChapterRecord, type PartRecord, type SceneRecord, type SectionCategory, type SectionRecord, createChapterRecord, createPartRecord } from "./manuscript";
 import { BODY, type ProjectContext, type ProjectFileReader, sectionFolder } from "./projectEnv";
 import { fileToScene, fileToSection, parseChapterFile, parseChapterMeta } from "./sceneFiles";
 import { errorMessage as message } from "../../platform/errors";
+
+/** A folder's project.json, read and checked; a failure says in words what is wrong with it. */
+export const readManifest = (fs: FileSystem, folder: string): Promise<Record<string, unknown>> =>
+  readJsonObjectFile(fs, folder, PROJECT_FILE_NAME, "project file", "project");
+
+const isEntry = (value: unknown): value is Record<string, unknown> => !!value && typeof value === "object" && !Array.isArray(value);
 
 const titleFromFolder = (dir: string) => dir.replace(/-/g, " ").replace(/(^|\s)(\S)/g, (_m, a: string, b: string) => a + b.toUpperCase());
 
@@ -104,38 +110,73 @@ export function createProjectLoader(ctx: ProjectContext) {
     return foldersById;
   }
 
-  /** The listed folder, or the one a rename moved the chapter to before its manifest was written. */
-  async function chapterFolder(project: string, entry: ChapterEntry): Promise<string> {
-    if (await fs.fileExists(project, `${BODY}/${entry.dir}`).catch(() => true)) return entry.dir;
-    const found = (await chapterFoldersById(project)).get(entry.id);
+  /** The listed folder, the one a rename moved the chapter to before its manifest was written, or null when there is none. */
+  async function chapterFolder(project: string, entry: ChapterEntry): Promise<string | null> {
+    if (await fs.fileExists(project, `${BODY}/${entry.dir}`)) return entry.dir;
+    const found = typeof entry.id === "string" ? (await chapterFoldersById(project)).get(entry.id) : undefined;
     if (found) console.warn(`Chapter folder ${entry.dir} is missing; reading ${found}, which holds the same chapter.`);
-    return found ?? entry.dir;
+    return found ?? null;
   }
 
-  async function loadChapter(project: string, entry: ChapterEntry, partId: string | null) {
+  /** One chapter folder; null (with the reason in `skipped`) when its folder is missing or refused. */
+  async function loadChapter(project: string, entry: ChapterEntry, partId: string | null, skipped: string[]) {
     const start = now();
-    const dir = await chapterFolder(project, entry);
-    const diag: ChapterDiag = { dir, totalMs: 0, metaMs: 0, sceneReadsMs: 0, sceneCount: 0, sceneReads: [] };
-    let chapter: ChapterRecord;
+    let dir: string | null;
+    let meta: ChapterMeta | null = null;
+    const diag: ChapterDiag = { dir: entry.dir, totalMs: 0, metaMs: 0, sceneReadsMs: 0, sceneCount: 0, sceneReads: [] };
     try {
+      dir = await chapterFolder(project, entry);
+      if (dir === null) {
+        skipped.push(`the chapter folder “${entry.dir}” is missing`);
+        return null;
+      }
+      diag.dir = dir;
       const metaStart = now();
-      const meta = parseChapterMeta(await fs.readFile(project, `${BODY}/${dir}/_meta.yaml`));
-      diag.metaMs = Math.round(now() - metaStart);
-      chapter = { ...createChapterRecord(), ...meta, id: meta.id || entry.id, title: meta.title as string, partId, _dirname: dir };
-    } catch {
-      chapter = createChapterRecord({ id: entry.id, title: titleFromFolder(dir), partId, _dirname: dir });
+      let text: string | null = null;
+      try {
+        text = await fs.readFile(project, `${BODY}/${dir}/_meta.yaml`);
+      } catch (error) {
+        if (!isMissingError(error)) throw error;
+      }
+      diag.metaMs = text === null ? 0 : Math.round(now() - metaStart);
+      try {
+        if (text !== null) meta = parseChapterMeta(text);
+      } catch {
+        // Damaged metadata: the substitute record below.
+      }
+    } catch (error) {
+      console.warn(`Failed to read chapter folder: ${entry.dir}`, error);
+      skipped.push(`the chapter folder “${entry.dir}” could not be read (${readFailureReason(error)})`);
+      return null;
     }
+    const chapter: ChapterRecord = meta
+      ? { ...createChapterRecord(), ...meta, id: meta.id || entry.id, title: meta.title as string, partId, _dirname: dir }
+      : createChapterRecord({ id: entry.id, title: titleFromFolder(dir), partId, _dirname: dir });
+    const label = chapter.title ? `“${chapter.title}”` : `in “${dir}”`;
+    const keep = (child: SceneEntry, index: number) => {
+      if (!disk.unread.scenes.has(chapter.id)) disk.unread.scenes.set(chapter.id, []);
+      disk.unread.scenes.get(chapter.id)!.push({ entry: child, index });
+    };
     const scenes: SceneRecord[] = [];
-    const children = Array.isArray(entry.children) ? entry.children : [];
+    const children: unknown[] = Array.isArray(entry.children) ? entry.children : [];
     const readsStart = now();
     for (let index = 0; index < children.length; index++) {
-      const child = children[index]!;
-      if (child?.type !== "scene") continue;
+      const child = children[index] as SceneEntry;
+      if (!isEntry(child) || child.type !== "scene") {
+        skipped.push(`a damaged scene entry of the chapter ${label}`);
+        keep(child, index);
+        continue;
+      }
       diag.sceneCount += 1;
       const readStart = now();
-      const path = `${dir}/${child.file}`;
+      const path = `${dir}/${String(child.file)}`;
+      if (!isSafeName(child.file)) {
+        console.warn(`Skipping scene with an unsafe file name: ${String(child.file)}`);
+        skipped.push(`a scene of the chapter ${label} whose file name is not allowed`);
+        keep(child, index);
+        continue;
+      }
       try {
-        if (!isSafeName(child.file)) throw new Error(`unsafe scene file name: ${String(child.file)}`);
         const scene = fileToScene(parseChapterFile(await fs.readFile(project, `${BODY}/${path}`)), child.file, chapter.id, index, codec);
         // A header without identifier takes the one of its manifest entry, so it is stable.
         if (!scene.id) scene.id = typeof child.id === "string" && child.id ? child.id : createId();
@@ -144,11 +185,9 @@ export function createProjectLoader(ctx: ProjectContext) {
       } catch (error) {
         diag.sceneReads.push({ path, ms: Math.round(now() - readStart), failed: true });
         console.warn(`Failed to load scene file: ${path}`, error);
-        if (isSafeName(child.file)) {
-          disk.unreadFiles.add(`${BODY}/${path}`);
-          if (!disk.unread.scenes.has(chapter.id)) disk.unread.scenes.set(chapter.id, []);
-          disk.unread.scenes.get(chapter.id)!.push({ entry: child, index });
-        }
+        skipped.push(`the scene file “${path}” could not be read (${readFailureReason(error)})`);
+        disk.unreadFiles.add(`${BODY}/${path}`);
+        keep(child, index);
       }
     }
     diag.sceneReadsMs = Math.round(now() - readsStart);
@@ -156,20 +195,31 @@ export function createProjectLoader(ctx: ProjectContext) {
     return { chapter, scenes, diag };
   }
 
-  async function loadNewFormat(project: string, json: Record<string, unknown>) {
-    const structure = (json.structure && typeof json.structure === "object" ? json.structure : {}) as Record<string, unknown>;
-    const body = Array.isArray(structure.body) ? (structure.body as Record<string, unknown>[]) : [];
+  async function loadNewFormat(project: string, json: Record<string, unknown>, skipped: string[] = []) {
+    const structure = (isEntry(json.structure) ? json.structure : {}) as Record<string, unknown>;
+    const body: unknown[] = Array.isArray(structure.body) ? structure.body : [];
     const parts: PartRecord[] = [];
-    const tasks: { entry: ChapterEntry; partId: string | null }[] = [];
-    const chapterEntry = (e: unknown): e is ChapterEntry => {
+    // Each chapter task keeps where its entry stood, so a chapter that cannot be loaded is kept there.
+    const tasks: { entry: ChapterEntry; partId: string | null; index: number }[] = [];
+    const usable = (e: unknown, where: string): e is ChapterEntry => {
       const c = e as ChapterEntry;
-      if (!c || c.type !== "chapter") return false;
+      if (!isEntry(c) || c.type !== "chapter") {
+        skipped.push(`a damaged entry ${where}`);
+        return false;
+      }
       if (isSafeName(c.dir)) return true;
       console.warn(`Skipping chapter with an unsafe folder name: ${String(c.dir)}`);
+      skipped.push(`a chapter ${where} whose folder name is not allowed`);
       return false;
     };
-    for (const entry of body) {
-      if (entry?.type === "part") {
+    const keepInPart = (partId: string, entry: ChapterEntry, index: number) => {
+      if (!disk.unread.partChildren.has(partId)) disk.unread.partChildren.set(partId, []);
+      disk.unread.partChildren.get(partId)!.push({ entry, index });
+    };
+    for (let at = 0; at < body.length; at++) {
+      const entry = body[at] as Record<string, unknown>;
+      if (isEntry(entry) && entry.type === "_unassigned") continue;
+      if (isEntry(entry) && entry.type === "part") {
         const part = createPartRecord({
           id: typeof entry.id === "string" ? entry.id : createId(),
           title: typeof entry.title === "string" && entry.title ? entry.title : `Part ${parts.length + 1}`,
@@ -178,10 +228,23 @@ export function createProjectLoader(ctx: ProjectContext) {
           ...(typeof entry.modifiedAt === "string" ? { modifiedAt: entry.modifiedAt } : {}),
         });
         parts.push(part);
-        for (const child of Array.isArray(entry.children) ? entry.children : []) if (chapterEntry(child)) tasks.push({ entry: child, partId: part.id });
-      } else if (chapterEntry(entry)) tasks.push({ entry, partId: null });
+        const children: unknown[] = Array.isArray(entry.children) ? entry.children : [];
+        children.forEach((child, index) => {
+          if (usable(child, `in the part “${part.title}”`)) tasks.push({ entry: child, partId: part.id, index });
+          else keepInPart(part.id, child as ChapterEntry, index);
+        });
+      } else if (usable(entry, `at position ${at + 1} of the manuscript`)) tasks.push({ entry, partId: null, index: at });
+      else disk.unread.body.push({ entry: entry as unknown as BodyEntry, index: at });
     }
-    const loaded = await Promise.all(tasks.map((t) => loadChapter(project, t.entry, t.partId)));
+    const results = await Promise.all(tasks.map((t) => loadChapter(project, t.entry, t.partId, skipped)));
+    const loaded = results.filter((r, i) => {
+      if (r) return true;
+      const { entry, partId, index } = tasks[i]!;
+      disk.skippedDirs.add(entry.dir);
+      if (partId) keepInPart(partId, entry, index);
+      else disk.unread.body.push({ entry, index });
+      return false;
+    }) as NonNullable<(typeof results)[number]>[];
     const chapters = loaded.map((l) => l.chapter);
     let scenes = loaded.flatMap((l) => l.scenes);
     const summary = summarizeLoadNewFormatDiag(loaded.map((l) => l.diag));
@@ -199,17 +262,22 @@ export function createProjectLoader(ctx: ProjectContext) {
     const sections = async (key: "frontMatter" | "backMatter", category: SectionCategory) => {
       const out: SectionRecord[] = [];
       const entries = Array.isArray(structure[key]) ? (structure[key] as SectionEntry[]) : [];
+      const where = category === "front" ? "front matter" : "back matter";
       for (let i = 0; i < entries.length; i++) {
         const e = entries[i]!;
+        if (!isEntry(e) || !isSafeName(e.file)) {
+          console.warn(`Skipping a damaged section entry: ${key}/${String(e?.file)}`);
+          skipped.push(`a damaged entry of the ${where}`);
+          disk.unread[key].push({ entry: e, index: i });
+          continue;
+        }
         try {
-          if (!isSafeName(e?.file)) throw new Error(`unsafe section file name: ${String(e?.file)}`);
           out.push(fileToSection(parseChapterFile(await fs.readFile(project, `${sectionFolder(category)}/${e.file}`)), e.file, category, i, codec));
         } catch (error) {
-          console.warn(`Failed to load section file: ${key}/${String(e?.file)}`, error);
-          if (isSafeName(e?.file)) {
-            disk.unreadFiles.add(`${sectionFolder(category)}/${e.file}`);
-            disk.unread[key].push({ entry: e, index: i });
-          }
+          console.warn(`Failed to load section file: ${key}/${e.file}`, error);
+          skipped.push(`the ${where} file “${e.file}” could not be read (${readFailureReason(error)})`);
+          disk.unreadFiles.add(`${sectionFolder(category)}/${e.file}`);
+          disk.unread[key].push({ entry: e, index: i });
         }
       }
       return out;
@@ -231,7 +299,7 @@ export function createProjectLoader(ctx: ProjectContext) {
     const loadId = createId();
     const phases: Record<string, number> = {};
     const timed = <T>(phase: string, step: () => Promise<T>) => timedPhase(phases, phase, step);
-    set({ loadError: null });
+    set({ loadError: null, loadWarnings: [] });
     disk.clear();
     foldersById = null;
     await timed("cleanupTempFiles", () => fs.cleanupStaleTempFiles(project).catch(() => 0));
@@ -247,13 +315,11 @@ export function createProjectLoader(ctx: ProjectContext) {
     const start = now();
     hooks.breadcrumb?.("load", "project", {});
     try {
-      const json = await timed("readProjectJson", async () => {
-        const parsed = await fs.readProjectJson(project);
-        if (!parsed || typeof parsed !== "object" || Array.isArray(parsed)) throw new Error("project.json is not a JSON object");
-        return parsed as Record<string, unknown>;
-      });
+      const json = await timed("readProjectJson", () => readManifest(fs, project));
       disk.remember(json);
-      const summary = await timed("loadNewFormat", () => loadNewFormat(project, json));
+      const skipped: string[] = [];
+      const summary = await timed("loadNewFormat", () => loadNewFormat(project, json, skipped));
+      if (skipped.length > 0) console.warn("[loadProject] left out:", skipped);
       await records.loadAll(project, json, timed);
       hooks.setSpellCheckEnabled?.(state().spellCheckEnabled);
       const settings = (json.settings && typeof json.settings === "object" ? json.settings : {}) as Record<string, unknown>;
@@ -267,7 +333,7 @@ export function createProjectLoader(ctx: ProjectContext) {
       }
       const title = state().projectTitle;
       await timed("updateRecentProjectTitle", () => dirs.updateRecentProjectTitle(project, title));
-      set({ lastSavedAt: isoNow() });
+      set({ lastSavedAt: isoNow(), loadWarnings: skipped });
       if (hooks.indexManuscript) {
         const ragStart = now();
         hooks.indexManuscript().then(

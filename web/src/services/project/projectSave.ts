@@ -29,6 +29,8 @@ export function createProjectSaver(ctx: ProjectContext) {
     const chapter = chapters.find((c) => c.id === chapterId);
     if (!chapter) return null;
     const others = new Set(chapters.filter((c) => c.id !== chapterId && c._dirname).map((c) => c._dirname!));
+    // Folders of chapters that were left out at load belong to them still.
+    for (const dir of disk.skippedDirs) others.add(dir);
     // The base name is never the reserved folder of unassigned scenes.
     const name = chapterFolderName(chapter.title, chapter.chapterType, others);
     let folder = name;

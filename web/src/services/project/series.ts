@@ -1,7 +1,7 @@
 // Series: a folder of books (complete projects under "books/") with characters and
 // locations shared by all of them. The series store (stores/seriesStore.ts) holds the open
 // series; the actions here read and write "series.json" and the shared records.
-import { type FileSystem, isMissingError, normalizePath } from "./fileSystem";
+import { type FileSystem, isMissingError, normalizePath, readJsonObjectFile } from "./fileSystem";
 import { PROJECT_FORMAT_VERSION, createId, isoNow, slugify, uniqueName } from "./format";
 import { type AnyRecord, type FolderRecordAdapter, characterFile, loadRecordFolder, locationFile } from "./recordFiles";
 
@@ -52,14 +52,20 @@ export function createSeriesActions(fs: FileSystem, series: SeriesStore) {
     await fs.writeAbsoluteText(`${folder}/${SERIES_FILE_NAME}`, JSON.stringify(json, null, 2));
   }
 
+  /** Reads and parses series.json; a failure is said in words. */
+  const readSeries = async (folder: string): Promise<Partial<SeriesJson>> =>
+    (await readJsonObjectFile(fs, folder, SERIES_FILE_NAME, "series file", "series")) as Partial<SeriesJson>;
+
   return {
     async isSeriesFolder(folder: string): Promise<boolean> {
       return fs.directoryExists(`${folder}/${SERIES_FILE_NAME}`);
     },
 
+    readSeries,
+
     /** Loads series.json into the store; the folder of the book to open. */
     async openSeries(folder: string): Promise<string> {
-      const json = JSON.parse(await fs.readFile(folder, SERIES_FILE_NAME)) as Partial<SeriesJson>;
+      const json = await readSeries(folder);
       series.getState().loadSeries(folder, json);
       const state = series.getState();
       const book = state.getActiveBook() ?? state.books[0];
