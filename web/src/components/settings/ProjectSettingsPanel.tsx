@@ -18,6 +18,7 @@ import { Select } from "../ui/Select";
 import { DragHandle } from "../ui/shared";
 import { LabelFields } from "./AppSettingsPanel";
 import { GENRE_TEMPLATES, labelsFromFields, resolveLabels } from "../../services/import/labels/structuralLabels";
+import { GENRE_OPTIONS } from "../../services/insights/genreBenchmarks";
 
 export const PROJECT_CATEGORIES = [
   { id: "general", label: "General" },
@@ -25,19 +26,6 @@ export const PROJECT_CATEGORIES = [
   { id: "labels", label: "Labels" },
   { id: "backup", label: "Auto-Backup" },
   { id: "cloud-sync", label: "Cloud Sync" },
-] as const;
-
-export const GENRE_OPTIONS = [
-  { value: "literary-fiction", label: "Literary Fiction" },
-  { value: "commercial-fiction", label: "Commercial Fiction" },
-  { value: "mystery-thriller", label: "Mystery & Thriller" },
-  { value: "romance", label: "Romance" },
-  { value: "sci-fi-fantasy", label: "Sci-Fi & Fantasy" },
-  { value: "horror", label: "Horror" },
-  { value: "ya", label: "Young Adult" },
-  { value: "middle-grade", label: "Middle Grade" },
-  { value: "memoir", label: "Memoir / Creative Nonfiction" },
-  { value: "historical", label: "Historical Fiction" },
 ] as const;
 
 export const TRIM_SIZES = [
