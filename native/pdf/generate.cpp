@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include <fmt/format.h>
 
@@ -134,6 +135,9 @@ std::expected<GenerateReport, std::string> generate_pdf_with(BookData book, cons
     return report;
   } catch (const setmark::FatalError& e) {
     return std::unexpected(fmt::format("PDF generation error: internal error: {}", e.message()));
+  } catch (const std::bad_alloc&) {
+    // The engine's own budget failed to stop it: the book is refused, the program goes on.
+    return std::unexpected(std::string("PDF generation error: the book needs more memory than is available"));
   } catch (const std::exception& e) {
     return std::unexpected(fmt::format("PDF generation error: internal error: {}", e.what()));
   } catch (...) {

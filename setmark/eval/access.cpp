@@ -118,7 +118,7 @@ Result<ScriptValue> call_in_place_method(ScriptValue& target, std::string_view m
     } else if (method == "push") {
       auto v = require_positional<cast_any>(args, "value");
       if (!v) return std::unexpected(std::move(v.error()));
-      array_push(a, std::move(*v));
+      if (auto r = op_at(array_push(a, std::move(*v)), span); !r) return std::unexpected(std::move(r.error()));
     } else if (method == "insert") {
       auto i = take_index(args);
       if (!i) return std::unexpected(std::move(i.error()));

@@ -3,7 +3,6 @@
 
 #include "eval/rules.hpp"
 #include "eval/evaluator.hpp"
-#include "utils/stack.hpp"
 #include "library/foundations/args.hpp"
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/cast.hpp"
@@ -159,33 +158,57 @@ Result<ScriptValue> eval_code_sequence(Evaluator& ev, AstChildrenIter& cursor) {
   std::optional<FlowSignal> saved = std::move(ev.pending_flow);
   ev.pending_flow.reset();
   ScriptValue output = ScriptValue::none();
+  // A rule styles everything after it: the output before it waits in a frame while the
+  // rest is evaluated, and the frames are closed innermost first at the end.
+  struct Frame {
+    ScriptValue output;
+    StyleRule rule;
+    Span span;
+  };
+  std::vector<Frame> frames;
   while (auto next = cursor.next()) {
     AstExpr e = *next;
     if (e.kind == E::Space) continue;
     Span span = e.node->span();
-    ScriptValue value;
     if (e.kind == E::SetRule || e.kind == E::ShowRule) {
       auto rule = eval_style_rule(ev, *e.node);
       if (!rule) return std::unexpected(std::move(rule.error()));
       if (ev.pending_flow) break;
-      Result<ScriptValue> rest = ScriptValue::none();
-      run_with_stack([&] { rest = eval_code_sequence(ev, cursor); });
-      if (!rest) return rest;
-      auto styled = apply_style_rule(ev, std::move(*rule), display_value(std::move(*rest)));
-      if (!styled) return std::unexpected(std::move(styled.error()));
-      value = ScriptValue(std::move(*styled));
-    } else {
-      auto r = eval_expr(ev, e);
-      if (!r) return r;
-      value = std::move(*r);
+      frames.push_back(Frame{std::move(output), std::move(*rule), span});
+      output = ScriptValue::none();
+      continue;
     }
-    if (auto j = join_into(ev, output, std::move(value), span); !j) return std::unexpected(std::move(j.error()));
+    auto r = eval_expr(ev, e);
+    if (!r) return r;
+    if (auto j = join_into(ev, output, std::move(*r), span); !j) return std::unexpected(std::move(j.error()));
     if (ev.pending_flow) {
       warn_discarded_content(ev, *ev.pending_flow, output);
       break;
     }
   }
   if (saved) ev.pending_flow = std::move(saved);
+  // Set rules in a row (nothing joined between them) style one result: their lists are
+  // merged and applied once.
+  std::vector<Styles> run;
+  for (std::size_t k = frames.size(); k-- > 0;) {
+    Frame& f = frames[k];
+    Content rest = display_value(std::move(output));
+    if (auto* styles = std::get_if<Styles>(&f.rule)) {
+      run.push_back(std::move(*styles));
+      if (f.output.is<NoneValue>() && k > 0 && std::holds_alternative<Styles>(frames[k - 1].rule)) {
+        output = ScriptValue(std::move(rest));
+        continue;
+      }
+      rest = content_styled_with_list(std::move(rest), merge_style_run(run));
+    } else {
+      auto styled = apply_style_rule(ev, std::move(f.rule), std::move(rest));
+      if (!styled) return std::unexpected(std::move(styled.error()));
+      rest = std::move(*styled);
+    }
+    output = std::move(f.output);
+    if (auto j = join_into(ev, output, ScriptValue(std::move(rest)), f.span); !j) return std::unexpected(std::move(j.error()));
+    if (ev.pending_flow) warn_discarded_content(ev, *ev.pending_flow, output);
+  }
   return output;
 }
 

@@ -118,7 +118,9 @@ DiagnosticList trace_call_errors(DiagnosticList errors, Tracepoint point, Span c
                                  const CompileEnvironment* env);
 std::optional<std::pair<std::size_t, std::size_t>> span_byte_range(const CompileEnvironment* env, Span span);
 
-// Imports.
+// Imports. A file is evaluated at most this many levels deep (the main file is level 1;
+// calls count as levels too): deeper imports fail with "maximum import depth exceeded".
+inline constexpr std::size_t kMaxImportDepth = 64;
 Result<Module> load_import_target(EngineContext& engine, std::string_view text, Span span);
 Result<Module> load_module_file(EngineContext& engine, FileId id, Span span);
 

@@ -68,6 +68,9 @@ Result<Module> load_module_file(EngineContext& engine, FileId id, Span span) {
   auto source = engine.world->source_file(id);
   if (!source) return std::unexpected(message_error_at_span(span, file_error_message(source.error()).view()));
   if (route_contains(engine.route, source->id())) return std::unexpected(err(span, "cyclic import"));
+  if (!route_depth_ok(engine.route, 1, kMaxImportDepth))
+    return std::unexpected(err_hint(span, "maximum import depth exceeded",
+                                    "check whether the files import each other in a long chain"));
   auto module = eval_module_source(engine, *source);
   if (!module) return std::unexpected(trace_import_errors(std::move(module.error()), engine.world, span));
   return module;

@@ -4,7 +4,6 @@
 #include "eval/rules.hpp"
 #include "eval/evaluator.hpp"
 #include "eval/markup_elements.hpp"
-#include "utils/stack.hpp"
 #include "library/foundations/cast.hpp"
 #include "library/foundations/diagnostic.hpp"
 #include "library/math/element_root.hpp"
@@ -47,6 +46,13 @@ void warn_if_empty(Evaluator& ev, const SyntaxNode& node, std::string_view messa
 Result<Content> eval_markup(Evaluator& ev, AstChildrenIter& cursor) {
   std::optional<FlowSignal> saved = std::move(ev.pending_flow);
   ev.pending_flow.reset();
+  // A rule styles everything after it: the items before it wait in a frame while the rest
+  // is evaluated, and the frames are closed innermost first at the end.
+  struct Frame {
+    std::vector<Content> items;
+    StyleRule rule;
+  };
+  std::vector<Frame> frames;
   std::vector<Content> items;
   while (auto next = cursor.next()) {
     AstExpr e = *next;
@@ -54,13 +60,9 @@ Result<Content> eval_markup(Evaluator& ev, AstChildrenIter& cursor) {
       auto rule = eval_style_rule(ev, *e.node);
       if (!rule) return std::unexpected(std::move(rule.error()));
       if (ev.pending_flow) break;
-      // One nesting level per rule; deep nests continue on a fresh stack segment.
-      Result<Content> rest = Content();
-      run_with_stack([&] { rest = eval_markup(ev, cursor); });
-      if (!rest) return rest;
-      auto styled = apply_style_rule(ev, std::move(*rule), std::move(*rest));
-      if (!styled) return styled;
-      items.push_back(std::move(*styled));
+      frames.push_back(Frame{std::move(items), std::move(*rule)});
+      items = {};
+      continue;
     } else {
       auto v = eval_expr(ev, e);
       if (!v) return std::unexpected(std::move(v.error()));
@@ -89,7 +91,25 @@ Result<Content> eval_markup(Evaluator& ev, AstChildrenIter& cursor) {
     if (ev.pending_flow) break;
   }
   if (saved) ev.pending_flow = std::move(saved);
-  return content_sequence_from_vec(std::move(items));
+  Content value = content_sequence_from_vec(std::move(items));
+  // Set rules in a row (no content between them) style one result: their lists are merged
+  // and applied once.
+  std::vector<Styles> run;
+  for (std::size_t k = frames.size(); k-- > 0;) {
+    Frame& f = frames[k];
+    if (auto* styles = std::get_if<Styles>(&f.rule)) {
+      run.push_back(std::move(*styles));
+      if (f.items.empty() && k > 0 && std::holds_alternative<Styles>(frames[k - 1].rule)) continue;
+      value = content_styled_with_list(std::move(value), merge_style_run(run));
+    } else {
+      auto styled = apply_style_rule(ev, std::move(f.rule), std::move(value));
+      if (!styled) return styled;
+      value = std::move(*styled);
+    }
+    f.items.push_back(std::move(value));
+    value = content_sequence_from_vec(std::move(f.items));
+  }
+  return value;
 }
 
 Result<ScriptValue> eval_markup_expr(Evaluator& ev, AstExpr e) {

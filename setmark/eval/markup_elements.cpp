@@ -271,9 +271,8 @@ Content content_from_element(SymbolElem p) {
 }
 Content content_from_element(RawElem p) {
   SETMARK_TARGET("global", "raw", "text", "block", "lang");
-  // Markup states the language, none when the block names none.
-  ScriptValue lang = p.lang ? ScriptValue(std::move(*p.lang)) : ScriptValue::none();
-  return target.make({ScriptValue(std::move(p.text)), opt(p.block), std::move(lang)});
+  // Without a language tag, `lang` stays unset.
+  return target.make({ScriptValue(std::move(p.text)), opt(p.block), opt(p.lang)});
 }
 Content content_from_element(StrongElem p) {
   SETMARK_TARGET("global", "strong", "body");

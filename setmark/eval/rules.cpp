@@ -151,6 +151,14 @@ Result<Content> apply_style_rule(Evaluator& ev, StyleRule rule, Content rest) {
   return content_styled_with_recipe(std::move(rest), ev.engine, *ev.context, std::move(std::get<ShowRecipe>(rule)));
 }
 
+Styles merge_style_run(std::vector<Styles>& run) {
+  if (run.empty()) return Styles{};
+  Styles out = std::move(run.back());
+  for (std::size_t k = run.size() - 1; k-- > 0;) extend_style_list(out, std::move(run[k]));
+  run.clear();
+  return out;
+}
+
 Content content_sequence_from_vec(std::vector<Content> items) { return sequence_from_contents(std::move(items)); }
 
 bool content_holds_state_update(const Content& content) {

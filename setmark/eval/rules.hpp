@@ -19,6 +19,10 @@ Result<ShowRecipe> eval_show_rule(Evaluator& ev, const SyntaxNode& node);
 Result<StyleRule> eval_style_rule(Evaluator& ev, const SyntaxNode& node);
 // Styles the rest of a sequence with the rule.
 Result<Content> apply_style_rule(Evaluator& ev, StyleRule rule, Content rest);
+// The lists of set rules that style one another's results directly, innermost first, as
+// one list (outermost entries first): styling with it equals styling with each in turn,
+// at the cost of their total length.
+Styles merge_style_run(std::vector<Styles>& run);
 
 // One content of many: empty, the item itself, or a sequence.
 Content content_sequence_from_vec(std::vector<Content> items);

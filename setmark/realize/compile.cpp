@@ -1,5 +1,6 @@
 #include "realize/compile.hpp"
 
+#include <new>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -75,13 +76,19 @@ CompileResult compile_evaluation(const CompileEnvironment& env, DiagnosticSink& 
 
 }  // namespace
 
-CompileResult compile(const CompileEnvironment& env) {
+CompileResult compile(const CompileEnvironment& env, const CompileSettings& settings) {
   CompileResult result;
-  {
+  try {
+    MemoryBudgetScope budget(settings.memory_budget);
     TimedScope timing("compile");
     DiagnosticSink sink;
     result = compile_evaluation(env, sink);
     result.warnings = take_list(sink.warnings);
+  } catch (const std::bad_alloc&) {
+    result = CompileResult{};
+    SourceDiagnostic d = SourceDiagnostic::error(Span::detached(), kOutOfMemoryError);
+    d.with_hint("look for very large strings, arrays or dictionaries, or loops that build them");
+    result.errors = wrap_single_diagnostic(std::move(d));
   }
   memo_evict(kCompileCacheMaxAge);
   return result;

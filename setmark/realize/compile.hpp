@@ -10,6 +10,7 @@
 #include "library/foundations/content.hpp"
 #include "realize/environment.hpp"
 #include "utils/diag.hpp"
+#include "utils/memory_budget.hpp"
 
 namespace setmark {
 
@@ -21,7 +22,17 @@ struct CompileResult {
   DiagnosticList warnings;
 };
 
-CompileResult compile(const CompileEnvironment& env);
+// The settings of one compile. `memory_budget`: the most bytes one string, array,
+// dictionary or byte buffer may take (128 MiB by default); growth beyond it is the
+// operation's "… is too large" error.
+struct CompileSettings {
+  std::size_t memory_budget = kDefaultMemoryBudget;
+};
+
+// An allocation that fails anyway ends the compile with one error, never the process.
+CompileResult compile(const CompileEnvironment& env, const CompileSettings& settings = {});
+
+inline constexpr std::string_view kOutOfMemoryError = "the document needs more memory than is available";
 
 // The failure to load the main file as one error (hints only for a file that is not
 // valid UTF-8: about its extension and a ".smk" file of the same name).

@@ -37,8 +37,7 @@ std::vector<MemoCall> MemoRecord::calls() const {
 
 void MemoRecord::adopt(MemoAge age, std::shared_ptr<const MemoRecord> record) {
   std::unique_lock guard(lock_);
-  for (const auto& [a, r] : nested_)
-    if (a == age) return;
+  if (!nested_ages_.insert(age.get()).second) return;
   nested_.emplace_back(std::move(age), std::move(record));
 }
 

@@ -66,6 +66,7 @@ class MemoRecord {
   std::vector<MemoCall> calls_;
   std::unordered_set<u128, U128Hash> questions_;
   std::vector<std::pair<MemoAge, std::shared_ptr<const MemoRecord>>> nested_;
+  std::unordered_set<const void*> nested_ages_;  // the ages in `nested_`, for adopting once
 };
 
 // The compile environment as a memoised evaluation sees it: every answer is recorded

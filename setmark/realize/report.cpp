@@ -12,19 +12,27 @@ std::string span_position(const CompileEnvironment& env, Span span) {
   if (!id) return "0:0";
   auto source = env.source_file(*id);
   if (!source) return "0:0";
+  return span_position(*source, span);
+}
+
+std::string span_position(const Source& source, Span span) {
   auto range = span.range();
   if (!range) {
-    auto r = source_span_range(*source, span);
+    auto r = source_span_range(source, span);
     if (!r) return "0:0";
     range = std::pair<std::uint64_t, std::uint64_t>(r->first, r->second);
   }
-  auto [line, col] = source_line_column(*source, range->first);
+  auto [line, col] = source_line_column(source, range->first);
   return std::to_string(line + 1) + ":" + std::to_string(col + 1);
 }
 
 std::string diagnostic_text(const CompileEnvironment& env, const SourceDiagnostic& d) {
+  return diagnostic_text(span_position(env, d.span), d);
+}
+
+std::string diagnostic_text(std::string_view position, const SourceDiagnostic& d) {
   std::string out = d.severity == Severity::Error ? "error: " : "warning: ";
-  out += span_position(env, d.span) + ": " + d.message.str() + "\n";
+  out += std::string(position) + ": " + d.message.str() + "\n";
   for (const auto& h : d.hints) out += "  hint: " + h.str() + "\n";
   return out;
 }

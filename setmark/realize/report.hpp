@@ -19,7 +19,9 @@ struct EvalReport {
 EvalReport eval_report(const CompileEnvironment& env, bool repr);
 // "LINE:COL" of a span in its file (1-based), "0:0" when it has none.
 std::string span_position(const CompileEnvironment& env, Span span);
+std::string span_position(const Source& source, Span span);
 // The diagnostic's line and its hint lines, each ending in a line break.
 std::string diagnostic_text(const CompileEnvironment& env, const SourceDiagnostic& d);
+std::string diagnostic_text(std::string_view position, const SourceDiagnostic& d);
 
 }  // namespace setmark

@@ -1,5 +1,7 @@
 #include "syntax/node.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "utils/fatal.hpp"
@@ -16,6 +18,9 @@ template <class R>
 void drop_ref(R* r) noexcept {
   if (r->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete r;
 }
+// Numbering indexes the child offsets of nodes with at least this many children.
+constexpr std::size_t kIndexedChildren = 16;
+
 const CowString& empty_string() {
   static const CowString s;
   return s;
@@ -176,6 +181,11 @@ std::uint64_t SyntaxNode::upper() const noexcept {
   return repr_ == Repr::Inner ? inner_->upper : 0;
 }
 
+std::span<const std::uint64_t> SyntaxNode::child_offsets() const noexcept {
+  if (repr_ == Repr::Inner) return inner_->child_offsets;
+  return {};
+}
+
 const SyntaxErrorRecord* SyntaxNode::error_record() const noexcept {
   return repr_ == Repr::Error ? &error_->error : nullptr;
 }
@@ -226,6 +236,7 @@ InnerNodeRecord& SyntaxNode::inner_mut() {
     r->len = inner_->len;
     r->descendants = inner_->descendants;
     r->upper = inner_->upper;
+    r->child_offsets = inner_->child_offsets;
     r->erroneous = inner_->erroneous;
     r->kind = inner_->kind;
     drop_ref(inner_);
@@ -247,7 +258,9 @@ ErrorNodeRecord& SyntaxNode::error_mut() {
 
 std::vector<SyntaxNode>* SyntaxNode::children_mut() {
   if (repr_ != Repr::Inner) return nullptr;
-  return &inner_mut().children;
+  InnerNodeRecord& r = inner_mut();
+  r.child_offsets.clear();
+  return &r.children;
 }
 
 void SyntaxNode::convert_to_kind(SyntaxKind kind) {
@@ -310,12 +323,22 @@ std::expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64_t
   if (stride == 0) return std::unexpected(Unnumberable{});
   r.span = make(start + stride / 2);
   r.upper = end;
+  r.child_offsets.clear();
   std::uint64_t p = start + stride;
   for (SyntaxNode& c : r.children) {
     std::uint64_t w = c.descendants();
     std::uint64_t q = p + stride * w;
     if (auto ok = c.numberize(id, p, q); !ok) return ok;
     p = q;
+  }
+  // The children now carry increasing numbers: wide nodes keep their offsets.
+  if (r.children.size() >= kIndexedChildren) {
+    r.child_offsets.reserve(r.children.size());
+    std::uint64_t off = 0;
+    for (const SyntaxNode& c : r.children) {
+      r.child_offsets.push_back(off);
+      off += c.len();
+    }
   }
   return {};
 }
@@ -354,7 +377,9 @@ std::optional<NodeCursor> NodeCursor::child(std::size_t i) const {
   auto kids = node_->children();
   if (i >= kids.size()) return std::nullopt;
   std::size_t off = offset_;
-  for (std::size_t k = 0; k < i; ++k) off += kids[k].len();
+  if (auto offsets = node_->child_offsets(); offsets.size() == kids.size()) off += offsets[i];
+  else
+    for (std::size_t k = 0; k < i; ++k) off += kids[k].len();
   return NodeCursor(&kids[i], LocalRc<NodeCursor>(*this), i, off);
 }
 
@@ -430,6 +455,15 @@ std::optional<NodeCursor> NodeCursor::find_span(Span span) const {
   if (node_->span() == span) return *this;
   if (node_->is_inner() && span.number() >= node_->span().number()) {
     auto kids = node_->children();
+    std::span<const std::uint64_t> offsets = node_->child_offsets();
+    if (!kids.empty() && offsets.size() == kids.size()) {
+      // Numbered children: only the last child numbered at or below the span can hold it.
+      auto it = std::upper_bound(kids.begin() + 1, kids.end(), span.number(),
+                                 [](std::uint64_t n, const SyntaxNode& c) { return n < c.span().number(); });
+      std::size_t i = std::size_t(it - kids.begin()) - 1;
+      NodeCursor c(&kids[i], LocalRc<NodeCursor>(*this), i, offset_ + offsets[i]);
+      return c.find_span(span);
+    }
     std::size_t off = offset_;
     LocalRc<NodeCursor> parent;
     for (std::size_t i = 0; i < kids.size(); ++i) {

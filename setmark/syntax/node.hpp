@@ -56,6 +56,8 @@ class SyntaxNode {
   bool erroneous() const noexcept;
   // Exclusive upper bound of the span numbers of the subtree (inner nodes).
   std::uint64_t upper() const noexcept;
+  // The children's byte offsets when numbering indexed them, else empty.
+  std::span<const std::uint64_t> child_offsets() const noexcept;
   // The error record of an error node.
   const SyntaxErrorRecord* error_record() const noexcept;
 
@@ -102,6 +104,9 @@ struct InnerNodeRecord {
   std::uint64_t len = 0;
   std::uint64_t descendants = 1;
   std::uint64_t upper = 0;
+  // Byte offsets of the children inside the node, kept by numbering for wide nodes so
+  // that a span lookup finds its child by binary search; dropped on any change.
+  std::vector<std::uint64_t> child_offsets;
   bool erroneous = false;
   SyntaxKind kind = SyntaxKind::End;
 };

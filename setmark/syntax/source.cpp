@@ -10,13 +10,32 @@
 
 namespace setmark {
 
-std::vector<LineStart> build_line_index(std::string_view text) {
+namespace {
+
+// Bytes between two character marks.
+constexpr std::size_t kCharMarkStride = 256;
+
+struct LineIndex {
   std::vector<LineStart> lines;
-  lines.reserve(4);
-  lines.push_back({0, 0});
-  std::uint64_t u16 = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> char_marks;
+};
+
+// One pass over the text: line starts and, when asked, character marks. Characters are
+// counted as `utf8::decode` steps, so a bad byte is one character.
+LineIndex index_lines(std::string_view text, bool with_marks) {
+  LineIndex index;
+  index.lines.reserve(4);
+  index.lines.push_back({0, 0});
+  if (with_marks) index.char_marks.push_back({0, 0});
+  std::uint64_t u16 = 0, chars = 0;
+  std::size_t next_mark = kCharMarkStride;
   std::size_t i = 0;
   while (i < text.size()) {
+    if (with_marks && i >= next_mark) {
+      index.char_marks.push_back({i, chars});
+      next_mark = i + kCharMarkStride;
+    }
+    ++chars;
     auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80 && (b < 0x0A || b > 0x0D)) {
       ++u16;
@@ -30,12 +49,17 @@ std::vector<LineStart> build_line_index(std::string_view text) {
       if (d.ch == '\r' && i < text.size() && text[i] == '\n') {
         ++i;
         ++u16;
+        ++chars;
       }
-      lines.push_back({i, u16});
+      index.lines.push_back({i, u16});
     }
   }
-  return lines;
+  return index;
 }
+
+}  // namespace
+
+std::vector<LineStart> build_line_index(std::string_view text) { return index_lines(text, false).lines; }
 
 Source source_new(FileId id, std::string text) {
   TimedScope timed("create source");
@@ -45,7 +69,9 @@ Source source_new(FileId id, std::string text) {
   rec->root = parse_markup(rec->text);
   if (!rec->root.numberize(id, Span::kFullStart, Span::kFullEnd))
     fatal("failed to number the spans of a source");
-  rec->lines = build_line_index(rec->text);
+  LineIndex index = index_lines(rec->text, true);
+  rec->lines = std::move(index.lines);
+  rec->char_marks = std::move(index.char_marks);
   Source s;
   s.rec_ = std::move(rec);
   return s;
@@ -67,10 +93,20 @@ std::pair<std::size_t, std::size_t> source_line_column(const Source& source, std
                              [](std::size_t v, const LineStart& l) { return v < l.byte_offset; });
   std::size_t line = std::size_t(it - lines.begin()) - 1;
   std::string_view t = source.text();
-  std::size_t col = 0;
-  for (std::size_t i = lines[line].byte_offset; i < offset && i < t.size(); i += utf8::decode(t, i).len)
-    ++col;
-  return {line, col};
+  std::size_t end = std::min(offset, t.size());
+  // Characters starting before `pos`, counted from the nearest mark at or before it.
+  const auto& marks = source.rec_->char_marks;
+  auto chars_before = [&](std::size_t pos) {
+    auto m = std::upper_bound(marks.begin(), marks.end(), pos,
+                              [](std::size_t v, const auto& mark) { return v < mark.first; });
+    std::size_t i = m == marks.begin() ? 0 : std::size_t((m - 1)->first);
+    std::size_t n = m == marks.begin() ? 0 : std::size_t((m - 1)->second);
+    for (; i < pos; i += utf8::decode(t, i).len) ++n;
+    return n;
+  };
+  std::size_t start = lines[line].byte_offset;
+  if (start >= end) return {line, 0};
+  return {line, chars_before(end) - chars_before(start)};
 }
 
 }  // namespace setmark

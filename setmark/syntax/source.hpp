@@ -34,7 +34,10 @@ class Source {
     SyntaxNode root;
     mutable HashCell root_hash;
     std::vector<LineStart> lines;
+    // Every few hundred bytes: a character start and the characters before it.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> char_marks;
   };
+  friend std::pair<std::size_t, std::size_t> source_line_column(const Source& source, std::size_t offset);
   friend Source source_new(FileId id, std::string text);
   std::shared_ptr<Record> rec_;
 };

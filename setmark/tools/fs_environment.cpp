@@ -1,15 +1,18 @@
 #include "tools/fs_environment.hpp"
 
+#include <fmt/format.h>
+
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "library/foundations/time.hpp"
 #include "library/library.hpp"
 #include "syntax/file.hpp"
 #include "syntax/package.hpp"
+#include "utils/beneath.hpp"
 #include "utils/utf8.hpp"
 
 namespace fs = std::filesystem;
@@ -29,18 +32,48 @@ FileError of_kind(FileError::Kind k) {
   e.kind = k;
   return e;
 }
+FileError other(std::string detail) {
+  FileError e = of_kind(FileError::Kind::Other);
+  e.detail = Str(detail);
+  return e;
+}
 
-// Whether `p` (made absolute and with links resolved) lies inside `base`.
-bool inside(const fs::path& base, const fs::path& p) {
-  std::error_code ec;
-  fs::path b = fs::weakly_canonical(base, ec);
-  if (ec) return false;
-  fs::path c = fs::weakly_canonical(p, ec);
-  if (ec) return false;
-  auto bi = b.begin(), ci = c.begin();
-  for (; bi != b.end(); ++bi, ++ci)
-    if (ci == c.end() || *bi != *ci) return false;
-  return true;
+// The cap of a read and the name of its kind of file in the error.
+struct ReadCap {
+  std::size_t bytes;
+  std::string_view what;
+};
+
+ReadCap read_cap(std::string_view path, bool source) {
+  if (source) return {kMaxSourceFileBytes, "source file"};
+  std::size_t dot = path.rfind('.');
+  if (dot != std::string_view::npos && path.find('/', dot) == std::string_view::npos) {
+    std::string ext(path.substr(dot + 1));
+    for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (std::string_view image : {"png", "jpg", "jpeg", "gif", "webp", "svg", "svgz", "bmp", "tif", "tiff", "avif"})
+      if (ext == image) return {kMaxImageFileBytes, "image file"};
+  }
+  return {kMaxDataFileBytes, "data file"};
+}
+
+// The engine's file error for a refusal of the opener; `dir` and `relative` let a folder
+// be told from other files that are not regular.
+FileError file_error(const beneath::Failure& f, int dir, std::string_view relative, const fs::path& shown,
+                     const ReadCap& cap) {
+  using beneath::Refusal;
+  switch (f.why) {
+    case Refusal::Missing:
+    case Refusal::NotFolder: return not_found(shown);
+    case Refusal::BadPath:
+    case Refusal::Link: return of_kind(FileError::Kind::AccessDenied);
+    case Refusal::NotRegular:
+      if (beneath::open_beneath(dir, relative, beneath::Want::Folder)) return of_kind(FileError::Kind::IsDirectory);
+      return other("not a regular file");
+    case Refusal::TooLarge: return other(fmt::format("{} is larger than the {} MiB limit", cap.what, cap.bytes >> 20));
+    case Refusal::Os: break;
+  }
+  if (f.code == EACCES || f.code == EPERM) return of_kind(FileError::Kind::AccessDenied);
+  return other(beneath::describe(f));
 }
 
 bool valid_utf8(std::string_view text) {
@@ -65,37 +98,44 @@ u128 FsEnvironment::standard_library_hash() const {
   return u128(reinterpret_cast<std::uintptr_t>(&library_)) | (u128(0x6c696272617279ull) << 64);
 }
 
-std::expected<std::string, FileError> FsEnvironment::read(FileId id) const {
+std::expected<std::string, FileError> FsEnvironment::read(FileId id, bool source) const {
   const FileEntry& entry = file_id_entry(id);
   fs::path base = root_;
+  beneath::Fd dir;
   if (entry.package) {
-    if (packages_.empty()) {
-      FileError e = of_kind(FileError::Kind::Package);
-      e.package = PackageError{PackageError::Kind::NotFound, *entry.package, {}, std::nullopt};
-      return std::unexpected(e);
-    }
     const PackageSpec& spec = *entry.package;
-    base = packages_ / spec.namespace_ / spec.name / fmt_package_version(spec.version);
-    std::error_code ec;
-    if (!fs::is_directory(base, ec)) {
+    auto missing = [&] {
       FileError e = of_kind(FileError::Kind::Package);
       e.package = PackageError{PackageError::Kind::NotFound, spec, {}, std::nullopt};
       return std::unexpected(e);
+    };
+    if (packages_.empty()) return missing();
+    std::string folder = spec.namespace_ + "/" + spec.name + "/" + fmt_package_version(spec.version);
+    auto packages = beneath::open_root(packages_.string());
+    if (!packages) return missing();
+    auto opened = beneath::open_beneath(packages->get(), folder, beneath::Want::Folder);
+    if (!opened) {
+      if (opened.error().why == beneath::Refusal::Link) return std::unexpected(of_kind(FileError::Kind::AccessDenied));
+      return missing();
     }
+    base = packages_ / folder;
+    dir = std::move(opened->fd);
+  } else {
+    auto opened = beneath::open_root(root_.string());
+    if (!opened) return std::unexpected(not_found(root_));
+    dir = std::move(*opened);
   }
-  for (std::string_view c : entry.path.components())
-    if (c == "..") return std::unexpected(of_kind(FileError::Kind::AccessDenied));
-  fs::path p = base / fs::path(std::string(rooted_path_rootless(entry.path)));
-  std::error_code ec;
-  if (!fs::exists(p, ec)) return std::unexpected(not_found(p));
-  if (!inside(base, p)) return std::unexpected(of_kind(FileError::Kind::AccessDenied));
-  if (fs::is_directory(p, ec)) return std::unexpected(of_kind(FileError::Kind::IsDirectory));
-  std::ifstream in(p, std::ios::binary);
-  if (!in) return std::unexpected(of_kind(FileError::Kind::AccessDenied));
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string relative(rooted_path_rootless(entry.path));
+  fs::path shown = base / fs::path(relative);
+  if (relative.empty()) return std::unexpected(of_kind(FileError::Kind::IsDirectory));
+  ReadCap cap = read_cap(relative, source);
+  // Opened with no link followed and checked on the descriptor: a name swapped for a link
+  // while it is read never reaches a file outside.
+  auto text = beneath::read_beneath(dir.get(), relative, cap.bytes);
+  if (!text) return std::unexpected(file_error(text.error(), dir.get(), relative, shown, cap));
   std::lock_guard g(mutex_);
   ++reads_;
-  return text;
+  return std::move(*text);
 }
 
 std::expected<Source, FileError> FsEnvironment::source_file(FileId id) const {
@@ -103,7 +143,7 @@ std::expected<Source, FileError> FsEnvironment::source_file(FileId id) const {
     std::lock_guard g(mutex_);
     if (auto it = sources_.find(id); it != sources_.end()) return it->second;
   }
-  auto text = read(id);
+  auto text = read(id, true);
   if (!text) return std::unexpected(text.error());
   if (!valid_utf8(*text)) return std::unexpected(of_kind(FileError::Kind::InvalidUtf8));
   Source s = source_new(id, std::move(*text));
@@ -116,7 +156,7 @@ std::expected<Bytes, FileError> FsEnvironment::file_bytes(FileId id) const {
     std::lock_guard g(mutex_);
     if (auto it = sources_.find(id); it != sources_.end()) return Bytes(it->second.text());
   }
-  auto text = read(id);
+  auto text = read(id, false);
   if (!text) return std::unexpected(text.error());
   return Bytes(std::move(*text));
 }

@@ -1,5 +1,7 @@
 // A compile environment over a project folder on disk, with packages from a local
 // package folder (<packages>/<namespace>/<name>/<version>/...). Nothing is downloaded.
+// Files are opened beneath the root (or the package's folder) with no symbolic link
+// followed, regular files only, and read up to a cap per kind of file.
 #pragma once
 #include <filesystem>
 #include <map>
@@ -10,6 +12,12 @@
 #include "realize/environment.hpp"
 
 namespace setmark {
+
+// The most a read takes of each kind of file; a larger file fails with "failed to load file
+// (… is larger than the N MiB limit)".
+inline constexpr std::size_t kMaxSourceFileBytes = std::size_t(16) << 20;
+inline constexpr std::size_t kMaxDataFileBytes = std::size_t(64) << 20;
+inline constexpr std::size_t kMaxImageFileBytes = std::size_t(128) << 20;
 
 class FsEnvironment final : public CompileEnvironment {
  public:
@@ -29,7 +37,7 @@ class FsEnvironment final : public CompileEnvironment {
   void reset();
 
  private:
-  std::expected<std::string, FileError> read(FileId id) const;
+  std::expected<std::string, FileError> read(FileId id, bool source) const;
 
   std::filesystem::path root_, packages_;
   FileId main_;

@@ -44,14 +44,15 @@ int parse_file(std::span<char*> args) {
     Source source = source_new(id, std::move(text));
     std::string tree = syntax_node_debug_tree(source.root());
     std::fwrite(tree.data(), 1, tree.size(), stdout);
+    // The errors as eval reports them: "error: LINE:COL: MESSAGE" and indented hints.
     auto errors = source.root().errors();
+    std::string report;
     for (const SyntaxErrorRecord& e : errors) {
-      auto range = source_span_range(source, e.span);
-      auto [line, col] = source_line_column(source, range ? range->first : 0);
-      std::fprintf(stderr, "%s:%zu:%zu: error: %s\n", args[0], line + 1, col + 1,
-                   e.message.str().c_str());
-      for (const CowString& h : e.hints) std::fprintf(stderr, "  hint: %s\n", h.str().c_str());
+      SourceDiagnostic d = SourceDiagnostic::error(e.span, e.message.view());
+      d.hints = e.hints;
+      report += diagnostic_text(span_position(source, e.span), d);
     }
+    std::fwrite(report.data(), 1, report.size(), stderr);
     return errors.empty() ? 0 : 1;
   } catch (const setmark::FatalError& e) {
     std::fprintf(stderr, "setmark-dev: internal error: %s\n", e.what());

@@ -70,6 +70,20 @@ class CowString {
   }
 
   void append(std::string_view s);
+  // A string of `n` bytes that `write(char* data)` fills in place (it must not throw).
+  template <class F>
+  static CowString with_bytes(std::size_t n, F&& write) {
+    CowString s;
+    if (n <= kInlineCapacity) {
+      write(reinterpret_cast<char*>(s.raw_));
+      s.raw_[15] = static_cast<unsigned char>(n);
+      return s;
+    }
+    Header* h = allocate(n);
+    write(reinterpret_cast<char*>(h + 1));
+    s.set_heap(h, n);
+    return s;
+  }
   void push_back(char c) { append(std::string_view(&c, 1)); }
   CowString& operator+=(std::string_view s) {
     append(s);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 
 #include "pdf/generate.h"
 #include "syntax/file.hpp"
@@ -111,6 +112,8 @@ CompileOutcome fake_success(const BookEnvironment& env) {
 
 CompileOutcome fake_fatal(const BookEnvironment&) { setmark::fatal("layout lost its region"); }
 
+CompileOutcome fake_out_of_memory(const BookEnvironment&) { throw std::bad_alloc(); }
+
 CompileOutcome fake_two_errors(const BookEnvironment& env) {
   setmark::DiagnosticList errors;
   errors.push_back(setmark::SourceDiagnostic::error(setmark::Span::from_range(env.main_file(), 0, 1), "first"));
@@ -135,6 +138,8 @@ TEST(Generate, EngineFaultsBecomeAnswers) {
   TempDir dir;
   auto fatal = generate_pdf_with(small_book(), (dir.path / "a.pdf").string(), fake_fatal);
   EXPECT_EQ(fatal.error(), "PDF generation error: internal error: layout lost its region");
+  auto oom = generate_pdf_with(small_book(), (dir.path / "a.pdf").string(), fake_out_of_memory);
+  EXPECT_EQ(oom.error(), "PDF generation error: the book needs more memory than is available");
   auto errors = generate_pdf_with(small_book(), (dir.path / "a.pdf").string(), fake_two_errors);
   EXPECT_EQ(errors.error(), "Setmark compilation error: first at line 1:1, second (hint: try)");
   EXPECT_FALSE(fs::exists(dir.path / "a.pdf"));

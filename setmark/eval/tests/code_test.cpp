@@ -222,3 +222,54 @@ INSTANTIATE_TEST_SUITE_P(Closures, CodeTest, ::testing::ValuesIn(kClosures));
 
 }  // namespace
 }  // namespace setmark::test
+
+namespace setmark::test {
+namespace {
+
+// The entries of the one styled wrapper that a block gives, as the debug text of each.
+std::vector<std::string> wrapper_entries(std::string_view markup, std::string* child = nullptr) {
+  MemoryEnv env;
+  DiagnosticSink sink;
+  EngineContext engine = test_engine(env, sink);
+  Scope scope;
+  auto r = eval_string(engine, markup, Span::detached(), EvalMode::Markup, scope);
+  std::vector<std::string> out;
+  if (!r) return {"error"};
+  const StyledPayload* s = content_as_styled(r->as<Content>());
+  if (!s) return {"not styled"};
+  for (const StyleEntry& e : styles_entries(s->styles)) {
+    std::string text;
+    if (const StyleProperty* p = e.property()) {
+      text = element_field_name(*p->element, p->field) + "=";
+      p->value.ops()->debug_format(p->value.get(), text);
+    } else {
+      text = "show";
+    }
+    out.push_back(text);
+  }
+  if (child) *child = content_debug(s->child);
+  return out;
+}
+
+// Rules in a row style one result: one wrapper whose list holds the rules' entries in
+// source order (outer first), as when each rule styled the rest in turn.
+TEST(StyleRuleRuns, RulesInARowGiveOneWrapperWithTheirEntriesInOrder) {
+  std::string child;
+  EXPECT_EQ(wrapper_entries("#{ set text(size: 11pt); set text(size: 12pt); show heading: it => it; "
+                            "set text(size: 13pt); [x] }",
+                            &child),
+            (std::vector<std::string>{"size=11pt", "size=12pt", "show", "size=13pt"}));
+  EXPECT_EQ(child.find("Styled"), std::string::npos) << child;
+  EXPECT_EQ(wrapper_entries("#set text(size: 11pt)\n#set text(size: 12pt)\n#set text(size: 13pt)\nx"),
+            (std::vector<std::string>{"size=11pt", "size=12pt", "size=13pt"}));
+  // Content between two rules keeps the second inside a sequence of the first.
+  EXPECT_EQ(wrapper_entries("#set text(size: 11pt)\nx\n#set text(size: 12pt)\ny", &child),
+            (std::vector<std::string>{"size=11pt"}));
+  EXPECT_NE(child.find("Sequence"), std::string::npos) << child;
+  // A false condition adds nothing.
+  EXPECT_EQ(wrapper_entries("#{ set text(size: 11pt); set text(size: 12pt) if false; set text(size: 13pt); [x] }"),
+            (std::vector<std::string>{"size=11pt", "size=13pt"}));
+}
+
+}  // namespace
+}  // namespace setmark::test

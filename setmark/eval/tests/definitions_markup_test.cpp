@@ -156,7 +156,7 @@ const Case kElements[] = {
     {"sub[x] == super[x]", "false"},
     {"underline[x] == overline[x]", "false"},
     {"[_x_] == emph[x]", "true"},
-    {"[`r`].lang", "none"},
+    {"[`r`].lang", "error: field \"lang\" in raw is not known at this point"},
     {"[ab].fields()", "(text: \"ab\")"},
     {"text(dir: ttb)[x]", "error: text direction must be horizontal"},
     {"text(fill: gradient.linear(red, blue, relative: \"self\"))[x]",

@@ -31,6 +31,8 @@ void project(MemoryEnv& env, std::string main) {
           "[package]\nname = \"new\"\nversion = \"1.0.0\"\nentrypoint = \"lib.smk\"\ncompiler = \"0.14\"\n");
   env.add("@ns/self:1.0.0/setmark.toml", "[package]\nname = \"self\"\nversion = \"1.0.0\"\nentrypoint = \"lib.smk\"\n");
   env.add("@ns/self:1.0.0/lib.smk", "#import \"@ns/self:1.0.0\"");
+  // A chain of files deeper than imports may go.
+  for (int i = 0; i < 70; ++i) env.add("/chain/c" + std::to_string(i) + ".smk", "#import \"c" + std::to_string(i + 1) + ".smk\"");
 }
 
 class ImportTest : public ::testing::TestWithParam<ImportCase> {};
@@ -45,6 +47,8 @@ TEST_P(ImportTest, Imports) {
 
 const ImportCase kCases[] = {
     {"#import \"main.smk\"", "error: 1:9: cyclic import", {}},
+    {"#import \"chain/c0.smk\"",
+     "error: 1:9: maximum import depth exceeded (hint: check whether the files import each other in a long chain)", {}},
     {"#import \"loop/a.smk\"", "error: 1:9: cyclic import", {}},
     {"#import \"nope.smk\"", "error: 1:9: file not found (searched at /nope.smk)", {}},
     {"#import \"../up.smk\"",

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "library/foundations/ops.hpp"
+#include "utils/memory_budget.hpp"
 
 namespace setmark {
 
@@ -13,6 +14,8 @@ std::unexpected<HintedMessage> msg(std::string_view text) {
 }
 
 }  // namespace
+
+bool array_fits_budget(std::uint64_t count) { return fits_memory_budget(count, sizeof(ScriptValue)); }
 
 std::optional<std::size_t> resolve_array_index(std::int64_t index, std::size_t len, bool end_ok) {
   std::int64_t pos = index;
@@ -64,7 +67,16 @@ OpResult<ScriptValue> array_last(const Array& a) {
   return a.back();
 }
 
-void array_push(Array& a, ScriptValue v) { a.push_back(std::move(v)); }
+OpResult<void> array_push(Array& a, ScriptValue v) {
+  if (!array_fits_budget(std::uint64_t(a.size()) + 1)) return msg(kArrayTooLarge);
+  if (a.size() == a.capacity()) {
+    std::size_t most = memory_budget() / sizeof(ScriptValue);
+    std::size_t want = a.size() < 4 ? 4 : 2 * a.size();
+    a.reserve(want < most ? want : most);
+  }
+  a.push_back(std::move(v));
+  return {};
+}
 
 OpResult<ScriptValue> array_pop(Array& a) {
   if (a.empty()) return msg(kArrayEmpty);
@@ -76,6 +88,7 @@ OpResult<ScriptValue> array_pop(Array& a) {
 OpResult<void> array_insert(Array& a, std::int64_t index, ScriptValue v) {
   auto p = resolve_array_index(index, a.size(), true);
   if (!p) return msg(array_index_error(index, a.size()));
+  if (!array_fits_budget(std::uint64_t(a.size()) + 1)) return msg(kArrayTooLarge);
   a.insert(*p, std::move(v));
   return {};
 }
@@ -122,7 +135,7 @@ OpResult<Array> array_range(std::int64_t start, std::int64_t end, std::int64_t s
   __int128 mag = span < 0 ? -span : span;
   __int128 st = step < 0 ? -__int128(step) : __int128(step);
   __int128 count = (mag + st - 1) / st;
-  if (count > __int128(kMaxRangeItems)) return msg("array is too large");
+  if (count > __int128(UINT64_MAX) || !array_fits_budget(std::uint64_t(count))) return msg(kArrayTooLarge);
   Array out;
   out.reserve(std::size_t(count));
   __int128 c = start;
@@ -132,7 +145,7 @@ OpResult<Array> array_range(std::int64_t start, std::int64_t end, std::int64_t s
 
 OpResult<Array> array_repeat(const Array& a, std::uint64_t n) {
   std::uint64_t total = 0;
-  if (__builtin_mul_overflow(std::uint64_t(a.size()), n, &total) || total > kMaxRepeatedItems)
+  if (__builtin_mul_overflow(std::uint64_t(a.size()), n, &total) || !array_fits_budget(total))
     return msg(fmt::format("cannot repeat this array {} times", n));
   Array out;
   out.reserve(std::size_t(total));

@@ -27,7 +27,8 @@ OpResult<ScriptValue*> array_last_mut(Array& a);
 OpResult<ScriptValue> array_first(const Array& a);
 OpResult<ScriptValue> array_last(const Array& a);
 
-void array_push(Array& a, ScriptValue v);
+// Appends; "array is too large" past the memory budget (the buffer never grows beyond it).
+OpResult<void> array_push(Array& a, ScriptValue v);
 OpResult<ScriptValue> array_pop(Array& a);
 OpResult<void> array_insert(Array& a, std::int64_t index, ScriptValue v);
 OpResult<ScriptValue> array_remove(Array& a, std::int64_t index,
@@ -35,12 +36,14 @@ OpResult<ScriptValue> array_remove(Array& a, std::int64_t index,
 OpResult<Array> array_slice(const Array& a, std::int64_t start, std::optional<std::int64_t> end,
                             std::optional<std::int64_t> count);
 // The ints from start up to (not including) end in steps; step must not be zero.
+// "array is too large" past the memory budget.
 OpResult<Array> array_range(std::int64_t start, std::int64_t end, std::int64_t step);
-// The items n times over; "cannot repeat this array N times" past the item cap.
+// The items n times over; "cannot repeat this array N times" past the memory budget.
 OpResult<Array> array_repeat(const Array& a, std::uint64_t n);
 Array array_from_slice(std::span<const ScriptValue> items);
 
-// The longest array a range builds.
-inline constexpr std::uint64_t kMaxRangeItems = std::uint64_t(1) << 28;
+// Whether an array of `count` items stays within the memory budget.
+bool array_fits_budget(std::uint64_t count);
+inline constexpr std::string_view kArrayTooLarge = "array is too large";
 
 }  // namespace setmark

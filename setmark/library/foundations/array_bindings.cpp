@@ -191,7 +191,7 @@ R a_push(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(value, take_value(args, "value"));
   SETMARK_DONE();
-  array_push(self, std::move(value));
+  if (auto r = array_push(self, std::move(value)); !r) return msg_at(args.span, r);
   return ScriptValue::none();
 }
 R a_pop(EngineContext&, const CallContext&, Arguments& args) {
@@ -348,7 +348,10 @@ R a_all(EngineContext& engine, const CallContext& ctx, Arguments& args) {
 R a_flatten(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_DONE();
-  return ScriptValue(array_flatten(self));
+  Span span = args.span;
+  auto r = array_flatten(self);
+  if (!r) return msg_at(span, r);
+  return ScriptValue(std::move(*r));
 }
 R a_rev(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));

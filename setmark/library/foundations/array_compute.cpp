@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "library/foundations/accepted_input.hpp"
+#include "library/foundations/array.hpp"
 #include "library/foundations/diag_hints.hpp"
 #include "library/foundations/ops.hpp"
 
@@ -181,22 +182,33 @@ Result<Array> array_zip(const Array& a, std::span<const std::pair<Array, Span>> 
   return out;
 }
 
-Array array_flatten(const Array& a) {
-  // An explicit stack of (array, next position): nesting depth costs no native stack.
-  Array out;
-  std::vector<std::pair<const Array*, std::size_t>> stack{{&a, 0}};
-  while (!stack.empty()) {
-    auto& [arr, pos] = stack.back();
-    if (pos == arr->size()) {
-      stack.pop_back();
-      continue;
+OpResult<Array> array_flatten(const Array& a) {
+  // An explicit stack of (array, next position): nesting depth costs no native stack. The
+  // first walk counts the items (stopping past the budget), the second copies them.
+  auto walk = [&](auto&& leaf) {
+    std::vector<std::pair<const Array*, std::size_t>> stack{{&a, 0}};
+    while (!stack.empty()) {
+      auto& [arr, pos] = stack.back();
+      if (pos == arr->size()) {
+        stack.pop_back();
+        continue;
+      }
+      const ScriptValue& item = (*arr)[pos++];
+      if (const Array* inner = item.get_if<Array>())
+        stack.emplace_back(inner, 0);
+      else if (!leaf(item))
+        return false;
     }
-    const ScriptValue& item = (*arr)[pos++];
-    if (const Array* inner = item.get_if<Array>())
-      stack.emplace_back(inner, 0);
-    else
-      out.push_back(item);
-  }
+    return true;
+  };
+  std::uint64_t count = 0;
+  if (!walk([&](const ScriptValue&) { return array_fits_budget(++count); })) return msg(kArrayTooLarge);
+  Array out;
+  out.reserve(std::size_t(count));
+  walk([&](const ScriptValue& item) {
+    out.push_back(item);
+    return true;
+  });
   return out;
 }
 

@@ -31,7 +31,8 @@ Array array_intersperse(Array a, const ScriptValue& separator);
 // The other arrays come with their spans; with `exact`, length mismatches are errors.
 Result<Array> array_zip(const Array& a, std::span<const std::pair<Array, Span>> others,
                         bool exact);
-Array array_flatten(const Array& a);
+// "array is too large" when the flat array would pass the memory budget.
+OpResult<Array> array_flatten(const Array& a);
 Array array_rev(const Array& a);
 // Pieces between the items equal to `at` (the items themselves dropped).
 Array array_split(const Array& a, const ScriptValue& at, DeprecationSink& sink);

@@ -15,23 +15,6 @@ std::unexpected<HintedMessage> msg(std::string_view text) {
   return std::unexpected(HintedMessage{CowString(text), {}});
 }
 
-std::optional<std::size_t> find_key(const Dictionary& d, std::string_view key) {
-  const auto& e = d.entries();
-  for (std::size_t i = 0; i < e.size(); ++i)
-    if (e[i].key.view() == key) return i;
-  return std::nullopt;
-}
-
-// Takes the entry at i out, keeping the order of the others.
-ScriptValue take_entry(Dictionary& d, std::size_t i) {
-  CowVec<DictEntry> entries = d.entries();
-  d = Dictionary();
-  ScriptValue v = std::move(entries.at_mut(i).value);
-  entries.erase(i);
-  d = Dictionary::from_unique_entries(std::move(entries));
-  return v;
-}
-
 }  // namespace
 
 Dictionary new_empty_dict() { return Dictionary(); }
@@ -72,7 +55,7 @@ OpResult<ScriptValue> dict_remove(Dictionary& d, std::string_view key) {
 
 OpResult<ScriptValue> dict_remove_or_default(Dictionary& d, std::string_view key,
                                              std::optional<ScriptValue> dflt) {
-  if (auto i = find_key(d, key)) return take_entry(d, *i);
+  if (auto v = d.remove(key)) return std::move(*v);
   if (dflt) return std::move(*dflt);
   return msg(dict_missing_key_error(key));
 }

@@ -7,6 +7,7 @@
 #include "library/foundations/ops.hpp"
 #include "library/foundations/type_desc.hpp"
 #include "library/foundations/value_hash.hpp"
+#include "syntax/ast.hpp"
 #include "utils/fatal.hpp"
 #include "utils/timing.hpp"
 
@@ -104,21 +105,34 @@ Result<ScriptValue> call_function(const Function& func, EngineContext& engine, c
     }
     case Function::Form::Plugin: return call_plugin(*func.plugin(), std::move(args));
     case Function::Form::With: {
-      const WithRecord* w = func.with();
+      // Nested with-functions stack their arguments innermost first, then the call's own;
+      // the chain is walked once, so a long chain costs its total argument count.
+      std::vector<const WithRecord*> chain;
+      const Function* inner = &func;
+      Span span = args.span;
+      for (; inner->form == Function::Form::With; inner = &inner->with()->inner) {
+        chain.push_back(inner->with());
+        if (span.is_detached()) span = inner->with()->inner.span;
+      }
+      std::size_t total = args.items.size();
+      for (const WithRecord* w : chain) total += w->args.items.size();
       Arguments merged;
-      merged.span = args.span.is_detached() ? w->inner.span : args.span;
-      merged.items = w->args.items;  // shared until the call's own are appended
-      if (merged.items.empty()) {
+      merged.span = span;
+      if (total == args.items.size()) {
         merged.items = std::move(args.items);
-      } else if (!args.items.empty()) {
-        merged.items.reserve(merged.items.size() + args.items.size());
+      } else if (chain.size() == 1 && args.items.empty()) {
+        merged.items = chain[0]->args.items;  // shared, not copied
+      } else {
+        merged.items.reserve(total);
+        for (std::size_t k = chain.size(); k-- > 0;)
+          for (const Argument& a : chain[k]->args.items) merged.items.push_back(a);
         if (args.items.is_unique()) {
           for (Argument& a : args.items.as_mut_span()) merged.items.push_back(std::move(a));
         } else {
           for (const Argument& a : args.items) merged.items.push_back(a);
         }
       }
-      return call_function(w->inner, engine, context, std::move(merged));
+      return call_function(*inner, engine, context, std::move(merged));
     }
   }
   fatal("function of an unknown form");
@@ -152,10 +166,10 @@ std::optional<std::string_view> function_name(const Function& func) {
     case Function::Form::Element: return f->element()->name;
     case Function::Form::Plugin: return f->plugin()->name();
     case Function::Form::Closure: {
+      // Only a closure defined with a name (`let f(x) = ..`) starts with its name.
       const SyntaxNode& node = f->closure()->closure.node;
       if (!node.is_inner() || node.kind() != SyntaxKind::Closure) return std::nullopt;
-      for (const SyntaxNode& child : node.children())
-        if (child.kind() == SyntaxKind::Ident) return child.text();
+      if (const SyntaxNode* name = ast_first_child_ident(node)) return name->text();
       return std::nullopt;
     }
     case Function::Form::With: break;
@@ -242,7 +256,18 @@ u128 closure_cached_hash(const ClosureRecord& block) {
   });
 }
 
-bool func_eq(const Function& a, const Function& b) {
+bool func_eq(const Function& a_in, const Function& b_in) {
+  // With-functions are compared level by level without recursion.
+  const Function* pa = &a_in;
+  const Function* pb = &b_in;
+  while (pa->form == Function::Form::With && pb->form == Function::Form::With) {
+    if (pa->shared == pb->shared) return true;
+    if (!args_equal(pa->with()->args, pb->with()->args)) return false;
+    pa = &pa->with()->inner;
+    pb = &pb->with()->inner;
+  }
+  const Function& a = *pa;
+  const Function& b = *pb;
   if (a.form != b.form) return false;
   switch (a.form) {
     case Function::Form::Native:
@@ -325,27 +350,35 @@ Result<ScriptValue> native_function_where(EngineContext&, const CallContext&, Ar
 }
 
 void hash_function_value(const Function& func, HasherOps& h) {
-  h.write_kind(std::int64_t(func.form));
-  switch (func.form) {
+  // A with-function hashes as its form, its inner function, its arguments and its span;
+  // the chain is walked inward first and its arguments written on the way back out.
+  std::vector<const Function*> chain;
+  const Function* f = &func;
+  for (; f->form == Function::Form::With; f = &f->with()->inner) {
+    h.write_kind(std::int64_t(f->form));
+    chain.push_back(f);
+  }
+  h.write_kind(std::int64_t(f->form));
+  switch (f->form) {
     case Function::Form::Native:
     case Function::Form::Element:
-      h.write_u64(std::uint64_t(reinterpret_cast<std::uintptr_t>(func.record)));
+      h.write_u64(std::uint64_t(reinterpret_cast<std::uintptr_t>(f->record)));
       break;
-    case Function::Form::Closure: h.write_u128(closure_cached_hash(*func.closure())); break;
-    case Function::Form::Plugin: func.plugin()->hash(h); break;
-    case Function::Form::With: {
-      const WithRecord* w = func.with();
-      hash_function_value(w->inner, h);
-      h.write_length_prefix(w->args.items.size());
-      for (const Argument& a : w->args.items) {
-        h.write_u64(a.name ? 1 : 0);
-        if (a.name) h.write_str(a.name->view());
-        hash_script_value_dyn(a.value, h);
-      }
-      break;
-    }
+    case Function::Form::Closure: h.write_u128(closure_cached_hash(*f->closure())); break;
+    case Function::Form::Plugin: f->plugin()->hash(h); break;
+    case Function::Form::With: break;
   }
-  h.write_u64(func.span.raw());
+  h.write_u64(f->span.raw());
+  for (std::size_t k = chain.size(); k-- > 0;) {
+    const WithRecord* w = chain[k]->with();
+    h.write_length_prefix(w->args.items.size());
+    for (const Argument& a : w->args.items) {
+      h.write_u64(a.name ? 1 : 0);
+      if (a.name) h.write_str(a.name->view());
+      hash_script_value_dyn(a.value, h);
+    }
+    h.write_u64(chain[k]->span.raw());
+  }
 }
 
 void install_function_hooks() {

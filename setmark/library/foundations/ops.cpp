@@ -4,12 +4,14 @@
 
 #include <cmath>
 
+#include "library/foundations/array.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/regex.hpp"
 #include "library/foundations/repr.hpp"
 #include "library/foundations/str.hpp"
 #include "library/foundations/type_record.hpp"
 #include "utils/fatal.hpp"
+#include "utils/memory_budget.hpp"
 #include "utils/stack.hpp"
 
 namespace setmark {
@@ -134,8 +136,10 @@ Bytes bytes_concat(const Bytes& a, const Bytes& b) {
 }
 
 // The shared part of `+` and joining for texts, symbols, content and collections.
-// Returns nothing when the pair is not one of them.
-std::optional<ValueResult> concat_common(const ScriptValue& a, const ScriptValue& b,
+// Returns nothing when the pair is not one of them. A string or array on the left is
+// taken over (so a join that grows one value appends in place); the result must fit the
+// memory budget.
+std::optional<ValueResult> concat_common(ScriptValue& a, const ScriptValue& b,
                                          DeprecationSink& sink, std::string_view type_msg) {
   auto& h = value_hooks();
   auto text_content = [&](const ScriptValue& v) -> ScriptValue {
@@ -168,7 +172,10 @@ std::optional<ValueResult> concat_common(const ScriptValue& a, const ScriptValue
         s.push_char(symbol_char(b.as<Symbol>()));
         return ScriptValue(s);
       }
-      if (kb == K::Str) return ScriptValue(str_concat(a.as<Str>(), b.as<Str>()));
+      if (kb == K::Str) {
+        if (!str_fits_budget(std::uint64_t(a.as<Str>().size()) + b.as<Str>().size())) return err(std::string(kStrTooLarge));
+        return ScriptValue(str_concat(std::move(a.as_mut<Str>()), b.as<Str>()));
+      }
       if (kb == K::Content) return join(a, b);
       if (kb == K::Type) {
         emit();
@@ -188,11 +195,14 @@ std::optional<ValueResult> concat_common(const ScriptValue& a, const ScriptValue
       if (kb == K::Symbol || kb == K::Str || kb == K::Content) return join(a, b);
       break;
     case K::Array:
-      if (kb == K::Array) return ScriptValue(array_concat(a.as<Array>(), b.as<Array>()));
+      if (kb == K::Array) {
+        if (!array_fits_budget(std::uint64_t(a.as<Array>().size()) + b.as<Array>().size())) return err(std::string(kArrayTooLarge));
+        return ScriptValue(array_concat(std::move(a.as_mut<Array>()), b.as<Array>()));
+      }
       break;
     case K::Dictionary:
       if (kb == K::Dictionary)
-        return ScriptValue(dict_concat(a.as<Dictionary>(), b.as<Dictionary>()));
+        return ScriptValue(dict_concat(std::move(a.as_mut<Dictionary>()), b.as<Dictionary>()));
       break;
     case K::Arguments:
       if (kb == K::Arguments) return ScriptValue(args_concat(a.as<Arguments>(), b.as<Arguments>()));
@@ -226,17 +236,11 @@ std::optional<ValueResult> repeat(const ScriptValue& a, const ScriptValue& b) {
     return ScriptValue(*r);
   }
   if (auto arr = seq->get_if<Array>()) {
-    std::uint64_t total;
-    if (__builtin_mul_overflow(std::uint64_t(arr->size()), count, &total) ||
-        total > kMaxRepeatedItems)
-      return err(fmt::format("cannot repeat this array {} times", count));
-    Array out;
-    out.reserve(total);
-    for (std::uint64_t k = 0; k < count; ++k)
-      for (const auto& v : *arr) out.push_back(v);
-    return ScriptValue(std::move(out));
+    auto r = array_repeat(*arr, count);
+    if (!r) return std::unexpected(std::move(r.error()));
+    return ScriptValue(std::move(*r));
   }
-  if (count > kMaxRepeatedItems)
+  if (!fits_memory_budget(count, sizeof(Content)))
     return err(fmt::format("cannot repeat this content {} times", count));
   return need(value_hooks().content_repeat, "content is not available")(*seq, count);
 }
@@ -377,7 +381,7 @@ ValueResult add_values(ScriptValue a, ScriptValue b, DeprecationSink& sink) {
       break;
     default: break;
   }
-  if (auto r = concat_common(a, b, sink, "adding strings and types is deprecated")) return *r;
+  if (auto r = concat_common(a, b, sink, "adding strings and types is deprecated")) return std::move(*r);
   return fail();
 }
 
@@ -995,7 +999,7 @@ ValueResult not_in_values(ScriptValue item, ScriptValue container, DeprecationSi
 ValueResult join_values(ScriptValue a, ScriptValue b, DeprecationSink& sink) {
   if (b.is<NoneValue>()) return a;
   if (a.is<NoneValue>()) return b;
-  if (auto r = concat_common(a, b, sink, "joining strings and types is deprecated")) return *r;
+  if (auto r = concat_common(a, b, sink, "joining strings and types is deprecated")) return std::move(*r);
   return err(fmt::format("cannot join {} with {}", tn(a), tn(b)));
 }
 

@@ -80,7 +80,4 @@ ValueResult join_values(ScriptValue a, ScriptValue b, DeprecationSink& sink);
 // The 35 words whose comparison with a type is deprecated.
 bool is_deprecated_type_comparison_text(std::string_view text);
 
-// The longest array or byte string the engine builds by repetition.
-inline constexpr std::uint64_t kMaxRepeatedItems = std::uint64_t(1) << 28;
-
 }  // namespace setmark

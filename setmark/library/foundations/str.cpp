@@ -6,9 +6,12 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
+
 #include "library/foundations/accepted_input.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/type_record.hpp"
+#include "utils/memory_budget.hpp"
 #include "utils/utf8.hpp"
 
 namespace setmark {
@@ -112,14 +115,23 @@ Str str_concat(Str a, std::string_view b) {
   return a;
 }
 
+bool str_fits_budget(std::uint64_t bytes) { return fits_memory_budget(bytes, 1); }
+
 OpResult<Str> str_repeat(std::string_view s, std::uint64_t n) {
   std::uint64_t total;
-  if (__builtin_mul_overflow(std::uint64_t(s.size()), n, &total) || total > kMaxRepeatedBytes)
+  if (__builtin_mul_overflow(std::uint64_t(s.size()), n, &total) || !str_fits_budget(total))
     return std::unexpected(HintedMessage{fmt::format("cannot repeat this string {} times", n), {}});
-  std::string out;
-  out.reserve(total);
-  for (std::uint64_t i = 0; i < n; ++i) out += s;
-  return Str(out);
+  // The copies double: a few large copies instead of one per repetition.
+  return Str::with_bytes(std::size_t(total), [&](char* out) {
+    if (total == 0) return;
+    std::memcpy(out, s.data(), s.size());
+    std::size_t done = s.size();
+    while (done < total) {
+      std::size_t step = done <= total - done ? done : std::size_t(total) - done;
+      std::memcpy(out + done, out, step);
+      done += step;
+    }
+  });
 }
 
 CowVec<ByteRange> grapheme_clusters(std::string_view s) {
@@ -206,11 +218,33 @@ Array str_codepoints(std::string_view s) {
 }
 
 Str str_rev(std::string_view s) {
-  auto cl = grapheme_clusters(s);
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t k = cl.size(); k-- > 0;) out.append(s.substr(cl[k].start, cl[k].end - cl[k].start));
-  return Str(out);
+  // Each cluster lands at the mirrored place; ASCII text needs no segmentation (every
+  // byte is a cluster, except CR LF, which stays in order).
+  std::size_t n = s.size();
+  bool ascii = true;
+  for (unsigned char c : s)
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+  return Str::with_bytes(n, [&](char* out) {
+    if (ascii) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (s[i] == '\r' && i + 1 < n && s[i + 1] == '\n') {
+          out[n - i - 2] = '\r';
+          out[n - i - 1] = '\n';
+          ++i;
+        } else {
+          out[n - i - 1] = s[i];
+        }
+      }
+      return;
+    }
+    each_cluster(s, 0, [&](std::size_t a, std::size_t b) {
+      std::memcpy(out + (n - b), s.data() + a, b - a);
+      return true;
+    });
+  });
 }
 
 OpResult<std::int64_t> str_to_unicode(std::string_view c) {

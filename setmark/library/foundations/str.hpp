@@ -22,10 +22,12 @@ OpResult<std::size_t> resolve_str_index(std::string_view s, std::int64_t index);
 
 // Appends a text to a string, extending its buffer in place when it is unshared.
 Str str_concat(Str a, std::string_view b);
-// The string repeated n times, or "cannot repeat this string N times" (also past a cap).
+// The string repeated n times, or "cannot repeat this string N times" (also past the
+// memory budget).
 OpResult<Str> str_repeat(std::string_view s, std::uint64_t n);
-// The longest string the engine builds by repetition.
-inline constexpr std::uint64_t kMaxRepeatedBytes = std::uint64_t(1) << 28;
+inline constexpr std::string_view kStrTooLarge = "string is too large";
+// Whether a string of `bytes` bytes stays within the memory budget.
+bool str_fits_budget(std::uint64_t bytes);
 
 // Grapheme clusters, in order, as byte ranges.
 struct ByteRange {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <new>
+
 #include "library/foundations/content.hpp"
 #include "library/foundations/function.hpp"
 #include "utils/fatal.hpp"
@@ -14,23 +16,62 @@ PropertyBox::~PropertyBox() {
   ::operator delete(v_);
 }
 
+StyleStack::StyleStack(std::size_t capacity)
+    : slots(static_cast<StyleEntry*>(
+          ::operator new(capacity * sizeof(StyleEntry), std::align_val_t(alignof(StyleEntry))))),
+      cap(capacity),
+      low(capacity) {}
+
+StyleStack::~StyleStack() {
+  for (std::size_t i = low.load(std::memory_order_acquire); i < cap; ++i) slots[i].~StyleEntry();
+  ::operator delete(static_cast<void*>(slots), std::align_val_t(alignof(StyleEntry)));
+}
+
 std::vector<StyleEntry>& styles_make_mut(Styles& s) {
   if (!s.record) {
     s.record = std::make_shared<StylesRecord>();
-  } else if (s.record.use_count() != 1) {
+  } else if (s.record.use_count() != 1 || s.record->stack) {
+    // Shared, or a view of a stack whose slots never change: copied into its own vector.
     auto copy = std::make_shared<StylesRecord>();
-    copy->entries.reserve(s.record->entries.size());
-    for (const auto& e : s.record->entries) copy->entries.push_back(clone_style(e));
+    auto entries = styles_entries(s);
+    copy->owned.reserve(entries.size());
+    for (const auto& e : entries) copy->owned.push_back(clone_style(e));
     s.record = std::move(copy);
   }
-  return const_cast<StylesRecord&>(*s.record).entries;
+  return const_cast<StylesRecord&>(*s.record).owned;
 }
+
+namespace {
+
+// The entries of a list for putting elsewhere: moved out of a vector only this list holds,
+// else cloned.
+std::vector<StyleEntry> take_entries(Styles list) {
+  std::vector<StyleEntry> out;
+  if (!list.record) return out;
+  if (list.record.use_count() == 1 && !list.record->stack) {
+    out = std::move(const_cast<StylesRecord&>(*list.record).owned);
+    return out;
+  }
+  auto entries = styles_entries(list);
+  out.reserve(entries.size());
+  for (const auto& e : entries) out.push_back(clone_style(e));
+  return out;
+}
+
+Styles stack_view(std::shared_ptr<StyleStack> stack, std::size_t from) {
+  auto rec = std::make_shared<StylesRecord>();
+  rec->stack = std::move(stack);
+  rec->from = from;
+  return Styles{std::move(rec)};
+}
+
+}  // namespace
 
 Styles styles_from_entries(std::vector<StyleEntry> entries) {
   Styles s;
   if (entries.empty()) return s;
   auto rec = std::make_shared<StylesRecord>();
-  rec->entries = std::move(entries);
+  rec->owned = std::move(entries);
   s.record = std::move(rec);
   return s;
 }
@@ -53,9 +94,10 @@ Styles styles_push_entry(Styles list, StyleEntry e) {
   return list;
 }
 Styles styles_insert_front(Styles list, StyleEntry e) {
-  auto& v = styles_make_mut(list);
   e.hash.reset();
-  v.insert(v.begin(), std::move(e));
+  std::vector<StyleEntry> one;
+  one.push_back(std::move(e));
+  styles_prepend_list(list, styles_from_entries(std::move(one)));
   return list;
 }
 
@@ -66,19 +108,39 @@ void extend_style_list(Styles& list, Styles more) {
     return;
   }
   auto& v = styles_make_mut(list);
-  if (more.record.use_count() == 1) {
-    auto& src = const_cast<StylesRecord&>(*more.record).entries;
-    for (auto& e : src) v.push_back(std::move(e));
-  } else {
-    for (const auto& e : more.record->entries) v.push_back(clone_style(e));
-  }
+  for (auto& e : take_entries(std::move(more))) v.push_back(std::move(e));
 }
 
 void styles_prepend_list(Styles& list, Styles other) {
-  Styles own = std::move(list);
+  if (styles_len(other) == 0) return;
+  if (styles_len(list) == 0) {
+    list = std::move(other);
+    return;
+  }
+  std::vector<StyleEntry> front = take_entries(std::move(other));
+  std::size_t k = front.size();
+  // A view whose first entry is also the first slot of its stack takes the new entries in
+  // front of it, in place, even while other lists view the same stack.
+  if (const StylesRecord& rec = *list.record; rec.stack && rec.from >= k) {
+    std::size_t expected = rec.from;
+    if (rec.stack->low.compare_exchange_strong(expected, rec.from - k, std::memory_order_acq_rel)) {
+      StyleEntry* at = rec.stack->slots + (rec.from - k);
+      for (std::size_t i = 0; i < k; ++i) new (at + i) StyleEntry(std::move(front[i]));
+      list = stack_view(rec.stack, rec.from - k);
+      return;
+    }
+  }
+  // Otherwise the entries move to a new stack with room in front for as many again.
+  std::vector<StyleEntry> back = take_entries(std::move(list));
   list = Styles();
-  extend_style_list(other, std::move(own));
-  list = std::move(other);
+  std::size_t n = back.size() + k;
+  std::size_t cap = n < 16 ? 32 : 2 * n;
+  auto stack = std::make_shared<StyleStack>(cap);
+  std::size_t at = cap - n;
+  for (std::size_t i = 0; i < k; ++i) new (stack->slots + at + i) StyleEntry(std::move(front[i]));
+  for (std::size_t i = 0; i < back.size(); ++i) new (stack->slots + at + k + i) StyleEntry(std::move(back[i]));
+  stack->low.store(at, std::memory_order_release);
+  list = stack_view(std::move(stack), at);
 }
 
 namespace {

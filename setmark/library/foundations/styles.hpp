@@ -1,6 +1,7 @@
 // Style lists: set-rule properties (boxed typed values), show recipes and inert
 // applied-recipe markers, with their clone, hash, debug form and the list operations.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -161,16 +162,33 @@ struct StyleEntry {
   const ShowRecipe* recipe() const { return std::get_if<ShowRecipe>(&kind); }
 };
 
-// The shared vector behind a style list.
+// Entries shared by lists that were made by putting entries in front of other lists: the
+// storage grows toward the front and each such list views the slots from its first entry
+// to the end, so styling a styled wrapper again and again, shared or not, costs only the
+// new entries. Slots from `low` to `cap` hold entries; they never change once made.
+struct StyleStack {
+  StyleEntry* slots = nullptr;
+  std::size_t cap = 0;
+  std::atomic<std::size_t> low{0};
+  explicit StyleStack(std::size_t capacity);
+  ~StyleStack();
+  StyleStack(const StyleStack&) = delete;
+  StyleStack& operator=(const StyleStack&) = delete;
+};
+
+// The storage behind a style list: its own vector, or a view of a shared stack.
 struct StylesRecord {
-  std::vector<StyleEntry> entries;
+  std::vector<StyleEntry> owned;  // read through styles_entries, which also serves views
+  std::shared_ptr<StyleStack> stack;
+  std::size_t from = 0;
 };
 
 inline std::span<const StyleEntry> styles_entries(const Styles& s) {
   if (!s.record) return {};
-  return s.record->entries;
+  if (s.record->stack) return {s.record->stack->slots + s.record->from, s.record->stack->cap - s.record->from};
+  return s.record->owned;
 }
-inline std::size_t styles_len(const Styles& s) { return s.record ? s.record->entries.size() : 0; }
+inline std::size_t styles_len(const Styles& s) { return styles_entries(s).size(); }
 // The entries for changing: the list is copied first when it is shared.
 std::vector<StyleEntry>& styles_make_mut(Styles& s);
 Styles styles_from_entries(std::vector<StyleEntry> entries);

@@ -47,7 +47,7 @@ std::optional<std::int64_t> widen(std::optional<std::uint32_t> v) {
 // ---------------------------------------------------------------- datetime
 
 R d_construct(EngineContext&, const CallContext&, Arguments& args) {
-  SETMARK_TRY(year, take_named_int(args, "year"));
+  SETMARK_TRY(year32, take_named_bounded_int(args, "year"));
   SETMARK_TRY(month, take_named<cast_month>(args, "month"));
   SETMARK_TRY(day, take_named_u8(args, "day"));
   SETMARK_TRY(hour, take_named_u8(args, "hour"));
@@ -58,6 +58,8 @@ R d_construct(EngineContext&, const CallContext&, Arguments& args) {
     if (!v) return std::nullopt;
     return std::int64_t(*v);
   };
+  std::optional<std::int64_t> year;
+  if (year32) year = *year32;
   auto r = datetime_construct(year, month, w(day), w(hour), w(minute), w(second));
   if (!r) return std::unexpected(hinted_message_to_error(args.span, std::move(r.error())));
   return ScriptValue(*r);

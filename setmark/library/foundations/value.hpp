@@ -189,7 +189,10 @@ struct Styles {
 using Array = CowVec<ScriptValue>;
 
 struct DictEntry;
-// Insertion-ordered map from strings to values, shared and copy-on-write.
+struct DictIndex;
+// Insertion-ordered map from strings to values, shared and copy-on-write. Past a few
+// entries, keys are found through a hash index (keyed per dictionary) that is shared and
+// copied with the entries.
 class Dictionary {
  public:
   std::size_t size() const { return entries_.size(); }
@@ -200,18 +203,21 @@ class Dictionary {
   bool contains(std::string_view key) const { return get(key) != nullptr; }
   // Inserts, or replaces the value in place when the key is present.
   void insert(Str key, ScriptValue value);
+  // Takes a key's entry out (later entries move up), or gives nothing when it is absent.
+  std::optional<ScriptValue> remove(std::string_view key);
   const DictEntry* begin() const;
   const DictEntry* end() const;
   const CowVec<DictEntry>& entries() const { return entries_; }
   // Takes entries whose keys are known to be distinct, in order.
-  static Dictionary from_unique_entries(CowVec<DictEntry> entries) {
-    Dictionary d;
-    d.entries_ = std::move(entries);
-    return d;
-  }
+  static Dictionary from_unique_entries(CowVec<DictEntry> entries);
 
  private:
+  std::optional<std::size_t> find(std::string_view key) const;
+  void index_appended();
+  void rebuild_index();
+
   CowVec<DictEntry> entries_;
+  std::shared_ptr<DictIndex> index_;  // absent for small dictionaries
 };
 
 // A callable value (function.hpp has the records and the calls). Native and element

@@ -39,7 +39,6 @@ struct Feed {
         f64(v.as<Relative>().rel.v.v);
         length(v.as<Relative>().abs);
         return;
-      case ValueKind::Color:
       case ValueKind::Symbol: symbol(v.as<Symbol>()); return;
       case ValueKind::Version:
         count(v.as<Version>().parts.size());
@@ -110,6 +109,7 @@ struct Feed {
         }
         return;
       }
+      case ValueKind::Color:
       case ValueKind::Gradient: {
         auto hash = installed_kind_hooks(v.kind()).hash;
         if constexpr (std::is_same_v<H, HasherOps>) {

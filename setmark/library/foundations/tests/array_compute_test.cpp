@@ -80,7 +80,7 @@ TEST(ArrayRearrange, IntersperseFlattenRevSplitChunksWindows) {
   EXPECT_EQ(rep(array_intersperse(ints({1}), ScriptValue(0))), "(1,)");
   EXPECT_EQ(rep(array_intersperse(ints({1, 2, 3}), ScriptValue(0))), "(1, 0, 2, 0, 3)");
   Array nested = vals({1, ScriptValue(vals({2, ScriptValue(ints({3, 4}))})), ScriptValue(Array())});
-  EXPECT_EQ(rep(array_flatten(nested)), "(1, 2, 3, 4)");
+  EXPECT_EQ(rep(*array_flatten(nested)), "(1, 2, 3, 4)");
   EXPECT_EQ(rep(array_rev(ints({1, 2, 3}))), "(3, 2, 1)");
   EXPECT_EQ(rep(array_split(ints({1, 2, 1}), ScriptValue(1), s)), "((), (2,), ())");
   EXPECT_EQ(rep(array_split(Array(), ScriptValue(1), s)), "((),)");
@@ -98,7 +98,7 @@ TEST(ArrayRearrange, IntersperseFlattenRevSplitChunksWindows) {
 TEST(ArrayRearrange, FlattenDeepNestingNeedsNoStack) {
   ScriptValue v = ScriptValue(ints({1}));
   for (int i = 0; i < 100000; ++i) v = ScriptValue(vals({v}));
-  EXPECT_EQ(rep(array_flatten(v.as<Array>())), "(1,)");
+  EXPECT_EQ(rep(*array_flatten(v.as<Array>())), "(1,)");
   // Release the nesting iteratively as well.
   while (v.is<Array>() && !v.as<Array>().empty() && v.as<Array>()[0].is<Array>()) {
     ScriptValue inner = v.as<Array>()[0];

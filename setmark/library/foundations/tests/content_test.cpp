@@ -152,13 +152,13 @@ TEST(ContentBuild, StylingKeepsOneWrapper) {
   Content w2 = content_styled_with_list(w, p);
   EXPECT_EQ(styles_len(content_as_styled(w2)->styles), 2u);
   EXPECT_EQ(styles_len(content_as_styled(shared)->styles), 1u);
-  EXPECT_EQ(content_as_styled(w2)->styles.record->entries[0].property()->value.get_as<Length>()->abs.v, 2);
+  EXPECT_EQ(styles_entries(content_as_styled(w2)->styles)[0].property()->value.get_as<Length>()->abs.v, 2);
   // Two properties in turn: the second comes first.
   Content t = content_styled_with_property(text("b"), make_property(rec, 1, Length{1, 0}));
   t = content_styled_with_property(std::move(t), make_property(rec, 1, Length{5, 0}));
   ASSERT_TRUE(content_as_styled(t));
   EXPECT_EQ(content_sequence_children(content_as_styled(t)->child), nullptr);
-  EXPECT_EQ(content_as_styled(t)->styles.record->entries[0].property()->value.get_as<Length>()->abs.v, 5);
+  EXPECT_EQ(styles_entries(content_as_styled(t)->styles)[0].property()->value.get_as<Length>()->abs.v, 5);
 }
 
 TEST(ContentBuild, PrependResetsPayloadHash) {

@@ -29,6 +29,40 @@ TEST(DictOrder, InsertKeepsFirstPlaceAndRemoveKeepsOrder) {
   EXPECT_EQ(rep(shared), "(a: 1, b: 2, c: 3)");
 }
 
+// Past a few entries keys are found through the hash index: after inserts, replacements
+// and removals every key still answers its value, in insertion order, and a copy taken
+// before the changes keeps its own entries.
+TEST(DictIndex, LargeDictionaryFindsEveryKeyThroughChanges) {
+  Dictionary d;
+  for (int i = 0; i < 1000; ++i) dict_insert(d, Str("k" + std::to_string(i)), ScriptValue(i));
+  Dictionary before = d;
+  dict_insert(d, Str("k500"), ScriptValue(-1));
+  for (int i = 0; i < 1000; i += 3) EXPECT_EQ(show(dict_remove(d, "k" + std::to_string(i))), std::to_string(i == 500 ? -1 : i));
+  dict_insert(d, Str("k0"), ScriptValue(7));
+  std::vector<std::string> keys;
+  for (const auto& e : d) keys.push_back(e.key.str());
+  EXPECT_EQ(keys.size(), 1000u - 334u + 1u);
+  EXPECT_EQ(keys.front(), "k1");
+  EXPECT_EQ(keys.back(), "k0");
+  for (int i = 0; i < 1000; ++i) {
+    std::string k = "k" + std::to_string(i);
+    const ScriptValue* v = d.get(k);
+    if (i == 0) {
+      ASSERT_TRUE(v);
+      EXPECT_EQ(show(*v), "7");
+    } else if (i % 3 == 0) {
+      EXPECT_FALSE(v) << k;
+    } else {
+      ASSERT_TRUE(v) << k;
+      EXPECT_EQ(show(*v), std::to_string(i == 500 ? -1 : i));
+    }
+    ASSERT_TRUE(before.get(k)) << k;
+    EXPECT_EQ(show(*before.get(k)), std::to_string(i));
+  }
+  EXPECT_FALSE(d.get("k1000"));
+  EXPECT_EQ(before.size(), 1000u);
+}
+
 TEST(DictLookup, MissingKeyMessages) {
   Dictionary d = dict({{"a", 1}});
   struct Case {

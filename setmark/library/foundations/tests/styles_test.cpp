@@ -37,6 +37,11 @@ std::string sizes(const Styles& s) {
   }
   return out;
 }
+u128 hash128_of_styles(const Styles& s) {
+  Hasher128 h;
+  hash_styles(s, h);
+  return h.finish();
+}
 ShowRecipe recipe_with_styles(Styles s, std::optional<ScriptValue> selector = std::nullopt) {
   return ShowRecipe{RecipeTransform{std::move(s)}, std::move(selector), Span::from_number(4, 4), false};
 }
@@ -58,6 +63,41 @@ TEST(StyleLists, PushInsertPrepend) {
   Styles e;
   styles_prepend_list(e, list_of({5}));
   EXPECT_EQ(sizes(e), "5");
+}
+
+// Lists made by putting entries in front of one shared list share its storage; each keeps
+// its own entries whatever is put in front of the others afterwards.
+TEST(StyleLists, PrependingToSharedListsKeepsEveryListApart) {
+  Styles base = list_of({9});
+  Styles one = base;
+  styles_prepend_list(one, list_of({1}));
+  Styles two = one;
+  styles_prepend_list(two, list_of({2}));
+  Styles other = one;
+  styles_prepend_list(other, list_of({3, 4}));
+  Styles pushed = two;
+  pushed = styles_push_property(std::move(pushed), size_prop(5));
+  Styles front = two;
+  front = styles_insert_front(std::move(front), style_entry(size_prop(6)));
+  EXPECT_EQ(sizes(base), "9");
+  EXPECT_EQ(sizes(one), "1,9");
+  EXPECT_EQ(sizes(two), "2,1,9");
+  EXPECT_EQ(sizes(other), "3,4,1,9");
+  EXPECT_EQ(sizes(pushed), "2,1,9,5");
+  EXPECT_EQ(sizes(front), "6,2,1,9");
+  // A long run of prepends to the newest list, as repeated styling makes, past the room the
+  // storage had at first.
+  Styles run = base;
+  std::vector<Styles> kept;
+  for (int i = 0; i < 200; ++i) {
+    kept.push_back(run);
+    styles_prepend_list(run, list_of({double(i)}));
+  }
+  EXPECT_EQ(styles_len(run), 201u);
+  EXPECT_EQ(sizes(kept[3]), "2,1,0,9");
+  std::string first = sizes(run).substr(0, 12);
+  EXPECT_EQ(first, "199,198,197,");
+  EXPECT_EQ(hash128_of_styles(kept[3]), hash128_of_styles(list_of({2, 1, 0, 9})));
 }
 
 TEST(StyleLists, FlagsResetEveryHashAndOnlyTouchTheirKinds) {

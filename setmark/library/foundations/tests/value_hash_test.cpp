@@ -41,6 +41,15 @@ TEST(ValueHash, FeedsTellValuesApart) {
   for (const auto& p : same) EXPECT_EQ(h(p.a), h(p.b)) << p.what;
 }
 
+// Colours hash through their library's hook (a closure that captures one hashes it).
+TEST(ValueHash, ColoursHashByTheirComponents) {
+  ScriptValue red(Color{3, {1.0f, 0.25f, 0.2f, 1.0f}});
+  ScriptValue blue(Color{3, {0.0f, 0.45f, 0.85f, 1.0f}});
+  EXPECT_EQ(h(red), h(ScriptValue(Color{3, {1.0f, 0.25f, 0.2f, 1.0f}})));
+  EXPECT_NE(h(red), h(blue));
+  EXPECT_NE(h(array_value({red})), h(array_value({blue})));
+}
+
 TEST(ValueHash, OneStreamForBothHashers) {
   ScriptValue v = array_value({1, "a", dec("2.5"), date(2024, 3, 1), regex_value(*compile_regex("x"))});
   Hasher128 direct;

@@ -1,0 +1,4 @@
+= Title
+#let = 1
+Text ] é ]
+#set let(x: 1)
