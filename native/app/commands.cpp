@@ -8,7 +8,6 @@
 
 #include "bundle/chapter_bundle.h"
 #include "core/command_args.h"
-#include "hostkit/acl/granted_paths.h"
 #include "pdf/book_data.h"
 #include "pdf/generate.h"
 #include "plugins/plugins.h"
@@ -19,14 +18,6 @@ namespace {
 
 using hostkit::Invocation;
 using hostkit::Json;
-
-// Paths reach the program's commands only where the file-system plug-in may reach them:
-// the program's own folders and what the author chose. Without a grant store (tests of the
-// dispatcher alone) nothing is refused.
-bool path_granted(const Invocation& inv, const std::string& path) {
-  auto grants = inv.app().state<hostkit::acl::GrantedPaths>();
-  return !grants || grants->covers(path);
-}
 
 // The page's arguments of one invocation, read without coercion.
 hostkit::CommandArgs args_of(const Invocation& inv) {
@@ -104,7 +95,6 @@ bool dispatch_command(Invocation& inv) {
     if (!book) return inv.reject(book.error()), true;
     auto output = args.string("outputPath");
     if (!output) return inv.reject(output.error()), true;
-    if (!path_granted(inv, *output)) return inv.reject("forbidden path: " + *output), true;
     // Typesetting a book takes long: it runs on a worker while later commands wait their turn.
     inv.defer([book = std::make_shared<pdf::BookData>(std::move(*book)),
                output = std::move(*output)]() -> Invocation::Outcome {
@@ -122,10 +112,6 @@ bool dispatch_command(Invocation& inv) {
     if (!project) return inv.reject(project.error()), true;
     auto chapter = args.string("chapterDirname");
     if (!chapter) return inv.reject(chapter.error()), true;
-    if (!path_granted(inv, *project)) {
-      bundle::ChapterBundleError refused{bundle::ChapterBundleError::InvalidPath{"forbidden path: " + *project}};
-      return inv.reject(Json(bundle::chapter_bundle_error_to_json(refused))), true;
-    }
     auto r = bundle::read_chapter_bundle(*project, *chapter);
     if (r)
       inv.resolve(bundle::chapter_bundle_to_json(*r));

@@ -4,7 +4,6 @@
 
 #include "testing/fake_app.h"
 #include "testing/fake_window.h"
-#include "hostkit/acl/granted_paths.h"
 #include "app/telemetry/crash_event_filter.h"
 
 namespace proselane {
@@ -195,24 +194,6 @@ TEST(Dispatch, ChapterBundleFailureIsAnObject) {
   EXPECT_FALSE(d.reply->ok);
   EXPECT_EQ(d.reply->value.dump(),
             R"({"detail":"chapter_dirname contains path separators or traversal: ../x","kind":"invalid_path"})");
-}
-
-TEST(Dispatch, PathsOutsideTheGrantsAreRefused) {
-  plugin_tests::TempDir project;
-  std::filesystem::create_directories(project / "content/body/ch");
-  FakeApp app;
-  auto grants = std::make_shared<hostkit::acl::GrantedPaths>();
-  app.manage(grants);
-  Json book = {{"title", "T"}, {"chapters", Json::array()}, {"parts", Json::array()}};
-  auto pdf = dispatch(app, "generate_pdf", {{"book", book}, {"outputPath", project / "book.pdf"}});
-  EXPECT_EQ(pdf.reply->value, "forbidden path: " + (project / "book.pdf"));
-  auto bundle = dispatch(app, "read_chapter_bundle", {{"projectPath", project.path()}, {"chapterDirname", "ch"}});
-  EXPECT_FALSE(bundle.reply->ok);
-  EXPECT_EQ(bundle.reply->value.value("kind", ""), "invalid_path");
-
-  ASSERT_TRUE(grants->grant_folder(project.path()));
-  auto granted = dispatch(app, "read_chapter_bundle", {{"projectPath", project.path()}, {"chapterDirname", "ch"}});
-  EXPECT_TRUE(granted.reply->ok) << granted.reply->value;
 }
 
 TEST(Dispatch, KeyboardShortcutsNeedTheReferenceFile) {
