@@ -59,40 +59,21 @@ TEST(Menus, DispatchScript) {
 }  // namespace proselane
 
 #include "testing/fake_app.h"
+#include "testing/fake_window.h"
 
 namespace proselane {
 namespace {
 
 // A main window that records what the menu handler asks of it.
-class RecordingWindow : public hostkit::Window {
+class RecordingWindow : public plugin_tests::StubWindow {
  public:
   int close_requests = 0;
   int destroys = 0;
   std::vector<std::string> scripts;
 
-  std::string label() const override { return "main"; }
-  void show() override {}
-  void hide() override {}
-  std::expected<void, std::string> set_focus() override { return {}; }
-  std::expected<void, std::string> unminimize() override { return {}; }
-  void minimize() override {}
-  void toggle_maximize() override {}
-  void toggle_fullscreen() override {}
   void request_close() override { ++close_requests; }
   void destroy() override { ++destroys; }
-  bool is_visible() const override { return true; }
-  bool is_minimized() const override { return false; }
-  bool is_maximized() const override { return false; }
-  bool is_focused() const override { return true; }
-  std::string title() const override { return "Proselane"; }
-  std::optional<hostkit::Monitor> current_monitor() const override { return std::nullopt; }
-  std::optional<hostkit::Monitor> primary_monitor() const override { return std::nullopt; }
-  double scale_factor() const override { return 1.0; }
-  std::pair<int, int> inner_size() const override { return {800, 600}; }
-  std::expected<void, std::string> set_size(double, double) override { return {}; }
-  std::expected<void, std::string> center() override { return {}; }
   void eval(const std::string& script) override { scripts.push_back(script); }
-  void editing_command(const std::string&) override {}
 };
 
 class AppWithWindow : public plugin_tests::FakeApp {

@@ -179,22 +179,30 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     if (!folder) return false;
     busy(true);
     try {
-      await checkOpenable(folder);
-      if (handle()) await closeProject();
-      set({ saveError: null, openFailure: null });
-      if (await series.isSeriesFolder(folder)) {
-        const book = await series.openSeries(folder);
-        await openFolder(book);
-        await loadSeriesReferences(folder);
-      } else {
-        await openFolder(folder);
-      }
+      await switchTo(folder, async () => {
+        set({ saveError: null });
+        if (await series.isSeriesFolder(folder)) {
+          const book = await series.openSeries(folder);
+          await openFolder(book);
+          await loadSeriesReferences(folder);
+        } else {
+          await openFolder(folder);
+        }
+      });
       busy(false);
       return true;
     } catch (error) {
       openFailed(error, "Failed to open project:");
       return false;
     }
+  }
+
+  // What is open closes only once the new folder's project file has been read.
+  async function switchTo(folder: string, open: () => Promise<void> = () => openFolder(folder)): Promise<void> {
+    await checkOpenable(folder);
+    if (handle()) await closeProject();
+    set({ openFailure: null });
+    await open();
   }
 
   async function openProjectFromArchive(): Promise<boolean> {
@@ -205,10 +213,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       busy(true);
       const checked = await dirs.reopenProject(restored);
       if (!checked) throw new Error("Restored archive does not contain a valid project.");
-      await checkOpenable(checked);
-      if (handle()) await closeProject();
-      set({ openFailure: null });
-      await openFolder(checked);
+      await switchTo(checked);
       busy(false);
       return true;
     } catch (error) {
@@ -225,10 +230,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       return false;
     }
     try {
-      await checkOpenable(checked);
-      if (handle()) await closeProject();
-      set({ openFailure: null });
-      await openFolder(checked);
+      await switchTo(checked);
       busy(false);
       return true;
     } catch (error) {
