@@ -8,6 +8,7 @@
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/module.hpp"
 #include "library/foundations/regex.hpp"
+#include "library/foundations/selector.hpp"
 #include "library/foundations/type_record.hpp"
 
 namespace setmark {
@@ -88,23 +89,8 @@ Result<ShowRecipe> eval_show_rule(Evaluator& ev, const SyntaxNode& node) {
     if (s.is<TypeRef>() || s.is<Symbol>()) {
       if (auto f = cast_function(s); f && f->form == Function::Form::Element) s = ScriptValue(*f);
     }
-    if (s.is<Function>() && s.as<Function>().form != Function::Form::Element) {
-      return std::unexpected(wrap_single_diagnostic(SourceDiagnostic::error(
-          sel->node->span(), "only element functions can be used as selectors")));
-    }
-    const TypeRecord* type = &value_kind_type_record(s);
-    if (type == &library_type_record(LibraryType::Location)) {
-      return std::unexpected(wrap_single_diagnostic(
-          SourceDiagnostic::error(sel->node->span(), "this selector cannot be used with show")));
-    }
-    const TypeRecord& selector_type = library_type_record(LibraryType::Selector);
-    bool dynamic_selector = type == &regex_type_record() || type == &selector_type;
-    if (!(s.is<Function>() || s.is<Label>() || s.is<Str>() || s.is<Symbol>() || dynamic_selector)) {
-      AcceptedInput acc = accepted_union({AcceptedInput::of_kind(ValueKind::Symbol), AcceptedInput::of_kind(ValueKind::Str),
-                                          AcceptedInput::of_kind(ValueKind::Label), AcceptedInput::of_kind(ValueKind::Function),
-                                          AcceptedInput::of_type(regex_type_record()), AcceptedInput::of_type(selector_type)});
-      return std::unexpected(hinted_message_to_error(sel->node->span(), cast_mismatch_error(acc, s)));
-    }
+    if (auto checked = show_selector_from_value(s); !checked)
+      return std::unexpected(hinted_message_to_error(sel->node->span(), std::move(checked.error())));
     recipe.selector = std::move(s);
   }
   AstExpr transform = ast_last_expr(node);

@@ -5,6 +5,7 @@
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/foundations.hpp"
 #include "library/html/html.hpp"
+#include "library/introspection/here_query.hpp"
 #include "library/introspection/introspection.hpp"
 #include "library/layout/layout.hpp"
 #include "library/loading/loading.hpp"
@@ -13,6 +14,7 @@
 #include "library/pdf/pdf.hpp"
 #include "library/symbols/symbols.hpp"
 #include "library/text/text.hpp"
+#include "library/text/text_case.hpp"
 #include "library/visualize/visualize.hpp"
 
 namespace setmark {
@@ -27,6 +29,7 @@ void install_standard_library() {
     install_visualize();
     install_layout();
     install_text();
+    set_locate_routine(&native_locate);  // text binds `locate`; introspection resolves it
     install_math();
     install_model();
     install_html();

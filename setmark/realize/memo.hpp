@@ -81,6 +81,10 @@ class TrackedEnv final : public CompileEnvironment {
   std::expected<Source, FileError> source_file(FileId id) const override;
   std::expected<Bytes, FileError> file_bytes(FileId id) const override;
   std::optional<Datetime> current_date(std::optional<std::int64_t> offset) const override;
+  // The fonts are fixed for a compilation: no input to record.
+  std::size_t font_count() const override { return inner_->font_count(); }
+  std::optional<Font> font_by_index(std::size_t index) const override { return inner_->font_by_index(index); }
+  const FontCatalog* font_catalog() const override { return inner_->font_catalog(); }
   MemoRecord* record() const { return record_; }
 
  private:

@@ -11,6 +11,7 @@
 #include "library/foundations/time.hpp"
 #include "library/library.hpp"
 #include "syntax/file.hpp"
+#include "tools/system_fonts.hpp"
 #include "syntax/package.hpp"
 #include "utils/beneath.hpp"
 #include "utils/utf8.hpp"
@@ -93,6 +94,27 @@ FsEnvironment::FsEnvironment(fs::path root, fs::path main, fs::path packages)
   fs::path rel = fs::relative(fs::absolute(main, ec), fs::absolute(root_, ec), ec);
   main_ = file_id_new(std::nullopt, rooted_path_new(rel.generic_string()));
 }
+
+const FontSet& FsEnvironment::fonts() const {
+  std::lock_guard g(mutex_);
+  if (!fonts_) fonts_ = system_font_set();
+  return *fonts_;
+}
+
+void FsEnvironment::use_fonts(std::shared_ptr<const FontSet> fonts) {
+  std::lock_guard g(mutex_);
+  fonts_ = std::move(fonts);
+}
+
+std::size_t FsEnvironment::font_count() const { return fonts().fonts.size(); }
+
+std::optional<Font> FsEnvironment::font_by_index(std::size_t index) const {
+  const FontSet& set = fonts();
+  if (index >= set.fonts.size()) return std::nullopt;
+  return set.fonts[index];
+}
+
+const FontCatalog* FsEnvironment::font_catalog() const { return &fonts().catalog; }
 
 u128 FsEnvironment::standard_library_hash() const {
   return u128(reinterpret_cast<std::uintptr_t>(&library_)) | (u128(0x6c696272617279ull) << 64);

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "library/foundations/library_scope.hpp"
+#include "library/text/font_catalog.hpp"
 #include "realize/environment.hpp"
 
 namespace setmark {
@@ -30,6 +31,12 @@ class FsEnvironment final : public CompileEnvironment {
   std::expected<Source, FileError> source_file(FileId id) const override;
   std::expected<Bytes, FileError> file_bytes(FileId id) const override;
   std::optional<Datetime> current_date(std::optional<std::int64_t> offset) const override;
+  // The system's fonts (fontconfig), unless `use_fonts` gave others.
+  std::size_t font_count() const override;
+  std::optional<Font> font_by_index(std::size_t index) const override;
+  const FontCatalog* font_catalog() const override;
+  // Replaces the fonts (before the first compilation).
+  void use_fonts(std::shared_ptr<const FontSet> fonts);
 
   // How many times a file was read from disk (sources are kept once read).
   std::size_t disk_reads() const;
@@ -45,6 +52,8 @@ class FsEnvironment final : public CompileEnvironment {
   mutable std::mutex mutex_;
   mutable std::map<FileId, Source> sources_;
   mutable std::size_t reads_ = 0;
+  const FontSet& fonts() const;
+  mutable std::shared_ptr<const FontSet> fonts_;
 };
 
 }  // namespace setmark

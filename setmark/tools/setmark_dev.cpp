@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,44 +61,50 @@ int parse_file(std::span<char*> args) {
   }
 }
 
-// Evaluates FILE as the main module: prints its content's plain text (or, with --repr,
-// its repr) and the diagnostics; non-zero exit on errors.
-int eval_file(std::span<char*> args) {
-  using namespace setmark;
-  std::optional<std::string> file, root, packages;
+// The file and options of the commands that compile FILE as the main module.
+struct CompileArgs {
+  std::string file;
+  std::optional<std::string> root, packages;
   bool repr = false;
+};
+
+std::optional<CompileArgs> read_compile_args(std::span<char*> args, bool allow_repr) {
+  CompileArgs out;
+  bool have_file = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
-    if (a == "--repr") repr = true;
-    else if (a == "--root" && i + 1 < args.size()) root = args[++i];
-    else if (a == "--packages" && i + 1 < args.size()) packages = args[++i];
-    else if (!file && !a.starts_with("--")) file = std::string(a);
-    else {
-      file.reset();
-      break;
-    }
+    if (allow_repr && a == "--repr") out.repr = true;
+    else if (a == "--root" && i + 1 < args.size()) out.root = args[++i];
+    else if (a == "--packages" && i + 1 < args.size()) out.packages = args[++i];
+    else if (!have_file && !a.starts_with("--")) {
+      out.file = std::string(a);
+      have_file = true;
+    } else return std::nullopt;
   }
-  if (!file) {
-    std::fputs("usage: setmark-dev eval FILE [--root DIR] [--packages DIR] [--repr]\n", stderr);
-    return 2;
-  }
+  if (!have_file) return std::nullopt;
+  return out;
+}
+
+// Evaluates the main file: writes its text (or repr) and diagnostics; the exit status.
+int evaluate(const CompileArgs& a, bool print_content) {
+  using namespace setmark;
   namespace fs = std::filesystem;
-  if (!fs::is_regular_file(*file)) {
-    std::fprintf(stderr, "setmark-dev: cannot read %s\n", file->c_str());
+  if (!fs::is_regular_file(a.file)) {
+    std::fprintf(stderr, "setmark-dev: cannot read %s\n", a.file.c_str());
     return 2;
   }
   try {
-    fs::path main = fs::absolute(*file);
-    fs::path dir = root ? fs::absolute(*root) : main.parent_path();
+    fs::path main = fs::absolute(a.file);
+    fs::path dir = a.root ? fs::absolute(*a.root) : main.parent_path();
     std::error_code ec;
     fs::path rel = fs::relative(main, dir, ec);
     if (ec || rel.empty() || *rel.begin() == "..") {
-      std::fprintf(stderr, "setmark-dev: %s is not inside the project root %s\n", file->c_str(), dir.c_str());
+      std::fprintf(stderr, "setmark-dev: %s is not inside the project root %s\n", a.file.c_str(), dir.c_str());
       return 2;
     }
-    FsEnvironment env(dir, main, packages ? fs::path(*packages) : fs::path());
-    EvalReport report = eval_report(env, repr);
-    std::fwrite(report.out.data(), 1, report.out.size(), stdout);
+    FsEnvironment env(dir, main, a.packages ? fs::path(*a.packages) : fs::path());
+    EvalReport report = eval_report(env, a.repr);
+    if (print_content) std::fwrite(report.out.data(), 1, report.out.size(), stdout);
     std::fwrite(report.err.data(), 1, report.err.size(), stderr);
     return report.status;
   } catch (const setmark::FatalError& e) {
@@ -106,10 +113,37 @@ int eval_file(std::span<char*> args) {
   }
 }
 
+// Evaluates FILE as the main module: prints its content's plain text (or, with --repr,
+// its repr) and the diagnostics; non-zero exit on errors.
+int eval_file(std::span<char*> args) {
+  auto a = read_compile_args(args, true);
+  if (!a) {
+    std::fputs("usage: setmark-dev eval FILE [--root DIR] [--packages DIR] [--repr]\n", stderr);
+    return 2;
+  }
+  return evaluate(*a, true);
+}
+
+// Prints each page's frame tree of FILE. Until the engine lays documents out, it
+// evaluates FILE (reporting its diagnostics) and then says that there are no frames.
+int frames_file(std::span<char*> args) {
+  auto a = read_compile_args(args, false);
+  if (!a) {
+    std::fputs("usage: setmark-dev frames FILE [--root DIR] [--packages DIR]\n", stderr);
+    return 2;
+  }
+  int status = evaluate(*a, false);
+  if (status != 0) return status;
+  std::fputs("setmark-dev: layout is not available yet: the engine evaluates documents but does not lay them out into frames\n",
+             stderr);
+  return 2;
+}
+
 constexpr SubCommand kCommands[] = {
     {"version", "print the driver's version", print_version},
     {"parse", "print the syntax tree and syntax errors of FILE", parse_file},
     {"eval", "evaluate FILE; print its text (--repr: its repr) and diagnostics", eval_file},
+    {"frames", "print the frame tree of each page of FILE (once layout exists)", frames_file},
 };
 
 int usage(std::FILE* out) {

@@ -27,7 +27,7 @@ const Case kFunctions[] = {
     {"let f(x) = x; f.with(1)(2)", "error: unexpected argument"},
     {"repr.where(a: 1)", "error: `where()` can only be called on element functions"},
     {"pagebreak.where(foo: 1)", "error: element `pagebreak` does not have field `foo`"},
-    {"pagebreak.where(weak: true)", "error: `where()` needs the introspection library, which is not built yet"},
+    {"pagebreak.where(weak: true)", "pagebreak.where(weak: true)"},
     {"let f = [_x_].func(); f[y]", "emph(body: [y])"},
     {"function.with == function.with", "true"},
     {"let f(x) = x; f.where", "error: cannot access fields on user-defined functions"},

@@ -63,8 +63,9 @@ CastResult<ScriptValue> cast_signed_quantity(ScriptValue v) {
   }
   if (const auto* f = v.get_if<double>()) return ScriptValue(std::fabs(*f));
   if (const auto* l = v.get_if<Length>()) {
-    if (l->em.v != 0.0) return std::unexpected(plain("cannot take absolute value of this length"));
-    return ScriptValue(Length{std::fabs(l->abs.v), 0.0});
+    // A length with only an absolute or only an em part has a magnitude; one with both has none.
+    if (l->em.v != 0.0 && l->abs.v != 0.0) return std::unexpected(plain("cannot take absolute value of this length"));
+    return ScriptValue(Length{std::fabs(l->abs.v), std::fabs(l->em.v)});
   }
   if (const auto* a = v.get_if<Angle>()) return ScriptValue(Angle{std::fabs(a->rad.v)});
   if (const auto* r = v.get_if<Ratio>()) return ScriptValue(Ratio{std::fabs(r->v.v)});

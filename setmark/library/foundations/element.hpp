@@ -24,9 +24,10 @@
 namespace setmark {
 
 enum class FieldKind : std::uint8_t {
-  Required,  // always holds a value; listed by `fields`
-  Settable,  // holds a value when given or filled from the cascade
-  Internal,  // never listed; reads as NoSuchField
+  Required,     // always holds a value; listed by `fields`
+  Settable,     // holds a value when given or filled from the cascade
+  Internal,     // never listed; reads as NoSuchField
+  Synthesized,  // filled by the element's synthesize step only; hashed, never compared
 };
 
 template <class P>

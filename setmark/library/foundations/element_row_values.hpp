@@ -54,6 +54,13 @@ constexpr ElementFieldSpec spec_expanding(ElementFieldSpec f, std::span<const st
   return f;
 }
 
+// A parameter that documentation and argument matching do not list (a positional
+// stand-in for a named shorthand).
+constexpr ElementFieldSpec spec_unlisted(ElementFieldSpec f) {
+  f.parameter = false;
+  return f;
+}
+
 // An optional positional field taken from the first positional argument passing `test`
 // (rotate's angle before its body).
 constexpr ElementFieldSpec spec_found_by(ElementFieldSpec f, bool (*test)(const ScriptValue&)) {

@@ -1,6 +1,7 @@
 #include "library/foundations/element_table.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "library/foundations/args.hpp"
+#include "library/foundations/capability.hpp"
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/content_cast.hpp"
@@ -264,41 +266,75 @@ std::string debug_name_of(const ElementSpec& spec) {
   return out + "Elem";
 }
 
+// The struct form: the debug name, then every stored field in field order under its
+// name with underscores; required fields plainly, the others as None or Some(value).
 void op_debug(const void* p, std::string& out) {
   const TableElementPayload& payload = pl(p);
   const ElementSpec& spec = spec_at(payload.kind);
   out += debug_name_of(spec);
-  out += " {";
   bool first = true;
-  for (const auto& [id, value] : payload.fields) {
-    out += first ? " " : ", ";
+  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+    const ElementFieldSpec& f = spec.fields[i];
+    if (f.kind == FieldKind::Internal) continue;
+    out += first ? " { " : ", ";
     first = false;
-    out += spec.fields[id].name;
+    for (char c : f.name) out += c == '-' ? '_' : c;
     out += ": ";
-    out += debug_format_script_value(value);
+    const ScriptValue* v = payload.find(std::uint8_t(i));
+    if (!v) {
+      out += "None";
+    } else if (f.kind == FieldKind::Required) {
+      out += debug_format_script_value(*v);
+    } else {
+      out += "Some(" + debug_format_script_value(*v) + ")";
+    }
   }
-  out += first ? "}" : " }";
+  if (!first) out += " }";
 }
 
+// Every stored field in field order, its presence first; synthesized fields included.
 void op_hash(const void* p, Hasher128& h) {
   const TableElementPayload& payload = pl(p);
+  const ElementSpec& spec = spec_at(payload.kind);
   h.write_u64(std::uint64_t(kind_identity(payload.kind) >> 64));
-  h.write_u64(payload.fields.size());
-  for (const auto& [id, value] : payload.fields) {
-    h.write_u8(id);
-    hash_script_value(value, h);
+  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+    if (spec.fields[i].kind == FieldKind::Internal) continue;
+    const ScriptValue* v = payload.find(std::uint8_t(i));
+    h.write_presence(v != nullptr);
+    if (v) hash_script_value(*v, h);
   }
 }
 
+// Value equality, except that NaN equals NaN: two contents built alike are one content,
+// as their hashes already say.
+bool field_values_equal(const ScriptValue& a, const ScriptValue& b, SilentSink& silent) {
+  if (a.is<double>() && b.is<double>() && std::isnan(a.as<double>()) && std::isnan(b.as<double>())) return true;
+  if (a.is<Array>() && b.is<Array>()) {
+    const Array& x = a.as<Array>();
+    const Array& y = b.as<Array>();
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (!field_values_equal(x[i], y[i], silent)) return false;
+    return true;
+  }
+  return values_equal(a, b, silent);
+}
+
+// Field by field in field order; synthesized fields (derived from the others) and the
+// content's header take no part.
 bool op_equals(const void* p, const Content& other) {
   const TableElementPayload& a = pl(p);
   if (other.ops->type_id() != kind_identity(a.kind)) return false;
   const auto& b = *static_cast<const TableElementPayload*>(content_payload(other));
-  if (a.fields.size() != b.fields.size()) return false;
+  const ElementSpec& spec = spec_at(a.kind);
   SilentSink silent;
-  for (std::size_t i = 0; i < a.fields.size(); ++i) {
-    if (a.fields[i].first != b.fields[i].first) return false;
-    if (!values_equal(a.fields[i].second, b.fields[i].second, silent)) return false;
+  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+    const FieldKind kind = spec.fields[i].kind;
+    if (kind == FieldKind::Internal || kind == FieldKind::Synthesized) continue;
+    const ScriptValue* x = a.find(std::uint8_t(i));
+    const ScriptValue* y = b.find(std::uint8_t(i));
+    if ((x == nullptr) != (y == nullptr)) return false;
+    if (x && !field_values_equal(*x, *y, silent)) return false;
   }
   return true;
 }
@@ -497,7 +533,8 @@ ParameterList params_of(const ElementSpec& spec) {
   list.reserve(spec.fields.size() + spec.extra_params.size());
   for (const ElementFieldSpec& f : spec.fields)
     if (f.parameter && f.kind != FieldKind::Internal) list.push_back(parameter_of(f));
-  for (const ElementFieldSpec& f : spec.extra_params) list.push_back(parameter_of(f));
+  for (const ElementFieldSpec& f : spec.extra_params)
+    if (f.parameter) list.push_back(parameter_of(f));
   list.shrink_to_fit();
   return list;
 }
@@ -554,6 +591,11 @@ template <std::size_t I>
 Scope scope_at() {
   return scope_of(I);
 }
+template <std::size_t I>
+const void* capability_at(u128 id) {
+  const CatalogueEntry& e = element_catalogue()[I];
+  return catalogued_capability(e.owner, e.name, id);
+}
 
 // Titles derived from names, kept for the records' lifetime.
 const std::vector<std::string>& element_titles() {
@@ -579,7 +621,8 @@ ElementRecord make_record() {
                        .scope = scope_at<I>,
                        .params = params_at<I>,
                        .type_identity = kind_identity(I),
-                       .field_from_styles = from_styles_at<I>};
+                       .field_from_styles = from_styles_at<I>,
+                       .capability = capability_at<I>};
 }
 
 const ElementRecord* all_records();

@@ -10,6 +10,7 @@
 #include "library/foundations/int_bindings.hpp"
 #include "library/foundations/length_bindings.hpp"
 #include "library/foundations/range_bindings.hpp"
+#include "library/foundations/selector_bindings.hpp"
 #include "library/foundations/str_bindings.hpp"
 #include "library/foundations/time_bindings.hpp"
 #include "library/foundations/type_ctors.hpp"
@@ -30,6 +31,7 @@ void install_foundations() {
     install_decimal_bindings();
     install_type_constructors();
     install_function_bindings();
+    install_selector_bindings();
   });
 }
 

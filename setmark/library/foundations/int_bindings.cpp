@@ -27,19 +27,33 @@ AcceptedInput int_convertible_input() {
                          k(ValueKind::Str)});
 }
 
-// A text of an optional sign ("-", "+" or U+2212) and decimal digits.
+// A text of decimal digits after one leading minus (either "-" or U+2212) and one more
+// optional sign; a second minus cancels the first. Overflow is an invalid integer, except
+// for the smallest int written with a leading minus.
 CastResult<std::int64_t> parse_int_text(std::string_view text) {
-  std::string s(text);
-  if (s.starts_with("\u2212")) s.replace(0, 3, "-");
-  std::string_view digits = s;
-  if (digits.starts_with("+")) digits.remove_prefix(1);
+  auto invalid = [&] { return std::unexpected(plain("invalid integer: " + std::string(text))); };
+  std::string_view rest = text;
+  bool negative = false;
+  if (rest.starts_with("-")) {
+    negative = true;
+    rest.remove_prefix(1);
+  } else if (rest.starts_with("\u2212")) {
+    negative = true;
+    rest.remove_prefix(3);
+  }
+  if (negative && rest == "9223372036854775808") return std::numeric_limits<std::int64_t>::min();
+  std::string_view digits = rest;
+  bool inner_negative = false;
+  if (digits.starts_with("+") || digits.starts_with("-")) {
+    inner_negative = digits.front() == '-';
+    digits.remove_prefix(1);
+  }
+  if (digits.empty() || digits.front() == '+' || digits.front() == '-') return invalid();
   std::int64_t out = 0;
   auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
-  if (digits.empty() || end != digits.data() + digits.size() || digits.starts_with("+") ||
-      (ec != std::errc() && ec != std::errc::result_out_of_range))
-    return std::unexpected(plain("invalid integer: " + std::string(text)));
-  if (ec == std::errc::result_out_of_range) return std::unexpected(plain("number too large"));
-  return out;
+  if (ec != std::errc() || end != digits.data() + digits.size()) return invalid();
+  if (inner_negative) out = -out;
+  return negative ? -out : out;
 }
 
 CastResult<std::int64_t> decimal_to_int(const Decimal& d) {

@@ -12,6 +12,7 @@
 
 #include "library/foundations/data_source.hpp"
 #include "library/foundations/diagnostic.hpp"
+#include "library/foundations/font.hpp"
 #include "library/foundations/value.hpp"
 #include "syntax/source.hpp"
 #include "utils/diag.hpp"
@@ -20,6 +21,7 @@ namespace setmark {
 
 struct EngineContext;
 class CompileEnvironment;
+struct FontCatalog;
 
 class WorldAccess {
  public:
@@ -29,6 +31,13 @@ class WorldAccess {
   // Today's date, shifted by a UTC offset in hours when one is given (else the host's
   // local offset); none when the host has no clock.
   virtual std::optional<Datetime> current_date(std::optional<std::int64_t> offset) const = 0;
+  // The host's fonts, in list order, and the catalogue that describes them (none by default).
+  virtual std::size_t font_count() const { return 0; }
+  virtual std::optional<Font> font_by_index(std::size_t index) const {
+    (void)index;
+    return std::nullopt;
+  }
+  virtual const FontCatalog* font_catalog() const { return nullptr; }
 };
 
 // The bridge from the context's environment pointer to its interface.

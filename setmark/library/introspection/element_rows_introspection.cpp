@@ -7,8 +7,8 @@ namespace setmark {
 namespace {
 
 AcceptedInput in_target() {
-  return accepted_union({AcceptedInput::of_value(str_value_from_text("paged"), "The export target is paged output."),
-                         AcceptedInput::of_value(str_value_from_text("html"), "The export target is HTML.")});
+  return accepted_union({AcceptedInput::of_value(str_value_from_text("paged"), "The target that is used for paged, fully laid-out content."),
+                         AcceptedInput::of_value(str_value_from_text("html"), "The target that is used for HTML export.")});
 }
 AcceptedInput in_location() { return AcceptedInput::of_type(library_type_record(LibraryType::Location)); }
 AcceptedInput in_counter_key() {
@@ -41,7 +41,7 @@ constexpr ElementFieldSpec kPrefixInfo[] = {
 
 const ElementSpec kIntrospectionSpecs[] = {
     {"none", "tag", kTag},
-    {"none", "target", kTarget},
+    {.owner = "none", .name = "target", .fields = kTarget, .debug_name = "TargetElem"},
     {"none", "state-update", kStateUpdate},
     {"none", "counter-update", kCounterUpdate},
     {"none", "counter-display", kCounterDisplay},

@@ -5,6 +5,8 @@
 #include "library/foundations/element_table.hpp"
 #include "library/introspection/counter_state.hpp"
 #include "library/introspection/element_metadata.hpp"
+#include "library/introspection/export_target.hpp"
+#include "library/introspection/here_query.hpp"
 
 namespace setmark {
 
@@ -16,6 +18,8 @@ void install_introspection() {
   std::call_once(once, [] {
     install_counter_state_bindings();
     install_element_metadata();
+    install_here_query();
+    install_export_target();
     register_element_rows(&element_rows_introspection);
   });
 }

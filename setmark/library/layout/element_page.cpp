@@ -348,6 +348,90 @@ std::int64_t page_columns_in_styles(const StyleCascade& chain) {
   return style_get<std::int64_t>(chain, page_element_record(), 5, std::nullopt, &default_columns);
 }
 
+namespace {
+
+std::optional<Length> page_length_in_styles(const StyleCascade& chain, std::uint8_t id, TextSizeLookup text_size) {
+  auto v = style_get<AutoOrValue<Length>>(chain, page_element_record(), id, std::nullopt, [id] {
+    return AutoOrValue<Length>::of(id == 0 ? default_width() : default_height());
+  });
+  if (!v.value) return std::nullopt;
+  Relative r = resolve_em_length({Relative{Ratio{}, *v.value}, Relative{}}, chain, text_size).first;
+  return r.abs;
+}
+
+Relative page_rel_in_styles(const StyleCascade& chain, std::uint8_t id, TextSizeLookup text_size) {
+  Relative r = style_get<Relative>(chain, page_element_record(), id, std::nullopt, &thirty_percent);
+  return resolve_em_length({r, Relative{}}, chain, text_size).first;
+}
+
+AutoOrValue<std::optional<Content>> page_smart_content(const StyleCascade& chain, std::uint8_t id) {
+  return style_get<AutoOrValue<std::optional<Content>>>(chain, page_element_record(), id, std::nullopt,
+                                                         &automatic<std::optional<Content>>);
+}
+
+}  // namespace
+
+std::optional<Length> page_width_in_styles(const StyleCascade& chain, TextSizeLookup text_size) {
+  return page_length_in_styles(chain, 0, text_size);
+}
+std::optional<Length> page_height_in_styles(const StyleCascade& chain, TextSizeLookup text_size) {
+  return page_length_in_styles(chain, 1, text_size);
+}
+bool page_flipped_in_styles(const StyleCascade& chain) {
+  return style_get<bool>(chain, page_element_record(), 2, std::nullopt, &unset_is_false);
+}
+Margin page_margin_in_styles(const StyleCascade& chain) {
+  return style_fold<Margin>(chain, page_element_record(), 3, std::nullopt, &fold_page_margin, &Margin::automatic);
+}
+AutoOrValue<std::optional<Paint>> page_fill_in_styles(const StyleCascade& chain) {
+  return style_get<AutoOrValue<std::optional<Paint>>>(chain, page_element_record(), 6, std::nullopt,
+                                                       &automatic<std::optional<Paint>>);
+}
+ScriptValue page_numbering_in_styles(const StyleCascade& chain) {
+  return style_get<ScriptValue>(chain, page_element_record(), 7, std::nullopt, &default_none);
+}
+AutoOrValue<std::optional<Content>> page_supplement_in_styles(const StyleCascade& chain) {
+  return page_smart_content(chain, 8);
+}
+ScriptValue page_number_align_in_styles(const StyleCascade& chain) {
+  return style_get<ScriptValue>(chain, page_element_record(), 9, std::nullopt, &default_number_align);
+}
+AutoOrValue<std::optional<Content>> page_header_in_styles(const StyleCascade& chain) {
+  return page_smart_content(chain, 10);
+}
+AutoOrValue<std::optional<Content>> page_footer_in_styles(const StyleCascade& chain) {
+  return page_smart_content(chain, 12);
+}
+std::optional<Content> page_background_in_styles(const StyleCascade& chain) {
+  return style_get<std::optional<Content>>(chain, page_element_record(), 14, std::nullopt, &unset<Content>);
+}
+std::optional<Content> page_foreground_in_styles(const StyleCascade& chain) {
+  return style_get<std::optional<Content>>(chain, page_element_record(), 15, std::nullopt, &unset<Content>);
+}
+Relative page_header_ascent_in_styles(const StyleCascade& chain, TextSizeLookup text_size) {
+  return page_rel_in_styles(chain, 11, text_size);
+}
+Relative page_footer_descent_in_styles(const StyleCascade& chain, TextSizeLookup text_size) {
+  return page_rel_in_styles(chain, 13, text_size);
+}
+std::optional<Paint> clone_page_fill_paint(const AutoOrValue<std::optional<Paint>>& fill) {
+  if (!fill.value) return std::nullopt;
+  return *fill.value;
+}
+
+bool pagebreak_weak_in_styles(const StyleCascade& chain, std::optional<bool> own) {
+  return style_get<bool>(chain, PagebreakElem::record(), 0, own, &unset_is_false);
+}
+std::optional<PageParity> pagebreak_to_in_styles(const StyleCascade& chain,
+                                                 const std::optional<std::optional<Str>>& own) {
+  std::optional<Str> to = style_get<std::optional<Str>>(chain, PagebreakElem::record(), 1, own, &default_to);
+  if (!to) return std::nullopt;
+  return to->view() == "even" ? PageParity::Even : PageParity::Odd;
+}
+bool pagebreak_boundary_in_styles(const StyleCascade& chain, std::optional<bool> own) {
+  return style_get<bool>(chain, PagebreakElem::record(), 2, own, &unset_is_false);
+}
+
 bool page_ranges_contain(std::span<const PageRange> ranges, std::uint64_t page) {
   for (const PageRange& r : ranges)
     if ((!r.start || *r.start <= page) && (!r.end || page <= *r.end)) return true;

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "library/foundations/element.hpp"
+#include "library/layout/em_length.hpp"
 #include "library/layout/page_margin.hpp"
+#include "library/visualize/paint.hpp"
 #include "library/foundations/styles.hpp"
 
 namespace setmark {
@@ -49,6 +51,34 @@ FieldResult page_field_from_styles(std::uint8_t id, const StyleCascade& chain);
 // Auto (none) or the side the pages are bound on.
 std::optional<PageBinding> page_binding_in_styles(const StyleCascade& chain);
 std::int64_t page_columns_in_styles(const StyleCascade& chain);
+
+// The page settings where a page run starts: the innermost style, else the default.
+// Widths, heights, the header ascent and the footer descent come with their em part
+// resolved at the chain's text size (em 0 afterwards); auto is nothing.
+std::optional<Length> page_width_in_styles(const StyleCascade& chain, TextSizeLookup text_size);
+std::optional<Length> page_height_in_styles(const StyleCascade& chain, TextSizeLookup text_size);
+bool page_flipped_in_styles(const StyleCascade& chain);
+// Every margin setting of the chain folded side by side, innermost winning.
+Margin page_margin_in_styles(const StyleCascade& chain);
+AutoOrValue<std::optional<Paint>> page_fill_in_styles(const StyleCascade& chain);
+// none, a numbering pattern's string or a function.
+ScriptValue page_numbering_in_styles(const StyleCascade& chain);
+AutoOrValue<std::optional<Content>> page_supplement_in_styles(const StyleCascade& chain);
+ScriptValue page_number_align_in_styles(const StyleCascade& chain);
+AutoOrValue<std::optional<Content>> page_header_in_styles(const StyleCascade& chain);
+AutoOrValue<std::optional<Content>> page_footer_in_styles(const StyleCascade& chain);
+std::optional<Content> page_background_in_styles(const StyleCascade& chain);
+std::optional<Content> page_foreground_in_styles(const StyleCascade& chain);
+Relative page_header_ascent_in_styles(const StyleCascade& chain, TextSizeLookup text_size);
+Relative page_footer_descent_in_styles(const StyleCascade& chain, TextSizeLookup text_size);
+// The paint behind a laid-out page: nothing for auto and none.
+std::optional<Paint> clone_page_fill_paint(const AutoOrValue<std::optional<Paint>>& fill);
+
+enum class PageParity : std::uint8_t { Even = 0, Odd = 1 };
+// The element's own value of the field wins over the chain.
+bool pagebreak_weak_in_styles(const StyleCascade& chain, std::optional<bool> own);
+std::optional<PageParity> pagebreak_to_in_styles(const StyleCascade& chain, const std::optional<std::optional<Str>>& own);
+bool pagebreak_boundary_in_styles(const StyleCascade& chain, std::optional<bool> own);
 
 // Both ends included; an absent end is open.
 struct PageRange {

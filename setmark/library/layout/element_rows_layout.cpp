@@ -5,6 +5,7 @@
 #include "library/layout/grid_casts.hpp"
 #include "library/layout/grid_rows.hpp"
 #include "library/foundations/value_cast.hpp"
+#include "library/foundations/part_casts.hpp"
 
 namespace setmark {
 
@@ -65,7 +66,8 @@ constexpr ElementFieldSpec kBlock[] = {
 // A shorthand for `above` and `below`.
 constexpr std::string_view kAboveBelow[] = {"above", "below"};
 constexpr ElementFieldSpec kBlockExtra[] = {
-    spec_expanding(spec_named("spacing", in_relative_fraction, default_em_1_2, "The spacing around the block."),
+    spec_expanding(spec_named("spacing", in_relative_fraction, default_em_1_2, "The spacing around the block.",
+                              field_auto_spacing),
                    kAboveBelow),
 };
 
@@ -151,6 +153,7 @@ constexpr ElementFieldSpec kPad[] = {
     spec_named("bottom", in_relative, default_relative_0, "The padding at the bottom side."),
     spec_required("body", in_content, "The content to pad at the sides."),
 };
+bool is_relative_arg(const ScriptValue& v) { return part_casts::is_relative_kind(v); }
 // Shorthands for the sides.
 constexpr std::string_view kHorizontalSides[] = {"left", "right"};
 constexpr std::string_view kVerticalSides[] = {"top", "bottom"};
@@ -165,6 +168,9 @@ constexpr ElementFieldSpec kPadExtra[] = {
     spec_expanding(spec_named("rest", in_relative, default_relative_0,
                               "A shorthand to set all four sides to the same value."),
                    kAllSides),
+    // A positional relative length: all sides unless `rest` is given (taken either way).
+    spec_unlisted(spec_expanding(spec_positional("rest", in_relative, default_relative_0, {}), kAllSides,
+                                 is_relative_arg)),
 };
 
 constexpr ElementFieldSpec kRepeat[] = {

@@ -5,6 +5,8 @@
 #include "library/foundations/element_table.hpp"
 #include "library/layout/alignment_bindings.hpp"
 #include "library/layout/element_page.hpp"
+#include "library/layout/layout_function.hpp"
+#include "library/layout/measure.hpp"
 
 namespace setmark {
 
@@ -16,6 +18,8 @@ void install_layout() {
   std::call_once(once, [] {
     install_alignment_bindings();
     install_element_page();
+    install_measure();
+    install_layout_function();
     register_element_rows(&element_rows_layout);
   });
 }

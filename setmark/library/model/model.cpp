@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "library/foundations/element_table.hpp"
+#include "library/foundations/library_scope.hpp"
+#include "library/model/numbering_bindings.hpp"
 
 namespace setmark {
 
@@ -13,6 +15,7 @@ void install_model() {
   static std::once_flag once;
   std::call_once(once, [] {
     register_element_rows(&element_rows_model);
+    install_library_definition(LibraryTarget::Global, "numbering", {.function = &numbering_record()});
   });
 }
 

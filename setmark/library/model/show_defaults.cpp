@@ -56,6 +56,20 @@ Str localized_term_of_chain(std::string_view term, const StyleCascade& chain) {
   return Str(localized_term(lang, region, term));
 }
 
+Content caption_separator(const Content& caption, const StyleCascade& chain) {
+  const TableElementKind* kind = table_element_kind("elem:figure", "caption");
+  invariant(kind != nullptr, "the caption element is described");
+  const ScriptValue* own = kind->get(caption, "separator");
+  ScriptValue set = own ? *own : kind->in_chain(*kind->field("separator"), chain);
+  if (const Content* c = set.get_if<Content>()) return *c;
+  Lang lang = text_lang_region(chain).first;
+  auto is = [&](const char* code) { return lang.count == 2 && lang.code[0] == code[0] && lang.code[1] == code[1]; };
+  std::string_view text = is("zh") ? "\u2003" : is("fr") ? ".\u00a0\u2013 " : is("ru") ? ". " : ": ";
+  auto make = content_makers().text;
+  invariant(make != nullptr, "text content is not available");
+  return make(Str(text));
+}
+
 std::optional<Content> localized_title_bibliography(const ScriptValue& title, const StyleCascade& chain, Span span) {
   return localized_title("bibliography", title, chain, span);
 }

@@ -23,6 +23,11 @@ bool has_figure_kind(const Content& c);
 // of the body that names a figure kind, else the element function `image`.
 ScriptValue figure_kind_or_default(const ScriptValue& kind, const Content& body);
 
+// The separator of a figure caption: its own or the chain's content when not auto, else
+// text by the language: zh an em space, fr ". – " (no-break space after the stop), ru
+// ". ", any other ": ".
+Content caption_separator(const Content& caption, const StyleCascade& chain);
+
 // The set spacing as is; unset: the paragraph leading (tight) or spacing, resolved
 // against the text size (a product that is not finite, and a NaN, count as 0).
 Length terms_spacing_or_default(const std::optional<Length>& spacing, bool tight, const StyleCascade& chain);

@@ -322,7 +322,8 @@ TEST(ElementSpecs, ShorthandsAndFoundPositionals) {
       {"global", "square", {named("size", pt_value(5)), named("height", pt_value(6))},
        "square(width: 5pt, height: 6pt)"},
       {"global", "block", {named("spacing", ScriptValue("x"))},
-       "error: expected relative length or fraction, found string"},
+       "error: expected relative length, fraction, or auto, found string"},
+      {"global", "block", {named("spacing", ScriptValue::auto_())}, "block(above: auto, below: auto)"},
       {"none", "inline", {}, "error: cannot be constructed manually"},
       // Optional positional fields are found by their kind, before the body.
       {"global", "rotate", {pos(ScriptValue(x))}, "rotate(body: [x])"},

@@ -156,10 +156,11 @@ ScriptValue f_concat(ScriptValue inner, ScriptValue outer) {
   if (!inner.is<Array>() || !outer.is<Array>()) return inner;
   return ScriptValue(fold_concat(inner.as<Array>(), outer.as<Array>()));
 }
-// Lists of sources (raw syntaxes): a single source counts as a list of one.
+// Lists of sources (raw syntaxes): a single source counts as a list of one; the inner
+// sources come first, so that they are searched first.
 ScriptValue f_concat_sources(ScriptValue inner, ScriptValue outer) {
   auto as_list = [](ScriptValue v) { return v.is<Array>() ? std::move(v) : array_value({std::move(v)}); };
-  return f_concat(as_list(std::move(inner)), as_list(std::move(outer)));
+  return f_concat(as_list(std::move(outer)), as_list(std::move(inner)));
 }
 // Per key: the inner entry when given, else the outer one (costs).
 ScriptValue f_per_key(ScriptValue inner, ScriptValue outer) {
@@ -301,7 +302,7 @@ constexpr ElementFieldSpec kRawFields[] = {
     {"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, nullptr, "Additional syntax definitions to load.", true, nullptr, f_concat_sources},
     {"theme", Set, false, false, false, in_theme, default_auto, nullptr, "The theme to use for syntax highlighting."},
     {"tab-size", Set, false, false, false, in_int, d_int_2, c_tab_size, "The size for a tab stop in spaces."},
-    {"lines", Req, false, false, false, in_array, nullptr, nullptr, {}, false},
+    {"lines", FieldKind::Synthesized, false, false, false, in_array, nullptr, nullptr, {}, false},
 };
 constexpr ElementFieldSpec kRawLineFields[] = {
     {"number", Req, true, false, true, in_int, nullptr, nullptr, "The line number of the raw line inside of the raw block, starts at 1."},

@@ -14,7 +14,7 @@ namespace {
 
 TEST(GoldenSources, ParseWithoutErrors) {
   std::filesystem::path root = SETMARK_GOLDEN_ROOT;
-  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no " << root;
+  if (!std::filesystem::exists(root)) GTEST_FAIL() << "no golden sources at " << root;
   int checked = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file() || entry.path().extension() != ".smk") continue;
@@ -26,7 +26,7 @@ TEST(GoldenSources, ParseWithoutErrors) {
     for (const auto& e : tree.errors()) ADD_FAILURE() << entry.path() << ": " << e.message.view();
     ++checked;
   }
-  if (checked == 0) GTEST_SKIP() << "no .smk files under " << root;
+  if (checked == 0) ADD_FAILURE() << "no .smk files under " << root;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "realize/report.hpp"
 #include "syntax/file.hpp"
 #include "tools/fs_environment.hpp"
+#include "tools/system_fonts.hpp"
 
 namespace setmark {
 namespace {
@@ -151,6 +152,23 @@ TEST(FsEnvironment, SourceFilesHaveTheirOwnCap) {
   EXPECT_EQ(source_message(env.source_file(id_of("/ok.smk"))), "source: = Title");
   // The same file read as data passes under the data cap.
   EXPECT_TRUE(env.file_bytes(id_of("/chapter.smk")));
+}
+
+TEST(FsEnvironment, FontsComeFromFontconfigOrTheGivenSet) {
+  Folder f;
+  FsEnvironment env(f.root(), f.root() / "main.smk");
+  ASSERT_NE(env.font_catalog(), nullptr);
+  ASSERT_GT(env.font_count(), 0u) << "no system fonts (fontconfig, fonts-dejavu)";
+  EXPECT_EQ(env.font_catalog()->infos.size(), env.font_count());
+  auto pos = font_catalog_select(*env.font_catalog(), "dejavu sans", FaceVariant{});
+  ASSERT_TRUE(pos);
+  EXPECT_EQ(env.font_by_index(*pos)->info().family, "DejaVu Sans");
+  EXPECT_FALSE(env.font_by_index(env.font_count()));
+  // Fonts given to the environment replace the system's.
+  FsEnvironment bare(f.root(), f.root() / "main.smk");
+  bare.use_fonts(font_set_from_files({"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"}));
+  EXPECT_EQ(bare.font_count(), 1u);
+  EXPECT_TRUE(font_catalog_has_family(*bare.font_catalog(), "dejavu sans mono"));
 }
 
 TEST(FsEnvironment, AReadThroughTheEngineOfALinkIsRefusedWithTheRootHints) {

@@ -220,14 +220,14 @@ TEST(ElementTable, FoldedFields) {
   StyleCascade deco = style_cascade_extend(ra, b);
   EXPECT_EQ(repr_script_value_text(text_kind().in_chain(36, deco)), "(1, 2)");
   EXPECT_EQ(rec.field_from_styles(36, deco).error(), FieldLookupFailure::NoSuchField);
-  // Raw syntaxes: the outer level's sources first, then the element's own.
+  // Raw syntaxes: the element's own sources first, then those of the set rules outward.
   const TableElementKind& raw = kind("global", "raw");
   Arguments syn = args_of({named("syntaxes", ScriptValue(Str("a.yaml")))});
   Styles outer_syn = *raw.record->set(engine, syn);
   StyleCascade syn_chain = style_cascade_root(outer_syn);
   Content own = raw.make({{"text", ScriptValue(Str("x"))}, {"syntaxes", ScriptValue(Str("b.yaml"))}});
   EXPECT_EQ(repr_script_value_text(*own.ops->field_in_cascade(content_payload(own), 4, syn_chain)),
-            "(\"a.yaml\", \"b.yaml\")");
+            "(\"b.yaml\", \"a.yaml\")");
 }
 
 TEST(ElementTable, EqualityAndHash) {

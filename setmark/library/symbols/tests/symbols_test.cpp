@@ -255,7 +255,7 @@ bool contains_word(const std::string& name, std::string_view word) { return name
 
 TEST(SymbolTables, CharactersAreTheOnesTheirNamesSay) {
   auto names = unicode_names();
-  if (names.empty()) GTEST_SKIP() << "no Unicode data at " << SETMARK_UNICODE_DATA;
+  if (names.empty()) GTEST_FAIL() << "no Unicode data at " << SETMARK_UNICODE_DATA << " (Debian package unicode-data)";
   // Newer than the Unicode 15.0 data: harp, shovel, fingerprint, beet, splatter.
   const char32_t newer[] = {U'\U0001FA89', U'\U0001FA8F', U'\U0001FAC6', U'\U0001FADC', U'\U0001FADF'};
   auto check_assigned = [&](std::string_view name, char32_t c) {

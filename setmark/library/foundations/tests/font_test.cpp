@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "library/foundations/font.hpp"
+
+using namespace setmark;
+
+namespace {
+
+constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/";
+
+Bytes read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return Bytes(s.str());
+}
+
+Font load(const std::string& name) {
+  Bytes data = read_file(std::string(kDejaVu) + name);
+  if (data.size() == 0) ADD_FAILURE() << "missing " << name << " (package fonts-dejavu)";
+  auto f = Font::load(data, 0);
+  if (!f) throw std::runtime_error("not a font: " + name);
+  return *f;
+}
+
+TEST(Font, NotAFontYieldsNothing) {
+  EXPECT_FALSE(Font::load(Bytes(std::string("not a font at all")), 0));
+  EXPECT_FALSE(Font::load(Bytes(), 0));
+  EXPECT_EQ(Font::face_count(Bytes(std::string("xx"))), 0u);
+}
+
+TEST(Font, EntriesReadFromTheFace) {
+  struct Case {
+    const char* file;
+    const char* family;
+    FontStyle style;
+    std::uint16_t weight;
+    std::uint16_t stretch;
+    std::uint32_t flags;
+  } cases[] = {
+      {"DejaVuSans.ttf", "DejaVu Sans", FontStyle::Normal, 400, 1000, 0},
+      {"DejaVuSans-Bold.ttf", "DejaVu Sans", FontStyle::Normal, 700, 1000, 0},
+      {"DejaVuSans-Oblique.ttf", "DejaVu Sans", FontStyle::Italic, 400, 1000, 0},  // fsSelection ITALIC
+      {"DejaVuSansMono.ttf", "DejaVu Sans Mono", FontStyle::Normal, 400, 1000, kFaceMonospace},
+      {"DejaVuSerif.ttf", "DejaVu Serif", FontStyle::Normal, 400, 1000, kFaceSerif},
+      {"DejaVuSerifCondensed.ttf", "DejaVu Serif", FontStyle::Normal, 400, 875, kFaceSerif},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Font f = load(c.file);
+    EXPECT_EQ(f.info().family, c.family);
+    EXPECT_EQ(f.info().variant.style, c.style);
+    EXPECT_EQ(f.info().variant.weight, c.weight);
+    EXPECT_EQ(f.info().variant.stretch, c.stretch);
+    EXPECT_EQ(f.info().flags, c.flags);
+  }
+}
+
+TEST(Font, CoverageNamesAndTables) {
+  Font f = load("DejaVuSans.ttf");
+  EXPECT_TRUE(coverage_contains(f.info().coverage, 'A'));
+  EXPECT_TRUE(coverage_contains(f.info().coverage, 0x00E9));
+  EXPECT_FALSE(coverage_contains(f.info().coverage, 0x4E00));  // no CJK
+  EXPECT_EQ(f.name(6).value_or(""), "DejaVuSans");
+  EXPECT_FALSE(f.name(999));
+  EXPECT_FALSE(f.table("OS/2").empty());
+  EXPECT_TRUE(f.table("COLR").empty());
+  EXPECT_NE(f.glyph_index('A'), 0u);
+  EXPECT_EQ(f.glyph_index(0x4E00), 0u);
+  EXPECT_EQ(f.metrics().units_per_em, 2048);
+  EXPECT_GT(f.metrics().ascender, 0.5);
+  EXPECT_LT(f.metrics().descender, 0);
+}
+
+TEST(Font, IdentityIsBytesThenIndex) {
+  Bytes data = read_file(std::string(kDejaVu) + "DejaVuSans.ttf");
+  Bytes copy(std::string(data.view()));
+  auto a = Font::load(data, 0), b = Font::load(copy, 0);
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(*a == *b);
+  EXPECT_EQ(a->hash128(), b->hash128());
+  Font other = load("DejaVuSans-Bold.ttf");
+  EXPECT_FALSE(*a == other);
+  EXPECT_NE(a->hash128(), other.hash128());
+  EXPECT_EQ(a->index(), 0u);
+  EXPECT_EQ(a->data().size(), data.size());
+}
+
+TEST(Font, StyleWordsLeaveTheFamily) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"Noto Sans Bold", "Noto Sans"}, {"Sans ExtraBold", "Sans"},   {"Sans Extra Bold", "Sans"},
+      {"Sans Condensed Bold", "Sans"}, {"NotoSansBold", "NotoSansBold"}, {"Bold", "Bold"},
+      {"Extra Bold", "Extra"},         {"-Bold", ""},                {"Open Sans SemiBold", "Open Sans"},
+      {"Fira Sans Light Italic", "Fira Sans"}, {"Garamond", "Garamond"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(family_without_style_words(c.in), c.out) << c.in;
+}
+
+TEST(Font, CoverageRuns) {
+  EXPECT_EQ(coverage_from_codepoints({97, 65, 66, 67, 66}).runs, (std::vector<std::uint32_t>{65, 3, 29, 1}));
+  CoverageRuns c = coverage_from_codepoints({65, 66, 67, 97});
+  EXPECT_FALSE(coverage_contains(c, 64));
+  EXPECT_TRUE(coverage_contains(c, 67));
+  EXPECT_FALSE(coverage_contains(c, 68));
+  EXPECT_TRUE(coverage_contains(c, 97));
+  EXPECT_FALSE(coverage_contains(c, 98));
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Frame: what every layout step returns, a box of a fixed size with positioned items
+// (groups, text runs, shapes, images, links, tags). Frames are values: copies share
+// their item list, which is copied only when one of the sharers changes it.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "library/layout/frame_items.hpp"
+#include "library/layout/glyph_run.hpp"
+#include "library/layout/transform.hpp"
+#include "utils/hash_cell.hpp"
+
+namespace setmark {
+
+// A soft frame may be merged into the frame that receives it; a hard one stays a unit.
+enum class FrameKind : std::uint8_t { Soft = 0, Hard = 1 };
+enum class AxisAlignment : std::uint8_t { Start = 0, Center = 1, End = 2 };
+
+struct FrameItems;
+
+struct Frame {
+  Size size;
+  std::optional<AbsLength> baseline;  // from the top edge; the height when unset
+  FrameKind kind = FrameKind::Soft;
+  std::shared_ptr<FrameItems> items;  // null for an empty list
+};
+
+struct FrameGroup {
+  Frame frame;
+  Transform transform;
+  std::optional<CurvePath> clip;
+  std::optional<Label> label;
+  std::optional<Location> parent;  // tags inside are filed under this location
+};
+struct ShapeItem {
+  Shape shape;
+  Span span = Span::detached();
+};
+struct ImageItem {
+  std::shared_ptr<const FrameImage> image;
+  Size size;
+  Span span = Span::detached();
+};
+struct LinkItem {
+  LinkDestination dest;
+  Size size;  // of the clickable area, from the entry's point
+};
+
+// Kinds in order: group, text, shape, image, link, tag.
+using FrameNode = std::variant<FrameGroup, GlyphRun, ShapeItem, ImageItem, LinkItem, Tag>;
+
+struct FrameEntry {
+  AbsPoint point;
+  FrameNode node;
+};
+
+struct FrameItems {
+  std::vector<FrameEntry> entries;
+  HashCell hash;  // of the entries, 0 until computed
+};
+
+// New empty frames; a size that is not finite is a broken invariant.
+Frame frame_soft(Size size);
+Frame frame_hard(Size size);
+
+std::span<const FrameEntry> frame_entries(const Frame& f);
+inline std::size_t frame_entry_count(const Frame& f) { return frame_entries(f).size(); }
+inline AbsLength frame_width(const Frame& f) { return f.size.x; }
+inline AbsLength frame_height(const Frame& f) { return f.size.y; }
+// The baseline, else the height.
+AbsLength frame_baseline(const Frame& f);
+// Height below the baseline; 0 without a baseline.
+AbsLength frame_descent(const Frame& f);
+// Whether two frames hold one and the same item list.
+bool frame_shares_items(const Frame& a, const Frame& b);
+
+void frame_push(Frame& f, AbsPoint p, FrameNode node);
+// Before the entry at index; the count appends; a larger index is a broken invariant.
+void frame_insert(Frame& f, std::size_t index, AbsPoint p, FrameNode node);
+void frame_prepend(Frame& f, AbsPoint p, FrameNode node);
+// A hard child, or a soft one of more than 5 entries into a non-empty frame, becomes a
+// group; any other child's entries are inlined at the end.
+void frame_push_frame(Frame& f, AbsPoint p, Frame child);
+// Splices the child's entries in at index, moved by p.
+void frame_inline_items(Frame& f, std::size_t index, AbsPoint p, Frame child);
+
+// Wrap the content into one group carrying the clip, transform, label or parent; the
+// first three and the parent leave an empty frame alone.
+void frame_clip(Frame& f, CurvePath clip);
+void frame_transform(Frame& f, const Transform& t);
+void frame_label(Frame& f, Label label);
+void frame_with_parent(Frame& f, Location parent);
+
+// Keeps only introspection tags (and groups that still hold some).
+void frame_hide(Frame& f);
+// Moves the content and a set baseline.
+void frame_translate(Frame& f, AbsPoint offset);
+// Sets the size and aligns the content in it; returns the offset the content moved by.
+AbsPoint frame_resize(Frame& f, Size target, Axes<AxisAlignment> align);
+
+// A stable 128-bit hash of size, baseline, kind and the entries (cached per list).
+u128 frame_hash(const Frame& f);
+// "Frame [Text(hi), Group Frame []]": the item forms, positions left out.
+std::string frame_debug(const Frame& f);
+std::string frame_node_debug(const FrameNode& n);
+
+}  // namespace setmark

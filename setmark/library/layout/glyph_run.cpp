@@ -1,0 +1,68 @@
+#include "library/layout/glyph_run.hpp"
+
+#include <bit>
+#include <cmath>
+
+namespace setmark {
+
+AbsLength glyph_run_width(const GlyphRun& run) {
+  double em = 0.0;
+  for (const TextGlyph& g : run.glyphs) em += Scalar(g.x_advance).v;
+  double w = Scalar(em).v * run.size.v;
+  return std::isfinite(w) ? Scalar(w) : Scalar(0.0);
+}
+
+std::string_view glyph_text(const GlyphRun& run, const TextGlyph& g) {
+  std::string_view t = run.text.view();
+  std::size_t start = std::min<std::size_t>(g.range_start, t.size());
+  std::size_t end = std::clamp<std::size_t>(g.range_end, start, t.size());
+  return t.substr(start, end - start);
+}
+
+namespace {
+
+bool glyph_eq(const TextGlyph& a, const TextGlyph& b) {
+  return a.id == b.id && std::bit_cast<std::uint64_t>(a.x_advance) == std::bit_cast<std::uint64_t>(b.x_advance) &&
+         std::bit_cast<std::uint64_t>(a.x_offset) == std::bit_cast<std::uint64_t>(b.x_offset) &&
+         a.range_start == b.range_start && a.range_end == b.range_end &&
+         a.span.raw() == b.span.raw() && a.span_offset == b.span_offset;
+}
+
+}  // namespace
+
+bool glyph_run_eq(const GlyphRun& a, const GlyphRun& b) {
+  if (!(a.font == b.font) || a.size.v != b.size.v || a.lang != b.lang || a.region != b.region ||
+      !paint_eq(a.fill, b.fill) || a.stroke.has_value() != b.stroke.has_value() || a.text != b.text ||
+      a.glyphs.size() != b.glyphs.size())
+    return false;
+  if (a.stroke && !fixed_stroke_eq(*a.stroke, *b.stroke)) return false;
+  for (std::size_t i = 0; i < a.glyphs.size(); ++i)
+    if (!glyph_eq(a.glyphs[i], b.glyphs[i])) return false;
+  return true;
+}
+
+void hash_glyph_run(const GlyphRun& run, Hasher128& h) {
+  h.write_u128(run.font.hash128());
+  h.write_f64(run.size.v);
+  h.write_str(run.lang.view());
+  h.write_presence(run.region.has_value());
+  if (run.region) h.write_str(run.region->view());
+  hash_paint(run.fill, h);
+  h.write_presence(run.stroke.has_value());
+  if (run.stroke) hash_fixed_stroke(*run.stroke, h);
+  h.write_str(run.text.view());
+  h.write_length_prefix(run.glyphs.size());
+  for (const TextGlyph& g : run.glyphs) {
+    h.write_u16(g.id);
+    h.write_f64(g.x_advance);
+    h.write_f64(g.x_offset);
+    h.write_u16(g.range_start);
+    h.write_u16(g.range_end);
+    h.write_u64(g.span.raw());
+    h.write_u16(g.span_offset);
+  }
+}
+
+std::string glyph_run_debug(const GlyphRun& run) { return "Text(" + std::string(run.text.view()) + ")"; }
+
+}  // namespace setmark

@@ -1,0 +1,48 @@
+// A run of shaped text inside a frame: one font, one size, its glyphs in visual order.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/foundations/font.hpp"
+#include "library/layout/fixed_stroke.hpp"
+#include "utils/span.hpp"
+
+namespace setmark {
+
+struct TextGlyph {
+  std::uint16_t id = 0;
+  double x_advance = 0.0;  // em, justification included
+  double x_offset = 0.0;   // em
+  // The glyph's cluster as a byte range of the run's text; saturates at 65535.
+  std::uint16_t range_start = 0;
+  std::uint16_t range_end = 0;
+  // Where the cluster's first byte came from: a source span and an offset into it.
+  Span span = Span::detached();
+  std::uint16_t span_offset = 0;
+};
+
+struct GlyphRun {
+  Font font;
+  AbsLength size;
+  // The language code ("en", "grc") and the region ("GB"), as text: the language type
+  // belongs to the text library, above this one.
+  Str lang;
+  std::optional<Str> region;
+  Paint fill = Color{};
+  std::optional<FixedStroke> stroke;
+  Str text;
+  std::vector<TextGlyph> glyphs;
+};
+
+// Sum of the advances (NaN as 0) times the size; 0 when not finite.
+AbsLength glyph_run_width(const GlyphRun& run);
+// The characters of one glyph: the run's text over its range (clamped to the text).
+std::string_view glyph_text(const GlyphRun& run, const TextGlyph& g);
+bool glyph_run_eq(const GlyphRun& a, const GlyphRun& b);
+void hash_glyph_run(const GlyphRun& run, Hasher128& h);
+// "Text(hello)".
+std::string glyph_run_debug(const GlyphRun& run);
+
+}  // namespace setmark

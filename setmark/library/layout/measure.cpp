@@ -1,0 +1,89 @@
+#include "library/layout/measure.hpp"
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+
+#include "library/foundations/arg_casts.hpp"
+#include "library/foundations/arg_extract.hpp"
+#include "library/foundations/content_cast.hpp"
+#include "library/foundations/length_bindings.hpp"
+#include "library/foundations/library_scope.hpp"
+#include "library/foundations/param_desc.hpp"
+
+namespace setmark {
+
+namespace {
+
+AcceptedInput auto_or_length() {
+  return accepted_union({AcceptedInput::of_kind(ValueKind::Auto), AcceptedInput::of_kind(ValueKind::Length)});
+}
+
+// Nothing for auto.
+CastResult<std::optional<Length>> cast_auto_or_length(ScriptValue v) {
+  if (v.is<AutoValue>()) return std::optional<Length>();
+  if (const Length* l = v.get_if<Length>()) return std::optional<Length>(*l);
+  return std::unexpected(cast_mismatch_error(auto_or_length(), v));
+}
+
+ParameterList measure_params() {
+  return {param_named(auto_or_length(), "width",
+                      "The width available to layout the content. Setting this to `{auto}` indicates infinite "
+                      "available width.",
+                      default_auto),
+          param_named(auto_or_length(), "height",
+                      "The height available to layout the content. Setting this to `{auto}` indicates infinite "
+                      "available height.",
+                      default_auto),
+          param_positional(AcceptedInput::of_kind(ValueKind::Content), "content", "The content whose size to measure.")};
+}
+
+const NativeFunctionRecord kMeasure{.call = &native_measure, .name = "measure", .title = "Measure",
+                                    .docs = "Measures the layouted size of content.", .params = &measure_params,
+                                    .contextual = true};
+
+double resolve_extent(const std::optional<Length>& l, const StyleCascade* chain) {
+  if (!l) return std::numeric_limits<double>::infinity();
+  double em = 0;
+  if (l->em.v != 0.0) {
+    auto size = text_size_resolver();
+    double product = l->em.v * (size ? size(chain) : 11.0 * kUnitsPerPt);
+    em = std::isfinite(product) ? product : 0.0;
+  }
+  double sum = l->abs.v + em;
+  return std::isnan(sum) ? 0.0 : sum;
+}
+
+}  // namespace
+
+std::pair<double, double> measure_region_size(const std::optional<Length>& width, const std::optional<Length>& height,
+                                              const StyleCascade* chain) {
+  return {resolve_extent(width, chain), resolve_extent(height, chain)};
+}
+
+Result<ScriptValue> native_measure(EngineContext&, const CallContext& context, Arguments& args) {
+  auto width = take_named<&cast_auto_or_length>(args, "width");
+  if (!width) return std::unexpected(std::move(width.error()));
+  auto height = take_named<&cast_auto_or_length>(args, "height");
+  if (!height) return std::unexpected(std::move(height.error()));
+  auto content = require_positional<&cast_content>(args, "content");
+  if (!content) return std::unexpected(std::move(content.error()));
+  if (auto left = reject_leftover_arguments(take_remaining_arguments(args)); !left)
+    return std::unexpected(std::move(left.error()));
+  auto styles = context_styles(context);
+  if (!styles) return std::unexpected(hinted_message_to_error(args.span, std::move(styles.error())));
+  (void)measure_region_size(width->value_or(std::nullopt), height->value_or(std::nullopt), *styles);
+  auto location = context_location(context);
+  if (!location) return std::unexpected(hinted_message_to_error(args.span, std::move(location.error())));
+  // The region is ready; laying the content out waits for the layout routine.
+  return fail(args.span, "`measure` is not available yet: layout is not built");
+}
+
+void install_measure() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    install_library_definition(LibraryTarget::Global, "measure", LibraryDefinition{.function = &kMeasure});
+  });
+}
+
+}  // namespace setmark

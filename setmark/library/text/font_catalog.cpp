@@ -1,0 +1,156 @@
+#include "library/text/font_catalog.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <cmath>
+#include <tuple>
+
+#include "utils/fatal.hpp"
+#include "utils/utf8.hpp"
+
+namespace setmark {
+
+namespace {
+
+struct Distance {
+  int style;
+  double stretch;
+  int weight;
+  friend auto operator<=>(const Distance&, const Distance&) = default;
+};
+
+Distance variant_distance(const FaceVariant& face, const FaceVariant& want) {
+  int style = face.style == want.style                                            ? 0
+              : (face.style != FontStyle::Normal && want.style != FontStyle::Normal) ? 1
+                                                                                   : 2;
+  double stretch = std::abs(double(face.stretch) / 1000.0 - double(want.stretch) / 1000.0);
+  int weight = std::abs(int(std::int16_t(std::uint16_t(face.weight - want.weight))));
+  return {style, stretch, weight};
+}
+
+// The words of a family name: UAX #29 segments with a letter or digit.
+std::vector<std::string> family_words(std::string_view family) {
+  std::vector<std::string> words;
+  UErrorCode err = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), err));
+  if (U_FAILURE(err)) return words;
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(family.data(), std::int32_t(family.size())));
+  it->setText(u);
+  for (std::int32_t a = it->first(), b = it->next(); b != icu::BreakIterator::DONE; a = b, b = it->next()) {
+    icu::UnicodeString seg(u, a, b - a);
+    bool alnum = false;
+    for (std::int32_t i = 0; i < seg.length() && !alnum;) {
+      UChar32 c = seg.char32At(i);
+      alnum = u_isUAlphabetic(c) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+      i += U16_LENGTH(c);
+    }
+    if (!alnum) continue;
+    std::string s;
+    seg.toUTF8String(s);
+    words.push_back(std::move(s));
+  }
+  return words;
+}
+
+std::size_t shared_leading_words(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  return n;
+}
+
+const FaceEntry& entry_at(const FontCatalog& catalog, std::size_t pos) {
+  if (pos >= catalog.infos.size()) fatal("font catalogue position out of range");
+  return catalog.infos[pos];
+}
+
+}  // namespace
+
+std::string font_family_key(std::string_view family) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(family.data(), std::int32_t(family.size())));
+  u.toLower(icu::Locale::getRoot());
+  std::string out;
+  u.toUTF8String(out);
+  return out;
+}
+
+void font_catalog_push(FontCatalog& catalog, FaceEntry entry) {
+  std::size_t pos = catalog.infos.size();
+  catalog.families[font_family_key(entry.family)].push_back(pos);
+  catalog.infos.push_back(std::move(entry));
+}
+
+bool font_catalog_has_family(const FontCatalog& catalog, std::string_view family_key) {
+  auto it = catalog.families.find(family_key);
+  return it != catalog.families.end() && !it->second.empty();
+}
+
+std::optional<std::size_t> font_catalog_select(const FontCatalog& catalog, std::string_view family_key,
+                                               const FaceVariant& variant) {
+  auto it = catalog.families.find(family_key);
+  if (it == catalog.families.end()) return std::nullopt;
+  std::optional<std::size_t> best;
+  Distance best_d{};
+  for (std::size_t pos : it->second) {
+    Distance d = variant_distance(entry_at(catalog, pos).variant, variant);
+    if (!best || d < best_d) {
+      best = pos;
+      best_d = d;
+    }
+  }
+  return best;
+}
+
+std::optional<std::size_t> font_catalog_select_fallback(const FontCatalog& catalog, const FaceEntry* like,
+                                                        const FaceVariant& variant, std::string_view text) {
+  std::optional<char32_t> first;
+  for (std::size_t i = 0; i < text.size();) {
+    auto d = utf8::decode(text, i);
+    if (!u_hasBinaryProperty(UChar32(d.ch), UCHAR_WHITE_SPACE)) {
+      first = d.ch;
+      break;
+    }
+    i += d.len;
+  }
+  if (!first) return std::nullopt;
+
+  // (monospace differs, serif differs, -shared words, family length), then the distance.
+  using Key = std::tuple<bool, bool, long, std::size_t, Distance>;
+  std::vector<std::string> like_words;
+  if (like) like_words = family_words(like->family);
+  std::optional<std::size_t> best;
+  Key best_key{};
+  for (std::size_t pos = 0; pos < catalog.infos.size(); ++pos) {
+    const FaceEntry& e = catalog.infos[pos];
+    if (!coverage_contains(e.coverage, std::uint32_t(*first))) continue;
+    Key key{false, false, 0, 0, variant_distance(e.variant, variant)};
+    if (like) {
+      std::get<0>(key) = ((e.flags ^ like->flags) & kFaceMonospace) != 0;
+      std::get<1>(key) = ((e.flags ^ like->flags) & kFaceSerif) != 0;
+      std::get<2>(key) = -long(shared_leading_words(family_words(e.family), like_words));
+      std::get<3>(key) = e.family.size();
+    }
+    if (!best || key < best_key) {
+      best = pos;
+      best_key = key;
+    }
+  }
+  return best;
+}
+
+std::shared_ptr<const FontSet> build_font_set(const std::vector<Bytes>& files) {
+  auto set = std::make_shared<FontSet>();
+  for (const Bytes& file : files) {
+    std::uint32_t n = Font::face_count(file);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      auto font = Font::load(file, i);
+      if (!font) continue;
+      font_catalog_push(set->catalog, font->info());
+      set->fonts.push_back(std::move(*font));
+    }
+  }
+  return set;
+}
+
+}  // namespace setmark

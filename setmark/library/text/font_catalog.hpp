@@ -1,0 +1,43 @@
+// The catalogue of the host's fonts: one entry per face in font-list order, the faces of
+// each family, and the choice of the closest face for a request or a fallback.
+#pragma once
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/foundations/font.hpp"
+
+namespace setmark {
+
+struct FontCatalog {
+  std::vector<FaceEntry> infos;
+  // Lower-cased family -> positions in push order.
+  std::map<std::string, std::vector<std::size_t>, std::less<>> families;
+};
+
+// Full Unicode lower case, as family keys are made.
+std::string font_family_key(std::string_view family);
+
+void font_catalog_push(FontCatalog& catalog, FaceEntry entry);
+// The closest face of the family (key already lower-cased); ties keep the earlier face.
+std::optional<std::size_t> font_catalog_select(const FontCatalog& catalog, std::string_view family_key,
+                                               const FaceVariant& variant);
+// A face covering the first non-whitespace character of `text`, resembling `like`.
+std::optional<std::size_t> font_catalog_select_fallback(const FontCatalog& catalog, const FaceEntry* like,
+                                                        const FaceVariant& variant, std::string_view text);
+bool font_catalog_has_family(const FontCatalog& catalog, std::string_view family_key);
+
+// The fonts of a host with their catalogue, built once and shared read-only.
+struct FontSet {
+  std::vector<Font> fonts;
+  FontCatalog catalog;
+};
+
+// Every face of every file, in order; files and faces that do not parse are skipped.
+std::shared_ptr<const FontSet> build_font_set(const std::vector<Bytes>& files);
+
+}  // namespace setmark

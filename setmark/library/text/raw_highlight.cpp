@@ -1,0 +1,433 @@
+#include "library/text/raw_highlight.hpp"
+
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include "library/foundations/content_build.hpp"
+#include "library/foundations/data_source.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/foundations/styles.hpp"
+#include "library/foundations/world_access.hpp"
+#include "library/visualize/color.hpp"
+#include "syntax/highlight.hpp"
+#include "syntax/lexer.hpp"
+#include "syntax/parser.hpp"
+#include "utils/fatal.hpp"
+#include "utils/utf8.hpp"
+
+namespace setmark {
+
+namespace {
+
+bool is_line_break_cluster(std::string_view c) {
+  return c == "\n" || c == "\v" || c == "\f" || c == "\r" || c == "\r\n" || c == "\u0085" || c == "\u2028" ||
+         c == "\u2029";
+}
+
+const TableElementKind& kind(std::string_view owner, std::string_view name) {
+  const TableElementKind* k = table_element_kind(owner, name);
+  if (!k) throw FatalError("element " + std::string(name) + " has no rows");
+  return *k;
+}
+
+Content wrap(const TableElementKind& k, Content body, Span span) {
+  Content c = k.make({{"body", ScriptValue(std::move(body))}});
+  c.span = span;
+  return c;
+}
+
+hl::ThemeItem theme_item(std::string_view selector, std::optional<std::string_view> color,
+                         std::optional<std::uint8_t> font_style) {
+  hl::ThemeItem item;
+  item.selector = hl::ScopeSelector::parse(selector);
+  if (color) {
+    auto c = hl::parse_color(*color);
+    if (!c) throw FatalError("built-in theme colour does not parse");
+    item.foreground = c;
+  }
+  item.font_style = font_style;
+  return item;
+}
+
+// Parsed loads by the 128-bit hash of their bytes, failures included.
+template <class T>
+class LoadCache {
+ public:
+  using Entry = std::expected<std::shared_ptr<const T>, std::string>;
+  template <class F>
+  Entry get(const Bytes& bytes, F&& load) {
+    u128 key = bytes.content_hash();
+    {
+      std::shared_lock lock(mutex_);
+      if (auto it = map_.find(key); it != map_.end()) return it->second;
+    }
+    Entry e = load(key);
+    std::unique_lock lock(mutex_);
+    if (map_.size() > 256) map_.clear();
+    return map_.emplace(key, std::move(e)).first->second;
+  }
+
+ private:
+  struct KeyHash {
+    std::size_t operator()(u128 k) const noexcept { return std::size_t(k ^ (k >> 64)); }
+  };
+  std::shared_mutex mutex_;
+  std::unordered_map<u128, Entry, KeyHash> map_;
+};
+
+Content raw_line(std::int64_t number, std::int64_t count, std::string_view text, std::vector<Content> pieces, Span span) {
+  static const TableElementKind& line = kind("elem:raw", "line");
+  Content c = line.make({{"number", ScriptValue(number)},
+                                             {"count", ScriptValue(count)},
+                                             {"text", ScriptValue(Str(text))},
+                                             {"body", ScriptValue(sequence_from_contents(std::move(pieces)))}});
+  c.span = span;
+  return c;
+}
+
+// The walk over a tree of engine markup.
+struct TreeWalk {
+  const std::string& text;
+  const hl::StyleResolver& styles;
+  const std::vector<PreparedLine>& lines;
+  hl::Rgba foreground;
+  std::vector<Content>& out;
+  hl::ScopeStack scopes;
+  std::vector<Content> pieces;
+  std::size_t line = 0, line_start = 0;
+
+  Span span_of(std::size_t index) const { return index < lines.size() ? lines[index].span : Span::detached(); }
+  void finish_line(std::size_t end) {
+    out.push_back(raw_line(std::int64_t(line + 1), std::int64_t(lines.size()),
+                           std::string_view(text).substr(line_start, end - line_start), std::move(pieces), span_of(line)));
+    pieces.clear();
+  }
+  void walk(const NodeCursor& node) {
+    std::vector<NodeCursor> children = node.children();
+    if (!children.empty()) {
+      for (const NodeCursor& child : children) {
+        std::size_t depth = scopes.size();
+        if (auto tag = syntax_highlight_tag(child)) scopes.push_back(hl::Scope::parse(highlight_tag_scope(*tag)));
+        walk(child);
+        scopes.resize(depth);
+      }
+      return;
+    }
+    hl::Style style = styles.style_for(scopes);
+    auto [a, b] = node.range();
+    std::size_t offset = a;
+    bool first = true;
+    for (std::string_view part : split_lines(std::string_view(text).substr(a, b - a))) {
+      if (!first) {
+        finish_line(offset - 1);
+        line_start = offset;
+        ++line;
+      }
+      first = false;
+      pieces.push_back(style_raw_piece(part, foreground, style, span_of(line), offset - line_start));
+      offset += part.size() + 1;
+    }
+  }
+};
+
+std::vector<Content> plain_lines(const std::vector<PreparedLine>& lines, hl::Rgba fg) {
+  std::vector<Content> out;
+  hl::Style plain;
+  plain.foreground = fg;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    out.push_back(raw_line(std::int64_t(i + 1), std::int64_t(lines.size()), lines[i].text,
+                           {style_raw_piece(lines[i].text, fg, plain, lines[i].span, 0)}, lines[i].span));
+  return out;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+std::string expand_tabs(std::string_view text, std::uint64_t tab_size) {
+  const std::uint64_t t = std::min(tab_size, kMaxTabSize);
+  const std::uint64_t divisor = std::max<std::uint64_t>(t, 1);
+  std::size_t tabs = std::size_t(std::count(text.begin(), text.end(), '\t'));
+  std::string out;
+  out.reserve(text.size() + tabs * std::size_t(t > 0 ? t - 1 : 0));
+  UErrorCode err = U_ZERO_ERROR;
+  UText* ut = utext_openUTF8(nullptr, text.data(), std::int64_t(text.size()), &err);
+  UBreakIterator* bi = ubrk_open(UBRK_CHARACTER, nullptr, nullptr, 0, &err);
+  if (U_FAILURE(err)) {
+    if (bi) ubrk_close(bi);
+    if (ut) utext_close(ut);
+    throw FatalError("grapheme iteration is not available");
+  }
+  ubrk_setUText(bi, ut, &err);
+  std::uint64_t column = 0;
+  std::int32_t start = ubrk_first(bi);
+  for (std::int32_t end = ubrk_next(bi); end != UBRK_DONE; start = end, end = ubrk_next(bi)) {
+    std::string_view cluster = text.substr(std::size_t(start), std::size_t(end - start));
+    if (cluster == "\t") {
+      std::uint64_t n = t - column % divisor;
+      out.append(std::size_t(n), ' ');
+      column += n;
+    } else if (is_line_break_cluster(cluster)) {
+      out += cluster;
+      column = 0;
+    } else {
+      out += cluster;
+      ++column;
+    }
+  }
+  ubrk_close(bi);
+  utext_close(ut);
+  return out;
+}
+
+std::vector<PreparedLine> prepare_raw_lines(std::string_view text, std::uint64_t tab_size, Span span) {
+  std::string expanded;
+  if (text.find('\t') != std::string_view::npos) {
+    expanded = expand_tabs(text, tab_size);
+    text = expanded;
+  }
+  std::vector<PreparedLine> out;
+  for (std::string_view line : split_lines(text)) out.push_back(PreparedLine{std::string(line), span});
+  return out;
+}
+
+const hl::Theme& builtin_raw_theme() {
+  static const hl::Theme* theme = [] {
+    auto* t = new hl::Theme();
+    t->name = "Setmark Light";
+    using hl::kBold, hl::kItalic, hl::kUnderline;
+    const std::optional<std::string_view> none;
+    t->items = {
+        theme_item("comment", "#8a8a8a", {}),
+        theme_item("constant.character.escape", "#1d6c76", {}),
+        theme_item("markup.bold", none, kBold),
+        theme_item("markup.italic", none, kItalic),
+        theme_item("markup.underline", none, kUnderline),
+        theme_item("markup.raw", "#818181", {}),
+        theme_item("string.other.math.setmark", none, {}),
+        theme_item("punctuation.definition.math", "#298e0d", {}),
+        theme_item("keyword.operator.math", "#1d6c76", {}),
+        theme_item("markup.heading, entity.name.section", none, kBold),
+        theme_item("markup.heading.setmark", none, std::uint8_t(kBold | kUnderline)),
+        theme_item("punctuation.definition.list", "#8b41b1", {}),
+        theme_item("markup.list.term", none, kBold),
+        theme_item("entity.name.label, markup.other.reference", "#1d6c76", {}),
+        theme_item("keyword, constant.language, variable.language", "#d73a49", {}),
+        theme_item("storage.type, storage.modifier", "#d73a49", {}),
+        theme_item("constant", "#b60157", {}),
+        theme_item("string", "#298e0d", {}),
+        theme_item("entity.name, variable.function, support", "#4b69c6", {}),
+        theme_item("support.macro", "#16718d", {}),
+        theme_item("meta.annotation", "#301414", {}),
+        theme_item("entity.other, meta.interpolation", "#8b41b1", {}),
+        theme_item("meta.diff.range", "#8b41b1", {}),
+        theme_item("markup.inserted, meta.diff.header.to-file", "#298e0d", {}),
+        theme_item("markup.deleted, meta.diff.header.from-file", "#d73a49", {}),
+    };
+    return t;
+  }();
+  return *theme;
+}
+
+Content style_raw_piece(std::string_view text, hl::Rgba theme_foreground, const hl::Style& style, Span span,
+                        std::uint64_t span_offset) {
+  static const TableElementKind& t = kind("global", "text");
+  static const TableElementKind& strong = kind("global", "strong");
+  static const TableElementKind& emph = kind("global", "emph");
+  static const TableElementKind& underline = kind("global", "underline");
+  static const std::uint8_t offset_id = *t.field("span-offset"), fill_id = *t.field("fill");
+  Content c = t.make({{"text", ScriptValue(Str(text))}});
+  if (c.span.is_detached()) c.span = span;
+  if (span_offset != 0)
+    c = content_styled_with_property(std::move(c),
+                                     make_property<ScriptValue>(*t.record, offset_id, ScriptValue(std::int64_t(span_offset))));
+  if (style.foreground != theme_foreground) {
+    const hl::Rgba& f = style.foreground;
+    Color color = make_rgb(float(f.r) / 255.f, float(f.g) / 255.f, float(f.b) / 255.f, float(f.a) / 255.f);
+    c = content_styled_with_property(std::move(c), make_property<ScriptValue>(*t.record, fill_id, ScriptValue(color)));
+  }
+  if (style.font_style & hl::kBold) c = wrap(strong, std::move(c), span);
+  if (style.font_style & hl::kItalic) c = wrap(emph, std::move(c), span);
+  if (style.font_style & hl::kUnderline) c = wrap(underline, std::move(c), span);
+  return c;
+}
+
+std::expected<std::shared_ptr<const RawSyntax>, std::string> load_raw_syntax(const Bytes& bytes) {
+  static LoadCache<RawSyntax>* cache = new LoadCache<RawSyntax>();
+  return cache->get(bytes, [&](u128 hash) -> LoadCache<RawSyntax>::Entry {
+    if (!utf8::is_valid(bytes.view())) return std::unexpected(std::string("file is not valid utf-8"));
+    auto s = hl::parse_sublime_syntax(bytes.view());
+    if (!s) return std::unexpected(std::move(s.error()));
+    return std::make_shared<const RawSyntax>(RawSyntax{std::move(*s), hash});
+  });
+}
+
+std::expected<std::shared_ptr<const RawTheme>, std::string> load_raw_theme(const Bytes& bytes) {
+  static LoadCache<RawTheme>* cache = new LoadCache<RawTheme>();
+  return cache->get(bytes, [&](u128 hash) -> LoadCache<RawTheme>::Entry {
+    auto t = hl::parse_tm_theme(bytes.view());
+    if (!t) return std::unexpected(std::move(t.error()));
+    return std::make_shared<const RawTheme>(RawTheme{std::move(*t), hash});
+  });
+}
+
+std::vector<Content> highlight_raw_lines(const RawHighlightInput& input, std::vector<SourceDiagnostic>& warnings) {
+  std::vector<PreparedLine> lines = prepare_raw_lines(input.text, input.tab_size, input.span);
+  const hl::Theme& theme = input.theme ? input.theme->theme : builtin_raw_theme();
+  hl::StyleResolver styles(theme);
+  const hl::Rgba fg = styles.default_foreground();
+  if (!input.themed) return plain_lines(lines, fg);
+  std::string tag = lower(input.lang.value_or("txt"));
+  if (tag == "smkc" || tag == "smkm" || tag == "smk" || tag == "setmark") {
+    std::string joined;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i) joined += '\n';
+      joined += lines[i].text;
+    }
+    SyntaxNode root = tag == "smkc" ? parse_code(joined) : tag == "smkm" ? parse_math(joined) : parse_markup(joined);
+    std::vector<Content> out;
+    TreeWalk walk{joined, styles, lines, fg, out, {}, {}, 0, 0};
+    walk.walk(NodeCursor(root));
+    if (!walk.pieces.empty()) walk.finish_line(joined.size());
+    return out;
+  }
+  std::vector<hl::Syntax> own;
+  for (const auto& s : input.syntaxes) own.push_back(s->syntax);
+  const hl::Syntax* syntax = hl::find_syntax(own, tag);
+  if (!syntax) return plain_lines(lines, fg);
+  std::vector<Content> out;
+  hl::ParseState state = hl::parse_state_start(*syntax);
+  std::vector<hl::Token> tokens;
+  hl::Style plain;
+  plain.foreground = fg;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const PreparedLine& line = lines[i];
+    std::vector<Content> pieces;
+    if (hl::highlight_line(*syntax, state, styles, line.text, tokens)) {
+      for (const hl::Token& t : tokens)
+        pieces.push_back(style_raw_piece(std::string_view(line.text).substr(t.start, t.end - t.start), fg, t.style,
+                                         line.span, t.start));
+    } else {
+      warnings.push_back(SourceDiagnostic::warning(
+          line.span, "failed to highlight line " + std::to_string(i + 1) + " of raw text, it is shown as plain text"));
+      pieces.push_back(style_raw_piece(line.text, fg, plain, line.span, 0));
+    }
+    out.push_back(raw_line(std::int64_t(i + 1), std::int64_t(lines.size()), line.text, std::move(pieces), line.span));
+  }
+  return out;
+}
+
+namespace {
+
+ScriptValue raw_field(const Content& raw, std::string_view name, const StyleCascade& styles) {
+  const TableElementKind& k = kind("global", "raw");
+  auto id = k.field(name);
+  if (!id) throw FatalError("raw has no field " + std::string(name));
+  auto v = raw.ops->field_in_cascade(content_payload(raw), *id, styles);
+  return v ? std::move(*v) : ScriptValue::none();
+}
+
+std::optional<DataSource> source_of(const ScriptValue& v) {
+  if (const Str* s = v.get_if<Str>()) return DataSource(DataPath{*s});
+  if (const Bytes* b = v.get_if<Bytes>()) return DataSource(*b);
+  return std::nullopt;
+}
+
+std::string path_of(const DataSource& s) {
+  if (const DataPath* p = std::get_if<DataPath>(&s)) return std::string(p->path.view());
+  return {};
+}
+
+}  // namespace
+
+RawHighlightInput raw_highlight_input(const Content& raw, const StyleCascade& styles, EngineContext& engine,
+                                      std::vector<SourceDiagnostic>& warnings) {
+  RawHighlightInput in;
+  in.span = raw.span;
+  if (ScriptValue t = raw_field(raw, "text", styles); t.is<Str>()) in.text = std::string(t.as<Str>().view());
+  if (ScriptValue l = raw_field(raw, "lang", styles); l.is<Str>()) in.lang = std::string(l.as<Str>().view());
+  if (ScriptValue t = raw_field(raw, "tab-size", styles); t.is<std::int64_t>() && t.as<std::int64_t>() >= 0)
+    in.tab_size = std::uint64_t(t.as<std::int64_t>());
+  EngineFileReader reader(engine);
+  // A source that cannot be used leaves the whole text unhighlighted, so no code changes
+  // its look depending on which definitions happened to load.
+  auto give_up = [&](std::string message) {
+    warnings.push_back(SourceDiagnostic::warning(raw.span, std::move(message)));
+    in.themed = false;
+  };
+  ScriptValue syntaxes = raw_field(raw, "syntaxes", styles);
+  std::vector<ScriptValue> sources;
+  if (syntaxes.is<Array>())
+    for (const ScriptValue& v : syntaxes.as<Array>()) sources.push_back(v);
+  else if (!syntaxes.is<NoneValue>())
+    sources.push_back(syntaxes);
+  for (const ScriptValue& v : sources) {
+    auto source = source_of(v);
+    if (!source) continue;
+    auto bytes = load_source_bytes(*source, raw.span, reader);
+    if (!bytes) {
+      for (const auto& d : bytes.error()) give_up(std::string(d.message.view()));
+      continue;
+    }
+    auto loaded = load_raw_syntax(*bytes);
+    if (!loaded) {
+      std::string path = path_of(*source);
+      give_up(loaded.error() == "file is not valid utf-8" ? loaded.error()
+              : path.empty() ? "failed to parse syntax (" + loaded.error() + ")"
+                             : "failed to parse syntax file `" + path + "` (" + loaded.error() + ")");
+      continue;
+    }
+    in.syntaxes.push_back(*loaded);
+  }
+  ScriptValue theme = raw_field(raw, "theme", styles);
+  if (theme.is<NoneValue>()) {
+    in.themed = false;
+  } else if (auto source = source_of(theme)) {
+    auto bytes = load_source_bytes(*source, raw.span, reader);
+    if (!bytes) {
+      for (const auto& d : bytes.error()) give_up(std::string(d.message.view()));
+    } else if (auto loaded = load_raw_theme(*bytes); !loaded) {
+      give_up("failed to parse theme (" + loaded.error() + ")");
+    } else {
+      in.theme = *loaded;
+    }
+  }
+  return in;
+}
+
+std::vector<Content> highlight_raw(const Content& raw, const StyleCascade& styles, EngineContext& engine,
+                                   std::vector<SourceDiagnostic>& warnings) {
+  return highlight_raw_lines(raw_highlight_input(raw, styles, engine, warnings), warnings);
+}
+
+}  // namespace setmark
+
+namespace setmark {
+
+namespace {
+
+Result<void> synthesize_raw(Content& raw, EngineContext& engine, const StyleCascade& styles,
+                            std::vector<SourceDiagnostic>& warnings) {
+  Array lines;
+  for (Content& line : highlight_raw(raw, styles, engine, warnings)) lines.push_back(ScriptValue(std::move(line)));
+  auto id = kind("global", "raw").field("lines");
+  content_payload_mut_as<TableElementPayload>(raw).set(*id, ScriptValue(std::move(lines)));
+  return {};
+}
+
+const SynthesizeCapability kRawSynthesize{&synthesize_raw};
+
+}  // namespace
+
+const SynthesizeCapability& raw_synthesize_capability() { return kRawSynthesize; }
+
+}  // namespace setmark

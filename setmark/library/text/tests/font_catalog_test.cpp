@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "library/text/font_catalog.hpp"
+
+using namespace setmark;
+
+namespace {
+
+FaceEntry face(std::string family, std::uint16_t weight, FontStyle style = FontStyle::Normal,
+               std::uint16_t stretch = 1000, std::uint32_t flags = 0, std::vector<std::uint32_t> covers = {'a'}) {
+  return FaceEntry{std::move(family), {style, weight, stretch}, flags, coverage_from_codepoints(std::move(covers))};
+}
+
+FontCatalog catalog_of(std::vector<FaceEntry> faces) {
+  FontCatalog c;
+  for (auto& f : faces) font_catalog_push(c, std::move(f));
+  return c;
+}
+
+TEST(FontCatalog, FamiliesShareOneLowerCasedKey) {
+  FontCatalog c = catalog_of({face("Arial", 400), face("ARIAL", 400), face("arial", 400), face("Ärger", 400)});
+  ASSERT_EQ(c.families.size(), 2u);
+  EXPECT_EQ(c.families.at("arial"), (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_EQ(c.infos[1].family, "ARIAL");
+  EXPECT_TRUE(font_catalog_has_family(c, "ärger"));  // full Unicode lower case
+  EXPECT_FALSE(font_catalog_has_family(c, "Arial"));
+}
+
+TEST(FontCatalog, SelectClosestVariant) {
+  struct Case {
+    const char* what;
+    std::vector<FaceEntry> faces;
+    FaceVariant want;
+    std::optional<std::size_t> pick;
+  } cases[] = {
+      {"first of equal weights", {face("F", 400), face("F", 700), face("F", 700)}, {FontStyle::Normal, 700, 1000}, 1},
+      {"oblique prefers italic",
+       {face("F", 400), face("F", 900, FontStyle::Italic)},
+       {FontStyle::Oblique, 400, 1000},
+       1},
+      {"stretch before weight",
+       {face("F", 700, FontStyle::Normal, 875), face("F", 400, FontStyle::Normal, 1000)},
+       {FontStyle::Normal, 700, 1000},
+       1},
+      {"absent family", {face("G", 400)}, {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    FontCatalog cat = catalog_of(c.faces);
+    EXPECT_EQ(font_catalog_select(cat, "f", c.want), c.pick) << c.what;
+  }
+}
+
+TEST(FontCatalog, FallbackTestsTheFirstNonSpace) {
+  FontCatalog c = catalog_of({face("Latin", 400, FontStyle::Normal, 1000, 0, {'b'}),
+                              face("Other", 400, FontStyle::Normal, 1000, 0, {'a', ' '})});
+  EXPECT_EQ(font_catalog_select_fallback(c, nullptr, {}, "  ab"), 1u);
+  EXPECT_EQ(font_catalog_select_fallback(c, nullptr, {}, " \n\t "), std::nullopt);
+  EXPECT_EQ(font_catalog_select_fallback(c, nullptr, {}, ""), std::nullopt);
+  EXPECT_EQ(font_catalog_select_fallback(c, nullptr, {}, "z"), std::nullopt);
+}
+
+TEST(FontCatalog, FallbackResemblesTheLikeFace) {
+  FaceEntry mono = face("Code Mono", 400, FontStyle::Normal, 1000, kFaceMonospace);
+  // A monospace candidate beats a proportional one with a closer variant.
+  FontCatalog c = catalog_of({face("Prop", 400), face("Other Mono", 900, FontStyle::Italic, 1000, kFaceMonospace)});
+  EXPECT_EQ(font_catalog_select_fallback(c, &mono, {}, "a"), 1u);
+  EXPECT_EQ(font_catalog_select_fallback(c, nullptr, {}, "a"), 0u);
+  // Shared leading words first, then the shorter family.
+  FaceEntry noto = face("Noto Sans", 400);
+  FontCatalog words = catalog_of({face("Noto Serif", 400), face("Noto Sans Math", 900, FontStyle::Italic),
+                                  face("Noto Sans CJK", 900, FontStyle::Italic)});
+  EXPECT_EQ(font_catalog_select_fallback(words, &noto, {}, "a"), 2u);
+}
+
+TEST(FontCatalog, BuiltFromFontFiles) {
+  std::vector<Bytes> files;
+  for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "not-a-font"}) {
+    std::ifstream in(std::string("/usr/share/fonts/truetype/dejavu/") + name, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    files.emplace_back(data.empty() ? std::string("garbage") : data);
+  }
+  auto set = build_font_set(files);
+  ASSERT_EQ(set->fonts.size(), 2u) << "fonts-dejavu must be installed";
+  EXPECT_EQ(font_catalog_select(set->catalog, "dejavu sans", {FontStyle::Normal, 700, 1000}), 1u);
+  EXPECT_EQ(font_catalog_select_fallback(set->catalog, nullptr, {}, "é"), 0u);
+  EXPECT_EQ(set->fonts[1].info(), set->catalog.infos[1]);
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "tools/system_fonts.hpp"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace setmark {
+
+std::vector<fs::path> fontconfig_font_files() {
+  std::set<fs::path> files;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return {};
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
+  if (FcFontSet* set = FcFontList(config, pattern, objects)) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch && file)
+        files.insert(fs::path(reinterpret_cast<const char*>(file)));
+    }
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
+  return {files.begin(), files.end()};
+}
+
+std::vector<fs::path> font_files_in(const fs::path& folder) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->is_regular_file(ec)) continue;
+    std::string ext = it->path().extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".ttf" || ext == ".otf" || ext == ".ttc" || ext == ".otc") out.push_back(it->path());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::shared_ptr<const FontSet> font_set_from_files(const std::vector<fs::path>& files) {
+  std::vector<Bytes> bytes;
+  for (const fs::path& p : files) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) continue;
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!data.empty()) bytes.emplace_back(std::move(data));
+  }
+  return build_font_set(bytes);
+}
+
+std::shared_ptr<const FontSet> system_font_set() {
+  static std::once_flag once;
+  static std::shared_ptr<const FontSet> set;
+  std::call_once(once, [] { set = font_set_from_files(fontconfig_font_files()); });
+  return set;
+}
+
+}  // namespace setmark
