@@ -35,7 +35,9 @@ bench: build
 	@echo "== find and replace (web)"; cd web && npx vitest run --config ../bench/find/vitest.config.mjs
 	@echo "== export (web)"; cd web && npx vitest run --config ../bench/export/vitest.config.mjs
 	@echo "== manuscript analysis (web)"; cd web && npx vitest run --config ../bench/analysis/vitest.config.mjs
+	@echo "== insights (web)"; cd web && npx vitest run --config ../bench/insights/vitest.config.mjs
 	@echo "== typing latency (real window)"; bench/editor/run $(BUILD)
+	@echo "== start-up, open and save (real window)"; bench/window/run $(BUILD)
 
 clean:
 	@rm -rf $(BUILD)

@@ -5,7 +5,7 @@ import sys
 ROWS = [
     ("File", None),
     ("New Project", "Ctrl+N"), ("Open Project", "Ctrl+O"), ("Restore from Archive", "Ctrl+Shift+O"),
-    ("Duplicate Project", "Ctrl+D"), ("Import Manuscript", "Ctrl+I"), ("Save", "Ctrl+S"),
+    ("Duplicate Project", "Ctrl+D"), ("Import Manuscript", "Ctrl+Shift+I"), ("Save", "Ctrl+S"),
     ("Export Book", "Ctrl+Shift+E"), ("Close Project", "Ctrl+W"), ("Exit", "Ctrl+Q"),
     ("Edit", None),
     ("Undo", "Ctrl+Z"), ("Redo", "Ctrl+Shift+Z"), ("Cut", "Ctrl+X"), ("Copy", "Ctrl+C"), ("Paste", "Ctrl+V"),

@@ -6,48 +6,11 @@
 // (the 200 ms store write among it) counts against the keystroke that waits for it. Prints the
 // figures; asserts only that the typed text reached the store.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync } from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
 import { launch } from '../../tests/e2e/lib/app.mjs';
+import { corpusParagraphs as corpus, scenesOf, stats } from '../window/lib.mjs';
 
 const KEYSTROKES = Number(process.env.BENCH_KEYSTROKES ?? 300);
 const CADENCE_MS = 40; // a fast typist: 25 keys a second
-
-function corpus(words) {
-  const out = path.join(mkdtempSync(path.join(os.tmpdir(), 'proselane-bench-editor-')), 'corpus.md');
-  execFileSync('python3', [path.resolve(import.meta.dirname, '../../../shared/bench/corpus.py'), String(words), out]);
-  return readFileSync(out, 'utf8').split(/\n\s*\n/).map((p) => p.trim()).filter((p) => p && !p.startsWith('#') && p !== '***' && p !== '* * *');
-}
-
-const escape = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
-const paragraphHtml = (p) => `<p style="text-align: left;">${escape(p).replace(/\*([^*]+)\*/g, '<em>$1</em>')}</p>`;
-
-// `scenes` scenes of whole paragraphs, together about `words` words.
-function scenesOf(paragraphs, words, scenes) {
-  const taken = [];
-  let total = 0;
-  for (const p of paragraphs) {
-    if (total >= words) break;
-    taken.push(p);
-    total += p.split(/\s+/).length;
-  }
-  const out = [];
-  for (let i = 0; i < scenes; i++) {
-    const group = taken.slice(Math.floor((i * taken.length) / scenes), Math.floor(((i + 1) * taken.length) / scenes));
-    if (group.length === 0) continue;
-    out.push({ html: group.map(paragraphHtml).join(''), words: group.reduce((n, p) => n + p.split(/\s+/).length, 0) });
-  }
-  return out;
-}
-
-function stats(samples) {
-  const s = [...samples].sort((a, b) => a - b);
-  const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
-  const mean = s.reduce((a, b) => a + b, 0) / s.length;
-  return { n: s.length, mean: mean.toFixed(2), p50: at(0.5).toFixed(2), p95: at(0.95).toFixed(2), p99: at(0.99).toFixed(2), max: s[s.length - 1].toFixed(2) };
-}
 
 // Puts the manuscript into the editor store and opens the scene at `openIndex`.
 async function loadManuscript(app, scenes, chapters, openIndex, minText = 1000) {

@@ -36,7 +36,7 @@ test("project store: open and incremental save", async () => {
   if (!(await store.getState().reopenProject(P))) throw new Error("the project did not open");
   const openMs = performance.now() - start;
   const { chapters, scenes } = useEditorStore.getState();
-  // The open's timing report is written in the background; let it land first.
+  // Background work of the open (indexing) lands first.
   await new Promise((r) => setTimeout(r, 100));
 
   const written: string[] = [];

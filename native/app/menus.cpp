@@ -23,7 +23,7 @@ std::vector<MenuSpec> app_menus() {
         item("restore_from_archive", "Restore from Archive…", "CmdOrCtrl+Shift+O"),
         item("cloud_projects", "Cloud Projects…"), sep,
         item("duplicate_project", "Duplicate Project…", "CmdOrCtrl+D", false), sep,
-        item("import_manuscript", "Import Manuscript…", "CmdOrCtrl+I"), sep, item("save", "Save", "CmdOrCtrl+S"),
+        item("import_manuscript", "Import Manuscript…", "CmdOrCtrl+Shift+I"), sep, item("save", "Save", "CmdOrCtrl+S"),
         sep, item("publish", "Export Book…", "CmdOrCtrl+Shift+E"), sep,
         item("close_project", "Close Project", "CmdOrCtrl+W"), sep, item("exit", "Exit", "CmdOrCtrl+Q")}},
       {"Edit",

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 
 namespace proselane {
 namespace {
@@ -43,6 +47,50 @@ TEST(Menus, AcceleratorsOfNote) {
   EXPECT_EQ(accel["settings"], "CmdOrCtrl+,");
   EXPECT_EQ(accel["publish"], "CmdOrCtrl+Shift+E");
   EXPECT_EQ(accel["help_about"], "");
+  // Ctrl+I is the editor's italic; the import has a key no editing key uses.
+  EXPECT_EQ(accel["import_manuscript"], "CmdOrCtrl+Shift+I");
+}
+
+TEST(Menus, NoTwoItemsShareAKey) {
+  std::map<std::string, std::string> owner;
+  for (auto& m : app_menus())
+    for (auto& e : m.entries)
+      if (auto* item = std::get_if<hostkit::MenuItemSpec>(&e); item && !item->accelerator.empty()) {
+        EXPECT_TRUE(owner.emplace(item->accelerator, item->id).second)
+            << item->accelerator << " of " << item->id << " is also " << owner[item->accelerator] << "'s";
+      }
+  for (const char* editing : {"CmdOrCtrl+B", "CmdOrCtrl+I", "CmdOrCtrl+U", "CmdOrCtrl+Z", "CmdOrCtrl+Shift+Z"})
+    EXPECT_FALSE(owner.count(editing)) << editing << " belongs to the editor, not to " << owner[editing];
+}
+
+// The shortcuts PDF in resources/ lists each item's key as the menu has it.
+TEST(Menus, ShortcutsPdfSaysWhatTheMenusSay) {
+  std::ifstream in(PROSELANE_RESOURCES_DIR "/Proselane Keyboard Shortcuts.pdf", std::ios::binary);
+  ASSERT_TRUE(in) << "no shortcuts PDF in " PROSELANE_RESOURCES_DIR;
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  const std::string pdf = bytes.str();
+  std::vector<std::string> texts;
+  static const std::regex shown(R"(\((([^()\\]|\\.)*)\) Tj)");
+  for (auto it = std::sregex_iterator(pdf.begin(), pdf.end(), shown); it != std::sregex_iterator(); ++it)
+    texts.push_back(std::regex_replace((*it)[1].str(), std::regex(R"(\\(.))"), "$1"));
+  std::map<std::string, std::string> listed;
+  for (size_t i = 0; i + 1 < texts.size(); ++i)
+    if (texts[i + 1].rfind("Ctrl+", 0) == 0 || texts[i + 1] == "F11") listed[texts[i]] = texts[i + 1];
+
+  int checked = 0;
+  for (auto& m : app_menus())
+    for (auto& e : m.entries) {
+      auto* item = std::get_if<hostkit::MenuItemSpec>(&e);
+      if (!item || item->accelerator.empty()) continue;
+      std::string label = item->label;
+      if (auto dots = label.find("\u2026"); dots != std::string::npos) label.erase(dots);
+      std::string keys = item->accelerator;
+      keys.replace(0, std::string("CmdOrCtrl").size(), "Ctrl");
+      EXPECT_EQ(listed[label], keys) << label;
+      ++checked;
+    }
+  EXPECT_EQ(checked, 15);
 }
 
 TEST(Menus, DispatchScript) {

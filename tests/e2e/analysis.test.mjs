@@ -2,13 +2,12 @@
 // manuscript is analysed and the results reach the project folder; signed in on a fake of the
 // maker's service, one chapter is analysed through the hosted service, and a hosted answer that
 // fails its checks is refused.
-import { spawnSync } from 'node:child_process';
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, launch, makeSandbox, menu } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu, unlockedKeyring } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
@@ -33,12 +32,6 @@ async function stop() {
   fake = null;
 }
 after(stop);
-
-// Credential writes (the key, the account session) need an unlocked keyring of the sandbox.
-function unlockedKeyring(sandbox) {
-  const r = spawnSync('gnome-keyring-daemon', ['--replace', '--unlock', '--components=secrets', '--daemonize'], { input: 'e2e', env: { ...process.env, ...sandbox.env }, encoding: 'utf8' });
-  assert.equal(r.status, 0, `gnome-keyring-daemon: ${r.stderr}`);
-}
 
 /** Two chapters of two scenes each, never analysed. */
 function writeProject(dir) {

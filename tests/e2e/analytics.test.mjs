@@ -1,8 +1,11 @@
-// Product-usage batches reach a loopback fake of the maker's service; a failed batch is sent again.
+// Product-usage batches reach a loopback fake of the maker's service once the author has opted in;
+// a failed batch is sent again.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { launch } from './lib/app.mjs';
+import path from 'node:path';
+import { appDataDir, launch, makeSandbox } from './lib/app.mjs';
 
 const posts = [];
 const statuses = [500];
@@ -26,7 +29,11 @@ before(async () => {
     });
   });
   await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  app = await launch('analytics', { PROSELANE_SERVICE_URL: `http://127.0.0.1:${server.address().port}` });
+  // Usage events are off until the author turns them on in the Privacy settings.
+  const sandbox = makeSandbox('analytics');
+  mkdirSync(appDataDir(sandbox), { recursive: true });
+  writeFileSync(path.join(appDataDir(sandbox), 'proselane-settings.json'), JSON.stringify({ usageEventsEnabled: true }));
+  app = await launch('analytics', { PROSELANE_SERVICE_URL: `http://127.0.0.1:${server.address().port}` }, { sandbox });
 });
 after(async () => {
   await app?.close();

@@ -1,13 +1,12 @@
 // The manuscript chat in the real window: signed in against a fake of the maker's service, with
 // an own OpenAI key pointed at a fake provider, a question gets its answer in the chat panel and
 // the conversation reaches the project folder.
-import { spawnSync } from 'node:child_process';
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { openAIChatAnswer, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, launch, makeSandbox, menu } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu, unlockedKeyring } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
@@ -20,19 +19,8 @@ const sandbox = makeSandbox('chat');
 const container = path.join(sandbox.dir, 'books');
 const projectDir = path.join(container, 'lantern');
 
-// The session's secret service with an unlocked login keyring of this sandbox: credential
-// writes (the account session, the key) then need no password prompt, which no one could answer.
-function unlockedKeyring() {
-  const r = spawnSync('gnome-keyring-daemon', ['--replace', '--unlock', '--components=secrets', '--daemonize'], {
-    input: 'e2e',
-    env: { ...process.env, ...sandbox.env },
-    encoding: 'utf8',
-  });
-  assert.equal(r.status, 0, `gnome-keyring-daemon: ${r.stderr}`);
-}
-
 before(async () => {
-  unlockedKeyring();
+  unlockedKeyring(sandbox);
   fake = await startFakeService();
   fake.route('POST', '/api/v1/auth/login', { json: { user_id: 'u-42', access_token: 'access-0', refresh_token: 'refresh-0' } });
   fake.route('GET', '/api/v1/account', { json: { user_id: 'u-42', email: 'writer@example.test' } });

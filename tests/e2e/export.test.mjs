@@ -40,7 +40,10 @@ const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEUlEQVR
 
 const ok = (command, args) => spawnSync(command, args, { encoding: 'utf8' }).status === 0;
 const epubcheckJar = ['/usr/bin/epubcheck', '/usr/share/java/epubcheck.jar'].find((p) => existsSync(p));
-const skipped = (what) => console.log(`# export e2e: skipped ${what}`);
+// Debian's interpreter has python3-docx; another python3 may come first on the path.
+const python = ['/usr/bin/python3', 'python3'].find((p) => ok(p, ['-c', 'import docx']));
+// A reader that is missing fails the test and names what to install.
+const need = (found, what) => assert.ok(found, `${what} is not installed; the export test needs it`);
 
 async function exportThrough(format, target) {
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${target}\n`);
@@ -101,12 +104,12 @@ test('EPUB and DOCX leave through the export dialog; the PDF request shows the r
 
   const epub = path.join(out, 'harbour.epub');
   await exportThrough('epub', epub);
-  await app.waitForText('Successfully exported "Harbour Days.epub"');
+  await app.waitForText('Successfully exported "harbour.epub"');
   assert.ok(existsSync(epub));
 
   const word = path.join(out, 'harbour.docx');
   await exportThrough('docx', word);
-  await app.waitForText('Successfully exported "Harbour Days.docx"');
+  await app.waitForText('Successfully exported "harbour.docx"');
   assert.ok(existsSync(word));
 
   await exportThrough('pdf', path.join(out, 'harbour.pdf'));
@@ -119,30 +122,31 @@ test('EPUB and DOCX leave through the export dialog; the PDF request shows the r
   for (const piece of ['harbour days', 'for my parents', 'the harbour', 'by noon the rain had stopped', '— j. r. r. tolkien', 'the inn']) {
     assert.ok(epubText.includes(piece), `EPUB text holds "${piece}"`);
   }
-  const listing = execFileSync('python3', ['-c', 'import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); print("\\n".join(i.filename + " " + str(i.compress_type) for i in z.infolist()))', epub], { encoding: 'utf8' });
+  need(python, 'python-docx for /usr/bin/python3 (Debian package python3-docx)');
+  const listing = execFileSync(python, ['-c', 'import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); print("\\n".join(i.filename + " " + str(i.compress_type) for i in z.infolist()))', epub], { encoding: 'utf8' });
   assert.match(listing.split('\n')[0], /^mimetype 0$/);
   assert.match(listing, /OEBPS\/images\/img-e2e0001\.png/);
-  if (epubcheckJar && ok('java', ['-version'])) {
-    const check = spawnSync('java', ['-jar', epubcheckJar, epub], { encoding: 'utf8' });
-    assert.equal(check.status, 0, check.stdout + check.stderr);
-  } else skipped('epubcheck (Debian packages epubcheck, default-jre-headless)');
+  need(epubcheckJar && ok('java', ['-version']), 'epubcheck (Debian packages epubcheck, default-jre-headless)');
+  const check = spawnSync('java', ['-jar', epubcheckJar, epub], { encoding: 'utf8' });
+  assert.equal(check.status, 0, check.stdout + check.stderr);
 
   const docxText = execFileSync('pandoc', ['-f', 'docx', '-t', 'plain', word], { encoding: 'utf8' }).replace(/\s+/g, ' ').toLowerCase();
   for (const piece of ['harbour days', 'the harbour', 'by noon the rain had stopped', '— j. r. r. tolkien', 'the inn']) {
     assert.ok(docxText.includes(piece), `DOCX text holds "${piece}"`);
   }
-  const media = execFileSync('python3', ['-c', 'import zipfile,sys; print(" ".join(n for n in zipfile.ZipFile(sys.argv[1]).namelist() if n.startswith("word/media/")))', word], { encoding: 'utf8' });
+  const media = execFileSync(python, ['-c', 'import zipfile,sys; print(" ".join(n for n in zipfile.ZipFile(sys.argv[1]).namelist() if n.startswith("word/media/")))', word], { encoding: 'utf8' });
   assert.match(media, /word\/media\/\S+/, 'the image ornament is embedded in the DOCX');
-  if (ok('python3', ['-c', 'import docx'])) {
-    execFileSync('python3', ['-c', 'import docx,sys; d=docx.Document(sys.argv[1]); assert len(d.paragraphs) > 10', word]);
-  } else skipped('python-docx (Debian package python3-docx)');
+  // Parts and chapters are in Word's heading styles, so the navigation pane finds them.
+  const headings = execFileSync(python, ['-c', 'import docx,sys,json; d=docx.Document(sys.argv[1]); assert len(d.paragraphs) > 10; print(json.dumps([[p.style.name, p.text] for p in d.paragraphs if p.style.name.startswith("Heading")]))', word], { encoding: 'utf8' });
+  const styled = JSON.parse(headings).map(([style, text]) => `${style}: ${text.toLowerCase()}`);
+  assert.ok(styled.some((h) => h.startsWith('Heading 1: part one')), `part heading in Heading 1 (${styled})`);
+  assert.ok(styled.some((h) => h.startsWith('Heading 2: chapter 1')), `chapter heading in Heading 2 (${styled})`);
   const soffice = ['soffice', 'libreoffice'].find((c) => ok(c, ['--version']));
-  if (soffice) {
-    const pdfDir = path.join(out, 'pdf');
-    // A profile of its own: another LibreOffice running under this user would refuse the conversion.
-    const profile = `-env:UserInstallation=${pathToFileURL(path.join(out, 'lo-profile')).href}`;
-    const run = spawnSync(soffice, [profile, '--headless', '--convert-to', 'pdf', '--outdir', pdfDir, word], { encoding: 'utf8', timeout: 300000 });
-    assert.equal(run.status, 0, run.stderr);
-    assert.ok(existsSync(path.join(pdfDir, 'harbour.pdf')));
-  } else skipped('LibreOffice (Debian package libreoffice-writer-nogui)');
+  need(soffice, 'LibreOffice (Debian package libreoffice-writer-nogui)');
+  const pdfDir = path.join(out, 'pdf');
+  // A profile of its own: another LibreOffice running under this user would refuse the conversion.
+  const profile = `-env:UserInstallation=${pathToFileURL(path.join(out, 'lo-profile')).href}`;
+  const run = spawnSync(soffice, [profile, '--headless', '--convert-to', 'pdf', '--outdir', pdfDir, word], { encoding: 'utf8', timeout: 300000 });
+  assert.equal(run.status, 0, run.stderr);
+  assert.ok(existsSync(path.join(pdfDir, 'harbour.pdf')));
 });

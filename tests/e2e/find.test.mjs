@@ -90,8 +90,8 @@ test('replace-all with preserve case across chapters, one undo, and an invalid p
 
   await app.waitFor(`return document.querySelector('.ProseMirror')?.textContent === 'Marcus met MARCUS at the gate.'`);
   assert.equal(await sceneContent(ids.b), '<p>Later Marcus left.</p>');
-  assert.ok((await toasts()).includes('Replaced 3 occurrences across 2 sections — Cmd+Z to undo'));
-  await app.waitForText('Replaced 3 occurrences across 2 sections — Cmd+Z to undo');
+  assert.ok((await toasts()).includes('Replaced 3 occurrences across 2 sections — Ctrl+Z to undo'));
+  await app.waitForText('Replaced 3 occurrences across 2 sections — Ctrl+Z to undo');
   // the editor's own flush brings the open scene into the store
   await app.waitFor(`return window.__proselane.editor.getState().scenes.find((s) => s.id === ${JSON.stringify(ids.a)}).content.includes('MARCUS')`);
 

@@ -9,6 +9,15 @@ import { useCloseConfirmStore } from "./stores/closeConfirmStore";
 import { type FakeHostkit, installFakeHostkit, uninstallFakeHostkit } from "./test/fakeHostkit";
 import { fakeStores } from "./test/fakeStore";
 
+// Renders of the frame: a child it gives no props renders again only when the frame does.
+const frameRenders = vi.hoisted(() => ({ count: 0 }));
+vi.mock("./components/project/ProjectNotices", () => ({
+  ProjectNotices: () => {
+    frameRenders.count += 1;
+    return null;
+  },
+}));
+
 const settle = () => act(() => new Promise((r) => setTimeout(r, 0)));
 let host: FakeHostkit;
 
@@ -78,8 +87,31 @@ describe("the page", () => {
     render(<WrappedApp />);
     await settle();
     fireEvent.click(screen.getByRole("button", { name: "Narration settings" }));
+    // The settings dialog loads when first opened.
+    expect(await screen.findByRole("heading", { name: "Narration" })).toBeTruthy();
+  });
+
+  it("typing into a scene does not render the frame again; a view change does", async () => {
+    usePersistenceStore.setState({ projectHandle: "/books/a" });
+    const now = new Date().toISOString();
+    useEditorStore.setState({
+      chapters: [{ id: "c1", title: "One", order: 0, partId: null, createdAt: now, modifiedAt: now }] as never,
+      scenes: [{ id: "s1", chapterId: "c1", title: "Dawn", content: "<p>Snow.</p>", wordCount: 1, order: 0, createdAt: now, modifiedAt: now }] as never,
+      activeChapterId: "c1",
+      activeSceneId: "s1",
+      activeView: "dashboard",
+    });
+    render(<WrappedApp />);
     await settle();
-    expect(screen.getByRole("heading", { name: "Narration" })).toBeTruthy();
+    const before = frameRenders.count;
+    for (const text of ["<p>Snow fell.</p>", "<p>Snow fell on.</p>", "<p>Snow fell on the sea.</p>"]) {
+      act(() => useEditorStore.getState().updateSceneContent("s1", text, text.split(" ").length));
+    }
+    await settle();
+    expect(useEditorStore.getState().scenes[0]!.content).toBe("<p>Snow fell on the sea.</p>");
+    expect(frameRenders.count).toBe(before);
+    act(() => useEditorStore.setState({ activeView: "outline" }));
+    expect(frameRenders.count).toBeGreaterThan(before);
   });
 
   it("replaces a render error with the error screen and recovers", async () => {

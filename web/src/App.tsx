@@ -1,5 +1,6 @@
 import { Loader2 } from "lucide-react";
-import { type ReactNode, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { type ReactNode, Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { AboutModal } from "./components/AboutModal";
 import { AppErrorBoundary } from "./components/AppErrorBoundary";
 import { PreviewPanel } from "./components/design/PreviewPanel";
@@ -23,15 +24,11 @@ import { ProjectNotices } from "./components/project/ProjectNotices";
 import { CloudSyncWarningModalMount } from "./components/import/CloudSyncWarningModal";
 import { AICostConfirmDialog } from "./components/ai/AICostConfirmDialog";
 import { AuthScreenMount } from "./components/auth/AuthScreen";
-import { ExportModal } from "./components/export/ExportModal";
-import { FeedbackModal } from "./components/feedback/FeedbackModal";
-import { CloudProjectsModal } from "./components/sync/CloudProjectsModal";
 import { SyncConflictModal } from "./components/sync/SyncConflictModal";
 import { ImportModeModal } from "./components/import/ImportModeModal";
 import { ImportSummaryModal } from "./components/import/ImportSummaryModal";
 import { useAutoBackup } from "./hooks/useAutoBackup";
 import { ActivationChecklist } from "./components/onboarding/ActivationChecklist";
-import { SettingsModal } from "./components/settings/SettingsModal";
 import { ConfirmDialog } from "./components/ui/Modal";
 import { ToastContainer } from "./components/ui/ToastContainer";
 import { EditorProvider } from "./contexts/EditorContext";
@@ -46,7 +43,7 @@ import { isInShell, setDuplicateEnabled, setFindEnabled, setWindowFocus, showWin
 import { onSystemThemeChange, applyTheme } from "./services/theme";
 import { initDeepLinkHandler, useAuthStore } from "./stores/authStore";
 import { useCloseConfirmStore } from "./stores/closeConfirmStore";
-import { type PanelFlag, useEditorStore } from "./stores/editorStore";
+import { type EditorState, type PanelFlag, useEditorStore } from "./stores/editorStore";
 import { useOnboardingStore } from "./stores/onboardingStore";
 import { loadSampleProject, usePersistenceStore } from "./stores/persistenceStore";
 import { APP_VERSION } from "./services/appVersion";
@@ -54,6 +51,12 @@ import { useUpdateStore } from "./stores/updateStore";
 import { afterFirstPaint } from "./startup";
 import { AIChatPanel } from "./components/chat/AIChatPanel";
 import { NarrationPanel } from "./components/narration/NarrationPanel";
+
+// Dialogs the first screen does not show load when first opened (export brings its writers).
+const ExportModal = lazy(() => import("./components/export/ExportModal").then((m) => ({ default: m.ExportModal })));
+const FeedbackModal = lazy(() => import("./components/feedback/FeedbackModal").then((m) => ({ default: m.FeedbackModal })));
+const CloudProjectsModal = lazy(() => import("./components/sync/CloudProjectsModal").then((m) => ({ default: m.CloudProjectsModal })));
+const SettingsModal = lazy(() => import("./components/settings/SettingsModal").then((m) => ({ default: m.SettingsModal })));
 
 interface PanelSlot {
   flag: PanelFlag;
@@ -124,9 +127,22 @@ function Overlay({ text, detail }: { text: string; detail?: string }) {
   );
 }
 
+// What the frame shows of the editor store; typing changes none of it.
+const frameState = (s: EditorState) => ({
+  projectId: s.projectId,
+  activeView: s.activeView,
+  activeChapterId: s.activeChapterId,
+  activeSectionId: s.activeSectionId,
+  focusMode: s.focusMode,
+  sidebarWidth: s.sidebarWidth,
+  theme: s.theme,
+  ...(Object.fromEntries(PANELS.map((p) => [p.flag, s[p.flag]])) as Record<PanelFlag, boolean>),
+});
+
 export function App() {
-  const editor = useEditorStore();
-  const persistence = usePersistenceStore();
+  const editor = useEditorStore(useShallow(frameState));
+  const isCreatingProject = usePersistenceStore((s) => s.isCreatingProject);
+  const isOpeningProject = usePersistenceStore((s) => s.isOpeningProject);
   const closeConfirm = useCloseConfirmStore();
   const [exportOpen, setExportOpen] = useState(false);
   const [newProjectOpen, setNewProjectOpen] = useState(false);
@@ -244,15 +260,22 @@ export function App() {
           {isWrite && <StatusBar focusMode={editor.focusMode} />}
         </div>
       </div>
-      {persistence.isCreatingProject && !persistence.importResult && <Overlay text="Building your project…" detail="Importing manuscript and writing files" />}
-      {persistence.isOpeningProject && <Overlay text="Opening project…" />}
+      {isCreatingProject && !importResult && <Overlay text="Building your project…" detail="Importing manuscript and writing files" />}
+      {isOpeningProject && <Overlay text="Opening project…" />}
 
       <NewProjectModal
         isOpen={newProjectOpen}
         onClose={() => setNewProjectOpen(false)}
-        onCreate={(title, path, labels) => usePersistenceStore.getState().createProject(title, path, labels)}
+        onCreate={async (title, path, labels) => {
+          if (!(await usePersistenceStore.getState().createProject(title, path, labels)))
+            throw new Error(usePersistenceStore.getState().createFailure ?? "");
+        }}
       />
-      <ExportModal isOpen={exportOpen} onClose={() => setExportOpen(false)} />
+      {exportOpen && (
+        <Suspense fallback={null}>
+          <ExportModal isOpen onClose={() => setExportOpen(false)} />
+        </Suspense>
+      )}
       <ImportModeModal
         isOpen={importOpen}
         onClose={() => setImportOpen(false)}
@@ -266,15 +289,28 @@ export function App() {
           const result = usePersistenceStore.getState().importResult;
           if (!result) return false;
           const created = await usePersistenceStore.getState().createProjectFromImport(result, title, path);
-          if (created) usePersistenceStore.getState().clearImportResult();
+          if (!created) throw new Error(usePersistenceStore.getState().createFailure ?? "");
+          usePersistenceStore.getState().clearImportResult();
           return created;
         }}
       />
       <CloudSyncWarningModalMount />
-      <SettingsModal isOpen={settingsOpen} onClose={() => setSettingsOpen(false)} initialTab="app" initialCategory={settingsCategory} />
+      {settingsOpen && (
+        <Suspense fallback={null}>
+          <SettingsModal isOpen onClose={() => setSettingsOpen(false)} initialTab="app" initialCategory={settingsCategory} />
+        </Suspense>
+      )}
       <AboutModal isOpen={aboutOpen} onClose={() => setAboutOpen(false)} />
-      <FeedbackModal isOpen={feedbackOpen} onClose={() => setFeedbackOpen(false)} />
-      <CloudProjectsModal isOpen={cloudProjectsOpen} onClose={() => setCloudProjectsOpen(false)} />
+      {feedbackOpen && (
+        <Suspense fallback={null}>
+          <FeedbackModal isOpen onClose={() => setFeedbackOpen(false)} />
+        </Suspense>
+      )}
+      {cloudProjectsOpen && (
+        <Suspense fallback={null}>
+          <CloudProjectsModal isOpen onClose={() => setCloudProjectsOpen(false)} />
+        </Suspense>
+      )}
       <SyncConflictModal />
       <AICostConfirmDialog />
       <AuthScreenMount />

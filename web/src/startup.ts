@@ -1,5 +1,6 @@
 import { captureError, initTelemetry, setTelemetryEnabled } from "./services/telemetry";
-import { loadTelemetryPreference } from "./services/telemetryPreference";
+import { loadTelemetryPreference, loadUsageEventsPreference } from "./services/telemetryPreference";
+import { setUsageEventsEnabled } from "./analytics/events";
 import { APP_VERSION } from "./services/appVersion";
 import { appConfig } from "./platform";
 
@@ -26,6 +27,7 @@ export function startPage(): void {
     environment: appConfig().environment,
   });
   void loadTelemetryPreference().then((enabled) => setTelemetryEnabled(!!enabled));
+  void loadUsageEventsPreference().then((enabled) => setUsageEventsEnabled(enabled));
   window.addEventListener("error", (event) => {
     console.error("[GLOBAL ERROR]", event.message, event.filename, event.lineno, event.colno, event.error);
     if (event.error instanceof Error) captureError(event.error, { feature: "window.onerror" });

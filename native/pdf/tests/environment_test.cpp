@@ -84,7 +84,8 @@ TEST(SystemFonts, RequestedFamiliesFindRealFaces) {
 
 TEST(SystemFonts, MachineScanCoversTheFamiliesTheStylesName) {
   SystemFonts f = scan_system_fonts();
-  if (f.fonts.empty()) GTEST_SKIP() << "no fonts installed";
+  if (f.fonts.empty())
+    GTEST_FAIL() << "no fonts installed: fontconfig finds none (scripts/setup installs fonts-ebgaramond, fonts-dejavu, ...)";
   for (auto fam : {"georgia", "times new roman", "garamond", "helvetica neue", "courier new", "serif", "sans-serif",
                    "monospace", "libertinus serif"})
     EXPECT_TRUE(f.catalog.families.contains(fam)) << fam;

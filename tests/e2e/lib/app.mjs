@@ -12,7 +12,7 @@ export const buildDir = path.resolve(root, process.env.PROSELANE_BUILD ?? 'build
 export const program = path.join(buildDir, 'bin', 'proselane');
 export const outputDir = path.join(buildDir, 'e2e-output');
 
-function freePort() {
+export function freePort() {
   return new Promise((resolve, reject) => {
     const srv = net.createServer();
     srv.listen(0, '127.0.0.1', () => {
@@ -23,7 +23,7 @@ function freePort() {
   });
 }
 
-async function waitForPort(port, child, timeoutMs) {
+export async function waitForPort(port, child, timeoutMs) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
@@ -58,6 +58,17 @@ export function makeSandbox(name) {
 // The store files of a sandbox live in the application-data folder.
 export function appDataDir(sandbox) {
   return path.join(sandbox.env.XDG_DATA_HOME, 'com.proselane.app');
+}
+
+// The session's secret service with an unlocked login keyring of this sandbox: credential
+// writes (the account session, a key) then need no password prompt, which no one could answer.
+export function unlockedKeyring(sandbox) {
+  const r = spawnSync('gnome-keyring-daemon', ['--replace', '--unlock', '--components=secrets', '--daemonize'], {
+    input: 'e2e',
+    env: { ...process.env, ...sandbox.env },
+    encoding: 'utf8',
+  });
+  assert.equal(r.status, 0, `gnome-keyring-daemon: ${r.stderr}`);
 }
 
 // Waits until no program holds the single-instance lock of the sandbox, so that a new

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { INGEST_PATH, queuedEvents, resetEventsForTests, trackEvent } from "./events";
+import { INGEST_PATH, MAX_RETRY_PAUSE_MS, UPLOAD_INTERVAL_MS, queuedEvents, resetEventsForTests, retryPause, setUsageEventsEnabled, trackEvent } from "./events";
 
 type Reply = number | "network";
 let replies: Reply[] = [];
@@ -11,6 +11,7 @@ beforeEach(() => {
   vi.spyOn(console, "log").mockImplementation(() => {});
   vi.spyOn(console, "warn").mockImplementation(() => {});
   resetEventsForTests();
+  setUsageEventsEnabled(true);
   replies = [];
   posts = [];
   duringRequest = null;
@@ -68,6 +69,54 @@ describe("product-usage batches", () => {
     await tick();
     expect(queuedEvents()).toHaveLength(left);
     if (left === 200) expect(queuedEvents()[199]!.properties).toEqual({ i: 149 });
+  });
+
+  it("records nothing until the author opts in, and drops the queue when they opt out", async () => {
+    resetEventsForTests();
+    record(3);
+    await tick();
+    expect([queuedEvents().length, posts.length]).toEqual([0, 0]);
+    setUsageEventsEnabled(true);
+    record(2);
+    setUsageEventsEnabled(false);
+    expect(queuedEvents()).toEqual([]);
+    await vi.advanceTimersByTimeAsync(MAX_RETRY_PAUSE_MS);
+    expect(posts).toEqual([]);
+  });
+
+  it("tries a failing service again after pauses that double up to the cap", async () => {
+    replies = Array(40).fill("network");
+    const times: number[] = [];
+    const start = Date.now();
+    vi.stubGlobal("fetch", async () => {
+      times.push(Date.now() - start);
+      record(1);
+      throw new Error("connection refused");
+    });
+    record(1);
+    await vi.advanceTimersByTimeAsync(6 * 60 * 60_000);
+    const pauses = times.map((t, i) => t - (times[i - 1] ?? 0));
+    expect(pauses.slice(0, 5)).toEqual([1, 2, 4, 8, 16].map((n) => n * UPLOAD_INTERVAL_MS));
+    expect(Math.max(...pauses)).toBe(MAX_RETRY_PAUSE_MS);
+    // Six hours hold well under 40 attempts, not the 2,160 of a fixed 10 s.
+    expect(times.length).toBeLessThan(20);
+    expect(retryPause(0)).toBe(UPLOAD_INTERVAL_MS);
+  });
+
+  it("goes back to the short interval after a success", async () => {
+    replies = ["network", "network", 200, 200];
+    const times: number[] = [];
+    const start = Date.now();
+    vi.stubGlobal("fetch", async () => {
+      times.push(Date.now() - start);
+      const reply = replies.shift() ?? 200;
+      record(1);
+      if (reply === "network") throw new Error("connection refused");
+      return new Response(null, { status: reply });
+    });
+    record(1);
+    await vi.advanceTimersByTimeAsync(100_000);
+    expect(times.slice(0, 4)).toEqual([10_000, 30_000, 70_000, 80_000]);
   });
 
   it("sends nothing when no service is configured", async () => {

@@ -1,5 +1,7 @@
 // Product-usage events, queued in memory and sent in batches every 10 seconds to the
-// maker's service. Without a configured service nothing is sent.
+// maker's service, only once the author has opted in (off until then: nothing is queued).
+// Without a configured service nothing is sent; a failing service is tried again after pauses
+// that double up to a cap, and a queue that stays empty stops the timer.
 import { getApiUrl } from "../platform/config";
 import { errorMessage } from "../platform/errors";
 
@@ -22,14 +24,48 @@ export interface EventRecord {
 }
 
 export const UPLOAD_INTERVAL_MS = 10_000;
+/** The longest pause between two attempts against a failing service. */
+export const MAX_RETRY_PAUSE_MS = 30 * 60_000;
 export const REQUEUE_LIMIT = 200;
 export const INGEST_PATH = "/api/v1/analytics/ingest/batch";
 
 let queue: EventRecord[] = [];
-let timer: ReturnType<typeof setInterval> | null = null;
+let timer: ReturnType<typeof setTimeout> | null = null;
 let sessionId: string | null = null;
+let enabled = false;
+let failures = 0;
+
+/** The pause before the next attempt: the interval, doubled for each failure in a row, capped. */
+export const retryPause = (failuresInARow: number): number =>
+  Math.min(UPLOAD_INTERVAL_MS * 2 ** Math.min(failuresInARow, 20), MAX_RETRY_PAUSE_MS);
+
+let sending = false;
+
+function schedule(): void {
+  if (timer !== null || sending || !enabled || queue.length === 0) return;
+  timer = setTimeout(() => {
+    timer = null;
+    sending = true;
+    void flushQueue().finally(() => {
+      sending = false;
+      schedule();
+    });
+  }, retryPause(failures));
+}
+
+/** The author's opt-in; turning it off drops what is queued and stops the timer. */
+export function setUsageEventsEnabled(value: boolean): void {
+  enabled = value;
+  if (enabled) return schedule();
+  queue = [];
+  if (timer !== null) clearTimeout(timer);
+  timer = null;
+}
+
+export const isUsageEventsEnabled = () => enabled;
 
 export function trackEvent(eventName: EventName | string, properties: Record<string, unknown> = {}): void {
+  if (!enabled) return;
   try {
     sessionId ??= crypto.randomUUID();
     const record: EventRecord = {
@@ -41,14 +77,14 @@ export function trackEvent(eventName: EventName | string, properties: Record<str
     };
     console.log(`[analytics] ${eventName}`, record);
     queue.push(record);
-    timer ??= setInterval(() => void flushQueue(), UPLOAD_INTERVAL_MS);
+    schedule();
   } catch {
     // Recording never fails its caller.
   }
 }
 
 function requeue(batch: EventRecord[]) {
-  if (queue.length + batch.length <= REQUEUE_LIMIT) queue.push(...batch);
+  if (enabled && queue.length + batch.length <= REQUEUE_LIMIT) queue.push(...batch);
 }
 
 async function flushQueue(): Promise<void> {
@@ -63,20 +99,27 @@ async function flushQueue(): Promise<void> {
       headers: { "Content-Type": "application/json" },
       body: JSON.stringify({ events: batch }),
     });
-    if (response.status >= 200 && response.status < 300) return;
+    if (response.status >= 200 && response.status < 300) {
+      failures = 0;
+      return;
+    }
     console.warn("[analytics] Batch send failed:", response.status);
     requeue(batch);
   } catch (error) {
     console.warn("[analytics] Batch send error:", errorMessage(error));
     requeue(batch);
   }
+  failures++;
 }
 
 /** Only for tests: the queue and a fresh run. */
 export const queuedEvents = () => queue;
 export function resetEventsForTests(): void {
   queue = [];
-  if (timer !== null) clearInterval(timer);
+  if (timer !== null) clearTimeout(timer);
   timer = null;
   sessionId = null;
+  enabled = false;
+  failures = 0;
+  sending = false;
 }

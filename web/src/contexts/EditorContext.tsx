@@ -71,6 +71,11 @@ export function EditorProvider({ children }: { children: ReactNode }) {
   return <EditorContext.Provider value={value}>{children}</EditorContext.Provider>;
 }
 
+/** The mounted editor, or null (also outside a provider). */
+export function useMountedEditor(): Editor | null {
+  return useContext(EditorContext)?.editor ?? null;
+}
+
 export function useEditorContext(): EditorContextValue {
   const value = useContext(EditorContext);
   if (!value) throw new Error("useEditorContext must be used within an EditorProvider");

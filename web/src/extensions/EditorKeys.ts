@@ -1,6 +1,6 @@
 // Keys of the manuscript editor beyond the standard set: a new paragraph starts without the
 // bold, italic, underline and strike of the previous one; strike-through is Mod+Shift+X
-// (Mod+Shift+S opens the snapshot panel).
+// (Mod+Shift+S opens the snapshot panel, Mod+Shift+I the import).
 import { Extension } from "@tiptap/core";
 import type { EditorView } from "@tiptap/pm/view";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
@@ -25,6 +25,8 @@ export const EditorKeys = Extension.create({
     return {
       // Handled here so the strike mark stays off; the window's own handler still sees the key.
       "Mod-Shift-s": () => true,
+      // Mod+Shift+I imports a manuscript; without this the italic key would take it as Mod+I.
+      "Mod-Shift-i": () => true,
       "Mod-Shift-x": () => this.editor.commands.toggleStrike(),
     };
   },

@@ -6,6 +6,7 @@ import { createEditorExtensions } from "../components/editor/editorExtensions";
 import { firstFamilyOfStyle } from "./FontFamilyMark";
 import { imageStyle } from "./ResizableImage";
 import { countDocumentWords, countEditorWords } from "./wordCount";
+import { countWordsInHtml } from "../services/project/htmlText";
 
 let editor: Editor | null = null;
 function make(content = ""): Editor {
@@ -132,6 +133,21 @@ describe("word count", () => {
     const ed = make('<p>one</p><p>two<br>three<span class="ornament-inline" data-ornament-id="x"></span>four</p><pre><code>a\nb</code></pre>');
     expect(countDocumentWords(ed.state.doc)).toBe(5);
     expect(ed.storage.characterCount.words()).toBe(5);
+  });
+});
+
+describe("one word count everywhere", () => {
+  // What the editor counts is what snapshots, sessions and goals count from the stored HTML.
+  it.each([
+    "<p>The tide came <em>in</em> slowly, and <strong>no</strong>body noticed.</p>",
+    "<p>one&nbsp;two &amp; three</p><p>four<br>five</p>",
+    '<p>Before<span class="ornament-inline" data-ornament-id="x"></span>after</p>',
+    "<h2>A  Title</h2><blockquote><p>quoted\n words</p></blockquote><ul><li>a</li><li>b</li></ul>",
+    '<p>a<span class="comment-marker" data-comment-id="c1">mark</span>ed text</p><hr class="scene-break"><p>next</p>',
+  ])("%s", (html) => {
+    const ed = make(html);
+    expect(countWordsInHtml(ed.getHTML())).toBe(countDocumentWords(ed.state.doc));
+    expect(countWordsInHtml(html)).toBe(countDocumentWords(ed.state.doc));
   });
 });
 

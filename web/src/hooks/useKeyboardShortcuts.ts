@@ -60,7 +60,8 @@ export function handleShortcut(e: KeyboardEvent, cb: ShortcutCallbacks): void {
     [mod && !shift && k === "o" && persistence.isAvailable, () => void persistence.openProject()],
     [mod && shift && k === "o" && persistence.isAvailable, () => void persistence.openProjectFromArchive()],
     [mod && k === "d", () => void persistence.duplicateProject()],
-    [mod && !shift && k === "i" && persistence.isAvailable, () => cb.onImport()],
+    // Mod+I is the editor's italic; the import's key has Shift.
+    [mod && shift && (k === "i" || k === "I") && persistence.isAvailable, () => cb.onImport()],
     [mod && !shift && k === "s" && !!persistence.projectHandle, () => void persistence.save("all").catch(() => {})],
     [mod && k === ",", () => cb.onOpenSettings()],
     // Outside text fields, Mod+Z takes back the last replace-all (the editor and the find fields undo by themselves).

@@ -73,7 +73,7 @@ describe("replace all", () => {
     // the open scene is changed through the editor only; its flush stores it
     expect(scene("s1").content).toBe(S1);
     expect(useEditorStore.getState().dirtySceneIds.has("s2")).toBe(true);
-    expect(lastToast()).toBe("Replaced 5 occurrences across 3 sections — Cmd+Z to undo");
+    expect(lastToast()).toBe("Replaced 5 occurrences across 3 sections — Ctrl+Z to undo");
     expect(store().canUndoReplace).toBe(true);
     expect(store().totalMatches).toBe(0);
 
@@ -138,7 +138,7 @@ describe("replace all", () => {
     store().setSearchTerm(" met");
     store().replaceAllInScope();
     expect(editor!.getHTML()).toBe("<p>John JOHN.</p>");
-    expect(lastToast()).toBe("Replaced 1 occurrence across 1 section — Cmd+Z to undo");
+    expect(lastToast()).toBe("Replaced 1 occurrence across 1 section — Ctrl+Z to undo");
   });
 });
 

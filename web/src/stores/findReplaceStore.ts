@@ -12,6 +12,7 @@ import { buildSearchPattern, countMatches, parseSearchTerm, PatternCache, type T
 import { useEditorStore, type SceneRecord } from "./editorStore";
 import { useCharacterStore, useLocationStore } from "./frameStubs";
 import { useToastStore } from "./toastStore";
+import { shortcutLabel } from "../utils/shortcuts";
 
 export type FindScope = "scene" | "chapter" | "all";
 export type { FormattingFilter, MatchUnit };
@@ -599,7 +600,7 @@ export const useFindReplaceStore = create<FindReplaceState>()((set, get) => ({
       set({ _undoStack: stack, canUndoReplace: true });
     }
     get().recomputeMatches();
-    if (replaced > 0) notify(`Replaced ${plural(replaced, "occurrence")} across ${affected} ${affected === 1 ? "section" : "sections"} — Cmd+Z to undo`);
+    if (replaced > 0) notify(`Replaced ${plural(replaced, "occurrence")} across ${affected} ${affected === 1 ? "section" : "sections"} — ${shortcutLabel("Mod+Z")} to undo`);
     else notify("No occurrences found");
   },
   undoLastReplace() {

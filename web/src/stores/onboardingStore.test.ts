@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { queuedEvents, resetEventsForTests } from "../analytics/events";
+import { queuedEvents, resetEventsForTests, setUsageEventsEnabled } from "../analytics/events";
 import { installFakeHostkit, uninstallFakeHostkit } from "../test/fakeHostkit";
 import { fakeStores } from "../test/fakeStore";
 import { startActivationTracking } from "../hooks/useActivationTracking";
@@ -14,6 +14,8 @@ let files: Record<string, Record<string, unknown>>;
 beforeEach(() => {
   vi.spyOn(console, "log").mockImplementation(() => {});
   resetEventsForTests();
+  // The author has opted in to usage events.
+  setUsageEventsEnabled(true);
   files = fakeStores(installFakeHostkit()).files;
   useOnboardingStore.setState({ ...INITIAL_ONBOARDING, checkpoints: { manuscriptImported: false, analysisRun: false } });
   useEditorStore.setState({ projectId: null, chapters: [], scenes: [] });

@@ -39,6 +39,8 @@ export interface WritingGoalsState extends GoalsFields {
   getRecommendedDaily(total: number): number | null;
   startSession(total: number): void;
   getSessionWords(total: number): number;
+  /** Today's words: those recorded today (earlier sessions included) and the session's since. */
+  getTodayWords(total: number): number;
   recordSession(total: number): void;
   startSprint(total: number): void;
   pauseSprint(): void;
@@ -161,6 +163,9 @@ export const useWritingGoalsStore = create<WritingGoalsState>()((set, get) => {
       const { sessionDate, sessionStartWordCount } = get();
       if (sessionDate === null || sessionDate !== todayKey()) return 0;
       return Math.max(0, total - sessionStartWordCount);
+    },
+    getTodayWords(total) {
+      return (get().history[todayKey()]?.wordsWritten ?? 0) + get().getSessionWords(total);
     },
     recordSession(total) {
       const s = get();

@@ -34,7 +34,9 @@ bool secret_service_running() {
 class Credentials : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!secret_service_running()) GTEST_SKIP() << "no Secret Service on the session bus";
+    if (!secret_service_running())
+      GTEST_FAIL() << "no Secret Service on the session bus: the test needs dbus-run-session and gnome-keyring-daemon "
+                      "(Debian packages dbus and gnome-keyring)";
   }
   Answer run(const std::string& command, Json args) { return call(*credentials, app, command, std::move(args)); }
   FakeApp app;

@@ -19,7 +19,7 @@ class DialogOnScreen : public ::testing::Test {
  protected:
   void SetUp() override {
     ::unsetenv("PROSELANE_TEST_DIALOGS");
-    if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+    if (!gtk_init_check(nullptr, nullptr)) GTEST_FAIL() << "no display: the test runs under Xvfb (Debian package xvfb)";
     main = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_show(main);
   }

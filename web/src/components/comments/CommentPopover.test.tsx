@@ -89,6 +89,30 @@ describe("the comment popover", () => {
     expect(comments().activeCommentId).toBeNull();
   });
 
+  it.each([
+    ["Escape", () => fireEvent.keyDown(area(), { key: "Escape" })],
+    ["Close", () => fireEvent.click(screen.getByTitle("Close"))],
+    ["a press outside", () => fireEvent.mouseDown(document.body)],
+  ])("%s after typing a new comment keeps the text as its draft", async (_, leave) => {
+    const editor = await mount();
+    await open("c2");
+    fireEvent.change(area(), { target: { value: "Tighten this" } });
+    leave();
+    expect(comments().activeCommentId).toBeNull();
+    expect(comments().getCommentById("s1", "c2")!.text).toBe("Tighten this");
+    expect(editor.getHTML()).toContain('data-comment-id="c2"');
+  });
+
+  it("Escape on a new comment left empty removes it and its marker", async () => {
+    const editor = await mount();
+    await open("c2");
+    fireEvent.change(area(), { target: { value: "   " } });
+    fireEvent.keyDown(area(), { key: "Escape" });
+    expect(comments().getCommentById("s1", "c2")).toBeNull();
+    expect(editor.getHTML()).not.toContain('data-comment-id="c2"');
+    expect(editor.getHTML()).toContain('data-comment-id="c1"');
+  });
+
   it("is not shown for a comment whose anchor is gone", async () => {
     await mount();
     act(() => void comments().addComment("s1", "orphan"));

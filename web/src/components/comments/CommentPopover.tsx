@@ -6,11 +6,13 @@ import { useEditorContext } from "../../contexts/EditorContext";
 import { useCommentStore } from "../../stores/commentStore";
 import { useEditorStore } from "../../stores/editorStore";
 import "./CommentPopover.css";
+import { isMacPlatform, shortcutLabel } from "../../utils/shortcuts";
 
 const WIDTH = 280;
 const GAP = 8;
+const ESTIMATED_HEIGHT = 170;
 
-const IS_MAC = typeof navigator !== "undefined" && /Macintosh|Mac OS X/i.test(navigator.userAgent);
+const IS_MAC = isMacPlatform();
 
 /** The anchor element of a comment in the editor's document, or null. */
 function anchorOf(editor: Editor | null, commentId: string): HTMLElement | null {
@@ -66,7 +68,11 @@ export function CommentPopover() {
     const anchor = anchorOf(editor, activeCommentId);
     if (!anchor) return setStyle(null);
     const rect = anchor.getBoundingClientRect();
-    setStyle({ left: rect.left + rect.width / 2 - WIDTH / 2, top: rect.top - GAP });
+    const left = rect.left + rect.width / 2 - WIDTH / 2;
+    // Above the anchor when it fits in the window, else below it.
+    const height = rootRef.current?.offsetHeight || ESTIMATED_HEIGHT;
+    if (rect.top - GAP - height >= 0) setStyle({ left, top: rect.top - GAP });
+    else setStyle({ left, top: rect.bottom + GAP, transform: "none" });
   }, [editor, activeCommentId]);
 
   useLayoutEffect(() => {
@@ -103,15 +109,22 @@ export function CommentPopover() {
     close();
   }, [editor, sceneId, openedId, close]);
 
-  // A press outside closes without storing.
+  // Escape, Close and a press outside: an edit of a stored comment is dropped; a new comment keeps
+  // what was typed as its text, and one left empty goes with its marker.
+  const dismiss = useCallback(() => {
+    if (hadText) return close();
+    if (text.trim() !== "") return save();
+    remove();
+  }, [hadText, text, close, save, remove]);
+
   useEffect(() => {
     if (!visible) return;
     const onDown = (event: MouseEvent) => {
-      if (rootRef.current && !rootRef.current.contains(event.target as Node)) close();
+      if (rootRef.current && !rootRef.current.contains(event.target as Node)) dismiss();
     };
     document.addEventListener("mousedown", onDown);
     return () => document.removeEventListener("mousedown", onDown);
-  }, [visible, close]);
+  }, [visible, dismiss]);
 
   if (!visible || !comment || !sceneId) return null;
 
@@ -119,7 +132,7 @@ export function CommentPopover() {
     if (event.key === "Escape") {
       event.preventDefault();
       event.stopPropagation();
-      close();
+      dismiss();
     } else if (event.key === "Enter" && (IS_MAC ? event.metaKey : event.ctrlKey)) {
       event.preventDefault();
       save();
@@ -167,7 +180,7 @@ export function CommentPopover() {
             </button>
           </>
         )}
-        <button type="button" className="ui-btn ui-btn-icon ui-btn-xs" title="Close" aria-label="Close" onClick={close}>
+        <button type="button" className="ui-btn ui-btn-icon ui-btn-xs" title="Close" aria-label="Close" onClick={dismiss}>
           <X size={14} />
         </button>
       </div>
@@ -179,7 +192,7 @@ export function CommentPopover() {
         onChange={(e) => setText(e.target.value)}
       />
       <div className="comment-popover-footer">
-        <span className="comment-popover-hint">⌘↵ to save</span>
+        <span className="comment-popover-hint">{shortcutLabel("Mod+↵", IS_MAC)} to save</span>
         <button type="button" className="ui-btn ui-btn-primary ui-btn-sm" onClick={save}>
           Save
         </button>

@@ -5,6 +5,7 @@ import { Fragment, type Node as PMNode, Slice } from "@tiptap/pm/model";
 import { countWordsInHtml } from "../../services/project/htmlText";
 import { flushPendingContent } from "../editor/editorBuffers";
 import { useEditorStore } from "../../stores/editorStore";
+import { isMacPlatform, shortcutLabel as platformLabel } from "../../utils/shortcuts";
 
 export const MENU_WIDTH = 210;
 export const FLYOUT_WIDTH = 200;
@@ -33,10 +34,10 @@ export interface MenuContext {
   isMac: boolean;
 }
 
-export const isMacPlatform = (): boolean => typeof navigator !== "undefined" && /MAC/.test(navigator.platform.toUpperCase());
+export { isMacPlatform };
 
-/** "⌘X" on macOS, "Ctrl+X" elsewhere; ⇧ marks Shift. */
-export const shortcutLabel = (keys: string, isMac: boolean): string => (isMac ? `⌘${keys}` : `Ctrl+${keys}`);
+/** "⌘X" on macOS, "Ctrl+X" elsewhere; ⇧ marks Shift ("Ctrl+Shift+X"). */
+export const shortcutLabel = (keys: string, isMac: boolean): string => platformLabel(`Mod+${keys.replace("⇧", "Shift+")}`, isMac);
 
 export const selectedWordsLabel = (n: number): string => `${n} ${n === 1 ? "word" : "words"} selected`;
 

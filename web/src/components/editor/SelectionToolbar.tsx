@@ -6,6 +6,7 @@ import { AlignCenter, AlignLeft, AlignRight, Bold, Italic, List, ListOrdered, Me
 import { type ReactNode, useEffect, useState } from "react";
 import { useCommentStore } from "../../stores/commentStore";
 import { useEditorStore } from "../../stores/editorStore";
+import { shortcutLabel } from "../../utils/shortcuts";
 
 const TOOLBAR_OFFSET = 55;
 
@@ -50,6 +51,8 @@ export function SelectionToolbar({ editor }: { editor: Editor }) {
   const [position, setPosition] = useState<{ left: number; top: number } | null>(null);
   const [, setVersion] = useState(0);
   const sceneOpen = useEditorStore((s) => !!s.activeSceneId && !s.activeSectionId);
+  // The comment popover opens where the toolbar stands; the toolbar gives way while it is open.
+  const commentOpen = useCommentStore((s) => s.activeCommentId !== null);
 
   useEffect(() => {
     const update = () => {
@@ -70,24 +73,23 @@ export function SelectionToolbar({ editor }: { editor: Editor }) {
     };
   }, [editor]);
 
-  if (!position) return null;
+  if (!position || commentOpen) return null;
   const chain = () => editor.chain().focus();
   const font = (editor.getAttributes("fontFamily").fontFamily as string | null | undefined) ?? "";
-  const mod = "\u2318";
   const align = (value: string) => editor.isActive({ textAlign: value });
 
   return (
     <div className="selection-toolbar" role="toolbar" aria-label="Formatting" style={{ position: "fixed", left: position.left, top: position.top, transform: "translateX(-50%)" }}>
-      <ToolButton title={`Bold (${mod}B)`} active={editor.isActive("bold")} onClick={() => chain().toggleBold().run()}>
+      <ToolButton title={`Bold (${shortcutLabel("Mod+B")})`} active={editor.isActive("bold")} onClick={() => chain().toggleBold().run()}>
         <Bold size={14} />
       </ToolButton>
-      <ToolButton title={`Italic (${mod}I)`} active={editor.isActive("italic")} onClick={() => chain().toggleItalic().run()}>
+      <ToolButton title={`Italic (${shortcutLabel("Mod+I")})`} active={editor.isActive("italic")} onClick={() => chain().toggleItalic().run()}>
         <Italic size={14} />
       </ToolButton>
-      <ToolButton title={`Underline (${mod}U)`} active={editor.isActive("underline")} onClick={() => chain().toggleUnderline().run()}>
+      <ToolButton title={`Underline (${shortcutLabel("Mod+U")})`} active={editor.isActive("underline")} onClick={() => chain().toggleUnderline().run()}>
         <Underline size={14} />
       </ToolButton>
-      <ToolButton title={`Strikethrough (${mod}\u21E7X)`} active={editor.isActive("strike")} onClick={() => chain().toggleStrike().run()}>
+      <ToolButton title={`Strikethrough (${shortcutLabel("Mod+Shift+X")})`} active={editor.isActive("strike")} onClick={() => chain().toggleStrike().run()}>
         <Strikethrough size={14} />
       </ToolButton>
       <select
@@ -119,13 +121,13 @@ export function SelectionToolbar({ editor }: { editor: Editor }) {
       <ToolButton title="Numbered List" active={editor.isActive("orderedList")} onClick={() => chain().toggleOrderedList().run()}>
         <ListOrdered size={14} />
       </ToolButton>
-      <ToolButton title={`Align Left (${mod}\u21E7L)`} active={align("left")} onClick={() => chain().setTextAlign("left").run()}>
+      <ToolButton title={`Align Left (${shortcutLabel("Mod+Shift+L")})`} active={align("left")} onClick={() => chain().setTextAlign("left").run()}>
         <AlignLeft size={14} />
       </ToolButton>
-      <ToolButton title={`Align Center (${mod}\u21E7E)`} active={align("center")} onClick={() => chain().setTextAlign("center").run()}>
+      <ToolButton title={`Align Center (${shortcutLabel("Mod+Shift+E")})`} active={align("center")} onClick={() => chain().setTextAlign("center").run()}>
         <AlignCenter size={14} />
       </ToolButton>
-      <ToolButton title={`Align Right (${mod}\u21E7R)`} active={align("right")} onClick={() => chain().setTextAlign("right").run()}>
+      <ToolButton title={`Align Right (${shortcutLabel("Mod+Shift+R")})`} active={align("right")} onClick={() => chain().setTextAlign("right").run()}>
         <AlignRight size={14} />
       </ToolButton>
       {sceneOpen && (

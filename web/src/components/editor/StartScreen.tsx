@@ -6,6 +6,7 @@ import { usePersistenceStore } from "../../stores/persistenceStore";
 import { BrandIcon2 } from "../BrandIcon2";
 import { OnboardingWelcome } from "../onboarding/OnboardingWelcome";
 import { RecentProjects } from "../project/RecentProjects";
+import { isMacPlatform, shortcutLabel } from "../../utils/shortcuts";
 
 export interface StartScreenProps {
   onNewProject: () => void;
@@ -13,16 +14,15 @@ export interface StartScreenProps {
   onLoadSample: () => Promise<boolean>;
 }
 
-const isMac = () => typeof navigator !== "undefined" && /Mac/i.test(navigator.userAgent);
-export const keyHint = (key: string, mac = isMac()) => `${mac ? "\u2318" : "Ctrl+"}${key}`;
+export const keyHint = (key: string, mac = isMacPlatform()) => shortcutLabel(`Mod+${key}`, mac);
 
 function WelcomeScreen({ onNewProject, onImport }: Pick<StartScreenProps, "onNewProject" | "onImport">) {
   const persistence = usePersistenceStore.getState;
   const actions = [
     { label: "Create Project", key: "N", icon: FilePlus2, run: onNewProject },
     { label: "Open Project", key: "O", icon: FolderOpen, run: () => void persistence().openProject() },
-    { label: "Import Manuscript", key: "I", icon: Upload, run: onImport },
-    { label: "Restore from Archive", key: "\u21E7O", icon: Archive, run: () => void persistence().openProjectFromArchive() },
+    { label: "Import Manuscript", key: "Shift+I", icon: Upload, run: onImport },
+    { label: "Restore from Archive", key: "Shift+O", icon: Archive, run: () => void persistence().openProjectFromArchive() },
   ];
   return (
     <div className="welcome start-screen">

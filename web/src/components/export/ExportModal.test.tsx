@@ -34,12 +34,12 @@ describe("ExportModal", () => {
     expect(option("Project Archive").disabled).toBe(false);
   });
 
-  it("names the title in the success line, not the chosen file", async () => {
+  it("names the file written in the success line, as chosen in the save dialog", async () => {
     const write = vi.fn(async () => {});
     setExportIo({ saveDialog: async () => "/elsewhere/other-name.epub", writeAbsoluteBinary: write });
     render(<ExportModal isOpen onClose={() => {}} />);
     fireEvent.click(option("EPUB"));
-    await waitFor(() => expect(screen.getByText('Successfully exported "Ashes.epub"')).toBeTruthy(), { timeout: 15000 });
+    await waitFor(() => expect(screen.getByText('Successfully exported "other-name.epub"')).toBeTruthy(), { timeout: 15000 });
     expect(write).toHaveBeenCalledWith("/elsewhere/other-name.epub", expect.any(Uint8Array));
     expect(screen.getByText("Done")).toBeTruthy();
   });

@@ -20,13 +20,15 @@ import { errorMessage } from "../../platform/errors";
 
 type Format = "epub" | "pdf" | "docx" | "archive";
 
-const WRITERS: Record<Exclude<Format, "archive">, { write: (r: ExportRequest) => Promise<boolean>; ext: string; prefix: string }> = {
-  epub: { write: downloadEpub, ext: "epub", prefix: "Export failed" },
-  pdf: { write: downloadPdf, ext: "pdf", prefix: "PDF export failed" },
-  docx: { write: downloadDocx, ext: "docx", prefix: "DOCX export failed" },
+const WRITERS: Record<Exclude<Format, "archive">, { write: (r: ExportRequest) => Promise<string | null>; prefix: string }> = {
+  epub: { write: downloadEpub, prefix: "Export failed" },
+  pdf: { write: downloadPdf, prefix: "PDF export failed" },
+  docx: { write: downloadDocx, prefix: "DOCX export failed" },
 };
 
 const messageOf = (error: unknown) => errorMessage(error, "Unknown error");
+/** The success line names the file that was written, as chosen in the save dialog. */
+const exported = (path: string) => `Successfully exported "${path.slice(path.replace(/\\/g, "/").lastIndexOf("/") + 1)}"`;
 
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 
@@ -116,7 +118,8 @@ export function ExportModal({ isOpen, onClose }: ExportModalProps) {
         design: currentBookDesign(),
         ...(format === "epub" ? { epubCover: epubCoverApproved() } : { trimSize: values.trimSize, facingPages: values.facingPages }),
       };
-      if (await writer.write(request)) setSuccess(`Successfully exported "${title}.${writer.ext}"`);
+      const written = await writer.write(request);
+      if (written) setSuccess(exported(written));
     } catch (e) {
       console.error(`${writer.prefix}:`, e);
       setError(`${writer.prefix}: ${messageOf(e)}`);
@@ -137,7 +140,8 @@ export function ExportModal({ isOpen, onClose }: ExportModalProps) {
     try {
       await nextFrame();
       await usePersistenceStore.getState().saveProject();
-      if (await downloadProjectArchive({ projectPath, projectTitle: title })) setSuccess(`Successfully exported "${title}.zip"`);
+      const written = await downloadProjectArchive({ projectPath, projectTitle: title });
+      if (written) setSuccess(exported(written));
     } catch (e) {
       console.error("Archive export failed:", e);
       setError(`Archive export failed: ${messageOf(e)}`);

@@ -26,6 +26,7 @@ import { useEditorStore } from "../../stores/editorStore";
 import { type FindScope, type FormattingFilter, type SavedSearch, useFindReplaceStore } from "../../stores/findReplaceStore";
 import { ProjectSearchResults } from "./ProjectSearchResults";
 import "./find.css";
+import { shortcutLabel } from "../../utils/shortcuts";
 
 const TYPING_DELAY_MS = 150;
 
@@ -345,7 +346,7 @@ export function FindPanel() {
             <ReplaceAll size={14} />
           </button>
           {s.canUndoReplace && (
-            <button type="button" className="find-button" title="Undo last replace all (Cmd+Z)" onClick={() => store().undoLastReplace()}>
+            <button type="button" className="find-button" title={`Undo last replace all (${shortcutLabel("Mod+Z")})`} onClick={() => store().undoLastReplace()}>
               <Undo2 size={14} />
             </button>
           )}

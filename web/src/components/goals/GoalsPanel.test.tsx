@@ -116,6 +116,13 @@ describe("status bar session", () => {
     expect(useEditorStore.getState().goalsPanelOpen).toBe(true);
   });
 
+  it("counts the words of today's earlier sessions against the daily goal", () => {
+    goals().setDailyGoal(500);
+    goals().recordSession(1200); // an earlier session today: 200 words
+    render(<SessionIndicator total={1250} />);
+    expect(screen.getByText("250 / 500 today")).toBeTruthy();
+  });
+
   it("without a daily goal it shows only a running session", () => {
     const { container, rerender } = render(<SessionIndicator total={1000} />);
     expect(container.textContent).toBe("");

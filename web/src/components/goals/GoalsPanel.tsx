@@ -150,7 +150,8 @@ export function GoalsPanel() {
     return () => clearInterval(timer);
   }, [sprintActive, sprintPaused]);
 
-  const session = goals.getSessionWords(total);
+  // Today's words, earlier sessions of the day included.
+  const session = goals.getTodayWords(total);
   const daily = goals.dailyGoal;
   const recommended = goals.getRecommendedDaily(total);
   const days = lastSevenDays();

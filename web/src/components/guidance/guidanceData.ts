@@ -1,4 +1,6 @@
-// The built-in quick reference: one entry per main view and per right-side panel.
+// The built-in quick reference: one entry per main view and per right-side panel. Shortcuts are
+// written "Mod+…" and shown as the platform writes them.
+import { withShortcuts } from "../../utils/shortcuts";
 
 export interface GuidanceEntry {
   title: string;
@@ -12,21 +14,21 @@ const PROTECT = "Read more in the online help article on protecting your work.";
 
 const RAW: Record<string, Raw> = {
   write: ["Writing", "Your main workspace for drafting and editing scenes.", [
-    ["Scene-Based Editing", "Proselane uses a scene-first model. Each chapter contains one or more scenes, and you edit one scene at a time. Click a scene in the sidebar to switch. Use Cmd+Shift+[ and Cmd+Shift+] to move between scenes quickly."],
-    ["Formatting", "Standard formatting shortcuts: Cmd+B (bold), Cmd+I (italic), Cmd+U (underline), Cmd+Shift+X (strikethrough). Headings can be set with Cmd+Alt+1/2/3."],
-    ["Quick Open", "Press Cmd+P or click the search box in the toolbar to open Quick Open. Type to search across scenes, chapters, characters, locations, and front/back matter sections. Use arrow keys to navigate and Enter to jump directly to any item in your project. Results show type badges and chapter context for easy identification."],
+    ["Scene-Based Editing", "Proselane uses a scene-first model. Each chapter contains one or more scenes, and you edit one scene at a time. Click a scene in the sidebar to switch. Use Mod+Shift+[ and Mod+Shift+] to move between scenes quickly."],
+    ["Formatting", "Standard formatting shortcuts: Mod+B (bold), Mod+I (italic), Mod+U (underline), Mod+Shift+X (strikethrough). Headings can be set with Mod+Alt+1/2/3."],
+    ["Quick Open", "Press Mod+P or click the search box in the toolbar to open Quick Open. Type to search across scenes, chapters, characters, locations, and front/back matter sections. Use arrow keys to navigate and Enter to jump directly to any item in your project. Results show type badges and chapter context for easy identification."],
     ["Typewriter Scrolling", "Turn on Typewriter in the ribbon's View group to keep the line you are typing in the middle of the screen."],
     ["Focus Highlight", "Click Highlight in the ribbon to cycle through paragraph and sentence dimming, so only the text you are working on stands out."],
-    ["Writing Goals", "Open Goals in the ribbon or press Cmd+Shift+G to set a daily word target; the status bar shows your session words."],
-    ["Split Editor", "Click Split in the ribbon or press Cmd+\\ to open a reference pane beside the editor. Cmd+Shift+\\ switches between side-by-side and stacked."],
-    ["Manuscript Preview", "Press Cmd+Shift+P or click Preview to see the active chapter laid out as a printed page beside the editor."],
-    ["Scene Metadata", "Open Details (Cmd+Shift+M) to set a scene's location, date, timeline marker and characters."],
-    ["Find & Replace", "Press Cmd+F to find in the current scene, Cmd+H to replace, and Cmd+Shift+F to search the whole project."],
+    ["Writing Goals", "Open Goals in the ribbon or press Mod+Shift+G to set a daily word target; the status bar shows your session words."],
+    ["Split Editor", "Click Split in the ribbon or press Mod+\\ to open a reference pane beside the editor. Mod+Shift+\\ switches between side-by-side and stacked."],
+    ["Manuscript Preview", "Press Mod+Shift+P or click Preview to see the active chapter laid out as a printed page beside the editor."],
+    ["Scene Metadata", "Open Details (Mod+Shift+M) to set a scene's location, date, timeline marker and characters."],
+    ["Find & Replace", "Press Mod+F to find in the current scene, Mod+H to replace, and Mod+Shift+F to search the whole project."],
     ["Structural Search Operators", "Narrow a project search to chapters or scenes by adding the operators listed in the find bar's help menu."],
     ["Formatting Filters & Saved Searches", "Filter matches by formatting such as italics, and save a search you run often so you can pick it again from the find bar."],
-    ["Snapshots", "Press Cmd+Shift+S or click Snapshot to save a version of the scene before a big revision; you can compare and restore it later."],
+    ["Snapshots", "Press Mod+Shift+S or click Snapshot to save a version of the scene before a big revision; you can compare and restore it later."],
     ["Focus Mode", "Click Focus in the ribbon to hide the app bar, sidebar and panels. Press Esc to leave."],
-    ["Auto-Backup", `Proselane makes a ZIP backup of the open project every 30 minutes by default and keeps the last ten in "Proselane Backups" in your Documents folder. You can choose an interval from 15 minutes to 4 hours in Settings → Auto-Backup, and restore a backup through File > Restore from Archive (Cmd+Shift+O). ${PROTECT}`],
+    ["Auto-Backup", `Proselane makes a ZIP backup of the open project every 30 minutes by default and keeps the last ten in "Proselane Backups" in your Documents folder. You can choose an interval from 15 minutes to 4 hours in Settings → Auto-Backup, and restore a backup through File > Restore from Archive (Mod+Shift+O). ${PROTECT}`],
     ["Cloud Sync", `When you are signed in, each save is followed by an encrypted upload: the project is encrypted on your device with AES-256-GCM first, uploads are at least 5 minutes apart, and unchanged content is not uploaded again. The status bar shows Syncing, Synced, Conflict or Sync failed. Switch it per project in Settings → Cloud Sync and restore through File > Cloud Projects. ${PROTECT}`],
     ["Restoring Your Work", `You can recover a project from your cloud projects, or from a local archive with Cmd+Shift+O on Mac and Ctrl+Shift+O on Windows and Linux. ${PROTECT}`],
   ]],
@@ -46,7 +48,7 @@ const RAW: Record<string, Raw> = {
     ["Location Profiles", "Create location entries with descriptions and notes. Assign locations to scenes via the Metadata Inspector to track where your story takes place."],
   ]],
   notebook: ["Notebook", "A flexible scratchpad for research, world-building, and notes.", [
-    ["Folders & Items", "Organize notes into folders. Each item has a rich text editor. Use Cmd+N to create a new item and Cmd+Delete to remove one."],
+    ["Folders & Items", "Organize notes into folders. Each item has a rich text editor. Use Mod+N to create a new item and Mod+Delete to remove one."],
     ["Tags & Filtering", "Tag notebook items for quick filtering. Use the tag filter bar to narrow down your notes by topic or category."],
     ["Scene Links", "Link notebook items to specific scenes for quick reference. Linked items appear when you're editing the associated scene."],
   ]],
@@ -162,7 +164,7 @@ const RAW: Record<string, Raw> = {
   "panel:split": ["Split Editor", "View reference material alongside your writing.", [
     ["Reference Pane", "The pane beside the editor shows another scene or note while you write."],
     ["What You Can Reference", "Pick any scene, chapter, section, character, location or notebook item."],
-    ["Layout", "Press Cmd+Shift+\\ to switch between side-by-side and stacked panes; Cmd+\\ closes the pane."],
+    ["Layout", "Press Mod+Shift+\\ to switch between side-by-side and stacked panes; Mod+\\ closes the pane."],
   ]],
   "panel:snapshot": ["Snapshots", "Version history with word-level diff comparison.", [
     ["Creating Snapshots", "Click Take Snapshot to save the current scene with a name."],
@@ -191,7 +193,7 @@ const RAW: Record<string, Raw> = {
 export const GUIDANCE: Record<string, GuidanceEntry> = Object.fromEntries(
   Object.entries(RAW).map(([key, [title, summary, sections]]) => [
     key,
-    { title, summary, sections: sections.map(([heading, body]) => ({ heading, body })) },
+    { title, summary, sections: sections.map(([heading, body]) => ({ heading, body: withShortcuts(body) })) },
   ]),
 );
 

@@ -3,6 +3,7 @@ import { FileText, FolderOpen, Upload } from "lucide-react";
 import { showProgressCursor } from "../../utils/dialogCursor";
 import { Button } from "../ui/Button";
 import { Modal } from "../ui/Modal";
+import "./import.css";
 
 export type ImportModeChoice = "folder" | "files";
 

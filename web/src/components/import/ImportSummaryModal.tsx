@@ -8,10 +8,13 @@ import { Button } from "../ui/Button";
 import { Input } from "../ui/Input";
 import { Modal } from "../ui/Modal";
 import { fileSystem } from "../../services/project/fileSystem";
+import { errorMessage } from "../../platform/errors";
 import { isValidProjectName, useProjectLocation } from "../project/projectLocation";
 import { ProjectLocationField } from "./ProjectLocationField";
+import "./import.css";
 
 export const INVALID_NAME_MESSAGE = "Project name must contain at least one letter or number.";
+export const CREATE_FAILED = "The project could not be created.";
 
 // One function for the life of the page, so the location check runs once per path.
 const folderExists = (path: string) => fileSystem.directoryExists(path);
@@ -22,7 +25,7 @@ export type ImportSummary = Pick<ImportResult, "parts" | "chapters" | "scenes" |
 export interface ImportSummaryModalProps {
   isOpen: boolean;
   onClose: () => void;
-  /** Creates the project from the result (trimmed name, project path). */
+  /** Creates the project from the result (trimmed name, project path); false or a rejection keeps the dialog open with the reason. */
   onConfirm: (title: string, projectPath: string) => Promise<unknown>;
   result: ImportSummary | null;
   /** Whether a folder exists at a path; the shell's by default. */
@@ -43,6 +46,7 @@ function Count({ n, label }: { n: number; label: string }) {
 export function ImportSummaryModal({ isOpen, onClose, onConfirm, result, directoryExists = folderExists }: ImportSummaryModalProps) {
   const [name, setName] = useState("");
   const [phase, setPhase] = useState<"summary" | "creating">("summary");
+  const [failure, setFailure] = useState<string | null>(null);
   const location = useProjectLocation(name, directoryExists);
   const nameField = useRef<HTMLInputElement>(null);
   const labels = useLabels();
@@ -52,6 +56,7 @@ export function ImportSummaryModal({ isOpen, onClose, onConfirm, result, directo
     if (!isOpen) return;
     setName(result?.suggestedTitle ?? "");
     setPhase("summary");
+    setFailure(null);
     void reset();
     const timer = setTimeout(() => nameField.current?.focus(), 10);
     return () => clearTimeout(timer);
@@ -68,11 +73,14 @@ export function ImportSummaryModal({ isOpen, onClose, onConfirm, result, directo
   const create = async () => {
     if (!canCreate || creating) return;
     setPhase("creating");
-    try {
-      await onConfirm(name.trim(), location.projectPath);
-    } finally {
-      onClose();
-    }
+    setFailure(null);
+    const outcome = await onConfirm(name.trim(), location.projectPath).then(
+      (created) => (created === false ? CREATE_FAILED : null),
+      (error: unknown) => errorMessage(error, CREATE_FAILED),
+    );
+    if (outcome === null) return onClose();
+    setPhase("summary");
+    setFailure(outcome);
   };
 
   return (
@@ -131,8 +139,13 @@ export function ImportSummaryModal({ isOpen, onClose, onConfirm, result, directo
             placeholder="My Book Title"
             onChange={(event) => setName(event.target.value)}
           />
-          <ProjectLocationField location={location} noContainerText="Choose a folder to save the project" />
+          <ProjectLocationField location={location} name={name} />
           {name.trim() !== "" && !isValidProjectName(name) && <p className="import-name-hint">{INVALID_NAME_MESSAGE}</p>}
+          {failure && (
+            <p className="settings-warning" role="alert">
+              {failure}
+            </p>
+          )}
           <div className="dialog-footer ui-dialog-buttons">
             <Button variant="secondary" onClick={onClose}>
               Cancel

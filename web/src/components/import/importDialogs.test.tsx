@@ -6,6 +6,7 @@ import { useEditorStore } from "../../stores/editorStore";
 import { CloudSyncWarningModalMount } from "./CloudSyncWarningModal";
 import { ImportModeModal } from "./ImportModeModal";
 import { type ImportSummary, ImportSummaryModal } from "./ImportSummaryModal";
+import { NewProjectModal } from "../project/NewProjectModal";
 
 const folders = vi.hoisted(() => ({ last: "C:/Users/x/Documents/Books" as string | null }));
 vi.mock("../../stores/persistenceStore", () => ({
@@ -83,9 +84,11 @@ describe("ImportSummaryModal", () => {
   it("asks for a folder when none is remembered, and takes the browsed one", async () => {
     folders.last = null;
     render(<ImportSummaryModal isOpen onClose={() => {}} onConfirm={async () => {}} result={summary()} directoryExists={none} />);
-    await waitFor(() => expect(screen.getByText("Choose a folder to save the project")).toBeTruthy());
+    // The box says what is still missing: both, then the folder.
+    await waitFor(() => expect(screen.getByText("Set a project name and choose a folder")).toBeTruthy());
     folders.last = "C:/Users/x/Documents/Books";
     typeName("Novel");
+    await waitFor(() => expect(screen.getByText("Choose a folder to save the project")).toBeTruthy());
     await act(async () => fireEvent.click(screen.getByLabelText("Browse for folder")));
     await waitFor(() => expect(screen.getByText("~/x/Other/novel/")).toBeTruthy());
   });
@@ -102,6 +105,40 @@ describe("ImportSummaryModal", () => {
     await waitFor(() => expect(onClose).toHaveBeenCalled());
     expect(onConfirm).toHaveBeenCalledOnce();
     expect(onConfirm).toHaveBeenCalledWith("The Long Road", "C:/Users/x/Documents/Books/the-long-road");
+  });
+});
+
+describe("a create that fails keeps its dialog open with the reason", () => {
+  beforeEach(() => {
+    folders.last = "/proc";
+  });
+
+  it.each([
+    ["a rejection", async () => Promise.reject(new Error("Permission denied: /proc/novel")), "Permission denied: /proc/novel"],
+    ["false", async () => false, "The project could not be created."],
+  ])("Import Summary, on %s", async (_, onConfirm, shown) => {
+    const onClose = vi.fn();
+    render(<ImportSummaryModal isOpen onClose={onClose} onConfirm={onConfirm} result={summary({ suggestedTitle: "Novel" })} directoryExists={none} />);
+    await waitFor(() => expect(createButton().disabled).toBe(false));
+    fireEvent.submit(nameField().form!);
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toBe(shown));
+    expect(onClose).not.toHaveBeenCalled();
+    expect(nameField().value).toBe("Novel");
+    expect(createButton().disabled).toBe(false);
+  });
+
+  it("New Project", async () => {
+    const onClose = vi.fn();
+    const onCreate = vi.fn(async () => Promise.reject(new Error("Permission denied: /proc/novel")));
+    render(<NewProjectModal isOpen onClose={onClose} onCreate={onCreate} />);
+    const title = await screen.findByLabelText("Project title");
+    fireEvent.change(title, { target: { value: "Novel" } });
+    const create = () => screen.getByText("Create").closest("button")!;
+    await waitFor(() => expect(create().disabled).toBe(false));
+    fireEvent.submit(title.closest("form")!);
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toBe("Permission denied: /proc/novel"));
+    expect(onCreate).toHaveBeenCalledWith("Novel", "/proc/novel", null);
+    expect(onClose).not.toHaveBeenCalled();
   });
 });
 

@@ -5,9 +5,11 @@ import { useSeriesStore } from "../../stores/seriesStore";
 import { useCharacterStore, useLocationStore } from "../../stores/frameStubs";
 import { useNavigationStore } from "../../stores/navigationStore";
 import { usePersistenceStore } from "../../stores/persistenceStore";
+import { useLabels } from "../../hooks/useLabels";
 import { Badge } from "../ui/Badge";
 import { Button } from "../ui/Button";
 import { type QuickOpenItem, buildQuickOpenItems, filterQuickOpen } from "./quickOpen";
+import { shortcutLabel } from "../../utils/shortcuts";
 
 function AppBarButton({ title, onClick, disabled, children }: { title: string; onClick: () => void; disabled?: boolean; children: ReactNode }) {
   return (
@@ -40,14 +42,15 @@ export function QuickOpenSearchBox() {
   const editor = useEditorStore();
   const characters = useCharacterStore((s) => s.characters);
   const locations = useLocationStore((s) => s.locations);
+  const labels = useLabels();
   const [open, setOpen] = useState(false);
   const [query, setQuery] = useState("");
   const [selected, setSelected] = useState(0);
   const box = useRef<HTMLDivElement>(null);
   const field = useRef<HTMLInputElement>(null);
   const items = useMemo(
-    () => buildQuickOpenItems({ ...editor, characters, locations }),
-    [editor.parts, editor.chapters, editor.scenes, editor.frontMatter, editor.backMatter, characters, locations], // eslint-disable-line react-hooks/exhaustive-deps
+    () => buildQuickOpenItems({ ...editor, characters, locations, labels }),
+    [editor.parts, editor.chapters, editor.scenes, editor.frontMatter, editor.backMatter, characters, locations, labels.part, labels.chapter, labels.scene], // eslint-disable-line react-hooks/exhaustive-deps
   );
   const shown = filterQuickOpen(items, query);
   useEffect(() => setSelected(0), [query, items]);
@@ -90,8 +93,8 @@ export function QuickOpenSearchBox() {
 
   if (!open)
     return (
-      <Button variant="secondary" size="sm" className="goto-closed" title="Go to… (⌘P)" onClick={openBox}>
-        <Search size={14} /> Go to… <Badge variant="kbd">⌘P</Badge>
+      <Button variant="secondary" size="sm" className="goto-closed" title={`Go to… (${shortcutLabel("Mod+P")})`} onClick={openBox}>
+        <Search size={14} /> Go to… <Badge variant="kbd">{shortcutLabel("Mod+P")}</Badge>
       </Button>
     );
   const choose = (item: QuickOpenItem) => {
@@ -169,18 +172,18 @@ export function AppBar({ focusMode, onNewProject, onImport, onExport }: { focusM
   const persistence = usePersistenceStore.getState;
   return (
     <header className="appbar">
-      <AppBarButton title="New Project (⌘N)" onClick={onNewProject}><Plus size={16} /></AppBarButton>
+      <AppBarButton title={`New Project (${shortcutLabel("Mod+N")})`} onClick={onNewProject}><Plus size={16} /></AppBarButton>
       {projectId && <AppBarButton title="Duplicate Project" onClick={() => void persistence().duplicateProject()}><Copy size={16} /></AppBarButton>}
-      <AppBarButton title="Open Project (⌘O)" onClick={() => void persistence().openProject()}><FolderOpen size={16} /></AppBarButton>
-      <AppBarButton title="Import Manuscript (⌘I)" onClick={onImport}><Upload size={16} /></AppBarButton>
+      <AppBarButton title={`Open Project (${shortcutLabel("Mod+O")})`} onClick={() => void persistence().openProject()}><FolderOpen size={16} /></AppBarButton>
+      <AppBarButton title={`Import Manuscript (${shortcutLabel("Mod+Shift+I")})`} onClick={onImport}><Upload size={16} /></AppBarButton>
       {projectId && (
         <>
-          <AppBarButton title="Export Book (⌘E)" onClick={onExport}><FileOutput size={16} /></AppBarButton>
+          <AppBarButton title={`Export Book (${shortcutLabel("Mod+Shift+E")})`} onClick={onExport}><FileOutput size={16} /></AppBarButton>
           <div className="appbar-divider" />
           <SeriesAwareTitle />
           <div className="appbar-spacer" />
-          <AppBarButton title="Go Back (⌘[)" disabled={backs === 0} onClick={() => useNavigationStore.getState().goBack()}><ArrowLeft size={20} /></AppBarButton>
-          <AppBarButton title="Go Forward (⌘])" disabled={forwards === 0} onClick={() => useNavigationStore.getState().goForward()}><ArrowRight size={20} /></AppBarButton>
+          <AppBarButton title={`Go Back (${shortcutLabel("Mod+[")})`} disabled={backs === 0} onClick={() => useNavigationStore.getState().goBack()}><ArrowLeft size={20} /></AppBarButton>
+          <AppBarButton title={`Go Forward (${shortcutLabel("Mod+]")})`} disabled={forwards === 0} onClick={() => useNavigationStore.getState().goForward()}><ArrowRight size={20} /></AppBarButton>
           <QuickOpenSearchBox />
           <div className="appbar-divider" />
           <AppBarButton title="Close Project" onClick={() => void persistence().save("all").then(() => persistence().closeProject()).catch(() => {})}><X size={16} /></AppBarButton>

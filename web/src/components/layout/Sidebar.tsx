@@ -5,6 +5,7 @@ import { useAIStore } from "../../stores/aiStore";
 import type { RailItemId } from "../../data/viewIds";
 import { SettingsModal } from "../settings/SettingsModal";
 import { WriteDrawer } from "../sidebar/WriteDrawer";
+import { InsightsDrawer } from "../insights/InsightsDrawer";
 import { Button } from "../ui/Button";
 import { NotAvailable } from "./NotAvailable";
 
@@ -83,7 +84,7 @@ export function IconRail({ onFeedback }: { onFeedback: () => void }) {
 const DRAWERS: Record<string, ReactNode> = {
   write: <WriteDrawer />,
   organize: <NotAvailable name="Structure drawer" />,
-  insights: <NotAvailable name="Insights drawer" />,
+  insights: <InsightsDrawer />,
   notebook: <div className="drawer-caption">Notebook</div>,
   style: <NotAvailable name="Style drawer" />,
   marketing: <NotAvailable name="Marketing drawer" />,

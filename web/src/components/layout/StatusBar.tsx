@@ -69,9 +69,11 @@ export function SessionIndicator({ total }: { total: number }) {
   const goals = useWritingGoalsStore();
   const toggleGoals = useEditorStore((s) => s.toggleGoalsPanel);
   const session = goals.getSessionWords(total);
+  // Against the daily goal count all of today's words, earlier sessions of the day included.
+  const today = goals.getTodayWords(total);
   if (goals.dailyGoal <= 0 && session === 0) return null;
-  const met = goals.dailyGoal > 0 && session >= goals.dailyGoal;
-  const text = goals.dailyGoal > 0 ? `${session.toLocaleString()} / ${goals.dailyGoal.toLocaleString()} today` : `${session.toLocaleString()} this session`;
+  const met = goals.dailyGoal > 0 && today >= goals.dailyGoal;
+  const text = goals.dailyGoal > 0 ? `${today.toLocaleString()} / ${goals.dailyGoal.toLocaleString()} today` : `${session.toLocaleString()} this session`;
   return (
     <button type="button" className={`status-item status-goal${met ? " success" : ""}`} title="Writing session (daily goal)" onClick={toggleGoals}>
       {text}

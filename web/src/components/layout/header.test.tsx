@@ -45,9 +45,9 @@ describe("ribbon", () => {
   it("collapses to a strip and expands again", () => {
     useEditorStore.setState({ activeChapterId: "c" });
     render(<Header focusMode={false} />);
-    fireEvent.click(screen.getByTitle("Collapse toolbar (⌘⇧T)"));
+    fireEvent.click(screen.getByTitle("Collapse toolbar (Ctrl+Shift+T)"));
     expect(groups()).toEqual([]);
-    fireEvent.click(screen.getByTitle("Show toolbar (⌘⇧T)"));
+    fireEvent.click(screen.getByTitle("Show toolbar (Ctrl+Shift+T)"));
     expect(groups()).toContain("EDIT");
   });
 });

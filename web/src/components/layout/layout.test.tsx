@@ -25,6 +25,7 @@ describe("go-to box", () => {
     backMatter: [],
     characters: [{ id: "x", name: "", role: "" }],
     locations: [],
+    labels: { part: "Part", chapter: "Chapter", scene: "Scene" },
   });
 
   it("lists at most 50 matches, and a blank query matches everything", () => {
@@ -32,16 +33,17 @@ describe("go-to box", () => {
   });
 
   it("needs every term, across label, detail and type", () => {
-    expect(filterQuickOpen(items, "storm chapter").map((i) => i.id)).toEqual(["c7"]);
+    expect(filterQuickOpen(items, "storm chapter").map((i) => i.id)).toEqual(["c7", "s"]);
     expect(filterQuickOpen(items, "STORM scene").map((i) => i.id)).toEqual(["s"]);
     expect(filterQuickOpen(items, "storm nowhere")).toEqual([]);
   });
 
   it("fills in labels and details", () => {
     const byId = Object.fromEntries(items.map((i) => [i.id, i]));
-    expect(byId.c7!.detail).toBe("Book One → Chapter");
-    expect([byId.s!.label, byId.s!.detail]).toEqual(["Untitled Scene", "Storm Rising"]);
-    expect([byId.f!.label, byId.f!.detail]).toEqual(["dedication", "Front Matter"]);
+    // One part: the tree shows none, so neither does the detail.
+    expect(byId.c7!.detail).toBe("Chapter");
+    expect([byId.s!.label, byId.s!.detail]).toEqual(["Scene 1", "Chapter 8:\u00a0Storm Rising"]);
+    expect([byId.f!.label, byId.f!.detail]).toEqual(["Dedication", "Front Matter"]);
     expect([byId.x!.label, byId.x!.detail]).toEqual(["Unnamed Character", "Character"]);
   });
 });
@@ -91,10 +93,10 @@ describe("page shortcuts", () => {
     useNavigationStore.setState({ backStack: [], forwardStack: [] });
   });
 
-  it("Mod+N and Mod+I need the project store; Mod+, always opens settings", () => {
+  it("Mod+N and Mod+Shift+I need the project store; Mod+, always opens settings", () => {
     usePersistenceStore.setState({ isAvailable: false });
     handleShortcut(key("n"), callbacks);
-    handleShortcut(key("i"), callbacks);
+    handleShortcut(key("I", { shift: true }), callbacks);
     expect(callbacks.onNewProject).not.toHaveBeenCalled();
     expect(callbacks.onImport).not.toHaveBeenCalled();
     usePersistenceStore.setState({ isAvailable: true });
@@ -102,6 +104,16 @@ describe("page shortcuts", () => {
     handleShortcut(key(","), callbacks);
     expect(callbacks.onNewProject).toHaveBeenCalledOnce();
     expect(callbacks.onOpenSettings).toHaveBeenCalledOnce();
+  });
+
+  it("Mod+I is left to the editor's italic; Mod+Shift+I imports", () => {
+    usePersistenceStore.setState({ isAvailable: true });
+    const plain = key("i");
+    handleShortcut(plain, callbacks);
+    expect(callbacks.onImport).not.toHaveBeenCalled();
+    expect(plain.defaultPrevented).toBe(false);
+    handleShortcut(key("I", { shift: true }), callbacks);
+    expect(callbacks.onImport).toHaveBeenCalledOnce();
   });
 
   it("Mod+Shift+F opens the project-wide find and stops there", () => {

@@ -1,6 +1,9 @@
-import type { ReactNode } from "react";
+import { type ReactNode, Suspense, lazy } from "react";
 import { StyleEditorView } from "../design/StyleEditorView";
+import { INSIGHTS_VIEW_IDS } from "../insights/viewIds";
 import { NotAvailable } from "./NotAvailable";
+
+const InsightsView = lazy(() => import("../insights/InsightsView"));
 
 // Main views of later subsystems; each slot is filled by its own issue.
 export const VIEW_SLOTS: Record<string, string> = {
@@ -32,6 +35,12 @@ export const VIEW_SLOTS: Record<string, string> = {
 /** The main area for a view id other than "write"; an unknown id shows nothing. */
 export function MainView({ view }: { view: string }): ReactNode {
   if (view === "style") return <StyleEditorView />;
+  if (INSIGHTS_VIEW_IDS.has(view))
+    return (
+      <Suspense fallback={null}>
+        <InsightsView view={view} />
+      </Suspense>
+    );
   const name = VIEW_SLOTS[view];
   return name ? <NotAvailable name={name} /> : null;
 }

@@ -7,11 +7,14 @@ import { Button } from "../ui/Button";
 import { Input } from "../ui/Input";
 import { Modal } from "../ui/Modal";
 import { ProjectLocationField } from "../import/ProjectLocationField";
+import { CREATE_FAILED } from "../import/ImportSummaryModal";
+import { errorMessage } from "../../platform/errors";
 import { isValidProjectName, useProjectLocation } from "./projectLocation";
 
 export interface NewProjectModalProps {
   isOpen: boolean;
   onClose: () => void;
+  /** Creates the project; false or a rejection keeps the dialog open with the reason. */
   onCreate: (title: string, projectPath: string, labels: StructuralLabels | null) => void | Promise<unknown>;
 }
 
@@ -20,6 +23,8 @@ type TemplateId = (typeof GENRE_TEMPLATES)[number]["id"];
 export function NewProjectModal({ isOpen, onClose, onCreate }: NewProjectModalProps) {
   const [name, setName] = useState("");
   const [template, setTemplate] = useState<TemplateId | null>(null);
+  const [creating, setCreating] = useState(false);
+  const [failure, setFailure] = useState<string | null>(null);
   const location = useProjectLocation(name);
   const field = useRef<HTMLInputElement>(null);
   const { reset } = location;
@@ -28,6 +33,8 @@ export function NewProjectModal({ isOpen, onClose, onCreate }: NewProjectModalPr
     if (!isOpen) return;
     setName("");
     setTemplate(null);
+    setCreating(false);
+    setFailure(null);
     void reset();
     const timer = setTimeout(() => field.current?.focus(), 50);
     return () => clearTimeout(timer);
@@ -37,18 +44,25 @@ export function NewProjectModal({ isOpen, onClose, onCreate }: NewProjectModalPr
   const chosen = GENRE_TEMPLATES.find((t) => t.id === template) ?? null;
   const canCreate = valid && !!location.container && !!location.projectPath && !location.folderExists && !location.checking;
 
-  const submit = (event?: FormEvent) => {
+  const submit = async (event?: FormEvent) => {
     event?.preventDefault();
-    if (!canCreate) return;
+    if (!canCreate || creating) return;
     const labels = chosen ? { part: chosen.part, chapter: chosen.chapter, scene: chosen.scene } : null;
-    const path = location.projectPath;
-    onClose();
-    void onCreate(name.trim(), path, labels);
+    setCreating(true);
+    setFailure(null);
+    // A failure keeps the dialog open with the reason; the open project stays open.
+    const outcome = await Promise.resolve(onCreate(name.trim(), location.projectPath, labels)).then(
+      (created) => (created === false ? CREATE_FAILED : null),
+      (error: unknown) => errorMessage(error, CREATE_FAILED),
+    );
+    setCreating(false);
+    if (outcome === null) onClose();
+    else setFailure(outcome);
   };
 
   return (
     <Modal isOpen={isOpen} onClose={onClose} maxWidth="32rem" labelledBy="new-project-title">
-      <form className="ui-dialog-body new-project" onSubmit={submit} aria-label="New Project">
+      <form className="ui-dialog-body new-project" onSubmit={(e) => void submit(e)} aria-label="New Project">
         <h2 id="new-project-title" className="ui-dialog-title">New Project</h2>
         <label className="settings-field">
           <span className="settings-label">Project title</span>
@@ -67,10 +81,15 @@ export function NewProjectModal({ isOpen, onClose, onCreate }: NewProjectModalPr
           {chosen && <p className="settings-help">{`${chosen.part} / ${chosen.chapter} / ${chosen.scene}`}</p>}
         </div>
         {name.trim() !== "" && !valid && <p className="settings-warning">Project name must contain at least one letter or number.</p>}
-        <ProjectLocationField location={location} noContainerText="Set project name to see path" />
+        <ProjectLocationField location={location} name={name} />
+        {failure && (
+          <p className="settings-warning" role="alert">
+            {failure}
+          </p>
+        )}
         <div className="ui-dialog-buttons">
           <Button type="button" variant="secondary" onClick={onClose}>Cancel</Button>
-          <Button type="submit" variant="primary" intent="lookatme" disabled={!canCreate}>Create</Button>
+          <Button type="submit" variant="primary" intent="lookatme" disabled={!canCreate || creating}>Create</Button>
         </div>
       </form>
     </Modal>

@@ -6,6 +6,7 @@ import { useEffect, useState } from "react";
 import type { RecentProject } from "../../services/project/projectDirectories";
 import { usePersistenceStore } from "../../stores/persistenceStore";
 import { shortenPath } from "./projectLocation";
+import "./recentProjects.css";
 
 export function RecentProjects() {
   const [list, setList] = useState<RecentProject[]>([]);
@@ -30,7 +31,7 @@ export function RecentProjects() {
   };
   return (
     <div className="recent-projects" aria-label="Recent projects">
-      <h2>Recent Projects</h2>
+      <h2>Open Recent Projects</h2>
       <ul>
         {list.map((entry) => (
           <li key={entry.path} className="recent-project">

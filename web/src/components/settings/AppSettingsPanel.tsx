@@ -17,7 +17,8 @@ import { EDITOR_WIDTH_OPTIONS, OPTIONAL_TOOLBAR_BUTTONS, type StructuralLabels }
 import { speechHost } from "../../services/narration/narrationService";
 import * as narration from "../../services/narrationSettings";
 import { isTelemetryConfigured, setTelemetryEnabled } from "../../services/telemetry";
-import { loadTelemetryPreference, saveTelemetryPreference } from "../../services/telemetryPreference";
+import { loadTelemetryPreference, loadUsageEventsPreference, saveTelemetryPreference, saveUsageEventsPreference } from "../../services/telemetryPreference";
+import { setUsageEventsEnabled } from "../../analytics/events";
 import type { MeasurementSystem } from "../../services/theme";
 import { useAuthStore } from "../../stores/authStore";
 import { useAuthScreenStore } from "../auth/AuthScreen";
@@ -28,6 +29,7 @@ import { Select } from "../ui/Select";
 import { GENRE_TEMPLATES, labelsFromFields } from "../../services/import/labels/structuralLabels";
 import { PROOFREAD_GROUPS } from "./labels";
 import { SettingsSelect } from "./SettingsSelect";
+import { shortcutLabel } from "../../utils/shortcuts";
 
 export const APP_CATEGORIES = [
   { id: "account", label: "Account" },
@@ -355,7 +357,7 @@ function ToolbarSection() {
           useEditorStore.getState().setHiddenToolbarButtons(on ? list.filter((id) => id !== b.id) : [...list, b.id]);
         }} />
       ))}
-      <p className="settings-note">Hidden buttons can still be accessed via keyboard shortcuts. Use Cmd+Shift+T to collapse or expand the entire toolbar.</p>
+      <p className="settings-note">Hidden buttons can still be accessed via keyboard shortcuts. Use {shortcutLabel("Mod+Shift+T")} to collapse or expand the entire toolbar.</p>
     </section>
   );
 }
@@ -450,12 +452,14 @@ function UnitsSection() {
 function PrivacySection() {
   const [loaded, setLoaded] = useState(false);
   const [enabled, setEnabled] = useState(false);
+  const [usage, setUsage] = useState(false);
   const configured = isTelemetryConfigured();
   useEffect(() => {
     let live = true;
-    loadTelemetryPreference().then((value) => {
+    Promise.all([loadTelemetryPreference(), loadUsageEventsPreference()]).then(([crash, events]) => {
       if (!live) return;
-      setEnabled(value);
+      setEnabled(crash);
+      setUsage(events);
       setLoaded(true);
     });
     return () => { live = false; };
@@ -477,6 +481,16 @@ function PrivacySection() {
         </>}
       />
       {!configured && <p className="settings-note">Crash reporting is not configured in this build. The toggle will unlock once a reporting endpoint is configured by the app.</p>}
+      <h3>Usage Statistics</h3>
+      <p className="settings-help">
+        Tell us which features are used (for example "manuscript imported" or "analysis run"), so we know what to improve. Off until you turn it on. <strong>Your manuscript content is never uploaded.</strong>
+      </p>
+      <Check
+        label="Send anonymous usage statistics to help improve Proselane"
+        checked={usage}
+        disabled={!loaded}
+        onChange={(on) => { setUsage(on); saveUsageEventsPreference(on); setUsageEventsEnabled(on); }}
+      />
     </section>
   );
 }

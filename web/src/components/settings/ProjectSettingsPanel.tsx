@@ -12,6 +12,7 @@ import {
 import { getSyncPassphrase, setSyncPassphrase } from "../../services/sync/encryption";
 import { useAuthStore } from "../../stores/authStore";
 import { withDialogCursor } from "../../utils/dialogCursor";
+import { DEFAULT_BACKUP_FOLDER_NAME, defaultBackupDirectory } from "../../hooks/useAutoBackup";
 import { Button } from "../ui/Button";
 import { Input } from "../ui/Input";
 import { Select } from "../ui/Select";
@@ -222,6 +223,14 @@ function Backup() {
   const backup = stored ?? FALLBACK_BACKUP;
   const [maxText, setMaxText] = useState(String(backup.maxBackups));
   useEffect(() => setMaxText(String(backup.maxBackups)), [backup.maxBackups]);
+  // Without a chosen folder the backups go to the default one; the setting names it.
+  const [defaultFolder, setDefaultFolder] = useState<string | null>(null);
+  useEffect(() => {
+    let live = true;
+    defaultBackupDirectory().then((folder) => live && setDefaultFolder(folder), () => {});
+    return () => { live = false; };
+  }, []);
+  const shownFolder = backup.directory || `${defaultFolder ?? `Documents/${DEFAULT_BACKUP_FOLDER_NAME}`} (default)`;
   const commit = (patch: Partial<AutoBackupSettings>) => useEditorStore.getState().updateAutoBackup({ ...backup, ...patch });
   const browse = async () => {
     try {
@@ -246,7 +255,7 @@ function Backup() {
         <>
           <Field label="Backup Location" help="Choose a folder where backup archives will be stored.">
             <div className="settings-row">
-              <div className="backup-folder">{backup.directory || "No directory selected"}</div>
+              <div className="backup-folder" title={shownFolder}>{shownFolder}</div>
               <Button variant="secondary" onClick={() => void browse()}>Browse</Button>
             </div>
           </Field>

@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetTelemetryForTests, initTelemetry } from "../../services/telemetry";
+import { isUsageEventsEnabled, resetEventsForTests } from "../../analytics/events";
 import { useEditorStore } from "../../stores/editorStore";
 import { installFakeHostkit, uninstallFakeHostkit } from "../../test/fakeHostkit";
 import { fakeStores } from "../../test/fakeStore";
@@ -15,6 +16,7 @@ let files: Record<string, Record<string, unknown>>;
 beforeEach(() => {
   vi.spyOn(console, "warn").mockImplementation(() => {});
   resetTelemetryForTests();
+  resetEventsForTests();
   files = fakeStores(installFakeHostkit()).files;
   useEditorStore.setState({ projectId: null, globalLabels: null, hiddenToolbarButtons: [], theme: "dark" });
 });
@@ -101,6 +103,36 @@ describe("settings dialog", () => {
     fireEvent.click(box);
     await flush();
     expect(files["proselane-settings.json"]?.telemetryEnabled).toBe(!ticked);
+  });
+});
+
+describe("auto-backup", () => {
+  it("names the folder the backups go to: the chosen one, else the default in Documents", async () => {
+    installFakeHostkit().respond("plugin:path|resolve_directory", ({ directory }) => (directory === "document" ? "/home/w/Documents" : null));
+    useEditorStore.setState({ projectId: "p", projectTitle: "Book", autoBackup: { enabled: true, directory: "", intervalMinutes: 30, maxBackups: 10 } });
+    open({ initialTab: "project" });
+    category("Auto-Backup");
+    await flush();
+    expect(screen.getByText("/home/w/Documents/Proselane Backups (default)")).toBeTruthy();
+    expect(screen.queryByText("No directory selected")).toBeNull();
+    act(() => useEditorStore.setState({ autoBackup: { enabled: true, directory: "/mnt/safe", intervalMinutes: 30, maxBackups: 10 } }));
+    expect(screen.getByText("/mnt/safe")).toBeTruthy();
+  });
+});
+
+describe("usage statistics", () => {
+  it("are off on a first start and follow the switch, which is saved", async () => {
+    open();
+    category("Privacy");
+    await flush();
+    const box = screen.getByRole("checkbox", { name: /Send anonymous usage statistics/ }) as HTMLInputElement;
+    expect([box.disabled, box.checked, isUsageEventsEnabled()]).toEqual([false, false, false]);
+    fireEvent.click(box);
+    await flush();
+    expect([box.checked, isUsageEventsEnabled(), files["proselane-settings.json"]?.usageEventsEnabled]).toEqual([true, true, true]);
+    fireEvent.click(box);
+    await flush();
+    expect([isUsageEventsEnabled(), files["proselane-settings.json"]?.usageEventsEnabled]).toEqual([false, false]);
   });
 });
 

@@ -130,7 +130,7 @@ describe("archives", () => {
       fs: createFileSystem(fake),
       dialogs: { open: (async () => null) as never, save: async (o) => ((offered = o?.defaultPath), "/home/w/out.zip") },
     });
-    expect(await a.downloadProjectArchive({ projectPath: "/home/w/novel", projectTitle: "Café Noir" })).toBe(true);
+    expect(await a.downloadProjectArchive({ projectPath: "/home/w/novel", projectTitle: "Café Noir" })).toBe("/home/w/out.zip");
     expect(offered).toBe("caf-noir.zip");
     expect(fake.files.has("/home/w/out.zip")).toBe(true);
   });

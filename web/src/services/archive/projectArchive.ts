@@ -128,12 +128,14 @@ export function createProjectArchive({ api, fs, dialogs, now = () => new Date(),
     return destination;
   }
 
-  async function downloadProjectArchive({ projectPath, projectTitle }: { projectPath: string; projectTitle: string }): Promise<boolean> {
+  /** The path of the archive written, or null when the dialog was cancelled. */
+  async function downloadProjectArchive({ projectPath, projectTitle }: { projectPath: string; projectTitle: string }): Promise<string | null> {
     const defaultPath = `${archiveSlug(projectTitle || "untitled") || "untitled"}.zip`;
     const target = await save({ defaultPath, filters: ZIP_FILTER });
-    if (!target) return false;
-    await fs.writeAbsoluteBinary(normalizePath(target), await createArchiveBytes(projectPath));
-    return true;
+    if (!target) return null;
+    const path = normalizePath(target);
+    await fs.writeAbsoluteBinary(path, await createArchiveBytes(projectPath));
+    return path;
   }
 
   async function restoreProjectArchive(): Promise<string | null> {

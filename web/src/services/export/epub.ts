@@ -557,12 +557,12 @@ export async function generateEpub(request: ExportRequest): Promise<Blob> {
   });
 }
 
-/** Builds the package, asks where to save it and writes it; false when the dialog was cancelled. */
-export async function downloadEpub(request: ExportRequest): Promise<boolean> {
+/** Builds the package, asks where to save it and writes it; the path written, or null when the dialog was cancelled. */
+export async function downloadEpub(request: ExportRequest): Promise<string | null> {
   const blob = await generateEpub(request);
   const io = exportIo();
   const path = await io.saveDialog({ defaultPath: `${lowerSlug(request.title)}.epub`, filters: [{ name: "EPUB", extensions: ["epub"] }] });
-  if (!path) return false;
+  if (!path) return null;
   await io.writeAbsoluteBinary(path, await blobBytes(blob));
-  return true;
+  return path;
 }

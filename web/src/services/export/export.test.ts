@@ -12,7 +12,7 @@ import { downloadPdf, titlePageParagraphs } from "./pdf";
 import { generateEpub } from "./epub";
 import { generateDocx } from "./docx/writer";
 import { cssToDocxFont, pageSizeTwips, parseLetterSpacingToTwips, lineSpacing, svgCanvasSize } from "./docx/measures";
-import { dropCapMeasures } from "./docx/body";
+import { dropCapMeasures, extractFirstCharFromNode } from "./docx/body";
 import { IMAGE_ORNAMENT, PNG_BYTES, testBookRequest } from "../../test/testBook";
 
 beforeEach(() => {
@@ -90,7 +90,7 @@ describe("PDF request", () => {
   it("does nothing when the save dialog is cancelled", async () => {
     const generatePdf = vi.fn();
     setExportIo({ saveDialog: async () => null, generatePdf });
-    expect(await downloadPdf(testBookRequest())).toBe(false);
+    expect(await downloadPdf(testBookRequest())).toBeNull();
     expect(generatePdf).not.toHaveBeenCalled();
   });
 
@@ -98,7 +98,7 @@ describe("PDF request", () => {
     const generatePdf = vi.fn(async () => {});
     const saveDialog = vi.fn(async () => "/out/book.pdf");
     setExportIo({ saveDialog, generatePdf });
-    expect(await downloadPdf(testBookRequest())).toBe(true);
+    expect(await downloadPdf(testBookRequest())).toBe("/out/book.pdf");
     expect(saveDialog).toHaveBeenCalledWith({ defaultPath: "the-long-road.pdf", filters: [{ name: "PDF", extensions: ["pdf"] }] });
     const [book, path] = generatePdf.mock.calls[0]! as unknown as [Record<string, any>, string];
     expect(path).toBe("/out/book.pdf");
@@ -199,6 +199,20 @@ describe("DOCX", () => {
     const xml = await documentXml({ facingPages: true });
     expect(xml.match(/<w:type w:val="oddPage"\/>/g)!.length).toBeGreaterThan(4);
     expect(xml).toContain('w:gutter="360"');
+  });
+
+  it.each([
+    ["<p>The tide</p>", "T", "he tide"],
+    ["<p>  \u201cCome in,\u201d</p>", "\u201cC", "ome in,\u201d"],
+    ["<p><em>\u2018</em>Tis so</p>", "\u2018T", "is so"],
+    ["<p>\u00ab\u00a0Oui</p>", "\u00ab", "\u00a0Oui"],
+    ["<p>(And) more</p>", "(A", "nd) more"],
+    ["<p>\u201c</p>", "\u201c", ""],
+    ["<p> </p>", null, ""],
+  ])("takes the opening %j for a drop cap with its quotation marks", (html, first, rest) => {
+    const el = new DOMParser().parseFromString(html, "text/html").body.firstElementChild!;
+    expect(extractFirstCharFromNode(el)).toBe(first);
+    expect(el.textContent!.trim()).toBe(rest.trim());
   });
 
   it("measures", () => {

@@ -15,6 +15,7 @@ import {
 } from "../import/labels/chapterLabels";
 import type { StructuralLabels } from "../import/labels/structuralLabels";
 import type { BookDesign, ChapterData, ExportContent, ExportPart, ExportSection } from "./types";
+import { parseHtmlBody } from "./xhtml";
 
 /** All-capital or all-small ASCII text in title case; text that mixes cases stays as written. */
 export function toTitleCase(text: string): string {
@@ -35,6 +36,17 @@ export function sortByOrder<T extends { order?: number | null }>(items: readonly
     .map((item, index) => ({ item, index }))
     .sort((a, b) => (a.item.order ?? 0) - (b.item.order ?? 0) || a.index - b.index)
     .map((entry) => entry.item);
+}
+
+/**
+ * The author's HTML without the editor's own markup: the comment marker spans are unwrapped, so
+ * no export carries them.
+ */
+export function withoutEditorMarkup(html: string): string {
+  if (!html.includes("data-comment-id")) return html;
+  const body = parseHtmlBody(html);
+  for (const marker of Array.from(body.querySelectorAll("span[data-comment-id]"))) marker.replaceWith(...Array.from(marker.childNodes));
+  return body.innerHTML;
 }
 
 const escapeHtml = (text: string) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
@@ -118,7 +130,7 @@ export function buildChapterHtml(
       for (const line of shown) header += `<p class="scene-header-${line.field}">${escapeHtml(line.value)}</p>`;
       header += "</div>";
     }
-    return header + (scene.content ?? "");
+    return header + withoutEditorMarkup(scene.content ?? "");
   });
   return joinScenesAsHtml(parts);
 }
@@ -174,7 +186,7 @@ export function buildExportContent(
     };
   });
 
-  const section = (s: SectionRecord): ExportSection => ({ ...s, label: getSectionLabel(s.type) });
+  const section = (s: SectionRecord): ExportSection => ({ ...s, content: withoutEditorMarkup(s.content ?? ""), label: getSectionLabel(s.type) });
   return {
     chapters,
     parts,

@@ -92,16 +92,16 @@ export async function assembleBook(request: ExportRequest): Promise<BookData> {
   return { ...book, ornamentLibrary: await buildOrnamentLibrary(ids, request.design.customOrnaments) };
 }
 
-/** Asks for the file and has the native side write the PDF; false when the dialog was cancelled. */
-export async function downloadPdf(request: ExportRequest): Promise<boolean> {
+/** Asks for the file and has the native side write the PDF; the path written, or null when the dialog was cancelled. */
+export async function downloadPdf(request: ExportRequest): Promise<string | null> {
   const io = exportIo();
   const outputPath = await io.saveDialog({ defaultPath: `${lowerSlug(request.title)}.pdf`, filters: [{ name: "PDF", extensions: ["pdf"] }] });
-  if (!outputPath) return false;
+  if (!outputPath) return null;
   const book = await assembleBook(request);
   try {
     await io.generatePdf(book, outputPath);
   } catch (error) {
     throw new Error(errorMessage(error));
   }
-  return true;
+  return outputPath;
 }

@@ -1,6 +1,6 @@
 // Real readers on real output: the EPUB through epubcheck and pandoc, the DOCX through
-// python-docx, pandoc and LibreOffice. A reader missing on this machine skips its check with
-// a message naming the package to install.
+// python-docx, pandoc and LibreOffice (with poppler reading its PDF). A reader missing on this
+// machine fails its check with a message naming the package to install.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync, existsSync, readdirSync } from "node:fs";
@@ -21,17 +21,25 @@ const hasPandoc = has("pandoc");
 const PYTHON = existsSync("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
 const hasPythonDocx = spawnSync(PYTHON, ["-c", "import docx"]).status === 0;
 const soffice = ["soffice", "libreoffice"].find((c) => has(c));
+const hasPoppler = has("pdftotext", ["-v"]);
 
-/** Skips a check whose reader is not installed, naming what to install. */
-function skip(ctx: { skip(note?: string): void }, missing: string) {
-  console.warn(`[export readers] skipped: ${missing} is not installed`);
-  ctx.skip(`${missing} is not installed`);
+/** Fails a check whose reader is not installed, naming what to install. */
+function need(installed: unknown, missing: string): void {
+  if (!installed) throw new Error(`${missing} is not installed; this check needs it`);
 }
 
 let dir = "";
 let epubPath = "";
 let docxPath = "";
 let facingDocxPath = "";
+let plainDocxPath = "";
+
+// A book without an author, with a title long enough to wrap, whose first chapter opens with dialogue.
+const plainRequest = () => {
+  const request = testBookRequest({ author: null, title: "The Lighthouse Keeper of the Northern Isles and Other Stories", subtitle: "A Novel of the Sea", parts: [] });
+  const [first, ...rest] = request.chapters;
+  return { ...request, chapters: [{ ...first!, partId: null, content: "<p>\u201cCome in,\u201d she said.</p><p>He did.</p>" }, ...rest.map((c) => ({ ...c, partId: null }))] };
+};
 
 beforeAll(async () => {
   dir = mkdtempSync(join(tmpdir(), "proselane-export-"));
@@ -44,6 +52,8 @@ beforeAll(async () => {
   writeFileSync(docxPath, new Uint8Array(await (await generateDocx(request)).arrayBuffer()));
   facingDocxPath = join(dir, "facing.docx");
   writeFileSync(facingDocxPath, new Uint8Array(await (await generateDocx({ ...request, facingPages: true, trimSize: "6x9" })).arrayBuffer()));
+  plainDocxPath = join(dir, "plain.docx");
+  writeFileSync(plainDocxPath, new Uint8Array(await (await generateDocx(plainRequest() as never)).arrayBuffer()));
   if (process.env.PROSELANE_EXPORT_KEEP) console.warn(`[export readers] files kept in ${dir}`);
 });
 
@@ -56,15 +66,15 @@ afterAll(() => {
 const READER_TIMEOUT_MS = 180_000;
 
 describe("EPUB readers", { timeout: READER_TIMEOUT_MS }, () => {
-  it("passes epubcheck without errors", (ctx) => {
-    if (!EPUBCHECK_JAR || !hasJava) return skip(ctx, "epubcheck (Debian packages epubcheck and default-jre-headless)");
-    const run = spawnSync("java", ["-jar", EPUBCHECK_JAR, epubPath], { encoding: "utf8" });
+  it("passes epubcheck without errors", () => {
+    need(EPUBCHECK_JAR && hasJava, "epubcheck (Debian packages epubcheck and default-jre-headless)");
+    const run = spawnSync("java", ["-jar", EPUBCHECK_JAR!, epubPath], { encoding: "utf8" });
     expect(run.stdout + run.stderr).not.toMatch(/\bERROR\b|FATAL/);
     expect(run.status).toBe(0);
   });
 
-  it("reads back through pandoc with the book's text in order", (ctx) => {
-    if (!hasPandoc) return skip(ctx, "pandoc");
+  it("reads back through pandoc with the book's text in order", () => {
+    need(hasPandoc, "pandoc (Debian package pandoc)");
     const run = spawnSync("pandoc", ["-f", "epub", "-t", "plain", epubPath], { encoding: "utf8" });
     expect(run.status, run.stderr).toBe(0);
     const text = run.stdout.replace(/\s+/g, " ");
@@ -79,8 +89,8 @@ describe("EPUB readers", { timeout: READER_TIMEOUT_MS }, () => {
 });
 
 describe("DOCX readers", { timeout: READER_TIMEOUT_MS }, () => {
-  it("opens with python-docx: page size, list numbering and indents", (ctx) => {
-    if (!hasPythonDocx) return skip(ctx, "python-docx (Debian package python3-docx)");
+  it("opens with python-docx: page size, list numbering and indents", () => {
+    need(hasPythonDocx, `python-docx for ${PYTHON} (Debian package python3-docx)`);
     const script = [
       "import docx, sys, json",
       "d = docx.Document(sys.argv[1])",
@@ -97,8 +107,37 @@ describe("DOCX readers", { timeout: READER_TIMEOUT_MS }, () => {
     expect(out.indents).toEqual([720, 720]);
   });
 
-  it("reads back through pandoc", (ctx) => {
-    if (!hasPandoc) return skip(ctx, "pandoc");
+  it("opens with python-docx: chapter titles in heading styles, the dialogue's drop cap, no made-up author", () => {
+    need(hasPythonDocx, `python-docx for ${PYTHON} (Debian package python3-docx)`);
+    const script = [
+      "import docx, sys, json",
+      "out = {}",
+      "for name in sys.argv[1:]:",
+      "  d = docx.Document(name)",
+      "  heads = [(p.style.name, p.text) for p in d.paragraphs if p.style.name.startswith('Heading')]",
+      "  caps = [''.join(t.text or '' for t in box.iter('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}t')) for box in d.element.body.iter('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}txbxContent')]",
+      "  out[name] = {'heads': heads, 'caps': caps, 'author': d.core_properties.author, 'modifier': d.core_properties.last_modified_by,",
+      "    'levels': {s.name: s.element.xpath('string(./w:pPr/w:outlineLvl/@w:val)') for s in d.styles if s.name.startswith('Heading')}}",
+      "print(json.dumps(out))",
+    ].join("\n");
+    const run = spawnSync(PYTHON, ["-c", script, docxPath, plainDocxPath], { encoding: "utf8" });
+    expect(run.status, run.stderr).toBe(0);
+    const out = JSON.parse(run.stdout);
+    const book = out[docxPath];
+    const plain = out[plainDocxPath];
+    // With two parts, parts are Heading 1 and chapters Heading 2.
+    expect(book.heads).toEqual(expect.arrayContaining([["Heading 1", "PART ONE"], ["Heading 2", "CHAPTER 1: THE HARBOUR"]]));
+    expect(book.author).toBe("Sam Q Writer");
+    expect(plain.heads.filter(([style]: string[]) => style === "Heading 1").map(([, text]: string[]) => text)).toEqual(
+      expect.arrayContaining(["CHAPTER 1: THE HARBOUR"]),
+    );
+    expect(plain.levels["Heading 1"]).toBe("0");
+    expect(plain.caps[0]).toBe("\u201cC");
+    expect([plain.author, plain.modifier]).toEqual(["", ""]);
+  });
+
+  it("reads back through pandoc", () => {
+    need(hasPandoc, "pandoc (Debian package pandoc)");
     for (const path of [docxPath, facingDocxPath]) {
       const run = spawnSync("pandoc", ["-f", "docx", "-t", "plain", path], { encoding: "utf8" });
       expect(run.status, run.stderr).toBe(0);
@@ -109,13 +148,28 @@ describe("DOCX readers", { timeout: READER_TIMEOUT_MS }, () => {
     }
   });
 
-  it("converts to PDF with LibreOffice headless", (ctx) => {
-    if (!soffice) return skip(ctx, "LibreOffice (Debian package libreoffice-writer-nogui)");
+  it("converts to PDF with LibreOffice headless, the title page's lines apart", () => {
+    need(soffice, "LibreOffice (Debian package libreoffice-writer-nogui)");
+    need(hasPoppler, "pdftotext (Debian package poppler-utils)");
     const out = join(dir, "pdf");
     // A profile of its own: another LibreOffice running under this user would refuse the conversion.
     const profile = `-env:UserInstallation=${pathToFileURL(join(dir, "lo-profile")).href}`;
-    const run = spawnSync(soffice, [profile, "--headless", "--convert-to", "pdf", "--outdir", out, docxPath, facingDocxPath], { encoding: "utf8", timeout: 300_000 });
+    const run = spawnSync(soffice!, [profile, "--headless", "--convert-to", "pdf", "--outdir", out, docxPath, facingDocxPath, plainDocxPath], { encoding: "utf8", timeout: 300_000 });
     expect(run.status, run.stderr).toBe(0);
-    expect(readdirSync(out).sort()).toEqual(["book.pdf", "facing.pdf"]);
+    expect(readdirSync(out).sort()).toEqual(["book.pdf", "facing.pdf", "plain.pdf"]);
+    // The words of the title page as poppler sees them: lines (words of one baseline) must not overlap.
+    const boxes = spawnSync("pdftotext", ["-f", "1", "-l", "1", "-bbox", join(out, "plain.pdf"), "-"], { encoding: "utf8" });
+    expect(boxes.status, boxes.stderr).toBe(0);
+    const lines = new Map<number, { top: number; bottom: number }>();
+    for (const m of boxes.stdout.matchAll(/<word xMin="[^"]*" yMin="([^"]*)" xMax="[^"]*" yMax="([^"]*)">/g)) {
+      const top = Number(m[1]);
+      const bottom = Number(m[2]);
+      const line = lines.get(bottom) ?? { top, bottom };
+      line.top = Math.min(line.top, top);
+      lines.set(bottom, line);
+    }
+    const sorted = [...lines.values()].sort((a, b) => a.top - b.top);
+    expect(sorted.length).toBeGreaterThanOrEqual(4);
+    for (let i = 1; i < sorted.length; i++) expect(sorted[i]!.top, `line ${i} of the title page`).toBeGreaterThanOrEqual(sorted[i - 1]!.bottom - 0.5);
   }, 320_000);
 });

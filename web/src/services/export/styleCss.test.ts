@@ -154,6 +154,20 @@ describe("generateStylesheet", () => {
   });
 });
 
+describe("inline headings", () => {
+  it.each([
+    ["print", () => generateStylesheet(currentBookDesign(), "print"), ".inline-heading"],
+    ["ebook", () => generateStylesheet(currentBookDesign(), "ebook"), ".inline-heading"],
+    ["preview", () => generatePreviewStylesheet(currentBookDesign(), "print", ".p"), ".p .inline-heading"],
+  ])("wrap a long title in the %s sheet instead of cutting it", (_name, sheet, selector) => {
+    const css = sheet();
+    const rule = ruleOf(css, selector);
+    expect(rule).toContain("white-space: normal;");
+    // No other rule of the sheet keeps headings on one line or hides what overflows.
+    expect(css).not.toMatch(/white-space:\s*nowrap|text-overflow/);
+  });
+});
+
 describe("generatePreviewStylesheet", () => {
   it("scopes every rule and drops page rules, nav rules and page breaks", () => {
     const css = generatePreviewStylesheet(currentBookDesign(), "print", ".style-preview-content");

@@ -569,7 +569,8 @@ export const STRUCTURAL_CSS = [
   block([".ornament svg"], [["display", "inline-block"], ["vertical-align", "middle"]]),
   block([".ornament img"], [["max-height", "2em"], ["object-fit", "contain"], ["vertical-align", "middle"]]),
   block([".chapter-subtitle"], [["text-indent", "0"]]),
-  block([".inline-heading"], [["white-space", "nowrap"], ["overflow", "hidden"], ["text-overflow", "clip"]]),
+  // A long inline heading wraps within the page; nothing of it is cut.
+  block([".inline-heading"], [["white-space", "normal"], ["overflow-wrap", "break-word"]]),
   block([".ornament-row"], [["display", "flex"], ["align-items", "center"], ["justify-content", "center"]]),
   block([".corner-ornament"], [["position", "absolute"], ["z-index", "1"]]),
   oneLine(".corner-tl", "top: 0; left: 0;"),

@@ -7,6 +7,7 @@ import { type IngestFs, type IngestedFile, ingestFiles } from "./ingest";
 import { type ImportedProjectData, finishImportedData, mapToProjectData, normalizeStructure } from "./mapping";
 import { type FileImport, type ImportResult, mergeImportResults } from "./merge";
 import { detectFormat, parseStructure } from "./structure";
+import { nextTask } from "../../utils/nextTask";
 
 export * from "./formats";
 export * from "./ingest";
@@ -27,7 +28,7 @@ export {
 export function importIngestedFile(file: IngestedFile): FileImport {
   const format = detectFormat(file);
   const structure = normalizeStructure(parseStructure(file.content, format), format);
-  return { filename: file.filename, format, data: mapToProjectData(structure, format), docxWarnings: file.warnings };
+  return { filename: file.filename, format, data: mapToProjectData(structure, format), docxWarnings: file.warnings, title: file.title ?? null };
 }
 
 /** Detection, parsing, normalisation and mapping of one file's text, wherever they run; the HTML is not yet sanitised. */
@@ -112,19 +113,6 @@ export function workerParsing(start: () => ImportWorkerLike = startWorker): Stru
   };
 }
 
-/** Hands the thread back for one turn; a message, unlike a timer, is not slowed down in a hidden window. */
-function nextTask(): Promise<void> {
-  if (typeof MessageChannel !== "function") return new Promise((resolve) => setTimeout(resolve, 0));
-  return new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = () => {
-      channel.port1.close();
-      resolve();
-    };
-    channel.port2.postMessage(null);
-  });
-}
-
 /** Reads all files first, then runs each through the pipeline and merges the results. */
 export async function importManuscriptFiles(
   paths: readonly string[],
@@ -139,7 +127,7 @@ export async function importManuscriptFiles(
       const parsed = await parser.parse(file);
       const format = parsed.format;
       const data = await finishImportedData(parsed.data, nextTask);
-      imports.push({ filename: file.filename, format, data, docxWarnings: file.warnings });
+      imports.push({ filename: file.filename, format, data, docxWarnings: file.warnings, title: file.title ?? null });
     }
     return mergeImportResults(imports);
   } finally {

@@ -6,20 +6,20 @@ import { join } from "node:path";
 import JSZip from "jszip";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { type IngestFs, extractDocxWarnings, ingestFiles, normalizeDocxSceneBreaks } from "./ingest";
+import { type IngestFs, extractDocxWarnings, ingestFiles, markDocxRuleParagraphs, normalizeDocxSceneBreaks } from "./ingest";
 import { importManuscriptFiles } from "./importService";
 
 const nodeFs: IngestFs = { readFile: async (p) => new Uint8Array(readFileSync(p)) };
 
-function hasPandoc(): boolean {
+// The fixtures need pandoc (Debian package pandoc); without it the tests fail and say so.
+function pandoc(args: string[]): void {
   try {
-    execFileSync("pandoc", ["--version"], { stdio: "ignore" });
-    return true;
-  } catch {
-    return false;
+    execFileSync("pandoc", args, { stdio: ["ignore", "ignore", "pipe"] });
+  } catch (error) {
+    const missing = (error as NodeJS.ErrnoException).code === "ENOENT";
+    throw new Error(missing ? "pandoc is not installed (Debian package pandoc); it makes the Word and EPUB fixtures" : `pandoc failed: ${String(error)}`);
   }
 }
-const PANDOC = hasPandoc();
 
 let dir = "";
 beforeAll(() => {
@@ -60,6 +60,31 @@ describe("plain files", () => {
   });
 });
 
+describe("EPUB front matter", () => {
+  it("keeps a title page that only the navigation's landmarks name out of the chapters", async () => {
+    const zip = new JSZip();
+    zip.file("mimetype", "application/epub+zip");
+    zip.file("META-INF/container.xml", '<container><rootfiles><rootfile full-path="OPS/book.opf"/></rootfiles></container>');
+    zip.file(
+      "OPS/book.opf",
+      '<package xmlns="http://www.idpf.org/2007/opf" xmlns:dc="http://purl.org/dc/elements/1.1/"><metadata><dc:title> Salt  Roads </dc:title></metadata>' +
+        '<manifest><item id="nav" href="nav/nav.xhtml" properties="nav"/><item id="t" href="text/title.xhtml"/><item id="c" href="text/one.xhtml"/></manifest>' +
+        '<spine><itemref idref="t"/><itemref idref="c"/></spine></package>',
+    );
+    zip.file("OPS/nav/nav.xhtml", '<html><body><nav epub:type="landmarks"><ol><li><a epub:type="titlepage" href="../text/title.xhtml">Title</a></li></ol></nav></body></html>');
+    zip.file("OPS/text/title.xhtml", "<html><body><h1>Salt Roads</h1><p>by Ann Writer</p></body></html>");
+    zip.file("OPS/text/one.xhtml", "<html><body><h1>Chapter 1: The Quay</h1><p>Gulls.</p></body></html>");
+    const path = write("landmarks.epub", await zip.generateAsync({ type: "uint8array" }));
+    const [file] = await ingestFiles([path], nodeFs);
+    expect(file!.title).toBe("Salt Roads");
+    const r = await importManuscriptFiles([path], nodeFs);
+    expect(r.chapters.map((c) => c.title)).toEqual(["The Quay"]);
+    expect(r.frontMatter.map((s) => s.type)).toEqual(["title-page"]);
+    expect(r.author).toBe("Ann Writer");
+    expect(r.suggestedTitle).toBe("Salt Roads");
+  });
+});
+
 describe("Word conversion rules", () => {
   it.each([
     ["<p><em>* * *</em></p>", "<hr>"],
@@ -69,6 +94,15 @@ describe("Word conversion rules", () => {
     ["<p>§</p><p>⁂</p><p>———</p>", "<hr><hr><hr>"],
     ["<p>Not * * * a break</p>", "<p>Not * * * a break</p>"],
   ])("%s", (html, expected) => expect(normalizeDocxSceneBreaks(html)).toBe(expected));
+
+  const rule = '<w:p><w:r><w:t>* * *</w:t></w:r></w:p>';
+  it.each([
+    ["a rule shape", '<w:p><w:r><w:pict><v:rect style="width:0;height:1.5pt" o:hralign="center" o:hrstd="t" o:hr="t" /></w:pict></w:r></w:p>', rule],
+    ["an empty bordered paragraph", '<w:p><w:pPr><w:pBdr><w:bottom w:val="single" w:sz="6" /></w:pBdr></w:pPr></w:p>', rule],
+    ["a bordered paragraph with text", '<w:p><w:pPr><w:pBdr><w:bottom w:val="single" /></w:pBdr></w:pPr><w:r><w:t>Words</w:t></w:r></w:p>', null],
+    ["a border set to none", '<w:p><w:pPr><w:pBdr><w:bottom w:val="none" /></w:pBdr></w:pPr></w:p>', null],
+    ["an empty paragraph", "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:p><w:p/>", null],
+  ])("Word XML: %s", (_name, xml, expected) => expect(markDocxRuleParagraphs(`<w:body>${xml}</w:body>`)).toBe(expected === null ? null : `<w:body>${expected}</w:body>`));
 
   it("words reader warnings once and drops run styles", () => {
     const style = { type: "warning", message: "Unrecognised paragraph style: 'Chapter Opener' (Style ID: ChapterOpener)" };
@@ -125,16 +159,27 @@ const manuscript = (sceneBreak: string) => [
   "",
 ].join("\n");
 
-describe.skipIf(!PANDOC)("real Word and EPUB files (made by pandoc)", () => {
+describe("real Word and EPUB files (made by pandoc)", () => {
   let docx = "";
+  let ruled = "";
   let epub = "";
   beforeAll(() => {
     const forWord = write("book.md", manuscript("\\* \\* \\*"));
     const forEpub = write("book-epub.md", manuscript("* * *"));
     docx = join(dir, "book.docx");
+    ruled = join(dir, "ruled.docx");
     epub = join(dir, "book.epub");
-    execFileSync("pandoc", [forWord, "-f", "markdown", "-o", docx]);
-    execFileSync("pandoc", [forEpub, "-f", "markdown", "-t", "epub3", "--metadata", "title=The Test Book", "-o", epub]);
+    pandoc([forWord, "-f", "markdown", "-o", docx]);
+    // Unescaped, pandoc writes the break as a horizontal-rule paragraph.
+    pandoc([forEpub, "-f", "markdown", "-o", ruled]);
+    pandoc([forEpub, "-f", "markdown", "-t", "epub3", "--metadata", "title=The Test Book", "--metadata", "author=Ann Writer", "-o", epub]);
+    // Three runs of pandoc: slow on a loaded machine.
+  }, 120_000);
+
+  it("reads a horizontal-rule paragraph of a DOCX as a scene break", async () => {
+    const r = await importManuscriptFiles([ruled], nodeFs);
+    const scenes = r.scenes.filter((s) => s.chapterId === r.chapters[0]!.id).sort((a, b) => a.order - b.order);
+    expect(scenes.map((s) => s.content)).toEqual(["<p>The ship came in at dawn.</p>", "<p>By noon the harbour was loud.</p>"]);
   });
 
   it("imports a DOCX with its parts, chapters and scene breaks", async () => {
@@ -158,8 +203,11 @@ describe.skipIf(!PANDOC)("real Word and EPUB files (made by pandoc)", () => {
   it("imports an EPUB 3 in reading order without its navigation page", async () => {
     const r = await importManuscriptFiles([epub], nodeFs);
     expect(r.parts.map((p) => p.title)).toEqual(["The Voyage"]);
-    // Pandoc's generated title page, when it has one, reads as a chapter named after the book.
-    const body = r.chapters.filter((c) => c.title !== "The Test Book");
+    // The title page is front matter, not a chapter; the book's title names the project.
+    const body = r.chapters;
+    expect(r.suggestedTitle).toBe("The Test Book");
+    expect(r.frontMatter.map((s) => s.type)).toEqual(["title-page"]);
+    expect(r.frontMatter[0]!.content).toContain("Ann Writer");
     expect(body.map((c) => [c.title, c.chapterType])).toEqual([
       ["Arrival", "chapter"],
       ["The Road", "chapter"],
@@ -179,9 +227,3 @@ describe.skipIf(!PANDOC)("real Word and EPUB files (made by pandoc)", () => {
     await expect(ingestFiles([path], nodeFs)).rejects.toThrow(`Invalid EPUB: missing OPF file at ${opf}`);
   });
 });
-
-if (!PANDOC) {
-  describe("real Word and EPUB files", () => {
-    it.skip("needs pandoc on PATH to make the fixtures (Debian package pandoc)", () => {});
-  });
-}

@@ -5,7 +5,7 @@ import TurndownService from "turndown";
 
 import * as platformFs from "../../platform/fs";
 import { errorMessage } from "../../platform/errors";
-import { MB, type ZipLimits, openBoundedZip } from "../archive/zipLimits";
+import { type BoundedZip, MB, type ZipLimits, openBoundedZip } from "../archive/zipLimits";
 import { readFailureReason } from "../project/fileSystem";
 import { decodeText } from "./decode";
 
@@ -15,6 +15,8 @@ export interface IngestedFile {
   extension: string;
   content: string;
   warnings: string[];
+  /** The title the file carries in its metadata (an EPUB's package title), when it has one. */
+  title?: string | null;
 }
 
 /** The file reads ingest needs; tests pass their own. Every file is read as bytes. */
@@ -85,7 +87,7 @@ const STYLE_GROUPS: [string[], string][] = [
   [["Chapter Title", "Chapter Heading", "Chapter Number"], "h1:fresh"],
   [["Scene Heading", "Scene Title"], "h2:fresh"],
   [["Part Title", "Part Heading"], "h1:fresh"],
-  [["Scene Break", "Separator", "Section Break"], "p.scene-break:fresh"],
+  [["Scene Break", "Separator", "Section Break", "Horizontal Line"], "p.scene-break:fresh"],
   [["Block Text", "Block Quote", "Letter", "Diary", "Excerpt", "Epigraph"], "blockquote:fresh > p:fresh"],
   [["Centered"], "p.centered:fresh"],
   [["Section Title", "Section Heading"], "h2:fresh"],
@@ -130,6 +132,36 @@ const CENTERED_MARK = /<p\b[^>]*\bclass="[^"]*\bcentered\b[^"]*"[^>]*>(?:\s|<[^>
 export const normalizeDocxSceneBreaks = (html: string): string =>
   html.replace(BREAK_PARAGRAPH, "<hr>").replace(SCENE_BREAK_CLASS, "<hr>").replace(CENTERED_MARK, "<hr>");
 
+// Horizontal rules, as converters write a `* * *` line: a VML rule shape, or an empty paragraph
+// with a border of its own. The reader drops both, so they are turned into a mark it keeps.
+const WORD_PARAGRAPH = /<w:p(?=[\s>\/])(?:[^>]*\/>|[^>]*>(?:(?!<w:p[\s>\/])[\s\S])*?<\/w:p>)/g;
+const RULE_SHAPE = /<v:(?:rect|line)\b[^>]*\bo:hr\s*=\s*"(?:t|true)"/;
+const BORDER_LINE = /<w:pBdr\b[^>]*>[\s\S]*?<w:(?:top|bottom)\b(?![^>]*w:val\s*=\s*"(?:nil|none)")[^>]*>/;
+const TEXT_RUN = /<w:t(?:\s[^>]*)?>[^<]*\S[^<]*<\/w:t>/;
+const RULE_MARK = '<w:p><w:r><w:t>* * *</w:t></w:r></w:p>';
+
+/** The document part with each rule paragraph replaced by a `* * *` paragraph; null when it has none. */
+export function markDocxRuleParagraphs(xml: string): string | null {
+  let found = false;
+  const out = xml.replace(WORD_PARAGRAPH, (paragraph) => {
+    if (TEXT_RUN.test(paragraph)) return paragraph;
+    if (!RULE_SHAPE.test(paragraph) && !BORDER_LINE.test(paragraph)) return paragraph;
+    found = true;
+    return RULE_MARK;
+  });
+  return found ? out : null;
+}
+
+/** The Word file with its rule paragraphs marked, or the same bytes when it has none. */
+async function withRulesMarked(zip: BoundedZip, bytes: Uint8Array): Promise<Uint8Array> {
+  const name = "word/document.xml";
+  const xml = await zip.text(name);
+  const marked = xml === null ? null : markDocxRuleParagraphs(xml);
+  if (marked === null) return bytes;
+  zip.zip.file(name, marked);
+  return zip.zip.generateAsync({ type: "uint8array" });
+}
+
 const arrayBufferOf = (bytes: Uint8Array): ArrayBuffer =>
   bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
 
@@ -141,6 +173,7 @@ export async function convertDocxToMarkdown(
   // Every part is unpacked once within bounds before the reader unpacks them again.
   const zip = await openBoundedZip(bytes, limits, { name: filename, damaged: DOCX_DAMAGED, entryWord: "part" });
   await zip.verifyAll();
+  bytes = await withRulesMarked(zip, bytes);
   // The browser build of the reader takes `arrayBuffer`, its Node build (tests) `buffer`.
   const input = { arrayBuffer: arrayBufferOf(bytes), buffer: bytes } as unknown as { arrayBuffer: ArrayBuffer };
   let result: Awaited<ReturnType<typeof mammoth.convertToHtml>>;
@@ -170,12 +203,76 @@ function elementsNamed(doc: Document, local: string): Element[] {
   return Array.from(doc.getElementsByTagName("*")).filter((e) => (e.localName || e.nodeName).replace(/^.*:/, "") === local);
 }
 
-/** The book's pages in reading order as Markdown, joined by blank lines. */
-export async function convertEpubToMarkdown(
+// Front matter as the book marks it (epub:type on the page, the navigation's landmarks, the
+// EPUB 2 guide), with the heading the structural parse files that section under.
+const FRONT_MATTER_HEADINGS: Record<string, string> = {
+  titlepage: "Title Page",
+  "title-page": "Title Page",
+  halftitlepage: "Title Page",
+  "copyright-page": "Copyright",
+  copyright: "Copyright",
+  dedication: "Dedication",
+  epigraph: "Epigraph",
+  foreword: "Foreword",
+  preface: "Preface",
+  acknowledgments: "Acknowledgments",
+  acknowledgements: "Acknowledgments",
+};
+// Pages that hold no text of the book: the cover, the table of contents.
+const SKIPPED_PAGES = new Set(["cover", "toc"]);
+
+const typesIn = (value: string | null): string[] => (value ?? "").toLowerCase().split(/\s+/).filter((t) => t !== "");
+
+/** Page hrefs (without fragment) with the front-matter types the navigation and guide give them. */
+async function landmarkTypes(zip: BoundedZip, doc: Document, folder: string, manifest: Map<string, { href: string; properties: string }>): Promise<Map<string, string[]>> {
+  const out = new Map<string, string[]>();
+  const add = (href: string, types: string[]) => {
+    // "text/../text/a.xhtml" and "./a.xhtml" name the page as the manifest does.
+    const segments: string[] = [];
+    for (const part of href.replace(/#.*$/, "").split("/")) {
+      if (part === "..") segments.pop();
+      else if (part !== "." && part !== "") segments.push(part);
+    }
+    const key = segments.join("/");
+    out.set(key, [...(out.get(key) ?? []), ...types]);
+  };
+  for (const ref of elementsNamed(doc, "reference")) {
+    const href = attributeOf(ref, "href");
+    if (href !== null) add(href, typesIn(attributeOf(ref, "type")));
+  }
+  const nav = [...manifest.values()].find((item) => typesIn(item.properties).includes("nav"));
+  if (!nav) return out;
+  const text = await zip.text(folder + nav.href);
+  if (text == null) return out;
+  const navFolder = nav.href.includes("/") ? nav.href.slice(0, nav.href.lastIndexOf("/") + 1) : "";
+  const landmarks = /<nav\b[^>]*\bepub:type\s*=\s*["'][^"']*\blandmarks\b[^"']*["'][^>]*>([\s\S]*?)<\/nav>/i.exec(text)?.[1] ?? "";
+  for (const a of landmarks.matchAll(/<a\b[^>]*>/gi)) {
+    const href = /\bhref\s*=\s*["']([^"']*)["']/i.exec(a[0])?.[1];
+    const type = /\bepub:type\s*=\s*["']([^"']*)["']/i.exec(a[0])?.[1] ?? null;
+    if (href) add(navFolder + href, typesIn(type));
+  }
+  return out;
+}
+
+/** The epub:type values of the page's body and its outermost sections. */
+function pageTypes(body: string, bodyTag: string): string[] {
+  const types = typesIn(/\bepub:type\s*=\s*["']([^"']*)["']/i.exec(bodyTag)?.[1] ?? null);
+  const first = /^\s*<(?:section|div)\b[^>]*\bepub:type\s*=\s*["']([^"']*)["']/i.exec(body);
+  return [...types, ...typesIn(first?.[1] ?? null)];
+}
+
+export interface EpubContent {
+  markdown: string;
+  /** The book's title from its package document, when it has one. */
+  title: string | null;
+}
+
+/** The book's pages in reading order as Markdown, joined by blank lines, and its title. */
+export async function convertEpub(
   bytes: Uint8Array,
   filename = "book.epub",
   limits: ZipLimits = IMPORT_LIMITS.unpacked,
-): Promise<string> {
+): Promise<EpubContent> {
   const zip = await openBoundedZip(bytes, limits, { name: filename, damaged: EPUB_DAMAGED, entryWord: "page" });
   const container = await zip.text("META-INF/container.xml");
   if (container == null) throw new Error("Invalid EPUB: missing META-INF/container.xml");
@@ -186,31 +283,50 @@ export async function convertEpubToMarkdown(
   if (opf == null) throw new Error(`Invalid EPUB: missing OPF file at ${opfPath}`);
 
   const doc = new DOMParser().parseFromString(opf, "application/xml");
-  const manifest = new Map<string, string>();
+  const manifest = new Map<string, { href: string; properties: string }>();
   for (const item of elementsNamed(doc, "item")) {
     const id = attributeOf(item, "id");
     const href = attributeOf(item, "href");
-    if (id !== null && href !== null && !manifest.has(id)) manifest.set(id, href);
+    if (id !== null && href !== null && !manifest.has(id)) manifest.set(id, { href, properties: attributeOf(item, "properties") ?? "" });
   }
   const spine = elementsNamed(doc, "itemref")
     .map((e) => attributeOf(e, "idref"))
     .filter((id): id is string => id !== null);
+  const title = elementsNamed(doc, "title").map((e) => (e.textContent ?? "").replace(/\s+/g, " ").trim()).find((t) => t !== "") ?? null;
+  const landmarks = await landmarkTypes(zip, doc, folder, manifest);
 
   epubConverter ??= createConverter(false);
   const pieces: string[] = [];
   for (const idref of spine) {
-    const href = manifest.get(idref);
+    const href = manifest.get(idref)?.href;
     if (href === undefined) continue;
     const ext = href.includes(".") ? href.slice(href.lastIndexOf(".") + 1).toLowerCase() : "";
     if (!PAGE_EXTENSIONS.has(ext)) continue;
     const page = await zip.text(folder + href);
     if (page == null) continue;
-    const body = /<body\b[^>]*>([\s\S]*?)<\/body>/i.exec(page)?.[1] ?? page;
+    const bodyMatch = /(<body\b[^>]*>)([\s\S]*?)<\/body>/i.exec(page);
+    const body = bodyMatch?.[2] ?? page;
     if (/<nav\b[^>]*\bepub:type\s*=\s*["']toc["']/i.test(body)) continue;
-    const markdown = epubConverter.turndown(body);
-    if (markdown.trim() !== "") pieces.push(markdown);
+    const types = [...pageTypes(body, bodyMatch?.[1] ?? ""), ...(landmarks.get(href) ?? [])];
+    const heading = types.map((t) => FRONT_MATTER_HEADINGS[t]).find((h) => h !== undefined);
+    if (heading === undefined && types.some((t) => SKIPPED_PAGES.has(t))) continue;
+    let markdown = epubConverter.turndown(body);
+    if (markdown.trim() === "") continue;
+    // A front-matter page goes under its section heading; its own headings become lower ones, so
+    // that none of them reads as a chapter.
+    if (heading !== undefined) markdown = `# ${heading}\n\n${markdown.replace(/^(#{1,5}) /gm, "#$1 ")}`;
+    pieces.push(markdown);
   }
-  return pieces.join("\n\n");
+  return { markdown: pieces.join("\n\n"), title };
+}
+
+/** The book's pages in reading order as Markdown, joined by blank lines. */
+export async function convertEpubToMarkdown(
+  bytes: Uint8Array,
+  filename = "book.epub",
+  limits: ZipLimits = IMPORT_LIMITS.unpacked,
+): Promise<string> {
+  return (await convertEpub(bytes, filename, limits)).markdown;
 }
 
 // ---- files ----
@@ -235,13 +351,16 @@ export async function ingestFiles(filePaths: readonly string[], fs: IngestFs = d
     let content: string;
     let warnings: string[] = [];
     let converted = false;
+    let title: string | null = null;
     if (extension === "docx") {
       const out = await convertDocxToMarkdown(await readBytes(fs, path, filename, limits.document), filename, limits.unpacked);
       content = out.markdown;
       warnings = out.warnings;
       converted = true;
     } else if (extension === "epub") {
-      content = await convertEpubToMarkdown(await readBytes(fs, path, filename, limits.document), filename, limits.unpacked);
+      const book = await convertEpub(await readBytes(fs, path, filename, limits.document), filename, limits.unpacked);
+      content = book.markdown;
+      title = book.title;
       converted = true;
     } else {
       const decoded = decodeText(await readBytes(fs, path, filename, limits.text), filename);
@@ -249,7 +368,7 @@ export async function ingestFiles(filePaths: readonly string[], fs: IngestFs = d
       warnings = decoded.warnings;
     }
     if (!content || content.trim() === "") throw new Error(`File is empty: ${filename}`);
-    files.push({ path, filename, extension: converted ? "md" : extension, content, warnings });
+    files.push({ path, filename, extension: converted ? "md" : extension, content, warnings, ...(title ? { title } : {}) });
   }
   return files;
 }

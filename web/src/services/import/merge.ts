@@ -17,6 +17,8 @@ export interface FileImport {
   format: ImportFormat;
   data: ImportedProjectData;
   docxWarnings: string[];
+  /** The title the file carries in its metadata, when it has one. */
+  title?: string | null;
 }
 
 export const FM_ORDER = [
@@ -159,6 +161,9 @@ export function mergeImportResults(files: readonly FileImport[]): ImportResult {
     const text = heading ? decodeEntities(heading[2]!).trim() : "";
     if (text) result.suggestedTitle = text;
   }
+  // A book's own title (an EPUB's package title) names the project before its title page does.
+  const own = files.find((f) => f.title)?.title;
+  if (own) result.suggestedTitle = own;
 
   for (const file of files) {
     const d = file.data;

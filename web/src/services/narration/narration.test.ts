@@ -2,6 +2,7 @@ import { chunkText, ELEVENLABS_MAX_CHARS, OPENAI_TTS_MAX_CHARS } from "@proselan
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { audioAnswer, type FakeService, startFakeService } from "../../../../tests/fakes/makerService.mjs";
 import { cleanTextForSpeech } from "./speechText";
+import { setAuthToken } from "../api/apiClient";
 
 const ai = { mode: "byok", openaiKey: "" };
 vi.mock("../aiSettings", async (importOriginal) => ({
@@ -63,6 +64,8 @@ beforeEach(() => {
   settings.saveNarrationProvider("elevenlabs");
   settings.saveElevenLabsApiKey("");
   settings.saveNarrationSpeed(1);
+  // Hosted narration is for a signed-in author.
+  setAuthToken("token");
 });
 
 const bytes = async (blob: Blob) => Array.from(new Uint8Array(await blob.arrayBuffer()));
@@ -98,6 +101,14 @@ describe("generateNarration", () => {
     fake.route("POST", "/api/v1/ai/narrate", audioAnswer(new Uint8Array([7, 7])));
     expect(await bytes(await narration.generateNarration("<p>One</p><p>Two</p>"))).toEqual([7, 7]);
     expect(fake.requestsTo("/api/v1/ai/narrate")[0]!.json).toEqual({ text: "One.\n\nTwo.", voice: "nova", speed: 1 });
+  });
+
+  it("without an account or a key says that signing in or a key is needed, and sends nothing", async () => {
+    ai.mode = "platform";
+    setAuthToken(null);
+    await expect(narration.generateNarration("<p>One</p>")).rejects.toThrow(narration.NARRATION_SIGN_IN_NEEDED);
+    expect(narration.NARRATION_SIGN_IN_NEEDED).toMatch(/sign in.*own OpenAI or ElevenLabs key/);
+    expect(fake.requestsTo("/api/v1/ai/narrate")).toEqual([]);
   });
 
   it.each([

@@ -1,12 +1,15 @@
 // Turns a scene (or a selected passage) into one MPEG audio blob: ElevenLabs or OpenAI speech
 // piece by piece with the author's key, or the hosted service in one request.
 import { providerHost } from "../ai/router/providers/Provider";
-import { apiRequestBinary } from "../api/apiClient";
+import { apiRequestBinary, getAuthToken } from "../api/apiClient";
 import { getAIApiKeyForProvider } from "../aiSettings";
 import { getElevenLabsApiKey, getNarrationSpeed, resolveNarrationRoute, voiceForRoute } from "../narrationSettings";
 import { chunkText, ELEVENLABS_MAX_CHARS, OPENAI_TTS_MAX_CHARS } from "@proselane/shared/services/narration";
 import { cleanTextForSpeech } from "./speechText";
 import { errorMessage } from "../../platform/errors";
+
+export const NARRATION_SIGN_IN_NEEDED =
+  "Narration needs a Proselane account: sign in to use it, or enter your own OpenAI or ElevenLabs key in Settings → Narration.";
 
 const ELEVENLABS_HOST = "https://api.elevenlabs.io";
 const OPENAI_HOST = "https://api.openai.com";
@@ -85,6 +88,8 @@ export async function generateNarration(html: string, signal?: AbortSignal): Pro
     }
   } else {
     checkCancelled(signal);
+    // Hosted narration needs an account: without one, no request goes out.
+    if (getAuthToken() === null) throw new Error(NARRATION_SIGN_IN_NEEDED);
     const result = await apiRequestBinary("/api/v1/ai/narrate", { method: "POST", body: { text, voice, speed }, signal });
     if (!result.ok) {
       if (signal?.aborted) throw abortError();

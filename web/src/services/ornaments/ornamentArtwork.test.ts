@@ -91,10 +91,17 @@ describe("catalogue artwork", { timeout: 300_000 }, () => {
     }
   });
 
-  const rsvg = spawnSync("rsvg-convert", ["--version"]).status === 0;
+  it("draws the ids the design documents name", () => {
+    for (const id of ["forest animals-007", "bears-3-012", "horror-005a", "NewYears-014"]) {
+      expect(files.find((f) => f.id === id)?.svg, id).toMatch(/^<(\?xml|svg)/);
+    }
+  });
+
   // A fixed sample (every 17th file): the structural checks
   // above already read every file; a real renderer on all 4,163 would take minutes.
-  it.skipIf(!rsvg)("renders a sample of the files with rsvg-convert to non-blank images", () => {
+  it("renders a sample of the files with rsvg-convert to non-blank images", () => {
+    const rsvg = spawnSync("rsvg-convert", ["--version"]).status === 0;
+    if (!rsvg) throw new Error("rsvg-convert is not installed (Debian package librsvg2-bin); this check needs it");
     const dir = mkdtempSync(join(tmpdir(), "ornaments-rsvg-"));
     try {
       const failed: string[] = [];

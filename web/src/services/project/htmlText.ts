@@ -1,14 +1,12 @@
 // Plain-text helpers over scene HTML.
+import { countWordsInHtmlText } from "../../utils/wordCount";
 
 /** Text with every tag replaced by a space, white space collapsed and trimmed. */
 export const htmlToPlainText = (html: string): string =>
   html.replace(/<[^>]*>/g, " ").replace(/\s+/g, " ").trim();
 
-/** Words of scene HTML; every tag separates words, character references are not decoded. */
-export function countWordsInHtml(html: string): number {
-  const text = htmlToPlainText(html);
-  return text === "" ? 0 : text.split(/\s+/).length;
-}
+/** Words of scene HTML, counted as the editor counts them. */
+export const countWordsInHtml = (html: string): number => countWordsInHtmlText(html);
 
 export const joinScenesAsHtml = (scenes: readonly string[]): string => scenes.join('<hr class="scene-break">');
 

@@ -1,6 +1,7 @@
+import { Marked } from "marked";
 import { describe, expect, it } from "vitest";
 
-import { htmlToMarkdown, markdownToHtml, sanitizeHtml } from "./markdown";
+import { htmlToMarkdown, markdownToHtml, markdownToRawHtml, sanitizeHtml } from "./markdown";
 import { createSceneRecord } from "./manuscript";
 import { fileToScene, parseChapterFile, serializeSceneFile } from "./sceneFiles";
 import { markdownCodec } from "./markdown";
@@ -40,6 +41,29 @@ describe("scene HTML through Markdown and back", () => {
   it("keeps the editor's attributes when sanitising", () => {
     const html = '<a href="https://x.test" target="_blank" rel="noopener noreferrer nofollow">l</a>';
     expect(sanitizeHtml(html)).toBe(html);
+  });
+});
+
+describe("Markdown read as HTML", () => {
+  // The reader skips the setext-heading rule where it cannot match; it must read every text as
+  // the standard reader does.
+  const standard = new Marked({ gfm: true, breaks: false, async: false });
+  const expected = (md: string) => (standard.parse(md) as string).trim().replace(/>\n+</g, "><");
+
+  it.each([
+    ["underlined with =", "Title\n==="],
+    ["underlined with -", "Title\n---\n\nText"],
+    ["two-line heading", "Long\ntitle\n  ===  \nafter"],
+    ["underline indented four", "Title\n    ==="],
+    ["underline after a blank line is a rule", "Text\n\n---\n\nMore"],
+    ["underline in the second paragraph", "One\n\nTwo\n---"],
+    ["underline at the very end", "Title\n-"],
+    ["blank line of spaces", "Text\n   \n==="],
+    ["text and a list item", "Text\n- item\n---"],
+    ["plain prose", "She ran. *Fast*, and then\nslower.\n\n---\n\n“Done,” he said."],
+    ["CRLF line ends", "Title\r\n===\r\n\r\nText"],
+  ])("%s", (_name, md) => {
+    expect(markdownToRawHtml(md)).toBe(expected(md));
   });
 });
 

@@ -98,7 +98,20 @@ export function htmlToMarkdown(html: string): string {
   return kept.length === 0 ? markdown : markdown.replace(TOKEN, (_m, i: string) => kept[Number(i)] ?? "");
 }
 
+// WebKit's regular-expression engine runs marked's setext-heading rule in its interpreter, at
+// tens of microseconds a character, on every paragraph. The rule can only match when a line of
+// "=" or "-" follows a text line before the first blank line, so elsewhere it is skipped.
+const SETEXT_UNDERLINE = /\n {0,3}(?:=+|-+)[ \t]*(?:\n|$)/;
+const BLANK_LINE = /\n[ \t]*\n/;
+
+function mayBeSetextHeading(src: string): boolean {
+  const blank = src.search(BLANK_LINE);
+  return SETEXT_UNDERLINE.test(blank < 0 ? src : src.slice(0, blank));
+}
+
 const marked = new Marked({ gfm: true, breaks: false, async: false });
+// false: the standard rule decides; undefined: no setext heading here.
+marked.use({ tokenizer: { lheading: (src: string) => (mayBeSetextHeading(src) ? false : undefined) } });
 
 let purifier: ReturnType<typeof DOMPurify> | null = null;
 

@@ -9,6 +9,7 @@ import { createChapterRecord, createPartRecord, createSceneRecord } from "./manu
 import { createSection } from "./sceneFiles";
 import { useSeriesStore } from "../../stores/seriesStore";
 import { type HarnessOptions, projectStoreHarness } from "../../test/projectStoreHarness";
+import { nextTask } from "../../utils/nextTask";
 
 const ROOT = "/books";
 const P = `${ROOT}/winter`;
@@ -427,15 +428,29 @@ describe("opening", () => {
     expect(editor().projectTitle).toBe("Untitled Project");
   });
 
-  it("keeps the last 20 load timings", async () => {
+  it("gives the page a turn while it converts a long manuscript", async () => {
     const h = await bookProject();
-    put(h.fake, `${P}/reference/load-timings.json`, JSON.stringify(Array.from({ length: 20 }, (_, i) => ({ loadId: `old${i}` }))));
+    let clock = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => (clock += 5));
+    const order: string[] = [];
+    void nextTask().then(() => order.push("turn"));
     await h.store.getState().reopenProject(P);
+    order.push("opened");
+    expect(order).toEqual(["turn", "opened"]);
+    expect(editor().scenes).toHaveLength(3);
+  });
+
+  it("keeps the last 20 load timings in memory, never in the project folder", async () => {
+    const h = await bookProject();
+    for (let i = 0; i < 21; i++) await h.store.getState().reopenProject(P);
     await new Promise((r) => setTimeout(r, 0));
-    const rows = JSON.parse(file(h.fake, `${P}/reference/load-timings.json`)!);
+    expect(file(h.fake, `${P}/reference/load-timings.json`)).toBeUndefined();
+    expect([...h.fake.files.keys()].filter((f) => /timing/i.test(f))).toEqual([]);
+    const rows = h.store.getState().loadTimings();
     expect(rows).toHaveLength(20);
-    expect(rows[0].loadId).toBe("old1");
+    expect(new Set(rows.map((r) => r.loadId)).size).toBe(20);
     expect(rows[19]).toMatchObject({ sceneCount: 3, chapterCount: 2 });
+    expect(rows[19]!.loadNewFormat_diag).toMatchObject({ chapterCount: 2, sceneReadCount: 3 });
   });
 });
 

@@ -84,9 +84,11 @@ export function createPersistenceStore(env: ProjectEnv) {
       loadWarnings: [],
       openFailure: null,
       importFailure: null,
+      createFailure: null,
 
       dismissNotice: (kind) => set(kind === "loadWarnings" ? { loadWarnings: [] } : { [kind]: null }),
       loadProject: load.loadProject,
+      loadTimings: load.loadTimings,
       async acknowledgeInterruptedTransaction() {
         const project = ctx.handle();
         if (project) await ctx.fs.clearInterruptedTransaction(project);

@@ -131,11 +131,8 @@ export function createProjectDirectories(fs: FileSystem, settings: SettingsApi =
         return null;
       }
     },
-    async createProjectDirectory(path: string): Promise<string> {
-      const normalized = await fs.createProjectDirectory(path);
-      await addRecentProject(normalized);
-      return normalized;
-    },
+    /** Makes the folder; the caller adds it to the recent projects once the project is in it. */
+    createProjectDirectory: (path: string): Promise<string> => fs.createProjectDirectory(path),
     getLastProjectDirectory: () => remembered("lastProjectDirectory"),
 
     async openProjectDirectory(): Promise<string | null> {
@@ -145,8 +142,8 @@ export function createProjectDirectories(fs: FileSystem, settings: SettingsApi =
       );
       if (typeof chosen !== "string" || !chosen) return null;
       const folder = normalizePath(chosen);
+      // The folder joins the recent projects only once a project opened from it.
       await remember("lastProjectDirectory", parentOf(folder), "last project directory");
-      await addRecentProject(folder);
       return folder;
     },
     async openContainerDirectory(): Promise<string | null> {

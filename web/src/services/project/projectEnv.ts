@@ -123,9 +123,13 @@ export interface PersistenceState {
   openFailure: string | null;
   /** Why the last import failed, in words, until the interface dismisses it. */
   importFailure: string | null;
+  /** Why the last create (new or imported project) failed, in words; the create dialog shows it. */
+  createFailure: string | null;
 
   dismissNotice(kind: "loadWarnings" | "openFailure" | "importFailure"): void;
   loadProject(): Promise<void>;
+  /** The last 20 loads' phase timings, oldest first (kept in memory, out of the project folder). */
+  loadTimings(): Record<string, unknown>[];
   acknowledgeInterruptedTransaction(): Promise<void>;
   saveScene(sceneId: string): Promise<void>;
   saveSection(sectionId: string): Promise<void>;

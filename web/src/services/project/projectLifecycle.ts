@@ -126,12 +126,19 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     (withSaveError ? console.error : console.warn)(log, error);
   }
 
+  /** A failed create: the dialog shows why; a project that is still open keeps its own save state. */
+  function createFailed(error: unknown, log: string) {
+    const text = message(error);
+    set({ createFailure: text, ...(!handle() ? { saveError: text } : {}) });
+    console.error(log, error);
+  }
+
   async function createProject(title = "Untitled Project", path?: string, labels: StructuralLabels | null = null): Promise<boolean> {
     if (!path) return false;
+    set({ createFailure: null });
     try {
-      await closeProject();
+      // The new project is written in full before the open one closes: a failure leaves that one open.
       const project = await dirs.createProjectDirectory(path);
-      set({ projectHandle: project, saveError: null });
       const created = isoNow();
       const chapter = createChapterRecord({ createdAt: created, modifiedAt: created });
       const scene = createSceneRecord({ chapterId: chapter.id, order: 0, createdAt: created, modifiedAt: created });
@@ -152,6 +159,8 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       await fs.writeProjectJson(project, manifest);
       await fs.writeFile(project, `${BODY}/chapter/_meta.yaml`, serializeChapterMeta(chapter));
       await fs.writeFile(project, `${BODY}/chapter/001--scene-1.md`, serializeSceneFile(scene, codec));
+      await closeProject();
+      set({ projectHandle: project, saveError: null });
       disk.remember(manifest);
       ctx.editor.getState().loadProject({
         projectId: id,
@@ -163,13 +172,13 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
         backMatter: [],
         projectLabels: labels,
       });
+      await dirs.addRecentProject(project);
       await dirs.updateRecentProjectTitle(project, title);
       set({ lastSavedAt: isoNow() });
       hooks.checkCloudSyncFolder?.(project);
       return true;
     } catch (error) {
-      set({ saveError: message(error) });
-      console.error("Failed to create project:", error);
+      createFailed(error, "Failed to create project:");
       return false;
     }
   }
@@ -189,6 +198,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
           await openFolder(folder);
         }
       });
+      await dirs.addRecentProject(folder);
       busy(false);
       return true;
     } catch (error) {
@@ -257,8 +267,6 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
         const base = `${slugify(state().projectTitle) || "project"}-copy`;
         const taken = new Set<string>(subdirs);
         target = `${chosen}/${uniqueName(base, taken)}`;
-        await dirs.removeRecentProject(chosen);
-        await dirs.addRecentProject(target);
       }
       await fs.copyDirectoryRecursive(project, target);
       await fs.deleteFile(target, "proselane-txn.json").catch(() => {});
@@ -268,6 +276,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       json.modified = isoNow();
       await fs.writeProjectJson(target, json);
       await openFolder(target);
+      await dirs.addRecentProject(target);
       return true;
     } catch (error) {
       set({ saveError: message(error) });
@@ -303,13 +312,14 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
 
   async function createProjectFromImport(result: ImportResult, title = "Imported Project", path?: string): Promise<boolean> {
     if (!path) return false;
-    set({ isCreatingProject: true });
+    set({ isCreatingProject: true, createFailure: null });
     hooks.setBusyCursor?.(true);
     try {
-      await closeProject();
+      // Written in full before the open project closes: a failure leaves that one open.
       const project = await dirs.createProjectDirectory(path);
-      set({ projectHandle: project, saveError: null });
       const written = await writeProjectFromRecords(fs, codec, project, title, result);
+      await closeProject();
+      set({ projectHandle: project, saveError: null });
       disk.remember(written.manifest);
       ctx.editor.getState().loadProject({
         projectId: written.manifest.id,
@@ -324,13 +334,14 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
         backMatter: written.backMatter,
       });
       if (written.locations.length > 0) ctx.recordStores().locations?.load(written.locations as AnyRecord[]);
+      await dirs.addRecentProject(project);
       await dirs.updateRecentProjectTitle(project, title);
       set({ lastSavedAt: isoNow(), isCreatingProject: false });
       hooks.checkCloudSyncFolder?.(project);
       return true;
     } catch (error) {
-      set({ saveError: message(error), isCreatingProject: false });
-      console.error("Failed to create project from import:", error);
+      set({ isCreatingProject: false });
+      createFailed(error, "Failed to create project from import:");
       return false;
     } finally {
       hooks.setBusyCursor?.(false);

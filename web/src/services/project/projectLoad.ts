@@ -1,7 +1,7 @@
 // Loading a project: project.json, then the chapter folders with their scene files, the
 // unassigned scenes and the front and back matter, then the record files and the other stores'
-// files; a file that cannot be read keeps its place in the manifest. The load's phase timings
-// go to "reference/load-timings.json".
+// files; a file that cannot be read keeps its place in the manifest. The last loads' phase
+// timings are kept in memory (`loadTimings`), never in the author's project folder.
 import { createId, isoNow, PROJECT_FILE_NAME, UNASSIGNED_DIR, type BodyEntry, type ChapterEntry, type SceneEntry, type SectionEntry } from "./format";
 import { type FileSystem, isMissingError, isSafeName, readFailureReason, readJsonObjectFile } from "./fileSystem";
 import { projectJsonToLoadData } from "./manifest";
@@ -9,6 +9,27 @@ import { type ChapterMeta, type ChapterRecord, type PartRecord, type SceneRecord
 import { BODY, type ProjectContext, type ProjectFileReader, sectionFolder } from "./projectEnv";
 import { fileToScene, fileToSection, parseChapterFile, parseChapterMeta } from "./sceneFiles";
 import { errorMessage as message } from "../../platform/errors";
+import { timeSlicer } from "../../utils/nextTask";
+
+// Chapter folders read at once: enough to keep the native side busy, few enough that the
+// page converts each chapter soon after its files arrive.
+const PARALLEL_CHAPTERS = 24;
+// Longest stretch of conversion before the page gets a turn to answer input.
+const SLICE_MS = 12;
+
+/** `work` over every item, at most `limit` at a time; the results in the items' order. */
+async function inPool<T, R>(items: readonly T[], limit: number, work: (item: T) => Promise<R>): Promise<R[]> {
+  const results = new Array<R>(items.length);
+  let next = 0;
+  const lane = async () => {
+    while (next < items.length) {
+      const at = next++;
+      results[at] = await work(items[at]!);
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, lane));
+  return results;
+}
 
 /** A folder's project.json, read and checked; a failure says in words what is wrong with it. */
 export const readManifest = (fs: FileSystem, folder: string): Promise<Record<string, unknown>> =>
@@ -24,6 +45,9 @@ interface ChapterDiag {
   metaMs: number;
   sceneReadsMs: number;
   sceneCount: number;
+  /** Time spent reading scene headers and converting scene bodies, once the files were read. */
+  headerMs: number;
+  bodyMs: number;
   sceneReads: { path: string; ms: number; failed?: true }[];
 }
 
@@ -48,6 +72,10 @@ export function summarizeLoadNewFormatDiag(diags: ChapterDiag[]) {
     sceneReadCount: reads.length,
     chapterStats: stats(diags.map((d) => d.totalMs)),
     sceneReadStats: stats(reads.map((r) => r.ms)),
+    headerMs: Math.round(diags.reduce((n, d) => n + d.headerMs, 0)),
+    bodyMs: Math.round(diags.reduce((n, d) => n + d.bodyMs, 0)),
+    /** Handing the loaded records to the editor store (its subscribers render meanwhile). */
+    applyMs: 0,
     slowestChapters: [...diags]
       .sort((a, b) => b.totalMs - a.totalMs)
       .slice(0, 10)
@@ -73,22 +101,13 @@ export function createProjectLoader(ctx: ProjectContext) {
     }
   }
 
-  async function persistLoadTimings(project: string, report: Record<string, unknown>) {
-    try {
-      let rows: Record<string, unknown>[] = [];
-      try {
-        const parsed: unknown = JSON.parse(await fs.readFile(project, "reference/load-timings.json"));
-        if (Array.isArray(parsed)) rows = parsed as Record<string, unknown>[];
-      } catch {
-        // Missing or unreadable: start afresh.
-      }
-      const row = report.loadId ? rows.find((r) => r.loadId === report.loadId) : undefined;
-      if (row) Object.assign(row, report);
-      else rows.push(report);
-      await fs.writeFile(project, "reference/load-timings.json", JSON.stringify(rows.slice(-20), null, 2));
-    } catch {
-      // Timings never spoil a load.
-    }
+  // The last 20 timing reports, oldest first; a report with the loadId of a row is merged into it.
+  const timings: Record<string, unknown>[] = [];
+  function recordLoadTimings(report: Record<string, unknown>) {
+    const row = report.loadId ? timings.find((r) => r.loadId === report.loadId) : undefined;
+    if (row) Object.assign(row, report);
+    else timings.push(report);
+    timings.splice(0, Math.max(0, timings.length - 20));
   }
 
   // Chapter folders by the identifier in their _meta.yaml, read only when a listed folder is missing.
@@ -119,11 +138,11 @@ export function createProjectLoader(ctx: ProjectContext) {
   }
 
   /** One chapter folder; null (with the reason in `skipped`) when its folder is missing or refused. */
-  async function loadChapter(project: string, entry: ChapterEntry, partId: string | null, skipped: string[]) {
+  async function loadChapter(project: string, entry: ChapterEntry, partId: string | null, skipped: string[], pause: () => Promise<void>) {
     const start = now();
     let dir: string | null;
     let meta: ChapterMeta | null = null;
-    const diag: ChapterDiag = { dir: entry.dir, totalMs: 0, metaMs: 0, sceneReadsMs: 0, sceneCount: 0, sceneReads: [] };
+    const diag: ChapterDiag = { dir: entry.dir, totalMs: 0, metaMs: 0, sceneReadsMs: 0, sceneCount: 0, headerMs: 0, bodyMs: 0, sceneReads: [] };
     try {
       dir = await chapterFolder(project, entry);
       if (dir === null) {
@@ -160,6 +179,14 @@ export function createProjectLoader(ctx: ProjectContext) {
     const scenes: SceneRecord[] = [];
     const children: unknown[] = Array.isArray(entry.children) ? entry.children : [];
     const readsStart = now();
+    // Every scene file is asked for at once; each is converted in order as it arrives.
+    const reads = children.map((c) => {
+      const child = c as SceneEntry;
+      if (!isEntry(child) || child.type !== "scene" || !isSafeName(child.file)) return null;
+      const read = fs.readFile(project, `${BODY}/${dir}/${child.file}`);
+      read.catch(() => {});
+      return read;
+    });
     for (let index = 0; index < children.length; index++) {
       const child = children[index] as SceneEntry;
       if (!isEntry(child) || child.type !== "scene") {
@@ -177,7 +204,14 @@ export function createProjectLoader(ctx: ProjectContext) {
         continue;
       }
       try {
-        const scene = fileToScene(parseChapterFile(await fs.readFile(project, `${BODY}/${path}`)), child.file, chapter.id, index, codec);
+        const text = await reads[index]!;
+        const parseStart = now();
+        const parsed = parseChapterFile(text);
+        const bodyStart = now();
+        const scene = fileToScene(parsed, child.file, chapter.id, index, codec);
+        diag.headerMs += bodyStart - parseStart;
+        diag.bodyMs += now() - bodyStart;
+        await pause();
         // A header without identifier takes the one of its manifest entry, so it is stable.
         if (!scene.id) scene.id = typeof child.id === "string" && child.id ? child.id : createId();
         scenes.push(scene);
@@ -236,7 +270,8 @@ export function createProjectLoader(ctx: ProjectContext) {
       } else if (usable(entry, `at position ${at + 1} of the manuscript`)) tasks.push({ entry, partId: null, index: at });
       else disk.unread.body.push({ entry: entry as unknown as BodyEntry, index: at });
     }
-    const results = await Promise.all(tasks.map((t) => loadChapter(project, t.entry, t.partId, skipped)));
+    const pause = timeSlicer(SLICE_MS);
+    const results = await inPool(tasks, PARALLEL_CHAPTERS, (t) => loadChapter(project, t.entry, t.partId, skipped, pause));
     const loaded = results.filter((r, i) => {
       if (r) return true;
       const { entry, partId, index } = tasks[i]!;
@@ -288,7 +323,9 @@ export function createProjectLoader(ctx: ProjectContext) {
     const seen = new Set<string>();
     scenes = scenes.reverse().filter((s) => (seen.has(s.id) ? false : (seen.add(s.id), true))).reverse();
 
+    const applyStart = now();
     ctx.editor.getState().loadProject(projectJsonToLoadData(json, { parts, chapters, scenes, frontMatter, backMatter }));
+    if (summary) summary.applyMs = Math.round(now() - applyStart);
     void fs.ensureDirectory(project, "assets/ornaments").catch(() => {});
     return summary;
   }
@@ -341,7 +378,7 @@ export function createProjectLoader(ctx: ProjectContext) {
             if (handle() !== project || ctx.closing) return;
             const n = Math.round(now() - ragStart);
             console.log(`[loadProject] background ragIndex finished in ${n}ms`);
-            void persistLoadTimings(project, { loadId, ragIndex_bg: n });
+            recordLoadTimings({ loadId, ragIndex_bg: n });
           },
           (error) => console.warn("RAG indexing failed:", error),
         );
@@ -355,7 +392,7 @@ export function createProjectLoader(ctx: ProjectContext) {
             if (handle() !== project || ctx.closing) return;
             const n = Math.round(now() - syncStart);
             console.log(`[loadProject] background cloudSyncCheck finished in ${n}ms`);
-            void persistLoadTimings(project, { loadId, cloudSyncCheck_bg: n });
+            recordLoadTimings({ loadId, cloudSyncCheck_bg: n });
           })
           .catch(() => {});
       }
@@ -371,7 +408,7 @@ export function createProjectLoader(ctx: ProjectContext) {
       };
       if (summary) report.loadNewFormat_diag = summary;
       console.log("[loadProject] sync phases (ms)", report);
-      void persistLoadTimings(project, report);
+      recordLoadTimings(report);
     } catch (error) {
       set({ loadError: message(error) });
       console.error("Failed to load project:", error);
@@ -381,7 +418,7 @@ export function createProjectLoader(ctx: ProjectContext) {
     }
   }
 
-  return { loadProject };
+  return { loadProject, loadTimings: () => timings.map((r) => ({ ...r })) };
 }
 
 export type ProjectLoader = ReturnType<typeof createProjectLoader>;

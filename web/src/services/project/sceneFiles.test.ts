@@ -126,7 +126,10 @@ describe("html helpers", () => {
   it.each([
     ["<p>one</p><p>two&nbsp;three</p>", 2],
     ["<p></p>", 0],
-    ["a<b>b</b>c", 3],
+    // Inline tags lie inside words; blocks and line breaks separate them, as in the editor.
+    ["a<b>b</b>c", 1],
+    ["<p>no<em>body</em> came</p><p>x<br>y</p>", 4],
+    ["<p>one\n two &amp; three&#160;four</p>", 4],
   ])("countWordsInHtml(%j) = %i", (html, n) => expect(countWordsInHtml(html)).toBe(n));
 
   it("strips styles and normalizes sections", () => {

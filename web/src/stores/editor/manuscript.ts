@@ -536,7 +536,7 @@ export function manuscriptSlice(set: SetState<State>, get: GetState<State>): Man
       const s = get();
       change(
         {
-          scenes: s.scenes.map((x) => ({ ...x, lastAnalyzedAt: null })),
+          scenes: s.scenes.map((x) => ({ ...x, lastAnalyzedAt: null, lastAnalyzedContentHash: null })),
           chapters: s.chapters.map((c) => ({ ...c, lastAnalyzedAt: null })),
         },
         { scene: s.scenes.map((x) => x.id), chapter: s.chapters.map((c) => c.id) },

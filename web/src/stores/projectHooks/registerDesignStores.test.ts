@@ -36,7 +36,7 @@ function recordWrites(fake: Fake) {
   fake.fault = (op, path) => {
     if (op !== "rename" || !/\.pl-tmp-/.test(path)) return;
     const final = path.replace(/\.pl-tmp-\d+-[a-z0-9]+$/, "");
-    if (!final.endsWith("/proselane-txn.json") && !final.endsWith("/reference/load-timings.json")) written.push(final);
+    if (!final.endsWith("/proselane-txn.json")) written.push(final);
   };
   return written;
 }

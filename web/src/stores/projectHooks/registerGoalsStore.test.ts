@@ -67,6 +67,25 @@ describe("writing goals in project.json", () => {
     expect([goals().sessionDate, goals().sessionStartWordCount, goals().dirty]).toEqual([today, 3, false]);
   });
 
+  it("today's words are saved with the text and counted again after a restart", async () => {
+    const first = harness();
+    await first.store.getState().createProject("Winter", P);
+    goals().setDailyGoal(500);
+    await first.store.getState().saveProject();
+    goals().startSession(0);
+    const sceneId = useEditorStore.getState().scenes[0]!.id;
+    // Only words typed: the goals themselves are unchanged since the last save.
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>one two three four</p>", 4);
+    await first.store.getState().save("changes");
+    await first.store.getState().closeProject();
+
+    const second = harness(first.fake);
+    expect(await second.store.getState().reopenProject(P)).toBe(true);
+    expect(goals().getTodayWords(useEditorStore.getState().getTotalWordCount())).toBe(4);
+    useEditorStore.getState().updateSceneContent(useEditorStore.getState().scenes[0]!.id, "<p>one two three four five six</p>", 6);
+    expect(goals().getTodayWords(6)).toBe(6);
+  });
+
   it("a change made while the manifest is being written stays dirty", async () => {
     const h = harness();
     await h.store.getState().createProject("Winter", P);

@@ -26,9 +26,11 @@ export function goalsStoreHooks(): ProjectHooks {
       written = null;
     },
     projectSettingsDirty: () => goals().dirty,
-    // The day's written words go into the goals history that project.json carries.
+    // The day's written words go into the goals history that project.json carries, with every
+    // save that has new words, so that today's count survives a restart.
     beforeSave() {
-      if (goals().dirty) goals().recordSession(useEditorStore.getState().getTotalWordCount());
+      const total = useEditorStore.getState().getTotalWordCount();
+      if (goals().dirty || goals().getSessionWords(total) > 0) goals().recordSession(total);
     },
     clearProjectStores: () => goals().reset(),
   };

@@ -4,10 +4,8 @@ import { trackEvent } from "../../analytics/events";
 import { useEditorStore } from "../editorStore";
 import { useOnboardingStore } from "../onboardingStore";
 import { projectDirectories, registerProjectHooks, usePersistenceStore } from "../persistenceStore";
-import { restoreProjectArchive } from "../../services/archive/projectArchive";
 import { fileSystem } from "../../services/project/fileSystem";
 import { checkCloudSyncFolder } from "../cloudSyncWarningStore";
-import { importManuscriptFiles } from "../../services/import/importService";
 import { loadSampleProjectWith } from "../../services/import/sampleProject";
 
 /** The check after a project was opened, created or imported; runs in the background. */
@@ -23,7 +21,7 @@ export const loadSampleProject = (): Promise<boolean> =>
     openContainerDirectory: () => projectDirectories.openContainerDirectory(),
     directoryExists: (path) => fileSystem.directoryExists(path),
     createProjectFromImport: (result, title, path) => usePersistenceStore.getState().createProjectFromImport(result, title, path),
-    lastError: () => usePersistenceStore.getState().saveError,
+    lastError: () => usePersistenceStore.getState().createFailure ?? usePersistenceStore.getState().saveError,
     trackEvent: (name, properties) => trackEvent(name, properties),
     completeOnboarding() {
       const onboarding = useOnboardingStore.getState();
@@ -34,8 +32,9 @@ export const loadSampleProject = (): Promise<boolean> =>
 
 export function registerImportHooks(): void {
   registerProjectHooks({
-    importFiles: (paths) => importManuscriptFiles(paths),
-    restoreArchive: () => restoreProjectArchive(),
+    // The readers of manuscripts and archives load when first used.
+    importFiles: async (paths) => (await import("../../services/import/importService")).importManuscriptFiles(paths),
+    restoreArchive: async () => (await import("../../services/archive/projectArchive")).restoreProjectArchive(),
     checkCloudSyncFolder: startCloudSyncCheck,
     loadSampleProject,
   });

@@ -258,12 +258,31 @@ function entryTags(set, index, id) {
   return tags.slice(0, 11);
 }
 
+// Numbers a set always holds, for the ids that the design documents and the program name.
+const PINNED_NUMBERS = { "forest animals": [7], "bears-3": [12] };
+
+/** `numbers` with every pinned number in it, each taking the place of its nearest unpinned neighbour. */
+function withPinned(numbers, pinned) {
+  const out = [...numbers];
+  for (const n of pinned) {
+    if (out.includes(n)) continue;
+    let nearest = -1;
+    for (let i = 0; i < out.length; i += 1) {
+      if (pinned.includes(out[i])) continue;
+      if (nearest < 0 || Math.abs(out[i] - n) < Math.abs(out[nearest] - n)) nearest = i;
+    }
+    out.splice(nearest, 1, n);
+    out.sort((a, b) => a - b);
+  }
+  return out;
+}
+
 function buildEntries() {
   const entries = [];
   for (const set of ORNAMENT_SETS) {
     // One drawing of the horror set, number 5, comes in two variants "a" and "b".
     const split = set.name === "horror" ? 5 : null;
-    const numbers = setNumbers(set.name, split ? set.count - 1 : set.count);
+    const numbers = withPinned(setNumbers(set.name, split ? set.count - 1 : set.count), PINNED_NUMBERS[set.name] ?? []);
     if (split && !numbers.includes(split)) numbers.splice(numbers.findIndex((n) => n > split), 1, split);
     const parts = numbers.flatMap((n) => {
       const text = String(n).padStart(3, "0");

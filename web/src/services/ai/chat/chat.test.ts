@@ -141,8 +141,18 @@ describe("sendChatMessage, own key", () => {
 });
 
 describe("sendChatMessage, hosted", () => {
+  it("without an account says that signing in or an own key is needed, and sends nothing", async () => {
+    settings.mode = "platform";
+    (await import("../../api/apiClient")).setAuthToken(null);
+    const id = state().createConversation();
+    expect(await store.sendChatMessage({ conversationId: id, content: "hello" })).toEqual({ ok: false, error: chat.CHAT_SIGN_IN_NEEDED });
+    expect(chat.CHAT_SIGN_IN_NEEDED).toMatch(/sign in.*own AI provider key/);
+    expect(fake.requestsTo("/api/v1/ai/analyze")).toEqual([]);
+  });
+
   it("sends the analysis type chat without retrievalContext when nothing was found", async () => {
     settings.mode = "platform";
+    (await import("../../api/apiClient")).setAuthToken("token");
     fake.route("POST", "/api/v1/ai/analyze", [{ json: { data: { answer: "Hosted answer" } } }, { json: { data: "Text answer" } }]);
     const id = state().createConversation();
     expect(await store.sendChatMessage({ conversationId: id, content: "hello" })).toEqual({ ok: true, data: "Hosted answer" });

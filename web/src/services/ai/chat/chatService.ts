@@ -2,9 +2,12 @@
 // similar passages; hosted as the analysis type "chat", or with the author's key as a conversation.
 import { errorMessage } from "../../../platform/errors";
 import { type AIRequestResult, isPlatformMode, sendChatMessages, sendPlatformRequest } from "../router/AIRequestRouter";
+import { getAuthToken } from "../../api/apiClient";
 import { buildContextMessage, buildRetrievalContext, getChatSystemPrompt } from "./chatPrompt";
 import type { ChatRole } from "./conversations";
 
+export const CHAT_SIGN_IN_NEEDED =
+  "AI Chat needs a Proselane account: sign in to use it, or add your own AI provider key in Settings → AI Writing.";
 export const CONTEXT_ACK = "Understood. I have the manuscript context and I'm ready to help. What would you like to discuss?";
 const RETRIEVAL_TOP_K = 5;
 const RETRIEVAL_THRESHOLD = 0.25;
@@ -56,6 +59,8 @@ export async function askChat({ turns, question, manuscriptContext, retriever, s
 
   let answer: string;
   if (isPlatformMode()) {
+    // Hosted AI needs an account: without one, no request goes out.
+    if (getAuthToken() === null) return { ok: false, error: CHAT_SIGN_IN_NEEDED };
     const payload: Record<string, unknown> = { messages: turns, manuscriptContext };
     if (retrievalContext) payload.retrievalContext = retrievalContext;
     const result = await sendPlatformRequest("chat", payload, { signal });

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { queuedEvents, resetEventsForTests } from "../../../analytics/events";
+import { queuedEvents, resetEventsForTests, setUsageEventsEnabled } from "../../../analytics/events";
 import { validateM3Response } from "./chapterAnalysis";
 import { validateM4Response } from "./characterAnalysis";
 import { validateConsistencyCheckResponse } from "./consistencyCheck";
@@ -14,6 +14,8 @@ beforeEach(() => {
   vi.spyOn(console, "warn").mockImplementation(() => {});
   vi.spyOn(console, "log").mockImplementation(() => {});
   resetEventsForTests();
+  // The author has opted in to usage events.
+  setUsageEventsEnabled(true);
 });
 
 const m2 = (over: Record<string, unknown> = {}) =>

@@ -61,8 +61,9 @@ export function makeBodyParagraph(
   const options: Record<string, unknown> = { children: runs };
   const alignment = style.alignment ?? (style.justify ? "both" : undefined);
   if (alignment) options.alignment = alignment;
-  const spacing: Record<string, number> = {};
-  if (style.lineSpacing) spacing.line = style.lineSpacing;
+  const spacing: Record<string, number | string> = {};
+  // The rule is written out: LibreOffice reads a line height without one as an exact height.
+  if (style.lineSpacing) Object.assign(spacing, { line: style.lineSpacing, lineRule: "auto" });
   if (style.spaceBefore) spacing.before = style.spaceBefore;
   if (style.spaceAfter) spacing.after = style.spaceAfter;
   if (Object.keys(spacing).length) options.spacing = spacing;
@@ -134,20 +135,30 @@ export function inlineNodesToRunsWithTransform(element: Node, style: RunStyle, c
 }
 
 /** The first non-blank character, removed from the element with the blanks before it. */
+// Opening quotation marks and brackets that go with the first letter into a drop cap.
+const LEADING_MARK = /^[\p{Pi}\p{Ps}"'\u201e\u201a]$/u;
+
+/**
+ * Takes the opening of the element's text out of it: the first letter with any quotation marks
+ * or brackets before it (‘“Come’ gives ‘“C’), so a drop cap never shows the mark alone.
+ */
 export function extractFirstCharFromNode(element: Node): string | null {
   const walker = element.ownerDocument!.createTreeWalker(element, 4);
+  let taken = "";
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    const text = node.nodeValue ?? "";
-    const match = /\S/.exec(text);
-    if (!match) {
-      node.nodeValue = "";
-      continue;
+    const chars = Array.from(node.nodeValue ?? "");
+    let i = 0;
+    if (taken === "") while (i < chars.length && /\s/.test(chars[i]!)) i++;
+    while (i < chars.length && LEADING_MARK.test(chars[i]!)) taken += chars[i++];
+    if (i < chars.length) {
+      // A letter, or anything else that opens the text, ends the opening.
+      if (!/\s/.test(chars[i]!)) taken += chars[i++];
+      node.nodeValue = chars.slice(i).join("");
+      return taken;
     }
-    const ch = text[match.index]!;
-    node.nodeValue = text.slice(match.index + 1);
-    return ch;
+    node.nodeValue = "";
   }
-  return null;
+  return taken === "" ? null : taken;
 }
 
 // ---- Opening treatments ------------------------------------------------------------------
@@ -156,6 +167,8 @@ const CAP_WIDTHS: Record<string, number> = {
   I: 0.48, J: 0.6, L: 0.66, "1": 0.6, T: 0.7, F: 0.68, E: 0.7, P: 0.68, S: 0.68, A: 0.78, B: 0.74, C: 0.72, D: 0.78,
   G: 0.78, H: 0.8, K: 0.78, N: 0.8, O: 0.8, Q: 0.8, R: 0.78, U: 0.78, V: 0.78, X: 0.78, Y: 0.72, Z: 0.7, W: 1.0, M: 0.95,
 };
+
+const MARK_WIDTH = 0.4;
 
 export interface DropCapMeasures {
   runSize: number;
@@ -175,7 +188,7 @@ export function dropCapMeasures(ch: string, body: BodyStyle, t: Treatment): Drop
   const spacing = leading(t.dropCapSpacing) ?? 0.1;
   return {
     runSize: nearest(d * 2),
-    boxWidthPt: d * (CAP_WIDTHS[ch] ?? 0.78),
+    boxWidthPt: d * Array.from(ch).reduce((sum, c) => sum + (CAP_WIDTHS[c] ?? (LEADING_MARK.test(c) ? MARK_WIDTH : 0.78)), 0),
     boxHeightPt: n * h,
     topInsetPt: b * (0.917 - 0.693) - d * (0.917 - 0.693) + 2,
     spaceAfterEmu: nearest(spacing * b * 12700),

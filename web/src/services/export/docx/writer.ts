@@ -5,6 +5,8 @@ import {
   Document,
   Footer,
   Header,
+  HeadingLevel,
+  LineRuleType,
   type ISectionOptions,
   PageBreak,
   PageNumber,
@@ -69,6 +71,8 @@ interface Margins {
 }
 
 interface Ctx {
+  /** The outline level of chapter headings: below the parts when the book shows parts. */
+  chapterLevel: HeadingLevelValue;
   styles: StyleMap;
   body: BodyStyle;
   heading: HeadingStyle;
@@ -79,6 +83,18 @@ interface Ctx {
   page: { width: number; height: number };
   margins: Margins;
 }
+
+// ---- Heading styles ----------------------------------------------------------------------
+
+type HeadingLevelValue = (typeof HeadingLevel)[keyof typeof HeadingLevel];
+const HEADING_LEVELS = [HeadingLevel.HEADING_1, HeadingLevel.HEADING_2, HeadingLevel.HEADING_3] as const;
+const deeper = (level: HeadingLevelValue): HeadingLevelValue => HEADING_LEVELS[Math.min(HEADING_LEVELS.indexOf(level as never) + 1, 2)]!;
+
+// Part, chapter and section titles are in Word's heading styles, so that the navigation pane and a
+// table of contents find them. The styles add only the outline level: every heading paragraph keeps
+// its own direct formatting, and nothing of the builder's defaults (blue, its sizes) shows.
+const headingStyle = (outlineLevel: number) => ({ run: {}, paragraph: { outlineLevel, keepNext: true } });
+const HEADING_STYLE_DEFAULTS = { heading1: headingStyle(0), heading2: headingStyle(1), heading3: headingStyle(2) };
 
 // ---- Running heads -----------------------------------------------------------------------
 
@@ -238,6 +254,7 @@ function buildSectionContent(s: ExportSectionInput, back: boolean, request: Expo
   if (!HEADINGLESS.has(s.type)) {
     out.push(
       new Paragraph({
+        heading: c.chapterLevel,
         alignment: cssAlignToDocx(style?.alignment.textAlign) ?? "center",
         spacing: { before: parsePtToTwips(style?.spacing.marginTop) ?? 2880, after: parsePtToTwips(style?.spacing.marginBottom) ?? 720 },
         children: [
@@ -291,6 +308,7 @@ function buildPartTitlePage(p: ExportPartInput, c: Ctx): Paragraph[] {
   const text = layout === "stacked" ? label : composed(label, title, p.headingSeparator ?? "", rawLabel);
   out.push(
     new Paragraph({
+      heading: HeadingLevel.HEADING_1,
       alignment: "center",
       spacing: { after: parsePtToTwips(style?.spacing.marginBottom) ?? 240 },
       children: [new TextRun({ ...run, text: applyTextTransform(text, c.part.textTransform), bold, size })],
@@ -300,6 +318,7 @@ function buildPartTitlePage(p: ExportPartInput, c: Ctx): Paragraph[] {
     const scale = leading(style?.chapterHeading.stackedTitleScale) || 0.67;
     out.push(
       new Paragraph({
+        heading: HeadingLevel.HEADING_2,
         alignment: "center",
         spacing: { before: parsePtToTwips(style?.chapterHeading.stackedGap) ?? 120 },
         children: [new TextRun({ font, text: applyTextTransform(title, c.part.textTransform), bold: false, size: nearest(size * scale) })],
@@ -339,6 +358,7 @@ function buildChapterContent(ch: ChapterData, c: Ctx): Paragraph[] {
     if (label) {
       out.push(
         new Paragraph({
+          heading: c.chapterLevel,
           alignment: "center",
           spacing: { before, after: title ? (parsePtToTwips(style?.chapterHeading.stackedGap) ?? 120) : 0 },
           children: [new TextRun({ ...run, text: transform(label), bold, size })],
@@ -349,6 +369,8 @@ function buildChapterContent(ch: ChapterData, c: Ctx): Paragraph[] {
       const scale = leading(style?.chapterHeading.stackedTitleScale) || 1.0;
       out.push(
         new Paragraph({
+          // Under its label, the title is one level below it; alone it is the chapter's heading.
+          heading: label ? deeper(c.chapterLevel) : c.chapterLevel,
           alignment: "center",
           spacing: { after: 0, ...(label ? {} : { before }) },
           children: [new TextRun({ ...run, text: transform(title), bold: false, size: nearest(size * scale) })],
@@ -358,6 +380,7 @@ function buildChapterContent(ch: ChapterData, c: Ctx): Paragraph[] {
   } else {
     out.push(
       new Paragraph({
+        heading: c.chapterLevel,
         alignment: "center",
         spacing: { before, after: 0 },
         children: [new TextRun({ ...run, text: transform(composed(label, title, separator, label)), bold, size })],
@@ -422,7 +445,9 @@ export async function generateDocx(request: ExportRequest): Promise<Blob> {
 
   const facing = request.facingPages === true;
   const margins: Margins = { top: 1440, bottom: 1440, left: 1440, right: 1440, header: 720, footer: 720, gutter: facing ? 360 : 0 };
+  const showParts = request.parts.length >= 2;
   const c: Ctx = {
+    chapterLevel: showParts ? HeadingLevel.HEADING_2 : HeadingLevel.HEADING_1,
     styles,
     body,
     heading: resolveHeadingStyle(styles),
@@ -434,7 +459,6 @@ export async function generateDocx(request: ExportRequest): Promise<Blob> {
     margins,
   };
 
-  const showParts = request.parts.length >= 2;
   type Division = { kind: "part"; part: ExportPartInput } | { kind: "chapter"; chapter: ChapterData; part?: ExportPartInput };
   const divisions: Division[] = [];
   if (showParts) {
@@ -495,14 +519,19 @@ export async function generateDocx(request: ExportRequest): Promise<Blob> {
     sections.push({ properties: { page: pageProps }, ...buildHeaders(styles.running_header, styles.running_footer, context, false), children });
   }
 
-  const paragraphDefaults = body.lineSpacing ? { spacing: { line: body.lineSpacing } } : undefined;
+  // The rule is written out: LibreOffice reads a line height without one as an exact height, and
+  // the lines of a large title would overlap.
+  const paragraphDefaults = body.lineSpacing ? { spacing: { line: body.lineSpacing, lineRule: LineRuleType.AUTO } } : undefined;
   const doc = new Document({
     title: request.title,
-    ...(request.author ? { creator: request.author } : {}),
+    // The builder writes "Un-named" for a missing author; none set stays empty.
+    creator: request.author ?? "",
+    lastModifiedBy: request.author ?? "",
     description: "Generated by Proselane",
     evenAndOddHeaderAndFooters: facing,
     styles: {
       default: {
+        ...HEADING_STYLE_DEFAULTS,
         document: {
           run: { ...(body.font ? { font: body.font } : {}), ...(body.size ? { size: body.size } : {}) },
           ...(paragraphDefaults ? { paragraph: paragraphDefaults } : {}),
@@ -533,15 +562,15 @@ async function applyDropCapInsets(blob: Blob, insets: Map<number, number>): Prom
   });
 }
 
-/** Asks for the file first, then builds and writes the document; false when cancelled. */
-export async function downloadDocx(request: ExportRequest): Promise<boolean> {
+/** Asks for the file first, then builds and writes the document; the path written, or null when cancelled. */
+export async function downloadDocx(request: ExportRequest): Promise<string | null> {
   const io = exportIo();
   const path = await io.saveDialog({
     defaultPath: `${caseSlug(request.title || "Untitled")}.docx`,
     filters: [{ name: "Word Document", extensions: ["docx"] }],
   });
-  if (!path) return false;
+  if (!path) return null;
   await io.writeAbsoluteBinary(path, await blobBytes(await generateDocx(request)));
-  return true;
+  return path;
 }
 

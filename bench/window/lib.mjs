@@ -1,0 +1,62 @@
+// Shared parts of the real-window benchmarks: the corpus as scene HTML and the figures' summary.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+
+export const RUNS = Number(process.env.BENCH_RUNS ?? 5);
+
+/** The shared corpus of `words` words as its paragraphs (headings and scene breaks left out). */
+export function corpusParagraphs(words) {
+  const out = path.join(mkdtempSync(path.join(os.tmpdir(), 'proselane-bench-window-')), 'corpus.md');
+  execFileSync('python3', [path.resolve(import.meta.dirname, '../../../shared/bench/corpus.py'), String(words), out]);
+  return readFileSync(out, 'utf8').split(/\n\s*\n/).map((p) => p.trim()).filter((p) => p && !p.startsWith('#') && p !== '***' && p !== '* * *');
+}
+
+const escape = (t) => t.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+const paragraphHtml = (p) => `<p style="text-align: left;">${escape(p).replace(/\*([^*]+)\*/g, '<em>$1</em>')}</p>`;
+
+/** `scenes` scenes of whole paragraphs, together about `words` words: {html, words}. */
+export function scenesOf(paragraphs, words, scenes) {
+  const taken = [];
+  let total = 0;
+  for (const p of paragraphs) {
+    if (total >= words) break;
+    taken.push(p);
+    total += p.split(/\s+/).length;
+  }
+  const out = [];
+  for (let i = 0; i < scenes; i++) {
+    const group = taken.slice(Math.floor((i * taken.length) / scenes), Math.floor(((i + 1) * taken.length) / scenes));
+    if (group.length === 0) continue;
+    out.push({ html: group.map(paragraphHtml).join(''), words: group.reduce((n, p) => n + p.split(/\s+/).length, 0) });
+  }
+  return out;
+}
+
+/** Median and spread (least, greatest) of the runs' figures, in ms. */
+export function spread(values) {
+  const s = [...values].sort((a, b) => a - b);
+  const median = s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+  return `median ${median.toFixed(1)} ms (${s[0].toFixed(1)}–${s[s.length - 1].toFixed(1)}, ${s.length} runs)`;
+}
+
+/** Mean and percentiles of one run's samples, in ms. */
+export function stats(samples) {
+  const s = [...samples].sort((a, b) => a - b);
+  const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
+  const mean = s.reduce((a, b) => a + b, 0) / s.length;
+  return { n: s.length, mean: mean.toFixed(2), p50: at(0.5).toFixed(2), p95: at(0.95).toFixed(2), p99: at(0.99).toFixed(2), max: s[s.length - 1].toFixed(2) };
+}
+
+/** Runs `body` (an async function of the page's stores) in the page and gives back its value. */
+export async function inPage(app, body, ...args) {
+  const r = await app.run(
+    `const done = arguments[arguments.length - 1];
+     const args = Array.prototype.slice.call(arguments, 0, -1);
+     (${body})(window.__proselane, ...args).then((value) => done({ value }), (e) => done({ failure: String((e && e.stack) || e) }));`,
+    ...args,
+  );
+  if (r.failure) throw new Error(r.failure);
+  return r.value;
+}

@@ -1,0 +1,131 @@
+// Opening the 150,000-word project (600 scenes in 120 chapters, written by the program's own
+// project store) and saving a one-scene edit, in the real window. For each open: the time to the
+// first scene painted, to the whole open, and the longest stretch in which the page could not
+// answer input (the greatest gap between two turns of the event loop). Prints medians and the
+// spread of the runs; asserts only that the project opened whole.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { chooseFolder, launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
+import { RUNS, corpusParagraphs, inPage, scenesOf, spread } from './lib.mjs';
+
+const CHAPTERS = 120;
+const SCENES = 600;
+
+const sandbox = makeSandbox('bench-open');
+const container = path.join(sandbox.dir, 'books');
+mkdirSync(container, { recursive: true });
+const projectDir = path.join(container, 'bench-novel');
+
+let app = await launch('bench-open', {}, { sandbox });
+try {
+  await app.client.setWindowRect(null, null, 1600, 900).catch(() => {});
+  await app.client.setTimeouts(undefined, undefined, 600_000);
+  await app.waitForText('Welcome to Proselane', 'h1');
+  await chooseFolder(app, container);
+  const book = scenesOf(corpusParagraphs(150_000), 150_000, SCENES);
+  const words = book.reduce((n, s) => n + s.words, 0);
+  await inPage(
+    app,
+    `async (s, scenes, chapters, path) => {
+       const now = new Date().toISOString();
+       const perChapter = Math.ceil(scenes.length / chapters);
+       const chapterRecords = Array.from({ length: chapters }, (_, i) => ({ id: 'c' + i, partId: null, title: 'Chapter ' + (i + 1), chapterType: 'chapter', synopsis: '',
+         status: 'draft', pov: null, timelineDate: null, tensionPlot: [], continuityFlags: [], continuityFacts: [], tone: [], anomalies: [], characterTracking: {},
+         createdAt: now, modifiedAt: now, _dirname: null }));
+       const sceneRecords = scenes.map((x, i) => ({ id: 's' + i, chapterId: 'c' + Math.floor(i / perChapter), title: 'Scene ' + (i + 1), content: x.html, synopsis: '',
+         wordCount: x.words, status: 'draft', pov: null, locationId: null, timelineDate: null, timelineLabel: null, characters: [], purpose: [], narrativeBeats: [],
+         continuityFlags: [], continuityFacts: [], order: i % perChapter, createdAt: now, modifiedAt: now, _filename: null, lastCursorPos: null }));
+       s.onboarding.getState().dismissOnboarding?.();
+       const ok = await s.persistence.getState().createProjectFromImport(
+         { parts: [], chapters: chapterRecords, scenes: sceneRecords, frontMatter: [], backMatter: [], warnings: [] }, 'Bench Novel', path);
+       if (!ok) throw new Error('the project was not created: ' + s.persistence.getState().saveError);
+       await s.persistence.getState().closeProject();
+     }`,
+    book,
+    CHAPTERS,
+    projectDir,
+  );
+
+  const log = (text) => process.env.BENCH_VERBOSE && console.error(`${new Date().toISOString()} ${text}`);
+  log('project written');
+  const firstScene = [];
+  const whole = [];
+  const blocked = [];
+  const saves = [];
+  // Each open runs in a program of its own, as after a restart.
+  await app.quit();
+  for (let run = 0; run < RUNS; run++) {
+    app = await launch('bench-open', {}, { sandbox });
+    await app.client.setTimeouts(undefined, undefined, 600_000);
+    await app.waitForText('Bench Novel', '.recent-project-title');
+    const r = await inPage(
+      app,
+      `async (s, path) => {
+         const afterPaint = () => new Promise((r) => requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => r(); ch.port2.postMessage(0); }));
+         await afterPaint();
+         let last = performance.now();
+         let longest = 0;
+         let longestEnd = 0;
+         let probing = true;
+         const probe = () => {
+           const t = performance.now();
+           if (t - last > longest) longestEnd = t - start;
+           longest = Math.max(longest, t - last);
+           last = t;
+           if (probing) setTimeout(probe, 4);
+         };
+         setTimeout(probe, 4);
+         const start = performance.now();
+         let painted = null;
+         const watch = () => {
+           const dom = document.querySelector('[data-editor-scroll] .ProseMirror');
+           if (dom && dom.textContent.length > 200) {
+             const ch = new MessageChannel();
+             ch.port1.onmessage = () => { painted = performance.now() - start; };
+             ch.port2.postMessage(0);
+           } else requestAnimationFrame(watch);
+         };
+         requestAnimationFrame(watch);
+         const ok = await s.persistence.getState().reopenProject(path);
+         const opened = performance.now() - start;
+         while (painted === null) await afterPaint();
+         probing = false;
+         const e = s.editor.getState();
+         const timings = s.persistence.getState().loadTimings().at(-1);
+         return { timings, ok, opened, painted, longest, longestEnd, chapters: e.chapters.length, scenes: e.scenes.length, words: e.getTotalWordCount() };
+       }`,
+      projectDir,
+    );
+    assert.ok(r.ok, 'the project opened');
+    assert.equal(r.chapters, CHAPTERS);
+    assert.equal(r.scenes, SCENES);
+    firstScene.push(r.painted);
+    whole.push(r.opened);
+    blocked.push(r.longest);
+
+    const saveMs = await inPage(
+      app,
+      `async (s, run) => {
+         const e = s.editor.getState();
+         const scene = e.scenes[e.scenes.length >> 1];
+         e.updateSceneContent(scene.id, scene.content + '<p>One more line, ' + run + '.</p>', scene.wordCount + 3);
+         const start = performance.now();
+         await s.persistence.getState().saveDirty();
+         const ms = performance.now() - start;
+         if (s.editor.getState().dirtySceneIds.size !== 0) throw new Error('the scene was not saved');
+         return ms;
+       }`,
+      run,
+    );
+    saves.push(saveMs);
+    log(`run ${run + 1}: ${JSON.stringify(r)}, save ${saveMs.toFixed(1)} ms`);
+    await app.quit();
+  }
+  console.log(`open of the ${words.toLocaleString('en')}-word project (${CHAPTERS} chapters, ${SCENES} scenes), first scene painted: ${spread(firstScene)}`);
+  console.log(`open of the ${words.toLocaleString('en')}-word project, whole open: ${spread(whole)}`);
+  console.log(`open of the ${words.toLocaleString('en')}-word project, longest time the page did not answer: ${spread(blocked)}`);
+  console.log(`save after a one-scene edit: ${spread(saves)}`);
+} finally {
+  await app.close();
+}

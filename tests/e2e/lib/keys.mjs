@@ -1,0 +1,41 @@
+// Real key presses on the test display through the X test extension (xdotool), for shortcuts
+// that the window's own accelerators see before the page does.
+import { spawnSync } from 'node:child_process';
+import { sandboxPrograms } from './app.mjs';
+
+function xdotool(args) {
+  const r = spawnSync('xdotool', args, { encoding: 'utf8', timeout: 15000 });
+  if (r.error?.code === 'ENOENT') throw new Error('xdotool is missing (scripts/setup installs it)');
+  if (r.status !== 0) throw new Error(`xdotool ${args.join(' ')} failed: ${r.stderr}`);
+  return r.stdout.trim();
+}
+
+// The program's main window, given the input focus.
+function focusWindow(app) {
+  for (const pid of sandboxPrograms(app.sandbox)) {
+    let ids = '';
+    try {
+      ids = xdotool(['search', '--onlyvisible', '--pid', String(pid)]);
+    } catch {
+      continue;
+    }
+    const id = ids.split('\n').filter(Boolean).pop();
+    if (id) {
+      xdotool(['windowfocus', '--sync', id]);
+      return id;
+    }
+  }
+  throw new Error('no visible window of the program to press keys in');
+}
+
+// Presses each chord ("ctrl+i", "Escape", "ctrl+shift+i") in turn, as a keyboard would.
+export function pressKeys(app, ...chords) {
+  focusWindow(app);
+  xdotool(['key', '--delay', '60', ...chords]);
+}
+
+// Types text through real key presses.
+export function typeKeys(app, text) {
+  focusWindow(app);
+  xdotool(['type', '--delay', '40', text]);
+}

@@ -1,0 +1,48 @@
+// The mounted editor's undo history for buttons outside it: whether there is anything to undo or
+// redo, kept current on every transaction, and the two steps themselves.
+import type { Editor } from "@tiptap/core";
+import { useEffect, useState } from "react";
+import { shouldUndoReplaceFromEditor, useFindReplaceStore } from "../stores/findReplaceStore";
+
+export interface EditorHistory {
+  canUndo: boolean;
+  canRedo: boolean;
+  undo(): void;
+  redo(): void;
+}
+
+const NOTHING = { canUndo: false, canRedo: false };
+
+function historyOf(editor: Editor | null): typeof NOTHING {
+  if (!editor || editor.isDestroyed) return NOTHING;
+  const can = editor.can();
+  return { canUndo: can.undo(), canRedo: can.redo() };
+}
+
+export function useEditorHistory(editor: Editor | null): EditorHistory {
+  const [state, setState] = useState(() => historyOf(editor));
+  useEffect(() => {
+    const update = () => {
+      const next = historyOf(editor);
+      setState((prev) => (prev.canUndo === next.canUndo && prev.canRedo === next.canRedo ? prev : next));
+    };
+    update();
+    if (!editor) return;
+    editor.on("transaction", update);
+    return () => {
+      editor.off("transaction", update);
+    };
+  }, [editor]);
+  return {
+    ...state,
+    // As Mod+Z in the editor: right after a replace-all it takes the whole of it back.
+    undo: () => {
+      if (!editor || editor.isDestroyed) return;
+      if (shouldUndoReplaceFromEditor(editor)) useFindReplaceStore.getState().undoLastReplace();
+      else editor.chain().focus().undo().run();
+    },
+    redo: () => {
+      if (editor && !editor.isDestroyed) editor.chain().focus().redo().run();
+    },
+  };
+}
