@@ -51,9 +51,12 @@ export const MAX_STRENGTHS = 3;
 const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 const pct = (fraction: number) => Math.round(fraction * 100);
 
-/** Dialogue ratio and word count of each chapter, from its scenes. */
-export function chapterFiguresFromScenes(chapters: readonly { id: string }[], scenes: readonly StatsScene[]): Map<string, ChapterFigures> {
-  const counts = computeDialogueNarrationRatio(scenes).scenes;
+/** Dialogue ratio and word count of each chapter, from its scenes (or their dialogue counts, when known). */
+export function chapterFiguresFromScenes(
+  chapters: readonly { id: string }[],
+  scenes: readonly StatsScene[],
+  counts: readonly { chapterId: string | null; dialogueWords: number; narrationWords: number }[] = computeDialogueNarrationRatio(scenes).scenes,
+): Map<string, ChapterFigures> {
   const figures = new Map<string, ChapterFigures>();
   for (const chapter of chapters) {
     let dialogue = 0;

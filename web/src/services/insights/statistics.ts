@@ -78,12 +78,11 @@ const ENTITIES: Record<string, string> = { nbsp: " ", amp: "&", lt: "<", gt: ">"
 export const htmlToText = (html: string): string =>
   html.replace(/<[^>]*>/g, " ").replace(/&(nbsp|amp|lt|gt|quot);/g, (_, name: string) => ENTITIES[name]!);
 
-/** White space, with a fast path for ASCII. */
-function isWhiteSpace(ch: string): boolean {
-  const code = ch.charCodeAt(0);
-  if (code < 0x80) return code === 32 || (code >= 9 && code <= 13);
-  return /\s/.test(ch);
-}
+// The white space of JavaScript's \s beyond ASCII: the space separators, the line and paragraph
+// separators and U+FEFF.
+const WIDE_SPACES = new Set([0xa0, 0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200a, 0x2028, 0x2029, 0x202f, 0x205f, 0x3000, 0xfeff]);
+
+const isWhiteSpaceCode = (code: number): boolean => (code < 0x80 ? code === 32 || (code >= 9 && code <= 13) : WIDE_SPACES.has(code));
 
 /** Words inside double quotation marks count as dialogue, all others as narration. */
 export function countDialogueWords(text: string): { dialogueWords: number; narrationWords: number } {
@@ -97,17 +96,19 @@ export function countDialogueWords(text: string): { dialogueWords: number; narra
     else narrationWords += 1;
     pending = false;
   };
-  for (const ch of text) {
-    if (ch === "\u201c") inside = true;
-    else if (ch === "\u201d") {
+  // By UTF-16 unit: the marks and the spaces all lie in the basic plane.
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code === 0x201c) inside = true;
+    else if (code === 0x201d) {
       flush(true);
       inside = false;
-    } else if (ch === '"') {
+    } else if (code === 0x22) {
       if (inside) {
         flush(true);
         inside = false;
       } else inside = true;
-    } else if (isWhiteSpace(ch)) flush(inside);
+    } else if (isWhiteSpaceCode(code)) flush(inside);
     else pending = true;
   }
   flush(inside);
@@ -183,9 +184,9 @@ export function countSyllables(word: string): number {
   let count = 0;
   let inVowel = false;
   let last = 0;
-  const lower = word.toLowerCase();
-  for (let i = 0; i < lower.length; i++) {
-    const code = lower.charCodeAt(i);
+  for (let i = 0; i < word.length; i++) {
+    let code = word.charCodeAt(i);
+    if (code >= 65 && code <= 90) code += 32;
     if (code < 97 || code > 122) continue;
     const vowel = code === 97 || code === 101 || code === 105 || code === 111 || code === 117 || code === 121;
     if (vowel && !inVowel) count += 1;
@@ -196,11 +197,19 @@ export function countSyllables(word: string): number {
   return Math.max(1, count);
 }
 
+const hasAsciiLetter = (word: string): boolean => {
+  for (let i = 0; i < word.length; i++) {
+    const code = word.charCodeAt(i) | 32;
+    if (code >= 97 && code <= 122) return true;
+  }
+  return false;
+};
+
 export function computeReadingLevel(chapters: readonly StatsChapter[], scenes: readonly StatsScene[]) {
   const rows = chapters.map((c) => {
     const text = chapterPlainText(c, scenes);
     const sentences = splitSentences(text);
-    const wordList = piecesOf(text).filter((w) => /[A-Za-z]/.test(w));
+    const wordList = piecesOf(text).filter(hasAsciiLetter);
     if (sentences.length === 0 || wordList.length === 0) return { id: c.id, title: titleOf(c), gradeLevel: 0, sentenceCount: 0 };
     const syllables = wordList.reduce((sum, w) => sum + countSyllables(w), 0);
     const grade = 0.39 * (wordList.length / sentences.length) + 11.8 * (syllables / wordList.length) - 15.59;
