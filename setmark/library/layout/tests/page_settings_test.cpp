@@ -54,7 +54,9 @@ TEST(PageSettings, MarginsFoldSideBySide) {
   Dictionary left;
   left.insert(Str("left"), pt_value(20));
   Styles inner = page_rule({named("margin", ScriptValue(left))});
-  StyleCascade chain = style_cascade_extend(style_cascade_root(outer), inner);
+  // A chain links to its outer chain, so the root must outlive it.
+  StyleCascade root = style_cascade_root(outer);
+  StyleCascade chain = style_cascade_extend(root, inner);
   Margin m = page_margin_in_styles(chain);
   const double want[] = {20, 10, 10, 10};
   for (std::size_t i = 0; i < 4; ++i) {
