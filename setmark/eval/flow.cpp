@@ -4,6 +4,7 @@
 #include "eval/evaluator.hpp"
 #include "library/foundations/accepted_input.hpp"
 #include "library/foundations/diagnostic.hpp"
+#include "library/foundations/dict.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/str.hpp"
 #include "library/foundations/type_record.hpp"
@@ -164,7 +165,7 @@ Result<ScriptValue> eval_for_loop(Evaluator& ev, const SyntaxNode& node) {
   } else if (iterable->is<Dictionary>()) {
     std::vector<ScriptValue> list;
     for (const DictEntry& e : iterable->as<Dictionary>())
-      list.push_back(ScriptValue(Array{ScriptValue(e.key), e.value}));
+      list.push_back(dict_entry_pair_array(e.key, e.value));
     done = run(std::move(list));
   } else if (iterable->is<Str>()) {
     std::vector<ScriptValue> list;

@@ -11,5 +11,8 @@ struct Scalar {
 
 int scalar_cmp(Scalar a, Scalar b);
 bool scalar_eq(Scalar a, Scalar b);
+// Scales in place: a NaN factor counts as 0, and a NaN product (infinity times 0) is
+// stored as 0.
+void scalar_mul_assign(Scalar& value, double factor);
 
 }  // namespace setmark

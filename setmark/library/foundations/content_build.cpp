@@ -1,5 +1,7 @@
 #include "library/foundations/content_build.hpp"
 
+#include <utility>
+
 #include "library/foundations/show_recipe.hpp"
 
 namespace setmark {
@@ -89,6 +91,20 @@ Content content_add(Content a, Content b) {
     return a;
   }
   return sequence_from_iter(std::move(a), std::move(b));
+}
+
+void content_join_assign(Content& target, Content right) {
+  Content old = std::exchange(target, empty_content());
+  target = content_add(std::move(old), std::move(right));
+}
+
+bool content_list_equal(std::span<const Content> a, std::span<const Content> b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (content_type_id(a[i]) != content_type_id(b[i])) return false;
+    if (!a[i].ops->equals(content_payload(a[i]), b[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace setmark

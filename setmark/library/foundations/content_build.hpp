@@ -1,6 +1,7 @@
 // Building content from content: the empty content, sequences, styling with a list,
 // a property or a show rule, links and alignment, joins and repetition.
 #pragma once
+#include <span>
 #include <vector>
 
 #include "library/foundations/content.hpp"
@@ -32,5 +33,11 @@ Result<Content> content_styled_with_recipe(Content c, EngineContext& engine,
 // `+` on content: a sequence side absorbs the other (after copy on write).
 Content content_add(Content a, Content b);
 inline Content content_join(Content a, Content b) { return content_add(std::move(a), std::move(b)); }
+// Replaces the target by its join with `right`; the target holds the shared empty
+// content while the join runs, so it extends in place when it was the only holder.
+void content_join_assign(Content& target, Content right);
+// Same length, and pair by pair the same kind with equal payloads (labels, locations
+// and spans aside).
+bool content_list_equal(std::span<const Content> a, std::span<const Content> b);
 
 }  // namespace setmark

@@ -179,16 +179,19 @@ Array dict_values(const Dictionary& d) {
   for (const auto& e : d) out.push_back(e.value);
   return out;
 }
+
+ScriptValue dict_entry_pair_array(const Str& key, const ScriptValue& value) {
+  Array pair;
+  pair.reserve(2);
+  pair.push_back(ScriptValue(key));
+  pair.push_back(value);
+  return ScriptValue(std::move(pair));
+}
+
 Array dict_pairs(const Dictionary& d) {
   Array out;
   out.reserve(d.size());
-  for (const auto& e : d) {
-    Array pair;
-    pair.reserve(2);
-    pair.push_back(ScriptValue(e.key));
-    pair.push_back(e.value);
-    out.push_back(ScriptValue(std::move(pair)));
-  }
+  for (const auto& e : d) out.push_back(dict_entry_pair_array(e.key, e.value));
   return out;
 }
 

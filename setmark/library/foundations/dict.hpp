@@ -54,5 +54,8 @@ bool dict_equal(const Dictionary& a, const Dictionary& b, DeprecationSink& sink)
 Array dict_keys(const Dictionary& d);
 Array dict_values(const Dictionary& d);
 Array dict_pairs(const Dictionary& d);
+// The value a for loop over a dictionary binds per entry: the array (key, value). The
+// key shares its text; the value is a copy, so changing the pair leaves the entry alone.
+ScriptValue dict_entry_pair_array(const Str& key, const ScriptValue& value);
 
 }  // namespace setmark

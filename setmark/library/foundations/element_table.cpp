@@ -191,6 +191,7 @@ FieldResult styles_value(const ElementSpec& spec, const ElementRecord& record, s
   if (id >= spec.fields.size()) return std::unexpected(FieldLookupFailure::InternalFailure);
   const ElementFieldSpec& f = spec.fields[id];
   if (f.kind != FieldKind::Settable) return std::unexpected(FieldLookupFailure::NoSuchField);
+  if (f.shown) return f.shown(chain_value(f, record, id, chain, own));
   return chain_value(f, record, id, chain, own);
 }
 
@@ -202,7 +203,7 @@ FieldResult op_field(const void* p, std::uint8_t id) {
   if (id >= spec.fields.size()) return std::unexpected(FieldLookupFailure::InternalFailure);
   const ElementFieldSpec& f = spec.fields[id];
   if (f.kind == FieldKind::Internal) return std::unexpected(FieldLookupFailure::NoSuchField);
-  if (const ScriptValue* v = payload.find(id)) return *v;
+  if (const ScriptValue* v = payload.find(id)) return f.shown ? f.shown(*v) : *v;
   if (f.kind == FieldKind::Settable && spec.styling) return std::unexpected(FieldLookupFailure::NoSuchField);
   return std::unexpected(FieldLookupFailure::NotYetKnown);
 }
@@ -231,7 +232,8 @@ void op_fill(void* p, const StyleCascade& chain) {
     if (f.kind != FieldKind::Settable || !f.parameter) continue;
     const ScriptValue* own = payload.find(std::uint8_t(i));
     if (own && !f.fold) continue;
-    if (auto v = styles_value(*k.spec, *k.record, std::uint8_t(i), chain, own)) payload.set(std::uint8_t(i), std::move(*v));
+    // The stored form (a loaded file stays loaded); reads show it.
+    payload.set(std::uint8_t(i), chain_value(f, *k.record, std::uint8_t(i), chain, own));
   }
 }
 
@@ -240,7 +242,8 @@ Dictionary op_fields(const void* p) {
   const ElementSpec& spec = spec_at(payload.kind);
   Dictionary d;
   for (const auto& [id, value] : payload.fields)
-    if (spec.fields[id].kind != FieldKind::Internal) d.insert(Str(spec.fields[id].name), value);
+    if (const ElementFieldSpec& f = spec.fields[id]; f.kind != FieldKind::Internal)
+      d.insert(Str(f.name), f.shown ? f.shown(value) : value);
   return d;
 }
 
@@ -358,13 +361,16 @@ Argument take_at(Arguments& args, std::size_t i) {
   return a;
 }
 
-Result<ScriptValue> cast_argument(const ElementFieldSpec& f, Argument a) {
+// The cast value, loaded when the field loads and an engine is at hand.
+Result<ScriptValue> cast_argument(const ElementFieldSpec& f, Argument a, EngineContext* engine = nullptr) {
   auto r = cast_table_field(f, std::move(a.value));
   if (!r) return std::unexpected(hinted_message_to_error(a.value_span, std::move(r.error())));
+  if (f.load && engine) return f.load(*engine, std::move(*r), a.value_span);
   return std::move(*r);
 }
 
-Result<std::optional<ScriptValue>> take_named_field(Arguments& args, const ElementFieldSpec& f) {
+Result<std::optional<ScriptValue>> take_named_field(Arguments& args, const ElementFieldSpec& f,
+                                                    EngineContext* engine = nullptr) {
   std::optional<ScriptValue> kept;
   std::size_t i = 0;
   while (i < args.items.size()) {
@@ -372,13 +378,13 @@ Result<std::optional<ScriptValue>> take_named_field(Arguments& args, const Eleme
       ++i;
       continue;
     }
-    auto r = cast_argument(f, take_at(args, i));
+    auto r = cast_argument(f, take_at(args, i), engine);
     if (!r) return std::unexpected(std::move(r.error()));
     kept = std::move(*r);
   }
   if (!kept && f.find_positional)
     if (auto i = first_positional_where(args, f.find_positional)) {
-      auto r = cast_argument(f, take_at(args, *i));
+      auto r = cast_argument(f, take_at(args, *i), engine);
       if (!r) return std::unexpected(std::move(r.error()));
       kept = std::move(*r);
     }
@@ -399,9 +405,9 @@ DiagnosticList missing(const Arguments& args, std::string_view name) {
 
 // One parameter out of the arguments: its value, or nothing when absent and optional.
 Result<std::optional<ScriptValue>> take_parameter(Arguments& args, const ElementFieldSpec& f,
-                                                  bool defer_required = false) {
+                                                  bool defer_required = false, EngineContext* engine = nullptr) {
   if (!f.positional) {
-    auto r = take_named_field(args, f);
+    auto r = take_named_field(args, f, engine);
     if (r && !*r && f.required && !defer_required) return std::unexpected(missing(args, f.name));
     return r;
   }
@@ -419,7 +425,7 @@ Result<std::optional<ScriptValue>> take_parameter(Arguments& args, const Element
     if (f.required && !defer_required) return std::unexpected(missing(args, f.name));
     return std::nullopt;
   }
-  auto r = cast_argument(f, take_at(args, *i));
+  auto r = cast_argument(f, take_at(args, *i), engine);
   if (!r) return std::unexpected(std::move(r.error()));
   return std::optional(std::move(*r));
 }
@@ -459,14 +465,14 @@ Result<std::optional<ScriptValue>> shorthand_for(const ElementSpec& spec, const 
   return std::nullopt;
 }
 
-Result<Styles> set_of(const TableElementKind& k, Arguments& args) {
+Result<Styles> set_of(const TableElementKind& k, Arguments& args, EngineContext* engine = nullptr) {
   auto shorthands = take_shorthands(*k.spec, args);
   if (!shorthands) return std::unexpected(std::move(shorthands.error()));
   Styles styles;
   for (std::size_t i = 0; i < k.spec->fields.size(); ++i) {
     const ElementFieldSpec& f = k.spec->fields[i];
     if (f.kind != FieldKind::Settable || !f.parameter || f.positional) continue;
-    auto r = take_named_field(args, f);
+    auto r = take_named_field(args, f, engine);
     if (r && !*r) r = shorthand_for(*k.spec, *shorthands, f, args.span);
     if (!r) return std::unexpected(std::move(r.error()));
     if (*r) styles = styles_push_property(std::move(styles), make_property<ScriptValue>(*k.record, std::uint8_t(i), std::move(**r)));
@@ -474,7 +480,7 @@ Result<Styles> set_of(const TableElementKind& k, Arguments& args) {
   return styles;
 }
 
-Result<Content> construct_of(const TableElementKind& k, Arguments& args) {
+Result<Content> construct_of(const TableElementKind& k, Arguments& args, EngineContext* engine = nullptr) {
   if (k.spec->styling) {
     auto styles = set_of(k, args);
     if (!styles) return std::unexpected(std::move(styles.error()));
@@ -493,7 +499,7 @@ Result<Content> construct_of(const TableElementKind& k, Arguments& args) {
   for (std::size_t i = 0; i < k.spec->fields.size(); ++i) {
     const ElementFieldSpec& f = k.spec->fields[i];
     if (!f.parameter) continue;
-    auto r = take_parameter(args, f, defer);
+    auto r = take_parameter(args, f, defer, engine);
     if (r && !*r) r = shorthand_for(*k.spec, *shorthands, f, args.span);
     if (!r) return std::unexpected(std::move(r.error()));
     if (*r) payload.set(std::uint8_t(i), std::move(**r));
@@ -539,6 +545,27 @@ ParameterList params_of(const ElementSpec& spec) {
   return list;
 }
 
+struct ScopeFunction {
+  std::string owner;
+  const NativeFunctionRecord* record;
+  std::optional<std::string_view> deprecation;
+};
+struct ScopeFunctions {
+  std::mutex mutex;
+  std::vector<ScopeFunction> entries;
+};
+ScopeFunctions& scope_functions() {
+  static ScopeFunctions* f = new ScopeFunctions();
+  return *f;
+}
+const ScopeFunction* scope_function(std::string_view owner, std::string_view name) {
+  ScopeFunctions& f = scope_functions();
+  std::lock_guard lock(f.mutex);
+  for (const ScopeFunction& e : f.entries)
+    if (e.owner == owner && e.record->name == name) return &e;
+  return nullptr;
+}
+
 // The scope key of a catalogued element: "elem:NAME", or "elem:OWNER.NAME" when nested.
 std::string scope_key(const CatalogueEntry& e) {
   if (e.owner.starts_with("elem:")) return std::string(e.owner) + "." + std::string(e.name);
@@ -554,21 +581,27 @@ Scope scope_of(std::size_t index) {
     if (!r) r = placeholder_element(e.owner, e.name);
     if (r) scope_define_element(scope, *r);
   }
-  for (const CatalogueEntry& e : function_catalogue())
-    if (e.owner == key)
-      if (const auto* f = placeholder_function(e.owner, e.name)) scope_define_native_function(scope, *f);
+  for (const CatalogueEntry& e : function_catalogue()) {
+    if (e.owner != key) continue;
+    if (const ScopeFunction* f = scope_function(key, e.name))
+      scope_define_native_function(scope, *f->record).deprecation = f->deprecation;
+    else if (const auto* p = placeholder_function(e.owner, e.name))
+      scope_define_native_function(scope, *p);
+  }
   return scope;
 }
 
 // The per-kind record routines (no payload reaches them, so they are made per index).
 
 template <std::size_t I>
-Result<Content> construct_at(EngineContext&, Arguments& args) {
-  return construct_of(kind_at(I), args);
+Result<Content> construct_at(EngineContext& engine, Arguments& args) {
+  if (const ElementSpec* s = kind_at(I).spec; s && s->check_arguments) s->check_arguments(engine, args);
+  return construct_of(kind_at(I), args, &engine);
 }
 template <std::size_t I>
-Result<Styles> set_at(EngineContext&, Arguments& args) {
-  return set_of(kind_at(I), args);
+Result<Styles> set_at(EngineContext& engine, Arguments& args) {
+  if (const ElementSpec* s = kind_at(I).spec; s && s->check_arguments) s->check_arguments(engine, args);
+  return set_of(kind_at(I), args, &engine);
 }
 template <std::size_t I>
 std::optional<std::uint8_t> field_id_at(std::string_view name) {
@@ -779,6 +812,18 @@ void install_element_table() {
       }
     }
   });
+}
+
+void register_element_scope_function(std::string_view owner, const NativeFunctionRecord& record,
+                                     std::optional<std::string_view> deprecation) {
+  ScopeFunctions& f = scope_functions();
+  std::lock_guard lock(f.mutex);
+  for (ScopeFunction& e : f.entries)
+    if (e.owner == owner && e.record->name == record.name) {
+      e = ScopeFunction{std::string(owner), &record, deprecation};
+      return;
+    }
+  f.entries.push_back(ScopeFunction{std::string(owner), &record, deprecation});
 }
 
 }  // namespace setmark

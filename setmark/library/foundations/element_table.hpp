@@ -49,6 +49,12 @@ struct ElementFieldSpec {
   // `below`): taken first, its value goes to each of these fields that no argument of
   // its own gives; of several such parameters the first listed wins.
   std::span<const std::string_view> expands_to = {};
+  // The value a read through the styles gives of the stored form (the text font list
+  // keeps its coverage but reads back as names); without one, the stored value.
+  ScriptValue (*shown)(ScriptValue stored) = nullptr;
+  // Loads what the cast value names (an image's file) when the element is built or a
+  // set rule runs, at the argument's span; the result is stored.
+  Result<ScriptValue> (*load)(EngineContext& engine, ScriptValue value, Span span) = nullptr;
 };
 
 // The payload of every table-described element: the catalogue index of its kind and
@@ -81,6 +87,9 @@ struct ElementSpec {
   // Runs after the arguments were taken and before missing required fields are
   // reported: may derive fields (link's body from its URL) or fail.
   Result<void> (*finish_construct)(Arguments& args, TableElementPayload& payload) = nullptr;
+  // Runs before the set rule and the construction take the arguments, with the engine:
+  // may warn (text's unknown font families); the arguments stay as they are.
+  void (*check_arguments)(EngineContext& engine, const Arguments& args) = nullptr;
 };
 
 // The row tables, one per library group (an element nested in another element's scope
@@ -88,6 +97,12 @@ struct ElementSpec {
 // before the first lookup; `find_element_spec` searches them all.
 using ElementRowTable = std::span<const ElementSpec> (*)();
 void register_element_rows(ElementRowTable table);
+
+// A native function of an element's scope (owner "elem:image", `decode`), bound there in
+// place of the catalogue's stand-in, with the deprecation its scope entry carries.
+// Registered from a library's install routine, before the first scope is built.
+void register_element_scope_function(std::string_view owner, const NativeFunctionRecord& record,
+                                     std::optional<std::string_view> deprecation = std::nullopt);
 
 // The rows of a catalogued element, or nothing.
 const ElementSpec* find_element_spec(std::string_view owner, std::string_view name);

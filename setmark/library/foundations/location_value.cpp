@@ -10,7 +10,7 @@ namespace {
 class LocationPayload final : public DynamicPayload {
  public:
   explicit LocationPayload(Location l) : l_(l) {}
-  std::string debug_text() const override { return "Location(..)"; }
+  std::string debug_text() const override { return debug_format_location(l_); }
   std::string repr() const override { return ".."; }
   u128 type_identity() const override { return kLocationTypeIdentity; }
   bool equals(const DynamicPayload& other) const override {
@@ -39,5 +39,15 @@ std::optional<Location> location_of(const ScriptValue& v) {
 }
 
 bool value_is_location(const ScriptValue& v) { return location_of(v).has_value(); }
+
+std::string debug_format_location(const Location& l) {
+  std::string digits;
+  u128 n = l.hash;
+  do {
+    digits.insert(digits.begin(), char('0' + int(n % 10)));
+    n /= 10;
+  } while (n != 0);
+  return "Location(" + digits + ")";
+}
 
 }  // namespace setmark

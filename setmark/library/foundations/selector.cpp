@@ -316,8 +316,7 @@ std::string debug_selector(const Selector& s) {
   switch (s.kind) {
     case SK::Elem:
       return fmt::format("Elem(Element({}), {})", s.element->name, debug_filters(s.filters));
-    case SK::Location: return fmt::format("Location(Location({:016x}{:016x}))", std::uint64_t(s.location.hash >> 64),
-                                          std::uint64_t(s.location.hash));
+    case SK::Location: return "Location(" + debug_format_location(s.location) + ")";
     case SK::Label: return "Label(" + label_text(s.label) + ")";
     case SK::Regex: return "Regex(" + regex_repr(*s.regex) + ")";
     case SK::Can:

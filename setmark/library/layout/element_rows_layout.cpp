@@ -141,7 +141,7 @@ constexpr ElementFieldSpec kPlace[] = {
 
 constexpr ElementFieldSpec kAlign[] = {
     spec_found_by(spec_positional("alignment", in_alignment, default_start_top, "The alignment along both axes.",
-                                  field_alignment),
+                                  field_alignment, fold_alignment_value),
                   is_alignment_value),
     spec_required("body", in_content, "The content to align."),
 };

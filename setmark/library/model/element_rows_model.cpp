@@ -307,9 +307,9 @@ constexpr ElementFieldSpec kPar[] = {
 constexpr ElementFieldSpec kParLine[] = {
     spec_named("numbering", in_numbering_none, default_none, "How to number each line.", field_numbering_or_none),
     spec_named("number-align", in_alignment_auto, default_auto,
-               "The alignment of line numbers associated with each line.", field_auto_alignment),
+               "The alignment of line numbers associated with each line.", field_auto_h_alignment),
     spec_named("number-margin", in_alignment, default_align_start, "The margin at which line numbers appear.",
-               field_alignment),
+               checked_field<&cast_outer_h_alignment>),
     spec_named("number-clearance", in_length_auto, default_auto, "The distance between line numbers and text."),
     spec_named("numbering-scope", in_numbering_scope, default_document, "Controls when to reset line numbering."),
 };

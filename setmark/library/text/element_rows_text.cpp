@@ -1,6 +1,9 @@
 // The text group: text and its settings, line breaks, smart quotes, sub- and
 // superscripts, decorations, small capitals, raw text and its lines, and the kinds that
 // markup makes without a binding (space, symbol, context).
+#include <algorithm>
+#include <cmath>
+
 #include "library/foundations/arg_casts.hpp"
 #include "library/layout/cast_layout.hpp"
 #include "library/text/cast_settings.hpp"
@@ -8,6 +11,8 @@
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/param_desc.hpp"
 #include "library/foundations/style_fold.hpp"
+#include "library/text/font_family_check.hpp"
+#include "library/text/font_list.hpp"
 #include "library/text/text_fill.hpp"
 
 namespace setmark {
@@ -110,14 +115,22 @@ bool is_length(const ScriptValue& v) { return v.is<Length>(); }
 bool is_paint(const ScriptValue& v) { return v.is<Color>() || v.is<Gradient>() || v.is<Tiling>(); }
 
 // Casts that check more than the kinds; the value is stored as given.
+// Weights are clamped into 100..900; a named weight is stored (and read back) by name.
 CastResult<ScriptValue> c_weight(ScriptValue v) {
   if (const auto* i = v.get_if<std::int64_t>()) {
-    if (*i < 100 || *i > 900) return ScriptValue(std::int64_t(*i < 100 ? 100 : 900));
-    return v;
+    std::int64_t w = std::clamp<std::int64_t>(*i, 100, 900);
+    if (w % 100 == 0) return str_value_from_text(kWeightNames[w / 100 - 1]);
+    return ScriptValue(w);
   }
   for (std::string_view n : kWeightNames)
     if (v.is<Str>() && v.as<Str>().view() == n) return v;
   return std::unexpected(cast_mismatch_error(in_weight(), v));
+}
+// A ratio clamped into 50%..200%, in whole thousandths (truncated).
+CastResult<ScriptValue> c_stretch(ScriptValue v) {
+  if (!v.is<Ratio>()) return std::unexpected(cast_mismatch_error(in_ratio(), v));
+  double r = std::clamp(v.as<Ratio>().v.v, 0.5, 2.0);
+  return ScriptValue(Ratio{Scalar(std::trunc(r * 1000.0) / 1000.0)});
 }
 CastResult<ScriptValue> c_top_edge(ScriptValue v) {
   if (v.is<Length>() || is_top_edge_name(v)) return v;
@@ -134,8 +147,14 @@ CastResult<ScriptValue> c_text_dir(ScriptValue v) {
 CastResult<ScriptValue> c_tab_size(ScriptValue v) { return checked_field<cast_u64>(std::move(v)); }
 CastResult<ScriptValue> c_number_type(ScriptValue v) { return checked_field<cast_auto_or_number_type>(std::move(v)); }
 CastResult<ScriptValue> c_number_width(ScriptValue v) { return checked_field<cast_auto_or_number_width>(std::move(v)); }
+// Stored as the array of set numbers, ascending.
 CastResult<ScriptValue> c_stylistic_set(ScriptValue v) {
-  return checked_field<cast_stylistic_set>(std::move(v));
+  auto sets = cast_stylistic_set(std::move(v));
+  if (!sets) return std::unexpected(std::move(sets.error()));
+  Array numbers;
+  for (std::int64_t n = 1; n <= 20; ++n)
+    if (*sets & (1u << n)) numbers.push_back(ScriptValue(n));
+  return ScriptValue(std::move(numbers));
 }
 CastResult<ScriptValue> c_features(ScriptValue v) { return checked_field<cast_font_features>(std::move(v)); }
 
@@ -200,11 +219,11 @@ void plain_text_raw_line(const TableElementPayload& p, std::string& out) {
 }
 
 constexpr ElementFieldSpec kTextFields[] = {
-    {"font", Set, false, false, false, in_font, d_font, nullptr, "A font family descriptor or priority list of font family descriptor."},
+    {"font", Set, false, false, false, in_font, d_font, field_font_list, "A font family descriptor or priority list of font family descriptor.", true, nullptr, nullptr, {}, font_list_stored_to_value},
     {"fallback", Set, false, false, false, in_bool, default_true, nullptr, "Whether to allow last-resort font fallback when the primary font list contains no match."},
     {"style", Set, false, false, false, in_style, d_normal, nullptr, "The desired font style."},
     {"weight", Set, false, false, false, in_weight, d_regular, c_weight, "The desired thickness of the font's glyphs."},
-    {"stretch", Set, false, false, false, in_ratio, default_ratio_100, nullptr, "The desired width of the glyphs."},
+    {"stretch", Set, false, false, false, in_ratio, default_ratio_100, c_stretch, "The desired width of the glyphs."},
     {"size", Set, false, false, false, in_length, d_size, nullptr, "The size of the glyphs.", true, is_length, f_text_size},
     {"fill", Set, false, false, false, in_paint, d_black, cast_text_fill, "The glyph fill paint.", true, is_paint},
     {"stroke", Set, false, false, false, in_stroke_or_none, default_none, field_stroke_or_none, "How to stroke the text."},
@@ -319,7 +338,7 @@ constexpr ElementFieldSpec kContextFields[] = {
 
 const ElementSpec kSpecs[] = {
     {.owner = "global", .name = "text", .fields = kTextFields, .extra_params = kTextExtra, .styling = true,
-     .repr = repr_text, .plain_text = plain_text_text},
+     .repr = repr_text, .plain_text = plain_text_text, .check_arguments = warn_unknown_font_families},
     {.owner = "global", .name = "linebreak", .fields = kLinebreakFields, .plain_text = plain_text_linebreak},
     {.owner = "global", .name = "smartquote", .fields = kSmartquoteFields, .plain_text = plain_text_smartquote,
      .debug_name = "SmartQuoteElem"},

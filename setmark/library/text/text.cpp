@@ -6,6 +6,7 @@
 #include "library/foundations/library_scope.hpp"
 #include "library/text/raw_highlight.hpp"
 #include "library/text/text_case.hpp"
+#include "library/text/text_style.hpp"
 
 namespace setmark {
 
@@ -20,6 +21,7 @@ void install_text() {
     install_library_definition(LibraryTarget::Global, "locate", {.function = &locate_record()});
     register_element_rows(&element_rows_text);
     register_capability("global", "raw", kSynthesizeCapability, &raw_synthesize_capability());
+    install_text_style();
   });
 }
 

@@ -1,5 +1,7 @@
 // The drawing elements: images, lines, the four shapes, polygons, curves with their
 // segments, and the deprecated path.
+#include "library/visualize/image_element.hpp"
+#include "library/visualize/image_format.hpp"
 #include "library/visualize/visualize_rows.hpp"
 
 namespace setmark {
@@ -10,29 +12,6 @@ AcceptedInput value_of(std::string_view text, std::string_view docs) {
   return AcceptedInput::of_value(str_value_from_text(text), docs);
 }
 
-AcceptedInput in_image_format() {
-  return or_auto(accepted_union({value_of("png", "Raster format for illustrations and transparent graphics."),
-                                 value_of("jpg", "Lossy raster format suitable for photos."),
-                                 value_of("gif", "Raster format that is typically used for short animated clips."),
-                                 value_of("webp", "Raster format that supports both lossy and lossless compression."),
-                                 value_of("svg", "The vector graphics format of the web."),
-                                 in_dictionary()}));
-}
-AcceptedInput in_image_fit() {
-  return accepted_union({value_of("cover", "The image should completely cover the area (preserves aspect ratio by "
-                                            "cropping the image only horizontally or vertically)."),
-                         value_of("contain", "The image should be fully contained in the area (preserves aspect "
-                                              "ratio; doesn't crop the image; one dimension can be narrower than "
-                                              "specified)."),
-                         value_of("stretch", "The image should be stretched so that it exactly fills the area, even "
-                                              "if this means that the image will be distorted (doesn't preserve "
-                                              "aspect ratio and doesn't crop the image).")});
-}
-AcceptedInput in_image_scaling() {
-  return or_auto(accepted_union({value_of("smooth", "Scale with a smoothing algorithm such as bilinear interpolation."),
-                                 value_of("pixelated", "Scale with nearest neighbor or a similar algorithm to preserve "
-                                                       "the pixelated look of the image.")}));
-}
 AcceptedInput in_str_none() { return or_none(in_str()); }
 AcceptedInput in_icc() { return or_auto(in_str_bytes()); }
 AcceptedInput in_close_mode() {
@@ -41,17 +20,26 @@ AcceptedInput in_close_mode() {
                          value_of("straight", "Closes the curve with a straight line.")});
 }
 
+// A field whose path or bytes are read at once and kept beside the value as written.
+constexpr ElementFieldSpec loaded(ElementFieldSpec f) {
+  f.load = load_image_source;
+  f.shown = image_source_shown;
+  return f;
+}
+
 constexpr ElementFieldSpec kImage[] = {
-    spec_required("source", in_str_bytes, "A path to an image file or raw bytes making up an image."),
-    spec_named("format", in_image_format, default_auto, "The image's format."),
+    loaded(spec_required("source", in_str_bytes, "A path to an image file or raw bytes making up an image.")),
+    spec_named("format", auto_or_image_format_input, default_auto, "The image's format.", field_image_format),
     spec_named("width", in_relative_auto, default_auto, "The width of the image."),
     spec_named("height", in_auto_relative_fraction, default_auto, "The height of the image."),
     spec_named("alt", in_str_none, default_none, "A text describing the image."),
-    spec_named("fit", in_image_fit, default_fit_cover,
+    spec_named("fit", image_fit_input, default_fit_cover,
                "How the image should adjust itself to a given area (the area is defined by the `width` and `height` "
-               "fields)."),
-    spec_named("scaling", in_image_scaling, default_auto, "A hint to viewers how they should scale the image."),
-    spec_named("icc", in_icc, default_auto, "An ICC profile for the image."),
+               "fields).",
+               field_image_fit),
+    spec_named("scaling", auto_or_image_scaling_input, default_auto, "A hint to viewers how they should scale the image.",
+               field_image_scaling),
+    loaded(spec_named("icc", in_icc, default_auto, "An ICC profile for the image.")),
 };
 
 constexpr ElementFieldSpec kLine[] = {

@@ -10,6 +10,7 @@
 #include "library/visualize/color.hpp"
 #include "library/visualize/color_bindings.hpp"
 #include "library/visualize/gradient.hpp"
+#include "library/visualize/image_decode.hpp"
 #include "library/visualize/stroke.hpp"
 
 namespace setmark {
@@ -68,6 +69,7 @@ void install_visualize() {
     install_kind_hooks();
     install_color_constants(library_registry(), std::make_index_sequence<std::size(kColors)>());
     register_element_rows(&element_rows_visualize);
+    install_image_decode();
   });
 }
 

@@ -1,0 +1,37 @@
+#include "library/layout/memo_keys.hpp"
+
+#include "library/foundations/styles.hpp"
+
+namespace setmark {
+
+void hash_style_cascade(const StyleCascade& chain, Hasher128& h) {
+  for (const StyleCascade* link = &chain; link; link = link->outer) {
+    h.write_u64(link->count);
+    for (std::size_t i = 0; i < link->count; ++i) h.write_u128(style_entry_cached_hash(link->entries[i]));
+    h.write_u64(link->outer ? 1 : 0);
+  }
+}
+
+u128 page_numbering_result_hash(const std::optional<PageNumbering>& numbering) {
+  Hasher128 h;
+  h.write_presence(numbering.has_value());
+  if (!numbering) return h.finish();
+  h.write_kind(std::int64_t(numbering->index()));
+  if (const Function* f = std::get_if<Function>(&*numbering)) {
+    Hasher128Ops ops(h);
+    hash_function_value(*f, ops);
+    return h.finish();
+  }
+  const NumberingPattern& p = std::get<NumberingPattern>(*numbering);
+  h.write_length_prefix(p.pieces ? p.pieces->size() : 0);
+  if (p.pieces)
+    for (const auto& [text, kind] : *p.pieces) {
+      h.write_str(text);
+      h.write_u64(std::uint64_t(kind));
+    }
+  h.write_str(p.suffix);
+  h.write_u8(p.trimmed ? 1 : 0);
+  return h.finish();
+}
+
+}  // namespace setmark

@@ -1,0 +1,24 @@
+// Parts of memo keys that layout and the libraries above it share: a style chain, and the
+// answer of the page-numbering question as a tracked call records it.
+#pragma once
+#include <optional>
+#include <variant>
+
+#include "library/foundations/cascade.hpp"
+#include "library/foundations/function.hpp"
+#include "library/foundations/numbering.hpp"
+#include "utils/siphash.hpp"
+
+namespace setmark {
+
+// Innermost link first: its entry count, each entry's cached hash (computed on first
+// use), then whether an outer link follows, and that link the same way.
+void hash_style_cascade(const StyleCascade& chain, Hasher128& h);
+
+// A page's numbering: a pattern or a function.
+using PageNumbering = std::variant<NumberingPattern, Function>;
+// Whether a numbering is present; its kind; a function by its hash, a pattern by its
+// pieces (count, then each text and counting kind), suffix and trimmed flag.
+u128 page_numbering_result_hash(const std::optional<PageNumbering>& numbering);
+
+}  // namespace setmark

@@ -1,0 +1,75 @@
+#include "library/model/footnote.hpp"
+
+#include <cmath>
+
+#include "library/foundations/element_table.hpp"
+#include "library/foundations/content_build.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark {
+
+namespace {
+
+const TableElementKind& kind_of(std::string_view owner, std::string_view name) {
+  const TableElementKind* k = table_element_kind(owner, name);
+  if (!k) throw FatalError("the element " + std::string(name) + " is not available");
+  return *k;
+}
+const TableElementKind& footnote() {
+  static const TableElementKind& k = kind_of("global", "footnote");
+  return k;
+}
+const TableElementKind& entry() {
+  static const TableElementKind& k = kind_of("elem:footnote", "entry");
+  return k;
+}
+
+ScriptValue entry_field(std::string_view name, const StyleCascade& chain) {
+  auto id = entry().field(name);
+  if (!id) throw FatalError("footnote.entry has no field " + std::string(name));
+  return entry().in_chain(*id, chain);
+}
+
+AbsLength entry_length(std::string_view name, const StyleCascade& chain, TextSizeLookup text_size) {
+  ScriptValue v = entry_field(name, chain);
+  const Length* l = v.get_if<Length>();
+  if (!l) return AbsLength(0.0);
+  AbsLength total = resolve_em(*l, chain, text_size).abs;
+  return std::isfinite(total.v) ? total : AbsLength(0.0);
+}
+
+}  // namespace
+
+std::optional<Label> footnote_referenced_label(const Content& note) {
+  const ScriptValue* body = footnote().get(note, "body");
+  if (!body) return std::nullopt;
+  if (const Label* l = body->get_if<Label>()) return *l;
+  return std::nullopt;
+}
+
+bool footnote_count_update(const Content& note) {
+  return footnote().is(note) && !footnote_referenced_label(note);
+}
+
+ScriptValue footnote_numbering(const Content& note, const StyleCascade& chain) {
+  if (const ScriptValue* own = footnote().get(note, "numbering")) return *own;
+  return footnote().in_chain(*footnote().field("numbering"), chain);
+}
+
+Content footnote_entry_separator(const StyleCascade& chain) {
+  ScriptValue v = entry_field("separator", chain);
+  if (const Content* c = v.get_if<Content>()) return *c;
+  return empty_content();
+}
+
+AbsLength footnote_entry_clearance(const StyleCascade& chain, TextSizeLookup text_size) {
+  return entry_length("clearance", chain, text_size);
+}
+AbsLength footnote_entry_gap(const StyleCascade& chain, TextSizeLookup text_size) {
+  return entry_length("gap", chain, text_size);
+}
+AbsLength footnote_entry_indent(const StyleCascade& chain, TextSizeLookup text_size) {
+  return entry_length("indent", chain, text_size);
+}
+
+}  // namespace setmark

@@ -1,0 +1,61 @@
+// What layout reads of footnotes: the counter step and the listing's entry settings.
+#include "library/model/footnote.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <stdexcept>
+
+#include "element_args.hpp"
+#include "library/foundations/content_cast.hpp"
+#include "library/foundations/content_fields.hpp"
+#include "library/foundations/element_table.hpp"
+
+namespace setmark {
+namespace {
+
+Length text_10pt(const StyleCascade&) { return Length{abs_pt(10), Scalar(0.0)}; }
+Length text_infinite(const StyleCascade&) {
+  return Length{Scalar(std::numeric_limits<double>::infinity()), Scalar(0.0)};
+}
+
+Styles entry_set(std::initializer_list<Argument> items) {
+  EngineContext engine;
+  Arguments a = testing::args_of(items);
+  auto s = table_element_kind("elem:footnote", "entry")->record->set(engine, a);
+  if (!s) throw std::runtime_error(s.error()[0].message.str());
+  return *s;
+}
+
+TEST(Footnote, OnlyContentBodiesStepTheCounter) {
+  const TableElementKind* k = table_element_kind("global", "footnote");
+  Content remark = k->make({{"body", ScriptValue(content_makers().text(Str("remark")))}});
+  Content ref = k->make({{"body", ScriptValue(Label{pico_str_intern("fn")})}});
+  EXPECT_TRUE(footnote_count_update(remark));
+  EXPECT_FALSE(footnote_count_update(ref));
+  ASSERT_TRUE(footnote_referenced_label(ref));
+  EXPECT_EQ(footnote_referenced_label(ref)->name, pico_str_intern("fn"));
+  EXPECT_FALSE(footnote_count_update(content_makers().text(Str("x"))));
+  StyleCascade empty{};
+  EXPECT_EQ(footnote_numbering(remark, empty).as<Str>().view(), "1");
+}
+
+TEST(FootnoteEntry, SettingsResolveAtTheTextSize) {
+  StyleCascade empty{};
+  // Defaults: clearance 1em, gap 0.5em, indent 1em; the separator is a line.
+  EXPECT_NEAR(footnote_entry_clearance(empty, &text_10pt).v, abs_pt(10).v, 1e-9);
+  EXPECT_NEAR(footnote_entry_gap(empty, &text_10pt).v, abs_pt(5).v, 1e-9);
+  EXPECT_NEAR(footnote_entry_indent(empty, &text_10pt).v, abs_pt(10).v, 1e-9);
+  EXPECT_EQ(content_element_data(footnote_entry_separator(empty)).name, "line");
+
+  Styles rule = entry_set({testing::named_arg("gap", ScriptValue(Length{abs_pt(2), Scalar(1.0)})),
+                           testing::named_arg("clearance", ScriptValue(Length{abs_pt(3), Scalar(0.0)}))});
+  StyleCascade set = style_cascade_root(rule);
+  EXPECT_NEAR(footnote_entry_gap(set, &text_10pt).v, abs_pt(12).v, 1e-9);
+  EXPECT_NEAR(footnote_entry_clearance(set, &text_infinite).v, abs_pt(3).v, 1e-9);  // no em part
+  // An em part at an infinite text size counts as 0; the absolute part stays.
+  EXPECT_NEAR(footnote_entry_gap(set, &text_infinite).v, abs_pt(2).v, 1e-9);
+}
+
+}  // namespace
+}  // namespace setmark
