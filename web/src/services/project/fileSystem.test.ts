@@ -135,6 +135,23 @@ describe("cleanupStaleTempFiles", () => {
       "content/body/one/001--untitled.md",
     ]);
   });
+  it("reads the chapter folders side by side, not one round trip after another", async () => {
+    const fake = createFakeFs();
+    fake.dirs.add("/books").add(P);
+    const fs = createFileSystem(fake);
+    for (let i = 0; i < 12; i++) await fs.writeFile(P, `content/body/ch-${i}/s.md.pl-tmp`, "");
+    let open = 0;
+    let most = 0;
+    const readDir = fake.readDir.bind(fake);
+    fake.readDir = async (path: string) => {
+      most = Math.max(most, ++open);
+      await new Promise((r) => setTimeout(r, 1));
+      open--;
+      return readDir(path);
+    };
+    expect(await fs.cleanupStaleTempFiles(P)).toBe(12);
+    expect(most).toBeGreaterThanOrEqual(12);
+  });
 });
 
 describe("copyDirectoryRecursive", () => {

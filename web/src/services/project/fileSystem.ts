@@ -120,21 +120,21 @@ export function createFileSystem(api: FsApi) {
     } catch {
       return 0;
     }
-    let removed = 0;
-    for (const entry of entries) {
-      const path = `${dir}/${entry.name}`;
-      if (entry.isDirectory) {
-        if (descend && !entry.name.startsWith(".")) removed += await sweep(path, true);
-      } else if (isStaleTempFile(entry.name)) {
+    // Folders are swept side by side: one at a time, a book of many chapters waits a round trip each.
+    const counts = await Promise.all(
+      entries.map(async (entry) => {
+        const path = `${dir}/${entry.name}`;
+        if (entry.isDirectory) return descend && !entry.name.startsWith(".") ? sweep(path, true) : 0;
+        if (!isStaleTempFile(entry.name)) return 0;
         try {
           await api.remove(path);
-          removed += 1;
+          return 1;
         } catch {
-          // Tried again at the next open.
+          return 0; // Tried again at the next open.
         }
-      }
-    }
-    return removed;
+      }),
+    );
+    return counts.reduce((a, b) => a + b, 0);
   }
 
   async function copyDirectoryRecursive(source: string, destination: string): Promise<void> {

@@ -1,7 +1,7 @@
-import { Marked } from "marked";
+import { Lexer, Marked } from "marked";
 import { describe, expect, it } from "vitest";
 
-import { htmlToMarkdown, markdownToHtml, markdownToRawHtml, sanitizeHtml } from "./markdown";
+import { GuardedPattern, MASK_GUARDS, htmlToMarkdown, markdownToHtml, markdownToRawHtml, sanitizeHtml } from "./markdown";
 import { createSceneRecord } from "./manuscript";
 import { fileToScene, parseChapterFile, serializeSceneFile } from "./sceneFiles";
 import { markdownCodec } from "./markdown";
@@ -62,8 +62,41 @@ describe("Markdown read as HTML", () => {
     ["text and a list item", "Text\n- item\n---"],
     ["plain prose", "She ran. *Fast*, and then\nslower.\n\n---\n\n“Done,” he said."],
     ["CRLF line ends", "Title\r\n===\r\n\r\nText"],
+    // The guarded link and code masks and the punctuation rule.
+    ["emphasis beside a link", "*a* [link *b*](https://x.test) *c*"],
+    ["emphasis beside code", "*a* `code *b*` *c* ``two ` ticks``"],
+    ["a star inside code", "*a `x* y`*"],
+    ["emphasis beside a tag", "*a* <span data-x=\"*\">b*</span> *c*"],
+    ["escaped stars", "*a* \\*not\\* *c* \\` `*`"],
+    ["link after emphasis and reference", "_a_ [x][r] *b* [y](z)\n\n[r]: https://r.test"],
+    ["a mask over several paragraphs", "*a* `x`\n\n*b* [l](u)\n\n*c* <u>d</u> *e*"],
   ])("%s", (_name, md) => {
     expect(markdownToRawHtml(md)).toBe(expected(md));
+  });
+});
+
+describe("the guarded inline patterns", () => {
+  // Each guarded pattern finds what the pattern alone finds, through exec loops, matchAll and replace.
+  const texts = [
+    "plain words only", "*a* [link *b*](https://x.test) *c*", "`code` and ``two ` ticks``", "a <span x=\"1\">b</span>",
+    "esc \\* and \\` and \\[", "[a] then `b` then <c> then [d](e)", "[x][r] and ![img](p.png)", "trailing [",
+  ];
+  const rules = (Lexer.rules.inline as unknown as Record<string, Record<string, RegExp>>).gfm!;
+  it.each(Object.entries(MASK_GUARDS))("%s", (name, guard) => {
+    const plain = rules[name]!;
+    const guarded = new GuardedPattern(plain, guard);
+    const found = (re: RegExp, t: string) => [...t.matchAll(re)].map((m) => [m.index, ...m]);
+    const looped = (re: RegExp, t: string) => {
+      const out: unknown[] = [];
+      re.lastIndex = 0;
+      for (let m = re.exec(t); m; m = re.exec(t)) out.push([m.index, re.lastIndex, m[0]]);
+      return [out, re.lastIndex];
+    };
+    for (const t of texts) {
+      expect(found(guarded, t)).toEqual(found(plain, t));
+      expect(looped(guarded, t)).toEqual(looped(plain, t));
+      expect(t.replace(guarded, (m) => `<${m}>`)).toBe(t.replace(plain, (m) => `<${m}>`));
+    }
   });
 });
 

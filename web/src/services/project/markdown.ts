@@ -3,7 +3,7 @@
 // blank paragraphs) is kept as raw HTML, which the Markdown reader passes back through.
 // HTML read back from files is sanitised before it reaches the page.
 import DOMPurify from "dompurify";
-import { Marked } from "marked";
+import { Marked, Tokenizer } from "marked";
 import TurndownService from "turndown";
 
 import type { BodyCodec } from "./manuscript";
@@ -109,7 +109,49 @@ function mayBeSetextHeading(src: string): boolean {
   return SETEXT_UNDERLINE.test(blank < 0 ? src : src.slice(0, blank));
 }
 
-const marked = new Marked({ gfm: true, breaks: false, async: false });
+// Two more of marked's inline patterns (the link and code-span mask, and punctuation outside code)
+// use back references, which WebKit also interprets; each is scanned over every paragraph with
+// emphasis. Neither can match without one of a few characters, so a compiled test for those runs
+// first and the pattern only where it may match.
+export class GuardedPattern extends RegExp {
+  private readonly guard: RegExp;
+  // matchAll and split copy a pattern through its constructor as (pattern, flags): the copy keeps the guard.
+  constructor(pattern: RegExp, guard: RegExp | string) {
+    const copied = typeof guard === "string";
+    super(pattern.source, copied ? guard : pattern.flags);
+    this.guard = !copied ? guard : pattern instanceof GuardedPattern ? pattern.guard : /[\s\S]/;
+  }
+  override exec(text: string): RegExpExecArray | null {
+    if (!this.guard.test(this.lastIndex > 0 ? text.slice(this.lastIndex) : text)) {
+      this.lastIndex = 0;
+      return null;
+    }
+    return super.exec(text);
+  }
+}
+
+/** The inline patterns that are guarded, each with the characters one of which any match holds. */
+export const MASK_GUARDS: Record<string, RegExp> = { blockSkip: /[[`<]/, anyPunctuationOutsideCode: /[`\\]/ };
+
+type InlineRules = Record<string, RegExp>;
+function guardedTokenizer(): Tokenizer {
+  const tokenizer = new Tokenizer();
+  let rules: Tokenizer["rules"];
+  // The lexer hands each tokenizer the shared rule set; this one keeps a copy with the guards.
+  Object.defineProperty(tokenizer, "rules", {
+    configurable: true,
+    get: () => rules,
+    set: (given: Tokenizer["rules"]) => {
+      const inline = given.inline as unknown as InlineRules;
+      const guarded: InlineRules = { ...inline };
+      for (const [name, guard] of Object.entries(MASK_GUARDS)) guarded[name] = new GuardedPattern(inline[name]!, guard);
+      rules = { ...given, inline: guarded as unknown as Tokenizer["rules"]["inline"] };
+    },
+  });
+  return tokenizer;
+}
+
+const marked = new Marked({ gfm: true, breaks: false, async: false, tokenizer: guardedTokenizer() });
 // false: the standard rule decides; undefined: no setext heading here.
 marked.use({ tokenizer: { lheading: (src: string) => (mayBeSetextHeading(src) ? false : undefined) } });
 
@@ -117,10 +159,15 @@ let purifier: ReturnType<typeof DOMPurify> | null = null;
 
 /** Removes scripts, event handlers and unsafe addresses; keeps the editor's classes, styles and data attributes. */
 export function sanitizeHtml(html: string): string {
-  purifier ??= typeof DOMPurify.sanitize === "function" ? DOMPurify : DOMPurify(window);
+  if (!purifier) {
+    // An instance of our own, configured once: a configuration given with each call is
+    // parsed again on every call.
+    purifier = typeof window === "undefined" ? DOMPurify : DOMPurify(window);
+    purifier.setConfig({ ADD_ATTR: ["target"], ALLOW_DATA_ATTR: true });
+  }
   // The leading blank keeps the first element intact under DOM implementations whose
   // node iteration skips it; it is removed again afterwards.
-  return purifier.sanitize(` ${html}`, { ADD_ATTR: ["target"], ALLOW_DATA_ATTR: true }).replace(/^ /, "");
+  return purifier.sanitize(` ${html}`).replace(/^ /, "");
 }
 
 /** Markdown as HTML, not yet sanitised: for a thread without a DOM, whose output is sanitised later. */
