@@ -36,8 +36,11 @@ bench: build
 	@echo "== export (web)"; cd web && npx vitest run --config ../bench/export/vitest.config.mjs
 	@echo "== manuscript analysis (web)"; cd web && npx vitest run --config ../bench/analysis/vitest.config.mjs
 	@echo "== insights (web)"; cd web && npx vitest run --config ../bench/insights/vitest.config.mjs
+	@echo "== spelling (web)"; cd web && npx vitest run --config ../bench/spelling/vitest.config.mjs
+	@echo "== story bible (web)"; cd web && npx vitest run --config ../bench/story_bible/vitest.config.mjs
 	@echo "== typing latency (real window)"; bench/editor/run $(BUILD)
 	@echo "== start-up, open and save (real window)"; bench/window/run $(BUILD)
+	@echo "== cover composition (real window)"; bench/cover/run $(BUILD)
 
 clean:
 	@rm -rf $(BUILD)

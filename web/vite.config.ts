@@ -6,6 +6,8 @@ import { ortRuntime } from "./scripts/ort-runtime.mjs";
 
 // Models and services shared with the maker's service, imported as "@proselane/shared/<path>.js".
 const sharedSource = fileURLToPath(new URL("./libs/shared/src/", import.meta.url));
+// The spell checker's en-US dictionary files, read as text (the package exports only its loader).
+const dictionaryFiles = fileURLToPath(new URL("./node_modules/dictionary-en/", import.meta.url));
 
 export default defineConfig({
   base: "/",
@@ -13,7 +15,10 @@ export default defineConfig({
   // ortRuntime: the embedding worker's inference runtime under "ort/".
   plugins: [react(), ornamentArtwork(), ortRuntime()],
   resolve: {
-    alias: [{ find: /^@proselane\/shared\/(.*?)(?:\.js)?$/, replacement: `${sharedSource}$1` }],
+    alias: [
+      { find: /^@proselane\/shared\/(.*?)(?:\.js)?$/, replacement: `${sharedSource}$1` },
+      { find: /^dictionary-en\/(index\.(?:aff|dic)\?raw)$/, replacement: `${dictionaryFiles}$1` },
+    ],
   },
   build: {
     outDir: "dist",

@@ -77,10 +77,17 @@ async function typedReachedStore(app, sceneId) {
 const app = await launch('bench-editor');
 try {
   await app.client.setWindowRect(null, null, 1600, 900).catch(() => {});
+  // Spell checking is on, as for the author; BENCH_SPELL_CHECK=0 measures without it.
+  const spelling = process.env.BENCH_SPELL_CHECK !== '0';
+  await app.waitFor(`return !!window.__proselane.spellCheck`);
+  await app.client.executeScript(`window.__proselane.spellCheck.getState().setEnabled(${spelling})`, []);
+  console.log(`spell checking: ${spelling ? 'on' : 'off'}`);
   const paragraphs = corpus(150_000);
 
   const small = scenesOf(paragraphs, 60, 1);
   await loadManuscript(app, small, 1, 0, 10);
+  // The checker starts with the editor; measure once it answers.
+  if (spelling) await app.waitFor(`return window.__proselane.spellCheck.getState().ready`, 60000);
   console.log(`typing latency, one-paragraph scene, the display's own cost (ms): ${JSON.stringify(stats(await measure(app)))}`);
 
   const one = scenesOf(paragraphs, 10_000, 1);

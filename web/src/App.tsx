@@ -23,6 +23,7 @@ import { NewProjectModal } from "./components/project/NewProjectModal";
 import { ProjectNotices } from "./components/project/ProjectNotices";
 import { CloudSyncWarningModalMount } from "./components/import/CloudSyncWarningModal";
 import { AICostConfirmDialog } from "./components/ai/AICostConfirmDialog";
+import { AddToNotebookDialog } from "./components/notebook/AddToNotebookDialog";
 import { AuthScreenMount } from "./components/auth/AuthScreen";
 import { SyncConflictModal } from "./components/sync/SyncConflictModal";
 import { ImportModeModal } from "./components/import/ImportModeModal";
@@ -38,6 +39,7 @@ import { useAutosave } from "./hooks/useAutosave";
 import { useBeforeUnload } from "./hooks/useBeforeUnload";
 import { useKeyboardShortcuts } from "./hooks/useKeyboardShortcuts";
 import { usePassiveMode } from "./hooks/usePassiveMode";
+import { useProofread } from "./hooks/useProofread";
 import { useMenuEvents } from "./hooks/useMenuEvents";
 import { isInShell, setDuplicateEnabled, setFindEnabled, setWindowFocus, showWindow } from "./platform";
 import { onSystemThemeChange, applyTheme } from "./services/theme";
@@ -57,6 +59,8 @@ const ExportModal = lazy(() => import("./components/export/ExportModal").then((m
 const FeedbackModal = lazy(() => import("./components/feedback/FeedbackModal").then((m) => ({ default: m.FeedbackModal })));
 const CloudProjectsModal = lazy(() => import("./components/sync/CloudProjectsModal").then((m) => ({ default: m.CloudProjectsModal })));
 const SettingsModal = lazy(() => import("./components/settings/SettingsModal").then((m) => ({ default: m.SettingsModal })));
+const RewritePanel = lazy(() => import("./components/rewrite/RewritePanel").then((m) => ({ default: m.RewritePanel })));
+const ProofreadPanel = lazy(() => import("./components/proofread/ProofreadPanel").then((m) => ({ default: m.ProofreadPanel })));
 
 interface PanelSlot {
   flag: PanelFlag;
@@ -102,6 +106,16 @@ const PANEL_VIEWS: Partial<Record<PanelFlag, (openSettings: (category: string) =
   chapterInspectorOpen: () => <ChapterInspector />,
   aiChatOpen: () => <AIChatPanel />,
   narrationOpen: (openSettings) => <NarrationPanel onOpenNarrationSettings={() => openSettings("narration")} />,
+  rewritePanelOpen: () => (
+    <Suspense fallback={null}>
+      <RewritePanel />
+    </Suspense>
+  ),
+  proofreadOpen: () => (
+    <Suspense fallback={null}>
+      <ProofreadPanel />
+    </Suspense>
+  ),
 };
 
 type PanelProps = { panel: PanelSlot; width: number; setWidth: (w: number) => void; openSettings: (category: string) => void };
@@ -183,6 +197,7 @@ export function App() {
   useAutosave();
   useAutoBackup();
   usePassiveMode();
+  useProofread();
   const importResult = usePersistenceStore((state) => state.importResult);
   useMenuEvents({ onNewProject, onImport, onOpenSettings, onPublish, onAbout, onReleaseNotes, onQuickOpen, onSendFeedback });
   useEffect(() => {
@@ -313,6 +328,7 @@ export function App() {
       )}
       <SyncConflictModal />
       <AICostConfirmDialog />
+      <AddToNotebookDialog />
       <AuthScreenMount />
       <ConfirmDialog
         isOpen={closeConfirm.isOpen}

@@ -1,14 +1,19 @@
 // The page's stores on `window.__proselane`, for the web inspector and end-to-end tests.
+import { useCharacterStore } from "./stores/characterStore";
 import { useCloseConfirmStore } from "./stores/closeConfirmStore";
 import { useCommentStore } from "./stores/commentStore";
 import { useEditorStore } from "./stores/editorStore";
 import { useFindReplaceStore } from "./stores/findReplaceStore";
 import { useNavigationStore } from "./stores/navigationStore";
+import { useNotebookStore } from "./stores/notebookStore";
 import { useOnboardingStore } from "./stores/onboardingStore";
 import { useOrnamentStore } from "./stores/ornamentStore";
 import { usePersistenceStore } from "./stores/persistenceStore";
+import { useRewriteStore } from "./stores/rewriteStore";
 import { useSnapshotStore } from "./stores/snapshotStore";
+import { useSpellCheckStore } from "./stores/spellCheckStore";
 import { useStyleStore } from "./stores/styleStore";
+import { useStoryBibleStore } from "./stores/storyBibleStore";
 import { useToastStore } from "./stores/toastStore";
 import { useUpdateStore } from "./stores/updateStore";
 
@@ -25,14 +30,22 @@ const stores = {
   find: useFindReplaceStore,
   comments: useCommentStore,
   snapshots: useSnapshotStore,
+  rewrite: useRewriteStore,
+  spellCheck: useSpellCheckStore,
+  characters: useCharacterStore,
+  storyBible: useStoryBibleStore,
+  notebook: useNotebookStore,
 };
 
 declare global {
   interface Window {
     __proselane?: typeof stores;
+    /** Loads the cover compositors (the window benchmarks time them in the page). */
+    __proselaneCovers?: () => Promise<typeof import("./services/marketing/compositors")>;
   }
 }
 
 export function exposeStores(): void {
   window.__proselane = stores;
+  window.__proselaneCovers = () => import("./services/marketing/compositors");
 }

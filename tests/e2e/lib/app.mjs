@@ -224,3 +224,31 @@ export async function chooseFolder(a, folder) {
   const r = await a.invoke('plugin:dialog|open', { directory: true });
   assert.deepEqual(r, { ok: true, value: folder }, `folder dialog for ${folder}`);
 }
+
+// Types into the first element that `selector` finds.
+export async function typeInto(a, selector, text) {
+  const found = await a.client.findElement('css selector', selector);
+  await a.client.elementSendKeys(found['element-6066-11e4-a23a-4a52-b6e1bd5b26c3'] ?? Object.values(found)[0], text);
+}
+
+// Opens the settings at one tab, runs `body` there and closes the settings again.
+export async function inSettings(a, tab, body) {
+  await menu(a, 'settings');
+  await a.waitForText('Settings', 'h2');
+  await a.clickButton(tab);
+  await body();
+  await a.client.executeScript(`document.querySelector('.settings-modal [aria-label=Close]').click()`, []);
+  await a.waitFor(`return !document.querySelector('.settings-modal[open]')`);
+}
+
+// Signs in through the settings' account tab (a fake service answers the login).
+export function signInThroughSettings(a, email = 'writer@example.test', password = 'correct horse') {
+  return inSettings(a, 'Account', async () => {
+    await a.clickButton('Sign in');
+    await a.waitForText('Welcome');
+    await typeInto(a, '.auth-screen input[type=email]', email);
+    await typeInto(a, '.auth-screen input[type=password]', password);
+    await a.client.executeScript(`document.querySelector('.auth-screen button[type=submit]').click()`, []);
+    await a.waitFor(`return !document.querySelector('.auth-screen')`);
+  });
+}

@@ -1,6 +1,6 @@
 import { useEffect } from "react";
 import { useEditorStore } from "../stores/editorStore";
-import { useRewriteStore } from "../stores/frameStubs";
+import { useRewriteStore } from "../stores/rewriteStore";
 import { useFindReplaceStore } from "../stores/findReplaceStore";
 import { useSplitPaneStore } from "../stores/splitPaneStore";
 import { useNavigationStore } from "../stores/navigationStore";

@@ -3,8 +3,9 @@
 import { buildExportContent, projectValues } from "../services/export/exportContent";
 import type { BookDesign, ExportContent } from "../services/export/types";
 import { resolveLabels } from "../services/import/labels/structuralLabels";
+import { hasFrontCover } from "../services/marketing/records";
 import { useEditorStore } from "./editorStore";
-import { useLocationStore } from "./frameStubs";
+import { useLocationStore } from "./locationStore";
 import { useOrnamentStore } from "./ornamentStore";
 import { useStyleStore } from "./styleStore";
 
@@ -36,8 +37,8 @@ export function currentExportContent(): ExportContent {
 /** Title, subtitle, author, trim size and facing pages of the open project. */
 export const currentProjectValues = () => projectValues(useEditorStore.getState());
 
-/** Whether the approved cover goes into an EPUB: it is approved and saved for the EPUB, so a stale file is left out. */
+/** Whether the saved front cover goes into an EPUB: the project has one (an approved concept or the author's own picture) saved for the EPUB, so a stale file is left out. */
 export function epubCoverApproved(): boolean {
   const editor = useEditorStore.getState();
-  return Boolean(editor.approvedCoverId) && editor.epubCoverSaved === true;
+  return hasFrontCover(editor) && editor.epubCoverSaved === true;
 }

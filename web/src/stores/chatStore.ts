@@ -6,7 +6,8 @@ import { registerUnsavedSource, storeSource } from "./unsavedWork";
 import { type ManuscriptSource, buildManuscriptContext } from "../services/ai/chat/chatPrompt";
 import { type Retriever, type SendChatResult, askChat, autoTitle } from "../services/ai/chat/chatService";
 import { useEditorStore } from "./editorStore";
-import { useCharacterStore, useLocationStore } from "./frameStubs";
+import { useCharacterStore } from "./characterStore";
+import { useLocationStore } from "./locationStore";
 import { ragService } from "./ragIndex";
 
 export type { ChatConversation, ChatMessageRecord, ChatRole };

@@ -10,7 +10,8 @@ import { replaceTrackKey, type ReplaceTrack, type ReplaceTrackMeta } from "../se
 import type { MatchUnit } from "../services/search/results";
 import { buildSearchPattern, countMatches, parseSearchTerm, PatternCache, type TextEdit, validatePattern } from "../services/search/searchPattern";
 import { useEditorStore, type SceneRecord } from "./editorStore";
-import { useCharacterStore, useLocationStore } from "./frameStubs";
+import { useCharacterStore } from "./characterStore";
+import { useLocationStore } from "./locationStore";
 import { useToastStore } from "./toastStore";
 import { shortcutLabel } from "../utils/shortcuts";
 
@@ -244,7 +245,7 @@ function buildUnits(s: FindReplaceState, re: RegExp, operator: string | null): M
   if (operator === "character" || operator === "location") {
     const people =
       operator === "character"
-        ? useCharacterStore.getState().characters.filter((c) => countMatches(re, c.name ?? "") > 0 || countMatches(re, c.role ?? "") > 0)
+        ? useCharacterStore.getState().characters.filter((c) => countMatches(re, c.name ?? "") > 0 || countMatches(re, typeof c.role === "string" ? c.role : "") > 0)
         : useLocationStore.getState().locations.filter((l) => countMatches(re, l.name ?? "") > 0);
     for (const who of people) {
       for (const scene of ed.scenes) {

@@ -7,6 +7,9 @@ import { createPortal } from "react-dom";
 import { spellCheckMarksAt } from "../../extensions/SpellCheckHighlight";
 import { useEditorStore } from "../../stores/editorStore";
 import { useFindReplaceStore } from "../../stores/findReplaceStore";
+import { useNotebookStore } from "../../stores/notebookStore";
+import { usePersistenceStore } from "../../stores/persistenceStore";
+import { useSpellCheckStore } from "../../stores/spellCheckStore";
 import { useOrnamentStore } from "../../stores/ornamentStore";
 import { OrnamentPicker } from "../ornaments/OrnamentPicker";
 import { insertImageFromDisk } from "./insertImage";
@@ -46,6 +49,8 @@ interface MenuState {
   y: number;
   hasSelection: boolean;
   wordCount: number;
+  /** The selected text when the menu opened. */
+  selected: string;
   misspelling: { word: string; from: number; to: number; suggestions: string[] } | null;
 }
 
@@ -210,13 +215,29 @@ export function EditorContextMenu({ editor, containerRef }: EditorContextMenuPro
       try {
         const at = editor.view.posAtCoords({ left: event.clientX, top: event.clientY });
         const mark = at ? spellCheckMarksAt(editor.state, at.pos)[0] : undefined;
-        if (mark) misspelling = { word: editor.state.doc.textBetween(mark.from, mark.to), from: mark.from, to: mark.to, suggestions: [] };
+        if (mark) misspelling = { word: mark.word || editor.state.doc.textBetween(mark.from, mark.to), from: mark.from, to: mark.to, suggestions: [] };
       } catch {
         misspelling = null;
       }
       setFlyout(null);
       setNested(null);
-      setMenu({ x: event.clientX, y: event.clientY, hasSelection: !empty, wordCount: empty ? 0 : countSelectionWords(editor), misspelling });
+      setMenu({
+        x: event.clientX,
+        y: event.clientY,
+        hasSelection: !empty,
+        wordCount: empty ? 0 : countSelectionWords(editor),
+        selected: empty ? "" : selectionText(editor),
+        misspelling,
+      });
+      if (misspelling) {
+        const asked = misspelling;
+        void useSpellCheckStore
+          .getState()
+          .getSuggestions(asked.word)
+          .then((suggestions) =>
+            setMenu((m) => (m?.misspelling && m.misspelling.from === asked.from && m.misspelling.word === asked.word ? { ...m, misspelling: { ...m.misspelling, suggestions } } : m)),
+          );
+      }
       setPos(initialMenuPosition(event.clientX, event.clientY, viewport()));
     };
     container.addEventListener("contextmenu", onContextMenu);
@@ -275,6 +296,11 @@ export function EditorContextMenu({ editor, containerRef }: EditorContextMenuPro
         return;
       }
       case "image": void insertImageFromDisk(current); return;
+      case "add-to-notebook": {
+        const task = (menu?.selected || text).replace(/\s+/g, " ").trim();
+        if (task) useNotebookStore.getState().openAddToNotebook(task);
+        return;
+      }
       case "find-all": {
         useFindReplaceStore.getState().open(false);
         setTimeout(() => useFindReplaceStore.getState().setSearchTerm(text), 0);
@@ -283,8 +309,16 @@ export function EditorContextMenu({ editor, containerRef }: EditorContextMenuPro
       default:
         if (id.startsWith("suggestion:") && menu?.misspelling) {
           const suggestion = menu.misspelling.suggestions[Number(id.slice("suggestion:".length))];
-          if (suggestion !== undefined)
-            current.chain().focus().insertContentAt({ from: menu.misspelling.from, to: menu.misspelling.to }, suggestion).run();
+          if (suggestion !== undefined) useSpellCheckStore.getState().replaceWord(current, menu.misspelling.from, menu.misspelling.to, suggestion);
+          return;
+        }
+        if (id === "add-to-dictionary" && menu?.misspelling) {
+          useSpellCheckStore.getState().addToPersonalDictionary(menu.misspelling.word);
+          usePersistenceStore.getState().savePersonalDictionary().catch((error: unknown) => console.error("Failed to save personal dictionary:", error));
+          return;
+        }
+        if (id === "ignore-all" && menu?.misspelling) {
+          useSpellCheckStore.getState().ignoreAll(menu.misspelling.word);
           return;
         }
         runFormat(current, id);

@@ -54,8 +54,6 @@ export function selectionText(editor: Editor): string {
   return editor.state.doc.textBetween(from, to, "\n", " ");
 }
 
-const SPELLING_LATER = "Spell checking is not available yet";
-
 /** The top-level entries, in order, with dividers between groups. */
 export function buildMenuEntries(ctx: MenuContext): MenuEntry[] {
   const groups: MenuEntry[][] = [];
@@ -65,8 +63,8 @@ export function buildMenuEntries(ctx: MenuContext): MenuEntry[] {
       ...(suggestions.length
         ? suggestions.map((s, i): MenuEntry => ({ kind: "item", id: `suggestion:${i}`, label: s }))
         : [{ kind: "info", id: "no-suggestions", label: "No suggestions" } as MenuEntry]),
-      { kind: "item", id: "add-to-dictionary", label: "Add to Dictionary", disabled: true, title: SPELLING_LATER },
-      { kind: "item", id: "ignore-all", label: "Ignore All", disabled: true, title: SPELLING_LATER },
+      { kind: "item", id: "add-to-dictionary", label: "Add to Dictionary" },
+      { kind: "item", id: "ignore-all", label: "Ignore All" },
     ]);
   }
   const key = (k: string) => shortcutLabel(k, ctx.isMac);
@@ -81,13 +79,7 @@ export function buildMenuEntries(ctx: MenuContext): MenuEntry[] {
   groups.push([{ kind: "flyout", id: "insert", label: "Insert" }]);
   if (ctx.hasSelection) {
     groups.push([
-      {
-        kind: "item",
-        id: "add-to-notebook",
-        label: "Add to Notebook",
-        disabled: true,
-        title: "The notebook is not available yet",
-      },
+      { kind: "item", id: "add-to-notebook", label: "Add to Notebook" },
       { kind: "item", id: "find-all", label: "Find All Occurrences" },
     ]);
     groups.push([{ kind: "info", id: "word-count", label: selectedWordsLabel(ctx.wordCount) }]);

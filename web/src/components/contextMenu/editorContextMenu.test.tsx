@@ -6,6 +6,7 @@ import { createEditorExtensions } from "../editor/editorExtensions";
 import { createChapterRecord, createSceneRecord } from "../../services/project/manuscript";
 import { useEditorStore } from "../../stores/editorStore";
 import { useFindReplaceStore } from "../../stores/findReplaceStore";
+import { useNotebookStore } from "../../stores/notebookStore";
 import {
   EDGE_MARGIN,
   copySelection,
@@ -99,7 +100,17 @@ describe("entries", () => {
     expect(labels()).toBe(
       `Cut,Copy,Paste,Select All,|,Format,|,Insert Scene Break,|,Insert,|,Add to Notebook,Find All Occurrences,|,${text}`,
     );
-    expect((screen.getByTestId("ctx-add-to-notebook") as HTMLButtonElement).disabled).toBe(true);
+    expect((screen.getByTestId("ctx-add-to-notebook") as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it("Add to Notebook opens the notebook dialog with the selected text on one line", () => {
+    useNotebookStore.getState().clearAddToNotebook();
+    const ed = makeEditor(TWO_PARAS);
+    ed.commands.setTextSelection({ from: 5, to: 25 });
+    render(<Harness ed={ed} />);
+    openMenu();
+    fireEvent.click(screen.getByTestId("ctx-add-to-notebook"));
+    expect(useNotebookStore.getState().addToNotebookText).toBe("two three four five");
   });
 
   it("Find All Occurrences opens find without replace and searches the selection", async () => {

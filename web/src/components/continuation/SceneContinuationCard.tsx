@@ -3,8 +3,9 @@
 import { AlertTriangle, ChevronDown, ChevronRight, MapPin, X } from "lucide-react";
 import { useMemo, useState } from "react";
 import { getLiveEditor } from "../../stores/liveEditor";
-import { useEditorStore } from "../../stores/editorStore";
-import { useCharacterStore, useLocationStore } from "../../stores/frameStubs";
+import { type Scene, useEditorStore } from "../../stores/editorStore";
+import { useCharacterStore } from "../../stores/characterStore";
+import { useLocationStore } from "../../stores/locationStore";
 import { buildContinuationContext } from "./continuationContext";
 import { usePassiveModeStore } from "../../stores/passiveModeStore";
 import "./SceneContinuationCard.css";
@@ -26,8 +27,15 @@ function forgetDismissalsOfOldEditor(): void {
 /** Forgets every dismissal. */
 export const resetContinuationDismissals = (): void => dismissedScenes.clear();
 
+const NO_SCENES: Scene[] = [];
+
 export function SceneContinuationCard({ sceneId }: SceneContinuationCardProps) {
-  const scenes = useEditorStore((s) => s.scenes);
+  // The card shows only over an empty scene; over one with text, typing must not render it.
+  const empty = useEditorStore((s) => {
+    const scene = s.scenes.find((x) => x.id === sceneId);
+    return !scene || (scene.wordCount || 0) === 0;
+  });
+  const scenes = useEditorStore((s) => (empty ? s.scenes : NO_SCENES));
   const chapters = useEditorStore((s) => s.chapters);
   const characters = useCharacterStore((s) => s.characters);
   const locations = useLocationStore((s) => s.locations);
@@ -36,8 +44,6 @@ export function SceneContinuationCard({ sceneId }: SceneContinuationCardProps) {
   const [, setDismissCount] = useState(0);
 
   forgetDismissalsOfOldEditor();
-  const scene = scenes.find((s) => s.id === sceneId);
-  const empty = !scene || (scene.wordCount || 0) === 0;
   const dismissed = dismissedScenes.has(sceneId);
   const context = useMemo(
     () => (empty && !dismissed ? buildContinuationContext(sceneId, { scenes, chapters, characters, locations, sceneMetadata }) : null),

@@ -2,7 +2,8 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { createChapterRecord, createSceneRecord, type SceneRecord } from "../../services/project/manuscript";
 import { useEditorStore } from "../../stores/editorStore";
-import { useCharacterStore, useLocationStore } from "../../stores/frameStubs";
+import { useCharacterStore } from "../../stores/characterStore";
+import { useLocationStore } from "../../stores/locationStore";
 import { buildContinuationContext, type ContinuationSources } from "./continuationContext";
 import { usePassiveModeStore } from "../../stores/passiveModeStore";
 import { SceneContinuationCard, resetContinuationDismissals } from "./SceneContinuationCard";
@@ -79,7 +80,7 @@ describe("SceneContinuationCard", () => {
     const src = sources({ new: { pov: "ann" }, e: { pov: "ann" }, f: { continuityFlags: ["Ring lost"], narrativeBeats: ["The storm"] } });
     useEditorStore.getState().reset();
     useEditorStore.getState().loadProject({ chapters, scenes: src.scenes as SceneRecord[] });
-    useCharacterStore.setState({ characters: [{ id: "ann", name: "Ann" }] });
+    useCharacterStore.getState().loadCharacters([{ id: "ann", name: "Ann" }]);
     useLocationStore.setState({ locations: [] });
     usePassiveModeStore.getState().clearSceneMetadata();
   });

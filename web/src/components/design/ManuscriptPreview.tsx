@@ -7,7 +7,7 @@ import { applyOpeningSceneToHtml, applySceneOpeningToHtml } from "@proselane/sha
 import { EDITOR_CONTENT_CLASS, generatePreviewStylesheet, resolvedToInlineStyle } from "../../services/export/styleCss";
 import { sanitizeHtml } from "../../services/project/markdown";
 import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type SceneRecord, useEditorStore } from "../../stores/editorStore";
-import { useLocationStore } from "../../stores/frameStubs";
+import { useLocationStore } from "../../stores/locationStore";
 import { useStyleStore } from "../../stores/styleStore";
 import { resolveLabels } from "../../services/import/labels/structuralLabels";
 import {

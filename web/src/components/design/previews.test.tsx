@@ -1,7 +1,7 @@
 import { cleanup, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { useEditorStore } from "../../stores/editorStore";
-import { useLocationStore } from "../../stores/frameStubs";
+import { useLocationStore } from "../../stores/locationStore";
 import { useStyleStore } from "../../stores/styleStore";
 import { formatNumber, headingFormat, labelLine } from "./headingText";
 import { ManuscriptPreview } from "./ManuscriptPreview";
@@ -98,7 +98,7 @@ describe("ornament nodes", () => {
 
 describe("ManuscriptPreview", () => {
   function show(partTitles: string[], activeChapterId: string) {
-    useLocationStore.setState({ locations: [{ id: "l1", name: "Port Ellery" }] });
+    useLocationStore.getState().loadLocations([{ id: "l1", name: "Port Ellery" }]);
     useEditorStore.setState({
       parts: partTitles.map((title, i) => ({ id: `p${i + 1}`, title })),
       chapters: [chapter("c1", "p1", "Arrival"), chapter("c2", "p1", "Letters"), chapter("c3", partTitles.length > 1 ? "p2" : "p1", "Return")],

@@ -2,13 +2,20 @@ import { AlertTriangle, BookOpen, ChevronRight, ExternalLink, Info, Keyboard, Tr
 import type { ReactNode } from "react";
 import { openKeyboardShortcuts, openUrl } from "../../platform";
 import { webSiteUrl } from "../../platform/config";
+import { useShallow } from "zustand/react/shallow";
 import { useEditorStore } from "../../stores/editorStore";
 import { useSplitPaneStore } from "../../stores/splitPaneStore";
 import { Button } from "../ui/Button";
 import { resolveGuidance } from "./guidanceData";
 
 export function GuidancePanel() {
-  const editor = useEditorStore();
+  const editor = useEditorStore(
+    useShallow((s) => ({
+      activeView: s.activeView, proofreadOpen: s.proofreadOpen, rewritePanelOpen: s.rewritePanelOpen, aiChatOpen: s.aiChatOpen,
+      snapshotPanelOpen: s.snapshotPanelOpen, goalsPanelOpen: s.goalsPanelOpen, narrationOpen: s.narrationOpen,
+      toggleGuidancePanel: s.toggleGuidancePanel,
+    })),
+  );
   const splitPaneOpen = useSplitPaneStore((s) => s.isOpen);
   const entry = resolveGuidance({ ...editor, splitPaneOpen });
   return (

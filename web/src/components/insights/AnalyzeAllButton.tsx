@@ -2,7 +2,7 @@
 import { Loader2, RotateCcw, Sparkles, X } from "lucide-react";
 import { NO_AI_ACCESS_TOOLTIP, hasAIAccess, useAIStore, useAnalyzeAllRunning } from "../../stores/aiStore";
 import { useEditorStore } from "../../stores/editorStore";
-import { useCharacterStore } from "../../stores/frameStubs";
+import { useCharacterStore } from "../../stores/characterStore";
 import { useToastStore } from "../../stores/toastStore";
 import { Button } from "../ui/Button";
 
@@ -10,7 +10,7 @@ function reanalyze() {
   const ai = useAIStore.getState();
   if (ai.batchRunning || ai.chapterBatchRunning || ai.characterBatchRunning) return;
   useEditorStore.getState().clearAnalysisCache();
-  useCharacterStore.setState((s) => ({ characters: s.characters.map((c) => ({ ...c, lastAnalyzedAt: null })), isDirty: true }));
+  useCharacterStore.getState().clearAnalysisCache();
   useToastStore.getState().addToast("Analysis cache cleared — re-analyzing", "info");
   void ai.analyzeAll();
 }

@@ -6,13 +6,14 @@ import { percent } from "../../services/insights/common";
 import { getChapterLabel, getNumberedIndex } from "../../services/import/labels/chapterLabels";
 import { useLabels } from "../../hooks/useLabels";
 import { useEditorStore } from "../../stores/editorStore";
-import { useCharacterStore } from "../../stores/frameStubs";
+import { useCharacterStore } from "../../stores/characterStore";
 import { TabGuidance } from "../guidance/GuidancePanel";
 import { Button } from "../ui/Button";
 import { ChapterLink } from "../ui/shared";
 import { AnalyzeAllButton } from "./AnalyzeAllButton";
 import { Treemap } from "./charts";
 import { AnalysedCounter, DashboardFrame, NoChapters, activeTabOf, capitalise, plural } from "./frame";
+import { AddToNotebookButton } from "../notebook/AddToNotebookButton";
 
 const TABS = [
   { key: "timeline", label: "Chapter Presence", guidance: "Maps character appearances across the manuscript timeline. Clustering suggests some storylines crowd others." },
@@ -240,7 +241,12 @@ function Evolution({ aggregate }: { aggregate: CharacterAggregate }) {
             Chapters {e.firstAppearance}–{e.lastAppearance}
           </div>
           <div>{`${e.chaptersPresent}/${e.totalChapters} present (${percent(e.chaptersPresent, e.totalChapters)}%)`}</div>
-          {e.gaps > 0 && <div className="tone-warning">{plural(e.gaps, "gap")}</div>}
+          {e.gaps > 0 && (
+            <div className="tone-warning">
+              {plural(e.gaps, "gap")}
+              <AddToNotebookButton text={`${e.name}: ${plural(e.gaps, "gap")} in chapters ${e.firstAppearance}–${e.lastAppearance}`} />
+            </div>
+          )}
         </article>
       ))}
     </div>
@@ -262,6 +268,7 @@ function ArcNotes({ aggregate }: { aggregate: CharacterAggregate }) {
               {notes.map((n) => (
                 <li key={n.chapterIndex}>
                   <ChapterLink chapterIndex={n.chapterIndex}>Ch {n.chapterIndex + 1}</ChapterLink> {capitalise(n.arcContribution)}
+                  <AddToNotebookButton text={`${name}, Ch ${n.chapterIndex + 1}: ${n.arcContribution}`} />
                 </li>
               ))}
             </ul>

@@ -8,6 +8,7 @@ import { GuideLink, TabGuidance } from "../guidance/GuidancePanel";
 import { ChapterLink } from "../ui/shared";
 import { DonutChart } from "./charts";
 import { COMMON_EMPTY_MESSAGE, DashboardHeader, InsightsEmptyState, InsightsSummaryHeader, NoChapters, TabBar, activeTabOf, capitalise, plural } from "./frame";
+import { AddToNotebookButton } from "../notebook/AddToNotebookButton";
 
 type Chapters = ReturnType<typeof useEditorStore.getState>["chapters"];
 
@@ -30,7 +31,7 @@ function DateSequence({ warnings }: { warnings: readonly TimelineWarning[] }) {
             <ul>
               {own.map((w) => (
                 <li key={w.message} className={w.type === "backward" ? "tone-warning" : undefined}>
-                  {w.message}
+                  {w.message}<AddToNotebookButton text={`Ch ${index + 1}: ${w.message}`} />
                 </li>
               ))}
             </ul>
@@ -163,7 +164,8 @@ export function ContinuityDashboard() {
                   .map((c, i) => (
                     <article key={i} className="insights-card">
                       <p>{c.description}</p>
-                      <span className={c.confidence === "high" ? "insights-badge tone-warning" : "insights-badge"}>{c.confidence === "high" ? "High" : c.confidence === "medium" ? "Medium" : "Low"}</span>{" "}
+                      <span className={c.confidence === "high" ? "insights-badge tone-warning" : "insights-badge"}>{c.confidence === "high" ? "High" : c.confidence === "medium" ? "Medium" : "Low"}</span>
+                      <AddToNotebookButton text={c.description} />
                       {(Array.isArray(c.chapterIndices) ? c.chapterIndices : []).map((k) => (
                         <ChapterLink key={k} chapterIndex={k - 1}>
                           Ch {k}{" "}
@@ -218,7 +220,9 @@ function CategoryDetails({ chapters, details }: { chapters: Chapters; details: R
               {details
                 .filter((d) => d.chapterIndex === index)
                 .map((d) => (
-                  <li key={d.text}>{capitalise(d.text)}</li>
+                  <li key={d.text}>
+                    {capitalise(d.text)}<AddToNotebookButton text={`Ch ${index + 1}: ${d.text}`} />
+                  </li>
                 ))}
             </ul>
           </div>

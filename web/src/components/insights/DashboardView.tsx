@@ -11,7 +11,7 @@ import {
   computeSentenceLengthStats,
 } from "../../services/insights/statistics";
 import { useEditorStore } from "../../stores/editorStore";
-import { useCharacterStore } from "../../stores/frameStubs";
+import { useCharacterStore } from "../../stores/characterStore";
 import { Button } from "../ui/Button";
 import { ScrollFade } from "../ui/shared";
 import { BarChart, type ChartItem, DonutChart, Histogram, StorylineStrip } from "./charts";

@@ -9,6 +9,7 @@ import { TabGuidance } from "../guidance/GuidancePanel";
 import { ChapterLink } from "../ui/shared";
 import { DonutChart } from "./charts";
 import { AnalysedCounter, DashboardFrame, NoChapters, activeTabOf, plural } from "./frame";
+import { AddToNotebookButton } from "../notebook/AddToNotebookButton";
 
 const TABS = [
   { key: "heatmap", label: "Heatmap", guidance: "Color intensity maps pacing energy across chapters. Dark bands indicate dense, slow passages; bright bands signal fast action. Look for sustained dark stretches that may lose readers." },
@@ -161,6 +162,7 @@ function Trends({ insights, chapters }: { insights: readonly TrendInsight[]; cha
               <span className="insights-badge">{BADGES[t.type]}</span>
               <div className="insights-figure-value">{t.chapterRange}</div>
               <p>{t.description}</p>
+              <AddToNotebookButton text={`${t.chapterRange}: ${t.description}`} />
             </article>
           ))}
         </div>

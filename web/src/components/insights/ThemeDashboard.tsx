@@ -8,6 +8,7 @@ import { TabGuidance } from "../guidance/GuidancePanel";
 import { ChapterLink } from "../ui/shared";
 import { StackedAreaChart, Treemap } from "./charts";
 import { AnalysedCounter, DashboardFrame, NoChapters, activeTabOf, capitalise } from "./frame";
+import { AddToNotebookButton } from "../notebook/AddToNotebookButton";
 
 const TABS = [
   { key: "frequency", label: "Frequency" },
@@ -81,7 +82,12 @@ function Evolution({ aggregate }: { aggregate: ThematicAggregate }) {
               <div>
                 First: <ChapterLink chapterIndex={e.firstAppearance - 1}>Ch {e.firstAppearance}</ChapterLink> Last: <ChapterLink chapterIndex={e.lastAppearance - 1}>Ch {e.lastAppearance}</ChapterLink>
               </div>
-              {e.intensifiesAt.length > 0 && <div>Intensifies: {e.intensifiesAt.map((r) => `Ch ${r.start}–${r.end}`).join(", ")}</div>}
+              {e.intensifiesAt.length > 0 && (
+                <div>
+                  Intensifies: {e.intensifiesAt.map((r) => `Ch ${r.start}–${r.end}`).join(", ")}
+                  <AddToNotebookButton text={`Theme "${e.theme.toLowerCase()}": Intensifies at ${e.intensifiesAt.map((r) => `Ch ${r.start}–${r.end}`).join(", ")}`} />
+                </div>
+              )}
               {e.fadesAt.length > 0 && (
                 <div>
                   <span className="tone-warning">Fades: </span>
@@ -91,6 +97,7 @@ function Evolution({ aggregate }: { aggregate: ThematicAggregate }) {
                       after <ChapterLink chapterIndex={f.afterChapter - 1}>Ch {f.afterChapter}</ChapterLink> ({f.gap} ch gap)
                     </span>
                   ))}
+                  <AddToNotebookButton text={`Theme "${e.theme.toLowerCase()}": Fades ${e.fadesAt.map((f) => `after Ch ${f.afterChapter} (${f.gap} ch gap)`).join(", ")}`} />
                 </div>
               )}
             </div>

@@ -7,6 +7,7 @@ import { Button } from "../ui/Button";
 import { ChapterLink } from "../ui/shared";
 import { DonutChart } from "./charts";
 import { COMMON_EMPTY_MESSAGE, DashboardHeader, InsightsEmptyState, InsightsSummaryHeader, TabBar, activeTabOf, plural } from "./frame";
+import { AddToNotebookButton } from "../notebook/AddToNotebookButton";
 
 const TABS = [
   { key: "summary", label: "Summary" },
@@ -111,6 +112,7 @@ export function VoiceDashboard() {
                             {derived.style.chapters.map((c) => (
                               <li key={c.number}>
                                 <ChapterLink chapterIndex={c.number - 1}>{`Ch ${c.number}: ${c.title}`}</ChapterLink>
+                                <AddToNotebookButton text={`Voice inconsistency: Ch ${c.number} — ${c.title}`} />
                               </li>
                             ))}
                           </ul>
@@ -143,7 +145,9 @@ export function VoiceDashboard() {
                       <div className="insights-section-label">{c.name}</div>
                       <ul>
                         {c.descriptions.map((d, i) => (
-                          <li key={i}>{d}</li>
+                          <li key={i}>
+                            {d}<AddToNotebookButton text={`${c.name}: ${d}`} />
+                          </li>
                         ))}
                       </ul>
                     </section>
@@ -153,7 +157,9 @@ export function VoiceDashboard() {
                       <div className="insights-section-label">Other</div>
                       <ul>
                         {derived.anomalies.other.map((d, i) => (
-                          <li key={i}>{d}</li>
+                          <li key={i}>
+                            {d}<AddToNotebookButton text={d} />
+                          </li>
                         ))}
                       </ul>
                     </section>
@@ -195,7 +201,15 @@ export function VoiceDashboard() {
                               ))
                             : "—"}
                         </td>
-                        <td>{r.flags || "—"}</td>
+                        <td>
+                          {r.flags ? (
+                            <>
+                              {r.flags}<AddToNotebookButton text={`Ch ${r.number} voice: ${r.flags}`} />
+                            </>
+                          ) : (
+                            "—"
+                          )}
+                        </td>
                       </tr>
                     ))}
                   </tbody>

@@ -2,7 +2,8 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { createChapterRecord, createPartRecord, createSceneRecord } from "../../services/project/manuscript";
 import { useEditorStore } from "../../stores/editorStore";
-import { useCharacterStore, useLocationStore } from "../../stores/frameStubs";
+import { useCharacterStore } from "../../stores/characterStore";
+import { useLocationStore } from "../../stores/locationStore";
 import { useFindReplaceStore } from "../../stores/findReplaceStore";
 import { MetaInspector } from "./MetaInspector";
 
@@ -173,7 +174,7 @@ describe("scene details inspector", () => {
     fireEvent.keyDown(screen.getByPlaceholderText("Filter characters..."), { key: "Escape" });
     expect(screen.queryByPlaceholderText("Filter characters...")).toBeNull();
 
-    act(() => useCharacterStore.setState({ characters: [{ id: "ann", name: "Ann" }, { id: "bo", name: "Bo" }] }));
+    act(() => useCharacterStore.getState().loadCharacters([{ id: "ann", name: "Ann" }, { id: "bo", name: "Bo" }]));
     fireEvent.click(screen.getByRole("button", { name: "POV" }));
     const filter = screen.getByPlaceholderText("Filter characters...");
     fireEvent.change(filter, { target: { value: "zed" } });
@@ -197,7 +198,7 @@ describe("scene details inspector", () => {
   });
 
   it("marks an own location as inferred when analysis named it, ignoring case", () => {
-    useLocationStore.setState({ locations: [{ id: "l1", name: "Harbour" }] });
+    useLocationStore.getState().loadLocations([{ id: "l1", name: "Harbour" }]);
     useEditorStore.setState({
       scenes: e().scenes.map((s) => (s.id === "b" ? { ...s, locationId: "l1", inferredLocation: "harbour", inferredTimelinePosition: "storm night" } : s)),
     });

@@ -2,7 +2,8 @@
 import { Fragment } from "react";
 import { useLabels } from "../../hooks/useLabels";
 import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type HeaderField, useEditorStore } from "../../stores/editorStore";
-import { useCharacterStore, useLocationStore } from "../../stores/frameStubs";
+import { useCharacterStore } from "../../stores/characterStore";
+import { useLocationStore } from "../../stores/locationStore";
 import { ChapterOrnamentOverrides } from "../ornaments/ChapterOrnamentOverrides";
 import { InspectorSection } from "./InspectorSection";
 import { useMetaSearchPattern } from "./metaSearch";

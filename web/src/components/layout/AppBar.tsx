@@ -1,8 +1,10 @@
 import { ArrowLeft, ArrowRight, Copy, FileOutput, FolderOpen, Plus, Search, Upload, X } from "lucide-react";
 import { type ReactNode, useEffect, useMemo, useRef, useState } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { useEditorStore } from "../../stores/editorStore";
 import { useSeriesStore } from "../../stores/seriesStore";
-import { useCharacterStore, useLocationStore } from "../../stores/frameStubs";
+import { useCharacterStore } from "../../stores/characterStore";
+import { useLocationStore } from "../../stores/locationStore";
 import { useNavigationStore } from "../../stores/navigationStore";
 import { usePersistenceStore } from "../../stores/persistenceStore";
 import { useLabels } from "../../hooks/useLabels";
@@ -38,12 +40,19 @@ function go(item: QuickOpenItem) {
   }
 }
 
+type EditorState = ReturnType<typeof useEditorStore.getState>;
+const manuscriptLists = (s: EditorState) => ({
+  parts: s.parts, chapters: s.chapters, scenes: s.scenes, frontMatter: s.frontMatter, backMatter: s.backMatter,
+});
+const CLOSED = { parts: [], chapters: [], scenes: [], frontMatter: [], backMatter: [] } as ReturnType<typeof manuscriptLists>;
+
 export function QuickOpenSearchBox() {
-  const editor = useEditorStore();
+  const [open, setOpen] = useState(false);
+  // The manuscript is read only while the box is open, so typing does not render the closed box.
+  const editor = useEditorStore(useShallow((s) => (open ? manuscriptLists(s) : CLOSED)));
   const characters = useCharacterStore((s) => s.characters);
   const locations = useLocationStore((s) => s.locations);
   const labels = useLabels();
-  const [open, setOpen] = useState(false);
   const [query, setQuery] = useState("");
   const [selected, setSelected] = useState(0);
   const box = useRef<HTMLDivElement>(null);

@@ -1,6 +1,7 @@
 import { ChevronDown, ChevronUp, Columns2, Eye, EyeOff, Focus, Highlighter, Info, MessageSquareText, Redo2, Search, Sparkles, Target, Type, Undo2, Volume2, Wand2, Camera, SpellCheck } from "lucide-react";
 import { MoreHorizontal } from "lucide-react";
 import { type ReactNode, type RefObject, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { useEditorStore } from "../../stores/editorStore";
 import { useFindReplaceStore } from "../../stores/findReplaceStore";
 import { useSplitPaneStore } from "../../stores/splitPaneStore";
@@ -132,7 +133,13 @@ function OverflowMenu({ phase, groups }: { phase: number; groups: [string, Cell[
 
 /** The ribbon above the editor in the Write view. */
 export function Header({ focusMode }: { focusMode: boolean }) {
-  const e = useEditorStore();
+  const e = useEditorStore(
+    useShallow((s) => ({
+      activeChapterId: s.activeChapterId, activeSectionId: s.activeSectionId, chapterInspectorOpen: s.chapterInspectorOpen, cycleFocusHighlight: s.cycleFocusHighlight, focusHighlight: s.focusHighlight, focusMode: s.focusMode, goalsPanelOpen: s.goalsPanelOpen, hiddenToolbarButtons: s.hiddenToolbarButtons, metaInspectorOpen: s.metaInspectorOpen, narrationOpen: s.narrationOpen, previewOpen: s.previewOpen, proofreadOpen: s.proofreadOpen, rewritePanelOpen: s.rewritePanelOpen, ribbonCollapsed: s.ribbonCollapsed, snapshotPanelOpen: s.snapshotPanelOpen, toggleChapterInspector: s.toggleChapterInspector, toggleFocusMode: s.toggleFocusMode, toggleGoalsPanel: s.toggleGoalsPanel, toggleMetaInspector: s.toggleMetaInspector, toggleNarration: s.toggleNarration, togglePreview: s.togglePreview, toggleProofread: s.toggleProofread, toggleRewritePanel: s.toggleRewritePanel, toggleRibbon: s.toggleRibbon, toggleSnapshotPanel: s.toggleSnapshotPanel, toggleTypewriterScrolling: s.toggleTypewriterScrolling, typewriterScrolling: s.typewriterScrolling,
+      getSectionById: s.getSectionById,
+      hasSection: s.activeSectionId ? !!s.getSectionById(s.activeSectionId) : false,
+    })),
+  );
   const container = useRef<HTMLDivElement>(null);
   const bar = useRef<HTMLDivElement>(null);
   const phase = useRibbonPhase(bar, container, e.ribbonCollapsed);
@@ -140,9 +147,8 @@ export function Header({ focusMode }: { focusMode: boolean }) {
   const split = useSplitPaneStore();
   const analyze = useChapterAnalyzeButton(e.activeChapterId);
   const history = useEditorHistory(useMountedEditor());
-  const section = e.activeSectionId ? e.getSectionById(e.activeSectionId) : undefined;
   const chapter = !!e.activeChapterId;
-  if (!chapter && !section) return null;
+  if (!chapter && !e.hasSection) return null;
   void focusMode;
   if (e.ribbonCollapsed)
     return (

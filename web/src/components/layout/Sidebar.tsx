@@ -1,13 +1,17 @@
 import { BookOpen, Brush, LayoutGrid, Loader2, Megaphone, MessageSquare, NotebookText, PenLine, Send, Settings, Sparkles } from "lucide-react";
 import { type ReactNode, useState } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { useEditorStore } from "../../stores/editorStore";
 import { useAIStore } from "../../stores/aiStore";
 import type { RailItemId } from "../../data/viewIds";
 import { SettingsModal } from "../settings/SettingsModal";
 import { WriteDrawer } from "../sidebar/WriteDrawer";
 import { InsightsDrawer } from "../insights/InsightsDrawer";
+import { MarketingDrawer } from "../marketing/MarketingDrawer";
+import { NotebookDrawer } from "../notebook/NotebookDrawer";
+import { OrganizeDrawer } from "../organize/OrganizeDrawer";
+import { StyleAIDrawer } from "../style/StyleAIDrawer";
 import { Button } from "../ui/Button";
-import { NotAvailable } from "./NotAvailable";
 
 export function RailItem({ icon, label, active, onClick, title, busyIcon, ...rest }: {
   icon: ReactNode;
@@ -50,7 +54,12 @@ export function buildAnalyzingTitle(
 }
 
 export function IconRail({ onFeedback }: { onFeedback: () => void }) {
-  const editor = useEditorStore();
+  const editor = useEditorStore(
+    useShallow((s) => ({
+      chapters: s.chapters, guidancePanelOpen: s.guidancePanelOpen, aiChatOpen: s.aiChatOpen, activeRailItem: s.activeRailItem,
+      toggleGuidancePanel: s.toggleGuidancePanel, toggleAIChat: s.toggleAIChat, setActiveRailItem: s.setActiveRailItem,
+    })),
+  );
   const ai = useAIStore();
   const [settingsOpen, setSettingsOpen] = useState(false);
   const busy = ai.batchRunning || ai.chapterBatchRunning || ai.characterBatchRunning || ai.analyzingChapterIds.size > 0;
@@ -83,11 +92,11 @@ export function IconRail({ onFeedback }: { onFeedback: () => void }) {
 
 const DRAWERS: Record<string, ReactNode> = {
   write: <WriteDrawer />,
-  organize: <NotAvailable name="Structure drawer" />,
+  organize: <OrganizeDrawer />,
   insights: <InsightsDrawer />,
-  notebook: <div className="drawer-caption">Notebook</div>,
-  style: <NotAvailable name="Style drawer" />,
-  marketing: <NotAvailable name="Marketing drawer" />,
+  notebook: <NotebookDrawer />,
+  style: <StyleAIDrawer />,
+  marketing: <MarketingDrawer />,
 };
 
 export function DrawerPanel({ railItem }: { railItem: string }) {
@@ -95,7 +104,9 @@ export function DrawerPanel({ railItem }: { railItem: string }) {
 }
 
 export function SidebarContainer({ focusMode, sidebarWidth, onFeedback }: { focusMode: boolean; sidebarWidth: number; onFeedback: () => void }) {
-  const { chapters, drawerOpen, sidebarCollapsed, activeRailItem } = useEditorStore();
+  const { chapters, drawerOpen, sidebarCollapsed, activeRailItem } = useEditorStore(
+    useShallow((s) => ({ chapters: s.chapters, drawerOpen: s.drawerOpen, sidebarCollapsed: s.sidebarCollapsed, activeRailItem: s.activeRailItem })),
+  );
   const hidden = focusMode || sidebarCollapsed;
   const width = hidden ? 0 : drawerOpen ? sidebarWidth || 400 : 64;
   return (

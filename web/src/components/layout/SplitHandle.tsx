@@ -1,4 +1,5 @@
 import { type MouseEvent, useRef } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { useEditorStore } from "../../stores/editorStore";
 
 const clamp = (value: number, low: number, high: number) => Math.min(high, Math.max(low, value));
@@ -39,7 +40,7 @@ export function SplitHandle({ onWidth, onClose }: { onWidth: (width: number) => 
 }
 
 export function SidebarSplitHandle() {
-  const { drawerOpen, sidebarCollapsed } = useEditorStore();
+  const { drawerOpen, sidebarCollapsed } = useEditorStore(useShallow((s) => ({ drawerOpen: s.drawerOpen, sidebarCollapsed: s.sidebarCollapsed })));
   if (!drawerOpen || sidebarCollapsed) return null;
   const down = (event: MouseEvent) => {
     event.preventDefault();

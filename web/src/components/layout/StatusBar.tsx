@@ -1,5 +1,6 @@
 import { Check, Circle, Loader2 } from "lucide-react";
 import { useEffect, useState } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { useEditorStore } from "../../stores/editorStore";
 import { useAIStore } from "../../stores/aiStore";
 import { useSyncStore } from "../../stores/syncStore";
@@ -101,11 +102,20 @@ function SyncIndicator() {
 }
 
 export function StatusBar({ focusMode }: { focusMode: boolean }) {
-  const editor = useEditorStore();
+  // Typing changes the scenes; the bar renders again only when the total it shows changes.
+  const editor = useEditorStore(
+    useShallow((s) => ({
+      total: s.getTotalWordCount(),
+      sectionType: s.activeSectionId ? s.getSectionById(s.activeSectionId)?.type : undefined,
+      activeSectionCategory: s.activeSectionCategory,
+      chapters: s.chapters,
+      activeChapterId: s.activeChapterId,
+    })),
+  );
   const projectHandle = usePersistenceStore((s) => s.projectHandle);
-  const total = editor.getTotalWordCount();
+  const total = editor.total;
   let place: string;
-  const section = editor.activeSectionId ? editor.getSectionById(editor.activeSectionId) : undefined;
+  const section = editor.sectionType !== undefined ? { type: editor.sectionType } : undefined;
   const chapter = editor.chapters.find((c) => c.id === editor.activeChapterId);
   if (section) place = `${section.type} (${editor.activeSectionCategory === "front" ? "Front Matter" : "Back Matter"})`;
   else if (chapter) place = `${chapter.title || "Chapter"}${focusMode && chapter.title ? ` (${chapter.title})` : ""}`;

@@ -22,6 +22,7 @@ import type { StructuralLabels } from "../../services/import/labels/structuralLa
 import type { ChapterRecord, PartRecord, SectionCategory, SectionRecord } from "../../services/project/manuscript";
 import { BACK_MATTER_TYPES, FRONT_MATTER_TYPES, getSectionLabel } from "../../services/project/sceneFiles";
 import { useEditorStore } from "../../stores/editorStore";
+import { useSceneOutline } from "../../hooks/useSceneOutline";
 import { usePersistenceStore } from "../../stores/persistenceStore";
 import { scenesOf } from "../../services/project/manuscript";
 import { ConfirmDialog } from "../ui/Modal";
@@ -289,7 +290,7 @@ function Body({
 }) {
   const chapters = useEditorStore((s) => s.chapters);
   const parts = useEditorStore((s) => s.parts);
-  const scenes = useEditorStore((s) => s.scenes);
+  const scenes = useSceneOutline();
   const activeChapterId = useEditorStore((s) => s.activeChapterId);
   const activeSceneId = useEditorStore((s) => s.activeSceneId);
   const collapsedPartIds = useEditorStore((s) => s.collapsedPartIds);
@@ -417,7 +418,7 @@ function Body({
 export function WriteDrawer() {
   const labels = useLabels();
   const expanded = useEditorStore((s) => s.expandedNavGroup);
-  const scenes = useEditorStore((s) => s.scenes);
+  const scenes = useSceneOutline();
   const chapters = useEditorStore((s) => s.chapters);
   const frontMatter = useEditorStore((s) => s.frontMatter);
   const backMatter = useEditorStore((s) => s.backMatter);

@@ -1,7 +1,8 @@
 // The reference pane: its header, the content picker and the shown target.
 import { useState } from "react";
 import { useEditorStore } from "../../stores/editorStore";
-import { useCharacterStore, useLocationStore } from "../../stores/frameStubs";
+import { useCharacterStore } from "../../stores/characterStore";
+import { useLocationStore } from "../../stores/locationStore";
 import { REF_TYPE, useSplitPaneStore } from "../../stores/splitPaneStore";
 import { useNotebookItems } from "./notebookSource";
 import { ReferenceContentPicker } from "./ReferenceContentPicker";

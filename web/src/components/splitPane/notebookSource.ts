@@ -1,5 +1,6 @@
-// The notebook items the reference pane can show. There is no notebook store yet, so this
-// answers no items and stores nothing.
+// The notebook items the reference pane can show, from the notebook store.
+import { useNotebookStore } from "../../stores/notebookStore";
+
 export interface NotebookItemView {
   id: string;
   title?: string;
@@ -7,11 +8,12 @@ export interface NotebookItemView {
   tags?: string[];
 }
 
-const NO_ITEMS: readonly NotebookItemView[] = [];
-
 export function useNotebookItems(): readonly NotebookItemView[] {
-  return NO_ITEMS;
+  return useNotebookStore((s) => s.items);
 }
 
-/** Stores an item's edited HTML (the notebook store's `updateItem` once it exists). */
-export function storeNotebookContent(_id: string, _html: string): void {}
+/** Stores an item's edited HTML. */
+export function storeNotebookContent(id: string, html: string): void {
+  const item = useNotebookStore.getState().items.find((i) => i.id === id);
+  if (item && item.content !== html) useNotebookStore.getState().updateItem(id, { content: html });
+}

@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createChapterRecord, createSceneRecord } from "../../services/project/manuscript";
 import { useEditorStore } from "../../stores/editorStore";
-import { useCharacterStore } from "../../stores/frameStubs";
+import { useCharacterStore } from "../../stores/characterStore";
 import { REF_TYPE, useSplitPaneStore } from "../../stores/splitPaneStore";
 import { SplitEditorContainer } from "./SplitEditorContainer";
 import { sceneGroups } from "./referenceModel";
@@ -123,7 +123,7 @@ describe("reference pane", () => {
   });
 
   it("lists a character's appearances in story order, marking the point of view", () => {
-    useCharacterStore.setState({ characters: [{ id: "ann", name: "Ann", role: "lead" }, { id: "bo", name: "Bo" }] });
+    useCharacterStore.getState().loadCharacters([{ id: "ann", name: "Ann", role: "lead" }, { id: "bo", name: "Bo" }]);
     act(() => split().openSplitPane({ type: REF_TYPE.CHARACTER, id: "ann" }));
     const { container } = mount();
     expect(screen.getByText("Appearances (2)")).toBeTruthy();

@@ -315,7 +315,7 @@ export async function generateEpub(request: ExportRequest): Promise<Blob> {
   for (const target of ["part_title", "chapter_title", "scene_break", "first_paragraph"]) styles[target] = design.resolve(target, "ebook");
   const openingScene = styles.first_paragraph!.openingScene;
   const customs: readonly OrnamentDefinition[] = design.customOrnaments ?? [];
-  // The cover counts only while it is approved and ticked for the EPUB, so a stale file is left out.
+  // The cover counts only while the project has a front cover saved for the EPUB, so a stale file is left out.
   const approvedCover = request.epubCover === true;
   const io = exportIo();
   const projectPath = io.projectPath();

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import JSZip from "jszip";
 import { useEditorStore } from "../../stores/editorStore";
 import { useOrnamentStore } from "../../stores/ornamentStore";
-import { useLocationStore } from "../../stores/frameStubs";
+import { useLocationStore } from "../../stores/locationStore";
 import { createChapterRecord, createPartRecord, createSceneRecord } from "../project/manuscript";
 import { currentExportContent } from "../../stores/bookExport";
 import { toTitleCase } from "./exportContent";
@@ -25,7 +25,7 @@ describe("export content", () => {
   it("writes scene headers with numbers, inherited repeats dropped and text escaped", () => {
     const chapter = createChapterRecord({ id: "c1", title: "the harbour" } as never);
     const scene = (id: string, order: number, fields: object) => createSceneRecord({ id, chapterId: "c1", order, content: `<p>${id}</p>`, ...fields });
-    useLocationStore.setState({ locations: [{ id: "l1", name: "Salt & Pepper Inn" }] });
+    useLocationStore.getState().loadLocations([{ id: "l1", name: "Salt & Pepper Inn" }]);
     useEditorStore.setState({
       chapters: [chapter],
       scenes: [scene("s2", 1, { title: "Two", locationId: "l1" }), scene("s1", 0, { title: "One", locationId: "l1" }), scene("s3", 2, {})],

@@ -119,6 +119,8 @@ export type BackCoverOverlaySettings = TextElementSettings<"title"> &
     showTitle?: boolean;
     showBlurb?: boolean;
     showAuthor?: boolean;
+    /** The description the author typed in the back-cover editor; absent: the stored back-cover blurb. */
+    descriptionText?: string;
   };
 
 export interface CoverBackground<Source extends string> {
@@ -205,3 +207,7 @@ export const MARKETING_FIELDS = [
   "spineDimensions",
 ] as const satisfies readonly (keyof MarketingRecords)[];
 export type MarketingField = (typeof MARKETING_FIELDS)[number];
+
+/** Whether the project has a front cover an EPUB may show: an approved concept or the author's own picture. */
+export const hasFrontCover = (records: Pick<MarketingRecords, "approvedCoverId" | "coverOverlaySettings">): boolean =>
+  Boolean(records.approvedCoverId) || Boolean(records.coverOverlaySettings?.customCoverImage);

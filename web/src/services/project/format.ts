@@ -152,7 +152,7 @@ export interface ProjectSettings {
   styleOverrides?: Record<string, unknown>;
   customOrnaments?: unknown[];
   notebookFolders?: unknown[];
-  plotGrid?: { plotlines: unknown[]; beats: unknown[] };
+  plotGrid?: { plotlines: unknown[]; beats: Record<string, unknown> };
   writingGoals?: unknown;
   autoBackup?: AutoBackupSettings;
   cloudSync?: boolean;

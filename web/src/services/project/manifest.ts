@@ -28,7 +28,7 @@ export interface ManifestExtras {
   activeTemplateId?: string | null;
   styleOverrides?: Record<string, unknown> | null;
   notebookFolders?: unknown[] | null;
-  plotGrid?: { plotlines: unknown[]; beats: unknown[] } | null;
+  plotGrid?: { plotlines: unknown[]; beats: Record<string, unknown> } | null;
   writingGoals?: unknown;
   customOrnaments?: unknown[] | null;
 }
@@ -185,7 +185,7 @@ function settingsOf(s: ManifestState, extras: ManifestExtras): ProjectSettings {
   put("styleOverrides", extras.styleOverrides, !!extras.styleOverrides && Object.keys(extras.styleOverrides).length > 0);
   put("customOrnaments", extras.customOrnaments, isSet(extras.customOrnaments));
   put("notebookFolders", extras.notebookFolders, isSet(extras.notebookFolders));
-  put("plotGrid", extras.plotGrid, !!extras.plotGrid && (extras.plotGrid.plotlines.length > 0 || extras.plotGrid.beats.length > 0));
+  put("plotGrid", extras.plotGrid, !!extras.plotGrid && (extras.plotGrid.plotlines.length > 0 || Object.keys(extras.plotGrid.beats).length > 0));
   put("writingGoals", extras.writingGoals, isSet(extras.writingGoals));
   put("autoBackup", s.autoBackup, isSet(s.autoBackup));
   out.cloudSync = s.cloudSync !== false;

@@ -180,5 +180,5 @@ export function createPartRecord(fields: Partial<PartRecord> = {}): PartRecord {
 export const byOrder = <T extends { order: number }>(a: T, b: T): number => a.order - b.order;
 
 /** The chapter's scenes (null: the unassigned ones) sorted by order. */
-export const scenesOf = (scenes: readonly SceneRecord[], chapterId: string | null): SceneRecord[] =>
+export const scenesOf = <S extends Pick<SceneRecord, "chapterId" | "order">>(scenes: readonly S[], chapterId: string | null): S[] =>
   scenes.filter((s) => s.chapterId === chapterId).sort(byOrder);

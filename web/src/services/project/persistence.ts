@@ -122,6 +122,7 @@ const CHAINED = [
   "loadProjectFiles",
   "onProjectLoaded",
   "sceneDeleted",
+  "chapterDeleted",
   "manifestExtras",
   "projectSettingsDirty",
   "pendingProjectFiles",

@@ -56,6 +56,8 @@ export interface ProjectHooks {
   restoreArchive?(): Promise<string | null>;
   /** A scene left the manuscript: its own records elsewhere (snapshots) go too. */
   sceneDeleted?(sceneId: string, projectHandle: string | null): void | Promise<void>;
+  /** A chapter was deleted: records that name it (plot-grid beats) go too. */
+  chapterDeleted?(chapterId: string): void;
   /** Writes what the editor still buffers (text and caret) into the store. */
   flushCursor?(): void | Promise<void>;
   indexManuscript?(): Promise<void>;

@@ -308,6 +308,7 @@ export function createProjectSaver(ctx: ProjectContext) {
     const partId = state().chapters.find((c) => c.id === chapterId)?.partId ?? null;
     const run = async () => {
       const dirname = ctx.editor.getState().deleteChapter(chapterId);
+      hooks.chapterDeleted?.(chapterId);
       if (project && dirname && isSafeName(dirname)) {
         try {
           await fs.deleteDirectory(project, `${BODY}/${dirname}`);

@@ -30,3 +30,14 @@ export function htmlToPlainTextPreserveParas(html: string): string {
     .replace(/\n{3,}/g, "\n\n")
     .trim();
 }
+
+/** Editor HTML of plain text: one paragraph per blank-line block, single line feeds as line breaks. */
+export function plainTextToHtml(text: string): string {
+  if (!text) return "";
+  return text
+    .split(/\n{2,}/)
+    .map((piece) => piece.trim())
+    .filter((piece) => piece !== "")
+    .map((piece) => `<p>${piece.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/\n/g, "<br>")}</p>`)
+    .join("");
+}

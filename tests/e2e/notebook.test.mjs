@@ -1,0 +1,82 @@
+// Add to Notebook in the real window: a selection of the scene, the editor's context menu, a new
+// note "Research" with the task, the toast's "View" opening the notebook on it, and its file.
+import { after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import path from 'node:path';
+import { launch, makeSandbox } from './lib/app.mjs';
+
+let app;
+after(async () => { await app?.close(); });
+
+const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
+const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
+
+const sandbox = makeSandbox('notebook');
+const container = path.join(sandbox.dir, 'books');
+const projectDir = path.join(container, 'harbour');
+mkdirSync(container, { recursive: true });
+
+test('selection → "Add to Notebook" → New Note "Research" → the task in the notebook and on disk', async () => {
+  app = await launch('notebook', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await app.waitForText('Welcome to Proselane', 'h1');
+  await app.invoke('test_activate_menu_item', { id: 'new_project' });
+  await app.waitForText('New Project', 'h2');
+  const title = await app.client.findElement('css selector', 'input[aria-label="Project title"]');
+  await app.client.elementSendKeys(elementId(title), 'Harbour');
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${container}\n`);
+  await app.clickButton('Browse for folder');
+  await app.waitFor(`return !document.querySelector('form[aria-label="New Project"] button[type=submit]').disabled`);
+  await app.clickButton('Create');
+  await app.waitFor(`const p = window.__proselane.persistence.getState(); return p.projectHandle === ${JSON.stringify(projectDir)} && !!p.lastSavedAt`);
+
+  // Typed, then the paragraph selected.
+  const surface = elementId(await app.client.findElement('css selector', '[data-editor-scroll] .ProseMirror'));
+  await app.client.elementClick(surface);
+  await app.client.elementSendKeys(surface, 'Check the <tide> tables');
+  await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent.includes('tables')`);
+  await app.client.executeScript(
+    `const p = document.querySelector('[data-editor-scroll] .ProseMirror p'); const r = document.createRange(); r.selectNodeContents(p);
+     const s = window.getSelection(); s.removeAllRanges(); s.addRange(r);`, []);
+  await app.waitFor(`return String(window.getSelection()).includes('Check the')`, 5000);
+
+  // A right-click on the selected text opens the editor's menu. (A pointer action of the
+  // driver's would leave its keyboard typing lower case afterwards, so the event is sent.)
+  const at = await app.client.executeScript(
+    `const r = window.getSelection().getRangeAt(0).getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`, []);
+  await app.client.executeScript(
+    `const [x, y] = arguments; document.elementFromPoint(x, y).dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 2 }));`,
+    [at.x, at.y]);
+  await app.waitFor(`const b = document.querySelector('[data-testid=ctx-add-to-notebook]'); return !!b && !b.disabled`, 10000);
+  await app.client.executeScript(`document.querySelector('[data-testid=ctx-add-to-notebook]').click()`, []);
+
+  await app.waitFor(`return !!document.querySelector('[data-testid=add-to-notebook-dialog]')`, 10000);
+  const shown = await app.client.executeScript(`return document.querySelector('[data-testid=add-to-notebook-dialog] .atn-task').textContent`, []);
+  assert.equal(shown, 'Check the <tide> tables');
+  await app.client.executeScript(`[...document.querySelectorAll('[data-testid=add-to-notebook-dialog] [role=tab]')].find((t) => t.textContent === 'New Note').click()`, []);
+  await app.waitFor(`return document.activeElement?.placeholder === 'Note title...'`, 5000);
+  const noteTitle = elementId(await app.client.findElement('css selector', 'input[placeholder="Note title..."]'));
+  await app.client.elementSendKeys(noteTitle, 'Research');
+  await app.clickButton('Add Task');
+
+  await app.waitForText('Task added to Notebook', '.ui-toast-message', 10000);
+  await app.client.executeScript(`[...document.querySelectorAll('.ui-toast')].find((t) => t.textContent.includes('Task added to Notebook')).querySelector('.ui-toast-action').click()`, []);
+
+  // The notebook opens with "Research" active and its task unchecked.
+  await app.waitFor(`return !!document.querySelector('[data-testid=notebook-item-editor] ul[data-type=taskList] > li')`, 10000);
+  const view = await app.client.executeScript(
+    `const li = document.querySelector('[data-testid=notebook-item-editor] ul[data-type=taskList] > li');
+     return { view: window.__proselane.editor.getState().activeView, title: document.querySelector('.notebook-title-field').value,
+              checked: li.getAttribute('data-checked'), box: li.querySelector('input[type=checkbox]')?.checked ?? null, text: li.querySelector('p').textContent };`, []);
+  assert.deepEqual(view, { view: 'notebook', title: 'Research', checked: 'false', box: false, text: 'Check the <tide> tables' });
+  await app.screenshot('notebook-task.png');
+
+  // Autosave writes the note into knowledge/notebook.
+  await app.waitFor(`const n = window.__proselane.notebook.getState(); return n.dirtyItemIds.size === 0 && !window.__proselane.persistence.getState().isSaving`, 20000);
+  const dir = path.join(projectDir, 'knowledge', 'notebook');
+  const id = await app.client.executeScript(`return window.__proselane.notebook.getState().items[0].id`, []);
+  assert.deepEqual(readdirSync(dir), [`research-${id.slice(0, 6)}.json`]);
+  const file = JSON.parse(readFileSync(path.join(dir, `research-${id.slice(0, 6)}.json`), 'utf8'));
+  assert.equal(file.title, 'Research');
+  assert.equal(file.content, '<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>Check the &lt;tide&gt; tables</p></li></ul>');
+});

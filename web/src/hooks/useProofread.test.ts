@@ -1,0 +1,58 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+const ai = vi.hoisted(() => ({ reply: null as unknown, calls: 0 }));
+vi.mock("../services/ai/router/AIRequestRouter", async (original) => ({
+  ...(await original<object>()),
+  isPlatformMode: () => true,
+  sendPlatformRequest: vi.fn(async () => (ai.calls++, ai.reply)),
+}));
+
+import { createSceneRecord } from "../services/project/manuscript";
+import { useEditorStore } from "../stores/editorStore";
+import { useProofreadStore } from "../stores/proofreadStore";
+import { GRAMMAR_DEBOUNCE_MS, STYLE_DEBOUNCE_MS, startProofreading, styleContentHash } from "./useProofread";
+
+const HTML = "<p>She said the the word twice. " + "The harbour was quiet and grey under the rain. ".repeat(3) + "</p>";
+let stop: () => void = () => {};
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  ai.calls = 0;
+  ai.reply = { ok: true, data: { issues: [{ category: "cliche", span: "quiet and grey", message: "Tired pairing", confidence: 0.9, replacement: "hushed" }] } };
+  useProofreadStore.setState({ styleCache: {}, styleLastAnalyzedAt: null, allIssues: [], grammarIssues: [], styleIssues: [] });
+  useEditorStore.setState({ scenes: [createSceneRecord({ id: "s1", chapterId: "c1", order: 0, content: HTML }), createSceneRecord({ id: "s2", chapterId: "c1", order: 1, content: HTML })], activeSceneId: "s1", proofreadOpen: false });
+  stop = startProofreading();
+});
+afterEach(() => {
+  stop();
+  vi.useRealTimers();
+});
+
+describe("the proofreading lifecycle", () => {
+  it("runs grammar after opening, the AI layer only on request, and caches its result", async () => {
+    useEditorStore.setState({ proofreadOpen: true });
+    await vi.advanceTimersByTimeAsync(GRAMMAR_DEBOUNCE_MS + 10);
+    expect(useProofreadStore.getState().grammarIssues.map((i) => i.span)).toEqual(["the the"]);
+    expect(ai.calls).toBe(0);
+    useProofreadStore.getState().requestStyleAnalysis(null);
+    await vi.advanceTimersByTimeAsync(STYLE_DEBOUNCE_MS + 10);
+    expect(ai.calls).toBe(1);
+    expect(useProofreadStore.getState().allIssues.map((i) => i.span)).toEqual(["the the", "quiet and grey"]);
+    expect(useProofreadStore.getState().styleCache.s1).toMatchObject({ contentHash: styleContentHash(HTML), modelKey: "platform:default" });
+
+    // Reopening finds the cached result without asking again.
+    useEditorStore.setState({ proofreadOpen: false });
+    expect(useProofreadStore.getState().allIssues).toEqual([]);
+    useEditorStore.setState({ proofreadOpen: true });
+    expect(useProofreadStore.getState().styleIssues.map((i) => i.span)).toEqual(["quiet and grey"]);
+    expect(ai.calls).toBe(1);
+  });
+
+  it("closes the panel and clears the issues when the scene changes", async () => {
+    useEditorStore.setState({ proofreadOpen: true });
+    await vi.advanceTimersByTimeAsync(GRAMMAR_DEBOUNCE_MS + 10);
+    useEditorStore.setState({ activeSceneId: "s2" });
+    expect(useEditorStore.getState().proofreadOpen).toBe(false);
+    expect(useProofreadStore.getState().grammarIssues).toEqual([]);
+  });
+});

@@ -1,0 +1,85 @@
+import aff from "dictionary-en/index.aff?raw";
+import dic from "dictionary-en/index.dic?raw";
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import { createFakeFs } from "../services/project/fakeFs";
+import { createFileSystem } from "../services/project/fileSystem";
+import { createRecordFiles } from "../services/project/recordFiles";
+import { setSpellWorkerFactory, type SpellWorkerLike } from "../services/spelling/spellWorkerClient";
+import { createSpellHandler } from "../workers/spellProtocol";
+import { useSpellCheckStore } from "./spellCheckStore";
+
+// The worker's handler on this thread, over the shipped dictionary.
+function inProcessSpellWorker(): SpellWorkerLike {
+  const worker: SpellWorkerLike = {
+    onmessage: null,
+    onerror: null,
+    postMessage: (request) => queueMicrotask(() => void handle(request)),
+    terminate() {},
+  };
+  const handle = createSpellHandler(() => ({ aff, dic }), (data) => worker.onmessage?.({ data }));
+  return worker;
+}
+
+const initial = useSpellCheckStore.getState();
+const findings = () => [...useSpellCheckStore.getState().misspelledWords.entries()];
+
+async function ready() {
+  useSpellCheckStore.getState().initWorker();
+  await vi.waitFor(() => expect(useSpellCheckStore.getState().ready).toBe(true), { timeout: 10000 });
+}
+
+beforeEach(async () => {
+  useSpellCheckStore.getState().terminateWorker();
+  useSpellCheckStore.setState({ ...initial, misspelledWords: new Map(), ignoredWords: new Set(), personalDictionary: [], _checkedHashes: new Map() }, true);
+  setSpellWorkerFactory(inProcessSpellWorker);
+});
+
+describe("checking paragraphs", () => {
+  it("keeps findings at document positions and skips unchanged paragraphs", async () => {
+    await ready();
+    const s = useSpellCheckStore.getState();
+    await s.checkParagraphs([{ key: "0", text: "I saw teh NATO ship.", startPos: 1 }, { key: "22", text: "The 22nd day.", startPos: 23 }]);
+    expect(findings()).toEqual([["0", [{ word: "teh", from: 7, to: 10 }]]]);
+    const version = useSpellCheckStore.getState()._version;
+    await useSpellCheckStore.getState().checkParagraphs([{ key: "0", text: "I saw teh NATO ship.", startPos: 1 }]);
+    expect(useSpellCheckStore.getState()._version).toBe(version);
+  });
+
+  it("does nothing before the worker is ready", async () => {
+    await useSpellCheckStore.getState().checkParagraphs([{ key: "0", text: "teh", startPos: 1 }]);
+    expect(findings()).toEqual([]);
+    expect(await useSpellCheckStore.getState().getSuggestions("teh")).toEqual([]);
+  });
+
+  it("Ignore All hides the word everywhere", async () => {
+    await ready();
+    await useSpellCheckStore.getState().checkParagraphs([{ key: "0", text: "Zorblat ran.", startPos: 1 }, { key: "9", text: "zorblat hid.", startPos: 10 }]);
+    useSpellCheckStore.getState().ignoreAll("Zorblat");
+    expect(findings()).toEqual([]);
+  });
+});
+
+describe("the personal dictionary", () => {
+  it("adds a word in lower case and saves it without the project's names", async () => {
+    await ready();
+    const s = useSpellCheckStore.getState();
+    s.loadPersonalDictionary(["mara", "harbourton"]);
+    await s.checkParagraphs([{ key: "0", text: "Mara met Zorblat.", startPos: 1 }]);
+    expect(findings()).toEqual([["0", [{ word: "Zorblat", from: 10, to: 17 }]]]);
+    useSpellCheckStore.getState().addToPersonalDictionary("Zorblat");
+    expect(findings()).toEqual([]);
+    expect(useSpellCheckStore.getState().personalDictionary).toEqual(["mara", "harbourton", "zorblat"]);
+    // The next check covers every paragraph; the added word is no longer refused.
+    await useSpellCheckStore.getState().checkParagraphs([{ key: "0", text: "Mara met Zorblat.", startPos: 1 }]);
+    expect(findings()).toEqual([]);
+
+    const fake = createFakeFs();
+    const records = createRecordFiles(createFileSystem(fake), () => ({
+      dictionary: { words: () => useSpellCheckStore.getState().personalDictionary, load() {} },
+      characters: { all: () => [{ id: "c1", name: "Mara" }], load() {}, dirtyIds: () => new Set(), markClean() {}, setFileInfo() {}, clear() {} },
+      locations: { all: () => [{ id: "l1", name: "Harbourton" }], load() {}, dirtyIds: () => new Set(), markClean() {}, setFileInfo() {}, clear() {} },
+    }));
+    await records.savePersonalDictionary("/book");
+    expect(JSON.parse(new TextDecoder().decode(fake.files.get("/book/reference/dictionary.json")))).toEqual({ version: 1, words: ["zorblat"] });
+  });
+});

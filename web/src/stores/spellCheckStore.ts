@@ -1,0 +1,203 @@
+// Spell checking on the page's side: talks to the worker, skips paragraphs that did not change,
+// leaves out ignored and personal words and keeps the misspelled words per paragraph.
+import type { Editor } from "@tiptap/core";
+import { create } from "zustand";
+import { startSpellWorker, type SpellWorkerLike } from "../services/spelling/spellWorkerClient";
+import type { SpellAnswer, SpellRequest } from "../workers/spellProtocol";
+
+export const SPELL_REQUEST_TIMEOUT_MS = 5000;
+
+export interface SpellFinding {
+  word: string;
+  from: number;
+  to: number;
+}
+
+export interface ParagraphToCheck {
+  key: string;
+  text: string;
+  startPos: number;
+}
+
+export interface SpellCheckState {
+  enabled: boolean;
+  ready: boolean;
+  misspelledWords: Map<string, SpellFinding[]>;
+  ignoredWords: Set<string>;
+  personalDictionary: string[];
+  _checkedHashes: Map<string, number>;
+  _version: number;
+  initWorker(): void;
+  terminateWorker(): void;
+  checkParagraphs(paragraphs: ParagraphToCheck[]): Promise<void>;
+  getSuggestions(word: string): Promise<string[]>;
+  replaceWord(editor: Editor, from: number, to: number, replacement: string): void;
+  addToPersonalDictionary(word: string): void;
+  ignoreAll(word: string): void;
+  setEnabled(enabled: boolean): void;
+  loadPersonalDictionary(words: string[]): void;
+  clearAll(): void;
+  clearIgnored(): void;
+}
+
+/** h × 31 + c over the UTF-16 code units, as a signed 32-bit integer. */
+export function paragraphHash(text: string): number {
+  let h = 0;
+  for (let i = 0; i < text.length; i++) h = (Math.imul(h, 31) + text.charCodeAt(i)) | 0;
+  return h;
+}
+
+let worker: SpellWorkerLike | null = null;
+let unavailable = false;
+let counter = 0;
+const pending = new Map<number, (value: unknown) => void>();
+
+function request<T>(message: SpellRequest & { id: number }, empty: T): Promise<T> {
+  return new Promise<T>((resolve) => {
+    const timer = setTimeout(() => {
+      pending.delete(message.id);
+      resolve(empty);
+    }, SPELL_REQUEST_TIMEOUT_MS);
+    pending.set(message.id, (value) => {
+      clearTimeout(timer);
+      resolve(value as T);
+    });
+    worker?.postMessage(message);
+  });
+}
+
+const withoutWord = (map: Map<string, SpellFinding[]>, lower: string) => {
+  const next = new Map<string, SpellFinding[]>();
+  for (const [key, list] of map) {
+    const kept = list.filter((f) => f.word.toLowerCase() !== lower);
+    if (kept.length > 0) next.set(key, kept);
+  }
+  return next;
+};
+
+export const useSpellCheckStore = create<SpellCheckState>()((set, get) => ({
+  enabled: true,
+  ready: false,
+  misspelledWords: new Map(),
+  ignoredWords: new Set(),
+  personalDictionary: [],
+  _checkedHashes: new Map(),
+  _version: 0,
+
+  initWorker() {
+    if (worker || unavailable) return;
+    let started: SpellWorkerLike;
+    try {
+      started = startSpellWorker();
+    } catch (error) {
+      // Without worker threads (some test environments) spelling stays off.
+      console.warn("Spell checker could not start:", error);
+      unavailable = true;
+      return;
+    }
+    worker = started;
+    started.onmessage = ({ data }: { data: SpellAnswer }) => {
+      if (worker !== started) return;
+      switch (data.type) {
+        case "init-done": {
+          set({ ready: true });
+          const words = get().personalDictionary;
+          if (words.length > 0) started.postMessage({ type: "load-personal", words });
+          return;
+        }
+        case "init-error":
+          console.error("Spell checker failed to start:", data.error);
+          return;
+        case "check-result":
+          pending.get(data.id)?.(data.results);
+          pending.delete(data.id);
+          return;
+        case "suggest-result":
+          pending.get(data.id)?.(data.suggestions);
+          pending.delete(data.id);
+          return;
+      }
+    };
+    started.onerror = (event) => console.error("Spell checker worker error:", event);
+    started.postMessage({ type: "init" });
+  },
+
+  terminateWorker() {
+    worker?.terminate();
+    worker = null;
+    pending.clear();
+    set({ ready: false });
+  },
+
+  async checkParagraphs(paragraphs) {
+    const s = get();
+    if (!s.ready || !s.enabled || paragraphs.length === 0) return;
+    const hashes = new Map(s._checkedHashes);
+    const changed = paragraphs.filter((p) => {
+      const h = paragraphHash(p.text);
+      if (hashes.get(p.key) === h) return false;
+      hashes.set(p.key, h);
+      return true;
+    });
+    if (changed.length === 0) return;
+    set({ _checkedHashes: hashes });
+    const results = await request<{ key: string; misspelled: { word: string; offset: number; length: number }[] }[]>(
+      { type: "check", id: ++counter, paragraphs: changed.map(({ key, text }) => ({ key, text })) },
+      [],
+    );
+    const byKey = new Map(changed.map((p) => [p.key, p]));
+    const { ignoredWords, personalDictionary } = get();
+    const personal = new Set(personalDictionary);
+    const misspelledWords = new Map(get().misspelledWords);
+    for (const result of results) {
+      const paragraph = byKey.get(result.key);
+      if (!paragraph) continue;
+      const findings = result.misspelled
+        .filter((m) => !ignoredWords.has(m.word.toLowerCase()) && !personal.has(m.word.toLowerCase()))
+        .map((m) => ({ word: m.word, from: paragraph.startPos + m.offset, to: paragraph.startPos + m.offset + m.length }));
+      if (findings.length > 0) misspelledWords.set(result.key, findings);
+      else misspelledWords.delete(result.key);
+    }
+    const recorded = new Map(get()._checkedHashes);
+    for (const p of changed) recorded.set(p.key, paragraphHash(p.text));
+    set({ misspelledWords, _checkedHashes: recorded, _version: get()._version + 1 });
+  },
+
+  getSuggestions(word) {
+    if (!worker || !get().ready) return Promise.resolve([]);
+    return request<string[]>({ type: "suggest", id: ++counter, word }, []);
+  },
+
+  replaceWord(editor, from, to, replacement) {
+    editor.chain().focus().insertContentAt({ from, to }, replacement).run();
+  },
+
+  addToPersonalDictionary(word) {
+    const lower = word.toLowerCase();
+    worker?.postMessage({ type: "add", word: lower });
+    if (get().personalDictionary.includes(lower)) return;
+    set({
+      misspelledWords: withoutWord(get().misspelledWords, lower),
+      personalDictionary: [...get().personalDictionary, lower],
+      _checkedHashes: new Map(),
+      _version: get()._version + 1,
+    });
+  },
+
+  ignoreAll(word) {
+    const lower = word.toLowerCase();
+    set({ ignoredWords: new Set([...get().ignoredWords, lower]), misspelledWords: withoutWord(get().misspelledWords, lower), _version: get()._version + 1 });
+  },
+
+  setEnabled(enabled) {
+    set(enabled ? { enabled, _version: get()._version + 1 } : { enabled, misspelledWords: new Map(), _checkedHashes: new Map(), _version: get()._version + 1 });
+  },
+
+  loadPersonalDictionary(words) {
+    set({ personalDictionary: [...words] });
+    if (get().ready) worker?.postMessage({ type: "load-personal", words: [...words] });
+  },
+
+  clearAll: () => set({ misspelledWords: new Map(), _checkedHashes: new Map(), _version: 0 }),
+  clearIgnored: () => set({ ignoredWords: new Set(), _version: get()._version + 1 }),
+}));
