@@ -27,12 +27,6 @@ class EngineSink : public WarningSink {
   virtual void push_value(ScriptValue value, std::optional<Styles> styles) = 0;
 };
 
-struct U128Hash {
-  std::size_t operator()(u128 v) const noexcept {
-    return std::size_t(std::uint64_t(v) ^ std::uint64_t(v >> 64));
-  }
-};
-
 class DiagnosticSink final : public EngineSink {
  public:
   // Adds the warning unless an equal one (same span and message) is already there.

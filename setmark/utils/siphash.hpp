@@ -10,6 +10,11 @@ namespace setmark {
 
 using u128 = unsigned __int128;
 
+// A 128-bit hash as the key of a hash table: its two halves folded.
+struct U128Hash {
+  std::size_t operator()(u128 v) const noexcept { return std::size_t(std::uint64_t(v) ^ std::uint64_t(v >> 64)); }
+};
+
 // SipHash with c compression and d finalization rounds, 128-bit output.
 template <int C, int D>
 class SipHasher128 {

@@ -36,7 +36,7 @@ struct Case {
 
 TEST(PluginEval, MarkupCases) {
   const Case cases[] = {
-      {R"(#let p = plugin("double.wasm"); #p.double(bytes("ab")))", "<bytes>"},
+      {R"(#let p = plugin("double.wasm"); #p.double(bytes("ab")))", "bytes(4)"},
       {R"(#let p = plugin("double.wasm"); #str(p.double(bytes("ab"))))", "abab"},
       {R"(#let p = plugin("double_wat.wasm"); #str(p.double(bytes("xyz"))))", "xyzxyz"},
       {R"(#let p = plugin(read("double.wasm", encoding: none)); #str(p.hello()))", "Hello from wasm!"},

@@ -7,6 +7,7 @@
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/repr.hpp"
+#include "library/foundations/repr_value.hpp"
 #include "utils/fatal.hpp"
 #include "utils/utf8.hpp"
 
@@ -76,7 +77,7 @@ Content display_value(ScriptValue value) {
     default: {
       auto hook = cast_hooks().content_from_raw;
       invariant(hook != nullptr, "raw content is not available");
-      return hook(Str(repr_value(value)), Str("smkc"), false);
+      return hook(Str(repr_script_value_text(value)), Str("smkc"), false);
     }
   }
 }

@@ -369,8 +369,10 @@ Result<ScriptValue> cast_argument(const ElementFieldSpec& f, Argument a, EngineC
   return std::move(*r);
 }
 
+}  // namespace
+
 Result<std::optional<ScriptValue>> take_named_field(Arguments& args, const ElementFieldSpec& f,
-                                                    EngineContext* engine = nullptr) {
+                                                    EngineContext* engine) {
   std::optional<ScriptValue> kept;
   std::size_t i = 0;
   while (i < args.items.size()) {
@@ -390,6 +392,8 @@ Result<std::optional<ScriptValue>> take_named_field(Arguments& args, const Eleme
     }
   return kept;
 }
+
+namespace {
 
 DiagnosticList fail_at(Span span, std::string_view message) {
   DiagnosticList list;
@@ -471,8 +475,8 @@ Result<Styles> set_of(const TableElementKind& k, Arguments& args, EngineContext*
   Styles styles;
   for (std::size_t i = 0; i < k.spec->fields.size(); ++i) {
     const ElementFieldSpec& f = k.spec->fields[i];
-    if (f.kind != FieldKind::Settable || !f.parameter || f.positional) continue;
-    auto r = take_named_field(args, f, engine);
+    if (f.kind != FieldKind::Settable || !f.parameter) continue;
+    auto r = take_parameter(args, f, false, engine);
     if (r && !*r) r = shorthand_for(*k.spec, *shorthands, f, args.span);
     if (!r) return std::unexpected(std::move(r.error()));
     if (*r) styles = styles_push_property(std::move(styles), make_property<ScriptValue>(*k.record, std::uint8_t(i), std::move(**r)));

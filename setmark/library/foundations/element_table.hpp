@@ -143,6 +143,11 @@ const TableElementKind* table_element_kind_of(const Content& c);
 // The stored value of a field as the field's cast makes it (the default cast without
 // one). Exposed for tests and for row tables that compose casts.
 CastResult<ScriptValue> cast_table_field(const ElementFieldSpec& field, ScriptValue value);
+// Every argument of the field's name, each cast as the field casts it (and loaded when
+// the field loads and an engine is given); the last wins. Without one, a field that is
+// found by its kind takes the first positional argument passing the test.
+Result<std::optional<ScriptValue>> take_named_field(Arguments& args, const ElementFieldSpec& field,
+                                                    EngineContext* engine = nullptr);
 // What an accepted input admits, with the usual conversions (str and symbol to
 // content, int to float, length and ratio to relative, symbol to str).
 CastResult<ScriptValue> cast_to_accepted_input(const AcceptedInput& input, ScriptValue value);

@@ -94,6 +94,7 @@ CastResult<double> length_require_absolute(const Length& length, std::string_vie
         Str(fmt::format("cannot convert a length with non-zero em units (`{}`) to {}", repr_length(length), unit)),
         {}};
     m.hints.push_back(Str("use `length.to-absolute()` to resolve its em component (requires context)"));
+    m.hints.push_back(Str(fmt::format("or use `length.abs.{}()` instead to ignore its em component", unit)));
     return std::unexpected(std::move(m));
   }
   return length.abs.v;

@@ -1,15 +1,25 @@
 // The html elements.
 #include "library/foundations/element_row_values.hpp"
+#include "library/foundations/content_cast.hpp"
+#include "library/html/html_names.hpp"
 
 namespace setmark {
 
 namespace {
 
+// A positional field that takes the first positional argument passing the test; others stay.
+constexpr ElementFieldSpec with_find(ElementFieldSpec f, bool (*find)(const ScriptValue&)) {
+  f.find_positional = find;
+  return f;
+}
+
 constexpr ElementFieldSpec kHtmlElem[] = {
-    spec_required("tag", in_str, "The element's tag."),
-    spec_named("attrs", in_dictionary, default_empty_dictionary, "The element's HTML attributes."),
-    spec_positional("body", in_content_none, default_none,
-                    "The contents of the HTML element.\n\nThe body can be arbitrary Setmark content."),
+    spec_required("tag", in_str, "The element's tag.", cast_html_tag_field),
+    spec_named("attrs", in_dictionary, default_empty_dictionary, "The element's HTML attributes.",
+               cast_html_attrs_field),
+    with_find(spec_positional("body", in_content_none, default_none,
+                              "The contents of the HTML element.\n\nThe body can be arbitrary Setmark content."),
+              value_is_content_like),
 };
 constexpr ElementFieldSpec kHtmlFrame[] = {
     spec_required("body", in_content, "The content that shall be laid out."),

@@ -18,6 +18,8 @@
 #include "library/foundations/str.hpp"
 #include "library/foundations/type_record.hpp"
 #include "library/foundations/value_hash.hpp"
+#include "library/introspection/counter_sequence.hpp"
+#include "library/introspection/here_query.hpp"
 
 namespace setmark {
 
@@ -82,12 +84,27 @@ DiagnosticList error_at(Span span, std::string message) {
   return list;
 }
 
-// A method that reads the document: the context must be known; the document's values
-// come from the introspector, which compilation does not have yet.
-Result<ScriptValue> contextual(const CallContext& ctx, Span span, std::string_view name) {
-  auto known = context_require_known(ctx);
-  if (!known) return std::unexpected(hinted_message_to_error(span, std::move(known.error())));
-  return std::unexpected(error_at(span, fmt::format("`{}` is not available yet: its library is not built", name)));
+// The location a reading method needs, with the context error at the call.
+Result<Location> reading_location(const CallContext& ctx, Span span) {
+  auto loc = context_location(ctx);
+  if (!loc) return std::unexpected(hinted_message_to_error(span, std::move(loc.error())));
+  return *loc;
+}
+
+CastResult<LocatableSelector> locatable(ScriptValue v) { return cast_selector(v); }
+
+// The location of `at`'s selector argument.
+Result<Location> selector_location(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+  auto selector = require_positional<&locatable>(args, "selector");
+  if (!selector) return std::unexpected(std::move(selector.error()));
+  auto loc = locate_selector(*selector, engine.introspector, ctx);
+  if (!loc) return std::unexpected(hinted_message_to_error(args.span, std::move(loc.error())));
+  return *loc;
+}
+
+Result<ScriptValue> numbers_value(Result<CounterNumbers> numbers) {
+  if (!numbers) return std::unexpected(std::move(numbers.error()));
+  return ScriptValue(counter_numbers_to_array(*numbers));
 }
 
 // The content that carries an update, where the update element is described.
@@ -119,34 +136,38 @@ Result<ScriptValue> state_construct(EngineContext&, const CallContext&, Argument
 CastResult<Counter> counter_self(ScriptValue v) { return cast_counter(v); }
 CastResult<State> state_self(ScriptValue v) { return cast_state(v); }
 
-template <auto Self>
-Result<ScriptValue> read_method(const CallContext& ctx, Arguments& args, std::string_view name) {
-  auto self = require_positional<Self>(args, "self");
-  if (!self) return std::unexpected(std::move(self.error()));
-  return contextual(ctx, args.span, name);
-}
-
-Result<ScriptValue> counter_get(EngineContext&, const CallContext& ctx, Arguments& args) {
-  return read_method<&counter_self>(ctx, args, "counter.get");
-}
-Result<ScriptValue> counter_final(EngineContext&, const CallContext& ctx, Arguments& args) {
-  return read_method<&counter_self>(ctx, args, "counter.final");
-}
-Result<ScriptValue> counter_at(EngineContext&, const CallContext& ctx, Arguments& args) {
+Result<ScriptValue> counter_get(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   auto self = require_positional<&counter_self>(args, "self");
   if (!self) return std::unexpected(std::move(self.error()));
-  auto selector = require_positional<&cast_any>(args, "selector");
-  if (!selector) return std::unexpected(std::move(selector.error()));
-  return contextual(ctx, args.span, "counter.at");
+  auto loc = reading_location(ctx, args.span);
+  if (!loc) return std::unexpected(std::move(loc.error()));
+  return numbers_value(counter_numbers_at(engine, counter_target_of(*self), *loc, args.span));
 }
-Result<ScriptValue> counter_display(EngineContext&, const CallContext& ctx, Arguments& args) {
+Result<ScriptValue> counter_final(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+  auto self = require_positional<&counter_self>(args, "self");
+  if (!self) return std::unexpected(std::move(self.error()));
+  auto loc = reading_location(ctx, args.span);
+  if (!loc) return std::unexpected(std::move(loc.error()));
+  return numbers_value(counter_numbers_final(engine, counter_target_of(*self), args.span));
+}
+Result<ScriptValue> counter_at(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+  auto self = require_positional<&counter_self>(args, "self");
+  if (!self) return std::unexpected(std::move(self.error()));
+  auto loc = selector_location(engine, ctx, args);
+  if (!loc) return std::unexpected(std::move(loc.error()));
+  return numbers_value(counter_numbers_at(engine, counter_target_of(*self), *loc, args.span));
+}
+Result<ScriptValue> counter_display(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   auto self = require_positional<&counter_self>(args, "self");
   if (!self) return std::unexpected(std::move(self.error()));
   auto numbering = take_positional<&cast_any>(args);
   if (!numbering) return std::unexpected(std::move(numbering.error()));
   auto both = take_named<&cast_bool>(args, "both");
   if (!both) return std::unexpected(std::move(both.error()));
-  return contextual(ctx, args.span, "counter.display");
+  auto loc = reading_location(ctx, args.span);
+  if (!loc) return std::unexpected(std::move(loc.error()));
+  ScriptValue used = *numbering ? std::move(**numbering) : ScriptValue(AutoValue{});
+  return counter_display_value(engine, counter_target_of(*self), *loc, used, *both && **both, ctx.styles, args.span);
 }
 Result<ScriptValue> counter_step(EngineContext&, const CallContext&, Arguments& args) {
   auto self = require_positional<&counter_self>(args, "self");
@@ -165,18 +186,28 @@ Result<ScriptValue> counter_update(EngineContext&, const CallContext&, Arguments
   return update_content("counter-update", self->key, std::move(*update), args.span);
 }
 
-Result<ScriptValue> state_get(EngineContext&, const CallContext& ctx, Arguments& args) {
-  return read_method<&state_self>(ctx, args, "state.get");
-}
-Result<ScriptValue> state_final(EngineContext&, const CallContext& ctx, Arguments& args) {
-  return read_method<&state_self>(ctx, args, "state.final");
-}
-Result<ScriptValue> state_at(EngineContext&, const CallContext& ctx, Arguments& args) {
+Result<ScriptValue> state_get(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   auto self = require_positional<&state_self>(args, "self");
   if (!self) return std::unexpected(std::move(self.error()));
-  auto selector = require_positional<&cast_any>(args, "selector");
-  if (!selector) return std::unexpected(std::move(selector.error()));
-  return contextual(ctx, args.span, "state.at");
+  auto loc = reading_location(ctx, args.span);
+  if (!loc) return std::unexpected(std::move(loc.error()));
+  return state_at_location(engine, *self, *loc, args.span);
+}
+Result<ScriptValue> state_final(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+  auto self = require_positional<&state_self>(args, "self");
+  if (!self) return std::unexpected(std::move(self.error()));
+  auto loc = reading_location(ctx, args.span);
+  if (!loc) return std::unexpected(std::move(loc.error()));
+  auto seq = state_sequence(engine, *self, args.span);
+  if (!seq) return std::unexpected(std::move(seq.error()));
+  return (*seq)->back();
+}
+Result<ScriptValue> state_at(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+  auto self = require_positional<&state_self>(args, "self");
+  if (!self) return std::unexpected(std::move(self.error()));
+  auto loc = selector_location(engine, ctx, args);
+  if (!loc) return std::unexpected(std::move(loc.error()));
+  return state_at_location(engine, *self, *loc, args.span);
 }
 Result<ScriptValue> state_update(EngineContext&, const CallContext&, Arguments& args) {
   auto self = require_positional<&state_self>(args, "self");
@@ -279,7 +310,7 @@ CastResult<ScriptValue> cast_counter_arg(ScriptValue v) {
     if (!f->element()) return std::unexpected(HintedMessage{Str("expected element"), {}});
     return ScriptValue(std::move(*f));
   }
-  // Locations and selectors are no values yet.
+  if (selector_of(v) || value_is_location(v)) return v;
   return std::unexpected(cast_mismatch_error(counter_key_input(), v));
 }
 

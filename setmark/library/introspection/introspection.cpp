@@ -7,6 +7,8 @@
 #include "library/introspection/element_metadata.hpp"
 #include "library/introspection/export_target.hpp"
 #include "library/introspection/here_query.hpp"
+#include "library/introspection/introspection_show.hpp"
+#include "library/introspection/location_bindings.hpp"
 
 namespace setmark {
 
@@ -19,6 +21,8 @@ void install_introspection() {
     install_counter_state_bindings();
     install_element_metadata();
     install_here_query();
+    install_introspection_show();
+    install_location_bindings();
     install_export_target();
     register_element_rows(&element_rows_introspection);
   });

@@ -71,6 +71,10 @@ class TrackedIntrospector {
 
   const IntrospectorQueries& inner() const { return inner_; }
   bool tracked() const { return recorder_ != nullptr; }
+  // Records questions asked on this introspector's behalf (those of a cached result).
+  void replay(const std::vector<IntrospectorCall>& calls) {
+    if (recorder_) recorder_->insert(recorder_->end(), calls.begin(), calls.end());
+  }
 
  private:
   void record(IntrospectorCall call);

@@ -13,6 +13,12 @@ namespace {
 
 constexpr FieldCast field_positive_int = checked_field<cast_positive_int>;
 
+// A container's body is the first positional argument that casts to content or none;
+// any other stays for the caller to refuse.
+bool is_body_or_none(const ScriptValue& v) {
+  return v.is<Content>() || v.is<Str>() || v.is<Symbol>() || v.is<NoneValue>();
+}
+
 constexpr ElementFieldSpec kV[] = {
     spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
     spec_named("weak", in_bool, default_false, "If `{true}`, the spacing collapses at the start or end of a flow."),
@@ -39,7 +45,8 @@ constexpr ElementFieldSpec kBox[] = {
                "How much to expand the box's size without affecting the layout.", field_rel_sides,
                    fold_rel_sides_value),
     spec_named("clip", in_bool, default_false, "Whether to clip the content inside the box."),
-    spec_positional("body", in_content_none, default_none, "The contents of the box."),
+    spec_found_by(spec_positional("body", in_content_none, default_none, "The contents of the box."),
+                  is_body_or_none),
 };
 
 constexpr ElementFieldSpec kBlock[] = {
@@ -61,7 +68,8 @@ constexpr ElementFieldSpec kBlock[] = {
     spec_named("below", in_relative_fraction_auto, default_auto, "The spacing between this block and its successor."),
     spec_named("clip", in_bool, default_false, "Whether to clip the content inside the block."),
     spec_named("sticky", in_bool, default_false, "Whether this block must stick to the following one."),
-    spec_positional("body", in_content_none, default_none, "The contents of the block."),
+    spec_found_by(spec_positional("body", in_content_none, default_none, "The contents of the block."),
+                  is_body_or_none),
 };
 // A shorthand for `above` and `below`.
 constexpr std::string_view kAboveBelow[] = {"above", "below"};

@@ -4,6 +4,7 @@
 
 #include "library/foundations/element_table.hpp"
 #include "library/math/element_root.hpp"
+#include "library/math/math_styles.hpp"
 
 namespace setmark {
 
@@ -15,6 +16,7 @@ void install_math() {
   std::call_once(once, [] {
     install_element_root();
     register_element_rows(&element_rows_math);
+    install_math_styles();
   });
 }
 

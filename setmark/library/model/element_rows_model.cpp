@@ -6,6 +6,7 @@
 #include "library/layout/cast_layout.hpp"
 #include "library/text/cast_settings.hpp"
 #include "library/model/citation_style.hpp"
+#include "library/model/cite_run.hpp"
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/def_fields.hpp"
 #include "library/visualize/visualize_rows.hpp"
@@ -15,6 +16,7 @@
 #include "library/model/model_casts.hpp"
 #include "library/model/model_defaults.hpp"
 #include "library/foundations/param_tables.hpp"
+#include "library/foundations/style_fold.hpp"
 
 namespace setmark {
 
@@ -24,7 +26,26 @@ namespace {
 
 // A field that the engine fills when it prepares the element; listed once filled.
 constexpr ElementFieldSpec spec_synthesized(std::string_view name) {
-  return ElementFieldSpec{.name = name, .parameter = false};
+  return ElementFieldSpec{.name = name, .kind = FieldKind::Synthesized, .parameter = false};
+}
+
+// A field whose value is loaded when the element is built or a set rule runs, and that
+// reads back as written.
+constexpr ElementFieldSpec loaded_field(ElementFieldSpec f, Result<ScriptValue> (*load)(EngineContext&, ScriptValue, Span),
+                                        ScriptValue (*shown)(ScriptValue)) {
+  f.load = load;
+  f.shown = shown;
+  return f;
+}
+
+// A nesting depth that lives only in the chain: every setting adds one level more.
+ScriptValue fold_depth_sum(ScriptValue inner, ScriptValue outer) {
+  if (!inner.is<std::int64_t>() || !outer.is<std::int64_t>()) return inner;
+  return ScriptValue(fold_count_sum(inner.as<std::int64_t>(), outer.as<std::int64_t>()));
+}
+constexpr ElementFieldSpec spec_depth(std::string_view name) {
+  return ElementFieldSpec{
+      .name = name, .kind = FieldKind::Internal, .default_value = default_int_0, .parameter = false, .fold = fold_depth_sum};
 }
 
 // --- Casts beyond the shared ones -----------------------------------------------------
@@ -223,7 +244,7 @@ constexpr ElementFieldSpec kQuote[] = {
     spec_named("attribution", in_content_label_none, default_none, "The attribution of this quote.",
                cast_attribution_field),
     spec_required("body", in_content, "The quote."),
-    spec_internal("depth"),
+    spec_depth("depth"),
 };
 
 constexpr ElementFieldSpec kCite[] = {
@@ -231,18 +252,24 @@ constexpr ElementFieldSpec kCite[] = {
     spec_named(kCiteFields[1], in_content_none, default_none,
                "A supplement for the citation such as page or chapter number."),
     spec_named(kCiteFields[2], in_cite_form, default_normal, "The kind of citation to produce."),
-    spec_named(kCiteFields[3], in_style_auto, default_auto, "The citation style.", cast_auto_or_citation_style_field),
+    loaded_field(spec_named(kCiteFields[3], in_style_auto, default_auto, "The citation style.",
+                            cast_auto_or_citation_style_field),
+                 load_citation_style_value, citation_style_shown),
     spec_internal(kCiteFields[4]),
     spec_internal(kCiteFields[5]),
 };
 
 constexpr ElementFieldSpec kBibliography[] = {
-    spec_required(kBibliographyFields[0], bibliography_sources_input,
-                  "One or multiple paths to or raw bytes of bibliography files.", cast_bibliography_sources_field),
+    loaded_field(spec_required(kBibliographyFields[0], bibliography_sources_input,
+                               "One or multiple paths to or raw bytes of bibliography files.",
+                               cast_bibliography_sources_field),
+                 load_bibliography_sources, bibliography_sources_shown),
     spec_named(kBibliographyFields[1], in_content_none_auto, default_auto, "The title of the bibliography."),
     spec_named(kBibliographyFields[2], in_bool, default_false,
                "Whether to include all works from the given bibliography files."),
-    spec_named(kBibliographyFields[3], in_style, default_ieee, "The bibliography style.", cast_citation_style_field),
+    loaded_field(spec_named(kBibliographyFields[3], in_style, default_ieee, "The bibliography style.",
+                            cast_citation_style_field),
+                 load_citation_style_value, citation_style_shown),
     spec_internal(kBibliographyFields[4]),
     spec_internal(kBibliographyFields[5]),
 };
@@ -285,7 +312,7 @@ constexpr ElementFieldSpec kList[] = {
     spec_named(kListFields[3], in_length, default_em_half, "The spacing between the marker and the body of each item."),
     spec_named(kListFields[4], in_length_auto, default_auto, "The spacing between the items of the list."),
     spec_variadic(kListFields[5], in_content, "The bullet list's children.", cast_list_item),
-    spec_internal(kListFields[6]),
+    spec_depth(kListFields[6]),
 };
 
 constexpr ElementFieldSpec kListItem[] = {

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "library/foundations/element_table.hpp"
+#include "library/foundations/capability_show.hpp"
 #include "library/foundations/content_build.hpp"
+#include "library/foundations/element_table.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
@@ -38,6 +39,9 @@ AbsLength entry_length(std::string_view name, const StyleCascade& chain, TextSiz
   return std::isfinite(total.v) ? total : AbsLength(0.0);
 }
 
+std::optional<ScriptValue> footnote_counter_change(const Content& note);
+const CountCapability kFootnoteCount{&footnote_counter_change};
+
 }  // namespace
 
 std::optional<Label> footnote_referenced_label(const Content& note) {
@@ -71,5 +75,18 @@ AbsLength footnote_entry_gap(const StyleCascade& chain, TextSizeLookup text_size
 AbsLength footnote_entry_indent(const StyleCascade& chain, TextSizeLookup text_size) {
   return entry_length("indent", chain, text_size);
 }
+
+namespace {
+
+std::optional<ScriptValue> footnote_counter_change(const Content& note) {
+  if (!footnote_count_update(note)) return std::nullopt;
+  Dictionary step;
+  step.insert(Str("step"), ScriptValue(std::int64_t(1)));
+  return ScriptValue(std::move(step));
+}
+
+}  // namespace
+
+void install_footnote() { register_capability("global", "footnote", kCountCapability, &kFootnoteCount); }
 
 }  // namespace setmark

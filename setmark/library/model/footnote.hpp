@@ -26,4 +26,8 @@ AbsLength footnote_entry_clearance(const StyleCascade& chain, TextSizeLookup tex
 AbsLength footnote_entry_gap(const StyleCascade& chain, TextSizeLookup text_size);
 AbsLength footnote_entry_indent(const StyleCascade& chain, TextSizeLookup text_size);
 
+// Registers the footnote's counter change (a step of one, or nothing for a reference to
+// another footnote) with its kind. Called once at start.
+void install_footnote();
+
 }  // namespace setmark

@@ -4,7 +4,12 @@
 
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/library_scope.hpp"
+#include "library/model/figure_show.hpp"
+#include "library/model/footnote.hpp"
+#include "library/model/heading_show.hpp"
 #include "library/model/numbering_bindings.hpp"
+#include "library/model/quote_show.hpp"
+#include "library/model/reference_show.hpp"
 
 namespace setmark {
 
@@ -15,6 +20,11 @@ void install_model() {
   static std::once_flag once;
   std::call_once(once, [] {
     register_element_rows(&element_rows_model);
+    install_footnote();
+    install_heading_show();
+    install_quote_show();
+    install_figure_show();
+    install_reference_show();
     install_library_definition(LibraryTarget::Global, "numbering", {.function = &numbering_record()});
   });
 }

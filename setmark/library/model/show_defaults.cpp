@@ -12,8 +12,6 @@
 
 namespace setmark {
 
-namespace {
-
 // The text language and region in force (English without a text element).
 std::pair<Lang, std::optional<Region>> text_lang_region(const StyleCascade& chain) {
   std::pair<Lang, std::optional<Region>> out{kEnglish, std::nullopt};
@@ -32,6 +30,8 @@ std::pair<Lang, std::optional<Region>> text_lang_region(const StyleCascade& chai
     if (auto region = cast_region(std::move(*v))) out.second = *region;
   return out;
 }
+
+namespace {
 
 std::optional<Content> localized_title(std::string_view term, const ScriptValue& title, const StyleCascade& chain,
                                        Span span) {

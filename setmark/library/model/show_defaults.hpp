@@ -6,8 +6,12 @@
 
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/content.hpp"
+#include "library/text/lang.hpp"
 
 namespace setmark {
+
+// The text language and region of a chain (English when none is set).
+std::pair<Lang, std::optional<Region>> text_lang_region(const StyleCascade& chain);
 
 // The term ("bibliography", "outline", ...) in the text language and region of a chain.
 Str localized_term_of_chain(std::string_view term, const StyleCascade& chain);

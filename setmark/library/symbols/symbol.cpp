@@ -90,10 +90,6 @@ void sort_names(std::vector<std::string_view>& names) {
     for (std::size_t j = i; j > 0 && names[j] < names[j - 1]; --j) std::swap(names[j], names[j - 1]);
 }
 
-struct U128Hash {
-  std::size_t operator()(u128 v) const noexcept { return std::size_t(std::uint64_t(v) ^ std::uint64_t(v >> 64)); }
-};
-
 u128 hash_names(const std::vector<std::string_view>& names) {
   Hasher128 h;
   h.write_u64(names.size());

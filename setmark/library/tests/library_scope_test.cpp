@@ -246,7 +246,9 @@ TEST(LibraryTypes, RecordsAndMissingParts) {
   auto ctor = type_constructor(library_type_record(LibraryType::Alignment));
   ASSERT_FALSE(ctor);
   EXPECT_EQ(ctor.error().view(), "type alignment does not have a constructor");
-  EXPECT_TRUE(type_scope(library_type_record(LibraryType::Location)).empty());
+  // The location type's scope holds its methods, from the introspection library.
+  const Scope& location = type_scope(library_type_record(LibraryType::Location));
+  for (const char* method : {"page", "position", "page-numbering"}) EXPECT_NE(location.get(method), nullptr) << method;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "library/foundations/library_scope.hpp"
 #include "library/text/raw_highlight.hpp"
 #include "library/text/text_case.hpp"
+#include "library/text/text_show.hpp"
 #include "library/text/text_style.hpp"
 
 namespace setmark {
@@ -22,6 +23,7 @@ void install_text() {
     register_element_rows(&element_rows_text);
     register_capability("global", "raw", kSynthesizeCapability, &raw_synthesize_capability());
     install_text_style();
+    install_text_show();
   });
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "library/foundations/number_text.hpp"
+#include "library/visualize/cmyk_profile.hpp"
 #include "library/foundations/str.hpp"
 
 namespace setmark {
@@ -135,11 +136,9 @@ struct Rgba {
 };
 
 F3 cmyk_to_rgb3(const Color& c) {
-  // Naive inverse on 8-bit values; results are multiples of 1/255.
-  auto inv = [](std::uint8_t x) { return 1.0f - float(x) / 255.0f; };
-  float k = inv(to_byte(c.c[3]));
-  auto ch = [&](float x) { return std::round(inv(to_byte(x)) * k * 255.0f) / 255.0f; };
-  return {ch(c.c[0]), ch(c.c[1]), ch(c.c[2])};
+  // Through the ICC transform on 8-bit values, so results are multiples of 1/255.
+  auto rgb = cmyk_bytes_to_srgb({to_byte(c.c[0]), to_byte(c.c[1]), to_byte(c.c[2]), to_byte(c.c[3])});
+  return {float(rgb[0]) / 255.0f, float(rgb[1]) / 255.0f, float(rgb[2]) / 255.0f};
 }
 
 Color naive_cmyk(float r, float g, float b) {

@@ -46,24 +46,6 @@ Result<Bytes> take_data(Arguments& args) {
   return std::unexpected(std::move(list));
 }
 
-// Every argument of the name, each cast as the element's field casts it; the last wins.
-Result<std::optional<ScriptValue>> take_field(Arguments& args, const ElementFieldSpec& f) {
-  std::optional<ScriptValue> kept;
-  std::size_t i = 0;
-  while (i < args.items.size()) {
-    if (!argument_has_name(args.items[i], f.name)) {
-      ++i;
-      continue;
-    }
-    Argument a = std::move(args.items.at_mut(i));
-    args.items.erase(i);
-    auto r = cast_table_field(f, std::move(a.value));
-    if (!r) return std::unexpected(hinted_message_to_error(a.value_span, std::move(r.error())));
-    kept = std::move(*r);
-  }
-  return kept;
-}
-
 Result<ScriptValue> decode_call(EngineContext&, const CallContext&, Arguments& args) {
   const TableElementKind& k = image_element_kind();
   const Span call = args.span;
@@ -73,7 +55,7 @@ Result<ScriptValue> decode_call(EngineContext&, const CallContext&, Arguments& a
   payload.set(*k.field("source"), derived_value(ScriptValue(*data), *data));
   for (const DecodeParam& p : kNamed) {
     std::uint8_t id = *k.field(p.name);
-    auto v = take_field(args, k.spec->fields[id]);
+    auto v = take_named_field(args, k.spec->fields[id]);
     if (!v) return std::unexpected(std::move(v.error()));
     if (*v) payload.set(id, std::move(**v));
   }

@@ -69,6 +69,63 @@ TEST(LayoutMarkup, EvalCases) {
       {"#repr(rotate(45deg)[x].angle)", "45deg\n", ""},
       {"#repr(x => x)", "(..) => ..\n", ""},
       {"#repr((a, b) => a + b)", "(..) => ..\n", ""},
+      // Values without a text of their own show as their repr.
+      {"#footnote #heading[x].func() #(x => x)", "footnote heading (..) => ..\n", ""},
+      {"#let f(x) = x\n#repr(f) #repr(f.with(1)) #repr((x => x).with(1))", "f f (..) => ..\n", ""},
+      // Sides and corners: the per-key rule, uniform records back to one value.
+      {"#repr(box(inset: (x: 1pt, left: 2pt)).inset)", "(left: 2pt, right: 1pt)\n", ""},
+      {"#repr(box(inset: (rest: 3pt, x: 1pt)).inset)", "(left: 1pt, top: 3pt, right: 1pt, bottom: 3pt)\n", ""},
+      {"#repr(box(inset: (rest: 3pt, left: 1pt)).inset)", "(left: 1pt, top: 3pt, right: 3pt, bottom: 3pt)\n", ""},
+      {"#repr(box(inset: 5pt).inset) #repr(box(inset: 50%).inset) #repr(box(inset: (:)).inset)", "5pt 50% (:)\n", ""},
+      {"#box(inset: \"a\")", "", "error: 1:13: expected relative length or dictionary, found string\n"},
+      {"#repr(box(radius: (left: 5pt, rest: 2pt)).radius)", "2pt\n", ""},
+      {"#repr(box(radius: (top: 1pt, left: 2pt)).radius)", "(top-left: 1pt, top-right: 1pt, bottom-left: 2pt)\n", ""},
+      {"#repr(box(radius: (top-left: 3pt, rest: 1pt)).radius)",
+       "(\n  top-left: 3pt,\n  top-right: 1pt,\n  bottom-right: 1pt,\n  bottom-left: 1pt,\n)\n", ""},
+      {"#repr(box(stroke: (paint: red, thickness: 2pt)).stroke)", "2pt + rgb(\"#ff4136\")\n", ""},
+      {"#box(stroke: (left: red, paint: blue))", "",
+       "error: 1:14: unexpected key \"paint\", valid keys are \"left\", \"top\", \"right\", \"bottom\", \"x\", "
+       "\"y\", and \"rest\"\n"},
+      {"#box(inset: (left: 1pt, foo: 1pt, bar: 2pt))", "",
+       "error: 1:13: unexpected keys \"foo\" and \"bar\", valid keys are \"left\", \"top\", \"right\", "
+       "\"bottom\", \"x\", \"y\", and \"rest\"\n"},
+      // Page parity: a string of the listed kind leaves the found part out.
+      {"#pagebreak(to: \"Even\")", "", "error: 1:16: expected \"even\", \"odd\", or none\n"},
+      {"#pagebreak(to: 1)", "", "error: 1:16: expected \"even\", \"odd\", or none, found integer\n"},
+      // Directions are never strings.
+      {"#stack(dir: \"ltr\")[a]", "", "error: 1:13: expected direction, found string\n"},
+      {"#repr(rtl == direction.rtl)", "true\n", ""},
+      {"#repr(direction.ltr.axis()) #repr(ltr.inv()) #repr(ttb.start()) #repr(btt.end())",
+       "\"horizontal\" rtl top top\n", ""},
+      // Box and block fields as written; a box width is a relative length.
+      {"#repr(block(above: 5pt).above) #repr(block(above: 50%).above) #repr(block(above: 1fr).above) "
+       "#repr(box(width: 5pt).width) #type(box(width: 5pt).width)",
+       "5pt 50% 1fr 5pt relative\n", ""},
+      {"#repr(box()) #repr(block())", "box() block()\n", ""},
+      {"#repr(block(spacing: 2em).fields())", "(above: 2em, below: 2em)\n", ""},
+      {"#repr(block(spacing: 2em).spacing)", "", "error: 1:27: block does not have field \"spacing\"\n"},
+      {"#repr(block(breakable: true) == block())", "false\n", ""},
+      // Only content, a string, a symbol or none is a container's body.
+      {"#box[a][b]", "", "error: 1:8: unexpected argument\n"},
+      {"#box(1)", "", "error: 1:6: unexpected argument\n"},
+      {"#block(1pt)", "", "error: 1:8: unexpected argument\n"},
+      {"#repr(box(\"s\").body) #repr(block(none).has(\"body\"))", "[s] true\n", ""},
+      // Transforms.
+      {"#repr(scale(50%)[a].fields()) #repr(scale[a].fields())", "(x: 50%, y: 50%, body: [a]) (body: [a])\n", ""},
+      {"#repr(move(dx: 5pt)[a] == move([a], dx: 5pt))", "true\n", ""},
+      {"#repr(rotate(45deg)[a] == rotate([a], 45deg))", "true\n", ""},
+      {"#repr(rotate(0deg)[a] == rotate[a])", "false\n", ""},
+      {"#move(dx: 5pt)", "", "error: 1:2: missing argument: body\n"},
+      {"#repr(skew(ax: 10deg)[a].fields())", "(ax: 10deg, body: [a])\n", ""},
+      {"#repr(scale(auto)[a].x) #repr(move(dx: 5pt)[a].dx)", "auto 5pt\n", ""},
+      {"#repr(rotate[a].origin)", "", "error: 1:17: field \"origin\" in rotate is not known at this point\n"},
+      // Set rules take positional settable fields as construction does.
+      {"#set align(bottom)\n#set rotate(45deg)\n#set columns(3)\n#set box([d])\nx", "x\n", ""},
+      {"#set rotate(1pt)", "", "error: 1:13: unexpected argument\n"},
+      // Named arguments: the last of a spread list and an own one wins; written twice in
+      // one call it is a syntax error.
+      {"#repr(repeat(..arguments(gap: 1pt), gap: 2pt)[x].gap)", "2pt\n", ""},
+      {"#repeat(gap: 1pt, gap: 2pt)[x]", "", "error: 1:19: duplicate argument: gap\n"},
   };
   for (const Case& c : cases) {
     DriverRun r = run_driver("eval", c.markup);

@@ -96,8 +96,9 @@ TEST(LengthMethods, UnitsAndErrors) {
   auto em = call_length_method("pt", length_value(127, 1));
   ASSERT_FALSE(em);
   EXPECT_EQ(em.error()[0].message.view(), "cannot convert a length with non-zero em units (`1pt + 1em`) to pt");
-  ASSERT_EQ(em.error()[0].hints.size(), 1u);
+  ASSERT_EQ(em.error()[0].hints.size(), 2u);
   EXPECT_EQ(em.error()[0].hints[0].view(), "use `length.to-absolute()` to resolve its em component (requires context)");
+  EXPECT_EQ(em.error()[0].hints[1].view(), "or use `length.abs.pt()` instead to ignore its em component");
   EXPECT_EQ(em.error()[0].span, Span::from_number(1, 50));
   auto extra = call_length_method("pt", pt_value(1), {ScriptValue(1)});
   ASSERT_FALSE(extra);

@@ -43,7 +43,8 @@ TEST(MemoKeys, StyleCascade) {
   StyleCascade b_in_a = style_cascade_extend(ca, b);
   StyleCascade a_in_b = style_cascade_extend(cb, a);
   // Equal chains built twice hash alike; the order of the links counts.
-  StyleCascade again = style_cascade_extend(style_cascade_root(a), b);
+  StyleCascade a_again = style_cascade_root(a);
+  StyleCascade again = style_cascade_extend(a_again, b);
   EXPECT_EQ(chain_hash(b_in_a), chain_hash(again));
   EXPECT_NE(chain_hash(b_in_a), chain_hash(a_in_b));
   EXPECT_NE(chain_hash(ca), chain_hash(cb));

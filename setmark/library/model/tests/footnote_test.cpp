@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "element_args.hpp"
+#include "library/foundations/capability_show.hpp"
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/content_fields.hpp"
 #include "library/foundations/element_table.hpp"
@@ -38,6 +39,22 @@ TEST(Footnote, OnlyContentBodiesStepTheCounter) {
   EXPECT_FALSE(footnote_count_update(content_makers().text(Str("x"))));
   StyleCascade empty{};
   EXPECT_EQ(footnote_numbering(remark, empty).as<Str>().view(), "1");
+}
+
+// The counter reads a footnote's change through its count capability: a step of one for a
+// remark, nothing for a reference (which would otherwise step like any counted element).
+TEST(Footnote, CountCapabilityStepsOnlyForRemarks) {
+  const TableElementKind* k = table_element_kind("global", "footnote");
+  Content remark = k->make({{"body", ScriptValue(content_makers().text(Str("remark")))}});
+  Content ref = k->make({{"body", ScriptValue(Label{pico_str_intern("fn")})}});
+  auto* count = content_capability_as<CountCapability>(remark, kCountCapability);
+  ASSERT_TRUE(count);
+  auto step = count->change(remark);
+  ASSERT_TRUE(step && step->is<Dictionary>());
+  const ScriptValue* level = step->as<Dictionary>().get("step");
+  ASSERT_TRUE(level && level->is<std::int64_t>());
+  EXPECT_EQ(level->as<std::int64_t>(), 1);
+  EXPECT_FALSE(count->change(ref));
 }
 
 TEST(FootnoteEntry, SettingsResolveAtTheTextSize) {

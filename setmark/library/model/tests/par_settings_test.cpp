@@ -133,7 +133,8 @@ TEST(LinebreakSettings, OwnThenChainThenFalse) {
   Content off = make("global", "linebreak", {named("justify", ScriptValue(false))});
   EXPECT_FALSE(linebreak_justify(unset, empty));
   EXPECT_FALSE(linebreak_justify(off, empty));
-  StyleCascade on = style_cascade_root(set_rule("global", "linebreak", {named("justify", ScriptValue(true))}));
+  Styles justify = set_rule("global", "linebreak", {named("justify", ScriptValue(true))});
+  StyleCascade on = style_cascade_root(justify);
   EXPECT_TRUE(linebreak_justify(unset, on));
   EXPECT_FALSE(linebreak_justify(off, on));
 }

@@ -1,0 +1,381 @@
+#include "library/introspection/counter_sequence.hpp"
+
+#include <fmt/format.h>
+
+#include <limits>
+#include <set>
+
+#include "library/foundations/arg_casts.hpp"
+#include "library/foundations/capability_show.hpp"
+#include "library/foundations/cast.hpp"
+#include "library/foundations/content_fields.hpp"
+#include "library/foundations/diagnostic.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/foundations/function.hpp"
+#include "library/foundations/numbering.hpp"
+#include "library/foundations/value_hash.hpp"
+#include "library/introspection/introspector.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark {
+
+namespace {
+
+DiagnosticList error_at(Span span, std::string message, std::vector<std::string> hints = {}) {
+  HintedMessage m = hinted_message_from_string(std::move(message));
+  for (const auto& h : hints) m = hinted_message_with_hint(std::move(m), h);
+  return hinted_message_to_error(span, std::move(m));
+}
+
+const ElementRecord& update_record(std::string_view name) {
+  const TableElementKind* kind = table_element_kind("none", name);
+  invariant(kind != nullptr, "the update elements are described");
+  return *kind->record;
+}
+
+Selector key_filtered(std::string_view element, ScriptValue key) {
+  const ElementRecord& rec = update_record(element);
+  auto id = rec.field_id("key");
+  invariant(id.has_value(), "update elements have a key");
+  return Selector::elem(rec, std::vector<FieldFilter>{FieldFilter{*id, std::move(key)}});
+}
+
+// The keys whose replay is running on this thread: asking for one again would replay
+// forever.
+thread_local std::set<u128> running_replays;
+
+struct ReplayGuard {
+  u128 key;
+  bool entered;
+  explicit ReplayGuard(u128 k) : key(k), entered(running_replays.insert(k).second) {}
+  ~ReplayGuard() {
+    if (entered) running_replays.erase(key);
+  }
+};
+
+DiagnosticList self_reference_error(Span span) {
+  return error_at(span, "cannot read a state or counter while its own updates are computed",
+                  {"check if any states or queries are updating themselves"});
+}
+
+// A computation over the introspector, cached per introspector with the questions it
+// asked; a cache hit records those questions again for the caller.
+template <class T, class F>
+Result<std::shared_ptr<const T>> memoised(EngineContext& engine, u128 key, Span span, F&& compute) {
+  const Introspector* in = engine.introspector ? introspector_of(engine.introspector->inner()) : nullptr;
+  using Stored = Result<std::shared_ptr<const T>>;
+  if (in) {
+    if (auto hit = in->cached_sequence(key)) {
+      engine.introspector->replay(hit->calls);
+      return *std::static_pointer_cast<const Stored>(hit->value);
+    }
+  }
+  ReplayGuard guard(key);
+  if (!guard.entered) return std::unexpected(self_reference_error(span));
+  std::vector<IntrospectorCall> calls;
+  std::optional<TrackedIntrospector> local;
+  TrackedIntrospector* outer = engine.introspector;
+  if (outer) local.emplace(outer->inner(), &calls);
+  EngineContext inner = engine;
+  inner.introspector = local ? &*local : nullptr;
+  Stored result = compute(inner);
+  if (outer) outer->replay(calls);
+  if (in) in->store_sequence(key, SequenceCacheEntry{std::make_shared<const Stored>(result), std::move(calls)});
+  return result;
+}
+
+std::vector<Content> query_changes(EngineContext& engine, const Selector& s) {
+  if (!engine.introspector) return {};
+  return engine.introspector->query(selector_into_value(s));
+}
+
+std::uint64_t count_before(EngineContext& engine, const Selector& s, Location loc) {
+  if (!engine.introspector) return 0;
+  return engine.introspector->query_count_before(selector_into_value(s), loc);
+}
+
+std::uint64_t page_of(EngineContext& engine, Location loc) {
+  return engine.introspector ? engine.introspector->page(loc) : 1;
+}
+
+Arguments numbers_as_arguments(const CounterNumbers& numbers, Span span) {
+  Arguments args;
+  args.span = span;
+  for (std::uint64_t n : numbers) {
+    ScriptValue v = n <= std::uint64_t(std::numeric_limits<std::int64_t>::max()) ? ScriptValue(std::int64_t(n))
+                                                                                 : ScriptValue(double(n));
+    args.items.push_back(Argument{std::nullopt, std::move(v), span, span});
+  }
+  return args;
+}
+
+CounterNumbers first_numbers(const CounterNumbers& at, const CounterNumbers& end) {
+  return {at.empty() ? 1 : at.front(), end.empty() ? 1 : end.front()};
+}
+
+}  // namespace
+
+// --- Targets --------------------------------------------------------------------------------
+
+CounterTarget counter_target_of(const Counter& counter) {
+  CounterTarget t;
+  t.key = counter.key;
+  const ScriptValue& k = counter.key;
+  if (k.is<Str>()) {
+    t.kind = CounterTarget::Kind::Str;
+  } else if (k.is<Label>()) {
+    t.kind = CounterTarget::Kind::Selector;
+    t.selector = Selector::of_label(k.as<Label>());
+  } else if (k.is<Function>() && k.as<Function>().element()) {
+    const ElementRecord* rec = k.as<Function>().element();
+    if (rec->name == "page") {
+      t.kind = CounterTarget::Kind::Page;
+    } else {
+      t.kind = CounterTarget::Kind::Selector;
+      t.selector = Selector::elem(*rec);
+    }
+  } else if (const Selector* s = selector_of(k)) {
+    t.kind = CounterTarget::Kind::Selector;
+    t.selector = *s;
+  } else if (auto loc = location_of(k)) {
+    t.kind = CounterTarget::Kind::Selector;
+    t.selector = Selector::of_location(*loc);
+  }
+  return t;
+}
+
+u128 counter_target_hash(const CounterTarget& target) {
+  Hasher128 h;
+  h.write_str("counter");
+  h.write_u64(std::uint64_t(target.kind));
+  if (target.kind == CounterTarget::Kind::Selector) h.write_u128(selector_hash128(target.selector));
+  if (target.kind == CounterTarget::Kind::Str) h.write_str(target.key.as<Str>().view());
+  return h.finish();
+}
+
+Selector counter_change_selector(const CounterTarget& target) {
+  Selector base = key_filtered("counter-update", target.key);
+  if (target.kind != CounterTarget::Kind::Selector) return base;
+  return Selector::any_of(Selector::Kind::Or, {std::move(base), target.selector});
+}
+
+// --- Numbers --------------------------------------------------------------------------------
+
+void counter_numbers_step(CounterNumbers& numbers, std::uint64_t level, std::uint64_t amount) {
+  if (level == 0) level = 1;
+  while (numbers.size() < level) numbers.push_back(0);
+  std::uint64_t& n = numbers[level - 1];
+  n = n > std::numeric_limits<std::uint64_t>::max() - amount ? std::numeric_limits<std::uint64_t>::max() : n + amount;
+  numbers.resize(level);
+}
+
+Array counter_numbers_to_array(const CounterNumbers& numbers) {
+  Array out;
+  for (std::uint64_t n : numbers)
+    out.push_back(n <= std::uint64_t(std::numeric_limits<std::int64_t>::max()) ? ScriptValue(std::int64_t(n))
+                                                                               : ScriptValue(double(n)));
+  return out;
+}
+
+namespace {
+
+CastResult<CounterNumbers> numbers_from_value(ScriptValue v) {
+  auto arr = cast_counter_state(std::move(v));
+  if (!arr) return std::unexpected(std::move(arr.error()));
+  CounterNumbers out;
+  for (const ScriptValue& item : *arr) out.push_back(std::uint64_t(item.as<std::int64_t>()));
+  return out;
+}
+
+}  // namespace
+
+Result<void> counter_numbers_apply(CounterNumbers& numbers, EngineContext& engine, const ScriptValue& change) {
+  if (change.is<Dictionary>()) {
+    const ScriptValue* level = change.as<Dictionary>().get("step");
+    invariant(level && level->is<std::int64_t>(), "a counter step holds its level");
+    counter_numbers_step(numbers, std::uint64_t(level->as<std::int64_t>()), 1);
+    return {};
+  }
+  if (change.is<Function>()) {
+    const Function& f = change.as<Function>();
+    auto out = call_function(f, engine, CallContext{}, numbers_as_arguments(numbers, f.span));
+    if (!out) return std::unexpected(std::move(out.error()));
+    auto cast = numbers_from_value(std::move(*out));
+    if (!cast) return std::unexpected(hinted_message_to_error(f.span, std::move(cast.error())));
+    numbers = std::move(*cast);
+    return {};
+  }
+  auto cast = numbers_from_value(change);
+  invariant(cast.has_value(), "a counter set holds numbers");
+  numbers = std::move(*cast);
+  return {};
+}
+
+std::optional<ScriptValue> counter_change_of(const Content& element) {
+  if (const TableElementKind* kind = table_element_kind("none", "counter-update"); kind && kind->is(element)) {
+    const ScriptValue* update = kind->get(element, "update");
+    invariant(update != nullptr, "a counter update holds its change");
+    return *update;
+  }
+  if (auto* count = content_capability_as<CountCapability>(element, kCountCapability)) return count->change(element);
+  Dictionary step;
+  step.insert(Str("step"), ScriptValue(std::int64_t(1)));
+  return ScriptValue(std::move(step));
+}
+
+// --- Counter readings -----------------------------------------------------------------------
+
+Result<std::shared_ptr<const CounterSequence>> counter_sequence(EngineContext& engine, const CounterTarget& target,
+                                                               Span span) {
+  return memoised<CounterSequence>(engine, counter_target_hash(target), span,
+                                   [&](EngineContext& e) -> Result<std::shared_ptr<const CounterSequence>> {
+    bool page_target = target.kind == CounterTarget::Kind::Page;
+    CounterNumbers numbers{page_target ? 1u : 0u};
+    std::uint64_t page = 1;
+    auto seq = std::make_shared<CounterSequence>();
+    seq->push_back({numbers, page});
+    for (const Content& element : query_changes(e, counter_change_selector(target))) {
+      if (page_target) {
+        auto loc = content_location(element);
+        invariant(loc.has_value(), "a queried element has a location");
+        std::uint64_t p = page_of(e, *loc);
+        if (p != page) {
+          counter_numbers_step(numbers, 1, p - page);
+          page = p;
+        }
+      }
+      if (auto change = counter_change_of(element)) {
+        auto applied = counter_numbers_apply(numbers, e, *change);
+        if (!applied) return std::unexpected(std::move(applied.error()));
+      }
+      seq->push_back({numbers, page});
+    }
+    return std::shared_ptr<const CounterSequence>(std::move(seq));
+  });
+}
+
+Result<CounterNumbers> counter_numbers_at(EngineContext& engine, const CounterTarget& target, Location loc, Span span) {
+  auto seq = counter_sequence(engine, target, span);
+  if (!seq) return std::unexpected(std::move(seq.error()));
+  std::uint64_t n = count_before(engine, counter_change_selector(target), loc);
+  const CounterEntry& entry = (**seq)[std::min<std::uint64_t>(n, (*seq)->size() - 1)];
+  CounterNumbers out = entry.numbers;
+  if (target.kind == CounterTarget::Kind::Page) {
+    std::uint64_t p = page_of(engine, loc);
+    counter_numbers_step(out, 1, p > entry.page ? p - entry.page : 0);
+  }
+  return out;
+}
+
+Result<CounterNumbers> counter_numbers_final(EngineContext& engine, const CounterTarget& target, Span span) {
+  auto seq = counter_sequence(engine, target, span);
+  if (!seq) return std::unexpected(std::move(seq.error()));
+  const CounterEntry& last = (*seq)->back();
+  CounterNumbers out = last.numbers;
+  if (target.kind == CounterTarget::Kind::Page) {
+    std::uint64_t pages = engine.introspector ? engine.introspector->page_count() : 1;
+    counter_numbers_step(out, 1, pages > last.page ? pages - last.page : 0);
+  }
+  return out;
+}
+
+Result<CounterNumbers> counter_numbers_both_at(EngineContext& engine, const CounterTarget& target, Location loc,
+                                               Span span) {
+  auto at = counter_numbers_at(engine, target, loc, span);
+  if (!at) return std::unexpected(std::move(at.error()));
+  auto end = counter_numbers_final(engine, target, span);
+  if (!end) return std::unexpected(std::move(end.error()));
+  return first_numbers(*at, *end);
+}
+
+namespace {
+
+// The numbering set for the counted element, else "1.1".
+ScriptValue auto_numbering(const CounterTarget& target, const StyleCascade* styles) {
+  ScriptValue fallback(Str("1.1"));
+  if (!styles) return fallback;
+  const ElementRecord* rec = nullptr;
+  if (target.kind == CounterTarget::Kind::Page) {
+    rec = table_element_record("global", "page");
+    if (!rec) {
+      if (const TableElementKind* k = table_element_kind("global", "page")) rec = k->record;
+    }
+  } else if (target.kind == CounterTarget::Kind::Selector && target.selector.kind == Selector::Kind::Elem) {
+    std::string_view name = target.selector.element->name;
+    if (name == "heading" || name == "figure" || name == "equation" || name == "footnote") rec = target.selector.element;
+  }
+  if (!rec || !rec->field_id || !rec->field_from_styles) return fallback;
+  auto id = rec->field_id("numbering");
+  if (!id) return fallback;
+  auto v = rec->field_from_styles(*id, *styles);
+  if (!v || v->is<NoneValue>()) return fallback;
+  return *v;
+}
+
+}  // namespace
+
+Result<ScriptValue> counter_display_value(EngineContext& engine, const CounterTarget& target, Location loc,
+                                          const ScriptValue& numbering, bool both, const StyleCascade* styles,
+                                          Span span) {
+  ScriptValue used = numbering.is<NoneValue>() || numbering.is<AutoValue>() ? auto_numbering(target, styles) : numbering;
+  auto numbers = both ? counter_numbers_both_at(engine, target, loc, span) : counter_numbers_at(engine, target, loc, span);
+  if (!numbers) return std::unexpected(std::move(numbers.error()));
+  CallContext ctx{loc, styles, nullptr};
+  return numbering_apply(used, engine, ctx, *numbers, span);
+}
+
+Result<Content> counter_display_at(EngineContext& engine, const CounterTarget& target, Location loc,
+                                   const StyleCascade& styles, const ScriptValue& numbering, Span span) {
+  auto numbers = counter_numbers_at(engine, target, loc, span);
+  if (!numbers) return std::unexpected(std::move(numbers.error()));
+  CallContext ctx{loc, &styles, nullptr};
+  auto v = numbering_apply(numbering, engine, ctx, *numbers, span);
+  if (!v) return std::unexpected(std::move(v.error()));
+  return display_value(std::move(*v));
+}
+
+// --- States ---------------------------------------------------------------------------------
+
+Selector state_change_selector(const Str& key) { return key_filtered("state-update", ScriptValue(key)); }
+
+Result<std::shared_ptr<const std::vector<ScriptValue>>> state_sequence(EngineContext& engine, const State& state,
+                                                                       Span span) {
+  Hasher128 h;
+  h.write_str("state");
+  h.write_str(state.key.view());
+  hash_script_value(state.init, h);
+  using Seq = std::vector<ScriptValue>;
+  return memoised<Seq>(engine, h.finish(), span, [&](EngineContext& e) -> Result<std::shared_ptr<const Seq>> {
+    const TableElementKind* kind = table_element_kind("none", "state-update");
+    invariant(kind != nullptr, "the state update is described");
+    ScriptValue value = state.init;
+    auto seq = std::make_shared<Seq>();
+    seq->push_back(value);
+    for (const Content& element : query_changes(e, state_change_selector(state.key))) {
+      const ScriptValue* update = kind->get(element, "update");
+      invariant(update != nullptr, "a state update holds its change");
+      if (update->is<Function>()) {
+        const Function& f = update->as<Function>();
+        Arguments args;
+        args.span = f.span;
+        args.items.push_back(Argument{std::nullopt, value, f.span, f.span});
+        auto out = call_function(f, e, CallContext{}, std::move(args));
+        if (!out) return std::unexpected(std::move(out.error()));
+        value = std::move(*out);
+      } else {
+        value = *update;
+      }
+      seq->push_back(value);
+    }
+    return std::shared_ptr<const Seq>(std::move(seq));
+  });
+}
+
+Result<ScriptValue> state_at_location(EngineContext& engine, const State& state, Location loc, Span span) {
+  auto seq = state_sequence(engine, state, span);
+  if (!seq) return std::unexpected(std::move(seq.error()));
+  std::uint64_t n = count_before(engine, state_change_selector(state.key), loc);
+  return (**seq)[std::min<std::uint64_t>(n, (*seq)->size() - 1)];
+}
+
+}  // namespace setmark

@@ -1,0 +1,212 @@
+// The introspector: its build from tags (document order, insertions under a parent,
+// labels, keys) and its queries; counters and states replayed over it.
+#include "library/introspection/introspector.hpp"
+
+#include <gtest/gtest.h>
+
+#include "library/foundations/capability.hpp"
+#include "library/foundations/content_cast.hpp"
+#include "library/foundations/content_fields.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/foundations/repr_value.hpp"
+#include "library/introspection/counter_sequence.hpp"
+
+namespace setmark {
+namespace {
+
+const TableElementKind& kind(std::string_view owner, std::string_view name) { return *table_element_kind(owner, name); }
+
+Content text(std::string_view s) { return content_makers().text(Str(s)); }
+
+// A located heading (or figure) with a body text and an optional label.
+Content located(std::string_view name, std::string_view body, std::uint64_t loc, std::string_view label = {}) {
+  Content c = kind("global", name).make({{"body", ScriptValue(text(body))}});
+  content_set_location(c, Location{u128(loc)});
+  if (!label.empty()) content_set_label(c, Label{pico_str_intern(label)});
+  return c;
+}
+
+Content counter_update(ScriptValue key, ScriptValue change, std::uint64_t loc) {
+  Content c = kind("none", "counter-update").make({{"key", std::move(key)}, {"update", std::move(change)}});
+  content_set_location(c, Location{u128(loc)});
+  return c;
+}
+
+Content state_update(std::string_view key, ScriptValue change, std::uint64_t loc) {
+  Content c = kind("none", "state-update").make({{"key", ScriptValue(Str(key))}, {"update", std::move(change)}});
+  content_set_location(c, Location{u128(loc)});
+  return c;
+}
+
+// Bodies of the contents, joined.
+std::string bodies(const std::vector<Content>& list) {
+  std::string out;
+  for (const Content& c : list) {
+    auto body = content_field_by_name(c, "body");
+    std::string t = body && body->is<Content>() ? std::string(content_plain_text(body->as<Content>()).view()) : "?";
+    out += (out.empty() ? "" : " ") + t;
+  }
+  return out;
+}
+
+std::shared_ptr<const Introspector> build(const std::vector<Content>& elements, std::size_t pages = 1) {
+  IntrospectorBuilder b;
+  for (std::size_t p = 0; p < pages; ++p) b.add_page(std::nullopt, text("p" + std::to_string(p + 1)));
+  IntrospectorElements main;
+  for (const Content& c : elements) b.add_start_tag(c, DocPosition{1, 0, 0}, main);
+  return b.finish(std::move(main));
+}
+
+Selector heading() { return Selector::elem(*kind("global", "heading").record); }
+Selector figure() { return Selector::elem(*kind("global", "figure").record); }
+Selector label(std::string_view l) { return Selector::of_label(Label{pico_str_intern(l)}); }
+
+TEST(IntrospectorBuild, RecordsEachLocationOnceAndInsertsAfterTheParent) {
+  IntrospectorBuilder b;
+  IntrospectorElements main, inside, orphan;
+  Content a = located("heading", "a", 1), b2 = located("heading", "b", 2), c = located("heading", "c", 3);
+  b.add_start_tag(a, DocPosition{1, 0, 0}, main);
+  // Content laid out in a group whose parent is `c`, met before `c` itself.
+  b.add_start_tag(located("heading", "in", 4), DocPosition{1, 0, 0}, inside);
+  b.insert_under(Location{3}, std::move(inside));
+  b.add_start_tag(located("heading", "lost", 5), DocPosition{1, 0, 0}, orphan);
+  b.insert_under(Location{99}, std::move(orphan));
+  b.add_start_tag(b2, DocPosition{2, 10, 20}, main);
+  b.add_start_tag(b2, DocPosition{3, 0, 0}, main);  // repeated on a later page
+  b.add_start_tag(c, DocPosition{3, 0, 0}, main);
+  b.add_end_tag(Location{2}, 7);
+  b.add_end_tag(Location{2}, 7);
+  auto in = b.finish(std::move(main));
+  EXPECT_EQ(bodies(*in->query_selector(heading())), "a b c in");
+  EXPECT_EQ(in->position(Location{2}).page, 2u);
+  EXPECT_EQ(in->location_index(Location{5}), kUnknownDocumentIndex);
+  EXPECT_EQ(in->keyed_location(7, Location{1}), std::optional<Location>(Location{2}));
+}
+
+TEST(IntrospectorQueries, LabelsLocationsAndCombinations) {
+  auto in = build({located("heading", "a", 1, "x"), located("figure", "f", 2), located("heading", "b", 3, "x"),
+                   located("heading", "c", 4, "y")});
+  EXPECT_EQ(bodies(*in->query_selector(label("x"))), "a b");
+  EXPECT_EQ(in->query_label(Label{pico_str_intern("x")}).error().view(), "label `x` occurs multiple times in the document");
+  EXPECT_EQ(in->query_label(Label{pico_str_intern("nope")}).error().view(), "label `nope` does not exist in the document");
+  EXPECT_EQ(bodies({*in->query_label(Label{pico_str_intern("y")})}), "c");
+  EXPECT_EQ(bodies(*in->query_selector(Selector::any_of(Selector::Kind::Or, {label("x"), heading()}))), "a b c");
+  EXPECT_EQ(bodies(*in->query_selector(Selector::any_of(Selector::Kind::And, {label("x"), heading()}))), "a b");
+  EXPECT_EQ(bodies(*in->query_selector(Selector::before(heading(), label("y"), false))), "a b");
+  EXPECT_EQ(bodies(*in->query_selector(Selector::before(heading(), label("y"), true))), "a b c");
+  EXPECT_EQ(bodies(*in->query_selector(Selector::after(heading(), label("y"), false))), "");
+  EXPECT_EQ(bodies(*in->query_selector(Selector::after(heading(), label("none"), false))), "a b c");
+  EXPECT_EQ(bodies(*in->query_selector(Selector::after(heading(), figure(), true))), "b c");
+  EXPECT_TRUE(in->query_selector(Selector::can(kLocatableCapability))->empty());
+  EXPECT_EQ(in->query_unique(selector_into_value(figure())).has_value(), true);
+  EXPECT_EQ(in->query_unique(selector_into_value(heading())).error().view(), "selector matches multiple elements");
+  EXPECT_EQ(in->query_unique(selector_into_value(label("z"))).error().view(), "label `z` does not exist in the document");
+  // The element at the location counts itself; an unknown location counts every match.
+  EXPECT_EQ(in->count_before(heading(), Location{3}), 2u);
+  EXPECT_EQ(in->count_before(figure(), Location{3}), 1u);
+  EXPECT_EQ(in->count_before(heading(), Location{1234}), 3u);
+}
+
+TEST(IntrospectorQueries, KeyedLocationsPagesAndPositions) {
+  std::vector<Content> list;
+  for (std::uint64_t i = 0; i < 14; ++i) list.push_back(located("heading", std::to_string(i), 100 + i));
+  IntrospectorBuilder b;
+  IntrospectorElements main;
+  for (const Content& c : list) b.add_start_tag(c, DocPosition{1, 0, 0}, main);
+  for (std::uint64_t i : {4, 9, 12}) b.add_end_tag(Location{100 + i}, 55);
+  auto in = b.finish(std::move(main));
+  EXPECT_EQ(in->keyed_location(55, Location{110}), std::optional<Location>(Location{112}));
+  EXPECT_EQ(in->keyed_location(55, Location{113}), std::optional<Location>(Location{104}));
+  EXPECT_EQ(in->keyed_location(55, Location{1}), std::optional<Location>(Location{104}));  // unknown anchor
+  EXPECT_EQ(in->keyed_location(56, Location{110}), std::nullopt);
+  EXPECT_EQ(in->page_count(), 0u);
+  TrackedIntrospector tracked(*in);
+  EXPECT_EQ(tracked.page_count(), 1u);
+  EXPECT_EQ(content_plain_text(in->page_supplement(3)).view(), "");
+  Dictionary d = position_to_dict(DocPosition{3, 0, 0});
+  EXPECT_EQ(repr_script_value_text(ScriptValue(d)), "(page: 3, x: 0pt, y: 0pt)");
+}
+
+// --- Counters and states over the introspector -----------------------------------------------
+
+struct Reading {
+  std::shared_ptr<const Introspector> in;
+  TrackedIntrospector tracked;
+  EngineContext engine;
+  explicit Reading(std::shared_ptr<const Introspector> i) : in(std::move(i)), tracked(*in) { engine.introspector = &tracked; }
+};
+
+std::string numbers(const Result<CounterNumbers>& r) {
+  if (!r) return "error: " + r.error().front().message.str();
+  return repr_script_value_text(ScriptValue(counter_numbers_to_array(*r)));
+}
+
+ScriptValue step(std::int64_t level) {
+  Dictionary d;
+  d.insert(Str("step"), ScriptValue(level));
+  return ScriptValue(std::move(d));
+}
+
+TEST(CounterNumbers, Stepping) {
+  struct Case {
+    CounterNumbers from;
+    std::uint64_t level;
+    CounterNumbers to;
+  };
+  const Case cases[] = {
+      {{1}, 3, {1, 0, 1}}, {{1, 2, 3}, 1, {2}}, {{UINT64_MAX}, 1, {UINT64_MAX}}, {{}, 2, {0, 1}}, {{4, 5}, 2, {4, 6}},
+  };
+  for (const Case& c : cases) {
+    CounterNumbers n = c.from;
+    counter_numbers_step(n, c.level, 1);
+    EXPECT_EQ(n, c.to);
+  }
+}
+
+TEST(CounterSequence, ReplaysStepsSetsAndHeadingsInDocumentOrder) {
+  ScriptValue key(Str("k"));
+  Array set;
+  set.push_back(ScriptValue(std::int64_t(5)));
+  Reading r(build({counter_update(key, step(1), 1), counter_update(key, step(3), 2), counter_update(key, ScriptValue(set), 3),
+                   counter_update(ScriptValue(Str("other")), step(1), 4)}));
+  Counter c{key};
+  CounterTarget t = counter_target_of(c);
+  EXPECT_EQ(numbers(counter_numbers_at(r.engine, t, Location{1}, Span::detached())), "(1,)");
+  EXPECT_EQ(numbers(counter_numbers_at(r.engine, t, Location{2}, Span::detached())), "(1, 0, 1)");
+  EXPECT_EQ(numbers(counter_numbers_final(r.engine, t, Span::detached())), "(5,)");
+  EXPECT_EQ(numbers(counter_numbers_at(r.engine, t, Location{4}, Span::detached())), "(5,)");
+  EXPECT_EQ(numbers(counter_numbers_both_at(r.engine, t, Location{1}, Span::detached())), "(1, 5)");
+  // Without an introspector (the first pass) every counter reads its start.
+  EngineContext first;
+  EXPECT_EQ(numbers(counter_numbers_at(first, t, Location{2}, Span::detached())), "(0,)");
+}
+
+TEST(CounterSequence, ElementCountersCountMatchesAndUpdatesWithTheirKey) {
+  ScriptValue heading_key(Function{Function::Form::Element, kind("global", "heading").record, {}, Span::detached()});
+  Reading r(build({located("heading", "a", 1), located("figure", "f", 2), located("heading", "b", 3)}));
+  CounterTarget t = counter_target_of(Counter{heading_key});
+  // Headings without numbering never step (their own routine says so).
+  EXPECT_EQ(numbers(counter_numbers_final(r.engine, t, Span::detached())), "(0,)");
+  // A label counter counts the labelled elements and the updates keyed by that label.
+  ScriptValue x(Label{pico_str_intern("x")});
+  Reading l(build({located("figure", "f", 1, "x"), counter_update(x, step(2), 2), located("heading", "h", 3),
+                   located("figure", "g", 4, "x")}));
+  CounterTarget lt = counter_target_of(Counter{x});
+  EXPECT_EQ(numbers(counter_numbers_at(l.engine, lt, Location{3}, Span::detached())), "(1, 1)");
+  EXPECT_EQ(numbers(counter_numbers_final(l.engine, lt, Span::detached())), "(2,)");
+}
+
+TEST(StateSequence, ReadsTheValueAfterEachUpdate) {
+  Reading r(build({state_update("x", ScriptValue(std::int64_t(5)), 1), state_update("y", ScriptValue(std::int64_t(7)), 2),
+                   located("heading", "h", 3)}));
+  State one{Str("x"), ScriptValue(std::int64_t(1))}, two{Str("x"), ScriptValue(std::int64_t(2))};
+  auto show = [](const Result<ScriptValue>& v) { return v ? repr_script_value_text(*v) : "error"; };
+  EXPECT_EQ(show(state_at_location(r.engine, one, Location{3}, Span::detached())), "5");
+  EXPECT_EQ(show(state_at_location(r.engine, two, Location{1}, Span::detached())), "5");
+  EXPECT_EQ(show(state_at_location(r.engine, State{Str("z"), ScriptValue(std::int64_t(3))}, Location{3}, Span::detached())), "3");
+  EngineContext first;
+  EXPECT_EQ(show(state_at_location(first, two, Location{3}, Span::detached())), "2");
+}
+
+}  // namespace
+}  // namespace setmark

@@ -1,0 +1,90 @@
+#include "library/model/list_settings.hpp"
+
+#include <cmath>
+
+#include "library/foundations/cast.hpp"
+#include "library/foundations/content_build.hpp"
+#include "library/foundations/function.hpp"
+#include "library/layout/element_getters.hpp"
+
+namespace setmark {
+
+namespace {
+
+enum ListField : std::uint8_t { kTight = 0, kMarker, kIndent, kBodyIndent, kSpacing, kChildren, kDepth };
+
+const TableElementKind& list_kind() {
+  static const TableElementKind& k = layout_element_kind("global", "list");
+  return k;
+}
+
+ScriptValue field(const Content& list, ListField id, const StyleCascade& chain) {
+  return element_field_in_chain(list_kind(), list, id, chain);
+}
+
+AbsLength resolved(const ScriptValue& v, const StyleCascade& chain, TextSizeLookup text_size) {
+  if (!v.is<Length>()) return AbsLength(0.0);
+  const Length& l = v.as<Length>();
+  AbsLength total = resolve_em(l, chain, text_size).abs;
+  return std::isfinite(total.v) ? total : AbsLength(0.0);
+}
+
+}  // namespace
+
+bool list_tight(const Content& list, const StyleCascade& chain) {
+  ScriptValue v = field(list, kTight, chain);
+  return !v.is<bool>() || v.as<bool>();
+}
+
+ScriptValue list_marker(const Content& list, const StyleCascade& chain) {
+  ScriptValue v = field(list, kMarker, chain);
+  if (v.is<Content>()) {
+    Array one;
+    one.push_back(std::move(v));
+    return ScriptValue(std::move(one));
+  }
+  return v;
+}
+
+AbsLength list_indent(const Content& list, const StyleCascade& chain, TextSizeLookup text_size) {
+  return resolved(field(list, kIndent, chain), chain, text_size);
+}
+
+AbsLength list_body_indent(const Content& list, const StyleCascade& chain, TextSizeLookup text_size) {
+  return resolved(field(list, kBodyIndent, chain), chain, text_size);
+}
+
+std::optional<Length> list_spacing(const Content& list, const StyleCascade& chain) {
+  ScriptValue v = field(list, kSpacing, chain);
+  if (v.is<Length>()) return v.as<Length>();
+  return std::nullopt;
+}
+
+std::int64_t list_depth(const StyleCascade& chain) {
+  ScriptValue v = list_kind().in_chain(kDepth, chain);
+  return v.is<std::int64_t>() ? v.as<std::int64_t>() : 0;
+}
+
+StyleProperty list_depth_property(std::int64_t depth) {
+  return make_property(*list_kind().record, kDepth, ScriptValue(depth));
+}
+
+Result<Content> list_marker_for_depth(const ScriptValue& marker, EngineContext& engine, const CallContext& context,
+                                      std::int64_t depth, Span span) {
+  if (const Array* markers = marker.get_if<Array>()) {
+    if (markers->empty()) return empty_content();
+    std::size_t n = markers->size();
+    const ScriptValue& pick = (*markers)[static_cast<std::size_t>(depth < 0 ? 0 : depth) % n];
+    if (const Content* c = pick.get_if<Content>()) return *c;
+    return display_value(pick);
+  }
+  if (const Content* c = marker.get_if<Content>()) return *c;
+  const Function* f = marker.get_if<Function>();
+  if (!f) return empty_content();
+  Arguments args{span, {Argument{std::nullopt, ScriptValue(depth), span, span}}};
+  auto result = call_function(*f, engine, context, std::move(args));
+  if (!result) return std::unexpected(std::move(result.error()));
+  return display_value(std::move(*result));
+}
+
+}  // namespace setmark

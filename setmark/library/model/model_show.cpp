@@ -1,0 +1,88 @@
+#include "library/model/model_show.hpp"
+
+#include "library/foundations/cast.hpp"
+#include "library/foundations/content_cast.hpp"
+#include "library/foundations/function.hpp"
+#include "library/layout/element_getters.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark {
+
+const TableElementKind& model_element_kind(std::string_view owner, std::string_view name) {
+  const TableElementKind* kind = table_element_kind(owner, name);
+  invariant(kind != nullptr, "a shown element kind is described");
+  return *kind;
+}
+
+ScriptValue show_field(const Content& element, std::string_view name, const StyleCascade& chain) {
+  const TableElementKind* kind = table_element_kind_of(element);
+  invariant(kind != nullptr, "a shown element is described");
+  auto id = kind->field(name);
+  invariant(id.has_value(), "a shown element has the field");
+  return element_field_in_chain(*kind, element, *id, chain);
+}
+
+ScriptValue show_chain_field(std::string_view owner, std::string_view element, std::string_view field,
+                             const StyleCascade& chain) {
+  const TableElementKind& kind = model_element_kind(owner, element);
+  auto id = kind.field(field);
+  invariant(id.has_value(), "a read field exists");
+  return kind.in_chain(*id, chain);
+}
+
+namespace {
+
+ScriptValue stored(const TableElementKind& kind, std::uint8_t id, ScriptValue value) {
+  auto cast = cast_table_field(kind.spec->fields[id], value);
+  invariant(cast.has_value(), "a show rule's field value passes its cast");
+  return std::move(*cast);
+}
+
+}  // namespace
+
+StyleProperty show_property(std::string_view owner, std::string_view element, std::string_view field,
+                            ScriptValue value) {
+  const TableElementKind& kind = model_element_kind(owner, element);
+  auto id = kind.field(field);
+  invariant(id.has_value(), "a shown property names a field");
+  return make_property<ScriptValue>(*kind.record, *id, stored(kind, *id, std::move(value)));
+}
+
+Content show_element(std::string_view owner, std::string_view element,
+                     std::initializer_list<std::pair<std::string_view, ScriptValue>> fields, Span span) {
+  const TableElementKind& kind = model_element_kind(owner, element);
+  TableElementPayload payload;
+  payload.kind = kind.index;
+  for (const auto& [name, value] : fields) {
+    auto id = kind.field(name);
+    invariant(id.has_value(), "a shown element's field exists");
+    payload.set(*id, value.is<Content>() ? value : stored(kind, *id, value));
+  }
+  Content c = kind.make(std::move(payload));
+  c.span = span;
+  return c;
+}
+
+Result<Content> show_call_with(const Function& f, const Content& element, EngineContext& engine, Span span) {
+  Arguments args;
+  args.span = span;
+  args.items.push_back(Argument{std::nullopt, ScriptValue(element), span, span});
+  auto out = call_function(f, engine, CallContext{}, std::move(args));
+  if (!out) return std::unexpected(std::move(out.error()));
+  return display_value(std::move(*out));
+}
+
+Content show_text(std::string_view text, Span span) {
+  auto make = content_makers().text;
+  invariant(make != nullptr, "text content is available");
+  Content c = make(Str(text));
+  c.span = span;
+  return c;
+}
+
+Content spanned(Content c, Span span) {
+  if (c.span.is_detached()) c.span = span;
+  return c;
+}
+
+}  // namespace setmark

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include "bib_fixture.hpp"
+#include "library/model/bib_database.hpp"
+#include "library/model/bib_entry.hpp"
+#include "library/model/citation_style.hpp"
+#include "library/model/csl_render.hpp"
+
+namespace setmark {
+namespace {
+
+std::string fixture(const char* name) { return read_model_fixture(name); }
+
+std::vector<BibEntry> four_works() {
+  auto e = read_biblatex(fixture("four_works.bib"));
+  EXPECT_TRUE(e.has_value());
+  return e ? *e : std::vector<BibEntry>{};
+}
+
+std::shared_ptr<const CslStyle> builtin(std::string_view name) {
+  auto i = find_builtin_citation_style(name);
+  EXPECT_TRUE(i.has_value()) << name;
+  return csl_archive_style(i.value_or(0));
+}
+
+CslRequest cite(std::shared_ptr<const CslStyle> style, std::vector<CslItem> items) {
+  return CslRequest{std::move(items), std::move(style), "en"};
+}
+CslItem item(std::size_t entry, CslPurpose purpose = CslPurpose::None) { return CslItem{entry, false, false, purpose}; }
+
+std::vector<std::string> texts(const CslRendered& out) {
+  std::vector<std::string> t;
+  for (const auto& c : out.citations) t.push_back(csl_plain_text(c));
+  return t;
+}
+
+// Finds the first text run holding `needle`, into elements.
+const CslChild* find_run(std::span<const CslChild> runs, std::string_view needle) {
+  for (const CslChild& c : runs) {
+    if (c.kind == CslChild::Kind::Element) {
+      if (const CslChild* f = find_run(c.children, needle)) return f;
+    } else if (c.text.find(needle) != std::string::npos) {
+      return &c;
+    }
+  }
+  return nullptr;
+}
+
+TEST(CslRender, WorksAlikeInTextGetYearSuffixes) {
+  auto entries = read_biblatex(
+                     "@book{a, author = {Knuth, Donald}, title = {One}, year = 1984}\n"
+                     "@book{b, author = {Knuth, Donald}, title = {Two}, year = 1984}\n"
+                     "@book{c, author = {Knuth, Donald}, title = {Three}, year = 1990}\n")
+                     .value();
+  auto apa = builtin("apa");
+  std::vector<CslRequest> reqs = {cite(apa, {item(1)}), cite(apa, {item(0)}), cite(apa, {item(2)})};
+  auto out = csl_render(entries, reqs, *apa, "en");
+  // Suffixes follow the reference list's order (title within author and year).
+  EXPECT_EQ(texts(out), (std::vector<std::string>{"(Knuth, 1984b)", "(Knuth, 1984a)", "(Knuth, 1990)"}));
+  ASSERT_TRUE(out.bibliography.has_value());
+  EXPECT_EQ(csl_plain_text(out.bibliography->items[0].content), "Knuth, D. (1984a). One.");
+  EXPECT_TRUE(out.bibliography->hanging_indent);
+}
+
+TEST(CslRender, NumbersFollowFirstCitationAndHiddenWorksAreListed) {
+  auto entries = four_works();
+  auto ieee = builtin("ieee");
+  std::vector<CslRequest> reqs = {cite(ieee, {item(3)}), cite(ieee, {CslItem{1, false, true, CslPurpose::None}}),
+                                  cite(ieee, {item(0), CslItem{3, true, false, CslPurpose::None}})};
+  auto out = csl_render(entries, reqs, *ieee, "en");
+  // The hidden citation renders nothing but takes number 2; the locator is the
+  // citation's own supplement (its index within the request); items sort by number.
+  EXPECT_EQ(texts(out), (std::vector<std::string>{"[1]", "", "[1, <1>], [3]"}));
+  ASSERT_TRUE(out.bibliography.has_value());
+  std::vector<std::string> keys;
+  for (const auto& b : out.bibliography->items) {
+    keys.push_back(b.key);
+    ASSERT_TRUE(b.first_field.has_value());
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"gamma1994", "lamport1978", "knuth1984"}));
+  EXPECT_EQ(csl_plain_text(std::span(&*out.bibliography->items[1].first_field, 1)), "[2]");
+  EXPECT_FALSE(out.bibliography->hanging_indent);
+}
+
+TEST(CslRender, NotesShortenLaterCitations) {
+  auto entries = four_works();
+  auto notes = builtin("chicago-fullnotes");
+  std::vector<CslRequest> reqs = {cite(notes, {item(0)}), cite(notes, {item(1)}), cite(notes, {item(0)})};
+  auto out = csl_render(entries, reqs, *notes, "en");
+  EXPECT_EQ(texts(out)[0], "Donald E. Knuth, The TeXbook (Reading, MA: Addison-Wesley, 1984).");
+  EXPECT_EQ(texts(out)[2], "Knuth, The TeXbook.");
+}
+
+TEST(CslRender, FormattingAndLinksComeAsRuns) {
+  auto entries = four_works();
+  auto apa = builtin("apa");
+  auto out = csl_render(entries, std::vector<CslRequest>{cite(apa, {item(0)}), cite(apa, {item(1)})}, *apa, "en");
+  ASSERT_TRUE(out.bibliography.has_value());
+  ASSERT_EQ(out.bibliography->items.size(), 2u);
+  const CslChild* title = find_run(out.bibliography->items[0].content, "The TeXbook");
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->format.italic);
+  const CslChild* doi = find_run(out.bibliography->items[1].content, "10.1145/359545.359563");
+  ASSERT_NE(doi, nullptr);
+  EXPECT_EQ(doi->kind, CslChild::Kind::Link);
+  EXPECT_EQ(doi->url, "https://doi.org/10.1145/359545.359563");
+  // The citation of each work is an element that names its entry.
+  ASSERT_FALSE(out.citations[1].empty());
+  const CslChild* marked = nullptr;
+  for (const CslChild& c : out.citations[1])
+    if (c.kind == CslChild::Kind::Element) marked = &c;
+  ASSERT_NE(marked, nullptr);
+  EXPECT_EQ(marked->entry, std::optional<std::size_t>(1));
+
+  auto sup = builtin("vancouver-superscript");
+  auto raised = csl_render(entries, std::vector<CslRequest>{cite(sup, {item(2)})}, *sup, "en");
+  const CslChild* mark = find_run(raised.citations[0], "1");
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(mark->format.valign, CslFormatting::VAlign::Superscript);
+}
+
+TEST(CslRender, MathInDataBecomesMarkup) {
+  auto entries = read_biblatex("@book{m, author = {Euler, L.}, title = {On $e^{i pi}$ and more}, year = 1748}").value();
+  auto ieee = builtin("ieee");
+  auto out = csl_render(entries, std::vector<CslRequest>{cite(ieee, {item(0)})}, *ieee, "en");
+  ASSERT_TRUE(out.bibliography.has_value());
+  const CslChild* math = find_run(out.bibliography->items[0].content, "$e^");
+  ASSERT_NE(math, nullptr);
+  EXPECT_EQ(math->kind, CslChild::Kind::Markup);
+  EXPECT_EQ(math->text, "$e^{i pi}$");
+}
+
+TEST(CslArchive, EveryBuiltinNameLoadsAnIndependentStyle) {
+  auto styles = builtin_citation_styles();
+  ASSERT_EQ(styles.size(), 81u);
+  for (std::size_t i = 0; i < styles.size(); ++i) {
+    auto index = find_builtin_citation_style(styles[i].name);
+    ASSERT_EQ(index, std::optional<std::uint8_t>(std::uint8_t(i))) << styles[i].name;
+    auto style = csl_archive_style(*index);
+    ASSERT_NE(style, nullptr) << styles[i].name;
+    EXPECT_NE(style->citation, nullptr) << styles[i].name;
+    EXPECT_EQ(csl_archive_style(*index), style) << "loaded once";
+  }
+  EXPECT_TRUE(builtin("chicago-notes")->note);
+  EXPECT_FALSE(builtin("apa")->note);
+  EXPECT_NE(builtin("apa")->hash, builtin("ieee")->hash);
+}
+
+TEST(CslArchive, LocalesByCode) {
+  EXPECT_EQ(csl_archive_locale("en").lang, "en-US");
+  EXPECT_EQ(csl_archive_locale("en-GB").lang, "en-GB");
+  EXPECT_EQ(csl_archive_locale("de").lang, "de-DE");
+  EXPECT_EQ(csl_archive_locale("de-AT").lang, "de-AT");
+  EXPECT_EQ(csl_archive_locale("xx").lang, "en-US");
+}
+
+TEST(CslStyleText, FailuresAreMessages) {
+  EXPECT_EQ(load_csl_style_text("\xff").error(), "file is not valid utf-8");
+  EXPECT_TRUE(load_csl_style_text("<style").error().starts_with("failed to load CSL style ("));
+  auto dependent = load_csl_style_text(
+      "<style xmlns=\"http://purl.org/net/xbiblio/csl\" version=\"1.0\"><info><link rel=\"independent-parent\" "
+      "href=\"http://www.zotero.org/styles/apa\"/></info></style>");
+  EXPECT_EQ(dependent.error(),
+            "failed to load CSL style (dependent styles are not supported (the parent is http://www.zotero.org/styles/apa))");
+  // Equal bytes give equal identities; a built-in style has another salt.
+  std::string own = fixture("../../csl_styles/alphanumeric.csl");
+  ASSERT_TRUE(load_csl_style_text(own).has_value());
+  EXPECT_EQ(load_csl_style_text(own).value()->hash, parse_csl_style(own).value()->hash);
+  EXPECT_NE(load_csl_style_text(own).value()->hash, builtin("alphanumeric")->hash);
+}
+
+struct LineCase {
+  const char* text;
+  const char* error;
+};
+
+TEST(Biblatex, ErrorsNameTheLine) {
+  const LineCase cases[] = {
+      {"@book{", "failed to parse BibLaTeX (1: expected an entry key)"},
+      {"@", "failed to parse BibLaTeX (0: expected an entry type)"},
+      {"@book{a,\n title = {x},\n  year = {1\n", "failed to parse BibLaTeX (3: unclosed brace)"},
+      {"@book{a,\n title = {x},\n@", "failed to parse BibLaTeX (2: expected a field name)"},
+      {"@book{a,\n title {x}}", "failed to parse BibLaTeX (2: expected an equals sign)"},
+      {"@book{a, title = undefinedmacro}", "failed to parse BibLaTeX (1: undefined string undefinedmacro)"},
+  };
+  for (const LineCase& c : cases) {
+    auto r = read_biblatex(c.text);
+    ASSERT_FALSE(r.has_value()) << c.text;
+    EXPECT_EQ(format_biblatex_error(c.text, std::nullopt, r.error()), c.error) << c.text;
+  }
+  EXPECT_EQ(format_biblatex_error("x", "refs.bib", {}), "failed to parse BibLaTeX file (refs.bib)");
+  EXPECT_EQ(format_biblatex_error("a\nb\nc", "refs.bib", {{"oops", 4}}), "failed to parse BibLaTeX file (refs.bib:2: oops)");
+  EXPECT_EQ(format_biblatex_error("a\nb\nccc", std::nullopt, {{"oops", 5}}), "failed to parse BibLaTeX (3: oops)");
+}
+
+TEST(Biblatex, FieldsNamesAndDates) {
+  auto r = read_biblatex(
+      "@string{acm = \"Comm. ACM\"}\n"
+      "@comment{ignored {nested}}\n"
+      "@article{k, author = {van der Berg, Jan and Ann Marie de Vries and {World Health Organization} and "
+      "M{\\\"u}ller, J{\\\"o}rg and Smith, Jr, John}, journal = acm # { Letters}, title = {The {$x^2$} Law --- "
+      "a \\& b}, month = mar, year = 1999, pages = {1--9}}\n");
+  ASSERT_TRUE(r.has_value());
+  ASSERT_EQ(r->size(), 1u);
+  const BibEntry& e = (*r)[0];
+  EXPECT_EQ(e.type, "article-journal");
+  EXPECT_EQ(*e.var("container-title"), "Comm. ACM Letters");
+  EXPECT_EQ(*e.var("title"), "The $x^2$ Law \u2014 a & b");
+  EXPECT_EQ(*e.var("page"), "1\u20139");
+  EXPECT_EQ(e.dates.at("issued").year, 1999);
+  EXPECT_EQ(e.dates.at("issued").month, 3);
+  const auto& a = e.names.at("author");
+  ASSERT_EQ(a.size(), 5u);
+  EXPECT_EQ(a[0].particle, "van der");
+  EXPECT_EQ(a[0].family, "Berg");
+  EXPECT_EQ(a[0].given, "Jan");
+  EXPECT_EQ(a[1].given, "Ann Marie");
+  EXPECT_EQ(a[1].particle, "de");
+  EXPECT_EQ(a[1].family, "Vries");
+  EXPECT_EQ(a[2].literal, "World Health Organization");
+  EXPECT_EQ(a[3].family, "Müller");
+  EXPECT_EQ(a[3].given, "Jörg");
+  EXPECT_EQ(a[4].suffix, "Jr");
+  EXPECT_EQ(a[4].given, "John");
+}
+
+TEST(BibliographySource, FormatByExtensionOrGuess) {
+  const std::string bib = "@book{a, title = {A}}";
+  EXPECT_TRUE(decode_bibliography_source("refs.BIB", bib).has_value());
+  EXPECT_EQ(decode_bibliography_source("refs.json", bib).error(),
+            "unknown bibliography format (must be .yml/.yaml or .bib)");
+  EXPECT_EQ(decode_bibliography_source("refs", bib).error(), "unknown bibliography format (must be .yml/.yaml or .bib)");
+  EXPECT_EQ(decode_bibliography_source(std::nullopt, "\xff\xfe").error(), "file is not valid utf-8");
+  EXPECT_TRUE(decode_bibliography_source(std::nullopt, bib).has_value());
+  auto yaml = decode_bibliography_source(
+      "works.yml", "knuth:\n  type: Book\n  title: The TeXbook\n  author: Knuth, Donald E.\n  date: 1984\n"
+                   "  publisher: Addison-Wesley\n");
+  ASSERT_TRUE(yaml.has_value());
+  EXPECT_EQ((*yaml)[0].key, "knuth");
+  EXPECT_EQ((*yaml)[0].type, "book");
+  EXPECT_EQ((*yaml)[0].names.at("author")[0].family, "Knuth");
+  EXPECT_EQ((*yaml)[0].dates.at("issued").year, 1984);
+  // Neither reader takes them: more colons than braces reads as a YAML failure.
+  EXPECT_TRUE(decode_bibliography_source(std::nullopt, "a: : : : : @{ [").error().starts_with("failed to parse YAML ("));
+  EXPECT_TRUE(decode_bibliography_source(std::nullopt, "@x{a: {b:").error().starts_with("failed to parse BibLaTeX ("));
+}
+
+TEST(BibliographyDatabase, KeysInOrderAndDuplicates) {
+  auto bytes = [](const char* s) { return Bytes(std::string(s)); };
+  std::vector<ScriptValue> sources = {ScriptValue(bytes("1")), ScriptValue(bytes("2")), ScriptValue(bytes("3"))};
+  std::vector<Bytes> data = {bytes("@book{a, title={A}} @book{b, title={B}}"), bytes("@book{a, title={C}}"),
+                             bytes("@book{a, title={D}} @book{b, title={E}}")};
+  EXPECT_EQ(load_bibliography_memoized(sources, data).error(), "duplicate bibliography keys: a, a, b");
+  auto one = load_bibliography_memoized(std::span(sources).first(1), std::span(data).first(1));
+  ASSERT_TRUE(one.has_value());
+  EXPECT_EQ((*one)->entries[1].key, "b");
+  EXPECT_EQ(*(*one)->find("a")->var("title"), "A");
+  EXPECT_EQ(load_bibliography_memoized(std::span(sources).first(1), std::span(data).first(1)).value(), *one);
+  // The same bytes under another path: another load with the same identity.
+  std::vector<ScriptValue> path = {ScriptValue(Str("x.bib"))};
+  auto other = load_bibliography_memoized(path, std::span(data).first(1));
+  ASSERT_TRUE(other.has_value());
+  EXPECT_NE(other->get(), one->get());
+  EXPECT_EQ((*other)->hash, (*one)->hash);
+  // A parse failure after a clash wins over the duplicates.
+  std::vector<Bytes> broken = {data[0], data[1], bytes("@book{")};
+  EXPECT_TRUE(load_bibliography_memoized(sources, broken).error().starts_with("failed to parse BibLaTeX"));
+  auto empty = load_bibliography_memoized({}, {});
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE((*empty)->entries.empty());
+}
+
+}  // namespace
+}  // namespace setmark
