@@ -5,7 +5,7 @@ import { SCENES, corpusParagraphs, novelRecords } from "../novel";
 import { runCadencePipeline } from "../../web/src/services/cadence/cadenceRun";
 import { useAIStore } from "../../web/src/stores/aiStore";
 import { useEditorStore } from "../../web/src/stores/editorStore";
-import { useCharacterStore } from "../../web/src/stores/frameStubs";
+import { useCharacterStore } from "../../web/src/stores/characterStore";
 
 const time = (fn: () => void, runs = 5) => {
   const samples: number[] = [];
