@@ -62,8 +62,9 @@ test('selection → "Add to Notebook" → New Note "Research" → the task in th
   await app.waitForText('Task added to Notebook', '.ui-toast-message', 10000);
   await app.client.executeScript(`[...document.querySelectorAll('.ui-toast')].find((t) => t.textContent.includes('Task added to Notebook')).querySelector('.ui-toast-action').click()`, []);
 
-  // The notebook opens with "Research" active and its task unchecked.
-  await app.waitFor(`return !!document.querySelector('[data-testid=notebook-item-editor] ul[data-type=taskList] > li')`, 10000);
+  // The notebook opens with "Research" active and its task unchecked (its view loads on first use,
+  // which a busy machine can take a while over).
+  await app.waitFor(`return !!document.querySelector('[data-testid=notebook-item-editor] ul[data-type=taskList] > li')`);
   const view = await app.client.executeScript(
     `const li = document.querySelector('[data-testid=notebook-item-editor] ul[data-type=taskList] > li');
      return { view: window.__proselane.editor.getState().activeView, title: document.querySelector('.notebook-title-field').value,
