@@ -10,6 +10,7 @@
 
 #include "library/foundations/locator.hpp"
 #include "library/foundations/value.hpp"
+#include "utils/scalar.hpp"
 #include "utils/diag.hpp"
 
 namespace setmark {
@@ -27,16 +28,76 @@ struct DiagnosticSink;  // the compilation's sink (compile loop)
 // The evaluation mode of a string.
 enum class EvalMode : std::uint8_t { Markup = 0, Math = 1, Code = 2 };
 
-// The routines by which the library reaches evaluation (filled by the evaluator; the
-// compile loop adds realization and layout).
+// What the layout routines take and give; defined by the layout library and the layout
+// folders (a routine's type only names them).
+struct RegionSequence;
+struct LayoutRegion;
+struct LayoutFragment;
+class Frame;
+struct InlineItem;
+struct RealizeTarget;
+struct RealizeArenas;
+struct RealizedPair;
+
+// A routine that lays an element out over a region sequence (several frames) or into one
+// region (one frame).
+using FragmentRoutine = Result<LayoutFragment> (*)(const Content& element, EngineContext& engine,
+                                                   Locator locator, const StyleCascade& styles,
+                                                   const RegionSequence& regions);
+using FrameRoutine = Result<Frame> (*)(const Content& element, EngineContext& engine, Locator locator,
+                                       const StyleCascade& styles, const LayoutRegion& region);
+
+// The one table of routines by which the library reaches evaluation, realization and
+// layout, in its fixed order. The evaluator fills the first two; the compile entry holds the
+// complete table (realization and the layout folders), the only one a compilation uses.
 struct EngineRoutines {
-  // Evaluates text in a mode with `scope` on top of the library.
+  // 1. Evaluates text in a mode with `scope` on top of the library.
   Result<ScriptValue> (*eval_string)(EngineContext& engine, std::string_view text, Span span,
                                      EvalMode mode, const Scope& scope) = nullptr;
-  // Calls a closure: binds the parameters, evaluates the body, checks the call depth.
+  // 2. Calls a closure: binds the parameters, evaluates the body, checks the call depth.
   Result<ScriptValue> (*call_closure)(EngineContext& engine, const Function& func,
                                       const Closure& closure, const CallContext& context,
                                       Arguments args) = nullptr;
+  // 3. Applies show rules and groups content into the pieces layout consumes.
+  Result<std::vector<RealizedPair>> (*realize)(RealizeTarget& target, EngineContext& engine,
+                                               Locator& locator, RealizeArenas& arenas,
+                                               const Content& content, const StyleCascade& styles) = nullptr;
+  // 4, 5. Lays content out over regions, or into exactly one frame.
+  Result<LayoutFragment> (*layout_fragment)(EngineContext& engine, const Content& content, Locator locator,
+                                            const StyleCascade& styles, const RegionSequence& regions) = nullptr;
+  Result<Frame> (*layout_frame)(EngineContext& engine, const Content& content, Locator locator,
+                                const StyleCascade& styles, const LayoutRegion& region) = nullptr;
+  // 6 to 11: the elements that may span several regions.
+  FragmentRoutine layout_list = nullptr;
+  FragmentRoutine layout_enum = nullptr;
+  FragmentRoutine layout_grid = nullptr;
+  FragmentRoutine layout_table = nullptr;
+  FragmentRoutine layout_stack = nullptr;
+  FragmentRoutine layout_columns = nullptr;
+  // 12 to 16: transforms and repetition, one frame each.
+  FrameRoutine layout_move = nullptr;
+  FrameRoutine layout_rotate = nullptr;
+  FrameRoutine layout_scale = nullptr;
+  FrameRoutine layout_skew = nullptr;
+  FrameRoutine layout_repeat = nullptr;
+  // 17. Padding, over several regions.
+  FragmentRoutine layout_pad = nullptr;
+  // 18 to 26: shapes and images, one frame each.
+  FrameRoutine layout_line = nullptr;
+  FrameRoutine layout_curve = nullptr;
+  FrameRoutine layout_path = nullptr;
+  FrameRoutine layout_polygon = nullptr;
+  FrameRoutine layout_rect = nullptr;
+  FrameRoutine layout_square = nullptr;
+  FrameRoutine layout_ellipse = nullptr;
+  FrameRoutine layout_circle = nullptr;
+  FrameRoutine layout_image = nullptr;
+  // 27. An inline equation as inline items, given the size of the region at hand.
+  Result<std::vector<InlineItem>> (*layout_equation_inline)(const Content& element, EngineContext& engine,
+                                                            Locator locator, const StyleCascade& styles,
+                                                            Scalar width, Scalar height) = nullptr;
+  // 28. An equation set as a block.
+  FragmentRoutine layout_equation_block = nullptr;
 };
 
 // The chain of nested evaluations (calls, show rules, layout levels) and files.

@@ -17,6 +17,13 @@ struct RegionSequence {
   Axes<bool> expand;               // whether the frames must fill the region per axis
 };
 
+// One region for a layout that gives exactly one frame: its size (an infinite component is
+// unbounded) and whether the frame must fill it per axis.
+struct LayoutRegion {
+  Size size;
+  Axes<bool> expand;
+};
+
 // One region of the given size, full height its height, no backlog.
 RegionSequence region_single(Size size, Axes<bool> expand);
 

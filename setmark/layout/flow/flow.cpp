@@ -1,0 +1,2 @@
+// The flow layout folder; its routines join the engine's routines table at the compile entry.
+namespace setmark {}

@@ -1,0 +1,2 @@
+// The PDF writer.
+namespace setmark {}
