@@ -1,2 +1,12 @@
-// The pages layout folder; its routines join the engine's routines table at the compile entry.
-namespace setmark {}
+// Document layout.
+#include "layout/pages/pages.hpp"
+
+#include "utils/diag.hpp"
+
+namespace setmark {
+
+Result<LaidOutDocument> layout_document(EngineContext&, const Content&, const StyleCascade&) {
+  return fail(Span::detached(), "page layout is not available yet");
+}
+
+}  // namespace setmark

@@ -1,0 +1,35 @@
+// Paragraph layout: the realized inline children of one paragraph (or any inline content)
+// laid out as one frame per line.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "library/foundations/context.hpp"
+#include "library/foundations/realized.hpp"
+#include "library/layout/fragment.hpp"
+#include "library/layout/length.hpp"
+
+namespace setmark {
+
+// Where a paragraph stands in its flow; inline content that is no paragraph is absent.
+enum class ParagraphPlacement : std::uint8_t { First = 0, Consecutive = 1, Other = 2, Absent = 3 };
+
+struct FirstLineIndent {
+  Length amount;
+  bool all = false;
+};
+
+struct ParagraphOptions {
+  bool justify = false;
+  std::uint8_t linebreaks = 2;  // 0 simple, 1 optimized, 2 auto
+  FirstLineIndent first_line_indent;
+  AbsLength hanging_indent = 0;  // resolved by the caller
+};
+
+// One frame per line, first line first. Leading and paragraph spacing are the caller's.
+Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const RealizedPair> children,
+                                     Locator& locator, const StyleCascade& shared, AbsLength width,
+                                     AbsLength height, bool expand, ParagraphPlacement placement,
+                                     const ParagraphOptions& options);
+
+}  // namespace setmark
