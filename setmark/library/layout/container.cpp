@@ -151,6 +151,10 @@ std::optional<Content> block_body(const Content& block, const StyleCascade& chai
   return value_as_optional_content(block_field(block, BlockBody, chain));
 }
 
+BlockBodyValue block_body_value(const Content& block, const StyleCascade& chain) {
+  return block_body_of_value(block_field(block, BlockBody, chain));
+}
+
 void box_apply_baseline(Frame& f, const Relative& baseline) {
   AbsLength shift = scalar_add(ratio_of(baseline.rel, frame_height(f)), baseline.abs.abs);
   if (scalar_is_zero(shift)) return;

@@ -5,6 +5,7 @@
 #pragma once
 #include <optional>
 
+#include "library/layout/layout_callback.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/layout/em_length.hpp"
 #include "library/layout/frame.hpp"
@@ -47,6 +48,8 @@ Sizing block_below(const Content& block, const StyleCascade& chain);
 bool block_clip(const Content& block, const StyleCascade& chain);
 bool block_sticky(const Content& block, const StyleCascade& chain);
 std::optional<Content> block_body(const Content& block, const StyleCascade& chain);
+// The body in its three forms: content, a layout callback, or none.
+BlockBodyValue block_body_value(const Content& block, const StyleCascade& chain);
 
 // Shifts a laid-out box's baseline by a resolved `baseline`: the ratio of the frame's
 // height (a product that is not finite counts as 0) plus the absolute part, upwards.
