@@ -1,6 +1,11 @@
 # Entry points. Each target sets up what is missing first, so a fresh Debian 12 machine needs nothing else.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The compiler cache serves every clone on the machine (CI's fresh clone too): paths under the
+# clone's parent folder are hashed relative to the build folder, and the build folder itself is
+# left out of the hash.
+export CCACHE_BASEDIR ?= $(abspath $(CURDIR)/..)
+export CCACHE_NOHASHDIR ?= 1
 
 .PHONY: setup configure build run test test-native test-web test-e2e bench clean
 
