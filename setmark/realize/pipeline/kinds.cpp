@@ -4,6 +4,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "library/layout/element_page.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
@@ -47,6 +48,7 @@ const Table& table() {
         out.by_record.emplace(r, k.kind);
       }
     }
+    out.by_record.emplace(&page_element_record(), RealizeKind::Page);
     out.by_record.emplace(&SequencePayload::record(), RealizeKind::Sequence);
     out.by_record.emplace(&StyledPayload::record(), RealizeKind::Styled);
     return out;

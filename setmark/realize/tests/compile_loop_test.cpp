@@ -9,19 +9,28 @@
 #include "library/introspection/content_tags.hpp"
 #include "realize/compile.hpp"
 #include "realize/sink.hpp"
+#include "realize/timing_trace.hpp"
+#include "utils/timing.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace setmark::test {
 namespace {
 
 std::atomic<int> g_passes{0};
 
-Result<LaidOutDocument> located_document(EngineContext& engine, const Content& content, const StyleCascade&) {
-  ++g_passes;
+Result<LaidOutDocument> located(EngineContext& engine, const Content& content) {
   auto located = locate_content(content, engine);
   if (!located) return std::unexpected(std::move(located.error()));
   LaidOutDocument doc;
   doc.introspector = located->introspector;
   return doc;
+}
+
+Result<LaidOutDocument> located_document(EngineContext& engine, const Content& content, const StyleCascade&) {
+  ++g_passes;
+  return located(engine, content);
 }
 
 // Warns in every pass, with the pass number, and fails in the third.
@@ -92,7 +101,7 @@ TEST(CompileLoop, ALayoutErrorKeepsOnlyTheWarningsOfEvaluation) {
   // in the third, which needs a document whose questions never settle.
   PassRun r = run_passes(env, "#import \"lib.smk\"\n#import lib as lib\n#let s = state(\"s\", 0)\n#context s.update(s.final() + 1)",
               [](EngineContext& engine, const Content& content, const StyleCascade& styles) {
-                auto doc = located_document(engine, content, styles);
+                auto doc = located(engine, content);
                 if (!doc) return doc;
                 auto warned = warning_document(engine, content, styles);
                 if (!warned) return warned;
@@ -113,6 +122,28 @@ TEST(CompileLoop, OnlyTheLastPassWarnsAndDelayedErrorsFailTheCompile) {
   EXPECT_FALSE(delayed.result.document);
   EXPECT_FALSE(delayed.result.content);
   EXPECT_EQ(describe_all(env, delayed.result.errors, false), "error: delayed in layout");
+}
+
+TEST(CompileLoop, TimingRecordsTheCompileAndEachPassAsATrace) {
+  MemoryEnv env;
+  timing_clear();
+  set_timing_enabled(true);
+  PassRun r = run_passes(env, "#let s = state(\"s\", 0)\n#s.update(3)\n#context s.final()");
+  set_timing_enabled(false);
+  ASSERT_TRUE(r.result.document);
+  std::vector<std::string> names;
+  for (const TimingEvent& e : timing_events())
+    if (e.name == "compile" || e.name.starts_with("layout (") || e.name == "check stabilized")
+      names.push_back(std::string(e.phase == TimingEvent::Phase::Start ? "+" : "-") + std::string(e.name));
+  EXPECT_EQ(fmt::format("{}", fmt::join(names, " ")),
+            "+compile +layout (1) +check stabilized -check stabilized -layout (1) +layout (2) +check stabilized "
+            "-check stabilized -layout (2) -compile");
+  std::string trace = timing_trace_json(timing_events());
+  EXPECT_TRUE(trace.starts_with("{\"traceEvents\":[")) << trace.substr(0, 40);
+  EXPECT_NE(trace.find("\"name\":\"layout (2)\",\"ph\":\"E\""), std::string::npos);
+  timing_clear();
+  run_passes(env, "Hello");
+  EXPECT_TRUE(timing_events().empty()) << "nothing is recorded while timing is off";
 }
 
 TEST(CompileLoop, WithoutPageLayoutTheCompileSaysSo) {

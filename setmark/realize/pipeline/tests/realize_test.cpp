@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"", Doc, ""},
         // Paragraph breaks separate paragraphs and are dropped; edge spaces leave the body.
         Case{"Hello  world\n\nSecond ", Doc, "par(Hello world) par(Second)"},
-        Case{"one two", Par, "'one' space 'two'"},
+        Case{" one #\"two\"  ", Par, "'one' space 'two'"},
         // Items separated by spaces form a tight list, by paragraph breaks a wide one; a
         // bullet item after a numbered item closes the numbered list.
         Case{"- a\n- b\n- c", Doc, "block(list(tight a|b|c))"},
@@ -168,7 +168,7 @@ TEST(Realize, InlineContentOfAFragmentIsReportedInline) {
 
 TEST(Realize, AFailingShowRuleIsDelayedAndItsElementVanishes) {
   Realized r = realize_markup("#show heading: it => panic(\"no\")\n= Title\n\nafter", Doc);
-  EXPECT_EQ(r.text, "par(after)");
+  EXPECT_EQ(r.text, "<heading > par(after)") << "the tags stay where the heading was";
   EXPECT_NE(r.delayed.find("no"), std::string::npos) << r.delayed;
 }
 
