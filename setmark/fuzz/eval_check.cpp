@@ -66,7 +66,9 @@ EvalOutcome evaluate_program(const FuzzProgram& program) {
   EvalOutcome out;
   try {
     VirtualEnv env(program);
-    CompileResult result = compile(env);
+    CompileSettings settings;
+    settings.layout = false;
+    CompileResult result = compile(env, settings);
     for (const auto& d : result.warnings) check_diagnostic(env, d, out);
     for (const auto& d : result.errors) check_diagnostic(env, d, out);
     if (result.content) {

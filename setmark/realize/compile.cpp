@@ -6,6 +6,11 @@
 #include <fmt/format.h>
 
 #include "eval/evaluator.hpp"
+#include "layout/pages/pages.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/introspection/introspector.hpp"
+#include "realize/routines.hpp"
+#include "utils/fatal.hpp"
 #include "library/foundations/module.hpp"
 #include "realize/memo.hpp"
 #include "realize/sink.hpp"
@@ -53,9 +58,75 @@ DiagnosticList main_file_error(const CompileEnvironment& env, const FileError& e
   return wrap_single_diagnostic(std::move(d));
 }
 
+SourceDiagnostic non_convergence_warning() {
+  SourceDiagnostic d = SourceDiagnostic::warning(Span::detached(), "layout did not converge within 5 attempts");
+  d.with_hint("check if any states or queries are updating themselves");
+  return d;
+}
+
 namespace {
 
-CompileResult compile_evaluation(const CompileEnvironment& env, DiagnosticSink& sink) {
+constexpr std::string_view kPassNames[kMaxLayoutPasses] = {"layout (1)", "layout (2)", "layout (3)", "layout (4)",
+                                                           "layout (5)"};
+
+void merge_sink(DiagnosticSink& into, DiagnosticSink& from) {
+  for (auto& d : from.delayed) into.delayed.push_back(std::move(d));
+  for (auto& w : from.warnings) into.add_warning(std::move(w));
+  for (auto& v : from.values) into.push_value(std::move(v.value), std::move(v.styles));
+}
+
+// The styles of layout: the target set to paged.
+Styles layout_styles() {
+  const TableElementKind* target = table_element_kind("none", "target");
+  invariant(target != nullptr, "the target element is described");
+  std::vector<StyleEntry> entries;
+  entries.push_back(style_entry(make_property<ScriptValue>(*target->record, 0, ScriptValue(Str("paged")))));
+  return styles_from_entries(std::move(entries));
+}
+
+// Lays the content out until the questions of a pass are answered alike by its own
+// document; the last pass's sink joins `main_sink`.
+Result<LaidOutDocument> layout_passes(const CompileEnvironment& env, const CompileSettings& settings,
+                                      const Content& content, DiagnosticSink& main_sink, std::size_t& passes) {
+  DocumentLayouter layouter = settings.layouter ? settings.layouter : &layout_document;
+  Styles list = layout_styles();
+  StyleCascade styles = style_cascade_root(list);
+  std::shared_ptr<const Introspector> empty = IntrospectorBuilder().finish({});
+  std::shared_ptr<const Introspector> current = empty;
+  std::optional<LaidOutDocument> document;
+  std::optional<DiagnosticSink> pass_sink;
+  for (std::size_t n = 1; n <= kMaxLayoutPasses; ++n) {
+    TimedScope timing(kPassNames[n - 1]);
+    pass_sink.emplace();
+    std::vector<IntrospectorCall> calls;
+    TrackedIntrospector introspector(*current, &calls);
+    EngineContext engine;
+    engine.routines = &engine_routines();
+    engine.world = const_cast<CompileEnvironment*>(&env);
+    engine.introspector = &introspector;
+    engine.traced = Span::detached();
+    engine.sink = &*pass_sink;
+    engine.diagnostics = &*pass_sink;
+    engine.route = Route{};
+    auto laid_out = layouter(engine, content, styles);
+    if (!laid_out) return std::unexpected(std::move(laid_out.error()));
+    if (!laid_out->introspector) laid_out->introspector = empty;
+    document = std::move(*laid_out);
+    current = document->introspector;
+    passes = n;
+    bool stable;
+    {
+      TimedScope check("check stabilized");
+      stable = validate_introspector_calls(calls, *current);
+    }
+    if (stable) break;
+    if (n == kMaxLayoutPasses) pass_sink->add_warning(non_convergence_warning());
+  }
+  merge_sink(main_sink, *pass_sink);
+  return std::move(*document);
+}
+
+CompileResult compile_run(const CompileEnvironment& env, const CompileSettings& settings, DiagnosticSink& sink) {
   CompileResult result;
   FileId main = env.main_file();
   auto source = env.source_file(main);
@@ -63,14 +134,35 @@ CompileResult compile_evaluation(const CompileEnvironment& env, DiagnosticSink& 
     result.errors = main_file_error(env, source.error(), main);
     return result;
   }
-  auto module = eval_main_module(env, sink);
+  EngineContext engine;
+  engine.routines = &engine_routines();
+  engine.world = const_cast<CompileEnvironment*>(&env);
+  engine.introspector = nullptr;
+  engine.traced = Span::detached();
+  engine.sink = &sink;
+  engine.route = Route{};
+  auto module = eval_module_source(engine, *source);
   if (!module) {
     result.errors = deduplicate_diagnostics(std::move(module.error()));
-  } else if (!sink.delayed.empty()) {
-    result.errors = deduplicate_diagnostics(take_list(sink.delayed));
-  } else {
-    result.content = module_into_content(std::move(*module));
+    return result;
   }
+  Content content = module_into_content(std::move(*module));
+  if (settings.layout) {
+    auto document = layout_passes(env, settings, content, sink, result.passes);
+    if (!document) {
+      // The warnings and delayed errors of the passes go; those of evaluation stay.
+      result.errors = deduplicate_diagnostics(std::move(document.error()));
+      sink.delayed.clear();
+      return result;
+    }
+    result.document = std::move(*document);
+  }
+  if (!sink.delayed.empty()) {
+    result.errors = deduplicate_diagnostics(take_list(sink.delayed));
+    result.document.reset();
+    return result;
+  }
+  result.content = std::move(content);
   return result;
 }
 
@@ -82,13 +174,16 @@ CompileResult compile(const CompileEnvironment& env, const CompileSettings& sett
     MemoryBudgetScope budget(settings.memory_budget);
     TimedScope timing("compile");
     DiagnosticSink sink;
-    result = compile_evaluation(env, sink);
+    result = compile_run(env, settings, sink);
     result.warnings = take_list(sink.warnings);
   } catch (const std::bad_alloc&) {
     result = CompileResult{};
     SourceDiagnostic d = SourceDiagnostic::error(Span::detached(), kOutOfMemoryError);
     d.with_hint("look for very large strings, arrays or dictionaries, or loops that build them");
     result.errors = wrap_single_diagnostic(std::move(d));
+  } catch (const FatalError& e) {
+    result = CompileResult{};
+    result.errors = wrap_single_diagnostic(SourceDiagnostic::error(Span::detached(), fmt::format("internal error: {}", e.what())));
   }
   memo_evict(kCompileCacheMaxAge);
   return result;

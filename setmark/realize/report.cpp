@@ -3,6 +3,7 @@
 #include "eval/markup_elements.hpp"
 #include "realize/compile.hpp"
 #include "library/foundations/content.hpp"
+#include "library/layout/frame_dump.hpp"
 #include "syntax/source.hpp"
 
 namespace setmark {
@@ -39,7 +40,9 @@ std::string diagnostic_text(std::string_view position, const SourceDiagnostic& d
 
 EvalReport eval_report(const CompileEnvironment& env, bool repr) {
   EvalReport report;
-  CompileResult result = compile(env);
+  CompileSettings settings;
+  settings.layout = false;
+  CompileResult result = compile(env, settings);
   for (const auto& w : result.warnings) report.err += diagnostic_text(env, w);
   for (const auto& e : result.errors) report.err += diagnostic_text(env, e);
   if (!result.content) {
@@ -48,6 +51,27 @@ EvalReport eval_report(const CompileEnvironment& env, bool repr) {
   }
   report.out = repr ? content_repr(*result.content) : content_plain_text(*result.content);
   if (!report.out.empty() && report.out.back() != '\n') report.out += '\n';
+  return report;
+}
+
+bool is_missing_layout(const CompileResult& result) {
+  return result.errors.size() == 1 && result.errors[0].message.view().ends_with("is not available yet");
+}
+
+EvalReport frames_report(const CompileEnvironment& env, const CompileResult* given) {
+  EvalReport report;
+  CompileResult own;
+  if (!given) own = compile(env);
+  const CompileResult& result = given ? *given : own;
+  for (const auto& w : result.warnings) report.err += diagnostic_text(env, w);
+  for (const auto& e : result.errors) report.err += diagnostic_text(env, e);
+  if (!result.document) {
+    report.status = is_missing_layout(result) ? 2 : 1;
+    return report;
+  }
+  std::vector<Frame> pages;
+  for (const LaidOutPage& p : result.document->pages) pages.push_back(p.frame);
+  report.out = pages_dump(pages);
   return report;
 }
 

@@ -9,7 +9,9 @@
 
 #include <filesystem>
 
+#include "realize/compile.hpp"
 #include "realize/report.hpp"
+#include "realize/timing_trace.hpp"
 #include "tools/fs_environment.hpp"
 #include "syntax/syntax.hpp"
 #include "utils/fatal.hpp"
@@ -64,29 +66,39 @@ int parse_file(std::span<char*> args) {
 // The file and options of the commands that compile FILE as the main module.
 struct CompileArgs {
   std::string file;
-  std::optional<std::string> root, packages;
+  std::optional<std::string> root, packages, output, timings;
   bool repr = false;
 };
 
-std::optional<CompileArgs> read_compile_args(std::span<char*> args, bool allow_repr) {
+struct ArgOptions {
+  bool repr = false;     // --repr
+  bool output = false;   // a second positional argument: the output file
+  bool timings = false;  // --timings FILE
+};
+
+std::optional<CompileArgs> read_compile_args(std::span<char*> args, ArgOptions options) {
   CompileArgs out;
   bool have_file = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
-    if (allow_repr && a == "--repr") out.repr = true;
+    if (options.repr && a == "--repr") out.repr = true;
     else if (a == "--root" && i + 1 < args.size()) out.root = args[++i];
     else if (a == "--packages" && i + 1 < args.size()) out.packages = args[++i];
+    else if (options.timings && a == "--timings" && i + 1 < args.size()) out.timings = args[++i];
     else if (!have_file && !a.starts_with("--")) {
       out.file = std::string(a);
       have_file = true;
+    } else if (options.output && have_file && !out.output && !a.starts_with("--")) {
+      out.output = std::string(a);
     } else return std::nullopt;
   }
-  if (!have_file) return std::nullopt;
+  if (!have_file || (options.output && !out.output)) return std::nullopt;
   return out;
 }
 
-// Evaluates the main file: writes its text (or repr) and diagnostics; the exit status.
-int evaluate(const CompileArgs& a, bool print_content) {
+// Runs `report` on the environment of the main file; writes its output and diagnostics.
+template <class F>
+int with_environment(const CompileArgs& a, bool print_content, F&& report_of) {
   using namespace setmark;
   namespace fs = std::filesystem;
   if (!fs::is_regular_file(a.file)) {
@@ -103,7 +115,7 @@ int evaluate(const CompileArgs& a, bool print_content) {
       return 2;
     }
     FsEnvironment env(dir, main, a.packages ? fs::path(*a.packages) : fs::path());
-    EvalReport report = eval_report(env, a.repr);
+    EvalReport report = report_of(env);
     if (print_content) std::fwrite(report.out.data(), 1, report.out.size(), stdout);
     std::fwrite(report.err.data(), 1, report.err.size(), stderr);
     return report.status;
@@ -116,34 +128,66 @@ int evaluate(const CompileArgs& a, bool print_content) {
 // Evaluates FILE as the main module: prints its content's plain text (or, with --repr,
 // its repr) and the diagnostics; non-zero exit on errors.
 int eval_file(std::span<char*> args) {
-  auto a = read_compile_args(args, true);
+  auto a = read_compile_args(args, {.repr = true});
   if (!a) {
     std::fputs("usage: setmark-dev eval FILE [--root DIR] [--packages DIR] [--repr]\n", stderr);
     return 2;
   }
-  return evaluate(*a, true);
+  return with_environment(*a, true, [&](const setmark::FsEnvironment& env) { return setmark::eval_report(env, a->repr); });
 }
 
-// Prints each page's frame tree of FILE. Until the engine lays documents out, it
-// evaluates FILE (reporting its diagnostics) and then says that there are no frames.
+// Prints each page's frame tree of FILE; while a part of layout is missing, that error
+// (exit 2).
 int frames_file(std::span<char*> args) {
-  auto a = read_compile_args(args, false);
+  auto a = read_compile_args(args, {});
   if (!a) {
     std::fputs("usage: setmark-dev frames FILE [--root DIR] [--packages DIR]\n", stderr);
     return 2;
   }
-  int status = evaluate(*a, false);
-  if (status != 0) return status;
-  std::fputs("setmark-dev: layout is not available yet: the engine evaluates documents but does not lay them out into frames\n",
-             stderr);
-  return 2;
+  return with_environment(*a, true, [](const setmark::FsEnvironment& env) { return setmark::frames_report(env); });
+}
+
+// Compiles FILE into OUT.pdf; with --timings, writes the timing trace of the compile to
+// FILE. Until the PDF export exists, the laid-out document is not written.
+int compile_file(std::span<char*> args) {
+  auto a = read_compile_args(args, {.output = true, .timings = true});
+  if (!a) {
+    std::fputs("usage: setmark-dev compile FILE OUT.pdf [--root DIR] [--packages DIR] [--timings FILE]\n", stderr);
+    return 2;
+  }
+  using namespace setmark;
+  if (a->timings) {
+    timing_clear();
+    set_timing_enabled(true);
+  }
+  int status = with_environment(*a, false, [](const FsEnvironment& env) {
+    CompileResult result = compile(env);
+    EvalReport report = frames_report(env, &result);
+    if (result.document) {
+      report.err += "setmark-dev: PDF export is not available yet: the document was laid out but not written\n";
+      report.status = 2;
+    }
+    return report;
+  });
+  if (a->timings) {
+    set_timing_enabled(false);
+    std::ofstream out(*a->timings, std::ios::binary);
+    std::string trace = timing_trace_json(timing_events());
+    out.write(trace.data(), std::streamsize(trace.size()));
+    if (!out) {
+      std::fprintf(stderr, "setmark-dev: cannot write %s\n", a->timings->c_str());
+      return 2;
+    }
+  }
+  return status;
 }
 
 constexpr SubCommand kCommands[] = {
     {"version", "print the driver's version", print_version},
     {"parse", "print the syntax tree and syntax errors of FILE", parse_file},
     {"eval", "evaluate FILE; print its text (--repr: its repr) and diagnostics", eval_file},
-    {"frames", "print the frame tree of each page of FILE (once layout exists)", frames_file},
+    {"frames", "print the frame tree of each page of FILE", frames_file},
+    {"compile", "compile FILE into OUT.pdf (--timings FILE: a timing trace)", compile_file},
 };
 
 int usage(std::FILE* out) {

@@ -147,6 +147,7 @@ inline std::string compile_outcome(const RobustnessCase& c) {
   env.set_main("/main.smk");
   CompileSettings settings;
   settings.memory_budget = c.memory_budget;
+  settings.layout = false;
   CompileResult r = compile(env, settings);
   if (!r.content) return "error: " + (r.errors.empty() ? std::string("(none)") : r.errors[0].message.str());
   std::string text = content_plain_text(*r.content);

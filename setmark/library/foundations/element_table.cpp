@@ -295,13 +295,13 @@ void op_debug(const void* p, std::string& out) {
   if (!first) out += " }";
 }
 
-// Every stored field in field order, its presence first; synthesized fields included.
+// Every stored field in field order, its presence first; synthesized and internal fields
+// included (a state update differs from another by its internal update alone).
 void op_hash(const void* p, Hasher128& h) {
   const TableElementPayload& payload = pl(p);
   const ElementSpec& spec = spec_at(payload.kind);
   h.write_u64(std::uint64_t(kind_identity(payload.kind) >> 64));
   for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    if (spec.fields[i].kind == FieldKind::Internal) continue;
     const ScriptValue* v = payload.find(std::uint8_t(i));
     h.write_presence(v != nullptr);
     if (v) hash_script_value(*v, h);

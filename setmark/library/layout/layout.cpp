@@ -6,6 +6,7 @@
 #include "library/layout/alignment_bindings.hpp"
 #include "library/layout/element_page.hpp"
 #include "library/layout/layout_function.hpp"
+#include "library/layout/layout_show.hpp"
 #include "library/layout/measure.hpp"
 
 namespace setmark {
@@ -20,6 +21,7 @@ void install_layout() {
     install_element_page();
     install_measure();
     install_layout_function();
+    install_layout_show();
     register_element_rows(&element_rows_layout);
   });
 }

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "library/foundations/element_table.hpp"
+#include "library/math/equation_show.hpp"
 #include "library/math/element_root.hpp"
 #include "library/math/math_styles.hpp"
 
@@ -17,6 +18,7 @@ void install_math() {
     install_element_root();
     register_element_rows(&element_rows_math);
     install_math_styles();
+    install_equation_show();
   });
 }
 

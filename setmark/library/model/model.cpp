@@ -4,6 +4,7 @@
 
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/library_scope.hpp"
+#include "library/model/block_show.hpp"
 #include "library/model/figure_show.hpp"
 #include "library/model/footnote.hpp"
 #include "library/model/heading_show.hpp"
@@ -25,6 +26,7 @@ void install_model() {
     install_quote_show();
     install_figure_show();
     install_reference_show();
+    install_block_show();
     install_library_definition(LibraryTarget::Global, "numbering", {.function = &numbering_record()});
   });
 }

@@ -4,6 +4,7 @@
 
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/library_scope.hpp"
+#include "library/text/lorem.hpp"
 #include "library/text/raw_highlight.hpp"
 #include "library/text/text_case.hpp"
 #include "library/text/text_show.hpp"
@@ -18,6 +19,7 @@ void install_text() {
   static std::once_flag once;
   std::call_once(once, [] {
     install_library_definition(LibraryTarget::Global, "lower", {.function = &lower_record()});
+    install_library_definition(LibraryTarget::Global, "lorem", {.function = &lorem_record()});
     install_library_definition(LibraryTarget::Global, "upper", {.function = &upper_record()});
     install_library_definition(LibraryTarget::Global, "locate", {.function = &locate_record()});
     register_element_rows(&element_rows_text);

@@ -16,6 +16,13 @@
 namespace setmark::test {
 namespace {
 
+// The compile entry without layout: the evaluated content or the errors.
+CompileResult evaluate_only(const CompileEnvironment& env) {
+  CompileSettings settings;
+  settings.layout = false;
+  return compile(env, settings);
+}
+
 struct CompileCase {
   const char* main;
   const char* expected;  // plain text, or the errors
@@ -30,7 +37,7 @@ TEST_P(CompileOutcome, GivesContentOrErrorsWithTheWarnings) {
   env.add("/lib.smk", "#let greet(x) = [hello #x]");
   env.add("/main.smk", GetParam().main);
   env.set_main("/main.smk");
-  CompileResult r = compile(env);
+  CompileResult r = evaluate_only(env);
   std::string got = r.content ? std::string(content_plain_text(*r.content)) : describe_all(env, r.errors, true);
   EXPECT_EQ(got, GetParam().expected);
   EXPECT_EQ(r.content.has_value(), r.errors.empty());
@@ -51,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CompileTest, MissingMainFileIsOneErrorWithoutHints) {
   MemoryEnv env;
   env.set_main("/main.smk");
-  CompileResult r = compile(env);
+  CompileResult r = evaluate_only(env);
   EXPECT_FALSE(r.content);
   EXPECT_EQ(describe_all(env, r.errors, false), "error: file not found (searched at /main.smk)");
 }
@@ -98,7 +105,7 @@ TEST(CompileTest, AMainFileOnDiskThatIsNotUtf8FailsWithTheExtensionHints) {
   std::ofstream(dir / "notes.txt", std::ios::binary) << "caf\xe9";
   std::ofstream(dir / "notes.smk", std::ios::binary) << "text";
   FsEnvironment env(dir, dir / "notes.txt");
-  CompileResult r = compile(env);
+  CompileResult r = evaluate_only(env);
   fs::remove_all(dir);
   EXPECT_FALSE(r.content);
   EXPECT_EQ(describe_all(env, r.errors, false),
@@ -135,7 +142,7 @@ TEST(CompileTest, RepeatedCompilesOfChangingSourcesKeepTheCachesBounded) {
     env.change("/main.smk", "#import \"lib.smk\": twice\n#twice(" + std::to_string(n) + ") #eval(\"" +
                                 std::to_string(n) + " + 1\")");
     MemoStats before = memo_stats();
-    CompileResult r = compile(env);
+    CompileResult r = evaluate_only(env);
     ASSERT_TRUE(r.content) << describe_all(env, r.errors, true);
     EXPECT_EQ(std::string(content_plain_text(*r.content)), std::to_string(2 * n) + " " + std::to_string(n + 1));
     if (n > 0) EXPECT_GT(memo_stats().hits, before.hits) << "the library module is reused";
@@ -152,13 +159,13 @@ TEST(CompileTest, AnEntryUnusedForMoreThanTheAgeLimitIsEvaluatedAgain) {
   kept.set_main("/main.smk");
   other.set_main("/main.smk");
   for (std::size_t unused : {kCompileCacheMaxAge - 1, kCompileCacheMaxAge}) {
-    ASSERT_TRUE(compile(kept).content);
+    ASSERT_TRUE(evaluate_only(kept).content);
     for (std::size_t i = 0; i < unused; ++i) {
       other.change("/main.smk", "other " + std::to_string(i));
-      compile(other);
+      evaluate_only(other);
     }
     MemoStats before = memo_stats();
-    ASSERT_TRUE(compile(kept).content);
+    ASSERT_TRUE(evaluate_only(kept).content);
     bool evaluated_again = memo_stats().misses > before.misses;
     EXPECT_EQ(evaluated_again, unused == kCompileCacheMaxAge) << unused << " compiles without use";
   }
@@ -172,10 +179,10 @@ TEST(CompileTest, EntriesUsedThroughAnEnclosingHitStayCached) {
   env.add("/chapter.smk", "#let title = [One]");
   env.add("/main.smk", "#import \"chapter.smk\": title\n#title");
   env.set_main("/main.smk");
-  for (std::size_t i = 0; i < kCompileCacheMaxAge + 3; ++i) ASSERT_TRUE(compile(env).content);
+  for (std::size_t i = 0; i < kCompileCacheMaxAge + 3; ++i) ASSERT_TRUE(evaluate_only(env).content);
   env.change("/main.smk", "#import \"chapter.smk\": title\n#title again");
   MemoStats before = memo_stats();
-  CompileResult r = compile(env);
+  CompileResult r = evaluate_only(env);
   ASSERT_TRUE(r.content) << describe_all(env, r.errors, true);
   EXPECT_EQ(std::string(content_plain_text(*r.content)), "One again");
   EXPECT_EQ(memo_stats().misses - before.misses, 1u) << "only the main module is evaluated again";

@@ -1,0 +1,61 @@
+#include "library/layout/layout_show.hpp"
+
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "library/foundations/capability.hpp"
+#include "library/foundations/capability_show.hpp"
+#include "library/foundations/element_table.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark {
+
+Result<Content> block_of_callback(const Content& element, std::optional<LayoutCallback::Routine> routine) {
+  if (!routine)
+    return fail(element.span, fmt::format("{} layout is not available yet", content_element_data(element).name));
+  static const TableElementKind* block = table_element_kind("global", "block");
+  invariant(block != nullptr, "the block element is described");
+  Content out = block->make({{"body", layout_callback_value(element, *routine)}});
+  out.span = element.span;
+  return out;
+}
+
+namespace {
+
+struct Entry {
+  std::string_view name;
+  ShowRoutineCapability show;
+};
+
+const Entry kEntries[] = {
+    {"grid", {&show_as_layout_block<&EngineRoutines::layout_grid>}},
+    {"stack", {&show_as_layout_block<&EngineRoutines::layout_stack>}},
+    {"columns", {&show_as_layout_block<&EngineRoutines::layout_columns>}},
+    {"move", {&show_as_layout_block<&EngineRoutines::layout_move>}},
+    {"rotate", {&show_as_layout_block<&EngineRoutines::layout_rotate>}},
+    {"scale", {&show_as_layout_block<&EngineRoutines::layout_scale>}},
+    {"skew", {&show_as_layout_block<&EngineRoutines::layout_skew>}},
+    {"repeat", {&show_as_layout_block<&EngineRoutines::layout_repeat>}},
+    {"pad", {&show_as_layout_block<&EngineRoutines::layout_pad>}},
+    {"line", {&show_as_layout_block<&EngineRoutines::layout_line>}},
+    {"curve", {&show_as_layout_block<&EngineRoutines::layout_curve>}},
+    {"path", {&show_as_layout_block<&EngineRoutines::layout_path>}},
+    {"polygon", {&show_as_layout_block<&EngineRoutines::layout_polygon>}},
+    {"rect", {&show_as_layout_block<&EngineRoutines::layout_rect>}},
+    {"square", {&show_as_layout_block<&EngineRoutines::layout_square>}},
+    {"ellipse", {&show_as_layout_block<&EngineRoutines::layout_ellipse>}},
+    {"circle", {&show_as_layout_block<&EngineRoutines::layout_circle>}},
+    {"image", {&show_as_layout_block<&EngineRoutines::layout_image>}},
+};
+
+}  // namespace
+
+void install_layout_show() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const Entry& e : kEntries) register_capability("global", e.name, kShowRoutineCapability, &e.show);
+  });
+}
+
+}  // namespace setmark

@@ -1,0 +1,25 @@
+// Show routines of elements with a layout routine of their own: the element becomes a block
+// whose body is a layout callback holding the element and its routine from the engine's
+// routines table. A routine that is not built yet fails the show with "… is not available yet".
+#pragma once
+#include <string_view>
+
+#include "library/foundations/context.hpp"
+#include "library/layout/layout_callback.hpp"
+
+namespace setmark {
+
+// The block around a callback, with the element's span.
+Result<Content> block_of_callback(const Content& element, std::optional<LayoutCallback::Routine> routine);
+
+template <auto Slot>
+Result<Content> show_as_layout_block(const Content& element, EngineContext& engine, const StyleCascade&) {
+  if (!engine.routines || !(engine.routines->*Slot)) return block_of_callback(element, std::nullopt);
+  return block_of_callback(element, LayoutCallback::Routine(engine.routines->*Slot));
+}
+
+// Registers the show routines of grid, stack, columns, the transforms, repeat, pad, the
+// shapes and image.
+void install_layout_show();
+
+}  // namespace setmark

@@ -1,0 +1,21 @@
+// The element kinds realization tells apart, found once by their records.
+#pragma once
+#include <cstdint>
+
+#include "library/foundations/content.hpp"
+#include "library/foundations/element_table.hpp"
+
+namespace setmark {
+
+enum class RealizeKind : std::uint8_t {
+  Other, Sequence, Styled, Tag, Text, Space, Linebreak, Parbreak, Smartquote, Symbol, H, V, Par,
+  Inline, Box, ListItem, EnumItem, TermItem, List, Enum, Terms, Cite, CiteGroup, Equation, Context,
+  Align, Page, Document, Count,
+};
+
+RealizeKind realize_kind_of_record(const ElementRecord* record);
+inline RealizeKind realize_kind(const Content& c) { return realize_kind_of_record(c.ops->element_data()); }
+// The table kind of one of the realized kinds (not Other, Sequence or Styled).
+const TableElementKind& realize_table_kind(RealizeKind kind);
+
+}  // namespace setmark

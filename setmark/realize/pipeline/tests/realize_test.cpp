@@ -1,0 +1,176 @@
+// Realization of evaluated markup: grouping into paragraphs and lists, show rules, the
+// checks of page and document set rules, text runs and regular-expression show rules.
+#include <gtest/gtest.h>
+
+#include "eval/tests/helpers.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/introspection/introspector.hpp"
+#include "library/introspection/tracked.hpp"
+#include "library/layout/layout_callback.hpp"
+#include "library/layout/tag_element.hpp"
+#include "realize/compile.hpp"
+#include "realize/pipeline/realize.hpp"
+#include "realize/routines.hpp"
+#include "realize/sink.hpp"
+
+namespace setmark::test {
+namespace {
+
+std::string field_text(const Content& c, std::string_view name) {
+  const TableElementKind* k = table_element_kind_of(c);
+  const ScriptValue* v = k ? k->get(c, name) : nullptr;
+  if (!v) return "";
+  if (const Content* body = v->get_if<Content>()) return std::string(content_plain_text(*body));
+  if (const Array* a = v->get_if<Array>()) {
+    std::string out;
+    for (const ScriptValue& item : *a)
+      if (const Content* c2 = item.get_if<Content>()) out += (out.empty() ? "" : "|") + std::string(content_plain_text(*c2));
+    return out;
+  }
+  return "";
+}
+
+// A short text form of one realized piece.
+std::string describe(const Content& c) {
+  std::string name(content_element_data(c).name);
+  if (const Tag* t = tag_of(c)) return t->kind == Tag::Kind::Start ? "<" + std::string(content_element_data(t->element).name) : ">";
+  if (name == "text") return "'" + std::string(content_plain_text(c)) + "'";
+  if (name == "block") {
+    const ScriptValue* body = table_element_kind_of(c)->get(c, "body");
+    if (const LayoutCallback* cb = body ? layout_callback_of(*body) : nullptr) return "block(" + describe(cb->element()) + ")";
+    return "block";
+  }
+  if (name == "par") return "par(" + field_text(c, "body") + ")";
+  if (name == "list" || name == "enum") {
+    const ScriptValue* tight = table_element_kind_of(c)->get(c, "tight");
+    bool t = tight && tight->is<bool>() && tight->as<bool>();
+    return name + (t ? "(tight " : "(wide ") + field_text(c, "children") + ")";
+  }
+  return name;
+}
+
+Result<LayoutFragment> no_fragment(const Content& e, EngineContext&, Locator, const StyleCascade&, const RegionSequence&) {
+  return fail(e.span, "not laid out in these tests");
+}
+
+// The engine's table with a stand-in for the routines of lists.
+const EngineRoutines& test_routines() {
+  static const EngineRoutines r = [] {
+    EngineRoutines t = engine_routines();
+    t.layout_list = t.layout_enum = &no_fragment;
+    return t;
+  }();
+  return r;
+}
+
+struct Realized {
+  std::string text;     // the pieces, or "error: MESSAGE (hint: …)"
+  FragmentForm form = FragmentForm::Block;
+  std::string delayed;  // delayed errors of show rules
+};
+
+Realized realize_markup(const char* markup, RealizeTarget::Kind kind) {
+  MemoryEnv env;
+  env.add("/main.smk", markup);
+  env.set_main("/main.smk");
+  CompileSettings settings;
+  settings.layout = false;
+  CompileResult evaluated = compile(env, settings);
+  Realized out;
+  if (!evaluated.content) {
+    out.text = "evaluation failed: " + describe_all(env, evaluated.errors, false);
+    return out;
+  }
+  auto empty = IntrospectorBuilder().finish({});
+  TrackedIntrospector introspector(*empty);
+  DiagnosticSink sink;
+  EngineContext engine;
+  engine.routines = &test_routines();
+  engine.world = &env;
+  engine.introspector = &introspector;
+  engine.sink = &sink;
+  engine.diagnostics = &sink;
+  Styles list;
+  StyleCascade styles = style_cascade_root(list);
+  RealizeTarget target{kind, &out.form};
+  Locator locator;
+  RealizeArenas arenas;
+  auto pairs = setmark::realize(target, engine, locator, arenas, *evaluated.content, styles);
+  if (!pairs) {
+    out.text = describe_all(env, pairs.error(), false);
+  } else {
+    for (const RealizedPair& p : *pairs) out.text += (out.text.empty() ? "" : " ") + describe(*p.content);
+  }
+  DiagnosticList delayed;
+  for (auto& d : sink.delayed) delayed.push_back(d);
+  out.delayed = describe_all(env, delayed, false);
+  EXPECT_EQ(engine.route.len, 0u) << "the route is restored";
+  return out;
+}
+
+struct Case {
+  const char* markup;
+  RealizeTarget::Kind target;
+  const char* expected;
+};
+void PrintTo(const Case& c, std::ostream* os) { *os << c.markup; }
+
+class RealizeCases : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RealizeCases, GiveTheirPieces) {
+  Realized r = realize_markup(GetParam().markup, GetParam().target);
+  EXPECT_EQ(r.text, GetParam().expected);
+  EXPECT_EQ(r.delayed, "");
+}
+
+constexpr auto Doc = RealizeTarget::Document;
+constexpr auto Frag = RealizeTarget::Fragment;
+constexpr auto Par = RealizeTarget::Paragraph;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pipeline, RealizeCases,
+    ::testing::Values(
+        Case{"", Doc, ""},
+        // Paragraph breaks separate paragraphs and are dropped; edge spaces leave the body.
+        Case{"Hello  world\n\nSecond ", Doc, "par(Hello world) par(Second)"},
+        Case{" one #\"two\"  ", Par, "'one' space 'two'"},
+        // Items separated by spaces form a tight list, by paragraph breaks a wide one; a
+        // bullet item after a numbered item closes the numbered list.
+        Case{"- a\n- b\n- c", Doc, "block(list(tight a|b|c))"},
+        Case{"- a\n\n- b\n\n", Doc, "block(list(wide a|b))"},
+        Case{"+ a\n- b", Doc, "block(enum(tight a)) block(list(tight b))"},
+        // A symbol outside math arrives as text.
+        Case{"#sym.arrow.r", Par, "'\u2192'"},
+        // A page set rule in a document puts page breaks around its content; inside a
+        // container it is refused, like a document set rule.
+        Case{"#set page(width: 100pt)\nHello", Doc, "pagebreak par(Hello) pagebreak"},
+        Case{"#set page(width: 100pt)\nHello", Frag, "error: page configuration is not allowed inside of containers"},
+        Case{"#set document(title: [T])\nHello", Frag, "error: document set rules are not allowed inside of containers"},
+        // Function rules apply innermost first, then the outer one, then the built-in show.
+        Case{"#show heading: it => [A] + it\n#show heading: it => [B] + it\n= Title", Doc, "<heading par(BA) block >"},
+        // A rule whose output holds a fresh element it matches again ends at the depth limit.
+        Case{"#show heading: it => heading(it.body)\n= Title", Doc,
+             "error: maximum show rule depth exceeded (hint: check whether the show rule matches its own output)"},
+        // A regular-expression rule matches across text elements under the same styles, and
+        // not across a style change.
+        Case{"#show \"ab\": [X]\nza#\"b\"c", Doc, "par(zXc)"},
+        Case{"#show \"ab\": [X]\nza#text(fill: red)[b]c", Doc, "par(zabc)"},
+        Case{"#show \"o\": [0]\nfoo", Par, "'f' '0' '0'"},
+        Case{"#show \"o\": it => it + it\nno", Par, "'n' 'o' 'o'"}));
+
+TEST(Realize, InlineContentOfAFragmentIsReportedInline) {
+  Realized inline_only = realize_markup("Hello #h(1pt) there", Frag);
+  EXPECT_EQ(inline_only.form, FragmentForm::Inline);
+  Realized with_break = realize_markup("Hello\n\nthere", Frag);
+  EXPECT_EQ(with_break.form, FragmentForm::Block);
+  EXPECT_EQ(with_break.text, "par(Hello) par(there)");
+}
+
+TEST(Realize, AFailingShowRuleIsDelayedAndItsElementVanishes) {
+  Realized r = realize_markup("#show heading: it => panic(\"no\")\n= Title\n\nafter", Doc);
+  EXPECT_EQ(r.text, "<heading > par(after)") << "the tags stay where the heading was";
+  EXPECT_NE(r.delayed.find("no"), std::string::npos) << r.delayed;
+}
+
+}  // namespace
+}  // namespace setmark::test

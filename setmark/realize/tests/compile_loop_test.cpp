@@ -1,0 +1,160 @@
+// The layout passes of the compile entry, over a stand-in document layouter that builds
+// the introspector from the located content: passes until the questions settle, at most
+// five, with only the last pass's warnings and delayed errors.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "eval/tests/helpers.hpp"
+#include "library/introspection/content_tags.hpp"
+#include "realize/compile.hpp"
+#include "realize/sink.hpp"
+#include "realize/timing_trace.hpp"
+#include "utils/timing.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+namespace setmark::test {
+namespace {
+
+std::atomic<int> g_passes{0};
+
+Result<LaidOutDocument> located(EngineContext& engine, const Content& content) {
+  auto located = locate_content(content, engine);
+  if (!located) return std::unexpected(std::move(located.error()));
+  LaidOutDocument doc;
+  doc.introspector = located->introspector;
+  return doc;
+}
+
+Result<LaidOutDocument> located_document(EngineContext& engine, const Content& content, const StyleCascade&) {
+  ++g_passes;
+  return located(engine, content);
+}
+
+// Warns in every pass, with the pass number, and fails in the third.
+Result<LaidOutDocument> warning_document(EngineContext& engine, const Content&, const StyleCascade&) {
+  int n = ++g_passes;
+  engine.sink->add_warning(SourceDiagnostic::warning(Span::detached(), "pass " + std::to_string(n)));
+  if (n == 3) return fail(Span::detached(), "broken in pass 3");
+  return LaidOutDocument{{}, {}, nullptr};
+}
+
+Result<LaidOutDocument> delaying_document(EngineContext& engine, const Content&, const StyleCascade&) {
+  ++g_passes;
+  dynamic_cast<EngineSink&>(*engine.sink).delay(fail(Span::detached(), "delayed in layout").error());
+  return LaidOutDocument{{}, {}, nullptr};
+}
+
+struct PassRun {
+  CompileResult result;
+  int passes;
+};
+
+PassRun run_passes(MemoryEnv& env, const char* main, DocumentLayouter layouter = &located_document) {
+  env.add("/main.smk", main);
+  env.set_main("/main.smk");
+  g_passes = 0;
+  CompileSettings settings;
+  settings.layouter = layouter;
+  PassRun r{compile(env, settings), 0};
+  r.passes = g_passes;
+  return r;
+}
+
+TEST(CompileLoop, ADocumentWithoutQueriesIsLaidOutOnce) {
+  MemoryEnv env;
+  PassRun r = run_passes(env, "Hello *world*");
+  ASSERT_TRUE(r.result.document) << describe_all(env, r.result.errors, true);
+  EXPECT_EQ(r.passes, 1);
+  EXPECT_EQ(r.result.passes, 1u);
+  EXPECT_TRUE(r.result.warnings.empty());
+}
+
+TEST(CompileLoop, AQueryThatSettlesInTheSecondPassTakesTwoPasses) {
+  MemoryEnv env;
+  PassRun r = run_passes(env, "#let s = state(\"s\", 0)\n#s.update(3)\n#context s.final()");
+  ASSERT_TRUE(r.result.document) << describe_all(env, r.result.errors, true);
+  EXPECT_EQ(r.passes, 2);
+  EXPECT_TRUE(r.result.warnings.empty());
+}
+
+TEST(CompileLoop, AStateThatUpdatesItselfStopsAfterFivePassesWithTheWarning) {
+  MemoryEnv env;
+  PassRun r = run_passes(env, "#let s = state(\"s\", 0)\n#context s.update(s.final() + 1)");
+  ASSERT_TRUE(r.result.document) << describe_all(env, r.result.errors, true);
+  EXPECT_EQ(r.passes, 5);
+  ASSERT_EQ(r.result.warnings.size(), 1u);
+  const SourceDiagnostic& w = r.result.warnings.back();
+  EXPECT_EQ(w.message.str(), "layout did not converge within 5 attempts");
+  EXPECT_TRUE(w.span.is_detached());
+  EXPECT_TRUE(w.trace.empty());
+  ASSERT_EQ(w.hints.size(), 1u);
+  EXPECT_EQ(w.hints[0].str(), "check if any states or queries are updating themselves");
+}
+
+TEST(CompileLoop, ALayoutErrorKeepsOnlyTheWarningsOfEvaluation) {
+  MemoryEnv env;
+  env.add("/lib.smk", "");
+  // The renamed import warns during evaluation; the stand-in warns in each pass and fails
+  // in the third, which needs a document whose questions never settle.
+  PassRun r = run_passes(env, "#import \"lib.smk\"\n#import lib as lib\n#let s = state(\"s\", 0)\n#context s.update(s.final() + 1)",
+              [](EngineContext& engine, const Content& content, const StyleCascade& styles) {
+                auto doc = located(engine, content);
+                if (!doc) return doc;
+                auto warned = warning_document(engine, content, styles);
+                if (!warned) return warned;
+                return doc;
+              });
+  EXPECT_FALSE(r.result.document);
+  EXPECT_EQ(describe_all(env, r.result.errors, false), "error: broken in pass 3");
+  EXPECT_EQ(describe_all(env, r.result.warnings, false), "warning: unnecessary import rename to same name");
+}
+
+TEST(CompileLoop, OnlyTheLastPassWarnsAndDelayedErrorsFailTheCompile) {
+  MemoryEnv env;
+  PassRun warned = run_passes(env, "text", &warning_document);
+  ASSERT_TRUE(warned.result.document);
+  EXPECT_EQ(describe_all(env, warned.result.warnings, false), "warning: pass 1");
+
+  PassRun delayed = run_passes(env, "text", &delaying_document);
+  EXPECT_FALSE(delayed.result.document);
+  EXPECT_FALSE(delayed.result.content);
+  EXPECT_EQ(describe_all(env, delayed.result.errors, false), "error: delayed in layout");
+}
+
+TEST(CompileLoop, TimingRecordsTheCompileAndEachPassAsATrace) {
+  MemoryEnv env;
+  timing_clear();
+  set_timing_enabled(true);
+  PassRun r = run_passes(env, "#let s = state(\"s\", 0)\n#s.update(3)\n#context s.final()");
+  set_timing_enabled(false);
+  ASSERT_TRUE(r.result.document);
+  std::vector<std::string> names;
+  for (const TimingEvent& e : timing_events())
+    if (e.name == "compile" || e.name.starts_with("layout (") || e.name == "check stabilized")
+      names.push_back(std::string(e.phase == TimingEvent::Phase::Start ? "+" : "-") + std::string(e.name));
+  EXPECT_EQ(fmt::format("{}", fmt::join(names, " ")),
+            "+compile +layout (1) +check stabilized -check stabilized -layout (1) +layout (2) +check stabilized "
+            "-check stabilized -layout (2) -compile");
+  std::string trace = timing_trace_json(timing_events());
+  EXPECT_TRUE(trace.starts_with("{\"traceEvents\":[")) << trace.substr(0, 40);
+  EXPECT_NE(trace.find("\"name\":\"layout (2)\",\"ph\":\"E\""), std::string::npos);
+  timing_clear();
+  run_passes(env, "Hello");
+  EXPECT_TRUE(timing_events().empty()) << "nothing is recorded while timing is off";
+}
+
+TEST(CompileLoop, WithoutPageLayoutTheCompileSaysSo) {
+  MemoryEnv env;
+  env.add("/main.smk", "Hello");
+  env.set_main("/main.smk");
+  CompileResult r = compile(env);
+  if (r.document) GTEST_SKIP() << "page layout exists";
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_TRUE(r.errors[0].message.view().ends_with("is not available yet")) << r.errors[0].message.str();
+}
+
+}  // namespace
+}  // namespace setmark::test

@@ -1,0 +1,91 @@
+#include "realize/work_pool.hpp"
+
+#include <atomic>
+#include <exception>
+#include <memory>
+
+namespace setmark {
+
+namespace {
+thread_local bool t_in_pool_body = false;
+}  // namespace
+
+WorkPool::WorkPool(std::size_t threads) {
+  if (threads == 0) {
+    unsigned hw = std::thread::hardware_concurrency();
+    threads = hw > 1 ? hw - 1 : 1;
+  }
+  workers_.reserve(threads);
+  for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+}
+
+WorkPool::~WorkPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (auto& t : workers_) t.join();
+}
+
+void WorkPool::work() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    task();
+  }
+}
+
+void WorkPool::parallel_for(std::size_t count, const std::function<void(std::size_t)>& body) {
+  if (count == 0) return;
+  struct Shared {
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::exception_ptr error;
+  };
+  auto shared = std::make_shared<Shared>();
+  auto run = [shared, count, &body] {
+    bool outer = t_in_pool_body;
+    t_in_pool_body = true;
+    for (std::size_t i; (i = shared->next.fetch_add(1)) < count;) {
+      try {
+        body(i);
+      } catch (...) {
+        std::lock_guard lock(shared->mutex);
+        if (!shared->error) shared->error = std::current_exception();
+      }
+      if (shared->done.fetch_add(1) + 1 == count) {
+        std::lock_guard lock(shared->mutex);
+        shared->finished.notify_all();
+      }
+    }
+    t_in_pool_body = outer;
+  };
+  if (count > 1 && !t_in_pool_body) {
+    std::size_t helpers = std::min(count - 1, workers_.size());
+    {
+      std::lock_guard lock(mutex_);
+      for (std::size_t i = 0; i < helpers; ++i) queue_.push_back(run);
+    }
+    wake_.notify_all();
+  }
+  run();
+  std::unique_lock lock(shared->mutex);
+  shared->finished.wait(lock, [&] { return shared->done.load() == count; });
+  if (shared->error) std::rethrow_exception(shared->error);
+}
+
+WorkPool& engine_work_pool() {
+  static WorkPool* pool = new WorkPool();
+  return *pool;
+}
+
+}  // namespace setmark
