@@ -90,7 +90,7 @@ Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const Real
   if (std::isnan(width.v) || std::isnan(height.v)) return fail(Span::detached(), "paragraph region is not a number");
   const Direction dir = text_dir(shared);
   if (dir == Direction::Ttb || dir == Direction::Btt)
-    return fail(Span::detached(), "vertical text layout is not supported");
+    return fail(Span::detached(), "vertical text layout is not supported yet");
   const ParagraphConfig cfg = build_config(children, shared, placement, options);
 
   SplitLocator split(locator);

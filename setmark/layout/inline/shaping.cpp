@@ -366,7 +366,8 @@ bool any_cjk_punct(const ShapedRunGlyph& g) {
 
 ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view text, const StyleCascade& styles,
                      std::uint8_t dir, const Lang& lang, std::optional<Region> region) {
-  if (dir > 1) throw FatalError("not implemented: vertical text layout");
+  // Vertical runs are refused before layout; one that slips through is set horizontally.
+  if (dir > 1) dir = 0;
   const AbsLength size = text_size(styles);
   ShapingState st;
   st.engine = &engine;

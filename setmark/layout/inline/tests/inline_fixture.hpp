@@ -45,7 +45,7 @@ class InlineFixture : public ::testing::Test {
     engine_.sink = &warnings_;
   }
 
-  // A style chain of text settings inside the base chain (EB Garamond 10pt unless set).
+  // A style chain of text settings inside the base chain (EB Garamond 12 at 10pt unless set).
   const StyleCascade& text_styles(std::vector<Argument> items, const StyleCascade* outer = nullptr) {
     if (!outer) outer = &base();
     return chain("global", "text", std::move(items), outer);
@@ -61,7 +61,7 @@ class InlineFixture : public ::testing::Test {
     return cascades_.back();
   }
   const StyleCascade& base() {
-    if (!base_) base_ = &chain("global", "text", {named("font", str("EB Garamond")), named("size", pt(10))}, nullptr);
+    if (!base_) base_ = &chain("global", "text", {named("font", str("EB Garamond 12")), named("size", pt(10))}, nullptr);
     return *base_;
   }
 
@@ -99,8 +99,8 @@ class InlineFixture : public ::testing::Test {
   }
   LayoutFragment layout_ok(double width_pt, ParagraphOptions options = {},
                            ParagraphPlacement placement = ParagraphPlacement::Consecutive,
-                           const StyleCascade* shared = nullptr) {
-    auto r = layout(width_pt, options, placement, shared);
+                           const StyleCascade* shared = nullptr, bool expand = false) {
+    auto r = layout(width_pt, options, placement, shared, expand);
     if (!r) {
       ADD_FAILURE() << r.error()[0].message.str();
       return {};

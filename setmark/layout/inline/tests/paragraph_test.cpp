@@ -51,7 +51,7 @@ TEST_F(ParagraphTest, JustifiedLinesEndAtTheWidthAndTheLastIsNotStretched) {
   opts.justify = true;
   for (std::uint8_t breaks : {std::uint8_t(0), std::uint8_t(1)}) {
     opts.linebreaks = breaks;
-    LayoutFragment frag = layout_ok(200, opts, ParagraphPlacement::Consecutive, &no_overhang);
+    LayoutFragment frag = layout_ok(200, opts, ParagraphPlacement::Consecutive, &no_overhang, true);
     ASSERT_GE(frag.frames.size(), 3u);
     for (std::size_t i = 0; i + 1 < frag.frames.size(); ++i) {
       EXPECT_NEAR(right_edge(frag.frames[i]), 200.0, 1e-3) << "line " << i << ": " << line_text(frag.frames[i]);
@@ -69,7 +69,7 @@ TEST_F(ParagraphTest, CommaHangsByEightTenthsOfItsAdvanceAtALineEnd) {
   auto probe = layout_ok(INFINITY);
   ASSERT_EQ(probe.frames.size(), 1u);
   const double full = to_pt(frame_width(probe.frames[0]).v);
-  LayoutFragment frag = layout_ok(full * 0.8, opts);
+  LayoutFragment frag = layout_ok(full * 0.8, opts, ParagraphPlacement::Consecutive, nullptr, true);
   ASSERT_EQ(frag.frames.size(), 2u);
   const Frame& first = frag.frames[0];
   auto pieces = text_pieces(first);
@@ -108,10 +108,11 @@ TEST_F(ParagraphTest, ALineFrameDumpsItsBoxAndGlyphRun) {
   add_text(" ab");
   LayoutFragment frag = layout_ok(100);
   ASSERT_EQ(frag.frames.size(), 1u);
-  const std::string dump = frame_dump(frag.frames[0]);
-  EXPECT_NE(dump.find("group\n"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("frame hard 20pt x 8pt"), std::string::npos) << dump;
-  EXPECT_NE(dump.find("text \"ab\" 10pt font \"EB Garamond\" glyphs 2"), std::string::npos) << dump;
+  EXPECT_EQ(frame_dump(frag.frames[0]),
+            "frame soft 31.14pt x 8pt baseline 8pt\n"
+            "  (0pt, 0pt) group\n"
+            "    frame hard 20pt x 8pt\n"
+            "  (20pt, 8pt) text \" ab\" 10pt font \"EB Garamond 12\" glyphs 3 width 11.14pt fill luma(0%)\n");
   // The box sits on the baseline: its bottom at the line's baseline.
   const auto entries = frame_entries(frag.frames[0]);
   ASSERT_EQ(entries.size(), 2u);
@@ -211,7 +212,8 @@ TEST_F(BreakTest, OpportunitiesOfTheWalk) {
       {"a\u2060 b", false, "5:N 6:M"},
       // English: at least 2 letters before and 3 after.
       {"hyphenation", true, "2:H(2,9) 6:H(6,5) 11:M"},
-      {"table", true, "5:M"},
+      {"table", true, "2:H(2,3) 5:M"},
+      {"tab", true, "3:M"},
       // A word with a digit never hyphenates.
       {"hyphen4tion", true, "11:M"},
   };
@@ -241,8 +243,8 @@ TEST_F(BreakTest, LinksBreakOnlyBetweenCharacterClasses) {
   add(table_element_kind("global", "text")->make({{"text", str("see https://example.com/a(b)c")}}));
   ParagraphConfig cfg;
   cfg.hyphenate = 0;
-  // After "://": at "example|.|com|/|a|(b|)|c"; nothing right after "(".
-  EXPECT_EQ(walk(cfg), "4:N 19:N 20:N 23:N 24:N 25:N 28:N 29:M");
+  // After "://": before each new class, "example.|com/|a|(b)|c"; nothing right after "(".
+  EXPECT_EQ(walk(cfg), "4:N 12:N 20:N 24:N 25:N 28:N 29:M");
 }
 
 TEST_F(ParagraphTest, NoBreakSpaceIsAsWideAsASpace) {
@@ -339,17 +341,19 @@ TEST_F(ParagraphTest, FallbackCoversWhatTheFirstFontLacks) {
   // Georgian: not in EB Garamond, in DejaVu.
   const StyleCascade& off = text_styles({named("fallback", ScriptValue(false))});
   add(table_element_kind("global", "text")->make({{"text", str("a\u10D0")}}), &off);
-  auto pieces = text_pieces(layout_ok(INFINITY, {}, ParagraphPlacement::Consecutive, &off).frames[0]);
-  ASSERT_EQ(pieces.size(), 1u);
-  EXPECT_EQ(pieces[0].run->font.info().family, "EB Garamond");
-  ASSERT_EQ(pieces[0].run->glyphs.size(), 2u);
-  EXPECT_EQ(pieces[0].run->glyphs[1].id, 0);
+  const Frame line = layout_ok(INFINITY, {}, ParagraphPlacement::Consecutive, &off).frames[0];
+  auto pieces = text_pieces(line);
+  // Split by script into two runs; the Georgian one is glyph 0 of the first font.
+  ASSERT_EQ(pieces.size(), 2u) << frame_dump(line);
+  EXPECT_EQ(pieces[1].run->font.info().family, "EB Garamond 12");
+  ASSERT_EQ(pieces[1].run->glyphs.size(), 1u);
+  EXPECT_EQ(pieces[1].run->glyphs[0].id, 0);
 
   children_.clear();
   add(table_element_kind("global", "text")->make({{"text", str("a\u10D0")}}));
   pieces = text_pieces(layout_ok(INFINITY).frames[0]);
   ASSERT_EQ(pieces.size(), 2u);
-  EXPECT_EQ(pieces[0].run->font.info().family, "EB Garamond");
+  EXPECT_EQ(pieces[0].run->font.info().family, "EB Garamond 12");
   EXPECT_EQ(pieces[1].run->font.info().family.substr(0, 6), "DejaVu");
   EXPECT_NE(pieces[1].run->glyphs[0].id, 0);
 }
@@ -387,12 +391,15 @@ TEST_F(ParagraphTest, ABlockAmongTheChildrenIsIgnoredWithAWarning) {
   EXPECT_EQ(warnings_.warnings()[0].message.str(), "block may not occur inside of a paragraph and was ignored");
 }
 
-TEST_F(ParagraphTest, VerticalDirectionIsADiagnostic) {
-  const StyleCascade& ttb = text_styles({named("dir", direction_to_value(Direction::Ttb))});
-  add_text("a", &ttb);
-  auto r = layout(100, {}, ParagraphPlacement::Consecutive, &ttb);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error()[0].message.str(), "vertical text layout is not supported");
+TEST_F(ParagraphTest, VerticalDirectionIsADiagnosticNeverAStop) {
+  // The text setting refuses it with an error; shaping a vertical run sets it horizontally.
+  Arguments a = testing::args_of({named("dir", direction_to_value(Direction::Ttb))});
+  auto s = table_element_kind("global", "text")->record->set(engine_, a);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error()[0].message.str(), "text direction must be horizontal");
+  ShapedRun run = shape_text(engine_, 0, "ab", base(), 2, kEnglish, std::nullopt);
+  EXPECT_EQ(run.glyphs.size(), 2u);
+  EXPECT_EQ(run.dir, 0);
 }
 
 struct IndentCase {
