@@ -1,0 +1,265 @@
+#include "layout/inline/breakpoints.hpp"
+
+#include <unicode/brkiter.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "layout/inline/hyphenation/hyphenator.hpp"
+#include "layout/inline/text_settings.hpp"
+#include "library/text/text_style.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark {
+
+namespace {
+
+// ICU's iterators are not shared between threads: each thread clones the built ones.
+icu::BreakIterator& line_iterator(bool cj) {
+  static const std::unique_ptr<icu::BreakIterator> general = [] {
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), err));
+    if (U_FAILURE(err)) throw FatalError("the line segmenter cannot be built");
+    return it;
+  }();
+  static const std::unique_ptr<icu::BreakIterator> cjk = [] {
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createLineInstance(icu::Locale("ja"), err));
+    if (U_FAILURE(err)) throw FatalError("the line segmenter cannot be built");
+    return it;
+  }();
+  thread_local std::unique_ptr<icu::BreakIterator> mine[2];
+  auto& slot = mine[cj ? 1 : 0];
+  if (!slot) slot.reset((cj ? cjk : general)->clone());
+  return *slot;
+}
+
+icu::BreakIterator& word_iterator() {
+  thread_local std::unique_ptr<icu::BreakIterator> it = [] {
+    UErrorCode err = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> w(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), err));
+    if (U_FAILURE(err)) throw FatalError("the word segmenter cannot be built");
+    return w;
+  }();
+  return *it;
+}
+
+struct UTextHolder {
+  UText* ut = nullptr;
+  explicit UTextHolder(std::string_view s) {
+    UErrorCode err = U_ZERO_ERROR;
+    ut = utext_openUTF8(nullptr, s.data(), std::int64_t(s.size()), &err);
+  }
+  ~UTextHolder() { utext_close(ut); }
+};
+
+bool alpha(char32_t c) { return (c < 128 && std::isalpha(int(c))) || is_alphabetic(c); }
+
+// The syllable breaks of a word, cached per thread.
+const std::vector<std::size_t>& word_breaks(std::string_view lang, std::string_view word) {
+  thread_local std::unordered_map<std::string, std::vector<std::size_t>> cache;
+  std::string key;
+  key.reserve(lang.size() + 1 + word.size());
+  key.append(lang).push_back(':');
+  key.append(word);
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  if (cache.size() > 200000) cache.clear();
+  std::u32string w;
+  for (std::size_t i = 0; i < word.size();) {
+    std::size_t len = 0;
+    w.push_back(utf8_at(word, i, &len));
+    i += len;
+  }
+  return cache.emplace(std::move(key), hyphenate_word(lang, w)).first->second;
+}
+
+const ShapedRun* text_item_at(const PreparedParagraph& p, std::size_t offset) {
+  const std::size_t i = offset < p.item_index.size() ? p.item_index[offset] : 0;
+  if (i >= p.items.size()) return nullptr;
+  return std::get_if<ShapedRun>(&p.items[i].item);
+}
+
+struct Walker {
+  const PreparedParagraph& p;
+  std::vector<Breakpoint> out;
+  bool hyphenation = true;
+
+  bool hyphen_allowed(std::size_t offset) const {
+    const ParagraphConfig& cfg = *p.config;
+    if (cfg.hyphenate != 2) return cfg.hyphenate == 1;
+    const ShapedRun* run = text_item_at(p, offset);
+    if (!run) return false;
+    Tristate t = text_hyphenate(run->styles);
+    return t == Tristate::Auto ? cfg.justify : t == Tristate::Yes;
+  }
+
+  void hyphenate(std::size_t from, std::size_t to) {
+    const ParagraphConfig& cfg = *p.config;
+    if (cfg.hyphenate == 0) return;
+    std::string_view stretch = p.text.substr(from, to - from);
+    icu::BreakIterator& words = word_iterator();
+    UTextHolder ut(stretch);
+    UErrorCode err = U_ZERO_ERROR;
+    words.setText(ut.ut, err);
+    if (U_FAILURE(err)) return;
+    std::int32_t prev = words.first();
+    for (std::int32_t next = words.next(); next != icu::BreakIterator::DONE; prev = next, next = words.next()) {
+      std::string_view seg = stretch.substr(std::size_t(prev), std::size_t(next - prev));
+      if (seg.empty()) continue;
+      bool all_alpha = true;
+      std::size_t chars = 0;
+      for (std::size_t i = 0; i < seg.size() && all_alpha;) {
+        std::size_t len = 0;
+        all_alpha = alpha(utf8_at(seg, i, &len));
+        i += len;
+        ++chars;
+      }
+      if (!all_alpha) continue;
+      const std::size_t seg_start = from + std::size_t(prev);
+      std::string_view lang;
+      std::string lang_store;
+      if (cfg.lang) {
+        lang = lang_as_str(*cfg.lang);
+      } else if (const ShapedRun* run = text_item_at(p, seg_start)) {
+        lang_store = std::string(lang_as_str(run->lang));
+        lang = lang_store;
+      }
+      if (lang.size() != 2 || !hyphenation_supported(lang)) continue;
+      if (cfg.hyphenate == 2 && !hyphen_allowed(seg_start) && !hyphen_allowed(seg_start + seg.size() - 1)) continue;
+      const std::vector<std::size_t>& breaks = word_breaks(lang, seg);
+      // Map character counts to byte offsets.
+      std::size_t byte = 0, count = 0, bi = 0;
+      while (bi < breaks.size() && byte < seg.size()) {
+        std::size_t len = 0;
+        char32_t c = utf8_at(seg, byte, &len);
+        byte += len;
+        ++count;
+        if (count != breaks[bi]) continue;
+        ++bi;
+        const std::size_t offset = seg_start + byte;
+        if (!hyphen_allowed(offset)) continue;
+        const int cls = line_break_class(c);
+        if (cls == U_LB_GLUE || cls == U_LB_WORD_JOINER || cls == U_LB_ZWJ) continue;
+        BreakKind k{BreakKind::Hyphen, std::uint8_t(std::min<std::size_t>(count, 255)),
+                    std::uint8_t(std::min<std::size_t>(chars - count, 255))};
+        out.push_back({offset, k});
+      }
+    }
+  }
+
+  enum class LinkClass { Alpha, Digit, Open, Other };
+  static LinkClass link_class(char32_t c) {
+    if (alpha(c)) return LinkClass::Alpha;
+    if ((c >= U'0' && c <= U'9') || is_numeric(c)) return LinkClass::Digit;
+    if (c == U'(' || c == U'[') return LinkClass::Open;
+    return LinkClass::Other;
+  }
+
+  void link(std::size_t h, std::string_view link) {
+    LinkClass prev = LinkClass::Other;
+    std::size_t piece = 0;
+    for (std::size_t i = 0; i < link.size();) {
+      std::size_t len = 0;
+      LinkClass cls = link_class(utf8_at(link, i, &len));
+      if (i > 0 && prev != LinkClass::Open &&
+          ((cls == LinkClass::Other && prev == LinkClass::Other) || (cls != LinkClass::Other && cls != prev))) {
+        if (i - piece < 16) {
+          out.push_back({h + i, BreakKind{}});
+        } else {
+          for (std::size_t j = piece; j < i;) {
+            std::size_t l2 = 0;
+            utf8_at(link, j, &l2);
+            j += l2;
+            out.push_back({h + j, BreakKind{}});
+          }
+        }
+        piece = i;
+      }
+      prev = cls;
+      i += len;
+    }
+  }
+};
+
+}  // namespace
+
+std::size_t link_prefix_length(std::string_view text) {
+  std::vector<char> brackets;
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'*+,-./:;=?@_~").find(c) != std::string_view::npos) {
+      end = i + 1;
+    } else if (c == '(' || c == '[') {
+      brackets.push_back(c);
+      end = i + 1;
+    } else if ((c == ')' || c == ']') && !brackets.empty() && brackets.back() == (c == ')' ? '(' : '[')) {
+      brackets.pop_back();
+      end = i + 1;
+    } else {
+      break;
+    }
+  }
+  while (end > 0 && std::string_view("!',.:;?").find(text[end - 1]) != std::string_view::npos) --end;
+  return end;
+}
+
+std::vector<Breakpoint> walk_breakpoints(const PreparedParagraph& p) {
+  Walker w{p, {}, true};
+  const std::string_view text = p.text;
+  if (text.empty()) {
+    w.out.push_back({0, BreakKind{BreakKind::Mandatory}});
+    return w.out;
+  }
+  w.hyphenation = p.config->hyphenate != 0;
+  const bool cj = p.config->lang && (lang_as_str(*p.config->lang) == "zh" || lang_as_str(*p.config->lang) == "ja");
+  icu::BreakIterator& lines = line_iterator(cj);
+  UTextHolder ut(text);
+  UErrorCode err = U_ZERO_ERROR;
+  lines.setText(ut.ut, err);
+  if (U_FAILURE(err)) throw FatalError("the line segmenter refused the text");
+  std::size_t h = 0;
+  std::int32_t pos = lines.first();
+  for (;;) {
+    if ((h > 0 && text.substr(0, h).ends_with("://")) || text.substr(h).starts_with("www.")) {
+      const std::size_t len = link_prefix_length(text.substr(h));
+      if (len > 0) {
+        w.link(h, text.substr(h, len));
+        h += len;
+        while (pos != icu::BreakIterator::DONE && std::size_t(pos) < h) pos = lines.next();
+        if (pos == icu::BreakIterator::DONE) break;
+        goto have_pos;
+      }
+    }
+    pos = lines.next();
+    if (pos == icu::BreakIterator::DONE) break;
+  have_pos:
+    {
+      const std::size_t P = std::size_t(pos);
+      if (P == 0) continue;
+      BreakKind kind;
+      if (P == text.size()) {
+        kind.kind = BreakKind::Mandatory;
+      } else {
+        const int cls = line_break_class(utf8_before(text, P));
+        if (cls == U_LB_MANDATORY_BREAK || cls == U_LB_CARRIAGE_RETURN || cls == U_LB_LINE_FEED ||
+            cls == U_LB_NEXT_LINE)
+          kind.kind = BreakKind::Mandatory;
+        else if (cls == U_LB_GLUE || cls == U_LB_WORD_JOINER || cls == U_LB_ZWJ)
+          continue;
+      }
+      if (w.hyphenation && h < P) w.hyphenate(h, P);
+      w.out.push_back({P, kind});
+      h = P;
+    }
+  }
+  if (w.out.empty() || w.out.back().end != text.size()) w.out.push_back({text.size(), BreakKind{BreakKind::Mandatory}});
+  return w.out;
+}
+
+}  // namespace setmark

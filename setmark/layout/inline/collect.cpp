@@ -1,0 +1,233 @@
+#include "layout/inline/collect.hpp"
+
+#include <cmath>
+
+#include "layout/inline/text_settings.hpp"
+#include "library/foundations/data_source.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/foundations/location_value.hpp"
+#include "library/introspection/split_locator.hpp"
+#include "library/layout/align_settings.hpp"
+#include "library/layout/container.hpp"
+#include "library/layout/element_getters.hpp"
+#include "library/layout/inline_item.hpp"
+#include "library/layout/layout_callback.hpp"
+#include "library/text/linebreak_settings.hpp"
+#include "library/text/smart_quotes.hpp"
+#include "library/text/text_case.hpp"
+#include "library/text/text_style.hpp"
+
+namespace setmark {
+
+std::size_t item_text_len(const ParagraphItem& item) {
+  switch (item.index()) {
+    case 0: return std::get<ShapedRun>(item).text.size();
+    case 1: case 2: return 1;
+    case 3: return 3;
+    case 4: return 0;
+    default: return std::get<SkipItem>(item).text.size();
+  }
+}
+
+AbsLength item_natural_width(const ParagraphItem& item) {
+  switch (item.index()) {
+    case 0: return std::get<ShapedRun>(item).width;
+    case 1: return std::get<AbsSpacing>(item).amount;
+    case 3: return frame_width(std::get<FrameItem>(item).frame);
+    default: return Scalar(0.0);
+  }
+}
+
+std::pair<Span, std::size_t> span_map_lookup(const TextSpanMap& spans, std::size_t offset) {
+  std::size_t cursor = 0;
+  for (const SpanPiece& p : spans) {
+    if (offset >= cursor && offset < cursor + p.len) return {p.span, offset - cursor};
+    cursor += p.len;
+  }
+  return {Span::detached(), 0};
+}
+
+namespace {
+
+constexpr std::string_view kLri = "\u2066", kPdi = "\u2069";
+
+bool same_chain(const StyleCascade& a, const StyleCascade& b) {
+  return a.entries == b.entries && a.count == b.count && a.outer == b.outer;
+}
+
+struct Collector {
+  CollectedParagraph out;
+
+  void push_text(std::string_view bytes, const StyleCascade& styles) {
+    out.text += bytes;
+    if (!out.segments.empty())
+      if (auto* seg = std::get_if<TextSegment>(&out.segments.back()); seg && same_chain(seg->styles, styles)) {
+        seg->len += bytes.size();
+        return;
+      }
+    out.segments.emplace_back(TextSegment{bytes.size(), styles});
+  }
+
+  void push_item(ParagraphItem item) {
+    if (auto* s = std::get_if<AbsSpacing>(&item); s && s->weak && !out.segments.empty())
+      if (auto* last = std::get_if<ParagraphItem>(&out.segments.back()))
+        if (auto* prev = std::get_if<AbsSpacing>(last); prev && prev->weak) {
+          prev->amount = scalar_max(prev->amount, s->amount);
+          return;
+        }
+    switch (item.index()) {
+      case 1: case 2: out.text += ' '; break;
+      case 3: out.text += "\uFFFC"; break;
+      case 5: out.text += std::get<SkipItem>(item).text; break;
+      default: break;
+    }
+    out.segments.emplace_back(std::move(item));
+  }
+};
+
+const TableElementKind& kind(std::string_view owner, std::string_view name) {
+  return layout_element_kind(owner, name);
+}
+
+u128 span_key(Span span) {
+  Hasher128 h;
+  h.write_u64(span.raw());
+  return h.finish();
+}
+
+Frame styled_inline_frame(Frame frame, const StyleCascade& styles) {
+  if (style_hidden(styles)) frame_hide(frame);
+  AbsLength shift = text_baseline(styles);
+  if (!scalar_is_zero(shift)) frame_translate(frame, AbsPoint{Scalar(0.0), shift});
+  return frame;
+}
+
+std::optional<char32_t> char_before_quote(std::string_view text) {
+  std::size_t i = text.size();
+  while (i > 0) {
+    std::size_t len = 0;
+    char32_t c = utf8_before(text, i, &len);
+    if (!is_default_ignorable(c)) return c;
+    i -= len;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children, EngineContext& engine,
+                                          SplitLocator& locator, const ParagraphConfig& config, Size region) {
+  static const TableElementKind& text_k = kind("global", "text");
+  static const TableElementKind& space_k = kind("none", "space");
+  static const TableElementKind& linebreak_k = kind("global", "linebreak");
+  static const TableElementKind& h_k = kind("global", "h");
+  static const TableElementKind& smartquote_k = kind("global", "smartquote");
+  static const TableElementKind& box_k = kind("global", "box");
+  static const TableElementKind& inline_k = kind("none", "inline");
+  static const TableElementKind& tag_k = kind("none", "tag");
+
+  Collector c;
+  c.out.segments.reserve(children.size() + 2);
+  QuoteNesting quotes;
+  if (!scalar_is_zero(config.first_line_indent)) {
+    c.push_item(AbsSpacing{config.first_line_indent, false});
+    c.out.spans.push_back({1, Span::detached()});
+  }
+  if (!scalar_is_zero(config.hanging_indent)) {
+    c.push_item(AbsSpacing{Scalar(-config.hanging_indent.v), false});
+    c.out.spans.push_back({1, Span::detached()});
+  }
+
+  for (const RealizedPair& pair : children) {
+    if (!pair.content) continue;
+    const Content& child = *pair.content;
+    const StyleCascade& styles = pair.styles;
+    const std::size_t before = c.out.text.size();
+    if (space_k.is(child)) {
+      c.push_text(" ", styles);
+    } else if (text_k.is(child)) {
+      const ScriptValue* value = text_k.get(child, "text");
+      std::string_view raw = value && value->is<Str>() ? value->as<Str>().view() : std::string_view();
+      if (!utf8_valid(raw)) return fail(child.span, "text is not valid UTF-8");
+      std::string text;
+      const Direction dir = text_dir(styles);
+      const bool differs = (dir == Direction::Rtl) != (config.dir == Direction::Rtl);
+      if (differs) text += dir == Direction::Rtl ? "\u202B" : "\u202A";
+      if (auto upper = text_case_upper(styles))
+        text += case_convert_str(*upper ? TextCase::Upper : TextCase::Lower, raw);
+      else
+        text += raw;
+      if (differs) text += "\u202C";
+      c.push_text(text, styles);
+    } else if (h_k.is(child)) {
+      const ScriptValue amount = element_field_in_chain(h_k, child, *h_k.field("amount"), styles);
+      const Sizing spacing = value_as_sizing(amount);
+      if (spacing && std::holds_alternative<Fraction>(*spacing)) {
+        const Fraction fr = std::get<Fraction>(*spacing);
+        if (fr.v.v != 0) c.push_item(FrSpacing{fr, nullptr});
+      } else if (spacing) {
+        const Relative& r = std::get<Relative>(*spacing);
+        if (r.rel.v.v != 0 || r.abs.abs.v != 0 || r.abs.em.v != 0) {
+          double ratio = r.rel.v.v * region.x.v;
+          if (!std::isfinite(ratio)) ratio = 0;
+          const double amount_v = resolve_length(r.abs, styles).v + ratio;
+          const bool weak = value_as_bool(element_field_in_chain(h_k, child, *h_k.field("weak"), styles));
+          c.push_item(AbsSpacing{Scalar(std::isfinite(amount_v) ? amount_v : 0.0), weak});
+        }
+      }
+    } else if (linebreak_k.is(child)) {
+      c.push_text(linebreak_justify(child, styles) ? "\u2028" : "\n", styles);
+    } else if (smartquote_k.is(child)) {
+      auto flag = [&](std::string_view f) {
+        return value_as_bool(element_field_in_chain(smartquote_k, child, *smartquote_k.field(f), styles));
+      };
+      const bool dbl = flag("double");
+      if (flag("enabled")) {
+        SmartQuotes set = smart_quotes_for_lang(nullptr, text_lang(styles), text_region(styles), flag("alternative"));
+        std::string quote(smart_quote_text(quotes, char_before_quote(c.out.text), set, dbl));
+        c.push_text(quote, styles);
+      } else {
+        c.push_text(dbl ? "\"" : "'", styles);
+      }
+    } else if (inline_k.is(child)) {
+      c.push_item(SkipItem{kLri});
+      Locator loc = locator.next_key(span_key(child.span));
+      const ScriptValue* body = inline_k.get(child, "body");
+      const LayoutCallback* callback = body ? layout_callback_of(*body) : nullptr;
+      if (callback && callback->inline_routine()) {
+        auto pieces = callback->inline_routine()(callback->element(), engine, loc, styles, region.x, region.y);
+        if (!pieces) return std::unexpected(pieces.error());
+        for (InlineItem& piece : *pieces) {
+          if (auto* s = std::get_if<InlineSpacing>(&piece.value))
+            c.push_item(AbsSpacing{s->amount, s->weak});
+          else
+            c.push_item(FrameItem{styled_inline_frame(std::move(std::get<Frame>(piece.value)), styles), styles});
+        }
+      }
+      c.push_item(SkipItem{kPdi});
+    } else if (box_k.is(child)) {
+      Locator loc = locator.next_key(span_key(child.span));
+      const Sizing width = box_width(child, styles);
+      if (width && std::holds_alternative<Fraction>(*width)) {
+        c.push_item(FrSpacing{std::get<Fraction>(*width), std::make_shared<DeferredBox>(DeferredBox{child, loc, styles})});
+      } else {
+        auto frame = layout_box(child, engine, loc, styles, region);
+        if (!frame) return std::unexpected(frame.error());
+        c.push_item(FrameItem{styled_inline_frame(std::move(*frame), styles), styles});
+      }
+    } else if (tag_k.is(child)) {
+      const ScriptValue* v = tag_k.get(child, "tag");
+      if (v && v->is<Content>())
+        c.push_item(TagItem{Tag::start(v->as<Content>(), 0)});
+      else if (auto loc = v ? location_of(*v) : std::nullopt)
+        c.push_item(TagItem{Tag::end(*loc, 0)});
+    } else {
+      std::string name(content_element_data(child).name);
+      if (engine.sink) emit_warning(*engine.sink, child.span, name + " may not occur inside of a paragraph and was ignored");
+    }
+    c.out.spans.push_back({c.out.text.size() - before, child.span});
+  }
+  return std::move(c.out);
+}
+
+}  // namespace setmark

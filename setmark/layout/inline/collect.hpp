@@ -1,0 +1,24 @@
+// Collection: the realized inline children of a paragraph become one text with segments
+// (text to shape, spacing, laid-out frames, tags and skip markers) and a span map.
+#pragma once
+#include <span>
+
+#include "layout/inline/paragraph.hpp"
+#include "library/foundations/realized.hpp"
+
+namespace setmark {
+
+class SplitLocator;
+
+Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children, EngineContext& engine,
+                                          SplitLocator& locator, const ParagraphConfig& config, Size region);
+
+// A box as one hard frame: its body through the engine's frame routine in the region its
+// sizes and inset leave, then the inset and the baseline shift.
+Result<Frame> layout_box(const Content& box, EngineContext& engine, Locator locator, const StyleCascade& styles,
+                         Size region);
+
+// The source span of a paragraph byte offset and the offset inside it.
+std::pair<Span, std::size_t> span_map_lookup(const TextSpanMap& spans, std::size_t offset);
+
+}  // namespace setmark

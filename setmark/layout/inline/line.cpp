@@ -1,0 +1,406 @@
+#include "layout/inline/line.hpp"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "layout/inline/collect.hpp"
+#include "layout/inline/glyph_frame.hpp"
+#include "layout/inline/text_settings.hpp"
+#include "library/introspection/split_locator.hpp"
+#include "library/layout/align_settings.hpp"
+#include "library/layout/alignment_resolve.hpp"
+#include "library/text/text_style.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark {
+
+namespace {
+
+double nz(double v) { return std::isfinite(v) ? v : 0.0; }
+
+ShapedRun* item_text_mut(LineEntry& e) {
+  if (e.borrowed) {
+    if (!std::holds_alternative<ShapedRun>(*e.borrowed)) return nullptr;
+    e.owned = std::make_shared<ParagraphItem>(*e.borrowed);
+    e.borrowed = nullptr;
+  } else if (e.owned.use_count() > 1) {
+    e.owned = std::make_shared<ParagraphItem>(*e.owned);
+  }
+  return std::get_if<ShapedRun>(e.owned.get());
+}
+
+const ShapedRun* item_text(const LineEntry& e) { return std::get_if<ShapedRun>(&e.item()); }
+
+bool is_weak_spacing(const LineEntry& e) {
+  const auto* s = std::get_if<AbsSpacing>(&e.item());
+  return s && s->weak;
+}
+
+void collect_line_range(EngineContext& engine, const PreparedParagraph& p, ParagraphLine& line, std::size_t a,
+                        std::size_t b, std::size_t trim, bool rtl, std::optional<ShapedRun>& fallback) {
+  const std::size_t first = line.items.size();
+  std::size_t i = (a == 0 || p.item_index.empty()) ? 0 : p.item_index[std::min(a, p.item_index.size() - 1)];
+  for (; i < p.items.size(); ++i) {
+    const PreparedItem& it = p.items[i];
+    if (!(it.start < b || it.end <= b)) break;
+    if (it.end < a || (it.end == a && it.start != it.end)) continue;
+    if (const auto* run = std::get_if<ShapedRun>(&it.item)) {
+      const std::size_t s = std::max(a, it.start);
+      const std::size_t e = std::min({b, it.end, trim});
+      if (e <= s) {
+        ShapedRun empty = *run;
+        empty.glyphs = GlyphList();
+        empty.width = Scalar(0.0);
+        empty.text = run->text.substr(0, 0);
+        fallback = std::move(empty);
+      } else if (s == it.start && e == it.end) {
+        line.items.push_back(LineEntry{&it.item, nullptr});
+      } else {
+        line.items.push_back(LineEntry{nullptr, std::make_shared<ParagraphItem>(shaped_run_reshape(*run, engine, s, e))});
+      }
+    } else {
+      line.items.push_back(LineEntry{&it.item, nullptr});
+    }
+  }
+  if (rtl) std::reverse(line.items.begin() + std::ptrdiff_t(first), line.items.end());
+}
+
+// Visual runs of [a, b) by the per-byte levels: (start, end, level), left to right.
+std::vector<std::tuple<std::size_t, std::size_t, std::uint8_t>> visual_runs(const PreparedParagraph& p,
+                                                                            std::size_t a, std::size_t b) {
+  std::vector<std::tuple<std::size_t, std::size_t, std::uint8_t>> runs;
+  for (std::size_t i = a; i < b;) {
+    std::size_t j = i + 1;
+    while (j < b && p.levels[j] == p.levels[i]) ++j;
+    runs.emplace_back(i, j, p.levels[i]);
+    i = j;
+  }
+  std::uint8_t high = 0, low_odd = 255;
+  for (auto& r : runs) {
+    high = std::max(high, std::get<2>(r));
+    if (std::get<2>(r) % 2) low_odd = std::min(low_odd, std::get<2>(r));
+  }
+  for (int level = high; level >= int(low_odd) && level > 0; --level) {
+    for (std::size_t i = 0; i < runs.size();) {
+      if (std::get<2>(runs[i]) < level) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < runs.size() && std::get<2>(runs[j]) >= level) ++j;
+      std::reverse(runs.begin() + std::ptrdiff_t(i), runs.begin() + std::ptrdiff_t(j));
+      i = j;
+    }
+  }
+  return runs;
+}
+
+bool lang_repeats_hyphen(const ShapedRun& run, char32_t first) {
+  std::string_view l = lang_as_str(run.lang);
+  if (l == "cs" || l == "dsb" || l == "hr" || l == "pl" || l == "pt" || l == "sk") return true;
+  return l == "es" && first && !u_isupper(UChar32(first));
+}
+
+bool is_cjk_opening_char(char32_t c) {
+  switch (c) {
+    case U'\u3008': case U'\u300A': case U'\u300C': case U'\u300E': case U'\u3010': case U'\u3014':
+    case U'\u3016': case U'\uFF08': case U'\uFF3B': case U'\uFF5B': case U'\u2018': case U'\u201C':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_cjk_closing_char(char32_t c) {
+  switch (c) {
+    case U'\u3001': case U'\u3002': case U'\u3009': case U'\u300B': case U'\u300D': case U'\u300F':
+    case U'\u3011': case U'\u3015': case U'\u3017': case U'\u2019': case U'\u201D': case U'\uFF01':
+    case U'\uFF09': case U'\uFF0C': case U'\uFF0E': case U'\uFF1A': case U'\uFF1B': case U'\uFF1F':
+    case U'\uFF3D': case U'\uFF5D':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std::size_t start, std::size_t end,
+                         BreakKind kind, const ParagraphLine* pred) {
+  if (start > end || end > p.text.size()) throw FatalError("line range out of order");
+  const ParagraphConfig& cfg = *p.config;
+  const std::string_view full = p.text.substr(start, end - start);
+  ParagraphLine line;
+  line.justify = full.ends_with("\u2028") || (cfg.justify && kind.kind != BreakKind::Mandatory);
+  bool add_hyphen = false;
+  if (kind.kind == BreakKind::Hyphen || full.ends_with("\u00AD")) {
+    line.dash = LineDash::Soft;
+    add_hyphen = true;
+  } else if (full.ends_with("-")) {
+    line.dash = LineDash::Hard;
+  } else if (full.ends_with("\u2013") || full.ends_with("\u2014")) {
+    line.dash = LineDash::Other;
+  }
+
+  std::size_t keep = full.size();
+  while (keep > 0) {
+    std::size_t len = 0;
+    char32_t c = utf8_before(full, keep, &len);
+    if (!is_default_ignorable(c)) break;
+    keep -= len;
+  }
+  while (keep > 0 && kind.kind != BreakKind::Hyphen) {
+    std::size_t len = 0;
+    char32_t c = utf8_before(full, keep, &len);
+    bool drop = false;
+    if (kind.kind == BreakKind::Normal) {
+      drop = is_white_space(c);
+    } else {
+      const int cls = line_break_class(c);
+      drop = cls == U_LB_MANDATORY_BREAK || cls == U_LB_CARRIAGE_RETURN || cls == U_LB_LINE_FEED ||
+             cls == U_LB_NEXT_LINE;
+    }
+    if (!drop) break;
+    keep -= len;
+  }
+  const std::size_t trim = start + keep;
+
+  std::optional<ShapedRun> fallback;
+  if (!p.bidi || start == end) {
+    collect_line_range(engine, p, line, start, end, trim, cfg.dir == Direction::Rtl, fallback);
+  } else {
+    for (auto [a, b, level] : visual_runs(p, start, end))
+      collect_line_range(engine, p, line, a, b, trim, level % 2 == 1, fallback);
+  }
+
+  auto first_weak = std::find_if_not(line.items.begin(), line.items.end(), is_weak_spacing);
+  line.items.erase(line.items.begin(), first_weak);
+  while (!line.items.empty() && is_weak_spacing(line.items.back())) line.items.pop_back();
+
+  const bool has_text = std::any_of(line.items.begin(), line.items.end(), [](const LineEntry& e) { return item_text(e); });
+  if (!has_text && fallback) line.items.push_back(LineEntry{nullptr, std::make_shared<ParagraphItem>(std::move(*fallback))});
+
+  if (pred && pred->dash == LineDash::Hard && !pred->items.empty() && !line.items.empty()) {
+    const ShapedRun* last = item_text(pred->items.back());
+    const char32_t first_char = full.empty() ? U'\0' : utf8_at(full, 0);
+    if (last && item_text(line.items.front()) && lang_repeats_hyphen(*last, first_char))
+      if (ShapedRun* run = item_text_mut(line.items.front())) shaped_run_prepend_hyphen(*run, engine, cfg.fallback);
+  }
+  if (add_hyphen && !line.items.empty() && item_text(line.items.back()))
+    if (ShapedRun* run = item_text_mut(line.items.back())) shaped_run_push_hyphen(*run, engine, cfg.fallback);
+
+  if (!full.empty()) {
+    const char32_t c = utf8_at(full, 0);
+    if ((is_cjk_opening_char(c) || (cfg.cjk_latin_spacing && is_cj_char(c))) && !line.items.empty()) {
+      const ShapedRun* peek = item_text(line.items.front());
+      if (peek && !peek->glyphs.empty()) {
+        const ShapedRunGlyph& g0 = peek->glyphs.view().front();
+        const bool opening = glyph_is_cjk_opening(g0);
+        if (opening || (cfg.cjk_latin_spacing && is_cjk_script(g0) && g0.x_offset > 0)) {
+          ShapedRun* run = item_text_mut(line.items.front());
+          ShapedRunGlyph& g = run->glyphs.mut().front();
+          double x = 0;
+          if (opening) {
+            x = g.shrink_left;
+            g.x_offset -= x;
+            g.advance -= x;
+            g.shrink_left -= x;
+          } else {
+            x = g.x_offset;
+            g.advance -= x;
+            g.x_offset = 0;
+            g.shrink_left = 0;
+          }
+          run->width = Scalar(run->width.v - nz(x * run->size.v));
+        }
+      }
+    }
+    std::size_t len = 0;
+    const char32_t z = utf8_before(full, full.size(), &len);
+    if ((is_cjk_closing_char(z) || (cfg.cjk_latin_spacing && is_cj_char(z))) && !line.items.empty()) {
+      const ShapedRun* peek = item_text(line.items.back());
+      if (peek && !peek->glyphs.empty()) {
+        const ShapedRunGlyph& gl = peek->glyphs.view().back();
+        const CjkPunctConvention conv = cjk_convention(peek->lang, peek->region);
+        const bool closing = is_cjk_closing_punct(gl.ch, gl.advance, gl.stretch_right, conv);
+        if (closing || (cfg.cjk_latin_spacing && is_cjk_script(gl) && gl.advance - gl.x_offset > 1.0)) {
+          ShapedRun* run = item_text_mut(line.items.back());
+          ShapedRunGlyph& g = run->glyphs.mut().back();
+          double x = 0;
+          if (closing) {
+            x = g.shrink_right;
+            g.advance -= x;
+            g.shrink_right -= x;
+          } else {
+            x = g.advance - g.x_offset - 1.0;
+            g.advance -= x;
+            g.shrink_right = 0;
+          }
+          run->width = Scalar(run->width.v - nz(x * run->size.v));
+        }
+      }
+    }
+  }
+
+  double width = 0;
+  for (const LineEntry& e : line.items) width += item_natural_width(e.item()).v;
+  line.width = Scalar(nz(width));
+  return line;
+}
+
+bool glyph_is_cjk_justifiable(const ShapedRunGlyph& g) {
+  return is_cjk_script(g) || is_cjk_closing_punct(g.ch, g.advance, g.stretch_right, CjkPunctConvention::Gb) ||
+         glyph_is_cjk_opening(g) || g.ch == U'\u30FB' || g.ch == U'\u00B7';
+}
+
+LineMeasure line_measure(const ParagraphLine& line) {
+  LineMeasure m;
+  double stretch = 0, shrink = 0;
+  for (const LineEntry& e : line.items) {
+    const ShapedRun* run = item_text(e);
+    if (!run) continue;
+    for (const ShapedRunGlyph& g : run->glyphs.view()) {
+      stretch += nz((g.stretch_left + g.stretch_right) * run->size.v);
+      shrink += nz((g.shrink_left + g.shrink_right) * run->size.v);
+      if (g.justifiable) ++m.justifiables;
+    }
+  }
+  if (!line.items.empty())
+    if (const ShapedRun* last = item_text(line.items.back()); last && !last->glyphs.empty())
+      if (glyph_is_cjk_justifiable(last->glyphs.view().back()) && m.justifiables > 0) --m.justifiables;
+  m.stretch = Scalar(nz(stretch));
+  m.shrink = Scalar(nz(shrink));
+  return m;
+}
+
+double line_fraction_sum(const ParagraphLine& line) {
+  double fr = 0;
+  for (const LineEntry& e : line.items)
+    if (const auto* f = std::get_if<FrSpacing>(&e.item())) fr += f->amount.v.v;
+  return nz(fr);
+}
+
+namespace {
+
+double overhang_factor(char32_t c) {
+  switch (c) {
+    case U',': case U'.': return 0.8;
+    case U'-': return 0.55;
+    case U':': case U';': return 0.3;
+    case U'\u2013': case U'\u2014': return 0.2;
+    case U'\u060C': case U'\u06D4': return 0.4;
+    default: return 0.0;
+  }
+}
+
+}  // namespace
+
+Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph& p, const ParagraphLine& line,
+                                  AbsLength width, AbsLength full_height, SplitLocator& locator) {
+  (void)locator;
+  const ParagraphConfig& cfg = *p.config;
+  double remaining = width.v - line.width.v - cfg.hanging_indent.v;
+  double offset = cfg.dir == Direction::Ltr ? cfg.hanging_indent.v : 0.0;
+  const bool several = line.items.size() > 1;
+
+  if (!line.items.empty()) {
+    if (const ShapedRun* run = item_text(line.items.front());
+        run && !run->glyphs.empty() && !run->forward() && text_overhang(run->styles) &&
+        (several || run->glyphs.size() > 1)) {
+      const ShapedRunGlyph& g = run->glyphs.view().front();
+      const double amount = nz(overhang_factor(g.ch) * g.advance * run->size.v);
+      offset -= amount;
+      remaining += amount;
+    }
+    if (const ShapedRun* run = item_text(line.items.back());
+        run && !run->glyphs.empty() && run->forward() && text_overhang(run->styles) &&
+        (several || run->glyphs.size() > 1)) {
+      const ShapedRunGlyph& g = run->glyphs.view().back();
+      remaining += nz(overhang_factor(g.ch) * g.advance * run->size.v);
+    }
+  }
+
+  const LineMeasure m = line_measure(line);
+  const double fr = line_fraction_sum(line);
+  double ratio = 0, extra = 0;
+  if (remaining < 0 && m.shrink.v > 0) {
+    ratio = std::max(remaining / m.shrink.v, -1.0);
+    remaining = std::min(remaining + m.shrink.v, 0.0);
+  } else if (line.justify && fr == 0) {
+    if (m.stretch.v > 0) {
+      ratio = std::min(remaining / m.stretch.v, 1.0);
+      remaining = std::max(remaining - m.stretch.v, 0.0);
+    }
+    if (m.justifiables > 0 && remaining > 0) {
+      extra = remaining / double(m.justifiables);
+      remaining = 0;
+    }
+  }
+
+  double top = 0, bottom = 0;
+  struct Placed {
+    double x;
+    Frame frame;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(line.items.size());
+  auto add = [&](Frame f) {
+    top = std::max(top, frame_baseline(f).v);
+    bottom = std::max(bottom, frame_height(f).v - frame_baseline(f).v);
+    const double w = frame_width(f).v;
+    placed.push_back({offset, std::move(f)});
+    offset += w;
+  };
+  for (const LineEntry& e : line.items) {
+    const ParagraphItem& item = e.item();
+    switch (item.index()) {
+      case 0:
+        add(shaped_run_build_frame(std::get<ShapedRun>(item), engine, p.spans, ratio, Scalar(extra)));
+        break;
+      case 1:
+        offset += std::get<AbsSpacing>(item).amount.v;
+        break;
+      case 2: {
+        const FrSpacing& f = std::get<FrSpacing>(item);
+        const double share = fraction_share(f.amount, Fraction{Scalar(fr)}, Scalar(remaining)).v;
+        if (!f.box) {
+          offset += share;
+          break;
+        }
+        auto frame = layout_box(f.box->element, engine, f.box->locator, f.box->styles,
+                                Size{Scalar(share), full_height});
+        if (!frame) return std::unexpected(frame.error());
+        if (style_hidden(f.box->styles)) frame_hide(*frame);
+        const AbsLength shift = text_baseline(f.box->styles);
+        if (!scalar_is_zero(shift)) frame_translate(*frame, AbsPoint{Scalar(0.0), shift});
+        add(std::move(*frame));
+        break;
+      }
+      case 3:
+        add(std::get<FrameItem>(item).frame);
+        break;
+      case 4: {
+        Frame f = frame_soft(Size{Scalar(0.0), Scalar(0.0)});
+        frame_push(f, AbsPoint{}, std::get<TagItem>(item).tag);
+        placed.push_back({offset, std::move(f)});
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (fr != 0) remaining = 0;
+
+  Frame out = frame_soft(Size{width, Scalar(nz(top + bottom))});
+  out.baseline = Scalar(top);
+  const double shift_x = align_position(cfg.align, remaining);
+  for (Placed& c : placed) {
+    const double y = top - frame_baseline(c.frame).v;
+    frame_push_frame(out, AbsPoint{Scalar(c.x + shift_x), Scalar(y)}, std::move(c.frame));
+  }
+  return out;
+}
+
+}  // namespace setmark

@@ -1,0 +1,25 @@
+// Lines: a candidate line built from a byte range (trimmed, reordered, cut runs reshaped,
+// hyphenated, CJK ends tightened, measured) and the frame of a finished line.
+#pragma once
+#include "layout/inline/paragraph.hpp"
+
+namespace setmark {
+
+class SplitLocator;
+
+ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std::size_t start, std::size_t end,
+                         BreakKind kind, const ParagraphLine* pred);
+
+// Stretchability, shrinkability and justifiable count over the line's text runs.
+struct LineMeasure {
+  AbsLength stretch, shrink;
+  std::size_t justifiables = 0;
+};
+LineMeasure line_measure(const ParagraphLine& line);
+bool glyph_is_cjk_justifiable(const ShapedRunGlyph& g);
+double line_fraction_sum(const ParagraphLine& line);
+
+Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph& p, const ParagraphLine& line,
+                                  AbsLength width, AbsLength full_height, SplitLocator& locator);
+
+}  // namespace setmark

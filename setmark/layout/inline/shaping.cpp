@@ -1,0 +1,600 @@
+// Shaping with HarfBuzz: font selection along the families, re-shaping of uncovered
+// clusters with the next font, placeholder glyphs, spacing and CJK punctuation widths.
+#include "layout/inline/shaping.hpp"
+
+#include <hb-ot.h>
+#include <hb.h>
+#include <unicode/uscript.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+
+#include "layout/inline/text_settings.hpp"
+#include "library/foundations/regex.hpp"
+#include "library/foundations/world_access.hpp"
+#include "library/text/font_catalog.hpp"
+#include "library/text/font_list.hpp"
+#include "library/text/text_style.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark {
+
+// ---- glyph lists
+
+GlyphList::GlyphList(std::vector<ShapedRunGlyph> glyphs)
+    : store_(std::make_shared<std::vector<ShapedRunGlyph>>(std::move(glyphs))), lo_(0), hi_(store_->size()) {}
+
+std::span<const ShapedRunGlyph> GlyphList::view() const {
+  if (!store_) return {};
+  return std::span<const ShapedRunGlyph>(store_->data() + lo_, hi_ - lo_);
+}
+
+GlyphList GlyphList::slice(std::size_t lo, std::size_t hi) const {
+  if (lo > hi || hi > size()) throw FatalError("glyph slice out of range");
+  GlyphList out = *this;
+  out.lo_ = lo_ + lo;
+  out.hi_ = lo_ + hi;
+  return out;
+}
+
+bool GlyphList::borrowed() const { return store_ && (store_.use_count() > 1 || lo_ != 0 || hi_ != store_->size()); }
+
+std::vector<ShapedRunGlyph>& GlyphList::mut() {
+  if (!store_) {
+    store_ = std::make_shared<std::vector<ShapedRunGlyph>>();
+  } else if (borrowed()) {
+    auto v = view();
+    store_ = std::make_shared<std::vector<ShapedRunGlyph>>(v.begin(), v.end());
+    lo_ = 0;
+  }
+  // The caller may grow the list: the bounds follow it.
+  hi_ = store_->size();
+  return *store_;
+}
+
+// ---- HarfBuzz fonts, one per face, kept for the process
+
+namespace {
+
+struct HbFont {
+  Font font;
+  hb_font_t* hb = nullptr;
+};
+
+hb_font_t* hb_font_of(const Font& font) {
+  static std::shared_mutex mutex;
+  static std::map<u128, HbFont> fonts;
+  const u128 key = font.hash128();
+  {
+    std::shared_lock lock(mutex);
+    if (auto it = fonts.find(key); it != fonts.end()) return it->second.hb;
+  }
+  std::unique_lock lock(mutex);
+  if (auto it = fonts.find(key); it != fonts.end()) return it->second.hb;
+  std::string_view bytes = font.data().view();
+  hb_blob_t* blob = hb_blob_create(bytes.data(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+  hb_face_t* face = hb_face_create(blob, font.index());
+  hb_blob_destroy(blob);
+  hb_font_t* hb = hb_font_create(face);
+  hb_face_destroy(face);
+  const int upem = int(font.metrics().units_per_em ? font.metrics().units_per_em : 1000);
+  hb_font_set_scale(hb, upem, upem);
+  hb_font_make_immutable(hb);
+  fonts.emplace(key, HbFont{font, hb});
+  return hb;
+}
+
+double upem_of(const Font& f) { return f.metrics().units_per_em ? double(f.metrics().units_per_em) : 1000.0; }
+
+double finite_or_zero(double v) { return std::isfinite(v) ? v : 0.0; }
+
+const FontCatalog* engine_catalog(EngineContext& engine) {
+  const WorldAccess* world = engine.world ? engine_world(engine) : nullptr;
+  return world ? world->font_catalog() : nullptr;
+}
+
+std::optional<Font> engine_font_by_index(EngineContext& engine, std::size_t index) {
+  const WorldAccess* world = engine.world ? engine_world(engine) : nullptr;
+  if (!world) return std::nullopt;
+  return world->font_by_index(index);
+}
+
+bool justifiable_glyph(const ShapedRunGlyph& g) {
+  const char32_t c = g.ch;
+  return c == U' ' || c == U'\u00A0' || c == U'\u3000' || script_is_cj(g.script) || c == U'\u30FC' ||
+         is_cjk_closing_punct(c, g.advance, 0, CjkPunctConvention::Gb) || is_cjk_opening_punct(c, g.advance) ||
+         c == U'\u30FB' || c == U'\u00B7';
+}
+
+struct ShapingState {
+  EngineContext* engine = nullptr;
+  std::vector<ShapedRunGlyph> glyphs;
+  std::vector<Font> used;
+  std::vector<hb_feature_t> features;
+  const StyleCascade* styles = nullptr;
+  FaceVariant variant;
+  bool fallback = true;
+  std::uint8_t dir = 0;
+  std::string lang_tag;
+  std::optional<std::string> script;
+  const FontList* families = nullptr;
+};
+
+bool coverage_matches(std::string_view text, std::size_t offset, const Regex* coverage) {
+  if (!coverage) return true;
+  if (offset >= text.size()) return regex_is_match(*coverage, "");
+  std::size_t len = 0;
+  utf8_at(text, offset, &len);
+  return regex_is_match(*coverage, text.substr(offset, len));
+}
+
+void push_tofu(ShapingState& st, std::size_t start, std::string_view text) {
+  const Font& font = st.used.front();
+  const double adv = font_glyph_advance(font, 0).value_or(0.0);
+  std::vector<ShapedRunGlyph> out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 0;
+    char32_t c = utf8_at(text, i, &len);
+    ShapedRunGlyph g(font);
+    g.advance = adv;
+    g.text_start = start + i;
+    g.text_end = start + i + len;
+    g.ch = c;
+    g.glyph = 0;
+    g.break_safe = true;
+    g.script = char_script(c);
+    g.justifiable = justifiable_glyph(g);
+    out.push_back(std::move(g));
+    i += len;
+  }
+  if (st.dir == 1) std::reverse(out.begin(), out.end());
+  for (auto& g : out) st.glyphs.push_back(std::move(g));
+}
+
+void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_view text, std::size_t family_pos) {
+  bool all_ignorable = true;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 0;
+    char32_t c = utf8_at(text, i, &len);
+    if (c != U'\t' && c != U'\n' && !is_default_ignorable(c)) {
+      all_ignorable = false;
+      break;
+    }
+    i += len;
+  }
+  if (all_ignorable) return;
+
+  const FontCatalog* catalog = engine_catalog(*st.engine);
+  std::optional<Font> selected;
+  const Regex* coverage = nullptr;
+  std::size_t pos = family_pos;
+  while (!selected && catalog && pos < st.families->size()) {
+    const FontFamily& family = (*st.families)[pos++];
+    auto index = font_catalog_select(*catalog, font_family_name(family), st.variant);
+    if (!index) continue;
+    auto font = engine_font_by_index(*st.engine, *index);
+    if (!font) continue;
+    if (std::find(st.used.begin(), st.used.end(), *font) != st.used.end()) continue;
+    selected = std::move(font);
+    coverage = font_family_coverage(family);
+  }
+  if (!selected && st.fallback && catalog) {
+    const FaceEntry* like = st.used.empty() ? nullptr : &st.used.front().info();
+    if (auto index = font_catalog_select_fallback(*catalog, like, st.variant, text))
+      if (auto font = engine_font_by_index(*st.engine, *index))
+        if (std::find(st.used.begin(), st.used.end(), *font) == st.used.end()) selected = std::move(font);
+  }
+  if (!selected) {
+    if (!st.used.empty()) push_tofu(st, start, text);
+    return;
+  }
+
+  st.used.push_back(*selected);
+  const Font font = *selected;
+  hb_font_t* hb = hb_font_of(font);
+  thread_local hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_clear_contents(buffer);
+  hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+  hb_buffer_set_direction(buffer, st.dir == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+  if (!st.lang_tag.empty()) hb_buffer_set_language(buffer, hb_language_from_string(st.lang_tag.c_str(), -1));
+  if (st.script) hb_buffer_set_script(buffer, hb_script_from_string(st.script->c_str(), int(st.script->size())));
+  hb_buffer_guess_segment_properties(buffer);
+  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
+  // HarfBuzz keeps the shaping plans of a face in its own cache.
+  hb_shape(hb, buffer, st.features.data(), unsigned(st.features.size()));
+
+  unsigned n = 0;
+  hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &n);
+  hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &n);
+  // Copies: re-shaping below reuses the buffer.
+  std::vector<hb_glyph_info_t> info(infos, infos + n);
+  std::vector<hb_glyph_position_t> pos_v(positions, positions + n);
+  const bool ltr = st.dir != 1;
+  const double upem = upem_of(font);
+  auto cluster_end = [&](std::size_t i) -> std::size_t {
+    const std::uint32_t c = info[i].cluster;
+    if (ltr) {
+      for (std::size_t j = i + 1; j < n; ++j)
+        if (info[j].cluster != c) return info[j].cluster;
+    } else {
+      for (std::size_t j = i; j-- > 0;)
+        if (info[j].cluster != c) return info[j].cluster;
+    }
+    return text.size();
+  };
+  auto covered = [&](std::size_t i) {
+    return info[i].codepoint != 0 && coverage_matches(text, info[i].cluster, coverage);
+  };
+
+  for (std::size_t i = 0; i < n; ++i) {
+    if (covered(i)) {
+      const std::size_t cl = info[i].cluster;
+      ShapedRunGlyph g(font);
+      g.glyph = std::uint16_t(info[i].codepoint);
+      g.advance = finite_or_zero(pos_v[i].x_advance / upem);
+      g.x_offset = finite_or_zero(pos_v[i].x_offset / upem);
+      g.y_offset = finite_or_zero(pos_v[i].y_offset / upem);
+      g.text_start = start + cl;
+      g.text_end = start + std::max(cl, cluster_end(i));
+      g.ch = cl < text.size() ? utf8_at(text, cl) : U'\0';
+      g.script = char_script(g.ch);
+      g.break_safe = !(hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
+      g.justifiable = justifiable_glyph(g);
+      st.glyphs.push_back(std::move(g));
+      continue;
+    }
+    const std::size_t k = i;
+    while (i + 1 < n && !covered(i + 1)) ++i;
+    std::size_t ts = ltr ? info[k].cluster : info[i].cluster;
+    std::size_t te = ltr ? (i + 1 < n ? info[i + 1].cluster : text.size()) : (k > 0 ? info[k - 1].cluster : text.size());
+    if (te < ts) std::swap(ts, te);
+    while (!st.glyphs.empty() && st.glyphs.back().text_start >= start + ts && st.glyphs.back().text_start < start + te)
+      st.glyphs.pop_back();
+    if (te > ts) shape_with_font_fallback(st, start + ts, text.substr(ts, te - ts), pos);
+  }
+  st.used.pop_back();
+}
+
+std::string lang_tag_of(const Lang& lang, std::optional<Region> region) {
+  std::string tag(lang_as_str(lang));
+  if (region) tag += "-" + std::string(region_as_str(*region));
+  return tag;
+}
+
+}  // namespace
+
+std::optional<double> font_glyph_advance(const Font& font, std::uint32_t glyph) {
+  hb_font_t* hb = hb_font_of(font);
+  const double adv = double(hb_font_get_glyph_h_advance(hb, glyph)) / upem_of(font);
+  if (!std::isfinite(adv)) return std::nullopt;
+  return adv;
+}
+
+std::optional<Font> engine_font_for_family(EngineContext& engine, std::string_view family_key,
+                                           const FaceVariant& variant) {
+  const FontCatalog* catalog = engine_catalog(engine);
+  if (!catalog) return std::nullopt;
+  auto index = font_catalog_select(*catalog, family_key, variant);
+  if (!index) return std::nullopt;
+  return engine_font_by_index(engine, *index);
+}
+
+// ---- CJK punctuation classes
+
+CjkPunctConvention cjk_convention(const Lang& lang, std::optional<Region> region) {
+  std::string_view l = lang_as_str(lang);
+  if (l == "ja") return CjkPunctConvention::Jis;
+  if (l == "zh" && region) {
+    std::string_view r = region_as_str(*region);
+    if (r == "TW" || r == "HK") return CjkPunctConvention::Cns;
+  }
+  return CjkPunctConvention::Gb;
+}
+
+bool is_cjk_closing_punct(char32_t c, double advance, double stretch_right, CjkPunctConvention conv) {
+  switch (c) {
+    case U'\u3009': case U'\u300B': case U'\u300D': case U'\u300F': case U'\u3011':
+    case U'\u3015': case U'\u3017': case U'\uFF09': case U'\uFF3D': case U'\uFF5D':
+      return true;
+    case U'\u2019': case U'\u201D':
+      return advance + stretch_right == 1.0;
+    case U'\u3001': case U'\u3002': case U'\uFF0C': case U'\uFF0E': case U'\uFF1A': case U'\uFF1B':
+      return conv == CjkPunctConvention::Gb || conv == CjkPunctConvention::Jis;
+    case U'\uFF01': case U'\uFF1F':
+      return conv == CjkPunctConvention::Gb;
+    default:
+      return false;
+  }
+}
+
+bool is_cjk_opening_punct(char32_t c, double advance, double stretch_left) {
+  switch (c) {
+    case U'\u3008': case U'\u300A': case U'\u300C': case U'\u300E': case U'\u3010':
+    case U'\u3014': case U'\u3016': case U'\uFF08': case U'\uFF3B': case U'\uFF5B':
+      return true;
+    case U'\u2018': case U'\u201C':
+      return advance + stretch_left == 1.0;
+    default:
+      return false;
+  }
+}
+
+bool glyph_is_cjk_opening(const ShapedRunGlyph& g) { return is_cjk_opening_punct(g.ch, g.advance, g.stretch_left); }
+
+bool is_cjk_middle_punct(char32_t c, CjkPunctConvention conv) {
+  if (c == U'\u00B7' || c == U'\u30FB') return true;
+  if (conv != CjkPunctConvention::Cns) return false;
+  switch (c) {
+    case U'\u3001': case U'\u3002': case U'\uFF0C': case U'\uFF0E': case U'\uFF1A': case U'\uFF1B':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_cjk_script(const ShapedRunGlyph& g) { return script_is_cj(g.script) || g.ch == U'\u30FC'; }
+bool is_cj_char(char32_t c) { return script_is_cj(char_script(c)) || c == U'\u30FC'; }
+
+namespace {
+
+void glyph_stretch_shrink(ShapedRunGlyph& g, CjkPunctConvention conv) {
+  const double a = g.advance;
+  g.stretch_left = g.stretch_right = g.shrink_left = g.shrink_right = 0;
+  if (g.ch == U' ' || g.ch == U'\u00A0' || g.ch == U'\u3000') {
+    g.stretch_right = a / 2;
+    g.shrink_right = a / 3;
+  } else if (is_cjk_closing_punct(g.ch, a, 0, conv)) {
+    g.shrink_right = a / 2;
+  } else if (is_cjk_opening_punct(g.ch, a)) {
+    g.shrink_left = a / 2;
+  } else if (is_cjk_middle_punct(g.ch, conv)) {
+    g.shrink_left = g.shrink_right = a / 4;
+  }
+}
+
+bool any_cjk_punct(const ShapedRunGlyph& g) {
+  return is_cjk_closing_punct(g.ch, g.advance, g.stretch_right, CjkPunctConvention::Gb) || glyph_is_cjk_opening(g) ||
+         g.ch == U'\u30FB' || g.ch == U'\u00B7';
+}
+
+}  // namespace
+
+// ---- shaping a text
+
+ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view text, const StyleCascade& styles,
+                     std::uint8_t dir, const Lang& lang, std::optional<Region> region) {
+  // Vertical runs are refused before layout; one that slips through is set horizontally.
+  if (dir > 1) dir = 0;
+  const AbsLength size = text_size(styles);
+  ShapingState st;
+  st.engine = &engine;
+  st.styles = &styles;
+  st.variant = text_face_variant(styles);
+  st.fallback = text_fallback(styles);
+  st.dir = dir;
+  st.lang_tag = lang_tag_of(lang, region);
+  st.script = text_script(styles);
+  for (const ShapingFeature& f : text_font_features(styles))
+    st.features.push_back(hb_feature_t{f.tag, f.value, f.start, f.end});
+  const FontList families = text_font_families(styles);
+  st.families = &families;
+  if (!text.empty()) shape_with_font_fallback(st, start, text, 0);
+
+  const double size_v = size.v;
+  const double tracking = finite_or_zero(text_tracking(styles).v / size_v);
+  const Relative spacing = text_spacing(styles);
+  const double spacing_abs = finite_or_zero(spacing.abs.abs.v / size_v);
+  const double spacing_ratio = spacing.rel.v.v;
+  std::vector<ShapedRunGlyph>& glyphs = st.glyphs;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    ShapedRunGlyph& g = glyphs[i];
+    if (g.ch == U'\u00A0') {
+      hb_font_t* hb = hb_font_of(g.font);
+      hb_codepoint_t space = 0, nbsp = 0;
+      if (hb_font_get_nominal_glyph(hb, U' ', &space) && hb_font_get_nominal_glyph(hb, U'\u00A0', &nbsp)) {
+        auto a = font_glyph_advance(g.font, space), b = font_glyph_advance(g.font, nbsp);
+        if (a && b) g.advance -= (*b - *a);
+      }
+    }
+    if (g.ch == U' ' || g.ch == U'\u00A0' || g.ch == U'\u3000')
+      g.advance = finite_or_zero(spacing_ratio * g.advance) + spacing_abs;
+    if (i + 1 < glyphs.size() && glyphs[i + 1].text_start != g.text_start) g.advance += tracking;
+  }
+
+  const CjkPunctConvention conv = cjk_convention(lang, region);
+  for (ShapedRunGlyph& g : glyphs) glyph_stretch_shrink(g, conv);
+  for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
+    ShapedRunGlyph& g = glyphs[i];
+    ShapedRunGlyph& n = glyphs[i + 1];
+    if (conv == CjkPunctConvention::Cns && any_cjk_punct(g)) continue;
+    const double delta = g.advance / 2;
+    if (any_cjk_punct(g) && any_cjk_punct(n) && g.shrink_right + n.shrink_left >= delta) {
+      const double left = std::min(delta, g.shrink_right);
+      g.advance -= left;
+      g.shrink_right -= left;
+      const double right = delta - left;
+      n.x_offset -= right;
+      n.advance -= right;
+      n.shrink_left -= right;
+    }
+  }
+
+  double sum = 0;
+  for (const ShapedRunGlyph& g : glyphs) sum += finite_or_zero(g.advance);
+  ShapedRun run;
+  run.width = Scalar(finite_or_zero(sum * size_v));
+  run.glyphs = GlyphList(std::move(glyphs));
+  run.text = text;
+  run.styles = styles;
+  run.start = start;
+  run.size = size;
+  run.lang = lang;
+  run.variant = st.variant;
+  run.region = region;
+  run.dir = dir;
+  return run;
+}
+
+// ---- cutting runs
+
+std::optional<std::size_t> shaped_run_safe_break_index(const ShapedRun& run, std::size_t p) {
+  auto glyphs = run.glyphs.view();
+  const bool fwd = run.forward();
+  const std::size_t n = glyphs.size();
+  if (p == run.start) return fwd ? 0 : n;
+  if (p == run.start + run.text.size()) return fwd ? n : 0;
+  // Binary search on text_start, ascending when forward, descending otherwise.
+  std::size_t lo = 0, hi = n;
+  while (lo < hi) {
+    std::size_t mid = (lo + hi) / 2;
+    const std::size_t ts = glyphs[mid].text_start;
+    if (fwd ? ts < p : ts > p)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo >= n || glyphs[lo].text_start != p) {
+    const std::size_t i = lo;
+    if (i > 0 && glyphs[i - 1].text_end == p && p - run.start < run.text.size() && run.text[p - run.start] == '\n')
+      return i;
+    return std::nullopt;
+  }
+  std::size_t i = lo;
+  if (fwd) {
+    while (i > 0 && glyphs[i - 1].text_start == p) --i;
+  } else {
+    while (i + 1 < n && glyphs[i + 1].text_start == p) ++i;
+  }
+  if (!glyphs[i].break_safe) return std::nullopt;
+  return fwd ? i : i + 1;
+}
+
+ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b) {
+  if (a > b || a < run.start || b > run.start + run.text.size()) throw FatalError("run cut out of range");
+  std::string_view text = run.text.substr(a - run.start, b - a);
+  const std::size_t x = run.forward() ? a : b, y = run.forward() ? b : a;
+  auto left = shaped_run_safe_break_index(run, x);
+  auto right = shaped_run_safe_break_index(run, y);
+  if (left && right && *left <= *right) {
+    ShapedRun out = run;
+    out.glyphs = run.glyphs.slice(*left, *right);
+    out.text = text;
+    out.start = a;
+    double sum = 0;
+    for (const ShapedRunGlyph& g : out.glyphs.view()) sum += finite_or_zero(g.advance);
+    out.width = Scalar(finite_or_zero(sum * run.size.v));
+    return out;
+  }
+  return shape_text(engine, a, text, run.styles, run.dir, run.lang, run.region);
+}
+
+// ---- hyphens
+
+namespace {
+
+bool hyphen_from_font(ShapedRun& run, const Font& font, bool append) {
+  hb_font_t* hb = hb_font_of(font);
+  hb_codepoint_t glyph = 0;
+  if (!hb_font_get_nominal_glyph(hb, U'-', &glyph) || glyph == 0) return false;
+  auto adv = font_glyph_advance(font, glyph);
+  if (!adv) return false;
+  ShapedRunGlyph g(font);
+  g.glyph = std::uint16_t(glyph);
+  g.advance = *adv;
+  g.ch = U'-';
+  g.break_safe = true;
+  g.justifiable = false;
+  g.script = USCRIPT_COMMON;
+  auto view = run.glyphs.view();
+  std::size_t p = run.start;
+  if (!view.empty()) p = append ? view.back().text_end : view.front().text_start;
+  g.text_start = g.text_end = p;
+  run.width = Scalar(run.width.v + finite_or_zero(*adv * run.size.v));
+  std::vector<ShapedRunGlyph>& glyphs = run.glyphs.mut();
+  if (append)
+    glyphs.push_back(std::move(g));
+  else
+    glyphs.insert(glyphs.begin(), std::move(g));
+  run.glyphs = GlyphList(std::move(glyphs));
+  return true;
+}
+
+void insert_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, bool append) {
+  const FontCatalog* catalog = engine_catalog(engine);
+  if (!catalog) return;
+  for (const FontFamily& family : text_font_families(run.styles)) {
+    if (const Regex* cov = font_family_coverage(family); cov && !regex_is_match(*cov, "-")) continue;
+    auto font = engine_font_for_family(engine, font_family_name(family), run.variant);
+    if (font && hyphen_from_font(run, *font, append)) return;
+  }
+  if (!fallback) return;
+  if (auto index = font_catalog_select_fallback(*catalog, nullptr, run.variant, "-"))
+    if (auto font = engine_font_by_index(engine, *index)) hyphen_from_font(run, *font, append);
+}
+
+}  // namespace
+
+void shaped_run_push_hyphen(ShapedRun& run, EngineContext& engine, bool fallback) {
+  insert_hyphen(run, engine, fallback, true);
+}
+void shaped_run_prepend_hyphen(ShapedRun& run, EngineContext& engine, bool fallback) {
+  insert_hyphen(run, engine, fallback, false);
+}
+
+// ---- vertical measure
+
+namespace {
+
+double edge_of(const ScriptValue& setting, const Font& font, bool top, double size) {
+  if (setting.is<Str>()) {
+    std::string_view m = setting.as<Str>().view();
+    const FontMetrics& fm = font.metrics();
+    double em = 0;
+    if (m == "ascender" || m == "bounds") em = fm.ascender;
+    else if (m == "cap-height") em = fm.cap_height;
+    else if (m == "x-height") em = fm.x_height;
+    else if (m == "descender") em = fm.descender;
+    else if (m == "baseline") em = 0;
+    if (m == "bounds" && !top) em = fm.descender;
+    return finite_or_zero(top ? em * size : -em * size);
+  }
+  if (setting.is<Length>()) {
+    const Length& l = setting.as<Length>();
+    const double v = finite_or_zero(l.abs.v + finite_or_zero(l.em.v * size));
+    return top ? v : -v;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::pair<AbsLength, AbsLength> shaped_run_measure(const ShapedRun& run, EngineContext& engine) {
+  const ScriptValue top_edge = text_setting("top-edge", run.styles);
+  const ScriptValue bottom_edge = text_setting("bottom-edge", run.styles);
+  double top = 0, bottom = 0;
+  auto take = [&](const Font& font) {
+    top = std::max(top, edge_of(top_edge, font, true, run.size.v));
+    bottom = std::max(bottom, edge_of(bottom_edge, font, false, run.size.v));
+  };
+  auto glyphs = run.glyphs.view();
+  if (!glyphs.empty()) {
+    const Font* last = nullptr;
+    for (const ShapedRunGlyph& g : glyphs) {
+      if (last && *last == g.font) continue;
+      take(g.font);
+      last = &g.font;
+    }
+  } else {
+    for (const FontFamily& family : text_font_families(run.styles))
+      if (auto font = engine_font_for_family(engine, font_family_name(family), run.variant)) {
+        take(*font);
+        break;
+      }
+  }
+  return {Scalar(top), Scalar(bottom)};
+}
+
+}  // namespace setmark

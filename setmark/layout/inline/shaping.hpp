@@ -1,0 +1,96 @@
+// Shaped text: runs of one direction and style shaped into glyphs with HarfBuzz, font
+// fallback, re-slicing at line ends, hyphen insertion and the vertical measure.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "library/foundations/cascade.hpp"
+#include "library/foundations/context.hpp"
+#include "library/foundations/font.hpp"
+#include "library/layout/length.hpp"
+#include "library/text/lang.hpp"
+
+namespace setmark {
+
+enum class CjkPunctConvention : std::uint8_t { Gb, Cns, Jis };
+
+struct ShapedRunGlyph {
+  explicit ShapedRunGlyph(Font f) : font(std::move(f)) {}
+  Font font;
+  double advance = 0, x_offset = 0, y_offset = 0;  // em
+  double stretch_left = 0, stretch_right = 0, shrink_left = 0, shrink_right = 0;
+  std::size_t text_start = 0, text_end = 0;  // paragraph byte offsets of the cluster
+  char32_t ch = 0;
+  std::uint16_t glyph = 0;
+  bool break_safe = true;
+  bool justifiable = false;
+  std::int16_t script = 0;  // ICU script code of `ch`
+};
+
+// Glyphs in visual order, shared between a prepared run and the slices lines take of it;
+// written only through `glyphs_mut`, which copies a shared or sliced list first.
+class GlyphList {
+ public:
+  GlyphList() = default;
+  explicit GlyphList(std::vector<ShapedRunGlyph> glyphs);
+  std::span<const ShapedRunGlyph> view() const;
+  std::size_t size() const { return hi_ - lo_; }
+  bool empty() const { return hi_ == lo_; }
+  GlyphList slice(std::size_t lo, std::size_t hi) const;
+  bool borrowed() const;
+  std::vector<ShapedRunGlyph>& mut();
+
+ private:
+  std::shared_ptr<std::vector<ShapedRunGlyph>> store_;
+  std::size_t lo_ = 0, hi_ = 0;
+};
+
+struct ShapedRun {
+  GlyphList glyphs;
+  std::string_view text;  // a slice of the paragraph text
+  StyleCascade styles;
+  std::size_t start = 0;
+  AbsLength size;
+  AbsLength width;
+  Lang lang;
+  FaceVariant variant;
+  std::optional<Region> region;
+  std::uint8_t dir = 0;  // 0 left to right, 1 right to left
+
+  bool forward() const { return dir == 0 || dir == 2; }
+};
+
+// Shapes `text` (at paragraph offset `start`) with the styles' families, fallback and
+// placeholder glyphs, then applies tracking, word spacing and CJK punctuation widths.
+ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view text, const StyleCascade& styles,
+                     std::uint8_t dir, const Lang& lang, std::optional<Region> region);
+
+bool is_cjk_closing_punct(char32_t c, double advance, double stretch_right, CjkPunctConvention conv);
+bool is_cjk_opening_punct(char32_t c, double advance, double stretch_left = 0);
+bool glyph_is_cjk_opening(const ShapedRunGlyph& g);
+bool is_cjk_middle_punct(char32_t c, CjkPunctConvention conv);
+bool is_cjk_script(const ShapedRunGlyph& g);
+bool is_cj_char(char32_t c);
+CjkPunctConvention cjk_convention(const Lang& lang, std::optional<Region> region);
+
+// The glyph index at which the run can be cut at paragraph offset p, if the cut is safe.
+std::optional<std::size_t> shaped_run_safe_break_index(const ShapedRun& run, std::size_t p);
+// The run over [a, b): a slice when both cuts are safe, else shaped again.
+ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b);
+// Appends or prepends a "-" from the first of the run's families (or a fallback face) that has one.
+void shaped_run_push_hyphen(ShapedRun& run, EngineContext& engine, bool fallback);
+void shaped_run_prepend_hyphen(ShapedRun& run, EngineContext& engine, bool fallback);
+// Top and bottom of the run from the text's edge settings.
+std::pair<AbsLength, AbsLength> shaped_run_measure(const ShapedRun& run, EngineContext& engine);
+
+// A face of the catalogue loaded through the engine's host, or nothing.
+std::optional<Font> engine_font_for_family(EngineContext& engine, std::string_view family_key,
+                                           const FaceVariant& variant);
+// A glyph's horizontal advance in em, or nothing when the font has none.
+std::optional<double> font_glyph_advance(const Font& font, std::uint32_t glyph);
+
+}  // namespace setmark

@@ -1,0 +1,72 @@
+// Random paragraphs with random settings: layout always ends with finite line frames or a
+// diagnostic, never a program stop.
+#include <cmath>
+#include <random>
+
+#include "layout/inline/tests/inline_fixture.hpp"
+
+namespace setmark::test {
+namespace {
+
+const char* const kPieces[] = {
+    "a",       "word",     " ",        "  ",      "\u00A0",  "\u00AD",   "-",       "\u2013",   ",",
+    ".",       "\n",       "\r\n",     "\u2028",  "\u200D",  "\u2060",   "\u200B",  "\u0301",   "\u05E9\u05DC",
+    "\u0645\u0631", "\u4E2D\u6587", "\u3002", "\u300C", "\u30FC", "a\u4E2D", "1", "www.x.org", "://",
+    "\U0001F600", "\u10D0",  "\t",       "\uFFFC",  "\u202E",  "\u2066",   "ffi",     "\u0915\u094D\u0937",
+    "hyphenation", "\u3000", "\u201C", "'",
+};
+
+using ParagraphFuzz = InlineFixture;
+
+TEST_F(ParagraphFuzz, RandomParagraphsLayOutOrFailCleanly) {
+  std::mt19937 rng(20261216);
+  auto pick = [&](std::size_t n) { return std::size_t(rng() % n); };
+  const double widths[] = {0, 1, 5, 37.5, 80, 200, 1000, INFINITY, -10};
+  for (int round = 0; round < 300; ++round) {
+    children_.clear();
+    std::vector<Argument> settings;
+    if (pick(2)) settings.push_back(named("hyphenate", ScriptValue(bool(pick(2)))));
+    if (pick(3) == 0) settings.push_back(named("dir", direction_to_value(pick(2) ? Direction::Rtl : Direction::Ltr)));
+    if (pick(3) == 0) settings.push_back(named("lang", str(pick(2) ? "ja" : "de")));
+    if (pick(4) == 0) settings.push_back(named("tracking", pt(double(pick(5)) - 1)));
+    if (pick(4) == 0) settings.push_back(named("fallback", ScriptValue(false)));
+    if (pick(4) == 0) settings.push_back(named("size", pt(double(pick(30)))));
+    const StyleCascade& styles = text_styles(std::move(settings));
+    const std::size_t children = pick(12);
+    for (std::size_t c = 0; c < children; ++c) {
+      switch (pick(6)) {
+        case 0:
+          add(table_element_kind("none", "space")->make({}), &styles);
+          break;
+        case 1:
+          add(make("global", "h", {pos(pt(double(pick(20)) - 5)), named("weak", ScriptValue(bool(pick(2))))}), &styles);
+          break;
+        case 2:
+          add(make("global", "box", {named("width", pt(double(pick(40))))}), &styles);
+          break;
+        default: {
+          std::string text;
+          const std::size_t n = 1 + pick(8);
+          for (std::size_t k = 0; k < n; ++k) text += kPieces[pick(std::size(kPieces))];
+          add(table_element_kind("global", "text")->make({{"text", str(text)}}), &styles);
+        }
+      }
+    }
+    ParagraphOptions opts;
+    opts.justify = pick(2);
+    opts.linebreaks = std::uint8_t(pick(3));
+    opts.hanging_indent = abs_pt(double(pick(3)) * 7);
+    opts.first_line_indent.amount = Length{abs_pt(double(pick(3)) * 5), Scalar(double(pick(2)))};
+    const double width = widths[pick(std::size(widths))];
+    auto r = layout(width, opts, ParagraphPlacement(pick(4)), &styles, bool(pick(2)));
+    if (!r) continue;
+    ASSERT_FALSE(r->frames.empty()) << "round " << round;
+    for (const Frame& f : r->frames) {
+      ASSERT_TRUE(std::isfinite(f.size.x.v) && std::isfinite(f.size.y.v)) << "round " << round;
+      frame_dump(f);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace setmark::test

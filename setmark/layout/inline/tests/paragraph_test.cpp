@@ -1,0 +1,453 @@
+// Paragraphs laid out from their children: justification, hanging punctuation, breaking,
+// hyphenation, fallback, bidirectional text, boxes and the diagnostics.
+#include <cmath>
+
+#include "layout/inline/breakpoints.hpp"
+#include "layout/inline/collect.hpp"
+#include "layout/inline/linebreak.hpp"
+#include "layout/inline/prepare.hpp"
+#include "layout/inline/tests/inline_fixture.hpp"
+#include "library/introspection/split_locator.hpp"
+#include "library/layout/glyph_run.hpp"
+
+namespace setmark::test {
+namespace {
+
+double to_pt(double units) { return units / kUnitsPerPt; }
+
+struct TextPiece {
+  double x;  // pt
+  double width;
+  const GlyphRun* run;
+};
+std::vector<TextPiece> text_pieces(const Frame& f) {
+  std::vector<TextPiece> out;
+  for (const FrameEntry& e : frame_entries(f))
+    if (auto* r = std::get_if<GlyphRun>(&e.node)) out.push_back({to_pt(e.point.x.v), to_pt(glyph_run_width(*r).v), r});
+  return out;
+}
+// The right edge of the line's text in pt.
+double right_edge(const Frame& f) {
+  double edge = 0;
+  for (const TextPiece& p : text_pieces(f)) edge = std::max(edge, p.x + p.width);
+  return edge;
+}
+std::string line_text(const Frame& f) {
+  std::string s;
+  for (const TextPiece& p : text_pieces(f)) s += p.run->text.view();
+  return s;
+}
+
+constexpr std::string_view kProse =
+    "It was the best of times, it was the worst of times, it was the age of wisdom, it was the age of "
+    "foolishness, it was the epoch of belief, it was the epoch of incredulity, it was the season of Light";
+
+using ParagraphTest = InlineFixture;
+
+TEST_F(ParagraphTest, JustifiedLinesEndAtTheWidthAndTheLastIsNotStretched) {
+  const StyleCascade& no_overhang = text_styles({named("overhang", ScriptValue(false))});
+  add_text(kProse, &no_overhang);
+  ParagraphOptions opts;
+  opts.justify = true;
+  for (std::uint8_t breaks : {std::uint8_t(0), std::uint8_t(1)}) {
+    opts.linebreaks = breaks;
+    LayoutFragment frag = layout_ok(200, opts, ParagraphPlacement::Consecutive, &no_overhang, true);
+    ASSERT_GE(frag.frames.size(), 3u);
+    for (std::size_t i = 0; i + 1 < frag.frames.size(); ++i) {
+      EXPECT_NEAR(right_edge(frag.frames[i]), 200.0, 1e-3) << "line " << i << ": " << line_text(frag.frames[i]);
+      EXPECT_NEAR(to_pt(frame_width(frag.frames[i]).v), 200.0, 1e-9);
+    }
+    EXPECT_LT(right_edge(frag.frames.back()), 199.0);
+  }
+}
+
+TEST_F(ParagraphTest, CommaHangsByEightTenthsOfItsAdvanceAtALineEnd) {
+  add_text("aaaa bbbb, cccc");
+  ParagraphOptions opts;
+  opts.justify = true;
+  // "aaaa bbbb," fits, "cccc" does not.
+  auto probe = layout_ok(INFINITY);
+  ASSERT_EQ(probe.frames.size(), 1u);
+  const double full = to_pt(frame_width(probe.frames[0]).v);
+  LayoutFragment frag = layout_ok(full * 0.8, opts, ParagraphPlacement::Consecutive, nullptr, true);
+  ASSERT_EQ(frag.frames.size(), 2u);
+  const Frame& first = frag.frames[0];
+  auto pieces = text_pieces(first);
+  ASSERT_FALSE(pieces.empty());
+  const GlyphRun& last = *pieces.back().run;
+  ASSERT_EQ(last.text.view().back(), ',');
+  const double comma = last.glyphs.back().x_advance * to_pt(last.size.v);
+  EXPECT_NEAR(right_edge(first) - full * 0.8, 0.8 * comma, 1e-3);
+  // At the start of a line punctuation never hangs; the last line is not justified.
+  EXPECT_NEAR(text_pieces(frag.frames[1]).front().x, 0.0, 1e-9);
+}
+
+struct AlignCase {
+  HAlign align;
+  double x;  // where an 80pt-wide line starts in a 100pt frame
+};
+
+TEST_F(ParagraphTest, AlignmentPlacesTheLineInTheFreeSpace) {
+  const StyleCascade& box_only = base();
+  add(make("global", "box", {named("width", pt(80)), named("height", pt(5))}), &box_only);
+  for (AlignCase c : {AlignCase{HAlign::Start, 0}, AlignCase{HAlign::Center, 10}, AlignCase{HAlign::End, 20},
+                      AlignCase{HAlign::Right, 20}}) {
+    const StyleCascade& aligned =
+        chain("global", "align", {pos(alignment_to_value(Alignment::horizontal(c.align)))}, &base());
+    auto frag = layout(100, {}, ParagraphPlacement::Consecutive, &aligned, true);
+    ASSERT_TRUE(frag) << int(c.align);
+    ASSERT_EQ(frag->frames.size(), 1u);
+    const auto entries = frame_entries(frag->frames[0]);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NEAR(to_pt(entries[0].point.x.v), c.x, 1e-9) << int(c.align);
+  }
+}
+
+TEST_F(ParagraphTest, ALineFrameDumpsItsBoxAndGlyphRun) {
+  add(make("global", "box", {named("width", pt(20)), named("height", pt(8))}));
+  add_text(" ab");
+  LayoutFragment frag = layout_ok(100);
+  ASSERT_EQ(frag.frames.size(), 1u);
+  EXPECT_EQ(frame_dump(frag.frames[0]),
+            "frame soft 31.14pt x 8pt baseline 8pt\n"
+            "  (0pt, 0pt) group\n"
+            "    frame hard 20pt x 8pt\n"
+            "  (20pt, 8pt) text \" ab\" 10pt font \"EB Garamond 12\" glyphs 3 width 11.14pt fill luma(0%)\n");
+  // The box sits on the baseline: its bottom at the line's baseline.
+  const auto entries = frame_entries(frag.frames[0]);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_NEAR(to_pt(frag.frames[0].baseline->v), 8.0, 1e-9);
+  EXPECT_NEAR(to_pt(entries[0].point.y.v), 0.0, 1e-9);
+}
+
+TEST_F(ParagraphTest, SimpleBreakingPutsAnOverlongWordAloneOnItsLine) {
+  add_text("a incomprehensibilities b");
+  LayoutFragment frag = layout_ok(20);
+  ASSERT_EQ(frag.frames.size(), 3u);
+  EXPECT_EQ(line_text(frag.frames[0]), "a");
+  EXPECT_EQ(line_text(frag.frames[1]), "incomprehensibilities");
+  EXPECT_EQ(line_text(frag.frames[2]), "b");
+}
+
+TEST_F(ParagraphTest, MandatoryBreakEndsAShortLine) {
+  add_text("one");
+  add(make("global", "linebreak", {}));
+  add_text("two");
+  for (std::uint8_t breaks : {std::uint8_t(0), std::uint8_t(1)}) {
+    ParagraphOptions opts;
+    opts.linebreaks = breaks;
+    LayoutFragment frag = layout_ok(300, opts);
+    ASSERT_EQ(frag.frames.size(), 2u);
+    EXPECT_EQ(line_text(frag.frames[0]), "one");
+    EXPECT_EQ(line_text(frag.frames[1]), "two");
+  }
+}
+
+TEST_F(ParagraphTest, EmptyParagraphIsOneEmptyLine) {
+  for (std::uint8_t breaks : {std::uint8_t(0), std::uint8_t(1)}) {
+    ParagraphOptions opts;
+    opts.linebreaks = breaks;
+    LayoutFragment frag = layout_ok(100, opts);
+    ASSERT_EQ(frag.frames.size(), 1u);
+    EXPECT_EQ(frame_entry_count(frag.frames[0]), 0u);
+  }
+}
+
+// Prepares a paragraph of the fixture's children for the break walk.
+struct Prepared {
+  ParagraphConfig cfg;
+  CollectedParagraph collected;
+  PreparedParagraph p;
+};
+
+class BreakTest : public InlineFixture {
+ protected:
+  std::unique_ptr<Prepared> prepare(const ParagraphConfig& cfg) {
+    auto out = std::make_unique<Prepared>();
+    out->cfg = cfg;
+    Locator loc;
+    SplitLocator split(loc);
+    auto c = collect_inline(children_, engine_, split, out->cfg, Size{abs_pt(100), abs_pt(100)});
+    EXPECT_TRUE(c);
+    out->collected = std::move(*c);
+    auto p = prepare_inline(engine_, out->cfg, out->collected.text, std::move(out->collected.segments),
+                            std::move(out->collected.spans));
+    out->p = std::move(*p);
+    return out;
+  }
+  // "offset:kind(before,after)" per opportunity.
+  std::string walk(const ParagraphConfig& cfg) {
+    auto prep = prepare(cfg);
+    std::string out;
+    for (const Breakpoint& b : walk_breakpoints(prep->p)) {
+      if (!out.empty()) out += ' ';
+      out += std::to_string(b.end) + ":" + "NMH"[b.kind.kind];
+      if (b.kind.kind == BreakKind::Hyphen) out += "(" + std::to_string(b.kind.before) + "," + std::to_string(b.kind.after) + ")";
+    }
+    return out;
+  }
+  ParagraphConfig hyphenating() {
+    ParagraphConfig cfg;
+    cfg.hyphenate = 1;
+    cfg.lang = kEnglish;
+    cfg.font_size = abs_pt(10);
+    return cfg;
+  }
+};
+
+struct WalkCase {
+  const char* text;
+  bool hyphenate;
+  const char* expected;
+};
+
+TEST_F(BreakTest, OpportunitiesOfTheWalk) {
+  const WalkCase cases[] = {
+      {"", false, "0:M"},
+      {"a b ", false, "2:N 4:M"},
+      {"a\nb", false, "2:M 3:M"},
+      {"a\u2028b", false, "4:M 5:M"},
+      // No break after a no-break space, a word joiner or a zero-width joiner.
+      {"a\u00A0b c", false, "5:N 6:M"},
+      {"a\u2060 b", false, "5:N 6:M"},
+      // English: at least 2 letters before and 3 after.
+      {"hyphenation", true, "2:H(2,9) 6:H(6,5) 11:M"},
+      {"table", true, "2:H(2,3) 5:M"},
+      {"tab", true, "3:M"},
+      // A word with a digit never hyphenates.
+      {"hyphen4tion", true, "11:M"},
+  };
+  for (const WalkCase& c : cases) {
+    children_.clear();
+    if (*c.text) add(table_element_kind("global", "text")->make({{"text", str(c.text)}}));
+    ParagraphConfig cfg = c.hyphenate ? hyphenating() : ParagraphConfig{};
+    if (!c.hyphenate) cfg.hyphenate = 0;
+    EXPECT_EQ(walk(cfg), c.expected) << c.text;
+  }
+}
+
+TEST_F(BreakTest, HyphenationPointsKeepTheEnglishMinima) {
+  add(table_element_kind("global", "text")->make({{"text", str("extraordinary characteristically unbelievable")}}));
+  auto prep = prepare(hyphenating());
+  int hyphens = 0;
+  for (const Breakpoint& b : walk_breakpoints(prep->p)) {
+    if (b.kind.kind != BreakKind::Hyphen) continue;
+    ++hyphens;
+    EXPECT_GE(b.kind.before, 2);
+    EXPECT_GE(b.kind.after, 3);
+  }
+  EXPECT_GE(hyphens, 6);
+}
+
+TEST_F(BreakTest, LinksBreakOnlyBetweenCharacterClasses) {
+  add(table_element_kind("global", "text")->make({{"text", str("see https://example.com/a(b)c")}}));
+  ParagraphConfig cfg;
+  cfg.hyphenate = 0;
+  // After "://": before each new class, "example.|com/|a|(b)|c"; nothing right after "(".
+  EXPECT_EQ(walk(cfg), "4:N 12:N 20:N 24:N 25:N 28:N 29:M");
+}
+
+TEST_F(ParagraphTest, NoBreakSpaceIsAsWideAsASpace) {
+  add(table_element_kind("global", "text")->make({{"text", str("a b")}}));
+  const double with_space = right_edge(layout_ok(INFINITY).frames[0]);
+  children_.clear();
+  add(table_element_kind("global", "text")->make({{"text", str("a\u00A0b")}}));
+  LayoutFragment frag = layout_ok(INFINITY);
+  EXPECT_NEAR(right_edge(frag.frames[0]), with_space, 1e-9);
+  // Too narrow for both letters, but there is no opportunity: one overfull line.
+  EXPECT_EQ(layout_ok(1).frames.size(), 1u);
+}
+
+TEST_F(ParagraphTest, HyphenatedLineEndsWithAHyphenGlyph) {
+  const StyleCascade& hyph = text_styles({named("hyphenate", ScriptValue(true))});
+  add_text("the characteristically unbelievable circumstances", &hyph);
+  ParagraphOptions opts;
+  opts.justify = true;
+  LayoutFragment frag = layout_ok(70, opts, ParagraphPlacement::Consecutive, &hyph);
+  bool found = false;
+  for (const Frame& f : frag.frames) {
+    auto pieces = text_pieces(f);
+    if (pieces.empty()) continue;
+    const GlyphRun& last = *pieces.back().run;
+    // An inserted hyphen has an empty range at the end of the run's text.
+    const TextGlyph& g = last.glyphs.back();
+    if (g.range_start == g.range_end && g.range_start == last.text.view().size()) found = true;
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(LineCosts, HyphenCostFollowsTheCostsSetting) {
+  ParagraphConfig cfg;
+  cfg.justify = true;
+  cfg.font_size = abs_pt(10);
+  cfg.hyphenation_cost = 2.0;
+  cfg.runt_cost = 0.0;
+  const BreakCostParams params = break_cost_params(cfg);
+  EXPECT_DOUBLE_EQ(params.hyphen_cost, 270);
+  EXPECT_DOUBLE_EQ(params.runt_cost, 0);
+  EXPECT_DOUBLE_EQ(params.min_ratio, -1.0);
+  // An empty line that fits exactly: ratio 0; a hyphen with counts (2, 3) costs 1.75 times
+  // the hyphen cost, a hyphen far from both ends exactly the hyphen cost.
+  ParagraphLine line;
+  line.justify = true;
+  line.dash = LineDash::Soft;
+  auto [r1, c1] = line_cost(cfg, params, Scalar(0.0), LineDash::None, line, BreakKind{BreakKind::Hyphen, 2, 3}, false);
+  EXPECT_DOUBLE_EQ(r1, 0);
+  EXPECT_DOUBLE_EQ(c1, (1 + 1.75 * 270) * (1 + 1.75 * 270));
+  auto [r2, c2] = line_cost(cfg, params, Scalar(0.0), LineDash::None, line, BreakKind{BreakKind::Hyphen, 6, 7}, false);
+  EXPECT_DOUBLE_EQ(c2, 271.0 * 271.0);
+  // After a hyphenated line, one more hyphen cost.
+  auto [r3, c3] = line_cost(cfg, params, Scalar(0.0), LineDash::Soft, line, BreakKind{BreakKind::Hyphen, 6, 7}, false);
+  EXPECT_DOUBLE_EQ(c3, 541.0 * 541.0);
+  (void)r2;
+  (void)r3;
+}
+
+TEST(LineCosts, RatioOfLines) {
+  const AbsLength size = abs_pt(10);
+  // Fits exactly; 20pt too long without shrink; loose without stretch.
+  EXPECT_DOUBLE_EQ(line_ratio(size, abs_pt(100), abs_pt(100), Scalar(0.0), Scalar(0.0), 0), 0);
+  EXPECT_DOUBLE_EQ(line_ratio(size, abs_pt(100), abs_pt(120), Scalar(0.0), Scalar(0.0), 0), -2);
+  EXPECT_DOUBLE_EQ(line_ratio(size, abs_pt(100), abs_pt(95), abs_pt(10), Scalar(0.0), 0), 0.5);
+  // 10pt free, 4pt stretch, 2 justifiables: 1 + (6 / 2) / 5.
+  EXPECT_NEAR(line_ratio(size, abs_pt(100), abs_pt(90), abs_pt(4), Scalar(0.0), 2), 1.6, 1e-12);
+}
+
+TEST_F(ParagraphTest, HigherHyphenCostAvoidsHyphenation) {
+  // The same justified paragraph with the hyphen cost raised ten times has no more
+  // hyphenated lines than with the default cost.
+  auto hyphenated_lines = [&](double factor) {
+    children_.clear();
+    Dictionary costs;
+    costs.insert(Str("hyphenation"), ScriptValue(Ratio{Scalar(factor)}));
+    const StyleCascade& s = text_styles({named("hyphenate", ScriptValue(true)), named("costs", ScriptValue(costs))});
+    add_text(kProse, &s);
+    ParagraphOptions opts;
+    opts.justify = true;
+    int n = 0;
+    for (const Frame& f : layout_ok(120, opts, ParagraphPlacement::Consecutive, &s).frames) {
+      auto pieces = text_pieces(f);
+      if (pieces.empty()) continue;
+      const TextGlyph& g = pieces.back().run->glyphs.back();
+      n += g.range_start == g.range_end;
+    }
+    return n;
+  };
+  EXPECT_LE(hyphenated_lines(10.0), hyphenated_lines(1.0));
+  EXPECT_EQ(hyphenated_lines(1000.0), 0);
+}
+
+TEST_F(ParagraphTest, FallbackCoversWhatTheFirstFontLacks) {
+  // Georgian: not in EB Garamond, in DejaVu.
+  const StyleCascade& off = text_styles({named("fallback", ScriptValue(false))});
+  add(table_element_kind("global", "text")->make({{"text", str("a\u10D0")}}), &off);
+  const Frame line = layout_ok(INFINITY, {}, ParagraphPlacement::Consecutive, &off).frames[0];
+  auto pieces = text_pieces(line);
+  // Split by script into two runs; the Georgian one is glyph 0 of the first font.
+  ASSERT_EQ(pieces.size(), 2u) << frame_dump(line);
+  EXPECT_EQ(pieces[1].run->font.info().family, "EB Garamond 12");
+  ASSERT_EQ(pieces[1].run->glyphs.size(), 1u);
+  EXPECT_EQ(pieces[1].run->glyphs[0].id, 0);
+
+  children_.clear();
+  add(table_element_kind("global", "text")->make({{"text", str("a\u10D0")}}));
+  pieces = text_pieces(layout_ok(INFINITY).frames[0]);
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0].run->font.info().family, "EB Garamond 12");
+  EXPECT_EQ(pieces[1].run->font.info().family.substr(0, 6), "DejaVu");
+  EXPECT_NE(pieces[1].run->glyphs[0].id, 0);
+}
+
+TEST_F(ParagraphTest, ArabicPhraseInAnEnglishLineRunsRightToLeft) {
+  add(table_element_kind("global", "text")->make({{"text", str("one \u0645\u0631\u062D\u0628\u0627 \u0628\u0643 two")}}));
+  auto pieces = text_pieces(layout_ok(INFINITY).frames[0]);
+  ASSERT_GE(pieces.size(), 3u);
+  EXPECT_EQ(pieces.front().run->text.view().substr(0, 3), "one");
+  EXPECT_EQ(pieces.back().run->text.view().substr(pieces.back().run->text.view().size() - 3), "two");
+  // The Arabic words in visual order: the second word (logically later) stands left.
+  std::vector<std::string> arabic;
+  for (const TextPiece& p : pieces)
+    if (p.run->text.view().find("\u0628\u0643") != std::string_view::npos ||
+        p.run->text.view().find("\u0645\u0631") != std::string_view::npos)
+      arabic.emplace_back(p.run->text.view());
+  ASSERT_FALSE(arabic.empty());
+  const GlyphRun* ar = nullptr;
+  for (const TextPiece& p : pieces)
+    if (p.run->text.view().find("\u0645") != std::string_view::npos) ar = p.run;
+  ASSERT_TRUE(ar);
+  // Right to left: the glyph ranges descend from left to right.
+  ASSERT_GE(ar->glyphs.size(), 2u);
+  EXPECT_GT(ar->glyphs.front().range_start, ar->glyphs.back().range_start);
+}
+
+TEST_F(ParagraphTest, ABlockAmongTheChildrenIsIgnoredWithAWarning) {
+  add_text("a");
+  add(make("global", "block", {}));
+  add_text("b");
+  LayoutFragment frag = layout_ok(100);
+  ASSERT_EQ(frag.frames.size(), 1u);
+  EXPECT_EQ(line_text(frag.frames[0]), "ab");
+  ASSERT_EQ(warnings_.warnings().size(), 1u);
+  EXPECT_EQ(warnings_.warnings()[0].message.str(), "block may not occur inside of a paragraph and was ignored");
+}
+
+TEST_F(ParagraphTest, VerticalDirectionIsADiagnosticNeverAStop) {
+  // The text setting refuses it with an error; shaping a vertical run sets it horizontally.
+  Arguments a = testing::args_of({named("dir", direction_to_value(Direction::Ttb))});
+  auto s = table_element_kind("global", "text")->record->set(engine_, a);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error()[0].message.str(), "text direction must be horizontal");
+  ShapedRun run = shape_text(engine_, 0, "ab", base(), 2, kEnglish, std::nullopt);
+  EXPECT_EQ(run.glyphs.size(), 2u);
+  EXPECT_EQ(run.dir, 0);
+}
+
+struct IndentCase {
+  ParagraphPlacement placement;
+  bool all;
+  double first_x;  // pt
+};
+
+TEST_F(ParagraphTest, FirstLineIndentByPlacement) {
+  add_text("word");
+  for (IndentCase c : {IndentCase{ParagraphPlacement::First, false, 0}, IndentCase{ParagraphPlacement::First, true, 12},
+                       IndentCase{ParagraphPlacement::Consecutive, false, 12},
+                       IndentCase{ParagraphPlacement::Other, false, 0}, IndentCase{ParagraphPlacement::Other, true, 12},
+                       IndentCase{ParagraphPlacement::Absent, true, 0}}) {
+    ParagraphOptions opts;
+    opts.first_line_indent = FirstLineIndent{Length{abs_pt(12), Scalar(0.0)}, c.all};
+    LayoutFragment frag = layout_ok(100, opts, c.placement);
+    EXPECT_NEAR(text_pieces(frag.frames[0]).front().x, c.first_x, 1e-9) << int(c.placement) << c.all;
+  }
+}
+
+TEST_F(ParagraphTest, HangingIndentShiftsEveryLineButTheFirst) {
+  add_text("aaa bbb ccc ddd eee fff ggg hhh");
+  ParagraphOptions opts;
+  opts.hanging_indent = abs_pt(20);
+  LayoutFragment frag = layout_ok(60, opts);
+  ASSERT_GE(frag.frames.size(), 2u);
+  EXPECT_NEAR(text_pieces(frag.frames[0]).front().x, 0.0, 1e-9);
+  for (std::size_t i = 1; i < frag.frames.size(); ++i) EXPECT_NEAR(text_pieces(frag.frames[i]).front().x, 20.0, 1e-9);
+}
+
+TEST_F(ParagraphTest, FractionalBoxTakesTheFreeSpace) {
+  add_text("a");
+  add(make("global", "box", {named("width", ScriptValue(Fraction{Scalar(1.0)})), named("height", pt(4))}));
+  add_text("b");
+  LayoutFragment frag = layout_ok(100);
+  ASSERT_EQ(frag.frames.size(), 1u);
+  // Fractions make the frame as wide as the region, and the b ends at its right edge.
+  EXPECT_NEAR(to_pt(frame_width(frag.frames[0]).v), 100, 1e-9);
+  EXPECT_NEAR(right_edge(frag.frames[0]), 100, 1e-6);
+}
+
+TEST_F(ParagraphTest, WidthOfTheFramesIsTheWidestLineWithoutExpand) {
+  add_text("aaa bbb ccc");
+  LayoutFragment frag = layout_ok(INFINITY);
+  ASSERT_EQ(frag.frames.size(), 1u);
+  EXPECT_NEAR(to_pt(frame_width(frag.frames[0]).v), right_edge(frag.frames[0]), 1e-9);
+}
+
+}  // namespace
+}  // namespace setmark::test

@@ -1,0 +1,115 @@
+#include "layout/inline/text_settings.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
+#include <unicode/utf8.h>
+
+#include "library/foundations/element_table.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark {
+
+namespace {
+
+const TableElementKind& text_kind_ref() {
+  static const TableElementKind* kind = table_element_kind("global", "text");
+  if (!kind) throw FatalError("the text element is not installed");
+  return *kind;
+}
+
+}  // namespace
+
+ScriptValue text_setting(std::string_view field, const StyleCascade& chain) {
+  const TableElementKind& kind = text_kind_ref();
+  auto id = kind.field(field);
+  if (!id) throw FatalError("the text element has no field " + std::string(field));
+  return kind.in_chain(*id, chain);
+}
+
+Tristate text_hyphenate(const StyleCascade& chain) {
+  ScriptValue v = text_setting("hyphenate", chain);
+  if (v.is<bool>()) return v.as<bool>() ? Tristate::Yes : Tristate::No;
+  return Tristate::Auto;
+}
+
+bool text_overhang(const StyleCascade& chain) {
+  ScriptValue v = text_setting("overhang", chain);
+  return !v.is<bool>() || v.as<bool>();
+}
+
+bool text_cjk_latin_spacing(const StyleCascade& chain) {
+  return !text_setting("cjk-latin-spacing", chain).is<NoneValue>();
+}
+
+std::optional<std::string> text_script(const StyleCascade& chain) {
+  ScriptValue v = text_setting("script", chain);
+  if (v.is<Str>()) return std::string(v.as<Str>().view());
+  return std::nullopt;
+}
+
+std::optional<bool> text_case_upper(const StyleCascade& chain) {
+  ScriptValue v = text_setting("case", chain);
+  if (v.is<std::int64_t>()) return v.as<std::int64_t>() == 1;
+  if (v.is<Str>()) return v.as<Str>().view() == "upper";
+  return std::nullopt;
+}
+
+LineCostFactors text_costs(const StyleCascade& chain) {
+  LineCostFactors f;
+  ScriptValue v = text_setting("costs", chain);
+  if (!v.is<Dictionary>()) return f;
+  auto ratio = [&](std::string_view key, double& out) {
+    if (const ScriptValue* r = v.as<Dictionary>().get(key))
+      if (r->is<Ratio>()) out = r->as<Ratio>().v.v;
+  };
+  ratio("hyphenation", f.hyphenation);
+  ratio("runt", f.runt);
+  return f;
+}
+
+std::uint64_t text_span_offset(const StyleCascade& chain) {
+  ScriptValue v = text_setting("span-offset", chain);
+  return v.is<std::int64_t>() && v.as<std::int64_t>() > 0 ? std::uint64_t(v.as<std::int64_t>()) : 0;
+}
+
+char32_t utf8_at(std::string_view s, std::size_t i, std::size_t* len) {
+  UChar32 c = 0;
+  std::int32_t pos = std::int32_t(i);
+  U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), pos, std::int32_t(s.size()), c);
+  if (len) *len = std::size_t(pos) - i;
+  return c < 0 ? U'\uFFFD' : char32_t(c);
+}
+
+char32_t utf8_before(std::string_view s, std::size_t i, std::size_t* len) {
+  UChar32 c = 0;
+  std::int32_t pos = std::int32_t(i);
+  U8_PREV(reinterpret_cast<const std::uint8_t*>(s.data()), 0, pos, c);
+  if (len) *len = i - std::size_t(pos);
+  return c < 0 ? U'\uFFFD' : char32_t(c);
+}
+
+bool utf8_valid(std::string_view s) {
+  std::int32_t i = 0, n = std::int32_t(s.size());
+  while (i < n) {
+    UChar32 c = 0;
+    U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), i, n, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+bool is_default_ignorable(char32_t c) { return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT); }
+bool is_white_space(char32_t c) { return u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE); }
+bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC); }
+bool is_numeric(char32_t c) {
+  auto t = u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE);
+  return t != U_NT_NONE;
+}
+int line_break_class(char32_t c) { return u_getIntPropertyValue(UChar32(c), UCHAR_LINE_BREAK); }
+std::int16_t char_script(char32_t c) {
+  UErrorCode err = U_ZERO_ERROR;
+  return std::int16_t(uscript_getScript(UChar32(c), &err));
+}
+bool script_is_cj(std::int16_t s) { return s == USCRIPT_HAN || s == USCRIPT_HIRAGANA || s == USCRIPT_KATAKANA; }
+
+}  // namespace setmark
