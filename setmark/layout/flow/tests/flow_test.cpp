@@ -4,6 +4,7 @@
 #include "layout/flow/tests/flow_test_support.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/layout/layout_callback.hpp"
+#include "realize/memo.hpp"
 
 namespace setmark::flow_test {
 namespace {
@@ -107,7 +108,7 @@ const FlowCase kCases[] = {
      "block(height: 10pt, width: 10pt)",
      regions(100, {50, 40}, std::nullopt, {false, true}),
      "page 1\nframe soft 10pt x 50pt\n  (0pt, 0pt) group\n    frame hard 10pt x 10pt\n"
-     "page 2\nframe soft 10pt x 40pt\n"},
+     "page 2\nframe soft 0pt x 40pt\n"},
     {"a placed element at the bottom",
      "block(height: 10pt, width: 10pt) + place(bottom + right, block(height: 5pt, width: 5pt))",
      regions(100, {50}, std::nullopt, {true, true}),
@@ -140,27 +141,28 @@ TEST(FlowText, StickyHeadingMovesWithItsParagraph) {
   EXPECT_EQ(dump(r, fx.env),
             "page 1\nframe soft 10pt x 30pt\n  (0pt, 0pt) group\n    frame hard 10pt x 30pt\n"
             "page 2\nframe soft 40pt x 40pt\n  (0pt, 0pt) group\n    frame hard 10pt x 10pt\n"
-            "  (0pt, 10pt) shape rect 1pt x 10pt\n  (0pt, 20pt) shape rect 2pt x 10pt\n"
-            "  (0pt, 30pt) shape rect 3pt x 10pt\n");
+            "  (0pt, 10pt) shape Rect(1pt, 10pt)\n  (0pt, 20pt) shape Rect(2pt, 10pt)\n"
+            "  (0pt, 30pt) shape Rect(3pt, 10pt)\n");
 }
 
-TEST(FlowText, OrphanLineMovesOn) {
+TEST(FlowText, OrphanLineMovesOnWithTheNext) {
   Fixture fx;
   Content content = code(
       "{ set par(spacing: 0pt, leading: 0pt); set block(spacing: 0pt);"
       " block(height: 45pt, width: 10pt) + par[a bb ccc dddd] }");
   auto r = layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(40, {60, 100}));
-  // Two lines fit after the block, but the first needs the second and the last two stay together.
+  // A lone first line would fit under the block, but it needs the second: both move on.
   EXPECT_EQ(dump(r, fx.env),
-            "page 1\nframe soft 40pt x 55pt\n  (0pt, 0pt) group\n    frame hard 10pt x 45pt\n"
-            "  (0pt, 45pt) shape rect 1pt x 10pt\n"
-            "page 2\nframe soft 40pt x 30pt\n  (0pt, 0pt) shape rect 2pt x 10pt\n"
-            "  (0pt, 10pt) shape rect 3pt x 10pt\n  (0pt, 20pt) shape rect 4pt x 10pt\n");
+            "page 1\nframe soft 10pt x 45pt\n  (0pt, 0pt) group\n    frame hard 10pt x 45pt\n"
+            "page 2\nframe soft 40pt x 40pt\n  (0pt, 0pt) shape Rect(1pt, 10pt)\n"
+            "  (0pt, 10pt) shape Rect(2pt, 10pt)\n  (0pt, 20pt) shape Rect(3pt, 10pt)\n"
+            "  (0pt, 30pt) shape Rect(4pt, 10pt)\n");
 }
 
 TEST(FlowColumns, TwoColumnsWithGutter) {
   Fixture fx;
-  Content columns = code("columns(2, { set block(spacing: 0pt); block(height: 30pt) + block(height: 30pt) })");
+  Content columns = code(
+      "columns(2, { set block(spacing: 0pt, breakable: false); block(width: 100%, height: 30pt) + block(width: 100%, height: 30pt) })");
   auto r = layout_columns(columns, fx.engine, Locator{}, StyleCascade{}, regions(100, {40}));
   // A 4% gutter of a 100pt region: 4pt, so columns of 48pt.
   EXPECT_EQ(dump(r, fx.env),
@@ -191,6 +193,21 @@ TEST(FlowLayout, UnknownElementWarns) {
   ASSERT_TRUE(r.has_value());
   ASSERT_EQ(fx.sink.warnings.size(), 1u);
   EXPECT_EQ(fx.sink.warnings[0].message.str(), "h was ignored during paged export");
+}
+
+TEST(FlowLayout, SecondLayoutComesFromTheMemo) {
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  Content content = code("block(height: 10pt, width: 5pt) + block(height: 12pt, width: 5pt)");
+  auto first = layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {40}));
+  MemoStats before = memo_stats();
+  auto second = layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {40}));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(memo_stats().hits, before.hits + 1);
+  EXPECT_TRUE(frame_shares_items(first->frames[0], second->frames[0]));
+  // Other regions miss.
+  auto third = layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {41}));
+  EXPECT_EQ(memo_stats().hits, before.hits + 1);
 }
 
 // A block holding a footnote marker near the end of the first page.

@@ -2,7 +2,6 @@
 
 #include <sstream>
 
-#include "library/foundations/content_fields.hpp"
 #include "library/layout/element_getters.hpp"
 #include "utils/fatal.hpp"
 
@@ -15,7 +14,7 @@ Result<LayoutFragment> words_as_lines(EngineContext&, std::span<const RealizedPa
                                       const StyleCascade&, AbsLength width, AbsLength, bool, ParagraphPlacement,
                                       const ParagraphOptions&) {
   std::string text;
-  for (const RealizedPair& p : children) text += std::string(content_plain_text(*p.content).view()) + " ";
+  for (const RealizedPair& p : children) text += content_plain_text(*p.content) + " ";
   std::istringstream words(text);
   LayoutFragment out;
   std::string word;
@@ -100,7 +99,9 @@ RegionSequence regions(double width, std::initializer_list<double> heights, std:
 
 std::string dump(const Result<LayoutFragment>& r, const CompileEnvironment& env) {
   if (!r) return test::describe_all(env, r.error(), false);
-  return pages_dump(r->frames);
+  std::string out;
+  for (std::size_t i = 0; i < r->frames.size(); ++i) out += "page " + std::to_string(i + 1) + "\n" + frame_dump(r->frames[i]);
+  return out;
 }
 
 }  // namespace setmark::flow_test
