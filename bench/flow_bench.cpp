@@ -2,8 +2,8 @@
 // each chapter one flow over pages of 700pt (as a page run would lay it out). Paragraph
 // lines come from a stand-in that sets 12 words to a 12pt line, so the figure is the
 // flow's own: collection, distribution and composition. Reported: pages per second cold,
-// and the second layout after a one-paragraph edit, when the memo serves every chapter
-// but the edited one.
+// and the second layout after a one-paragraph edit (each edit new), when the memo serves
+// every chapter but the edited one.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -64,7 +64,7 @@ std::string chapter_code(int chapter, int edit) {
   std::string code = "{ set par(spacing: 6pt, leading: 0pt); block(height: 40pt, sticky: true)";
   for (int p = 0; p < 50; ++p) {
     code += " + par[";
-    for (int w = 0; w < 100; ++w) code += (w == 0 && p == 7 && edit) ? "edited " : "word ";
+    for (int w = 0; w < 100; ++w) code += (w == 0 && p == 7 && edit) ? "edited" + std::to_string(edit) + " " : "word ";
     code += "ch" + std::to_string(chapter) + "]";
   }
   return code + " }";
@@ -124,7 +124,7 @@ void BM_FlowBookAfterEdit(benchmark::State& state) {
   book.layout();
   for (auto _ : state) {
     state.PauseTiming();
-    book.chapters[12] = book.chapter(12, ++edit % 2);
+    book.chapters[12] = book.chapter(12, ++edit);
     state.ResumeTiming();
     benchmark::DoNotOptimize(book.layout());
   }
