@@ -1,26 +1,238 @@
-// Flow layout.
+// Flow layout: the entry points of content layout, the memoised flow, and the driver
+// that collects a flow once and composes it region by region.
 #include "layout/flow/flow.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include "layout/flow/flow_internal.hpp"
+#include "library/foundations/content.hpp"
+#include "library/introspection/split_locator.hpp"
+#include "library/layout/element_getters.hpp"
+#include "library/layout/element_page.hpp"
+#include "library/layout/memo_keys.hpp"
+#include "library/model/footnote.hpp"
+#include "library/text/text_style.hpp"
+#include "realize/memo.hpp"
+#include "realize/route.hpp"
 #include "utils/diag.hpp"
+#include "utils/fatal.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
+using namespace flow;
+
 namespace {
-std::unexpected<DiagnosticList> not_yet() { return fail(Span::detached(), "flow layout is not available yet"); }
+
+FlowConfig make_config(const StyleCascade& shared, const RegionSequence& regions, std::size_t columns,
+                       ColumnGutter gutter, FlowRole role) {
+  FlowConfig config;
+  std::size_t count = std::isfinite(regions.size.x.v) ? std::max<std::size_t>(columns, 1) : 1;
+  double g = gutter.ratio * regions.size.x.v;
+  AbsLength gut = scalar_add(Scalar(std::isfinite(g) ? g : 0.0), gutter.abs);
+  config.columns.count = count;
+  config.columns.gutter = gut;
+  config.columns.width = scalar_div(scalar_sub(regions.size.x, scalar_mul(gut, double(count - 1))), double(count));
+  config.columns.dir = text_dir(shared);
+  config.footnote.separator = footnote_entry_separator(shared);
+  config.footnote.clearance = footnote_entry_clearance(shared, text_size_lookup);
+  config.footnote.gap = footnote_entry_gap(shared, text_size_lookup);
+  config.footnote.expand = regions.expand.x;
+  if (role == FlowRole::Root) {
+    LineNumberSetup ln;
+    bool flipped = page_flipped_in_styles(shared);
+    auto dim = flipped ? page_height_in_styles(shared, text_size_lookup) : page_width_in_styles(shared, text_size_lookup);
+    AbsLength w = dim ? resolve_length_in(*dim, shared) : Scalar(0.0);
+    double em = text_size(shared).v;
+    double lo = std::max(0.75 * em, 0.0), hi = std::max(2.5 * em, 0.0);
+    ln.default_clearance = Scalar(std::clamp(0.026 * w.v, lo, hi));
+    config.line_numbers = ln;
+  }
+  config.shared = shared;
+  config.role = role;
+  return config;
+}
+
+RegionSequence from_region(const LayoutRegion& region) {
+  return RegionSequence{region.size, region.size.y, {}, std::nullopt, region.expand};
+}
+
+// The realization routine of the table, or, without one, each top-level child of the
+// content as it stands (sequences and styled content opened).
+void flatten(const Content& c, const StyleCascade& chain, RealizeArenas& arenas, std::vector<RealizedPair>& out) {
+  if (const auto* children = content_sequence_children(c)) {
+    for (const Content& child : *children) flatten(child, chain, arenas, out);
+  } else if (const StyledPayload* styled = content_as_styled(c)) {
+    arenas.styles.push_back(styled->styles);
+    const StyleCascade& inner = arenas.links.emplace_back(style_cascade_extend(chain, arenas.styles.back()));
+    flatten(styled->child, inner, arenas, out);
+  } else {
+    out.push_back(RealizedPair{&c, chain});
+  }
+}
+
+Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& content, Locator locator,
+                                        const StyleCascade& styles, const RegionSequence& regions, std::size_t columns,
+                                        ColumnGutter gutter) {
+  if (!std::isfinite(regions.size.x.v) && regions.expand.x) return fail(content.span, "cannot expand into infinite width");
+  if (!std::isfinite(regions.size.y.v) && regions.expand.y)
+    return fail(content.span, "cannot expand into infinite height");
+  if (!route_depth_ok(engine.route, 1, kMaxLayoutDepth))
+    return fail(SourceDiagnostic::error(content.span, "maximum layout depth exceeded")
+                    .with_hint("try to reduce the amount of nesting in your layout"));
+  EngineContext inner = engine;
+  inner.route = engine.route.nested(1);
+  RealizeArenas arenas;
+  std::vector<RealizedPair> pairs;
+  FragmentForm form = FragmentForm::Block;
+  if (engine.routines && engine.routines->realize) {
+    RealizeTarget target{RealizeTarget::Fragment, &form};
+    Locator realize_loc = locator;
+    auto r = engine.routines->realize(target, inner, realize_loc, arenas, content, styles);
+    if (!r) return std::unexpected(std::move(r.error()));
+    pairs = std::move(*r);
+  } else {
+    flatten(content, styles, arenas, pairs);
+  }
+  FlowRole role = form == FragmentForm::Inline ? FlowRole::Inline : FlowRole::Block;
+  return flow_layout_driver(inner, pairs, locator, styles, regions, columns, gutter, role);
+}
+
+MemoCache<Result<LayoutFragment>>& flow_cache() {
+  static MemoCache<Result<LayoutFragment>> c;
+  return c;
+}
+
+void feed_regions(Hasher128& h, const RegionSequence& r) {
+  h.write_f64(r.size.x.v);
+  h.write_f64(r.size.y.v);
+  h.write_f64(r.full.v);
+  h.write_size(r.backlog.size());
+  for (AbsLength b : r.backlog) h.write_f64(b.v);
+  h.write_presence(r.last.has_value());
+  if (r.last) h.write_f64(r.last->v);
+  h.write_bool(r.expand.x);
+  h.write_bool(r.expand.y);
+}
+
+void feed_locator(Hasher128& h, const Locator& loc) {
+  h.write_u128(loc.local);
+  h.write_presence(loc.link != nullptr);
+  if (!loc.link) return;
+  LocatorKey k = locator_resolve(loc);
+  if (const u128* v = std::get_if<u128>(&k)) {
+    h.write_u8(0);
+    h.write_u128(*v);
+  } else {
+    h.write_u8(1);
+    h.write_u128(std::get<LocatorLink::Measure>(k).anchor.hash);
+  }
+}
+
+// The engine sink as the memo records it, when it is one.
+EngineSink* engine_sink(EngineContext& engine) { return dynamic_cast<EngineSink*>(engine.sink); }
+
 }  // namespace
 
-Result<LayoutFragment> flow_layout_driver(EngineContext&, std::span<const RealizedPair>, Locator&, const StyleCascade&,
-                                          RegionSequence, std::size_t, ColumnGutter, FlowRole) {
-  return not_yet();
+Result<LayoutFragment> flow_layout_driver(EngineContext& engine, std::span<const RealizedPair> children,
+                                          Locator& locator, const StyleCascade& shared, RegionSequence regions,
+                                          std::size_t columns, ColumnGutter gutter, FlowRole role) {
+  FlowConfig config = make_config(shared, regions, columns, gutter, role);
+  FlowArena arena;
+  SplitLocator split = locator_new(locator);
+  u128 unit = Hasher128().finish();
+  Locator collect_loc = split.next_key(unit);
+  std::vector<FlowPiece> pieces;
+  {
+    TimedScope timing("collect");
+    auto r = collect_flow(engine, arena, children, collect_loc, {config.columns.width, regions.full}, regions.expand.x,
+                          role);
+    if (!r) return std::unexpected(std::move(r.error()));
+    pieces = std::move(*r);
+  }
+  FlowProgress work;
+  work.pieces = pieces.data();
+  work.remaining = pieces.size();
+  LayoutFragment out;
+  std::size_t last_remaining = std::size_t(-1), stalled = 0;
+  while (true) {
+    Locator region_loc = split.next_key(unit);
+    auto frame = compose_region(engine, work, config, region_loc, regions);
+    if (!frame) return std::unexpected(std::move(frame.error()));
+    out.frames.push_back(std::move(*frame));
+    if (work.done() && (!regions.expand.y || regions.backlog.empty())) break;
+    // A region that repeats itself must take what remains; stop should it not.
+    if (!regions_can_advance(regions)) {
+      if (work.remaining == last_remaining && ++stalled > 2) break;
+      last_remaining = work.remaining;
+    }
+    regions_advance(regions);
+  }
+  return out;
 }
-Result<LayoutFragment> layout_fragment(EngineContext&, const Content&, Locator, const StyleCascade&, const RegionSequence&) {
-  return not_yet();
+
+namespace {
+Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content& content, Locator locator,
+                                            const StyleCascade& styles, const RegionSequence& regions,
+                                            std::size_t columns, ColumnGutter gutter) {
+  bool memoise = engine.world && engine.introspector == nullptr && engine_sink(engine) != nullptr;
+  if (!memoise) return layout_flow_body(engine, content, locator, styles, regions, columns, gutter);
+  Hasher128 h;
+  hash_content(content, h, true);
+  hash_style_cascade(styles, h);
+  feed_regions(h, regions);
+  h.write_u64(columns);
+  h.write_f64(gutter.ratio);
+  h.write_f64(gutter.abs.v);
+  feed_locator(h, locator);
+  u128 key = h.finish();
+  MemoInputs inputs{engine.world, &engine.route, engine_sink(engine)};
+  if (auto hit = flow_cache().lookup(key, inputs)) return std::move(*hit);
+  note_memo_miss();
+  auto record = std::make_shared<MemoRecord>();
+  TrackedEnv env(*engine.world, record.get());
+  TrackedSink sink(*engine_sink(engine), record.get());
+  EngineContext tracked = engine;
+  tracked.world = &env;
+  tracked.sink = &sink;
+  RouteBoundary boundary(&tracked.route, record.get());
+  auto result = layout_flow_body(tracked, content, locator, styles, regions, columns, gutter);
+  flow_cache().insert(key, record, result, inputs);
+  return result;
 }
-Result<Frame> layout_frame(EngineContext&, const Content&, Locator, const StyleCascade&, const LayoutRegion&) {
-  return not_yet();
+}  // namespace
+
+Result<LayoutFragment> layout_flow_entry(EngineContext& engine, const Content& content, Locator locator,
+                                         const StyleCascade& styles, const RegionSequence& regions) {
+  return layout_columns_entry(engine, content, std::move(locator), styles, regions, 1, ColumnGutter{});
 }
-Result<LayoutFragment> layout_flow_entry(EngineContext&, const Content&, Locator, const StyleCascade&, const RegionSequence&) {
-  return not_yet();
+
+Result<LayoutFragment> layout_fragment(EngineContext& engine, const Content& content, Locator locator,
+                                       const StyleCascade& styles, const RegionSequence& regions) {
+  return layout_flow_entry(engine, content, std::move(locator), styles, regions);
+}
+
+Result<Frame> layout_frame(EngineContext& engine, const Content& content, Locator locator, const StyleCascade& styles,
+                           const LayoutRegion& region) {
+  auto r = layout_flow_entry(engine, content, std::move(locator), styles, from_region(region));
+  if (!r) return std::unexpected(std::move(r.error()));
+  return fragment_into_frame(std::move(*r));
+}
+
+Result<LayoutFragment> layout_columns(const Content& element, EngineContext& engine, Locator locator,
+                                      const StyleCascade& styles, const RegionSequence& regions) {
+  TimedScope timing("layout_columns", element.span);
+  static const TableElementKind& kind = layout_element_kind("global", "columns");
+  ScriptValue count = element_field_in_chain(kind, element, *kind.field("count"), styles);
+  ScriptValue gutter = element_field_in_chain(kind, element, *kind.field("gutter"), styles);
+  ScriptValue body = element_field_in_chain(kind, element, *kind.field("body"), styles);
+  std::size_t n = count.is<std::int64_t>() ? std::size_t(std::max<std::int64_t>(count.as<std::int64_t>(), 1)) : 2;
+  Relative g = value_as_relative(gutter);
+  ColumnGutter cg{g.rel.v.v, resolve_length_in(g.abs, styles)};
+  const Content* content = body.get_if<Content>();
+  if (!content) fatal("columns without a body");
+  return layout_columns_entry(engine, *content, std::move(locator), styles, regions, n, cg);
 }
 
 }  // namespace setmark

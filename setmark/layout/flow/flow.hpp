@@ -34,6 +34,9 @@ Result<LayoutFragment> layout_fragment(EngineContext& engine, const Content& con
 // Slot 5: content laid out into exactly one frame.
 Result<Frame> layout_frame(EngineContext& engine, const Content& content, Locator locator,
                            const StyleCascade& styles, const LayoutRegion& region);
+// Slot 11: the body of a `columns` element over the regions, in its count of columns.
+Result<LayoutFragment> layout_columns(const Content& element, EngineContext& engine, Locator locator,
+                                      const StyleCascade& styles, const RegionSequence& regions);
 // Block-level content through the memoised flow layout (grid cells, stack children, padding).
 Result<LayoutFragment> layout_flow_entry(EngineContext& engine, const Content& content, Locator locator,
                                          const StyleCascade& styles, const RegionSequence& regions);

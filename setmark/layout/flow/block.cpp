@@ -1,0 +1,262 @@
+// Block layout: one block into one region, or a breakable block over several, sized by
+// its width, height and inset, its body laid out as a flow or through its callback.
+#include <algorithm>
+#include <cmath>
+
+#include "layout/flow/flow_internal.hpp"
+#include "library/layout/container.hpp"
+#include "library/layout/curve_path.hpp"
+#include "library/layout/fragment.hpp"
+#include "library/layout/regions.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark::flow {
+
+AbsLength rel_against(const Relative& r, AbsLength whole) {
+  return scalar_add(ratio_of(r.rel, whole), r.abs.abs);
+}
+
+void regions_advance(RegionSequence& r) {
+  if (!r.backlog.empty()) {
+    r.size.y = r.full = r.backlog.front();
+    r.backlog.erase(r.backlog.begin());
+  } else if (r.last) {
+    r.size.y = r.full = *r.last;
+  }
+}
+
+bool regions_can_break(const RegionSequence& r) { return !r.backlog.empty() || r.last.has_value(); }
+
+namespace {
+
+bool inset_is_zero(const Sides<Relative>& s) {
+  for (const auto& side : s)
+    if (side && (side->rel.v.v != 0.0 || side->abs.abs.v != 0.0 || side->abs.em.v != 0.0)) return false;
+  return true;
+}
+Relative side_or_zero(const Sides<Relative>& s, std::size_t i) { return s[i] ? *s[i] : Relative{}; }
+// The two sides of an axis summed (0 horizontal, 1 vertical).
+Relative axis_sum(const Sides<Relative>& s, int axis) {
+  Relative a = side_or_zero(s, axis == 0 ? 0 : 1), b = side_or_zero(s, axis == 0 ? 2 : 3);
+  return Relative{Ratio{scalar_add(a.rel.v, b.rel.v)}, Length{scalar_add(a.abs.abs, b.abs.abs), Scalar(0.0)}};
+}
+Size shrink_by_inset(Size size, const Sides<Relative>& inset) {
+  Size pad{rel_against(axis_sum(inset, 0), size.x), rel_against(axis_sum(inset, 1), size.y)};
+  return sub_vec2(size, pad);
+}
+
+// On each axis (inner + absolute insets) / (1 − relative insets); the content moves by
+// the left and top insets resolved against the new size.
+void grow_by_inset(Frame& f, const Sides<Relative>& inset) {
+  Relative h = axis_sum(inset, 0), v = axis_sum(inset, 1);
+  Size outer{scalar_div(scalar_add(f.size.x, h.abs.abs), 1.0 - h.rel.v.v),
+             scalar_div(scalar_add(f.size.y, v.abs.abs), 1.0 - v.rel.v.v)};
+  if (!std::isfinite(outer.x.v)) outer.x = f.size.x;
+  if (!std::isfinite(outer.y.v)) outer.y = f.size.y;
+  AbsPoint offset{rel_against(side_or_zero(inset, 0), outer.x), rel_against(side_or_zero(inset, 1), outer.y)};
+  f.size = outer;
+  frame_translate(f, offset);
+}
+
+struct Finish {
+  std::optional<Paint> fill;
+  Sides<Relative> outset;
+  bool clip = false;
+};
+
+void paint(Frame& f, const Finish& finish, Span span) {
+  if (!finish.fill) return;
+  Relative l = side_or_zero(finish.outset, 0), t = side_or_zero(finish.outset, 1), r = side_or_zero(finish.outset, 2),
+           b = side_or_zero(finish.outset, 3);
+  AbsLength ol = rel_against(l, f.size.x), ot = rel_against(t, f.size.y);
+  Size size{scalar_add(scalar_add(f.size.x, ol), rel_against(r, f.size.x)),
+            scalar_add(scalar_add(f.size.y, ot), rel_against(b, f.size.y))};
+  Shape shape;
+  shape.geometry = ShapeRect{size};
+  shape.fill = finish.fill;
+  frame_prepend(f, AbsPoint{scalar_sub(Scalar(0.0), ol), scalar_sub(Scalar(0.0), ot)}, ShapeItem{std::move(shape), span});
+}
+
+void clip(Frame& f) { frame_clip(f, curve_rect(f.size)); }
+
+Finish read_finish(const Content& element, const StyleCascade& styles) {
+  Finish finish;
+  finish.fill = block_fill(element, styles);
+  finish.clip = block_clip(element, styles);
+  if (finish.fill) finish.outset = block_outset(element, styles, text_size_lookup);
+  return finish;
+}
+
+}  // namespace
+
+LayoutRegion block_inner_region(const std::optional<Relative>& width, const Sizing& height,
+                                const Sides<Relative>& inset, Size base) {
+  Size size = base;
+  if (width) size.x = rel_against(*width, base.x);
+  const Relative* h = height ? std::get_if<Relative>(&*height) : nullptr;
+  if (h) size.y = rel_against(*h, base.y);
+  if (!inset_is_zero(inset)) size = shrink_by_inset(size, inset);
+  Axes<bool> expand{width.has_value() && std::isfinite(size.x.v), height.has_value() && std::isfinite(size.y.v)};
+  return LayoutRegion{size, expand};
+}
+
+Result<Frame> layout_single_block(const Content& element, EngineContext& engine, Locator locator,
+                                  const StyleCascade& styles, const LayoutRegion& region) {
+  std::optional<Relative> width = block_width(element, styles);
+  Sizing height = block_height(element, styles);
+  Sides<Relative> inset = block_inset(element, styles, text_size_lookup);
+  LayoutRegion pod = block_inner_region(width, height, inset, region.size);
+  BlockBodyValue body = block_body_value(element, styles);
+  Frame frame;
+  bool explicit_body = true;
+  if (const Content* c = std::get_if<Content>(&body)) {
+    if (!engine.routines || !engine.routines->layout_frame) fatal("layout needs the routines table");
+    auto r = engine.routines->layout_frame(engine, *c, locator, styles, pod);
+    if (!r) return r;
+    frame = std::move(*r);
+  } else if (auto* cb = std::get_if<std::shared_ptr<const LayoutCallback>>(&body)) {
+    explicit_body = false;
+    if ((*cb)->single_region()) {
+      auto r = (*cb)->call(engine, locator, styles, pod);
+      if (!r) return r;
+      frame = std::move(*r);
+    } else {
+      RegionSequence seq{pod.size, pod.size.y, {}, std::nullopt,
+                         {(pod.expand.x || region.expand.x) && std::isfinite(pod.size.x.v),
+                          (pod.expand.y || region.expand.y) && std::isfinite(pod.size.y.v)}};
+      auto r = (*cb)->call(engine, locator, styles, seq);
+      if (!r) return std::unexpected(std::move(r.error()));
+      frame = fragment_into_frame(std::move(*r));
+    }
+  } else {
+    frame = frame_hard({Scalar(0.0), Scalar(0.0)});
+  }
+  if (explicit_body) frame.kind = FrameKind::Hard;
+  if (pod.expand.x) frame.size.x = pod.size.x;
+  if (pod.expand.y) frame.size.y = pod.size.y;
+  if (!inset_is_zero(inset)) grow_by_inset(frame, inset);
+  Finish finish = read_finish(element, styles);
+  if (finish.clip) clip(frame);
+  paint(frame, finish, element.span);
+  if (auto label = content_label(element)) frame_label(frame, *label);
+  return frame;
+}
+
+std::pair<AbsLength, std::vector<AbsLength>> spread_fixed_height(AbsLength height, RegionSequence regions) {
+  if (height.v <= 0) return {height, {}};
+  AbsLength remaining = height;
+  std::vector<AbsLength> heights;
+  heights.reserve(2);
+  while (true) {
+    AbsLength limited = Scalar(std::clamp(regions.size.y.v, 0.0, std::max(remaining.v, 0.0)));
+    heights.push_back(limited);
+    remaining = scalar_sub(remaining, limited);
+    if (remaining.v <= kLengthTolerance) break;
+    if (!regions_can_break(regions)) break;
+    if (!regions_can_advance(regions) && limited.v <= kLengthTolerance) break;
+    regions_advance(regions);
+  }
+  if (remaining.v > kLengthTolerance) heights.back() = scalar_add(heights.back(), remaining);
+  AbsLength first = heights.front();
+  heights.erase(heights.begin());
+  return {first, std::move(heights)};
+}
+
+Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext& engine, Locator locator,
+                                          const StyleCascade& styles, const RegionSequence& regions) {
+  std::optional<Relative> width = block_width(element, styles);
+  Sizing height = block_height(element, styles);
+  Sides<Relative> inset = block_inset(element, styles, text_size_lookup);
+  const Relative* fixed = height ? std::get_if<Relative>(&*height) : nullptr;
+  Size base{regions.size.x, regions.full};
+  RegionSequence pod;
+  if (fixed) {
+    AbsLength resolved = rel_against(*fixed, base.y);
+    auto [first, backlog] = spread_fixed_height(resolved, regions);
+    pod.full = resolved;
+    pod.size.y = first;
+    pod.backlog = std::move(backlog);
+  } else {
+    pod.size.y = regions.size.y;
+    pod.full = regions.full;
+    pod.backlog = regions.backlog;
+    pod.last = regions.last;
+  }
+  pod.size.x = width ? rel_against(*width, base.x) : regions.size.x;
+  if (!inset_is_zero(inset)) {
+    pod.size = shrink_by_inset(pod.size, inset);
+    Relative v = axis_sum(inset, 1);
+    auto shrink = [&](AbsLength h) { return scalar_sub(h, rel_against(v, h)); };
+    pod.full = shrink(pod.full);
+    for (AbsLength& h : pod.backlog) h = shrink(h);
+    if (pod.last) pod.last = shrink(*pod.last);
+  }
+  pod.expand = {width.has_value() && std::isfinite(pod.size.x.v), height.has_value() && std::isfinite(pod.size.y.v)};
+
+  BlockBodyValue body = block_body_value(element, styles);
+  LayoutFragment fragment;
+  bool explicit_body = true;
+  if (const Content* c = std::get_if<Content>(&body)) {
+    auto r = layout_flow_entry(engine, *c, locator, styles, pod);
+    if (!r) return r;
+    fragment = std::move(*r);
+    if (!pod.expand.x) {
+      bool differ = false;
+      AbsLength widest;
+      for (std::size_t i = 0; i < fragment.frames.size(); ++i) {
+        scalar_max_assign(widest, fragment.frames[i].size.x);
+        if (i > 0 && !abs_approx_eq(fragment.frames[i - 1].size.x, fragment.frames[i].size.x)) differ = true;
+      }
+      if (differ) {
+        RegionSequence again = pod;
+        again.size.x = widest;
+        again.expand.x = true;
+        auto r2 = layout_flow_entry(engine, *c, locator, styles, again);
+        if (!r2) return r2;
+        fragment = std::move(*r2);
+      }
+    }
+  } else if (auto* cb = std::get_if<std::shared_ptr<const LayoutCallback>>(&body)) {
+    explicit_body = false;
+    if ((*cb)->single_region()) {
+      auto r = (*cb)->call(engine, locator, styles, LayoutRegion{{pod.size.x, pod.full}, pod.expand});
+      if (!r) return std::unexpected(std::move(r.error()));
+      fragment = fragment_from_frame(std::move(*r));
+    } else {
+      RegionSequence seq = pod;
+      seq.expand = {(pod.expand.x || regions.expand.x) && std::isfinite(pod.size.x.v),
+                    (pod.expand.y || regions.expand.y) && std::isfinite(pod.size.y.v)};
+      auto r = (*cb)->call(engine, locator, styles, seq);
+      if (!r) return r;
+      fragment = std::move(*r);
+    }
+  } else {
+    fragment.frames.push_back(frame_hard({Scalar(0.0), Scalar(0.0)}));
+    if (pod.expand.y)
+      for (std::size_t i = 0; i < pod.backlog.size(); ++i) fragment.frames.push_back(frame_hard({Scalar(0.0), Scalar(0.0)}));
+  }
+
+  Finish finish = read_finish(element, styles);
+  bool has_inset = !inset_is_zero(inset);
+  bool skip_first = false;
+  if (finish.fill && !fragment.frames.empty() && frame_entry_count(fragment.frames[0]) == 0)
+    for (std::size_t i = 1; i < fragment.frames.size(); ++i)
+      if (frame_entry_count(fragment.frames[i]) > 0) skip_first = true;
+  RegionSizes sizes = region_sizes_iter(pod);
+  for (std::size_t i = 0; i < fragment.frames.size(); ++i) {
+    auto s = sizes.next();
+    if (!s) break;
+    Frame& f = fragment.frames[i];
+    if (explicit_body) f.kind = FrameKind::Hard;
+    if (pod.expand.x) f.size.x = s->x;
+    if (pod.expand.y) f.size.y = s->y;
+    if (has_inset) grow_by_inset(f, inset);
+    if (finish.clip) clip(f);
+    if (i > 0 || !skip_first) paint(f, finish, element.span);
+  }
+  if (auto label = content_label(element))
+    for (Frame& f : fragment.frames) frame_label(f, *label);
+  return fragment;
+}
+
+}  // namespace setmark::flow

@@ -1,0 +1,521 @@
+// Flow collection: realized children into flow pieces, once per flow; and the layout of
+// blocks and placed elements through their one-entry caches.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "layout/flow/flow_internal.hpp"
+#include "layout/flow/inline_seam.hpp"
+#include "library/foundations/content.hpp"
+#include "library/foundations/function_record.hpp"
+#include "library/introspection/split_locator.hpp"
+#include "library/layout/align_settings.hpp"
+#include "library/layout/alignment_resolve.hpp"
+#include "library/layout/container.hpp"
+#include "library/layout/element_getters.hpp"
+#include "library/layout/regions.hpp"
+#include "library/text/text_style.hpp"
+#include "realize/sink.hpp"
+#include "utils/diag.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark::flow {
+
+namespace {
+
+InlineLayoutFn g_inline = nullptr;
+TagDecoder g_tag_decoder = nullptr;
+
+Result<LayoutFragment> layout_paragraph(EngineContext& engine, const Content& par, Locator locator,
+                                        const StyleCascade& chain, Size base, bool expand,
+                                        ParagraphPlacement placement);
+
+const TableElementKind& kind_of(std::string_view owner, std::string_view name) {
+  return layout_element_kind(owner, name);
+}
+const TableElementKind& v_kind() {
+  static const TableElementKind& k = kind_of("global", "v");
+  return k;
+}
+const TableElementKind& block_kind() {
+  static const TableElementKind& k = kind_of("global", "block");
+  return k;
+}
+const TableElementKind& place_kind() {
+  static const TableElementKind& k = kind_of("global", "place");
+  return k;
+}
+const TableElementKind& flush_kind() {
+  static const TableElementKind& k = kind_of("elem:place", "flush");
+  return k;
+}
+const TableElementKind& colbreak_kind() {
+  static const TableElementKind& k = kind_of("global", "colbreak");
+  return k;
+}
+const TableElementKind& tag_kind() {
+  static const TableElementKind& k = kind_of("none", "tag");
+  return k;
+}
+
+ScriptValue field(const TableElementKind& kind, const Content& c, std::string_view name, const StyleCascade& chain) {
+  return element_field_in_chain(kind, c, *kind.field(name), chain);
+}
+
+u128 span_key(Span span) {
+  Hasher128 h;
+  h.write_u64(span.raw());
+  return h.finish();
+}
+
+Axes<AxisAlignment> styles_align(const StyleCascade& chain) {
+  return resolve_alignment_dir(style_alignment(chain), text_dir(chain));
+}
+
+struct Collector {
+  EngineContext& engine;
+  FlowArena& arena;
+  std::span<const RealizedPair> children;
+  Size base;
+  bool expand;
+  SplitLocator locator;
+  std::vector<FlowPiece> output;
+  ParagraphPlacement position = ParagraphPlacement::First;
+
+  void spacing(Relative amount, const StyleCascade& chain, SpacingWeakness w) {
+    FlowPiece p;
+    p.kind = PieceKind::Spacing;
+    p.byte = w;
+    p.ratio = amount.rel.v.v;
+    p.abs = resolve_length_in(amount.abs, chain);
+    output.push_back(p);
+  }
+  void abs_spacing(AbsLength amount, SpacingWeakness w) {
+    FlowPiece p;
+    p.kind = PieceKind::Spacing;
+    p.byte = w;
+    p.abs = amount;
+    output.push_back(p);
+  }
+  void fr_spacing(Fraction fr) {
+    FlowPiece p;
+    p.kind = PieceKind::FrSpacing;
+    p.ratio = fr.v.v;
+    output.push_back(p);
+  }
+
+  void push_lines(LayoutFragment lines, AbsLength leading, const StyleCascade& chain) {
+    Axes<AxisAlignment> align = styles_align(chain);
+    std::size_t n = lines.frames.size();
+    auto has_items = [&](std::size_t i) { return i < n && frame_entry_count(lines.frames[i]) > 0; };
+    // The text `costs` are not readable yet; both costs count at their default of 100%.
+    bool orphans = n >= 2 && has_items(1);
+    bool widows = n >= 2 && has_items(n >= 2 ? n - 2 : 0);
+    bool all = n == 3 && orphans && widows;
+    auto height = [&](std::size_t i) { return i < n ? lines.frames[i].size.y : Scalar(0.0); };
+    AbsLength first = height(0), second = height(1);
+    AbsLength penult = height(n >= 2 ? n - 2 : 0), last = height(n >= 1 ? n - 1 : 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i > 0) abs_spacing(leading, kWeakLeading);
+      AbsLength need = lines.frames[i].size.y;
+      if (i == 0 && all)
+        need = scalar_add(scalar_add(scalar_add(scalar_add(first, leading), second), leading), last);
+      else if (i == 0 && orphans)
+        need = scalar_add(scalar_add(first, leading), second);
+      else if (n >= 2 && i == n - 2 && i >= 2 && widows)
+        need = scalar_add(scalar_add(penult, leading), last);
+      LinePiece& lp = arena.lines.emplace_back(LinePiece{std::move(lines.frames[i]), need, align});
+      FlowPiece p;
+      p.kind = PieceKind::Line;
+      p.ref = &lp;
+      output.push_back(p);
+    }
+  }
+
+  Result<void> paragraph(const Content& par, const StyleCascade& chain) {
+    Locator loc = locator.next_key(span_key(par.span));
+    auto lines = layout_paragraph(engine, par, loc, chain, base, expand, position);
+    if (!lines) return std::unexpected(std::move(lines.error()));
+    ParSettings s = read_par_settings(&par, chain);
+    abs_spacing(s.spacing, kWeakParagraph);
+    push_lines(std::move(*lines), s.leading, chain);
+    abs_spacing(s.spacing, kWeakParagraph);
+    position = ParagraphPlacement::Consecutive;
+    return {};
+  }
+
+  void block_spacing(const Sizing& s, const StyleCascade& chain, std::optional<AbsLength>& par_spacing) {
+    if (!s) {
+      if (!par_spacing) par_spacing = read_par_settings(nullptr, chain).spacing;
+      abs_spacing(*par_spacing, kWeakParagraph);
+    } else if (const Fraction* f = std::get_if<Fraction>(&*s)) {
+      fr_spacing(*f);
+    } else {
+      spacing(std::get<Relative>(*s), chain, kWeakBlockSet);
+    }
+  }
+
+  void block(const Content& elem, const StyleCascade& chain) {
+    Locator loc = locator.next_key(span_key(elem.span));
+    Axes<AxisAlignment> align = styles_align(chain);
+    bool alone = children.size() == 1;
+    bool sticky = block_sticky(elem, chain);
+    bool breakable = block_breakable(elem, chain);
+    Sizing height = block_height(elem, chain);
+    std::optional<AbsLength> par_spacing;
+    block_spacing(block_above(elem, chain), chain, par_spacing);
+    std::optional<Fraction> fr;
+    if (height)
+      if (const Fraction* f = std::get_if<Fraction>(&*height)) fr = *f;
+    FlowPiece p;
+    if (fr || !breakable) {
+      SingleBlockPiece& piece = arena.singles.emplace_back();
+      piece.fr = fr;
+      piece.locator = loc;
+      piece.element = elem;
+      piece.styles = chain;
+      piece.align = align;
+      piece.sticky = sticky;
+      piece.alone = alone;
+      p.kind = PieceKind::SingleBlock;
+      p.ref = &piece;
+    } else {
+      MultiBlockPiece& piece = arena.multis.emplace_back();
+      piece.locator = loc;
+      piece.element = elem;
+      piece.styles = chain;
+      piece.align = align;
+      piece.sticky = sticky;
+      piece.alone = alone;
+      p.kind = PieceKind::MultiBlock;
+      p.ref = &piece;
+    }
+    output.push_back(p);
+    block_spacing(block_below(elem, chain), chain, par_spacing);
+    position = ParagraphPlacement::Other;
+  }
+
+  Result<void> placement(const Content& elem, const StyleCascade& chain) {
+    PlacedPiece piece;
+    ScriptValue a = field(place_kind(), elem, "alignment", chain);
+    Direction dir = text_dir(chain);
+    if (!a.is<AutoValue>()) {
+      Alignment al = value_as_alignment(a);
+      piece.alignment = al;
+      piece.align_x = resolve_axis_alignment_dir(al.h.value_or(HAlign::Start), dir);
+      if (al.v) {
+        piece.align_y.kind = PlaceAlignY::Set;
+        piece.align_y.align = *al.v == VAlign::Top       ? AxisAlignment::Start
+                              : *al.v == VAlign::Horizon ? AxisAlignment::Center
+                                                         : AxisAlignment::End;
+      } else {
+        piece.align_y.kind = PlaceAlignY::None;
+      }
+    }
+    const ScriptValue scope = field(place_kind(), elem, "scope", chain);
+    piece.scope = scope.is<Str>() && scope.as<Str>().view() == "parent" ? PlaceScope::Parent : PlaceScope::Column;
+    piece.floating = value_as_bool(field(place_kind(), elem, "float", chain));
+    const char* hint = "you can enable floating placement with `place(float: true, ..)`";
+    if (piece.floating && (piece.align_y.kind == PlaceAlignY::None ||
+                           (piece.align_y.kind == PlaceAlignY::Set && piece.align_y.align == AxisAlignment::Center)))
+      return fail(elem.span, "vertical floating placement must be `auto`, `top`, or `bottom`");
+    if (!piece.floating && piece.align_y.kind == PlaceAlignY::Auto)
+      return fail(SourceDiagnostic::error(elem.span, "automatic positioning is only available for floating placement")
+                      .with_hint(hint));
+    if (!piece.floating && piece.scope == PlaceScope::Parent)
+      return fail(
+          SourceDiagnostic::error(elem.span, "parent-scoped positioning is currently only available for floating placement")
+              .with_hint(hint));
+    piece.locator = locator.next_key(span_key(elem.span));
+    ScriptValue clearance = field(place_kind(), elem, "clearance", chain);
+    if (const Length* l = clearance.get_if<Length>()) piece.clearance = resolve_length_in(*l, chain);
+    Relative dx = value_as_relative(field(place_kind(), elem, "dx", chain));
+    Relative dy = value_as_relative(field(place_kind(), elem, "dy", chain));
+    dx.abs = Length{resolve_length_in(dx.abs, chain), Scalar(0.0)};
+    dy.abs = Length{resolve_length_in(dy.abs, chain), Scalar(0.0)};
+    piece.dx = dx;
+    piece.dy = dy;
+    piece.styles = chain;
+    piece.element = elem;
+    PlacedPiece& stored = arena.placed.emplace_back(std::move(piece));
+    FlowPiece p;
+    p.kind = PieceKind::Placement;
+    p.ref = &stored;
+    output.push_back(p);
+    return {};
+  }
+
+  void tag(const Content& elem) {
+    if (auto t = tag_of_element(elem)) {
+      Tag& stored = arena.tags.emplace_back(std::move(*t));
+      FlowPiece p;
+      p.kind = PieceKind::Tag;
+      p.ref = &stored;
+      output.push_back(p);
+    }
+  }
+
+  Result<void> block_children() {
+    for (const RealizedPair& pair : children) {
+      const Content& c = *pair.content;
+      const StyleCascade& chain = pair.styles;
+      if (tag_kind().is(c)) {
+        tag(c);
+      } else if (v_kind().is(c)) {
+        Sizing amount = value_as_sizing(field(v_kind(), c, "amount", chain));
+        bool weak = value_as_bool(field(v_kind(), c, "weak", chain));
+        if (amount && std::holds_alternative<Fraction>(*amount))
+          fr_spacing(std::get<Fraction>(*amount));
+        else if (amount)
+          spacing(std::get<Relative>(*amount), chain, weak ? kWeakV : 0);
+      } else if (par_kind().is(c)) {
+        if (auto r = paragraph(c, chain); !r) return r;
+      } else if (block_kind().is(c)) {
+        block(c, chain);
+      } else if (place_kind().is(c)) {
+        if (auto r = placement(c, chain); !r) return r;
+      } else if (flush_kind().is(c)) {
+        FlowPiece p;
+        p.kind = PieceKind::Flush;
+        output.push_back(p);
+      } else if (colbreak_kind().is(c)) {
+        FlowPiece p;
+        p.kind = PieceKind::ColBreak;
+        p.byte = value_as_bool(field(colbreak_kind(), c, "weak", chain)) ? 1 : 0;
+        output.push_back(p);
+      } else if (content_element_data(c).name == "pagebreak") {
+        return fail(SourceDiagnostic::error(c.span, "pagebreaks are not allowed inside of containers")
+                        .with_hint("try using a `#colbreak()` instead"));
+      } else {
+        std::string message = fmt::format("{} was ignored during paged export", content_element_data(c).name);
+        if (engine.sink) engine.sink->add_warning(SourceDiagnostic::warning(c.span, message));
+      }
+    }
+    return {};
+  }
+
+  Result<void> inline_children() {
+    std::size_t first = 0, last = children.size();
+    while (first < last && tag_kind().is(*children[first].content)) ++first;
+    while (last > first && tag_kind().is(*children[last - 1].content)) --last;
+    std::span<const RealizedPair> inner = children.subspan(first, last - first);
+    StyleCascade shared = inner.empty() ? StyleCascade{} : shared_trunk(inner);
+    ParSettings s = read_par_settings(nullptr, shared);
+    ParagraphOptions options;
+    options.justify = s.justify;
+    options.linebreaks = s.linebreaks;
+    options.first_line_indent = {s.first_line_indent, s.first_line_indent_all};
+    options.hanging_indent = s.hanging_indent;
+    Locator loc{locator.local(), nullptr};
+    auto lines = flow_inline_layout()(engine, inner, loc, shared, base.x, base.y, expand, ParagraphPlacement::Absent,
+                                      options);
+    if (!lines) return std::unexpected(std::move(lines.error()));
+    for (std::size_t i = 0; i < first; ++i) tag(*children[i].content);
+    push_lines(std::move(*lines), s.leading, shared);
+    for (std::size_t i = last; i < children.size(); ++i) tag(*children[i].content);
+    return {};
+  }
+
+  // The longest outer part that every chain shares, compared by identity.
+  static StyleCascade shared_trunk(std::span<const RealizedPair> pairs) {
+    auto depth = [](const StyleCascade* c) {
+      std::size_t d = 0;
+      for (; c; c = c->outer) ++d;
+      return d;
+    };
+    auto same = [](const StyleCascade* a, const StyleCascade* b) {
+      return a == b || (a && b && a->entries == b->entries && a->count == b->count && a->outer == b->outer);
+    };
+    const StyleCascade* trunk = &pairs[0].styles;
+    for (const RealizedPair& p : pairs.subspan(1)) {
+      const StyleCascade* other = &p.styles;
+      std::size_t da = depth(trunk), db = depth(other);
+      while (da > db) trunk = trunk->outer, --da;
+      while (db > da) other = other->outer, --db;
+      while (trunk && !same(trunk, other)) trunk = trunk->outer, other = other->outer;
+      if (!trunk) return StyleCascade{};
+    }
+    return *trunk;
+  }
+};
+
+}  // namespace
+
+InlineLayoutFn flow_inline_layout() { return g_inline ? g_inline : &layout_inline; }
+void set_flow_inline_layout(InlineLayoutFn fn) { g_inline = fn; }
+
+namespace {
+Result<LayoutFragment> layout_paragraph(EngineContext& engine, const Content& par, Locator locator,
+                                        const StyleCascade& chain, Size base, bool expand,
+                                        ParagraphPlacement placement) {
+  ScriptValue body = field(par_kind(), par, "body", chain);
+  RealizeArenas arenas;
+  std::vector<RealizedPair> pairs;
+  if (const Content* c = body.get_if<Content>()) {
+    if (engine.routines && engine.routines->realize) {
+      RealizeTarget target{RealizeTarget::Paragraph, nullptr};
+      Locator realize_loc = locator;
+      auto r = engine.routines->realize(target, engine, realize_loc, arenas, *c, chain);
+      if (!r) return std::unexpected(std::move(r.error()));
+      pairs = std::move(*r);
+    } else {
+      pairs.push_back(RealizedPair{c, chain});
+    }
+  }
+  ParSettings s = read_par_settings(&par, chain);
+  ParagraphOptions options;
+  options.justify = s.justify;
+  options.linebreaks = s.linebreaks;
+  options.first_line_indent = {s.first_line_indent, s.first_line_indent_all};
+  options.hanging_indent = s.hanging_indent;
+  return flow_inline_layout()(engine, pairs, locator, chain, base.x, base.y, expand, placement, options);
+}
+}  // namespace
+
+void set_tag_decoder(TagDecoder decoder) { g_tag_decoder = decoder; }
+
+std::optional<Tag> tag_of_element(const Content& elem) {
+  const ScriptValue* v = tag_kind().get(elem, "tag");
+  if (!v || !g_tag_decoder) return std::nullopt;
+  return g_tag_decoder(*v);
+}
+
+Result<std::vector<FlowPiece>> collect_flow(EngineContext& engine, FlowArena& arena,
+                                            std::span<const RealizedPair> children, Locator locator, Size base,
+                                            bool expand, FlowRole role) {
+  Collector c{engine, arena, children, base, expand, locator_new(locator), {}, ParagraphPlacement::First};
+  c.output.reserve(children.size());
+  auto r = role == FlowRole::Inline ? c.inline_children() : c.block_children();
+  if (!r) return std::unexpected(std::move(r.error()));
+  return std::move(c.output);
+}
+
+// ---- Piece layout through the caches.
+
+namespace {
+
+template <class T, class F>
+Result<T> cached(PieceCache<T>& cache, u128 key, F&& layout) {
+  if (cache.borrowed) fatal("a flow piece cache is already in use");
+  cache.borrowed = true;
+  if (!cache.state || cache.key != key) {
+    cache.state.reset();
+    cache.state = layout();
+    cache.key = key;
+  }
+  Result<T> out = *cache.state;
+  cache.borrowed = false;
+  return out;
+}
+
+u128 region_key(const LayoutRegion& r) {
+  Hasher128 h;
+  h.write_f64(r.size.x.v);
+  h.write_f64(r.size.y.v);
+  h.write_bool(r.expand.x);
+  h.write_bool(r.expand.y);
+  return h.finish();
+}
+
+u128 regions_key(const RegionSequence& r) {
+  Hasher128 h;
+  h.write_f64(r.size.x.v);
+  h.write_f64(r.size.y.v);
+  h.write_bool(r.expand.x);
+  h.write_bool(r.expand.y);
+  h.write_f64(r.full.v);
+  h.write_size(r.backlog.size());
+  for (AbsLength b : r.backlog) h.write_f64(b.v);
+  h.write_presence(r.last.has_value());
+  if (r.last) h.write_f64(r.last->v);
+  return h.finish();
+}
+
+// Hidden content keeps only its tags.
+void styled_treatment(Frame& f, const StyleCascade& chain) {
+  if (style_hidden(chain)) frame_hide(f);
+}
+
+Result<LayoutFragment> multi_block_layout_cached(MultiBlockPiece& piece, EngineContext& engine,
+                                                 const RegionSequence& regions) {
+  return cached(piece.cache, regions_key(regions), [&]() -> Result<LayoutFragment> {
+    RegionSequence pod = regions;
+    pod.expand.y = regions.expand.y && piece.alone;
+    auto r = layout_multi_block(piece.element, engine, piece.locator, piece.styles, pod);
+    if (r)
+      for (Frame& f : r->frames) styled_treatment(f, piece.styles);
+    return r;
+  });
+}
+
+}  // namespace
+
+Result<Frame> single_block_piece_layout(SingleBlockPiece& piece, EngineContext& engine, const LayoutRegion& region) {
+  return cached(piece.cache, region_key(region), [&]() -> Result<Frame> {
+    LayoutRegion pod = region;
+    pod.expand.y = region.expand.y && piece.alone;
+    auto r = layout_single_block(piece.element, engine, piece.locator, piece.styles, pod);
+    if (r) styled_treatment(*r, piece.styles);
+    return r;
+  });
+}
+
+Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout(MultiBlockPiece& piece,
+                                                                                EngineContext& engine,
+                                                                                const RegionSequence& regions) {
+  auto fragment = multi_block_layout_cached(piece, engine, regions);
+  if (!fragment) return std::unexpected(std::move(fragment.error()));
+  if (fragment->frames.empty()) fatal("a block fragment without frames");
+  std::optional<MultiBlockRest> rest;
+  if (fragment->frames.size() > 1)
+    rest = MultiBlockRest{{}, &piece, regions.size.y, regions.full, regions.backlog.size()};
+  return std::pair{std::move(fragment->frames[0]), std::move(rest)};
+}
+
+Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_rest_layout(MultiBlockRest rest,
+                                                                               EngineContext& engine,
+                                                                               const RegionSequence& regions) {
+  rest.used.push_back(regions.size.y);
+  std::vector<AbsLength> backlog = rest.used;
+  backlog.insert(backlog.end(), regions.backlog.begin(), regions.backlog.end());
+  while (backlog.size() > rest.min_backlog_len && regions.last && backlog.back().v == regions.last->v)
+    backlog.pop_back();
+  RegionSequence pod{{regions.size.x, rest.first}, rest.full, backlog, regions.last, regions.expand};
+  auto fragment = multi_block_layout_cached(*rest.piece, engine, pod);
+  if (!fragment) return std::unexpected(std::move(fragment.error()));
+  rest.min_backlog_len = std::max(rest.min_backlog_len, backlog.size());
+  std::size_t index = rest.used.size();
+  if (index >= fragment->frames.size()) fatal("a block fragment is missing the frame of a region");
+  Frame frame = std::move(fragment->frames[index]);
+  std::optional<MultiBlockRest> next;
+  if (index + 1 < fragment->frames.size()) next = std::move(rest);
+  return std::pair{std::move(frame), std::move(next)};
+}
+
+Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Size base) {
+  Hasher128 h;
+  h.write_f64(base.x.v);
+  h.write_f64(base.y.v);
+  return cached(piece.cache, h.finish(), [&]() -> Result<Frame> {
+    Alignment a = piece.alignment ? *piece.alignment : Alignment::horizontal(HAlign::Center);
+    piece.align_styles = styles_push_property(Styles{}, align_property(a));
+    StyleCascade chain = style_cascade_extend(piece.styles, piece.align_styles);
+    ScriptValue body = field(place_kind(), piece.element, "body", piece.styles);
+    const Content* content = body.get_if<Content>();
+    Frame frame = frame_soft({Scalar(0.0), Scalar(0.0)});
+    if (content) {
+      if (!engine.routines || !engine.routines->layout_frame) fatal("layout needs the routines table");
+      auto r = engine.routines->layout_frame(engine, *content, piece.locator, chain, LayoutRegion{base, {false, false}});
+      if (!r) return r;
+      frame = std::move(*r);
+    }
+    styled_treatment(frame, piece.styles);
+    if (piece.floating) {
+      auto loc = content_location(piece.element);
+      if (loc) frame_with_parent(frame, *loc);
+    }
+    return frame;
+  });
+}
+
+}  // namespace setmark::flow

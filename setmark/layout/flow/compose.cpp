@@ -1,0 +1,374 @@
+// Composition of one region of a flow: its columns, and the insertions beside the in-flow
+// content (floats at the top and bottom, the footnote separator and the footnotes), each
+// column laid out again when an insertion changes the space that is left.
+#include <algorithm>
+#include <cmath>
+
+#include "layout/flow/flow_internal.hpp"
+#include "library/introspection/split_locator.hpp"
+#include "library/layout/alignment_resolve.hpp"
+#include "library/layout/element_getters.hpp"
+#include "library/layout/regions.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark::flow {
+
+void flow_progress_extend_skips(FlowProgress& progress, const std::vector<Location>& locations) {
+  if (locations.empty()) return;
+  if (progress.skips.use_count() > 1) progress.skips = std::make_shared<SkipSet>(*progress.skips);
+  SkipSet& set = *progress.skips;
+  set.reserve(set.size() + (set.empty() ? locations.size() : (locations.size() + 1) / 2));
+  for (const Location& l : locations) set.insert(l.hash);
+}
+
+namespace {
+
+const TableElementKind& footnote_kind() {
+  static const TableElementKind& k = layout_element_kind("global", "footnote");
+  return k;
+}
+const TableElementKind& entry_kind() {
+  static const TableElementKind& k = layout_element_kind("elem:footnote", "entry");
+  return k;
+}
+
+bool skipped(const RegionComposer& c, Location loc) {
+  if (c.work->skips->contains(loc.hash)) return true;
+  for (const Location& l : c.page_area.locations)
+    if (l == loc) return true;
+  for (const Location& l : c.column_area.locations)
+    if (l == loc) return true;
+  return false;
+}
+
+void area_add_float(InsertionArea& area, PlacedPiece* piece, Frame frame, bool top) {
+  scalar_max_assign(area.width, frame.size.x);
+  AbsLength amount = scalar_add(frame.size.y, piece->clearance);
+  if (top) {
+    scalar_add_assign(area.top_size, amount);
+    area.top_floats.emplace_back(piece, std::move(frame));
+  } else {
+    scalar_add_assign(area.bottom_size, amount);
+    area.bottom_floats.emplace_back(piece, std::move(frame));
+  }
+}
+void area_add_footnote(InsertionArea& area, AbsLength gap, Frame frame) {
+  scalar_max_assign(area.width, frame.size.x);
+  scalar_add_assign(area.bottom_size, scalar_add(gap, frame.size.y));
+  area.footnotes.push_back(std::move(frame));
+}
+void area_add_separator(InsertionArea& area, AbsLength clearance, Frame frame) {
+  scalar_max_assign(area.width, frame.size.x);
+  scalar_add_assign(area.bottom_size, scalar_add(clearance, frame.size.y));
+  area.separator = std::move(frame);
+}
+
+Frame finish_area(InsertionArea area, FlowProgress& work, const FootnoteSetup& fn, Frame inner) {
+  flow_progress_extend_skips(work, area.locations);
+  if (area.top_floats.empty() && area.bottom_floats.empty() && !area.separator && area.footnotes.empty()) return inner;
+  Size size{inner.size.x, scalar_add(scalar_add(inner.size.y, area.top_size), area.bottom_size)};
+  Frame out = frame_soft(size);
+  AbsLength top, bottom = scalar_sub(size.y, area.bottom_size);
+  auto place = [&](PlacedPiece* p, Frame f, AbsLength y) {
+    double x = align_position(p->align_x, scalar_sub(size.x, f.size.x).v);
+    AbsPoint at{scalar_add(Scalar(x), rel_against(p->dx, size.x)), scalar_add(y, rel_against(p->dy, size.y))};
+    frame_push_frame(out, at, std::move(f));
+  };
+  for (auto& [p, f] : area.top_floats) {
+    AbsLength y = top;
+    scalar_add_assign(top, scalar_add(f.size.y, p->clearance));
+    place(p, std::move(f), y);
+  }
+  frame_push_frame(out, {Scalar(0.0), area.top_size}, std::move(inner));
+  for (auto& [p, f] : area.bottom_floats) {
+    scalar_add_assign(bottom, p->clearance);
+    AbsLength y = bottom;
+    scalar_add_assign(bottom, f.size.y);
+    place(p, std::move(f), y);
+  }
+  if (area.separator) {
+    scalar_add_assign(bottom, fn.clearance);
+    AbsLength h = area.separator->size.y;
+    frame_push_frame(out, {Scalar(0.0), bottom}, std::move(*area.separator));
+    scalar_add_assign(bottom, h);
+  }
+  for (Frame& f : area.footnotes) {
+    scalar_add_assign(bottom, fn.gap);
+    AbsLength h = f.size.y;
+    frame_push_frame(out, {Scalar(0.0), bottom}, std::move(f));
+    scalar_add_assign(bottom, h);
+  }
+  return out;
+}
+
+void collect_markers(const Frame& f, AbsLength offset, std::vector<std::pair<AbsLength, Content>>& out) {
+  for (const FrameEntry& e : frame_entries(f)) {
+    AbsLength y = scalar_add(offset, e.point.y);
+    if (const FrameGroup* g = std::get_if<FrameGroup>(&e.node)) {
+      collect_markers(g->frame, y, out);
+    } else if (const Tag* t = std::get_if<Tag>(&e.node)) {
+      if (t->kind == Tag::Kind::Start && t->element.ops && footnote_kind().is(t->element)) out.emplace_back(y, t->element);
+    }
+  }
+}
+
+Result<Frame> separator_frame(EngineContext& engine, const FlowConfig& config, Size base) {
+  if (!engine.routines || !engine.routines->layout_frame) fatal("layout needs the routines table");
+  return engine.routines->layout_frame(engine, config.footnote.separator, Locator{}, config.shared,
+                                       LayoutRegion{base, {config.footnote.expand, false}});
+}
+
+StopOr compose_footnote(RegionComposer& c, const Content& element, RegionSequence& regions, AbsLength marker_need,
+                        bool migratable) {
+  auto loc = content_location(element);
+  const ScriptValue* body = footnote_kind().get(element, "body");
+  if (!loc || (body && body->is<Label>()) || skipped(c, *loc)) return std::nullopt;
+  if (c.spill || !c.footnote_queue.empty()) {
+    c.footnote_queue.push_back(element);
+    return std::nullopt;
+  }
+  const FootnoteSetup& fn = c.config->footnote;
+  std::optional<Frame> separator;
+  AbsLength separator_need;
+  if (c.column_area.footnotes.empty()) {
+    auto s = separator_frame(*c.engine, *c.config, {regions.size.x, regions.full});
+    if (!s) return FlowStop::error(std::move(s.error()));
+    separator_need = scalar_add(fn.clearance, s->size.y);
+    separator = std::move(*s);
+  }
+  RegionSequence pod = regions;
+  pod.expand.y = false;
+  pod.size.y = scalar_sub(pod.size.y, scalar_add(scalar_add(marker_need, separator_need), fn.gap));
+  Content entry = entry_kind().make({{"note", ScriptValue(element)}});
+  entry.span = element.span;
+  if (!c.engine->routines || !c.engine->routines->layout_fragment) fatal("layout needs the routines table");
+  auto fragment = c.engine->routines->layout_fragment(*c.engine, entry, Locator{loc->hash, nullptr}, c.config->shared, pod);
+  if (!fragment) return FlowStop::error(std::move(fragment.error()));
+  std::vector<Frame>& frames = fragment->frames;
+  for (Frame& f : frames) frame_with_parent(f, *loc);
+  std::vector<std::pair<AbsLength, Content>> nested;
+  for (const Frame& f : frames) collect_markers(f, Scalar(0.0), nested);
+  if (frames.empty()) fatal("a footnote entry without frames");
+  AbsLength note_need = scalar_add(fn.gap, frames[0].size.y);
+  bool any_items = false;
+  for (const Frame& f : frames)
+    if (frame_entry_count(f) > 0) any_items = true;
+  if (frame_entry_count(frames[0]) == 0 && any_items) {
+    if (migratable && regions_can_advance(regions)) return FlowStop::finish(false);
+    if (regions_can_advance(regions) || marker_need.v != 0.0) {
+      c.footnote_queue.push_back(element);
+      return std::nullopt;
+    }
+  }
+  if (separator) {
+    area_add_separator(c.column_area, fn.clearance, std::move(*separator));
+    regions.size.y = scalar_sub(regions.size.y, separator_need);
+  }
+  area_add_footnote(c.column_area, fn.gap, std::move(frames[0]));
+  c.column_area.locations.push_back(*loc);
+  regions.size.y = scalar_sub(regions.size.y, note_need);
+  if (frames.size() > 1) c.spill = std::vector<Frame>(std::make_move_iterator(frames.begin() + 1), std::make_move_iterator(frames.end()));
+  for (auto& [y, inner] : nested) {
+    auto stop = compose_footnote(c, inner, regions, marker_need, migratable);
+    if (stop && stop->kind != FlowStop::Relayout) return stop;
+  }
+  return FlowStop::relayout(PlaceScope::Column);
+}
+
+// The sum of the first n region heights, the last height repeating.
+AbsLength sum_region_heights(const RegionSequence& r, std::size_t n) {
+  AbsLength sum;
+  RegionSizes sizes = region_sizes_iter(r);
+  for (std::size_t i = 0; i < n; ++i) {
+    auto s = sizes.next();
+    if (!s) break;
+    scalar_add_assign(sum, s->y);
+  }
+  return sum;
+}
+
+std::variant<Frame, FlowStop> compose_column(RegionComposer& c, Locator locator, const RegionSequence& regions) {
+  c.column_area = InsertionArea{};
+  const FootnoteSetup& fn = c.config->footnote;
+  if (c.work->spill) {
+    std::vector<Frame> spill = std::move(*c.work->spill);
+    c.work->spill.reset();
+    auto s = separator_frame(*c.engine, *c.config, {regions.size.x, regions.full});
+    if (!s) return FlowStop::error(std::move(s.error()));
+    area_add_separator(c.column_area, fn.clearance, std::move(*s));
+    area_add_footnote(c.column_area, fn.gap, std::move(spill.front()));
+    spill.erase(spill.begin());
+    if (!spill.empty()) c.spill = std::move(spill);
+  }
+  FlowProgress checkpoint = *c.work;
+  std::optional<Frame> inner;
+  while (true) {
+    RegionSequence pod = regions;
+    pod.size.y = scalar_sub(pod.size.y, c.column_area.height());
+    StopOr outcome;
+    std::vector<Content> footnotes = std::move(c.work->footnotes);
+    c.work->footnotes.clear();
+    for (const Content& f : footnotes) {
+      RegionSequence fpod = pod;
+      outcome = compose_footnote(c, f, fpod, Scalar(0.0), false);
+      if (outcome) break;
+    }
+    if (!outcome) {
+      std::vector<PlacedPiece*> floats = std::move(c.work->floats);
+      c.work->floats.clear();
+      for (PlacedPiece* p : floats) {
+        outcome = composer_float(c, *p, pod, false, false);
+        if (outcome) break;
+      }
+    }
+    if (!outcome) {
+      auto r = flow_distribute(c, pod);
+      if (Frame* f = std::get_if<Frame>(&r)) {
+        inner = std::move(*f);
+        break;
+      }
+      outcome = std::move(std::get<FlowStop>(r));
+    }
+    if (outcome->kind == FlowStop::Relayout && outcome->scope == PlaceScope::Column) {
+      *c.work = checkpoint;
+      continue;
+    }
+    if (outcome->kind == FlowStop::Finish) fatal("a finish stop reached the column loop");
+    return std::move(*outcome);
+  }
+  for (Content& f : c.footnote_queue) c.work->footnotes.push_back(std::move(f));
+  c.footnote_queue.clear();
+  if (c.spill) {
+    c.work->spill = std::move(c.spill);
+    c.spill.reset();
+  }
+  InsertionArea area = std::move(c.column_area);
+  c.column_area = InsertionArea{};
+  (void)locator;
+  return finish_area(std::move(area), *c.work, fn, std::move(*inner));
+}
+
+std::variant<Frame, FlowStop> compose_page(RegionComposer& c, Locator locator, const RegionSequence& regions) {
+  const ColumnSetup& cols = c.config->columns;
+  if (cols.count == 1) return compose_column(c, locator, regions);
+  AbsLength h = regions.size.y;
+  std::vector<AbsLength> heights{h};
+  heights.insert(heights.end(), regions.backlog.begin(), regions.backlog.end());
+  std::vector<AbsLength> backlog;
+  for (AbsLength x : heights)
+    for (std::size_t i = 0; i < cols.count; ++i) backlog.push_back(x);
+  backlog.erase(backlog.begin());
+  RegionSequence column{{cols.width, h}, regions.full, std::move(backlog), regions.last, {true, regions.expand.y}};
+  Frame out = frame_hard({regions.size.x, regions.expand.y ? h : Scalar(0.0)});
+  SplitLocator split = locator_new(locator);
+  AbsLength offset;
+  for (std::size_t i = 0; i < cols.count; ++i) {
+    c.column = i;
+    Hasher128 unit;
+    auto r = compose_column(c, split.next_key(unit.finish()), column);
+    if (FlowStop* stop = std::get_if<FlowStop>(&r)) return std::move(*stop);
+    Frame f = std::move(std::get<Frame>(r));
+    if (!regions.expand.y) scalar_max_assign(out.size.y, f.size.y);
+    AbsLength x = direction_is_forward(cols.dir) ? offset : scalar_sub(scalar_sub(regions.size.x, offset), f.size.x);
+    offset = scalar_add(offset, scalar_add(f.size.x, cols.gutter));
+    frame_push_frame(out, {x, Scalar(0.0)}, std::move(f));
+    regions_advance(column);
+  }
+  return out;
+}
+
+}  // namespace
+
+StopOr composer_footnotes(RegionComposer& c, const RegionSequence& regions, const Frame& frame, AbsLength need,
+                          bool breakable, bool migratable) {
+  if (c.config->role != FlowRole::Root) return std::nullopt;
+  std::vector<std::pair<AbsLength, Content>> markers;
+  for (const Tag* t : c.work->tags)
+    if (t->kind == Tag::Kind::Start && t->element.ops && footnote_kind().is(t->element))
+      markers.emplace_back(Scalar(0.0), t->element);
+  collect_markers(frame, Scalar(0.0), markers);
+  if (markers.empty()) return std::nullopt;
+  RegionSequence copy = regions;
+  bool migrate = migratable && !breakable;
+  bool relayout = false;
+  for (auto& [y, element] : markers) {
+    AbsLength marker_need = breakable ? y : need;
+    StopOr stop = compose_footnote(c, element, copy, marker_need, migrate);
+    if (stop) {
+      if (stop->kind == FlowStop::Relayout)
+        relayout = true;
+      else
+        return stop;
+    }
+    migrate = false;
+  }
+  if (relayout) return FlowStop::relayout(PlaceScope::Column);
+  return std::nullopt;
+}
+
+StopOr composer_float(RegionComposer& c, PlacedPiece& piece, const RegionSequence& regions, bool clearance,
+                      bool migratable) {
+  // Realized placed elements are located; an unlocated one stands for itself by its locator.
+  auto loc = content_location(piece.element);
+  if (!loc) loc = Location{piece.locator.local};
+  if (skipped(c, *loc)) return std::nullopt;
+  if (!c.work->floats.empty()) {
+    c.work->floats.push_back(&piece);
+    return std::nullopt;
+  }
+  Size base = piece.scope == PlaceScope::Column ? Size{regions.size.x, regions.full} : c.page_base;
+  auto frame = placed_piece_layout(piece, *c.engine, base);
+  if (!frame) return FlowStop::error(std::move(frame.error()));
+  std::size_t count = c.config->columns.count;
+  AbsLength remaining = piece.scope == PlaceScope::Column
+                            ? regions.size.y
+                            : scalar_div(sum_region_heights(regions, count - c.column), double(count));
+  AbsLength need = scalar_add(frame->size.y, clearance ? piece.clearance : Scalar(0.0));
+  if (!abs_fits(remaining, need) && regions_can_advance(regions)) {
+    c.work->floats.push_back(&piece);
+    return std::nullopt;
+  }
+  if (auto stop = composer_footnotes(c, regions, *frame, need, false, migratable)) return stop;
+  bool top;
+  if (piece.align_y.kind == PlaceAlignY::Set) {
+    top = piece.align_y.align == AxisAlignment::Start;
+  } else {
+    AbsLength used = scalar_sub(base.y, remaining);
+    double ratio = (used.v + need.v / 2) / base.y.v;
+    top = ratio <= 0.5;
+  }
+  InsertionArea& area = piece.scope == PlaceScope::Parent ? c.page_area : c.column_area;
+  area_add_float(area, &piece, std::move(*frame), top);
+  area.locations.push_back(*loc);
+  return FlowStop::relayout(piece.scope);
+}
+
+Result<Frame> compose_region(EngineContext& engine, FlowProgress& work, const FlowConfig& config, Locator locator,
+                             const RegionSequence& regions) {
+  RegionComposer c;
+  c.engine = &engine;
+  c.work = &work;
+  c.config = &config;
+  c.page_base = {regions.size.x, regions.full};
+  FlowProgress checkpoint = work;
+  std::optional<Frame> contents;
+  while (true) {
+    RegionSequence copy = regions;
+    copy.size.y = scalar_sub(copy.size.y, c.page_area.height());
+    auto r = compose_page(c, locator, copy);
+    if (Frame* f = std::get_if<Frame>(&r)) {
+      contents = std::move(*f);
+      break;
+    }
+    FlowStop stop = std::move(std::get<FlowStop>(r));
+    if (stop.kind == FlowStop::Relayout && stop.scope == PlaceScope::Parent) {
+      work = checkpoint;
+      continue;
+    }
+    if (stop.kind == FlowStop::Error) return std::unexpected(std::move(stop.errors));
+    fatal("a column stop reached the page loop");
+  }
+  return finish_area(std::move(c.page_area), work, config.footnote, std::move(*contents));
+}
+
+}  // namespace setmark::flow

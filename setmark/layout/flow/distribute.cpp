@@ -1,0 +1,365 @@
+// Distribution: the pieces of a flow into one region, with weak spacing collapsed,
+// sticky blocks kept with what follows, lines kept by their need, and fractional
+// spacing and blocks sharing what is left.
+#include <cmath>
+
+#include "layout/flow/flow_internal.hpp"
+#include "library/layout/alignment_resolve.hpp"
+#include "library/layout/regions.hpp"
+
+namespace setmark::flow {
+
+namespace {
+
+struct Item {
+  enum Kind : std::uint8_t { TagItem = 0, Abs = 1, Fr = 2, FrameItem = 3, Placed = 4 } kind = Abs;
+  const Tag* tag = nullptr;
+  AbsLength amount;
+  SpacingWeakness weakness = 0;
+  Fraction fr;
+  SingleBlockPiece* block = nullptr;
+  Frame frame;
+  Axes<AxisAlignment> align;
+  PlacedPiece* placed = nullptr;
+};
+
+struct Snapshot {
+  FlowProgress progress;
+  std::size_t items = 0;
+};
+
+struct Distributor {
+  RegionComposer& composer;
+  RegionSequence regions;
+  std::vector<Item> items;
+  std::optional<Snapshot> sticky;
+  std::optional<bool> stickable;
+
+  FlowProgress& work() { return *composer.work; }
+  EngineContext& engine() { return *composer.engine; }
+
+  Snapshot snapshot() { return Snapshot{work(), items.size()}; }
+  void restore(Snapshot s) {
+    *composer.work = std::move(s.progress);
+    items.resize(s.items);
+  }
+
+  void flush_tags() {
+    for (const Tag* t : work().tags) {
+      Item it;
+      it.kind = Item::TagItem;
+      it.tag = t;
+      items.push_back(std::move(it));
+    }
+    work().tags.clear();
+  }
+
+  // Keep or drop a new weak spacing; true when it is to be appended.
+  bool weak_spacing(AbsLength amount, SpacingWeakness w) {
+    for (std::size_t i = items.size(); i-- > 0;) {
+      Item& it = items[i];
+      switch (it.kind) {
+        case Item::TagItem:
+        case Item::Placed: continue;
+        case Item::Abs:
+          if (it.weakness == 0) continue;
+          if (w < it.weakness || (w == it.weakness && amount.v > it.amount.v)) {
+            regions.size.y = scalar_sub(regions.size.y, scalar_sub(amount, it.amount));
+            it.amount = amount;
+            it.weakness = w;
+          }
+          return false;
+        case Item::Fr:
+          if (!it.block) return false;
+          return true;
+        case Item::FrameItem: return true;
+      }
+    }
+    return false;
+  }
+
+  // The trailing weak spacing: its index, or nothing.
+  std::optional<std::size_t> trailing_weak() const {
+    for (std::size_t i = items.size(); i-- > 0;) {
+      const Item& it = items[i];
+      if (it.kind == Item::TagItem || it.kind == Item::Placed) continue;
+      if (it.kind == Item::Abs) {
+        if (it.weakness == 0) continue;
+        return i;
+      }
+      return std::nullopt;
+    }
+    return std::nullopt;
+  }
+  void trim_weak() {
+    if (auto i = trailing_weak()) {
+      regions.size.y = scalar_add(regions.size.y, items[*i].amount);
+      items.erase(items.begin() + std::ptrdiff_t(*i));
+    }
+  }
+
+  StopOr frame(Frame f, Axes<AxisAlignment> align, bool is_sticky, bool breakable) {
+    if (is_sticky) {
+      if (!sticky) {
+        if (!stickable) stickable = regions_can_advance(regions);
+        if (*stickable) sticky = snapshot();
+      }
+    } else if (frame_entry_count(f) > 0) {
+      sticky.reset();
+      stickable.reset();
+    }
+    if (auto stop = composer_footnotes(composer, regions, f, f.size.y, breakable, true)) return stop;
+    regions.size.y = scalar_sub(regions.size.y, f.size.y);
+    flush_tags();
+    Item it;
+    it.kind = Item::FrameItem;
+    it.frame = std::move(f);
+    it.align = align;
+    items.push_back(std::move(it));
+    return std::nullopt;
+  }
+
+  std::optional<AbsLength> next_region_height() const {
+    if (!regions.backlog.empty()) return regions.backlog.front();
+    return regions.last;
+  }
+
+  StopOr piece(const FlowPiece& p) {
+    switch (p.kind) {
+      case PieceKind::Tag: work().tags.push_back(p.tag()); return std::nullopt;
+      case PieceKind::Spacing: {
+        double prod = p.ratio * regions.full.v;
+        AbsLength amount = scalar_add(Scalar(std::isfinite(prod) ? prod : 0.0), p.abs);
+        if (p.byte > 0 && !weak_spacing(amount, p.byte)) return std::nullopt;
+        regions.size.y = scalar_sub(regions.size.y, amount);
+        Item it;
+        it.kind = Item::Abs;
+        it.amount = amount;
+        it.weakness = p.byte;
+        items.push_back(std::move(it));
+        return std::nullopt;
+      }
+      case PieceKind::FrSpacing: {
+        trim_weak();
+        Item it;
+        it.kind = Item::Fr;
+        it.fr = Fraction{Scalar(p.ratio)};
+        items.push_back(std::move(it));
+        return std::nullopt;
+      }
+      case PieceKind::Line: {
+        LinePiece& line = *p.line();
+        AbsLength h = line.frame.size.y;
+        if (!abs_fits(regions.size.y, h) && regions_can_advance(regions)) return FlowStop::finish(false);
+        if (!abs_fits(regions.size.y, line.need)) {
+          auto next = next_region_height();
+          if (next && abs_fits(*next, line.need)) return FlowStop::finish(false);
+        }
+        return frame(line.frame, line.align, false, false);
+      }
+      case PieceKind::SingleBlock: {
+        SingleBlockPiece& block = *p.single();
+        auto f = single_block_piece_layout(block, engine(), LayoutRegion{{regions.size.x, regions.full}, regions.expand});
+        if (!f) return FlowStop::error(std::move(f.error()));
+        if (block.fr) {
+          if (auto stop = composer_footnotes(composer, regions, *f, Scalar(0.0), false, true)) return stop;
+          flush_tags();
+          Item it;
+          it.kind = Item::Fr;
+          it.fr = *block.fr;
+          it.block = &block;
+          items.push_back(std::move(it));
+          return std::nullopt;
+        }
+        if (!abs_fits(regions.size.y, f->size.y) && regions_can_advance(regions)) return FlowStop::finish(false);
+        return frame(std::move(*f), block.align, block.sticky, false);
+      }
+      case PieceKind::MultiBlock: {
+        MultiBlockPiece& block = *p.multi();
+        if (regions_current_full(regions)) return FlowStop::finish(false);
+        auto r = multi_block_piece_layout(block, engine(), regions);
+        if (!r) return FlowStop::error(std::move(r.error()));
+        if (auto stop = frame(std::move(r->first), block.align, block.sticky, true)) return stop;
+        if (r->second) {
+          work().rest = std::move(r->second);
+          work().advance();
+          return FlowStop::finish(false);
+        }
+        return std::nullopt;
+      }
+      case PieceKind::Placement: {
+        PlacedPiece& placed = *p.placed();
+        if (placed.floating) {
+          AbsLength w;
+          if (auto i = trailing_weak()) w = items[*i].amount;
+          bool has_content = false;
+          for (const Item& it : items)
+            if (it.kind == Item::FrameItem) has_content = true;
+          regions.size.y = scalar_add(regions.size.y, w);
+          if (auto stop = composer_float(composer, placed, regions, has_content, true)) return stop;
+          regions.size.y = scalar_sub(regions.size.y, w);
+          return std::nullopt;
+        }
+        auto f = placed_piece_layout(placed, engine(), {regions.size.x, regions.full});
+        if (!f) return FlowStop::error(std::move(f.error()));
+        if (auto stop = composer_footnotes(composer, regions, *f, Scalar(0.0), true, true)) return stop;
+        flush_tags();
+        Item it;
+        it.kind = Item::Placed;
+        it.placed = &placed;
+        it.frame = std::move(*f);
+        items.push_back(std::move(it));
+        return std::nullopt;
+      }
+      case PieceKind::Flush:
+        if (!work().floats.empty()) return FlowStop::finish(false);
+        return std::nullopt;
+      case PieceKind::ColBreak:
+        if ((p.byte == 0 || !items.empty()) && regions_can_break(regions)) {
+          work().advance();
+          return FlowStop::finish(true);
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+  static bool invisible(const Item& it) {
+    switch (it.kind) {
+      case Item::TagItem:
+      case Item::Placed: return true;
+      case Item::FrameItem: {
+        if (it.frame.size.x.v != 0.0 || it.frame.size.y.v != 0.0) return false;
+        for (const FrameEntry& e : frame_entries(it.frame))
+          if (!std::holds_alternative<LinkItem>(e.node) && !std::holds_alternative<Tag>(e.node)) return false;
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+  std::variant<Frame, FlowStop> finalize(const LayoutRegion& region, Snapshot initial, bool forced) {
+    if (forced) {
+      flush_tags();
+    } else {
+      bool all_invisible = !items.empty();
+      for (const Item& it : items)
+        if (!invisible(it)) all_invisible = false;
+      if (all_invisible)
+        restore(std::move(initial));
+      else if (sticky)
+        restore(std::move(*sticky));
+    }
+    trim_weak();
+    Size used;
+    double frs = 0;
+    for (const Item& it : items) {
+      if (it.kind == Item::Abs) scalar_add_assign(used.y, it.amount);
+      if (it.kind == Item::FrameItem) {
+        scalar_add_assign(used.y, it.frame.size.y);
+        scalar_max_assign(used.x, it.frame.size.x);
+      }
+      if (it.kind == Item::Fr) frs += it.fr.v.v;
+    }
+    AbsLength fr_space;
+    if (frs > 0 && std::isfinite(region.size.y.v)) {
+      fr_space = scalar_sub(region.size.y, used.y);
+      used.y = region.size.y;
+    }
+    std::vector<Frame> fr_frames;
+    for (const Item& it : items) {
+      if (it.kind != Item::Fr || !it.block) continue;
+      AbsLength length = fraction_share(it.fr, Fraction{Scalar(frs)}, fr_space);
+      auto f = single_block_piece_layout(*it.block, engine(), LayoutRegion{{region.size.x, length}, region.expand});
+      if (!f) return FlowStop::error(std::move(f.error()));
+      scalar_max_assign(used.x, f->size.x);
+      fr_frames.push_back(std::move(*f));
+    }
+    if (!region.expand.x) scalar_max_assign(used.x, composer.insertion_width());
+    Size size{region.expand.x ? region.size.x : scalar_min(used.x, region.size.x),
+              region.expand.y ? region.size.y : scalar_min(used.y, region.size.y)};
+    double free = scalar_sub(size.y, used.y).v;
+    Frame out = frame_soft(size);
+    AxisAlignment ruler = AxisAlignment::Start;
+    AbsLength offset;
+    std::size_t next_fr = 0;
+    for (Item& it : items) {
+      switch (it.kind) {
+        case Item::TagItem:
+          frame_push(out, {Scalar(0.0), scalar_add(offset, Scalar(align_position(ruler, free)))}, *it.tag);
+          break;
+        case Item::Abs: scalar_add_assign(offset, it.amount); break;
+        case Item::Fr: {
+          AbsLength length = fraction_share(it.fr, Fraction{Scalar(frs)}, fr_space);
+          if (it.block) {
+            Frame f = std::move(fr_frames[next_fr++]);
+            double x = align_position(it.block->align.x, scalar_sub(size.x, f.size.x).v);
+            frame_push_frame(out, {Scalar(x), offset}, std::move(f));
+          }
+          scalar_add_assign(offset, length);
+          break;
+        }
+        case Item::FrameItem: {
+          if (std::uint8_t(it.align.y) > std::uint8_t(ruler)) ruler = it.align.y;
+          double x = align_position(it.align.x, scalar_sub(size.x, it.frame.size.x).v);
+          AbsLength h = it.frame.size.y;
+          frame_push_frame(out, {Scalar(x), scalar_add(offset, Scalar(align_position(ruler, free)))}, std::move(it.frame));
+          scalar_add_assign(offset, h);
+          break;
+        }
+        case Item::Placed: {
+          PlacedPiece& p = *it.placed;
+          double x = align_position(p.align_x, scalar_sub(size.x, it.frame.size.x).v);
+          AbsLength y = p.align_y.kind == PlaceAlignY::Set
+                            ? Scalar(align_position(p.align_y.align, scalar_sub(size.y, it.frame.size.y).v))
+                            : scalar_add(offset, Scalar(align_position(ruler, free)));
+          AbsPoint at{scalar_add(Scalar(x), rel_against(p.dx, size.x)), scalar_add(y, rel_against(p.dy, size.y))};
+          frame_push_frame(out, at, std::move(it.frame));
+          break;
+        }
+      }
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
+std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const RegionSequence& regions) {
+  Distributor d{composer, regions, {}, std::nullopt, std::nullopt};
+  Snapshot initial = d.snapshot();
+  LayoutRegion region{regions.size, regions.expand};
+  bool forced = false;
+  auto run = [&]() -> StopOr {
+    if (auto rest = std::move(composer.work->rest)) {
+      composer.work->rest.reset();
+      if (regions_current_full(d.regions)) {
+        composer.work->rest = std::move(rest);
+        return FlowStop::finish(false);
+      }
+      Axes<AxisAlignment> align = rest->piece->align;
+      auto r = multi_block_rest_layout(std::move(*rest), *composer.engine, d.regions);
+      if (!r) return FlowStop::error(std::move(r.error()));
+      if (auto stop = d.frame(std::move(r->first), align, false, true)) return stop;
+      if (r->second) {
+        composer.work->rest = std::move(r->second);
+        return FlowStop::finish(false);
+      }
+    }
+    while (composer.work->remaining > 0) {
+      if (auto stop = d.piece(composer.work->head())) return stop;
+      composer.work->advance();
+    }
+    return std::nullopt;
+  };
+  StopOr stop = run();
+  if (stop) {
+    if (stop->kind != FlowStop::Finish) return std::move(*stop);
+    forced = stop->forced;
+  } else {
+    forced = composer.work->done();
+  }
+  return d.finalize(region, std::move(initial), forced);
+}
+
+}  // namespace setmark::flow

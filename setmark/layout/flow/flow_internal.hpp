@@ -1,0 +1,277 @@
+// The records flow layout shares between its steps: the pieces collection makes, the
+// per-piece caches, the configuration and progress of one flow, and the composer that
+// distribution calls back into.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <unordered_set>
+#include <variant>
+#include <vector>
+
+#include "layout/flow/flow.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/foundations/layout_values.hpp"
+#include "library/layout/element_getters.hpp"
+#include "library/layout/frame.hpp"
+#include "library/layout/regions.hpp"
+#include "library/layout/length.hpp"
+
+namespace setmark::flow {
+
+// 0 never collapses; higher values are weaker.
+using SpacingWeakness = std::uint8_t;
+inline constexpr SpacingWeakness kWeakV = 1;
+inline constexpr SpacingWeakness kWeakBlockSet = 3;
+inline constexpr SpacingWeakness kWeakParagraph = 4;
+inline constexpr SpacingWeakness kWeakLeading = 5;
+
+// A one-entry cache keyed by the hash of the last input.
+template <class T>
+struct PieceCache {
+  bool borrowed = false;
+  u128 key = 0;
+  std::optional<Result<T>> state;
+};
+
+struct LinePiece {
+  Frame frame;
+  AbsLength need;
+  Axes<AxisAlignment> align;
+};
+
+struct SingleBlockPiece {
+  std::optional<Fraction> fr;
+  Locator locator;
+  PieceCache<Frame> cache;
+  Content element;
+  StyleCascade styles;
+  Axes<AxisAlignment> align;
+  bool sticky = false;
+  bool alone = false;
+};
+
+struct MultiBlockPiece {
+  PieceCache<LayoutFragment> cache;
+  Locator locator;
+  StyleCascade styles;
+  Content element;
+  Axes<AxisAlignment> align;
+  bool sticky = false;
+  bool alone = false;
+};
+
+enum class PlaceScope : std::uint8_t { Column = 0, Parent = 1 };
+// A placed element's vertical alignment: auto, none (horizontal only) or a side.
+struct PlaceAlignY {
+  enum Kind : std::uint8_t { Auto = 0, None = 1, Set = 2 } kind = Auto;
+  AxisAlignment align = AxisAlignment::Start;
+};
+
+struct PlacedPiece {
+  Relative dx, dy;  // em parts resolved
+  Locator locator;
+  PieceCache<Frame> cache;
+  AbsLength clearance;
+  StyleCascade styles;
+  Content element;
+  std::optional<Alignment> alignment;  // nothing: auto
+  PlaceAlignY align_y;
+  AxisAlignment align_x = AxisAlignment::Center;
+  PlaceScope scope = PlaceScope::Column;
+  bool floating = false;
+  Styles align_styles;  // the alignment its body is laid out with
+};
+
+enum class PieceKind : std::uint8_t {
+  Tag = 0, Spacing = 1, FrSpacing = 2, Line = 3, SingleBlock = 4, MultiBlock = 5, Placement = 6, Flush = 7,
+  ColBreak = 8,
+};
+
+struct FlowPiece {
+  PieceKind kind = PieceKind::Flush;
+  std::uint8_t byte = 0;  // spacing: weakness; column break: weak
+  double ratio = 0;       // spacing: relative part, fractional spacing: the fraction
+  AbsLength abs;          // spacing: absolute part
+  void* ref = nullptr;    // the record of tags, lines, blocks and placements
+
+  const Tag* tag() const { return static_cast<const Tag*>(ref); }
+  LinePiece* line() const { return static_cast<LinePiece*>(ref); }
+  SingleBlockPiece* single() const { return static_cast<SingleBlockPiece*>(ref); }
+  MultiBlockPiece* multi() const { return static_cast<MultiBlockPiece*>(ref); }
+  PlacedPiece* placed() const { return static_cast<PlacedPiece*>(ref); }
+};
+
+// Holds the piece records of one flow; deques never move what they hold.
+struct FlowArena {
+  std::deque<Tag> tags;
+  std::deque<LinePiece> lines;
+  std::deque<SingleBlockPiece> singles;
+  std::deque<MultiBlockPiece> multis;
+  std::deque<PlacedPiece> placed;
+  std::deque<StyleCascade> links;
+  std::deque<Styles> styles;
+};
+
+// What is left of a breakable block after one region.
+struct MultiBlockRest {
+  std::vector<AbsLength> used;
+  MultiBlockPiece* piece = nullptr;
+  AbsLength first;
+  AbsLength full;
+  std::size_t min_backlog_len = 0;
+};
+
+using SkipSet = std::unordered_set<u128, U128Hash>;
+
+struct FlowProgress {
+  const FlowPiece* pieces = nullptr;  // the remaining pieces
+  std::size_t remaining = 0;
+  std::optional<MultiBlockRest> rest;
+  std::vector<PlacedPiece*> floats;
+  std::vector<Content> footnotes;
+  std::optional<std::vector<Frame>> spill;  // frames of a footnote entry still to place, in order
+  std::vector<const Tag*> tags;
+  std::shared_ptr<SkipSet> skips = std::make_shared<SkipSet>();
+
+  const FlowPiece& head() const { return pieces[0]; }
+  void advance() {
+    ++pieces;
+    --remaining;
+  }
+  bool done() const {
+    return remaining == 0 && !rest && floats.empty() && !spill && footnotes.empty();
+  }
+};
+// Adds locations to the skip set, copying a shared set first.
+void flow_progress_extend_skips(FlowProgress& progress, const std::vector<Location>& locations);
+
+struct ColumnSetup {
+  std::size_t count = 1;
+  AbsLength width;
+  AbsLength gutter;
+  Direction dir = Direction::Ltr;
+};
+struct LineNumberSetup {
+  std::uint8_t scope = 0;  // 0 document, 1 page
+  AbsLength default_clearance;
+};
+struct FootnoteSetup {
+  Content separator;
+  AbsLength clearance;
+  AbsLength gap;
+  bool expand = false;
+};
+struct FlowConfig {
+  ColumnSetup columns;
+  std::optional<LineNumberSetup> line_numbers;
+  StyleCascade shared;
+  FootnoteSetup footnote;
+  FlowRole role = FlowRole::Block;
+};
+
+// What ends the handling of a piece early.
+struct FlowStop {
+  enum Kind : std::uint8_t { Finish = 0, Relayout = 1, Error = 2 } kind = Finish;
+  bool forced = false;
+  PlaceScope scope = PlaceScope::Column;
+  DiagnosticList errors;
+
+  static FlowStop finish(bool forced) { return FlowStop{Finish, forced, PlaceScope::Column, {}}; }
+  static FlowStop relayout(PlaceScope s) { return FlowStop{Relayout, false, s, {}}; }
+  static FlowStop error(DiagnosticList e) { return FlowStop{Error, false, PlaceScope::Column, std::move(e)}; }
+};
+// Nothing on success.
+using StopOr = std::optional<FlowStop>;
+
+// The out-of-flow content of one region: floats at the top and bottom, the footnote
+// separator and the footnotes.
+struct InsertionArea {
+  std::vector<std::pair<PlacedPiece*, Frame>> top_floats, bottom_floats;
+  std::vector<Frame> footnotes;
+  std::optional<Frame> separator;
+  AbsLength top_size, bottom_size, width;
+  std::vector<Location> locations;
+
+  AbsLength height() const { return scalar_add(top_size, bottom_size); }
+};
+
+struct RegionComposer {
+  EngineContext* engine = nullptr;
+  FlowProgress* work = nullptr;
+  const FlowConfig* config = nullptr;
+  std::size_t column = 0;
+  Size page_base;
+  InsertionArea page_area;
+  InsertionArea column_area;
+  std::optional<std::vector<Frame>> spill;
+  std::vector<Content> footnote_queue;
+
+  AbsLength insertion_width() const { return scalar_max(page_area.width, column_area.width); }
+};
+
+// Collection: the pieces of the realized children, records in the arena.
+Result<std::vector<FlowPiece>> collect_flow(EngineContext& engine, FlowArena& arena,
+                                            std::span<const RealizedPair> children, Locator locator, Size base,
+                                            bool expand, FlowRole role);
+
+// Piece layout through the per-piece caches.
+Result<Frame> single_block_piece_layout(SingleBlockPiece& piece, EngineContext& engine, const LayoutRegion& region);
+Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout(MultiBlockPiece& piece,
+                                                                                EngineContext& engine,
+                                                                                const RegionSequence& regions);
+Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_rest_layout(MultiBlockRest rest,
+                                                                               EngineContext& engine,
+                                                                               const RegionSequence& regions);
+Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Size base);
+
+// Block layout.
+Result<Frame> layout_single_block(const Content& element, EngineContext& engine, Locator locator,
+                                  const StyleCascade& styles, const LayoutRegion& region);
+Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext& engine, Locator locator,
+                                          const StyleCascade& styles, const RegionSequence& regions);
+// The region of a sized block's body: width and height against the base, less the inset.
+LayoutRegion block_inner_region(const std::optional<Relative>& width, const Sizing& height,
+                                const Sides<Relative>& inset, Size base);
+// The first height and the backlog of a fixed height spread over the regions.
+std::pair<AbsLength, std::vector<AbsLength>> spread_fixed_height(AbsLength height, RegionSequence regions);
+
+// Distribution of the pieces into one region.
+std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const RegionSequence& regions);
+
+// Composition of one region with its insertions.
+Result<Frame> compose_region(EngineContext& engine, FlowProgress& work, const FlowConfig& config, Locator locator,
+                             const RegionSequence& regions);
+StopOr composer_footnotes(RegionComposer& composer, const RegionSequence& regions, const Frame& frame,
+                          AbsLength need, bool breakable, bool migratable);
+StopOr composer_float(RegionComposer& composer, PlacedPiece& piece, const RegionSequence& regions,
+                      bool clearance, bool migratable);
+
+// The paragraph settings collection reads (lengths resolved); `par` null reads the chain.
+struct ParSettings {
+  AbsLength spacing, leading, hanging_indent;
+  bool justify = false;
+  std::uint8_t linebreaks = 2;  // 0 simple, 1 optimized, 2 auto
+  Length first_line_indent;
+  bool first_line_indent_all = false;
+};
+ParSettings read_par_settings(const Content* par, const StyleCascade& chain);
+const TableElementKind& par_kind();
+
+// The tag a realized tag element carries, through the decoder of its stored value.
+using TagDecoder = std::optional<Tag> (*)(const ScriptValue& stored);
+void set_tag_decoder(TagDecoder decoder);
+std::optional<Tag> tag_of_element(const Content& elem);
+
+// Small shared helpers.
+AbsLength resolve_length_in(const Length& l, const StyleCascade& chain);
+Length text_size_lookup(const StyleCascade& chain);
+// A relative length (em resolved) against a whole: abs + ratio × whole, a product that
+// is not finite counting as 0.
+AbsLength rel_against(const Relative& r, AbsLength whole);
+// Advances to the next region: the first backlog height, else the last height.
+void regions_advance(RegionSequence& r);
+bool regions_can_break(const RegionSequence& r);
+
+}  // namespace setmark::flow

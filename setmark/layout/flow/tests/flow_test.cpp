@@ -1,0 +1,245 @@
+// Flow layout of small documents, compared as frame dumps.
+#include <gtest/gtest.h>
+
+#include "layout/flow/tests/flow_test_support.hpp"
+#include "library/layout/element_getters.hpp"
+#include "library/layout/layout_callback.hpp"
+#include "realize/memo.hpp"
+
+namespace setmark::flow_test {
+namespace {
+
+struct FlowCase {
+  const char* name;
+  const char* code;
+  RegionSequence regions;
+  const char* expected;
+};
+void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.name; }
+
+class FlowCases : public ::testing::TestWithParam<FlowCase> {};
+
+TEST_P(FlowCases, LaysOut) {
+  Fixture fx;
+  const FlowCase& c = GetParam();
+  Content content = code(c.code);
+  auto r = layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, c.regions);
+  EXPECT_EQ(dump(r, fx.env), c.expected);
+}
+
+// Blocks without bodies, spacing and breaks need no text.
+const FlowCase kCases[] = {
+    {"pagebreak in a container",
+     "block(height: 10pt) + pagebreak()",
+     regions(100, {100}),
+     "error: pagebreaks are not allowed inside of containers (hint: try using a `#colbreak()` instead)"},
+    {"infinite width that expands",
+     "block(height: 10pt)",
+     regions(INFINITY, {100}, std::nullopt, {true, false}),
+     "error: cannot expand into infinite width"},
+    {"infinite height that expands",
+     "block(height: 10pt)",
+     regions(100, {INFINITY}, std::nullopt, {false, true}),
+     "error: cannot expand into infinite height"},
+    {"infinite width without expansion",
+     "block(height: 10pt, width: 20pt)",
+     regions(INFINITY, {100}),
+     "page 1\nframe soft 20pt x 10pt\n  (0pt, 0pt) group\n    frame hard 20pt x 10pt\n"},
+    {"weak paragraph spacing gives way to a block's above",
+     "{ set par(spacing: 10pt); block(height: 20pt, width: 10pt) + block(height: 20pt, width: 10pt, above: 6pt) }",
+     regions(100, {100}),
+     "page 1\nframe soft 10pt x 46pt\n  (0pt, 0pt) group\n    frame hard 10pt x 20pt\n"
+     "  (0pt, 26pt) group\n    frame hard 10pt x 20pt\n"},
+    {"the larger of two equal weak spacings",
+     "{ set par(spacing: 10pt); block(height: 20pt, width: 10pt) + v(14pt, weak: true) + block(height: 20pt, width: 10pt) }",
+     regions(100, {100}),
+     "page 1\nframe soft 10pt x 54pt\n  (0pt, 0pt) group\n    frame hard 10pt x 20pt\n"
+     "  (0pt, 34pt) group\n    frame hard 10pt x 20pt\n"},
+    {"strong spacing adds to weak spacing",
+     "{ set block(spacing: 0pt); block(height: 20pt, width: 10pt) + v(5pt) + v(5pt) + block(height: 20pt, width: 10pt) }",
+     regions(100, {100}),
+     "page 1\nframe soft 10pt x 50pt\n  (0pt, 0pt) group\n    frame hard 10pt x 20pt\n"
+     "  (0pt, 30pt) group\n    frame hard 10pt x 20pt\n"},
+    {"weak spacing at the top of a region is dropped",
+     "v(30pt, weak: true) + block(height: 20pt, width: 10pt)",
+     regions(100, {100}),
+     "page 1\nframe soft 10pt x 20pt\n  (0pt, 0pt) group\n    frame hard 10pt x 20pt\n"},
+    {"fractional spacing shares the free space in proportion",
+     "block(height: 20pt, width: 10pt) + v(1fr) + block(height: 20pt, width: 10pt) + v(3fr)",
+     regions(100, {100}),
+     "page 1\nframe soft 10pt x 100pt\n  (0pt, 0pt) group\n    frame hard 10pt x 20pt\n"
+     "  (0pt, 35pt) group\n    frame hard 10pt x 20pt\n"},
+    {"a fractional block takes the space that is left",
+     "{ set block(spacing: 0pt); block(height: 30pt, width: 10pt) + block(height: 1fr, width: 10pt) }",
+     regions(100, {100}),
+     "page 1\nframe soft 10pt x 100pt\n  (0pt, 0pt) group\n    frame hard 10pt x 30pt\n"
+     "  (0pt, 30pt) group\n    frame hard 10pt x 70pt\n"},
+    {"a breakable block over regions of 50pt and 100pt",
+     "block(height: 120pt, width: 10pt)",
+     regions(100, {50, 100}),
+     "page 1\nframe soft 10pt x 50pt\n  (0pt, 0pt) group\n    frame hard 10pt x 50pt\n"
+     "page 2\nframe soft 10pt x 70pt\n  (0pt, 0pt) group\n    frame hard 10pt x 70pt\n"},
+    {"a breakable block over a repeated last region",
+     "block(height: 120pt, width: 10pt)",
+     regions(100, {50}, 30),
+     "page 1\nframe soft 10pt x 50pt\n  (0pt, 0pt) group\n    frame hard 10pt x 50pt\n"
+     "page 2\nframe soft 10pt x 30pt\n  (0pt, 0pt) group\n    frame hard 10pt x 30pt\n"
+     "page 3\nframe soft 10pt x 30pt\n  (0pt, 0pt) group\n    frame hard 10pt x 30pt\n"
+     "page 4\nframe soft 10pt x 10pt\n  (0pt, 0pt) group\n    frame hard 10pt x 10pt\n"},
+    {"an unbreakable block moves to the next region",
+     "{ set block(spacing: 0pt); block(height: 30pt, width: 10pt) + block(height: 30pt, width: 10pt, breakable: false) }",
+     regions(100, {50, 100}),
+     "page 1\nframe soft 10pt x 30pt\n  (0pt, 0pt) group\n    frame hard 10pt x 30pt\n"
+     "page 2\nframe soft 10pt x 30pt\n  (0pt, 0pt) group\n    frame hard 10pt x 30pt\n"},
+    {"content that fits no region overflows the last",
+     "block(height: 80pt, width: 10pt, breakable: false)",
+     regions(100, {50}),
+     "page 1\nframe soft 10pt x 50pt\n  (0pt, 0pt) group\n    frame hard 10pt x 80pt\n"},
+    {"a column break ends the region",
+     "{ set block(spacing: 0pt); block(height: 10pt, width: 10pt) + colbreak() + block(height: 10pt, width: 10pt) }",
+     regions(100, {50, 50}),
+     "page 1\nframe soft 10pt x 10pt\n  (0pt, 0pt) group\n    frame hard 10pt x 10pt\n"
+     "page 2\nframe soft 10pt x 10pt\n  (0pt, 0pt) group\n    frame hard 10pt x 10pt\n"},
+    {"a weak column break at the top is ignored",
+     "{ set block(spacing: 0pt); colbreak(weak: true) + block(height: 10pt, width: 10pt) }",
+     regions(100, {50, 50}),
+     "page 1\nframe soft 10pt x 10pt\n  (0pt, 0pt) group\n    frame hard 10pt x 10pt\n"},
+    {"regions that expand vertically give a frame per region",
+     "block(height: 10pt, width: 10pt)",
+     regions(100, {50, 40}, std::nullopt, {false, true}),
+     "page 1\nframe soft 10pt x 50pt\n  (0pt, 0pt) group\n    frame hard 10pt x 10pt\n"
+     "page 2\nframe soft 0pt x 40pt\n"},
+    {"a placed element at the bottom",
+     "block(height: 10pt, width: 10pt) + place(bottom + right, block(height: 5pt, width: 5pt))",
+     regions(100, {50}, std::nullopt, {true, true}),
+     "page 1\nframe soft 100pt x 50pt\n  (0pt, 0pt) group\n    frame hard 10pt x 10pt\n"
+     "  (95pt, 45pt) group\n    frame hard 5pt x 5pt\n"},
+    {"automatic placement without float",
+     "place(auto, block(height: 5pt))",
+     regions(100, {50}),
+     "error: automatic positioning is only available for floating placement "
+     "(hint: you can enable floating placement with `place(float: true, ..)`)"},
+    {"a float in the middle",
+     "place(horizon, float: true, block(height: 5pt))",
+     regions(100, {50}),
+     "error: vertical floating placement must be `auto`, `top`, or `bottom`"},
+    {"a top float over the flow",
+     "{ set block(spacing: 0pt); block(height: 10pt, width: 10pt) + place(top, float: true, clearance: 4pt, block(height: 6pt, width: 20pt)) }",
+     regions(100, {50}),
+     "page 1\nframe soft 20pt x 20pt\n  (0pt, 0pt) group\n    frame hard 20pt x 6pt\n"
+     "  (0pt, 10pt) group\n    frame hard 10pt x 10pt\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Flow, FlowCases, ::testing::ValuesIn(kCases));
+
+// Paragraphs set by the stand-in: one 10pt line per word.
+TEST(FlowText, StickyHeadingMovesWithItsParagraph) {
+  Fixture fx;
+  Content content = code(
+      "{ set par(spacing: 0pt, leading: 0pt); set block(spacing: 0pt);"
+      " block(height: 30pt, width: 10pt) + block(height: 10pt, width: 10pt, sticky: true) + par[a bb ccc] }");
+  auto r = layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(40, {60, 100}));
+  EXPECT_EQ(dump(r, fx.env),
+            "page 1\nframe soft 10pt x 30pt\n  (0pt, 0pt) group\n    frame hard 10pt x 30pt\n"
+            "page 2\nframe soft 40pt x 40pt\n  (0pt, 0pt) group\n    frame hard 10pt x 10pt\n"
+            "  (0pt, 10pt) shape Rect(1pt, 10pt)\n  (0pt, 20pt) shape Rect(2pt, 10pt)\n"
+            "  (0pt, 30pt) shape Rect(3pt, 10pt)\n");
+}
+
+TEST(FlowText, OrphanLineMovesOnWithTheNext) {
+  Fixture fx;
+  Content content = code(
+      "{ set par(spacing: 0pt, leading: 0pt); set block(spacing: 0pt);"
+      " block(height: 45pt, width: 10pt) + par[a bb ccc dddd] }");
+  auto r = layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(40, {60, 100}));
+  // A lone first line would fit under the block, but it needs the second: both move on.
+  EXPECT_EQ(dump(r, fx.env),
+            "page 1\nframe soft 10pt x 45pt\n  (0pt, 0pt) group\n    frame hard 10pt x 45pt\n"
+            "page 2\nframe soft 40pt x 40pt\n  (0pt, 0pt) shape Rect(1pt, 10pt)\n"
+            "  (0pt, 10pt) shape Rect(2pt, 10pt)\n  (0pt, 20pt) shape Rect(3pt, 10pt)\n"
+            "  (0pt, 30pt) shape Rect(4pt, 10pt)\n");
+}
+
+TEST(FlowColumns, TwoColumnsWithGutter) {
+  Fixture fx;
+  Content columns = code(
+      "columns(2, { set block(spacing: 0pt, breakable: false); block(width: 100%, height: 30pt) + block(width: 100%, height: 30pt) })");
+  auto r = layout_columns(columns, fx.engine, Locator{}, StyleCascade{}, regions(100, {40}));
+  // A 4% gutter of a 100pt region: 4pt, so columns of 48pt.
+  EXPECT_EQ(dump(r, fx.env),
+            "page 1\nframe hard 100pt x 30pt\n  (0pt, 0pt) group\n    frame hard 48pt x 30pt\n"
+            "  (52pt, 0pt) group\n    frame hard 48pt x 30pt\n");
+}
+
+TEST(FlowColumns, InfiniteWidthGivesOneColumn) {
+  Fixture fx;
+  Content columns = code("columns(3, block(height: 30pt, width: 5pt))");
+  auto r = layout_columns(columns, fx.engine, Locator{}, StyleCascade{}, regions(INFINITY, {40}));
+  EXPECT_EQ(dump(r, fx.env), "page 1\nframe soft 5pt x 30pt\n  (0pt, 0pt) group\n    frame hard 5pt x 30pt\n");
+}
+
+TEST(FlowLayout, FrameOfTallContentOverflowsItsOneRegion) {
+  Fixture fx;
+  Content content = code("block(height: 30pt, width: 5pt) + block(height: 30pt, width: 5pt)");
+  auto r = layout_frame(fx.engine, content, Locator{}, StyleCascade{}, LayoutRegion{{abs_pt(50), abs_pt(40)}, {false, false}});
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(fmt_abs_pt(r->size.y), "40pt");
+  EXPECT_EQ(frame_entry_count(*r), 2u);
+}
+
+TEST(FlowLayout, UnknownElementWarns) {
+  Fixture fx;
+  Content content = code("block(height: 5pt) + h(5pt)");
+  auto r = layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {40}));
+  ASSERT_TRUE(r.has_value());
+  ASSERT_EQ(fx.sink.warnings.size(), 1u);
+  EXPECT_EQ(fx.sink.warnings[0].message.str(), "h was ignored during paged export");
+}
+
+TEST(FlowLayout, SecondLayoutComesFromTheMemo) {
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  Content content = code("block(height: 10pt, width: 5pt) + block(height: 12pt, width: 5pt)");
+  auto first = layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {40}));
+  MemoStats before = memo_stats();
+  auto second = layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {40}));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(memo_stats().hits, before.hits + 1);
+  EXPECT_TRUE(frame_shares_items(first->frames[0], second->frames[0]));
+  // Other regions miss.
+  auto third = layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {41}));
+  EXPECT_EQ(memo_stats().hits, before.hits + 1);
+}
+
+// A block holding a footnote marker near the end of the first page.
+Result<Frame> marker_frame(const Content& footnote, EngineContext&, Locator, const StyleCascade&, const LayoutRegion&) {
+  Frame f = frame_soft({abs_pt(30), abs_pt(20)});
+  frame_push(f, {Scalar(0.0), abs_pt(5)}, Tag::start(footnote, 1));
+  Shape s;
+  s.geometry = ShapeRect{{abs_pt(30), abs_pt(20)}};
+  frame_push(f, {}, ShapeItem{s, Span::detached()});
+  return f;
+}
+
+TEST(FlowFootnotes, FootnoteMovesToTheNextPageWithItsLine) {
+  Fixture fx;
+  static const TableElementKind& block = layout_element_kind("global", "block");
+  Content footnote = code("footnote[note]");
+  content_set_location(footnote, Location{42});
+  Content marker = block.make({{"breakable", ScriptValue(false)},
+                               {"body", layout_callback_value(footnote, FrameRoutine(marker_frame))}});
+  Content first = code("block(height: 70pt, width: 30pt, breakable: false)");
+  std::vector<RealizedPair> pairs{{&first, StyleCascade{}}, {&marker, StyleCascade{}}};
+  Locator loc;
+  // 30pt are left under the first block: the marker's 20pt fit, but not with its entry.
+  auto r = flow_layout_driver(fx.engine, pairs, loc, StyleCascade{}, regions(100, {100}, 100.0), 1, {},
+                              FlowRole::Root);
+  std::string out = dump(r, fx.env);
+  EXPECT_NE(out.find("page 2\n"), std::string::npos) << out;
+  auto page2 = out.substr(out.find("page 2\n"));
+  EXPECT_NE(page2.find("tag start footnote"), std::string::npos) << out;
+  EXPECT_NE(page2.find("parent"), std::string::npos) << out;  // the entry, filed under its footnote
+  EXPECT_EQ(out.substr(0, out.find("page 2\n")).find("tag start footnote"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace setmark::flow_test
