@@ -1,0 +1,311 @@
+#include "layout/shapes/geometry.hpp"
+
+#include <cmath>
+
+#include "library/layout/element_getters.hpp"
+#include "library/text/text_style.hpp"
+
+namespace setmark {
+
+namespace {
+
+double nz(double v) { return std::isnan(v) ? 0.0 : v; }
+AbsPoint pt_of(double x, double y) { return AbsPoint{Scalar(nz(x)), Scalar(nz(y))}; }
+
+AbsLength resolve_side(const Relative& r, AbsLength whole) { return scalar_add(ratio_of(r.rel, whole), r.abs.abs); }
+
+}  // namespace
+
+void curve_move_to(CurvePath& p, AbsPoint to) { p.segments.push_back({CurveSegment::Kind::Move, {}, {}, to}); }
+void curve_line_to(CurvePath& p, AbsPoint to) { p.segments.push_back({CurveSegment::Kind::Line, {}, {}, to}); }
+void curve_cubic_to(CurvePath& p, AbsPoint c1, AbsPoint c2, AbsPoint to) {
+  p.segments.push_back({CurveSegment::Kind::Cubic, c1, c2, to});
+}
+void curve_close(CurvePath& p) { p.segments.push_back({CurveSegment::Kind::Close, {}, {}, {}}); }
+
+CurvePath curve_ellipse(Size size) {
+  const double k = 0.551784;
+  double rx = size.x.v / 2, ry = size.y.v / 2;
+  CurvePath p;
+  curve_move_to(p, pt_of(0, ry));
+  curve_cubic_to(p, pt_of(0, ry - k * ry), pt_of(rx - k * rx, 0), pt_of(rx, 0));
+  curve_cubic_to(p, pt_of(rx + k * rx, 0), pt_of(2 * rx, ry - k * ry), pt_of(2 * rx, ry));
+  curve_cubic_to(p, pt_of(2 * rx, ry + k * ry), pt_of(rx + k * rx, 2 * ry), pt_of(rx, 2 * ry));
+  curve_cubic_to(p, pt_of(rx - k * rx, 2 * ry), pt_of(0, ry + k * ry), pt_of(0, ry));
+  return p;
+}
+
+FixedStroke stroke_unwrap_or_default(const Stroke& s) {
+  FixedStroke out;
+  if (s.paint) out.paint = *s.paint;
+  if (s.thickness) out.thickness = s.thickness->abs;
+  if (s.cap) out.cap = *s.cap;
+  if (s.join) out.join = *s.join;
+  if (s.miter_limit) out.miter_limit = *s.miter_limit;
+  if (s.dash && *s.dash) {
+    FixedDash dash;
+    for (const DashEntry& e : (*s.dash)->array) dash.array.push_back(e.line_width ? out.thickness : e.length.abs);
+    dash.phase = (*s.dash)->phase.abs;
+    out.dash = std::move(dash);
+  }
+  return out;
+}
+
+Insets insets_of(const Sides<Relative>& sides) {
+  Insets i;
+  Relative* out[4] = {&i.left, &i.top, &i.right, &i.bottom};
+  for (std::size_t k = 0; k < 4; ++k)
+    if (sides[k]) *out[k] = *sides[k];
+  return i;
+}
+
+bool insets_zero(const Insets& i) {
+  for (const Relative* r : {&i.left, &i.top, &i.right, &i.bottom})
+    if (r->rel.v.v != 0.0 || r->abs.abs.v != 0.0) return false;
+  return true;
+}
+
+namespace {
+AbsLength vertical_sum(const Insets& i, AbsLength h) { return scalar_add(resolve_side(i.top, h), resolve_side(i.bottom, h)); }
+AbsLength horizontal_sum(const Insets& i, AbsLength w) {
+  return scalar_add(resolve_side(i.left, w), resolve_side(i.right, w));
+}
+}  // namespace
+
+RegionSequence pad_shrink_regions(const RegionSequence& regions, const Insets& insets) {
+  RegionSequence out = regions;
+  block_inner_regions(out.size, out.full, out.backlog, out.last, insets);
+  return out;
+}
+
+void block_inner_regions(Size& size, AbsLength& full, std::vector<AbsLength>& backlog, std::optional<AbsLength>& last,
+                         const Insets& insets) {
+  size = sub_vec2(size, Size{horizontal_sum(insets, size.x), vertical_sum(insets, size.y)});
+  full = scalar_sub(full, vertical_sum(insets, full));
+  for (AbsLength& b : backlog) b = scalar_sub(b, vertical_sum(insets, b));
+  if (last) *last = scalar_sub(*last, vertical_sum(insets, *last));
+}
+
+Result<void> frame_grow_by_inset(Frame& f, const Insets& insets, Span span) {
+  double ax = insets.left.abs.abs.v + insets.right.abs.abs.v, rx = insets.left.rel.v.v + insets.right.rel.v.v;
+  double ay = insets.top.abs.abs.v + insets.bottom.abs.abs.v, ry = insets.top.rel.v.v + insets.bottom.rel.v.v;
+  if (rx >= 1.0 || ry >= 1.0)
+    return fail(span, "relative insets on one axis must add up to less than 100%");
+  Size outer{Scalar(nz((f.size.x.v + ax) / (1 - rx))), Scalar(nz((f.size.y.v + ay) / (1 - ry)))};
+  AbsPoint offset{resolve_side(insets.left, outer.x), resolve_side(insets.top, outer.y)};
+  f.size = outer;
+  frame_translate(f, offset);
+  return {};
+}
+
+// --- Box backgrounds and borders ------------------------------------------------------------
+
+namespace {
+
+struct Vec {
+  double x = 0, y = 0;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator*(double k, Vec a) { return {k * a.x, k * a.y}; }
+double len(Vec a) { return std::hypot(a.x, a.y); }
+
+struct BoxCorner {
+  double w = 0, h = 0, r = 0, after = 0, before = 0;
+  int corner = 0;  // 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left
+  bool joined = false;
+
+  double ri() const { return std::max(r - std::min(before, after), 0.0); }
+  AbsPoint map(Vec p) const {
+    switch (corner) {
+      case 0: return pt_of(p.x, p.y);
+      case 1: return pt_of(w - p.y, p.x);
+      case 2: return pt_of(w - p.x, h - p.y);
+      default: return pt_of(p.y, h - p.x);
+    }
+  }
+  Vec a() const { return {0, ri()}; }
+  Vec b() const { return {ri(), ri()}; }
+  Vec c() const { return {ri(), 0}; }
+  Vec edge_split() const {
+    Vec o{r - before, r - after}, p{-before, -after};
+    double d = len(p - o);
+    return d > 0 ? o + (ri() / d) * (p - o) : o;
+  }
+};
+
+// One cubic from s to e around m (local coordinates), mapped.
+void arc_to(CurvePath& path, const BoxCorner& c, Vec s, Vec e, Vec m) {
+  Vec a = s - m, b = e - m;
+  double q1 = a.x * a.x + a.y * a.y, q2 = q1 + a.x * b.x + a.y * b.y;
+  double cross = a.x * b.y - a.y * b.x;
+  double k = cross != 0 ? 4.0 / 3.0 * (std::sqrt(std::max(2 * q1 * q2, 0.0)) - q2) / cross : 0;
+  Vec c1{m.x + a.x - k * a.y, m.y + a.y + k * a.x}, c2{m.x + b.x + k * b.y, m.y + b.y - k * b.x};
+  curve_cubic_to(path, c.map(c1), c.map(c2), c.map(e));
+}
+
+bool strokes_join(const std::optional<FixedStroke>& a, const std::optional<FixedStroke>& b) {
+  if (!a || !b) return !a && !b;
+  if (!paint_eq(a->paint, b->paint)) return false;
+  if (a->dash.has_value() != b->dash.has_value()) return false;
+  if (!a->dash) return true;
+  if (a->dash->array.size() != b->dash->array.size() || a->dash->phase.v != b->dash->phase.v) return false;
+  for (std::size_t i = 0; i < a->dash->array.size(); ++i)
+    if (a->dash->array[i].v != b->dash->array[i].v) return false;
+  return true;
+}
+
+bool strokes_equal(const std::array<std::optional<FixedStroke>, 4>& s) {
+  for (std::size_t i = 1; i < 4; ++i) {
+    if (s[i].has_value() != s[0].has_value()) return false;
+    if (s[i] && !fixed_stroke_eq(*s[i], *s[0])) return false;
+  }
+  return true;
+}
+
+// The border run from corner s to corner e (s == e: all the way round) along the edge.
+Shape stroked_segment(std::size_t s, std::size_t e, const std::array<BoxCorner, 4>& corners, const FixedStroke& stroke) {
+  CurvePath path;
+  const BoxCorner& cs = corners[s];
+  if (s == e || cs.ri() <= 0) {
+    curve_move_to(path, cs.map(cs.c()));
+  } else {
+    curve_move_to(path, cs.map(cs.edge_split()));
+    arc_to(path, cs, cs.edge_split(), cs.c(), cs.b());
+  }
+  for (std::size_t i = (s + 1) % 4; i != e; i = (i + 1) % 4) {
+    const BoxCorner& c = corners[i];
+    if (c.ri() <= 0) {
+      curve_line_to(path, c.map(c.c()));
+    } else {
+      curve_line_to(path, c.map(c.a()));
+      arc_to(path, c, c.a(), c.c(), c.b());
+    }
+  }
+  const BoxCorner& ce = corners[e];
+  curve_line_to(path, ce.map(ce.a()));
+  if (ce.ri() > 0) {
+    if (s == e) arc_to(path, ce, ce.a(), ce.c(), ce.b());
+    else arc_to(path, ce, ce.a(), ce.edge_split(), ce.b());
+  }
+  Shape shape;
+  shape.geometry = std::move(path);
+  shape.stroke = stroke;
+  return shape;
+}
+
+}  // namespace
+
+std::vector<Shape> rect_shapes_with_radii(Size size, const Corners<Relative>& radius, const std::optional<Paint>& fill,
+                                          const std::array<std::optional<FixedStroke>, 4>& stroke) {
+  bool no_radius = true;
+  for (const auto& r : radius)
+    if (r && (r->rel.v.v != 0.0 || r->abs.abs.v != 0.0)) no_radius = false;
+  std::vector<Shape> out;
+  if (no_radius && strokes_equal(stroke)) {
+    Shape s;
+    s.geometry = ShapeRect{size};
+    s.fill = fill;
+    s.stroke = stroke[1];
+    out.push_back(std::move(s));
+    return out;
+  }
+  double half[4];
+  for (std::size_t i = 0; i < 4; ++i) half[i] = stroke[i] ? stroke[i]->thickness.v / 2 : 0.0;
+  double w = size.x.v, h = size.y.v;
+  double limit = std::min(w, h) / 2 + std::min({half[0], half[1], half[2], half[3]});
+  std::array<BoxCorner, 4> corners;
+  for (std::size_t c = 0; c < 4; ++c) {
+    Relative r = radius[c] ? *radius[c] : Relative{};
+    double rel = r.rel.v.v * 2 * limit;
+    if (!std::isfinite(rel)) rel = 0;
+    BoxCorner& k = corners[c];
+    k.w = w, k.h = h, k.corner = int(c);
+    k.r = std::min(nz(r.abs.abs.v + rel), limit);
+    k.before = half[c];
+    k.after = half[(c + 1) % 4];
+    k.joined = strokes_join(stroke[c], stroke[(c + 1) % 4]);
+  }
+  if (fill) {
+    CurvePath path;
+    for (std::size_t c = 0; c < 4; ++c) {
+      const BoxCorner& k = corners[c];
+      double ri = std::max(k.r - std::min(k.before, k.after), 0.0);
+      Vec a{0, ri}, cc{ri, 0}, b{ri, ri};
+      if (ri > 0) {
+        if (c == 0) curve_move_to(path, k.map(a));
+        else curve_line_to(path, k.map(a));
+        arc_to(path, k, a, cc, b);
+      } else if (c == 0) {
+        curve_move_to(path, k.map({0, 0}));
+      } else {
+        curve_line_to(path, k.map({0, 0}));
+      }
+    }
+    curve_close(path);
+    Shape s;
+    s.geometry = std::move(path);
+    s.fill = fill;
+    out.push_back(std::move(s));
+  }
+  std::size_t first = 4;
+  for (std::size_t c = 0; c < 4; ++c)
+    if (!corners[c].joined) {
+      first = c;
+      break;
+    }
+  if (first == 4) {
+    if (stroke[1]) out.push_back(stroked_segment(0, 0, corners, *stroke[1]));
+    return out;
+  }
+  std::size_t s = first;
+  do {
+    std::size_t e = (s + 1) % 4;
+    while (corners[e].joined) e = (e + 1) % 4;
+    const std::optional<FixedStroke>& side = stroke[(s + 1) % 4];
+    if (side) out.push_back(stroked_segment(s, e, corners, *side));
+    s = e;
+  } while (s != first);
+  return out;
+}
+
+void frame_fill_and_stroke(Frame& f, const std::optional<Paint>& fill,
+                           const std::array<std::optional<FixedStroke>, 4>& stroke, const Insets& outset,
+                           const Corners<Relative>& radius, Span span) {
+  AbsLength l = resolve_side(outset.left, f.size.x), r = resolve_side(outset.right, f.size.x);
+  AbsLength t = resolve_side(outset.top, f.size.y), b = resolve_side(outset.bottom, f.size.y);
+  Size box = add_vec2(f.size, Size{scalar_add(l, r), scalar_add(t, b)});
+  AbsPoint origin{Scalar(-l.v), Scalar(-t.v)};
+  std::vector<Shape> shapes = rect_shapes_with_radii(box, radius, fill, stroke);
+  for (std::size_t i = 0; i < shapes.size(); ++i)
+    frame_insert(f, i, origin, FrameNode(ShapeItem{std::move(shapes[i]), span}));
+}
+
+// --- Body layout ------------------------------------------------------------------------------
+
+Result<Frame> shapes_layout_frame(EngineContext& engine, const Content& content, Locator locator,
+                                  const StyleCascade& styles, const LayoutRegion& region) {
+  auto routine = engine.routines && engine.routines->layout_frame ? engine.routines->layout_frame : &layout_frame;
+  return routine(engine, content, std::move(locator), styles, region);
+}
+
+ShapesFlowEntry& shapes_flow_entry() {
+  static ShapesFlowEntry entry = &layout_flow_entry;
+  return entry;
+}
+
+Length text_size_length(const StyleCascade& chain) { return Length{text_size(chain), Scalar(0.0)}; }
+
+AbsPoint resolve_point(const ScriptValue& v, Size region, const StyleCascade& styles) {
+  const Array* a = v.get_if<Array>();
+  if (!a || a->size() != 2) return AbsPoint{};
+  AbsLength out[2];
+  for (std::size_t i = 0; i < 2; ++i) {
+    Relative r = value_as_relative((*a)[i]);
+    AbsLength whole = i == 0 ? region.x : region.y;
+    out[i] = scalar_add(scalar_add(ratio_of(r.rel, whole), r.abs.abs), resolve_em(r.abs.em.v, styles));
+  }
+  return AbsPoint{out[0], out[1]};
+}
+
+}  // namespace setmark
