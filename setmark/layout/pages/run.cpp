@@ -93,7 +93,7 @@ RunSettings run_settings(const StyleCascade& chain) {
   std::optional<Length> h = page_height_in_styles(chain, &text_size_length);
   double width = w ? w->abs.v : kInf, height = h ? h->abs.v : kInf;
   double smaller = std::min(width, height);
-  if (!std::isfinite(smaller)) smaller = abs_pt(595.28).v;
+  if (!std::isfinite(smaller)) smaller = abs_pt(210.0 / 25.4 * 72.0).v;  // 210mm
   AbsLength default_margin = Scalar(2.5 / 21.0 * smaller);
   s.size = page_flipped_in_styles(chain) ? Size{Scalar(height), Scalar(width)} : Size{Scalar(width), Scalar(height)};
 

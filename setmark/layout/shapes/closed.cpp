@@ -101,7 +101,7 @@ Result<Frame> layout_closed_shape(EngineContext& engine, const Locator& locator,
   shape.geometry = curve_ellipse(add_vec2(frame.size, Size{scalar_add(l, r), scalar_add(t, b)}));
   shape.fill = s.fill;
   shape.stroke = strokes[0];
-  frame_prepend(frame, AbsPoint{Scalar(-l.v), Scalar(-t.v)}, FrameNode(ShapeItem{std::move(shape), s.span}));
+  frame_prepend(frame, AbsPoint{scalar_sub(Scalar(0.0), l), scalar_sub(Scalar(0.0), t)}, FrameNode(ShapeItem{std::move(shape), s.span}));
   return frame;
 }
 

@@ -194,6 +194,107 @@ Shape stroked_segment(std::size_t s, std::size_t e, const std::array<BoxCorner, 
   return shape;
 }
 
+// The outer and inner arcs of a corner and the points where two runs meet.
+struct CornerOutline {
+  const BoxCorner& k;
+  double r, hb, ha, m;
+  explicit CornerOutline(const BoxCorner& c)
+      : k(c), r(c.r), hb(c.before), ha(c.after), m(std::max(c.r - 2 * std::max(c.before, c.after), 0.0)) {}
+  Vec p() const { return {-hb, -ha}; }
+  Vec o() const { return {r - hb, r - ha}; }
+  Vec outer_start() const { return {-hb, r - ha}; }
+  Vec outer_end() const { return {r - hb, -ha}; }
+  Vec i() const { return {hb + m, ha + m}; }
+  Vec inner_start() const { return {hb, ha + m}; }
+  Vec inner_end() const { return {hb + m, ha}; }
+  Vec inner_corner() const { return {hb, ha}; }
+  Vec inner_split() const {
+    Vec d = p() - i();
+    double l = len(d);
+    return l > 0 ? i() + (m / l) * d : i();
+  }
+  Vec outer_split() const {
+    Vec d = p() - i(), f = i() - o();
+    double a = d.x * d.x + d.y * d.y, b = 2 * (f.x * d.x + f.y * d.y), c = f.x * f.x + f.y * f.y - r * r;
+    if (a <= 0) return i();
+    double t = (-b + std::sqrt(std::max(b * b - 4 * a * c, 0.0))) / (2 * a);
+    return i() + t * d;
+  }
+};
+
+// The run from corner s to corner e (s == e: all the way round) as the area its stroke covers.
+Shape outline_segment(std::size_t s, std::size_t e, const std::array<BoxCorner, 4>& corners, const FixedStroke& stroke) {
+  CurvePath path;
+  auto line = [&](const CornerOutline& c, Vec v) { curve_line_to(path, c.k.map(v)); };
+  auto arc = [&](const CornerOutline& c, Vec from, Vec to, Vec around) { arc_to(path, c.k, from, to, around); };
+  CornerOutline cs(corners[s]);
+  curve_move_to(path, cs.k.map(cs.inner_end()));
+  if (s == e) {
+    line(cs, cs.outer_end());
+  } else {
+    if (cs.m > 0) arc(cs, cs.inner_end(), cs.inner_split(), cs.i());
+    if (cs.r <= 0) {
+      line(cs, cs.p());
+      line(cs, cs.outer_end());
+    } else {
+      line(cs, cs.outer_split());
+      arc(cs, cs.outer_split(), cs.outer_end(), cs.o());
+    }
+  }
+  for (std::size_t n = (s + 1) % 4; n != e; n = (n + 1) % 4) {
+    CornerOutline c(corners[n]);
+    if (c.r <= 0) {
+      line(c, c.p());
+    } else {
+      line(c, c.outer_start());
+      arc(c, c.outer_start(), c.outer_end(), c.o());
+    }
+  }
+  CornerOutline ce(corners[e]);
+  if (ce.r <= 0) {
+    line(ce, ce.p());
+    if (s == e) line(ce, ce.outer_end());
+  } else {
+    line(ce, ce.outer_start());
+    if (s == e) arc(ce, ce.outer_start(), ce.outer_end(), ce.o());
+    else arc(ce, ce.outer_start(), ce.outer_split(), ce.o());
+  }
+  if (ce.m <= 0) {
+    line(ce, ce.inner_corner());
+  } else if (s == e) {
+    line(ce, ce.inner_end());
+    arc(ce, ce.inner_end(), ce.inner_start(), ce.i());
+  } else {
+    line(ce, ce.inner_split());
+    arc(ce, ce.inner_split(), ce.inner_start(), ce.i());
+  }
+  for (std::size_t n = (e + 3) % 4; n != s; n = (n + 3) % 4) {
+    CornerOutline c(corners[n]);
+    if (c.m <= 0) {
+      line(c, c.inner_corner());
+    } else {
+      line(c, c.inner_end());
+      arc(c, c.inner_end(), c.inner_start(), c.i());
+    }
+  }
+  curve_close(path);
+  Shape shape;
+  shape.geometry = std::move(path);
+  shape.fill = stroke.paint;
+  return shape;
+}
+
+// Whether the run is drawn as a stroked path rather than as an outline.
+bool run_is_stroked(std::size_t s, std::size_t e, const std::array<BoxCorner, 4>& corners, const FixedStroke& stroke) {
+  if (stroke.dash && !stroke.dash->array.empty()) return true;
+  std::size_t count = s == e ? 4 : (e + 4 - s) % 4 + 1;
+  for (std::size_t k = 0; k < count; ++k) {
+    const BoxCorner& c = corners[(s + k) % 4];
+    if (c.before != c.after || c.ri() < c.before) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<Shape> rect_shapes_with_radii(Size size, const Corners<Relative>& radius, const std::optional<Paint>& fill,
@@ -254,18 +355,23 @@ std::vector<Shape> rect_shapes_with_radii(Size size, const Corners<Relative>& ra
       first = c;
       break;
     }
+  std::vector<Shape> outlines;
+  auto segment = [&](std::size_t s, std::size_t e, const FixedStroke& side) {
+    if (run_is_stroked(s, e, corners, side)) out.push_back(stroked_segment(s, e, corners, side));
+    else outlines.push_back(outline_segment(s, e, corners, side));
+  };
   if (first == 4) {
-    if (stroke[1]) out.push_back(stroked_segment(0, 0, corners, *stroke[1]));
-    return out;
+    if (stroke[1]) segment(0, 0, *stroke[1]);
+  } else {
+    std::size_t s = first;
+    do {
+      std::size_t e = (s + 1) % 4;
+      while (corners[e].joined) e = (e + 1) % 4;
+      if (const std::optional<FixedStroke>& side = stroke[(s + 1) % 4]) segment(s, e, *side);
+      s = e;
+    } while (s != first);
   }
-  std::size_t s = first;
-  do {
-    std::size_t e = (s + 1) % 4;
-    while (corners[e].joined) e = (e + 1) % 4;
-    const std::optional<FixedStroke>& side = stroke[(s + 1) % 4];
-    if (side) out.push_back(stroked_segment(s, e, corners, *side));
-    s = e;
-  } while (s != first);
+  for (Shape& o : outlines) out.push_back(std::move(o));
   return out;
 }
 
@@ -275,7 +381,7 @@ void frame_fill_and_stroke(Frame& f, const std::optional<Paint>& fill,
   AbsLength l = resolve_side(outset.left, f.size.x), r = resolve_side(outset.right, f.size.x);
   AbsLength t = resolve_side(outset.top, f.size.y), b = resolve_side(outset.bottom, f.size.y);
   Size box = add_vec2(f.size, Size{scalar_add(l, r), scalar_add(t, b)});
-  AbsPoint origin{Scalar(-l.v), Scalar(-t.v)};
+  AbsPoint origin{scalar_sub(Scalar(0.0), l), scalar_sub(Scalar(0.0), t)};
   std::vector<Shape> shapes = rect_shapes_with_radii(box, radius, fill, stroke);
   for (std::size_t i = 0; i < shapes.size(); ++i)
     frame_insert(f, i, origin, FrameNode(ShapeItem{std::move(shapes[i]), span}));

@@ -9,6 +9,7 @@
 
 #include "element_args.hpp"
 #include "layout/pages/page_run.hpp"
+#include "layout/pages/pages.hpp"
 #include "layout/pages/page_seams.hpp"
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/element_table.hpp"
@@ -142,7 +143,22 @@ TEST_F(PageLayout, EmptyDocumentHasOneDefaultPage) {
   EXPECT_EQ(dump(p),
             "page 1\n"
             "frame hard 595.28pt x 841.89pt\n"
-            "  (70.87pt, 70.87pt) frame hard 453.54pt x 700.16pt\n");
+            "  (70.87pt, 70.87pt) group\n    frame hard 453.54pt x 700.16pt\n");
+}
+
+Result<std::vector<RealizedPair>> realize_nothing(RealizeTarget&, EngineContext&, Locator&, RealizeArenas&, const Content&,
+                                                  const StyleCascade&) {
+  return std::vector<RealizedPair>{};
+}
+
+TEST_F(PageLayout, DocumentLayoutBuildsTheIntrospector) {
+  routines_.realize = &realize_nothing;
+  StyleCascade base{};
+  auto doc = layout_document(engine_, Content(), base);
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(doc->pages.size(), 1u);
+  ASSERT_TRUE(doc->introspector);
+  EXPECT_EQ(doc->introspector->page_count(), 1u);
 }
 
 TEST_F(PageLayout, PageSizesAndMargins) {
@@ -153,11 +169,11 @@ TEST_F(PageLayout, PageSizesAndMargins) {
   };
   const Case cases[] = {
       {"flipped keeps the default margin", {named_arg("flipped", ScriptValue(true))},
-       "frame hard 841.89pt x 595.28pt\n  (70.87pt, 70.87pt) frame hard 700.16pt x 453.54pt\n"},
+       "frame hard 841.89pt x 595.28pt\n  (70.87pt, 70.87pt) group\n    frame hard 700.16pt x 453.54pt\n"},
       {"a relative margin resolves against its side", {named_arg("margin", ScriptValue(Ratio{Scalar(0.1)}))},
-       "frame hard 595.28pt x 841.89pt\n  (59.53pt, 84.19pt) frame hard 476.22pt x 673.51pt\n"},
+       "frame hard 595.28pt x 841.89pt\n  (59.53pt, 84.19pt) group\n    frame hard 476.22pt x 673.51pt\n"},
       {"an explicit size", {named_arg("width", pt(200)), named_arg("height", pt(100)), named_arg("margin", pt(10))},
-       "frame hard 200pt x 100pt\n  (10pt, 10pt) frame hard 180pt x 80pt\n"},
+       "frame hard 200pt x 100pt\n  (10pt, 10pt) group\n    frame hard 180pt x 80pt\n"},
   };
   for (const Case& c : cases) {
     EngineContext engine;
@@ -179,7 +195,7 @@ TEST_F(PageLayout, OddPageBreakInsertsABlankPage) {
   ASSERT_TRUE(p);
   ASSERT_EQ(p->size(), 3u);
   EXPECT_EQ(frame_dump(p->at(1).frame),
-            "frame hard 595.28pt x 841.89pt\n  (70.87pt, 70.87pt) frame hard 453.54pt x 700.16pt\n");
+            "frame hard 595.28pt x 841.89pt\n  (70.87pt, 70.87pt) group\n    frame hard 453.54pt x 700.16pt\n");
   EXPECT_NE(frame_dump(p->at(2).frame).find("rect 20pt x 20pt"), std::string::npos);
   EXPECT_EQ(p->at(2).number, 3u);
 
@@ -220,10 +236,10 @@ TEST_F(PageLayout, NumberingPutsACentredNumberInTheFooter) {
   EXPECT_EQ(dump(p),
             "page 1\n"
             "frame hard 595.28pt x 841.89pt\n"
-            "  (70.87pt, 70.87pt) frame hard 453.54pt x 700.16pt\n"
-            "    (0pt, 0pt) shape rect 10pt x 10pt\n"
-            "  (70.87pt, 792.28pt) frame soft 453.54pt x 49.61pt\n"
-            "    (221.77pt, 0pt) shape rect 10pt x 5pt\n");
+            "  (70.87pt, 70.87pt) group\n"
+            "    frame hard 453.54pt x 700.16pt\n"
+            "      (0pt, 0pt) shape rect 10pt x 10pt\n"
+            "  (292.64pt, 792.28pt) shape rect 10pt x 5pt\n");
   ASSERT_TRUE(p);
   EXPECT_TRUE(p->front().numbering.has_value());
 
@@ -231,8 +247,7 @@ TEST_F(PageLayout, NumberingPutsACentredNumberInTheFooter) {
   StyleCascade top = page_styles({named_arg("numbering", ScriptValue(Str("1"))),
                                   named_arg("number-align", alignment_to_value(Alignment{HAlign::Right, VAlign::Top}))});
   std::string header = dump(pages(children({box(10, 10)}, top), top));
-  EXPECT_NE(header.find("(70.87pt, 0pt) frame soft 453.54pt x 49.61pt\n    (443.54pt, 44.61pt) shape rect 10pt x 5pt"),
-            std::string::npos)
+  EXPECT_NE(header.find("\n  (514.41pt, 44.61pt) shape rect 10pt x 5pt\n"), std::string::npos)
       << header;
 }
 
@@ -263,16 +278,18 @@ TEST_F(PageLayout, OpenStartTagsMoveToTheNextPage) {
   EXPECT_EQ(dump(p),
             "page 1\n"
             "frame hard 595.28pt x 841.89pt\n"
-            "  (70.87pt, 70.87pt) frame hard 453.54pt x 700.16pt\n"
-            "    (0pt, 0pt) shape rect 10pt x 10pt\n"
-            "    (0pt, 10pt) tag start text\n"
-            "    (0pt, 10pt) tag end\n"
+            "  (70.87pt, 70.87pt) group\n"
+            "    frame hard 453.54pt x 700.16pt\n"
+            "      (0pt, 0pt) shape rect 10pt x 10pt\n"
+            "      (0pt, 10pt) tag start text\n"
+            "      (0pt, 10pt) tag end\n"
             "page 2\n"
             "frame hard 595.28pt x 841.89pt\n"
-            "  (70.87pt, 70.87pt) frame hard 453.54pt x 700.16pt\n"
-            "    (0pt, 0pt) tag start text\n"
-            "    (0pt, 0pt) shape rect 10pt x 10pt\n"
-            "    (0pt, 10pt) tag end\n");
+            "  (70.87pt, 70.87pt) group\n"
+            "    frame hard 453.54pt x 700.16pt\n"
+            "      (0pt, 0pt) tag start text\n"
+            "      (0pt, 0pt) shape rect 10pt x 10pt\n"
+            "      (0pt, 10pt) tag end\n");
 }
 
 TEST_F(PageLayout, DocumentOfOnlyOpenTagsStillEnds) {
@@ -300,7 +317,7 @@ TEST_F(PageLayout, FinalizeSwapsOnlyTwoSidedMargins) {
     page.left = abs_pt(10), page.right = abs_pt(30), page.top = abs_pt(5), page.bottom = abs_pt(5);
     page.two_sided = c.two_sided;
     page.binding = c.binding;
-    page.footer = frame_soft(Size{abs_pt(100), abs_pt(40)});
+    page.footer = frame_hard(Size{abs_pt(100), abs_pt(40)});
     PageCounterState counter{c.physical, 1};
     std::vector<Tag> pending;
     auto out = finalize_page(engine_, counter, pending, std::move(page));

@@ -74,7 +74,7 @@ TEST_F(ShapesTest, Curves) {
       {"moves alone draw nothing", {positional_arg(move(10, 5)), positional_arg(move(30, 20))},
        "frame soft 30pt x 20pt\n"},
       {"a quad with control none is straight", {positional_arg(line(10, 0)), positional_arg(quad_none)},
-       "frame soft 30pt x 0pt\n  (0pt, 0pt) shape path M 0pt 0pt L 10pt 0pt C 10pt 0pt 30pt 0pt 30pt 0pt "
+       "frame soft 30pt x 0pt\n  (0pt, 0pt) shape path M 0pt 0pt L 10pt 0pt C 23.33pt 0pt 30pt 0pt 30pt 0pt "
        "stroke 1pt + luma(0%)\n"},
       {"smooth close after lines goes straight back",
        {positional_arg(line(20, 0)), positional_arg(line(20, 10)), positional_arg(close_smooth)},

@@ -45,7 +45,7 @@ TEST_F(ShapesTest, Transforms) {
       {"rotate with reflow swaps the sides", "rotate", &layout_rotate,
        {positional_arg(deg(90)), named_arg("reflow", ScriptValue(true)), positional_arg(box_value(100, 20))},
        region(300, 300),
-       "frame soft 20pt x 100pt\n  (0pt, 0pt) group transform (0, 1, -1, 0, 20pt, 0pt)\n"
+       "frame soft 20pt x 100pt\n  (-40pt, 40pt) group transform (0, 1, -1, 0, 60pt, -40pt)\n"
        "    frame soft 100pt x 20pt\n      (0pt, 0pt) shape rect 100pt x 20pt\n"},
       {"scale to a length keeps proportions", "scale", &layout_scale,
        {named_arg("x", pt(50)), named_arg("y", ScriptValue::auto_()), named_arg("origin", alignment_to_value(Alignment{HAlign::Left, VAlign::Top})),
@@ -59,7 +59,7 @@ TEST_F(ShapesTest, Transforms) {
       {"skew with reflow widens", "skew", &layout_skew,
        {named_arg("ax", deg(45)), named_arg("reflow", ScriptValue(true)), positional_arg(box_value(100, 20))},
        unbounded(),
-       "frame soft 120pt x 20pt\n  (0pt, 0pt) group transform (1, 0, 1, 1, 0pt, 0pt)\n"
+       "frame soft 120pt x 20pt\n  (10pt, 0pt) group transform (1, 0, 1, 1, -10pt, 0pt)\n"
        "    frame soft 100pt x 20pt\n      (0pt, 0pt) shape rect 100pt x 20pt\n"},
   };
   for (const Case& c : cases) {
