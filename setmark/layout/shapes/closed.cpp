@@ -107,6 +107,12 @@ Result<Frame> layout_closed_shape(EngineContext& engine, const Locator& locator,
 
 const TableElementKind& kind_named(std::string_view name) { return layout_element_kind("global", name); }
 
+std::optional<Content> own_body(const TableElementKind& k, const Content& e) {
+  const ScriptValue* v = k.get(e, "body");
+  if (!v || !v->is<Content>()) return std::nullopt;
+  return v->as<Content>();
+}
+
 ClosedShape read_rect(const Content& e, const StyleCascade& styles, std::string_view name) {
   const TableElementKind& k = kind_named(name);
   ClosedShape s;
@@ -121,7 +127,7 @@ ClosedShape read_rect(const Content& e, const StyleCascade& styles, std::string_
     if (c) *c = resolve_em_relative(*c, styles, &text_size_length);
   s.inset = resolve_rel_sides(value_as_rel_sides(element_field_in_chain(k, e, 5, styles)), styles, &text_size_length);
   s.outset = resolve_rel_sides(value_as_rel_sides(element_field_in_chain(k, e, 6, styles)), styles, &text_size_length);
-  s.body = value_as_optional_content(element_field_in_chain(k, e, 7, styles));
+  s.body = own_body(k, e);
   return s;
 }
 
@@ -140,7 +146,7 @@ ClosedShape read_ellipse(const Content& e, const StyleCascade& styles, std::stri
   }
   s.inset = resolve_rel_sides(value_as_rel_sides(element_field_in_chain(k, e, 4, styles)), styles, &text_size_length);
   s.outset = resolve_rel_sides(value_as_rel_sides(element_field_in_chain(k, e, 5, styles)), styles, &text_size_length);
-  s.body = value_as_optional_content(element_field_in_chain(k, e, 6, styles));
+  s.body = own_body(k, e);
   return s;
 }
 

@@ -9,7 +9,8 @@ namespace setmark {
 
 namespace {
 
-double nz(double v) { return std::isnan(v) ? 0.0 : v; }
+// NaN and negative zero become 0.
+double nz(double v) { return std::isnan(v) || v == 0 ? 0.0 : v; }
 AbsPoint pt_of(double x, double y) { return AbsPoint{Scalar(nz(x)), Scalar(nz(y))}; }
 
 AbsLength resolve_side(const Relative& r, AbsLength whole) { return scalar_add(ratio_of(r.rel, whole), r.abs.abs); }

@@ -26,6 +26,11 @@ u128 LayoutImage::hash128() const {
   Hasher128 h;
   h.write_u64(std::uint64_t(kind));
   h.write_str(data.view());
+  h.write_u64(std::uint64_t(width));
+  h.write_u64(std::uint64_t(height));
+  h.write_presence(dpi_x.has_value());
+  h.write_u64(std::uint64_t(dpi_x.value_or(0) * 1000));
+  h.write_u64(std::uint64_t(dpi_y.value_or(0) * 1000));
   h.write_presence(icc.has_value());
   if (icc) h.write_str(icc->view());
   h.write_presence(alt.has_value());
@@ -108,6 +113,21 @@ std::shared_ptr<const LayoutImage> memoized_image(LayoutImage image) {
   return it->second;
 }
 
+// The format: the given one, else by the path's extension, else by the data's signature.
+std::optional<ImageFormat> image_format_of(const Content& element, const StyleCascade& styles,
+                                           const std::optional<ScriptValue>& source, std::span<const std::uint8_t> raw) {
+  AutoOrValue<ImageFormat> given = image_format(element, styles);
+  if (!given.is_auto()) return given.value;
+  if (source && source->is<Str>()) {
+    std::string ext = lower_extension(source->as<Str>().view());
+    if (ext == "png") return ImageFormat(RasterFormat(ExchangeFormat::Png));
+    if (ext == "jpg" || ext == "jpeg") return ImageFormat(RasterFormat(ExchangeFormat::Jpg));
+    if (ext == "gif") return ImageFormat(RasterFormat(ExchangeFormat::Gif));
+    if (ext == "svg" || ext == "svgz") return ImageFormat(VectorFormat{});
+  }
+  return image_format_detect(raw);
+}
+
 }  // namespace
 
 std::expected<std::pair<double, double>, std::string> svg_size(std::string_view text) {
@@ -146,18 +166,7 @@ Result<Frame> layout_image(const Content& element, EngineContext& engine, Locato
   Bytes data = bytes ? *bytes : Bytes(std::string());
   std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(data.view().data()), data.size());
 
-  // Format.
-  std::optional<ImageFormat> format;
-  AutoOrValue<ImageFormat> given = image_format(element, styles);
-  if (!given.is_auto()) format = *given.value;
-  if (!format && source && source->is<Str>()) {
-    std::string ext = lower_extension(source->as<Str>().view());
-    if (ext == "png") format = RasterFormat(ExchangeFormat::Png);
-    else if (ext == "jpg" || ext == "jpeg") format = RasterFormat(ExchangeFormat::Jpg);
-    else if (ext == "gif") format = RasterFormat(ExchangeFormat::Gif);
-    else if (ext == "svg" || ext == "svgz") format = ImageFormat(VectorFormat{});
-  }
-  if (!format) format = image_format_detect(raw);
+  auto format = image_format_of(element, styles, source, raw);
   if (!format) return fail(element.span, "unknown image format");
   bool vector = std::holds_alternative<VectorFormat>(*format);
 

@@ -15,6 +15,12 @@ namespace {
 
 const TableElementKind& kind_named(std::string_view name) { return layout_element_kind("global", name); }
 
+// A variadic field as the element holds it.
+ScriptValue own_list(const TableElementKind& k, const Content& e, std::string_view name) {
+  const ScriptValue* v = k.get(e, name);
+  return v ? *v : ScriptValue(Array{});
+}
+
 // Unset: 1pt black without a fill, nothing with one; none: nothing; a stroke: completed.
 std::optional<FixedStroke> shared_stroke_rule(const ScriptValue& v, bool has_fill, const StyleCascade& styles) {
   if (v.is<AutoValue>()) return has_fill ? std::nullopt : std::optional<FixedStroke>(FixedStroke{});
@@ -112,7 +118,7 @@ Result<Frame> layout_polygon(const Content& element, EngineContext&, Locator, co
   std::optional<Paint> fill = value_as_paint_or_none(element_field_in_chain(k, element, 0, styles));
   FillRule rule = fill_rule_of(element_field_in_chain(k, element, 1, styles));
   std::optional<FixedStroke> stroke = shared_stroke_rule(element_field_in_chain(k, element, 2, styles), bool(fill), styles);
-  ScriptValue vertices = element_field_in_chain(k, element, 3, styles);
+  ScriptValue vertices = own_list(k, element, "vertices");
   std::vector<AbsPoint> points;
   if (const Array* a = vertices.get_if<Array>())
     for (const ScriptValue& v : *a) points.push_back(resolve_point(v, region.size, styles));
@@ -140,7 +146,7 @@ Result<Frame> layout_path(const Content& element, EngineContext&, Locator, const
   FillRule rule = fill_rule_of(element_field_in_chain(k, element, 1, styles));
   std::optional<FixedStroke> stroke = shared_stroke_rule(element_field_in_chain(k, element, 2, styles), bool(fill), styles);
   bool closed = value_as_bool(element_field_in_chain(k, element, 3, styles));
-  ScriptValue vertices = element_field_in_chain(k, element, 4, styles);
+  ScriptValue vertices = own_list(k, element, "vertices");
   struct Vertex {
     AbsPoint point, in, out;
   };
@@ -194,7 +200,7 @@ Result<Frame> layout_curve(const Content& element, EngineContext&, Locator, cons
   std::optional<Paint> fill = value_as_paint_or_none(element_field_in_chain(k, element, 0, styles));
   FillRule rule = fill_rule_of(element_field_in_chain(k, element, 1, styles));
   std::optional<FixedStroke> stroke = shared_stroke_rule(element_field_in_chain(k, element, 2, styles), bool(fill), styles);
-  ScriptValue components = element_field_in_chain(k, element, 3, styles);
+  ScriptValue components = own_list(k, element, "components");
 
   static const TableElementKind& move = *table_element_kind("elem:curve", "move");
   static const TableElementKind& line = *table_element_kind("elem:curve", "line");

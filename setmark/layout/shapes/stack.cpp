@@ -154,7 +154,8 @@ Result<LayoutFragment> layout_stack(const Content& element, EngineContext& engin
   std::optional<Spacing> spacing = spacing_of(element_field_in_chain(k, element, 1, styles));
   bool pending = false;
 
-  ScriptValue children = element_field_in_chain(k, element, 2, styles);
+  const ScriptValue* own = k.get(element, "children");
+  ScriptValue children = own ? *own : ScriptValue(Array{});
   if (const Array* list = children.get_if<Array>()) {
     for (const ScriptValue& child : *list) {
       const Content* c = child.get_if<Content>();

@@ -124,9 +124,9 @@ class PageLayout : public ::testing::Test {
   }
   static std::string dump(const Result<std::vector<LaidOutPage>>& p) {
     if (!p) return "error: " + std::string(p.error()[0].message.view());
-    std::vector<Frame> frames;
-    for (const LaidOutPage& page : *p) frames.push_back(page.frame);
-    return pages_dump(frames);
+    std::string out;
+    for (std::size_t i = 0; i < p->size(); ++i) out += "page " + std::to_string(i + 1) + "\n" + frame_dump((*p)[i].frame);
+    return out;
   }
 
   EngineRoutines routines_;
@@ -196,7 +196,7 @@ TEST_F(PageLayout, OddPageBreakInsertsABlankPage) {
   ASSERT_EQ(p->size(), 3u);
   EXPECT_EQ(frame_dump(p->at(1).frame),
             "frame hard 595.28pt x 841.89pt\n  (70.87pt, 70.87pt) group\n    frame hard 453.54pt x 700.16pt\n");
-  EXPECT_NE(frame_dump(p->at(2).frame).find("rect 20pt x 20pt"), std::string::npos);
+  EXPECT_NE(frame_dump(p->at(2).frame).find("Rect(20pt, 20pt)"), std::string::npos);
   EXPECT_EQ(p->at(2).number, 3u);
 
   // An even request after page 1 adds nothing; an odd one first of all gives two blank pages.
@@ -238,8 +238,8 @@ TEST_F(PageLayout, NumberingPutsACentredNumberInTheFooter) {
             "frame hard 595.28pt x 841.89pt\n"
             "  (70.87pt, 70.87pt) group\n"
             "    frame hard 453.54pt x 700.16pt\n"
-            "      (0pt, 0pt) shape rect 10pt x 10pt\n"
-            "  (292.64pt, 792.28pt) shape rect 10pt x 5pt\n");
+            "      (0pt, 0pt) shape Rect(10pt, 10pt)\n"
+            "  (292.64pt, 792.28pt) shape Rect(10pt, 5pt)\n");
   ASSERT_TRUE(p);
   EXPECT_TRUE(p->front().numbering.has_value());
 
@@ -247,7 +247,7 @@ TEST_F(PageLayout, NumberingPutsACentredNumberInTheFooter) {
   StyleCascade top = page_styles({named_arg("numbering", ScriptValue(Str("1"))),
                                   named_arg("number-align", alignment_to_value(Alignment{HAlign::Right, VAlign::Top}))});
   std::string header = dump(pages(children({box(10, 10)}, top), top));
-  EXPECT_NE(header.find("\n  (514.41pt, 44.61pt) shape rect 10pt x 5pt\n"), std::string::npos)
+  EXPECT_NE(header.find("\n  (514.41pt, 44.61pt) shape Rect(10pt, 5pt)\n"), std::string::npos)
       << header;
 }
 
@@ -280,7 +280,7 @@ TEST_F(PageLayout, OpenStartTagsMoveToTheNextPage) {
             "frame hard 595.28pt x 841.89pt\n"
             "  (70.87pt, 70.87pt) group\n"
             "    frame hard 453.54pt x 700.16pt\n"
-            "      (0pt, 0pt) shape rect 10pt x 10pt\n"
+            "      (0pt, 0pt) shape Rect(10pt, 10pt)\n"
             "      (0pt, 10pt) tag start text\n"
             "      (0pt, 10pt) tag end\n"
             "page 2\n"
@@ -288,7 +288,7 @@ TEST_F(PageLayout, OpenStartTagsMoveToTheNextPage) {
             "  (70.87pt, 70.87pt) group\n"
             "    frame hard 453.54pt x 700.16pt\n"
             "      (0pt, 0pt) tag start text\n"
-            "      (0pt, 0pt) shape rect 10pt x 10pt\n"
+            "      (0pt, 0pt) shape Rect(10pt, 10pt)\n"
             "      (0pt, 10pt) tag end\n");
 }
 

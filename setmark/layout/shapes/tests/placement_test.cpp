@@ -34,25 +34,25 @@ TEST_F(ShapesTest, Transforms) {
   };
   const Case cases[] = {
       {"move by half the width", "move", &layout_move, {named_arg("dx", percent(50)), positional_arg(box_value(10, 10))},
-       region(200, 100), "frame soft 10pt x 10pt\n  (100pt, 0pt) shape rect 10pt x 10pt\n"},
+       region(200, 100), "frame soft 10pt x 10pt\n  (100pt, 0pt) shape Rect(10pt, 10pt)\n"},
       {"move in an infinite width ignores the ratio", "move", &layout_move,
        {named_arg("dx", percent(50)), named_arg("dy", pt(3)), positional_arg(box_value(10, 10))}, unbounded(),
-       "frame soft 10pt x 10pt\n  (0pt, 3pt) shape rect 10pt x 10pt\n"},
+       "frame soft 10pt x 10pt\n  (0pt, 3pt) shape Rect(10pt, 10pt)\n"},
       {"rotate without reflow keeps the size", "rotate", &layout_rotate,
        {positional_arg(deg(90)), positional_arg(box_value(100, 20))}, region(300, 300),
        "frame soft 100pt x 20pt\n  (0pt, 0pt) group transform (0, 1, -1, 0, 60pt, -40pt)\n"
-       "    frame soft 100pt x 20pt\n      (0pt, 0pt) shape rect 100pt x 20pt\n"},
+       "    frame soft 100pt x 20pt\n      (0pt, 0pt) shape Rect(100pt, 20pt)\n"},
       {"rotate with reflow swaps the sides", "rotate", &layout_rotate,
        {positional_arg(deg(90)), named_arg("reflow", ScriptValue(true)), positional_arg(box_value(100, 20))},
        region(300, 300),
        "frame soft 20pt x 100pt\n  (-40pt, 40pt) group transform (0, 1, -1, 0, 60pt, -40pt)\n"
-       "    frame soft 100pt x 20pt\n      (0pt, 0pt) shape rect 100pt x 20pt\n"},
+       "    frame soft 100pt x 20pt\n      (0pt, 0pt) shape Rect(100pt, 20pt)\n"},
       {"scale to a length keeps proportions", "scale", &layout_scale,
        {named_arg("x", pt(50)), named_arg("y", ScriptValue::auto_()), named_arg("origin", alignment_to_value(Alignment{HAlign::Left, VAlign::Top})),
         positional_arg(box_value(100, 20))},
        region(300, 300),
        "frame soft 100pt x 20pt\n  (0pt, 0pt) group transform (0.5, 0, 0, 0.5, 0pt, 0pt)\n"
-       "    frame soft 100pt x 20pt\n      (0pt, 0pt) shape rect 100pt x 20pt\n"},
+       "    frame soft 100pt x 20pt\n      (0pt, 0pt) shape Rect(100pt, 20pt)\n"},
       {"scale with both axes auto", "scale", &layout_scale,
        {named_arg("x", ScriptValue::auto_()), named_arg("y", ScriptValue::auto_()), positional_arg(box_value(10, 10))},
        region(300, 300), "error: x and y cannot both be auto"},
@@ -60,7 +60,7 @@ TEST_F(ShapesTest, Transforms) {
        {named_arg("ax", deg(45)), named_arg("reflow", ScriptValue(true)), positional_arg(box_value(100, 20))},
        unbounded(),
        "frame soft 120pt x 20pt\n  (10pt, 0pt) group transform (1, 0, 1, 1, -10pt, 0pt)\n"
-       "    frame soft 100pt x 20pt\n      (0pt, 0pt) shape rect 100pt x 20pt\n"},
+       "    frame soft 100pt x 20pt\n      (0pt, 0pt) shape Rect(100pt, 20pt)\n"},
   };
   for (const Case& c : cases) {
     Content e = build(c.element, c.args);
@@ -80,25 +80,25 @@ TEST_F(ShapesTest, Stacks) {
       {"spacing between two children", {named_arg("spacing", pt(10)), positional_arg(box_value(10, 5)),
                                         positional_arg(box_value(20, 5))},
        regions(100, 100),
-       "frame hard 20pt x 20pt\n  (0pt, 0pt) shape rect 10pt x 5pt\n  (0pt, 15pt) shape rect 20pt x 5pt\n"},
+       "frame hard 20pt x 20pt\n  (0pt, 0pt) shape Rect(10pt, 5pt)\n  (0pt, 15pt) shape Rect(20pt, 5pt)\n"},
       {"an explicit spacing replaces the automatic one",
        {named_arg("spacing", pt(10)), positional_arg(box_value(10, 5)), positional_arg(pt(2)),
         positional_arg(box_value(20, 5))},
        regions(100, 100),
-       "frame hard 20pt x 12pt\n  (0pt, 0pt) shape rect 10pt x 5pt\n  (0pt, 7pt) shape rect 20pt x 5pt\n"},
+       "frame hard 20pt x 12pt\n  (0pt, 0pt) shape Rect(10pt, 5pt)\n  (0pt, 7pt) shape Rect(20pt, 5pt)\n"},
       {"a fraction pushes the second child down",
        {positional_arg(box_value(10, 5)), positional_arg(ScriptValue(v1fr)), positional_arg(box_value(10, 5))},
        regions(100, 200),
-       "frame hard 10pt x 200pt\n  (0pt, 0pt) shape rect 10pt x 5pt\n  (0pt, 195pt) shape rect 10pt x 5pt\n"},
+       "frame hard 10pt x 200pt\n  (0pt, 0pt) shape Rect(10pt, 5pt)\n  (0pt, 195pt) shape Rect(10pt, 5pt)\n"},
       {"right to left starts at the right",
        {named_arg("dir", direction_to_value(Direction::Rtl)), positional_arg(box_value(10, 5)),
         positional_arg(box_value(20, 5))},
        regions(100, 100),
-       "frame hard 30pt x 5pt\n  (20pt, 0pt) shape rect 10pt x 5pt\n  (0pt, 0pt) shape rect 20pt x 5pt\n"},
+       "frame hard 30pt x 5pt\n  (20pt, 0pt) shape Rect(10pt, 5pt)\n  (0pt, 0pt) shape Rect(20pt, 5pt)\n"},
       {"content continues in the next region",
        {positional_arg(box_value(10, 30)), positional_arg(box_value(10, 30))}, regions(100, 40, {40}),
-       "frame hard 10pt x 40pt\n  (0pt, 0pt) shape rect 10pt x 30pt\n  (0pt, 30pt) shape rect 10pt x 10pt\n"
-       "frame hard 10pt x 20pt\n  (0pt, 0pt) shape rect 10pt x 20pt\n"},
+       "frame hard 10pt x 40pt\n  (0pt, 0pt) shape Rect(10pt, 30pt)\n  (0pt, 30pt) shape Rect(10pt, 10pt)\n"
+       "frame hard 10pt x 20pt\n  (0pt, 0pt) shape Rect(10pt, 20pt)\n"},
   };
   for (const Case& c : cases) {
     Content e = build("stack", c.args);
@@ -157,16 +157,16 @@ TEST_F(ShapesTest, Padding) {
   };
   const Case cases[] = {
       {"10pt on all sides", {positional_arg(pt(10)), positional_arg(box_value(100, 50))}, regions(300, 300),
-       "frame soft 120pt x 70pt\n  (10pt, 10pt) shape rect 100pt x 50pt\n"},
+       "frame soft 120pt x 70pt\n  (10pt, 10pt) shape Rect(100pt, 50pt)\n"},
       {"a relative left side against the outer width",
        {named_arg("left", percent(10)), positional_arg(box_value(50, 10))}, regions(200, 300, {}, true, false),
-       "frame soft 200pt x 10pt\n  (20pt, 0pt) shape rect 50pt x 10pt\n"},
+       "frame soft 200pt x 10pt\n  (20pt, 0pt) shape Rect(50pt, 10pt)\n"},
       {"each region's frame grows the same way",
        {named_arg("top", pt(5)), named_arg("bottom", pt(5)), positional_arg(box_value(10, 50))},
        regions(100, 30, {30, 30}),
-       "frame soft 10pt x 30pt\n  (0pt, 5pt) shape rect 10pt x 20pt\n"
-       "frame soft 10pt x 30pt\n  (0pt, 5pt) shape rect 10pt x 20pt\n"
-       "frame soft 10pt x 20pt\n  (0pt, 5pt) shape rect 10pt x 10pt\n"},
+       "frame soft 10pt x 30pt\n  (0pt, 5pt) shape Rect(10pt, 20pt)\n"
+       "frame soft 10pt x 30pt\n  (0pt, 5pt) shape Rect(10pt, 20pt)\n"
+       "frame soft 10pt x 20pt\n  (0pt, 5pt) shape Rect(10pt, 10pt)\n"},
       {"ratios of 100% on one axis", {named_arg("left", percent(60)), named_arg("right", percent(40)),
                                       positional_arg(box_value(10, 10))},
        regions(100, 100), "error: relative insets on one axis must add up to less than 100%"},
