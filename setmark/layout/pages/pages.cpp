@@ -1,12 +1,128 @@
-// Document layout.
+// Document layout: realization into children, page items, the page runs with a sink of
+// their own each, the pages finalized in document order and the introspector of the pages.
 #include "layout/pages/pages.hpp"
 
+#include "layout/pages/page_run.hpp"
+#include "library/foundations/realized.hpp"
+#include "library/layout/tag_element.hpp"
+#include "realize/sink.hpp"
 #include "utils/diag.hpp"
 
 namespace setmark {
 
-Result<LaidOutDocument> layout_document(EngineContext&, const Content&, const StyleCascade&) {
-  return fail(Span::detached(), "page layout is not available yet");
+namespace {
+
+struct PageRunOutcome {
+  Result<std::vector<RunPage>> pages;
+  DiagnosticSink sink;
+};
+
+PageRunOutcome layout_page_run_task(const EngineContext& engine, const PageItem& run) {
+  PageRunOutcome out{std::vector<RunPage>{}, DiagnosticSink{}};
+  EngineContext own = engine;
+  own.sink = &out.sink;
+  own.diagnostics = &out.sink;
+  out.pages = layout_page_run(own, run.children, run.locator, run.styles);
+  return out;
+}
+
+// The runs one after another, each with its own context and sink.
+std::vector<PageRunOutcome> layout_page_runs(EngineContext& engine, std::span<const PageItem> items) {
+  std::vector<PageRunOutcome> outcomes;
+  for (const PageItem& item : items)
+    if (item.kind == PageItem::Kind::Run) outcomes.push_back(layout_page_run_task(engine, item));
+  return outcomes;
+}
+
+// Warnings, delayed errors and values of a run into the document's sink.
+void merge_sink(EngineContext& engine, DiagnosticSink& from) {
+  if (engine.diagnostics) {
+    for (auto& w : from.warnings) engine.diagnostics->add_warning(std::move(w));
+    if (!from.delayed.empty()) {
+      DiagnosticList delayed;
+      for (auto& d : from.delayed) delayed.push_back(std::move(d));
+      engine.diagnostics->delay(std::move(delayed));
+    }
+    for (auto& v : from.values) engine.diagnostics->push_value(std::move(v.value), std::move(v.styles));
+  } else if (engine.sink) {
+    for (auto& w : from.warnings) engine.sink->add_warning(std::move(w));
+  }
+  from.warnings.clear();
+  from.delayed.clear();
+  from.values.clear();
+}
+
+void push_tags_of_children(std::span<const RealizedPair> children, std::vector<Tag>& pending) {
+  for (const RealizedPair& c : children)
+    if (const Tag* t = tag_element_tag(*c.content)) pending.push_back(*t);
+}
+
+}  // namespace
+
+Result<std::vector<LaidOutPage>> layout_pages(EngineContext& engine, std::span<RealizedPair> children,
+                                              const Locator& locator, const StyleCascade& initial) {
+  std::vector<PageItem> items = collect_page_items(children, locator, initial);
+  std::vector<PageRunOutcome> outcomes = layout_page_runs(engine, items);
+  for (PageRunOutcome& o : outcomes) merge_sink(engine, o.sink);
+
+  PageCounterState counter;
+  std::vector<Tag> pending;
+  std::vector<LaidOutPage> pages;
+  std::size_t next = 0;
+  for (const PageItem& item : items) {
+    switch (item.kind) {
+      case PageItem::Kind::Run: {
+        PageRunOutcome& o = outcomes[next++];
+        if (!o.pages) return std::unexpected(std::move(o.pages.error()));
+        for (RunPage& p : *o.pages) {
+          auto page = finalize_page(engine, counter, pending, std::move(p));
+          if (!page) return std::unexpected(std::move(page.error()));
+          pages.push_back(std::move(*page));
+        }
+        break;
+      }
+      case PageItem::Kind::Tags:
+        push_tags_of_children(item.children, pending);
+        break;
+      case PageItem::Kind::Parity: {
+        PageParity produced = pages.size() % 2 == 0 ? PageParity::Even : PageParity::Odd;
+        if (produced != item.parity) break;
+        auto blank = layout_page_run(engine, {}, item.locator, item.styles);
+        if (!blank) return std::unexpected(std::move(blank.error()));
+        auto page = finalize_page(engine, counter, pending, std::move(blank->front()));
+        if (!page) return std::unexpected(std::move(page.error()));
+        pages.push_back(std::move(*page));
+        break;
+      }
+    }
+  }
+  if (!pending.empty() && !pages.empty()) {
+    Frame& last = pages.back().frame;
+    AbsPoint at{Scalar(0.0), last.size.y};
+    for (Tag& t : pending) frame_push(last, at, FrameNode(std::move(t)));
+    pending.clear();
+  }
+  return pages;
+}
+
+Result<LaidOutDocument> layout_document(EngineContext& engine, const Content& content, const StyleCascade& styles) {
+  if (!engine.routines || !engine.routines->realize) return fail(content.span, "realization is not available");
+  Locator root;
+  Styles base = styles_flag_all_entries(flatten_style_cascade(styles));
+  StyleCascade base_chain = style_cascade_root(base);
+
+  LaidOutDocument doc;
+  RealizeTarget target{RealizeTarget::Document, &doc.info};
+  RealizeArenas arenas;
+  Locator realize_locator = root;
+  auto children = engine.routines->realize(target, engine, realize_locator, arenas, content, base_chain);
+  if (!children) return std::unexpected(std::move(children.error()));
+
+  auto pages = layout_pages(engine, *children, root, base_chain);
+  if (!pages) return std::unexpected(std::move(pages.error()));
+  doc.pages = std::move(*pages);
+  doc.introspector = introspector_of_pages(doc.pages);
+  return doc;
 }
 
 }  // namespace setmark

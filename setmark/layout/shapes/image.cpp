@@ -1,0 +1,246 @@
+// Image layout: the format, the decoded facts of the data, the natural size, the target
+// area of the region and the fit of the image into it.
+#include "layout/shapes/image.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <mutex>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "layout/shapes/geometry.hpp"
+#include "layout/shapes/shapes.hpp"
+#include "library/foundations/data_source.hpp"
+#include "library/visualize/image_element.hpp"
+#include "library/visualize/raster_info.hpp"
+
+namespace setmark {
+
+std::string LayoutImage::debug_text() const {
+  return fmt::format("{} {}x{}", kind == Kind::Vector ? "svg" : "raster", width, height);
+}
+
+u128 LayoutImage::hash128() const {
+  Hasher128 h;
+  h.write_u64(std::uint64_t(kind));
+  h.write_str(data.view());
+  h.write_u64(std::uint64_t(width));
+  h.write_u64(std::uint64_t(height));
+  h.write_presence(dpi_x.has_value());
+  h.write_u64(std::uint64_t(dpi_x.value_or(0) * 1000));
+  h.write_u64(std::uint64_t(dpi_y.value_or(0) * 1000));
+  h.write_presence(icc.has_value());
+  if (icc) h.write_str(icc->view());
+  h.write_presence(alt.has_value());
+  if (alt) h.write_str(alt->view());
+  h.write_u64(scaling ? std::uint64_t(*scaling) + 1 : 0);
+  return h.finish();
+}
+
+namespace {
+
+// The value of an attribute in a tag's text.
+std::optional<std::string> attribute(std::string_view tag, std::string_view name) {
+  std::size_t at = 0;
+  while ((at = tag.find(name, at)) != std::string_view::npos) {
+    bool start = at == 0 || std::isspace(static_cast<unsigned char>(tag[at - 1]));
+    std::size_t p = at + name.size();
+    while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
+    if (start && p < tag.size() && tag[p] == '=') {
+      ++p;
+      while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
+      if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
+        char q = tag[p];
+        std::size_t end = tag.find(q, p + 1);
+        if (end == std::string_view::npos) return std::nullopt;
+        return std::string(tag.substr(p + 1, end - p - 1));
+      }
+    }
+    at = p;
+  }
+  return std::nullopt;
+}
+
+// A length attribute in user units (px; pt, mm, cm, in converted); percentages are none.
+std::optional<double> svg_length(const std::string& text) {
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || !std::isfinite(v)) return std::nullopt;
+  std::string unit(end);
+  unit.erase(std::remove_if(unit.begin(), unit.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+             unit.end());
+  if (unit.empty() || unit == "px") return v;
+  if (unit == "pt") return v * 96.0 / 72.0;
+  if (unit == "in") return v * 96.0;
+  if (unit == "cm") return v * 96.0 / 2.54;
+  if (unit == "mm") return v * 96.0 / 25.4;
+  return std::nullopt;
+}
+
+std::string lower_extension(std::string_view path) {
+  std::size_t slash = path.find_last_of('/');
+  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  std::size_t dot = name.find_last_of('.');
+  if (dot == std::string_view::npos) return {};
+  std::string ext(name.substr(dot + 1));
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
+}
+
+// One decoded record per distinct input, for the whole process.
+std::shared_ptr<const LayoutImage> memoized_image(LayoutImage image) {
+  static std::mutex lock;
+  static std::unordered_map<u128, std::shared_ptr<const LayoutImage>, U128Hash> cache;
+  u128 key = image.hash128();
+  std::lock_guard guard(lock);
+  auto [it, fresh] = cache.try_emplace(key);
+  if (fresh) it->second = std::make_shared<const LayoutImage>(std::move(image));
+  return it->second;
+}
+
+// The format: the given one, else by the path's extension, else by the data's signature.
+std::optional<ImageFormat> image_format_of(const Content& element, const StyleCascade& styles,
+                                           const std::optional<ScriptValue>& source, std::span<const std::uint8_t> raw) {
+  AutoOrValue<ImageFormat> given = image_format(element, styles);
+  if (!given.is_auto()) return given.value;
+  if (source && source->is<Str>()) {
+    std::string ext = lower_extension(source->as<Str>().view());
+    if (ext == "png") return ImageFormat(RasterFormat(ExchangeFormat::Png));
+    if (ext == "jpg" || ext == "jpeg") return ImageFormat(RasterFormat(ExchangeFormat::Jpg));
+    if (ext == "gif") return ImageFormat(RasterFormat(ExchangeFormat::Gif));
+    if (ext == "svg" || ext == "svgz") return ImageFormat(VectorFormat{});
+  }
+  return image_format_detect(raw);
+}
+
+}  // namespace
+
+std::expected<std::pair<double, double>, std::string> svg_size(std::string_view text) {
+  std::size_t at = text.find("<svg");
+  if (at == std::string_view::npos) return std::unexpected(std::string("failed to parse SVG (missing root node)"));
+  std::size_t end = text.find('>', at);
+  if (end == std::string_view::npos) return std::unexpected(std::string("failed to parse SVG (unexpected end of data)"));
+  std::string_view tag = text.substr(at + 4, end - at - 4);
+  std::optional<double> w, h;
+  if (auto a = attribute(tag, "width")) w = svg_length(*a);
+  if (auto a = attribute(tag, "height")) h = svg_length(*a);
+  if (!w || !h) {
+    if (auto box = attribute(tag, "viewBox")) {
+      double v[4] = {0, 0, 0, 0};
+      std::string s = *box;
+      std::replace(s.begin(), s.end(), ',', ' ');
+      const char* p = s.c_str();
+      for (double& x : v) {
+        char* next = nullptr;
+        x = std::strtod(p, &next);
+        p = next;
+      }
+      double bw = v[2], bh = v[3];
+      if (!w && !h) w = bw, h = bh;
+      else if (!w) w = bh > 0 ? *h * bw / bh : bw;
+      else h = bw > 0 ? *w * bh / bw : bh;
+    }
+  }
+  return std::pair<double, double>{w.value_or(100.0), h.value_or(100.0)};
+}
+
+Result<Frame> layout_image(const Content& element, EngineContext& engine, Locator, const StyleCascade& styles,
+                           const LayoutRegion& region) {
+  std::optional<Bytes> bytes = image_source_bytes(element);
+  std::optional<ScriptValue> source = image_source_value(element);
+  Bytes data = bytes ? *bytes : Bytes(std::string());
+  std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(data.view().data()), data.size());
+
+  auto format = image_format_of(element, styles, source, raw);
+  if (!format) return fail(element.span, "unknown image format");
+  bool vector = std::holds_alternative<VectorFormat>(*format);
+
+  if (vector && valid_utf8(data.view()) && data.view().find("<foreignObject") != std::string_view::npos && engine.sink) {
+    SourceDiagnostic w = SourceDiagnostic::warning(element.span, "image contains foreign object");
+    w.with_hint("SVG images with foreign objects might render incorrectly in setmark");
+    w.with_hint("see https://github.com/proselane/setmark/issues/1 for more information");
+    engine.sink->add_warning(std::move(w));
+  }
+
+  // Decode the facts layout needs.
+  LayoutImage image;
+  image.format = *format;
+  image.data = data;
+  image.icc = image_icc(element, styles);
+  image.alt = image_alt(element, styles);
+  AutoOrValue<ImageScalingMode> scaling = image_scaling(element, styles);
+  if (!scaling.is_auto()) image.scaling = *scaling.value;
+  if (vector) {
+    image.kind = LayoutImage::Kind::Vector;
+    if (raw.size() >= 2 && raw[0] == 0x1f && raw[1] == 0x8b)
+      return fail(element.span, "failed to parse SVG (compressed SVG data is not supported)");
+    auto size = svg_size(data.view());
+    if (!size) return fail(element.span, size.error());
+    image.width = size->first, image.height = size->second;
+  } else if (auto* pixels = std::get_if<PixelFormat>(&std::get<RasterFormat>(*format))) {
+    image.width = pixels->width, image.height = pixels->height;
+  } else {
+    auto info = raster_info(raw);
+    if (!info) {
+      SourceDiagnostic e = SourceDiagnostic::error(element.span, info.error());
+      if (info.error().find("(access denied)") != std::string::npos) {
+        e.with_hint("cannot read file outside of project root");
+        e.with_hint("you can adjust the project root with the --root argument");
+      }
+      return fail(std::move(e));
+    }
+    image.width = info->width, image.height = info->height;
+    image.dpi_x = info->dpi_x, image.dpi_y = info->dpi_y ? info->dpi_y : info->dpi_x;
+  }
+  std::shared_ptr<const LayoutImage> shared = memoized_image(std::move(image));
+
+  // Natural size and target area.
+  double pw = shared->width, ph = shared->height, ratio = pw / ph;
+  double dpi_x = vector ? 96.0 : shared->dpi_x.value_or(72.0), dpi_y = vector ? 96.0 : shared->dpi_y.value_or(72.0);
+  double nat_w = pw / dpi_x * 72.0 * kUnitsPerPt, nat_h = ph / dpi_y * 72.0 * kUnitsPerPt;
+  if (std::isnan(nat_w)) nat_w = 0;
+  if (std::isnan(nat_h)) nat_h = 0;
+  double w = region.size.x.v, h = region.size.y.v;
+  if ((region.expand.x && !std::isfinite(w)) || (region.expand.y && !std::isfinite(h)))
+    return fail(element.span, "cannot expand image into an unbounded region");
+  auto mn = [](double a, double b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::min(a, b); };
+  double tw, th;
+  if (region.expand.x && region.expand.y) tw = w, th = h;
+  else if (region.expand.x) tw = w, th = mn(h, w / ratio);
+  else if (region.expand.y) tw = mn(w, h * ratio), th = h;
+  else tw = mn(nat_w, mn(w, h * ratio)), th = mn(nat_h, mn(h, w / ratio));
+  Size target{Scalar(tw), Scalar(th)};
+  if (!size_is_finite(target)) return fail(element.span, "cannot create image of infinite size");
+
+  ImageFitMode fit = image_fit(element, styles);
+  Size fitted = target;
+  if (fit != ImageFitMode::Stretch) {
+    bool wide = ratio > w / h;
+    bool by_width = (fit == ImageFitMode::Contain) == wide;
+    if (by_width) fitted = Size{target.x, Scalar(target.x.v / ratio)};
+    else fitted = Size{Scalar(target.y.v * ratio), target.y};
+  }
+  if (!size_is_finite(fitted)) fitted = target;
+  Frame frame = frame_soft(fitted);
+  frame_push(frame, AbsPoint{}, FrameNode(ImageItem{shared, fitted, element.span}));
+  frame_resize(frame, target, Axes<AxisAlignment>{AxisAlignment::Center, AxisAlignment::Center});
+  if (fit == ImageFitMode::Cover && !size_fits(target, fitted)) frame_clip(frame, curve_rect(target));
+  return frame;
+}
+
+}  // namespace setmark

@@ -1,0 +1,35 @@
+// The image record that image layout puts into frames: the encoded data with its format,
+// pixel size and resolution, shared by every placement of the same data.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "library/foundations/value.hpp"
+#include "library/layout/frame_items.hpp"
+#include "library/visualize/image_format.hpp"
+
+namespace setmark {
+
+class LayoutImage final : public FrameImage {
+ public:
+  enum class Kind : std::uint8_t { Raster = 0, Vector = 1 };
+  Kind kind = Kind::Raster;
+  ImageFormat format = RasterFormat(ExchangeFormat::Png);
+  Bytes data;
+  std::optional<Bytes> icc;
+  std::optional<Str> alt;
+  std::optional<ImageScalingMode> scaling;
+  double width = 0, height = 0;  // pixels, or SVG user units
+  std::optional<double> dpi_x, dpi_y;
+
+  std::string debug_text() const override;
+  u128 hash128() const override;
+};
+
+// The width and height of an SVG document's root element (its width and height
+// attributes, else its view box), or the complaint.
+std::expected<std::pair<double, double>, std::string> svg_size(std::string_view text);
+
+}  // namespace setmark
