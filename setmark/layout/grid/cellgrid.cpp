@@ -11,6 +11,7 @@
 #include "library/layout/content_links.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/text/text_style.hpp"
+#include "library/visualize/stroke_casts.hpp"
 #include "utils/timing.hpp"
 
 namespace setmark {
@@ -70,7 +71,8 @@ std::optional<Paint> paint_of(const ScriptValue* v) {
 Sides<OptStroke> sides_of(const ScriptValue* v) {
   if (!v || v->is<AutoValue>() || v->is<NoneValue>() || v->is<Function>()) return {};
   if (v->is<Array>()) return {};
-  return value_as_sides_stroke(*v);
+  auto sides = cast_sides_stroke(*v);
+  return sides ? std::move(*sides) : Sides<OptStroke>{};
 }
 
 struct PendingLine {

@@ -1,8 +1,8 @@
 // The grid layouter over cells of fixed sizes: column sizing, rows across regions,
 // unbreakable groups, rowspans, repeated headers, gutters and lines.
-#include <regex>
-
+#include "layout/grid/grid.hpp"
 #include "layout/grid/tests/grid_test_support.hpp"
+#include "library/layout/element_getters.hpp"
 
 namespace setmark::grid_test {
 namespace {
@@ -25,14 +25,6 @@ std::string widths(const GridLayoutState& s) {
   return out;
 }
 
-// The names of the link items of a dump, in order, with their positions.
-std::vector<std::string> links(const std::string& dump) {
-  std::vector<std::string> out;
-  std::regex re(R"(\(([^)]*)\) link "([^"]*)")");
-  for (std::sregex_iterator it(dump.begin(), dump.end(), re), end; it != end; ++it)
-    out.push_back((*it)[2].str() + "@" + (*it)[1].str());
-  return out;
-}
 
 struct ColumnCase {
   const char* what;
@@ -98,7 +90,7 @@ TEST_F(GridTest, RowsMoveToTheNextRegionWhenTheyDoNotFit) {
   ResolvedGrid g = make_grid({pt(50)}, {pt(30)}, entries({cell("a:30"), cell("b:30"), cell("c:30")}));
   LayoutFragment f = run(g, regions(100, {70, 100}));
   ASSERT_EQ(f.frames.size(), 2u);
-  EXPECT_EQ(links(dump(f)), (std::vector<std::string>{"a@0pt, 0pt", "b@0pt, 30pt", "c@0pt, 0pt"}));
+  EXPECT_EQ(link_names(dump(f)), (std::vector<std::string>{"a@0pt, 0pt", "b@0pt, 30pt", "c@0pt, 0pt"}));
   EXPECT_EQ(frame_height(f.frames[0]).v, abs_pt(60).v);
   EXPECT_EQ(frame_height(f.frames[1]).v, abs_pt(30).v);
 }
@@ -119,14 +111,14 @@ TEST_F(GridTest, UnbreakableRowGroupMovesTogether) {
   ResolvedGrid g = make_grid({pt(30), pt(30)}, {}, std::move(e));
   LayoutFragment moved = run(g, regions(100, {50, 100}));
   ASSERT_EQ(moved.frames.size(), 2u);
-  EXPECT_EQ(links(pages_dump(moved.frames)),
+  EXPECT_EQ(link_names(pages_dump(moved.frames)),
             (std::vector<std::string>{"a@0pt, 0pt", "x@30pt, 0pt", "b@30pt, 0pt", "c@30pt, 20pt", "s@0pt, 0pt",
                                       "d@30pt, 40pt"}));
   // With nowhere to go, the group stays and overflows.
   LayoutFragment stays = run(g, regions(100, {50}));
   ASSERT_EQ(stays.frames.size(), 1u);
   EXPECT_EQ(frame_height(stays.frames[0]).v, abs_pt(50).v);
-  std::vector<std::string> placed = links(frame_dump(stays.frames[0]));
+  std::vector<std::string> placed = link_names(frame_dump(stays.frames[0]));
   EXPECT_NE(std::find(placed.begin(), placed.end(), "s@0pt, 20pt"), placed.end());
 }
 
@@ -158,7 +150,7 @@ TEST_F(GridTest, RepeatedHeaderOnEachOfThreeRegions) {
   g.header = ResolvedHeader{1, true};
   LayoutFragment f = run(g, regions(100, {50}, 50));
   ASSERT_EQ(f.frames.size(), 3u);
-  EXPECT_EQ(links(pages_dump(f.frames)),
+  EXPECT_EQ(link_names(pages_dump(f.frames)),
             (std::vector<std::string>{"H@0pt, 0pt", "r0@0pt, 10pt", "r1@0pt, 30pt", "H@0pt, 0pt", "r2@0pt, 10pt",
                                       "r3@0pt, 30pt", "H@0pt, 0pt", "r4@0pt, 10pt", "r5@0pt, 30pt"}));
   // The header is laid out again with the region count, so its cells get new locations.
@@ -177,7 +169,7 @@ TEST_F(GridTest, RepeatedFooterClosesEveryRegion) {
   g.footer = ResolvedFooter{4, true};
   LayoutFragment f = run(g, regions(100, {50}, 50));
   ASSERT_EQ(f.frames.size(), 2u);
-  EXPECT_EQ(links(pages_dump(f.frames)),
+  EXPECT_EQ(link_names(pages_dump(f.frames)),
             (std::vector<std::string>{"r0@0pt, 0pt", "r1@0pt, 20pt", "F@0pt, 40pt", "r2@0pt, 0pt", "r3@0pt, 20pt",
                                       "F@0pt, 40pt"}));
 }
@@ -189,7 +181,7 @@ TEST_F(GridTest, OrphanHeaderMovesToTheNextRegion) {
   LayoutFragment f = run(g, regions(100, {40, 35, 100}));
   ASSERT_EQ(f.frames.size(), 3u);
   EXPECT_EQ(frame_height(f.frames[1]).v, 0.0);
-  EXPECT_EQ(links(frame_dump(f.frames[2])), (std::vector<std::string>{"H@0pt, 0pt", "r1@0pt, 10pt"}));
+  EXPECT_EQ(link_names(frame_dump(f.frames[2])), (std::vector<std::string>{"H@0pt, 0pt", "r1@0pt, 10pt"}));
 }
 
 TEST_F(GridTest, GutterRowsNeverStartOrEndARegion) {
@@ -198,7 +190,7 @@ TEST_F(GridTest, GutterRowsNeverStartOrEndARegion) {
   LayoutFragment f = run(g, regions(100, {47, 100}));
   ASSERT_EQ(f.frames.size(), 2u);
   EXPECT_EQ(frame_height(f.frames[0]).v, abs_pt(45).v);
-  EXPECT_EQ(links(pages_dump(f.frames)), (std::vector<std::string>{"a@0pt, 0pt", "b@0pt, 25pt", "c@0pt, 0pt"}));
+  EXPECT_EQ(link_names(pages_dump(f.frames)), (std::vector<std::string>{"a@0pt, 0pt", "b@0pt, 25pt", "c@0pt, 0pt"}));
   EXPECT_EQ(frame_height(f.frames[1]).v, abs_pt(20).v);
 }
 
@@ -208,7 +200,7 @@ TEST_F(GridTest, RightToLeftMirrorsColumns) {
   s.right_to_left = true;
   auto f = grid_layouter_run(std::move(s), engine_);
   ASSERT_TRUE(f);
-  EXPECT_EQ(links(pages_dump(f->frames)), (std::vector<std::string>{"b@0pt, 0pt", "a@50pt, 0pt"}));
+  EXPECT_EQ(link_names(pages_dump(f->frames)), (std::vector<std::string>{"b@0pt, 0pt", "a@50pt, 0pt"}));
 }
 
 int count_of(const std::string& s, const std::string& what) {
@@ -276,6 +268,37 @@ TEST_F(GridTest, ExplicitLineWithoutStrokeErasesTheBorder) {
   // The top border covers the first column only.
   EXPECT_NE(d.find("(-0.5pt, 0pt) shape Line(21pt, 0pt)"), std::string::npos) << d;
   EXPECT_EQ(count_of(d, "shape Line"), 5);
+}
+
+}  // namespace
+}  // namespace setmark::grid_test
+
+namespace setmark::grid_test {
+namespace {
+
+Content table_cell(std::string text) {
+  return layout_element_kind("elem:table", "cell").make({{"body", ScriptValue(show_text(text))}});
+}
+
+TEST_F(GridTest, TableHeaderRepeatsOnThreePages) {
+  Array header_cells{ScriptValue(table_cell("H:10")), ScriptValue(table_cell("I:10"))};
+  Content header = layout_element_kind("elem:table", "header").make({{"children", ScriptValue(std::move(header_cells))}});
+  Array children{ScriptValue(header)};
+  for (int i = 0; i < 12; ++i) children.push_back(ScriptValue(table_cell("r" + std::to_string(i) + ":20")));
+  Array columns{ScriptValue(Relative{Ratio{}, Length{abs_pt(40), Scalar(0.0)}}),
+                ScriptValue(Relative{Ratio{}, Length{abs_pt(40), Scalar(0.0)}})};
+  Content table = layout_element_kind("global", "table")
+                      .make({{"columns", ScriptValue(std::move(columns))}, {"children", ScriptValue(std::move(children))}});
+  auto f = layout_table(table, engine_, Locator{}, styles_, regions(100, {50}, 50));
+  ASSERT_TRUE(f) << f.error().front().message.view();
+  ASSERT_EQ(f->frames.size(), 3u);
+  for (const Frame& page : f->frames) {
+    std::vector<std::string> got = link_names(frame_dump(page));
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0], "H@0pt, 0pt");
+    EXPECT_EQ(got[1], "I@40pt, 0pt");
+  }
+  EXPECT_EQ(link_names(frame_dump(f->frames[2])).back(), "r11@40pt, 30pt");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // after the cell, split over the regions when taller than they are.
 #pragma once
 #include <cmath>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,15 @@ inline Result<LayoutFragment> fixed_cells(const ResolvedCell& cell, EngineContex
     remaining -= piece;
     if (remaining <= 1e-9 || !have_next) break;
   }
+  return out;
+}
+
+// The names of the link items of a dump, in order, each with its position: "a@0pt, 10pt".
+inline std::vector<std::string> link_names(const std::string& dump) {
+  std::vector<std::string> out;
+  std::regex re(R"re(\(([^)]*)\) link "([^"]*)")re");
+  for (std::sregex_iterator it(dump.begin(), dump.end(), re), end; it != end; ++it)
+    out.push_back((*it)[2].str() + "@" + (*it)[1].str());
   return out;
 }
 

@@ -1,6 +1,4 @@
 // Bullet and numbered lists through the grid layouter: numbers, markers, columns, spacing.
-#include <regex>
-
 #include "layout/grid/grid.hpp"
 #include "layout/grid/tests/grid_test_support.hpp"
 #include "library/layout/element_getters.hpp"
@@ -8,13 +6,6 @@
 namespace setmark::grid_test {
 namespace {
 
-std::vector<std::string> link_names(const std::string& dump) {
-  std::vector<std::string> out;
-  std::regex re(R"(\(([^)]*)\) link "([^"]*)")");
-  for (std::sregex_iterator it(dump.begin(), dump.end(), re), end; it != end; ++it)
-    out.push_back((*it)[2].str() + "@" + (*it)[1].str());
-  return out;
-}
 
 Content make_list(std::string_view name, std::vector<std::string> bodies,
                   std::vector<std::optional<std::int64_t>> numbers = {}) {
