@@ -78,12 +78,12 @@ TEST_F(GridTest, RowHeightsFixedAutoAndFractional) {
   ASSERT_EQ(f.frames.size(), 1u);
   EXPECT_EQ(frame_dump(f.frames[0]),
             "frame soft 100pt x 100pt\n"
-            "  (0pt, 0pt) link \"a\" 10pt x 5pt\n"
-            "  (40pt, 0pt) link \"b\" 10pt x 5pt\n"
-            "  (0pt, 20pt) link \"c\" 10pt x 15pt\n"
-            "  (40pt, 20pt) link \"d\" 10pt x 25pt\n"
-            "  (0pt, 45pt) link \"e\" 10pt x 1pt\n"
-            "  (40pt, 45pt) link \"f\" 10pt x 1pt\n");
+            "  (0pt, 0pt) link Url(a) 10pt x 5pt\n"
+            "  (40pt, 0pt) link Url(b) 10pt x 5pt\n"
+            "  (0pt, 20pt) link Url(c) 10pt x 15pt\n"
+            "  (40pt, 20pt) link Url(d) 10pt x 25pt\n"
+            "  (0pt, 45pt) link Url(e) 10pt x 1pt\n"
+            "  (40pt, 45pt) link Url(f) 10pt x 1pt\n");
 }
 
 TEST_F(GridTest, RowsMoveToTheNextRegionWhenTheyDoNotFit) {
@@ -135,12 +135,12 @@ TEST_F(GridTest, RowspanIsSplitAcrossARegionBreak) {
   EXPECT_EQ(pages_dump(f.frames),
             "page 1\n"
             "  frame soft 60pt x 50pt\n"
-            "    (0pt, 0pt) link \"a\" 10pt x 20pt\n"
-            "    (0pt, 20pt) link \"b\" 10pt x 20pt\n"
-            "    (30pt, 0pt) link \"s\" 10pt x 50pt\n"
+            "    (0pt, 0pt) link Url(a) 10pt x 20pt\n"
+            "    (0pt, 20pt) link Url(b) 10pt x 20pt\n"
+            "    (30pt, 0pt) link Url(s) 10pt x 50pt\n"
             "page 2\n"
             "  frame soft 60pt x 30pt\n"
-            "    (30pt, 0pt) link \"s\" 10pt x 30pt\n");
+            "    (30pt, 0pt) link Url(s) 10pt x 30pt\n");
 }
 
 TEST_F(GridTest, RepeatedHeaderOnEachOfThreeRegions) {

@@ -73,7 +73,7 @@ inline Result<LayoutFragment> fixed_cells(const ResolvedCell& cell, EngineContex
 // The names of the link items of a dump, in order, each with its position: "a@0pt, 10pt".
 inline std::vector<std::string> link_names(const std::string& dump) {
   std::vector<std::string> out;
-  std::regex re(R"re(\(([^)]*)\) link "([^"]*)")re");
+  std::regex re(R"re(\(([^)]*)\) link Url\(([^)]*)\))re");
   for (std::sregex_iterator it(dump.begin(), dump.end(), re), end; it != end; ++it)
     out.push_back((*it)[2].str() + "@" + (*it)[1].str());
   return out;
