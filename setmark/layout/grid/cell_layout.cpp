@@ -1,0 +1,31 @@
+#include "layout/grid/cell_layout.hpp"
+
+#include <atomic>
+
+#include "layout/flow/flow.hpp"
+
+namespace setmark {
+
+namespace {
+
+Result<LayoutFragment> flow_cell_layouter(const ResolvedCell& cell, EngineContext& engine, std::size_t disambiguator,
+                                          const StyleCascade& styles, const RegionSequence& regions) {
+  Locator locator = cell.locator;
+  if (disambiguator != 0) locator.local = locator_hash_pair(locator.local, u128(disambiguator));
+  return layout_flow_entry(engine, cell.body, std::move(locator), styles, regions);
+}
+
+std::atomic<GridCellLayouter> g_layouter{flow_cell_layouter};
+
+}  // namespace
+
+Result<LayoutFragment> layout_grid_cell(const ResolvedCell& cell, EngineContext& engine, std::size_t disambiguator,
+                                        const StyleCascade& styles, const RegionSequence& regions) {
+  return g_layouter.load(std::memory_order_relaxed)(cell, engine, disambiguator, styles, regions);
+}
+
+GridCellLayouter grid_set_cell_layouter(GridCellLayouter layouter) {
+  return g_layouter.exchange(layouter ? layouter : flow_cell_layouter);
+}
+
+}  // namespace setmark

@@ -1,0 +1,536 @@
+#include "layout/grid/layouter.hpp"
+
+#include <cmath>
+
+#include "layout/grid/cell_layout.hpp"
+#include "library/text/text_style.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark {
+
+namespace {
+
+bool is_gutter_row(const GridLayoutState& s, std::size_t y) { return resolved_grid_is_gutter(*s.grid, y); }
+
+AbsLength sum(const std::vector<AbsLength>& v) {
+  AbsLength t(0.0);
+  for (AbsLength a : v) t = scalar_add(t, a);
+  return nan_zero(t);
+}
+
+// The cell starting at (x, y) whose origin column is x, with its origin row.
+const ResolvedCell* cell_starting_in_column(const GridLayoutState& s, std::size_t x, std::size_t y,
+                                            std::size_t& origin_y) {
+  auto parent = resolved_grid_parent_cell(*s.grid, x, y);
+  if (!parent || parent->first != x) return nullptr;
+  origin_y = parent->second;
+  return resolved_grid_entry(*s.grid, parent->first, parent->second);
+}
+
+RegionSequence measure_regions(const GridLayoutState& s, AbsLength width, std::size_t unbreakable_left) {
+  if (unbreakable_left != 0) {
+    AbsLength inf(std::numeric_limits<double>::infinity());
+    RegionSequence r = region_single({width, inf}, s.regions.expand);
+    r.full = inf;
+    return r;
+  }
+  RegionSequence r = s.regions;
+  r.size.x = width;
+  bool repeats = (s.grid->header && s.grid->header->repeated) || (s.grid->footer && s.grid->footer->repeated);
+  if (repeats) {
+    AbsLength hf = scalar_add(s.header_height, s.footer_height);
+    for (AbsLength& h : r.backlog) h = scalar_sub(h, hf);
+    if (r.last) r.last = scalar_sub(*r.last, hf);
+  }
+  return r;
+}
+
+void merge_max(std::vector<AbsLength>& into, const std::vector<AbsLength>& from) {
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (i < into.size())
+      scalar_max_assign(into[i], from[i]);
+    else
+      into.push_back(from[i]);
+  }
+}
+
+bool frame_has_items(const Frame& f) { return frame_entry_count(f) != 0; }
+
+}  // namespace
+
+GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
+  const ResolvedGrid& g = *s.grid;
+  AbsLength region_width = s.regions.size.x;
+  AbsLength rel_total(0.0);
+  double fr_total = 0;
+  std::vector<std::size_t> fr_columns, auto_columns;
+  for (std::size_t x = 0; x < g.cols.size(); ++x) {
+    const TrackSize& t = g.cols[x];
+    if (t.kind == TrackSize::Kind::Relative) {
+      s.column_widths[x] = grid_track_resolve(s, t, region_width);
+      rel_total = scalar_add(rel_total, s.column_widths[x]);
+    } else if (t.kind == TrackSize::Kind::Fraction) {
+      fr_total += t.fr;
+      fr_columns.push_back(x);
+    } else {
+      auto_columns.push_back(x);
+    }
+  }
+  AbsLength available = scalar_sub(region_width, rel_total);
+  if (std::isnan(available.v) || available.v < 0) {
+    s.width = sum(s.column_widths);
+    return {};
+  }
+  AbsLength auto_total(0.0);
+  for (std::size_t k = 0; k < auto_columns.size(); ++k) {
+    std::size_t x = auto_columns[k];
+    AbsLength w(0.0);
+    for (std::size_t y = 0; y < g.rows.size(); ++y) {
+      auto parent = resolved_grid_parent_cell(g, x, y);
+      if (!parent || parent->second != y) continue;
+      const ResolvedCell* cell = resolved_grid_entry(g, parent->first, y);
+      if (!cell) continue;
+      std::size_t px = parent->first;
+      std::size_t span = resolved_grid_effective_span(g, cell->colspan);
+      std::size_t end = std::min(px + span, g.cols.size());
+      if (span > 1) {
+        std::size_t last_auto = px;
+        for (std::size_t c = px; c < end; ++c)
+          if (g.cols[c].kind == TrackSize::Kind::Auto) last_auto = c;
+        if (last_auto != x) continue;
+        if (std::isfinite(region_width.v) && !fr_columns.empty()) {
+          bool all_inside = true;
+          for (std::size_t f : fr_columns)
+            if (f < px || f >= end) all_inside = false;
+          if (all_inside) continue;
+        }
+      }
+      std::size_t rspan = resolved_grid_effective_span(g, cell->rowspan);
+      std::size_t rend = std::min(y + rspan, g.rows.size());
+      AbsLength height(0.0);
+      bool all_relative = true;
+      for (std::size_t r = y; r < rend; ++r) {
+        if (g.rows[r].kind != TrackSize::Kind::Relative) {
+          all_relative = false;
+          break;
+        }
+        height = scalar_add(height, grid_track_resolve(s, g.rows[r], s.regions.full));
+      }
+      if (!all_relative) height = s.regions.full;
+      RegionSequence rs = region_single({available, height}, {false, false});
+      auto frag = layout_grid_cell(*cell, engine, 0, s.styles, rs);
+      if (!frag) return std::unexpected(std::move(frag.error()));
+      Frame f = fragment_into_frame(std::move(*frag));
+      AbsLength others(0.0);
+      for (std::size_t c = px; c < end; ++c) others = scalar_add(others, s.column_widths[c]);
+      scalar_max_assign(w, scalar_sub(frame_width(f), nan_zero(others)));
+    }
+    s.column_widths[x] = w;
+    auto_total = scalar_add(auto_total, w);
+  }
+  AbsLength remaining = scalar_sub(available, auto_total);
+  if (remaining.v >= 0) {
+    if (fr_total != 0)
+      for (std::size_t x : fr_columns)
+        s.column_widths[x] = fraction_share(Fraction{Scalar(g.cols[x].fr)}, Fraction{Scalar(fr_total)}, remaining);
+  } else {
+    double last_fair = -std::numeric_limits<double>::infinity();
+    AbsLength redistributable = available;
+    std::size_t n = auto_columns.size();
+    std::vector<bool> kept(g.cols.size(), false);
+    AbsLength fair(0.0);
+    while (n > 0) {
+      fair = scalar_div(redistributable, double(n));
+      bool taken = false;
+      for (std::size_t x : auto_columns) {
+        AbsLength w = s.column_widths[x];
+        if (!kept[x] && last_fair < w.v && w.v <= fair.v) {
+          kept[x] = true;
+          redistributable = scalar_sub(redistributable, w);
+          --n;
+          taken = true;
+        }
+      }
+      if (!taken || n == 0) break;
+      last_fair = fair.v;
+    }
+    for (std::size_t x : auto_columns)
+      if (s.column_widths[x].v > fair.v) s.column_widths[x] = fair;
+  }
+  s.width = sum(s.column_widths);
+  return {};
+}
+
+namespace {
+
+// Rows that break across regions: one frame per height.
+GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
+                          std::vector<AbsLength> heights, std::size_t y) {
+  bool has_fr = false;
+  for (const PlacedRow& r : s.region_rows) has_fr |= r.fractional;
+  {
+    RegionSizes sizes = region_sizes_iter(s.regions);
+    AbsLength hf = scalar_add(s.header_height, s.footer_height);
+    for (std::size_t i = 0; i + 1 < heights.size(); ++i) {
+      auto size = sizes.next();
+      if (!size) break;
+      if (i == 0 && has_fr) continue;
+      AbsLength region_h = i == 0 ? size->y : scalar_sub(size->y, hf);
+      scalar_max_assign(heights[i], region_h);
+    }
+  }
+  if (!std::isfinite(s.width.v)) return fail(s.span, "cannot create grid with infinite width");
+  std::vector<Frame> frames;
+  for (AbsLength h : heights) {
+    if (!std::isfinite(h.v)) return fail(s.span, "cannot create grid with infinite height");
+    frames.push_back(frame_soft({s.width, h}));
+  }
+  const ResolvedGrid& g = *s.grid;
+  for (auto [x, offset] : grid_column_offsets(s)) {
+    const ResolvedCell* cell = resolved_grid_entry(g, x, y);
+    if (!cell || resolved_grid_effective_span(g, cell->rowspan) != 1) continue;
+    AbsLength w = grid_cell_width(s, x, cell->colspan);
+    RegionSequence rs;
+    rs.size = {w, heights[0]};
+    rs.full = s.regions.full;
+    rs.backlog.assign(heights.begin() + 1, heights.end());
+    rs.expand = {true, true};
+    auto frag = layout_grid_cell(*cell, engine, disambiguator, s.styles, rs);
+    if (!frag) return std::unexpected(std::move(frag.error()));
+    AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
+    for (std::size_t i = 0; i < frag->frames.size() && i < frames.size(); ++i)
+      frame_push_frame(frames[i], {dx, AbsLength(0.0)}, std::move(frag->frames[i]));
+  }
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    bool last = i + 1 == frames.size();
+    grid_push_frame_row(s, std::move(frames[i]), y, last);
+    if (!last)
+      if (auto r = grid_finish_region(s, engine, false); !r) return r;
+  }
+  return {};
+}
+
+GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator, std::size_t y) {
+  auto m = grid_measure_auto_row(s, engine, disambiguator, y, true, s.unbreakable_rows_remaining, nullptr);
+  if (!m) return std::unexpected(std::move(m.error()));
+  if (std::holds_alternative<RowDefer>(*m)) {
+    if (auto r = grid_finish_region(s, engine, false); !r) return r;
+    m = grid_measure_auto_row(s, engine, disambiguator, y, false, s.unbreakable_rows_remaining, nullptr);
+    if (!m) return std::unexpected(std::move(m.error()));
+    if (std::holds_alternative<RowDefer>(*m)) throw FatalError("grid row deferred twice");
+  }
+  std::vector<AbsLength> heights = std::get<std::vector<AbsLength>>(std::move(*m));
+  if (heights.empty()) return {};
+  if (heights.size() == 1) {
+    auto frame = grid_layout_single_row(s, engine, disambiguator, heights[0], y);
+    if (!frame) return std::unexpected(std::move(frame.error()));
+    if (grid_in_repeated_header(s, y)) scalar_add_assign(s.header_height, heights[0]);
+    grid_push_frame_row(s, std::move(*frame), y, true);
+    return {};
+  }
+  return layout_multi_row(s, engine, disambiguator, std::move(heights), y);
+}
+
+GridStep layout_relative_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator, std::size_t y) {
+  AbsLength height = grid_track_resolve(s, s.grid->rows[y], s.regions.full);
+  auto frame = grid_layout_single_row(s, engine, disambiguator, height, y);
+  if (!frame) return std::unexpected(std::move(frame.error()));
+  if (grid_in_repeated_header(s, y)) scalar_add_assign(s.header_height, height);
+  for (;;) {
+    if (s.unbreakable_rows_remaining != 0 || abs_fits(s.regions.size.y, height) || !grid_may_progress(s)) {
+      grid_push_frame_row(s, std::move(*frame), y, true);
+      return {};
+    }
+    if (auto r = grid_finish_region(s, engine, false); !r) return r;
+    if (is_gutter_row(s, y)) return {};
+  }
+}
+
+}  // namespace
+
+AbsLength grid_track_resolve(const GridLayoutState& s, const TrackSize& t, AbsLength base) {
+  if (t.kind != TrackSize::Kind::Relative) return AbsLength(0.0);
+  AbsLength abs = resolve_length(t.rel.abs, s.styles);
+  return nan_zero(scalar_add(nan_zero(abs), ratio_of(t.rel.rel, base)));
+}
+
+AbsLength grid_cell_width(const GridLayoutState& s, std::size_t x, std::size_t colspan) {
+  std::size_t end = std::min(x + resolved_grid_effective_span(*s.grid, colspan), s.column_widths.size());
+  AbsLength w(0.0);
+  for (std::size_t c = x; c < end; ++c) w = scalar_add(w, s.column_widths[c]);
+  return nan_zero(w);
+}
+
+std::vector<std::pair<std::size_t, AbsLength>> grid_column_offsets(const GridLayoutState& s) {
+  std::vector<std::pair<std::size_t, AbsLength>> out;
+  std::size_t n = s.column_widths.size();
+  out.reserve(n);
+  AbsLength offset(0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::size_t x = s.right_to_left ? n - 1 - i : i;
+    out.emplace_back(x, offset);
+    offset = scalar_add(offset, s.column_widths[x]);
+  }
+  return out;
+}
+
+bool grid_in_repeated_header(const GridLayoutState& s, std::size_t y) {
+  return s.grid->header && s.grid->header->repeated && y < s.grid->header->end;
+}
+bool grid_in_repeated_footer(const GridLayoutState& s, std::size_t y) {
+  return s.grid->footer && s.grid->footer->repeated && y >= s.grid->footer->start;
+}
+
+bool grid_may_progress(const GridLayoutState& s) {
+  if (!s.regions.backlog.empty()) return true;
+  if (!s.regions.last) return false;
+  AbsLength empty = scalar_add(s.regions.size.y, scalar_add(s.header_height, s.footer_height));
+  return !abs_approx_eq(*s.regions.last, empty);
+}
+
+GridLayoutState grid_layout_state_new(const ResolvedGrid& grid, const RegionSequence& regions,
+                                      const StyleCascade& styles, Span span) {
+  GridLayoutState s;
+  s.regions = regions;
+  s.regions.expand = {true, false};
+  s.column_widths.assign(grid.cols.size(), AbsLength(0.0));
+  s.grid = &grid;
+  s.styles = styles;
+  s.span = span;
+  s.initial_size = s.regions.size;
+  s.right_to_left = text_dir(styles) == Direction::Rtl;
+  return s;
+}
+
+void grid_push_frame_row(GridLayoutState& s, Frame frame, std::size_t y, bool is_last) {
+  scalar_sub_assign(s.regions.size.y, frame_height(frame));
+  PlacedRow row;
+  row.frame = std::move(frame);
+  row.y = y;
+  row.is_last = is_last;
+  s.region_rows.push_back(std::move(row));
+}
+
+void grid_push_finished_region(GridLayoutState& s, Frame frame, std::vector<RegionRowEntry> rows) {
+  s.finished_frames.push_back(std::move(frame));
+  s.finished_row_lists.push_back(std::move(rows));
+  if (!s.regions.backlog.empty()) {
+    AbsLength h = s.regions.backlog.front();
+    s.regions.backlog.erase(s.regions.backlog.begin());
+    s.regions.size.y = h;
+    s.regions.full = h;
+  } else if (s.regions.last) {
+    s.regions.size.y = *s.regions.last;
+    s.regions.full = *s.regions.last;
+  }
+  s.initial_size = s.regions.size;
+}
+
+GridStep grid_layout_row(GridLayoutState& s, std::size_t y, EngineContext& engine, std::size_t disambiguator) {
+  const ResolvedGrid& g = *s.grid;
+  bool gutter = is_gutter_row(s, y);
+  auto done = [&](GridStep r) {
+    if (s.unbreakable_rows_remaining > 0) --s.unbreakable_rows_remaining;
+    return r;
+  };
+  if (gutter && s.region_rows.empty()) return done({});
+  if (!gutter) {
+    if (s.unbreakable_rows_remaining == 0 && regions_current_full(s.regions))
+      if (auto r = grid_finish_region(s, engine, false); !r) return r;
+    for (auto [x, offset] : grid_column_offsets(s)) {
+      const ResolvedCell* cell = resolved_grid_entry(g, x, y);
+      if (!cell) continue;
+      std::size_t span = resolved_grid_effective_span(g, cell->rowspan);
+      if (span < 2) continue;
+      PendingRowspan p;
+      p.x = x;
+      p.y = y;
+      p.disambiguator = disambiguator;
+      p.rowspan = span;
+      p.column_offset = offset;
+      p.unbreakable = !cell->breakable;
+      s.pending_rowspans.push_back(std::move(p));
+    }
+    if (s.unbreakable_rows_remaining == 0) {
+      std::optional<std::size_t> fixed;
+      if (g.header && !g.header->repeated && y < g.header->end)
+        fixed = g.header->end - y;
+      else if (g.footer && !g.footer->repeated && y >= g.footer->start)
+        fixed = g.rows.size() - y;
+      auto group = grid_measure_row_group(s, y, fixed, s.regions.full, engine, 0);
+      if (!group) return std::unexpected(std::move(group.error()));
+      while (!abs_fits(s.regions.size.y, group->total) && grid_may_progress(s))
+        if (auto r = grid_finish_region(s, engine, false); !r) return r;
+      s.unbreakable_rows_remaining = group->rows.size();
+    }
+    if (s.unbreakable_rows_remaining >= 2)
+      for (PendingRowspan& p : s.pending_rowspans)
+        if (p.y == y && p.rowspan <= s.unbreakable_rows_remaining) p.unbreakable = true;
+  }
+  const TrackSize& t = g.rows[y];
+  switch (t.kind) {
+    case TrackSize::Kind::Auto: return done(layout_auto_row(s, engine, disambiguator, y));
+    case TrackSize::Kind::Relative: return done(layout_relative_row(s, engine, disambiguator, y));
+    case TrackSize::Kind::Fraction: {
+      PlacedRow row;
+      row.fractional = true;
+      row.fr = Fraction{Scalar(t.fr)};
+      row.y = y;
+      row.disambiguator = disambiguator;
+      s.region_rows.push_back(std::move(row));
+      return done({});
+    }
+  }
+  return done({});
+}
+
+Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
+                                             std::size_t y, bool may_defer, std::size_t unbreakable_left,
+                                             const RowGroup* context) {
+  const ResolvedGrid& g = *s.grid;
+  std::vector<AbsLength> heights;
+  bool defer = false;
+  for (std::size_t x = 0; x < g.cols.size(); ++x) {
+    std::size_t py = 0;
+    const ResolvedCell* cell = cell_starting_in_column(s, x, y, py);
+    if (!cell) continue;
+    if (resolved_grid_effective_span(g, cell->rowspan) > 1) {
+      if (auto r = grid_measure_rowspan_in_row(s, engine, disambiguator, x, py, y, may_defer, unbreakable_left,
+                                               context, heights, defer);
+          !r)
+        return std::unexpected(std::move(r.error()));
+      if (defer) return AutoRowHeights(RowDefer{});
+      continue;
+    }
+    AbsLength w = grid_cell_width(s, x, cell->colspan);
+    RegionSequence rs = measure_regions(s, w, unbreakable_left);
+    auto frag = layout_grid_cell(*cell, engine, disambiguator, s.styles, rs);
+    if (!frag) return std::unexpected(std::move(frag.error()));
+    const auto& frames = frag->frames;
+    if (may_defer && unbreakable_left == 0 && frames.size() > 1 && !frame_has_items(frames[0])) {
+      for (std::size_t i = 1; i < frames.size(); ++i)
+        if (frame_has_items(frames[i])) return AutoRowHeights(RowDefer{});
+    }
+    std::vector<AbsLength> own;
+    for (const Frame& f : frames) own.push_back(frame_height(f));
+    merge_max(heights, own);
+  }
+  return AutoRowHeights(std::move(heights));
+}
+
+Result<Frame> grid_layout_single_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
+                                     AbsLength height, std::size_t y) {
+  if (!std::isfinite(s.width.v)) return fail(s.span, "cannot create grid with infinite width");
+  if (!std::isfinite(height.v)) return fail(s.span, "cannot create grid with infinite height");
+  const ResolvedGrid& g = *s.grid;
+  Frame out = frame_soft({s.width, height});
+  bool auto_row = g.rows[y].kind == TrackSize::Kind::Auto;
+  for (auto [x, offset] : grid_column_offsets(s)) {
+    const ResolvedCell* cell = resolved_grid_entry(g, x, y);
+    if (!cell || resolved_grid_effective_span(g, cell->rowspan) != 1) continue;
+    AbsLength w = grid_cell_width(s, x, cell->colspan);
+    RegionSequence rs = region_single({w, height}, {true, true});
+    if (auto_row && s.unbreakable_rows_remaining == 0) rs.full = s.regions.full;
+    auto frag = layout_grid_cell(*cell, engine, disambiguator, s.styles, rs);
+    if (!frag) return std::unexpected(std::move(frag.error()));
+    Frame f = fragment_into_frame(std::move(*frag));
+    AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
+    frame_push_frame(out, {dx, AbsLength(0.0)}, std::move(f));
+  }
+  return out;
+}
+
+GridStep grid_finish_region(GridLayoutState& s, EngineContext& engine, bool last) {
+  const ResolvedGrid& g = *s.grid;
+  if (g.has_gutter && !s.region_rows.empty() && is_gutter_row(s, s.region_rows.back().y)) {
+    if (!s.region_rows.back().fractional) scalar_add_assign(s.regions.size.y, frame_height(s.region_rows.back().frame));
+    s.region_rows.pop_back();
+  }
+  if (auto r = grid_finish_repeated(s, engine); !r) return r;
+  AbsLength used(0.0);
+  double fr_total = 0;
+  for (const PlacedRow& r : s.region_rows) {
+    if (r.fractional)
+      fr_total += r.fr.v.v;
+    else
+      used = scalar_add(used, frame_height(r.frame));
+  }
+  AbsLength h = scalar_min(s.initial_size.y, used);
+  if (fr_total > 0 && std::isfinite(s.initial_size.y.v)) h = s.initial_size.y;
+  Frame frame = frame_soft({scalar_min(s.initial_size.x, s.width), h});
+  std::vector<RegionRowEntry> rows;
+  AbsLength dy(0.0);
+  std::vector<PlacedRow> placed = std::move(s.region_rows);
+  s.region_rows.clear();
+  for (PlacedRow& r : placed) {
+    if (r.fractional) {
+      AbsLength fh = fraction_share(r.fr, Fraction{Scalar(fr_total)}, scalar_sub(s.regions.full, used));
+      auto f = grid_layout_single_row(s, engine, r.disambiguator, fh, r.y);
+      if (!f) return std::unexpected(std::move(f.error()));
+      r.frame = std::move(*f);
+      r.is_last = true;
+    }
+    AbsLength rh = frame_height(r.frame);
+    if (auto st = grid_rowspans_on_row(s, engine, r.y, rh, dy, r.is_last, frame, rows); !st) return st;
+    frame_push_frame(frame, {AbsLength(0.0), dy}, std::move(r.frame));
+    rows.push_back({rh, r.y});
+    dy = scalar_add(dy, rh);
+  }
+  s.footer_placed_at_finish = false;
+  grid_push_finished_region(s, std::move(frame), std::move(rows));
+  if (!last) {
+    std::size_t d = s.finished_frames.size();
+    if (g.footer && g.footer->repeated)
+      if (auto r = grid_prepare_footer(s, g.footer->start, engine, d); !r) return r;
+    if (g.header && g.header->repeated)
+      if (auto r = grid_layout_header(s, g.header->end, engine, d); !r) return r;
+    scalar_sub_assign(s.regions.size.y, s.footer_height);
+  }
+  return {};
+}
+
+Result<LayoutFragment> grid_layouter_run(GridLayoutState s, EngineContext& engine) {
+  const ResolvedGrid& g = *s.grid;
+  if (auto r = grid_measure_columns(s, engine); !r) return std::unexpected(std::move(r.error()));
+  bool header_repeated = g.header && g.header->repeated;
+  bool footer_repeated = g.footer && g.footer->repeated;
+  if (footer_repeated) {
+    if (auto r = grid_prepare_footer(s, g.footer->start, engine, 0); !r) return std::unexpected(std::move(r.error()));
+    if (!header_repeated) scalar_sub_assign(s.regions.size.y, s.footer_height);
+  }
+  for (std::size_t y = 0; y < g.rows.size(); ++y) {
+    if (header_repeated && y < g.header->end) {
+      if (y == 0) {
+        if (auto r = grid_layout_header(s, g.header->end, engine, 0); !r)
+          return std::unexpected(std::move(r.error()));
+        scalar_sub_assign(s.regions.size.y, s.footer_height);
+      }
+      continue;
+    }
+    if (footer_repeated && y >= g.footer->start) {
+      if (y == g.footer->start) {
+        scalar_add_assign(s.regions.size.y, s.footer_height);
+        s.unbreakable_rows_remaining += g.rows.size() - g.footer->start;
+        std::size_t d = s.finished_frames.size();
+        for (std::size_t fy = g.footer->start; fy < g.rows.size(); ++fy)
+          if (auto r = grid_layout_row(s, fy, engine, d); !r) return std::unexpected(std::move(r.error()));
+      }
+      continue;
+    }
+    if (auto r = grid_layout_row(s, y, engine, 0); !r) return std::unexpected(std::move(r.error()));
+  }
+  if (auto r = grid_finish_region(s, engine, true); !r) return std::unexpected(std::move(r.error()));
+  std::vector<PendingRowspan> rest = std::move(s.pending_rowspans);
+  s.pending_rowspans.clear();
+  for (const PendingRowspan& p : rest)
+    if (auto r = grid_layout_rowspan(s, p, nullptr, nullptr, engine); !r) return std::unexpected(std::move(r.error()));
+  for (std::size_t i = 0; i < s.finished_frames.size(); ++i) {
+    if (s.finished_row_lists[i].empty()) continue;
+    grid_region_decorate(s, s.finished_frames[i], s.finished_row_lists[i], i + 1 == s.finished_frames.size());
+  }
+  LayoutFragment out;
+  out.frames = std::move(s.finished_frames);
+  return out;
+}
+
+}  // namespace setmark

@@ -1,0 +1,141 @@
+// The working state of one grid layout and the steps of the grid layouter that its
+// parts (rows, rowspans, repeated headers and footers, lines) share.
+#pragma once
+#include <cstddef>
+#include <limits>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "layout/grid/resolved_grid.hpp"
+#include "library/foundations/cascade.hpp"
+#include "library/foundations/context.hpp"
+#include "library/layout/fragment.hpp"
+#include "library/layout/frame.hpp"
+#include "library/layout/regions.hpp"
+
+namespace setmark {
+
+// A row placed in the current region: a frame (maybe one piece of a row broken across
+// regions) or a fractional row whose height is settled when the region is finished.
+struct PlacedRow {
+  bool fractional = false;
+  Frame frame;
+  std::size_t y = 0;
+  bool is_last = true;
+  Fraction fr{};
+  std::size_t disambiguator = 0;
+};
+
+struct RegionRowEntry {
+  AbsLength height;
+  std::size_t y = 0;
+};
+
+inline constexpr std::size_t kUnknownRegion = std::numeric_limits<std::size_t>::max();
+
+struct PendingRowspan {
+  std::size_t x = 0, y = 0;
+  std::size_t disambiguator = 0;
+  std::size_t rowspan = 0;  // tracks, gutters counted
+  AbsLength column_offset;
+  AbsLength row_offset;
+  std::size_t start_region = kUnknownRegion;
+  AbsLength start_region_full;
+  std::vector<AbsLength> region_heights;
+  std::optional<std::size_t> last_completed_row;
+  bool unbreakable = false;
+};
+
+struct GridLayoutState {
+  RegionSequence regions;
+  std::vector<AbsLength> column_widths;
+  std::vector<PlacedRow> region_rows;
+  std::vector<Frame> finished_frames;
+  std::vector<std::vector<RegionRowEntry>> finished_row_lists;
+  std::vector<PendingRowspan> pending_rowspans;
+  const ResolvedGrid* grid = nullptr;
+  StyleCascade styles;
+  Span span = Span::detached();
+  AbsLength width;
+  std::size_t unbreakable_rows_remaining = 0;
+  Size initial_size;
+  AbsLength header_height;
+  AbsLength footer_height;
+  bool right_to_left = false;
+  bool footer_placed_at_finish = false;  // the footer rows being placed close this region
+};
+
+GridLayoutState grid_layout_state_new(const ResolvedGrid& grid, const RegionSequence& regions,
+                                      const StyleCascade& styles, Span span);
+// Lays the whole grid out: one frame per region used.
+Result<LayoutFragment> grid_layouter_run(GridLayoutState state, EngineContext& engine);
+
+// Steps shared by the parts of the layouter.
+using GridStep = Result<void>;
+
+// Rows measured together: (row, height) and their sum.
+struct RowGroup {
+  std::vector<std::pair<std::size_t, AbsLength>> rows;
+  AbsLength total;
+};
+
+// What measuring an auto row answers: its heights per region, or that it should start in
+// the next region.
+struct RowDefer {};
+using AutoRowHeights = std::variant<std::vector<AbsLength>, RowDefer>;
+
+// Sizes the columns and sets `width`.
+GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine);
+GridStep grid_layout_row(GridLayoutState& s, std::size_t y, EngineContext& engine, std::size_t disambiguator);
+Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
+                                             std::size_t y, bool may_defer, std::size_t unbreakable_left,
+                                             const RowGroup* context);
+Result<Frame> grid_layout_single_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
+                                     AbsLength height, std::size_t y);
+GridStep grid_finish_region(GridLayoutState& s, EngineContext& engine, bool last);
+void grid_push_frame_row(GridLayoutState& s, Frame frame, std::size_t y, bool is_last);
+void grid_push_finished_region(GridLayoutState& s, Frame frame, std::vector<RegionRowEntry> rows);
+// Another region follows that differs from the current one as it would be when empty.
+bool grid_may_progress(const GridLayoutState& s);
+
+// Rowspans.
+Result<RowGroup> grid_measure_row_group(GridLayoutState& s, std::size_t start, std::optional<std::size_t> fixed,
+                                        AbsLength base, EngineContext& engine, std::size_t disambiguator);
+// The rowspan's part in the heights of auto row y.
+GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
+                                     std::size_t px, std::size_t py, std::size_t y, bool may_defer,
+                                     std::size_t unbreakable_left, const RowGroup* context,
+                                     std::vector<AbsLength>& heights, bool& defer);
+// Collects the heights of one placed row into the pending rowspans and lays out those that
+// are complete, into the region frame being built.
+GridStep grid_rowspans_on_row(GridLayoutState& s, EngineContext& engine, std::size_t u, AbsLength height,
+                              AbsLength offset, bool is_last, Frame& building,
+                              const std::vector<RegionRowEntry>& rows_so_far);
+GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame* building,
+                             const std::vector<RegionRowEntry>* rows_so_far, EngineContext& engine);
+void heights_subtract_from_end(std::vector<AbsLength>& heights, AbsLength amount);
+
+// Repeated headers and footers.
+GridStep grid_layout_header(GridLayoutState& s, std::size_t end, EngineContext& engine, std::size_t disambiguator);
+GridStep grid_prepare_footer(GridLayoutState& s, std::size_t start, EngineContext& engine,
+                             std::size_t disambiguator);
+// The orphan check and footer placement before a region is finished.
+GridStep grid_finish_repeated(GridLayoutState& s, EngineContext& engine);
+
+// Lines and fills of a finished region, put in front of its items.
+void grid_region_decorate(const GridLayoutState& s, Frame& frame, const std::vector<RegionRowEntry>& rows,
+                          bool last_region);
+
+// Helpers.
+AbsLength grid_track_resolve(const GridLayoutState& s, const TrackSize& t, AbsLength base);
+// The width of a cell starting at column x spanning `colspan` content columns.
+AbsLength grid_cell_width(const GridLayoutState& s, std::size_t x, std::size_t colspan);
+// Columns in placement order with their offsets from the left edge.
+std::vector<std::pair<std::size_t, AbsLength>> grid_column_offsets(const GridLayoutState& s);
+bool grid_in_repeated_header(const GridLayoutState& s, std::size_t y);
+bool grid_in_repeated_footer(const GridLayoutState& s, std::size_t y);
+inline AbsLength nan_zero(AbsLength a) { return std::isnan(a.v) ? AbsLength(0.0) : a; }
+
+}  // namespace setmark

@@ -1,0 +1,200 @@
+// Bullet and numbered lists as grids of four columns: indent, marker, gap, body.
+#include <limits>
+
+#include "layout/grid/grid.hpp"
+#include "layout/grid/layouter.hpp"
+#include "library/foundations/cast.hpp"
+#include "library/foundations/content_build.hpp"
+#include "library/foundations/numbering.hpp"
+#include "library/introspection/split_locator.hpp"
+#include "library/layout/content_links.hpp"
+#include "library/layout/element_getters.hpp"
+#include "library/model/list_settings.hpp"
+#include "library/model/model_show.hpp"
+#include "library/model/par_settings.hpp"
+#include "library/text/text_style.hpp"
+#include "utils/hash.hpp"
+#include "utils/timing.hpp"
+
+namespace setmark {
+
+namespace {
+
+Length text_size_length(const StyleCascade& chain) { return Length{text_size(chain), Scalar(0.0)}; }
+
+TrackSize rel_track(AbsLength abs) { return TrackSize{TrackSize::Kind::Relative, Relative{Ratio{}, Length{abs, Scalar(0.0)}}, 0}; }
+
+u128 key_of_nothing() {
+  Hasher128 h;
+  return h.finish();
+}
+u128 key_of_span(Span span) {
+  Hasher128 h;
+  feed(h, std::uint64_t(span.raw()));
+  return h.finish();
+}
+
+Content with_parbreak(Content body, bool tight, Span span) {
+  if (tight) return body;
+  content_join_assign(body, show_element("global", "parbreak", {}, span));
+  return body;
+}
+
+// The spacing between items: the set spacing, else the leading (tight) or paragraph spacing.
+TrackSize item_spacing(std::optional<Length> spacing, bool tight, const StyleCascade& styles) {
+  if (spacing) return TrackSize{TrackSize::Kind::Relative, Relative{Ratio{}, *spacing}, 0};
+  return rel_track(tight ? par_leading(styles, text_size_length) : par_spacing(styles, text_size_length));
+}
+
+Result<LayoutFragment> run_list_grid(std::vector<GridEntry> cells, AbsLength indent, AbsLength body_indent,
+                                     TrackSize spacing, const StyleCascade& styles, const RegionSequence& regions,
+                                     Span span, EngineContext& engine) {
+  std::vector<TrackSize> cols{rel_track(indent), TrackSize{}, rel_track(body_indent), TrackSize{}};
+  ResolvedGrid grid = resolve_grid_tracks({std::move(cols), {}}, {{}, {spacing}}, {}, {}, std::nullopt,
+                                          std::nullopt, std::move(cells));
+  if (grid.entries.empty()) grid.rows.clear();
+  return grid_layouter_run(grid_layout_state_new(grid, regions, styles, span), engine);
+}
+
+const TableElementKind& enum_kind() {
+  static const TableElementKind& k = layout_element_kind("global", "enum");
+  return k;
+}
+
+ScriptValue enum_field(const Content& e, std::string_view name, const StyleCascade& styles) {
+  return element_field_in_chain(enum_kind(), e, *enum_kind().field(name), styles);
+}
+
+// The numbers of the enclosing items, outermost first.
+std::vector<std::uint64_t> enum_parents(const StyleCascade& styles) {
+  std::vector<std::vector<std::uint64_t>> levels;
+  StyleFoldIter<Array> it(styles, *enum_kind().record, *enum_kind().field("parents"), nullptr);
+  while (const Array* a = it.next()) {
+    std::vector<std::uint64_t> level;
+    for (const ScriptValue& v : *a)
+      if (v.is<std::int64_t>()) level.push_back(std::uint64_t(std::max<std::int64_t>(0, v.as<std::int64_t>())));
+    levels.push_back(std::move(level));
+  }
+  std::vector<std::uint64_t> out;
+  for (auto l = levels.rbegin(); l != levels.rend(); ++l) out.insert(out.end(), l->begin(), l->end());
+  return out;
+}
+
+AbsLength length_at(const ScriptValue& v, const StyleCascade& styles) {
+  if (!v.is<Length>()) return AbsLength(0.0);
+  return nan_zero(resolve_length(v.as<Length>(), styles));
+}
+
+}  // namespace
+
+Result<LayoutFragment> layout_list(const Content& element, EngineContext& engine, Locator locator,
+                                   const StyleCascade& styles, const RegionSequence& regions) {
+  TimedScope timing("layout_list", element.span);
+  const TableElementKind& kind = layout_element_kind("global", "list");
+  const TableElementKind& item_kind = layout_element_kind("elem:list", "item");
+  AbsLength indent = list_indent(element, styles, text_size_length);
+  AbsLength body_indent = list_body_indent(element, styles, text_size_length);
+  bool tight = list_tight(element, styles);
+  TrackSize spacing = item_spacing(list_spacing(element, styles), tight, styles);
+  std::int64_t depth = list_depth(styles);
+  CallContext ctx{std::nullopt, &styles, nullptr};
+  auto marker = list_marker_for_depth(list_marker(element, styles), engine, ctx, depth, element.span);
+  if (!marker) return std::unexpected(std::move(marker.error()));
+  Content aligned = content_aligned(*marker, Alignment{HAlign::Start, VAlign::Top});
+  SplitLocator split = locator_new(locator);
+  std::vector<GridEntry> cells;
+  ScriptValue children = element_field_in_chain(kind, element, *kind.field("children"), styles);
+  if (children.is<Array>()) {
+    for (const ScriptValue& child : children.as<Array>()) {
+      if (!child.is<Content>()) continue;
+      const Content& item = child.as<Content>();
+      Content body = empty_content();
+      if (const ScriptValue* b = item_kind.get(item, "body"); b && b->is<Content>()) body = b->as<Content>();
+      Span body_span = body.span;
+      body = with_parbreak(std::move(body), tight, element.span);
+      cells.emplace_back(list_cell_new(empty_content(), split.next_key(key_of_nothing())));
+      cells.emplace_back(list_cell_new(aligned, split.next_key(key_of_span(marker->span))));
+      cells.emplace_back(list_cell_new(empty_content(), split.next_key(key_of_nothing())));
+      cells.emplace_back(list_cell_new(content_styled_with_property(std::move(body), list_depth_property(1)),
+                                       split.next_key(key_of_span(body_span))));
+    }
+  }
+  return run_list_grid(std::move(cells), indent, body_indent, spacing, styles, regions, element.span, engine);
+}
+
+Result<LayoutFragment> layout_enum(const Content& element, EngineContext& engine, Locator locator,
+                                   const StyleCascade& styles, const RegionSequence& regions) {
+  TimedScope timing("layout_enum", element.span);
+  const TableElementKind& item_kind = layout_element_kind("elem:enum", "item");
+  ScriptValue numbering = enum_field(element, "numbering", styles);
+  bool reversed = value_as_bool(enum_field(element, "reversed", styles));
+  AbsLength indent = length_at(enum_field(element, "indent", styles), styles);
+  AbsLength body_indent = length_at(enum_field(element, "body-indent", styles), styles);
+  bool tight = value_as_bool(enum_field(element, "tight", styles));
+  ScriptValue spacing_v = enum_field(element, "spacing", styles);
+  std::optional<Length> spacing;
+  if (spacing_v.is<Length>()) spacing = spacing_v.as<Length>();
+  TrackSize gap = item_spacing(spacing, tight, styles);
+  ScriptValue start = enum_field(element, "start", styles);
+  std::vector<std::uint64_t> parents = enum_parents(styles);
+  bool full = value_as_bool(enum_field(element, "full", styles));
+  Alignment number_align = value_as_alignment(enum_field(element, "number-align", styles));
+  ScriptValue children = enum_field(element, "children", styles);
+  std::size_t count = children.is<Array>() ? children.as<Array>().size() : 0;
+
+  std::uint64_t running = start.is<std::int64_t>() && start.as<std::int64_t>() >= 0
+                              ? std::uint64_t(start.as<std::int64_t>())
+                          : reversed ? std::uint64_t(count)
+                                     : 1;
+  SplitLocator split = locator_new(locator);
+  CallContext ctx{std::nullopt, &styles, nullptr};
+  std::vector<GridEntry> cells;
+  for (std::size_t i = 0; i < count; ++i) {
+    const ScriptValue& child = children.as<Array>()[i];
+    if (!child.is<Content>()) continue;
+    const Content& item = child.as<Content>();
+    std::uint64_t n = running;
+    if (const ScriptValue* own = item_kind.get(item, "number"); own && own->is<std::int64_t>() && own->as<std::int64_t>() >= 0)
+      n = std::uint64_t(own->as<std::int64_t>());
+    Content label;
+    if (full || numbering.is<Function>()) {
+      std::vector<std::uint64_t> numbers = full ? parents : std::vector<std::uint64_t>{};
+      numbers.push_back(n);
+      auto v = numbering_apply(numbering, engine, ctx, numbers, element.span);
+      if (!v) return std::unexpected(std::move(v.error()));
+      label = display_value(std::move(*v));
+    } else {
+      std::string text;
+      if (const Str* s = numbering.get_if<Str>()) {
+        auto pattern = parse_numbering_pattern(s->view());
+        if (!pattern) return fail(element.span, pattern.error());
+        auto formatted = numbering_pattern_apply_at_level(*pattern, parents.size(), n);
+        if (!formatted) return fail(element.span, formatted.error());
+        text = std::move(*formatted);
+      }
+      label = show_text(text, element.span);
+    }
+    Content marker = content_styled_with_property(content_aligned(std::move(label), number_align),
+                                                  show_property("global", "text", "overhang", ScriptValue(false)));
+    Content body = empty_content();
+    if (const ScriptValue* b = item_kind.get(item, "body"); b && b->is<Content>()) body = b->as<Content>();
+    Span body_span = body.span;
+    body = with_parbreak(std::move(body), tight, element.span);
+    Array own_number;
+    own_number.push_back(ScriptValue(std::int64_t(std::min<std::uint64_t>(n, std::numeric_limits<std::int64_t>::max()))));
+    StyleProperty parents_prop = make_property(*enum_kind().record, *enum_kind().field("parents"),
+                                               ScriptValue(std::move(own_number)));
+    cells.emplace_back(list_cell_new(empty_content(), split.next_key(key_of_nothing())));
+    cells.emplace_back(list_cell_new(std::move(marker), split.next_key(key_of_nothing())));
+    cells.emplace_back(list_cell_new(empty_content(), split.next_key(key_of_nothing())));
+    cells.emplace_back(list_cell_new(content_styled_with_property(std::move(body), std::move(parents_prop)),
+                                     split.next_key(key_of_span(body_span))));
+    if (reversed)
+      running = n == 0 ? 0 : n - 1;
+    else
+      running = n == std::numeric_limits<std::uint64_t>::max() ? n : n + 1;
+  }
+  return run_list_grid(std::move(cells), indent, body_indent, gap, styles, regions, element.span, engine);
+}
+
+}  // namespace setmark

@@ -1,0 +1,109 @@
+#include "layout/grid/resolved_grid.hpp"
+
+#include "utils/fatal.hpp"
+
+namespace setmark {
+
+namespace {
+
+TrackSize zero_track() { return TrackSize{TrackSize::Kind::Relative, Relative{}, 0}; }
+
+std::vector<TrackSize> interleave(const std::vector<TrackSize>& sizes, const std::vector<TrackSize>& gutters,
+                                  std::size_t count, bool has_gutter) {
+  std::vector<TrackSize> out;
+  out.reserve(has_gutter ? 2 * count : count);
+  for (std::size_t j = 0; j < count; ++j) {
+    out.push_back(sizes.empty() ? TrackSize{} : sizes[std::min(j, sizes.size() - 1)]);
+    if (has_gutter) out.push_back(gutters.empty() ? zero_track() : gutters[std::min(j, gutters.size() - 1)]);
+  }
+  if (has_gutter && !out.empty()) out.pop_back();
+  return out;
+}
+
+void check_bounds(const ResolvedGrid& g, std::size_t x, std::size_t y) {
+  if (x >= g.cols.size()) throw FatalError("assertion failed: x < self.cols.len()");
+  if (y >= g.rows.size()) throw FatalError("assertion failed: y < self.rows.len()");
+}
+
+std::optional<std::size_t> entry_index(const ResolvedGrid& g, std::size_t x, std::size_t y) {
+  if (g.has_gutter) {
+    if (x % 2 == 1 || y % 2 == 1) return std::nullopt;
+    std::size_t i = (g.cols.size() / 2 + 1) * (y / 2) + x / 2;
+    if (i >= g.entries.size()) return std::nullopt;
+    return i;
+  }
+  std::size_t i = y * g.cols.size() + x;
+  if (i >= g.entries.size()) return std::nullopt;
+  return i;
+}
+
+std::pair<std::size_t, std::size_t> origin_of(const ResolvedGrid& g, std::size_t index) {
+  std::size_t n = resolved_grid_content_cols(g);
+  std::size_t k = g.has_gutter ? 2 : 1;
+  return {index % n * k, index / n * k};
+}
+
+}  // namespace
+
+std::size_t resolved_grid_content_cols(const ResolvedGrid& g) {
+  return g.has_gutter ? g.cols.size() / 2 + 1 : g.cols.size();
+}
+
+ResolvedGrid resolve_grid_tracks(std::pair<std::vector<TrackSize>, std::vector<TrackSize>> tracks,
+                                 std::pair<std::vector<TrackSize>, std::vector<TrackSize>> gutter,
+                                 std::vector<std::vector<ResolvedLine>> vlines,
+                                 std::vector<std::vector<ResolvedLine>> hlines,
+                                 std::optional<ResolvedHeader> header, std::optional<ResolvedFooter> footer,
+                                 std::vector<GridEntry> entries) {
+  ResolvedGrid g;
+  std::size_t c = std::max<std::size_t>(tracks.first.size(), 1);
+  std::size_t r = std::max(tracks.second.size(), (entries.size() + c - 1) / c);
+  g.has_gutter = !gutter.first.empty() || !gutter.second.empty();
+  g.cols = interleave(tracks.first, gutter.first, c, g.has_gutter);
+  g.rows = interleave(tracks.second, gutter.second, r, g.has_gutter);
+  g.entries = std::move(entries);
+  g.vlines = std::move(vlines);
+  g.hlines = std::move(hlines);
+  g.header = header;
+  g.footer = footer;
+  return g;
+}
+
+ResolvedCell list_cell_new(Content body, Locator locator) {
+  ResolvedCell cell;
+  cell.body = std::move(body);
+  cell.locator = std::move(locator);
+  return cell;
+}
+
+const ResolvedCell* resolved_grid_entry(const ResolvedGrid& g, std::size_t x, std::size_t y) {
+  check_bounds(g, x, y);
+  auto i = entry_index(g, x, y);
+  if (!i) return nullptr;
+  return std::get_if<ResolvedCell>(&g.entries[*i]);
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> resolved_grid_parent_cell(const ResolvedGrid& g, std::size_t x,
+                                                                             std::size_t y) {
+  check_bounds(g, x, y);
+  auto i = entry_index(g, x, y);
+  if (!i) return std::nullopt;
+  if (auto* m = std::get_if<GridMerged>(&g.entries[*i])) return origin_of(g, m->parent);
+  return std::pair{x, y};
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> resolved_grid_effective_parent_cell(const ResolvedGrid& g,
+                                                                                       std::size_t x, std::size_t y) {
+  if (!g.has_gutter) return resolved_grid_parent_cell(g, x, y);
+  std::size_t x2 = x % 2 == 1 ? x + 1 : x;
+  std::size_t y2 = y % 2 == 1 ? y + 1 : y;
+  check_bounds(g, x2, y2);
+  auto i = entry_index(g, x2, y2);
+  if (!i) return std::nullopt;
+  std::pair<std::size_t, std::size_t> p{x2, y2};
+  if (auto* m = std::get_if<GridMerged>(&g.entries[*i])) p = origin_of(g, m->parent);
+  if (p.first <= x && p.second <= y) return p;
+  return std::nullopt;
+}
+
+}  // namespace setmark

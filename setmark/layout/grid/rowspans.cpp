@@ -1,0 +1,232 @@
+// Cells spanning several rows: their share in measuring rows and row groups, the heights
+// they collect per region while their rows are placed, and their layout once complete.
+#include <cmath>
+
+#include "layout/grid/cell_layout.hpp"
+#include "layout/grid/layouter.hpp"
+
+namespace setmark {
+
+namespace {
+
+PendingRowspan* find_record(GridLayoutState& s, std::size_t x, std::size_t y) {
+  for (PendingRowspan& p : s.pending_rowspans)
+    if (p.x == x && p.y == y) return &p;
+  return nullptr;
+}
+
+bool merge_into(std::vector<AbsLength>& into, const std::vector<AbsLength>& from) {
+  for (std::size_t i = 0; i < from.size(); ++i) {
+    if (i < into.size())
+      scalar_max_assign(into[i], from[i]);
+    else
+      into.push_back(from[i]);
+  }
+  return true;
+}
+
+}  // namespace
+
+void heights_subtract_from_end(std::vector<AbsLength>& heights, AbsLength amount) {
+  while (amount.v > 0 && !heights.empty() && heights.back().v <= amount.v) {
+    amount = scalar_sub(amount, heights.back());
+    heights.pop_back();
+  }
+  if (amount.v > 0 && !heights.empty()) heights.back() = scalar_sub(heights.back(), amount);
+}
+
+Result<RowGroup> grid_measure_row_group(GridLayoutState& s, std::size_t start, std::optional<std::size_t> fixed,
+                                        AbsLength base, EngineContext& engine, std::size_t disambiguator) {
+  const ResolvedGrid& g = *s.grid;
+  RowGroup group;
+  group.total = AbsLength(0.0);
+  std::size_t count = fixed ? *fixed : 0;
+  for (std::size_t y = start; y < g.rows.size(); ++y) {
+    if (!fixed) {
+      for (std::size_t x = 0; x < g.cols.size(); ++x) {
+        const ResolvedCell* cell = resolved_grid_entry(g, x, y);
+        if (cell && !cell->breakable)
+          count = std::max(count, y - start + resolved_grid_effective_span(g, cell->rowspan));
+      }
+    }
+    if (y >= start + count) break;
+    AbsLength h(0.0);
+    const TrackSize& t = g.rows[y];
+    if (t.kind == TrackSize::Kind::Relative) {
+      h = grid_track_resolve(s, t, base);
+    } else if (t.kind == TrackSize::Kind::Auto) {
+      auto m = grid_measure_auto_row(s, engine, disambiguator, y, false, start + count - y, &group);
+      if (!m) return std::unexpected(std::move(m.error()));
+      const auto& hs = std::get<std::vector<AbsLength>>(*m);
+      if (!hs.empty()) h = hs[0];
+    }
+    group.rows.emplace_back(y, h);
+    group.total = nan_zero(scalar_add(group.total, h));
+  }
+  return group;
+}
+
+GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
+                                     std::size_t px, std::size_t py, std::size_t y, bool may_defer,
+                                     std::size_t unbreakable_left, const RowGroup* context,
+                                     std::vector<AbsLength>& heights, bool& defer) {
+  const ResolvedGrid& g = *s.grid;
+  const ResolvedCell* cell = resolved_grid_entry(g, px, py);
+  std::size_t span = resolved_grid_effective_span(g, cell->rowspan);
+  std::size_t end = std::min(py + span, g.rows.size());
+  std::size_t last_auto = end;
+  for (std::size_t r = py; r < end; ++r)
+    if (g.rows[r].kind == TrackSize::Kind::Auto) last_auto = r;
+  if (last_auto != y) return {};
+
+  AbsLength covered(0.0);
+  for (const PlacedRow& r : s.region_rows)
+    if (!r.fractional && r.y >= py && r.y < end) covered = scalar_add(covered, frame_height(r.frame));
+  if (context)
+    for (auto [ry, h] : context->rows)
+      if (ry >= py && ry < end) covered = scalar_add(covered, h);
+  covered = nan_zero(covered);
+
+  const PendingRowspan* record = find_record(s, px, py);
+  std::size_t n = record ? record->region_heights.size() : 0;
+  AbsLength width = grid_cell_width(s, px, cell->colspan);
+  AbsLength inf(std::numeric_limits<double>::infinity());
+  AbsLength hf = scalar_add(s.header_height, s.footer_height);
+  bool repeats = (g.header && g.header->repeated) || (g.footer && g.footer->repeated);
+  RegionSequence rs;
+  rs.expand = s.regions.expand;
+  rs.size.x = width;
+  if (n > 0) {
+    rs.size.y = record->region_heights[0];
+    rs.full = record->start_region_full;
+    rs.backlog.assign(record->region_heights.begin() + 1, record->region_heights.end());
+    if (unbreakable_left != 0) {
+      rs.backlog.push_back(inf);
+    } else {
+      rs.backlog.push_back(scalar_sub(s.initial_size.y, hf));
+      for (AbsLength h : s.regions.backlog) rs.backlog.push_back(scalar_sub(h, hf));
+      if (s.regions.last) rs.last = scalar_sub(*s.regions.last, hf);
+    }
+  } else if (unbreakable_left != 0) {
+    rs.size.y = inf;
+    rs.full = inf;
+  } else {
+    rs.size.y = scalar_add(covered, s.regions.size.y);
+    rs.full = s.regions.full;
+    rs.backlog = s.regions.backlog;
+    rs.last = s.regions.last;
+    if (repeats) {
+      for (AbsLength& h : rs.backlog) h = scalar_sub(h, hf);
+      if (rs.last) rs.last = scalar_sub(*rs.last, hf);
+    }
+  }
+  std::size_t d = record ? record->disambiguator : disambiguator;
+  auto frag = layout_grid_cell(*cell, engine, d, s.styles, rs);
+  if (!frag) return std::unexpected(std::move(frag.error()));
+  const auto& frames = frag->frames;
+  if (may_defer && unbreakable_left == 0 && frames.size() > n + 1 && frame_entry_count(frames[n]) == 0) {
+    for (std::size_t i = n + 1; i < frames.size(); ++i)
+      if (frame_entry_count(frames[i]) != 0) {
+        defer = true;
+        return {};
+      }
+  }
+  std::vector<AbsLength> needed;
+  for (std::size_t i = n; i < frames.size(); ++i) needed.push_back(frame_height(frames[i]));
+  if (needed.empty()) return {};
+  if (needed.size() > 1 || needed[0].v > covered.v) {
+    needed[0] = scalar_max(AbsLength(0.0), scalar_sub(needed[0], covered));
+  } else {
+    return {};
+  }
+  AbsLength after(0.0);
+  for (std::size_t r = y + 1; r < end; ++r)
+    if (g.rows[r].kind == TrackSize::Kind::Relative) after = scalar_add(after, grid_track_resolve(s, g.rows[r], s.regions.full));
+  heights_subtract_from_end(needed, nan_zero(after));
+  merge_into(heights, needed);
+  return {};
+}
+
+GridStep grid_rowspans_on_row(GridLayoutState& s, EngineContext& engine, std::size_t u, AbsLength height,
+                              AbsLength offset, bool is_last, Frame& building,
+                              const std::vector<RegionRowEntry>& rows_so_far) {
+  const ResolvedGrid& g = *s.grid;
+  std::size_t current = s.finished_frames.size();
+  for (PendingRowspan& p : s.pending_rowspans) {
+    if (u < p.y || u >= p.y + p.rowspan) continue;
+    if (p.last_completed_row && *p.last_completed_row >= u) continue;
+    if (p.start_region == kUnknownRegion || p.start_region > current) {
+      p.start_region = current;
+      p.row_offset = offset;
+      p.start_region_full = s.regions.full;
+    }
+    while (p.region_heights.size() < current - p.start_region + 1) p.region_heights.push_back(AbsLength(0.0));
+    scalar_add_assign(p.region_heights.back(), height);
+    if (is_last) p.last_completed_row = u;
+  }
+  std::vector<RegionRowEntry> with_this = rows_so_far;
+  with_this.push_back({height, u});
+  for (std::size_t i = 0; i < s.pending_rowspans.size();) {
+    const PendingRowspan& p = s.pending_rowspans[i];
+    std::size_t last_row = p.y + p.rowspan - 1;
+    bool complete = last_row < u || (last_row == u && is_last);
+    if (s.footer_placed_at_finish && g.footer && u >= g.footer->start && p.y < g.footer->start) complete = false;
+    if (!complete) {
+      ++i;
+      continue;
+    }
+    PendingRowspan done = std::move(s.pending_rowspans[i]);
+    s.pending_rowspans.erase(s.pending_rowspans.begin() + std::ptrdiff_t(i));
+    if (auto r = grid_layout_rowspan(s, done, &building, &with_this, engine); !r) return r;
+  }
+  return {};
+}
+
+GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame* building,
+                             const std::vector<RegionRowEntry>* rows_so_far, EngineContext& engine) {
+  if (r.region_heights.empty()) return {};
+  const ResolvedGrid& g = *s.grid;
+  const ResolvedCell* cell = resolved_grid_entry(g, r.x, r.y);
+  if (!cell) return {};
+  AbsLength width = grid_cell_width(s, r.x, cell->colspan);
+  AbsLength dx = s.right_to_left ? scalar_add(r.column_offset, scalar_sub(s.column_widths[r.x], width)) : r.column_offset;
+  RegionSequence rs;
+  rs.size = {width, r.region_heights[0]};
+  rs.backlog.assign(r.region_heights.begin() + 1, r.region_heights.end());
+  rs.expand = {true, true};
+  rs.full = r.region_heights[0];
+  if (!r.unbreakable) {
+    std::size_t end = std::min(r.y + r.rowspan, g.rows.size());
+    for (std::size_t y = r.y; y < end; ++y)
+      if (g.rows[y].kind == TrackSize::Kind::Auto) {
+        rs.full = r.start_region_full;
+        break;
+      }
+  }
+  auto frag = layout_grid_cell(*cell, engine, r.disambiguator, s.styles, rs);
+  if (!frag) return std::unexpected(std::move(frag.error()));
+  for (std::size_t i = 0; i < frag->frames.size(); ++i) {
+    std::size_t idx = r.start_region + i;
+    Frame* target = nullptr;
+    const std::vector<RegionRowEntry>* rows = nullptr;
+    if (idx < s.finished_frames.size()) {
+      target = &s.finished_frames[idx];
+      rows = &s.finished_row_lists[idx];
+    } else if (idx == s.finished_frames.size() && building) {
+      target = building;
+      rows = rows_so_far;
+    }
+    if (!target) break;
+    AbsLength dy = r.row_offset;
+    if (i > 0) {
+      dy = AbsLength(0.0);
+      if (g.header && g.header->repeated && rows)
+        for (const RegionRowEntry& e : *rows)
+          if (e.y < g.header->end) dy = scalar_add(dy, e.height);
+    }
+    frame_push_frame(*target, {dx, dy}, std::move(frag->frames[i]));
+  }
+  return {};
+}
+
+}  // namespace setmark
