@@ -1,6 +1,7 @@
 // The export entry and its stages: pages, numbering, named destinations, fonts, images,
 // graphics states, the page tree, resource dictionaries and the catalog.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -150,6 +151,14 @@ std::string trim_ws(std::string_view s) {
 
 }  // namespace
 
+bool uri_scheme_allowed(std::string_view url) {
+  auto colon = url.find(':');
+  if (colon == std::string_view::npos) return false;
+  std::string scheme;
+  for (char c : url.substr(0, colon)) scheme += char(std::tolower((unsigned char)c));
+  return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
 std::optional<PageLabel> derive_page_label(const LaidOutPage& page, std::size_t index, std::size_t left_out) {
   if (page.numbering) {
     if (auto* text = std::get_if<Str>(&*page.numbering)) {
@@ -276,8 +285,8 @@ ObjectChunk write_page_tree(ExportRun& run) {
       bool uri = false;
       std::string uri_text;
       if (auto* url = std::get_if<Str>(&link.dest)) {
-        uri = true;
         uri_text = std::string(url->view());
+        uri = uri_scheme_allowed(uri_text);
       } else if (auto* loc = std::get_if<Location>(&link.dest)) {
         auto it = run.dests.label_by_location.find(loc->hash);
         if (it != run.dests.label_by_location.end()) {
@@ -658,7 +667,8 @@ Result<void> emit_document_catalog(ExportRun& run, DocumentWriter& w) {
            "</stEvt:instanceID><stEvt:softwareAgent>Setmark 0.13.1</stEvt:softwareAgent></rdf:li></rdf:Seq></"
            "xmpMM:History>\n";
   }
-  if (auto& id = run.settings.conformance.archival_identification) {
+  auto& id = run.settings.conformance.archival_identification;
+  if (id && run.settings.conformance.archival) {
     auto prop = [](std::string_view name, std::string_view cat, std::string_view desc) {
       return "<rdf:li rdf:parseType=\"Resource\"><pdfaProperty:name>" + std::string(name) +
              "</pdfaProperty:name><pdfaProperty:valueType>Text</pdfaProperty:valueType><pdfaProperty:category>" +

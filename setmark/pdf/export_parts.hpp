@@ -108,6 +108,8 @@ Result<FrameContent> write_frame_content(const PdfExportSettings& settings, Page
                                          std::string* uncompressed = nullptr);
 
 Result<void> build_page_contents(ExportRun& run);
+// Links act only on http, https and mailto addresses; others stay areas without action.
+bool uri_scheme_allowed(std::string_view url);
 std::optional<PageLabel> derive_page_label(const LaidOutPage& page, std::size_t index, std::size_t left_out);
 ObjectChunk build_named_destinations(ExportRun& run);
 Result<ObjectChunk> emit_cid_fonts(ExportRun& run);

@@ -195,3 +195,18 @@ TEST(PdfPageLabels, DerivedFromTheNumbering) {
 
 }  // namespace
 }  // namespace setmark::pdf
+
+namespace setmark::pdf {
+namespace {
+
+TEST(PdfLinks, OnlyWebAndMailAddressesAct) {
+  struct Case {
+    const char* url;
+    bool acts;
+  } cases[] = {{"https://example.org", true}, {"HTTP://x.org", true}, {"mailto:ann@example.org", true},
+               {"file:///etc/passwd", false}, {"javascript:alert(1)", false}, {"no scheme", false}};
+  for (auto& c : cases) EXPECT_EQ(uri_scheme_allowed(c.url), c.acts) << c.url;
+}
+
+}  // namespace
+}  // namespace setmark::pdf

@@ -258,3 +258,61 @@ TEST(PdfExportFile, WrittenAtomically) {
 
 }  // namespace
 }  // namespace setmark::pdf
+
+namespace setmark::pdf {
+namespace {
+
+using namespace testing;
+
+TEST(PdfExportImages, JpegEmbeddedAsItIs) {
+  std::string jpg_path = temp_path("red.jpg");
+  auto made = run_tool("convert", "-size 8x8 xc:red " + jpg_path);
+  ASSERT_EQ(made.status, 0) << made.out;
+  RasterPixels px;
+  px.width = 8;
+  px.height = 8;
+  px.channels = 3;
+  px.data = std::string(8 * 8 * 3, '\0');
+  px.jpeg = read_file(jpg_path);
+  ASSERT_FALSE(px.jpeg->empty());
+  LaidOutDocument doc;
+  LaidOutPage p;
+  p.frame = frame_hard(Size{abs_pt(100), abs_pt(100)});
+  frame_push(p.frame, AbsPoint{abs_pt(10), abs_pt(10)},
+             ImageItem{std::make_shared<TestImage>(px), Size{abs_pt(50), abs_pt(50)}});
+  doc.pages.push_back(p);
+  auto r = export_pdf(doc, default_pdf_settings());
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->find(*px.jpeg), std::string::npos);
+  EXPECT_NE(r->find("/Filter /DCTDecode"), std::string::npos);
+  std::string path = write_temp("jpeg.pdf", *r);
+  auto check = run_tool("qpdf", "--check " + path);
+  EXPECT_EQ(check.status, 0) << check.out;
+  std::string prefix = temp_path("jpeg-render");
+  auto render = run_tool("pdftoppm", "-r 72 " + path + " " + prefix);
+  ASSERT_EQ(render.status, 0) << render.out;
+  // The middle of the image is red.
+  std::string ppm = read_file(prefix + "-1.ppm");
+  ASSERT_GT(ppm.size(), 100u);
+  std::size_t header = ppm.size() - 100 * 100 * 3;
+  std::size_t at = header + (35 * 100 + 35) * 3;
+  EXPECT_GT((unsigned char)ppm[at], 200);
+  EXPECT_LT((unsigned char)ppm[at + 1], 60);
+}
+
+TEST(PdfExportPdfA, CmykRefusedUnderTheArchivalRules) {
+  LaidOutDocument doc;
+  LaidOutPage p;
+  p.frame = frame_hard(Size{abs_pt(100), abs_pt(100)});
+  p.fill = Paint(make_color(color_tag::Cmyk, 0, 1, 1, 0));
+  doc.pages.push_back(p);
+  EXPECT_TRUE(export_pdf(doc, default_pdf_settings()));
+  PdfExportSettings archival;
+  archival.conformance.archival = true;
+  auto r = export_pdf(doc, archival);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(std::string(r.error()[0].message.view()), "cmyk colors are not currently supported by PDF/A export");
+}
+
+}  // namespace
+}  // namespace setmark::pdf
