@@ -32,12 +32,26 @@ struct Shape {
   std::optional<FixedStroke> stroke;
 };
 
+// The pixels of a raster image as the PDF export embeds them: 8 bits a channel, rows
+// from the top; a JPEG source keeps its file bytes so they can be embedded as they are.
+struct RasterPixels {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint8_t channels = 3;  // 1 gray, 2 gray and alpha, 3 RGB, 4 RGBA
+  std::string data;
+  std::optional<std::string> icc_profile;
+  std::optional<std::string> jpeg;
+};
+
 // A decoded image as frames hold it; the image library supplies the implementation.
 class FrameImage {
  public:
   virtual ~FrameImage() = default;
   virtual std::string debug_text() const = 0;
   virtual u128 hash128() const = 0;
+  // The raster pixels, or nothing for an image the export cannot embed.
+  virtual const RasterPixels* raster() const { return nullptr; }
+  virtual std::optional<std::string> alt_text() const { return std::nullopt; }
 };
 
 // A page number (from 1) and a point on that page.

@@ -1,0 +1,517 @@
+// The content stream writer: frames, groups and graphics state; text runs; shapes,
+// strokes, images and link areas; solid colours in their colour spaces.
+#include <cmath>
+#include <limits>
+
+#include "library/visualize/color.hpp"
+#include "library/visualize/gradient.hpp"
+#include "pdf/export_parts.hpp"
+#include "library/foundations/str.hpp"
+
+namespace setmark::pdf {
+
+std::uint16_t FontUse::cid(std::uint16_t glyph) {
+  auto [it, fresh] = cid_of.emplace(glyph, std::uint16_t(cids.size()));
+  if (fresh) {
+    if (cids.size() >= 0xFFFF) throw FatalError("too many glyphs in one font");
+    cids.push_back(glyph);
+  }
+  return it->second;
+}
+
+std::size_t PageResourceSet::register_font(const Font& f) {
+  auto [it, fresh] = font_index.emplace(f.hash128(), fonts.size());
+  if (fresh) {
+    FontUse use{f, {}, {0}, {{0, 0}}};
+    fonts.push_back(std::move(use));
+  }
+  return it->second;
+}
+
+std::size_t PageResourceSet::register_image(const std::shared_ptr<const FrameImage>& img, Span span) {
+  auto [it, fresh] = image_index.emplace(img->hash128(), images.size());
+  if (fresh) images.push_back({img, span});
+  return it->second;
+}
+
+std::size_t PageResourceSet::register_gstate(OpacityPair p) {
+  for (std::size_t i = 0; i < gstates.size(); ++i)
+    if (gstates[i] == p) return i;
+  gstates.push_back(p);
+  return gstates.size() - 1;
+}
+
+namespace {
+
+constexpr std::size_t kMaxNesting = 29;
+
+struct ContentState {
+  std::optional<FixedStroke> stroke;
+  std::optional<Paint> fill;
+  Transform transform;
+  Transform container_transform;
+  Size container_size;
+  std::optional<std::pair<u128, double>> font;
+  std::optional<std::string> fill_space, stroke_space;
+  std::uint8_t stroke_opacity = 255, fill_opacity = 255;
+  std::uint8_t render_mode = 0;
+};
+
+float pt(AbsLength a) { return float(a.v / kUnitsPerPt); }
+
+struct Writer {
+  const PdfExportSettings& settings;
+  PageResourceSet& res;
+  std::string s;
+  std::size_t depth = 0;
+  std::vector<ContentState> saved;
+  std::vector<PageLink> links;
+  ContentState state;
+  bool uses_transparency = false;
+
+  void num(float v) {
+    put_real(s, v);
+    s += ' ';
+  }
+  void op(std::string_view o) {
+    s += o;
+    s += '\n';
+  }
+  Result<void> push() {
+    saved.push_back(state);
+    return open_q();
+  }
+  Result<void> open_q() {
+    op("q");
+    if (depth < std::numeric_limits<std::size_t>::max()) ++depth;
+    if (depth >= kMaxNesting) {
+      DiagnosticList l;
+      l.push_back(SourceDiagnostic::error(Span::detached(), "maximum PDF grouping depth exceeding")
+                      .with_hint("try to avoid excessive nesting of layout containers"));
+      return std::unexpected(std::move(l));
+    }
+    return {};
+  }
+  void close_q() {
+    op("Q");
+    if (depth > 0) --depth;
+  }
+  void pop() {
+    close_q();
+    state = saved.back();
+    saved.pop_back();
+  }
+  void apply_transform(const Transform& m) {
+    state.transform = transform_concat(state.transform, m);
+    if (transform_is_identity(state.container_transform)) state.container_transform = state.transform;
+    num(float(m.sx.v.v));
+    num(float(m.ky.v.v));
+    num(float(m.kx.v.v));
+    num(float(m.sy.v.v));
+    num(pt(m.tx));
+    num(pt(m.ty));
+    op("cm");
+  }
+  void select_opacity(std::uint8_t stroke, std::uint8_t fill) {
+    if (stroke == state.stroke_opacity && fill == state.fill_opacity) return;
+    std::size_t n = res.register_gstate({stroke, fill});
+    s += "/Gs";
+    put_int(s, std::int64_t(n));
+    op(" gs");
+    state.stroke_opacity = stroke;
+    state.fill_opacity = fill;
+    if (stroke < 255 || fill < 255) uses_transparency = true;
+  }
+
+  Result<void> color(const Color& c, bool fill) {
+    std::uint8_t tag = c.space;
+    auto& current = fill ? state.fill_space : state.stroke_space;
+    if (tag == color_tag::Cmyk) {
+      if (settings.conformance.archival) {
+        DiagnosticList l;
+        l.push_back(SourceDiagnostic::error(Span::detached(), "cmyk colors are not currently supported by PDF/A export"));
+        return std::unexpected(std::move(l));
+      }
+      current.reset();
+      auto v = color_to_vec4(convert_color(c, ColorSpace::Cmyk));
+      for (int i = 0; i < 4; ++i) num(v[std::size_t(i)]);
+      op(fill ? "k" : "K");
+      return {};
+    }
+    std::string_view space;
+    ColorSpace target;
+    int n = 3;
+    if (tag == color_tag::Luma) {
+      space = "d65gray";
+      target = ColorSpace::D65Gray;
+      res.uses_gray = true;
+      n = 1;
+    } else if (tag == color_tag::LinearRgb) {
+      space = "linearrgb";
+      target = ColorSpace::LinearRgb;
+      res.uses_linear = true;
+    } else {
+      space = "srgb";
+      target = ColorSpace::Srgb;
+      res.uses_srgb = true;
+    }
+    if (current != space) {
+      put_name(s, space);
+      op(fill ? " cs" : " CS");
+      current = std::string(space);
+    }
+    auto v = color_to_vec4(convert_color(c, target));
+    for (int i = 0; i < n; ++i) num(v[std::size_t(i)]);
+    op(fill ? "scn" : "SCN");
+    return {};
+  }
+
+  // Gradients and tilings are drawn in their first colour (the middle gray for tilings).
+  static Color solid_of(const Paint& p) {
+    if (auto* c = std::get_if<Color>(&p)) return *c;
+    if (auto* g = std::get_if<Gradient>(&p)) {
+      if (g->record) {
+        const auto& stops = gradient_record(*g).stops;
+        if (!stops.empty()) return stops.front().color;
+      }
+      return make_luma(0);
+    }
+    return make_luma(0.5f);
+  }
+
+  Result<void> set_fill(const Paint& p) {
+    if (state.fill && paint_eq(*state.fill, p)) return {};
+    if (auto r = color(solid_of(p), true); !r) return r;
+    state.fill = p;
+    return {};
+  }
+
+  Result<void> set_stroke(const FixedStroke& st) {
+    const auto& held = state.stroke;
+    if (held && paint_eq(held->paint, st.paint) && held->thickness.v == st.thickness.v && held->cap == st.cap &&
+        held->join == st.join && held->miter_limit == st.miter_limit && dash_eq(held->dash, st.dash))
+      return {};
+    if (auto r = color(solid_of(st.paint), false); !r) return r;
+    num(pt(st.thickness));
+    op("w");
+    if (!held || held->cap != st.cap) {
+      put_int(s, int(st.cap));
+      op(" J");
+    }
+    if (!held || held->join != st.join) {
+      put_int(s, int(st.join));
+      op(" j");
+    }
+    bool write_dash = !held ? true : st.dash ? !dash_eq(held->dash, st.dash) : held->dash.has_value();
+    if (write_dash) {
+      s += '[';
+      if (st.dash) {
+        for (std::size_t i = 0; i < st.dash->array.size(); ++i) {
+          if (i) s += ' ';
+          put_real(s, pt(st.dash->array[i]));
+        }
+      }
+      s += "] ";
+      put_real(s, st.dash ? pt(st.dash->phase) : 0.0f);
+      op(" d");
+    }
+    if (!held || held->miter_limit != st.miter_limit) {
+      num(float(st.miter_limit));
+      op("M");
+    }
+    state.stroke = st;
+    return {};
+  }
+
+  static bool dash_eq(const std::optional<FixedDash>& a, const std::optional<FixedDash>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    if (a->array.size() != b->array.size() || a->phase.v != b->phase.v) return false;
+    for (std::size_t i = 0; i < a->array.size(); ++i)
+      if (a->array[i].v != b->array[i].v) return false;
+    return true;
+  }
+
+  static std::uint8_t alpha_byte(const Paint* p) {
+    if (!p) return 255;
+    auto* c = std::get_if<Color>(p);
+    if (!c || c->space == color_tag::Cmyk) return 255;
+    float a = c->space == color_tag::Luma ? c->c[1] : c->c[3];
+    float v = std::round(255.0f * a);
+    if (!(v >= 0)) v = 0;
+    return std::uint8_t(std::min(v, 255.0f));
+  }
+
+  void curve_path(float ox, float oy, const CurvePath& path) {
+    for (const auto& seg : path.segments) {
+      auto P = [&](AbsPoint p) {
+        num(pt(p.x) + ox);
+        num(pt(p.y) + oy);
+      };
+      switch (seg.kind) {
+        case CurveSegment::Kind::Move: P(seg.to); op("m"); break;
+        case CurveSegment::Kind::Line: P(seg.to); op("l"); break;
+        case CurveSegment::Kind::Cubic: P(seg.c1); P(seg.c2); P(seg.to); op("c"); break;
+        case CurveSegment::Kind::Close: op("h"); break;
+      }
+    }
+  }
+
+  Result<void> shape(AbsPoint p, const Shape& sh) {
+    const FixedStroke* stroke = sh.stroke && pt(sh.stroke->thickness) > 0 ? &*sh.stroke : nullptr;
+    if (!sh.fill && !stroke) return {};
+    if (sh.fill)
+      if (auto r = set_fill(*sh.fill); !r) return r;
+    if (stroke)
+      if (auto r = set_stroke(*stroke); !r) return r;
+    select_opacity(alpha_byte(stroke ? &stroke->paint : nullptr), alpha_byte(sh.fill ? &*sh.fill : nullptr));
+    float ox = pt(p.x), oy = pt(p.y);
+    if (auto* line = std::get_if<ShapeLine>(&sh.geometry)) {
+      num(ox);
+      num(oy);
+      op("m");
+      num(ox + pt(line->to.x));
+      num(oy + pt(line->to.y));
+      op("l");
+    } else if (auto* rect = std::get_if<ShapeRect>(&sh.geometry)) {
+      float w = pt(rect->size.x), h = pt(rect->size.y);
+      float eps = std::numeric_limits<float>::epsilon();
+      if (std::fabs(w) > eps && std::fabs(h) > eps) {
+        num(ox);
+        num(oy);
+        num(w);
+        num(h);
+        op("re");
+      }
+    } else {
+      curve_path(ox, oy, std::get<CurvePath>(sh.geometry));
+    }
+    bool even_odd = sh.fill_rule == FillRule::EvenOdd;
+    if (sh.fill && stroke) op(even_odd ? "B*" : "B");
+    else if (sh.fill) op(even_odd ? "f*" : "f");
+    else op("S");
+    return {};
+  }
+
+  Result<void> image(AbsPoint p, const ImageItem& item) {
+    if (!item.image) return {};
+    std::size_t n = res.register_image(item.image, item.span);
+    switch (image_color_use(*item.image)) {
+      case ImageColorUse::Srgb: res.uses_srgb = true; break;
+      case ImageColorUse::Gray: res.uses_gray = true; break;
+      case ImageColorUse::None: break;
+    }
+    select_opacity(255, 255);
+    if (auto r = open_q(); !r) return r;
+    float w = pt(item.size.x), h = pt(item.size.y), x = pt(p.x), y = pt(p.y);
+    num(w);
+    num(0);
+    num(0);
+    num(-h);
+    num(x);
+    num(y + h);
+    op("cm");
+    std::string name = "/Im" + std::to_string(n);
+    if (auto alt = item.image->alt_text()) {
+      if (settings.conformance.archival && alt->size() >= 32768) {
+        DiagnosticList l;
+        l.push_back(SourceDiagnostic::error(item.span, "the image's alt text is too long"));
+        return std::unexpected(std::move(l));
+      }
+      s += "/Span <<\n  /Alt ";
+      put_byte_string(s, *alt);
+      op("\n>> BDC");
+      op(name + " Do");
+      op("EMC");
+    } else {
+      op(name + " Do");
+    }
+    close_q();
+    return {};
+  }
+
+  Result<void> text(AbsPoint p, const GlyphRun& run) {
+    const Font& font = run.font;
+    if (settings.conformance.archival && font.info().family == "LastResort") {
+      Span span = Span::detached();
+      for (auto& g : run.glyphs)
+        if (!g.span.is_detached()) {
+          span = g.span;
+          break;
+        }
+      DiagnosticList l;
+      l.push_back(SourceDiagnostic::error(span, fmt_could_not_display(std::string(run.text.view()))));
+      return std::unexpected(std::move(l));
+    }
+    res.languages[std::string(run.lang.view())] += run.glyphs.size();
+    std::size_t fi = res.register_font(font);
+    for (auto& g : run.glyphs)
+      if (!res.fonts[fi].texts.count(g.id)) res.fonts[fi].texts.emplace(g.id, std::string(glyph_text(run, g)));
+    if (auto r = set_fill(run.fill); !r) return r;
+    std::uint8_t mode = 0;
+    if (run.stroke && pt(run.stroke->thickness) > 0) {
+      if (auto r = set_stroke(*run.stroke); !r) return r;
+      mode = 2;
+    }
+    if (mode != state.render_mode) {
+      put_int(s, mode);
+      op(" Tr");
+      state.render_mode = mode;
+    }
+    double size = run.size.v;
+    if (!(state.font && state.font->first == font.hash128() && state.font->second == size)) {
+      s += "/F";
+      put_int(s, std::int64_t(fi));
+      s += ' ';
+      put_real(s, float(size / kUnitsPerPt));
+      op(" Tf");
+      state.font = std::pair{font.hash128(), size};
+    }
+    select_opacity(run.stroke ? alpha_byte(&run.stroke->paint) : 255, alpha_byte(&run.fill));
+    op("BT");
+    num(1);
+    num(0);
+    num(0);
+    num(-1);
+    num(pt(p.x));
+    num(pt(p.y));
+    op("Tm");
+    s += '[';
+    std::string pending;
+    double a = 0;
+    std::size_t k = 0;
+    auto item_sep = [&] {
+      if (k++ > 0) s += ' ';
+    };
+    auto flush = [&] {
+      for (std::size_t at = 0; at < pending.size(); at += 32767) {
+        item_sep();
+        put_byte_string(s, std::string_view(pending).substr(at, 32767));
+      }
+      pending.clear();
+    };
+    auto fin = [](double v) { return v != v ? 0.0 : v; };
+    FontUse& use = res.fonts[fi];
+    for (auto& g : run.glyphs) {
+      if (settings.conformance.archival && g.id == 0) {
+        s += ']';
+        DiagnosticList l;
+        l.push_back(SourceDiagnostic::error(
+            g.span, fmt_could_not_display(repr_str(std::string(glyph_text(run, g))))));
+        return std::unexpected(std::move(l));
+      }
+      a = fin(a + g.x_offset);
+      if (a != 0) {
+        flush();
+        item_sep();
+        put_real(s, -1000.0f * float(a));
+        a = 0;
+      }
+      std::uint16_t cid = use.cid(g.id);
+      pending += char(cid >> 8);
+      pending += char(cid & 0xFF);
+      if (auto adv = advance_em(font, g.id)) a = fin(a + (g.x_advance - *adv));
+      a = fin(a - g.x_offset);
+    }
+    flush();
+    s += ']';
+    op(" TJ");
+    op("ET");
+    return {};
+  }
+
+  static std::string fmt_could_not_display(const std::string& t) {
+    return "the text " + t + " could not be displayed with any font";
+  }
+
+  std::optional<double> advance_em(const Font& font, std::uint16_t glyph);
+
+  Result<void> walk(const Frame& frame) {
+    for (const auto& entry : frame_entries(frame)) {
+      AbsPoint p = entry.point;
+      if (auto* g = std::get_if<FrameGroup>(&entry.node)) {
+        if (auto r = push(); !r) return r;
+        Transform m = transform_concat(transform_translate(p.x, p.y), g->transform);
+        if (g->frame.kind == FrameKind::Hard) {
+          state.container_transform = transform_concat(state.transform, m);
+          state.container_size = g->frame.size;
+        }
+        apply_transform(m);
+        if (g->clip) {
+          curve_path(0, 0, *g->clip);
+          op("W");
+          op("n");
+        }
+        if (auto r = walk(g->frame); !r) return r;
+        pop();
+      } else if (auto* t = std::get_if<GlyphRun>(&entry.node)) {
+        if (auto r = text(p, *t); !r) return r;
+      } else if (auto* sh = std::get_if<ShapeItem>(&entry.node)) {
+        if (auto r = shape(p, sh->shape); !r) return r;
+      } else if (auto* im = std::get_if<ImageItem>(&entry.node)) {
+        if (auto r = image(p, *im); !r) return r;
+      } else if (auto* l = std::get_if<LinkItem>(&entry.node)) {
+        double inf = std::numeric_limits<double>::infinity();
+        double minx = inf, miny = inf, maxx = -inf, maxy = -inf;
+        for (int c = 0; c < 4; ++c) {
+          AbsPoint q{Scalar(p.x.v + ((c & 1) ? l->size.x.v : 0)), Scalar(p.y.v + ((c & 2) ? l->size.y.v : 0))};
+          AbsPoint m = transform_apply(state.transform, q);
+          minx = std::min(minx, m.x.v);
+          maxx = std::max(maxx, m.x.v);
+          miny = std::min(miny, m.y.v);
+          maxy = std::max(maxy, m.y.v);
+        }
+        PageLink link{l->dest, {float(minx / kUnitsPerPt), float(maxy / kUnitsPerPt), float(maxx / kUnitsPerPt),
+                                float(miny / kUnitsPerPt)}};
+        links.push_back(std::move(link));
+      }
+    }
+    return {};
+  }
+};
+
+// Horizontal advances in em, per font and glyph, read once through FreeType.
+std::optional<double> Writer::advance_em(const Font& font, std::uint16_t glyph) {
+  static thread_local std::unordered_map<u128, std::unordered_map<std::uint16_t, double>, U128Hash> cache;
+  auto& per_font = cache[font.hash128()];
+  if (auto it = per_font.find(glyph); it != per_font.end()) return it->second;
+  std::optional<double> out;
+  std::string_view hhea = font.table("hhea"), hmtx = font.table("hmtx");
+  if (hhea.size() >= 36) {
+    std::size_t n = table_u16(hhea, 34);
+    if (n > 0) {
+      std::size_t m = std::min<std::size_t>(glyph, n - 1);
+      if (4 * m + 2 <= hmtx.size()) out = double(table_u16(hmtx, 4 * m)) / double(font.metrics().units_per_em);
+    }
+  }
+  if (out) per_font.emplace(glyph, *out);
+  return out;
+}
+
+}  // namespace
+
+Result<FrameContent> write_frame_content(const PdfExportSettings& settings, PageResourceSet& resources,
+                                         const Frame& frame, const std::optional<Paint>& fill,
+                                         std::string* uncompressed) {
+  Writer w{settings, resources, {}, 0, {}, {}, {}, false};
+  w.state.container_size = frame.size;
+  Transform flip{Ratio{Scalar(1)}, Ratio{Scalar(0)}, Ratio{Scalar(0)}, Ratio{Scalar(-1)}, Scalar(0), frame.size.y};
+  w.apply_transform(flip);
+  if (fill) {
+    Shape bg;
+    bg.geometry = ShapeRect{frame.size};
+    bg.fill = *fill;
+    if (auto r = w.shape(AbsPoint{}, bg); !r) return std::unexpected(r.error());
+  }
+  if (auto r = w.walk(frame); !r) return std::unexpected(r.error());
+  if (!w.s.empty() && w.s.back() == '\n') w.s.pop_back();
+  FrameContent out;
+  out.links = std::move(w.links);
+  out.stream = deflate_bytes(w.s);
+  out.size = frame.size;
+  out.uses_transparency = w.uses_transparency;
+  if (uncompressed) *uncompressed = std::move(w.s);
+  return out;
+}
+
+}  // namespace setmark::pdf

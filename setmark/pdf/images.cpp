@@ -1,0 +1,174 @@
+// Images as image XObjects (JPEG files embedded as they are, other rasters deflated with
+// an alpha plane as soft mask) and the document's ICC profiles.
+#include <lcms2.h>
+
+#include <mutex>
+
+#include "pdf/export_parts.hpp"
+#include "utils/timing.hpp"
+
+namespace setmark::pdf {
+
+namespace {
+
+std::string save_profile(cmsHPROFILE p) {
+  cmsUInt32Number n = 0;
+  cmsSaveProfileToMem(p, nullptr, &n);
+  std::string out(n, '\0');
+  cmsSaveProfileToMem(p, out.data(), &n);
+  cmsCloseProfile(p);
+  return out;
+}
+
+cmsToneCurve* srgb_curve() {
+  cmsFloat64Number params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
+  return cmsBuildParametricToneCurve(nullptr, 4, params);
+}
+
+// The JPEG's size and component count from its frame header.
+struct JpegFacts {
+  std::uint32_t width = 0, height = 0, components = 0;
+};
+std::optional<JpegFacts> jpeg_facts(std::string_view d) {
+  std::size_t i = 2;
+  if (d.size() < 4 || (unsigned char)d[0] != 0xFF || (unsigned char)d[1] != 0xD8) return std::nullopt;
+  while (i + 4 <= d.size()) {
+    if ((unsigned char)d[i] != 0xFF) return std::nullopt;
+    unsigned m = (unsigned char)d[i + 1];
+    if (m == 0xFF) {
+      ++i;
+      continue;
+    }
+    std::size_t len = (std::size_t((unsigned char)d[i + 2]) << 8) | (unsigned char)d[i + 3];
+    bool sof = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+    if (sof) {
+      if (i + 10 > d.size()) return std::nullopt;
+      JpegFacts f;
+      f.height = (std::uint32_t((unsigned char)d[i + 5]) << 8) | (unsigned char)d[i + 6];
+      f.width = (std::uint32_t((unsigned char)d[i + 7]) << 8) | (unsigned char)d[i + 8];
+      f.components = (unsigned char)d[i + 9];
+      return f;
+    }
+    i += 2 + len;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+ImageColorUse image_color_use(const FrameImage& image) {
+  const RasterPixels* px = image.raster();
+  if (!px) return ImageColorUse::None;
+  if (px->jpeg) {
+    if (auto f = jpeg_facts(*px->jpeg); f && (f->components == 1 || f->components == 3 || f->components == 4))
+      return f->components == 1 ? ImageColorUse::Gray : f->components == 3 ? ImageColorUse::Srgb : ImageColorUse::None;
+  }
+  if (px->width == 0 || px->height == 0 || px->icc_profile) return ImageColorUse::None;
+  return px->channels <= 2 ? ImageColorUse::Gray : ImageColorUse::Srgb;
+}
+
+std::string_view srgb_icc_profile() {
+  static const std::string p = save_profile(cmsCreate_sRGBProfile());
+  return p;
+}
+
+std::string_view gray_icc_profile() {
+  static const std::string p = [] {
+    cmsToneCurve* curve = srgb_curve();
+    cmsCIExyY d65;
+    cmsWhitePointFromTemp(&d65, 6504);
+    std::string out = save_profile(cmsCreateGrayProfile(&d65, curve));
+    cmsFreeToneCurve(curve);
+    return out;
+  }();
+  return p;
+}
+
+Result<ObjectChunk> emit_image_xobjects(ExportRun& run) {
+  TimedScope scope("write images");
+  ObjectChunk c;
+  auto& res = run.resources;
+  for (auto& use : res.images) {
+    ObjectRef id = c.alloc();
+    run.image_refs.push_back(id);
+    const RasterPixels* px = use.image->raster();
+    if (px && px->jpeg) {
+      if (auto f = jpeg_facts(*px->jpeg); f && (f->components == 1 || f->components == 3 || f->components == 4)) {
+        Dict d = begin_dict_object(c, id);
+        d.name("Type", "XObject").name("Subtype", "Image").integer("Width", f->width).integer("Height", f->height);
+        if (f->components == 4) {
+          d.name("ColorSpace", "DeviceCMYK");
+        } else {
+          d.key("ColorSpace");
+          c.out() += "[/ICCBased ";
+          c.put_ref(f->components == 1 ? run.icc.gray : run.icc.srgb);
+          c.out() += ']';
+        }
+        d.integer("BitsPerComponent", 8).name("Filter", "DCTDecode");
+        end_stream_object(d, *px->jpeg);
+        continue;
+      }
+    }
+    TimedScope s("encode raster image");
+    if (!px || px->width == 0 || px->height == 0) {
+      // Nothing to draw: a transparent pixel.
+      Dict d = begin_dict_object(c, id);
+      d.name("Type", "XObject").name("Subtype", "Image").integer("Width", 1).integer("Height", 1);
+      d.name("ColorSpace", "DeviceGray").integer("BitsPerComponent", 8);
+      ObjectRef mask = c.alloc();
+      d.ref("SMask", mask).name("Filter", "FlateDecode");
+      end_stream_object(d, deflate_bytes(std::string(1, '\0')));
+      Dict m = begin_dict_object(c, mask);
+      m.name("Type", "XObject").name("Subtype", "Image").integer("Width", 1).integer("Height", 1);
+      m.name("ColorSpace", "DeviceGray").integer("BitsPerComponent", 8).name("Filter", "FlateDecode");
+      end_stream_object(m, deflate_bytes(std::string(1, '\0')));
+      continue;
+    }
+    std::size_t n = std::size_t(px->width) * px->height;
+    bool gray = px->channels <= 2, alpha = px->channels == 2 || px->channels == 4;
+    std::size_t color_ch = gray ? 1 : 3;
+    std::string color, mask;
+    color.reserve(n * color_ch);
+    for (std::size_t i = 0; i < n && (i + 1) * px->channels <= px->data.size(); ++i) {
+      const char* p = px->data.data() + i * px->channels;
+      color.append(p, color_ch);
+      if (alpha) mask += p[color_ch];
+    }
+    color.resize(n * color_ch, '\0');
+    ObjectRef icc = 0, smask = 0;
+    if (px->icc_profile) icc = c.alloc();
+    if (alpha) smask = c.alloc();
+    Dict d = begin_dict_object(c, id);
+    d.name("Type", "XObject").name("Subtype", "Image").integer("Width", px->width).integer("Height", px->height);
+    d.key("ColorSpace");
+    std::string& o = d.chunk().out();
+    if (icc) {
+      o += "[/ICCBased ";
+      c.put_ref(icc);
+      o += ']';
+    } else {
+      o += "[/ICCBased ";
+      c.put_ref(gray ? run.icc.gray : run.icc.srgb);
+      o += ']';
+    }
+    d.integer("BitsPerComponent", 8);
+    if (smask) d.ref("SMask", smask);
+    d.name("Filter", "FlateDecode");
+    end_stream_object(d, deflate_bytes(color));
+    if (icc) {
+      Dict p = begin_dict_object(c, icc);
+      p.integer("N", std::int64_t(color_ch)).name("Alternate", gray ? "DeviceGray" : "DeviceRGB").name("Filter", "FlateDecode");
+      end_stream_object(p, deflate_bytes(*px->icc_profile));
+    }
+    if (smask) {
+      TimedScope a("encode alpha");
+      Dict m = begin_dict_object(c, smask);
+      m.name("Type", "XObject").name("Subtype", "Image").integer("Width", px->width).integer("Height", px->height);
+      m.name("ColorSpace", "DeviceGray").integer("BitsPerComponent", 8).name("Filter", "FlateDecode");
+      end_stream_object(m, deflate_bytes(mask));
+    }
+  }
+  return c;
+}
+
+}  // namespace setmark::pdf

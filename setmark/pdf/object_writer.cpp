@@ -1,0 +1,391 @@
+#include "pdf/object_writer.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "utils/fatal.hpp"
+#include "utils/utf8.hpp"
+
+namespace setmark::pdf {
+
+namespace {
+[[noreturn]] void out_of_range() { throw FatalError("indirect reference out of valid range"); }
+}  // namespace
+
+void put_int(std::string& out, std::int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+void put_real(std::string& out, float v) {
+  if (v != v) v = 0.0f;
+  double d = double(v);
+  std::int64_t as_int = 0;
+  if (d >= double(std::numeric_limits<std::int32_t>::max())) as_int = std::numeric_limits<std::int32_t>::max();
+  else if (d <= double(std::numeric_limits<std::int32_t>::min())) as_int = std::numeric_limits<std::int32_t>::min();
+  else as_int = std::int64_t(std::int32_t(d));
+  if (double(as_int) == d) {
+    put_int(out, as_int);
+    return;
+  }
+  char buf[128];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  std::string_view t(buf, std::size_t(r.ptr - buf));
+  out.append(t);
+  if (t.find('.') == std::string_view::npos) out += ".0";
+}
+
+std::string real_text(float v) {
+  std::string s;
+  put_real(s, v);
+  return s;
+}
+
+void put_name(std::string& out, std::string_view name) {
+  out += '/';
+  static const char* hex = "0123456789ABCDEF";
+  for (unsigned char c : name) {
+    bool regular = c > 0x20 && c < 0x7F && std::string_view("()<>[]{}/%#").find(char(c)) == std::string_view::npos;
+    if (regular) {
+      out += char(c);
+    } else {
+      out += '#';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+}
+
+namespace {
+void put_hex_string(std::string& out, std::string_view bytes) {
+  static const char* hex = "0123456789ABCDEF";
+  out += '<';
+  for (unsigned char c : bytes) {
+    out += hex[c >> 4];
+    out += hex[c & 15];
+  }
+  out += '>';
+}
+
+bool parens_balanced(std::string_view s) {
+  long depth = 0;
+  for (char c : s) {
+    if (c == '(') ++depth;
+    if (c == ')' && --depth < 0) return false;
+  }
+  return depth == 0;
+}
+
+void put_literal_string(std::string& out, std::string_view bytes) {
+  bool escape_parens = !parens_balanced(bytes);
+  out += '(';
+  for (unsigned char c : bytes) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      case '(':
+      case ')':
+        if (escape_parens) out += '\\';
+        out += char(c);
+        break;
+      default:
+        if (c >= 0x20 && c < 0x7F) {
+          out += char(c);
+        } else {
+          out += '\\';
+          out += char('0' + (c >> 6));
+          out += char('0' + ((c >> 3) & 7));
+          out += char('0' + (c & 7));
+        }
+    }
+  }
+  out += ')';
+}
+}  // namespace
+
+void put_byte_string(std::string& out, std::string_view bytes) {
+  bool high = std::any_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c >= 0x80; });
+  if (high) put_hex_string(out, bytes);
+  else put_literal_string(out, bytes);
+}
+
+void put_text_string(std::string& out, std::string_view utf8) {
+  bool printable = std::all_of(utf8.begin(), utf8.end(), [](char c) {
+    auto u = (unsigned char)c;
+    return u >= 0x20 && u < 0x7F;
+  });
+  if (printable) {
+    put_literal_string(out, utf8);
+    return;
+  }
+  std::string be = "\xFE\xFF";
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    auto d = utf8::decode(utf8, i);
+    char32_t c = d.ch;
+    i += d.len;
+    auto unit = [&](std::uint16_t u) {
+      be += char(u >> 8);
+      be += char(u & 0xFF);
+    };
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      unit(std::uint16_t(0xD800 + (c >> 10)));
+      unit(std::uint16_t(0xDC00 + (c & 0x3FF)));
+    } else {
+      unit(std::uint16_t(c));
+    }
+  }
+  put_hex_string(out, be);
+}
+
+std::string_view cut_utf8(std::string_view s, std::size_t n) {
+  if (s.size() <= n) return s;
+  std::size_t end = n;
+  while (end > 0 && ((unsigned char)s[end] & 0xC0) == 0x80) --end;
+  return s.substr(0, end);
+}
+
+std::string deflate_bytes(std::string_view data) {
+  uLongf cap = compressBound(uLong(data.size()));
+  std::string out(cap, '\0');
+  int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &cap, reinterpret_cast<const Bytef*>(data.data()),
+                     uLong(data.size()), 6);
+  if (rc != Z_OK) throw FatalError("deflate failed");
+  out.resize(cap);
+  return out;
+}
+
+ObjectRef ObjectChunk::alloc() {
+  if (counter_ == std::numeric_limits<ObjectRef>::max()) out_of_range();
+  return counter_++;
+}
+
+void ObjectChunk::put_ref(ObjectRef r) {
+  if (r >= kTemporaryRefBase) refs_.push_back(bytes_.size());
+  put_int(bytes_, r);
+  bytes_ += " 0 R";
+}
+
+void ObjectChunk::begin_object(ObjectRef id) {
+  index_.emplace_back(id, bytes_.size());
+  if (id >= kTemporaryRefBase) refs_.push_back(bytes_.size());
+  put_int(bytes_, id);
+  bytes_ += " 0 obj\n";
+}
+
+void ObjectChunk::end_object() { bytes_ += "\nendobj\n\n"; }
+
+Dict::Dict(ObjectChunk& c, int indent) : c_(c), indent_(indent) { c_.out() += "<<"; }
+
+void Dict::line(std::string_view k) {
+  auto& o = c_.out();
+  o += '\n';
+  o.append(std::size_t(indent_ + 2), ' ');
+  put_name(o, k);
+  o += ' ';
+}
+
+Dict& Dict::key(std::string_view k) {
+  line(k);
+  return *this;
+}
+Dict& Dict::name(std::string_view k, std::string_view v) {
+  line(k);
+  put_name(c_.out(), v);
+  return *this;
+}
+Dict& Dict::integer(std::string_view k, std::int64_t v) {
+  line(k);
+  put_int(c_.out(), v);
+  return *this;
+}
+Dict& Dict::real(std::string_view k, float v) {
+  line(k);
+  put_real(c_.out(), v);
+  return *this;
+}
+Dict& Dict::ref(std::string_view k, ObjectRef r) {
+  line(k);
+  c_.put_ref(r);
+  return *this;
+}
+Dict& Dict::boolean(std::string_view k, bool v) {
+  line(k);
+  c_.out() += v ? "true" : "false";
+  return *this;
+}
+Dict& Dict::bytes(std::string_view k, std::string_view v) {
+  line(k);
+  put_byte_string(c_.out(), v);
+  return *this;
+}
+Dict& Dict::text(std::string_view k, std::string_view v) {
+  line(k);
+  put_text_string(c_.out(), v);
+  return *this;
+}
+Dict& Dict::raw(std::string_view k, std::string_view v) {
+  line(k);
+  c_.out() += v;
+  return *this;
+}
+Dict& Dict::refs(std::string_view k, const std::vector<ObjectRef>& v) {
+  line(k);
+  c_.out() += '[';
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i) c_.out() += ' ';
+    c_.put_ref(v[i]);
+  }
+  c_.out() += ']';
+  return *this;
+}
+Dict& Dict::reals(std::string_view k, const std::vector<float>& v) {
+  line(k);
+  c_.out() += '[';
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i) c_.out() += ' ';
+    put_real(c_.out(), v[i]);
+  }
+  c_.out() += ']';
+  return *this;
+}
+Dict Dict::sub(std::string_view k) {
+  line(k);
+  return Dict(c_, indent_ + 2);
+}
+void Dict::close() {
+  if (closed_) return;
+  closed_ = true;
+  auto& o = c_.out();
+  o += '\n';
+  o.append(std::size_t(indent_), ' ');
+  o += ">>";
+}
+
+Dict begin_dict_object(ObjectChunk& c, ObjectRef id) {
+  c.begin_object(id);
+  return Dict(c);
+}
+void end_dict_object(Dict& d) {
+  d.close();
+  d.chunk().end_object();
+}
+void end_stream_object(Dict& d, std::string_view data) {
+  d.integer("Length", std::int64_t(data.size()));
+  d.close();
+  auto& o = d.chunk().out();
+  o += "\nstream\n";
+  o.append(data);
+  o += "\nendstream";
+  d.chunk().end_object();
+}
+
+DocumentWriter::DocumentWriter() {
+  bytes_.reserve(8192);
+  bytes_ += "%PDF-1.7\n%\x80\x80\x80\x80\n\n";
+}
+
+ObjectRef DocumentWriter::shift_with(ObjectRef r, ObjectRef next_free_before) {
+  if (r < kTemporaryRefBase) return r;
+  std::int64_t v = std::int64_t(r) - kTemporaryRefBase + next_free_before;
+  if (v < 1 || v >= kTemporaryRefBase) out_of_range();
+  return ObjectRef(v);
+}
+
+ObjectRef DocumentWriter::join(ObjectChunk&& chunk) {
+  ObjectRef base = next_free_;
+  last_offset_ = base;
+  bytes_.reserve(bytes_.size() + chunk.bytes_.size());
+  std::size_t start = bytes_.size();
+  // Copy with every recorded temporary number replaced by its final one; `growth` keeps
+  // how much the text moved after each replaced number.
+  std::vector<std::pair<std::size_t, std::int64_t>> growth;
+  std::size_t pos = 0;
+  std::int64_t delta = 0;
+  for (std::size_t at : chunk.refs_) {
+    bytes_.append(chunk.bytes_, pos, at - pos);
+    ObjectRef r = 0;
+    std::from_chars(chunk.bytes_.data() + at, chunk.bytes_.data() + at + 10, r);
+    std::size_t before = bytes_.size();
+    put_int(bytes_, shift_with(r, base));
+    delta += std::int64_t(bytes_.size() - before) - 10;
+    pos = at + 10;
+    growth.emplace_back(at, delta);
+  }
+  bytes_.append(chunk.bytes_, pos, std::string::npos);
+  for (auto& [id, off] : chunk.index_) {
+    auto it = std::lower_bound(growth.begin(), growth.end(), off,
+                               [](const auto& g, std::size_t o) { return g.first < o; });
+    std::int64_t d = it == growth.begin() ? 0 : std::prev(it)->second;
+    index_.emplace_back(shift_with(id, base), std::size_t(std::int64_t(start + off) + d));
+  }
+  std::int64_t used = std::int64_t(chunk.counter_) - kTemporaryRefBase;
+  std::int64_t nf = std::int64_t(next_free_) + used;
+  if (nf < 1 || nf >= kTemporaryRefBase) out_of_range();
+  next_free_ = ObjectRef(nf);
+  return base;
+}
+
+std::string DocumentWriter::finish() && {
+  auto idx = index_;
+  std::sort(idx.begin(), idx.end());
+  for (std::size_t i = 1; i < idx.size(); ++i)
+    if (idx[i].first == idx[i - 1].first) throw FatalError("two objects under one number");
+  ObjectRef size = idx.empty() ? 1 : idx.back().first + 1;
+  std::vector<std::int64_t> offset(std::size_t(size), -1);
+  for (auto& [r, off] : idx) offset[std::size_t(r)] = std::int64_t(off);
+  std::size_t xref_at = bytes_.size();
+  std::string& o = bytes_;
+  o += "xref\n0 ";
+  put_int(o, size);
+  o += '\n';
+  auto next_free_after = [&](ObjectRef n) -> ObjectRef {
+    for (ObjectRef k = n + 1; k < size; ++k)
+      if (offset[std::size_t(k)] < 0) return k;
+    return 0;
+  };
+  char line[32];
+  for (ObjectRef n = 0; n < size; ++n) {
+    if (n > 0 && offset[std::size_t(n)] >= 0) {
+      std::snprintf(line, sizeof line, "%010lld 00000 n\r\n", (long long)offset[std::size_t(n)]);
+    } else {
+      std::snprintf(line, sizeof line, "%010d %05d f\r\n", next_free_after(n), n == 0 ? 65535 : 0);
+    }
+    o += line;
+  }
+  o += "trailer\n<<\n  /Size ";
+  put_int(o, size);
+  if (catalog) {
+    o += "\n  /Root ";
+    put_int(o, *catalog);
+    o += " 0 R";
+  }
+  if (info) {
+    o += "\n  /Info ";
+    put_int(o, *info);
+    o += " 0 R";
+  }
+  if (file_id) {
+    o += "\n  /ID [";
+    put_byte_string(o, file_id->first);
+    o += ' ';
+    put_byte_string(o, file_id->second);
+    o += ']';
+  }
+  o += "\n>>\nstartxref\n";
+  put_int(o, std::int64_t(xref_at));
+  o += "\n%%EOF";
+  return std::move(bytes_);
+}
+
+}  // namespace setmark::pdf

@@ -1,0 +1,116 @@
+// The PDF object writer: numbers, names, strings, dictionaries and streams in their byte
+// forms, per-stage object chunks numbered from a temporary range, and the document they
+// are joined into.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace setmark::pdf {
+
+using ObjectRef = std::int32_t;
+inline constexpr ObjectRef kTemporaryRefBase = 1000000000;
+
+// Real numbers as 32-bit values: integral ones without fraction, others in the shortest
+// positional form that reads back as the same float.
+void put_real(std::string& out, float v);
+std::string real_text(float v);
+void put_int(std::string& out, std::int64_t v);
+void put_name(std::string& out, std::string_view name);
+// Literal when all bytes are below 0x80, else hexadecimal.
+void put_byte_string(std::string& out, std::string_view bytes);
+// Literal when all bytes are printable ASCII, else UTF-16BE with a byte-order mark.
+void put_text_string(std::string& out, std::string_view utf8);
+// Cuts UTF-8 text to at most n bytes without splitting a character.
+std::string_view cut_utf8(std::string_view s, std::size_t n);
+// zlib-wrapped deflate at level 6.
+std::string deflate_bytes(std::string_view data);
+
+// One stage's objects. References at or above the temporary base are recorded so that
+// the join can renumber them.
+class ObjectChunk {
+ public:
+  ObjectChunk() { bytes_.reserve(1024); }
+  ObjectRef alloc();
+  ObjectRef counter() const { return counter_; }
+  void set_counter(ObjectRef c) { counter_ = c; }
+
+  // Low-level writing of one object's text.
+  void begin_object(ObjectRef id);
+  void end_object();
+  void put_ref(ObjectRef r);
+  std::string& out() { return bytes_; }
+
+  bool empty() const { return index_.empty(); }
+
+ private:
+  friend class DocumentWriter;
+  std::string bytes_;
+  std::vector<std::pair<ObjectRef, std::size_t>> index_;
+  std::vector<std::size_t> refs_;  // offsets of temporary numbers in bytes_
+  ObjectRef counter_ = kTemporaryRefBase;
+};
+
+// A dictionary or array being written into a chunk: one entry per line, nested ones
+// indented.
+class Dict {
+ public:
+  Dict(ObjectChunk& c, int indent = 0);
+  Dict& key(std::string_view k);  // then a value writer below
+  Dict& name(std::string_view k, std::string_view v);
+  Dict& integer(std::string_view k, std::int64_t v);
+  Dict& real(std::string_view k, float v);
+  Dict& ref(std::string_view k, ObjectRef r);
+  Dict& boolean(std::string_view k, bool v);
+  Dict& bytes(std::string_view k, std::string_view v);
+  Dict& text(std::string_view k, std::string_view v);
+  Dict& raw(std::string_view k, std::string_view v);
+  Dict& refs(std::string_view k, const std::vector<ObjectRef>& v);
+  Dict& reals(std::string_view k, const std::vector<float>& v);
+  Dict sub(std::string_view k);
+  void close();
+  ObjectChunk& chunk() { return c_; }
+  int indent() const { return indent_; }
+
+ private:
+  void line(std::string_view k);
+  ObjectChunk& c_;
+  int indent_;
+  bool closed_ = false;
+};
+
+// Writes `id 0 obj` with a dictionary; returns it for entries, `end` closes the object.
+Dict begin_dict_object(ObjectChunk& c, ObjectRef id);
+void end_dict_object(Dict& d);
+// A stream object: the dictionary entries of `d` then Length and the data.
+void end_stream_object(Dict& d, std::string_view data);
+
+class DocumentWriter {
+ public:
+  DocumentWriter();
+  // Appends the chunk, shifting its temporary numbers onto next_free; returns the offset
+  // for shifting the stage's outputs.
+  ObjectRef join(ObjectChunk&& chunk);
+  ObjectRef shift(ObjectRef r) const { return shift_with(r, last_offset_); }
+  static ObjectRef shift_with(ObjectRef r, ObjectRef next_free_before);
+  ObjectRef next_free() const { return next_free_; }
+  const std::string& bytes() const { return bytes_; }
+  std::size_t object_count() const { return index_.size(); }
+
+  std::optional<ObjectRef> catalog, info;
+  std::optional<std::pair<std::string, std::string>> file_id;
+
+  std::string finish() &&;
+
+ private:
+  std::string bytes_;
+  std::vector<std::pair<ObjectRef, std::size_t>> index_;
+  ObjectRef next_free_ = 1;
+  ObjectRef last_offset_ = 1;
+};
+
+}  // namespace setmark::pdf

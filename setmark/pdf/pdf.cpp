@@ -1,2 +1,0 @@
-// The PDF writer.
-namespace setmark {}
