@@ -6,10 +6,6 @@
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/type_record.hpp"
 #include "utils/fatal.hpp"
-#include "library/foundations/element_table.hpp"
-#include "library/foundations/type_record.hpp"
-#include "library/foundations/value_hash.hpp"
-#include "library/layout/frame.hpp"
 
 namespace setmark {
 
@@ -33,24 +29,6 @@ class TagValue final : public DynamicPayload {
     hash_tag(tag_, inner);
     h.write_u64(std::uint64_t(kTagValueTypeIdentity >> 64));
     h.write_u128(inner.finish());
-
-  std::string debug_text() const override { return "Tag(" + tag_debug(tag_) + ")"; }
-  std::string repr() const override { return ".."; }
-  u128 type_identity() const override { return kTagValueTypeIdentity; }
-  bool equals(const DynamicPayload& other) const override {
-    Hasher128 a, b;
-    hash_tag(tag_, a);
-    hash_tag(static_cast<const TagValue&>(other).tag_, b);
-    return a.finish() == b.finish();
-  }
-  const TypeRecord& type() const override { return value_kind_type_record(ScriptValue(Content())); }
-  void hash(HasherOps& h) const override {
-    Hasher128 inner;
-    hash_tag(tag_, inner);
-    u128 v = inner.finish();
-    h.write_u64(std::uint64_t(kTagValueTypeIdentity >> 64));
-    h.write_u64(std::uint64_t(v >> 64));
-    h.write_u64(std::uint64_t(v));
   }
 
  private:
@@ -61,8 +39,6 @@ const TableElementKind& tag_kind() {
   static const TableElementKind* kind = table_element_kind("none", "tag");
   invariant(kind != nullptr, "the tag element is described");
   return *kind;
-  static const TableElementKind& k = *table_element_kind("none", "tag");
-  return k;
 }
 
 }  // namespace
@@ -73,18 +49,11 @@ Content tag_element(Tag tag) {
 
 bool is_tag_element(const Content& c) { return tag_kind().is(c); }
 
-const Tag* tag_of(const Content& c) {
+const Tag* tag_element_tag(const Content& c) {
   const ScriptValue* v = tag_kind().get(c, "tag");
   if (!v) return nullptr;
   const TagValue* t = dynamic_payload_of<TagValue>(*v, kTagValueTypeIdentity);
   return t ? &t->tag() : nullptr;
-const Tag* tag_element_tag(const Content& c) {
-  if (!is_tag_element(c)) return nullptr;
-  const ScriptValue* v = tag_kind().get(c, "tag");
-  if (!v) return nullptr;
-  const DynamicValue* d = v->get_if<DynamicValue>();
-  if (!d || !d->payload || d->payload->type_identity() != kTagValueTypeIdentity) return nullptr;
-  return &static_cast<const TagValue*>(d->payload.get())->tag();
 }
 
 }  // namespace setmark

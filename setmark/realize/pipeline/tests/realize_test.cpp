@@ -33,7 +33,7 @@ std::string field_text(const Content& c, std::string_view name) {
 // A short text form of one realized piece.
 std::string describe(const Content& c) {
   std::string name(content_element_data(c).name);
-  if (const Tag* t = tag_of(c)) return t->kind == Tag::Kind::Start ? "<" + std::string(content_element_data(t->element).name) : ">";
+  if (const Tag* t = tag_element_tag(c)) return t->kind == Tag::Kind::Start ? "<" + std::string(content_element_data(t->element).name) : ">";
   if (name == "text") return "'" + std::string(content_plain_text(c)) + "'";
   if (name == "block") {
     const ScriptValue* body = table_element_kind_of(c)->get(c, "body");
