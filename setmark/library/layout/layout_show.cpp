@@ -7,16 +7,35 @@
 #include "library/foundations/capability.hpp"
 #include "library/foundations/capability_show.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/layout/element_getters.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
 
-Result<Content> block_of_callback(const Content& element, std::optional<LayoutCallback::Routine> routine) {
+Result<Content> block_of_callback(const Content& element, std::optional<LayoutCallback::Routine> routine,
+                                  const StyleCascade& styles) {
   if (!routine)
     return fail(element.span, fmt::format("{} layout is not available yet", content_element_data(element).name));
   static const TableElementKind* block = table_element_kind("global", "block");
   invariant(block != nullptr, "the block element is described");
-  Content out = block->make({{"body", layout_callback_value(element, *routine)}});
+  ScriptValue body = layout_callback_value(element, *routine);
+  const std::string_view name = content_element_data(element).name;
+  const TableElementKind* own = table_element_kind_of(element);
+  Content out;
+  if (own && (name == "image" || name == "rect" || name == "square" || name == "circle" || name == "ellipse")) {
+    // Images and the basic shapes size their block: their width and height through the chain.
+    auto read = [&](std::string_view field) {
+      auto id = own->field(field);
+      return id ? element_field_in_chain(*own, element, *id, styles) : ScriptValue(AutoValue{});
+    };
+    out = block->make({{"body", std::move(body)}, {"breakable", ScriptValue(false)}, {"width", read("width")},
+                       {"height", read("height")}});
+  } else if (std::holds_alternative<FrameRoutine>(*routine)) {
+    // A single-region body cannot break across regions.
+    out = block->make({{"body", std::move(body)}, {"breakable", ScriptValue(false)}});
+  } else {
+    out = block->make({{"body", std::move(body)}});
+  }
   out.span = element.span;
   return out;
 }

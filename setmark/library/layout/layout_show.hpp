@@ -9,13 +9,15 @@
 
 namespace setmark {
 
-// The block around a callback, with the element's span.
-Result<Content> block_of_callback(const Content& element, std::optional<LayoutCallback::Routine> routine);
+// The block around a callback, with the element's span: not breakable around a single-region
+// body; images and the basic shapes give it their width and height.
+Result<Content> block_of_callback(const Content& element, std::optional<LayoutCallback::Routine> routine,
+                                  const StyleCascade& styles);
 
 template <auto Slot>
-Result<Content> show_as_layout_block(const Content& element, EngineContext& engine, const StyleCascade&) {
-  if (!engine.routines || !(engine.routines->*Slot)) return block_of_callback(element, std::nullopt);
-  return block_of_callback(element, LayoutCallback::Routine(engine.routines->*Slot));
+Result<Content> show_as_layout_block(const Content& element, EngineContext& engine, const StyleCascade& styles) {
+  if (!engine.routines || !(engine.routines->*Slot)) return block_of_callback(element, std::nullopt, styles);
+  return block_of_callback(element, LayoutCallback::Routine(engine.routines->*Slot), styles);
 }
 
 // Registers the show routines of grid, stack, columns, the transforms, repeat, pad, the

@@ -17,8 +17,8 @@ namespace {
 
 Result<Content> show_equation(const Content& element, EngineContext& engine, const StyleCascade& styles) {
   if (equation_block(&element, styles)) {
-    if (!engine.routines || !engine.routines->layout_equation_block) return block_of_callback(element, std::nullopt);
-    return block_of_callback(element, LayoutCallback::Routine(engine.routines->layout_equation_block));
+    if (!engine.routines || !engine.routines->layout_equation_block) return block_of_callback(element, std::nullopt, styles);
+    return block_of_callback(element, LayoutCallback::Routine(engine.routines->layout_equation_block), styles);
   }
   if (!engine.routines || !engine.routines->layout_equation_inline)
     return fail(element.span, "inline equation layout is not available yet");
