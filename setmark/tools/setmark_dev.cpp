@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "pdf/pdf.hpp"
 #include "realize/compile.hpp"
 #include "realize/report.hpp"
 #include "realize/timing_trace.hpp"
@@ -148,7 +149,7 @@ int frames_file(std::span<char*> args) {
 }
 
 // Compiles FILE into OUT.pdf; with --timings, writes the timing trace of the compile to
-// FILE. Until the PDF export exists, the laid-out document is not written.
+// FILE.
 int compile_file(std::span<char*> args) {
   auto a = read_compile_args(args, {.output = true, .timings = true});
   if (!a) {
@@ -160,12 +161,17 @@ int compile_file(std::span<char*> args) {
     timing_clear();
     set_timing_enabled(true);
   }
-  int status = with_environment(*a, false, [](const FsEnvironment& env) {
+  const std::string output = *a->output;
+  int status = with_environment(*a, false, [&output](const FsEnvironment& env) {
     CompileResult result = compile(env);
     EvalReport report = frames_report(env, &result);
+    report.out.clear();
     if (result.document) {
-      report.err += "setmark-dev: PDF export is not available yet: the document was laid out but not written\n";
-      report.status = 2;
+      auto written = export_pdf_to_file(*result.document, default_pdf_settings(), output);
+      if (!written) {
+        for (const auto& d : written.error()) report.err += "error: " + std::string(d.message.view()) + "\n";
+        report.status = 1;
+      }
     }
     return report;
   });
