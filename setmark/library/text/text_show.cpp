@@ -111,6 +111,15 @@ Result<Content> show_smallcaps(const Content& element, EngineContext&, const Sty
   return content_styled_with_property(body_of(element), text_property("smallcaps", ScriptValue(std::int64_t(all))));
 }
 
+// Strong emphasis adds its delta to the font weight; emphasis toggles italics.
+Result<Content> show_strong(const Content& element, EngineContext&, const StyleCascade& chain) {
+  ScriptValue delta = field_of(element, "delta", chain);
+  return content_styled_with_property(body_of(element), text_property("delta", std::move(delta)));
+}
+Result<Content> show_emph(const Content& element, EngineContext&, const StyleCascade&) {
+  return content_styled_with_property(body_of(element), text_property("emph", ScriptValue(true)));
+}
+
 std::optional<std::string> shift_text_of_content(const Content& body, ShiftKind kind) {
   if (const std::vector<Content>* children = content_sequence_children(body)) {
     std::string out;
@@ -150,6 +159,8 @@ const ShowRoutineCapability kOverline{&show_overline};
 const ShowRoutineCapability kStrike{&show_strike};
 const ShowRoutineCapability kHighlight{&show_highlight};
 const ShowRoutineCapability kSmallcaps{&show_smallcaps};
+const ShowRoutineCapability kStrong{&show_strong};
+const ShowRoutineCapability kEmph{&show_emph};
 const ShowRoutineCapability kSub{&show_sub};
 const ShowRoutineCapability kSuper{&show_super};
 
@@ -168,6 +179,8 @@ void install_text_show() {
   register_capability("global", "strike", kShowRoutineCapability, &kStrike);
   register_capability("global", "highlight", kShowRoutineCapability, &kHighlight);
   register_capability("global", "smallcaps", kShowRoutineCapability, &kSmallcaps);
+  register_capability("global", "strong", kShowRoutineCapability, &kStrong);
+  register_capability("global", "emph", kShowRoutineCapability, &kEmph);
   register_capability("global", "sub", kShowRoutineCapability, &kSub);
   register_capability("global", "super", kShowRoutineCapability, &kSuper);
 }

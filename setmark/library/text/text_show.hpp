@@ -16,6 +16,8 @@ Result<Content> show_overline(const Content& element, EngineContext& engine, con
 Result<Content> show_strike(const Content& element, EngineContext& engine, const StyleCascade& styles);
 Result<Content> show_highlight(const Content& element, EngineContext& engine, const StyleCascade& styles);
 Result<Content> show_smallcaps(const Content& element, EngineContext& engine, const StyleCascade& styles);
+Result<Content> show_strong(const Content& element, EngineContext& engine, const StyleCascade& styles);
+Result<Content> show_emph(const Content& element, EngineContext& engine, const StyleCascade& styles);
 Result<Content> show_sub(const Content& element, EngineContext& engine, const StyleCascade& styles);
 Result<Content> show_super(const Content& element, EngineContext& engine, const StyleCascade& styles);
 
