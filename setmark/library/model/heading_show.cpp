@@ -67,6 +67,18 @@ const ShowRoutineCapability kHeadingShow{&show_heading};
 const ShowStylesCapability kHeadingStyles{&heading_show_styles};
 const PrepareCapability kHeadingPrepare{&heading_prepare};
 
+// An automatic level becomes offset + depth, so selectors such as `heading.where(level: 1)`
+// see the level the heading has.
+Result<void> heading_synthesize(Content& heading, EngineContext&, const StyleCascade& styles,
+                                std::vector<SourceDiagnostic>&) {
+  std::uint64_t level = heading_level(heading, styles);
+  auto id = heading_kind().field("level");
+  invariant(id.has_value(), "the heading has a level");
+  content_payload_mut_as<TableElementPayload>(heading).set(*id, ScriptValue(std::int64_t(level)));
+  return {};
+}
+const SynthesizeCapability kHeadingSynthesize{&heading_synthesize};
+
 }  // namespace
 
 std::uint64_t heading_level(const Content& heading, const StyleCascade& styles) {
@@ -173,6 +185,7 @@ void install_heading_show() {
     register_capability("global", "heading", kShowRoutineCapability, &kHeadingShow);
     register_capability("global", "heading", kShowStylesCapability, &kHeadingStyles);
     register_capability("global", "heading", kPrepareCapability, &kHeadingPrepare);
+    register_capability("global", "heading", kSynthesizeCapability, &kHeadingSynthesize);
     register_capability("global", "heading", kReferenceCapability, &kHeadingReference);
   });
 }
