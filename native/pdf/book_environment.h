@@ -25,6 +25,8 @@ class BookEnvironment final : public CompileEnvironment {
   std::optional<Datetime> current_date(std::optional<std::int64_t> offset) const override;
 
   const setmark::Source& main_source() const { return main_; }
+  // The files beside "main.smk" (ornament images), by path.
+  const std::unordered_map<std::string, Bytes>& files() const { return files_; }
 
  private:
   StandardLibrary library_;

@@ -7,7 +7,10 @@
 #include <fmt/format.h>
 
 #include "files/atomic_write.h"
+#include "pdf/engine_environment.h"
 #include "pdf/image_files.h"
+#include "pdf/pdf.hpp"
+#include "realize/compile.hpp"
 #include "pdf/markup.h"
 #include "syntax/source.hpp"
 #include "utils/fatal.hpp"
@@ -92,14 +95,13 @@ std::string join_export_errors(const setmark::DiagnosticList& errors) {
   return out + "]";
 }
 
-CompileOutcome compile_book(const BookEnvironment&) {
-  // The engine's compile entry and PDF exporter are the only missing steps; until they
-  // exist, every book ends here with a compile error naming them.
-  setmark::DiagnosticList errors;
-  errors.push_back(setmark::SourceDiagnostic::error(
-      setmark::Span::detached(),
-      "the typesetting engine cannot compile yet: evaluation, layout and the pdf exporter are not built"));
-  return CompileOutcome{std::unexpected(std::move(errors)), {}};
+CompileOutcome compile_book(const BookEnvironment& book) {
+  EngineBookEnvironment env(book);
+  setmark::CompileResult result = setmark::compile(env);
+  if (!result.document) return CompileOutcome{std::unexpected(std::move(result.errors)), std::move(result.warnings)};
+  setmark::PdfExportResult pdf = setmark::export_pdf(*result.document, setmark::default_pdf_settings());
+  if (!pdf) return CompileOutcome{{}, std::move(result.warnings), join_export_errors(pdf.error())};
+  return CompileOutcome{std::vector<std::uint8_t>(pdf->begin(), pdf->end()), std::move(result.warnings)};
 }
 
 std::expected<void, std::string> write_pdf_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -120,6 +122,7 @@ std::expected<GenerateReport, std::string> generate_pdf_with(BookData book, cons
     BookMarkup markup = build_book_markup(book);
     BookEnvironment env = make_book_environment(std::move(markup.text), std::move(images));
     CompileOutcome outcome = compile(env);
+    if (outcome.export_error) return std::unexpected("PDF generation error: " + *outcome.export_error);
     if (!outcome.pdf) {
       std::string lines;
       const auto& errors = outcome.pdf.error();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,12 @@ struct GenerateReport {
 std::expected<GenerateReport, std::string> generate_pdf(BookData book, const std::string& output_path);
 
 
-// What a compile gives back: the PDF bytes, or the errors; warnings in both cases.
+// What a compile gives back: the PDF bytes, or the errors; warnings in both cases. When the
+// export itself failed, `export_error` holds its errors in their debug form.
 struct CompileOutcome {
   std::expected<std::vector<std::uint8_t>, setmark::DiagnosticList> pdf;
   setmark::DiagnosticList warnings;
+  std::optional<std::string> export_error;
 };
 
 // Compiles the environment's main source and exports the document as PDF.

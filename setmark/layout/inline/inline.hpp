@@ -8,16 +8,12 @@
 #include "library/foundations/realized.hpp"
 #include "library/layout/fragment.hpp"
 #include "library/layout/length.hpp"
+#include "library/model/par_settings.hpp"
 
 namespace setmark {
 
 // Where a paragraph stands in its flow; inline content that is no paragraph is absent.
 enum class ParagraphPlacement : std::uint8_t { First = 0, Consecutive = 1, Other = 2, Absent = 3 };
-
-struct FirstLineIndent {
-  Length amount;
-  bool all = false;
-};
 
 struct ParagraphOptions {
   bool justify = false;
