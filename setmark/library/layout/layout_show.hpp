@@ -12,9 +12,11 @@ namespace setmark {
 // The block around a callback, with the element's span.
 Result<Content> block_of_callback(const Content& element, std::optional<LayoutCallback::Routine> routine);
 
+// Outside a compile (no routines table at all) the element stays as it is.
 template <auto Slot>
 Result<Content> show_as_layout_block(const Content& element, EngineContext& engine, const StyleCascade&) {
-  if (!engine.routines || !(engine.routines->*Slot)) return block_of_callback(element, std::nullopt);
+  if (!engine.routines) return element;
+  if (!(engine.routines->*Slot)) return block_of_callback(element, std::nullopt);
   return block_of_callback(element, LayoutCallback::Routine(engine.routines->*Slot));
 }
 

@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Elements with a layout routine become blocks around a callback; an inline equation
         // an inline element, also a math element met outside an equation.
         Case{"#rect()", Doc, "block(rect)"},
-        Case{"$ x $", Doc, "block(equation)"},
+        Case{"$ x $", Doc, "<equation block(equation) >"},
         // A page set rule in a document puts page breaks around its content; inside a
         // container it is refused, like a document set rule.
         Case{"#set page(width: 100pt)\nHello", Doc, "pagebreak par(Hello) pagebreak"},
@@ -183,9 +183,9 @@ TEST(Realize, InlineContentOfAFragmentIsReportedInline) {
 // Without the inline equation routine, an inline equation (also a math element met outside
 // an equation) fails its show, delayed, and vanishes.
 TEST(Realize, AnInlineEquationNeedsItsLayoutRoutine) {
-  for (const char* markup : {"a $x$", "a #math.frac(1, 2)"}) {
+  for (const char* markup : {"a $x$", "a #math.frac[1][2]"}) {
     Realized r = realize_markup(markup, Par);
-    EXPECT_EQ(r.text, "'a'") << markup;
+    EXPECT_EQ(r.text, "'a' <equation >") << markup;
     EXPECT_NE(r.delayed.find("inline equation layout is not available yet"), std::string::npos) << r.delayed;
   }
 }
