@@ -14,9 +14,11 @@ namespace setmark {
 Result<Content> block_of_callback(const Content& element, std::optional<LayoutCallback::Routine> routine,
                                   const StyleCascade& styles);
 
+// Outside a compile (no routines table at all) the element stays as it is.
 template <auto Slot>
 Result<Content> show_as_layout_block(const Content& element, EngineContext& engine, const StyleCascade& styles) {
-  if (!engine.routines || !(engine.routines->*Slot)) return block_of_callback(element, std::nullopt, styles);
+  if (!engine.routines) return element;
+  if (!(engine.routines->*Slot)) return block_of_callback(element, std::nullopt, styles);
   return block_of_callback(element, LayoutCallback::Routine(engine.routines->*Slot), styles);
 }
 

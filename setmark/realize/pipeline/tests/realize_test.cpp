@@ -40,6 +40,11 @@ std::string describe(const Content& c) {
     if (const LayoutCallback* cb = body ? layout_callback_of(*body) : nullptr) return "block(" + describe(cb->element()) + ")";
     return "block";
   }
+  if (name == "inline") {
+    const ScriptValue* body = table_element_kind_of(c)->get(c, "body");
+    if (const LayoutCallback* cb = body ? layout_callback_of(*body) : nullptr) return "inline(" + describe(cb->element()) + ")";
+    return "inline";
+  }
   if (name == "par") return "par(" + field_text(c, "body") + ")";
   if (name == "list" || name == "enum") {
     const ScriptValue* tight = table_element_kind_of(c)->get(c, "tight");
@@ -53,11 +58,16 @@ Result<LayoutFragment> no_fragment(const Content& e, EngineContext&, Locator, co
   return fail(e.span, "not laid out in these tests");
 }
 
-// The engine's table with a stand-in for the routines of lists.
+Result<Frame> no_frame(const Content& e, EngineContext&, Locator, const StyleCascade&, const LayoutRegion&) {
+  return fail(e.span, "not laid out in these tests");
+}
+
+// The engine's table with stand-ins for the routines of lists, rectangles and equations.
 const EngineRoutines& test_routines() {
   static const EngineRoutines r = [] {
     EngineRoutines t = engine_routines();
-    t.layout_list = t.layout_enum = &no_fragment;
+    t.layout_list = t.layout_enum = t.layout_equation_block = &no_fragment;
+    t.layout_rect = &no_frame;
     return t;
   }();
   return r;
@@ -141,6 +151,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"+ a\n- b", Doc, "block(enum(tight a)) block(list(tight b))"},
         // A symbol outside math arrives as text.
         Case{"#sym.arrow.r", Par, "'\u2192'"},
+        // Elements with a layout routine become blocks around a callback; an inline equation
+        // an inline element, also a math element met outside an equation.
+        Case{"#rect()", Doc, "block(rect)"},
+        Case{"$ x $", Doc, "<equation block(equation) >"},
         // A page set rule in a document puts page breaks around its content; inside a
         // container it is refused, like a document set rule.
         Case{"#set page(width: 100pt)\nHello", Doc, "pagebreak par(Hello) pagebreak"},
@@ -164,6 +178,16 @@ TEST(Realize, InlineContentOfAFragmentIsReportedInline) {
   Realized with_break = realize_markup("Hello\n\nthere", Frag);
   EXPECT_EQ(with_break.form, FragmentForm::Block);
   EXPECT_EQ(with_break.text, "par(Hello) par(there)");
+}
+
+// Without the inline equation routine, an inline equation (also a math element met outside
+// an equation) fails its show, delayed, and vanishes.
+TEST(Realize, AnInlineEquationNeedsItsLayoutRoutine) {
+  for (const char* markup : {"a $x$", "a #math.frac[1][2]"}) {
+    Realized r = realize_markup(markup, Par);
+    EXPECT_EQ(r.text, "'a' <equation >") << markup;
+    EXPECT_NE(r.delayed.find("inline equation layout is not available yet"), std::string::npos) << r.delayed;
+  }
 }
 
 TEST(Realize, AFailingShowRuleIsDelayedAndItsElementVanishes) {
