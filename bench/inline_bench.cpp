@@ -1,6 +1,6 @@
 // Paragraph layout of a 150,000-word book: every paragraph of the shared manuscript set in
-// EB Garamond 11pt, justified with optimized breaking, on the text width of a 5.5 × 8.5 in
-// page (4 in). Reports MB of paragraph text per second and the shares of the three phases
+// EB Garamond (the installed "EB Garamond 12" family) at 11pt, justified with optimized
+// breaking, on the text width of a 5.5 × 8.5 in page (4 in). Reports MB of paragraph text per second and the shares of the three phases
 // (shaping, breaking, building line frames), each measured over the whole book.
 #include <benchmark/benchmark.h>
 
@@ -41,7 +41,7 @@ struct Book {
     install_standard_library();
     engine.routines = &routines;
     engine.world = &env;
-    Arguments a = testing::args_of({testing::named_arg("font", ScriptValue(Str("EB Garamond"))),
+    Arguments a = testing::args_of({testing::named_arg("font", ScriptValue(Str("EB Garamond 12"))),
                                     testing::named_arg("size", ScriptValue(Length{abs_pt(11), Scalar(0.0)})),
                                     testing::named_arg("lang", ScriptValue(Str("en")))});
     styles.push_back(*table_element_kind("global", "text")->record->set(engine, a));

@@ -98,19 +98,37 @@ struct Walker {
     return t == Tristate::Auto ? cfg.justify : t == Tristate::Yes;
   }
 
-  void hyphenate(std::size_t from, std::size_t to) {
-    const ParagraphConfig& cfg = *p.config;
-    if (cfg.hyphenate == 0) return;
-    std::string_view stretch = p.text.substr(from, to - from);
+  // UAX #29 word boundaries of the whole text, found once per walk.
+  std::vector<std::size_t> word_bounds;
+  bool words_found = false;
+
+  void find_words() {
+    words_found = true;
     icu::BreakIterator& words = word_iterator();
-    UTextHolder ut(stretch);
+    UTextHolder ut(p.text);
     UErrorCode err = U_ZERO_ERROR;
     words.setText(ut.ut, err);
     if (U_FAILURE(err)) return;
-    std::int32_t prev = words.first();
-    for (std::int32_t next = words.next(); next != icu::BreakIterator::DONE; prev = next, next = words.next()) {
-      std::string_view seg = stretch.substr(std::size_t(prev), std::size_t(next - prev));
-      if (seg.empty()) continue;
+    for (std::int32_t b = words.first(); b != icu::BreakIterator::DONE; b = words.next())
+      word_bounds.push_back(std::size_t(b));
+  }
+
+  void hyphenate(std::size_t from, std::size_t to) {
+    const ParagraphConfig& cfg = *p.config;
+    if (cfg.hyphenate == 0) return;
+    if (!words_found) find_words();
+    auto it = std::upper_bound(word_bounds.begin(), word_bounds.end(), from);
+    std::size_t prev = from;
+    for (;; ++it) {
+      const std::size_t next = (it == word_bounds.end() || *it > to) ? to : *it;
+      if (next <= prev) {
+        if (next >= to) break;
+        continue;
+      }
+      std::string_view seg = p.text.substr(prev, next - prev);
+      const std::size_t seg_start = prev;
+      prev = next;
+      const bool last = next >= to;
       bool all_alpha = true;
       std::size_t chars = 0;
       for (std::size_t i = 0; i < seg.size() && all_alpha;) {
@@ -119,8 +137,14 @@ struct Walker {
         i += len;
         ++chars;
       }
-      if (!all_alpha) continue;
-      const std::size_t seg_start = from + std::size_t(prev);
+      if (all_alpha) hyphenate_segment(seg, seg_start, chars);
+      if (last) break;
+    }
+  }
+
+  void hyphenate_segment(std::string_view seg, std::size_t seg_start, std::size_t chars) {
+    const ParagraphConfig& cfg = *p.config;
+    {
       std::string_view lang;
       std::string lang_store;
       if (cfg.lang) {
@@ -129,8 +153,8 @@ struct Walker {
         lang_store = std::string(lang_as_str(run->lang));
         lang = lang_store;
       }
-      if (lang.size() != 2 || !hyphenation_supported(lang)) continue;
-      if (cfg.hyphenate == 2 && !hyphen_allowed(seg_start) && !hyphen_allowed(seg_start + seg.size() - 1)) continue;
+      if (lang.size() != 2 || !hyphenation_supported(lang)) return;
+      if (cfg.hyphenate == 2 && !hyphen_allowed(seg_start) && !hyphen_allowed(seg_start + seg.size() - 1)) return;
       const std::vector<std::size_t>& breaks = word_breaks(lang, seg);
       // Map character counts to byte offsets.
       std::size_t byte = 0, count = 0, bi = 0;
@@ -210,7 +234,7 @@ std::size_t link_prefix_length(std::string_view text) {
 }
 
 std::vector<Breakpoint> walk_breakpoints(const PreparedParagraph& p) {
-  Walker w{p, {}, true};
+  Walker w{p, {}, true, {}, false};
   const std::string_view text = p.text;
   if (text.empty()) {
     w.out.push_back({0, BreakKind{BreakKind::Mandatory}});

@@ -1,6 +1,7 @@
 #include "layout/inline/prepare.hpp"
 
 #include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
 #include <cmath>
@@ -11,9 +12,31 @@
 
 namespace setmark {
 
+namespace {
+
+// Whether any character can raise a level above an even base: right-to-left letters,
+// Arabic numbers and the right-to-left controls.
+bool may_raise_levels(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    const UCharDirection d = u_charDirection(UChar32(utf8_at(text, i, &len)));
+    if (d == U_RIGHT_TO_LEFT || d == U_RIGHT_TO_LEFT_ARABIC || d == U_ARABIC_NUMBER ||
+        d == U_RIGHT_TO_LEFT_EMBEDDING || d == U_RIGHT_TO_LEFT_OVERRIDE || d == U_RIGHT_TO_LEFT_ISOLATE)
+      return true;
+    i += len;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> bidi_levels(std::string_view text, std::uint8_t base) {
   std::vector<std::uint8_t> levels(text.size(), base);
-  if (text.empty()) return levels;
+  if (text.empty() || (base == 0 && !may_raise_levels(text))) return levels;
   std::u16string utf16;
   std::vector<std::size_t> byte_of;  // per UTF-16 unit, the first byte of its character
   utf16.reserve(text.size());
