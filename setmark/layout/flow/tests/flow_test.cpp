@@ -128,6 +128,16 @@ const FlowCase kCases[] = {
      regions(100, {50}),
      "page 1\nframe soft 20pt x 20pt\n  (0pt, 0pt) group\n    frame hard 20pt x 6pt\n"
      "  (0pt, 10pt) group\n    frame hard 10pt x 10pt\n"},
+    {"a bottom float under the flow after its clearance",
+     "{ set block(spacing: 0pt); block(height: 10pt, width: 10pt) + place(bottom, float: true, clearance: 4pt, block(height: 6pt, width: 20pt)) }",
+     regions(100, {50}),
+     "page 1\nframe soft 20pt x 20pt\n  (0pt, 0pt) group\n    frame hard 10pt x 10pt\n"
+     "  (0pt, 14pt) group\n    frame hard 20pt x 6pt\n"},
+    {"a float too tall for the region waits for the next",
+     "{ set block(spacing: 0pt); block(height: 40pt, width: 10pt) + place(top, float: true, clearance: 0pt, block(height: 20pt, width: 20pt, breakable: false)) }",
+     regions(100, {50, 50}),
+     "page 1\nframe soft 10pt x 40pt\n  (0pt, 0pt) group\n    frame hard 10pt x 40pt\n"
+     "page 2\nframe soft 20pt x 20pt\n  (0pt, 0pt) group\n    frame hard 20pt x 20pt\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Flow, FlowCases, ::testing::ValuesIn(kCases));
 
