@@ -212,6 +212,33 @@ TEST_F(PageLayout, OddPageBreakInsertsABlankPage) {
   EXPECT_EQ(weak->size(), 1u);
 }
 
+TEST_F(PageLayout, BreaksBetweenStretches) {
+  StyleCascade base{};
+  Content weak = pagebreak({named_arg("weak", ScriptValue(true))});
+  struct Case {
+    std::string_view name;
+    std::vector<Content> items;
+    std::size_t pages;
+  };
+  const Case cases[] = {
+      {"a strong break at the start gives a blank first page", {pagebreak({}), box(1, 1)}, 2},
+      {"two strong breaks leave a blank page between", {box(1, 1), pagebreak({}), pagebreak({}), box(1, 1)}, 3},
+      {"a weak break after a strong one adds nothing", {box(1, 1), pagebreak({}), weak, box(1, 1)}, 2},
+      {"a weak break still starts a new page", {box(1, 1), weak, box(1, 1)}, 2},
+      {"a strong break at the end gives a last blank page", {box(1, 1), pagebreak({})}, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<RealizedPair> kids;
+    for (const Content& item : c.items) {
+      contents_.push_back(item);
+      kids.push_back(RealizedPair{&contents_.back(), base});
+    }
+    auto p = pages(std::move(kids), base);
+    ASSERT_TRUE(p) << c.name;
+    EXPECT_EQ(p->size(), c.pages) << c.name;
+  }
+}
+
 TEST_F(PageLayout, TwoSidedMarginsSwapOnEvenPages) {
   Dictionary margin;
   margin.insert(Str("inside"), pt(10));
