@@ -31,14 +31,18 @@ Content heading(std::string_view body, std::int64_t level, std::uint64_t loc, st
 GlyphRun ligature_run() {
   GlyphRun run = shaped_run(garamond(), "fish", 14);
   std::uint32_t fi = 0;
+  double advance = 0;
   garamond().with_face([&](FT_FaceRec_* face) {
     fi = FT_Get_Name_Index(face, "f_i");
     if (!fi) fi = FT_Get_Name_Index(face, "fi");
+    if (fi && FT_Load_Glyph(face, fi, FT_LOAD_NO_SCALE) == 0)
+      advance = double(face->glyph->advance.x) / face->units_per_EM;
   });
   EXPECT_NE(fi, 0u) << "EB Garamond has an fi ligature";
   if (run.glyphs.size() == 4) {
     run.glyphs[0].id = std::uint16_t(fi);
     run.glyphs[0].range_end = 2;
+    run.glyphs[0].x_advance = advance;
     run.glyphs.erase(run.glyphs.begin() + 1);
   }
   return run;
