@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "library/layout/tag_element.hpp"
 #include "layout/flow/flow_internal.hpp"
 #include "layout/flow/inline_seam.hpp"
 #include "library/foundations/content.hpp"
@@ -375,6 +376,7 @@ Result<LayoutFragment> layout_paragraph(EngineContext& engine, const Content& pa
 void set_tag_decoder(TagDecoder decoder) { g_tag_decoder = decoder; }
 
 std::optional<Tag> tag_of_element(const Content& elem) {
+  if (const Tag* t = tag_element_tag(elem)) return *t;
   const ScriptValue* v = tag_kind().get(elem, "tag");
   if (!v || !g_tag_decoder) return std::nullopt;
   return g_tag_decoder(*v);
