@@ -3,6 +3,7 @@
 // removing orphans only after the new manifest is on disk; the structural deletes; and `save`,
 // the one way autosave, Save and the close guard start a save.
 import { errorMessage as message } from "../../platform/errors";
+import { nextTask } from "../../utils/nextTask";
 import { UNASSIGNED_DIR, chapterFolderName, isoNow, sceneFileName, sectionFileName } from "./format";
 import { isMissingError, isSafeName } from "./fileSystem";
 import { buildProjectJson } from "./manifest";
@@ -348,8 +349,14 @@ export function createProjectSaver(ctx: ProjectContext) {
           await finishManuscript(project, written.touched, written.section.size > 0);
           return written.scene.size > 0;
         });
-        // Changed scenes: the retrieval index catches up in the background.
-        if (scenesSaved && !ctx.closing && hooks.indexManuscript) hooks.indexManuscript().catch((error) => console.warn("RAG indexing failed:", error));
+        // Changed scenes: the retrieval index catches up in the background, after the save has
+        // answered (it hashes the whole manuscript before its first pause).
+        if (scenesSaved && !ctx.closing && hooks.indexManuscript) {
+          const index = hooks.indexManuscript;
+          void nextTask()
+            .then(() => (ctx.closing || handle() !== project ? undefined : index()))
+            .catch((error) => console.warn("RAG indexing failed:", error));
+        }
         const after = state();
         ctx.editor.setState({
           dirtyPartIds: new Set(),

@@ -4,11 +4,12 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { useEditorStore } from "../../stores/editorStore";
 import { projectStoreHarness } from "../../test/projectStoreHarness";
+import { nextTask } from "../../utils/nextTask";
 
 const P = "/books/winter";
 
-async function savedProject() {
-  const { fake, store } = projectStoreHarness();
+async function savedProject(hooks = {}) {
+  const { fake, store } = projectStoreHarness({ hooks });
   await store.getState().createProject("Winter", P);
   const sceneId = useEditorStore.getState().scenes[0]!.id;
   useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow.</p>", 1);
@@ -149,5 +150,24 @@ describe("an incremental save whose files keep their names", () => {
     const e = useEditorStore.getState();
     expect(e.chapters.map((c) => c.synopsis)).toStrictEqual(["Winter comes."]);
     expect(e.scenes.map((x) => x.content)).toStrictEqual(["<p>Snow fell.</p>"]);
+  });
+});
+
+describe("the retrieval index after an incremental save", () => {
+  it("catches up after the save has answered, once per save that wrote scenes", async () => {
+    const index = vi.fn(async () => {});
+    const { store, sceneId } = await savedProject({ indexManuscript: index });
+    index.mockClear();
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
+    await store.getState().saveDirty();
+    expect(index).not.toHaveBeenCalled();
+    await nextTask();
+    expect(index).toHaveBeenCalledTimes(1);
+
+    // A save of the navigation state alone writes no scene.
+    useEditorStore.setState({ navDirty: true });
+    await store.getState().saveDirty();
+    await nextTask();
+    expect(index).toHaveBeenCalledTimes(1);
   });
 });
