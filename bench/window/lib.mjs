@@ -1,15 +1,24 @@
 // Shared parts of the real-window benchmarks: the corpus as scene HTML and the figures' summary.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
 export const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 
+// The corpus writer in the shared folder beside the checkout (or beside the folder of worktrees).
+function corpusScript() {
+  for (let dir = path.resolve(import.meta.dirname, '../..'); dir !== path.dirname(dir); dir = path.dirname(dir)) {
+    const script = path.join(path.dirname(dir), 'shared/bench/corpus.py');
+    if (existsSync(script)) return script;
+  }
+  throw new Error('bench/window: shared/bench/corpus.py is missing beside the checkout');
+}
+
 /** The shared corpus of `words` words as its paragraphs (headings and scene breaks left out). */
 export function corpusParagraphs(words) {
   const out = path.join(mkdtempSync(path.join(os.tmpdir(), 'proselane-bench-window-')), 'corpus.md');
-  execFileSync('python3', [path.resolve(import.meta.dirname, '../../../shared/bench/corpus.py'), String(words), out]);
+  execFileSync('python3', [corpusScript(), String(words), out]);
   return readFileSync(out, 'utf8').split(/\n\s*\n/).map((p) => p.trim()).filter((p) => p && !p.startsWith('#') && p !== '***' && p !== '* * *');
 }
 

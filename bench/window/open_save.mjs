@@ -2,7 +2,8 @@
 // project store) and saving a one-scene edit, in the real window. For each open: the time to the
 // first scene painted, to the whole open, and the longest stretch in which the page could not
 // answer input (the greatest gap between two turns of the event loop). Prints medians and the
-// spread of the runs; asserts only that the project opened whole.
+// spread of the runs; asserts only that the project opened whole. The save is timed right after
+// the open and again once the page has settled.
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
@@ -53,6 +54,7 @@ try {
   const whole = [];
   const blocked = [];
   const saves = [];
+  const rested = [];
   // Each open runs in a program of its own, as after a restart.
   await app.quit();
   for (let run = 0; run < RUNS; run++) {
@@ -119,13 +121,33 @@ try {
       run,
     );
     saves.push(saveMs);
-    log(`run ${run + 1}: ${JSON.stringify(r)}, save ${saveMs.toFixed(1)} ms`);
+
+    // The same once the page has settled after the open (its background work done).
+    const restedMs = await inPage(
+      app,
+      `async (s, run) => {
+         const tick = () => new Promise((r) => { const t = performance.now(); setTimeout(() => r(performance.now() - t), 20); });
+         for (let calm = 0, waited = 0; calm < 10 && waited < 60000; ) { const ms = await tick(); waited += ms; calm = ms < 35 ? calm + 1 : 0; }
+         const e = s.editor.getState();
+         const scene = e.scenes[(e.scenes.length >> 1) + 1];
+         e.updateSceneContent(scene.id, scene.content + '<p>Another line, ' + run + '.</p>', scene.wordCount + 3);
+         const start = performance.now();
+         await s.persistence.getState().saveDirty();
+         const ms = performance.now() - start;
+         if (s.editor.getState().dirtySceneIds.size !== 0) throw new Error('the scene was not saved');
+         return ms;
+       }`,
+      run,
+    );
+    rested.push(restedMs);
+    log(`run ${run + 1}: ${JSON.stringify(r)}, save ${saveMs.toFixed(1)} ms, at rest ${restedMs.toFixed(1)} ms`);
     await app.quit();
   }
   console.log(`open of the ${words.toLocaleString('en')}-word project (${CHAPTERS} chapters, ${SCENES} scenes), first scene painted: ${spread(firstScene)}`);
   console.log(`open of the ${words.toLocaleString('en')}-word project, whole open: ${spread(whole)}`);
   console.log(`open of the ${words.toLocaleString('en')}-word project, longest time the page did not answer: ${spread(blocked)}`);
   console.log(`save after a one-scene edit: ${spread(saves)}`);
+  console.log(`save after a one-scene edit, the page at rest: ${spread(rested)}`);
 } finally {
   await app.close();
 }

@@ -1,3 +1,4 @@
+import { Profiler } from "react";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { createChapterRecord, createPartRecord, createSceneRecord } from "../../services/project/manuscript";
@@ -222,5 +223,41 @@ describe("scene details inspector", () => {
     // A term that does not compile marks nothing.
     act(() => useFindReplaceStore.setState({ searchTerm: "(", useRegex: true }));
     expect(marked()).toEqual([]);
+  });
+});
+
+describe("while the author types", () => {
+  it("renders again only when something it shows changes", () => {
+    let renders = 0;
+    render(
+      <Profiler id="details" onRender={() => (renders += 1)}>
+        <MetaInspector />
+      </Profiler>,
+    );
+    const settled = renders;
+    act(() => e().updateSceneContent("b", "<p>Rain on the roof.</p>", 4));
+    act(() => e().updateSceneCursorPos("b", 7));
+    act(() => e().updateSceneContent("a", "<p>Elsewhere.</p>", 1));
+    expect(renders).toBe(settled);
+
+    act(() => e().updateScene("b", { title: "Thunder" }));
+    expect(renders).toBeGreaterThan(settled);
+    expect((screen.getByPlaceholderText("Enter Scene title") as HTMLInputElement).value).toBe("Thunder");
+
+    // A date given to an earlier scene of the chapter is shown as inherited.
+    act(() => e().updateScene("a", { timelineDate: "Friday" }));
+    expect(screen.getByText("Friday").className).toContain("meta-inherited");
+  });
+
+  it("a field edited after typing writes only that field, never older text", () => {
+    render(<MetaInspector />);
+    act(() => e().updateSceneContent("b", "<p>The storm broke.</p>", 3));
+    const input = screen.getByPlaceholderText("Enter Scene title") as HTMLInputElement;
+    fireEvent.focus(input);
+    fireEvent.change(input, { target: { value: "Broken" } });
+    fireEvent.blur(input);
+    expect(scene("b").title).toBe("Broken");
+    expect(scene("b").content).toBe("<p>The storm broke.</p>");
+    expect(scene("b").wordCount).toBe(3);
   });
 });

@@ -1,7 +1,8 @@
 // The "Details" panel of the write view: the open scene's metadata with its chapter and part.
-import { Fragment } from "react";
+import { Fragment, useRef } from "react";
+import { useShallow } from "zustand/react/shallow";
 import { useLabels } from "../../hooks/useLabels";
-import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type HeaderField, useEditorStore } from "../../stores/editorStore";
+import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type HeaderField, type SceneRecord, useEditorStore } from "../../stores/editorStore";
 import { useCharacterStore } from "../../stores/characterStore";
 import { useLocationStore } from "../../stores/locationStore";
 import { ChapterOrnamentOverrides } from "../ornaments/ChapterOrnamentOverrides";
@@ -30,9 +31,31 @@ export function visibleHeaderFields(order: readonly HeaderField[] | null, visibi
   return fields.filter((f) => shown[f] !== false);
 }
 
+// What typing and the caret change of a scene; the panel shows none of it, and its fields write
+// back only the field they edit.
+const UNSHOWN = new Set<string>(["content", "wordCount", "modifiedAt", "lastCursorPos"]);
+
+const sameShown = (a: SceneRecord, b: SceneRecord) => {
+  const keys = Object.keys(a) as (keyof SceneRecord)[];
+  return keys.length === Object.keys(b).length && keys.every((k) => UNSHOWN.has(k) || a[k] === b[k]);
+};
+
+/** The open scene as the panel shows it: the same record until a field it shows changes. */
+function useShownScene(activeSceneId: string | null): SceneRecord | undefined {
+  const kept = useRef<SceneRecord | undefined>(undefined);
+  return useEditorStore((s) => {
+    const scene = activeSceneId ? s.scenes.find((x) => x.id === activeSceneId) : undefined;
+    if (scene && kept.current && kept.current.id === scene.id && sameShown(kept.current, scene)) return kept.current;
+    kept.current = scene;
+    return scene;
+  });
+}
+
 export function MetaInspector() {
   const activeSceneId = useEditorStore((s) => s.activeSceneId);
-  const scenes = useEditorStore((s) => s.scenes);
+  const scene = useShownScene(activeSceneId);
+  // What the scene takes from the scenes before it in its chapter.
+  const inherited = useEditorStore(useShallow((s) => s.getEffectiveSceneContext(activeSceneId ?? "")));
   const chapters = useEditorStore((s) => s.chapters);
   const parts = useEditorStore((s) => s.parts);
   const headerOrder = useEditorStore((s) => s.sceneHeaderOrder);
@@ -42,7 +65,6 @@ export function MetaInspector() {
   const labels = useLabels();
   const pattern = useMetaSearchPattern();
 
-  const scene = activeSceneId ? scenes.find((s) => s.id === activeSceneId) : undefined;
   if (!scene) {
     return (
       <div className="inspector meta-inspector">
@@ -54,7 +76,6 @@ export function MetaInspector() {
   const part = chapter?.partId ? parts.find((p) => p.id === chapter.partId) : undefined;
   const firstOfPart = !!part && chapters.find((c) => c.partId === part.id)?.id === chapter?.id;
   const showPartTitle = !!part && parts.length > 1 && firstOfPart;
-  const inherited = useEditorStore.getState().getEffectiveSceneContext(scene.id);
 
   const headerField = (field: HeaderField) => {
     if (field === "title") {

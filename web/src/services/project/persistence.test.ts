@@ -184,9 +184,12 @@ describe("the retrieval index", () => {
     indexManuscript.mockClear();
     editor().updateSceneContent(editor().scenes[0]!.id, "<p>Snow fell again.</p>", 3);
     await h.store.getState().saveDirty();
+    // The index catches up on the page's next turn.
+    await nextTask();
     expect(indexManuscript).toHaveBeenCalledTimes(1);
     editor().updateChapter(editor().chapters[0]!.id, { title: "Arrivals" });
     await h.store.getState().saveDirty();
+    await nextTask();
     expect(indexManuscript).toHaveBeenCalledTimes(1);
   });
 });

@@ -188,6 +188,8 @@ export interface FolderIndex {
   unreadFiles: Set<string>;
   /** Folders of chapters that were not loaded: no other chapter is given their names. */
   skippedDirs: Set<string>;
+  /** The manifest's structure on disk as JSON text ("" before any manifest was read or written). */
+  structure: string;
   remember(manifest: { structure?: unknown }): void;
   /** Whether a file name in a folder belongs to a record other than `id` (on disk or in memory). */
   nameTaken(folder: string, name: string, id: string, inMemory: { id: string; _filename: string | null }[]): boolean;
@@ -200,7 +202,9 @@ export function createFolderIndex(): FolderIndex {
     unread: noUnreadEntries(),
     unreadFiles: new Set(),
     skippedDirs: new Set(),
+    structure: "",
     remember(project) {
+      index.structure = JSON.stringify(project.structure ?? null);
       const map = new Map<string, Map<string, string>>();
       const add = (folder: string, file: unknown, id: unknown) => {
         if (typeof file !== "string" || typeof id !== "string") return;
@@ -234,6 +238,7 @@ export function createFolderIndex(): FolderIndex {
     },
     clear() {
       index.onDisk = new Map();
+      index.structure = "";
       index.unread = noUnreadEntries();
       index.unreadFiles.clear();
       index.skippedDirs.clear();

@@ -3,10 +3,12 @@
 // removing orphans only after the new manifest is on disk; the structural deletes; and `save`,
 // the one way autosave, Save and the close guard start a save.
 import { errorMessage as message } from "../../platform/errors";
+import { nextTask } from "../../utils/nextTask";
 import { UNASSIGNED_DIR, chapterFolderName, isoNow, sceneFileName, sectionFileName } from "./format";
 import { isMissingError, isSafeName } from "./fileSystem";
 import { buildProjectJson } from "./manifest";
 import { BODY, type ProjectContext, type SaveMode, type SaveOutcome, freeFileName, idSuffix, sectionFolder } from "./projectEnv";
+import type { ChapterRecord, SceneRecord, SectionRecord } from "./manuscript";
 import type { ProjectState } from "./projectState";
 import { serializeChapterMeta, serializeSceneFile, serializeSectionFile } from "./sceneFiles";
 
@@ -22,17 +24,34 @@ export function createProjectSaver(ctx: ProjectContext) {
     await hooks.afterSaveWrite?.();
   }
 
+  /** The folder a chapter's save gives it. */
+  function chapterFolderFor(chapter: ChapterRecord, chapters: readonly ChapterRecord[]): string {
+    const others = new Set(chapters.filter((c) => c.id !== chapter.id && c._dirname).map((c) => c._dirname!));
+    // Folders of chapters that were left out at load belong to them still.
+    for (const dir of disk.skippedDirs) others.add(dir);
+    // The base name is never the reserved folder of unassigned scenes.
+    return chapterFolderName(chapter.title, chapter.chapterType, others);
+  }
+
+  /** The file name a scene's save gives it in `folder`. */
+  function sceneFileFor(scene: SceneRecord, folder: string, scenes: readonly SceneRecord[]): string {
+    const siblings = scenes.filter((s) => s.chapterId === scene.chapterId);
+    return freeFileName(sceneFileName(scene.order, scene.title), (n) => disk.nameTaken(folder, n, scene.id, siblings));
+  }
+
+  /** The file name a section's save gives it in its folder. */
+  function sectionFileFor(section: SectionRecord): string {
+    const list = section.category === "front" ? state().frontMatter : state().backMatter;
+    return freeFileName(sectionFileName(section.order, section.type), (n) => disk.nameTaken(sectionFolder(section.category), n, section.id, list));
+  }
+
   async function saveChapterMeta(chapterId: string): Promise<string | null> {
     const project = handle();
     if (!project) return null;
     const chapters = state().chapters;
     const chapter = chapters.find((c) => c.id === chapterId);
     if (!chapter) return null;
-    const others = new Set(chapters.filter((c) => c.id !== chapterId && c._dirname).map((c) => c._dirname!));
-    // Folders of chapters that were left out at load belong to them still.
-    for (const dir of disk.skippedDirs) others.add(dir);
-    // The base name is never the reserved folder of unassigned scenes.
-    const name = chapterFolderName(chapter.title, chapter.chapterType, others);
+    const name = chapterFolderFor(chapter, chapters);
     let folder = name;
     if (chapter._dirname && chapter._dirname !== name) {
       try {
@@ -73,8 +92,7 @@ export function createProjectSaver(ctx: ProjectContext) {
       }
       const folder = `${BODY}/${dir}`;
       const current = state().scenes.find((s) => s.id === sceneId) ?? scene;
-      const siblings = state().scenes.filter((s) => s.chapterId === current.chapterId);
-      const name = freeFileName(sceneFileName(current.order, current.title), (n) => disk.nameTaken(folder, n, sceneId, siblings));
+      const name = sceneFileFor(current, folder, state().scenes);
       await fs.writeFile(project, `${folder}/${name}`, serializeSceneFile(current, codec));
       await afterWrite();
       if (name !== current._filename) ctx.editor.getState().setSceneFilename(sceneId, name);
@@ -94,7 +112,7 @@ export function createProjectSaver(ctx: ProjectContext) {
     const folder = sectionFolder(section.category);
     const list = section.category === "front" ? state().frontMatter : state().backMatter;
     await fs.ensureDirectory(project, folder);
-    const name = freeFileName(sectionFileName(section.order, section.type), (n) => disk.nameTaken(folder, n, sectionId, list));
+    const name = sectionFileFor(section);
     await fs.writeFile(project, `${folder}/${name}`, serializeSectionFile(section, codec));
     await afterWrite();
     const previous = section._filename;
@@ -214,6 +232,82 @@ export function createProjectSaver(ctx: ProjectContext) {
     return fs.withTransaction(project, { operation }, work);
   }
 
+  const structureOf = (s: ProjectState) => JSON.stringify(buildProjectJson(s, {}, disk.unread).structure);
+
+  /**
+   * Whether every dirty record of an incremental save is written over its own file: under the
+   * name and in the folder that the manifest on disk gives it, with the manifest's structure
+   * unchanged. False when the save would add, move or rename a file, or other stores have files
+   * of their own to write.
+   */
+  function savesInPlace(): boolean {
+    const s = state();
+    if ((hooks.pendingProjectFiles?.().length ?? 0) > 0 || disk.structure === "") return false;
+    const ownFile = (folder: string, file: string | null, id: string) => file !== null && disk.onDisk.get(folder)?.get(file) === id;
+    for (const id of s.dirtyChapterMetaIds) {
+      const chapter = s.chapters.find((c) => c.id === id);
+      if (!chapter?._dirname || chapterFolderFor(chapter, s.chapters) !== chapter._dirname) return false;
+    }
+    for (const id of s.dirtySceneIds) {
+      const scene = s.scenes.find((x) => x.id === id);
+      if (!scene) return false;
+      const dir = scene.chapterId === null ? UNASSIGNED_DIR : s.chapters.find((c) => c.id === scene.chapterId)?._dirname;
+      const folder = `${BODY}/${dir}`;
+      if (!dir || !ownFile(folder, scene._filename, id) || sceneFileFor(scene, folder, s.scenes) !== scene._filename) return false;
+    }
+    for (const id of s.dirtySectionIds) {
+      const section = s.getSectionById(id);
+      if (!section || !ownFile(sectionFolder(section.category), section._filename, id) || sectionFileFor(section) !== section._filename) return false;
+    }
+    return structureOf(s) === disk.structure;
+  }
+
+  /**
+   * The incremental save of records that keep their files: the files side by side, then
+   * project.json. Every file is replaced whole and the manifest names the same files before and
+   * after, so an interruption leaves a consistent project and no transaction marker is needed.
+   * Whether scenes were written.
+   */
+  async function saveInPlace(project: string): Promise<boolean> {
+    const s = state();
+    const editor = () => ctx.editor.getState();
+    const touched = new Set<string>();
+    const write = async (path: string, text: string, clean: () => void) => {
+      await fs.writeFile(project, path, text);
+      await afterWrite();
+      clean();
+    };
+    const writes: Promise<void>[] = [];
+    for (const id of s.dirtyChapterMetaIds) {
+      const chapter = s.chapters.find((c) => c.id === id)!;
+      const rev = s.recordRevision("chapter", id);
+      writes.push(write(`${BODY}/${chapter._dirname}/_meta.yaml`, serializeChapterMeta(chapter), () => editor().markChapterMetaClean(id, rev)));
+    }
+    for (const id of s.dirtySceneIds) {
+      const scene = s.scenes.find((x) => x.id === id)!;
+      const dir = scene.chapterId === null ? UNASSIGNED_DIR : s.chapters.find((c) => c.id === scene.chapterId)!._dirname;
+      if (scene.chapterId) touched.add(scene.chapterId);
+      const rev = s.recordRevision("scene", id);
+      const written = write(`${BODY}/${dir}/${scene._filename}`, serializeSceneFile(scene, codec), () => editor().markSceneClean(id, rev));
+      writes.push(written.catch((error: unknown) => {
+        hooks.reportError?.(error, { feature: "persistence", action: "save", kind: "scene" });
+        throw error;
+      }));
+    }
+    for (const id of s.dirtySectionIds) {
+      const section = s.getSectionById(id)!;
+      const rev = s.recordRevision("section", id);
+      writes.push(write(`${sectionFolder(section.category)}/${section._filename}`, serializeSectionFile(section, codec), () => editor().markSectionClean(id, rev)));
+    }
+    // Every write is let finish, so the records that were written are marked clean; a failure then ends the save before the manifest.
+    const failure = (await Promise.allSettled(writes)).find((r) => r.status === "rejected");
+    if (failure) throw failure.reason;
+    // A change of structure made while the files were written is written as any other: in a transaction.
+    const manifest = structureOf(state()) === disk.structure ? writeManifest(project) : inTransaction(project, "saveDirty", () => writeManifest(project));
+    await Promise.all([manifest, ...[...touched].map((id) => cleanupChapterDirectory(id))]);
+    return s.dirtySceneIds.size > 0;
+  }
+
   async function saveProject(): Promise<void> {
     const project = handle();
     if (!project) return;
@@ -249,14 +343,20 @@ export function createProjectSaver(ctx: ProjectContext) {
     return ctx.serial(async () => {
       set({ isSaving: true, saveError: null });
       try {
-        const scenesSaved = await inTransaction(project, "saveDirty", async () => {
+        const scenesSaved = savesInPlace() ? await saveInPlace(project) : await inTransaction(project, "saveDirty", async () => {
           const written = await writeManuscript(true);
           await writeProjectFiles(project);
           await finishManuscript(project, written.touched, written.section.size > 0);
           return written.scene.size > 0;
         });
-        // Changed scenes: the retrieval index catches up in the background.
-        if (scenesSaved && !ctx.closing && hooks.indexManuscript) hooks.indexManuscript().catch((error) => console.warn("RAG indexing failed:", error));
+        // Changed scenes: the retrieval index catches up in the background, after the save has
+        // answered (it hashes the whole manuscript before its first pause).
+        if (scenesSaved && !ctx.closing && hooks.indexManuscript) {
+          const index = hooks.indexManuscript;
+          void nextTask()
+            .then(() => (ctx.closing || handle() !== project ? undefined : index()))
+            .catch((error) => console.warn("RAG indexing failed:", error));
+        }
         const after = state();
         ctx.editor.setState({
           dirtyPartIds: new Set(),

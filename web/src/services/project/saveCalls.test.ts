@@ -1,13 +1,15 @@
-// What a save of one edited scene asks of the native side: one call per file it writes.
+// What a save of one edited scene asks of the native side: one call per file it writes, and no
+// transaction marker for an incremental save whose files keep their names.
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { useEditorStore } from "../../stores/editorStore";
 import { projectStoreHarness } from "../../test/projectStoreHarness";
+import { nextTask } from "../../utils/nextTask";
 
 const P = "/books/winter";
 
-async function savedProject() {
-  const { fake, store } = projectStoreHarness();
+async function savedProject(hooks = {}) {
+  const { fake, store } = projectStoreHarness({ hooks });
   await store.getState().createProject("Winter", P);
   const sceneId = useEditorStore.getState().scenes[0]!.id;
   useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow.</p>", 1);
@@ -21,11 +23,11 @@ beforeEach(() => {
 });
 
 describe("saving a one-scene edit", () => {
-  it.each(["saveDirty", "saveProject"] as const)("%s makes one native call per file written", async (save) => {
+  it("saveProject makes one native call per file written", async () => {
     const { fake, store, sceneId } = await savedProject();
     fake.calls.length = 0;
     useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
-    await store.getState()[save]();
+    await store.getState().saveProject();
 
     const scene = `${P}/content/body/chapter/001--untitled.md`;
     expect(new TextDecoder().decode(fake.files.get(scene))).toContain("Snow fell.");
@@ -40,5 +42,132 @@ describe("saving a one-scene edit", () => {
       { op: "readDir", path: `${P}/content/body/chapter` },
       { op: "remove", path: `${P}/proselane-txn.json` },
     ]);
+  });
+});
+
+describe("an incremental save whose files keep their names", () => {
+  it("writes the scene and then the manifest, with no transaction marker", async () => {
+    const { fake, store, sceneId } = await savedProject();
+    fake.calls.length = 0;
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
+    await store.getState().saveDirty();
+
+    const scene = `${P}/content/body/chapter/001--untitled.md`;
+    expect(new TextDecoder().decode(fake.files.get(scene))).toContain("Snow fell.");
+    expect(fake.calls).toStrictEqual([
+      { op: "writeTextFileAtomic", path: scene },
+      { op: "writeTextFileAtomic", path: `${P}/project.json` },
+      { op: "readDir", path: `${P}/content/body/chapter` },
+    ]);
+    expect(useEditorStore.getState().dirtySceneIds.size).toBe(0);
+    expect(useEditorStore.getState().isDirty).toBe(false);
+    expect(store.getState().saveError).toBeNull();
+  });
+
+  it("goes through the transaction when a scene's file is renamed", async () => {
+    const { fake, store, sceneId } = await savedProject();
+    fake.calls.length = 0;
+    useEditorStore.getState().updateScene(sceneId, { title: "Thaw" });
+    await store.getState().saveDirty();
+
+    const writes = fake.calls.filter((c) => c.op === "writeTextFileAtomic").map((c) => c.path);
+    expect(writes).toStrictEqual([`${P}/proselane-txn.json`, `${P}/content/body/chapter/001--thaw.md`, `${P}/project.json`]);
+    expect(fake.files.has(`${P}/content/body/chapter/001--untitled.md`)).toBe(false);
+    const manifest = JSON.parse(new TextDecoder().decode(fake.files.get(`${P}/project.json`))) as { structure: { body: { children: { children: { file: string }[] }[] }[] } };
+    expect(manifest.structure.body[0]!.children[0]!.children[0]!.file).toBe("001--thaw.md");
+  });
+
+  it("goes through the transaction when a scene is new", async () => {
+    const { fake, store } = await savedProject();
+    const chapterId = useEditorStore.getState().chapters[0]!.id;
+    useEditorStore.getState().addScene(chapterId);
+    fake.calls.length = 0;
+    await store.getState().saveDirty();
+    expect(fake.calls[0]).toStrictEqual({ op: "writeTextFileAtomic", path: `${P}/proselane-txn.json` });
+    expect(fake.files.has(`${P}/proselane-txn.json`)).toBe(false);
+  });
+
+  it("a failed scene write leaves the manifest unwritten and the scene dirty; the other scene is written and clean", async () => {
+    const { fake, store, sceneId } = await savedProject();
+    const chapterId = useEditorStore.getState().chapters[0]!.id;
+    const secondId = useEditorStore.getState().addScene(chapterId);
+    await store.getState().saveProject();
+    const manifestBefore = fake.files.get(`${P}/project.json`);
+    const failing = `${P}/content/body/chapter/001--untitled.md`;
+    fake.fault = (op, path) => {
+      if (op === "writeTextFileAtomic" && path === failing) throw new Error("No space left on device");
+    };
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Lost?</p>", 1);
+    useEditorStore.getState().updateSceneContent(secondId, "<p>Kept.</p>", 1);
+    await store.getState().saveDirty();
+
+    expect(store.getState().saveError).toMatch(/No space left/);
+    expect(fake.files.get(`${P}/project.json`)).toBe(manifestBefore);
+    expect([...useEditorStore.getState().dirtySceneIds]).toStrictEqual([sceneId]);
+    expect(useEditorStore.getState().isDirty).toBe(true);
+    const secondFile = useEditorStore.getState().scenes.find((x) => x.id === secondId)!._filename!;
+    expect(new TextDecoder().decode(fake.files.get(`${P}/content/body/chapter/${secondFile}`))).toContain("Kept.");
+
+    // The next save writes what is left.
+    fake.fault = () => {};
+    await store.getState().saveDirty();
+    expect(new TextDecoder().decode(fake.files.get(failing))).toContain("Lost?");
+    expect(useEditorStore.getState().dirtySceneIds.size).toBe(0);
+  });
+
+  it("an edit made while the file was written stays dirty for the next save", async () => {
+    const { fake, store, sceneId } = await savedProject();
+    const write = fake.writeTextFile.bind(fake);
+    let typed = false;
+    fake.writeTextFile = async (path, text) => {
+      if (!typed && path.includes("001--untitled.md")) {
+        typed = true;
+        useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell and fell.</p>", 4);
+      }
+      return write(path, text);
+    };
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
+    await store.getState().saveDirty();
+    expect([...useEditorStore.getState().dirtySceneIds]).toStrictEqual([sceneId]);
+    expect(useEditorStore.getState().isDirty).toBe(true);
+
+    await store.getState().saveDirty();
+    expect(new TextDecoder().decode(fake.files.get(`${P}/content/body/chapter/001--untitled.md`))).toContain("Snow fell and fell.");
+    expect(useEditorStore.getState().dirtySceneIds.size).toBe(0);
+  });
+
+  it("a chapter's metadata is written in its own folder, and the project reads back whole", async () => {
+    const { fake, store, sceneId } = await savedProject();
+    const chapterId = useEditorStore.getState().chapters[0]!.id;
+    useEditorStore.getState().updateChapter(chapterId, { synopsis: "Winter comes." });
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
+    fake.calls.length = 0;
+    await store.getState().saveDirty();
+    expect(fake.calls.some((c) => c.path.endsWith("proselane-txn.json"))).toBe(false);
+
+    await store.getState().reopenProject(P);
+    const e = useEditorStore.getState();
+    expect(e.chapters.map((c) => c.synopsis)).toStrictEqual(["Winter comes."]);
+    expect(e.scenes.map((x) => x.content)).toStrictEqual(["<p>Snow fell.</p>"]);
+  });
+});
+
+describe("the retrieval index after an incremental save", () => {
+  it("catches up after the save has answered, once per save that wrote scenes", async () => {
+    const index = vi.fn(async () => {});
+    const { store, sceneId } = await savedProject({ indexManuscript: index });
+    index.mockClear();
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
+    await store.getState().saveDirty();
+    expect(index).not.toHaveBeenCalled();
+    await nextTask();
+    expect(index).toHaveBeenCalledTimes(1);
+
+    // A save of the navigation state alone writes no scene.
+    useEditorStore.setState({ navDirty: true });
+    await store.getState().saveDirty();
+    await nextTask();
+    expect(index).toHaveBeenCalledTimes(1);
   });
 });
