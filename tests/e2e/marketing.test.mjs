@@ -243,3 +243,58 @@ test('signed in: hosted blurbs with a score and hosted concepts', async (t) => {
   const concepts = await app.client.executeScript(`return window.__proselane.editor.getState().coverConcepts.concepts.map((c) => c.revisedPrompt)`, []);
   assert.deepEqual(concepts, ['hosted 0', 'hosted 1', 'hosted 2']);
 });
+
+test('a title with every effect: the stamped copies paint what drawing each copy would', async () => {
+  await stop();
+  const sandbox = makeSandbox('marketing-effects');
+  app = await launch('marketing-effects', {}, { sandbox });
+  await app.waitForText('Welcome to Proselane', 'h1');
+  const result = await app.run(
+    `const done = arguments[arguments.length - 1];
+     (async () => {
+       const covers = await window.__proselaneCovers();
+       const image = document.createElement('canvas');
+       image.width = 64;
+       image.height = 112;
+       const g = image.getContext('2d');
+       g.fillStyle = '#203040';
+       g.fillRect(0, 0, 64, 112);
+       const options = {
+         titleFontSize: 200, titleLongShadow: true, titleExtrude: true, titleExtrudeDepth: 12, titleExtrudeColor: '#553311',
+         titleEmboss: true, titleOutline: true, titleLetterSpacing: 4, subtitleText: 'A Novel',
+       };
+       const paint = (hideCanvas) => {
+         const canvas = document.createElement('canvas');
+         canvas.width = 800;
+         canvas.height = 1280;
+         const ctx = canvas.getContext('2d');
+         // Without its canvas the context cannot stamp, so every copy is drawn as text.
+         const target = hideCanvas
+           ? new Proxy(ctx, {
+               get: (c, key) => (key === 'canvas' ? undefined : typeof c[key] === 'function' ? c[key].bind(c) : c[key]),
+               set: (c, key, value) => { c[key] = value; return true; },
+             })
+           : ctx;
+         covers.drawFrontCover(target, image, 'THE LONG TIDE', 'Ann Lee', options, 800, 1280);
+         return ctx.getImageData(0, 0, 800, 1280).data;
+       };
+       const stamped = paint(false);
+       const drawn = paint(true);
+       let sum = 0;
+       let most = 0;
+       let differing = 0;
+       for (let i = 0; i < stamped.length; i++) {
+         const d = Math.abs(stamped[i] - drawn[i]);
+         sum += d;
+         if (d > most) most = d;
+         if (d > 8) differing++;
+       }
+       return { mean: sum / stamped.length, most, differing, pixels: stamped.length / 4 };
+     })().then((v) => done({ value: v }), (e) => done({ failure: String((e && e.stack) || e) }));`,
+  );
+  if (result.failure) throw new Error(result.failure);
+  const { mean, differing, pixels } = result.value;
+  // Rounding of each blend may differ by a step; anything visible would show in many pixels.
+  assert.ok(mean < 0.5, `mean channel difference ${mean}`);
+  assert.ok(differing < pixels * 0.001, `${differing} of ${pixels} pixels differ visibly (largest ${result.value.most})`);
+});
