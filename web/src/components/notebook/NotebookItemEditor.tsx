@@ -66,9 +66,11 @@ export function NotebookItemEditor() {
     [],
   );
 
-  // Another item: its content loads without counting as a change, cursor at the start.
+  // Another item: its content loads without counting as a change, cursor at the start. useEditor
+  // makes the editor while rendering and destroys it when the effects come later than its timer
+  // (a busy page mounting this lazily loaded view); the new editor it makes then loads the item.
   useEffect(() => {
-    if (!editor) return;
+    if (!editor || editor.isDestroyed) return;
     current.current = activeId;
     const content = activeId ? (useNotebookStore.getState().items.find((i) => i.id === activeId)?.content ?? "") : "";
     loading.current = true;

@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { useLayoutEffect } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useEditorStore } from "../../stores/editorStore";
 import { useNotebookStore } from "../../stores/notebookStore";
 import NotebookView, { ALL_NOTES_DROP, FOLDER_DROP, ITEM_DRAG, endDrag } from "./NotebookView";
@@ -11,6 +12,12 @@ function note(title: string, folderId: string | null = null, fields: Record<stri
   const id = nb().addItem(folderId);
   nb().updateItem(id, { title, ...fields });
   return id;
+}
+
+// A busy page: the timers that fall due between the view's commit and its effects run first.
+function BusyUntilEffects() {
+  useLayoutEffect(() => void vi.advanceTimersByTime(20), []);
+  return null;
 }
 
 beforeEach(() => {
@@ -91,6 +98,26 @@ describe("the notebook view", () => {
       fireEvent.keyDown(tag, { key: "Enter" });
     }
     expect(nb().items.find((i) => i.id === a)!.tags).toEqual(["plot"]);
+  });
+
+  it("opened on a busy page, the active note shows its task and is not marked changed", () => {
+    const id = nb().addItemWithTask(null, "Research", "Check the <tide> tables");
+    nb().markItemClean(id);
+    nb().setActiveItem(id);
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      render(
+        <>
+          <NotebookView />
+          <BusyUntilEffects />
+        </>,
+      );
+      const task = screen.getByTestId("notebook-item-editor").querySelector("ul[data-type=taskList] > li");
+      expect([task?.getAttribute("data-checked"), task?.querySelector("p")?.textContent]).toEqual(["false", "Check the <tide> tables"]);
+      expect(nb().getDirtyCount()).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("a link to a deleted scene reads Unknown scene and can be removed", () => {
