@@ -27,6 +27,8 @@ class BookEnvironment final : public CompileEnvironment {
   const setmark::Source& main_source() const { return main_; }
   // The files beside "main.smk" (ornament images), by path.
   const std::unordered_map<std::string, Bytes>& files() const { return files_; }
+  const std::vector<Font>& fonts() const { return fonts_; }
+  const FontCatalog& catalog() const { return catalog_; }
 
  private:
   StandardLibrary library_;

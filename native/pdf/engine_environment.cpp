@@ -1,8 +1,11 @@
 #include "pdf/engine_environment.h"
 
+#include <algorithm>
+#include <mutex>
+
 #include "library/foundations/library_scope.hpp"
+#include "library/library.hpp"
 #include "syntax/file.hpp"
-#include "tools/system_fonts.hpp"
 
 namespace proselane::pdf {
 namespace {
@@ -12,6 +15,40 @@ const setmark::StandardLibrary& library() {
   return lib;
 }
 
+// The book's faces as the engine loads them, each under its own family and under every
+// name the book's scan gave it (the families the styles ask for, mapped to installed
+// faces). Built once per process, like the scan itself.
+std::shared_ptr<const setmark::FontSet> book_font_set(const BookEnvironment& book) {
+  static std::mutex lock;
+  static std::shared_ptr<const setmark::FontSet> cached;
+  std::lock_guard guard(lock);
+  if (cached) return cached;
+  auto set = std::make_shared<setmark::FontSet>();
+  std::map<const BytesRecord*, setmark::Bytes> files;
+  std::vector<std::optional<std::size_t>> position(book.fonts().size());
+  for (std::size_t i = 0; i < book.fonts().size(); ++i) {
+    const Font& native = book.fonts()[i];
+    if (!native || !native->data) continue;
+    auto [it, fresh] = files.try_emplace(native->data.get());
+    if (fresh) it->second = setmark::Bytes(std::string(native->data->data.begin(), native->data->data.end()));
+    auto font = setmark::Font::load(it->second, native->index);
+    if (!font) continue;
+    position[i] = set->fonts.size();
+    setmark::font_catalog_push(set->catalog, font->info());
+    set->fonts.push_back(std::move(*font));
+  }
+  for (const auto& [name, indices] : book.catalog().families) {
+    const std::string key = setmark::font_family_key(name);
+    auto& faces = set->catalog.families[key];
+    for (std::size_t i : indices)
+      if (i < position.size() && position[i] && std::find(faces.begin(), faces.end(), *position[i]) == faces.end())
+        faces.push_back(*position[i]);
+    if (faces.empty()) set->catalog.families.erase(key);
+  }
+  cached = std::move(set);
+  return cached;
+}
+
 std::string path_of(setmark::FileId id) {
   return std::string(setmark::rooted_path_rootless(setmark::file_id_rooted_path(id)));
 }
@@ -19,7 +56,7 @@ std::string path_of(setmark::FileId id) {
 }  // namespace
 
 EngineBookEnvironment::EngineBookEnvironment(const BookEnvironment& book)
-    : main_(book.main_source()), fonts_(setmark::system_font_set()) {
+    : main_(book.main_source()), fonts_(book_font_set(book)) {
   for (const auto& [name, bytes] : book.files())
     files_.emplace(name, setmark::Bytes(std::string(bytes->data.begin(), bytes->data.end())));
 }

@@ -32,7 +32,7 @@ std::expected<GenerateReport, std::string> generate_pdf(BookData book, const std
 struct CompileOutcome {
   std::expected<std::vector<std::uint8_t>, setmark::DiagnosticList> pdf;
   setmark::DiagnosticList warnings;
-  std::optional<std::string> export_error;
+  std::optional<std::string> export_error = std::nullopt;
 };
 
 // Compiles the environment's main source and exports the document as PDF.

@@ -50,7 +50,7 @@ async function exportThrough(format, target) {
   await app.client.executeScript(`document.querySelector('.export-option[data-format="${format}"]').click(); return true;`, []);
 }
 
-test('EPUB and DOCX leave through the export dialog; the PDF request shows the refusal', async () => {
+test('EPUB, DOCX and the typeset PDF leave through the export dialog', async () => {
   const md = path.join(sandbox.dir, 'harbour.md');
   const docx = path.join(sandbox.dir, 'harbour.docx');
   writeFileSync(md, markdown);
@@ -112,12 +112,19 @@ test('EPUB and DOCX leave through the export dialog; the PDF request shows the r
   await app.waitForText('Successfully exported "harbour.docx"');
   assert.ok(existsSync(word));
 
-  await exportThrough('pdf', path.join(out, 'harbour.pdf'));
-  await app.waitFor(`return [...document.querySelectorAll('*')].some((el) => el.textContent.trim().startsWith('PDF export failed: '))`);
-  assert.equal(existsSync(path.join(out, 'harbour.pdf')), false);
-  await app.screenshot('export-pdf-refused.png');
+  const pdf = path.join(out, 'harbour.pdf');
+  await exportThrough('pdf', pdf);
+  await app.waitFor(`return [...document.querySelectorAll('*')].some((el) => { const t = el.textContent.trim(); return t.startsWith('Successfully exported "harbour.pdf"') || t.startsWith('PDF export failed: '); })`, 60000);
+  const refusal = await app.client.executeScript(`return [...document.querySelectorAll('*')].map((el) => el.textContent.trim()).find((t) => t.startsWith('PDF export failed: ')) ?? null`, []);
+  assert.equal(refusal, null);
+  assert.ok(existsSync(pdf));
+  await app.screenshot('export-pdf.png');
 
   // Readers.
+  execFileSync('qpdf', ['--check', pdf], { encoding: 'utf8' });
+  const pdfText = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ').toLowerCase();
+  for (const piece of ['harbour days', 'by noon the rain had stopped']) assert.ok(pdfText.includes(piece), `PDF text holds "${piece}"`);
+  assert.match(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' }), /Title:\s+Harbour Days/);
   const epubText = execFileSync('pandoc', ['-f', 'epub', '-t', 'plain', epub], { encoding: 'utf8' }).replace(/\s+/g, ' ').toLowerCase();
   for (const piece of ['harbour days', 'for my parents', 'the harbour', 'by noon the rain had stopped', '— j. r. r. tolkien', 'the inn']) {
     assert.ok(epubText.includes(piece), `EPUB text holds "${piece}"`);

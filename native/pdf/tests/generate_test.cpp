@@ -76,7 +76,7 @@ TEST(Generate, WritesAtomically) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
 }
 
-TEST(Generate, AnswersRecordErrorsAndTheMissingEngine) {
+TEST(Generate, AnswersRecordErrorsAndTypesetsTheBook) {
   using Json = nlohmann::ordered_json;
   auto r = read_book_argument(Json::object());
   EXPECT_EQ(r.error(), "invalid args `book` for command `generate_pdf`: missing field `title`");
@@ -88,9 +88,11 @@ TEST(Generate, AnswersRecordErrorsAndTheMissingEngine) {
   auto record = read_book_argument(book);
   ASSERT_TRUE(record) << record.error();
   auto g = generate_pdf(std::move(*record), out.string());
-  ASSERT_FALSE(g);
-  EXPECT_TRUE(g.error().starts_with("Setmark compilation error: the typesetting engine cannot compile yet")) << g.error();
-  EXPECT_FALSE(fs::exists(out));
+  ASSERT_TRUE(g) << g.error();
+  std::ifstream in(out, std::ios::binary);
+  std::string head(8, '\0');
+  in.read(head.data(), 8);
+  EXPECT_EQ(head, "%PDF-1.7");
 }
 
 BookData small_book() {

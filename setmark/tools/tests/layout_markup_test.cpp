@@ -135,11 +135,11 @@ TEST(LayoutMarkup, EvalCases) {
   }
 }
 
-TEST(LayoutMarkup, FramesSaysLayoutIsMissing) {
-  DriverRun ok = run_driver("frames", "Hello");
-  EXPECT_EQ(ok.out, "");
-  EXPECT_NE(ok.err.find("layout is not available yet"), std::string::npos) << ok.err;
-  EXPECT_EQ(ok.status, 2);
+TEST(LayoutMarkup, FramesPrintsEachPage) {
+  DriverRun ok = run_driver("frames", "#set page(width: 100pt, height: 50pt, margin: 10pt)\n#rect(width: 20pt, height: 10pt, fill: red)");
+  EXPECT_EQ(ok.out, "page 1\n  frame hard 100pt x 50pt\n    (10pt, 10pt) shape Rect(20pt, 10pt) fill rgb(\"#ff4136\")\n");
+  EXPECT_EQ(ok.err, "");
+  EXPECT_EQ(ok.status, 0);
 
   // Diagnostics of the evaluation come first, and stop there.
   DriverRun bad = run_driver("frames", "#rotate(angle: 45deg)[x]");

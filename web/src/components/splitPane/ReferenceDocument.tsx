@@ -45,7 +45,9 @@ export function ReferenceDocument({ kind, id, readHtml, editable, extensions }: 
   );
 
   useEffect(() => {
-    if (!editor) return;
+    // useEditor may hand over an editor it has destroyed (its effects came late on a busy page);
+    // the live one it makes next loads the document.
+    if (!editor || editor.isDestroyed) return;
     // The previous target's last edit is written before its document is replaced, and the main
     // editor's pending text reaches the store before this one reads it (a scene just left in
     // the main editor would otherwise load here without its last edits).
