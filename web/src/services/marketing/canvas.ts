@@ -126,96 +126,16 @@ export function darkenHex(hex: string, amount: number): string {
   return `#${channel(0)}${channel(1)}${channel(2)}`;
 }
 
-/** How an element draws itself; each takes the context to draw on (the cover's, or a stamp's). */
 export interface TextDrawing {
-  fill(target: Ctx): void;
-  stroke(target: Ctx): void;
+  fill(): void;
+  stroke(): void;
   /** Sets the element's font; `keepShadow` is the main fill's, which keeps the drop shadow. */
-  setup(target: Ctx, keepShadow?: boolean): void;
-}
-
-/** The text painted once, in one colour, where the copies of an effect are stamped from. */
-interface Stamp {
-  /** Draws the stamp moved by (dx, dy) in the context's own units, tinted `color`. */
-  draw(dx: number, dy: number, color: string, alpha: number): void;
-}
-
-/**
- * A stamp of the element when the context can make one (a canvas behind it, no rotation or
- * skew): the text drawn once in white on a canvas of the cover's size under the same
- * transform, cut to the pixels it covers; each colour is tinted once. Copies are then image
- * draws instead of text draws, which cost much less than laying the glyphs out again.
- */
-function makeStamp(ctx: Ctx, drawing: TextDrawing): Stamp | null {
-  const canvas = (ctx as { canvas?: { width: number; height: number } }).canvas;
-  if (!canvas || typeof document === "undefined" || typeof ctx.getTransform !== "function") return null;
-  const m = ctx.getTransform();
-  if (m.b !== 0 || m.c !== 0 || canvas.width <= 0 || canvas.height <= 0) return null;
-  const make = (w: number, h: number) => {
-    const c = document.createElement("canvas");
-    c.width = w;
-    c.height = h;
-    return { c, g: c.getContext("2d", { willReadFrequently: true }) };
-  };
-  const mask = make(canvas.width, canvas.height);
-  if (!mask.g) return null;
-  const g = mask.g;
-  g.setTransform(m);
-  g.textAlign = ctx.textAlign;
-  g.textBaseline = ctx.textBaseline;
-  g.direction = ctx.direction;
-  g.font = ctx.font;
-  (g as { letterSpacing?: string }).letterSpacing = (ctx as { letterSpacing?: string }).letterSpacing ?? "0px";
-  drawing.setup(g);
-  g.fillStyle = "#ffffff";
-  drawing.fill(g);
-  // The covered box: the rows and columns holding any pixel.
-  const { width, height } = canvas;
-  const pixels = new Uint32Array(g.getImageData(0, 0, width, height).data.buffer);
-  let top = height, bottom = -1, left = width, right = -1;
-  for (let y = 0; y < height; y++) {
-    const row = y * width;
-    for (let x = 0; x < width; x++) {
-      if (pixels[row + x] === 0) continue;
-      if (y < top) top = y;
-      bottom = y;
-      if (x < left) left = x;
-      if (x > right) right = x;
-    }
-  }
-  const tints = new Map<string, CanvasImageSource>();
-  const box = { x: left, y: top, w: right - left + 1, h: bottom - top + 1 };
-  const tinted = (color: string): CanvasImageSource | null => {
-    const known = tints.get(color);
-    if (known) return known;
-    const t = make(box.w, box.h);
-    if (!t.g) return null;
-    t.g.drawImage(mask.c, box.x, box.y, box.w, box.h, 0, 0, box.w, box.h);
-    t.g.globalCompositeOperation = "source-in";
-    t.g.fillStyle = color;
-    t.g.fillRect(0, 0, box.w, box.h);
-    tints.set(color, t.c);
-    return t.c;
-  };
-  return {
-    draw(dx, dy, color, alpha) {
-      if (bottom < 0) return;
-      const image = tinted(color);
-      if (!image) return;
-      ctx.save();
-      ctx.setTransform(1, 0, 0, 1, 0, 0);
-      ctx.globalAlpha = alpha;
-      ctx.drawImage(image, box.x + m.a * dx, box.y + m.d * dy);
-      ctx.restore();
-    },
-  };
+  setup(keepShadow?: boolean): void;
 }
 
 /** The effect passes of one element, from the furthest back to the front. */
 export function applyTextEffects(ctx: Ctx, drawing: TextDrawing, style: TextElementStyle, y: number): void {
-  const fill = () => drawing.fill(ctx);
-  const stroke = () => drawing.stroke(ctx);
-  const setup = (keepShadow?: boolean) => drawing.setup(ctx, keepShadow);
+  const { fill, stroke, setup } = drawing;
   const reset = () => resetEffects(ctx);
   const size = style.FontSize;
   const opacity = style.Opacity ?? 1;
@@ -233,27 +153,15 @@ export function applyTextEffects(ctx: Ctx, drawing: TextDrawing, style: TextElem
     reset();
   };
 
-  // Long shadow and extrude are many offset copies of one text: stamped where the context can.
-  const stamp = style.LongShadow || style.Extrude ? makeStamp(ctx, drawing) : null;
-  reset();
   if (style.LongShadow) {
     const n = Math.round(size * 0.6);
     const color = style.LongShadowColor ?? "";
     const own = color.startsWith("rgba") || color.startsWith("#");
-    for (let i = n; i >= 1; i--) {
-      const depth = (1 - i / (n + 1)) * opacity;
-      // Black of alpha a at global alpha g covers as opaque black at a × g.
-      if (stamp) stamp.draw(i, i, own ? color : "#000000", own ? depth : 0.15 * (1 - i / n) * depth);
-      else copy(i, i, own ? color : `rgba(0,0,0,${0.15 * (1 - i / n)})`, depth);
-    }
+    for (let i = n; i >= 1; i--) copy(i, i, own ? color : `rgba(0,0,0,${0.15 * (1 - i / n)})`, (1 - i / (n + 1)) * opacity);
   }
   if (style.Extrude) {
     const d = Math.max(1, Math.round((style.ExtrudeDepth * size) / 60));
-    for (let i = d; i >= 1; i--) {
-      const color = darkenHex(style.ExtrudeColor, Math.max(0, 40 - Math.round((40 * i) / d)));
-      if (stamp) stamp.draw(i, i, color, opacity);
-      else copy(i, i, color);
-    }
+    for (let i = d; i >= 1; i--) copy(i, i, darkenHex(style.ExtrudeColor, Math.max(0, 40 - Math.round((40 * i) / d))));
   }
   if (style.Neon) {
     for (const [blur, alpha] of [[30, 0.3], [20, 0.5], [10, 0.7], [5, 0.9]] as const) {
@@ -389,9 +297,9 @@ export function drawStackedWords(ctx: Ctx, lines: readonly StackedLine[], x: num
   }
 }
 
-const elementSetup = (style: TextElementStyle) => (c: Ctx) => {
-  c.font = canvasFont({ bold: style.Bold, italic: style.Italic, size: style.FontSize, family: style.FontFamily });
-  if (style.LetterSpacing) (c as { letterSpacing?: string }).letterSpacing = `${style.LetterSpacing}px`;
+const elementSetup = (ctx: Ctx, style: TextElementStyle) => () => {
+  ctx.font = canvasFont({ bold: style.Bold, italic: style.Italic, size: style.FontSize, family: style.FontFamily });
+  if (style.LetterSpacing) (ctx as { letterSpacing?: string }).letterSpacing = `${style.LetterSpacing}px`;
 };
 
 /** A title-like element (front elements, back title and author) at (x, y), wrapped or stacked. */
@@ -402,10 +310,10 @@ export function drawTextElement(ctx: Ctx, text: string, style: TextElementStyle,
     applyTextEffects(
       ctx,
       {
-        fill: (c) => drawStackedWords(c, lines, x),
-        stroke: (c) => drawStackedWords(c, lines, x, true),
-        setup: (c, keepShadow) => {
-          if (!keepShadow) resetEffects(c);
+        fill: () => drawStackedWords(ctx, lines, x),
+        stroke: () => drawStackedWords(ctx, lines, x, true),
+        setup: (keepShadow) => {
+          if (!keepShadow) resetEffects(ctx);
         },
       },
       style,
@@ -414,12 +322,12 @@ export function drawTextElement(ctx: Ctx, text: string, style: TextElementStyle,
     return;
   }
   const shown = style.Uppercase ? text.toUpperCase() : text;
-  const setup = elementSetup(style);
+  const setup = elementSetup(ctx, style);
   const maxWidth = canvasWidth * 0.8;
   const lineHeight = style.FontSize * 1.2;
   applyTextEffects(
     ctx,
-    { fill: (c) => void wrapText(c, shown, x, y, maxWidth, lineHeight), stroke: (c) => void wrapText(c, shown, x, y, maxWidth, lineHeight, true), setup },
+    { fill: () => void wrapText(ctx, shown, x, y, maxWidth, lineHeight), stroke: () => void wrapText(ctx, shown, x, y, maxWidth, lineHeight, true), setup },
     style,
     y,
   );

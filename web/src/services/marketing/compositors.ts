@@ -144,15 +144,15 @@ export async function compositeBackCover(description: string, author: string, op
     const top = style.Y * height;
     const m = descriptionMetrics(style.FontSize, width);
     ctx.textBaseline = "top";
-    const setup = (c: Ctx) => {
-      c.font = canvasFont({ bold: style.Bold, italic: style.Italic, size: style.FontSize, family: style.FontFamily });
-      if (style.LetterSpacing) (c as { letterSpacing?: string }).letterSpacing = `${style.LetterSpacing}px`;
+    const setup = () => {
+      ctx.font = canvasFont({ bold: style.Bold, italic: style.Italic, size: style.FontSize, family: style.FontFamily });
+      if (style.LetterSpacing) (ctx as { letterSpacing?: string }).letterSpacing = `${style.LetterSpacing}px`;
     };
     applyTextEffects(
       ctx,
       {
-        fill: (c) => void wrapParagraphText(c, text, width / 2, top, m.maxWidth, m.lineHeight, m.paragraphGap),
-        stroke: (c) => void wrapParagraphText(c, text, width / 2, top, m.maxWidth, m.lineHeight, m.paragraphGap, true),
+        fill: () => void wrapParagraphText(ctx, text, width / 2, top, m.maxWidth, m.lineHeight, m.paragraphGap),
+        stroke: () => void wrapParagraphText(ctx, text, width / 2, top, m.maxWidth, m.lineHeight, m.paragraphGap, true),
         setup,
       },
       style,
@@ -245,11 +245,11 @@ export async function compositeSpine(title: string, author: string, options: Spi
       applyTextEffects(
         ctx,
         {
-          fill: (c) => c.fillText(text, 0, 0, maxWidth),
-          stroke: (c) => c.strokeText(text, 0, 0, maxWidth),
-          setup: (c) => {
-            c.font = canvasFont({ bold: style.Bold, italic: style.Italic, size: style.FontSize, family: style.FontFamily });
-            if (style.LetterSpacing) (c as { letterSpacing?: string }).letterSpacing = `${style.LetterSpacing}px`;
+          fill: () => ctx.fillText(text, 0, 0, maxWidth),
+          stroke: () => ctx.strokeText(text, 0, 0, maxWidth),
+          setup: () => {
+            ctx.font = canvasFont({ bold: style.Bold, italic: style.Italic, size: style.FontSize, family: style.FontFamily });
+            if (style.LetterSpacing) (ctx as { letterSpacing?: string }).letterSpacing = `${style.LetterSpacing}px`;
           },
         },
         style,
