@@ -12,6 +12,7 @@
 #include "library/layout/container.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/text/decoration.hpp"
+#include "library/text/text_case.hpp"
 #include "library/text/text_style.hpp"
 
 namespace setmark {
@@ -120,6 +121,13 @@ Result<Content> show_emph(const Content& element, EngineContext&, const StyleCas
   return content_styled_with_property(body_of(element), text_property("emph", ScriptValue(true)));
 }
 
+// `upper` and `lower` of content: the body with the text's case set, applied when its text
+// is laid out.
+Content content_with_case(Content content, TextCase c) {
+  return content_styled_with_property(std::move(content),
+                                      text_property("case", ScriptValue(std::int64_t(c == TextCase::Upper ? 1 : 0))));
+}
+
 std::optional<std::string> shift_text_of_content(const Content& body, ShiftKind kind) {
   if (const std::vector<Content>* children = content_sequence_children(body)) {
     std::string out;
@@ -174,6 +182,7 @@ Result<Content> show_super(const Content& element, EngineContext& engine, const 
 }
 
 void install_text_show() {
+  set_content_case_styler(&content_with_case);
   register_capability("global", "underline", kShowRoutineCapability, &kUnderline);
   register_capability("global", "overline", kShowRoutineCapability, &kOverline);
   register_capability("global", "strike", kShowRoutineCapability, &kStrike);
