@@ -10,6 +10,8 @@
 #include "library/foundations/length_bindings.hpp"
 #include "library/foundations/library_scope.hpp"
 #include "library/foundations/param_desc.hpp"
+#include "library/layout/frame.hpp"
+#include "library/layout/regions.hpp"
 
 namespace setmark {
 
@@ -61,7 +63,7 @@ std::pair<double, double> measure_region_size(const std::optional<Length>& width
   return {resolve_extent(width, chain), resolve_extent(height, chain)};
 }
 
-Result<ScriptValue> native_measure(EngineContext&, const CallContext& context, Arguments& args) {
+Result<ScriptValue> native_measure(EngineContext& engine, const CallContext& context, Arguments& args) {
   auto width = take_named<&cast_auto_or_length>(args, "width");
   if (!width) return std::unexpected(std::move(width.error()));
   auto height = take_named<&cast_auto_or_length>(args, "height");
@@ -72,11 +74,21 @@ Result<ScriptValue> native_measure(EngineContext&, const CallContext& context, A
     return std::unexpected(std::move(left.error()));
   auto styles = context_styles(context);
   if (!styles) return std::unexpected(hinted_message_to_error(args.span, std::move(styles.error())));
-  (void)measure_region_size(width->value_or(std::nullopt), height->value_or(std::nullopt), *styles);
+  auto [w, h] = measure_region_size(width->value_or(std::nullopt), height->value_or(std::nullopt), *styles);
   auto location = context_location(context);
   if (!location) return std::unexpected(hinted_message_to_error(args.span, std::move(location.error())));
-  // The region is ready; laying the content out waits for the layout routine.
-  return fail(args.span, "`measure` is not available yet: layout is not built");
+  if (!engine.routines || !engine.routines->layout_frame)
+    return fail(args.span, "`measure` is not available yet: layout is not built");
+  // Laid out into one region of that size, under a locator that measures around the call,
+  // so what it locates does not count as placed in the document.
+  const LayoutRegion region{Size{Scalar(w), Scalar(h)}, Axes<bool>{false, false}};
+  auto frame = engine.routines->layout_frame(engine, *content, Locator{0, LocatorLink::measuring(*location)},
+                                             **styles, region);
+  if (!frame) return std::unexpected(std::move(frame.error()));
+  Dictionary out;
+  out.insert(Str("width"), ScriptValue(Length{frame_width(*frame), Scalar(0.0)}));
+  out.insert(Str("height"), ScriptValue(Length{frame_height(*frame), Scalar(0.0)}));
+  return ScriptValue(std::move(out));
 }
 
 void install_measure() {
