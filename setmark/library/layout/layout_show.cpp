@@ -7,7 +7,9 @@
 #include "library/foundations/capability.hpp"
 #include "library/foundations/capability_show.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/layout/align_settings.hpp"
 #include "library/layout/element_getters.hpp"
+#include "library/foundations/content_build.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
@@ -42,12 +44,27 @@ Result<Content> block_of_callback(const Content& element, std::optional<LayoutCa
 
 namespace {
 
+const Content& element_body(const Content& element) {
+  return table_element_kind_of(element)->get(element, "body")->as<Content>();
+}
+
+// Align and hide lay nothing out themselves: their body takes the alignment (folded with
+// the chain) or the hidden flag as a style.
+Result<Content> show_align(const Content& element, EngineContext&, const StyleCascade& styles) {
+  return content_styled_with_property(element_body(element), align_property(align_alignment_in(element, styles)));
+}
+Result<Content> show_hide(const Content& element, EngineContext&, const StyleCascade&) {
+  return content_styled_with_property(element_body(element), hidden_property());
+}
+
 struct Entry {
   std::string_view name;
   ShowRoutineCapability show;
 };
 
 const Entry kEntries[] = {
+    {"align", {&show_align}},
+    {"hide", {&show_hide}},
     {"grid", {&show_as_layout_block<&EngineRoutines::layout_grid>}},
     {"stack", {&show_as_layout_block<&EngineRoutines::layout_stack>}},
     {"columns", {&show_as_layout_block<&EngineRoutines::layout_columns>}},
