@@ -107,6 +107,7 @@ test('a long-running command keeps the order of replies', async () => {
     const b = window.hostkit.invoke('set_duplicate_enabled', { enabled: false }).then(() => order.push('menu'));
     Promise.all([a, b]).then(() => done(order));`);
   assert.equal(order.length, 2);
-  assert.match(order[0], /^pdf: Setmark compilation error: /);
+  // The book typesets; the folder it is to go to does not exist.
+  assert.match(order[0], /^pdf: Failed to write PDF: /);
   assert.equal(order[1], 'menu');
 });
