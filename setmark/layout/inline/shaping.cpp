@@ -66,7 +66,8 @@ struct HbFont {
 
 hb_font_t* hb_font_of(const Font& font) {
   static std::shared_mutex mutex;
-  static std::map<u128, HbFont> fonts;
+  // Kept for the whole process (never destroyed, so the fonts stay reachable to the end).
+  static auto& fonts = *new std::map<u128, HbFont>();
   const u128 key = font.hash128();
   {
     std::shared_lock lock(mutex);
@@ -195,7 +196,13 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
   st.used.push_back(*selected);
   const Font font = *selected;
   hb_font_t* hb = hb_font_of(font);
-  thread_local hb_buffer_t* buffer = hb_buffer_create();
+  // One shaping buffer per thread, released when the thread ends.
+  struct Buffer {
+    hb_buffer_t* b = hb_buffer_create();
+    ~Buffer() { hb_buffer_destroy(b); }
+  };
+  thread_local Buffer held;
+  hb_buffer_t* buffer = held.b;
   hb_buffer_clear_contents(buffer);
   hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
   hb_buffer_set_direction(buffer, st.dir == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);

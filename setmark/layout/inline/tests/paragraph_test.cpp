@@ -351,7 +351,8 @@ TEST_F(ParagraphTest, FallbackCoversWhatTheFirstFontLacks) {
 
   children_.clear();
   add(table_element_kind("global", "text")->make({{"text", str("a\u10D0")}}));
-  pieces = text_pieces(layout_ok(INFINITY).frames[0]);
+  const LayoutFragment fallback = layout_ok(INFINITY);  // the pieces point into its frames
+  pieces = text_pieces(fallback.frames[0]);
   ASSERT_EQ(pieces.size(), 2u);
   EXPECT_EQ(pieces[0].run->font.info().family, "EB Garamond 12");
   EXPECT_EQ(pieces[1].run->font.info().family.substr(0, 6), "DejaVu");
@@ -360,7 +361,8 @@ TEST_F(ParagraphTest, FallbackCoversWhatTheFirstFontLacks) {
 
 TEST_F(ParagraphTest, ArabicPhraseInAnEnglishLineRunsRightToLeft) {
   add(table_element_kind("global", "text")->make({{"text", str("one \u0645\u0631\u062D\u0628\u0627 \u0628\u0643 two")}}));
-  auto pieces = text_pieces(layout_ok(INFINITY).frames[0]);
+  const LayoutFragment laid = layout_ok(INFINITY);  // the pieces point into its frames
+  auto pieces = text_pieces(laid.frames[0]);
   ASSERT_GE(pieces.size(), 3u);
   EXPECT_EQ(pieces.front().run->text.view().substr(0, 3), "one");
   EXPECT_EQ(pieces.back().run->text.view().substr(pieces.back().run->text.view().size() - 3), "two");
