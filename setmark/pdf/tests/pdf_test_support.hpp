@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <hb.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -114,8 +116,9 @@ inline ToolResult run_tool(const std::string& tool, const std::string& args) {
   return r;
 }
 
+// Each test runs in a process of its own, several at once: the name carries the process.
 inline std::string temp_path(const std::string& name) {
-  return ::testing::TempDir() + "setmark_pdf_" + name;
+  return ::testing::TempDir() + "setmark_pdf_" + std::to_string(::getpid()) + "_" + name;
 }
 
 inline std::string write_temp(const std::string& name, const std::string& bytes) {
