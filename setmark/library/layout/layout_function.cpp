@@ -3,9 +3,16 @@
 #include <mutex>
 
 #include "library/foundations/arg_instances.hpp"
+#include "library/foundations/capability.hpp"
+#include "library/foundations/capability_show.hpp"
+#include "library/foundations/cast.hpp"
+#include "library/foundations/content_fields.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/foundations/function.hpp"
 #include "library/foundations/library_scope.hpp"
 #include "library/foundations/param_desc.hpp"
+#include "library/layout/layout_show.hpp"
+#include "library/layout/regions.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
@@ -45,11 +52,41 @@ constexpr std::string_view kLayoutDocs =
 
 const NativeFunctionRecord kLayout{layout_native, "layout", "Layout", kLayoutDocs, {}, {}, layout_params, nullptr, false};
 
+// Each time the block is laid out: the user's function with the current region's width and
+// full height, its value displayed and laid out over the same regions.
+Result<LayoutFragment> layout_element_layouter(const Content& element, EngineContext& engine, Locator locator,
+                                               const StyleCascade& styles, const RegionSequence& regions) {
+  auto location = content_location(element);
+  invariant(location.has_value(), "a layout element is located before it is laid out");
+  const ScriptValue* func = table_element_kind("none", "layout")->get(element, "func");
+  invariant(func && func->is<Function>(), "a layout element holds its function");
+  Dictionary size;
+  size.insert(Str("width"), ScriptValue(Length{regions.size.x, Scalar(0.0)}));
+  size.insert(Str("height"), ScriptValue(Length{regions.full, Scalar(0.0)}));
+  Arguments args;
+  args.span = element.span;
+  args.items.push_back(Argument{std::nullopt, ScriptValue(std::move(size)), element.span, element.span});
+  auto value = call_function(func->as<Function>(), engine, CallContext{*location, &styles, nullptr}, std::move(args));
+  if (!value) return std::unexpected(std::move(value.error()));
+  invariant(engine.routines && engine.routines->layout_fragment, "layout runs with the layout routines");
+  return engine.routines->layout_fragment(engine, display_value(std::move(*value)), locator, styles, regions);
+}
+
+Result<Content> show_layout(const Content& element, EngineContext& engine, const StyleCascade& styles) {
+  if (!engine.routines) return element;
+  return block_of_callback(element, LayoutCallback::Routine(&layout_element_layouter), styles);
+}
+
+const ShowRoutineCapability kLayoutShow{&show_layout};
+
 }  // namespace
 
 void install_layout_function() {
   static std::once_flag once;
-  std::call_once(once, [] { install_library_definition(LibraryTarget::Global, "layout", {.function = &kLayout}); });
+  std::call_once(once, [] {
+    install_library_definition(LibraryTarget::Global, "layout", {.function = &kLayout});
+    register_capability("none", "layout", kShowRoutineCapability, &kLayoutShow);
+  });
 }
 
 }  // namespace setmark

@@ -10,6 +10,7 @@
 #include "library/model/heading_show.hpp"
 #include "library/model/numbering_bindings.hpp"
 #include "library/model/quote_show.hpp"
+#include "library/model/raw_show.hpp"
 #include "library/model/reference_show.hpp"
 
 namespace setmark {
@@ -27,6 +28,7 @@ void install_model() {
     install_figure_show();
     install_reference_show();
     install_block_show();
+    install_raw_show();
     install_library_definition(LibraryTarget::Global, "numbering", {.function = &numbering_record()});
   });
 }

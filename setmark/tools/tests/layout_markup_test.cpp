@@ -147,4 +147,45 @@ TEST(LayoutMarkup, FramesPrintsEachPage) {
   EXPECT_EQ(bad.status, 1);
 }
 
+// The quoted texts of the frame dump's text items, in order.
+std::string texts(const std::string& dump) {
+  std::string out;
+  for (std::size_t at = dump.find(") text \""); at != std::string::npos; at = dump.find(") text \"", at + 1)) {
+    std::size_t start = at + 8, end = dump.find("\" ", start);
+    out += dump.substr(start, end - start);
+  }
+  return out;
+}
+
+// `layout` calls its function with the region's width and full height and lays out what it
+// returns; raw text shows its lines (a block of them, or inline) in the monospace font.
+TEST(LayoutMarkup, LayoutCallsItsFunctionAndRawShowsItsLines) {
+  const std::string page = "#set page(width: 300pt, height: 200pt, margin: 10pt)\n";
+  struct Case {
+    std::string markup;
+    std::string texts;
+  };
+  const Case cases[] = {
+      {"#layout(s => repr(s))", "(width: 280pt, height: 180pt)"},
+      {"#box(width: 100pt, height: 50pt, layout(s => repr(s.width)))", "100pt"},
+      {"#v(60pt)\n#layout(s => repr(s.height))", "180pt"},
+      {"#layout(s => none)", ""},
+      {"#layout(s => 42)", "42"},
+      {"```\nab\ncd\n```", "abcd"},
+      {"#raw(\"\")", ""},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run_driver("frames", page + c.markup);
+    EXPECT_EQ(texts(r.out), c.texts) << c.markup << "\n" << r.out;
+    EXPECT_EQ(r.err, "") << c.markup;
+  }
+  // Raw text is 0.8em of DejaVu Sans Mono, a block's lines one under the other.
+  DriverRun block = run_driver("frames", page + "#set text(size: 10pt)\n```\nab\ncd\n```");
+  EXPECT_NE(block.out.find("text \"ab\" 8pt font \"DejaVu Sans Mono\""), std::string::npos) << block.out;
+  EXPECT_NE(block.out.find("(0pt, 18.2pt) text \"cd\""), std::string::npos) << block.out;
+  DriverRun failing = run_driver("frames", page + "#layout(s => s.nothing)");
+  EXPECT_EQ(failing.err, "error: 2:16: dictionary does not contain key \"nothing\"\n");
+  EXPECT_EQ(failing.status, 1);
+}
+
 }  // namespace

@@ -107,6 +107,22 @@ TEST(IntrospectorQueries, LabelsLocationsAndCombinations) {
   EXPECT_EQ(in->count_before(heading(), Location{1234}), 3u);
 }
 
+// The intersection keeps candidates found at the first and last positions of the other
+// lists, and an empty list removes them all.
+TEST(IntrospectorQueries, IntersectionAtTheEndsOfTheOtherLists) {
+  auto in = build({located("heading", "a", 1, "x"), located("heading", "b", 2), located("heading", "c", 3),
+                   located("heading", "d", 4, "x"), located("figure", "f", 5, "z")});
+  auto both = [&](std::vector<Selector> ms) {
+    return bodies(*in->query_selector(Selector::any_of(Selector::Kind::And, std::move(ms))));
+  };
+  EXPECT_EQ(both({label("x"), heading()}), "a d");
+  EXPECT_EQ(both({heading(), label("x")}), "a d");
+  EXPECT_EQ(both({heading(), label("x"), heading()}), "a d");
+  EXPECT_EQ(both({heading(), label("nothing")}), "");
+  EXPECT_EQ(both({label("z"), heading()}), "");
+  EXPECT_EQ(both({label("z"), figure()}), "f");
+}
+
 TEST(IntrospectorQueries, KeyedLocationsPagesAndPositions) {
   std::vector<Content> list;
   for (std::uint64_t i = 0; i < 14; ++i) list.push_back(located("heading", std::to_string(i), 100 + i));
