@@ -12,6 +12,7 @@
 #include "library/layout/element_getters.hpp"
 #include "library/layout/inline_item.hpp"
 #include "library/layout/layout_callback.hpp"
+#include "library/layout/tag_element.hpp"
 #include "library/text/linebreak_settings.hpp"
 #include "library/text/smart_quotes.hpp"
 #include "library/text/text_case.hpp"
@@ -216,11 +217,7 @@ Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children
         c.push_item(FrameItem{styled_inline_frame(std::move(*frame), styles), styles});
       }
     } else if (tag_k.is(child)) {
-      const ScriptValue* v = tag_k.get(child, "tag");
-      if (v && v->is<Content>())
-        c.push_item(TagItem{Tag::start(v->as<Content>(), 0)});
-      else if (auto loc = v ? location_of(*v) : std::nullopt)
-        c.push_item(TagItem{Tag::end(*loc, 0)});
+      if (const Tag* tag = tag_element_tag(child)) c.push_item(TagItem{*tag});
     } else {
       std::string name(content_element_data(child).name);
       if (engine.sink) emit_warning(*engine.sink, child.span, name + " may not occur inside of a paragraph and was ignored");

@@ -19,7 +19,6 @@ inline constexpr u128 kLocatableCapability = (u128(0x6c6f63617461626cull) << 64)
 // Locatable elements that queries never find (an element selector of them is refused).
 inline constexpr u128 kQueryExcludedCapability = (u128(0x7175657279ull) << 64) | 0x6578636cull;
 // Elements whose show step turns them into other content.
-inline constexpr u128 kShowCapability = (u128(0x73686f77ull) << 64) | 0x73686f77ull;
 
 // The non-queryable capability of the element tables (place) is the query exclusion above.
 inline constexpr u128 kNonQueryableCapability = kQueryExcludedCapability;
@@ -42,9 +41,6 @@ struct NonQueryableCapability {};
 struct LabelSkipCapability {};
 struct MathCapability {};
 struct FigureKindCapability {};
-struct ShowCapability {
-  Content (*show)(const Content& element);
-};
 struct DefaultStylesCapability {
   Styles (*styles)(const Content& element, const StyleCascade& styles);
 };

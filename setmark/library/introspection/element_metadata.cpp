@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "library/foundations/capability_show.hpp"
 #include "library/foundations/arg_instances.hpp"
 #include "library/foundations/capability.hpp"
 #include "library/foundations/content_build.hpp"
@@ -29,9 +30,10 @@ std::expected<ScriptValue, FieldLookupFailure> metadata_field_from_styles(std::u
 // Locatable; shown as nothing, whatever value it holds.
 const void* metadata_capability(u128 id) {
   static const LocatableCapability locatable;
-  static const ShowCapability show{[](const Content&) { return empty_content(); }};
+  static const ShowRoutineCapability show{
+      [](const Content&, EngineContext&, const StyleCascade&) -> Result<Content> { return empty_content(); }};
   if (id == kLocatableCapability) return &locatable;
-  if (id == kShowCapability) return &show;
+  if (id == kShowRoutineCapability) return &show;
   return nullptr;
 }
 

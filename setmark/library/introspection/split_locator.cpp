@@ -4,6 +4,13 @@
 
 namespace setmark {
 
+u128 hash_key_index(u128 key, std::uint64_t index) {
+  Hasher128 h;
+  h.write_u128(key);
+  h.write_u64(index);
+  return h.finish();
+}
+
 u128 hash_key_index_copy(u128 key, std::uint64_t count, u128 local) {
   Hasher128 h;
   h.write_u128(key);

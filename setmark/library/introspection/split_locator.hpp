@@ -37,6 +37,9 @@ class SplitLocator {
 
 inline SplitLocator locator_new(const Locator& loc) { return SplitLocator(loc); }
 
+// A new key from a key and an index (the footnote entry's location from its footnote's).
+u128 hash_key_index(u128 key, std::uint64_t index);
+
 // SipHash-128 of 40 bytes: key, count (little-endian) and local key.
 u128 hash_key_index_copy(u128 key, std::uint64_t count, u128 local);
 

@@ -19,10 +19,6 @@ bool is_empty_sequence(const Content& c) {
   return children && children->empty();
 }
 
-DiagnosticList error_at(Span span, std::string message, std::string_view hint) {
-  return hinted_message_to_error(span, hinted_message_with_hint(hinted_message_from_string(std::move(message)), hint));
-}
-
 const ShowRoutineCapability kFigureShow{&show_figure};
 const ShowStylesCapability kFigureStyles{&figure_show_styles};
 const ShowRoutineCapability kCaptionShow{&show_figure_caption};
@@ -64,8 +60,8 @@ Result<Content> show_figure(const Content& figure, EngineContext&, const StyleCa
   bool parent = scope.is<Str>() && scope.as<Str>().view() == "parent";
   if (placement.is<NoneValue>()) {
     if (parent)
-      return std::unexpected(error_at(span, "parent-scoped placement is only available for floating figures",
-                                      "you can enable floating placement with `figure(placement: auto, ..)`"));
+      return std::unexpected(show_error(span, "parent-scoped placement is only available for floating figures",
+                                        {"you can enable floating placement with `figure(placement: auto, ..)`"}));
     return block;
   }
   ScriptValue alignment = placement;

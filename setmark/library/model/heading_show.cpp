@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <limits>
 #include <mutex>
 
 #include "library/foundations/cast.hpp"
@@ -13,6 +14,8 @@
 #include "library/foundations/selector.hpp"
 #include "library/introspection/counter_sequence.hpp"
 #include "library/introspection/export_target.hpp"
+#include "library/layout/frame.hpp"
+#include "library/layout/regions.hpp"
 #include "library/model/model_show.hpp"
 #include "library/model/show_defaults.hpp"
 #include "library/text/text_style.hpp"
@@ -25,27 +28,6 @@ namespace {
 const TableElementKind& heading_kind() { return model_element_kind("global", "heading"); }
 
 double size_factor(std::uint64_t level) { return level == 1 ? 1.4 : level == 2 ? 1.2 : 1.0; }
-
-ScriptValue em(double v) { return ScriptValue(Length{Scalar(0.0), Scalar(v)}); }
-
-DiagnosticList error_at(Span span, std::string message) {
-  return hinted_message_to_error(span, hinted_message_from_string(std::move(message)));
-}
-
-// The start side of the text direction: by `dir`, else by the language.
-std::string_view start_side(const StyleCascade& styles) {
-  const TableElementKind& text = model_element_kind("global", "text");
-  ScriptValue dir = text.in_chain(*text.field("dir"), styles);
-  if (auto d = cast_direction(dir)) {
-    switch (*d) {
-      case Direction::Ltr: return "left";
-      case Direction::Rtl: return "right";
-      case Direction::Ttb: return "top";
-      case Direction::Btt: return "bottom";
-    }
-  }
-  return lang_is_rtl(text_lang_region(styles).first) ? "right" : "left";
-}
 
 Content heading_reference_supplement(const Content& heading) {
   StyleCascade none{};
@@ -94,10 +76,10 @@ Styles heading_show_styles(const Content& heading, const StyleCascade& styles) {
   std::uint64_t level = heading_level(heading, styles);
   double s = size_factor(level);
   Styles out;
-  out = styles_push_property(std::move(out), show_property("global", "text", "size", em(s)));
+  out = styles_push_property(std::move(out), show_property("global", "text", "size", show_em(s)));
   out = styles_push_property(std::move(out), show_property("global", "text", "weight", ScriptValue(std::int64_t(700))));
-  out = styles_push_property(std::move(out), show_property("global", "block", "above", em((level == 1 ? 1.8 : 1.44) / s)));
-  out = styles_push_property(std::move(out), show_property("global", "block", "below", em(0.75 / s)));
+  out = styles_push_property(std::move(out), show_property("global", "block", "above", show_em((level == 1 ? 1.8 : 1.44) / s)));
+  out = styles_push_property(std::move(out), show_property("global", "block", "below", show_em(0.75 / s)));
   out = styles_push_property(std::move(out), show_property("global", "block", "sticky", ScriptValue(true)));
   return out;
 }
@@ -135,23 +117,32 @@ Result<Content> show_heading(const Content& heading, EngineContext& engine, cons
   ScriptValue body = show_field(heading, "body", styles);
   Content realized = body.is<Content>() ? body.as<Content>() : empty_content();
   ScriptValue numbering = show_field(heading, "numbering", styles);
+  double auto_indent = 0.0;
   if (!numbering.is<NoneValue>()) {
     auto loc = content_location(heading);
     invariant(loc.has_value(), "a shown heading is located");
     Counter counter{ScriptValue(Function{Function::Form::Element, heading_kind().record, {}, Span::detached()})};
     auto numbers = counter_display_at(engine, counter_target_of(counter), *loc, styles, numbering, heading.span);
     if (!numbers) return std::unexpected(std::move(numbers.error()));
-    if (hanging.is<AutoValue>() && !html)
-      // The hanging indent is the width of the laid-out numbers.
-      return std::unexpected(error_at(heading.span, "`measure` is not available yet: layout is not built"));
+    *numbers = spanned(std::move(*numbers), heading.span);
+    if (hanging.is<AutoValue>() && !html) {
+      // The hanging indent is the width of the laid-out numbers and the gap after them.
+      if (!engine.routines || !engine.routines->layout_frame)
+        return std::unexpected(show_error(heading.span, "`measure` is not available yet: layout is not built"));
+      const double inf = std::numeric_limits<double>::infinity();
+      auto frame = engine.routines->layout_frame(engine, *numbers, Locator{}, styles,
+                                                 LayoutRegion{Size{Scalar(inf), Scalar(inf)}, Axes<bool>{false, false}});
+      if (!frame) return std::unexpected(std::move(frame.error()));
+      auto_indent = frame_width(*frame).v + 0.3 * text_size(styles).v;
+    }
     Content gap = html ? show_text(" ")
-                       : show_element("global", "h", {{"amount", em(0.3)}, {"weak", ScriptValue(true)}}, heading.span);
-    realized = sequence_from_contents({spanned(std::move(*numbers), heading.span), gap, realized});
+                       : show_element("global", "h", {{"amount", show_em(0.3)}, {"weak", ScriptValue(true)}}, heading.span);
+    realized = sequence_from_contents({std::move(*numbers), gap, realized});
   }
   if (html) {
     std::uint64_t level = heading_level(heading, styles);
     const TableElementKind* elem = table_element_kind("html", "elem");
-    if (!elem) return std::unexpected(error_at(heading.span, "`html.elem` is not available yet: its library is not built"));
+    if (!elem) return std::unexpected(show_error(heading.span, "`html.elem` is not available yet: its library is not built"));
     if (level >= 6) {
       emit_warning(engine, fmt::format("heading of level {} was transformed to <div role=\"heading\" aria-level=\"{}\">, "
                                        "which is not supported by all assistive technology",
@@ -165,15 +156,17 @@ Result<Content> show_heading(const Content& heading, EngineContext& engine, cons
     return show_element("html", "elem", {{"tag", ScriptValue(Str(fmt::format("h{}", level + 1)))},
                                          {"body", ScriptValue(realized)}}, heading.span);
   }
-  if (hanging.is<AutoValue>() || (hanging.is<Length>() && hanging.as<Length>().is_zero()))
+  double indent = auto_indent;
+  if (const Length* set = hanging.get_if<Length>()) {
+    double em_part = set->em.v == 0.0 ? 0.0 : set->em.v * text_size(styles).v;
+    indent = set->abs.v + (std::isfinite(em_part) ? em_part : 0.0);
+  }
+  if (indent == 0.0 || !std::isfinite(indent))
     return show_element("global", "block", {{"body", ScriptValue(realized)}}, heading.span);
-  // A set indent: the first line hangs by it, on the start side of the text.
-  Length set = hanging.as<Length>();
-  double em_part = set.em.v == 0.0 ? 0.0 : set.em.v * text_size(styles).v;
-  double indent = set.abs.v + (std::isfinite(em_part) ? em_part : 0.0);
+  // The first line hangs by the indent, on the start side of the text.
   Content hang = show_element("global", "h", {{"amount", ScriptValue(Length{Scalar(-indent), Scalar(0.0)})}}, heading.span);
   Dictionary inset;
-  inset.insert(Str(start_side(styles)), ScriptValue(Length{Scalar(indent), Scalar(0.0)}));
+  inset.insert(Str(show_start_side(styles)), ScriptValue(Length{Scalar(indent), Scalar(0.0)}));
   return show_element("global", "block", {{"body", ScriptValue(sequence_from_contents({hang, realized}))},
                                           {"inset", ScriptValue(std::move(inset))}}, heading.span);
 }

@@ -7,11 +7,14 @@
 #include "library/model/block_show.hpp"
 #include "library/model/figure_show.hpp"
 #include "library/model/footnote.hpp"
+#include "library/model/footnote_show.hpp"
 #include "library/model/heading_show.hpp"
+#include "library/model/link_show.hpp"
 #include "library/model/numbering_bindings.hpp"
 #include "library/model/quote_show.hpp"
 #include "library/model/raw_show.hpp"
 #include "library/model/reference_show.hpp"
+#include "library/model/terms_show.hpp"
 
 namespace setmark {
 
@@ -29,6 +32,9 @@ void install_model() {
     install_reference_show();
     install_block_show();
     install_raw_show();
+    install_footnote_show();
+    install_link_show();
+    install_terms_show();
     install_library_definition(LibraryTarget::Global, "numbering", {.function = &numbering_record()});
   });
 }

@@ -2,8 +2,11 @@
 
 #include "library/foundations/cast.hpp"
 #include "library/foundations/content_cast.hpp"
+#include "library/foundations/diagnostic.hpp"
+#include "library/foundations/layout_values.hpp"
 #include "library/foundations/function.hpp"
 #include "library/layout/element_getters.hpp"
+#include "library/model/show_defaults.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
@@ -28,6 +31,26 @@ ScriptValue show_chain_field(std::string_view owner, std::string_view element, s
   auto id = kind.field(field);
   invariant(id.has_value(), "a read field exists");
   return kind.in_chain(*id, chain);
+}
+
+std::string_view show_start_side(const StyleCascade& styles) {
+  const TableElementKind& text = model_element_kind("global", "text");
+  ScriptValue dir = text.in_chain(*text.field("dir"), styles);
+  if (auto d = cast_direction(dir)) {
+    switch (*d) {
+      case Direction::Ltr: return "left";
+      case Direction::Rtl: return "right";
+      case Direction::Ttb: return "top";
+      case Direction::Btt: return "bottom";
+    }
+  }
+  return lang_is_rtl(text_lang_region(styles).first) ? "right" : "left";
+}
+
+DiagnosticList show_error(Span span, std::string message, std::vector<std::string> hints) {
+  HintedMessage m = hinted_message_from_string(std::move(message));
+  for (auto& h : hints) m = hinted_message_with_hint(std::move(m), std::move(h));
+  return hinted_message_to_error(span, std::move(m));
 }
 
 namespace {

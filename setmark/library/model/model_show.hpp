@@ -3,7 +3,9 @@
 // content, the text language of a chain.
 #pragma once
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "library/foundations/capability_show.hpp"
 #include "library/foundations/element_table.hpp"
@@ -26,6 +28,13 @@ Content show_element(std::string_view owner, std::string_view element,
 // Calls `f` with the element as its one argument (no context) and displays the result.
 Result<Content> show_call_with(const Function& f, const Content& element, EngineContext& engine, Span span);
 Content show_text(std::string_view text, Span span = Span::detached());
+// The start side of the text direction ("left", "right", "top", "bottom"): by `dir`, else
+// by the language.
+std::string_view show_start_side(const StyleCascade& styles);
+// A show rule's error at `span`, with its hints.
+DiagnosticList show_error(Span span, std::string message, std::vector<std::string> hints = {});
+// A length of `v` em.
+inline ScriptValue show_em(double v) { return ScriptValue(Length{Scalar(0.0), Scalar(v)}); }
 // The content takes `span` when it has none.
 Content spanned(Content c, Span span);
 

@@ -13,8 +13,6 @@ namespace setmark {
 
 namespace {
 
-ScriptValue em(double v) { return ScriptValue(Length{Scalar(0.0), Scalar(v)}); }
-
 bool as_bool(const ScriptValue& v) { return v.is<bool>() && v.as<bool>(); }
 
 // The quote nesting depth: the sum of every depth set along the chain.
@@ -43,10 +41,10 @@ const ShowStylesCapability kQuoteStyles{&quote_show_styles};
 Styles quote_show_styles(const Content& quote, const StyleCascade& styles) {
   Styles out;
   if (!as_bool(show_field(quote, "block", styles))) return out;
-  out = styles_push_property(std::move(out), show_property("global", "pad", "left", em(1.0)));
-  out = styles_push_property(std::move(out), show_property("global", "pad", "right", em(1.0)));
-  out = styles_push_property(std::move(out), show_property("global", "block", "above", em(2.4)));
-  out = styles_push_property(std::move(out), show_property("global", "block", "below", em(1.8)));
+  out = styles_push_property(std::move(out), show_property("global", "pad", "left", show_em(1.0)));
+  out = styles_push_property(std::move(out), show_property("global", "pad", "right", show_em(1.0)));
+  out = styles_push_property(std::move(out), show_property("global", "block", "above", show_em(2.4)));
+  out = styles_push_property(std::move(out), show_property("global", "block", "below", show_em(1.8)));
   return out;
 }
 
@@ -84,7 +82,7 @@ Result<Content> show_quote(const Content& quote, EngineContext&, const StyleCasc
       if (html) {
         realized = sequence_from_contents({realized, line});
       } else {
-        Content gap = show_element("global", "v", {{"amount", em(0.9)}, {"weak", ScriptValue(true)}}, span);
+        Content gap = show_element("global", "v", {{"amount", show_em(0.9)}, {"weak", ScriptValue(true)}}, span);
         Content aligned = content_styled_with_property(
             show_element("global", "block", {{"body", ScriptValue(line)}}, span),
             show_property("global", "align", "alignment", alignment_to_value(Alignment::horizontal(HAlign::End))));

@@ -19,12 +19,6 @@ namespace setmark {
 
 namespace {
 
-DiagnosticList error_at(Span span, std::string message, std::vector<std::string> hints = {}) {
-  HintedMessage m = hinted_message_from_string(std::move(message));
-  for (const auto& h : hints) m = hinted_message_with_hint(std::move(m), h);
-  return hinted_message_to_error(span, std::move(m));
-}
-
 std::expected<Content, Str> labelled(EngineContext& engine, Label label) {
   if (!engine.introspector)
     return std::unexpected(Str(fmt::format("label `{}` does not exist in the document", pico_str_resolve(label.name).view())));
@@ -82,14 +76,14 @@ Result<Content> show_reference(const Content& reference, EngineContext& engine, 
   auto found = labelled(engine, target.as<Label>());
   ScriptValue form = show_field(reference, "form", styles);
   bool page = form.is<Str>() && form.as<Str>().view() == "page";
-  if (!found) return std::unexpected(error_at(span, std::string(found.error().view())));
+  if (!found) return std::unexpected(show_error(span, std::string(found.error().view())));
   const Content& element = *found;
   if (page) {
     auto loc = content_location(element);
     invariant(loc.has_value(), "a labelled element is located");
     auto numbering = engine.introspector->page_numbering(*loc);
     if (!numbering)
-      return std::unexpected(error_at(span, "cannot reference without page numbering",
+      return std::unexpected(show_error(span, "cannot reference without page numbering",
                                       {"you can enable page numbering with `#set page(numbering: \"1\")`"}));
     Content supplement = engine.introspector->page_supplement(*loc);
     CounterTarget counter;
@@ -102,12 +96,12 @@ Result<Content> show_reference(const Content& reference, EngineContext& engine, 
   auto* info = content_capability_as<ReferenceCapability>(element, kReferenceCapability);
   if (!info) {
     if (content_capability(element, kFigureKindCapability))
-      return std::unexpected(error_at(span, fmt::format("cannot reference {} directly, try putting it into a figure", name)));
-    return std::unexpected(error_at(span, fmt::format("cannot reference {}", name)));
+      return std::unexpected(show_error(span, fmt::format("cannot reference {} directly, try putting it into a figure", name)));
+    return std::unexpected(show_error(span, fmt::format("cannot reference {}", name)));
   }
   ScriptValue numbering = info->numbering(element);
   if (numbering.is<NoneValue>())
-    return std::unexpected(error_at(span, fmt::format("cannot reference {} without numbering", name),
+    return std::unexpected(show_error(span, fmt::format("cannot reference {} without numbering", name),
                                     {fmt::format("you can enable {} numbering with `#set {}(numbering: \"1.\")`", name,
                                                  name == "equation" ? "math.equation" : name)}));
   auto counter = cast_counter(info->counter(element));

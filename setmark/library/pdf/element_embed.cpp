@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "library/foundations/arg_instances.hpp"
+#include "library/foundations/capability_show.hpp"
+#include "library/foundations/content_build.hpp"
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/diag_hints.hpp"
 #include "library/foundations/diagnostic.hpp"
@@ -11,6 +13,7 @@
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/repr_value.hpp"
 #include "library/foundations/world_access.hpp"
+#include "library/introspection/export_target.hpp"
 #include "syntax/file.hpp"
 
 namespace setmark {
@@ -73,6 +76,21 @@ Result<Styles> embed_set(EngineContext&, Arguments& args) {
 
 }  // namespace
 
+// An embedded file is located and shows as nothing: only the PDF carries it.
+Result<Content> show_embed(const Content& element, EngineContext& engine, const StyleCascade& styles) {
+  if (export_target_in(styles) == ExportTarget::Html && engine.sink)
+    emit_warning(*engine.sink, element.span, "embed was ignored during HTML export");
+  return empty_content();
+}
+
+const void* embed_capability(u128 id) {
+  static const LocatableCapability locatable;
+  static const ShowRoutineCapability show{&show_embed};
+  if (id == kLocatableCapability) return &locatable;
+  if (id == kShowRoutineCapability) return &show;
+  return nullptr;
+}
+
 // ---------------------------------------------------------------- records
 
 const ElementRecord& EmbedElem::record() {
@@ -84,7 +102,8 @@ const ElementRecord& EmbedElem::record() {
                                .set = &embed_set,
                                .field_id = &element_field_id<EmbedElem>,
                                .field_name = &element_field_name_of<EmbedElem>,
-                               .type_identity = (u128(0x706466656d626564ull) << 64) | 1};
+                               .type_identity = (u128(0x706466656d626564ull) << 64) | 1,
+                               .capability = &embed_capability};
   return r;
 }
 

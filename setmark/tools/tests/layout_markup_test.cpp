@@ -173,6 +173,9 @@ TEST(LayoutMarkup, LayoutCallsItsFunctionAndRawShowsItsLines) {
       {"#layout(s => 42)", "42"},
       {"```\nab\ncd\n```", "abcd"},
       {"#raw(\"\")", ""},
+      {"#link(\"https://example.org\")[site] and #link(\"mailto:a@b.c\")", "site and a@b.c"},
+      {"= Head <h>\n#link(<h>)[back]", "Headback"},
+      {"/ Term: what it means\n/ Other: more", "Termwhat it meansOthermore"},
   };
   for (const Case& c : cases) {
     DriverRun r = run_driver("frames", page + c.markup);
@@ -183,9 +186,40 @@ TEST(LayoutMarkup, LayoutCallsItsFunctionAndRawShowsItsLines) {
   DriverRun block = run_driver("frames", page + "#set text(size: 10pt)\n```\nab\ncd\n```");
   EXPECT_NE(block.out.find("text \"ab\" 8pt font \"DejaVu Sans Mono\""), std::string::npos) << block.out;
   EXPECT_NE(block.out.find("(0pt, 18.2pt) text \"cd\""), std::string::npos) << block.out;
+  // Elements inside a paragraph keep their tags in the line.
+  DriverRun tagged = run_driver("frames", page + "A #metadata(1) B");
+  EXPECT_NE(tagged.out.find("tag start metadata"), std::string::npos) << tagged.out;
+  EXPECT_EQ(tagged.err, "");
+  // A term list hangs: the term starts 2em nearer the edge than the pad's start side.
+  DriverRun terms = run_driver("frames", page + "#set text(size: 10pt)\n/ Term: what");
+  EXPECT_NE(terms.out.find("(30pt, 10pt) group"), std::string::npos) << terms.out;
+  EXPECT_NE(terms.out.find("(-20pt, "), std::string::npos) << terms.out;
+  EXPECT_EQ(run_driver("frames", page + "#link(<nope>)[x]").err, "error: 2:2: label `nope` does not exist in the document\n");
   DriverRun failing = run_driver("frames", page + "#layout(s => s.nothing)");
   EXPECT_EQ(failing.err, "error: 2:16: dictionary does not contain key \"nothing\"\n");
   EXPECT_EQ(failing.status, 1);
+}
+
+// Footnotes: superscript markers in the line, a footnote by label repeating the number of
+// the one it names, note lines under the separator with their numbers; the errors of a
+// reference that does not lead to a footnote.
+TEST(LayoutMarkup, FootnoteMarkersAndNoteLines) {
+  const std::string page = "#set page(width: 200pt, height: 150pt, margin: 10pt)\n#set text(size: 10pt)\n";
+  DriverRun r = run_driver("frames", page + "A#footnote[Note.]<n> B#footnote(<n>) C#footnote[Two.]");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(texts(r.out), "A1 B1 C2" "1Note.2Two.") << r.out;
+  // The markers at 0.6 of the text size, the note lines at 0.85 with their numbers at 0.6 of that.
+  EXPECT_NE(r.out.find("text \"Note.\" 8.5pt"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("shape Line(54pt, 0pt)"), std::string::npos) << r.out;
+  struct Case {
+    std::string markup, err;
+  };
+  const Case errors[] = {
+      {"A#footnote(<a>)<a>", "error: 3:3: footnote cannot reference itself\n"},
+      {"= H <h>\nA#footnote(<h>)", "error: 4:3: referenced element should be a footnote\n"},
+      {"A#footnote(<x>)<y> B#footnote(<y>)<x>", "error: 3:3: footnote references form a cycle\nerror: 3:22: footnote references form a cycle\n"},
+  };
+  for (const Case& c : errors) EXPECT_EQ(run_driver("frames", page + c.markup).err, c.err) << c.markup;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "library/foundations/capability_show.hpp"
+
 #include "content_test_support.hpp"
 #include "library/foundations/capability.hpp"
 #include "library/foundations/content_build.hpp"
@@ -40,9 +42,12 @@ TEST(Metadata, ConstructFieldsAndSet) {
 TEST(Metadata, IsLocatableShowsAsNothingAndNeverReadsStyles) {
   Content c = content_from_element(MetadataElem{ScriptValue(std::int64_t(1))});
   EXPECT_NE(content_capability_as<LocatableCapability>(c, kLocatableCapability), nullptr);
-  const ShowCapability* show = content_capability_as<ShowCapability>(c, kShowCapability);
+  const ShowRoutineCapability* show = show_routine_of(c);
   ASSERT_NE(show, nullptr);
-  EXPECT_TRUE(content_equal(show->show(c), empty_content()));
+  EngineContext engine;
+  auto shown = show->show(c, engine, StyleCascade{});
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_TRUE(content_equal(*shown, empty_content()));
   EXPECT_EQ(content_capability(c, u128(7)), nullptr);
   StyleCascade chain{};
   EXPECT_EQ(MetadataElem::record().field_from_styles(0, chain).error(), FieldLookupFailure::NoSuchField);
