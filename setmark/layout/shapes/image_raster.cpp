@@ -28,6 +28,14 @@ u128 raster_key(const Bytes& data, const RasterFormat& format, const std::option
   return h.finish();
 }
 
+// Whether an ICC profile describes pixels of this many channels: its colour space is gray
+// for gray pixels and RGB for colour ones.
+bool profile_fits(std::string_view profile, std::uint8_t channels) {
+  if (profile.size() < 20) return false;
+  std::string_view space = profile.substr(16, 4);
+  return channels <= 2 ? space == "GRAY" : space == "RGB ";
+}
+
 PixelsResult decode(const Bytes& data, const RasterFormat& format, const std::optional<Bytes>& icc) {
   std::string_view raw = data.view();
   std::optional<std::string_view> profile;
@@ -37,7 +45,8 @@ PixelsResult decode(const Bytes& data, const RasterFormat& format, const std::op
   RasterPixels px;
   px.width = decoded->width, px.height = decoded->height, px.channels = decoded->channels;
   px.data = std::move(decoded->samples);
-  px.icc_profile = std::move(decoded->icc);
+  // A profile of another colour model would give the PDF an unusable colour space.
+  if (decoded->icc && profile_fits(*decoded->icc, decoded->channels)) px.icc_profile = std::move(decoded->icc);
   px.jpeg = std::move(decoded->jpeg);
   return px;
 }

@@ -1,6 +1,8 @@
 // Image layout: natural sizes from pixels and resolution, target areas of regions, the
 // three fit modes, format detection and the foreign-object warning.
 #include "fixture.hpp"
+#include "layout/shapes/image.hpp"
+#include "library/visualize/raster_decode.hpp"
 #include "realize/sink.hpp"
 
 namespace setmark::shape_tests {
@@ -123,6 +125,29 @@ TEST_F(ShapesTest, RasterPixelsDecodeOnceAndAreShared) {
   EXPECT_EQ(pa->channels, 3);
   EXPECT_EQ(pa->data, std::string("\xff\x00\x00\x00\x00\xff", 6));
   EXPECT_FALSE(pa->jpeg);
+}
+
+TEST_F(ShapesTest, RasterPixelsKeepOnlyAProfileOfTheirColourModel) {
+  // A profile header: 16 bytes, then the colour space.
+  auto profile = [](std::string_view space) { return Bytes(std::string(16, '\0') + std::string(space) + "rest"); };
+  struct Case {
+    PixelEncoding encoding;
+    std::string_view space;
+    bool kept;
+  };
+  const Case cases[] = {{PixelEncoding::Rgb8, "RGB ", true},
+                        {PixelEncoding::Rgb8, "GRAY", false},
+                        {PixelEncoding::Luma8, "GRAY", true},
+                        {PixelEncoding::Lumaa8, "CMYK", false}};
+  for (const Case& c : cases) {
+    LayoutImage image;
+    image.format = RasterFormat(PixelFormat{c.encoding, 1, 1});
+    image.data = Bytes(std::string(pixel_encoding_channels(c.encoding), '\0'));
+    image.icc = profile(c.space);
+    const RasterPixels* px = image.raster();
+    ASSERT_TRUE(px) << c.space;
+    EXPECT_EQ(px->icc_profile.has_value(), c.kept) << c.space;
+  }
 }
 
 TEST_F(ShapesTest, ForeignObjectWarnsOnce) {
