@@ -1,13 +1,14 @@
 // Book export in the real window: a project with parts, chapters, scene breaks, a block quote
 // with attribution, a title page and an image ornament goes out through the export dialog as
-// EPUB and DOCX, checked with real readers; the PDF request shows the generator's refusal.
+// EPUB, DOCX and the typeset PDF, checked with real readers; the PDF's first chapter page,
+// with its scene-break diamonds and the image ornament, is compared with a checked rendering.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { appendFileSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { appendFileSync, copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, makeSandbox } from './lib/app.mjs';
+import { launch, makeSandbox, outputDir } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -36,7 +37,7 @@ She took the room above the kitchen.
 `;
 
 // A 4 × 4 red PNG.
-const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEUlEQVR4nGP4z8CAB+GTG8HSALfKY52fTcuYAAAAAElFTkSuQmCC', 'base64');
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR42mP4z8AARwzEcQCukw/xOF6MEQAAAABJRU5ErkJggg==', 'base64');
 
 const ok = (command, args) => spawnSync(command, args, { encoding: 'utf8' }).status === 0;
 const epubcheckJar = ['/usr/bin/epubcheck', '/usr/share/java/epubcheck.jar'].find((p) => existsSync(p));
@@ -44,6 +45,27 @@ const epubcheckJar = ['/usr/bin/epubcheck', '/usr/share/java/epubcheck.jar'].fin
 const python = ['/usr/bin/python3', 'python3'].find((p) => ok(p, ['-c', 'import docx']));
 // A reader that is missing fails the test and names what to install.
 const need = (found, what) => assert.ok(found, `${what} is not installed; the export test needs it`);
+
+// The checked rendering of the PDF page with the first scene break and the image ornament
+// (pdftoppm at 60 dpi). PROSELANE_UPDATE_FIXTURES=1 writes it anew from this run.
+const expectedPage = new URL('./fixtures/export-pdf-ornament-page.png', import.meta.url).pathname;
+
+// A picture as rows of 8-bit samples, through ImageMagick: gray ("gray") or RGB ("rgb").
+function samples(png, kind) {
+  const info = execFileSync('identify', ['-format', '%w %h', png], { encoding: 'utf8' }).trim().split(' ').map(Number);
+  const data = execFileSync('convert', [png, '-depth', '8', `${kind}:-`], { maxBuffer: 1 << 26 });
+  return { width: info[0], height: info[1], data };
+}
+
+// The 1-based number of the first page whose text holds `piece`.
+function pageWith(pdf, piece) {
+  const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' }))[1]);
+  for (let p = 1; p <= pages; ++p) {
+    const text = execFileSync('pdftotext', ['-f', String(p), '-l', String(p), pdf, '-'], { encoding: 'utf8' });
+    if (text.replace(/\s+/g, ' ').toLowerCase().includes(piece)) return p;
+  }
+  return 0;
+}
 
 async function exportThrough(format, target) {
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${target}\n`);
@@ -125,6 +147,38 @@ test('EPUB, DOCX and the typeset PDF leave through the export dialog', async () 
   const pdfText = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ').toLowerCase();
   for (const piece of ['harbour days', 'by noon the rain had stopped']) assert.ok(pdfText.includes(piece), `PDF text holds "${piece}"`);
   assert.match(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' }), /Title:\s+Harbour Days/);
+
+  // The first chapter's opening page: the image ornament above the title and in the text,
+  // and the Classic scene break's diamond. The red ornament is embedded there as an image.
+  const page = pageWith(pdf, 'waiting on the quay');
+  assert.ok(page > 0, 'a page opens the first chapter');
+  const images = execFileSync('pdfimages', ['-f', String(page), '-l', String(page), '-list', pdf], { encoding: 'utf8' })
+    .split('\n').slice(2).filter((l) => /^\s*\d+\s+\d+\s+image\s+4\s+4\s/.test(l));
+  assert.ok(images.length >= 1, `the 4 x 4 ornament is an image on page ${page}`);
+  const rendered = path.join(outputDir, 'export-pdf-ornament-page');
+  execFileSync('pdftoppm', ['-png', '-r', '60', '-f', String(page), '-l', String(page), '-singlefile', pdf, rendered]);
+  const got = `${rendered}.png`;
+  // The ornament's red shows (the page has no other red).
+  const rgb = samples(got, 'rgb');
+  let red = 0;
+  for (let i = 0; i + 2 < rgb.data.length; i += 3)
+    if (rgb.data[i] > 200 && rgb.data[i + 1] < 80 && rgb.data[i + 2] < 80) ++red;
+  assert.ok(red >= 20, `the image ornament's red shows on page ${page} (${red} red pixels)`);
+  if (process.env.PROSELANE_UPDATE_FIXTURES === '1') copyFileSync(got, expectedPage);
+  // Against the checked rendering, in gray levels: the mean absolute difference at most 1 of
+  // 255, and at most 0.02% of the pixels (about 34) differ by more than 64; a missing
+  // scene-break diamond is about 50 such pixels, the missing ornaments 0.6%.
+  const want = samples(expectedPage, 'gray'), have = samples(got, 'gray');
+  assert.deepEqual([have.width, have.height], [want.width, want.height], 'the page renders at the expected size');
+  let sum = 0, far = 0;
+  for (let i = 0; i < want.data.length; ++i) {
+    const d = Math.abs(want.data[i] - have.data[i]);
+    sum += d;
+    if (d > 64) ++far;
+  }
+  const mean = sum / want.data.length, share = far / want.data.length;
+  assert.ok(mean <= 1 && share <= 0.0002,
+    `page ${page} matches ${path.basename(expectedPage)}: mean difference ${mean.toFixed(3)}, ${(share * 100).toFixed(3)}% of pixels far off (see ${got})`);
   const epubText = execFileSync('pandoc', ['-f', 'epub', '-t', 'plain', epub], { encoding: 'utf8' }).replace(/\s+/g, ' ').toLowerCase();
   for (const piece of ['harbour days', 'for my parents', 'the harbour', 'by noon the rain had stopped', '— j. r. r. tolkien', 'the inn']) {
     assert.ok(epubText.includes(piece), `EPUB text holds "${piece}"`);

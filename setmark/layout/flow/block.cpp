@@ -6,6 +6,7 @@
 #include "layout/flow/flow_internal.hpp"
 #include "library/layout/container.hpp"
 #include "library/layout/curve_path.hpp"
+#include "library/layout/em_length.hpp"
 #include "library/layout/fragment.hpp"
 #include "library/layout/regions.hpp"
 #include "utils/fatal.hpp"
@@ -28,6 +29,19 @@ void regions_advance(RegionSequence& r) {
 bool regions_can_break(const RegionSequence& r) { return !r.backlog.empty() || r.last.has_value(); }
 
 namespace {
+
+// The block's width and height with lengths in em made absolute at its text size.
+std::optional<Relative> sized_width(const Content& element, const StyleCascade& styles) {
+  std::optional<Relative> w = block_width(element, styles);
+  if (w) w = resolve_em_relative(*w, styles, text_size_lookup);
+  return w;
+}
+Sizing sized_height(const Content& element, const StyleCascade& styles) {
+  Sizing h = block_height(element, styles);
+  if (h)
+    if (auto* r = std::get_if<Relative>(&*h)) *r = resolve_em_relative(*r, styles, text_size_lookup);
+  return h;
+}
 
 bool inset_is_zero(const Sides<Relative>& s) {
   for (const auto& side : s)
@@ -102,8 +116,8 @@ LayoutRegion block_inner_region(const std::optional<Relative>& width, const Sizi
 
 Result<Frame> layout_single_block(const Content& element, EngineContext& engine, Locator locator,
                                   const StyleCascade& styles, const LayoutRegion& region) {
-  std::optional<Relative> width = block_width(element, styles);
-  Sizing height = block_height(element, styles);
+  std::optional<Relative> width = sized_width(element, styles);
+  Sizing height = sized_height(element, styles);
   Sides<Relative> inset = block_inset(element, styles, text_size_lookup);
   LayoutRegion pod = block_inner_region(width, height, inset, region.size);
   BlockBodyValue body = block_body_value(element, styles);
@@ -164,8 +178,8 @@ std::pair<AbsLength, std::vector<AbsLength>> spread_fixed_height(AbsLength heigh
 
 Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext& engine, Locator locator,
                                           const StyleCascade& styles, const RegionSequence& regions) {
-  std::optional<Relative> width = block_width(element, styles);
-  Sizing height = block_height(element, styles);
+  std::optional<Relative> width = sized_width(element, styles);
+  Sizing height = sized_height(element, styles);
   Sides<Relative> inset = block_inset(element, styles, text_size_lookup);
   const Relative* fixed = height ? std::get_if<Relative>(&*height) : nullptr;
   Size base{regions.size.x, regions.full};

@@ -14,6 +14,7 @@
 #include "layout/shapes/shapes.hpp"
 #include "library/foundations/data_source.hpp"
 #include "library/visualize/image_element.hpp"
+#include "library/visualize/raster_decode.hpp"
 #include "library/visualize/raster_info.hpp"
 
 namespace setmark {
@@ -113,6 +114,15 @@ std::shared_ptr<const LayoutImage> memoized_image(LayoutImage image) {
   return it->second;
 }
 
+RasterCodec raster_codec_of(ExchangeFormat format) {
+  switch (format) {
+    case ExchangeFormat::Png: return RasterCodec::Png;
+    case ExchangeFormat::Jpg: return RasterCodec::Jpeg;
+    case ExchangeFormat::Gif: return RasterCodec::Gif;
+  }
+  return RasterCodec::Png;
+}
+
 // The format: the given one, else by the path's extension, else by the data's signature.
 std::optional<ImageFormat> image_format_of(const Content& element, const StyleCascade& styles,
                                            const std::optional<ScriptValue>& source, std::span<const std::uint8_t> raw) {
@@ -193,9 +203,11 @@ Result<Frame> layout_image(const Content& element, EngineContext& engine, Locato
     if (!size) return fail(element.span, size.error());
     image.width = size->first, image.height = size->second;
   } else if (auto* pixels = std::get_if<PixelFormat>(&std::get<RasterFormat>(*format))) {
+    if (auto why = raw_pixels_error(raw.size(), *pixels)) return fail(element.span, *why);
     image.width = pixels->width, image.height = pixels->height;
   } else {
-    auto info = raster_info(raw);
+    // The header now; the pixels when the export asks for them.
+    auto info = raster_info(raw, raster_codec_of(std::get<ExchangeFormat>(std::get<RasterFormat>(*format))));
     if (!info) {
       SourceDiagnostic e = SourceDiagnostic::error(element.span, info.error());
       if (info.error().find("(access denied)") != std::string::npos) {
@@ -205,7 +217,7 @@ Result<Frame> layout_image(const Content& element, EngineContext& engine, Locato
       return fail(std::move(e));
     }
     image.width = info->width, image.height = info->height;
-    image.dpi_x = info->dpi_x, image.dpi_y = info->dpi_y ? info->dpi_y : info->dpi_x;
+    image.dpi_x = image.dpi_y = info->dpi;
   }
   std::shared_ptr<const LayoutImage> shared = memoized_image(std::move(image));
 

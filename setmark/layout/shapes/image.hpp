@@ -2,7 +2,9 @@
 // pixel size and resolution, shared by every placement of the same data.
 #pragma once
 #include <cstdint>
+#include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -26,7 +28,27 @@ class LayoutImage final : public FrameImage {
 
   std::string debug_text() const override;
   u128 hash128() const override;
+  // The decoded pixels of a raster image, decoded on first use through the process-wide
+  // raster cache; none for a vector image or data that fails to decode. Thread-safe.
+  const RasterPixels* raster() const override;
+
+ private:
+  // Copies of a record start undecoded.
+  struct LazyPixels {
+    std::once_flag once;
+    std::shared_ptr<const RasterPixels> pixels;
+    LazyPixels() = default;
+    LazyPixels(const LazyPixels&) {}
+    LazyPixels& operator=(const LazyPixels&) { return *this; }
+  };
+  mutable LazyPixels lazy_;
 };
+
+// The decoded pixels of raster data in a format with an optional given ICC profile, or
+// the decoder's message. Decoded once per distinct (data, format, profile) while any
+// holder keeps the result; threads that miss at once may both decode.
+std::shared_ptr<const std::expected<RasterPixels, std::string>> decoded_raster_pixels(
+    const Bytes& data, const RasterFormat& format, const std::optional<Bytes>& icc);
 
 // The width and height of an SVG document's root element (its width and height
 // attributes, else its view box), or the complaint.

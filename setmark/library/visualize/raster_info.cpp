@@ -1,14 +1,15 @@
 #include "library/visualize/raster_info.hpp"
 
-#include <csetjmp>
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
-#include <jpeglib.h>
-#include <png.h>
 #include <webp/decode.h>
 
+#include "library/visualize/raster_codec_io.hpp"
+
 namespace setmark {
+
+using namespace raster_io;
 
 namespace {
 
@@ -20,30 +21,13 @@ std::unexpected<std::string> failed(const char* why) {
   return std::unexpected(std::string("failed to decode image (") + why + ")");
 }
 
-// --- PNG: libpng reads from memory; its errors jump back to `read_png`.
-
-struct PngReader {
-  const std::uint8_t* data;
-  std::size_t size, pos;
-  char message[128];
+// The header's size and the bytes a pixel takes once decoded by the codec.
+struct Header {
+  std::uint32_t width = 0, height = 0, pixel_bytes = 0;
 };
 
-void png_read_memory(png_structp png, png_bytep out, png_size_t n) {
-  auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
-  if (n > r->size - r->pos) png_error(png, "unexpected end of data");
-  std::memcpy(out, r->data + r->pos, n);
-  r->pos += n;
-}
-void png_fail(png_structp png, png_const_charp msg) {
-  auto* r = static_cast<PngReader*>(png_get_error_ptr(png));
-  std::snprintf(r->message, sizeof r->message, "%s", msg);
-  png_longjmp(png, 1);
-}
-void png_quiet(png_structp, png_const_charp) {}
-
-// Only plain data lives between setjmp and the jumps.
-bool read_png(PngReader& reader, png_uint_32& w, png_uint_32& h, png_uint_32& ppm_x, png_uint_32& ppm_y, int& unit) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reader, png_fail, png_quiet);
+bool read_png(PngReader& reader, Header& h) {
+  png_structp png = png_open(reader);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -54,47 +38,26 @@ bool read_png(PngReader& reader, png_uint_32& w, png_uint_32& h, png_uint_32& pp
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  png_set_read_fn(png, &reader, png_read_memory);
   png_read_info(png, info);
-  w = png_get_image_width(png, info);
-  h = png_get_image_height(png, info);
-  if (!png_get_pHYs(png, info, &ppm_x, &ppm_y, &unit)) unit = -1;
+  h.width = png_get_image_width(png, info);
+  h.height = png_get_image_height(png, info);
+  int type = png_get_color_type(png, info);
+  std::uint32_t channels = (type & PNG_COLOR_MASK_PALETTE) ? 3 : (type & PNG_COLOR_MASK_COLOR) ? 3 : 1;
+  if ((type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS)) ++channels;
+  h.pixel_bytes = channels * (png_get_bit_depth(png, info) == 16 ? 2 : 1);
   png_destroy_read_struct(&png, &info, nullptr);
   return true;
 }
 
-std::expected<RasterInfo, std::string> png_info(std::span<const std::uint8_t> data) {
+std::expected<Header, std::string> png_header(std::span<const std::uint8_t> data) {
   PngReader reader{data.data(), data.size(), 0, "unreadable data"};
-  png_uint_32 w = 0, h = 0, px = 0, py = 0;
-  int unit = -1;
-  if (!read_png(reader, w, h, px, py, unit)) return failed(reader.message);
-  RasterInfo info{RasterCodec::Png, w, h, std::nullopt, std::nullopt};
-  if (unit == PNG_RESOLUTION_METER && px > 0 && py > 0) {
-    info.dpi_x = px * 0.0254;
-    info.dpi_y = py * 0.0254;
-  }
-  return info;
+  Header h;
+  if (!read_png(reader, h)) return failed(reader.message);
+  return h;
 }
-
-// --- JPEG: libjpeg-turbo's header reader; its errors jump back to `read_jpeg`.
-
-struct JpegError {
-  jpeg_error_mgr mgr;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-void jpeg_fail(j_common_ptr cinfo) {
-  auto* e = reinterpret_cast<JpegError*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, e->message);
-  std::longjmp(e->jump, 1);
-}
-void jpeg_quiet(j_common_ptr, int) {}
 
 bool read_jpeg(std::span<const std::uint8_t> data, JpegError& err, jpeg_decompress_struct& cinfo) {
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = jpeg_fail;
-  err.mgr.emit_message = jpeg_quiet;
+  jpeg_catch(cinfo, err);
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
@@ -105,34 +68,75 @@ bool read_jpeg(std::span<const std::uint8_t> data, JpegError& err, jpeg_decompre
   return true;
 }
 
-std::expected<RasterInfo, std::string> jpeg_info(std::span<const std::uint8_t> data) {
+std::expected<Header, std::string> jpeg_header(std::span<const std::uint8_t> data) {
   JpegError err{};
   jpeg_decompress_struct cinfo{};
   if (!read_jpeg(data, err, cinfo)) return failed(err.message);
-  RasterInfo info{RasterCodec::Jpeg, cinfo.image_width, cinfo.image_height, std::nullopt, std::nullopt};
-  double per_inch = cinfo.density_unit == 1 ? 1.0 : cinfo.density_unit == 2 ? 2.54 : 0.0;
-  if (per_inch > 0 && cinfo.X_density > 0 && cinfo.Y_density > 0) {
-    info.dpi_x = cinfo.X_density * per_inch;
-    info.dpi_y = cinfo.Y_density * per_inch;
-  }
+  Header h{cinfo.image_width, cinfo.image_height, std::uint32_t(cinfo.num_components)};
   jpeg_destroy_decompress(&cinfo);
-  return info;
+  return h;
 }
 
-// --- GIF: the logical screen size follows the six-byte signature, little-endian.
-std::expected<RasterInfo, std::string> gif_info(std::span<const std::uint8_t> data) {
+// The logical screen size follows the six-byte signature, little-endian; the decoder
+// gives RGBA of that size.
+std::expected<Header, std::string> gif_header(std::span<const std::uint8_t> data) {
+  if (!starts_with(data, "GIF87a", 6) && !starts_with(data, "GIF89a", 6)) return failed("not a GIF file");
   if (data.size() < 10) return failed("unexpected end of data");
   auto u16 = [&](std::size_t i) { return std::uint32_t(data[i]) | (std::uint32_t(data[i + 1]) << 8); };
-  return RasterInfo{RasterCodec::Gif, u16(6), u16(8), std::nullopt, std::nullopt};
+  return Header{u16(6), u16(8), 4};
 }
 
-std::expected<RasterInfo, std::string> webp_info(std::span<const std::uint8_t> data) {
+std::expected<Header, std::string> webp_header(std::span<const std::uint8_t> data) {
   int w = 0, h = 0;
   if (!WebPGetInfo(data.data(), data.size(), &w, &h)) return failed("invalid WebP data");
-  return RasterInfo{RasterCodec::Webp, std::uint32_t(w), std::uint32_t(h), std::nullopt, std::nullopt};
+  return Header{std::uint32_t(w), std::uint32_t(h), 4};
+}
+
+std::uint32_t be16(std::span<const std::uint8_t> d, std::size_t i) { return (std::uint32_t(d[i]) << 8) | d[i + 1]; }
+std::uint32_t be32(std::span<const std::uint8_t> d, std::size_t i) { return (be16(d, i) << 16) | be16(d, i + 2); }
+
+std::optional<double> positive(double v) { return v > 0 ? std::optional<double>(v) : std::nullopt; }
+
+// A JFIF APP0 segment at the very start: the larger density, per inch.
+std::optional<std::optional<double>> jfif_dpi(std::span<const std::uint8_t> d) {
+  if (d.size() < 18 || !starts_with(d, "\xff\xd8\xff\xe0", 4) || d[4] != 0 || std::memcmp(d.data() + 6, "JFIF\0", 5) != 0 ||
+      d[11] != 1 || be16(d, 4) < 16)
+    return std::nullopt;
+  double v = std::max(be16(d, 14), be16(d, 16));
+  if (d[13] == 1) return positive(v);
+  if (d[13] == 2) return positive(v * 2.54);
+  return std::nullopt;
+}
+
+// A pHYs chunk before the first IDAT: the larger count per metre, per inch.
+std::optional<double> phys_dpi(std::span<const std::uint8_t> d) {
+  if (!starts_with(d, "\x89PNG\r\n\x1a\n", 8)) return std::nullopt;
+  std::size_t i = 8;
+  while (i + 12 <= d.size()) {
+    std::size_t len = be32(d, i);
+    if (len > d.size() - i - 12) return std::nullopt;
+    const std::uint8_t* type = d.data() + i + 4;
+    if (std::memcmp(type, "IDAT", 4) == 0 || std::memcmp(type, "IEND", 4) == 0) return std::nullopt;
+    if (std::memcmp(type, "pHYs", 4) == 0) {
+      if (len < 9) return std::nullopt;
+      double v = std::max(be32(d, i + 8), be32(d, i + 12)) * 0.0254;
+      return d[i + 16] == 1 ? positive(v) : std::nullopt;
+    }
+    i += 12 + len;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
+
+std::optional<double> raster_dpi(std::span<const std::uint8_t> data, const std::optional<ExifFacts>& exif) {
+  if (exif && (exif->x_resolution || exif->y_resolution))
+    return positive(std::max(exif->x_resolution.value_or(0), exif->y_resolution.value_or(0)));
+  if (auto jfif = jfif_dpi(data)) return *jfif;
+  return phys_dpi(data);
+}
+
+bool orientation_swaps_axes(std::uint32_t orientation) { return orientation >= 5 && orientation <= 8; }
 
 std::optional<RasterCodec> raster_codec_guess(std::span<const std::uint8_t> data) {
   if (starts_with(data, "\x89PNG\r\n\x1a\n", 8)) return RasterCodec::Png;
@@ -146,13 +150,27 @@ std::optional<RasterCodec> raster_codec_guess(std::span<const std::uint8_t> data
 std::expected<RasterInfo, std::string> raster_info(std::span<const std::uint8_t> data) {
   auto codec = raster_codec_guess(data);
   if (!codec) return failed("unknown format");
-  switch (*codec) {
-    case RasterCodec::Png: return png_info(data);
-    case RasterCodec::Jpeg: return jpeg_info(data);
-    case RasterCodec::Gif: return gif_info(data);
-    case RasterCodec::Webp: return webp_info(data);
+  return raster_info(data, *codec);
+}
+
+std::expected<RasterInfo, std::string> raster_info(std::span<const std::uint8_t> data, RasterCodec codec) {
+  std::expected<Header, std::string> h = failed("unknown format");
+  switch (codec) {
+    case RasterCodec::Png: h = png_header(data); break;
+    case RasterCodec::Jpeg: h = jpeg_header(data); break;
+    case RasterCodec::Gif: h = gif_header(data); break;
+    case RasterCodec::Webp: h = webp_header(data); break;
   }
-  return failed("unknown format");
+  if (!h) return std::unexpected(std::move(h.error()));
+  if (std::uint64_t(h->width) * h->height * h->pixel_bytes > kRasterByteLimit)
+    return std::unexpected(std::string("file is too large"));
+  RasterInfo info{codec, h->width, h->height, std::nullopt, 1};
+  if (codec == RasterCodec::Webp) return info;
+  std::optional<ExifFacts> exif = read_exif(data);
+  if (exif && exif->orientation) info.orientation = *exif->orientation;
+  if (orientation_swaps_axes(info.orientation)) std::swap(info.width, info.height);
+  info.dpi = raster_dpi(data, exif);
+  return info;
 }
 
 }  // namespace setmark

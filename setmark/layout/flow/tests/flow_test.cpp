@@ -91,6 +91,11 @@ const FlowCase kCases[] = {
      regions(100, {50, 100}),
      "page 1\nframe soft 10pt x 30pt\n  (0pt, 0pt) group\n    frame hard 10pt x 30pt\n"
      "page 2\nframe soft 10pt x 30pt\n  (0pt, 0pt) group\n    frame hard 10pt x 30pt\n"},
+    {"sizes in em are taken at the text size",
+     "{ set text(size: 10pt); block(height: 2em, width: 3em, breakable: false) + block(height: 1em, width: 1em) }",
+     regions(100, {100}),
+     "page 1\nframe soft 30pt x 42pt\n  (0pt, 0pt) group\n    frame hard 30pt x 20pt\n"
+     "  (0pt, 32pt) group\n    frame hard 10pt x 10pt\n"},
     {"content that fits no region overflows the last",
      "block(height: 80pt, width: 10pt, breakable: false)",
      regions(100, {50}),

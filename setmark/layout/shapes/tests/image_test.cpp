@@ -1,6 +1,8 @@
 // Image layout: natural sizes from pixels and resolution, target areas of regions, the
 // three fit modes, format detection and the foreign-object warning.
 #include "fixture.hpp"
+#include "layout/shapes/image.hpp"
+#include "library/visualize/raster_decode.hpp"
 #include "realize/sink.hpp"
 
 namespace setmark::shape_tests {
@@ -10,6 +12,16 @@ namespace {
 
 ScriptValue bytes_of(std::string text) { return ScriptValue(Bytes(std::move(text))); }
 
+// A 2 x 1 RGB PNG: a red pixel, then a blue one.
+std::string png_2_by_1() {
+  static const unsigned char png[] = {
+      0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+      0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x7b, 0x40, 0xe8, 0xdd, 0x00, 0x00, 0x00,
+      0x0d, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0x00, 0x04, 0xff, 0x01, 0x07, 0x00, 0x01, 0xff,
+      0xe2, 0x23, 0x9e, 0x59, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+  return std::string(reinterpret_cast<const char*>(png), sizeof png);
+}
+
 // The JPEG fixture with its frame header saying 300 x 150 pixels.
 std::string jpeg_300_by_150() {
   std::string s(reinterpret_cast<const char*>(t_jpg), sizeof t_jpg);
@@ -17,6 +29,18 @@ std::string jpeg_300_by_150() {
   s[sof + 5] = 0, s[sof + 6] = char(150);
   s[sof + 7] = char(300 >> 8), s[sof + 8] = char(300 & 0xff);
   return s;
+}
+
+// Black rgb8 pixels of that size.
+ScriptValue raw_pixels(int w, int h) { return bytes_of(std::string(std::size_t(w) * h * 3, '\0')); }
+
+// The 300 x 150 JPEG with an EXIF block saying orientation 6 (a quarter turn clockwise)
+// before its JFIF header, which then no longer counts.
+std::string jpeg_turned() {
+  static const char exif[] =
+      "\xff\xe1\x00\x22" "Exif\0\0" "II*\0\x08\0\0\0" "\x01\0" "\x12\x01\x03\0\x01\0\0\0\x06\0\0\0" "\0\0\0\0";
+  std::string s = jpeg_300_by_150();
+  return s.insert(2, exif, sizeof exif - 1);
 }
 
 ScriptValue raw_format(int w, int h) {
@@ -46,29 +70,83 @@ TEST_F(ShapesTest, Images) {
   const Case cases[] = {
       {"300 x 150 pixels at 300 dpi", {positional_arg(bytes_of(jpeg_300_by_150()))}, unbounded(),
        "frame soft 72pt x 36pt\n  (0pt, 0pt) image 72pt x 36pt raster 300x150\n"},
-      {"pixels without resolution are points", {positional_arg(bytes_of("x")), named_arg("format", raw_format(300, 150))},
+      {"pixels without resolution are points", {positional_arg(raw_pixels(300, 150)), named_arg("format", raw_format(300, 150))},
        unbounded(), "frame soft 300pt x 150pt\n  (0pt, 0pt) image 300pt x 150pt raster 300x150\n"},
       {"a narrower region keeps the ratio",
-       {positional_arg(bytes_of("x")), named_arg("format", raw_format(300, 150))}, region(100, 500),
+       {positional_arg(raw_pixels(300, 150)), named_arg("format", raw_format(300, 150))}, region(100, 500),
        "frame soft 100pt x 50pt\n  (0pt, 0pt) image 100pt x 50pt raster 300x150\n"},
       {"contain centres the image",
-       {positional_arg(bytes_of("x")), named_arg("format", raw_format(200, 100)), named_arg("fit", ScriptValue(Str("contain")))},
+       {positional_arg(raw_pixels(200, 100)), named_arg("format", raw_format(200, 100)), named_arg("fit", ScriptValue(Str("contain")))},
        region(200, 200, true, true), "frame soft 200pt x 200pt\n  (0pt, 50pt) image 200pt x 100pt raster 200x100\n"},
       {"cover overflows and clips",
-       {positional_arg(bytes_of("x")), named_arg("format", raw_format(200, 100))}, region(200, 200, true, true),
+       {positional_arg(raw_pixels(200, 100)), named_arg("format", raw_format(200, 100))}, region(200, 200, true, true),
        "frame soft 200pt x 200pt\n  (0pt, 0pt) group clip M 0pt 0pt L 200pt 0pt L 200pt 200pt L 0pt 200pt Z\n"
        "    frame soft 200pt x 200pt\n      (-100pt, 0pt) image 400pt x 200pt raster 200x100\n"},
       {"stretch takes the area",
-       {positional_arg(bytes_of("x")), named_arg("format", raw_format(200, 100)), named_arg("fit", ScriptValue(Str("stretch")))},
+       {positional_arg(raw_pixels(200, 100)), named_arg("format", raw_format(200, 100)), named_arg("fit", ScriptValue(Str("stretch")))},
        region(200, 200, true, true), "frame soft 200pt x 200pt\n  (0pt, 0pt) image 200pt x 200pt raster 200x100\n"},
       {"an svg unit is three quarters of a point",
        {positional_arg(bytes_of(R"(<svg xmlns="http://www.w3.org/2000/svg" width="96" height="96"></svg>)"))},
        unbounded(), "frame soft 72pt x 72pt\n  (0pt, 0pt) image 72pt x 72pt svg 96x96\n"},
       {"unrecognised bytes", {positional_arg(bytes_of("hello"))}, unbounded(), "error: unknown image format"},
+      {"raw pixels one byte short", {positional_arg(bytes_of(std::string(11, '\0'))), named_arg("format", raw_format(2, 2))},
+       unbounded(), "error: pixel dimensions and pixel data do not match"},
+      {"png bytes declared as jpg", {positional_arg(bytes_of(png_2_by_1())), named_arg("format", ScriptValue(Str("jpg")))},
+       unbounded(), "error: failed to decode image (Not a JPEG file: starts with 0x89 0x50)"},
+      {"a quarter-turned photograph reports its turned size", {positional_arg(bytes_of(jpeg_turned()))}, unbounded(),
+       "frame soft 150pt x 300pt\n  (0pt, 0pt) image 150pt x 300pt raster 150x300\n"},
   };
   for (const Case& c : cases) {
     Content e = image(c.args);
     EXPECT_EQ(dump(layout_image(e, engine_, Locator{}, styles_, c.region)), c.want) << c.name;
+  }
+}
+
+TEST_F(ShapesTest, RasterPixelsDecodeOnceAndAreShared) {
+  // Two records of the same data (another alt text) share one decoding.
+  Content a = image({positional_arg(bytes_of(png_2_by_1()))});
+  Content b = image({positional_arg(bytes_of(png_2_by_1())), named_arg("alt", ScriptValue(Str("two dots")))});
+  auto image_of = [&](const Content& e) {
+    auto frame = layout_image(e, engine_, Locator{}, styles_, unbounded());
+    EXPECT_TRUE(frame);
+    std::shared_ptr<const FrameImage> found;
+    for (const FrameEntry& entry : frame_entries(*frame))
+      if (auto* item = std::get_if<ImageItem>(&entry.node)) found = item->image;
+    return found;
+  };
+  auto first = image_of(a), second = image_of(b);
+  ASSERT_TRUE(first && second);
+  ASSERT_NE(first, second);
+  const RasterPixels* pa = first->raster();
+  ASSERT_TRUE(pa);
+  EXPECT_EQ(pa, second->raster());
+  EXPECT_EQ(pa->width, 2u);
+  EXPECT_EQ(pa->height, 1u);
+  EXPECT_EQ(pa->channels, 3);
+  EXPECT_EQ(pa->data, std::string("\xff\x00\x00\x00\x00\xff", 6));
+  EXPECT_FALSE(pa->jpeg);
+}
+
+TEST_F(ShapesTest, RasterPixelsKeepOnlyAProfileOfTheirColourModel) {
+  // A profile header: 16 bytes, then the colour space.
+  auto profile = [](std::string_view space) { return Bytes(std::string(16, '\0') + std::string(space) + "rest"); };
+  struct Case {
+    PixelEncoding encoding;
+    std::string_view space;
+    bool kept;
+  };
+  const Case cases[] = {{PixelEncoding::Rgb8, "RGB ", true},
+                        {PixelEncoding::Rgb8, "GRAY", false},
+                        {PixelEncoding::Luma8, "GRAY", true},
+                        {PixelEncoding::Lumaa8, "CMYK", false}};
+  for (const Case& c : cases) {
+    LayoutImage image;
+    image.format = RasterFormat(PixelFormat{c.encoding, 1, 1});
+    image.data = Bytes(std::string(pixel_encoding_channels(c.encoding), '\0'));
+    image.icc = profile(c.space);
+    const RasterPixels* px = image.raster();
+    ASSERT_TRUE(px) << c.space;
+    EXPECT_EQ(px->icc_profile.has_value(), c.kept) << c.space;
   }
 }
 

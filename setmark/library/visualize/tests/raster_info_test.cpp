@@ -38,11 +38,10 @@ TEST(RasterInfo, HeaderFactsOfEachCodec) {
     EXPECT_EQ(info->width, c.width);
     EXPECT_EQ(info->height, c.height);
     if (c.dpi == 0) {
-      EXPECT_FALSE(info->dpi_x);
+      EXPECT_FALSE(info->dpi);
     } else {
-      ASSERT_TRUE(info->dpi_x && info->dpi_y);
-      EXPECT_NEAR(*info->dpi_x, c.dpi, 0.01);
-      EXPECT_NEAR(*info->dpi_y, c.dpi, 0.01);
+      ASSERT_TRUE(info->dpi);
+      EXPECT_NEAR(*info->dpi, c.dpi, 0.01);
     }
   }
 }
