@@ -61,9 +61,14 @@ TEST_F(ShapesTest, Images) {
       {"stretch takes the area",
        {positional_arg(bytes_of("x")), named_arg("format", raw_format(200, 100)), named_arg("fit", ScriptValue(Str("stretch")))},
        region(200, 200, true, true), "frame soft 200pt x 200pt\n  (0pt, 0pt) image 200pt x 200pt raster 200x100\n"},
-      {"an svg unit is three quarters of a point",
-       {positional_arg(bytes_of(R"(<svg xmlns="http://www.w3.org/2000/svg" width="96" height="96"></svg>)"))},
-       unbounded(), "frame soft 72pt x 72pt\n  (0pt, 0pt) image 72pt x 72pt svg 96x96\n"},
+      {"an svg unit is three quarters of a point, drawn as vector items",
+       {positional_arg(bytes_of(R"(<svg xmlns="http://www.w3.org/2000/svg" width="96" height="96"><path d="M0 0H8V8z"/></svg>)"))},
+       unbounded(),
+       "frame soft 72pt x 72pt\n  (0pt, 0pt) group transform (0.75, 0, 0, 0.75, 0pt, 0pt) clip M 0pt 0pt L 96pt 0pt L 96pt 96pt L 0pt "
+       "96pt Z\n    frame soft 96pt x 96pt\n      (0pt, 0pt) shape Curve(M 0pt 0pt L 8pt 0pt L 8pt 8pt Z) fill rgb(\"#000000\")\n"},
+      {"a broken svg fails with the converter's message",
+       {positional_arg(bytes_of(R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="96"/>)"))}, unbounded(),
+       "error: failed to parse SVG (width, height, or viewbox is invalid)"},
       {"unrecognised bytes", {positional_arg(bytes_of("hello"))}, unbounded(), "error: unknown image format"},
   };
   for (const Case& c : cases) {
