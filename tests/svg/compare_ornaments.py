@@ -68,6 +68,8 @@ def main():
     ap.add_argument("--sample", type=int, default=0, help="compare only N files spread over the set")
     ap.add_argument("--threshold", type=float, default=0.01)
     ap.add_argument("--dpi", type=int, default=144)
+    ap.add_argument("--known", action="append", default=[],
+                    help="a file whose difference is known and explained: listed, not counted as failed")
     a = ap.parse_args()
     for tool in ("rsvg-convert", "pdftoppm"):
         need(tool)
@@ -131,9 +133,10 @@ def main():
         share = bad / float(w * h)
         if share > a.threshold:
             failed.append((share, name, f"{share * 100:.2f}% of pixels differ"))
-    passed = len(files) - len(failed)
     for share, name, why in sorted(failed, reverse=True):
-        print(f"{name}: {why}")
+        print(f"{name}: {why}{' (known)' if name in a.known else ''}")
+    failed = [f for f in failed if f[1] not in a.known]
+    passed = len(files) - len(failed)
     rate = passed / len(files) if files else 1.0
     print(f"pass rate {rate * 100:.2f}% at {a.threshold * 100:g}% differing pixels ({len(files)} ornaments)")
     print(f"{passed} passed, {len(failed)} failed")

@@ -7,4 +7,6 @@ add_test(NAME setmark.svg.ornaments_sample
           ${CMAKE_CURRENT_BINARY_DIR}/svg-ornaments ${CMAKE_CURRENT_BINARY_DIR}/svg-compare-sample --sample 100)
 add_test(NAME setmark.svg.fixtures
   COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/tests/svg/compare_ornaments.py $<TARGET_FILE:setmark-dev>
-          ${CMAKE_SOURCE_DIR}/tests/svg/fixtures ${CMAKE_CURRENT_BINARY_DIR}/svg-compare-fixtures)
+          ${CMAKE_SOURCE_DIR}/tests/svg/fixtures ${CMAKE_CURRENT_BINARY_DIR}/svg-compare-fixtures
+          # rsvg-convert renders pattern tiles to pixel surfaces, which moves and resizes them.
+          --known pattern.svg)

@@ -13,7 +13,8 @@ namespace setmark::svg {
 
 namespace {
 
-constexpr int kMaxUseDepth = 32;
+constexpr std::size_t kMaxUseDepth = 32;
+constexpr double kMaxPatternTiles = 4096;
 constexpr double kKappa = 0.5522847498307936;  // quarter circle as a cubic
 
 struct PaintSpec {
@@ -561,6 +562,55 @@ class Builder {
     return out;
   }
 
+  // Clips the group's content in its user space: the transform moves to an outer group.
+  static void wrap_clip(DrawGroup& g, PathData clip) {
+    DrawGroup inner = std::move(g);
+    DrawGroup outer;
+    outer.transform = inner.transform;
+    inner.transform = Matrix{};
+    outer.opacity = inner.opacity;
+    inner.opacity = 1;
+    outer.clip = std::move(clip);
+    outer.children.push_back(DrawNode{std::nullopt, std::move(inner)});
+    g = std::move(outer);
+  }
+
+  // The union of a mask's shapes in the masked element's user space, and their mean
+  // luminance times alpha.
+  std::optional<std::pair<PathData, double>> mask_outline(const XmlNode& mask, const DrawGroup& content) {
+    if (std::find(active_.begin(), active_.end(), &mask) != active_.end() || active_.size() >= kMaxUseDepth)
+      return std::nullopt;
+    DrawGroup shapes;
+    if (auto u = attr(mask, "maskContentUnits"); u && trim(*u) == "objectBoundingBox") {
+      auto b = group_bounds(content, Matrix{});
+      if (!b) return std::pair<PathData, double>{};
+      shapes.transform = Matrix{(*b)[2] - (*b)[0], 0, 0, (*b)[3] - (*b)[1], (*b)[0], (*b)[1]};
+    }
+    active_.push_back(&mask);
+    Style base;
+    children(mask, inherit(base, declared(mask)), shapes);
+    active_.pop_back();
+    std::pair<PathData, double> out{PathData{}, 0.0};
+    double weight = 0;
+    auto walk = [&](auto& self, const DrawGroup& g, const Matrix& m, double opacity) -> void {
+      Matrix here = matrix_then(g.transform, m);
+      for (const auto& c : g.children) {
+        if (!c.path) {
+          self(self, c.group, here, opacity * c.group.opacity);
+          continue;
+        }
+        for (const auto& seg : path_transformed(c.path->path, here).segments) out.first.segments.push_back(seg);
+        if (const auto& f = c.path->fill) {
+          out.second += (0.2125 * f->r + 0.7154 * f->g + 0.0721 * f->b) * f->a * opacity;
+          weight += 1;
+        }
+      }
+    };
+    walk(walk, shapes, Matrix{}, 1.0);
+    out.second = weight > 0 ? std::clamp(out.second / weight, 0.0, 1.0) : 0.0;
+    return out;
+  }
+
   // Wraps `content` for an element's transform, opacity and clip, and appends it.
   void finish(const XmlNode& n, const Declared& d, const Style& style, DrawGroup content, DrawGroup& out,
               const Matrix* extra = nullptr) {
@@ -574,20 +624,21 @@ class Builder {
     if (auto v = d.get("clip-path")) {
       if (auto id = url_id(*v); id && !id->empty()) {
         if (const XmlNode* c = lookup(*id); c && c->name == "clipPath") {
-          // The clip is in the element's user space: wrap once more so it applies inside the transform.
           auto clip = clip_path(*c, g, style);
-          if (clip) {
-            if (clip->segments.empty()) return;  // clipped away entirely
-            DrawGroup inner = std::move(g);
-            Matrix t = inner.transform;
-            inner.transform = Matrix{};
-            DrawGroup outer;
-            outer.transform = t;
-            outer.opacity = inner.opacity;
-            inner.opacity = 1;
-            outer.clip = std::move(*clip);
-            outer.children.push_back(DrawNode{std::nullopt, std::move(inner)});
-            g = std::move(outer);
+          if (clip && clip->segments.empty()) return;  // clipped away entirely
+          if (clip) wrap_clip(g, std::move(*clip));
+        }
+      }
+    }
+    if (auto v = d.get("mask")) {
+      if (auto id = url_id(*v); id && !id->empty()) {
+        if (const XmlNode* m = lookup(*id); m && m->name == "mask") {
+          // A mask is drawn as a clip by its shapes' outlines, with their mean luminance as opacity.
+          auto mask = mask_outline(*m, g);
+          if (mask && (mask->first.segments.empty() || mask->second <= 0)) return;
+          if (mask) {
+            wrap_clip(g, std::move(mask->first));
+            g.opacity *= mask->second;
           }
         }
       }
@@ -597,6 +648,105 @@ class Builder {
       return;
     }
     out.children.push_back(DrawNode{std::nullopt, std::move(g)});
+  }
+
+  const XmlNode* pattern_of(const PaintSpec& p) const {
+    if (p.kind != PaintSpec::Kind::Url || p.url.empty()) return nullptr;
+    const XmlNode* n = lookup(p.url);
+    return n && n->name == "pattern" ? n : nullptr;
+  }
+
+  // An attribute of a pattern or of the patterns its href chain names.
+  const std::string* pattern_attr(const XmlNode& p, std::string_view name) const {
+    const XmlNode* at = &p;
+    for (int depth = 0; at && depth < 8; ++depth) {
+      if (const std::string* v = attr(*at, name)) return v;
+      const XmlNode* next = href(*at);
+      at = next && next->name == "pattern" && next != at ? next : nullptr;
+    }
+    return nullptr;
+  }
+  const XmlNode& pattern_content(const XmlNode& p) const {
+    const XmlNode* at = &p;
+    for (int depth = 0; depth < 8; ++depth) {
+      for (const auto& c : at->children)
+        if (c.kind == XmlNode::Kind::Element) return *at;
+      const XmlNode* next = href(*at);
+      if (!next || next->name != "pattern" || next == at) break;
+      at = next;
+    }
+    return p;
+  }
+
+  // The pattern's tiles covering the outline, clipped to it; none when it draws nothing.
+  std::optional<DrawGroup> pattern_fill(const XmlNode& pattern, const PathData& outline, double opacity) {
+    auto box = path_bounds(outline);
+    if (!box || std::find(active_.begin(), active_.end(), &pattern) != active_.end() || active_.size() >= kMaxUseDepth)
+      return std::nullopt;
+    double bx = (*box)[0], by = (*box)[1], bw = (*box)[2] - bx, bh = (*box)[3] - by;
+    auto units_bbox = [&](std::string_view name, bool fallback) {
+      const std::string* v = pattern_attr(pattern, name);
+      return v ? trim(*v) == "objectBoundingBox" : fallback;
+    };
+    bool tile_bbox = units_bbox("patternUnits", true), content_bbox = units_bbox("patternContentUnits", false);
+    auto dim = [&](std::string_view name, int axis) {
+      const std::string* v = pattern_attr(pattern, name);
+      if (tile_bbox) {
+        std::string_view t = v ? trim(*v) : std::string_view("0");
+        Scanner sc{t};
+        double f = sc.number().value_or(0);
+        if (sc.i < t.size() && t[sc.i] == '%') f /= 100;
+        return axis == 0 ? bx + f * bw : axis == 1 ? by + f * bh : axis == 2 ? f * bw : f * bh;
+      }
+      return v ? parse_length(*v, axis % 2 == 0 ? viewport().w : viewport().h).value_or(0) : 0.0;
+    };
+    double x = dim("x", 0), y = dim("y", 1), w = dim("width", 2), h = dim("height", 3);
+    if (!(w > 0) || !(h > 0)) return std::nullopt;
+    Matrix pt;
+    if (const std::string* t = pattern_attr(pattern, "patternTransform"))
+      if (auto m = parse_transform(*t)) pt = *m;
+    // The outline's box in pattern space, to know which tiles it touches.
+    double det = pt.a * pt.d - pt.b * pt.c;
+    if (std::fabs(det) < 1e-12) return std::nullopt;
+    Matrix inv{pt.d / det, -pt.b / det, -pt.c / det, pt.a / det, (pt.c * pt.f - pt.d * pt.e) / det,
+               (pt.b * pt.e - pt.a * pt.f) / det};
+    auto pbox = path_bounds(path_transformed(outline, inv));
+    double i0 = std::floor(((*pbox)[0] - x) / w), i1 = std::ceil(((*pbox)[2] - x) / w);
+    double j0 = std::floor(((*pbox)[1] - y) / h), j1 = std::ceil(((*pbox)[3] - y) / h);
+    if ((i1 - i0) * (j1 - j0) > kMaxPatternTiles) return std::nullopt;
+    // One tile's content.
+    DrawGroup tile;
+    const XmlNode& source = pattern_content(pattern);
+    if (pattern_attr(pattern, "viewBox")) {
+      const XmlNode* at = &pattern;
+      while (!attr(*at, "viewBox")) at = href(*at);
+      tile.transform = viewbox_transform(*at, 0, 0, w, h);
+    } else if (content_bbox) {
+      tile.transform = Matrix{bw, 0, 0, bh, 0, 0};
+    }
+    active_.push_back(&pattern);
+    viewports_.push_back(Viewport{w, h});
+    Style base;
+    children(source, inherit(base, declared(source)), tile);
+    viewports_.pop_back();
+    active_.pop_back();
+    if (tile.children.empty()) return std::nullopt;
+    DrawGroup tiles;
+    tiles.transform = pt;
+    for (double j = j0; j < j1; ++j)
+      for (double i = i0; i < i1; ++i) {
+        DrawGroup cell;
+        cell.transform = Matrix{1, 0, 0, 1, x + i * w, y + j * h};
+        const std::string* overflow = attr(pattern, "overflow");
+        if (!overflow || trim(*overflow) != "visible") cell.clip = rect_path(0, 0, w, h);
+        cell.children.push_back(DrawNode{std::nullopt, tile});
+        tiles.children.push_back(DrawNode{std::nullopt, std::move(cell)});
+      }
+    DrawGroup clipped;
+    clipped.clip = outline;
+    clipped.opacity = opacity;
+    clipped.children.push_back(DrawNode{std::nullopt, std::move(tiles)});
+    return clipped;
   }
 
   void element(const XmlNode& n, const Style& parent, DrawGroup& out) {
@@ -610,7 +760,15 @@ class Builder {
     Style s = inherit(parent, d);
     DrawGroup content;
     if (auto p = shape_path(n, s)) {
-      if (auto dp = draw_path(std::move(*p), s)) content.children.push_back(DrawNode{std::move(*dp), {}});
+      if (const XmlNode* pattern = pattern_of(s.fill); pattern && s.visible && !p->segments.empty()) {
+        // The pattern's tiles under the outline, then the stroke on top.
+        if (auto tiles = pattern_fill(*pattern, *p, s.fill_opacity)) content.children.push_back(DrawNode{std::nullopt, std::move(*tiles)});
+        Style stroke_only = s;
+        stroke_only.fill = PaintSpec{};
+        if (auto dp = draw_path(std::move(*p), stroke_only)) content.children.push_back(DrawNode{std::move(*dp), {}});
+      } else if (auto dp = draw_path(std::move(*p), s)) {
+        content.children.push_back(DrawNode{std::move(*dp), {}});
+      }
       finish(n, d, s, std::move(content), out);
       return;
     }

@@ -244,6 +244,38 @@ TEST(SvgDocument, ClipPathsAndOpacity) {
   EXPECT_EQ(*svg::path_bounds(*clipped.clip), (std::array<double, 4>{20, 0, 25, 4}));
 }
 
+TEST(SvgDocument, PatternsTileTheOutline) {
+  auto s = shapes(doc(R"~(<pattern id="p" width="10" height="10" patternUnits="userSpaceOnUse"><circle cx="5" cy="5" r="2" fill="red"/></pattern>)~"
+                      R"~(<pattern id="q" href="#p" patternTransform="scale(2)"/><pattern id="self" width="1" height="1"><rect width="1" height="1" fill="url(#self)"/></pattern>)~"
+                      R"~(<rect width="20" height="15" fill="url(#p)" stroke="black"/><rect y="50" width="40" height="40" fill="url(#q)"/>)~"
+                      R"~(<rect width="5" height="5" fill="url(#self)"/>)~"));
+  // Two by two tiles, then the stroke alone; two by three scaled tiles for y 25 to 45 in
+  // pattern space; the pattern that fills itself draws nothing.
+  ASSERT_EQ(s.size(), 11u);
+  auto centre = [](const Placed& p) {
+    auto b = *svg::path_bounds(svg::path_transformed(p.path.path, p.m));
+    return std::array<double, 2>{(b[0] + b[2]) / 2, (b[1] + b[3]) / 2};
+  };
+  EXPECT_EQ(centre(s[0]), (std::array<double, 2>{5, 5}));
+  EXPECT_EQ(centre(s[3]), (std::array<double, 2>{15, 15}));
+  EXPECT_TRUE(s[0].clipped);
+  EXPECT_FALSE(s[4].path.fill);
+  EXPECT_TRUE(s[4].path.stroke);
+  EXPECT_EQ(centre(s[5]), (std::array<double, 2>{10, 50}));  // the tile at (0, 40), scaled, reaches y = 50
+}
+
+TEST(SvgDocument, MasksClipByTheirShapesWithTheirLuminance) {
+  auto d = svg_parse(doc(R"~(<mask id="m"><rect width="10" height="10" fill="white" fill-opacity="0.5"/></mask>)~"
+                         R"~(<mask id="black"><rect width="10" height="10" fill="black"/></mask>)~"
+                         R"~(<rect width="50" height="50" mask="url(#m)"/><rect width="50" height="50" mask="url(#black)"/>)~"));
+  ASSERT_TRUE(d);
+  std::vector<Placed> s;
+  flatten(d->root, Matrix{}, 1, false, s);
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_NEAR(s[0].opacity, 0.5, 1e-6);
+  EXPECT_TRUE(s[0].clipped);
+}
+
 TEST(SvgDocument, FrameMapsUserSpaceOntoTheSize) {
   auto d = svg_parse(doc(R"~(<rect width="10" height="5" fill="red" stroke="blue" stroke-dasharray="2"/>)~",
                          R"~(width="20" height="10")~"));
