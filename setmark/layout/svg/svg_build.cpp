@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::size_t kMaxUseDepth = 32;
 constexpr double kMaxPatternTiles = 4096;
+constexpr std::size_t kMaxDepth = 1024;
+constexpr std::size_t kMaxVisits = 1u << 18;
 constexpr double kKappa = 0.5522847498307936;  // quarter circle as a cubic
 
 struct PaintSpec {
@@ -164,6 +166,12 @@ PathData ellipse_path(double cx, double cy, double rx, double ry) {
   return p;
 }
 
+std::size_t node_count(const DrawGroup& g) {
+  std::size_t n = 1;
+  for (const auto& c : g.children) n += c.path ? 1 : node_count(c.group);
+  return n;
+}
+
 void append_bounds(std::optional<std::array<double, 4>>& b, const std::optional<std::array<double, 4>>& o) {
   if (!o) return;
   if (!b) b = o;
@@ -212,7 +220,7 @@ class Builder {
   std::vector<CssRule> rules_;
   std::vector<Viewport> viewports_;
   std::vector<const XmlNode*> active_;  // elements being expanded by use, against cycles
-  const XmlNode* first_svg_ = nullptr;
+  std::size_t depth_ = 0, visits_ = 0;
 
   void index(const XmlNode& n) {
     if (n.kind != XmlNode::Kind::Element && n.kind != XmlNode::Kind::Document) {
@@ -731,6 +739,9 @@ class Builder {
     viewports_.pop_back();
     active_.pop_back();
     if (tile.children.empty()) return std::nullopt;
+    std::size_t copies = std::size_t((i1 - i0) * (j1 - j0)) * node_count(tile);
+    if (copies > kMaxVisits - std::min(visits_, kMaxVisits)) return std::nullopt;
+    visits_ += copies;
     DrawGroup tiles;
     tiles.transform = pt;
     for (double j = j0; j < j1; ++j)
@@ -750,6 +761,16 @@ class Builder {
   }
 
   void element(const XmlNode& n, const Style& parent, DrawGroup& out) {
+    // References can multiply the tree (a use of a group of uses ...): the expansion is
+    // bounded in depth and in the elements visited.
+    if (depth_ >= kMaxDepth || visits_ >= kMaxVisits) return;
+    ++visits_;
+    ++depth_;
+    element_inner(n, parent, out);
+    --depth_;
+  }
+
+  void element_inner(const XmlNode& n, const Style& parent, DrawGroup& out) {
     const std::string& k = n.name;
     if (k == "defs" || k == "symbol" || k == "clipPath" || k == "mask" || k == "pattern" || k == "linearGradient" ||
         k == "radialGradient" || k == "style" || k == "title" || k == "desc" || k == "metadata" || k == "marker" ||

@@ -276,6 +276,40 @@ TEST(SvgDocument, MasksClipByTheirShapesWithTheirLuminance) {
   EXPECT_TRUE(s[0].clipped);
 }
 
+TEST(SvgDocument, ReferencesCannotMultiplyWithoutBound) {
+  // Ten uses of ten uses of ... nine levels deep would be a billion rectangles.
+  std::string body = R"~(<defs><g id="l0"><rect width="1" height="1"/></g>)~";
+  for (int i = 1; i < 10; ++i) {
+    body += fmt::format(R"~(<g id="l{}">)~", i);
+    for (int k = 0; k < 10; ++k) body += fmt::format(R"~(<use href="#l{}"/>)~", i - 1);
+    body += "</g>";
+  }
+  body += R"~(</defs><use href="#l9"/>)~";
+  auto d = svg_parse(doc(body));
+  ASSERT_TRUE(d);
+  std::vector<Placed> s;
+  flatten(d->root, Matrix{}, 1, false, s);
+  EXPECT_LE(s.size(), std::size_t(1) << 18);
+  EXPECT_GT(s.size(), 1000u);
+}
+
+TEST(SvgDocument, EveryPrefixOfADocumentParsesOrFailsCleanly) {
+  std::string text = doc(R"~(<style>.a{fill:red;stroke:url(#g)}</style><defs><linearGradient id="g"><stop offset=".5" stop-color="blue"/></linearGradient>)~"
+                         R"~(<pattern id="p" width="4" height="4" patternUnits="userSpaceOnUse"><circle r="1" cx="2" cy="2"/></pattern>)~"
+                         R"~(<clipPath id="c"><rect width="50" height="50"/></clipPath><mask id="m"><circle cx="5" cy="5" r="5" fill="#fff"/></mask></defs>)~"
+                         R"~(<g class="a" transform="rotate(45 50 50)" clip-path="url(#c)"><path d="M0 0a10 20 30 1 1 40 40q10 10 20 0t5 5s1 2 3 4z" mask="url(#m)"/>)~"
+                         R"~(<rect width="10" height="20" rx="3" fill="url(#p)"/><use href="#c"/><svg viewBox="0 0 1 1"><circle r="1"/></svg></g>)~");
+  std::size_t ok = 0;
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    auto d = svg_parse(std::string_view(text).substr(0, n));
+    if (!d) continue;
+    ++ok;
+    Frame f = svg_frame(*d, Size{abs_pt(10), abs_pt(10)});
+    EXPECT_DOUBLE_EQ(frame_width(f).v, abs_pt(10).v);
+  }
+  EXPECT_EQ(ok, 1u);  // only the whole document is well-formed
+}
+
 TEST(SvgDocument, FrameMapsUserSpaceOntoTheSize) {
   auto d = svg_parse(doc(R"~(<rect width="10" height="5" fill="red" stroke="blue" stroke-dasharray="2"/>)~",
                          R"~(width="20" height="10")~"));
