@@ -447,6 +447,18 @@ class Builder {
       if (c.kind == XmlNode::Kind::Element) element(c, style, out);
   }
 
+  // The rx and ry of a rect or ellipse: a missing or negative one takes the other's.
+  std::pair<std::optional<double>, std::optional<double>> radii(const XmlNode& n, double fs) const {
+    std::optional<double> rx, ry;
+    if (attr(n, "rx")) rx = length_attr(n, "rx", 0, -1, fs);
+    if (attr(n, "ry")) ry = length_attr(n, "ry", 1, -1, fs);
+    if (rx && *rx < 0) rx.reset();
+    if (ry && *ry < 0) ry.reset();
+    if (!rx) rx = ry;
+    if (!ry) ry = rx;
+    return {rx, ry};
+  }
+
   // The outline of a basic shape or path element; none for any other element.
   std::optional<PathData> shape_path(const XmlNode& n, const Style& s) const {
     const std::string& k = n.name;
@@ -459,13 +471,7 @@ class Builder {
       double x = length_attr(n, "x", 0, 0, fs), y = length_attr(n, "y", 1, 0, fs);
       double w = length_attr(n, "width", 0, 0, fs), h = length_attr(n, "height", 1, 0, fs);
       if (w <= 0 || h <= 0) return PathData{};
-      std::optional<double> rx, ry;
-      if (attr(n, "rx")) rx = length_attr(n, "rx", 0, -1, fs);
-      if (attr(n, "ry")) ry = length_attr(n, "ry", 1, -1, fs);
-      if (rx && *rx < 0) rx.reset();
-      if (ry && *ry < 0) ry.reset();
-      if (!rx) rx = ry;
-      if (!ry) ry = rx;
+      auto [rx, ry] = radii(n, fs);
       double rxv = std::min(rx.value_or(0), w / 2), ryv = std::min(ry.value_or(0), h / 2);
       return rect_path(x, y, w, h, rxv, ryv);
     }
@@ -475,13 +481,7 @@ class Builder {
       return ellipse_path(length_attr(n, "cx", 0, 0, fs), length_attr(n, "cy", 1, 0, fs), r, r);
     }
     if (k == "ellipse") {
-      std::optional<double> rx, ry;
-      if (attr(n, "rx")) rx = length_attr(n, "rx", 0, -1, fs);
-      if (attr(n, "ry")) ry = length_attr(n, "ry", 1, -1, fs);
-      if (rx && *rx < 0) rx.reset();
-      if (ry && *ry < 0) ry.reset();
-      if (!rx) rx = ry;
-      if (!ry) ry = rx;
+      auto [rx, ry] = radii(n, fs);
       if (!rx || *rx <= 0 || *ry <= 0) return PathData{};
       return ellipse_path(length_attr(n, "cx", 0, 0, fs), length_attr(n, "cy", 1, 0, fs), *rx, *ry);
     }
