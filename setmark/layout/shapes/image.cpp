@@ -12,6 +12,7 @@
 
 #include "layout/shapes/geometry.hpp"
 #include "layout/shapes/shapes.hpp"
+#include "layout/svg/svg.hpp"
 #include "library/foundations/data_source.hpp"
 #include "library/visualize/image_element.hpp"
 #include "library/visualize/raster_decode.hpp"
@@ -195,13 +196,13 @@ Result<Frame> layout_image(const Content& element, EngineContext& engine, Locato
   image.alt = image_alt(element, styles);
   AutoOrValue<ImageScalingMode> scaling = image_scaling(element, styles);
   if (!scaling.is_auto()) image.scaling = *scaling.value;
+  std::shared_ptr<const svg::Drawing> drawing;
   if (vector) {
     image.kind = LayoutImage::Kind::Vector;
-    if (raw.size() >= 2 && raw[0] == 0x1f && raw[1] == 0x8b)
-      return fail(element.span, "failed to parse SVG (compressed SVG data is not supported)");
-    auto size = svg_size(data.view());
-    if (!size) return fail(element.span, size.error());
-    image.width = size->first, image.height = size->second;
+    auto parsed = svg_parse_shared(data.view());
+    if (!parsed) return fail(element.span, parsed.error());
+    drawing = *parsed;
+    image.width = drawing->width, image.height = drawing->height;
   } else if (auto* pixels = std::get_if<PixelFormat>(&std::get<RasterFormat>(*format))) {
     if (auto why = raw_pixels_error(raw.size(), *pixels)) return fail(element.span, *why);
     image.width = pixels->width, image.height = pixels->height;
@@ -249,7 +250,8 @@ Result<Frame> layout_image(const Content& element, EngineContext& engine, Locato
   }
   if (!size_is_finite(fitted)) fitted = target;
   Frame frame = frame_soft(fitted);
-  frame_push(frame, AbsPoint{}, FrameNode(ImageItem{shared, fitted, element.span}));
+  if (drawing) frame_push_frame(frame, AbsPoint{}, svg_frame(*drawing, fitted));  // drawn as vector items
+  else frame_push(frame, AbsPoint{}, FrameNode(ImageItem{shared, fitted, element.span}));
   frame_resize(frame, target, Axes<AxisAlignment>{AxisAlignment::Center, AxisAlignment::Center});
   if (fit == ImageFitMode::Cover && !size_fits(target, fitted)) frame_clip(frame, curve_rect(target));
   return frame;

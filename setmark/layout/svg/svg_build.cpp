@@ -1,0 +1,905 @@
+// The SVG tree to the drawing tree: styles resolved (presentation attributes, the style
+// sheet, style attributes, inheritance), references followed within the document, shapes
+// turned into paths, viewports into transforms and clips.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "layout/svg/svg_build.hpp"
+#include "layout/svg/svg_parts.hpp"
+
+namespace setmark::svg {
+
+namespace {
+
+constexpr std::size_t kMaxUseDepth = 32;
+constexpr double kMaxPatternTiles = 4096;
+constexpr std::size_t kMaxDepth = 1024;
+constexpr std::size_t kMaxVisits = 1u << 18;
+constexpr double kKappa = 0.5522847498307936;  // quarter circle as a cubic
+
+struct PaintSpec {
+  enum class Kind : std::uint8_t { None, Color, Current, Url };
+  Kind kind = Kind::None;
+  Rgba color;
+  std::string url;
+  Kind fallback = Kind::None;  // for a reference that cannot be used
+  Rgba fallback_color;
+};
+
+struct Style {
+  PaintSpec fill = [] {
+    PaintSpec p;
+    p.kind = PaintSpec::Kind::Color;  // black
+    return p;
+  }();
+  PaintSpec stroke;
+  double fill_opacity = 1, stroke_opacity = 1;
+  Rule fill_rule = Rule::NonZero;
+  Rule clip_rule = Rule::NonZero;
+  double stroke_width = 1;
+  Cap cap = Cap::Butt;
+  Join join = Join::Miter;
+  double miter_limit = 4;
+  std::vector<double> dashes;
+  double dash_offset = 0;
+  Rgba color;
+  bool visible = true;
+  double font_size = 16;
+};
+
+// The declared properties of one element, later entries winning.
+struct Declared {
+  std::vector<std::pair<std::string, std::string>> list;
+  const std::string* get(std::string_view name) const {
+    for (auto it = list.rbegin(); it != list.rend(); ++it)
+      if (it->first == name) return &it->second;
+    return nullptr;
+  }
+};
+
+constexpr std::string_view kPresentation[] = {
+    "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity", "stroke-linecap",
+    "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "opacity", "color",
+    "display", "visibility", "clip-path", "clip-rule", "mask", "stop-color", "stop-opacity", "font-size",
+};
+
+const std::string* attr(const XmlNode& n, std::string_view name) {
+  for (const auto& [k, v] : n.attributes)
+    if (k == name) return &v;
+  return nullptr;
+}
+
+double opacity_value(std::string_view s) {
+  std::string_view t = trim(s);
+  Scanner sc{t};
+  auto v = sc.number();
+  if (!v) return 1;
+  double x = *v;
+  if (sc.i < t.size() && t[sc.i] == '%') x /= 100;
+  return std::clamp(x, 0.0, 1.0);
+}
+
+std::optional<std::string> url_id(std::string_view s) {
+  s = trim(s);
+  if (!s.starts_with("url(")) return std::nullopt;
+  std::size_t close = s.find(')');
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view inner = trim(s.substr(4, close - 4));
+  if (inner.size() >= 2 && (inner.front() == '"' || inner.front() == '\'')) inner = inner.substr(1, inner.size() - 2);
+  if (!inner.starts_with('#')) return std::string();  // outside the document: never followed
+  return std::string(inner.substr(1));
+}
+
+std::optional<PaintSpec> parse_paint(std::string_view text) {
+  std::string_view s = trim(text);
+  PaintSpec p;
+  if (s == "none") return p;
+  if (s == "currentColor" || s == "currentcolor") return p.kind = PaintSpec::Kind::Current, p;
+  if (auto id = url_id(s)) {
+    p.kind = PaintSpec::Kind::Url;
+    p.url = *id;
+    std::string_view rest = trim(s.substr(s.find(')') + 1));
+    if (rest == "none") p.fallback = PaintSpec::Kind::None;
+    else if (rest == "currentColor" || rest == "currentcolor") p.fallback = PaintSpec::Kind::Current;
+    else if (auto c = parse_color(rest)) p.fallback = PaintSpec::Kind::Color, p.fallback_color = *c;
+    return p;
+  }
+  if (auto c = parse_color(s)) return p.kind = PaintSpec::Kind::Color, p.color = *c, p;
+  return std::nullopt;
+}
+
+// The mean colour of stops over [0, 1], each stop's colour held up to the next.
+Rgba mean_of_stops(const std::vector<std::pair<double, Rgba>>& stops) {
+  if (stops.size() == 1) return stops[0].second;
+  double acc[4] = {0, 0, 0, 0};
+  auto add = [&](const Rgba& c, double w) {
+    // Premultiplied, so transparent stops do not tint.
+    acc[0] += c.r * c.a * w, acc[1] += c.g * c.a * w, acc[2] += c.b * c.a * w, acc[3] += c.a * w;
+  };
+  add(stops.front().second, stops.front().first);
+  for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+    double w = stops[i + 1].first - stops[i].first;
+    add(stops[i].second, w / 2);
+    add(stops[i + 1].second, w / 2);
+  }
+  add(stops.back().second, 1 - stops.back().first);
+  if (acc[3] <= 0) return Rgba{0, 0, 0, 0};
+  return Rgba{float(acc[0] / acc[3]), float(acc[1] / acc[3]), float(acc[2] / acc[3]), float(std::min(1.0, acc[3]))};
+}
+
+PathData rect_path(double x, double y, double w, double h, double rx = 0, double ry = 0) {
+  PathData p;
+  auto& s = p.segments;
+  using K = Segment::Kind;
+  if (rx <= 0 || ry <= 0) {
+    s = {{K::Move, {}, {}, {x, y}}, {K::Line, {}, {}, {x + w, y}}, {K::Line, {}, {}, {x + w, y + h}},
+         {K::Line, {}, {}, {x, y + h}}, {K::Close, {}, {}, {x, y}}};
+    return p;
+  }
+  double kx = rx * kKappa, ky = ry * kKappa;
+  s.push_back({K::Move, {}, {}, {x + rx, y}});
+  s.push_back({K::Line, {}, {}, {x + w - rx, y}});
+  s.push_back({K::Cubic, {x + w - rx + kx, y}, {x + w, y + ry - ky}, {x + w, y + ry}});
+  s.push_back({K::Line, {}, {}, {x + w, y + h - ry}});
+  s.push_back({K::Cubic, {x + w, y + h - ry + ky}, {x + w - rx + kx, y + h}, {x + w - rx, y + h}});
+  s.push_back({K::Line, {}, {}, {x + rx, y + h}});
+  s.push_back({K::Cubic, {x + rx - kx, y + h}, {x, y + h - ry + ky}, {x, y + h - ry}});
+  s.push_back({K::Line, {}, {}, {x, y + ry}});
+  s.push_back({K::Cubic, {x, y + ry - ky}, {x + rx - kx, y}, {x + rx, y}});
+  s.push_back({K::Close, {}, {}, {x + rx, y}});
+  return p;
+}
+
+PathData ellipse_path(double cx, double cy, double rx, double ry) {
+  PathData p;
+  using K = Segment::Kind;
+  double kx = rx * kKappa, ky = ry * kKappa;
+  auto& s = p.segments;
+  s.push_back({K::Move, {}, {}, {cx + rx, cy}});
+  s.push_back({K::Cubic, {cx + rx, cy + ky}, {cx + kx, cy + ry}, {cx, cy + ry}});
+  s.push_back({K::Cubic, {cx - kx, cy + ry}, {cx - rx, cy + ky}, {cx - rx, cy}});
+  s.push_back({K::Cubic, {cx - rx, cy - ky}, {cx - kx, cy - ry}, {cx, cy - ry}});
+  s.push_back({K::Cubic, {cx + kx, cy - ry}, {cx + rx, cy - ky}, {cx + rx, cy}});
+  s.push_back({K::Close, {}, {}, {cx + rx, cy}});
+  return p;
+}
+
+std::size_t node_count(const DrawGroup& g) {
+  std::size_t n = 1;
+  for (const auto& c : g.children) n += c.path ? 1 : node_count(c.group);
+  return n;
+}
+
+void append_bounds(std::optional<std::array<double, 4>>& b, const std::optional<std::array<double, 4>>& o) {
+  if (!o) return;
+  if (!b) b = o;
+  else *b = {std::min((*b)[0], (*o)[0]), std::min((*b)[1], (*o)[1]), std::max((*b)[2], (*o)[2]), std::max((*b)[3], (*o)[3])};
+}
+
+std::optional<std::array<double, 4>> group_bounds(const DrawGroup& g, const Matrix& m) {
+  std::optional<std::array<double, 4>> b;
+  Matrix here = matrix_then(g.transform, m);
+  for (const auto& c : g.children) {
+    if (c.path) append_bounds(b, path_bounds(path_transformed(c.path->path, here)));
+    else append_bounds(b, group_bounds(c.group, here));
+  }
+  return b;
+}
+
+struct Viewport {
+  double w = 100, h = 100;
+  double diagonal() const { return std::sqrt((w * w + h * h) / 2); }
+};
+
+class Builder {
+ public:
+  Builder(const XmlNode& root, std::size_t& elements) : elements_(elements) {
+    index(root);
+  }
+
+  Drawing build(const XmlNode& svg, Viewport size) {
+    Drawing d;
+    d.width = size.w, d.height = size.h;
+    viewports_.push_back(size);
+    Style style;
+    Declared decl = declared(svg);
+    style = inherit(style, decl);
+    DrawGroup content;
+    content.transform = viewbox_transform(svg, 0, 0, size.w, size.h);
+    if (auto v = decl.get("opacity")) content.opacity = opacity_value(*v);
+    children(svg, style, content);
+    d.root.children.push_back(DrawNode{std::nullopt, std::move(content)});
+    return d;
+  }
+
+ private:
+  std::size_t& elements_;
+  std::unordered_map<std::string, const XmlNode*> ids_;
+  std::vector<CssRule> rules_;
+  std::vector<Viewport> viewports_;
+  std::vector<const XmlNode*> active_;  // elements being expanded by use, against cycles
+  std::size_t depth_ = 0, visits_ = 0;
+
+  void index(const XmlNode& n) {
+    if (n.kind != XmlNode::Kind::Element && n.kind != XmlNode::Kind::Document) {
+      return;
+    }
+    if (n.kind == XmlNode::Kind::Element) {
+      ++elements_;
+      if (auto id = attr(n, "id")) ids_.try_emplace(*id, &n);
+      if (n.name == "style") {
+        std::string text;
+        for (const auto& c : n.children)
+          if (c.kind == XmlNode::Kind::Text) text += c.text;
+        parse_style_sheet(text, rules_);
+      }
+    }
+    for (const auto& c : n.children) index(c);
+  }
+
+  const XmlNode* lookup(const std::string& id) const {
+    auto it = ids_.find(id);
+    return it == ids_.end() ? nullptr : it->second;
+  }
+
+  const XmlNode* href(const XmlNode& n) const {
+    const std::string* h = attr(n, "href");
+    if (!h) return nullptr;
+    std::string_view v = trim(*h);
+    if (!v.starts_with('#')) return nullptr;  // files and URLs are never followed
+    return lookup(std::string(v.substr(1)));
+  }
+
+  Declared declared(const XmlNode& n) const {
+    Declared d;
+    for (const auto& [k, v] : n.attributes)
+      if (std::find(std::begin(kPresentation), std::end(kPresentation), k) != std::end(kPresentation))
+        d.list.emplace_back(k, v);
+    if (!rules_.empty()) {
+      std::vector<const CssRule*> hits;
+      const std::string* id = attr(n, "id");
+      const std::string* cls = attr(n, "class");
+      for (const auto& r : rules_) {
+        if (!r.type.empty() && r.type != n.name) continue;
+        if (!r.id.empty() && (!id || *id != r.id)) continue;
+        if (!r.cls.empty()) {
+          if (!cls) continue;
+          bool found = false;
+          std::string_view all = *cls;
+          std::size_t i = 0;
+          while (i < all.size() && !found) {
+            while (i < all.size() && std::isspace(static_cast<unsigned char>(all[i]))) ++i;
+            std::size_t j = i;
+            while (j < all.size() && !std::isspace(static_cast<unsigned char>(all[j]))) ++j;
+            found = all.substr(i, j - i) == r.cls;
+            i = j;
+          }
+          if (!found) continue;
+        }
+        hits.push_back(&r);
+      }
+      std::stable_sort(hits.begin(), hits.end(), [](const CssRule* a, const CssRule* b) {
+        return a->specificity != b->specificity ? a->specificity < b->specificity : a->order < b->order;
+      });
+      for (const CssRule* r : hits)
+        for (const auto& kv : r->declarations) d.list.push_back(kv);
+    }
+    if (auto s = attr(n, "style"))
+      for (auto& kv : parse_declarations(*s)) d.list.push_back(std::move(kv));
+    return d;
+  }
+
+  const Viewport& viewport() const { return viewports_.back(); }
+
+  double length_attr(const XmlNode& n, std::string_view name, int axis, double fallback, double font_size = 16) const {
+    const std::string* v = attr(n, name);
+    if (!v) return fallback;
+    double ref = axis == 0 ? viewport().w : axis == 1 ? viewport().h : viewport().diagonal();
+    return parse_length(*v, ref, font_size).value_or(fallback);
+  }
+
+  Style inherit(const Style& parent, const Declared& d) const {
+    Style s = parent;
+    auto get = [&](std::string_view name) -> const std::string* {
+      const std::string* v = d.get(name);
+      return v && trim(*v) != "inherit" ? v : nullptr;
+    };
+    if (auto v = get("font-size"))
+      if (auto l = parse_length(*v, parent.font_size, parent.font_size)) s.font_size = *l;
+    if (auto v = get("color"))
+      if (auto c = parse_color(*v)) s.color = *c;
+    if (auto v = get("fill"))
+      if (auto p = parse_paint(*v)) s.fill = *p;
+    if (auto v = get("stroke"))
+      if (auto p = parse_paint(*v)) s.stroke = *p;
+    if (auto v = get("fill-opacity")) s.fill_opacity = opacity_value(*v);
+    if (auto v = get("stroke-opacity")) s.stroke_opacity = opacity_value(*v);
+    if (auto v = get("fill-rule")) s.fill_rule = trim(*v) == "evenodd" ? Rule::EvenOdd : Rule::NonZero;
+    if (auto v = get("clip-rule")) s.clip_rule = trim(*v) == "evenodd" ? Rule::EvenOdd : Rule::NonZero;
+    if (auto v = get("stroke-width"))
+      if (auto l = parse_length(*v, viewport().diagonal(), s.font_size); l && *l >= 0) s.stroke_width = *l;
+    if (auto v = get("stroke-linecap")) {
+      std::string_view t = trim(*v);
+      s.cap = t == "round" ? Cap::Round : t == "square" ? Cap::Square : Cap::Butt;
+    }
+    if (auto v = get("stroke-linejoin")) {
+      std::string_view t = trim(*v);
+      s.join = t == "round" ? Join::Round : t == "bevel" ? Join::Bevel : Join::Miter;
+    }
+    if (auto v = get("stroke-miterlimit")) {
+      Scanner sc{*v};
+      if (auto m = sc.number(); m && *m >= 1) s.miter_limit = *m;
+    }
+    if (auto v = get("stroke-dasharray")) {
+      s.dashes.clear();
+      if (trim(*v) != "none") {
+        std::string text = *v;
+        std::replace(text.begin(), text.end(), ',', ' ');
+        std::size_t i = 0;
+        bool ok = true;
+        while (i < text.size() && ok) {
+          while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+          if (i >= text.size()) break;
+          std::size_t j = text.find(' ', i);
+          if (j == std::string::npos) j = text.size();
+          auto l = parse_length(std::string_view(text).substr(i, j - i), viewport().diagonal(), s.font_size);
+          if (!l || *l < 0) ok = false;
+          else s.dashes.push_back(*l);
+          i = j;
+        }
+        double sum = 0;
+        for (double x : s.dashes) sum += x;
+        if (!ok || sum <= 0) s.dashes.clear();
+        else if (s.dashes.size() % 2) {
+          std::size_t n = s.dashes.size();
+          for (std::size_t k = 0; k < n; ++k) s.dashes.push_back(s.dashes[k]);
+        }
+      }
+    }
+    if (auto v = get("stroke-dashoffset"))
+      if (auto l = parse_length(*v, viewport().diagonal(), s.font_size)) s.dash_offset = *l;
+    if (auto v = get("visibility")) {
+      std::string_view t = trim(*v);
+      s.visible = t != "hidden" && t != "collapse";
+    }
+    return s;
+  }
+
+  // The stops of a gradient, following its href chain for stops it lacks.
+  std::vector<std::pair<double, Rgba>> gradient_stops(const XmlNode& g, int depth = 0) const {
+    std::vector<std::pair<double, Rgba>> stops;
+    double last = 0;
+    for (const auto& c : g.children) {
+      if (c.kind != XmlNode::Kind::Element || c.name != "stop") continue;
+      Declared d = declared(c);
+      double off = 0;
+      if (auto v = attr(c, "offset")) {
+        std::string_view t = trim(*v);
+        Scanner sc{t};
+        if (auto n = sc.number()) off = sc.i < t.size() && t[sc.i] == '%' ? *n / 100 : *n;
+      }
+      off = std::clamp(off, 0.0, 1.0);
+      off = std::max(off, last);
+      last = off;
+      Rgba color{0, 0, 0, 1};
+      if (auto v = d.get("stop-color")) {
+        if (trim(*v) == "currentColor") color = Rgba{};
+        else if (auto col = parse_color(*v)) color = *col;
+      }
+      if (auto v = d.get("stop-opacity")) color.a *= float(opacity_value(*v));
+      stops.emplace_back(off, color);
+    }
+    if (stops.empty() && depth < 8)
+      if (const XmlNode* next = href(g); next && next != &g) return gradient_stops(*next, depth + 1);
+    return stops;
+  }
+
+  std::optional<Rgba> resolve_paint(const PaintSpec& p, const Style& s, double opacity) const {
+    std::optional<Rgba> c;
+    switch (p.kind) {
+      case PaintSpec::Kind::None: break;
+      case PaintSpec::Kind::Color: c = p.color; break;
+      case PaintSpec::Kind::Current: c = s.color; break;
+      case PaintSpec::Kind::Url: {
+        const XmlNode* n = p.url.empty() ? nullptr : lookup(p.url);
+        if (n && (n->name == "linearGradient" || n->name == "radialGradient")) {
+          auto stops = gradient_stops(*n);
+          if (stops.empty()) return std::nullopt;
+          c = mean_of_stops(stops);
+        } else if (p.fallback == PaintSpec::Kind::Color) {
+          c = p.fallback_color;
+        } else if (p.fallback == PaintSpec::Kind::Current) {
+          c = s.color;
+        }
+        break;
+      }
+    }
+    if (c) c->a *= float(opacity);
+    return c;
+  }
+
+  // The transform that maps an element's view box into its viewport.
+  Matrix viewbox_transform(const XmlNode& n, double x, double y, double w, double h) const {
+    Matrix m{1, 0, 0, 1, x, y};
+    const std::string* vb = attr(n, "viewBox");
+    if (!vb) return m;
+    auto v = number_list(*vb);
+    if (v.size() != 4 || v[2] <= 0 || v[3] <= 0) return m;
+    std::string par = attr(n, "preserveAspectRatio") ? std::string(trim(*attr(n, "preserveAspectRatio"))) : "";
+    if (par.starts_with("defer")) par = std::string(trim(std::string_view(par).substr(5)));
+    double sx = w / v[2], sy = h / v[3];
+    if (par.starts_with("none")) return Matrix{sx, 0, 0, sy, x - v[0] * sx, y - v[1] * sy};
+    bool slice = par.find("slice") != std::string::npos;
+    double s = slice ? std::max(sx, sy) : std::min(sx, sy);
+    double ax = 0.5, ay = 0.5;
+    if (par.size() >= 8 && par[0] == 'x') {
+      std::string_view xs = std::string_view(par).substr(1, 3), ys = std::string_view(par).substr(5, 3);
+      ax = xs == "Min" ? 0 : xs == "Max" ? 1 : 0.5;
+      ay = ys == "Min" ? 0 : ys == "Max" ? 1 : 0.5;
+    }
+    return Matrix{s, 0, 0, s, x - v[0] * s + (w - v[2] * s) * ax, y - v[1] * s + (h - v[3] * s) * ay};
+  }
+
+  void children(const XmlNode& n, const Style& style, DrawGroup& out) {
+    for (const auto& c : n.children)
+      if (c.kind == XmlNode::Kind::Element) element(c, style, out);
+  }
+
+  // The rx and ry of a rect or ellipse: a missing or negative one takes the other's.
+  std::pair<std::optional<double>, std::optional<double>> radii(const XmlNode& n, double fs) const {
+    std::optional<double> rx, ry;
+    if (attr(n, "rx")) rx = length_attr(n, "rx", 0, -1, fs);
+    if (attr(n, "ry")) ry = length_attr(n, "ry", 1, -1, fs);
+    if (rx && *rx < 0) rx.reset();
+    if (ry && *ry < 0) ry.reset();
+    if (!rx) rx = ry;
+    if (!ry) ry = rx;
+    return {rx, ry};
+  }
+
+  // The outline of a basic shape or path element; none for any other element.
+  std::optional<PathData> shape_path(const XmlNode& n, const Style& s) const {
+    const std::string& k = n.name;
+    double fs = s.font_size;
+    if (k == "path") {
+      const std::string* d = attr(n, "d");
+      return d ? parse_path_data(*d) : PathData{};
+    }
+    if (k == "rect") {
+      double x = length_attr(n, "x", 0, 0, fs), y = length_attr(n, "y", 1, 0, fs);
+      double w = length_attr(n, "width", 0, 0, fs), h = length_attr(n, "height", 1, 0, fs);
+      if (w <= 0 || h <= 0) return PathData{};
+      auto [rx, ry] = radii(n, fs);
+      double rxv = std::min(rx.value_or(0), w / 2), ryv = std::min(ry.value_or(0), h / 2);
+      return rect_path(x, y, w, h, rxv, ryv);
+    }
+    if (k == "circle") {
+      double r = length_attr(n, "r", 2, 0, fs);
+      if (r <= 0) return PathData{};
+      return ellipse_path(length_attr(n, "cx", 0, 0, fs), length_attr(n, "cy", 1, 0, fs), r, r);
+    }
+    if (k == "ellipse") {
+      auto [rx, ry] = radii(n, fs);
+      if (!rx || *rx <= 0 || *ry <= 0) return PathData{};
+      return ellipse_path(length_attr(n, "cx", 0, 0, fs), length_attr(n, "cy", 1, 0, fs), *rx, *ry);
+    }
+    if (k == "line") {
+      PathData p;
+      p.segments.push_back({Segment::Kind::Move, {}, {}, {length_attr(n, "x1", 0, 0, fs), length_attr(n, "y1", 1, 0, fs)}});
+      p.segments.push_back({Segment::Kind::Line, {}, {}, {length_attr(n, "x2", 0, 0, fs), length_attr(n, "y2", 1, 0, fs)}});
+      return p;
+    }
+    if (k == "polyline" || k == "polygon") {
+      PathData p;
+      const std::string* pts = attr(n, "points");
+      if (!pts) return p;
+      auto v = number_list(*pts);
+      for (std::size_t i = 0; i + 1 < v.size(); i += 2)
+        p.segments.push_back({i == 0 ? Segment::Kind::Move : Segment::Kind::Line, {}, {}, {v[i], v[i + 1]}});
+      if (k == "polygon" && !p.segments.empty()) p.segments.push_back({Segment::Kind::Close, {}, {}, {v[0], v[1]}});
+      return p;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<DrawPath> draw_path(PathData path, const Style& s) const {
+    if (path.segments.empty() || !s.visible) return std::nullopt;
+    DrawPath d;
+    d.fill = resolve_paint(s.fill, s, s.fill_opacity);
+    if (d.fill && d.fill->a <= 0) d.fill.reset();
+    d.fill_rule = s.fill_rule;
+    if (auto c = resolve_paint(s.stroke, s, s.stroke_opacity); c && c->a > 0 && s.stroke_width > 0) {
+      StrokeStyle st;
+      st.color = *c;
+      st.width = s.stroke_width;
+      st.cap = s.cap;
+      st.join = s.join;
+      st.miter_limit = s.miter_limit;
+      st.dashes = s.dashes;
+      st.dash_offset = s.dash_offset;
+      d.stroke = st;
+    }
+    if (!d.fill && !d.stroke) return std::nullopt;
+    d.path = std::move(path);
+    return d;
+  }
+
+  // The union of a clip path's shapes in the user space of the element it clips; none
+  // when the reference is unusable (the element is then drawn unclipped).
+  std::optional<PathData> clip_path(const XmlNode& clip, const DrawGroup& content, const Style& parent) {
+    if (std::find(active_.begin(), active_.end(), &clip) != active_.end()) return std::nullopt;
+    active_.push_back(&clip);
+    Matrix m;
+    if (auto t = attr(clip, "transform"))
+      if (auto pm = parse_transform(*t)) m = *pm;
+    if (auto u = attr(clip, "clipPathUnits"); u && trim(*u) == "objectBoundingBox") {
+      auto b = group_bounds(content, Matrix{});
+      if (!b) {
+        active_.pop_back();
+        return PathData{};
+      }
+      m = matrix_then(m, Matrix{(*b)[2] - (*b)[0], 0, 0, (*b)[3] - (*b)[1], (*b)[0], (*b)[1]});
+    }
+    PathData out;
+    Style st;
+    st.font_size = parent.font_size;
+    for (const auto& c : clip.children) {
+      if (c.kind != XmlNode::Kind::Element) continue;
+      const XmlNode* target = &c;
+      Matrix cm;
+      if (auto t = attr(c, "transform"))
+        if (auto pm = parse_transform(*t)) cm = *pm;
+      if (c.name == "use") {
+        target = href(c);
+        if (!target) continue;
+        cm = matrix_then(Matrix{1, 0, 0, 1, length_attr(c, "x", 0, 0), length_attr(c, "y", 1, 0)}, cm);
+        if (auto t = attr(*target, "transform"))
+          if (auto pm = parse_transform(*t)) cm = matrix_then(*pm, cm);
+      }
+      Declared d = declared(*target);
+      if (auto disp = d.get("display"); disp && trim(*disp) == "none") continue;
+      Style s = inherit(st, d);
+      if (!s.visible) continue;
+      auto p = shape_path(*target, s);
+      if (!p) continue;
+      for (const auto& seg : path_transformed(*p, matrix_then(cm, m)).segments) out.segments.push_back(seg);
+    }
+    active_.pop_back();
+    return out;
+  }
+
+  // Clips the group's content in its user space: the transform moves to an outer group.
+  static void wrap_clip(DrawGroup& g, PathData clip) {
+    DrawGroup inner = std::move(g);
+    DrawGroup outer;
+    outer.transform = inner.transform;
+    inner.transform = Matrix{};
+    outer.opacity = inner.opacity;
+    inner.opacity = 1;
+    outer.clip = std::move(clip);
+    outer.children.push_back(DrawNode{std::nullopt, std::move(inner)});
+    g = std::move(outer);
+  }
+
+  // The union of a mask's shapes in the masked element's user space, and their mean
+  // luminance times alpha.
+  std::optional<std::pair<PathData, double>> mask_outline(const XmlNode& mask, const DrawGroup& content) {
+    if (std::find(active_.begin(), active_.end(), &mask) != active_.end() || active_.size() >= kMaxUseDepth)
+      return std::nullopt;
+    DrawGroup shapes;
+    if (auto u = attr(mask, "maskContentUnits"); u && trim(*u) == "objectBoundingBox") {
+      auto b = group_bounds(content, Matrix{});
+      if (!b) return std::pair<PathData, double>{};
+      shapes.transform = Matrix{(*b)[2] - (*b)[0], 0, 0, (*b)[3] - (*b)[1], (*b)[0], (*b)[1]};
+    }
+    active_.push_back(&mask);
+    Style base;
+    children(mask, inherit(base, declared(mask)), shapes);
+    active_.pop_back();
+    std::pair<PathData, double> out{PathData{}, 0.0};
+    double weight = 0;
+    auto walk = [&](auto& self, const DrawGroup& g, const Matrix& m, double opacity) -> void {
+      Matrix here = matrix_then(g.transform, m);
+      for (const auto& c : g.children) {
+        if (!c.path) {
+          self(self, c.group, here, opacity * c.group.opacity);
+          continue;
+        }
+        for (const auto& seg : path_transformed(c.path->path, here).segments) out.first.segments.push_back(seg);
+        if (const auto& f = c.path->fill) {
+          out.second += (0.2125 * f->r + 0.7154 * f->g + 0.0721 * f->b) * f->a * opacity;
+          weight += 1;
+        }
+      }
+    };
+    walk(walk, shapes, Matrix{}, 1.0);
+    out.second = weight > 0 ? std::clamp(out.second / weight, 0.0, 1.0) : 0.0;
+    return out;
+  }
+
+  // Wraps `content` for an element's transform, opacity and clip, and appends it.
+  void finish(const XmlNode& n, const Declared& d, const Style& style, DrawGroup content, DrawGroup& out,
+              const Matrix* extra = nullptr) {
+    if (content.children.empty()) return;
+    DrawGroup g = std::move(content);
+    if (extra) g.transform = matrix_then(*extra, g.transform);
+    if (auto t = attr(n, "transform"))
+      if (auto m = parse_transform(*t)) g.transform = matrix_then(g.transform, *m);
+    if (auto v = d.get("opacity")) g.opacity *= opacity_value(*v);
+    if (g.opacity <= 0) return;
+    if (auto v = d.get("clip-path")) {
+      if (auto id = url_id(*v); id && !id->empty()) {
+        if (const XmlNode* c = lookup(*id); c && c->name == "clipPath") {
+          auto clip = clip_path(*c, g, style);
+          if (clip && clip->segments.empty()) return;  // clipped away entirely
+          if (clip) wrap_clip(g, std::move(*clip));
+        }
+      }
+    }
+    if (auto v = d.get("mask")) {
+      if (auto id = url_id(*v); id && !id->empty()) {
+        if (const XmlNode* m = lookup(*id); m && m->name == "mask") {
+          // A mask is drawn as a clip by its shapes' outlines, with their mean luminance as opacity.
+          auto mask = mask_outline(*m, g);
+          if (mask && (mask->first.segments.empty() || mask->second <= 0)) return;
+          if (mask) {
+            wrap_clip(g, std::move(mask->first));
+            g.opacity *= mask->second;
+          }
+        }
+      }
+    }
+    if (matrix_is_identity(g.transform) && g.opacity == 1 && !g.clip) {
+      for (auto& c : g.children) out.children.push_back(std::move(c));
+      return;
+    }
+    out.children.push_back(DrawNode{std::nullopt, std::move(g)});
+  }
+
+  const XmlNode* pattern_of(const PaintSpec& p) const {
+    if (p.kind != PaintSpec::Kind::Url || p.url.empty()) return nullptr;
+    const XmlNode* n = lookup(p.url);
+    return n && n->name == "pattern" ? n : nullptr;
+  }
+
+  // An attribute of a pattern or of the patterns its href chain names.
+  const std::string* pattern_attr(const XmlNode& p, std::string_view name) const {
+    const XmlNode* at = &p;
+    for (int depth = 0; at && depth < 8; ++depth) {
+      if (const std::string* v = attr(*at, name)) return v;
+      const XmlNode* next = href(*at);
+      at = next && next->name == "pattern" && next != at ? next : nullptr;
+    }
+    return nullptr;
+  }
+  const XmlNode& pattern_content(const XmlNode& p) const {
+    const XmlNode* at = &p;
+    for (int depth = 0; depth < 8; ++depth) {
+      for (const auto& c : at->children)
+        if (c.kind == XmlNode::Kind::Element) return *at;
+      const XmlNode* next = href(*at);
+      if (!next || next->name != "pattern" || next == at) break;
+      at = next;
+    }
+    return p;
+  }
+
+  // The pattern's tiles covering the outline, clipped to it; none when it draws nothing.
+  std::optional<DrawGroup> pattern_fill(const XmlNode& pattern, const PathData& outline, double opacity) {
+    auto box = path_bounds(outline);
+    if (!box || std::find(active_.begin(), active_.end(), &pattern) != active_.end() || active_.size() >= kMaxUseDepth)
+      return std::nullopt;
+    double bx = (*box)[0], by = (*box)[1], bw = (*box)[2] - bx, bh = (*box)[3] - by;
+    auto units_bbox = [&](std::string_view name, bool fallback) {
+      const std::string* v = pattern_attr(pattern, name);
+      return v ? trim(*v) == "objectBoundingBox" : fallback;
+    };
+    bool tile_bbox = units_bbox("patternUnits", true), content_bbox = units_bbox("patternContentUnits", false);
+    auto dim = [&](std::string_view name, int axis) {
+      const std::string* v = pattern_attr(pattern, name);
+      if (tile_bbox) {
+        std::string_view t = v ? trim(*v) : std::string_view("0");
+        Scanner sc{t};
+        double f = sc.number().value_or(0);
+        if (sc.i < t.size() && t[sc.i] == '%') f /= 100;
+        return axis == 0 ? bx + f * bw : axis == 1 ? by + f * bh : axis == 2 ? f * bw : f * bh;
+      }
+      return v ? parse_length(*v, axis % 2 == 0 ? viewport().w : viewport().h).value_or(0) : 0.0;
+    };
+    double x = dim("x", 0), y = dim("y", 1), w = dim("width", 2), h = dim("height", 3);
+    if (!(w > 0) || !(h > 0)) return std::nullopt;
+    Matrix pt;
+    if (const std::string* t = pattern_attr(pattern, "patternTransform"))
+      if (auto m = parse_transform(*t)) pt = *m;
+    // The outline's box in pattern space, to know which tiles it touches.
+    double det = pt.a * pt.d - pt.b * pt.c;
+    if (std::fabs(det) < 1e-12) return std::nullopt;
+    Matrix inv{pt.d / det, -pt.b / det, -pt.c / det, pt.a / det, (pt.c * pt.f - pt.d * pt.e) / det,
+               (pt.b * pt.e - pt.a * pt.f) / det};
+    auto pbox = path_bounds(path_transformed(outline, inv));
+    double i0 = std::floor(((*pbox)[0] - x) / w), i1 = std::ceil(((*pbox)[2] - x) / w);
+    double j0 = std::floor(((*pbox)[1] - y) / h), j1 = std::ceil(((*pbox)[3] - y) / h);
+    if ((i1 - i0) * (j1 - j0) > kMaxPatternTiles) return std::nullopt;
+    // One tile's content.
+    DrawGroup tile;
+    const XmlNode& source = pattern_content(pattern);
+    if (pattern_attr(pattern, "viewBox")) {
+      const XmlNode* at = &pattern;
+      while (!attr(*at, "viewBox")) at = href(*at);
+      tile.transform = viewbox_transform(*at, 0, 0, w, h);
+    } else if (content_bbox) {
+      tile.transform = Matrix{bw, 0, 0, bh, 0, 0};
+    }
+    active_.push_back(&pattern);
+    viewports_.push_back(Viewport{w, h});
+    Style base;
+    children(source, inherit(base, declared(source)), tile);
+    viewports_.pop_back();
+    active_.pop_back();
+    if (tile.children.empty()) return std::nullopt;
+    std::size_t copies = std::size_t((i1 - i0) * (j1 - j0)) * node_count(tile);
+    if (copies > kMaxVisits - std::min(visits_, kMaxVisits)) return std::nullopt;
+    visits_ += copies;
+    DrawGroup tiles;
+    tiles.transform = pt;
+    for (double j = j0; j < j1; ++j)
+      for (double i = i0; i < i1; ++i) {
+        DrawGroup cell;
+        cell.transform = Matrix{1, 0, 0, 1, x + i * w, y + j * h};
+        const std::string* overflow = attr(pattern, "overflow");
+        if (!overflow || trim(*overflow) != "visible") cell.clip = rect_path(0, 0, w, h);
+        cell.children.push_back(DrawNode{std::nullopt, tile});
+        tiles.children.push_back(DrawNode{std::nullopt, std::move(cell)});
+      }
+    DrawGroup clipped;
+    clipped.clip = outline;
+    clipped.opacity = opacity;
+    clipped.children.push_back(DrawNode{std::nullopt, std::move(tiles)});
+    return clipped;
+  }
+
+  void element(const XmlNode& n, const Style& parent, DrawGroup& out) {
+    // References can multiply the tree (a use of a group of uses ...): the expansion is
+    // bounded in depth and in the elements visited.
+    if (depth_ >= kMaxDepth || visits_ >= kMaxVisits) return;
+    ++visits_;
+    ++depth_;
+    element_inner(n, parent, out);
+    --depth_;
+  }
+
+  void element_inner(const XmlNode& n, const Style& parent, DrawGroup& out) {
+    const std::string& k = n.name;
+    if (k == "defs" || k == "symbol" || k == "clipPath" || k == "mask" || k == "pattern" || k == "linearGradient" ||
+        k == "radialGradient" || k == "style" || k == "title" || k == "desc" || k == "metadata" || k == "marker" ||
+        k == "filter" || k == "foreignObject" || k == "script")
+      return;
+    Declared d = declared(n);
+    if (auto v = d.get("display"); v && trim(*v) == "none") return;
+    Style s = inherit(parent, d);
+    DrawGroup content;
+    if (auto p = shape_path(n, s)) {
+      if (const XmlNode* pattern = pattern_of(s.fill); pattern && s.visible && !p->segments.empty()) {
+        // The pattern's tiles under the outline, then the stroke on top.
+        if (auto tiles = pattern_fill(*pattern, *p, s.fill_opacity)) content.children.push_back(DrawNode{std::nullopt, std::move(*tiles)});
+        Style stroke_only = s;
+        stroke_only.fill = PaintSpec{};
+        if (auto dp = draw_path(std::move(*p), stroke_only)) content.children.push_back(DrawNode{std::move(*dp), {}});
+      } else if (auto dp = draw_path(std::move(*p), s)) {
+        content.children.push_back(DrawNode{std::move(*dp), {}});
+      }
+      finish(n, d, s, std::move(content), out);
+      return;
+    }
+    if (k == "g" || k == "a" || k == "switch") {
+      if (k == "switch") {
+        for (const auto& c : n.children)
+          if (c.kind == XmlNode::Kind::Element) {
+            element(c, s, content);
+            break;
+          }
+      } else {
+        children(n, s, content);
+      }
+      finish(n, d, s, std::move(content), out);
+      return;
+    }
+    if (k == "svg") {
+      double x = length_attr(n, "x", 0, 0), y = length_attr(n, "y", 1, 0);
+      double w = length_attr(n, "width", 0, viewport().w), h = length_attr(n, "height", 1, viewport().h);
+      if (w <= 0 || h <= 0) return;
+      viewport_children(n, s, x, y, w, h, content);
+      finish(n, d, s, std::move(content), out);
+      return;
+    }
+    if (k == "use") {
+      const XmlNode* target = href(n);
+      if (!target || active_.size() >= kMaxUseDepth ||
+          std::find(active_.begin(), active_.end(), target) != active_.end())
+        return;
+      active_.push_back(target);
+      double x = length_attr(n, "x", 0, 0), y = length_attr(n, "y", 1, 0);
+      Matrix move{1, 0, 0, 1, x, y};
+      if (target->name == "symbol" || target->name == "svg") {
+        Declared td = declared(*target);
+        if (auto v = td.get("display"); !(v && trim(*v) == "none")) {
+          Style ts = inherit(s, td);
+          double w = length_attr(n, "width", 0, -1), h = length_attr(n, "height", 1, -1);
+          if (w < 0) w = length_attr(*target, "width", 0, viewport().w);
+          if (h < 0) h = length_attr(*target, "height", 1, viewport().h);
+          if (w > 0 && h > 0) {
+            DrawGroup inner;
+            viewport_children(*target, ts, 0, 0, w, h, inner);
+            finish(*target, td, ts, std::move(inner), content);
+          }
+        }
+      } else {
+        element(*target, s, content);
+      }
+      active_.pop_back();
+      finish(n, d, s, std::move(content), out, &move);
+      return;
+    }
+    // text, image and unknown elements draw nothing.
+  }
+
+  // A nested viewport: its view box mapped into (x, y, w, h), clipped to it.
+  void viewport_children(const XmlNode& n, const Style& s, double x, double y, double w, double h, DrawGroup& out) {
+    DrawGroup inner;
+    inner.transform = viewbox_transform(n, x, y, w, h);
+    Viewport vp{w, h};
+    if (auto vb = attr(n, "viewBox")) {
+      auto v = number_list(*vb);
+      if (v.size() == 4 && v[2] > 0 && v[3] > 0) vp = Viewport{v[2], v[3]};
+    }
+    viewports_.push_back(vp);
+    children(n, s, inner);
+    viewports_.pop_back();
+    if (inner.children.empty()) return;
+    const std::string* overflow = attr(n, "overflow");
+    bool clip = !overflow || (trim(*overflow) != "visible" && trim(*overflow) != "auto");
+    DrawGroup outer;
+    if (clip) outer.clip = rect_path(x, y, w, h);
+    outer.children.push_back(DrawNode{std::nullopt, std::move(inner)});
+    out.children.push_back(DrawNode{std::nullopt, std::move(outer)});
+  }
+};
+
+}  // namespace
+
+std::expected<Drawing, std::string> build_drawing(const XmlNode& document) {
+  const XmlNode* svg = nullptr;
+  for (const auto& c : document.children)
+    if (c.kind == XmlNode::Kind::Element) svg = &c;
+  if (!svg || svg->name != "svg") return std::unexpected(std::string("failed to parse SVG (missing root node)"));
+  std::size_t elements = 0;
+  Builder b(document, elements);
+  if (elements > kMaxElements) return std::unexpected(std::string("file is too large"));
+  // The document's size: width and height, else the view box's, else 100 by 100.
+  const std::string invalid = "failed to parse SVG (width, height, or viewbox is invalid)";
+  std::optional<std::array<double, 4>> vb;
+  if (const std::string* v = attr(*svg, "viewBox")) {
+    auto n = number_list(*v);
+    if (n.size() != 4 || n[2] <= 0 || n[3] <= 0) return std::unexpected(invalid);
+    vb = std::array<double, 4>{n[0], n[1], n[2], n[3]};
+  }
+  auto dimension = [&](std::string_view name, int axis) -> std::optional<double> {
+    const std::string* v = attr(*svg, name);
+    if (!v) return std::nullopt;
+    double ref = vb ? (*vb)[2 + axis] : 100;
+    return parse_length(*v, ref);
+  };
+  std::optional<double> w = dimension("width", 0), h = dimension("height", 1);
+  if ((w && *w <= 0) || (h && *h <= 0)) return std::unexpected(invalid);
+  if (vb) {
+    if (!w && !h) w = (*vb)[2], h = (*vb)[3];
+    else if (!w) w = *h * (*vb)[2] / (*vb)[3];
+    else if (!h) h = *w * (*vb)[3] / (*vb)[2];
+  }
+  Viewport size{w.value_or(100), h.value_or(100)};
+  return b.build(*svg, size);
+}
+
+}  // namespace setmark::svg

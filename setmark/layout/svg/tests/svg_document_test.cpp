@@ -1,0 +1,327 @@
+// Whole documents: styles, references, viewports, clips, failures and the frame form.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "layout/svg/svg.hpp"
+#include "library/layout/frame_dump.hpp"
+
+namespace setmark {
+namespace {
+
+using svg::DrawGroup;
+using svg::DrawPath;
+using svg::Matrix;
+
+// Every path of the drawing with the transform from its user space to the document's.
+struct Placed {
+  Matrix m;
+  DrawPath path;
+  double opacity = 1;
+  bool clipped = false;
+};
+void flatten(const DrawGroup& g, Matrix m, double opacity, bool clipped, std::vector<Placed>& out) {
+  Matrix here = svg::matrix_then(g.transform, m);
+  for (const auto& c : g.children) {
+    if (c.path) out.push_back({here, *c.path, opacity * g.opacity, clipped || g.clip.has_value()});
+    else flatten(c.group, here, opacity * g.opacity, clipped || g.clip.has_value(), out);
+  }
+}
+std::vector<Placed> shapes(std::string_view text) {
+  auto d = svg_parse(text);
+  EXPECT_TRUE(d) << (d ? "" : d.error());
+  std::vector<Placed> out;
+  if (!d) return out;
+  // The root holds one group: the document's own; skip its viewport.
+  flatten(d->root, Matrix{}, 1, false, out);
+  return out;
+}
+std::string doc(std::string_view body, std::string_view attrs = R"~(width="100" height="100")~") {
+  return std::string(R"~(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )~") +
+         std::string(attrs) + ">" + std::string(body) + "</svg>";
+}
+svg::Rgba fill_of(const Placed& p) { return p.path.fill.value_or(svg::Rgba{-1, -1, -1, -1}); }
+
+TEST(SvgDocument, SizeFromAttributesViewBoxOrDefault) {
+  struct Case {
+    const char* attrs;
+    double w, h;
+  } cases[] = {
+      {R"~(width="48" height="24")~", 48, 24},
+      {R"~(width="1in" height="72pt")~", 96, 96},
+      {R"~(viewBox="0 0 83 100")~", 83, 100},
+      {R"~(width="166" viewBox="0 0 83 100")~", 166, 200},
+      {"", 100, 100},
+  };
+  for (const auto& c : cases) {
+    auto d = svg_parse(doc("", c.attrs));
+    ASSERT_TRUE(d) << c.attrs;
+    EXPECT_DOUBLE_EQ(d->width, c.w) << c.attrs;
+    EXPECT_DOUBLE_EQ(d->height, c.h) << c.attrs;
+  }
+}
+
+TEST(SvgDocument, Failures) {
+  struct Case {
+    std::string data;
+    std::string message;
+  } cases[] = {
+      {doc("", R"~(width="-4" height="4")~"), "failed to parse SVG (width, height, or viewbox is invalid)"},
+      {doc("", R"~(viewBox="0 0 0 10")~"), "failed to parse SVG (width, height, or viewbox is invalid)"},
+      {"\xff\xfe<svg/>", "file is not valid utf-8"},
+      {"\x1f\x8b\x08\x00garbage", "file is not compressed correctly"},
+      {"<html/>", "failed to parse SVG (missing root node)"},
+  };
+  for (const auto& c : cases) {
+    auto d = svg_parse(c.data);
+    ASSERT_FALSE(d) << c.data;
+    EXPECT_EQ(d.error(), c.message);
+  }
+  auto bad = svg_parse("<svg><g></svg>");
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().find("SVG"), std::string::npos) << bad.error();
+}
+
+TEST(SvgDocument, EntityExpansionIsBounded) {
+  std::string dtd = "<!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">";
+  char prev = 'a';
+  for (char c = 'b'; c <= 'k'; ++c) {
+    dtd += fmt::format("<!ENTITY {} \"", c);
+    for (int i = 0; i < 10; ++i) dtd += fmt::format("&{};", prev);
+    dtd += "\">";
+    prev = c;
+  }
+  dtd += "]>";
+  auto d = svg_parse(dtd + "<svg xmlns=\"http://www.w3.org/2000/svg\"><title>&k;</title></svg>");
+  EXPECT_FALSE(d);
+}
+
+std::string gzip(std::string_view s) {
+  z_stream z{};
+  deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(s.size() + 128, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data()));
+  z.avail_in = uInt(s.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = uInt(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+TEST(SvgDocument, CompressedDataLoadsLikePlainAndIsCapped) {
+  std::string plain = doc(R"~(<rect width="10" height="10"/>)~", R"~(width="30" height="20")~");
+  auto d = svg_parse(gzip(plain));
+  ASSERT_TRUE(d) << d.error();
+  EXPECT_DOUBLE_EQ(d->width, 30);
+  EXPECT_EQ(shapes(gzip(plain)).size(), 1u);
+  std::string huge = doc("") + std::string(kSvgMaxBytes + 1, ' ');
+  auto big = svg_parse(gzip(huge));
+  ASSERT_FALSE(big);
+  EXPECT_NE(big.error().find("file is too large"), std::string::npos);
+}
+
+TEST(SvgDocument, BasicShapesBecomePaths) {
+  auto s = shapes(doc(R"~(<rect x="1" y="2" width="10" height="20" rx="3"/><rect width="0" height="5"/>)~"
+                      R"~(<circle cx="5" cy="5" r="5"/><ellipse cx="5" cy="5" rx="4"/><line x1="0" y1="0" x2="9" y2="9" stroke="red"/>)~"
+                      R"~(<polyline points="0,0 10,0 10,10 5" fill="none" stroke="#000"/><polygon points="0 0 10 0 10 10"/>)~"));
+  ASSERT_EQ(s.size(), 6u);
+  auto bounds = [](const Placed& p) { return *svg::path_bounds(p.path.path); };
+  EXPECT_EQ(bounds(s[0]), (std::array<double, 4>{1, 2, 11, 22}));
+  EXPECT_EQ(s[0].path.path.segments.size(), 10u);  // four corners as curves
+  EXPECT_EQ(bounds(s[1]), (std::array<double, 4>{0, 0, 10, 10}));
+  EXPECT_EQ(bounds(s[2]), (std::array<double, 4>{1, 1, 9, 9}));  // ry defaults to rx
+  EXPECT_TRUE(s[3].path.stroke);
+  EXPECT_EQ(s[4].path.path.segments.size(), 3u);  // the odd coordinate is dropped
+  EXPECT_EQ(s[5].path.path.segments.back().kind, svg::Segment::Kind::Close);
+}
+
+TEST(SvgDocument, StylesCascade) {
+  auto s = shapes(doc(R"~(<style>rect{fill:blue} .warm{fill:red} #top{fill:lime}</style>)~"
+                      R"~(<g fill="yellow" stroke="black" stroke-width="2" color="#00f">)~"
+                      R"~(<rect width="1" height="1"/><rect class="x warm" width="1" height="1"/>)~"
+                      R"~(<rect id="top" class="warm" width="1" height="1" style="stroke-dasharray: 1 2 3"/>)~"
+                      R"~(<path d="M0 0h1v1z" style="fill: currentColor; fill-opacity: 50%; stroke: none"/>)~"
+                      R"~(<path d="M0 0h1v1z" fill="inherit" stroke-linecap="round" stroke-linejoin="bevel" stroke-miterlimit="7"/>)~"
+                      "</g>"));
+  ASSERT_EQ(s.size(), 5u);
+  EXPECT_EQ(fill_of(s[0]).b, 1);  // the sheet beats the inherited attribute
+  EXPECT_EQ(fill_of(s[1]).r, 1);  // a class beats a type
+  EXPECT_EQ(fill_of(s[2]).g, 1);  // an id beats a class
+  ASSERT_TRUE(s[2].path.stroke);
+  EXPECT_EQ(s[2].path.stroke->dashes, (std::vector<double>{1, 2, 3, 1, 2, 3}));
+  EXPECT_EQ(s[2].path.stroke->width, 2);
+  EXPECT_EQ(fill_of(s[3]).b, 1);
+  EXPECT_FLOAT_EQ(fill_of(s[3]).a, 0.5f);
+  EXPECT_FALSE(s[3].path.stroke);
+  EXPECT_EQ(fill_of(s[4]).r, 1);
+  EXPECT_EQ(fill_of(s[4]).g, 1);
+  EXPECT_EQ(s[4].path.stroke->cap, svg::Cap::Round);
+  EXPECT_EQ(s[4].path.stroke->join, svg::Join::Bevel);
+  EXPECT_EQ(s[4].path.stroke->miter_limit, 7);
+}
+
+TEST(SvgDocument, HiddenAndTransparentDrawNothing) {
+  auto s = shapes(doc(R"~(<rect width="1" height="1" display="none"/><g style="display:none"><rect width="1" height="1"/></g>)~"
+                      R"~(<rect width="1" height="1" visibility="hidden"/><rect width="1" height="1" fill="none"/>)~"
+                      R"~(<rect width="1" height="1" opacity="0"/><defs><rect width="1" height="1"/></defs>)~"));
+  EXPECT_TRUE(s.empty());
+}
+
+TEST(SvgDocument, UseSymbolsAndNestedViewports) {
+  auto s = shapes(doc(R"~(<defs><symbol id="s" viewBox="0 0 10 10"><rect width="10" height="10"/></symbol>)~"
+                      R"~(<rect id="r" width="2" height="2" fill="red"/></defs>)~"
+                      R"~(<use href="#s" x="10" y="20" width="40" height="40"/><use xlink:href="#r" x="5"/>)~"
+                      R"~(<use href="other.svg#r"/><g id="loop"><use href="#loop"/></g>)~"
+                      R"~(<svg x="50" y="50" width="20" height="10" viewBox="0 0 10 10"><rect width="10" height="10"/></svg>)~"));
+  ASSERT_EQ(s.size(), 3u);
+  auto placed = [](const Placed& p) {
+    auto b = *svg::path_bounds(svg::path_transformed(p.path.path, p.m));
+    return std::array<double, 4>{std::round(b[0]), std::round(b[1]), std::round(b[2]), std::round(b[3])};
+  };
+  EXPECT_EQ(placed(s[0]), (std::array<double, 4>{10, 20, 50, 60}));
+  EXPECT_TRUE(s[0].clipped);
+  EXPECT_EQ(placed(s[1]), (std::array<double, 4>{5, 0, 7, 2}));
+  // Meet keeps the ratio and centres: 10 units wide at scale 1, moved right by 5.
+  EXPECT_EQ(placed(s[2]), (std::array<double, 4>{55, 50, 65, 60}));
+}
+
+TEST(SvgDocument, RootViewBoxAlignment) {
+  struct Case {
+    const char* par;
+    double x0, y0, x1, y1;
+  } cases[] = {
+      {"", 50, 0, 150, 100},
+      {R"~(preserveAspectRatio="xMinYMin meet")~", 0, 0, 100, 100},
+      {R"~(preserveAspectRatio="xMaxYMax")~", 100, 0, 200, 100},
+      {R"~(preserveAspectRatio="none")~", 0, 0, 200, 100},
+      {R"~(preserveAspectRatio="xMidYMin slice")~", 0, 0, 200, 200},
+  };
+  for (const auto& c : cases) {
+    auto s = shapes(doc(R"~(<rect width="10" height="10"/>)~",
+                        fmt::format(R"~(width="200" height="100" viewBox="0 0 10 10" {})~", c.par)));
+    ASSERT_EQ(s.size(), 1u);
+    auto b = *svg::path_bounds(svg::path_transformed(s[0].path.path, s[0].m));
+    EXPECT_NEAR(b[0], c.x0, 1e-9) << c.par;
+    EXPECT_NEAR(b[1], c.y0, 1e-9) << c.par;
+    EXPECT_NEAR(b[2], c.x1, 1e-9) << c.par;
+    EXPECT_NEAR(b[3], c.y1, 1e-9) << c.par;
+  }
+}
+
+TEST(SvgDocument, GradientsFallBackToTheirMeanColour) {
+  auto s = shapes(doc(R"~(<defs><linearGradient id="g"><stop offset="0" stop-color="#f00"/><stop offset="100%" stop-color="#00f"/></linearGradient>)~"
+                      R"~(<radialGradient id="h" href="#g"/><linearGradient id="empty"/></defs>)~"
+                      R"~(<rect width="1" height="1" fill="url(#g)"/><rect width="1" height="1" fill="url('#h')"/>)~"
+                      R"~(<rect width="1" height="1" fill="url(#empty)"/><rect width="1" height="1" fill="url(#nothing) green"/>)~"));
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_FLOAT_EQ(fill_of(s[0]).r, 0.5f);
+  EXPECT_FLOAT_EQ(fill_of(s[0]).b, 0.5f);
+  EXPECT_FLOAT_EQ(fill_of(s[1]).r, 0.5f);
+  EXPECT_NEAR(fill_of(s[2]).g, 128 / 255.0, 1e-6);
+}
+
+TEST(SvgDocument, ClipPathsAndOpacity) {
+  auto d = svg_parse(doc(R"~(<clipPath id="c"><circle cx="5" cy="5" r="5"/></clipPath>)~"
+                         R"~(<clipPath id="b" clipPathUnits="objectBoundingBox"><rect width="0.5" height="1"/></clipPath>)~"
+                         R"~(<clipPath id="none"/>)~"
+                         R"~(<g opacity="0.5" clip-path="url(#c)" transform="translate(10 0)"><rect width="10" height="10"/></g>)~"
+                         R"~(<rect x="20" width="10" height="4" clip-path="url(#b)"/><rect width="3" height="3" clip-path="url(#none)"/>)~"));
+  ASSERT_TRUE(d);
+  std::vector<Placed> s;
+  flatten(d->root, Matrix{}, 1, false, s);
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_DOUBLE_EQ(s[0].opacity, 0.5);
+  EXPECT_TRUE(s[0].clipped);
+  // The clip of the second shape is its box's left half.
+  const DrawGroup& doc_group = d->root.children[0].group;
+  const DrawGroup& clipped = doc_group.children[1].group;
+  ASSERT_TRUE(clipped.clip);
+  EXPECT_EQ(*svg::path_bounds(*clipped.clip), (std::array<double, 4>{20, 0, 25, 4}));
+}
+
+TEST(SvgDocument, PatternsTileTheOutline) {
+  auto s = shapes(doc(R"~(<pattern id="p" width="10" height="10" patternUnits="userSpaceOnUse"><circle cx="5" cy="5" r="2" fill="red"/></pattern>)~"
+                      R"~(<pattern id="q" href="#p" patternTransform="scale(2)"/><pattern id="self" width="1" height="1"><rect width="1" height="1" fill="url(#self)"/></pattern>)~"
+                      R"~(<rect width="20" height="15" fill="url(#p)" stroke="black"/><rect y="50" width="40" height="40" fill="url(#q)"/>)~"
+                      R"~(<rect width="5" height="5" fill="url(#self)"/>)~"));
+  // Two by two tiles, then the stroke alone; two by three scaled tiles for y 25 to 45 in
+  // pattern space; the pattern that fills itself draws nothing.
+  ASSERT_EQ(s.size(), 11u);
+  auto centre = [](const Placed& p) {
+    auto b = *svg::path_bounds(svg::path_transformed(p.path.path, p.m));
+    return std::array<double, 2>{(b[0] + b[2]) / 2, (b[1] + b[3]) / 2};
+  };
+  EXPECT_EQ(centre(s[0]), (std::array<double, 2>{5, 5}));
+  EXPECT_EQ(centre(s[3]), (std::array<double, 2>{15, 15}));
+  EXPECT_TRUE(s[0].clipped);
+  EXPECT_FALSE(s[4].path.fill);
+  EXPECT_TRUE(s[4].path.stroke);
+  EXPECT_EQ(centre(s[5]), (std::array<double, 2>{10, 50}));  // the tile at (0, 40), scaled, reaches y = 50
+}
+
+TEST(SvgDocument, MasksClipByTheirShapesWithTheirLuminance) {
+  auto d = svg_parse(doc(R"~(<mask id="m"><rect width="10" height="10" fill="white" fill-opacity="0.5"/></mask>)~"
+                         R"~(<mask id="black"><rect width="10" height="10" fill="black"/></mask>)~"
+                         R"~(<rect width="50" height="50" mask="url(#m)"/><rect width="50" height="50" mask="url(#black)"/>)~"));
+  ASSERT_TRUE(d);
+  std::vector<Placed> s;
+  flatten(d->root, Matrix{}, 1, false, s);
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_NEAR(s[0].opacity, 0.5, 1e-6);
+  EXPECT_TRUE(s[0].clipped);
+}
+
+TEST(SvgDocument, ReferencesCannotMultiplyWithoutBound) {
+  // Ten uses of ten uses of ... nine levels deep would be a billion rectangles.
+  std::string body = R"~(<defs><g id="l0"><rect width="1" height="1"/></g>)~";
+  for (int i = 1; i < 10; ++i) {
+    body += fmt::format(R"~(<g id="l{}">)~", i);
+    for (int k = 0; k < 10; ++k) body += fmt::format(R"~(<use href="#l{}"/>)~", i - 1);
+    body += "</g>";
+  }
+  body += R"~(</defs><use href="#l9"/>)~";
+  auto d = svg_parse(doc(body));
+  ASSERT_TRUE(d);
+  std::vector<Placed> s;
+  flatten(d->root, Matrix{}, 1, false, s);
+  EXPECT_LE(s.size(), std::size_t(1) << 18);
+  EXPECT_GT(s.size(), 1000u);
+}
+
+TEST(SvgDocument, EveryPrefixOfADocumentParsesOrFailsCleanly) {
+  std::string text = doc(R"~(<style>.a{fill:red;stroke:url(#g)}</style><defs><linearGradient id="g"><stop offset=".5" stop-color="blue"/></linearGradient>)~"
+                         R"~(<pattern id="p" width="4" height="4" patternUnits="userSpaceOnUse"><circle r="1" cx="2" cy="2"/></pattern>)~"
+                         R"~(<clipPath id="c"><rect width="50" height="50"/></clipPath><mask id="m"><circle cx="5" cy="5" r="5" fill="#fff"/></mask></defs>)~"
+                         R"~(<g class="a" transform="rotate(45 50 50)" clip-path="url(#c)"><path d="M0 0a10 20 30 1 1 40 40q10 10 20 0t5 5s1 2 3 4z" mask="url(#m)"/>)~"
+                         R"~(<rect width="10" height="20" rx="3" fill="url(#p)"/><use href="#c"/><svg viewBox="0 0 1 1"><circle r="1"/></svg></g>)~");
+  std::size_t ok = 0;
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    auto d = svg_parse(std::string_view(text).substr(0, n));
+    if (!d) continue;
+    ++ok;
+    Frame f = svg_frame(*d, Size{abs_pt(10), abs_pt(10)});
+    EXPECT_DOUBLE_EQ(frame_width(f).v, abs_pt(10).v);
+  }
+  EXPECT_EQ(ok, 1u);  // only the whole document is well-formed
+}
+
+TEST(SvgDocument, FrameMapsUserSpaceOntoTheSize) {
+  auto d = svg_parse(doc(R"~(<rect width="10" height="5" fill="red" stroke="blue" stroke-dasharray="2"/>)~",
+                         R"~(width="20" height="10")~"));
+  ASSERT_TRUE(d);
+  Frame f = svg_frame(*d, Size{abs_pt(40), abs_pt(20)});
+  EXPECT_EQ(frame_dump(f),
+            "frame soft 40pt x 20pt\n"
+            "  (0pt, 0pt) group transform (2, 0, 0, 2, 0pt, 0pt) clip M 0pt 0pt L 20pt 0pt L 20pt 10pt L 0pt 10pt Z\n"
+            "    frame soft 20pt x 10pt\n"
+            "      (0pt, 0pt) shape Curve(M 0pt 0pt L 10pt 0pt L 10pt 5pt L 0pt 5pt Z) fill rgb(\"#ff0000\") stroke 1pt + "
+            "rgb(\"#0000ff\") dash (2pt, 2pt) phase 0pt\n");
+}
+
+}  // namespace
+}  // namespace setmark
