@@ -43,44 +43,6 @@ u128 LayoutImage::hash128() const {
 
 namespace {
 
-// The value of an attribute in a tag's text.
-std::optional<std::string> attribute(std::string_view tag, std::string_view name) {
-  std::size_t at = 0;
-  while ((at = tag.find(name, at)) != std::string_view::npos) {
-    bool start = at == 0 || std::isspace(static_cast<unsigned char>(tag[at - 1]));
-    std::size_t p = at + name.size();
-    while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
-    if (start && p < tag.size() && tag[p] == '=') {
-      ++p;
-      while (p < tag.size() && std::isspace(static_cast<unsigned char>(tag[p]))) ++p;
-      if (p < tag.size() && (tag[p] == '"' || tag[p] == '\'')) {
-        char q = tag[p];
-        std::size_t end = tag.find(q, p + 1);
-        if (end == std::string_view::npos) return std::nullopt;
-        return std::string(tag.substr(p + 1, end - p - 1));
-      }
-    }
-    at = p;
-  }
-  return std::nullopt;
-}
-
-// A length attribute in user units (px; pt, mm, cm, in converted); percentages are none.
-std::optional<double> svg_length(const std::string& text) {
-  char* end = nullptr;
-  double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str() || !std::isfinite(v)) return std::nullopt;
-  std::string unit(end);
-  unit.erase(std::remove_if(unit.begin(), unit.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
-             unit.end());
-  if (unit.empty() || unit == "px") return v;
-  if (unit == "pt") return v * 96.0 / 72.0;
-  if (unit == "in") return v * 96.0;
-  if (unit == "cm") return v * 96.0 / 2.54;
-  if (unit == "mm") return v * 96.0 / 25.4;
-  return std::nullopt;
-}
-
 std::string lower_extension(std::string_view path) {
   std::size_t slash = path.find_last_of('/');
   std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -140,35 +102,6 @@ std::optional<ImageFormat> image_format_of(const Content& element, const StyleCa
 }
 
 }  // namespace
-
-std::expected<std::pair<double, double>, std::string> svg_size(std::string_view text) {
-  std::size_t at = text.find("<svg");
-  if (at == std::string_view::npos) return std::unexpected(std::string("failed to parse SVG (missing root node)"));
-  std::size_t end = text.find('>', at);
-  if (end == std::string_view::npos) return std::unexpected(std::string("failed to parse SVG (unexpected end of data)"));
-  std::string_view tag = text.substr(at + 4, end - at - 4);
-  std::optional<double> w, h;
-  if (auto a = attribute(tag, "width")) w = svg_length(*a);
-  if (auto a = attribute(tag, "height")) h = svg_length(*a);
-  if (!w || !h) {
-    if (auto box = attribute(tag, "viewBox")) {
-      double v[4] = {0, 0, 0, 0};
-      std::string s = *box;
-      std::replace(s.begin(), s.end(), ',', ' ');
-      const char* p = s.c_str();
-      for (double& x : v) {
-        char* next = nullptr;
-        x = std::strtod(p, &next);
-        p = next;
-      }
-      double bw = v[2], bh = v[3];
-      if (!w && !h) w = bw, h = bh;
-      else if (!w) w = bh > 0 ? *h * bw / bh : bw;
-      else h = bw > 0 ? *w * bh / bw : bh;
-    }
-  }
-  return std::pair<double, double>{w.value_or(100.0), h.value_or(100.0)};
-}
 
 Result<Frame> layout_image(const Content& element, EngineContext& engine, Locator, const StyleCascade& styles,
                            const LayoutRegion& region) {

@@ -50,8 +50,4 @@ class LayoutImage final : public FrameImage {
 std::shared_ptr<const std::expected<RasterPixels, std::string>> decoded_raster_pixels(
     const Bytes& data, const RasterFormat& format, const std::optional<Bytes>& icc);
 
-// The width and height of an SVG document's root element (its width and height
-// attributes, else its view box), or the complaint.
-std::expected<std::pair<double, double>, std::string> svg_size(std::string_view text);
-
 }  // namespace setmark
