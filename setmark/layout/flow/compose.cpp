@@ -244,8 +244,12 @@ std::variant<Frame, FlowStop> compose_column(RegionComposer& c, Locator locator,
   }
   InsertionArea area = std::move(c.column_area);
   c.column_area = InsertionArea{};
-  (void)locator;
-  return finish_area(std::move(area), *c.work, fn, std::move(*inner));
+  Frame out = finish_area(std::move(area), *c.work, fn, std::move(*inner));
+  if (c.config->line_numbers) {
+    auto numbered = compose_line_numbers(*c.engine, *c.config, std::move(locator), c.column, out);
+    if (!numbered) return FlowStop::error(std::move(numbered.error()));
+  }
+  return out;
 }
 
 std::variant<Frame, FlowStop> compose_page(RegionComposer& c, Locator locator, const RegionSequence& regions) {

@@ -47,6 +47,7 @@ FlowConfig make_config(const StyleCascade& shared, const RegionSequence& regions
     double em = text_size(shared).v;
     double lo = std::max(0.75 * em, 0.0), hi = std::max(2.5 * em, 0.0);
     ln.default_clearance = Scalar(std::clamp(0.026 * w.v, lo, hi));
+    ln.scope = par_line_numbering_scope(shared);
     config.line_numbers = ln;
   }
   config.shared = shared;

@@ -17,6 +17,7 @@
 #include "library/layout/frame.hpp"
 #include "library/layout/regions.hpp"
 #include "library/layout/length.hpp"
+#include "library/model/par_settings.hpp"
 
 namespace setmark::flow {
 
@@ -154,7 +155,7 @@ struct ColumnSetup {
   Direction dir = Direction::Ltr;
 };
 struct LineNumberSetup {
-  std::uint8_t scope = 0;  // 0 document, 1 page
+  LineNumberScope scope = LineNumberScope::Document;
   AbsLength default_clearance;
 };
 struct FootnoteSetup {
@@ -243,6 +244,11 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
 // Composition of one region with its insertions.
 Result<Frame> compose_region(EngineContext& engine, FlowProgress& work, const FlowConfig& config, Locator locator,
                              const RegionSequence& regions);
+// Line numbers: the paragraph line markers of a column frame, by their offset from its
+// top, and the numbers placed beside the column for them.
+void collect_line_markers(const Frame& f, AbsLength offset, std::vector<std::pair<AbsLength, Content>>& out);
+Result<std::monostate> compose_line_numbers(EngineContext& engine, const FlowConfig& config, Locator locator,
+                                            std::size_t column, Frame& frame);
 StopOr composer_footnotes(RegionComposer& composer, const RegionSequence& regions, const Frame& frame,
                           AbsLength need, bool breakable, bool migratable);
 StopOr composer_float(RegionComposer& composer, PlacedPiece& piece, const RegionSequence& regions,
