@@ -443,10 +443,7 @@ Result<LayoutFragment> multi_block_layout_cached(MultiBlockPiece& piece, EngineC
   return cached(piece.cache, regions_key(regions), [&]() -> Result<LayoutFragment> {
     RegionSequence pod = regions;
     pod.expand.y = regions.expand.y && piece.alone;
-    auto r = layout_multi_block(piece.element, engine, piece.locator, piece.styles, pod);
-    if (r)
-      for (Frame& f : r->frames) styled_treatment(f, piece.styles);
-    return r;
+    return flow_block_multi_styled(piece.element, engine, piece.locator, piece.styles, pod);
   });
 }
 
@@ -456,9 +453,7 @@ Result<Frame> single_block_piece_layout(SingleBlockPiece& piece, EngineContext& 
   return cached(piece.cache, region_key(region), [&]() -> Result<Frame> {
     LayoutRegion pod = region;
     pod.expand.y = region.expand.y && piece.alone;
-    auto r = layout_single_block(piece.element, engine, piece.locator, piece.styles, pod);
-    if (r) styled_treatment(*r, piece.styles);
-    return r;
+    return flow_block_single_styled(piece.element, engine, piece.locator, piece.styles, pod);
   });
 }
 

@@ -232,6 +232,16 @@ Result<Frame> layout_single_block(const Content& element, EngineContext& engine,
                                   const StyleCascade& styles, const LayoutRegion& region);
 Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext& engine, Locator locator,
                                           const StyleCascade& styles, const RegionSequence& regions);
+// Block layout with the link and hide modifiers of the styles applied to each frame.
+Result<Frame> flow_block_single_styled(const Content& element, EngineContext& engine, Locator locator,
+                                       const StyleCascade& styles, const LayoutRegion& region);
+Result<LayoutFragment> flow_block_multi_styled(const Content& element, EngineContext& engine, Locator locator,
+                                               const StyleCascade& styles, const RegionSequence& regions);
+// The link destination the styles carry, if any.
+std::optional<LinkDestination> style_link_destination(const StyleCascade& styles);
+// A link area over the whole frame when a destination is given, then, when hidden, only
+// the frame's tags kept.
+void frame_apply_modifiers(Frame& f, const std::optional<LinkDestination>& dest, bool hidden);
 // The region of a sized block's body: width and height against the base, less the inset.
 LayoutRegion block_inner_region(const std::optional<Relative>& width, const Sizing& height,
                                 const Sides<Relative>& inset, Size base);
