@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "layout/flow/flow.hpp"
+#include "layout/inline/inline.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/layout_values.hpp"
 #include "library/layout/element_getters.hpp"
@@ -232,6 +233,19 @@ Result<Frame> layout_single_block(const Content& element, EngineContext& engine,
                                   const StyleCascade& styles, const LayoutRegion& region);
 Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext& engine, Locator locator,
                                           const StyleCascade& styles, const RegionSequence& regions);
+// The memoised layouts of flow children (directly, while an introspector is in play).
+Result<Frame> layout_single_block_memoized(const Content& element, EngineContext& engine, const Locator& locator,
+                                           const StyleCascade& styles, const LayoutRegion& region);
+Result<LayoutFragment> layout_multi_block_memoized(const Content& element, EngineContext& engine,
+                                                   const Locator& locator, const StyleCascade& styles,
+                                                   const RegionSequence& regions);
+Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Content& par, const Locator& locator,
+                                                 const StyleCascade& chain, Size base, bool expand,
+                                                 ParagraphPlacement placement);
+// A paragraph's body realized and set into lines.
+Result<LayoutFragment> layout_paragraph_body(EngineContext& engine, const Content& par, Locator locator,
+                                             const StyleCascade& chain, Size base, bool expand,
+                                             ParagraphPlacement placement);
 // Block layout with the link and hide modifiers of the styles applied to each frame.
 Result<Frame> flow_block_single_styled(const Content& element, EngineContext& engine, Locator locator,
                                        const StyleCascade& styles, const LayoutRegion& region);
