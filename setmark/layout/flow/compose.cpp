@@ -102,14 +102,7 @@ Frame finish_area(InsertionArea area, FlowProgress& work, const FootnoteSetup& f
 }
 
 void collect_markers(const Frame& f, AbsLength offset, std::vector<std::pair<AbsLength, Content>>& out) {
-  for (const FrameEntry& e : frame_entries(f)) {
-    AbsLength y = scalar_add(offset, e.point.y);
-    if (const FrameGroup* g = std::get_if<FrameGroup>(&e.node)) {
-      collect_markers(g->frame, y, out);
-    } else if (const Tag* t = std::get_if<Tag>(&e.node)) {
-      if (t->kind == Tag::Kind::Start && t->element.ops && footnote_kind().is(t->element)) out.emplace_back(y, t->element);
-    }
-  }
+  collect_start_tags(f, offset, footnote_kind(), out);
 }
 
 Result<Frame> separator_frame(EngineContext& engine, const FlowConfig& config, Size base) {

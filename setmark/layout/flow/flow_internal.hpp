@@ -268,9 +268,11 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
 // Composition of one region with its insertions.
 Result<Frame> compose_region(EngineContext& engine, FlowProgress& work, const FlowConfig& config, Locator locator,
                              const RegionSequence& regions);
-// Line numbers: the paragraph line markers of a column frame, by their offset from its
-// top, and the numbers placed beside the column for them.
-void collect_line_markers(const Frame& f, AbsLength offset, std::vector<std::pair<AbsLength, Content>>& out);
+// The start tags of elements of the kind in a frame and its groups, by their offset from
+// its top, in frame order.
+void collect_start_tags(const Frame& f, AbsLength offset, const TableElementKind& kind,
+                        std::vector<std::pair<AbsLength, Content>>& out);
+// Line numbers: the numbers beside a page body's column for the paragraph line markers in it.
 Result<std::monostate> compose_line_numbers(EngineContext& engine, const FlowConfig& config, Locator locator,
                                             std::size_t column, Frame& frame);
 StopOr composer_footnotes(RegionComposer& composer, const RegionSequence& regions, const Frame& frame,

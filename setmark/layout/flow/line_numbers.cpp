@@ -77,13 +77,14 @@ struct NumberEntry {
 
 }  // namespace
 
-void collect_line_markers(const Frame& f, AbsLength offset, std::vector<std::pair<AbsLength, Content>>& out) {
+void collect_start_tags(const Frame& f, AbsLength offset, const TableElementKind& kind,
+                        std::vector<std::pair<AbsLength, Content>>& out) {
   for (const FrameEntry& e : frame_entries(f)) {
     AbsLength y = scalar_add(offset, e.point.y);
     if (const FrameGroup* g = std::get_if<FrameGroup>(&e.node)) {
-      collect_line_markers(g->frame, y, out);
+      collect_start_tags(g->frame, y, kind, out);
     } else if (const Tag* t = std::get_if<Tag>(&e.node)) {
-      if (t->kind == Tag::Kind::Start && t->element.ops && marker_kind().is(t->element)) out.emplace_back(y, t->element);
+      if (t->kind == Tag::Kind::Start && t->element.ops && kind.is(t->element)) out.emplace_back(y, t->element);
     }
   }
 }
@@ -102,7 +103,7 @@ Result<std::monostate> compose_line_numbers(EngineContext& engine, const FlowCon
     frame_push_frame(frame, {}, std::move(*reset));
   }
   std::vector<std::pair<AbsLength, Content>> markers;
-  collect_line_markers(frame, Scalar(0.0), markers);
+  collect_start_tags(frame, Scalar(0.0), marker_kind(), markers);
   if (markers.empty()) return std::monostate{};
   std::stable_sort(markers.begin(), markers.end(), [](const auto& a, const auto& b) { return a.first.v < b.first.v; });
 

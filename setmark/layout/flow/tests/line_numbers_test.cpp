@@ -178,33 +178,26 @@ const LineCase kLineCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Flow, LineNumbers, ::testing::ValuesIn(kLineCases));
 
-TEST(LineNumbersDefault, ClearanceFromThePageWidth) {
+// The numbers of one paragraph with a marker at 10pt, laid out in a flow of the role.
+std::string one_marker(Content m, FlowRole role) {
   Fixture fx;
   fx.engine.routines = &line_routines();
-  g_markers = {Marker{10, marker(nullptr, nullptr, std::nullopt)}};
+  g_markers = {Marker{10, std::move(m)}};
   g_count = 0;
   static const TableElementKind& block = layout_element_kind("global", "block");
   Content para = block.make({{"body", layout_callback_value(marker(), FrameRoutine(marked_lines))}});
   std::vector<RealizedPair> pairs{{&para, StyleCascade{}}};
   Locator loc;
-  auto r = flow_layout_driver(fx.engine, pairs, loc, StyleCascade{}, regions(100, {200}), 1, {}, FlowRole::Root);
-  ASSERT_TRUE(r.has_value());
-  // 2.6% of the 595.28pt default page: 15.48pt, between 0.75em and 2.5em of 11pt.
-  EXPECT_EQ(numbers_of(r->frames[0]), "(-16.48pt, 4pt) 1\n");
+  auto r = flow_layout_driver(fx.engine, pairs, loc, StyleCascade{}, regions(100, {200}), 1, {}, role);
+  return r ? numbers_of(r->frames[0]) : dump(r, fx.env);
 }
 
-TEST(LineNumbersDefault, BlockFlowsHaveNone) {
-  Fixture fx;
-  fx.engine.routines = &line_routines();
-  g_markers = {Marker{10, marker()}};
-  static const TableElementKind& block = layout_element_kind("global", "block");
-  Content para = block.make({{"body", layout_callback_value(marker(), FrameRoutine(marked_lines))}});
-  std::vector<RealizedPair> pairs{{&para, StyleCascade{}}};
-  Locator loc;
-  auto r = flow_layout_driver(fx.engine, pairs, loc, StyleCascade{}, regions(100, {200}), 1, {}, FlowRole::Block);
-  ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(numbers_of(r->frames[0]), "");
+TEST(LineNumbersDefault, ClearanceFromThePageWidth) {
+  // 2.6% of the 595.28pt default page: 15.48pt, between 0.75em and 2.5em of 11pt.
+  EXPECT_EQ(one_marker(marker(nullptr, nullptr, std::nullopt), FlowRole::Root), "(-16.48pt, 4pt) 1\n");
 }
+
+TEST(LineNumbersDefault, BlockFlowsHaveNone) { EXPECT_EQ(one_marker(marker(), FlowRole::Block), ""); }
 
 }  // namespace
 }  // namespace setmark::flow_test
