@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "layout/flow/box_outline.hpp"
 #include "layout/flow/flow_internal.hpp"
 #include "library/layout/container.hpp"
 #include "library/layout/curve_path.hpp"
@@ -72,33 +73,34 @@ void grow_by_inset(Frame& f, const Sides<Relative>& inset) {
   frame_translate(f, offset);
 }
 
+// The block's background, border and clip, read once; outset and radius only when a clip
+// or paint needs them.
 struct Finish {
   std::optional<Paint> fill;
-  Sides<Relative> outset;
+  std::array<std::optional<FixedStroke>, 4> stroke;
+  Insets outset;
+  Corners<Relative> radius;
   bool clip = false;
+  bool paint = false;
 };
-
-void paint(Frame& f, const Finish& finish, Span span) {
-  if (!finish.fill) return;
-  Relative l = side_or_zero(finish.outset, 0), t = side_or_zero(finish.outset, 1), r = side_or_zero(finish.outset, 2),
-           b = side_or_zero(finish.outset, 3);
-  AbsLength ol = rel_against(l, f.size.x), ot = rel_against(t, f.size.y);
-  Size size{scalar_add(scalar_add(f.size.x, ol), rel_against(r, f.size.x)),
-            scalar_add(scalar_add(f.size.y, ot), rel_against(b, f.size.y))};
-  Shape shape;
-  shape.geometry = ShapeRect{size};
-  shape.fill = finish.fill;
-  frame_prepend(f, AbsPoint{scalar_sub(Scalar(0.0), ol), scalar_sub(Scalar(0.0), ot)}, ShapeItem{std::move(shape), span});
-}
-
-void clip(Frame& f) { frame_clip(f, curve_rect(f.size)); }
 
 Finish read_finish(const Content& element, const StyleCascade& styles) {
   Finish finish;
   finish.fill = block_fill(element, styles);
+  finish.stroke = sides_stroke_unwrap(block_stroke(element, styles, text_size_lookup));
   finish.clip = block_clip(element, styles);
-  if (finish.fill) finish.outset = block_outset(element, styles, text_size_lookup);
+  finish.paint = finish.fill || finish.stroke[0] || finish.stroke[1] || finish.stroke[2] || finish.stroke[3];
+  if (finish.paint || finish.clip) {
+    finish.outset = insets_of(block_outset(element, styles, text_size_lookup));
+    finish.radius = block_radius(element, styles, text_size_lookup);
+  }
   return finish;
+}
+
+// Clips to the rounded outline, then draws background and border beneath the content.
+void finish_frame(Frame& f, const Finish& finish, Span span, bool paint) {
+  if (finish.clip) frame_clip(f, rounded_rect_clip_curve(f.size, finish.radius, finish.stroke, finish.outset));
+  if (paint && finish.paint) frame_fill_and_stroke(f, finish.fill, finish.stroke, finish.outset, finish.radius, span);
 }
 
 }  // namespace
@@ -149,9 +151,7 @@ Result<Frame> layout_single_block(const Content& element, EngineContext& engine,
   if (pod.expand.x) frame.size.x = pod.size.x;
   if (pod.expand.y) frame.size.y = pod.size.y;
   if (!inset_is_zero(inset)) grow_by_inset(frame, inset);
-  Finish finish = read_finish(element, styles);
-  if (finish.clip) clip(frame);
-  paint(frame, finish, element.span);
+  finish_frame(frame, read_finish(element, styles), element.span, true);
   if (auto label = content_label(element)) frame_label(frame, *label);
   return frame;
 }
@@ -253,7 +253,7 @@ Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext&
   Finish finish = read_finish(element, styles);
   bool has_inset = !inset_is_zero(inset);
   bool skip_first = false;
-  if (finish.fill && !fragment.frames.empty() && frame_entry_count(fragment.frames[0]) == 0)
+  if (finish.paint && !fragment.frames.empty() && frame_entry_count(fragment.frames[0]) == 0)
     for (std::size_t i = 1; i < fragment.frames.size(); ++i)
       if (frame_entry_count(fragment.frames[i]) > 0) skip_first = true;
   RegionSizes sizes = region_sizes_iter(pod);
@@ -265,8 +265,7 @@ Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext&
     if (pod.expand.x) f.size.x = s->x;
     if (pod.expand.y) f.size.y = s->y;
     if (has_inset) grow_by_inset(f, inset);
-    if (finish.clip) clip(f);
-    if (i > 0 || !skip_first) paint(f, finish, element.span);
+    finish_frame(f, finish, element.span, i > 0 || !skip_first);
   }
   if (auto label = content_label(element))
     for (Frame& f : fragment.frames) frame_label(f, *label);

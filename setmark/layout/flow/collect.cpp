@@ -27,9 +27,6 @@ namespace {
 InlineLayoutFn g_inline = nullptr;
 TagDecoder g_tag_decoder = nullptr;
 
-Result<LayoutFragment> layout_paragraph(EngineContext& engine, const Content& par, Locator locator,
-                                        const StyleCascade& chain, Size base, bool expand,
-                                        ParagraphPlacement placement);
 
 const TableElementKind& kind_of(std::string_view owner, std::string_view name) {
   return layout_element_kind(owner, name);
@@ -135,7 +132,7 @@ struct Collector {
 
   Result<void> paragraph(const Content& par, const StyleCascade& chain) {
     Locator loc = locator.next_key(span_key(par.span));
-    auto lines = layout_paragraph(engine, par, loc, chain, base, expand, position);
+    auto lines = layout_paragraph_memoized(engine, par, loc, chain, base, expand, position);
     if (!lines) return std::unexpected(std::move(lines.error()));
     ParSettings s = read_par_settings(&par, chain);
     abs_spacing(s.spacing, kWeakParagraph);
@@ -345,10 +342,9 @@ struct Collector {
 InlineLayoutFn flow_inline_layout() { return g_inline ? g_inline : &layout_inline; }
 void set_flow_inline_layout(InlineLayoutFn fn) { g_inline = fn; }
 
-namespace {
-Result<LayoutFragment> layout_paragraph(EngineContext& engine, const Content& par, Locator locator,
-                                        const StyleCascade& chain, Size base, bool expand,
-                                        ParagraphPlacement placement) {
+Result<LayoutFragment> layout_paragraph_body(EngineContext& engine, const Content& par, Locator locator,
+                                             const StyleCascade& chain, Size base, bool expand,
+                                             ParagraphPlacement placement) {
   ScriptValue body = field(par_kind(), par, "body", chain);
   RealizeArenas arenas;
   std::vector<RealizedPair> pairs;
@@ -371,7 +367,6 @@ Result<LayoutFragment> layout_paragraph(EngineContext& engine, const Content& pa
   options.hanging_indent = s.hanging_indent;
   return flow_inline_layout()(engine, pairs, locator, chain, base.x, base.y, expand, placement, options);
 }
-}  // namespace
 
 void set_tag_decoder(TagDecoder decoder) { g_tag_decoder = decoder; }
 
@@ -443,10 +438,7 @@ Result<LayoutFragment> multi_block_layout_cached(MultiBlockPiece& piece, EngineC
   return cached(piece.cache, regions_key(regions), [&]() -> Result<LayoutFragment> {
     RegionSequence pod = regions;
     pod.expand.y = regions.expand.y && piece.alone;
-    auto r = layout_multi_block(piece.element, engine, piece.locator, piece.styles, pod);
-    if (r)
-      for (Frame& f : r->frames) styled_treatment(f, piece.styles);
-    return r;
+    return layout_multi_block_memoized(piece.element, engine, piece.locator, piece.styles, pod);
   });
 }
 
@@ -456,9 +448,7 @@ Result<Frame> single_block_piece_layout(SingleBlockPiece& piece, EngineContext& 
   return cached(piece.cache, region_key(region), [&]() -> Result<Frame> {
     LayoutRegion pod = region;
     pod.expand.y = region.expand.y && piece.alone;
-    auto r = layout_single_block(piece.element, engine, piece.locator, piece.styles, pod);
-    if (r) styled_treatment(*r, piece.styles);
-    return r;
+    return layout_single_block_memoized(piece.element, engine, piece.locator, piece.styles, pod);
   });
 }
 

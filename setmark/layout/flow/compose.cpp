@@ -102,14 +102,7 @@ Frame finish_area(InsertionArea area, FlowProgress& work, const FootnoteSetup& f
 }
 
 void collect_markers(const Frame& f, AbsLength offset, std::vector<std::pair<AbsLength, Content>>& out) {
-  for (const FrameEntry& e : frame_entries(f)) {
-    AbsLength y = scalar_add(offset, e.point.y);
-    if (const FrameGroup* g = std::get_if<FrameGroup>(&e.node)) {
-      collect_markers(g->frame, y, out);
-    } else if (const Tag* t = std::get_if<Tag>(&e.node)) {
-      if (t->kind == Tag::Kind::Start && t->element.ops && footnote_kind().is(t->element)) out.emplace_back(y, t->element);
-    }
-  }
+  collect_start_tags(f, offset, footnote_kind(), out);
 }
 
 Result<Frame> separator_frame(EngineContext& engine, const FlowConfig& config, Size base) {
@@ -244,8 +237,12 @@ std::variant<Frame, FlowStop> compose_column(RegionComposer& c, Locator locator,
   }
   InsertionArea area = std::move(c.column_area);
   c.column_area = InsertionArea{};
-  (void)locator;
-  return finish_area(std::move(area), *c.work, fn, std::move(*inner));
+  Frame out = finish_area(std::move(area), *c.work, fn, std::move(*inner));
+  if (c.config->line_numbers) {
+    auto numbered = compose_line_numbers(*c.engine, *c.config, std::move(locator), c.column, out);
+    if (!numbered) return FlowStop::error(std::move(numbered.error()));
+  }
+  return out;
 }
 
 std::variant<Frame, FlowStop> compose_page(RegionComposer& c, Locator locator, const RegionSequence& regions) {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "layout/flow/flow_internal.hpp"
+#include "layout/flow/memo_call.hpp"
 #include "library/foundations/content.hpp"
 #include "library/introspection/split_locator.hpp"
 #include "library/layout/element_getters.hpp"
@@ -47,6 +48,7 @@ FlowConfig make_config(const StyleCascade& shared, const RegionSequence& regions
     double em = text_size(shared).v;
     double lo = std::max(0.75 * em, 0.0), hi = std::max(2.5 * em, 0.0);
     ln.default_clearance = Scalar(std::clamp(0.026 * w.v, lo, hi));
+    ln.scope = par_line_numbering_scope(shared);
     config.line_numbers = ln;
   }
   config.shared = shared;
@@ -104,35 +106,6 @@ MemoCache<Result<LayoutFragment>>& flow_cache() {
   return c;
 }
 
-void feed_regions(Hasher128& h, const RegionSequence& r) {
-  h.write_f64(r.size.x.v);
-  h.write_f64(r.size.y.v);
-  h.write_f64(r.full.v);
-  h.write_size(r.backlog.size());
-  for (AbsLength b : r.backlog) h.write_f64(b.v);
-  h.write_presence(r.last.has_value());
-  if (r.last) h.write_f64(r.last->v);
-  h.write_bool(r.expand.x);
-  h.write_bool(r.expand.y);
-}
-
-void feed_locator(Hasher128& h, const Locator& loc) {
-  h.write_u128(loc.local);
-  h.write_presence(loc.link != nullptr);
-  if (!loc.link) return;
-  LocatorKey k = locator_resolve(loc);
-  if (const u128* v = std::get_if<u128>(&k)) {
-    h.write_u8(0);
-    h.write_u128(*v);
-  } else {
-    h.write_u8(1);
-    h.write_u128(std::get<LocatorLink::Measure>(k).anchor.hash);
-  }
-}
-
-// The engine sink as the memo records it, when it is one.
-EngineSink* engine_sink(EngineContext& engine) { return dynamic_cast<EngineSink*>(engine.sink); }
-
 }  // namespace
 
 Result<LayoutFragment> flow_layout_driver(EngineContext& engine, std::span<const RealizedPair> children,
@@ -176,8 +149,6 @@ namespace {
 Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content& content, Locator locator,
                                             const StyleCascade& styles, const RegionSequence& regions,
                                             std::size_t columns, ColumnGutter gutter) {
-  bool memoise = engine.world && engine.introspector == nullptr && engine_sink(engine) != nullptr;
-  if (!memoise) return layout_flow_body(engine, content, locator, styles, regions, columns, gutter);
   Hasher128 h;
   hash_content(content, h, true);
   hash_style_cascade(styles, h);
@@ -186,20 +157,9 @@ Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content
   h.write_f64(gutter.ratio);
   h.write_f64(gutter.abs.v);
   feed_locator(h, locator);
-  u128 key = h.finish();
-  MemoInputs inputs{engine.world, &engine.route, engine_sink(engine)};
-  if (auto hit = flow_cache().lookup(key, inputs)) return std::move(*hit);
-  note_memo_miss();
-  auto record = std::make_shared<MemoRecord>();
-  TrackedEnv env(*engine.world, record.get());
-  TrackedSink sink(*engine_sink(engine), record.get());
-  EngineContext tracked = engine;
-  tracked.world = &env;
-  tracked.sink = &sink;
-  RouteBoundary boundary(&tracked.route, record.get());
-  auto result = layout_flow_body(tracked, content, locator, styles, regions, columns, gutter);
-  flow_cache().insert(key, record, result, inputs);
-  return result;
+  return memo_call(flow_cache(), engine, h.finish(), [&](EngineContext& e) {
+    return layout_flow_body(e, content, locator, styles, regions, columns, gutter);
+  });
 }
 }  // namespace
 

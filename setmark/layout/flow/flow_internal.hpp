@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "layout/flow/flow.hpp"
+#include "layout/inline/inline.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/layout_values.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/layout/frame.hpp"
 #include "library/layout/regions.hpp"
 #include "library/layout/length.hpp"
+#include "library/model/par_settings.hpp"
 
 namespace setmark::flow {
 
@@ -154,7 +156,7 @@ struct ColumnSetup {
   Direction dir = Direction::Ltr;
 };
 struct LineNumberSetup {
-  std::uint8_t scope = 0;  // 0 document, 1 page
+  LineNumberScope scope = LineNumberScope::Document;
   AbsLength default_clearance;
 };
 struct FootnoteSetup {
@@ -231,6 +233,29 @@ Result<Frame> layout_single_block(const Content& element, EngineContext& engine,
                                   const StyleCascade& styles, const LayoutRegion& region);
 Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext& engine, Locator locator,
                                           const StyleCascade& styles, const RegionSequence& regions);
+// The memoised layouts of flow children (directly, while an introspector is in play).
+Result<Frame> layout_single_block_memoized(const Content& element, EngineContext& engine, const Locator& locator,
+                                           const StyleCascade& styles, const LayoutRegion& region);
+Result<LayoutFragment> layout_multi_block_memoized(const Content& element, EngineContext& engine,
+                                                   const Locator& locator, const StyleCascade& styles,
+                                                   const RegionSequence& regions);
+Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Content& par, const Locator& locator,
+                                                 const StyleCascade& chain, Size base, bool expand,
+                                                 ParagraphPlacement placement);
+// A paragraph's body realized and set into lines.
+Result<LayoutFragment> layout_paragraph_body(EngineContext& engine, const Content& par, Locator locator,
+                                             const StyleCascade& chain, Size base, bool expand,
+                                             ParagraphPlacement placement);
+// Block layout with the link and hide modifiers of the styles applied to each frame.
+Result<Frame> flow_block_single_styled(const Content& element, EngineContext& engine, Locator locator,
+                                       const StyleCascade& styles, const LayoutRegion& region);
+Result<LayoutFragment> flow_block_multi_styled(const Content& element, EngineContext& engine, Locator locator,
+                                               const StyleCascade& styles, const RegionSequence& regions);
+// The link destination the styles carry, if any.
+std::optional<LinkDestination> style_link_destination(const StyleCascade& styles);
+// A link area over the whole frame when a destination is given, then, when hidden, only
+// the frame's tags kept.
+void frame_apply_modifiers(Frame& f, const std::optional<LinkDestination>& dest, bool hidden);
 // The region of a sized block's body: width and height against the base, less the inset.
 LayoutRegion block_inner_region(const std::optional<Relative>& width, const Sizing& height,
                                 const Sides<Relative>& inset, Size base);
@@ -243,6 +268,13 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
 // Composition of one region with its insertions.
 Result<Frame> compose_region(EngineContext& engine, FlowProgress& work, const FlowConfig& config, Locator locator,
                              const RegionSequence& regions);
+// The start tags of elements of the kind in a frame and its groups, by their offset from
+// its top, in frame order.
+void collect_start_tags(const Frame& f, AbsLength offset, const TableElementKind& kind,
+                        std::vector<std::pair<AbsLength, Content>>& out);
+// Line numbers: the numbers beside a page body's column for the paragraph line markers in it.
+Result<std::monostate> compose_line_numbers(EngineContext& engine, const FlowConfig& config, Locator locator,
+                                            std::size_t column, Frame& frame);
 StopOr composer_footnotes(RegionComposer& composer, const RegionSequence& regions, const Frame& frame,
                           AbsLength need, bool breakable, bool migratable);
 StopOr composer_float(RegionComposer& composer, PlacedPiece& piece, const RegionSequence& regions,

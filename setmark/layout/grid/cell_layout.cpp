@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "layout/flow/flow.hpp"
+#include "library/introspection/split_locator.hpp"
 
 namespace setmark {
 
@@ -10,9 +11,10 @@ namespace {
 
 Result<LayoutFragment> flow_cell_layouter(const ResolvedCell& cell, EngineContext& engine, std::size_t disambiguator,
                                           const StyleCascade& styles, const RegionSequence& regions) {
-  Locator locator = cell.locator;
-  if (disambiguator != 0) locator.local = locator_hash_pair(locator.local, u128(disambiguator));
-  return layout_flow_entry(engine, cell.body, std::move(locator), styles, regions);
+  if (disambiguator == 0) return layout_flow_entry(engine, cell.body, cell.locator, styles, regions);
+  // A repeated row's cell: the next location of a fresh split of its locator.
+  SplitLocator split = locator_new(cell.locator);
+  return layout_flow_entry(engine, cell.body, split.next_key(u128(disambiguator)), styles, regions);
 }
 
 std::atomic<GridCellLayouter> g_layouter{flow_cell_layouter};

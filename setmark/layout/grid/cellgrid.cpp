@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "library/foundations/content_build.hpp"
+#include "library/foundations/diagnostic.hpp"
+#include "library/foundations/function.hpp"
 #include "library/introspection/split_locator.hpp"
 #include "library/layout/container.hpp"
 #include "library/layout/content_links.hpp"
@@ -54,11 +56,60 @@ std::size_t count_of(const ScriptValue& v) {
   return v.is<std::int64_t>() && v.as<std::int64_t>() > 0 ? std::size_t(v.as<std::int64_t>()) : 1;
 }
 
-// A per-cell setting: one value, or an array cycling by column (functions are left out).
-const ScriptValue* per_cell(const ScriptValue& v, std::size_t x) {
-  if (const Array* a = v.get_if<Array>()) return a->empty() ? nullptr : &(*a)[x % a->size()];
-  if (v.is<Function>()) return nullptr;
-  return &v;
+// A grid-level per-cell setting at (x, y): a single value as it is, an array's entry at x
+// modulo its length (none when empty), or what a function gives for x and y. `called` is
+// the function's span when one was called, so a result of the wrong kind fails there.
+struct CellValue {
+  ScriptValue value;
+  std::optional<Span> called;
+};
+Result<CellValue> per_cell_at(EngineContext& engine, const ScriptValue& v, std::size_t x, std::size_t y,
+                              const StyleCascade& styles) {
+  if (const Array* a = v.get_if<Array>()) return CellValue{a->empty() ? ScriptValue(NoneValue{}) : (*a)[x % a->size()], {}};
+  const Function* f = v.get_if<Function>();
+  if (!f) return CellValue{v, {}};
+  Arguments args;
+  args.span = f->span;
+  args.items.push_back(Argument{std::nullopt, ScriptValue(std::int64_t(x)), f->span, f->span});
+  args.items.push_back(Argument{std::nullopt, ScriptValue(std::int64_t(y)), f->span, f->span});
+  auto r = call_function(*f, engine, CallContext{std::nullopt, &styles, nullptr}, std::move(args));
+  if (!r) return std::unexpected(std::move(r.error()));
+  return CellValue{std::move(*r), f->span};
+}
+
+// The casts of a function's result; values given directly were checked when they were set.
+template <class T>
+Result<std::optional<T>> checked(const CellValue& v, CastResult<T> cast) {
+  if (cast) return std::optional<T>(std::move(*cast));
+  if (v.called) return std::unexpected(hinted_message_to_error(*v.called, std::move(cast.error())));
+  return std::optional<T>();
+}
+
+// The cell's parts win; a part it leaves out comes from the grid.
+std::optional<Alignment> combine_alignment(std::optional<Alignment> cell, std::optional<Alignment> grid) {
+  if (!grid || !cell) return cell ? cell : grid;
+  Alignment out = *cell;
+  if (!out.h) out.h = grid->h;
+  if (!out.v) out.v = grid->v;
+  return out;
+}
+
+bool any_side_set(const Sides<Relative>& sides) {
+  for (const auto& side : sides)
+    if (side && (side->rel.v.v != 0.0 || side->abs.abs.v != 0.0 || side->abs.em.v != 0.0)) return true;
+  return false;
+}
+
+// The cell body with its inset as a pad (only when some side is not zero), then aligned.
+Content cell_body(Content body, const Sides<Relative>& inset, const std::optional<Alignment>& align) {
+  if (any_side_set(inset)) {
+    static const TableElementKind& pad = layout_element_kind("global", "pad");
+    auto side = [&](std::size_t i) { return ScriptValue(inset[i] ? *inset[i] : Relative{}); };
+    body = pad.make({{"left", side(0)}, {"top", side(1)}, {"right", side(2)}, {"bottom", side(3)},
+                     {"body", ScriptValue(std::move(body))}});
+  }
+  if (align) body = content_aligned(std::move(body), *align);
+  return body;
 }
 
 std::optional<Paint> paint_of(const ScriptValue* v) {
@@ -69,7 +120,9 @@ std::optional<Paint> paint_of(const ScriptValue* v) {
 }
 
 Sides<OptStroke> sides_of(const ScriptValue* v) {
-  if (!v || v->is<AutoValue>() || v->is<NoneValue>() || v->is<Function>()) return {};
+  // None sets every side to no stroke.
+  if (v && v->is<NoneValue>()) return Sides<OptStroke>{OptStroke{}, OptStroke{}, OptStroke{}, OptStroke{}};
+  if (!v || v->is<AutoValue>() || v->is<Function>()) return {};
   if (v->is<Array>()) return {};
   auto sides = cast_sides_stroke(*v);
   return sides ? std::move(*sides) : Sides<OptStroke>{};
@@ -114,7 +167,7 @@ struct Placement {
 
 }  // namespace
 
-Result<ResolvedGrid> grid_to_cellgrid(const Content& element, EngineContext&, const Locator& locator,
+Result<ResolvedGrid> grid_to_cellgrid(const Content& element, EngineContext& engine, const Locator& locator,
                                       const StyleCascade& styles, bool table) {
   TimedScope timing(table ? "table_to_cellgrid" : "grid_to_cellgrid", element.span);
   Kinds k = kinds_of(table);
@@ -125,6 +178,7 @@ Result<ResolvedGrid> grid_to_cellgrid(const Content& element, EngineContext&, co
   ScriptValue fill = field_of(*k.grid, element, "fill", styles);
   ScriptValue stroke = field_of(*k.grid, element, "stroke", styles);
   ScriptValue align = field_of(*k.grid, element, "align", styles);
+  ScriptValue inset = field_of(*k.grid, element, "inset", styles);
   ScriptValue children = field_of(*k.grid, element, "children", styles);
   bool rtl = text_dir(styles) == Direction::Rtl;
 
@@ -272,7 +326,6 @@ Result<ResolvedGrid> grid_to_cellgrid(const Content& element, EngineContext&, co
   entries.reserve(p.working.size());
   std::vector<const Content*> element_at(p.working.size(), nullptr);
   for (auto& [index, c] : placed) element_at[index] = &c;
-  Sides<OptStroke> grid_stroke_default{};
   for (std::size_t i = 0; i < p.working.size(); ++i) {
     std::size_t x = i % p.cols, y = i / p.cols;
     if (p.working[i] && std::holds_alternative<GridMerged>(*p.working[i])) {
@@ -283,8 +336,48 @@ Result<ResolvedGrid> grid_to_cellgrid(const Content& element, EngineContext&, co
     ResolvedCell cell;
     cell.locator = split.next_key(u128(c ? c->span.raw() : 0));
     cell.body = empty_content();
+
+    // The grid's settings at this position, in the order fill, align, inset, stroke.
+    auto grid_fill = per_cell_at(engine, fill, x, y, styles);
+    if (!grid_fill) return std::unexpected(std::move(grid_fill.error()));
+    std::optional<Paint> fill_at;
+    if (!grid_fill->value.is<NoneValue>() && !grid_fill->value.is<AutoValue>()) {
+      auto r = checked(*grid_fill, cast_paint_or_none(grid_fill->value));
+      if (!r) return std::unexpected(std::move(r.error()));
+      if (*r) fill_at = std::move(**r);
+    }
+    auto grid_align = per_cell_at(engine, align, x, y, styles);
+    if (!grid_align) return std::unexpected(std::move(grid_align.error()));
+    std::optional<Alignment> align_at;
+    if (!grid_align->value.is<AutoValue>() && !(grid_align->value.is<NoneValue>() && !grid_align->called)) {
+      auto r = checked(*grid_align, cast_alignment(grid_align->value));
+      if (!r) return std::unexpected(std::move(r.error()));
+      align_at = *r;
+    }
+    auto grid_inset = per_cell_at(engine, inset, x, y, styles);
+    if (!grid_inset) return std::unexpected(std::move(grid_inset.error()));
+    Sides<Relative> inset_at{};
+    if (!grid_inset->value.is<NoneValue>() && !grid_inset->value.is<AutoValue>()) {
+      auto r = checked(*grid_inset, cast_rel_sides(grid_inset->value));
+      if (!r) return std::unexpected(std::move(r.error()));
+      if (*r) inset_at = resolve_rel_sides(**r, styles, text_size_length);
+    }
+    auto grid_stroke = per_cell_at(engine, stroke, x, y, styles);
+    if (!grid_stroke) return std::unexpected(std::move(grid_stroke.error()));
+    Sides<OptStroke> outer{};
+    if (grid_stroke->called && !grid_stroke->value.is<NoneValue>()) {
+      auto r = checked(*grid_stroke, cast_sides_stroke(grid_stroke->value));
+      if (!r) return std::unexpected(std::move(r.error()));
+      if (*r) outer = resolve_sides_stroke(**r, styles, text_size_length);
+    } else {
+      outer = sides_of(&grid_stroke->value);
+    }
+
     Sides<OptStroke> own{};
     std::optional<Alignment> own_align;
+    Sides<Relative> own_inset{};
+    bool inset_auto = true;
+    cell.fill = fill_at;
     if (c) {
       ScriptValue body = field_of(*k.cell, *c, "body", styles);
       if (body.is<Content>()) cell.body = body.as<Content>();
@@ -292,11 +385,15 @@ Result<ResolvedGrid> grid_to_cellgrid(const Content& element, EngineContext&, co
       cell.rowspan = count_of(field_of(*k.cell, *c, "rowspan", styles));
       ScriptValue f = field_of(*k.cell, *c, "fill", styles);
       if (!f.is<AutoValue>()) cell.fill = paint_of(&f);
-      else cell.fill = paint_of(per_cell(fill, x));
       ScriptValue s = field_of(*k.cell, *c, "stroke", styles);
       own = sides_of(&s);
       ScriptValue a = field_of(*k.cell, *c, "align", styles);
       if (!a.is<AutoValue>() && is_alignment_value(a)) own_align = value_as_alignment(a);
+      ScriptValue in = field_of(*k.cell, *c, "inset", styles);
+      if (!in.is<AutoValue>()) {
+        inset_auto = false;
+        own_inset = resolve_rel_sides(value_as_rel_sides(std::move(in)), styles, text_size_length);
+      }
       ScriptValue b = field_of(*k.cell, *c, "breakable", styles);
       if (b.is<bool>()) {
         cell.breakable = b.as<bool>();
@@ -309,16 +406,12 @@ Result<ResolvedGrid> grid_to_cellgrid(const Content& element, EngineContext&, co
         }
         cell.breakable = any_auto;
       }
-    } else {
-      cell.fill = paint_of(per_cell(fill, x));
     }
-    if (!own_align) {
-      const ScriptValue* ga = per_cell(align, x);
-      if (ga && is_alignment_value(*ga)) own_align = value_as_alignment(*ga);
-    }
-    if (own_align) cell.body = content_aligned(std::move(cell.body), *own_align);
-    Sides<OptStroke> outer = sides_of(per_cell(stroke, x));
-    (void)grid_stroke_default;
+    Sides<Relative> cell_inset = inset_at;
+    if (!inset_auto)
+      for (std::size_t side = 0; side < 4; ++side)
+        if (own_inset[side]) cell_inset[side] = own_inset[side];
+    cell.body = cell_body(std::move(cell.body), cell_inset, combine_alignment(own_align, align_at));
     for (std::size_t side = 0; side < 4; ++side) {
       std::optional<Stroke> result;
       if (own[side]) {

@@ -82,8 +82,7 @@ Result<Frame> layout_closed_shape(EngineContext& engine, const Locator& locator,
   if (!s.stroke) {
     if (!s.fill) strokes.fill(FixedStroke{});
   } else {
-    for (std::size_t i = 0; i < 4; ++i)
-      if ((*s.stroke)[i] && *(*s.stroke)[i]) strokes[i] = stroke_unwrap_or_default(**(*s.stroke)[i]);
+    strokes = sides_stroke_unwrap(*s.stroke);
   }
   bool any_stroke = strokes[0] || strokes[1] || strokes[2] || strokes[3];
   if (!s.fill && !any_stroke) return frame;

@@ -1,0 +1,94 @@
+// The memoised layouts of flow children: paragraphs, unbreakable and breakable blocks,
+// each with a cache of its own keyed by the element, the styles, the region (or regions)
+// and the locator.
+#include "layout/flow/flow_internal.hpp"
+#include "layout/flow/inline_seam.hpp"
+#include "layout/flow/memo_call.hpp"
+#include "library/foundations/content.hpp"
+#include "library/layout/memo_keys.hpp"
+
+namespace setmark::flow {
+
+void feed_regions(Hasher128& h, const RegionSequence& r) {
+  h.write_f64(r.size.x.v);
+  h.write_f64(r.size.y.v);
+  h.write_f64(r.full.v);
+  h.write_size(r.backlog.size());
+  for (AbsLength b : r.backlog) h.write_f64(b.v);
+  h.write_presence(r.last.has_value());
+  if (r.last) h.write_f64(r.last->v);
+  h.write_bool(r.expand.x);
+  h.write_bool(r.expand.y);
+}
+
+void feed_locator(Hasher128& h, const Locator& loc) {
+  h.write_u128(loc.local);
+  h.write_presence(loc.link != nullptr);
+  if (!loc.link) return;
+  LocatorKey k = locator_resolve(loc);
+  if (const u128* v = std::get_if<u128>(&k)) {
+    h.write_u8(0);
+    h.write_u128(*v);
+  } else {
+    h.write_u8(1);
+    h.write_u128(std::get<LocatorLink::Measure>(k).anchor.hash);
+  }
+}
+
+void feed_region(Hasher128& h, const LayoutRegion& r) {
+  h.write_f64(r.size.x.v);
+  h.write_f64(r.size.y.v);
+  h.write_bool(r.expand.x);
+  h.write_bool(r.expand.y);
+}
+
+namespace {
+
+Hasher128 element_key(const Content& element, const StyleCascade& styles, const Locator& locator) {
+  Hasher128 h;
+  hash_content(element, h, true);
+  hash_style_cascade(styles, h);
+  feed_locator(h, locator);
+  return h;
+}
+
+}  // namespace
+
+Result<Frame> layout_single_block_memoized(const Content& element, EngineContext& engine, const Locator& locator,
+                                           const StyleCascade& styles, const LayoutRegion& region) {
+  static MemoCache<Result<Frame>> cache;
+  Hasher128 h = element_key(element, styles, locator);
+  feed_region(h, region);
+  return memo_call(cache, engine, h.finish(), [&](EngineContext& e) {
+    return flow_block_single_styled(element, e, locator, styles, region);
+  });
+}
+
+Result<LayoutFragment> layout_multi_block_memoized(const Content& element, EngineContext& engine,
+                                                   const Locator& locator, const StyleCascade& styles,
+                                                   const RegionSequence& regions) {
+  static MemoCache<Result<LayoutFragment>> cache;
+  Hasher128 h = element_key(element, styles, locator);
+  feed_regions(h, regions);
+  return memo_call(cache, engine, h.finish(), [&](EngineContext& e) {
+    return flow_block_multi_styled(element, e, locator, styles, regions);
+  });
+}
+
+Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Content& par, const Locator& locator,
+                                                 const StyleCascade& chain, Size base, bool expand,
+                                                 ParagraphPlacement placement) {
+  static MemoCache<Result<LayoutFragment>> cache;
+  Hasher128 h = element_key(par, chain, locator);
+  h.write_f64(base.x.v);
+  h.write_f64(base.y.v);
+  h.write_bool(expand);
+  h.write_u8(std::uint8_t(placement));
+  // The paragraph layouter in use (tests replace it).
+  h.write_u64(std::uint64_t(reinterpret_cast<std::uintptr_t>(flow_inline_layout())));
+  return memo_call(cache, engine, h.finish(), [&](EngineContext& e) {
+    return layout_paragraph_body(e, par, locator, chain, base, expand, placement);
+  });
+}
+
+}  // namespace setmark::flow

@@ -1,0 +1,124 @@
+// Block backgrounds, borders and rounded clips, and the link and hide modifiers, as frame dumps.
+#include <gtest/gtest.h>
+
+#include "layout/flow/box_outline.hpp"
+#include "layout/flow/tests/flow_test_support.hpp"
+#include "library/foundations/content_build.hpp"
+#include "library/layout/content_links.hpp"
+#include "library/layout/element_getters.hpp"
+
+namespace setmark::flow_test {
+namespace {
+
+std::string lay_out(Fixture& fx, const Content& content) {
+  return dump(layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(200, {100})), fx.env);
+}
+
+struct FinishCase {
+  const char* name;
+  const char* code;
+  const char* expected;
+};
+void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
+class BlockFinish : public ::testing::TestWithParam<FinishCase> {};
+
+TEST_P(BlockFinish, DrawsAndClips) {
+  Fixture fx;
+  EXPECT_EQ(lay_out(fx, code(GetParam().code)), GetParam().expected);
+}
+
+const FinishCase kFinishCases[] = {
+    {"rounded clip", "block(width: 100pt, height: 50pt, clip: true, radius: 10pt, block(width: 300pt, height: 5pt))",
+     "page 1\n"
+     "frame soft 100pt x 50pt\n"
+     "  (0pt, 0pt) group clip M 0pt 10pt C 0pt 4.48pt 4.48pt 0pt 10pt 0pt L 90pt 0pt C 95.52pt 0pt 100pt 4.48pt 100pt 10pt L 100pt 40pt C 100pt 45.52pt 95.52pt 50pt 90pt 50pt L 10pt 50pt C 4.48pt 50pt 0pt 45.52pt 0pt 40pt Z\n"
+     "    frame hard 100pt x 50pt\n"
+     "      (0pt, 0pt) group\n"
+     "        frame hard 300pt x 5pt\n"},
+    {"rounded clip inside a stroke", "block(width: 100pt, height: 50pt, clip: true, radius: 10pt, stroke: 4pt, block(width: 300pt, height: 5pt))",
+     "page 1\n"
+     "frame soft 100pt x 50pt\n"
+     "  (0pt, 0pt) shape Curve(M 8pt 0pt L 92pt 0pt C 96.42pt 0pt 100pt 3.58pt 100pt 8pt L 100pt 42pt C 100pt 46.42pt 96.42pt 50pt 92pt 50pt L 8pt 50pt C 3.58pt 50pt 0pt 46.42pt 0pt 42pt L 0pt 8pt C 0pt 3.58pt 3.58pt 0pt 8pt 0pt) stroke 4pt + rgb(\"#000000\")\n"
+     "  (0pt, 0pt) group clip M 2pt 8pt C 2pt 4.69pt 4.69pt 2pt 8pt 2pt L 92pt 2pt C 95.31pt 2pt 98pt 4.69pt 98pt 8pt L 98pt 42pt C 98pt 45.31pt 95.31pt 48pt 92pt 48pt L 8pt 48pt C 4.69pt 48pt 2pt 45.31pt 2pt 42pt Z\n"
+     "    frame hard 100pt x 50pt\n"
+     "      (0pt, 0pt) group\n"
+     "        frame hard 300pt x 5pt\n"},
+    {"clip enlarged by the outset", "block(width: 100pt, height: 50pt, clip: true, outset: 5pt, block(width: 300pt, height: 5pt))",
+     "page 1\n"
+     "frame soft 100pt x 50pt\n"
+     "  (0pt, 0pt) group clip M -5pt -5pt L 105pt -5pt L 105pt 55pt L -5pt 55pt Z\n"
+     "    frame hard 100pt x 50pt\n"
+     "      (0pt, 0pt) group\n"
+     "        frame hard 300pt x 5pt\n"},
+    {"pill", "block(width: 100pt, height: 50pt, clip: true, radius: 50%, block(width: 300pt, height: 5pt))",
+     "page 1\n"
+     "frame soft 100pt x 50pt\n"
+     "  (0pt, 0pt) group clip M 0pt 25pt C 0pt 11.19pt 11.19pt 0pt 25pt 0pt L 75pt 0pt C 88.81pt 0pt 100pt 11.19pt 100pt 25pt L 100pt 25pt C 100pt 38.81pt 88.81pt 50pt 75pt 50pt L 25pt 50pt C 11.19pt 50pt 0pt 38.81pt 0pt 25pt Z\n"
+     "    frame hard 100pt x 50pt\n"
+     "      (0pt, 0pt) group\n"
+     "        frame hard 300pt x 5pt\n"},
+    {"per-side strokes", "block(width: 100pt, height: 50pt, fill: red, stroke: (left: red, rest: blue))",
+     "page 1\n"
+     "frame soft 100pt x 50pt\n"
+     "  (0pt, 0pt) group\n"
+     "    frame hard 100pt x 50pt\n"
+     "      (0pt, 0pt) shape Curve(M 0pt 0pt L 100pt 0pt L 100pt 50pt L 0pt 50pt Z) fill rgb(\"#ff4136\")\n"
+     "      (0pt, 0pt) shape Curve(M 0.5pt 0.5pt L -0.5pt -0.5pt L -0.5pt -0.5pt L 100.5pt -0.5pt L 100.5pt 50.5pt L -0.5pt 50.5pt L 0.5pt 49.5pt L 99.5pt 49.5pt L 99.5pt 0.5pt Z) fill rgb(\"#0074d9\")\n"
+     "      (0pt, 0pt) shape Curve(M 0.5pt 49.5pt L -0.5pt 50.5pt L -0.5pt 50.5pt L -0.5pt -0.5pt L 0.5pt 0.5pt Z) fill rgb(\"#ff4136\")\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Flow, BlockFinish, ::testing::ValuesIn(kFinishCases));
+
+Content hidden(Content c) {
+  const TableElementKind& hide = layout_element_kind("global", "hide");
+  return content_styled_with_property(std::move(c),
+                                      make_property<ScriptValue>(*hide.record, *hide.field("hidden"), ScriptValue(true)));
+}
+
+TEST(BlockModifiers, LinkedBlockIsOneAreaOfItsSize) {
+  Fixture fx;
+  Content c = content_linked(code("block(width: 30pt, height: 20pt, block(width: 10pt, height: 5pt) + block(width: 10pt, height: 5pt))"),
+                             ScriptValue(Str("https://example.org")));
+  EXPECT_EQ(lay_out(fx, c),
+            "page 1\nframe soft 30pt x 20pt\n  (0pt, 0pt) group\n    frame hard 30pt x 20pt\n"
+            "      (0pt, 0pt) group\n        frame hard 10pt x 5pt\n"
+            "      (0pt, 18.2pt) group\n        frame hard 10pt x 5pt\n"
+            "      (0pt, 0pt) link Url(https://example.org) 30pt x 20pt\n");
+}
+
+TEST(BlockModifiers, BreakableLinkedBlockLinksEveryPart) {
+  Fixture fx;
+  Content c = content_linked(code("block(width: 30pt, height: 150pt)"), ScriptValue(Str("https://example.org")));
+  auto r = layout_fragment(fx.engine, c, Locator{}, StyleCascade{}, regions(200, {100, 100}));
+  EXPECT_EQ(dump(r, fx.env),
+            "page 1\nframe soft 30pt x 100pt\n  (0pt, 0pt) group\n    frame hard 30pt x 100pt\n"
+            "      (0pt, 0pt) link Url(https://example.org) 30pt x 100pt\n"
+            "page 2\nframe soft 30pt x 50pt\n  (0pt, 0pt) group\n    frame hard 30pt x 50pt\n"
+            "      (0pt, 0pt) link Url(https://example.org) 30pt x 50pt\n");
+}
+
+TEST(BlockModifiers, HiddenBlockKeepsItsSizeAndNoLink) {
+  Fixture fx;
+  Content c = hidden(content_linked(code("block(width: 30pt, height: 20pt, fill: red, breakable: false)"),
+                                    ScriptValue(Str("https://example.org"))));
+  EXPECT_EQ(lay_out(fx, c), "page 1\nframe soft 30pt x 20pt\n  (0pt, 0pt) group\n    frame hard 30pt x 20pt\n");
+}
+
+TEST(BlockModifiers, FailedBlockGivesItsError) {
+  Fixture fx;
+  Content c = content_linked(code("block(width: 30pt, block(height: 5pt) + pagebreak())"), ScriptValue(Str("https://example.org")));
+  EXPECT_EQ(lay_out(fx, c),
+            "error: pagebreaks are not allowed inside of containers (hint: try using a `#colbreak()` instead)");
+}
+
+TEST(BoxOutline, ClipOutlineOfARoundedBoxInsideItsStroke) {
+  FixedStroke thick;
+  thick.thickness = abs_pt(4);
+  Corners<Relative> radius;
+  for (auto& c : radius) c = Relative{Ratio{Scalar(0.0)}, Length{abs_pt(10), Scalar(0.0)}};
+  CurvePath p = rounded_rect_clip_curve({abs_pt(100), abs_pt(50)}, radius, {thick, thick, thick, thick}, Insets{});
+  // The top-left arc from (2, 8) to (8, 2) around (8, 8).
+  EXPECT_TRUE(curve_path_debug(p).starts_with("M 2pt 8pt C 2pt 4.69pt 4.69pt 2pt 8pt 2pt L 92pt 2pt")) << curve_path_debug(p);
+}
+
+}  // namespace
+}  // namespace setmark::flow_test
