@@ -48,15 +48,16 @@ std::optional<MathPart> class_spacing(const MathPart& l, const MathPart& r, cons
 
 MathRun math_run_new(std::vector<MathPart> parts) {
   MathRun out;
-  std::optional<std::size_t> last;
+  constexpr std::size_t kNone = std::size_t(-1);
+  std::size_t last = kNone;
   std::optional<SpacePart> space;
   for (MathPart& part : parts) {
     if (auto s = std::get_if<SpacePart>(&part)) {
-      if (last) space = *s;
+      if (last != kNone) space = *s;
       continue;
     }
     if (auto s = std::get_if<SpacingPart>(&part)) {
-      last.reset();
+      last = kNone;
       space.reset();
       if (s->weak) {
         if (out.empty()) continue;
@@ -73,13 +74,13 @@ MathRun math_run_new(std::vector<MathPart> parts) {
       continue;
     }
     if (std::holds_alternative<LinebreakPart>(part)) {
-      last.reset();
+      last = kNone;
       space.reset();
       out.push_back(std::move(part));
       continue;
     }
-    if (part_class(part) == MathClass::Vary && last) {
-      const MathClass lc = part_class(out[*last]);
+    if (part_class(part) == MathClass::Vary && last != kNone) {
+      const MathClass lc = part_class(out[last]);
       if (lc == MathClass::Normal || lc == MathClass::Alphabetic || lc == MathClass::Closing || lc == MathClass::Fence)
         part_set_class(part, MathClass::Binary);
     }
@@ -87,10 +88,10 @@ MathRun math_run_new(std::vector<MathPart> parts) {
       out.push_back(std::move(part));
       continue;
     }
-    if (last) {
-      auto between = class_spacing(out[*last], part, space);
+    if (last != kNone) {
+      auto between = class_spacing(out[last], part, space);
       space.reset();
-      if (between) out.insert(out.begin() + std::ptrdiff_t(*last + 1), std::move(*between));
+      if (between) out.insert(out.begin() + std::ptrdiff_t(last + 1), std::move(*between));
     }
     last = out.size();
     out.push_back(std::move(part));

@@ -289,7 +289,7 @@ Result<void> layout_math_text(const Content& element, MathLayoutState& st, const
   for (char32_t c : chars) {
     if (is_newline(c)) {
       if (auto r = flush(); !r) return r;
-      parts.push_back(LinebreakPart{});
+      parts.emplace_back(std::in_place_type<LinebreakPart>);
     } else {
       line.push_back(c);
     }
