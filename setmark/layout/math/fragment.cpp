@@ -136,6 +136,15 @@ void push_line(Frame& f, double x, double y, double dx, double dy, FixedStroke s
   frame_push(f, P(x, y), FrameNode(ShapeItem{std::move(shape), span}));
 }
 
+FixedStroke stroke_filled(const Stroke& s, FixedStroke base, const StyleCascade& styles) {
+  if (s.paint) base.paint = *s.paint;
+  if (s.thickness) base.thickness = resolve_length(*s.thickness, styles);
+  if (s.cap) base.cap = *s.cap;
+  if (s.join) base.join = *s.join;
+  if (s.miter_limit) base.miter_limit = *s.miter_limit;
+  return base;
+}
+
 Frame glyph_part_frame(GlyphPart g) {
   std::string text;
   const char32_t c = g.ch;

@@ -38,15 +38,6 @@ std::pair<std::optional<char32_t>, std::optional<char32_t>> delims(const ScriptV
   return {std::nullopt, std::nullopt};
 }
 
-FixedStroke stroke_or(const Stroke& s, FixedStroke base, const StyleCascade& styles) {
-  if (s.paint) base.paint = *s.paint;
-  if (s.thickness) base.thickness = resolve_length(*s.thickness, styles);
-  if (s.cap) base.cap = *s.cap;
-  if (s.join) base.join = *s.join;
-  if (s.miter_limit) base.miter_limit = *s.miter_limit;
-  return base;
-}
-
 double gap_of(const ScriptValue& v, double extent, const StyleCascade& styles) {
   const Relative r = value_as_relative(v);
   double ratio = r.rel.v.v * extent;
@@ -145,7 +136,7 @@ Result<void> layout_math_mat(const Content& element, MathLayoutState& st, const 
   stroke.paint = text_fill_of(styles);
   stroke.thickness = resolve_em(0.05, styles);
   stroke.cap = LineCap::Square;
-  if (augment && augment->stroke) stroke = stroke_or(*augment->stroke, stroke, styles);
+  if (augment && augment->stroke) stroke = stroke_filled(*augment->stroke, stroke, styles);
   const StyleCascade& cell = cell_styles(st, styles);
   const auto strut = strut_of(st, cell, element.span);
   std::vector<std::pair<double, double>> metrics(nrows);

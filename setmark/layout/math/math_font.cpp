@@ -44,7 +44,8 @@ hb_font_t* hb_math_font(const Font& font) {
 
 double finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
-// The coverage index of a glyph in an OpenType coverage table at `at`, bounds-checked.
+}  // namespace
+
 std::optional<std::size_t> coverage_index(std::string_view t, std::size_t at, std::uint16_t glyph) {
   if (at + 4 > t.size()) return std::nullopt;
   const std::uint16_t format = table_u16(t, at), count = table_u16(t, at + 2);
@@ -71,8 +72,6 @@ std::optional<std::size_t> coverage_index(std::string_view t, std::size_t at, st
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 bool font_has_math(const Font& font) {
   std::string_view math = font.table("MATH");

@@ -136,13 +136,7 @@ Result<void> layout_math_cancel(const Content& element, MathLayoutState& st, con
   FixedStroke stroke;
   stroke.paint = text_fill_of(styles);
   stroke.thickness = S(abs_pt(1).v);
-  if (const Stroke* s = value_as_stroke(field("stroke"))) {
-    if (s->paint) stroke.paint = *s->paint;
-    if (s->thickness) stroke.thickness = resolve_length(*s->thickness, styles);
-    if (s->cap) stroke.cap = *s->cap;
-    if (s->join) stroke.join = *s->join;
-    if (s->miter_limit) stroke.miter_limit = *s->miter_limit;
-  }
+  if (const Stroke* s = value_as_stroke(field("stroke"))) stroke = stroke_filled(*s, stroke, styles);
   const bool inverted = value_as_bool(field("inverted")), cross = value_as_bool(field("cross"));
   double angle = std::atan(w / h);
   if (std::isnan(angle)) angle = 0;

@@ -17,6 +17,8 @@
 #include "library/layout/container.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/layout/tag_element.hpp"
+#include "library/introspection/counter_sequence.hpp"
+#include "library/introspection/counter_state.hpp"
 #include "library/model/par_settings.hpp"
 #include "library/text/font_catalog.hpp"
 #include "library/text/text_style.hpp"
@@ -71,6 +73,10 @@ MathLayoutState math_state_new(EngineContext& engine, const Font& font, Locator 
   const std::uint16_t space = st.font.glyph_of(U' ');
   const double adv = space ? st.font.advance(space) : 0;
   st.space_width = space && adv > 0 ? adv / st.font.upem : 5.0 / 18.0;
+  const std::string_view gsub = font.table("GSUB");
+  st.dtls = gsub_feature_first_subtable(gsub, "dtls", 0);
+  st.flac = gsub_feature_first_subtable(gsub, "flac", 0);
+  st.ssty = gsub_feature_first_subtable(gsub, "ssty", 0);
   return st;
 }
 
@@ -250,6 +256,47 @@ Result<Frame> layout_math_embedded(MathLayoutState& st, const Content& content, 
   return st.engine->routines->layout_frame(*st.engine, content, loc, styles, LayoutRegion{st.region, {false, false}});
 }
 
+Frame place_equation_number(MathRowStack stack, Frame number, Axes<AxisAlignment> align, AxisAlignment eq_align,
+                            double region_width, double full_number_width) {
+  struct Row {
+    double height, y, baseline;
+  };
+  auto row_of = [&](bool first) {
+    if (stack.rows.empty()) return Row{stack.size.y.v, 0, 0};
+    const auto& [f, at] = first ? stack.rows.front() : stack.rows.back();
+    return Row{fh(f), at.y.v, fascent(f)};
+  };
+  const Row first = row_of(true), last = row_of(false);
+  const bool multi = stack.rows.size() >= 2;
+  Frame eq = math_run_into_frame(std::move(stack));
+  const double width = std::isfinite(region_width) ? region_width : fw(eq) + 2 * full_number_width;
+  const double nh = fh(number), nb = fascent(number);
+  double offset = 0;
+  if (align.y == AxisAlignment::Center && multi) {
+    frame_resize(eq, Size{S(width), S(std::max(fh(eq), nh))}, {eq_align, AxisAlignment::Center});
+  } else {
+    const bool single = !multi;
+    const double above = single || align.y == AxisAlignment::Start ? std::max(0.0, nb - first.baseline) : 0;
+    const double below =
+        single || align.y == AxisAlignment::End ? std::max(0.0, (nh - nb) - (last.height - last.baseline)) : 0;
+    AbsPoint moved = frame_resize(eq, Size{S(width), S(fh(eq) + above + below)}, {eq_align, AxisAlignment::Start});
+    frame_translate(eq, P(0, above));
+    offset = moved.y.v + above;
+  }
+  if (eq_align == AxisAlignment::Start && align.x == AxisAlignment::Start) frame_translate(eq, P(full_number_width, 0));
+  if (eq_align == AxisAlignment::End && align.x == AxisAlignment::End) frame_translate(eq, P(-full_number_width, 0));
+  const double x = align.x == AxisAlignment::Start ? 0 : fw(eq) - fw(number);
+  double y = 0;
+  if (align.y == AxisAlignment::Start || (align.y == AxisAlignment::Center && !multi))
+    y = offset + first.y + first.baseline - nb;
+  else if (align.y == AxisAlignment::Center)
+    y = (fh(eq) - nh) / 2;
+  else
+    y = offset + last.y + last.baseline - nb;
+  frame_push_frame(eq, P(x, y), std::move(number));
+  return eq;
+}
+
 Result<LayoutFragment> layout_equation_block(const Content& element, EngineContext& engine, Locator locator,
                                              const StyleCascade& styles, const RegionSequence& regions) {
   TimedScope timing("layout_equation_block", element.span);
@@ -292,9 +339,35 @@ Result<LayoutFragment> layout_equation_block(const Content& element, EngineConte
   } else {
     stacks.push_back(std::move(stack));
   }
-  // Numbering waits for the equation counter; equations are set without numbers.
   LayoutFragment out;
-  for (MathRowStack& s : stacks) out.frames.push_back(math_run_into_frame(std::move(s)));
+  const ScriptValue numbering = equation_numbering(&element, chain);
+  const std::optional<Location> loc = content_location(element);
+  if (numbering.is<NoneValue>() || !loc) {
+    for (MathRowStack& s : stacks) out.frames.push_back(math_run_into_frame(std::move(s)));
+    return out;
+  }
+  Counter counter{ScriptValue(Function{Function::Form::Element, layout_element_kind("math", "equation").record, {},
+                                       Span::detached()})};
+  auto number = counter_display_at(engine, counter_target_of(counter), *loc, chain, numbering, element.span);
+  if (!number) return std::unexpected(number.error());
+  auto number_frame = engine.routines->layout_frame(engine, *number, split.next_key(span_key(element.span)), chain,
+                                                    LayoutRegion{st.region, {false, false}});
+  if (!number_frame) return std::unexpected(number_frame.error());
+  const double full_number_width = fw(*number_frame) + resolve_em(0.5, chain).v;
+  const Alignment na = equation_number_align(&element, chain);
+  const Direction dir = text_dir(chain);
+  const AxisAlignment nx = resolve_alignment_dir(Alignment{na.h.value_or(HAlign::End), std::nullopt}, dir).x;
+  const AxisAlignment ny = !na.v ? AxisAlignment::Center
+                           : *na.v == VAlign::Top ? AxisAlignment::Start
+                           : *na.v == VAlign::Bottom ? AxisAlignment::End
+                                                     : AxisAlignment::Center;
+  const AxisAlignment ex = resolve_alignment_dir(style_alignment(chain), dir).x;
+  for (MathRowStack& s : stacks) {
+    if (s.rows.empty() && stacks.size() > 1) out.frames.push_back(math_run_into_frame(std::move(s)));
+    else
+      out.frames.push_back(
+          place_equation_number(std::move(s), *number_frame, {nx, ny}, ex, regions.size.x.v, full_number_width));
+  }
   return out;
 }
 

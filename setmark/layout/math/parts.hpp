@@ -17,6 +17,7 @@
 #include "library/introspection/split_locator.hpp"
 #include "library/layout/frame.hpp"
 #include "library/math/equation_settings.hpp"
+#include "library/visualize/stroke.hpp"
 #include "utils/math_class.hpp"
 
 struct hb_font_t;
@@ -46,6 +47,21 @@ struct MathFont {
   double kern(std::uint16_t glyph, int corner, double height_units) const;
   std::uint16_t glyph_of(char32_t c) const;
 };
+
+// The coverage index of a glyph in an OpenType coverage table at `at`, bounds-checked.
+std::optional<std::size_t> coverage_index(std::string_view table, std::size_t at, std::uint16_t glyph);
+
+// The first subtable of the first lookup of a GSUB feature: a single substitution (format
+// 1 or 2) or an alternate substitution with its default alternate.
+struct GlyphSubstTable {
+  enum class Kind : std::uint8_t { Single1, Single2, Alternate } kind = Kind::Single1;
+  std::string_view table;  // the GSUB bytes
+  std::size_t at = 0;      // the subtable
+  std::uint32_t default_alternate = 0;
+};
+std::optional<GlyphSubstTable> gsub_feature_first_subtable(std::string_view gsub, std::string_view tag,
+                                                           std::uint32_t default_alternate);
+std::optional<std::uint16_t> math_glyph_table_value(const GlyphSubstTable& t, std::uint16_t glyph, bool second);
 
 // The font of a family when it has a MATH table with constants.
 bool font_has_math(const Font& font);
@@ -135,6 +151,8 @@ inline double fdescent(const Frame& f) { return frame_descent(f).v; }
 inline Scalar S(double v) { return Scalar(v); }
 inline AbsPoint P(double x, double y) { return AbsPoint{Scalar(x), Scalar(y)}; }
 Frame soft_frame(double w, double h, std::optional<double> baseline = std::nullopt);
+// The set parts of a stroke over a base.
+FixedStroke stroke_filled(const Stroke& s, FixedStroke base, const StyleCascade& styles);
 void push_line(Frame& f, double x, double y, double dx, double dy, FixedStroke stroke, Span span);
 
 Frame math_fragment_into_frame(MathPart part);
@@ -150,6 +168,7 @@ struct MathLayoutState {
   Locator base;          // the equation's own locator, for realization
   SplitLocator* locator = nullptr;
   MathFont font;
+  std::optional<GlyphSubstTable> dtls, flac, ssty;
   double space_width = 5.0 / 18.0;  // em
   Size region;
   std::vector<MathPart> parts;
@@ -185,6 +204,9 @@ GlyphPart glyph_part_new(const MathLayoutState& st, const StyleCascade& styles, 
 void glyph_part_update_metrics(GlyphPart& g, const MathLayoutState& st, std::uint16_t id);
 // 0 top, 1 centre, 2 bottom.
 void variant_part_align_on_axis(VariantPart& v, const MathLayoutState& st, int align);
+void glyph_part_script_form(GlyphPart& g, const MathLayoutState& st);
+void glyph_part_script_script_form(GlyphPart& g, const MathLayoutState& st);
+void glyph_part_dotless_form(GlyphPart& g, const MathLayoutState& st);
 double glyph_part_corner_kern(const MathPart& part, const MathLayoutState& st, int corner, double height);
 
 enum class StretchAxis : std::uint8_t { Horizontal, Vertical, Auto };

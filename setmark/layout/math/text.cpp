@@ -146,9 +146,8 @@ bool is_newline(char32_t c) {
 }
 
 void size_form(GlyphPart& g, const MathLayoutState& st, MathSize size) {
-  (void)g;
-  (void)st;
-  (void)size;  // script-style alternates (ssty) are not read yet
+  if (size == MathSize::ScriptScript) glyph_part_script_script_form(g, st);
+  else if (size == MathSize::Script) glyph_part_script_form(g, st);
 }
 
 }  // namespace
@@ -236,7 +235,9 @@ Result<void> layout_math_symbol(const Content& element, MathLayoutState& st, con
   const ScriptValue* t = math_own(element, "none", "symbol", "text");
   const std::u32string chars = t && t->is<Str>() ? decode(t->as<Str>().view()) : std::u32string();
   if (chars.empty()) return {};
-  const char32_t c = chars.front();
+  char32_t c = chars.front();
+  const bool dotless = (c == 0x131 || c == 0x237) && st.dtls;
+  if (dotless) c = c == 0x131 ? U'i' : U'j';
   const char32_t styled = math_styled_char(styles, c, true);
   const std::uint16_t id = glyph_of_char(st, styled);
   if (!id) {
@@ -246,6 +247,7 @@ Result<void> layout_math_symbol(const Content& element, MathLayoutState& st, con
     return {};
   }
   GlyphPart g = glyph_part_new(st, styles, styled, id, element.span);
+  if (dotless) glyph_part_dotless_form(g, st);
   size_form(g, st, equation_size_style(styles));
   if (g.cls == MathClass::Large) {
     const double height = g.ascent + g.descent;

@@ -58,6 +58,24 @@ struct FontFacts {
     return {pt(w, size), pt(e.y_bearing, size), -pt(e.y_bearing + e.height, size)};
   }
   std::array<double, 3> measure_char(char32_t ch, double size) const { return measure(glyph(ch), size); }
+  // The script-style alternate (ssty) of a glyph: the second for script-script size.
+  hb_codepoint_t script_form(hb_codepoint_t g, bool second) const {
+    hb_face_t* face = hb_font_get_face(font);
+    hb_tag_t tags[256];
+    unsigned n = 256;
+    hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, &n, tags);
+    for (unsigned i = 0; i < n; ++i) {
+      if (tags[i] != HB_TAG('s', 's', 't', 'y')) continue;
+      unsigned lookup = 0, count = 1;
+      hb_ot_layout_feature_get_lookups(face, HB_OT_TAG_GSUB, i, 0, &count, &lookup);
+      hb_codepoint_t alts[8];
+      unsigned m = 8;
+      hb_ot_layout_lookup_get_glyph_alternates(face, lookup, g, 0, &m, alts);
+      if (m == 0) return g;
+      return second && m >= 2 ? alts[1] : alts[0];
+    }
+    return g;
+  }
   // The vertical size of a delimiter stretched to a target with a short fall: the first
   // variant reaching target − short fall, else the assembly, which reaches the target
   // itself; its width and height.
@@ -233,6 +251,24 @@ TEST_F(MathTest, InlineEquationBreaksAfterOperatorsAndRelations) {
   EXPECT_EQ(chain->size(), 3u);
 }
 
+TEST_F(MathTest, ParagraphBreaksInlineEquationAfterPlusAndEquals) {
+  std::ofstream(dir() / "main.smk") << "#set page(width: 40pt, height: 200pt, margin: 10pt)\n"
+                                       "#set text(font: \"Latin Modern Math\", size: 10pt)\n"
+                                       "$a + b = c$";
+  env().reset();
+  CompileResult r = compile(env());
+  ASSERT_TRUE(r.document.has_value()) << (r.errors.empty() ? "" : r.errors[0].message.str());
+  std::vector<std::pair<std::string, double>> at;
+  for (auto& [p, run] : runs(r.document->pages.at(0).frame)) at.emplace_back(std::string(run->text.view()), pt_of(p.y));
+  ASSERT_EQ(at.size(), 5u);
+  EXPECT_EQ(at[1].first, "+");
+  EXPECT_EQ(at[3].first, "=");
+  EXPECT_EQ(at[0].second, at[1].second);  // a +
+  EXPECT_EQ(at[2].second, at[3].second);  // b =
+  EXPECT_LT(at[1].second, at[2].second);
+  EXPECT_LT(at[3].second, at[4].second);  // c
+}
+
 TEST_F(MathTest, ThreePrimesAreOneCharacter) {
   auto r = inline_pieces("$f'''$");
   ASSERT_TRUE(r.has_value());
@@ -272,7 +308,7 @@ TEST_F(MathTest, RootWithIndexFollowsTheRadicalConstants) {
   const double before = f.c(HB_OT_MATH_CONSTANT_RADICAL_KERN_BEFORE_DEGREE, size);
   const double after = f.c(HB_OT_MATH_CONSTANT_RADICAL_KERN_AFTER_DEGREE, size);
   const double raise = hb_ot_math_get_constant(f.font, HB_OT_MATH_CONSTANT_RADICAL_DEGREE_BOTTOM_RAISE_PERCENT) / 100.0;
-  const auto x = f.measure_char(U'\U0001D465', size), three = f.measure_char(U'3', ss);
+  const auto x = f.measure_char(U'\U0001D465', size), three = f.measure(f.script_form(f.glyph(U'3'), true), ss);
   const auto [sign_w, sign_h] = f.variant(U'\u221A', x[1] + x[2] + t + gap, 0, size);
   gap = std::max(gap, (sign_h - t - (x[1] + x[2]) + gap) / 2);
   const double sign_ascent = x[1] + gap + t, descent = sign_h - sign_ascent, inner = sign_ascent + extra;
