@@ -246,9 +246,18 @@ TEST_F(MathTest, InlineEquationBreaksAfterOperatorsAndRelations) {
   const double plus_width = facts().measure_char(U'+', size)[0];
   EXPECT_NEAR(pt_of(std::get<Frame>((*r)[0].value).size.x), a_width + medium + plus_width, 1e-6);
   // A chain of relations is not cut inside.
-  auto chain = inline_pieces("$a = = b$");
-  ASSERT_TRUE(chain.has_value());
-  EXPECT_EQ(chain->size(), 3u);
+  struct Case {
+    std::string_view markup;
+    std::size_t pieces;
+  };
+  // A chain of relations is not cut inside; a leading minus is no operator; in a
+  // script the operator is inside the attachment's frame.
+  const Case cases[] = {{"$a = = b$", 3}, {"$-a$", 1}, {"$a - b$", 3}, {"$x^(a + b)$", 1}, {"$a, b$", 1}};
+  for (const Case& c : cases) {
+    auto pieces = inline_pieces(c.markup);
+    ASSERT_TRUE(pieces.has_value()) << c.markup;
+    EXPECT_EQ(pieces->size(), c.pieces) << c.markup;
+  }
 }
 
 TEST_F(MathTest, ParagraphBreaksInlineEquationAfterPlusAndEquals) {
@@ -267,6 +276,23 @@ TEST_F(MathTest, ParagraphBreaksInlineEquationAfterPlusAndEquals) {
   EXPECT_EQ(at[2].second, at[3].second);  // b =
   EXPECT_LT(at[1].second, at[2].second);
   EXPECT_LT(at[3].second, at[4].second);  // c
+}
+
+TEST_F(MathTest, NumberedEquationTakesTheRegionWidthWithTheNumberAtTheEnd) {
+  std::ofstream(dir() / "main.smk") << "#set page(width: 200pt, height: 200pt, margin: 10pt)\n"
+                                       "#set text(font: \"Latin Modern Math\", size: 10pt)\n"
+                                       "#set math.equation(numbering: \"(1)\")\n"
+                                       "$ x $";
+  env().reset();
+  CompileResult r = compile(env());
+  ASSERT_TRUE(r.document.has_value()) << (r.errors.empty() ? "" : r.errors[0].message.str());
+  auto found = runs(r.document->pages.at(0).frame);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].second->text.view(), "\U0001D465");
+  EXPECT_EQ(found[1].second->text.view(), "(1)");
+  // The number ends at the region's end, on the equation's baseline.
+  EXPECT_NEAR(pt_of(found[1].first.x) + pt_of(glyph_run_width(*found[1].second)), 190, 1e-6);
+  EXPECT_NEAR(pt_of(found[1].first.y), pt_of(found[0].first.y), 1e-6);
 }
 
 TEST_F(MathTest, ThreePrimesAreOneCharacter) {
