@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "layout/inline/text_settings.hpp"
 #include "layout/math/parts.hpp"
 #include "library/layout/alignment_resolve.hpp"
 #include "library/layout/element_getters.hpp"
@@ -21,16 +22,8 @@ namespace setmark {
 namespace {
 
 std::optional<char32_t> delim_char(const ScriptValue& v) {
-  std::string_view s;
-  if (v.is<Str>()) s = v.as<Str>().view();
-  else return std::nullopt;
-  if (s.empty()) return std::nullopt;
-  const unsigned char b = std::uint8_t(s[0]);
-  if (b < 0x80) return char32_t(b);
-  const int n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-  char32_t c = b & (0xFF >> (n + 1));
-  for (int i = 1; i < n && std::size_t(i) < s.size(); ++i) c = (c << 6) | (std::uint8_t(s[i]) & 0x3F);
-  return c;
+  if (!v.is<Str>() || v.as<Str>().view().empty()) return std::nullopt;
+  return utf8_at(v.as<Str>().view(), 0);
 }
 
 std::pair<std::optional<char32_t>, std::optional<char32_t>> delims(const ScriptValue& v) {

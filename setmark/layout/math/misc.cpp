@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "layout/inline/text_settings.hpp"
 #include "layout/math/parts.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/layout/fixed_stroke.hpp"
@@ -39,13 +40,7 @@ char32_t first_char(const ScriptValue& v) {
     if (!t) t = math_own(v.as<Content>(), "global", "text", "text");
     if (t && t->is<Str>()) s = t->as<Str>().view();
   }
-  if (s.empty()) return 0;
-  const unsigned char b = std::uint8_t(s[0]);
-  if (b < 0x80) return b;
-  const int n = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-  char32_t c = b & (0xFF >> (n + 1));
-  for (int i = 1; i < n && std::size_t(i) < s.size(); ++i) c = (c << 6) | (std::uint8_t(s[i]) & 0x3F);
-  return c;
+  return s.empty() ? 0 : utf8_at(s, 0);
 }
 
 }  // namespace
