@@ -67,6 +67,7 @@ const EngineRoutines& test_routines() {
   static const EngineRoutines r = [] {
     EngineRoutines t = engine_routines();
     t.layout_list = t.layout_enum = t.layout_equation_block = &no_fragment;
+    t.layout_equation_inline = nullptr;  // the show rule without its routine
     t.layout_rect = &no_frame;
     return t;
   }();

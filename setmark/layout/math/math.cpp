@@ -1,2 +1,0 @@
-// The math layout folder; its routines join the engine's routines table at the compile entry.
-namespace setmark {}

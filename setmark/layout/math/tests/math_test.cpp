@@ -1,0 +1,419 @@
+// Equations laid out in Latin Modern Math: the error of a font without math, math
+// alphanumerics, class spacing, the pieces of inline equations, primes, and the sizes of
+// fractions, roots, matrices and stretched delimiters as the font's MATH constants give them.
+#include <gtest/gtest.h>
+#include <hb-ot.h>
+#include <hb.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "layout/math/math.hpp"
+#include "library/foundations/content.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/foundations/styles.hpp"
+#include "library/layout/frame_dump.hpp"
+#include "library/testing/element_args.hpp"
+#include "realize/compile.hpp"
+#include "realize/routines.hpp"
+#include "tools/fs_environment.hpp"
+
+namespace setmark {
+namespace {
+
+constexpr const char* kMathFont = "/usr/share/texmf/fonts/opentype/public/lm-math/latinmodern-math.otf";
+
+// The font's MATH data read straight from the file, in points at a size.
+struct FontFacts {
+  hb_font_t* font = nullptr;
+  double upem = 1000;
+  FontFacts() {
+    hb_blob_t* blob = hb_blob_create_from_file(kMathFont);
+    hb_face_t* face = hb_face_create(blob, 0);
+    font = hb_font_create(face);
+    upem = hb_face_get_upem(face);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+  }
+  ~FontFacts() { hb_font_destroy(font); }
+  double pt(double units, double size) const { return units / upem * size; }
+  double c(hb_ot_math_constant_t k, double size) const { return pt(hb_ot_math_get_constant(font, k), size); }
+  hb_codepoint_t glyph(char32_t ch) const {
+    hb_codepoint_t g = 0;
+    hb_font_get_nominal_glyph(font, ch, &g);
+    return g;
+  }
+  // Width (advance and italics), ascent, descent of a glyph at a size.
+  std::array<double, 3> measure(hb_codepoint_t g, double size) const {
+    hb_glyph_extents_t e{};
+    hb_font_get_glyph_extents(font, g, &e);
+    const double w = hb_font_get_glyph_h_advance(font, g) +
+                     (hb_ot_math_is_glyph_extended_shape(hb_font_get_face(font), g)
+                          ? 0
+                          : hb_ot_math_get_glyph_italics_correction(font, g));
+    return {pt(w, size), pt(e.y_bearing, size), -pt(e.y_bearing + e.height, size)};
+  }
+  std::array<double, 3> measure_char(char32_t ch, double size) const { return measure(glyph(ch), size); }
+  // The script-style alternate (ssty) of a glyph: the second for script-script size.
+  hb_codepoint_t script_form(hb_codepoint_t g, bool second) const {
+    hb_face_t* face = hb_font_get_face(font);
+    hb_tag_t tags[256];
+    unsigned n = 256;
+    hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, &n, tags);
+    for (unsigned i = 0; i < n; ++i) {
+      if (tags[i] != HB_TAG('s', 's', 't', 'y')) continue;
+      unsigned lookup = 0, count = 1;
+      hb_ot_layout_feature_get_lookups(face, HB_OT_TAG_GSUB, i, 0, &count, &lookup);
+      hb_codepoint_t alts[8];
+      unsigned m = 8;
+      hb_ot_layout_lookup_get_glyph_alternates(face, lookup, g, 0, &m, alts);
+      if (m == 0) return g;
+      return second && m >= 2 ? alts[1] : alts[0];
+    }
+    return g;
+  }
+  // The vertical size of a delimiter stretched to a target with a short fall: the first
+  // variant reaching target − short fall, else the assembly, which reaches the target
+  // itself; its width and height.
+  std::pair<double, double> variant(char32_t ch, double target, double short_fall, double size) const {
+    auto m = measure_char(ch, size);
+    const double need = target - short_fall;
+    if (m[1] + m[2] >= need) return {m[0], m[1] + m[2]};
+    hb_ot_math_glyph_variant_t v[64];
+    unsigned n = 64;
+    hb_ot_math_get_glyph_variants(font, glyph(ch), HB_DIRECTION_BTT, 0, &n, v);
+    for (unsigned i = 0; i < n; ++i)
+      if (pt(v[i].advance, size) >= need) {
+        auto g = measure(v[i].glyph, size);
+        return {g[0], g[1] + g[2]};
+      }
+    hb_ot_math_glyph_part_t parts[16];
+    unsigned count = 16;
+    hb_ot_math_get_glyph_assembly(font, glyph(ch), HB_DIRECTION_BTT, 0, &count, parts, nullptr);
+    double width = 0;
+    for (unsigned i = 0; i < count; ++i) width = std::max(width, measure(parts[i].glyph, size)[0]);
+    return {width, target};
+  }
+};
+
+const FontFacts& facts() {
+  static const FontFacts f;
+  return f;
+}
+
+class MathTest : public ::testing::Test {
+ protected:
+  static const std::filesystem::path& dir() {
+    static const std::filesystem::path d = [] {
+      char tmpl[] = "/tmp/setmark-math-XXXXXX";
+      return std::filesystem::path(mkdtemp(tmpl));
+    }();
+    return d;
+  }
+  static FsEnvironment& env() {
+    static FsEnvironment e(dir(), dir() / "main.smk");
+    return e;
+  }
+
+  MathTest() {
+    engine_.routines = &engine_routines();
+    engine_.world = &env();
+    engine_.sink = &warnings_;
+  }
+
+  const StyleCascade& text_chain(std::string_view font) {
+    Arguments a = testing::args_of({});
+    a.items.push_back(testing::named_arg("font", ScriptValue(Str(font))));
+    a.items.push_back(testing::named_arg("size", ScriptValue(Length{abs_pt(10), Scalar(0.0)})));
+    a.items.push_back(testing::named_arg("fallback", ScriptValue(false)));
+    auto s = table_element_kind("global", "text")->record->set(engine_, a);
+    if (!s) throw std::runtime_error(std::string(s.error()[0].message.str()));
+    styles_.push_back(std::move(*s));
+    chains_.push_back(style_cascade_root(styles_.back()));
+    return chains_.back();
+  }
+
+  // The first equation of the markup, evaluated.
+  Content equation(std::string_view markup) {
+    std::ofstream(dir() / "main.smk") << markup;
+    env().reset();
+    CompileSettings settings;
+    settings.layout = false;
+    CompileResult r = compile(env(), settings);
+    if (!r.content) throw std::runtime_error("evaluation failed");
+    std::optional<Content> found;
+    std::function<void(const Content&)> walk = [&](const Content& c) {
+      if (found) return;
+      if (table_element_kind("math", "equation")->is(c)) {
+        found = c;
+        return;
+      }
+      if (const std::vector<Content>* children = content_sequence_children(c))
+        for (const Content& child : *children) walk(child);
+    };
+    walk(*r.content);
+    if (!found) throw std::runtime_error("no equation");
+    return *found;
+  }
+
+  Result<std::vector<InlineItem>> inline_pieces(std::string_view markup, std::string_view font = "Latin Modern Math") {
+    return layout_equation_inline(equation(markup), engine_, Locator{}, text_chain(font), Scalar(INFINITY),
+                                  Scalar(INFINITY));
+  }
+  Frame block(std::string_view markup) {
+    RegionSequence regions = region_single(Size{abs_pt(400), abs_pt(400)}, {false, false});
+    auto r = layout_equation_block(equation(markup), engine_, Locator{}, text_chain("Latin Modern Math"), regions);
+    if (!r) throw std::runtime_error(std::string(r.error()[0].message.str()));
+    return r->frames.front();
+  }
+
+  EngineContext engine_;
+  WarningLog warnings_;
+  std::deque<Styles> styles_;
+  std::deque<StyleCascade> chains_;
+};
+
+double pt_of(AbsLength a) { return abs_to_pt(a); }
+
+// Glyph runs of a frame with their positions, depth first.
+std::vector<std::pair<AbsPoint, const GlyphRun*>> runs(const Frame& f, AbsPoint at = {}) {
+  std::vector<std::pair<AbsPoint, const GlyphRun*>> out;
+  for (const FrameEntry& e : frame_entries(f)) {
+    AbsPoint p{scalar_add(at.x, e.point.x), scalar_add(at.y, e.point.y)};
+    if (auto g = std::get_if<GlyphRun>(&e.node)) out.emplace_back(p, g);
+    if (auto g = std::get_if<FrameGroup>(&e.node))
+      for (auto& r : runs(g->frame, p)) out.push_back(r);
+  }
+  return out;
+}
+
+std::vector<std::pair<AbsPoint, const ShapeItem*>> lines(const Frame& f, AbsPoint at = {}) {
+  std::vector<std::pair<AbsPoint, const ShapeItem*>> out;
+  for (const FrameEntry& e : frame_entries(f)) {
+    AbsPoint p{scalar_add(at.x, e.point.x), scalar_add(at.y, e.point.y)};
+    if (auto s = std::get_if<ShapeItem>(&e.node)) out.emplace_back(p, s);
+    if (auto g = std::get_if<FrameGroup>(&e.node))
+      for (auto& r : lines(g->frame, p)) out.push_back(r);
+  }
+  return out;
+}
+
+TEST_F(MathTest, FontWithoutMathFails) {
+  auto r = inline_pieces("$x$", "DejaVu Sans Mono");  // the regular DejaVu faces carry a MATH table
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error()[0].message.str(), "current font does not support math");
+}
+
+TEST_F(MathTest, LettersBecomeMathAlphanumerics) {
+  struct Case {
+    std::string_view markup, text;
+  };
+  const Case cases[] = {{"$x$", "\U0001D465"}, {"$h$", "\u210E"}, {"$upright(h)$", "h"},
+                        {"$bold(x)$", "\U0001D499"}, {"$bold(upright(x))$", "\U0001D431"}, {"$cal(B)$", "\u212C"}, {"$bb(R)$", "\u211D"},
+                        {"$\"x\"$", "x"}};
+  for (const Case& c : cases) {
+    auto r = inline_pieces(c.markup);
+    ASSERT_TRUE(r.has_value()) << c.markup;
+    ASSERT_EQ(r->size(), 1u) << c.markup;
+    auto found = runs(std::get<Frame>(r->front().value));
+    ASSERT_EQ(found.size(), 1u) << c.markup;
+    EXPECT_EQ(found[0].second->text.view(), c.text) << c.markup;
+  }
+}
+
+TEST_F(MathTest, InlineEquationBreaksAfterOperatorsAndRelations) {
+  const double size = 10;
+  auto r = inline_pieces("$a + b = c$");
+  ASSERT_TRUE(r.has_value());
+  // Frame (a, medium, +), weak medium, frame (b, thick, =), weak thick, frame (c).
+  ASSERT_EQ(r->size(), 5u);
+  const double medium = 2.0 / 9 * size, thick = 5.0 / 18 * size;
+  for (std::size_t i : {0u, 2u, 4u}) EXPECT_TRUE(std::holds_alternative<Frame>((*r)[i].value)) << i;
+  auto spacing = [&](std::size_t i) { return std::get<InlineSpacing>((*r)[i].value); };
+  EXPECT_TRUE(spacing(1).weak);
+  EXPECT_NEAR(pt_of(spacing(1).amount), medium, 1e-6);
+  EXPECT_TRUE(spacing(3).weak);
+  EXPECT_NEAR(pt_of(spacing(3).amount), thick, 1e-6);
+  // Inside the first piece the medium space stands between a and +.
+  auto first = runs(std::get<Frame>((*r)[0].value));
+  ASSERT_EQ(first.size(), 2u);
+  const double a_width = facts().measure_char(U'\U0001D44E', size)[0];
+  EXPECT_NEAR(pt_of(first[1].first.x) - pt_of(first[0].first.x), a_width + medium, 1e-6);
+  const double plus_width = facts().measure_char(U'+', size)[0];
+  EXPECT_NEAR(pt_of(std::get<Frame>((*r)[0].value).size.x), a_width + medium + plus_width, 1e-6);
+  // A chain of relations is not cut inside.
+  struct Case {
+    std::string_view markup;
+    std::size_t pieces;
+  };
+  // A chain of relations is not cut inside; a leading minus is no operator; in a
+  // script the operator is inside the attachment's frame.
+  const Case cases[] = {{"$a = = b$", 3}, {"$-a$", 1}, {"$a - b$", 3}, {"$x^(a + b)$", 1}, {"$a, b$", 1}};
+  for (const Case& c : cases) {
+    auto pieces = inline_pieces(c.markup);
+    ASSERT_TRUE(pieces.has_value()) << c.markup;
+    EXPECT_EQ(pieces->size(), c.pieces) << c.markup;
+  }
+}
+
+TEST_F(MathTest, ParagraphBreaksInlineEquationAfterPlusAndEquals) {
+  std::ofstream(dir() / "main.smk") << "#set page(width: 40pt, height: 200pt, margin: 10pt)\n"
+                                       "#set text(font: \"Latin Modern Math\", size: 10pt)\n"
+                                       "$a + b = c$";
+  env().reset();
+  CompileResult r = compile(env());
+  ASSERT_TRUE(r.document.has_value()) << (r.errors.empty() ? "" : r.errors[0].message.str());
+  std::vector<std::pair<std::string, double>> at;
+  for (auto& [p, run] : runs(r.document->pages.at(0).frame)) at.emplace_back(std::string(run->text.view()), pt_of(p.y));
+  ASSERT_EQ(at.size(), 5u);
+  EXPECT_EQ(at[1].first, "+");
+  EXPECT_EQ(at[3].first, "=");
+  EXPECT_EQ(at[0].second, at[1].second);  // a +
+  EXPECT_EQ(at[2].second, at[3].second);  // b =
+  EXPECT_LT(at[1].second, at[2].second);
+  EXPECT_LT(at[3].second, at[4].second);  // c
+}
+
+TEST_F(MathTest, NumberedEquationTakesTheRegionWidthWithTheNumberAtTheEnd) {
+  std::ofstream(dir() / "main.smk") << "#set page(width: 200pt, height: 200pt, margin: 10pt)\n"
+                                       "#set text(font: \"Latin Modern Math\", size: 10pt)\n"
+                                       "#set math.equation(numbering: \"(1)\")\n"
+                                       "$ x $";
+  env().reset();
+  CompileResult r = compile(env());
+  ASSERT_TRUE(r.document.has_value()) << (r.errors.empty() ? "" : r.errors[0].message.str());
+  auto found = runs(r.document->pages.at(0).frame);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].second->text.view(), "\U0001D465");
+  EXPECT_EQ(found[1].second->text.view(), "(1)");
+  // The number ends at the region's end, on the equation's baseline.
+  EXPECT_NEAR(pt_of(found[1].first.x) + pt_of(glyph_run_width(*found[1].second)), 190, 1e-6);
+  EXPECT_NEAR(pt_of(found[1].first.y), pt_of(found[0].first.y), 1e-6);
+}
+
+TEST_F(MathTest, ThreePrimesAreOneCharacter) {
+  auto r = inline_pieces("$f'''$");
+  ASSERT_TRUE(r.has_value());
+  auto found = runs(std::get<Frame>(r->front().value));
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[1].second->text.view(), "\u2034");
+}
+
+TEST_F(MathTest, FractionFollowsTheFractionConstants) {
+  const double size = 10;  // a display fraction sets its parts in text size
+  const FontFacts& f = facts();
+  const double axis = f.c(HB_OT_MATH_CONSTANT_AXIS_HEIGHT, size);
+  const double t = f.c(HB_OT_MATH_CONSTANT_FRACTION_RULE_THICKNESS, size);
+  const auto a = f.measure_char(U'\U0001D44E', size), b = f.measure_char(U'\U0001D44F', size);
+  const double num_gap = std::max(f.c(HB_OT_MATH_CONSTANT_FRACTION_NUMERATOR_DISPLAY_STYLE_SHIFT_UP, size) -
+                                      (axis + t / 2) - a[2],
+                                  f.c(HB_OT_MATH_CONSTANT_FRACTION_NUM_DISPLAY_STYLE_GAP_MIN, size));
+  const double den_gap = std::max(f.c(HB_OT_MATH_CONSTANT_FRACTION_DENOMINATOR_DISPLAY_STYLE_SHIFT_DOWN, size) +
+                                      (axis - t / 2) - b[1],
+                                  f.c(HB_OT_MATH_CONSTANT_FRACTION_DENOM_DISPLAY_STYLE_GAP_MIN, size));
+  Frame frame = block("$ a/b $");
+  EXPECT_NEAR(pt_of(frame.size.x), std::max(a[0], b[0]) + 0.2 * size, 1e-6);
+  EXPECT_NEAR(pt_of(frame.size.y), a[1] + a[2] + num_gap + t + den_gap + b[1] + b[2], 1e-6);
+  auto rule = lines(frame);
+  ASSERT_EQ(rule.size(), 1u);
+  EXPECT_NEAR(pt_of(rule[0].first.y), a[1] + a[2] + num_gap + t / 2, 1e-6);
+  EXPECT_NEAR(pt_of(rule[0].first.x), 0.1 * size, 1e-6);
+}
+
+TEST_F(MathTest, RootWithIndexFollowsTheRadicalConstants) {
+  const double size = 10;
+  const FontFacts& f = facts();
+  const double ss = size * hb_ot_math_get_constant(f.font, HB_OT_MATH_CONSTANT_SCRIPT_SCRIPT_PERCENT_SCALE_DOWN) / 100.0;
+  double gap = f.c(HB_OT_MATH_CONSTANT_RADICAL_DISPLAY_STYLE_VERTICAL_GAP, size);
+  const double t = f.c(HB_OT_MATH_CONSTANT_RADICAL_RULE_THICKNESS, size);
+  const double extra = f.c(HB_OT_MATH_CONSTANT_RADICAL_EXTRA_ASCENDER, size);
+  const double before = f.c(HB_OT_MATH_CONSTANT_RADICAL_KERN_BEFORE_DEGREE, size);
+  const double after = f.c(HB_OT_MATH_CONSTANT_RADICAL_KERN_AFTER_DEGREE, size);
+  const double raise = hb_ot_math_get_constant(f.font, HB_OT_MATH_CONSTANT_RADICAL_DEGREE_BOTTOM_RAISE_PERCENT) / 100.0;
+  const auto x = f.measure_char(U'\U0001D465', size), three = f.measure(f.script_form(f.glyph(U'3'), true), ss);
+  const auto [sign_w, sign_h] = f.variant(U'\u221A', x[1] + x[2] + t + gap, 0, size);
+  gap = std::max(gap, (sign_h - t - (x[1] + x[2]) + gap) / 2);
+  const double sign_ascent = x[1] + gap + t, descent = sign_h - sign_ascent, inner = sign_ascent + extra;
+  const double shift_up = raise * (inner - descent) + three[2];
+  const double ascent = std::max(inner, shift_up + three[1]);
+  Frame frame = block("$ root(3, x) $");
+  EXPECT_NEAR(pt_of(frame.size.x), before + three[0] + after + sign_w + x[0], 1e-6);
+  EXPECT_NEAR(pt_of(frame.size.y), ascent + descent, 1e-6);
+  auto rule = lines(frame);
+  ASSERT_EQ(rule.size(), 1u);
+  EXPECT_NEAR(pt_of(rule[0].first.y), ascent - x[1] - gap - t / 2, 1e-6);
+}
+
+TEST_F(MathTest, AugmentedMatrixAndStretchedParentheses) {
+  const double size = 10;  // display: the cells are in text size
+  const FontFacts& f = facts();
+  const auto paren = f.measure_char(U'(', size);
+  double row_asc = paren[1], row_desc = paren[2];
+  double cols[3] = {0, 0, 0};
+  for (int d = 1; d <= 9; ++d) {
+    auto m = f.measure_char(char32_t(U'0' + d), size);
+    row_asc = std::max(row_asc, m[1]);
+    row_desc = std::max(row_desc, m[2]);
+    cols[(d - 1) % 3] = std::max(cols[(d - 1) % 3], m[0]);
+  }
+  const double row_gap = 0.2 * size, col_gap = 0.5 * size;
+  const double body_h = 3 * (row_asc + row_desc) + 2 * row_gap;
+  const double body_w = cols[0] + cols[1] + cols[2] + 2 * col_gap;
+  const auto [open_w, open_h] = f.variant(U'(', body_h * 1.1, 0.1 * size, size);
+  const auto [close_w, close_h] = f.variant(U')', body_h * 1.1, 0.1 * size, size);
+  Frame frame = block("$ mat(1, 2, 3; 4, 5, 6; 7, 8, 9; augment: #2) $");
+  EXPECT_NEAR(pt_of(frame.size.x), open_w + body_w + close_w, 1e-6);
+  // The body and the delimiters are centred on the axis: the taller one sets the height.
+  const double half = std::max({body_h, open_h, close_h}) / 2;
+  EXPECT_NEAR(pt_of(frame.size.y), 2 * half, 1e-6);
+  auto line = lines(frame);
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_NEAR(pt_of(line[0].first.x), open_w + cols[0] + cols[1] + col_gap + col_gap / 2, 1e-6);
+  EXPECT_NEAR(pt_of(std::get<ShapeLine>(line[0].second->shape.geometry).to.y), body_h, 1e-6);
+
+  // Parentheses around a fraction reach 2 × its widest reach from the axis, centred on it.
+  Frame frac = block("$ a/b $");
+  Frame around = block("$ (a/b) $");
+  const double axis = f.c(HB_OT_MATH_CONSTANT_AXIS_HEIGHT, size);
+  const double rule_y = pt_of(lines(frac)[0].first.y);
+  const double frac_ascent = rule_y + axis, frac_descent = pt_of(frac.size.y) - frac_ascent;
+  const double reference = 2 * std::max(frac_ascent - axis, frac_descent + axis);
+  const auto [p_w, p_h] = f.variant(U'(', reference, 0.1 * size, size);
+  const auto [q_w, q_h] = f.variant(U')', reference, 0.1 * size, size);
+  EXPECT_NEAR(pt_of(around.size.y),
+              std::max({frac_ascent, p_h / 2 + axis, q_h / 2 + axis}) +
+                  std::max({frac_descent, p_h / 2 - axis, q_h / 2 - axis}),
+              1e-6);
+  EXPECT_NEAR(pt_of(around.size.x), p_w + pt_of(frac.size.x) + q_w, 1e-6);
+  auto glyphs = runs(around);
+  ASSERT_EQ(glyphs.size(), 4u);
+  EXPECT_NE(glyphs[0].second->glyphs[0].id, f.glyph(U'('));  // a larger variant
+}
+
+TEST_F(MathTest, AugmentOffsetsOutsideTheMatrixFail) {
+  struct Case {
+    std::string_view markup, message;
+  };
+  const Case cases[] = {
+      {"$ mat(1; 2; augment: #(hline: 0)) $", "cannot draw a horizontal line after row 0 of a matrix with 2 rows"},
+      {"$ mat(1; 2; augment: #(hline: 3)) $", "cannot draw a horizontal line after row 3 of a matrix with 2 rows"},
+      {"$ mat(1; 2; augment: #(hline: -3)) $", "cannot draw a horizontal line after row -1 of a matrix with 2 rows"},
+      {"$ mat(1; 2; augment: #(hline: -2)) $", "cannot draw a horizontal line after row 0 of a matrix with 2 rows"},
+      {"$ mat(1, 2, 3; augment: #3) $", "cannot draw a vertical line after column 3 of a matrix with 3 columns"},
+      {"$ mat(1, 2; 3, 4; augment: #(hline: 5, vline: 5)) $",
+       "cannot draw a horizontal line after row 5 of a matrix with 2 rows"},
+  };
+  for (const Case& c : cases) {
+    RegionSequence regions = region_single(Size{abs_pt(400), abs_pt(400)}, {false, false});
+    auto r = layout_equation_block(equation(c.markup), engine_, Locator{}, text_chain("Latin Modern Math"), regions);
+    ASSERT_FALSE(r.has_value()) << c.markup;
+    EXPECT_EQ(r.error()[0].message.str(), c.message) << c.markup;
+  }
+}
+
+}  // namespace
+}  // namespace setmark
