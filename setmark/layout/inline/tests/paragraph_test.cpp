@@ -380,6 +380,27 @@ TEST_F(ParagraphTest, ColourEmojiFontsTakeOnlyEmoji) {
   EXPECT_EQ(emoji, "\U0001F600\u2764\uFE0F");
 }
 
+TEST_F(ParagraphTest, LinkedTextAndBoxesCarryALinkAreaOverTheirFrame) {
+  // What the link's show rule puts around its body: the internal `current` destination.
+  const TableElementKind& link = *table_element_kind("global", "link");
+  styles_.push_back(styles_push_property(Styles{}, make_property<ScriptValue>(*link.record, *link.field("current"),
+                                                                               str("https://example.org"))));
+  cascades_.push_back(style_cascade_extend(base(), styles_.back()));
+  const StyleCascade& linked = cascades_.back();
+  add_text("see ");
+  add(table_element_kind("global", "text")->make({{"text", str("here")}}), &linked);
+  add(make("global", "box", {named("width", pt(20)), named("height", pt(8))}), &linked);
+  const LayoutFragment laid = layout_ok(INFINITY);
+  const std::string dump = frame_dump(laid.frames[0]);
+  // One link over the linked word's run and one over the box; the plain word has none.
+  std::size_t links = 0;
+  for (std::size_t at = dump.find("link Url(https://example.org)"); at != std::string::npos;
+       at = dump.find("link Url(https://example.org)", at + 1))
+    ++links;
+  EXPECT_EQ(links, 2u) << dump;
+  EXPECT_NE(dump.find("link Url(https://example.org) 20pt x 8pt"), std::string::npos) << dump;
+}
+
 TEST_F(ParagraphTest, ArabicPhraseInAnEnglishLineRunsRightToLeft) {
   add(table_element_kind("global", "text")->make({{"text", str("one \u0645\u0631\u062D\u0628\u0627 \u0628\u0643 two")}}));
   const LayoutFragment laid = layout_ok(INFINITY);  // the pieces point into its frames
