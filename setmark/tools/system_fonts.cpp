@@ -8,6 +8,8 @@
 #include <mutex>
 #include <set>
 
+#include "library/text/font_list.hpp"
+
 namespace fs = std::filesystem;
 
 namespace setmark {
@@ -56,10 +58,50 @@ std::shared_ptr<const FontSet> font_set_from_files(const std::vector<fs::path>& 
   return build_font_set(bytes);
 }
 
+void add_generic_families(FontSet& set, const std::function<std::optional<std::string>(std::string_view)>& match) {
+  auto alias = [&](std::string_view name, std::string_view asked) {
+    if (font_catalog_has_family(set.catalog, font_family_key(name))) return;
+    auto family = match(asked);
+    if (!family) return;
+    auto it = set.catalog.families.find(font_family_key(*family));
+    if (it == set.catalog.families.end()) return;
+    const std::vector<std::size_t> faces = it->second;
+    for (std::size_t i : faces) font_catalog_alias(set.catalog, name, i);
+  };
+  for (std::string_view generic : kGenericFamilies) alias(generic, generic);
+  // The engine's default family stands for the machine's serif.
+  alias(font_family_name(text_font_default().front()), "serif");
+}
+
+std::optional<std::string> fontconfig_family_match(std::string_view name) {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return std::nullopt;
+  std::optional<std::string> out;
+  const std::string n(name);
+  if (FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(n.c_str()))) {
+    FcConfigSubstitute(config, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult result;
+    if (FcPattern* m = FcFontMatch(config, p, &result)) {
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(m, FC_FAMILY, 0, &family) == FcResultMatch && family)
+        out = reinterpret_cast<const char*>(family);
+      FcPatternDestroy(m);
+    }
+    FcPatternDestroy(p);
+  }
+  FcConfigDestroy(config);
+  return out;
+}
+
 std::shared_ptr<const FontSet> system_font_set() {
   static std::once_flag once;
   static std::shared_ptr<const FontSet> set;
-  std::call_once(once, [] { set = font_set_from_files(fontconfig_font_files()); });
+  std::call_once(once, [] {
+    auto fonts = std::make_shared<FontSet>(*font_set_from_files(fontconfig_font_files()));
+    add_generic_families(*fonts, fontconfig_family_match);
+    set = std::move(fonts);
+  });
   return set;
 }
 

@@ -1,7 +1,11 @@
 // The fonts a host on the file system offers: fontconfig's fonts and font folders.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/text/font_catalog.hpp"
@@ -14,7 +18,14 @@ std::vector<std::filesystem::path> fontconfig_font_files();
 std::vector<std::filesystem::path> font_files_in(const std::filesystem::path& folder);
 // The fonts of these files in this order (unreadable files are skipped).
 std::shared_ptr<const FontSet> font_set_from_files(const std::vector<std::filesystem::path>& files);
-// fontconfig's fonts, built once per process and shared.
+// The generic families ("serif", "sans-serif", "monospace") and the engine's default text
+// family, as the book generator offers them: each that the set lacks is listed with the
+// faces of the family `match` names for it (fontconfig's choice on a real machine).
+inline constexpr std::string_view kGenericFamilies[] = {"serif", "sans-serif", "monospace"};
+void add_generic_families(FontSet& set, const std::function<std::optional<std::string>(std::string_view)>& match);
+// fontconfig's family for a name, as its font matching chooses it.
+std::optional<std::string> fontconfig_family_match(std::string_view name);
+// fontconfig's fonts with the generic families, built once per process and shared.
 std::shared_ptr<const FontSet> system_font_set();
 
 }  // namespace setmark

@@ -6,6 +6,7 @@
 #include "library/foundations/data_source.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/location_value.hpp"
+#include "library/foundations/value_cast.hpp"
 #include "library/introspection/split_locator.hpp"
 #include "library/layout/align_settings.hpp"
 #include "library/layout/container.hpp"
@@ -96,13 +97,6 @@ u128 span_key(Span span) {
   return h.finish();
 }
 
-Frame styled_inline_frame(Frame frame, const StyleCascade& styles) {
-  if (style_hidden(styles)) frame_hide(frame);
-  AbsLength shift = text_baseline(styles);
-  if (!scalar_is_zero(shift)) frame_translate(frame, AbsPoint{Scalar(0.0), shift});
-  return frame;
-}
-
 std::optional<char32_t> char_before_quote(std::string_view text) {
   std::size_t i = text.size();
   while (i > 0) {
@@ -115,6 +109,35 @@ std::optional<char32_t> char_before_quote(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<LinkDestination> link_destination_in(const StyleCascade& styles) {
+  static const TableElementKind& link_k = kind("global", "link");
+  static const std::optional<std::uint8_t> current = link_k.field("current");
+  if (!current) return std::nullopt;
+  const ScriptValue v = link_k.in_chain(*current, styles);
+  if (v.is<Str>()) return LinkDestination(v.as<Str>());
+  if (auto loc = location_of(v)) return LinkDestination(*loc);
+  if (v.is<Dictionary>())
+    if (auto pos = cast_position(v)) {
+      const AbsLength size = text_size(styles);
+      auto abs = [&](const Length& l) { return Scalar(std::isfinite(l.em.v * size.v) ? l.abs.v + l.em.v * size.v : l.abs.v); };
+      return LinkDestination(LinkPosition{pos->page, AbsPoint{abs(pos->x), abs(pos->y)}});
+    }
+  return std::nullopt;
+}
+
+void frame_push_link_area(Frame& frame, const StyleCascade& styles) {
+  if (auto dest = link_destination_in(styles))
+    frame_push(frame, AbsPoint{Scalar(0.0), Scalar(0.0)}, LinkItem{std::move(*dest), frame.size});
+}
+
+Frame styled_inline_frame(Frame frame, const StyleCascade& styles) {
+  frame_push_link_area(frame, styles);
+  if (style_hidden(styles)) frame_hide(frame);
+  AbsLength shift = text_baseline(styles);
+  if (!scalar_is_zero(shift)) frame_translate(frame, AbsPoint{Scalar(0.0), shift});
+  return frame;
+}
 
 Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children, EngineContext& engine,
                                           SplitLocator& locator, const ParagraphConfig& config, Size region) {

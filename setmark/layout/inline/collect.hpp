@@ -18,6 +18,14 @@ Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children
 Result<Frame> layout_box(const Content& box, EngineContext& engine, Locator locator, const StyleCascade& styles,
                          Size region);
 
+// What the styles do to an inline frame: a link area over it when they carry a link
+// destination, then hiding (only its tags stay), then the text baseline shift.
+Frame styled_inline_frame(Frame frame, const StyleCascade& styles);
+// The link destination the styles carry inside a link: a URL, a page position or a location.
+std::optional<LinkDestination> link_destination_in(const StyleCascade& styles);
+// A link item over the whole frame when the styles carry a destination.
+void frame_push_link_area(Frame& frame, const StyleCascade& styles);
+
 // The source span of a paragraph byte offset and the offset inside it.
 std::pair<Span, std::size_t> span_map_lookup(const TextSpanMap& spans, std::size_t offset);
 

@@ -160,6 +160,7 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
     pen += width.v;
     i = j;
   }
+  frame_push_link_area(frame, run.styles);
   if (style_hidden(run.styles)) frame_hide(frame);
   return frame;
 }

@@ -372,10 +372,7 @@ Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph
         auto frame = layout_box(f.box->element, engine, f.box->locator, f.box->styles,
                                 Size{Scalar(share), full_height});
         if (!frame) return std::unexpected(frame.error());
-        if (style_hidden(f.box->styles)) frame_hide(*frame);
-        const AbsLength shift = text_baseline(f.box->styles);
-        if (!scalar_is_zero(shift)) frame_translate(*frame, AbsPoint{Scalar(0.0), shift});
-        add(std::move(*frame));
+        add(styled_inline_frame(std::move(*frame), f.box->styles));
         break;
       }
       case 3:

@@ -4,6 +4,7 @@
 
 #include <hb-ot.h>
 #include <hb.h>
+#include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
 #include <algorithm>
@@ -114,6 +115,8 @@ struct ShapingState {
   EngineContext* engine = nullptr;
   std::vector<ShapedRunGlyph> glyphs;
   std::vector<Font> used;
+  // Per font of `used`: whether it came from a built-in emoji family.
+  std::vector<bool> used_for_emoji;
   std::vector<hb_feature_t> features;
   const StyleCascade* styles = nullptr;
   FaceVariant variant;
@@ -122,7 +125,34 @@ struct ShapingState {
   std::string lang_tag;
   std::optional<std::string> script;
   const FontList* families = nullptr;
+  // The position of the first built-in colour-emoji family in `families` (none without fallback).
+  std::size_t emoji_from = SIZE_MAX;
 };
+
+// Whether the character at `offset` starts an emoji: one shown as emoji by default, a
+// regional indicator, or a text-default one followed by the emoji selector, the keycap
+// mark or a skin-tone modifier. Spaces, letters and plain digits are not.
+bool emoji_at(std::string_view text, std::size_t offset) {
+  if (offset >= text.size()) return false;
+  std::size_t len = 0;
+  const char32_t c = utf8_at(text, offset, &len);
+  if (u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION) ||
+      u_hasBinaryProperty(UChar32(c), UCHAR_REGIONAL_INDICATOR))
+    return true;
+  if (!u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI) || offset + len >= text.size()) return false;
+  const char32_t next = utf8_at(text, offset + len);
+  return next == U'\uFE0F' || next == U'\u20E3' || u_hasBinaryProperty(UChar32(next), UCHAR_EMOJI_MODIFIER);
+}
+
+bool any_emoji(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 0;
+    utf8_at(text, i, &len);
+    if (emoji_at(text, i)) return true;
+    i += len ? len : 1;
+  }
+  return false;
+}
 
 bool coverage_matches(std::string_view text, std::size_t offset, const Regex* coverage) {
   if (!coverage) return true;
@@ -171,9 +201,13 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
   const FontCatalog* catalog = engine_catalog(*st.engine);
   std::optional<Font> selected;
   const Regex* coverage = nullptr;
+  bool emoji_only = false;
   std::size_t pos = family_pos;
   while (!selected && catalog && pos < st.families->size()) {
+    const bool emoji_family = pos >= st.emoji_from;
     const FontFamily& family = (*st.families)[pos++];
+    // The built-in colour-emoji families stand in for emoji only, never for ordinary text.
+    if (emoji_family && !any_emoji(text)) continue;
     auto index = font_catalog_select(*catalog, font_family_name(family), st.variant);
     if (!index) continue;
     auto font = engine_font_by_index(*st.engine, *index);
@@ -181,10 +215,21 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
     if (std::find(st.used.begin(), st.used.end(), *font) != st.used.end()) continue;
     selected = std::move(font);
     coverage = font_family_coverage(family);
+    emoji_only = emoji_family;
   }
   if (!selected && st.fallback && catalog) {
-    const FaceEntry* like = st.used.empty() ? nullptr : &st.used.front().info();
-    if (auto index = font_catalog_select_fallback(*catalog, like, st.variant, text))
+    // The text resembles the first font chosen for it, unless that one only gave emoji.
+    const FaceEntry* like = nullptr;
+    for (std::size_t i = 0; i < st.used.size() && !like; ++i)
+      if (!st.used_for_emoji[i]) like = &st.used[i].info();
+    // Spaces left over between emoji take the face that ordinary text falls back to.
+    bool blank = true;
+    for (std::size_t i = 0; i < text.size() && blank;) {
+      std::size_t len = 0;
+      blank = u_isUWhiteSpace(UChar32(utf8_at(text, i, &len)));
+      i += len ? len : 1;
+    }
+    if (auto index = font_catalog_select_fallback(*catalog, like, st.variant, blank ? std::string_view("a") : text))
       if (auto font = engine_font_by_index(*st.engine, *index))
         if (std::find(st.used.begin(), st.used.end(), *font) == st.used.end()) selected = std::move(font);
   }
@@ -194,6 +239,7 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
   }
 
   st.used.push_back(*selected);
+  st.used_for_emoji.push_back(emoji_only);
   const Font font = *selected;
   hb_font_t* hb = hb_font_of(font);
   // One shaping buffer per thread, released when the thread ends.
@@ -233,7 +279,8 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
     return text.size();
   };
   auto covered = [&](std::size_t i) {
-    return info[i].codepoint != 0 && coverage_matches(text, info[i].cluster, coverage);
+    return info[i].codepoint != 0 && coverage_matches(text, info[i].cluster, coverage) &&
+           (!emoji_only || emoji_at(text, info[i].cluster));
   };
 
   for (std::size_t i = 0; i < n; ++i) {
@@ -263,6 +310,7 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
     if (te > ts) shape_with_font_fallback(st, start + ts, text.substr(ts, te - ts), pos);
   }
   st.used.pop_back();
+  st.used_for_emoji.pop_back();
 }
 
 std::string lang_tag_of(const Lang& lang, std::optional<Region> region) {
@@ -388,6 +436,11 @@ ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view 
     st.features.push_back(hb_feature_t{f.tag, f.value, f.start, f.end});
   const FontList families = text_font_families(styles);
   st.families = &families;
+  // The built-in list closes the families: "libertinus serif", then the emoji families.
+  if (st.fallback) {
+    const std::size_t builtin = builtin_fallback_families().size();
+    if (builtin > 1 && families.size() >= builtin) st.emoji_from = families.size() - builtin + 1;
+  }
   if (!text.empty()) shape_with_font_fallback(st, start, text, 0);
 
   const double size_v = size.v;

@@ -102,6 +102,11 @@ class Font {
 // The face's entry read from its tables (family exceptions, style, weight, stretch,
 // flags, Unicode coverage); nothing without a family name.
 std::optional<FaceEntry> face_entry_from_face(FT_FaceRec_* face);
+// The family a name id gives (trimmed, style words removed); nothing when absent or empty.
+std::optional<std::string> face_family_name(FT_FaceRec_* face, std::uint16_t name_id);
+// The name-id-1 family of a face whose entry took its typographic family instead, when
+// the two differ ("EB Garamond 12" beside "EB Garamond"); nothing otherwise.
+std::optional<std::string> face_legacy_family(FT_FaceRec_* face);
 // Name lookup on a parsed face, as `Font::name`.
 std::optional<std::string> face_name_by_id(FT_FaceRec_* face, std::uint16_t name_id);
 // A raw sfnt table of a parsed face by its 32-bit tag; empty when absent.

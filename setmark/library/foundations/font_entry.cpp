@@ -254,6 +254,23 @@ std::string family_without_style_words(std::string_view family) {
   return std::string(family.substr(0, family_length(family)));
 }
 
+std::optional<std::string> face_family_name(FT_FaceRec_* face, std::uint16_t name_id) {
+  auto name = face_name_by_id(face, name_id);
+  if (!name) return std::nullopt;
+  return family_without_style_words(trim_family(*name));
+}
+
+std::optional<std::string> face_legacy_family(FT_FaceRec_* face) {
+  if (!face) return std::nullopt;
+  if (auto ps = face_name_by_id(face, TT_NAME_ID_PS_NAME))
+    if (const FaceException* row = find_exception(*ps); row && row->family) return std::nullopt;
+  auto typographic = face_family_name(face, TT_NAME_ID_TYPOGRAPHIC_FAMILY);
+  if (!typographic || typographic->empty()) return std::nullopt;
+  auto legacy = face_family_name(face, TT_NAME_ID_FONT_FAMILY);
+  if (!legacy || legacy->empty() || *legacy == *typographic) return std::nullopt;
+  return legacy;
+}
+
 std::optional<FaceEntry> face_entry_from_face(FT_FaceRec_* face) {
   if (!face) return std::nullopt;
   const FaceException* row = nullptr;
@@ -263,9 +280,12 @@ std::optional<FaceEntry> face_entry_from_face(FT_FaceRec_* face) {
   if (row && row->family) {
     e.family = row->family;
   } else {
-    auto name = face_name_by_id(face, TT_NAME_ID_FONT_FAMILY);
+    // The typographic family groups every weight and width; older faces only have the
+    // family of their four basic styles.
+    auto name = face_family_name(face, TT_NAME_ID_TYPOGRAPHIC_FAMILY);
+    if (!name || name->empty()) name = face_family_name(face, TT_NAME_ID_FONT_FAMILY);
     if (!name) return std::nullopt;
-    e.family = family_without_style_words(trim_family(*name));
+    e.family = std::move(*name);
   }
 
   std::string os2 = sfnt_table(face, TTAG_OS2);

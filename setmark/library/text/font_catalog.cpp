@@ -4,6 +4,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -139,6 +140,12 @@ std::optional<std::size_t> font_catalog_select_fallback(const FontCatalog& catal
   return best;
 }
 
+void font_catalog_alias(FontCatalog& catalog, std::string_view family, std::size_t position) {
+  if (position >= catalog.infos.size()) throw FatalError("font alias past the catalogue");
+  std::vector<std::size_t>& faces = catalog.families[font_family_key(family)];
+  if (std::find(faces.begin(), faces.end(), position) == faces.end()) faces.push_back(position);
+}
+
 std::shared_ptr<const FontSet> build_font_set(const std::vector<Bytes>& files) {
   auto set = std::make_shared<FontSet>();
   for (const Bytes& file : files) {
@@ -147,6 +154,10 @@ std::shared_ptr<const FontSet> build_font_set(const std::vector<Bytes>& files) {
       auto font = Font::load(file, i);
       if (!font) continue;
       font_catalog_push(set->catalog, font->info());
+      // A face named by its typographic family stays reachable under its older family too.
+      std::optional<std::string> legacy;
+      font->with_face([&](FT_FaceRec_* face) { legacy = face_legacy_family(face); });
+      if (legacy) font_catalog_alias(set->catalog, *legacy, set->catalog.infos.size() - 1);
       set->fonts.push_back(std::move(*font));
     }
   }

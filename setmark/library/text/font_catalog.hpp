@@ -23,6 +23,8 @@ struct FontCatalog {
 std::string font_family_key(std::string_view family);
 
 void font_catalog_push(FontCatalog& catalog, FaceEntry entry);
+// Lists the face at `position` under one more family name as well.
+void font_catalog_alias(FontCatalog& catalog, std::string_view family, std::size_t position);
 // The closest face of the family (key already lower-cased); ties keep the earlier face.
 std::optional<std::size_t> font_catalog_select(const FontCatalog& catalog, std::string_view family_key,
                                                const FaceVariant& variant);

@@ -171,6 +171,31 @@ TEST(FsEnvironment, FontsComeFromFontconfigOrTheGivenSet) {
   EXPECT_TRUE(font_catalog_has_family(*bare.font_catalog(), "dejavu sans mono"));
 }
 
+TEST(FsEnvironment, GenericFamiliesAndTheDefaultStandForTheMachinesChoice) {
+  auto base = font_set_from_files({"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                                   "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",
+                                   "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"});
+  ASSERT_EQ(base->fonts.size(), 3u) << "fonts-dejavu must be installed";
+  FontSet set = *base;
+  std::vector<std::string> asked;
+  add_generic_families(set, [&](std::string_view name) -> std::optional<std::string> {
+    asked.emplace_back(name);
+    if (name == "serif") return "DejaVu Serif";
+    if (name == "monospace") return "DejaVu Sans Mono";
+    return "Missing Sans";  // a family the set does not hold adds nothing
+  });
+  EXPECT_EQ(asked, (std::vector<std::string>{"serif", "sans-serif", "monospace", "serif"}));
+  EXPECT_EQ(set.catalog.families.at("serif"), (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(set.catalog.families.at("libertinus serif"), (std::vector<std::size_t>{0, 1}));
+  EXPECT_EQ(set.catalog.families.at("monospace"), (std::vector<std::size_t>{2}));
+  EXPECT_FALSE(font_catalog_has_family(set.catalog, "sans-serif"));
+  EXPECT_EQ(set.catalog.infos.size(), 3u);
+  // A family the set has keeps its own faces.
+  FontSet again = set;
+  add_generic_families(again, [](std::string_view) -> std::optional<std::string> { return "DejaVu Sans Mono"; });
+  EXPECT_EQ(again.catalog.families.at("serif"), (std::vector<std::size_t>{0, 1}));
+}
+
 TEST(FsEnvironment, AReadThroughTheEngineOfALinkIsRefusedWithTheRootHints) {
   Folder f;
   Folder::write(f.root() / "main.smk", "#read(\"data.txt\")");

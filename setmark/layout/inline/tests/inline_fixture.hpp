@@ -16,6 +16,7 @@
 #include "library/layout/regions.hpp"
 #include "library/testing/element_args.hpp"
 #include "tools/fs_environment.hpp"
+#include "tools/system_fonts.hpp"
 
 namespace setmark::test {
 

@@ -112,7 +112,7 @@ TEST_F(ParagraphTest, ALineFrameDumpsItsBoxAndGlyphRun) {
             "frame soft 31.14pt x 8pt baseline 8pt\n"
             "  (0pt, 0pt) group\n"
             "    frame hard 20pt x 8pt\n"
-            "  (20pt, 8pt) text \" ab\" 10pt font \"EB Garamond 12\" glyphs 3 width 11.14pt fill luma(0%)\n");
+            "  (20pt, 8pt) text \" ab\" 10pt font \"EB Garamond\" glyphs 3 width 11.14pt fill luma(0%)\n");
   // The box sits on the baseline: its bottom at the line's baseline.
   const auto entries = frame_entries(frag.frames[0]);
   ASSERT_EQ(entries.size(), 2u);
@@ -345,7 +345,7 @@ TEST_F(ParagraphTest, FallbackCoversWhatTheFirstFontLacks) {
   auto pieces = text_pieces(line);
   // Split by script into two runs; the Georgian one is glyph 0 of the first font.
   ASSERT_EQ(pieces.size(), 2u) << frame_dump(line);
-  EXPECT_EQ(pieces[1].run->font.info().family, "EB Garamond 12");
+  EXPECT_EQ(pieces[1].run->font.info().family, "EB Garamond");
   ASSERT_EQ(pieces[1].run->glyphs.size(), 1u);
   EXPECT_EQ(pieces[1].run->glyphs[0].id, 0);
 
@@ -354,9 +354,51 @@ TEST_F(ParagraphTest, FallbackCoversWhatTheFirstFontLacks) {
   const LayoutFragment fallback = layout_ok(INFINITY);  // the pieces point into its frames
   pieces = text_pieces(fallback.frames[0]);
   ASSERT_EQ(pieces.size(), 2u);
-  EXPECT_EQ(pieces[0].run->font.info().family, "EB Garamond 12");
+  EXPECT_EQ(pieces[0].run->font.info().family, "EB Garamond");
   EXPECT_EQ(pieces[1].run->font.info().family.substr(0, 6), "DejaVu");
   EXPECT_NE(pieces[1].run->glyphs[0].id, 0);
+}
+
+TEST_F(ParagraphTest, ColourEmojiFontsTakeOnlyEmoji) {
+  // Neither the requested family nor the default one is installed: spaces, letters and
+  // digits go to a text face, the emoji alone to the colour-emoji face.
+  FsEnvironment fonts("/tmp", "/tmp/main.smk");
+  fonts.use_fonts(font_set_from_files({"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                                       "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                       "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"}));
+  ASSERT_EQ(fonts.font_count(), 3u) << "fonts-dejavu and fonts-noto-color-emoji must be installed";
+  engine_.world = &fonts;
+  const StyleCascade& missing = text_styles({named("font", str("Georgia"))});
+  add(table_element_kind("global", "text")->make({{"text", str("The Road #1 \U0001F600 \u2764\uFE0F \u2764")}}),
+      &missing);
+  const LayoutFragment laid = layout_ok(INFINITY, {}, ParagraphPlacement::Consecutive, &missing);
+  std::string emoji, text;
+  for (const TextPiece& p : text_pieces(laid.frames[0]))
+    (p.run->font.info().family == "Noto Color Emoji" ? emoji : text) += p.run->text.view();
+  // The plain heart is text: its default presentation is not emoji.
+  EXPECT_EQ(text, "The Road #1   \u2764") << frame_dump(laid.frames[0]);
+  EXPECT_EQ(emoji, "\U0001F600\u2764\uFE0F");
+}
+
+TEST_F(ParagraphTest, LinkedTextAndBoxesCarryALinkAreaOverTheirFrame) {
+  // What the link's show rule puts around its body: the internal `current` destination.
+  const TableElementKind& link = *table_element_kind("global", "link");
+  styles_.push_back(styles_push_property(Styles{}, make_property<ScriptValue>(*link.record, *link.field("current"),
+                                                                               str("https://example.org"))));
+  cascades_.push_back(style_cascade_extend(base(), styles_.back()));
+  const StyleCascade& linked = cascades_.back();
+  add_text("see ");
+  add(table_element_kind("global", "text")->make({{"text", str("here")}}), &linked);
+  add(make("global", "box", {named("width", pt(20)), named("height", pt(8))}), &linked);
+  const LayoutFragment laid = layout_ok(INFINITY);
+  const std::string dump = frame_dump(laid.frames[0]);
+  // One link over the linked word's run and one over the box; the plain word has none.
+  std::size_t links = 0;
+  for (std::size_t at = dump.find("link Url(https://example.org)"); at != std::string::npos;
+       at = dump.find("link Url(https://example.org)", at + 1))
+    ++links;
+  EXPECT_EQ(links, 2u) << dump;
+  EXPECT_NE(dump.find("link Url(https://example.org) 20pt x 8pt"), std::string::npos) << dump;
 }
 
 TEST_F(ParagraphTest, ArabicPhraseInAnEnglishLineRunsRightToLeft) {

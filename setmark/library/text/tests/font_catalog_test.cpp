@@ -89,4 +89,29 @@ TEST(FontCatalog, BuiltFromFontFiles) {
   EXPECT_EQ(set->fonts[1].info(), set->catalog.infos[1]);
 }
 
+TEST(FontCatalog, TypographicFamilyWithTheOlderFamilyBeside) {
+  // EB Garamond names its optical sizes "EB Garamond 08" and "EB Garamond 12" in name
+  // id 1 and both "EB Garamond" in name id 16.
+  std::vector<Bytes> files;
+  for (const char* name : {"EBGaramond08-Regular.otf", "EBGaramond12-Regular.otf", "EBGaramond12-Bold.otf"}) {
+    std::ifstream in(std::string("/usr/share/fonts/opentype/ebgaramond/") + name, std::ios::binary);
+    files.emplace_back(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
+  auto set = build_font_set(files);
+  ASSERT_EQ(set->fonts.size(), 3u) << "fonts-ebgaramond must be installed";
+  for (const Font& f : set->fonts) EXPECT_EQ(f.info().family, "EB Garamond");
+  EXPECT_EQ(set->catalog.families.at("eb garamond"), (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_EQ(set->catalog.families.at("eb garamond 08"), (std::vector<std::size_t>{0}));
+  EXPECT_EQ(set->catalog.families.at("eb garamond 12"), (std::vector<std::size_t>{1, 2}));
+  EXPECT_EQ(font_catalog_select(set->catalog, "eb garamond", {FontStyle::Normal, 700, 1000}), 2u);
+  EXPECT_EQ(font_catalog_select(set->catalog, "eb garamond 12", {}), 1u);
+  // A face without a typographic family is listed once.
+  files.clear();
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", std::ios::binary);
+  files.emplace_back(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  auto serif = build_font_set(files);
+  ASSERT_EQ(serif->fonts.size(), 1u);
+  EXPECT_EQ(serif->catalog.families.size(), 1u);
+}
+
 }  // namespace
