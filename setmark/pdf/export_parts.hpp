@@ -11,6 +11,7 @@
 #include "library/foundations/font.hpp"
 #include "library/layout/frame.hpp"
 #include "library/model/laid_out_document.hpp"
+#include "library/visualize/color.hpp"
 #include "pdf/object_writer.hpp"
 #include "pdf/pdf.hpp"
 
@@ -36,6 +37,43 @@ struct ImageUse {
   Span span = Span::detached();
 };
 
+struct PageResourceSet;
+
+// A colour glyph drawn once as a Type3 glyph procedure.
+struct ColorGlyphRecord {
+  std::uint16_t glyph = 0;
+  float width = 0;     // font units
+  std::string stream;  // compressed once the pages are written
+};
+
+// The colour glyphs of one font, cut into slices of 256 codes.
+struct ColorFontEntry {
+  Font font;
+  std::vector<float> bbox;  // font units
+  std::vector<std::size_t> slice_numbers;
+  std::vector<ColorGlyphRecord> glyphs;
+  std::unordered_map<std::uint16_t, std::size_t> index;
+  std::map<std::uint16_t, std::string> texts;
+};
+
+struct ColorFontSet {
+  std::vector<ColorFontEntry> entries;
+  std::unordered_map<u128, std::size_t, U128Hash> entry_index;
+  std::size_t slice_counter = 0;
+  // What the glyph procedures draw with.
+  std::shared_ptr<PageResourceSet> nested;
+};
+
+// A gradient as placed: the gradient and the transform of its unit square.
+struct GradientPlacement {
+  Gradient gradient;
+  Transform transform;
+  double aspect_ratio = 0;
+  double angle = 0;
+};
+bool gradient_placement_eq(const GradientPlacement& a, const GradientPlacement& b);
+u128 gradient_placement_hash(const GradientPlacement& p);
+
 // The names that content streams hand out, in first-use order.
 struct PageResourceSet {
   std::vector<FontUse> fonts;
@@ -43,6 +81,9 @@ struct PageResourceSet {
   std::vector<ImageUse> images;
   std::unordered_map<u128, std::size_t, U128Hash> image_index;
   std::vector<OpacityPair> gstates;
+  std::vector<GradientPlacement> gradients;
+  std::unordered_multimap<u128, std::size_t, U128Hash> gradient_index;
+  std::shared_ptr<ColorFontSet> color_fonts;
   // Language code to glyphs written; ordered by the letters, then their count.
   std::map<std::string, std::uint64_t> languages;
   bool uses_srgb = false, uses_gray = false, uses_linear = false;
@@ -51,7 +92,15 @@ struct PageResourceSet {
   std::size_t register_font(const Font& f);
   std::size_t register_image(const std::shared_ptr<const FrameImage>& img, Span span);
   std::size_t register_gstate(OpacityPair p);
+  std::size_t register_gradient(GradientPlacement p);
 };
+
+// The set and its nested sets, parents first.
+template <typename F>
+void for_each_resource_set(PageResourceSet& set, const F& f) {
+  f(set);
+  if (set.color_fonts && set.color_fonts->nested) for_each_resource_set(*set.color_fonts->nested, f);
+}
 
 struct PageLabel {
   std::optional<std::string> prefix;
@@ -90,22 +139,30 @@ struct ExportRun {
   std::vector<ObjectRef> page_refs;
   IccProfileRefs icc;
   DestinationIndex dests;
-  std::unordered_map<u128, ObjectRef, U128Hash> font_refs;  // by font identity
-  std::vector<ObjectRef> image_refs;                        // by image index
-  std::vector<ObjectRef> gstate_refs;                       // by graphics-state index
+  std::unordered_map<u128, ObjectRef, U128Hash> font_refs;   // by font identity
+  std::map<std::pair<u128, std::size_t>, ObjectRef> color_font_refs;  // by font and slice
+  std::unordered_map<u128, ObjectRef, U128Hash> image_refs;  // by image hash
+  std::vector<std::pair<OpacityPair, ObjectRef>> gstate_refs;
+  std::vector<std::pair<GradientPlacement, ObjectRef>> gradient_refs;
+  std::vector<std::pair<std::string, ObjectRef>> embedded_files;  // by path, ascending
   ObjectRef page_tree = 0;
+  bool parallel = true;
 };
 
-// The content stream of one frame (pages), with its links.
+// The content stream of one frame (pages, colour glyphs), with its links.
 struct FrameContent {
   std::vector<PageLink> links;
-  std::string stream;  // compressed
+  std::string stream;  // not yet compressed
   Size size;
   bool uses_transparency = false;
 };
 Result<FrameContent> write_frame_content(const PdfExportSettings& settings, PageResourceSet& resources,
                                          const Frame& frame, const std::optional<Paint>& fill,
-                                         std::string* uncompressed = nullptr);
+                                         std::string* uncompressed = nullptr,
+                                         std::optional<float> glyph_width = std::nullopt);
+
+// Deflates every stream in place, on the engine's work pool when `parallel`.
+void compress_streams(const std::vector<std::string*>& streams, bool parallel);
 
 Result<void> build_page_contents(ExportRun& run);
 // Links act only on http, https and mailto addresses; others stay areas without action.
@@ -113,7 +170,10 @@ bool uri_scheme_allowed(std::string_view url);
 std::optional<PageLabel> derive_page_label(const LaidOutPage& page, std::size_t index, std::size_t left_out);
 ObjectChunk build_named_destinations(ExportRun& run);
 Result<ObjectChunk> emit_cid_fonts(ExportRun& run);
+ObjectChunk emit_color_fonts(ExportRun& run);
 Result<ObjectChunk> emit_image_xobjects(ExportRun& run);
+Result<ObjectChunk> emit_gradient_patterns(ExportRun& run);
+Result<ObjectChunk> build_embedded_files(ExportRun& run);
 ObjectChunk emit_graphics_states(ExportRun& run);
 ObjectChunk write_page_tree(ExportRun& run);
 ObjectChunk emit_resource_dictionaries(ExportRun& run);
@@ -123,10 +183,28 @@ Result<void> emit_document_catalog(ExportRun& run, DocumentWriter& w);
 std::string unicode_cmap(const std::vector<std::pair<std::uint32_t, std::string>>& entries, int code_bytes);
 // "ABCDEF+Name" for a font and its glyph texts.
 std::string tagged_font_name(const Font& font, const std::map<std::uint16_t, std::string>& texts);
+// The same for a Type3 slice: hashed over its glyph ids.
+std::string tagged_type3_name(const Font& font, std::vector<std::uint16_t> glyphs);
 enum class ImageColorUse : std::uint8_t { None, Srgb, Gray };
 // The named colour space an image's encoding refers to.
 ImageColorUse image_color_use(const FrameImage& image);
 std::string_view srgb_icc_profile();
 std::string_view gray_icc_profile();
+// The font descriptor entries after Type and FontName, without a font file.
+void write_font_descriptor_entries(Dict& d, const Font& font);
+// The colour-space value of a shading or image in an engine space.
+void write_color_space_value(ObjectChunk& c, ColorSpace space, const IccProfileRefs& icc);
+
+// How a glyph is drawn: from its outline through a CID font, or as a picture.
+enum class GlyphDrawing : std::uint8_t { Outline, Layers, Bitmap };
+GlyphDrawing glyph_drawing(const Font& font, std::uint16_t glyph);
+struct ColorGlyphFrame {
+  Frame frame;  // font units times 127, y down from the baseline, height 0
+  bool placeholder = false;
+};
+ColorGlyphFrame color_glyph_frame(const Font& font, std::uint16_t glyph);
+
+// The whole export; `parallel` off runs every job on the calling thread.
+PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportSettings& settings, bool parallel);
 
 }  // namespace setmark::pdf
