@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "library/visualize/color.hpp"
+#include "library/layout/tiling_record.hpp"
 #include "library/visualize/gradient.hpp"
 #include "pdf/export_parts.hpp"
 #include "library/foundations/str.hpp"
@@ -220,10 +221,43 @@ struct Writer {
     return {};
   }
 
-  // Tilings are drawn in a middle gray.
-  static Color solid_of(const Paint& p) {
-    if (auto* c = std::get_if<Color>(&p)) return *c;
-    return make_luma(0.5f);
+  // A tiling as a pattern whose cell is the tile's content, placed against the item or
+  // its container.
+  Result<void> tiling(const Tiling& t, bool on_text, const PaintGeometry& geo, bool fill) {
+    const TilingRecord& rec = *t.record;
+    double step_x = rec.size.x.v + rec.spacing.x.v, step_y = rec.size.y.v + rec.spacing.y.v;
+    if (!(float(step_x / kUnitsPerPt) != 0 && float(step_y / kUnitsPerPt) != 0)) {
+      DiagnosticList l;
+      l.push_back(SourceDiagnostic::error(Span::detached(), "a tiling's size and spacing must not add up to zero"));
+      return std::unexpected(std::move(l));
+    }
+    if (!res.tilings) res.tilings = std::make_shared<TilingResources>();
+    if (!res.tilings->contents) res.tilings->contents = std::make_shared<PageResourceSet>();
+    bool parent = rec.relative ? *rec.relative == RelativePlacement::Parent : on_text;
+    auto content = write_frame_content(settings, *res.tilings->contents, rec.frame, std::nullopt);
+    if (!content) return std::unexpected(content.error());
+    std::size_t n = res.tilings->register_tiling(
+        TilingPlacement{deflate_bytes(content->stream), t, parent ? geo.container : geo.item});
+    (fill ? state.fill_space : state.stroke_space).reset();
+    op(fill ? "/Pattern cs" : "/Pattern CS");
+    s += "/P";
+    put_int(s, std::int64_t(n));
+    op(fill ? " scn" : " SCN");
+    return {};
+  }
+
+  // Paints that are drawn as patterns, written again for every item.
+  static bool patterned(const Paint& p) {
+    if (auto* g = std::get_if<Gradient>(&p)) return bool(g->record);
+    if (auto* t = std::get_if<Tiling>(&p)) return bool(t->record);
+    return false;
+  }
+
+  Result<void> paint(const Paint& p, bool on_text, const PaintGeometry& geo, bool fill) {
+    if (auto* g = std::get_if<Gradient>(&p); g && g->record) return gradient(*g, on_text, geo, fill);
+    if (auto* t = std::get_if<Tiling>(&p); t && t->record) return tiling(*t, on_text, geo, fill);
+    if (auto* c = std::get_if<Color>(&p)) return color(*c, fill);
+    return color(make_luma(0.5f), fill);
   }
 
   PaintGeometry geometry_at(AbsPoint p, Size item_size) const {
@@ -273,29 +307,19 @@ struct Writer {
   }
 
   Result<void> set_fill(const Paint& p, bool on_text, const PaintGeometry& geo) {
-    bool held_gradient = state.fill && std::holds_alternative<Gradient>(*state.fill);
-    if (state.fill && !held_gradient && paint_eq(*state.fill, p)) return {};
-    if (auto* g = std::get_if<Gradient>(&p); g && g->record) {
-      if (auto r = gradient(*g, on_text, geo, true); !r) return r;
-    } else if (auto r = color(solid_of(p), true); !r) {
-      return r;
-    }
+    if (state.fill && !patterned(*state.fill) && paint_eq(*state.fill, p)) return {};
+    if (auto r = paint(p, on_text, geo, true); !r) return r;
     state.fill = p;
     return {};
   }
 
   Result<void> set_stroke(const FixedStroke& st, bool on_text, const PaintGeometry& geo) {
     const auto& held = state.stroke;
-    bool held_gradient = held && std::holds_alternative<Gradient>(held->paint);
-    if (held && !held_gradient && paint_eq(held->paint, st.paint) && held->thickness.v == st.thickness.v &&
+    if (held && !patterned(held->paint) && paint_eq(held->paint, st.paint) && held->thickness.v == st.thickness.v &&
         held->cap == st.cap && held->join == st.join && held->miter_limit == st.miter_limit &&
         dash_eq(held->dash, st.dash))
       return {};
-    if (auto* g = std::get_if<Gradient>(&st.paint); g && g->record) {
-      if (auto r = gradient(*g, on_text, geo, false); !r) return r;
-    } else if (auto r = color(solid_of(st.paint), false); !r) {
-      return r;
-    }
+    if (auto r = paint(st.paint, on_text, geo, false); !r) return r;
     num(pt(st.thickness));
     op("w");
     if (!held || held->cap != st.cap) {

@@ -372,6 +372,9 @@ ObjectChunk emit_resource_dictionaries(ExportRun& run) {
       Dict d = begin_dict_object(c, p);
       for (std::size_t i = 0; i < res.gradients.size(); ++i)
         d.ref("Gr" + std::to_string(i), ref_of(run.gradient_refs, res.gradients[i], gradient_placement_eq));
+      if (res.tilings)
+        for (std::size_t i = 0; i < res.tilings->items.size(); ++i)
+          d.ref("P" + std::to_string(i), ref_of(run.tiling_refs, res.tilings->items[i], tiling_placement_eq));
       end_dict_object(d);
     }
     {
@@ -870,7 +873,7 @@ Result<void> emit_document_catalog(ExportRun& run, DocumentWriter& w) {
 PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportSettings& settings, bool parallel) {
   TimedScope scope("pdf");
   DocumentWriter w;
-  ExportRun run{document, settings, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, parallel};
+  ExportRun run{document, settings, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, parallel};
   if (auto r = build_page_contents(run); !r) return std::unexpected(r.error());
 
   // Numbers reserved before the objects that carry them: ICC profiles, pages, resources.
@@ -919,6 +922,10 @@ PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportS
     if (!c) return std::unexpected(c.error());
     base = w.join(std::move(*c));
     for (auto& [k, r] : run.gradient_refs) shift(r);
+  }
+  {
+    base = w.join(emit_tiling_patterns(run));
+    for (auto& [k, r] : run.tiling_refs) shift(r);
   }
   {
     base = w.join(emit_graphics_states(run));

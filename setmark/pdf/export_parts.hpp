@@ -74,6 +74,23 @@ struct GradientPlacement {
 bool gradient_placement_eq(const GradientPlacement& a, const GradientPlacement& b);
 u128 gradient_placement_hash(const GradientPlacement& p);
 
+// A tiling as placed: its tile's compressed content and the transform it is placed against.
+struct TilingPlacement {
+  std::string content;
+  Tiling tiling;
+  Transform transform;
+};
+bool tiling_placement_eq(const TilingPlacement& a, const TilingPlacement& b);
+u128 tiling_placement_hash(const TilingPlacement& p);
+
+struct TilingResources {
+  std::vector<TilingPlacement> items;
+  std::unordered_multimap<u128, std::size_t, U128Hash> index;
+  // What the tiles draw with.
+  std::shared_ptr<PageResourceSet> contents;
+  std::size_t register_tiling(TilingPlacement p);
+};
+
 // The names that content streams hand out, in first-use order.
 struct PageResourceSet {
   std::vector<FontUse> fonts;
@@ -84,6 +101,7 @@ struct PageResourceSet {
   std::vector<GradientPlacement> gradients;
   std::unordered_multimap<u128, std::size_t, U128Hash> gradient_index;
   std::shared_ptr<ColorFontSet> color_fonts;
+  std::shared_ptr<TilingResources> tilings;
   // Language code to glyphs written; ordered by the letters, then their count.
   std::map<std::string, std::uint64_t> languages;
   bool uses_srgb = false, uses_gray = false, uses_linear = false;
@@ -100,6 +118,7 @@ template <typename F>
 void for_each_resource_set(PageResourceSet& set, const F& f) {
   f(set);
   if (set.color_fonts && set.color_fonts->nested) for_each_resource_set(*set.color_fonts->nested, f);
+  if (set.tilings && set.tilings->contents) for_each_resource_set(*set.tilings->contents, f);
 }
 
 struct PageLabel {
@@ -144,6 +163,7 @@ struct ExportRun {
   std::unordered_map<u128, ObjectRef, U128Hash> image_refs;  // by image hash
   std::vector<std::pair<OpacityPair, ObjectRef>> gstate_refs;
   std::vector<std::pair<GradientPlacement, ObjectRef>> gradient_refs;
+  std::vector<std::pair<TilingPlacement, ObjectRef>> tiling_refs;
   std::vector<std::pair<std::string, ObjectRef>> embedded_files;  // by path, ascending
   ObjectRef page_tree = 0;
   bool parallel = true;
@@ -173,6 +193,7 @@ Result<ObjectChunk> emit_cid_fonts(ExportRun& run);
 ObjectChunk emit_color_fonts(ExportRun& run);
 Result<ObjectChunk> emit_image_xobjects(ExportRun& run);
 Result<ObjectChunk> emit_gradient_patterns(ExportRun& run);
+ObjectChunk emit_tiling_patterns(ExportRun& run);
 Result<ObjectChunk> build_embedded_files(ExportRun& run);
 ObjectChunk emit_graphics_states(ExportRun& run);
 ObjectChunk write_page_tree(ExportRun& run);

@@ -4,6 +4,7 @@
 
 #include "library/foundations/content_fields.hpp"
 #include "library/foundations/element.hpp"
+#include "library/layout/tiling_record.hpp"
 #include "library/introspection/introspector.hpp"
 #include "library/pdf/element_embed.hpp"
 #include "library/visualize/gradient.hpp"
@@ -366,6 +367,74 @@ TEST(PdfParallel, PoolAndSerialExportsAreTheSameBytes) {
   std::string path = write_temp("busy.pdf", *pooled);
   auto check = run_tool("qpdf", "--check " + path);
   EXPECT_EQ(check.status, 0) << check.out;
+}
+
+}  // namespace
+}  // namespace setmark::pdf
+
+namespace setmark::pdf {
+namespace {
+
+using namespace testing;
+
+// A 10 pt tile whose top left quarter is red.
+Tiling red_corner_tiling(double spacing = 0) {
+  TilingRecord r;
+  r.size = Size{abs_pt(10), abs_pt(10)};
+  r.spacing = Size{abs_pt(spacing), abs_pt(spacing)};
+  r.frame = frame_hard(r.size);
+  Shape sq;
+  sq.geometry = ShapeRect{Size{abs_pt(5), abs_pt(5)}};
+  sq.fill = Paint(make_rgb(1, 0, 0));
+  frame_push(r.frame, AbsPoint{}, ShapeItem{sq});
+  return Tiling{std::make_shared<TilingRecord>(std::move(r))};
+}
+
+TEST(PdfTilings, TilesRepeatFromTheShapesCorner) {
+  Tiling t = red_corner_tiling();
+  Frame f = frame_hard(Size{abs_pt(200), abs_pt(100)});
+  Shape rect;
+  rect.geometry = ShapeRect{Size{abs_pt(100), abs_pt(100)}};
+  rect.fill = Paint(t);
+  frame_push(f, AbsPoint{abs_pt(40), abs_pt(0)}, ShapeItem{rect});
+  frame_push(f, AbsPoint{abs_pt(40), abs_pt(0)}, ShapeItem{rect});  // the same place: the same pattern
+  std::string path = exported(one_page(std::move(f)), "tiling.pdf");
+  ASSERT_FALSE(path.empty());
+  Rendering page = render_page(path, 1, 72);
+  ASSERT_EQ(page.width, 200);
+  auto red = [&](int x, int y) {
+    const unsigned char* p = page.at(x, y);
+    return p[0] > 200 && p[1] < 60 && p[2] < 60;
+  };
+  EXPECT_TRUE(red(42, 2));
+  EXPECT_FALSE(red(47, 2));
+  EXPECT_TRUE(red(52, 2));
+  EXPECT_TRUE(red(42, 12));
+  EXPECT_FALSE(red(42, 17));
+  EXPECT_TRUE(red(132, 92));
+  EXPECT_FALSE(red(20, 2));  // outside the shape
+  std::string q = read_file(path);
+  EXPECT_EQ(count_of(q, "/PatternType 1"), 1u);
+  EXPECT_NE(q.find("/XStep 10"), std::string::npos);
+}
+
+TEST(PdfTilings, SelfRelativeTilingsAtTwoPlacesAreTwoPatterns) {
+  Tiling t = red_corner_tiling(2);
+  Frame f = frame_hard(Size{abs_pt(200), abs_pt(100)});
+  Shape rect;
+  rect.geometry = ShapeRect{Size{abs_pt(50), abs_pt(50)}};
+  rect.fill = Paint(t);
+  frame_push(f, AbsPoint{abs_pt(0), abs_pt(0)}, ShapeItem{rect});
+  frame_push(f, AbsPoint{abs_pt(103), abs_pt(0)}, ShapeItem{rect});
+  std::string path = exported(one_page(std::move(f)), "tilings.pdf");
+  ASSERT_FALSE(path.empty());
+  std::string q = read_file(path);
+  EXPECT_EQ(count_of(q, "/PatternType 1"), 2u);
+  EXPECT_NE(q.find("/XStep 12"), std::string::npos);
+  Rendering page = render_page(path, 1, 72);
+  ASSERT_EQ(page.width, 200);
+  EXPECT_GT(page.at(105, 2)[0], 200);
+  EXPECT_LT(page.at(105, 2)[1], 60);
 }
 
 }  // namespace
