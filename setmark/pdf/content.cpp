@@ -24,10 +24,17 @@ std::uint16_t FontUse::cid(std::uint16_t glyph) {
 std::size_t PageResourceSet::register_font(const Font& f) {
   auto [it, fresh] = font_index.emplace(f.hash128(), fonts.size());
   if (fresh) {
-    FontUse use{f, {}, {0}, {{0, 0}}};
-    fonts.push_back(std::move(use));
+    auto [shared, added] = font_table->index.emplace(f.hash128(), font_table->fonts.size());
+    if (added) font_table->fonts.push_back(FontUse{f, {}, {0}, {{0, 0}}});
+    fonts.push_back(shared->second);
   }
   return it->second;
+}
+
+std::shared_ptr<PageResourceSet> PageResourceSet::make_nested() const {
+  auto set = std::make_shared<PageResourceSet>();
+  set->font_table = font_table;
+  return set;
 }
 
 std::size_t PageResourceSet::register_image(const std::shared_ptr<const FrameImage>& img, Span span) {
@@ -232,7 +239,7 @@ struct Writer {
       return std::unexpected(std::move(l));
     }
     if (!res.tilings) res.tilings = std::make_shared<TilingResources>();
-    if (!res.tilings->contents) res.tilings->contents = std::make_shared<PageResourceSet>();
+    if (!res.tilings->contents) res.tilings->contents = res.make_nested();
     bool parent = rec.relative ? *rec.relative == RelativePlacement::Parent : on_text;
     auto content = write_frame_content(settings, *res.tilings->contents, rec.frame, std::nullopt);
     if (!content) return std::unexpected(content.error());
@@ -500,7 +507,7 @@ struct Writer {
     res.languages[std::string(run.lang.view())] += glyphs.size();
     std::size_t fi = res.register_font(font);
     for (auto& g : glyphs)
-      if (!res.fonts[fi].texts.count(g.id)) res.fonts[fi].texts.emplace(g.id, std::string(glyph_text(run, g)));
+      if (!res.font_use(fi).texts.count(g.id)) res.font_use(fi).texts.emplace(g.id, std::string(glyph_text(run, g)));
     PaintGeometry geo = geometry_at(p, Size{});
     if (auto r = set_fill(run.fill, true, geo); !r) return r;
     std::uint8_t mode = 0;
@@ -546,7 +553,7 @@ struct Writer {
       pending.clear();
     };
     auto fin = [](double v) { return v != v ? 0.0 : v; };
-    FontUse& use = res.fonts[fi];
+    FontUse& use = res.font_use(fi);
     for (auto& g : glyphs) {
       if (settings.conformance.archival && g.id == 0) {
         s += ']';
@@ -644,8 +651,9 @@ std::optional<double> Writer::advance_em(const Font& font, std::uint16_t glyph) 
 }
 
 // The slice number and code of a colour glyph, its procedure drawn on first use.
-Result<std::pair<std::size_t, std::uint8_t>> color_glyph_slot(ColorFontSet& set, const PdfExportSettings& settings,
-                                                               const GlyphRun& run, const TextGlyph& g) {
+Result<std::pair<std::size_t, std::uint8_t>> color_glyph_slot(ColorFontSet& set, const PageResourceSet& nested_of,
+                                                               const PdfExportSettings& settings, const GlyphRun& run,
+                                                               const TextGlyph& g) {
   const Font& font = run.font;
   auto [eit, fresh] = set.entry_index.try_emplace(font.hash128(), set.entries.size());
   if (fresh) {
@@ -679,7 +687,7 @@ Result<std::pair<std::size_t, std::uint8_t>> color_glyph_slot(ColorFontSet& set,
     }
   }
   float width = float(adv);
-  if (!set.nested) set.nested = std::make_shared<PageResourceSet>();
+  if (!set.nested) set.nested = nested_of.make_nested();
   auto content = write_frame_content(settings, *set.nested, drawn.frame, std::nullopt, nullptr, width);
   if (!content) return std::unexpected(content.error());
   entry.glyphs.push_back(ColorGlyphRecord{g.id, width, std::move(content->stream)});
@@ -708,7 +716,7 @@ Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t f
       return std::unexpected(std::move(l));
     }
     if (!res.color_fonts) res.color_fonts = std::make_shared<ColorFontSet>();
-    auto slot = color_glyph_slot(*res.color_fonts, settings, run, g);
+    auto slot = color_glyph_slot(*res.color_fonts, res, settings, run, g);
     if (!slot) return std::unexpected(slot.error());
     if (current != slot->first) {
       s += "/Cf";

@@ -389,7 +389,7 @@ ObjectChunk emit_resource_dictionaries(ExportRun& run) {
       d.ref("XObject", x).ref("Pattern", p).ref("ExtGState", g).ref("ColorSpace", cs);
       Dict f = d.sub("Font");
       for (std::size_t i = 0; i < res.fonts.size(); ++i)
-        f.ref("F" + std::to_string(i), run.font_refs.at(res.fonts[i].font.hash128()));
+        f.ref("F" + std::to_string(i), run.font_refs.at(res.font_use(i).font.hash128()));
       if (res.color_fonts)
         for (auto& e : res.color_fonts->entries)
           for (std::size_t slice = 0; slice < e.slice_numbers.size(); ++slice)

@@ -27,6 +27,13 @@ struct FontUse {
   std::uint16_t cid(std::uint16_t glyph);
 };
 
+// The fonts of one export with their CID maps, shared by every resource set, so that a
+// font's CIDs mean the same glyphs on pages, in tiles and in colour glyphs.
+struct FontTable {
+  std::vector<FontUse> fonts;
+  std::unordered_map<u128, std::size_t, U128Hash> index;
+};
+
 struct OpacityPair {
   std::uint8_t stroke = 255, fill = 255;
   friend bool operator==(const OpacityPair&, const OpacityPair&) = default;
@@ -93,7 +100,8 @@ struct TilingResources {
 
 // The names that content streams hand out, in first-use order.
 struct PageResourceSet {
-  std::vector<FontUse> fonts;
+  std::shared_ptr<FontTable> font_table = std::make_shared<FontTable>();
+  std::vector<std::size_t> fonts;  // name index to the font table
   std::unordered_map<u128, std::size_t, U128Hash> font_index;
   std::vector<ImageUse> images;
   std::unordered_map<u128, std::size_t, U128Hash> image_index;
@@ -108,6 +116,9 @@ struct PageResourceSet {
   ObjectRef dictionary_ref = 0;
 
   std::size_t register_font(const Font& f);
+  FontUse& font_use(std::size_t name_index) { return font_table->fonts.at(fonts.at(name_index)); }
+  // An empty set for content with resources of its own, sharing the fonts.
+  std::shared_ptr<PageResourceSet> make_nested() const;
   std::size_t register_image(const std::shared_ptr<const FrameImage>& img, Span span);
   std::size_t register_gstate(OpacityPair p);
   std::size_t register_gradient(GradientPlacement p);

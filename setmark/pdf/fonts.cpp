@@ -171,7 +171,7 @@ void write_font_descriptor_entries(Dict& d, const Font& font) {
 Result<ObjectChunk> emit_cid_fonts(ExportRun& run) {
   TimedScope scope("write fonts");
   ObjectChunk c;
-  for (auto& use : run.resources.fonts) {
+  for (auto& use : run.resources.font_table->fonts) {
     const Font& font = use.font;
     if (run.font_refs.count(font.hash128())) continue;
     ObjectRef type0 = c.alloc(), cidfont = c.alloc(), descriptor = c.alloc(), tounicode = c.alloc(),

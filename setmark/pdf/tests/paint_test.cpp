@@ -439,3 +439,61 @@ TEST(PdfTilings, SelfRelativeTilingsAtTwoPlacesAreTwoPatterns) {
 
 }  // namespace
 }  // namespace setmark::pdf
+
+namespace setmark::pdf {
+namespace {
+
+using namespace testing;
+
+TEST(PdfTilings, TextInTilesSharesTheFontsCidMap) {
+  TilingRecord r;
+  r.size = Size{abs_pt(40), abs_pt(20)};
+  r.frame = frame_hard(r.size);
+  frame_push(r.frame, AbsPoint{abs_pt(2), abs_pt(15)}, shaped_run(garamond(), "cd", 12));
+  Tiling t{std::make_shared<TilingRecord>(std::move(r))};
+  Frame f = frame_hard(Size{abs_pt(200), abs_pt(100)});
+  frame_push(f, AbsPoint{abs_pt(10), abs_pt(20)}, shaped_run(garamond(), "ab", 12));
+  Shape rect;
+  rect.geometry = ShapeRect{Size{abs_pt(100), abs_pt(60)}};
+  rect.fill = Paint(t);
+  frame_push(f, AbsPoint{abs_pt(10), abs_pt(30)}, ShapeItem{rect});
+  frame_push(f, AbsPoint{abs_pt(120), abs_pt(20)}, shaped_run(garamond(), "ce", 12));
+  PageResourceSet res;
+  ASSERT_TRUE(write_frame_content(default_pdf_settings(), res, f, std::nullopt));
+  ASSERT_TRUE(res.tilings && res.tilings->contents);
+  EXPECT_EQ(res.font_table, res.tilings->contents->font_table);
+  ASSERT_EQ(res.font_table->fonts.size(), 1u);
+  EXPECT_EQ(res.font_table->fonts[0].cids.size(), 6u);  // 0, a, b, c, d, e
+
+  std::string path = exported(one_page(std::move(f)), "tile-text.pdf");
+  ASSERT_FALSE(path.empty());
+  auto fonts = run_tool("pdffonts", path);
+  EXPECT_EQ(count_of(fonts.out, "EBGaramond"), 1u) << fonts.out;
+  auto text = run_tool("pdftotext", path + " -");
+  EXPECT_NE(text.out.find("ab"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("ce"), std::string::npos) << text.out;
+}
+
+}  // namespace
+}  // namespace setmark::pdf
+
+namespace setmark::pdf {
+namespace {
+
+using namespace testing;
+
+TEST(PdfColorFonts, PlaceholderGlyphRefusedUnderTheArchivalRules) {
+  // A space of the emoji font has no picture.
+  Frame f = frame_hard(Size{abs_pt(100), abs_pt(50)});
+  frame_push(f, AbsPoint{abs_pt(10), abs_pt(30)}, shaped_run(emoji(), " ", 20));
+  LaidOutDocument doc = one_page(std::move(f));
+  EXPECT_TRUE(export_pdf(doc, default_pdf_settings()));
+  PdfExportSettings archival;
+  archival.conformance.archival = true;
+  auto r = export_pdf(doc, archival);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(std::string(r.error().front().message.view()), "the glyph for \" \" could not be exported");
+}
+
+}  // namespace
+}  // namespace setmark::pdf
