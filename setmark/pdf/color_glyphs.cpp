@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <mutex>
 #include <unordered_set>
@@ -74,8 +75,15 @@ ColorFaceFacts& facts_of(const Font& font) {
   auto [it, fresh] = cache.try_emplace(font.hash128());
   if (fresh) {
     ColorFaceFacts& f = it->second;
-    f.outlines = font.has_table("glyf") || font.has_table("CFF ") || font.has_table("CFF2");
-    f.bitmaps = font.has_table("CBDT") || font.has_table("sbix");
+    // Presence only: the bitmap tables are large.
+    font.with_face([&](FT_FaceRec_* face) {
+      auto has = [&](std::string_view tag) {
+        FT_ULong length = 0;
+        return FT_Load_Sfnt_Table(face, sfnt_tag(tag), 0, nullptr, &length) == 0 && length > 0;
+      };
+      f.outlines = has("glyf") || has("CFF ") || has("CFF2");
+      f.bitmaps = has("CBDT") || has("sbix");
+    });
     std::string_view colr = font.table("COLR");
     if (colr.size() >= 14 && font.has_table("CPAL")) {
       std::size_t bases = table_u16(colr, 2), base_at = be32(colr, 4);

@@ -60,9 +60,13 @@ std::size_t PageResourceSet::register_gradient(GradientPlacement p) {
   return gradients.size() - 1;
 }
 
+bool worth_the_pool(std::size_t jobs, std::size_t bytes) { return jobs > 1 && bytes >= kPoolBytes; }
+
 void compress_streams(const std::vector<std::string*>& streams, bool parallel) {
   auto one = [&](std::size_t i) { *streams[i] = deflate_bytes(*streams[i]); };
-  if (parallel && streams.size() > 1) {
+  std::size_t bytes = 0;
+  for (auto* s : streams) bytes += s->size();
+  if (parallel && worth_the_pool(streams.size(), bytes)) {
     engine_work_pool().parallel_for(streams.size(), one);
   } else {
     for (std::size_t i = 0; i < streams.size(); ++i) one(i);

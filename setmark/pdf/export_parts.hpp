@@ -192,7 +192,11 @@ Result<FrameContent> write_frame_content(const PdfExportSettings& settings, Page
                                          std::string* uncompressed = nullptr,
                                          std::optional<float> glyph_width = std::nullopt);
 
-// Deflates every stream in place, on the engine's work pool when `parallel`.
+// Below this many bytes a batch is done on the calling thread: waking the pool costs more.
+inline constexpr std::size_t kPoolBytes = 256 * 1024;
+bool worth_the_pool(std::size_t jobs, std::size_t bytes);
+// Deflates every stream in place, on the engine's work pool when `parallel` and the batch
+// is large enough.
 void compress_streams(const std::vector<std::string*>& streams, bool parallel);
 
 Result<void> build_page_contents(ExportRun& run);

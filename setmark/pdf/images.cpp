@@ -146,7 +146,10 @@ Result<ObjectChunk> emit_image_xobjects(ExportRun& run) {
     if (usable_jpeg(px) || !px || px->width == 0 || px->height == 0) return;
     prepared[i] = prepare_raster(*px);
   };
-  if (run.parallel && distinct.size() > 1) engine_work_pool().parallel_for(distinct.size(), prepare);
+  std::size_t bytes = 0;
+  for (auto* use : distinct)
+    if (const RasterPixels* px = use->image->raster()) bytes += px->data.size();
+  if (run.parallel && worth_the_pool(distinct.size(), bytes)) engine_work_pool().parallel_for(distinct.size(), prepare);
   else
     for (std::size_t i = 0; i < distinct.size(); ++i) prepare(i);
 

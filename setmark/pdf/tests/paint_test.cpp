@@ -333,7 +333,8 @@ namespace {
 
 using namespace testing;
 
-// Pages with text, colour glyphs, gradients and several images.
+// Pages with text, colour glyphs, gradients, many shapes and several images: enough bytes
+// for the work pool to take part.
 LaidOutDocument busy_document() {
   LaidOutDocument doc;
   for (int i = 0; i < 6; ++i) {
@@ -345,11 +346,17 @@ LaidOutDocument busy_document() {
     rect.geometry = ShapeRect{Size{abs_pt(100), abs_pt(50)}};
     rect.fill = Paint(linear({{make_rgb(1, 0, 0), 0.0}, {make_luma(0.5f), 1.0}}, ColorSpace::Oklab, 0.3 * i));
     frame_push(p.frame, AbsPoint{abs_pt(10), abs_pt(100)}, ShapeItem{rect});
+    for (int k = 0; k < 3000; ++k) {
+      Shape dot;
+      dot.geometry = ShapeRect{Size{abs_pt(1 + k % 7), abs_pt(1 + k % 5)}};
+      dot.fill = Paint(make_rgb(float(k % 11) / 10.0f, 0.2f, float(k % 3) / 2.0f));
+      frame_push(p.frame, AbsPoint{abs_pt(k % 290), abs_pt(150 + (k * 7) % 40)}, ShapeItem{dot});
+    }
     RasterPixels px;
-    px.width = 16;
-    px.height = 16;
+    px.width = 200;
+    px.height = 200;
     px.channels = i % 2 ? 4 : 3;
-    for (int k = 0; k < 16 * 16 * px.channels; ++k) px.data += char((k * (i + 3)) & 0xFF);
+    for (int k = 0; k < 200 * 200 * px.channels; ++k) px.data += char(((k / 7) * (i + 3)) & 0xFF);
     frame_push(p.frame, AbsPoint{abs_pt(10), abs_pt(200)},
                ImageItem{std::make_shared<TestImage>(px), Size{abs_pt(60), abs_pt(60)}});
     doc.pages.push_back(std::move(p));
@@ -362,7 +369,7 @@ TEST(PdfParallel, PoolAndSerialExportsAreTheSameBytes) {
   auto serial = export_pdf_run(doc, default_pdf_settings(), false);
   auto pooled = export_pdf_run(doc, default_pdf_settings(), true);
   ASSERT_TRUE(serial && pooled);
-  EXPECT_GT(serial->size(), 10000u);
+  EXPECT_GT(serial->size(), 100000u);
   EXPECT_TRUE(*serial == *pooled);
   std::string path = write_temp("busy.pdf", *pooled);
   auto check = run_tool("qpdf", "--check " + path);
