@@ -51,13 +51,7 @@ std::size_t PageResourceSet::register_gstate(OpacityPair p) {
 }
 
 std::size_t PageResourceSet::register_gradient(GradientPlacement p) {
-  u128 key = gradient_placement_hash(p);
-  auto [lo, hi] = gradient_index.equal_range(key);
-  for (auto it = lo; it != hi; ++it)
-    if (gradient_placement_eq(gradients[it->second], p)) return it->second;
-  gradients.push_back(std::move(p));
-  gradient_index.emplace(key, gradients.size() - 1);
-  return gradients.size() - 1;
+  return dedup_register(gradients, gradient_index, std::move(p), gradient_placement_hash, gradient_placement_eq);
 }
 
 bool worth_the_pool(std::size_t jobs, std::size_t bytes) { return jobs > 1 && bytes >= kPoolBytes; }
@@ -534,14 +528,7 @@ struct Writer {
       state.font = std::pair{font.hash128(), size};
     }
     select_opacity(run.stroke ? alpha_byte(&run.stroke->paint) : 255, alpha_byte(&run.fill));
-    op("BT");
-    num(1);
-    num(0);
-    num(0);
-    num(-1);
-    num(pt(p.x));
-    num(pt(p.y));
-    op("Tm");
+    begin_text(p);
     s += '[';
     std::string pending;
     double a = 0;
@@ -584,6 +571,18 @@ struct Writer {
     op(" TJ");
     op("ET");
     return {};
+  }
+
+  // A text object at the point, its y axis flipped back.
+  void begin_text(AbsPoint p) {
+    op("BT");
+    num(1);
+    num(0);
+    num(0);
+    num(-1);
+    num(pt(p.x));
+    num(pt(p.y));
+    op("Tm");
   }
 
   static std::string fmt_could_not_display(const std::string& t) {
@@ -642,14 +641,7 @@ std::optional<double> Writer::advance_em(const Font& font, std::uint16_t glyph) 
   auto& per_font = cache[font.hash128()];
   if (auto it = per_font.find(glyph); it != per_font.end()) return it->second;
   std::optional<double> out;
-  std::string_view hhea = font.table("hhea"), hmtx = font.table("hmtx");
-  if (hhea.size() >= 36) {
-    std::size_t n = table_u16(hhea, 34);
-    if (n > 0) {
-      std::size_t m = std::min<std::size_t>(glyph, n - 1);
-      if (4 * m + 2 <= hmtx.size()) out = double(table_u16(hmtx, 4 * m)) / double(font.metrics().units_per_em);
-    }
-  }
+  if (auto units = font_advance_units(font, glyph)) out = double(*units) / double(font.metrics().units_per_em);
   if (out) per_font.emplace(glyph, *out);
   return out;
 }
@@ -681,16 +673,7 @@ Result<std::pair<std::size_t, std::uint8_t>> color_glyph_slot(ColorFontSet& set,
     return std::unexpected(std::move(l));
   }
   if (i % 256 == 0) entry.slice_numbers.push_back(set.slice_counter++);
-  double adv = 0;
-  {
-    std::string_view hhea = font.table("hhea"), hmtx = font.table("hmtx");
-    std::size_t nh = hhea.size() >= 36 ? table_u16(hhea, 34) : 0;
-    if (nh > 0) {
-      std::size_t m = std::min<std::size_t>(g.id, nh - 1);
-      if (4 * m + 2 <= hmtx.size()) adv = table_u16(hmtx, 4 * m);
-    }
-  }
-  float width = float(adv);
+  float width = float(font_advance_units(font, g.id).value_or(0));
   if (!set.nested) set.nested = nested_of.make_nested();
   auto content = write_frame_content(settings, *set.nested, drawn.frame, std::nullopt, nullptr, width);
   if (!content) return std::unexpected(content.error());
@@ -701,14 +684,7 @@ Result<std::pair<std::size_t, std::uint8_t>> color_glyph_slot(ColorFontSet& set,
 
 Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t from, std::size_t to) {
   select_opacity(255, 255);
-  op("BT");
-  num(1);
-  num(0);
-  num(0);
-  num(-1);
-  num(pt(p.x));
-  num(pt(p.y));
-  op("Tm");
+  begin_text(p);
   state.font.reset();
   std::optional<std::size_t> current;
   float size = float(run.size.v / kUnitsPerPt);

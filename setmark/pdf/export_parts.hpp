@@ -81,6 +81,18 @@ struct GradientPlacement {
 bool gradient_placement_eq(const GradientPlacement& a, const GradientPlacement& b);
 u128 gradient_placement_hash(const GradientPlacement& p);
 
+// The index of an equal item, or of the item appended; `index` maps hashes to indices.
+template <typename T, typename Index, typename Hash, typename Eq>
+std::size_t dedup_register(std::vector<T>& items, Index& index, T item, Hash hash, Eq eq) {
+  u128 key = hash(item);
+  auto [lo, hi] = index.equal_range(key);
+  for (auto it = lo; it != hi; ++it)
+    if (eq(items[it->second], item)) return it->second;
+  items.push_back(std::move(item));
+  index.emplace(key, items.size() - 1);
+  return items.size() - 1;
+}
+
 // A tiling as placed: its tile's compressed content and the transform it is placed against.
 struct TilingPlacement {
   std::string content;
@@ -226,6 +238,8 @@ enum class ImageColorUse : std::uint8_t { None, Srgb, Gray };
 ImageColorUse image_color_use(const FrameImage& image);
 std::string_view srgb_icc_profile();
 std::string_view gray_icc_profile();
+// A glyph's horizontal advance in font units from hmtx; nothing without metrics.
+std::optional<std::uint16_t> font_advance_units(const Font& font, std::uint16_t glyph);
 // The font descriptor entries after Type and FontName, without a font file.
 void write_font_descriptor_entries(Dict& d, const Font& font);
 // The colour-space value of a shading or image in an engine space.

@@ -146,6 +146,15 @@ float em1000(double v) {
 
 }  // namespace
 
+std::optional<std::uint16_t> font_advance_units(const Font& font, std::uint16_t glyph) {
+  std::string_view hhea = font.table("hhea"), hmtx = font.table("hmtx");
+  std::size_t n = hhea.size() >= 36 ? table_u16(hhea, 34) : 0;
+  if (n == 0) return std::nullopt;
+  std::size_t m = std::min<std::size_t>(glyph, n - 1);
+  if (4 * m + 2 > hmtx.size()) return std::nullopt;
+  return table_u16(hmtx, 4 * m);
+}
+
 void write_font_descriptor_entries(Dict& d, const Font& font) {
   std::int64_t flags = 4 + 131072;
   std::string_view post = font.table("post"), os2 = font.table("OS/2"), head = font.table("head");
@@ -213,16 +222,7 @@ Result<ObjectChunk> emit_cid_fonts(ExportRun& run) {
       // Widths in runs of equal values; zero runs are left to DW.
       std::vector<float> widths;
       double upem = font.metrics().units_per_em;
-      std::string_view hhea = font.table("hhea"), hmtx = font.table("hmtx");
-      std::size_t nh = hhea.size() >= 36 ? table_u16(hhea, 34) : 0;
-      for (auto g : use.cids) {
-        double adv = 0;
-        if (nh > 0) {
-          std::size_t m = std::min<std::size_t>(g, nh - 1);
-          if (4 * m + 2 <= hmtx.size()) adv = table_u16(hmtx, 4 * m);
-        }
-        widths.push_back(em1000(adv / upem));
-      }
+      for (auto g : use.cids) widths.push_back(em1000(double(font_advance_units(font, g).value_or(0)) / upem));
       std::string w = "[";
       bool first = true;
       for (std::size_t i = 0; i < widths.size();) {

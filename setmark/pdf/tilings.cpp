@@ -32,13 +32,7 @@ u128 tiling_placement_hash(const TilingPlacement& p) {
 }
 
 std::size_t TilingResources::register_tiling(TilingPlacement p) {
-  u128 key = tiling_placement_hash(p);
-  auto [lo, hi] = index.equal_range(key);
-  for (auto it = lo; it != hi; ++it)
-    if (tiling_placement_eq(items[it->second], p)) return it->second;
-  items.push_back(std::move(p));
-  index.emplace(key, items.size() - 1);
-  return items.size() - 1;
+  return dedup_register(items, index, std::move(p), tiling_placement_hash, tiling_placement_eq);
 }
 
 ObjectChunk emit_tiling_patterns(ExportRun& run) {

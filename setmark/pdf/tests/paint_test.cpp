@@ -227,6 +227,28 @@ TEST(PdfGradients, RadialAndConicRenderAndSharePatterns) {
   }
 }
 
+TEST(PdfGradients, TextIsPlacedAgainstItsContainerAndStrokesTakeGradients) {
+  Gradient g = linear({{make_rgb(1, 0, 0), 0.0}, {make_rgb(0, 0, 1), 1.0}}, ColorSpace::Srgb);
+  Frame f = frame_hard(Size{abs_pt(200), abs_pt(100)});
+  frame_push(f, AbsPoint{abs_pt(10), abs_pt(40)}, shaped_run(garamond(), "Gradient", 24, Paint(g)));
+  frame_push(f, AbsPoint{abs_pt(120), abs_pt(40)}, shaped_run(garamond(), "Gradient", 24, Paint(g)));
+  Shape rect;
+  rect.geometry = ShapeRect{Size{abs_pt(100), abs_pt(30)}};
+  rect.stroke = FixedStroke{};
+  rect.stroke->paint = Paint(g);
+  rect.stroke->thickness = abs_pt(4);
+  frame_push(f, AbsPoint{abs_pt(10), abs_pt(60)}, ShapeItem{rect});
+  PageResourceSet res;
+  std::string plain;
+  ASSERT_TRUE(write_frame_content(default_pdf_settings(), res, f, std::nullopt, &plain));
+  // Both runs share the container's placement; the stroke has its own.
+  EXPECT_EQ(res.gradients.size(), 2u);
+  EXPECT_EQ(count_of(plain, "/Pattern cs\n/Gr0 scn"), 2u);
+  EXPECT_EQ(count_of(plain, "/Pattern CS\n/Gr1 SCN"), 1u);
+  std::string path = exported(one_page(std::move(f)), "text-gradient.pdf");
+  ASSERT_FALSE(path.empty());
+}
+
 TEST(PdfGradients, CmykGradientRefusedUnderTheArchivalRules) {
   Gradient g = linear({{make_color(color_tag::Cmyk, 0, 0, 0, 0), 0.0}, {make_color(color_tag::Cmyk, 1, 0, 0, 0), 1.0}},
                       ColorSpace::Cmyk);
@@ -325,14 +347,6 @@ TEST(PdfEmbeddedFiles, ArchivalFilesCarryRelationshipAndAF) {
   EXPECT_NE(r->find("/ModDate (D:2026"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace setmark::pdf
-
-namespace setmark::pdf {
-namespace {
-
-using namespace testing;
-
 // Pages with text, colour glyphs, gradients, many shapes and several images: enough bytes
 // for the work pool to take part.
 LaidOutDocument busy_document() {
@@ -375,14 +389,6 @@ TEST(PdfParallel, PoolAndSerialExportsAreTheSameBytes) {
   auto check = run_tool("qpdf", "--check " + path);
   EXPECT_EQ(check.status, 0) << check.out;
 }
-
-}  // namespace
-}  // namespace setmark::pdf
-
-namespace setmark::pdf {
-namespace {
-
-using namespace testing;
 
 // A 10 pt tile whose top left quarter is red.
 Tiling red_corner_tiling(double spacing = 0) {
@@ -444,14 +450,6 @@ TEST(PdfTilings, SelfRelativeTilingsAtTwoPlacesAreTwoPatterns) {
   EXPECT_LT(page.at(105, 2)[1], 60);
 }
 
-}  // namespace
-}  // namespace setmark::pdf
-
-namespace setmark::pdf {
-namespace {
-
-using namespace testing;
-
 TEST(PdfTilings, TextInTilesSharesTheFontsCidMap) {
   TilingRecord r;
   r.size = Size{abs_pt(40), abs_pt(20)};
@@ -480,14 +478,6 @@ TEST(PdfTilings, TextInTilesSharesTheFontsCidMap) {
   EXPECT_NE(text.out.find("ab"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("ce"), std::string::npos) << text.out;
 }
-
-}  // namespace
-}  // namespace setmark::pdf
-
-namespace setmark::pdf {
-namespace {
-
-using namespace testing;
 
 TEST(PdfColorFonts, PlaceholderGlyphRefusedUnderTheArchivalRules) {
   // A space of the emoji font has no picture.
