@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "library/foundations/content_fields.hpp"
@@ -126,6 +127,99 @@ TEST(PdfColorFonts, SlicesOf256GlyphsAndOneProcedurePerGlyph) {
   EXPECT_EQ(count_of(q, "/glyph255"), 2u);  // CharProcs and Differences of the first slice
   std::string upem = "/FontMatrix [" + real_text(1.0f / float(emoji().metrics().units_per_em)) + " 0 0 ";
   EXPECT_EQ(count_of(q, upem), 2u);
+}
+
+void be16(std::string& o, unsigned v) {
+  o += char((v >> 8) & 0xFF);
+  o += char(v & 0xFF);
+}
+void be32(std::string& o, std::uint32_t v) {
+  be16(o, v >> 16);
+  be16(o, v & 0xFFFF);
+}
+
+// DejaVu Sans with a COLR table that draws "A" as itself in red over an "O" in blue.
+std::optional<Font> layered_font() {
+  std::string src = read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (src.size() < 12) return std::nullopt;
+  unsigned a = dejavu().glyph_index(U'A'), o = dejavu().glyph_index(U'O');
+  std::string colr;
+  be16(colr, 0);
+  be16(colr, 1);
+  be32(colr, 14);
+  be32(colr, 20);
+  be16(colr, 2);
+  be16(colr, a);
+  be16(colr, 0);
+  be16(colr, 2);
+  be16(colr, o);
+  be16(colr, 1);
+  be16(colr, a);
+  be16(colr, 0);
+  std::string cpal;
+  be16(cpal, 0);
+  be16(cpal, 2);
+  be16(cpal, 1);
+  be16(cpal, 2);
+  be32(cpal, 14);
+  be16(cpal, 0);
+  cpal += std::string("\x00\x00\xFF\xFF\xFF\x00\x00\xFF", 8);  // red, blue (BGRA)
+  auto u16 = [&](std::size_t at) { return unsigned((unsigned char)src[at]) << 8 | (unsigned char)src[at + 1]; };
+  unsigned n = u16(4);
+  std::vector<std::pair<std::string, std::string>> tables;
+  for (unsigned i = 0; i < n; ++i) {
+    std::size_t rec = 12 + 16 * i;
+    auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) << 16 | u16(at + 2); };
+    tables.emplace_back(src.substr(rec, 4), src.substr(u32(rec + 8), u32(rec + 12)));
+  }
+  tables.emplace_back("COLR", colr);
+  tables.emplace_back("CPAL", cpal);
+  std::sort(tables.begin(), tables.end());
+  std::string out = src.substr(0, 4);
+  be16(out, unsigned(tables.size()));
+  be16(out, 0);
+  be16(out, 0);
+  be16(out, 0);
+  std::size_t at = 12 + 16 * tables.size();
+  std::string body;
+  for (auto& [tag, data] : tables) {
+    out += tag;
+    be32(out, 0);
+    be32(out, std::uint32_t(at + body.size()));
+    be32(out, std::uint32_t(data.size()));
+    body += data;
+    while (body.size() % 4) body += '\0';
+  }
+  return Font::load(Bytes(out + body), 0);
+}
+
+TEST(PdfColorFonts, LayeredGlyphsDrawTheirLayersInPaletteColours) {
+  std::optional<Font> font = layered_font();
+  ASSERT_TRUE(font);
+  unsigned a = font->glyph_index(U'A');
+  EXPECT_EQ(glyph_drawing(*font, std::uint16_t(a)), GlyphDrawing::Layers);
+  EXPECT_EQ(glyph_drawing(*font, std::uint16_t(font->glyph_index(U'B'))), GlyphDrawing::Outline);
+  Frame f = frame_hard(Size{abs_pt(200), abs_pt(100)});
+  frame_push(f, AbsPoint{abs_pt(10), abs_pt(80)}, shaped_run(*font, "BA", 72));
+  std::string path = exported(one_page(std::move(f)), "layers.pdf");
+  ASSERT_FALSE(path.empty());
+  auto fonts = run_tool("pdffonts", path);
+  EXPECT_NE(fonts.out.find("Type 3"), std::string::npos) << fonts.out;
+  EXPECT_NE(fonts.out.find("CID TrueType"), std::string::npos) << fonts.out;
+  Rendering page = render_page(path, 1, 72);
+  ASSERT_EQ(page.width, 200);
+  std::size_t red = 0, blue = 0, left_colour = 0;
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x) {
+      const unsigned char* p = page.at(x, y);
+      bool r = p[0] > 200 && p[1] < 60 && p[2] < 60, b = p[2] > 200 && p[0] < 60 && p[1] < 60;
+      if (x < 55 && (r || b)) ++left_colour;  // the plain B stays black
+      red += r;
+      blue += b;
+    }
+  EXPECT_GT(red, 200u);
+  EXPECT_GT(blue, 200u);
+  EXPECT_EQ(left_colour, 0u);
 }
 
 Gradient linear(std::vector<ColorStop> stops, ColorSpace space, double angle = 0) {
