@@ -4,9 +4,11 @@
 #include <limits>
 
 #include "library/visualize/color.hpp"
+#include "library/layout/tiling_record.hpp"
 #include "library/visualize/gradient.hpp"
 #include "pdf/export_parts.hpp"
 #include "library/foundations/str.hpp"
+#include "realize/work_pool.hpp"
 
 namespace setmark::pdf {
 
@@ -22,10 +24,17 @@ std::uint16_t FontUse::cid(std::uint16_t glyph) {
 std::size_t PageResourceSet::register_font(const Font& f) {
   auto [it, fresh] = font_index.emplace(f.hash128(), fonts.size());
   if (fresh) {
-    FontUse use{f, {}, {0}, {{0, 0}}};
-    fonts.push_back(std::move(use));
+    auto [shared, added] = font_table->index.emplace(f.hash128(), font_table->fonts.size());
+    if (added) font_table->fonts.push_back(FontUse{f, {}, {0}, {{0, 0}}});
+    fonts.push_back(shared->second);
   }
   return it->second;
+}
+
+std::shared_ptr<PageResourceSet> PageResourceSet::make_nested() const {
+  auto set = std::make_shared<PageResourceSet>();
+  set->font_table = font_table;
+  return set;
 }
 
 std::size_t PageResourceSet::register_image(const std::shared_ptr<const FrameImage>& img, Span span) {
@@ -41,9 +50,60 @@ std::size_t PageResourceSet::register_gstate(OpacityPair p) {
   return gstates.size() - 1;
 }
 
+std::size_t PageResourceSet::register_gradient(GradientPlacement p) {
+  return dedup_register(gradients, gradient_index, std::move(p), gradient_placement_hash, gradient_placement_eq);
+}
+
+bool worth_the_pool(std::size_t jobs, std::size_t bytes) { return jobs > 1 && bytes >= kPoolBytes; }
+
+void compress_streams(const std::vector<std::string*>& streams, bool parallel) {
+  auto one = [&](std::size_t i) { *streams[i] = deflate_bytes(*streams[i]); };
+  std::size_t bytes = 0;
+  for (auto* s : streams) bytes += s->size();
+  if (parallel && worth_the_pool(streams.size(), bytes)) {
+    engine_work_pool().parallel_for(streams.size(), one);
+  } else {
+    for (std::size_t i = 0; i < streams.size(); ++i) one(i);
+  }
+}
+
 namespace {
 
 constexpr std::size_t kMaxNesting = 29;
+
+// The size of a shape's geometry: a line's end point, a rectangle's size, a path's extent.
+Size shape_size(const ShapeGeometry& g) {
+  if (auto* l = std::get_if<ShapeLine>(&g)) return Size{l->to.x, l->to.y};
+  if (auto* r = std::get_if<ShapeRect>(&g)) return r->size;
+  const auto& path = std::get<CurvePath>(g);
+  if (path.segments.empty()) return Size{};
+  double inf = std::numeric_limits<double>::infinity();
+  double minx = inf, miny = inf, maxx = -inf, maxy = -inf;
+  auto add = [&](AbsPoint q) {
+    minx = std::min(minx, q.x.v);
+    maxx = std::max(maxx, q.x.v);
+    miny = std::min(miny, q.y.v);
+    maxy = std::max(maxy, q.y.v);
+  };
+  for (const auto& seg : path.segments) {
+    if (seg.kind == CurveSegment::Kind::Close) continue;
+    if (seg.kind == CurveSegment::Kind::Cubic) {
+      add(seg.c1);
+      add(seg.c2);
+    }
+    add(seg.to);
+  }
+  if (minx > maxx) return Size{};
+  return Size{Scalar(maxx - minx), Scalar(maxy - miny)};
+}
+
+// What a gradient is placed against.
+struct PaintGeometry {
+  Transform item;
+  Transform container;
+  Size container_size;
+  Size item_size;
+};
 
 struct ContentState {
   std::optional<FixedStroke> stroke;
@@ -166,32 +226,105 @@ struct Writer {
     return {};
   }
 
-  // Gradients and tilings are drawn in their first colour (the middle gray for tilings).
-  static Color solid_of(const Paint& p) {
-    if (auto* c = std::get_if<Color>(&p)) return *c;
-    if (auto* g = std::get_if<Gradient>(&p)) {
-      if (g->record) {
-        const auto& stops = gradient_record(*g).stops;
-        if (!stops.empty()) return stops.front().color;
-      }
-      return make_luma(0);
+  // A tiling as a pattern whose cell is the tile's content, placed against the item or
+  // its container.
+  Result<void> tiling(const Tiling& t, bool on_text, const PaintGeometry& geo, bool fill) {
+    const TilingRecord& rec = *t.record;
+    double step_x = rec.size.x.v + rec.spacing.x.v, step_y = rec.size.y.v + rec.spacing.y.v;
+    if (!(float(step_x / kUnitsPerPt) != 0 && float(step_y / kUnitsPerPt) != 0)) {
+      DiagnosticList l;
+      l.push_back(SourceDiagnostic::error(Span::detached(), "a tiling's size and spacing must not add up to zero"));
+      return std::unexpected(std::move(l));
     }
-    return make_luma(0.5f);
+    if (!res.tilings) res.tilings = std::make_shared<TilingResources>();
+    if (!res.tilings->contents) res.tilings->contents = res.make_nested();
+    bool parent = rec.relative ? *rec.relative == RelativePlacement::Parent : on_text;
+    auto content = write_frame_content(settings, *res.tilings->contents, rec.frame, std::nullopt);
+    if (!content) return std::unexpected(content.error());
+    std::size_t n = res.tilings->register_tiling(
+        TilingPlacement{deflate_bytes(content->stream), t, parent ? geo.container : geo.item});
+    (fill ? state.fill_space : state.stroke_space).reset();
+    op(fill ? "/Pattern cs" : "/Pattern CS");
+    s += "/P";
+    put_int(s, std::int64_t(n));
+    op(fill ? " scn" : " SCN");
+    return {};
   }
 
-  Result<void> set_fill(const Paint& p) {
-    if (state.fill && paint_eq(*state.fill, p)) return {};
-    if (auto r = color(solid_of(p), true); !r) return r;
+  // Paints that are drawn as patterns, written again for every item.
+  static bool patterned(const Paint& p) {
+    if (auto* g = std::get_if<Gradient>(&p)) return bool(g->record);
+    if (auto* t = std::get_if<Tiling>(&p)) return bool(t->record);
+    return false;
+  }
+
+  Result<void> paint(const Paint& p, bool on_text, const PaintGeometry& geo, bool fill) {
+    if (auto* g = std::get_if<Gradient>(&p); g && g->record) return gradient(*g, on_text, geo, fill);
+    if (auto* t = std::get_if<Tiling>(&p); t && t->record) return tiling(*t, on_text, geo, fill);
+    if (auto* c = std::get_if<Color>(&p)) return color(*c, fill);
+    return color(make_luma(0.5f), fill);
+  }
+
+  PaintGeometry geometry_at(AbsPoint p, Size item_size) const {
+    return PaintGeometry{transform_concat(state.transform, transform_translate(p.x, p.y)), state.container_transform,
+                         state.container_size, item_size};
+  }
+
+  // The pattern of a gradient placed against the item or its container.
+  Result<void> gradient(const Gradient& g, bool on_text, const PaintGeometry& geo, bool fill) {
+    const GradientRecord& rec = gradient_record(g);
+    double w = geo.item_size.x.v == 0 ? 127.0 : geo.item_size.x.v;
+    double h = geo.item_size.y.v == 0 ? 127.0 : geo.item_size.y.v;
+    bool parent = rec.relative ? *rec.relative == RelativePlacement::Parent : on_text;
+    Transform base = geo.item;
+    if (parent) {
+      w = geo.container_size.x.v;
+      h = geo.container_size.y.v;
+      base = geo.container;
+    }
+    auto nz = [](double v) { return v != v ? 0.0 : v; };
+    double ox = 0, oy = 0, v = 1, a = 0;
+    if (g.form == kGradientLinear) {
+      a = rec.angle;
+    } else if (g.form == kGradientConic) {
+      ox = nz(w * (rec.center.x - 2));
+      oy = nz(h * (rec.center.y - 2));
+      v = 4;
+      a = rec.angle;
+    }
+    Transform m = transform_concat(base, transform_translate(Scalar(ox), Scalar(oy)));
+    m = transform_concat(m, transform_scale(Ratio{Scalar(nz(v * w / 127.0))}, Ratio{Scalar(nz(v * h / 127.0))}));
+    GradientPlacement place{g, m, nz(w / h), 0};
+    place.angle = correct_gradient_angle(a, place.aspect_ratio);
+    switch (rec.space) {
+      case ColorSpace::D65Gray: res.uses_gray = true; break;
+      case ColorSpace::LinearRgb: res.uses_linear = true; break;
+      case ColorSpace::Cmyk: break;
+      default: res.uses_srgb = true;
+    }
+    std::size_t n = res.register_gradient(std::move(place));
+    (fill ? state.fill_space : state.stroke_space).reset();
+    op(fill ? "/Pattern cs" : "/Pattern CS");
+    s += "/Gr";
+    put_int(s, std::int64_t(n));
+    op(fill ? " scn" : " SCN");
+    return {};
+  }
+
+  Result<void> set_fill(const Paint& p, bool on_text, const PaintGeometry& geo) {
+    if (state.fill && !patterned(*state.fill) && paint_eq(*state.fill, p)) return {};
+    if (auto r = paint(p, on_text, geo, true); !r) return r;
     state.fill = p;
     return {};
   }
 
-  Result<void> set_stroke(const FixedStroke& st) {
+  Result<void> set_stroke(const FixedStroke& st, bool on_text, const PaintGeometry& geo) {
     const auto& held = state.stroke;
-    if (held && paint_eq(held->paint, st.paint) && held->thickness.v == st.thickness.v && held->cap == st.cap &&
-        held->join == st.join && held->miter_limit == st.miter_limit && dash_eq(held->dash, st.dash))
+    if (held && !patterned(held->paint) && paint_eq(held->paint, st.paint) && held->thickness.v == st.thickness.v &&
+        held->cap == st.cap && held->join == st.join && held->miter_limit == st.miter_limit &&
+        dash_eq(held->dash, st.dash))
       return {};
-    if (auto r = color(solid_of(st.paint), false); !r) return r;
+    if (auto r = paint(st.paint, on_text, geo, false); !r) return r;
     num(pt(st.thickness));
     op("w");
     if (!held || held->cap != st.cap) {
@@ -260,10 +393,11 @@ struct Writer {
   Result<void> shape(AbsPoint p, const Shape& sh) {
     const FixedStroke* stroke = sh.stroke && pt(sh.stroke->thickness) > 0 ? &*sh.stroke : nullptr;
     if (!sh.fill && !stroke) return {};
+    PaintGeometry geo = geometry_at(p, shape_size(sh.geometry));
     if (sh.fill)
-      if (auto r = set_fill(*sh.fill); !r) return r;
+      if (auto r = set_fill(*sh.fill, false, geo); !r) return r;
     if (stroke)
-      if (auto r = set_stroke(*stroke); !r) return r;
+      if (auto r = set_stroke(*stroke, false, geo); !r) return r;
     select_opacity(alpha_byte(stroke ? &stroke->paint : nullptr), alpha_byte(sh.fill ? &*sh.fill : nullptr));
     float ox = pt(p.x), oy = pt(p.y);
     if (auto* line = std::get_if<ShapeLine>(&sh.geometry)) {
@@ -343,14 +477,40 @@ struct Writer {
       l.push_back(SourceDiagnostic::error(span, fmt_could_not_display(std::string(run.text.view()))));
       return std::unexpected(std::move(l));
     }
-    res.languages[std::string(run.lang.view())] += run.glyphs.size();
+    std::size_t n = run.glyphs.size();
+    if (n == 0) return plain_glyphs(p, run, 0, 0);
+    double dx = 0;
+    for (std::size_t a = 0; a < n;) {
+      bool plain = glyph_drawing(font, run.glyphs[a].id) == GlyphDrawing::Outline;
+      std::size_t b = a + 1;
+      while (b < n && (glyph_drawing(font, run.glyphs[b].id) == GlyphDrawing::Outline) == plain) ++b;
+      AbsPoint at{Scalar(p.x.v + dx), p.y};
+      double adv = 0;
+      for (std::size_t i = a; i < b; ++i) adv += run.glyphs[i].x_advance;
+      double width = adv * run.size.v;
+      if (!std::isfinite(width)) width = 0;
+      dx += width;
+      auto r = plain ? plain_glyphs(at, run, a, b) : color_glyphs(at, run, a, b);
+      if (!r) return r;
+      a = b;
+    }
+    return {};
+  }
+
+  Result<void> color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t from, std::size_t to);
+
+  Result<void> plain_glyphs(AbsPoint p, const GlyphRun& run, std::size_t from, std::size_t to) {
+    const Font& font = run.font;
+    std::span<const TextGlyph> glyphs(run.glyphs.data() + from, to - from);
+    res.languages[std::string(run.lang.view())] += glyphs.size();
     std::size_t fi = res.register_font(font);
-    for (auto& g : run.glyphs)
-      if (!res.fonts[fi].texts.count(g.id)) res.fonts[fi].texts.emplace(g.id, std::string(glyph_text(run, g)));
-    if (auto r = set_fill(run.fill); !r) return r;
+    for (auto& g : glyphs)
+      if (!res.font_use(fi).texts.count(g.id)) res.font_use(fi).texts.emplace(g.id, std::string(glyph_text(run, g)));
+    PaintGeometry geo = geometry_at(p, Size{});
+    if (auto r = set_fill(run.fill, true, geo); !r) return r;
     std::uint8_t mode = 0;
     if (run.stroke && pt(run.stroke->thickness) > 0) {
-      if (auto r = set_stroke(*run.stroke); !r) return r;
+      if (auto r = set_stroke(*run.stroke, true, geo); !r) return r;
       mode = 2;
     }
     if (mode != state.render_mode) {
@@ -368,14 +528,7 @@ struct Writer {
       state.font = std::pair{font.hash128(), size};
     }
     select_opacity(run.stroke ? alpha_byte(&run.stroke->paint) : 255, alpha_byte(&run.fill));
-    op("BT");
-    num(1);
-    num(0);
-    num(0);
-    num(-1);
-    num(pt(p.x));
-    num(pt(p.y));
-    op("Tm");
+    begin_text(p);
     s += '[';
     std::string pending;
     double a = 0;
@@ -391,8 +544,8 @@ struct Writer {
       pending.clear();
     };
     auto fin = [](double v) { return v != v ? 0.0 : v; };
-    FontUse& use = res.fonts[fi];
-    for (auto& g : run.glyphs) {
+    FontUse& use = res.font_use(fi);
+    for (auto& g : glyphs) {
       if (settings.conformance.archival && g.id == 0) {
         s += ']';
         DiagnosticList l;
@@ -418,6 +571,18 @@ struct Writer {
     op(" TJ");
     op("ET");
     return {};
+  }
+
+  // A text object at the point, its y axis flipped back.
+  void begin_text(AbsPoint p) {
+    op("BT");
+    num(1);
+    num(0);
+    num(0);
+    num(-1);
+    num(pt(p.x));
+    num(pt(p.y));
+    op("Tm");
   }
 
   static std::string fmt_could_not_display(const std::string& t) {
@@ -476,25 +641,92 @@ std::optional<double> Writer::advance_em(const Font& font, std::uint16_t glyph) 
   auto& per_font = cache[font.hash128()];
   if (auto it = per_font.find(glyph); it != per_font.end()) return it->second;
   std::optional<double> out;
-  std::string_view hhea = font.table("hhea"), hmtx = font.table("hmtx");
-  if (hhea.size() >= 36) {
-    std::size_t n = table_u16(hhea, 34);
-    if (n > 0) {
-      std::size_t m = std::min<std::size_t>(glyph, n - 1);
-      if (4 * m + 2 <= hmtx.size()) out = double(table_u16(hmtx, 4 * m)) / double(font.metrics().units_per_em);
-    }
-  }
+  if (auto units = font_advance_units(font, glyph)) out = double(*units) / double(font.metrics().units_per_em);
   if (out) per_font.emplace(glyph, *out);
   return out;
+}
+
+// The slice number and code of a colour glyph, its procedure drawn on first use.
+Result<std::pair<std::size_t, std::uint8_t>> color_glyph_slot(ColorFontSet& set, const PageResourceSet& nested_of,
+                                                               const PdfExportSettings& settings, const GlyphRun& run,
+                                                               const TextGlyph& g) {
+  const Font& font = run.font;
+  auto [eit, fresh] = set.entry_index.try_emplace(font.hash128(), set.entries.size());
+  if (fresh) {
+    ColorFontEntry e{font, std::vector<float>(4, 0.0f), {}, {}, {}, {}};
+    std::string_view head = font.table("head");
+    if (head.size() >= 44)
+      for (std::size_t i = 0; i < 4; ++i) e.bbox[i] = float(std::int16_t(table_u16(head, 36 + 2 * i)));
+    set.entries.push_back(std::move(e));
+  }
+  ColorFontEntry& entry = set.entries[eit->second];
+  if (auto it = entry.index.find(g.id); it != entry.index.end())
+    return std::pair{entry.slice_numbers[it->second / 256], std::uint8_t(it->second % 256)};
+  std::size_t i = entry.glyphs.size();
+  ColorGlyphFrame drawn = color_glyph_frame(font, g.id);
+  if (settings.conformance.archival && drawn.placeholder) {
+    DiagnosticList l;
+    auto d = SourceDiagnostic::error(g.span, "the glyph for " + repr_str(std::string(glyph_text(run, g))) +
+                                                 " could not be exported");
+    if (font.has_table("CFF2")) d.with_hint("CFF2 fonts are not currently supported");
+    l.push_back(std::move(d));
+    return std::unexpected(std::move(l));
+  }
+  if (i % 256 == 0) entry.slice_numbers.push_back(set.slice_counter++);
+  float width = float(font_advance_units(font, g.id).value_or(0));
+  if (!set.nested) set.nested = nested_of.make_nested();
+  auto content = write_frame_content(settings, *set.nested, drawn.frame, std::nullopt, nullptr, width);
+  if (!content) return std::unexpected(content.error());
+  entry.glyphs.push_back(ColorGlyphRecord{g.id, width, std::move(content->stream)});
+  entry.index.emplace(g.id, i);
+  return std::pair{entry.slice_numbers[i / 256], std::uint8_t(i % 256)};
+}
+
+Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t from, std::size_t to) {
+  select_opacity(255, 255);
+  begin_text(p);
+  state.font.reset();
+  std::optional<std::size_t> current;
+  float size = float(run.size.v / kUnitsPerPt);
+  for (std::size_t k = from; k < to; ++k) {
+    const TextGlyph& g = run.glyphs[k];
+    if (settings.conformance.archival && g.id == 0) {
+      DiagnosticList l;
+      l.push_back(SourceDiagnostic::error(g.span, fmt_could_not_display(repr_str(std::string(glyph_text(run, g))))));
+      return std::unexpected(std::move(l));
+    }
+    if (!res.color_fonts) res.color_fonts = std::make_shared<ColorFontSet>();
+    auto slot = color_glyph_slot(*res.color_fonts, res, settings, run, g);
+    if (!slot) return std::unexpected(slot.error());
+    if (current != slot->first) {
+      s += "/Cf";
+      put_int(s, std::int64_t(slot->first));
+      s += ' ';
+      put_real(s, size);
+      op(" Tf");
+      current = slot->first;
+    }
+    put_byte_string(s, std::string(1, char(slot->second)));
+    op(" Tj");
+    auto& entry = res.color_fonts->entries[res.color_fonts->entry_index.at(run.font.hash128())];
+    if (!entry.texts.count(g.id)) entry.texts.emplace(g.id, std::string(glyph_text(run, g)));
+  }
+  op("ET");
+  return {};
 }
 
 }  // namespace
 
 Result<FrameContent> write_frame_content(const PdfExportSettings& settings, PageResourceSet& resources,
                                          const Frame& frame, const std::optional<Paint>& fill,
-                                         std::string* uncompressed) {
+                                         std::string* uncompressed, std::optional<float> glyph_width) {
   Writer w{settings, resources, {}, 0, {}, {}, {}, false};
   w.state.container_size = frame.size;
+  if (glyph_width) {
+    w.num(*glyph_width);
+    w.num(0);
+    w.op("d0");
+  }
   Transform flip{Ratio{Scalar(1)}, Ratio{Scalar(0)}, Ratio{Scalar(0)}, Ratio{Scalar(-1)}, Scalar(0), frame.size.y};
   w.apply_transform(flip);
   if (fill) {
@@ -507,10 +739,10 @@ Result<FrameContent> write_frame_content(const PdfExportSettings& settings, Page
   if (!w.s.empty() && w.s.back() == '\n') w.s.pop_back();
   FrameContent out;
   out.links = std::move(w.links);
-  out.stream = deflate_bytes(w.s);
+  if (uncompressed) *uncompressed = w.s;
+  out.stream = std::move(w.s);
   out.size = frame.size;
   out.uses_transparency = w.uses_transparency;
-  if (uncompressed) *uncompressed = std::move(w.s);
   return out;
 }
 

@@ -13,6 +13,7 @@
 #include "library/foundations/selector.hpp"
 #include "library/model/heading.hpp"
 #include "library/model/heading_show.hpp"
+#include "library/pdf/element_embed.hpp"
 #include "pdf/export_parts.hpp"
 #include "utils/timing.hpp"
 #include "utils/utf8.hpp"
@@ -217,6 +218,15 @@ Result<void> build_page_contents(ExportRun& run) {
     pc.label = derive_page_label(page, i, left_out);
     run.pages.push_back(std::move(pc));
   }
+  std::vector<std::string*> streams;
+  for (auto& p : run.pages)
+    if (p) streams.push_back(&p->stream);
+  for_each_resource_set(run.resources, [&](PageResourceSet& set) {
+    if (set.color_fonts)
+      for (auto& e : set.color_fonts->entries)
+        for (auto& g : e.glyphs) streams.push_back(&g.stream);
+  });
+  compress_streams(streams, run.parallel);
   return {};
 }
 
@@ -250,15 +260,28 @@ ObjectChunk build_named_destinations(ExportRun& run) {
   return c;
 }
 
+namespace {
+template <typename K, typename Eq>
+ObjectRef ref_of(const std::vector<std::pair<K, ObjectRef>>& refs, const K& k, Eq eq) {
+  for (auto& [key, r] : refs)
+    if (eq(key, k)) return r;
+  throw FatalError("a resource has no object");
+}
+}  // namespace
+
 ObjectChunk emit_graphics_states(ExportRun& run) {
   ObjectChunk c;
-  for (auto& p : run.resources.gstates) {
-    ObjectRef id = c.alloc();
-    run.gstate_refs.push_back(id);
-    Dict d = begin_dict_object(c, id);
-    d.name("Type", "ExtGState").real("ca", float(p.fill) / 255.0f).real("CA", float(p.stroke) / 255.0f);
-    end_dict_object(d);
-  }
+  for_each_resource_set(run.resources, [&](PageResourceSet& set) {
+    for (auto& p : set.gstates) {
+      bool known = std::any_of(run.gstate_refs.begin(), run.gstate_refs.end(), [&](auto& e) { return e.first == p; });
+      if (known) continue;
+      ObjectRef id = c.alloc();
+      run.gstate_refs.emplace_back(p, id);
+      Dict d = begin_dict_object(c, id);
+      d.name("Type", "ExtGState").real("ca", float(p.fill) / 255.0f).real("CA", float(p.stroke) / 255.0f);
+      end_dict_object(d);
+    }
+  });
   return c;
 }
 
@@ -337,51 +360,64 @@ ObjectChunk write_page_tree(ExportRun& run) {
 
 ObjectChunk emit_resource_dictionaries(ExportRun& run) {
   ObjectChunk c;
-  auto& res = run.resources;
-  ObjectRef x = c.alloc(), p = c.alloc(), g = c.alloc(), cs = c.alloc();
-  {
-    Dict d = begin_dict_object(c, x);
-    for (std::size_t i = 0; i < res.images.size(); ++i) d.ref("Im" + std::to_string(i), run.image_refs.at(i));
-    end_dict_object(d);
-  }
-  {
-    Dict d = begin_dict_object(c, p);
-    end_dict_object(d);
-  }
-  {
-    Dict d = begin_dict_object(c, g);
-    for (std::size_t i = 0; i < res.gstates.size(); ++i) d.ref("Gs" + std::to_string(i), run.gstate_refs.at(i));
-    end_dict_object(d);
-  }
-  {
-    Dict d = begin_dict_object(c, res.dictionary_ref);
-    d.ref("XObject", x).ref("Pattern", p).ref("ExtGState", g).ref("ColorSpace", cs);
-    Dict f = d.sub("Font");
-    for (std::size_t i = 0; i < res.fonts.size(); ++i)
-      f.ref("F" + std::to_string(i), run.font_refs.at(res.fonts[i].font.hash128()));
-    f.close();
-    end_dict_object(d);
-  }
-  {
-    Dict d = begin_dict_object(c, cs);
-    if (res.uses_srgb) {
-      d.key("srgb");
-      c.out() += "[/ICCBased ";
-      c.put_ref(run.icc.srgb);
-      c.out() += ']';
+  for_each_resource_set(run.resources, [&](PageResourceSet& res) {
+    ObjectRef x = c.alloc(), p = c.alloc(), g = c.alloc(), cs = c.alloc();
+    {
+      Dict d = begin_dict_object(c, x);
+      for (std::size_t i = 0; i < res.images.size(); ++i)
+        d.ref("Im" + std::to_string(i), run.image_refs.at(res.images[i].image->hash128()));
+      end_dict_object(d);
     }
-    if (res.uses_gray) {
-      d.key("d65gray");
-      c.out() += "[/ICCBased ";
-      c.put_ref(run.icc.gray);
-      c.out() += ']';
+    {
+      Dict d = begin_dict_object(c, p);
+      for (std::size_t i = 0; i < res.gradients.size(); ++i)
+        d.ref("Gr" + std::to_string(i), ref_of(run.gradient_refs, res.gradients[i], gradient_placement_eq));
+      if (res.tilings)
+        for (std::size_t i = 0; i < res.tilings->items.size(); ++i)
+          d.ref("P" + std::to_string(i), ref_of(run.tiling_refs, res.tilings->items[i], tiling_placement_eq));
+      end_dict_object(d);
     }
-    if (res.uses_linear)
-      d.raw("linearrgb",
-            "[/CalRGB <<\n    /WhitePoint [0.9505 1 1.0888]\n    /Gamma [1 1 1]\n    /Matrix [0.4124 0.2126 0.0193 "
-            "0.3576 0.715 0.1192 0.1805 0.0722 0.9505]\n  >>]");
-    end_dict_object(d);
-  }
+    {
+      Dict d = begin_dict_object(c, g);
+      for (std::size_t i = 0; i < res.gstates.size(); ++i)
+        d.ref("Gs" + std::to_string(i),
+              ref_of(run.gstate_refs, res.gstates[i], [](const OpacityPair& a, const OpacityPair& b) { return a == b; }));
+      end_dict_object(d);
+    }
+    {
+      Dict d = begin_dict_object(c, res.dictionary_ref);
+      d.ref("XObject", x).ref("Pattern", p).ref("ExtGState", g).ref("ColorSpace", cs);
+      Dict f = d.sub("Font");
+      for (std::size_t i = 0; i < res.fonts.size(); ++i)
+        f.ref("F" + std::to_string(i), run.font_refs.at(res.font_use(i).font.hash128()));
+      if (res.color_fonts)
+        for (auto& e : res.color_fonts->entries)
+          for (std::size_t slice = 0; slice < e.slice_numbers.size(); ++slice)
+            f.ref("Cf" + std::to_string(e.slice_numbers[slice]), run.color_font_refs.at({e.font.hash128(), slice}));
+      f.close();
+      end_dict_object(d);
+    }
+    {
+      Dict d = begin_dict_object(c, cs);
+      if (res.uses_srgb) {
+        d.key("srgb");
+        c.out() += "[/ICCBased ";
+        c.put_ref(run.icc.srgb);
+        c.out() += ']';
+      }
+      if (res.uses_gray) {
+        d.key("d65gray");
+        c.out() += "[/ICCBased ";
+        c.put_ref(run.icc.gray);
+        c.out() += ']';
+      }
+      if (res.uses_linear) {
+        d.key("linearrgb");
+        write_color_space_value(c, ColorSpace::LinearRgb, run.icc);
+      }
+      end_dict_object(d);
+    }
+  });
   if (run.icc.srgb) {
     Dict d = begin_dict_object(c, run.icc.srgb);
     d.integer("N", 3).raw("Range", "[0 1 0 1 0 1]").name("Filter", "FlateDecode");
@@ -534,6 +570,71 @@ std::string xmp_date(const UsableDate& d) {
 }
 
 }  // namespace
+
+Result<ObjectChunk> build_embedded_files(ExportRun& run) {
+  ObjectChunk c;
+  if (!run.doc.introspector) return c;
+  auto found = run.doc.introspector->query_selector(Selector::elem(EmbedElem::record()));
+  if (!found) return c;
+  const auto& rules = run.settings.conformance;
+  bool pdfa3 = rules.archival && rules.files_allowed;
+  std::map<std::string, ObjectRef> index;
+  StyleCascade none;
+  for (const Content& content : *found) {
+    const EmbedElem* e = content_try_as<EmbedElem>(content);
+    if (!e) throw FatalError("an embed query found another element");
+    auto fail = [&](std::string message, std::string_view hint = {}) -> Result<ObjectChunk> {
+      auto d = SourceDiagnostic::error(content.span, message);
+      if (!hint.empty()) d.with_hint(hint);
+      DiagnosticList l;
+      l.push_back(std::move(d));
+      return std::unexpected(std::move(l));
+    };
+    if (!rules.files_allowed)
+      return fail("file embeddings are not currently supported for PDF/A-2", "PDF/A-3 supports arbitrary embedded files");
+    std::string path(e->path.derived.view());
+    if (path.size() > 32767) return fail("embedded file path is too long");
+    ObjectRef stream = c.alloc(), spec = c.alloc();
+    std::string_view bytes = e->data.view();
+    std::optional<Str> mime = embed_mime_type(*e, none), desc = embed_description(*e, none);
+    std::optional<EmbedRelationship> rel = embed_relationship(*e, none);
+    if (mime && mime->view().size() > 127) return fail("embedded file MIME type is too long");
+    if (!mime && pdfa3) return fail("embedded files must have a MIME type in PDF/A-3");
+    std::optional<UsableDate> date = document_date(run);
+    if (!date && pdfa3)
+      return fail("the document must have a date when embedding files in PDF/A-3",
+                  "`set document(date: none)` must not be used in this case");
+    if (desc && desc->view().size() > 32767) return fail("embedded file description is too long");
+    if (index.count(path))
+      return fail("duplicate embedded file for path `" + path + "`", "embedded file paths must be unique");
+    {
+      Dict d = begin_dict_object(c, stream);
+      d.name("Type", "EmbeddedFile").name("Filter", "FlateDecode");
+      if (mime) d.name("Subtype", mime->view());
+      Dict params = d.sub("Params");
+      params.integer("Size", std::int64_t(bytes.size()));
+      if (date) params.text("ModDate", pdf_date(*date));
+      params.close();
+      end_stream_object(d, deflate_bytes(bytes));
+    }
+    {
+      Dict d = begin_dict_object(c, spec);
+      d.name("Type", "Filespec").bytes("F", path).text("UF", path);
+      Dict ef = d.sub("EF");
+      ef.ref("F", stream).ref("UF", stream);
+      ef.close();
+      if (pdfa3) {
+        static const char* names[] = {"Source", "Data", "Alternative", "Supplement"};
+        d.name("AFRelationship", rel ? names[std::size_t(*rel)] : "Unspecified");
+      }
+      if (desc) d.text("Desc", desc->view());
+      end_dict_object(d);
+    }
+    index.emplace(path, spec);
+  }
+  run.embedded_files.assign(index.begin(), index.end());
+  return c;
+}
 
 Result<void> emit_document_catalog(ExportRun& run, DocumentWriter& w) {
   const DocumentInfo& info = run.doc.info;
@@ -707,20 +808,24 @@ Result<void> emit_document_catalog(ExportRun& run, DocumentWriter& w) {
     vp.name("Direction", r2l ? "R2L" : "L2R");
     vp.close();
     d.ref("Metadata", meta);
-    if (!run.dests.sorted_names.empty()) {
-      Dict names = d.sub("Names");
-      Dict dests = names.sub("Dests");
-      dests.key("Names");
+    auto name_tree = [&](Dict& names, std::string_view key, const std::vector<std::pair<std::string, ObjectRef>>& list) {
+      Dict tree = names.sub(key);
+      tree.key("Names");
       auto& o = second.out();
       o += '[';
-      for (std::size_t i = 0; i < run.dests.sorted_names.size(); ++i) {
+      for (std::size_t i = 0; i < list.size(); ++i) {
         if (i) o += ' ';
-        put_byte_string(o, run.dests.sorted_names[i].first);
+        put_byte_string(o, list[i].first);
         o += ' ';
-        second.put_ref(run.dests.sorted_names[i].second);
+        second.put_ref(list[i].second);
       }
       o += ']';
-      dests.close();
+      tree.close();
+    };
+    if (!run.dests.sorted_names.empty() || !run.embedded_files.empty()) {
+      Dict names = d.sub("Names");
+      if (!run.dests.sorted_names.empty()) name_tree(names, "Dests", run.dests.sorted_names);
+      if (!run.embedded_files.empty()) name_tree(names, "EmbeddedFiles", run.embedded_files);
       names.close();
     }
     if (!ranges.empty()) {
@@ -739,6 +844,11 @@ Result<void> emit_document_catalog(ExportRun& run, DocumentWriter& w) {
     }
     if (outline) d.ref("Outlines", outline_ref);
     if (lang) d.text("Lang", *lang);
+    if (run.settings.conformance.archival && run.settings.conformance.files_allowed && !run.embedded_files.empty()) {
+      std::vector<ObjectRef> af;
+      for (auto& [path, r] : run.embedded_files) af.push_back(r);
+      d.refs("AF", af);
+    }
     if (run.settings.conformance.archival) {
       d.key("OutputIntents");
       auto& o = second.out();
@@ -760,24 +870,23 @@ Result<void> emit_document_catalog(ExportRun& run, DocumentWriter& w) {
   return {};
 }
 
-}  // namespace setmark::pdf
-
-namespace setmark {
-
-PdfExportResult export_pdf(const LaidOutDocument& document, const PdfExportSettings& settings) {
-  using namespace pdf;
+PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportSettings& settings, bool parallel) {
   TimedScope scope("pdf");
   DocumentWriter w;
-  ExportRun run{document, settings, {}, {}, {}, {}, {}, {}, {}, {}, 0};
+  ExportRun run{document, settings, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, parallel};
   if (auto r = build_page_contents(run); !r) return std::unexpected(r.error());
 
   // Numbers reserved before the objects that carry them: ICC profiles, pages, resources.
   ObjectChunk numbers;
-  bool srgb = settings.conformance.archival || run.resources.uses_srgb;
+  bool srgb = settings.conformance.archival, gray = false;
+  for_each_resource_set(run.resources, [&](PageResourceSet& set) {
+    srgb = srgb || set.uses_srgb;
+    gray = gray || set.uses_gray;
+  });
   if (srgb) run.icc.srgb = numbers.alloc();
-  if (run.resources.uses_gray) run.icc.gray = numbers.alloc();
+  if (gray) run.icc.gray = numbers.alloc();
   for (auto& p : run.pages) run.page_refs.push_back(p ? numbers.alloc() : 0);
-  run.resources.dictionary_ref = numbers.alloc();
+  for_each_resource_set(run.resources, [&](PageResourceSet& set) { set.dictionary_ref = numbers.alloc(); });
   ObjectRef base = w.join(std::move(numbers));
   auto shift = [&](ObjectRef& r) {
     if (r) r = DocumentWriter::shift_with(r, base);
@@ -785,7 +894,7 @@ PdfExportResult export_pdf(const LaidOutDocument& document, const PdfExportSetti
   shift(run.icc.srgb);
   shift(run.icc.gray);
   for (auto& r : run.page_refs) shift(r);
-  shift(run.resources.dictionary_ref);
+  for_each_resource_set(run.resources, [&](PageResourceSet& set) { shift(set.dictionary_ref); });
 
   {
     ObjectChunk c = build_named_destinations(run);
@@ -799,14 +908,34 @@ PdfExportResult export_pdf(const LaidOutDocument& document, const PdfExportSetti
     for (auto& [k, r] : run.font_refs) shift(r);
   }
   {
+    base = w.join(emit_color_fonts(run));
+    for (auto& [k, r] : run.color_font_refs) shift(r);
+  }
+  {
     auto c = emit_image_xobjects(run);
     if (!c) return std::unexpected(c.error());
     base = w.join(std::move(*c));
-    for (auto& r : run.image_refs) shift(r);
+    for (auto& [k, r] : run.image_refs) shift(r);
+  }
+  {
+    auto c = emit_gradient_patterns(run);
+    if (!c) return std::unexpected(c.error());
+    base = w.join(std::move(*c));
+    for (auto& [k, r] : run.gradient_refs) shift(r);
+  }
+  {
+    base = w.join(emit_tiling_patterns(run));
+    for (auto& [k, r] : run.tiling_refs) shift(r);
   }
   {
     base = w.join(emit_graphics_states(run));
-    for (auto& r : run.gstate_refs) shift(r);
+    for (auto& [k, r] : run.gstate_refs) shift(r);
+  }
+  {
+    auto c = build_embedded_files(run);
+    if (!c) return std::unexpected(c.error());
+    base = w.join(std::move(*c));
+    for (auto& [k, r] : run.embedded_files) shift(r);
   }
   {
     base = w.join(write_page_tree(run));
@@ -815,6 +944,14 @@ PdfExportResult export_pdf(const LaidOutDocument& document, const PdfExportSetti
   w.join(emit_resource_dictionaries(run));
   if (auto r = emit_document_catalog(run, w); !r) return std::unexpected(r.error());
   return std::move(w).finish();
+}
+
+}  // namespace setmark::pdf
+
+namespace setmark {
+
+PdfExportResult export_pdf(const LaidOutDocument& document, const PdfExportSettings& settings) {
+  return pdf::export_pdf_run(document, settings, true);
 }
 
 Result<void> export_pdf_to_file(const LaidOutDocument& document, const PdfExportSettings& settings,

@@ -11,6 +11,7 @@
 #include "library/foundations/font.hpp"
 #include "library/layout/frame.hpp"
 #include "library/model/laid_out_document.hpp"
+#include "library/visualize/color.hpp"
 #include "pdf/object_writer.hpp"
 #include "pdf/pdf.hpp"
 
@@ -26,6 +27,13 @@ struct FontUse {
   std::uint16_t cid(std::uint16_t glyph);
 };
 
+// The fonts of one export with their CID maps, shared by every resource set, so that a
+// font's CIDs mean the same glyphs on pages, in tiles and in colour glyphs.
+struct FontTable {
+  std::vector<FontUse> fonts;
+  std::unordered_map<u128, std::size_t, U128Hash> index;
+};
+
 struct OpacityPair {
   std::uint8_t stroke = 255, fill = 255;
   friend bool operator==(const OpacityPair&, const OpacityPair&) = default;
@@ -36,22 +44,105 @@ struct ImageUse {
   Span span = Span::detached();
 };
 
+struct PageResourceSet;
+
+// A colour glyph drawn once as a Type3 glyph procedure.
+struct ColorGlyphRecord {
+  std::uint16_t glyph = 0;
+  float width = 0;     // font units
+  std::string stream;  // compressed once the pages are written
+};
+
+// The colour glyphs of one font, cut into slices of 256 codes.
+struct ColorFontEntry {
+  Font font;
+  std::vector<float> bbox;  // font units
+  std::vector<std::size_t> slice_numbers;
+  std::vector<ColorGlyphRecord> glyphs;
+  std::unordered_map<std::uint16_t, std::size_t> index;
+  std::map<std::uint16_t, std::string> texts;
+};
+
+struct ColorFontSet {
+  std::vector<ColorFontEntry> entries;
+  std::unordered_map<u128, std::size_t, U128Hash> entry_index;
+  std::size_t slice_counter = 0;
+  // What the glyph procedures draw with.
+  std::shared_ptr<PageResourceSet> nested;
+};
+
+// A gradient as placed: the gradient and the transform of its unit square.
+struct GradientPlacement {
+  Gradient gradient;
+  Transform transform;
+  double aspect_ratio = 0;
+  double angle = 0;
+};
+bool gradient_placement_eq(const GradientPlacement& a, const GradientPlacement& b);
+u128 gradient_placement_hash(const GradientPlacement& p);
+
+// The index of an equal item, or of the item appended; `index` maps hashes to indices.
+template <typename T, typename Index, typename Hash, typename Eq>
+std::size_t dedup_register(std::vector<T>& items, Index& index, T item, Hash hash, Eq eq) {
+  u128 key = hash(item);
+  auto [lo, hi] = index.equal_range(key);
+  for (auto it = lo; it != hi; ++it)
+    if (eq(items[it->second], item)) return it->second;
+  items.push_back(std::move(item));
+  index.emplace(key, items.size() - 1);
+  return items.size() - 1;
+}
+
+// A tiling as placed: its tile's compressed content and the transform it is placed against.
+struct TilingPlacement {
+  std::string content;
+  Tiling tiling;
+  Transform transform;
+};
+bool tiling_placement_eq(const TilingPlacement& a, const TilingPlacement& b);
+u128 tiling_placement_hash(const TilingPlacement& p);
+
+struct TilingResources {
+  std::vector<TilingPlacement> items;
+  std::unordered_multimap<u128, std::size_t, U128Hash> index;
+  // What the tiles draw with.
+  std::shared_ptr<PageResourceSet> contents;
+  std::size_t register_tiling(TilingPlacement p);
+};
+
 // The names that content streams hand out, in first-use order.
 struct PageResourceSet {
-  std::vector<FontUse> fonts;
+  std::shared_ptr<FontTable> font_table = std::make_shared<FontTable>();
+  std::vector<std::size_t> fonts;  // name index to the font table
   std::unordered_map<u128, std::size_t, U128Hash> font_index;
   std::vector<ImageUse> images;
   std::unordered_map<u128, std::size_t, U128Hash> image_index;
   std::vector<OpacityPair> gstates;
+  std::vector<GradientPlacement> gradients;
+  std::unordered_multimap<u128, std::size_t, U128Hash> gradient_index;
+  std::shared_ptr<ColorFontSet> color_fonts;
+  std::shared_ptr<TilingResources> tilings;
   // Language code to glyphs written; ordered by the letters, then their count.
   std::map<std::string, std::uint64_t> languages;
   bool uses_srgb = false, uses_gray = false, uses_linear = false;
   ObjectRef dictionary_ref = 0;
 
   std::size_t register_font(const Font& f);
+  FontUse& font_use(std::size_t name_index) { return font_table->fonts.at(fonts.at(name_index)); }
+  // An empty set for content with resources of its own, sharing the fonts.
+  std::shared_ptr<PageResourceSet> make_nested() const;
   std::size_t register_image(const std::shared_ptr<const FrameImage>& img, Span span);
   std::size_t register_gstate(OpacityPair p);
+  std::size_t register_gradient(GradientPlacement p);
 };
+
+// The set and its nested sets, parents first.
+template <typename F>
+void for_each_resource_set(PageResourceSet& set, const F& f) {
+  f(set);
+  if (set.color_fonts && set.color_fonts->nested) for_each_resource_set(*set.color_fonts->nested, f);
+  if (set.tilings && set.tilings->contents) for_each_resource_set(*set.tilings->contents, f);
+}
 
 struct PageLabel {
   std::optional<std::string> prefix;
@@ -90,22 +181,35 @@ struct ExportRun {
   std::vector<ObjectRef> page_refs;
   IccProfileRefs icc;
   DestinationIndex dests;
-  std::unordered_map<u128, ObjectRef, U128Hash> font_refs;  // by font identity
-  std::vector<ObjectRef> image_refs;                        // by image index
-  std::vector<ObjectRef> gstate_refs;                       // by graphics-state index
+  std::unordered_map<u128, ObjectRef, U128Hash> font_refs;   // by font identity
+  std::map<std::pair<u128, std::size_t>, ObjectRef> color_font_refs;  // by font and slice
+  std::unordered_map<u128, ObjectRef, U128Hash> image_refs;  // by image hash
+  std::vector<std::pair<OpacityPair, ObjectRef>> gstate_refs;
+  std::vector<std::pair<GradientPlacement, ObjectRef>> gradient_refs;
+  std::vector<std::pair<TilingPlacement, ObjectRef>> tiling_refs;
+  std::vector<std::pair<std::string, ObjectRef>> embedded_files;  // by path, ascending
   ObjectRef page_tree = 0;
+  bool parallel = true;
 };
 
-// The content stream of one frame (pages), with its links.
+// The content stream of one frame (pages, colour glyphs), with its links.
 struct FrameContent {
   std::vector<PageLink> links;
-  std::string stream;  // compressed
+  std::string stream;  // not yet compressed
   Size size;
   bool uses_transparency = false;
 };
 Result<FrameContent> write_frame_content(const PdfExportSettings& settings, PageResourceSet& resources,
                                          const Frame& frame, const std::optional<Paint>& fill,
-                                         std::string* uncompressed = nullptr);
+                                         std::string* uncompressed = nullptr,
+                                         std::optional<float> glyph_width = std::nullopt);
+
+// Below this many bytes a batch is done on the calling thread: waking the pool costs more.
+inline constexpr std::size_t kPoolBytes = 256 * 1024;
+bool worth_the_pool(std::size_t jobs, std::size_t bytes);
+// Deflates every stream in place, on the engine's work pool when `parallel` and the batch
+// is large enough.
+void compress_streams(const std::vector<std::string*>& streams, bool parallel);
 
 Result<void> build_page_contents(ExportRun& run);
 // Links act only on http, https and mailto addresses; others stay areas without action.
@@ -113,7 +217,11 @@ bool uri_scheme_allowed(std::string_view url);
 std::optional<PageLabel> derive_page_label(const LaidOutPage& page, std::size_t index, std::size_t left_out);
 ObjectChunk build_named_destinations(ExportRun& run);
 Result<ObjectChunk> emit_cid_fonts(ExportRun& run);
+ObjectChunk emit_color_fonts(ExportRun& run);
 Result<ObjectChunk> emit_image_xobjects(ExportRun& run);
+Result<ObjectChunk> emit_gradient_patterns(ExportRun& run);
+ObjectChunk emit_tiling_patterns(ExportRun& run);
+Result<ObjectChunk> build_embedded_files(ExportRun& run);
 ObjectChunk emit_graphics_states(ExportRun& run);
 ObjectChunk write_page_tree(ExportRun& run);
 ObjectChunk emit_resource_dictionaries(ExportRun& run);
@@ -123,10 +231,30 @@ Result<void> emit_document_catalog(ExportRun& run, DocumentWriter& w);
 std::string unicode_cmap(const std::vector<std::pair<std::uint32_t, std::string>>& entries, int code_bytes);
 // "ABCDEF+Name" for a font and its glyph texts.
 std::string tagged_font_name(const Font& font, const std::map<std::uint16_t, std::string>& texts);
+// The same for a Type3 slice: hashed over its glyph ids.
+std::string tagged_type3_name(const Font& font, std::vector<std::uint16_t> glyphs);
 enum class ImageColorUse : std::uint8_t { None, Srgb, Gray };
 // The named colour space an image's encoding refers to.
 ImageColorUse image_color_use(const FrameImage& image);
 std::string_view srgb_icc_profile();
 std::string_view gray_icc_profile();
+// A glyph's horizontal advance in font units from hmtx; nothing without metrics.
+std::optional<std::uint16_t> font_advance_units(const Font& font, std::uint16_t glyph);
+// The font descriptor entries after Type and FontName, without a font file.
+void write_font_descriptor_entries(Dict& d, const Font& font);
+// The colour-space value of a shading or image in an engine space.
+void write_color_space_value(ObjectChunk& c, ColorSpace space, const IccProfileRefs& icc);
+
+// How a glyph is drawn: from its outline through a CID font, or as a picture.
+enum class GlyphDrawing : std::uint8_t { Outline, Layers, Bitmap };
+GlyphDrawing glyph_drawing(const Font& font, std::uint16_t glyph);
+struct ColorGlyphFrame {
+  Frame frame;  // font units times 127, y down from the baseline, height 0
+  bool placeholder = false;
+};
+ColorGlyphFrame color_glyph_frame(const Font& font, std::uint16_t glyph);
+
+// The whole export; `parallel` off runs every job on the calling thread.
+PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportSettings& settings, bool parallel);
 
 }  // namespace setmark::pdf

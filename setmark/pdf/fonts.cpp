@@ -1,5 +1,6 @@
 // Fonts as composite CID fonts: subset programs, widths, descriptors and ToUnicode maps.
 #include <cmath>
+#include <algorithm>
 #include <mutex>
 
 #include "pdf/export_parts.hpp"
@@ -71,6 +72,18 @@ std::string unicode_cmap(const std::vector<std::pair<std::uint32_t, std::string>
   return o;
 }
 
+namespace {
+// Six letters from the hash, "+", and the PostScript name.
+std::string tag_and_name(u128 v, std::string_view ps) {
+  std::string tag;
+  for (int i = 0; i < 6; ++i) {
+    tag += char('A' + int(v % 26));
+    v /= 26;
+  }
+  return tag + "+" + std::string(ps.substr(0, 109));
+}
+}  // namespace
+
 std::string tagged_font_name(const Font& font, const std::map<std::uint16_t, std::string>& texts) {
   std::string ps = font.name(6).value_or("unknown");
   Hasher128 h;
@@ -82,13 +95,18 @@ std::string tagged_font_name(const Font& font, const std::map<std::uint16_t, std
     h.write_bytes(t.data(), t.size());
     h.write_u8(0xFF);
   }
-  u128 v = h.finish();
-  std::string tag;
-  for (int i = 0; i < 6; ++i) {
-    tag += char('A' + int(v % 26));
-    v /= 26;
-  }
-  return tag + "+" + std::string(ps.substr(0, 109));
+  return tag_and_name(h.finish(), ps);
+}
+
+std::string tagged_type3_name(const Font& font, std::vector<std::uint16_t> glyphs) {
+  std::string ps = font.name(6).value_or("unknown");
+  std::sort(glyphs.begin(), glyphs.end());
+  Hasher128 h;
+  h.write_bytes(ps.data(), ps.size());
+  h.write_u8(0xFF);
+  h.write_u64(glyphs.size());
+  for (auto g : glyphs) h.write_u16(g);
+  return tag_and_name(h.finish(), ps);
 }
 
 namespace {
@@ -128,10 +146,41 @@ float em1000(double v) {
 
 }  // namespace
 
+std::optional<std::uint16_t> font_advance_units(const Font& font, std::uint16_t glyph) {
+  std::string_view hhea = font.table("hhea"), hmtx = font.table("hmtx");
+  std::size_t n = hhea.size() >= 36 ? table_u16(hhea, 34) : 0;
+  if (n == 0) return std::nullopt;
+  std::size_t m = std::min<std::size_t>(glyph, n - 1);
+  if (4 * m + 2 > hmtx.size()) return std::nullopt;
+  return table_u16(hmtx, 4 * m);
+}
+
+void write_font_descriptor_entries(Dict& d, const Font& font) {
+  std::int64_t flags = 4 + 131072;
+  std::string_view post = font.table("post"), os2 = font.table("OS/2"), head = font.table("head");
+  if (post.size() >= 16 && be(post, 12, 4) != 0) flags += 1;
+  if (auto ps = font.name(6); ps && ps->find("Serif") != std::string::npos) flags += 2;
+  if (os2.size() >= 64 && (be(os2, 62, 2) & 1)) flags += 64;
+  d.integer("Flags", flags);
+  std::vector<float> bbox(4, 0.0f);
+  if (head.size() >= 44) {
+    double upem = font.metrics().units_per_em;
+    for (int i = 0; i < 4; ++i) bbox[std::size_t(i)] = em1000(double(std::int16_t(be(head, 36 + 2 * std::size_t(i), 2))) / upem);
+  }
+  d.reals("FontBBox", bbox);
+  float italic = 0;
+  if (post.size() >= 8) italic = float(double(std::int32_t(be(post, 4, 4))) / 65536.0);
+  d.real("ItalicAngle", italic);
+  const auto& m = font.metrics();
+  d.real("Ascent", em1000(m.ascender)).real("Descent", em1000(m.descender)).real("CapHeight", em1000(m.cap_height));
+  float weight = os2.empty() ? 400.0f : os2.size() < 6 ? 0.0f : float(be(os2, 4, 2));
+  d.real("StemV", 10.0f + 0.244f * (weight - 50.0f));
+}
+
 Result<ObjectChunk> emit_cid_fonts(ExportRun& run) {
   TimedScope scope("write fonts");
   ObjectChunk c;
-  for (auto& use : run.resources.fonts) {
+  for (auto& use : run.resources.font_table->fonts) {
     const Font& font = use.font;
     if (run.font_refs.count(font.hash128())) continue;
     ObjectRef type0 = c.alloc(), cidfont = c.alloc(), descriptor = c.alloc(), tounicode = c.alloc(),
@@ -173,16 +222,7 @@ Result<ObjectChunk> emit_cid_fonts(ExportRun& run) {
       // Widths in runs of equal values; zero runs are left to DW.
       std::vector<float> widths;
       double upem = font.metrics().units_per_em;
-      std::string_view hhea = font.table("hhea"), hmtx = font.table("hmtx");
-      std::size_t nh = hhea.size() >= 36 ? table_u16(hhea, 34) : 0;
-      for (auto g : use.cids) {
-        double adv = 0;
-        if (nh > 0) {
-          std::size_t m = std::min<std::size_t>(g, nh - 1);
-          if (4 * m + 2 <= hmtx.size()) adv = table_u16(hmtx, 4 * m);
-        }
-        widths.push_back(em1000(adv / upem));
-      }
+      for (auto g : use.cids) widths.push_back(em1000(double(font_advance_units(font, g).value_or(0)) / upem));
       std::string w = "[";
       bool first = true;
       for (std::size_t i = 0; i < widths.size();) {
@@ -224,25 +264,7 @@ Result<ObjectChunk> emit_cid_fonts(ExportRun& run) {
     {
       Dict d = begin_dict_object(c, descriptor);
       d.name("Type", "FontDescriptor").name("FontName", base);
-      std::int64_t flags = 4 + 131072;
-      std::string_view post = font.table("post"), os2 = font.table("OS/2"), head = font.table("head");
-      if (post.size() >= 16 && be(post, 12, 4) != 0) flags += 1;
-      if (auto ps = font.name(6); ps && ps->find("Serif") != std::string::npos) flags += 2;
-      if (os2.size() >= 64 && (be(os2, 62, 2) & 1)) flags += 64;
-      d.integer("Flags", flags);
-      std::vector<float> bbox(4, 0.0f);
-      if (head.size() >= 44) {
-        double upem = font.metrics().units_per_em;
-        for (int i = 0; i < 4; ++i) bbox[std::size_t(i)] = em1000(double(std::int16_t(be(head, 36 + 2 * std::size_t(i), 2))) / upem);
-      }
-      d.reals("FontBBox", bbox);
-      float italic = 0;
-      if (post.size() >= 8) italic = float(double(std::int32_t(be(post, 4, 4))) / 65536.0);
-      d.real("ItalicAngle", italic);
-      const auto& m = font.metrics();
-      d.real("Ascent", em1000(m.ascender)).real("Descent", em1000(m.descender)).real("CapHeight", em1000(m.cap_height));
-      float weight = os2.empty() ? 400.0f : os2.size() < 6 ? 0.0f : float(be(os2, 4, 2));
-      d.real("StemV", 10.0f + 0.244f * (weight - 50.0f));
+      write_font_descriptor_entries(d, font);
       d.ref(is_cff ? "FontFile3" : "FontFile2", program);
       end_dict_object(d);
     }

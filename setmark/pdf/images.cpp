@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "pdf/export_parts.hpp"
+#include "realize/work_pool.hpp"
 #include "utils/timing.hpp"
 
 namespace setmark::pdf {
@@ -84,33 +85,95 @@ std::string_view gray_icc_profile() {
   return p;
 }
 
+namespace {
+
+// A raster's pixel data, alpha plane and profile, deflated.
+struct PreparedRaster {
+  std::string color, mask, icc;
+  bool alpha = false, gray = false, has_icc = false;
+};
+
+PreparedRaster prepare_raster(const RasterPixels& px) {
+  TimedScope s("encode raster image");
+  PreparedRaster out;
+  std::size_t n = std::size_t(px.width) * px.height;
+  out.gray = px.channels <= 2;
+  out.alpha = px.channels == 2 || px.channels == 4;
+  std::size_t color_ch = out.gray ? 1 : 3;
+  std::string color, mask;
+  color.reserve(n * color_ch);
+  for (std::size_t i = 0; i < n && (i + 1) * px.channels <= px.data.size(); ++i) {
+    const char* p = px.data.data() + i * px.channels;
+    color.append(p, color_ch);
+    if (out.alpha) mask += p[color_ch];
+  }
+  color.resize(n * color_ch, '\0');
+  out.color = deflate_bytes(color);
+  if (out.alpha) {
+    TimedScope a("encode alpha");
+    mask.resize(n, '\0');
+    out.mask = deflate_bytes(mask);
+  }
+  if (px.icc_profile) {
+    out.has_icc = true;
+    out.icc = deflate_bytes(*px.icc_profile);
+  }
+  return out;
+}
+
+std::optional<JpegFacts> usable_jpeg(const RasterPixels* px) {
+  if (!px || !px->jpeg) return std::nullopt;
+  auto f = jpeg_facts(*px->jpeg);
+  if (f && (f->components == 1 || f->components == 3 || f->components == 4)) return f;
+  return std::nullopt;
+}
+
+}  // namespace
+
 Result<ObjectChunk> emit_image_xobjects(ExportRun& run) {
   TimedScope scope("write images");
   ObjectChunk c;
-  auto& res = run.resources;
-  for (auto& use : res.images) {
+  // The distinct images of the whole tree, in walk order.
+  std::vector<const ImageUse*> distinct;
+  std::unordered_map<u128, bool, U128Hash> seen;
+  for_each_resource_set(run.resources, [&](PageResourceSet& set) {
+    for (auto& use : set.images)
+      if (seen.emplace(use.image->hash128(), true).second) distinct.push_back(&use);
+  });
+  std::vector<std::optional<PreparedRaster>> prepared(distinct.size());
+  auto prepare = [&](std::size_t i) {
+    const RasterPixels* px = distinct[i]->image->raster();
+    if (usable_jpeg(px) || !px || px->width == 0 || px->height == 0) return;
+    prepared[i] = prepare_raster(*px);
+  };
+  std::size_t bytes = 0;
+  for (auto* use : distinct)
+    if (const RasterPixels* px = use->image->raster()) bytes += px->data.size();
+  if (run.parallel && worth_the_pool(distinct.size(), bytes)) engine_work_pool().parallel_for(distinct.size(), prepare);
+  else
+    for (std::size_t i = 0; i < distinct.size(); ++i) prepare(i);
+
+  for (std::size_t i = 0; i < distinct.size(); ++i) {
+    const ImageUse& use = *distinct[i];
     ObjectRef id = c.alloc();
-    run.image_refs.push_back(id);
+    run.image_refs.emplace(use.image->hash128(), id);
     const RasterPixels* px = use.image->raster();
-    if (px && px->jpeg) {
-      if (auto f = jpeg_facts(*px->jpeg); f && (f->components == 1 || f->components == 3 || f->components == 4)) {
-        Dict d = begin_dict_object(c, id);
-        d.name("Type", "XObject").name("Subtype", "Image").integer("Width", f->width).integer("Height", f->height);
-        if (f->components == 4) {
-          d.name("ColorSpace", "DeviceCMYK");
-        } else {
-          d.key("ColorSpace");
-          c.out() += "[/ICCBased ";
-          c.put_ref(f->components == 1 ? run.icc.gray : run.icc.srgb);
-          c.out() += ']';
-        }
-        d.integer("BitsPerComponent", 8).name("Filter", "DCTDecode");
-        end_stream_object(d, *px->jpeg);
-        continue;
+    if (auto f = usable_jpeg(px)) {
+      Dict d = begin_dict_object(c, id);
+      d.name("Type", "XObject").name("Subtype", "Image").integer("Width", f->width).integer("Height", f->height);
+      if (f->components == 4) {
+        d.name("ColorSpace", "DeviceCMYK");
+      } else {
+        d.key("ColorSpace");
+        c.out() += "[/ICCBased ";
+        c.put_ref(f->components == 1 ? run.icc.gray : run.icc.srgb);
+        c.out() += ']';
       }
+      d.integer("BitsPerComponent", 8).name("Filter", "DCTDecode");
+      end_stream_object(d, *px->jpeg);
+      continue;
     }
-    TimedScope s("encode raster image");
-    if (!px || px->width == 0 || px->height == 0) {
+    if (!prepared[i]) {
       // Nothing to draw: a transparent pixel.
       Dict d = begin_dict_object(c, id);
       d.name("Type", "XObject").name("Subtype", "Image").integer("Width", 1).integer("Height", 1);
@@ -124,48 +187,31 @@ Result<ObjectChunk> emit_image_xobjects(ExportRun& run) {
       end_stream_object(m, deflate_bytes(std::string(1, '\0')));
       continue;
     }
-    std::size_t n = std::size_t(px->width) * px->height;
-    bool gray = px->channels <= 2, alpha = px->channels == 2 || px->channels == 4;
-    std::size_t color_ch = gray ? 1 : 3;
-    std::string color, mask;
-    color.reserve(n * color_ch);
-    for (std::size_t i = 0; i < n && (i + 1) * px->channels <= px->data.size(); ++i) {
-      const char* p = px->data.data() + i * px->channels;
-      color.append(p, color_ch);
-      if (alpha) mask += p[color_ch];
-    }
-    color.resize(n * color_ch, '\0');
+    const PreparedRaster& r = *prepared[i];
     ObjectRef icc = 0, smask = 0;
-    if (px->icc_profile) icc = c.alloc();
-    if (alpha) smask = c.alloc();
+    if (r.has_icc) icc = c.alloc();
+    if (r.alpha) smask = c.alloc();
     Dict d = begin_dict_object(c, id);
     d.name("Type", "XObject").name("Subtype", "Image").integer("Width", px->width).integer("Height", px->height);
     d.key("ColorSpace");
     std::string& o = d.chunk().out();
-    if (icc) {
-      o += "[/ICCBased ";
-      c.put_ref(icc);
-      o += ']';
-    } else {
-      o += "[/ICCBased ";
-      c.put_ref(gray ? run.icc.gray : run.icc.srgb);
-      o += ']';
-    }
+    o += "[/ICCBased ";
+    c.put_ref(icc ? icc : r.gray ? run.icc.gray : run.icc.srgb);
+    o += ']';
     d.integer("BitsPerComponent", 8);
     if (smask) d.ref("SMask", smask);
     d.name("Filter", "FlateDecode");
-    end_stream_object(d, deflate_bytes(color));
+    end_stream_object(d, r.color);
     if (icc) {
       Dict p = begin_dict_object(c, icc);
-      p.integer("N", std::int64_t(color_ch)).name("Alternate", gray ? "DeviceGray" : "DeviceRGB").name("Filter", "FlateDecode");
-      end_stream_object(p, deflate_bytes(*px->icc_profile));
+      p.integer("N", r.gray ? 1 : 3).name("Alternate", r.gray ? "DeviceGray" : "DeviceRGB").name("Filter", "FlateDecode");
+      end_stream_object(p, r.icc);
     }
     if (smask) {
-      TimedScope a("encode alpha");
       Dict m = begin_dict_object(c, smask);
       m.name("Type", "XObject").name("Subtype", "Image").integer("Width", px->width).integer("Height", px->height);
       m.name("ColorSpace", "DeviceGray").integer("BitsPerComponent", 8).name("Filter", "FlateDecode");
-      end_stream_object(m, deflate_bytes(mask));
+      end_stream_object(m, r.mask);
     }
   }
   return c;

@@ -150,7 +150,7 @@ TEST(PdfContent, TextRunsUseCidsAndCorrections) {
             "1 0 0 -1 0 100 cm\n/d65gray cs\n0 scn\n/F0 10 Tf\nBT\n1 0 0 -1 10 20 Tm\n[-100 (\\000\\001) 100 (\\000\\002)] TJ\n"
             "ET\nBT\n1 0 0 -1 10 40 Tm\n[-100 (\\000\\001) 100 (\\000\\002)] TJ\nET");
   ASSERT_EQ(res.fonts.size(), 1u);
-  EXPECT_EQ(res.fonts[0].cids.size(), 3u);
+  EXPECT_EQ(res.font_use(0).cids.size(), 3u);
   EXPECT_EQ(res.languages["en"], 4u);
 }
 

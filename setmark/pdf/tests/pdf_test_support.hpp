@@ -127,4 +127,36 @@ inline std::string write_temp(const std::string& name, const std::string& bytes)
   return path;
 }
 
+// A page rendered by pdftoppm as RGB pixels.
+struct Rendering {
+  int width = 0, height = 0;
+  std::string rgb;
+  const unsigned char* at(int x, int y) const {
+    return reinterpret_cast<const unsigned char*>(rgb.data()) + (std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3;
+  }
+};
+
+inline Rendering render_page(const std::string& pdf, int page, int dpi) {
+  std::string prefix = temp_path("render" + std::to_string(page));
+  auto r = run_tool("pdftoppm", "-r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+                                    std::to_string(page) + " -singlefile " + pdf + " " + prefix);
+  Rendering out;
+  if (r.status != 0) {
+    ADD_FAILURE() << r.out;
+    return out;
+  }
+  std::string ppm = read_file(prefix + ".ppm");
+  std::istringstream in(ppm);
+  std::string magic;
+  int maxval = 0;
+  in >> magic >> out.width >> out.height >> maxval;
+  in.get();
+  out.rgb = ppm.substr(std::size_t(in.tellg()));
+  if (magic != "P6" || out.rgb.size() < std::size_t(out.width) * std::size_t(out.height) * 3) {
+    ADD_FAILURE() << "pdftoppm wrote no RGB page";
+    out = Rendering{};
+  }
+  return out;
+}
+
 }  // namespace setmark::pdf::testing
