@@ -18,12 +18,18 @@
 #include "library/layout/tag_element.hpp"
 #include "library/text/lang.hpp"
 #include "library/text/text_style.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
 PageFlowDriver& page_flow_driver() {
   static PageFlowDriver driver = &flow_layout_driver;
   return driver;
+}
+
+std::size_t& page_run_threads() {
+  static std::size_t threads = 0;
+  return threads;
 }
 
 namespace {
@@ -213,6 +219,7 @@ Styles page_run_styles(std::span<const RealizedPair> children, const StyleCascad
 
 Result<std::vector<RunPage>> layout_page_run(EngineContext& engine, std::span<const RealizedPair> children,
                                              const Locator& locator, const StyleCascade& initial) {
+  TimedScope timing("page run");
   Styles page_styles = page_run_styles(children, initial);
   StyleCascade chain = style_cascade_root(page_styles);
   RunSettings s = run_settings(chain);
