@@ -19,4 +19,7 @@ PageFlowDriver& page_flow_driver();
 // pool, 1 the calling thread alone, n a pool of n threads made for the call.
 std::size_t& page_run_threads();
 
+// How many page runs were laid out (not taken from the memo) since the process began.
+std::size_t page_runs_laid_out();
+
 }  // namespace setmark

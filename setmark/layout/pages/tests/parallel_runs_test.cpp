@@ -54,15 +54,16 @@ struct Project {
   fs::path dir = fs::temp_directory_path() / ("parallel-runs-" + std::to_string(::getpid()));
   explicit Project(const std::string& text) {
     fs::create_directories(dir);
-    std::ofstream(dir / "main.smk") << text;
+    write("main.smk", text);
   }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
   ~Project() { fs::remove_all(dir); }
 };
 
-Laid lay_out(const FsEnvironment& env, std::size_t threads) {
+Laid lay_out(const FsEnvironment& env, std::size_t threads, bool cold = true) {
   ThreadsGuard guard;
   page_run_threads() = threads;
-  memo_evict(0);
+  if (cold) memo_evict(0);
   CompileResult r = compile(env);
   Laid out;
   for (const auto& e : r.errors) out.dump += std::string(e.message.view()) + "\n";
@@ -93,6 +94,45 @@ TEST(ParallelPageRuns, FourThreadsLayOutWhatOneThreadDoes) {
   Laid pool = lay_out(env, 0);
   EXPECT_EQ(pool.dump, one.dump);
   EXPECT_EQ(pool.warnings, one.warnings);
+}
+
+// A chapter per file, so that a change to one leaves the others' spans as they were.
+std::string chapter(int c, const std::string& extra) {
+  std::string text = "#pagebreak(weak: true)\n= Chapter " + std::to_string(c) + "\n" + extra;
+  for (int p = 0; p < 4; ++p) {
+    for (int w = 0; w < 40; ++w) text += "word" + std::to_string((c + p + w) % 7) + " ";
+    text += "\n\n";
+  }
+  return text;
+}
+
+TEST(PageRunMemo, AnEditLaysOutOnlyTheRunItTouches) {
+  Project project(
+      "#set page(width: 200pt, height: 200pt, footer: context [#counter(page).get().first()])\n"
+      "#set text(size: 9pt)\n"
+      "#include \"c1.smk\"\n#include \"c2.smk\"\n#include \"c3.smk\"\n#include \"c4.smk\"\n");
+  for (int c = 1; c <= 4; ++c) project.write("c" + std::to_string(c) + ".smk", chapter(c, ""));
+  FsEnvironment env(project.dir, project.dir / "main.smk");
+  Laid cold = lay_out(env, 0);
+  ASSERT_EQ(cold.warnings, "");
+  ASSERT_GE(cold.passes, 2u);
+
+  // Unchanged: every run of every pass comes from the memo, and the pages are the same.
+  std::size_t before = page_runs_laid_out();
+  Laid again = lay_out(env, 0, false);
+  EXPECT_EQ(page_runs_laid_out(), before);
+  EXPECT_EQ(again.dump, cold.dump);
+
+  // A word more in the third chapter (its page count unchanged): only its run is laid out
+  // again, once per pass, and the pages are those of a cold compile of the edited book.
+  project.write("c3.smk", chapter(3, "Edited. "));
+  env.reset();
+  before = page_runs_laid_out();
+  Laid edited = lay_out(env, 0, false);
+  EXPECT_EQ(page_runs_laid_out() - before, edited.passes);
+  EXPECT_NE(edited.dump, cold.dump);
+  Laid edited_cold = lay_out(env, 0);
+  EXPECT_EQ(edited.dump, edited_cold.dump);
 }
 
 }  // namespace
