@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/pages/page_seams.hpp"
 #include "pdf/generate.h"
 #include "realize/memo.hpp"
 #include "realize/timing_trace.hpp"
@@ -125,7 +126,13 @@ struct Bench {
   ~Bench() { fs::remove_all(dir); }
 
   void generate(benchmark::State& state, const BookData& book) {
+    std::size_t runs = setmark::page_runs_laid_out();
+    auto t0 = std::chrono::steady_clock::now();
     auto r = generate_pdf(book, out.string());
+    auto t1 = std::chrono::steady_clock::now();
+    if (std::getenv("PDF_BENCH_VERBOSE")) 
+      std::fprintf(stderr, "generate_pdf %.1f ms, %zu page runs laid out\n",
+                   std::chrono::duration<double, std::milli>(t1 - t0).count(), setmark::page_runs_laid_out() - runs);
     if (!r) state.SkipWithError(r.error().c_str());
   }
   // The book with one scene of one chapter changed (a new word in its first paragraph).

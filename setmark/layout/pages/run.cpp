@@ -228,6 +228,10 @@ Styles page_run_styles(std::span<const RealizedPair> children, const StyleCascad
 
 namespace {
 
+Result<LayoutFragment> layout_page_body(EngineContext& engine, std::span<const RealizedPair> children,
+                                        const Locator& locator, const StyleCascade& chain, const RegionSequence& regions,
+                                        std::size_t columns, ColumnGutter gutter);
+
 Result<std::vector<RunPage>> layout_page_run_body(EngineContext& engine, std::span<const RealizedPair> children,
                                                   const Locator& locator, const StyleCascade& initial) {
   g_runs_laid_out.fetch_add(1, std::memory_order_relaxed);
@@ -244,7 +248,7 @@ Result<std::vector<RunPage>> layout_page_run_body(EngineContext& engine, std::sp
 
   SplitLocator split = locator_new(locator);
   Locator body_locator = split.next_key(span_key(Span::detached()));
-  auto body = page_flow_driver()(engine, children, body_locator, chain, regions, s.columns, s.gutter, FlowRole::Root);
+  auto body = layout_page_body(engine, children, body_locator, chain, regions, s.columns, s.gutter);
   if (!body) return std::unexpected(std::move(body.error()));
 
   std::vector<RunPage> pages;
@@ -309,18 +313,55 @@ void feed_locator(Hasher128& h, const Locator& loc) {
   }
 }
 
-// A run by its children (each content with its span, and its style chain), its initial
-// styles and its locator.
-u128 page_run_key(std::span<const RealizedPair> children, const Locator& locator, const StyleCascade& initial) {
-  Hasher128 h;
+void feed_children(Hasher128& h, std::span<const RealizedPair> children) {
   h.write_size(children.size());
   for (const RealizedPair& c : children) {
     hash_content(*c.content, h, true);
     hash_style_cascade(c.styles, h);
   }
+}
+
+// A run by its children (each content with its span, and its style chain), its initial
+// styles and its locator.
+u128 page_run_key(std::span<const RealizedPair> children, const Locator& locator, const StyleCascade& initial) {
+  Hasher128 h;
+  feed_children(h, children);
   hash_style_cascade(initial, h);
   feed_locator(h, locator);
   return h.finish();
+}
+
+PageMemoCache<Result<LayoutFragment>>& page_body_cache() {
+  static auto* cache = new PageMemoCache<Result<LayoutFragment>>();
+  return *cache;
+}
+
+// The body of a run, memoised apart from its marginals: when only the page numbers of a
+// run change (an edit earlier in the book), its body is taken from the memo and only the
+// headers and footers are laid out again.
+Result<LayoutFragment> layout_page_body(EngineContext& engine, std::span<const RealizedPair> children,
+                                        const Locator& locator, const StyleCascade& chain, const RegionSequence& regions,
+                                        std::size_t columns, ColumnGutter gutter) {
+  Hasher128 h;
+  feed_children(h, children);
+  hash_style_cascade(chain, h);
+  h.write_f64(regions.size.x.v);
+  h.write_f64(regions.size.y.v);
+  h.write_f64(regions.full.v);
+  h.write_size(regions.backlog.size());
+  for (AbsLength b : regions.backlog) h.write_f64(b.v);
+  h.write_presence(regions.last.has_value());
+  if (regions.last) h.write_f64(regions.last->v);
+  h.write_bool(regions.expand.x);
+  h.write_bool(regions.expand.y);
+  h.write_size(columns);
+  h.write_f64(gutter.ratio);
+  h.write_f64(gutter.abs.v);
+  feed_locator(h, locator);
+  return page_memoised<Result<LayoutFragment>>(page_body_cache(), engine, h.finish(), [&](EngineContext& inner) {
+    Locator own = locator;
+    return page_flow_driver()(inner, children, own, chain, regions, columns, gutter, FlowRole::Root);
+  });
 }
 
 PageMemoCache<Result<std::vector<RunPage>>>& page_run_cache() {
