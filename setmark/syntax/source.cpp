@@ -123,19 +123,8 @@ bool keep_numbers(SyntaxNode& root, const SyntaxNode& old, FileId id) {
 }  // namespace
 
 Source source_new_beside(FileId id, std::string text, const Source& previous) {
-  if (previous.id() != id) return source_new(id, std::move(text));
-  TimedScope timed("create source");
-  auto rec = std::make_shared<Source::Record>();
-  rec->id = id;
-  rec->text = std::move(text);
-  rec->root = parse_markup(rec->text);
-  if (!rec->root.numberize(id, Span::kFullStart, Span::kFullEnd)) fatal("failed to number the spans of a source");
-  keep_numbers(rec->root, previous.root(), id);
-  LineIndex index = index_lines(rec->text, true);
-  rec->lines = std::move(index.lines);
-  rec->char_marks = std::move(index.char_marks);
-  Source out;
-  out.rec_ = std::move(rec);
+  Source out = source_new(id, std::move(text));
+  if (previous.id() == id) keep_numbers(out.rec_->root, previous.root(), id);
   return out;
 }
 
