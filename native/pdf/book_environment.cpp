@@ -61,12 +61,29 @@ SystemFonts cached_system_fonts(SystemFonts (*scan)()) {
   return *cache;  // the catalog is copied, the fonts are shared
 }
 
+// The main source of the last book, whose span numbers the next one keeps where its text is
+// unchanged: after a small edit the engine's memo then serves the unchanged chapters.
+setmark::Source main_source_beside_last(setmark::FileId id, std::string markup) {
+  static std::mutex lock;
+  static std::optional<setmark::Source> last;
+  std::optional<setmark::Source> previous;
+  {
+    std::lock_guard guard(lock);
+    previous = last;
+  }
+  setmark::Source main = previous ? setmark::source_new_beside(id, std::move(markup), *previous)
+                                  : setmark::source_new(id, std::move(markup));
+  std::lock_guard guard(lock);
+  last = main;
+  return main;
+}
+
 BookEnvironment make_book_environment(std::string markup,
                                       std::unordered_map<std::string, std::vector<std::uint8_t>> images,
                                       SystemFonts (*scan)()) {
   SystemFonts fonts = cached_system_fonts(scan);
   setmark::FileId main_id = setmark::file_id_new(std::nullopt, setmark::rooted_path_new("main.smk"));
-  setmark::Source main = setmark::source_new(main_id, std::move(markup));
+  setmark::Source main = main_source_beside_last(main_id, std::move(markup));
   std::unordered_map<std::string, Bytes> files;
   files.reserve(images.size());
   for (auto& [name, data] : images) files.insert_or_assign(name, bytes_new(std::move(data)));

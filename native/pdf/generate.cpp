@@ -14,6 +14,7 @@
 #include "pdf/markup.h"
 #include "syntax/source.hpp"
 #include "utils/fatal.hpp"
+#include "utils/timing.hpp"
 
 namespace proselane::pdf {
 namespace {
@@ -96,7 +97,12 @@ std::string join_export_errors(const setmark::DiagnosticList& errors) {
 }
 
 CompileOutcome compile_book(const BookEnvironment& book) {
-  EngineBookEnvironment env(book);
+  std::optional<EngineBookEnvironment> engine_env;
+  {
+    setmark::TimedScope timing("engine environment");
+    engine_env.emplace(book);
+  }
+  const EngineBookEnvironment& env = *engine_env;
   setmark::CompileResult result = setmark::compile(env);
   if (!result.document) return CompileOutcome{std::unexpected(std::move(result.errors)), std::move(result.warnings)};
   setmark::PdfExportResult pdf = setmark::export_pdf(*result.document, setmark::default_pdf_settings());
@@ -118,9 +124,17 @@ std::expected<GenerateReport, std::string> generate_pdf(BookData book, const std
 std::expected<GenerateReport, std::string> generate_pdf_with(BookData book, const std::string& output_path,
                                                              CompileStep compile) {
   try {
-    auto images = prepare_ornament_images(book.ornamentLibrary);
-    BookMarkup markup = build_book_markup(book);
-    BookEnvironment env = make_book_environment(std::move(markup.text), std::move(images));
+    setmark::TimedScope timing("generate pdf");
+    std::optional<BookMarkup> written;
+    std::optional<BookEnvironment> book_env;
+    {
+      setmark::TimedScope step("book markup");
+      auto images = prepare_ornament_images(book.ornamentLibrary);
+      written = build_book_markup(book);
+      book_env.emplace(make_book_environment(std::move(written->text), std::move(images)));
+    }
+    BookMarkup& markup = *written;
+    const BookEnvironment& env = *book_env;
     CompileOutcome outcome = compile(env);
     if (outcome.export_error) return std::unexpected("PDF generation error: " + *outcome.export_error);
     if (!outcome.pdf) {
@@ -132,7 +146,10 @@ std::expected<GenerateReport, std::string> generate_pdf_with(BookData book, cons
       }
       return std::unexpected("Setmark compilation error: " + lines);
     }
-    if (auto w = write_pdf_file(output_path, *outcome.pdf); !w) return std::unexpected(w.error());
+    {
+      setmark::TimedScope step("write pdf");
+      if (auto w = write_pdf_file(output_path, *outcome.pdf); !w) return std::unexpected(w.error());
+    }
     GenerateReport report{std::move(markup.warnings)};
     for (const auto& d : outcome.warnings) report.warnings.push_back(format_engine_diagnostic(d, env));
     return report;

@@ -1,5 +1,7 @@
 #include "realize/work_pool.hpp"
 
+#include <sched.h>
+
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -8,11 +10,23 @@ namespace setmark {
 
 namespace {
 thread_local bool t_in_pool_body = false;
+
+// The processors this process may run on (a container or `taskset` may allow fewer than
+// the machine has).
+unsigned usable_processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    int n = CPU_COUNT(&set);
+    if (n > 0) return unsigned(n);
+  }
+  return std::thread::hardware_concurrency();
+}
 }  // namespace
 
 WorkPool::WorkPool(std::size_t threads) {
   if (threads == 0) {
-    unsigned hw = std::thread::hardware_concurrency();
+    unsigned hw = usable_processors();
     threads = hw > 1 ? hw - 1 : 1;
   }
   workers_.reserve(threads);

@@ -13,7 +13,7 @@ namespace setmark {
 
 class WorkPool {
  public:
-  // `threads` 0: one less than the machine's hardware threads (at least one).
+  // `threads` 0: one less than the processors the process may use (at least one).
   explicit WorkPool(std::size_t threads = 0);
   ~WorkPool();
   WorkPool(const WorkPool&) = delete;

@@ -77,6 +77,57 @@ Source source_new(FileId id, std::string text) {
   return s;
 }
 
+namespace {
+
+bool same_piece(const SyntaxNode& a, const SyntaxNode& b) {
+  if (a.kind() != b.kind() || a.len() != b.len() || a.descendants() != b.descendants()) return false;
+  if (!a.is_inner() && !b.is_inner()) return a.text() == b.text();
+  return a.into_text().view() == b.into_text().view();
+}
+
+std::uint64_t upper_of(const SyntaxNode& n) { return n.is_inner() ? n.upper() : n.span().number() + 1; }
+
+// Moves the numbers of the unchanged top-level pieces of `old` into the freshly numbered
+// `root`; false when it cannot, leaving `root` as it was.
+bool keep_numbers(SyntaxNode& root, const SyntaxNode& old, FileId id) {
+  if (!root.is_inner() || !old.is_inner() || root.kind() != old.kind()) return false;
+  auto fresh = root.children();
+  auto kept = old.children();
+  std::size_t n = fresh.size(), m = kept.size();
+  std::size_t k = 0;
+  while (k < n && k < m && same_piece(fresh[k], kept[k])) ++k;
+  std::size_t s = 0;
+  while (s < n - k && s < m - k && same_piece(fresh[n - 1 - s], kept[m - 1 - s])) ++s;
+  if (k == 0 && s == 0) return false;
+  std::uint64_t lo = k > 0 ? upper_of(kept[k - 1]) : root.span().number() + 1;
+  std::uint64_t hi = s > 0 ? kept[m - s].span().number() : root.upper();
+  if (m > 0 && root.span().number() >= kept[0].span().number()) return false;
+  std::uint64_t middle = 0;
+  for (std::size_t i = k; i < n - s; ++i) middle += fresh[i].descendants();
+  if (hi <= lo || (middle > 0 && (hi - lo) / middle < 2)) return false;
+  std::uint64_t stride = middle > 0 ? (hi - lo) / middle : 0;
+  std::vector<SyntaxNode> children(kept.begin(), kept.begin() + long(k));
+  std::uint64_t p = lo;
+  for (std::size_t i = k; i < n - s; ++i) {
+    SyntaxNode c = fresh[i];
+    std::uint64_t q = p + stride * c.descendants();
+    if (!c.numberize(id, p, q)) return false;
+    children.push_back(std::move(c));
+    p = q;
+  }
+  children.insert(children.end(), kept.end() - long(s), kept.end());
+  *root.children_mut() = std::move(children);
+  return true;
+}
+
+}  // namespace
+
+Source source_new_beside(FileId id, std::string text, const Source& previous) {
+  Source out = source_new(id, std::move(text));
+  if (previous.id() == id) keep_numbers(out.rec_->root, previous.root(), id);
+  return out;
+}
+
 std::optional<NodeCursor> node_cursor_find(const Source& source, Span span) {
   return NodeCursor(source.root()).find_span(span);
 }

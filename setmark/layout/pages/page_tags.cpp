@@ -1,5 +1,6 @@
 // The introspector of finished pages: every tag with its page and position, in frame order.
 #include "layout/pages/page_run.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -32,6 +33,7 @@ void visit_frame(IntrospectorBuilder& builder, const Frame& f, const Transform& 
 }  // namespace
 
 std::shared_ptr<const Introspector> introspector_of_pages(std::span<const LaidOutPage> pages) {
+  TimedScope timing("introspect pages");
   IntrospectorBuilder builder;
   IntrospectorElements main;
   std::uint64_t number = 0;

@@ -1,12 +1,21 @@
-// Document layout: realization into children, page items, the page runs with a sink of
-// their own each, the pages finalized in document order and the introspector of the pages.
+// Document layout: realization into children, page items, the page runs laid out side by
+// side on the work pool with a sink of their own each, the pages finalized in document
+// order and the introspector of the pages.
 #include "layout/pages/pages.hpp"
 
+#include <functional>
+#include <optional>
+
 #include "layout/pages/page_run.hpp"
+#include "layout/pages/page_seams.hpp"
 #include "library/foundations/realized.hpp"
+#include "library/introspection/tracked.hpp"
 #include "library/layout/tag_element.hpp"
 #include "realize/sink.hpp"
+#include "realize/work_pool.hpp"
 #include "utils/diag.hpp"
+#include "utils/memory_budget.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -15,22 +24,51 @@ namespace {
 struct PageRunOutcome {
   Result<std::vector<RunPage>> pages;
   DiagnosticSink sink;
+  std::vector<IntrospectorCall> questions;  // asked of the introspector, for the pass to replay
 };
 
-PageRunOutcome layout_page_run_task(const EngineContext& engine, const PageItem& run) {
-  PageRunOutcome out{std::vector<RunPage>{}, DiagnosticSink{}};
+// One run with a context of its own: its own sink and its own record of introspection
+// questions, so that runs on different threads share nothing they write.
+PageRunOutcome layout_page_run_task(const EngineContext& engine, const PageItem& run, std::size_t budget) {
+  MemoryBudgetScope scope(budget);
+  PageRunOutcome out{std::vector<RunPage>{}, DiagnosticSink{}, {}};
   EngineContext own = engine;
   own.sink = &out.sink;
   own.diagnostics = &out.sink;
+  std::optional<TrackedIntrospector> introspector;
+  if (engine.introspector) own.introspector = &introspector.emplace(engine.introspector->inner(), &out.questions);
   out.pages = layout_page_run(own, run.children, run.locator, run.styles);
   return out;
 }
 
-// The runs one after another, each with its own context and sink.
-std::vector<PageRunOutcome> layout_page_runs(EngineContext& engine, std::span<const PageItem> items) {
-  std::vector<PageRunOutcome> outcomes;
+// Runs `body` for every index on the threads `page_run_threads` asks for.
+void for_each_run(std::size_t count, const std::function<void(std::size_t)>& body) {
+  std::size_t threads = page_run_threads();
+  if (threads == 1 || count < 2) {
+    for (std::size_t i = 0; i < count; ++i) body(i);
+  } else if (threads == 0) {
+    engine_work_pool().parallel_for(count, body);
+  } else {
+    WorkPool pool(threads - 1);
+    pool.parallel_for(count, body);
+  }
+}
+
+// The runs side by side on the work pool, their outcomes in run order. The questions each
+// run asked of the introspector join the pass's record in run order too.
+std::vector<PageRunOutcome> layout_page_runs_parallel(EngineContext& engine, std::span<const PageItem> items) {
+  std::vector<const PageItem*> runs;
   for (const PageItem& item : items)
-    if (item.kind == PageItem::Kind::Run) outcomes.push_back(layout_page_run_task(engine, item));
+    if (item.kind == PageItem::Kind::Run) runs.push_back(&item);
+  std::vector<std::optional<PageRunOutcome>> slots(runs.size());
+  std::size_t budget = memory_budget();
+  for_each_run(runs.size(), [&](std::size_t i) { slots[i] = layout_page_run_task(engine, *runs[i], budget); });
+  std::vector<PageRunOutcome> outcomes;
+  outcomes.reserve(slots.size());
+  for (auto& slot : slots) {
+    if (engine.introspector) engine.introspector->replay(slot->questions);
+    outcomes.push_back(std::move(*slot));
+  }
   return outcomes;
 }
 
@@ -62,7 +100,7 @@ void push_tags_of_children(std::span<const RealizedPair> children, std::vector<T
 Result<std::vector<LaidOutPage>> layout_pages(EngineContext& engine, std::span<RealizedPair> children,
                                               const Locator& locator, const StyleCascade& initial) {
   std::vector<PageItem> items = collect_page_items(children, locator, initial);
-  std::vector<PageRunOutcome> outcomes = layout_page_runs(engine, items);
+  std::vector<PageRunOutcome> outcomes = layout_page_runs_parallel(engine, items);
   for (PageRunOutcome& o : outcomes) merge_sink(engine, o.sink);
 
   PageCounterState counter;
@@ -106,6 +144,7 @@ Result<std::vector<LaidOutPage>> layout_pages(EngineContext& engine, std::span<R
 }
 
 Result<LaidOutDocument> layout_document(EngineContext& engine, const Content& content, const StyleCascade& styles) {
+  TimedScope timing("layout document");
   if (!engine.routines || !engine.routines->realize) return fail(content.span, "realization is not available");
   Locator root;
   Styles base = styles_flag_all_entries(flatten_style_cascade(styles));

@@ -1,8 +1,10 @@
 // Page run layout: the page styles and settings of a run, its body through the flow driver
 // and the marginals of every page.
+#include <atomic>
 #include <cmath>
 #include <limits>
 
+#include "layout/pages/page_memo.hpp"
 #include "layout/pages/page_run.hpp"
 #include "layout/pages/page_seams.hpp"
 #include "library/foundations/content_build.hpp"
@@ -15,9 +17,11 @@
 #include "library/layout/content_links.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/layout/em_length.hpp"
+#include "library/layout/memo_keys.hpp"
 #include "library/layout/tag_element.hpp"
 #include "library/text/lang.hpp"
 #include "library/text/text_style.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -25,6 +29,17 @@ PageFlowDriver& page_flow_driver() {
   static PageFlowDriver driver = &flow_layout_driver;
   return driver;
 }
+
+std::size_t& page_run_threads() {
+  static std::size_t threads = 0;
+  return threads;
+}
+
+namespace {
+std::atomic<std::size_t> g_runs_laid_out{0};
+}  // namespace
+
+std::size_t page_runs_laid_out() { return g_runs_laid_out.load(); }
 
 namespace {
 
@@ -211,8 +226,15 @@ Styles page_run_styles(std::span<const RealizedPair> children, const StyleCascad
   return styles_from_entries(std::move(kept));
 }
 
-Result<std::vector<RunPage>> layout_page_run(EngineContext& engine, std::span<const RealizedPair> children,
-                                             const Locator& locator, const StyleCascade& initial) {
+namespace {
+
+Result<LayoutFragment> layout_page_body(EngineContext& engine, std::span<const RealizedPair> children,
+                                        const Locator& locator, const StyleCascade& chain, const RegionSequence& regions,
+                                        std::size_t columns, ColumnGutter gutter);
+
+Result<std::vector<RunPage>> layout_page_run_body(EngineContext& engine, std::span<const RealizedPair> children,
+                                                  const Locator& locator, const StyleCascade& initial) {
+  g_runs_laid_out.fetch_add(1, std::memory_order_relaxed);
   Styles page_styles = page_run_styles(children, initial);
   StyleCascade chain = style_cascade_root(page_styles);
   RunSettings s = run_settings(chain);
@@ -226,7 +248,7 @@ Result<std::vector<RunPage>> layout_page_run(EngineContext& engine, std::span<co
 
   SplitLocator split = locator_new(locator);
   Locator body_locator = split.next_key(span_key(Span::detached()));
-  auto body = page_flow_driver()(engine, children, body_locator, chain, regions, s.columns, s.gutter, FlowRole::Root);
+  auto body = layout_page_body(engine, children, body_locator, chain, regions, s.columns, s.gutter);
   if (!body) return std::unexpected(std::move(body.error()));
 
   std::vector<RunPage> pages;
@@ -275,6 +297,86 @@ Result<std::vector<RunPage>> layout_page_run(EngineContext& engine, std::span<co
     pages.push_back(std::move(page));
   }
   return pages;
+}
+
+void feed_locator(Hasher128& h, const Locator& loc) {
+  h.write_u128(loc.local);
+  h.write_presence(loc.link != nullptr);
+  if (!loc.link) return;
+  LocatorKey k = locator_resolve(loc);
+  if (const u128* v = std::get_if<u128>(&k)) {
+    h.write_u8(0);
+    h.write_u128(*v);
+  } else {
+    h.write_u8(1);
+    h.write_u128(std::get<LocatorLink::Measure>(k).anchor.hash);
+  }
+}
+
+void feed_children(Hasher128& h, std::span<const RealizedPair> children) {
+  h.write_size(children.size());
+  for (const RealizedPair& c : children) {
+    hash_content(*c.content, h, true);
+    hash_style_cascade(c.styles, h);
+  }
+}
+
+// A run by its children (each content with its span, and its style chain), its initial
+// styles and its locator.
+u128 page_run_key(std::span<const RealizedPair> children, const Locator& locator, const StyleCascade& initial) {
+  Hasher128 h;
+  feed_children(h, children);
+  hash_style_cascade(initial, h);
+  feed_locator(h, locator);
+  return h.finish();
+}
+
+PageMemoCache<Result<LayoutFragment>>& page_body_cache() {
+  static auto* cache = new PageMemoCache<Result<LayoutFragment>>();
+  return *cache;
+}
+
+// The body of a run, memoised apart from its marginals: when only the page numbers of a
+// run change (an edit earlier in the book), its body is taken from the memo and only the
+// headers and footers are laid out again.
+Result<LayoutFragment> layout_page_body(EngineContext& engine, std::span<const RealizedPair> children,
+                                        const Locator& locator, const StyleCascade& chain, const RegionSequence& regions,
+                                        std::size_t columns, ColumnGutter gutter) {
+  Hasher128 h;
+  feed_children(h, children);
+  hash_style_cascade(chain, h);
+  h.write_f64(regions.size.x.v);
+  h.write_f64(regions.size.y.v);
+  h.write_f64(regions.full.v);
+  h.write_size(regions.backlog.size());
+  for (AbsLength b : regions.backlog) h.write_f64(b.v);
+  h.write_presence(regions.last.has_value());
+  if (regions.last) h.write_f64(regions.last->v);
+  h.write_bool(regions.expand.x);
+  h.write_bool(regions.expand.y);
+  h.write_size(columns);
+  h.write_f64(gutter.ratio);
+  h.write_f64(gutter.abs.v);
+  feed_locator(h, locator);
+  return page_memoised<Result<LayoutFragment>>(page_body_cache(), engine, h.finish(), [&](EngineContext& inner) {
+    Locator own = locator;
+    return page_flow_driver()(inner, children, own, chain, regions, columns, gutter, FlowRole::Root);
+  });
+}
+
+PageMemoCache<Result<std::vector<RunPage>>>& page_run_cache() {
+  static auto* cache = new PageMemoCache<Result<std::vector<RunPage>>>();
+  return *cache;
+}
+
+}  // namespace
+
+Result<std::vector<RunPage>> layout_page_run(EngineContext& engine, std::span<const RealizedPair> children,
+                                             const Locator& locator, const StyleCascade& initial) {
+  TimedScope timing("page run");
+  return page_memoised<Result<std::vector<RunPage>>>(
+      page_run_cache(), engine, page_run_key(children, locator, initial),
+      [&](EngineContext& inner) { return layout_page_run_body(inner, children, locator, initial); });
 }
 
 }  // namespace setmark

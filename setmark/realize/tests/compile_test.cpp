@@ -145,7 +145,9 @@ TEST(CompileTest, RepeatedCompilesOfChangingSourcesKeepTheCachesBounded) {
     CompileResult r = evaluate_only(env);
     ASSERT_TRUE(r.content) << describe_all(env, r.errors, true);
     EXPECT_EQ(std::string(content_plain_text(*r.content)), std::to_string(2 * n) + " " + std::to_string(n + 1));
-    if (n > 0) EXPECT_GT(memo_stats().hits, before.hits) << "the library module is reused";
+    if (n > 0) {
+      EXPECT_GT(memo_stats().hits, before.hits) << "the library module is reused";
+    }
     EXPECT_LE(memo_entry_count(), bound) << "after compile " << n;
   }
   EXPECT_GE(memo_entry_count(), 4u);

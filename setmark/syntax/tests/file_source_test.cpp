@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "helpers.hpp"
@@ -230,6 +231,62 @@ TEST(Timing, ScopesOnlyWhileSwitchedOn) {
                                                                 {P::Start, "parse code"},
                                                                 {P::End, "parse code"}}));
   timing_clear();
+}
+
+// Every node of the tree is found by its span at its own bytes, and the numbers grow in
+// the order of the text.
+void expect_numbered(const Source& src) {
+  std::uint64_t last = 0;
+  std::function<void(const SyntaxNode&, std::size_t)> walk = [&](const SyntaxNode& n, std::size_t at) {
+    EXPECT_GT(n.span().number(), last);
+    last = n.span().number();
+    auto range = source_span_range(src, n.span());
+    ASSERT_TRUE(range) << n.text();
+    EXPECT_EQ(range->first, at);
+    EXPECT_EQ(range->second, at + n.len());
+    for (const SyntaxNode& c : n.children()) {
+      walk(c, at);
+      at += c.len();
+    }
+  };
+  walk(src.root(), 0);
+}
+
+TEST(SourceBeside, KeepsTheNumbersOfUnchangedPieces) {
+  FileId id = file_id_new(std::nullopt, rooted_path_new("beside.smk"));
+  std::string before;
+  for (int i = 0; i < 40; ++i) before += "= Part " + std::to_string(i) + "\n#emph[word " + std::to_string(i) + "] text.\n\n";
+  Source old = source_new(id, before);
+  const std::pair<const char*, const char*> edits[] = {
+      {"#emph[word 20]", "#emph[word 20, and #strong[more] words]"},  // more nodes in the middle
+      {"= Part 31\n", ""},                                         // a piece removed
+      {"= Part 0\n", "= Part zero\n"},                            // at the very start
+      {"#emph[word 39] text.", "#emph[word 39] text. #box[end]"},   // at the end
+  };
+  for (auto [from, to] : edits) {
+    std::string after = before;
+    after.replace(after.find(from), std::string_view(from).size(), to);
+    Source src = source_new_beside(id, after, old);
+    EXPECT_EQ(src.text(), after);
+    EXPECT_EQ(src.root().into_text().view(), after);
+    expect_numbered(src);
+    // The first and the last pieces that the edit left alone keep their numbers.
+    auto a = src.root().children(), b = old.root().children();
+    if (std::string_view(from).starts_with("= Part 0")) {
+      EXPECT_EQ(a.back().span(), b.back().span());
+    } else {
+      EXPECT_EQ(a.front().span(), b.front().span());
+    }
+    if (!std::string_view(from).starts_with("#emph[word 39]")) {
+      EXPECT_EQ(a.back().span(), b.back().span());
+    }
+  }
+  // Another file, or nothing in common: numbered as a new source.
+  Source other = source_new_beside(file_id_new(std::nullopt, rooted_path_new("other.smk")), before, old);
+  expect_numbered(other);
+  Source fresh = source_new_beside(id, "#nothing", old);
+  EXPECT_EQ(fresh.root().span(), source_new(id, "#nothing").root().span());
+  expect_numbered(fresh);
 }
 
 }  // namespace

@@ -1,0 +1,223 @@
+// The 150,000-word corpus book to PDF through generate_pdf's own path: the book record the
+// export dialog sends (30 chapters of scenes, a title page, running heads and page
+// numbers, hyphenated justified text, scene-break ornaments), its markup, the book
+// environment with the system fonts, the compile, the export and the atomic write.
+// Reported: the cold time (caches emptied), the time after a one-scene edit (each edit
+// new, the other chapters unchanged), the peak memory of the process, and the stages
+// (evaluation, realization, layout, export) from the engine's timing scopes.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "layout/pages/page_seams.hpp"
+#include "pdf/generate.h"
+#include "realize/memo.hpp"
+#include "realize/timing_trace.hpp"
+#include "utils/timing.hpp"
+
+namespace {
+
+using namespace proselane::pdf;
+namespace fs = std::filesystem;
+
+// Markdown paragraphs to HTML: *emphasis*, “quotes” kept, "* * *" a scene break.
+std::string html_paragraph(const std::string& md) {
+  std::string out = "<p>";
+  bool em = false;
+  for (char c : md) {
+    if (c == '*') {
+      out += em ? "</em>" : "<em>";
+      em = !em;
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '&') {
+      out += "&amp;";
+    } else {
+      out += c;
+    }
+  }
+  if (em) out += "</em>";
+  return out + "</p>";
+}
+
+// Chapters of scenes, each scene a list of paragraphs.
+using Chapter = std::vector<std::vector<std::string>>;
+
+std::vector<Chapter> read_corpus(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<Chapter> chapters;
+  std::string line, para;
+  auto flush = [&] {
+    if (!para.empty() && !chapters.empty()) chapters.back().back().push_back(para);
+    para.clear();
+  };
+  while (std::getline(in, line)) {
+    if (line.starts_with("# ")) {
+      flush();
+      chapters.push_back({{}});
+    } else if (line == "* * *") {
+      flush();
+      if (!chapters.empty()) chapters.back().push_back({});
+    } else if (line.empty()) {
+      flush();
+    } else {
+      para += para.empty() ? line : " " + line;
+    }
+  }
+  flush();
+  return chapters;
+}
+
+std::string chapter_html(const Chapter& c) {
+  std::string out;
+  for (std::size_t s = 0; s < c.size(); ++s) {
+    if (s) out += "<hr>";
+    for (const std::string& p : c[s]) out += html_paragraph(p);
+  }
+  return out;
+}
+
+ResolvedStyle running(std::string left, std::string right) {
+  ResolvedStyle s;
+  s.runningContent.leftPage = std::move(left);
+  s.runningContent.rightPage = std::move(right);
+  s.runningContent.suppressFirstPage = true;
+  return s;
+}
+
+BookData corpus_book(const std::vector<Chapter>& chapters) {
+  BookData b;
+  b.title = "Bench Novel";
+  b.author = "Ada Bench";
+  b.trimSize = "6x9";
+  b.facingPages = true;
+  b.styles["paragraph"].typography.lineHeight = "1.4";
+  b.styles["paragraph"].alignment.textAlign = "justify";
+  b.styles["paragraph"].printTypography.hyphenation = nlohmann::json("true");
+  b.styles["running_header"] = running("%title%", "%chapter_title%");
+  b.styles["running_footer"] = running("%page_number%", "%page_number%");
+  b.styles["scene_break"].ornamentation.ornament = "diamond";
+  b.ornamentLibrary["diamond"] = OrnamentData{"unicode", "\u25C6", "\u25C6", std::nullopt, std::nullopt, std::nullopt};
+  b.frontMatter = {{"Title Page", "<p>A Novel</p>", "title-page"}, {"Dedication", "<p>For M.</p>", "dedication"}};
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    ChapterData c;
+    c.id = "c" + std::to_string(i + 1);
+    c.title = "Chapter " + std::to_string(i + 1);
+    c.content = chapter_html(chapters[i]);
+    b.chapters.push_back(std::move(c));
+  }
+  b.backMatter = {{"About the Author", "<p>Lives by the sea.</p>", "about-author"}};
+  return b;
+}
+
+struct Bench {
+  std::vector<Chapter> chapters = read_corpus(SETMARK_BENCH_CORPUS);
+  fs::path dir = fs::temp_directory_path() / ("pdf-book-bench-" + std::to_string(::getpid()));
+  fs::path out = dir / "book.pdf";
+  Bench() { fs::create_directories(dir); }
+  ~Bench() { fs::remove_all(dir); }
+
+  void generate(benchmark::State& state, const BookData& book) {
+    std::size_t runs = setmark::page_runs_laid_out();
+    auto t0 = std::chrono::steady_clock::now();
+    auto r = generate_pdf(book, out.string());
+    auto t1 = std::chrono::steady_clock::now();
+    if (std::getenv("PDF_BENCH_VERBOSE")) 
+      std::fprintf(stderr, "generate_pdf %.1f ms, %zu page runs laid out\n",
+                   std::chrono::duration<double, std::milli>(t1 - t0).count(), setmark::page_runs_laid_out() - runs);
+    if (!r) state.SkipWithError(r.error().c_str());
+  }
+  // The book with one scene of one chapter changed (a new word in its first paragraph).
+  BookData edited(int edit) {
+    std::vector<Chapter> copy = chapters;
+    Chapter& c = copy[std::size_t(edit) % copy.size()];
+    auto& scene = c[c.size() / 2];
+    if (!scene.empty()) scene.front() = "Edited" + std::to_string(edit) + " " + scene.front();
+    return corpus_book(copy);
+  }
+};
+
+double peak_rss_mib() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
+
+// The stages from the events of one generate_pdf call: the outermost scopes of each name,
+// on every thread, in milliseconds. Realization and page runs run partly on the pool's
+// threads, so their figures are summed thread time; the others are wall time.
+void stage_counters(benchmark::State& state) {
+  auto events = setmark::timing_events();
+  std::map<std::pair<std::uint64_t, std::string_view>, std::vector<setmark::TimingEvent>> open;
+  std::map<std::string_view, double> total;
+  for (const auto& e : events) {
+    auto& stack = open[{e.thread, e.name}];
+    if (e.phase == setmark::TimingEvent::Phase::Start) {
+      stack.push_back(e);
+    } else if (!stack.empty()) {
+      auto start = stack.back();
+      stack.pop_back();
+      if (stack.empty()) total[e.name] += std::chrono::duration<double, std::milli>(e.at - start.at).count();
+    }
+  }
+  double layout = 0, passes = 0;
+  for (const char* pass : {"layout (1)", "layout (2)", "layout (3)", "layout (4)", "layout (5)"})
+    if (auto it = total.find(pass); it != total.end()) layout += it->second, passes += 1;
+  state.counters["eval_ms"] = total["eval"];
+  state.counters["realize_ms"] = total["realize"];
+  state.counters["layout_ms"] = layout;
+  state.counters["page_runs_ms"] = total["page run"];
+  state.counters["export_ms"] = total["pdf"];
+  state.counters["passes"] = passes;
+  // PDF_BENCH_TRACE=FILE keeps the last call's timing trace, for a timeline viewer.
+  if (const char* trace = std::getenv("PDF_BENCH_TRACE")) std::ofstream(trace) << setmark::timing_trace_json(events);
+}
+
+void BM_BookPdfCold(benchmark::State& state) {
+  Bench bench;
+  BookData book = corpus_book(bench.chapters);
+  bench.generate(state, book);  // fonts scanned and loaded once, as in a running program
+  setmark::set_timing_enabled(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    setmark::memo_evict(0);
+    setmark::timing_clear();
+    state.ResumeTiming();
+    bench.generate(state, book);
+  }
+  setmark::set_timing_enabled(false);
+  stage_counters(state);
+  state.counters["pages_kib"] = double(fs::file_size(bench.out)) / 1024.0;
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+BENCHMARK(BM_BookPdfCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_BookPdfAfterSceneEdit(benchmark::State& state) {
+  Bench bench;
+  bench.generate(state, corpus_book(bench.chapters));
+  int edit = 0;
+  setmark::set_timing_enabled(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    BookData book = bench.edited(++edit);
+    setmark::timing_clear();
+    state.ResumeTiming();
+    bench.generate(state, book);
+  }
+  setmark::set_timing_enabled(false);
+  stage_counters(state);
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+BENCHMARK(BM_BookPdfAfterSceneEdit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

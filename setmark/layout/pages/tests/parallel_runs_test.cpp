@@ -1,0 +1,139 @@
+// Page runs laid out side by side give the document that one thread gives: the same frames,
+// the same warnings in the same order, the same number of passes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "layout/pages/page_seams.hpp"
+#include "library/layout/frame_dump.hpp"
+#include "realize/compile.hpp"
+#include "realize/memo.hpp"
+#include "tools/fs_environment.hpp"
+
+namespace setmark {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ThreadsGuard {
+  std::size_t saved = page_run_threads();
+  ~ThreadsGuard() { page_run_threads() = saved; }
+};
+
+// Six runs: page settings change at every chapter, the header reads the page counter and
+// the heading count, and each chapter warns once about an unknown font.
+std::string many_runs() {
+  std::string doc =
+      "#set page(width: 200pt, height: 160pt, numbering: \"1\", "
+      "header: context [Ch. #counter(heading).get().first() of #counter(heading).final().first()])\n"
+      "#set text(size: 9pt)\n";
+  for (int c = 1; c <= 6; ++c) {
+    doc += "#set page(margin: " + std::to_string(10 + c * 3) + "pt)\n";
+    doc += "= Chapter " + std::to_string(c) + "\n";
+    doc += "#text(font: \"No Such Face " + std::to_string(c) + "\")[odd] ";
+    for (int p = 0; p < 6; ++p) {
+      for (int w = 0; w < 30; ++w) doc += "word" + std::to_string((c * 7 + p * 3 + w) % 11) + " ";
+      doc += "\n\n";
+    }
+    doc += "#context [#query(heading).len() headings]\n\n";
+  }
+  doc += "#pagebreak(to: \"odd\")\n= The end\nDone.\n";
+  return doc;
+}
+
+struct Laid {
+  std::string dump, warnings;
+  std::size_t passes = 0;
+};
+
+struct Project {
+  fs::path dir = fs::temp_directory_path() / ("parallel-runs-" + std::to_string(::getpid()));
+  explicit Project(const std::string& text) {
+    fs::create_directories(dir);
+    write("main.smk", text);
+  }
+  void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
+  ~Project() { fs::remove_all(dir); }
+};
+
+Laid lay_out(const FsEnvironment& env, std::size_t threads, bool cold = true) {
+  ThreadsGuard guard;
+  page_run_threads() = threads;
+  if (cold) memo_evict(0);
+  CompileResult r = compile(env);
+  Laid out;
+  for (const auto& e : r.errors) out.dump += std::string(e.message.view()) + "\n";
+  if (r.document) {
+    std::vector<Frame> frames;
+    for (const LaidOutPage& p : r.document->pages) frames.push_back(p.frame);
+    out.dump += pages_dump(frames);
+  }
+  for (const auto& w : r.warnings) out.warnings += std::string(w.message.view()) + "\n";
+  out.passes = r.passes;
+  return out;
+}
+
+TEST(ParallelPageRuns, FourThreadsLayOutWhatOneThreadDoes) {
+  Project project(many_runs());
+  FsEnvironment env(project.dir, project.dir / "main.smk");
+  Laid one = lay_out(env, 1);
+  ASSERT_NE(one.dump.find("page"), std::string::npos) << one.dump.substr(0, 400);
+  EXPECT_GE(one.passes, 2u);
+  EXPECT_EQ(std::count(one.warnings.begin(), one.warnings.end(), '\n'), 6) << one.warnings;
+  for (int round = 0; round < 3; ++round) {
+    Laid four = lay_out(env, 4);
+    EXPECT_EQ(four.dump, one.dump);
+    EXPECT_EQ(four.warnings, one.warnings);
+    EXPECT_EQ(four.passes, one.passes);
+  }
+  // The engine's own pool, as a compile uses it.
+  Laid pool = lay_out(env, 0);
+  EXPECT_EQ(pool.dump, one.dump);
+  EXPECT_EQ(pool.warnings, one.warnings);
+}
+
+// A chapter per file, so that a change to one leaves the others' spans as they were.
+std::string chapter(int c, const std::string& extra) {
+  std::string text = "#pagebreak(weak: true)\n= Chapter " + std::to_string(c) + "\n" + extra;
+  for (int p = 0; p < 4; ++p) {
+    for (int w = 0; w < 40; ++w) text += "word" + std::to_string((c + p + w) % 7) + " ";
+    text += "\n\n";
+  }
+  return text;
+}
+
+TEST(PageRunMemo, AnEditLaysOutOnlyTheRunItTouches) {
+  Project project(
+      "#set page(width: 200pt, height: 200pt, footer: context [#counter(page).get().first()])\n"
+      "#set text(size: 9pt)\n"
+      "#include \"c1.smk\"\n#include \"c2.smk\"\n#include \"c3.smk\"\n#include \"c4.smk\"\n");
+  for (int c = 1; c <= 4; ++c) project.write("c" + std::to_string(c) + ".smk", chapter(c, ""));
+  FsEnvironment env(project.dir, project.dir / "main.smk");
+  Laid cold = lay_out(env, 0);
+  ASSERT_EQ(cold.warnings, "");
+  ASSERT_GE(cold.passes, 2u);
+
+  // Unchanged: every run of every pass comes from the memo, and the pages are the same.
+  std::size_t before = page_runs_laid_out();
+  Laid again = lay_out(env, 0, false);
+  EXPECT_EQ(page_runs_laid_out(), before);
+  EXPECT_EQ(again.dump, cold.dump);
+
+  // A word more in the third chapter (its page count unchanged): only its run is laid out
+  // again, once per pass, and the pages are those of a cold compile of the edited book.
+  project.write("c3.smk", chapter(3, "Edited. "));
+  env.reset();
+  before = page_runs_laid_out();
+  Laid edited = lay_out(env, 0, false);
+  EXPECT_EQ(page_runs_laid_out() - before, edited.passes);
+  EXPECT_NE(edited.dump, cold.dump);
+  Laid edited_cold = lay_out(env, 0);
+  EXPECT_EQ(edited.dump, edited_cold.dump);
+}
+
+}  // namespace
+}  // namespace setmark
