@@ -119,6 +119,8 @@ export interface PersistenceState {
   importResult: ImportResult | null;
   isCreatingProject: boolean;
   isOpeningProject: boolean;
+  /** True while an open shows its first chapter and reads the others. */
+  loadingChapters: boolean;
   /** What the last load left out (damaged entries, missing or refused folders, unreadable files), in words. */
   loadWarnings: string[];
   /** Why the last open failed, in words, until the interface dismisses it. */

@@ -403,7 +403,11 @@ export function createProjectSaver(ctx: ProjectContext) {
 
   // ---- structural deletes ----
 
+  /** Chapters that an open is still reading are in before anything is deleted. */
+  const afterLoad = () => ctx.serial(async () => {});
+
   async function deleteChapter(chapterId: string): Promise<void> {
+    await afterLoad();
     const project = handle();
     const partId = state().chapters.find((c) => c.id === chapterId)?.partId ?? null;
     const run = async () => {
@@ -432,6 +436,7 @@ export function createProjectSaver(ctx: ProjectContext) {
   }
 
   async function deletePart(partId: string): Promise<void> {
+    await afterLoad();
     const project = handle();
     const run = async () => {
       const removed = state().chapters.filter((c) => c.partId === partId).map((c) => c.id);
@@ -456,6 +461,7 @@ export function createProjectSaver(ctx: ProjectContext) {
   }
 
   async function deleteScene(sceneId: string): Promise<void> {
+    await afterLoad();
     const project = handle();
     const chapterId = state().scenes.find((s) => s.id === sceneId)?.chapterId ?? null;
     const removed = ctx.editor.getState().deleteScene(sceneId);
@@ -482,6 +488,7 @@ export function createProjectSaver(ctx: ProjectContext) {
   }
 
   async function deleteSection(sectionId: string): Promise<void> {
+    await afterLoad();
     const project = handle();
     const removed = ctx.editor.getState().deleteSection(sectionId);
     if (!removed) return;
