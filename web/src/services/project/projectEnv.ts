@@ -134,6 +134,8 @@ export interface PersistenceState {
   loadProject(): Promise<void>;
   /** The last 20 loads' phase timings, oldest first (kept in memory, out of the project folder). */
   loadTimings(): Record<string, unknown>[];
+  /** The last 20 incremental saves' phase timings in ms, oldest first (in memory only). */
+  saveTimings(): Record<string, number>[];
   acknowledgeInterruptedTransaction(): Promise<void>;
   saveScene(sceneId: string): Promise<void>;
   saveSection(sectionId: string): Promise<void>;

@@ -19,7 +19,7 @@ const PARALLEL_CHAPTERS = 24;
 // Longest stretch of conversion before the page gets a turn to answer input.
 const SLICE_MS = 12;
 // Chapters that arrived are merged into the editor store at most this often while the rest load.
-const MERGE_MS = 150;
+const MERGE_MS = 500;
 
 interface ChapterTask {
   entry: ChapterEntry;
