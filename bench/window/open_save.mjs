@@ -116,11 +116,11 @@ try {
          await s.persistence.getState().saveDirty();
          const ms = performance.now() - start;
          if (s.editor.getState().dirtySceneIds.size !== 0) throw new Error('the scene was not saved');
-         return ms;
+         return { ms, phases: s.persistence.getState().saveTimings().at(-1) };
        }`,
       run,
     );
-    saves.push(saveMs);
+    saves.push(saveMs.ms);
 
     // The same once the page has settled after the open (its background work done).
     const restedMs = await inPage(
@@ -135,12 +135,12 @@ try {
          await s.persistence.getState().saveDirty();
          const ms = performance.now() - start;
          if (s.editor.getState().dirtySceneIds.size !== 0) throw new Error('the scene was not saved');
-         return ms;
+         return { ms, phases: s.persistence.getState().saveTimings().at(-1) };
        }`,
       run,
     );
-    rested.push(restedMs);
-    log(`run ${run + 1}: ${JSON.stringify(r)}, save ${saveMs.toFixed(1)} ms, at rest ${restedMs.toFixed(1)} ms`);
+    rested.push(restedMs.ms);
+    log(`run ${run + 1}: ${JSON.stringify(r)}, save ${saveMs.ms.toFixed(1)} ms ${JSON.stringify(saveMs.phases)}, at rest ${restedMs.ms.toFixed(1)} ms ${JSON.stringify(restedMs.phases)}`);
     await app.quit();
   }
   console.log(`open of the ${words.toLocaleString('en')}-word project (${CHAPTERS} chapters, ${SCENES} scenes), first scene painted: ${spread(firstScene)}`);

@@ -81,6 +81,7 @@ export function createPersistenceStore(env: ProjectEnv) {
       importResult: null,
       isCreatingProject: false,
       isOpeningProject: false,
+      loadingChapters: false,
       loadWarnings: [],
       openFailure: null,
       importFailure: null,

@@ -119,6 +119,8 @@ export interface PersistenceState {
   importResult: ImportResult | null;
   isCreatingProject: boolean;
   isOpeningProject: boolean;
+  /** True while an open shows its first chapter and reads the others. */
+  loadingChapters: boolean;
   /** What the last load left out (damaged entries, missing or refused folders, unreadable files), in words. */
   loadWarnings: string[];
   /** Why the last open failed, in words, until the interface dismisses it. */
@@ -132,6 +134,8 @@ export interface PersistenceState {
   loadProject(): Promise<void>;
   /** The last 20 loads' phase timings, oldest first (kept in memory, out of the project folder). */
   loadTimings(): Record<string, unknown>[];
+  /** The last 20 incremental saves' phase timings in ms, oldest first (in memory only). */
+  saveTimings(): Record<string, number>[];
   acknowledgeInterruptedTransaction(): Promise<void>;
   saveScene(sceneId: string): Promise<void>;
   saveSection(sectionId: string): Promise<void>;

@@ -43,6 +43,8 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       } catch (error) {
         console.warn("[closeProject] sync cancel failed (continuing):", error);
       }
+      // A load that is still reading chapters finishes first.
+      await ctx.serial(async () => {});
       if (handle() && save.needsSave()) {
         try {
           await save.saveProject();
@@ -86,7 +88,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
 
   function resetProject(withSeries = true) {
     if (withSeries) ctx.seriesStore.getState().reset();
-    set({ projectHandle: null, lastSavedAt: null, saveError: null, loadError: null, loadWarnings: [] });
+    set({ projectHandle: null, lastSavedAt: null, saveError: null, loadError: null, loadWarnings: [], loadingChapters: false });
     disk.clear();
     ctx.editor.getState().reset();
     records.clearAll();

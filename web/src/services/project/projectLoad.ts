@@ -5,7 +5,9 @@
 import { createId, isoNow, PROJECT_FILE_NAME, UNASSIGNED_DIR, type BodyEntry, type ChapterEntry, type SceneEntry, type SectionEntry } from "./format";
 import { type FileSystem, isMissingError, isSafeName, readFailureReason, readJsonObjectFile } from "./fileSystem";
 import { projectJsonToLoadData } from "./manifest";
-import { type ChapterMeta, type ChapterRecord, type PartRecord, type SceneRecord, type SectionCategory, type SectionRecord, createChapterRecord, createPartRecord } from "./manuscript";
+import { mergeLoadedChapters } from "./chapterMerge";
+import { type ChapterMeta, type ChapterRecord, type PartRecord, type SceneRecord, type SectionCategory, type SectionRecord, createChapterRecord, createPartRecord, scenesOf } from "./manuscript";
+import type { ProjectState } from "./projectState";
 import { BODY, type ProjectContext, type ProjectFileReader, sectionFolder } from "./projectEnv";
 import { fileToScene, fileToSection, parseChapterFile, parseChapterMeta } from "./sceneFiles";
 import { errorMessage as message } from "../../platform/errors";
@@ -16,6 +18,15 @@ import { timeSlicer } from "../../utils/nextTask";
 const PARALLEL_CHAPTERS = 24;
 // Longest stretch of conversion before the page gets a turn to answer input.
 const SLICE_MS = 12;
+// Chapters that arrived are merged into the editor store at most this often while the rest load.
+const MERGE_MS = 500;
+
+interface ChapterTask {
+  entry: ChapterEntry;
+  partId: string | null;
+  /** Where the entry stands in its list (the manifest's body or its part's children). */
+  index: number;
+}
 
 /** `work` over every item, at most `limit` at a time; the results in the items' order. */
 async function inPool<T, R>(items: readonly T[], limit: number, work: (item: T) => Promise<R>): Promise<R[]> {
@@ -229,12 +240,12 @@ export function createProjectLoader(ctx: ProjectContext) {
     return { chapter, scenes, diag };
   }
 
-  async function loadNewFormat(project: string, json: Record<string, unknown>, skipped: string[] = []) {
-    const structure = (isEntry(json.structure) ? json.structure : {}) as Record<string, unknown>;
+  /** The chapter entries of the manifest in its order, with the parts; damaged entries are kept as read. */
+  function planChapters(structure: Record<string, unknown>, skipped: string[]) {
     const body: unknown[] = Array.isArray(structure.body) ? structure.body : [];
     const parts: PartRecord[] = [];
     // Each chapter task keeps where its entry stood, so a chapter that cannot be loaded is kept there.
-    const tasks: { entry: ChapterEntry; partId: string | null; index: number }[] = [];
+    const tasks: ChapterTask[] = [];
     const usable = (e: unknown, where: string): e is ChapterEntry => {
       const c = e as ChapterEntry;
       if (!isEntry(c) || c.type !== "chapter") {
@@ -245,10 +256,6 @@ export function createProjectLoader(ctx: ProjectContext) {
       console.warn(`Skipping chapter with an unsafe folder name: ${String(c.dir)}`);
       skipped.push(`a chapter ${where} whose folder name is not allowed`);
       return false;
-    };
-    const keepInPart = (partId: string, entry: ChapterEntry, index: number) => {
-      if (!disk.unread.partChildren.has(partId)) disk.unread.partChildren.set(partId, []);
-      disk.unread.partChildren.get(partId)!.push({ entry, index });
     };
     for (let at = 0; at < body.length; at++) {
       const entry = body[at] as Record<string, unknown>;
@@ -270,76 +277,170 @@ export function createProjectLoader(ctx: ProjectContext) {
       } else if (usable(entry, `at position ${at + 1} of the manuscript`)) tasks.push({ entry, partId: null, index: at });
       else disk.unread.body.push({ entry: entry as unknown as BodyEntry, index: at });
     }
-    const pause = timeSlicer(SLICE_MS);
-    const results = await inPool(tasks, PARALLEL_CHAPTERS, (t) => loadChapter(project, t.entry, t.partId, skipped, pause));
-    const loaded = results.filter((r, i) => {
-      if (r) return true;
-      const { entry, partId, index } = tasks[i]!;
-      disk.skippedDirs.add(entry.dir);
-      if (partId) keepInPart(partId, entry, index);
-      else disk.unread.body.push({ entry, index });
-      return false;
-    }) as NonNullable<(typeof results)[number]>[];
-    const chapters = loaded.map((l) => l.chapter);
-    let scenes = loaded.flatMap((l) => l.scenes);
-    const summary = summarizeLoadNewFormatDiag(loaded.map((l) => l.diag));
-
-    try {
-      const files = (await fs.listDirectory(project, `${BODY}/${UNASSIGNED_DIR}`)).filter((f) => f.endsWith(".md") && isSafeName(f));
-      for (let i = 0; i < files.length; i++) {
-        const file = files[i]!;
-        scenes.push(fileToScene(parseChapterFile(await fs.readFile(project, `${BODY}/${UNASSIGNED_DIR}/${file}`)), file, null, i, codec));
-      }
-    } catch {
-      // No unassigned scenes, or the rest of them could not be read.
-    }
-
-    const sections = async (key: "frontMatter" | "backMatter", category: SectionCategory) => {
-      const out: SectionRecord[] = [];
-      const entries = Array.isArray(structure[key]) ? (structure[key] as SectionEntry[]) : [];
-      const where = category === "front" ? "front matter" : "back matter";
-      for (let i = 0; i < entries.length; i++) {
-        const e = entries[i]!;
-        if (!isEntry(e) || !isSafeName(e.file)) {
-          console.warn(`Skipping a damaged section entry: ${key}/${String(e?.file)}`);
-          skipped.push(`a damaged entry of the ${where}`);
-          disk.unread[key].push({ entry: e, index: i });
-          continue;
-        }
-        try {
-          out.push(fileToSection(parseChapterFile(await fs.readFile(project, `${sectionFolder(category)}/${e.file}`)), e.file, category, i, codec));
-        } catch (error) {
-          console.warn(`Failed to load section file: ${key}/${e.file}`, error);
-          skipped.push(`the ${where} file “${e.file}” could not be read (${readFailureReason(error)})`);
-          disk.unreadFiles.add(`${sectionFolder(category)}/${e.file}`);
-          disk.unread[key].push({ entry: e, index: i });
-        }
-      }
-      return out;
-    };
-    const frontMatter = await sections("frontMatter", "front");
-    const backMatter = await sections("backMatter", "back");
-
-    const seen = new Set<string>();
-    scenes = scenes.reverse().filter((s) => (seen.has(s.id) ? false : (seen.add(s.id), true))).reverse();
-
-    const applyStart = now();
-    ctx.editor.getState().loadProject(projectJsonToLoadData(json, { parts, chapters, scenes, frontMatter, backMatter }));
-    if (summary) summary.applyMs = Math.round(now() - applyStart);
-    void fs.ensureDirectory(project, "assets/ornaments").catch(() => {});
-    return summary;
+    return { parts, tasks };
   }
+
+  function keepInPart(partId: string, entry: ChapterEntry, index: number) {
+    if (!disk.unread.partChildren.has(partId)) disk.unread.partChildren.set(partId, []);
+    disk.unread.partChildren.get(partId)!.push({ entry, index });
+  }
+
+  /** A chapter that could not be loaded keeps its entry and its folder's name. */
+  function keepUnloaded({ entry, partId, index }: ChapterTask) {
+    disk.skippedDirs.add(entry.dir);
+    if (partId) keepInPart(partId, entry, index);
+    else disk.unread.body.push({ entry, index });
+  }
+
+  /** The chapter the author was last in (by the saved scene, then the saved chapter), else the first. */
+  function firstChapterAt(tasks: ChapterTask[], settings: Record<string, unknown>): number {
+    const scene = settings.activeSceneId;
+    const chapter = settings.activeChapterId;
+    const has = (t: ChapterTask) => Array.isArray(t.entry.children) && t.entry.children.some((c) => isEntry(c) && c.id === scene);
+    const byScene = typeof scene === "string" && scene ? tasks.findIndex(has) : -1;
+    if (byScene >= 0) return byScene;
+    const byChapter = typeof chapter === "string" && chapter ? tasks.findIndex((t) => t.entry.id === chapter) : -1;
+    return Math.max(0, byChapter);
+  }
+
+  async function readUnassignedScenes(project: string): Promise<SceneRecord[]> {
+    let files: string[];
+    try {
+      files = (await fs.listDirectory(project, `${BODY}/${UNASSIGNED_DIR}`)).filter((f) => f.endsWith(".md") && isSafeName(f));
+    } catch {
+      return [];
+    }
+    const texts = await Promise.allSettled(files.map((file) => fs.readFile(project, `${BODY}/${UNASSIGNED_DIR}/${file}`)));
+    const scenes: SceneRecord[] = [];
+    for (let i = 0; i < files.length; i++) {
+      const text = texts[i]!;
+      // The rest of them could not be read.
+      if (text.status === "rejected") break;
+      scenes.push(fileToScene(parseChapterFile(text.value), files[i]!, null, i, codec));
+    }
+    return scenes;
+  }
+
+  async function readSections(project: string, structure: Record<string, unknown>, key: "frontMatter" | "backMatter", category: SectionCategory, skipped: string[]) {
+    const out: SectionRecord[] = [];
+    const entries = Array.isArray(structure[key]) ? (structure[key] as SectionEntry[]) : [];
+    const where = category === "front" ? "front matter" : "back matter";
+    for (let i = 0; i < entries.length; i++) {
+      const e = entries[i]!;
+      if (!isEntry(e) || !isSafeName(e.file)) {
+        console.warn(`Skipping a damaged section entry: ${key}/${String(e?.file)}`);
+        skipped.push(`a damaged entry of the ${where}`);
+        disk.unread[key].push({ entry: e, index: i });
+        continue;
+      }
+      try {
+        out.push(fileToSection(parseChapterFile(await fs.readFile(project, `${sectionFolder(category)}/${e.file}`)), e.file, category, i, codec));
+      } catch (error) {
+        console.warn(`Failed to load section file: ${key}/${e.file}`, error);
+        skipped.push(`the ${where} file “${e.file}” could not be read (${readFailureReason(error)})`);
+        disk.unreadFiles.add(`${sectionFolder(category)}/${e.file}`);
+        disk.unread[key].push({ entry: e, index: i });
+      }
+    }
+    return out;
+  }
+
+  /**
+   * The manuscript, in two steps. The first reads the chapter the author was last in, the
+   * unassigned scenes and the front and back matter, and hands them to the editor store, so the
+   * scene shows at once; it answers `rest`, which reads the other chapters in slices that give
+   * the page its turns and merges them in as they arrive. Until `rest` has finished, the editor
+   * store lacks chapters that are on disk: the caller runs it before any save may start.
+   */
+  async function loadNewFormat(project: string, json: Record<string, unknown>, skipped: string[], current: () => boolean) {
+    const structure = (isEntry(json.structure) ? json.structure : {}) as Record<string, unknown>;
+    const settings = (isEntry(json.settings) ? json.settings : {}) as Record<string, unknown>;
+    const { parts, tasks } = planChapters(structure, skipped);
+    const pause = timeSlicer(SLICE_MS);
+    const diags: ChapterDiag[] = [];
+    // Places in the manifest of the chapters loaded so far, by identifier.
+    const rank = new Map<string, number>();
+    const firstAt = firstChapterAt(tasks, settings);
+    const first = tasks.length > 0 ? await loadChapter(project, tasks[firstAt]!.entry, tasks[firstAt]!.partId, skipped, pause) : null;
+    if (first) {
+      rank.set(first.chapter.id, firstAt);
+      diags.push(first.diag);
+    } else if (tasks.length > 0) keepUnloaded(tasks[firstAt]!);
+    const unassigned = await readUnassignedScenes(project);
+    const frontMatter = await readSections(project, structure, "frontMatter", "front", skipped);
+    const backMatter = await readSections(project, structure, "backMatter", "back", skipped);
+    // Of scenes that share an identifier, the last one read is kept.
+    const seen = new Set<string>();
+    const scenes = [...(first?.scenes ?? []), ...unassigned].reverse().filter((s) => (seen.has(s.id) ? false : (seen.add(s.id), true))).reverse();
+
+    let applyMs = 0;
+    const applyStart = now();
+    ctx.editor.getState().loadProject(projectJsonToLoadData(json, { parts, chapters: first ? [first.chapter] : [], scenes, frontMatter, backMatter }));
+    applyMs += now() - applyStart;
+    void fs.ensureDirectory(project, "assets/ornaments").catch(() => {});
+    // Without parts in the manifest the editor store made one, which holds every chapter.
+    const madePart = parts.length === 0 ? (state().parts[0]?.id ?? null) : null;
+    const others = tasks.map((task, at) => ({ task, at })).filter(({ at }) => at !== firstAt);
+
+    async function rest() {
+      let pending: NonNullable<Awaited<ReturnType<typeof loadChapter>>>[] = [];
+      let merged = now();
+      const merge = () => {
+        if (pending.length === 0 || !current()) return;
+        const start = now();
+        const s = state();
+        const loaded = {
+          chapters: pending.map((l) => (l.chapter.partId === null && madePart ? { ...l.chapter, partId: madePart } : l.chapter)),
+          scenes: pending.flatMap((l) => l.scenes),
+        };
+        const next = mergeLoadedChapters({ chapters: s.chapters, scenes: s.scenes }, loaded, (id) => rank.get(id));
+        const patch: Partial<ProjectState> = next;
+        // Nothing open yet (the first chapter could not be read): what loadProject would have opened.
+        if (s.activeChapterId === null && s.activeSectionId === null && next.chapters.length > 0) {
+          const saved = typeof settings.activeChapterId === "string" ? next.chapters.find((c) => c.id === settings.activeChapterId) : undefined;
+          patch.activeChapterId = (saved ?? next.chapters[0]!).id;
+          patch.activeSceneId = next.scenes.some((x) => x.id === settings.activeSceneId)
+            ? (settings.activeSceneId as string)
+            : (scenesOf(next.scenes, patch.activeChapterId)[0]?.id ?? null);
+        }
+        ctx.editor.setState(patch);
+        pending = [];
+        merged = now();
+        applyMs += merged - start;
+      };
+      await inPool(others, PARALLEL_CHAPTERS, async ({ task, at }) => {
+        if (!current()) return;
+        const result = await loadChapter(project, task.entry, task.partId, skipped, pause);
+        if (!current()) return;
+        if (!result) {
+          keepUnloaded(task);
+          return;
+        }
+        rank.set(result.chapter.id, at);
+        diags.push(result.diag);
+        pending.push(result);
+        if (now() - merged >= MERGE_MS) merge();
+      });
+      merge();
+      const summary = summarizeLoadNewFormatDiag(diags);
+      if (summary) summary.applyMs = Math.round(applyMs);
+      return summary;
+    }
+    return { rest, pending: others.length > 0 };
+  }
+
+  // Each load counts up; a load that is no longer the latest, or whose project is no longer open, stops.
+  let generation = 0;
 
   async function loadProject(): Promise<void> {
     const project = handle();
     if (!project) return;
     const loadId = createId();
+    const mine = ++generation;
+    const current = () => generation === mine && handle() === project;
     const phases: Record<string, number> = {};
     const timed = <T>(phase: string, step: () => Promise<T>) => timedPhase(phases, phase, step);
     set({ loadError: null, loadWarnings: [] });
-    disk.clear();
-    foldersById = null;
-    await timed("cleanupTempFiles", () => fs.cleanupStaleTempFiles(project).catch(() => 0));
     await timed("readInterruptedTxn", async () => {
       const marker = await fs.readInterruptedTransaction(project);
       set({ interruptedTransaction: marker });
@@ -352,63 +453,89 @@ export function createProjectLoader(ctx: ProjectContext) {
     const start = now();
     hooks.breadcrumb?.("load", "project", {});
     try {
-      const json = await timed("readProjectJson", () => readManifest(fs, project));
-      disk.remember(json);
-      const skipped: string[] = [];
-      const summary = await timed("loadNewFormat", () => loadNewFormat(project, json, skipped));
-      if (skipped.length > 0) console.warn("[loadProject] left out:", skipped);
-      await records.loadAll(project, json, timed);
-      hooks.setSpellCheckEnabled?.(state().spellCheckEnabled);
-      const settings = (json.settings && typeof json.settings === "object" ? json.settings : {}) as Record<string, unknown>;
-      hooks.loadProjectSettings?.(settings, state().getTotalWordCount());
-      if (hooks.loadProjectFiles) {
-        const files: ProjectFileReader = {
-          listFiles: (folder) => fs.listDirectory(project, folder),
-          readText: (path) => fs.readFile(project, path),
+      // The load is one piece of the project store's queue: a save that runs meanwhile has
+      // finished first, and saves, closing and the structural deletes asked for while the open
+      // chapter is on screen wait until the rest of the chapters are in, so none of them writes
+      // a manifest without the chapters that are still being read.
+      await ctx.serial(async () => {
+        disk.clear();
+        foldersById = null;
+        const json = await timed("readProjectJson", () => readManifest(fs, project));
+        disk.remember(json);
+        const skipped: string[] = [];
+        const chaptersStart = now();
+        const manuscript = await timed("loadFirstChapter", () => loadNewFormat(project, json, skipped, current));
+        // The open chapter is on screen: the page no longer shows the project as opening.
+        if (ctx.get().isOpeningProject) {
+          set({ isOpeningProject: false });
+          hooks.setBusyCursor?.(false);
+        }
+        set({ loadingChapters: manuscript.pending });
+        let summary: ReturnType<typeof summarizeLoadNewFormatDiag>;
+        try {
+          summary = await manuscript.rest();
+        } finally {
+          if (current()) set({ loadingChapters: false });
+        }
+        phases.loadNewFormat = Math.round(now() - chaptersStart);
+        if (!current()) return;
+        // Temporaries of writes that were cut off; no write of this project runs before this.
+        await timed("cleanupTempFiles", () => fs.cleanupStaleTempFiles(project).catch(() => 0));
+        if (skipped.length > 0) console.warn("[loadProject] left out:", skipped);
+        await records.loadAll(project, json, timed);
+        if (!current()) return;
+        hooks.setSpellCheckEnabled?.(state().spellCheckEnabled);
+        const settings = (json.settings && typeof json.settings === "object" ? json.settings : {}) as Record<string, unknown>;
+        hooks.loadProjectSettings?.(settings, state().getTotalWordCount());
+        if (hooks.loadProjectFiles) {
+          const files: ProjectFileReader = {
+            listFiles: (folder) => fs.listDirectory(project, folder),
+            readText: (path) => fs.readFile(project, path),
+          };
+          await timed("loadProjectFiles", () => hooks.loadProjectFiles!(files, settings));
+        }
+        const title = state().projectTitle;
+        await timed("updateRecentProjectTitle", () => dirs.updateRecentProjectTitle(project, title));
+        set({ lastSavedAt: isoNow(), loadWarnings: skipped });
+        if (hooks.indexManuscript) {
+          const ragStart = now();
+          hooks.indexManuscript().then(
+            () => {
+              if (handle() !== project || ctx.closing) return;
+              const n = Math.round(now() - ragStart);
+              console.log(`[loadProject] background ragIndex finished in ${n}ms`);
+              recordLoadTimings({ loadId, ragIndex_bg: n });
+            },
+            (error) => console.warn("RAG indexing failed:", error),
+          );
+        }
+        const { cloudSync, projectId } = state();
+        if (cloudSync && projectId && hooks.checkCloudSyncOnOpen) {
+          const syncStart = now();
+          Promise.resolve()
+            .then(() => hooks.checkCloudSyncOnOpen!(project, projectId))
+            .then(() => {
+              if (handle() !== project || ctx.closing) return;
+              const n = Math.round(now() - syncStart);
+              console.log(`[loadProject] background cloudSyncCheck finished in ${n}ms`);
+              recordLoadTimings({ loadId, cloudSyncCheck_bg: n });
+            })
+            .catch(() => {});
+        }
+        hooks.breadcrumb?.("load", "project", { durationMs: Math.round(now() - start), ok: true });
+        hooks.checkCloudSyncFolder?.(project);
+        const report: Record<string, unknown> = {
+          loadId,
+          timestamp: isoNow(),
+          totalSync: Math.round(now() - start),
+          sceneCount: state().scenes.length,
+          chapterCount: state().chapters.length,
+          ...phases,
         };
-        await timed("loadProjectFiles", () => hooks.loadProjectFiles!(files, settings));
-      }
-      const title = state().projectTitle;
-      await timed("updateRecentProjectTitle", () => dirs.updateRecentProjectTitle(project, title));
-      set({ lastSavedAt: isoNow(), loadWarnings: skipped });
-      if (hooks.indexManuscript) {
-        const ragStart = now();
-        hooks.indexManuscript().then(
-          () => {
-            if (handle() !== project || ctx.closing) return;
-            const n = Math.round(now() - ragStart);
-            console.log(`[loadProject] background ragIndex finished in ${n}ms`);
-            recordLoadTimings({ loadId, ragIndex_bg: n });
-          },
-          (error) => console.warn("RAG indexing failed:", error),
-        );
-      }
-      const { cloudSync, projectId } = state();
-      if (cloudSync && projectId && hooks.checkCloudSyncOnOpen) {
-        const syncStart = now();
-        Promise.resolve()
-          .then(() => hooks.checkCloudSyncOnOpen!(project, projectId))
-          .then(() => {
-            if (handle() !== project || ctx.closing) return;
-            const n = Math.round(now() - syncStart);
-            console.log(`[loadProject] background cloudSyncCheck finished in ${n}ms`);
-            recordLoadTimings({ loadId, cloudSyncCheck_bg: n });
-          })
-          .catch(() => {});
-      }
-      hooks.breadcrumb?.("load", "project", { durationMs: Math.round(now() - start), ok: true });
-      hooks.checkCloudSyncFolder?.(project);
-      const report: Record<string, unknown> = {
-        loadId,
-        timestamp: isoNow(),
-        totalSync: Math.round(now() - start),
-        sceneCount: state().scenes.length,
-        chapterCount: state().chapters.length,
-        ...phases,
-      };
-      if (summary) report.loadNewFormat_diag = summary;
-      console.log("[loadProject] sync phases (ms)", report);
-      recordLoadTimings(report);
+        if (summary) report.loadNewFormat_diag = summary;
+        console.log("[loadProject] sync phases (ms)", report);
+        recordLoadTimings(report);
+      });
     } catch (error) {
       set({ loadError: message(error) });
       console.error("Failed to load project:", error);

@@ -19,6 +19,18 @@ export function createProjectSaver(ctx: ProjectContext) {
   const handle = ctx.handle;
   const state = ctx.state;
   const now = () => performance.now();
+  // The phase timings of the last 20 incremental saves, oldest first (in memory only).
+  const timings: Record<string, number>[] = [];
+  let timing: Record<string, number> = {};
+  /** Adds the time `step` takes to the phase's figure of the save being timed. */
+  function timed<T>(phase: string, step: () => T): T {
+    const start = now();
+    const out = step();
+    const add = () => (timing[phase] = (timing[phase] ?? 0) + now() - start);
+    if (out instanceof Promise) return out.finally(add) as T;
+    add();
+    return out;
+  }
 
   async function afterWrite() {
     await hooks.afterSaveWrite?.();
@@ -156,9 +168,11 @@ export function createProjectSaver(ctx: ProjectContext) {
   }
 
   async function writeManifest(project: string): Promise<void> {
-    const manifest = buildProjectJson(state(), hooks.manifestExtras?.() ?? {}, disk.unread);
-    await fs.writeProjectJson(project, manifest);
-    disk.remember(manifest);
+    const from = state();
+    const manifest = timed("manifestBuild", () => buildProjectJson(from, hooks.manifestExtras?.() ?? {}, disk.unread));
+    await timed("manifestWrite", () => fs.writeProjectJson(project, manifest));
+    // The index of the files on disk changes only with the structure.
+    if (structureOf(from) !== disk.structure) timed("manifestRemember", () => disk.remember(manifest));
     hooks.manifestWritten?.();
     await afterWrite();
   }
@@ -232,7 +246,32 @@ export function createProjectSaver(ctx: ProjectContext) {
     return fs.withTransaction(project, { operation }, work);
   }
 
-  const structureOf = (s: ProjectState) => JSON.stringify(buildProjectJson(s, {}, disk.unread).structure);
+  // The manifest's structure as JSON text, kept with what it was built from: a text edit changes
+  // the scene list but nothing the structure is made of, so the next save reuses the text.
+  type StructureInputs = Pick<ProjectState, "parts" | "chapters" | "frontMatter" | "backMatter" | "scenes"> & { unread: typeof disk.unread };
+  let built: { inputs: StructureInputs; text: string } | null = null;
+  const sameSceneEntries = (a: readonly SceneRecord[], b: readonly SceneRecord[]) =>
+    a === b ||
+    (a.length === b.length &&
+      a.every((x, i) => {
+        const y = b[i]!;
+        return x === y || (x.id === y.id && x.chapterId === y.chapterId && x.order === y.order && x._filename === y._filename && x.title === y.title);
+      }));
+  function structureOf(s: ProjectState): string {
+    const inputs: StructureInputs = { parts: s.parts, chapters: s.chapters, frontMatter: s.frontMatter, backMatter: s.backMatter, scenes: s.scenes, unread: disk.unread };
+    const was = built?.inputs;
+    const same =
+      was &&
+      was.parts === inputs.parts &&
+      was.chapters === inputs.chapters &&
+      was.frontMatter === inputs.frontMatter &&
+      was.backMatter === inputs.backMatter &&
+      was.unread === inputs.unread &&
+      sameSceneEntries(was.scenes, inputs.scenes);
+    if (!same) built = { inputs, text: JSON.stringify(buildProjectJson(s, {}, disk.unread).structure) };
+    else built!.inputs = inputs;
+    return built!.text;
+  }
 
   /**
    * Whether every dirty record of an incremental save is written over its own file: under the
@@ -273,9 +312,9 @@ export function createProjectSaver(ctx: ProjectContext) {
     const editor = () => ctx.editor.getState();
     const touched = new Set<string>();
     const write = async (path: string, text: string, clean: () => void) => {
-      await fs.writeFile(project, path, text);
+      await timed("fileWrites", () => fs.writeFile(project, path, text));
       await afterWrite();
-      clean();
+      timed("storeUpdates", clean);
     };
     const writes: Promise<void>[] = [];
     for (const id of s.dirtyChapterMetaIds) {
@@ -288,7 +327,7 @@ export function createProjectSaver(ctx: ProjectContext) {
       const dir = scene.chapterId === null ? UNASSIGNED_DIR : s.chapters.find((c) => c.id === scene.chapterId)!._dirname;
       if (scene.chapterId) touched.add(scene.chapterId);
       const rev = s.recordRevision("scene", id);
-      const written = write(`${BODY}/${dir}/${scene._filename}`, serializeSceneFile(scene, codec), () => editor().markSceneClean(id, rev));
+      const written = write(`${BODY}/${dir}/${scene._filename}`, timed("serialize", () => serializeSceneFile(scene, codec)), () => editor().markSceneClean(id, rev));
       writes.push(written.catch((error: unknown) => {
         hooks.reportError?.(error, { feature: "persistence", action: "save", kind: "scene" });
         throw error;
@@ -303,8 +342,8 @@ export function createProjectSaver(ctx: ProjectContext) {
     const failure = (await Promise.allSettled(writes)).find((r) => r.status === "rejected");
     if (failure) throw failure.reason;
     // A change of structure made while the files were written is written as any other: in a transaction.
-    const manifest = structureOf(state()) === disk.structure ? writeManifest(project) : inTransaction(project, "saveDirty", () => writeManifest(project));
-    await Promise.all([manifest, ...[...touched].map((id) => cleanupChapterDirectory(id))]);
+    const manifest = timed("check", () => structureOf(state()) === disk.structure) ? writeManifest(project) : inTransaction(project, "saveDirty", () => writeManifest(project));
+    await Promise.all([manifest, ...[...touched].map((id) => timed("cleanup", () => cleanupChapterDirectory(id)))]);
     return s.dirtySceneIds.size > 0;
   }
 
@@ -341,9 +380,11 @@ export function createProjectSaver(ctx: ProjectContext) {
     const s = state();
     if (!s.isDirty && !s.navDirty && !anyDirtySet(s) && !otherStoresDirty()) return;
     return ctx.serial(async () => {
-      set({ isSaving: true, saveError: null });
+      const start = now();
+      timing = {};
+      timed("storeUpdates", () => set({ isSaving: true, saveError: null }));
       try {
-        const scenesSaved = savesInPlace() ? await saveInPlace(project) : await inTransaction(project, "saveDirty", async () => {
+        const scenesSaved = timed("check", savesInPlace) ? await saveInPlace(project) : await inTransaction(project, "saveDirty", async () => {
           const written = await writeManuscript(true);
           await writeProjectFiles(project);
           await finishManuscript(project, written.touched, written.section.size > 0);
@@ -358,16 +399,21 @@ export function createProjectSaver(ctx: ProjectContext) {
             .catch((error) => console.warn("RAG indexing failed:", error));
         }
         const after = state();
-        ctx.editor.setState({
-          dirtyPartIds: new Set(),
-          navDirty: false,
-          isDirty: after.dirtySceneIds.size + after.dirtyChapterMetaIds.size + after.dirtySectionIds.size > 0,
+        timed("storeUpdates", () => {
+          ctx.editor.setState({
+            dirtyPartIds: new Set(),
+            navDirty: false,
+            isDirty: after.dirtySceneIds.size + after.dirtyChapterMetaIds.size + after.dirtySectionIds.size > 0,
+          });
+          set({ isSaving: false, lastSavedAt: isoNow() });
         });
-        set({ isSaving: false, lastSavedAt: isoNow() });
       } catch (error) {
         set({ isSaving: false, saveError: message(error) });
         console.error("Autosave failed:", error);
       }
+      timing.total = now() - start;
+      timings.push(Object.fromEntries(Object.entries(timing).map(([k, v]) => [k, Math.round(v * 10) / 10])));
+      timings.splice(0, Math.max(0, timings.length - 20));
     });
   }
 
@@ -403,7 +449,11 @@ export function createProjectSaver(ctx: ProjectContext) {
 
   // ---- structural deletes ----
 
+  /** Chapters that an open is still reading are in before anything is deleted. */
+  const afterLoad = () => ctx.serial(async () => {});
+
   async function deleteChapter(chapterId: string): Promise<void> {
+    await afterLoad();
     const project = handle();
     const partId = state().chapters.find((c) => c.id === chapterId)?.partId ?? null;
     const run = async () => {
@@ -432,6 +482,7 @@ export function createProjectSaver(ctx: ProjectContext) {
   }
 
   async function deletePart(partId: string): Promise<void> {
+    await afterLoad();
     const project = handle();
     const run = async () => {
       const removed = state().chapters.filter((c) => c.partId === partId).map((c) => c.id);
@@ -456,6 +507,7 @@ export function createProjectSaver(ctx: ProjectContext) {
   }
 
   async function deleteScene(sceneId: string): Promise<void> {
+    await afterLoad();
     const project = handle();
     const chapterId = state().scenes.find((s) => s.id === sceneId)?.chapterId ?? null;
     const removed = ctx.editor.getState().deleteScene(sceneId);
@@ -482,6 +534,7 @@ export function createProjectSaver(ctx: ProjectContext) {
   }
 
   async function deleteSection(sectionId: string): Promise<void> {
+    await afterLoad();
     const project = handle();
     const removed = ctx.editor.getState().deleteSection(sectionId);
     if (!removed) return;
@@ -541,6 +594,7 @@ export function createProjectSaver(ctx: ProjectContext) {
     deleteSection,
     needsSave,
     save,
+    saveTimings: () => timings.map((r) => ({ ...r })),
   };
 }
 

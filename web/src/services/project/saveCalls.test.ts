@@ -153,6 +153,37 @@ describe("an incremental save whose files keep their names", () => {
   });
 });
 
+describe("the page's work for a one-scene save", () => {
+  it("serialises the manuscript's structure once, for the manifest it writes; a change of structure is seen", async () => {
+    const { fake, store, sceneId } = await savedProject();
+    const chapterId = useEditorStore.getState().chapters[0]!.id;
+    for (let i = 0; i < 30; i++) useEditorStore.getState().addScene(chapterId);
+    await store.getState().saveProject();
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
+    await store.getState().saveDirty();
+
+    const stringify = JSON.stringify;
+    let structures = 0;
+    vi.spyOn(JSON, "stringify").mockImplementation((...args: Parameters<typeof JSON.stringify>) => {
+      const text = stringify(...args);
+      if (typeof text === "string" && text.includes('"children"')) structures += 1;
+      return text;
+    });
+    fake.calls.length = 0;
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell and fell.</p>", 4);
+    await store.getState().saveDirty();
+    expect(structures).toBe(1);
+    expect(fake.calls.some((c) => c.path.endsWith("proselane-txn.json"))).toBe(false);
+
+    // A new scene changes the structure: the save goes through the transaction and the manifest names it.
+    const added = useEditorStore.getState().addScene(chapterId);
+    await store.getState().saveDirty();
+    const manifest = new TextDecoder().decode(fake.files.get(`${P}/project.json`));
+    expect(manifest).toContain(added);
+    expect(fake.calls.some((c) => c.path.endsWith("proselane-txn.json"))).toBe(true);
+  });
+});
+
 describe("the retrieval index after an incremental save", () => {
   it("catches up after the save has answered, once per save that wrote scenes", async () => {
     const index = vi.fn(async () => {});

@@ -10,7 +10,6 @@ import {
   type ISectionOptions,
   PageBreak,
   PageNumber,
-  Packer,
   Paragraph,
   type ParagraphChild,
   SectionType,
@@ -22,8 +21,8 @@ import { resolvePositionSize } from "@proselane/shared/models/styleDefinition.js
 import { blobBytes, caseSlug, exportIo } from "../exportIo";
 import { buildOrnamentLibrary, collectUsedOrnamentIds } from "../ornaments";
 import type { ChapterData, ExportPartInput, ExportRequest, ExportSectionInput, OrnamentLibrary } from "../types";
-import JSZip from "jszip";
 import { htmlToDocxParagraphs, takeDropCapInsets } from "./body";
+import { packDocx } from "./pack";
 import {
   type BodyStyle,
   type HeadingStyle,
@@ -540,26 +539,7 @@ export async function generateDocx(request: ExportRequest): Promise<Blob> {
     },
     sections,
   });
-  const insets = takeDropCapInsets();
-  const blob = await Packer.toBlob(doc);
-  return insets.size ? applyDropCapInsets(blob, insets) : blob;
-}
-
-/** Writes the real (negative) top insets of the drop-cap boxes into the packed document. */
-async function applyDropCapInsets(blob: Blob, insets: Map<number, number>): Promise<Blob> {
-  const zip = await JSZip.loadAsync(await blob.arrayBuffer());
-  const file = zip.file("word/document.xml");
-  if (!file) return blob;
-  const xml = (await file.async("string")).replace(/tIns="(\d+)"/g, (whole, value: string) => {
-    const real = insets.get(Number(value));
-    return real === undefined ? whole : `tIns="${real}"`;
-  });
-  zip.file("word/document.xml", xml);
-  return zip.generateAsync({
-    type: "blob",
-    mimeType: "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
-    compression: "DEFLATE",
-  });
+  return packDocx(doc, takeDropCapInsets());
 }
 
 /** Asks for the file first, then builds and writes the document; the path written, or null when cancelled. */

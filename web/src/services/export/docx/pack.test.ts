@@ -1,0 +1,69 @@
+import { Document, Paragraph } from "docx";
+import JSZip from "jszip";
+import { describe, expect, it, vi } from "vitest";
+
+import { type DocxPackAnswer, type DocxPackRequest, handleDocxPackRequest, packDocxFiles } from "../../../workers/docxPackProtocol";
+import { nextTask } from "../../../utils/nextTask";
+import { type DocxPackWorker, packDocx } from "./pack";
+
+const book = () => new Document({ sections: [{ children: [new Paragraph("Snow fell on the pass.")] }] });
+
+/** A worker that keeps what it is asked and answers when the test says so. */
+function heldWorker() {
+  const worker: DocxPackWorker & { request: DocxPackRequest | null; answer(): Promise<void>; terminated: boolean } = {
+    onmessage: null,
+    onerror: null,
+    request: null,
+    terminated: false,
+    postMessage(request) {
+      worker.request = request;
+    },
+    terminate() {
+      worker.terminated = true;
+    },
+    answer: () => handleDocxPackRequest(worker.request!, (a: DocxPackAnswer) => worker.onmessage?.({ data: a } as MessageEvent<DocxPackAnswer>)),
+  };
+  return worker;
+}
+
+const documentXml = async (blob: Blob) => (await JSZip.loadAsync(await blob.arrayBuffer())).file("word/document.xml")!.async("string");
+
+describe("packing a DOCX document", () => {
+  it("hands the zipping to its worker: the page has its turns until the worker answers", async () => {
+    const worker = heldWorker();
+    let packed: Blob | null = null;
+    const packing = packDocx(book(), new Map(), () => worker).then((b) => (packed = b));
+    for (let i = 0; i < 5; i++) await nextTask();
+    expect(packed).toBeNull();
+    expect(worker.request!.files.map(([path]) => path)).toContain("word/document.xml");
+
+    await worker.answer();
+    await packing;
+    expect(packed!.type).toBe("application/vnd.openxmlformats-officedocument.wordprocessingml.document");
+    expect(await documentXml(packed!)).toContain("Snow fell on the pass.");
+    expect(worker.terminated).toBe(true);
+  });
+
+  it("packs on the page when the worker cannot start", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const broken: DocxPackWorker = {
+      onmessage: null,
+      onerror: null,
+      postMessage() {
+        queueMicrotask(() => broken.onerror?.(new Event("error")));
+      },
+      terminate() {},
+    };
+    expect(await documentXml(await packDocx(book(), new Map(), () => broken))).toContain("Snow fell on the pass.");
+  });
+
+  it("writes the drop-cap boxes' real insets into the body only", async () => {
+    const files: DocxPackRequest["files"] = [
+      ["word/document.xml", '<w:document><v:textbox tIns="9001"/><v:textbox tIns="12"/></w:document>'],
+      ["word/styles.xml", '<w:styles tIns="9001"/>'],
+    ];
+    const zip = await JSZip.loadAsync(await packDocxFiles(files, [[9001, -240]]));
+    expect(await zip.file("word/document.xml")!.async("string")).toBe('<w:document><v:textbox tIns="-240"/><v:textbox tIns="12"/></w:document>');
+    expect(await zip.file("word/styles.xml")!.async("string")).toBe('<w:styles tIns="9001"/>');
+  });
+});
