@@ -251,6 +251,9 @@ bool render_preamble_definitions(std::string& out, const PreambleInputs& in, Sty
   out += "#let ch-stacked-mode = state(\"ch-stacked\", false)\n";
   out += "#let ch-stacked-title = state(\"ch-stacked-title\", none)\n";
   out += "\n#show heading.where(level: 1): it => {\n";
+  out += "  // A title that wraps is neither hyphenated nor stretched.\n";
+  out += "  set text(hyphenate: false)\n";
+  out += "  set par(justify: false)\n";
   out += "  chapter-title-state.update(content-to-string(it.body))\n";
   out += fmt::format("  {}\n", page_break);
   out += fmt::format("  v({})\n", margin_top);
@@ -284,6 +287,8 @@ bool render_preamble_definitions(std::string& out, const PreambleInputs& in, Sty
   // Level-2 headings.
   const ResolvedStyle& h2 = style_by_name(in.styles, "h2");
   out += "\n#show heading.where(level: 2): it => {\n";
+  out += "  set text(hyphenate: false)\n";
+  out += "  set par(justify: false)\n";
   out += fmt::format("  v({})\n", sv.length(h2.spacing.marginTop, "18pt", "h2 top margin"));
   out += "  text(\n";
   out += fmt::format("    font: {},\n", sv.family(h2.typography.fontFamily, kGaramond));
@@ -580,6 +585,7 @@ BookMarkup build_book_markup(const BookData& book) {
   out += "#let content-to-string(content) = {\n";
   out += "  if type(content) == str { content }\n";
   out += "  else if content.has(\"text\") { content.text }\n";
+  out += "  else if content.func() == [ ].func() { \" \" }\n";
   out += "  else if content.has(\"children\") { content.children.map(content-to-string).join() }\n";
   out += "  else if content.has(\"body\") { content-to-string(content.body) }\n";
   out += "  else { \"\" }\n";

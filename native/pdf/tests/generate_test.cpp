@@ -95,6 +95,35 @@ TEST(Generate, AnswersRecordErrorsAndTypesetsTheBook) {
   EXPECT_EQ(head, "%PDF-1.7");
 }
 
+// The opening paragraph of a chapter keeps the spaces around its emphasis, and a long
+// chapter title wraps without a hyphen.
+TEST(Generate, OpeningParagraphKeepsItsSpaces) {
+  TempDir dir;
+  fs::path out = dir.path / "book.pdf";
+  BookData book;
+  book.title = "T";
+  ChapterData chapter;
+  chapter.id = "c";
+  chapter.title = "The Extraordinary Lighthousekeeping Misadventures";
+  chapter.content = "<p>Then came the tide and <em>nobody</em> was there.</p>";
+  book.chapters.push_back(chapter);
+  auto& opening = book.styles["first_paragraph"].openingScene;
+  opening.dropCapEnabled = true;
+  opening.textTransformType = "smallCaps";
+  auto g = generate_pdf(std::move(book), out.string());
+  ASSERT_TRUE(g) << g.error();
+  std::string cmd = "pdftotext -layout " + out.string() + " -";
+  std::string text;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+    ::pclose(p);
+  }
+  EXPECT_NE(text.find("nobody was there."), std::string::npos) << text;
+  EXPECT_NE(text.find("tide and nobody"), std::string::npos) << text;
+  EXPECT_EQ(text.find("-\n"), std::string::npos) << text;
+}
+
 BookData small_book() {
   BookData b;
   b.title = "T";

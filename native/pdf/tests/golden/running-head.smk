@@ -5,6 +5,7 @@
 #let content-to-string(content) = {
   if type(content) == str { content }
   else if content.has("text") { content.text }
+  else if content.func() == [ ].func() { " " }
   else if content.has("children") { content.children.map(content-to-string).join() }
   else if content.has("body") { content-to-string(content.body) }
   else { "" }
@@ -39,6 +40,9 @@
 #let ch-stacked-title = state("ch-stacked-title", none)
 
 #show heading.where(level: 1): it => {
+  // A title that wraps is neither hyphenated nor stretched.
+  set text(hyphenate: false)
+  set par(justify: false)
   chapter-title-state.update(content-to-string(it.body))
   pagebreak(weak: true)
   v(144pt)
@@ -77,6 +81,8 @@
 }
 
 #show heading.where(level: 2): it => {
+  set text(hyphenate: false)
+  set par(justify: false)
   v(18pt)
   text(
     font: ("Garamond", "Georgia", "serif"),
