@@ -207,8 +207,8 @@ TEST(LayoutMarkup, FootnoteMarkersAndNoteLines) {
   const std::string page = "#set page(width: 200pt, height: 150pt, margin: 10pt)\n#set text(size: 10pt)\n";
   DriverRun r = run_driver("frames", page + "A#footnote[Note.]<n> B#footnote(<n>) C#footnote[Two.]");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(texts(r.out), "A1 B1 C2" "1Note.2Two.") << r.out;
-  // The markers at 0.6 of the text size, the note lines at 0.85 with their numbers at 0.6 of that.
+  // The markers as the font's superscript figures; the note lines at 0.85 of the text size.
+  EXPECT_EQ(texts(r.out), "A\u00b9 B\u00b9 C\u00b2" "\u00b9Note.\u00b2Two.") << r.out;
   EXPECT_NE(r.out.find("text \"Note.\" 8.5pt"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("shape Line(54pt, 0pt)"), std::string::npos) << r.out;
   struct Case {

@@ -123,9 +123,11 @@ TEST(PageRunMemo, AnEditLaysOutOnlyTheRunItTouches) {
   EXPECT_EQ(page_runs_laid_out(), before);
   EXPECT_EQ(again.dump, cold.dump);
 
-  // A word more in the third chapter (its page count unchanged): only its run is laid out
-  // again, once per pass, and the pages are those of a cold compile of the edited book.
-  project.write("c3.smk", chapter(3, "Edited. "));
+  // One word changed in the third chapter (its page count unchanged): only its run is laid
+  // out again, once per pass, and the pages are those of a cold compile of the edited book.
+  std::string changed = chapter(3, "");
+  changed.replace(changed.find("word"), 4, "ward");
+  project.write("c3.smk", changed);
   env.reset();
   before = page_runs_laid_out();
   Laid edited = lay_out(env, 0, false);
