@@ -64,14 +64,18 @@ Result<Content> show_bibliography(const Content& bibliography, EngineContext& en
     column_gutter.push_back(show_em(0.65));
     row_gutter.push_back(ScriptValue(Length{Scalar(std::isfinite(gap) ? gap : 0.0), Scalar(0.0)}));
     for (const CitationReference& r : *works.references) {
-      cells.push_back(ScriptValue(show_element("elem:grid", "cell", {{"body", ScriptValue(r.prefix.value_or(empty_content()))}}, span)));
-      cells.push_back(ScriptValue(show_element("elem:grid", "cell", {{"body", ScriptValue(r.body)}}, span)));
+      for (const Content& body : {r.prefix.value_or(empty_content()), r.body}) {
+        Content cell = model_element_kind("elem:grid", "cell").make({{"body", ScriptValue(body)}});
+        cell.span = span;
+        cells.push_back(ScriptValue(std::move(cell)));
+      }
     }
-    out.push_back(show_element("global", "grid", {{"columns", ScriptValue(std::move(columns))},
-                                                  {"column-gutter", ScriptValue(std::move(column_gutter))},
-                                                  {"row-gutter", ScriptValue(std::move(row_gutter))},
-                                                  {"children", ScriptValue(std::move(cells))}},
-                               span));
+    Content grid = model_element_kind("global", "grid").make({{"columns", ScriptValue(std::move(columns))},
+                                                              {"column-gutter", ScriptValue(std::move(column_gutter))},
+                                                              {"row-gutter", ScriptValue(std::move(row_gutter))},
+                                                              {"children", ScriptValue(std::move(cells))}});
+    grid.span = span;
+    out.push_back(std::move(grid));
   } else {
     for (const CitationReference& r : *works.references) {
       if (!works.hanging_indent) {
