@@ -4,12 +4,14 @@
 
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/library_scope.hpp"
+#include "library/model/bibliography_show.hpp"
 #include "library/model/block_show.hpp"
 #include "library/model/figure_show.hpp"
 #include "library/model/footnote.hpp"
 #include "library/model/footnote_show.hpp"
 #include "library/model/heading_show.hpp"
 #include "library/model/link_show.hpp"
+#include "library/model/outline_show.hpp"
 #include "library/model/numbering_bindings.hpp"
 #include "library/model/quote_show.hpp"
 #include "library/model/raw_show.hpp"
@@ -35,6 +37,8 @@ void install_model() {
     install_footnote_show();
     install_link_show();
     install_terms_show();
+    install_outline_show();
+    install_bibliography_show();
     install_library_definition(LibraryTarget::Global, "numbering", {.function = &numbering_record()});
   });
 }

@@ -1,0 +1,100 @@
+// Markup cases of the show rules run through `setmark-dev frames`: the texts of the laid-out
+// pages, and the diagnostics as the driver prints them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Frames {
+  std::string dump, err;
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The pages of a main file holding `markup`, with `files` beside it.
+Frames frames_of(const std::string& markup, const std::map<std::string, std::string>& files = {}) {
+  static int run = 0;
+  fs::path dir = fs::temp_directory_path() / ("setmark-show-markup-" + std::to_string(::getpid()) + "-" + std::to_string(run++));
+  fs::create_directories(dir);
+  std::ofstream(dir / "main.smk", std::ios::binary) << markup;
+  for (const auto& [name, text] : files) std::ofstream(dir / name, std::ios::binary) << text;
+  std::string cmd = std::string(SETMARK_DEV) + " frames " + (dir / "main.smk").string() + " >" + (dir / "out").string() +
+                    " 2>" + (dir / "err").string();
+  (void)std::system(cmd.c_str());
+  Frames f{read_file(dir / "out"), read_file(dir / "err")};
+  fs::remove_all(dir);
+  return f;
+}
+
+// The glyph texts of a dump, one page after another.
+std::string texts(const std::string& dump) {
+  std::string out;
+  for (std::size_t at = dump.find(") text \""); at != std::string::npos; at = dump.find(") text \"", at + 1)) {
+    std::size_t start = at + 8, end = dump.find("\" ", start);
+    out += dump.substr(start, end - start);
+  }
+  return out;
+}
+
+const std::string kPage = "#set page(width: 200pt, height: 300pt, margin: 10pt)\n#set text(size: 10pt)\n";
+
+// The title (localised, given or none), one entry per outlined heading up to the depth with
+// the fill and its page number, the numbers hanging before the title; the title heading
+// itself is neither listed nor numbered.
+TEST(ShowMarkup, OutlineListsHeadingsWithPageNumbers) {
+  ASSERT_TRUE(fs::exists(SETMARK_DEV)) << "setmark-dev is missing: " << SETMARK_DEV;
+  struct Case {
+    std::string markup, texts;
+  };
+  const Case cases[] = {
+      {"#outline()\n= Intro\n== Sub\n#pagebreak()\n= Second",
+       "ContentsIntro ............... \\u{2060}1Sub ............... \\u{2060}1Second .............. \\u{2060}2IntroSubSecond"},
+      {"#outline(title: none, depth: 1)\n= Intro\n== Sub\n= Second",
+       "Intro ............... \\u{2060}1Second .............. \\u{2060}1IntroSubSecond"},
+      {"#set heading(numbering: \"1.\")\n#outline(title: [Contents])\n= Intro\n== Sub",
+       "Contents1.Intro ............ \\u{2060}11.1.Sub ......... \\u{2060}11.Intro1.1.Sub"},
+      {"#outline(title: none)\nNo headings.", "No headings."},
+      {"#outline(title: none)\n#heading(outlined: false)[Hidden]\n= Shown", "Shown ............... \\u{2060}1HiddenShown"},
+      {"#outline(title: none, target: figure)\n#figure(rect(), caption: [A box])", "A box .............. \\u{2060}1A box"},
+  };
+  for (const Case& c : cases) {
+    Frames f = frames_of(kPage + c.markup);
+    EXPECT_EQ(f.err, "") << c.markup;
+    EXPECT_EQ(texts(f.dump), c.texts) << c.markup << "\n" << f.dump;
+  }
+}
+
+// Citations show the citation run's text; the bibliography its title and references, in
+// a grid when the style gives them prefixes.
+TEST(ShowMarkup, BibliographyListsTheCitedWorks) {
+  struct Case {
+    std::string markup, texts;
+  };
+  const Case cases[] = {
+      {"See #cite(<knuth1984>).\n#bibliography(\"refs.bib\", title: none)",
+       "See [1].[1]D. E. Knuth, TheTeXbook. Reading, MA:Addison-Wesley,1984."},
+      {"#cite(<knuth1984>)\n#bibliography(\"refs.bib\", style: \"apa\")",
+       "(Knuth, 1984)BibliographyKnuth, D. E. (1984).The TeXbook. Addison-Wesley."},
+  };
+  const std::string bib = "@book{knuth1984,\n  author = {Donald E. Knuth},\n  title = {The {TeX}book},\n"
+                          "  publisher = {Addison-Wesley},\n  address = {Reading, MA},\n  year = 1984,\n}\n";
+  for (const Case& c : cases) {
+    Frames f = frames_of(kPage + c.markup, {{"refs.bib", bib}});
+    EXPECT_EQ(f.err, "") << c.markup;
+    EXPECT_EQ(texts(f.dump), c.texts) << c.markup << "\n" << f.dump;
+  }
+}
+
+}  // namespace
