@@ -50,6 +50,22 @@ std::string texts(const std::string& dump) {
 
 const std::string kPage = "#set page(width: 200pt, height: 300pt, margin: 10pt)\n#set text(size: 10pt)\n";
 
+// Line breaks and the fill's length depend on the fonts: spaces are dropped and a fill of
+// dots reads as "..".
+std::string plain(const std::string& t) {
+  std::string out;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == ' ') continue;
+    if (t.compare(i, 3, "...") == 0) {
+      while (i + 1 < t.size() && (t[i + 1] == '.' || t[i + 1] == ' ')) ++i;
+      out += "..";
+      continue;
+    }
+    out += t[i];
+  }
+  return out;
+}
+
 // The title (localised, given or none), one entry per outlined heading up to the depth with
 // the fill and its page number, the numbers hanging before the title; the title heading
 // itself is neither listed nor numbered.
@@ -72,7 +88,7 @@ TEST(ShowMarkup, OutlineListsHeadingsWithPageNumbers) {
   for (const Case& c : cases) {
     Frames f = frames_of(kPage + c.markup);
     EXPECT_EQ(f.err, "") << c.markup;
-    EXPECT_EQ(texts(f.dump), c.texts) << c.markup << "\n" << f.dump;
+    EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
   }
 }
 
@@ -93,7 +109,7 @@ TEST(ShowMarkup, BibliographyListsTheCitedWorks) {
   for (const Case& c : cases) {
     Frames f = frames_of(kPage + c.markup, {{"refs.bib", bib}});
     EXPECT_EQ(f.err, "") << c.markup;
-    EXPECT_EQ(texts(f.dump), c.texts) << c.markup << "\n" << f.dump;
+    EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
   }
 }
 
