@@ -4,6 +4,7 @@
 
 namespace setmark {
 
+// Key, then counter, through the engine's 128-bit hasher.
 u128 hash_key_index(u128 key, std::uint64_t index) {
   Hasher128 h;
   h.write_u128(key);

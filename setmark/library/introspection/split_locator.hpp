@@ -37,7 +37,7 @@ class SplitLocator {
 
 inline SplitLocator locator_new(const Locator& loc) { return SplitLocator(loc); }
 
-// A new key from a key and an index (the footnote entry's location from its footnote's).
+// A key made from another key and a counter (a note line takes its number's this way).
 u128 hash_key_index(u128 key, std::uint64_t index);
 
 // SipHash-128 of 40 bytes: key, count (little-endian) and local key.

@@ -1,4 +1,4 @@
-// The metadata element and the field test of selector filters.
+// The metadata element, and how selector filters compare fields.
 #include "library/introspection/element_metadata.hpp"
 
 #include <gtest/gtest.h>

@@ -107,8 +107,8 @@ TEST(IntrospectorQueries, LabelsLocationsAndCombinations) {
   EXPECT_EQ(in->count_before(heading(), Location{1234}), 3u);
 }
 
-// The intersection keeps candidates found at the first and last positions of the other
-// lists, and an empty list removes them all.
+// `and` queries: a match may sit at either end of the other lists; a selector that matches
+// nothing leaves nothing.
 TEST(IntrospectorQueries, IntersectionAtTheEndsOfTheOtherLists) {
   auto in = build({located("heading", "a", 1, "x"), located("heading", "b", 2), located("heading", "c", 3),
                    located("heading", "d", 4, "x"), located("figure", "f", 5, "z")});
