@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "layout/flow/memo_call.hpp"
 #include "layout/pages/page_memo.hpp"
 #include "layout/pages/page_run.hpp"
 #include "layout/pages/page_seams.hpp"
@@ -299,19 +300,7 @@ Result<std::vector<RunPage>> layout_page_run_body(EngineContext& engine, std::sp
   return pages;
 }
 
-void feed_locator(Hasher128& h, const Locator& loc) {
-  h.write_u128(loc.local);
-  h.write_presence(loc.link != nullptr);
-  if (!loc.link) return;
-  LocatorKey k = locator_resolve(loc);
-  if (const u128* v = std::get_if<u128>(&k)) {
-    h.write_u8(0);
-    h.write_u128(*v);
-  } else {
-    h.write_u8(1);
-    h.write_u128(std::get<LocatorLink::Measure>(k).anchor.hash);
-  }
-}
+using flow::feed_locator;
 
 void feed_children(Hasher128& h, std::span<const RealizedPair> children) {
   h.write_size(children.size());
