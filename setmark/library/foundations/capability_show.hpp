@@ -3,6 +3,7 @@
 // when counted and what references read of it. Libraries register the tables of their
 // elements with `register_capability`.
 #pragma once
+#include <cstdint>
 #include <optional>
 
 #include "library/foundations/capability.hpp"
@@ -36,6 +37,14 @@ struct ReferenceCapability {
   Content (*supplement)(const Content& element);
   ScriptValue (*counter)(const Content& element);
   ScriptValue (*numbering)(const Content& element);
+};
+// What an outline reads of a listed element: whether it is listed, its level, the prefix
+// made of its displayed numbers, and its body.
+struct OutlineCapability {
+  bool (*outlined)(const Content& element);
+  std::uint64_t (*level)(const Content& element);
+  Content (*prefix)(const Content& element, Content numbers);
+  Content (*body)(const Content& element);
 };
 
 // The element's show routine, or null.

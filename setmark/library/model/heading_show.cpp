@@ -19,7 +19,9 @@
 #include "library/model/model_show.hpp"
 #include "library/model/show_defaults.hpp"
 #include "library/text/text_style.hpp"
+#include "library/model/heading.hpp"
 #include "utils/fatal.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -45,6 +47,17 @@ ScriptValue heading_reference_numbering(const Content& heading) {
 const CountCapability kHeadingCount{&heading_counter_step};
 const ReferenceCapability kHeadingReference{&heading_reference_supplement, &heading_reference_counter,
                                             &heading_reference_numbering};
+bool heading_outline_outlined(const Content& heading) {
+  StyleCascade none{};
+  return heading_outlined(heading, none);
+}
+std::uint64_t heading_outline_level(const Content& heading) {
+  StyleCascade none{};
+  return heading_level(heading, none);
+}
+Content heading_outline_prefix(const Content&, Content numbers) { return numbers; }
+const OutlineCapability kHeadingOutline{&heading_outline_outlined, &heading_outline_level, &heading_outline_prefix,
+                                        &heading_body};
 const ShowRoutineCapability kHeadingShow{&show_heading};
 const ShowStylesCapability kHeadingStyles{&heading_show_styles};
 const PrepareCapability kHeadingPrepare{&heading_prepare};
@@ -112,6 +125,7 @@ std::optional<ScriptValue> heading_counter_step(const Content& heading) {
 }
 
 Result<Content> show_heading(const Content& heading, EngineContext& engine, const StyleCascade& styles) {
+  TimedScope timing("heading", heading.span);
   bool html = export_target_in(styles) == ExportTarget::Html;
   ScriptValue hanging = show_field(heading, "hanging-indent", styles);
   ScriptValue body = show_field(heading, "body", styles);
@@ -180,6 +194,7 @@ void install_heading_show() {
     register_capability("global", "heading", kPrepareCapability, &kHeadingPrepare);
     register_capability("global", "heading", kSynthesizeCapability, &kHeadingSynthesize);
     register_capability("global", "heading", kReferenceCapability, &kHeadingReference);
+    register_capability("global", "heading", kOutlineCapability, &kHeadingOutline);
   });
 }
 

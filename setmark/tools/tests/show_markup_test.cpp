@@ -83,13 +83,78 @@ TEST(ShowMarkup, OutlineListsHeadingsWithPageNumbers) {
        "Contents1.Intro ............ \\u{2060}11.1.Sub ......... \\u{2060}11.Intro1.1.Sub"},
       {"#outline(title: none)\nNo headings.", "No headings."},
       {"#outline(title: none)\n#heading(outlined: false)[Hidden]\n= Shown", "Shown ............... \\u{2060}1HiddenShown"},
-      {"#outline(title: none, target: figure)\n#figure(rect(), caption: [A box])", "A box .............. \\u{2060}1A box"},
+      {"#outline(title: none, target: figure)\n#figure(rect(), caption: [A box])",
+       "Figure\\u{a0}1A box .............. \\u{2060}1Figure\\u{a0}1: A box"},
+      // Figures number by kind: the table figure is Table 1 beside Figure 1.
+      {"#outline(title: none, target: figure.where(kind: table))\n#figure(rect(), caption: [Img])\n"
+       "#figure(table[x], caption: [Tab])",
+       "Table\\u{a0}1Tab .............. \\u{2060}1Figure\\u{a0}1: ImgxTable\\u{a0}1: Tab"},
+      // An unnumbered figure without a caption is not listed.
+      {"#outline(title: none, target: figure)\n#figure(rect(), numbering: none)", ""},
   };
   for (const Case& c : cases) {
     Frames f = frames_of(kPage + c.markup);
     EXPECT_EQ(f.err, "") << c.markup;
     EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
   }
+}
+
+// The entry's methods build custom entries: level, body, prefix and page.
+TEST(ShowMarkup, OutlineEntryMethods) {
+  struct Case {
+    std::string markup, texts, err;
+  };
+  const Case cases[] = {
+      {"#set heading(numbering: \"1.\")\n#show outline.entry: it => [<#it.level|#it.body()|#it.prefix()|#it.page()>]\n"
+       "#outline(title: none)\n= Intro\n== Sub",
+       "<1|Intro|1.|1><2|Sub|1.1.|1>1.Intro1.1.Sub", ""},
+      // An unnumbered heading has no prefix; `indented` with none holds the inner content.
+      {"#show outline.entry: it => it.indented(it.prefix(), [(#it.body())])\n#outline(title: none)\n= Intro",
+       "(Intro)Intro", ""},
+      // The kPage lines come first: errors are on line 3.
+      {"#context outline.entry(1, heading(numbering: \"1\")[A]).prefix()", "",
+       "error: 3:10: heading must have a location\n  hint: try using a show rule to customize the outline.entry instead\n"},
+      {"#outline.entry(1, [A]).body()", "", "error: 3:2: cannot outline text\n"},
+      {"#context outline.entry.prefix([A])", "", "error: 3:31: expected outline entry\n"},
+      {"#context { let e = outline.entry(1, query(heading).first()); e.indented(none, [x]) }\n= A", "",
+       "error: 3:62: must be called within the context of an outline\n"},
+      {"#outline.entry(1, [A]).page()", "", "error: 3:2: can only be used when context is known"},
+  };
+  for (const Case& c : cases) {
+    Frames f = frames_of(kPage + c.markup);
+    EXPECT_EQ(f.err.substr(0, c.err.size()), c.err) << c.markup;
+    if (c.err.empty()) EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
+  }
+}
+
+// With automatic indentation the titles of one level align to its widest number, and the
+// next level's numbers start where those titles start; a fixed indent steps by level.
+TEST(ShowMarkup, OutlineIndentsByPrefixWidths) {
+  auto x_of = [](const std::string& dump, const std::string& text) {
+    std::size_t at = dump.find(") text \"" + text + "\"");
+    if (at == std::string::npos) return std::string("missing");
+    std::size_t open = dump.rfind('(', at);
+    return dump.substr(open + 1, dump.find(',', open) - open - 1);
+  };
+  std::string many = "#set heading(numbering: \"1.\")\n#outline(title: none)\n";
+  for (int i = 0; i < 10; ++i) many += "= H" + std::to_string(i) + "\n";
+  many += "== Sub\n";
+  Frames f = frames_of(kPage + many);
+  EXPECT_EQ(f.err, "");
+  std::string title = x_of(f.dump, "H0 ");
+  EXPECT_NE(title, "missing") << f.dump;
+  EXPECT_EQ(x_of(f.dump, "H9 "), title);
+  EXPECT_EQ(x_of(f.dump, "10.1."), title);
+  EXPECT_NE(x_of(f.dump, "Sub "), title);
+  Frames fixed = frames_of(kPage + "#outline(title: none, indent: 2em)\n= A\n== B\n=== C");
+  EXPECT_EQ(fixed.err, "");
+  EXPECT_EQ(x_of(fixed.dump, "A "), "0pt");
+  EXPECT_EQ(x_of(fixed.dump, "B "), "20pt");
+  EXPECT_EQ(x_of(fixed.dump, "C "), "40pt");
+  Frames by_function = frames_of(kPage + "#outline(title: none, indent: n => n * 1em + 1pt)\n= A\n== B");
+  EXPECT_EQ(by_function.err, "");
+  EXPECT_EQ(x_of(by_function.dump, "A "), "1pt");
+  EXPECT_EQ(x_of(by_function.dump, "B "), "11pt");
 }
 
 // Citations show the citation run's text; the bibliography its title and references, in
