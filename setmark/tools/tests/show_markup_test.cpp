@@ -99,6 +99,35 @@ TEST(ShowMarkup, OutlineListsHeadingsWithPageNumbers) {
   }
 }
 
+// A figure is prepared before it is shown: its kind from its body, the supplement from the
+// kind's name, a counter per kind, the caption numbered, references to it.
+TEST(ShowMarkup, FiguresNumberByKind) {
+  struct Case {
+    std::string markup, texts, err;
+  };
+  const Case cases[] = {
+      {"#figure(rect(), caption: [Cat]) <c>\nSee @c.", "Figure\\u{a0}1: CatSee Figure\\u{a0}1.", ""},
+      {"#figure(table[x], caption: [T]) <t>\n#figure(rect(), caption: [I])\n#figure(table[y], caption: [U])\n@t",
+       "xTable\\u{a0}1: TFigure\\u{a0}1: IyTable\\u{a0}2: UTable\\u{a0}1", ""},
+      {"#set text(lang: \"fr\")\n#figure(rect(), caption: [Chat])", "Fig.\\u{a0}1.\\u{a0}\u2013 Chat", ""},
+      {"#figure(rect(), caption: [Cat], numbering: none)", "Cat", ""},
+      {"#figure(rect(), caption: [Cat], supplement: [Pic])", "Pic\\u{a0}1: Cat", ""},
+      // A supplement function gets the table inside the figure.
+      {"#figure(table(columns: 3)[x], caption: [T], supplement: t => [#t.columns cols])", "x(auto, auto, auto) cols\\u{a0}1: T", ""},
+      {"#figure([Code], kind: \"algo\", caption: [A])", "", "error: 3:2: please specify the figure's supplement"},
+      {"#figure([Code], kind: \"algo\", supplement: [Algorithm], caption: [A])\n"
+       "#figure([More], kind: \"algo\", supplement: [Algorithm], caption: [B])",
+       "CodeAlgorithm\\u{a0}1: AMoreAlgorithm\\u{a0}2: B", ""},
+      {"#figure([Code], kind: \"algo\", numbering: none, caption: [A])", "CodeA", ""},
+      {"#figure(rect(), caption: [Cat])\n#context counter(figure.where(kind: image)).get()", "Figure\\u{a0}1: Cat(1,)", ""},
+  };
+  for (const Case& c : cases) {
+    Frames f = frames_of(kPage + c.markup);
+    EXPECT_EQ(f.err.substr(0, c.err.size()), c.err) << c.markup;
+    if (c.err.empty()) EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
+  }
+}
+
 // The entry's methods build custom entries: level, body, prefix and page.
 TEST(ShowMarkup, OutlineEntryMethods) {
   struct Case {
