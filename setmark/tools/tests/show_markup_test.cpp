@@ -197,6 +197,9 @@ TEST(ShowMarkup, BibliographyListsTheCitedWorks) {
        "See [1].[1]D. E. Knuth, TheTeXbook. Reading, MA:Addison-Wesley,1984."},
       {"#cite(<knuth1984>)\n#bibliography(\"refs.bib\", style: \"apa\")",
        "(Knuth, 1984)BibliographyKnuth, D. E. (1984).The TeXbook. Addison-Wesley."},
+      // A reference to a bibliography key is a citation.
+      {"See @knuth1984 and @knuth1984[p. 4].\n#bibliography(\"refs.bib\", title: none, style: \"apa\")",
+       "See (Knuth, 1984) and (Knuth, 1984, p. 4).Knuth, D. E. (1984).The TeXbook. Addison-Wesley."},
   };
   const std::string bib = "@book{knuth1984,\n  author = {Donald E. Knuth},\n  title = {The {TeX}book},\n"
                           "  publisher = {Addison-Wesley},\n  address = {Reading, MA},\n  year = 1984,\n}\n";
@@ -205,6 +208,17 @@ TEST(ShowMarkup, BibliographyListsTheCitedWorks) {
     EXPECT_EQ(f.err, "") << c.markup;
     EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
   }
+  Frames both = frames_of(kPage + "= A <knuth1984>\nSee @knuth1984.\n#bibliography(\"refs.bib\")", {{"refs.bib", bib}});
+  EXPECT_EQ(both.err, "error: 4:5: label occurs in the document and its bibliography\n");
+  Frames nowhere = frames_of(kPage + "See @nope.\n#bibliography(\"refs.bib\")", {{"refs.bib", bib}});
+  EXPECT_EQ(nowhere.err, "error: 3:5: label `nope` does not exist in the document\n");
+}
+
+// A reference to a footnote's label repeats its marker.
+TEST(ShowMarkup, ReferenceToAFootnoteRepeatsItsNumber) {
+  Frames f = frames_of(kPage + "A#footnote[One] <a> B#footnote[Two] <b> C@b D@a.");
+  EXPECT_EQ(f.err, "");
+  EXPECT_EQ(plain(texts(f.dump)), plain("A\u00b9 B\u00b2 C\u00b2 D\u00b9.\u00b9One\u00b2Two")) << f.dump;
 }
 
 }  // namespace
