@@ -14,7 +14,6 @@
 #include "library/model/par_settings.hpp"
 #include "library/model/show_defaults.hpp"
 #include "library/text/text_style.hpp"
-#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -56,7 +55,6 @@ Result<std::shared_ptr<const DocumentCitations>> document_citations(EngineContex
 Length chain_text_size(const StyleCascade& chain) { return Length{text_size(chain), Scalar(0.0)}; }
 
 Result<Content> show_bibliography(const Content& bibliography, EngineContext& engine, const StyleCascade& styles) {
-  TimedScope timing("bibliography", bibliography.span);
   Span span = bibliography.span;
   std::vector<Content> out;
   if (auto title = localized_title_bibliography(show_field(bibliography, "title", styles), styles, span))
@@ -113,7 +111,6 @@ Styles bibliography_show_styles(const Content&, const StyleCascade&) {
 }
 
 Result<Content> show_cite_group(const Content& group, EngineContext& engine, const StyleCascade&) {
-  TimedScope timing("cite-group", group.span);
   auto run = document_citations(engine, group.span);
   if (!run) return std::unexpected(std::move(run.error()));
   auto loc = content_location(group);
@@ -128,9 +125,9 @@ Result<Content> show_cite_group(const Content& group, EngineContext& engine, con
                                     {"check whether this citation is measured without being inserted into the document"}));
 }
 
-const ShowRoutineCapability kBibliographyShow{&show_bibliography};
+const ShowRoutineCapability kBibliographyShow{&timed_show<"bibliography", &show_bibliography>};
 const ShowStylesCapability kBibliographyStyles{&bibliography_show_styles};
-const ShowRoutineCapability kCiteGroupShow{&show_cite_group};
+const ShowRoutineCapability kCiteGroupShow{&timed_show<"cite-group", &show_cite_group>};
 
 }  // namespace
 

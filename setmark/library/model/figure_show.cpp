@@ -12,7 +12,6 @@
 #include "library/introspection/export_target.hpp"
 #include "library/model/model_show.hpp"
 #include "library/model/show_defaults.hpp"
-#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -124,9 +123,9 @@ Result<void> figure_prepare(Content& figure, EngineContext& engine, const StyleC
   return {};
 }
 
-const ShowRoutineCapability kFigureShow{&show_figure};
+const ShowRoutineCapability kFigureShow{&timed_show<"figure", &show_figure>};
 const ShowStylesCapability kFigureStyles{&figure_show_styles};
-const ShowRoutineCapability kCaptionShow{&show_figure_caption};
+const ShowRoutineCapability kCaptionShow{&timed_show<"figure.caption", &show_figure_caption>};
 const PrepareCapability kFigurePrepare{&figure_prepare};
 const CountCapability kFigureCount{&figure_counter_step};
 const ReferenceCapability kFigureReference{&figure_reference_supplement, &figure_reference_counter,
@@ -144,7 +143,6 @@ Styles figure_show_styles(const Content&, const StyleCascade&) {
 }
 
 Result<Content> show_figure(const Content& figure, EngineContext&, const StyleCascade& styles) {
-  TimedScope timing("figure", figure.span);
   Span span = figure.span;
   bool html = export_target_in(styles) == ExportTarget::Html;
   ScriptValue body = show_field(figure, "body", styles);
@@ -183,7 +181,6 @@ Result<Content> show_figure(const Content& figure, EngineContext&, const StyleCa
 }
 
 Result<Content> show_figure_caption(const Content& caption, EngineContext& engine, const StyleCascade& styles) {
-  TimedScope timing("figure.caption", caption.span);
   Span span = caption.span;
   const TableElementKind& kind = model_element_kind("elem:figure", "caption");
   ScriptValue body = show_field(caption, "body", styles);

@@ -21,7 +21,6 @@
 #include "library/text/text_style.hpp"
 #include "library/model/heading.hpp"
 #include "utils/fatal.hpp"
-#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -58,7 +57,7 @@ std::uint64_t heading_outline_level(const Content& heading) {
 Content heading_outline_prefix(const Content&, Content numbers) { return numbers; }
 const OutlineCapability kHeadingOutline{&heading_outline_outlined, &heading_outline_level, &heading_outline_prefix,
                                         &heading_body};
-const ShowRoutineCapability kHeadingShow{&show_heading};
+const ShowRoutineCapability kHeadingShow{&timed_show<"heading", &show_heading>};
 const ShowStylesCapability kHeadingStyles{&heading_show_styles};
 const PrepareCapability kHeadingPrepare{&heading_prepare};
 
@@ -125,7 +124,6 @@ std::optional<ScriptValue> heading_counter_step(const Content& heading) {
 }
 
 Result<Content> show_heading(const Content& heading, EngineContext& engine, const StyleCascade& styles) {
-  TimedScope timing("heading", heading.span);
   bool html = export_target_in(styles) == ExportTarget::Html;
   ScriptValue hanging = show_field(heading, "hanging-indent", styles);
   ScriptValue body = show_field(heading, "body", styles);

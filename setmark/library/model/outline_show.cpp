@@ -28,7 +28,6 @@
 #include "library/model/par_settings.hpp"
 #include "library/model/show_defaults.hpp"
 #include "library/text/text_style.hpp"
-#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -261,7 +260,6 @@ Result<Content> entry_indented(const Content& entry, std::optional<Content> pref
 }
 
 Result<Content> show_outline(const Content& outline, EngineContext& engine, const StyleCascade& styles) {
-  TimedScope timing("outline", outline.span);
   std::vector<Content> out;
   if (auto title = localized_title_outline(show_field(outline, "title", styles), styles, outline.span))
     out.push_back(show_element("global", "heading", {{"depth", ScriptValue(std::int64_t(1))}, {"body", ScriptValue(spanned(*title, outline.span))}},
@@ -299,7 +297,6 @@ Styles outline_show_styles(const Content& outline, const StyleCascade& styles) {
 }
 
 Result<Content> show_outline_entry(const Content& entry, EngineContext& engine, const StyleCascade& styles) {
-  TimedScope timing("outline.entry", entry.span);
   Content element = content_field(entry, "element");
   auto prefix = entry_prefix(entry, engine, styles, entry.span);
   if (!prefix) return std::unexpected(std::move(prefix.error()));
@@ -434,9 +431,9 @@ const NativeFunctionRecord kPage{.call = &method_page, .name = "page", .title = 
                                  .docs = "Builds the page number of the element, linked to its location.",
                                  .params = &self_params, .contextual = true};
 
-const ShowRoutineCapability kOutlineShow{&show_outline};
+const ShowRoutineCapability kOutlineShow{&timed_show<"outline", &show_outline>};
 const ShowStylesCapability kOutlineStyles{&outline_show_styles};
-const ShowRoutineCapability kEntryShow{&show_outline_entry};
+const ShowRoutineCapability kEntryShow{&timed_show<"outline.entry", &show_outline_entry>};
 const ShowRoutineCapability kPrefixInfoShow{&show_prefix_info};
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "library/model/model_show.hpp"
 #include "library/model/reference.hpp"
 #include "utils/fatal.hpp"
-#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -65,7 +64,7 @@ Result<Content> reference_display(const Content& reference, EngineContext& engin
   return content_linked(spanned(std::move(shown), reference.span), location_into_value(*loc));
 }
 
-const ShowRoutineCapability kReferenceShow{&show_reference};
+const ShowRoutineCapability kReferenceShow{&timed_show<"ref", &show_reference>};
 const PrepareCapability kReferencePrepare{&reference_prepare};
 
 }  // namespace
@@ -85,7 +84,6 @@ Result<void> reference_prepare(Content& reference, EngineContext& engine, const 
 }
 
 Result<Content> show_reference(const Content& reference, EngineContext& engine, const StyleCascade& styles) {
-  TimedScope timing("ref", reference.span);
   Span span = reference.span;
   ScriptValue target = show_field(reference, "target", styles);
   invariant(target.is<Label>(), "a reference targets a label");

@@ -214,6 +214,23 @@ TEST(ShowMarkup, BibliographyListsTheCitedWorks) {
   EXPECT_EQ(nowhere.err, "error: 3:5: label `nope` does not exist in the document\n");
 }
 
+// Each show rule runs in a timing scope named after its element.
+TEST(ShowMarkup, ShowRulesOpenTimingScopes) {
+  fs::path dir = fs::temp_directory_path() / ("setmark-show-timing-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "main.smk", std::ios::binary)
+      << kPage << "#outline()\n= A\n#quote[x] #link(\"http://a\")[l]\n- a\n#figure(rect(), caption: [C]) <f> @f\n"
+      << "#context 1\n/ a: b\n`raw`\n#footnote[n]";
+  std::string cmd = std::string(SETMARK_DEV) + " compile " + (dir / "main.smk").string() + " " + (dir / "out.pdf").string() +
+                    " --timings " + (dir / "t.json").string() + " >/dev/null 2>&1";
+  (void)std::system(cmd.c_str());
+  std::string trace = read_file(dir / "t.json");
+  fs::remove_all(dir);
+  for (const char* name : {"outline", "outline.entry", "heading", "quote", "link", "list", "figure", "figure.caption", "ref",
+                           "context", "terms", "raw", "footnote", "footnote.entry"})
+    EXPECT_NE(trace.find("\"name\":\"" + std::string(name) + "\""), std::string::npos) << name;
+}
+
 // A reference to a footnote's label repeats its marker.
 TEST(ShowMarkup, ReferenceToAFootnoteRepeatsItsNumber) {
   Frames f = frames_of(kPage + "A#footnote[One] <a> B#footnote[Two] <b> C@b D@a.");
