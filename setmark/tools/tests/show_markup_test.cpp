@@ -231,6 +231,19 @@ TEST(ShowMarkup, ShowRulesOpenTimingScopes) {
     EXPECT_NE(trace.find("\"name\":\"" + std::string(name) + "\""), std::string::npos) << name;
 }
 
+// A table line's stroke folds over the set rules' strokes, resolved at the text size.
+TEST(ShowMarkup, TableLinesFoldTheirStrokes) {
+  Frames f = frames_of(kPage + "#set table.hline(stroke: red)\n#table(stroke: none, [a], table.hline(stroke: 2pt), [b])\n"
+                               "#table(stroke: none, columns: 2, [c], table.vline(x: 1, stroke: 1em), [d])\n"
+                               "#table(stroke: none, [e], table.hline(stroke: none), [f])");
+  EXPECT_EQ(f.err, "");
+  EXPECT_NE(f.dump.find("stroke 2pt + rgb(\"#ff4136\")"), std::string::npos) << f.dump;
+  EXPECT_NE(f.dump.find("stroke 10pt + rgb(\"#000000\")"), std::string::npos) << f.dump;
+  std::size_t lines = 0;
+  for (std::size_t at = f.dump.find("shape Line"); at != std::string::npos; at = f.dump.find("shape Line", at + 1)) ++lines;
+  EXPECT_EQ(lines, 2u) << f.dump;
+}
+
 // A reference to a footnote's label repeats its marker.
 TEST(ShowMarkup, ReferenceToAFootnoteRepeatsItsNumber) {
   Frames f = frames_of(kPage + "A#footnote[One] <a> B#footnote[Two] <b> C@b D@a.");
