@@ -3,10 +3,12 @@
 // when counted and what references read of it. Libraries register the tables of their
 // elements with `register_capability`.
 #pragma once
+#include <cstdint>
 #include <optional>
 
 #include "library/foundations/capability.hpp"
 #include "library/foundations/cascade.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -37,6 +39,31 @@ struct ReferenceCapability {
   ScriptValue (*counter)(const Content& element);
   ScriptValue (*numbering)(const Content& element);
 };
+// What an outline reads of a listed element: whether it is listed, its level, the prefix
+// made of its displayed numbers, and its body.
+struct OutlineCapability {
+  bool (*outlined)(const Content& element);
+  std::uint64_t (*level)(const Content& element);
+  Content (*prefix)(const Content& element, Content numbers);
+  Content (*body)(const Content& element);
+};
+
+// The name of a timing scope as a template argument.
+template <std::size_t N>
+struct TimingName {
+  char text[N];
+  constexpr TimingName(const char (&s)[N]) {
+    for (std::size_t i = 0; i < N; ++i) text[i] = s[i];
+  }
+  constexpr std::string_view view() const { return {text, N - 1}; }
+};
+
+// A show routine that runs inside the timing scope `Name`, tagged with the element's span.
+template <TimingName Name, auto Show>
+Result<Content> timed_show(const Content& element, EngineContext& engine, const StyleCascade& styles) {
+  TimedScope timing(Name.view(), element.span);
+  return Show(element, engine, styles);
+}
 
 // The element's show routine, or null.
 inline const ShowRoutineCapability* show_routine_of(const Content& c) {

@@ -81,7 +81,7 @@ constexpr CatalogueEntry kFunctions[] = {
     {"type:duration", "seconds", ""}, {"type:duration", "minutes", ""}, {"type:duration", "hours", ""},
     {"type:duration", "days", ""}, {"type:duration", "weeks", ""},
     {"type:version", "at", ""},
-    {"type:length", "pt", "Points"}, {"type:length", "mm", "Millimeters"}, {"type:length", "cm", "Centimeters"},
+    {"type:length", "cm", "Centimeters"}, {"type:length", "mm", "Millimeters"}, {"type:length", "pt", "Points"},
     {"type:length", "inches", ""}, {"type:length", "to-absolute", ""},
     {"type:angle", "rad", "Radians"}, {"type:angle", "deg", "Degrees"},
     {"type:direction", "axis", ""}, {"type:direction", "start", ""}, {"type:direction", "end", ""},
@@ -114,8 +114,8 @@ constexpr CatalogueEntry kFunctions[] = {
     {"func:plugin", "transition", ""},
     // Scopes of elements.
     {"elem:image", "decode", "Decode Image"}, {"elem:polygon", "regular", "Regular Polygon"},
-    {"elem:outline.entry", "indented", ""}, {"elem:outline.entry", "prefix", ""},
-    {"elem:outline.entry", "inner", ""}, {"elem:outline.entry", "body", ""}, {"elem:outline.entry", "page", ""},
+    {"elem:outline.entry", "inner", ""}, {"elem:outline.entry", "prefix", ""},
+    {"elem:outline.entry", "indented", ""}, {"elem:outline.entry", "body", ""}, {"elem:outline.entry", "page", ""},
     // Constructors of types, bound in no scope.
     {"ctor", "label", "Construct"}, {"ctor", "version", "Construct"}, {"ctor", "selector", "Construct"},
     {"ctor", "regex", "Construct"}, {"ctor", "str", "Construct"}, {"ctor", "datetime", "Construct"},

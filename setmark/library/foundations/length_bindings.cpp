@@ -78,9 +78,9 @@ Scope build_angle_scope() {
 
 Scope build_length_scope() {
   Scope s = library_scope_new();
-  scope_define_native_function(s, kPt);
-  scope_define_native_function(s, kMm);
   scope_define_native_function(s, kCm);
+  scope_define_native_function(s, kMm);
+  scope_define_native_function(s, kPt);
   scope_define_native_function(s, kInches);
   scope_define_native_function(s, kToAbsolute);
   return s;

@@ -15,6 +15,7 @@
 #include "library/foundations/numbering.hpp"
 #include "library/foundations/value_hash.hpp"
 #include "library/introspection/introspector.hpp"
+#include "library/introspection/introspector_memo.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
@@ -38,50 +39,6 @@ Selector key_filtered(std::string_view element, ScriptValue key) {
   auto id = rec.field_id("key");
   invariant(id.has_value(), "update elements have a key");
   return Selector::elem(rec, std::vector<FieldFilter>{FieldFilter{*id, std::move(key)}});
-}
-
-// The keys whose replay is running on this thread: asking for one again would replay
-// forever.
-thread_local std::set<u128> running_replays;
-
-struct ReplayGuard {
-  u128 key;
-  bool entered;
-  explicit ReplayGuard(u128 k) : key(k), entered(running_replays.insert(k).second) {}
-  ~ReplayGuard() {
-    if (entered) running_replays.erase(key);
-  }
-};
-
-DiagnosticList self_reference_error(Span span) {
-  return error_at(span, "cannot read a state or counter while its own updates are computed",
-                  {"check if any states or queries are updating themselves"});
-}
-
-// A computation over the introspector, cached per introspector with the questions it
-// asked; a cache hit records those questions again for the caller.
-template <class T, class F>
-Result<std::shared_ptr<const T>> memoised(EngineContext& engine, u128 key, Span span, F&& compute) {
-  const Introspector* in = engine.introspector ? introspector_of(engine.introspector->inner()) : nullptr;
-  using Stored = Result<std::shared_ptr<const T>>;
-  if (in) {
-    if (auto hit = in->cached_sequence(key)) {
-      engine.introspector->replay(hit->calls);
-      return *std::static_pointer_cast<const Stored>(hit->value);
-    }
-  }
-  ReplayGuard guard(key);
-  if (!guard.entered) return std::unexpected(self_reference_error(span));
-  std::vector<IntrospectorCall> calls;
-  std::optional<TrackedIntrospector> local;
-  TrackedIntrospector* outer = engine.introspector;
-  if (outer) local.emplace(outer->inner(), &calls);
-  EngineContext inner = engine;
-  inner.introspector = local ? &*local : nullptr;
-  Stored result = compute(inner);
-  if (outer) outer->replay(calls);
-  if (in) in->store_sequence(key, SequenceCacheEntry{std::make_shared<const Stored>(result), std::move(calls)});
-  return result;
 }
 
 std::vector<Content> query_changes(EngineContext& engine, const Selector& s) {
@@ -227,7 +184,7 @@ std::optional<ScriptValue> counter_change_of(const Content& element) {
 
 Result<std::shared_ptr<const CounterSequence>> counter_sequence(EngineContext& engine, const CounterTarget& target,
                                                                Span span) {
-  return memoised<CounterSequence>(engine, counter_target_hash(target), span,
+  return introspector_memoised<CounterSequence>(engine, counter_target_hash(target), span,
                                    [&](EngineContext& e) -> Result<std::shared_ptr<const CounterSequence>> {
     bool page_target = target.kind == CounterTarget::Kind::Page;
     CounterNumbers numbers{page_target ? 1u : 0u};
@@ -345,7 +302,7 @@ Result<std::shared_ptr<const std::vector<ScriptValue>>> state_sequence(EngineCon
   h.write_str(state.key.view());
   hash_script_value(state.init, h);
   using Seq = std::vector<ScriptValue>;
-  return memoised<Seq>(engine, h.finish(), span, [&](EngineContext& e) -> Result<std::shared_ptr<const Seq>> {
+  return introspector_memoised<Seq>(engine, h.finish(), span, [&](EngineContext& e) -> Result<std::shared_ptr<const Seq>> {
     const TableElementKind* kind = table_element_kind("none", "state-update");
     invariant(kind != nullptr, "the state update is described");
     ScriptValue value = state.init;
@@ -376,6 +333,20 @@ Result<ScriptValue> state_at_location(EngineContext& engine, const State& state,
   if (!seq) return std::unexpected(std::move(seq.error()));
   std::uint64_t n = count_before(engine, state_change_selector(state.key), loc);
   return (**seq)[std::min<std::uint64_t>(n, (*seq)->size() - 1)];
+}
+
+// --- The memo's guard -------------------------------------------------------------------------
+
+namespace {
+// The keys being computed on this thread: asking for one again would recurse forever.
+thread_local std::set<u128> running_memos;
+}  // namespace
+
+bool introspector_memo_enter(u128 key) { return running_memos.insert(key).second; }
+void introspector_memo_leave(u128 key) { running_memos.erase(key); }
+DiagnosticList introspector_memo_self_reference(Span span) {
+  return error_at(span, "cannot read a state or counter while its own updates are computed",
+                  {"check if any states or queries are updating themselves"});
 }
 
 }  // namespace setmark

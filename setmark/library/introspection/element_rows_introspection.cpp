@@ -45,7 +45,8 @@ const ElementSpec kIntrospectionSpecs[] = {
     {"none", "state-update", kStateUpdate},
     {"none", "counter-update", kCounterUpdate},
     {"none", "counter-display", kCounterDisplay},
-    {.owner = "none", .name = "prefix-info", .fields = kPrefixInfo, .debug_name = "PrefixInfo"},
+    {.owner = "none", .name = "prefix-info", .fields = kPrefixInfo, .debug_name = "PrefixInfo",
+     .construct_error = "cannot be constructed manually"},
 };
 
 }  // namespace

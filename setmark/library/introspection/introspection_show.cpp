@@ -21,7 +21,7 @@ Location required_location(const Content& element) {
   return *loc;
 }
 
-const ShowRoutineCapability kContextShow{&show_context};
+const ShowRoutineCapability kContextShow{&timed_show<"context", &show_context>};
 const ShowRoutineCapability kCounterDisplayShow{&show_counter_display};
 const ShowRoutineCapability kNothingShow{&show_nothing};
 

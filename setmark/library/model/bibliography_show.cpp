@@ -6,6 +6,8 @@
 #include "library/foundations/capability.hpp"
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/function.hpp"
+#include "library/foundations/value_hash.hpp"
+#include "library/introspection/introspector_memo.hpp"
 #include "library/introspection/tracked.hpp"
 #include "library/model/cite_run.hpp"
 #include "library/model/model_show.hpp"
@@ -25,21 +27,29 @@ ScriptValue element_selector(std::string_view owner, std::string_view name) {
 struct DocumentCitations {
   std::vector<Content> groups;
   std::shared_ptr<const CitationWorks> works;
+  std::string error;  // the run's failure, when it failed
 };
 
 // The citation run over the document's cite groups and bibliographies, as the
-// introspector lists them.
-Result<DocumentCitations> document_citations(EngineContext& engine, Span span) {
-  DocumentCitations out;
-  std::vector<Content> bibliographies;
-  if (engine.introspector) {
-    out.groups = engine.introspector->query(element_selector("none", "cite-group"));
-    bibliographies = engine.introspector->query(element_selector("global", "bibliography"));
-  }
-  auto works = citation_works(engine, out.groups, bibliographies);
-  if (!works) return std::unexpected(show_error(span, works.error()));
-  out.works = *works;
-  return out;
+// introspector lists them: run once per introspector, however many groups show it.
+Result<std::shared_ptr<const DocumentCitations>> document_citations(EngineContext& engine, Span span) {
+  Hasher128 key;
+  key.write_str("citation run");
+  auto run = introspector_memoised<DocumentCitations>(engine, key.finish(), span,
+                                                      [](EngineContext& e) -> Result<std::shared_ptr<const DocumentCitations>> {
+    auto out = std::make_shared<DocumentCitations>();
+    std::vector<Content> bibliographies;
+    if (e.introspector) {
+      out->groups = e.introspector->query(element_selector("none", "cite-group"));
+      bibliographies = e.introspector->query(element_selector("global", "bibliography"));
+    }
+    auto works = citation_works(e, out->groups, bibliographies);
+    if (works) out->works = *works;
+    else out->error = works.error();
+    return std::shared_ptr<const DocumentCitations>(std::move(out));
+  });
+  if (run && !(*run)->works) return std::unexpected(show_error(span, (*run)->error));
+  return run;
 }
 
 Length chain_text_size(const StyleCascade& chain) { return Length{text_size(chain), Scalar(0.0)}; }
@@ -52,7 +62,7 @@ Result<Content> show_bibliography(const Content& bibliography, EngineContext& en
                                span));
   auto run = document_citations(engine, span);
   if (!run) return std::unexpected(std::move(run.error()));
-  const CitationWorks& works = *run->works;
+  const CitationWorks& works = *(*run)->works;
   if (!works.references) return std::unexpected(show_error(span, "CSL style is not suitable for bibliographies"));
   bool prefixed = false;
   for (const CitationReference& r : *works.references) prefixed = prefixed || r.prefix.has_value();
@@ -104,9 +114,10 @@ Result<Content> show_cite_group(const Content& group, EngineContext& engine, con
   auto run = document_citations(engine, group.span);
   if (!run) return std::unexpected(std::move(run.error()));
   auto loc = content_location(group);
-  for (std::size_t i = 0; loc && i < run->groups.size(); ++i) {
-    if (content_location(run->groups[i]) != loc) continue;
-    const CitationResult& r = run->works->citations[i];
+  const DocumentCitations& doc = **run;
+  for (std::size_t i = 0; loc && i < doc.groups.size(); ++i) {
+    if (content_location(doc.groups[i]) != loc) continue;
+    const CitationResult& r = doc.works->citations[i];
     if (const Content* c = std::get_if<Content>(&r)) return spanned(*c, group.span);
     return std::unexpected(std::get<DiagnosticList>(r));
   }
@@ -114,9 +125,9 @@ Result<Content> show_cite_group(const Content& group, EngineContext& engine, con
                                     {"check whether this citation is measured without being inserted into the document"}));
 }
 
-const ShowRoutineCapability kBibliographyShow{&show_bibliography};
+const ShowRoutineCapability kBibliographyShow{&timed_show<"bibliography", &show_bibliography>};
 const ShowStylesCapability kBibliographyStyles{&bibliography_show_styles};
-const ShowRoutineCapability kCiteGroupShow{&show_cite_group};
+const ShowRoutineCapability kCiteGroupShow{&timed_show<"cite-group", &show_cite_group>};
 
 }  // namespace
 

@@ -9,9 +9,9 @@
 namespace setmark {
 
 namespace {
-const ShowRoutineCapability kListShow{&show_as_layout_block<&EngineRoutines::layout_list>};
-const ShowRoutineCapability kEnumShow{&show_as_layout_block<&EngineRoutines::layout_enum>};
-const ShowRoutineCapability kTableShow{&show_as_layout_block<&EngineRoutines::layout_table>};
+const ShowRoutineCapability kListShow{&timed_show<"list", &show_as_layout_block<&EngineRoutines::layout_list>>};
+const ShowRoutineCapability kEnumShow{&timed_show<"enum", &show_as_layout_block<&EngineRoutines::layout_enum>>};
+const ShowRoutineCapability kTableShow{&timed_show<"table", &show_as_layout_block<&EngineRoutines::layout_table>>};
 }  // namespace
 
 void install_block_show() {

@@ -4,7 +4,10 @@
 
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/diagnostic.hpp"
+#include "library/foundations/content_fields.hpp"
+#include "library/foundations/function.hpp"
 #include "library/foundations/layout_values.hpp"
+#include "library/foundations/selector.hpp"
 #include "library/introspection/counter_sequence.hpp"
 #include "library/introspection/export_target.hpp"
 #include "library/model/model_show.hpp"
@@ -19,9 +22,115 @@ bool is_empty_sequence(const Content& c) {
   return children && children->empty();
 }
 
-const ShowRoutineCapability kFigureShow{&show_figure};
+const TableElementKind& figure_kind() { return model_element_kind("global", "figure"); }
+
+// A stored field of the figure itself, read without the chain.
+ScriptValue own_field(const Content& figure, std::string_view name) {
+  StyleCascade none{};
+  return show_field(figure, name, none);
+}
+
+// The counter of the figures of one kind.
+ScriptValue kind_counter(const ScriptValue& kind) {
+  const TableElementKind& figure = figure_kind();
+  std::vector<FieldFilter> filters{FieldFilter{*figure.field("kind"), kind}};
+  return counter_into_value(Counter{selector_into_value(Selector::elem(*figure.record, std::move(filters)))});
+}
+
+Content figure_reference_supplement(const Content& figure) {
+  ScriptValue s = own_field(figure, "supplement");
+  return s.is<Content>() ? s.as<Content>() : empty_content();
+}
+ScriptValue figure_reference_counter(const Content& figure) {
+  ScriptValue c = own_field(figure, "counter");
+  if (!c.is<NoneValue>()) return c;
+  return counter_into_value(Counter{ScriptValue(element_function(*figure_kind().record))});
+}
+ScriptValue figure_reference_numbering(const Content& figure) { return own_field(figure, "numbering"); }
+
+bool figure_outlined(const Content& figure) {
+  ScriptValue outlined = own_field(figure, "outlined");
+  if (outlined.is<bool>() && !outlined.as<bool>()) return false;
+  return !own_field(figure, "caption").is<NoneValue>() || !own_field(figure, "numbering").is<NoneValue>();
+}
+std::uint64_t figure_level(const Content&) { return 1; }
+Content figure_outline_prefix(const Content& figure, Content numbers) {
+  Content supplement = figure_reference_supplement(figure);
+  if (is_empty_sequence(supplement)) return numbers;
+  return sequence_from_contents({supplement, show_text("\u00a0", figure.span), std::move(numbers)});
+}
+Content figure_outline_body(const Content& figure) {
+  ScriptValue caption = own_field(figure, "caption");
+  if (!caption.is<Content>()) return empty_content();
+  ScriptValue body = own_field(caption.as<Content>(), "body");
+  return body.is<Content>() ? body.as<Content>() : empty_content();
+}
+
+std::optional<ScriptValue> figure_counter_step(const Content& figure) {
+  if (own_field(figure, "numbering").is<NoneValue>()) return std::nullopt;
+  Dictionary step;
+  step.insert(Str("step"), ScriptValue(std::int64_t(1)));
+  return ScriptValue(std::move(step));
+}
+
+// Settles the kind, the supplement and the counter, and copies what the caption shows into
+// the caption.
+Result<void> figure_prepare(Content& figure, EngineContext& engine, const StyleCascade& styles) {
+  const TableElementKind& kind = figure_kind();
+  ScriptValue numbering = show_field(figure, "numbering", styles);
+  ScriptValue body_value = show_field(figure, "body", styles);
+  Content body = body_value.is<Content>() ? body_value.as<Content>() : empty_content();
+  ScriptValue figure_of = figure_kind_or_default(show_field(figure, "kind", styles), body);
+  const Function* kind_fn = figure_of.get_if<Function>();
+  const ElementRecord* kind_record = kind_fn ? kind_fn->element() : nullptr;
+  ScriptValue supplement = show_field(figure, "supplement", styles);
+  std::optional<Content> resolved;
+  if (supplement.is<AutoValue>()) {
+    std::optional<Str> name = kind_record ? element_local_name(*kind_record, styles) : std::nullopt;
+    if (!name && !numbering.is<NoneValue>())
+      return std::unexpected(show_error(figure.span, "please specify the figure's supplement"));
+    resolved = name ? show_text(name->view(), figure.span) : empty_content();
+  } else if (const Content* c = supplement.get_if<Content>()) {
+    resolved = *c;
+  } else if (const Function* f = supplement.get_if<Function>()) {
+    Content target = body;
+    if (kind_record)
+      if (auto first = content_query_first(body, ScriptValue(element_function(*kind_record)))) target = *first;
+    auto out = show_call_with(*f, target, engine, figure.span);
+    if (!out) return std::unexpected(std::move(out.error()));
+    resolved = std::move(*out);
+  }
+  ScriptValue counter = kind_counter(figure_of);
+  ScriptValue caption = show_field(figure, "caption", styles);
+  if (const Content* cap = caption.get_if<Content>()) {
+    Content filled = *cap;
+    const TableElementKind& caption_kind = model_element_kind("elem:figure", "caption");
+    auto& payload = content_payload_mut_as<TableElementPayload>(filled);
+    payload.set(*caption_kind.field("separator"), ScriptValue(caption_separator(*cap, styles)));
+    payload.set(*caption_kind.field("kind"), figure_of);
+    payload.set(*caption_kind.field("supplement"), resolved ? ScriptValue(*resolved) : ScriptValue(NoneValue{}));
+    payload.set(*caption_kind.field("numbering"), numbering);
+    payload.set(*caption_kind.field("counter"), counter);
+    if (auto loc = content_location(figure)) payload.set(*caption_kind.field("figure-location"), location_into_value(*loc));
+    caption = ScriptValue(std::move(filled));
+  }
+  auto& payload = content_payload_mut_as<TableElementPayload>(figure);
+  payload.set(*kind.field("kind"), figure_of);
+  payload.set(*kind.field("supplement"), resolved ? ScriptValue(*resolved) : ScriptValue(NoneValue{}));
+  payload.set(*kind.field("numbering"), numbering);
+  payload.set(*kind.field("counter"), counter);
+  payload.set(*kind.field("caption"), caption);
+  return {};
+}
+
+const ShowRoutineCapability kFigureShow{&timed_show<"figure", &show_figure>};
 const ShowStylesCapability kFigureStyles{&figure_show_styles};
-const ShowRoutineCapability kCaptionShow{&show_figure_caption};
+const ShowRoutineCapability kCaptionShow{&timed_show<"figure.caption", &show_figure_caption>};
+const PrepareCapability kFigurePrepare{&figure_prepare};
+const CountCapability kFigureCount{&figure_counter_step};
+const ReferenceCapability kFigureReference{&figure_reference_supplement, &figure_reference_counter,
+                                           &figure_reference_numbering};
+const OutlineCapability kFigureOutline{&figure_outlined, &figure_level, &figure_outline_prefix, &figure_outline_body};
 
 }  // namespace
 
@@ -102,6 +211,10 @@ void install_figure_show() {
   std::call_once(once, [] {
     register_capability("global", "figure", kShowRoutineCapability, &kFigureShow);
     register_capability("global", "figure", kShowStylesCapability, &kFigureStyles);
+    register_capability("global", "figure", kPrepareCapability, &kFigurePrepare);
+    register_capability("global", "figure", kCountCapability, &kFigureCount);
+    register_capability("global", "figure", kReferenceCapability, &kFigureReference);
+    register_capability("global", "figure", kOutlineCapability, &kFigureOutline);
     register_capability("elem:figure", "caption", kShowRoutineCapability, &kCaptionShow);
   });
 }

@@ -84,8 +84,8 @@ Result<Content> show_footnote_entry(const Content& entry, EngineContext& engine,
                                  body->as<Content>()});
 }
 
-const ShowRoutineCapability kFootnoteShow{&show_footnote};
-const ShowRoutineCapability kEntryShow{&show_footnote_entry};
+const ShowRoutineCapability kFootnoteShow{&timed_show<"footnote", &show_footnote>};
+const ShowRoutineCapability kEntryShow{&timed_show<"footnote.entry", &show_footnote_entry>};
 const ShowStylesCapability kEntryStyles{&footnote_entry_styles};
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "library/model/model_show.hpp"
 #include "library/model/show_defaults.hpp"
 #include "library/text/text_style.hpp"
+#include "library/model/heading.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
@@ -45,7 +46,18 @@ ScriptValue heading_reference_numbering(const Content& heading) {
 const CountCapability kHeadingCount{&heading_counter_step};
 const ReferenceCapability kHeadingReference{&heading_reference_supplement, &heading_reference_counter,
                                             &heading_reference_numbering};
-const ShowRoutineCapability kHeadingShow{&show_heading};
+bool heading_outline_outlined(const Content& heading) {
+  StyleCascade none{};
+  return heading_outlined(heading, none);
+}
+std::uint64_t heading_outline_level(const Content& heading) {
+  StyleCascade none{};
+  return heading_level(heading, none);
+}
+Content heading_outline_prefix(const Content&, Content numbers) { return numbers; }
+const OutlineCapability kHeadingOutline{&heading_outline_outlined, &heading_outline_level, &heading_outline_prefix,
+                                        &heading_body};
+const ShowRoutineCapability kHeadingShow{&timed_show<"heading", &show_heading>};
 const ShowStylesCapability kHeadingStyles{&heading_show_styles};
 const PrepareCapability kHeadingPrepare{&heading_prepare};
 
@@ -180,6 +192,7 @@ void install_heading_show() {
     register_capability("global", "heading", kPrepareCapability, &kHeadingPrepare);
     register_capability("global", "heading", kSynthesizeCapability, &kHeadingSynthesize);
     register_capability("global", "heading", kReferenceCapability, &kHeadingReference);
+    register_capability("global", "heading", kOutlineCapability, &kHeadingOutline);
   });
 }
 

@@ -43,7 +43,7 @@ Result<Content> show_link(const Content& link, EngineContext& engine, const Styl
   return content_linked(std::move(body), std::move(dest));
 }
 
-const ShowRoutineCapability kLinkShow{&show_link};
+const ShowRoutineCapability kLinkShow{&timed_show<"link", &show_link>};
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 #include "library/model/model_casts.hpp"
 
 #include "library/foundations/arg_casts.hpp"
+#include "library/foundations/cast.hpp"
+#include "library/foundations/function.hpp"
 #include "library/text/cast_settings.hpp"
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/definition_catalogue.hpp"
@@ -123,14 +125,16 @@ CastResult<ScriptValue> cast_list_marker_field(ScriptValue v) {
   if (v.is<Function>()) return v;
   if (Array* a = v.is<Array>() ? &v.as_mut<Array>() : nullptr) {
     if (a->empty()) return message("array must contain at least one marker");
+    // Any printable value is a marker, as it displays.
     Array out;
     out.reserve(a->size());
-    for (const ScriptValue& item : *a) {
-      auto c = cast_content(item);
-      if (!c) return std::unexpected(std::move(c.error()));
-      out.push_back(ScriptValue(std::move(*c)));
-    }
+    for (const ScriptValue& item : *a) out.push_back(ScriptValue(display_value(item)));
     return ScriptValue(std::move(out));
+  }
+  if (v.is<TypeRef>()) {
+    auto f = cast_function(std::move(v));
+    if (!f) return std::unexpected(std::move(f.error()));
+    return ScriptValue(std::move(*f));
   }
   if (!value_is_content_like(v))
     return mismatch(accepted_union({k(ValueKind::Content), k(ValueKind::Array), k(ValueKind::Function)}), v);

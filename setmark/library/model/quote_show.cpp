@@ -33,7 +33,7 @@ Content weak_zero_space(Span span) {
   return show_element("global", "h", {{"amount", ScriptValue(Length{})}, {"weak", ScriptValue(true)}}, span);
 }
 
-const ShowRoutineCapability kQuoteShow{&show_quote};
+const ShowRoutineCapability kQuoteShow{&timed_show<"quote", &show_quote>};
 const ShowStylesCapability kQuoteStyles{&quote_show_styles};
 
 }  // namespace

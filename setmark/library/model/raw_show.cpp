@@ -56,9 +56,9 @@ Result<Content> show_raw_line(const Content& element, EngineContext&, const Styl
   return body && body->is<Content>() ? body->as<Content>() : empty_content();
 }
 
-const ShowRoutineCapability kRawShow{&show_raw};
+const ShowRoutineCapability kRawShow{&timed_show<"raw", &show_raw>};
 const ShowStylesCapability kRawStyles{&raw_default_styles};
-const ShowRoutineCapability kRawLineShow{&show_raw_line};
+const ShowRoutineCapability kRawLineShow{&timed_show<"raw.line", &show_raw_line>};
 
 }  // namespace
 

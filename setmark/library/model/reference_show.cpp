@@ -12,7 +12,9 @@
 #include "library/introspection/counter_sequence.hpp"
 #include "library/introspection/tracked.hpp"
 #include "library/layout/content_links.hpp"
+#include "library/model/cite_run.hpp"
 #include "library/model/model_show.hpp"
+#include "library/model/reference.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
@@ -23,6 +25,14 @@ std::expected<Content, Str> labelled(EngineContext& engine, Label label) {
   if (!engine.introspector)
     return std::unexpected(Str(fmt::format("label `{}` does not exist in the document", pico_str_resolve(label.name).view())));
   return engine.introspector->query_label(label);
+}
+
+// Whether a bibliography of the document holds the label as a key.
+bool has_bibliography(EngineContext& engine, Label label) {
+  if (!engine.introspector) return false;
+  const TableElementKind& bibliography = model_element_kind("global", "bibliography");
+  std::vector<Content> found = engine.introspector->query(ScriptValue(element_function(*bibliography.record)));
+  return bibliography_has_key(found, pico_str_resolve(label.name).view());
 }
 
 bool is_empty_sequence(const Content& c) {
@@ -54,17 +64,21 @@ Result<Content> reference_display(const Content& reference, EngineContext& engin
   return content_linked(spanned(std::move(shown), reference.span), location_into_value(*loc));
 }
 
-const ShowRoutineCapability kReferenceShow{&show_reference};
+const ShowRoutineCapability kReferenceShow{&timed_show<"ref", &show_reference>};
 const PrepareCapability kReferencePrepare{&reference_prepare};
 
 }  // namespace
 
 Result<void> reference_prepare(Content& reference, EngineContext& engine, const StyleCascade& styles) {
+  const TableElementKind& kind = model_element_kind("global", "ref");
+  Content citation = ref_to_cite(reference, styles);
+  auto& payload = content_payload_mut_as<TableElementPayload>(reference);
+  payload.set(*kind.field("citation"), ScriptValue(std::move(citation)));
+  payload.set(*kind.field("element"), ScriptValue(NoneValue{}));
   ScriptValue target = show_field(reference, "target", styles);
-  if (!target.is<Label>()) return {};
+  if (!target.is<Label>() || has_bibliography(engine, target.as<Label>())) return {};
   auto found = labelled(engine, target.as<Label>());
   if (!found) return {};
-  const TableElementKind& kind = model_element_kind("global", "ref");
   content_payload_mut_as<TableElementPayload>(reference).set(*kind.field("element"), ScriptValue(*found));
   return {};
 }
@@ -76,9 +90,9 @@ Result<Content> show_reference(const Content& reference, EngineContext& engine, 
   auto found = labelled(engine, target.as<Label>());
   ScriptValue form = show_field(reference, "form", styles);
   bool page = form.is<Str>() && form.as<Str>().view() == "page";
-  if (!found) return std::unexpected(show_error(span, std::string(found.error().view())));
-  const Content& element = *found;
   if (page) {
+    if (!found) return std::unexpected(show_error(span, std::string(found.error().view())));
+    const Content& element = *found;
     auto loc = content_location(element);
     invariant(loc.has_value(), "a labelled element is located");
     auto numbering = engine.introspector->page_numbering(*loc);
@@ -91,6 +105,23 @@ Result<Content> show_reference(const Content& reference, EngineContext& engine, 
     if (const TableElementKind* p = table_element_kind("global", "page"))
       counter.key = ScriptValue(Function{Function::Form::Element, p->record, {}, Span::detached()});
     return reference_display(reference, engine, styles, counter, *numbering, std::move(supplement), element);
+  }
+  if (has_bibliography(engine, target.as<Label>())) {
+    if (found) return std::unexpected(show_error(span, "label occurs in the document and its bibliography"));
+    return ref_to_cite(reference, styles);
+  }
+  if (!found) return std::unexpected(show_error(span, std::string(found.error().view())));
+  const Content& element = *found;
+  const TableElementKind& footnote = model_element_kind("global", "footnote");
+  if (footnote.is(element)) {
+    // A footnote by reference: its marker repeats the number of the one it names.
+    TableElementPayload payload;
+    payload.kind = footnote.index;
+    if (const ScriptValue* numbering = footnote.get(element, "numbering")) payload.set(*footnote.field("numbering"), *numbering);
+    payload.set(*footnote.field("body"), target);
+    Content note = footnote.make(std::move(payload));
+    note.span = span;
+    return note;
   }
   std::string_view name = content_element_data(element).name;
   auto* info = content_capability_as<ReferenceCapability>(element, kReferenceCapability);

@@ -77,6 +77,19 @@ std::optional<Content> localized_title_outline(const ScriptValue& title, const S
   return localized_title("outline", title, chain, span);
 }
 
+std::optional<Str> element_local_name(const ElementRecord& record, const StyleCascade& chain) {
+  struct Named {
+    std::string_view owner, name, term;
+  };
+  static constexpr Named kNamed[] = {{"math", "equation", "equation"}, {"global", "table", "table"},
+                                     {"global", "bibliography", "bibliography"}, {"global", "outline", "outline"},
+                                     {"global", "raw", "raw"}, {"global", "heading", "heading"},
+                                     {"global", "image", "figure"}};
+  for (const Named& n : kNamed)
+    if (record_of(n.owner, n.name) == &record) return localized_term_of_chain(n.term, chain);
+  return std::nullopt;
+}
+
 bool has_figure_kind(const Content& c) {
   static const ElementRecord* const kinds[] = {record_of("global", "table"), record_of("global", "image"),
                                                record_of("global", "raw")};

@@ -21,6 +21,11 @@ Str localized_term_of_chain(std::string_view term, const StyleCascade& chain);
 std::optional<Content> localized_title_bibliography(const ScriptValue& title, const StyleCascade& chain, Span span);
 std::optional<Content> localized_title_outline(const ScriptValue& title, const StyleCascade& chain, Span span);
 
+// The name an element kind prints in the document, in the chain's language and region
+// (equation, table, bibliography, outline, raw, heading; image is called a figure), or
+// nothing for kinds without one.
+std::optional<Str> element_local_name(const ElementRecord& record, const StyleCascade& chain);
+
 // Whether the content's kind names a figure kind (tables, images and raw text do).
 bool has_figure_kind(const Content& c);
 // A kind field that is not auto as is; auto: the element function of the first element

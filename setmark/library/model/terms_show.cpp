@@ -99,7 +99,7 @@ Result<Content> show_terms(const Content& terms, EngineContext&, const StyleCasc
   return sequence_from_contents({lead, out});
 }
 
-const ShowRoutineCapability kTermsShow{&show_terms};
+const ShowRoutineCapability kTermsShow{&timed_show<"terms", &show_terms>};
 
 }  // namespace
 

@@ -83,13 +83,107 @@ TEST(ShowMarkup, OutlineListsHeadingsWithPageNumbers) {
        "Contents1.Intro ............ \\u{2060}11.1.Sub ......... \\u{2060}11.Intro1.1.Sub"},
       {"#outline(title: none)\nNo headings.", "No headings."},
       {"#outline(title: none)\n#heading(outlined: false)[Hidden]\n= Shown", "Shown ............... \\u{2060}1HiddenShown"},
-      {"#outline(title: none, target: figure)\n#figure(rect(), caption: [A box])", "A box .............. \\u{2060}1A box"},
+      {"#outline(title: none, target: figure)\n#figure(rect(), caption: [A box])",
+       "Figure\\u{a0}1A box .............. \\u{2060}1Figure\\u{a0}1: A box"},
+      // Figures number by kind: the table figure is Table 1 beside Figure 1.
+      {"#outline(title: none, target: figure.where(kind: table))\n#figure(rect(), caption: [Img])\n"
+       "#figure(table[x], caption: [Tab])",
+       "Table\\u{a0}1Tab .............. \\u{2060}1Figure\\u{a0}1: ImgxTable\\u{a0}1: Tab"},
+      // An unnumbered figure without a caption is not listed.
+      {"#outline(title: none, target: figure)\n#figure(rect(), numbering: none)", ""},
   };
   for (const Case& c : cases) {
     Frames f = frames_of(kPage + c.markup);
     EXPECT_EQ(f.err, "") << c.markup;
     EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
   }
+}
+
+// A figure is prepared before it is shown: its kind from its body, the supplement from the
+// kind's name, a counter per kind, the caption numbered, references to it.
+TEST(ShowMarkup, FiguresNumberByKind) {
+  struct Case {
+    std::string markup, texts, err;
+  };
+  const Case cases[] = {
+      {"#figure(rect(), caption: [Cat]) <c>\nSee @c.", "Figure\\u{a0}1: CatSee Figure\\u{a0}1.", ""},
+      {"#figure(table[x], caption: [T]) <t>\n#figure(rect(), caption: [I])\n#figure(table[y], caption: [U])\n@t",
+       "xTable\\u{a0}1: TFigure\\u{a0}1: IyTable\\u{a0}2: UTable\\u{a0}1", ""},
+      {"#set text(lang: \"fr\")\n#figure(rect(), caption: [Chat])", "Fig.\\u{a0}1.\\u{a0}\u2013 Chat", ""},
+      {"#figure(rect(), caption: [Cat], numbering: none)", "Cat", ""},
+      {"#figure(rect(), caption: [Cat], supplement: [Pic])", "Pic\\u{a0}1: Cat", ""},
+      // A supplement function gets the table inside the figure.
+      {"#figure(table(columns: 3)[x], caption: [T], supplement: t => [#t.columns cols])", "x(auto, auto, auto) cols\\u{a0}1: T", ""},
+      {"#figure([Code], kind: \"algo\", caption: [A])", "", "error: 3:2: please specify the figure's supplement"},
+      {"#figure([Code], kind: \"algo\", supplement: [Algorithm], caption: [A])\n"
+       "#figure([More], kind: \"algo\", supplement: [Algorithm], caption: [B])",
+       "CodeAlgorithm\\u{a0}1: AMoreAlgorithm\\u{a0}2: B", ""},
+      {"#figure([Code], kind: \"algo\", numbering: none, caption: [A])", "CodeA", ""},
+      {"#figure(rect(), caption: [Cat])\n#context counter(figure.where(kind: image)).get()", "Figure\\u{a0}1: Cat(1,)", ""},
+  };
+  for (const Case& c : cases) {
+    Frames f = frames_of(kPage + c.markup);
+    EXPECT_EQ(f.err.substr(0, c.err.size()), c.err) << c.markup;
+    if (c.err.empty()) EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
+  }
+}
+
+// The entry's methods build custom entries: level, body, prefix and page.
+TEST(ShowMarkup, OutlineEntryMethods) {
+  struct Case {
+    std::string markup, texts, err;
+  };
+  const Case cases[] = {
+      {"#set heading(numbering: \"1.\")\n#show outline.entry: it => [<#it.level|#it.body()|#it.prefix()|#it.page()>]\n"
+       "#outline(title: none)\n= Intro\n== Sub",
+       "<1|Intro|1.|1><2|Sub|1.1.|1>1.Intro1.1.Sub", ""},
+      // An unnumbered heading has no prefix; `indented` with none holds the inner content.
+      {"#show outline.entry: it => it.indented(it.prefix(), [(#it.body())])\n#outline(title: none)\n= Intro",
+       "(Intro)Intro", ""},
+      // The kPage lines come first: errors are on line 3.
+      {"#context outline.entry(1, heading(numbering: \"1\")[A]).prefix()", "",
+       "error: 3:10: heading must have a location\n  hint: try using a show rule to customize the outline.entry instead\n"},
+      {"#outline.entry(1, [A]).body()", "", "error: 3:2: cannot outline text\n"},
+      {"#context outline.entry.prefix([A])", "", "error: 3:31: expected outline entry\n"},
+      {"#context { let e = outline.entry(1, query(heading).first()); e.indented(none, [x]) }\n= A", "",
+       "error: 3:62: must be called within the context of an outline\n"},
+      {"#outline.entry(1, [A]).page()", "", "error: 3:2: can only be used when context is known"},
+  };
+  for (const Case& c : cases) {
+    Frames f = frames_of(kPage + c.markup);
+    EXPECT_EQ(f.err.substr(0, c.err.size()), c.err) << c.markup;
+    if (c.err.empty()) EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
+  }
+}
+
+// With automatic indentation the titles of one level align to its widest number, and the
+// next level's numbers start where those titles start; a fixed indent steps by level.
+TEST(ShowMarkup, OutlineIndentsByPrefixWidths) {
+  auto x_of = [](const std::string& dump, const std::string& text) {
+    std::size_t at = dump.find(") text \"" + text + "\"");
+    if (at == std::string::npos) return std::string("missing");
+    std::size_t open = dump.rfind('(', at);
+    return dump.substr(open + 1, dump.find(',', open) - open - 1);
+  };
+  std::string many = "#set heading(numbering: \"1.\")\n#outline(title: none)\n";
+  for (int i = 0; i < 10; ++i) many += "= H" + std::to_string(i) + "\n";
+  many += "== Sub\n";
+  Frames f = frames_of(kPage + many);
+  EXPECT_EQ(f.err, "");
+  std::string title = x_of(f.dump, "H0 ");
+  EXPECT_NE(title, "missing") << f.dump;
+  EXPECT_EQ(x_of(f.dump, "H9 "), title);
+  EXPECT_EQ(x_of(f.dump, "10.1."), title);
+  EXPECT_NE(x_of(f.dump, "Sub "), title);
+  Frames fixed = frames_of(kPage + "#outline(title: none, indent: 2em)\n= A\n== B\n=== C");
+  EXPECT_EQ(fixed.err, "");
+  EXPECT_EQ(x_of(fixed.dump, "A "), "0pt");
+  EXPECT_EQ(x_of(fixed.dump, "B "), "20pt");
+  EXPECT_EQ(x_of(fixed.dump, "C "), "40pt");
+  Frames by_function = frames_of(kPage + "#outline(title: none, indent: n => n * 1em + 1pt)\n= A\n== B");
+  EXPECT_EQ(by_function.err, "");
+  EXPECT_EQ(x_of(by_function.dump, "A "), "1pt");
+  EXPECT_EQ(x_of(by_function.dump, "B "), "11pt");
 }
 
 // Citations show the citation run's text; the bibliography its title and references, in
@@ -103,6 +197,9 @@ TEST(ShowMarkup, BibliographyListsTheCitedWorks) {
        "See [1].[1]D. E. Knuth, TheTeXbook. Reading, MA:Addison-Wesley,1984."},
       {"#cite(<knuth1984>)\n#bibliography(\"refs.bib\", style: \"apa\")",
        "(Knuth, 1984)BibliographyKnuth, D. E. (1984).The TeXbook. Addison-Wesley."},
+      // A reference to a bibliography key is a citation.
+      {"See @knuth1984 and @knuth1984[p. 4].\n#bibliography(\"refs.bib\", title: none, style: \"apa\")",
+       "See (Knuth, 1984) and (Knuth, 1984, p. 4).Knuth, D. E. (1984).The TeXbook. Addison-Wesley."},
   };
   const std::string bib = "@book{knuth1984,\n  author = {Donald E. Knuth},\n  title = {The {TeX}book},\n"
                           "  publisher = {Addison-Wesley},\n  address = {Reading, MA},\n  year = 1984,\n}\n";
@@ -111,6 +208,47 @@ TEST(ShowMarkup, BibliographyListsTheCitedWorks) {
     EXPECT_EQ(f.err, "") << c.markup;
     EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
   }
+  Frames both = frames_of(kPage + "= A <knuth1984>\nSee @knuth1984.\n#bibliography(\"refs.bib\")", {{"refs.bib", bib}});
+  EXPECT_EQ(both.err, "error: 4:5: label occurs in the document and its bibliography\n");
+  Frames nowhere = frames_of(kPage + "See @nope.\n#bibliography(\"refs.bib\")", {{"refs.bib", bib}});
+  EXPECT_EQ(nowhere.err, "error: 3:5: label `nope` does not exist in the document\n");
+}
+
+// Each show rule runs in a timing scope named after its element.
+TEST(ShowMarkup, ShowRulesOpenTimingScopes) {
+  fs::path dir = fs::temp_directory_path() / ("setmark-show-timing-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "main.smk", std::ios::binary)
+      << kPage << "#outline()\n= A\n#quote[x] #link(\"http://a\")[l]\n- a\n#figure(rect(), caption: [C]) <f> @f\n"
+      << "#context 1\n/ a: b\n`raw`\n#footnote[n]";
+  std::string cmd = std::string(SETMARK_DEV) + " compile " + (dir / "main.smk").string() + " " + (dir / "out.pdf").string() +
+                    " --timings " + (dir / "t.json").string() + " >/dev/null 2>&1";
+  (void)std::system(cmd.c_str());
+  std::string trace = read_file(dir / "t.json");
+  fs::remove_all(dir);
+  for (const char* name : {"outline", "outline.entry", "heading", "quote", "link", "list", "figure", "figure.caption", "ref",
+                           "context", "terms", "raw", "footnote", "footnote.entry"})
+    EXPECT_NE(trace.find("\"name\":\"" + std::string(name) + "\""), std::string::npos) << name;
+}
+
+// A table line's stroke folds over the set rules' strokes, resolved at the text size.
+TEST(ShowMarkup, TableLinesFoldTheirStrokes) {
+  Frames f = frames_of(kPage + "#set table.hline(stroke: red)\n#table(stroke: none, [a], table.hline(stroke: 2pt), [b])\n"
+                               "#table(stroke: none, columns: 2, [c], table.vline(x: 1, stroke: 1em), [d])\n"
+                               "#table(stroke: none, [e], table.hline(stroke: none), [f])");
+  EXPECT_EQ(f.err, "");
+  EXPECT_NE(f.dump.find("stroke 2pt + rgb(\"#ff4136\")"), std::string::npos) << f.dump;
+  EXPECT_NE(f.dump.find("stroke 10pt + rgb(\"#000000\")"), std::string::npos) << f.dump;
+  std::size_t lines = 0;
+  for (std::size_t at = f.dump.find("shape Line"); at != std::string::npos; at = f.dump.find("shape Line", at + 1)) ++lines;
+  EXPECT_EQ(lines, 2u) << f.dump;
+}
+
+// A reference to a footnote's label repeats its marker.
+TEST(ShowMarkup, ReferenceToAFootnoteRepeatsItsNumber) {
+  Frames f = frames_of(kPage + "A#footnote[One] <a> B#footnote[Two] <b> C@b D@a.");
+  EXPECT_EQ(f.err, "");
+  EXPECT_EQ(plain(texts(f.dump)), plain("A\u00b9 B\u00b2 C\u00b2 D\u00b9.\u00b9One\u00b2Two")) << f.dump;
 }
 
 }  // namespace
