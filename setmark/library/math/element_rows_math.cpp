@@ -40,8 +40,12 @@ Result<void> finish_lr(Arguments&, TableElementPayload& payload) {
   if (given && given->is<Array>()) {
     bool first = true;
     for (const ScriptValue& part : given->as<Array>()) {
-      if (!first) content_join_assign(body, content_makers().symbol(U','));
-      content_join_assign(body, part.as<Content>());
+      if (first) {
+        body = part.as<Content>();
+      } else {
+        content_join_assign(body, content_makers().symbol(U','));
+        content_join_assign(body, part.as<Content>());
+      }
       first = false;
     }
   }
