@@ -417,3 +417,132 @@ TEST_F(MathTest, AugmentOffsetsOutsideTheMatrixFail) {
 
 }  // namespace
 }  // namespace setmark
+
+namespace setmark {
+namespace {
+
+// Glyph runs of a compiled page: text and position.
+struct PlacedRun {
+  std::string text;
+  double x, y;
+};
+
+TEST_F(MathTest, BlockEquationIsCentredInTheRegion) {
+  std::ofstream(dir() / "main.smk") << "#set page(width: 200pt, height: 100pt, margin: 10pt)\n"
+                                       "#set text(font: \"Latin Modern Math\", size: 10pt)\n"
+                                       "$ x $\n"
+                                       "$x$";
+  env().reset();
+  CompileResult r = compile(env());
+  ASSERT_TRUE(r.document.has_value()) << (r.errors.empty() ? "" : r.errors[0].message.str());
+  auto found = runs(r.document->pages.at(0).frame);
+  ASSERT_EQ(found.size(), 2u);
+  const double width = facts().measure_char(U'\U0001D465', 10)[0];
+  EXPECT_NEAR(pt_of(found[0].first.x), 10 + (180 - width) / 2, 1e-6);
+  EXPECT_NEAR(pt_of(found[1].first.x), 10, 1e-6);  // an inline equation starts the line
+}
+
+TEST_F(MathTest, NestedAttachmentsMergeIntoOneConstruct) {
+  auto placed = [&](std::string_view markup) {
+    std::vector<PlacedRun> out;
+    for (auto& [p, run] : runs(block(markup))) out.push_back({std::string(run->text.view()), pt_of(p.x), pt_of(p.y)});
+    return out;
+  };
+  const auto plain = placed("$ x_1^2 $");
+  for (std::string_view markup :
+       {"$ attach(attach(x, b: 1), t: 2) $", "$ attach(attach(x, t: 2), b: 1) $", "$ attach(x_1, t: 2) $"}) {
+    const auto merged = placed(markup);
+    ASSERT_EQ(merged.size(), plain.size()) << markup;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      const auto it = std::find_if(merged.begin(), merged.end(), [&](const PlacedRun& m) { return m.text == plain[i].text; });
+      ASSERT_NE(it, merged.end()) << markup;
+      EXPECT_NEAR(it->x, plain[i].x, 1e-6) << markup << " " << plain[i].text;
+      EXPECT_NEAR(it->y, plain[i].y, 1e-6) << markup << " " << plain[i].text;
+    }
+  }
+  // Both set the top slot: the outer one stays outside, after the inner construct.
+  const auto both = placed("$ attach(attach(x, t: 1), t: 2) $");
+  ASSERT_EQ(both.size(), 3u);
+  EXPECT_EQ(both[1].text, "1");
+  EXPECT_EQ(both[2].text, "2");
+  EXPECT_GE(both[2].x, both[1].x + facts().measure_char(U'1', 7)[0] - 1e-6);
+}
+
+// The rotation of the (first) cancel line: its transform's sine.
+std::vector<double> cancel_sines(const Frame& f) {
+  std::vector<double> out;
+  for (const FrameEntry& e : frame_entries(f)) {
+    if (auto g = std::get_if<FrameGroup>(&e.node)) {
+      if (g->transform.sx.v.v != 1 || g->transform.ky.v.v != 0) out.push_back(g->transform.ky.v.v);
+      for (double s : cancel_sines(g->frame)) out.push_back(s);
+    }
+  }
+  return out;
+}
+
+TEST_F(MathTest, CancelAngles) {
+  const auto x = facts().measure_char(U'\U0001D465', 10);
+  const double diagonal = std::atan(x[0] / (x[1] + x[2]));
+  const double ten = 10 * std::numbers::pi / 180;
+  struct Case {
+    std::string_view markup;
+    std::vector<double> angles;
+  };
+  const Case cases[] = {
+      {"$ cancel(x) $", {diagonal}},
+      {"$ cancel(x, inverted: #true) $", {-diagonal}},
+      {"$ cancel(x, cross: #true) $", {diagonal, -diagonal}},
+      {"$ cancel(x, cross: #true, inverted: #true) $", {diagonal, -diagonal}},
+      {"$ cancel(x, angle: #30deg) $", {std::numbers::pi / 6}},
+      {"$ cancel(x, angle: #(a => a + 10deg)) $", {diagonal + ten}},
+      {"$ cancel(x, angle: #(a => a + 10deg), inverted: #true) $", {-(diagonal + ten)}},
+  };
+  for (const Case& c : cases) {
+    const auto sines = cancel_sines(block(c.markup));
+    ASSERT_EQ(sines.size(), c.angles.size()) << c.markup;
+    for (std::size_t i = 0; i < sines.size(); ++i) EXPECT_NEAR(sines[i], std::sin(c.angles[i]), 1e-4) << c.markup;
+  }
+  RegionSequence regions = region_single(Size{abs_pt(400), abs_pt(400)}, {false, false});
+  auto bad = layout_equation_block(equation("$ cancel(x, angle: #(a => 1pt)) $"), engine_, Locator{},
+                                   text_chain("Latin Modern Math"), regions);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error()[0].message.str(), "expected angle, found length");
+}
+
+TEST_F(MathTest, ModuleOperatorsAccentsAndDifferentialsLayOut) {
+  struct Case {
+    std::string_view markup;
+    std::vector<std::string_view> texts;
+  };
+  const Case cases[] = {
+      {"$ sin x $", {"sin", "\U0001D465"}},
+      {"$ liminf_n $", {"lim\u2009inf", "\U0001D45B"}},
+      {"$ dif x $", {"d", "\U0001D465"}},
+      {"$ abs(x) $", {"|", "\U0001D465", "|"}},
+      {"$ sqrt(x) $", {"\u221A", "\U0001D465"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string_view> texts;
+    Frame f = block(c.markup);
+    for (auto& [p, run] : runs(f)) texts.push_back(run->text.view());
+    EXPECT_EQ(texts, c.texts) << c.markup;
+  }
+  // Limits of a display operator sit below it; sin's subscript sits to its right.
+  const Frame lim = block("$ lim_n $"), sin = block("$ sin_n $");
+  auto below = runs(lim), right = runs(sin);
+  ASSERT_EQ(below.size(), 2u);
+  ASSERT_EQ(right.size(), 2u);
+  EXPECT_LT(pt_of(below[1].first.x), pt_of(below[0].first.x) + pt_of(glyph_run_width(*below[0].second)));
+  EXPECT_GT(pt_of(below[1].first.y), pt_of(below[0].first.y));
+  EXPECT_GE(pt_of(right[1].first.x), pt_of(right[0].first.x) + pt_of(glyph_run_width(*right[0].second)) - 1e-6);
+  // A hat over x: the combining circumflex, which makes the construct taller than x.
+  const Frame hat = block("$ hat(x) $"), plain = block("$ x $");
+  auto glyphs = runs(hat);
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_EQ(glyphs[0].second->text.view(), "\u0302");
+  EXPECT_EQ(glyphs[1].second->text.view(), "\U0001D465");
+  EXPECT_GT(pt_of(hat.size.y), pt_of(plain.size.y));
+}
+
+}  // namespace
+}  // namespace setmark
