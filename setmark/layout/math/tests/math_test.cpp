@@ -58,23 +58,28 @@ struct FontFacts {
     return {pt(w, size), pt(e.y_bearing, size), -pt(e.y_bearing + e.height, size)};
   }
   std::array<double, 3> measure_char(char32_t ch, double size) const { return measure(glyph(ch), size); }
-  // The script-style alternate (ssty) of a glyph: the second for script-script size.
-  hb_codepoint_t script_form(hb_codepoint_t g, bool second) const {
+  // The alternates of a glyph under a GSUB feature's first lookup.
+  std::vector<hb_codepoint_t> alternates(hb_tag_t feature, hb_codepoint_t g) const {
     hb_face_t* face = hb_font_get_face(font);
     hb_tag_t tags[256];
     unsigned n = 256;
     hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, &n, tags);
     for (unsigned i = 0; i < n; ++i) {
-      if (tags[i] != HB_TAG('s', 's', 't', 'y')) continue;
+      if (tags[i] != feature) continue;
       unsigned lookup = 0, count = 1;
       hb_ot_layout_feature_get_lookups(face, HB_OT_TAG_GSUB, i, 0, &count, &lookup);
       hb_codepoint_t alts[8];
       unsigned m = 8;
       hb_ot_layout_lookup_get_glyph_alternates(face, lookup, g, 0, &m, alts);
-      if (m == 0) return g;
-      return second && m >= 2 ? alts[1] : alts[0];
+      return std::vector<hb_codepoint_t>(alts, alts + m);
     }
-    return g;
+    return {};
+  }
+  // The script-style alternate (ssty) of a glyph: the second for script-script size.
+  hb_codepoint_t script_form(hb_codepoint_t g, bool second) const {
+    const auto alts = alternates(HB_TAG('s', 's', 't', 'y'), g);
+    if (alts.empty()) return g;
+    return second && alts.size() >= 2 ? alts[1] : alts[0];
   }
   // The vertical size of a delimiter stretched to a target with a short fall: the first
   // variant reaching target − short fall, else the assembly, which reaches the target
@@ -171,7 +176,17 @@ class MathTest : public ::testing::Test {
     return r->frames.front();
   }
 
+  // The first page of the markup, compiled and laid out.
+  const Frame& page(std::string_view markup) {
+    std::ofstream(dir() / "main.smk") << markup;
+    env().reset();
+    compiled_ = compile(env());
+    if (!compiled_.document) throw std::runtime_error(compiled_.errors.empty() ? "no document" : std::string(compiled_.errors[0].message.str()));
+    return compiled_.document->pages.at(0).frame;
+  }
+
   EngineContext engine_;
+  CompileResult compiled_;
   WarningLog warnings_;
   std::deque<Styles> styles_;
   std::deque<StyleCascade> chains_;
@@ -179,28 +194,21 @@ class MathTest : public ::testing::Test {
 
 double pt_of(AbsLength a) { return abs_to_pt(a); }
 
-// Glyph runs of a frame with their positions, depth first.
-std::vector<std::pair<AbsPoint, const GlyphRun*>> runs(const Frame& f, AbsPoint at = {}) {
-  std::vector<std::pair<AbsPoint, const GlyphRun*>> out;
+// The items of one kind in a frame with their positions, depth first.
+template <class Item>
+std::vector<std::pair<AbsPoint, const Item*>> items(const Frame& f, AbsPoint at = {}) {
+  std::vector<std::pair<AbsPoint, const Item*>> out;
   for (const FrameEntry& e : frame_entries(f)) {
     AbsPoint p{scalar_add(at.x, e.point.x), scalar_add(at.y, e.point.y)};
-    if (auto g = std::get_if<GlyphRun>(&e.node)) out.emplace_back(p, g);
+    if (auto i = std::get_if<Item>(&e.node)) out.emplace_back(p, i);
     if (auto g = std::get_if<FrameGroup>(&e.node))
-      for (auto& r : runs(g->frame, p)) out.push_back(r);
+      for (auto& r : items<Item>(g->frame, p)) out.push_back(r);
   }
   return out;
 }
-
-std::vector<std::pair<AbsPoint, const ShapeItem*>> lines(const Frame& f, AbsPoint at = {}) {
-  std::vector<std::pair<AbsPoint, const ShapeItem*>> out;
-  for (const FrameEntry& e : frame_entries(f)) {
-    AbsPoint p{scalar_add(at.x, e.point.x), scalar_add(at.y, e.point.y)};
-    if (auto s = std::get_if<ShapeItem>(&e.node)) out.emplace_back(p, s);
-    if (auto g = std::get_if<FrameGroup>(&e.node))
-      for (auto& r : lines(g->frame, p)) out.push_back(r);
-  }
-  return out;
-}
+std::vector<std::pair<AbsPoint, const GlyphRun*>> runs(const Frame& f) { return items<GlyphRun>(f); }
+std::vector<std::pair<AbsPoint, const ShapeItem*>> lines(const Frame& f) { return items<ShapeItem>(f); }
+std::vector<std::pair<AbsPoint, const LinkItem*>> links(const Frame& f) { return items<LinkItem>(f); }
 
 TEST_F(MathTest, FontWithoutMathFails) {
   auto r = inline_pieces("$x$", "DejaVu Sans Mono");  // the regular DejaVu faces carry a MATH table
@@ -428,14 +436,10 @@ struct PlacedRun {
 };
 
 TEST_F(MathTest, BlockEquationIsCentredInTheRegion) {
-  std::ofstream(dir() / "main.smk") << "#set page(width: 200pt, height: 100pt, margin: 10pt)\n"
-                                       "#set text(font: \"Latin Modern Math\", size: 10pt)\n"
-                                       "$ x $\n"
-                                       "$x$";
-  env().reset();
-  CompileResult r = compile(env());
-  ASSERT_TRUE(r.document.has_value()) << (r.errors.empty() ? "" : r.errors[0].message.str());
-  auto found = runs(r.document->pages.at(0).frame);
+  auto found = runs(page("#set page(width: 200pt, height: 100pt, margin: 10pt)\n"
+                         "#set text(font: \"Latin Modern Math\", size: 10pt)\n"
+                         "$ x $\n"
+                         "$x$"));
   ASSERT_EQ(found.size(), 2u);
   const double width = facts().measure_char(U'\U0001D465', 10)[0];
   EXPECT_NEAR(pt_of(found[0].first.x), 10 + (180 - width) / 2, 1e-6);
@@ -542,6 +546,53 @@ TEST_F(MathTest, ModuleOperatorsAccentsAndDifferentialsLayOut) {
   EXPECT_EQ(glyphs[0].second->text.view(), "\u0302");
   EXPECT_EQ(glyphs[1].second->text.view(), "\U0001D465");
   EXPECT_GT(pt_of(hat.size.y), pt_of(plain.size.y));
+}
+
+}  // namespace
+}  // namespace setmark
+
+namespace setmark {
+namespace {
+
+TEST_F(MathTest, TextFeaturesSubstituteMathGlyphs) {
+  // Latin Modern Math's aalt gives each letter its first alternate.
+  const hb_codepoint_t a = facts().glyph(U'\U0001D44E');
+  const auto alts = facts().alternates(HB_TAG('a', 'a', 'l', 't'), a);
+  ASSERT_FALSE(alts.empty());
+  const hb_codepoint_t alternate = alts[0];
+  ASSERT_NE(alternate, a);
+  struct Case {
+    std::string_view markup;
+    hb_codepoint_t glyph;
+  };
+  const Case cases[] = {
+      {"$a$", a},
+      {"#set text(features: (\"aalt\",))\n$a$", alternate},
+      {"#set text(features: (aalt: 1))\n#set text(features: (aalt: 0))\n$a$", a},
+      {"#set text(features: (\"zzzz\",))\n$a$", a},  // a feature the font lacks
+  };
+  for (const Case& c : cases) {
+    auto found = runs(page("#set text(font: \"Latin Modern Math\", size: 10pt)\n" + std::string(c.markup)));
+    ASSERT_EQ(found.size(), 1u) << c.markup;
+    EXPECT_EQ(found[0].second->glyphs[0].id, c.glyph) << c.markup;
+  }
+}
+
+TEST_F(MathTest, LinkedMathGlyphsCarryLinkAreas) {
+  const Frame& frame = page("#set page(width: 200pt, height: 100pt, margin: 10pt)\n"
+                            "#set text(font: \"Latin Modern Math\", size: 10pt)\n"
+                            "$ #link(\"https://example.org\")[$x$] + y $");
+  auto glyphs = runs(frame);
+  ASSERT_EQ(glyphs.size(), 3u);
+  const auto areas = links(frame);
+  ASSERT_FALSE(areas.empty());
+  // Every area covers the linked x, none reaches the unlinked y.
+  const double x0 = pt_of(glyphs[0].first.x), x1 = x0 + pt_of(glyph_run_width(*glyphs[0].second));
+  for (const auto& [p, link] : areas) {
+    EXPECT_NEAR(pt_of(p.x), x0, 1e-6);
+    EXPECT_NEAR(pt_of(p.x) + pt_of(link->size.x), x1, 1e-6);
+    EXPECT_LT(pt_of(p.x) + pt_of(link->size.x), pt_of(glyphs[2].first.x));
+  }
 }
 
 }  // namespace
