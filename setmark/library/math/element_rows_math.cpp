@@ -211,7 +211,7 @@ constexpr ElementFieldSpec kOp[] = {
                "Whether the operator should show attachments as limits in display mode."),
 };
 constexpr ElementFieldSpec kPrimes[] = {
-    spec_required("count", in_int, "The number of grouped primes."),
+    spec_required("count", in_int, "The number of grouped primes.", &checked_field<&cast_u64>),
 };
 
 const ElementSpec kMathSpecs[] = {

@@ -84,5 +84,25 @@ const CodeCase kMatrices[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Matrices, MathModuleTest, ::testing::ValuesIn(kMatrices));
 
+const CodeCase kElements[] = {
+    {"math.attach([x])", "attach(base: [x])"},
+    {"math.attach([x], t: none).has(\"t\")", "true"},
+    {"math.attach([x], t: none) == math.attach([x])", "false"},
+    {"math.primes(0)", "primes(count: 0)"},
+    {"math.primes(-1)", "error: number must be at least zero"},
+    {"math.class(\"punctuation\", [x]).fields()", "(class: \"punctuation\", body: <content>)"},
+    {"math.class(\"vary \", [x])",
+     "error: expected \"normal\", \"punctuation\", \"opening\", \"closing\", \"fence\", \"large\", \"relation\", "
+     "\"unary\", \"binary\", or \"vary\""},
+    {"math.cancel([x]).fields().keys()", "(\"body\",)"},
+    {"math.cancel([x], angle: auto) == math.cancel([x])", "false"},
+    {"math.mid()", "error: missing argument: body"},
+    {"math.root([3], [x])", "root(index: [3], radicand: [x])"},
+    {"math.root([x])", "error: missing argument: radicand"},
+    {"math.root(none, [x]).has(\"index\")", "true"},
+    {"math.root(none, [x]) == math.sqrt([x])", "false"},
+};
+INSTANTIATE_TEST_SUITE_P(Elements, MathModuleTest, ::testing::ValuesIn(kElements));
+
 }  // namespace
 }  // namespace setmark::test
