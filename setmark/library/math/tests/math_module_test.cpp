@@ -106,3 +106,41 @@ INSTANTIATE_TEST_SUITE_P(Elements, MathModuleTest, ::testing::ValuesIn(kElements
 
 }  // namespace
 }  // namespace setmark::test
+
+#include "library/library.hpp"
+
+namespace setmark::test {
+namespace {
+
+TEST(MathModuleScope, BindsTheNamesInOrder) {
+  const StandardLibrary lib = standard_library_new();
+  std::vector<std::string> names;
+  for (const auto& slot : lib.math_scope().slots()) names.emplace_back(slot.name.view());
+  // 46 functions and elements, 44 operators, 5 spacings, 254 symbols.
+  EXPECT_EQ(names.size(), 349u);
+  auto at = [&](std::string_view name) {
+    return std::size_t(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  EXPECT_EQ(at("equation"), 0u);
+  EXPECT_EQ(at("text"), 1u);
+  EXPECT_EQ(at("lr"), 2u);
+  EXPECT_EQ(at("sscript"), 45u);
+  EXPECT_EQ(at("arccos"), 46u);
+  EXPECT_EQ(at("tr"), 87u);
+  EXPECT_EQ(at("dif"), 88u);
+  EXPECT_EQ(at("Dif"), 89u);
+  EXPECT_EQ(at("thin"), 90u);
+  EXPECT_EQ(at("wide"), 94u);
+  EXPECT_EQ(at("AA"), 95u);
+  EXPECT_EQ(names.back(), "zws");
+  // Only `sect` is deprecated; floor, ceil and the accent names are symbols.
+  for (const auto& slot : lib.math_scope().slots()) {
+    if (slot.name.view() == "sect") EXPECT_EQ(slot.entry.deprecation, "`sect` is deprecated, use `inter` instead");
+    else EXPECT_FALSE(slot.entry.deprecation.has_value() && !slot.entry.deprecation->empty()) << slot.name.view();
+  }
+  for (std::string_view symbol : {"floor", "ceil", "hat", "arrow"})
+    EXPECT_TRUE(lib.math_scope().get(symbol)->value.is<Symbol>()) << symbol;
+}
+
+}  // namespace
+}  // namespace setmark::test
