@@ -140,6 +140,19 @@ const Case kLoading[] = {
     {R"(#{ let v = (a: 1, b: (1.5, bytes((1, 2)), true)); cbor(cbor.encode(v)) == v })", "true"},
     {R"(#toml.encode((a: none, b: (1, none))))",
      "error: 1:14: failed to encode value as TOML (unsupported None value)"},
+    {R"(#toml.encode((a: none)))", "error: 1:14: failed to encode value as TOML (unsupported None value)"},
+    {R"(#toml.encode((t: (a: 1, b: none))))", "error: 1:14: failed to encode value as TOML (unsupported None value)"},
+    {R"(#json.encode((a: 1), pretty: false))", R"({"a":1})"},
+    // An integer beyond 64 bits reads as a float.
+    {R"(#repr(json(bytes("18446744073709551615"))))", "1.8446744073709552e19"},
+    {R"(#type(json(bytes("18446744073709551615"))))", "float"},
+    {R"(#type(json(bytes("9223372036854775807"))))", "int"},
+    {R"(#lorem(-1))", "error: 1:8: number must be at least zero"},
+    // Date arithmetic past the representable range is an error, not a wrap.
+    {R"(#(datetime(year: 9999, month: 12, day: 31) + duration(days: 1)))",
+     "error: 1:3: the resulting date is out of range"},
+    {R"(#(datetime(year: 2020, month: 1, day: 1) - duration(weeks: 9999999999)))",
+     "error: 1:3: the resulting date is out of range"},
     {R"(#cbor.decode("x"))", "error: 1:14: expected bytes, found string"},
     {R"(#json(1))", "error: 1:7: expected string or bytes, found integer"},
     // read: text, bytes, UTF-8 checks, paths relative to the calling file.

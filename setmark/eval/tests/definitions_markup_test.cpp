@@ -21,7 +21,7 @@ const Case kFunctions[] = {
     {"content(1)", "error: type content does not have a constructor"},
     {"\"a\"()", "error: expected function, found string"},
     {"sym.alpha()", "error: symbol α is not callable"},
-    {"sym.arrow([x])", "error: `arrow` is not available yet: its library is not built"},
+    {"sym.arrow([x])", "accent(base: [x], accent: \"\\u{20d7}\")"},
     {"let f(x, y) = x - y; f.with(10)(4)", "6"},
     {"let f(a, b, c) = (a, b, c); f.with(1).with(2)(3)", "(1, 2, 3)"},
     {"let f(x) = x; f.with(1)(2)", "error: unexpected argument"},

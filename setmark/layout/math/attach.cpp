@@ -6,6 +6,7 @@
 
 #include "layout/math/parts.hpp"
 #include "library/foundations/content_build.hpp"
+#include "library/foundations/element_table.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/timing.hpp"
@@ -61,10 +62,46 @@ Result<void> force_limits(const Content& element, MathLayoutState& st, const Sty
   return {};
 }
 
+// An attach element whose base (through equation bodies) is another attach element: the
+// outer slots that the inner one leaves unset move into it, and the completed inner
+// element becomes the base of an outer element that keeps only the conflicting slots.
+std::optional<Content> merge_nested(const Content& element) {
+  static const TableElementKind& kind = *table_element_kind("math", "attach");
+  const TableElementPayload* outer = kind.payload(element);
+  const ScriptValue* base_v = kind.get(element, "base");
+  if (!outer || !base_v || !base_v->is<Content>()) return std::nullopt;
+  const Content& inner_c = *look_through(base_v->as<Content>());
+  const TableElementPayload* inner = kind.payload(inner_c);
+  if (!inner) return std::nullopt;
+  TableElementPayload merged = *inner, kept{outer->kind, {}};
+  for (std::string_view name : {"t", "b", "tl", "bl", "tr", "br"}) {
+    const std::uint8_t id = *kind.field(name);
+    const ScriptValue* v = outer->find(id);
+    if (!v) continue;
+    if (inner->find(id)) kept.set(id, *v);
+    else merged.set(id, *v);
+  }
+  Content base = kind.make(std::move(merged));
+  base.span = inner_c.span;
+  kept.set(*kind.field("base"), ScriptValue(std::move(base)));
+  Content out = kind.make(std::move(kept));
+  out.span = element.span;
+  return out;
+}
+
+Result<void> layout_attach_merged(const Content& element, MathLayoutState& st, const StyleCascade& styles);
+
 }  // namespace
 
 Result<void> layout_math_attach(const Content& element, MathLayoutState& st, const StyleCascade& styles) {
   TimedScope timing("math.attach", element.span);
+  if (std::optional<Content> merged = merge_nested(element)) return layout_attach_merged(*merged, st, styles);
+  return layout_attach_merged(element, st, styles);
+}
+
+namespace {
+
+Result<void> layout_attach_merged(const Content& element, MathLayoutState& st, const StyleCascade& styles) {
   const ScriptValue* base_v = math_own(element, "math", "attach", "base");
   static const Content empty;
   const Content& base_c = base_v && base_v->is<Content>() ? base_v->as<Content>() : empty;
@@ -174,6 +211,8 @@ Result<void> layout_math_attach(const Content& element, MathLayoutState& st, con
   st.parts.push_back(std::move(out));
   return {};
 }
+
+}  // namespace
 
 Result<void> layout_math_limits(const Content& element, MathLayoutState& st, const StyleCascade& styles) {
   TimedScope timing("math.limits", element.span);

@@ -1,6 +1,7 @@
 // Math parts: their derived measures and classes, and frames made of them.
 #include <cmath>
 
+#include "layout/inline/collect.hpp"
 #include "layout/math/parts.hpp"
 #include "library/layout/align_settings.hpp"
 #include "library/text/text_style.hpp"
@@ -162,6 +163,7 @@ Frame glyph_part_frame(GlyphPart g) {
                .stroke = std::nullopt, .text = Str(text), .glyphs = {glyph}};
   Frame f = soft_frame(g.width, g.ascent + g.descent, g.ascent);
   frame_push(f, P(0, g.ascent + g.shift), FrameNode(std::move(run)));
+  if (g.link) frame_push(f, P(0, 0), LinkItem{std::move(*g.link), f.size});
   if (g.hidden) frame_hide(f);
   return f;
 }
@@ -197,6 +199,7 @@ FramePart frame_part_new(const StyleCascade& styles, Frame frame) {
   FramePart p;
   p.base_ascent = fascent(frame);
   p.accent = fw(frame) / 2;
+  frame_push_link_area(frame, styles);
   if (style_hidden(styles)) frame_hide(frame);
   p.frame = std::move(frame);
   p.size = text_size(styles).v;

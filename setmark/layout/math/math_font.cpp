@@ -8,6 +8,7 @@
 #include <mutex>
 #include <shared_mutex>
 
+#include "layout/inline/collect.hpp"
 #include "layout/inline/text_settings.hpp"
 #include "layout/math/parts.hpp"
 #include "library/layout/align_settings.hpp"
@@ -151,7 +152,12 @@ double math_constant(const MathLayoutState& st, int index, const StyleCascade& s
   return st.font.scale(st.font.constant(index), text_size_of(styles));
 }
 
-std::uint16_t glyph_of_char(const MathLayoutState& st, char32_t c) { return st.font.glyph_of(c); }
+std::uint16_t glyph_of_char(const MathLayoutState& st, char32_t c) {
+  std::uint16_t id = st.font.glyph_of(c);
+  for (const GlyphSubstTable& t : st.features)
+    if (auto sub = math_glyph_table_value(t, id, false)) id = *sub;
+  return id;
+}
 
 MathLimits limits_of_class(MathClass c) {
   if (c == MathClass::Large) return MathLimits::Display;
@@ -172,6 +178,7 @@ GlyphPart glyph_part_new(const MathLayoutState& st, const StyleCascade& styles, 
   g.size = text_size_of(styles);
   g.msize = equation_size_style(styles);
   g.hidden = style_hidden(styles);
+  g.link = link_destination_in(styles);
   const MathClass own = math_class_of_char(c).value_or(MathClass::Normal);
   if (own == MathClass::Relation) g.limits = MathLimits::Always;
   else if (own == MathClass::Large)

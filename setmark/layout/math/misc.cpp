@@ -6,6 +6,9 @@
 
 #include "layout/inline/text_settings.hpp"
 #include "layout/math/parts.hpp"
+#include "library/foundations/arg_casts.hpp"
+#include "library/foundations/diagnostic.hpp"
+#include "library/foundations/function.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/layout/fixed_stroke.hpp"
 #include "library/text/text_style.hpp"
@@ -136,7 +139,20 @@ Result<void> layout_math_cancel(const Content& element, MathLayoutState& st, con
   double angle = std::atan(w / h);
   if (std::isnan(angle)) angle = 0;
   const ScriptValue angle_v = field("angle");
-  if (angle_v.is<Angle>()) angle = value_as_angle(angle_v).rad.v;
+  if (angle_v.is<Angle>()) {
+    angle = value_as_angle(angle_v).rad.v;
+  } else if (const Function* func = angle_v.get_if<Function>()) {
+    // Called with the default angle; the result must be an angle.
+    if (!st.engine) return fail(element.span, "cannot call the cancel angle function here");
+    Arguments args;
+    args.span = element.span;
+    args.items.push_back(Argument{std::nullopt, ScriptValue(Angle{S(angle)}), element.span, element.span});
+    auto called = call_function(*func, *st.engine, CallContext{std::nullopt, &styles, nullptr}, std::move(args));
+    if (!called) return std::unexpected(std::move(called.error()));
+    auto as_angle = cast_angle(std::move(*called));
+    if (!as_angle) return std::unexpected(hinted_message_to_error(element.span, std::move(as_angle.error())));
+    angle = as_angle->rad.v;
+  }
   double diag = length.rel.v.v * std::hypot(w, h);
   if (!std::isfinite(diag)) diag = 0;
   const double len = diag + resolve_length(length.abs, styles).v;

@@ -64,7 +64,7 @@ Result<Font> select_math_font(EngineContext& engine, const StyleCascade& styles,
 }
 
 MathLayoutState math_state_new(EngineContext& engine, const Font& font, Locator base, SplitLocator& locator,
-                               Size region) {
+                               Size region, const StyleCascade& styles) {
   MathLayoutState st(math_font_of(font));
   st.engine = &engine;
   st.base = base;
@@ -77,6 +77,20 @@ MathLayoutState math_state_new(EngineContext& engine, const Font& font, Locator 
   st.dtls = gsub_feature_first_subtable(gsub, "dtls", 0);
   st.flac = gsub_feature_first_subtable(gsub, "flac", 0);
   st.ssty = gsub_feature_first_subtable(gsub, "ssty", 0);
+  // The text's requested features that the font has, in the requested order; a later
+  // request of a tag replaces its value, and a feature switched off (value 0)
+  // substitutes nothing.
+  std::vector<ShapingFeature> requested;
+  for (const ShapingFeature& f : text_font_features(styles)) {
+    auto same = std::find_if(requested.begin(), requested.end(), [&](const ShapingFeature& r) { return r.tag == f.tag; });
+    if (same != requested.end()) same->value = f.value;
+    else requested.push_back(f);
+  }
+  for (const ShapingFeature& f : requested) {
+    if (f.value == 0) continue;
+    const char tag[4] = {char(f.tag >> 24), char(f.tag >> 16), char(f.tag >> 8), char(f.tag)};
+    if (auto t = gsub_feature_first_subtable(gsub, std::string_view(tag, 4), f.value - 1)) st.features.push_back(*t);
+  }
   return st;
 }
 
@@ -303,7 +317,7 @@ Result<LayoutFragment> layout_equation_block(const Content& element, EngineConte
   auto font = select_math_font(engine, styles, element.span);
   if (!font) return std::unexpected(font.error());
   SplitLocator split = locator_new(locator);
-  MathLayoutState st = math_state_new(engine, *font, locator, split, Size{regions.size.x, regions.full});
+  MathLayoutState st = math_state_new(engine, *font, locator, split, Size{regions.size.x, regions.full}, styles);
   const StyleCascade& chain = equation_styles(st, styles, true);
   auto run = layout_into_math_fragments(st, equation_body(element), chain);
   if (!run) return std::unexpected(run.error());
@@ -436,7 +450,7 @@ Result<std::vector<InlineItem>> layout_equation_inline(const Content& element, E
   auto font = select_math_font(engine, styles, element.span);
   if (!font) return std::unexpected(font.error());
   SplitLocator split = locator_new(locator);
-  MathLayoutState st = math_state_new(engine, *font, locator, split, Size{width, height});
+  MathLayoutState st = math_state_new(engine, *font, locator, split, Size{width, height}, styles);
   const StyleCascade& chain = equation_styles(st, styles, false);
   auto run = layout_into_math_fragments(st, equation_body(element), chain);
   if (!run) return std::unexpected(run.error());

@@ -74,6 +74,7 @@ using MathClassOpt = std::optional<MathClass>;
 
 struct GlyphPart {
   explicit GlyphPart(Font f) : font(std::move(f)) {}
+  std::optional<LinkDestination> link;  // a link area over the glyph's frame
   bool hidden = false;
   Paint fill = Color{};
   Font font;
@@ -169,6 +170,7 @@ struct MathLayoutState {
   SplitLocator* locator = nullptr;
   MathFont font;
   std::optional<GlyphSubstTable> dtls, flac, ssty;
+  std::vector<GlyphSubstTable> features;  // the text's OpenType features, applied in order
   double space_width = 5.0 / 18.0;  // em
   Size region;
   std::vector<MathPart> parts;

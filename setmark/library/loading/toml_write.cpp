@@ -94,7 +94,7 @@ struct TomlWriter {
           std::string out = "{";
           bool first = true;
           for (const auto& e : *t) {
-            if (e.value.is<NoneValue>()) continue;
+            if (e.value.is<NoneValue>()) return Fail(std::string(kNoneError));
             auto item = inline_value(e.value, depth);
             if (!item) return item;
             out += first ? " " : ", ";
@@ -111,13 +111,13 @@ struct TomlWriter {
   std::expected<void, std::string> table(const Dictionary& d, const std::string& path,
                                          std::string& out) {
     for (const auto& e : d) {
-      if (e.value.is<NoneValue>() || as_table(e.value)) continue;
+      if (e.value.is<NoneValue>()) return std::unexpected(std::string(kNoneError));
+      if (as_table(e.value)) continue;
       auto v = inline_value(e.value, 0);
       if (!v) return std::unexpected(v.error());
       out += toml_key(e.key.view()) + " = " + *v + "\n";
     }
     for (const auto& e : d) {
-      if (e.value.is<NoneValue>()) continue;
       auto sub = as_table(e.value);
       if (!sub) continue;
       std::string name = path.empty() ? toml_key(e.key.view()) : path + "." + toml_key(e.key.view());

@@ -1,6 +1,11 @@
 // The math elements bound in the math module (`equation` is a model element and
 // `root` keeps its typed record).
 #include "library/math/math_casts.hpp"
+#include "library/math/math_functions.hpp"
+#include "library/foundations/cast.hpp"
+#include "library/foundations/content_build.hpp"
+#include "library/foundations/content_cast.hpp"
+#include "library/foundations/diagnostic.hpp"
 #include "library/layout/cast_layout.hpp"
 #include "library/visualize/visualize_rows.hpp"
 
@@ -25,10 +30,68 @@ AcceptedInput in_math_class() {
 }
 AcceptedInput in_augment() { return or_none(accepted_union({in_int(), in_dictionary()})); }
 
+// Positional values are sorted out once all are taken.
+CastResult<ScriptValue> keep_value(ScriptValue v) { return v; }
+
+// The body of `lr`: its positional arguments joined by comma symbols.
+Result<void> finish_lr(Arguments&, TableElementPayload& payload) {
+  const ScriptValue* given = payload.find(1);
+  Content body = empty_content();
+  if (given && given->is<Array>()) {
+    bool first = true;
+    for (const ScriptValue& part : given->as<Array>()) {
+      if (first) {
+        body = part.as<Content>();
+      } else {
+        content_join_assign(body, content_makers().symbol(U','));
+        content_join_assign(body, part.as<Content>());
+      }
+      first = false;
+    }
+  }
+  payload.set(1, ScriptValue(std::move(body)));
+  return {};
+}
+
+// Matrix rows: without any array among the positional values they form one row (none
+// at all: no row);
+// otherwise each must be an array, one row each. Cells are displayed values, and short
+// rows are padded with empty content.
+Result<void> finish_mat(Arguments& args, TableElementPayload& payload) {
+  const ScriptValue* given = payload.find(5);
+  const Array values = given && given->is<Array>() ? given->as<Array>() : Array();
+  bool any_array = false;
+  for (const ScriptValue& v : values) any_array = any_array || v.is<Array>();
+  std::vector<Array> rows;
+  if (!any_array && !values.empty()) {
+    rows.emplace_back();
+    for (const ScriptValue& v : values) rows.back().push_back(ScriptValue(display_value(v)));
+  } else {
+    for (const ScriptValue& v : values) {
+      if (!v.is<Array>()) {
+        DiagnosticList list;
+        list.push_back(SourceDiagnostic::error(args.span, std::string(cast_mismatch_error(in_array(), v).message.view())));
+        return std::unexpected(std::move(list));
+      }
+      rows.emplace_back();
+      for (const ScriptValue& cell : v.as<Array>()) rows.back().push_back(ScriptValue(display_value(cell)));
+    }
+  }
+  std::size_t width = 0;
+  for (const Array& r : rows) width = std::max(width, r.size());
+  Array out;
+  for (Array& r : rows) {
+    while (r.size() < width) r.push_back(ScriptValue(empty_content()));
+    out.push_back(ScriptValue(std::move(r)));
+  }
+  payload.set(5, ScriptValue(std::move(out)));
+  return {};
+}
+
 constexpr ElementFieldSpec kLr[] = {
     spec_named("size", in_relative, default_relative_100,
                "The size of the brackets, relative to the height of the wrapped content."),
-    spec_required("body", in_content, "The delimited content, including the delimiters."),
+    spec_variadic("body", in_content, "The delimited content, including the delimiters."),
 };
 constexpr ElementFieldSpec kMid[] = {
     spec_required("body", in_content, "The content to be scaled."),
@@ -61,7 +124,7 @@ constexpr ElementFieldSpec kLimits[] = {
 };
 constexpr ElementFieldSpec kAccent[] = {
     spec_required("base", in_content, "The base to which the accent is applied."),
-    spec_required("accent", in_str_symbol_content, "The accent to apply to the base."),
+    spec_required("accent", in_str_symbol_content, "The accent to apply to the base.", field_accent),
     spec_named("size", in_relative, default_relative_100, "The size of the accent, relative to the width of the base."),
 };
 constexpr ElementFieldSpec kUnderline[] = {
@@ -111,20 +174,20 @@ constexpr ElementFieldSpec kBinom[] = {
     spec_variadic("lower", in_content, "The binomial's lower index."),
 };
 constexpr ElementFieldSpec kVec[] = {
-    spec_named("delim", in_delimiter, default_paren_delims, "The delimiter to use."),
+    spec_named("delim", in_delimiter, default_paren_delims, "The delimiter to use.", field_delimiter_pair),
     spec_named("align", in_alignment, default_align_center, "The horizontal alignment that each element should have.",
                field_h_alignment),
     spec_named("gap", in_relative, default_em_0_2, "The gap between elements."),
     spec_variadic("children", in_content, "The elements of the vector."),
 };
 constexpr ElementFieldSpec kMat[] = {
-    spec_named("delim", in_delimiter, default_paren_delims, "The delimiter to use."),
+    spec_named("delim", in_delimiter, default_paren_delims, "The delimiter to use.", field_delimiter_pair),
     spec_named("align", in_alignment, default_align_center,
                "The horizontal alignment that each cell should have.", field_h_alignment),
     spec_named("augment", in_augment, default_none, "Draws augmentation lines in a matrix.", field_augment_or_none),
     spec_named("row-gap", in_relative, default_em_0_2, "The gap between rows."),
     spec_named("column-gap", in_relative, default_em_0_5, "The gap between columns."),
-    spec_variadic("rows", in_array, "An array of arrays with the rows of the matrix."),
+    spec_variadic("rows", in_array, "An array of arrays with the rows of the matrix.", &keep_value),
 };
 // A shorthand for `row-gap` and `column-gap`.
 constexpr std::string_view kMatGaps[] = {"row-gap", "column-gap"};
@@ -132,7 +195,7 @@ constexpr ElementFieldSpec kMatExtra[] = {
     spec_expanding(spec_named("gap", in_relative, default_relative_0, "The gap between rows and columns."), kMatGaps),
 };
 constexpr ElementFieldSpec kCases[] = {
-    spec_named("delim", in_delimiter, default_brace_delims, "The delimiter to use."),
+    spec_named("delim", in_delimiter, default_brace_delims, "The delimiter to use.", field_delimiter_pair),
     spec_named("reverse", in_bool, default_false,
                "Whether the direction of cases should be reversed."),
     spec_named("gap", in_relative, default_em_0_2, "The gap between branches."),
@@ -148,11 +211,11 @@ constexpr ElementFieldSpec kOp[] = {
                "Whether the operator should show attachments as limits in display mode."),
 };
 constexpr ElementFieldSpec kPrimes[] = {
-    spec_required("count", in_int, "The number of grouped primes."),
+    spec_required("count", in_int, "The number of grouped primes.", &checked_field<&cast_u64>),
 };
 
 const ElementSpec kMathSpecs[] = {
-    {"math", "lr", kLr},
+    {.owner = "math", .name = "lr", .fields = kLr, .finish_construct = finish_lr},
     {"math", "mid", kMid},
     {"math", "attach", kAttach},
     {"math", "stretch", kStretch},
@@ -173,7 +236,7 @@ const ElementSpec kMathSpecs[] = {
     {"math", "frac", kFrac},
     {"math", "binom", kBinom},
     {"math", "vec", kVec},
-    {"math", "mat", kMat, kMatExtra},
+    {.owner = "math", .name = "mat", .fields = kMat, .extra_params = kMatExtra, .finish_construct = finish_mat},
     {"math", "cases", kCases},
     {"math", "class", kClass},
     {"math", "op", kOp},

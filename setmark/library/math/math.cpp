@@ -5,6 +5,7 @@
 #include "library/foundations/element_table.hpp"
 #include "library/math/equation_show.hpp"
 #include "library/math/element_root.hpp"
+#include "library/math/math_functions.hpp"
 #include "library/math/math_styles.hpp"
 
 namespace setmark {
@@ -18,6 +19,7 @@ void install_math() {
     install_element_root();
     register_element_rows(&element_rows_math);
     install_math_styles();
+    install_math_functions();
     install_equation_show();
   });
 }

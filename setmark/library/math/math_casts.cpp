@@ -1,5 +1,7 @@
 #include "library/math/math_casts.hpp"
 
+#include <fmt/format.h>
+
 #include "library/foundations/part_casts.hpp"
 #include "utils/math_class.hpp"
 
@@ -108,6 +110,69 @@ MatrixAugment fold_matrix_augment(MatrixAugment inner, const MatrixAugment& oute
 
 CastResult<ScriptValue> field_augment_or_none(ScriptValue v) {
   return store_with<&cast_augment_or_none, &none_or<&augment_to_value, MatrixAugment>>(std::move(v));
+}
+
+}  // namespace setmark
+
+namespace setmark {
+
+namespace {
+
+// The closing side a single opening value implies.
+std::optional<char32_t> inferred_close(std::optional<char32_t> open) {
+  if (!open) return std::nullopt;
+  switch (*open) {
+    case U'[': return U']';
+    case U']': return U'[';
+    case U'{': return U'}';
+    case U'}': return U'{';
+    default: break;
+  }
+  const std::optional<MathClass> cls = math_class_of_char(*open);
+  std::uint32_t c = *open;
+  if (cls == MathClass::Opening) ++c;
+  else if (cls == MathClass::Closing) --c;
+  else return open;
+  if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+  return char32_t(c);
+}
+
+ScriptValue delimiter_value(std::optional<char32_t> c) {
+  if (!c) return ScriptValue::none();
+  Str s;
+  s.push_char(*c);
+  return ScriptValue(std::move(s));
+}
+
+}  // namespace
+
+CastResult<DelimiterPair> cast_delimiter_pair(const ScriptValue& v) {
+  if (const Array* items = v.get_if<Array>()) {
+    if (items->size() != 2)
+      return std::unexpected(HintedMessage{Str(fmt::format("expected 2 delimiters, found {}", items->size())), {}});
+    auto open = cast_math_delimiter((*items)[0]);
+    if (!open) return std::unexpected(open.error());
+    auto close = cast_math_delimiter((*items)[1]);
+    if (!close) return std::unexpected(close.error());
+    return DelimiterPair{*open, *close};
+  }
+  if (v.is<NoneValue>() || v.is<Symbol>() || v.is<Str>()) {
+    auto open = cast_math_delimiter(v);
+    if (!open) return std::unexpected(open.error());
+    return DelimiterPair{*open, inferred_close(*open)};
+  }
+  return mismatch_of(accepted_union({AcceptedInput::of_kind(K::Array), AcceptedInput::of_kind(K::None),
+                                     AcceptedInput::of_kind(K::Symbol), AcceptedInput::of_kind(K::Str)}),
+                     v);
+}
+
+CastResult<ScriptValue> field_delimiter_pair(ScriptValue v) {
+  auto pair = cast_delimiter_pair(v);
+  if (!pair) return std::unexpected(pair.error());
+  Array out;
+  out.push_back(delimiter_value(pair->open));
+  out.push_back(delimiter_value(pair->close));
+  return ScriptValue(std::move(out));
 }
 
 }  // namespace setmark

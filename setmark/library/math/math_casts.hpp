@@ -13,6 +13,17 @@ namespace setmark {
 // closing or fence character.
 CastResult<std::optional<char32_t>> cast_math_delimiter(const ScriptValue& v);
 
+// One side each; absent: no delimiter.
+struct DelimiterPair {
+  std::optional<char32_t> open, close;
+};
+// An array of two delimiters, or one (none, symbol or str) whose closing side is
+// inferred: brackets and braces by their mirror, other opening and closing characters
+// by the next or previous code point, anything else by itself.
+CastResult<DelimiterPair> cast_delimiter_pair(const ScriptValue& v);
+// The field form: an array of two one-character strs or nones.
+CastResult<ScriptValue> field_delimiter_pair(ScriptValue v);
+
 // The "hline"/"vline" entries of a matrix augmentation: an int or an array of ints.
 CastResult<std::vector<std::int64_t>> cast_augment_offsets(const ScriptValue& v);
 

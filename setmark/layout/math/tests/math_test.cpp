@@ -58,23 +58,28 @@ struct FontFacts {
     return {pt(w, size), pt(e.y_bearing, size), -pt(e.y_bearing + e.height, size)};
   }
   std::array<double, 3> measure_char(char32_t ch, double size) const { return measure(glyph(ch), size); }
-  // The script-style alternate (ssty) of a glyph: the second for script-script size.
-  hb_codepoint_t script_form(hb_codepoint_t g, bool second) const {
+  // The alternates of a glyph under a GSUB feature's first lookup.
+  std::vector<hb_codepoint_t> alternates(hb_tag_t feature, hb_codepoint_t g) const {
     hb_face_t* face = hb_font_get_face(font);
     hb_tag_t tags[256];
     unsigned n = 256;
     hb_ot_layout_table_get_feature_tags(face, HB_OT_TAG_GSUB, 0, &n, tags);
     for (unsigned i = 0; i < n; ++i) {
-      if (tags[i] != HB_TAG('s', 's', 't', 'y')) continue;
+      if (tags[i] != feature) continue;
       unsigned lookup = 0, count = 1;
       hb_ot_layout_feature_get_lookups(face, HB_OT_TAG_GSUB, i, 0, &count, &lookup);
       hb_codepoint_t alts[8];
       unsigned m = 8;
       hb_ot_layout_lookup_get_glyph_alternates(face, lookup, g, 0, &m, alts);
-      if (m == 0) return g;
-      return second && m >= 2 ? alts[1] : alts[0];
+      return std::vector<hb_codepoint_t>(alts, alts + m);
     }
-    return g;
+    return {};
+  }
+  // The script-style alternate (ssty) of a glyph: the second for script-script size.
+  hb_codepoint_t script_form(hb_codepoint_t g, bool second) const {
+    const auto alts = alternates(HB_TAG('s', 's', 't', 'y'), g);
+    if (alts.empty()) return g;
+    return second && alts.size() >= 2 ? alts[1] : alts[0];
   }
   // The vertical size of a delimiter stretched to a target with a short fall: the first
   // variant reaching target − short fall, else the assembly, which reaches the target
@@ -171,7 +176,17 @@ class MathTest : public ::testing::Test {
     return r->frames.front();
   }
 
+  // The first page of the markup, compiled and laid out.
+  const Frame& page(std::string_view markup) {
+    std::ofstream(dir() / "main.smk") << markup;
+    env().reset();
+    compiled_ = compile(env());
+    if (!compiled_.document) throw std::runtime_error(compiled_.errors.empty() ? "no document" : std::string(compiled_.errors[0].message.str()));
+    return compiled_.document->pages.at(0).frame;
+  }
+
   EngineContext engine_;
+  CompileResult compiled_;
   WarningLog warnings_;
   std::deque<Styles> styles_;
   std::deque<StyleCascade> chains_;
@@ -179,28 +194,21 @@ class MathTest : public ::testing::Test {
 
 double pt_of(AbsLength a) { return abs_to_pt(a); }
 
-// Glyph runs of a frame with their positions, depth first.
-std::vector<std::pair<AbsPoint, const GlyphRun*>> runs(const Frame& f, AbsPoint at = {}) {
-  std::vector<std::pair<AbsPoint, const GlyphRun*>> out;
+// The items of one kind in a frame with their positions, depth first.
+template <class Item>
+std::vector<std::pair<AbsPoint, const Item*>> items(const Frame& f, AbsPoint at = {}) {
+  std::vector<std::pair<AbsPoint, const Item*>> out;
   for (const FrameEntry& e : frame_entries(f)) {
     AbsPoint p{scalar_add(at.x, e.point.x), scalar_add(at.y, e.point.y)};
-    if (auto g = std::get_if<GlyphRun>(&e.node)) out.emplace_back(p, g);
+    if (auto i = std::get_if<Item>(&e.node)) out.emplace_back(p, i);
     if (auto g = std::get_if<FrameGroup>(&e.node))
-      for (auto& r : runs(g->frame, p)) out.push_back(r);
+      for (auto& r : items<Item>(g->frame, p)) out.push_back(r);
   }
   return out;
 }
-
-std::vector<std::pair<AbsPoint, const ShapeItem*>> lines(const Frame& f, AbsPoint at = {}) {
-  std::vector<std::pair<AbsPoint, const ShapeItem*>> out;
-  for (const FrameEntry& e : frame_entries(f)) {
-    AbsPoint p{scalar_add(at.x, e.point.x), scalar_add(at.y, e.point.y)};
-    if (auto s = std::get_if<ShapeItem>(&e.node)) out.emplace_back(p, s);
-    if (auto g = std::get_if<FrameGroup>(&e.node))
-      for (auto& r : lines(g->frame, p)) out.push_back(r);
-  }
-  return out;
-}
+std::vector<std::pair<AbsPoint, const GlyphRun*>> runs(const Frame& f) { return items<GlyphRun>(f); }
+std::vector<std::pair<AbsPoint, const ShapeItem*>> lines(const Frame& f) { return items<ShapeItem>(f); }
+std::vector<std::pair<AbsPoint, const LinkItem*>> links(const Frame& f) { return items<LinkItem>(f); }
 
 TEST_F(MathTest, FontWithoutMathFails) {
   auto r = inline_pieces("$x$", "DejaVu Sans Mono");  // the regular DejaVu faces carry a MATH table
@@ -412,6 +420,178 @@ TEST_F(MathTest, AugmentOffsetsOutsideTheMatrixFail) {
     auto r = layout_equation_block(equation(c.markup), engine_, Locator{}, text_chain("Latin Modern Math"), regions);
     ASSERT_FALSE(r.has_value()) << c.markup;
     EXPECT_EQ(r.error()[0].message.str(), c.message) << c.markup;
+  }
+}
+
+}  // namespace
+}  // namespace setmark
+
+namespace setmark {
+namespace {
+
+// Glyph runs of a compiled page: text and position.
+struct PlacedRun {
+  std::string text;
+  double x, y;
+};
+
+TEST_F(MathTest, BlockEquationIsCentredInTheRegion) {
+  auto found = runs(page("#set page(width: 200pt, height: 100pt, margin: 10pt)\n"
+                         "#set text(font: \"Latin Modern Math\", size: 10pt)\n"
+                         "$ x $\n"
+                         "$x$"));
+  ASSERT_EQ(found.size(), 2u);
+  const double width = facts().measure_char(U'\U0001D465', 10)[0];
+  EXPECT_NEAR(pt_of(found[0].first.x), 10 + (180 - width) / 2, 1e-6);
+  EXPECT_NEAR(pt_of(found[1].first.x), 10, 1e-6);  // an inline equation starts the line
+}
+
+TEST_F(MathTest, NestedAttachmentsMergeIntoOneConstruct) {
+  auto placed = [&](std::string_view markup) {
+    std::vector<PlacedRun> out;
+    for (auto& [p, run] : runs(block(markup))) out.push_back({std::string(run->text.view()), pt_of(p.x), pt_of(p.y)});
+    return out;
+  };
+  const auto plain = placed("$ x_1^2 $");
+  for (std::string_view markup :
+       {"$ attach(attach(x, b: 1), t: 2) $", "$ attach(attach(x, t: 2), b: 1) $", "$ attach(x_1, t: 2) $"}) {
+    const auto merged = placed(markup);
+    ASSERT_EQ(merged.size(), plain.size()) << markup;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+      const auto it = std::find_if(merged.begin(), merged.end(), [&](const PlacedRun& m) { return m.text == plain[i].text; });
+      ASSERT_NE(it, merged.end()) << markup;
+      EXPECT_NEAR(it->x, plain[i].x, 1e-6) << markup << " " << plain[i].text;
+      EXPECT_NEAR(it->y, plain[i].y, 1e-6) << markup << " " << plain[i].text;
+    }
+  }
+  // Both set the top slot: the outer one stays outside, after the inner construct.
+  const auto both = placed("$ attach(attach(x, t: 1), t: 2) $");
+  ASSERT_EQ(both.size(), 3u);
+  EXPECT_EQ(both[1].text, "1");
+  EXPECT_EQ(both[2].text, "2");
+  EXPECT_GE(both[2].x, both[1].x + facts().measure_char(U'1', 7)[0] - 1e-6);
+}
+
+// The rotation of the (first) cancel line: its transform's sine.
+std::vector<double> cancel_sines(const Frame& f) {
+  std::vector<double> out;
+  for (const FrameEntry& e : frame_entries(f)) {
+    if (auto g = std::get_if<FrameGroup>(&e.node)) {
+      if (g->transform.sx.v.v != 1 || g->transform.ky.v.v != 0) out.push_back(g->transform.ky.v.v);
+      for (double s : cancel_sines(g->frame)) out.push_back(s);
+    }
+  }
+  return out;
+}
+
+TEST_F(MathTest, CancelAngles) {
+  const auto x = facts().measure_char(U'\U0001D465', 10);
+  const double diagonal = std::atan(x[0] / (x[1] + x[2]));
+  const double ten = 10 * std::numbers::pi / 180;
+  struct Case {
+    std::string_view markup;
+    std::vector<double> angles;
+  };
+  const Case cases[] = {
+      {"$ cancel(x) $", {diagonal}},
+      {"$ cancel(x, inverted: #true) $", {-diagonal}},
+      {"$ cancel(x, cross: #true) $", {diagonal, -diagonal}},
+      {"$ cancel(x, cross: #true, inverted: #true) $", {diagonal, -diagonal}},
+      {"$ cancel(x, angle: #30deg) $", {std::numbers::pi / 6}},
+      {"$ cancel(x, angle: #(a => a + 10deg)) $", {diagonal + ten}},
+      {"$ cancel(x, angle: #(a => a + 10deg), inverted: #true) $", {-(diagonal + ten)}},
+  };
+  for (const Case& c : cases) {
+    const auto sines = cancel_sines(block(c.markup));
+    ASSERT_EQ(sines.size(), c.angles.size()) << c.markup;
+    for (std::size_t i = 0; i < sines.size(); ++i) EXPECT_NEAR(sines[i], std::sin(c.angles[i]), 1e-4) << c.markup;
+  }
+  RegionSequence regions = region_single(Size{abs_pt(400), abs_pt(400)}, {false, false});
+  auto bad = layout_equation_block(equation("$ cancel(x, angle: #(a => 1pt)) $"), engine_, Locator{},
+                                   text_chain("Latin Modern Math"), regions);
+  ASSERT_FALSE(bad.has_value());
+  EXPECT_EQ(bad.error()[0].message.str(), "expected angle, found length");
+}
+
+TEST_F(MathTest, ModuleOperatorsAccentsAndDifferentialsLayOut) {
+  struct Case {
+    std::string_view markup;
+    std::vector<std::string_view> texts;
+  };
+  const Case cases[] = {
+      {"$ sin x $", {"sin", "\U0001D465"}},
+      {"$ liminf_n $", {"lim\u2009inf", "\U0001D45B"}},
+      {"$ dif x $", {"d", "\U0001D465"}},
+      {"$ abs(x) $", {"|", "\U0001D465", "|"}},
+      {"$ sqrt(x) $", {"\u221A", "\U0001D465"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string_view> texts;
+    Frame f = block(c.markup);
+    for (auto& [p, run] : runs(f)) texts.push_back(run->text.view());
+    EXPECT_EQ(texts, c.texts) << c.markup;
+  }
+  // Limits of a display operator sit below it; sin's subscript sits to its right.
+  const Frame lim = block("$ lim_n $"), sin = block("$ sin_n $");
+  auto below = runs(lim), right = runs(sin);
+  ASSERT_EQ(below.size(), 2u);
+  ASSERT_EQ(right.size(), 2u);
+  EXPECT_LT(pt_of(below[1].first.x), pt_of(below[0].first.x) + pt_of(glyph_run_width(*below[0].second)));
+  EXPECT_GT(pt_of(below[1].first.y), pt_of(below[0].first.y));
+  EXPECT_GE(pt_of(right[1].first.x), pt_of(right[0].first.x) + pt_of(glyph_run_width(*right[0].second)) - 1e-6);
+  // A hat over x: the combining circumflex, which makes the construct taller than x.
+  const Frame hat = block("$ hat(x) $"), plain = block("$ x $");
+  auto glyphs = runs(hat);
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_EQ(glyphs[0].second->text.view(), "\u0302");
+  EXPECT_EQ(glyphs[1].second->text.view(), "\U0001D465");
+  EXPECT_GT(pt_of(hat.size.y), pt_of(plain.size.y));
+}
+
+}  // namespace
+}  // namespace setmark
+
+namespace setmark {
+namespace {
+
+TEST_F(MathTest, TextFeaturesSubstituteMathGlyphs) {
+  // Latin Modern Math's aalt gives each letter its first alternate.
+  const hb_codepoint_t a = facts().glyph(U'\U0001D44E');
+  const auto alts = facts().alternates(HB_TAG('a', 'a', 'l', 't'), a);
+  ASSERT_FALSE(alts.empty());
+  const hb_codepoint_t alternate = alts[0];
+  ASSERT_NE(alternate, a);
+  struct Case {
+    std::string_view markup;
+    hb_codepoint_t glyph;
+  };
+  const Case cases[] = {
+      {"$a$", a},
+      {"#set text(features: (\"aalt\",))\n$a$", alternate},
+      {"#set text(features: (aalt: 1))\n#set text(features: (aalt: 0))\n$a$", a},
+      {"#set text(features: (\"zzzz\",))\n$a$", a},  // a feature the font lacks
+  };
+  for (const Case& c : cases) {
+    auto found = runs(page("#set text(font: \"Latin Modern Math\", size: 10pt)\n" + std::string(c.markup)));
+    ASSERT_EQ(found.size(), 1u) << c.markup;
+    EXPECT_EQ(found[0].second->glyphs[0].id, c.glyph) << c.markup;
+  }
+}
+
+TEST_F(MathTest, LinkedMathGlyphsCarryLinkAreas) {
+  const Frame& frame = page("#set page(width: 200pt, height: 100pt, margin: 10pt)\n"
+                            "#set text(font: \"Latin Modern Math\", size: 10pt)\n"
+                            "$ #link(\"https://example.org\")[$x$] + y $");
+  auto glyphs = runs(frame);
+  ASSERT_EQ(glyphs.size(), 3u);
+  const auto areas = links(frame);
+  ASSERT_FALSE(areas.empty());
+  // Every area covers the linked x, none reaches the unlinked y.
+  const double x0 = pt_of(glyphs[0].first.x), x1 = x0 + pt_of(glyph_run_width(*glyphs[0].second));
+  for (const auto& [p, link] : areas) {
+    EXPECT_NEAR(pt_of(p.x), x0, 1e-6);
+    EXPECT_NEAR(pt_of(p.x) + pt_of(link->size.x), x1, 1e-6);
+    EXPECT_LT(pt_of(p.x) + pt_of(link->size.x), pt_of(glyphs[2].first.x));
   }
 }
 
