@@ -299,7 +299,6 @@ double overhang_factor(char32_t c) {
 
 Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph& p, const ParagraphLine& line,
                                   AbsLength width, AbsLength full_height, SplitLocator& locator) {
-  (void)locator;
   const ParagraphConfig& cfg = *p.config;
   double remaining = width.v - line.width.v - cfg.hanging_indent.v;
   double offset = cfg.dir == Direction::Ltr ? cfg.hanging_indent.v : 0.0;
@@ -392,6 +391,17 @@ Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph
 
   Frame out = frame_soft(Size{width, Scalar(nz(top + bottom))});
   out.baseline = Scalar(top);
+  if (cfg.line_marker) {
+    // Each line's marker gets a location of its own, and sits at the baseline.
+    Content marker = *cfg.line_marker;
+    Hasher128 h;
+    hash_content(marker, h, true);
+    const u128 key = h.finish();
+    const Location location = locator.next_location(engine.introspector, key);
+    content_set_location(marker, location);
+    frame_push(out, AbsPoint{Scalar(0.0), Scalar(top)}, Tag::start(std::move(marker), key));
+    frame_push(out, AbsPoint{Scalar(0.0), Scalar(top)}, Tag::end(location, key));
+  }
   const double shift_x = align_position(cfg.align, remaining);
   for (Placed& c : placed) {
     const double y = top - frame_baseline(c.frame).v;

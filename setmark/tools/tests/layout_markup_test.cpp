@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -220,6 +221,86 @@ TEST(LayoutMarkup, FootnoteMarkersAndNoteLines) {
       {"A#footnote(<x>)<y> B#footnote(<y>)<x>", "error: 3:3: footnote references form a cycle\nerror: 3:22: footnote references form a cycle\n"},
   };
   for (const Case& c : errors) EXPECT_EQ(run_driver("frames", page + c.markup).err, c.err) << c.markup;
+}
+
+// The number of times `needle` occurs in `hay`.
+std::size_t count_of(const std::string& hay, std::string_view needle) {
+  std::size_t n = 0;
+  for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// Numbered lines: every line of a paragraph carries a marker, and the page's flow sets a
+// number beside each, counting on over paragraphs and pages (or again from 1 on each page).
+TEST(LayoutMarkup, LineNumbersStandBesideEveryLine) {
+  const std::string page =
+      "#set page(width: 200pt, height: 100pt, margin: 20pt)\n#set text(size: 10pt)\n"
+      "#set par.line(numbering: \"1\")\n";
+  struct Case {
+    std::string markup;
+    std::string texts;       // the lines' texts, then the numbers, page by page
+    std::string number_at;   // where the first number's group stands
+  };
+  const Case cases[] = {
+      {"A \\ B \\ C\n\nD", "ABCD1234", "(6.14pt, 28.12pt) group"},
+      {"#set par.line(numbering: \"i\", number-margin: right)\nA \\ B", "ABiii", "(187.5pt, 28.12pt) group"},
+      {"A \\ B \\ C \\ D \\ E \\ F", "ABCD1234EF56", "(6.14pt, 28.12pt) group"},
+      {"#set par.line(numbering-scope: \"page\")\nA \\ B \\ C \\ D \\ E \\ F", "ABCD1234EF12", "(6.14pt, 28.12pt) group"},
+      // A box's lines are numbered where they stand on the page.
+      {"A #box[B \\ C] D", "A BC D12", "(6.14pt, 28.12pt) group"},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run_driver("frames", page + c.markup);
+    EXPECT_EQ(texts(r.out), c.texts) << c.markup << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.number_at), std::string::npos) << c.markup << "\n" << r.out;
+    EXPECT_EQ(r.err, "") << c.markup;
+  }
+  // Without numbering the lines carry no markers.
+  DriverRun plain = run_driver("frames", "A \\ B");
+  EXPECT_EQ(count_of(plain.out, "par-line-marker"), 0u) << plain.out;
+
+  // In the PDF each line reads with its number before it.
+  fs::path dir = fs::temp_directory_path() / ("setmark-line-numbers-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "main.smk", std::ios::binary) << page << "One \\ Two \\ Three";
+  const std::string pdf = (dir / "out.pdf").string();
+  ASSERT_EQ(std::system((std::string(SETMARK_DEV) + " compile " + (dir / "main.smk").string() + " " + pdf).c_str()), 0);
+  ASSERT_EQ(std::system(("pdftotext -layout " + pdf + " " + (dir / "out.txt").string()).c_str()), 0);
+  std::string text = slurp(dir / "out.txt");
+  fs::remove_all(dir);
+  std::string squeezed;
+  for (char ch : text)
+    if (ch != ' ') squeezed += ch;
+  EXPECT_EQ(squeezed.substr(0, squeezed.find('\f')), "1One\n2Two\n3Three\n") << text;
+}
+
+// Inline boxes draw their fill and border beneath the body and clip it to their outline.
+TEST(LayoutMarkup, InlineBoxesFillStrokeAndClip) {
+  const std::string page = "#set page(width: 200pt, height: 100pt, margin: 20pt)\n#set text(size: 10pt)\n";
+  struct Case {
+    std::string markup;
+    std::vector<std::string> shown;  // lines of the dump, in this order
+  };
+  const Case cases[] = {
+      {"A #box(fill: red, stroke: 1pt, inset: 2pt)[B] C",
+       {"frame hard 11.35pt x 12.12pt", "(0pt, 0pt) shape Rect(11.35pt, 12.12pt) fill rgb(\"#ff4136\") stroke 1pt",
+        "(2pt, 10.12pt) text \"B\""}},
+      {"A #box(outset: 2pt, fill: blue)[x]", {"(-2pt, -2pt) shape Rect(9.64pt, 12.12pt) fill rgb(\"#0074d9\")", "text \"x\""}},
+      {"A #box(width: 20pt, height: 10pt, radius: 3pt, clip: true)[#rect(width: 40pt, height: 40pt)]",
+       {"group clip M 0pt 3pt C 0pt 1.34pt 1.34pt 0pt 3pt 0pt L 17pt 0pt", "shape Rect(40pt, 40pt)"}},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run_driver("frames", page + c.markup);
+    std::size_t at = 0;
+    for (const std::string& line : c.shown) {
+      at = r.out.find(line, at);
+      EXPECT_NE(at, std::string::npos) << c.markup << ": " << line << "\n" << r.out;
+      if (at == std::string::npos) break;
+    }
+    EXPECT_EQ(r.err, "") << c.markup;
+  }
+  // Neither fill nor stroke: no shape.
+  EXPECT_EQ(count_of(run_driver("frames", page + "A #box(radius: 2pt)[B]").out, "shape"), 0u);
 }
 
 }  // namespace
