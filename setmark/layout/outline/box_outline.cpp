@@ -36,8 +36,10 @@ void curve_translate(CurvePath& p, AbsPoint by) {
   }
 }
 
-FixedStroke stroke_unwrap_or_default(const Stroke& s) {
-  FixedStroke out;
+FixedStroke stroke_unwrap_or_default(const Stroke& s) { return stroke_unwrap_or(s, FixedStroke{}); }
+
+FixedStroke stroke_unwrap_or(const Stroke& s, FixedStroke base) {
+  FixedStroke out = std::move(base);
   if (s.paint) out.paint = *s.paint;
   if (s.thickness) out.thickness = s.thickness->abs;
   if (s.cap) out.cap = *s.cap;

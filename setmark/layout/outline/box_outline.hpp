@@ -26,6 +26,8 @@ void curve_translate(CurvePath& p, AbsPoint by);
 // Every unset part of the stroke by the defaults: black, 1pt, butt cap, miter join, miter
 // limit 4, no dash. Em parts must already be absolute.
 FixedStroke stroke_unwrap_or_default(const Stroke& s);
+// Every unset part of the stroke from `base`.
+FixedStroke stroke_unwrap_or(const Stroke& s, FixedStroke base);
 // The set sides completed by the defaults (left, top, right, bottom).
 std::array<std::optional<FixedStroke>, 4> sides_stroke_unwrap(const Sides<std::optional<Stroke>>& sides);
 

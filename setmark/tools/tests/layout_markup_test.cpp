@@ -303,4 +303,63 @@ TEST(LayoutMarkup, InlineBoxesFillStrokeAndClip) {
   EXPECT_EQ(count_of(run_driver("frames", page + "A #box(radius: 2pt)[B]").out, "shape"), 0u);
 }
 
+// The lines of the dump that hold `needle`, trimmed of their indent.
+std::vector<std::string> lines_with(const std::string& dump, std::string_view needle) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < dump.size()) {
+    std::size_t end = dump.find('\n', at);
+    if (end == std::string::npos) end = dump.size();
+    std::string line = dump.substr(at, end - at);
+    if (line.find(needle) != std::string::npos) out.push_back(line.substr(line.find_first_not_of(' ')));
+    at = end + 1;
+  }
+  return out;
+}
+
+// Decorations: an underline breaks around the descenders it would cross (0.08em clear of
+// each crossing, pieces under 0.162em dropped), a strike never does; a background line
+// and a highlight come before the text.
+TEST(LayoutMarkup, DecorationsEvadeDescendersAndHighlightsLieBehind) {
+  const std::string page = "#set page(width: 200pt, height: 100pt, margin: 20pt)\n#set text(size: 20pt)\n";
+  struct Case {
+    std::string markup;
+    std::vector<std::string> lines;  // the text and shape lines of the dump, in order
+  };
+  const Case cases[] = {
+      {"#underline[gyp]",
+       {"(20pt, 36.24pt) text \"gyp\" 20pt font \"DejaVu Serif\" glyphs 3 width 36.9pt fill luma(0%)",
+        "(20pt, 37.07pt) shape Line(7.04pt, 0pt) stroke 0.88pt + luma(0%)",
+        "(32.02pt, 37.07pt) shape Line(3.92pt, 0pt) stroke 0.88pt + luma(0%)",
+        "(40.34pt, 37.07pt) shape Line(4.46pt, 0pt) stroke 0.88pt + luma(0%)",
+        "(49.8pt, 37.07pt) shape Line(7.1pt, 0pt) stroke 0.88pt + luma(0%)"}},
+      // Without descenders the line is whole; with extent it reaches beyond the text.
+      {"#underline(extent: 2pt)[ab]",
+       {"(20pt, 36.24pt) text \"ab\"", "(18pt, 37.07pt) shape Line(28.73pt, 0pt) stroke 0.88pt + luma(0%)"}},
+      {"#underline(evade: false)[gyp]",
+       {"(20pt, 36.24pt) text \"gyp\"", "(20pt, 37.07pt) shape Line(36.9pt, 0pt) stroke 0.88pt + luma(0%)"}},
+      {"#strike[gyp]", {"(20pt, 36.24pt) text \"gyp\"", "(20pt, 31.07pt) shape Line(36.9pt, 0pt) stroke 1pt + luma(0%)"}},
+      {"#underline(background: true)[ab]",
+       {"(20pt, 37.07pt) shape Line(24.73pt, 0pt) stroke 0.88pt + luma(0%)", "(20pt, 36.24pt) text \"ab\""}},
+      {"#underline(stroke: red)[ab]", {"(20pt, 36.24pt) text \"ab\"", "shape Line(24.73pt, 0pt) stroke 0.88pt + rgb(\"#ff4136\")"}},
+      {"#highlight(stroke: 1pt, radius: 2pt)[ab]",
+       {"(20pt, 17.68pt) shape Curve(M 0pt 1.5pt", "fill rgb(\"#fffd11a1\")", "(20pt, 17.68pt) shape Curve(M 1.5pt 0pt",
+        "stroke 1pt + rgb(\"#000000\")", "(20pt, 36.24pt) text \"ab\""}},
+      // Bounds hug the glyphs: an x is lower than the ascender.
+      {"#highlight(top-edge: \"bounds\", bottom-edge: \"bounds\")[x]",
+       {"(20pt, 25.86pt) shape Rect(11.28pt, 10.38pt) fill rgb(\"#fffd11a1\")", "(20pt, 36.24pt) text \"x\""}},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run_driver("frames", page + c.markup);
+    std::string joined;
+    for (const std::string& l : lines_with(r.out, "pt) ")) joined += l + "\n";
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = joined.find(line, at);
+      ASSERT_NE(at, std::string::npos) << c.markup << ": " << line << "\n" << r.out;
+    }
+    EXPECT_EQ(r.err, "") << c.markup;
+  }
+}
+
 }  // namespace
