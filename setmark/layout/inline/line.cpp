@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "layout/inline/collect.hpp"
+#include "layout/inline/decoration_crossings.hpp"
 #include "layout/inline/glyph_frame.hpp"
 #include "layout/inline/text_settings.hpp"
 #include "library/introspection/split_locator.hpp"
@@ -151,19 +152,14 @@ ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std:
     if (!is_default_ignorable(c)) break;
     keep -= len;
   }
-  while (keep > 0 && kind.kind != BreakKind::Hyphen) {
-    std::size_t len = 0;
-    char32_t c = utf8_before(full, keep, &len);
-    bool drop = false;
-    if (kind.kind == BreakKind::Normal) {
-      drop = is_white_space(c);
-    } else {
-      const int cls = line_break_class(c);
-      drop = cls == U_LB_MANDATORY_BREAK || cls == U_LB_CARRIAGE_RETURN || cls == U_LB_LINE_FEED ||
-             cls == U_LB_NEXT_LINE;
+  if (kind.kind == BreakKind::Mandatory) {
+    keep = trim_trailing_mandatory_breaks(full.substr(0, keep)).size();
+  } else if (kind.kind == BreakKind::Normal) {
+    while (keep > 0) {
+      std::size_t len = 0;
+      if (!is_white_space(utf8_before(full, keep, &len))) break;
+      keep -= len;
     }
-    if (!drop) break;
-    keep -= len;
   }
   const std::size_t trim = start + keep;
 
