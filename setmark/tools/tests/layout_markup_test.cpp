@@ -362,4 +362,27 @@ TEST(LayoutMarkup, DecorationsEvadeDescendersAndHighlightsLieBehind) {
   }
 }
 
+// Orphan and widow prevention follow the text's `costs`: a first line does not stay alone
+// at a page's foot, nor a last line at the head of the next, unless its cost is 0%.
+TEST(LayoutMarkup, OrphanAndWidowCostsKeepLinesTogether) {
+  const std::string page = "#set page(width: 200pt, height: 100pt, margin: 20pt)\n#set text(size: 10pt)\n";
+  struct Case {
+    std::string markup;
+    std::string second_page;  // the texts of page 2
+  };
+  const Case cases[] = {
+      {"A \\ B \\ C\n\nD \\ E", "DE"},
+      {"#set text(costs: (orphan: 0%))\nA \\ B \\ C\n\nD \\ E", "E"},
+      {"A \\ B \\ C \\ D \\ E", "DE"},
+      {"#set text(costs: (widow: 0%))\nA \\ B \\ C \\ D \\ E", "E"},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run_driver("frames", page + c.markup);
+    const std::size_t second = r.out.find("page 2\n");
+    ASSERT_NE(second, std::string::npos) << c.markup << "\n" << r.out;
+    EXPECT_EQ(texts(r.out.substr(second)), c.second_page) << c.markup << "\n" << r.out;
+    EXPECT_EQ(r.err, "") << c.markup;
+  }
+}
+
 }  // namespace
