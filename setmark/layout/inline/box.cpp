@@ -8,6 +8,7 @@
 #include "library/layout/fragment.hpp"
 #include "library/layout/regions.hpp"
 #include "library/text/text_style.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -26,6 +27,7 @@ double resolve_rel(const Relative& r, double whole) {
 
 Result<Frame> layout_box(const Content& box, EngineContext& engine, Locator locator, const StyleCascade& styles,
                          Size region) {
+  TimedScope timed("box", box.span);
   const Sizing width = box_width(box, styles);
   const std::optional<Relative> height = box_height(box, styles);
   Sides<Relative> inset = box_inset(box, styles, &text_size_length);

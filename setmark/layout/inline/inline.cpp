@@ -17,6 +17,7 @@
 #include "library/model/list_settings.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/diag.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -132,6 +133,7 @@ Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const Real
     frame_width = std::min(width.v, cfg.hanging_indent.v + (lines.empty() ? 0.0 : widest));
   if (!std::isfinite(frame_width) || frame_width < 0) frame_width = 0;
 
+  TimedScope timed("finalize");
   LayoutFragment fragment;
   fragment.frames.reserve(lines.size());
   for (const ParagraphLine& line : lines) {

@@ -385,4 +385,33 @@ TEST(LayoutMarkup, OrphanAndWidowCostsKeepLinesTogether) {
   }
 }
 
+// Paragraph layout opens its timing scopes: collection, preparation, the breaking passes,
+// boxes and the line frames.
+TEST(LayoutMarkup, ParagraphLayoutRecordsItsTimingScopes) {
+  fs::path dir = fs::temp_directory_path() / ("setmark-inline-timings-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    std::string markup;
+    std::vector<std::string> scopes;
+  };
+  const Case cases[] = {
+      {"A #box[b] c", {"collect", "prepare", "linebreak_simple", "box", "finalize"}},
+      {"#set par(justify: true)\nA b c",
+       {"linebreak_optimized", "linebreak_optimized_approximate", "linebreak_optimized_bounded"}},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / "main.smk", std::ios::binary) << c.markup;
+    const std::string cmd = std::string(SETMARK_DEV) + " compile " + (dir / "main.smk").string() + " " +
+                            (dir / "out.pdf").string() + " --timings " + (dir / "trace.json").string() + " 2>" +
+                            (dir / "err").string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << c.markup << "\n" << slurp(dir / "err");
+    const std::string trace = slurp(dir / "trace.json");
+    for (const std::string& scope : c.scopes) {
+      EXPECT_NE(trace.find("{\"name\":\"" + scope + "\",\"ph\":\"B\""), std::string::npos) << scope;
+      EXPECT_NE(trace.find("{\"name\":\"" + scope + "\",\"ph\":\"E\""), std::string::npos) << scope;
+    }
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace
