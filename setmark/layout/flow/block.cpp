@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "layout/flow/box_outline.hpp"
+#include "layout/outline/box_outline.hpp"
 #include "layout/flow/flow_internal.hpp"
 #include "library/layout/container.hpp"
 #include "library/layout/curve_path.hpp"
@@ -73,34 +73,9 @@ void grow_by_inset(Frame& f, const Sides<Relative>& inset) {
   frame_translate(f, offset);
 }
 
-// The block's background, border and clip, read once; outset and radius only when a clip
-// or paint needs them.
-struct Finish {
-  std::optional<Paint> fill;
-  std::array<std::optional<FixedStroke>, 4> stroke;
-  Insets outset;
-  Corners<Relative> radius;
-  bool clip = false;
-  bool paint = false;
-};
-
-Finish read_finish(const Content& element, const StyleCascade& styles) {
-  Finish finish;
-  finish.fill = block_fill(element, styles);
-  finish.stroke = sides_stroke_unwrap(block_stroke(element, styles, text_size_lookup));
-  finish.clip = block_clip(element, styles);
-  finish.paint = finish.fill || finish.stroke[0] || finish.stroke[1] || finish.stroke[2] || finish.stroke[3];
-  if (finish.paint || finish.clip) {
-    finish.outset = insets_of(block_outset(element, styles, text_size_lookup));
-    finish.radius = block_radius(element, styles, text_size_lookup);
-  }
-  return finish;
-}
-
-// Clips to the rounded outline, then draws background and border beneath the content.
-void finish_frame(Frame& f, const Finish& finish, Span span, bool paint) {
-  if (finish.clip) frame_clip(f, rounded_rect_clip_curve(f.size, finish.radius, finish.stroke, finish.outset));
-  if (paint && finish.paint) frame_fill_and_stroke(f, finish.fill, finish.stroke, finish.outset, finish.radius, span);
+BoxFinish read_finish(const Content& element, const StyleCascade& styles) {
+  static constexpr BoxFinishFields fields{block_fill, block_stroke, block_clip, block_outset, block_radius};
+  return read_box_finish(fields, element, styles, text_size_lookup);
 }
 
 }  // namespace
@@ -151,7 +126,7 @@ Result<Frame> layout_single_block(const Content& element, EngineContext& engine,
   if (pod.expand.x) frame.size.x = pod.size.x;
   if (pod.expand.y) frame.size.y = pod.size.y;
   if (!inset_is_zero(inset)) grow_by_inset(frame, inset);
-  finish_frame(frame, read_finish(element, styles), element.span, true);
+  box_finish_frame(frame, read_finish(element, styles), element.span, true);
   if (auto label = content_label(element)) frame_label(frame, *label);
   return frame;
 }
@@ -250,7 +225,7 @@ Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext&
       for (std::size_t i = 0; i < pod.backlog.size(); ++i) fragment.frames.push_back(frame_hard({Scalar(0.0), Scalar(0.0)}));
   }
 
-  Finish finish = read_finish(element, styles);
+  BoxFinish finish = read_finish(element, styles);
   bool has_inset = !inset_is_zero(inset);
   bool skip_first = false;
   if (finish.paint && !fragment.frames.empty() && frame_entry_count(fragment.frames[0]) == 0)
@@ -265,7 +240,7 @@ Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext&
     if (pod.expand.x) f.size.x = s->x;
     if (pod.expand.y) f.size.y = s->y;
     if (has_inset) grow_by_inset(f, inset);
-    finish_frame(f, finish, element.span, i > 0 || !skip_first);
+    box_finish_frame(f, finish, element.span, i > 0 || !skip_first);
   }
   if (auto label = content_label(element))
     for (Frame& f : fragment.frames) frame_label(f, *label);

@@ -7,6 +7,7 @@
 #include "library/layout/tag_element.hpp"
 #include "layout/flow/flow_internal.hpp"
 #include "layout/flow/inline_seam.hpp"
+#include "layout/inline/text_settings.hpp"
 #include "library/foundations/content.hpp"
 #include "library/foundations/function_record.hpp"
 #include "library/introspection/split_locator.hpp"
@@ -106,9 +107,9 @@ struct Collector {
     Axes<AxisAlignment> align = styles_align(chain);
     std::size_t n = lines.frames.size();
     auto has_items = [&](std::size_t i) { return i < n && frame_entry_count(lines.frames[i]) > 0; };
-    // The text `costs` are not readable yet; both costs count at their default of 100%.
-    bool orphans = n >= 2 && has_items(1);
-    bool widows = n >= 2 && has_items(n >= 2 ? n - 2 : 0);
+    const LineCostFactors costs = text_costs(chain);
+    bool orphans = costs.orphan > 0 && n >= 2 && has_items(1);
+    bool widows = costs.widow > 0 && n >= 2 && has_items(n >= 2 ? n - 2 : 0);
     bool all = n == 3 && orphans && widows;
     auto height = [&](std::size_t i) { return i < n ? lines.frames[i].size.y : Scalar(0.0); };
     AbsLength first = height(0), second = height(1);

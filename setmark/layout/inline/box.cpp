@@ -1,11 +1,14 @@
-// Inline boxes: sized, inset and shifted hard frames around a body laid out as a flow.
+// Inline boxes: sized, inset, filled, stroked, clipped and shifted hard frames around a
+// body laid out as a flow.
 #include <cmath>
 
 #include "layout/inline/collect.hpp"
+#include "layout/outline/box_outline.hpp"
 #include "library/layout/container.hpp"
 #include "library/layout/fragment.hpp"
 #include "library/layout/regions.hpp"
 #include "library/text/text_style.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -24,6 +27,7 @@ double resolve_rel(const Relative& r, double whole) {
 
 Result<Frame> layout_box(const Content& box, EngineContext& engine, Locator locator, const StyleCascade& styles,
                          Size region) {
+  TimedScope timed("box", box.span);
   const Sizing width = box_width(box, styles);
   const std::optional<Relative> height = box_height(box, styles);
   Sides<Relative> inset = box_inset(box, styles, &text_size_length);
@@ -66,6 +70,9 @@ Result<Frame> layout_box(const Content& box, EngineContext& engine, Locator loca
     frame_translate(frame, AbsPoint{Scalar(dx), Scalar(dy)});
     frame.size = Size{Scalar(w), Scalar(h)};
   }
+
+  static constexpr BoxFinishFields fields{box_fill, box_stroke, box_clip, box_outset, box_radius};
+  box_finish_frame(frame, read_box_finish(fields, box, styles, &text_size_length), box.span);
 
   if (auto label = content_label(box)) frame_label(frame, *label);
   box_apply_baseline(frame, box_baseline(box, styles, &text_size_length));

@@ -18,6 +18,7 @@
 #include "library/text/smart_quotes.hpp"
 #include "library/text/text_case.hpp"
 #include "library/text/text_style.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -141,6 +142,7 @@ Frame styled_inline_frame(Frame frame, const StyleCascade& styles) {
 
 Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children, EngineContext& engine,
                                           SplitLocator& locator, const ParagraphConfig& config, Size region) {
+  TimedScope timed("collect");
   static const TableElementKind& text_k = kind("global", "text");
   static const TableElementKind& space_k = kind("none", "space");
   static const TableElementKind& linebreak_k = kind("global", "linebreak");

@@ -4,11 +4,16 @@
 #include <cmath>
 
 #include "layout/inline/collect.hpp"
+#include "layout/inline/decoration_crossings.hpp"
+#include "layout/inline/shaping.hpp"
 #include "layout/inline/text_settings.hpp"
+#include "layout/outline/box_outline.hpp"
 #include "library/layout/align_settings.hpp"
 #include "library/layout/fixed_stroke.hpp"
+#include "library/layout/tiling_record.hpp"
 #include "library/text/decoration.hpp"
 #include "library/text/text_style.hpp"
+#include "library/visualize/gradient.hpp"
 #include "library/visualize/paint.hpp"
 #include "library/visualize/stroke.hpp"
 
@@ -18,13 +23,36 @@ namespace {
 
 double nz(double v) { return std::isfinite(v) ? v : 0.0; }
 
-FixedStroke stroke_or(const Stroke& s, FixedStroke base) {
-  if (s.paint) base.paint = *s.paint;
-  if (s.thickness) base.thickness = Scalar(s.thickness->abs.v);
-  if (s.cap) base.cap = *s.cap;
-  if (s.join) base.join = *s.join;
-  if (s.miter_limit) base.miter_limit = *s.miter_limit;
-  return base;
+// Decorations take the run's fill relative to the parent: a gradient spans the whole line.
+Paint paint_relative_to_parent(const Paint& p) {
+  if (const auto* g = std::get_if<Gradient>(&p)) return gradient_with_relative(*g, RelativePlacement::Parent);
+  if (const auto* t = std::get_if<Tiling>(&p); t && t->record) {
+    auto record = std::make_shared<TilingRecord>(*t->record);
+    record->relative = RelativePlacement::Parent;
+    return Tiling{std::move(record)};
+  }
+  return p;
+}
+
+// Where an evading line crosses the glyph outlines it passes: each glyph whose box the
+// line at `offset` below the baseline runs through adds its outline's crossings.
+std::vector<double> outline_crossings(const GlyphRun& run, double x0, double width, double offset) {
+  const double size = run.size.v;
+  const double upem = run.font.metrics().units_per_em ? double(run.font.metrics().units_per_em) : 1000.0;
+  std::vector<double> xs;
+  double x = x0;
+  for (const TextGlyph& g : run.glyphs) {
+    const double dx = nz(g.x_offset * size) + x;
+    x += nz(g.x_advance * size);
+    const auto box = font_glyph_box(run.font, g.id);
+    if (!box) continue;
+    const double top = nz(-(box->y_max / upem * size)), bottom = nz(-(box->y_min / upem * size));
+    if (!(offset >= top && offset <= bottom)) continue;
+    const std::vector<OutlineSegment> outline = font_glyph_outline(run.font, g.id, size, dx);
+    for (AbsLength c : decoration_outline_crossings(Scalar(x0), Scalar(x0 + width), Scalar(offset), outline))
+      xs.push_back(c.v);
+  }
+  return xs;
 }
 
 void decorate_line(Frame& frame, const Decoration& d, const GlyphRun& run, AbsLength width, AbsLength shift,
@@ -35,51 +63,61 @@ void decorate_line(Frame& frame, const Decoration& d, const GlyphRun& run, AbsLe
   switch (d.line) {
     case DecoLine::Underline: position = m.underline_position; thickness = m.underline_thickness; break;
     case DecoLine::Strikethrough: position = m.strikeout_position; thickness = m.strikeout_thickness; break;
+    // The font gives no overline thickness of its own: the underline's.
     default: position = m.overline_position; thickness = m.underline_thickness; break;
   }
+  const bool evade = d.evade && d.line != DecoLine::Strikethrough;
   double offset = d.offset ? d.offset->v : -position * size;
   offset = nz(offset - shift.v);
   FixedStroke base;
-  base.paint = run.fill;
+  base.paint = paint_relative_to_parent(run.fill);
   base.thickness = Scalar(nz(thickness * size));
-  const FixedStroke stroke = stroke_or(d.stroke, base);
+  const FixedStroke stroke = stroke_unwrap_or(d.stroke, base);
+  const double gap = 0.08 * size, minimum = 0.162 * size;
   const double start = pos.x.v - d.extent.v, end = pos.x.v + width.v + d.extent.v;
-  Shape line;
-  line.geometry = ShapeLine{AbsPoint{Scalar(end - start), Scalar(0.0)}};
-  line.stroke = stroke;
-  const AbsPoint at{Scalar(start), Scalar(pos.y.v + offset)};
-  if (d.background)
-    frame_prepend(frame, at, ShapeItem{line, Span::detached()});
-  else
-    frame_push(frame, at, ShapeItem{line, Span::detached()});
+
+  auto segment = [&](double from, double to) {
+    if (evade && to - from < minimum) return;
+    Shape line;
+    line.geometry = ShapeLine{AbsPoint{Scalar(to - from), Scalar(0.0)}};
+    line.stroke = stroke;
+    const AbsPoint at{Scalar(from), Scalar(pos.y.v + offset)};
+    if (d.background)
+      frame_prepend(frame, at, ShapeItem{line, Span::detached()});
+    else
+      frame_push(frame, at, ShapeItem{line, Span::detached()});
+  };
+  if (!evade) {
+    segment(start, end);
+    return;
+  }
+  std::vector<double> xs = outline_crossings(run, pos.x.v, width.v, offset);
+  xs.push_back(start - gap);
+  xs.push_back(end + gap);
+  std::sort(xs.begin(), xs.end());
+  for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+    const double l = xs[i], r = xs[i + 1];
+    if (r - l < gap) continue;
+    segment(l + gap, r - gap);
+  }
 }
 
 void decorate_highlight(Frame& frame, const Decoration& d, const GlyphRun& run, AbsLength width, AbsLength shift,
                         AbsPoint pos) {
-  if (!d.fill) return;
-  const FontMetrics& m = run.font.metrics();
-  const double size = run.size.v;
-  auto edge = [&](const ScriptValue& v, bool top) {
-    if (v.is<Str>()) {
-      std::string_view n = v.as<Str>().view();
-      double em = n == "ascender" || n == "bounds" ? m.ascender
-                  : n == "cap-height"              ? m.cap_height
-                  : n == "x-height"                ? m.x_height
-                  : n == "descender"               ? m.descender
-                                                   : 0.0;
-      if (n == "bounds" && !top) em = m.descender;
-      return nz(top ? em * size : -em * size);
-    }
-    if (v.is<Length>()) return nz(v.as<Length>().abs.v) * (top ? 1 : -1);
-    return 0.0;
-  };
-  const double top = run.glyphs.empty() ? 0 : edge(d.top_edge, true);
-  const double bottom = run.glyphs.empty() ? 0 : edge(d.bottom_edge, false);
-  Shape rect;
-  rect.geometry = ShapeRect{Size{Scalar(width.v + 2 * d.extent.v), Scalar(top + bottom)}};
-  rect.fill = *d.fill;
-  frame_prepend(frame, AbsPoint{Scalar(pos.x.v - d.extent.v), Scalar(pos.y.v - top - shift.v)},
-                ShapeItem{rect, Span::detached()});
+  double top = 0, bottom = 0;
+  for (const TextGlyph& g : run.glyphs) {
+    auto [t, b] = font_edge_extent(run.font, d.top_edge, d.bottom_edge, run.size.v, g.id);
+    top = std::max(top, t);
+    bottom = std::max(bottom, b);
+  }
+  std::array<std::optional<FixedStroke>, 4> strokes;
+  for (std::size_t i = 0; i < 4; ++i)
+    if (d.sides[i] && *d.sides[i]) strokes[i] = stroke_unwrap_or_default(**d.sides[i]);
+  const Size size{Scalar(nz(width.v + 2 * d.extent.v)), Scalar(nz(top + bottom))};
+  std::vector<Shape> shapes = rect_shapes_with_radii(size, d.radius, d.fill, strokes);
+  const AbsPoint origin{Scalar(pos.x.v - d.extent.v), Scalar(pos.y.v - top - shift.v)};
+  // In front of everything the frame holds so far, keeping the shapes' order.
+  for (std::size_t i = shapes.size(); i-- > 0;) frame_prepend(frame, origin, ShapeItem{std::move(shapes[i]), Span::detached()});
 }
 
 }  // namespace
@@ -96,7 +134,7 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
   if (auto p = cast_paint(fill_v)) fill = *p;
   std::optional<FixedStroke> stroke;
   ScriptValue stroke_v = text_setting("stroke", run.styles);
-  if (const Stroke* s = value_as_stroke(stroke_v)) stroke = stroke_or(*s, FixedStroke{});
+  if (const Stroke* s = value_as_stroke(stroke_v)) stroke = stroke_unwrap_or_default(*s);
   const std::uint64_t span_offset = text_span_offset(run.styles);
   const double size = run.size.v;
   const double extra_em = nz(extra.v / size);

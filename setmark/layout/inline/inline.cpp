@@ -13,13 +13,29 @@
 #include "library/introspection/split_locator.hpp"
 #include "library/layout/align_settings.hpp"
 #include "library/layout/alignment_resolve.hpp"
+#include "library/layout/element_getters.hpp"
 #include "library/model/list_settings.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/diag.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
 namespace {
+
+// The marker of numbered lines, with the line settings as the chain sets them (the
+// clearance still unresolved), or nothing when the lines are not numbered.
+std::optional<Content> line_marker(const StyleCascade& shared) {
+  ScriptValue numbering = par_line_numbering(shared);
+  if (numbering.is<NoneValue>()) return std::nullopt;
+  static const TableElementKind& kind = layout_element_kind("none", "par-line-marker");
+  const std::optional<HAlign> align = par_line_number_align(shared);
+  const std::optional<Length> clearance = par_line_number_clearance(shared);
+  return kind.make({{"numbering", std::move(numbering)},
+                    {"number-align", align ? alignment_to_value(Alignment::horizontal(*align)) : ScriptValue(AutoValue{})},
+                    {"number-margin", alignment_to_value(Alignment::horizontal(par_line_number_margin(shared)))},
+                    {"number-clearance", clearance ? ScriptValue(*clearance) : ScriptValue(AutoValue{})}});
+}
 
 bool same_chain(const StyleCascade& a, const StyleCascade& b) {
   return a.entries == b.entries && a.count == b.count && a.outer == b.outer;
@@ -56,6 +72,7 @@ ParagraphConfig build_config(std::span<const RealizedPair> children, const Style
   }
   if (placement != ParagraphPlacement::Absent && std::isfinite(options.hanging_indent.v))
     cfg.hanging_indent = options.hanging_indent;
+  cfg.line_marker = line_marker(shared);
 
   const Tristate shared_hyph = text_hyphenate(shared);
   const Lang shared_lang = text_lang(shared);
@@ -116,6 +133,7 @@ Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const Real
     frame_width = std::min(width.v, cfg.hanging_indent.v + (lines.empty() ? 0.0 : widest));
   if (!std::isfinite(frame_width) || frame_width < 0) frame_width = 0;
 
+  TimedScope timed("finalize");
   LayoutFragment fragment;
   fragment.frames.reserve(lines.size());
   for (const ParagraphLine& line : lines) {

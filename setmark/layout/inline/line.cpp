@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "layout/inline/collect.hpp"
+#include "layout/inline/decoration_crossings.hpp"
 #include "layout/inline/glyph_frame.hpp"
 #include "layout/inline/text_settings.hpp"
 #include "library/introspection/split_locator.hpp"
@@ -151,19 +152,14 @@ ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std:
     if (!is_default_ignorable(c)) break;
     keep -= len;
   }
-  while (keep > 0 && kind.kind != BreakKind::Hyphen) {
-    std::size_t len = 0;
-    char32_t c = utf8_before(full, keep, &len);
-    bool drop = false;
-    if (kind.kind == BreakKind::Normal) {
-      drop = is_white_space(c);
-    } else {
-      const int cls = line_break_class(c);
-      drop = cls == U_LB_MANDATORY_BREAK || cls == U_LB_CARRIAGE_RETURN || cls == U_LB_LINE_FEED ||
-             cls == U_LB_NEXT_LINE;
+  if (kind.kind == BreakKind::Mandatory) {
+    keep = trim_trailing_mandatory_breaks(full.substr(0, keep)).size();
+  } else if (kind.kind == BreakKind::Normal) {
+    while (keep > 0) {
+      std::size_t len = 0;
+      if (!is_white_space(utf8_before(full, keep, &len))) break;
+      keep -= len;
     }
-    if (!drop) break;
-    keep -= len;
   }
   const std::size_t trim = start + keep;
 
@@ -299,7 +295,6 @@ double overhang_factor(char32_t c) {
 
 Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph& p, const ParagraphLine& line,
                                   AbsLength width, AbsLength full_height, SplitLocator& locator) {
-  (void)locator;
   const ParagraphConfig& cfg = *p.config;
   double remaining = width.v - line.width.v - cfg.hanging_indent.v;
   double offset = cfg.dir == Direction::Ltr ? cfg.hanging_indent.v : 0.0;
@@ -392,6 +387,17 @@ Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph
 
   Frame out = frame_soft(Size{width, Scalar(nz(top + bottom))});
   out.baseline = Scalar(top);
+  if (cfg.line_marker) {
+    // Each line's marker gets a location of its own, and sits at the baseline.
+    Content marker = *cfg.line_marker;
+    Hasher128 h;
+    hash_content(marker, h, true);
+    const u128 key = h.finish();
+    const Location location = locator.next_location(engine.introspector, key);
+    content_set_location(marker, location);
+    frame_push(out, AbsPoint{Scalar(0.0), Scalar(top)}, Tag::start(std::move(marker), key));
+    frame_push(out, AbsPoint{Scalar(0.0), Scalar(top)}, Tag::end(location, key));
+  }
   const double shift_x = align_position(cfg.align, remaining);
   for (Placed& c : placed) {
     const double y = top - frame_baseline(c.frame).v;

@@ -8,6 +8,7 @@
 #include "layout/inline/line.hpp"
 #include "layout/inline/text_settings.hpp"
 #include "library/text/text_style.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -17,6 +18,7 @@ double nz(double v) { return std::isfinite(v) ? v : 0.0; }
 
 std::vector<ParagraphLine> linebreak_simple(EngineContext& engine, const PreparedParagraph& p, AbsLength width,
                                             const std::vector<Breakpoint>& points) {
+  TimedScope timed("linebreak_simple");
   std::vector<ParagraphLine> lines;
   lines.reserve(16);
   std::size_t start = 0;
@@ -88,6 +90,7 @@ double hyphen_penalty(const BreakCostParams& params, BreakKind kind) {
 
 double linebreak_optimized_approximate(EngineContext& engine, const PreparedParagraph& p, AbsLength width,
                                        const BreakCostParams& params, const std::vector<Breakpoint>& points) {
+  TimedScope timed("linebreak_optimized_approximate");
   const Estimates est(p);
   struct Entry {
     std::size_t pred;
@@ -157,6 +160,7 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
 std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, const PreparedParagraph& p,
                                                        AbsLength width, const BreakCostParams& params,
                                                        const std::vector<Breakpoint>& points, double bound) {
+  TimedScope timed("linebreak_optimized_bounded");
   struct Entry {
     ParagraphLine line;
     std::size_t pred;
@@ -244,6 +248,7 @@ std::pair<double, double> line_cost(const ParagraphConfig& cfg, const BreakCostP
 std::vector<ParagraphLine> break_lines(EngineContext& engine, const PreparedParagraph& p, AbsLength width) {
   const std::vector<Breakpoint> points = walk_breakpoints(p);
   if (p.config->linebreaks != 1) return linebreak_simple(engine, p, width, points);
+  TimedScope timed("linebreak_optimized");
   const BreakCostParams params = break_cost_params(*p.config);
   const double bound = linebreak_optimized_approximate(engine, p, width, params, points);
   return linebreak_optimized_bounded(engine, p, width, params, points, bound);

@@ -21,6 +21,8 @@ struct ParagraphConfig {
   std::uint8_t linebreaks = 0;  // 0 simple, 1 optimized
   AbsLength first_line_indent;
   AbsLength hanging_indent;
+  // The `par-line-marker` each line carries when its lines are numbered.
+  std::optional<Content> line_marker;
   AxisAlignment align = AxisAlignment::Start;  // Start: the left edge, End: the right edge
   AbsLength font_size;
   Direction dir = Direction::Ltr;

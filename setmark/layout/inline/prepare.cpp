@@ -9,6 +9,7 @@
 #include "layout/inline/text_settings.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/fatal.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -171,6 +172,7 @@ void cjk_latin_spacing(std::vector<PreparedItem>& items) {
 
 Result<PreparedParagraph> prepare_inline(EngineContext& engine, const ParagraphConfig& config, std::string_view text,
                                          std::vector<InlineSegment> segments, TextSpanMap spans) {
+  TimedScope timed("prepare");
   PreparedParagraph p;
   p.text = text;
   p.config = &config;

@@ -608,17 +608,20 @@ void shaped_run_prepend_hyphen(ShapedRun& run, EngineContext& engine, bool fallb
 
 namespace {
 
-double edge_of(const ScriptValue& setting, const Font& font, bool top, double size) {
+// One edge (top: above the baseline, else below it) at `size`; `box` for "bounds".
+double edge_of(const ScriptValue& setting, const Font& font, bool top, double size, const GlyphBox* box) {
   if (setting.is<Str>()) {
     std::string_view m = setting.as<Str>().view();
     const FontMetrics& fm = font.metrics();
     double em = 0;
-    if (m == "ascender" || m == "bounds") em = fm.ascender;
+    if (m == "bounds") {
+      if (!box) return 0;
+      em = (top ? box->y_max : box->y_min) / upem_of(font);
+    } else if (m == "ascender") em = fm.ascender;
     else if (m == "cap-height") em = fm.cap_height;
     else if (m == "x-height") em = fm.x_height;
-    else if (m == "descender") em = fm.descender;
     else if (m == "baseline") em = 0;
-    if (m == "bounds" && !top) em = fm.descender;
+    else if (m == "descender") em = fm.descender;
     return finite_or_zero(top ? em * size : -em * size);
   }
   if (setting.is<Length>()) {
@@ -629,28 +632,101 @@ double edge_of(const ScriptValue& setting, const Font& font, bool top, double si
   return 0;
 }
 
+bool is_bounds(const ScriptValue& v) { return v.is<Str>() && v.as<Str>().view() == "bounds"; }
+
+struct OutlineDraw {
+  std::vector<OutlineSegment> segments;
+  double scale = 0, dx = 0;
+  AbsPoint at(float x, float y) const {
+    return AbsPoint{Scalar(finite_or_zero(x * scale) + dx), Scalar(finite_or_zero(-y * scale))};
+  }
+};
+
+void draw_move(hb_draw_funcs_t*, void*, hb_draw_state_t*, float, float, void*) {}
+void draw_line(hb_draw_funcs_t*, void* data, hb_draw_state_t* st, float x, float y, void*) {
+  auto& d = *static_cast<OutlineDraw*>(data);
+  d.segments.push_back({OutlineSegment::Kind::Line, {d.at(st->current_x, st->current_y), d.at(x, y)}});
+}
+void draw_quad(hb_draw_funcs_t*, void* data, hb_draw_state_t* st, float cx, float cy, float x, float y, void*) {
+  auto& d = *static_cast<OutlineDraw*>(data);
+  d.segments.push_back({OutlineSegment::Kind::Quad, {d.at(st->current_x, st->current_y), d.at(cx, cy), d.at(x, y)}});
+}
+void draw_cubic(hb_draw_funcs_t*, void* data, hb_draw_state_t* st, float c1x, float c1y, float c2x, float c2y, float x,
+                float y, void*) {
+  auto& d = *static_cast<OutlineDraw*>(data);
+  d.segments.push_back(
+      {OutlineSegment::Kind::Cubic, {d.at(st->current_x, st->current_y), d.at(c1x, c1y), d.at(c2x, c2y), d.at(x, y)}});
+}
+// A contour's closing line back to its start.
+void draw_close(hb_draw_funcs_t*, void* data, hb_draw_state_t* st, void*) {
+  auto& d = *static_cast<OutlineDraw*>(data);
+  if (st->current_x != st->path_start_x || st->current_y != st->path_start_y)
+    d.segments.push_back(
+        {OutlineSegment::Kind::Line, {d.at(st->current_x, st->current_y), d.at(st->path_start_x, st->path_start_y)}});
+}
+
+hb_draw_funcs_t* outline_funcs() {
+  static hb_draw_funcs_t* funcs = [] {
+    hb_draw_funcs_t* f = hb_draw_funcs_create();
+    hb_draw_funcs_set_move_to_func(f, draw_move, nullptr, nullptr);
+    hb_draw_funcs_set_line_to_func(f, draw_line, nullptr, nullptr);
+    hb_draw_funcs_set_quadratic_to_func(f, draw_quad, nullptr, nullptr);
+    hb_draw_funcs_set_cubic_to_func(f, draw_cubic, nullptr, nullptr);
+    hb_draw_funcs_set_close_path_func(f, draw_close, nullptr, nullptr);
+    hb_draw_funcs_make_immutable(f);
+    return f;
+  }();
+  return funcs;
+}
+
 }  // namespace
+
+std::optional<GlyphBox> font_glyph_box(const Font& font, std::uint32_t glyph) {
+  hb_glyph_extents_t e{};
+  if (!hb_font_get_glyph_extents(hb_font_of(font), glyph, &e) || (e.width == 0 && e.height == 0)) return std::nullopt;
+  return GlyphBox{double(e.x_bearing), double(e.y_bearing + e.height), double(e.x_bearing + e.width),
+                  double(e.y_bearing)};
+}
+
+std::vector<OutlineSegment> font_glyph_outline(const Font& font, std::uint32_t glyph, double size, double dx) {
+  OutlineDraw draw;
+  draw.scale = finite_or_zero(size / upem_of(font));
+  draw.dx = dx;
+  hb_font_get_glyph_shape(hb_font_of(font), glyph, outline_funcs(), &draw);
+  return std::move(draw.segments);
+}
+
+std::pair<double, double> font_edge_extent(const Font& font, const ScriptValue& top_edge, const ScriptValue& bottom_edge,
+                                           double size, std::optional<std::uint32_t> glyph) {
+  std::optional<GlyphBox> box;
+  if (glyph && (is_bounds(top_edge) || is_bounds(bottom_edge))) box = font_glyph_box(font, *glyph);
+  const GlyphBox* b = box ? &*box : nullptr;
+  return {edge_of(top_edge, font, true, size, b), edge_of(bottom_edge, font, false, size, b)};
+}
 
 std::pair<AbsLength, AbsLength> shaped_run_measure(const ShapedRun& run, EngineContext& engine) {
   const ScriptValue top_edge = text_setting("top-edge", run.styles);
   const ScriptValue bottom_edge = text_setting("bottom-edge", run.styles);
+  // Metrics and lengths are the same for every glyph of a font; bounds are the glyph's own.
+  const bool per_glyph = is_bounds(top_edge) || is_bounds(bottom_edge);
   double top = 0, bottom = 0;
-  auto take = [&](const Font& font) {
-    top = std::max(top, edge_of(top_edge, font, true, run.size.v));
-    bottom = std::max(bottom, edge_of(bottom_edge, font, false, run.size.v));
+  auto take = [&](const Font& font, std::optional<std::uint32_t> glyph) {
+    auto [t, b] = font_edge_extent(font, top_edge, bottom_edge, run.size.v, glyph);
+    top = std::max(top, t);
+    bottom = std::max(bottom, b);
   };
   auto glyphs = run.glyphs.view();
   if (!glyphs.empty()) {
     const Font* last = nullptr;
     for (const ShapedRunGlyph& g : glyphs) {
-      if (last && *last == g.font) continue;
-      take(g.font);
+      if (!per_glyph && last && *last == g.font) continue;
+      take(g.font, g.glyph);
       last = &g.font;
     }
   } else {
     for (const FontFamily& family : text_font_families(run.styles))
       if (auto font = engine_font_for_family(engine, font_family_name(family), run.variant)) {
-        take(*font);
+        take(*font, std::nullopt);
         break;
       }
   }

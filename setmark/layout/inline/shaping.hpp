@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "layout/inline/decoration_crossings.hpp"
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/context.hpp"
 #include "library/foundations/font.hpp"
@@ -90,6 +91,20 @@ std::pair<AbsLength, AbsLength> shaped_run_measure(const ShapedRun& run, EngineC
 // A face of the catalogue loaded through the engine's host, or nothing.
 std::optional<Font> engine_font_for_family(EngineContext& engine, std::string_view family_key,
                                            const FaceVariant& variant);
+// A glyph's bounding box in font units (y up), nothing when it has no outline.
+struct GlyphBox {
+  double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+};
+std::optional<GlyphBox> font_glyph_box(const Font& font, std::uint32_t glyph);
+// The glyph's outline at `size`, moved right by dx, in frame coordinates (y down, the
+// baseline at 0); empty when it has none.
+std::vector<OutlineSegment> font_glyph_outline(const Font& font, std::uint32_t glyph, double size, double dx);
+// The distances above and below the baseline that the text's top- and bottom-edge settings
+// give for the font at `size`: a metric, a length, or with "bounds" the box of `glyph` (0
+// without a glyph or a box).
+std::pair<double, double> font_edge_extent(const Font& font, const ScriptValue& top_edge, const ScriptValue& bottom_edge,
+                                           double size, std::optional<std::uint32_t> glyph);
+
 // A glyph's horizontal advance in em, or nothing when the font has none.
 std::optional<double> font_glyph_advance(const Font& font, std::uint32_t glyph);
 

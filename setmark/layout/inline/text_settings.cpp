@@ -64,6 +64,8 @@ LineCostFactors text_costs(const StyleCascade& chain) {
   };
   ratio("hyphenation", f.hyphenation);
   ratio("runt", f.runt);
+  ratio("widow", f.widow);
+  ratio("orphan", f.orphan);
   return f;
 }
 

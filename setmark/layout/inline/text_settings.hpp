@@ -26,6 +26,8 @@ std::optional<bool> text_case_upper(const StyleCascade& chain);
 struct LineCostFactors {
   double hyphenation = 1.0;
   double runt = 1.0;
+  double widow = 1.0;
+  double orphan = 1.0;
 };
 LineCostFactors text_costs(const StyleCascade& chain);
 std::uint64_t text_span_offset(const StyleCascade& chain);

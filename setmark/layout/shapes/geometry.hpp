@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "layout/flow/box_outline.hpp"
+#include "layout/outline/box_outline.hpp"
 #include "layout/flow/flow.hpp"
 #include "library/foundations/sides.hpp"
 #include "library/layout/frame.hpp"

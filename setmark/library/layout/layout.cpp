@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "library/foundations/capability.hpp"
+#include "library/foundations/capability_show.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/layout/alignment_bindings.hpp"
 #include "library/layout/element_page.hpp"
@@ -14,6 +16,10 @@ namespace setmark {
 // The library's row group of the element table.
 std::span<const ElementSpec> element_rows_layout();
 
+// The markers of numbered lines leave their counter alone: the numbers beside the lines
+// step it as they are laid out.
+const CountCapability kParLineMarkerCount{[](const Content&) -> std::optional<ScriptValue> { return std::nullopt; }};
+
 void install_layout() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -23,6 +29,7 @@ void install_layout() {
     install_layout_function();
     install_layout_show();
     register_element_rows(&element_rows_layout);
+    register_capability("none", "par-line-marker", kCountCapability, &kParLineMarkerCount);
   });
 }
 

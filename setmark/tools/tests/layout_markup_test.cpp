@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -244,6 +245,197 @@ TEST(LayoutMarkup, ContextReadsPageAndPageBreakSettings) {
     EXPECT_EQ(r.err, "") << c.markup;
   }
   EXPECT_EQ(run_driver("frames", "#context page.paper").err, "error: 1:15: function `page` does not contain field `paper`\n");
+}
+
+// The number of times `needle` occurs in `hay`.
+std::size_t count_of(const std::string& hay, std::string_view needle) {
+  std::size_t n = 0;
+  for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
+  return n;
+}
+
+// Numbered lines: every line of a paragraph carries a marker, and the page's flow sets a
+// number beside each, counting on over paragraphs and pages (or again from 1 on each page).
+TEST(LayoutMarkup, LineNumbersStandBesideEveryLine) {
+  const std::string page =
+      "#set page(width: 200pt, height: 100pt, margin: 20pt)\n#set text(size: 10pt)\n"
+      "#set par.line(numbering: \"1\")\n";
+  struct Case {
+    std::string markup;
+    std::string texts;       // the lines' texts, then the numbers, page by page
+    std::string number_at;   // where the first number's group stands
+  };
+  const Case cases[] = {
+      {"A \\ B \\ C\n\nD", "ABCD1234", "(6.14pt, 28.12pt) group"},
+      {"#set par.line(numbering: \"i\", number-margin: right)\nA \\ B", "ABiii", "(187.5pt, 28.12pt) group"},
+      {"A \\ B \\ C \\ D \\ E \\ F", "ABCD1234EF56", "(6.14pt, 28.12pt) group"},
+      {"#set par.line(numbering-scope: \"page\")\nA \\ B \\ C \\ D \\ E \\ F", "ABCD1234EF12", "(6.14pt, 28.12pt) group"},
+      // A box's lines are numbered where they stand on the page.
+      {"A #box[B \\ C] D", "A BC D12", "(6.14pt, 28.12pt) group"},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run_driver("frames", page + c.markup);
+    EXPECT_EQ(texts(r.out), c.texts) << c.markup << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.number_at), std::string::npos) << c.markup << "\n" << r.out;
+    EXPECT_EQ(r.err, "") << c.markup;
+  }
+  // Without numbering the lines carry no markers.
+  DriverRun plain = run_driver("frames", "A \\ B");
+  EXPECT_EQ(count_of(plain.out, "par-line-marker"), 0u) << plain.out;
+
+  // In the PDF each line reads with its number before it.
+  fs::path dir = fs::temp_directory_path() / ("setmark-line-numbers-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "main.smk", std::ios::binary) << page << "One \\ Two \\ Three";
+  const std::string pdf = (dir / "out.pdf").string();
+  ASSERT_EQ(std::system((std::string(SETMARK_DEV) + " compile " + (dir / "main.smk").string() + " " + pdf).c_str()), 0);
+  ASSERT_EQ(std::system(("pdftotext -layout " + pdf + " " + (dir / "out.txt").string()).c_str()), 0);
+  std::string text = slurp(dir / "out.txt");
+  fs::remove_all(dir);
+  std::string squeezed;
+  for (char ch : text)
+    if (ch != ' ') squeezed += ch;
+  EXPECT_EQ(squeezed.substr(0, squeezed.find('\f')), "1One\n2Two\n3Three\n") << text;
+}
+
+// Inline boxes draw their fill and border beneath the body and clip it to their outline.
+TEST(LayoutMarkup, InlineBoxesFillStrokeAndClip) {
+  const std::string page = "#set page(width: 200pt, height: 100pt, margin: 20pt)\n#set text(size: 10pt)\n";
+  struct Case {
+    std::string markup;
+    std::vector<std::string> shown;  // lines of the dump, in this order
+  };
+  const Case cases[] = {
+      {"A #box(fill: red, stroke: 1pt, inset: 2pt)[B] C",
+       {"frame hard 11.35pt x 12.12pt", "(0pt, 0pt) shape Rect(11.35pt, 12.12pt) fill rgb(\"#ff4136\") stroke 1pt",
+        "(2pt, 10.12pt) text \"B\""}},
+      {"A #box(outset: 2pt, fill: blue)[x]", {"(-2pt, -2pt) shape Rect(9.64pt, 12.12pt) fill rgb(\"#0074d9\")", "text \"x\""}},
+      {"A #box(width: 20pt, height: 10pt, radius: 3pt, clip: true)[#rect(width: 40pt, height: 40pt)]",
+       {"group clip M 0pt 3pt C 0pt 1.34pt 1.34pt 0pt 3pt 0pt L 17pt 0pt", "shape Rect(40pt, 40pt)"}},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run_driver("frames", page + c.markup);
+    std::size_t at = 0;
+    for (const std::string& line : c.shown) {
+      at = r.out.find(line, at);
+      EXPECT_NE(at, std::string::npos) << c.markup << ": " << line << "\n" << r.out;
+      if (at == std::string::npos) break;
+    }
+    EXPECT_EQ(r.err, "") << c.markup;
+  }
+  // Neither fill nor stroke: no shape.
+  EXPECT_EQ(count_of(run_driver("frames", page + "A #box(radius: 2pt)[B]").out, "shape"), 0u);
+}
+
+// The lines of the dump that hold `needle`, trimmed of their indent.
+std::vector<std::string> lines_with(const std::string& dump, std::string_view needle) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < dump.size()) {
+    std::size_t end = dump.find('\n', at);
+    if (end == std::string::npos) end = dump.size();
+    std::string line = dump.substr(at, end - at);
+    if (line.find(needle) != std::string::npos) out.push_back(line.substr(line.find_first_not_of(' ')));
+    at = end + 1;
+  }
+  return out;
+}
+
+// Decorations: an underline breaks around the descenders it would cross (0.08em clear of
+// each crossing, pieces under 0.162em dropped), a strike never does; a background line
+// and a highlight come before the text.
+TEST(LayoutMarkup, DecorationsEvadeDescendersAndHighlightsLieBehind) {
+  const std::string page = "#set page(width: 200pt, height: 100pt, margin: 20pt)\n#set text(size: 20pt)\n";
+  struct Case {
+    std::string markup;
+    std::vector<std::string> lines;  // the text and shape lines of the dump, in order
+  };
+  const Case cases[] = {
+      {"#underline[gyp]",
+       {"(20pt, 36.24pt) text \"gyp\" 20pt font \"DejaVu Serif\" glyphs 3 width 36.9pt fill luma(0%)",
+        "(20pt, 37.07pt) shape Line(7.04pt, 0pt) stroke 0.88pt + luma(0%)",
+        "(32.02pt, 37.07pt) shape Line(3.92pt, 0pt) stroke 0.88pt + luma(0%)",
+        "(40.34pt, 37.07pt) shape Line(4.46pt, 0pt) stroke 0.88pt + luma(0%)",
+        "(49.8pt, 37.07pt) shape Line(7.1pt, 0pt) stroke 0.88pt + luma(0%)"}},
+      // Without descenders the line is whole; with extent it reaches beyond the text.
+      {"#underline(extent: 2pt)[ab]",
+       {"(20pt, 36.24pt) text \"ab\"", "(18pt, 37.07pt) shape Line(28.73pt, 0pt) stroke 0.88pt + luma(0%)"}},
+      {"#underline(evade: false)[gyp]",
+       {"(20pt, 36.24pt) text \"gyp\"", "(20pt, 37.07pt) shape Line(36.9pt, 0pt) stroke 0.88pt + luma(0%)"}},
+      {"#strike[gyp]", {"(20pt, 36.24pt) text \"gyp\"", "(20pt, 31.07pt) shape Line(36.9pt, 0pt) stroke 1pt + luma(0%)"}},
+      {"#underline(background: true)[ab]",
+       {"(20pt, 37.07pt) shape Line(24.73pt, 0pt) stroke 0.88pt + luma(0%)", "(20pt, 36.24pt) text \"ab\""}},
+      {"#underline(stroke: red)[ab]", {"(20pt, 36.24pt) text \"ab\"", "shape Line(24.73pt, 0pt) stroke 0.88pt + rgb(\"#ff4136\")"}},
+      {"#highlight(stroke: 1pt, radius: 2pt)[ab]",
+       {"(20pt, 17.68pt) shape Curve(M 0pt 1.5pt", "fill rgb(\"#fffd11a1\")", "(20pt, 17.68pt) shape Curve(M 1.5pt 0pt",
+        "stroke 1pt + rgb(\"#000000\")", "(20pt, 36.24pt) text \"ab\""}},
+      // Bounds hug the glyphs: an x is lower than the ascender.
+      {"#highlight(top-edge: \"bounds\", bottom-edge: \"bounds\")[x]",
+       {"(20pt, 25.86pt) shape Rect(11.28pt, 10.38pt) fill rgb(\"#fffd11a1\")", "(20pt, 36.24pt) text \"x\""}},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run_driver("frames", page + c.markup);
+    std::string joined;
+    for (const std::string& l : lines_with(r.out, "pt) ")) joined += l + "\n";
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      at = joined.find(line, at);
+      ASSERT_NE(at, std::string::npos) << c.markup << ": " << line << "\n" << r.out;
+    }
+    EXPECT_EQ(r.err, "") << c.markup;
+  }
+}
+
+// Orphan and widow prevention follow the text's `costs`: a first line does not stay alone
+// at a page's foot, nor a last line at the head of the next, unless its cost is 0%.
+TEST(LayoutMarkup, OrphanAndWidowCostsKeepLinesTogether) {
+  const std::string page = "#set page(width: 200pt, height: 100pt, margin: 20pt)\n#set text(size: 10pt)\n";
+  struct Case {
+    std::string markup;
+    std::string second_page;  // the texts of page 2
+  };
+  const Case cases[] = {
+      {"A \\ B \\ C\n\nD \\ E", "DE"},
+      {"#set text(costs: (orphan: 0%))\nA \\ B \\ C\n\nD \\ E", "E"},
+      {"A \\ B \\ C \\ D \\ E", "DE"},
+      {"#set text(costs: (widow: 0%))\nA \\ B \\ C \\ D \\ E", "E"},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run_driver("frames", page + c.markup);
+    const std::size_t second = r.out.find("page 2\n");
+    ASSERT_NE(second, std::string::npos) << c.markup << "\n" << r.out;
+    EXPECT_EQ(texts(r.out.substr(second)), c.second_page) << c.markup << "\n" << r.out;
+    EXPECT_EQ(r.err, "") << c.markup;
+  }
+}
+
+// Paragraph layout opens its timing scopes: collection, preparation, the breaking passes,
+// boxes and the line frames.
+TEST(LayoutMarkup, ParagraphLayoutRecordsItsTimingScopes) {
+  fs::path dir = fs::temp_directory_path() / ("setmark-inline-timings-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  struct Case {
+    std::string markup;
+    std::vector<std::string> scopes;
+  };
+  const Case cases[] = {
+      {"A #box[b] c", {"collect", "prepare", "linebreak_simple", "box", "finalize"}},
+      {"#set par(justify: true)\nA b c",
+       {"linebreak_optimized", "linebreak_optimized_approximate", "linebreak_optimized_bounded"}},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(dir / "main.smk", std::ios::binary) << c.markup;
+    const std::string cmd = std::string(SETMARK_DEV) + " compile " + (dir / "main.smk").string() + " " +
+                            (dir / "out.pdf").string() + " --timings " + (dir / "trace.json").string() + " 2>" +
+                            (dir / "err").string();
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << c.markup << "\n" << slurp(dir / "err");
+    const std::string trace = slurp(dir / "trace.json");
+    for (const std::string& scope : c.scopes) {
+      EXPECT_NE(trace.find("{\"name\":\"" + scope + "\",\"ph\":\"B\""), std::string::npos) << scope;
+      EXPECT_NE(trace.find("{\"name\":\"" + scope + "\",\"ph\":\"E\""), std::string::npos) << scope;
+    }
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Block backgrounds, borders and rounded clips, and the link and hide modifiers, as frame dumps.
 #include <gtest/gtest.h>
 
-#include "layout/flow/box_outline.hpp"
+#include "layout/outline/box_outline.hpp"
 #include "layout/flow/tests/flow_test_support.hpp"
 #include "library/foundations/content_build.hpp"
 #include "library/layout/content_links.hpp"

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "layout/inline/tests/inline_fixture.hpp"
+#include "library/text/decoration.hpp"
 
 namespace setmark::test {
 namespace {
@@ -31,7 +32,26 @@ TEST_F(ParagraphFuzz, RandomParagraphsLayOutOrFailCleanly) {
     if (pick(4) == 0) settings.push_back(named("tracking", pt(double(pick(5)) - 1)));
     if (pick(4) == 0) settings.push_back(named("fallback", ScriptValue(false)));
     if (pick(4) == 0) settings.push_back(named("size", pt(double(pick(30)))));
-    const StyleCascade& styles = text_styles(std::move(settings));
+    const StyleCascade* chosen = &text_styles(std::move(settings));
+    // Now and then the text is decorated (evading or not, in front or behind) and its
+    // lines are numbered.
+    if (pick(3) == 0) {
+      Decoration d;
+      d.line = DecoLine(pick(4));
+      d.evade = pick(2);
+      d.background = pick(2);
+      d.extent = abs_pt(double(pick(3)));
+      if (d.line == DecoLine::Highlight) d.fill = Paint(Color{});
+      Array list;
+      list.push_back(decoration_to_value(d));
+      const TableElementKind& text = *table_element_kind("global", "text");
+      styles_.push_back(styles_push_property(
+          Styles{}, make_property<ScriptValue>(*text.record, *text.field("deco"), ScriptValue(std::move(list)))));
+      cascades_.push_back(style_cascade_extend(*chosen, styles_.back()));
+      chosen = &cascades_.back();
+    }
+    if (pick(4) == 0) chosen = &chain("elem:par", "line", {named("numbering", str("1"))}, chosen);
+    const StyleCascade& styles = *chosen;
     const std::size_t children = pick(12);
     for (std::size_t c = 0; c < children; ++c) {
       switch (pick(6)) {
@@ -42,7 +62,10 @@ TEST_F(ParagraphFuzz, RandomParagraphsLayOutOrFailCleanly) {
           add(make("global", "h", {pos(pt(double(pick(20)) - 5)), named("weak", ScriptValue(bool(pick(2))))}), &styles);
           break;
         case 2:
-          add(make("global", "box", {named("width", pt(double(pick(40))))}), &styles);
+          add(make("global", "box", {named("width", pt(double(pick(40)))), named("stroke", pt(double(pick(3)))),
+                                     named("radius", pt(double(pick(30)))), named("clip", ScriptValue(bool(pick(2)))),
+                                     named("outset", pt(double(pick(3))))}),
+              &styles);
           break;
         default: {
           std::string text;

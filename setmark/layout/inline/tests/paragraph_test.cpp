@@ -493,5 +493,38 @@ TEST_F(ParagraphTest, WidthOfTheFramesIsTheWidestLineWithoutExpand) {
   EXPECT_NEAR(to_pt(frame_width(frag.frames[0]).v), right_edge(frag.frames[0]), 1e-9);
 }
 
+TEST_F(ParagraphTest, NumberedLinesBeginWithTheirLocatedMarker) {
+  const StyleCascade& numbered = chain("elem:par", "line", {named("numbering", str("1"))}, &base());
+  add_text(kProse, &numbered);
+  LayoutFragment frag = layout_ok(150, {}, ParagraphPlacement::Consecutive, &numbered);
+  ASSERT_GT(frag.frames.size(), 2u);
+  std::vector<Location> seen;
+  for (const Frame& line : frag.frames) {
+    const auto entries = frame_entries(line);
+    ASSERT_GE(entries.size(), 3u);
+    const Tag* start = std::get_if<Tag>(&entries[0].node);
+    const Tag* end = std::get_if<Tag>(&entries[1].node);
+    ASSERT_TRUE(start && end);
+    EXPECT_EQ(start->kind, Tag::Kind::Start);
+    EXPECT_EQ(end->kind, Tag::Kind::End);
+    EXPECT_TRUE(table_element_kind("none", "par-line-marker")->is(start->element));
+    // Both at the baseline, at the line's left edge.
+    for (const FrameEntry* e : {&entries[0], &entries[1]}) {
+      EXPECT_EQ(e->point.x.v, 0.0);
+      EXPECT_EQ(e->point.y.v, frame_baseline(line).v);
+    }
+    auto location = content_location(start->element);
+    ASSERT_TRUE(location.has_value());
+    EXPECT_EQ(end->location, *location);
+    for (const Location& l : seen) EXPECT_NE(l, *location);
+    seen.push_back(*location);
+  }
+  // Without numbering no line carries a marker.
+  children_.clear();
+  add_text(kProse);
+  for (const Frame& line : layout_ok(150).frames)
+    for (const FrameEntry& e : frame_entries(line)) EXPECT_FALSE(std::holds_alternative<Tag>(e.node));
+}
+
 }  // namespace
 }  // namespace setmark::test

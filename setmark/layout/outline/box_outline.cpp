@@ -1,7 +1,7 @@
 // Box backgrounds and borders shared by blocks, boxes and the closed shapes: curve
 // building, stroke defaults, insets, the rounded outline with per-side strokes and the
 // clip outline of a rounded box.
-#include "layout/flow/box_outline.hpp"
+#include "layout/outline/box_outline.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -36,8 +36,10 @@ void curve_translate(CurvePath& p, AbsPoint by) {
   }
 }
 
-FixedStroke stroke_unwrap_or_default(const Stroke& s) {
-  FixedStroke out;
+FixedStroke stroke_unwrap_or_default(const Stroke& s) { return stroke_unwrap_or(s, FixedStroke{}); }
+
+FixedStroke stroke_unwrap_or(const Stroke& s, FixedStroke base) {
+  FixedStroke out = std::move(base);
   if (s.paint) out.paint = *s.paint;
   if (s.thickness) out.thickness = s.thickness->abs;
   if (s.cap) out.cap = *s.cap;
@@ -421,6 +423,25 @@ CurvePath rounded_rect_clip_curve(Size size, const Corners<Relative>& radius,
   curve_close(path);
   curve_translate(path, AbsPoint{Scalar(nz(-l.v)), Scalar(nz(-t.v))});
   return path;
+}
+
+BoxFinish read_box_finish(const BoxFinishFields& fields, const Content& element, const StyleCascade& styles,
+                          TextSizeLookup text_size) {
+  BoxFinish finish;
+  finish.fill = fields.fill(element, styles);
+  finish.stroke = sides_stroke_unwrap(fields.stroke(element, styles, text_size));
+  finish.clip = fields.clip(element, styles);
+  finish.paint = finish.fill || finish.stroke[0] || finish.stroke[1] || finish.stroke[2] || finish.stroke[3];
+  if (finish.paint || finish.clip) {
+    finish.outset = insets_of(fields.outset(element, styles, text_size));
+    finish.radius = fields.radius(element, styles, text_size);
+  }
+  return finish;
+}
+
+void box_finish_frame(Frame& f, const BoxFinish& finish, Span span, bool paint) {
+  if (finish.clip) frame_clip(f, rounded_rect_clip_curve(f.size, finish.radius, finish.stroke, finish.outset));
+  if (paint && finish.paint) frame_fill_and_stroke(f, finish.fill, finish.stroke, finish.outset, finish.radius, span);
 }
 
 }  // namespace setmark

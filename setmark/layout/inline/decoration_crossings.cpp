@@ -1,4 +1,4 @@
-#include "layout/pages/decoration_crossings.hpp"
+#include "layout/inline/decoration_crossings.hpp"
 
 #include <unicode/uchar.h>
 

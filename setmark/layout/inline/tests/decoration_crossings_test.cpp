@@ -1,7 +1,7 @@
 // Decoration crossings of glyph outlines and the trimming of trailing mandatory breaks.
 #include <gtest/gtest.h>
 
-#include "layout/pages/decoration_crossings.hpp"
+#include "layout/inline/decoration_crossings.hpp"
 
 namespace setmark {
 namespace {
