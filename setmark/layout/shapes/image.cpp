@@ -101,6 +101,27 @@ std::optional<ImageFormat> image_format_of(const Content& element, const StyleCa
   return image_format_detect(raw);
 }
 
+// An SVG's embedded raster image as a record; none when its pixels do not decode (it is
+// then left out, as a broken reference would be).
+std::shared_ptr<const FrameImage> embedded_image_record(const svg::DrawImage& im) {
+  LayoutImage image;
+  image.kind = LayoutImage::Kind::Raster;
+  switch (im.codec) {
+    case svg::DrawImage::Codec::Png: image.format = RasterFormat(ExchangeFormat::Png); break;
+    case svg::DrawImage::Codec::Jpeg: image.format = RasterFormat(ExchangeFormat::Jpg); break;
+    case svg::DrawImage::Codec::Gif: image.format = RasterFormat(ExchangeFormat::Gif); break;
+    case svg::DrawImage::Codec::Rgba8:
+      image.format = RasterFormat(PixelFormat{PixelEncoding::Rgba8, im.pixel_width, im.pixel_height});
+      break;
+  }
+  image.data = Bytes(im.data);
+  image.width = im.pixel_width, image.height = im.pixel_height;
+  std::shared_ptr<const LayoutImage> shared = memoized_image(std::move(image));
+  if (shared->decode_error()) return nullptr;
+  return shared;
+}
+const SvgImageMaker embedded_image = embedded_image_record;
+
 }  // namespace
 
 Result<Frame> layout_image(const Content& element, EngineContext& engine, Locator, const StyleCascade& styles,
@@ -154,6 +175,10 @@ Result<Frame> layout_image(const Content& element, EngineContext& engine, Locato
     image.dpi_x = image.dpi_y = info->dpi;
   }
   std::shared_ptr<const LayoutImage> shared = memoized_image(std::move(image));
+  // Pixels that fail after a valid header fail here, not as a blank in the export; the
+  // record keeps what it decoded for the export.
+  if (!vector)
+    if (auto why = shared->decode_error()) return fail(element.span, *why);
 
   // Natural size and target area.
   double pw = shared->width, ph = shared->height, ratio = pw / ph;
@@ -183,7 +208,7 @@ Result<Frame> layout_image(const Content& element, EngineContext& engine, Locato
   }
   if (!size_is_finite(fitted)) fitted = target;
   Frame frame = frame_soft(fitted);
-  if (drawing) frame_push_frame(frame, AbsPoint{}, svg_frame(*drawing, fitted));  // drawn as vector items
+  if (drawing) frame_push_frame(frame, AbsPoint{}, svg_frame(*drawing, fitted, &embedded_image));  // as vector items
   else frame_push(frame, AbsPoint{}, FrameNode(ImageItem{shared, fitted, element.span}));
   frame_resize(frame, target, Axes<AxisAlignment>{AxisAlignment::Center, AxisAlignment::Center});
   if (fit == ImageFitMode::Cover && !size_fits(target, fitted)) frame_clip(frame, curve_rect(target));
