@@ -17,6 +17,8 @@
 #include "library/visualize/image_element.hpp"
 #include "library/visualize/raster_decode.hpp"
 #include "library/visualize/raster_info.hpp"
+#include "layout/inline/shaping.hpp"
+#include "library/text/text_style.hpp"
 
 namespace setmark {
 
@@ -120,7 +122,6 @@ std::shared_ptr<const FrameImage> embedded_image_record(const svg::DrawImage& im
   if (shared->decode_error()) return nullptr;
   return shared;
 }
-const SvgImageMaker embedded_image = embedded_image_record;
 
 }  // namespace
 
@@ -208,7 +209,17 @@ Result<Frame> layout_image(const Content& element, EngineContext& engine, Locato
   }
   if (!size_is_finite(fitted)) fitted = target;
   Frame frame = frame_soft(fitted);
-  if (drawing) frame_push_frame(frame, AbsPoint{}, svg_frame(*drawing, fitted, &embedded_image));  // as vector items
+  if (drawing) {
+    // Drawn as vector items, the text in the engine's fonts after the document's families.
+    SvgHosts hosts;
+    hosts.images = embedded_image_record;
+    hosts.select_font = [&engine](std::string_view family, const FaceVariant& variant) {
+      return engine_font_for_family(engine, family, variant);
+    };
+    for (const FontFamily& family : text_font_families(styles))
+      hosts.document_families.emplace_back(font_family_name(family));
+    frame_push_frame(frame, AbsPoint{}, svg_frame(*drawing, fitted, &hosts));
+  }
   else frame_push(frame, AbsPoint{}, FrameNode(ImageItem{shared, fitted, element.span}));
   frame_resize(frame, target, Axes<AxisAlignment>{AxisAlignment::Center, AxisAlignment::Center});
   if (fit == ImageFitMode::Cover && !size_fits(target, fitted)) frame_clip(frame, curve_rect(target));

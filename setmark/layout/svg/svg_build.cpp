@@ -50,6 +50,12 @@ struct Style {
   Rgba color;
   bool visible = true;
   double font_size = 16;
+  bool font_size_set = false;
+  std::vector<std::string> families;
+  std::uint16_t weight = 400;
+  std::uint8_t font_style = 0;
+  std::uint16_t stretch = 1000;
+  std::uint8_t anchor = 0;
 };
 
 // The declared properties of one element, later entries winning.
@@ -66,7 +72,35 @@ constexpr std::string_view kPresentation[] = {
     "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity", "stroke-linecap",
     "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "opacity", "color",
     "display", "visibility", "clip-path", "clip-rule", "mask", "stop-color", "stop-opacity", "font-size",
+    "font-family", "font-weight", "font-style", "font-stretch", "text-anchor",
 };
+
+// A font-family list: names unquoted and trimmed, in order.
+std::vector<std::string> family_list(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i <= text.size()) {
+    std::size_t j = text.find(',', i);
+    if (j == std::string_view::npos) j = text.size();
+    std::string_view name = trim(text.substr(i, j - i));
+    if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+      name = name.substr(1, name.size() - 2);
+    if (!name.empty()) out.emplace_back(name);
+    i = j + 1;
+  }
+  return out;
+}
+
+// The nine stretch keywords in thousandths.
+std::optional<std::uint16_t> stretch_value(std::string_view v) {
+  constexpr std::pair<std::string_view, std::uint16_t> kSteps[] = {
+      {"ultra-condensed", 500}, {"extra-condensed", 625}, {"condensed", 750}, {"semi-condensed", 875},
+      {"normal", 1000}, {"semi-expanded", 1125}, {"expanded", 1250}, {"extra-expanded", 1500},
+      {"ultra-expanded", 2000}};
+  for (const auto& [name, value] : kSteps)
+    if (v == name) return value;
+  return std::nullopt;
+}
 
 const std::string* attr(const XmlNode& n, std::string_view name) {
   for (const auto& [k, v] : n.attributes)
@@ -215,7 +249,7 @@ class Builder {
     content.transform = viewbox_transform(svg, 0, 0, size.w, size.h);
     if (auto v = decl.get("opacity")) content.opacity = opacity_value(*v);
     children(svg, style, content);
-    d.root.children.push_back(DrawNode{std::nullopt, std::move(content), {}});
+    d.root.children.push_back(DrawNode{std::nullopt, std::move(content), {}, {}});
     return d;
   }
 
@@ -317,7 +351,26 @@ class Builder {
       return v && trim(*v) != "inherit" ? v : nullptr;
     };
     if (auto v = get("font-size"))
-      if (auto l = parse_length(*v, parent.font_size, parent.font_size)) s.font_size = *l;
+      if (auto l = parse_length(*v, parent.font_size, parent.font_size); l && *l >= 0) s.font_size = *l, s.font_size_set = true;
+    if (auto v = get("font-family")) s.families = family_list(*v);
+    if (auto v = get("font-weight")) {
+      std::string_view t = trim(*v);
+      if (t == "normal") s.weight = 400;
+      else if (t == "bold") s.weight = 700;
+      else if (t == "bolder") s.weight = std::uint16_t(std::min(900, parent.weight + 300));
+      else if (t == "lighter") s.weight = std::uint16_t(std::max(100, parent.weight - 300));
+      else if (auto n = Scanner{t}.number()) s.weight = std::uint16_t(std::clamp(*n, 100.0, 900.0));
+    }
+    if (auto v = get("font-style")) {
+      std::string_view t = trim(*v);
+      s.font_style = t == "italic" ? 1 : t == "oblique" ? 2 : 0;
+    }
+    if (auto v = get("font-stretch"))
+      if (auto st = stretch_value(trim(*v))) s.stretch = *st;
+    if (auto v = get("text-anchor")) {
+      std::string_view t = trim(*v);
+      s.anchor = t == "middle" ? 1 : t == "end" ? 2 : 0;
+    }
     if (auto v = get("color"))
       if (auto c = parse_color(*v)) s.color = *c;
     if (auto v = get("fill"))
@@ -681,7 +734,7 @@ class Builder {
     inner.opacity = 1;
     outer.clip = std::move(clip);
     outer.clip_rule = rule;
-    outer.children.push_back(DrawNode{std::nullopt, std::move(inner), {}});
+    outer.children.push_back(DrawNode{std::nullopt, std::move(inner), {}, {}});
     g = std::move(outer);
   }
 
@@ -758,7 +811,7 @@ class Builder {
       for (auto& c : g.children) out.children.push_back(std::move(c));
       return;
     }
-    out.children.push_back(DrawNode{std::nullopt, std::move(g), {}});
+    out.children.push_back(DrawNode{std::nullopt, std::move(g), {}, {}});
   }
 
   const XmlNode* pattern_of(const PaintSpec& p) const {
@@ -853,13 +906,13 @@ class Builder {
         cell.transform = Matrix{1, 0, 0, 1, x + i * w, y + j * h};
         const std::string* overflow = attr(pattern, "overflow");
         if (!overflow || trim(*overflow) != "visible") cell.clip = rect_path(0, 0, w, h);
-        cell.children.push_back(DrawNode{std::nullopt, tile, {}});
-        tiles.children.push_back(DrawNode{std::nullopt, std::move(cell), {}});
+        cell.children.push_back(DrawNode{std::nullopt, tile, {}, {}});
+        tiles.children.push_back(DrawNode{std::nullopt, std::move(cell), {}, {}});
       }
     DrawGroup clipped;
     clipped.clip = outline;
     clipped.opacity = opacity;
-    clipped.children.push_back(DrawNode{std::nullopt, std::move(tiles), {}});
+    clipped.children.push_back(DrawNode{std::nullopt, std::move(tiles), {}, {}});
     return clipped;
   }
 
@@ -886,12 +939,12 @@ class Builder {
     if (auto p = shape_path(n, s)) {
       if (const XmlNode* pattern = pattern_of(s.fill); pattern && s.visible && !p->segments.empty()) {
         // The pattern's tiles under the outline, then the stroke on top.
-        if (auto tiles = pattern_fill(*pattern, *p, s.fill_opacity)) content.children.push_back(DrawNode{std::nullopt, std::move(*tiles), {}});
+        if (auto tiles = pattern_fill(*pattern, *p, s.fill_opacity)) content.children.push_back(DrawNode{std::nullopt, std::move(*tiles), {}, {}});
         Style stroke_only = s;
         stroke_only.fill = PaintSpec{};
-        if (auto dp = draw_path(std::move(*p), stroke_only)) content.children.push_back(DrawNode{std::move(*dp), {}, {}});
+        if (auto dp = draw_path(std::move(*p), stroke_only)) content.children.push_back(DrawNode{std::move(*dp), {}, {}, {}});
       } else if (auto dp = draw_path(std::move(*p), s)) {
-        content.children.push_back(DrawNode{std::move(*dp), {}, {}});
+        content.children.push_back(DrawNode{std::move(*dp), {}, {}, {}});
       }
       finish(n, d, s, std::move(content), out);
       return;
@@ -945,14 +998,102 @@ class Builder {
       finish(n, d, s, std::move(content), out, &move);
       return;
     }
+    if (k == "text") {
+      DrawText text;
+      bool space_before = true;  // leading white space of the element goes
+      text_pieces(n, s, text, space_before, true);
+      // Trailing white space of the element goes too.
+      while (!text.pieces.empty()) {
+        std::string& last = text.pieces.back().text;
+        while (!last.empty() && last.back() == ' ') last.pop_back();
+        if (!last.empty() || text.pieces.back().x || text.pieces.back().y) break;
+        text.pieces.pop_back();
+      }
+      if (!text.pieces.empty()) {
+        content.children.push_back(DrawNode{std::nullopt, {}, std::nullopt, std::move(text)});
+        finish(n, d, s, std::move(content), out);
+      }
+      return;
+    }
     if (k == "image") {
       if (auto im = image(n, s)) {
-        content.children.push_back(DrawNode{std::nullopt, {}, std::move(*im)});
+        content.children.push_back(DrawNode{std::nullopt, {}, std::move(*im), {}});
         finish(n, d, s, std::move(content), out);
       }
       return;
     }
     // text and unknown elements draw nothing.
+  }
+
+  // The first number of a coordinate list attribute (further per-character values are
+  // not used).
+  std::optional<double> first_coordinate(const XmlNode& n, std::string_view name, int axis, double fs) const {
+    const std::string* v = attr(n, name);
+    if (!v) return std::nullopt;
+    std::string_view t = trim(*v);
+    std::size_t end = t.find_first_of(" ,\t\n\r");
+    double ref = axis == 0 ? viewport().w : viewport().h;
+    return parse_length(t.substr(0, end), ref, fs);
+  }
+
+  // The text nodes of a text or tspan element as pieces in their styles, white space
+  // collapsed as by default (newlines dropped, runs of blanks as one).
+  void text_pieces(const XmlNode& n, const Style& s, DrawText& out, bool& space_before, bool outer) {
+    double fs = s.font_size_set ? s.font_size : 12;
+    std::optional<double> x = first_coordinate(n, "x", 0, fs), y = first_coordinate(n, "y", 1, fs);
+    double dx = first_coordinate(n, "dx", 0, fs).value_or(0), dy = first_coordinate(n, "dy", 1, fs).value_or(0);
+    if (outer && !x) x = 0;
+    if (outer && !y) y = 0;
+    bool placed = false;
+    auto piece_for = [&](const Style& st) {
+      TextPiece p;
+      if (!placed) p.x = x, p.y = y, p.dx = dx, p.dy = dy, placed = true;
+      p.families = st.families;
+      p.weight = st.weight;
+      p.style = st.font_style;
+      p.stretch = st.stretch;
+      p.size = st.font_size_set ? st.font_size : 12;
+      p.anchor = st.anchor;
+      p.fill = resolve_paint(st.fill, st, st.fill_opacity);
+      if (const XmlNode* g = gradient_of(st.fill)) {
+        auto stops = gradient_stops(*g);
+        p.fill = stops.empty() ? std::nullopt : std::optional<Rgba>(mean_of_stops(stops));
+        if (p.fill) p.fill->a *= float(st.fill_opacity);
+      }
+      if (auto c = resolve_paint(st.stroke, st, st.stroke_opacity); c && c->a > 0 && st.stroke_width > 0) {
+        StrokeStyle sk;
+        sk.color = *c;
+        sk.width = st.stroke_width;
+        sk.cap = st.cap, sk.join = st.join, sk.miter_limit = st.miter_limit;
+        p.stroke = sk;
+      }
+      return p;
+    };
+    for (const auto& c : n.children) {
+      if (c.kind == XmlNode::Kind::Text) {
+        std::string collapsed;
+        for (char ch : c.text) {
+          if (ch == '\n' || ch == '\r') continue;
+          if (ch == '\t') ch = ' ';
+          if (ch == ' ' && space_before) continue;
+          space_before = ch == ' ';
+          collapsed += ch;
+        }
+        if (collapsed.empty() && (placed || !(x || y))) continue;
+        TextPiece p = piece_for(s);
+        p.text = std::move(collapsed);
+        if (s.visible) out.pieces.push_back(std::move(p));
+      } else if (c.kind == XmlNode::Kind::Element && (c.name == "tspan" || c.name == "a")) {
+        Declared d = declared(c);
+        if (auto v = d.get("display"); v && trim(*v) == "none") continue;
+        if (!placed && (x || y)) {
+          // The element's own position goes to its first text.
+          TextPiece p = piece_for(s);
+          out.pieces.push_back(std::move(p));
+        }
+        text_pieces(c, inherit(s, d), out, space_before, false);
+      }
+    }
   }
 
   // An image element with embedded raster data; other references are never followed.
@@ -1021,8 +1162,8 @@ class Builder {
     bool clip = !overflow || (trim(*overflow) != "visible" && trim(*overflow) != "auto");
     DrawGroup outer;
     if (clip) outer.clip = rect_path(x, y, w, h);
-    outer.children.push_back(DrawNode{std::nullopt, std::move(inner), {}});
-    out.children.push_back(DrawNode{std::nullopt, std::move(outer), {}});
+    outer.children.push_back(DrawNode{std::nullopt, std::move(inner), {}, {}});
+    out.children.push_back(DrawNode{std::nullopt, std::move(outer), {}, {}});
   }
 };
 

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "layout/svg/svg.hpp"
+#include "layout/svg/svg_text.hpp"
 #include "library/visualize/color.hpp"
 #include "library/visualize/gradient.hpp"
 
@@ -217,7 +218,7 @@ std::optional<FrameGroup> gradient_fill(const svg::DrawPath& d, double opacity, 
   return out;
 }
 
-void push_children(Frame& f, const svg::DrawGroup& g, double opacity, Size size, const SvgImageMaker* images);
+void push_children(Frame& f, const svg::DrawGroup& g, double opacity, Size size, const SvgHosts* hosts);
 
 void push_path(Frame& f, const svg::DrawPath& d, double opacity, Size size) {
   if (d.fill_gradient) {
@@ -234,9 +235,65 @@ void push_path(Frame& f, const svg::DrawPath& d, double opacity, Size size) {
   frame_push(f, AbsPoint{}, FrameNode(ShapeItem{shape_of(d, opacity), Span::detached()}));
 }
 
-void push_image(Frame& f, const svg::DrawImage& im, Size size, const SvgImageMaker* images) {
-  if (!images || !*images) return;
-  std::shared_ptr<const FrameImage> made = (*images)(im);
+FixedStroke stroke_of(const svg::StrokeStyle& st, double opacity) {
+  FixedStroke out;
+  out.paint = paint_of(st.color, opacity);
+  out.thickness = abs_pt(st.width);
+  out.cap = LineCap(std::uint8_t(st.cap));
+  out.join = LineJoin(std::uint8_t(st.join));
+  out.miter_limit = st.miter_limit;
+  if (!st.dashes.empty()) {
+    FixedDash dash;
+    for (double v : st.dashes) dash.array.push_back(abs_pt(v));
+    dash.phase = abs_pt(st.dash_offset);
+    out.dash = std::move(dash);
+  }
+  return out;
+}
+
+// Text as glyph runs on their baselines: a piece with x or y starts a chunk there, and a
+// chunk moves by its anchor once its width is known.
+void push_text(Frame& f, const svg::DrawText& text, double opacity, const SvgHosts* hosts) {
+  if (!hosts || !hosts->select_font) return;
+  double px = 0, py = 0;
+  std::vector<std::pair<svg::Point, GlyphRun>> chunk;
+  std::uint8_t anchor = 0;
+  double chunk_start = 0;
+  auto flush = [&] {
+    double shift = anchor == 1 ? (px - chunk_start) / 2 : anchor == 2 ? px - chunk_start : 0;
+    for (auto& [at, run] : chunk)
+      frame_push(f, AbsPoint{abs_pt(at.x - shift), abs_pt(at.y)}, FrameNode(std::move(run)));
+    chunk.clear();
+  };
+  for (const svg::TextPiece& piece : text.pieces) {
+    if (piece.x || piece.y) {
+      flush();
+      if (piece.x) px = *piece.x;
+      if (piece.y) py = *piece.y;
+      anchor = piece.anchor;
+      chunk_start = px + piece.dx;
+    }
+    px += piece.dx;
+    py += piece.dy;
+    auto run = svg_shape_piece(piece, *hosts);
+    if (!run) continue;
+    double width = glyph_run_width(*run).v / kUnitsPerPt;
+    if (piece.fill && piece.fill->a > 0) run->fill = paint_of(*piece.fill, opacity);
+    else if (piece.stroke) run->fill = make_rgb(0, 0, 0, 0);
+    else {
+      px += width;
+      continue;
+    }
+    if (piece.stroke) run->stroke = stroke_of(*piece.stroke, opacity);
+    chunk.emplace_back(svg::Point{px, py}, std::move(*run));
+    px += width;
+  }
+  flush();
+}
+
+void push_image(Frame& f, const svg::DrawImage& im, Size size, const SvgHosts* hosts) {
+  if (!hosts || !hosts->images) return;
+  std::shared_ptr<const FrameImage> made = hosts->images(im);
   if (!made) return;
   ImageItem item{std::move(made), Size{abs_pt(im.width), abs_pt(im.height)}, Span::detached()};
   AbsPoint at{abs_pt(im.x), abs_pt(im.y)};
@@ -252,33 +309,34 @@ void push_image(Frame& f, const svg::DrawImage& im, Size size, const SvgImageMak
   frame_push(f, AbsPoint{}, FrameNode(std::move(g)));
 }
 
-FrameGroup group_of(const svg::DrawGroup& g, double opacity, Size size, const SvgImageMaker* images) {
+FrameGroup group_of(const svg::DrawGroup& g, double opacity, Size size, const SvgHosts* hosts) {
   FrameGroup out;
   out.frame = frame_soft(size);
   out.transform = transform_of(g.transform);
   if (g.clip) out.clip = curve_of(*g.clip);
   out.clip_rule = g.clip_rule == svg::Rule::EvenOdd ? FillRule::EvenOdd : FillRule::NonZero;
-  push_children(out.frame, g, opacity * g.opacity, size, images);
+  push_children(out.frame, g, opacity * g.opacity, size, hosts);
   return out;
 }
 
-void push_children(Frame& f, const svg::DrawGroup& g, double opacity, Size size, const SvgImageMaker* images) {
+void push_children(Frame& f, const svg::DrawGroup& g, double opacity, Size size, const SvgHosts* hosts) {
   for (const auto& c : g.children) {
     if (c.path) push_path(f, *c.path, opacity, size);
-    else if (c.image) push_image(f, *c.image, size, images);
+    else if (c.image) push_image(f, *c.image, size, hosts);
+    else if (c.text) push_text(f, *c.text, opacity, hosts);
     else if (svg::matrix_is_identity(c.group.transform) && !c.group.clip)
-      push_children(f, c.group, opacity * c.group.opacity, size, images);
-    else frame_push(f, AbsPoint{}, FrameNode(group_of(c.group, opacity, size, images)));
+      push_children(f, c.group, opacity * c.group.opacity, size, hosts);
+    else frame_push(f, AbsPoint{}, FrameNode(group_of(c.group, opacity, size, hosts)));
   }
 }
 
 }  // namespace
 
-Frame svg_frame(const svg::Drawing& drawing, Size size, const SvgImageMaker* images) {
+Frame svg_frame(const svg::Drawing& drawing, Size size, const SvgHosts* hosts) {
   Frame f = frame_soft(size);
   if (!(drawing.width > 0) || !(drawing.height > 0)) return f;
   Size user{abs_pt(drawing.width), abs_pt(drawing.height)};
-  FrameGroup g = group_of(drawing.root, 1.0, user, images);
+  FrameGroup g = group_of(drawing.root, 1.0, user, hosts);
   g.transform = transform_scale(Ratio{Scalar(size.x.v / user.x.v)}, Ratio{Scalar(size.y.v / user.y.v)});
   g.clip = curve_rect(user);
   frame_push(f, AbsPoint{}, FrameNode(std::move(g)));

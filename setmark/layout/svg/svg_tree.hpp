@@ -89,6 +89,25 @@ struct DrawImage {
   double opacity = 1;
 };
 
+// A piece of text in one style: a text node of a text or tspan element. A piece with an
+// x or y starts a new chunk there; dx and dy move the pen before it. Anchors align chunks.
+struct TextPiece {
+  std::string text;
+  std::optional<double> x, y;
+  double dx = 0, dy = 0;
+  std::vector<std::string> families;  // as written, generic keywords included
+  std::uint16_t weight = 400;
+  std::uint8_t style = 0;   // 0 normal, 1 italic, 2 oblique
+  std::uint16_t stretch = 1000;
+  double size = 12;
+  std::uint8_t anchor = 0;  // 0 start, 1 middle, 2 end
+  std::optional<Rgba> fill;
+  std::optional<StrokeStyle> stroke;
+};
+struct DrawText {
+  std::vector<TextPiece> pieces;
+};
+
 struct DrawNode;
 struct DrawGroup {
   Matrix transform;
@@ -101,6 +120,7 @@ struct DrawNode {
   std::optional<DrawPath> path;  // set for a path, else the group is the node
   DrawGroup group;
   std::optional<DrawImage> image;  // set for an image (then path is empty)
+  std::optional<DrawText> text;    // set for a text element
 };
 
 struct Drawing {
