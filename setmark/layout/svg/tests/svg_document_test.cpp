@@ -371,6 +371,51 @@ TEST(SvgDocument, ImagesTakeEmbeddedDataOnlyAndFitTheirBox) {
             (std::array<double, 4>{0, 0, 2, 1}));  // its own pixel size
 }
 
+TEST(SvgText, FamilyWalkSkipsGenericKeywordsThenTriesTheDocumentsFamilies) {
+  std::vector<std::string> asked;
+  SvgFontSelect none = [&asked](std::string_view family, const FaceVariant&) -> std::optional<Font> {
+    asked.emplace_back(family);
+    return std::nullopt;
+  };
+  std::vector<std::string> svg_families{"Serif Name", "serif"}, document{"Libertinus Serif", "DejaVu Sans"};
+  EXPECT_FALSE(svg_font_from_families(svg_families, document, FaceVariant{}, none));
+  EXPECT_EQ(asked, (std::vector<std::string>{"serif name", "libertinus serif", "dejavu sans"}));
+}
+
+TEST(SvgText, PiecesCollapseWhiteSpaceAndKeepPositionsAndFonts) {
+  auto d = svg_parse(doc(R"~(<text x="10 20" y="30" font-family="'A B', serif" font-size="20" font-weight="950" )~"
+                         R"~(font-stretch="condensed" text-anchor="middle">  Two
+      words <tspan dx="3" font-style="italic" fill="red">and</tspan>  more  </text><text/>)~"));
+  ASSERT_TRUE(d);
+  const svg::DrawText* t = nullptr;
+  auto walk = [&](auto& self, const DrawGroup& g) -> void {
+    for (const auto& c : g.children) {
+      if (c.text) t = &*c.text;
+      self(self, c.group);
+    }
+  };
+  walk(walk, d->root);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->pieces.size(), 3u);
+  EXPECT_EQ(t->pieces[0].text, "Two words ");
+  EXPECT_EQ(t->pieces[1].text, "and");
+  EXPECT_EQ(t->pieces[2].text, " more");
+  EXPECT_EQ(t->pieces[0].x, 10);  // the first of the list
+  EXPECT_EQ(t->pieces[0].y, 30);
+  EXPECT_FALSE(t->pieces[1].x);
+  EXPECT_EQ(t->pieces[1].dx, 3);
+  EXPECT_EQ(t->pieces[0].families, (std::vector<std::string>{"A B", "serif"}));
+  EXPECT_EQ(t->pieces[0].weight, 900);   // clamped
+  EXPECT_EQ(t->pieces[0].stretch, 750);  // condensed
+  EXPECT_EQ(t->pieces[0].anchor, 1);
+  EXPECT_EQ(t->pieces[0].size, 20);
+  EXPECT_EQ(t->pieces[1].style, 1);
+  EXPECT_FLOAT_EQ(t->pieces[1].fill->r, 1.0f);
+  // Without fonts from the host, text draws nothing.
+  Frame f = svg_frame(*d, Size{abs_pt(100), abs_pt(100)});
+  EXPECT_EQ(frame_dump(f).find("Text"), std::string::npos);
+}
+
 TEST(SvgValues, DataUrls) {
   EXPECT_EQ(svg::data_url_bytes("data:image/png;base64,aGk=", 10), "hi");
   EXPECT_EQ(svg::data_url_bytes(" data:;base64,aG*k= ", 10), std::nullopt);  // a stray character
