@@ -604,7 +604,7 @@ struct Writer {
         apply_transform(m);
         if (g->clip) {
           curve_path(0, 0, *g->clip);
-          op("W");
+          op(g->clip_rule == FillRule::EvenOdd ? "W*" : "W");
           op("n");
         }
         if (auto r = walk(g->frame); !r) return r;

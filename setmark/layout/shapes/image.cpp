@@ -17,6 +17,8 @@
 #include "library/visualize/image_element.hpp"
 #include "library/visualize/raster_decode.hpp"
 #include "library/visualize/raster_info.hpp"
+#include "layout/inline/shaping.hpp"
+#include "library/text/text_style.hpp"
 
 namespace setmark {
 
@@ -101,6 +103,26 @@ std::optional<ImageFormat> image_format_of(const Content& element, const StyleCa
   return image_format_detect(raw);
 }
 
+// An SVG's embedded raster image as a record; none when its pixels do not decode (it is
+// then left out, as a broken reference would be).
+std::shared_ptr<const FrameImage> embedded_image_record(const svg::DrawImage& im) {
+  LayoutImage image;
+  image.kind = LayoutImage::Kind::Raster;
+  switch (im.codec) {
+    case svg::DrawImage::Codec::Png: image.format = RasterFormat(ExchangeFormat::Png); break;
+    case svg::DrawImage::Codec::Jpeg: image.format = RasterFormat(ExchangeFormat::Jpg); break;
+    case svg::DrawImage::Codec::Gif: image.format = RasterFormat(ExchangeFormat::Gif); break;
+    case svg::DrawImage::Codec::Rgba8:
+      image.format = RasterFormat(PixelFormat{PixelEncoding::Rgba8, im.pixel_width, im.pixel_height});
+      break;
+  }
+  image.data = Bytes(im.data);
+  image.width = im.pixel_width, image.height = im.pixel_height;
+  std::shared_ptr<const LayoutImage> shared = memoized_image(std::move(image));
+  if (shared->decode_error()) return nullptr;
+  return shared;
+}
+
 }  // namespace
 
 Result<Frame> layout_image(const Content& element, EngineContext& engine, Locator, const StyleCascade& styles,
@@ -154,6 +176,10 @@ Result<Frame> layout_image(const Content& element, EngineContext& engine, Locato
     image.dpi_x = image.dpi_y = info->dpi;
   }
   std::shared_ptr<const LayoutImage> shared = memoized_image(std::move(image));
+  // Pixels that fail after a valid header fail here, not as a blank in the export; the
+  // record keeps what it decoded for the export.
+  if (!vector)
+    if (auto why = shared->decode_error()) return fail(element.span, *why);
 
   // Natural size and target area.
   double pw = shared->width, ph = shared->height, ratio = pw / ph;
@@ -183,7 +209,17 @@ Result<Frame> layout_image(const Content& element, EngineContext& engine, Locato
   }
   if (!size_is_finite(fitted)) fitted = target;
   Frame frame = frame_soft(fitted);
-  if (drawing) frame_push_frame(frame, AbsPoint{}, svg_frame(*drawing, fitted));  // drawn as vector items
+  if (drawing) {
+    // Drawn as vector items, the text in the engine's fonts after the document's families.
+    SvgHosts hosts;
+    hosts.images = embedded_image_record;
+    hosts.select_font = [&engine](std::string_view family, const FaceVariant& variant) {
+      return engine_font_for_family(engine, family, variant);
+    };
+    for (const FontFamily& family : text_font_families(styles))
+      hosts.document_families.emplace_back(font_family_name(family));
+    frame_push_frame(frame, AbsPoint{}, svg_frame(*drawing, fitted, &hosts));
+  }
   else frame_push(frame, AbsPoint{}, FrameNode(ImageItem{shared, fitted, element.span}));
   frame_resize(frame, target, Axes<AxisAlignment>{AxisAlignment::Center, AxisAlignment::Center});
   if (fit == ImageFitMode::Cover && !size_fits(target, fitted)) frame_clip(frame, curve_rect(target));

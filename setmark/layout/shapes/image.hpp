@@ -31,17 +31,21 @@ class LayoutImage final : public FrameImage {
   // The decoded pixels of a raster image, decoded on first use through the process-wide
   // raster cache; none for a vector image or data that fails to decode. Thread-safe.
   const RasterPixels* raster() const override;
+  // Why the pixels of a raster image do not decode, if they do not; decodes them once
+  // for raster() too. Thread-safe.
+  std::optional<std::string> decode_error() const;
 
  private:
   // Copies of a record start undecoded.
   struct LazyPixels {
     std::once_flag once;
-    std::shared_ptr<const RasterPixels> pixels;
+    std::shared_ptr<const std::expected<RasterPixels, std::string>> result;
     LazyPixels() = default;
     LazyPixels(const LazyPixels&) {}
     LazyPixels& operator=(const LazyPixels&) { return *this; }
   };
   mutable LazyPixels lazy_;
+  const std::expected<RasterPixels, std::string>* decoded() const;
 };
 
 // The decoded pixels of raster data in a format with an optional given ICC profile, or

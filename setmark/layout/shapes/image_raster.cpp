@@ -72,13 +72,21 @@ std::shared_ptr<const PixelsResult> decoded_raster_pixels(const Bytes& data, con
   return fresh;
 }
 
-const RasterPixels* LayoutImage::raster() const {
+const std::expected<RasterPixels, std::string>* LayoutImage::decoded() const {
   if (kind != Kind::Raster) return nullptr;
-  std::call_once(lazy_.once, [&] {
-    auto result = decoded_raster_pixels(data, std::get<RasterFormat>(format), icc);
-    if (*result) lazy_.pixels = std::shared_ptr<const RasterPixels>(result, &**result);
-  });
-  return lazy_.pixels.get();
+  std::call_once(lazy_.once, [&] { lazy_.result = decoded_raster_pixels(data, std::get<RasterFormat>(format), icc); });
+  return lazy_.result.get();
+}
+
+const RasterPixels* LayoutImage::raster() const {
+  const auto* r = decoded();
+  return r && *r ? &**r : nullptr;
+}
+
+std::optional<std::string> LayoutImage::decode_error() const {
+  const auto* r = decoded();
+  if (!r || *r) return std::nullopt;
+  return r->error();
 }
 
 }  // namespace setmark

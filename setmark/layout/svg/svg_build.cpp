@@ -6,8 +6,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "layout/svg/svg.hpp"
 #include "layout/svg/svg_build.hpp"
 #include "layout/svg/svg_parts.hpp"
+#include "library/visualize/raster_decode.hpp"
+#include "library/visualize/raster_info.hpp"
 
 namespace setmark::svg {
 
@@ -47,6 +50,12 @@ struct Style {
   Rgba color;
   bool visible = true;
   double font_size = 16;
+  bool font_size_set = false;
+  std::vector<std::string> families;
+  std::uint16_t weight = 400;
+  std::uint8_t font_style = 0;
+  std::uint16_t stretch = 1000;
+  std::uint8_t anchor = 0;
 };
 
 // The declared properties of one element, later entries winning.
@@ -63,7 +72,35 @@ constexpr std::string_view kPresentation[] = {
     "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity", "stroke-linecap",
     "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "opacity", "color",
     "display", "visibility", "clip-path", "clip-rule", "mask", "stop-color", "stop-opacity", "font-size",
+    "font-family", "font-weight", "font-style", "font-stretch", "text-anchor",
 };
+
+// A font-family list: names unquoted and trimmed, in order.
+std::vector<std::string> family_list(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i <= text.size()) {
+    std::size_t j = text.find(',', i);
+    if (j == std::string_view::npos) j = text.size();
+    std::string_view name = trim(text.substr(i, j - i));
+    if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+      name = name.substr(1, name.size() - 2);
+    if (!name.empty()) out.emplace_back(name);
+    i = j + 1;
+  }
+  return out;
+}
+
+// The nine stretch keywords in thousandths.
+std::optional<std::uint16_t> stretch_value(std::string_view v) {
+  constexpr std::pair<std::string_view, std::uint16_t> kSteps[] = {
+      {"ultra-condensed", 500}, {"extra-condensed", 625}, {"condensed", 750}, {"semi-condensed", 875},
+      {"normal", 1000}, {"semi-expanded", 1125}, {"expanded", 1250}, {"extra-expanded", 1500},
+      {"ultra-expanded", 2000}};
+  for (const auto& [name, value] : kSteps)
+    if (v == name) return value;
+  return std::nullopt;
+}
 
 const std::string* attr(const XmlNode& n, std::string_view name) {
   for (const auto& [k, v] : n.attributes)
@@ -183,6 +220,8 @@ std::optional<std::array<double, 4>> group_bounds(const DrawGroup& g, const Matr
   Matrix here = matrix_then(g.transform, m);
   for (const auto& c : g.children) {
     if (c.path) append_bounds(b, path_bounds(path_transformed(c.path->path, here)));
+    else if (c.image) append_bounds(b, path_bounds(path_transformed(
+                          rect_path(c.image->x, c.image->y, c.image->width, c.image->height), here)));
     else append_bounds(b, group_bounds(c.group, here));
   }
   return b;
@@ -210,7 +249,7 @@ class Builder {
     content.transform = viewbox_transform(svg, 0, 0, size.w, size.h);
     if (auto v = decl.get("opacity")) content.opacity = opacity_value(*v);
     children(svg, style, content);
-    d.root.children.push_back(DrawNode{std::nullopt, std::move(content)});
+    d.root.children.push_back(DrawNode{std::nullopt, std::move(content), {}, {}});
     return d;
   }
 
@@ -244,8 +283,13 @@ class Builder {
     return it == ids_.end() ? nullptr : it->second;
   }
 
-  const XmlNode* href(const XmlNode& n) const {
+  static const std::string* href_attr(const XmlNode& n) {
     const std::string* h = attr(n, "href");
+    return h ? h : attr(n, "xlink:href");
+  }
+
+  const XmlNode* href(const XmlNode& n) const {
+    const std::string* h = href_attr(n);
     if (!h) return nullptr;
     std::string_view v = trim(*h);
     if (!v.starts_with('#')) return nullptr;  // files and URLs are never followed
@@ -307,7 +351,26 @@ class Builder {
       return v && trim(*v) != "inherit" ? v : nullptr;
     };
     if (auto v = get("font-size"))
-      if (auto l = parse_length(*v, parent.font_size, parent.font_size)) s.font_size = *l;
+      if (auto l = parse_length(*v, parent.font_size, parent.font_size); l && *l >= 0) s.font_size = *l, s.font_size_set = true;
+    if (auto v = get("font-family")) s.families = family_list(*v);
+    if (auto v = get("font-weight")) {
+      std::string_view t = trim(*v);
+      if (t == "normal") s.weight = 400;
+      else if (t == "bold") s.weight = 700;
+      else if (t == "bolder") s.weight = std::uint16_t(std::min(900, parent.weight + 300));
+      else if (t == "lighter") s.weight = std::uint16_t(std::max(100, parent.weight - 300));
+      else if (auto n = Scanner{t}.number()) s.weight = std::uint16_t(std::clamp(*n, 100.0, 900.0));
+    }
+    if (auto v = get("font-style")) {
+      std::string_view t = trim(*v);
+      s.font_style = t == "italic" ? 1 : t == "oblique" ? 2 : 0;
+    }
+    if (auto v = get("font-stretch"))
+      if (auto st = stretch_value(trim(*v))) s.stretch = *st;
+    if (auto v = get("text-anchor")) {
+      std::string_view t = trim(*v);
+      s.anchor = t == "middle" ? 1 : t == "end" ? 2 : 0;
+    }
     if (auto v = get("color"))
       if (auto c = parse_color(*v)) s.color = *c;
     if (auto v = get("fill"))
@@ -396,6 +459,77 @@ class Builder {
     return stops;
   }
 
+  // An attribute of a gradient or of the gradients its href chain names.
+  const std::string* gradient_attr(const XmlNode& g, std::string_view name) const {
+    const XmlNode* at = &g;
+    for (int depth = 0; at && depth < 8; ++depth) {
+      if (const std::string* v = attr(*at, name)) return v;
+      const XmlNode* next = href(*at);
+      at = next && next != at && (next->name == "linearGradient" || next->name == "radialGradient") ? next : nullptr;
+    }
+    return nullptr;
+  }
+
+  // The gradient that paints `outline`, its stops' alpha times `opacity`; none when it
+  // paints nothing (no stops, or an empty box for box units).
+  std::optional<GradientPaint> gradient_paint(const XmlNode& g, const PathData& outline, double opacity) const {
+    GradientPaint out;
+    out.kind = g.name == "radialGradient" ? GradientPaint::Kind::Radial : GradientPaint::Kind::Linear;
+    out.stops = gradient_stops(g);
+    if (out.stops.empty()) return std::nullopt;
+    for (auto& [o, c] : out.stops) c.a *= float(opacity);
+    const std::string* units = gradient_attr(g, "gradientUnits");
+    bool box = !units || trim(*units) != "userSpaceOnUse";
+    if (box) {
+      auto b = path_extent(outline);
+      if (!b || !((*b)[2] > (*b)[0]) || !((*b)[3] > (*b)[1])) return std::nullopt;
+      out.to_user = Matrix{(*b)[2] - (*b)[0], 0, 0, (*b)[3] - (*b)[1], (*b)[0], (*b)[1]};
+    }
+    if (const std::string* t = gradient_attr(g, "gradientTransform"))
+      if (auto m = parse_transform(*t)) out.to_user = matrix_then(*m, out.to_user);
+    if (const std::string* sp = gradient_attr(g, "spreadMethod")) {
+      std::string_view v = trim(*sp);
+      out.spread = v == "reflect" ? GradientPaint::Spread::Reflect
+                   : v == "repeat" ? GradientPaint::Spread::Repeat
+                                   : GradientPaint::Spread::Pad;
+    }
+    // A coordinate: in box units a number or a fraction of the box; else a user length.
+    auto coord = [&](std::string_view name, int axis, double fallback) {
+      const std::string* v = gradient_attr(g, name);
+      if (!v) return fallback;
+      if (box) {
+        std::string_view t = trim(*v);
+        Scanner sc{t};
+        auto n = sc.number();
+        if (!n) return fallback;
+        return sc.i < t.size() && t[sc.i] == '%' ? *n / 100 : *n;
+      }
+      double ref = axis == 0 ? viewport().w : axis == 1 ? viewport().h : viewport().diagonal();
+      return parse_length(*v, ref).value_or(fallback);
+    };
+    auto full = [&](int axis) { return box ? 1.0 : axis == 0 ? viewport().w : axis == 1 ? viewport().h : viewport().diagonal(); };
+    if (out.kind == GradientPaint::Kind::Linear) {
+      out.x1 = coord("x1", 0, 0), out.y1 = coord("y1", 1, 0);
+      out.x2 = coord("x2", 0, full(0)), out.y2 = coord("y2", 1, 0);
+    } else {
+      out.cx = coord("cx", 0, full(0) / 2), out.cy = coord("cy", 1, full(1) / 2);
+      out.r = coord("r", 2, full(2) / 2);
+      out.fx = coord("fx", 0, out.cx), out.fy = coord("fy", 1, out.cy);
+      out.fr = std::max(0.0, coord("fr", 2, 0));
+      if (!(out.r > 0)) {
+        // A zero radius paints with the last stop.
+        out.stops = {out.stops.back()};
+      }
+    }
+    return out;
+  }
+
+  const XmlNode* gradient_of(const PaintSpec& p) const {
+    if (p.kind != PaintSpec::Kind::Url || p.url.empty()) return nullptr;
+    const XmlNode* n = lookup(p.url);
+    return n && (n->name == "linearGradient" || n->name == "radialGradient") ? n : nullptr;
+  }
+
   std::optional<Rgba> resolve_paint(const PaintSpec& p, const Style& s, double opacity) const {
     std::optional<Rgba> c;
     switch (p.kind) {
@@ -428,6 +562,13 @@ class Builder {
     auto v = number_list(*vb);
     if (v.size() != 4 || v[2] <= 0 || v[3] <= 0) return m;
     std::string par = attr(n, "preserveAspectRatio") ? std::string(trim(*attr(n, "preserveAspectRatio"))) : "";
+    return aspect_fit(par, v[0], v[1], v[2], v[3], x, y, w, h);
+  }
+
+  // The box (vx, vy, vw, vh) fitted into (x, y, w, h) as a preserveAspectRatio value asks.
+  static Matrix aspect_fit(std::string par, double vx, double vy, double vw, double vh, double x, double y, double w,
+                           double h) {
+    std::vector<double> v{vx, vy, vw, vh};
     if (par.starts_with("defer")) par = std::string(trim(std::string_view(par).substr(5)));
     double sx = w / v[2], sy = h / v[3];
     if (par.starts_with("none")) return Matrix{sx, 0, 0, sy, x - v[0] * sx, y - v[1] * sy};
@@ -507,8 +648,15 @@ class Builder {
   std::optional<DrawPath> draw_path(PathData path, const Style& s) const {
     if (path.segments.empty() || !s.visible) return std::nullopt;
     DrawPath d;
-    d.fill = resolve_paint(s.fill, s, s.fill_opacity);
-    if (d.fill && d.fill->a <= 0) d.fill.reset();
+    if (const XmlNode* g = gradient_of(s.fill)) {
+      if (auto gp = gradient_paint(*g, path, s.fill_opacity)) {
+        d.fill = mean_of_stops(gp->stops);
+        if (gp->stops.size() > 1) d.fill_gradient = std::move(*gp);
+      }
+    } else {
+      d.fill = resolve_paint(s.fill, s, s.fill_opacity);
+    }
+    if (d.fill && d.fill->a <= 0 && !d.fill_gradient) d.fill.reset();
     d.fill_rule = s.fill_rule;
     if (auto c = resolve_paint(s.stroke, s, s.stroke_opacity); c && c->a > 0 && s.stroke_width > 0) {
       StrokeStyle st;
@@ -528,7 +676,7 @@ class Builder {
 
   // The union of a clip path's shapes in the user space of the element it clips; none
   // when the reference is unusable (the element is then drawn unclipped).
-  std::optional<PathData> clip_path(const XmlNode& clip, const DrawGroup& content, const Style& parent) {
+  std::optional<PathData> clip_path(const XmlNode& clip, const DrawGroup& content, const Style& parent, Rule& rule) {
     if (std::find(active_.begin(), active_.end(), &clip) != active_.end()) return std::nullopt;
     active_.push_back(&clip);
     Matrix m;
@@ -545,6 +693,9 @@ class Builder {
     PathData out;
     Style st;
     st.font_size = parent.font_size;
+    st = inherit(st, declared(clip));
+    // One rule for the union: even-odd only when every shape asks for it.
+    bool all_even_odd = true, any = false;
     for (const auto& c : clip.children) {
       if (c.kind != XmlNode::Kind::Element) continue;
       const XmlNode* target = &c;
@@ -564,14 +715,17 @@ class Builder {
       if (!s.visible) continue;
       auto p = shape_path(*target, s);
       if (!p) continue;
+      any = true;
+      all_even_odd = all_even_odd && s.clip_rule == Rule::EvenOdd;
       for (const auto& seg : path_transformed(*p, matrix_then(cm, m)).segments) out.segments.push_back(seg);
     }
     active_.pop_back();
+    rule = any && all_even_odd ? Rule::EvenOdd : Rule::NonZero;
     return out;
   }
 
   // Clips the group's content in its user space: the transform moves to an outer group.
-  static void wrap_clip(DrawGroup& g, PathData clip) {
+  static void wrap_clip(DrawGroup& g, PathData clip, Rule rule = Rule::NonZero) {
     DrawGroup inner = std::move(g);
     DrawGroup outer;
     outer.transform = inner.transform;
@@ -579,7 +733,8 @@ class Builder {
     outer.opacity = inner.opacity;
     inner.opacity = 1;
     outer.clip = std::move(clip);
-    outer.children.push_back(DrawNode{std::nullopt, std::move(inner)});
+    outer.clip_rule = rule;
+    outer.children.push_back(DrawNode{std::nullopt, std::move(inner), {}, {}});
     g = std::move(outer);
   }
 
@@ -632,9 +787,10 @@ class Builder {
     if (auto v = d.get("clip-path")) {
       if (auto id = url_id(*v); id && !id->empty()) {
         if (const XmlNode* c = lookup(*id); c && c->name == "clipPath") {
-          auto clip = clip_path(*c, g, style);
+          Rule rule = Rule::NonZero;
+          auto clip = clip_path(*c, g, style, rule);
           if (clip && clip->segments.empty()) return;  // clipped away entirely
-          if (clip) wrap_clip(g, std::move(*clip));
+          if (clip) wrap_clip(g, std::move(*clip), rule);
         }
       }
     }
@@ -655,7 +811,7 @@ class Builder {
       for (auto& c : g.children) out.children.push_back(std::move(c));
       return;
     }
-    out.children.push_back(DrawNode{std::nullopt, std::move(g)});
+    out.children.push_back(DrawNode{std::nullopt, std::move(g), {}, {}});
   }
 
   const XmlNode* pattern_of(const PaintSpec& p) const {
@@ -750,13 +906,13 @@ class Builder {
         cell.transform = Matrix{1, 0, 0, 1, x + i * w, y + j * h};
         const std::string* overflow = attr(pattern, "overflow");
         if (!overflow || trim(*overflow) != "visible") cell.clip = rect_path(0, 0, w, h);
-        cell.children.push_back(DrawNode{std::nullopt, tile});
-        tiles.children.push_back(DrawNode{std::nullopt, std::move(cell)});
+        cell.children.push_back(DrawNode{std::nullopt, tile, {}, {}});
+        tiles.children.push_back(DrawNode{std::nullopt, std::move(cell), {}, {}});
       }
     DrawGroup clipped;
     clipped.clip = outline;
     clipped.opacity = opacity;
-    clipped.children.push_back(DrawNode{std::nullopt, std::move(tiles)});
+    clipped.children.push_back(DrawNode{std::nullopt, std::move(tiles), {}, {}});
     return clipped;
   }
 
@@ -783,12 +939,12 @@ class Builder {
     if (auto p = shape_path(n, s)) {
       if (const XmlNode* pattern = pattern_of(s.fill); pattern && s.visible && !p->segments.empty()) {
         // The pattern's tiles under the outline, then the stroke on top.
-        if (auto tiles = pattern_fill(*pattern, *p, s.fill_opacity)) content.children.push_back(DrawNode{std::nullopt, std::move(*tiles)});
+        if (auto tiles = pattern_fill(*pattern, *p, s.fill_opacity)) content.children.push_back(DrawNode{std::nullopt, std::move(*tiles), {}, {}});
         Style stroke_only = s;
         stroke_only.fill = PaintSpec{};
-        if (auto dp = draw_path(std::move(*p), stroke_only)) content.children.push_back(DrawNode{std::move(*dp), {}});
+        if (auto dp = draw_path(std::move(*p), stroke_only)) content.children.push_back(DrawNode{std::move(*dp), {}, {}, {}});
       } else if (auto dp = draw_path(std::move(*p), s)) {
-        content.children.push_back(DrawNode{std::move(*dp), {}});
+        content.children.push_back(DrawNode{std::move(*dp), {}, {}, {}});
       }
       finish(n, d, s, std::move(content), out);
       return;
@@ -842,7 +998,151 @@ class Builder {
       finish(n, d, s, std::move(content), out, &move);
       return;
     }
-    // text, image and unknown elements draw nothing.
+    if (k == "text") {
+      DrawText text;
+      bool space_before = true;  // leading white space of the element goes
+      text_pieces(n, s, text, space_before, true);
+      // Trailing white space of the element goes too.
+      while (!text.pieces.empty()) {
+        std::string& last = text.pieces.back().text;
+        while (!last.empty() && last.back() == ' ') last.pop_back();
+        if (!last.empty() || text.pieces.back().x || text.pieces.back().y) break;
+        text.pieces.pop_back();
+      }
+      if (!text.pieces.empty()) {
+        content.children.push_back(DrawNode{std::nullopt, {}, std::nullopt, std::move(text)});
+        finish(n, d, s, std::move(content), out);
+      }
+      return;
+    }
+    if (k == "image") {
+      if (auto im = image(n, s)) {
+        content.children.push_back(DrawNode{std::nullopt, {}, std::move(*im), {}});
+        finish(n, d, s, std::move(content), out);
+      }
+      return;
+    }
+    // text and unknown elements draw nothing.
+  }
+
+  // The first number of a coordinate list attribute (further per-character values are
+  // not used).
+  std::optional<double> first_coordinate(const XmlNode& n, std::string_view name, int axis, double fs) const {
+    const std::string* v = attr(n, name);
+    if (!v) return std::nullopt;
+    std::string_view t = trim(*v);
+    std::size_t end = t.find_first_of(" ,\t\n\r");
+    double ref = axis == 0 ? viewport().w : viewport().h;
+    return parse_length(t.substr(0, end), ref, fs);
+  }
+
+  // The text nodes of a text or tspan element as pieces in their styles, white space
+  // collapsed as by default (newlines dropped, runs of blanks as one).
+  void text_pieces(const XmlNode& n, const Style& s, DrawText& out, bool& space_before, bool outer) {
+    double fs = s.font_size_set ? s.font_size : 12;
+    std::optional<double> x = first_coordinate(n, "x", 0, fs), y = first_coordinate(n, "y", 1, fs);
+    double dx = first_coordinate(n, "dx", 0, fs).value_or(0), dy = first_coordinate(n, "dy", 1, fs).value_or(0);
+    if (outer && !x) x = 0;
+    if (outer && !y) y = 0;
+    bool placed = false;
+    auto piece_for = [&](const Style& st) {
+      TextPiece p;
+      if (!placed) p.x = x, p.y = y, p.dx = dx, p.dy = dy, placed = true;
+      p.families = st.families;
+      p.weight = st.weight;
+      p.style = st.font_style;
+      p.stretch = st.stretch;
+      p.size = st.font_size_set ? st.font_size : 12;
+      p.anchor = st.anchor;
+      p.fill = resolve_paint(st.fill, st, st.fill_opacity);
+      if (const XmlNode* g = gradient_of(st.fill)) {
+        auto stops = gradient_stops(*g);
+        p.fill = stops.empty() ? std::nullopt : std::optional<Rgba>(mean_of_stops(stops));
+        if (p.fill) p.fill->a *= float(st.fill_opacity);
+      }
+      if (auto c = resolve_paint(st.stroke, st, st.stroke_opacity); c && c->a > 0 && st.stroke_width > 0) {
+        StrokeStyle sk;
+        sk.color = *c;
+        sk.width = st.stroke_width;
+        sk.cap = st.cap, sk.join = st.join, sk.miter_limit = st.miter_limit;
+        p.stroke = sk;
+      }
+      return p;
+    };
+    for (const auto& c : n.children) {
+      if (c.kind == XmlNode::Kind::Text) {
+        std::string collapsed;
+        for (char ch : c.text) {
+          if (ch == '\n' || ch == '\r') continue;
+          if (ch == '\t') ch = ' ';
+          if (ch == ' ' && space_before) continue;
+          space_before = ch == ' ';
+          collapsed += ch;
+        }
+        if (collapsed.empty() && (placed || !(x || y))) continue;
+        TextPiece p = piece_for(s);
+        p.text = std::move(collapsed);
+        if (s.visible) out.pieces.push_back(std::move(p));
+      } else if (c.kind == XmlNode::Kind::Element && (c.name == "tspan" || c.name == "a")) {
+        Declared d = declared(c);
+        if (auto v = d.get("display"); v && trim(*v) == "none") continue;
+        if (!placed && (x || y)) {
+          // The element's own position goes to its first text.
+          TextPiece p = piece_for(s);
+          out.pieces.push_back(std::move(p));
+        }
+        text_pieces(c, inherit(s, d), out, space_before, false);
+      }
+    }
+  }
+
+  // An image element with embedded raster data; other references are never followed.
+  std::optional<DrawImage> image(const XmlNode& n, const Style& s) const {
+    if (!s.visible) return std::nullopt;
+    const std::string* h = href_attr(n);
+    if (!h) return std::nullopt;
+    auto bytes = data_url_bytes(*h, kSvgMaxBytes);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+    auto codec = raster_codec_guess(raw);
+    if (!codec) return std::nullopt;
+    auto info = raster_info(raw, *codec);
+    if (!info || info->width == 0 || info->height == 0) return std::nullopt;
+    DrawImage im;
+    im.pixel_width = info->width, im.pixel_height = info->height;
+    switch (*codec) {
+      case RasterCodec::Png: im.codec = DrawImage::Codec::Png; break;
+      case RasterCodec::Jpeg: im.codec = DrawImage::Codec::Jpeg; break;
+      case RasterCodec::Gif: im.codec = DrawImage::Codec::Gif; break;
+      case RasterCodec::Webp: {
+        auto px = decode_webp(raw);
+        if (!px) return std::nullopt;
+        im.codec = DrawImage::Codec::Rgba8;
+        im.pixel_width = px->width, im.pixel_height = px->height;
+        *bytes = std::move(px->samples);
+        break;
+      }
+    }
+    im.data = std::move(*bytes);
+    double fs = s.font_size;
+    double x = length_attr(n, "x", 0, 0, fs), y = length_attr(n, "y", 1, 0, fs);
+    auto extent = [&](std::string_view name, int axis) -> std::optional<double> {
+      const std::string* v = attr(n, name);
+      if (!v || trim(*v) == "auto") return std::nullopt;
+      return length_attr(n, name, axis, 0, fs);
+    };
+    double pw = im.pixel_width, ph = im.pixel_height;
+    std::optional<double> w = extent("width", 0), hh = extent("height", 1);
+    if (!w && !hh) w = pw, hh = ph;
+    else if (!w) w = *hh * pw / ph;
+    else if (!hh) hh = *w * ph / pw;
+    if (!(*w > 0) || !(*hh > 0)) return std::nullopt;
+    const std::string* par = attr(n, "preserveAspectRatio");
+    Matrix m = aspect_fit(par ? std::string(trim(*par)) : std::string(), 0, 0, pw, ph, x, y, *w, *hh);
+    im.x = m.e, im.y = m.f, im.width = pw * m.a, im.height = ph * m.d;
+    if (im.x < x - 1e-9 || im.y < y - 1e-9 || im.x + im.width > x + *w + 1e-9 || im.y + im.height > y + *hh + 1e-9)
+      im.clip = rect_path(x, y, *w, *hh);
+    return im;
   }
 
   // A nested viewport: its view box mapped into (x, y, w, h), clipped to it.
@@ -862,8 +1162,8 @@ class Builder {
     bool clip = !overflow || (trim(*overflow) != "visible" && trim(*overflow) != "auto");
     DrawGroup outer;
     if (clip) outer.clip = rect_path(x, y, w, h);
-    outer.children.push_back(DrawNode{std::nullopt, std::move(inner)});
-    out.children.push_back(DrawNode{std::nullopt, std::move(outer)});
+    outer.children.push_back(DrawNode{std::nullopt, std::move(inner), {}, {}});
+    out.children.push_back(DrawNode{std::nullopt, std::move(outer), {}, {}});
   }
 };
 

@@ -1,10 +1,19 @@
-// The drawing as frame items: groups with transforms and clips, shapes with their paint.
-// User units become points inside; one outer group maps them onto the frame's size.
-// A group's opacity multiplies into the alpha of what it holds.
+// The drawing as frame items: groups with transforms and clips, shapes with their paint,
+// images. User units become points inside; one outer group maps them onto the frame's
+// size. A group's opacity multiplies into the alpha of what it holds.
+//
+// A gradient fill becomes a gradient paint of the engine placed against the shape itself:
+// the path is drawn inside a group whose transform maps a canonical space onto the
+// gradient (its axis along x, or its circle round the origin), where the shape's bounding
+// box is the box the engine's gradient spans; the stops are re-laid over that box, with
+// the spread unrolled. Shadings have no alpha, so a gradient with translucent stops keeps
+// its mean colour.
 #include <cmath>
 
 #include "layout/svg/svg.hpp"
+#include "layout/svg/svg_text.hpp"
 #include "library/visualize/color.hpp"
+#include "library/visualize/gradient.hpp"
 
 namespace setmark {
 
@@ -61,33 +70,273 @@ Shape shape_of(const svg::DrawPath& d, double opacity) {
   return s;
 }
 
-void push_children(Frame& f, const svg::DrawGroup& g, double opacity, Size size);
+constexpr double kCanonical = 1000;  // the canonical unit length, in user units
+constexpr std::size_t kMaxStops = 1024;
 
-FrameGroup group_of(const svg::DrawGroup& g, double opacity, Size size) {
+std::optional<svg::Matrix> inverse(const svg::Matrix& m) {
+  double det = m.a * m.d - m.b * m.c;
+  if (!(std::fabs(det) > 1e-12) || !std::isfinite(det)) return std::nullopt;
+  return svg::Matrix{m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.f - m.d * m.e) / det,
+                     (m.b * m.e - m.a * m.f) / det};
+}
+
+Color color_of(const svg::Rgba& c) { return make_rgb(c.r, c.g, c.b, 1.0f); }
+
+// The stops' colour at t of one period, t in [0, 1].
+svg::Rgba sample(const std::vector<std::pair<double, svg::Rgba>>& stops, double t) {
+  if (t <= stops.front().first) return stops.front().second;
+  for (std::size_t i = 0; i + 1 < stops.size(); ++i) {
+    const auto &[o0, c0] = stops[i];
+    const auto &[o1, c1] = stops[i + 1];
+    if (t <= o1) {
+      double f = o1 > o0 ? (t - o0) / (o1 - o0) : 1.0;
+      auto mix = [&](float a, float b) { return float(a + (b - a) * f); };
+      return svg::Rgba{mix(c0.r, c1.r), mix(c0.g, c1.g), mix(c0.b, c1.b), mix(c0.a, c1.a)};
+    }
+  }
+  return stops.back().second;
+}
+
+// The stops over the gradient parameter range [u0, u1], as offsets of that range, with
+// the spread unrolled; none when too many periods would be needed.
+std::optional<std::vector<ColorStop>> stops_over(const svg::GradientPaint& g, double u0, double u1) {
+  using Spread = svg::GradientPaint::Spread;
+  std::vector<ColorStop> out;
+  double span = u1 - u0;
+  if (!(span > 0)) return std::nullopt;
+  auto put = [&](double u, const svg::Rgba& c) {
+    double r = std::clamp((u - u0) / span, 0.0, 1.0);
+    if (!out.empty() && r < out.back().offset) r = out.back().offset;
+    out.push_back(ColorStop{color_of(c), r});
+  };
+  if (g.spread == Spread::Pad) {
+    put(u0, sample(g.stops, std::clamp(u0, 0.0, 1.0)));
+    for (const auto& [o, c] : g.stops)
+      if (o > u0 && o < u1) put(o, c);
+    put(u1, sample(g.stops, std::clamp(u1, 0.0, 1.0)));
+    return out;
+  }
+  double k0 = std::floor(u0), k1 = std::ceil(u1);
+  if ((k1 - k0) * double(g.stops.size() + 2) > double(kMaxStops)) return std::nullopt;
+  auto local = [&](double u) {
+    double k = std::floor(u), t = u - k;
+    bool mirrored = g.spread == Spread::Reflect && std::fmod(std::fabs(k), 2.0) == 1.0;
+    return mirrored ? 1 - t : t;
+  };
+  put(u0, sample(g.stops, local(u0)));
+  for (double k = k0; k < k1; ++k) {
+    bool mirrored = g.spread == Spread::Reflect && std::fmod(std::fabs(k), 2.0) == 1.0;
+    std::size_t n = g.stops.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& [o, c] = g.stops[mirrored ? n - 1 - i : i];
+      double u = k + (mirrored ? 1 - o : o);
+      if (u > u0 && u < u1) put(u, c);
+    }
+  }
+  put(u1, sample(g.stops, local(u1)));
+  return out;
+}
+
+// The path filled with the engine's gradient, in a group mapping canonical space onto user
+// space; none when the gradient cannot be drawn so (the mean colour serves then).
+std::optional<FrameGroup> gradient_fill(const svg::DrawPath& d, double opacity, Size size) {
+  const svg::GradientPaint& g = *d.fill_gradient;
+  for (const auto& [o, c] : g.stops)
+    if (c.a * opacity < 0.998) return std::nullopt;
+  bool radial = g.kind == svg::GradientPaint::Kind::Radial;
+  svg::Matrix canonical;
+  if (radial) {
+    canonical = svg::Matrix{g.r / kCanonical, 0, 0, g.r / kCanonical, g.cx, g.cy};
+  } else {
+    double dx = g.x2 - g.x1, dy = g.y2 - g.y1;
+    if (!(std::hypot(dx, dy) > 1e-12)) return std::nullopt;
+    canonical = svg::Matrix{dx / kCanonical, dy / kCanonical, -dy / kCanonical, dx / kCanonical, g.x1, g.y1};
+  }
+  svg::Matrix to_user = svg::matrix_then(canonical, g.to_user);
+  auto back = inverse(to_user);
+  if (!back) return std::nullopt;
+  svg::PathData local = svg::path_transformed(d.path, *back);
+  auto box = svg::path_bounds(local);
+  if (!box) return std::nullopt;
+  double s0 = (*box)[0], t0 = (*box)[1], s1 = (*box)[2], t1 = (*box)[3];
+  auto record = std::make_shared<GradientRecord>();
+  record->space = ColorSpace::Srgb;
+  record->relative = RelativePlacement::Self;
+  std::uint8_t form = kGradientLinear;
+  if (radial) {
+    // A square box, so that the engine's circle is a circle: a lone move widens it.
+    double side = std::max(s1 - s0, t1 - t0);
+    if (!(side > 0)) return std::nullopt;
+    local.segments.push_back(svg::Segment{svg::Segment::Kind::Move, {}, {}, {s0 + side, t0 + side}});
+    double fx = (g.fx - g.cx) * kCanonical / g.r, fy = (g.fy - g.cy) * kCanonical / g.r;
+    double fd = std::hypot(fx, fy);
+    if (fd > kCanonical * 0.999) fx *= kCanonical * 0.999 / fd, fy *= kCanonical * 0.999 / fd;
+    double fr = std::min(g.fr * kCanonical / g.r, kCanonical);
+    double reach = kCanonical;
+    std::vector<std::pair<double, svg::Rgba>> stops = g.stops;
+    if (g.spread != svg::GradientPaint::Spread::Pad && fx == 0 && fy == 0 && fr == 0) {
+      // Periods out to the box's farthest corner.
+      double far = 0;
+      for (double x : {s0, s1})
+        for (double y : {t0, t1}) far = std::max(far, std::hypot(x, y));
+      double periods = std::ceil(far / kCanonical);
+      if (periods > 1) {
+        auto unrolled = stops_over(g, 0, periods);
+        if (!unrolled) return std::nullopt;
+        record->stops = std::move(*unrolled);
+        reach = kCanonical * periods;
+      }
+    }
+    if (record->stops.empty()) {
+      // The stop functions span [0, 1]: the end colours are held out to both ends.
+      if (stops.front().first > 0) record->stops.push_back(ColorStop{color_of(stops.front().second), 0});
+      for (const auto& [o, c] : stops) record->stops.push_back(ColorStop{color_of(c), o});
+      if (stops.back().first < 1) record->stops.push_back(ColorStop{color_of(stops.back().second), 1});
+    }
+    record->center = RatioPair{-s0 / side, -t0 / side};
+    record->radius = reach / side;
+    record->focal_center = RatioPair{(fx - s0) / side, (fy - t0) / side};
+    record->focal_radius = fr / side;
+    form = kGradientRadial;
+  } else {
+    if (!(s1 > s0)) return std::nullopt;
+    auto stops = stops_over(g, s0 / kCanonical, s1 / kCanonical);
+    if (!stops) return std::nullopt;
+    record->stops = std::move(*stops);
+  }
+  if (record->stops.size() < 2) return std::nullopt;
+  // The path with its box's corner at the item's point, so the gradient spans the box.
+  svg::PathData moved = svg::path_transformed(local, svg::Matrix{1, 0, 0, 1, -s0, -t0});
+  Shape shape;
+  shape.geometry = curve_of(moved);
+  shape.fill = Paint(Gradient{form, std::move(record)});
+  shape.fill_rule = d.fill_rule == svg::Rule::EvenOdd ? FillRule::EvenOdd : FillRule::NonZero;
+  FrameGroup out;
+  out.frame = frame_soft(size);
+  out.transform = transform_of(to_user);
+  frame_push(out.frame, AbsPoint{abs_pt(s0), abs_pt(t0)}, FrameNode(ShapeItem{std::move(shape), Span::detached()}));
+  return out;
+}
+
+void push_children(Frame& f, const svg::DrawGroup& g, double opacity, Size size, const SvgHosts* hosts);
+
+void push_path(Frame& f, const svg::DrawPath& d, double opacity, Size size) {
+  if (d.fill_gradient) {
+    if (auto filled = gradient_fill(d, opacity, size)) {
+      frame_push(f, AbsPoint{}, FrameNode(std::move(*filled)));
+      if (!d.stroke) return;
+      svg::DrawPath stroke_only = d;
+      stroke_only.fill.reset();
+      stroke_only.fill_gradient.reset();
+      frame_push(f, AbsPoint{}, FrameNode(ShapeItem{shape_of(stroke_only, opacity), Span::detached()}));
+      return;
+    }
+  }
+  frame_push(f, AbsPoint{}, FrameNode(ShapeItem{shape_of(d, opacity), Span::detached()}));
+}
+
+FixedStroke stroke_of(const svg::StrokeStyle& st, double opacity) {
+  FixedStroke out;
+  out.paint = paint_of(st.color, opacity);
+  out.thickness = abs_pt(st.width);
+  out.cap = LineCap(std::uint8_t(st.cap));
+  out.join = LineJoin(std::uint8_t(st.join));
+  out.miter_limit = st.miter_limit;
+  if (!st.dashes.empty()) {
+    FixedDash dash;
+    for (double v : st.dashes) dash.array.push_back(abs_pt(v));
+    dash.phase = abs_pt(st.dash_offset);
+    out.dash = std::move(dash);
+  }
+  return out;
+}
+
+// Text as glyph runs on their baselines: a piece with x or y starts a chunk there, and a
+// chunk moves by its anchor once its width is known.
+void push_text(Frame& f, const svg::DrawText& text, double opacity, const SvgHosts* hosts) {
+  if (!hosts || !hosts->select_font) return;
+  double px = 0, py = 0;
+  std::vector<std::pair<svg::Point, GlyphRun>> chunk;
+  std::uint8_t anchor = 0;
+  double chunk_start = 0;
+  auto flush = [&] {
+    double shift = anchor == 1 ? (px - chunk_start) / 2 : anchor == 2 ? px - chunk_start : 0;
+    for (auto& [at, run] : chunk)
+      frame_push(f, AbsPoint{abs_pt(at.x - shift), abs_pt(at.y)}, FrameNode(std::move(run)));
+    chunk.clear();
+  };
+  for (const svg::TextPiece& piece : text.pieces) {
+    if (piece.x || piece.y) {
+      flush();
+      if (piece.x) px = *piece.x;
+      if (piece.y) py = *piece.y;
+      anchor = piece.anchor;
+      chunk_start = px + piece.dx;
+    }
+    px += piece.dx;
+    py += piece.dy;
+    auto run = svg_shape_piece(piece, *hosts);
+    if (!run) continue;
+    double width = glyph_run_width(*run).v / kUnitsPerPt;
+    if (piece.fill && piece.fill->a > 0) run->fill = paint_of(*piece.fill, opacity);
+    else if (piece.stroke) run->fill = make_rgb(0, 0, 0, 0);
+    else {
+      px += width;
+      continue;
+    }
+    if (piece.stroke) run->stroke = stroke_of(*piece.stroke, opacity);
+    chunk.emplace_back(svg::Point{px, py}, std::move(*run));
+    px += width;
+  }
+  flush();
+}
+
+void push_image(Frame& f, const svg::DrawImage& im, Size size, const SvgHosts* hosts) {
+  if (!hosts || !hosts->images) return;
+  std::shared_ptr<const FrameImage> made = hosts->images(im);
+  if (!made) return;
+  ImageItem item{std::move(made), Size{abs_pt(im.width), abs_pt(im.height)}, Span::detached()};
+  AbsPoint at{abs_pt(im.x), abs_pt(im.y)};
+  if (!im.clip) {
+    frame_push(f, at, FrameNode(std::move(item)));
+    return;
+  }
+  FrameGroup g;
+  g.frame = frame_soft(size);
+  g.transform = transform_identity();
+  g.clip = curve_of(*im.clip);
+  frame_push(g.frame, at, FrameNode(std::move(item)));
+  frame_push(f, AbsPoint{}, FrameNode(std::move(g)));
+}
+
+FrameGroup group_of(const svg::DrawGroup& g, double opacity, Size size, const SvgHosts* hosts) {
   FrameGroup out;
   out.frame = frame_soft(size);
   out.transform = transform_of(g.transform);
   if (g.clip) out.clip = curve_of(*g.clip);
-  push_children(out.frame, g, opacity * g.opacity, size);
+  out.clip_rule = g.clip_rule == svg::Rule::EvenOdd ? FillRule::EvenOdd : FillRule::NonZero;
+  push_children(out.frame, g, opacity * g.opacity, size, hosts);
   return out;
 }
 
-void push_children(Frame& f, const svg::DrawGroup& g, double opacity, Size size) {
+void push_children(Frame& f, const svg::DrawGroup& g, double opacity, Size size, const SvgHosts* hosts) {
   for (const auto& c : g.children) {
-    if (c.path) frame_push(f, AbsPoint{}, FrameNode(ShapeItem{shape_of(*c.path, opacity), Span::detached()}));
+    if (c.path) push_path(f, *c.path, opacity, size);
+    else if (c.image) push_image(f, *c.image, size, hosts);
+    else if (c.text) push_text(f, *c.text, opacity, hosts);
     else if (svg::matrix_is_identity(c.group.transform) && !c.group.clip)
-      push_children(f, c.group, opacity * c.group.opacity, size);
-    else frame_push(f, AbsPoint{}, FrameNode(group_of(c.group, opacity, size)));
+      push_children(f, c.group, opacity * c.group.opacity, size, hosts);
+    else frame_push(f, AbsPoint{}, FrameNode(group_of(c.group, opacity, size, hosts)));
   }
 }
 
 }  // namespace
 
-Frame svg_frame(const svg::Drawing& drawing, Size size) {
+Frame svg_frame(const svg::Drawing& drawing, Size size, const SvgHosts* hosts) {
   Frame f = frame_soft(size);
   if (!(drawing.width > 0) || !(drawing.height > 0)) return f;
   Size user{abs_pt(drawing.width), abs_pt(drawing.height)};
-  FrameGroup g = group_of(drawing.root, 1.0, user);
+  FrameGroup g = group_of(drawing.root, 1.0, user, hosts);
   g.transform = transform_scale(Ratio{Scalar(size.x.v / user.x.v)}, Ratio{Scalar(size.y.v / user.y.v)});
   g.clip = curve_rect(user);
   frame_push(f, AbsPoint{}, FrameNode(std::move(g)));

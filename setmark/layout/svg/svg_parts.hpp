@@ -1,6 +1,7 @@
 // The converter's inner steps, shared between its files and tests: value syntax
 // (numbers, lengths, colours, transforms, path data) and the style sheet.
 #pragma once
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,5 +55,13 @@ void parse_style_sheet(std::string_view text, std::vector<CssRule>& out);
 std::vector<std::pair<std::string, std::string>> parse_declarations(std::string_view text);
 
 std::string_view trim(std::string_view s);
+
+// The tight bounding box of a path's geometry (curves at their extremes, not their
+// control points): x0, y0, x1, y1; none when empty.
+std::optional<std::array<double, 4>> path_extent(const PathData& p);
+
+// The bytes of a data URL (base64 or percent-encoded); none for any other reference, for
+// malformed data or when the bytes would exceed `limit`.
+std::optional<std::string> data_url_bytes(std::string_view url, std::size_t limit);
 
 }  // namespace setmark::svg

@@ -1,10 +1,13 @@
 // The drawing tree an SVG document simplifies to: nested groups with a transform, an
-// opacity and a clip, holding filled and stroked paths in user units. Paints are resolved
-// to plain colours; everything that styles, references or sizes is gone.
+// opacity and a clip, holding filled and stroked paths and embedded raster images in user
+// units. Paints are resolved to colours and gradients; everything that styles, references
+// or sizes is gone.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace setmark::svg {
@@ -52,11 +55,57 @@ struct StrokeStyle {
   double dash_offset = 0;
 };
 
+// A linear or radial gradient in its own coordinates, which `to_user` maps into the user
+// space of the path it paints (object bounding box and gradient transform folded in).
+// The stops carry the paint's opacity; `mean` is their average colour.
+struct GradientPaint {
+  enum class Kind : std::uint8_t { Linear, Radial };
+  enum class Spread : std::uint8_t { Pad, Reflect, Repeat };
+  Kind kind = Kind::Linear;
+  Spread spread = Spread::Pad;
+  std::vector<std::pair<double, Rgba>> stops;  // offsets ascending in [0, 1]
+  Matrix to_user;
+  double x1 = 0, y1 = 0, x2 = 1, y2 = 0;                 // linear
+  double cx = 0.5, cy = 0.5, r = 0.5, fx = 0.5, fy = 0.5, fr = 0;  // radial
+};
+
 struct DrawPath {
   PathData path;
-  std::optional<Rgba> fill;
+  std::optional<Rgba> fill;  // with a gradient: its mean colour
+  std::optional<GradientPaint> fill_gradient;
   Rule fill_rule = Rule::NonZero;
   std::optional<StrokeStyle> stroke;
+};
+
+// An embedded raster image (PNG, JPEG, GIF or WebP data), drawn into the rectangle
+// (x, y, width, height) of user space; `clip`, when set, is the viewport it is cut to.
+struct DrawImage {
+  std::string data;
+  enum class Codec : std::uint8_t { Png, Jpeg, Gif, Rgba8 };  // WebP arrives decoded, as raw RGBA
+  Codec codec = Codec::Png;
+  std::uint32_t pixel_width = 0, pixel_height = 0;
+  double x = 0, y = 0, width = 0, height = 0;
+  std::optional<PathData> clip;
+  double opacity = 1;
+};
+
+// A piece of text in one style: a text node of a text or tspan element. A piece with an
+// x or y starts a new chunk there; dx and dy move the pen before it. Anchors align chunks.
+struct TextPiece {
+  std::string text;
+  std::optional<double> x, y;
+  double dx = 0, dy = 0;
+  std::vector<std::string> families;  // as written, generic keywords included
+  std::uint16_t weight = 400;
+  std::uint8_t style = 0;   // 0 normal, 1 italic, 2 oblique
+  std::uint16_t stretch = 1000;
+  double size = 12;
+  std::uint8_t anchor = 0;  // 0 start, 1 middle, 2 end
+  std::optional<Rgba> fill;
+  std::optional<StrokeStyle> stroke;
+};
+struct DrawText {
+  std::vector<TextPiece> pieces;
 };
 
 struct DrawNode;
@@ -64,11 +113,14 @@ struct DrawGroup {
   Matrix transform;
   double opacity = 1;
   std::optional<PathData> clip;  // in the group's coordinates, after its transform
+  Rule clip_rule = Rule::NonZero;
   std::vector<DrawNode> children;
 };
 struct DrawNode {
   std::optional<DrawPath> path;  // set for a path, else the group is the node
   DrawGroup group;
+  std::optional<DrawImage> image;  // set for an image (then path is empty)
+  std::optional<DrawText> text;    // set for a text element
 };
 
 struct Drawing {

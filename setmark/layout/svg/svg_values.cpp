@@ -276,6 +276,105 @@ std::optional<std::array<double, 4>> path_bounds(const PathData& p) {
   return b;
 }
 
+std::optional<std::array<double, 4>> path_extent(const PathData& p) {
+  std::optional<std::array<double, 4>> b;
+  auto add = [&](Point q) {
+    if (!b) b = std::array<double, 4>{q.x, q.y, q.x, q.y};
+    else *b = {std::min((*b)[0], q.x), std::min((*b)[1], q.y), std::max((*b)[2], q.x), std::max((*b)[3], q.y)};
+  };
+  Point at;
+  for (const auto& s : p.segments) {
+    if (s.kind == Segment::Kind::Close) continue;
+    if (s.kind == Segment::Kind::Cubic) {
+      // The curve's extremes: where a coordinate's derivative is zero.
+      auto extremes = [&](double p0, double p1, double p2, double p3, auto&& put) {
+        double a = -p0 + 3 * p1 - 3 * p2 + p3, bb = 2 * (p0 - 2 * p1 + p2), c = p1 - p0;
+        auto try_t = [&](double t) {
+          if (t > 0 && t < 1) put(t);
+        };
+        if (std::fabs(a) < 1e-12) {
+          if (std::fabs(bb) > 1e-12) try_t(-c / bb);
+        } else {
+          double disc = bb * bb - 4 * a * c;
+          if (disc >= 0) {
+            double r = std::sqrt(disc);
+            try_t((-bb + r) / (2 * a));
+            try_t((-bb - r) / (2 * a));
+          }
+        }
+      };
+      auto point_at = [&](double t) {
+        double u = 1 - t;
+        double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+        add(Point{w0 * at.x + w1 * s.c1.x + w2 * s.c2.x + w3 * s.to.x, w0 * at.y + w1 * s.c1.y + w2 * s.c2.y + w3 * s.to.y});
+      };
+      extremes(at.x, s.c1.x, s.c2.x, s.to.x, point_at);
+      extremes(at.y, s.c1.y, s.c2.y, s.to.y, point_at);
+    }
+    add(s.to);
+    at = s.to;
+  }
+  return b;
+}
+
+namespace {
+int base64_value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+' || c == '-') return 62;
+  if (c == '/' || c == '_') return 63;
+  return -1;
+}
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+std::optional<std::string> data_url_bytes(std::string_view url, std::size_t limit) {
+  url = trim(url);
+  if (url.size() < 5 || !(url.substr(0, 5) == "data:" || url.substr(0, 5) == "DATA:")) return std::nullopt;
+  std::size_t comma = url.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  std::string_view meta = url.substr(5, comma - 5), body = url.substr(comma + 1);
+  bool base64 = meta.size() >= 7 && meta.substr(meta.size() - 7) == ";base64";
+  std::string out;
+  if (base64) {
+    if (body.size() / 4 * 3 > limit + 3) return std::nullopt;
+    out.reserve(body.size() / 4 * 3);
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (char c : body) {
+      if (c == '=') break;
+      int v = base64_value(c);
+      if (v < 0) {
+        if (is_space(c)) continue;
+        return std::nullopt;
+      }
+      acc = (acc << 6) | std::uint32_t(v);
+      bits += 6;
+      if (bits >= 8) {
+        bits -= 8;
+        out += char((acc >> bits) & 0xFF);
+      }
+    }
+  } else {
+    for (std::size_t i = 0; i < body.size(); ++i) {
+      if (body[i] == '%' && i + 2 < body.size() && hex_value(body[i + 1]) >= 0 && hex_value(body[i + 2]) >= 0) {
+        out += char(hex_value(body[i + 1]) * 16 + hex_value(body[i + 2]));
+        i += 2;
+      } else {
+        out += body[i];
+      }
+    }
+  }
+  if (out.size() > limit) return std::nullopt;
+  return out;
+}
+
 std::optional<Matrix> parse_transform(std::string_view text) {
   Matrix m;
   std::size_t i = 0;

@@ -70,7 +70,7 @@ void hash_node(const FrameNode& n, Hasher128& h) {
     const Transform& t = g->transform;
     for (Scalar s : {t.sx.v, t.ky.v, t.kx.v, t.sy.v, t.tx, t.ty}) h.write_f64(s.v);
     h.write_presence(g->clip.has_value());
-    if (g->clip) hash_shape(Shape{*g->clip, std::nullopt, FillRule::NonZero, std::nullopt}, h);
+    if (g->clip) hash_shape(Shape{*g->clip, std::nullopt, g->clip_rule, std::nullopt}, h);
     h.write_presence(g->label.has_value());
     if (g->label) h.write_u64(g->label->name);
     h.write_presence(g->parent.has_value());

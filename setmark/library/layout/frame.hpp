@@ -36,6 +36,7 @@ struct FrameGroup {
   std::optional<CurvePath> clip;
   std::optional<Label> label;
   std::optional<Location> parent;  // tags inside are filed under this location
+  FillRule clip_rule = FillRule::NonZero;  // which points of the clip are inside
 };
 struct ShapeItem {
   Shape shape;

@@ -22,7 +22,7 @@ void dump_node(const FrameEntry& e, std::size_t depth, std::string& out) {
   if (auto* g = std::get_if<FrameGroup>(&n)) {
     out += "group";
     if (!transform_is_identity(g->transform)) out += " transform " + transform_debug(g->transform);
-    if (g->clip) out += " clip " + curve_path_debug(*g->clip);
+    if (g->clip) out += std::string(g->clip_rule == FillRule::EvenOdd ? " clip evenodd " : " clip ") + curve_path_debug(*g->clip);
     if (g->label) out += " label " + repr_value(ScriptValue(*g->label));
     if (g->parent) out += " parent";
     out += '\n';

@@ -10,6 +10,7 @@
 #include "library/layout/layout_function.hpp"
 #include "library/layout/layout_show.hpp"
 #include "library/layout/measure.hpp"
+#include "library/layout/tiling.hpp"
 
 namespace setmark {
 
@@ -26,6 +27,7 @@ void install_layout() {
     install_alignment_bindings();
     install_element_page();
     install_measure();
+    install_tiling();
     install_layout_function();
     install_layout_show();
     register_element_rows(&element_rows_layout);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gif_lib.h>
+#include <webp/decode.h>
 
 #include "library/visualize/raster_codec_io.hpp"
 #include "library/visualize/raster_info.hpp"
@@ -284,6 +285,19 @@ std::optional<std::string> raw_pixels_error(std::size_t size, const PixelFormat&
   if (pixels > 0xFFFFFFFFu || bytes > 0xFFFFFFFFu) return "pixel dimensions are too large";
   if (bytes != size) return "pixel dimensions and pixel data do not match";
   return std::nullopt;
+}
+
+std::expected<DecodedRaster, std::string> decode_webp(std::span<const std::uint8_t> data) {
+  int w = 0, h = 0;
+  if (!WebPGetInfo(data.data(), data.size(), &w, &h) || w <= 0 || h <= 0) return failed("invalid WebP data");
+  if (!within_limit(std::uint64_t(w), std::uint64_t(h), 4)) return too_large();
+  DecodedRaster out;
+  out.width = std::uint32_t(w), out.height = std::uint32_t(h), out.channels = 4;
+  out.samples.resize(std::size_t(w) * std::size_t(h) * 4);
+  if (!WebPDecodeRGBAInto(data.data(), data.size(), reinterpret_cast<std::uint8_t*>(out.samples.data()),
+                          out.samples.size(), w * 4))
+    return failed("invalid WebP data");
+  return out;
 }
 
 std::expected<DecodedRaster, std::string> decode_raster(std::span<const std::uint8_t> data, const RasterFormat& format,

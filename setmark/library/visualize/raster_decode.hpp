@@ -26,6 +26,9 @@ struct DecodedRaster {
 // or one of the raw-pixel complaints. A given profile wins over an embedded one.
 std::expected<DecodedRaster, std::string> decode_raster(std::span<const std::uint8_t> data, const RasterFormat& format,
                                                         std::optional<std::string_view> icc);
+// WebP data (it occurs only inside SVG documents) as 8-bit RGBA, under the same byte
+// limit; the same messages.
+std::expected<DecodedRaster, std::string> decode_webp(std::span<const std::uint8_t> data);
 // Why raw pixels of `size` bytes do not make an image of `format`, if they do not.
 std::optional<std::string> raw_pixels_error(std::size_t size, const PixelFormat& format);
 // The channels of a raw-pixel encoding: 3, 4, 1, 2.

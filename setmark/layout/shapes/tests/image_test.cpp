@@ -22,6 +22,28 @@ std::string png_2_by_1() {
   return std::string(reinterpret_cast<const char*>(png), sizeof png);
 }
 
+// The same PNG with a damaged byte in its pixel data: the header still reads.
+std::string png_corrupt_data() {
+  std::string s = png_2_by_1();
+  s[45] = char(s[45] ^ 0x5a);
+  return s;
+}
+
+std::string base64(std::string_view in) {
+  static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (unsigned char c : in) {
+    acc = (acc << 8) | c;
+    bits += 8;
+    while (bits >= 6) out += abc[(acc >> (bits -= 6)) & 63];
+  }
+  if (bits) out += abc[(acc << (6 - bits)) & 63];
+  while (out.size() % 4) out += '=';
+  return out;
+}
+
 // The JPEG fixture with its frame header saying 300 x 150 pixels.
 std::string jpeg_300_by_150() {
   std::string s(reinterpret_cast<const char*>(t_jpg), sizeof t_jpg);
@@ -100,6 +122,8 @@ TEST_F(ShapesTest, Images) {
        unbounded(), "error: failed to decode image (Not a JPEG file: starts with 0x89 0x50)"},
       {"a quarter-turned photograph reports its turned size", {positional_arg(bytes_of(jpeg_turned()))}, unbounded(),
        "frame soft 150pt x 300pt\n  (0pt, 0pt) image 150pt x 300pt raster 150x300\n"},
+      {"pixels that fail after a valid header fail the layout", {positional_arg(bytes_of(png_corrupt_data()))},
+       unbounded(), "error: failed to decode image (IDAT: incorrect data check)"},
   };
   for (const Case& c : cases) {
     Content e = image(c.args);
@@ -165,6 +189,28 @@ TEST_F(ShapesTest, ForeignObjectWarnsOnce) {
   ASSERT_EQ(sink.warnings.size(), 1u);
   EXPECT_EQ(sink.warnings[0].message.view(), "image contains foreign object");
   EXPECT_EQ(sink.warnings[0].hints.size(), 2u);
+}
+
+}  // namespace
+}  // namespace setmark::shape_tests
+
+namespace setmark::shape_tests {
+namespace {
+
+// Raster images inside an SVG are drawn as image items of the same records; a broken one
+// and a reference to a file are left out.
+TEST_F(ShapesTest, SvgEmbeddedRasterImages) {
+  std::string png = base64(png_2_by_1());
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="96" height="96">)"
+                    R"(<image x="10" y="20" width="40" height="40" href="data:image/png;base64,)" + png + R"("/>)"
+                    R"(<image width="4" height="4" xlink:href="data:image/png;base64,)" + base64(png_corrupt_data()) + R"("/>)"
+                    R"(<image width="4" height="4" href="next-to-it.png"/></svg>)";
+  auto frame = layout_image(image({positional_arg(bytes_of(svg))}), engine_, Locator{}, styles_, unbounded());
+  ASSERT_TRUE(frame);
+  std::string d = dump(frame);
+  // Met into 40 x 40 at its 2:1 ratio: 40 x 20, centred vertically.
+  EXPECT_NE(d.find("(10pt, 30pt) image 40pt x 20pt raster 2x1"), std::string::npos) << d;
+  EXPECT_EQ(d.find("image 4pt"), std::string::npos) << d;
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include "layout/svg/svg.hpp"
+#include "layout/svg/svg_parts.hpp"
 #include "library/layout/frame_dump.hpp"
+#include "library/visualize/gradient.hpp"
 
 namespace setmark {
 namespace {
@@ -223,6 +225,205 @@ TEST(SvgDocument, GradientsFallBackToTheirMeanColour) {
   EXPECT_FLOAT_EQ(fill_of(s[0]).b, 0.5f);
   EXPECT_FLOAT_EQ(fill_of(s[1]).r, 0.5f);
   EXPECT_NEAR(fill_of(s[2]).g, 128 / 255.0, 1e-6);
+}
+
+TEST(SvgDocument, GradientGeometryFollowsUnitsTransformsAndHrefs) {
+  auto s = shapes(doc(R"~(<defs><linearGradient id="g" x1="25%" x2="0.75" spreadMethod="repeat">)~"
+                      R"~(<stop offset="0" stop-color="#000"/><stop offset="1" stop-color="#fff" stop-opacity="0.5"/></linearGradient>)~"
+                      R"~(<linearGradient id="u" href="#g" gradientUnits="userSpaceOnUse" gradientTransform="translate(5 0)"/>)~"
+                      R"~(<radialGradient id="r" href="#g" fx="0.2"/></defs>)~"
+                      R"~(<circle cx="10" cy="10" r="5" fill="url(#g)" fill-opacity="0.5"/>)~"
+                      R"~(<rect width="1" height="1" fill="url(#u)"/><rect x="20" width="10" height="20" fill="url(#r)"/>)~"
+                      R"~(<rect width="0" height="3" fill="url(#g)"/><path d="M0 0H10" fill="url(#g)" stroke="red"/>)~"));
+  ASSERT_EQ(s.size(), 4u);
+  // Box units span the circle's own box, not its control points.
+  const auto& g = *s[0].path.fill_gradient;
+  EXPECT_EQ(g.kind, svg::GradientPaint::Kind::Linear);
+  EXPECT_EQ(g.spread, svg::GradientPaint::Spread::Repeat);
+  EXPECT_NEAR(g.to_user.a, 10, 1e-9);
+  EXPECT_NEAR(g.to_user.e, 5, 1e-9);
+  EXPECT_NEAR(g.to_user.f, 5, 1e-9);
+  EXPECT_DOUBLE_EQ(g.x1, 0.25);
+  EXPECT_DOUBLE_EQ(g.x2, 0.75);
+  EXPECT_FLOAT_EQ(g.stops[0].second.a, 0.5f);   // the fill's opacity
+  EXPECT_FLOAT_EQ(g.stops[1].second.a, 0.25f);  // times the stop's
+  // User units take the attributes and stops through the href and add the transform.
+  const auto& u = *s[1].path.fill_gradient;
+  EXPECT_EQ(u.spread, svg::GradientPaint::Spread::Repeat);
+  EXPECT_DOUBLE_EQ(u.x1, 25);
+  EXPECT_DOUBLE_EQ(u.to_user.e, 5);
+  EXPECT_EQ(u.stops.size(), 2u);
+  // A radial gradient's focus defaults to its centre; here only fx is given.
+  const auto& r = *s[2].path.fill_gradient;
+  EXPECT_EQ(r.kind, svg::GradientPaint::Kind::Radial);
+  EXPECT_DOUBLE_EQ(r.cx, 0.5);
+  EXPECT_DOUBLE_EQ(r.fx, 0.2);
+  EXPECT_DOUBLE_EQ(r.fy, 0.5);
+  // A box of no height takes no box-unit gradient: the line keeps only its stroke.
+  EXPECT_FALSE(s[3].path.fill);
+  EXPECT_TRUE(s[3].path.stroke);
+}
+
+// The engine gradient of the one shape in a frame of a gradient-filled rectangle.
+const GradientRecord* gradient_in(const Frame& f, std::uint8_t* form = nullptr) {
+  for (const auto& e : frame_entries(f)) {
+    if (auto* g = std::get_if<FrameGroup>(&e.node))
+      if (auto* r = gradient_in(g->frame, form)) return r;
+    if (auto* sh = std::get_if<ShapeItem>(&e.node))
+      if (sh->shape.fill)
+        if (auto* gr = std::get_if<Gradient>(&*sh->shape.fill)) {
+          if (form) *form = gr->form;
+          return &gradient_record(*gr);
+        }
+  }
+  return nullptr;
+}
+
+TEST(SvgDocument, GradientsBecomeEngineGradientsOverTheShapesBox) {
+  struct Case {
+    const char* gradient;
+    std::vector<std::pair<double, float>> stops;  // offset, red
+  } cases[] = {
+      // Padded: the end colours held out to the box's edges.
+      {R"~(<linearGradient id="g" x1="0.25" x2="0.75"><stop offset="0" stop-color="#000"/><stop offset="1" stop-color="#f00"/></linearGradient>)~",
+       {{0, 0}, {0.25, 0}, {0.75, 1}, {1, 1}}},
+      // Repeated twice over the box.
+      {R"~(<linearGradient id="g" x2="0.5" spreadMethod="repeat"><stop offset="0" stop-color="#000"/><stop offset="1" stop-color="#f00"/></linearGradient>)~",
+       {{0, 0}, {0.5, 1}, {0.5, 0}, {1, 1}}},
+      // Reflected: the second period runs back.
+      {R"~(<linearGradient id="g" x2="0.5" spreadMethod="reflect"><stop offset="0" stop-color="#000"/><stop offset="1" stop-color="#f00"/></linearGradient>)~",
+       {{0, 0}, {0.5, 1}, {0.5, 1}, {1, 0}}},
+  };
+  for (const auto& c : cases) {
+    auto d = svg_parse(doc(std::string("<defs>") + c.gradient + R"~(</defs><rect width="100" height="50" fill="url(#g)"/>)~"));
+    ASSERT_TRUE(d);
+    Frame f = svg_frame(*d, Size{abs_pt(100), abs_pt(100)});
+    const GradientRecord* r = gradient_in(f);
+    ASSERT_TRUE(r) << c.gradient;
+    ASSERT_EQ(r->stops.size(), c.stops.size()) << c.gradient;
+    for (std::size_t i = 0; i < c.stops.size(); ++i) {
+      EXPECT_NEAR(r->stops[i].offset, c.stops[i].first, 1e-9) << c.gradient << " stop " << i;
+      EXPECT_NEAR(color_to_vec4(r->stops[i].color)[0], c.stops[i].second, 1e-6) << c.gradient << " stop " << i;
+    }
+    EXPECT_EQ(r->space, ColorSpace::Srgb);
+  }
+  // A radial gradient lies in a square box around the circle.
+  auto d = svg_parse(doc(R"~(<defs><radialGradient id="g"><stop offset="0.5" stop-color="#fff"/><stop offset="1" stop-color="#000"/></radialGradient></defs>)~"
+                         R"~(<rect width="100" height="50" fill="url(#g)"/>)~"));
+  ASSERT_TRUE(d);
+  std::uint8_t form = 0;
+  const GradientRecord* r = gradient_in(svg_frame(*d, Size{abs_pt(100), abs_pt(100)}), &form);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(form, kGradientRadial);
+  EXPECT_NEAR(r->center.x, 0.5, 1e-9);
+  EXPECT_NEAR(r->center.y, 0.5, 1e-9);
+  EXPECT_NEAR(r->radius, 0.5, 1e-9);
+  ASSERT_EQ(r->stops.size(), 3u);  // held out to 0
+  EXPECT_DOUBLE_EQ(r->stops[0].offset, 0);
+  // Translucent stops cannot be a shading: the mean colour fills instead.
+  auto t = svg_parse(doc(R"~(<defs><linearGradient id="g"><stop offset="0" stop-color="#000" stop-opacity="0"/><stop offset="1" stop-color="#000"/></linearGradient></defs>)~"
+                         R"~(<rect width="100" height="50" fill="url(#g)"/>)~"));
+  ASSERT_TRUE(t);
+  EXPECT_FALSE(gradient_in(svg_frame(*t, Size{abs_pt(100), abs_pt(100)})));
+}
+
+TEST(SvgDocument, ClipRuleEvenOddWhenEveryClipShapeAsksForIt) {
+  auto d = svg_parse(doc(R"~(<clipPath id="e" clip-rule="evenodd"><path d="M0 0H10V10H0zM2 2H8V8H2z"/></clipPath>)~"
+                         R"~(<clipPath id="m"><rect width="5" height="5" clip-rule="evenodd"/><rect width="5" height="5"/></clipPath>)~"
+                         R"~(<rect width="10" height="10" clip-path="url(#e)"/><rect width="10" height="10" clip-path="url(#m)"/>)~"));
+  ASSERT_TRUE(d);
+  const DrawGroup& root = d->root.children[0].group;
+  ASSERT_EQ(root.children.size(), 2u);
+  EXPECT_EQ(root.children[0].group.clip_rule, svg::Rule::EvenOdd);
+  EXPECT_EQ(root.children[1].group.clip_rule, svg::Rule::NonZero);
+  std::string dumped = frame_dump(svg_frame(*d, Size{abs_pt(10), abs_pt(10)}));
+  EXPECT_NE(dumped.find("clip evenodd M 0pt 0pt"), std::string::npos) << dumped;
+}
+
+TEST(SvgDocument, ImagesTakeEmbeddedDataOnlyAndFitTheirBox) {
+  // A 1 x 1 PNG: only its header matters to the drawing.
+  const std::string png =
+      "iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAIAAAB7QOjdAAAADUlEQVR4nGP4zwAE/wEHAAH/4iOeWQAAAABJRU5ErkJggg==";
+  auto d = svg_parse(doc(R"~(<image x="10" y="10" width="40" height="40" href="data:image/png;base64,)~" + png + R"~("/>)~"
+                         R"~(<image width="40" height="40" preserveAspectRatio="xMinYMin slice" xlink:href="data:image/png;base64,)~" + png + R"~("/>)~"
+                         R"~(<image href="data:image/png;base64,)~" + png + R"~("/>)~"
+                         R"~(<image width="4" height="4" href="file.png"/><image width="4" height="4" href="data:image/png;base64,AAAA"/>)~"));
+  ASSERT_TRUE(d);
+  std::vector<const svg::DrawImage*> found;
+  auto walk = [&](auto& self, const DrawGroup& g) -> void {
+    for (const auto& c : g.children) {
+      if (c.image) found.push_back(&*c.image);
+      self(self, c.group);
+    }
+  };
+  walk(walk, d->root);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_EQ(found[0]->pixel_width, 2u);
+  EXPECT_EQ(found[0]->codec, svg::DrawImage::Codec::Png);
+  EXPECT_EQ((std::array<double, 4>{found[0]->x, found[0]->y, found[0]->width, found[0]->height}),
+            (std::array<double, 4>{10, 20, 40, 20}));
+  EXPECT_FALSE(found[0]->clip);
+  EXPECT_EQ((std::array<double, 4>{found[1]->x, found[1]->y, found[1]->width, found[1]->height}),
+            (std::array<double, 4>{0, 0, 80, 40}));
+  ASSERT_TRUE(found[1]->clip);
+  EXPECT_EQ(*svg::path_bounds(*found[1]->clip), (std::array<double, 4>{0, 0, 40, 40}));
+  EXPECT_EQ((std::array<double, 4>{found[2]->x, found[2]->y, found[2]->width, found[2]->height}),
+            (std::array<double, 4>{0, 0, 2, 1}));  // its own pixel size
+}
+
+TEST(SvgText, FamilyWalkSkipsGenericKeywordsThenTriesTheDocumentsFamilies) {
+  std::vector<std::string> asked;
+  SvgFontSelect none = [&asked](std::string_view family, const FaceVariant&) -> std::optional<Font> {
+    asked.emplace_back(family);
+    return std::nullopt;
+  };
+  std::vector<std::string> svg_families{"Serif Name", "serif"}, document{"Libertinus Serif", "DejaVu Sans"};
+  EXPECT_FALSE(svg_font_from_families(svg_families, document, FaceVariant{}, none));
+  EXPECT_EQ(asked, (std::vector<std::string>{"serif name", "libertinus serif", "dejavu sans"}));
+}
+
+TEST(SvgText, PiecesCollapseWhiteSpaceAndKeepPositionsAndFonts) {
+  auto d = svg_parse(doc(R"~(<text x="10 20" y="30" font-family="'A B', serif" font-size="20" font-weight="950" )~"
+                         R"~(font-stretch="condensed" text-anchor="middle">  Two
+      words <tspan dx="3" font-style="italic" fill="red">and</tspan>  more  </text><text/>)~"));
+  ASSERT_TRUE(d);
+  const svg::DrawText* t = nullptr;
+  auto walk = [&](auto& self, const DrawGroup& g) -> void {
+    for (const auto& c : g.children) {
+      if (c.text) t = &*c.text;
+      self(self, c.group);
+    }
+  };
+  walk(walk, d->root);
+  ASSERT_TRUE(t);
+  ASSERT_EQ(t->pieces.size(), 3u);
+  EXPECT_EQ(t->pieces[0].text, "Two words ");
+  EXPECT_EQ(t->pieces[1].text, "and");
+  EXPECT_EQ(t->pieces[2].text, " more");
+  EXPECT_EQ(t->pieces[0].x, 10);  // the first of the list
+  EXPECT_EQ(t->pieces[0].y, 30);
+  EXPECT_FALSE(t->pieces[1].x);
+  EXPECT_EQ(t->pieces[1].dx, 3);
+  EXPECT_EQ(t->pieces[0].families, (std::vector<std::string>{"A B", "serif"}));
+  EXPECT_EQ(t->pieces[0].weight, 900);   // clamped
+  EXPECT_EQ(t->pieces[0].stretch, 750);  // condensed
+  EXPECT_EQ(t->pieces[0].anchor, 1);
+  EXPECT_EQ(t->pieces[0].size, 20);
+  EXPECT_EQ(t->pieces[1].style, 1);
+  EXPECT_FLOAT_EQ(t->pieces[1].fill->r, 1.0f);
+  // Without fonts from the host, text draws nothing.
+  Frame f = svg_frame(*d, Size{abs_pt(100), abs_pt(100)});
+  EXPECT_EQ(frame_dump(f).find("Text"), std::string::npos);
+}
+
+TEST(SvgValues, DataUrls) {
+  EXPECT_EQ(svg::data_url_bytes("data:image/png;base64,aGk=", 10), "hi");
+  EXPECT_EQ(svg::data_url_bytes(" data:;base64,aG*k= ", 10), std::nullopt);  // a stray character
+  EXPECT_EQ(svg::data_url_bytes("data:;base64,aG\n k=", 10), "hi");
+  EXPECT_EQ(svg::data_url_bytes("data:text/plain,a%20b", 10), "a b");
+  EXPECT_EQ(svg::data_url_bytes("data:;base64,aGVsbG8gd29ybGQ=", 5), std::nullopt);  // over the cap
+  EXPECT_EQ(svg::data_url_bytes("picture.png", 10), std::nullopt);
+  EXPECT_EQ(svg::data_url_bytes("https://example.org/a.png", 10), std::nullopt);
 }
 
 TEST(SvgDocument, ClipPathsAndOpacity) {
