@@ -23,7 +23,13 @@ namespace setmark {
 
 namespace {
 
+// The cell fields by id (the grid and table cells share their field order).
+struct CellFields {
+  std::uint8_t x, y, colspan, rowspan, fill, align, inset, stroke, breakable;
+};
+
 struct Kinds {
+  CellFields cf;
   const TableElementKind* grid;
   const TableElementKind* cell;
   const TableElementKind* hline;
@@ -34,7 +40,11 @@ struct Kinds {
 
 Kinds kinds_of(bool table) {
   std::string_view owner = table ? "elem:table" : "elem:grid";
-  return {&layout_element_kind("global", table ? "table" : "grid"), &layout_element_kind(owner, "cell"),
+  const TableElementKind& cell = layout_element_kind(owner, "cell");
+  auto id = [&](std::string_view name) { return *cell.field(name); };
+  CellFields cf{id("x"),    id("y"),     id("colspan"), id("rowspan"),  id("fill"),
+                id("align"), id("inset"), id("stroke"),  id("breakable")};
+  return {cf, &layout_element_kind("global", table ? "table" : "grid"), &cell,
           &layout_element_kind(owner, "hline"),  &layout_element_kind(owner, "vline"),
           &layout_element_kind(owner, "header"), &layout_element_kind(owner, "footer")};
 }
@@ -43,6 +53,9 @@ Length text_size_length(const StyleCascade& chain) { return Length{text_size(cha
 
 ScriptValue field_of(const TableElementKind& k, const Content& c, std::string_view name, const StyleCascade& styles) {
   return element_field_in_chain(k, c, *k.field(name), styles);
+}
+ScriptValue field_of(const TableElementKind& k, const Content& c, std::uint8_t id, const StyleCascade& styles) {
+  return element_field_in_chain(k, c, id, styles);
 }
 
 std::vector<TrackSize> tracks_of(const ScriptValue& v) {
@@ -119,6 +132,7 @@ Sides<OptStroke> sides_of(const ScriptValue& v) {
   // None sets every side to no stroke.
   if (v.is<NoneValue>()) return Sides<OptStroke>{OptStroke{}, OptStroke{}, OptStroke{}, OptStroke{}};
   if (v.is<AutoValue>() || v.is<Function>() || v.is<Array>()) return {};
+  if (const Dictionary* d = v.get_if<Dictionary>(); d && d->empty()) return {};
   auto sides = cast_sides_stroke(v);
   return sides ? std::move(*sides) : Sides<OptStroke>{};
 }
@@ -159,6 +173,15 @@ struct FooterRecord {
   bool repeat = true;
 };
 
+// The grid-level settings at one cell: fill, alignment, inset and resolved strokes.
+struct GridLevel {
+  std::optional<Paint> fill;
+  std::optional<Alignment> align;
+  Sides<Relative> inset{};
+  Sides<OptStroke> stroke{};
+  std::array<SharedStroke, 4> shared{};
+};
+
 class Resolver {
  public:
   Resolver(const Content& element, EngineContext& engine, const Locator& locator, const StyleCascade& styles,
@@ -192,6 +215,7 @@ class Resolver {
   Result<void> take_items(const ScriptValue& items);
   Result<void> open_group(const Content& group, bool header);
   Result<void> close_group();
+  Result<GridLevel> grid_level(std::size_t x, std::size_t y);
   Result<ResolvedCell> resolve_cell(Content cell, std::size_t x, std::size_t y, bool breakable, Locator locator);
   bool default_breakable(std::size_t y, std::size_t rowspan) const;
   Result<void> complete();
@@ -211,6 +235,7 @@ class Resolver {
   bool has_gutter_ = false;
   bool rtl_ = false;
 
+  std::vector<std::optional<GridLevel>> column_levels_;
   std::vector<std::optional<GridEntry>> working_;
   std::size_t auto_index_ = 0;
   std::vector<PendingLine> hpending_, vpending_;
@@ -274,33 +299,32 @@ bool Resolver::default_breakable(std::size_t y, std::size_t rowspan) const {
   return false;
 }
 
-// The grid's settings at (x, y), then the cell's own fields over them, written back
-// into the cell so that its show rule and field reads see the final values.
-Result<ResolvedCell> Resolver::resolve_cell(Content cell, std::size_t x, std::size_t y, bool breakable,
-                                            Locator locator) {
+// The grid's settings at (x, y), in the order fill, align, inset, stroke, with the strokes
+// resolved. Without a function among them they depend on the column only and are kept.
+Result<GridLevel> Resolver::grid_level(std::size_t x, std::size_t y) {
+  bool by_column = !fill_.is<Function>() && !align_.is<Function>() && !inset_.is<Function>() && !stroke_.is<Function>();
+  if (by_column && x < column_levels_.size() && column_levels_[x]) return *column_levels_[x];
+  GridLevel level;
   auto grid_fill = per_cell_at(engine_, fill_, x, y, styles_);
   if (!grid_fill) return std::unexpected(std::move(grid_fill.error()));
-  std::optional<Paint> fill_at;
   if (!grid_fill->value.is<NoneValue>() && !grid_fill->value.is<AutoValue>()) {
     auto r = checked(*grid_fill, cast_paint_or_none(grid_fill->value));
     if (!r) return std::unexpected(std::move(r.error()));
-    if (*r) fill_at = std::move(**r);
+    if (*r) level.fill = std::move(**r);
   }
   auto grid_align = per_cell_at(engine_, align_, x, y, styles_);
   if (!grid_align) return std::unexpected(std::move(grid_align.error()));
-  std::optional<Alignment> align_at;
   if (!grid_align->value.is<AutoValue>() && !(grid_align->value.is<NoneValue>() && !grid_align->called)) {
     auto r = checked(*grid_align, cast_alignment(grid_align->value));
     if (!r) return std::unexpected(std::move(r.error()));
-    align_at = *r;
+    level.align = *r;
   }
   auto grid_inset = per_cell_at(engine_, inset_, x, y, styles_);
   if (!grid_inset) return std::unexpected(std::move(grid_inset.error()));
-  Sides<Relative> inset_at{};
   if (!grid_inset->value.is<NoneValue>() && !grid_inset->value.is<AutoValue>()) {
     auto r = checked(*grid_inset, cast_rel_sides(grid_inset->value));
     if (!r) return std::unexpected(std::move(r.error()));
-    if (*r) inset_at = std::move(**r);
+    if (*r) level.inset = std::move(**r);
   }
   auto grid_stroke = per_cell_at(engine_, stroke_, x, y, styles_);
   if (!grid_stroke) return std::unexpected(std::move(grid_stroke.error()));
@@ -312,43 +336,64 @@ Result<ResolvedCell> Resolver::resolve_cell(Content cell, std::size_t x, std::si
   } else {
     outer = sides_of(grid_stroke->value);
   }
+  level.stroke = resolve_sides_stroke(std::move(outer), styles_, text_size_length);
+  for (std::size_t side = 0; side < 4; ++side)
+    if (level.stroke[side] && level.stroke[side]->has_value())
+      level.shared[side] = std::make_shared<const Stroke>(**level.stroke[side]);
+  if (by_column) {
+    if (column_levels_.size() <= x) column_levels_.resize(columns_);
+    column_levels_[x] = level;
+  }
+  return level;
+}
+
+// The cell's own fields over the grid's settings, written back into the cell so that its
+// show rule and field reads see the final values.
+Result<ResolvedCell> Resolver::resolve_cell(Content cell, std::size_t x, std::size_t y, bool breakable,
+                                            Locator locator) {
+  auto level = grid_level(x, y);
+  if (!level) return std::unexpected(std::move(level.error()));
+  const std::optional<Paint>& fill_at = level->fill;
+  const std::optional<Alignment>& align_at = level->align;
+  const Sides<Relative>& inset_at = level->inset;
+  const Sides<OptStroke>& outer = level->stroke;
 
   const TableElementKind& ck = *k_.cell;
   ResolvedCell out;
   out.locator = std::move(locator);
-  out.colspan = count_of(field_of(ck, cell, "colspan", styles_));
-  out.rowspan = count_of(field_of(ck, cell, "rowspan", styles_));
-  ScriptValue own_breakable = field_of(ck, cell, "breakable", styles_);
-  ScriptValue own_fill = field_of(ck, cell, "fill", styles_);
+  out.colspan = count_of(field_of(ck, cell, k_.cf.colspan, styles_));
+  out.rowspan = count_of(field_of(ck, cell, k_.cf.rowspan, styles_));
+  ScriptValue own_breakable = field_of(ck, cell, k_.cf.breakable, styles_);
+  ScriptValue own_fill = field_of(ck, cell, k_.cf.fill, styles_);
   out.fill = own_fill.is<AutoValue>() ? fill_at : paint_of(own_fill);
 
   // Strokes: the cell's own (folded over the cell set rules) over the grid's, side by side.
-  Sides<OptStroke> own = resolve_sides_stroke(sides_of(field_of(ck, cell, "stroke", styles_)), styles_,
+  Sides<OptStroke> own = resolve_sides_stroke(sides_of(field_of(ck, cell, k_.cf.stroke, styles_)), styles_,
                                               text_size_length);
-  outer = resolve_sides_stroke(std::move(outer), styles_, text_size_length);
   Sides<OptStroke> final_sides{};
   for (std::size_t side = 0; side < 4; ++side) {
     out.stroke_overridden[side] = own[side] && own[side]->has_value();
-    OptStroke result;
     if (own[side]) {
       if (own[side]->has_value()) {
         Stroke st = **own[side];
         if (outer[side] && outer[side]->has_value()) st = fold_stroke(std::move(st), **outer[side]);
-        result = std::move(st);
+        out.stroke[side] = std::make_shared<const Stroke>(st);
+        final_sides[side] = OptStroke(std::move(st));
+      } else {
+        final_sides[side] = OptStroke();
       }
-    } else if (outer[side] && outer[side]->has_value()) {
-      result = **outer[side];
+    } else {
+      out.stroke[side] = level->shared[side];
+      final_sides[side] = out.stroke[side] ? OptStroke(*out.stroke[side]) : OptStroke();
     }
-    if (result) out.stroke[side] = std::make_shared<const Stroke>(*result);
-    final_sides[side] = std::move(result);
   }
 
-  ScriptValue own_align = field_of(ck, cell, "align", styles_);
+  ScriptValue own_align = field_of(ck, cell, k_.cf.align, styles_);
   std::optional<Alignment> cell_align;
   if (!own_align.is<AutoValue>() && is_alignment_value(own_align)) cell_align = value_as_alignment(own_align);
   std::optional<Alignment> align = combine_alignment(cell_align, align_at);
 
-  ScriptValue own_inset = field_of(ck, cell, "inset", styles_);
+  ScriptValue own_inset = field_of(ck, cell, k_.cf.inset, styles_);
   Sides<Relative> inset = inset_at;
   if (!own_inset.is<AutoValue>()) {
     Sides<Relative> mine = value_as_rel_sides(std::move(own_inset));
@@ -358,24 +403,24 @@ Result<ResolvedCell> Resolver::resolve_cell(Content cell, std::size_t x, std::si
   out.breakable = own_breakable.is<bool>() ? own_breakable.as<bool>() : breakable;
 
   auto& payload = content_payload_mut_as<TableElementPayload>(cell);
-  auto set = [&](std::string_view name, ScriptValue v) { payload.set(*ck.field(name), std::move(v)); };
-  set("x", ScriptValue(std::int64_t(x)));
-  set("y", ScriptValue(std::int64_t(y)));
-  set("fill", paint_value(out.fill));
-  set("align", align ? alignment_to_value(*align) : ScriptValue(AutoValue{}));
-  set("inset", sides_rel_to_value(inset));
-  set("stroke", sides_stroke_to_value(final_sides));
-  set("breakable", ScriptValue(out.breakable));
+  const CellFields& f = k_.cf;
+  payload.set(f.x, ScriptValue(std::int64_t(x)));
+  payload.set(f.y, ScriptValue(std::int64_t(y)));
+  payload.set(f.fill, paint_value(out.fill));
+  payload.set(f.align, align ? alignment_to_value(*align) : ScriptValue(AutoValue{}));
+  payload.set(f.inset, sides_rel_to_value(inset));
+  payload.set(f.stroke, sides_stroke_to_value(final_sides));
+  payload.set(f.breakable, ScriptValue(out.breakable));
   out.body = std::move(cell);
   return out;
 }
 
 Result<void> Resolver::place_cell(const Content& cell) {
   const TableElementKind& ck = *k_.cell;
-  std::size_t colspan = count_of(field_of(ck, cell, "colspan", styles_));
-  std::size_t rowspan = count_of(field_of(ck, cell, "rowspan", styles_));
-  auto x = index_or_auto(field_of(ck, cell, "x", styles_));
-  auto y = index_or_auto(field_of(ck, cell, "y", styles_));
+  std::size_t colspan = count_of(field_of(ck, cell, k_.cf.colspan, styles_));
+  std::size_t rowspan = count_of(field_of(ck, cell, k_.cf.rowspan, styles_));
+  auto x = index_or_auto(field_of(ck, cell, k_.cf.x, styles_));
+  auto y = index_or_auto(field_of(ck, cell, k_.cf.y, styles_));
   auto pos = resolve_cell_position(x, y, colspan, rowspan, cell.span);
   if (!pos) return std::unexpected(std::move(pos.error()));
   const std::size_t c = columns_;
