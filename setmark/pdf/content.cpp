@@ -2,12 +2,14 @@
 // strokes, images and link areas; solid colours in their colour spaces.
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "library/visualize/color.hpp"
 #include "library/layout/tiling_record.hpp"
 #include "library/visualize/gradient.hpp"
 #include "pdf/export_parts.hpp"
 #include "library/foundations/str.hpp"
+#include "realize/memo.hpp"
 #include "realize/work_pool.hpp"
 
 namespace setmark::pdf {
@@ -56,15 +58,91 @@ std::size_t PageResourceSet::register_gradient(GradientPlacement p) {
 
 bool worth_the_pool(std::size_t jobs, std::size_t bytes) { return jobs > 1 && bytes >= kPoolBytes; }
 
+namespace {
+
+// Compressed streams by their bytes, and pages' streams by their frames.
+KeyedMemoCache<std::shared_ptr<const std::string>>& compressed_cache() {
+  static auto* cache = new KeyedMemoCache<std::shared_ptr<const std::string>>();
+  return *cache;
+}
+KeyedMemoCache<std::shared_ptr<const PageStreamMemo>>& page_stream_cache() {
+  static auto* cache = new KeyedMemoCache<std::shared_ptr<const PageStreamMemo>>();
+  return *cache;
+}
+
+}  // namespace
+
 void compress_streams(const std::vector<std::string*>& streams, bool parallel) {
-  auto one = [&](std::size_t i) { *streams[i] = deflate_bytes(*streams[i]); };
+  std::vector<u128> keys(streams.size());
+  std::vector<std::size_t> todo;
   std::size_t bytes = 0;
-  for (auto* s : streams) bytes += s->size();
-  if (parallel && worth_the_pool(streams.size(), bytes)) {
-    engine_work_pool().parallel_for(streams.size(), one);
-  } else {
-    for (std::size_t i = 0; i < streams.size(); ++i) one(i);
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    Hasher128 h;
+    h.write_u64(streams[i]->size());
+    h.write_bytes(streams[i]->data(), streams[i]->size());
+    keys[i] = h.finish();
+    if (auto hit = compressed_cache().lookup(keys[i])) {
+      *streams[i] = **hit;
+    } else {
+      todo.push_back(i);
+      bytes += streams[i]->size();
+    }
   }
+  auto one = [&](std::size_t k) {
+    std::size_t i = todo[k];
+    *streams[i] = deflate_bytes(*streams[i]);
+  };
+  if (parallel && worth_the_pool(todo.size(), bytes)) {
+    engine_work_pool().parallel_for(todo.size(), one);
+  } else {
+    for (std::size_t k = 0; k < todo.size(); ++k) one(k);
+  }
+  for (std::size_t i : todo) compressed_cache().insert(keys[i], std::make_shared<const std::string>(*streams[i]));
+}
+
+u128 page_stream_key(const LaidOutPage& page, const PdfExportSettings& settings) {
+  Hasher128 h;
+  h.write_u128(frame_hash(page.frame));
+  if (auto* fill = std::get_if<Paint>(&page.fill)) {
+    h.write_u8(1);
+    hash_paint(*fill, h);
+  } else {
+    h.write_u8(0);
+  }
+  h.write_u8(settings.conformance.archival ? 1 : 0);
+  return h.finish();
+}
+
+std::shared_ptr<const PageStreamMemo> page_stream_lookup(u128 key) {
+  return page_stream_cache().lookup(key).value_or(nullptr);
+}
+
+void page_stream_store(u128 key, std::shared_ptr<const PageStreamMemo> memo) {
+  page_stream_cache().insert(key, std::move(memo));
+}
+
+bool replay_stream_uses(PageResourceSet& set, const StreamUses& uses) {
+  if (!uses.replayable) return false;
+  for (const auto& f : uses.fonts) {
+    std::size_t fi = set.register_font(f.font);
+    if (fi != f.name) return false;
+    FontUse& use = set.font_use(fi);
+    for (std::size_t i = 0; i < f.glyphs.size(); ++i) {
+      use.texts.try_emplace(f.glyphs[i], f.texts[i]);
+      if (use.cid(f.glyphs[i]) != f.cids[i]) return false;
+    }
+  }
+  for (const auto& [pair, n] : uses.gstates)
+    if (set.register_gstate(pair) != n) return false;
+  for (const auto& [image, n] : uses.images)
+    if (set.register_image(image.image, image.span) != n) return false;
+  for (const auto& [place, n] : uses.gradients)
+    if (set.register_gradient(place) != n) return false;
+  set.uses_srgb = set.uses_srgb || uses.srgb;
+  set.uses_gray = set.uses_gray || uses.gray;
+  set.uses_linear = set.uses_linear || uses.linear;
+  for (const auto& [lang, n] : uses.languages) set.languages[lang] += n;
+  return true;
 }
 
 namespace {
@@ -128,6 +206,41 @@ struct Writer {
   std::vector<PageLink> links;
   ContentState state;
   bool uses_transparency = false;
+  StreamUses* uses = nullptr;  // recorded when set
+  std::unordered_map<std::size_t, std::size_t> noted_fonts;  // name index to `uses->fonts`
+  std::vector<std::unordered_set<std::uint16_t>> noted_glyphs;
+
+  // The record of a font in `uses`, made on its first use in this stream.
+  std::size_t note_font(std::size_t name, const Font& font) {
+    auto [it, fresh] = noted_fonts.try_emplace(name, uses->fonts.size());
+    if (fresh) {
+      uses->fonts.push_back(StreamUses::FontGlyphs{font, name, {}, {}, {}});
+      noted_glyphs.emplace_back();
+    }
+    return it->second;
+  }
+  void note_glyph(std::size_t k, std::uint16_t glyph, std::uint16_t cid, std::string_view text) {
+    if (!noted_glyphs[k].insert(glyph).second) return;
+    auto& f = uses->fonts[k];
+    f.glyphs.push_back(glyph);
+    f.cids.push_back(cid);
+    f.texts.emplace_back(text);
+  }
+  void use_srgb() {
+    res.uses_srgb = true;
+    if (uses) uses->srgb = true;
+  }
+  void use_gray() {
+    res.uses_gray = true;
+    if (uses) uses->gray = true;
+  }
+  void use_linear() {
+    res.uses_linear = true;
+    if (uses) uses->linear = true;
+  }
+  void not_replayable() {
+    if (uses) uses->replayable = false;
+  }
 
   void num(float v) {
     put_real(s, v);
@@ -175,6 +288,7 @@ struct Writer {
   void select_opacity(std::uint8_t stroke, std::uint8_t fill) {
     if (stroke == state.stroke_opacity && fill == state.fill_opacity) return;
     std::size_t n = res.register_gstate({stroke, fill});
+    if (uses) uses->gstates.emplace_back(OpacityPair{stroke, fill}, n);
     s += "/Gs";
     put_int(s, std::int64_t(n));
     op(" gs");
@@ -204,16 +318,16 @@ struct Writer {
     if (tag == color_tag::Luma) {
       space = "d65gray";
       target = ColorSpace::D65Gray;
-      res.uses_gray = true;
+      use_gray();
       n = 1;
     } else if (tag == color_tag::LinearRgb) {
       space = "linearrgb";
       target = ColorSpace::LinearRgb;
-      res.uses_linear = true;
+      use_linear();
     } else {
       space = "srgb";
       target = ColorSpace::Srgb;
-      res.uses_srgb = true;
+      use_srgb();
     }
     if (current != space) {
       put_name(s, space);
@@ -236,13 +350,15 @@ struct Writer {
       l.push_back(SourceDiagnostic::error(Span::detached(), "a tiling's size and spacing must not add up to zero"));
       return std::unexpected(std::move(l));
     }
+    not_replayable();
     if (!res.tilings) res.tilings = std::make_shared<TilingResources>();
     if (!res.tilings->contents) res.tilings->contents = res.make_nested();
     bool parent = rec.relative ? *rec.relative == RelativePlacement::Parent : on_text;
     auto content = write_frame_content(settings, *res.tilings->contents, rec.frame, std::nullopt);
     if (!content) return std::unexpected(content.error());
+    compress_streams({&content->stream}, false);
     std::size_t n = res.tilings->register_tiling(
-        TilingPlacement{deflate_bytes(content->stream), t, parent ? geo.container : geo.item});
+        TilingPlacement{std::move(content->stream), t, parent ? geo.container : geo.item});
     (fill ? state.fill_space : state.stroke_space).reset();
     op(fill ? "/Pattern cs" : "/Pattern CS");
     s += "/P";
@@ -297,12 +413,15 @@ struct Writer {
     GradientPlacement place{g, m, nz(w / h), 0};
     place.angle = correct_gradient_angle(a, place.aspect_ratio);
     switch (rec.space) {
-      case ColorSpace::D65Gray: res.uses_gray = true; break;
-      case ColorSpace::LinearRgb: res.uses_linear = true; break;
+      case ColorSpace::D65Gray: use_gray(); break;
+      case ColorSpace::LinearRgb: use_linear(); break;
       case ColorSpace::Cmyk: break;
-      default: res.uses_srgb = true;
+      default: use_srgb();
     }
+    std::optional<GradientPlacement> noted;
+    if (uses) noted = place;
     std::size_t n = res.register_gradient(std::move(place));
+    if (uses) uses->gradients.emplace_back(std::move(*noted), n);
     (fill ? state.fill_space : state.stroke_space).reset();
     op(fill ? "/Pattern cs" : "/Pattern CS");
     s += "/Gr";
@@ -430,9 +549,10 @@ struct Writer {
   Result<void> image(AbsPoint p, const ImageItem& item) {
     if (!item.image) return {};
     std::size_t n = res.register_image(item.image, item.span);
+    if (uses) uses->images.emplace_back(ImageUse{item.image, item.span}, n);
     switch (image_color_use(*item.image)) {
-      case ImageColorUse::Srgb: res.uses_srgb = true; break;
-      case ImageColorUse::Gray: res.uses_gray = true; break;
+      case ImageColorUse::Srgb: use_srgb(); break;
+      case ImageColorUse::Gray: use_gray(); break;
       case ImageColorUse::None: break;
     }
     select_opacity(255, 255);
@@ -503,7 +623,9 @@ struct Writer {
     const Font& font = run.font;
     std::span<const TextGlyph> glyphs(run.glyphs.data() + from, to - from);
     res.languages[std::string(run.lang.view())] += glyphs.size();
+    if (uses) uses->languages[std::string(run.lang.view())] += glyphs.size();
     std::size_t fi = res.register_font(font);
+    std::size_t noted = uses ? note_font(fi, font) : 0;
     for (auto& g : glyphs)
       if (!res.font_use(fi).texts.count(g.id)) res.font_use(fi).texts.emplace(g.id, std::string(glyph_text(run, g)));
     PaintGeometry geo = geometry_at(p, Size{});
@@ -561,6 +683,7 @@ struct Writer {
         a = 0;
       }
       std::uint16_t cid = use.cid(g.id);
+      if (uses) note_glyph(noted, g.id, cid, glyph_text(run, g));
       pending += char(cid >> 8);
       pending += char(cid & 0xFF);
       if (auto adv = advance_em(font, g.id)) a = fin(a + (g.x_advance - *adv));
@@ -683,6 +806,7 @@ Result<std::pair<std::size_t, std::uint8_t>> color_glyph_slot(ColorFontSet& set,
 }
 
 Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t from, std::size_t to) {
+  not_replayable();
   select_opacity(255, 255);
   begin_text(p);
   state.font.reset();
@@ -719,8 +843,9 @@ Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t f
 
 Result<FrameContent> write_frame_content(const PdfExportSettings& settings, PageResourceSet& resources,
                                          const Frame& frame, const std::optional<Paint>& fill,
-                                         std::string* uncompressed, std::optional<float> glyph_width) {
-  Writer w{settings, resources, {}, 0, {}, {}, {}, false};
+                                         std::string* uncompressed, std::optional<float> glyph_width,
+                                         StreamUses* uses) {
+  Writer w{settings, resources, {}, 0, {}, {}, {}, false, uses, {}, {}};
   w.state.container_size = frame.size;
   if (glyph_width) {
     w.num(*glyph_width);

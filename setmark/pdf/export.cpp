@@ -1,6 +1,7 @@
 // The export entry and its stages: pages, numbering, named destinations, fonts, images,
 // graphics states, the page tree, resource dictionaries and the catalog.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -196,10 +197,23 @@ std::optional<PageLabel> derive_page_label(const LaidOutPage& page, std::size_t 
   return std::nullopt;
 }
 
+namespace {
+std::atomic<std::size_t> g_pages_written{0};
+}  // namespace
+
+std::size_t pdf_pages_written() { return g_pages_written.load(); }
+
 Result<void> build_page_contents(ExportRun& run) {
   TimedScope scope("construct pages");
   std::size_t left_out = 0;
   run.pages.reserve(run.doc.pages.size());
+  // Pages written anew, with what their memo entries need once compressed.
+  struct Written {
+    std::size_t page;
+    u128 key;
+    StreamUses uses;
+  };
+  std::vector<Written> written;
   for (std::size_t i = 0; i < run.doc.pages.size(); ++i) {
     const LaidOutPage& page = run.doc.pages[i];
     if (!page_selected(run.settings, i)) {
@@ -208,25 +222,43 @@ Result<void> build_page_contents(ExportRun& run) {
       continue;
     }
     TimedScope one("construct page");
-    auto content = write_frame_content(run.settings, run.resources, page.frame, page_fill(page));
-    if (!content) return std::unexpected(content.error());
     PageContent pc;
+    pc.label = derive_page_label(page, i, left_out);
+    u128 key = page_stream_key(page, run.settings);
+    if (auto memo = page_stream_lookup(key); memo && replay_stream_uses(run.resources, memo->uses)) {
+      pc.links = memo->links;
+      pc.stream = memo->stream;
+      pc.size = memo->size;
+      pc.uses_transparency = memo->uses_transparency;
+      run.pages.push_back(std::move(pc));
+      continue;
+    }
+    g_pages_written.fetch_add(1, std::memory_order_relaxed);
+    StreamUses uses;
+    auto content = write_frame_content(run.settings, run.resources, page.frame, page_fill(page), nullptr,
+                                       std::nullopt, &uses);
+    if (!content) return std::unexpected(content.error());
     pc.links = std::move(content->links);
     pc.stream = std::move(content->stream);
     pc.size = content->size;
     pc.uses_transparency = content->uses_transparency;
-    pc.label = derive_page_label(page, i, left_out);
     run.pages.push_back(std::move(pc));
+    written.push_back({i, key, std::move(uses)});
   }
   std::vector<std::string*> streams;
-  for (auto& p : run.pages)
-    if (p) streams.push_back(&p->stream);
+  for (auto& w : written) streams.push_back(&run.pages[w.page]->stream);
   for_each_resource_set(run.resources, [&](PageResourceSet& set) {
     if (set.color_fonts)
       for (auto& e : set.color_fonts->entries)
         for (auto& g : e.glyphs) streams.push_back(&g.stream);
   });
   compress_streams(streams, run.parallel);
+  for (auto& w : written) {
+    if (!w.uses.replayable) continue;
+    const PageContent& pc = *run.pages[w.page];
+    page_stream_store(w.key, std::make_shared<const PageStreamMemo>(
+                                 PageStreamMemo{std::move(w.uses), pc.stream, pc.links, pc.size, pc.uses_transparency}));
+  }
   return {};
 }
 

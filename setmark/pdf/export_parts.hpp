@@ -192,6 +192,30 @@ struct ExportRun {
   bool parallel = true;
 };
 
+// What one content stream asked of its resource set, with the answers it got. Replayed
+// against a later export's set, it makes the same registrations; when every answer is the
+// same again, so are the stream's bytes.
+struct StreamUses {
+  struct FontGlyphs {
+    Font font;
+    std::size_t name = 0;
+    // Distinct glyphs in first-use order, with their CIDs and first texts.
+    std::vector<std::uint16_t> glyphs, cids;
+    std::vector<std::string> texts;
+  };
+  std::vector<FontGlyphs> fonts;  // in first-use order
+  std::vector<std::pair<OpacityPair, std::size_t>> gstates;
+  std::vector<std::pair<ImageUse, std::size_t>> images;
+  std::vector<std::pair<GradientPlacement, std::size_t>> gradients;
+  std::map<std::string, std::uint64_t> languages;
+  bool srgb = false, gray = false, linear = false;
+  // Tiles and colour glyphs draw into nested sets that are not recorded.
+  bool replayable = true;
+};
+// Makes the registrations of `uses` in `set`; true when every answer matched. The glyph
+// counts per language are added only on a match, as rewriting the stream adds them.
+bool replay_stream_uses(PageResourceSet& set, const StreamUses& uses);
+
 // The content stream of one frame (pages, colour glyphs), with its links.
 struct FrameContent {
   std::vector<PageLink> links;
@@ -202,14 +226,29 @@ struct FrameContent {
 Result<FrameContent> write_frame_content(const PdfExportSettings& settings, PageResourceSet& resources,
                                          const Frame& frame, const std::optional<Paint>& fill,
                                          std::string* uncompressed = nullptr,
-                                         std::optional<float> glyph_width = std::nullopt);
+                                         std::optional<float> glyph_width = std::nullopt,
+                                         StreamUses* uses = nullptr);
 
 // Below this many bytes a batch is done on the calling thread: waking the pool costs more.
 inline constexpr std::size_t kPoolBytes = 256 * 1024;
 bool worth_the_pool(std::size_t jobs, std::size_t bytes);
 // Deflates every stream in place, on the engine's work pool when `parallel` and the batch
-// is large enough.
+// is large enough. Memoised by the streams' bytes across exports.
 void compress_streams(const std::vector<std::string*>& streams, bool parallel);
+// A page's stream as an earlier export wrote it: valid while the page's frame, fill and
+// the answers of its resource set are the same.
+struct PageStreamMemo {
+  StreamUses uses;
+  std::string stream;  // compressed
+  std::vector<PageLink> links;
+  Size size;
+  bool uses_transparency = false;
+};
+u128 page_stream_key(const LaidOutPage& page, const PdfExportSettings& settings);
+std::shared_ptr<const PageStreamMemo> page_stream_lookup(u128 key);
+void page_stream_store(u128 key, std::shared_ptr<const PageStreamMemo> memo);
+// Pages whose streams were written anew (not taken from the memo) in this process.
+std::size_t pdf_pages_written();
 
 Result<void> build_page_contents(ExportRun& run);
 // Links act only on http, https and mailto addresses; others stay areas without action.

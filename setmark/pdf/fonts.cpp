@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "pdf/export_parts.hpp"
+#include "realize/memo.hpp"
 #include "pdf/subset.hpp"
 #include "utils/timing.hpp"
 #include "utils/utf8.hpp"
@@ -112,18 +113,15 @@ std::string tagged_type3_name(const Font& font, std::vector<std::uint16_t> glyph
 namespace {
 
 // Subset programs, process-wide by font and glyph list.
-std::expected<std::string, SubsetError> cached_font_subset(const Font& font, const std::vector<std::uint16_t>& cids) {
-  static std::mutex lock;
-  static std::unordered_map<u128, std::expected<std::string, SubsetError>, U128Hash> cache;
+using SubsetResult = std::shared_ptr<const std::expected<std::string, SubsetError>>;
+SubsetResult cached_font_subset(const Font& font, const std::vector<std::uint16_t>& cids) {
+  static auto* cache = new KeyedMemoCache<SubsetResult>();
   Hasher128 h;
   h.write_u128(font.hash128());
   h.write_u64(cids.size());
   for (auto c : cids) h.write_u16(c);
   u128 key = h.finish();
-  {
-    std::lock_guard g(lock);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
-  }
+  if (auto hit = cache->lookup(key)) return *hit;
   std::expected<std::string, SubsetError> out;
   std::string_view cff = font.table("CFF ");
   if (!cff.empty()) {
@@ -134,9 +132,26 @@ std::expected<std::string, SubsetError> cached_font_subset(const Font& font, con
     out = subset_truetype(font.data().view(), font.index(), cids);
   }
   if (out) out = deflate_bytes(*out);
-  std::lock_guard g(lock);
-  cache.emplace(key, out);
-  return out;
+  return cache->insert(key, std::make_shared<const std::expected<std::string, SubsetError>>(std::move(out)));
+}
+
+// The deflated ToUnicode program of a font's glyph texts under its CIDs, process-wide.
+std::shared_ptr<const std::string> cached_cid_tounicode(const FontUse& use) {
+  static auto* cache = new KeyedMemoCache<std::shared_ptr<const std::string>>();
+  Hasher128 h;
+  h.write_u64(use.texts.size());
+  for (auto& [g, t] : use.texts) {
+    h.write_u16(g);
+    h.write_bytes(t.data(), t.size());
+    h.write_u8(0xFF);
+  }
+  h.write_u64(use.cids.size());
+  for (auto c : use.cids) h.write_u16(c);
+  u128 key = h.finish();
+  if (auto hit = cache->lookup(key)) return *hit;
+  std::vector<std::pair<std::uint32_t, std::string>> entries;
+  for (auto& [g, t] : use.texts) entries.emplace_back(use.cid_of.at(g), t);
+  return cache->insert(key, std::make_shared<const std::string>(deflate_bytes(unicode_cmap(entries, 2))));
 }
 
 float em1000(double v) {
@@ -190,11 +205,12 @@ Result<ObjectChunk> emit_cid_fonts(ExportRun& run) {
     std::string base = tagged_font_name(font, use.texts);
     std::string type0_name = is_cff ? base + "-Identity-H" : base;
 
-    std::expected<std::string, SubsetError> subset;
+    SubsetResult found;
     {
       TimedScope s("subset font");
-      subset = cached_font_subset(font, use.cids);
+      found = cached_font_subset(font, use.cids);
     }
+    const auto& subset = *found;
     if (!subset) {
       std::string name = font.name(6).value_or(font.info().family);
       DiagnosticList l;
@@ -244,16 +260,14 @@ Result<ObjectChunk> emit_cid_fonts(ExportRun& run) {
       end_dict_object(d);
     }
     {
-      std::vector<std::pair<std::uint32_t, std::string>> entries;
-      for (auto& [g, t] : use.texts) entries.emplace_back(use.cid_of.at(g), t);
-      std::string cmap;
+      std::shared_ptr<const std::string> cmap;
       {
         TimedScope s("create cmap");
-        cmap = deflate_bytes(unicode_cmap(entries, 2));
+        cmap = cached_cid_tounicode(use);
       }
       Dict d = begin_dict_object(c, tounicode);
       d.name("Type", "CMap").integer("WMode", 0).name("Filter", "FlateDecode");
-      end_stream_object(d, cmap);
+      end_stream_object(d, *cmap);
     }
     {
       Dict d = begin_dict_object(c, program);

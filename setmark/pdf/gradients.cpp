@@ -5,6 +5,7 @@
 
 #include "library/visualize/gradient.hpp"
 #include "pdf/export_parts.hpp"
+#include "realize/memo.hpp"
 
 namespace setmark::pdf {
 
@@ -138,17 +139,13 @@ Color mix_in(const Color& a, const Color& b, double f, ColorSpace space) {
 
 // The compressed mesh of a conic gradient, once per gradient and aspect ratio.
 std::string conic_mesh(const GradientPlacement& p, const OutputSpace& out) {
-  static std::mutex lock;
-  static std::unordered_map<u128, std::string, U128Hash> cache;
+  static auto* cache = new KeyedMemoCache<std::shared_ptr<const std::string>>();
   Hasher128 h;
   Hasher128Ops ops(h);
   hash_gradient(p.gradient, ops);
   h.write_f64(p.aspect_ratio);
   u128 key = h.finish();
-  {
-    std::lock_guard g(lock);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
-  }
+  if (auto hit = cache->lookup(key)) return **hit;
   const GradientRecord& rec = gradient_record(p.gradient);
   float angle = float(correct_gradient_angle(rec.angle, p.aspect_ratio));
   std::string o;
@@ -169,10 +166,7 @@ std::string conic_mesh(const GradientPlacement& p, const OutputSpace& out) {
       z = e;
     }
   }
-  std::string packed = deflate_bytes(o);
-  std::lock_guard g(lock);
-  cache.emplace(key, packed);
-  return packed;
+  return *cache->insert(key, std::make_shared<const std::string>(deflate_bytes(o)));
 }
 
 void space_entry(Dict& d, ColorSpace space, const IccProfileRefs& icc) {

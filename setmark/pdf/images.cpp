@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "pdf/export_parts.hpp"
+#include "realize/memo.hpp"
 #include "realize/work_pool.hpp"
 #include "utils/timing.hpp"
 
@@ -140,18 +141,29 @@ Result<ObjectChunk> emit_image_xobjects(ExportRun& run) {
     for (auto& use : set.images)
       if (seen.emplace(use.image->hash128(), true).second) distinct.push_back(&use);
   });
-  std::vector<std::optional<PreparedRaster>> prepared(distinct.size());
-  auto prepare = [&](std::size_t i) {
-    const RasterPixels* px = distinct[i]->image->raster();
-    if (usable_jpeg(px) || !px || px->width == 0 || px->height == 0) return;
-    prepared[i] = prepare_raster(*px);
-  };
+  // Encodings are kept across exports by the image's content hash.
+  static auto* cache = new KeyedMemoCache<std::shared_ptr<const PreparedRaster>>();
+  std::vector<std::shared_ptr<const PreparedRaster>> prepared(distinct.size());
+  std::vector<std::size_t> todo;
   std::size_t bytes = 0;
-  for (auto* use : distinct)
-    if (const RasterPixels* px = use->image->raster()) bytes += px->data.size();
-  if (run.parallel && worth_the_pool(distinct.size(), bytes)) engine_work_pool().parallel_for(distinct.size(), prepare);
+  for (std::size_t i = 0; i < distinct.size(); ++i) {
+    const RasterPixels* px = distinct[i]->image->raster();
+    if (usable_jpeg(px) || !px || px->width == 0 || px->height == 0) continue;
+    if (auto hit = cache->lookup(distinct[i]->image->hash128())) {
+      prepared[i] = *hit;
+    } else {
+      todo.push_back(i);
+      bytes += px->data.size();
+    }
+  }
+  auto prepare = [&](std::size_t k) {
+    std::size_t i = todo[k];
+    prepared[i] = std::make_shared<const PreparedRaster>(prepare_raster(*distinct[i]->image->raster()));
+  };
+  if (run.parallel && worth_the_pool(todo.size(), bytes)) engine_work_pool().parallel_for(todo.size(), prepare);
   else
-    for (std::size_t i = 0; i < distinct.size(); ++i) prepare(i);
+    for (std::size_t k = 0; k < todo.size(); ++k) prepare(k);
+  for (std::size_t i : todo) prepared[i] = cache->insert(distinct[i]->image->hash128(), prepared[i]);
 
   for (std::size_t i = 0; i < distinct.size(); ++i) {
     const ImageUse& use = *distinct[i];

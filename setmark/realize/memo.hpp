@@ -214,4 +214,43 @@ class MemoCache final : public MemoCacheBase {
   std::unordered_map<u128, std::vector<Entry>, U128Hash> map_;
 };
 
+// A process-wide cache of values that depend on nothing but their 128-bit key (no tracked
+// inputs). Entries age like those of the memo caches: a hit makes an entry young again,
+// and an eviction pass drops the entries unused for longer than its limit.
+template <class R>
+class KeyedMemoCache final : public MemoCacheBase {
+ public:
+  std::optional<R> lookup(u128 key) {
+    std::shared_lock guard(lock_);
+    auto it = map_.find(key);
+    if (it == map_.end()) return std::nullopt;
+    it->second.age->store(0, std::memory_order_relaxed);
+    note_memo_hit();
+    return it->second.value;
+  }
+  // Stores the value unless the key holds one already; gives the value the cache keeps.
+  R insert(u128 key, R value) {
+    std::unique_lock guard(lock_);
+    auto [it, fresh] = map_.try_emplace(key, Entry{std::move(value), std::make_shared<std::atomic<std::size_t>>(0)});
+    if (fresh) note_memo_miss();
+    return it->second.value;
+  }
+  void evict(std::size_t max_age) override {
+    std::unique_lock guard(lock_);
+    std::erase_if(map_, [&](auto& kv) { return kv.second.age->fetch_add(1, std::memory_order_relaxed) + 1 > max_age; });
+  }
+  std::size_t size() const override {
+    std::shared_lock guard(lock_);
+    return map_.size();
+  }
+
+ private:
+  struct Entry {
+    R value;
+    MemoAge age;
+  };
+  mutable std::shared_mutex lock_;
+  std::unordered_map<u128, Entry, U128Hash> map_;
+};
+
 }  // namespace setmark

@@ -11,6 +11,7 @@
 #include "library/visualize/gradient.hpp"
 #include "pdf/export_parts.hpp"
 #include "pdf/tests/pdf_test_support.hpp"
+#include "realize/memo.hpp"
 
 namespace setmark::pdf {
 namespace {
@@ -475,6 +476,7 @@ LaidOutDocument busy_document() {
 TEST(PdfParallel, PoolAndSerialExportsAreTheSameBytes) {
   LaidOutDocument doc = busy_document();
   auto serial = export_pdf_run(doc, default_pdf_settings(), false);
+  memo_evict(0);  // the pooled export computes everything again
   auto pooled = export_pdf_run(doc, default_pdf_settings(), true);
   ASSERT_TRUE(serial && pooled);
   EXPECT_GT(serial->size(), 100000u);
