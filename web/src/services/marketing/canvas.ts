@@ -1,6 +1,7 @@
 // The drawing shared by the front cover, back cover and spine: text-element settings with their
 // defaults, the canvas font, the text-effect renderer, wrapped and stacked layouts, and the
 // canvas environment (canvas, image loading, PNG encoding) that tests replace.
+import { type CopyRun, paintOffsetCopies } from "./offsetCopies";
 import type { TextElementStyle, WordStyle } from "./records";
 
 export type Ctx = CanvasRenderingContext2D;
@@ -126,16 +127,22 @@ export function darkenHex(hex: string, amount: number): string {
   return `#${channel(0)}${channel(1)}${channel(2)}`;
 }
 
+/** How an element draws itself on a context: the cover's, or the mask its copies are folded from. */
 export interface TextDrawing {
-  fill(): void;
-  stroke(): void;
+  fill(target: Ctx): void;
+  stroke(target: Ctx): void;
   /** Sets the element's font; `keepShadow` is the main fill's, which keeps the drop shadow. */
-  setup(keepShadow?: boolean): void;
+  setup(target: Ctx, keepShadow?: boolean): void;
 }
 
+/** How the offset copies are drawn: folded in one pass where the context allows, or one by one. */
+export type CopyDrawing = "folded" | "one-by-one";
+
 /** The effect passes of one element, from the furthest back to the front. */
-export function applyTextEffects(ctx: Ctx, drawing: TextDrawing, style: TextElementStyle, y: number): void {
-  const { fill, stroke, setup } = drawing;
+export function applyTextEffects(ctx: Ctx, drawing: TextDrawing, style: TextElementStyle, y: number, copies: CopyDrawing = "folded"): void {
+  const fill = () => drawing.fill(ctx);
+  const stroke = () => drawing.stroke(ctx);
+  const setup = (keepShadow?: boolean) => drawing.setup(ctx, keepShadow);
   const reset = () => resetEffects(ctx);
   const size = style.FontSize;
   const opacity = style.Opacity ?? 1;
@@ -153,16 +160,31 @@ export function applyTextEffects(ctx: Ctx, drawing: TextDrawing, style: TextElem
     reset();
   };
 
+  // The long shadow and the extrusion: runs of copies moved by (i, i), deepest first.
+  const runs: (CopyRun & { foldable: boolean })[] = [];
   if (style.LongShadow) {
     const n = Math.round(size * 0.6);
     const color = style.LongShadowColor ?? "";
     const own = color.startsWith("rgba") || color.startsWith("#");
-    for (let i = n; i >= 1; i--) copy(i, i, own ? color : `rgba(0,0,0,${0.15 * (1 - i / n)})`, (1 - i / (n + 1)) * opacity);
+    // The faint black of a colour name rounds away copy by copy, which a fold would not.
+    runs.push({ count: n, color: (i) => (own ? color : `rgba(0,0,0,${0.15 * (1 - i / n)})`), alpha: (i) => (1 - i / (n + 1)) * opacity, foldable: own });
   }
   if (style.Extrude) {
     const d = Math.max(1, Math.round((style.ExtrudeDepth * size) / 60));
-    for (let i = d; i >= 1; i--) copy(i, i, darkenHex(style.ExtrudeColor, Math.max(0, 40 - Math.round((40 * i) / d))));
+    runs.push({ count: d, color: (i) => darkenHex(style.ExtrudeColor, Math.max(0, 40 - Math.round((40 * i) / d))), alpha: () => opacity, foldable: true });
   }
+  const oneByOne = (run: CopyRun) => {
+    for (let i = run.count; i >= 1; i--) copy(i, i, run.color(i), run.alpha(i));
+  };
+  for (let k = 0; k < runs.length; ) {
+    let next = k;
+    while (next < runs.length && runs[next]!.foldable) next++;
+    const folded = runs.slice(k, next);
+    if (folded.length > 0 && !(copies === "folded" && paintOffsetCopies(ctx, { setup: (target) => drawing.setup(target), fill: (target) => drawing.fill(target) }, folded))) folded.forEach(oneByOne);
+    if (next < runs.length) oneByOne(runs[next]!);
+    k = next + 1;
+  }
+  if (runs.length > 0) reset();
   if (style.Neon) {
     for (const [blur, alpha] of [[30, 0.3], [20, 0.5], [10, 0.7], [5, 0.9]] as const) {
       setup();
@@ -297,39 +319,45 @@ export function drawStackedWords(ctx: Ctx, lines: readonly StackedLine[], x: num
   }
 }
 
-const elementSetup = (ctx: Ctx, style: TextElementStyle) => () => {
-  ctx.font = canvasFont({ bold: style.Bold, italic: style.Italic, size: style.FontSize, family: style.FontFamily });
-  if (style.LetterSpacing) (ctx as { letterSpacing?: string }).letterSpacing = `${style.LetterSpacing}px`;
+/** Sets an element's font and letter spacing on `target`. */
+export const elementSetup = (style: TextElementStyle) => (target: Ctx) => {
+  target.font = canvasFont({ bold: style.Bold, italic: style.Italic, size: style.FontSize, family: style.FontFamily });
+  if (style.LetterSpacing) (target as { letterSpacing?: string }).letterSpacing = `${style.LetterSpacing}px`;
 };
 
 /** A title-like element (front elements, back title and author) at (x, y), wrapped or stacked. */
-export function drawTextElement(ctx: Ctx, text: string, style: TextElementStyle, x: number, y: number, canvasWidth: number): void {
+export function drawTextElement(ctx: Ctx, text: string, style: TextElementStyle, x: number, y: number, canvasWidth: number, copies: CopyDrawing = "folded"): void {
   if (style.Stacked) {
     const lines = stackedLines(text, style, y);
     if (lines.length === 0) return;
     applyTextEffects(
       ctx,
       {
-        fill: () => drawStackedWords(ctx, lines, x),
-        stroke: () => drawStackedWords(ctx, lines, x, true),
-        setup: (keepShadow) => {
-          if (!keepShadow) resetEffects(ctx);
+        fill: (target) => drawStackedWords(target, lines, x),
+        stroke: (target) => drawStackedWords(target, lines, x, true),
+        setup: (target, keepShadow) => {
+          if (!keepShadow) resetEffects(target);
         },
       },
       style,
       y,
+      copies,
     );
     return;
   }
   const shown = style.Uppercase ? text.toUpperCase() : text;
-  const setup = elementSetup(ctx, style);
   const maxWidth = canvasWidth * 0.8;
   const lineHeight = style.FontSize * 1.2;
   applyTextEffects(
     ctx,
-    { fill: () => void wrapText(ctx, shown, x, y, maxWidth, lineHeight), stroke: () => void wrapText(ctx, shown, x, y, maxWidth, lineHeight, true), setup },
+    {
+      fill: (target) => void wrapText(target, shown, x, y, maxWidth, lineHeight),
+      stroke: (target) => void wrapText(target, shown, x, y, maxWidth, lineHeight, true),
+      setup: elementSetup(style),
+    },
     style,
     y,
+    copies,
   );
 }
 

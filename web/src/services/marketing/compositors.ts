@@ -2,12 +2,14 @@
 // and the description, and the spine with its turned lines. Each answers PNG bytes.
 import {
   type CanvasEnv,
+  type CopyDrawing,
   type Ctx,
   ELEMENT_DEFAULTS,
   applyTextEffects,
   browserCanvasEnv,
   canvasFont,
   drawTextElement,
+  elementSetup,
   paintColours,
   resetEffects,
   textStyle,
@@ -22,7 +24,7 @@ export const COVER_HEIGHT = 2560;
 export type FrontOptions = CoverOverlaySettings & { subtitleText?: string; width?: number; height?: number; textColor?: string; textShadow?: boolean };
 
 /** Draws the front cover on `ctx` over an already loaded image. */
-export function drawFrontCover(ctx: Ctx, image: CanvasImageSource, title: string, author: string, options: FrontOptions, width: number, height: number): void {
+export function drawFrontCover(ctx: Ctx, image: CanvasImageSource, title: string, author: string, options: FrontOptions, width: number, height: number, copies: CopyDrawing = "folded"): void {
   const o = options as Record<string, unknown>;
   ctx.drawImage(image, 0, 0, width, height);
   if (options.bgOverlay) wash(ctx, options.bgOverlayColor ?? "#000000", options.bgOverlayOpacity ?? 0.3, width, height);
@@ -49,7 +51,7 @@ export function drawFrontCover(ctx: Ctx, image: CanvasImageSource, title: string
     if (!text) continue;
     const style = textStyle(o, prefix, ELEMENT_DEFAULTS.front[prefix as keyof typeof ELEMENT_DEFAULTS.front], fallback);
     ctx.textBaseline = "middle";
-    drawTextElement(ctx, text, style, width / 2, style.Y * height, width);
+    drawTextElement(ctx, text, style, width / 2, style.Y * height, width, copies);
   }
 }
 
@@ -144,16 +146,12 @@ export async function compositeBackCover(description: string, author: string, op
     const top = style.Y * height;
     const m = descriptionMetrics(style.FontSize, width);
     ctx.textBaseline = "top";
-    const setup = () => {
-      ctx.font = canvasFont({ bold: style.Bold, italic: style.Italic, size: style.FontSize, family: style.FontFamily });
-      if (style.LetterSpacing) (ctx as { letterSpacing?: string }).letterSpacing = `${style.LetterSpacing}px`;
-    };
     applyTextEffects(
       ctx,
       {
-        fill: () => void wrapParagraphText(ctx, text, width / 2, top, m.maxWidth, m.lineHeight, m.paragraphGap),
-        stroke: () => void wrapParagraphText(ctx, text, width / 2, top, m.maxWidth, m.lineHeight, m.paragraphGap, true),
-        setup,
+        fill: (target) => void wrapParagraphText(target, text, width / 2, top, m.maxWidth, m.lineHeight, m.paragraphGap),
+        stroke: (target) => void wrapParagraphText(target, text, width / 2, top, m.maxWidth, m.lineHeight, m.paragraphGap, true),
+        setup: elementSetup(style),
       },
       style,
       top,
@@ -245,12 +243,9 @@ export async function compositeSpine(title: string, author: string, options: Spi
       applyTextEffects(
         ctx,
         {
-          fill: () => ctx.fillText(text, 0, 0, maxWidth),
-          stroke: () => ctx.strokeText(text, 0, 0, maxWidth),
-          setup: () => {
-            ctx.font = canvasFont({ bold: style.Bold, italic: style.Italic, size: style.FontSize, family: style.FontFamily });
-            if (style.LetterSpacing) (ctx as { letterSpacing?: string }).letterSpacing = `${style.LetterSpacing}px`;
-          },
+          fill: (target) => target.fillText(text, 0, 0, maxWidth),
+          stroke: (target) => target.strokeText(text, 0, 0, maxWidth),
+          setup: elementSetup(style),
         },
         style,
         0,
