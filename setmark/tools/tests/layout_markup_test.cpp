@@ -223,7 +223,6 @@ TEST(LayoutMarkup, FootnoteMarkersAndNoteLines) {
   for (const Case& c : errors) EXPECT_EQ(run_driver("frames", page + c.markup).err, c.err) << c.markup;
 }
 
-
 // Under `context`, an element function's settable field reads what the set rules give it.
 TEST(LayoutMarkup, ContextReadsPageAndPageBreakSettings) {
   struct Case {
