@@ -301,6 +301,10 @@ class Renderer {
     bool capture_names = false;
     bool capture_date = false;
     bool near_note = false;  // cited in one of the last notes (note styles)
+    // Disambiguation: names shown beyond the et-al limit, and given names added to
+    // short names (1 initials, 2 in full).
+    std::size_t extra_names = 0;
+    int given_level = 0;
     // The text of the first names element, and what replaces it when set.
     std::optional<std::string> names_text;
     std::optional<std::string> substitute_names;
@@ -600,6 +604,9 @@ class Renderer {
     std::string given = name.given;
     std::string_view init_with = option(name_node, "initialize-with", "\x01");
     bool initialize = option(name_node, "initialize", "true") != "false";
+    // Disambiguation adds initials to a short name, or the whole given name.
+    if (given_level() == 1 && init_with == "\x01" && option(name_node, "form", "long") == "short") init_with = ". ";
+    if (given_level() == 2) initialize = false;
     if (init_with != "\x01" && initialize) {
       std::string initials;
       std::string_view g = given;
@@ -672,6 +679,7 @@ class Renderer {
       use_first = num("et-al-subsequent-use-first", use_first);
     }
     std::size_t shown = (et_al_min && use_first && n >= et_al_min) ? std::min(use_first, n) : n;
+    if (!item_->in_bibliography) shown = std::min(n, shown + item_->extra_names);
     bool use_last = option(name_node, "et-al-use-last", "false") == "true" && shown + 2 <= n;
     std::string_view form = option(name_node, "form", "long");
     std::string_view sort_order = option(name_node, "name-as-sort-order", "");
@@ -697,7 +705,7 @@ class Renderer {
         }
         out.push_back(text_run(sep));
       }
-      append(out, format_name(names[i], name_node, inverted, form == "short"));
+      append(out, format_name(names[i], name_node, inverted, form == "short" && given_level() == 0));
     }
     if (shown < n) {
       if (use_last) {
@@ -812,6 +820,8 @@ class Renderer {
     }
     return finish(n, author_substitute(std::move(o)));
   }
+
+  int given_level() const { return item_ && !item_->in_bibliography ? item_->given_level : 0; }
 
   // The first names of an entry: their text is kept, and the substitute of a reference
   // list that repeats them takes their place inside the names' affixes.
@@ -1257,24 +1267,71 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
       for (std::size_t i = 0; i < order.size(); ++i) number[cited[order[i]]] = int(i + 1);
     }
 
-  // Disambiguation: works whose first citations read alike get year suffixes in
-  // reference-list order, or the disambiguate condition when the style adds none.
+  // Disambiguation: works whose first citations read alike show more names, then given
+  // names, as the style allows; those still alike get year suffixes in reference-list
+  // order, or the disambiguate condition when the style adds none.
   std::vector<std::string> suffix(entries.size());
   std::vector<bool> ambiguous(entries.size(), false);
+  std::vector<std::size_t> extra_names(entries.size(), 0);
+  std::vector<int> given_level(entries.size(), 0);
   if (bib_style.citation) {
     const CslNode* layout = bib_style.citation->child("layout");
-    std::map<std::string, std::vector<std::size_t>> by_text;
-    for (std::size_t i : order) {
+    auto first_text = [&](std::size_t e) {
       Renderer::ItemState s;
-      s.entry = cited[i];
-      s.citation_number = number[cited[i]];
+      s.entry = e;
+      s.citation_number = number[e];
+      s.extra_names = extra_names[e];
+      s.given_level = given_level[e];
       Out o = bib_renderer.render_layout(*layout, s);
-      std::string text = csl_plain_text(o.runs);
-      if (!text.empty()) by_text[text].push_back(cited[i]);
+      return csl_plain_text(o.runs);
+    };
+    // The groups of works whose citations read alike, in reference-list order.
+    auto alike = [&](const std::vector<std::size_t>& works) {
+      std::map<std::string, std::vector<std::size_t>> by_text;
+      for (std::size_t e : works)
+        if (std::string text = first_text(e); !text.empty()) by_text[text].push_back(e);
+      std::vector<std::vector<std::size_t>> groups;
+      for (auto& [text, list] : by_text)
+        if (list.size() >= 2) groups.push_back(std::move(list));
+      return groups;
+    };
+    std::vector<std::size_t> in_order;
+    for (std::size_t i : order) in_order.push_back(cited[i]);
+    std::vector<std::vector<std::size_t>> groups = alike(in_order);
+    auto flag = [&](std::string_view name) { return bib_style.citation->attr_or(name, "false") == "true"; };
+    if (flag("disambiguate-add-names")) {
+      std::vector<std::vector<std::size_t>> left;
+      for (const auto& group : groups) {
+        std::size_t most = 0;
+        for (std::size_t e : group)
+          for (const auto& [role, list] : entries[e].names) most = std::max(most, list.size());
+        std::vector<std::vector<std::size_t>> still{group};
+        for (std::size_t k = 1; k <= most && !still.empty(); ++k) {
+          for (std::size_t e : group) extra_names[e] = k;
+          still = alike(group);
+        }
+        if (!still.empty())
+          for (std::size_t e : group) extra_names[e] = 0;  // more names did not help
+        for (auto& g : still) left.push_back(std::move(g));
+      }
+      groups = std::move(left);
     }
-    bool add_suffix = bib_style.citation->attr_or("disambiguate-add-year-suffix", "false") == "true";
-    for (auto& [text, list] : by_text) {
-      if (list.size() < 2) continue;
+    if (flag("disambiguate-add-givenname")) {
+      std::vector<std::vector<std::size_t>> left;
+      for (const auto& group : groups) {
+        std::vector<std::vector<std::size_t>> still{group};
+        for (int level = 1; level <= 2 && !still.empty(); ++level) {
+          for (std::size_t e : group) given_level[e] = level;
+          still = alike(group);
+        }
+        if (!still.empty())
+          for (std::size_t e : group) given_level[e] = 0;
+        for (auto& g : still) left.push_back(std::move(g));
+      }
+      groups = std::move(left);
+    }
+    bool add_suffix = flag("disambiguate-add-year-suffix");
+    for (const auto& list : groups) {
       for (std::size_t k = 0; k < list.size(); ++k) {
         if (add_suffix) {
           std::string s;
@@ -1314,6 +1371,8 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
       s.citation_number = number[it.entry];
       s.year_suffix = suffix[it.entry];
       s.disambiguate = ambiguous[it.entry];
+      s.extra_names = extra_names[it.entry];
+      s.given_level = given_level[it.entry];
       std::optional<std::size_t> prev = prev_in_request ? prev_in_request : last_single;
       if (prev && *prev == it.entry) s.position = it.locator ? 3 : 2;
       else s.position = cited_before[it.entry] ? 1 : 0;

@@ -106,6 +106,23 @@ std::shared_ptr<const CslStyle> own_style(std::string_view cls, std::string_view
   return style ? *style : nullptr;
 }
 
+// Works whose citations read alike show more names, then initials, before year suffixes.
+TEST(CslRender, NamesDisambiguateBeforeYearSuffixes) {
+  auto entries = read_biblatex("@book{a, author = {Smith, John}, title = {One}, year = 2000}\n"
+                               "@book{b, author = {Smith, Adam}, title = {Two}, year = 2000}\n"
+                               "@book{c, author = {Doe, Ann and Roe, Bea and Poe, Cy}, title = {Three}, year = 2001}\n"
+                               "@book{d, author = {Doe, Ann and Moe, Dan and Xu, Yi}, title = {Four}, year = 2001}\n"
+                               "@book{e, author = {Lee, Kim}, title = {Five}, year = 2002}\n"
+                               "@book{f, author = {Lee, Kim}, title = {Six}, year = 2002}\n")
+                     .value();
+  auto apa = builtin("apa");
+  std::vector<CslRequest> reqs;
+  for (std::size_t i = 0; i < entries.size(); ++i) reqs.push_back(cite(apa, {item(i)}));
+  EXPECT_EQ(texts(csl_render(entries, reqs, *apa, "en")),
+            (std::vector<std::string>{"(J. Smith, 2000)", "(A. Smith, 2000)", "(Doe, Roe, et al., 2001)",
+                                      "(Doe, Moe, et al., 2001)", "(Lee, 2002a)", "(Lee, 2002b)"}));
+}
+
 TEST(CslRender, PageRangeFormats) {
   auto entries = read_biblatex("@article{a, title = {A}, pages = {321--328}}\n@article{b, title = {B}, pages = {42-45}}\n"
                                "@article{c, title = {C}, pages = {101-108}}\n@article{d, title = {D}, pages = {1496-1504}}\n"
