@@ -1413,6 +1413,8 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
       CslChild runs;
       int number;
       bool locator;
+      Renderer::ItemState state;
+      std::optional<std::string> names;  // the text of its first names
     };
     std::vector<ShownCite> shown;
     for (std::size_t oi : item_order) {
@@ -1485,15 +1487,35 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
         }
       }
       if (runs_empty(item)) continue;
-      shown.push_back(ShownCite{wrap_entry(std::move(item), s.entry), s.citation_number, s.locator});
+      shown.push_back(ShownCite{wrap_entry(std::move(item), s.entry), s.citation_number, s.locator, states[oi], s.names_text});
     }
+    // Cites of one author in a row show the names once: the later ones without them,
+    // after the cite-group delimiter.
+    std::string_view year_collapse = all_normal ? style.citation->attr_or("collapse", "") : "";
+    std::vector<bool> joined(shown.size(), false);
+    if (year_collapse == "year" || year_collapse == "year-suffix" || year_collapse == "year-suffix-ranged")
+      for (std::size_t i = 1; i < shown.size(); ++i) {
+        const auto& names = shown[i].names;
+        if (!names || names->empty() || names != shown[i - 1].names) continue;
+        Renderer::ItemState rest = shown[i].state;
+        rest.suppress_author = true;
+        Runs runs = r.render_layout(*layout, rest).runs;
+        if (runs_empty(runs)) continue;
+        shown[i].runs = wrap_entry(std::move(runs), rest.entry);
+        joined[i] = true;
+      }
+    std::string group_delimiter(style.citation->attr_or("cite-group-delimiter", ", "));
+    std::string after_collapse(style.citation->attr_or("after-collapse-delimiter", delimiter));
     // Runs of three or more consecutive numbers without locators read first–last.
     bool collapse = all_normal && style.citation->attr_or("collapse", "") == "citation-number";
     for (std::size_t i = 0; i < shown.size();) {
       std::size_t j = i + 1;
       if (collapse && !shown[i].locator)
         while (j < shown.size() && !shown[j].locator && shown[j].number == shown[j - 1].number + 1) ++j;
-      if (!first) cites.push_back(text_run(all_normal ? delimiter : "; "));
+      if (!first) {
+        bool after_group = i > 0 && joined[i - 1];
+        cites.push_back(text_run(joined[i] ? group_delimiter : !all_normal ? "; " : after_group ? after_collapse : delimiter));
+      }
       first = false;
       if (j - i >= 3) {
         cites.push_back(std::move(shown[i].runs));

@@ -121,6 +121,9 @@ TEST(CslRender, NamesDisambiguateBeforeYearSuffixes) {
   EXPECT_EQ(texts(csl_render(entries, reqs, *apa, "en")),
             (std::vector<std::string>{"(J. Smith, 2000)", "(A. Smith, 2000)", "(Doe, Roe, et al., 2001)",
                                       "(Doe, Moe, et al., 2001)", "(Lee, 2002a)", "(Lee, 2002b)"}));
+  // One author's works cited together show the names once.
+  reqs.push_back(cite(apa, {item(4), item(5), item(0)}));
+  EXPECT_EQ(texts(csl_render(entries, reqs, *apa, "en")).back(), "(Lee, 2002a, 2002b; J. Smith, 2000)");
 }
 
 TEST(CslRender, PageRangeFormats) {
