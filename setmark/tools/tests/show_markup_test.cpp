@@ -128,6 +128,30 @@ TEST(ShowMarkup, FiguresNumberByKind) {
   }
 }
 
+// Numbered block equations alone step their counter and are outlined; references show
+// the supplement and the number.
+TEST(ShowMarkup, EquationsAsReferencesAndOutlineEntries) {
+  struct Case {
+    std::string markup, texts;
+  };
+  const Case cases[] = {
+      {"#set math.equation(numbering: \"(1)\")\n$ x $ <e>\n$ y $ $z$\n$ w $ <w>\n@e @w",
+       "\U0001D465(1)\U0001D466(2)\U0001D467\U0001D464(3)Equation\\u{a0}(1) Equation\\u{a0}(3)"},
+      {"#set math.equation(numbering: \"(1)\", supplement: none)\n$ x $ <e>\n@e", "\U0001D465(1)(1)"},
+      {"#set text(lang: \"de\")\n#set math.equation(numbering: \"1\")\n$ x $ <e>\n@e", "\U0001D4651Gleichung\\u{a0}1"},
+      {"#outline(target: math.equation, title: none)\n#set math.equation(numbering: \"(1)\")\n$ x $\n$y$\n$ z $",
+       "Equation\\u{a0}(1) ... \\u{2060}1Equation\\u{a0}(2) ... \\u{2060}1\U0001D465(1)\U0001D466\U0001D467(2)"},
+  };
+  for (const Case& c : cases) {
+    Frames f = frames_of(kPage + c.markup);
+    EXPECT_EQ(f.err, "") << c.markup;
+    EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
+  }
+  Frames unnumbered = frames_of(kPage + "$ x $ <e>\n@e");
+  EXPECT_EQ(unnumbered.err.substr(0, 56), "error: 4:1: cannot reference equation without numbering\n");
+  EXPECT_NE(unnumbered.err.find("`#set math.equation(numbering: \"1.\")`"), std::string::npos) << unnumbered.err;
+}
+
 // The entry's methods build custom entries: level, body, prefix and page.
 TEST(ShowMarkup, OutlineEntryMethods) {
   struct Case {
