@@ -20,11 +20,6 @@ ScriptValue own_field(const Content& equation, std::string_view name) {
   return show_field(equation, name, none);
 }
 
-bool is_empty_sequence(const Content& c) {
-  const auto* children = content_sequence_children(c);
-  return children && children->empty();
-}
-
 Content equation_supplement(const Content& equation) {
   ScriptValue s = own_field(equation, "supplement");
   return s.is<Content>() ? s.as<Content>() : empty_content();
@@ -40,17 +35,13 @@ bool numbered_block(const Content& equation) {
 }
 std::uint64_t equation_level(const Content&) { return 1; }
 Content equation_outline_prefix(const Content& equation, Content numbers) {
-  Content supplement = equation_supplement(equation);
-  if (is_empty_sequence(supplement)) return numbers;
-  return sequence_from_contents({supplement, show_text("\u00a0", equation.span), std::move(numbers)});
+  return show_supplemented(equation_supplement(equation), std::move(numbers), equation.span);
 }
 Content equation_outline_body(const Content&) { return empty_content(); }
 
 std::optional<ScriptValue> equation_counter_step(const Content& equation) {
   if (!numbered_block(equation)) return std::nullopt;
-  Dictionary step;
-  step.insert(Str("step"), ScriptValue(std::int64_t(1)));
-  return ScriptValue(std::move(step));
+  return show_step_one();
 }
 
 Result<void> equation_prepare(Content& equation, EngineContext& engine, const StyleCascade& styles) {
