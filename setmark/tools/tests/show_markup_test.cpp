@@ -268,6 +268,26 @@ TEST(ShowMarkup, TableLinesFoldTheirStrokes) {
   EXPECT_EQ(lines, 2u) << f.dump;
 }
 
+// Quotes take the language's marks, or the custom ones of `smartquote`, alternating by depth.
+TEST(ShowMarkup, QuotesTakeCustomMarks) {
+  struct Case {
+    std::string markup, texts;
+  };
+  const Case cases[] = {
+      {"#quote[a #quote[b]]", "\u201ca \u2018b\u2019\u201d"},
+      {"#set text(lang: \"de\")\n#quote[a]", "\u201ea\u201c"},
+      {"#set smartquote(quotes: \"<>\")\n#quote[a #quote[b]]", "<a \u2018b\u2019>"},
+      {"#set smartquote(quotes: (single: (\"(\", \")\")))\n#quote[a #quote[b]]", "\u201ca (b)\u201d"},
+      {"#set smartquote(quotes: (double: \"\u00ab\u00bb\", single: \"\u2039\u203a\"))\n#quote[a #quote[b]]",
+       "\u00aba \u2039b\u203a\u00bb"},
+  };
+  for (const Case& c : cases) {
+    Frames f = frames_of(kPage + c.markup);
+    EXPECT_EQ(f.err, "") << c.markup;
+    EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
+  }
+}
+
 // A reference to a footnote's label repeats its marker.
 TEST(ShowMarkup, ReferenceToAFootnoteRepeatsItsNumber) {
   Frames f = frames_of(kPage + "A#footnote[One] <a> B#footnote[Two] <b> C@b D@a.");
