@@ -66,15 +66,29 @@ std::string plain(const std::string& t) {
   return out;
 }
 
+// A markup case: the texts of its pages, or the start of its diagnostics.
+struct Case {
+  std::string markup, texts, err = "";
+};
+
+void expect_cases(std::initializer_list<Case> cases, const std::map<std::string, std::string>& files = {}) {
+  for (const Case& c : cases) {
+    Frames f = frames_of(kPage + c.markup, files);
+    if (!c.err.empty()) {
+      EXPECT_EQ(f.err.substr(0, c.err.size()), c.err) << c.markup;
+      continue;
+    }
+    EXPECT_EQ(f.err, "") << c.markup;
+    EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
+  }
+}
+
 // The title (localised, given or none), one entry per outlined heading up to the depth with
 // the fill and its page number, the numbers hanging before the title; the title heading
 // itself is neither listed nor numbered.
 TEST(ShowMarkup, OutlineListsHeadingsWithPageNumbers) {
   ASSERT_TRUE(fs::exists(SETMARK_DEV)) << "setmark-dev is missing: " << SETMARK_DEV;
-  struct Case {
-    std::string markup, texts;
-  };
-  const Case cases[] = {
+  expect_cases({
       {"#outline()\n= Intro\n== Sub\n#pagebreak()\n= Second",
        "ContentsIntro ............... \\u{2060}1Sub ............... \\u{2060}1Second .............. \\u{2060}2IntroSubSecond"},
       {"#outline(title: none, depth: 1)\n= Intro\n== Sub\n= Second",
@@ -91,21 +105,13 @@ TEST(ShowMarkup, OutlineListsHeadingsWithPageNumbers) {
        "Table\\u{a0}1Tab .............. \\u{2060}1Figure\\u{a0}1: ImgxTable\\u{a0}1: Tab"},
       // An unnumbered figure without a caption is not listed.
       {"#outline(title: none, target: figure)\n#figure(rect(), numbering: none)", ""},
-  };
-  for (const Case& c : cases) {
-    Frames f = frames_of(kPage + c.markup);
-    EXPECT_EQ(f.err, "") << c.markup;
-    EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
-  }
+  });
 }
 
 // A figure is prepared before it is shown: its kind from its body, the supplement from the
 // kind's name, a counter per kind, the caption numbered, references to it.
 TEST(ShowMarkup, FiguresNumberByKind) {
-  struct Case {
-    std::string markup, texts, err;
-  };
-  const Case cases[] = {
+  expect_cases({
       {"#figure(rect(), caption: [Cat]) <c>\nSee @c.", "Figure\\u{a0}1: CatSee Figure\\u{a0}1.", ""},
       {"#figure(table[x], caption: [T]) <t>\n#figure(rect(), caption: [I])\n#figure(table[y], caption: [U])\n@t",
        "xTable\\u{a0}1: TFigure\\u{a0}1: IyTable\\u{a0}2: UTable\\u{a0}1", ""},
@@ -120,33 +126,20 @@ TEST(ShowMarkup, FiguresNumberByKind) {
        "CodeAlgorithm\\u{a0}1: AMoreAlgorithm\\u{a0}2: B", ""},
       {"#figure([Code], kind: \"algo\", numbering: none, caption: [A])", "CodeA", ""},
       {"#figure(rect(), caption: [Cat])\n#context counter(figure.where(kind: image)).get()", "Figure\\u{a0}1: Cat(1,)", ""},
-  };
-  for (const Case& c : cases) {
-    Frames f = frames_of(kPage + c.markup);
-    EXPECT_EQ(f.err.substr(0, c.err.size()), c.err) << c.markup;
-    if (c.err.empty()) EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
-  }
+  });
 }
 
 // Numbered block equations alone step their counter and are outlined; references show
 // the supplement and the number.
 TEST(ShowMarkup, EquationsAsReferencesAndOutlineEntries) {
-  struct Case {
-    std::string markup, texts;
-  };
-  const Case cases[] = {
+  expect_cases({
       {"#set math.equation(numbering: \"(1)\")\n$ x $ <e>\n$ y $ $z$\n$ w $ <w>\n@e @w",
        "\U0001D465(1)\U0001D466(2)\U0001D467\U0001D464(3)Equation\\u{a0}(1) Equation\\u{a0}(3)"},
       {"#set math.equation(numbering: \"(1)\", supplement: none)\n$ x $ <e>\n@e", "\U0001D465(1)(1)"},
       {"#set text(lang: \"de\")\n#set math.equation(numbering: \"1\")\n$ x $ <e>\n@e", "\U0001D4651Gleichung\\u{a0}1"},
       {"#outline(target: math.equation, title: none)\n#set math.equation(numbering: \"(1)\")\n$ x $\n$y$\n$ z $",
        "Equation\\u{a0}(1) ... \\u{2060}1Equation\\u{a0}(2) ... \\u{2060}1\U0001D465(1)\U0001D466\U0001D467(2)"},
-  };
-  for (const Case& c : cases) {
-    Frames f = frames_of(kPage + c.markup);
-    EXPECT_EQ(f.err, "") << c.markup;
-    EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
-  }
+  });
   Frames unnumbered = frames_of(kPage + "$ x $ <e>\n@e");
   EXPECT_EQ(unnumbered.err.substr(0, 56), "error: 4:1: cannot reference equation without numbering\n");
   EXPECT_NE(unnumbered.err.find("`#set math.equation(numbering: \"1.\")`"), std::string::npos) << unnumbered.err;
@@ -154,10 +147,7 @@ TEST(ShowMarkup, EquationsAsReferencesAndOutlineEntries) {
 
 // The entry's methods build custom entries: level, body, prefix and page.
 TEST(ShowMarkup, OutlineEntryMethods) {
-  struct Case {
-    std::string markup, texts, err;
-  };
-  const Case cases[] = {
+  expect_cases({
       {"#set heading(numbering: \"1.\")\n#show outline.entry: it => [<#it.level|#it.body()|#it.prefix()|#it.page()>]\n"
        "#outline(title: none)\n= Intro\n== Sub",
        "<1|Intro|1.|1><2|Sub|1.1.|1>1.Intro1.1.Sub", ""},
@@ -172,12 +162,7 @@ TEST(ShowMarkup, OutlineEntryMethods) {
       {"#context { let e = outline.entry(1, query(heading).first()); e.indented(none, [x]) }\n= A", "",
        "error: 3:62: must be called within the context of an outline\n"},
       {"#outline.entry(1, [A]).page()", "", "error: 3:2: can only be used when context is known"},
-  };
-  for (const Case& c : cases) {
-    Frames f = frames_of(kPage + c.markup);
-    EXPECT_EQ(f.err.substr(0, c.err.size()), c.err) << c.markup;
-    if (c.err.empty()) EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
-  }
+  });
 }
 
 // With automatic indentation the titles of one level align to its widest number, and the
@@ -213,10 +198,9 @@ TEST(ShowMarkup, OutlineIndentsByPrefixWidths) {
 // Citations show the citation run's text; the bibliography its title and references, in
 // a grid when the style gives them prefixes.
 TEST(ShowMarkup, BibliographyListsTheCitedWorks) {
-  struct Case {
-    std::string markup, texts;
-  };
-  const Case cases[] = {
+  const std::string bib = "@book{knuth1984,\n  author = {Donald E. Knuth},\n  title = {The {TeX}book},\n"
+                          "  publisher = {Addison-Wesley},\n  address = {Reading, MA},\n  year = 1984,\n}\n";
+  expect_cases({
       {"See #cite(<knuth1984>).\n#bibliography(\"refs.bib\", title: none)",
        "See [1].[1]D. E. Knuth, TheTeXbook. Reading, MA:Addison-Wesley,1984."},
       {"#cite(<knuth1984>)\n#bibliography(\"refs.bib\", style: \"apa\")",
@@ -224,14 +208,7 @@ TEST(ShowMarkup, BibliographyListsTheCitedWorks) {
       // A reference to a bibliography key is a citation.
       {"See @knuth1984 and @knuth1984[p. 4].\n#bibliography(\"refs.bib\", title: none, style: \"apa\")",
        "See (Knuth, 1984) and (Knuth, 1984, p. 4).Knuth, D. E. (1984).The TeXbook. Addison-Wesley."},
-  };
-  const std::string bib = "@book{knuth1984,\n  author = {Donald E. Knuth},\n  title = {The {TeX}book},\n"
-                          "  publisher = {Addison-Wesley},\n  address = {Reading, MA},\n  year = 1984,\n}\n";
-  for (const Case& c : cases) {
-    Frames f = frames_of(kPage + c.markup, {{"refs.bib", bib}});
-    EXPECT_EQ(f.err, "") << c.markup;
-    EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
-  }
+  }, {{"refs.bib", bib}});
   Frames both = frames_of(kPage + "= A <knuth1984>\nSee @knuth1984.\n#bibliography(\"refs.bib\")", {{"refs.bib", bib}});
   EXPECT_EQ(both.err, "error: 4:5: label occurs in the document and its bibliography\n");
   Frames nowhere = frames_of(kPage + "See @nope.\n#bibliography(\"refs.bib\")", {{"refs.bib", bib}});
@@ -270,22 +247,14 @@ TEST(ShowMarkup, TableLinesFoldTheirStrokes) {
 
 // Quotes take the language's marks, or the custom ones of `smartquote`, alternating by depth.
 TEST(ShowMarkup, QuotesTakeCustomMarks) {
-  struct Case {
-    std::string markup, texts;
-  };
-  const Case cases[] = {
+  expect_cases({
       {"#quote[a #quote[b]]", "\u201ca \u2018b\u2019\u201d"},
       {"#set text(lang: \"de\")\n#quote[a]", "\u201ea\u201c"},
       {"#set smartquote(quotes: \"<>\")\n#quote[a #quote[b]]", "<a \u2018b\u2019>"},
       {"#set smartquote(quotes: (single: (\"(\", \")\")))\n#quote[a #quote[b]]", "\u201ca (b)\u201d"},
       {"#set smartquote(quotes: (double: \"\u00ab\u00bb\", single: \"\u2039\u203a\"))\n#quote[a #quote[b]]",
        "\u00aba \u2039b\u203a\u00bb"},
-  };
-  for (const Case& c : cases) {
-    Frames f = frames_of(kPage + c.markup);
-    EXPECT_EQ(f.err, "") << c.markup;
-    EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
-  }
+  });
 }
 
 // A reference to a footnote's label repeats its marker.
