@@ -257,6 +257,25 @@ TEST(ShowMarkup, QuotesTakeCustomMarks) {
   });
 }
 
+// Counters, states and queries read the laid-out document of the previous pass.
+TEST(ShowMarkup, CountersStatesAndQueriesOverTheLaidOutDocument) {
+  expect_cases({
+      {"#let c = counter(\"c\")\n#c.step()#c.step(level: 3)#context c.display()", "1.0.1"},
+      {"#set heading(numbering: \"1\")\n= A\n= B\n#context counter(heading).get()", "1A2B(2,)"},
+      {"#let s = state(\"s\", 1)\n#context s.get() #s.update(2)#context s.get() #context s.final()", "1 2 2"},
+      {"#type(12)", "int"},
+      {"#context query(heading).map(h => h.body).join([,])\n= A\n== B\n= C", "A,B,CABC"},
+      {"#context query(heading.where(level: 1)).len()\n= A\n== B\n= C", "2ABC"},
+      {"= A <a>\n#context locate(<a>).page()", "A1"},
+      {"= A <a>\n= B <a>\n#context locate(<a>)", "",
+       "error: 5:10: label `a` occurs multiple times in the document"},
+      {"@nope", "", "error: 3:1: label `nope` does not exist in the document"},
+      // A state that feeds on itself stops with the compile loop's attempts.
+      {"#let s = state(\"loop\", 0)\n#context s.update(s.final() + 1)", "",
+       "warning: 0:0: layout did not converge within 5 attempts"},
+  });
+}
+
 // A reference to a footnote's label repeats its marker.
 TEST(ShowMarkup, ReferenceToAFootnoteRepeatsItsNumber) {
   Frames f = frames_of(kPage + "A#footnote[One] <a> B#footnote[Two] <b> C@b D@a.");
