@@ -215,6 +215,15 @@ TEST(ShowMarkup, BibliographyListsTheCitedWorks) {
   EXPECT_EQ(nowhere.err, "error: 3:5: label `nope` does not exist in the document\n");
 }
 
+// Math in bibliography data is set as math; math holding code stays text and reads no file.
+TEST(ShowMarkup, BibliographyMathIsSealed) {
+  const std::string bib = "@book{m1,\n  author = {Ann Author},\n"
+                          "  title = {On $x^2$ and $#read(\"secret.txt\")$},\n  publisher = {P},\n  year = 2000,\n}\n";
+  expect_cases({{"#cite(<m1>)\n#bibliography(\"m.bib\", title: none, style: \"apa\")",
+                 "(Author, 2000)Author, A. (2000). On \U0001D4652 and $#read(\\\"secret.txt\\\")$. P."}},
+               {{"m.bib", bib}, {"secret.txt", "hush"}});
+}
+
 // Each show rule runs in a timing scope named after its element.
 TEST(ShowMarkup, ShowRulesOpenTimingScopes) {
   fs::path dir = fs::temp_directory_path() / ("setmark-show-timing-" + std::to_string(::getpid()));
