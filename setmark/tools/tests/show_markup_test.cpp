@@ -230,14 +230,14 @@ TEST(ShowMarkup, ShowRulesOpenTimingScopes) {
   fs::create_directories(dir);
   std::ofstream(dir / "main.smk", std::ios::binary)
       << kPage << "#outline()\n= A\n#quote[x] #link(\"http://a\")[l]\n- a\n#figure(rect(), caption: [C]) <f> @f\n"
-      << "#context 1\n/ a: b\n`raw`\n#footnote[n]";
+      << "#context 1\n/ a: b\n`raw`\n#footnote[n] _e_ #underline[u] #sub[1]";
   std::string cmd = std::string(SETMARK_DEV) + " compile " + (dir / "main.smk").string() + " " + (dir / "out.pdf").string() +
                     " --timings " + (dir / "t.json").string() + " >/dev/null 2>&1";
   (void)std::system(cmd.c_str());
   std::string trace = read_file(dir / "t.json");
   fs::remove_all(dir);
   for (const char* name : {"outline", "outline.entry", "heading", "quote", "link", "list", "figure", "figure.caption", "ref",
-                           "context", "terms", "raw", "footnote", "footnote.entry"})
+                           "context", "terms", "raw", "footnote", "footnote.entry", "emph", "strong", "underline", "sub"})
     EXPECT_NE(trace.find("\"name\":\"" + std::string(name) + "\""), std::string::npos) << name;
 }
 
