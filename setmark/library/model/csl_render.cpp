@@ -214,6 +214,69 @@ std::string sort_value(const BibEntry& e, std::string_view var) {
   return {};
 }
 
+// The second number of a page range as the format writes it: "expanded" in full,
+// "minimal" only the digits that change, "minimal-two" at least two of them, "chicago"
+// by the Chicago Manual's rules; any other format keeps it as written.
+std::string page_range_end(std::string_view first, std::string_view last, std::string_view format) {
+  auto all_digits = [](std::string_view t) {
+    return !t.empty() && t.size() < 10 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!all_digits(first) || !all_digits(last)) return std::string(last);
+  // The end written in full: "321-28" means 321-328.
+  std::string full(last);
+  if (last.size() < first.size()) full = std::string(first.substr(0, first.size() - last.size())) + std::string(last);
+  auto changed = [&](std::size_t keep_at_least) {
+    if (full.size() != first.size()) return full;
+    std::size_t common = 0;
+    while (common < full.size() && full[common] == first[common]) ++common;
+    std::size_t keep = std::max(full.size() - common, std::min(keep_at_least, full.size()));
+    return full.substr(full.size() - keep);
+  };
+  if (format == "expanded") return full;
+  if (format == "minimal") return changed(1);
+  if (format == "minimal-two") return changed(2);
+  if (format == "chicago") {
+    long a = std::stol(std::string(first));
+    if (a < 100 || a % 100 == 0) return full;
+    if (a % 100 < 10) return changed(1);
+    std::string two = changed(2);
+    // Four digits of which three change are written in full.
+    if (first.size() == 4 && two.size() >= 3) return full;
+    return two;
+  }
+  return std::string(last);
+}
+
+// Page ranges with an en dash between their numbers, the end by the style's format.
+std::string format_page_ranges(std::string_view value, std::string_view format) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < value.size()) {
+    std::size_t dash = value.find_first_of("-", i);
+    std::size_t en = value.find("\u2013", i);
+    std::size_t at = std::min(dash, en);
+    if (at == std::string_view::npos) {
+      out += value.substr(i);
+      break;
+    }
+    std::size_t width = at == en ? 3 : 1;
+    // The numbers on either side of this dash.
+    std::size_t start = at;
+    while (start > i && std::isalnum(static_cast<unsigned char>(value[start - 1]))) --start;
+    std::size_t end = at + width;
+    while (end < value.size() && value[end] == '-') ++end;
+    std::size_t stop = end;
+    while (stop < value.size() && std::isalnum(static_cast<unsigned char>(value[stop]))) ++stop;
+    out += value.substr(i, start - i);
+    std::string_view a = value.substr(start, at - start), b = value.substr(end, stop - end);
+    out += a;
+    out += "\u2013";
+    out += page_range_end(a, b, format);
+    i = stop;
+  }
+  return out;
+}
+
 std::string ordinal_suffix(const class Renderer& r, int n);
 
 // One citation request's or the reference list's rendering.
@@ -237,6 +300,14 @@ class Renderer {
     bool suppress_author = false;
     bool capture_names = false;
     bool capture_date = false;
+    bool near_note = false;  // cited in one of the last notes (note styles)
+    // Disambiguation: names shown beyond the et-al limit, and given names added to
+    // short names (1 initials, 2 in full).
+    std::size_t extra_names = 0;
+    int given_level = 0;
+    // The text of the first names element, and what replaces it when set.
+    std::optional<std::string> names_text;
+    std::optional<std::string> substitute_names;
     std::optional<Runs> captured;
   };
 
@@ -406,12 +477,7 @@ class Renderer {
       if (v) value = *v;
       if (var == "page" || var == "page-first") {
         if (var == "page-first") value = value.substr(0, value.find_first_of("-\u2013,"));
-        std::string dashed;
-        for (char c : value) {
-          if (c == '-') dashed += "\u2013";
-          else dashed += c;
-        }
-        value = dashed;
+        value = format_page_ranges(value, style_.root.attr_or("page-range-format", ""));
       }
     }
     if (!value.empty()) {
@@ -495,7 +561,8 @@ class Renderer {
     if (attr == "position") {
       int p = item_->in_bibliography ? 0 : item_->position;
       if (value == "first") return p == 0;
-      if (value == "subsequent" || value == "near-note") return p >= 1;
+      if (value == "subsequent") return p >= 1;
+      if (value == "near-note") return p >= 1 && item_->near_note;
       if (value == "ibid") return p >= 2;
       if (value == "ibid-with-locator") return p == 3;
     }
@@ -537,6 +604,9 @@ class Renderer {
     std::string given = name.given;
     std::string_view init_with = option(name_node, "initialize-with", "\x01");
     bool initialize = option(name_node, "initialize", "true") != "false";
+    // Disambiguation adds initials to a short name, or the whole given name.
+    if (given_level() == 1 && init_with == "\x01" && option(name_node, "form", "long") == "short") init_with = ". ";
+    if (given_level() == 2) initialize = false;
     if (init_with != "\x01" && initialize) {
       std::string initials;
       std::string_view g = given;
@@ -609,6 +679,7 @@ class Renderer {
       use_first = num("et-al-subsequent-use-first", use_first);
     }
     std::size_t shown = (et_al_min && use_first && n >= et_al_min) ? std::min(use_first, n) : n;
+    if (!item_->in_bibliography) shown = std::min(n, shown + item_->extra_names);
     bool use_last = option(name_node, "et-al-use-last", "false") == "true" && shown + 2 <= n;
     std::string_view form = option(name_node, "form", "long");
     std::string_view sort_order = option(name_node, "name-as-sort-order", "");
@@ -634,7 +705,7 @@ class Renderer {
         }
         out.push_back(text_run(sep));
       }
-      append(out, format_name(names[i], name_node, inverted, form == "short"));
+      append(out, format_name(names[i], name_node, inverted, form == "short" && given_level() == 0));
     }
     if (shown < n) {
       if (use_last) {
@@ -724,7 +795,7 @@ class Renderer {
               for (std::string_view w : split_words(*v)) substituted_.insert(std::string(w));
             s.var_called = true;
             s.var_nonempty = true;
-            return finish(n, std::move(s));
+            return finish(n, author_substitute(std::move(s)));
           }
         }
       }
@@ -747,7 +818,21 @@ class Renderer {
       wrapped = finish(fmt, std::move(wrapped));
       o.runs = std::move(wrapped.runs);
     }
-    return finish(n, std::move(o));
+    return finish(n, author_substitute(std::move(o)));
+  }
+
+  int given_level() const { return item_ && !item_->in_bibliography ? item_->given_level : 0; }
+
+  // The first names of an entry: their text is kept, and the substitute of a reference
+  // list that repeats them takes their place inside the names' affixes.
+  Out author_substitute(Out o) {
+    if (names_depth_ != 1 || item_->names_text) return o;
+    item_->names_text = csl_plain_text(o.runs);
+    if (item_->substitute_names && !o.runs.empty()) {
+      o.runs.clear();
+      if (!item_->substitute_names->empty()) o.runs.push_back(text_run(*item_->substitute_names));
+    }
+    return o;
   }
 
   // The author-only and suppress-author forms take the first names of a citation.
@@ -1182,24 +1267,71 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
       for (std::size_t i = 0; i < order.size(); ++i) number[cited[order[i]]] = int(i + 1);
     }
 
-  // Disambiguation: works whose first citations read alike get year suffixes in
-  // reference-list order, or the disambiguate condition when the style adds none.
+  // Disambiguation: works whose first citations read alike show more names, then given
+  // names, as the style allows; those still alike get year suffixes in reference-list
+  // order, or the disambiguate condition when the style adds none.
   std::vector<std::string> suffix(entries.size());
   std::vector<bool> ambiguous(entries.size(), false);
+  std::vector<std::size_t> extra_names(entries.size(), 0);
+  std::vector<int> given_level(entries.size(), 0);
   if (bib_style.citation) {
     const CslNode* layout = bib_style.citation->child("layout");
-    std::map<std::string, std::vector<std::size_t>> by_text;
-    for (std::size_t i : order) {
+    auto first_text = [&](std::size_t e) {
       Renderer::ItemState s;
-      s.entry = cited[i];
-      s.citation_number = number[cited[i]];
+      s.entry = e;
+      s.citation_number = number[e];
+      s.extra_names = extra_names[e];
+      s.given_level = given_level[e];
       Out o = bib_renderer.render_layout(*layout, s);
-      std::string text = csl_plain_text(o.runs);
-      if (!text.empty()) by_text[text].push_back(cited[i]);
+      return csl_plain_text(o.runs);
+    };
+    // The groups of works whose citations read alike, in reference-list order.
+    auto alike = [&](const std::vector<std::size_t>& works) {
+      std::map<std::string, std::vector<std::size_t>> by_text;
+      for (std::size_t e : works)
+        if (std::string text = first_text(e); !text.empty()) by_text[text].push_back(e);
+      std::vector<std::vector<std::size_t>> groups;
+      for (auto& [text, list] : by_text)
+        if (list.size() >= 2) groups.push_back(std::move(list));
+      return groups;
+    };
+    std::vector<std::size_t> in_order;
+    for (std::size_t i : order) in_order.push_back(cited[i]);
+    std::vector<std::vector<std::size_t>> groups = alike(in_order);
+    auto flag = [&](std::string_view name) { return bib_style.citation->attr_or(name, "false") == "true"; };
+    if (flag("disambiguate-add-names")) {
+      std::vector<std::vector<std::size_t>> left;
+      for (const auto& group : groups) {
+        std::size_t most = 0;
+        for (std::size_t e : group)
+          for (const auto& [role, list] : entries[e].names) most = std::max(most, list.size());
+        std::vector<std::vector<std::size_t>> still{group};
+        for (std::size_t k = 1; k <= most && !still.empty(); ++k) {
+          for (std::size_t e : group) extra_names[e] = k;
+          still = alike(group);
+        }
+        if (!still.empty())
+          for (std::size_t e : group) extra_names[e] = 0;  // more names did not help
+        for (auto& g : still) left.push_back(std::move(g));
+      }
+      groups = std::move(left);
     }
-    bool add_suffix = bib_style.citation->attr_or("disambiguate-add-year-suffix", "false") == "true";
-    for (auto& [text, list] : by_text) {
-      if (list.size() < 2) continue;
+    if (flag("disambiguate-add-givenname")) {
+      std::vector<std::vector<std::size_t>> left;
+      for (const auto& group : groups) {
+        std::vector<std::vector<std::size_t>> still{group};
+        for (int level = 1; level <= 2 && !still.empty(); ++level) {
+          for (std::size_t e : group) given_level[e] = level;
+          still = alike(group);
+        }
+        if (!still.empty())
+          for (std::size_t e : group) given_level[e] = 0;
+        for (auto& g : still) left.push_back(std::move(g));
+      }
+      groups = std::move(left);
+    }
+    bool add_suffix = flag("disambiguate-add-year-suffix");
+    for (const auto& list : groups) {
       for (std::size_t k = 0; k < list.size(); ++k) {
         if (add_suffix) {
           std::string s;
@@ -1216,10 +1348,13 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
     }
   }
 
-  // Citations, with positions across the document.
+  // Citations, with positions across the document; each request stands in a note of its
+  // own in a note style.
   std::vector<bool> cited_before(entries.size(), false);
+  std::vector<std::size_t> last_note(entries.size(), 0);
   std::optional<std::size_t> last_single;
-  for (const CslRequest& req : requests) {
+  for (std::size_t note = 0; note < requests.size(); ++note) {
+    const CslRequest& req = requests[note];
     const CslStyle& style = req.style ? *req.style : bib_style;
     Renderer r(style, request_locale(style, req.locale), entries);
     const CslNode* layout = style.citation->child("layout");
@@ -1236,9 +1371,20 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
       s.citation_number = number[it.entry];
       s.year_suffix = suffix[it.entry];
       s.disambiguate = ambiguous[it.entry];
+      s.extra_names = extra_names[it.entry];
+      s.given_level = given_level[it.entry];
       std::optional<std::size_t> prev = prev_in_request ? prev_in_request : last_single;
       if (prev && *prev == it.entry) s.position = it.locator ? 3 : 2;
       else s.position = cited_before[it.entry] ? 1 : 0;
+      if (cited_before[it.entry] && style.note) {
+        std::string_view distance = style.citation->attr_or("near-note-distance", "5");
+        std::size_t limit = std::all_of(distance.begin(), distance.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                                    !distance.empty() && distance.size() < 9
+                                ? std::size_t(std::stoul(std::string(distance)))
+                                : 5;
+        s.near_note = note - last_note[it.entry] <= limit;
+      }
+      last_note[it.entry] = note;
       if (!it.hidden) {
         states.push_back(s);
         purposes.push_back(it.purpose);
@@ -1263,6 +1409,14 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
     std::string delimiter(layout->attr_or("delimiter", ""));
     Runs cites;
     bool first = true;
+    struct ShownCite {
+      CslChild runs;
+      int number;
+      bool locator;
+      Renderer::ItemState state;
+      std::optional<std::string> names;  // the text of its first names
+    };
+    std::vector<ShownCite> shown;
     for (std::size_t oi : item_order) {
       Renderer::ItemState s = states[oi];
       Runs item;
@@ -1333,9 +1487,45 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
         }
       }
       if (runs_empty(item)) continue;
-      if (!first) cites.push_back(text_run(all_normal ? delimiter : "; "));
+      shown.push_back(ShownCite{wrap_entry(std::move(item), s.entry), s.citation_number, s.locator, states[oi], s.names_text});
+    }
+    // Cites of one author in a row show the names once: the later ones without them,
+    // after the cite-group delimiter.
+    std::string_view year_collapse = all_normal ? style.citation->attr_or("collapse", "") : "";
+    std::vector<bool> joined(shown.size(), false);
+    if (year_collapse == "year" || year_collapse == "year-suffix" || year_collapse == "year-suffix-ranged")
+      for (std::size_t i = 1; i < shown.size(); ++i) {
+        const auto& names = shown[i].names;
+        if (!names || names->empty() || names != shown[i - 1].names) continue;
+        Renderer::ItemState rest = shown[i].state;
+        rest.suppress_author = true;
+        Runs runs = r.render_layout(*layout, rest).runs;
+        if (runs_empty(runs)) continue;
+        shown[i].runs = wrap_entry(std::move(runs), rest.entry);
+        joined[i] = true;
+      }
+    std::string group_delimiter(style.citation->attr_or("cite-group-delimiter", ", "));
+    std::string after_collapse(style.citation->attr_or("after-collapse-delimiter", delimiter));
+    // Runs of three or more consecutive numbers without locators read first–last.
+    bool collapse = all_normal && style.citation->attr_or("collapse", "") == "citation-number";
+    for (std::size_t i = 0; i < shown.size();) {
+      std::size_t j = i + 1;
+      if (collapse && !shown[i].locator)
+        while (j < shown.size() && !shown[j].locator && shown[j].number == shown[j - 1].number + 1) ++j;
+      if (!first) {
+        bool after_group = i > 0 && joined[i - 1];
+        cites.push_back(text_run(joined[i] ? group_delimiter : !all_normal ? "; " : after_group ? after_collapse : delimiter));
+      }
       first = false;
-      cites.push_back(wrap_entry(std::move(item), s.entry));
+      if (j - i >= 3) {
+        cites.push_back(std::move(shown[i].runs));
+        cites.push_back(text_run("\u2013"));
+        cites.push_back(std::move(shown[j - 1].runs));
+        i = j;
+      } else {
+        cites.push_back(std::move(shown[i].runs));
+        ++i;
+      }
     }
     Runs citation = all_normal ? layout_affixes(*layout, std::move(cites)) : std::move(cites);
     tidy(citation, r.punctuation_in_quote(), r.term("close-quote").value_or("\u201D"));
@@ -1349,6 +1539,9 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
       CslBibliographyOutput out;
       out.hanging_indent = bib_style.bibliography->attr_or("hanging-indent", "false") == "true";
       bool first_field = bib_style.bibliography->attr("second-field-align") != nullptr;
+      // An entry whose names read as the previous entry's has them replaced.
+      const std::string* substitute = bib_style.bibliography->attr("subsequent-author-substitute");
+      std::optional<std::string> previous_names;
       for (std::size_t oi : order) {
         std::size_t e = cited[oi];
         Renderer::ItemState s;
@@ -1359,6 +1552,13 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
         s.disambiguate = ambiguous[e];
         CslBibItem item;
         item.key = entries[e].key;
+        if (substitute) {
+          Renderer::ItemState probe = s;
+          Renderer(bib_style, blocale, entries).render_layout(*layout, probe);
+          if (probe.names_text && !probe.names_text->empty() && probe.names_text == previous_names)
+            s.substitute_names = *substitute;
+          previous_names = probe.names_text;
+        }
         Renderer fresh(bib_style, blocale, entries);
         if (first_field) {
           // The first rendered child of the layout stands in the margin column.

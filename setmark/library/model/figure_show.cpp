@@ -17,11 +17,6 @@ namespace setmark {
 
 namespace {
 
-bool is_empty_sequence(const Content& c) {
-  const auto* children = content_sequence_children(c);
-  return children && children->empty();
-}
-
 const TableElementKind& figure_kind() { return model_element_kind("global", "figure"); }
 
 // A stored field of the figure itself, read without the chain.
@@ -55,9 +50,7 @@ bool figure_outlined(const Content& figure) {
 }
 std::uint64_t figure_level(const Content&) { return 1; }
 Content figure_outline_prefix(const Content& figure, Content numbers) {
-  Content supplement = figure_reference_supplement(figure);
-  if (is_empty_sequence(supplement)) return numbers;
-  return sequence_from_contents({supplement, show_text("\u00a0", figure.span), std::move(numbers)});
+  return show_supplemented(figure_reference_supplement(figure), std::move(numbers), figure.span);
 }
 Content figure_outline_body(const Content& figure) {
   ScriptValue caption = own_field(figure, "caption");
@@ -68,9 +61,7 @@ Content figure_outline_body(const Content& figure) {
 
 std::optional<ScriptValue> figure_counter_step(const Content& figure) {
   if (own_field(figure, "numbering").is<NoneValue>()) return std::nullopt;
-  Dictionary step;
-  step.insert(Str("step"), ScriptValue(std::int64_t(1)));
-  return ScriptValue(std::move(step));
+  return show_step_one();
 }
 
 // Settles the kind, the supplement and the counter, and copies what the caption shows into
@@ -197,8 +188,7 @@ Result<Content> show_figure_caption(const Content& caption, EngineContext& engin
       auto numbers = counter_display_at(engine, counter_target_of(*c), *loc, styles, *numbering, span);
       if (!numbers) return std::unexpected(std::move(numbers.error()));
       Content supp = supplement->is<Content>() ? supplement->as<Content>() : empty_content();
-      if (!is_empty_sequence(supp)) supp = sequence_from_contents({supp, show_text("\u00a0", span)});
-      realized = sequence_from_contents({supp, std::move(*numbers), caption_separator(caption, styles), realized});
+      realized = sequence_from_contents({show_supplemented(supp, std::move(*numbers), span), caption_separator(caption, styles), realized});
     }
   }
   if (export_target_in(styles) == ExportTarget::Html)

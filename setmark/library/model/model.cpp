@@ -6,6 +6,7 @@
 #include "library/foundations/library_scope.hpp"
 #include "library/model/bibliography_show.hpp"
 #include "library/model/block_show.hpp"
+#include "library/model/equation_info.hpp"
 #include "library/model/figure_show.hpp"
 #include "library/model/footnote.hpp"
 #include "library/model/footnote_show.hpp"
@@ -33,6 +34,7 @@ void install_model() {
     install_figure_show();
     install_reference_show();
     install_block_show();
+    install_equation_info();
     install_raw_show();
     install_footnote_show();
     install_link_show();

@@ -1,6 +1,7 @@
 #include "library/model/model_show.hpp"
 
 #include "library/foundations/cast.hpp"
+#include "library/foundations/content_build.hpp"
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/layout_values.hpp"
@@ -101,6 +102,22 @@ Content show_text(std::string_view text, Span span) {
   Content c = make(Str(text));
   c.span = span;
   return c;
+}
+
+bool show_is_empty_sequence(const Content& c) {
+  const auto* children = content_sequence_children(c);
+  return children && children->empty();
+}
+
+Content show_supplemented(const Content& supplement, Content numbers, Span span) {
+  if (show_is_empty_sequence(supplement)) return numbers;
+  return sequence_from_contents({supplement, show_text("\u00a0", span), std::move(numbers)});
+}
+
+ScriptValue show_step_one() {
+  Dictionary step;
+  step.insert(Str("step"), ScriptValue(std::int64_t(1)));
+  return ScriptValue(std::move(step));
 }
 
 Content spanned(Content c, Span span) {

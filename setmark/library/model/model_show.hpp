@@ -35,6 +35,14 @@ std::string_view show_start_side(const StyleCascade& styles);
 DiagnosticList show_error(Span span, std::string message, std::vector<std::string> hints = {});
 // A length of `v` em.
 inline ScriptValue show_em(double v) { return ScriptValue(Length{Scalar(0.0), Scalar(v)}); }
+// Whether the content is a sequence without children.
+bool show_is_empty_sequence(const Content& c);
+// The supplement, a no-break space and the numbers; the numbers alone after an empty
+// supplement.
+Content show_supplemented(const Content& supplement, Content numbers, Span span);
+// The counter change that steps the first level by one.
+ScriptValue show_step_one();
+
 // The content takes `span` when it has none.
 Content spanned(Content c, Span span);
 

@@ -347,44 +347,36 @@ Result<ScriptValue> as_value(Result<T> r) {
   return ScriptValue(std::move(*r));
 }
 
-Result<ScriptValue> method_prefix(EngineContext& engine, const CallContext& context, Arguments& args) {
+// A method that takes the entry alone; `Contextual` ones need the context's styles.
+template <bool Contextual, auto Method>
+Result<ScriptValue> entry_method(EngineContext& engine, const CallContext& context, Arguments& args) {
   Span span = args.span;
   auto self = take_self(args);
   if (!self) return std::unexpected(std::move(self.error()));
   if (auto left = no_more(args); !left) return std::unexpected(std::move(left.error()));
-  auto styles = styles_of(context, span);
-  if (!styles) return std::unexpected(std::move(styles.error()));
-  auto prefix = entry_prefix(*self, engine, **styles, span);
+  static const StyleCascade none{};
+  const StyleCascade* styles = &none;
+  if constexpr (Contextual) {
+    auto known = styles_of(context, span);
+    if (!known) return std::unexpected(std::move(known.error()));
+    styles = *known;
+  }
+  return Method(*self, engine, *styles, span);
+}
+
+Result<ScriptValue> prefix_value(const Content& entry, EngineContext& engine, const StyleCascade& styles, Span span) {
+  auto prefix = entry_prefix(entry, engine, styles, span);
   if (!prefix) return std::unexpected(std::move(prefix.error()));
   return *prefix ? ScriptValue(**prefix) : ScriptValue(NoneValue{});
 }
-
-Result<ScriptValue> method_inner(EngineContext& engine, const CallContext& context, Arguments& args) {
-  Span span = args.span;
-  auto self = take_self(args);
-  if (!self) return std::unexpected(std::move(self.error()));
-  if (auto left = no_more(args); !left) return std::unexpected(std::move(left.error()));
-  auto styles = styles_of(context, span);
-  if (!styles) return std::unexpected(std::move(styles.error()));
-  return as_value(entry_inner(*self, engine, **styles, span));
+Result<ScriptValue> inner_value(const Content& entry, EngineContext& engine, const StyleCascade& styles, Span span) {
+  return as_value(entry_inner(entry, engine, styles, span));
 }
-
-Result<ScriptValue> method_body(EngineContext&, const CallContext&, Arguments& args) {
-  Span span = args.span;
-  auto self = take_self(args);
-  if (!self) return std::unexpected(std::move(self.error()));
-  if (auto left = no_more(args); !left) return std::unexpected(std::move(left.error()));
-  return as_value(entry_body(*self, span));
+Result<ScriptValue> body_value(const Content& entry, EngineContext&, const StyleCascade&, Span span) {
+  return as_value(entry_body(entry, span));
 }
-
-Result<ScriptValue> method_page(EngineContext& engine, const CallContext& context, Arguments& args) {
-  Span span = args.span;
-  auto self = take_self(args);
-  if (!self) return std::unexpected(std::move(self.error()));
-  if (auto left = no_more(args); !left) return std::unexpected(std::move(left.error()));
-  auto styles = styles_of(context, span);
-  if (!styles) return std::unexpected(std::move(styles.error()));
-  return as_value(entry_page(*self, engine, **styles, span));
+Result<ScriptValue> page_value(const Content& entry, EngineContext& engine, const StyleCascade& styles, Span span) {
+  return as_value(entry_page(entry, engine, styles, span));
 }
 
 CastResult<std::optional<Content>> cast_content_or_none(ScriptValue v) {
@@ -415,19 +407,19 @@ Result<ScriptValue> method_indented(EngineContext& engine, const CallContext& co
 ParameterList self_params() { return *function_params("elem:outline.entry", "inner"); }
 ParameterList indented_params() { return *function_params("elem:outline.entry", "indented"); }
 
-const NativeFunctionRecord kInner{.call = &method_inner, .name = "inner", .title = "Inner",
+const NativeFunctionRecord kInner{.call = &entry_method<true, &inner_value>, .name = "inner", .title = "Inner",
                                   .docs = "Creates the default inner content of the entry.", .params = &self_params,
                                   .contextual = true};
-const NativeFunctionRecord kPrefix{.call = &method_prefix, .name = "prefix", .title = "Prefix",
+const NativeFunctionRecord kPrefix{.call = &entry_method<true, &prefix_value>, .name = "prefix", .title = "Prefix",
                                    .docs = "Formats the element's numbering, if any.", .params = &self_params,
                                    .contextual = true};
 const NativeFunctionRecord kIndented{.call = &method_indented, .name = "indented", .title = "Indented",
                                      .docs = "A helper function for producing an indented entry layout.",
                                      .params = &indented_params, .contextual = true};
-const NativeFunctionRecord kBody{.call = &method_body, .name = "body", .title = "Body",
+const NativeFunctionRecord kBody{.call = &entry_method<false, &body_value>, .name = "body", .title = "Body",
                                  .docs = "Extracts the body of the element, for example the heading's title.",
                                  .params = &self_params};
-const NativeFunctionRecord kPage{.call = &method_page, .name = "page", .title = "Page",
+const NativeFunctionRecord kPage{.call = &entry_method<true, &page_value>, .name = "page", .title = "Page",
                                  .docs = "Builds the page number of the element, linked to its location.",
                                  .params = &self_params, .contextual = true};
 

@@ -35,11 +35,6 @@ bool has_bibliography(EngineContext& engine, Label label) {
   return bibliography_has_key(found, pico_str_resolve(label.name).view());
 }
 
-bool is_empty_sequence(const Content& c) {
-  const auto* children = content_sequence_children(c);
-  return children && children->empty();
-}
-
 // The reference's words, a no-break space and the numbers, linked to the element.
 Result<Content> reference_display(const Content& reference, EngineContext& engine, const StyleCascade& styles,
                                   const CounterTarget& counter, const ScriptValue& numbering, Content supplement,
@@ -59,8 +54,7 @@ Result<Content> reference_display(const Content& reference, EngineContext& engin
     if (!out) return std::unexpected(std::move(out.error()));
     words = std::move(*out);
   }
-  Content shown = is_empty_sequence(words) ? std::move(*numbers)
-                                           : sequence_from_contents({words, show_text("\u00a0", reference.span), *numbers});
+  Content shown = show_supplemented(words, std::move(*numbers), reference.span);
   return content_linked(spanned(std::move(shown), reference.span), location_into_value(*loc));
 }
 

@@ -146,4 +146,32 @@ std::expected<SmartQuoteSet, std::string> quote_pair_from_list(std::size_t count
   return SmartQuoteSet{std::string(open), std::string(close)};
 }
 
+namespace {
+
+std::optional<SmartQuoteSet> quote_pair_of(const ScriptValue& v) {
+  if (const Str* text = v.get_if<Str>()) {
+    auto pair = quote_pair_from_text(text->view());
+    return pair ? std::optional(*pair) : std::nullopt;
+  }
+  if (const Array* list = v.get_if<Array>()) {
+    if (list->size() != 2 || !(*list)[0].is<Str>() || !(*list)[1].is<Str>()) return std::nullopt;
+    return SmartQuoteSet{std::string((*list)[0].as<Str>().view()), std::string((*list)[1].as<Str>().view())};
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SmartQuoteDict> smart_quote_dict_of(const ScriptValue& quotes) {
+  SmartQuoteDict out;
+  if (const Dictionary* d = quotes.get_if<Dictionary>()) {
+    if (const ScriptValue* v = d->get("double")) out.double_pair = quote_pair_of(*v);
+    if (const ScriptValue* v = d->get("single")) out.single_pair = quote_pair_of(*v);
+  } else {
+    out.double_pair = quote_pair_of(quotes);
+  }
+  if (!out.double_pair && !out.single_pair) return std::nullopt;
+  return out;
+}
+
 }  // namespace setmark

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "library/foundations/value.hpp"
 #include "library/text/lang.hpp"
 
 namespace setmark {
@@ -31,6 +32,11 @@ struct QuoteNesting {
   std::uint32_t flags = 0;
   std::uint8_t depth = 0;
 };
+
+// The custom quotes of a `smartquote` `quotes` setting: a str of two characters or an
+// array of two strs for the double quotes, or a dictionary of `double` and `single`, each
+// such a pair or auto; nothing for auto or a setting that holds no pair.
+std::optional<SmartQuoteDict> smart_quote_dict_of(const ScriptValue& quotes);
 
 // `custom` none means auto (the language's quotes only).
 SmartQuotes smart_quotes_for_lang(const SmartQuoteDict* custom, const Lang& lang, std::optional<Region> region,

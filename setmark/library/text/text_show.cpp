@@ -162,15 +162,15 @@ Result<Content> show_shift(const Content& element, EngineContext& engine, const 
   return content_styled_with_list(body_of(element), std::move(styles));
 }
 
-const ShowRoutineCapability kUnderline{&show_underline};
-const ShowRoutineCapability kOverline{&show_overline};
-const ShowRoutineCapability kStrike{&show_strike};
-const ShowRoutineCapability kHighlight{&show_highlight};
-const ShowRoutineCapability kSmallcaps{&show_smallcaps};
-const ShowRoutineCapability kStrong{&show_strong};
-const ShowRoutineCapability kEmph{&show_emph};
-const ShowRoutineCapability kSub{&show_sub};
-const ShowRoutineCapability kSuper{&show_super};
+const ShowRoutineCapability kUnderline{&timed_show<"underline", &show_underline>};
+const ShowRoutineCapability kOverline{&timed_show<"overline", &show_overline>};
+const ShowRoutineCapability kStrike{&timed_show<"strike", &show_strike>};
+const ShowRoutineCapability kHighlight{&timed_show<"highlight", &show_highlight>};
+const ShowRoutineCapability kSmallcaps{&timed_show<"smallcaps", &show_smallcaps>};
+const ShowRoutineCapability kStrong{&timed_show<"strong", &show_strong>};
+const ShowRoutineCapability kEmph{&timed_show<"emph", &show_emph>};
+const ShowRoutineCapability kSub{&timed_show<"sub", &show_sub>};
+const ShowRoutineCapability kSuper{&timed_show<"super", &show_super>};
 
 }  // namespace
 

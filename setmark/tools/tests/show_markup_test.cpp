@@ -66,15 +66,29 @@ std::string plain(const std::string& t) {
   return out;
 }
 
+// A markup case: the texts of its pages, or the start of its diagnostics.
+struct Case {
+  std::string markup, texts, err = "";
+};
+
+void expect_cases(std::initializer_list<Case> cases, const std::map<std::string, std::string>& files = {}) {
+  for (const Case& c : cases) {
+    Frames f = frames_of(kPage + c.markup, files);
+    if (!c.err.empty()) {
+      EXPECT_EQ(f.err.substr(0, c.err.size()), c.err) << c.markup;
+      continue;
+    }
+    EXPECT_EQ(f.err, "") << c.markup;
+    EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
+  }
+}
+
 // The title (localised, given or none), one entry per outlined heading up to the depth with
 // the fill and its page number, the numbers hanging before the title; the title heading
 // itself is neither listed nor numbered.
 TEST(ShowMarkup, OutlineListsHeadingsWithPageNumbers) {
   ASSERT_TRUE(fs::exists(SETMARK_DEV)) << "setmark-dev is missing: " << SETMARK_DEV;
-  struct Case {
-    std::string markup, texts;
-  };
-  const Case cases[] = {
+  expect_cases({
       {"#outline()\n= Intro\n== Sub\n#pagebreak()\n= Second",
        "ContentsIntro ............... \\u{2060}1Sub ............... \\u{2060}1Second .............. \\u{2060}2IntroSubSecond"},
       {"#outline(title: none, depth: 1)\n= Intro\n== Sub\n= Second",
@@ -91,21 +105,13 @@ TEST(ShowMarkup, OutlineListsHeadingsWithPageNumbers) {
        "Table\\u{a0}1Tab .............. \\u{2060}1Figure\\u{a0}1: ImgxTable\\u{a0}1: Tab"},
       // An unnumbered figure without a caption is not listed.
       {"#outline(title: none, target: figure)\n#figure(rect(), numbering: none)", ""},
-  };
-  for (const Case& c : cases) {
-    Frames f = frames_of(kPage + c.markup);
-    EXPECT_EQ(f.err, "") << c.markup;
-    EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
-  }
+  });
 }
 
 // A figure is prepared before it is shown: its kind from its body, the supplement from the
 // kind's name, a counter per kind, the caption numbered, references to it.
 TEST(ShowMarkup, FiguresNumberByKind) {
-  struct Case {
-    std::string markup, texts, err;
-  };
-  const Case cases[] = {
+  expect_cases({
       {"#figure(rect(), caption: [Cat]) <c>\nSee @c.", "Figure\\u{a0}1: CatSee Figure\\u{a0}1.", ""},
       {"#figure(table[x], caption: [T]) <t>\n#figure(rect(), caption: [I])\n#figure(table[y], caption: [U])\n@t",
        "xTable\\u{a0}1: TFigure\\u{a0}1: IyTable\\u{a0}2: UTable\\u{a0}1", ""},
@@ -120,20 +126,28 @@ TEST(ShowMarkup, FiguresNumberByKind) {
        "CodeAlgorithm\\u{a0}1: AMoreAlgorithm\\u{a0}2: B", ""},
       {"#figure([Code], kind: \"algo\", numbering: none, caption: [A])", "CodeA", ""},
       {"#figure(rect(), caption: [Cat])\n#context counter(figure.where(kind: image)).get()", "Figure\\u{a0}1: Cat(1,)", ""},
-  };
-  for (const Case& c : cases) {
-    Frames f = frames_of(kPage + c.markup);
-    EXPECT_EQ(f.err.substr(0, c.err.size()), c.err) << c.markup;
-    if (c.err.empty()) EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
-  }
+  });
+}
+
+// Numbered block equations alone step their counter and are outlined; references show
+// the supplement and the number.
+TEST(ShowMarkup, EquationsAsReferencesAndOutlineEntries) {
+  expect_cases({
+      {"#set math.equation(numbering: \"(1)\")\n$ x $ <e>\n$ y $ $z$\n$ w $ <w>\n@e @w",
+       "\U0001D465(1)\U0001D466(2)\U0001D467\U0001D464(3)Equation\\u{a0}(1) Equation\\u{a0}(3)"},
+      {"#set math.equation(numbering: \"(1)\", supplement: none)\n$ x $ <e>\n@e", "\U0001D465(1)(1)"},
+      {"#set text(lang: \"de\")\n#set math.equation(numbering: \"1\")\n$ x $ <e>\n@e", "\U0001D4651Gleichung\\u{a0}1"},
+      {"#outline(target: math.equation, title: none)\n#set math.equation(numbering: \"(1)\")\n$ x $\n$y$\n$ z $",
+       "Equation\\u{a0}(1) ... \\u{2060}1Equation\\u{a0}(2) ... \\u{2060}1\U0001D465(1)\U0001D466\U0001D467(2)"},
+  });
+  Frames unnumbered = frames_of(kPage + "$ x $ <e>\n@e");
+  EXPECT_EQ(unnumbered.err.substr(0, 56), "error: 4:1: cannot reference equation without numbering\n");
+  EXPECT_NE(unnumbered.err.find("`#set math.equation(numbering: \"1.\")`"), std::string::npos) << unnumbered.err;
 }
 
 // The entry's methods build custom entries: level, body, prefix and page.
 TEST(ShowMarkup, OutlineEntryMethods) {
-  struct Case {
-    std::string markup, texts, err;
-  };
-  const Case cases[] = {
+  expect_cases({
       {"#set heading(numbering: \"1.\")\n#show outline.entry: it => [<#it.level|#it.body()|#it.prefix()|#it.page()>]\n"
        "#outline(title: none)\n= Intro\n== Sub",
        "<1|Intro|1.|1><2|Sub|1.1.|1>1.Intro1.1.Sub", ""},
@@ -148,12 +162,7 @@ TEST(ShowMarkup, OutlineEntryMethods) {
       {"#context { let e = outline.entry(1, query(heading).first()); e.indented(none, [x]) }\n= A", "",
        "error: 3:62: must be called within the context of an outline\n"},
       {"#outline.entry(1, [A]).page()", "", "error: 3:2: can only be used when context is known"},
-  };
-  for (const Case& c : cases) {
-    Frames f = frames_of(kPage + c.markup);
-    EXPECT_EQ(f.err.substr(0, c.err.size()), c.err) << c.markup;
-    if (c.err.empty()) EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
-  }
+  });
 }
 
 // With automatic indentation the titles of one level align to its widest number, and the
@@ -189,10 +198,9 @@ TEST(ShowMarkup, OutlineIndentsByPrefixWidths) {
 // Citations show the citation run's text; the bibliography its title and references, in
 // a grid when the style gives them prefixes.
 TEST(ShowMarkup, BibliographyListsTheCitedWorks) {
-  struct Case {
-    std::string markup, texts;
-  };
-  const Case cases[] = {
+  const std::string bib = "@book{knuth1984,\n  author = {Donald E. Knuth},\n  title = {The {TeX}book},\n"
+                          "  publisher = {Addison-Wesley},\n  address = {Reading, MA},\n  year = 1984,\n}\n";
+  expect_cases({
       {"See #cite(<knuth1984>).\n#bibliography(\"refs.bib\", title: none)",
        "See [1].[1]D. E. Knuth, TheTeXbook. Reading, MA:Addison-Wesley,1984."},
       {"#cite(<knuth1984>)\n#bibliography(\"refs.bib\", style: \"apa\")",
@@ -200,18 +208,20 @@ TEST(ShowMarkup, BibliographyListsTheCitedWorks) {
       // A reference to a bibliography key is a citation.
       {"See @knuth1984 and @knuth1984[p. 4].\n#bibliography(\"refs.bib\", title: none, style: \"apa\")",
        "See (Knuth, 1984) and (Knuth, 1984, p. 4).Knuth, D. E. (1984).The TeXbook. Addison-Wesley."},
-  };
-  const std::string bib = "@book{knuth1984,\n  author = {Donald E. Knuth},\n  title = {The {TeX}book},\n"
-                          "  publisher = {Addison-Wesley},\n  address = {Reading, MA},\n  year = 1984,\n}\n";
-  for (const Case& c : cases) {
-    Frames f = frames_of(kPage + c.markup, {{"refs.bib", bib}});
-    EXPECT_EQ(f.err, "") << c.markup;
-    EXPECT_EQ(plain(texts(f.dump)), plain(c.texts)) << c.markup << "\n" << f.dump;
-  }
+  }, {{"refs.bib", bib}});
   Frames both = frames_of(kPage + "= A <knuth1984>\nSee @knuth1984.\n#bibliography(\"refs.bib\")", {{"refs.bib", bib}});
   EXPECT_EQ(both.err, "error: 4:5: label occurs in the document and its bibliography\n");
   Frames nowhere = frames_of(kPage + "See @nope.\n#bibliography(\"refs.bib\")", {{"refs.bib", bib}});
   EXPECT_EQ(nowhere.err, "error: 3:5: label `nope` does not exist in the document\n");
+}
+
+// Math in bibliography data is set as math; math holding code stays text and reads no file.
+TEST(ShowMarkup, BibliographyMathIsSealed) {
+  const std::string bib = "@book{m1,\n  author = {Ann Author},\n"
+                          "  title = {On $x^2$ and $#read(\"secret.txt\")$},\n  publisher = {P},\n  year = 2000,\n}\n";
+  expect_cases({{"#cite(<m1>)\n#bibliography(\"m.bib\", title: none, style: \"apa\")",
+                 "(Author, 2000)Author, A. (2000). On \U0001D4652 and $#read(\\\"secret.txt\\\")$. P."}},
+               {{"m.bib", bib}, {"secret.txt", "hush"}});
 }
 
 // Each show rule runs in a timing scope named after its element.
@@ -220,14 +230,14 @@ TEST(ShowMarkup, ShowRulesOpenTimingScopes) {
   fs::create_directories(dir);
   std::ofstream(dir / "main.smk", std::ios::binary)
       << kPage << "#outline()\n= A\n#quote[x] #link(\"http://a\")[l]\n- a\n#figure(rect(), caption: [C]) <f> @f\n"
-      << "#context 1\n/ a: b\n`raw`\n#footnote[n]";
+      << "#context 1\n/ a: b\n`raw`\n#footnote[n] _e_ #underline[u] #sub[1]";
   std::string cmd = std::string(SETMARK_DEV) + " compile " + (dir / "main.smk").string() + " " + (dir / "out.pdf").string() +
                     " --timings " + (dir / "t.json").string() + " >/dev/null 2>&1";
   (void)std::system(cmd.c_str());
   std::string trace = read_file(dir / "t.json");
   fs::remove_all(dir);
   for (const char* name : {"outline", "outline.entry", "heading", "quote", "link", "list", "figure", "figure.caption", "ref",
-                           "context", "terms", "raw", "footnote", "footnote.entry"})
+                           "context", "terms", "raw", "footnote", "footnote.entry", "emph", "strong", "underline", "sub"})
     EXPECT_NE(trace.find("\"name\":\"" + std::string(name) + "\""), std::string::npos) << name;
 }
 
@@ -242,6 +252,37 @@ TEST(ShowMarkup, TableLinesFoldTheirStrokes) {
   std::size_t lines = 0;
   for (std::size_t at = f.dump.find("shape Line"); at != std::string::npos; at = f.dump.find("shape Line", at + 1)) ++lines;
   EXPECT_EQ(lines, 2u) << f.dump;
+}
+
+// Quotes take the language's marks, or the custom ones of `smartquote`, alternating by depth.
+TEST(ShowMarkup, QuotesTakeCustomMarks) {
+  expect_cases({
+      {"#quote[a #quote[b]]", "\u201ca \u2018b\u2019\u201d"},
+      {"#set text(lang: \"de\")\n#quote[a]", "\u201ea\u201c"},
+      {"#set smartquote(quotes: \"<>\")\n#quote[a #quote[b]]", "<a \u2018b\u2019>"},
+      {"#set smartquote(quotes: (single: (\"(\", \")\")))\n#quote[a #quote[b]]", "\u201ca (b)\u201d"},
+      {"#set smartquote(quotes: (double: \"\u00ab\u00bb\", single: \"\u2039\u203a\"))\n#quote[a #quote[b]]",
+       "\u00aba \u2039b\u203a\u00bb"},
+  });
+}
+
+// Counters, states and queries read the laid-out document of the previous pass.
+TEST(ShowMarkup, CountersStatesAndQueriesOverTheLaidOutDocument) {
+  expect_cases({
+      {"#let c = counter(\"c\")\n#c.step()#c.step(level: 3)#context c.display()", "1.0.1"},
+      {"#set heading(numbering: \"1\")\n= A\n= B\n#context counter(heading).get()", "1A2B(2,)"},
+      {"#let s = state(\"s\", 1)\n#context s.get() #s.update(2)#context s.get() #context s.final()", "1 2 2"},
+      {"#type(12)", "int"},
+      {"#context query(heading).map(h => h.body).join([,])\n= A\n== B\n= C", "A,B,CABC"},
+      {"#context query(heading.where(level: 1)).len()\n= A\n== B\n= C", "2ABC"},
+      {"= A <a>\n#context locate(<a>).page()", "A1"},
+      {"= A <a>\n= B <a>\n#context locate(<a>)", "",
+       "error: 5:10: label `a` occurs multiple times in the document"},
+      {"@nope", "", "error: 3:1: label `nope` does not exist in the document"},
+      // A state that feeds on itself stops with the compile loop's attempts.
+      {"#let s = state(\"loop\", 0)\n#context s.update(s.final() + 1)", "",
+       "warning: 0:0: layout did not converge within 5 attempts"},
+  });
 }
 
 // A reference to a footnote's label repeats its marker.

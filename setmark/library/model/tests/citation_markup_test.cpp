@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"chicago-fullnotes",
                   kFourCites,
                   {"Donald E. Knuth, The TeXbook (Reading, MA: Addison-Wesley, 1984).",
-                   "Leslie Lamport, “Time, Clocks, and the Ordering of Events in a Distributed System,” Communications of the ACM 21, no. 7 (1978): 558–565, https://doi.org/10.1145/359545.359563.",
-                   "Jeffrey Dean and Sanjay Ghemawat, “MapReduce: Simplified Data Processing on Large Clusters,” in Proceedings of the 6th Symposium on Operating Systems Design and Implementation, 2004, 137–150.",
+                   "Leslie Lamport, “Time, Clocks, and the Ordering of Events in a Distributed System,” Communications of the ACM 21, no. 7 (1978): 558–65, https://doi.org/10.1145/359545.359563.",
+                   "Jeffrey Dean and Sanjay Ghemawat, “MapReduce: Simplified Data Processing on Large Clusters,” in Proceedings of the 6th Symposium on Operating Systems Design and Implementation, 2004, 137–50.",
                    "Erich Gamma et al., Design Patterns (Addison-Wesley, 1994)."}},
         StyleCase{"apa",
                   "#cite(<knuth1984>, form: \"prose\") #cite(<dean2004>, form: \"author\") "
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         StyleCase{"chicago-fullnotes",
                   "#cite(<knuth1984>) #cite(<knuth1984>) #cite(<lamport1978>) #cite(<knuth1984>, form: \"author\")",
                   {"Donald E. Knuth, The TeXbook (Reading, MA: Addison-Wesley, 1984).", "Knuth.",
-                   "Leslie Lamport, “Time, Clocks, and the Ordering of Events in a Distributed System,” Communications of the ACM 21, no. 7 (1978): 558–565, https://doi.org/10.1145/359545.359563.",
+                   "Leslie Lamport, “Time, Clocks, and the Ordering of Events in a Distributed System,” Communications of the ACM 21, no. 7 (1978): 558–65, https://doi.org/10.1145/359545.359563.",
                    "Knuth"}}));
 
 struct ReferenceCase {
@@ -135,10 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
                        "[3] J. Dean and S. Ghemawat, “MapReduce: Simplified Data Processing on Large Clusters,” in Proceedings of the 6th Symposium on Operating Systems Design and Implementation, 2004, pp. 137–150.",
                        "[4] E. Gamma, R. Helm, R. Johnson, and J. Vlissides, Design Patterns. Addison-Wesley, 1994."}},
         ReferenceCase{"chicago-fullnotes",
-                      {"Dean, Jeffrey, and Sanjay Ghemawat. “MapReduce: Simplified Data Processing on Large Clusters.” In Proceedings of the 6th Symposium on Operating Systems Design and Implementation, 137–150, 2004.",
+                      {"Dean, Jeffrey, and Sanjay Ghemawat. “MapReduce: Simplified Data Processing on Large Clusters.” In Proceedings of the 6th Symposium on Operating Systems Design and Implementation, 137–50, 2004.",
                        "Gamma, Erich, Richard Helm, Ralph Johnson, and John Vlissides. Design Patterns. Addison-Wesley, 1994.",
                        "Knuth, Donald E. The TeXbook. Reading, MA: Addison-Wesley, 1984.",
-                       "Lamport, Leslie. “Time, Clocks, and the Ordering of Events in a Distributed System.” Communications of the ACM 21, no. 7 (1978): 558–565. https://doi.org/10.1145/359545.359563."}}));
+                       "Lamport, Leslie. “Time, Clocks, and the Ordering of Events in a Distributed System.” Communications of the ACM 21, no. 7 (1978): 558–65. https://doi.org/10.1145/359545.359563."}}));
 
 struct FailureCase {
   const char* markup;

@@ -91,6 +91,111 @@ TEST(CslRender, NotesShortenLaterCitations) {
   EXPECT_EQ(texts(out)[2], "Knuth, The TeXbook.");
 }
 
+// A small style of our own: the class, the root attributes, the citation's attributes and
+// layout, the bibliography's attributes and layout.
+std::shared_ptr<const CslStyle> own_style(std::string_view cls, std::string_view root, std::string_view citation,
+                                          std::string_view cite_layout, std::string_view bib, std::string_view bib_layout) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"" +
+                     std::string(cls) + "\" version=\"1.0\" " + std::string(root) +
+                     "><info><title>Own</title><id>own</id><updated>2024-01-01T00:00:00+00:00</updated></info>"
+                     "<citation " + std::string(citation) + "><layout delimiter=\", \">" + std::string(cite_layout) +
+                     "</layout></citation><bibliography " + std::string(bib) + "><layout>" + std::string(bib_layout) +
+                     "</layout></bibliography></style>";
+  auto style = parse_csl_style(text);
+  EXPECT_TRUE(style.has_value()) << (style ? "" : style.error());
+  return style ? *style : nullptr;
+}
+
+// Works whose citations read alike show more names, then initials, before year suffixes.
+TEST(CslRender, NamesDisambiguateBeforeYearSuffixes) {
+  auto entries = read_biblatex("@book{a, author = {Smith, John}, title = {One}, year = 2000}\n"
+                               "@book{b, author = {Smith, Adam}, title = {Two}, year = 2000}\n"
+                               "@book{c, author = {Doe, Ann and Roe, Bea and Poe, Cy}, title = {Three}, year = 2001}\n"
+                               "@book{d, author = {Doe, Ann and Moe, Dan and Xu, Yi}, title = {Four}, year = 2001}\n"
+                               "@book{e, author = {Lee, Kim}, title = {Five}, year = 2002}\n"
+                               "@book{f, author = {Lee, Kim}, title = {Six}, year = 2002}\n")
+                     .value();
+  auto apa = builtin("apa");
+  std::vector<CslRequest> reqs;
+  for (std::size_t i = 0; i < entries.size(); ++i) reqs.push_back(cite(apa, {item(i)}));
+  EXPECT_EQ(texts(csl_render(entries, reqs, *apa, "en")),
+            (std::vector<std::string>{"(J. Smith, 2000)", "(A. Smith, 2000)", "(Doe, Roe, et al., 2001)",
+                                      "(Doe, Moe, et al., 2001)", "(Lee, 2002a)", "(Lee, 2002b)"}));
+  // One author's works cited together show the names once.
+  reqs.push_back(cite(apa, {item(4), item(5), item(0)}));
+  EXPECT_EQ(texts(csl_render(entries, reqs, *apa, "en")).back(), "(Lee, 2002a, 2002b; J. Smith, 2000)");
+}
+
+TEST(CslRender, PageRangeFormats) {
+  auto entries = read_biblatex("@article{a, title = {A}, pages = {321--328}}\n@article{b, title = {B}, pages = {42-45}}\n"
+                               "@article{c, title = {C}, pages = {101-108}}\n@article{d, title = {D}, pages = {1496-1504}}\n"
+                               "@article{e, title = {E}, pages = {11564-68}}\n@article{f, title = {F}, pages = {e12-e15}}\n")
+                     .value();
+  struct Case {
+    const char* format;
+    std::vector<std::string> pages;
+  };
+  const Case cases[] = {
+      {"", {"321–328", "42–45", "101–108", "1496–1504", "11564–68", "e12–e15"}},
+      {"page-range-format=\"expanded\"", {"321–328", "42–45", "101–108", "1496–1504", "11564–11568", "e12–e15"}},
+      {"page-range-format=\"minimal\"", {"321–8", "42–5", "101–8", "1496–504", "11564–8", "e12–e15"}},
+      {"page-range-format=\"minimal-two\"", {"321–28", "42–45", "101–08", "1496–504", "11564–68", "e12–e15"}},
+      {"page-range-format=\"chicago\"", {"321–28", "42–45", "101–8", "1496–1504", "11564–68", "e12–e15"}},
+  };
+  for (const Case& c : cases) {
+    auto style = own_style("in-text", c.format, "", "<text variable=\"page\"/>", "", "<text variable=\"title\"/>");
+    ASSERT_TRUE(style);
+    std::vector<CslRequest> reqs;
+    for (std::size_t i = 0; i < entries.size(); ++i) reqs.push_back(cite(style, {item(i)}));
+    EXPECT_EQ(texts(csl_render(entries, reqs, *style, "en")), c.pages) << c.format;
+  }
+}
+
+TEST(CslRender, ConsecutiveNumbersCollapse) {
+  auto entries = read_biblatex("@book{a, title = {A}}\n@book{b, title = {B}}\n@book{c, title = {C}}\n"
+                               "@book{d, title = {D}}\n@book{e, title = {E}}\n")
+                     .value();
+  auto ieee = builtin("ieee");
+  std::vector<CslRequest> reqs = {cite(ieee, {item(0)}), cite(ieee, {item(1)}), cite(ieee, {item(2)}), cite(ieee, {item(3)}),
+                                  cite(ieee, {item(4)}),
+                                  cite(ieee, {item(2), item(0), item(1), item(4)}),
+                                  cite(ieee, {item(0), item(1)}),
+                                  cite(ieee, {item(0), CslItem{1, true, false, CslPurpose::None}, item(2)})};
+  auto out = texts(csl_render(entries, reqs, *ieee, "en"));
+  EXPECT_EQ(out[5], "[1]–[3], [5]");
+  EXPECT_EQ(out[6], "[1], [2]");
+  // A locator keeps its citation apart.
+  EXPECT_EQ(out[7], "[1], [2, <1>], [3]");
+}
+
+TEST(CslRender, SubsequentAuthorSubstitute) {
+  auto entries = read_biblatex("@book{a, author = {Knuth, Donald}, title = {One}}\n"
+                               "@book{b, author = {Knuth, Donald}, title = {Two}}\n"
+                               "@book{c, author = {Lamport, Leslie}, title = {Three}}\n")
+                     .value();
+  auto style = own_style("in-text", "", "", "<text variable=\"title\"/>", "subsequent-author-substitute=\"---\"",
+                         "<names variable=\"author\" suffix=\". \"><name/></names><text variable=\"title\"/>");
+  ASSERT_TRUE(style);
+  auto out = csl_render(entries, std::vector<CslRequest>{cite(style, {item(0), item(1), item(2)})}, *style, "en");
+  ASSERT_TRUE(out.bibliography.has_value());
+  std::vector<std::string> refs;
+  for (const auto& b : out.bibliography->items) refs.push_back(csl_plain_text(b.content));
+  EXPECT_EQ(refs, (std::vector<std::string>{"Donald Knuth. One", "---. Two", "Leslie Lamport. Three"}));
+}
+
+TEST(CslRender, NearNotesWithinTheDistance) {
+  auto entries = four_works();
+  auto style = own_style("note", "", "near-note-distance=\"2\"",
+                         "<choose><if position=\"near-note\"><text value=\"near\"/></if>"
+                         "<else-if position=\"subsequent\"><text value=\"far\"/></else-if><else><text value=\"first\"/></else></choose>",
+                         "", "<text variable=\"title\"/>");
+  ASSERT_TRUE(style);
+  std::vector<CslRequest> reqs = {cite(style, {item(0)}), cite(style, {item(1)}), cite(style, {item(0)}), cite(style, {item(1)}),
+                                  cite(style, {item(2)}), cite(style, {item(3)}), cite(style, {item(0)})};
+  EXPECT_EQ(texts(csl_render(entries, reqs, *style, "en")),
+            (std::vector<std::string>{"first", "first", "near", "near", "first", "first", "far"}));
+}
+
 TEST(CslRender, FormattingAndLinksComeAsRuns) {
   auto entries = four_works();
   auto apa = builtin("apa");
