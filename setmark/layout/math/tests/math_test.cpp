@@ -531,6 +531,19 @@ TEST_F(MathTest, ModuleOperatorsAccentsAndDifferentialsLayOut) {
     for (auto& [p, run] : runs(f)) texts.push_back(run->text.view());
     EXPECT_EQ(texts, c.texts) << c.markup;
   }
+  // The spacing constants and dif's thin space stand between the letters.
+  const double a_width = facts().measure_char(U'\U0001D44E', 10)[0];
+  struct Gap {
+    std::string_view markup;
+    double em;
+  };
+  for (const Gap& g : {Gap{"$ a thin b $", 1.0 / 6}, Gap{"$ a med b $", 2.0 / 9}, Gap{"$ a thick b $", 5.0 / 18},
+                       Gap{"$ a quad b $", 1}, Gap{"$ a wide b $", 2}, Gap{"$ a dif x $", 1.0 / 6}}) {
+    const Frame f = block(g.markup);
+    auto placed = runs(f);
+    ASSERT_GE(placed.size(), 2u) << g.markup;
+    EXPECT_NEAR(pt_of(placed[1].first.x) - pt_of(placed[0].first.x), a_width + g.em * 10, 1e-6) << g.markup;
+  }
   // Limits of a display operator sit below it; sin's subscript sits to its right.
   const Frame lim = block("$ lim_n $"), sin = block("$ sin_n $");
   auto below = runs(lim), right = runs(sin);
