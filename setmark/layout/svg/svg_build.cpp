@@ -261,6 +261,12 @@ class Builder {
   std::vector<const XmlNode*> active_;  // elements being expanded by use, against cycles
   std::size_t depth_ = 0, visits_ = 0;
 
+ public:
+  // Set when the document cannot be drawn within the caps.
+  mutable std::optional<std::string> failure_;
+
+ private:
+
   void index(const XmlNode& n) {
     if (n.kind != XmlNode::Kind::Element && n.kind != XmlNode::Kind::Document) {
       return;
@@ -1107,6 +1113,7 @@ class Builder {
     auto codec = raster_codec_guess(raw);
     if (!codec) return std::nullopt;
     auto info = raster_info(raw, *codec);
+    if (!info && info.error() == "file is too large") failure_ = info.error();  // decoded, it would pass the cap
     if (!info || info->width == 0 || info->height == 0) return std::nullopt;
     DrawImage im;
     im.pixel_width = info->width, im.pixel_height = info->height;
@@ -1199,7 +1206,9 @@ std::expected<Drawing, std::string> build_drawing(const XmlNode& document) {
     else if (!h) h = *w * (*vb)[3] / (*vb)[2];
   }
   Viewport size{w.value_or(100), h.value_or(100)};
-  return b.build(*svg, size);
+  Drawing drawing = b.build(*svg, size);
+  if (b.failure_) return std::unexpected(*b.failure_);
+  return drawing;
 }
 
 }  // namespace setmark::svg

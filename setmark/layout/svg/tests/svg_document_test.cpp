@@ -416,6 +416,39 @@ TEST(SvgText, PiecesCollapseWhiteSpaceAndKeepPositionsAndFonts) {
   EXPECT_EQ(frame_dump(f).find("Text"), std::string::npos);
 }
 
+// A PNG whose header promises more pixels than the decoded-bytes cap allows.
+std::string huge_png_base64() {
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  std::string ihdr("IHDR", 4);
+  auto be32 = [](std::uint32_t v) {
+    return std::string{char(v >> 24), char((v >> 16) & 0xff), char((v >> 8) & 0xff), char(v & 0xff)};
+  };
+  ihdr += be32(100000) + be32(100000) + std::string("\x08\x02\x00\x00\x00", 5);
+  auto chunk = [&](const std::string& body) {
+    return be32(std::uint32_t(body.size() - 4)) + body +
+           be32(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+  };
+  png += chunk(ihdr) + chunk("IDAT") + chunk("IEND");
+  static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (unsigned char c : png) {
+    acc = (acc << 8) | c;
+    bits += 8;
+    while (bits >= 6) out += abc[(acc >> (bits -= 6)) & 63];
+  }
+  if (bits) out += abc[(acc << (6 - bits)) & 63];
+  while (out.size() % 4) out += '=';
+  return out;
+}
+
+TEST(SvgDocument, AnEmbeddedImageOverTheCapFailsTheDocument) {
+  auto d = svg_parse(doc(R"~(<image width="4" height="4" href="data:image/png;base64,)~" + huge_png_base64() + R"~("/>)~"));
+  ASSERT_FALSE(d);
+  EXPECT_EQ(d.error(), "file is too large");
+}
+
 TEST(SvgValues, DataUrls) {
   EXPECT_EQ(svg::data_url_bytes("data:image/png;base64,aGk=", 10), "hi");
   EXPECT_EQ(svg::data_url_bytes(" data:;base64,aG*k= ", 10), std::nullopt);  // a stray character
