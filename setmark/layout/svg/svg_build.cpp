@@ -664,9 +664,20 @@ class Builder {
     }
     if (d.fill && d.fill->a <= 0 && !d.fill_gradient) d.fill.reset();
     d.fill_rule = s.fill_rule;
-    if (auto c = resolve_paint(s.stroke, s, s.stroke_opacity); c && c->a > 0 && s.stroke_width > 0) {
+    std::optional<Rgba> stroke_color;
+    std::shared_ptr<const GradientPaint> stroke_gradient;
+    if (const XmlNode* g = gradient_of(s.stroke)) {
+      if (auto gp = gradient_paint(*g, path, s.stroke_opacity)) {
+        stroke_color = mean_of_stops(gp->stops);
+        if (gp->stops.size() > 1) stroke_gradient = std::make_shared<const GradientPaint>(std::move(*gp));
+      }
+    } else {
+      stroke_color = resolve_paint(s.stroke, s, s.stroke_opacity);
+    }
+    if (auto c = stroke_color; c && (c->a > 0 || stroke_gradient) && s.stroke_width > 0) {
       StrokeStyle st;
       st.color = *c;
+      st.gradient = std::move(stroke_gradient);
       st.width = s.stroke_width;
       st.cap = s.cap;
       st.join = s.join;

@@ -320,6 +320,27 @@ TEST(SvgDocument, GradientsBecomeEngineGradientsOverTheShapesBox) {
   EXPECT_NEAR(r->radius, 0.5, 1e-9);
   ASSERT_EQ(r->stops.size(), 3u);  // held out to 0
   EXPECT_DOUBLE_EQ(r->stops[0].offset, 0);
+  // A stroke takes the gradient where the gradient's space is a uniform scale of user
+  // space, with its width in that space; the fill stays a colour.
+  auto st = svg_parse(doc(R"~(<defs><linearGradient id="g" gradientUnits="userSpaceOnUse" x2="50"><stop offset="0" stop-color="#000"/>)~"
+                          R"~(<stop offset="1" stop-color="#fff"/></linearGradient></defs><circle cx="50" cy="50" r="20" fill="red" stroke="url(#g)" stroke-width="5"/>)~"));
+  ASSERT_TRUE(st);
+  int gradient_strokes = 0, colour_fills = 0;
+  auto count = [&](auto& self, const Frame& fr) -> void {
+    for (const auto& e : frame_entries(fr)) {
+      if (auto* g = std::get_if<FrameGroup>(&e.node)) self(self, g->frame);
+      if (auto* sh = std::get_if<ShapeItem>(&e.node)) {
+        if (sh->shape.stroke && std::holds_alternative<Gradient>(sh->shape.stroke->paint)) {
+          ++gradient_strokes;
+          EXPECT_NEAR(sh->shape.stroke->thickness.v / kUnitsPerPt, 5 * 1000 / 50.0, 1e-6);
+        }
+        if (sh->shape.fill && std::holds_alternative<Color>(*sh->shape.fill)) ++colour_fills;
+      }
+    }
+  };
+  count(count, svg_frame(*st, Size{abs_pt(100), abs_pt(100)}));
+  EXPECT_EQ(gradient_strokes, 1);
+  EXPECT_EQ(colour_fills, 1);
   // Translucent stops cannot be a shading: the mean colour fills instead.
   auto t = svg_parse(doc(R"~(<defs><linearGradient id="g"><stop offset="0" stop-color="#000" stop-opacity="0"/><stop offset="1" stop-color="#000"/></linearGradient></defs>)~"
                          R"~(<rect width="100" height="50" fill="url(#g)"/>)~"));
