@@ -9,6 +9,7 @@
 #include "layout/svg/svg.hpp"
 #include "layout/svg/svg_build.hpp"
 #include "layout/svg/svg_parts.hpp"
+#include "library/visualize/image_format.hpp"
 #include "library/visualize/raster_decode.hpp"
 #include "library/visualize/raster_info.hpp"
 
@@ -1033,7 +1034,10 @@ class Builder {
       return;
     }
     if (k == "image") {
-      if (auto im = image(n, s)) {
+      if (auto vector = nested_svg_image(n, s)) {
+        content.children.push_back(DrawNode{std::nullopt, std::move(*vector), {}, {}});
+        finish(n, d, s, std::move(content), out);
+      } else if (auto im = image(n, s)) {
         content.children.push_back(DrawNode{std::nullopt, {}, std::move(*im), {}});
         finish(n, d, s, std::move(content), out);
       }
@@ -1114,6 +1118,43 @@ class Builder {
   }
 
   // An image element with embedded raster data; other references are never followed.
+  // An image element whose data URL holds an SVG document: its drawing fitted into the
+  // element's box and clipped to it. Nesting is bounded.
+  std::optional<DrawGroup> nested_svg_image(const XmlNode& n, const Style& s) const {
+    thread_local int nesting = 0;
+    if (!s.visible || nesting >= 4) return std::nullopt;
+    const std::string* h = href_attr(n);
+    if (!h) return std::nullopt;
+    auto bytes = data_url_bytes(*h, kSvgMaxBytes);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    auto format = image_format_detect({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
+    if (!format || !std::holds_alternative<VectorFormat>(*format)) return std::nullopt;
+    ++nesting;
+    auto inner = svg_parse(*bytes);
+    --nesting;
+    if (!inner) return std::nullopt;
+    double fs = s.font_size;
+    double x = length_attr(n, "x", 0, 0, fs), y = length_attr(n, "y", 1, 0, fs);
+    auto extent = [&](std::string_view name, int axis) -> std::optional<double> {
+      const std::string* v = attr(n, name);
+      if (!v || trim(*v) == "auto") return std::nullopt;
+      return length_attr(n, name, axis, 0, fs);
+    };
+    std::optional<double> w = extent("width", 0), hh = extent("height", 1);
+    if (!w && !hh) w = inner->width, hh = inner->height;
+    else if (!w) w = *hh * inner->width / inner->height;
+    else if (!hh) hh = *w * inner->height / inner->width;
+    if (!(*w > 0) || !(*hh > 0)) return std::nullopt;
+    const std::string* par = attr(n, "preserveAspectRatio");
+    DrawGroup placed = std::move(inner->root);
+    placed.transform = matrix_then(placed.transform, aspect_fit(par ? std::string(trim(*par)) : std::string(), 0, 0,
+                                                                inner->width, inner->height, x, y, *w, *hh));
+    DrawGroup clipped;
+    clipped.clip = rect_path(x, y, *w, *hh);
+    clipped.children.push_back(DrawNode{std::nullopt, std::move(placed), {}, {}});
+    return clipped;
+  }
+
   std::optional<DrawImage> image(const XmlNode& n, const Style& s) const {
     if (!s.visible) return std::nullopt;
     const std::string* h = href_attr(n);

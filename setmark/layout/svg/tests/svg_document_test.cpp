@@ -470,6 +470,19 @@ TEST(SvgDocument, AnEmbeddedImageOverTheCapFailsTheDocument) {
   EXPECT_EQ(d.error(), "file is too large");
 }
 
+TEST(SvgDocument, ImagesHoldingSvgDocumentsAreDrawnAsTheirDrawings) {
+  auto d = svg_parse(doc(R"~(<image x="10" y="0" width="40" height="40" href="data:image/svg+xml,)~"
+                         R"~(%3Csvg xmlns='http://www.w3.org/2000/svg' width='20' height='10'%3E%3Crect width='20' height='10'/%3E%3C/svg%3E"/>)~"));
+  ASSERT_TRUE(d);
+  auto s = shapes(doc(R"~(<image x="10" y="0" width="40" height="40" href="data:image/svg+xml,)~"
+                      R"~(%3Csvg xmlns='http://www.w3.org/2000/svg' width='20' height='10'%3E%3Crect width='20' height='10'/%3E%3C/svg%3E"/>)~"));
+  ASSERT_EQ(s.size(), 1u);
+  // Met into the box: twice its size, centred vertically.
+  auto b = *svg::path_bounds(svg::path_transformed(s[0].path.path, s[0].m));
+  EXPECT_EQ(b, (std::array<double, 4>{10, 10, 50, 30}));
+  EXPECT_TRUE(s[0].clipped);
+}
+
 TEST(SvgValues, DataUrls) {
   EXPECT_EQ(svg::data_url_bytes("data:image/png;base64,aGk=", 10), "hi");
   EXPECT_EQ(svg::data_url_bytes(" data:;base64,aG*k= ", 10), std::nullopt);  // a stray character
