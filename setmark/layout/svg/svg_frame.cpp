@@ -288,18 +288,16 @@ void push_text(Frame& f, const svg::DrawText& text, double opacity, const SvgHos
     }
     px += piece.dx;
     py += piece.dy;
-    auto run = svg_shape_piece(piece, *hosts);
-    if (!run) continue;
-    double width = glyph_run_width(*run).v / kUnitsPerPt;
-    if (piece.fill && piece.fill->a > 0) run->fill = paint_of(*piece.fill, opacity);
-    else if (piece.stroke) run->fill = make_rgb(0, 0, 0, 0);
-    else {
+    for (GlyphRun& run : svg_shape_piece(piece, *hosts)) {
+      double width = glyph_run_width(run).v / kUnitsPerPt;
+      bool drawn = (piece.fill && piece.fill->a > 0) || piece.stroke;
+      if (drawn) {
+        run.fill = piece.fill && piece.fill->a > 0 ? paint_of(*piece.fill, opacity) : Paint(make_rgb(0, 0, 0, 0));
+        if (piece.stroke) run.stroke = stroke_of(*piece.stroke, opacity);
+        chunk.emplace_back(svg::Point{px, py}, std::move(run));
+      }
       px += width;
-      continue;
     }
-    if (piece.stroke) run->stroke = stroke_of(*piece.stroke, opacity);
-    chunk.emplace_back(svg::Point{px, py}, std::move(*run));
-    px += width;
   }
   flush();
 }
