@@ -18,6 +18,8 @@
 #include "library/visualize/raster_decode.hpp"
 #include "library/visualize/raster_info.hpp"
 #include "layout/inline/shaping.hpp"
+#include "library/foundations/world_access.hpp"
+#include "library/text/font_catalog.hpp"
 #include "library/text/text_style.hpp"
 
 namespace setmark {
@@ -216,6 +218,15 @@ Result<Frame> layout_image(const Content& element, EngineContext& engine, Locato
     hosts.select_font = [&engine](std::string_view family, const FaceVariant& variant) {
       return engine_font_for_family(engine, family, variant);
     };
+    if (text_fallback(styles))
+      hosts.fallback_font = [&engine](std::string_view text, const Font* like,
+                                      const FaceVariant& variant) -> std::optional<Font> {
+        const WorldAccess* world = engine.world ? engine_world(engine) : nullptr;
+        const FontCatalog* catalog = world ? world->font_catalog() : nullptr;
+        if (!catalog) return std::nullopt;
+        auto index = font_catalog_select_fallback(*catalog, like ? &like->info() : nullptr, variant, text);
+        return index ? world->font_by_index(*index) : std::nullopt;
+      };
     for (const FontFamily& family : text_font_families(styles))
       hosts.document_families.emplace_back(font_family_name(family));
     frame_push_frame(frame, AbsPoint{}, svg_frame(*drawing, fitted, &hosts));

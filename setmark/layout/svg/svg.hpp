@@ -28,9 +28,13 @@ std::expected<std::shared_ptr<const svg::Drawing>, std::string> svg_parse_shared
 // own families after the SVG's. Without a part, images or text are left out.
 using SvgImageMaker = std::function<std::shared_ptr<const FrameImage>(const svg::DrawImage&)>;
 using SvgFontSelect = std::function<std::optional<Font>(std::string_view family, const FaceVariant& variant)>;
+// A face covering the text's first character, resembling `like` when given.
+using SvgFallbackSelect =
+    std::function<std::optional<Font>(std::string_view text, const Font* like, const FaceVariant& variant)>;
 struct SvgHosts {
   SvgImageMaker images;
   SvgFontSelect select_font;
+  SvgFallbackSelect fallback_font;  // none: no fallback
   std::vector<std::string> document_families;
 };
 

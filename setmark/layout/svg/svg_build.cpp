@@ -9,6 +9,7 @@
 #include "layout/svg/svg.hpp"
 #include "layout/svg/svg_build.hpp"
 #include "layout/svg/svg_parts.hpp"
+#include "library/visualize/image_format.hpp"
 #include "library/visualize/raster_decode.hpp"
 #include "library/visualize/raster_info.hpp"
 
@@ -260,6 +261,12 @@ class Builder {
   std::vector<Viewport> viewports_;
   std::vector<const XmlNode*> active_;  // elements being expanded by use, against cycles
   std::size_t depth_ = 0, visits_ = 0;
+
+ public:
+  // Set when the document cannot be drawn within the caps.
+  mutable std::optional<std::string> failure_;
+
+ private:
 
   void index(const XmlNode& n) {
     if (n.kind != XmlNode::Kind::Element && n.kind != XmlNode::Kind::Document) {
@@ -658,9 +665,20 @@ class Builder {
     }
     if (d.fill && d.fill->a <= 0 && !d.fill_gradient) d.fill.reset();
     d.fill_rule = s.fill_rule;
-    if (auto c = resolve_paint(s.stroke, s, s.stroke_opacity); c && c->a > 0 && s.stroke_width > 0) {
+    std::optional<Rgba> stroke_color;
+    std::shared_ptr<const GradientPaint> stroke_gradient;
+    if (const XmlNode* g = gradient_of(s.stroke)) {
+      if (auto gp = gradient_paint(*g, path, s.stroke_opacity)) {
+        stroke_color = mean_of_stops(gp->stops);
+        if (gp->stops.size() > 1) stroke_gradient = std::make_shared<const GradientPaint>(std::move(*gp));
+      }
+    } else {
+      stroke_color = resolve_paint(s.stroke, s, s.stroke_opacity);
+    }
+    if (auto c = stroke_color; c && (c->a > 0 || stroke_gradient) && s.stroke_width > 0) {
       StrokeStyle st;
       st.color = *c;
+      st.gradient = std::move(stroke_gradient);
       st.width = s.stroke_width;
       st.cap = s.cap;
       st.join = s.join;
@@ -1016,7 +1034,10 @@ class Builder {
       return;
     }
     if (k == "image") {
-      if (auto im = image(n, s)) {
+      if (auto vector = nested_svg_image(n, s)) {
+        content.children.push_back(DrawNode{std::nullopt, std::move(*vector), {}, {}});
+        finish(n, d, s, std::move(content), out);
+      } else if (auto im = image(n, s)) {
         content.children.push_back(DrawNode{std::nullopt, {}, std::move(*im), {}});
         finish(n, d, s, std::move(content), out);
       }
@@ -1097,6 +1118,43 @@ class Builder {
   }
 
   // An image element with embedded raster data; other references are never followed.
+  // An image element whose data URL holds an SVG document: its drawing fitted into the
+  // element's box and clipped to it. Nesting is bounded.
+  std::optional<DrawGroup> nested_svg_image(const XmlNode& n, const Style& s) const {
+    thread_local int nesting = 0;
+    if (!s.visible || nesting >= 4) return std::nullopt;
+    const std::string* h = href_attr(n);
+    if (!h) return std::nullopt;
+    auto bytes = data_url_bytes(*h, kSvgMaxBytes);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    auto format = image_format_detect({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
+    if (!format || !std::holds_alternative<VectorFormat>(*format)) return std::nullopt;
+    ++nesting;
+    auto inner = svg_parse(*bytes);
+    --nesting;
+    if (!inner) return std::nullopt;
+    double fs = s.font_size;
+    double x = length_attr(n, "x", 0, 0, fs), y = length_attr(n, "y", 1, 0, fs);
+    auto extent = [&](std::string_view name, int axis) -> std::optional<double> {
+      const std::string* v = attr(n, name);
+      if (!v || trim(*v) == "auto") return std::nullopt;
+      return length_attr(n, name, axis, 0, fs);
+    };
+    std::optional<double> w = extent("width", 0), hh = extent("height", 1);
+    if (!w && !hh) w = inner->width, hh = inner->height;
+    else if (!w) w = *hh * inner->width / inner->height;
+    else if (!hh) hh = *w * inner->height / inner->width;
+    if (!(*w > 0) || !(*hh > 0)) return std::nullopt;
+    const std::string* par = attr(n, "preserveAspectRatio");
+    DrawGroup placed = std::move(inner->root);
+    placed.transform = matrix_then(placed.transform, aspect_fit(par ? std::string(trim(*par)) : std::string(), 0, 0,
+                                                                inner->width, inner->height, x, y, *w, *hh));
+    DrawGroup clipped;
+    clipped.clip = rect_path(x, y, *w, *hh);
+    clipped.children.push_back(DrawNode{std::nullopt, std::move(placed), {}, {}});
+    return clipped;
+  }
+
   std::optional<DrawImage> image(const XmlNode& n, const Style& s) const {
     if (!s.visible) return std::nullopt;
     const std::string* h = href_attr(n);
@@ -1107,6 +1165,7 @@ class Builder {
     auto codec = raster_codec_guess(raw);
     if (!codec) return std::nullopt;
     auto info = raster_info(raw, *codec);
+    if (!info && info.error() == "file is too large") failure_ = info.error();  // decoded, it would pass the cap
     if (!info || info->width == 0 || info->height == 0) return std::nullopt;
     DrawImage im;
     im.pixel_width = info->width, im.pixel_height = info->height;
@@ -1199,7 +1258,9 @@ std::expected<Drawing, std::string> build_drawing(const XmlNode& document) {
     else if (!h) h = *w * (*vb)[3] / (*vb)[2];
   }
   Viewport size{w.value_or(100), h.value_or(100)};
-  return b.build(*svg, size);
+  Drawing drawing = b.build(*svg, size);
+  if (b.failure_) return std::unexpected(*b.failure_);
+  return drawing;
 }
 
 }  // namespace setmark::svg

@@ -47,28 +47,31 @@ Transform transform_of(const svg::Matrix& m) {
   return t;
 }
 
+FixedStroke stroke_of(const svg::StrokeStyle& st, double opacity) {
+  FixedStroke out;
+  out.paint = paint_of(st.color, opacity);
+  out.thickness = abs_pt(st.width);
+  out.cap = LineCap(std::uint8_t(st.cap));
+  out.join = LineJoin(std::uint8_t(st.join));
+  out.miter_limit = st.miter_limit;
+  if (!st.dashes.empty()) {
+    FixedDash dash;
+    for (double v : st.dashes) dash.array.push_back(abs_pt(v));
+    dash.phase = abs_pt(st.dash_offset);
+    out.dash = std::move(dash);
+  }
+  return out;
+}
+
 Shape shape_of(const svg::DrawPath& d, double opacity) {
   Shape s;
   s.geometry = curve_of(d.path);
   if (d.fill) s.fill = paint_of(*d.fill, opacity);
   s.fill_rule = d.fill_rule == svg::Rule::EvenOdd ? FillRule::EvenOdd : FillRule::NonZero;
-  if (d.stroke) {
-    FixedStroke st;
-    st.paint = paint_of(d.stroke->color, opacity);
-    st.thickness = abs_pt(d.stroke->width);
-    st.cap = LineCap(std::uint8_t(d.stroke->cap));
-    st.join = LineJoin(std::uint8_t(d.stroke->join));
-    st.miter_limit = d.stroke->miter_limit;
-    if (!d.stroke->dashes.empty()) {
-      FixedDash dash;
-      for (double v : d.stroke->dashes) dash.array.push_back(abs_pt(v));
-      dash.phase = abs_pt(d.stroke->dash_offset);
-      st.dash = std::move(dash);
-    }
-    s.stroke = std::move(st);
-  }
+  if (d.stroke) s.stroke = stroke_of(*d.stroke, opacity);
   return s;
 }
+
 
 constexpr double kCanonical = 1000;  // the canonical unit length, in user units
 constexpr std::size_t kMaxStops = 1024;
@@ -139,8 +142,11 @@ std::optional<std::vector<ColorStop>> stops_over(const svg::GradientPaint& g, do
 
 // The path filled with the engine's gradient, in a group mapping canonical space onto user
 // space; none when the gradient cannot be drawn so (the mean colour serves then).
-std::optional<FrameGroup> gradient_fill(const svg::DrawPath& d, double opacity, Size size) {
-  const svg::GradientPaint& g = *d.fill_gradient;
+// With `stroke`, the path is stroked with the gradient instead of filled; that works only
+// where the canonical space is a uniform scale of user space (a similarity), so that the
+// stroke keeps its width and shape there.
+std::optional<FrameGroup> gradient_fill(const svg::DrawPath& d, const svg::GradientPaint& g, double opacity, Size size,
+                                        const svg::StrokeStyle* stroke = nullptr) {
   for (const auto& [o, c] : g.stops)
     if (c.a * opacity < 0.998) return std::nullopt;
   bool radial = g.kind == svg::GradientPaint::Kind::Radial;
@@ -155,6 +161,13 @@ std::optional<FrameGroup> gradient_fill(const svg::DrawPath& d, double opacity, 
   svg::Matrix to_user = svg::matrix_then(canonical, g.to_user);
   auto back = inverse(to_user);
   if (!back) return std::nullopt;
+  double scale = 1;
+  if (stroke) {
+    double sx = std::hypot(to_user.a, to_user.b), sy = std::hypot(to_user.c, to_user.d);
+    double dot = to_user.a * to_user.c + to_user.b * to_user.d;
+    if (!(sx > 0) || std::fabs(sx - sy) > 1e-9 * sx || std::fabs(dot) > 1e-9 * sx * sy) return std::nullopt;
+    scale = sx;
+  }
   svg::PathData local = svg::path_transformed(d.path, *back);
   auto box = svg::path_bounds(local);
   if (!box) return std::nullopt;
@@ -209,7 +222,18 @@ std::optional<FrameGroup> gradient_fill(const svg::DrawPath& d, double opacity, 
   svg::PathData moved = svg::path_transformed(local, svg::Matrix{1, 0, 0, 1, -s0, -t0});
   Shape shape;
   shape.geometry = curve_of(moved);
-  shape.fill = Paint(Gradient{form, std::move(record)});
+  Paint paint(Gradient{form, std::move(record)});
+  if (stroke) {
+    svg::StrokeStyle local_stroke = *stroke;
+    local_stroke.width /= scale;
+    for (double& v : local_stroke.dashes) v /= scale;
+    local_stroke.dash_offset /= scale;
+    FixedStroke st = stroke_of(local_stroke, opacity);
+    st.paint = std::move(paint);
+    shape.stroke = std::move(st);
+  } else {
+    shape.fill = std::move(paint);
+  }
   shape.fill_rule = d.fill_rule == svg::Rule::EvenOdd ? FillRule::EvenOdd : FillRule::NonZero;
   FrameGroup out;
   out.frame = frame_soft(size);
@@ -221,35 +245,24 @@ std::optional<FrameGroup> gradient_fill(const svg::DrawPath& d, double opacity, 
 void push_children(Frame& f, const svg::DrawGroup& g, double opacity, Size size, const SvgHosts* hosts);
 
 void push_path(Frame& f, const svg::DrawPath& d, double opacity, Size size) {
-  if (d.fill_gradient) {
-    if (auto filled = gradient_fill(d, opacity, size)) {
-      frame_push(f, AbsPoint{}, FrameNode(std::move(*filled)));
-      if (!d.stroke) return;
-      svg::DrawPath stroke_only = d;
-      stroke_only.fill.reset();
-      stroke_only.fill_gradient.reset();
-      frame_push(f, AbsPoint{}, FrameNode(ShapeItem{shape_of(stroke_only, opacity), Span::detached()}));
-      return;
-    }
+  std::optional<FrameGroup> filled, stroked;
+  if (d.fill_gradient) filled = gradient_fill(d, *d.fill_gradient, opacity, size);
+  if (d.stroke && d.stroke->gradient) stroked = gradient_fill(d, *d.stroke->gradient, opacity, size, &*d.stroke);
+  if (!filled && !stroked) {
+    frame_push(f, AbsPoint{}, FrameNode(ShapeItem{shape_of(d, opacity), Span::detached()}));
+    return;
   }
-  frame_push(f, AbsPoint{}, FrameNode(ShapeItem{shape_of(d, opacity), Span::detached()}));
+  // Fill, then stroke, each as a gradient where it can be one.
+  svg::DrawPath fill_only = d, stroke_only = d;
+  fill_only.stroke.reset();
+  stroke_only.fill.reset();
+  stroke_only.fill_gradient.reset();
+  if (filled) frame_push(f, AbsPoint{}, FrameNode(std::move(*filled)));
+  else if (fill_only.fill) frame_push(f, AbsPoint{}, FrameNode(ShapeItem{shape_of(fill_only, opacity), Span::detached()}));
+  if (stroked) frame_push(f, AbsPoint{}, FrameNode(std::move(*stroked)));
+  else if (stroke_only.stroke) frame_push(f, AbsPoint{}, FrameNode(ShapeItem{shape_of(stroke_only, opacity), Span::detached()}));
 }
 
-FixedStroke stroke_of(const svg::StrokeStyle& st, double opacity) {
-  FixedStroke out;
-  out.paint = paint_of(st.color, opacity);
-  out.thickness = abs_pt(st.width);
-  out.cap = LineCap(std::uint8_t(st.cap));
-  out.join = LineJoin(std::uint8_t(st.join));
-  out.miter_limit = st.miter_limit;
-  if (!st.dashes.empty()) {
-    FixedDash dash;
-    for (double v : st.dashes) dash.array.push_back(abs_pt(v));
-    dash.phase = abs_pt(st.dash_offset);
-    out.dash = std::move(dash);
-  }
-  return out;
-}
 
 // Text as glyph runs on their baselines: a piece with x or y starts a chunk there, and a
 // chunk moves by its anchor once its width is known.
@@ -275,18 +288,16 @@ void push_text(Frame& f, const svg::DrawText& text, double opacity, const SvgHos
     }
     px += piece.dx;
     py += piece.dy;
-    auto run = svg_shape_piece(piece, *hosts);
-    if (!run) continue;
-    double width = glyph_run_width(*run).v / kUnitsPerPt;
-    if (piece.fill && piece.fill->a > 0) run->fill = paint_of(*piece.fill, opacity);
-    else if (piece.stroke) run->fill = make_rgb(0, 0, 0, 0);
-    else {
+    for (GlyphRun& run : svg_shape_piece(piece, *hosts)) {
+      double width = glyph_run_width(run).v / kUnitsPerPt;
+      bool drawn = (piece.fill && piece.fill->a > 0) || piece.stroke;
+      if (drawn) {
+        run.fill = piece.fill && piece.fill->a > 0 ? paint_of(*piece.fill, opacity) : Paint(make_rgb(0, 0, 0, 0));
+        if (piece.stroke) run.stroke = stroke_of(*piece.stroke, opacity);
+        chunk.emplace_back(svg::Point{px, py}, std::move(run));
+      }
       px += width;
-      continue;
     }
-    if (piece.stroke) run->stroke = stroke_of(*piece.stroke, opacity);
-    chunk.emplace_back(svg::Point{px, py}, std::move(*run));
-    px += width;
   }
   flush();
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -45,14 +46,16 @@ enum class Rule : std::uint8_t { NonZero, EvenOdd };
 enum class Cap : std::uint8_t { Butt, Round, Square };
 enum class Join : std::uint8_t { Miter, Round, Bevel };
 
+struct GradientPaint;
 struct StrokeStyle {
-  Rgba color;
+  Rgba color;  // with a gradient: its mean colour
   double width = 1;
   Cap cap = Cap::Butt;
   Join join = Join::Miter;
   double miter_limit = 4;
   std::vector<double> dashes;  // empty: solid
   double dash_offset = 0;
+  std::shared_ptr<const GradientPaint> gradient;
 };
 
 // A linear or radial gradient in its own coordinates, which `to_user` maps into the user

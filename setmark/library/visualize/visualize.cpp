@@ -70,6 +70,7 @@ void install_visualize() {
     install_color_constants(library_registry(), std::make_index_sequence<std::size(kColors)>());
     register_element_rows(&element_rows_visualize);
     install_image_decode();
+    install_polygon_regular();
   });
 }
 

@@ -1,5 +1,6 @@
-// The tiling constructor from markup: its size and spacing errors, the tile laid out once
-// at the given size with the default styles only, and the paint reaching the frames.
+// Paints and shapes from markup: the tiling constructor's size and spacing errors, the tile
+// laid out once at the given size with the default styles only, the paint reaching the
+// frames; polygon.regular.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -113,6 +114,23 @@ TEST(Tiling, TileKeepsItsSizeAndDefaultStyles) {
   EXPECT_DOUBLE_EQ(small.size.x.v, 4 * kUnitsPerPt);
   EXPECT_DOUBLE_EQ(small.size.y.v, 6 * kUnitsPerPt);
   EXPECT_FALSE(small.relative.has_value());
+}
+
+TEST(PolygonRegular, FromMarkup) {
+  EXPECT_EQ(compile_text("#polygon.regular(vertices: -1)").errors, "number must be at least zero\n");
+  EXPECT_EQ(compile_text("#polygon.regular(sides: 3)").errors.substr(0, 19), "unexpected argument");
+  Compiled c = compile_text("#polygon.regular(vertices: 3, size: 30pt, fill: red, stroke: none)");
+  ASSERT_EQ(c.errors, "");
+  int shapes = 0;
+  for (const auto& page : c.result.document->pages)
+    walk(page.frame, [&](const FrameNode& n) {
+      if (auto* s = std::get_if<ShapeItem>(&n)) {
+        ++shapes;
+        EXPECT_TRUE(s->shape.fill.has_value());
+        EXPECT_FALSE(s->shape.stroke.has_value());
+      }
+    });
+  EXPECT_EQ(shapes, 1);
 }
 
 }  // namespace

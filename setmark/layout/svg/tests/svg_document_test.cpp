@@ -320,6 +320,27 @@ TEST(SvgDocument, GradientsBecomeEngineGradientsOverTheShapesBox) {
   EXPECT_NEAR(r->radius, 0.5, 1e-9);
   ASSERT_EQ(r->stops.size(), 3u);  // held out to 0
   EXPECT_DOUBLE_EQ(r->stops[0].offset, 0);
+  // A stroke takes the gradient where the gradient's space is a uniform scale of user
+  // space, with its width in that space; the fill stays a colour.
+  auto st = svg_parse(doc(R"~(<defs><linearGradient id="g" gradientUnits="userSpaceOnUse" x2="50"><stop offset="0" stop-color="#000"/>)~"
+                          R"~(<stop offset="1" stop-color="#fff"/></linearGradient></defs><circle cx="50" cy="50" r="20" fill="red" stroke="url(#g)" stroke-width="5"/>)~"));
+  ASSERT_TRUE(st);
+  int gradient_strokes = 0, colour_fills = 0;
+  auto count = [&](auto& self, const Frame& fr) -> void {
+    for (const auto& e : frame_entries(fr)) {
+      if (auto* g = std::get_if<FrameGroup>(&e.node)) self(self, g->frame);
+      if (auto* sh = std::get_if<ShapeItem>(&e.node)) {
+        if (sh->shape.stroke && std::holds_alternative<Gradient>(sh->shape.stroke->paint)) {
+          ++gradient_strokes;
+          EXPECT_NEAR(sh->shape.stroke->thickness.v / kUnitsPerPt, 5 * 1000 / 50.0, 1e-6);
+        }
+        if (sh->shape.fill && std::holds_alternative<Color>(*sh->shape.fill)) ++colour_fills;
+      }
+    }
+  };
+  count(count, svg_frame(*st, Size{abs_pt(100), abs_pt(100)}));
+  EXPECT_EQ(gradient_strokes, 1);
+  EXPECT_EQ(colour_fills, 1);
   // Translucent stops cannot be a shading: the mean colour fills instead.
   auto t = svg_parse(doc(R"~(<defs><linearGradient id="g"><stop offset="0" stop-color="#000" stop-opacity="0"/><stop offset="1" stop-color="#000"/></linearGradient></defs>)~"
                          R"~(<rect width="100" height="50" fill="url(#g)"/>)~"));
@@ -414,6 +435,52 @@ TEST(SvgText, PiecesCollapseWhiteSpaceAndKeepPositionsAndFonts) {
   // Without fonts from the host, text draws nothing.
   Frame f = svg_frame(*d, Size{abs_pt(100), abs_pt(100)});
   EXPECT_EQ(frame_dump(f).find("Text"), std::string::npos);
+}
+
+// A PNG whose header promises more pixels than the decoded-bytes cap allows.
+std::string huge_png_base64() {
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  std::string ihdr("IHDR", 4);
+  auto be32 = [](std::uint32_t v) {
+    return std::string{char(v >> 24), char((v >> 16) & 0xff), char((v >> 8) & 0xff), char(v & 0xff)};
+  };
+  ihdr += be32(100000) + be32(100000) + std::string("\x08\x02\x00\x00\x00", 5);
+  auto chunk = [&](const std::string& body) {
+    return be32(std::uint32_t(body.size() - 4)) + body +
+           be32(std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
+  };
+  png += chunk(ihdr) + chunk("IDAT") + chunk("IEND");
+  static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (unsigned char c : png) {
+    acc = (acc << 8) | c;
+    bits += 8;
+    while (bits >= 6) out += abc[(acc >> (bits -= 6)) & 63];
+  }
+  if (bits) out += abc[(acc << (6 - bits)) & 63];
+  while (out.size() % 4) out += '=';
+  return out;
+}
+
+TEST(SvgDocument, AnEmbeddedImageOverTheCapFailsTheDocument) {
+  auto d = svg_parse(doc(R"~(<image width="4" height="4" href="data:image/png;base64,)~" + huge_png_base64() + R"~("/>)~"));
+  ASSERT_FALSE(d);
+  EXPECT_EQ(d.error(), "file is too large");
+}
+
+TEST(SvgDocument, ImagesHoldingSvgDocumentsAreDrawnAsTheirDrawings) {
+  auto d = svg_parse(doc(R"~(<image x="10" y="0" width="40" height="40" href="data:image/svg+xml,)~"
+                         R"~(%3Csvg xmlns='http://www.w3.org/2000/svg' width='20' height='10'%3E%3Crect width='20' height='10'/%3E%3C/svg%3E"/>)~"));
+  ASSERT_TRUE(d);
+  auto s = shapes(doc(R"~(<image x="10" y="0" width="40" height="40" href="data:image/svg+xml,)~"
+                      R"~(%3Csvg xmlns='http://www.w3.org/2000/svg' width='20' height='10'%3E%3Crect width='20' height='10'/%3E%3C/svg%3E"/>)~"));
+  ASSERT_EQ(s.size(), 1u);
+  // Met into the box: twice its size, centred vertically.
+  auto b = *svg::path_bounds(svg::path_transformed(s[0].path.path, s[0].m));
+  EXPECT_EQ(b, (std::array<double, 4>{10, 10, 50, 30}));
+  EXPECT_TRUE(s[0].clipped);
 }
 
 TEST(SvgValues, DataUrls) {

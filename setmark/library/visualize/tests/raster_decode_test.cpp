@@ -262,3 +262,31 @@ TEST(RasterDecode, GivenProfileWinsAndOversizeIsRefused) {
 
 }  // namespace
 }  // namespace setmark
+
+#include <webp/encode.h>
+
+namespace setmark {
+namespace {
+
+// WebP occurs only inside SVG documents: decoded to RGBA under the same limit.
+TEST(RasterDecodeWebp, LosslessPixelsComeBackAsRgba) {
+  const std::uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 255, 255, 255, 0};
+  std::uint8_t* out = nullptr;
+  std::size_t size = WebPEncodeLosslessRGBA(rgba, 2, 2, 8, &out);
+  ASSERT_GT(size, 0u);
+  std::string data(reinterpret_cast<const char*>(out), size);
+  WebPFree(out);
+  auto img = decode_webp({reinterpret_cast<const std::uint8_t*>(data.data()), data.size()});
+  ASSERT_TRUE(img) << img.error();
+  EXPECT_EQ(img->width, 2u);
+  EXPECT_EQ(img->height, 2u);
+  EXPECT_EQ(img->channels, 4);
+  EXPECT_EQ(img->samples.substr(0, 8), std::string(reinterpret_cast<const char*>(rgba), 8));
+  std::string broken = data.substr(0, 20);
+  auto bad = decode_webp({reinterpret_cast<const std::uint8_t*>(broken.data()), broken.size()});
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "failed to decode image (invalid WebP data)");
+}
+
+}  // namespace
+}  // namespace setmark
