@@ -3,7 +3,7 @@
 // numbers, hyphenated justified text, scene-break ornaments), its markup, the book
 // environment with the system fonts, the compile, the export and the atomic write.
 // Reported: the cold time (caches emptied), the time after a one-scene edit (each edit
-// new, the other chapters unchanged), the peak memory of the process, and the stages
+// new, the other chapters unchanged; the export writes the streams of changed pages only), the peak memory of the process, and the stages
 // (evaluation, realization, layout, export) from the engine's timing scopes.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "layout/pages/page_seams.hpp"
+#include "pdf/export_parts.hpp"
 #include "pdf/generate.h"
 #include "realize/memo.hpp"
 #include "realize/timing_trace.hpp"
@@ -126,13 +127,14 @@ struct Bench {
   ~Bench() { fs::remove_all(dir); }
 
   void generate(benchmark::State& state, const BookData& book) {
-    std::size_t runs = setmark::page_runs_laid_out();
+    std::size_t runs = setmark::page_runs_laid_out(), written = setmark::pdf::pdf_pages_written();
     auto t0 = std::chrono::steady_clock::now();
     auto r = generate_pdf(book, out.string());
     auto t1 = std::chrono::steady_clock::now();
     if (std::getenv("PDF_BENCH_VERBOSE")) 
-      std::fprintf(stderr, "generate_pdf %.1f ms, %zu page runs laid out\n",
-                   std::chrono::duration<double, std::milli>(t1 - t0).count(), setmark::page_runs_laid_out() - runs);
+      std::fprintf(stderr, "generate_pdf %.1f ms, %zu page runs laid out, %zu page streams written\n",
+                   std::chrono::duration<double, std::milli>(t1 - t0).count(), setmark::page_runs_laid_out() - runs,
+                   setmark::pdf::pdf_pages_written() - written);
     if (!r) state.SkipWithError(r.error().c_str());
   }
   // The book with one scene of one chapter changed (a new word in its first paragraph).

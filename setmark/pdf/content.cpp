@@ -2,7 +2,6 @@
 // strokes, images and link areas; solid colours in their colour spaces.
 #include <cmath>
 #include <limits>
-#include <unordered_set>
 
 #include "library/visualize/color.hpp"
 #include "library/layout/tiling_record.hpp"
@@ -73,31 +72,26 @@ KeyedMemoCache<std::shared_ptr<const PageStreamMemo>>& page_stream_cache() {
 }  // namespace
 
 void compress_streams(const std::vector<std::string*>& streams, bool parallel) {
-  std::vector<u128> keys(streams.size());
-  std::vector<std::size_t> todo;
-  std::size_t bytes = 0;
-  for (std::size_t i = 0; i < streams.size(); ++i) {
+  auto one = [&](std::size_t i) {
+    std::string& s = *streams[i];
     Hasher128 h;
-    h.write_u64(streams[i]->size());
-    h.write_bytes(streams[i]->data(), streams[i]->size());
-    keys[i] = h.finish();
-    if (auto hit = compressed_cache().lookup(keys[i])) {
-      *streams[i] = **hit;
+    h.write_u64(s.size());
+    h.write_bytes(s.data(), s.size());
+    u128 key = h.finish();
+    if (auto hit = compressed_cache().lookup(key)) {
+      s = **hit;
     } else {
-      todo.push_back(i);
-      bytes += streams[i]->size();
+      s = deflate_bytes(s);
+      compressed_cache().insert(key, std::make_shared<const std::string>(s));
     }
-  }
-  auto one = [&](std::size_t k) {
-    std::size_t i = todo[k];
-    *streams[i] = deflate_bytes(*streams[i]);
   };
-  if (parallel && worth_the_pool(todo.size(), bytes)) {
-    engine_work_pool().parallel_for(todo.size(), one);
+  std::size_t bytes = 0;
+  for (auto* s : streams) bytes += s->size();
+  if (parallel && worth_the_pool(streams.size(), bytes)) {
+    engine_work_pool().parallel_for(streams.size(), one);
   } else {
-    for (std::size_t k = 0; k < todo.size(); ++k) one(k);
+    for (std::size_t i = 0; i < streams.size(); ++i) one(i);
   }
-  for (std::size_t i : todo) compressed_cache().insert(keys[i], std::make_shared<const std::string>(*streams[i]));
 }
 
 u128 page_stream_key(const LaidOutPage& page, const PdfExportSettings& settings) {
@@ -208,19 +202,22 @@ struct Writer {
   bool uses_transparency = false;
   StreamUses* uses = nullptr;  // recorded when set
   std::unordered_map<std::size_t, std::size_t> noted_fonts;  // name index to `uses->fonts`
-  std::vector<std::unordered_set<std::uint16_t>> noted_glyphs;
+  std::vector<std::vector<std::uint64_t>> noted_glyphs;  // bit sets of glyph ids
 
   // The record of a font in `uses`, made on its first use in this stream.
   std::size_t note_font(std::size_t name, const Font& font) {
     auto [it, fresh] = noted_fonts.try_emplace(name, uses->fonts.size());
     if (fresh) {
       uses->fonts.push_back(StreamUses::FontGlyphs{font, name, {}, {}, {}});
-      noted_glyphs.emplace_back();
+      noted_glyphs.emplace_back(65536 / 64, 0);
     }
     return it->second;
   }
   void note_glyph(std::size_t k, std::uint16_t glyph, std::uint16_t cid, std::string_view text) {
-    if (!noted_glyphs[k].insert(glyph).second) return;
+    std::uint64_t& word = noted_glyphs[k][glyph / 64];
+    std::uint64_t bit = std::uint64_t(1) << (glyph % 64);
+    if (word & bit) return;
+    word |= bit;
     auto& f = uses->fonts[k];
     f.glyphs.push_back(glyph);
     f.cids.push_back(cid);

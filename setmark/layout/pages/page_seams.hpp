@@ -21,5 +21,7 @@ std::size_t& page_run_threads();
 
 // How many page runs were laid out (not taken from the memo) since the process began.
 std::size_t page_runs_laid_out();
+// How many documents were laid out (not taken from the memo) since the process began.
+std::size_t documents_laid_out();
 
 }  // namespace setmark

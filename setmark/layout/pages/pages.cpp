@@ -3,13 +3,16 @@
 // order and the introspector of the pages.
 #include "layout/pages/pages.hpp"
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
+#include "layout/pages/page_memo.hpp"
 #include "layout/pages/page_run.hpp"
 #include "layout/pages/page_seams.hpp"
 #include "library/foundations/realized.hpp"
 #include "library/introspection/tracked.hpp"
+#include "library/layout/memo_keys.hpp"
 #include "library/layout/tag_element.hpp"
 #include "realize/sink.hpp"
 #include "realize/work_pool.hpp"
@@ -72,9 +75,18 @@ std::vector<PageRunOutcome> layout_page_runs_parallel(EngineContext& engine, std
   return outcomes;
 }
 
-// Warnings, delayed errors and values of a run into the document's sink.
+// Warnings, delayed errors and values of a run into the document's sink: the engine sink
+// first, so that a memoised document layout records them.
 void merge_sink(EngineContext& engine, DiagnosticSink& from) {
-  if (engine.diagnostics) {
+  if (auto* sink = dynamic_cast<EngineSink*>(engine.sink)) {
+    for (auto& w : from.warnings) sink->add_warning(std::move(w));
+    if (!from.delayed.empty()) {
+      DiagnosticList delayed;
+      for (auto& d : from.delayed) delayed.push_back(std::move(d));
+      sink->delay(std::move(delayed));
+    }
+    for (auto& v : from.values) sink->push_value(std::move(v.value), std::move(v.styles));
+  } else if (engine.diagnostics) {
     for (auto& w : from.warnings) engine.diagnostics->add_warning(std::move(w));
     if (!from.delayed.empty()) {
       DiagnosticList delayed;
@@ -143,9 +155,18 @@ Result<std::vector<LaidOutPage>> layout_pages(EngineContext& engine, std::span<R
   return pages;
 }
 
-Result<LaidOutDocument> layout_document(EngineContext& engine, const Content& content, const StyleCascade& styles) {
-  TimedScope timing("layout document");
-  if (!engine.routines || !engine.routines->realize) return fail(content.span, "realization is not available");
+namespace {
+
+std::atomic<std::size_t> g_documents_laid_out{0};
+
+PageMemoCache<Result<LaidOutDocument>>& document_cache() {
+  static auto* cache = new PageMemoCache<Result<LaidOutDocument>>();
+  return *cache;
+}
+
+Result<LaidOutDocument> layout_document_memoized(EngineContext& engine, const Content& content,
+                                                 const StyleCascade& styles) {
+  g_documents_laid_out.fetch_add(1, std::memory_order_relaxed);
   Locator root;
   Styles base = styles_flag_all_entries(flatten_style_cascade(styles));
   StyleCascade base_chain = style_cascade_root(base);
@@ -162,6 +183,23 @@ Result<LaidOutDocument> layout_document(EngineContext& engine, const Content& co
   doc.pages = std::move(*pages);
   doc.introspector = introspector_of_pages(doc.pages);
   return doc;
+}
+
+}  // namespace
+
+std::size_t documents_laid_out() { return g_documents_laid_out.load(); }
+
+// Memoised by the content with its spans and the styles; a stored document is reused while
+// the environment, the introspector and the route answer what it asked alike.
+Result<LaidOutDocument> layout_document(EngineContext& engine, const Content& content, const StyleCascade& styles) {
+  TimedScope timing("layout document");
+  if (!engine.routines || !engine.routines->realize) return fail(content.span, "realization is not available");
+  Hasher128 h;
+  hash_content(content, h, true);
+  hash_style_cascade(styles, h);
+  return page_memoised<Result<LaidOutDocument>>(
+      document_cache(), engine, h.finish(),
+      [&](EngineContext& inner) { return layout_document_memoized(inner, content, styles); });
 }
 
 }  // namespace setmark

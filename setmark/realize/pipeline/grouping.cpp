@@ -41,6 +41,30 @@ bool accepts(GroupKind g, RealizeKind k) {
   return false;
 }
 
+// The HTML tags that are laid out inline by default (phrasing content).
+bool html_tag_inline_by_default(std::string_view tag) {
+  static constexpr std::string_view kTags[] = {
+      "a",     "abbr",     "audio",  "b",      "bdi",    "bdo",    "br",    "button", "canvas", "cite",
+      "code",  "data",     "datalist", "del",  "dfn",    "em",     "embed", "i",      "iframe", "img",
+      "input", "ins",      "kbd",    "label",  "map",    "mark",   "meter", "noscript", "object", "output",
+      "picture", "progress", "q",    "ruby",   "s",      "samp",   "script", "select", "slot",  "small",
+      "span",  "strong",   "sub",    "sup",    "svg",    "template", "textarea", "time", "u",   "var",
+      "video", "wbr"};
+  return std::find(std::begin(kTags), std::end(kTags), tag) != std::end(kTags);
+}
+
+// The grouper test on the element itself: for the HTML targets a paragraph also takes an
+// HTML element whose tag is inline by default.
+bool accepts(const RealizeState& s, GroupKind g, const Content& c) {
+  RealizeKind k = realize_kind(c);
+  if (k != RealizeKind::HtmlElem) return accepts(g, k);
+  if (g != GroupKind::Paragraph) return false;
+  if (s.target.kind != RealizeTarget::HtmlDocument && s.target.kind != RealizeTarget::HtmlFragment) return false;
+  const ScriptValue* tag = realize_table_kind(k).get(c, "tag");
+  const Str* name = tag ? tag->get_if<Str>() : nullptr;
+  return name && html_tag_inline_by_default(name->view());
+}
+
 bool tolerates(GroupKind g, RealizeKind k) {
   if (k == RealizeKind::Space) return true;
   return k == RealizeKind::Parbreak &&
@@ -204,14 +228,14 @@ Result<bool> try_grouping(RealizeState& s, const Content& content, const StyleCa
   RealizeKind k = realize_kind(content);
   std::optional<GroupKind> matching;
   for (GroupKind g : s.groupers)
-    if (accepts(g, k)) {
+    if (accepts(s, g, content)) {
       matching = g;
       break;
     }
   while (!s.groups.empty()) {
     ActiveGroup active = s.groups.back();
     if (matching && info(*matching).precedence > info(active.kind).precedence) break;
-    if (!active.interrupted && (accepts(active.kind, k) || tolerates(active.kind, k))) {
+    if (!active.interrupted && (accepts(s, active.kind, content) || tolerates(active.kind, k))) {
       s.out.push_back(RealizedPair{&content, styles});
       return true;
     }
@@ -229,7 +253,7 @@ Result<void> close_innermost_group(RealizeState& s) {
   s.groups.pop_back();
   std::size_t end = g.start;
   for (std::size_t i = g.start; i < s.out.size(); ++i)
-    if (accepts(g.kind, realize_kind(*s.out[i].content))) end = i + 1;
+    if (accepts(s, g.kind, *s.out[i].content)) end = i + 1;
   std::vector<RealizedPair> tail(s.out.begin() + std::ptrdiff_t(end), s.out.end());
   s.out.resize(end);
   std::vector<RealizedPair> tags;

@@ -28,7 +28,7 @@ constexpr KindName kNames[] = {
     {RealizeKind::Cite, "global", "cite"},       {RealizeKind::CiteGroup, "none", "cite-group"},
     {RealizeKind::Equation, "math", "equation"}, {RealizeKind::Context, "none", "context"},
     {RealizeKind::Align, "global", "align"},     {RealizeKind::Page, "global", "page"},
-    {RealizeKind::Document, "global", "document"},
+    {RealizeKind::Document, "global", "document"}, {RealizeKind::HtmlElem, "html", "elem"},
 };
 
 struct Table {

@@ -10,7 +10,7 @@ namespace setmark {
 enum class RealizeKind : std::uint8_t {
   Other, Sequence, Styled, Tag, Text, Space, Linebreak, Parbreak, Smartquote, Symbol, H, V, Par,
   Inline, Box, ListItem, EnumItem, TermItem, List, Enum, Terms, Cite, CiteGroup, Equation, Context,
-  Align, Page, Document, Count,
+  Align, Page, Document, HtmlElem, Count,
 };
 
 RealizeKind realize_kind_of_record(const ElementRecord* record);

@@ -137,5 +137,33 @@ TEST(PageRunMemo, AnEditLaysOutOnlyTheRunItTouches) {
   EXPECT_EQ(edited.dump, edited_cold.dump);
 }
 
+TEST(DocumentMemo, AnUnchangedBookIsNotLaidOutAgain) {
+  // The picture warns while its page run is laid out.
+  std::string picture = "#image(\"pic.svg\", width: 20pt)\n";
+  Project project(many_runs() + picture);
+  project.write("pic.svg",
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\">"
+                "<foreignObject width=\"5\" height=\"5\"></foreignObject></svg>");
+  FsEnvironment env(project.dir, project.dir / "main.smk");
+  Laid cold = lay_out(env, 0);
+  ASSERT_GE(cold.passes, 2u);
+  EXPECT_NE(cold.warnings.find("image contains foreign object"), std::string::npos) << cold.warnings;
+  // Every pass takes its document from the memo, with the runs' warnings replayed.
+  std::size_t documents = documents_laid_out(), runs = page_runs_laid_out();
+  Laid again = lay_out(env, 0, false);
+  EXPECT_EQ(documents_laid_out(), documents);
+  EXPECT_EQ(page_runs_laid_out(), runs);
+  EXPECT_EQ(again.dump, cold.dump);
+  EXPECT_EQ(again.warnings, cold.warnings);
+  EXPECT_EQ(again.passes, cold.passes);
+  // A changed source is laid out again, once per pass.
+  project.write("main.smk", many_runs() + picture + "One more line.\n");
+  env.reset();
+  Laid edited = lay_out(env, 0, false);
+  EXPECT_EQ(documents_laid_out() - documents, edited.passes);
+  EXPECT_NE(edited.dump.find("One more line"), std::string::npos);
+  EXPECT_EQ(edited.warnings, cold.warnings);
+}
+
 }  // namespace
 }  // namespace setmark

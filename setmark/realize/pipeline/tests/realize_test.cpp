@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "eval/tests/helpers.hpp"
+#include "library/foundations/content_build.hpp"
+#include "library/foundations/content_cast.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/html/html_names.hpp"
 #include "library/introspection/introspector.hpp"
 #include "library/introspection/tracked.hpp"
 #include "library/layout/layout_callback.hpp"
@@ -80,6 +83,8 @@ struct Realized {
   std::string delayed;  // delayed errors of show rules
 };
 
+Realized realize_content(MemoryEnv& env, const Content& content, RealizeTarget::Kind kind);
+
 Realized realize_markup(const char* markup, RealizeTarget::Kind kind) {
   MemoryEnv env;
   env.add("/main.smk", markup);
@@ -87,11 +92,16 @@ Realized realize_markup(const char* markup, RealizeTarget::Kind kind) {
   CompileSettings settings;
   settings.layout = false;
   CompileResult evaluated = compile(env, settings);
-  Realized out;
   if (!evaluated.content) {
+    Realized out;
     out.text = "evaluation failed: " + describe_all(env, evaluated.errors, false);
     return out;
   }
+  return realize_content(env, *evaluated.content, kind);
+}
+
+Realized realize_content(MemoryEnv& env, const Content& content, RealizeTarget::Kind kind) {
+  Realized out;
   auto empty = IntrospectorBuilder().finish({});
   TrackedIntrospector introspector(*empty);
   DiagnosticSink sink;
@@ -106,7 +116,7 @@ Realized realize_markup(const char* markup, RealizeTarget::Kind kind) {
   RealizeTarget target{kind, &out.form};
   Locator locator;
   RealizeArenas arenas;
-  auto pairs = setmark::realize(target, engine, locator, arenas, *evaluated.content, styles);
+  auto pairs = setmark::realize(target, engine, locator, arenas, content, styles);
   if (!pairs) {
     out.text = describe_all(env, pairs.error(), false);
   } else {
@@ -137,6 +147,8 @@ TEST_P(RealizeCases, GiveTheirPieces) {
 constexpr auto Doc = RealizeTarget::Document;
 constexpr auto Frag = RealizeTarget::Fragment;
 constexpr auto Par = RealizeTarget::Paragraph;
+constexpr auto HtmlDoc = RealizeTarget::HtmlDocument;
+constexpr auto HtmlFrag = RealizeTarget::HtmlFragment;
 
 INSTANTIATE_TEST_SUITE_P(
     Pipeline, RealizeCases,
@@ -172,6 +184,42 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"#show \"ab\": [X]\nza#text(fill: red)[b]c", Doc, "par(zabc)"},
         Case{"#show \"o\": [0]\nfoo", Par, "'f' '0' '0'"},
         Case{"#show \"o\": it => it + it\nno", Par, "'n' 'o' 'o'"}));
+
+// "a ELEM c" with an HTML element of the tag around "b".
+Content around_html(std::string_view tag) {
+  Content space = table_element_kind("none", "space")->make({});
+  return sequence_from_contents({content_makers().text(Str("a")), space,
+                                 html_elem_new(tag, {}, content_makers().text(Str("b"))), space,
+                                 content_makers().text(Str("c"))});
+}
+
+// For the HTML targets a paragraph takes HTML elements that are inline by default and is
+// broken by the others; for the paged targets every HTML element breaks it.
+TEST(Realize, HtmlElementsInlineByDefaultJoinParagraphs) {
+  struct HtmlCase {
+    const char* tag;
+    RealizeTarget::Kind target;
+    const char* expected;
+  };
+  const HtmlCase cases[] = {
+      {"span", HtmlDoc, "par(a b c)"},
+      // A fragment of inline content only is reported inline, without a paragraph.
+      {"em", HtmlFrag, "'a' space elem space 'c'"},
+      {"div", HtmlDoc, "par(a) elem par(c)"},
+      {"p", HtmlFrag, "par(a) elem par(c)"},
+      {"span", Doc, "par(a) elem par(c)"},
+  };
+  for (const HtmlCase& c : cases) {
+    MemoryEnv env;
+    env.add("/main.smk", "");
+    env.set_main("/main.smk");
+    Realized r = realize_content(env, around_html(c.tag), c.target);
+    EXPECT_EQ(r.text, c.expected) << c.tag;
+    if (c.target == HtmlFrag) {
+      EXPECT_EQ(r.form, std::string_view(c.tag) == "em" ? FragmentForm::Inline : FragmentForm::Block) << c.tag;
+    }
+  }
+}
 
 TEST(Realize, InlineContentOfAFragmentIsReportedInline) {
   Realized inline_only = realize_markup("Hello #h(1pt) there", Frag);
