@@ -1,5 +1,6 @@
 #include "pdf/book_environment.h"
 
+#include <map>
 #include <mutex>
 
 #include "syntax/file.hpp"
@@ -53,12 +54,14 @@ std::optional<Font> BookEnvironment::font_by_index(std::uint64_t index) const {
 
 std::optional<Datetime> BookEnvironment::current_date(std::optional<std::int64_t>) const { return std::nullopt; }
 
+// One scan per process and scanner: a test's stand-in scanner never serves the real one.
 SystemFonts cached_system_fonts(SystemFonts (*scan)()) {
   static std::mutex lock;
-  static std::optional<SystemFonts> cache;
+  static std::map<SystemFonts (*)(), SystemFonts> cache;
   std::lock_guard guard(lock);
-  if (!cache) cache = scan();
-  return *cache;  // the catalog is copied, the fonts are shared
+  auto it = cache.find(scan);
+  if (it == cache.end()) it = cache.emplace(scan, scan()).first;
+  return it->second;  // the catalog is copied, the fonts are shared
 }
 
 // The main source of the last book, whose span numbers the next one keeps where its text is
