@@ -20,12 +20,14 @@ bool is_body_or_none(const ScriptValue& v) {
 }
 
 constexpr ElementFieldSpec kV[] = {
-    spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
+    with_form(spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
+              kFormSpacing),
     spec_named("weak", in_bool, default_false, "If `{true}`, the spacing collapses at the start or end of a flow."),
     spec_internal("attach"),
 };
 constexpr ElementFieldSpec kH[] = {
-    spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
+    with_form(spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
+              kFormSpacing),
     spec_named("weak", in_bool, default_false,
                "If `{true}`, the spacing collapses at the start or end of a paragraph."),
 };
@@ -80,33 +82,47 @@ constexpr ElementFieldSpec kBlockExtra[] = {
 };
 
 constexpr ElementFieldSpec kStack[] = {
-    spec_named("dir", in_direction, default_dir_ttb, "The direction along which the items are stacked.",
-               field_direction),
-    spec_named("spacing", in_relative_fraction_none, default_none,
-               "Spacing to insert between items where no explicit spacing was provided."),
-    spec_variadic("children", in_relative_fraction_content, "The children to stack along the axis."),
+    with_form(spec_named("dir", in_direction, default_dir_ttb, "The direction along which the items are stacked.",
+                         field_direction),
+              kFormDirection),
+    with_form(spec_named("spacing", in_relative_fraction_none, default_none,
+                         "Spacing to insert between items where no explicit spacing was provided."),
+              kFormStackSpacing),
+    with_form(spec_variadic("children", in_relative_fraction_content, "The children to stack along the axis."),
+              kFormStackChildren),
 };
 
 constexpr ElementFieldSpec kGrid[] = {
-    spec_named("columns", in_tracks, default_empty_array, "The column sizes.", kFieldTracks),
-    spec_named("rows", in_tracks, default_empty_array, "The row sizes.", kFieldTracks),
-    spec_named("column-gutter", in_tracks, default_empty_array, "The gaps between columns.", kFieldTracks),
-    spec_named("row-gutter", in_tracks, default_empty_array, "The gaps between rows.", kFieldTracks),
-    spec_named("fill", in_cell_fill, default_none, "How to fill the cells.", field_celled_paint),
-    spec_named("align", in_cell_align, default_auto, "How to align the cells' content.", field_celled_alignment),
-    spec_named("stroke", in_cell_stroke, default_empty_sides, "How to stroke the cells.", field_celled_stroke),
-    spec_named("inset", in_cell_inset, default_empty_sides, "How much to pad the cells' content.",
-               field_celled_rel_sides),
-    spec_variadic("children", in_content, "The contents of the grid cells, plus any extra grid lines.",
-                  cast_grid_child),
+    with_form(spec_named("columns", in_tracks, default_empty_array, "The column sizes.", kFieldTracks), kFormTracks),
+    with_form(spec_named("rows", in_tracks, default_empty_array, "The row sizes.", kFieldTracks), kFormTracks),
+    with_form(spec_named("column-gutter", in_tracks, default_empty_array, "The gaps between columns.", kFieldTracks),
+              kFormTracks),
+    with_form(spec_named("row-gutter", in_tracks, default_empty_array, "The gaps between rows.", kFieldTracks),
+              kFormTracks),
+    with_form(spec_named("fill", in_cell_fill, default_none, "How to fill the cells.", field_celled_paint),
+              kFormCelledFill),
+    with_form(
+        spec_named("align", in_cell_align, default_auto, "How to align the cells' content.", field_celled_alignment),
+        kFormCelledAlign),
+    with_form(
+        spec_named("stroke", in_cell_stroke, default_empty_sides, "How to stroke the cells.", field_celled_stroke),
+        kFormCelledStroke),
+    with_form(spec_named("inset", in_cell_inset, default_empty_sides, "How much to pad the cells' content.",
+                         field_celled_rel_sides),
+              kFormCelledInset),
+    with_form(spec_variadic("children", in_content, "The contents of the grid cells, plus any extra grid lines.",
+                            cast_grid_child),
+              kFormGridChildren),
 };
 constexpr ElementFieldSpec kGridHeader[] = {
     spec_named("repeat", in_bool, default_true, "Whether this header should be repeated across pages."),
-    spec_variadic("children", in_content, "The cells and lines within the header.", cast_grid_item),
+    with_form(spec_variadic("children", in_content, "The cells and lines within the header.", cast_grid_item),
+              kFormGridItems),
 };
 constexpr ElementFieldSpec kGridFooter[] = {
     spec_named("repeat", in_bool, default_true, "Whether this footer should be repeated across pages."),
-    spec_variadic("children", in_content, "The cells and lines within the footer.", cast_grid_item),
+    with_form(spec_variadic("children", in_content, "The cells and lines within the footer.", cast_grid_item),
+              kFormGridItems),
 };
 
 bool is_int(const ScriptValue& v) { return v.is<std::int64_t>(); }
@@ -116,7 +132,9 @@ bool is_angle(const ScriptValue& v) { return v.is<Angle>(); }
 constexpr ElementFieldSpec kColumns[] = {
     spec_found_by(spec_positional("count", in_int, default_int_2, "The number of columns.", field_positive_int),
                   is_int),
-    spec_named("gutter", in_relative, default_ratio_4_percent, "The size of the gutter space between each column."),
+    with_form(
+        spec_named("gutter", in_relative, default_ratio_4_percent, "The size of the gutter space between each column."),
+        kFormRelative),
     spec_required("body", in_content, "The content that should be layouted into the columns."),
 };
 constexpr ElementFieldSpec kColbreak[] = {
