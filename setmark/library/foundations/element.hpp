@@ -109,6 +109,15 @@ std::optional<std::string_view> element_field_name_of(std::uint8_t id) {
   return t[id].name;
 }
 
+// A settable field as the cascade resolves it, for a record without an element at hand.
+template <class P>
+FieldResult element_field_from_styles(std::uint8_t id, const StyleCascade& c) {
+  auto t = P::field_table();
+  if (id >= t.size()) return std::unexpected(FieldLookupFailure::InternalFailure);
+  if (t[id].kind != FieldKind::Settable) return std::unexpected(FieldLookupFailure::NoSuchField);
+  return t[id].get_in_cascade(P{}, c);
+}
+
 // The record of kind P with the field routines of its table (build it into a static).
 template <class P>
 ElementRecord element_record_of(std::string_view name, std::string_view title, std::string_view docs,
@@ -122,7 +131,8 @@ ElementRecord element_record_of(std::string_view name, std::string_view title, s
                        .set = set,
                        .field_id = &element_field_id<P>,
                        .field_name = &element_field_name_of<P>,
-                       .type_identity = identity};
+                       .type_identity = identity,
+                       .field_from_styles = &element_field_from_styles<P>};
 }
 
 namespace element_detail {

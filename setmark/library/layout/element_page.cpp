@@ -230,7 +230,8 @@ const ElementRecord& page_element_record() {
                                .field_id = &field_id_of<kPageFields>,
                                .field_name = &field_name_of<kPageFields>,
                                .params = &page_params,
-                               .type_identity = (u128(0x7061676500000000ull) << 64) | 1};
+                               .type_identity = (u128(0x7061676500000000ull) << 64) | 1,
+                               .field_from_styles = &page_field_from_styles};
   return r;
 }
 

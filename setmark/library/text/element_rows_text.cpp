@@ -13,6 +13,7 @@
 #include "library/foundations/style_fold.hpp"
 #include "library/text/font_family_check.hpp"
 #include "library/text/font_list.hpp"
+#include "library/text/lang.hpp"
 #include "library/text/text_fill.hpp"
 
 namespace setmark {
@@ -136,6 +137,18 @@ CastResult<ScriptValue> c_top_edge(ScriptValue v) {
   if (v.is<Length>() || is_top_edge_name(v)) return v;
   return std::unexpected(cast_mismatch_error(in_top_edge(), v));
 }
+// Language and region codes are checked where they are set and stored in their normal case.
+CastResult<ScriptValue> c_lang(ScriptValue v) {
+  auto lang = cast_lang(v);
+  if (!lang) return std::unexpected(std::move(lang.error()));
+  return lang_code_to_str(*lang);
+}
+CastResult<ScriptValue> c_region(ScriptValue v) {
+  if (v.is<NoneValue>()) return v;
+  auto region = cast_region(v);
+  if (!region) return std::unexpected(std::move(region.error()));
+  return region_code_to_str(*region);
+}
 CastResult<ScriptValue> c_text_dir(ScriptValue v) {
   auto r = field_auto_direction(v);
   if (!r || r->is<AutoValue>()) return r;
@@ -234,8 +247,8 @@ constexpr ElementFieldSpec kTextFields[] = {
     {"overhang", Set, false, false, false, in_bool, default_true, nullptr, "Whether certain glyphs can hang over into the margin in justified text."},
     {"top-edge", Set, false, false, false, in_top_edge, d_cap_height, c_top_edge, "The top end of the conceptual frame around the text used for layout and positioning."},
     {"bottom-edge", Set, false, false, false, in_bottom_edge, d_baseline, nullptr, "The bottom end of the conceptual frame around the text used for layout and positioning."},
-    {"lang", Set, false, false, false, in_str, d_en, nullptr, "An ISO 639-1/2/3 language code."},
-    {"region", Set, false, false, false, in_str_or_none, default_none, nullptr, "An ISO 3166-1 alpha-2 region code."},
+    {"lang", Set, false, false, false, in_str, d_en, c_lang, "An ISO 639-1/2/3 language code."},
+    {"region", Set, false, false, false, in_str_or_none, default_none, c_region, "An ISO 3166-1 alpha-2 region code."},
     {"script", Set, false, false, false, in_str_or_auto, default_auto, nullptr, "The OpenType writing script."},
     {"dir", Set, false, false, false, in_dir, default_auto, c_text_dir, "The dominant direction for text and inline objects."},
     {"hyphenate", Set, false, false, false, in_bool_or_auto, default_auto, nullptr, "Whether to hyphenate text to improve line breaking."},

@@ -417,4 +417,27 @@ TEST(LayoutMarkup, ParagraphLayoutRecordsItsTimingScopes) {
   fs::remove_all(dir);
 }
 
+// Under `context`, an element function's settable field reads what the set rules give it.
+TEST(LayoutMarkup, ContextReadsPageAndPageBreakSettings) {
+  struct Case {
+    std::string markup;
+    std::string texts;
+  };
+  const Case cases[] = {
+      {"#set page(paper: \"a5\")\n#context [#page.width]", "419.53pt"},
+      {"#set page(width: 200pt, height: 100pt)\n#context [#page.height]", "100pt"},
+      {"#context [#repr(page.margin) #repr(page.numbering)]", "auto none"},
+      {"#set pagebreak(weak: true)\n#context [#repr(pagebreak.weak) #repr(pagebreak.to)]", "true none"},
+      // Language and region codes are kept in their normal case.
+      {"#set text(lang: \"DE\", region: \"ch\")\n#context [#text.lang #text.region]", "de CH"},
+      {"#set text(lang: \"EnG\")\n#context text.lang", "eng"},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run_driver("frames", c.markup);
+    EXPECT_EQ(texts(r.out), c.texts) << c.markup << "\n" << r.out;
+    EXPECT_EQ(r.err, "") << c.markup;
+  }
+  EXPECT_EQ(run_driver("frames", "#context page.paper").err, "error: 1:15: function `page` does not contain field `paper`\n");
+}
+
 }  // namespace
