@@ -110,9 +110,7 @@ void decorate_highlight(Frame& frame, const Decoration& d, const GlyphRun& run, 
     top = std::max(top, t);
     bottom = std::max(bottom, b);
   }
-  std::array<std::optional<FixedStroke>, 4> strokes;
-  for (std::size_t i = 0; i < 4; ++i)
-    if (d.sides[i] && *d.sides[i]) strokes[i] = stroke_unwrap_or_default(**d.sides[i]);
+  const std::array<std::optional<FixedStroke>, 4> strokes = sides_stroke_unwrap(d.sides);
   const Size size{Scalar(nz(width.v + 2 * d.extent.v)), Scalar(nz(top + bottom))};
   std::vector<Shape> shapes = rect_shapes_with_radii(size, d.radius, d.fill, strokes);
   const AbsPoint origin{Scalar(pos.x.v - d.extent.v), Scalar(pos.y.v - top - shift.v)};

@@ -20,6 +20,7 @@
 #include "library/text/font_list.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/fatal.hpp"
+#include "utils/siphash.hpp"
 
 namespace setmark {
 
@@ -87,6 +88,46 @@ hb_font_t* hb_font_of(const Font& font) {
   hb_font_make_immutable(hb);
   fonts.emplace(key, HbFont{font, hb});
   return hb;
+}
+
+// The shaping plan of a font for the buffer's direction, script and language and the
+// features: one per key for the whole process (plans do not depend on the text).
+hb_shape_plan_t* shape_plan(const Font& font, hb_font_t* hb, hb_buffer_t* buffer,
+                            const std::vector<hb_feature_t>& features) {
+  hb_segment_properties_t props;
+  hb_buffer_get_segment_properties(buffer, &props);
+  Hasher128 h;
+  h.write_u128(font.hash128());
+  h.write_u32(std::uint32_t(props.direction));
+  h.write_u32(std::uint32_t(props.script));
+  const char* lang = props.language ? hb_language_to_string(props.language) : nullptr;
+  h.write_presence(lang != nullptr);
+  if (lang) {
+    const std::string_view l(lang);
+    h.write_size(l.size());
+    h.write_bytes(l.data(), l.size());
+  }
+  h.write_size(features.size());
+  for (const hb_feature_t& f : features) {
+    h.write_u32(f.tag);
+    h.write_u32(f.value);
+    h.write_u32(f.start);
+    h.write_u32(f.end);
+  }
+  const u128 key = h.finish();
+  static std::shared_mutex mutex;
+  // Kept for the whole process, like the fonts they were made for.
+  static auto& plans = *new std::map<u128, hb_shape_plan_t*>();
+  {
+    std::shared_lock lock(mutex);
+    if (auto it = plans.find(key); it != plans.end()) return it->second;
+  }
+  std::unique_lock lock(mutex);
+  if (auto it = plans.find(key); it != plans.end()) return it->second;
+  hb_shape_plan_t* plan =
+      hb_shape_plan_create(hb_font_get_face(hb), &props, features.data(), unsigned(features.size()), nullptr);
+  plans.emplace(key, plan);
+  return plan;
 }
 
 double upem_of(const Font& f) { return f.metrics().units_per_em ? double(f.metrics().units_per_em) : 1000.0; }
@@ -256,8 +297,8 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
   if (st.script) hb_buffer_set_script(buffer, hb_script_from_string(st.script->c_str(), int(st.script->size())));
   hb_buffer_guess_segment_properties(buffer);
   hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
-  // HarfBuzz keeps the shaping plans of a face in its own cache.
-  hb_shape(hb, buffer, st.features.data(), unsigned(st.features.size()));
+  hb_shape_plan_execute(shape_plan(font, hb, buffer, st.features), hb, buffer, st.features.data(),
+                        unsigned(st.features.size()));
 
   unsigned n = 0;
   hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &n);

@@ -368,6 +368,9 @@ TEST(LayoutMarkup, DecorationsEvadeDescendersAndHighlightsLieBehind) {
       {"#highlight(stroke: 1pt, radius: 2pt)[ab]",
        {"(20pt, 17.68pt) shape Curve(M 0pt 1.5pt", "fill rgb(\"#fffd11a1\")", "(20pt, 17.68pt) shape Curve(M 1.5pt 0pt",
         "stroke 1pt + rgb(\"#000000\")", "(20pt, 36.24pt) text \"ab\""}},
+      // An offset counts from the baseline the text has without its shift.
+      {"x #text(baseline: 3pt)[#underline(offset: 2pt, evade: false)[ab]]",
+       {"(37.64pt, 39.24pt) text \"ab\"", "(37.64pt, 38.24pt) shape Line(24.73pt, 0pt)"}},
       // Bounds hug the glyphs: an x is lower than the ascender.
       {"#highlight(top-edge: \"bounds\", bottom-edge: \"bounds\")[x]",
        {"(20pt, 25.86pt) shape Rect(11.28pt, 10.38pt) fill rgb(\"#fffd11a1\")", "(20pt, 36.24pt) text \"x\""}},
