@@ -114,6 +114,33 @@ describe("the page", () => {
     expect(frameRenders.count).toBeGreaterThan(before);
   });
 
+  it("shows an opening project's scene first and its sidebar and panels in later turns", async () => {
+    render(<WrappedApp />);
+    await settle();
+    const now = new Date().toISOString();
+    act(() => {
+      usePersistenceStore.setState({ projectHandle: "/books/a" });
+      useEditorStore.setState({
+        chapters: [{ id: "c1", title: "One", order: 0, partId: null, createdAt: now, modifiedAt: now }] as never,
+        scenes: [{ id: "s1", chapterId: "c1", title: "Dawn", content: "<p>Snow.</p>", wordCount: 1, order: 0, createdAt: now, modifiedAt: now }] as never,
+        activeChapterId: "c1",
+        activeSceneId: "s1",
+        drawerOpen: true,
+        sidebarCollapsed: false,
+        activeRailItem: "write",
+        guidancePanelOpen: true,
+      });
+    });
+    // The turn that opens the project draws the scene, and keeps the sidebar's place.
+    expect(document.querySelector("[data-editor-scroll] .ProseMirror")?.textContent).toBe("Snow.");
+    expect(document.querySelector(".sidebar")).not.toBeNull();
+    expect(screen.queryByTestId("write-drawer")).toBeNull();
+    expect(document.querySelector(".side-panel")).toBeNull();
+    expect(await screen.findByTestId("write-drawer")).toBeTruthy();
+    await vi.waitFor(() => expect(document.querySelector(".side-panel")).not.toBeNull());
+    expect(screen.getByTestId("write-drawer").textContent).toContain("One");
+  });
+
   it("replaces a render error with the error screen and recovers", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     let broken = true;

@@ -1,5 +1,5 @@
 import { Loader2 } from "lucide-react";
-import { type ReactNode, Suspense, lazy, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { type ReactNode, Suspense, lazy, startTransition, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { AboutModal } from "./components/AboutModal";
 import { AppErrorBoundary } from "./components/AppErrorBoundary";
@@ -51,6 +51,7 @@ import { loadSampleProject, usePersistenceStore } from "./stores/persistenceStor
 import { APP_VERSION } from "./services/appVersion";
 import { useUpdateStore } from "./stores/updateStore";
 import { afterFirstPaint } from "./startup";
+import { afterPaintTask } from "./utils/nextTask";
 import { AIChatPanel } from "./components/chat/AIChatPanel";
 import { NarrationPanel } from "./components/narration/NarrationPanel";
 
@@ -141,6 +142,18 @@ function Overlay({ text, detail }: { text: string; detail?: string }) {
   );
 }
 
+/** The overlays of a project being built or opened; their own subscription, so the frame does not render again when they go. */
+function BusyOverlays() {
+  const creating = usePersistenceStore((s) => s.isCreatingProject && !s.importResult);
+  const opening = usePersistenceStore((s) => s.isOpeningProject);
+  return (
+    <>
+      {creating && <Overlay text="Building your project…" detail="Importing manuscript and writing files" />}
+      {opening && <Overlay text="Opening project…" />}
+    </>
+  );
+}
+
 // What the frame shows of the editor store; typing changes none of it.
 const frameState = (s: EditorState) => ({
   projectId: s.projectId,
@@ -153,10 +166,31 @@ const frameState = (s: EditorState) => ({
   ...(Object.fromEntries(PANELS.map((p) => [p.flag, s[p.flag]])) as Record<PanelFlag, boolean>),
 });
 
+/**
+ * The workspace of a project that opens comes in steps, each in a turn of its own after a paint,
+ * so no one task holds the window long: the editor with the open scene and the bars first, then
+ * the sidebar's contents (its place is kept meanwhile), then the side panels. A frame that mounts
+ * with a project already open shows it whole.
+ */
+const WORKSPACE_STAGES = { editor: 0, sidebar: 1, panels: 2 } as const;
+const LAST_STAGE = WORKSPACE_STAGES.panels;
+
+function useWorkspaceStage(open: boolean): number {
+  const [stage, setStage] = useState<number>(open ? LAST_STAGE : WORKSPACE_STAGES.editor);
+  useEffect(() => {
+    if (!open) {
+      setStage(WORKSPACE_STAGES.editor);
+      return;
+    }
+    if (stage >= LAST_STAGE) return;
+    // A transition lets the render of a step give the page its turns too.
+    return afterPaintTask(() => startTransition(() => setStage((s) => Math.min(LAST_STAGE, s + 1))));
+  }, [open, stage]);
+  return open ? stage : LAST_STAGE;
+}
+
 export function App() {
   const editor = useEditorStore(useShallow(frameState));
-  const isCreatingProject = usePersistenceStore((s) => s.isCreatingProject);
-  const isOpeningProject = usePersistenceStore((s) => s.isOpeningProject);
   const closeConfirm = useCloseConfirmStore();
   const [exportOpen, setExportOpen] = useState(false);
   const [newProjectOpen, setNewProjectOpen] = useState(false);
@@ -232,9 +266,11 @@ export function App() {
   useKeyboardShortcuts(shortcuts);
 
   const projectOpen = !!(editor.activeChapterId || editor.activeSectionId);
+  const stage = useWorkspaceStage(projectOpen);
+  const sidebarFilled = stage >= WORKSPACE_STAGES.sidebar;
   const isWrite = editor.activeView === "write";
   const panelShown = (panel: PanelSlot) => {
-    if (!editor[panel.flag]) return false;
+    if (!editor[panel.flag] || stage < WORKSPACE_STAGES.panels) return false;
     if (panel.flag === "previewOpen") return projectOpen;
     return panel.needsChapter ? !!editor.activeChapterId : true;
   };
@@ -245,7 +281,7 @@ export function App() {
     <div className="app" data-focus-mode={editor.focusMode || undefined}>
       <AppBar focusMode={editor.focusMode} onNewProject={onNewProject} onImport={onImport} onExport={onPublish} />
       <div className="app-row">
-        {projectOpen && <SidebarContainer focusMode={editor.focusMode} sidebarWidth={editor.sidebarWidth} onFeedback={onSendFeedback} />}
+        {projectOpen && <SidebarContainer focusMode={editor.focusMode} sidebarWidth={editor.sidebarWidth} onFeedback={onSendFeedback} empty={!sidebarFilled} />}
         <div className="app-column">
           <div className="app-inner">
             {projectOpen && !editor.focusMode && <SidebarSplitHandle />}
@@ -275,8 +311,7 @@ export function App() {
           {isWrite && <StatusBar focusMode={editor.focusMode} />}
         </div>
       </div>
-      {isCreatingProject && !importResult && <Overlay text="Building your project…" detail="Importing manuscript and writing files" />}
-      {isOpeningProject && <Overlay text="Opening project…" />}
+      <BusyOverlays />
 
       <NewProjectModal
         isOpen={newProjectOpen}

@@ -20,3 +20,25 @@ export function timeSlicer(budgetMs: number, now: () => number = () => performan
     since = now();
   };
 }
+
+/**
+ * Runs `callback` in a task of its own once the page has painted (a frame, then a message; a
+ * timer stands in where frames are held back, as in a hidden window). Answers a cancel.
+ */
+export function afterPaintTask(callback: () => void, fallbackMs = 100): () => void {
+  let done = false;
+  const run = () => {
+    if (done) return;
+    done = true;
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+    callback();
+  };
+  const frame = requestAnimationFrame(() => void nextTask().then(run));
+  const timer = setTimeout(run, fallbackMs);
+  return () => {
+    done = true;
+    cancelAnimationFrame(frame);
+    clearTimeout(timer);
+  };
+}

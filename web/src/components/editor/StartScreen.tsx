@@ -1,12 +1,14 @@
 // What the editor shows with nothing open: the onboarding welcome on a first run, else the
 // welcome with the four ways in and the recent projects.
 import { Archive, FilePlus2, FolderOpen, Upload } from "lucide-react";
+import { useEffect } from "react";
 import { useOnboardingStore } from "../../stores/onboardingStore";
 import { usePersistenceStore } from "../../stores/persistenceStore";
 import { BrandIcon2 } from "../BrandIcon2";
 import { OnboardingWelcome } from "../onboarding/OnboardingWelcome";
 import { RecentProjects } from "../project/RecentProjects";
 import { isMacPlatform, shortcutLabel } from "../../utils/shortcuts";
+import { warmUpEditor } from "./editorWarmup";
 
 export interface StartScreenProps {
   onNewProject: () => void;
@@ -43,6 +45,8 @@ function WelcomeScreen({ onNewProject, onImport }: Pick<StartScreenProps, "onNew
 
 export function StartScreen({ onNewProject, onImport, onLoadSample }: StartScreenProps) {
   const onboarding = useOnboardingStore();
+  // Opening a project stops it, as the start screen goes.
+  useEffect(() => warmUpEditor(), []);
   const showOnboarding =
     onboarding.isInitialized && onboarding.isFirstRun && !onboarding.onboardingDismissed && !onboarding.checkpoints.manuscriptImported;
   return showOnboarding ? (

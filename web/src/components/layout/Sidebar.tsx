@@ -103,7 +103,8 @@ export function DrawerPanel({ railItem }: { railItem: string }) {
   return <div className="drawer">{DRAWERS[railItem] ?? null}</div>;
 }
 
-export function SidebarContainer({ focusMode, sidebarWidth, onFeedback }: { focusMode: boolean; sidebarWidth: number; onFeedback: () => void }) {
+/** The sidebar; `empty` keeps its place without its contents (while a project's workspace comes in). */
+export function SidebarContainer({ focusMode, sidebarWidth, onFeedback, empty = false }: { focusMode: boolean; sidebarWidth: number; onFeedback: () => void; empty?: boolean }) {
   const { chapters, drawerOpen, sidebarCollapsed, activeRailItem } = useEditorStore(
     useShallow((s) => ({ chapters: s.chapters, drawerOpen: s.drawerOpen, sidebarCollapsed: s.sidebarCollapsed, activeRailItem: s.activeRailItem })),
   );
@@ -111,7 +112,7 @@ export function SidebarContainer({ focusMode, sidebarWidth, onFeedback }: { focu
   const width = hidden ? 0 : drawerOpen ? sidebarWidth || 400 : 64;
   return (
     <div className="sidebar" style={{ width, opacity: hidden ? 0 : 1 }}>
-      {chapters.length > 0 && (
+      {!empty && chapters.length > 0 && (
         <>
           <IconRail onFeedback={onFeedback} />
           {drawerOpen && <DrawerPanel railItem={activeRailItem} />}

@@ -15,7 +15,7 @@ import {
 import { SortableContext, sortableKeyboardCoordinates, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { ChevronDown, ChevronRight, GripVertical, Plus, Trash2 } from "lucide-react";
-import { type ReactNode, useEffect, useRef, useState } from "react";
+import { type ReactNode, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { useLabels } from "../../hooks/useLabels";
 import type { StructuralLabels } from "../../services/import/labels/structuralLabels";
@@ -288,117 +288,131 @@ function Body({
   onDeletePart: (part: PartRecord, label: string) => void;
   onDeleteScene: (id: string, label: string) => void;
 }) {
-  const chapters = useEditorStore((s) => s.chapters);
-  const parts = useEditorStore((s) => s.parts);
-  const scenes = useSceneOutline();
+  // Chapters that arrive while a project loads are drawn in a render that gives the page its
+  // turns; until then the rows already drawn stay as they are.
+  const chapters = useDeferredValue(useEditorStore((s) => s.chapters));
+  const parts = useDeferredValue(useEditorStore((s) => s.parts));
+  const scenes = useDeferredValue(useSceneOutline());
   const activeChapterId = useEditorStore((s) => s.activeChapterId);
   const activeSceneId = useEditorStore((s) => s.activeSceneId);
   const collapsedPartIds = useEditorStore((s) => s.collapsedPartIds);
   const chapterSensors = useTreeSensors();
   const sceneSensors = useTreeSensors();
-  const showParts = parts.length > 1;
-  const chapterWords = (id: string) => sumWords(scenes.filter((x) => x.chapterId === id));
-  const activePartId = chapters.find((c) => c.id === activeChapterId)?.partId ?? null;
+  // The latest handlers, so the rows need not be drawn again when the drawer hands new ones.
+  const handlers = useRef({ onDeleteChapter, onDeletePart, onDeleteScene });
+  handlers.current = { onDeleteChapter, onDeletePart, onDeleteScene };
+  const rows = useMemo(() => {
+    const onDeleteChapter = (chapter: ChapterRecord) => handlers.current.onDeleteChapter(chapter);
+    const onDeletePart = (part: PartRecord, label: string) => handlers.current.onDeletePart(part, label);
+    const onDeleteScene = (id: string, label: string) => handlers.current.onDeleteScene(id, label);
+    const showParts = parts.length > 1;
+    const wordsByChapter = new Map<string | null, number>();
+    for (const x of scenes) wordsByChapter.set(x.chapterId, (wordsByChapter.get(x.chapterId) ?? 0) + (x.wordCount || 0));
+    const chapterWords = (id: string) => wordsByChapter.get(id) ?? 0;
+    const activePartId = chapters.find((c) => c.id === activeChapterId)?.partId ?? null;
 
-  const openScenes = activeChapterId ? scenesOf(scenes, activeChapterId) : [];
-  const sceneList = (chapter: ChapterRecord) =>
-    chapter.id !== activeChapterId ? null : (
-      <div className="tree-scenes">
-        <DndContext
-          sensors={sceneSensors}
-          collisionDetection={closestCenter}
-          onDragEnd={(e: DragEndEvent) => dropScene(String(e.active.id), e.over ? String(e.over.id) : null)}
-        >
-          <SortableContext items={openScenes.map((s) => s.id)} strategy={verticalListSortingStrategy}>
-            {openScenes.map((scene, i) => {
-              const label = sceneRowLabel(scene, i + 1, labels);
-              return (
-                <SortableRow
-                  key={scene.id}
-                  id={scene.id}
-                  testId="tree-scene"
-                  className={["tree-row tree-scene", scene.id === activeSceneId ? "tree-active" : ""].filter(Boolean).join(" ")}
-                  label={label}
-                  words={scene.wordCount || 0}
-                  onOpen={() => useEditorStore.setState({ activeSceneId: scene.id, activeView: "write" })}
-                  {...(openScenes.length > 1
-                    ? { deleteTitle: `Delete ${labels.scene.toLowerCase()}`, onDelete: () => onDeleteScene(scene.id, label) }
-                    : {})}
-                />
-              );
-            })}
-          </SortableContext>
-        </DndContext>
-        <AddRow
-          testId="tree-add-scene"
-          text={`Add ${labels.scene}`}
-          onClick={() => useEditorStore.getState().addScene(chapter.id, openScenes[openScenes.length - 1]?.id ?? null)}
+    const openScenes = activeChapterId ? scenesOf(scenes, activeChapterId) : [];
+    const sceneList = (chapter: ChapterRecord) =>
+      chapter.id !== activeChapterId ? null : (
+        <div className="tree-scenes">
+          <DndContext
+            sensors={sceneSensors}
+            collisionDetection={closestCenter}
+            onDragEnd={(e: DragEndEvent) => dropScene(String(e.active.id), e.over ? String(e.over.id) : null)}
+          >
+            <SortableContext items={openScenes.map((s) => s.id)} strategy={verticalListSortingStrategy}>
+              {openScenes.map((scene, i) => {
+                const label = sceneRowLabel(scene, i + 1, labels);
+                return (
+                  <SortableRow
+                    key={scene.id}
+                    id={scene.id}
+                    testId="tree-scene"
+                    className={["tree-row tree-scene", scene.id === activeSceneId ? "tree-active" : ""].filter(Boolean).join(" ")}
+                    label={label}
+                    words={scene.wordCount || 0}
+                    onOpen={() => useEditorStore.setState({ activeSceneId: scene.id, activeView: "write" })}
+                    {...(openScenes.length > 1
+                      ? { deleteTitle: `Delete ${labels.scene.toLowerCase()}`, onDelete: () => onDeleteScene(scene.id, label) }
+                      : {})}
+                  />
+                );
+              })}
+            </SortableContext>
+          </DndContext>
+          <AddRow
+            testId="tree-add-scene"
+            text={`Add ${labels.scene}`}
+            onClick={() => useEditorStore.getState().addScene(chapter.id, openScenes[openScenes.length - 1]?.id ?? null)}
+          />
+        </div>
+      );
+
+    const chapterRow = (chapter: ChapterRecord): ReactNode => (
+      <div key={chapter.id}>
+        <SortableRow
+          id={chapter.id}
+          testId="tree-chapter"
+          className={["tree-row tree-chapter", chapter.id === activeChapterId ? "tree-active" : ""].filter(Boolean).join(" ")}
+          label={chapterRowLabel(chapter, chapters, labels)}
+          words={chapterWords(chapter.id)}
+          onOpen={() => {
+            useEditorStore.getState().setActiveChapter(chapter.id);
+            setActiveView("write");
+          }}
+          deleteTitle={`Delete ${labels.chapter.toLowerCase()}`}
+          onDelete={() => onDeleteChapter(chapter)}
         />
+        {sceneList(chapter)}
       </div>
     );
+    const addChapter = (partId: string | null, key: string) => (
+      <AddRow key={key} testId="tree-add-chapter" text={`Add ${labels.chapter}`} onClick={() => useEditorStore.getState().addChapter(partId)} />
+    );
 
-  const chapterRow = (chapter: ChapterRecord): ReactNode => (
-    <div key={chapter.id}>
-      <SortableRow
-        id={chapter.id}
-        testId="tree-chapter"
-        className={["tree-row tree-chapter", chapter.id === activeChapterId ? "tree-active" : ""].filter(Boolean).join(" ")}
-        label={chapterRowLabel(chapter, chapters, labels)}
-        words={chapterWords(chapter.id)}
-        onOpen={() => {
-          useEditorStore.getState().setActiveChapter(chapter.id);
-          setActiveView("write");
-        }}
-        deleteTitle={`Delete ${labels.chapter.toLowerCase()}`}
-        onDelete={() => onDeleteChapter(chapter)}
-      />
-      {sceneList(chapter)}
-    </div>
-  );
-  const addChapter = (partId: string | null, key: string) => (
-    <AddRow key={key} testId="tree-add-chapter" text={`Add ${labels.chapter}`} onClick={() => useEditorStore.getState().addChapter(partId)} />
-  );
-
-  let rows: ReactNode[];
-  if (showParts) {
-    rows = [];
-    let n = 0;
-    useEditorStore
-      .getState()
-      .getChaptersByPart()
-      .forEach((group, gi) => {
-        if (!group.part) {
-          rows.push(...group.chapters.map(chapterRow));
-          return;
-        }
-        const part = group.part;
-        n += 1;
-        const collapsed = collapsedPartIds.has(part.id);
-        const label = partHeaderLabel(part, n, labels);
-        const fallback = `${labels.part} ${n}`;
-        rows.push(
-          <PartHeader
-            key={`part-${part.id}-${gi}`}
-            part={part}
-            label={label}
-            words={sumWords(scenes.filter((x) => chapters.some((c) => c.id === x.chapterId && c.partId === part.id)))}
-            collapsed={collapsed}
-            emphasised={part.id === activePartId}
-            labels={labels}
-            onDelete={() => onDeletePart(part, fallback)}
-          />,
-        );
-        if (!collapsed) {
-          rows.push(...group.chapters.map(chapterRow));
-          rows.push(addChapter(part.id, `add-${part.id}-${gi}`));
-        }
-      });
-    rows.push(<AddRow key="add-part" testId="tree-add-part" text={`Add ${labels.part}`} onClick={() => useEditorStore.getState().addPart()} />);
-  } else {
-    rows = chapters.map(chapterRow);
-    rows.push(addChapter(null, "add-chapter"));
-    rows.push(<AddRow key="add-part" testId="tree-add-part" text={`Add ${labels.part}`} onClick={() => useEditorStore.getState().addPart()} />);
-  }
+    let list: ReactNode[];
+    if (showParts) {
+      list = [];
+      let n = 0;
+      useEditorStore
+        .getState()
+        .getChaptersByPart()
+        .forEach((group, gi) => {
+          if (!group.part) {
+            list.push(...group.chapters.map(chapterRow));
+            return;
+          }
+          const part = group.part;
+          n += 1;
+          const collapsed = collapsedPartIds.has(part.id);
+          const label = partHeaderLabel(part, n, labels);
+          const fallback = `${labels.part} ${n}`;
+          list.push(
+            <PartHeader
+              key={`part-${part.id}-${gi}`}
+              part={part}
+              label={label}
+              words={sumWords(scenes.filter((x) => chapters.some((c) => c.id === x.chapterId && c.partId === part.id)))}
+              collapsed={collapsed}
+              emphasised={part.id === activePartId}
+              labels={labels}
+              onDelete={() => onDeletePart(part, fallback)}
+            />,
+          );
+          if (!collapsed) {
+            list.push(...group.chapters.map(chapterRow));
+            list.push(addChapter(part.id, `add-${part.id}-${gi}`));
+          }
+        });
+      list.push(<AddRow key="add-part" testId="tree-add-part" text={`Add ${labels.part}`} onClick={() => useEditorStore.getState().addPart()} />);
+    } else {
+      list = chapters.map(chapterRow);
+      list.push(addChapter(null, "add-chapter"));
+      list.push(<AddRow key="add-part" testId="tree-add-part" text={`Add ${labels.part}`} onClick={() => useEditorStore.getState().addPart()} />);
+    }
+    return list;
+  }, [chapters, parts, scenes, activeChapterId, activeSceneId, collapsedPartIds, labels, sceneSensors]);
+  const chapterIds = useMemo(() => chapters.map((c) => c.id), [chapters]);
 
   return (
     <div className="tree-group-body" data-testid="tree-body-list">
@@ -407,7 +421,7 @@ function Body({
         collisionDetection={closestCenter}
         onDragEnd={(e: DragEndEvent) => dropChapter(String(e.active.id), e.over ? String(e.over.id) : null)}
       >
-        <SortableContext items={chapters.map((c) => c.id)} strategy={verticalListSortingStrategy}>
+        <SortableContext items={chapterIds} strategy={verticalListSortingStrategy}>
           {rows}
         </SortableContext>
       </DndContext>

@@ -1,4 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
+import { parse as parseYaml, stringify as stringifyYaml } from "yaml";
 
 import { countWordsInHtml, normalizeSectionHtml, stripInlineStyles } from "./htmlText";
 import type { BodyCodec, ChapterRecord, SceneRecord } from "./manuscript";
@@ -8,6 +9,8 @@ import {
   getSectionLabel,
   parseChapterFile,
   parseChapterMeta,
+  readFlatHeader,
+  sceneHeader,
   serializeChapterMeta,
   serializeSceneFile,
   serializeSectionFile,
@@ -135,5 +138,70 @@ describe("html helpers", () => {
   it("strips styles and normalizes sections", () => {
     expect(stripInlineStyles(`<p STYLE="a:b" class="x">t</p><span style='c'>u</span>`)).toBe('<p class="x">t</p><span>u</span>');
     expect(normalizeSectionHtml('<blockquote><h2 class="c">T</h2></blockquote>')).toBe('<p class="c">T</p>');
+  });
+});
+
+describe("the direct header reader", () => {
+  // Headers it reads itself: the result is the YAML library's, to the type.
+  it.each([
+    ["the header of a new scene", `id: s1\ntitle: Scene 1\nstatus: draft\nwordCount: 250\ncreated: ${T}\nmodified: ${T}`],
+    ["empty, quoted and doubled quotes", "title: ''\nsynopsis: 'It''s late'\npov: \"x: y\"\nlocationId: 'a # b'"],
+    ["unset values", "pov:\nlocationId: ~\ntimelineDate: null\ntimelineLabel: Null"],
+    ["plain integers", "lastCursorPos: 0\nwordCount: 123456789012345"],
+    ["strings that start like numbers or dates", "title: 12abc\nsynopsis: 2026-12-17\npov: 1_000\nlocationId: 3 a.m."],
+    ["brackets, colons and hashes inside", "title: one [draft] {two}\nsynopsis: a:b, c#d\npov: x-ray - y"],
+    ["letters beyond ASCII", "title: Café “quoted” — ok\nsynopsis: 🌊 the sea\npov: Zoë"],
+    ["line ends of Windows and blank lines", "id: a\r\n\r\ntitle: b\r\n"],
+  ])("%s", (_name, text) => {
+    const direct = readFlatHeader(text);
+    expect(direct).not.toBeNull();
+    expect(direct).toStrictEqual(parseYaml(text));
+  });
+
+  // Headers it leaves to the library.
+  it.each([
+    ["booleans", "title: true"],
+    ["other numbers", "a: 1.5\nb: 007"],
+    ["signed numbers", "a: -3"],
+    ["special floats", "a: .inf"],
+    ["hex and octal", "a: 0x1F\nb: 0o17"],
+    ["very long integers", "a: 1234567890123456"],
+    ["lists", "characters:\n  - Ann\n  - Ben"],
+    ["folded long strings", "synopsis: a long line\n  that goes on"],
+    ["block strings", "synopsis: |\n  block"],
+    ["comments", "# note\nid: a"],
+    ["trailing comments", "id: a # note"],
+    ["flow collections", "tags: [a, b]"],
+    ["an unterminated quote", "title: 'open"],
+    ["escapes", 'title: "line\\none"'],
+    ["a second colon", "title: a: b"],
+    ["a repeated key", "id: a\nid: b"],
+    ["special keys", "__proto__: x"],
+    ["keys the library reads as other values", "true: x"],
+    ["tabs", "title:\tx"],
+    ["trailing spaces", "title: x "],
+    ["keys with spaces", "scene title: x"],
+    ["indented keys", "  id: a"],
+    ["anchors and tags", "a: &x 1\nb: !!str 2"],
+    ["empty text", "  "],
+  ])("%s", (_name, text) => {
+    expect(readFlatHeader(text)).toBeNull();
+  });
+
+  it("reads what the program writes as the YAML library does", () => {
+    const titles = ["One", "", "It's", "a: b", "#1", "- dash", "true", "12", "1.5", "Café “quoted”", "x".repeat(120), "tab\there", "line\nbreak", "[draft]"];
+    let direct = 0;
+    for (const [i, title] of titles.entries()) {
+      const s = scene({ id: `s${i}`, title, pov: i % 2 ? "Ann" : null, characters: i % 3 ? [] : ["Ann"], lastCursorPos: i % 4 ? i * 7 : null, wordCount: i * 100 });
+      const header = stringifyYaml(sceneHeader(s)).trim();
+      const file = serializeSceneFile(s, identity);
+      expect(parseChapterFile(file).frontmatter).toStrictEqual(parseYaml(header));
+      if (readFlatHeader(header)) direct += 1;
+      const meta = serializeChapterMeta({ ...parseChapterMeta("id: c"), id: `c${i}`, title, createdAt: T, modifiedAt: T });
+      const flat = readFlatHeader(meta);
+      if (flat) expect(flat).toStrictEqual(parseYaml(meta));
+    }
+    // The common headers take the direct way.
+    expect(direct).toBeGreaterThan(titles.length / 2);
   });
 });

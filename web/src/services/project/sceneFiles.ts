@@ -26,6 +26,64 @@ const setOrNull = (v: unknown): unknown => (v === undefined ? null : v);
 
 const FRAME_START = /^---\r?\n/;
 
+// ---- headers ----
+// The headers this program writes are flat maps of one-line scalars; `readFlatHeader` reads
+// those directly, as the YAML library would, and answers null for anything else (nesting, lists,
+// folded or escaped strings, comments, numbers that are not plain integers), which then goes to
+// the library.
+
+const HEADER_LINE = /^([A-Za-z_][A-Za-z0-9_]*):(?: (.*))?$/;
+const NULL_WORDS = new Set(["~", "null", "Null", "NULL"]);
+const BOOL_WORDS = new Set(["true", "True", "TRUE", "false", "False", "FALSE"]);
+// Characters the direct reader leaves to the library: controls, line and byte-order marks, lone surrogates.
+const UNUSUAL = /[\u0000-\u001f\u007f-\u009f\u2028\u2029\ufeff\ufffe\uffff]|[\ud800-\udbff](?![\udc00-\udfff])|(?<![\ud800-\udbff])[\udc00-\udfff]/;
+const PLAIN_START = /^[-?:,[\]{}#&*!|>'"%@`\s]/;
+const INTEGER = /^[-+]?[0-9]+$/;
+const PLAIN_INTEGER = /^(0|[1-9][0-9]{0,14})$/;
+const OTHER_NUMBER = /^(?:[-+]?(?:\.[0-9]+|[0-9]+(?:\.[0-9]*)?)(?:[eE][-+]?[0-9]+)?|[-+]?\.(?:inf|Inf|INF)|\.(?:nan|NaN|NAN)|0o[0-7]+|0x[0-9a-fA-F]+)$/;
+const NOT_READ = Symbol("not read");
+
+/** One scalar after "key: "; NOT_READ when it is not one the direct reader knows. */
+function flatScalar(text: string): unknown {
+  if (text === "") return null;
+  if (/\s$/.test(text)) return NOT_READ;
+  const first = text[0];
+  if (first === "'") {
+    if (text.length < 2 || !text.endsWith("'")) return NOT_READ;
+    const inner = text.slice(1, -1);
+    return inner.replace(/''/g, "").includes("'") ? NOT_READ : inner.replace(/''/g, "'");
+  }
+  if (first === '"') {
+    const inner = text.slice(1, -1);
+    return text.length < 2 || !text.endsWith('"') || /["\\]/.test(inner) ? NOT_READ : inner;
+  }
+  if (PLAIN_START.test(text) || text.includes(": ") || text.includes(" #") || text.includes("\t") || text.endsWith(":")) return NOT_READ;
+  if (NULL_WORDS.has(text)) return null;
+  if (BOOL_WORDS.has(text)) return NOT_READ;
+  if (INTEGER.test(text)) return PLAIN_INTEGER.test(text) ? Number(text) : NOT_READ;
+  return OTHER_NUMBER.test(text) ? NOT_READ : text;
+}
+
+/** A header of "key: scalar" lines as the YAML library reads it, or null when it is not one. */
+export function readFlatHeader(text: string): Header | null {
+  if (text.trim() === "" || UNUSUAL.test(text.replace(/\r\n/g, "\n").replace(/\n/g, " "))) return null;
+  const header: Header = {};
+  for (const line of text.split(/\r?\n/)) {
+    if (line === "") continue;
+    const m = HEADER_LINE.exec(line);
+    if (!m) return null;
+    const key = m[1]!;
+    if (key === "__proto__" || NULL_WORDS.has(key) || BOOL_WORDS.has(key) || Object.hasOwn(header, key)) return null;
+    const value = flatScalar(m[2] ?? "");
+    if (value === NOT_READ) return null;
+    header[key] = value;
+  }
+  return header;
+}
+
+/** A header's fields: directly when it is flat, else through the YAML library (which throws on what is not YAML). */
+const readHeader = (text: string): unknown => readFlatHeader(text) ?? parseYaml(text);
+
 /** Splits a file into its YAML header object and trimmed Markdown body. */
 export function parseChapterFile(text: string): ParsedChapterFile {
   const start = FRAME_START.exec(text);
@@ -52,7 +110,7 @@ export function parseChapterFile(text: string): ParsedChapterFile {
   let frontmatter: Header = {};
   if (header.trim() !== "") {
     try {
-      const parsed: unknown = parseYaml(header);
+      const parsed = readHeader(header);
       if (isObject(parsed)) frontmatter = parsed;
     } catch (error) {
       console.error("Failed to parse YAML frontmatter:", error);
@@ -281,7 +339,7 @@ export function serializeChapterMeta(chapter: ChapterMeta): string {
 
 /** Chapter fields from `_meta.yaml`; throws on text that is not valid YAML. */
 export function parseChapterMeta(text: string): ChapterMeta {
-  const parsed: unknown = parseYaml(text);
+  const parsed = readHeader(text);
   const m: Header = isObject(parsed) ? parsed : {};
   const now = isoNow();
   const tensionPlot = Array.isArray(m.tensionPlot)
