@@ -18,22 +18,41 @@ export function gaussianBlur(plane: Float32Array, w: number, h: number, sigma: n
   let total = 0;
   for (let k = -radius; k <= radius; k++) total += kernel[k + radius] = Math.exp(-(k * k) / (2 * sigma * sigma));
   for (let k = 0; k < kernel.length; k++) kernel[k]! /= total;
-  const pass = (from: Float32Array, to: Float32Array, lines: number, length: number, lineStep: number, step: number) => {
-    for (let line = 0; line < lines; line++) {
-      const base = line * lineStep;
-      for (let i = 0; i < length; i++) {
-        const lo = Math.max(0, i - radius);
-        const hi = Math.min(length - 1, i + radius);
-        let sum = 0;
-        for (let j = lo; j <= hi; j++) sum += from[base + j * step]! * kernel[j - i + radius]!;
-        to[base + i * step] = sum;
-      }
-    }
-  };
+  // Across each row, then down, adding whole rows so that memory is read in order.
   const across = new Float32Array(w * h);
+  const used = new Uint8Array(h);
+  for (let y = 0; y < h; y++) {
+    const row = y * w;
+    let first = -1;
+    let last = -1;
+    for (let x = 0; x < w; x++)
+      if (plane[row + x] !== 0) {
+        if (first < 0) first = x;
+        last = x;
+      }
+    if (first < 0) continue;
+    used[y] = 1;
+    const to = Math.min(w - 1, last + radius);
+    for (let x = Math.max(0, first - radius); x <= to; x++) {
+      const lo = Math.max(first, x - radius);
+      const hi = Math.min(last, x + radius);
+      let sum = 0;
+      for (let j = lo; j <= hi; j++) sum += plane[row + j]! * kernel[j - x + radius]!;
+      across[row + x] = sum;
+    }
+  }
   const out = new Float32Array(w * h);
-  pass(plane, across, h, w, w, 1);
-  pass(across, out, w, h, 1, w);
+  for (let y = 0; y < h; y++) {
+    const row = y * w;
+    const lo = Math.max(0, y - radius);
+    const hi = Math.min(h - 1, y + radius);
+    for (let k = lo; k <= hi; k++) {
+      if (!used[k]) continue;
+      const weight = kernel[k - y + radius]!;
+      const from = k * w;
+      for (let x = 0; x < w; x++) out[row + x]! += weight * across[from + x]!;
+    }
+  }
   return out;
 }
 
