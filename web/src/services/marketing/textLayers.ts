@@ -56,6 +56,8 @@ function textState(from: CanvasRenderingContext2D, to: CanvasRenderingContext2D)
   (to as { letterSpacing?: string }).letterSpacing = (from as { letterSpacing?: string }).letterSpacing ?? "0px";
 }
 
+const MAX_MASK_PIXELS = 4096 * 4096;
+
 export interface TextMask {
   /** RGBA; the alpha is the text's coverage. */
   data: Uint8ClampedArray;
@@ -69,7 +71,8 @@ export interface TextMask {
 /**
  * The text painted once in white, `margin` pixels around its box (the whole text, parts off the
  * canvas too). "empty" without any text; null when a line is squeezed to a width (its box is
- * not the measured one) or a glyph's box is smaller than `glyphsFrom` in both directions.
+ * not the measured one), a glyph's box is smaller than `glyphsFrom` in both directions, or the
+ * mask would be too large.
  */
 export function textMask(ctx: CanvasRenderingContext2D, scratch: CanvasRenderingContext2D, source: TextSource, margin: number, glyphsFrom = 0): TextMask | "empty" | null {
   const m = ctx.getTransform();
@@ -112,6 +115,8 @@ export function textMask(ctx: CanvasRenderingContext2D, scratch: CanvasRendering
   const y = Math.floor(top + m.f) - margin - 2;
   const width = Math.ceil(right + m.e) + margin + 2 - x;
   const height = Math.ceil(bottom + m.f) + margin + 2 - y;
+  // A mask far larger than any cover is left to the canvas.
+  if (width * height > MAX_MASK_PIXELS) return null;
   const canvas = document.createElement("canvas");
   canvas.width = width;
   canvas.height = height;
