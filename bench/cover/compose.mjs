@@ -1,7 +1,9 @@
 // One front cover of 1600 × 2560 whose title carries every effect at once (400 px: 240
 // long-shadow copies, extrude depth 12 = 80 copies, the four neon layers, emboss, metallic
 // fill, outline), composed and encoded as PNG on the real window's canvas. Prints the median
-// and spread of the runs, with and without the PNG encoding; asserts only the image's size.
+// and spread of the runs, with and without the PNG encoding, and of the same draw with every
+// copy and shadow left to the canvas (in the same runs, so under the same load); asserts only
+// the image's size.
 import assert from 'node:assert/strict';
 import { launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
 import { RUNS, spread } from '../window/lib.mjs';
@@ -60,16 +62,22 @@ try {
          canvas.width = 1600;
          canvas.height = 2560;
          const ctx = canvas.getContext('2d');
-         const t0 = performance.now();
-         covers.drawFrontCover(ctx, image, 'THE LONG TIDE', 'Ann Lee', options, 1600, 2560);
-         ctx.getImageData(0, 0, 1, 1);
+         const draw = (copies) => {
+           const t0 = performance.now();
+           covers.drawFrontCover(ctx, image, 'THE LONG TIDE', 'Ann Lee', options, 1600, 2560, copies);
+           ctx.getImageData(0, 0, 1, 1);
+           return performance.now() - t0;
+         };
+         const folded = draw('folded');
+         const oneByOne = draw('one-by-one');
          const t1 = performance.now();
          const bytes = await covers.compositeCoverWithText(url, 'THE LONG TIDE', 'Ann Lee', options);
-         return { draw: t1 - t0, total: performance.now() - t1, size: bytes.length };
+         return { draw: folded, oneByOne, total: performance.now() - t1, size: bytes.length };
        })().then((v) => done({ value: v }), (e) => done({ failure: String((e && e.stack) || e) }));`,
       SETTINGS,
     );
   const compose = [];
+  const drawnOneByOne = [];
   const total = [];
   let size = 0;
   for (let r = 0; r <= RUNS; r++) {
@@ -77,11 +85,14 @@ try {
     if (result.failure) throw new Error(result.failure);
     if (r === 0) continue; // the first run warms fonts and caches
     compose.push(result.value.draw);
+    drawnOneByOne.push(result.value.oneByOne);
     total.push(result.value.total);
     size = result.value.size;
   }
   assert.ok(size > 0, 'the cover was encoded');
+  const ratio = compose.map((t, i) => drawnOneByOne[i] / t);
   console.log(`front cover, every title effect (1600 × 2560): draw ${spread(compose)}; compose with load and PNG encoding ${spread(total)}; ${Math.round(size / 1024)} KiB`);
+  console.log(`  the same draw with every copy and neon pass drawn by the canvas: ${spread(drawnOneByOne)}; ${spread(ratio).replace(/ ms/g, '×')} as long`);
 } finally {
   await app.close();
 }

@@ -1,6 +1,7 @@
-// Front covers whose titles carry long shadows and extrusions, painted in the real window twice:
-// with the offset copies folded in one pass and with each copy drawn as text, as the effects
-// say. The two must agree pixel for pixel up to the rounding of the many blends.
+// Front covers whose titles carry long shadows, extrusions and neon, painted in the real window
+// twice: with the offset copies and the small neon blurs folded in one pass, and with each copy
+// and pass drawn by the canvas, as the effects say. The two must agree pixel for pixel up to the
+// rounding of the many blends.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, makeSandbox } from './lib/app.mjs';
@@ -21,10 +22,12 @@ const COVERS = [
   ['every effect at 400 px', EVERY_EFFECT, 1600, 2560, 8],
   ['default shadow and extrusion', { titleLongShadow: true, titleExtrude: true }, 1600, 2560, 64],
   ['stacked words at 0.7 opacity, an extruded subtitle', { titleStacked: true, titleLongShadow: true, titleLongShadowColor: '#102030', titleOpacity: 0.7, titleWordStyles: [null, { FontSize: 200 }], subtitleExtrude: true, subtitleExtrudeColor: '#336699' }, 1600, 2560, 64],
+  ['neon at 400 px in its own colour at 0.6 opacity', { titleFontSize: 400, titleNeon: true, titleNeonColor: '#40e0d0', titleOpacity: 0.6 }, 1600, 2560, 8],
+  ['neon at 300 px, whose glyphs are too small to fold and keep the canvas shadows', { titleFontSize: 300, titleNeon: true }, 1600, 2560, 0],
   ['deep italic extrusion, an author shadow past the bottom edge', { titleFontSize: 300, titleItalic: true, titleExtrude: true, titleExtrudeDepth: 20, titleExtrudeColor: '#ffffff', authorLongShadow: true, authorY: 0.99 }, 1600, 2560, 64],
 ];
 
-test('folded long shadows and extrusions paint what drawing each copy paints', async () => {
+test('folded long shadows, extrusions and neon paint what drawing each copy and pass paints', async () => {
   const sandbox = makeSandbox('marketing-effects');
   app = await launch('marketing-effects', {}, { sandbox });
   await app.client.setTimeouts(undefined, undefined, 600_000);

@@ -1,6 +1,7 @@
 // The drawing shared by the front cover, back cover and spine: text-element settings with their
 // defaults, the canvas font, the text-effect renderer, wrapped and stacked layouts, and the
 // canvas environment (canvas, image loading, PNG encoding) that tests replace.
+import { paintGlowLayers } from "./glowLayers";
 import { type CopyRun, paintOffsetCopies } from "./offsetCopies";
 import type { TextElementStyle, WordStyle } from "./records";
 
@@ -138,6 +139,11 @@ export interface TextDrawing {
 /** How the offset copies are drawn: folded in one pass where the context allows, or one by one. */
 export type CopyDrawing = "folded" | "one-by-one";
 
+/** The neon passes, outermost first: shadow blur and alpha. */
+const NEON_LAYERS = [[30, 0.3], [20, 0.5], [10, 0.7], [5, 0.9]] as const;
+/** Canvas shadows up to this blur are the slow ones around large glyphs. */
+const SLOW_SHADOW_BLUR = 10;
+
 /** The effect passes of one element, from the furthest back to the front. */
 export function applyTextEffects(ctx: Ctx, drawing: TextDrawing, style: TextElementStyle, y: number, copies: CopyDrawing = "folded"): void {
   const fill = () => drawing.fill(ctx);
@@ -160,6 +166,8 @@ export function applyTextEffects(ctx: Ctx, drawing: TextDrawing, style: TextElem
     reset();
   };
 
+  // What the one-pass effects paint their mask from: the element without its main-fill state.
+  const source = { setup: (target: Ctx) => drawing.setup(target), fill: (target: Ctx) => drawing.fill(target) };
   // The long shadow and the extrusion: runs of copies moved by (i, i), deepest first.
   const runs: (CopyRun & { foldable: boolean })[] = [];
   if (style.LongShadow) {
@@ -180,24 +188,30 @@ export function applyTextEffects(ctx: Ctx, drawing: TextDrawing, style: TextElem
     let next = k;
     while (next < runs.length && runs[next]!.foldable) next++;
     const folded = runs.slice(k, next);
-    if (folded.length > 0 && !(copies === "folded" && paintOffsetCopies(ctx, { setup: (target) => drawing.setup(target), fill: (target) => drawing.fill(target) }, folded))) folded.forEach(oneByOne);
+    if (folded.length > 0 && !(copies === "folded" && paintOffsetCopies(ctx, source, folded))) folded.forEach(oneByOne);
     if (next < runs.length) oneByOne(runs[next]!);
     k = next + 1;
   }
   if (runs.length > 0) reset();
   if (style.Neon) {
-    for (const [blur, alpha] of [[30, 0.3], [20, 0.5], [10, 0.7], [5, 0.9]] as const) {
+    const layers = NEON_LAYERS.map(([blur, alpha]) => ({ blur, alpha: alpha * opacity }));
+    // The canvas draws shadows of small blur slowly around large glyphs: those layers are folded
+    // where the context and the glyphs allow.
+    const slow = copies === "folded" ? layers.findIndex((l) => l.blur <= SLOW_SHADOW_BLUR) : -1;
+    const draw = ({ blur, alpha }: { blur: number; alpha: number }) => {
       setup();
       ctx.shadowColor = style.NeonColor;
       ctx.fillStyle = style.NeonColor;
       ctx.shadowBlur = blur;
       ctx.shadowOffsetX = 0;
       ctx.shadowOffsetY = 0;
-      ctx.globalAlpha = alpha * opacity;
+      ctx.globalAlpha = alpha;
       fill();
       ctx.globalAlpha = opacity;
       reset();
-    }
+    };
+    layers.slice(0, slow < 0 ? layers.length : slow).forEach(draw);
+    if (slow >= 0 && !paintGlowLayers(ctx, source, style.NeonColor, layers.slice(slow))) layers.slice(slow).forEach(draw);
     setup();
   } else if (style.Glow) {
     setup();

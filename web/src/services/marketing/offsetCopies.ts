@@ -123,61 +123,15 @@ export function foldOffsetCopies(mask: ArrayLike<number>, w: number, h: number, 
   return { data, width, height };
 }
 
-type MaybeCanvasCtx = CanvasRenderingContext2D & { canvas?: HTMLCanvasElement };
-
-/** Parses a canvas colour to rgb and alpha; null when the canvas refuses it. */
-function colourParser(probe: CanvasRenderingContext2D) {
-  const known = new Map<string, [number, number, number, number] | null>();
-  return (colour: string) => {
-    if (known.has(colour)) return known.get(colour)!;
-    let parsed: [number, number, number, number] | null = null;
-    // A refused colour leaves either sentinel in place.
-    probe.fillStyle = "#010203";
-    probe.fillStyle = colour;
-    const first = String(probe.fillStyle);
-    probe.fillStyle = "#040506";
-    probe.fillStyle = colour;
-    if (first === String(probe.fillStyle)) {
-      const hex = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(first);
-      const rgba = /^rgba?\(([^)]*)\)$/.exec(first);
-      if (hex) parsed = [parseInt(hex[1]!, 16), parseInt(hex[2]!, 16), parseInt(hex[3]!, 16), 1];
-      else if (rgba) {
-        const parts = rgba[1]!.split(",").map((p) => Number(p.trim()));
-        if (parts.length >= 3 && parts.every((p) => Number.isFinite(p))) parsed = [parts[0]!, parts[1]!, parts[2]!, parts[3] ?? 1];
-      }
-    }
-    known.set(colour, parsed);
-    return parsed;
-  };
-}
-
-/** The text as the context would draw it: its font state and its fillText calls. */
-export interface CopySource {
-  setup(target: CanvasRenderingContext2D): void;
-  fill(target: CanvasRenderingContext2D): void;
-}
-
-/** Gives `to` the text state of `from`, which the element's setup may then change. */
-function textState(from: CanvasRenderingContext2D, to: CanvasRenderingContext2D): void {
-  to.textAlign = from.textAlign;
-  to.textBaseline = from.textBaseline;
-  to.direction = from.direction;
-  to.font = from.font;
-  (to as { letterSpacing?: string }).letterSpacing = (from as { letterSpacing?: string }).letterSpacing ?? "0px";
-}
+import { colourParser, drawLayer, layerContext, textMask, type TextSource } from "./textLayers";
 
 /**
- * Paints the runs on `ctx` as the copies drawn one by one would, when the context allows it:
- * a canvas behind it, a whole-pixel translation, plain source-over. False when it does not
- * (the caller then draws each copy); nothing is drawn then.
+ * Paints the runs on `ctx` as the copies drawn one by one would, when the context allows it
+ * (see `layerContext`). False when it does not (the caller then draws each copy); nothing is
+ * drawn then.
  */
-export function paintOffsetCopies(ctx: CanvasRenderingContext2D, source: CopySource, runs: readonly CopyRun[]): boolean {
-  const canvas = (ctx as MaybeCanvasCtx).canvas;
-  if (!canvas || typeof document === "undefined" || typeof ctx.getTransform !== "function") return false;
-  if (ctx.globalCompositeOperation !== "source-over" || ((ctx as { filter?: string }).filter ?? "none") !== "none") return false;
-  const m = ctx.getTransform();
-  if (m.a !== 1 || m.b !== 0 || m.c !== 0 || m.d !== 1 || !Number.isInteger(m.e) || !Number.isInteger(m.f)) return false;
-  const scratch = document.createElement("canvas").getContext("2d");
+export function paintOffsetCopies(ctx: CanvasRenderingContext2D, source: TextSource, runs: readonly CopyRun[]): boolean {
+  const scratch = layerContext(ctx);
   if (!scratch) return false;
   const parse = colourParser(scratch);
   const resolved: ResolvedRun[] = [];
@@ -192,68 +146,9 @@ export function paintOffsetCopies(ctx: CanvasRenderingContext2D, source: CopySou
     }
     resolved.push({ count: run.count, rgb, alpha });
   }
-  // The text's box from its fillText calls in the context's state.
-  textState(ctx, scratch);
-  source.setup(scratch);
-  let left = Infinity;
-  let top = Infinity;
-  let right = -Infinity;
-  let bottom = -Infinity;
-  let squeezed = false;
-  const recorder = new Proxy(scratch, {
-    get(target, key) {
-      if (key === "fillText")
-        return (text: string, x: number, y: number, maxWidth?: number) => {
-          if (maxWidth !== undefined) squeezed = true;
-          const box = target.measureText(text);
-          left = Math.min(left, x - box.actualBoundingBoxLeft);
-          right = Math.max(right, x + box.actualBoundingBoxRight);
-          top = Math.min(top, y - box.actualBoundingBoxAscent);
-          bottom = Math.max(bottom, y + box.actualBoundingBoxDescent);
-        };
-      const value = Reflect.get(target, key, target);
-      return typeof value === "function" ? value.bind(target) : value;
-    },
-    set(target, key, value) {
-      return Reflect.set(target, key, value, target);
-    },
-  });
-  source.fill(recorder);
-  if (squeezed) return false;
-  if (!(right > left && bottom > top)) return true;
-  // Device pixels of the box, with a margin for antialiasing and glyph overhangs.
-  const x0 = Math.floor(left + m.e) - 4;
-  const y0 = Math.floor(top + m.f) - 4;
-  const w = Math.ceil(right + m.e) + 4 - x0;
-  const h = Math.ceil(bottom + m.f) + 4 - y0;
-  const reach = resolved.reduce((most, run) => Math.max(most, run.count), 0);
-  // Nothing of the copies can reach the canvas.
-  if (x0 >= canvas.width || y0 >= canvas.height || x0 + w + reach <= 0 || y0 + h + reach <= 0) return true;
-  const maskCanvas = document.createElement("canvas");
-  maskCanvas.width = w;
-  maskCanvas.height = h;
-  const maskCtx = maskCanvas.getContext("2d");
-  if (!maskCtx) return false;
-  textState(ctx, maskCtx);
-  source.setup(maskCtx);
-  // The same whole-pixel offset as on the cover, so the glyphs land on the same pixel phase.
-  maskCtx.setTransform(1, 0, 0, 1, m.e - x0, m.f - y0);
-  maskCtx.fillStyle = "#ffffff";
-  maskCtx.globalAlpha = 1;
-  source.fill(maskCtx);
-  const layer = foldOffsetCopies(maskCtx.getImageData(0, 0, w, h).data, w, h, resolved);
-  const layerCanvas = document.createElement("canvas");
-  layerCanvas.width = layer.width;
-  layerCanvas.height = layer.height;
-  const layerCtx = layerCanvas.getContext("2d");
-  if (!layerCtx) return false;
-  layerCtx.putImageData(new ImageData(layer.data, layer.width, layer.height), 0, 0);
-  ctx.save();
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.globalAlpha = 1;
-  ctx.shadowColor = "transparent";
-  ctx.shadowBlur = 0;
-  ctx.drawImage(layerCanvas, x0, y0);
-  ctx.restore();
-  return true;
+  const mask = textMask(ctx, scratch, source, 4);
+  if (mask === null) return false;
+  if (mask === "empty") return true;
+  const layer = foldOffsetCopies(mask.data, mask.width, mask.height, resolved);
+  return drawLayer(ctx, layer.data, layer.width, layer.height, mask.x, mask.y);
 }

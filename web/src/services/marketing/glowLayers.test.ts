@@ -1,0 +1,45 @@
+import { describe, expect, it } from "vitest";
+import { foldGlow, gaussianBlur } from "./glowLayers";
+
+describe("glow layers", () => {
+  it("blurs a step as a Gaussian: half at the edge, Φ(1) one σ inside, the mass kept", () => {
+    // A band of rows, all 1 from column 40 on, with empty rows above and below.
+    const w = 81;
+    const h = 61;
+    const plane = Float32Array.from({ length: w * h }, (_, p) => (p % w >= 40 && p / w >= 15 && p / w < 46 ? 1 : 0));
+    const out = gaussianBlur(plane, w, h, 5);
+    const row = 30 * w;
+    expect((out[row + 39]! + out[row + 40]!) / 2).toBeCloseTo(0.5, 3);
+    expect((out[row + 44]! + out[row + 45]!) / 2).toBeCloseTo(0.8413, 2);
+    expect(out[row + 60]).toBeCloseTo(1, 3);
+    // A dot spreads symmetrically and keeps its mass.
+    const dot = new Float32Array(41 * 41);
+    dot[20 * 41 + 20] = 1;
+    const spread = gaussianBlur(dot, 41, 41, 2.5);
+    expect(spread.reduce((a, b) => a + b, 0)).toBeCloseTo(1, 5);
+    expect(spread[20 * 41 + 17]).toBeCloseTo(spread[17 * 41 + 20]!, 6);
+    expect(spread[20 * 41 + 17]).toBeCloseTo(spread[20 * 41 + 23]!, 6);
+  });
+
+  it("covers as the layers drawn one over the other in one colour", () => {
+    const w = 30;
+    const mask = Array.from({ length: w * w }, (_, p) => [0, 0, 0, p % w >= 10 && p % w < 20 && p / w >= 10 && p / w < 20 ? 255 : 0]).flat();
+    const layers = [
+      { blur: 10, alpha: 0.7 },
+      { blur: 5, alpha: 0.9 },
+    ];
+    const covered = foldGlow(mask, w, w, layers);
+    const coverage = Float32Array.from({ length: w * w }, (_, p) => mask[p * 4 + 3]! / 255);
+    const shadows = layers.map((l) => gaussianBlur(coverage, w, w, l.blur / 2));
+    for (const p of [0, 5 * w + 5, 9 * w + 15, 15 * w + 15, 21 * w + 12]) {
+      // Layer by layer: its shadow, then its fill, each over what is there.
+      let a = 0;
+      layers.forEach((l, k) => {
+        a = l.alpha * shadows[k]![p]! + a * (1 - l.alpha * shadows[k]![p]!);
+        a = l.alpha * coverage[p]! + a * (1 - l.alpha * coverage[p]!);
+      });
+      expect(covered[p]).toBeCloseTo(a, 5);
+    }
+    expect(covered[15 * w + 15]).toBeGreaterThan(0.99);
+  });
+});
