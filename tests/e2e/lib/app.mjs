@@ -175,17 +175,24 @@ export async function launch(name, extraEnv = {}, options = {}) {
         timeoutMs,
       );
     },
-    // Clicks the first button whose text (or title) is `text`.
-    async clickButton(text) {
-      const clicked = await client.executeScript(
-        `const t = arguments[0];
-         const b = [...document.querySelectorAll('button')].find((el) => el.textContent.trim() === t || el.title === t || el.getAttribute('aria-label') === t);
-         if (!b) return false;
-         b.click();
-         return true;`,
-        [text],
-      );
-      if (!clicked) throw new Error(`no button "${text}"`);
+    // Clicks the first button whose text (or title) is `text`, as a person would once the
+    // workspace has come in: after the sidebar is filled, and within a few seconds of its showing.
+    async clickButton(text, timeoutMs = 5000) {
+      await this.waitFor(`return !document.querySelector('.sidebar[aria-busy="true"]')`, 10000);
+      const deadline = Date.now() + timeoutMs;
+      for (;;) {
+        const clicked = await client.executeScript(
+          `const t = arguments[0];
+           const b = [...document.querySelectorAll('button')].find((el) => el.textContent.trim() === t || el.title === t || el.getAttribute('aria-label') === t);
+           if (!b) return false;
+           b.click();
+           return true;`,
+          [text],
+        );
+        if (clicked) return;
+        if (Date.now() >= deadline) throw new Error(`no button "${text}"`);
+        await new Promise((r) => setTimeout(r, 200));
+      }
     },
     async screenshot(file) {
       mkdirSync(outputDir, { recursive: true });

@@ -111,7 +111,7 @@ export function SidebarContainer({ focusMode, sidebarWidth, onFeedback, empty = 
   const hidden = focusMode || sidebarCollapsed;
   const width = hidden ? 0 : drawerOpen ? sidebarWidth || 400 : 64;
   return (
-    <div className="sidebar" style={{ width, opacity: hidden ? 0 : 1 }}>
+    <div className="sidebar" aria-busy={empty || undefined} style={{ width, opacity: hidden ? 0 : 1 }}>
       {!empty && chapters.length > 0 && (
         <>
           <IconRail onFeedback={onFeedback} />
