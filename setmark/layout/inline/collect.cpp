@@ -111,7 +111,7 @@ std::optional<char32_t> char_before_quote(std::string_view text) {
 
 }  // namespace
 
-std::optional<LinkDestination> link_destination_in(const StyleCascade& styles) {
+std::optional<LinkDestination> link_dest_style(const StyleCascade& styles) {
   static const TableElementKind& link_k = kind("global", "link");
   static const std::optional<std::uint8_t> current = link_k.field("current");
   if (!current) return std::nullopt;
@@ -128,7 +128,7 @@ std::optional<LinkDestination> link_destination_in(const StyleCascade& styles) {
 }
 
 void frame_push_link_area(Frame& frame, const StyleCascade& styles) {
-  if (auto dest = link_destination_in(styles))
+  if (auto dest = link_dest_style(styles))
     frame_push(frame, AbsPoint{Scalar(0.0), Scalar(0.0)}, LinkItem{std::move(*dest), frame.size});
 }
 
