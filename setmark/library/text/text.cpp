@@ -5,6 +5,7 @@
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/library_scope.hpp"
 #include "library/text/lorem.hpp"
+#include "library/text/polygon_regular.hpp"
 #include "library/text/raw_highlight.hpp"
 #include "library/text/text_case.hpp"
 #include "library/text/text_show.hpp"
@@ -26,6 +27,7 @@ void install_text() {
     register_capability("global", "raw", kSynthesizeCapability, &raw_synthesize_capability());
     install_text_style();
     install_text_show();
+    install_polygon_regular();
   });
 }
 

@@ -1,0 +1,88 @@
+// Equality of text-library elements and dynamic values, and the entries of eval, assert,
+// panic, the direction methods, the stroke constructor and polygon.regular, as code meets
+// them.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "eval/tests/helpers.hpp"
+#include "library/text/polygon_regular.hpp"
+
+namespace setmark::test {
+namespace {
+
+class TextIdentityTest : public ::testing::TestWithParam<CodeCase> {};
+
+TEST_P(TextIdentityTest, Evaluates) { EXPECT_EQ(eval_code(GetParam().code), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(Equality, TextIdentityTest,
+                         ::testing::Values(CodeCase{"[a] == [a]", "true"}, CodeCase{"[a] == [A]", "false"},
+                                           CodeCase{"smallcaps[a] == smallcaps(all: false)[a]", "false"},
+                                           CodeCase{"smallcaps(all: false)[a] == smallcaps(all: false)[a]", "true"},
+                                           CodeCase{"smallcaps[a] == smallcaps[b]", "false"},
+                                           CodeCase{"smartquote() == smartquote(quotes: auto)", "false"},
+                                           CodeCase{"smartquote(quotes: auto) == smartquote(quotes: auto)", "true"},
+                                           CodeCase{"smartquote(double: true) == smartquote()", "false"},
+                                           CodeCase{"math.op(\"x\") == math.op(\"x\")", "true"},
+                                           CodeCase{"math.op(\"x\") == math.op(\"x\", limits: false)", "false"},
+                                           CodeCase{"polygon((0pt, 0pt)) == polygon((0pt, 0pt))", "true"},
+                                           CodeCase{"polygon((0pt, 0pt)) == polygon((0pt, 1pt))", "false"},
+                                           CodeCase{"path((0pt, 0pt)) == path((0pt, 0pt), closed: false)", "false"},
+                                           CodeCase{"raw(\"x\", syntaxes: bytes(\"a\")) == raw(\"x\", syntaxes: bytes(\"a\"))", "true"},
+                                           CodeCase{"raw(\"x\", syntaxes: bytes(\"a\")) == raw(\"x\", syntaxes: \"a\")", "false"},
+                                           CodeCase{"ltr == ltr", "true"}, CodeCase{"ltr == rtl", "false"},
+                                           CodeCase{"ltr == stroke(red)", "false"},
+                                           CodeCase{"stroke(red) == stroke(red)", "true"},
+                                           CodeCase{"stroke(red) == stroke(paint: red, thickness: 1pt)", "false"}));
+
+INSTANTIATE_TEST_SUITE_P(Entries, TextIdentityTest,
+                         ::testing::Values(CodeCase{"eval(\"1 + 2\")", "3"},
+                                           CodeCase{"eval()", "error: missing argument: source"},
+                                           CodeCase{"eval(\"1\", foo: 1)", "error: unexpected argument: foo"},
+                                           CodeCase{"eval(\"x\", scope: (x: 3))", "3"},
+                                           CodeCase{"eval(\"*a*\", mode: \"markup\")", "strong(body: [a])"},
+                                           CodeCase{"assert.eq(1)", "error: missing argument: right"},
+                                           CodeCase{"assert.ne(3, 4)", "none"},
+                                           CodeCase{"assert.ne(3, 3)", "error: inequality assertion failed: value 3 was equal to 3"},
+                                           CodeCase{"assert.ne(3, 3, message: \"same\")", "error: inequality assertion failed: same"},
+                                           CodeCase{"assert.ne(3)", "error: missing argument: right"},
+                                           CodeCase{"panic()", "error: panicked"},
+                                           CodeCase{"panic(1, \"a\")", "error: panicked with: 1, \"a\""},
+                                           CodeCase{"panic(x: 1)", "error: unexpected argument: x"},
+                                           CodeCase{"rtl.axis()", "\"horizontal\""}, CodeCase{"btt.axis()", "\"vertical\""},
+                                           CodeCase{"ttb.inv()", "btt"}, CodeCase{"rtl.start()", "right"},
+                                           CodeCase{"ltr.end()", "right"}, CodeCase{"btt.end()", "top"},
+                                           CodeCase{"repr(btt)", "\"btt\""},
+                                           CodeCase{"stroke(paint: red, thickness: 2pt).thickness", "2pt"},
+                                           CodeCase{"stroke(x: 1)", "error: unexpected argument: x"},
+                                           CodeCase{"math.op(\"x\", limits: true).limits", "true"},
+                                           CodeCase{"path((0pt, 0pt), closed: true).closed", "true"},
+                                           CodeCase{"polygon.regular(size: 2pt, vertices: 4).vertices.len()", "4"},
+                                           CodeCase{"polygon.regular(fill: red).fill", "rgb(\"#ff4136\")"},
+                                           CodeCase{"polygon.regular().vertices.len()", "3"},
+                                           CodeCase{"polygon.regular(vertices: -1)", "error: number must be at least zero"},
+                                           CodeCase{"polygon.regular(corners: 3)", "error: unexpected argument: corners"}));
+
+TEST(RegularPolygon, TriangleTouchesBothAxes) {
+  Length r{Scalar{10 * kUnitsPerPt}, Scalar{0}};
+  double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
+  // The shift: the leftmost vertex at 5π/6, the top one at 3π/2.
+  double sx = 10 * (1 - c), sy = 0;
+  auto [x0, y0] = regular_polygon_vertex(0, 3, r);
+  EXPECT_NEAR(x0.abs.v, (10 + 10 * c - sx) * kUnitsPerPt, 1e-9);
+  EXPECT_NEAR(y0.abs.v, (10 + 10 * s - sy) * kUnitsPerPt, 1e-9);
+  auto [x1, y1] = regular_polygon_vertex(1, 3, r);
+  EXPECT_NEAR(x1.abs.v, 0, 1e-9);
+  auto [x2, y2] = regular_polygon_vertex(2, 3, r);
+  EXPECT_NEAR(y2.abs.v, 0, 1e-9);
+  EXPECT_NEAR(x2.abs.v, 10 * c * kUnitsPerPt, 1e-9);
+  // Em parts scale alike.
+  auto [ex, ey] = regular_polygon_vertex(0, 3, Length{Scalar{0}, Scalar{1}});
+  EXPECT_NEAR(ex.em.v, (1 + c) - (1 - c), 1e-12);
+  EXPECT_NEAR(ey.em.v, 1 + s, 1e-12);
+  EXPECT_EQ(ex.abs.v, 0);
+}
+
+}  // namespace
+}  // namespace setmark::test
