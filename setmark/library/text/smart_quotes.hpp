@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "library/foundations/casts.hpp"
 #include "library/text/lang.hpp"
 
 namespace setmark {
@@ -20,6 +21,17 @@ struct SmartQuoteDict {
   std::optional<SmartQuoteSet> double_pair, single_pair;
   friend bool operator==(const SmartQuoteDict&, const SmartQuoteDict&) = default;
 };
+
+// One pair from an array of two texts or a text of two grapheme clusters.
+CastResult<SmartQuoteSet> cast_quote_pair(const ScriptValue& v);
+// The custom setting from a dictionary ("double", "single", each auto or a pair), or from
+// one pair (the double quotes).
+CastResult<SmartQuoteDict> cast_smart_quote_set(const ScriptValue& v);
+// The field cast of `quotes`: auto as is, else the setting as a dictionary with "double"
+// and "single", each an array of the two quotes or auto.
+CastResult<ScriptValue> field_smartquote_quotes(ScriptValue v);
+// The setting a stored `quotes` value holds; none for auto (or anything else).
+std::optional<SmartQuoteDict> smartquote_dict_from_value(const ScriptValue& v);
 
 // The four quotes in use; borrowed from the fixed table or the custom setting.
 struct SmartQuotes {

@@ -64,6 +64,23 @@ INSTANTIATE_TEST_SUITE_P(Entries, TextIdentityTest,
                                            CodeCase{"polygon.regular(vertices: -1)", "error: number must be at least zero"},
                                            CodeCase{"polygon.regular(corners: 3)", "error: unexpected argument: corners"}));
 
+INSTANTIATE_TEST_SUITE_P(
+    CustomQuotes, TextIdentityTest,
+    ::testing::Values(
+        CodeCase{"smartquote(quotes: \"«»\").quotes", "(double: (\"«\", \"»\"), single: auto)"},
+        CodeCase{"smartquote(quotes: (\"«\", \"»\")).quotes", "(double: (\"«\", \"»\"), single: auto)"},
+        CodeCase{"smartquote(quotes: (single: \"‹›\", double: auto)).quotes", "(double: auto, single: (\"‹\", \"›\"))"},
+        CodeCase{"smartquote(quotes: (double: \"«»\")) == smartquote(quotes: \"«»\")", "true"},
+        CodeCase{"smartquote(quotes: \"«»\") == smartquote(quotes: \"‹›\")", "false"},
+        CodeCase{"smartquote(quotes: \"abc\")", "error: expected 2 characters, found 3 characters"},
+        CodeCase{"smartquote(quotes: \"\")", "error: expected 2 characters, found 0 character"},
+        CodeCase{"smartquote(quotes: (\"a\",))", "error: expected 2 quotes, found 1 quote"},
+        CodeCase{"smartquote(quotes: (\"a\", 1))", "error: expected string, found integer"},
+        CodeCase{"smartquote(quotes: (double: 1))", "error: expected array, string, or auto, found integer"},
+        CodeCase{"smartquote(quotes: (triple: \"ab\"))",
+                 "error: unexpected key \"triple\", valid keys are \"double\" and \"single\""},
+        CodeCase{"smartquote(quotes: 5)", "error: expected auto, string, array, or dictionary, found integer"}));
+
 TEST(RegularPolygon, TriangleTouchesBothAxes) {
   Length r{Scalar{10 * kUnitsPerPt}, Scalar{0}};
   double c = std::cos(std::numbers::pi / 6), s = std::sin(std::numbers::pi / 6);
