@@ -209,7 +209,10 @@ Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children
       };
       const bool dbl = flag("double");
       if (flag("enabled")) {
-        SmartQuotes set = smart_quotes_for_lang(nullptr, text_lang(styles), text_region(styles), flag("alternative"));
+        const std::optional<SmartQuoteDict> custom = smartquote_dict_from_value(
+            element_field_in_chain(smartquote_k, child, *smartquote_k.field("quotes"), styles));
+        SmartQuotes set = smart_quotes_for_lang(custom ? &*custom : nullptr, text_lang(styles), text_region(styles),
+                                                flag("alternative"));
         std::string quote(smart_quote_text(quotes, char_before_quote(c.out.text), set, dbl));
         c.push_text(quote, styles);
       } else {
