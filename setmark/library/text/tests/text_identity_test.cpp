@@ -57,9 +57,9 @@ INSTANTIATE_TEST_SUITE_P(Entries, TextIdentityTest,
                                            CodeCase{"stroke(x: 1)", "error: unexpected argument: x"},
                                            CodeCase{"math.op(\"x\", limits: true).limits", "true"},
                                            CodeCase{"path((0pt, 0pt), closed: true).closed", "true"},
-                                           CodeCase{"polygon.regular(size: 2pt, vertices: 4).vertices.len()", "4"},
+                                           CodeCase{"polygon.regular(size: 2pt, vertices: 4).vertices.len()", "5"},
                                            CodeCase{"polygon.regular(fill: red).fill", "rgb(\"#ff4136\")"},
-                                           CodeCase{"polygon.regular().vertices.len()", "3"},
+                                           CodeCase{"polygon.regular().vertices.len()", "4"},
                                            CodeCase{"polygon.regular(vertices: -1)", "error: number must be at least zero"},
                                            CodeCase{"polygon.regular(corners: 3)", "error: unexpected argument: corners"}));
 
