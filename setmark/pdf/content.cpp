@@ -783,7 +783,7 @@ Result<std::pair<std::size_t, std::uint8_t>> color_glyph_slot(ColorFontSet& set,
   if (auto it = entry.index.find(g.id); it != entry.index.end())
     return std::pair{entry.slice_numbers[it->second / 256], std::uint8_t(it->second % 256)};
   std::size_t i = entry.glyphs.size();
-  ColorGlyphFrame drawn = color_glyph_frame(font, g.id);
+  ColorGlyphDrawing drawn = color_glyph_frame(font, g.id);
   if (settings.conformance.archival && drawn.placeholder) {
     DiagnosticList l;
     auto d = SourceDiagnostic::error(g.span, "the glyph for " + repr_str(std::string(glyph_text(run, g))) +

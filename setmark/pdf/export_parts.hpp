@@ -287,11 +287,13 @@ void write_color_space_value(ObjectChunk& c, ColorSpace space, const IccProfileR
 // How a glyph is drawn: from its outline through a CID font, or as a picture.
 enum class GlyphDrawing : std::uint8_t { Outline, Layers, Bitmap };
 GlyphDrawing glyph_drawing(const Font& font, std::uint16_t glyph);
-struct ColorGlyphFrame {
-  Frame frame;  // font units times 127, y down from the baseline, height 0
+// The glyph's picture as frame items: one em square in font units times 127, y down, the
+// baseline on the bottom edge; `placeholder` when the font's picture could not be drawn.
+struct ColorGlyphDrawing {
+  Frame frame;
   bool placeholder = false;
 };
-ColorGlyphFrame color_glyph_frame(const Font& font, std::uint16_t glyph);
+ColorGlyphDrawing color_glyph_frame(const Font& font, std::uint16_t glyph);
 
 // The whole export; `parallel` off runs every job on the calling thread.
 PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportSettings& settings, bool parallel);

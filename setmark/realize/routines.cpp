@@ -3,6 +3,7 @@
 #include "eval/evaluator.hpp"
 #include "layout/flow/flow.hpp"
 #include "layout/grid/grid.hpp"
+#include "layout/grid/html_grid.hpp"
 #include "layout/math/math.hpp"
 #include "layout/shapes/shapes.hpp"
 #include "realize/pipeline/realize.hpp"
@@ -21,6 +22,7 @@ const EngineRoutines& engine_routines() {
     r.layout_table = &layout_table;
     r.layout_columns = &layout_columns;
     install_shape_routines(r);
+    install_html_table_show();
     r.layout_equation_inline = &layout_equation_inline;
     r.layout_equation_block = &layout_equation_block;
     return r;

@@ -251,8 +251,6 @@ Result<Frame> flow_block_single_styled(const Content& element, EngineContext& en
                                        const StyleCascade& styles, const LayoutRegion& region);
 Result<LayoutFragment> flow_block_multi_styled(const Content& element, EngineContext& engine, Locator locator,
                                                const StyleCascade& styles, const RegionSequence& regions);
-// The link destination the styles carry, if any.
-std::optional<LinkDestination> style_link_destination(const StyleCascade& styles);
 // A link area over the whole frame when a destination is given, then, when hidden, only
 // the frame's tags kept.
 void frame_apply_modifiers(Frame& f, const std::optional<LinkDestination>& dest, bool hidden);

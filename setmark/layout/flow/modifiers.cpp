@@ -2,8 +2,8 @@
 // clickable area over the whole frame (the body laid out as if unlinked), and hidden
 // content keeps its size and tags only.
 #include "layout/flow/flow_internal.hpp"
+#include "layout/inline/collect.hpp"
 #include "library/foundations/cascade.hpp"
-#include "library/foundations/location_value.hpp"
 #include "library/layout/align_settings.hpp"
 
 namespace setmark::flow {
@@ -27,7 +27,7 @@ struct Modifiers {
   Styles unlink;
   StyleCascade inner;
 
-  explicit Modifiers(const StyleCascade& styles) : dest(style_link_destination(styles)), hidden(style_hidden(styles)) {
+  explicit Modifiers(const StyleCascade& styles) : dest(link_dest_style(styles)), hidden(style_hidden(styles)) {
     if (!dest) return;
     unlink = styles_push_property(Styles{}, make_property<ScriptValue>(*link_kind().record, current_field(),
                                                                           ScriptValue(NoneValue{})));
@@ -38,25 +38,6 @@ struct Modifiers {
 };
 
 }  // namespace
-
-std::optional<LinkDestination> style_link_destination(const StyleCascade& styles) {
-  ScriptValue v = link_kind().in_chain(current_field(), styles);
-  if (const Str* url = v.get_if<Str>()) return LinkDestination(*url);
-  if (auto loc = location_of(v)) return LinkDestination(*loc);
-  if (const Dictionary* d = v.get_if<Dictionary>()) {
-    const ScriptValue* page = d->get("page");
-    const ScriptValue* x = d->get("x");
-    const ScriptValue* y = d->get("y");
-    if (page && page->is<std::int64_t>() && page->as<std::int64_t>() > 0) {
-      LinkPosition pos;
-      pos.page = std::uint64_t(page->as<std::int64_t>());
-      if (x && x->is<Length>()) pos.point.x = x->as<Length>().abs;
-      if (y && y->is<Length>()) pos.point.y = y->as<Length>().abs;
-      return LinkDestination(pos);
-    }
-  }
-  return std::nullopt;
-}
 
 void frame_apply_modifiers(Frame& f, const std::optional<LinkDestination>& dest, bool hidden) {
   if (dest) frame_push(f, {}, LinkItem{*dest, f.size});

@@ -1,7 +1,11 @@
 #include "layout/grid/html_grid.hpp"
 
+#include <mutex>
+
 #include "layout/grid/cellgrid.hpp"
+#include "library/foundations/capability.hpp"
 #include "library/foundations/content_build.hpp"
+#include "library/model/block_show.hpp"
 
 namespace setmark {
 
@@ -9,6 +13,12 @@ namespace {
 
 // A row track as the content row it starts: gutter row 2r - 1 goes with row r.
 std::size_t content_row(const ResolvedGrid& g, std::size_t track) { return g.has_gutter ? (track + 1) / 2 : track; }
+
+// An HTML table locates nothing of its own: its cells are not laid out here.
+Result<Content> html_table_show(const Content& table, EngineContext& engine, const StyleCascade& styles) {
+  return table_to_html(table, engine, Locator{}, styles);
+}
+const HtmlTableCapability kHtmlTableShow{&html_table_show};
 
 }  // namespace
 
@@ -33,6 +43,11 @@ Result<Content> table_to_html(const Content& table, EngineContext& engine, const
   auto grid = table_to_resolved_grid(table, engine, locator, styles);
   if (!grid) return std::unexpected(std::move(grid.error()));
   return html_table_from_grid(html_table_grid_from_resolved(std::move(*grid)), styles, table.span);
+}
+
+void install_html_table_show() {
+  static std::once_flag once;
+  std::call_once(once, [] { register_capability("global", "table", kHtmlTableCapability, &kHtmlTableShow); });
 }
 
 }  // namespace setmark

@@ -14,4 +14,7 @@ HtmlTableGrid html_table_grid_from_resolved(ResolvedGrid grid);
 Result<Content> table_to_html(const Content& table, EngineContext& engine, const Locator& locator,
                               const StyleCascade& styles);
 
+// Lets the table's show rule reach `table_to_html` under the HTML target.
+void install_html_table_show();
+
 }  // namespace setmark

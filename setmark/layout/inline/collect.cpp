@@ -111,7 +111,7 @@ std::optional<char32_t> char_before_quote(std::string_view text) {
 
 }  // namespace
 
-std::optional<LinkDestination> link_destination_in(const StyleCascade& styles) {
+std::optional<LinkDestination> link_dest_style(const StyleCascade& styles) {
   static const TableElementKind& link_k = kind("global", "link");
   static const std::optional<std::uint8_t> current = link_k.field("current");
   if (!current) return std::nullopt;
@@ -128,7 +128,7 @@ std::optional<LinkDestination> link_destination_in(const StyleCascade& styles) {
 }
 
 void frame_push_link_area(Frame& frame, const StyleCascade& styles) {
-  if (auto dest = link_destination_in(styles))
+  if (auto dest = link_dest_style(styles))
     frame_push(frame, AbsPoint{Scalar(0.0), Scalar(0.0)}, LinkItem{std::move(*dest), frame.size});
 }
 
@@ -209,7 +209,10 @@ Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children
       };
       const bool dbl = flag("double");
       if (flag("enabled")) {
-        SmartQuotes set = smart_quotes_for_lang(nullptr, text_lang(styles), text_region(styles), flag("alternative"));
+        const std::optional<SmartQuoteDict> custom = smartquote_dict_from_value(
+            element_field_in_chain(smartquote_k, child, *smartquote_k.field("quotes"), styles));
+        SmartQuotes set = smart_quotes_for_lang(custom ? &*custom : nullptr, text_lang(styles), text_region(styles),
+                                                flag("alternative"));
         std::string quote(smart_quote_text(quotes, char_before_quote(c.out.text), set, dbl));
         c.push_text(quote, styles);
       } else {

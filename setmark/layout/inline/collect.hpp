@@ -22,7 +22,7 @@ Result<Frame> layout_box(const Content& box, EngineContext& engine, Locator loca
 // destination, then hiding (only its tags stay), then the text baseline shift.
 Frame styled_inline_frame(Frame frame, const StyleCascade& styles);
 // The link destination the styles carry inside a link: a URL, a page position or a location.
-std::optional<LinkDestination> link_destination_in(const StyleCascade& styles);
+std::optional<LinkDestination> link_dest_style(const StyleCascade& styles);
 // A link item over the whole frame when the styles carry a destination.
 void frame_push_link_area(Frame& frame, const StyleCascade& styles);
 

@@ -178,7 +178,7 @@ GlyphPart glyph_part_new(const MathLayoutState& st, const StyleCascade& styles, 
   g.size = text_size_of(styles);
   g.msize = equation_size_style(styles);
   g.hidden = style_hidden(styles);
-  g.link = link_destination_in(styles);
+  g.link = link_dest_style(styles);
   const MathClass own = math_class_of_char(c).value_or(MathClass::Normal);
   if (own == MathClass::Relation) g.limits = MathLimits::Always;
   else if (own == MathClass::Large)

@@ -4,6 +4,7 @@
 
 #include "library/foundations/capability.hpp"
 #include "library/foundations/capability_show.hpp"
+#include "library/introspection/export_target.hpp"
 #include "library/layout/layout_show.hpp"
 
 namespace setmark {
@@ -11,7 +12,16 @@ namespace setmark {
 namespace {
 const ShowRoutineCapability kListShow{&timed_show<"list", &show_as_layout_block<&EngineRoutines::layout_list>>};
 const ShowRoutineCapability kEnumShow{&timed_show<"enum", &show_as_layout_block<&EngineRoutines::layout_enum>>};
-const ShowRoutineCapability kTableShow{&timed_show<"table", &show_as_layout_block<&EngineRoutines::layout_table>>};
+// A table is laid out by its routine; under the HTML target it becomes an HTML table.
+Result<Content> show_table(const Content& table, EngineContext& engine, const StyleCascade& styles) {
+  if (export_target_in(styles) != ExportTarget::Html)
+    return show_as_layout_block<&EngineRoutines::layout_table>(table, engine, styles);
+  const auto* html = content_capability_as<HtmlTableCapability>(table, kHtmlTableCapability);
+  if (!html || !html->to_html) return fail(table.span, "table export to HTML is not available yet");
+  return html->to_html(table, engine, styles);
+}
+
+const ShowRoutineCapability kTableShow{&timed_show<"table", &show_table>};
 }  // namespace
 
 void install_block_show() {

@@ -58,7 +58,7 @@ Result<Content> show_quote(const Content& quote, EngineContext&, const StyleCasc
   if (as_bool(quotes) || !block) {
     auto [lang, region] = text_lang_region(styles);
     bool alternative = as_bool(show_chain_field("global", "smartquote", "alternative", styles));
-    std::optional<SmartQuoteDict> custom = smart_quote_dict_of(show_chain_field("global", "smartquote", "quotes", styles));
+    std::optional<SmartQuoteDict> custom = smartquote_dict_from_value(show_chain_field("global", "smartquote", "quotes", styles));
     SmartQuotes marks = smart_quotes_for_lang(custom ? &*custom : nullptr, lang, region, alternative);
     bool single = quote_depth(styles) % 2 == 1;
     if (!html) realized = sequence_from_contents({weak_zero_space(span), realized, weak_zero_space(span)});

@@ -6,6 +6,7 @@
 
 #include "library/foundations/arg_casts.hpp"
 #include "library/layout/cast_layout.hpp"
+#include "library/text/smart_quotes.hpp"
 #include "library/text/cast_settings.hpp"
 #include "library/foundations/layout_values.hpp"
 #include "library/foundations/element_table.hpp"
@@ -284,7 +285,7 @@ constexpr ElementFieldSpec kSmartquoteFields[] = {
     {"double", Set, false, false, false, in_bool, default_true, nullptr, "Whether this should be a double quote."},
     {"enabled", Set, false, false, false, in_bool, default_true, nullptr, "Whether smart quotes are enabled."},
     {"alternative", Set, false, false, false, in_bool, default_false, nullptr, "Whether to use alternative quotes."},
-    {"quotes", Set, false, false, false, in_quotes, default_auto, nullptr, "The quotes to use."},
+    {"quotes", Set, false, false, false, in_quotes, default_auto, field_smartquote_quotes, "The quotes to use."},
 };
 constexpr ElementFieldSpec kSubFields[] = {
     {"typographic", Set, false, false, false, in_bool, default_true, nullptr, "Whether to prefer the dedicated subscript characters of the font."},

@@ -7,6 +7,11 @@
 #include <fmt/format.h>
 
 #include <memory>
+
+#include "library/foundations/accepted_input.hpp"
+#include "library/foundations/dict.hpp"
+#include "library/foundations/part_casts.hpp"
+#include "library/foundations/str.hpp"
 #include <vector>
 
 namespace setmark {
@@ -148,29 +153,108 @@ std::expected<SmartQuoteSet, std::string> quote_pair_from_list(std::size_t count
 
 namespace {
 
-std::optional<SmartQuoteSet> quote_pair_of(const ScriptValue& v) {
-  if (const Str* text = v.get_if<Str>()) {
-    auto pair = quote_pair_from_text(text->view());
-    return pair ? std::optional(*pair) : std::nullopt;
-  }
-  if (const Array* list = v.get_if<Array>()) {
-    if (list->size() != 2 || !(*list)[0].is<Str>() || !(*list)[1].is<Str>()) return std::nullopt;
-    return SmartQuoteSet{std::string((*list)[0].as<Str>().view()), std::string((*list)[1].as<Str>().view())};
-  }
-  return std::nullopt;
+HintedMessage quote_message(std::string text) { return HintedMessage{Str(std::move(text)), {}}; }
+
+AcceptedInput array_or_str() {
+  return join_accepted_inputs(AcceptedInput::of_kind(ValueKind::Array), AcceptedInput::of_kind(ValueKind::Str));
+}
+
+ScriptValue pair_value(const std::optional<SmartQuoteSet>& pair) {
+  if (!pair) return ScriptValue::auto_();
+  Array a;
+  a.push_back(str_value_from_text(pair->open));
+  a.push_back(str_value_from_text(pair->close));
+  return ScriptValue(std::move(a));
+}
+
+std::optional<SmartQuoteSet> pair_from_value(const ScriptValue& v) {
+  const Array* a = v.get_if<Array>();
+  if (!a || a->size() != 2) return std::nullopt;
+  const Str* open = (*a)[0].get_if<Str>();
+  const Str* close = (*a)[1].get_if<Str>();
+  if (!open || !close) return std::nullopt;
+  return SmartQuoteSet{std::string(open->view()), std::string(close->view())};
 }
 
 }  // namespace
 
-std::optional<SmartQuoteDict> smart_quote_dict_of(const ScriptValue& quotes) {
-  SmartQuoteDict out;
-  if (const Dictionary* d = quotes.get_if<Dictionary>()) {
-    if (const ScriptValue* v = d->get("double")) out.double_pair = quote_pair_of(*v);
-    if (const ScriptValue* v = d->get("single")) out.single_pair = quote_pair_of(*v);
-  } else {
-    out.double_pair = quote_pair_of(quotes);
+CastResult<SmartQuoteSet> cast_quote_pair(const ScriptValue& v) {
+  if (const Array* a = v.get_if<Array>()) {
+    if (a->size() != 2)
+      return std::unexpected(
+          quote_message(fmt::format("expected 2 quotes, found {} quote{}", a->size(), a->size() > 1 ? "s" : "")));
+    auto open = cast_str((*a)[0]);
+    if (!open) return std::unexpected(open.error());
+    auto close = cast_str((*a)[1]);
+    if (!close) return std::unexpected(close.error());
+    return SmartQuoteSet{std::string(open->view()), std::string(close->view())};
   }
-  if (!out.double_pair && !out.single_pair) return std::nullopt;
+  if (v.is<Str>() || v.is<Symbol>()) {
+    auto text = cast_str(v);
+    if (!text) return std::unexpected(text.error());
+    std::string t(text->view());
+    auto clusters = grapheme_clusters(t);
+    if (clusters.size() != 2)
+      return std::unexpected(quote_message(
+          fmt::format("expected 2 characters, found {} character{}", clusters.size(), clusters.size() > 1 ? "s" : "")));
+    return SmartQuoteSet{t.substr(clusters[0].start, clusters[0].end - clusters[0].start),
+                         t.substr(clusters[1].start, clusters[1].end - clusters[1].start)};
+  }
+  return std::unexpected(cast_mismatch_error(array_or_str(), v));
+}
+
+CastResult<SmartQuoteDict> cast_smart_quote_set(const ScriptValue& v) {
+  if (const Dictionary* dp = v.get_if<Dictionary>()) {
+    Dictionary d = *dp;
+    SmartQuoteDict out;
+    for (auto [key, slot] : {std::pair{"double", &out.double_pair}, std::pair{"single", &out.single_pair}}) {
+      if (!dict_contains_key(d, key)) continue;
+      auto value = dict_remove(d, key);
+      if (!value) continue;
+      if (value->is<AutoValue>()) continue;
+      if (!value->is<Str>() && !value->is<Symbol>() && !value->is<Array>())
+        return std::unexpected(cast_mismatch_error(
+            join_accepted_inputs(array_or_str(), AcceptedInput::of_kind(ValueKind::Auto)), *value));
+      auto pair = cast_quote_pair(*value);
+      if (!pair) return std::unexpected(pair.error());
+      *slot = std::move(*pair);
+    }
+    static const std::vector<std::string_view> valid{"double", "single"};
+    if (!d.empty()) return std::unexpected(quote_message(unexpected_keys_error(part_casts::keys_of(d), &valid)));
+    return out;
+  }
+  if (v.is<Str>() || v.is<Symbol>() || v.is<Array>()) {
+    auto pair = cast_quote_pair(v);
+    if (!pair) return std::unexpected(pair.error());
+    return SmartQuoteDict{std::move(*pair), std::nullopt};
+  }
+  return std::unexpected(cast_mismatch_error(
+      join_accepted_inputs(AcceptedInput::of_kind(ValueKind::Dictionary), array_or_str()), v));
+}
+
+CastResult<ScriptValue> field_smartquote_quotes(ScriptValue v) {
+  if (v.is<AutoValue>()) return v;
+  if (!v.is<Str>() && !v.is<Symbol>() && !v.is<Array>() && !v.is<Dictionary>())
+    return std::unexpected(cast_mismatch_error(
+        join_accepted_inputs(join_accepted_inputs(join_accepted_inputs(AcceptedInput::of_kind(ValueKind::Auto),
+                                                                       AcceptedInput::of_kind(ValueKind::Str)),
+                                                  AcceptedInput::of_kind(ValueKind::Array)),
+                             AcceptedInput::of_kind(ValueKind::Dictionary)),
+        v));
+  auto set = cast_smart_quote_set(v);
+  if (!set) return std::unexpected(set.error());
+  Dictionary d = new_empty_dict();
+  dict_insert(d, Str("double"), pair_value(set->double_pair));
+  dict_insert(d, Str("single"), pair_value(set->single_pair));
+  return ScriptValue(std::move(d));
+}
+
+std::optional<SmartQuoteDict> smartquote_dict_from_value(const ScriptValue& v) {
+  const Dictionary* d = v.get_if<Dictionary>();
+  if (!d) return std::nullopt;
+  SmartQuoteDict out;
+  if (auto p = dict_at(*d, "double"); p && *p) out.double_pair = pair_from_value(**p);
+  if (auto p = dict_at(*d, "single"); p && *p) out.single_pair = pair_from_value(**p);
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "library/foundations/casts.hpp"
 #include "library/foundations/value.hpp"
 #include "library/text/lang.hpp"
 
@@ -22,6 +23,17 @@ struct SmartQuoteDict {
   friend bool operator==(const SmartQuoteDict&, const SmartQuoteDict&) = default;
 };
 
+// One pair from an array of two texts or a text of two grapheme clusters.
+CastResult<SmartQuoteSet> cast_quote_pair(const ScriptValue& v);
+// The custom setting from a dictionary ("double", "single", each auto or a pair), or from
+// one pair (the double quotes).
+CastResult<SmartQuoteDict> cast_smart_quote_set(const ScriptValue& v);
+// The field cast of `quotes`: auto as is, else the setting as a dictionary with "double"
+// and "single", each an array of the two quotes or auto.
+CastResult<ScriptValue> field_smartquote_quotes(ScriptValue v);
+// The setting a stored `quotes` value holds; none for auto (or anything else).
+std::optional<SmartQuoteDict> smartquote_dict_from_value(const ScriptValue& v);
+
 // The four quotes in use; borrowed from the fixed table or the custom setting.
 struct SmartQuotes {
   std::string_view single_open, single_close, double_open, double_close;
@@ -32,11 +44,6 @@ struct QuoteNesting {
   std::uint32_t flags = 0;
   std::uint8_t depth = 0;
 };
-
-// The custom quotes of a `smartquote` `quotes` setting: a str of two characters or an
-// array of two strs for the double quotes, or a dictionary of `double` and `single`, each
-// such a pair or auto; nothing for auto or a setting that holds no pair.
-std::optional<SmartQuoteDict> smart_quote_dict_of(const ScriptValue& quotes);
 
 // `custom` none means auto (the language's quotes only).
 SmartQuotes smart_quotes_for_lang(const SmartQuoteDict* custom, const Lang& lang, std::optional<Region> region,

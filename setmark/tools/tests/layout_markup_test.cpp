@@ -440,4 +440,14 @@ TEST(LayoutMarkup, ParagraphLayoutRecordsItsTimingScopes) {
   fs::remove_all(dir);
 }
 
+// A custom quotes setting reaches the quotes set in paragraphs; what it leaves out comes from
+// the language.
+TEST(LayoutMarkup, SmartQuotesTakeTheCustomSetting) {
+  DriverRun r = run_driver("frames", "#set smartquote(quotes: \"\u00ab\u00bb\")\n\"x\" and 'y'");
+  EXPECT_EQ(texts(r.out), "\u00abx\u00bb and \u2018y\u2019") << r.out;
+  DriverRun single = run_driver("frames", "#set smartquote(quotes: (single: (\"<\", \">\")))\n\"a 'b' c\"");
+  EXPECT_EQ(texts(single.out), "\u201ca <b> c\u201d") << single.out;
+  EXPECT_EQ(single.err, "");
+}
+
 }  // namespace

@@ -5,6 +5,9 @@
 #include "eval/tests/helpers.hpp"
 #include "layout/grid/cellgrid.hpp"
 #include "layout/grid/html_grid.hpp"
+#include "library/foundations/capability.hpp"
+#include "library/foundations/capability_show.hpp"
+#include "library/model/model_show.hpp"
 #include "library/foundations/repr.hpp"
 #include "utils/fatal.hpp"
 
@@ -341,6 +344,32 @@ TEST(CellResolution, HtmlTableRowsComeFromRowTracks) {
   EXPECT_LT(text.find("thead"), text.find("tbody")) << text;
   EXPECT_LT(text.find("tbody"), text.find("tfoot")) << text;
   EXPECT_NE(text.find("colspan"), std::string::npos) << text;
+}
+
+// Under the HTML target the table's show rule gives its HTML table (the paged target lays
+// it out, as every document with a table shows); cells that overlap fail at the table.
+TEST(CellResolution, TableShowsAsHtmlUnderTheHtmlTarget) {
+  install_html_table_show();
+  Resolved r;
+  Styles html_styles = styles_push_property(Styles{}, show_property("none", "target", "target", ScriptValue(Str("html"))));
+  StyleCascade html = style_cascade_root(html_styles);
+  auto show = [&](std::string_view code, const StyleCascade& styles) -> Result<Content> {
+    Scope scope;
+    auto v = eval_string(r.engine, code, Span::detached(), EvalMode::Code, scope);
+    if (!v) return std::unexpected(v.error());
+    const auto* rule = content_capability_as<ShowRoutineCapability>(v->as<Content>(), kShowRoutineCapability);
+    if (!rule) return fail(Span::detached(), "the table has no show rule");
+    return rule->show(v->as<Content>(), r.engine, styles);
+  };
+  auto shown = show("table(columns: 2, table.header([h], [i]), [a], [b])", html);
+  ASSERT_TRUE(shown.has_value()) << test::describe_all(r.env, shown.error(), false);
+  std::string text = content_repr(*shown);
+  EXPECT_NE(text.find("\"table\""), std::string::npos) << text;
+  EXPECT_LT(text.find("thead"), text.find("tbody")) << text;
+  auto overlapping = show("table(columns: 2, table.cell(x: 0, y: 0)[a], table.cell(x: 0, y: 0)[b])", html);
+  ASSERT_FALSE(overlapping.has_value());
+  EXPECT_NE(test::describe_all(r.env, overlapping.error(), false).find("attempted to place"), std::string::npos)
+      << test::describe_all(r.env, overlapping.error(), false);
 }
 
 }  // namespace

@@ -1,0 +1,787 @@
+// Colour glyphs as frames: the bitmap, COLR and SVG-table routes, the fallback box, and
+// the process-wide cache of their results.
+#include "library/text/color_glyph.hpp"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_COLOR_H
+#include FT_OUTLINE_H
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cmath>
+#include <map>
+#include <shared_mutex>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "library/loading/xml_reader.hpp"
+#include "library/visualize/color.hpp"
+
+namespace setmark {
+
+namespace {
+
+constexpr std::string_view kSvgNs = "http://www.w3.org/2000/svg";
+constexpr std::string_view kXlinkNs = "http://www.w3.org/1999/xlink";
+// An SVG glyph document may not inflate past this.
+constexpr std::size_t kSvgGlyphMaxBytes = 16u << 20;
+
+using Matrix = ColorGlyphPainter::Matrix;
+
+bool is_identity(const Matrix& m) { return m == Matrix{1, 0, 0, 1, 0, 0}; }
+
+// a × b with b applied first.
+Matrix multiply(const Matrix& a, const Matrix& b) {
+  return {a[0] * b[0] + a[2] * b[1],        a[1] * b[0] + a[3] * b[1],        a[0] * b[2] + a[2] * b[3],
+          a[1] * b[2] + a[3] * b[3],        a[0] * b[4] + a[2] * b[5] + a[4], a[1] * b[4] + a[3] * b[5] + a[5]};
+}
+
+std::optional<Matrix> invert(const Matrix& m) {
+  float det = m[0] * m[3] - m[1] * m[2];
+  if (det == 0 || !std::isfinite(det)) return std::nullopt;
+  float a = m[3] / det, b = -m[1] / det, c = -m[2] / det, d = m[0] / det;
+  return Matrix{a, b, c, d, -(a * m[4] + c * m[5]), -(b * m[4] + d * m[5])};
+}
+
+std::string matrix_text(const Matrix& m) {
+  return fmt::format("matrix({} {} {} {} {} {})", svg_float(m[0]), svg_float(m[1]), svg_float(m[2]), svg_float(m[3]),
+                     svg_float(m[4]), svg_float(m[5]));
+}
+
+std::string color_text(ColorGlyphPainter::Rgba c) { return fmt::format("rgb({}, {}, {})", c.r, c.g, c.b); }
+std::string opacity_text(ColorGlyphPainter::Rgba c) { return svg_float(float(c.a) / 255.0f); }
+
+std::string_view extend_name(ColorGlyphPainter::Extend e) {
+  switch (e) {
+    case ColorGlyphPainter::Extend::Repeat: return "repeat";
+    case ColorGlyphPainter::Extend::Reflect: return "reflect";
+    default: return "pad";
+  }
+}
+
+std::string_view blend_mode_name(std::uint8_t mode) {
+  static constexpr std::string_view names[] = {"screen",      "overlay",    "darken",     "lighten",    "color-dodge",
+                                               "color-burn",  "hard-light", "soft-light", "difference", "exclusion",
+                                               "multiply",    "hue",        "saturation", "color",      "luminosity"};
+  return mode >= 13 && mode <= 27 ? names[mode - 13] : "normal";
+}
+
+void escape_into(std::string& out, std::string_view v) {
+  for (char ch : v) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += ch;
+    }
+  }
+}
+
+// ---- font reading -------------------------------------------------------------------
+
+struct HeadBox {
+  std::int16_t x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+};
+
+HeadBox head_box(const Font& font) {
+  std::string_view head = font.table("head");
+  HeadBox b;
+  if (head.size() < 44) return b;
+  b.x_min = std::int16_t(table_u16(head, 36));
+  b.y_min = std::int16_t(table_u16(head, 38));
+  b.x_max = std::int16_t(table_u16(head, 40));
+  b.y_max = std::int16_t(table_u16(head, 42));
+  return b;
+}
+
+std::uint32_t be32(std::string_view t, std::size_t at) {
+  return (std::uint32_t(table_u16(t, at)) << 16) | table_u16(t, at + 2);
+}
+
+// The glyph's document in the SVG table; nothing without a usable one.
+std::optional<std::string_view> svg_document(const Font& font, std::uint16_t glyph) {
+  std::string_view svg = font.table("SVG ");
+  if (svg.size() < 10) return std::nullopt;
+  std::size_t index = be32(svg, 2);
+  if (index + 2 > svg.size()) return std::nullopt;
+  std::size_t count = table_u16(svg, index);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t rec = index + 2 + 12 * i;
+    if (rec + 12 > svg.size()) return std::nullopt;
+    std::uint16_t first = table_u16(svg, rec), last = table_u16(svg, rec + 2);
+    if (glyph < first || glyph > last) continue;
+    std::size_t offset = be32(svg, rec + 4), length = be32(svg, rec + 8);
+    std::size_t at = index + offset;
+    if (length == 0 || at > svg.size() || length > svg.size() - at) return std::nullopt;
+    return svg.substr(at, length);
+  }
+  return std::nullopt;
+}
+
+bool has_outline_table(const Font& font) { return font.has_table("glyf") || font.has_table("CFF "); }
+
+// A bitmap strike of the face at its largest size, loaded for the glyph: true when the
+// glyph has a colour (PNG-decoded) bitmap there.
+bool load_color_bitmap(FT_Face face, std::uint16_t glyph) {
+  if (face->num_fixed_sizes <= 0 || !FT_HAS_COLOR(face)) return false;
+  int best = 0;
+  for (int i = 1; i < face->num_fixed_sizes; ++i)
+    if (face->available_sizes[i].y_ppem > face->available_sizes[best].y_ppem) best = i;
+  if (FT_Select_Size(face, best) != 0) return false;
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_COLOR) != 0) return false;
+  const FT_GlyphSlot s = face->glyph;
+  return s->format == FT_GLYPH_FORMAT_BITMAP && s->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && s->bitmap.width > 0 &&
+         s->bitmap.rows > 0;
+}
+
+bool has_colr_paint(FT_Face face, std::uint16_t glyph) {
+  FT_UInt layer_glyph = 0, color_index = 0;
+  FT_LayerIterator it{};
+  if (FT_Get_Color_Glyph_Layer(face, glyph, &layer_glyph, &color_index, &it)) return true;
+  FT_OpaquePaint paint{nullptr, 1};
+  return FT_Get_Color_Glyph_Paint(face, glyph, FT_COLOR_NO_ROOT_TRANSFORM, &paint) != 0;
+}
+
+// ---- outlines as path data ----------------------------------------------------------
+
+struct PathSink {
+  std::string d;
+};
+
+int sink_move(const FT_Vector* to, void* user) {
+  auto* s = static_cast<PathSink*>(user);
+  if (!s->d.empty()) s->d += "Z ";
+  s->d += fmt::format("M {} {} ", svg_float(float(to->x)), svg_float(float(to->y)));
+  return 0;
+}
+int sink_line(const FT_Vector* to, void* user) {
+  static_cast<PathSink*>(user)->d += fmt::format("L {} {} ", svg_float(float(to->x)), svg_float(float(to->y)));
+  return 0;
+}
+int sink_conic(const FT_Vector* c, const FT_Vector* to, void* user) {
+  static_cast<PathSink*>(user)->d += fmt::format("Q {} {} {} {} ", svg_float(float(c->x)), svg_float(float(c->y)),
+                                                 svg_float(float(to->x)), svg_float(float(to->y)));
+  return 0;
+}
+int sink_cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  static_cast<PathSink*>(user)->d +=
+      fmt::format("C {} {} {} {} {} {} ", svg_float(float(c1->x)), svg_float(float(c1->y)), svg_float(float(c2->x)),
+                  svg_float(float(c2->y)), svg_float(float(to->x)), svg_float(float(to->y)));
+  return 0;
+}
+
+// The glyph's outline in font units (y up), as path data without a final space.
+std::string outline_path_data(FT_Face face, FT_UInt glyph) {
+  PathSink sink;
+  sink.d.reserve(256);
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return {};
+  if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return {};
+  FT_Outline_Funcs funcs{sink_move, sink_line, sink_conic, sink_cubic, 0, 0};
+  FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink);
+  if (!sink.d.empty()) sink.d += "Z ";
+  if (!sink.d.empty()) sink.d.pop_back();
+  return std::move(sink.d);
+}
+
+// ---- the COLR traversal -------------------------------------------------------------
+
+float fixed(FT_Fixed v) { return float(double(v) / 65536.0); }
+
+struct Traversal {
+  FT_Face face;
+  ColorGlyphPainter& painter;
+  const FT_Color* palette = nullptr;
+  std::size_t palette_size = 0;
+  int depth = 0;
+
+  ColorGlyphPainter::Rgba color(FT_UInt16 index, double alpha) const {
+    ColorGlyphPainter::Rgba c;  // the foreground: opaque black
+    if (index != 0xFFFF && palette && index < palette_size) {
+      const FT_Color& p = palette[index];
+      c = {p.red, p.green, p.blue, p.alpha};
+    }
+    double a = std::clamp(double(c.a) * alpha, 0.0, 255.0);
+    c.a = std::uint8_t(std::lround(a));
+    return c;
+  }
+
+  std::optional<std::vector<ColorGlyphPainter::Stop>> stops(FT_ColorLine& line) {
+    std::vector<ColorGlyphPainter::Stop> out;
+    FT_ColorStop stop;
+    while (FT_Get_Colorline_Stops(face, &stop, &line.color_stop_iterator))
+      out.push_back({float(double(stop.stop_offset) / 16384.0), color(stop.color.palette_index, stop.color.alpha / 16384.0)});
+    return out;
+  }
+
+  static ColorGlyphPainter::Extend extend(FT_PaintExtend e) {
+    if (e == FT_COLR_PAINT_EXTEND_REPEAT) return ColorGlyphPainter::Extend::Repeat;
+    if (e == FT_COLR_PAINT_EXTEND_REFLECT) return ColorGlyphPainter::Extend::Reflect;
+    return ColorGlyphPainter::Extend::Pad;
+  }
+
+  bool transformed(const Matrix& t, FT_OpaquePaint child) {
+    painter.push_transform(t);
+    bool ok = paint(child);
+    painter.pop_transform();
+    return ok;
+  }
+
+  // Around a centre: translate there, apply t, translate back.
+  bool centred(const Matrix& t, float cx, float cy, FT_OpaquePaint child) {
+    Matrix m = multiply(multiply(Matrix{1, 0, 0, 1, cx, cy}, t), Matrix{1, 0, 0, 1, -cx, -cy});
+    return transformed(m, child);
+  }
+
+  bool paint(FT_OpaquePaint op) {
+    if (++depth > 64) return false;
+    struct Leave {
+      int& d;
+      ~Leave() { --d; }
+    } leave{depth};
+    FT_COLR_Paint p;
+    if (!FT_Get_Paint(face, op, &p)) return false;
+    switch (p.format) {
+      case FT_COLR_PAINTFORMAT_COLR_LAYERS: {
+        FT_OpaquePaint layer{nullptr, 1};
+        while (FT_Get_Paint_Layers(face, &p.u.colr_layers.layer_iterator, &layer)) {
+          painter.push_layer(3);
+          if (!paint(layer)) return false;
+          painter.pop_layer();
+        }
+        return true;
+      }
+      case FT_COLR_PAINTFORMAT_SOLID:
+        painter.paint_solid(color(p.u.solid.color.palette_index, p.u.solid.color.alpha / 16384.0));
+        return true;
+      case FT_COLR_PAINTFORMAT_LINEAR_GRADIENT: {
+        auto& g = p.u.linear_gradient;
+        auto s = stops(g.colorline);
+        if (!s) return false;
+        painter.paint_linear(fixed(g.p0.x), fixed(g.p0.y), fixed(g.p1.x), fixed(g.p1.y), extend(g.colorline.extend), *s);
+        return true;
+      }
+      case FT_COLR_PAINTFORMAT_RADIAL_GRADIENT: {
+        auto& g = p.u.radial_gradient;
+        auto s = stops(g.colorline);
+        if (!s) return false;
+        painter.paint_radial(fixed(g.c0.x), fixed(g.c0.y), fixed(g.r0), fixed(g.c1.x), fixed(g.c1.y), fixed(g.r1),
+                             extend(g.colorline.extend), *s);
+        return true;
+      }
+      case FT_COLR_PAINTFORMAT_SWEEP_GRADIENT: painter.paint_sweep(); return true;
+      case FT_COLR_PAINTFORMAT_GLYPH: {
+        painter.outline(outline_path_data(face, p.u.glyph.glyphID));
+        painter.push_clip();
+        bool ok = paint(p.u.glyph.paint);
+        painter.pop_clip();
+        return ok;
+      }
+      case FT_COLR_PAINTFORMAT_COLR_GLYPH: {
+        FT_OpaquePaint root{nullptr, 1};
+        if (!FT_Get_Color_Glyph_Paint(face, p.u.colr_glyph.glyphID, FT_COLOR_NO_ROOT_TRANSFORM, &root)) return false;
+        return paint(root);
+      }
+      case FT_COLR_PAINTFORMAT_TRANSFORM: {
+        const FT_Affine23& a = p.u.transform.affine;
+        return transformed({fixed(a.xx), fixed(a.yx), fixed(a.xy), fixed(a.yy), fixed(a.dx), fixed(a.dy)},
+                           p.u.transform.paint);
+      }
+      case FT_COLR_PAINTFORMAT_TRANSLATE:
+        return transformed({1, 0, 0, 1, fixed(p.u.translate.dx), fixed(p.u.translate.dy)}, p.u.translate.paint);
+      case FT_COLR_PAINTFORMAT_SCALE: {
+        auto& s = p.u.scale;
+        return centred({fixed(s.scale_x), 0, 0, fixed(s.scale_y), 0, 0}, fixed(s.center_x), fixed(s.center_y), s.paint);
+      }
+      case FT_COLR_PAINTFORMAT_ROTATE: {
+        auto& r = p.u.rotate;
+        double a = double(fixed(r.angle)) * M_PI;
+        float c = float(std::cos(a)), s = float(std::sin(a));
+        return centred({c, s, -s, c, 0, 0}, fixed(r.center_x), fixed(r.center_y), r.paint);
+      }
+      case FT_COLR_PAINTFORMAT_SKEW: {
+        auto& k = p.u.skew;
+        float tx = float(std::tan(double(fixed(k.x_skew_angle)) * M_PI));
+        float ty = float(std::tan(double(fixed(k.y_skew_angle)) * M_PI));
+        return centred({1, ty, -tx, 1, 0, 0}, fixed(k.center_x), fixed(k.center_y), k.paint);
+      }
+      case FT_COLR_PAINTFORMAT_COMPOSITE: {
+        auto& c = p.u.composite;
+        painter.push_layer(3);
+        if (!paint(c.backdrop_paint)) return false;
+        painter.push_layer(std::uint8_t(c.composite_mode));
+        if (!paint(c.source_paint)) return false;
+        painter.pop_layer();
+        painter.pop_layer();
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+  // Version 0 layers, else the version 1 paint graph.
+  bool glyph(std::uint16_t id) {
+    FT_UInt layer_glyph = 0, color_index = 0;
+    FT_LayerIterator it{};
+    bool layered = false;
+    while (FT_Get_Color_Glyph_Layer(face, id, &layer_glyph, &color_index, &it)) {
+      layered = true;
+      painter.outline(outline_path_data(face, layer_glyph));
+      painter.paint_solid(color(FT_UInt16(color_index), 1.0));
+    }
+    if (layered) return true;
+    FT_OpaquePaint root{nullptr, 1};
+    if (!FT_Get_Color_Glyph_Paint(face, id, FT_COLOR_NO_ROOT_TRANSFORM, &root)) return false;
+    return paint(root);
+  }
+};
+
+// ---- the routes ---------------------------------------------------------------------
+
+u128 glyph_key(const Font& font, std::uint16_t glyph) {
+  Hasher128 h;
+  h.write_u128(font.hash128());
+  h.write_u16(glyph);
+  return h.finish();
+}
+
+Scalar finite_or_zero(double v) { return Scalar(std::isfinite(v) ? v : 0.0); }
+
+std::optional<ColorGlyphFrame> bitmap_route(const Font& font, FT_Face face, std::uint16_t glyph, double s) {
+  if (!load_color_bitmap(face, glyph)) return std::nullopt;
+  const FT_Bitmap& bm = face->glyph->bitmap;
+  RasterPixels px;
+  px.width = bm.width;
+  px.height = bm.rows;
+  px.channels = 4;
+  px.data.resize(std::size_t(bm.width) * bm.rows * 4);
+  for (unsigned y = 0; y < bm.rows; ++y) {
+    const unsigned char* row = bm.buffer + std::ptrdiff_t(y) * bm.pitch;
+    for (unsigned x = 0; x < bm.width; ++x) {
+      const unsigned char* p = row + 4 * x;  // premultiplied blue, green, red, alpha
+      unsigned a = p[3];
+      auto un = [&](unsigned c) { return char(a ? std::min(255u, (c * 255 + a / 2) / a) : 0); };
+      char* o = px.data.data() + (std::size_t(y) * bm.width + x) * 4;
+      o[0] = un(p[2]);
+      o[1] = un(p[1]);
+      o[2] = un(p[0]);
+      o[3] = char(a);
+    }
+  }
+  double ppem = face->size ? double(face->size->metrics.y_ppem) : 0.0;
+  double x_off = face->glyph->bitmap_left;
+  double y_off = double(face->glyph->bitmap_top) - double(bm.rows);  // of the bitmap's bottom edge
+  std::string family = font.info().family;
+  for (char& ch : family) ch = char(std::tolower((unsigned char)ch));
+  double y = family == "apple color emoji" ? 20.0 : -y_off;
+  ColorGlyphFrame out{frame_soft(Size{Scalar(s), Scalar(s)}), false};
+  double w = double(bm.width), h = double(bm.rows);
+  AbsPoint at{finite_or_zero(x_off * s / ppem), finite_or_zero(y * s / ppem)};
+  // The image keeps its own aspect ratio.
+  Size size{Scalar(s), finite_or_zero(s * h / w)};
+  frame_push(out.frame, at, ImageItem{std::make_shared<ColorGlyphImage>(glyph_key(font, glyph), std::move(px)), size});
+  return out;
+}
+
+// Font facts read before the face is locked (the font's own accessors lock it too).
+struct FontFacts {
+  HeadBox head;
+  bool colr = false;
+  std::uint32_t space = 0;
+};
+
+std::optional<ColorGlyphFrame> colr_route(const FontFacts& facts, const Font& font, FT_Face face, std::uint16_t glyph,
+                                          double s) {
+  const HeadBox& b = facts.head;
+  double w = double(std::int16_t(b.x_max - b.x_min)), h = double(std::int16_t(b.y_max - b.y_min));
+  ColorGlyphPainter painter(b.x_min, b.y_min, b.x_max, b.y_max);
+  if (!facts.colr) return std::nullopt;
+  Traversal t{face, painter};
+  FT_Palette_Data pd;
+  if (FT_Palette_Data_Get(face, &pd) == 0 && pd.num_palettes > 0) {
+    FT_Color* palette = nullptr;
+    if (FT_Palette_Select(face, 0, &palette) == 0) {
+      t.palette = palette;
+      t.palette_size = pd.num_palette_entries;
+    }
+  }
+  if (!t.glyph(glyph)) return std::nullopt;
+  std::string text = painter.finish();
+  if (!parse_xml(text)) return std::nullopt;
+  ColorGlyphFrame out{frame_soft(Size{Scalar(s), Scalar(s)}), false};
+  AbsPoint at{Scalar(double(b.x_min) * 127.0), Scalar((s / 127.0 - double(b.y_max)) * 127.0)};
+  frame_push(out.frame, at,
+             ImageItem{std::make_shared<ColorGlyphImage>(glyph_key(font, glyph), std::move(text)),
+                       Size{Scalar(w * 127.0), Scalar(h * 127.0)}});
+  return out;
+}
+
+// The four numbers of a viewBox value.
+std::optional<std::array<double, 4>> view_box(std::string_view v) {
+  std::array<double, 4> out{};
+  std::string t(v);
+  for (char& ch : t)
+    if (ch == ',') ch = ' ';
+  const char* p = t.c_str();
+  for (double& n : out) {
+    char* end = nullptr;
+    n = std::strtod(p, &end);
+    if (end == p || !std::isfinite(n)) return std::nullopt;
+    p = end;
+  }
+  return out;
+}
+
+std::optional<ColorGlyphFrame> svg_route(const Font& font, std::uint16_t glyph, double s) {
+  auto doc = svg_document(font, glyph);
+  if (!doc) return std::nullopt;
+  std::string text;
+  if (doc->size() >= 2 && std::uint8_t((*doc)[0]) == 0x1F && std::uint8_t((*doc)[1]) == 0x8B) {
+    auto inflated = gunzip_bounded(*doc, kSvgGlyphMaxBytes);
+    if (!inflated) return std::nullopt;
+    text = std::move(*inflated);
+  } else {
+    text = std::string(*doc);
+  }
+  auto xml = parse_xml(text);
+  if (!xml) return std::nullopt;
+  const XmlNode* root = nullptr;
+  for (const XmlNode& n : xml->children)
+    if (n.kind == XmlNode::Kind::Element) root = &n;
+  if (!root || root->name != "svg") return std::nullopt;
+  // The drawing's box: the root's viewBox, else the em above the baseline.
+  double upem = s / 127.0;
+  std::array<double, 4> box{0, -upem, upem, upem};
+  for (auto& [name, value] : root->attributes)
+    if (name == "viewBox")
+      if (auto vb = view_box(value)) box = *vb;
+  double x = box[0], y = box[1], w = box[2], h = box[3];
+  std::string body = svg_glyph_root_stripped(text);
+  // Drop an XML declaration: the document sits inside the wrapper.
+  if (body.starts_with("<?xml"))
+    if (auto end = body.find("?>"); end != std::string::npos) body.erase(0, end + 2);
+  std::string wrapped = fmt::format(R"~(<svg width="{}" height="{}" viewBox="0 0 {} {}" xmlns="{}"><g transform="matrix(1 0 0 1 {} {})">)~",
+                                    svg_float(float(w)), svg_float(float(h)), svg_float(float(w)), svg_float(float(h)),
+                                    kSvgNs, svg_float(float(-x)), svg_float(float(-y)));
+  wrapped += body;
+  wrapped += "</g></svg>";
+  if (!parse_xml(wrapped)) return std::nullopt;
+  ColorGlyphFrame out{frame_soft(Size{Scalar(s), Scalar(s)}), false};
+  AbsPoint at{Scalar(x * 127.0), Scalar((upem + y) * 127.0)};
+  frame_push(out.frame, at,
+             ImageItem{std::make_shared<ColorGlyphImage>(glyph_key(font, glyph), std::move(wrapped)),
+                       Size{Scalar(w * 127.0), Scalar(h * 127.0)}});
+  return out;
+}
+
+ColorGlyphFrame fallback_box(const FontFacts& facts, FT_Face face, std::uint16_t glyph, double s) {
+  ColorGlyphFrame out{frame_soft(Size{Scalar(s), Scalar(s)}), false};
+  if (facts.space == glyph) return out;
+  double a = s / 3.0;
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) == 0 && advance >= 0 && advance <= 0xFFFF)
+    a = double(advance) * 127.0;
+  Shape box;
+  box.geometry = ShapeRect{Size{Scalar(a - 2 * 0.15 * a), Scalar(0.7 * s)}};
+  box.fill = std::nullopt;
+  FixedStroke stroke;
+  stroke.paint = make_luma(0.0f, 1.0f);
+  stroke.thickness = AbsLength{Scalar(s / 20.0)};
+  box.stroke = stroke;
+  frame_push(out.frame, AbsPoint{Scalar(0.15 * a), Scalar(s - 0.7 * s)}, ShapeItem{box});
+  out.fallback = true;
+  return out;
+}
+
+ColorGlyphFrame compute(const Font& font, std::uint16_t glyph) {
+  double s = double(font.metrics().units_per_em) * 127.0;
+  if (!std::isfinite(s)) {
+    std::fputs("assertion failed: size.is_finite()\n", stderr);
+    std::abort();
+  }
+  FontFacts facts{head_box(font), font.has_table("COLR"), font.glyph_index(U' ')};
+  std::optional<ColorGlyphFrame> out;
+  font.with_face([&](FT_FaceRec_* face) {
+    out = bitmap_route(font, face, glyph, s);
+    if (!out && has_colr_paint(face, glyph)) {
+      out = colr_route(facts, font, face, glyph, s);
+      if (!out) out = fallback_box(facts, face, glyph, s);
+    }
+  });
+  if (!out) out = svg_route(font, glyph, s);
+  if (!out) font.with_face([&](FT_FaceRec_* face) { out = fallback_box(facts, face, glyph, s); });
+  return std::move(*out);
+}
+
+}  // namespace
+
+// ---- painter ------------------------------------------------------------------------
+
+std::string svg_float(float v) {
+  if (!std::isfinite(v)) v = 0;
+  if (v == 0) v = 0;  // no "-0"
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+ColorGlyphPainter::ColorGlyphPainter(std::int16_t x_min, std::int16_t y_min, std::int16_t x_max, std::int16_t y_max) {
+  path_.reserve(256);
+  double w = double(std::int16_t(x_max - x_min)), h = double(std::int16_t(y_max - y_min));
+  open("svg");
+  attr("xmlns", kSvgNs);
+  attr("xmlns:xlink", kXlinkNs);
+  attr("width", svg_float(float(w)));
+  attr("height", svg_float(float(h)));
+  attr("viewBox", fmt::format("0 0 {} {}", svg_float(float(w)), svg_float(float(h))));
+  open("g");
+  attr("transform", fmt::format("matrix(1 0 0 -1 0 0) matrix(1 0 0 1 {} {})", svg_float(float(-x_min)),
+                                svg_float(float(-y_max))));
+  stack_.push_back(current_);
+}
+
+void ColorGlyphPainter::end_start_tag() {
+  if (in_start_tag_) out_ += '>';
+  in_start_tag_ = false;
+}
+
+void ColorGlyphPainter::open(std::string_view name) {
+  end_start_tag();
+  out_ += '<';
+  out_ += name;
+  open_.emplace_back(name);
+  in_start_tag_ = true;
+}
+
+void ColorGlyphPainter::attr(std::string_view name, std::string_view value) {
+  out_ += ' ';
+  out_ += name;
+  out_ += "=\"";
+  escape_into(out_, value);
+  out_ += '"';
+}
+
+void ColorGlyphPainter::close() {
+  if (open_.empty()) return;
+  if (in_start_tag_) {
+    out_ += "/>";
+    in_start_tag_ = false;
+  } else {
+    out_ += "</" + open_.back() + ">";
+  }
+  open_.pop_back();
+}
+
+void ColorGlyphPainter::outline(std::string path_data) {
+  path_ = std::move(path_data);
+  path_transform_ = current_;
+}
+
+void ColorGlyphPainter::path_element(std::string_view fill) {
+  open("path");
+  attr("fill", fill);
+  if (!is_identity(path_transform_)) attr("transform", matrix_text(path_transform_));
+  attr("d", path_);
+  close();
+}
+
+void ColorGlyphPainter::paint_solid(Rgba color) {
+  open("path");
+  attr("fill", color_text(color));
+  attr("fill-opacity", opacity_text(color));
+  if (!is_identity(path_transform_)) attr("transform", matrix_text(path_transform_));
+  attr("d", path_);
+  close();
+}
+
+void ColorGlyphPainter::gradient_stops(Extend extend, const std::vector<Stop>& stops, const Matrix& transform) {
+  attr("gradientUnits", "userSpaceOnUse");
+  attr("spreadMethod", extend_name(extend));
+  if (!is_identity(transform)) attr("gradientTransform", matrix_text(transform));
+  for (const Stop& s : stops) {
+    open("stop");
+    attr("offset", svg_float(s.offset));
+    attr("stop-color", color_text(s.color));
+    attr("stop-opacity", opacity_text(s.color));
+    close();
+  }
+  close();
+}
+
+void ColorGlyphPainter::paint_linear(float x0, float y0, float x1, float y1, Extend extend,
+                                     const std::vector<Stop>& stops) {
+  std::string id = "lg" + std::to_string(gradients_++);
+  Matrix t = multiply(invert(path_transform_).value_or(Matrix{1, 0, 0, 1, 0, 0}), current_);
+  open("linearGradient");
+  attr("id", id);
+  attr("x1", svg_float(x0));
+  attr("y1", svg_float(y0));
+  attr("x2", svg_float(x1));
+  attr("y2", svg_float(y1));
+  gradient_stops(extend, stops, t);
+  path_element("url(#" + id + ")");
+}
+
+void ColorGlyphPainter::paint_radial(float x0, float y0, float r0, float x1, float y1, float r1, Extend extend,
+                                     const std::vector<Stop>& stops) {
+  std::string id = "rg" + std::to_string(gradients_++);
+  Matrix t = multiply(invert(path_transform_).value_or(Matrix{1, 0, 0, 1, 0, 0}), current_);
+  open("radialGradient");
+  attr("id", id);
+  attr("cx", svg_float(x1));
+  attr("cy", svg_float(y1));
+  attr("r", svg_float(r1));
+  attr("fr", svg_float(r0));
+  attr("fx", svg_float(x0));
+  attr("fy", svg_float(y0));
+  gradient_stops(extend, stops, t);
+  path_element("url(#" + id + ")");
+}
+
+void ColorGlyphPainter::push_clip() {
+  std::string id = "cp" + std::to_string(clips_++);
+  open("clipPath");
+  attr("id", id);
+  open("path");
+  if (!is_identity(path_transform_)) attr("transform", matrix_text(path_transform_));
+  attr("d", path_);
+  close();
+  close();
+  open("g");
+  attr("clip-path", "url(#" + id + ")");
+}
+
+void ColorGlyphPainter::push_clip_box(float x0, float y0, float x1, float y1) {
+  path_ = fmt::format("M {} {} L {} {} L {} {} L {} {} Z", svg_float(x0), svg_float(y0), svg_float(x1), svg_float(y0),
+                      svg_float(x1), svg_float(y1), svg_float(x0), svg_float(y1));
+  push_clip();
+}
+
+void ColorGlyphPainter::push_layer(std::uint8_t composite_mode) {
+  open("g");
+  attr("style", fmt::format("mix-blend-mode: {}; isolation: isolate", blend_mode_name(composite_mode)));
+}
+
+void ColorGlyphPainter::push_transform(const Matrix& t) {
+  stack_.push_back(current_);
+  current_ = multiply(current_, t);
+}
+
+void ColorGlyphPainter::pop_transform() {
+  if (stack_.empty()) return;
+  current_ = stack_.back();
+  stack_.pop_back();
+}
+
+std::string ColorGlyphPainter::finish() {
+  while (!open_.empty()) close();
+  return std::move(out_);
+}
+
+// ---- SVG-table documents --------------------------------------------------------------
+
+std::string svg_glyph_root_stripped(std::string_view text) {
+  std::string out(text);
+  std::size_t start = out.find("<svg");
+  if (start == std::string::npos) return out;
+  struct Place {
+    std::size_t at = 0, len = 0;
+    bool found = false;
+  };
+  Place width, height, view;
+  std::size_t i = start + 4;
+  auto space = [&](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; };
+  while (i < out.size()) {
+    while (i < out.size() && space(out[i])) ++i;
+    if (i >= out.size() || out[i] == '>' || out[i] == '/') break;
+    std::size_t name_at = i;
+    while (i < out.size() && out[i] != '=' && !space(out[i]) && out[i] != '>') ++i;
+    std::string_view name(out.data() + name_at, i - name_at);
+    while (i < out.size() && space(out[i])) ++i;
+    if (i >= out.size() || out[i] != '=') break;
+    ++i;
+    while (i < out.size() && space(out[i])) ++i;
+    if (i >= out.size() || (out[i] != '"' && out[i] != '\'')) break;
+    char quote = out[i++];
+    while (i < out.size() && out[i] != quote) i += out[i] == '\\' ? 2 : 1;
+    if (i >= out.size()) break;
+    ++i;  // the closing quote
+    Place p{name_at, i - name_at, true};
+    if (name == "width") width = p;
+    else if (name == "height") height = p;
+    else if (name == "viewBox") view = p;
+  }
+  if (view.found) out.replace(view.at, view.len, view.len, ' ');
+  if (width.found) out.replace(width.at, width.len, width.len, ' ');
+  if (height.found) out.erase(height.at, height.len);
+  return out;
+}
+
+std::optional<std::string> gunzip_bounded(std::string_view data, std::size_t limit) {
+  z_stream z{};
+  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+  std::string out;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = uInt(data.size());
+  int rc = Z_OK;
+  char buf[1 << 14];
+  while (rc != Z_STREAM_END) {
+    z.next_out = reinterpret_cast<Bytef*>(buf);
+    z.avail_out = sizeof buf;
+    rc = inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) break;
+    out.append(buf, sizeof buf - z.avail_out);
+    if (out.size() > limit) {
+      rc = Z_DATA_ERROR;
+      break;
+    }
+    if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;  // truncated
+  }
+  inflateEnd(&z);
+  if (rc != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
+// ---- the operations -----------------------------------------------------------------
+
+bool glyph_drawn_as_outline(const Font& font, std::uint16_t glyph) {
+  if (!has_outline_table(font)) return false;
+  static std::shared_mutex lock;
+  static std::unordered_map<u128, bool, U128Hash> cache;
+  u128 key = glyph_key(font, glyph);
+  {
+    std::shared_lock read(lock);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+  }
+  bool colored = false;
+  font.with_face([&](FT_FaceRec_* face) { colored = load_color_bitmap(face, glyph) || has_colr_paint(face, glyph); });
+  bool outline = !colored && !svg_document(font, glyph);
+  std::unique_lock write(lock);
+  cache.emplace(key, outline);
+  return outline;
+}
+
+ColorGlyphFrame color_glyph_to_svg(const Font& font, std::uint16_t glyph) {
+  struct Key {
+    u128 font;
+    std::uint16_t glyph;
+    bool operator<(const Key& o) const { return font != o.font ? font < o.font : glyph < o.glyph; }
+  };
+  static std::shared_mutex lock;
+  static std::map<Key, ColorGlyphFrame> cache;
+  Key key{font.hash128(), glyph};
+  {
+    std::shared_lock read(lock);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+  }
+  ColorGlyphFrame made = compute(font, glyph);
+  std::unique_lock write(lock);
+  return cache.try_emplace(key, std::move(made)).first->second;
+}
+
+}  // namespace setmark
