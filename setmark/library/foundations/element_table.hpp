@@ -26,6 +26,9 @@ namespace setmark {
 using FieldCast = CastResult<ScriptValue> (*)(ScriptValue value);
 // Combines a field's inner value with the folded value of everything further out.
 using FieldFold = ScriptValue (*)(ScriptValue inner, ScriptValue outer);
+// The debug text of a stored value, for a field whose values say more than their kind
+// (a numbering's pattern, a footnote body's reference); see debug_text.hpp.
+using FieldDebug = std::string (*)(const ScriptValue& stored);
 
 // One field of an element, in field order (its place is its field id).
 struct ElementFieldSpec {
@@ -55,7 +58,15 @@ struct ElementFieldSpec {
   // Loads what the cast value names (an image's file) when the element is built or a
   // set rule runs, at the argument's span; the result is stored.
   Result<ScriptValue> (*load)(EngineContext& engine, ScriptValue value, Span span) = nullptr;
+  // How the element's debug text shows the stored value; without one, by its kind.
+  FieldDebug debug = nullptr;
 };
+
+// The field with a debug formatter of its own.
+constexpr ElementFieldSpec with_debug(ElementFieldSpec f, FieldDebug debug) {
+  f.debug = debug;
+  return f;
+}
 
 // The payload of every table-described element: the catalogue index of its kind and
 // the fields it holds, sorted by field id. Unset settable fields are not stored.
@@ -90,6 +101,8 @@ struct ElementSpec {
   // Runs before the set rule and the construction take the arguments, with the engine:
   // may warn (text's unknown font families); the arguments stay as they are.
   void (*check_arguments)(EngineContext& engine, const Arguments& args) = nullptr;
+  // The debug text, when the struct form of the fields does not fit (text).
+  void (*debug)(const TableElementPayload& payload, std::string& out) = nullptr;
 };
 
 // The row tables, one per library group (an element nested in another element's scope

@@ -1,5 +1,6 @@
 // Kinds bound in no scope that carry the document's state: tags, the compilation target,
 // state and counter updates and displays, the prefix information of outline entries.
+#include "library/foundations/debug_text.hpp"
 #include "library/foundations/element_row_values.hpp"
 
 namespace setmark {
@@ -25,18 +26,18 @@ constexpr ElementFieldSpec kStateUpdate[] = {
     spec_internal("update"),
 };
 constexpr ElementFieldSpec kCounterUpdate[] = {
-    spec_required("key", in_counter_key, "The counter's key."),
+    with_debug(spec_required("key", in_counter_key, "The counter's key."), debug_counter_key),
     spec_internal("update"),
 };
 constexpr ElementFieldSpec kCounterDisplay[] = {
-    spec_internal("counter"),
-    spec_internal("numbering"),
-    spec_internal("both"),
+    with_debug(spec_internal("counter"), debug_format_script_value),
+    with_debug(spec_internal("numbering"), debug_numbering),
+    with_debug(spec_internal("both"), debug_format_script_value),
 };
 constexpr ElementFieldSpec kPrefixInfo[] = {
     spec_required("key", in_location, "The location."),
-    spec_internal("level"),
-    spec_internal("inset"),
+    with_debug(spec_internal("level"), debug_format_script_value),
+    with_debug(spec_internal("inset"), debug_format_script_value),
 };
 
 const ElementSpec kIntrospectionSpecs[] = {

@@ -1,6 +1,7 @@
 // The layout elements: spacing, containers, stacks, grids with their cells and lines,
 // columns, placement, alignment, padding, repetition and the transforms. `page` and
 // `pagebreak` keep the typed records of element_page.*.
+#include "library/foundations/debug_text.hpp"
 #include "library/visualize/visualize_rows.hpp"
 #include "library/layout/grid_casts.hpp"
 #include "library/layout/grid_rows.hpp"
@@ -20,12 +21,12 @@ bool is_body_or_none(const ScriptValue& v) {
 }
 
 constexpr ElementFieldSpec kV[] = {
-    spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
+    with_debug(spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing), debug_spacing),
     spec_named("weak", in_bool, default_false, "If `{true}`, the spacing collapses at the start or end of a flow."),
     spec_internal("attach"),
 };
 constexpr ElementFieldSpec kH[] = {
-    spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
+    with_debug(spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing), debug_spacing),
     spec_named("weak", in_bool, default_false,
                "If `{true}`, the spacing collapses at the start or end of a paragraph."),
 };
@@ -82,9 +83,9 @@ constexpr ElementFieldSpec kBlockExtra[] = {
 constexpr ElementFieldSpec kStack[] = {
     spec_named("dir", in_direction, default_dir_ttb, "The direction along which the items are stacked.",
                field_direction),
-    spec_named("spacing", in_relative_fraction_none, default_none,
-               "Spacing to insert between items where no explicit spacing was provided."),
-    spec_variadic("children", in_relative_fraction_content, "The children to stack along the axis."),
+    with_debug(spec_named("spacing", in_relative_fraction_none, default_none,
+               "Spacing to insert between items where no explicit spacing was provided."), debug_spacing),
+    with_debug(spec_variadic("children", in_relative_fraction_content, "The children to stack along the axis."), debug_spacing),
 };
 
 constexpr ElementFieldSpec kGrid[] = {
@@ -137,8 +138,8 @@ constexpr ElementFieldSpec kPlace[] = {
                                   "Relative to which position in the parent container to place the content.",
                                   field_auto_alignment),
                   is_alignment_or_auto),
-    spec_named("scope", in_place_scope, default_scope_column,
-               "Relative to which containing scope something is placed."),
+    with_debug(spec_named("scope", in_place_scope, default_scope_column,
+               "Relative to which containing scope something is placed."), debug_variant_name),
     spec_named("float", in_bool, default_false, "Whether the placed element has floating layout."),
     spec_named("clearance", in_length, default_em_1_5,
                "The spacing between the placed element and other elements in a floating layout."),
@@ -231,10 +232,10 @@ constexpr ElementFieldSpec kHide[] = {
 
 // Kinds that layout makes, bound in no scope.
 constexpr ElementFieldSpec kParLineMarker[] = {
-    spec_internal("numbering"),
-    spec_internal("number-align"),
-    spec_internal("number-margin"),
-    spec_internal("number-clearance"),
+    with_debug(spec_internal("numbering"), debug_numbering),
+    with_debug(spec_internal("number-align"), debug_format_script_value),
+    with_debug(spec_internal("number-margin"), debug_format_script_value),
+    with_debug(spec_internal("number-clearance"), debug_format_script_value),
 };
 constexpr ElementFieldSpec kLayout[] = {
     spec_required("func", in_function,

@@ -1,5 +1,6 @@
 // The math elements bound in the math module (`equation` is a model element and
 // `root` keeps its typed record).
+#include "library/foundations/debug_text.hpp"
 #include "library/math/math_casts.hpp"
 #include "library/layout/cast_layout.hpp"
 #include "library/visualize/visualize_rows.hpp"
@@ -61,7 +62,7 @@ constexpr ElementFieldSpec kLimits[] = {
 };
 constexpr ElementFieldSpec kAccent[] = {
     spec_required("base", in_content, "The base to which the accent is applied."),
-    spec_required("accent", in_str_symbol_content, "The accent to apply to the base."),
+    with_debug(spec_required("accent", in_str_symbol_content, "The accent to apply to the base."), debug_math_accent),
     spec_named("size", in_relative, default_relative_100, "The size of the accent, relative to the width of the base."),
 };
 constexpr ElementFieldSpec kUnderline[] = {

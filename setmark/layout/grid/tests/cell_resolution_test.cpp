@@ -36,8 +36,8 @@ struct Resolved {
       out += std::to_string(i % cols) + "," + std::to_string(i / cols) + ": ";
       out += c->fill ? std::visit([](const auto& p) { return repr_value(ScriptValue(p)); }, *c->fill) : std::string("none");
       // Text elements as their text, so the pad and alignment around them stand out.
-      static const std::regex text(R"re(TextElem \{[^}]*text: ("[^"]*") \})re");
-      std::string body = std::regex_replace(debug_format_script_value(ScriptValue(c->body)), text, "$1");
+      static const std::regex text(R"re(Text\(([^)]*)\))re");
+      std::string body = std::regex_replace(debug_format_script_value(ScriptValue(c->body)), text, "\"$1\"");
       std::replace(body.begin(), body.end(), '\n', ' ');
       out += " | " + body + " |";
       for (std::size_t s = 0; s < 4; ++s)
