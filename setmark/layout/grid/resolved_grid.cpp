@@ -1,5 +1,9 @@
 #include "layout/grid/resolved_grid.hpp"
 
+#include <fmt/format.h>
+
+#include "library/foundations/element_table.hpp"
+#include "library/foundations/repr.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
@@ -43,7 +47,61 @@ std::pair<std::size_t, std::size_t> origin_of(const ResolvedGrid& g, std::size_t
   return {index % n * k, index / n * k};
 }
 
+std::string track_text(const TrackSize& t) {
+  switch (t.kind) {
+    case TrackSize::Kind::Auto: return "auto";
+    case TrackSize::Kind::Relative: return repr_value(ScriptValue(t.rel));
+    case TrackSize::Kind::Fraction: return repr_value(ScriptValue(Fraction{Scalar(t.fr)}));
+  }
+  return "?";
+}
+
+std::string tracks_text(const std::vector<TrackSize>& tracks) {
+  std::string out;
+  for (const TrackSize& t : tracks) out += (out.empty() ? "" : ", ") + track_text(t);
+  return out;
+}
+
+std::string cell_text(const ResolvedCell& c) {
+  std::string out = fmt::format("{}x{} fill {}", c.colspan, c.rowspan,
+                                c.fill ? std::visit([](const auto& p) { return repr_value(ScriptValue(p)); }, *c.fill)
+                                       : std::string("none"));
+  static constexpr std::string_view kSides[] = {"left", "top", "right", "bottom"};
+  for (std::size_t s = 0; s < 4; ++s)
+    out += fmt::format(", {} {}{}", kSides[s], c.stroke[s] ? repr_stroke(*c.stroke[s]) : std::string("none"),
+                       c.stroke_overridden[s] ? " (own)" : "");
+  if (const TableElementKind* kind = table_element_kind_of(c.body)) {
+    for (std::string_view field : {"inset", "align"})
+      if (const ScriptValue* v = kind->get(c.body, field)) out += fmt::format(", {} {}", field, repr_value(*v));
+  }
+  out += c.breakable ? ", breakable" : ", unbreakable";
+  return out;
+}
+
 }  // namespace
+
+std::string resolved_grid_text(const ResolvedGrid& g) {
+  std::string out = fmt::format("columns: {}\nrows: {}\n", tracks_text(g.cols), tracks_text(g.rows));
+  if (g.header) out += fmt::format("header: to row track {}{}\n", g.header->end, g.header->repeated ? ", repeated" : "");
+  if (g.footer)
+    out += fmt::format("footer: from row track {}{}\n", g.footer->start, g.footer->repeated ? ", repeated" : "");
+  std::size_t n = resolved_grid_content_cols(g);
+  for (std::size_t i = 0; i < g.entries.size(); ++i) {
+    out += fmt::format("({}, {}) ", i % n, i / n);
+    if (const auto* m = std::get_if<GridMerged>(&g.entries[i]))
+      out += fmt::format("covered by ({}, {})\n", m->parent % n, m->parent / n);
+    else
+      out += cell_text(std::get<ResolvedCell>(g.entries[i])) + "\n";
+  }
+  for (bool horizontal : {true, false})
+    for (const auto& at : horizontal ? g.hlines : g.vlines)
+      for (const ResolvedLine& l : at)
+        out += fmt::format("{} {}: from {} to {}, {}{}\n", horizontal ? "hline" : "vline", l.index, l.start,
+                           l.end ? std::to_string(*l.end) : std::string("end"),
+                           l.stroke ? repr_stroke(*l.stroke) : std::string("no stroke"),
+                           l.placement == LinePlacement::After ? ", after" : "");
+  return out;
+}
 
 std::size_t resolved_grid_content_cols(const ResolvedGrid& g) {
   return g.has_gutter ? g.cols.size() / 2 + 1 : g.cols.size();

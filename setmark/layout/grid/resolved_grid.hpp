@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -80,6 +81,12 @@ ResolvedGrid resolve_grid_tracks(std::pair<std::vector<TrackSize>, std::vector<T
                                  std::vector<std::vector<ResolvedLine>> hlines,
                                  std::optional<ResolvedHeader> header, std::optional<ResolvedFooter> footer,
                                  std::vector<GridEntry> entries);
+
+// The grid as text, for tests and diagnostics: the tracks, header and footer, then one
+// line per position (a cell with its span, fill, strokes, and the inset, alignment and
+// breakability written into a grid or table cell; a covered position with its origin)
+// and one per line.
+std::string resolved_grid_text(const ResolvedGrid& g);
 
 // A list item's cell: one by one, no fill, no strokes, breakable.
 ResolvedCell list_cell_new(Content body, Locator locator);

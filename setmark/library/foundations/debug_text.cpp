@@ -292,18 +292,6 @@ std::string debug_math_accent(const ScriptValue& v) {
   return tuple("Accent", debug_format_script_value(v));
 }
 
-std::string debug_spacing(const ScriptValue& v) {
-  switch (v.kind()) {
-    case ValueKind::Length:
-    case ValueKind::Ratio:
-    case ValueKind::Relative: return tuple("Rel", debug_format_script_value(v));
-    case ValueKind::Fraction: return tuple("Fr", debug_format_script_value(v));
-    case ValueKind::Array:
-      return list('[', ']', v.as<Array>(), [](const ScriptValue& x) { return debug_spacing(x); });
-    default: return debug_format_script_value(v);
-  }
-}
-
 std::string debug_link_dest(const ScriptValue& v) {
   if (v.is<Label>()) return tuple("Label", debug_format_script_value(v));
   if (const Str* url = str_of(v)) return tuple("Dest", tuple("Url", debug_str(url->view())));

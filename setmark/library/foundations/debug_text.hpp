@@ -38,8 +38,6 @@ std::string debug_data_sources(const ScriptValue& v);
 std::string debug_raw_content(const ScriptValue& v);
 // A math accent: Accent('..').
 std::string debug_math_accent(const ScriptValue& v);
-// A spacing amount: Rel(..) or Fr(..); a list shows each item so (stack children).
-std::string debug_spacing(const ScriptValue& v);
 // A link destination: Label(Label("..")), or Dest(Url("..")), Dest(Position(..)), Dest(Location(..)).
 std::string debug_link_dest(const ScriptValue& v);
 // A counter key: Page, Str(".."), or Selector(..) for a label, element, location or selector.

@@ -271,7 +271,7 @@ std::string debug_name_of(const ElementSpec& spec) {
 
 // The struct form: the debug name, then every stored field in field order under its
 // name with underscores; required fields plainly, the others as None or Some(value),
-// each value by its row's formatter when it names one.
+// each value in its row's text form when it names one.
 void op_debug(const void* p, std::string& out) {
   const TableElementPayload& payload = pl(p);
   const ElementSpec& spec = spec_at(payload.kind);
@@ -280,20 +280,26 @@ void op_debug(const void* p, std::string& out) {
   bool first = true;
   for (std::size_t i = 0; i < spec.fields.size(); ++i) {
     const ElementFieldSpec& f = spec.fields[i];
-    // An internal field shows only when its row names a formatter, and then plainly.
-    if (f.kind == FieldKind::Internal && !f.debug) continue;
+    // An internal field shows only when its row names a text form, and then plainly.
+    if (f.kind == FieldKind::Internal && !f.form) continue;
     out += first ? " { " : ", ";
     first = false;
     for (char c : f.name) out += c == '-' ? '_' : c;
     out += ": ";
     const ScriptValue* v = payload.find(std::uint8_t(i));
+    auto value = [&] {
+      if (f.form)
+        f.form->debug(*v, out);
+      else
+        out += debug_format_script_value(*v);
+    };
     if (!v) {
       out += "None";
     } else if (f.kind == FieldKind::Required || f.kind == FieldKind::Internal) {
-      out += f.debug ? f.debug(*v) : debug_format_script_value(*v);
+      value();
     } else {
       out += "Some(";
-      out += f.debug ? f.debug(*v) : debug_format_script_value(*v);
+      value();
       out += ")";
     }
   }
@@ -421,12 +427,18 @@ Result<std::optional<ScriptValue>> take_parameter(Arguments& args, const Element
     return r;
   }
   if (f.variadic) {
+    // Every item is tried; the failures of all of them are reported together.
     Array items;
+    DiagnosticList errors;
     while (auto i = first_positional_where(args, nullptr)) {
       auto r = cast_argument(f, take_at(args, *i));
-      if (!r) return std::unexpected(std::move(r.error()));
+      if (!r) {
+        extend_diagnostic_list(errors, std::move(r.error()));
+        continue;
+      }
       items.push_back(std::move(*r));
     }
+    if (!errors.empty()) return std::unexpected(std::move(errors));
     return std::optional(ScriptValue(std::move(items)));
   }
   auto i = first_positional_where(args, f.find_positional);
@@ -474,6 +486,14 @@ Result<std::optional<ScriptValue>> shorthand_for(const ElementSpec& spec, const 
   return std::nullopt;
 }
 
+// A set rule's property of field `f`: with the field's own text form when it has one.
+StyleProperty field_property(const ElementRecord& record, const ElementFieldSpec& f, std::uint8_t id,
+                             ScriptValue value) {
+  if (!f.form) return make_property<ScriptValue>(record, id, std::move(value));
+  return StyleProperty{PropertyBox(new ScriptValue(std::move(value)), &f.form->ops()), &record, Span::detached(), id,
+                       false, false};
+}
+
 Result<Styles> set_of(const TableElementKind& k, Arguments& args, EngineContext* engine = nullptr) {
   auto shorthands = take_shorthands(*k.spec, args);
   if (!shorthands) return std::unexpected(std::move(shorthands.error()));
@@ -484,7 +504,7 @@ Result<Styles> set_of(const TableElementKind& k, Arguments& args, EngineContext*
     auto r = take_parameter(args, f, false, engine);
     if (r && !*r) r = shorthand_for(*k.spec, *shorthands, f, args.span);
     if (!r) return std::unexpected(std::move(r.error()));
-    if (*r) styles = styles_push_property(std::move(styles), make_property<ScriptValue>(*k.record, std::uint8_t(i), std::move(**r)));
+    if (*r) styles = styles_push_property(std::move(styles), field_property(*k.record, f, std::uint8_t(i), std::move(**r)));
   }
   return styles;
 }

@@ -17,6 +17,8 @@
 #include "library/foundations/casts.hpp"
 #include "library/foundations/element.hpp"
 #include "library/foundations/function_record.hpp"
+#include "library/foundations/styles.hpp"
+#include "library/foundations/value_hash.hpp"
 
 namespace setmark {
 
@@ -26,9 +28,36 @@ namespace setmark {
 using FieldCast = CastResult<ScriptValue> (*)(ScriptValue value);
 // Combines a field's inner value with the folded value of everything further out.
 using FieldFold = ScriptValue (*)(ScriptValue inner, ScriptValue outer);
-// The debug text of a stored value, for a field whose values say more than their kind
-// (a numbering's pattern, a footnote body's reference); see debug_text.hpp.
-using FieldDebug = std::string (*)(const ScriptValue& stored);
+
+// The text form of a field whose values are of a kind of their own (track sizes,
+// per-cell settings, grid children, spacings): the element's debug text shows the value
+// so, and the field's set-rule properties carry operations that print it so and hash it
+// after the kind's own type word. The value still reads back as a script value.
+struct FieldValueForm {
+  void (*debug)(const ScriptValue& value, std::string& out) = nullptr;
+  const PropertyValueOps& (*ops)() = nullptr;
+};
+
+template <void (*Debug)(const ScriptValue&, std::string&), std::uint64_t Word>
+const PropertyValueOps& field_form_ops() {
+  static const PropertyValueOps ops{
+      property_value_ops<ScriptValue>().drop,
+      sizeof(ScriptValue),
+      alignof(ScriptValue),
+      [](const void* v, std::string& out) { Debug(*static_cast<const ScriptValue*>(v), out); },
+      property_value_ops<ScriptValue>().type_id,
+      [](const void* v, Hasher128& h) {
+        h.write_u64(Word);
+        hash_script_value(*static_cast<const ScriptValue*>(v), h);
+      },
+      property_value_ops<ScriptValue>().clone_box,
+  };
+  return ops;
+}
+// One form per debug routine; `Word` is the type word of its property hash, distinct
+// for every form.
+template <void (*Debug)(const ScriptValue&, std::string&), std::uint64_t Word>
+inline constexpr FieldValueForm kFieldValueForm{Debug, &field_form_ops<Debug, Word>};
 
 // One field of an element, in field order (its place is its field id).
 struct ElementFieldSpec {
@@ -58,13 +87,13 @@ struct ElementFieldSpec {
   // Loads what the cast value names (an image's file) when the element is built or a
   // set rule runs, at the argument's span; the result is stored.
   Result<ScriptValue> (*load)(EngineContext& engine, ScriptValue value, Span span) = nullptr;
-  // How the element's debug text shows the stored value; without one, by its kind.
-  FieldDebug debug = nullptr;
+  // The field's text form, when its values have one of their own.
+  const FieldValueForm* form = nullptr;
 };
 
-// The field with a debug formatter of its own.
-constexpr ElementFieldSpec with_debug(ElementFieldSpec f, FieldDebug debug) {
-  f.debug = debug;
+// The field spec with its text form.
+constexpr ElementFieldSpec with_form(ElementFieldSpec f, const FieldValueForm* form) {
+  f.form = form;
   return f;
 }
 

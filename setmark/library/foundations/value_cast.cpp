@@ -62,7 +62,7 @@ CastResult<std::vector<TrackSize>> cast_track_sizes(ScriptValue value) {
     case ValueKind::Int: {
       auto n = cast_positive_int(std::move(value));
       if (!n) return std::unexpected(std::move(n.error()));
-      if (*n > (std::uint64_t(1) << 20)) return plain("number is too large");
+      if (*n > (std::uint64_t(1) << 16)) return plain("too many tracks (at most 65536)");
       return std::vector<TrackSize>(std::size_t(*n));
     }
     default:

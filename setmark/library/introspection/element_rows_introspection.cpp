@@ -1,6 +1,6 @@
 // Kinds bound in no scope that carry the document's state: tags, the compilation target,
 // state and counter updates and displays, the prefix information of outline entries.
-#include "library/foundations/debug_text.hpp"
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/foundations/element_row_values.hpp"
 
 namespace setmark {
@@ -26,18 +26,18 @@ constexpr ElementFieldSpec kStateUpdate[] = {
     spec_internal("update"),
 };
 constexpr ElementFieldSpec kCounterUpdate[] = {
-    with_debug(spec_required("key", in_counter_key, "The counter's key."), debug_counter_key),
+    with_form(spec_required("key", in_counter_key, "The counter's key."), kFormCounterKey),
     spec_internal("update"),
 };
 constexpr ElementFieldSpec kCounterDisplay[] = {
-    with_debug(spec_internal("counter"), debug_format_script_value),
-    with_debug(spec_internal("numbering"), debug_numbering),
-    with_debug(spec_internal("both"), debug_format_script_value),
+    with_form(spec_internal("counter"), kFormPlain),
+    with_form(spec_internal("numbering"), kFormNumbering),
+    with_form(spec_internal("both"), kFormPlain),
 };
 constexpr ElementFieldSpec kPrefixInfo[] = {
     spec_required("key", in_location, "The location."),
-    with_debug(spec_internal("level"), debug_format_script_value),
-    with_debug(spec_internal("inset"), debug_format_script_value),
+    with_form(spec_internal("level"), kFormPlain),
+    with_form(spec_internal("inset"), kFormPlain),
 };
 
 const ElementSpec kIntrospectionSpecs[] = {

@@ -1,7 +1,7 @@
 // The layout elements: spacing, containers, stacks, grids with their cells and lines,
 // columns, placement, alignment, padding, repetition and the transforms. `page` and
 // `pagebreak` keep the typed records of element_page.*.
-#include "library/foundations/debug_text.hpp"
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/visualize/visualize_rows.hpp"
 #include "library/layout/grid_casts.hpp"
 #include "library/layout/grid_rows.hpp"
@@ -21,12 +21,14 @@ bool is_body_or_none(const ScriptValue& v) {
 }
 
 constexpr ElementFieldSpec kV[] = {
-    with_debug(spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing), debug_spacing),
+    with_form(spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
+              kFormSpacing),
     spec_named("weak", in_bool, default_false, "If `{true}`, the spacing collapses at the start or end of a flow."),
     spec_internal("attach"),
 };
 constexpr ElementFieldSpec kH[] = {
-    with_debug(spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing), debug_spacing),
+    with_form(spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
+              kFormSpacing),
     spec_named("weak", in_bool, default_false,
                "If `{true}`, the spacing collapses at the start or end of a paragraph."),
 };
@@ -81,33 +83,47 @@ constexpr ElementFieldSpec kBlockExtra[] = {
 };
 
 constexpr ElementFieldSpec kStack[] = {
-    spec_named("dir", in_direction, default_dir_ttb, "The direction along which the items are stacked.",
-               field_direction),
-    with_debug(spec_named("spacing", in_relative_fraction_none, default_none,
-               "Spacing to insert between items where no explicit spacing was provided."), debug_spacing),
-    with_debug(spec_variadic("children", in_relative_fraction_content, "The children to stack along the axis."), debug_spacing),
+    with_form(spec_named("dir", in_direction, default_dir_ttb, "The direction along which the items are stacked.",
+                         field_direction),
+              kFormDirection),
+    with_form(spec_named("spacing", in_relative_fraction_none, default_none,
+                         "Spacing to insert between items where no explicit spacing was provided."),
+              kFormStackSpacing),
+    with_form(spec_variadic("children", in_relative_fraction_content, "The children to stack along the axis."),
+              kFormStackChildren),
 };
 
 constexpr ElementFieldSpec kGrid[] = {
-    spec_named("columns", in_tracks, default_empty_array, "The column sizes.", kFieldTracks),
-    spec_named("rows", in_tracks, default_empty_array, "The row sizes.", kFieldTracks),
-    spec_named("column-gutter", in_tracks, default_empty_array, "The gaps between columns.", kFieldTracks),
-    spec_named("row-gutter", in_tracks, default_empty_array, "The gaps between rows.", kFieldTracks),
-    spec_named("fill", in_cell_fill, default_none, "How to fill the cells.", field_celled_paint),
-    spec_named("align", in_cell_align, default_auto, "How to align the cells' content.", field_celled_alignment),
-    spec_named("stroke", in_cell_stroke, default_empty_sides, "How to stroke the cells.", field_celled_stroke),
-    spec_named("inset", in_cell_inset, default_empty_sides, "How much to pad the cells' content.",
-               field_celled_rel_sides),
-    spec_variadic("children", in_content, "The contents of the grid cells, plus any extra grid lines.",
-                  cast_grid_child),
+    with_form(spec_named("columns", in_tracks, default_empty_array, "The column sizes.", kFieldTracks), kFormTracks),
+    with_form(spec_named("rows", in_tracks, default_empty_array, "The row sizes.", kFieldTracks), kFormTracks),
+    with_form(spec_named("column-gutter", in_tracks, default_empty_array, "The gaps between columns.", kFieldTracks),
+              kFormTracks),
+    with_form(spec_named("row-gutter", in_tracks, default_empty_array, "The gaps between rows.", kFieldTracks),
+              kFormTracks),
+    with_form(spec_named("fill", in_cell_fill, default_none, "How to fill the cells.", field_celled_paint),
+              kFormCelledFill),
+    with_form(
+        spec_named("align", in_cell_align, default_auto, "How to align the cells' content.", field_celled_alignment),
+        kFormCelledAlign),
+    with_form(
+        spec_named("stroke", in_cell_stroke, default_empty_sides, "How to stroke the cells.", field_celled_stroke),
+        kFormCelledStroke),
+    with_form(spec_named("inset", in_cell_inset, default_empty_sides, "How much to pad the cells' content.",
+                         field_celled_rel_sides),
+              kFormCelledInset),
+    with_form(spec_variadic("children", in_content, "The contents of the grid cells, plus any extra grid lines.",
+                            cast_grid_child),
+              kFormGridChildren),
 };
 constexpr ElementFieldSpec kGridHeader[] = {
     spec_named("repeat", in_bool, default_true, "Whether this header should be repeated across pages."),
-    spec_variadic("children", in_content, "The cells and lines within the header.", cast_grid_item),
+    with_form(spec_variadic("children", in_content, "The cells and lines within the header.", cast_grid_item),
+              kFormGridItems),
 };
 constexpr ElementFieldSpec kGridFooter[] = {
     spec_named("repeat", in_bool, default_true, "Whether this footer should be repeated across pages."),
-    spec_variadic("children", in_content, "The cells and lines within the footer.", cast_grid_item),
+    with_form(spec_variadic("children", in_content, "The cells and lines within the footer.", cast_grid_item),
+              kFormGridItems),
 };
 
 bool is_int(const ScriptValue& v) { return v.is<std::int64_t>(); }
@@ -117,7 +133,9 @@ bool is_angle(const ScriptValue& v) { return v.is<Angle>(); }
 constexpr ElementFieldSpec kColumns[] = {
     spec_found_by(spec_positional("count", in_int, default_int_2, "The number of columns.", field_positive_int),
                   is_int),
-    spec_named("gutter", in_relative, default_ratio_4_percent, "The size of the gutter space between each column."),
+    with_form(
+        spec_named("gutter", in_relative, default_ratio_4_percent, "The size of the gutter space between each column."),
+        kFormRelative),
     spec_required("body", in_content, "The content that should be layouted into the columns."),
 };
 constexpr ElementFieldSpec kColbreak[] = {
@@ -138,8 +156,8 @@ constexpr ElementFieldSpec kPlace[] = {
                                   "Relative to which position in the parent container to place the content.",
                                   field_auto_alignment),
                   is_alignment_or_auto),
-    with_debug(spec_named("scope", in_place_scope, default_scope_column,
-               "Relative to which containing scope something is placed."), debug_variant_name),
+    with_form(spec_named("scope", in_place_scope, default_scope_column,
+               "Relative to which containing scope something is placed."), kFormVariantName),
     spec_named("float", in_bool, default_false, "Whether the placed element has floating layout."),
     spec_named("clearance", in_length, default_em_1_5,
                "The spacing between the placed element and other elements in a floating layout."),
@@ -232,10 +250,10 @@ constexpr ElementFieldSpec kHide[] = {
 
 // Kinds that layout makes, bound in no scope.
 constexpr ElementFieldSpec kParLineMarker[] = {
-    with_debug(spec_internal("numbering"), debug_numbering),
-    with_debug(spec_internal("number-align"), debug_format_script_value),
-    with_debug(spec_internal("number-margin"), debug_format_script_value),
-    with_debug(spec_internal("number-clearance"), debug_format_script_value),
+    with_form(spec_internal("numbering"), kFormNumbering),
+    with_form(spec_internal("number-align"), kFormPlain),
+    with_form(spec_internal("number-margin"), kFormPlain),
+    with_form(spec_internal("number-clearance"), kFormPlain),
 };
 constexpr ElementFieldSpec kLayout[] = {
     spec_required("func", in_function,

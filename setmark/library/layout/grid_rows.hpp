@@ -7,6 +7,7 @@
 #include "library/visualize/visualize_rows.hpp"
 #include "library/foundations/layout_values.hpp"
 #include "library/layout/grid_casts.hpp"
+#include "library/layout/field_forms.hpp"
 
 namespace setmark {
 
@@ -15,59 +16,79 @@ inline constexpr FieldCast kFieldTracks = cast_track_list_field;
 
 inline constexpr ElementFieldSpec kCellRows[] = {
     spec_required("body", in_content, "The cell's body."),
-    spec_named("x", in_int_auto, default_auto, "The cell's column (zero-indexed).",
-               checked_field<cast_auto_or_nonnegative_int>),
-    spec_named("y", in_int_auto, default_auto, "The cell's row (zero-indexed).",
-               checked_field<cast_auto_or_nonnegative_int>),
+    with_form(spec_named("x", in_int_auto, default_auto, "The cell's column (zero-indexed).",
+                         checked_field<cast_auto_or_nonnegative_int>),
+              kFormAutoIndex),
+    with_form(spec_named("y", in_int_auto, default_auto, "The cell's row (zero-indexed).",
+                         checked_field<cast_auto_or_nonnegative_int>),
+              kFormAutoIndex),
     spec_named("colspan", in_int, default_int_1, "The amount of columns spanned by this cell.",
                checked_field<cast_positive_int>),
     spec_named("rowspan", in_int, default_int_1, "The amount of rows spanned by this cell.",
                checked_field<cast_positive_int>),
-    spec_named("fill", in_paint_none_auto, default_auto, "The cell's fill override."),
-    spec_named("align", in_alignment_auto, default_auto, "The cell's alignment override.", field_auto_alignment),
-    spec_named("inset", in_relative_dictionary_auto, default_auto, "The cell's inset override.",
-               field_auto_rel_sides),
-    spec_named("stroke", in_stroke_none, default_empty_sides, "The cell's stroke override.", field_sides_stroke,
-               fold_sides_stroke_value),
-    spec_named("breakable", in_bool_auto, default_auto,
-               "Whether rows spanned by this cell can be placed in different pages."),
+    with_form(spec_named("fill", in_paint_none_auto, default_auto, "The cell's fill override."), kFormCellFill),
+    with_form(
+        spec_named("align", in_alignment_auto, default_auto, "The cell's alignment override.", field_auto_alignment),
+        kFormAutoOr),
+    with_form(spec_named("inset", in_relative_dictionary_auto, default_auto, "The cell's inset override.",
+                         field_auto_rel_sides),
+              kFormCellInset),
+    with_form(spec_named("stroke", in_stroke_none, default_empty_sides, "The cell's stroke override.",
+                         field_sides_stroke, fold_sides_stroke_value),
+              kFormSidesStroke),
+    with_form(spec_named("breakable", in_bool_auto, default_auto,
+                         "Whether rows spanned by this cell can be placed in different pages."),
+              kFormAutoOr),
 };
 
 inline constexpr ElementFieldSpec kHLineRows[] = {
-    spec_named("y", in_int_auto, default_auto, "The row above which the line is placed (zero-indexed).",
-               checked_field<cast_auto_or_nonnegative_int>),
+    with_form(spec_named("y", in_int_auto, default_auto, "The row above which the line is placed (zero-indexed).",
+                         checked_field<cast_auto_or_nonnegative_int>),
+              kFormAutoIndex),
     spec_named("start", in_int, default_int_0, "The column at which the line starts (zero-indexed, inclusive).",
                checked_field<cast_u64>),
-    spec_named("end", in_int_none, default_none, "The column before which the line ends (zero-indexed, exclusive).",
-               checked_field<cast_positive_int_or_none>),
-    spec_named("stroke", in_stroke_none, default_unset_stroke, "The line's stroke.", field_stroke_or_none,
-               fold_stroke_value),
-    spec_named("position", in_alignment, default_align_top,
-               "The position at which the line is placed, given its row (`y`) - either `{top}` to draw above it or "
-               "`{bottom}` to draw below it.",
-               checked_field<cast_outer_v_alignment>),
+    with_form(
+        spec_named("end", in_int_none, default_none, "The column before which the line ends (zero-indexed, exclusive).",
+                   checked_field<cast_positive_int_or_none>),
+        kFormNoneOr),
+    with_form(spec_named("stroke", in_stroke_none, default_unset_stroke, "The line's stroke.", field_stroke_or_none,
+                         fold_stroke_value),
+              kFormNoneOr),
+    with_form(
+        spec_named("position", in_alignment, default_align_top,
+                   "The position at which the line is placed, given its row (`y`) - either `{top}` to draw above it or "
+                   "`{bottom}` to draw below it.",
+                   checked_field<cast_outer_v_alignment>),
+        kFormLinePosition),
 };
 
 inline constexpr ElementFieldSpec kVLineRows[] = {
-    spec_named("x", in_int_auto, default_auto, "The column before which the line is placed (zero-indexed).",
-               checked_field<cast_auto_or_nonnegative_int>),
+    with_form(spec_named("x", in_int_auto, default_auto, "The column before which the line is placed (zero-indexed).",
+                         checked_field<cast_auto_or_nonnegative_int>),
+              kFormAutoIndex),
     spec_named("start", in_int, default_int_0, "The row at which the line starts (zero-indexed, inclusive).",
                checked_field<cast_u64>),
-    spec_named("end", in_int_none, default_none, "The row on top of which the line ends (zero-indexed, exclusive).",
-               checked_field<cast_positive_int_or_none>),
-    spec_named("stroke", in_stroke_none, default_unset_stroke, "The line's stroke.", field_stroke_or_none,
-               fold_stroke_value),
-    spec_named("position", in_alignment, default_align_start,
-               "The position at which the line is placed, given its column (`x`) - either `{start}` to draw before "
-               "it or `{end}` to draw after it.",
-               checked_field<cast_outer_h_alignment>),
+    with_form(
+        spec_named("end", in_int_none, default_none, "The row on top of which the line ends (zero-indexed, exclusive).",
+                   checked_field<cast_positive_int_or_none>),
+        kFormNoneOr),
+    with_form(spec_named("stroke", in_stroke_none, default_unset_stroke, "The line's stroke.", field_stroke_or_none,
+                         fold_stroke_value),
+              kFormNoneOr),
+    with_form(
+        spec_named("position", in_alignment, default_align_start,
+                   "The position at which the line is placed, given its column (`x`) - either `{start}` to draw before "
+                   "it or `{end}` to draw after it.",
+                   checked_field<cast_outer_h_alignment>),
+        kFormLinePosition),
 };
 
 // `gutter` gives both gutters where they are not given themselves.
 inline constexpr std::string_view kGutterFields[] = {"column-gutter", "row-gutter"};
 inline constexpr ElementFieldSpec kGutterParam[] = {
-    spec_expanding(spec_named("gutter", in_tracks, default_empty_array, "The gaps between rows and columns.",
-                              kFieldTracks),
+    spec_expanding(with_form(spec_named("gutter", in_tracks, default_empty_array, "The gaps between rows and columns.",
+                                        kFieldTracks),
+                             kFormTracks),
                    kGutterFields),
 };
 

@@ -8,6 +8,7 @@
 #include "library/foundations/capability_show.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/layout/align_settings.hpp"
+#include "library/layout/content_links.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/foundations/content_build.hpp"
 #include "utils/fatal.hpp"
@@ -57,32 +58,62 @@ Result<Content> show_hide(const Content& element, EngineContext&, const StyleCas
   return content_styled_with_property(element_body(element), hidden_property());
 }
 
+bool any_inset(const Sides<Relative>& sides) {
+  for (const auto& side : sides)
+    if (side && (side->rel.v.v != 0.0 || side->abs.abs.v != 0.0 || side->abs.em.v != 0.0)) return true;
+  return false;
+}
+
+// A grid or table cell: its body padded by the cell's inset (when a side is not zero),
+// then aligned by the cell's alignment (when it is not auto).
+Result<Content> show_cell(const Content& element, EngineContext&, const StyleCascade& styles) {
+  const TableElementKind& kind = *table_element_kind_of(element);
+  auto read = [&](std::string_view name) { return element_field_in_chain(kind, element, *kind.field(name), styles); };
+  Content body = element_body(element);
+  ScriptValue inset = read("inset");
+  if (!inset.is<AutoValue>()) {
+    Sides<Relative> sides = value_as_rel_sides(std::move(inset));
+    if (any_inset(sides)) {
+      static const TableElementKind& pad = layout_element_kind("global", "pad");
+      auto side = [&](std::size_t i) { return ScriptValue(sides[i] ? *sides[i] : Relative{}); };
+      body = pad.make({{"left", side(0)}, {"top", side(1)}, {"right", side(2)}, {"bottom", side(3)},
+                       {"body", ScriptValue(std::move(body))}});
+    }
+  }
+  ScriptValue align = read("align");
+  if (!align.is<AutoValue>() && is_alignment_value(align)) body = content_aligned(std::move(body), value_as_alignment(align));
+  return body;
+}
+
 struct Entry {
+  std::string_view owner = "global";
   std::string_view name;
   ShowRoutineCapability show;
 };
 
 const Entry kEntries[] = {
-    {"align", {&show_align}},
-    {"hide", {&show_hide}},
-    {"grid", {&show_as_layout_block<&EngineRoutines::layout_grid>}},
-    {"stack", {&show_as_layout_block<&EngineRoutines::layout_stack>}},
-    {"columns", {&show_as_layout_block<&EngineRoutines::layout_columns>}},
-    {"move", {&show_as_layout_block<&EngineRoutines::layout_move>}},
-    {"rotate", {&show_as_layout_block<&EngineRoutines::layout_rotate>}},
-    {"scale", {&show_as_layout_block<&EngineRoutines::layout_scale>}},
-    {"skew", {&show_as_layout_block<&EngineRoutines::layout_skew>}},
-    {"repeat", {&show_as_layout_block<&EngineRoutines::layout_repeat>}},
-    {"pad", {&show_as_layout_block<&EngineRoutines::layout_pad>}},
-    {"line", {&show_as_layout_block<&EngineRoutines::layout_line>}},
-    {"curve", {&show_as_layout_block<&EngineRoutines::layout_curve>}},
-    {"path", {&show_as_layout_block<&EngineRoutines::layout_path>}},
-    {"polygon", {&show_as_layout_block<&EngineRoutines::layout_polygon>}},
-    {"rect", {&show_as_layout_block<&EngineRoutines::layout_rect>}},
-    {"square", {&show_as_layout_block<&EngineRoutines::layout_square>}},
-    {"ellipse", {&show_as_layout_block<&EngineRoutines::layout_ellipse>}},
-    {"circle", {&show_as_layout_block<&EngineRoutines::layout_circle>}},
-    {"image", {&show_as_layout_block<&EngineRoutines::layout_image>}},
+    {"elem:grid", "cell", {&show_cell}},
+    {"elem:table", "cell", {&show_cell}},
+    {"global", "align", {&show_align}},
+    {"global", "hide", {&show_hide}},
+    {"global", "grid", {&show_as_layout_block<&EngineRoutines::layout_grid>}},
+    {"global", "stack", {&show_as_layout_block<&EngineRoutines::layout_stack>}},
+    {"global", "columns", {&show_as_layout_block<&EngineRoutines::layout_columns>}},
+    {"global", "move", {&show_as_layout_block<&EngineRoutines::layout_move>}},
+    {"global", "rotate", {&show_as_layout_block<&EngineRoutines::layout_rotate>}},
+    {"global", "scale", {&show_as_layout_block<&EngineRoutines::layout_scale>}},
+    {"global", "skew", {&show_as_layout_block<&EngineRoutines::layout_skew>}},
+    {"global", "repeat", {&show_as_layout_block<&EngineRoutines::layout_repeat>}},
+    {"global", "pad", {&show_as_layout_block<&EngineRoutines::layout_pad>}},
+    {"global", "line", {&show_as_layout_block<&EngineRoutines::layout_line>}},
+    {"global", "curve", {&show_as_layout_block<&EngineRoutines::layout_curve>}},
+    {"global", "path", {&show_as_layout_block<&EngineRoutines::layout_path>}},
+    {"global", "polygon", {&show_as_layout_block<&EngineRoutines::layout_polygon>}},
+    {"global", "rect", {&show_as_layout_block<&EngineRoutines::layout_rect>}},
+    {"global", "square", {&show_as_layout_block<&EngineRoutines::layout_square>}},
+    {"global", "ellipse", {&show_as_layout_block<&EngineRoutines::layout_ellipse>}},
+    {"global", "circle", {&show_as_layout_block<&EngineRoutines::layout_circle>}},
+    {"global", "image", {&show_as_layout_block<&EngineRoutines::layout_image>}},
 };
 
 }  // namespace
@@ -90,7 +121,7 @@ const Entry kEntries[] = {
 void install_layout_show() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const Entry& e : kEntries) register_capability("global", e.name, kShowRoutineCapability, &e.show);
+    for (const Entry& e : kEntries) register_capability(e.owner, e.name, kShowRoutineCapability, &e.show);
   });
 }
 

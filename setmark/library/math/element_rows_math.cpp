@@ -1,6 +1,6 @@
 // The math elements bound in the math module (`equation` is a model element and
 // `root` keeps its typed record).
-#include "library/foundations/debug_text.hpp"
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/math/math_casts.hpp"
 #include "library/layout/cast_layout.hpp"
 #include "library/visualize/visualize_rows.hpp"
@@ -62,7 +62,7 @@ constexpr ElementFieldSpec kLimits[] = {
 };
 constexpr ElementFieldSpec kAccent[] = {
     spec_required("base", in_content, "The base to which the accent is applied."),
-    with_debug(spec_required("accent", in_str_symbol_content, "The accent to apply to the base."), debug_math_accent),
+    with_form(spec_required("accent", in_str_symbol_content, "The accent to apply to the base."), kFormMathAccent),
     spec_named("size", in_relative, default_relative_100, "The size of the accent, relative to the width of the base."),
 };
 constexpr ElementFieldSpec kUnderline[] = {

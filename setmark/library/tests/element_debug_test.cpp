@@ -1,5 +1,5 @@
 // The debug texts of library elements: every field value shown by what the field holds
-// (numberings, footnote bodies, scopes, image settings, data sources, raw text, spacing,
+// (numberings, footnote bodies, scopes, image settings, data sources, raw text, accents,
 // link destinations, counter keys), built through the elements' own constructors.
 #include <gtest/gtest.h>
 
@@ -74,7 +74,7 @@ TEST(ElementDebug, FieldValuesShowWhatTheFieldHolds) {
       {"fractional h", "global", "h", {pos(fraction_value(2))}, "HElem { amount: Fr(2.0fr)"},
       {"relative v", "global", "v", {pos(pt_value(10))}, "VElem { amount: Rel(10pt)"},
       {"stack", "global", "stack", {named("spacing", fraction_value(1)), pos(pt_value(5)), pos(body())},
-       "spacing: Some(Fr(1.0fr)), children: [Rel(5pt), Text(x)] }"},
+       "spacing: Some(Some(Fr(1.0fr))), children: [Rel(5pt), Text(x)] }"},
       {"link url", "global", "link", {pos("https://example.org"), pos(body())},
        "LinkElem { dest: Dest(Url(\"https://example.org\")), body: Text(x) }"},
       {"link label", "global", "link", {pos(label_value("intro")), pos(body())},

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "library/foundations/debug_text.hpp"
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/foundations/arg_casts.hpp"
 #include "library/layout/cast_layout.hpp"
 #include "library/text/cast_settings.hpp"
@@ -334,12 +334,12 @@ constexpr ElementFieldSpec kSmallcapsFields[] = {
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to display in small capitals."},
 };
 constexpr ElementFieldSpec kRawFields[] = {
-    with_debug({"text", Req, true, false, true, in_str, nullptr, nullptr, "The raw text."}, debug_raw_content),
+    with_form({"text", Req, true, false, true, in_str, nullptr, nullptr, "The raw text."}, kFormRawContent),
     {"block", Set, false, false, false, in_bool, default_false, nullptr, "Whether the raw text is displayed as a separate block."},
     {"lang", Set, false, false, false, in_str_or_none, default_none, nullptr, "The language to syntax-highlight in."},
     {"align", Set, false, false, false, in_alignment, d_start, field_h_alignment, "The horizontal alignment that each line in a raw block should have."},
-    with_debug({"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, nullptr, "Additional syntax definitions to load.", true, nullptr, f_concat_sources}, debug_data_sources),
-    with_debug({"theme", Set, false, false, false, in_theme, default_auto, nullptr, "The theme to use for syntax highlighting."}, debug_data_source),
+    with_form({"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, nullptr, "Additional syntax definitions to load.", true, nullptr, f_concat_sources}, kFormDataSources),
+    with_form({"theme", Set, false, false, false, in_theme, default_auto, nullptr, "The theme to use for syntax highlighting."}, kFormDataSource),
     {"tab-size", Set, false, false, false, in_int, d_int_2, c_tab_size, "The size for a tab stop in spaces."},
     {"lines", FieldKind::Synthesized, false, false, false, in_array, nullptr, nullptr, {}, false},
 };
@@ -353,7 +353,7 @@ constexpr ElementFieldSpec kSymbolFields[] = {
     {"text", Req, true, false, true, in_str, nullptr, nullptr, "The symbol's character."},
 };
 constexpr ElementFieldSpec kContextFields[] = {
-    with_debug({"func", Int, true, false, true, in_function, nullptr, nullptr, "The function to call with the context."}, debug_format_script_value),
+    with_form({"func", Int, true, false, true, in_function, nullptr, nullptr, "The function to call with the context."}, kFormPlain),
 };
 
 const ElementSpec kSpecs[] = {
