@@ -21,12 +21,14 @@ struct Debug {
     EXPECT_TRUE(r.has_value()) << code;
     return r ? *r : ScriptValue();
   }
-  // The element's debug text with the text elements shortened to their text.
+  // The element's debug text with the text elements shortened to their quoted text.
   std::string element(std::string_view code) {
     std::string out = debug_format_script_value(value(code));
-    for (std::size_t at; (at = out.find("TextElem {")) != std::string::npos;) {
-      std::size_t text = out.find("text: ", at), end = out.find(" }", text);
-      out.replace(at, end + 2 - at, out.substr(text + 6, end - text - 6));
+    for (std::size_t at = 0; (at = out.find("Text(", at)) != std::string::npos;) {
+      std::size_t end = out.find(')', at);
+      std::string quoted = "\"" + out.substr(at + 5, end - at - 5) + "\"";
+      out.replace(at, end + 1 - at, quoted);
+      at += quoted.size();
     }
     return out;
   }
@@ -49,7 +51,7 @@ TEST(FieldFormDebugText, GridFamilyFieldsShowTheirKinds) {
        "GridElem { columns: Some(TrackSizings([Rel(1pt), Auto, Fr(1.0fr)])), rows: None, "
        "column_gutter: Some(TrackSizings([Rel(50.0%)])), row_gutter: Some(TrackSizings([Rel(50.0%)])), "
        "fill: Some(Value(Some(Rgb(1.0, 0.254902, 0.211765, 1.0)))), align: Some(Array([Custom(H(Left)), Auto])), "
-       "stroke: Some(Value(Sides::splat(Some(Some(Stroke1pt))))), inset: Some(Func(Function)), "
+       "stroke: Some(Value(Sides::splat(Some(Some(Stroke1pt))))), inset: Some(Func(Closure(..))), "
        "children: [Header(GridHeader { repeat: None, children: [Cell(GridCell { body: \"a\", x: None, y: None, "
        "colspan: None, rowspan: None, fill: None, align: None, inset: None, stroke: None, breakable: None })] }), "
        "Item(HLine(GridHLine { y: Some(Custom(1)), start: None, end: Some(Some(2)), stroke: None, "

@@ -4,8 +4,11 @@
 
 #include <cmath>
 
+#include "library/foundations/function.hpp"
 #include "library/foundations/number_text.hpp"
+#include "library/foundations/numbering.hpp"
 #include "library/foundations/ops.hpp"
+#include "library/foundations/selector.hpp"
 #include "library/foundations/type_record.hpp"
 #include "utils/utf8.hpp"
 
@@ -17,24 +20,52 @@ std::string debug_float(double x) {
   return repr_float(x, std::nullopt, true, "");
 }
 
+namespace {
+
+// Appends one character with the escapes of quoted debug texts; `quote` is escaped.
+void escape_char(std::string& out, char32_t ch, char32_t quote, std::string_view raw) {
+  switch (ch) {
+    case '\\': out += "\\\\"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    case 0: out += "\\0"; return;
+    default: break;
+  }
+  if (ch == quote) {
+    out += '\\';
+    out.append(raw);
+  } else if (ch < 0x20 || ch == 0x7F) {
+    out += fmt::format("\\u{{{:x}}}", std::uint32_t(ch));
+  } else {
+    out.append(raw);
+  }
+}
+
+}  // namespace
+
 std::string debug_str(std::string_view s) {
   std::string out = "\"";
   for (std::size_t i = 0; i < s.size();) {
     auto d = utf8::decode(s, i);
-    switch (d.ch) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case 0: out += "\\0"; break;
-      default:
-        if (d.ch < 0x20 || d.ch == 0x7F) out += fmt::format("\\u{{{:x}}}", std::uint32_t(d.ch));
-        else out.append(s.substr(i, d.len));
-    }
+    escape_char(out, d.ch, '"', s.substr(i, d.len));
     i += d.len;
   }
   return out + "\"";
+}
+
+std::string debug_char(char32_t c) {
+  Str text;
+  text.push_char(c);
+  std::string out = "'";
+  escape_char(out, c, '\'', text.view());
+  return out + "'";
+}
+
+std::string debug_plain_float(double x) {
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x < 0 ? "-inf" : "inf";
+  return plain_float_digits(x);
 }
 
 namespace {
@@ -80,6 +111,13 @@ struct DepthGuard {
   DepthGuard& operator=(const DepthGuard&) = delete;
 };
 
+// The function's form and its name ("Element(heading)", "Closure(..)").
+std::string function_text(const Function& f) {
+  static constexpr std::string_view kForms[] = {"Native", "Element", "Closure", "Plugin", "With"};
+  auto name = function_name(f);
+  return std::string(kForms[std::size_t(f.form)]) + "(" + std::string(name ? *name : "..") + ")";
+}
+
 }  // namespace
 
 std::string debug_format_script_value(const ScriptValue& v) {
@@ -92,7 +130,7 @@ std::string debug_format_script_value(const ScriptValue& v) {
     case ValueKind::Int: return std::to_string(v.as<std::int64_t>());
     case ValueKind::Float: return debug_float(v.as<double>());
     case ValueKind::Length: return length_text(v.as<Length>());
-    case ValueKind::Angle: return debug_float(v.as<Angle>().rad.v / 0.017453292519943295) + "deg";
+    case ValueKind::Angle: return debug_plain_float(v.as<Angle>().rad.v / 0.017453292519943295) + "deg";
     case ValueKind::Ratio: return ratio_text(v.as<Ratio>());
     case ValueKind::Relative: {
       const auto& r = v.as<Relative>();
@@ -141,6 +179,7 @@ std::string debug_format_script_value(const ScriptValue& v) {
       });
     case ValueKind::Color: case ValueKind::Gradient: return installed_kind_hooks(v.kind()).debug(v);
     case ValueKind::Type: return "Type(" + std::string(v.as<TypeRef>().record->long_name) + ")";
+    case ValueKind::Function: return function_text(v.as<Function>());
     case ValueKind::Dynamic: return v.as<DynamicValue>().payload->debug_text();
     case ValueKind::Styles:
       if (!value_hooks().debug_foreign) return "Styles []";
@@ -149,6 +188,129 @@ std::string debug_format_script_value(const ScriptValue& v) {
   }
   if (auto f = value_hooks().debug_foreign) return f(v);
   return std::string(kind_type_record(v.kind()).title);
+}
+
+// ---------------------------------------------------------------- field values
+
+namespace {
+
+std::string tuple(std::string_view name, const std::string& inner) {
+  return std::string(name) + "(" + inner + ")";
+}
+
+const Str* str_of(const ScriptValue& v) { return v.get_if<Str>(); }
+
+// "column" as Column, "rgb8" as Rgb8, "script-script" as ScriptScript.
+std::string camel(std::string_view name) {
+  std::string out;
+  bool upper = true;
+  for (char c : name) {
+    if (c == '-' || c == '_') {
+      upper = true;
+      continue;
+    }
+    out += upper && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    upper = false;
+  }
+  return out;
+}
+
+std::string pair(const std::string& a, const std::string& b) { return "(" + a + ", " + b + ")"; }
+
+}  // namespace
+
+std::string debug_numbering(const ScriptValue& v) {
+  if (const Str* text = str_of(v))
+    if (auto pattern = parse_numbering_pattern(text->view()))
+      return tuple("Pattern", numbering_pattern_debug(*pattern));
+  if (v.is<Function>()) return tuple("Func", debug_format_script_value(v));
+  return debug_format_script_value(v);
+}
+
+std::string debug_footnote_body(const ScriptValue& v) {
+  if (v.is<Label>()) return tuple("Reference", debug_format_script_value(v));
+  if (v.is<Content>()) return tuple("Content", debug_format_script_value(v));
+  return debug_format_script_value(v);
+}
+
+std::string debug_variant_name(const ScriptValue& v) {
+  if (const Str* name = str_of(v)) return camel(name->view());
+  return debug_format_script_value(v);
+}
+
+std::string debug_auto_or_variant(const ScriptValue& v) {
+  if (v.is<Str>()) return tuple("Custom", debug_variant_name(v));
+  return debug_format_script_value(v);
+}
+
+std::string debug_image_format(const ScriptValue& v) {
+  if (const Str* name = str_of(v)) {
+    if (name->view() == "svg") return tuple("Custom", tuple("Vector", "Svg"));
+    return tuple("Custom", tuple("Raster", tuple("Exchange", camel(name->view()))));
+  }
+  if (const Dictionary* d = v.get_if<Dictionary>()) {
+    auto part = [&](std::string_view key) -> std::string {
+      const ScriptValue* p = d->get(key);
+      if (!p) return "None";
+      return key == "encoding" ? debug_variant_name(*p) : debug_format_script_value(*p);
+    };
+    std::string pixel = "PixelFormat { encoding: " + part("encoding") + ", width: " + part("width") +
+                        ", height: " + part("height") + " }";
+    return tuple("Custom", tuple("Raster", tuple("Pixel", pixel)));
+  }
+  return debug_format_script_value(v);
+}
+
+std::string debug_data_source(const ScriptValue& v) {
+  if (const Str* path = str_of(v)) return tuple("Path", debug_str(path->view()));
+  return debug_format_script_value(v);
+}
+
+std::string debug_data_sources(const ScriptValue& v) {
+  auto each = [](const ScriptValue& x) { return debug_data_source(x); };
+  if (const Array* items = v.get_if<Array>()) return tuple("OneOrMultiple", list('[', ']', *items, each));
+  return tuple("OneOrMultiple", "[" + debug_data_source(v) + "]");
+}
+
+std::string debug_raw_content(const ScriptValue& v) {
+  if (const Str* text = str_of(v)) return tuple("Text", debug_str(text->view()));
+  if (const Array* lines = v.get_if<Array>())
+    return tuple("Lines", list('[', ']', *lines, [](const ScriptValue& line) {
+                   const Array* parts = line.get_if<Array>();
+                   if (!parts || parts->size() != 2) return debug_format_script_value(line);
+                   return pair(debug_format_script_value((*parts)[0]), debug_format_script_value((*parts)[1]));
+                 }));
+  return debug_format_script_value(v);
+}
+
+std::string debug_math_accent(const ScriptValue& v) {
+  if (const Symbol* sym = v.get_if<Symbol>()) return tuple("Accent", debug_char(symbol_char(*sym)));
+  if (const Str* text = str_of(v); text && !text->view().empty()) {
+    auto d = utf8::decode(text->view(), 0);
+    if (d.len == text->view().size()) return tuple("Accent", debug_char(d.ch));
+  }
+  return tuple("Accent", debug_format_script_value(v));
+}
+
+std::string debug_link_dest(const ScriptValue& v) {
+  if (v.is<Label>()) return tuple("Label", debug_format_script_value(v));
+  if (const Str* url = str_of(v)) return tuple("Dest", tuple("Url", debug_str(url->view())));
+  if (const Dictionary* d = v.get_if<Dictionary>()) {
+    auto part = [&](std::string_view key) {
+      const ScriptValue* p = d->get(key);
+      return p ? debug_format_script_value(*p) : std::string("None");
+    };
+    return tuple("Dest", tuple("Position", "Position { page: " + part("page") + ", point: " +
+                                               pair(part("x"), part("y")) + " }"));
+  }
+  return tuple("Dest", debug_format_script_value(v));
+}
+
+std::string debug_counter_key(const ScriptValue& v) {
+  if (const Str* key = str_of(v)) return tuple("Str", debug_str(key->view()));
+  if (const Function* f = v.get_if<Function>(); f && f->element() && function_name(*f) == "page") return "Page";
+  if (auto selector = selector_from_value(v)) return tuple("Selector", debug_selector(*selector));
+  return debug_format_script_value(v);
 }
 
 }  // namespace setmark

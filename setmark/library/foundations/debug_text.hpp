@@ -11,5 +11,36 @@ std::string debug_format_script_value(const ScriptValue& v);
 std::string debug_float(double x);
 // The text in double quotes with escapes.
 std::string debug_str(std::string_view s);
+// One character in single quotes, escaped as in `debug_str`.
+std::string debug_char(char32_t c);
+// The shortest plain decimal digits that read back, never an exponent ("90", "0.5").
+std::string debug_plain_float(double x);
+
+// Debug texts of stored field values whose kind alone does not say what they are; an
+// element field table names one for such a field. Values of another kind than the
+// field's own print by their kind.
+// A numbering: Pattern(NumberingPattern { .. }) for a pattern text, Func(..) for a function.
+std::string debug_numbering(const ScriptValue& v);
+// A footnote body: Content(..) or Reference(Label(..)).
+std::string debug_footnote_body(const ScriptValue& v);
+// A variant stored by its name: "column" is Column, "pixelated" Pixelated.
+std::string debug_variant_name(const ScriptValue& v);
+// A setting of auto or a named variant: Auto or Custom(Smooth).
+std::string debug_auto_or_variant(const ScriptValue& v);
+// An image format: Auto or Custom(Raster(Exchange(Png))), Custom(Raster(Pixel(PixelFormat
+// { .. }))), Custom(Vector(Svg)).
+std::string debug_image_format(const ScriptValue& v);
+// A data source: Path("..") for a path, Bytes(n) for bytes.
+std::string debug_data_source(const ScriptValue& v);
+// One data source or a list of them, read back as a list: OneOrMultiple([Path(".."), ..]).
+std::string debug_data_sources(const ScriptValue& v);
+// Raw text: Text("..") for one text, Lines([("..", span), ..]) for lines with their spans.
+std::string debug_raw_content(const ScriptValue& v);
+// A math accent: Accent('..').
+std::string debug_math_accent(const ScriptValue& v);
+// A link destination: Label(Label("..")), or Dest(Url("..")), Dest(Position(..)), Dest(Location(..)).
+std::string debug_link_dest(const ScriptValue& v);
+// A counter key: Page, Str(".."), or Selector(..) for a label, element, location or selector.
+std::string debug_counter_key(const ScriptValue& v);
 
 }  // namespace setmark

@@ -16,7 +16,7 @@ class DerivedPayload final : public DynamicPayload {
  public:
   DerivedPayload(ScriptValue source, Bytes derived) : source_(std::move(source)), derived_(std::move(derived)) {}
   std::string debug_text() const override {
-    return "Derived { source: " + debug_format_script_value(source_) +
+    return "Derived { source: " + debug_data_source(source_) +
            ", derived: " + debug_format_script_value(ScriptValue(derived_)) + " }";
   }
   std::string repr() const override { return repr_value(source_); }

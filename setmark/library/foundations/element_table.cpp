@@ -270,15 +270,18 @@ std::string debug_name_of(const ElementSpec& spec) {
 }
 
 // The struct form: the debug name, then every stored field in field order under its
-// name with underscores; required fields plainly, the others as None or Some(value).
+// name with underscores; required fields plainly, the others as None or Some(value),
+// each value in its row's text form when it names one.
 void op_debug(const void* p, std::string& out) {
   const TableElementPayload& payload = pl(p);
   const ElementSpec& spec = spec_at(payload.kind);
+  if (spec.debug) return spec.debug(payload, out);
   out += debug_name_of(spec);
   bool first = true;
   for (std::size_t i = 0; i < spec.fields.size(); ++i) {
     const ElementFieldSpec& f = spec.fields[i];
-    if (f.kind == FieldKind::Internal) continue;
+    // An internal field shows only when its row names a text form, and then plainly.
+    if (f.kind == FieldKind::Internal && !f.form) continue;
     out += first ? " { " : ", ";
     first = false;
     for (char c : f.name) out += c == '-' ? '_' : c;
@@ -292,7 +295,7 @@ void op_debug(const void* p, std::string& out) {
     };
     if (!v) {
       out += "None";
-    } else if (f.kind == FieldKind::Required) {
+    } else if (f.kind == FieldKind::Required || f.kind == FieldKind::Internal) {
       value();
     } else {
       out += "Some(";

@@ -91,6 +91,12 @@ struct ElementFieldSpec {
   const FieldValueForm* form = nullptr;
 };
 
+// The field spec with its text form.
+constexpr ElementFieldSpec with_form(ElementFieldSpec f, const FieldValueForm* form) {
+  f.form = form;
+  return f;
+}
+
 // The payload of every table-described element: the catalogue index of its kind and
 // the fields it holds, sorted by field id. Unset settable fields are not stored.
 struct TableElementPayload {
@@ -124,6 +130,8 @@ struct ElementSpec {
   // Runs before the set rule and the construction take the arguments, with the engine:
   // may warn (text's unknown font families); the arguments stay as they are.
   void (*check_arguments)(EngineContext& engine, const Arguments& args) = nullptr;
+  // The debug text, when the struct form of the fields does not fit (text).
+  void (*debug)(const TableElementPayload& payload, std::string& out) = nullptr;
 };
 
 // The row tables, one per library group (an element nested in another element's scope

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "library/foundations/context.hpp"
+#include "library/foundations/debug_text.hpp"
 #include "library/foundations/function.hpp"
 #include "utils/cow_string.hpp"
 #include "utils/utf8.hpp"
@@ -315,14 +316,7 @@ std::expected<std::string, std::string_view> numbering_pattern_apply_at_level(co
 }
 
 std::string numbering_pattern_debug(const NumberingPattern& p) {
-  auto quoted = [](std::string_view s) {
-    std::string out = "\"";
-    for (char c : s) {
-      if (c == '"' || c == '\\') out += '\\';
-      out += c;
-    }
-    return out + "\"";
-  };
+  auto quoted = [](std::string_view s) { return debug_str(s); };
   std::string out = "NumberingPattern { pieces: [";
   for (std::size_t i = 0; i < p.pieces->size(); ++i) {
     if (i) out += ", ";

@@ -1,5 +1,6 @@
 // Kinds bound in no scope that carry the document's state: tags, the compilation target,
 // state and counter updates and displays, the prefix information of outline entries.
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/foundations/element_row_values.hpp"
 
 namespace setmark {
@@ -25,18 +26,18 @@ constexpr ElementFieldSpec kStateUpdate[] = {
     spec_internal("update"),
 };
 constexpr ElementFieldSpec kCounterUpdate[] = {
-    spec_required("key", in_counter_key, "The counter's key."),
+    with_form(spec_required("key", in_counter_key, "The counter's key."), kFormCounterKey),
     spec_internal("update"),
 };
 constexpr ElementFieldSpec kCounterDisplay[] = {
-    spec_internal("counter"),
-    spec_internal("numbering"),
-    spec_internal("both"),
+    with_form(spec_internal("counter"), kFormPlain),
+    with_form(spec_internal("numbering"), kFormNumbering),
+    with_form(spec_internal("both"), kFormPlain),
 };
 constexpr ElementFieldSpec kPrefixInfo[] = {
     spec_required("key", in_location, "The location."),
-    spec_internal("level"),
-    spec_internal("inset"),
+    with_form(spec_internal("level"), kFormPlain),
+    with_form(spec_internal("inset"), kFormPlain),
 };
 
 const ElementSpec kIntrospectionSpecs[] = {

@@ -1,6 +1,7 @@
 // The layout elements: spacing, containers, stacks, grids with their cells and lines,
 // columns, placement, alignment, padding, repetition and the transforms. `page` and
 // `pagebreak` keep the typed records of element_page.*.
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/visualize/visualize_rows.hpp"
 #include "library/layout/grid_casts.hpp"
 #include "library/layout/grid_rows.hpp"
@@ -155,8 +156,8 @@ constexpr ElementFieldSpec kPlace[] = {
                                   "Relative to which position in the parent container to place the content.",
                                   field_auto_alignment),
                   is_alignment_or_auto),
-    spec_named("scope", in_place_scope, default_scope_column,
-               "Relative to which containing scope something is placed."),
+    with_form(spec_named("scope", in_place_scope, default_scope_column,
+               "Relative to which containing scope something is placed."), kFormVariantName),
     spec_named("float", in_bool, default_false, "Whether the placed element has floating layout."),
     spec_named("clearance", in_length, default_em_1_5,
                "The spacing between the placed element and other elements in a floating layout."),
@@ -249,10 +250,10 @@ constexpr ElementFieldSpec kHide[] = {
 
 // Kinds that layout makes, bound in no scope.
 constexpr ElementFieldSpec kParLineMarker[] = {
-    spec_internal("numbering"),
-    spec_internal("number-align"),
-    spec_internal("number-margin"),
-    spec_internal("number-clearance"),
+    with_form(spec_internal("numbering"), kFormNumbering),
+    with_form(spec_internal("number-align"), kFormPlain),
+    with_form(spec_internal("number-margin"), kFormPlain),
+    with_form(spec_internal("number-clearance"), kFormPlain),
 };
 constexpr ElementFieldSpec kLayout[] = {
     spec_required("func", in_function,

@@ -47,10 +47,4 @@ inline constexpr const FieldValueForm* kFormStackChildren = &kFieldValueForm<&de
 inline constexpr const FieldValueForm* kFormDirection = &kFieldValueForm<&debug_direction, 0x536d446972656312>;
 inline constexpr const FieldValueForm* kFormRelative = &kFieldValueForm<&debug_relative_value, 0x536d52656c617413>;
 
-// The field spec with its text form.
-constexpr ElementFieldSpec with_form(ElementFieldSpec f, const FieldValueForm* form) {
-  f.form = form;
-  return f;
-}
-
 }  // namespace setmark

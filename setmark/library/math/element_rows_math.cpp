@@ -1,5 +1,6 @@
 // The math elements bound in the math module (`equation` is a model element and
 // `root` keeps its typed record).
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/math/math_casts.hpp"
 #include "library/math/math_functions.hpp"
 #include "library/foundations/cast.hpp"
@@ -124,7 +125,8 @@ constexpr ElementFieldSpec kLimits[] = {
 };
 constexpr ElementFieldSpec kAccent[] = {
     spec_required("base", in_content, "The base to which the accent is applied."),
-    spec_required("accent", in_str_symbol_content, "The accent to apply to the base.", field_accent),
+    with_form(spec_required("accent", in_str_symbol_content, "The accent to apply to the base.", field_accent),
+              kFormMathAccent),
     spec_named("size", in_relative, default_relative_100, "The size of the accent, relative to the width of the base."),
 };
 constexpr ElementFieldSpec kUnderline[] = {

@@ -1,5 +1,6 @@
 // The document-model elements (the model group of the global scope, their nested
 // elements, and the equation that markup makes).
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/model/model_unpack.hpp"
 #include "library/foundations/arg_casts.hpp"
 #include "library/foundations/args.hpp"
@@ -157,7 +158,7 @@ Result<void> finish_link(Arguments& args, TableElementPayload& payload) {
 }
 
 constexpr ElementFieldSpec kLink[] = {
-    spec_required("dest", link_destination_input, "The destination the link points to.", cast_link_destination_field),
+    with_form(spec_required("dest", link_destination_input, "The destination the link points to.", cast_link_destination_field), kFormLinkDest),
     spec_required("body", in_content, "The content that should become a link."),
     spec_internal("current"),
 };
@@ -187,8 +188,8 @@ constexpr ElementFieldSpec kHeading[] = {
                checked_field<cast_positive_int>),
     spec_named(kHeadingFields[2], in_int, default_int_0, "The starting offset of each heading's level.",
                checked_field<cast_u64>),
-    spec_named(kHeadingFields[3], in_numbering_none, default_none, "How to number the heading.",
-               field_numbering_or_none),
+    with_form(spec_named(kHeadingFields[3], in_numbering_none, default_none, "How to number the heading.",
+               field_numbering_or_none), kFormNumbering),
     spec_named(kHeadingFields[4], in_supplement, default_auto, "A supplement for the heading."),
     spec_named(kHeadingFields[5], in_bool, default_true, "Whether the heading appears in the outline."),
     spec_named(kHeadingFields[6], in_bool_auto, default_auto, "Whether the heading appears as a bookmark."),
@@ -200,11 +201,11 @@ constexpr ElementFieldSpec kFigure[] = {
     spec_required("body", in_content, "The content of the figure."),
     spec_named("placement", in_placement, default_none, "The figure's placement on the page.",
                field_auto_v_alignment_or_none),
-    spec_named("scope", in_figure_scope, default_column, "Relative to which containing scope the figure is placed."),
+    with_form(spec_named("scope", in_figure_scope, default_column, "Relative to which containing scope the figure is placed."), kFormVariantName),
     spec_named("caption", in_content_none, default_none, "The figure's caption.", cast_caption_or_none_field),
     spec_named("kind", in_figure_kind, default_auto, "The kind of figure this is.", cast_figure_kind_field),
     spec_named("supplement", in_supplement, default_auto, "The figure's supplement."),
-    spec_named("numbering", in_numbering_none, default_pattern_1, "How to number the figure.", field_numbering_or_none),
+    with_form(spec_named("numbering", in_numbering_none, default_pattern_1, "How to number the figure.", field_numbering_or_none), kFormNumbering),
     spec_named("gap", in_length, default_em_0_65, "The vertical gap between the body and caption."),
     spec_named("outlined", in_bool, default_true, "Whether the figure should appear in an outline of figures."),
     spec_synthesized("counter"),
@@ -224,8 +225,8 @@ constexpr ElementFieldSpec kCaption[] = {
 };
 
 constexpr ElementFieldSpec kFootnote[] = {
-    spec_named("numbering", in_numbering, default_pattern_1, "How to number footnotes.", field_numbering),
-    spec_required("body", in_content_label, "The content to put into the footnote."),
+    with_form(spec_named("numbering", in_numbering, default_pattern_1, "How to number footnotes.", field_numbering), kFormNumbering),
+    with_form(spec_required("body", in_content_label, "The content to put into the footnote."), kFormFootnoteBody),
 };
 
 constexpr ElementFieldSpec kFootnoteEntry[] = {
@@ -276,7 +277,7 @@ constexpr ElementFieldSpec kBibliography[] = {
 
 constexpr ElementFieldSpec kEnum[] = {
     spec_named("tight", in_bool, default_true, "Whether the items are spaced tightly."),
-    spec_named("numbering", in_numbering, default_pattern_1_dot, "How to number the enumeration.", field_numbering),
+    with_form(spec_named("numbering", in_numbering, default_pattern_1_dot, "How to number the enumeration.", field_numbering), kFormNumbering),
     spec_named("start", in_int_auto, default_auto, "Which number to start the enumeration with.",
                checked_field<cast_auto_or_nonnegative_int>),
     spec_named("full", in_bool, default_false,
@@ -332,7 +333,7 @@ constexpr ElementFieldSpec kPar[] = {
 };
 
 constexpr ElementFieldSpec kParLine[] = {
-    spec_named("numbering", in_numbering_none, default_none, "How to number each line.", field_numbering_or_none),
+    with_form(spec_named("numbering", in_numbering_none, default_none, "How to number each line.", field_numbering_or_none), kFormNumbering),
     spec_named("number-align", in_alignment_auto, default_auto,
                "The alignment of line numbers associated with each line.", field_auto_h_alignment),
     spec_named("number-margin", in_alignment, default_align_start, "The margin at which line numbers appear.",
@@ -388,8 +389,8 @@ constexpr ElementFieldSpec kStrong[] = {
 
 constexpr ElementFieldSpec kEquation[] = {
     spec_named("block", in_bool, default_false, "Whether the equation is displayed as a separate block."),
-    spec_named("numbering", in_numbering_none, default_none, "How to number block-level equations.",
-               field_numbering_or_none),
+    with_form(spec_named("numbering", in_numbering_none, default_none, "How to number block-level equations.",
+               field_numbering_or_none), kFormNumbering),
     spec_named("number-align", in_alignment, default_end_horizon, "The alignment of the equation numbering.",
                field_alignment_outer_h),
     spec_named("supplement", in_supplement, default_auto, "A supplement for the equation."),

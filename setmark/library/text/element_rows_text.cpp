@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/foundations/arg_casts.hpp"
 #include "library/layout/cast_layout.hpp"
 #include "library/text/smart_quotes.hpp"
@@ -210,6 +211,12 @@ std::string repr_text(const TableElementPayload& p) {
 void plain_text_text(const TableElementPayload& p, std::string& out) {
   if (const ScriptValue* t = p.find(32)) out += t->as<Str>().view();
 }
+// The text unquoted, as developers read it: "Text(" the text ")".
+void debug_text_element(const TableElementPayload& p, std::string& out) {
+  out += "Text(";
+  plain_text_text(p, out);
+  out += ")";
+}
 // The first field holds the text (symbol, raw, raw.line's number aside).
 void plain_text_field0(const TableElementPayload& p, std::string& out) {
   if (const ScriptValue* t = p.find(0))
@@ -328,12 +335,12 @@ constexpr ElementFieldSpec kSmallcapsFields[] = {
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to display in small capitals."},
 };
 constexpr ElementFieldSpec kRawFields[] = {
-    {"text", Req, true, false, true, in_str, nullptr, nullptr, "The raw text."},
+    with_form({"text", Req, true, false, true, in_str, nullptr, nullptr, "The raw text."}, kFormRawContent),
     {"block", Set, false, false, false, in_bool, default_false, nullptr, "Whether the raw text is displayed as a separate block."},
     {"lang", Set, false, false, false, in_str_or_none, default_none, nullptr, "The language to syntax-highlight in."},
     {"align", Set, false, false, false, in_alignment, d_start, field_h_alignment, "The horizontal alignment that each line in a raw block should have."},
-    {"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, nullptr, "Additional syntax definitions to load.", true, nullptr, f_concat_sources},
-    {"theme", Set, false, false, false, in_theme, default_auto, nullptr, "The theme to use for syntax highlighting."},
+    with_form({"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, nullptr, "Additional syntax definitions to load.", true, nullptr, f_concat_sources}, kFormDataSources),
+    with_form({"theme", Set, false, false, false, in_theme, default_auto, nullptr, "The theme to use for syntax highlighting."}, kFormDataSource),
     {"tab-size", Set, false, false, false, in_int, d_int_2, c_tab_size, "The size for a tab stop in spaces."},
     {"lines", FieldKind::Synthesized, false, false, false, in_array, nullptr, nullptr, {}, false},
 };
@@ -347,12 +354,13 @@ constexpr ElementFieldSpec kSymbolFields[] = {
     {"text", Req, true, false, true, in_str, nullptr, nullptr, "The symbol's character."},
 };
 constexpr ElementFieldSpec kContextFields[] = {
-    {"func", Int, true, false, true, in_function, nullptr, nullptr, "The function to call with the context."},
+    with_form({"func", Int, true, false, true, in_function, nullptr, nullptr, "The function to call with the context."}, kFormPlain),
 };
 
 const ElementSpec kSpecs[] = {
     {.owner = "global", .name = "text", .fields = kTextFields, .extra_params = kTextExtra, .styling = true,
-     .repr = repr_text, .plain_text = plain_text_text, .check_arguments = warn_unknown_font_families},
+     .repr = repr_text, .plain_text = plain_text_text, .check_arguments = warn_unknown_font_families,
+     .debug = debug_text_element},
     {.owner = "global", .name = "linebreak", .fields = kLinebreakFields, .plain_text = plain_text_linebreak},
     {.owner = "global", .name = "smartquote", .fields = kSmartquoteFields, .plain_text = plain_text_smartquote,
      .debug_name = "SmartQuoteElem"},

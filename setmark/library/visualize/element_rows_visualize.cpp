@@ -1,5 +1,6 @@
 // The drawing elements: images, lines, the four shapes, polygons, curves with their
 // segments, and the deprecated path.
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/visualize/image_element.hpp"
 #include "library/visualize/image_format.hpp"
 #include "library/visualize/visualize_rows.hpp"
@@ -29,16 +30,16 @@ constexpr ElementFieldSpec loaded(ElementFieldSpec f) {
 
 constexpr ElementFieldSpec kImage[] = {
     loaded(spec_required("source", in_str_bytes, "A path to an image file or raw bytes making up an image.")),
-    spec_named("format", auto_or_image_format_input, default_auto, "The image's format.", field_image_format),
+    with_form(spec_named("format", auto_or_image_format_input, default_auto, "The image's format.", field_image_format), kFormImageFormat),
     spec_named("width", in_relative_auto, default_auto, "The width of the image."),
     spec_named("height", in_auto_relative_fraction, default_auto, "The height of the image."),
     spec_named("alt", in_str_none, default_none, "A text describing the image."),
-    spec_named("fit", image_fit_input, default_fit_cover,
+    with_form(spec_named("fit", image_fit_input, default_fit_cover,
                "How the image should adjust itself to a given area (the area is defined by the `width` and `height` "
                "fields).",
-               field_image_fit),
-    spec_named("scaling", auto_or_image_scaling_input, default_auto, "A hint to viewers how they should scale the image.",
-               field_image_scaling),
+               field_image_fit), kFormVariantName),
+    with_form(spec_named("scaling", auto_or_image_scaling_input, default_auto, "A hint to viewers how they should scale the image.",
+               field_image_scaling), kFormAutoOrVariant),
     loaded(spec_named("icc", in_icc, default_auto, "An ICC profile for the image.")),
 };
 

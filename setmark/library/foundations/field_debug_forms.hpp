@@ -1,0 +1,34 @@
+// The text forms of library field values that element rows name: each shows a stored
+// value by what the field holds (the routines are in debug_text.hpp).
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "library/foundations/debug_text.hpp"
+#include "library/foundations/element_table.hpp"
+
+namespace setmark {
+
+template <std::string (*Text)(const ScriptValue&)>
+void append_debug_text(const ScriptValue& v, std::string& out) {
+  out += Text(v);
+}
+// The form of a text routine; `Word` is its property hash's type word, one per form.
+template <std::string (*Text)(const ScriptValue&), std::uint64_t Word>
+inline constexpr const FieldValueForm* kDebugTextForm = &kFieldValueForm<&append_debug_text<Text>, Word>;
+
+inline constexpr auto kFormNumbering = kDebugTextForm<&debug_numbering, 0x536d44624e756d01>;
+inline constexpr auto kFormFootnoteBody = kDebugTextForm<&debug_footnote_body, 0x536d4462466e6202>;
+inline constexpr auto kFormVariantName = kDebugTextForm<&debug_variant_name, 0x536d446256617203>;
+inline constexpr auto kFormAutoOrVariant = kDebugTextForm<&debug_auto_or_variant, 0x536d446241566104>;
+inline constexpr auto kFormImageFormat = kDebugTextForm<&debug_image_format, 0x536d446249466d05>;
+inline constexpr auto kFormDataSource = kDebugTextForm<&debug_data_source, 0x536d446244537206>;
+inline constexpr auto kFormDataSources = kDebugTextForm<&debug_data_sources, 0x536d446244537307>;
+inline constexpr auto kFormRawContent = kDebugTextForm<&debug_raw_content, 0x536d446252617708>;
+inline constexpr auto kFormMathAccent = kDebugTextForm<&debug_math_accent, 0x536d446241636309>;
+inline constexpr auto kFormLinkDest = kDebugTextForm<&debug_link_dest, 0x536d44624c6e6b0a>;
+inline constexpr auto kFormCounterKey = kDebugTextForm<&debug_counter_key, 0x536d4462434b790b>;
+// The value by its kind: names an internal field that the debug text shows plainly.
+inline constexpr auto kFormPlain = kDebugTextForm<&debug_format_script_value, 0x536d4462506c6e0c>;
+
+}  // namespace setmark

@@ -1,0 +1,131 @@
+// The debug texts of library elements: every field value shown by what the field holds
+// (numberings, footnote bodies, scopes, image settings, data sources, raw text, accents,
+// link destinations, counter keys), built through the elements' own constructors.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "element_args.hpp"
+#include "library/foundations/content.hpp"
+#include "library/foundations/function.hpp"
+#include "library/layout/element_page.hpp"
+#include "table_kind_support.hpp"
+
+namespace setmark {
+namespace {
+
+using testing::args_of;
+using testing::table_kind;
+using testing::table_text;
+Argument named(std::string_view n, ScriptValue v) { return testing::named_arg(n, std::move(v)); }
+Argument pos(ScriptValue v) { return testing::positional_arg(std::move(v)); }
+
+// The debug text of what the element's constructor builds, or "error: " and the message.
+std::string built(std::string_view owner, std::string_view name, std::initializer_list<Argument> items) {
+  const TableElementKind& kind = table_kind(owner, name);
+  EngineContext engine;
+  Arguments args = args_of(items);
+  auto c = kind.record->construct(engine, args);
+  if (!c) return "error: " + c.error()[0].message.str();
+  return content_debug(*c);
+}
+
+ScriptValue body() { return ScriptValue(table_text("x")); }
+ScriptValue element_fn(std::string_view owner, std::string_view name) {
+  return ScriptValue(element_function(*table_kind(owner, name).record));
+}
+
+constexpr std::string_view kSvg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"2\"></svg>";
+
+struct Case {
+  const char* what;
+  std::string_view owner, name;
+  std::initializer_list<Argument> args;
+  const char* expected;  // a part of the debug text
+};
+
+TEST(ElementDebug, FieldValuesShowWhatTheFieldHolds) {
+  const Case cases[] = {
+      {"pattern numbering", "global", "enum", {named("numbering", "1.a)")},
+       "numbering: Some(Pattern(NumberingPattern { pieces: [(\"\", Arabic), (\".\", LowerLatin)], "
+       "suffix: \")\", trimmed: false }))"},
+      {"function numbering", "global", "heading", {named("numbering", element_fn("global", "strong")), pos(body())},
+       "numbering: Some(Func(Element(strong)))"},
+      {"numbering none", "global", "heading", {named("numbering", ScriptValue::none()), pos(body())},
+       "numbering: Some(None)"},
+      {"footnote with content", "global", "footnote", {pos(body())}, "body: Content(Text(x))"},
+      {"footnote by label", "global", "footnote", {pos(label_value("note"))}, "body: Reference(Label(\"note\"))"},
+      {"place scope", "global", "place", {named("scope", "parent"), pos(body())}, "scope: Some(Parent)"},
+      {"place scope unset", "global", "place", {pos(body())}, "scope: None"},
+      {"figure scope", "global", "figure", {named("scope", "column"), pos(body())}, "scope: Some(Column)"},
+      {"svg image", "global", "image",
+       {pos(ScriptValue(Bytes(std::string(kSvg)))), named("format", "svg"), named("fit", "contain"), named("scaling", "pixelated")},
+       "ImageElem { source: Derived { source: Bytes(67), derived: Bytes(67) }, format: Some(Custom(Vector(Svg))), "
+       "width: None, height: None, alt: None, fit: Some(Contain), scaling: Some(Custom(Pixelated)), icc: None }"},
+      {"png image", "global", "image", {pos(ScriptValue(Bytes("x"))), named("format", "png"), named("scaling", ScriptValue::auto_())},
+       "format: Some(Custom(Raster(Exchange(Png)))), width: None, height: None, alt: None, fit: None, scaling: Some(Auto)"},
+      {"raw text", "global", "raw", {pos("a\"b\n")}, "RawElem { text: Text(\"a\\\"b\\n\"), block: None"},
+      {"raw theme and syntaxes", "global", "raw",
+       {pos("x"), named("syntaxes", "my.sublime-syntax"), named("theme", "my.tmTheme")},
+       "syntaxes: Some(OneOrMultiple([Path(\"my.sublime-syntax\")])), theme: Some(Path(\"my.tmTheme\")), tab_size: None, "
+       "lines: None }"},
+      {"raw theme none", "global", "raw", {pos("x"), named("theme", ScriptValue::none())}, "theme: Some(None)"},
+      {"math accent", "math", "accent", {pos(body()), pos("\u2192")}, "accent: Accent('\u2192')"},
+      {"fractional h", "global", "h", {pos(fraction_value(2))}, "HElem { amount: Fr(2.0fr)"},
+      {"relative v", "global", "v", {pos(pt_value(10))}, "VElem { amount: Rel(10pt)"},
+      {"stack", "global", "stack", {named("spacing", fraction_value(1)), pos(pt_value(5)), pos(body())},
+       "spacing: Some(Some(Fr(1.0fr))), children: [Rel(5pt), Text(x)] }"},
+      {"link url", "global", "link", {pos("https://example.org"), pos(body())},
+       "LinkElem { dest: Dest(Url(\"https://example.org\")), body: Text(x) }"},
+      {"link label", "global", "link", {pos(label_value("intro")), pos(body())},
+       "LinkElem { dest: Label(Label(\"intro\")), body: Text(x) }"},
+  };
+  for (const Case& c : cases) {
+    std::string text = built(c.owner, c.name, c.args);
+    EXPECT_NE(text.find(c.expected), std::string::npos) << c.what << "\n  got: " << text;
+  }
+}
+
+TEST(ElementDebug, CounterKeys) {
+  const TableElementKind& update = table_kind("none", "counter-update");
+  struct KeyCase {
+    ScriptValue key;
+    const char* expected;
+  };
+  const KeyCase cases[] = {
+      {"chapters", "CounterUpdateElem { key: Str(\"chapters\") }"},
+      {ScriptValue(element_function(page_element_record())), "CounterUpdateElem { key: Page }"},
+      {element_fn("global", "heading"), "CounterUpdateElem { key: Selector(Elem(Element(heading), None)) }"},
+      {label_value("x"), "CounterUpdateElem { key: Selector(Label(<x>)) }"},
+  };
+  for (const KeyCase& c : cases) EXPECT_EQ(content_debug(update.make({{"key", c.key}})), c.expected);
+}
+
+// Kinds whose fields are all internal still show them plainly.
+TEST(ElementDebug, InternalFieldsOfMarkerKindsShowPlainly) {
+  const TableElementKind& marker = table_kind("none", "par-line-marker");
+  EXPECT_EQ(content_debug(marker.make({{"numbering", "I"}})),
+            "ParLineMarker { numbering: Pattern(NumberingPattern { pieces: [(\"\", UpperRoman)], suffix: \"\", "
+            "trimmed: false }), number_align: None, number_margin: None, number_clearance: None }");
+  const TableElementKind& info = table_kind("none", "prefix-info");
+  EXPECT_EQ(content_debug(info.make({{"level", std::int64_t{2}}})), "PrefixInfo { key: None, level: 2, inset: None }");
+  // The list's depth stays hidden: it has no formatter.
+  EXPECT_EQ(built("global", "list", {}).find("depth"), std::string::npos);
+}
+
+// Text shows unquoted; a text value inside a field shows quoted with escapes.
+TEST(ElementDebug, TextAndTheStructForm) {
+  EXPECT_EQ(content_debug(table_text("a\"b\nc")), "Text(a\"b\nc)");
+  const TableElementKind& line = table_kind("elem:raw", "line");
+  EXPECT_EQ(content_debug(line.make({{"number", std::int64_t{1}}, {"count", std::int64_t{1}}, {"text", "a\"b\n"},
+                                     {"body", body()}})),
+            "RawLine { number: 1, count: 1, text: \"a\\\"b\\n\", body: Text(x) }");
+  EXPECT_EQ(built("global", "pad", {pos(body())}),
+            "PadElem { left: None, top: None, right: None, bottom: None, body: Text(x) }");
+  EXPECT_EQ(built("global", "pad", {named("left", pt_value(2)), pos(body())}),
+            "PadElem { left: Some(2pt), top: None, right: None, bottom: None, body: Text(x) }");
+  EXPECT_EQ(built("elem:place", "flush", {}), "FlushElem");
+}
+
+}  // namespace
+}  // namespace setmark
