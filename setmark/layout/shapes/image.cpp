@@ -18,6 +18,7 @@
 #include "library/visualize/raster_decode.hpp"
 #include "library/visualize/raster_info.hpp"
 #include "layout/inline/shaping.hpp"
+#include "library/foundations/debug_text.hpp"
 #include "library/foundations/world_access.hpp"
 #include "library/text/font_catalog.hpp"
 #include "library/text/text_style.hpp"
@@ -26,6 +27,28 @@ namespace setmark {
 
 std::string LayoutImage::debug_text() const {
   return fmt::format("{} {}x{}", kind == Kind::Vector ? "svg" : "raster", width, height);
+}
+
+std::string LayoutImage::record_debug() const {
+  static constexpr std::string_view kExchange[] = {"Png", "Jpg", "Gif"};
+  static constexpr std::string_view kEncoding[] = {"Rgb8", "Rgba8", "Luma8", "Lumaa8"};
+  std::string f;
+  if (const auto* raster = std::get_if<RasterFormat>(&format)) {
+    if (const auto* x = std::get_if<ExchangeFormat>(raster))
+      f = fmt::format("Raster(Exchange({}))", kExchange[std::size_t(*x)]);
+    else {
+      const PixelFormat& p = std::get<PixelFormat>(*raster);
+      f = fmt::format("Raster(Pixel(PixelFormat {{ encoding: {}, width: {}, height: {} }}))",
+                      kEncoding[std::size_t(p.encoding)], p.width, p.height);
+    }
+  } else {
+    f = "Vector(Svg)";
+  }
+  const std::string alt_text = alt ? "Some(" + debug_str(alt->view()) + ")" : "None";
+  const std::string scale = scaling ? fmt::format("Custom({})", *scaling == ImageScalingMode::Smooth ? "Smooth" : "Pixelated")
+                                    : "Auto";
+  return fmt::format("Image {{ format: {}, width: {}, height: {}, alt: {}, scaling: {} }}", f,
+                     debug_plain_float(width), debug_plain_float(height), alt_text, scale);
 }
 
 u128 LayoutImage::hash128() const {

@@ -27,6 +27,8 @@ class LayoutImage final : public FrameImage {
   std::optional<double> dpi_x, dpi_y;
 
   std::string debug_text() const override;
+  // Image { format: Raster(Exchange(Png)), width: 300, height: 150, alt: None, scaling: Auto }
+  std::string record_debug() const override;
   u128 hash128() const override;
   // The decoded pixels of a raster image, decoded on first use through the process-wide
   // raster cache; none for a vector image or data that fails to decode. Thread-safe.

@@ -241,7 +241,7 @@ std::string frame_node_debug(const FrameNode& n) {
   if (auto* g = std::get_if<FrameGroup>(&n)) return "Group " + frame_debug(g->frame);
   if (auto* r = std::get_if<GlyphRun>(&n)) return glyph_run_debug(*r);
   if (auto* s = std::get_if<ShapeItem>(&n)) return shape_debug(s->shape);
-  if (auto* i = std::get_if<ImageItem>(&n)) return i->image ? i->image->debug_text() : "Image";
+  if (auto* i = std::get_if<ImageItem>(&n)) return i->image ? i->image->record_debug() : "Image";
   if (auto* l = std::get_if<LinkItem>(&n)) return "Link(" + link_destination_debug(l->dest) + ")";
   return tag_debug(std::get<Tag>(n));
 }

@@ -48,6 +48,8 @@ class FrameImage {
  public:
   virtual ~FrameImage() = default;
   virtual std::string debug_text() const = 0;
+  // The record as a frame's debug text shows it; the dump's text unless the record says more.
+  virtual std::string record_debug() const { return debug_text(); }
   virtual u128 hash128() const = 0;
   // The raster pixels, or nothing for an image the export cannot embed.
   virtual const RasterPixels* raster() const { return nullptr; }

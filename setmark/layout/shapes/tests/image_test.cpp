@@ -179,6 +179,34 @@ TEST_F(ShapesTest, RasterPixelsKeepOnlyAProfileOfTheirColourModel) {
   }
 }
 
+// Inside a frame's debug text an image shows its record; the frame dump keeps its short form.
+TEST(ImageRecord, DebugTextShowsTheRecord) {
+  auto raster = std::make_shared<LayoutImage>();
+  raster->width = 300;
+  raster->height = 150;
+  auto svg = std::make_shared<LayoutImage>();
+  svg->kind = LayoutImage::Kind::Vector;
+  svg->format = VectorFormat{};
+  svg->width = 10.5;
+  svg->height = 20;
+  svg->alt = Str("A \"leaf\"");
+  svg->scaling = ImageScalingMode::Pixelated;
+  auto pixels = std::make_shared<LayoutImage>();
+  pixels->format = RasterFormat(PixelFormat{PixelEncoding::Lumaa8, 2, 3});
+  EXPECT_EQ(raster->record_debug(),
+            "Image { format: Raster(Exchange(Png)), width: 300, height: 150, alt: None, scaling: Auto }");
+  EXPECT_EQ(svg->record_debug(),
+            "Image { format: Vector(Svg), width: 10.5, height: 20, alt: Some(\"A \\\"leaf\\\"\"), scaling: "
+            "Custom(Pixelated) }");
+  EXPECT_EQ(pixels->record_debug(),
+            "Image { format: Raster(Pixel(PixelFormat { encoding: Lumaa8, width: 2, height: 3 })), width: 0, height: "
+            "0, alt: None, scaling: Auto }");
+  Frame f = frame_soft(Size{Scalar(10), Scalar(10)});
+  frame_push(f, AbsPoint{}, ImageItem{raster, Size{Scalar(10), Scalar(5)}, Span::detached()});
+  EXPECT_EQ(frame_debug(f), "Frame [" + raster->record_debug() + "]");
+  EXPECT_EQ(raster->debug_text(), "raster 300x150");
+}
+
 TEST_F(ShapesTest, ForeignObjectWarnsOnce) {
   DiagnosticSink sink;
   engine_.sink = &sink;
