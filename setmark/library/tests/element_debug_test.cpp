@@ -70,7 +70,7 @@ TEST(ElementDebug, FieldValuesShowWhatTheFieldHolds) {
        "syntaxes: Some(OneOrMultiple([Path(\"my.sublime-syntax\")])), theme: Some(Path(\"my.tmTheme\")), tab_size: None, "
        "lines: None }"},
       {"raw theme none", "global", "raw", {pos("x"), named("theme", ScriptValue::none())}, "theme: Some(None)"},
-      {"math accent", "math", "accent", {pos(body()), pos("\u2192")}, "accent: Accent('\u2192')"},
+      {"math accent", "math", "accent", {pos(body()), pos("\u2192")}, "accent: Accent('\u20d7')"},
       {"fractional h", "global", "h", {pos(fraction_value(2))}, "HElem { amount: Fr(2.0fr)"},
       {"relative v", "global", "v", {pos(pt_value(10))}, "VElem { amount: Rel(10pt)"},
       {"stack", "global", "stack", {named("spacing", fraction_value(1)), pos(pt_value(5)), pos(body())},
