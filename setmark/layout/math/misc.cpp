@@ -134,7 +134,8 @@ Result<void> layout_math_cancel(const Content& element, MathLayoutState& st, con
   FixedStroke stroke;
   stroke.paint = text_fill_of(styles);
   stroke.thickness = S(abs_pt(1).v);
-  if (const Stroke* s = value_as_stroke(field("stroke"))) stroke = stroke_filled(*s, stroke, styles);
+  const ScriptValue stroke_v = field("stroke");  // the stroke read below lives in this value
+  if (const Stroke* s = value_as_stroke(stroke_v)) stroke = stroke_filled(*s, stroke, styles);
   const bool inverted = value_as_bool(field("inverted")), cross = value_as_bool(field("cross"));
   double angle = std::atan(w / h);
   if (std::isnan(angle)) angle = 0;

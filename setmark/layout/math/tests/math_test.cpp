@@ -449,7 +449,8 @@ TEST_F(MathTest, BlockEquationIsCentredInTheRegion) {
 TEST_F(MathTest, NestedAttachmentsMergeIntoOneConstruct) {
   auto placed = [&](std::string_view markup) {
     std::vector<PlacedRun> out;
-    for (auto& [p, run] : runs(block(markup))) out.push_back({std::string(run->text.view()), pt_of(p.x), pt_of(p.y)});
+    const Frame frame = block(markup);
+    for (auto& [p, run] : runs(frame)) out.push_back({std::string(run->text.view()), pt_of(p.x), pt_of(p.y)});
     return out;
   };
   const auto plain = placed("$ x_1^2 $");

@@ -312,7 +312,8 @@ TEST(SvgDocument, GradientsBecomeEngineGradientsOverTheShapesBox) {
                          R"~(<rect width="100" height="50" fill="url(#g)"/>)~"));
   ASSERT_TRUE(d);
   std::uint8_t form = 0;
-  const GradientRecord* r = gradient_in(svg_frame(*d, Size{abs_pt(100), abs_pt(100)}), &form);
+  const Frame radial = svg_frame(*d, Size{abs_pt(100), abs_pt(100)});
+  const GradientRecord* r = gradient_in(radial, &form);
   ASSERT_TRUE(r);
   EXPECT_EQ(form, kGradientRadial);
   EXPECT_NEAR(r->center.x, 0.5, 1e-9);
