@@ -27,7 +27,7 @@ std::expected<ScriptValue, FieldLookupFailure> metadata_field_from_styles(std::u
   return std::unexpected(id == 0 ? FieldLookupFailure::NoSuchField : FieldLookupFailure::InternalFailure);
 }
 
-// It gets a location and takes no room in the document, whatever value it holds.
+// Has a location and shows nothing, whatever it holds.
 const void* metadata_capability(u128 id) {
   static const LocatableCapability locatable;
   static const ShowRoutineCapability show{

@@ -1,7 +1,7 @@
-// Computations over the introspector cached per introspector with the questions they
-// asked: a hit records those questions again for the caller, so memoised results that
-// read the cached one stay checkable. A computation that asks for its own result on the
-// same thread fails instead of recursing.
+// Results worked out from the located elements of one layout pass, kept for that pass with
+// the questions they asked: a hit asks the same questions again on the caller's behalf, so
+// results built on top of it can still be checked. A result that needs itself while it is
+// being worked out on this thread is an error, never endless recursion.
 #pragma once
 #include <memory>
 #include <optional>
