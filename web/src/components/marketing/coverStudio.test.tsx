@@ -76,8 +76,11 @@ describe("back-cover editor", () => {
     render(<BackCoverEditor />);
     fireEvent.click(screen.getByRole("button", { name: "Download PNG" }));
     await waitFor(() => expect(calls.exportBack).toHaveBeenCalledTimes(1));
+    // The button comes back once the cancelled export has settled.
+    const again = await screen.findByRole("button", { name: "Download PNG" });
+    await waitFor(() => expect((again as HTMLButtonElement).disabled).toBe(false));
     expect(screen.queryByRole("alert")).toBeNull();
-    fireEvent.click(screen.getByRole("button", { name: "Download PNG" }));
+    fireEvent.click(again);
     expect((await screen.findByRole("alert")).textContent).toBe("The disk is full.");
   });
 
