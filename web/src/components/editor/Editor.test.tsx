@@ -6,6 +6,7 @@ import { EditorProvider, useEditorContext } from "../../contexts/EditorContext";
 import { createChapterRecord, createSceneRecord } from "../../services/project/manuscript";
 import { useEditorStore } from "../../stores/editorStore";
 import { useCommentStore } from "../../stores/commentStore";
+import { useProofreadStore } from "../../stores/proofreadStore";
 import { Editor } from "./Editor";
 import { addCommentOnSelection } from "./SelectionToolbar";
 import { flushPendingContent, flushPendingCursor } from "./editorBuffers";
@@ -227,6 +228,21 @@ describe("the manuscript editor", () => {
     // At the end of the book nothing happens.
     for (let i = 0; i < 3; i++) wheel(10);
     expect(useEditorStore.getState().activeSceneId).toBe("s2");
+  });
+
+  it("leaves no store listener behind once closed after a scene switch", async () => {
+    load([
+      { id: "s1", content: "<p>first</p>" },
+      { id: "s2", content: "<p>second</p>" },
+    ]);
+    const editor = await mount();
+    act(() => useEditorStore.setState({ activeSceneId: "s2" }));
+    await frame();
+    cleanup();
+    await vi.waitFor(() => expect(editor.isDestroyed).toBe(true));
+    // A plug-in view left on the closed editor throws on these.
+    expect(() => useEditorStore.setState({ proofreadOpen: !useEditorStore.getState().proofreadOpen })).not.toThrow();
+    expect(() => useProofreadStore.setState({ allIssues: [] })).not.toThrow();
   });
 
   it("shows the start screen when nothing is open", () => {

@@ -3,7 +3,7 @@
 import * as platformFs from "../../platform/fs";
 import { errorMessage } from "../../platform/errors";
 
-import { PROJECT_FILE_NAME, TXN_FILE_NAME, isStaleTempFile, isoNow, serializeProjectJson } from "./format";
+import { PROJECT_FILE_NAME, STAGED_PROJECT_FILE_NAME, TXN_FILE_NAME, isStaleTempFile, isoNow, serializeProjectJson } from "./format";
 
 /** The plug-in operations this layer needs; tests pass an in-memory implementation. */
 export interface FsApi {
@@ -181,6 +181,18 @@ export function createFileSystem(api: FsApi) {
     },
     writeProjectJson: (handle: string, project: unknown) =>
       writeAbsoluteText(join(handle, PROJECT_FILE_NAME), serializeProjectJson(project)),
+    /** Writes project.json under its temporary name; `commitProjectJson` puts it in place. */
+    stageProjectJson: (handle: string, project: unknown) =>
+      writeAbsoluteText(join(handle, STAGED_PROJECT_FILE_NAME), serializeProjectJson(project)),
+    commitProjectJson: (handle: string) => api.rename(join(handle, STAGED_PROJECT_FILE_NAME), join(handle, PROJECT_FILE_NAME)),
+    /** Removes a staged project.json; one that cannot be removed is swept at the next open. */
+    async discardProjectJson(handle: string): Promise<void> {
+      try {
+        await deleteFile(handle, STAGED_PROJECT_FILE_NAME);
+      } catch {
+        // Swept at the next open.
+      }
+    },
 
     writeAbsoluteText,
     writeAbsoluteBinary,

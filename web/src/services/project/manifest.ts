@@ -194,16 +194,25 @@ function settingsOf(s: ManifestState, extras: ManifestExtras): ProjectSettings {
 }
 
 /** The manifest of the editor state as it is now. */
-export function buildProjectJson(s: ManifestState, extras: ManifestExtras = {}, unread = noUnreadEntries()): ProjectJson {
+/** What project.json holds besides its structure, time stamp and format version. */
+export function manifestHead(s: ManifestState, extras: ManifestExtras = {}) {
   return {
     id: s.projectId || "project-1",
     title: s.projectTitle,
     subtitle: s.projectSubtitle ?? null,
     author: s.projectAuthor ?? null,
     genre: s.projectGenre ?? null,
+    settings: settingsOf(s, extras),
+  };
+}
+
+export function buildProjectJson(s: ManifestState, extras: ManifestExtras = {}, unread = noUnreadEntries()): ProjectJson {
+  const { settings, ...head } = manifestHead(s, extras);
+  return {
+    ...head,
     modified: isoNow(),
     version: PROJECT_FORMAT_VERSION,
-    settings: settingsOf(s, extras),
+    settings,
     structure: {
       frontMatter: sectionEntries(s.frontMatter, unread.frontMatter),
       body: buildBody(s.parts, s.chapters, s.scenes, unread),

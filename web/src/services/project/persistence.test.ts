@@ -126,7 +126,7 @@ describe("saving and reopening", () => {
     const scene = editor().scenes[1]!;
     editor().updateSceneContent(scene.id, "<p>Changed.</p>", 1);
     await h.store.getState().saveDirty();
-    const files = written.filter((w) => !w.endsWith("/project.json") && !w.endsWith("/proselane-txn.json"));
+    const files = written.filter((w) => !/\/(project\.json(\.pl-tmp)?|proselane-txn\.json)$/.test(w));
     expect(files).toEqual([`${P}/content/body/arrival/${scene._filename}`]);
     expect(editor().isDirty).toBe(false);
     expect(h.fake.files.has(`${P}/proselane-txn.json`)).toBe(false);

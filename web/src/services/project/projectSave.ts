@@ -6,7 +6,7 @@ import { errorMessage as message } from "../../platform/errors";
 import { nextTask } from "../../utils/nextTask";
 import { UNASSIGNED_DIR, chapterFolderName, isoNow, sceneFileName, sectionFileName } from "./format";
 import { isMissingError, isSafeName } from "./fileSystem";
-import { buildProjectJson } from "./manifest";
+import { buildProjectJson, manifestHead } from "./manifest";
 import { BODY, type ProjectContext, type SaveMode, type SaveOutcome, freeFileName, idSuffix, sectionFolder } from "./projectEnv";
 import type { ChapterRecord, SceneRecord, SectionRecord } from "./manuscript";
 import type { ProjectState } from "./projectState";
@@ -302,10 +302,11 @@ export function createProjectSaver(ctx: ProjectContext) {
   }
 
   /**
-   * The incremental save of records that keep their files: the files side by side, then
-   * project.json. Every file is replaced whole and the manifest names the same files before and
-   * after, so an interruption leaves a consistent project and no transaction marker is needed.
-   * Whether scenes were written.
+   * The incremental save of records that keep their files: the files side by side with
+   * project.json under a temporary name, which takes its own name once every file is written
+   * (a failed write removes it). Every file is replaced whole and the manifest names the same
+   * files before and after, so an interruption leaves a consistent project and no transaction
+   * marker is needed. Whether scenes were written.
    */
   async function saveInPlace(project: string): Promise<boolean> {
     const s = state();
@@ -316,6 +317,10 @@ export function createProjectSaver(ctx: ProjectContext) {
       await afterWrite();
       timed("storeUpdates", clean);
     };
+    const extras = () => hooks.manifestExtras?.() ?? {};
+    const manifest = timed("manifestBuild", () => buildProjectJson(s, extras(), disk.unread));
+    const head = JSON.stringify(manifestHead(s, extras()));
+    const staged = timed("manifestWrite", () => fs.stageProjectJson(project, manifest)).then(afterWrite);
     const writes: Promise<void>[] = [];
     for (const id of s.dirtyChapterMetaIds) {
       const chapter = s.chapters.find((c) => c.id === id)!;
@@ -339,11 +344,31 @@ export function createProjectSaver(ctx: ProjectContext) {
       writes.push(write(`${sectionFolder(section.category)}/${section._filename}`, serializeSectionFile(section, codec), () => editor().markSectionClean(id, rev)));
     }
     // Every write is let finish, so the records that were written are marked clean; a failure then ends the save before the manifest.
-    const failure = (await Promise.allSettled(writes)).find((r) => r.status === "rejected");
-    if (failure) throw failure.reason;
-    // A change of structure made while the files were written is written as any other: in a transaction.
-    const manifest = timed("check", () => structureOf(state()) === disk.structure) ? writeManifest(project) : inTransaction(project, "saveDirty", () => writeManifest(project));
-    await Promise.all([manifest, ...[...touched].map((id) => timed("cleanup", () => cleanupChapterDirectory(id)))]);
+    const [manifestStaged, ...results] = await Promise.allSettled([staged, ...writes]);
+    const failure = results.find((r) => r.status === "rejected") ?? (manifestStaged!.status === "rejected" ? manifestStaged : undefined);
+    if (failure) {
+      if (manifestStaged!.status === "fulfilled") await fs.discardProjectJson(project);
+      throw (failure as PromiseRejectedResult).reason;
+    }
+    let manifestDone: Promise<void>;
+    const after = state();
+    if (timed("check", () => structureOf(after) === disk.structure && JSON.stringify(manifestHead(after, extras())) === head)) {
+      manifestDone = timed("manifestWrite", () => fs.commitProjectJson(project)).then(
+        () => {
+          hooks.manifestWritten?.();
+          return afterWrite();
+        },
+        async (error: unknown) => {
+          await fs.discardProjectJson(project);
+          throw error;
+        },
+      );
+    } else {
+      // What changed while the files were written goes into a fresh manifest; a change of structure in a transaction.
+      await fs.discardProjectJson(project);
+      manifestDone = structureOf(after) === disk.structure ? writeManifest(project) : inTransaction(project, "saveDirty", () => writeManifest(project));
+    }
+    await Promise.all([manifestDone, ...[...touched].map((id) => timed("cleanup", () => cleanupChapterDirectory(id)))]);
     return s.dirtySceneIds.size > 0;
   }
 

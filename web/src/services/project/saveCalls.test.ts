@@ -54,11 +54,15 @@ describe("an incremental save whose files keep their names", () => {
 
     const scene = `${P}/content/body/chapter/001--untitled.md`;
     expect(new TextDecoder().decode(fake.files.get(scene))).toContain("Snow fell.");
+    // The manifest goes under a temporary name beside the scene and takes its own name after it.
     expect(fake.calls).toStrictEqual([
+      { op: "writeTextFileAtomic", path: `${P}/project.json.pl-tmp` },
       { op: "writeTextFileAtomic", path: scene },
-      { op: "writeTextFileAtomic", path: `${P}/project.json` },
+      { op: "rename", path: `${P}/project.json.pl-tmp` },
       { op: "readDir", path: `${P}/content/body/chapter` },
     ]);
+    expect(JSON.parse(new TextDecoder().decode(fake.files.get(`${P}/project.json`)))).toMatchObject({ title: "Winter" });
+    expect(fake.files.has(`${P}/project.json.pl-tmp`)).toBe(false);
     expect(useEditorStore.getState().dirtySceneIds.size).toBe(0);
     expect(useEditorStore.getState().isDirty).toBe(false);
     expect(store.getState().saveError).toBeNull();
@@ -104,6 +108,7 @@ describe("an incremental save whose files keep their names", () => {
 
     expect(store.getState().saveError).toMatch(/No space left/);
     expect(fake.files.get(`${P}/project.json`)).toBe(manifestBefore);
+    expect([...fake.files.keys()].filter((f) => f.includes(".pl-tmp"))).toStrictEqual([]);
     expect([...useEditorStore.getState().dirtySceneIds]).toStrictEqual([sceneId]);
     expect(useEditorStore.getState().isDirty).toBe(true);
     const secondFile = useEditorStore.getState().scenes.find((x) => x.id === secondId)!._filename!;
@@ -114,6 +119,39 @@ describe("an incremental save whose files keep their names", () => {
     await store.getState().saveDirty();
     expect(new TextDecoder().decode(fake.files.get(failing))).toContain("Lost?");
     expect(useEditorStore.getState().dirtySceneIds.size).toBe(0);
+  });
+
+  it.each([
+    ["the staged manifest's write fails", "writeTextFileAtomic"],
+    ["putting the manifest in place fails", "rename"],
+  ])("when %s, the old manifest stays, no temporary is left and the save reports it", async (_, failingOp) => {
+    const { fake, store, sceneId } = await savedProject();
+    const manifestBefore = fake.files.get(`${P}/project.json`);
+    fake.fault = (op, path) => {
+      if (op === failingOp && path === `${P}/project.json.pl-tmp`) throw new Error("Input/output error");
+    };
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
+    await store.getState().saveDirty();
+    expect(store.getState().saveError).toMatch(/Input\/output error/);
+    expect(fake.files.get(`${P}/project.json`)).toBe(manifestBefore);
+    // The scene itself was written whole.
+    expect(new TextDecoder().decode(fake.files.get(`${P}/content/body/chapter/001--untitled.md`))).toContain("Snow fell.");
+    expect([...fake.files.keys()].filter((f) => f.includes(".pl-tmp"))).toStrictEqual([]);
+  });
+
+  it("a change of the project's settings made while the files were written reaches the manifest", async () => {
+    const { fake, store, sceneId } = await savedProject();
+    const write = fake.writeTextFile.bind(fake);
+    fake.writeTextFile = async (path, text) => {
+      if (path.includes("001--untitled.md")) useEditorStore.setState({ projectTitle: "Thaw" });
+      return write(path, text);
+    };
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
+    await store.getState().saveDirty();
+    expect(JSON.parse(new TextDecoder().decode(fake.files.get(`${P}/project.json`)))).toMatchObject({ title: "Thaw" });
+    expect([...fake.files.keys()].filter((f) => f.includes(".pl-tmp"))).toStrictEqual([]);
+    expect(store.getState().saveError).toBeNull();
   });
 
   it("an edit made while the file was written stays dirty for the next save", async () => {
