@@ -1,8 +1,8 @@
 // The manuscript editor of the Write view: the open scene or section in the rich-text editor,
 // written back to the store through the content and caret buffers; the start screen when
 // nothing is open.
-import { type Editor as TiptapEditor, createDocument } from "@tiptap/core";
-import { EditorState, Selection } from "@tiptap/pm/state";
+import type { Editor as TiptapEditor } from "@tiptap/core";
+import { Selection } from "@tiptap/pm/state";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useEditorContext } from "../../contexts/EditorContext";
@@ -18,6 +18,7 @@ import { EditorContextMenu } from "../contextMenu/EditorContextMenu";
 import { SceneContinuationCard } from "../continuation/SceneContinuationCard";
 import { FindPanel } from "../find/FindPanel";
 import { type ScrollDirection, boundaryAttempt, createBoundaryCounter, neighbourScene, openSceneForScroll } from "./continuousScroll";
+import { replaceDocument } from "./editorDocument";
 import { bufferContent, bufferCursor, flushEditorBuffers, flushPendingContent, flushPendingCursor } from "./editorBuffers";
 import { createEditorExtensions } from "./editorExtensions";
 import { getEditorWidthPx } from "./editorWidth";
@@ -53,12 +54,6 @@ function openContent(): { html: string; cursor: number | null } {
   }
   if (store.activeSectionId) return { html: store.getActiveSection()?.content ?? "", cursor: null };
   return { html: "", cursor: null };
-}
-
-/** Replaces the document with fresh editor state, so undo never reaches into another scene. */
-function replaceDocument(editor: TiptapEditor, html: string): void {
-  const doc = createDocument(html, editor.schema, editor.options.parseOptions);
-  editor.view.updateState(EditorState.create({ doc, plugins: editor.state.plugins }));
 }
 
 function setCaret(editor: TiptapEditor, pos: number): number {

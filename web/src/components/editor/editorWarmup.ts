@@ -1,9 +1,9 @@
 // The first manuscript editor of a page is slow to make: the script engine meets the editor's
 // code for the first time. While the start screen shows, one is made out of sight, a step per
 // idle turn, and thrown away, so that a project's first scene opens sooner.
-import { Editor, createDocument } from "@tiptap/core";
-import { EditorState } from "@tiptap/pm/state";
+import { Editor } from "@tiptap/core";
 import { afterPaintTask } from "../../utils/nextTask";
+import { replaceDocument } from "./editorDocument";
 import { createEditorExtensions } from "./editorExtensions";
 
 const SAMPLE = Array.from(
@@ -21,8 +21,14 @@ export function warmUpEditor(): () => void {
   let editor: Editor | null = null;
   let host: HTMLElement | null = null;
   const steps: (() => void)[] = [
-    // The spelling layer would start its checker: left out.
-    () => void (editor = new Editor({ extensions: createEditorExtensions().filter((e) => e.name !== "spellCheckHighlight"), content: "" })),
+    // Made unmounted (by default it would mount into a loose element of its own, a view that
+    // its destroy never takes down). The spelling layer would start its checker: left out.
+    () =>
+      void (editor = new Editor({
+        element: null,
+        extensions: createEditorExtensions().filter((e) => e.name !== "spellCheckHighlight"),
+        content: "",
+      })),
     () => {
       host = document.createElement("div");
       host.setAttribute("aria-hidden", "true");
@@ -30,13 +36,8 @@ export function warmUpEditor(): () => void {
       document.body.appendChild(host);
       editor!.mount(host);
     },
-    // The document is parsed and given its state, but never shown: a change of the shown
-    // document would make the editor's plug-in views anew, and not all of those are taken down
-    // with the editor.
-    () => {
-      const doc = createDocument(SAMPLE, editor!.schema, editor!.options.parseOptions);
-      EditorState.create({ doc, plugins: editor!.state.plugins });
-    },
+    // A scene opened the way the manuscript editor opens one: parsed, given fresh state, drawn.
+    () => replaceDocument(editor!, SAMPLE),
     () => void editor!.getHTML(),
   ];
   let at = 0;
