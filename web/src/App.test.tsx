@@ -131,11 +131,18 @@ describe("the page", () => {
         guidancePanelOpen: true,
       });
     });
-    // The turn that opens the project draws the scene, and keeps the sidebar's place.
-    expect(document.querySelector("[data-editor-scroll] .ProseMirror")?.textContent).toBe("Snow.");
+    // The turn that opens the project keeps the sidebar's place; the editor draws the scene in
+    // turns of its own, before the sidebar and the panels fill.
     expect(document.querySelector(".sidebar")).not.toBeNull();
     expect(screen.queryByTestId("write-drawer")).toBeNull();
-    expect(document.querySelector(".side-panel")).toBeNull();
+    let drawerWithScene: boolean | null = null;
+    const watch = new MutationObserver(() => {
+      if (drawerWithScene === null && document.querySelector("[data-editor-scroll] .ProseMirror")?.textContent === "Snow.")
+        drawerWithScene = !!screen.queryByTestId("write-drawer") || !!document.querySelector(".side-panel");
+    });
+    watch.observe(document.body, { subtree: true, childList: true, characterData: true });
+    await vi.waitFor(() => expect(drawerWithScene).toBe(false));
+    watch.disconnect();
     expect(await screen.findByTestId("write-drawer")).toBeTruthy();
     await vi.waitFor(() => expect(document.querySelector(".side-panel")).not.toBeNull());
     expect(screen.getByTestId("write-drawer").textContent).toContain("One");

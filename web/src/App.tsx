@@ -1,5 +1,5 @@
 import { Loader2 } from "lucide-react";
-import { type ReactNode, Suspense, lazy, startTransition, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { type ReactNode, Suspense, lazy, startTransition, useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { AboutModal } from "./components/AboutModal";
 import { AppErrorBoundary } from "./components/AppErrorBoundary";
@@ -52,6 +52,7 @@ import { APP_VERSION } from "./services/appVersion";
 import { useUpdateStore } from "./stores/updateStore";
 import { afterFirstPaint } from "./startup";
 import { afterPaintTask } from "./utils/nextTask";
+import { getLiveEditor, subscribeLiveEditor } from "./stores/liveEditor";
 import { AIChatPanel } from "./components/chat/AIChatPanel";
 import { NarrationPanel } from "./components/narration/NarrationPanel";
 
@@ -168,24 +169,28 @@ const frameState = (s: EditorState) => ({
 
 /**
  * The workspace of a project that opens comes in steps, each in a turn of its own after a paint,
- * so no one task holds the window long: the editor with the open scene and the bars first, then
- * the sidebar's contents (its place is kept meanwhile), then the side panels. A frame that mounts
+ * so no one task holds the window long: the editor with the open scene and the bars first (the
+ * editor mounts in turns of its own), then the sidebar's contents (its place is kept meanwhile),
+ * then the side panels. A frame that mounts
  * with a project already open shows it whole.
  */
 const WORKSPACE_STAGES = { editor: 0, sidebar: 1, panels: 2 } as const;
 const LAST_STAGE = WORKSPACE_STAGES.panels;
 
-function useWorkspaceStage(open: boolean): number {
+function useWorkspaceStage(open: boolean, awaitEditor: boolean): number {
   const [stage, setStage] = useState<number>(open ? LAST_STAGE : WORKSPACE_STAGES.editor);
+  // The manuscript editor mounts in turns of its own; the sidebar waits until it has its scene.
+  const editorMounted = useSyncExternalStore(subscribeLiveEditor, () => getLiveEditor() !== null);
+  const held = stage === WORKSPACE_STAGES.editor && awaitEditor && !editorMounted;
   useEffect(() => {
     if (!open) {
       setStage(WORKSPACE_STAGES.editor);
       return;
     }
-    if (stage >= LAST_STAGE) return;
+    if (stage >= LAST_STAGE || held) return;
     // A transition lets the render of a step give the page its turns too.
     return afterPaintTask(() => startTransition(() => setStage((s) => Math.min(LAST_STAGE, s + 1))));
-  }, [open, stage]);
+  }, [open, stage, held]);
   return open ? stage : LAST_STAGE;
 }
 
@@ -266,7 +271,7 @@ export function App() {
   useKeyboardShortcuts(shortcuts);
 
   const projectOpen = !!(editor.activeChapterId || editor.activeSectionId);
-  const stage = useWorkspaceStage(projectOpen);
+  const stage = useWorkspaceStage(projectOpen, editor.activeView === "write");
   const sidebarFilled = stage >= WORKSPACE_STAGES.sidebar;
   const isWrite = editor.activeView === "write";
   const panelShown = (panel: PanelSlot) => {

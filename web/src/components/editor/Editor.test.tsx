@@ -40,9 +40,10 @@ async function mount(): Promise<TiptapEditor> {
       <Editor onNewProject={noop} onImport={noop} onLoadSample={async () => false} />
     </EditorProvider>,
   );
-  await frame();
-  await frame();
+  // The instance reaches the page once its first document is in and placed.
+  for (let turns = 0; turns < 200 && !live?.editor; turns++) await frame();
   expect(live?.editor).toBeTruthy();
+  await frame();
   return live!.editor!;
 }
 
@@ -64,6 +65,26 @@ describe("the manuscript editor", () => {
     const editor = await mount();
     expect(editor.view.dom.getAttribute("spellcheck")).toBe("false");
     expect(editor.view.dom.querySelector("[data-placeholder]")?.getAttribute("data-placeholder")).toBe("Begin writing...");
+  });
+
+  it("mounts in turns: the scene is shown before the page and the toolbars get the editor", async () => {
+    load([{ id: "s1", content: "<p>first words</p>" }]);
+    render(
+      <EditorProvider>
+        <Probe />
+        <Editor onNewProject={noop} onImport={noop} onLoadSample={async () => false} />
+      </EditorProvider>,
+    );
+    // When the scene's text appears, the page has no editor yet (nothing reaches it half made).
+    let pageHadEditor: boolean | null = null;
+    const watch = new MutationObserver(() => {
+      if (pageHadEditor === null && document.querySelector(".ProseMirror")?.textContent === "first words") pageHadEditor = !!live?.editor;
+    });
+    watch.observe(document.body, { subtree: true, childList: true, characterData: true });
+    for (let turns = 0; turns < 200 && !live?.editor; turns++) await frame();
+    watch.disconnect();
+    expect(pageHadEditor).toBe(false);
+    expect(live!.editor!.getText()).toBe("first words");
   });
 
   it("keeps text typed just before a scene switch in the outgoing scene", async () => {

@@ -12,6 +12,7 @@ import { proofreadHighlightKey } from "../../extensions/ProofreadHighlight";
 import { openUrl } from "../../platform/opener";
 import { useCommentStore } from "../../stores/commentStore";
 import { useEditorStore } from "../../stores/editorStore";
+import { afterPaintTask } from "../../utils/nextTask";
 import { registerProjectHooks } from "../../stores/persistenceStore";
 import { CommentPopover } from "../comments/CommentPopover";
 import { EditorContextMenu } from "../contextMenu/EditorContextMenu";
@@ -81,7 +82,12 @@ function ManuscriptEditor() {
   });
   const scrollRef = useRef<HTMLDivElement>(null);
   const documentRef = useRef<HTMLDivElement>(null);
-  const loading = useRef(false);
+  // True until the open document is in the editor and its caret placed.
+  const loading = useRef(true);
+  // The instance whose first document is in; until then it is kept from the rest of the page.
+  const openedFor = useRef<TiptapEditor | null>(null);
+  const [opened, setOpened] = useState<TiptapEditor | null>(null);
+  const [ready, setReady] = useState<TiptapEditor | null>(null);
   const authorEditedDuringLoad = useRef(false);
   const scrollDirection = useRef<ScrollDirection | null>(null);
   const typewriterTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
@@ -105,7 +111,9 @@ function ManuscriptEditor() {
     }, TYPEWRITER_DELAY_MS);
   }, []);
 
+  // Made in an effect, not in the render that mounts the workspace: a turn of its own.
   const editor = useEditor({
+    immediatelyRender: false,
     extensions: editorExtensions(),
     content: "",
     editorProps: { attributes: { spellcheck: "false", class: "manuscript-editor-surface" } },
@@ -137,9 +145,11 @@ function ManuscriptEditor() {
     },
   });
 
-  // Registered for the rest of the page; the buffers reach the store before the instance goes.
+  // Registered for the rest of the page once its first document is in (edits from outside reach
+  // the store until then); the buffers reach the store before the instance goes.
+  const shown = ready !== null && ready === editor && !editor.isDestroyed ? editor : null;
   useEffect(() => {
-    if (!editor) return;
+    if (!editor || editor !== shown) return;
     setEditor(editor);
     const flush = () => {
       flushPendingContent();
@@ -152,11 +162,33 @@ function ManuscriptEditor() {
       setEditor(null);
       if (typewriterTimer.current !== null) clearTimeout(typewriterTimer.current);
     };
-  }, [editor, setEditor]);
+  }, [editor, shown, setEditor]);
 
-  // Opening content: whenever the scene, the section or the instance changes.
+  // Opening content: whenever the scene, the section or the instance changes. A new instance gets
+  // its first document on a turn of its own after a paint, and the rest of the page gets the
+  // instance (toolbars, menus, the frame's readers) after the next paint, so that no one task
+  // holds the window for the whole mount.
   useEffect(() => {
     if (!editor) return;
+    if (openedFor.current === editor) return openDocument(editor);
+    loading.current = true;
+    let close: (() => void) | null = null;
+    const cancel = afterPaintTask(() => {
+      if (editor.isDestroyed) return;
+      close = openDocument(editor);
+      openedFor.current = editor;
+      setOpened(editor);
+    });
+    return () => {
+      cancel();
+      close?.();
+    };
+  }, [editor, activeSceneId, activeSectionId]);
+  useEffect(() => {
+    if (opened) return afterPaintTask(() => setReady(opened));
+  }, [opened]);
+
+  function openDocument(editor: TiptapEditor): () => void {
     flushPendingContent();
     flushPendingCursor();
     loading.current = true;
@@ -204,7 +236,7 @@ function ManuscriptEditor() {
       cancelAnimationFrame(frame);
       loading.current = false;
     };
-  }, [editor, activeSceneId, activeSectionId]);
+  }
 
   // Continuous scrolling past the ends of a scene.
   useEffect(() => {
@@ -306,11 +338,15 @@ function ManuscriptEditor() {
           {showMarkers && <div className="scene-marker scene-marker-end">End of scene</div>}
         </div>
       </div>
-      {editor && <SelectionToolbar editor={editor} />}
-      <NodeSizeToolbar editor={editor} />
-      <EditorContextMenu editor={editor} containerRef={documentRef} />
-      {sceneOpen && <CommentPopover />}
-      {pickerOpen && editor && <OrnamentInsertOverlay editor={editor} onClose={closePicker} />}
+      {shown && (
+        <>
+          <SelectionToolbar editor={shown} />
+          <NodeSizeToolbar editor={shown} />
+          <EditorContextMenu editor={shown} containerRef={documentRef} />
+          {sceneOpen && <CommentPopover />}
+          {pickerOpen && <OrnamentInsertOverlay editor={shown} onClose={closePicker} />}
+        </>
+      )}
     </div>
   );
 }
