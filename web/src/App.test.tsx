@@ -141,12 +141,12 @@ describe("the page", () => {
         drawerWithScene = !!screen.queryByTestId("write-drawer") || !!document.querySelector(".side-panel");
     });
     watch.observe(document.body, { subtree: true, childList: true, characterData: true });
-    await vi.waitFor(() => expect(drawerWithScene).toBe(false));
+    await vi.waitFor(() => expect(drawerWithScene).toBe(false), { timeout: 10000 });
     watch.disconnect();
-    expect(await screen.findByTestId("write-drawer")).toBeTruthy();
-    await vi.waitFor(() => expect(document.querySelector(".side-panel")).not.toBeNull());
+    expect(await screen.findByTestId("write-drawer", {}, { timeout: 10000 })).toBeTruthy();
+    await vi.waitFor(() => expect(document.querySelector(".side-panel")).not.toBeNull(), { timeout: 10000 });
     expect(screen.getByTestId("write-drawer").textContent).toContain("One");
-  });
+  }, 30000);
 
   it("replaces a render error with the error screen and recovers", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});

@@ -6,7 +6,7 @@ import { Selection } from "@tiptap/pm/state";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useEditorContext } from "../../contexts/EditorContext";
-import { EXTERNAL_EDIT } from "../../stores/liveEditor";
+import { EXTERNAL_EDIT, getLiveEditor, setLiveEditor } from "../../stores/liveEditor";
 import { focusHighlightKey } from "../../extensions/FocusHighlight";
 import { proofreadHighlightKey } from "../../extensions/ProofreadHighlight";
 import { openUrl } from "../../platform/opener";
@@ -118,6 +118,8 @@ function ManuscriptEditor() {
     content: "",
     editorProps: { attributes: { spellcheck: "false", class: "manuscript-editor-surface" } },
     onUpdate: ({ editor, transaction }) => {
+      // Before its first document the instance holds nothing of the author's (that document replaces it).
+      if (openedFor.current !== editor) return;
       setIsEmpty(editor.isEmpty);
       // While a scene loads, only the author's own edits (typing, paste, commands: steps that
       // scroll to the caret) count; steps the framework adds to the fresh document do not.
@@ -135,6 +137,7 @@ function ManuscriptEditor() {
       scheduleTypewriter(editor);
     },
     onSelectionUpdate: ({ editor, transaction }) => {
+      if (openedFor.current !== editor) return;
       if (loading.current) {
         if (!transaction.scrolledIntoView) return;
         authorEditedDuringLoad.current = true;
@@ -146,10 +149,12 @@ function ManuscriptEditor() {
   });
 
   // Registered for the rest of the page once its first document is in (edits from outside reach
-  // the store until then); the buffers reach the store before the instance goes.
-  const shown = ready !== null && ready === editor && !editor.isDestroyed ? editor : null;
+  // the store until then); the buffers reach the store before the instance goes. The toolbars and
+  // menus come a paint later (`shown`).
+  const registered = editor && opened === editor && !editor.isDestroyed ? editor : null;
+  const shown = registered && ready === registered ? registered : null;
   useEffect(() => {
-    if (!editor || editor !== shown) return;
+    if (!editor || editor !== registered) return;
     setEditor(editor);
     const flush = () => {
       flushPendingContent();
@@ -162,7 +167,14 @@ function ManuscriptEditor() {
       setEditor(null);
       if (typewriterTimer.current !== null) clearTimeout(typewriterTimer.current);
     };
-  }, [editor, shown, setEditor]);
+  }, [editor, registered, setEditor]);
+  // An instance that goes before its registration leaves no live editor behind.
+  useEffect(
+    () => () => {
+      if (editor && getLiveEditor() === editor) setLiveEditor(null);
+    },
+    [editor],
+  );
 
   // Opening content: whenever the scene, the section or the instance changes. A new instance gets
   // its first document on a turn of its own after a paint, and the rest of the page gets the
@@ -177,6 +189,8 @@ function ManuscriptEditor() {
       if (editor.isDestroyed) return;
       close = openDocument(editor);
       openedFor.current = editor;
+      // Edits from outside reach the document from now on, before the render that registers it.
+      setLiveEditor(editor);
       setOpened(editor);
     });
     return () => {
