@@ -2,7 +2,9 @@
 // every field that can change a memoised result changes the hash.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -68,14 +70,18 @@ TEST(HashFeeds, ValuesHashByTheirStoredForm) {
 
 TEST(HashFeeds, ClosuresWrittenAlikeInTwoPlacesDiffer) {
   MemoryEnv env;
-  env.add("/main.smk", "#let f = (x) => x + 1\n#let g = (x) => x + 1\n#let h = f\n");
+  env.add("/main.smk", "#let f = (x) => x + 1\n#let g = (x) => x + 1\n#let h = f\n#let k = (x) => x + 2\n");
   env.set_main("/main.smk");
   DiagnosticSink sink;
   auto module = eval_main_module(env, sink);
   ASSERT_TRUE(module);
   auto closure = [&](std::string_view name) { return script_value_hash(module->record->scope.get(name)->value); };
   // The spans inside the syntax nodes tell the two apart; a copy is the same closure.
+  auto fn = [&](std::string_view name) { return module->record->scope.get(name)->value.as<Function>(); };
+  EXPECT_NE(fn("f").span.raw(), fn("g").span.raw());
+  EXPECT_NE(fn("f").closure()->closure.node.span().raw(), fn("g").closure()->closure.node.span().raw());
   EXPECT_NE(closure("f"), closure("g"));
+  EXPECT_NE(closure("f"), closure("k"));
   EXPECT_EQ(closure("f"), closure("h"));
 }
 
@@ -110,11 +116,19 @@ TEST(HashFeeds, ContentFeedsLabelLocationMarksAndSpanAroundItsPayload) {
   }
 }
 
+Font font_file(const char* name) {
+  std::ifstream in(std::string("/usr/share/fonts/truetype/dejavu/") + name, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto font = Font::load(Bytes(std::move(bytes)), 0);
+  if (!font) throw std::runtime_error("DejaVu fonts (fonts-dejavu) are missing");
+  return *font;
+}
+
 // The parts of a frame holding one item of each kind; `build` puts them together.
 struct FrameParts {
   Frame frame = frame_soft({abs_pt(100), abs_pt(50)});
   AbsPoint first_point{abs_pt(1), abs_pt(2)};
-  GlyphRun run;
+  GlyphRun run{font_file("DejaVuSans.ttf"), abs_pt(10), Str("en"), std::nullopt, Color{}, std::nullopt, Str("hi"), {}};
   ShapeItem rect;
   ShapeItem line;
   LinkItem link{Str("https://example.org"), {abs_pt(5), abs_pt(5)}};
@@ -124,9 +138,6 @@ struct FrameParts {
   bool extra = false;
 
   FrameParts() {
-    run.size = abs_pt(10);
-    run.lang = Str("en");
-    run.text = Str("hi");
     TextGlyph g;
     g.id = 5;
     g.x_advance = 0.5;
@@ -163,6 +174,7 @@ TEST(HashFeeds, FramesFeedEveryFieldOfTheirItems) {
       {"kind", [](FrameParts& p) { p.frame.kind = FrameKind::Hard; }},
       {"item position", [](FrameParts& p) { p.first_point.x = abs_pt(1.5); }},
       {"item count", [](FrameParts& p) { p.extra = true; }},
+      {"run font", [](FrameParts& p) { p.run.font = font_file("DejaVuSans-Bold.ttf"); }},
       {"run size", [](FrameParts& p) { p.run.size = abs_pt(11); }},
       {"run lang", [](FrameParts& p) { p.run.lang = Str("de"); }},
       {"run region", [](FrameParts& p) { p.run.region = Str("GB"); }},

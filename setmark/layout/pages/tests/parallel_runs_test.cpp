@@ -201,8 +201,9 @@ TEST(FlowMemo, AnEditInOnePageRunReusesTheUnchangedParagraphsWhileTheirQuestions
   // One page run (no page breaks), so the page memo cannot serve the unchanged chapters.
   Project project(
       "#set page(width: 220pt, height: 300pt)\n#set text(size: 9pt)\n#set heading(numbering: \"1.\")\n"
-      "#include \"c1.smk\"\n#include \"c2.smk\"\n#include \"c3.smk\"\n#include \"c4.smk\"\n");
+      "#include \"c1.smk\"\n#include \"x.smk\"\n#include \"c2.smk\"\n#include \"c3.smk\"\n#include \"c4.smk\"\n");
   for (int c = 1; c <= 4; ++c) project.write("c" + std::to_string(c) + ".smk", counted_chapter(c, ""));
+  project.write("x.smk", "");
   FsEnvironment env(project.dir, project.dir / "main.smk");
   InlineGuard guard;
   Laid cold = lay_out(env, 1);
@@ -220,12 +221,12 @@ TEST(FlowMemo, AnEditInOnePageRunReusesTheUnchangedParagraphsWhileTheirQuestions
   EXPECT_EQ(g_counted.load(), 0);
   EXPECT_EQ(edited.dump, lay_out(env, 1).dump);
 
-  // A heading added at the end of the first chapter changes the numbers of the three
-  // chapters after it: exactly their counter paragraphs are laid out again.
+  // A heading added after the first chapter changes the numbers of the three chapters
+  // after it: exactly their counter paragraphs are laid out again.
   project.write("c3.smk", counted_chapter(3, ""));
   env.reset();
   lay_out(env, 1);
-  project.write("c1.smk", counted_chapter(1, "") + "= Extra\n");
+  project.write("x.smk", "= Extra\n");
   env.reset();
   g_plain = g_counted = 0;
   Laid more = lay_out(env, 1, false);
