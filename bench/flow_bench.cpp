@@ -130,8 +130,9 @@ struct Book {
   }
 };
 
+// `state.range(0)`: 1 for the counted book.
 void BM_FlowBookCold(benchmark::State& state) {
-  Book book;
+  Book book(state.range(0) != 0);
   std::size_t pages = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -142,40 +143,21 @@ void BM_FlowBookCold(benchmark::State& state) {
   state.counters["pages"] = double(pages);
   state.counters["pages_per_second"] = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_FlowBookCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FlowBookCold)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// `state.range(0)`: 1 for the counted book.
 void BM_FlowBookAfterEdit(benchmark::State& state) {
   Book book(state.range(0) != 0);
   int edit = 0;
   book.layout();
-  std::uint64_t misses = 0;
   for (auto _ : state) {
     state.PauseTiming();
     book.chapters[12] = book.chapter(12, ++edit);
     book.locate();
-    MemoStats before = memo_stats();
     state.ResumeTiming();
     benchmark::DoNotOptimize(book.layout());
-    misses += memo_stats().misses - before.misses;
   }
-  state.counters["misses_per_edit"] = double(misses) / double(state.iterations());
 }
 BENCHMARK(BM_FlowBookAfterEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-
-void BM_FlowCountedBookCold(benchmark::State& state) {
-  Book book(true);
-  std::size_t pages = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    memo_evict(0);
-    state.ResumeTiming();
-    pages = book.layout();
-  }
-  state.counters["pages"] = double(pages);
-  state.counters["pages_per_second"] = benchmark::Counter(double(pages), benchmark::Counter::kIsIterationInvariantRate);
-}
-BENCHMARK(BM_FlowCountedBookCold)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -54,17 +54,11 @@ class LayoutMemoCache final : public MemoCacheBase {
   }
   void evict(std::size_t max_age) override {
     std::unique_lock guard(lock_);
-    for (auto it = map_.begin(); it != map_.end();) {
-      std::erase_if(it->second, [&](Entry& e) { return e.age->fetch_add(1, std::memory_order_relaxed) + 1 > max_age; });
-      if (it->second.empty()) it = map_.erase(it);
-      else ++it;
-    }
+    evict_entry_lists(map_, max_age);
   }
   std::size_t size() const override {
     std::shared_lock guard(lock_);
-    std::size_t n = 0;
-    for (const auto& [k, v] : map_) n += v.size();
-    return n;
+    return count_entry_lists(map_);
   }
   // The entries stored under `key` (tests).
   std::size_t entries(u128 key) const {

@@ -93,6 +93,14 @@ struct Pass {
   TrackedIntrospector tracked;
 };
 
+// A flow of 50pt laid out with the pass's introspector in play.
+Result<LayoutFragment> drive_with(Fixture& fx, const std::vector<RealizedPair>& pairs, Pass& pass) {
+  fx.engine.introspector = &pass.tracked;
+  auto r = drive(fx, pairs, 50);
+  fx.engine.introspector = nullptr;
+  return r;
+}
+
 TEST(FlowMemo, WithAnIntrospectorAnEntryIsReusedWhileItsQuestionsGetTheSameAnswers) {
   Fixture fx;
   fx.engine.world = &fx.env;
@@ -101,12 +109,7 @@ TEST(FlowMemo, WithAnIntrospectorAnEntryIsReusedWhileItsQuestionsGetTheSameAnswe
   Content plain = code("par[memo plain]");
   Content reader = code("par[memo pages]");
   std::vector<RealizedPair> pairs{{&plain, StyleCascade{}}, {&reader, StyleCascade{}}};
-  auto run = [&](Pass& pass) {
-    fx.engine.introspector = &pass.tracked;
-    auto r = drive(fx, pairs, 50);
-    fx.engine.introspector = nullptr;
-    return r;
-  };
+  auto run = [&](Pass& pass) { return drive_with(fx, pairs, pass); };
   Pass one(2);
   auto first = run(one);
   ASSERT_TRUE(first);
@@ -152,12 +155,7 @@ TEST(FlowMemo, AnEnclosingMemoisedLayoutDependsOnTheQuestionsOfItsChildren) {
   // A breakable block around a reading paragraph: the block's entry holds the question too.
   Content block = code("block(breakable: true, par[nested pages] + par[nested plain])");
   std::vector<RealizedPair> pairs{{&block, StyleCascade{}}};
-  auto run = [&](Pass& pass) {
-    fx.engine.introspector = &pass.tracked;
-    auto r = drive(fx, pairs, 50);
-    fx.engine.introspector = nullptr;
-    return r;
-  };
+  auto run = [&](Pass& pass) { return drive_with(fx, pairs, pass); };
   Pass one(1);
   ASSERT_TRUE(run(one));
   int laid = g_paragraphs;
