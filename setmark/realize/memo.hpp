@@ -157,6 +157,23 @@ std::size_t memo_entry_count();
 void note_memo_hit();
 void note_memo_miss();
 
+// Ages every entry of a map of entry lists (entries with a `MemoAge age`) by one, drops
+// those older than `max_age` and the keys left without entries.
+template <class Map>
+void evict_entry_lists(Map& map, std::size_t max_age) {
+  for (auto it = map.begin(); it != map.end();) {
+    std::erase_if(it->second, [&](auto& e) { return e.age->fetch_add(1, std::memory_order_relaxed) + 1 > max_age; });
+    if (it->second.empty()) it = map.erase(it);
+    else ++it;
+  }
+}
+template <class Map>
+std::size_t count_entry_lists(const Map& map) {
+  std::size_t n = 0;
+  for (const auto& [k, v] : map) n += v.size();
+  return n;
+}
+
 // A process-wide cache of results of one memoised function.
 template <class R>
 class MemoCache final : public MemoCacheBase {
@@ -187,20 +204,11 @@ class MemoCache final : public MemoCacheBase {
   }
   void evict(std::size_t max_age) override {
     std::unique_lock guard(lock_);
-    for (auto it = map_.begin(); it != map_.end();) {
-      auto& list = it->second;
-      std::erase_if(list, [&](Entry& e) {
-        return e.age->fetch_add(1, std::memory_order_relaxed) + 1 > max_age;
-      });
-      if (list.empty()) it = map_.erase(it);
-      else ++it;
-    }
+    evict_entry_lists(map_, max_age);
   }
   std::size_t size() const override {
     std::shared_lock guard(lock_);
-    std::size_t n = 0;
-    for (auto& [k, v] : map_) n += v.size();
-    return n;
+    return count_entry_lists(map_);
   }
 
  private:

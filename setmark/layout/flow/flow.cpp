@@ -101,8 +101,8 @@ Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& co
   return flow_layout_driver(inner, pairs, locator, styles, regions, columns, gutter, role);
 }
 
-MemoCache<Result<LayoutFragment>>& flow_cache() {
-  static MemoCache<Result<LayoutFragment>> c;
+LayoutMemoCache<Result<LayoutFragment>>& flow_cache() {
+  static LayoutMemoCache<Result<LayoutFragment>> c;
   return c;
 }
 

@@ -233,7 +233,7 @@ Result<Frame> layout_single_block(const Content& element, EngineContext& engine,
                                   const StyleCascade& styles, const LayoutRegion& region);
 Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext& engine, Locator locator,
                                           const StyleCascade& styles, const RegionSequence& regions);
-// The memoised layouts of flow children (directly, while an introspector is in play).
+// The memoised layouts of flow children.
 Result<Frame> layout_single_block_memoized(const Content& element, EngineContext& engine, const Locator& locator,
                                            const StyleCascade& styles, const LayoutRegion& region);
 Result<LayoutFragment> layout_multi_block_memoized(const Content& element, EngineContext& engine,

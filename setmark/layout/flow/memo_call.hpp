@@ -1,24 +1,90 @@
-// The memoised calls of flow layout: a body run through a cache of its own under a key
-// of its plain inputs, its calls on the environment, the sink and the route recorded and
-// checked again on reuse. Used only while no introspector is in play.
+// The memoised calls of layout: a body run through a cache of its own under a key of its
+// plain inputs. Its calls on the environment, the sink and the route are recorded in a
+// `MemoRecord`, its questions to the introspector beside it; an entry is reused only while
+// every recorded call gets the same answer from the current inputs. A hit replays the
+// entry's sink changes and hands its questions on to the caller's introspector record, so
+// that an enclosing memoised layout and the pass check them too. Safe to call from the
+// work pool's threads.
 #pragma once
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "library/foundations/context.hpp"
+#include "library/introspection/tracked.hpp"
 #include "library/layout/regions.hpp"
 #include "realize/memo.hpp"
 #include "realize/route.hpp"
 #include "realize/sink.hpp"
 #include "utils/siphash.hpp"
 
-namespace setmark::flow {
+namespace setmark {
+
+template <class R>
+class LayoutMemoCache final : public MemoCacheBase {
+ public:
+  std::optional<R> lookup(u128 key, const MemoInputs& inputs, TrackedIntrospector* introspector) {
+    std::shared_lock guard(lock_);
+    auto it = map_.find(key);
+    if (it == map_.end()) return std::nullopt;
+    for (auto e = it->second.rbegin(); e != it->second.rend(); ++e) {
+      if (!e->questions.empty() && !introspector) continue;
+      if (!memo_validate(*e->record, inputs)) continue;
+      if (introspector && !validate_introspector_calls(e->questions, introspector->inner())) continue;
+      e->age->store(0, std::memory_order_relaxed);
+      e->record->refresh_nested();
+      if (MemoRecord* outer = memo_enclosing_record(inputs)) outer->adopt(e->age, e->record);
+      memo_replay(*e->record, inputs);
+      if (introspector) introspector->replay(e->questions);
+      note_memo_hit();
+      return e->result;
+    }
+    return std::nullopt;
+  }
+  void insert(u128 key, std::shared_ptr<MemoRecord> record, std::vector<IntrospectorCall> questions, R result,
+              const MemoInputs& inputs) {
+    Entry entry{std::move(record), std::move(questions), std::move(result),
+                std::make_shared<std::atomic<std::size_t>>(0)};
+    if (MemoRecord* outer = memo_enclosing_record(inputs)) outer->adopt(entry.age, entry.record);
+    std::unique_lock guard(lock_);
+    map_[key].push_back(std::move(entry));
+  }
+  void evict(std::size_t max_age) override {
+    std::unique_lock guard(lock_);
+    evict_entry_lists(map_, max_age);
+  }
+  std::size_t size() const override {
+    std::shared_lock guard(lock_);
+    return count_entry_lists(map_);
+  }
+  // The entries stored under `key` (tests).
+  std::size_t entries(u128 key) const {
+    std::shared_lock guard(lock_);
+    auto it = map_.find(key);
+    return it == map_.end() ? 0 : it->second.size();
+  }
+
+ private:
+  struct Entry {
+    std::shared_ptr<MemoRecord> record;
+    std::vector<IntrospectorCall> questions;
+    R result;
+    MemoAge age;
+  };
+  mutable std::shared_mutex lock_;
+  std::unordered_map<u128, std::vector<Entry>, U128Hash> map_;
+};
+
+namespace flow {
 
 // The engine sink as the memo records it, when it is one.
 inline EngineSink* engine_sink(EngineContext& engine) { return dynamic_cast<EngineSink*>(engine.sink); }
 
-inline bool memo_usable(EngineContext& engine) {
-  return engine.world && engine.introspector == nullptr && engine_sink(engine) != nullptr;
-}
+// Without an environment or an engine sink there is nothing to track.
+inline bool memo_usable(EngineContext& engine) { return engine.world && engine_sink(engine) != nullptr; }
 
 void feed_regions(Hasher128& h, const RegionSequence& r);
 void feed_region(Hasher128& h, const LayoutRegion& r);
@@ -26,21 +92,27 @@ void feed_locator(Hasher128& h, const Locator& loc);
 
 // `body(engine)` through the cache under `key`, or directly when the engine cannot be memoised.
 template <class R, class Body>
-R memo_call(MemoCache<R>& cache, EngineContext& engine, u128 key, Body&& body) {
+R memo_call(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& body) {
   if (!memo_usable(engine)) return body(engine);
   MemoInputs inputs{engine.world, &engine.route, engine_sink(engine)};
-  if (auto hit = cache.lookup(key, inputs)) return std::move(*hit);
+  if (auto hit = cache.lookup(key, inputs, engine.introspector)) return std::move(*hit);
   note_memo_miss();
   auto record = std::make_shared<MemoRecord>();
   TrackedEnv env(*engine.world, record.get());
   TrackedSink sink(*engine_sink(engine), record.get());
+  std::vector<IntrospectorCall> questions;
+  std::optional<TrackedIntrospector> introspector;
   EngineContext tracked = engine;
   tracked.world = &env;
   tracked.sink = &sink;
+  if (engine.introspector) tracked.introspector = &introspector.emplace(engine.introspector->inner(), &questions);
   RouteBoundary boundary(&tracked.route, record.get());
   R result = body(tracked);
-  cache.insert(key, record, result, inputs);
+  dedupe_introspector_calls(questions);
+  if (engine.introspector) engine.introspector->replay(questions);
+  cache.insert(key, record, std::move(questions), result, inputs);
   return result;
 }
 
-}  // namespace setmark::flow
+}  // namespace flow
+}  // namespace setmark

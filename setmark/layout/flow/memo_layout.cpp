@@ -56,7 +56,7 @@ Hasher128 element_key(const Content& element, const StyleCascade& styles, const 
 
 Result<Frame> layout_single_block_memoized(const Content& element, EngineContext& engine, const Locator& locator,
                                            const StyleCascade& styles, const LayoutRegion& region) {
-  static MemoCache<Result<Frame>> cache;
+  static LayoutMemoCache<Result<Frame>> cache;
   Hasher128 h = element_key(element, styles, locator);
   feed_region(h, region);
   return memo_call(cache, engine, h.finish(), [&](EngineContext& e) {
@@ -67,7 +67,7 @@ Result<Frame> layout_single_block_memoized(const Content& element, EngineContext
 Result<LayoutFragment> layout_multi_block_memoized(const Content& element, EngineContext& engine,
                                                    const Locator& locator, const StyleCascade& styles,
                                                    const RegionSequence& regions) {
-  static MemoCache<Result<LayoutFragment>> cache;
+  static LayoutMemoCache<Result<LayoutFragment>> cache;
   Hasher128 h = element_key(element, styles, locator);
   feed_regions(h, regions);
   return memo_call(cache, engine, h.finish(), [&](EngineContext& e) {
@@ -78,7 +78,7 @@ Result<LayoutFragment> layout_multi_block_memoized(const Content& element, Engin
 Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Content& par, const Locator& locator,
                                                  const StyleCascade& chain, Size base, bool expand,
                                                  ParagraphPlacement placement) {
-  static MemoCache<Result<LayoutFragment>> cache;
+  static LayoutMemoCache<Result<LayoutFragment>> cache;
   Hasher128 h = element_key(par, chain, locator);
   h.write_f64(base.x.v);
   h.write_f64(base.y.v);

@@ -22,6 +22,7 @@
 #include "library/foundations/world_access.hpp"
 #include "library/text/font_catalog.hpp"
 #include "library/text/text_style.hpp"
+#include "realize/memo.hpp"
 
 namespace setmark {
 
@@ -51,20 +52,31 @@ std::string LayoutImage::record_debug() const {
                      debug_plain_float(width), debug_plain_float(height), alt_text, scale);
 }
 
+// The record's kind and source (the data's cached hash and the format it is read in),
+// its colour profile, alternative text and scaling; the sizes follow from the source.
 u128 LayoutImage::hash128() const {
   Hasher128 h;
-  h.write_u64(std::uint64_t(kind));
-  h.write_str(data.view());
-  h.write_u64(std::uint64_t(width));
-  h.write_u64(std::uint64_t(height));
-  h.write_presence(dpi_x.has_value());
-  h.write_u64(std::uint64_t(dpi_x.value_or(0) * 1000));
-  h.write_u64(std::uint64_t(dpi_y.value_or(0) * 1000));
+  h.write_u64(0x496d616765526563ULL);  // the record type
+  h.write_kind(std::int64_t(kind));
+  h.write_u128(data.content_hash());
+  if (const auto* raster = std::get_if<RasterFormat>(&format)) {
+    if (const auto* x = std::get_if<ExchangeFormat>(raster)) {
+      h.write_kind(0);
+      h.write_kind(std::int64_t(*x));
+    } else {
+      const PixelFormat& p = std::get<PixelFormat>(*raster);
+      h.write_kind(1);
+      h.write_kind(std::int64_t(p.encoding));
+      h.write_u32(p.width);
+      h.write_u32(p.height);
+    }
+  }
   h.write_presence(icc.has_value());
-  if (icc) h.write_str(icc->view());
+  if (icc) h.write_u128(icc->content_hash());
   h.write_presence(alt.has_value());
   if (alt) h.write_str(alt->view());
-  h.write_u64(scaling ? std::uint64_t(*scaling) + 1 : 0);
+  h.write_presence(scaling.has_value());
+  if (scaling) h.write_kind(std::int64_t(*scaling));
   return h.finish();
 }
 
@@ -93,15 +105,12 @@ bool valid_utf8(std::string_view s) {
   return true;
 }
 
-// One decoded record per distinct input, for the whole process.
+// One record per distinct input, aged and evicted with the engine's memo caches.
 std::shared_ptr<const LayoutImage> memoized_image(LayoutImage image) {
-  static std::mutex lock;
-  static std::unordered_map<u128, std::shared_ptr<const LayoutImage>, U128Hash> cache;
+  static auto* cache = new KeyedMemoCache<std::shared_ptr<const LayoutImage>>();
   u128 key = image.hash128();
-  std::lock_guard guard(lock);
-  auto [it, fresh] = cache.try_emplace(key);
-  if (fresh) it->second = std::make_shared<const LayoutImage>(std::move(image));
-  return it->second;
+  if (auto hit = cache->lookup(key)) return *hit;
+  return cache->insert(key, std::make_shared<const LayoutImage>(std::move(image)));
 }
 
 RasterCodec raster_codec_of(ExchangeFormat format) {

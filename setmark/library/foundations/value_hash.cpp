@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "library/foundations/function.hpp"
 #include "library/foundations/ops.hpp"
 #include "utils/stack.hpp"
 
@@ -120,8 +121,17 @@ struct Feed {
         }
         return;
       }
+      case ValueKind::Function:
+        // By kind, record or cached closure hash, pre-applied arguments and span.
+        if constexpr (std::is_same_v<H, HasherOps>) {
+          hash_function_value(v.as<Function>(), h);
+        } else {
+          Hasher128Ops ops(h);
+          hash_function_value(v.as<Function>(), ops);
+        }
+        return;
       case ValueKind::Tiling: case ValueKind::Content:
-      case ValueKind::Styles: case ValueKind::Function: case ValueKind::Module:
+      case ValueKind::Styles: case ValueKind::Module:
         foreign(v);
         return;
     }

@@ -1,5 +1,7 @@
 #include "library/introspection/tracked.hpp"
 
+#include <unordered_set>
+
 #include "library/foundations/value_hash.hpp"
 
 namespace setmark {
@@ -182,6 +184,38 @@ u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQu
     case K::KeyedLocation: return hash_optional_location(in.keyed_location(call.key, call.location));
   }
   return 0;
+}
+
+u128 introspector_call_hash(const IntrospectorCall& call) {
+  using K = IntrospectorCall::Kind;
+  Hasher128 h;
+  h.write_u64(std::uint64_t(call.kind));
+  switch (call.kind) {
+    case K::Query:
+    case K::QueryFirst:
+    case K::QueryUnique: h.write_u128(script_value_hash(call.selector)); break;
+    case K::QueryLabel: h.write_u64(call.label.name); break;
+    case K::CountBefore:
+      h.write_u128(script_value_hash(call.selector));
+      h.write_u128(call.location.hash);
+      break;
+    case K::PageCount: break;
+    case K::Page:
+    case K::Position:
+    case K::PageNumbering:
+    case K::PageSupplement: h.write_u128(call.location.hash); break;
+    case K::KeyedLocation:
+      h.write_u128(call.key);
+      h.write_u128(call.location.hash);
+      break;
+  }
+  return h.finish();
+}
+
+void dedupe_introspector_calls(std::vector<IntrospectorCall>& calls) {
+  if (calls.size() < 2) return;
+  std::unordered_set<u128, U128Hash> seen;
+  std::erase_if(calls, [&](const IntrospectorCall& c) { return !seen.insert(introspector_call_hash(c)).second; });
 }
 
 bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, const IntrospectorQueries& in) {

@@ -86,5 +86,10 @@ class TrackedIntrospector {
 u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQueries& introspector);
 // Whether every recorded question still gets the same answer.
 bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, const IntrospectorQueries& introspector);
+// The identity of a question: its kind and arguments, not its answer.
+u128 introspector_call_hash(const IntrospectorCall& call);
+// Keeps the first of the questions that are asked more than once (one introspector gives
+// one answer to a question), in their order.
+void dedupe_introspector_calls(std::vector<IntrospectorCall>& calls);
 
 }  // namespace setmark

@@ -1,5 +1,6 @@
 // The memoised layouts of paragraphs and blocks: an unchanged child is laid out once
-// across flows, a changed input lays it out again, and no memo is used with an introspector.
+// across flows, a changed input lays it out again, and with an introspector an entry is
+// reused only while the questions it asked get the same answers.
 #include <gtest/gtest.h>
 
 #include "layout/flow/tests/flow_test_support.hpp"
@@ -46,19 +47,128 @@ TEST(FlowMemo, UnchangedChildrenAreLaidOutOnce) {
   EXPECT_EQ(g_paragraphs, 2);
 }
 
-TEST(FlowMemo, NotUsedWithAnIntrospector) {
+// An introspector with a settable page count; every other question has a fixed answer.
+class PageCountQueries final : public IntrospectorQueries {
+ public:
+  explicit PageCountQueries(std::uint64_t pages) : pages_(pages) {}
+  std::vector<Content> query(const ScriptValue&) const override { return {}; }
+  std::optional<Content> query_first(const ScriptValue&) const override { return std::nullopt; }
+  std::expected<Content, Str> query_unique(const ScriptValue&) const override { return std::unexpected(Str("none")); }
+  std::expected<Content, Str> query_label(Label) const override { return std::unexpected(Str("none")); }
+  std::uint64_t query_count_before(const ScriptValue&, Location) const override { return 0; }
+  std::uint64_t page_count() const override { return pages_; }
+  DocPosition position(Location) const override { return {}; }
+  std::optional<ScriptValue> page_numbering(std::uint64_t) const override { return std::nullopt; }
+  Content page_supplement(std::uint64_t) const override { return Content(); }
+  std::optional<Location> keyed_location(u128, Location) const override { return std::nullopt; }
+
+ private:
+  std::uint64_t pages_;
+};
+
+int g_readers = 0;
+
+// A paragraph whose text says "pages" reads the page count (twice) and is one 10pt line per page.
+Result<LayoutFragment> page_reading_lines(EngineContext& engine, std::span<const RealizedPair> children, Locator&,
+                                          const StyleCascade&, AbsLength width, AbsLength, bool, ParagraphPlacement,
+                                          const ParagraphOptions&) {
+  ++g_paragraphs;
+  std::string text;
+  for (const RealizedPair& p : children) text += content_plain_text(*p.content);
+  std::uint64_t lines = 1;
+  if (text.find("pages") != std::string::npos && engine.introspector) {
+    ++g_readers;
+    lines = engine.introspector->page_count();
+    engine.introspector->page_count();
+  }
+  LayoutFragment out;
+  for (std::uint64_t i = 0; i < lines; ++i) out.frames.push_back(frame_soft({width, abs_pt(10)}));
+  return out;
+}
+
+struct Pass {
+  explicit Pass(std::uint64_t pages) : queries(pages), tracked(queries, &questions) {}
+  PageCountQueries queries;
+  std::vector<IntrospectorCall> questions;
+  TrackedIntrospector tracked;
+};
+
+// A flow of 50pt laid out with the pass's introspector in play.
+Result<LayoutFragment> drive_with(Fixture& fx, const std::vector<RealizedPair>& pairs, Pass& pass) {
+  fx.engine.introspector = &pass.tracked;
+  auto r = drive(fx, pairs, 50);
+  fx.engine.introspector = nullptr;
+  return r;
+}
+
+TEST(FlowMemo, WithAnIntrospectorAnEntryIsReusedWhileItsQuestionsGetTheSameAnswers) {
   Fixture fx;
   fx.engine.world = &fx.env;
-  flow::set_flow_inline_layout(counted_lines);
-  g_paragraphs = 0;
-  Content par = code("par[memo two]");
-  std::vector<RealizedPair> pairs{{&par, StyleCascade{}}};
-  Introspector introspector;
-  TrackedIntrospector tracked(introspector);
-  fx.engine.introspector = &tracked;
-  ASSERT_TRUE(drive(fx, pairs, 50));
-  ASSERT_TRUE(drive(fx, pairs, 50));
+  flow::set_flow_inline_layout(page_reading_lines);
+  g_paragraphs = g_readers = 0;
+  Content plain = code("par[memo plain]");
+  Content reader = code("par[memo pages]");
+  std::vector<RealizedPair> pairs{{&plain, StyleCascade{}}, {&reader, StyleCascade{}}};
+  auto run = [&](Pass& pass) { return drive_with(fx, pairs, pass); };
+  Pass one(2);
+  auto first = run(one);
+  ASSERT_TRUE(first);
   EXPECT_EQ(g_paragraphs, 2);
+  // The paragraph's question reached the caller's record once, though it was asked twice.
+  ASSERT_EQ(one.questions.size(), 1u);
+  EXPECT_EQ(one.questions[0].kind, IntrospectorCall::Kind::PageCount);
+
+  // Another introspector that gives the same answer: both paragraphs come from the memo,
+  // and the reused paragraph's question is handed on to the caller again.
+  Pass same(2);
+  auto second = run(same);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(g_paragraphs, 2);
+  EXPECT_EQ(same.questions.size(), 1u);
+  EXPECT_EQ(frame_dump(first->frames[0]), frame_dump(second->frames[0]));
+
+  // A changed answer lays out again exactly the paragraph that asked.
+  Pass more(3);
+  auto third = run(more);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(g_paragraphs, 3);
+  EXPECT_EQ(g_readers, 2);
+  EXPECT_NE(frame_dump(first->frames[0]), frame_dump(third->frames[0]));
+
+  // Both entries stay under the key: the first answer finds its own again.
+  Pass back(2);
+  auto fourth = run(back);
+  ASSERT_TRUE(fourth);
+  EXPECT_EQ(g_paragraphs, 3);
+  EXPECT_EQ(frame_dump(first->frames[0]), frame_dump(fourth->frames[0]));
+
+  // An entry that asked the introspector is not taken without one.
+  ASSERT_TRUE(drive(fx, pairs, 50));
+  EXPECT_EQ(g_paragraphs, 4);
+}
+
+TEST(FlowMemo, AnEnclosingMemoisedLayoutDependsOnTheQuestionsOfItsChildren) {
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  flow::set_flow_inline_layout(page_reading_lines);
+  g_paragraphs = g_readers = 0;
+  // A breakable block around a reading paragraph: the block's entry holds the question too.
+  Content block = code("block(breakable: true, par[nested pages] + par[nested plain])");
+  std::vector<RealizedPair> pairs{{&block, StyleCascade{}}};
+  auto run = [&](Pass& pass) { return drive_with(fx, pairs, pass); };
+  Pass one(1);
+  ASSERT_TRUE(run(one));
+  int laid = g_paragraphs;
+  EXPECT_GE(laid, 2);
+  EXPECT_EQ(one.questions.size(), 1u);
+  Pass same(1);
+  ASSERT_TRUE(run(same));
+  EXPECT_EQ(g_paragraphs, laid);
+  EXPECT_EQ(same.questions.size(), 1u);
+  // The changed answer misses the block, whose plain paragraph then comes from its own entry.
+  Pass more(2);
+  ASSERT_TRUE(run(more));
+  EXPECT_EQ(g_paragraphs, laid + 1);
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "layout/flow/inline_seam.hpp"
 #include "layout/pages/page_seams.hpp"
+#include "library/foundations/content_fields.hpp"
 #include "library/layout/frame_dump.hpp"
 #include "realize/compile.hpp"
 #include "realize/memo.hpp"
@@ -163,6 +166,73 @@ TEST(DocumentMemo, AnUnchangedBookIsNotLaidOutAgain) {
   EXPECT_EQ(documents_laid_out() - documents, edited.passes);
   EXPECT_NE(edited.dump.find("One more line"), std::string::npos);
   EXPECT_EQ(edited.warnings, cold.warnings);
+}
+
+// Paragraph layouts counted by what they say: "plain" ones read nothing, "Counted" ones
+// show the heading counter.
+std::atomic<int> g_plain{0}, g_counted{0};
+
+Result<LayoutFragment> counting_inline(EngineContext& engine, std::span<const RealizedPair> children, Locator& locator,
+                                       const StyleCascade& shared, AbsLength width, AbsLength height, bool expand,
+                                       ParagraphPlacement placement, const ParagraphOptions& options) {
+  std::string text;
+  for (const RealizedPair& p : children) text += std::string(content_plain_text(*p.content).view());
+  if (text.find("plain") != std::string::npos) ++g_plain;
+  if (text.find("Counted") != std::string::npos) ++g_counted;
+  return layout_inline(engine, children, locator, shared, width, height, expand, placement, options);
+}
+
+struct InlineGuard {
+  InlineGuard() { flow::set_flow_inline_layout(counting_inline); }
+  ~InlineGuard() { flow::set_flow_inline_layout(nullptr); }
+};
+
+std::string counted_chapter(int c, const std::string& edit) {
+  std::string text = "= Chapter " + std::to_string(c) + "\n";
+  for (int p = 0; p < 3; ++p) {
+    text += p == 1 ? edit : "";
+    for (int w = 0; w < 30; ++w) text += "plain" + std::to_string((c + p + w) % 5) + " ";
+    text += "\n\n";
+  }
+  return text + "Counted #context counter(heading).display()\n\n";
+}
+
+TEST(FlowMemo, AnEditInOnePageRunReusesTheUnchangedParagraphsWhileTheirQuestionsHold) {
+  // One page run (no page breaks), so the page memo cannot serve the unchanged chapters.
+  Project project(
+      "#set page(width: 220pt, height: 300pt)\n#set text(size: 9pt)\n#set heading(numbering: \"1.\")\n"
+      "#include \"c1.smk\"\n#include \"x.smk\"\n#include \"c2.smk\"\n#include \"c3.smk\"\n#include \"c4.smk\"\n");
+  for (int c = 1; c <= 4; ++c) project.write("c" + std::to_string(c) + ".smk", counted_chapter(c, ""));
+  project.write("x.smk", "");
+  FsEnvironment env(project.dir, project.dir / "main.smk");
+  InlineGuard guard;
+  Laid cold = lay_out(env, 1);
+  ASSERT_EQ(cold.warnings, "");
+  ASSERT_NE(cold.dump.find("page"), std::string::npos) << cold.dump.substr(0, 400);
+  ASSERT_GT(g_plain.load(), 0);
+
+  // One word of the third chapter changed: of the plain paragraphs only the edited one is
+  // laid out again, and none of the counter paragraphs (their answers are unchanged).
+  project.write("c3.smk", counted_chapter(3, "edited "));
+  env.reset();
+  g_plain = g_counted = 0;
+  Laid edited = lay_out(env, 1, false);
+  EXPECT_EQ(g_plain.load(), 1);
+  EXPECT_EQ(g_counted.load(), 0);
+  EXPECT_EQ(edited.dump, lay_out(env, 1).dump);
+
+  // A heading added after the first chapter changes the numbers of the three chapters
+  // after it: exactly their counter paragraphs are laid out again.
+  project.write("c3.smk", counted_chapter(3, ""));
+  env.reset();
+  lay_out(env, 1);
+  project.write("x.smk", "= Extra\n");
+  env.reset();
+  g_plain = g_counted = 0;
+  Laid more = lay_out(env, 1, false);
+  EXPECT_EQ(g_plain.load(), 0);
+  EXPECT_EQ(g_counted.load(), 3);
+  EXPECT_EQ(more.dump, lay_out(env, 1).dump);
 }
 
 }  // namespace
