@@ -61,12 +61,18 @@ const flush = (v: number) => (v > TINY || v < -TINY ? v : 0);
 // The loops below are small functions called per line: the script engine optimises a function
 // called often far sooner than a long loop inside one called once.
 
-/** One line forwards, from `from` to `to` at `step`: out = the kernel's n ≥ 0 part over `src`. */
-function forwards(src: Float32Array, out: Float32Array, from: number, to: number, p: Pole, q: Pole): void {
-  const { rr: p1, ri: p2, zr: p3, zi: p4 } = p;
-  const { rr: q1, ri: q2, zr: q3, zi: q4 } = q;
+/**
+ * One line, from `from` to `to` by `step` (±1): forwards (`add` false) it writes the kernel's
+ * n ≥ 0 part over `src` to out, with residues r; backwards (`add` true) it adds the n < 0 part,
+ * with residues r·z.
+ */
+function lineStep(src: Float32Array, out: Float32Array, from: number, to: number, step: number, r: readonly [number, number, number, number], p: Pole, q: Pole, add: boolean): void {
+  const [p1, p2, q1, q2] = r;
+  const { zr: p3, zi: p4 } = p;
+  const { zr: q3, zi: q4 } = q;
   let pr = 0, pi = 0, qr = 0, qi = 0;
-  for (let k = from; k <= to; k++) {
+  for (let k = from; step > 0 ? k <= to : k >= to; k += step) {
+    if (add) out[k] = flush(out[k]! + pr + qr);
     const v = src[k]!;
     const npr = p1 * v + p3 * pr - p4 * pi;
     pi = p2 * v + p3 * pi + p4 * pr;
@@ -74,24 +80,7 @@ function forwards(src: Float32Array, out: Float32Array, from: number, to: number
     const nqr = q1 * v + q3 * qr - q4 * qi;
     qi = q2 * v + q3 * qi + q4 * qr;
     qr = nqr;
-    out[k] = flush(pr + qr);
-  }
-}
-
-/** One line backwards from `from` down to `to`: adds the kernel's n < 0 part over `src` to out. */
-function backwards(src: Float32Array, out: Float32Array, from: number, to: number, p: Pole, q: Pole): void {
-  const { ar: p1, ai: p2, zr: p3, zi: p4 } = p;
-  const { ar: q1, ai: q2, zr: q3, zi: q4 } = q;
-  let pr = 0, pi = 0, qr = 0, qi = 0;
-  for (let k = from; k >= to; k--) {
-    out[k] = flush(out[k]! + pr + qr);
-    const v = src[k]!;
-    const npr = p1 * v + p3 * pr - p4 * pi;
-    pi = p2 * v + p3 * pi + p4 * pr;
-    pr = npr;
-    const nqr = q1 * v + q3 * qr - q4 * qi;
-    qi = q2 * v + q3 * qi + q4 * qr;
-    qr = nqr;
+    if (!add) out[k] = flush(pr + qr);
   }
 }
 
@@ -128,6 +117,8 @@ export function gaussianBlur(plane: Float32Array, w: number, h: number, sigma: n
   const [p, q] = gaussianPoles(sigma) as [Pole, Pole];
   // The response has fallen below 1e-9 of the peak this far from the last value.
   const tail = Math.ceil(13 * sigma);
+  const down = [p.rr, p.ri, q.rr, q.ri] as const;
+  const up = [p.ar, p.ai, q.ar, q.ai] as const;
   const across = new Float32Array(w * h);
   for (let y = 0; y < h; y++) {
     const row = y * w;
@@ -136,14 +127,12 @@ export function gaussianBlur(plane: Float32Array, w: number, h: number, sigma: n
     while (first <= last && plane[first] === 0) first++;
     if (first > last) continue;
     while (plane[last] === 0) last--;
-    forwards(plane, across, first, Math.min(row + w - 1, last + tail), p, q);
-    backwards(plane, across, last, Math.max(row, first - tail), p, q);
+    lineStep(plane, across, first, Math.min(row + w - 1, last + tail), 1, down, p, q, false);
+    lineStep(plane, across, last, Math.max(row, first - tail), -1, up, p, q, true);
   }
   // Down the columns, a row at a time so that memory is read in order.
   const out = new Float32Array(w * h);
   const s = new Float64Array(4 * w);
-  const down = [p.rr, p.ri, q.rr, q.ri] as const;
-  const up = [p.ar, p.ai, q.ar, q.ai] as const;
   for (let y = 0; y < h; y++) columnStep(across, out, s, y * w, w, down, p, q, false);
   s.fill(0);
   for (let y = h - 1; y >= 0; y--) columnStep(across, out, s, y * w, w, up, p, q, true);
