@@ -5,6 +5,7 @@
 // copy and shadow left to the canvas (in the same runs, so under the same load); asserts only
 // the image's size.
 import assert from 'node:assert/strict';
+import os from 'node:os';
 import { launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
 import { RUNS, spread } from '../window/lib.mjs';
 
@@ -92,6 +93,7 @@ try {
   assert.ok(size > 0, 'the cover was encoded');
   const ratio = compose.map((t, i) => drawnOneByOne[i] / t);
   console.log(`front cover, every title effect (1600 × 2560): draw ${spread(compose)}; compose with load and PNG encoding ${spread(total)}; ${Math.round(size / 1024)} KiB`);
+  console.log(`  machine load (1-minute average) at the end: ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores`);
   console.log(`  the same draw with every copy and neon pass drawn by the canvas: ${spread(drawnOneByOne)}; ${spread(ratio).replace(/ ms/g, '×')} as long`);
 } finally {
   await app.close();

@@ -5,10 +5,10 @@ describe("glow layers", () => {
   it("blurs a step as a Gaussian: half at the edge, Φ(1) one σ inside, the mass kept", () => {
     // A band of rows, all 1 from column 40 on, with empty rows above and below.
     const w = 81;
-    const h = 61;
-    const plane = Float32Array.from({ length: w * h }, (_, p) => (p % w >= 40 && p / w >= 15 && p / w < 46 ? 1 : 0));
+    const h = 101;
+    const plane = Float32Array.from({ length: w * h }, (_, p) => (p % w >= 40 && p / w >= 15 && p / w < 86 ? 1 : 0));
     const out = gaussianBlur(plane, w, h, 5);
-    const row = 30 * w;
+    const row = 50 * w;
     expect((out[row + 39]! + out[row + 40]!) / 2).toBeCloseTo(0.5, 3);
     expect((out[row + 44]! + out[row + 45]!) / 2).toBeCloseTo(0.8413, 2);
     expect(out[row + 60]).toBeCloseTo(1, 3);
@@ -19,6 +19,28 @@ describe("glow layers", () => {
     expect(spread.reduce((a, b) => a + b, 0)).toBeCloseTo(1, 5);
     expect(spread[20 * 41 + 17]).toBeCloseTo(spread[17 * 41 + 20]!, 6);
     expect(spread[20 * 41 + 17]).toBeCloseTo(spread[20 * 41 + 23]!, 6);
+  });
+
+  it.each([1.5, 2.5, 5, 10])("stays within 0.001 of a sampled Gaussian of σ = %s", (sigma) => {
+    // A ring with soft edges and a partial pixel, blurred directly by the sampled kernel.
+    const w = 90;
+    const plane = Float32Array.from({ length: w * w }, (_, p) => {
+      const r = Math.hypot((p % w) - 45, Math.floor(p / w) - 45);
+      return p === 10 * w + 10 ? 0.4 : Math.max(0, Math.min(1, 12 - Math.abs(r - 20)));
+    });
+    const radius = Math.ceil(6 * sigma);
+    const kernel = Array.from({ length: 2 * radius + 1 }, (_, k) => Math.exp(-((k - radius) ** 2) / (2 * sigma * sigma)));
+    const total = kernel.reduce((a, b) => a + b, 0);
+    const at = (x: number, y: number) => (x >= 0 && y >= 0 && x < w && y < w ? plane[y * w + x]! : 0);
+    const out = gaussianBlur(plane, w, w, sigma);
+    let worst = 0;
+    for (let y = 0; y < w; y += 3)
+      for (let x = 0; x < w; x += 3) {
+        let sum = 0;
+        for (let j = -radius; j <= radius; j++) for (let i = -radius; i <= radius; i++) sum += at(x + i, y + j) * kernel[i + radius]! * kernel[j + radius]!;
+        worst = Math.max(worst, Math.abs(out[y * w + x]! - sum / (total * total)));
+      }
+    expect(worst).toBeLessThan(0.001);
   });
 
   it("covers as the layers drawn one over the other in one colour", () => {

@@ -10,63 +10,169 @@ export interface GlowLayer {
   alpha: number;
 }
 
-/** `plane` (w × h, row by row) blurred by a Gaussian of `sigma`, cut at 3σ; outside counts as 0. */
+/** One conjugate pole pair of the recursive Gaussian: pole z, residue r and r·z, as re/im. */
+interface Pole {
+  zr: number;
+  zi: number;
+  rr: number;
+  ri: number;
+  ar: number;
+  ai: number;
+}
+
+/**
+ * Deriche's fit of a Gaussian of σ = 1 for x ≥ 0 as two damped cosines,
+ * (a cos(ωx) + b sin(ωx)) e^(−βx): [a, b, β, ω].
+ */
+const DERICHE_TERMS = [
+  [1.6797, 3.7343, 1.7831, 0.6318],
+  [-0.6803, -0.2598, 1.723, 1.9973],
+] as const;
+
+/** The two pole pairs of a Gaussian of `sigma`, scaled so that the whole response sums to 1. */
+function gaussianPoles(sigma: number): Pole[] {
+  const poles = DERICHE_TERMS.map(([a, b, beta, omega]) => {
+    const m = Math.exp(-beta / sigma);
+    return { zr: m * Math.cos(omega / sigma), zi: m * Math.sin(omega / sigma), rr: a, ri: -b, ar: 0, ai: 0 };
+  });
+  // h(n) = Σ Re(r·zⁿ); the sum over all n is h(0) + 2 Σ_{n≥1} Re(r·zⁿ) = Σ Re(r) + 2 Re(r·z / (1 − z)).
+  let total = 0;
+  for (const p of poles) {
+    const dr = 1 - p.zr;
+    const di = -p.zi;
+    const d = dr * dr + di * di;
+    const qr = (p.zr * dr + p.zi * di) / d;
+    const qi = (p.zi * dr - p.zr * di) / d;
+    total += p.rr + 2 * (p.rr * qr - p.ri * qi);
+  }
+  for (const p of poles) {
+    p.rr /= total;
+    p.ri /= total;
+    p.ar = p.rr * p.zr - p.ri * p.zi;
+    p.ai = p.rr * p.zi + p.ri * p.zr;
+  }
+  return poles;
+}
+
+/** Below this a value is stored as 0: Float32 values far smaller are denormal and slow to handle. */
+const TINY = 1e-12;
+const flush = (v: number) => (v > TINY || v < -TINY ? v : 0);
+
+// The loops below are small functions called per line: the script engine optimises a function
+// called often far sooner than a long loop inside one called once.
+
+/**
+ * One line, from `from` to `to` by `step` (±1): forwards (`add` false) it writes the kernel's
+ * n ≥ 0 part over `src` to out, with residues r; backwards (`add` true) it adds the n < 0 part,
+ * with residues r·z.
+ */
+function lineStep(src: Float32Array, out: Float32Array, from: number, to: number, step: number, r: readonly [number, number, number, number], p: Pole, q: Pole, add: boolean): void {
+  const [p1, p2, q1, q2] = r;
+  const { zr: p3, zi: p4 } = p;
+  const { zr: q3, zi: q4 } = q;
+  let pr = 0, pi = 0, qr = 0, qi = 0;
+  for (let k = from; step > 0 ? k <= to : k >= to; k += step) {
+    if (add) out[k] = flush(out[k]! + pr + qr);
+    const v = src[k]!;
+    const npr = p1 * v + p3 * pr - p4 * pi;
+    pi = p2 * v + p3 * pi + p4 * pr;
+    pr = npr;
+    const nqr = q1 * v + q3 * qr - q4 * qi;
+    qi = q2 * v + q3 * qi + q4 * qr;
+    qr = nqr;
+    if (!add) out[k] = flush(pr + qr);
+  }
+}
+
+/**
+ * One row of the pass down (or up) the columns, with each column's state in `s` (4 per column);
+ * `add` adds to what `out` holds. The residues are r (down) or r·z (up).
+ */
+function columnStep(src: Float32Array, out: Float32Array, s: Float64Array, row: number, w: number, r: readonly [number, number, number, number], p: Pole, q: Pole, add: boolean): void {
+  const [p1, p2, q1, q2] = r;
+  const { zr: p3, zi: p4 } = p;
+  const { zr: q3, zi: q4 } = q;
+  for (let x = 0, j = 0; x < w; x++, j += 4) {
+    const pr = s[j]!, pi = s[j + 1]!, qr = s[j + 2]!, qi = s[j + 3]!;
+    const v = src[row + x]!;
+    if (add) out[row + x] = flush(out[row + x]! + pr + qr);
+    const npr = p1 * v + p3 * pr - p4 * pi;
+    const nqr = q1 * v + q3 * qr - q4 * qi;
+    s[j] = npr;
+    s[j + 1] = p2 * v + p3 * pi + p4 * pr;
+    s[j + 2] = nqr;
+    s[j + 3] = q2 * v + q3 * qi + q4 * qr;
+    if (!add) out[row + x] = flush(npr + nqr);
+  }
+}
+
+/**
+ * `plane` (w × h, row by row) blurred by a Gaussian of `sigma`; outside counts as 0.
+ * Recursive (Deriche's fourth order, within about 0.05 % of the peak of a sampled Gaussian), so
+ * each pixel costs the same at any σ: each line is run forwards (n ≥ 0 of the kernel) and
+ * backwards (n < 0).
+ */
 export function gaussianBlur(plane: Float32Array, w: number, h: number, sigma: number): Float32Array {
   if (!(sigma > 0)) return Float32Array.from(plane);
-  const radius = Math.ceil(3 * sigma);
-  const kernel = new Float32Array(2 * radius + 1);
-  let total = 0;
-  for (let k = -radius; k <= radius; k++) total += kernel[k + radius] = Math.exp(-(k * k) / (2 * sigma * sigma));
-  for (let k = 0; k < kernel.length; k++) kernel[k]! /= total;
-  // Across each row, then down, adding whole rows so that memory is read in order.
+  const [p, q] = gaussianPoles(sigma) as [Pole, Pole];
+  // The response has fallen below 1e-9 of the peak this far from the last value.
+  const tail = Math.ceil(13 * sigma);
+  const down = [p.rr, p.ri, q.rr, q.ri] as const;
+  const up = [p.ar, p.ai, q.ar, q.ai] as const;
   const across = new Float32Array(w * h);
-  const used = new Uint8Array(h);
   for (let y = 0; y < h; y++) {
     const row = y * w;
-    let first = -1;
-    let last = -1;
-    for (let x = 0; x < w; x++)
-      if (plane[row + x] !== 0) {
-        if (first < 0) first = x;
-        last = x;
-      }
-    if (first < 0) continue;
-    used[y] = 1;
-    const to = Math.min(w - 1, last + radius);
-    for (let x = Math.max(0, first - radius); x <= to; x++) {
-      const lo = Math.max(first, x - radius);
-      const hi = Math.min(last, x + radius);
-      let sum = 0;
-      for (let j = lo; j <= hi; j++) sum += plane[row + j]! * kernel[j - x + radius]!;
-      across[row + x] = sum;
-    }
+    let first = row;
+    let last = row + w - 1;
+    while (first <= last && plane[first] === 0) first++;
+    if (first > last) continue;
+    while (plane[last] === 0) last--;
+    lineStep(plane, across, first, Math.min(row + w - 1, last + tail), 1, down, p, q, false);
+    lineStep(plane, across, last, Math.max(row, first - tail), -1, up, p, q, true);
   }
+  // Down the columns, a row at a time so that memory is read in order.
   const out = new Float32Array(w * h);
-  for (let y = 0; y < h; y++) {
-    const row = y * w;
-    const lo = Math.max(0, y - radius);
-    const hi = Math.min(h - 1, y + radius);
-    for (let k = lo; k <= hi; k++) {
-      if (!used[k]) continue;
-      const weight = kernel[k - y + radius]!;
-      const from = k * w;
-      for (let x = 0; x < w; x++) out[row + x]! += weight * across[from + x]!;
-    }
-  }
+  const s = new Float64Array(4 * w);
+  for (let y = 0; y < h; y++) columnStep(across, out, s, y * w, w, down, p, q, false);
+  s.fill(0);
+  for (let y = h - 1; y >= 0; y--) columnStep(across, out, s, y * w, w, up, p, q, true);
   return out;
+}
+
+/** The alpha of an RGBA mask as coverage 0–1. */
+function coverageOf(mask: ArrayLike<number>, coverage: Float32Array): void {
+  for (let p = 0; p < coverage.length; p++) coverage[p] = mask[p * 4 + 3]! / 255;
+}
+
+/** Lets one layer (its shadow, then its fill, at `alpha`) cover what `through` still shows. */
+function coverWith(through: Float32Array, shadow: Float32Array, coverage: Float32Array, alpha: number): void {
+  for (let p = 0; p < through.length; p++) through[p]! *= (1 - alpha * shadow[p]!) * (1 - alpha * coverage[p]!);
+}
+
+function complement(values: Float32Array): void {
+  for (let p = 0; p < values.length; p++) values[p] = 1 - values[p]!;
 }
 
 /** The folded coverage of the layers over a coverage mask (alpha of RGBA, w × h). */
 export function foldGlow(mask: ArrayLike<number>, w: number, h: number, layers: readonly GlowLayer[]): Float32Array {
   const coverage = new Float32Array(w * h);
-  for (let p = 0; p < coverage.length; p++) coverage[p] = mask[p * 4 + 3]! / 255;
+  coverageOf(mask, coverage);
   const through = new Float32Array(w * h).fill(1);
-  for (const { blur, alpha } of layers) {
-    const shadow = gaussianBlur(coverage, w, h, blur / 2);
-    for (let p = 0; p < through.length; p++) through[p]! *= (1 - alpha * shadow[p]!) * (1 - alpha * coverage[p]!);
-  }
-  for (let p = 0; p < through.length; p++) through[p] = 1 - through[p]!;
+  for (const { blur, alpha } of layers) coverWith(through, gaussianBlur(coverage, w, h, blur / 2), coverage, alpha);
+  complement(through);
   return through;
+}
+
+/** RGBA pixels of one colour at the given coverage. */
+function colourPixels(covered: Float32Array, data: Uint8ClampedArray, r: number, g: number, b: number): void {
+  for (let p = 0; p < covered.length; p++) {
+    const a = covered[p]!;
+    if (!(a > 0)) continue;
+    data[p * 4] = r;
+    data[p * 4 + 1] = g;
+    data[p * 4 + 2] = b;
+    data[p * 4 + 3] = a * 255;
+  }
 }
 
 /**
@@ -90,12 +196,6 @@ export function paintGlowLayers(ctx: CanvasRenderingContext2D, source: TextSourc
   if (mask === "empty") return true;
   const covered = foldGlow(mask.data, mask.width, mask.height, layers.map((l) => ({ blur: l.blur, alpha: Math.min(1, l.alpha * colour[3]) })));
   const data = new Uint8ClampedArray(covered.length * 4);
-  for (let p = 0; p < covered.length; p++) {
-    if (!(covered[p]! > 0)) continue;
-    data[p * 4] = colour[0];
-    data[p * 4 + 1] = colour[1];
-    data[p * 4 + 2] = colour[2];
-    data[p * 4 + 3] = covered[p]! * 255;
-  }
+  colourPixels(covered, data, colour[0], colour[1], colour[2]);
   return drawLayer(ctx, data, mask.width, mask.height, mask.x, mask.y);
 }

@@ -27,6 +27,94 @@ function oneColour(run: ResolvedRun): boolean {
   return true;
 }
 
+/** The mask along one diagonal as segments: full-coverage stretches and single partial pixels. */
+interface Segments {
+  start: Int32Array;
+  end: Int32Array;
+  value: Int32Array;
+}
+
+/** The segments of the diagonal x − y = `diagonal` of the mask; their count. */
+function diagonalSegments(mask: ArrayLike<number>, w: number, h: number, diagonal: number, seg: Segments): number {
+  const { start, end, value } = seg;
+  const first = Math.max(0, -diagonal);
+  const last = Math.min(h, w - diagonal);
+  let count = 0;
+  for (let u = first; u < last; u++) {
+    const v = mask[(u * w + u + diagonal) * 4 + 3]!;
+    if (v === 0) continue;
+    if (v === 255 && count > 0 && value[count - 1] === 255 && end[count - 1] === u - 1) end[count - 1] = u;
+    else {
+      start[count] = u;
+      end[count] = u;
+      value[count] = v;
+      count++;
+    }
+  }
+  return count;
+}
+
+/**
+ * Composites the copies reaching one diagonal of the layer from the mask's segments on it
+ * (`front`: the runs nearest first; `products`: a one-colour run's Π(1 − αᵢ), else null).
+ * A function of its own, called per diagonal, so that the script engine optimises it early.
+ */
+function foldDiagonal(seg: Segments, count: number, diagonal: number, front: readonly ResolvedRun[], products: readonly (Float64Array | null)[], reach: number, data: Uint8ClampedArray, width: number, height: number): void {
+  const { start, end, value } = seg;
+  let nearest = -1;
+  const bottom = Math.min(end[count - 1]! + reach, height - 1);
+  for (let y = start[0]! + 1; y <= bottom; y++) {
+    const x = y + diagonal;
+    if (x < 0 || x >= width) continue;
+    while (nearest + 1 < count && start[nearest + 1]! <= y - 1) nearest++;
+    let through = 1;
+    let r = 0;
+    let g = 0;
+    let b = 0;
+    for (let k = 0; k < front.length && through > 0; k++) {
+      const run = front[k]!;
+      const reachOf = y - run.count;
+      const product = products[k];
+      if (product) {
+        // One colour: the run covers as one layer of 1 − Π(1 − αᵢ·coverage).
+        let kept = 1;
+        for (let s = nearest; s >= 0 && end[s]! >= reachOf; s--) {
+          const lo = Math.max(start[s]!, reachOf);
+          const hi = Math.min(end[s]!, y - 1);
+          if (value[s] === 255) kept *= product[y - lo]! / product[y - hi - 1]!;
+          else kept *= 1 - (run.alpha[y - hi]! * value[s]!) / 255;
+        }
+        const weight = through * (1 - kept);
+        r += weight * run.rgb[3]!;
+        g += weight * run.rgb[4]!;
+        b += weight * run.rgb[5]!;
+        through -= weight;
+        continue;
+      }
+      for (let s = nearest; s >= 0 && end[s]! >= reachOf && through > 0; s--) {
+        const lo = Math.max(start[s]!, reachOf);
+        const coverage = value[s]! / 255;
+        for (let u = Math.min(end[s]!, y - 1); u >= lo && through > 0; u--) {
+          const i = y - u;
+          const weight = through * run.alpha[i]! * coverage;
+          r += weight * run.rgb[3 * i]!;
+          g += weight * run.rgb[3 * i + 1]!;
+          b += weight * run.rgb[3 * i + 2]!;
+          through -= weight;
+          if (through < 1e-12) through = 0;
+        }
+      }
+    }
+    const covered = 1 - through;
+    if (covered <= 0) continue;
+    const p = (y * width + x) * 4;
+    data[p] = r / covered;
+    data[p + 1] = g / covered;
+    data[p + 2] = b / covered;
+    data[p + 3] = covered * 255;
+  }
+}
+
 /**
  * Composites the runs (in drawing order) of a coverage mask (alpha of RGBA, w × h) into a
  * layer of (w + reach) × (h + reach) pixels, RGBA not premultiplied, where reach is the
@@ -47,78 +135,10 @@ export function foldOffsetCopies(mask: ArrayLike<number>, w: number, h: number, 
     for (let i = 1; i <= run.count; i++) through[i] = through[i - 1]! * (1 - run.alpha[i]!);
     return through;
   });
-  // The mask along one diagonal as segments: full-coverage stretches and single partial pixels.
-  const start = new Int32Array(h);
-  const end = new Int32Array(h);
-  const value = new Int32Array(h);
+  const seg = { start: new Int32Array(h), end: new Int32Array(h), value: new Int32Array(h) };
   for (let diagonal = 1 - h; diagonal < w; diagonal++) {
-    const first = Math.max(0, -diagonal);
-    const last = Math.min(h, w - diagonal);
-    let count = 0;
-    for (let u = first; u < last; u++) {
-      const v = mask[(u * w + u + diagonal) * 4 + 3]!;
-      if (v === 0) continue;
-      if (v === 255 && count > 0 && value[count - 1] === 255 && end[count - 1] === u - 1) end[count - 1] = u;
-      else {
-        start[count] = u;
-        end[count] = u;
-        value[count] = v;
-        count++;
-      }
-    }
-    if (count === 0) continue;
-    let nearest = -1;
-    const bottom = Math.min(end[count - 1]! + reach, height - 1);
-    for (let y = start[0]! + 1; y <= bottom; y++) {
-      const x = y + diagonal;
-      if (x < 0 || x >= width) continue;
-      while (nearest + 1 < count && start[nearest + 1]! <= y - 1) nearest++;
-      let through = 1;
-      let r = 0;
-      let g = 0;
-      let b = 0;
-      for (let k = 0; k < front.length && through > 0; k++) {
-        const run = front[k]!;
-        const reachOf = y - run.count;
-        const product = products[k];
-        if (product) {
-          // One colour: the run covers as one layer of 1 − Π(1 − αᵢ·coverage).
-          let kept = 1;
-          for (let s = nearest; s >= 0 && end[s]! >= reachOf; s--) {
-            const lo = Math.max(start[s]!, reachOf);
-            const hi = Math.min(end[s]!, y - 1);
-            if (value[s] === 255) kept *= product[y - lo]! / product[y - hi - 1]!;
-            else kept *= 1 - (run.alpha[y - hi]! * value[s]!) / 255;
-          }
-          const weight = through * (1 - kept);
-          r += weight * run.rgb[3]!;
-          g += weight * run.rgb[4]!;
-          b += weight * run.rgb[5]!;
-          through -= weight;
-          continue;
-        }
-        for (let s = nearest; s >= 0 && end[s]! >= reachOf && through > 0; s--) {
-          const lo = Math.max(start[s]!, reachOf);
-          const coverage = value[s]! / 255;
-          for (let u = Math.min(end[s]!, y - 1); u >= lo && through > 0; u--) {
-            const i = y - u;
-            const weight = through * run.alpha[i]! * coverage;
-            r += weight * run.rgb[3 * i]!;
-            g += weight * run.rgb[3 * i + 1]!;
-            b += weight * run.rgb[3 * i + 2]!;
-            through -= weight;
-            if (through < 1e-12) through = 0;
-          }
-        }
-      }
-      const covered = 1 - through;
-      if (covered <= 0) continue;
-      const p = (y * width + x) * 4;
-      data[p] = r / covered;
-      data[p + 1] = g / covered;
-      data[p + 2] = b / covered;
-      data[p + 3] = covered * 255;
-    }
+    const count = diagonalSegments(mask, w, h, diagonal, seg);
+    if (count > 0) foldDiagonal(seg, count, diagonal, front, products, reach, data, width, height);
   }
   return { data, width, height };
 }
