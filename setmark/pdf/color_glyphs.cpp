@@ -6,8 +6,19 @@
 
 namespace setmark::pdf {
 
+namespace {
+
+// SVG-table glyphs take their boxes from their drawings.
+void install_svg_bounds() {
+  static const bool installed = (set_svg_drawing_bounds(&svg_text_drawing_bounds), true);
+  (void)installed;
+}
+
+}  // namespace
+
 GlyphDrawing glyph_drawing(const Font& font, std::uint16_t glyph) {
   if (glyph_drawn_as_outline(font, glyph)) return GlyphDrawing::Outline;
+  install_svg_bounds();
   const ColorGlyphFrame& drawn = color_glyph_to_svg(font, glyph);
   for (const FrameEntry& e : frame_entries(drawn.frame))
     if (auto* image = std::get_if<ImageItem>(&e.node); image && !image->image->raster()) return GlyphDrawing::Layers;
@@ -15,6 +26,7 @@ GlyphDrawing glyph_drawing(const Font& font, std::uint16_t glyph) {
 }
 
 ColorGlyphDrawing color_glyph_frame(const Font& font, std::uint16_t glyph) {
+  install_svg_bounds();
   ColorGlyphFrame drawn = color_glyph_to_svg(font, glyph);
   // A glyph without any picture (the space of a bitmap font) counts as a placeholder here
   // too, as the archival rules have always refused it.

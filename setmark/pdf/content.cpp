@@ -1,5 +1,7 @@
 // The content stream writer: frames, groups and graphics state; text runs; shapes,
 // strokes, images and link areas; solid colours in their colour spaces.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -143,30 +145,80 @@ namespace {
 
 constexpr std::size_t kMaxNesting = 29;
 
+using Extent = std::array<double, 4>;  // x0 y0 x1 y1
+
+void add_extent(std::optional<Extent>& e, const Extent& o) {
+  if (!e) e = o;
+  else *e = {std::min((*e)[0], o[0]), std::min((*e)[1], o[1]), std::max((*e)[2], o[2]), std::max((*e)[3], o[3])};
+}
+
+// The box `b` through `m`.
+Extent extent_through(const Transform& m, const Extent& b) {
+  std::optional<Extent> out;
+  for (int c = 0; c < 4; ++c) {
+    AbsPoint q = transform_apply(m, AbsPoint{Scalar(c & 1 ? b[2] : b[0]), Scalar(c & 2 ? b[3] : b[1])});
+    add_extent(out, {q.x.v, q.y.v, q.x.v, q.y.v});
+  }
+  return *out;
+}
+
+std::optional<Extent> curve_extent(const CurvePath& path) {
+  std::optional<Extent> e;
+  for (const auto& seg : path.segments) {
+    if (seg.kind == CurveSegment::Kind::Close) continue;
+    if (seg.kind == CurveSegment::Kind::Cubic) {
+      add_extent(e, {seg.c1.x.v, seg.c1.y.v, seg.c1.x.v, seg.c1.y.v});
+      add_extent(e, {seg.c2.x.v, seg.c2.y.v, seg.c2.x.v, seg.c2.y.v});
+    }
+    add_extent(e, {seg.to.x.v, seg.to.y.v, seg.to.x.v, seg.to.y.v});
+  }
+  return e;
+}
+
+// A box that holds everything the frame draws (generous for strokes and glyphs), in its
+// coordinates; none when it draws nothing.
+std::optional<Extent> frame_extent(const Frame& f) {
+  std::optional<Extent> out;
+  for (const auto& entry : frame_entries(f)) {
+    double x = entry.point.x.v, y = entry.point.y.v;
+    if (auto* g = std::get_if<FrameGroup>(&entry.node)) {
+      std::optional<Extent> inner = frame_extent(g->frame);
+      if (inner && g->clip)
+        if (auto c = curve_extent(*g->clip))
+          inner = Extent{std::max((*inner)[0], (*c)[0]), std::max((*inner)[1], (*c)[1]),
+                         std::min((*inner)[2], (*c)[2]), std::min((*inner)[3], (*c)[3])};
+      if (inner && (*inner)[0] <= (*inner)[2] && (*inner)[1] <= (*inner)[3])
+        add_extent(out, extent_through(transform_concat(transform_translate(entry.point.x, entry.point.y), g->transform), *inner));
+    } else if (auto* r = std::get_if<GlyphRun>(&entry.node)) {
+      double em = r->size.v, w = glyph_run_width(*r).v;
+      double margin = r->stroke ? r->stroke->thickness.v : 0;
+      add_extent(out, {x - em - margin, y - 2 * em - margin, x + w + em + margin, y + em + margin});
+    } else if (auto* sh = std::get_if<ShapeItem>(&entry.node)) {
+      const ShapeGeometry& geo = sh->shape.geometry;
+      std::optional<Extent> e;
+      if (auto* l = std::get_if<ShapeLine>(&geo)) e = Extent{std::min(0.0, l->to.x.v), std::min(0.0, l->to.y.v),
+                                                           std::max(0.0, l->to.x.v), std::max(0.0, l->to.y.v)};
+      else if (auto* rect = std::get_if<ShapeRect>(&geo)) e = Extent{std::min(0.0, rect->size.x.v), std::min(0.0, rect->size.y.v),
+                                                                    std::max(0.0, rect->size.x.v), std::max(0.0, rect->size.y.v)};
+      else e = curve_extent(std::get<CurvePath>(geo));
+      if (!e) continue;
+      double m = 0;
+      if (sh->shape.stroke) m = sh->shape.stroke->thickness.v * std::max(1.0, double(sh->shape.stroke->miter_limit));
+      add_extent(out, {x + (*e)[0] - m, y + (*e)[1] - m, x + (*e)[2] + m, y + (*e)[3] + m});
+    } else if (auto* im = std::get_if<ImageItem>(&entry.node)) {
+      add_extent(out, {x, y, x + im->size.x.v, y + im->size.y.v});
+    }
+  }
+  return out;
+}
+
 // The size of a shape's geometry: a line's end point, a rectangle's size, a path's extent.
 Size shape_size(const ShapeGeometry& g) {
   if (auto* l = std::get_if<ShapeLine>(&g)) return Size{l->to.x, l->to.y};
   if (auto* r = std::get_if<ShapeRect>(&g)) return r->size;
-  const auto& path = std::get<CurvePath>(g);
-  if (path.segments.empty()) return Size{};
-  double inf = std::numeric_limits<double>::infinity();
-  double minx = inf, miny = inf, maxx = -inf, maxy = -inf;
-  auto add = [&](AbsPoint q) {
-    minx = std::min(minx, q.x.v);
-    maxx = std::max(maxx, q.x.v);
-    miny = std::min(miny, q.y.v);
-    maxy = std::max(maxy, q.y.v);
-  };
-  for (const auto& seg : path.segments) {
-    if (seg.kind == CurveSegment::Kind::Close) continue;
-    if (seg.kind == CurveSegment::Kind::Cubic) {
-      add(seg.c1);
-      add(seg.c2);
-    }
-    add(seg.to);
-  }
-  if (minx > maxx) return Size{};
-  return Size{Scalar(maxx - minx), Scalar(maxy - miny)};
+  auto e = curve_extent(std::get<CurvePath>(g));
+  if (!e) return Size{};
+  return Size{Scalar((*e)[2] - (*e)[0]), Scalar((*e)[3] - (*e)[1])};
 }
 
 // What a gradient is placed against.
@@ -711,6 +763,53 @@ struct Writer {
 
   std::optional<double> advance_em(const Font& font, std::uint16_t glyph);
 
+  // A group drawn on its own as a transparency group, then laid down with its opacity and
+  // through its mask.
+  Result<void> composited(const FrameGroup& g) {
+    std::uint8_t alpha = std::uint8_t(std::clamp(std::round(g.opacity * 255.0), 0.0, 255.0));
+    if (alpha == 0) return {};
+    not_replayable();
+    uses_transparency = true;
+    OpacityPair gs{alpha, alpha, 0};
+    if (g.soft_mask) {
+      auto mask = form_of(*g.soft_mask, true);
+      if (!mask) return std::unexpected(mask.error());
+      if (!*mask) return {};  // a mask that draws nothing hides everything
+      gs.mask = form_placement_hash(res.forms->items[**mask]);
+    }
+    auto content = form_of(g.frame, false);
+    if (!content) return std::unexpected(content.error());
+    if (!*content) return {};
+    std::size_t n = res.register_gstate(gs);
+    s += "/Gs";
+    put_int(s, std::int64_t(n));
+    op(" gs");
+    s += "/Fm";
+    put_int(s, std::int64_t(**content));
+    op(" Do");
+    return {};
+  }
+
+  // The frame's content as a form of the nested set, in the current coordinates; none when
+  // it draws nothing.
+  Result<std::optional<std::size_t>> form_of(const Frame& frame, bool mask) {
+    auto box = frame_extent(frame);
+    if (!box) return std::optional<std::size_t>{};
+    if (!res.forms) res.forms = std::make_shared<FormResources>();
+    if (!res.forms->contents) res.forms->contents = res.make_nested();
+    Writer w{settings, *res.forms->contents, {}, depth, {}, {}, {}, false, nullptr, {}, {}};
+    // Gradients and tilings relative to the parent keep their container.
+    if (auto back = transform_invert(state.transform))
+      w.state.container_transform = transform_concat(*back, state.container_transform);
+    w.state.container_size = state.container_size;
+    if (auto r = w.walk(frame); !r) return std::unexpected(r.error());
+    if (!w.s.empty() && w.s.back() == '\n') w.s.pop_back();
+    compress_streams({&w.s}, false);
+    auto p = [](double v) { return float(v / kUnitsPerPt); };
+    FormPlacement place{std::move(w.s), {p((*box)[0]), p((*box)[1]), p((*box)[2]), p((*box)[3])}, mask};
+    return std::optional<std::size_t>(res.forms->register_form(std::move(place)));
+  }
+
   Result<void> walk(const Frame& frame) {
     for (const auto& entry : frame_entries(frame)) {
       AbsPoint p = entry.point;
@@ -727,7 +826,8 @@ struct Writer {
           op(g->clip_rule == FillRule::EvenOdd ? "W*" : "W");
           op("n");
         }
-        if (auto r = walk(g->frame); !r) return r;
+        auto r = g->opacity < 1 || g->soft_mask ? composited(*g) : walk(g->frame);
+        if (!r) return r;
         pop();
       } else if (auto* t = std::get_if<GlyphRun>(&entry.node)) {
         if (auto r = text(p, *t); !r) return r;

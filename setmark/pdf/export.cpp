@@ -311,6 +311,11 @@ ObjectChunk emit_graphics_states(ExportRun& run) {
       run.gstate_refs.emplace_back(p, id);
       Dict d = begin_dict_object(c, id);
       d.name("Type", "ExtGState").real("ca", float(p.fill) / 255.0f).real("CA", float(p.stroke) / 255.0f);
+      if (p.mask) {
+        Dict m = d.sub("SMask");
+        m.name("Type", "Mask").name("S", "Luminosity").ref("G", run.form_refs.at(p.mask));
+        m.close();
+      }
       end_dict_object(d);
     }
   });
@@ -398,6 +403,9 @@ ObjectChunk emit_resource_dictionaries(ExportRun& run) {
       Dict d = begin_dict_object(c, x);
       for (std::size_t i = 0; i < res.images.size(); ++i)
         d.ref("Im" + std::to_string(i), run.image_refs.at(res.images[i].image->hash128()));
+      if (res.forms)
+        for (std::size_t i = 0; i < res.forms->items.size(); ++i)
+          d.ref("Fm" + std::to_string(i), run.form_refs.at(form_placement_hash(res.forms->items[i])));
       end_dict_object(d);
     }
     {
@@ -905,7 +913,7 @@ Result<void> emit_document_catalog(ExportRun& run, DocumentWriter& w) {
 PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportSettings& settings, bool parallel) {
   TimedScope scope("pdf");
   DocumentWriter w;
-  ExportRun run{document, settings, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, parallel};
+  ExportRun run{document, settings, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, parallel};
   if (auto r = build_page_contents(run); !r) return std::unexpected(r.error());
 
   // Numbers reserved before the objects that carry them: ICC profiles, pages, resources.
@@ -958,6 +966,10 @@ PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportS
   {
     base = w.join(emit_tiling_patterns(run));
     for (auto& [k, r] : run.tiling_refs) shift(r);
+  }
+  {
+    base = w.join(emit_form_xobjects(run));
+    for (auto& [k, r] : run.form_refs) shift(r);
   }
   {
     base = w.join(emit_graphics_states(run));

@@ -1,6 +1,7 @@
 // What the export's stages share: the resources of the content streams, the exported
 // pages and the object numbers the stages hand on.
 #pragma once
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,8 +35,11 @@ struct FontTable {
   std::unordered_map<u128, std::size_t, U128Hash> index;
 };
 
+// A graphics state: the two alphas and, when not 0, the soft mask whose luminosity group
+// is the form of this hash (`form_placement_hash`).
 struct OpacityPair {
   std::uint8_t stroke = 255, fill = 255;
+  u128 mask = 0;
   friend bool operator==(const OpacityPair&, const OpacityPair&) = default;
 };
 
@@ -110,6 +114,25 @@ struct TilingResources {
   std::size_t register_tiling(TilingPlacement p);
 };
 
+// A frame's content drawn as a form XObject that is a transparency group: a group laid
+// down as one (with an opacity or through a mask), or a mask's drawing, whose group then
+// has a colour space for its luminosity.
+struct FormPlacement {
+  std::string content;  // compressed
+  std::array<float, 4> bbox{};  // x0 y0 x1 y1, points, in the form's space
+  bool mask = false;
+};
+bool form_placement_eq(const FormPlacement& a, const FormPlacement& b);
+u128 form_placement_hash(const FormPlacement& p);  // never 0
+
+struct FormResources {
+  std::vector<FormPlacement> items;
+  std::unordered_multimap<u128, std::size_t, U128Hash> index;
+  // What the forms draw with.
+  std::shared_ptr<PageResourceSet> contents;
+  std::size_t register_form(FormPlacement p);
+};
+
 // The names that content streams hand out, in first-use order.
 struct PageResourceSet {
   std::shared_ptr<FontTable> font_table = std::make_shared<FontTable>();
@@ -122,6 +145,7 @@ struct PageResourceSet {
   std::unordered_multimap<u128, std::size_t, U128Hash> gradient_index;
   std::shared_ptr<ColorFontSet> color_fonts;
   std::shared_ptr<TilingResources> tilings;
+  std::shared_ptr<FormResources> forms;
   // Language code to glyphs written; ordered by the letters, then their count.
   std::map<std::string, std::uint64_t> languages;
   bool uses_srgb = false, uses_gray = false, uses_linear = false;
@@ -142,6 +166,7 @@ void for_each_resource_set(PageResourceSet& set, const F& f) {
   f(set);
   if (set.color_fonts && set.color_fonts->nested) for_each_resource_set(*set.color_fonts->nested, f);
   if (set.tilings && set.tilings->contents) for_each_resource_set(*set.tilings->contents, f);
+  if (set.forms && set.forms->contents) for_each_resource_set(*set.forms->contents, f);
 }
 
 struct PageLabel {
@@ -187,6 +212,7 @@ struct ExportRun {
   std::vector<std::pair<OpacityPair, ObjectRef>> gstate_refs;
   std::vector<std::pair<GradientPlacement, ObjectRef>> gradient_refs;
   std::vector<std::pair<TilingPlacement, ObjectRef>> tiling_refs;
+  std::unordered_map<u128, ObjectRef, U128Hash> form_refs;  // by form hash
   std::vector<std::pair<std::string, ObjectRef>> embedded_files;  // by path, ascending
   ObjectRef page_tree = 0;
   bool parallel = true;
@@ -260,6 +286,7 @@ ObjectChunk emit_color_fonts(ExportRun& run);
 Result<ObjectChunk> emit_image_xobjects(ExportRun& run);
 Result<ObjectChunk> emit_gradient_patterns(ExportRun& run);
 ObjectChunk emit_tiling_patterns(ExportRun& run);
+ObjectChunk emit_form_xobjects(ExportRun& run);
 Result<ObjectChunk> build_embedded_files(ExportRun& run);
 ObjectChunk emit_graphics_states(ExportRun& run);
 ObjectChunk write_page_tree(ExportRun& run);

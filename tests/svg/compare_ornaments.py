@@ -7,8 +7,9 @@ difference of the drawings, not of anti-aliasing.
 
 SVG_DIR holds the ornaments (generated when it does not exist, with node and
 web/scripts/gen-ornaments.mjs). An ornament fails when more than F (default 0.01) of its
-pixels differ by more than a quarter of the gray range. Prints the pass rate, each failing
-ornament with its difference, and 'N passed, N failed'; exits 1 below 99 % or on an error."""
+pixels differ by more than a quarter of the gray range. Our PDF must pass qpdf --check.
+Prints the pass rate, each failing ornament with its difference, and 'N passed, N failed';
+exits 1 below 99 % or on an error."""
 import argparse
 import os
 import re
@@ -71,7 +72,7 @@ def main():
     ap.add_argument("--known", action="append", default=[],
                     help="a file whose difference is known and explained: listed, not counted as failed")
     a = ap.parse_args()
-    for tool in ("rsvg-convert", "pdftoppm"):
+    for tool in ("rsvg-convert", "pdftoppm", "qpdf"):
         need(tool)
     if not os.path.isdir(a.svg_dir):
         need("node")
@@ -103,6 +104,11 @@ def main():
     if r.returncode != 0:
         print(r.stdout + r.stderr)
         sys.exit("setmark-dev compile failed")
+
+    r = subprocess.run(["qpdf", "--check", ours_pdf], capture_output=True, text=True)
+    if r.returncode != 0:
+        print(r.stdout + r.stderr)
+        sys.exit("qpdf --check failed on our PDF")
 
     # The reference: rsvg-convert writes one PDF page per file.
     ref_pdf = os.path.join(a.work_dir, "reference.pdf")

@@ -11,4 +11,7 @@ add_test(NAME setmark.svg.fixtures
   COMMAND Python3::Interpreter ${SETMARK_SVG_REPO}/tests/svg/compare_ornaments.py $<TARGET_FILE:setmark-dev>
           ${SETMARK_SVG_REPO}/tests/svg/fixtures ${CMAKE_CURRENT_BINARY_DIR}/svg-compare-fixtures
           # rsvg-convert renders pattern tiles to pixel surfaces, which moves and resizes them.
-          --known pattern.svg)
+          --known pattern.svg
+          # Debian's rsvg-convert sets per-character x, y and rotate lists, textPath and
+          # word-spacing as plain text; ours places them (checked in the unit tests).
+          --known textlayout.svg)

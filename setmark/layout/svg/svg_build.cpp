@@ -57,6 +57,7 @@ struct Style {
   std::uint8_t font_style = 0;
   std::uint16_t stretch = 1000;
   std::uint8_t anchor = 0;
+  double letter_spacing = 0, word_spacing = 0;
 };
 
 // The declared properties of one element, later entries winning.
@@ -73,7 +74,7 @@ constexpr std::string_view kPresentation[] = {
     "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-opacity", "stroke-linecap",
     "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "opacity", "color",
     "display", "visibility", "clip-path", "clip-rule", "mask", "stop-color", "stop-opacity", "font-size",
-    "font-family", "font-weight", "font-style", "font-stretch", "text-anchor",
+    "font-family", "font-weight", "font-style", "font-stretch", "text-anchor", "letter-spacing", "word-spacing",
 };
 
 // A font-family list: names unquoted and trimmed, in order.
@@ -216,17 +217,24 @@ void append_bounds(std::optional<std::array<double, 4>>& b, const std::optional<
   else *b = {std::min((*b)[0], (*o)[0]), std::min((*b)[1], (*o)[1]), std::max((*b)[2], (*o)[2]), std::max((*b)[3], (*o)[3])};
 }
 
+}  // namespace
+
 std::optional<std::array<double, 4>> group_bounds(const DrawGroup& g, const Matrix& m) {
+  return nodes_bounds(g.children, matrix_then(g.transform, m));
+}
+
+std::optional<std::array<double, 4>> nodes_bounds(const std::vector<DrawNode>& nodes, const Matrix& here) {
   std::optional<std::array<double, 4>> b;
-  Matrix here = matrix_then(g.transform, m);
-  for (const auto& c : g.children) {
-    if (c.path) append_bounds(b, path_bounds(path_transformed(c.path->path, here)));
-    else if (c.image) append_bounds(b, path_bounds(path_transformed(
+  for (const auto& c : nodes) {
+    if (c.path) append_bounds(b, path_extent(path_transformed(c.path->path, here)));
+    else if (c.image) append_bounds(b, path_extent(path_transformed(
                           rect_path(c.image->x, c.image->y, c.image->width, c.image->height), here)));
     else append_bounds(b, group_bounds(c.group, here));
   }
   return b;
 }
+
+namespace {
 
 struct Viewport {
   double w = 100, h = 100;
@@ -378,6 +386,14 @@ class Builder {
       std::string_view t = trim(*v);
       s.anchor = t == "middle" ? 1 : t == "end" ? 2 : 0;
     }
+    auto spacing = [&](std::string_view name, double& to) {
+      if (auto v = get(name)) {
+        if (trim(*v) == "normal") to = 0;
+        else if (auto l = parse_length(*v, viewport().diagonal(), s.font_size)) to = *l;
+      }
+    };
+    spacing("letter-spacing", s.letter_spacing);
+    spacing("word-spacing", s.word_spacing);
     if (auto v = get("color"))
       if (auto c = parse_color(*v)) s.color = *c;
     if (auto v = get("fill"))
@@ -701,7 +717,7 @@ class Builder {
     if (auto t = attr(clip, "transform"))
       if (auto pm = parse_transform(*t)) m = *pm;
     if (auto u = attr(clip, "clipPathUnits"); u && trim(*u) == "objectBoundingBox") {
-      auto b = group_bounds(content, Matrix{});
+      auto b = nodes_bounds(content.children, Matrix{});
       if (!b) {
         active_.pop_back();
         return PathData{};
@@ -756,39 +772,49 @@ class Builder {
     g = std::move(outer);
   }
 
-  // The union of a mask's shapes in the masked element's user space, and their mean
-  // luminance times alpha.
-  std::optional<std::pair<PathData, double>> mask_outline(const XmlNode& mask, const DrawGroup& content) {
+  // A mask's drawing in the masked element's user space, cut to the mask's region; none
+  // when the reference is unusable (the element is then drawn unmasked), an empty group
+  // when it hides everything.
+  std::optional<DrawGroup> mask_drawing(const XmlNode& mask, const DrawGroup& content) {
     if (std::find(active_.begin(), active_.end(), &mask) != active_.end() || active_.size() >= kMaxUseDepth)
       return std::nullopt;
+    auto box = nodes_bounds(content.children, Matrix{});
+    auto units_bbox = [&](std::string_view name, bool fallback) {
+      const std::string* v = attr(mask, name);
+      return v ? trim(*v) == "objectBoundingBox" : fallback;
+    };
+    bool region_bbox = units_bbox("maskUnits", true), content_bbox = units_bbox("maskContentUnits", false);
+    if ((region_bbox || content_bbox) && (!box || !((*box)[2] > (*box)[0]) || !((*box)[3] > (*box)[1])))
+      return DrawGroup{};
+    double bx = box ? (*box)[0] : 0, by = box ? (*box)[1] : 0;
+    double bw = box ? (*box)[2] - bx : 0, bh = box ? (*box)[3] - by : 0;
+    // The region: fractions of the box, or user lengths.
+    auto dim = [&](std::string_view name, int axis, double fallback) {
+      const std::string* v = attr(mask, name);
+      if (region_bbox) {
+        double f = fallback;
+        if (v) {
+          std::string_view t = trim(*v);
+          Scanner sc{t};
+          if (auto n = sc.number()) f = sc.i < t.size() && t[sc.i] == '%' ? *n / 100 : *n;
+        }
+        return axis == 0 ? bx + f * bw : axis == 1 ? by + f * bh : axis == 2 ? f * bw : f * bh;
+      }
+      double ref = axis % 2 == 0 ? viewport().w : viewport().h;
+      return v ? parse_length(*v, ref).value_or(fallback * ref) : fallback * ref;
+    };
+    double x = dim("x", 0, -0.1), y = dim("y", 1, -0.1), w = dim("width", 2, 1.2), h = dim("height", 3, 1.2);
+    if (!(w > 0) || !(h > 0)) return DrawGroup{};
     DrawGroup shapes;
-    if (auto u = attr(mask, "maskContentUnits"); u && trim(*u) == "objectBoundingBox") {
-      auto b = group_bounds(content, Matrix{});
-      if (!b) return std::pair<PathData, double>{};
-      shapes.transform = Matrix{(*b)[2] - (*b)[0], 0, 0, (*b)[3] - (*b)[1], (*b)[0], (*b)[1]};
-    }
+    if (content_bbox) shapes.transform = Matrix{bw, 0, 0, bh, bx, by};
     active_.push_back(&mask);
     Style base;
     children(mask, inherit(base, declared(mask)), shapes);
     active_.pop_back();
-    std::pair<PathData, double> out{PathData{}, 0.0};
-    double weight = 0;
-    auto walk = [&](auto& self, const DrawGroup& g, const Matrix& m, double opacity) -> void {
-      Matrix here = matrix_then(g.transform, m);
-      for (const auto& c : g.children) {
-        if (!c.path) {
-          self(self, c.group, here, opacity * c.group.opacity);
-          continue;
-        }
-        for (const auto& seg : path_transformed(c.path->path, here).segments) out.first.segments.push_back(seg);
-        if (const auto& f = c.path->fill) {
-          out.second += (0.2125 * f->r + 0.7154 * f->g + 0.0721 * f->b) * f->a * opacity;
-          weight += 1;
-        }
-      }
-    };
-    walk(walk, shapes, Matrix{}, 1.0);
-    out.second = weight > 0 ? std::clamp(out.second / weight, 0.0, 1.0) : 0.0;
+    DrawGroup out;
+    if (shapes.children.empty()) return out;
+    out.clip = rect_path(x, y, w, h);
+    out.children.push_back(DrawNode{std::nullopt, std::move(shapes), {}, {}});
     return out;
   }
 
@@ -815,17 +841,13 @@ class Builder {
     if (auto v = d.get("mask")) {
       if (auto id = url_id(*v); id && !id->empty()) {
         if (const XmlNode* m = lookup(*id); m && m->name == "mask") {
-          // A mask is drawn as a clip by its shapes' outlines, with their mean luminance as opacity.
-          auto mask = mask_outline(*m, g);
-          if (mask && (mask->first.segments.empty() || mask->second <= 0)) return;
-          if (mask) {
-            wrap_clip(g, std::move(mask->first));
-            g.opacity *= mask->second;
-          }
+          auto mask = mask_drawing(*m, g);
+          if (mask && mask->children.empty()) return;  // masked away entirely
+          if (mask) g.mask = std::make_shared<const DrawGroup>(std::move(*mask));
         }
       }
     }
-    if (matrix_is_identity(g.transform) && g.opacity == 1 && !g.clip) {
+    if (matrix_is_identity(g.transform) && g.opacity == 1 && !g.clip && !g.mask) {
       for (auto& c : g.children) out.children.push_back(std::move(c));
       return;
     }
@@ -1018,8 +1040,8 @@ class Builder {
     }
     if (k == "text") {
       DrawText text;
-      bool space_before = true;  // leading white space of the element goes
-      text_pieces(n, s, text, space_before, true);
+      TextWalk walk;
+      text_pieces(n, s, text, walk, true);
       // Trailing white space of the element goes too.
       while (!text.pieces.empty()) {
         std::string& last = text.pieces.back().text;
@@ -1046,35 +1068,99 @@ class Builder {
     // text and unknown elements draw nothing.
   }
 
-  // The first number of a coordinate list attribute (further per-character values are
-  // not used).
-  std::optional<double> first_coordinate(const XmlNode& n, std::string_view name, int axis, double fs) const {
+  // The lengths of a coordinate list attribute (x, y, dx, dy); `axis` 2 reads plain
+  // numbers (rotate).
+  std::vector<double> coordinate_list(const XmlNode& n, std::string_view name, int axis, double fs) const {
+    std::vector<double> out;
     const std::string* v = attr(n, name);
-    if (!v) return std::nullopt;
-    std::string_view t = trim(*v);
-    std::size_t end = t.find_first_of(" ,\t\n\r");
+    if (!v) return out;
+    std::string text = *v;
+    std::replace(text.begin(), text.end(), ',', ' ');
     double ref = axis == 0 ? viewport().w : viewport().h;
-    return parse_length(t.substr(0, end), ref, fs);
+    std::size_t i = 0;
+    while (i < text.size()) {
+      while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+      if (i >= text.size()) break;
+      std::size_t j = i;
+      while (j < text.size() && !std::isspace(static_cast<unsigned char>(text[j]))) ++j;
+      std::string_view item = std::string_view(text).substr(i, j - i);
+      std::optional<double> value = axis == 2 ? Scanner{item}.number() : parse_length(item, ref, fs);
+      if (!value) break;  // the list up to its first error
+      out.push_back(*value);
+      i = j;
+    }
+    return out;
   }
 
-  // The text nodes of a text or tspan element as pieces in their styles, white space
-  // collapsed as by default (newlines dropped, runs of blanks as one).
-  void text_pieces(const XmlNode& n, const Style& s, DrawText& out, bool& space_before, bool outer) {
+  // The per-character lists of the text and tspan elements around a character, innermost
+  // last, and where the walk stands: characters are counted after white space collapses.
+  struct TextLists {
+    std::size_t start = 0;  // index of the element's first character
+    std::vector<double> x, y, dx, dy, rotate;
+  };
+  struct TextWalk {
+    std::vector<TextLists> lists;
+    std::size_t count = 0;
+    bool space_before = true;  // leading white space of the element goes
+    std::shared_ptr<const PathData> path;
+    bool path_pending = false;
+    double path_start = 0;
+    bool path_start_percent = false;
+  };
+
+  // The value of a list for the character at index k: the innermost element whose list
+  // reaches it. A rotate list's last value goes on for the characters after it.
+  static std::optional<double> list_value(const TextWalk& walk, std::vector<double> TextLists::*list, std::size_t k,
+                                          bool last_goes_on = false) {
+    for (auto it = walk.lists.rbegin(); it != walk.lists.rend(); ++it) {
+      const std::vector<double>& v = (*it).*list;
+      if (v.empty()) continue;
+      std::size_t i = k - it->start;
+      if (i < v.size()) return v[i];
+      if (last_goes_on) return v.back();
+    }
+    return std::nullopt;
+  }
+
+  // The path a textPath element refers to, in the text's user space.
+  std::shared_ptr<const PathData> text_path_of(const XmlNode& tp, const Style& s) const {
+    const XmlNode* target = href(tp);
+    if (!target) return nullptr;
+    auto p = shape_path(*target, s);
+    if (!p || p->segments.empty()) return nullptr;
+    if (auto t = attr(*target, "transform"))
+      if (auto m = parse_transform(*t)) *p = path_transformed(*p, *m);
+    return std::make_shared<const PathData>(std::move(*p));
+  }
+
+  // The text nodes of a text, tspan or textPath element as pieces in their styles, white
+  // space collapsed as by default (newlines dropped, runs of blanks as one), cut where a
+  // character has a position of its own.
+  void text_pieces(const XmlNode& n, const Style& s, DrawText& out, TextWalk& walk, bool outer) {
     double fs = s.font_size_set ? s.font_size : 12;
-    std::optional<double> x = first_coordinate(n, "x", 0, fs), y = first_coordinate(n, "y", 1, fs);
-    double dx = first_coordinate(n, "dx", 0, fs).value_or(0), dy = first_coordinate(n, "dy", 1, fs).value_or(0);
-    if (outer && !x) x = 0;
-    if (outer && !y) y = 0;
-    bool placed = false;
+    TextLists lists{walk.count, coordinate_list(n, "x", 0, fs), coordinate_list(n, "y", 1, fs),
+                    coordinate_list(n, "dx", 0, fs), coordinate_list(n, "dy", 1, fs), coordinate_list(n, "rotate", 2, fs)};
+    if (outer && lists.x.empty()) lists.x = {0};
+    if (outer && lists.y.empty()) lists.y = {0};
+    walk.lists.push_back(std::move(lists));
     auto piece_for = [&](const Style& st) {
       TextPiece p;
-      if (!placed) p.x = x, p.y = y, p.dx = dx, p.dy = dy, placed = true;
       p.families = st.families;
       p.weight = st.weight;
       p.style = st.font_style;
       p.stretch = st.stretch;
       p.size = st.font_size_set ? st.font_size : 12;
       p.anchor = st.anchor;
+      p.letter_spacing = st.letter_spacing;
+      p.word_spacing = st.word_spacing;
+      p.path = walk.path;
+      if (walk.path_pending) {
+        p.path_begins = true;
+        p.path_start = walk.path_start;
+        p.path_start_percent = walk.path_start_percent;
+        walk.path_pending = false;
+      }
+      if (!st.visible) return p;  // hidden text keeps its room
       p.fill = resolve_paint(st.fill, st, st.fill_opacity);
       if (const XmlNode* g = gradient_of(st.fill)) {
         auto stops = gradient_stops(*g);
@@ -1096,25 +1182,59 @@ class Builder {
         for (char ch : c.text) {
           if (ch == '\n' || ch == '\r') continue;
           if (ch == '\t') ch = ' ';
-          if (ch == ' ' && space_before) continue;
-          space_before = ch == ' ';
+          if (ch == ' ' && walk.space_before) continue;
+          walk.space_before = ch == ' ';
           collapsed += ch;
         }
-        if (collapsed.empty() && (placed || !(x || y))) continue;
-        TextPiece p = piece_for(s);
-        p.text = std::move(collapsed);
-        if (s.visible) out.pieces.push_back(std::move(p));
-      } else if (c.kind == XmlNode::Kind::Element && (c.name == "tspan" || c.name == "a")) {
+        bool fresh = true;
+        for (std::size_t i = 0; i < collapsed.size();) {
+          auto lead = static_cast<unsigned char>(collapsed[i]);
+          std::size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+          len = std::min(len, collapsed.size() - i);
+          std::size_t k = walk.count++;
+          auto x = list_value(walk, &TextLists::x, k), y = list_value(walk, &TextLists::y, k);
+          auto dx = list_value(walk, &TextLists::dx, k), dy = list_value(walk, &TextLists::dy, k);
+          double rotate = list_value(walk, &TextLists::rotate, k, true).value_or(0);
+          if (fresh || x || y || dx || dy || walk.path_pending || rotate != out.pieces.back().rotate) {
+            TextPiece p = piece_for(s);
+            p.x = x, p.y = y, p.dx = dx.value_or(0), p.dy = dy.value_or(0), p.rotate = rotate;
+            out.pieces.push_back(std::move(p));
+            fresh = false;
+          }
+          out.pieces.back().text.append(collapsed, i, len);
+          i += len;
+        }
+      } else if (c.kind == XmlNode::Kind::Element && (c.name == "tspan" || c.name == "a" || c.name == "textPath")) {
         Declared d = declared(c);
         if (auto v = d.get("display"); v && trim(*v) == "none") continue;
-        if (!placed && (x || y)) {
-          // The element's own position goes to its first text.
-          TextPiece p = piece_for(s);
-          out.pieces.push_back(std::move(p));
+        Style cs = inherit(s, d);
+        if (c.name != "textPath") {
+          text_pieces(c, cs, out, walk, false);
+          continue;
         }
-        text_pieces(c, inherit(s, d), out, space_before, false);
+        auto path = walk.path ? nullptr : text_path_of(c, cs);  // text paths do not nest
+        if (!path) continue;
+        double start = 0;
+        bool percent = false;
+        if (const std::string* v = attr(c, "startOffset")) {
+          std::string_view t = trim(*v);
+          if (t.ends_with('%')) {
+            percent = true;
+            start = Scanner{t}.number().value_or(0) / 100;
+          } else {
+            start = parse_length(t, viewport().diagonal(), fs).value_or(0);
+          }
+        }
+        walk.path = std::move(path);
+        walk.path_pending = true;
+        walk.path_start = start;
+        walk.path_start_percent = percent;
+        text_pieces(c, cs, out, walk, false);
+        walk.path.reset();
+        walk.path_pending = false;
       }
     }
+    walk.lists.pop_back();
   }
 
   // An image element with embedded raster data; other references are never followed.

@@ -1,14 +1,17 @@
 // The drawing as frame items: groups with transforms and clips, shapes with their paint,
 // images. User units become points inside; one outer group maps them onto the frame's
-// size. A group's opacity multiplies into the alpha of what it holds.
+// size. A group's opacity multiplies into the alpha of what it holds when that is one
+// paint; otherwise the group is composited as one, as is a masked group.
 //
 // A gradient fill becomes a gradient paint of the engine placed against the shape itself:
 // the path is drawn inside a group whose transform maps a canonical space onto the
 // gradient (its axis along x, or its circle round the origin), where the shape's bounding
 // box is the box the engine's gradient spans; the stops are re-laid over that box, with
-// the spread unrolled. Shadings have no alpha, so a gradient with translucent stops keeps
-// its mean colour.
+// the spread unrolled. Shadings have no alpha: translucent stops are drawn through a mask
+// of the same gradient in grey levels of their alpha.
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "layout/svg/svg.hpp"
 #include "layout/svg/svg_text.hpp"
@@ -83,7 +86,17 @@ std::optional<svg::Matrix> inverse(const svg::Matrix& m) {
                      (m.b * m.e - m.a * m.f) / det};
 }
 
-Color color_of(const svg::Rgba& c) { return make_rgb(c.r, c.g, c.b, 1.0f); }
+// What a gradient's stops become: their opaque colours, or, for the mask that carries
+// their alpha, grey levels of that alpha (times the opacity).
+struct Tone {
+  bool alpha = false;
+  double opacity = 1;
+  Color operator()(const svg::Rgba& c) const {
+    if (!alpha) return make_rgb(c.r, c.g, c.b, 1.0f);
+    float a = std::clamp(float(c.a * opacity), 0.0f, 1.0f);
+    return make_rgb(a, a, a, 1.0f);
+  }
+};
 
 // The stops' colour at t of one period, t in [0, 1].
 svg::Rgba sample(const std::vector<std::pair<double, svg::Rgba>>& stops, double t) {
@@ -102,7 +115,7 @@ svg::Rgba sample(const std::vector<std::pair<double, svg::Rgba>>& stops, double 
 
 // The stops over the gradient parameter range [u0, u1], as offsets of that range, with
 // the spread unrolled; none when too many periods would be needed.
-std::optional<std::vector<ColorStop>> stops_over(const svg::GradientPaint& g, double u0, double u1) {
+std::optional<std::vector<ColorStop>> stops_over(const svg::GradientPaint& g, double u0, double u1, const Tone& tone) {
   using Spread = svg::GradientPaint::Spread;
   std::vector<ColorStop> out;
   double span = u1 - u0;
@@ -110,7 +123,7 @@ std::optional<std::vector<ColorStop>> stops_over(const svg::GradientPaint& g, do
   auto put = [&](double u, const svg::Rgba& c) {
     double r = std::clamp((u - u0) / span, 0.0, 1.0);
     if (!out.empty() && r < out.back().offset) r = out.back().offset;
-    out.push_back(ColorStop{color_of(c), r});
+    out.push_back(ColorStop{tone(c), r});
   };
   if (g.spread == Spread::Pad) {
     put(u0, sample(g.stops, std::clamp(u0, 0.0, 1.0)));
@@ -140,15 +153,13 @@ std::optional<std::vector<ColorStop>> stops_over(const svg::GradientPaint& g, do
   return out;
 }
 
-// The path filled with the engine's gradient, in a group mapping canonical space onto user
-// space; none when the gradient cannot be drawn so (the mean colour serves then).
-// With `stroke`, the path is stroked with the gradient instead of filled; that works only
-// where the canonical space is a uniform scale of user space (a similarity), so that the
-// stroke keeps its width and shape there.
-std::optional<FrameGroup> gradient_fill(const svg::DrawPath& d, const svg::GradientPaint& g, double opacity, Size size,
-                                        const svg::StrokeStyle* stroke = nullptr) {
-  for (const auto& [o, c] : g.stops)
-    if (c.a * opacity < 0.998) return std::nullopt;
+// The path filled with the engine's gradient in the stops' tones, in a group mapping
+// canonical space onto user space; none when the gradient cannot be drawn so (the mean
+// colour serves then). With `stroke`, the path is stroked with the gradient instead of
+// filled; that works only where the canonical space is a uniform scale of user space (a
+// similarity), so that the stroke keeps its width and shape there.
+std::optional<FrameGroup> gradient_shape(const svg::DrawPath& d, const svg::GradientPaint& g, const Tone& tone,
+                                         Size size, const svg::StrokeStyle* stroke) {
   bool radial = g.kind == svg::GradientPaint::Kind::Radial;
   svg::Matrix canonical;
   if (radial) {
@@ -194,7 +205,7 @@ std::optional<FrameGroup> gradient_fill(const svg::DrawPath& d, const svg::Gradi
         for (double y : {t0, t1}) far = std::max(far, std::hypot(x, y));
       double periods = std::ceil(far / kCanonical);
       if (periods > 1) {
-        auto unrolled = stops_over(g, 0, periods);
+        auto unrolled = stops_over(g, 0, periods, tone);
         if (!unrolled) return std::nullopt;
         record->stops = std::move(*unrolled);
         reach = kCanonical * periods;
@@ -202,9 +213,9 @@ std::optional<FrameGroup> gradient_fill(const svg::DrawPath& d, const svg::Gradi
     }
     if (record->stops.empty()) {
       // The stop functions span [0, 1]: the end colours are held out to both ends.
-      if (stops.front().first > 0) record->stops.push_back(ColorStop{color_of(stops.front().second), 0});
-      for (const auto& [o, c] : stops) record->stops.push_back(ColorStop{color_of(c), o});
-      if (stops.back().first < 1) record->stops.push_back(ColorStop{color_of(stops.back().second), 1});
+      if (stops.front().first > 0) record->stops.push_back(ColorStop{tone(stops.front().second), 0});
+      for (const auto& [o, c] : stops) record->stops.push_back(ColorStop{tone(c), o});
+      if (stops.back().first < 1) record->stops.push_back(ColorStop{tone(stops.back().second), 1});
     }
     record->center = RatioPair{-s0 / side, -t0 / side};
     record->radius = reach / side;
@@ -213,7 +224,7 @@ std::optional<FrameGroup> gradient_fill(const svg::DrawPath& d, const svg::Gradi
     form = kGradientRadial;
   } else {
     if (!(s1 > s0)) return std::nullopt;
-    auto stops = stops_over(g, s0 / kCanonical, s1 / kCanonical);
+    auto stops = stops_over(g, s0 / kCanonical, s1 / kCanonical, tone);
     if (!stops) return std::nullopt;
     record->stops = std::move(*stops);
   }
@@ -228,7 +239,7 @@ std::optional<FrameGroup> gradient_fill(const svg::DrawPath& d, const svg::Gradi
     local_stroke.width /= scale;
     for (double& v : local_stroke.dashes) v /= scale;
     local_stroke.dash_offset /= scale;
-    FixedStroke st = stroke_of(local_stroke, opacity);
+    FixedStroke st = stroke_of(local_stroke, 1.0);
     st.paint = std::move(paint);
     shape.stroke = std::move(st);
   } else {
@@ -239,6 +250,27 @@ std::optional<FrameGroup> gradient_fill(const svg::DrawPath& d, const svg::Gradi
   out.frame = frame_soft(size);
   out.transform = transform_of(to_user);
   frame_push(out.frame, AbsPoint{abs_pt(s0), abs_pt(t0)}, FrameNode(ShapeItem{std::move(shape), Span::detached()}));
+  return out;
+}
+
+// The gradient's shape; where the stops or the opacity are translucent, under a mask that
+// carries their alpha.
+std::optional<FrameGroup> gradient_fill(const svg::DrawPath& d, const svg::GradientPaint& g, double opacity, Size size,
+                                        const svg::StrokeStyle* stroke = nullptr) {
+  auto painted = gradient_shape(d, g, Tone{false, 1}, size, stroke);
+  if (!painted) return std::nullopt;
+  bool translucent = std::any_of(g.stops.begin(), g.stops.end(),
+                                 [&](const auto& stop) { return stop.second.a * opacity < 0.998; });
+  if (!translucent) return painted;
+  auto alpha = gradient_shape(d, g, Tone{true, opacity}, size, stroke);
+  if (!alpha) return std::nullopt;
+  auto mask = std::make_shared<Frame>(frame_soft(size));
+  frame_push(*mask, AbsPoint{}, FrameNode(std::move(*alpha)));
+  FrameGroup out;
+  out.frame = frame_soft(size);
+  out.transform = transform_identity();
+  out.soft_mask = std::move(mask);
+  frame_push(out.frame, AbsPoint{}, FrameNode(std::move(*painted)));
   return out;
 }
 
@@ -264,37 +296,149 @@ void push_path(Frame& f, const svg::DrawPath& d, double opacity, Size size) {
 }
 
 
-// Text as glyph runs on their baselines: a piece with x or y starts a chunk there, and a
-// chunk moves by its anchor once its width is known.
+// A path walked by length: its lines and flattened curves, with the distance at each end.
+class PathWalk {
+ public:
+  explicit PathWalk(const svg::PathData& p) {
+    svg::Point at, start;
+    for (const auto& seg : p.segments) {
+      switch (seg.kind) {
+        case svg::Segment::Kind::Move: at = start = seg.to; break;
+        case svg::Segment::Kind::Line: add(at, seg.to); at = seg.to; break;
+        case svg::Segment::Kind::Close: add(at, start); at = start; break;
+        case svg::Segment::Kind::Cubic: {
+          constexpr int kSteps = 16;
+          svg::Point prev = at;
+          for (int i = 1; i <= kSteps; ++i) {
+            double t = double(i) / kSteps, u = 1 - t;
+            svg::Point q{u * u * u * at.x + 3 * u * u * t * seg.c1.x + 3 * u * t * t * seg.c2.x + t * t * t * seg.to.x,
+                         u * u * u * at.y + 3 * u * u * t * seg.c1.y + 3 * u * t * t * seg.c2.y + t * t * t * seg.to.y};
+            add(prev, q);
+            prev = q;
+          }
+          at = seg.to;
+          break;
+        }
+      }
+    }
+  }
+  double length() const { return pieces_.empty() ? 0 : pieces_.back().end; }
+  // The point at a distance and the direction there (radians); none off the path.
+  std::optional<std::pair<svg::Point, double>> at(double d) const {
+    if (pieces_.empty() || d < 0 || d > length()) return std::nullopt;
+    auto it = std::lower_bound(pieces_.begin(), pieces_.end(), d, [](const Piece& p, double v) { return p.end < v; });
+    if (it == pieces_.end()) --it;
+    double f = (d - (it->end - it->len)) / it->len;
+    svg::Point q{it->a.x + (it->b.x - it->a.x) * f, it->a.y + (it->b.y - it->a.y) * f};
+    return std::pair{q, std::atan2(it->b.y - it->a.y, it->b.x - it->a.x)};
+  }
+
+ private:
+  struct Piece {
+    svg::Point a, b;
+    double len = 0, end = 0;
+  };
+  std::vector<Piece> pieces_;
+  void add(svg::Point a, svg::Point b) {
+    double len = std::hypot(b.x - a.x, b.y - a.y);
+    if (!(len > 0)) return;
+    pieces_.push_back(Piece{a, b, len, length() + len});
+  }
+};
+
+// One glyph run turned about its own origin by `angle` (radians) and put at `at`.
+FrameGroup turned(GlyphRun run, svg::Point at, double angle, double shift = 0) {
+  FrameGroup g;
+  g.frame = frame_soft(Size{});
+  double c = std::cos(angle), s = std::sin(angle);
+  g.transform = transform_of(svg::Matrix{c, s, -s, c, at.x, at.y});
+  frame_push(g.frame, AbsPoint{abs_pt(shift), abs_pt(0.0)}, FrameNode(std::move(run)));
+  return g;
+}
+
+// The run's glyphs one run each, with the pen position of each relative to the run's.
+std::vector<std::pair<double, GlyphRun>> glyph_by_glyph(const GlyphRun& run) {
+  std::vector<std::pair<double, GlyphRun>> out;
+  double pen = 0, size = run.size.v / kUnitsPerPt;
+  for (const TextGlyph& g : run.glyphs) {
+    GlyphRun one = run;
+    one.glyphs = {g};
+    out.emplace_back(pen, std::move(one));
+    pen += g.x_advance * size;
+  }
+  return out;
+}
+
+// Text as glyph runs on their baselines: a piece with x or y, or the first of a text path,
+// starts a chunk there, and a chunk moves by its anchor once its width is known. Pieces
+// on a path have their glyphs set along it, each turned to the path's direction at its
+// middle; glyphs past either end are left out.
 void push_text(Frame& f, const svg::DrawText& text, double opacity, const SvgHosts* hosts) {
   if (!hosts || !hosts->select_font) return;
   double px = 0, py = 0;
-  std::vector<std::pair<svg::Point, GlyphRun>> chunk;
+  struct Placed {
+    svg::Point at;  // on a path: x is the distance along it
+    GlyphRun run;
+    double rotate = 0;
+    const svg::PathData* path = nullptr;
+  };
+  std::vector<Placed> chunk;
   std::uint8_t anchor = 0;
   double chunk_start = 0;
   auto flush = [&] {
     double shift = anchor == 1 ? (px - chunk_start) / 2 : anchor == 2 ? px - chunk_start : 0;
-    for (auto& [at, run] : chunk)
-      frame_push(f, AbsPoint{abs_pt(at.x - shift), abs_pt(at.y)}, FrameNode(std::move(run)));
+    std::optional<PathWalk> walk;
+    const svg::PathData* walked = nullptr;
+    for (auto& placed : chunk) {
+      double x = placed.at.x - shift;
+      if (placed.path) {
+        if (walked != placed.path) walk.emplace(*placed.path), walked = placed.path;
+        for (auto& [pen, one] : glyph_by_glyph(placed.run)) {
+          double half = one.glyphs.front().x_advance * one.size.v / kUnitsPerPt / 2;
+          auto on = walk->at(x + pen + half);
+          if (!on) continue;
+          frame_push(f, AbsPoint{}, FrameNode(turned(std::move(one), on->first, on->second, -half)));
+        }
+      } else if (placed.rotate != 0) {
+        double angle = placed.rotate * std::numbers::pi / 180;
+        for (auto& [pen, one] : glyph_by_glyph(placed.run))
+          frame_push(f, AbsPoint{}, FrameNode(turned(std::move(one), svg::Point{x + pen, placed.at.y}, angle)));
+      } else {
+        frame_push(f, AbsPoint{abs_pt(x), abs_pt(placed.at.y)}, FrameNode(std::move(placed.run)));
+      }
+    }
     chunk.clear();
   };
   for (const svg::TextPiece& piece : text.pieces) {
-    if (piece.x || piece.y) {
+    if (piece.x || piece.y || piece.path_begins) {
       flush();
-      if (piece.x) px = *piece.x;
-      if (piece.y) py = *piece.y;
+      if (piece.path_begins) {
+        double start = piece.path_start;
+        if (piece.path_start_percent && piece.path) start *= PathWalk(*piece.path).length();
+        px = start, py = 0;
+      }
+      // On a path only the start offset places the text.
+      if (piece.x && !piece.path) px = *piece.x;
+      if (piece.y && !piece.path) py = *piece.y;
       anchor = piece.anchor;
       chunk_start = px + piece.dx;
     }
     px += piece.dx;
     py += piece.dy;
     for (GlyphRun& run : svg_shape_piece(piece, *hosts)) {
+      // Letter and word spacing widen the glyphs' advances.
+      double em = run.size.v / kUnitsPerPt;
+      if ((piece.letter_spacing != 0 || piece.word_spacing != 0) && em > 0)
+        for (TextGlyph& g : run.glyphs) {
+          g.x_advance += piece.letter_spacing / em;
+          if (glyph_text(run, g) == " ") g.x_advance += piece.word_spacing / em;
+        }
       double width = glyph_run_width(run).v / kUnitsPerPt;
       bool drawn = (piece.fill && piece.fill->a > 0) || piece.stroke;
       if (drawn) {
         run.fill = piece.fill && piece.fill->a > 0 ? paint_of(*piece.fill, opacity) : Paint(make_rgb(0, 0, 0, 0));
         if (piece.stroke) run.stroke = stroke_of(*piece.stroke, opacity);
-        chunk.emplace_back(svg::Point{px, py}, std::move(run));
+        chunk.push_back(Placed{svg::Point{px, py}, std::move(run), piece.rotate, piece.path.get()});
       }
       px += width;
     }
@@ -320,13 +464,37 @@ void push_image(Frame& f, const svg::DrawImage& im, Size size, const SvgHosts* h
   frame_push(f, AbsPoint{}, FrameNode(std::move(g)));
 }
 
+// Whether the group lays down at most one paint, so that its opacity may multiply into that
+// paint's alpha; otherwise the group is composited as one.
+bool single_paint(const svg::DrawGroup& g) {
+  if (g.children.size() > 1) return false;
+  if (g.children.empty()) return true;
+  const svg::DrawNode& c = g.children.front();
+  if (c.path) return !((c.path->fill || c.path->fill_gradient) && c.path->stroke);
+  if (c.image) return false;  // images carry no alpha of their own: composited
+  if (c.text) return c.text->pieces.size() == 1 && !c.text->pieces.front().stroke;
+  return !c.group.mask && single_paint(c.group);
+}
+
+bool composited(const svg::DrawGroup& g) { return g.mask || (g.opacity < 1 && !single_paint(g)); }
+
 FrameGroup group_of(const svg::DrawGroup& g, double opacity, Size size, const SvgHosts* hosts) {
   FrameGroup out;
   out.frame = frame_soft(size);
   out.transform = transform_of(g.transform);
   if (g.clip) out.clip = curve_of(*g.clip);
   out.clip_rule = g.clip_rule == svg::Rule::EvenOdd ? FillRule::EvenOdd : FillRule::NonZero;
-  push_children(out.frame, g, opacity * g.opacity, size, hosts);
+  double inner = opacity * g.opacity;
+  if (composited(g)) {
+    out.opacity = inner;
+    inner = 1;
+    if (g.mask) {
+      auto mask = std::make_shared<Frame>(frame_soft(size));
+      frame_push(*mask, AbsPoint{}, FrameNode(group_of(*g.mask, 1.0, size, hosts)));
+      out.soft_mask = std::move(mask);
+    }
+  }
+  push_children(out.frame, g, inner, size, hosts);
   return out;
 }
 
@@ -335,7 +503,7 @@ void push_children(Frame& f, const svg::DrawGroup& g, double opacity, Size size,
     if (c.path) push_path(f, *c.path, opacity, size);
     else if (c.image) push_image(f, *c.image, size, hosts);
     else if (c.text) push_text(f, *c.text, opacity, hosts);
-    else if (svg::matrix_is_identity(c.group.transform) && !c.group.clip)
+    else if (svg::matrix_is_identity(c.group.transform) && !c.group.clip && !composited(c.group))
       push_children(f, c.group, opacity * c.group.opacity, size, hosts);
     else frame_push(f, AbsPoint{}, FrameNode(group_of(c.group, opacity, size, hosts)));
   }

@@ -1,7 +1,5 @@
 // Loading: gzip data inflated under a cap, the text checked and read as XML, the tree
 // simplified to a drawing.
-#include <zlib.h>
-
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -11,44 +9,18 @@
 #include "layout/inline/text_settings.hpp"
 #include "layout/svg/svg.hpp"
 #include "layout/svg/svg_build.hpp"
+#include "library/loading/gunzip.hpp"
 #include "utils/siphash.hpp"
 
 namespace setmark {
 
-namespace {
-
-std::expected<std::string, std::string> gunzip(std::string_view data) {
-  z_stream z{};
-  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::unexpected(std::string("file is not compressed correctly"));
-  std::string out;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = uInt(data.size());
-  int rc = Z_OK;
-  char buf[1 << 16];
-  while (rc != Z_STREAM_END) {
-    z.next_out = reinterpret_cast<Bytef*>(buf);
-    z.avail_out = sizeof buf;
-    rc = inflate(&z, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END) break;
-    out.append(buf, sizeof buf - z.avail_out);
-    if (out.size() > kSvgMaxBytes) {
-      inflateEnd(&z);
-      return std::unexpected(fmt::format("file is too large (decompressed SVG data exceeds {} MiB)", kSvgMaxBytes >> 20));
-    }
-    if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;  // truncated
-  }
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END) return std::unexpected(std::string("file is not compressed correctly"));
-  return out;
-}
-
-}  // namespace
-
 std::expected<svg::Drawing, std::string> svg_parse(std::string_view data) {
   std::string inflated;
-  if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0x1f && static_cast<unsigned char>(data[1]) == 0x8b) {
-    auto r = gunzip(data);
-    if (!r) return std::unexpected(r.error());
+  if (is_gzip(data)) {
+    auto r = gunzip_bounded(data, kSvgMaxBytes);
+    if (!r && r.error() == GunzipError::TooLarge)
+      return std::unexpected(fmt::format("file is too large (decompressed SVG data exceeds {} MiB)", kSvgMaxBytes >> 20));
+    if (!r) return std::unexpected(std::string("file is not compressed correctly"));
     inflated = std::move(*r);
     data = inflated;
   }
@@ -75,6 +47,18 @@ std::expected<std::shared_ptr<const svg::Drawing>, std::string> svg_parse_shared
   Entry entry = parsed ? Entry(std::make_shared<const svg::Drawing>(std::move(*parsed))) : Entry(std::unexpected(parsed.error()));
   std::unique_lock write(lock);
   return cache.insert_or_assign(key, std::move(entry)).first->second;
+}
+
+std::optional<std::array<double, 4>> svg_drawing_bounds(const svg::Drawing& drawing) {
+  // The root holds the document's content in one group, whose transform is the view box's.
+  if (drawing.root.children.size() != 1) return svg::group_bounds(drawing.root, svg::Matrix{});
+  return svg::nodes_bounds(drawing.root.children.front().group.children, svg::Matrix{});
+}
+
+std::optional<std::array<double, 4>> svg_text_drawing_bounds(std::string_view data) {
+  auto drawing = svg_parse_shared(data);
+  if (!drawing) return std::nullopt;
+  return svg_drawing_bounds(**drawing);
 }
 
 }  // namespace setmark

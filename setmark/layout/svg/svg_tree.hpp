@@ -1,5 +1,5 @@
 // The drawing tree an SVG document simplifies to: nested groups with a transform, an
-// opacity and a clip, holding filled and stroked paths and embedded raster images in user
+// opacity, a clip and a mask, holding filled and stroked paths and embedded raster images in user
 // units. Paints are resolved to colours and gradients; everything that styles, references
 // or sizes is gone.
 #pragma once
@@ -92,12 +92,22 @@ struct DrawImage {
   double opacity = 1;
 };
 
-// A piece of text in one style: a text node of a text or tspan element. A piece with an
-// x or y starts a new chunk there; dx and dy move the pen before it. Anchors align chunks.
+// A piece of text in one style and placement: a text node of a text or tspan element, cut
+// where a character has a position of its own (the x, y, dx, dy and rotate lists assign
+// them character by character). A piece with an x or y starts a new chunk there; dx and dy
+// move the pen before it. Anchors align chunks.
 struct TextPiece {
   std::string text;
   std::optional<double> x, y;
   double dx = 0, dy = 0;
+  double rotate = 0;  // degrees, each glyph about its own origin
+  double letter_spacing = 0, word_spacing = 0;  // user units after each character, each space
+  // On a text path: the path in the text's user space. The first piece of a text path
+  // starts a chunk at the start offset along it (a fraction of its length when `percent`).
+  std::shared_ptr<const PathData> path;
+  bool path_begins = false;
+  double path_start = 0;
+  bool path_start_percent = false;
   std::vector<std::string> families;  // as written, generic keywords included
   std::uint16_t weight = 400;
   std::uint8_t style = 0;   // 0 normal, 1 italic, 2 oblique
@@ -118,6 +128,9 @@ struct DrawGroup {
   std::optional<PathData> clip;  // in the group's coordinates, after its transform
   Rule clip_rule = Rule::NonZero;
   std::vector<DrawNode> children;
+  // A luminance mask in the group's coordinates, like the clip: the content shows as far
+  // as the mask's drawing is light times its alpha.
+  std::shared_ptr<const DrawGroup> mask;
 };
 struct DrawNode {
   std::optional<DrawPath> path;  // set for a path, else the group is the node
@@ -125,6 +138,12 @@ struct DrawNode {
   std::optional<DrawImage> image;  // set for an image (then path is empty)
   std::optional<DrawText> text;    // set for a text element
 };
+
+// The tight box of the geometry a group paints (paths and images; strokes, clips and text
+// left out), through its transform and then `m`: x0, y0, x1, y1; none when it paints nothing.
+std::optional<std::array<double, 4>> group_bounds(const DrawGroup& g, const Matrix& m);
+// The same for nodes under the transform `m`.
+std::optional<std::array<double, 4>> nodes_bounds(const std::vector<DrawNode>& nodes, const Matrix& m);
 
 struct Drawing {
   double width = 100, height = 100;  // user units

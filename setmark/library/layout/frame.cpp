@@ -75,6 +75,9 @@ void hash_node(const FrameNode& n, Hasher128& h) {
     if (g->label) h.write_u64(g->label->name);
     h.write_presence(g->parent.has_value());
     if (g->parent) h.write_u128(g->parent->hash);
+    h.write_f64(g->opacity);
+    h.write_presence(bool(g->soft_mask));
+    if (g->soft_mask) hash_frame_into(*g->soft_mask, h);
   } else if (auto* r = std::get_if<GlyphRun>(&n)) {
     hash_glyph_run(*r, h);
   } else if (auto* s = std::get_if<ShapeItem>(&n)) {

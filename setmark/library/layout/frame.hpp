@@ -37,6 +37,12 @@ struct FrameGroup {
   std::optional<Label> label;
   std::optional<Location> parent;  // tags inside are filed under this location
   FillRule clip_rule = FillRule::NonZero;  // which points of the clip are inside
+  // Composited as one: the content drawn on its own, then laid down with this opacity and,
+  // when set, through a luminance mask (in the group's coordinates, like the clip): the
+  // content shows as far as the mask is light times its alpha; where nothing is drawn it
+  // is hidden.
+  double opacity = 1;
+  std::shared_ptr<const Frame> soft_mask;
 };
 struct ShapeItem {
   Shape shape;

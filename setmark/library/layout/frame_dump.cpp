@@ -25,6 +25,13 @@ void dump_node(const FrameEntry& e, std::size_t depth, std::string& out) {
     if (g->clip) out += std::string(g->clip_rule == FillRule::EvenOdd ? " clip evenodd " : " clip ") + curve_path_debug(*g->clip);
     if (g->label) out += " label " + repr_value(ScriptValue(*g->label));
     if (g->parent) out += " parent";
+    if (g->opacity != 1) out += " opacity " + std::to_string(g->opacity);
+    if (g->soft_mask) {
+      out += " mask\n";
+      dump_frame(*g->soft_mask, depth + 2, out);
+      out.append((depth + 1) * 2, ' ');
+      out += "content";
+    }
     out += '\n';
     dump_frame(g->frame, depth + 1, out);
     return;

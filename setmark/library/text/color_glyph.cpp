@@ -7,9 +7,9 @@
 #include FT_ADVANCES_H
 #include FT_COLOR_H
 #include FT_OUTLINE_H
-#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "library/loading/gunzip.hpp"
 #include "library/loading/xml_reader.hpp"
 #include "library/visualize/color.hpp"
 
@@ -437,13 +438,15 @@ std::optional<std::array<double, 4>> view_box(std::string_view v) {
   return out;
 }
 
+std::atomic<SvgDrawingBoundsFn> g_svg_drawing_bounds{nullptr};
+
 std::optional<ColorGlyphFrame> svg_route(const Font& font, std::uint16_t glyph, double s) {
   auto doc = svg_document(font, glyph);
   if (!doc) return std::nullopt;
   std::string text;
-  if (doc->size() >= 2 && std::uint8_t((*doc)[0]) == 0x1F && std::uint8_t((*doc)[1]) == 0x8B) {
+  if (is_gzip(*doc)) {
     auto inflated = gunzip_bounded(*doc, kSvgGlyphMaxBytes);
-    if (!inflated) return std::nullopt;
+    if (!inflated) return std::nullopt;  // broken or too large: the fallback box
     text = std::move(*inflated);
   } else {
     text = std::string(*doc);
@@ -454,12 +457,16 @@ std::optional<ColorGlyphFrame> svg_route(const Font& font, std::uint16_t glyph, 
   for (const XmlNode& n : xml->children)
     if (n.kind == XmlNode::Kind::Element) root = &n;
   if (!root || root->name != "svg") return std::nullopt;
-  // The drawing's box: the root's viewBox, else the em above the baseline.
+  // The drawing's box: the bounds of what it draws, else the root's viewBox, else the em
+  // above the baseline.
   double upem = s / 127.0;
   std::array<double, 4> box{0, -upem, upem, upem};
   for (auto& [name, value] : root->attributes)
     if (name == "viewBox")
       if (auto vb = view_box(value)) box = *vb;
+  if (SvgDrawingBoundsFn bounds = g_svg_drawing_bounds.load(std::memory_order_acquire))
+    if (auto b = bounds(text); b && (*b)[2] > (*b)[0] && (*b)[3] > (*b)[1])
+      box = {(*b)[0], (*b)[1], (*b)[2] - (*b)[0], (*b)[3] - (*b)[1]};
   double x = box[0], y = box[1], w = box[2], h = box[3];
   std::string body = svg_glyph_root_stripped(text);
   // Drop an XML declaration: the document sits inside the wrapper.
@@ -722,32 +729,9 @@ std::string svg_glyph_root_stripped(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> gunzip_bounded(std::string_view data, std::size_t limit) {
-  z_stream z{};
-  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
-  std::string out;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = uInt(data.size());
-  int rc = Z_OK;
-  char buf[1 << 14];
-  while (rc != Z_STREAM_END) {
-    z.next_out = reinterpret_cast<Bytef*>(buf);
-    z.avail_out = sizeof buf;
-    rc = inflate(&z, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END) break;
-    out.append(buf, sizeof buf - z.avail_out);
-    if (out.size() > limit) {
-      rc = Z_DATA_ERROR;
-      break;
-    }
-    if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) break;  // truncated
-  }
-  inflateEnd(&z);
-  if (rc != Z_STREAM_END) return std::nullopt;
-  return out;
-}
-
 // ---- the operations -----------------------------------------------------------------
+
+void set_svg_drawing_bounds(SvgDrawingBoundsFn fn) { g_svg_drawing_bounds.store(fn, std::memory_order_release); }
 
 bool glyph_drawn_as_outline(const Font& font, std::uint16_t glyph) {
   if (!has_outline_table(font)) return false;

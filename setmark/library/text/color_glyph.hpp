@@ -29,6 +29,13 @@ bool glyph_drawn_as_outline(const Font& font, std::uint16_t glyph);
 // The glyph's frame, computed once per font and glyph for the process.
 ColorGlyphFrame color_glyph_to_svg(const Font& font, std::uint16_t glyph);
 
+// The box x0, y0, x1, y1 of what an SVG document draws, in its root's user space; none
+// when it draws nothing or does not convert. The SVG converter lies above this library:
+// its users install it before the first glyph. Without it, an SVG-table glyph's box is
+// its view box.
+using SvgDrawingBoundsFn = std::optional<std::array<double, 4>> (*)(std::string_view svg);
+void set_svg_drawing_bounds(SvgDrawingBoundsFn fn);
+
 // The image of a colour glyph that is drawn from an SVG document (COLR paints written as
 // SVG, or an SVG-table document in its wrapper); the raster pixels of a bitmap glyph
 // otherwise.
@@ -106,8 +113,5 @@ std::string svg_float(float v);
 // An SVG-table document's text with the root's "viewBox" and "width" blanked out and its
 // "height" removed, so a wrapper can size it.
 std::string svg_glyph_root_stripped(std::string_view text);
-
-// Gzip data inflated, nothing when it is not valid or inflates past `limit` bytes.
-std::optional<std::string> gunzip_bounded(std::string_view data, std::size_t limit);
 
 }  // namespace setmark

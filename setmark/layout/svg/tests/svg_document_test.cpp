@@ -342,11 +342,33 @@ TEST(SvgDocument, GradientsBecomeEngineGradientsOverTheShapesBox) {
   count(count, svg_frame(*st, Size{abs_pt(100), abs_pt(100)}));
   EXPECT_EQ(gradient_strokes, 1);
   EXPECT_EQ(colour_fills, 1);
-  // Translucent stops cannot be a shading: the mean colour fills instead.
-  auto t = svg_parse(doc(R"~(<defs><linearGradient id="g"><stop offset="0" stop-color="#000" stop-opacity="0"/><stop offset="1" stop-color="#000"/></linearGradient></defs>)~"
-                         R"~(<rect width="100" height="50" fill="url(#g)"/>)~"));
+  // Translucent stops: the opaque colours drawn through a mask of the same gradient in
+  // grey levels of their alpha (times the fill's opacity).
+  auto t = svg_parse(doc(R"~(<defs><linearGradient id="g"><stop offset="0" stop-color="#f00" stop-opacity="0"/><stop offset="1" stop-color="#00f"/></linearGradient></defs>)~"
+                         R"~(<rect width="100" height="50" fill="url(#g)" fill-opacity="0.5"/>)~"));
   ASSERT_TRUE(t);
-  EXPECT_FALSE(gradient_in(svg_frame(*t, Size{abs_pt(100), abs_pt(100)})));
+  const Frame tf = svg_frame(*t, Size{abs_pt(100), abs_pt(100)});
+  const FrameGroup* masked = nullptr;
+  auto find = [&](auto& self, const Frame& fr) -> void {
+    for (const auto& e : frame_entries(fr))
+      if (auto* g = std::get_if<FrameGroup>(&e.node)) {
+        if (g->soft_mask) masked = g;
+        else self(self, g->frame);
+      }
+  };
+  find(find, tf);
+  ASSERT_TRUE(masked);
+  const GradientRecord* colours = gradient_in(masked->frame);
+  const GradientRecord* alphas = gradient_in(*masked->soft_mask);
+  ASSERT_TRUE(colours && alphas);
+  ASSERT_EQ(colours->stops.size(), 2u);
+  ASSERT_EQ(alphas->stops.size(), 2u);
+  EXPECT_NEAR(color_to_vec4(colours->stops[0].color)[0], 1, 1e-6);  // red, opaque
+  EXPECT_NEAR(color_to_vec4(colours->stops[0].color)[3], 1, 1e-6);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(color_to_vec4(alphas->stops[0].color)[i], 0, 1e-6);
+    EXPECT_NEAR(color_to_vec4(alphas->stops[1].color)[i], 0.5, 1e-6);
+  }
 }
 
 TEST(SvgDocument, ClipRuleEvenOddWhenEveryClipShapeAsksForIt) {
@@ -418,21 +440,25 @@ TEST(SvgText, PiecesCollapseWhiteSpaceAndKeepPositionsAndFonts) {
   };
   walk(walk, d->root);
   ASSERT_TRUE(t);
-  ASSERT_EQ(t->pieces.size(), 3u);
-  EXPECT_EQ(t->pieces[0].text, "Two words ");
-  EXPECT_EQ(t->pieces[1].text, "and");
-  EXPECT_EQ(t->pieces[2].text, " more");
-  EXPECT_EQ(t->pieces[0].x, 10);  // the first of the list
+  // The x list places the first two characters; the second starts a piece of its own.
+  ASSERT_EQ(t->pieces.size(), 4u);
+  EXPECT_EQ(t->pieces[0].text, "T");
+  EXPECT_EQ(t->pieces[1].text, "wo words ");
+  EXPECT_EQ(t->pieces[2].text, "and");
+  EXPECT_EQ(t->pieces[3].text, " more");
+  EXPECT_EQ(t->pieces[0].x, 10);
   EXPECT_EQ(t->pieces[0].y, 30);
-  EXPECT_FALSE(t->pieces[1].x);
-  EXPECT_EQ(t->pieces[1].dx, 3);
+  EXPECT_EQ(t->pieces[1].x, 20);
+  EXPECT_FALSE(t->pieces[1].y);
+  EXPECT_FALSE(t->pieces[2].x);
+  EXPECT_EQ(t->pieces[2].dx, 3);
   EXPECT_EQ(t->pieces[0].families, (std::vector<std::string>{"A B", "serif"}));
   EXPECT_EQ(t->pieces[0].weight, 900);   // clamped
   EXPECT_EQ(t->pieces[0].stretch, 750);  // condensed
   EXPECT_EQ(t->pieces[0].anchor, 1);
   EXPECT_EQ(t->pieces[0].size, 20);
-  EXPECT_EQ(t->pieces[1].style, 1);
-  EXPECT_FLOAT_EQ(t->pieces[1].fill->r, 1.0f);
+  EXPECT_EQ(t->pieces[2].style, 1);
+  EXPECT_FLOAT_EQ(t->pieces[2].fill->r, 1.0f);
   // Without fonts from the host, text draws nothing.
   Frame f = svg_frame(*d, Size{abs_pt(100), abs_pt(100)});
   EXPECT_EQ(frame_dump(f).find("Text"), std::string::npos);
@@ -533,16 +559,69 @@ TEST(SvgDocument, PatternsTileTheOutline) {
   EXPECT_EQ(centre(s[5]), (std::array<double, 2>{10, 50}));  // the tile at (0, 40), scaled, reaches y = 50
 }
 
-TEST(SvgDocument, MasksClipByTheirShapesWithTheirLuminance) {
+TEST(SvgDocument, MasksKeepTheirDrawingCutToTheirRegion) {
   auto d = svg_parse(doc(R"~(<mask id="m"><rect width="10" height="10" fill="white" fill-opacity="0.5"/></mask>)~"
-                         R"~(<mask id="black"><rect width="10" height="10" fill="black"/></mask>)~"
-                         R"~(<rect width="50" height="50" mask="url(#m)"/><rect width="50" height="50" mask="url(#black)"/>)~"));
+                         R"~(<mask id="user" maskUnits="userSpaceOnUse" x="0" y="0" width="25" height="100%"><rect width="50" height="50" fill="#fff"/></mask>)~"
+                         R"~(<mask id="empty"/>)~"
+                         R"~(<rect x="10" y="20" width="50" height="50" mask="url(#m)"/><rect width="50" height="50" mask="url(#user)"/>)~"
+                         R"~(<rect width="50" height="50" mask="url(#empty)"/>)~"));
   ASSERT_TRUE(d);
-  std::vector<Placed> s;
-  flatten(d->root, Matrix{}, 1, false, s);
-  ASSERT_EQ(s.size(), 1u);
-  EXPECT_NEAR(s[0].opacity, 0.5, 1e-6);
-  EXPECT_TRUE(s[0].clipped);
+  std::vector<const DrawGroup*> masked;
+  auto walk = [&](auto& self, const DrawGroup& g) -> void {
+    if (g.mask) masked.push_back(&g);
+    for (const auto& c : g.children) self(self, c.group);
+  };
+  walk(walk, d->root);
+  ASSERT_EQ(masked.size(), 2u);  // an empty mask hides its element
+  auto region = [](const DrawGroup& m) { return svg::path_bounds(*m.mask->clip).value(); };
+  // The default region: the element's box grown by a tenth on each side.
+  auto r0 = region(*masked[0]);
+  EXPECT_NEAR(r0[0], 5, 1e-9);
+  EXPECT_NEAR(r0[1], 15, 1e-9);
+  EXPECT_NEAR(r0[2], 65, 1e-9);
+  EXPECT_NEAR(r0[3], 75, 1e-9);
+  EXPECT_EQ(region(*masked[1]), (std::array<double, 4>{0, 0, 25, 100}));
+  // Drawn, the group goes through its mask as a whole.
+  Frame f = svg_frame(*d, Size{abs_pt(100), abs_pt(100)});
+  std::string dump = frame_dump(f);
+  EXPECT_NE(dump.find(" mask\n"), std::string::npos) << dump;
+}
+
+TEST(SvgDocument, GroupOpacityMultipliesIntoOnePaintElseComposites) {
+  auto d = svg_parse(doc(R"~(<g opacity="0.5"><rect width="10" height="10" fill="red"/></g>)~"
+                         R"~(<g opacity="0.5"><rect width="10" height="10"/><rect x="5" width="10" height="10"/></g>)~"
+                         R"~(<rect width="10" height="10" fill="red" stroke="blue" opacity="0.25"/>)~"));
+  ASSERT_TRUE(d);
+  Frame f = svg_frame(*d, Size{abs_pt(100), abs_pt(100)});
+  std::vector<double> composited;
+  std::vector<float> alphas;
+  auto walk = [&](auto& self, const Frame& fr) -> void {
+    for (const auto& e : frame_entries(fr)) {
+      if (auto* g = std::get_if<FrameGroup>(&e.node)) {
+        if (g->opacity != 1) composited.push_back(g->opacity);
+        self(self, g->frame);
+      } else if (auto* sh = std::get_if<ShapeItem>(&e.node); sh && sh->shape.fill) {
+        alphas.push_back(color_to_vec4(std::get<Color>(*sh->shape.fill))[3]);
+      }
+    }
+  };
+  walk(walk, f);
+  EXPECT_EQ(composited, (std::vector<double>{0.5, 0.25}));
+  EXPECT_EQ(alphas, (std::vector<float>{0.5f, 1, 1, 1}));
+}
+
+TEST(SvgDocument, DrawingBoundsAreThoseOfWhatItPaints) {
+  auto d = svg_parse(doc(R"~(<g transform="translate(5 0)"><rect x="10" y="-20" width="30" height="10"/><circle cx="0" cy="0" r="5"/></g>)~",
+                         R"~(width="10" height="20" viewBox="0 -100 100 100")~"));
+  ASSERT_TRUE(d);
+  auto b = svg_drawing_bounds(*d);
+  ASSERT_TRUE(b);
+  const double want[] = {0, -20, 45, 5};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR((*b)[i], want[i], 1e-9) << i;
+  auto empty = svg_parse(doc("<g/>"));
+  ASSERT_TRUE(empty);
+  EXPECT_FALSE(svg_drawing_bounds(*empty));
+  EXPECT_FALSE(svg_text_drawing_bounds("<svg"));
 }
 
 TEST(SvgDocument, ReferencesCannotMultiplyWithoutBound) {

@@ -366,6 +366,30 @@ TEST(ColorGlyph, SvgTableDocumentsPlainAndCompressed) {
   }
 }
 
+TEST(ColorGlyph, SvgTableDocumentsTakeTheBoxOfTheirDrawing) {
+  // With the converter's bounds, the box is what the document draws, not its viewBox.
+  set_svg_drawing_bounds(&svg_text_drawing_bounds);
+  std::string doc =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 -1000 1000 1000">)"
+      R"(<rect x="100" y="-700" width="600" height="800" fill="#00f"/></svg>)";
+  Font font = svg_font(doc);
+  ColorGlyphFrame out = color_glyph_to_svg(font, gid(U'C'));
+  set_svg_drawing_bounds(nullptr);
+  EXPECT_FALSE(out.fallback);
+  AbsPoint at;
+  const ImageItem* item = only_image(out, &at);
+  const ColorGlyphImage* image = glyph_image(item);
+  ASSERT_TRUE(image);
+  EXPECT_TRUE(image->svg_text().starts_with(R"(<svg width="600" height="800" viewBox="0 0 600 800" )"
+                                            R"~(xmlns="http://www.w3.org/2000/svg"><g transform="matrix(1 0 0 1 -100 700)">)~"))
+      << image->svg_text();
+  double em = font.metrics().units_per_em;
+  EXPECT_NEAR(at.x.v, pt(100), 1e-6);
+  EXPECT_NEAR(at.y.v, pt(em - 700), 1e-6);
+  EXPECT_NEAR(item->size.x.v, pt(600), 1e-6);
+  EXPECT_NEAR(item->size.y.v, pt(800), 1e-6);
+}
+
 TEST(ColorGlyph, BrokenSvgDocumentsGetTheBox) {
   std::string big = "<svg xmlns=\"http://www.w3.org/2000/svg\"><desc>" + std::string(20u << 20, 'a') + "</desc></svg>";
   for (const std::string& data : {std::string("<svg><unclosed></svg>"), std::string("\x1F\x8B not gzip"), gzip(big),
@@ -374,14 +398,6 @@ TEST(ColorGlyph, BrokenSvgDocumentsGetTheBox) {
     ColorGlyphFrame out = color_glyph_to_svg(svg_font(data), gid(U'C'));
     EXPECT_TRUE(out.fallback) << data.substr(0, 40);
   }
-}
-
-TEST(ColorGlyph, GunzipIsBounded) {
-  std::string text(1000, 'x');
-  EXPECT_EQ(gunzip_bounded(gzip(text), 1000), text);
-  EXPECT_FALSE(gunzip_bounded(gzip(text), 999));
-  EXPECT_FALSE(gunzip_bounded(gzip(text).substr(0, 12), 1000));
-  EXPECT_FALSE(gunzip_bounded("plain", 1000));
 }
 
 TEST(ColorGlyph, FloatsInTheirShortestForm) {
