@@ -124,6 +124,33 @@ std::optional<std::string_view> svg_document(const Font& font, std::uint16_t gly
   return std::nullopt;
 }
 
+struct ClipBox {
+  float x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+};
+
+// The glyph's box in the clip list of a version 1 COLR table (font units, the default
+// instance of a variable box).
+std::optional<ClipBox> colr_clip_box(const Font& font, std::uint16_t glyph) {
+  std::string_view colr = font.table("COLR");
+  if (colr.size() < 34 || table_u16(colr, 0) < 1) return std::nullopt;
+  std::size_t list = be32(colr, 22);
+  if (list == 0 || list + 5 > colr.size() || std::uint8_t(colr[list]) != 1) return std::nullopt;
+  std::size_t count = (std::size_t(std::uint8_t(colr[list + 1])) << 24) | (std::size_t(table_u16(colr, list + 2)) << 8) |
+                      std::uint8_t(colr[list + 4]);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::size_t rec = list + 5 + 7 * i;
+    if (rec + 7 > colr.size()) return std::nullopt;
+    if (glyph < table_u16(colr, rec) || glyph > table_u16(colr, rec + 2)) continue;
+    std::size_t box = list + ((std::size_t(std::uint8_t(colr[rec + 4])) << 16) | table_u16(colr, rec + 5));
+    if (box + 9 > colr.size()) return std::nullopt;
+    std::uint8_t format = std::uint8_t(colr[box]);
+    if (format != 1 && format != 2) return std::nullopt;
+    auto at = [&](std::size_t k) { return float(std::int16_t(table_u16(colr, box + 1 + 2 * k))); };
+    return ClipBox{at(0), at(1), at(2), at(3)};
+  }
+  return std::nullopt;
+}
+
 bool has_outline_table(const Font& font) { return font.has_table("glyf") || font.has_table("CFF "); }
 
 // A bitmap strike of the face at its largest size, loaded for the glyph: true when the
@@ -263,7 +290,8 @@ struct Traversal {
         auto& g = p.u.linear_gradient;
         auto s = stops(g.colorline);
         if (!s) return false;
-        painter.paint_linear(fixed(g.p0.x), fixed(g.p0.y), fixed(g.p1.x), fixed(g.p1.y), extend(g.colorline.extend), *s);
+        auto [x1, y1] = linear_end(g);
+        painter.paint_linear(fixed(g.p0.x), fixed(g.p0.y), x1, y1, extend(g.colorline.extend), *s);
         return true;
       }
       case FT_COLR_PAINTFORMAT_RADIAL_GRADIENT: {
@@ -324,8 +352,20 @@ struct Traversal {
     }
   }
 
-  // Version 0 layers, else the version 1 paint graph.
-  bool glyph(std::uint16_t id) {
+  // The end of a linear gradient whose colour lines run parallel to p0→p2: p1 moved along
+  // them onto the normal through p0 (p1 itself when p2 gives no direction).
+  static std::pair<float, float> linear_end(const FT_PaintLinearGradient& g) {
+    double x0 = double(g.p0.x) / 65536.0, y0 = double(g.p0.y) / 65536.0;
+    double dx = double(g.p1.x) / 65536.0 - x0, dy = double(g.p1.y) / 65536.0 - y0;
+    double nx = -(double(g.p2.y) / 65536.0 - y0), ny = double(g.p2.x) / 65536.0 - x0;
+    double nn = nx * nx + ny * ny;
+    if (nn == 0 || !std::isfinite(nn)) return {fixed(g.p1.x), fixed(g.p1.y)};
+    double k = (dx * nx + dy * ny) / nn;
+    return {float(x0 + k * nx), float(y0 + k * ny)};
+  }
+
+  // Version 0 layers, else the version 1 paint graph inside the glyph's clip box.
+  bool glyph(std::uint16_t id, std::optional<ClipBox> clip) {
     FT_UInt layer_glyph = 0, color_index = 0;
     FT_LayerIterator it{};
     bool layered = false;
@@ -337,7 +377,11 @@ struct Traversal {
     if (layered) return true;
     FT_OpaquePaint root{nullptr, 1};
     if (!FT_Get_Color_Glyph_Paint(face, id, FT_COLOR_NO_ROOT_TRANSFORM, &root)) return false;
-    return paint(root);
+    if (!clip) return paint(root);
+    painter.push_clip_box(clip->x_min, clip->y_min, clip->x_max, clip->y_max);
+    bool ok = paint(root);
+    painter.pop_clip();
+    return ok;
   }
 };
 
@@ -393,6 +437,7 @@ struct FontFacts {
   HeadBox head;
   bool colr = false;
   std::uint32_t space = 0;
+  std::optional<ClipBox> clip;  // of the glyph, in the COLR clip list
 };
 
 std::optional<ColorGlyphFrame> colr_route(const FontFacts& facts, const Font& font, FT_Face face, std::uint16_t glyph,
@@ -410,7 +455,7 @@ std::optional<ColorGlyphFrame> colr_route(const FontFacts& facts, const Font& fo
       t.palette_size = pd.num_palette_entries;
     }
   }
-  if (!t.glyph(glyph)) return std::nullopt;
+  if (!t.glyph(glyph, facts.clip)) return std::nullopt;
   std::string text = painter.finish();
   if (!parse_xml(text)) return std::nullopt;
   ColorGlyphFrame out{frame_soft(Size{Scalar(s), Scalar(s)}), false};
@@ -504,7 +549,7 @@ ColorGlyphFrame compute(const Font& font, std::uint16_t glyph) {
     std::fputs("assertion failed: size.is_finite()\n", stderr);
     std::abort();
   }
-  FontFacts facts{head_box(font), font.has_table("COLR"), font.glyph_index(U' ')};
+  FontFacts facts{head_box(font), font.has_table("COLR"), font.glyph_index(U' '), colr_clip_box(font, glyph)};
   std::optional<ColorGlyphFrame> out;
   font.with_face([&](FT_FaceRec_* face) {
     out = bitmap_route(font, face, glyph, s);
