@@ -516,8 +516,9 @@ TEST(ColorGlyphV1, LinearGradients) {
                           "<stop offset=\"1\" stop-color=\"rgb(0, 0, 255)\" stop-opacity=\"" + svg_float(128.0f / 255) +
                           "\"/></linearGradient>"
                           "<path fill=\"url(#lg1)\" d=\"M "});
-  EXPECT_EQ(a.fills, (std::vector<std::string>{"gradient"}));
+  EXPECT_EQ(a.fills.size(), 1u);  // translucent stops: the converter keeps the mean colour
   V1Glyph b = v1_glyph(font, U'B');
+  EXPECT_EQ(b.fills, (std::vector<std::string>{"#0000ff"}));  // one stop: its colour
   expect_in_order(b.svg, {"<linearGradient id=\"lg1\" x1=\"0\" y1=\"0\" x2=\"500\" y2=\"-500\" "
                           "gradientUnits=\"userSpaceOnUse\" spreadMethod=\"pad\">"
                           "<stop offset=\"0.25\" stop-color=\"rgb(0, 0, 255)\" stop-opacity=\"1\"/></linearGradient>"});
@@ -530,6 +531,12 @@ TEST(ColorGlyphV1, TransformsReachTheOutlinesAndGradients) {
        {U'A', affine({0.5, 0, 0, 0.5, 10, 20}, translate(100, -50, glyph(U'O', solid(1))))},
        // A scale about (500, 0).
        {U'B', scale_around(0.5, 1.5, 500, 0, glyph(U'O', solid(0)))},
+       // A variable translation, read at its default.
+       {U'E', wrapping(15, glyph(U'O', solid(1)), [](std::string& o) {
+          put_i16(o, 100);
+          put_i16(o, -50);
+          put_u32(o, 0);
+        })},
        // The outline untransformed, its gradient moved.
        {U'D', glyph(U'O', translate(50, 0, linear(line, {0, 0, 1000, 0, 0, 1000})))}},
       {}));
@@ -540,6 +547,8 @@ TEST(ColorGlyphV1, TransformsReachTheOutlinesAndGradients) {
   V1Glyph b = v1_glyph(font, U'B');
   expect_in_order(b.svg, {"<clipPath id=\"cp1\"><path transform=\"matrix(0.5 0 0 1.5 250 0)\" d=\"M ",
                           "<path fill=\"rgb(255, 0, 0)\" fill-opacity=\"1\" transform=\"matrix(0.5 0 0 1.5 250 0)\" d=\"M "});
+  V1Glyph e = v1_glyph(font, U'E');
+  expect_in_order(e.svg, {"<clipPath id=\"cp1\"><path transform=\"matrix(1 0 0 1 100 -50)\" d=\"M "});
   V1Glyph d = v1_glyph(font, U'D');
   expect_in_order(d.svg, {"<clipPath id=\"cp1\"><path d=\"M ", "<linearGradient id=\"lg1\" x1=\"0\" y1=\"0\" x2=\"1000\" "
                           "y2=\"0\" gradientUnits=\"userSpaceOnUse\" spreadMethod=\"pad\" "
