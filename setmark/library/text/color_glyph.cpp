@@ -128,28 +128,80 @@ struct ClipBox {
   float x_min = 0, y_min = 0, x_max = 0, y_max = 0;
 };
 
-// The glyph's box in the clip list of a version 1 COLR table (font units, the default
-// instance of a variable box).
-std::optional<ClipBox> colr_clip_box(const Font& font, std::uint16_t glyph) {
-  std::string_view colr = font.table("COLR");
-  if (colr.size() < 34 || table_u16(colr, 0) < 1) return std::nullopt;
-  std::size_t list = be32(colr, 22);
-  if (list == 0 || list + 5 > colr.size() || std::uint8_t(colr[list]) != 1) return std::nullopt;
-  std::size_t count = (std::size_t(std::uint8_t(colr[list + 1])) << 24) | (std::size_t(table_u16(colr, list + 2)) << 8) |
-                      std::uint8_t(colr[list + 4]);
-  for (std::size_t i = 0; i < count; ++i) {
-    std::size_t rec = list + 5 + 7 * i;
-    if (rec + 7 > colr.size()) return std::nullopt;
-    if (glyph < table_u16(colr, rec) || glyph > table_u16(colr, rec + 2)) continue;
-    std::size_t box = list + ((std::size_t(std::uint8_t(colr[rec + 4])) << 16) | table_u16(colr, rec + 5));
-    if (box + 9 > colr.size()) return std::nullopt;
-    std::uint8_t format = std::uint8_t(colr[box]);
-    if (format != 1 && format != 2) return std::nullopt;
-    auto at = [&](std::size_t k) { return float(std::int16_t(table_u16(colr, box + 1 + 2 * k))); };
-    return ClipBox{at(0), at(1), at(2), at(3)};
+// A version 1 COLR table read directly: builds of FreeType 2.12 leave its paint interface
+// out (every call answers "no paint"), so the paint graph is walked here; outlines and
+// palettes still come from FreeType.
+class ColrV1Table {
+ public:
+  explicit ColrV1Table(std::string_view t) : t_(t) {
+    if (t.size() < 34 || table_u16(t, 0) < 1) return;
+    base_list_ = be32(t, 14);
+    layer_list_ = be32(t, 18);
+    clip_list_ = be32(t, 22);
+    if (base_list_ + 4 > t.size()) base_list_ = 0;
+    if (layer_list_ + 4 > t.size()) layer_list_ = 0;
   }
-  return std::nullopt;
-}
+
+  // The root paint of the glyph, as an offset into the table.
+  std::optional<std::size_t> base_paint(std::uint16_t glyph) const {
+    if (!base_list_) return std::nullopt;
+    std::size_t lo = 0, hi = be32(t_, base_list_);
+    while (lo < hi) {
+      std::size_t mid = lo + (hi - lo) / 2, rec = base_list_ + 4 + 6 * mid;
+      if (rec + 6 > t_.size()) return std::nullopt;
+      std::uint16_t g = table_u16(t_, rec);
+      if (g == glyph) return within(base_list_ + be32(t_, rec + 2));
+      if (g < glyph) lo = mid + 1;
+      else hi = mid;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::size_t> layer_paint(std::size_t index) const {
+    if (!layer_list_ || index >= be32(t_, layer_list_)) return std::nullopt;
+    std::size_t rec = layer_list_ + 4 + 4 * index;
+    if (rec + 4 > t_.size()) return std::nullopt;
+    return within(layer_list_ + be32(t_, rec));
+  }
+
+  // The glyph's box in the clip list (font units; a variable box at its default).
+  std::optional<ClipBox> clip_box(std::uint16_t glyph) const {
+    if (!clip_list_ || !has(clip_list_, 5) || u8(clip_list_) != 1) return std::nullopt;
+    std::size_t count = u32(clip_list_ + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::size_t rec = clip_list_ + 5 + 7 * i;
+      if (!has(rec, 7)) return std::nullopt;
+      if (glyph < u16(rec) || glyph > u16(rec + 2)) continue;
+      auto box = offset24(clip_list_, rec + 4);
+      if (!box || !has(*box, 9) || (u8(*box) != 1 && u8(*box) != 2)) return std::nullopt;
+      return ClipBox{i16(*box + 1), i16(*box + 3), i16(*box + 5), i16(*box + 7)};
+    }
+    return std::nullopt;
+  }
+
+  // Readers at absolute offsets, within ranges that `has` allowed.
+  bool has(std::size_t at, std::size_t n) const { return at <= t_.size() && n <= t_.size() - at; }
+  std::uint8_t u8(std::size_t at) const { return std::uint8_t(t_[at]); }
+  std::uint16_t u16(std::size_t at) const { return table_u16(t_, at); }
+  float i16(std::size_t at) const { return float(std::int16_t(table_u16(t_, at))); }
+  float f2dot14(std::size_t at) const { return float(double(std::int16_t(table_u16(t_, at))) / 16384.0); }
+  float fixed32(std::size_t at) const { return float(double(std::int32_t(be32(t_, at))) / 65536.0); }
+  std::uint32_t u32(std::size_t at) const { return be32(t_, at); }
+  // The table at the 24-bit offset stored at `field`, counted from `base`.
+  std::optional<std::size_t> offset24(std::size_t base, std::size_t field) const {
+    std::size_t off = (std::size_t(u8(field)) << 16) | u16(field + 1);
+    if (off == 0) return std::nullopt;
+    return within(base + off);
+  }
+
+ private:
+  std::optional<std::size_t> within(std::size_t at) const {
+    if (at >= t_.size()) return std::nullopt;
+    return at;
+  }
+  std::string_view t_;
+  std::size_t base_list_ = 0, layer_list_ = 0, clip_list_ = 0;
+};
 
 bool has_outline_table(const Font& font) { return font.has_table("glyf") || font.has_table("CFF "); }
 
@@ -166,7 +218,6 @@ bool load_color_bitmap(FT_Face face, std::uint16_t glyph) {
   return s->format == FT_GLYPH_FORMAT_BITMAP && s->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && s->bitmap.width > 0 &&
          s->bitmap.rows > 0;
 }
-
 
 // ---- outlines as path data ----------------------------------------------------------
 
@@ -210,65 +261,6 @@ std::string outline_path_data(FT_Face face, FT_UInt glyph) {
 }
 
 // ---- the COLR traversal -------------------------------------------------------------
-
-// A version 1 COLR table read directly: builds of FreeType 2.12 leave its paint interface
-// out (every call answers "no paint"), so the paint graph is walked here; outlines and
-// palettes still come from FreeType.
-class ColrV1Table {
- public:
-  explicit ColrV1Table(std::string_view t) : t_(t) {
-    if (t.size() < 34 || table_u16(t, 0) < 1) return;
-    base_list_ = be32(t, 14);
-    layer_list_ = be32(t, 18);
-    if (base_list_ + 4 > t.size()) base_list_ = 0;
-    if (layer_list_ + 4 > t.size()) layer_list_ = 0;
-  }
-
-  // The root paint of the glyph, as an offset into the table.
-  std::optional<std::size_t> base_paint(std::uint16_t glyph) const {
-    if (!base_list_) return std::nullopt;
-    std::size_t lo = 0, hi = be32(t_, base_list_);
-    while (lo < hi) {
-      std::size_t mid = lo + (hi - lo) / 2, rec = base_list_ + 4 + 6 * mid;
-      if (rec + 6 > t_.size()) return std::nullopt;
-      std::uint16_t g = table_u16(t_, rec);
-      if (g == glyph) return within(base_list_ + be32(t_, rec + 2));
-      if (g < glyph) lo = mid + 1;
-      else hi = mid;
-    }
-    return std::nullopt;
-  }
-
-  std::optional<std::size_t> layer_paint(std::size_t index) const {
-    if (!layer_list_ || index >= be32(t_, layer_list_)) return std::nullopt;
-    std::size_t rec = layer_list_ + 4 + 4 * index;
-    if (rec + 4 > t_.size()) return std::nullopt;
-    return within(layer_list_ + be32(t_, rec));
-  }
-
-  // Readers at absolute offsets; false (through `ok`) past the end.
-  bool has(std::size_t at, std::size_t n) const { return at <= t_.size() && n <= t_.size() - at; }
-  std::uint8_t u8(std::size_t at) const { return std::uint8_t(t_[at]); }
-  std::uint16_t u16(std::size_t at) const { return table_u16(t_, at); }
-  float i16(std::size_t at) const { return float(std::int16_t(table_u16(t_, at))); }
-  float f2dot14(std::size_t at) const { return float(double(std::int16_t(table_u16(t_, at))) / 16384.0); }
-  float fixed32(std::size_t at) const { return float(double(std::int32_t(be32(t_, at))) / 65536.0); }
-  std::uint32_t u32(std::size_t at) const { return be32(t_, at); }
-  // The table at the 24-bit offset stored at `field`, counted from `base`.
-  std::optional<std::size_t> offset24(std::size_t base, std::size_t field) const {
-    std::size_t off = (std::size_t(u8(field)) << 16) | u16(field + 1);
-    if (off == 0) return std::nullopt;
-    return within(base + off);
-  }
-
- private:
-  std::optional<std::size_t> within(std::size_t at) const {
-    if (at >= t_.size()) return std::nullopt;
-    return at;
-  }
-  std::string_view t_;
-  std::size_t base_list_ = 0, layer_list_ = 0;
-};
 
 // A glyph of version 0 layers or of a version 1 paint graph.
 bool has_colr_paint(FT_Face face, std::string_view colr, std::uint16_t glyph) {
@@ -635,8 +627,8 @@ ColorGlyphFrame compute(const Font& font, std::uint16_t glyph) {
     std::fputs("assertion failed: size.is_finite()\n", stderr);
     std::abort();
   }
-  FontFacts facts{head_box(font), font.has_table("COLR"), font.glyph_index(U' '), colr_clip_box(font, glyph),
-                  font.table("COLR")};
+  std::string_view colr = font.table("COLR");
+  FontFacts facts{head_box(font), !colr.empty(), font.glyph_index(U' '), ColrV1Table(colr).clip_box(glyph), colr};
   std::optional<ColorGlyphFrame> out;
   font.with_face([&](FT_FaceRec_* face) {
     out = bitmap_route(font, face, glyph, s);
