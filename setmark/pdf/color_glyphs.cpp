@@ -28,9 +28,9 @@ GlyphDrawing glyph_drawing(const Font& font, std::uint16_t glyph) {
 ColorGlyphDrawing color_glyph_frame(const Font& font, std::uint16_t glyph) {
   install_svg_bounds();
   ColorGlyphFrame drawn = color_glyph_to_svg(font, glyph);
-  // A glyph without any picture (the space of a bitmap font) counts as a placeholder here
-  // too, as the archival rules have always refused it.
-  ColorGlyphDrawing out{frame_soft(drawn.frame.size), drawn.fallback || frame_entry_count(drawn.frame) == 0};
+  // A glyph without any picture (the space of a bitmap font) is drawn as nothing, which is
+  // what it is: only the fallback box stands in for a picture.
+  ColorGlyphDrawing out{frame_soft(drawn.frame.size), drawn.fallback};
   for (const FrameEntry& e : frame_entries(drawn.frame)) {
     const auto* item = std::get_if<ImageItem>(&e.node);
     const auto* svg = item ? dynamic_cast<const ColorGlyphImage*>(item->image.get()) : nullptr;

@@ -18,6 +18,7 @@
 #include "library/foundations/world_access.hpp"
 #include "library/text/font_catalog.hpp"
 #include "library/text/font_list.hpp"
+#include "library/text/hb_font.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/fatal.hpp"
 #include "utils/siphash.hpp"
@@ -57,38 +58,9 @@ std::vector<ShapedRunGlyph>& GlyphList::mut() {
   return *store_;
 }
 
-// ---- HarfBuzz fonts, one per face, kept for the process
+// ---- HarfBuzz shaping plans, kept for the process
 
 namespace {
-
-struct HbFont {
-  Font font;
-  hb_font_t* hb = nullptr;
-};
-
-hb_font_t* hb_font_of(const Font& font) {
-  static std::shared_mutex mutex;
-  // Kept for the whole process (never destroyed, so the fonts stay reachable to the end).
-  static auto& fonts = *new std::map<u128, HbFont>();
-  const u128 key = font.hash128();
-  {
-    std::shared_lock lock(mutex);
-    if (auto it = fonts.find(key); it != fonts.end()) return it->second.hb;
-  }
-  std::unique_lock lock(mutex);
-  if (auto it = fonts.find(key); it != fonts.end()) return it->second.hb;
-  std::string_view bytes = font.data().view();
-  hb_blob_t* blob = hb_blob_create(bytes.data(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hb_face_t* face = hb_face_create(blob, font.index());
-  hb_blob_destroy(blob);
-  hb_font_t* hb = hb_font_create(face);
-  hb_face_destroy(face);
-  const int upem = int(font.metrics().units_per_em ? font.metrics().units_per_em : 1000);
-  hb_font_set_scale(hb, upem, upem);
-  hb_font_make_immutable(hb);
-  fonts.emplace(key, HbFont{font, hb});
-  return hb;
-}
 
 // The shaping plan of a font for the buffer's direction, script and language and the
 // features: one per key for the whole process (plans do not depend on the text).

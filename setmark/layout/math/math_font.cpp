@@ -4,44 +4,18 @@
 #include <hb.h>
 
 #include <cmath>
-#include <map>
-#include <mutex>
-#include <shared_mutex>
 
 #include "layout/inline/collect.hpp"
 #include "layout/inline/text_settings.hpp"
 #include "layout/math/parts.hpp"
 #include "library/layout/align_settings.hpp"
+#include "library/text/hb_font.hpp"
 #include "library/text/text_style.hpp"
 #include "library/visualize/paint.hpp"
 
 namespace setmark {
 
 namespace {
-
-// One HarfBuzz font per face, kept for the process (never destroyed).
-hb_font_t* hb_math_font(const Font& font) {
-  static std::shared_mutex mutex;
-  static auto& fonts = *new std::map<u128, std::pair<Font, hb_font_t*>>();
-  const u128 key = font.hash128();
-  {
-    std::shared_lock lock(mutex);
-    if (auto it = fonts.find(key); it != fonts.end()) return it->second.second;
-  }
-  std::unique_lock lock(mutex);
-  if (auto it = fonts.find(key); it != fonts.end()) return it->second.second;
-  std::string_view bytes = font.data().view();
-  hb_blob_t* blob = hb_blob_create(bytes.data(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hb_face_t* face = hb_face_create(blob, font.index());
-  hb_blob_destroy(blob);
-  hb_font_t* hb = hb_font_create(face);
-  hb_face_destroy(face);
-  const int upem = int(font.metrics().units_per_em ? font.metrics().units_per_em : 1000);
-  hb_font_set_scale(hb, upem, upem);
-  hb_font_make_immutable(hb);
-  fonts.emplace(key, std::make_pair(font, hb));
-  return hb;
-}
 
 double finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
@@ -82,7 +56,7 @@ bool font_has_math(const Font& font) {
 
 MathFont math_font_of(const Font& font) {
   MathFont f(font);
-  f.hb = hb_math_font(font);
+  f.hb = hb_font_of(font);
   f.upem = font.metrics().units_per_em ? double(font.metrics().units_per_em) : 1000.0;
   return f;
 }

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
-#include <shared_mutex>
 
 #include "layout/svg/svg.hpp"
 #include "layout/svg/svg_text.hpp"
+#include "library/text/hb_font.hpp"
 
 namespace setmark {
 
@@ -20,30 +19,6 @@ std::string lowered(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
   return out;
-}
-
-// One HarfBuzz font per face, at one unit per font unit, kept for the process.
-hb_font_t* hb_font_for(const Font& font) {
-  static std::shared_mutex lock;
-  static auto& fonts = *new std::map<u128, std::pair<Font, hb_font_t*>>();
-  u128 key = font.hash128();
-  {
-    std::shared_lock guard(lock);
-    if (auto it = fonts.find(key); it != fonts.end()) return it->second.second;
-  }
-  std::unique_lock guard(lock);
-  if (auto it = fonts.find(key); it != fonts.end()) return it->second.second;
-  std::string_view bytes = font.data().view();
-  hb_blob_t* blob = hb_blob_create(bytes.data(), unsigned(bytes.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hb_face_t* face = hb_face_create(blob, font.index());
-  hb_blob_destroy(blob);
-  hb_font_t* hb = hb_font_create(face);
-  hb_face_destroy(face);
-  int upem = int(font.metrics().units_per_em ? font.metrics().units_per_em : 1000);
-  hb_font_set_scale(hb, upem, upem);
-  hb_font_make_immutable(hb);
-  fonts.emplace(key, std::pair<Font, hb_font_t*>{font, hb});
-  return hb;
 }
 
 }  // namespace
@@ -66,7 +41,7 @@ namespace {
 
 // The text shaped in one face: glyphs in order, at the piece's size.
 GlyphRun shape_in(const Font& font, std::string_view text, AbsLength size) {
-  hb_font_t* hb = hb_font_for(font);
+  hb_font_t* hb = hb_font_of(font);
   struct Buffer {
     hb_buffer_t* b = hb_buffer_create();
     ~Buffer() { hb_buffer_destroy(b); }

@@ -125,6 +125,85 @@ std::optional<std::string_view> svg_document(const Font& font, std::uint16_t gly
   return std::nullopt;
 }
 
+struct ClipBox {
+  float x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+};
+
+// A version 1 COLR table read directly: builds of FreeType 2.12 leave its paint interface
+// out (every call answers "no paint"), so the paint graph is walked here; outlines and
+// palettes still come from FreeType.
+class ColrV1Table {
+ public:
+  explicit ColrV1Table(std::string_view t) : t_(t) {
+    if (t.size() < 34 || table_u16(t, 0) < 1) return;
+    base_list_ = be32(t, 14);
+    layer_list_ = be32(t, 18);
+    clip_list_ = be32(t, 22);
+    if (base_list_ + 4 > t.size()) base_list_ = 0;
+    if (layer_list_ + 4 > t.size()) layer_list_ = 0;
+  }
+
+  // The root paint of the glyph, as an offset into the table.
+  std::optional<std::size_t> base_paint(std::uint16_t glyph) const {
+    if (!base_list_) return std::nullopt;
+    std::size_t lo = 0, hi = be32(t_, base_list_);
+    while (lo < hi) {
+      std::size_t mid = lo + (hi - lo) / 2, rec = base_list_ + 4 + 6 * mid;
+      if (rec + 6 > t_.size()) return std::nullopt;
+      std::uint16_t g = table_u16(t_, rec);
+      if (g == glyph) return within(base_list_ + be32(t_, rec + 2));
+      if (g < glyph) lo = mid + 1;
+      else hi = mid;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::size_t> layer_paint(std::size_t index) const {
+    if (!layer_list_ || index >= be32(t_, layer_list_)) return std::nullopt;
+    std::size_t rec = layer_list_ + 4 + 4 * index;
+    if (rec + 4 > t_.size()) return std::nullopt;
+    return within(layer_list_ + be32(t_, rec));
+  }
+
+  // The glyph's box in the clip list (font units; a variable box at its default).
+  std::optional<ClipBox> clip_box(std::uint16_t glyph) const {
+    if (!clip_list_ || !has(clip_list_, 5) || u8(clip_list_) != 1) return std::nullopt;
+    std::size_t count = u32(clip_list_ + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::size_t rec = clip_list_ + 5 + 7 * i;
+      if (!has(rec, 7)) return std::nullopt;
+      if (glyph < u16(rec) || glyph > u16(rec + 2)) continue;
+      auto box = offset24(clip_list_, rec + 4);
+      if (!box || !has(*box, 9) || (u8(*box) != 1 && u8(*box) != 2)) return std::nullopt;
+      return ClipBox{i16(*box + 1), i16(*box + 3), i16(*box + 5), i16(*box + 7)};
+    }
+    return std::nullopt;
+  }
+
+  // Readers at absolute offsets, within ranges that `has` allowed.
+  bool has(std::size_t at, std::size_t n) const { return at <= t_.size() && n <= t_.size() - at; }
+  std::uint8_t u8(std::size_t at) const { return std::uint8_t(t_[at]); }
+  std::uint16_t u16(std::size_t at) const { return table_u16(t_, at); }
+  float i16(std::size_t at) const { return float(std::int16_t(table_u16(t_, at))); }
+  float f2dot14(std::size_t at) const { return float(double(std::int16_t(table_u16(t_, at))) / 16384.0); }
+  float fixed32(std::size_t at) const { return float(double(std::int32_t(be32(t_, at))) / 65536.0); }
+  std::uint32_t u32(std::size_t at) const { return be32(t_, at); }
+  // The table at the 24-bit offset stored at `field`, counted from `base`.
+  std::optional<std::size_t> offset24(std::size_t base, std::size_t field) const {
+    std::size_t off = (std::size_t(u8(field)) << 16) | u16(field + 1);
+    if (off == 0) return std::nullopt;
+    return within(base + off);
+  }
+
+ private:
+  std::optional<std::size_t> within(std::size_t at) const {
+    if (at >= t_.size()) return std::nullopt;
+    return at;
+  }
+  std::string_view t_;
+  std::size_t base_list_ = 0, layer_list_ = 0, clip_list_ = 0;
+};
+
 bool has_outline_table(const Font& font) { return font.has_table("glyf") || font.has_table("CFF "); }
 
 // A bitmap strike of the face at its largest size, loaded for the glyph: true when the
@@ -139,14 +218,6 @@ bool load_color_bitmap(FT_Face face, std::uint16_t glyph) {
   const FT_GlyphSlot s = face->glyph;
   return s->format == FT_GLYPH_FORMAT_BITMAP && s->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA && s->bitmap.width > 0 &&
          s->bitmap.rows > 0;
-}
-
-bool has_colr_paint(FT_Face face, std::uint16_t glyph) {
-  FT_UInt layer_glyph = 0, color_index = 0;
-  FT_LayerIterator it{};
-  if (FT_Get_Color_Glyph_Layer(face, glyph, &layer_glyph, &color_index, &it)) return true;
-  FT_OpaquePaint paint{nullptr, 1};
-  return FT_Get_Color_Glyph_Paint(face, glyph, FT_COLOR_NO_ROOT_TRANSFORM, &paint) != 0;
 }
 
 // ---- outlines as path data ----------------------------------------------------------
@@ -192,16 +263,23 @@ std::string outline_path_data(FT_Face face, FT_UInt glyph) {
 
 // ---- the COLR traversal -------------------------------------------------------------
 
-float fixed(FT_Fixed v) { return float(double(v) / 65536.0); }
+// A glyph of version 0 layers or of a version 1 paint graph.
+bool has_colr_paint(FT_Face face, std::string_view colr, std::uint16_t glyph) {
+  FT_UInt layer_glyph = 0, color_index = 0;
+  FT_LayerIterator it{};
+  if (FT_Get_Color_Glyph_Layer(face, glyph, &layer_glyph, &color_index, &it)) return true;
+  return ColrV1Table(colr).base_paint(glyph).has_value();
+}
 
 struct Traversal {
   FT_Face face;
   ColorGlyphPainter& painter;
+  ColrV1Table colr;
   const FT_Color* palette = nullptr;
   std::size_t palette_size = 0;
   int depth = 0;
 
-  ColorGlyphPainter::Rgba color(FT_UInt16 index, double alpha) const {
+  ColorGlyphPainter::Rgba color(std::uint16_t index, double alpha) const {
     ColorGlyphPainter::Rgba c;  // the foreground: opaque black
     if (index != 0xFFFF && palette && index < palette_size) {
       const FT_Color& p = palette[index];
@@ -212,111 +290,150 @@ struct Traversal {
     return c;
   }
 
-  std::optional<std::vector<ColorGlyphPainter::Stop>> stops(FT_ColorLine& line) {
-    std::vector<ColorGlyphPainter::Stop> out;
-    FT_ColorStop stop;
-    while (FT_Get_Colorline_Stops(face, &stop, &line.color_stop_iterator))
-      out.push_back({float(double(stop.stop_offset) / 16384.0), color(stop.color.palette_index, stop.color.alpha / 16384.0)});
-    return out;
+  // A colour line: extend, then stops (a variable line's stops carry a variation index).
+  bool color_line(std::size_t at, bool var, ColorGlyphPainter::Extend& extend,
+                  std::vector<ColorGlyphPainter::Stop>& stops) const {
+    if (!colr.has(at, 3)) return false;
+    std::uint8_t e = colr.u8(at);
+    extend = e == 1 ? ColorGlyphPainter::Extend::Repeat
+                    : e == 2 ? ColorGlyphPainter::Extend::Reflect : ColorGlyphPainter::Extend::Pad;
+    std::size_t n = colr.u16(at + 1), size = var ? 10 : 6;
+    if (!colr.has(at + 3, n * size)) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::size_t s = at + 3 + i * size;
+      stops.push_back({colr.f2dot14(s), color(colr.u16(s + 2), colr.f2dot14(s + 4))});
+    }
+    return true;
   }
 
-  static ColorGlyphPainter::Extend extend(FT_PaintExtend e) {
-    if (e == FT_COLR_PAINT_EXTEND_REPEAT) return ColorGlyphPainter::Extend::Repeat;
-    if (e == FT_COLR_PAINT_EXTEND_REFLECT) return ColorGlyphPainter::Extend::Reflect;
-    return ColorGlyphPainter::Extend::Pad;
-  }
-
-  bool transformed(const Matrix& t, FT_OpaquePaint child) {
+  bool transformed(const Matrix& t, std::optional<std::size_t> child) {
+    if (!child) return false;
     painter.push_transform(t);
-    bool ok = paint(child);
+    bool ok = paint(*child);
     painter.pop_transform();
     return ok;
   }
 
   // Around a centre: translate there, apply t, translate back.
-  bool centred(const Matrix& t, float cx, float cy, FT_OpaquePaint child) {
+  bool centred(const Matrix& t, float cx, float cy, std::optional<std::size_t> child) {
     Matrix m = multiply(multiply(Matrix{1, 0, 0, 1, cx, cy}, t), Matrix{1, 0, 0, 1, -cx, -cy});
     return transformed(m, child);
   }
 
-  bool paint(FT_OpaquePaint op) {
+  static Matrix rotation(float angle) {  // in half turns, counter-clockwise
+    double a = double(angle) * M_PI;
+    float c = float(std::cos(a)), s = float(std::sin(a));
+    return {c, s, -s, c, 0, 0};
+  }
+  static Matrix skew(float x_angle, float y_angle) {  // in half turns
+    float tx = float(std::tan(double(x_angle) * M_PI)), ty = float(std::tan(double(y_angle) * M_PI));
+    return {1, ty, -tx, 1, 0, 0};
+  }
+
+  // The end of a linear gradient whose colour lines run parallel to p0→p2: p1 moved along
+  // them onto the normal through p0 (p1 itself when p2 gives no direction).
+  static std::pair<float, float> linear_end(float x0, float y0, float x1, float y1, float x2, float y2) {
+    double dx = double(x1) - x0, dy = double(y1) - y0;
+    double nx = -(double(y2) - y0), ny = double(x2) - x0;
+    double nn = nx * nx + ny * ny;
+    if (nn == 0 || !std::isfinite(nn)) return {x1, y1};
+    double k = (dx * nx + dy * ny) / nn;
+    return {float(x0 + k * nx), float(y0 + k * ny)};
+  }
+
+  // The paint at `at` (a variable format is read at its default values).
+  bool paint(std::size_t at) {
     if (++depth > 64) return false;
     struct Leave {
       int& d;
       ~Leave() { --d; }
     } leave{depth};
-    FT_COLR_Paint p;
-    if (!FT_Get_Paint(face, op, &p)) return false;
-    switch (p.format) {
-      case FT_COLR_PAINTFORMAT_COLR_LAYERS: {
-        FT_OpaquePaint layer{nullptr, 1};
-        while (FT_Get_Paint_Layers(face, &p.u.colr_layers.layer_iterator, &layer)) {
+    if (!colr.has(at, 1)) return false;
+    std::uint8_t format = colr.u8(at);
+    // Odd formats from 3 to 31 are the variable forms of the one before, but for 11 (a glyph's graph).
+    bool var = format >= 3 && format <= 31 && format % 2 == 1 && format != 11;
+    if (var) --format;
+    // The fields after the format byte, and the byte count they need (without variation indices).
+    static constexpr std::uint8_t kSize[33] = {0, 6, 5, 0, 16, 0, 16, 0, 12, 0, 6, 3, 7, 0, 8, 0, 8,
+                                               0, 12, 0, 6, 0, 10, 0, 6, 0, 10, 0, 8, 0, 12, 0, 8};
+    if (format > 32 || kSize[format] == 0 || !colr.has(at, kSize[format])) return false;
+    const std::size_t f = at + 1;
+    auto child = [&] { return colr.offset24(at, f); };
+    switch (format) {
+      case 1: {  // layers
+        std::size_t count = colr.u8(f), first = colr.u32(f + 1);
+        for (std::size_t i = 0; i < count; ++i) {
+          auto layer = colr.layer_paint(first + i);
+          if (!layer) return false;
           painter.push_layer(3);
-          if (!paint(layer)) return false;
+          if (!paint(*layer)) return false;
           painter.pop_layer();
         }
         return true;
       }
-      case FT_COLR_PAINTFORMAT_SOLID:
-        painter.paint_solid(color(p.u.solid.color.palette_index, p.u.solid.color.alpha / 16384.0));
-        return true;
-      case FT_COLR_PAINTFORMAT_LINEAR_GRADIENT: {
-        auto& g = p.u.linear_gradient;
-        auto s = stops(g.colorline);
-        if (!s) return false;
-        painter.paint_linear(fixed(g.p0.x), fixed(g.p0.y), fixed(g.p1.x), fixed(g.p1.y), extend(g.colorline.extend), *s);
+      case 2: painter.paint_solid(color(colr.u16(f), colr.f2dot14(f + 2))); return true;
+      case 4:
+      case 6: {
+        auto line = child();
+        ColorGlyphPainter::Extend extend;
+        std::vector<ColorGlyphPainter::Stop> stops;
+        if (!line || !color_line(*line, var, extend, stops)) return false;
+        float v[6];
+        for (int i = 0; i < 6; ++i) v[i] = colr.i16(f + 3 + 2 * i);
+        if (format == 4) {
+          auto [x1, y1] = linear_end(v[0], v[1], v[2], v[3], v[4], v[5]);
+          painter.paint_linear(v[0], v[1], x1, y1, extend, stops);
+        } else {
+          float r0 = float(colr.u16(f + 7)), r1 = float(colr.u16(f + 13));
+          painter.paint_radial(v[0], v[1], r0, v[3], v[4], r1, extend, stops);
+        }
         return true;
       }
-      case FT_COLR_PAINTFORMAT_RADIAL_GRADIENT: {
-        auto& g = p.u.radial_gradient;
-        auto s = stops(g.colorline);
-        if (!s) return false;
-        painter.paint_radial(fixed(g.c0.x), fixed(g.c0.y), fixed(g.r0), fixed(g.c1.x), fixed(g.c1.y), fixed(g.r1),
-                             extend(g.colorline.extend), *s);
+      case 8:
+        if (!child()) return false;
+        painter.paint_sweep();
         return true;
-      }
-      case FT_COLR_PAINTFORMAT_SWEEP_GRADIENT: painter.paint_sweep(); return true;
-      case FT_COLR_PAINTFORMAT_GLYPH: {
-        painter.outline(outline_path_data(face, p.u.glyph.glyphID));
+      case 10: {  // glyph outline as the clip of its child
+        auto inner = child();
+        if (!inner) return false;
+        painter.outline(outline_path_data(face, colr.u16(f + 3)));
         painter.push_clip();
-        bool ok = paint(p.u.glyph.paint);
+        bool ok = paint(*inner);
         painter.pop_clip();
         return ok;
       }
-      case FT_COLR_PAINTFORMAT_COLR_GLYPH: {
-        FT_OpaquePaint root{nullptr, 1};
-        if (!FT_Get_Color_Glyph_Paint(face, p.u.colr_glyph.glyphID, FT_COLOR_NO_ROOT_TRANSFORM, &root)) return false;
-        return paint(root);
+      case 11: {  // another base glyph's graph
+        auto root = colr.base_paint(colr.u16(f));
+        return root && paint(*root);
       }
-      case FT_COLR_PAINTFORMAT_TRANSFORM: {
-        const FT_Affine23& a = p.u.transform.affine;
-        return transformed({fixed(a.xx), fixed(a.yx), fixed(a.xy), fixed(a.yy), fixed(a.dx), fixed(a.dy)},
-                           p.u.transform.paint);
+      case 12: {
+        auto affine = colr.offset24(at, f + 3);
+        if (!affine || !colr.has(*affine, 24)) return false;
+        Matrix m;
+        for (int i = 0; i < 6; ++i) m[i] = colr.fixed32(*affine + 4 * i);  // xx yx xy yy dx dy
+        return transformed(m, child());
       }
-      case FT_COLR_PAINTFORMAT_TRANSLATE:
-        return transformed({1, 0, 0, 1, fixed(p.u.translate.dx), fixed(p.u.translate.dy)}, p.u.translate.paint);
-      case FT_COLR_PAINTFORMAT_SCALE: {
-        auto& s = p.u.scale;
-        return centred({fixed(s.scale_x), 0, 0, fixed(s.scale_y), 0, 0}, fixed(s.center_x), fixed(s.center_y), s.paint);
-      }
-      case FT_COLR_PAINTFORMAT_ROTATE: {
-        auto& r = p.u.rotate;
-        double a = double(fixed(r.angle)) * M_PI;
-        float c = float(std::cos(a)), s = float(std::sin(a));
-        return centred({c, s, -s, c, 0, 0}, fixed(r.center_x), fixed(r.center_y), r.paint);
-      }
-      case FT_COLR_PAINTFORMAT_SKEW: {
-        auto& k = p.u.skew;
-        float tx = float(std::tan(double(fixed(k.x_skew_angle)) * M_PI));
-        float ty = float(std::tan(double(fixed(k.y_skew_angle)) * M_PI));
-        return centred({1, ty, -tx, 1, 0, 0}, fixed(k.center_x), fixed(k.center_y), k.paint);
-      }
-      case FT_COLR_PAINTFORMAT_COMPOSITE: {
-        auto& c = p.u.composite;
+      case 14: return transformed({1, 0, 0, 1, colr.i16(f + 3), colr.i16(f + 5)}, child());
+      case 16: return transformed({colr.f2dot14(f + 3), 0, 0, colr.f2dot14(f + 5), 0, 0}, child());
+      case 18:
+        return centred({colr.f2dot14(f + 3), 0, 0, colr.f2dot14(f + 5), 0, 0}, colr.i16(f + 7), colr.i16(f + 9),
+                       child());
+      case 20: return transformed({colr.f2dot14(f + 3), 0, 0, colr.f2dot14(f + 3), 0, 0}, child());
+      case 22:
+        return centred({colr.f2dot14(f + 3), 0, 0, colr.f2dot14(f + 3), 0, 0}, colr.i16(f + 5), colr.i16(f + 7),
+                       child());
+      case 24: return transformed(rotation(colr.f2dot14(f + 3)), child());
+      case 26: return centred(rotation(colr.f2dot14(f + 3)), colr.i16(f + 5), colr.i16(f + 7), child());
+      case 28: return transformed(skew(colr.f2dot14(f + 3), colr.f2dot14(f + 5)), child());
+      case 30:
+        return centred(skew(colr.f2dot14(f + 3), colr.f2dot14(f + 5)), colr.i16(f + 7), colr.i16(f + 9), child());
+      case 32: {
+        auto source = child(), backdrop = colr.offset24(at, f + 4);
+        if (!source || !backdrop) return false;
         painter.push_layer(3);
-        if (!paint(c.backdrop_paint)) return false;
-        painter.push_layer(std::uint8_t(c.composite_mode));
-        if (!paint(c.source_paint)) return false;
+        if (!paint(*backdrop)) return false;
+        painter.push_layer(colr.u8(f + 3));
+        if (!paint(*source)) return false;
         painter.pop_layer();
         painter.pop_layer();
         return true;
@@ -325,20 +442,24 @@ struct Traversal {
     }
   }
 
-  // Version 0 layers, else the version 1 paint graph.
-  bool glyph(std::uint16_t id) {
+  // Version 0 layers, else the version 1 paint graph inside the glyph's clip box.
+  bool glyph(std::uint16_t id, std::optional<ClipBox> clip) {
     FT_UInt layer_glyph = 0, color_index = 0;
     FT_LayerIterator it{};
     bool layered = false;
     while (FT_Get_Color_Glyph_Layer(face, id, &layer_glyph, &color_index, &it)) {
       layered = true;
       painter.outline(outline_path_data(face, layer_glyph));
-      painter.paint_solid(color(FT_UInt16(color_index), 1.0));
+      painter.paint_solid(color(std::uint16_t(color_index), 1.0));
     }
     if (layered) return true;
-    FT_OpaquePaint root{nullptr, 1};
-    if (!FT_Get_Color_Glyph_Paint(face, id, FT_COLOR_NO_ROOT_TRANSFORM, &root)) return false;
-    return paint(root);
+    auto root = colr.base_paint(id);
+    if (!root) return false;
+    if (!clip) return paint(*root);
+    painter.push_clip_box(clip->x_min, clip->y_min, clip->x_max, clip->y_max);
+    bool ok = paint(*root);
+    painter.pop_clip();
+    return ok;
   }
 };
 
@@ -394,6 +515,8 @@ struct FontFacts {
   HeadBox head;
   bool colr = false;
   std::uint32_t space = 0;
+  std::optional<ClipBox> clip;  // of the glyph, in the COLR clip list
+  std::string_view colr_table;
 };
 
 std::optional<ColorGlyphFrame> colr_route(const FontFacts& facts, const Font& font, FT_Face face, std::uint16_t glyph,
@@ -402,7 +525,7 @@ std::optional<ColorGlyphFrame> colr_route(const FontFacts& facts, const Font& fo
   double w = double(std::int16_t(b.x_max - b.x_min)), h = double(std::int16_t(b.y_max - b.y_min));
   ColorGlyphPainter painter(b.x_min, b.y_min, b.x_max, b.y_max);
   if (!facts.colr) return std::nullopt;
-  Traversal t{face, painter};
+  Traversal t{face, painter, ColrV1Table(facts.colr_table)};
   FT_Palette_Data pd;
   if (FT_Palette_Data_Get(face, &pd) == 0 && pd.num_palettes > 0) {
     FT_Color* palette = nullptr;
@@ -411,7 +534,7 @@ std::optional<ColorGlyphFrame> colr_route(const FontFacts& facts, const Font& fo
       t.palette_size = pd.num_palette_entries;
     }
   }
-  if (!t.glyph(glyph)) return std::nullopt;
+  if (!t.glyph(glyph, facts.clip)) return std::nullopt;
   std::string text = painter.finish();
   if (!parse_xml(text)) return std::nullopt;
   ColorGlyphFrame out{frame_soft(Size{Scalar(s), Scalar(s)}), false};
@@ -511,11 +634,12 @@ ColorGlyphFrame compute(const Font& font, std::uint16_t glyph) {
     std::fputs("assertion failed: size.is_finite()\n", stderr);
     std::abort();
   }
-  FontFacts facts{head_box(font), font.has_table("COLR"), font.glyph_index(U' ')};
+  std::string_view colr = font.table("COLR");
+  FontFacts facts{head_box(font), !colr.empty(), font.glyph_index(U' '), ColrV1Table(colr).clip_box(glyph), colr};
   std::optional<ColorGlyphFrame> out;
   font.with_face([&](FT_FaceRec_* face) {
     out = bitmap_route(font, face, glyph, s);
-    if (!out && has_colr_paint(face, glyph)) {
+    if (!out && has_colr_paint(face, facts.colr_table, glyph)) {
       out = colr_route(facts, font, face, glyph, s);
       if (!out) out = fallback_box(facts, face, glyph, s);
     }
@@ -743,7 +867,9 @@ bool glyph_drawn_as_outline(const Font& font, std::uint16_t glyph) {
     if (auto it = cache.find(key); it != cache.end()) return it->second;
   }
   bool colored = false;
-  font.with_face([&](FT_FaceRec_* face) { colored = load_color_bitmap(face, glyph) || has_colr_paint(face, glyph); });
+  std::string_view colr = font.table("COLR");
+  font.with_face(
+      [&](FT_FaceRec_* face) { colored = load_color_bitmap(face, glyph) || has_colr_paint(face, colr, glyph); });
   bool outline = !colored && !svg_document(font, glyph);
   std::unique_lock write(lock);
   cache.emplace(key, outline);

@@ -10,6 +10,7 @@
 #include "library/pdf/element_embed.hpp"
 #include "library/visualize/gradient.hpp"
 #include "pdf/export_parts.hpp"
+#include "library/testing/test_fonts.hpp"
 #include "pdf/tests/pdf_test_support.hpp"
 #include "realize/memo.hpp"
 
@@ -130,69 +131,8 @@ TEST(PdfColorFonts, SlicesOf256GlyphsAndOneProcedurePerGlyph) {
   EXPECT_EQ(count_of(q, upem), 2u);
 }
 
-void be16(std::string& o, unsigned v) {
-  o += char((v >> 8) & 0xFF);
-  o += char(v & 0xFF);
-}
-void be32(std::string& o, std::uint32_t v) {
-  be16(o, v >> 16);
-  be16(o, v & 0xFFFF);
-}
-
 // DejaVu Sans with a COLR table that draws "A" as itself in red over an "O" in blue.
-std::optional<Font> layered_font() {
-  std::string src = read_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-  if (src.size() < 12) return std::nullopt;
-  unsigned a = dejavu().glyph_index(U'A'), o = dejavu().glyph_index(U'O');
-  std::string colr;
-  be16(colr, 0);
-  be16(colr, 1);
-  be32(colr, 14);
-  be32(colr, 20);
-  be16(colr, 2);
-  be16(colr, a);
-  be16(colr, 0);
-  be16(colr, 2);
-  be16(colr, o);
-  be16(colr, 1);
-  be16(colr, a);
-  be16(colr, 0);
-  std::string cpal;
-  be16(cpal, 0);
-  be16(cpal, 2);
-  be16(cpal, 1);
-  be16(cpal, 2);
-  be32(cpal, 14);
-  be16(cpal, 0);
-  cpal += std::string("\x00\x00\xFF\xFF\xFF\x00\x00\xFF", 8);  // red, blue (BGRA)
-  auto u16 = [&](std::size_t at) { return unsigned((unsigned char)src[at]) << 8 | (unsigned char)src[at + 1]; };
-  unsigned n = u16(4);
-  std::vector<std::pair<std::string, std::string>> tables;
-  for (unsigned i = 0; i < n; ++i) {
-    std::size_t rec = 12 + 16 * i;
-    auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) << 16 | u16(at + 2); };
-    tables.emplace_back(src.substr(rec, 4), src.substr(u32(rec + 8), u32(rec + 12)));
-  }
-  tables.emplace_back("COLR", colr);
-  tables.emplace_back("CPAL", cpal);
-  std::sort(tables.begin(), tables.end());
-  std::string out = src.substr(0, 4);
-  be16(out, unsigned(tables.size()));
-  be16(out, 0);
-  be16(out, 0);
-  be16(out, 0);
-  std::size_t at = 12 + 16 * tables.size();
-  std::string body;
-  for (auto& [tag, data] : tables) {
-    out += tag;
-    be32(out, 0);
-    be32(out, std::uint32_t(at + body.size()));
-    be32(out, std::uint32_t(data.size()));
-    body += data;
-    while (body.size() % 4) body += '\0';
-  }
-  return Font::load(Bytes(out + body), 0);
-}
+std::optional<Font> layered_font() { return setmark::testing::dejavu_red_a_over_blue_o(); }
 
 TEST(PdfColorFonts, LayeredGlyphsDrawTheirLayersInPaletteColours) {
   std::optional<Font> font = layered_font();
@@ -576,16 +516,29 @@ TEST(PdfTilings, TextInTilesSharesTheFontsCidMap) {
 }
 
 TEST(PdfColorFonts, PlaceholderGlyphRefusedUnderTheArchivalRules) {
-  // A space of the emoji font has no picture.
+  // "C" has an SVG document that does not parse: it can only be drawn as the box.
+  Font broken = setmark::testing::dejavu_with_tables(
+      {{"SVG ", setmark::testing::svg_table(std::uint16_t(dejavu().glyph_index(U'C')), "<svg><unclosed></svg>")}});
   Frame f = frame_hard(Size{abs_pt(100), abs_pt(50)});
-  frame_push(f, AbsPoint{abs_pt(10), abs_pt(30)}, shaped_run(emoji(), " ", 20));
+  frame_push(f, AbsPoint{abs_pt(10), abs_pt(30)}, shaped_run(broken, "C", 20));
   LaidOutDocument doc = one_page(std::move(f));
   EXPECT_TRUE(export_pdf(doc, default_pdf_settings()));
   PdfExportSettings archival;
   archival.conformance.archival = true;
   auto r = export_pdf(doc, archival);
   ASSERT_FALSE(r);
-  EXPECT_EQ(std::string(r.error().front().message.view()), "the glyph for \" \" could not be exported");
+  EXPECT_EQ(std::string(r.error().front().message.view()), "the glyph for \"C\" could not be exported");
+}
+
+TEST(PdfColorFonts, PictureLessSpacePassesTheArchivalRules) {
+  // The space of the emoji font has no picture and is drawn as nothing, not as the box.
+  Frame f = frame_hard(Size{abs_pt(100), abs_pt(50)});
+  frame_push(f, AbsPoint{abs_pt(10), abs_pt(30)}, shaped_run(emoji(), " ", 20));
+  PdfExportSettings archival;
+  archival.conformance.archival = true;
+  auto r = export_pdf(one_page(std::move(f)), archival);
+  ASSERT_TRUE(r) << r.error().front().message.view();
+  EXPECT_EQ(color_glyph_frame(emoji(), std::uint16_t(emoji().glyph_index(U' '))).placeholder, false);
 }
 
 }  // namespace

@@ -2,112 +2,241 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cmath>
+#include <functional>
+#include <memory>
 
 #include "layout/svg/svg.hpp"
+#include "library/testing/test_fonts.hpp"
 #include "library/text/color_glyph.hpp"
 #include "library/visualize/color.hpp"
 
 using namespace setmark;
+using namespace setmark::testing;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-const std::string kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
 const Font& emoji() {
-  static std::optional<Font> f = Font::load(Bytes(read_file("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf")), 0);
+  static std::optional<Font> f = Font::load(Bytes(read_font_file("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf")), 0);
   if (!f) throw std::runtime_error("Noto Color Emoji is not installed");
   return *f;
 }
 const Font& dejavu() {
-  static std::optional<Font> f = Font::load(Bytes(read_file(kDejaVu)), 0);
+  static std::optional<Font> f = Font::load(Bytes(read_font_file(kDejaVuSansPath)), 0);
   if (!f) throw std::runtime_error("DejaVu Sans is not installed");
   return *f;
-}
-
-void be16(std::string& o, unsigned v) {
-  o += char((v >> 8) & 0xFF);
-  o += char(v & 0xFF);
-}
-void be32(std::string& o, std::uint32_t v) {
-  be16(o, v >> 16);
-  be16(o, v & 0xFFFF);
-}
-
-// DejaVu Sans with tables added or replaced; `patch` may change the tables first.
-Font dejavu_with(std::vector<std::pair<std::string, std::string>> extra,
-                 const std::function<void(std::vector<std::pair<std::string, std::string>>&)>& patch = {}) {
-  std::string src = read_file(kDejaVu);
-  auto u16 = [&](std::size_t at) { return unsigned((unsigned char)src[at]) << 8 | (unsigned char)src[at + 1]; };
-  auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) << 16 | u16(at + 2); };
-  std::vector<std::pair<std::string, std::string>> tables;
-  for (unsigned i = 0, n = u16(4); i < n; ++i) {
-    std::size_t rec = 12 + 16 * i;
-    tables.emplace_back(src.substr(rec, 4), src.substr(u32(rec + 8), u32(rec + 12)));
-  }
-  if (patch) patch(tables);
-  for (auto& t : extra) {
-    std::erase_if(tables, [&](auto& x) { return x.first == t.first; });
-    tables.push_back(t);
-  }
-  std::sort(tables.begin(), tables.end());
-  std::string out = src.substr(0, 4);
-  be16(out, unsigned(tables.size()));
-  be16(out, 0);
-  be16(out, 0);
-  be16(out, 0);
-  std::size_t at = 12 + 16 * tables.size();
-  std::string body;
-  for (auto& [tag, data] : tables) {
-    out += tag;
-    be32(out, 0);
-    be32(out, std::uint32_t(at + body.size()));
-    be32(out, std::uint32_t(data.size()));
-    body += data;
-    while (body.size() % 4) body += '\0';
-  }
-  std::optional<Font> f = Font::load(Bytes(out + body), 0);
-  if (!f) throw std::runtime_error("the built font does not load");
-  return *f;
-}
-
-// Palette 0: red, blue.
-std::string two_colour_palette() {
-  std::string cpal;
-  be16(cpal, 0);
-  be16(cpal, 2);
-  be16(cpal, 1);
-  be16(cpal, 2);
-  be32(cpal, 14);
-  be16(cpal, 0);
-  cpal += std::string("\x00\x00\xFF\xFF\xFF\x00\x00\xFF", 8);  // BGRA
-  return cpal;
 }
 
 std::uint16_t gid(char32_t c) { return std::uint16_t(dejavu().glyph_index(c)); }
 
 // "A" drawn as "O" in blue under "A" in red (version 0 layers).
-Font layered_font() {
+Font layered_font() { return dejavu_red_a_over_blue_o(); }
+
+// ---- COLR version 1 tables --------------------------------------------------------
+
+// One paint: its own fields, and the paints and subtables (colour lines, affine matrices)
+// that its 24-bit offset fields point to, written after it.
+struct V1Paint {
+  std::string head;
+  std::vector<std::pair<std::size_t, std::shared_ptr<const V1Paint>>> children;  // offset field, paint
+  std::vector<std::pair<std::size_t, std::string>> subtables;                    // offset field, table
+};
+using PaintRef = std::shared_ptr<const V1Paint>;
+
+void put_i16(std::string& o, int v) { put_u16(o, unsigned(std::uint16_t(std::int16_t(v)))); }
+void put_f2dot14(std::string& o, double v) { put_i16(o, int(std::lround(v * 16384))); }
+void put_fixed(std::string& o, double v) { put_u32(o, std::uint32_t(std::int32_t(std::lround(v * 65536)))); }
+
+std::string paint_bytes(const V1Paint& p) {
+  std::string out = p.head;
+  auto link = [&](std::size_t field) {
+    std::string at;
+    put_u24(at, std::uint32_t(out.size()));
+    out.replace(field, 3, at);
+  };
+  for (auto& [field, table] : p.subtables) {
+    link(field);
+    out += table;
+  }
+  for (auto& [field, child] : p.children) {
+    link(field);
+    out += paint_bytes(*child);
+  }
+  return out;
+}
+
+PaintRef solid(unsigned palette, double alpha = 1) {
+  auto p = std::make_shared<V1Paint>();
+  put_u8(p->head, 2);
+  put_u16(p->head, palette);
+  put_f2dot14(p->head, alpha);
+  return p;
+}
+
+struct V1Stop {
+  double offset;
+  unsigned palette;
+  double alpha;
+};
+std::string color_line(unsigned extend, const std::vector<V1Stop>& stops) {
+  std::string line;
+  put_u8(line, extend);
+  put_u16(line, unsigned(stops.size()));
+  for (const V1Stop& s : stops) {
+    put_f2dot14(line, s.offset);
+    put_u16(line, s.palette);
+    put_f2dot14(line, s.alpha);
+  }
+  return line;
+}
+
+PaintRef linear(std::string line, std::array<int, 6> points) {
+  auto p = std::make_shared<V1Paint>();
+  put_u8(p->head, 4);
+  put_u24(p->head, 0);
+  for (int v : points) put_i16(p->head, v);
+  p->subtables.emplace_back(1, std::move(line));
+  return p;
+}
+
+PaintRef radial(std::string line, std::array<int, 6> circles) {  // x0 y0 r0 x1 y1 r1
+  auto p = std::make_shared<V1Paint>();
+  put_u8(p->head, 6);
+  put_u24(p->head, 0);
+  for (int v : circles) put_i16(p->head, v);
+  p->subtables.emplace_back(1, std::move(line));
+  return p;
+}
+
+PaintRef sweep(std::string line) {
+  auto p = std::make_shared<V1Paint>();
+  put_u8(p->head, 8);
+  put_u24(p->head, 0);
+  put_i16(p->head, 500);
+  put_i16(p->head, 500);
+  put_f2dot14(p->head, 0);
+  put_f2dot14(p->head, 1);
+  p->subtables.emplace_back(1, std::move(line));
+  return p;
+}
+
+// A paint whose first field after the format is the offset of its one child.
+PaintRef wrapping(unsigned format, PaintRef child, const std::function<void(std::string&)>& fields) {
+  auto p = std::make_shared<V1Paint>();
+  put_u8(p->head, format);
+  put_u24(p->head, 0);
+  fields(p->head);
+  p->children.emplace_back(1, std::move(child));
+  return p;
+}
+
+PaintRef glyph(char32_t c, PaintRef child) {
+  return wrapping(10, std::move(child), [&](std::string& o) { put_u16(o, gid(c)); });
+}
+PaintRef translate(int dx, int dy, PaintRef child) {
+  return wrapping(14, std::move(child), [&](std::string& o) {
+    put_i16(o, dx);
+    put_i16(o, dy);
+  });
+}
+PaintRef scale_around(double sx, double sy, int cx, int cy, PaintRef child) {
+  return wrapping(18, std::move(child), [&](std::string& o) {
+    put_f2dot14(o, sx);
+    put_f2dot14(o, sy);
+    put_i16(o, cx);
+    put_i16(o, cy);
+  });
+}
+PaintRef affine(std::array<double, 6> m, PaintRef child) {  // xx yx xy yy dx dy
+  auto p = wrapping(12, std::move(child), [](std::string& o) { put_u24(o, 0); });
+  std::string affine;
+  for (double v : m) put_fixed(affine, v);
+  auto out = std::make_shared<V1Paint>(*p);
+  out->subtables.emplace_back(4, std::move(affine));
+  return out;
+}
+PaintRef layers(unsigned first, unsigned count) {
+  auto p = std::make_shared<V1Paint>();
+  put_u8(p->head, 1);
+  put_u8(p->head, count);
+  put_u32(p->head, first);
+  return p;
+}
+PaintRef colr_glyph(char32_t c) {
+  auto p = std::make_shared<V1Paint>();
+  put_u8(p->head, 11);
+  put_u16(p->head, gid(c));
+  return p;
+}
+PaintRef composite(PaintRef source, unsigned mode, PaintRef backdrop) {
+  auto p = std::make_shared<V1Paint>();
+  put_u8(p->head, 32);
+  put_u24(p->head, 0);
+  put_u8(p->head, mode);
+  put_u24(p->head, 0);
+  p->children.emplace_back(1, std::move(source));
+  p->children.emplace_back(5, std::move(backdrop));
+  return p;
+}
+
+struct V1Clip {
+  char32_t c;
+  std::array<int, 4> box;
+};
+
+// A version 1 COLR table: the base glyphs' paints, the layer list and the clip list.
+std::string colr_v1_table(std::vector<std::pair<char32_t, PaintRef>> bases, const std::vector<PaintRef>& layer_list,
+                          const std::vector<V1Clip>& clips = {}) {
+  std::sort(bases.begin(), bases.end(), [](auto& a, auto& b) { return gid(a.first) < gid(b.first); });
+  const std::size_t base_list = 34, layer_at = base_list + 4 + 6 * bases.size(), clip_at = layer_at + 4 + 4 * layer_list.size();
+  const std::size_t paints_at = clip_at + (clips.empty() ? 0 : 5 + 16 * clips.size());
+  std::string paints;
+  std::vector<std::size_t> base_offsets, layer_offsets;
+  for (auto& [c, p] : bases) {
+    base_offsets.push_back(paints_at + paints.size() - base_list);
+    paints += paint_bytes(*p);
+  }
+  for (const PaintRef& p : layer_list) {
+    layer_offsets.push_back(paints_at + paints.size() - layer_at);
+    paints += paint_bytes(*p);
+  }
   std::string colr;
-  be16(colr, 0);
-  be16(colr, 1);
-  be32(colr, 14);
-  be32(colr, 20);
-  be16(colr, 2);
-  be16(colr, gid(U'A'));
-  be16(colr, 0);
-  be16(colr, 2);
-  be16(colr, gid(U'O'));
-  be16(colr, 1);
-  be16(colr, gid(U'A'));
-  be16(colr, 0);
-  return dejavu_with({{"COLR", colr}, {"CPAL", two_colour_palette()}});
+  put_u16(colr, 1);
+  put_u16(colr, 0);
+  put_u32(colr, 0);
+  put_u32(colr, 0);
+  put_u16(colr, 0);
+  put_u32(colr, std::uint32_t(base_list));
+  put_u32(colr, std::uint32_t(layer_at));
+  put_u32(colr, clips.empty() ? 0 : std::uint32_t(clip_at));
+  put_u32(colr, 0);
+  put_u32(colr, 0);
+  put_u32(colr, std::uint32_t(bases.size()));
+  for (std::size_t i = 0; i < bases.size(); ++i) {
+    put_u16(colr, gid(bases[i].first));
+    put_u32(colr, std::uint32_t(base_offsets[i]));
+  }
+  put_u32(colr, std::uint32_t(layer_list.size()));
+  for (std::size_t o : layer_offsets) put_u32(colr, std::uint32_t(o));
+  if (!clips.empty()) {
+    put_u8(colr, 1);
+    put_u32(colr, std::uint32_t(clips.size()));
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+      put_u16(colr, gid(clips[i].c));
+      put_u16(colr, gid(clips[i].c));
+      put_u24(colr, std::uint32_t(5 + 7 * clips.size() + 9 * i));
+    }
+    for (const V1Clip& c : clips) {
+      put_u8(colr, 1);
+      for (int v : c.box) put_i16(colr, v);
+    }
+  }
+  return colr + paints;
+}
+
+// DejaVu Sans with the version 1 table and the palette red, blue.
+Font v1_font(std::string colr) {
+  return dejavu_with_tables({{"COLR", std::move(colr)}, {"CPAL", cpal_table({{255, 0, 0, 255}, {0, 0, 255, 255}})}});
 }
 
 std::string gzip(std::string_view data) {
@@ -125,19 +254,7 @@ std::string gzip(std::string_view data) {
 }
 
 // An SVG table with one document for "C".
-Font svg_font(const std::string& document) {
-  std::string svg;
-  be16(svg, 0);
-  be32(svg, 10);
-  be32(svg, 0);
-  be16(svg, 1);  // document index at 10
-  be16(svg, gid(U'C'));
-  be16(svg, gid(U'C'));
-  be32(svg, 14);  // from the index
-  be32(svg, std::uint32_t(document.size()));
-  svg += document;
-  return dejavu_with({{"SVG ", svg}});
-}
+Font svg_font(const std::string& document) { return dejavu_with_tables({{"SVG ", svg_table(gid(U'C'), document)}}); }
 
 const ImageItem* only_image(const ColorGlyphFrame& g, AbsPoint* at = nullptr) {
   auto entries = frame_entries(g.frame);
@@ -220,7 +337,7 @@ TEST(ColorGlyph, SpaceWithoutColourDataIsEmpty) {
 TEST(ColorGlyph, GlyphWithoutColourDataGetsTheBox) {
   // "A" with an advance of 600 units.
   std::uint16_t a = gid(U'A');
-  Font font = dejavu_with({}, [&](auto& tables) {
+  Font font = dejavu_with_tables({}, [&](FontTables& tables) {
     for (auto& [tag, data] : tables)
       if (tag == "hmtx") {
         data[4 * a] = char(600 >> 8);
@@ -278,6 +395,194 @@ TEST(ColorGlyph, LayeredGlyphBecomesAnSvgOfItsLayers) {
   ASSERT_TRUE(drawing) << drawing.error();
   Frame drawn = svg_frame(*drawing, item->size);
   EXPECT_GT(frame_entry_count(drawn), 0u);
+}
+
+// The SVG document of a version 1 glyph, after checking the frame around it and that our
+// SVG converter reads it; the solid fills it draws, as hex colours ("gradient" for others).
+struct V1Glyph {
+  std::string svg;
+  std::vector<std::string> fills;
+};
+
+void collect_fills(const Frame& f, std::vector<std::string>& out) {
+  for (const FrameEntry& e : frame_entries(f)) {
+    if (auto* g = std::get_if<FrameGroup>(&e.node)) collect_fills(g->frame, out);
+    if (auto* shape = std::get_if<ShapeItem>(&e.node)) {
+      const auto& fill = shape->shape.fill;
+      if (!fill) out.push_back("none");
+      else if (auto* c = std::get_if<Color>(&*fill)) out.push_back(color_to_hex(*c));
+      else out.push_back("gradient");
+    }
+  }
+}
+
+V1Glyph v1_glyph(const Font& font, char32_t c) {
+  V1Glyph out;
+  EXPECT_FALSE(glyph_drawn_as_outline(font, gid(c)));
+  ColorGlyphFrame drawn = color_glyph_to_svg(font, gid(c));
+  EXPECT_FALSE(drawn.fallback);
+  AbsPoint at;
+  const ImageItem* item = only_image(drawn, &at);
+  const ColorGlyphImage* image = glyph_image(item);
+  if (!image) {
+    ADD_FAILURE() << "no SVG image for " << std::uint32_t(c);
+    return out;
+  }
+  std::string_view head = font.table("head");
+  auto i16 = [&](std::size_t k) { return double(std::int16_t(table_u16(head, k))); };
+  double x_min = i16(36), y_min = i16(38), x_max = i16(40), y_max = i16(42), em = font.metrics().units_per_em;
+  EXPECT_NEAR(at.x.v, pt(x_min), 1e-6);
+  EXPECT_NEAR(at.y.v, pt(em - y_max), 1e-6);
+  EXPECT_NEAR(item->size.x.v, pt(x_max - x_min), 1e-6);
+  EXPECT_NEAR(item->size.y.v, pt(y_max - y_min), 1e-6);
+  out.svg = image->svg_text();
+  auto drawing = svg_parse(out.svg);
+  if (!drawing) {
+    ADD_FAILURE() << drawing.error() << "\n" << out.svg;
+    return out;
+  }
+  collect_fills(svg_frame(*drawing, item->size), out.fills);
+  return out;
+}
+
+// Each part found in the text after the one before it.
+void expect_in_order(const std::string& text, std::initializer_list<std::string_view> parts) {
+  std::size_t at = 0;
+  for (std::string_view part : parts) {
+    std::size_t found = text.find(part, at);
+    ASSERT_NE(found, std::string::npos) << part << "\nafter " << at << " in\n" << text;
+    at = found + part.size();
+  }
+}
+
+// The value of the n-th attribute `name` in the text.
+std::string nth_attribute(const std::string& text, std::string_view name, std::size_t n) {
+  std::string key = " " + std::string(name) + "=\"";
+  std::size_t at = 0;
+  for (std::size_t i = 0; i <= n; ++i) {
+    at = text.find(key, at);
+    if (at == std::string::npos) return {};
+    at += key.size();
+  }
+  return text.substr(at, text.find('"', at) - at);
+}
+
+TEST(ColorGlyphV1, LayersOfSolidPaintsInsideTheClipBox) {
+  // "A": a layer list of "O" in half-transparent blue, "A" in red and the paints of "B",
+  // which are "B" in the foreground colour; all inside the clip box of "A".
+  Font font = v1_font(colr_v1_table({{U'A', layers(0, 3)}, {U'B', glyph(U'B', solid(0xFFFF))}},
+                                    {glyph(U'O', solid(1, 0.5)), glyph(U'A', solid(0)), colr_glyph(U'B')},
+                                    {{U'A', {0, -100, 1200, 1500}}}));
+  EXPECT_TRUE(glyph_drawn_as_outline(font, gid(U'C')));
+  V1Glyph a = v1_glyph(font, U'A');
+  const std::string half = svg_float(128.0f / 255);  // alpha 0.5 is 128 of 255
+  constexpr std::string_view layer = "<g style=\"mix-blend-mode: normal; isolation: isolate\"><clipPath id=\"cp";
+  expect_in_order(a.svg, {"<clipPath id=\"cp1\"><path d=\"M 0 -100 L 1200 -100 L 1200 1500 L 0 1500 Z\"/></clipPath>"
+                          "<g clip-path=\"url(#cp1)\">",
+                          layer, "<g clip-path=\"url(#cp2)\"><path fill=\"rgb(0, 0, 255)\" fill-opacity=\"" + half + "\" d=\"M ",
+                          layer, "<g clip-path=\"url(#cp3)\"><path fill=\"rgb(255, 0, 0)\" fill-opacity=\"1\" d=\"M ",
+                          layer, "<g clip-path=\"url(#cp4)\"><path fill=\"rgb(0, 0, 0)\" fill-opacity=\"1\" d=\"M ",
+                          "</g></g></g></g></svg>"});
+  // Nothing is transformed but the root.
+  EXPECT_EQ(nth_attribute(a.svg, "transform", 1), "");
+  // The clip of each layer is its glyph's outline, and the fill draws the same outline:
+  // "O" has two contours, "A" two as well, "B" three.
+  std::string o = nth_attribute(a.svg, "d", 1);
+  EXPECT_EQ(nth_attribute(a.svg, "d", 2), o);
+  EXPECT_NE(nth_attribute(a.svg, "d", 3), o);
+  auto contours = [](const std::string& d) { return std::count(d.begin(), d.end(), 'M'); };
+  EXPECT_EQ(contours(o), 2);
+  EXPECT_EQ(contours(nth_attribute(a.svg, "d", 5)), 3);
+  EXPECT_TRUE(o.ends_with(" Z")) << o;
+  EXPECT_EQ(a.fills, (std::vector<std::string>{"#0000ff80", "#ff0000", "#000000"}));
+  // "B" alone: no clip box of its own.
+  V1Glyph b = v1_glyph(font, U'B');
+  EXPECT_TRUE(b.svg.find("<clipPath id=\"cp1\"><path d=\"M ") != std::string::npos) << b.svg;
+  EXPECT_EQ(b.fills, (std::vector<std::string>{"#000000"}));
+}
+
+TEST(ColorGlyphV1, LinearGradients) {
+  // "A" runs from red to half-transparent blue, reflected, with the colour lines upright;
+  // "B" has them slanted at 45 degrees, so its gradient ends on the normal through p0.
+  Font font = v1_font(colr_v1_table(
+      {{U'A', glyph(U'O', linear(color_line(2, {{0, 0, 1}, {1, 1, 0.5}}), {100, 0, 900, 0, 100, 500}))},
+       {U'B', glyph(U'O', linear(color_line(0, {{0.25, 1, 1}}), {0, 0, 1000, 0, 1000, 1000}))}},
+      {}));
+  V1Glyph a = v1_glyph(font, U'A');
+  expect_in_order(a.svg, {"<clipPath id=\"cp1\">", "<g clip-path=\"url(#cp1)\">",
+                          "<linearGradient id=\"lg1\" x1=\"100\" y1=\"0\" x2=\"900\" y2=\"0\" "
+                          "gradientUnits=\"userSpaceOnUse\" spreadMethod=\"reflect\">"
+                          "<stop offset=\"0\" stop-color=\"rgb(255, 0, 0)\" stop-opacity=\"1\"/>"
+                          "<stop offset=\"1\" stop-color=\"rgb(0, 0, 255)\" stop-opacity=\"" + svg_float(128.0f / 255) +
+                          "\"/></linearGradient>"
+                          "<path fill=\"url(#lg1)\" d=\"M "});
+  EXPECT_EQ(a.fills.size(), 1u);  // translucent stops: the converter keeps the mean colour
+  V1Glyph b = v1_glyph(font, U'B');
+  EXPECT_EQ(b.fills, (std::vector<std::string>{"#0000ff"}));  // one stop: its colour
+  expect_in_order(b.svg, {"<linearGradient id=\"lg1\" x1=\"0\" y1=\"0\" x2=\"500\" y2=\"-500\" "
+                          "gradientUnits=\"userSpaceOnUse\" spreadMethod=\"pad\">"
+                          "<stop offset=\"0.25\" stop-color=\"rgb(0, 0, 255)\" stop-opacity=\"1\"/></linearGradient>"});
+}
+
+TEST(ColorGlyphV1, TransformsReachTheOutlinesAndGradients) {
+  std::string line = color_line(0, {{0, 0, 1}, {1, 1, 1}});
+  Font font = v1_font(colr_v1_table(
+      {// An affine transform around a translation: x/2 + 60, y/2 - 5.
+       {U'A', affine({0.5, 0, 0, 0.5, 10, 20}, translate(100, -50, glyph(U'O', solid(1))))},
+       // A scale about (500, 0).
+       {U'B', scale_around(0.5, 1.5, 500, 0, glyph(U'O', solid(0)))},
+       // A variable translation, read at its default.
+       {U'E', wrapping(15, glyph(U'O', solid(1)), [](std::string& o) {
+          put_i16(o, 100);
+          put_i16(o, -50);
+          put_u32(o, 0);
+        })},
+       // The outline untransformed, its gradient moved.
+       {U'D', glyph(U'O', translate(50, 0, linear(line, {0, 0, 1000, 0, 0, 1000})))}},
+      {}));
+  V1Glyph a = v1_glyph(font, U'A');
+  expect_in_order(a.svg, {"<clipPath id=\"cp1\"><path transform=\"matrix(0.5 0 0 0.5 60 -5)\" d=\"M ",
+                          "<path fill=\"rgb(0, 0, 255)\" fill-opacity=\"1\" transform=\"matrix(0.5 0 0 0.5 60 -5)\" d=\"M "});
+  EXPECT_EQ(a.fills, (std::vector<std::string>{"#0000ff"}));
+  V1Glyph b = v1_glyph(font, U'B');
+  expect_in_order(b.svg, {"<clipPath id=\"cp1\"><path transform=\"matrix(0.5 0 0 1.5 250 0)\" d=\"M ",
+                          "<path fill=\"rgb(255, 0, 0)\" fill-opacity=\"1\" transform=\"matrix(0.5 0 0 1.5 250 0)\" d=\"M "});
+  V1Glyph e = v1_glyph(font, U'E');
+  expect_in_order(e.svg, {"<clipPath id=\"cp1\"><path transform=\"matrix(1 0 0 1 100 -50)\" d=\"M "});
+  V1Glyph d = v1_glyph(font, U'D');
+  expect_in_order(d.svg, {"<clipPath id=\"cp1\"><path d=\"M ", "<linearGradient id=\"lg1\" x1=\"0\" y1=\"0\" x2=\"1000\" "
+                          "y2=\"0\" gradientUnits=\"userSpaceOnUse\" spreadMethod=\"pad\" "
+                          "gradientTransform=\"matrix(1 0 0 1 50 0)\">",
+                          "<path fill=\"url(#lg1)\" d=\"M "});
+}
+
+TEST(ColorGlyphV1, CompositeOfARadialGradientOverASweep) {
+  std::string line = color_line(1, {{0, 0, 1}, {1, 1, 1}});
+  Font font = v1_font(colr_v1_table(
+      {{U'A', composite(glyph(U'A', radial(line, {500, 500, 0, 500, 600, 400})), 23, glyph(U'O', sweep(line)))}}, {}));
+  V1Glyph a = v1_glyph(font, U'A');
+  // The sweep paints nothing inside its clip; the source layer multiplies.
+  expect_in_order(a.svg, {"<g style=\"mix-blend-mode: normal; isolation: isolate\"><clipPath id=\"cp1\">",
+                          "</clipPath><g clip-path=\"url(#cp1)\"/>",
+                          "<g style=\"mix-blend-mode: multiply; isolation: isolate\"><clipPath id=\"cp2\">",
+                          "<radialGradient id=\"rg1\" cx=\"500\" cy=\"600\" r=\"400\" fr=\"0\" fx=\"500\" fy=\"500\" "
+                          "gradientUnits=\"userSpaceOnUse\" spreadMethod=\"repeat\">",
+                          "<path fill=\"url(#rg1)\" d=\"M ", "</g></g></g></g></svg>"});
+  EXPECT_EQ(a.fills, (std::vector<std::string>{"gradient"}));
+}
+
+TEST(ColorGlyphV1, BrokenPaintGraphsGetTheBox) {
+  auto unknown = std::make_shared<V1Paint>();
+  put_u8(unknown->head, 99);
+  // "A" paints itself for ever; "B" names a paint format that does not exist.
+  Font font = v1_font(colr_v1_table({{U'A', colr_glyph(U'A')}, {U'B', glyph(U'B', unknown)}}, {}));
+  for (char32_t c : {U'A', U'B'}) {
+    EXPECT_FALSE(glyph_drawn_as_outline(font, gid(c)));
+    ColorGlyphFrame out = color_glyph_to_svg(font, gid(c));
+    EXPECT_TRUE(out.fallback) << std::uint32_t(c);
+    ASSERT_EQ(frame_entry_count(out.frame), 1u);
+    EXPECT_TRUE(std::holds_alternative<ShapeItem>(frame_entries(out.frame)[0].node));
+  }
 }
 
 TEST(ColorGlyph, PainterNamesGradientsAndClipsInOrder) {
