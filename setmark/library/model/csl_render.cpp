@@ -1387,18 +1387,19 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
         shown[e] = first_render(e).second;
         for (const ShownName& n : shown[e]) forms_of.emplace(n.person, n.forms);
       }
-      auto form_at = [](const std::vector<std::string>& forms, std::size_t step) {
+      auto form_at = [](const std::vector<std::string>& forms, std::size_t step) -> const std::string& {
         return forms[std::min(step, forms.size() - 1)];
       };
+      // How many people read alike at each step (those with fewer steps in their last form).
+      std::size_t steps = 0;
+      for (const auto& [person, forms] : forms_of) steps = std::max(steps, forms.size());
+      std::vector<std::map<std::string_view, int>> readers(steps);
+      for (std::size_t step = 0; step < steps; ++step)
+        for (const auto& [person, forms] : forms_of) ++readers[step][form_at(forms, step)];
       std::map<std::string, int> step_of;
       for (const auto& [person, forms] : forms_of) {
         std::size_t step = 0;
-        for (; step < forms.size(); ++step) {
-          bool clash = false;
-          for (const auto& [other, other_forms] : forms_of)
-            if (other != person && form_at(other_forms, step) == forms[step]) clash = true;
-          if (!clash) break;
-        }
+        while (step < forms.size() && readers[step][forms[step]] > 1) ++step;
         step_of[person] = int(std::min(step, forms.size() - 1));
       }
       for (std::size_t e : in_order)
@@ -1433,20 +1434,21 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
         for (std::size_t e : group) most = std::max(most, first_render(e).second.size());
         for (std::size_t pos = 0; pos < most && !still.empty(); ++pos) {
           for (int round = 0; round < 2 && !still.empty(); ++round) {
-            std::vector<std::optional<ShownName>> at(entries.size());
-            for (std::size_t e : group)
-              for (ShownName& n : first_render(e).second)
-                if (n.position == pos) at[e] = std::move(n);
+            // The name at this position of each work, and its step before this round.
+            std::vector<std::optional<ShownName>> at(group.size());
+            std::vector<int> was(group.size(), 0);
+            for (std::size_t g = 0; g < group.size(); ++g) {
+              for (ShownName& n : first_render(group[g]).second)
+                if (n.position == pos) at[g] = std::move(n);
+              if (pos < name_steps[group[g]].size()) was[g] = name_steps[group[g]][pos];
+            }
             bool changed = false;
-            for (std::size_t e : group) {
-              if (!at[e]) continue;
-              int step = pos < name_steps[e].size() ? name_steps[e][pos] : 0;
-              if (std::size_t(step) + 1 >= at[e]->forms.size()) continue;
-              for (std::size_t f : group) {
-                if (f == e || !at[f] || at[f]->person == at[e]->person) continue;
-                int other = pos < name_steps[f].size() ? name_steps[f][pos] : 0;
-                if (at[f]->forms[std::min(std::size_t(other), at[f]->forms.size() - 1)] == at[e]->forms[std::size_t(step)]) {
-                  set_step(e, pos, step + 1);
+            for (std::size_t g = 0; g < group.size(); ++g) {
+              if (!at[g] || std::size_t(was[g]) + 1 >= at[g]->forms.size()) continue;
+              for (std::size_t h = 0; h < group.size(); ++h) {
+                if (h == g || !at[h] || at[h]->person == at[g]->person) continue;
+                if (at[h]->forms[std::min(std::size_t(was[h]), at[h]->forms.size() - 1)] == at[g]->forms[std::size_t(was[g])]) {
+                  set_step(group[g], pos, was[g] + 1);
                   changed = true;
                   break;
                 }
@@ -1633,7 +1635,7 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
       std::vector<bool> taken(shown.size(), false);
       for (std::size_t i = 0; i < shown.size(); ++i) {
         if (taken[i]) continue;
-        const auto& names = shown[i].names;
+        const std::optional<std::string> names = shown[i].names;
         for (std::size_t j = i; j < shown.size(); ++j)
           if (!taken[j] && (j == i || (names && !names->empty() && shown[j].names == names))) {
             taken[j] = true;
