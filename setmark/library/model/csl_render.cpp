@@ -373,6 +373,14 @@ class Renderer {
     }
   }
 
+  // The text of a sort key's macro: names family first, within the key's name limits.
+  Out render_sort_key(const CslNode& text, const CslNode& key, ItemState& item) {
+    sort_key_ = &key;
+    Out o = render_node(text, item);
+    sort_key_ = nullptr;
+    return o;
+  }
+
   const CslLocale& locale() const { return locale_; }
   bool punctuation_in_quote() const {
     for (const CslLocale* l : own_locales_)
@@ -390,6 +398,7 @@ class Renderer {
   int depth_ = 0;
   int names_depth_ = 0;
   std::size_t name_pos_ = 0;  // names shown so far in this rendering
+  const CslNode* sort_key_ = nullptr;  // the sort key being rendered
   std::set<std::string> substituted_;
 
   const BibEntry& entry() const { return entries_[item_->entry]; }
@@ -726,11 +735,25 @@ class Renderer {
       et_al_min = num("et-al-subsequent-min", et_al_min);
       use_first = num("et-al-subsequent-use-first", use_first);
     }
+    std::string_view use_last_option = option(name_node, "et-al-use-last", "false");
+    std::string_view sort_order = option(name_node, "name-as-sort-order", "");
+    if (sort_key_) {
+      // A sort key's own limits, and every name family first.
+      auto key_num = [&](std::string_view key, std::size_t fallback) {
+        std::string_view v = sort_key_->attr_or(key, "");
+        return !v.empty() && v.size() < 9 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })
+                   ? std::size_t(std::stoul(std::string(v)))
+                   : fallback;
+      };
+      et_al_min = key_num("names-min", et_al_min);
+      use_first = key_num("names-use-first", use_first);
+      use_last_option = sort_key_->attr_or("names-use-last", use_last_option);
+      sort_order = "all";
+    }
     std::size_t shown = (et_al_min && use_first && n >= et_al_min) ? std::min(use_first, n) : n;
     if (!item_->in_bibliography) shown = std::min(n, shown + item_->extra_names);
-    bool use_last = option(name_node, "et-al-use-last", "false") == "true" && shown + 2 <= n;
+    bool use_last = use_last_option == "true" && shown + 2 <= n;
     std::string_view form = option(name_node, "form", "long", "name-form");
-    std::string_view sort_order = option(name_node, "name-as-sort-order", "");
     std::string delimiter(option(name_node, "delimiter", ", ", "name-delimiter"));
     std::string_view and_mode = option(name_node, "and", "");
     std::string and_text;
@@ -1237,7 +1260,7 @@ SortKey sort_key_of(Renderer& r, const CslStyle& style, const CslNode& sort, Ren
       text.attrs.emplace_back("macro", *macro);
       Renderer::ItemState s = item;
       s.year_suffix.clear();
-      Out o = r.render_node(text, s);
+      Out o = r.render_sort_key(text, k, s);
       key.values.push_back(csl_plain_text(o.runs));
     }
   }
@@ -1485,7 +1508,9 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
   // own in a note style.
   std::vector<bool> cited_before(entries.size(), false);
   std::vector<std::size_t> last_note(entries.size(), 0);
-  std::optional<std::size_t> last_single;
+  // The work cited last (within the request, else alone in the note before) and whether
+  // that citation had a locator.
+  std::optional<std::pair<std::size_t, bool>> last_single;
   for (std::size_t note = 0; note < requests.size(); ++note) {
     const CslRequest& req = requests[note];
     const CslStyle& style = req.style ? *req.style : bib_style;
@@ -1493,7 +1518,7 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
     const CslNode* layout = style.citation->child("layout");
     std::vector<Renderer::ItemState> states;
     std::vector<CslPurpose> purposes;
-    std::optional<std::size_t> prev_in_request;
+    std::optional<std::pair<std::size_t, bool>> prev_in_request;
     for (std::size_t i = 0; i < req.items.size(); ++i) {
       const CslItem& it = req.items[i];
       if (it.entry >= entries.size()) continue;
@@ -1506,8 +1531,10 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
       s.disambiguate = ambiguous[it.entry];
       s.extra_names = extra_names[it.entry];
       s.name_steps = name_steps[it.entry];
-      std::optional<std::size_t> prev = prev_in_request ? prev_in_request : last_single;
-      if (prev && *prev == it.entry) s.position = it.locator ? 3 : 2;
+      // Ibid: the same work as just before; a citation without a locator after one with
+      // a locator is only subsequent.
+      auto prev = prev_in_request ? prev_in_request : last_single;
+      if (prev && prev->first == it.entry) s.position = it.locator ? 3 : prev->second ? 1 : 2;
       else s.position = cited_before[it.entry] ? 1 : 0;
       if (cited_before[it.entry] && style.note) {
         std::string_view distance = style.citation->attr_or("near-note-distance", "5");
@@ -1523,11 +1550,12 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
         purposes.push_back(it.purpose);
       }
       cited_before[it.entry] = true;
-      prev_in_request = it.entry;
+      prev_in_request = std::pair(it.entry, it.locator);
     }
     std::size_t visible = 0;
     for (const CslItem& it : req.items) visible += it.hidden ? 0 : 1;
-    last_single = req.items.size() == 1 && visible == 1 ? std::optional(req.items[0].entry) : std::nullopt;
+    last_single = req.items.size() == 1 && visible == 1 ? std::optional(std::pair(req.items[0].entry, req.items[0].locator))
+                                                        : std::nullopt;
 
     // Items of a citation follow the citation's sort.
     std::vector<std::size_t> item_order(states.size());

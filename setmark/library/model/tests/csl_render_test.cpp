@@ -406,6 +406,49 @@ TEST(CslRender, NearNotesWithinTheDistance) {
             (std::vector<std::string>{"first", "first", "near", "near", "first", "first", "far"}));
 }
 
+// A sort key's macro sorts names family first, within the key's own name limits.
+TEST(CslRender, SortKeysWriteNamesFamilyFirst) {
+  auto entries = read_biblatex("@book{a, author = {Zed, Adam}, title = {A}}\n"
+                               "@book{b, author = {Abe, Zoe and Xu, Bo}, title = {B}}\n"
+                               "@book{c, author = {Abe, Zoe and Lu, Cy}, title = {C}}\n")
+                     .value();
+  auto style_with = [](std::string_view key) {
+    return parse_csl_style(
+               "<style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"in-text\" version=\"1.0\">"
+               "<info><title>Sorted</title><id>sorted</id></info>"
+               "<macro name=\"names\"><names variable=\"author\"><name/></names></macro>"
+               "<citation><layout><text variable=\"title\"/></layout></citation>"
+               "<bibliography><sort>" + std::string(key) + "</sort><layout><text variable=\"title\"/></layout></bibliography></style>")
+        .value();
+  };
+  auto keys = [&](std::string_view key) {
+    auto style = style_with(key);
+    auto out = csl_render(entries, std::vector<CslRequest>{cite(style, {item(0), item(1), item(2)})}, *style, "en");
+    std::vector<std::string> k;
+    for (const auto& b : out.bibliography->items) k.push_back(b.key);
+    return k;
+  };
+  EXPECT_EQ(keys("<key macro=\"names\"/>"), (std::vector<std::string>{"c", "b", "a"}));
+  // Only the first name counts: b and c tie and keep their order.
+  EXPECT_EQ(keys("<key macro=\"names\" names-min=\"1\" names-use-first=\"1\"/>"), (std::vector<std::string>{"b", "c", "a"}));
+}
+
+TEST(CslRender, IbidPositions) {
+  auto entries = four_works();
+  auto style = own_style("note", "", "",
+                         "<choose><if position=\"ibid-with-locator\"><text value=\"ibid-loc\"/></if>"
+                         "<else-if position=\"ibid\"><text value=\"ibid\"/></else-if>"
+                         "<else-if position=\"subsequent\"><text value=\"sub\"/></else-if><else><text value=\"first\"/></else></choose>",
+                         "", "<text variable=\"title\"/>");
+  ASSERT_TRUE(style);
+  CslItem with_locator{0, true, false, CslPurpose::None};
+  std::vector<CslRequest> reqs = {cite(style, {item(0)}), cite(style, {item(0)}), cite(style, {with_locator}),
+                                  cite(style, {item(0)}), cite(style, {item(1)}), cite(style, {item(0)}),
+                                  cite(style, {item(1), item(1)})};
+  EXPECT_EQ(texts(csl_render(entries, reqs, *style, "en")),
+            (std::vector<std::string>{"first", "ibid", "ibid-loc", "sub", "first", "sub", "sub, ibid"}));
+}
+
 TEST(CslRender, FormattingAndLinksComeAsRuns) {
   auto entries = four_works();
   auto apa = builtin("apa");
