@@ -1,6 +1,6 @@
 // Citation processing at book scale: a generated 500-work BibLaTeX bibliography is read,
 // then 2,000 citations (some grouped, some repeated) and the reference list are rendered
-// in an author-date, a numeric and a note style. Figures are printed, never asserted.
+// in author-date, numeric and note styles. Figures are printed, never asserted.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -69,6 +69,9 @@ void BM_RenderCitations(benchmark::State& state, const char* style_name) {
   state.counters["citations/s"] = benchmark::Counter(2000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK_CAPTURE(BM_RenderCitations, author_date_apa, "apa")->Unit(benchmark::kMillisecond);
+// Given names expanded for every first name, cites grouped and year suffixes collapsed.
+BENCHMARK_CAPTURE(BM_RenderCitations, author_date_chicago, "chicago-author-date")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RenderCitations, author_date_ams, "american-meteorological-society")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RenderCitations, numeric_ieee, "ieee")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_RenderCitations, note_chicago, "chicago-notes")->Unit(benchmark::kMillisecond);
 

@@ -247,8 +247,8 @@ std::string page_range_end(std::string_view first, std::string_view last, std::s
   return std::string(last);
 }
 
-// Page ranges with an en dash between their numbers, the end by the style's format.
-std::string format_page_ranges(std::string_view value, std::string_view format) {
+// Page ranges with the locale's delimiter between their numbers, the end by the style's format.
+std::string format_page_ranges(std::string_view value, std::string_view format, std::string_view delimiter) {
   std::string out;
   std::size_t i = 0;
   while (i < value.size()) {
@@ -270,7 +270,7 @@ std::string format_page_ranges(std::string_view value, std::string_view format) 
     out += value.substr(i, start - i);
     std::string_view a = value.substr(start, at - start), b = value.substr(end, stop - end);
     out += a;
-    out += "\u2013";
+    out += delimiter;
     out += page_range_end(a, b, format);
     i = stop;
   }
@@ -278,6 +278,21 @@ std::string format_page_ranges(std::string_view value, std::string_view format) 
 }
 
 std::string ordinal_suffix(const class Renderer& r, int n);
+
+// How a name is written: as its name element says, or expanded to tell it from another
+// person's (the short form with initials, or with the whole given name).
+enum class NameStep : std::uint8_t { Base, Initials, Full };
+
+// One name of a citation with its text in every form disambiguation may give it.
+struct ShownName {
+  std::string person;              // who it is: every part of the name
+  std::size_t position = 0;        // among the names the citation shows
+  std::vector<std::string> forms;  // the base form, then one per expansion step
+};
+
+std::string person_of(const BibName& n) {
+  return n.literal + '\x1f' + n.family + '\x1f' + n.given + '\x1f' + n.particle + '\x1f' + n.suffix;
+}
 
 // One citation request's or the reference list's rendering.
 class Renderer {
@@ -301,13 +316,18 @@ class Renderer {
     bool capture_names = false;
     bool capture_date = false;
     bool near_note = false;  // cited in one of the last notes (note styles)
-    // Disambiguation: names shown beyond the et-al limit, and given names added to
-    // short names (1 initials, 2 in full).
+    // Disambiguation: names shown beyond the et-al limit, and the expansion steps taken
+    // by each shown name (by its position among them).
     std::size_t extra_names = 0;
-    int given_level = 0;
-    // The text of the first names element, and what replaces it when set.
+    std::vector<int> name_steps;
+    bool record_names = false;
+    std::vector<ShownName> shown_names;
+    // The text of the first names element and of each of its names; what replaces the
+    // whole element, or each of its first `substitute_count` names.
     std::optional<std::string> names_text;
+    std::vector<std::string> names_list;
     std::optional<std::string> substitute_names;
+    std::size_t substitute_count = 0;  // 0: the whole element
     std::optional<Runs> captured;
   };
 
@@ -315,6 +335,7 @@ class Renderer {
     item_ = &item;
     opts_ = item.in_bibliography ? style_.bibliography : style_.citation;
     depth_ = 0;
+    name_pos_ = 0;
     substituted_.clear();
     Out o = render_children(layout, "");
     item_ = nullptr;
@@ -323,7 +344,10 @@ class Renderer {
 
   // One node; substitutions made for the same entry before stay in force when `keep`.
   Out render_node(const CslNode& n, ItemState& item, bool keep = false) {
-    if (!keep) substituted_.clear();
+    if (!keep) {
+      substituted_.clear();
+      name_pos_ = 0;
+    }
     item_ = &item;
     opts_ = item.in_bibliography ? style_.bibliography : style_.citation;
     Out o = render(n);
@@ -349,6 +373,14 @@ class Renderer {
     }
   }
 
+  // The text of a sort key's macro: names family first, within the key's name limits.
+  Out render_sort_key(const CslNode& text, const CslNode& key, ItemState& item) {
+    sort_key_ = &key;
+    Out o = render_node(text, item);
+    sort_key_ = nullptr;
+    return o;
+  }
+
   const CslLocale& locale() const { return locale_; }
   bool punctuation_in_quote() const {
     for (const CslLocale* l : own_locales_)
@@ -365,17 +397,22 @@ class Renderer {
   const CslNode* opts_ = nullptr;
   int depth_ = 0;
   int names_depth_ = 0;
+  std::size_t name_pos_ = 0;  // names shown so far in this rendering
+  const CslNode* sort_key_ = nullptr;  // the sort key being rendered
   std::set<std::string> substituted_;
 
   const BibEntry& entry() const { return entries_[item_->entry]; }
 
-  // An inheritable option: the node's own, else the citation's or bibliography's, else the style's.
-  std::string_view option(const CslNode* own, std::string_view key, std::string_view fallback) const {
+  // An inheritable option: the node's own, else the citation's or bibliography's, else the
+  // style's, where some go by another name ("name-form" for a name's "form").
+  std::string_view option(const CslNode* own, std::string_view key, std::string_view fallback,
+                          std::string_view inherited = {}) const {
     if (own)
       if (const std::string* v = own->attr(key)) return *v;
+    if (inherited.empty()) inherited = key;
     if (opts_)
-      if (const std::string* v = opts_->attr(key)) return *v;
-    if (const std::string* v = style_.root.attr(key)) return *v;
+      if (const std::string* v = opts_->attr(inherited)) return *v;
+    if (const std::string* v = style_.root.attr(inherited)) return *v;
     return fallback;
   }
 
@@ -477,7 +514,8 @@ class Renderer {
       if (v) value = *v;
       if (var == "page" || var == "page-first") {
         if (var == "page-first") value = value.substr(0, value.find_first_of("-\u2013,"));
-        value = format_page_ranges(value, style_.root.attr_or("page-range-format", ""));
+        value = format_page_ranges(value, style_.root.attr_or("page-range-format", ""),
+                                   term("page-range-delimiter").value_or("\u2013"));
       }
     }
     if (!value.empty()) {
@@ -594,19 +632,38 @@ class Renderer {
     return {};
   }
 
-  // One name in its form: long (given first, or family first when inverted), short.
-  Runs format_name(const BibName& name, const CslNode* name_node, bool inverted, bool short_form) {
+  // The expansion steps a name of this element may take to tell it from another
+  // person's, as the style's given-name rule allows: a short name gains initials (when
+  // the element initializes) and then its whole given name; an initialized long name its
+  // whole given name. The rules "…-with-initials" stop at initials.
+  std::vector<NameStep> name_expansions(const CslNode* name_node) const {
+    std::vector<NameStep> steps;
+    if (!style_.citation || style_.citation->attr_or("disambiguate-add-givenname", "false") != "true") return steps;
+    bool initials = option(name_node, "initialize-with", "\x01") != "\x01" &&
+                    option(name_node, "initialize", "true") != "false";
+    bool is_short = option(name_node, "form", "long", "name-form") == "short";
+    if (is_short && initials) steps = {NameStep::Initials, NameStep::Full};
+    else if (is_short || initials) steps = {NameStep::Full};
+    if (style_.citation->attr_or("givenname-disambiguation-rule", "by-cite").ends_with("-with-initials"))
+      std::erase(steps, NameStep::Full);
+    return steps;
+  }
+
+  // One name in its form: long (given first, or family first when inverted), short;
+  // an expansion step writes it long, with initials or with the whole given name.
+  Runs format_name(const BibName& name, const CslNode* name_node, bool inverted, bool short_form,
+                   NameStep step = NameStep::Base) {
     Runs out;
     if (!name.literal.empty()) {
       out.push_back(text_run(name.literal));
       return out;
     }
+    if (step != NameStep::Base) short_form = false;
     std::string given = name.given;
     std::string_view init_with = option(name_node, "initialize-with", "\x01");
     bool initialize = option(name_node, "initialize", "true") != "false";
-    // Disambiguation adds initials to a short name, or the whole given name.
-    if (given_level() == 1 && init_with == "\x01" && option(name_node, "form", "long") == "short") init_with = ". ";
-    if (given_level() == 2) initialize = false;
+    if (step == NameStep::Initials) initialize = true;
+    if (step == NameStep::Full) initialize = false;
     if (init_with != "\x01" && initialize) {
       std::string initials;
       std::string_view g = given;
@@ -678,17 +735,36 @@ class Renderer {
       et_al_min = num("et-al-subsequent-min", et_al_min);
       use_first = num("et-al-subsequent-use-first", use_first);
     }
+    std::string_view use_last_option = option(name_node, "et-al-use-last", "false");
+    std::string_view sort_order = option(name_node, "name-as-sort-order", "");
+    if (sort_key_) {
+      // A sort key's own limits, and every name family first.
+      auto key_num = [&](std::string_view key, std::size_t fallback) {
+        std::string_view v = sort_key_->attr_or(key, "");
+        return !v.empty() && v.size() < 9 && std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; })
+                   ? std::size_t(std::stoul(std::string(v)))
+                   : fallback;
+      };
+      et_al_min = key_num("names-min", et_al_min);
+      use_first = key_num("names-use-first", use_first);
+      use_last_option = sort_key_->attr_or("names-use-last", use_last_option);
+      sort_order = "all";
+    }
     std::size_t shown = (et_al_min && use_first && n >= et_al_min) ? std::min(use_first, n) : n;
     if (!item_->in_bibliography) shown = std::min(n, shown + item_->extra_names);
-    bool use_last = option(name_node, "et-al-use-last", "false") == "true" && shown + 2 <= n;
-    std::string_view form = option(name_node, "form", "long");
-    std::string_view sort_order = option(name_node, "name-as-sort-order", "");
-    std::string delimiter(option(name_node, "delimiter", ", "));
+    bool use_last = use_last_option == "true" && shown + 2 <= n;
+    std::string_view form = option(name_node, "form", "long", "name-form");
+    std::string delimiter(option(name_node, "delimiter", ", ", "name-delimiter"));
     std::string_view and_mode = option(name_node, "and", "");
     std::string and_text;
     if (and_mode == "text") and_text = term("and").value_or("and");
     else if (and_mode == "symbol") and_text = "&";
     Runs out;
+    std::vector<NameStep> steps;
+    if (!item_->in_bibliography) steps = name_expansions(name_node);
+    // The first names element of an entry keeps the text of each name, and may have its
+    // first names replaced by the reference list's substitute.
+    bool first_element = !item_->names_text;
     for (std::size_t i = 0; i < shown; ++i) {
       bool inverted = form != "short" && (sort_order == "all" || (sort_order == "first" && i == 0));
       if (i > 0) {
@@ -705,12 +781,30 @@ class Renderer {
         }
         out.push_back(text_run(sep));
       }
-      append(out, format_name(names[i], name_node, inverted, form == "short" && given_level() == 0));
+      std::size_t pos = name_pos_++;
+      NameStep step = NameStep::Base;
+      if (pos < item_->name_steps.size() && item_->name_steps[pos] > 0 && !steps.empty())
+        step = steps[std::min(std::size_t(item_->name_steps[pos]), steps.size()) - 1];
+      Runs one = format_name(names[i], name_node, inverted, form == "short", step);
+      if (item_->record_names) {
+        ShownName rec{person_of(names[i]), pos, {csl_plain_text(format_name(names[i], name_node, inverted, form == "short"))}};
+        for (NameStep st : steps) rec.forms.push_back(csl_plain_text(format_name(names[i], name_node, inverted, false, st)));
+        item_->shown_names.push_back(std::move(rec));
+      }
+      if (first_element) {
+        item_->names_list.push_back(csl_plain_text(one));
+        if (item_->substitute_names && item_->names_list.size() <= item_->substitute_count) {
+          one.clear();
+          if (!item_->substitute_names->empty()) one.push_back(text_run(*item_->substitute_names));
+        }
+      }
+      append(out, std::move(one));
     }
     if (shown < n) {
       if (use_last) {
         out.push_back(text_run(delimiter + "\u2026 "));
         append(out, format_name(names.back(), name_node, sort_order == "all", form == "short"));
+        if (first_element) item_->names_list.push_back(csl_plain_text(format_name(names.back(), name_node, sort_order == "all", form == "short")));
       } else {
         std::string_view dpe = option(name_node, "delimiter-precedes-et-al", "contextual");
         bool with_delim = dpe == "always" || (dpe == "contextual" && shown >= 2);
@@ -755,7 +849,7 @@ class Renderer {
       if (c.name == "name") break;
     }
     std::vector<std::string_view> vars = split_words(n.attr_or("variable", ""));
-    std::string_view delimiter = n.attr_or("delimiter", "");
+    std::string_view delimiter = option(&n, "delimiter", "", "names-delimiter");
     std::size_t total = 0;
     bool any = false;
     for (std::string_view var : vars) {
@@ -821,14 +915,12 @@ class Renderer {
     return finish(n, author_substitute(std::move(o)));
   }
 
-  int given_level() const { return item_ && !item_->in_bibliography ? item_->given_level : 0; }
-
   // The first names of an entry: their text is kept, and the substitute of a reference
   // list that repeats them takes their place inside the names' affixes.
   Out author_substitute(Out o) {
     if (names_depth_ != 1 || item_->names_text) return o;
     item_->names_text = csl_plain_text(o.runs);
-    if (item_->substitute_names && !o.runs.empty()) {
+    if (item_->substitute_names && item_->substitute_count == 0 && !o.runs.empty()) {
       o.runs.clear();
       if (!item_->substitute_names->empty()) o.runs.push_back(text_run(*item_->substitute_names));
     }
@@ -1168,7 +1260,7 @@ SortKey sort_key_of(Renderer& r, const CslStyle& style, const CslNode& sort, Ren
       text.attrs.emplace_back("macro", *macro);
       Renderer::ItemState s = item;
       s.year_suffix.clear();
-      Out o = r.render_node(text, s);
+      Out o = r.render_sort_key(text, k, s);
       key.values.push_back(csl_plain_text(o.runs));
     }
   }
@@ -1267,24 +1359,28 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
       for (std::size_t i = 0; i < order.size(); ++i) number[cited[order[i]]] = int(i + 1);
     }
 
-  // Disambiguation: works whose first citations read alike show more names, then given
-  // names, as the style allows; those still alike get year suffixes in reference-list
-  // order, or the disambiguate condition when the style adds none.
+  // Disambiguation: names that two people share are expanded as the given-name rule
+  // says; works whose first citations still read alike show more names (then, by cite,
+  // given names); those still alike get year suffixes in reference-list order, or the
+  // disambiguate condition when the style adds none.
   std::vector<std::string> suffix(entries.size());
+  std::vector<int> suffix_index(entries.size(), -1);
   std::vector<bool> ambiguous(entries.size(), false);
   std::vector<std::size_t> extra_names(entries.size(), 0);
-  std::vector<int> given_level(entries.size(), 0);
+  std::vector<std::vector<int>> name_steps(entries.size());
   if (bib_style.citation) {
     const CslNode* layout = bib_style.citation->child("layout");
-    auto first_text = [&](std::size_t e) {
+    auto first_render = [&](std::size_t e) {
       Renderer::ItemState s;
       s.entry = e;
       s.citation_number = number[e];
       s.extra_names = extra_names[e];
-      s.given_level = given_level[e];
+      s.name_steps = name_steps[e];
+      s.record_names = true;
       Out o = bib_renderer.render_layout(*layout, s);
-      return csl_plain_text(o.runs);
+      return std::pair(csl_plain_text(o.runs), std::move(s.shown_names));
     };
+    auto first_text = [&](std::size_t e) { return first_render(e).first; };
     // The groups of works whose citations read alike, in reference-list order.
     auto alike = [&](const std::vector<std::size_t>& works) {
       std::map<std::string, std::vector<std::size_t>> by_text;
@@ -1295,10 +1391,45 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
         if (list.size() >= 2) groups.push_back(std::move(list));
       return groups;
     };
+    auto set_step = [&](std::size_t e, std::size_t pos, int step) {
+      if (name_steps[e].size() <= pos) name_steps[e].resize(pos + 1, 0);
+      name_steps[e][pos] = step;
+    };
     std::vector<std::size_t> in_order;
     for (std::size_t i : order) in_order.push_back(cited[i]);
-    std::vector<std::vector<std::size_t>> groups = alike(in_order);
     auto flag = [&](std::string_view name) { return bib_style.citation->attr_or(name, "false") == "true"; };
+    std::string_view given_rule = bib_style.citation->attr_or("givenname-disambiguation-rule", "by-cite");
+    bool add_given = flag("disambiguate-add-givenname");
+    if (add_given && given_rule != "by-cite") {
+      // Every shown name (or only the first of each citation) that reads as another
+      // person's takes the first step after which it reads as nobody else's.
+      bool primary = given_rule.starts_with("primary-name");
+      std::vector<std::vector<ShownName>> shown(entries.size());
+      std::map<std::string, std::vector<std::string>> forms_of;  // person → forms
+      for (std::size_t e : in_order) {
+        shown[e] = first_render(e).second;
+        for (const ShownName& n : shown[e]) forms_of.emplace(n.person, n.forms);
+      }
+      auto form_at = [](const std::vector<std::string>& forms, std::size_t step) -> const std::string& {
+        return forms[std::min(step, forms.size() - 1)];
+      };
+      // How many people read alike at each step (those with fewer steps in their last form).
+      std::size_t steps = 0;
+      for (const auto& [person, forms] : forms_of) steps = std::max(steps, forms.size());
+      std::vector<std::map<std::string_view, int>> readers(steps);
+      for (std::size_t step = 0; step < steps; ++step)
+        for (const auto& [person, forms] : forms_of) ++readers[step][form_at(forms, step)];
+      std::map<std::string, int> step_of;
+      for (const auto& [person, forms] : forms_of) {
+        std::size_t step = 0;
+        while (step < forms.size() && readers[step][forms[step]] > 1) ++step;
+        step_of[person] = int(std::min(step, forms.size() - 1));
+      }
+      for (std::size_t e : in_order)
+        for (const ShownName& n : shown[e])
+          if (!primary || n.position == 0) set_step(e, n.position, step_of[n.person]);
+    }
+    std::vector<std::vector<std::size_t>> groups = alike(in_order);
     if (flag("disambiguate-add-names")) {
       std::vector<std::vector<std::size_t>> left;
       for (const auto& group : groups) {
@@ -1316,16 +1447,40 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
       }
       groups = std::move(left);
     }
-    if (flag("disambiguate-add-givenname")) {
+    if (add_given && given_rule == "by-cite") {
+      // Name by name, the names of alike citations that belong to different people with
+      // the same written form take one more step, until the citations differ.
       std::vector<std::vector<std::size_t>> left;
       for (const auto& group : groups) {
         std::vector<std::vector<std::size_t>> still{group};
-        for (int level = 1; level <= 2 && !still.empty(); ++level) {
-          for (std::size_t e : group) given_level[e] = level;
-          still = alike(group);
+        std::size_t most = 0;
+        for (std::size_t e : group) most = std::max(most, first_render(e).second.size());
+        for (std::size_t pos = 0; pos < most && !still.empty(); ++pos) {
+          for (int round = 0; round < 2 && !still.empty(); ++round) {
+            // The name at this position of each work, and its step before this round.
+            std::vector<std::optional<ShownName>> at(group.size());
+            std::vector<int> was(group.size(), 0);
+            for (std::size_t g = 0; g < group.size(); ++g) {
+              for (ShownName& n : first_render(group[g]).second)
+                if (n.position == pos) at[g] = std::move(n);
+              if (pos < name_steps[group[g]].size()) was[g] = name_steps[group[g]][pos];
+            }
+            bool changed = false;
+            for (std::size_t g = 0; g < group.size(); ++g) {
+              if (!at[g] || std::size_t(was[g]) + 1 >= at[g]->forms.size()) continue;
+              for (std::size_t h = 0; h < group.size(); ++h) {
+                if (h == g || !at[h] || at[h]->person == at[g]->person) continue;
+                if (at[h]->forms[std::min(std::size_t(was[h]), at[h]->forms.size() - 1)] == at[g]->forms[std::size_t(was[g])]) {
+                  set_step(group[g], pos, was[g] + 1);
+                  changed = true;
+                  break;
+                }
+              }
+            }
+            if (!changed) break;
+            still = alike(group);
+          }
         }
-        if (!still.empty())
-          for (std::size_t e : group) given_level[e] = 0;
         for (auto& g : still) left.push_back(std::move(g));
       }
       groups = std::move(left);
@@ -1341,6 +1496,7 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
             v = v / 26;
           } while (v-- > 0);
           suffix[list[k]] = s;
+          suffix_index[list[k]] = int(k);
         } else {
           ambiguous[list[k]] = true;
         }
@@ -1352,7 +1508,9 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
   // own in a note style.
   std::vector<bool> cited_before(entries.size(), false);
   std::vector<std::size_t> last_note(entries.size(), 0);
-  std::optional<std::size_t> last_single;
+  // The work cited last (within the request, else alone in the note before) and whether
+  // that citation had a locator.
+  std::optional<std::pair<std::size_t, bool>> last_single;
   for (std::size_t note = 0; note < requests.size(); ++note) {
     const CslRequest& req = requests[note];
     const CslStyle& style = req.style ? *req.style : bib_style;
@@ -1360,7 +1518,7 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
     const CslNode* layout = style.citation->child("layout");
     std::vector<Renderer::ItemState> states;
     std::vector<CslPurpose> purposes;
-    std::optional<std::size_t> prev_in_request;
+    std::optional<std::pair<std::size_t, bool>> prev_in_request;
     for (std::size_t i = 0; i < req.items.size(); ++i) {
       const CslItem& it = req.items[i];
       if (it.entry >= entries.size()) continue;
@@ -1372,9 +1530,11 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
       s.year_suffix = suffix[it.entry];
       s.disambiguate = ambiguous[it.entry];
       s.extra_names = extra_names[it.entry];
-      s.given_level = given_level[it.entry];
-      std::optional<std::size_t> prev = prev_in_request ? prev_in_request : last_single;
-      if (prev && *prev == it.entry) s.position = it.locator ? 3 : 2;
+      s.name_steps = name_steps[it.entry];
+      // Ibid: the same work as just before; a citation without a locator after one with
+      // a locator is only subsequent.
+      auto prev = prev_in_request ? prev_in_request : last_single;
+      if (prev && prev->first == it.entry) s.position = it.locator ? 3 : prev->second ? 1 : 2;
       else s.position = cited_before[it.entry] ? 1 : 0;
       if (cited_before[it.entry] && style.note) {
         std::string_view distance = style.citation->attr_or("near-note-distance", "5");
@@ -1390,11 +1550,12 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
         purposes.push_back(it.purpose);
       }
       cited_before[it.entry] = true;
-      prev_in_request = it.entry;
+      prev_in_request = std::pair(it.entry, it.locator);
     }
     std::size_t visible = 0;
     for (const CslItem& it : req.items) visible += it.hidden ? 0 : 1;
-    last_single = req.items.size() == 1 && visible == 1 ? std::optional(req.items[0].entry) : std::nullopt;
+    last_single = req.items.size() == 1 && visible == 1 ? std::optional(std::pair(req.items[0].entry, req.items[0].locator))
+                                                        : std::nullopt;
 
     // Items of a citation follow the citation's sort.
     std::vector<std::size_t> item_order(states.size());
@@ -1489,43 +1650,84 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
       if (runs_empty(item)) continue;
       shown.push_back(ShownCite{wrap_entry(std::move(item), s.entry), s.citation_number, s.locator, states[oi], s.names_text});
     }
-    // Cites of one author in a row show the names once: the later ones without them,
-    // after the cite-group delimiter.
-    std::string_view year_collapse = all_normal ? style.citation->attr_or("collapse", "") : "";
-    std::vector<bool> joined(shown.size(), false);
-    if (year_collapse == "year" || year_collapse == "year-suffix" || year_collapse == "year-suffix-ranged")
-      for (std::size_t i = 1; i < shown.size(); ++i) {
-        const auto& names = shown[i].names;
-        if (!names || names->empty() || names != shown[i - 1].names) continue;
-        Renderer::ItemState rest = shown[i].state;
-        rest.suppress_author = true;
-        Runs runs = r.render_layout(*layout, rest).runs;
-        if (runs_empty(runs)) continue;
-        shown[i].runs = wrap_entry(std::move(runs), rest.entry);
-        joined[i] = true;
+    // Cite grouping: cites whose names read alike move up to the first of them. With
+    // year collapsing the later ones of a group drop the names; with year-suffix
+    // collapsing those of the same year show only their suffix ("2000a, b"), and ranged
+    // collapsing joins three or more suffixes in a row ("2000a–c").
+    std::string_view collapse = all_normal ? style.citation->attr_or("collapse", "") : "";
+    bool collapse_years = collapse == "year" || collapse == "year-suffix" || collapse == "year-suffix-ranged";
+    bool collapse_suffixes = collapse == "year-suffix" || collapse == "year-suffix-ranged";
+    bool grouping = all_normal && (collapse_years || style.citation->attr("cite-group-delimiter"));
+    if (grouping) {
+      std::vector<ShownCite> grouped;
+      std::vector<bool> taken(shown.size(), false);
+      for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (taken[i]) continue;
+        const std::optional<std::string> names = shown[i].names;
+        for (std::size_t j = i; j < shown.size(); ++j)
+          if (!taken[j] && (j == i || (names && !names->empty() && shown[j].names == names))) {
+            taken[j] = true;
+            grouped.push_back(std::move(shown[j]));
+          }
       }
+      shown = std::move(grouped);
+    }
+    enum class Join : std::uint8_t { None, Group, Suffix };
+    std::vector<Join> joined(shown.size(), Join::None);
+    auto issued = [&](const Renderer::ItemState& s) {
+      auto d = entries[s.entry].dates.find("issued");
+      return d == entries[s.entry].dates.end() ? std::string() : d->second.literal + std::to_string(d->second.year);
+    };
+    for (std::size_t i = 1; grouping && i < shown.size(); ++i) {
+      const auto& names = shown[i].names;
+      if (!names || names->empty() || names != shown[i - 1].names) continue;
+      joined[i] = Join::Group;
+      if (!collapse_years) continue;
+      const Renderer::ItemState& prev = shown[i - 1].state;
+      const Renderer::ItemState& cur = shown[i].state;
+      if (collapse_suffixes && !cur.year_suffix.empty() && !prev.year_suffix.empty() && !cur.locator && !prev.locator &&
+          issued(cur) == issued(prev)) {
+        shown[i].runs = wrap_entry(Runs{text_run(cur.year_suffix)}, cur.entry);
+        joined[i] = Join::Suffix;
+        continue;
+      }
+      Renderer::ItemState rest = cur;
+      rest.suppress_author = true;
+      Runs runs = r.render_layout(*layout, rest).runs;
+      if (!runs_empty(runs)) shown[i].runs = wrap_entry(std::move(runs), rest.entry);
+    }
     std::string group_delimiter(style.citation->attr_or("cite-group-delimiter", ", "));
     std::string after_collapse(style.citation->attr_or("after-collapse-delimiter", delimiter));
+    std::string suffix_delimiter(style.citation->attr_or("year-suffix-delimiter", delimiter));
+    std::string range_delimiter = r.term("citation-range-delimiter").value_or("\u2013");
     // Runs of three or more consecutive numbers without locators read first–last.
-    bool collapse = all_normal && style.citation->attr_or("collapse", "") == "citation-number";
+    bool collapse_numbers = collapse == "citation-number";
+    bool after_collapsed = false;  // the last cite closed a collapsed group or range
     for (std::size_t i = 0; i < shown.size();) {
       std::size_t j = i + 1;
-      if (collapse && !shown[i].locator)
+      if (collapse_numbers && !shown[i].locator)
         while (j < shown.size() && !shown[j].locator && shown[j].number == shown[j - 1].number + 1) ++j;
+      if (collapse == "year-suffix-ranged")
+        while (j < shown.size() && joined[j] == Join::Suffix &&
+               suffix_index[shown[j].state.entry] == suffix_index[shown[j - 1].state.entry] + 1)
+          ++j;
       if (!first) {
-        bool after_group = i > 0 && joined[i - 1];
-        cites.push_back(text_run(joined[i] ? group_delimiter : !all_normal ? "; " : after_group ? after_collapse : delimiter));
+        std::string_view d = !all_normal                 ? std::string_view("; ")
+                             : joined[i] == Join::Suffix ? std::string_view(suffix_delimiter)
+                             : joined[i] == Join::Group  ? std::string_view(group_delimiter)
+                             : after_collapsed           ? std::string_view(after_collapse)
+                                                         : std::string_view(delimiter);
+        cites.push_back(text_run(std::string(d)));
       }
       first = false;
-      if (j - i >= 3) {
-        cites.push_back(std::move(shown[i].runs));
-        cites.push_back(text_run("\u2013"));
-        cites.push_back(std::move(shown[j - 1].runs));
-        i = j;
-      } else {
-        cites.push_back(std::move(shown[i].runs));
-        ++i;
+      std::size_t last = j - i >= 3 ? j - 1 : i;
+      cites.push_back(std::move(shown[i].runs));
+      if (last != i) {
+        cites.push_back(text_run(range_delimiter));
+        cites.push_back(std::move(shown[last].runs));
       }
+      after_collapsed = collapse_years ? joined[last] != Join::None : last != i;
+      i = last + 1;
     }
     Runs citation = all_normal ? layout_affixes(*layout, std::move(cites)) : std::move(cites);
     tidy(citation, r.punctuation_in_quote(), r.term("close-quote").value_or("\u201D"));
@@ -1539,9 +1741,13 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
       CslBibliographyOutput out;
       out.hanging_indent = bib_style.bibliography->attr_or("hanging-indent", "false") == "true";
       bool first_field = bib_style.bibliography->attr("second-field-align") != nullptr;
-      // An entry whose names read as the previous entry's has them replaced.
+      // An entry whose names read as the previous entry's has them replaced: the whole
+      // list or each name when all match ("complete-all", "complete-each"), each name
+      // up to the first that differs ("partial-each") or only the first ("partial-first").
       const std::string* substitute = bib_style.bibliography->attr("subsequent-author-substitute");
+      std::string_view substitute_rule = bib_style.bibliography->attr_or("subsequent-author-substitute-rule", "complete-all");
       std::optional<std::string> previous_names;
+      std::vector<std::string> previous_list;
       for (std::size_t oi : order) {
         std::size_t e = cited[oi];
         Renderer::ItemState s;
@@ -1555,9 +1761,19 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
         if (substitute) {
           Renderer::ItemState probe = s;
           Renderer(bib_style, blocale, entries).render_layout(*layout, probe);
-          if (probe.names_text && !probe.names_text->empty() && probe.names_text == previous_names)
+          bool complete = probe.names_text && !probe.names_text->empty() && probe.names_text == previous_names;
+          std::size_t common = 0;
+          while (common < probe.names_list.size() && common < previous_list.size() &&
+                 probe.names_list[common] == previous_list[common])
+            ++common;
+          if (substitute_rule == "complete-each" && complete) s.substitute_count = probe.names_list.size();
+          else if (substitute_rule == "partial-each") s.substitute_count = common;
+          else if (substitute_rule == "partial-first") s.substitute_count = std::min<std::size_t>(common, 1);
+          bool per_name = substitute_rule == "complete-each" || substitute_rule.starts_with("partial-");
+          if ((per_name && s.substitute_count > 0) || (complete && (!per_name || probe.names_list.empty())))
             s.substitute_names = *substitute;
           previous_names = probe.names_text;
+          previous_list = probe.names_list;
         }
         Renderer fresh(bib_style, blocale, entries);
         if (first_field) {

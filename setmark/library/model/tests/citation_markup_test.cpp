@@ -6,6 +6,7 @@
 #include "bib_fixture.hpp"
 #include "eval/tests/helpers.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/foundations/ops.hpp"
 #include "library/model/cite_run.hpp"
 
 namespace setmark::test {
@@ -181,6 +182,71 @@ TEST(CitationFields, ReadBackAsWritten) {
   auto r = run_module(env, true);
   // One source reads back as an array holding it; a built-in style by its last name.
   EXPECT_EQ(r.result, "((\"refs.bib\",), \"ieee\", \"apa\", (bytes(0),))");
+}
+
+CslChild text_child(std::string text, CslFormatting f = {}) {
+  CslChild c;
+  c.text = std::move(text);
+  c.format = f;
+  return c;
+}
+CslChild element_child(CslDisplay display, std::vector<CslChild> children) {
+  CslChild c;
+  c.kind = CslChild::Kind::Element;
+  c.display = display;
+  c.children = std::move(children);
+  return c;
+}
+
+// The processor's runs and elements as content: trimmed first text, formatting, margin
+// columns, supplements and the URL limit.
+TEST(CitationOutput, RunsAndElementsBecomeContent) {
+  MemoryEnv env;
+  env.add("/main.smk", "");
+  env.set_main("/main.smk");
+  DiagnosticSink sink;
+  EngineContext engine = test_engine(env, sink);
+  CitationRenderer r{&engine, Span{}, {std::nullopt, std::optional<Content>(value_hooks().content_from_text(Str("p. 5")).as<Content>())}, {}};
+  auto shown = [&](std::vector<CslChild> children, std::optional<Content>& prefix, bool trim) {
+    auto c = display_rendered_children(r, children, prefix, trim);
+    EXPECT_TRUE(c.has_value());
+    return c ? content_repr(*c) : std::string();
+  };
+  std::optional<Content> none;
+  // Only the first text of a citation loses its leading spaces.
+  EXPECT_EQ(shown({text_child("  (Knuth"), text_child("  1984)")}, none, true), "sequence([(Knuth], [  1984)])");
+  CslFormatting sup;
+  sup.valign = CslFormatting::VAlign::Superscript;
+  sup.weight = CslFormatting::Weight::Bold;
+  // A raised mark: a weak zero-width space, then the bold text in a superscript.
+  EXPECT_EQ(shown({text_child("1", sup)}, none, true),
+            "sequence(\n  h(amount: 0pt, weak: true),\n  super(body: styled(child: [1], ..)),\n)");
+  // A block whose children hold a margin column becomes a two-column grid.
+  EXPECT_EQ(shown({element_child(CslDisplay::Block, {element_child(CslDisplay::LeftMargin, {text_child("[1]")}),
+                                                     text_child("Knuth")})},
+                  none, false),
+            "block(\n  body: grid(\n    columns: (auto, auto),\n    column-gutter: (0.65em,),\n    children: (\n"
+            "      cell(body: [[1]]),\n      cell(body: sequence([], [Knuth])),\n    ),\n  ),\n)");
+  EXPECT_FALSE(none.has_value());
+  // Outside a block the margin column goes to the caller's prefix.
+  std::optional<Content> prefix;
+  EXPECT_EQ(shown({element_child(CslDisplay::LeftMargin, {text_child("[2]")}), text_child("Lamport")}, prefix, false), "sequence([], [Lamport])");
+  ASSERT_TRUE(prefix.has_value());
+  EXPECT_EQ(content_plain_text(*prefix), "[2]");
+  // Supplements by citation index; one out of range gives nothing.
+  CslChild supplement;
+  supplement.kind = CslChild::Kind::Transparent;
+  supplement.cite_index = 1;
+  CslChild missing = supplement;
+  missing.cite_index = 7;
+  EXPECT_EQ(shown({supplement, missing}, none, false), "sequence([p. 5], [])");
+  CslChild link;
+  link.kind = CslChild::Kind::Link;
+  link.text = "here";
+  link.url = "https://example.com/" + std::string(8000 - 20, 'a');
+  EXPECT_TRUE(display_rendered_children(r, std::span(&link, 1), none, false).has_value());
+  link.url += "b";
+  EXPECT_EQ(display_rendered_children(r, std::span(&link, 1), none, false).error(), "URL is too long");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "bib_fixture.hpp"
 #include "library/model/bib_database.hpp"
 #include "library/model/bib_entry.hpp"
@@ -92,12 +95,14 @@ TEST(CslRender, NotesShortenLaterCitations) {
 }
 
 // A small style of our own: the class, the root attributes, the citation's attributes and
-// layout, the bibliography's attributes and layout.
+// layout, the bibliography's attributes and layout, and terms of its own locale.
 std::shared_ptr<const CslStyle> own_style(std::string_view cls, std::string_view root, std::string_view citation,
-                                          std::string_view cite_layout, std::string_view bib, std::string_view bib_layout) {
+                                          std::string_view cite_layout, std::string_view bib, std::string_view bib_layout,
+                                          std::string_view terms = "") {
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"" +
                      std::string(cls) + "\" version=\"1.0\" " + std::string(root) +
-                     "><info><title>Own</title><id>own</id><updated>2024-01-01T00:00:00+00:00</updated></info>"
+                     "><info><title>Own</title><id>own</id><updated>2024-01-01T00:00:00+00:00</updated></info>" +
+                     (terms.empty() ? std::string() : "<locale><terms>" + std::string(terms) + "</terms></locale>") +
                      "<citation " + std::string(citation) + "><layout delimiter=\", \">" + std::string(cite_layout) +
                      "</layout></citation><bibliography " + std::string(bib) + "><layout>" + std::string(bib_layout) +
                      "</layout></bibliography></style>";
@@ -168,19 +173,224 @@ TEST(CslRender, ConsecutiveNumbersCollapse) {
   EXPECT_EQ(out[7], "[1], [2, <1>], [3]");
 }
 
-TEST(CslRender, SubsequentAuthorSubstitute) {
-  auto entries = read_biblatex("@book{a, author = {Knuth, Donald}, title = {One}}\n"
-                               "@book{b, author = {Knuth, Donald}, title = {Two}}\n"
-                               "@book{c, author = {Lamport, Leslie}, title = {Three}}\n")
-                     .value();
-  auto style = own_style("in-text", "", "", "<text variable=\"title\"/>", "subsequent-author-substitute=\"---\"",
-                         "<names variable=\"author\" suffix=\". \"><name/></names><text variable=\"title\"/>");
-  ASSERT_TRUE(style);
-  auto out = csl_render(entries, std::vector<CslRequest>{cite(style, {item(0), item(1), item(2)})}, *style, "en");
-  ASSERT_TRUE(out.bibliography.has_value());
+std::vector<std::string> reference_texts(const CslRendered& out) {
   std::vector<std::string> refs;
-  for (const auto& b : out.bibliography->items) refs.push_back(csl_plain_text(b.content));
-  EXPECT_EQ(refs, (std::vector<std::string>{"Donald Knuth. One", "---. Two", "Leslie Lamport. Three"}));
+  if (out.bibliography)
+    for (const auto& b : out.bibliography->items) refs.push_back(csl_plain_text(b.content));
+  return refs;
+}
+
+TEST(CslRender, SubsequentAuthorSubstituteRules) {
+  auto entries = read_biblatex("@book{a, author = {Knuth, Donald and Lamport, Leslie}, title = {One}}\n"
+                               "@book{b, author = {Knuth, Donald and Lamport, Leslie}, title = {Two}}\n"
+                               "@book{c, author = {Knuth, Donald and Gamma, Erich}, title = {Three}}\n"
+                               "@book{d, author = {Lamport, Leslie}, title = {Four}}\n")
+                     .value();
+  struct Case {
+    const char* rule;
+    std::vector<std::string> refs;
+  };
+  const Case cases[] = {
+      {"", {"Donald Knuth and Leslie Lamport. One", "---. Two", "Donald Knuth and Erich Gamma. Three", "Leslie Lamport. Four"}},
+      {"complete-all",
+       {"Donald Knuth and Leslie Lamport. One", "---. Two", "Donald Knuth and Erich Gamma. Three", "Leslie Lamport. Four"}},
+      {"complete-each",
+       {"Donald Knuth and Leslie Lamport. One", "--- and ---. Two", "Donald Knuth and Erich Gamma. Three",
+        "Leslie Lamport. Four"}},
+      {"partial-each",
+       {"Donald Knuth and Leslie Lamport. One", "--- and ---. Two", "--- and Erich Gamma. Three", "Leslie Lamport. Four"}},
+      {"partial-first",
+       {"Donald Knuth and Leslie Lamport. One", "--- and Leslie Lamport. Two", "--- and Erich Gamma. Three",
+        "Leslie Lamport. Four"}},
+  };
+  for (const Case& c : cases) {
+    std::string bib = "subsequent-author-substitute=\"---\"";
+    if (*c.rule) bib += std::string(" subsequent-author-substitute-rule=\"") + c.rule + "\"";
+    auto style = own_style("in-text", "", "", "<text variable=\"title\"/>", bib,
+                           "<names variable=\"author\" suffix=\". \"><name and=\"text\"/></names><text variable=\"title\"/>");
+    ASSERT_TRUE(style);
+    auto out = csl_render(entries, std::vector<CslRequest>{cite(style, {item(0), item(1), item(2), item(3)})}, *style, "en");
+    EXPECT_EQ(reference_texts(out), c.refs) << c.rule;
+  }
+}
+
+// Cite grouping and the year collapsing modes, with their delimiters.
+TEST(CslRender, YearAndYearSuffixCollapsing) {
+  auto entries = read_biblatex("@book{a, author = {Doe, Ann}, title = {A}, year = 2000}\n"
+                               "@book{b, author = {Doe, Ann}, title = {B}, year = 2000}\n"
+                               "@book{c, author = {Doe, Ann}, title = {C}, year = 2000}\n"
+                               "@book{d, author = {Doe, Ann}, title = {D}, year = 2000}\n"
+                               "@book{e, author = {Doe, Ann}, title = {E}, year = 2000}\n"
+                               "@book{f, author = {Doe, Ann}, title = {F}, year = 2001}\n"
+                               "@book{g, author = {Smith, Bo}, title = {G}, year = 2002}\n")
+                     .value();
+  struct Case {
+    const char* citation;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", "(Doe 2000a, Doe 2000b, Doe 2000c, Doe 2000e, Smith 2002, Doe 2001)"},
+      {"cite-group-delimiter=\"; \"", "(Doe 2000a; Doe 2000b; Doe 2000c; Doe 2000e; Doe 2001, Smith 2002)"},
+      {"collapse=\"year\"", "(Doe 2000a, 2000b, 2000c, 2000e, 2001, Smith 2002)"},
+      {"collapse=\"year\" after-collapse-delimiter=\"; \"", "(Doe 2000a, 2000b, 2000c, 2000e, 2001; Smith 2002)"},
+      {"collapse=\"year-suffix\" after-collapse-delimiter=\"; \"", "(Doe 2000a, b, c, e, 2001; Smith 2002)"},
+      {"collapse=\"year-suffix\" year-suffix-delimiter=\",\" after-collapse-delimiter=\"; \"",
+       "(Doe 2000a,b,c,e, 2001; Smith 2002)"},
+      {"collapse=\"year-suffix-ranged\" year-suffix-delimiter=\",\" after-collapse-delimiter=\"; \"",
+       "(Doe 2000a–c,e, 2001; Smith 2002)"},
+      {"collapse=\"year-suffix-ranged\" cite-group-delimiter=\" / \"", "(Doe 2000a–c, e / 2001, Smith 2002)"},
+  };
+  for (const Case& c : cases) {
+    auto style = own_style("in-text", "", std::string("disambiguate-add-year-suffix=\"true\" ") + c.citation,
+                           "<group delimiter=\" \"><names variable=\"author\"><name form=\"short\"/></names>"
+                           "<date variable=\"issued\"><date-part name=\"year\"/></date></group>",
+                           "", "<text variable=\"title\"/>");
+    ASSERT_TRUE(style);
+    // The first citation names every work of 2000, so the second skips suffix d.
+    std::vector<CslRequest> reqs = {cite(style, {item(0), item(1), item(2), item(3), item(4)}),
+                                    cite(style, {item(0), item(1), item(2), item(4), item(6), item(5)})};
+    auto texts_of = texts(csl_render(entries, reqs, *style, "en"));
+    EXPECT_EQ("(" + texts_of[1] + ")", c.text) << c.citation;
+  }
+  // A citation with a locator keeps its year.
+  auto style = own_style("in-text", "", "disambiguate-add-year-suffix=\"true\" collapse=\"year-suffix\"",
+                         "<group delimiter=\" \"><names variable=\"author\"><name form=\"short\"/></names>"
+                         "<date variable=\"issued\"><date-part name=\"year\"/></date><text variable=\"locator\"/></group>",
+                         "", "<text variable=\"title\"/>");
+  std::vector<CslRequest> reqs = {cite(style, {item(0), item(1), item(2), item(3), item(4)}),
+                                  cite(style, {item(0), CslItem{1, true, false, CslPurpose::None}, item(2)})};
+  EXPECT_EQ(texts(csl_render(entries, reqs, *style, "en"))[1], "Doe 2000a, 2000b <1>, 2000c");
+}
+
+TEST(CslRender, CollapsedNumberRangesTakeTheStylesDelimiter) {
+  auto entries = read_biblatex("@book{a, title = {A}}\n@book{b, title = {B}}\n@book{c, title = {C}}\n"
+                               "@book{d, title = {D}}\n@book{e, title = {E}, pages = {10-12}}\n")
+                     .value();
+  struct Case {
+    const char* citation;
+    const char* terms;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"collapse=\"citation-number\"", "", "1–3, 5"},
+      {"collapse=\"citation-number\" after-collapse-delimiter=\"; \"", "", "1–3; 5"},
+      {"collapse=\"citation-number\"", "<term name=\"citation-range-delimiter\">-</term>", "1-3, 5"},
+      {"", "", "1, 2, 3, 5"},
+  };
+  for (const Case& c : cases) {
+    auto style = own_style("in-text", "", c.citation, "<text variable=\"citation-number\"/>", "",
+                           "<text variable=\"title\"/>", c.terms);
+    ASSERT_TRUE(style);
+    std::vector<CslRequest> reqs = {cite(style, {item(0), item(1), item(2), item(3), item(4)}),
+                                    cite(style, {item(0), item(1), item(2), item(4)})};
+    EXPECT_EQ(texts(csl_render(entries, reqs, *style, "en"))[1], c.text) << c.citation << c.terms;
+  }
+  // Page ranges take the locale's page range delimiter.
+  auto style = own_style("in-text", "", "", "<text variable=\"page\"/>", "", "<text variable=\"title\"/>",
+                         "<term name=\"page-range-delimiter\">-</term>");
+  EXPECT_EQ(texts(csl_render(entries, std::vector<CslRequest>{cite(style, {item(4)})}, *style, "en"))[0], "10-12");
+}
+
+// The given-name rules: which names are expanded (every one, or the first of each
+// citation; all ambiguous ones, or only in citations that read alike) and how far.
+TEST(CslRender, GivenNameDisambiguationRules) {
+  auto entries = read_biblatex("@book{a, author = {Doe, John}, title = {A}, year = 2000}\n"
+                               "@book{b, author = {Doe, Jane}, title = {B}, year = 2000}\n"
+                               "@book{c, author = {Doe, Adam}, title = {C}, year = 2005}\n"
+                               "@book{d, author = {Roe, Bo and Doe, John}, title = {D}, year = 2010}\n")
+                     .value();
+  struct Case {
+    const char* citation;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"", {"Doe 2000", "Doe 2000", "Doe 2005", "Roe and Doe 2010"}},
+      {"disambiguate-add-givenname=\"true\"", {"John Doe 2000", "Jane Doe 2000", "Doe 2005", "Roe and Doe 2010"}},
+      {"disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"by-cite\"",
+       {"John Doe 2000", "Jane Doe 2000", "Doe 2005", "Roe and Doe 2010"}},
+      {"disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"all-names\"",
+       {"John Doe 2000", "Jane Doe 2000", "A. Doe 2005", "Roe and John Doe 2010"}},
+      {"disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"all-names-with-initials\"",
+       {"J. Doe 2000", "J. Doe 2000", "A. Doe 2005", "Roe and J. Doe 2010"}},
+      {"disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"primary-name\"",
+       {"John Doe 2000", "Jane Doe 2000", "A. Doe 2005", "Roe and Doe 2010"}},
+      {"disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"primary-name-with-initials\"",
+       {"J. Doe 2000", "J. Doe 2000", "A. Doe 2005", "Roe and Doe 2010"}},
+  };
+  for (const Case& c : cases) {
+    auto style = own_style("in-text", "", c.citation,
+                           "<group delimiter=\" \"><names variable=\"author\"><name form=\"short\" and=\"text\" "
+                           "initialize-with=\". \"/></names><date variable=\"issued\"><date-part name=\"year\"/></date></group>",
+                           "", "<text variable=\"title\"/>");
+    ASSERT_TRUE(style);
+    std::vector<CslRequest> reqs;
+    for (std::size_t i = 0; i < entries.size(); ++i) reqs.push_back(cite(style, {item(i)}));
+    EXPECT_EQ(texts(csl_render(entries, reqs, *style, "en")), c.texts) << c.citation;
+  }
+  // Without initials, the first step is the whole given name; a long name that is
+  // initialized has only that step.
+  auto plain = own_style("in-text", "", "disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"all-names\"",
+                         "<names variable=\"author\"><name form=\"short\"/></names>", "", "<text variable=\"title\"/>");
+  auto initialized = own_style("in-text", "", "disambiguate-add-givenname=\"true\" givenname-disambiguation-rule=\"all-names\"",
+                               "<names variable=\"author\"><name initialize-with=\". \"/></names>", "", "<text variable=\"title\"/>");
+  std::vector<CslRequest> reqs = {cite(plain, {item(0)}), cite(plain, {item(2)})};
+  EXPECT_EQ(texts(csl_render(entries, reqs, *plain, "en")), (std::vector<std::string>{"John Doe", "Adam Doe"}));
+  reqs = {cite(initialized, {item(0)}), cite(initialized, {item(1)}), cite(initialized, {item(2)})};
+  EXPECT_EQ(texts(csl_render(entries, reqs, *initialized, "en")),
+            (std::vector<std::string>{"John Doe", "Jane Doe", "A. Doe"}));
+}
+
+// Styles of the distribution's collection, built in or read from their files.
+std::shared_ptr<const CslStyle> distributed(std::string_view name) {
+  if (auto i = find_builtin_citation_style(name)) return csl_archive_style(*i);
+  std::ifstream in("/usr/share/citation-style-language/styles/" + std::string(name) + ".csl", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto style = load_csl_style_text(text);
+  EXPECT_TRUE(style.has_value()) << name;
+  return style ? *style : nullptr;
+}
+
+TEST(CslRender, RealStylesCollapseSubstituteAndExpandNames) {
+  auto entries = read_biblatex("@book{a, author = {Doe, Ann}, title = {Alpha}, publisher = {P}, year = 2000}\n"
+                               "@book{b, author = {Doe, Ann}, title = {Beta}, publisher = {P}, year = 2000}\n"
+                               "@book{c, author = {Doe, Ann}, title = {Gamma}, publisher = {P}, year = 2000}\n"
+                               "@book{d, author = {Doe, Ann and Roe, Bo}, title = {Delta}, publisher = {P}, year = 2001}\n"
+                               "@book{e, author = {Doe, John}, title = {Epsilon}, publisher = {P}, year = 2003}\n")
+                     .value();
+  struct Case {
+    const char* style;
+    std::vector<std::string> citations;
+    std::vector<std::string> references;
+  };
+  // Ranged suffixes; suffixes after "," and the partial-each substitute; names expanded
+  // to initials for the first name of a citation, and complete substitutes; every name
+  // (all-names).
+  const Case cases[] = {
+      {"annual-reviews-author-date", {"(Doe 2000a–c)", "(Doe 2003)", "(Doe & Roe 2001)"}, {}},
+      {"american-meteorological-society",
+       {"(Doe 2000a,b,c)", "(Doe 2003)", "(Doe and Roe 2001)"},
+       {"Doe, A., 2000a: Alpha. P,.", "——, 2000b: Beta. P,.", "——, 2000c: Gamma. P,.", "——, and B. Roe, 2001: Delta. P,.",
+        "Doe, J., 2003: Epsilon. P,."}},
+      {"chicago-author-date",
+       {"(A. Doe 2000a, 2000b, 2000c)", "(J. Doe 2003)", "(A. Doe and Roe 2001)"},
+       {"Doe, Ann. 2000a. Alpha. P.", "———. 2000b. Beta. P.", "———. 2000c. Gamma. P.", "Doe, Ann, and Bo Roe. 2001. Delta. P.",
+        "Doe, John. 2003. Epsilon. P."}},
+      {"journal-of-wildlife-diseases",
+       {},
+       {"Doe A. 2000a. Alpha. P.", "———. 2000b. Beta. P.", "———. 2000c. Gamma. P.", "Doe A, Roe B. 2001. Delta. P.",
+        "Doe J. 2003. Epsilon. P."}},
+      {"institut-francais-darcheologie-orientale-en",
+       {"A. Doe\u00A02000a\u00A0; A. Doe\u00A02000b\u00A0; A. Doe\u00A02000c.", "J. Doe\u00A02003.", "A. Doe, Roe\u00A02001."},
+       {}},
+  };
+  for (const Case& c : cases) {
+    auto style = distributed(c.style);
+    ASSERT_TRUE(style) << c.style;
+    std::vector<CslRequest> reqs = {cite(style, {item(0), item(1), item(2)}), cite(style, {item(4)}), cite(style, {item(3)})};
+    auto out = csl_render(entries, reqs, *style, "en");
+    if (!c.citations.empty()) EXPECT_EQ(texts(out), c.citations) << c.style;
+    if (!c.references.empty()) EXPECT_EQ(reference_texts(out), c.references) << c.style;
+  }
 }
 
 TEST(CslRender, NearNotesWithinTheDistance) {
@@ -194,6 +404,49 @@ TEST(CslRender, NearNotesWithinTheDistance) {
                                   cite(style, {item(2)}), cite(style, {item(3)}), cite(style, {item(0)})};
   EXPECT_EQ(texts(csl_render(entries, reqs, *style, "en")),
             (std::vector<std::string>{"first", "first", "near", "near", "first", "first", "far"}));
+}
+
+// A sort key's macro sorts names family first, within the key's own name limits.
+TEST(CslRender, SortKeysWriteNamesFamilyFirst) {
+  auto entries = read_biblatex("@book{a, author = {Zed, Adam}, title = {A}}\n"
+                               "@book{b, author = {Abe, Zoe and Xu, Bo}, title = {B}}\n"
+                               "@book{c, author = {Abe, Zoe and Lu, Cy}, title = {C}}\n")
+                     .value();
+  auto style_with = [](std::string_view key) {
+    return parse_csl_style(
+               "<style xmlns=\"http://purl.org/net/xbiblio/csl\" class=\"in-text\" version=\"1.0\">"
+               "<info><title>Sorted</title><id>sorted</id></info>"
+               "<macro name=\"names\"><names variable=\"author\"><name/></names></macro>"
+               "<citation><layout><text variable=\"title\"/></layout></citation>"
+               "<bibliography><sort>" + std::string(key) + "</sort><layout><text variable=\"title\"/></layout></bibliography></style>")
+        .value();
+  };
+  auto keys = [&](std::string_view key) {
+    auto style = style_with(key);
+    auto out = csl_render(entries, std::vector<CslRequest>{cite(style, {item(0), item(1), item(2)})}, *style, "en");
+    std::vector<std::string> k;
+    for (const auto& b : out.bibliography->items) k.push_back(b.key);
+    return k;
+  };
+  EXPECT_EQ(keys("<key macro=\"names\"/>"), (std::vector<std::string>{"c", "b", "a"}));
+  // Only the first name counts: b and c tie and keep their order.
+  EXPECT_EQ(keys("<key macro=\"names\" names-min=\"1\" names-use-first=\"1\"/>"), (std::vector<std::string>{"b", "c", "a"}));
+}
+
+TEST(CslRender, IbidPositions) {
+  auto entries = four_works();
+  auto style = own_style("note", "", "",
+                         "<choose><if position=\"ibid-with-locator\"><text value=\"ibid-loc\"/></if>"
+                         "<else-if position=\"ibid\"><text value=\"ibid\"/></else-if>"
+                         "<else-if position=\"subsequent\"><text value=\"sub\"/></else-if><else><text value=\"first\"/></else></choose>",
+                         "", "<text variable=\"title\"/>");
+  ASSERT_TRUE(style);
+  CslItem with_locator{0, true, false, CslPurpose::None};
+  std::vector<CslRequest> reqs = {cite(style, {item(0)}), cite(style, {item(0)}), cite(style, {with_locator}),
+                                  cite(style, {item(0)}), cite(style, {item(1)}), cite(style, {item(0)}),
+                                  cite(style, {item(1), item(1)})};
+  EXPECT_EQ(texts(csl_render(entries, reqs, *style, "en")),
+            (std::vector<std::string>{"first", "ibid", "ibid-loc", "sub", "first", "sub", "sub, ibid"}));
 }
 
 TEST(CslRender, FormattingAndLinksComeAsRuns) {
