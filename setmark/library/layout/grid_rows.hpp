@@ -80,7 +80,7 @@ inline constexpr ElementFieldSpec kVLineRows[] = {
                    "The position at which the line is placed, given its column (`x`) - either `{start}` to draw before "
                    "it or `{end}` to draw after it.",
                    checked_field<cast_outer_h_alignment>),
-        kFormLinePosition),
+        kFormOuterHPosition),
 };
 
 // `gutter` gives both gutters where they are not given themselves.
