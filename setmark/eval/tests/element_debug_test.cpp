@@ -118,8 +118,9 @@ TEST(FieldFormDebugText, TableFieldsShowTheGridKinds) {
 
 // The attachment of a spacing is set by show rules only; it prints as a settable flag.
 TEST(FieldFormDebugText, AttachedSpacing) {
+  Debug d;
   const TableElementKind* v = table_element_kind("global", "v");
-  Content attached = v->make({{"amount", ScriptValue(Length{Scalar{2}, Scalar{0}})}, {"attach", ScriptValue(true)}});
+  Content attached = v->make({{"amount", d.value("2pt")}, {"attach", ScriptValue(true)}});
   EXPECT_EQ(debug_format_script_value(ScriptValue(attached)), "VElem { amount: Rel(2pt), weak: None, attach: Some(true) }");
 }
 
@@ -143,7 +144,7 @@ TEST(FieldFormDebugText, ShapesCurvesAndTags) {
        "stroke: Some(Custom(Sides { left: None, top: Some(None), right: None, bottom: None })), "
        "radius: Some(Corners { top_left: Some(2pt), top_right: None, bottom_right: None, bottom_left: None }), "
        "inset: Some(Sides { left: Some(1pt), top: None, right: Some(1pt), bottom: None }), outset: None, "
-       "body: Some(\"a\") }"},
+       "body: Some(Some(\"a\")) }"},
       {"rect(height: auto, radius: 3pt)",
        "RectElem { width: None, height: Some(Auto), fill: None, stroke: None, "
        "radius: Some(Corners::splat(Some(3pt))), inset: None, outset: None, body: None }"},
