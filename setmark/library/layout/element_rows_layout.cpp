@@ -100,28 +100,8 @@ constexpr ElementFieldSpec kStack[] = {
               kFormStackChildren),
 };
 
-constexpr ElementFieldSpec kGrid[] = {
-    with_form(spec_named("columns", in_tracks, default_empty_array, "The column sizes.", kFieldTracks), kFormTracks),
-    with_form(spec_named("rows", in_tracks, default_empty_array, "The row sizes.", kFieldTracks), kFormTracks),
-    with_form(spec_named("column-gutter", in_tracks, default_empty_array, "The gaps between columns.", kFieldTracks),
-              kFormTracks),
-    with_form(spec_named("row-gutter", in_tracks, default_empty_array, "The gaps between rows.", kFieldTracks),
-              kFormTracks),
-    with_form(spec_named("fill", in_cell_fill, default_none, "How to fill the cells.", field_celled_paint),
-              kFormCelledFill),
-    with_form(
-        spec_named("align", in_cell_align, default_auto, "How to align the cells' content.", field_celled_alignment),
-        kFormCelledAlign),
-    with_form(
-        spec_named("stroke", in_cell_stroke, default_empty_sides, "How to stroke the cells.", field_celled_stroke),
-        kFormCelledStroke),
-    with_form(spec_named("inset", in_cell_inset, default_empty_sides, "How much to pad the cells' content.",
-                         field_celled_rel_sides),
-              kFormCelledInset),
-    with_form(spec_variadic("children", in_content, "The contents of the grid cells, plus any extra grid lines.",
-                            cast_grid_child),
-              kFormGridChildren),
-};
+constexpr auto kGrid = grid_family_rows(default_empty_sides, default_empty_sides,
+                                        "The contents of the grid cells, plus any extra grid lines.", cast_grid_child);
 constexpr ElementFieldSpec kGridHeader[] = {
     spec_named("repeat", in_bool, default_true, "Whether this header should be repeated across pages."),
     with_form(spec_variadic("children", in_content, "The cells and lines within the header.", cast_grid_item),

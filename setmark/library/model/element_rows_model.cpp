@@ -348,31 +348,10 @@ constexpr ElementFieldSpec kParLine[] = {
         kFormNumberingScope),
 };
 
-constexpr ElementFieldSpec kTable[] = {
-    with_form(spec_named("columns", in_tracks, default_empty_array, "The column sizes.", kFieldTracks), kFormTracks),
-    with_form(spec_named("rows", in_tracks, default_empty_array, "The row sizes.", kFieldTracks), kFormTracks),
-    with_form(spec_named("column-gutter", in_tracks, default_empty_array, "The gaps between columns.", kFieldTracks),
-              kFormTracks),
-    with_form(spec_named("row-gutter", in_tracks, default_empty_array, "The gaps between rows.", kFieldTracks),
-              kFormTracks),
-    with_form(spec_named("fill", in_cell_fill, default_none, "How to fill the cells.", field_celled_paint),
-              kFormCelledFill),
-    with_form(
-        spec_named("align", in_cell_align, default_auto, "How to align the cells' content.", field_celled_alignment),
-        kFormCelledAlign),
-    with_form(
-        spec_named("stroke", in_cell_stroke, default_unset_stroke, "How to stroke the cells.", field_celled_stroke),
-        kFormCelledStroke),
-    with_form(spec_named("inset", in_cell_inset, default_inset_5pt, "How much to pad the cells' content.",
-                         field_celled_rel_sides),
-              kFormCelledInset),
-    with_form(
-        spec_variadic("children", in_content,
-                      "The contents of the table cells, plus any extra table lines specified with the table.hline and "
-                      "table.vline elements.",
-                      cast_table_entry),
-        kFormGridChildren),
-};
+constexpr auto kTable = grid_family_rows(default_unset_stroke, default_inset_5pt,
+                                         "The contents of the table cells, plus any extra table lines specified with "
+                                         "the table.hline and table.vline elements.",
+                                         cast_table_entry);
 constexpr ElementFieldSpec kTableHeaderFooter[] = {
     spec_named("repeat", in_bool, default_true, "Whether this part should be repeated across pages."),
     with_form(spec_variadic("children", in_content, "The cells and lines within this part.", cast_table_item),
