@@ -1,11 +1,15 @@
-// The debug text of grid, spacing, stack and column elements and of the style properties
-// their set rules store: track sizes, per-cell settings, children, per-side records and
-// spacings each in their own form; the properties hash by their form.
+// The debug text of grid, table, spacing, stack, column, shape, curve and tag elements
+// and of the style properties their set rules store: track sizes, per-cell settings,
+// children, per-side records, spacings, strokes and points each in their own form; the
+// properties hash by their form.
 #include <gtest/gtest.h>
 
 #include "eval/tests/helpers.hpp"
 #include "library/foundations/debug_text.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/foundations/field_debug_forms.hpp"
+#include "library/layout/field_forms.hpp"
+#include "library/layout/tag_element.hpp"
 
 namespace setmark::test {
 namespace {
@@ -88,7 +92,7 @@ TEST(FieldFormDebugText, SpacingStackAndColumns) {
     const char* debug;
   } cases[] = {
       {"h(1fr)", "HElem { amount: Fr(1.0fr), weak: None }"},
-      {"v(50% + 1pt, weak: true)", "VElem { amount: Rel(50.0% + 1pt), weak: Some(true) }"},
+      {"v(50% + 1pt, weak: true)", "VElem { amount: Rel(50.0% + 1pt), weak: Some(true), attach: None }"},
       {"stack(dir: ltr, spacing: none, 1pt, [a], 2fr)",
        "StackElem { dir: Some(LTR), spacing: Some(None), children: [Rel(1pt), \"a\", Fr(2.0fr)] }"},
       {"stack(spacing: 1em)", "StackElem { dir: None, spacing: Some(Some(Rel(1em))), children: [] }"},
@@ -97,6 +101,114 @@ TEST(FieldFormDebugText, SpacingStackAndColumns) {
       {"colbreak()", "ColbreakElem { weak: None }"},
   };
   for (const Case& c : cases) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
+}
+
+TEST(FieldFormDebugText, TableFieldsShowTheGridKinds) {
+  Debug d;
+  EXPECT_EQ(d.element("table(columns: 2, fill: (red,), table.header[a], [b])"),
+            "TableElem { columns: Some(TrackSizings([Auto, Auto])), rows: None, column_gutter: None, "
+            "row_gutter: None, fill: Some(Array([Some(Rgb(1.0, 0.254902, 0.211765, 1.0))])), align: None, "
+            "stroke: None, inset: None, children: [Header(TableHeader { repeat: None, children: [Cell(TableCell { "
+            "body: \"a\", x: None, y: None, colspan: None, rowspan: None, fill: None, align: None, inset: None, "
+            "stroke: None, breakable: None })] }), Item(Cell(TableCell { body: \"b\", x: None, y: None, colspan: None, "
+            "rowspan: None, fill: None, align: None, inset: None, stroke: None, breakable: None }))] }");
+  EXPECT_EQ(debug_format_styles(d.set("global", "table", "inset: 2pt, align: left")),
+            "[Set(table.align: Value(Custom(H(Left)))), Set(table.inset: Value(Sides::splat(Some(2pt))))]");
+}
+
+// The attachment of a spacing is set by show rules only; it prints as a settable flag.
+TEST(FieldFormDebugText, AttachedSpacing) {
+  Debug d;
+  const TableElementKind* v = table_element_kind("global", "v");
+  Content attached = v->make({{"amount", d.value("2pt")}, {"attach", ScriptValue(true)}});
+  EXPECT_EQ(debug_format_script_value(ScriptValue(attached)), "VElem { amount: Rel(2pt), weak: None, attach: Some(true) }");
+}
+
+TEST(FieldFormDebugText, ShapesCurvesAndTags) {
+  Debug d;
+  struct Case {
+    const char* code;
+    const char* debug;
+  } cases[] = {
+      {"rect()",
+       "RectElem { width: None, height: None, fill: None, stroke: None, radius: None, inset: None, outset: None, "
+       "body: None }"},
+      // Unset, none and auto are distinct states; a stroke for all sides is one splat.
+      {"rect(fill: none, stroke: auto, outset: 0pt)",
+       "RectElem { width: None, height: None, fill: Some(None), stroke: Some(Auto), radius: None, inset: None, "
+       "outset: Some(Sides::splat(Some(0pt))), body: None }"},
+      {"square(width: 50% + 1pt, height: 1fr, fill: red, stroke: (top: none), radius: (top-left: 2pt), "
+       "inset: (x: 1pt))[a]",
+       "SquareElem { width: Some(Custom(50.0% + 1pt)), height: Some(Fr(1.0fr)), "
+       "fill: Some(Some(Rgb(1.0, 0.254902, 0.211765, 1.0))), "
+       "stroke: Some(Custom(Sides { left: None, top: Some(None), right: None, bottom: None })), "
+       "radius: Some(Corners { top_left: Some(2pt), top_right: None, bottom_right: None, bottom_left: None }), "
+       "inset: Some(Sides { left: Some(1pt), top: None, right: Some(1pt), bottom: None }), outset: None, "
+       "body: Some(Some(\"a\")) }"},
+      {"rect(height: auto, radius: 3pt)",
+       "RectElem { width: None, height: Some(Auto), fill: None, stroke: None, "
+       "radius: Some(Corners::splat(Some(3pt))), inset: None, outset: None, body: None }"},
+      {"ellipse(width: auto, stroke: none)",
+       "EllipseElem { width: Some(Auto), height: None, fill: None, stroke: Some(Custom(None)), inset: None, "
+       "outset: None, body: None }"},
+      {"circle(stroke: auto)",
+       "CircleElem { width: None, height: None, fill: None, stroke: Some(Auto), inset: None, outset: None, "
+       "body: None }"},
+      {"curve(fill-rule: \"even-odd\", curve.move((1pt, 50%)), curve.line((2pt, 3pt), relative: true), "
+       "curve.close(mode: \"straight\"))",
+       "CurveElem { fill: None, fill_rule: Some(EvenOdd), stroke: None, components: ["
+       "Move(CurveMove { start: Axes(1pt, 50.0%), relative: None }), "
+       "Line(CurveLine { end: Axes(2pt, 3pt), relative: Some(true) }), "
+       "Close(CurveClose { mode: Some(Straight) })] }"},
+      {"curve.quad(auto, (1pt, 2pt))", "CurveQuad { control: Auto, end: Axes(1pt, 2pt), relative: None }"},
+      {"curve.quad(none, (1pt, 2pt))", "CurveQuad { control: Custom(None), end: Axes(1pt, 2pt), relative: None }"},
+      {"curve.quad((0pt, 0pt), (1pt, 2pt))",
+       "CurveQuad { control: Custom(Some(Axes(0pt, 0pt))), end: Axes(1pt, 2pt), relative: None }"},
+      {"curve.cubic(none, (1pt, 2pt), (3pt, 4pt))",
+       "CurveCubic { control_start: None, control_end: Some(Axes(1pt, 2pt)), end: Axes(3pt, 4pt), relative: None }"},
+      {"curve.cubic(auto, none, (3pt, 4pt))",
+       "CurveCubic { control_start: Some(Auto), control_end: None, end: Axes(3pt, 4pt), relative: None }"},
+      {"curve.cubic((1pt, 1pt), none, (3pt, 4pt))",
+       "CurveCubic { control_start: Some(Custom(Axes(1pt, 1pt))), control_end: None, end: Axes(3pt, 4pt), "
+       "relative: None }"},
+      {"curve.close()", "CurveClose { mode: None }"},
+      {"polygon(fill-rule: \"non-zero\", stroke: none)",
+       "PolygonElem { fill: None, fill_rule: Some(NonZero), stroke: Some(Custom(None)), vertices: [] }"},
+      {"box(stroke: 1pt, inset: 2pt, radius: (rest: 1pt))[a]",
+       "BoxElem { width: None, height: None, baseline: None, fill: None, "
+       "stroke: Some(Sides::splat(Some(Some(Stroke1pt)))), radius: Some(Corners::splat(Some(1pt))), "
+       "inset: Some(Sides::splat(Some(2pt))), outset: None, clip: None, body: Some(\"a\") }"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
+
+  Content heading = d.value("heading[a]").as<Content>();
+  EXPECT_EQ(debug_format_script_value(ScriptValue(tag_element(Tag::start(heading, 7)))), "TagElem(Start(heading))");
+  EXPECT_EQ(debug_format_script_value(ScriptValue(tag_element(Tag::end(Location{}, 7)))), "TagElem(End)");
+
+  EXPECT_EQ(debug_format_styles(d.set("global", "rect", "stroke: 1pt, fill: none")),
+            "[Set(rect.fill: None), Set(rect.stroke: Custom(Sides::splat(Some(Some(Stroke1pt)))))]");
+  EXPECT_EQ(debug_format_styles(d.set("global", "curve", "fill-rule: \"even-odd\"")), "[Set(curve.fill-rule: EvenOdd)]");
+  EXPECT_EQ(debug_format_styles(d.set("elem:curve", "close", "mode: \"smooth\"")), "[Set(close.mode: Smooth)]");
+}
+
+// Each setting type hashes after its own word: the same value under two types feeds two
+// different sequences, and unset differs from a set default.
+TEST(FieldFormDebugText, SettingTypesHashApart) {
+  auto hash_of = [](const FieldValueForm* form, const ScriptValue& v) {
+    Hasher128 h;
+    form->ops().hash(&v, h);
+    return h.finish();
+  };
+  ScriptValue pt(Length{Scalar{1}, Scalar{0}});
+  EXPECT_NE(hash_of(kFormRelative, pt), hash_of(kFormSidesRel, pt));
+  ScriptValue top = Debug().value("top");
+  EXPECT_NE(hash_of(kFormLinePosition, top), hash_of(kFormOuterHPosition, top));
+  ScriptValue paged = Debug().value("\"paged\"");
+  EXPECT_NE(hash_of(kFormExportTarget, paged), hash_of(kFormNumberingScope, paged));
+  EXPECT_NE(hash_of(kFormAlignment, top), hash_of(kFormEquationNumberAlign, top));
+  std::string text;
+  kFormExportTarget->debug(paged, text);
+  EXPECT_EQ(text, "Paged");
 }
 
 TEST(FieldFormDebugText, SetRulePropertiesPrintAndHashByTheirForm) {

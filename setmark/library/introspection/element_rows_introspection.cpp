@@ -18,8 +18,14 @@ AcceptedInput in_counter_key() {
 }
 
 constexpr ElementFieldSpec kTag[] = {spec_internal("tag")};
+// TagElem(Start(heading)), TagElem(End): the tag alone, without its field's name.
+void debug_tag_element(const TableElementPayload& payload, std::string& out) {
+  out += "TagElem(";
+  if (const ScriptValue* tag = payload.find(0)) out += debug_format_script_value(*tag);
+  out += ")";
+}
 constexpr ElementFieldSpec kTarget[] = {
-    spec_named("target", in_target, default_str_paged, "The compilation target."),
+    with_form(spec_named("target", in_target, default_str_paged, "The compilation target."), kFormExportTarget),
 };
 constexpr ElementFieldSpec kStateUpdate[] = {
     spec_required("key", in_str, "The state's key."),
@@ -41,7 +47,7 @@ constexpr ElementFieldSpec kPrefixInfo[] = {
 };
 
 const ElementSpec kIntrospectionSpecs[] = {
-    {"none", "tag", kTag},
+    {.owner = "none", .name = "tag", .fields = kTag, .debug = debug_tag_element},
     {.owner = "none", .name = "target", .fields = kTarget, .debug_name = "TargetElem"},
     {"none", "state-update", kStateUpdate},
     {"none", "counter-update", kCounterUpdate},

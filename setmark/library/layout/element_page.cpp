@@ -1,5 +1,7 @@
 #include "library/layout/element_page.hpp"
 
+#include "library/foundations/field_debug_forms.hpp"
+
 #include <cmath>
 #include <mutex>
 
@@ -10,6 +12,7 @@
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/def_fields.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/foundations/layout_values.hpp"
 #include "library/layout/paper.hpp"
 #include "library/foundations/param_desc.hpp"
@@ -267,7 +270,12 @@ Result<Styles> page_set_rule(EngineContext&, Arguments& args) {
   SETMARK_TRY(supplement, take_named<cast_auto_content_or_none>(args, "supplement"));
   if (supplement) push(8, std::move(*supplement));
   SETMARK_TRY(number_align, take_named<cast_page_number_align>(args, "number-align"));
-  if (number_align) push(9, std::move(*number_align));
+  // The number alignment hashes after its own type word.
+  if (number_align)
+    styles = styles_push_property(std::move(styles),
+                                  StyleProperty{PropertyBox(new ScriptValue(std::move(*number_align)),
+                                                            &kFormPageNumberAlign->ops()),
+                                                &r, Span::detached(), 9, false, false});
   SETMARK_TRY(header, take_named<cast_auto_content_or_none>(args, "header"));
   if (header) push(10, std::move(*header));
   SETMARK_TRY(header_ascent, take_named_relative(args, "header-ascent"));

@@ -24,7 +24,8 @@ constexpr ElementFieldSpec kV[] = {
     with_form(spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
               kFormSpacing),
     spec_named("weak", in_bool, default_false, "If `{true}`, the spacing collapses at the start or end of a flow."),
-    spec_internal("attach"),
+    // Set only by show rules (between term items): kept in a paragraph's grouping.
+    with_form(spec_internal("attach"), kFormSome),
 };
 constexpr ElementFieldSpec kH[] = {
     with_form(spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
@@ -38,18 +39,21 @@ constexpr ElementFieldSpec kBox[] = {
     spec_named("height", in_relative_auto, default_auto, "The height of the box."),
     spec_named("baseline", in_relative, default_relative_0, "An amount to shift the box's baseline by."),
     spec_named("fill", in_paint_none, default_none, "The box's background color."),
-    spec_named("stroke", in_stroke_none, default_empty_sides, "The box's border color.", field_sides_stroke,
-               fold_sides_stroke_value),
-    spec_named("radius", in_relative_dictionary, default_empty_sides, "How much to round the box's corners.",
-               field_rel_corners, fold_rel_corners_value),
-    spec_named("inset", in_relative_dictionary, default_empty_sides, "How much to pad the box's content.",
-               field_rel_sides, fold_rel_sides_value),
-    spec_named("outset", in_relative_dictionary, default_empty_sides,
-               "How much to expand the box's size without affecting the layout.", field_rel_sides,
-                   fold_rel_sides_value),
+    with_form(spec_named("stroke", in_stroke_none, default_empty_sides, "The box's border color.", field_sides_stroke,
+                         fold_sides_stroke_value),
+              kFormSidesStroke),
+    with_form(spec_named("radius", in_relative_dictionary, default_empty_sides, "How much to round the box's corners.",
+                         field_rel_corners, fold_rel_corners_value),
+              kFormCornersRel),
+    with_form(spec_named("inset", in_relative_dictionary, default_empty_sides, "How much to pad the box's content.",
+                         field_rel_sides, fold_rel_sides_value),
+              kFormSidesRel),
+    with_form(spec_named("outset", in_relative_dictionary, default_empty_sides,
+                         "How much to expand the box's size without affecting the layout.", field_rel_sides,
+                         fold_rel_sides_value),
+              kFormSidesRel),
     spec_named("clip", in_bool, default_false, "Whether to clip the content inside the box."),
-    spec_found_by(spec_positional("body", in_content_none, default_none, "The contents of the box."),
-                  is_body_or_none),
+    spec_found_by(spec_positional("body", in_content_none, default_none, "The contents of the box."), is_body_or_none),
 };
 
 constexpr ElementFieldSpec kBlock[] = {
@@ -57,17 +61,20 @@ constexpr ElementFieldSpec kBlock[] = {
     spec_named("height", in_auto_relative_fraction, default_auto, "The block's height."),
     spec_named("breakable", in_bool, default_true, "Whether the block can be broken and continue on the next page."),
     spec_named("fill", in_paint_none, default_none, "The block's background color."),
-    spec_named("stroke", in_stroke_none, default_empty_sides, "The block's border color.", field_sides_stroke,
-               fold_sides_stroke_value),
-    spec_named("radius", in_relative_dictionary, default_empty_sides, "How much to round the block's corners.",
-               field_rel_corners, fold_rel_corners_value),
-    spec_named("inset", in_relative_dictionary, default_empty_sides, "How much to pad the block's content.",
-               field_rel_sides, fold_rel_sides_value),
-    spec_named("outset", in_relative_dictionary, default_empty_sides,
-               "How much to expand the block's size without affecting the layout.", field_rel_sides,
-                   fold_rel_sides_value),
-    spec_named("above", in_relative_fraction_auto, default_auto,
-               "The spacing between this block and its predecessor."),
+    with_form(spec_named("stroke", in_stroke_none, default_empty_sides, "The block's border color.", field_sides_stroke,
+                         fold_sides_stroke_value),
+              kFormSidesStroke),
+    with_form(spec_named("radius", in_relative_dictionary, default_empty_sides,
+                         "How much to round the block's corners.", field_rel_corners, fold_rel_corners_value),
+              kFormCornersRel),
+    with_form(spec_named("inset", in_relative_dictionary, default_empty_sides, "How much to pad the block's content.",
+                         field_rel_sides, fold_rel_sides_value),
+              kFormSidesRel),
+    with_form(spec_named("outset", in_relative_dictionary, default_empty_sides,
+                         "How much to expand the block's size without affecting the layout.", field_rel_sides,
+                         fold_rel_sides_value),
+              kFormSidesRel),
+    spec_named("above", in_relative_fraction_auto, default_auto, "The spacing between this block and its predecessor."),
     spec_named("below", in_relative_fraction_auto, default_auto, "The spacing between this block and its successor."),
     spec_named("clip", in_bool, default_false, "Whether to clip the content inside the block."),
     spec_named("sticky", in_bool, default_false, "Whether this block must stick to the following one."),
@@ -93,28 +100,8 @@ constexpr ElementFieldSpec kStack[] = {
               kFormStackChildren),
 };
 
-constexpr ElementFieldSpec kGrid[] = {
-    with_form(spec_named("columns", in_tracks, default_empty_array, "The column sizes.", kFieldTracks), kFormTracks),
-    with_form(spec_named("rows", in_tracks, default_empty_array, "The row sizes.", kFieldTracks), kFormTracks),
-    with_form(spec_named("column-gutter", in_tracks, default_empty_array, "The gaps between columns.", kFieldTracks),
-              kFormTracks),
-    with_form(spec_named("row-gutter", in_tracks, default_empty_array, "The gaps between rows.", kFieldTracks),
-              kFormTracks),
-    with_form(spec_named("fill", in_cell_fill, default_none, "How to fill the cells.", field_celled_paint),
-              kFormCelledFill),
-    with_form(
-        spec_named("align", in_cell_align, default_auto, "How to align the cells' content.", field_celled_alignment),
-        kFormCelledAlign),
-    with_form(
-        spec_named("stroke", in_cell_stroke, default_empty_sides, "How to stroke the cells.", field_celled_stroke),
-        kFormCelledStroke),
-    with_form(spec_named("inset", in_cell_inset, default_empty_sides, "How much to pad the cells' content.",
-                         field_celled_rel_sides),
-              kFormCelledInset),
-    with_form(spec_variadic("children", in_content, "The contents of the grid cells, plus any extra grid lines.",
-                            cast_grid_child),
-              kFormGridChildren),
-};
+constexpr auto kGrid = grid_family_rows(default_empty_sides, default_empty_sides,
+                                        "The contents of the grid cells, plus any extra grid lines.", cast_grid_child);
 constexpr ElementFieldSpec kGridHeader[] = {
     spec_named("repeat", in_bool, default_true, "Whether this header should be repeated across pages."),
     with_form(spec_variadic("children", in_content, "The cells and lines within the header.", cast_grid_item),
@@ -157,27 +144,31 @@ constexpr ElementFieldSpec kPlace[] = {
                                   field_auto_alignment),
                   is_alignment_or_auto),
     with_form(spec_named("scope", in_place_scope, default_scope_column,
-               "Relative to which containing scope something is placed."), kFormVariantName),
+                         "Relative to which containing scope something is placed."),
+              kFormVariantName),
     spec_named("float", in_bool, default_false, "Whether the placed element has floating layout."),
     spec_named("clearance", in_length, default_em_1_5,
                "The spacing between the placed element and other elements in a floating layout."),
-    spec_named("dx", in_relative, default_relative_0, "The horizontal displacement of the placed content."),
-    spec_named("dy", in_relative, default_relative_0, "The vertical displacement of the placed content."),
+    with_form(spec_named("dx", in_relative, default_relative_0, "The horizontal displacement of the placed content."),
+              kFormRelative),
+    with_form(spec_named("dy", in_relative, default_relative_0, "The vertical displacement of the placed content."),
+              kFormRelative),
     spec_required("body", in_content, "The content to place."),
 };
 
 constexpr ElementFieldSpec kAlign[] = {
-    spec_found_by(spec_positional("alignment", in_alignment, default_start_top, "The alignment along both axes.",
-                                  field_alignment, fold_alignment_value),
+    spec_found_by(with_form(spec_positional("alignment", in_alignment, default_start_top,
+                                            "The alignment along both axes.", field_alignment, fold_alignment_value),
+                            kFormAlignment),
                   is_alignment_value),
     spec_required("body", in_content, "The content to align."),
 };
 
 constexpr ElementFieldSpec kPad[] = {
-    spec_named("left", in_relative, default_relative_0, "The padding at the left side."),
-    spec_named("top", in_relative, default_relative_0, "The padding at the top side."),
-    spec_named("right", in_relative, default_relative_0, "The padding at the right side."),
-    spec_named("bottom", in_relative, default_relative_0, "The padding at the bottom side."),
+    with_form(spec_named("left", in_relative, default_relative_0, "The padding at the left side."), kFormRelative),
+    with_form(spec_named("top", in_relative, default_relative_0, "The padding at the top side."), kFormRelative),
+    with_form(spec_named("right", in_relative, default_relative_0, "The padding at the right side."), kFormRelative),
+    with_form(spec_named("bottom", in_relative, default_relative_0, "The padding at the bottom side."), kFormRelative),
     spec_required("body", in_content, "The content to pad at the sides."),
 };
 bool is_relative_arg(const ScriptValue& v) { return part_casts::is_relative_kind(v); }
@@ -186,18 +177,21 @@ constexpr std::string_view kHorizontalSides[] = {"left", "right"};
 constexpr std::string_view kVerticalSides[] = {"top", "bottom"};
 constexpr std::string_view kAllSides[] = {"left", "top", "right", "bottom"};
 constexpr ElementFieldSpec kPadExtra[] = {
-    spec_expanding(spec_named("x", in_relative, default_relative_0,
-                              "A shorthand to set `left` and `right` to the same value."),
+    spec_expanding(with_form(spec_named("x", in_relative, default_relative_0,
+                                        "A shorthand to set `left` and `right` to the same value."),
+                             kFormRelative),
                    kHorizontalSides),
-    spec_expanding(spec_named("y", in_relative, default_relative_0,
-                              "A shorthand to set `top` and `bottom` to the same value."),
+    spec_expanding(with_form(spec_named("y", in_relative, default_relative_0,
+                                        "A shorthand to set `top` and `bottom` to the same value."),
+                             kFormRelative),
                    kVerticalSides),
-    spec_expanding(spec_named("rest", in_relative, default_relative_0,
-                              "A shorthand to set all four sides to the same value."),
+    spec_expanding(with_form(spec_named("rest", in_relative, default_relative_0,
+                                        "A shorthand to set all four sides to the same value."),
+                             kFormRelative),
                    kAllSides),
     // A positional relative length: all sides unless `rest` is given (taken either way).
-    spec_unlisted(spec_expanding(spec_positional("rest", in_relative, default_relative_0, {}), kAllSides,
-                                 is_relative_arg)),
+    spec_unlisted(
+        spec_expanding(spec_positional("rest", in_relative, default_relative_0, {}), kAllSides, is_relative_arg)),
 };
 
 constexpr ElementFieldSpec kRepeat[] = {
@@ -208,8 +202,10 @@ constexpr ElementFieldSpec kRepeat[] = {
 };
 
 constexpr ElementFieldSpec kMove[] = {
-    spec_named("dx", in_relative, default_relative_0, "The horizontal displacement of the content."),
-    spec_named("dy", in_relative, default_relative_0, "The vertical displacement of the content."),
+    with_form(spec_named("dx", in_relative, default_relative_0, "The horizontal displacement of the content."),
+              kFormRelative),
+    with_form(spec_named("dy", in_relative, default_relative_0, "The vertical displacement of the content."),
+              kFormRelative),
     spec_required("body", in_content, "The content to move."),
 };
 constexpr ElementFieldSpec kScale[] = {

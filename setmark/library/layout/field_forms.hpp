@@ -2,7 +2,7 @@
 // and columns: how their debug text shows track sizes, per-cell settings, children,
 // per-side records and spacings, and the operations of their set-rule properties.
 #pragma once
-#include "library/foundations/element_table.hpp"
+#include "library/visualize/shape_forms.hpp"
 
 namespace setmark {
 
@@ -14,18 +14,13 @@ void debug_celled_inset(const ScriptValue& v, std::string& out);
 void debug_grid_children(const ScriptValue& v, std::string& out);    // [Header(..), Item(Cell(..))]
 void debug_grid_items(const ScriptValue& v, std::string& out);       // [HLine(..), Cell(..)]
 void debug_auto_index(const ScriptValue& v, std::string& out);       // Auto, Custom(2)
-void debug_none_or(const ScriptValue& v, std::string& out);          // None, Some(..)
 void debug_line_position(const ScriptValue& v, std::string& out);    // Top, Bottom, Start, Left, Right, End
 void debug_cell_fill(const ScriptValue& v, std::string& out);        // Auto, Custom(None), Custom(Some(..))
-void debug_auto_or(const ScriptValue& v, std::string& out);          // Auto, Custom(..)
 void debug_cell_inset(const ScriptValue& v, std::string& out);       // Auto, Custom(Sides..)
-void debug_sides_rel_value(const ScriptValue& v, std::string& out);  // Sides::splat(Some(5pt)), Sides { .. }
-void debug_sides_stroke_value(const ScriptValue& v, std::string& out);
 void debug_spacing(const ScriptValue& v, std::string& out);          // Rel(1pt), Fr(1fr)
 void debug_stack_spacing(const ScriptValue& v, std::string& out);    // None, Some(Rel(..))
 void debug_stack_children(const ScriptValue& v, std::string& out);   // [Rel(..), TextElem { .. }]
 void debug_direction(const ScriptValue& v, std::string& out);        // LTR, RTL, TTB, BTT
-void debug_relative_value(const ScriptValue& v, std::string& out);   // 50.0% + 1pt
 
 inline constexpr const FieldValueForm* kFormTracks = &kFieldValueForm<&debug_track_sizings, 0x536d4754726b7301>;
 inline constexpr const FieldValueForm* kFormCelledFill = &kFieldValueForm<&debug_celled_fill, 0x536d4743656c0102>;
@@ -35,16 +30,15 @@ inline constexpr const FieldValueForm* kFormCelledInset = &kFieldValueForm<&debu
 inline constexpr const FieldValueForm* kFormGridChildren = &kFieldValueForm<&debug_grid_children, 0x536d474368696c06>;
 inline constexpr const FieldValueForm* kFormGridItems = &kFieldValueForm<&debug_grid_items, 0x536d474974656d07>;
 inline constexpr const FieldValueForm* kFormAutoIndex = &kFieldValueForm<&debug_auto_index, 0x536d41496e647808>;
-inline constexpr const FieldValueForm* kFormNoneOr = &kFieldValueForm<&debug_none_or, 0x536d4e6f6e654f09>;
+// Top or bottom (horizontal lines, captions); start, left, right or end (vertical lines,
+// line number margins): two setting types, each hashed after its own word.
 inline constexpr const FieldValueForm* kFormLinePosition = &kFieldValueForm<&debug_line_position, 0x536d4c696e50730a>;
+inline constexpr const FieldValueForm* kFormOuterHPosition = &kFieldValueForm<&debug_line_position, 0x536d4c696e507314>;
 inline constexpr const FieldValueForm* kFormCellFill = &kFieldValueForm<&debug_cell_fill, 0x536d43656c46690b>;
-inline constexpr const FieldValueForm* kFormAutoOr = &kFieldValueForm<&debug_auto_or, 0x536d4175746f4f0c>;
 inline constexpr const FieldValueForm* kFormCellInset = &kFieldValueForm<&debug_cell_inset, 0x536d43656c496e0d>;
-inline constexpr const FieldValueForm* kFormSidesStroke = &kFieldValueForm<&debug_sides_stroke_value, 0x536d53645374720e>;
 inline constexpr const FieldValueForm* kFormSpacing = &kFieldValueForm<&debug_spacing, 0x536d53706163650f>;
 inline constexpr const FieldValueForm* kFormStackSpacing = &kFieldValueForm<&debug_stack_spacing, 0x536d537453706110>;
 inline constexpr const FieldValueForm* kFormStackChildren = &kFieldValueForm<&debug_stack_children, 0x536d537443686911>;
 inline constexpr const FieldValueForm* kFormDirection = &kFieldValueForm<&debug_direction, 0x536d446972656312>;
-inline constexpr const FieldValueForm* kFormRelative = &kFieldValueForm<&debug_relative_value, 0x536d52656c617413>;
 
 }  // namespace setmark

@@ -1,6 +1,8 @@
 // The field rows that grids and tables share: track sizes, cells and lines. The two
 // element families differ only in their children's casts and their defaults.
 #pragma once
+#include <array>
+
 #include "library/foundations/arg_casts.hpp"
 #include "library/foundations/arg_instances.hpp"
 #include "library/layout/cast_layout.hpp"
@@ -13,6 +15,31 @@ namespace setmark {
 
 // Track sizes read back as an array (`columns: 2` is two autos).
 inline constexpr FieldCast kFieldTracks = cast_track_list_field;
+
+// The fields of a grid or a table: the track sizes, the per-cell settings (the two
+// differ in the defaults of stroke and inset) and the children.
+constexpr std::array<ElementFieldSpec, 9> grid_family_rows(DefaultRoutine stroke_default, DefaultRoutine inset_default,
+                                                           std::string_view children_docs, FieldCast children_cast) {
+  return {
+      with_form(spec_named("columns", in_tracks, default_empty_array, "The column sizes.", kFieldTracks), kFormTracks),
+      with_form(spec_named("rows", in_tracks, default_empty_array, "The row sizes.", kFieldTracks), kFormTracks),
+      with_form(spec_named("column-gutter", in_tracks, default_empty_array, "The gaps between columns.", kFieldTracks),
+                kFormTracks),
+      with_form(spec_named("row-gutter", in_tracks, default_empty_array, "The gaps between rows.", kFieldTracks),
+                kFormTracks),
+      with_form(spec_named("fill", in_cell_fill, default_none, "How to fill the cells.", field_celled_paint),
+                kFormCelledFill),
+      with_form(
+          spec_named("align", in_cell_align, default_auto, "How to align the cells' content.", field_celled_alignment),
+          kFormCelledAlign),
+      with_form(spec_named("stroke", in_cell_stroke, stroke_default, "How to stroke the cells.", field_celled_stroke),
+                kFormCelledStroke),
+      with_form(spec_named("inset", in_cell_inset, inset_default, "How much to pad the cells' content.",
+                           field_celled_rel_sides),
+                kFormCelledInset),
+      with_form(spec_variadic("children", in_content, children_docs, children_cast), kFormGridChildren),
+  };
+}
 
 inline constexpr ElementFieldSpec kCellRows[] = {
     spec_required("body", in_content, "The cell's body."),
@@ -80,7 +107,7 @@ inline constexpr ElementFieldSpec kVLineRows[] = {
                    "The position at which the line is placed, given its column (`x`) - either `{start}` to draw before "
                    "it or `{end}` to draw after it.",
                    checked_field<cast_outer_h_alignment>),
-        kFormLinePosition),
+        kFormOuterHPosition),
 };
 
 // `gutter` gives both gutters where they are not given themselves.

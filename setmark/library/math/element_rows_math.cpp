@@ -8,6 +8,7 @@
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/diagnostic.hpp"
 #include "library/layout/cast_layout.hpp"
+#include "library/visualize/shape_forms.hpp"
 #include "library/visualize/visualize_rows.hpp"
 
 namespace setmark {
@@ -177,18 +178,20 @@ constexpr ElementFieldSpec kBinom[] = {
 };
 constexpr ElementFieldSpec kVec[] = {
     spec_named("delim", in_delimiter, default_paren_delims, "The delimiter to use.", field_delimiter_pair),
-    spec_named("align", in_alignment, default_align_center, "The horizontal alignment that each element should have.",
-               field_h_alignment),
-    spec_named("gap", in_relative, default_em_0_2, "The gap between elements."),
+    with_form(spec_named("align", in_alignment, default_align_center,
+                         "The horizontal alignment that each element should have.", field_h_alignment),
+              kFormHAlignment),
+    with_form(spec_named("gap", in_relative, default_em_0_2, "The gap between elements."), kFormRelative),
     spec_variadic("children", in_content, "The elements of the vector."),
 };
 constexpr ElementFieldSpec kMat[] = {
     spec_named("delim", in_delimiter, default_paren_delims, "The delimiter to use.", field_delimiter_pair),
-    spec_named("align", in_alignment, default_align_center,
-               "The horizontal alignment that each cell should have.", field_h_alignment),
+    with_form(spec_named("align", in_alignment, default_align_center,
+                         "The horizontal alignment that each cell should have.", field_h_alignment),
+              kFormHAlignment),
     spec_named("augment", in_augment, default_none, "Draws augmentation lines in a matrix.", field_augment_or_none),
-    spec_named("row-gap", in_relative, default_em_0_2, "The gap between rows."),
-    spec_named("column-gap", in_relative, default_em_0_5, "The gap between columns."),
+    with_form(spec_named("row-gap", in_relative, default_em_0_2, "The gap between rows."), kFormRelative),
+    with_form(spec_named("column-gap", in_relative, default_em_0_5, "The gap between columns."), kFormRelative),
     spec_variadic("rows", in_array, "An array of arrays with the rows of the matrix.", &keep_value),
 };
 // A shorthand for `row-gap` and `column-gap`.

@@ -165,8 +165,9 @@ constexpr ElementFieldSpec kLink[] = {
 
 constexpr ElementFieldSpec kOutline[] = {
     spec_named(kOutlineFields[0], in_content_none_auto, default_auto, "The title of the outline."),
-    spec_named(kOutlineFields[1], model_locatable_input, default_outline_target,
-               "The type of element to include in the outline."),
+    with_form(spec_named(kOutlineFields[1], model_locatable_input, default_outline_target,
+                         "The type of element to include in the outline."),
+              kFormLocatableSelector),
     spec_named(kOutlineFields[2], in_int_none, default_none, "The maximum level up to which elements are included.",
                checked_field<cast_positive_int_or_none>),
     spec_named(kOutlineFields[3], in_relative_function_auto, default_auto, "How to indent the outline's entries."),
@@ -212,8 +213,9 @@ constexpr ElementFieldSpec kFigure[] = {
 };
 
 constexpr ElementFieldSpec kCaption[] = {
-    spec_named("position", in_alignment, default_align_bottom, "The caption's position in the figure.",
-               field_top_or_bottom),
+    with_form(spec_named("position", in_alignment, default_align_bottom, "The caption's position in the figure.",
+                         field_top_or_bottom),
+              kFormLinePosition),
     spec_named("separator", in_content_auto, default_auto,
                "The separator which will appear between the number and body."),
     spec_required("body", in_content, "The caption's body."),
@@ -325,8 +327,9 @@ constexpr ElementFieldSpec kPar[] = {
     spec_named("spacing", in_length, default_em_1_2, "The spacing between paragraphs."),
     spec_named("justify", in_bool, default_false, "Whether to justify text in its line."),
     spec_named("linebreaks", in_linebreaks, default_auto, "How to determine line breaks."),
-    spec_named("first-line-indent", in_length_dictionary, default_first_line_indent,
-               "The indent the first line of a paragraph should have.", cast_first_line_indent_field),
+    with_form(spec_named("first-line-indent", in_length_dictionary, default_first_line_indent,
+                         "The indent the first line of a paragraph should have.", cast_first_line_indent_field),
+              kFormFirstLineIndent),
     spec_named("hanging-indent", in_length, default_pt_0,
                "The indent that all but the first line of a paragraph should have."),
     spec_required("body", in_content, "The contents of the paragraph."),
@@ -336,30 +339,23 @@ constexpr ElementFieldSpec kParLine[] = {
     with_form(spec_named("numbering", in_numbering_none, default_none, "How to number each line.", field_numbering_or_none), kFormNumbering),
     spec_named("number-align", in_alignment_auto, default_auto,
                "The alignment of line numbers associated with each line.", field_auto_h_alignment),
-    spec_named("number-margin", in_alignment, default_align_start, "The margin at which line numbers appear.",
-               checked_field<&cast_outer_h_alignment>),
+    with_form(spec_named("number-margin", in_alignment, default_align_start, "The margin at which line numbers appear.",
+                         checked_field<&cast_outer_h_alignment>),
+              kFormOuterHPosition),
     spec_named("number-clearance", in_length_auto, default_auto, "The distance between line numbers and text."),
-    spec_named("numbering-scope", in_numbering_scope, default_document, "Controls when to reset line numbering."),
+    with_form(
+        spec_named("numbering-scope", in_numbering_scope, default_document, "Controls when to reset line numbering."),
+        kFormNumberingScope),
 };
 
-constexpr ElementFieldSpec kTable[] = {
-    spec_named("columns", in_tracks, default_empty_array, "The column sizes.", kFieldTracks),
-    spec_named("rows", in_tracks, default_empty_array, "The row sizes.", kFieldTracks),
-    spec_named("column-gutter", in_tracks, default_empty_array, "The gaps between columns.", kFieldTracks),
-    spec_named("row-gutter", in_tracks, default_empty_array, "The gaps between rows.", kFieldTracks),
-    spec_named("fill", in_cell_fill, default_none, "How to fill the cells.", field_celled_paint),
-    spec_named("align", in_cell_align, default_auto, "How to align the cells' content.", field_celled_alignment),
-    spec_named("stroke", in_cell_stroke, default_unset_stroke, "How to stroke the cells.", field_celled_stroke),
-    spec_named("inset", in_cell_inset, default_inset_5pt, "How much to pad the cells' content.",
-               field_celled_rel_sides),
-    spec_variadic("children", in_content,
-                  "The contents of the table cells, plus any extra table lines specified with the table.hline and "
-                  "table.vline elements.",
-                  cast_table_entry),
-};
+constexpr auto kTable = grid_family_rows(default_unset_stroke, default_inset_5pt,
+                                         "The contents of the table cells, plus any extra table lines specified with "
+                                         "the table.hline and table.vline elements.",
+                                         cast_table_entry);
 constexpr ElementFieldSpec kTableHeaderFooter[] = {
     spec_named("repeat", in_bool, default_true, "Whether this part should be repeated across pages."),
-    spec_variadic("children", in_content, "The cells and lines within this part.", cast_table_item),
+    with_form(spec_variadic("children", in_content, "The cells and lines within this part.", cast_table_item),
+              kFormGridItems),
 };
 
 constexpr ElementFieldSpec kTerms[] = {
@@ -390,9 +386,11 @@ constexpr ElementFieldSpec kStrong[] = {
 constexpr ElementFieldSpec kEquation[] = {
     spec_named("block", in_bool, default_false, "Whether the equation is displayed as a separate block."),
     with_form(spec_named("numbering", in_numbering_none, default_none, "How to number block-level equations.",
-               field_numbering_or_none), kFormNumbering),
-    spec_named("number-align", in_alignment, default_end_horizon, "The alignment of the equation numbering.",
-               field_alignment_outer_h),
+                         field_numbering_or_none),
+              kFormNumbering),
+    with_form(spec_named("number-align", in_alignment, default_end_horizon, "The alignment of the equation numbering.",
+                         field_alignment_outer_h),
+              kFormEquationNumberAlign),
     spec_named("supplement", in_supplement, default_auto, "A supplement for the equation."),
     spec_required("body", in_content, "The contents of the equation."),
     spec_internal("size"),

@@ -3,6 +3,7 @@
 #include "library/foundations/field_debug_forms.hpp"
 #include "library/visualize/image_element.hpp"
 #include "library/visualize/image_format.hpp"
+#include "library/visualize/shape_forms.hpp"
 #include "library/visualize/visualize_rows.hpp"
 
 namespace setmark {
@@ -53,38 +54,53 @@ constexpr ElementFieldSpec kLine[] = {
 
 // `rect` and `square` share one field table, as do `circle` and `ellipse`.
 constexpr ElementFieldSpec kRect[] = {
-    spec_named("width", in_relative_auto, default_auto, "The rectangle's width, relative to its parent container."),
-    spec_named("height", in_auto_relative_fraction, default_auto,
-               "The rectangle's height, relative to its parent container."),
-    spec_named("fill", in_paint_none, default_none, "How to fill the rectangle."),
-    spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the rectangle.", field_auto_sides_stroke,
-               fold_sides_stroke_value),
-    spec_named("radius", in_relative_dictionary, default_empty_sides, "How much to round the rectangle's corners.",
-               field_rel_corners, fold_rel_corners_value),
-    spec_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the rectangle's content.",
-               field_rel_sides, fold_rel_sides_value),
-    spec_named("outset", in_relative_dictionary, default_empty_sides,
-               "How much to expand the rectangle's size without affecting the layout.", field_rel_sides,
-                   fold_rel_sides_value),
-    spec_positional("body", in_content_none, default_none, "The content to place into the rectangle."),
+    with_form(
+        spec_named("width", in_relative_auto, default_auto, "The rectangle's width, relative to its parent container."),
+        kFormAutoOrRelative),
+    with_form(spec_named("height", in_auto_relative_fraction, default_auto,
+                         "The rectangle's height, relative to its parent container."),
+              kFormTrackSize),
+    with_form(spec_named("fill", in_paint_none, default_none, "How to fill the rectangle."), kFormNoneOr),
+    with_form(spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the rectangle.",
+                         field_auto_sides_stroke, fold_sides_stroke_value),
+              kFormAutoSidesStroke),
+    with_form(spec_named("radius", in_relative_dictionary, default_empty_sides,
+                         "How much to round the rectangle's corners.", field_rel_corners, fold_rel_corners_value),
+              kFormCornersRel),
+    with_form(spec_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the rectangle's content.",
+                         field_rel_sides, fold_rel_sides_value),
+              kFormSidesRel),
+    with_form(spec_named("outset", in_relative_dictionary, default_empty_sides,
+                         "How much to expand the rectangle's size without affecting the layout.", field_rel_sides,
+                         fold_rel_sides_value),
+              kFormSidesRel),
+    with_form(spec_positional("body", in_content_none, default_none, "The content to place into the rectangle."),
+              kFormNoneOr),
 };
 constexpr std::string_view kWidthHeight[] = {"width", "height"};
 constexpr ElementFieldSpec kSquareExtra[] = {
     spec_expanding(spec_named("size", in_length_auto, default_auto, "The square's side length."), kWidthHeight),
 };
 constexpr ElementFieldSpec kEllipse[] = {
-    spec_named("width", in_relative_auto, default_auto, "The ellipse's width, relative to its parent container."),
-    spec_named("height", in_auto_relative_fraction, default_auto,
-               "The ellipse's height, relative to its parent container."),
-    spec_named("fill", in_paint_none, default_none, "How to fill the ellipse."),
-    spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the ellipse.", field_smart_stroke,
-               fold_stroke_value),
-    spec_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the ellipse's content.",
-               field_rel_sides, fold_rel_sides_value),
-    spec_named("outset", in_relative_dictionary, default_empty_sides,
-               "How much to expand the ellipse's size without affecting the layout.", field_rel_sides,
-                   fold_rel_sides_value),
-    spec_positional("body", in_content_none, default_none, "The content to place into the ellipse."),
+    with_form(
+        spec_named("width", in_relative_auto, default_auto, "The ellipse's width, relative to its parent container."),
+        kFormAutoOrRelative),
+    with_form(spec_named("height", in_auto_relative_fraction, default_auto,
+                         "The ellipse's height, relative to its parent container."),
+              kFormTrackSize),
+    with_form(spec_named("fill", in_paint_none, default_none, "How to fill the ellipse."), kFormNoneOr),
+    with_form(spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the ellipse.", field_smart_stroke,
+                         fold_stroke_value),
+              kFormSmartStroke),
+    with_form(spec_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the ellipse's content.",
+                         field_rel_sides, fold_rel_sides_value),
+              kFormSidesRel),
+    with_form(spec_named("outset", in_relative_dictionary, default_empty_sides,
+                         "How much to expand the ellipse's size without affecting the layout.", field_rel_sides,
+                         fold_rel_sides_value),
+              kFormSidesRel),
+    with_form(spec_positional("body", in_content_none, default_none, "The content to place into the ellipse."),
+              kFormNoneOr),
 };
 // The circle's width and height: twice its radius.
 CastResult<ScriptValue> cast_diameter(ScriptValue v) {
@@ -98,65 +114,79 @@ constexpr ElementFieldSpec kCircleExtra[] = {
 };
 
 constexpr ElementFieldSpec kPolygon[] = {
-    spec_named("fill", in_paint_none, default_none, "How to fill the polygon."),
-    spec_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the polygon."),
-    spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the polygon.", field_smart_stroke,
-               fold_stroke_value),
+    with_form(spec_named("fill", in_paint_none, default_none, "How to fill the polygon."), kFormNoneOr),
+    with_form(
+        spec_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the polygon."),
+        kFormFillRule),
+    with_form(spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the polygon.", field_smart_stroke,
+                         fold_stroke_value),
+              kFormSmartStroke),
     spec_variadic("vertices", in_array, "The vertices of the polygon."),
 };
 constexpr ElementFieldSpec kCurve[] = {
-    spec_named("fill", in_paint_none, default_none, "How to fill the curve."),
-    spec_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the curve."),
-    spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the curve.", field_smart_stroke,
-               fold_stroke_value),
-    spec_variadic("components", in_content,
-                  "The components of the curve, in the form of moves, line and Bézier\nsegment, and closes."),
+    with_form(spec_named("fill", in_paint_none, default_none, "How to fill the curve."), kFormNoneOr),
+    with_form(
+        spec_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the curve."),
+        kFormFillRule),
+    with_form(spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the curve.", field_smart_stroke,
+                         fold_stroke_value),
+              kFormSmartStroke),
+    with_form(spec_variadic("components", in_content,
+                            "The components of the curve, in the form of moves, line and Bézier\nsegment, and closes."),
+              kFormCurveComponents),
 };
 constexpr ElementFieldSpec kPath[] = {
-    spec_named("fill", in_paint_none, default_none, "How to fill the path."),
-    spec_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the path."),
-    spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the path.", field_smart_stroke,
-               fold_stroke_value),
+    with_form(spec_named("fill", in_paint_none, default_none, "How to fill the path."), kFormNoneOr),
+    with_form(
+        spec_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the path."),
+        kFormFillRule),
+    with_form(spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the path.", field_smart_stroke,
+                         fold_stroke_value),
+              kFormSmartStroke),
     spec_named("closed", in_bool, default_false, "Whether to close this path with one last bezier curve."),
     spec_variadic("vertices", in_array, "The vertices of the path."),
 };
 
 constexpr ElementFieldSpec kCurveMove[] = {
-    spec_required("start", in_array, "The starting point for the new component."),
+    with_form(spec_required("start", in_array, "The starting point for the new component."), kFormPoint),
     spec_named("relative", in_bool, default_false, "Whether the coordinates are relative to the previous point."),
 };
 constexpr ElementFieldSpec kCurveLine[] = {
-    spec_required("end", in_array, "The point at which the line shall end."),
+    with_form(spec_required("end", in_array, "The point at which the line shall end."), kFormPoint),
     spec_named("relative", in_bool, default_false, "Whether the coordinates are relative to the previous point."),
 };
 constexpr ElementFieldSpec kCurveQuad[] = {
-    spec_required("control", in_array_none_auto,
-                  "The control point of the quadratic Bézier curve.\n\n"
-                  "- If `{auto}` and this segment follows another quadratic Bézier curve,\n"
-                  "  the previous control point will be mirrored.\n"
-                  "- If `{none}`, the control point defaults to `end`, and the curve will\n"
-                  "  be a straight line.\n\n"
-                  "```example\n"
-                  "#curve(\n"
-                  "  stroke: 2pt,\n"
-                  "  curve.quad((20pt, 40pt), (40pt, 40pt), relative: true),\n"
-                  "  curve.quad(auto, (40pt, -40pt), relative: true),\n"
-                  ")\n"
-                  "```"),
-    spec_required("end", in_array, "The point at which the segment shall end."),
+    with_form(spec_required("control", in_array_none_auto,
+                            "The control point of the quadratic Bézier curve.\n\n"
+                            "- If `{auto}` and this segment follows another quadratic Bézier curve,\n"
+                            "  the previous control point will be mirrored.\n"
+                            "- If `{none}`, the control point defaults to `end`, and the curve will\n"
+                            "  be a straight line.\n\n"
+                            "```example\n"
+                            "#curve(\n"
+                            "  stroke: 2pt,\n"
+                            "  curve.quad((20pt, 40pt), (40pt, 40pt), relative: true),\n"
+                            "  curve.quad(auto, (40pt, -40pt), relative: true),\n"
+                            ")\n"
+                            "```"),
+              kFormQuadControl),
+    with_form(spec_required("end", in_array, "The point at which the segment shall end."), kFormPoint),
     spec_named("relative", in_bool, default_false,
                "Whether the `control` and `end` coordinates are relative to the previous\npoint."),
 };
 constexpr ElementFieldSpec kCurveCubic[] = {
-    spec_required("control-start", in_array_auto_none,
-                  "The control point going out from the start of the curve segment."),
-    spec_required("control-end", in_array_none, "The control point going into the end point of the curve segment."),
-    spec_required("end", in_array, "The point at which the curve segment shall end."),
+    with_form(spec_required("control-start", in_array_auto_none,
+                            "The control point going out from the start of the curve segment."),
+              kFormCubicStart),
+    with_form(
+        spec_required("control-end", in_array_none, "The control point going into the end point of the curve segment."),
+        kFormNoneOrPoint),
+    with_form(spec_required("end", in_array, "The point at which the curve segment shall end."), kFormPoint),
     spec_named("relative", in_bool, default_false,
                "Whether the `control-start`, `control-end`, and `end` coordinates are relative to the previous point."),
 };
 constexpr ElementFieldSpec kCurveClose[] = {
-    spec_named("mode", in_close_mode, default_close_mode_smooth, "How to close the curve."),
+    with_form(spec_named("mode", in_close_mode, default_close_mode_smooth, "How to close the curve."), kFormCloseMode),
 };
 
 const ElementSpec kVisualizeSpecs[] = {

@@ -1,0 +1,188 @@
+#include "library/visualize/shape_forms.hpp"
+
+#include "library/foundations/debug_text.hpp"
+#include "library/foundations/relative_text.hpp"
+#include "library/foundations/sides.hpp"
+#include "library/foundations/value_cast.hpp"
+#include "library/visualize/stroke_casts.hpp"
+
+namespace setmark {
+
+namespace {
+
+std::string text_of(const ScriptValue& v) { return debug_format_script_value(v); }
+
+constexpr std::array<std::string_view, 4> kSideLabels = {"left", "top", "right", "bottom"};
+constexpr std::array<std::string_view, 4> kCornerLabels = {"top_left", "top_right", "bottom_right", "bottom_left"};
+
+// Unset as None, set as Some(relative length).
+template <class Parts>
+std::array<std::string, 4> rel_part_texts(const Parts& parts) {
+  std::array<std::string, 4> texts;
+  for (std::size_t i = 0; i < 4; ++i) texts[i] = parts[i] ? "Some(" + debug_relative(*parts[i]) + ")" : "None";
+  return texts;
+}
+
+// `Wrap(` the form `)`.
+void wrapped(std::string_view wrap, const ScriptValue& v, std::string& out, FormText form) {
+  out += wrap;
+  out += "(";
+  form(v, out);
+  out += ")";
+}
+
+void plain(const ScriptValue& v, std::string& out) { out += text_of(v); }
+
+}  // namespace
+
+std::string debug_relative_text(const ScriptValue& v) {
+  if (v.is<Length>() || v.is<Ratio>() || v.is<Relative>()) {
+    if (auto r = cast_relative(v)) return debug_relative(*r);
+  }
+  return text_of(v);
+}
+
+void debug_bracketed(const ScriptValue& v, std::string& out, FormText item) {
+  out += "[";
+  if (const Array* a = v.get_if<Array>()) {
+    bool first = true;
+    for (const ScriptValue& entry : *a) {
+      if (!first) out += ", ";
+      first = false;
+      item(entry, out);
+    }
+  }
+  out += "]";
+}
+
+void debug_four_parts(std::string_view name, const std::array<std::string_view, 4>& labels,
+                      const std::array<std::string, 4>& parts, std::string& out) {
+  out += name;
+  if (parts[0] == parts[1] && parts[1] == parts[2] && parts[2] == parts[3]) {
+    out += "::splat(" + parts[0] + ")";
+    return;
+  }
+  for (std::size_t i = 0; i < 4; ++i) {
+    out += i == 0 ? " { " : ", ";
+    out += labels[i];
+    out += ": " + parts[i];
+  }
+  out += " }";
+}
+
+void debug_auto_or_with(const ScriptValue& v, std::string& out, FormText inner) {
+  if (v.is<AutoValue>())
+    out += "Auto";
+  else
+    wrapped("Custom", v, out, inner);
+}
+
+void debug_none_or_with(const ScriptValue& v, std::string& out, FormText inner) {
+  if (v.is<NoneValue>())
+    out += "None";
+  else
+    wrapped("Some", v, out, inner);
+}
+
+void debug_none_or(const ScriptValue& v, std::string& out) { debug_none_or_with(v, out, plain); }
+void debug_auto_or(const ScriptValue& v, std::string& out) { debug_auto_or_with(v, out, plain); }
+void debug_some(const ScriptValue& v, std::string& out) { wrapped("Some", v, out, plain); }
+
+void debug_relative_value(const ScriptValue& v, std::string& out) { out += debug_relative_text(v); }
+
+void debug_auto_or_relative(const ScriptValue& v, std::string& out) {
+  debug_auto_or_with(v, out, debug_relative_value);
+}
+
+void debug_track_size(const ScriptValue& v, std::string& out) {
+  if (v.is<AutoValue>())
+    out += "Auto";
+  else if (v.is<Fraction>())
+    out += "Fr(" + text_of(v) + ")";
+  else
+    wrapped("Rel", v, out, debug_relative_value);
+}
+
+void debug_sides_rel_value(const ScriptValue& v, std::string& out) {
+  auto sides = cast_rel_sides(v);
+  if (!sides) {
+    out += text_of(v);
+    return;
+  }
+  debug_four_parts("Sides", kSideLabels, rel_part_texts(*sides), out);
+}
+
+void debug_sides_stroke_value(const ScriptValue& v, std::string& out) {
+  auto sides = v.is<Dictionary>() && v.as<Dictionary>().empty() ? CastResult<Sides<OptStroke>>(Sides<OptStroke>{})
+                                                                : cast_sides_stroke(v);
+  if (!sides) {
+    out += text_of(v);
+    return;
+  }
+  std::array<std::string, 4> texts;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const auto& side = (*sides)[i];
+    if (!side)
+      texts[i] = "None";
+    else if (!side->has_value())
+      texts[i] = "Some(None)";
+    else
+      texts[i] = "Some(Some(" + text_of(stroke_to_value(**side)) + "))";
+  }
+  debug_four_parts("Sides", kSideLabels, texts, out);
+}
+
+void debug_auto_sides_stroke(const ScriptValue& v, std::string& out) {
+  debug_auto_or_with(v, out, debug_sides_stroke_value);
+}
+
+void debug_corners_rel_value(const ScriptValue& v, std::string& out) {
+  auto corners = v.is<Dictionary>() && v.as<Dictionary>().empty() ? CastResult<Corners<Relative>>(Corners<Relative>{})
+                                                                  : cast_rel_corners(v);
+  if (!corners) {
+    out += text_of(v);
+    return;
+  }
+  debug_four_parts("Corners", kCornerLabels, rel_part_texts(*corners), out);
+}
+
+void debug_smart_stroke(const ScriptValue& v, std::string& out) { debug_auto_or_with(v, out, debug_none_or); }
+
+void debug_fill_rule(const ScriptValue& v, std::string& out) { out += debug_variant_name(v); }
+void debug_close_mode(const ScriptValue& v, std::string& out) { out += debug_variant_name(v); }
+
+void debug_point(const ScriptValue& v, std::string& out) {
+  const Array* a = v.get_if<Array>();
+  if (!a || a->size() != 2) {
+    out += text_of(v);
+    return;
+  }
+  out += "Axes(" + debug_relative_text((*a)[0]) + ", " + debug_relative_text((*a)[1]) + ")";
+}
+
+void debug_none_or_point(const ScriptValue& v, std::string& out) { debug_none_or_with(v, out, debug_point); }
+void debug_quad_control(const ScriptValue& v, std::string& out) { debug_auto_or_with(v, out, debug_none_or_point); }
+void debug_cubic_start(const ScriptValue& v, std::string& out) {
+  debug_none_or_with(v, out, [](const ScriptValue& p, std::string& o) { debug_auto_or_with(p, o, debug_point); });
+}
+
+void debug_curve_components(const ScriptValue& v, std::string& out) {
+  debug_bracketed(v, out, [](const ScriptValue& c, std::string& o) {
+    static const std::pair<const TableElementKind*, std::string_view> kinds[] = {
+        {table_element_kind("elem:curve", "move"), "Move"},   {table_element_kind("elem:curve", "line"), "Line"},
+        {table_element_kind("elem:curve", "quad"), "Quad"},   {table_element_kind("elem:curve", "cubic"), "Cubic"},
+        {table_element_kind("elem:curve", "close"), "Close"},
+    };
+    if (c.is<Content>()) {
+      for (const auto& [kind, name] : kinds) {
+        if (kind && kind->is(c.as<Content>())) {
+          o += std::string(name) + "(" + text_of(c) + ")";
+          return;
+        }
+      }
+    }
+    o += text_of(c);
+  });
+}
+
+}  // namespace setmark

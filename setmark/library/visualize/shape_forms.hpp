@@ -1,0 +1,69 @@
+// The text forms of the fields of shapes, curves and their segments, boxes and blocks:
+// optional and automatic values, per-side and per-corner records, strokes, points, fill
+// rules and close modes. The grid and table forms (layout/field_forms.hpp) build on them.
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "library/foundations/element_table.hpp"
+
+namespace setmark {
+
+using FormText = void (*)(const ScriptValue& v, std::string& out);
+
+// A length, ratio or relative length in the relative-length debug form; else the
+// value's own debug text.
+std::string debug_relative_text(const ScriptValue& v);
+// "[a, b]" with each item of an array in its form.
+void debug_bracketed(const ScriptValue& v, std::string& out, FormText item);
+// "Auto" or "Custom(inner)"; "None" or "Some(inner)".
+void debug_auto_or_with(const ScriptValue& v, std::string& out, FormText inner);
+void debug_none_or_with(const ScriptValue& v, std::string& out, FormText inner);
+// Four part texts: "Name::splat(a)" when all agree, else "Name { l0: a, l1: b, .. }".
+void debug_four_parts(std::string_view name, const std::array<std::string_view, 4>& labels,
+                      const std::array<std::string, 4>& parts, std::string& out);
+
+void debug_none_or(const ScriptValue& v, std::string& out);             // None, Some(..)
+void debug_some(const ScriptValue& v, std::string& out);                // Some(..): an internal unset-or-X field
+void debug_auto_or(const ScriptValue& v, std::string& out);             // Auto, Custom(..)
+void debug_relative_value(const ScriptValue& v, std::string& out);      // 50.0% + 1pt
+void debug_auto_or_relative(const ScriptValue& v, std::string& out);    // Auto, Custom(50.0% + 1pt)
+void debug_track_size(const ScriptValue& v, std::string& out);          // Auto, Rel(1pt), Fr(1.0fr)
+void debug_sides_rel_value(const ScriptValue& v, std::string& out);     // Sides::splat(Some(5pt)), Sides { .. }
+void debug_sides_stroke_value(const ScriptValue& v, std::string& out);  // Sides { left: Some(None), .. }
+void debug_auto_sides_stroke(const ScriptValue& v, std::string& out);   // Auto, Custom(Sides::splat(..))
+void debug_corners_rel_value(const ScriptValue& v, std::string& out);   // Corners::splat(None), Corners { .. }
+void debug_smart_stroke(const ScriptValue& v, std::string& out);        // Auto, Custom(None), Custom(Some(..))
+void debug_fill_rule(const ScriptValue& v, std::string& out);           // NonZero, EvenOdd
+void debug_close_mode(const ScriptValue& v, std::string& out);          // Smooth, Straight
+void debug_point(const ScriptValue& v, std::string& out);               // Axes(1pt, 50.0%)
+void debug_none_or_point(const ScriptValue& v, std::string& out);       // None, Some(Axes(..))
+void debug_quad_control(const ScriptValue& v, std::string& out);        // Auto, Custom(None), Custom(Some(Axes(..)))
+void debug_cubic_start(const ScriptValue& v, std::string& out);         // None, Some(Auto), Some(Custom(Axes(..)))
+void debug_curve_components(const ScriptValue& v, std::string& out);    // [Move(CurveMove { .. }), Close(..)]
+
+inline constexpr const FieldValueForm* kFormNoneOr = &kFieldValueForm<&debug_none_or, 0x536d4e6f6e654f09>;
+inline constexpr const FieldValueForm* kFormAutoOr = &kFieldValueForm<&debug_auto_or, 0x536d4175746f4f0c>;
+inline constexpr const FieldValueForm* kFormSidesStroke =
+    &kFieldValueForm<&debug_sides_stroke_value, 0x536d53645374720e>;
+inline constexpr const FieldValueForm* kFormRelative = &kFieldValueForm<&debug_relative_value, 0x536d52656c617413>;
+inline constexpr const FieldValueForm* kFormSome = &kFieldValueForm<&debug_some, 0x536d5368536d6521>;
+inline constexpr const FieldValueForm* kFormAutoOrRelative =
+    &kFieldValueForm<&debug_auto_or_relative, 0x536d536841526c14>;
+inline constexpr const FieldValueForm* kFormTrackSize = &kFieldValueForm<&debug_track_size, 0x536d536854726b15>;
+inline constexpr const FieldValueForm* kFormSidesRel = &kFieldValueForm<&debug_sides_rel_value, 0x536d536453526c16>;
+inline constexpr const FieldValueForm* kFormAutoSidesStroke =
+    &kFieldValueForm<&debug_auto_sides_stroke, 0x536d536841537317>;
+inline constexpr const FieldValueForm* kFormCornersRel = &kFieldValueForm<&debug_corners_rel_value, 0x536d5368436e7218>;
+inline constexpr const FieldValueForm* kFormSmartStroke = &kFieldValueForm<&debug_smart_stroke, 0x536d536853537419>;
+inline constexpr const FieldValueForm* kFormFillRule = &kFieldValueForm<&debug_fill_rule, 0x536d536846526c1a>;
+inline constexpr const FieldValueForm* kFormCloseMode = &kFieldValueForm<&debug_close_mode, 0x536d5368436c731b>;
+inline constexpr const FieldValueForm* kFormPoint = &kFieldValueForm<&debug_point, 0x536d5368506e741c>;
+inline constexpr const FieldValueForm* kFormNoneOrPoint = &kFieldValueForm<&debug_none_or_point, 0x536d53684e506e1d>;
+inline constexpr const FieldValueForm* kFormQuadControl = &kFieldValueForm<&debug_quad_control, 0x536d536851436e1e>;
+inline constexpr const FieldValueForm* kFormCubicStart = &kFieldValueForm<&debug_cubic_start, 0x536d536843537a1f>;
+inline constexpr const FieldValueForm* kFormCurveComponents =
+    &kFieldValueForm<&debug_curve_components, 0x536d536843437020>;
+
+}  // namespace setmark
