@@ -14,6 +14,7 @@
 #include "library/foundations/value_hash.hpp"
 #include "library/layout/frame.hpp"
 #include "library/layout/glyph_run.hpp"
+#include "library/library.hpp"
 #include "utils/pico.hpp"
 
 namespace setmark::test {
@@ -162,6 +163,7 @@ struct FrameParts {
 };
 
 TEST(HashFeeds, FramesFeedEveryFieldOfTheirItems) {
+  install_standard_library();  // the value operations that paints hash through
   EXPECT_EQ(frame_hash(FrameParts().build()), frame_hash(FrameParts().build()));
   struct Change {
     const char* what;
