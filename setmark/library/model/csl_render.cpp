@@ -1583,7 +1583,9 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
       Runs item;
       switch (purposes[oi]) {
         case CslPurpose::None: {
+          // Beside other forms, a normal cite keeps its own brackets.
           item = r.render_layout(*layout, s).runs;
+          if (!all_normal) item = layout_affixes(*layout, std::move(item));
           break;
         }
         case CslPurpose::Prose: {

@@ -393,6 +393,26 @@ TEST(CslRender, RealStylesCollapseSubstituteAndExpandNames) {
   }
 }
 
+TEST(CslRender, MixedFormsInOneCitation) {
+  auto entries = four_works();
+  struct Case {
+    const char* style;
+    std::vector<CslItem> items;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"apa", {item(2), item(3, CslPurpose::Prose)}, "(Dean & Ghemawat, 2004); Gamma et al. (1994)"},
+      {"apa", {item(0, CslPurpose::AuthorOnly), item(1)}, "Knuth; (Lamport, 1978)"},
+      {"ieee", {item(0), item(1, CslPurpose::Prose)}, "[1]; Lamport [2]"},
+      {"ieee", {item(0), item(1)}, "[1], [2]"},
+  };
+  for (const Case& c : cases) {
+    auto style = builtin(c.style);
+    auto out = csl_render(entries, std::vector<CslRequest>{cite(style, c.items)}, *style, "en");
+    EXPECT_EQ(texts(out), std::vector<std::string>{c.text}) << c.style;
+  }
+}
+
 TEST(CslRender, NearNotesWithinTheDistance) {
   auto entries = four_works();
   auto style = own_style("note", "", "near-note-distance=\"2\"",
