@@ -24,6 +24,7 @@ struct BibDate {
   int month = 0;  // 0 when unknown
   int day = 0;
   std::string literal;  // a date that is not a number ("forthcoming")
+  bool uncertain = false;  // marked approximate or uncertain ("1850~", "1850?")
 };
 
 // Variables use the style language's names ("title", "container-title", "page").

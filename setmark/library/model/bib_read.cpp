@@ -236,6 +236,17 @@ BibName parse_bib_name(std::string_view text) {
 BibDate parse_bib_date(std::string_view text) {
   BibDate date;
   text = trim(text);
+  // Trailing qualifiers of an approximate or uncertain date; a read tie is a no-break space.
+  for (bool more = true; more && !text.empty();) {
+    more = false;
+    if (text.back() == '?' || text.back() == '~' || text.back() == '%') {
+      text.remove_suffix(1);
+      more = date.uncertain = true;
+    } else if (text.ends_with("\u00A0")) {
+      text.remove_suffix(2);
+      more = date.uncertain = true;
+    }
+  }
   int parts[3] = {0, 0, 0};
   int n = 0;
   std::size_t i = 0;

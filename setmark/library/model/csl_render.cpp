@@ -593,7 +593,10 @@ class Renderer {
       const std::string* v = e.var(value);
       return v && is_numeric_text(*v);
     }
-    if (attr == "is-uncertain-date") return false;
+    if (attr == "is-uncertain-date") {
+      auto d = e.dates.find(value);
+      return d != e.dates.end() && d->second.uncertain;
+    }
     if (attr == "locator") return false;  // locators are opaque
     if (attr == "disambiguate") return item_->disambiguate == (value == "true");
     if (attr == "position") {

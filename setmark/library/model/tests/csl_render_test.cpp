@@ -413,6 +413,33 @@ TEST(CslRender, MixedFormsInOneCitation) {
   }
 }
 
+TEST(CslRender, UncertainDates) {
+  struct Case {
+    const char* date;
+    const char* style;
+    const char* text;  // the citation, else the reference
+  };
+  const Case cases[] = {
+      {"1850~", "apa", "(Roe, ca. 1850)"},
+      {"1850?", "apa", "(Roe, ca. 1850)"},
+      {"1850-03%", "apa", "(Roe, ca. 1850)"},
+      {"1850", "apa", "(Roe, 1850)"},
+      {"forthcoming", "apa", "(Roe, forthcoming)"},
+      {"1850?", "chicago-notes", "Roe, Ann. Circa. P, [1850?]."},
+      {"1850", "chicago-notes", "Roe, Ann. Circa. P, 1850."},
+  };
+  for (const Case& c : cases) {
+    auto entries =
+        read_biblatex(std::string("@book{b, author = {Roe, Ann}, title = {Circa}, date = {") + c.date + "}, publisher = {P}}")
+            .value();
+    auto style = builtin(c.style);
+    auto out = csl_render(entries, std::vector<CslRequest>{cite(style, {item(0)})}, *style, "en");
+    std::string got = texts(out).at(0);
+    if (std::string(c.style) == "chicago-notes") got = csl_plain_text(out.bibliography.value().items.at(0).content);
+    EXPECT_EQ(got, c.text) << c.date;
+  }
+}
+
 TEST(CslRender, NearNotesWithinTheDistance) {
   auto entries = four_works();
   auto style = own_style("note", "", "near-note-distance=\"2\"",
