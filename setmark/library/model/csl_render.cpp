@@ -1037,17 +1037,38 @@ class Renderer {
       for (const CslNode& p : n.children)
         if (p.name == "date-part") parts.push_back(&p);
     }
-    bool suffix_done = false;
-    bool first = true;
-    for (const CslNode* p : parts) {
-      std::string text = date_part_text(*p, d, suffix_done);
-      if (text.empty()) continue;
-      Out part;
-      part.runs.push_back(text_run(std::move(text)));
-      part = finish(*p, std::move(part));
-      if (!first && !delimiter.empty()) o.runs.push_back(text_run(std::string(delimiter)));
-      first = false;
-      append(o.runs, std::move(part.runs));
+    // A range shows both dates in full, the year suffix after the second.
+    auto show = [&](const BibDate& date, bool suffix_done, Runs& into) {
+      bool first = true;
+      for (const CslNode* p : parts) {
+        std::string text = date_part_text(*p, date, suffix_done);
+        if (text.empty()) continue;
+        Out part;
+        part.runs.push_back(text_run(std::move(text)));
+        part = finish(*p, std::move(part));
+        if (!first && !delimiter.empty()) into.push_back(text_run(std::string(delimiter)));
+        first = false;
+        append(into, std::move(part.runs));
+      }
+    };
+    show(d, d.end_year != 0, o.runs);
+    if (d.end_year && !o.runs.empty()) {
+      std::string range = "\u2013";
+      for (const CslNode* p : parts)
+        if (p->attr_or("name", "") == "year") range = std::string(p->attr_or("range-delimiter", "\u2013"));
+      BibDate end;
+      end.year = d.end_year;
+      end.month = d.end_month;
+      end.day = d.end_day;
+      Runs start_again, end_runs;
+      show(d, false, start_again);
+      show(end, false, end_runs);
+      if (csl_plain_text(start_again) == csl_plain_text(end_runs)) {
+        o.runs = std::move(start_again);  // the shown parts do not differ: one date
+      } else {
+        o.runs.push_back(text_run(std::move(range)));
+        append(o.runs, std::move(end_runs));
+      }
     }
     if (o.runs.empty()) return o;
     o.var_nonempty = true;

@@ -413,7 +413,7 @@ TEST(CslRender, MixedFormsInOneCitation) {
   }
 }
 
-TEST(CslRender, UncertainDates) {
+TEST(CslRender, UncertainDatesAndRanges) {
   struct Case {
     const char* date;
     const char* style;
@@ -425,6 +425,11 @@ TEST(CslRender, UncertainDates) {
       {"1850-03%", "apa", "(Roe, ca. 1850)"},
       {"1850", "apa", "(Roe, 1850)"},
       {"forthcoming", "apa", "(Roe, forthcoming)"},
+      {"2001/2003", "apa", "(Roe, 2001–2003)"},
+      {"2001-03-01/2001-03-05", "apa", "(Roe, 2001)"},  // the shown parts alike: one date
+      {"1850~/1852", "apa", "(Roe, ca. 1850–1852)"},
+      {"2001/", "apa", "(Roe, 2001/)"},  // open ranges stay as written
+      {"2001/2003", "chicago-notes", "Roe, Ann. Circa. P, 2001–2003."},
       {"1850?", "chicago-notes", "Roe, Ann. Circa. P, [1850?]."},
       {"1850", "chicago-notes", "Roe, Ann. Circa. P, 1850."},
   };
