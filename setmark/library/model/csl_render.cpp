@@ -431,6 +431,18 @@ class Renderer {
     return out;
   }
 
+  // A work without a language, or in English ("en-GB", "english", "british" ...).
+  bool english_work() const {
+    const std::string* lang = entry().var("language");
+    if (!lang) lang = entry().var("langid");
+    if (!lang || lang->empty()) return true;
+    std::string l = *lang;
+    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static constexpr std::string_view kEnglish[] = {"american", "british", "australian", "canadian", "newzealand"};
+    return l == "en" || l.starts_with("en-") || l.starts_with("en_") || l.find("english") != std::string::npos ||
+           std::find(std::begin(kEnglish), std::end(kEnglish), l) != std::end(kEnglish);
+  }
+
   // Quotes, text case, formatting, affixes and display, in that order.
   Out finish(const CslNode& n, Out o, bool quotes_ok = true) {
     if (runs_empty(o.runs)) {
@@ -439,7 +451,9 @@ class Renderer {
     }
     if (n.attr_or("strip-periods", "") == "true")
       each_text(o.runs, [](CslChild& c) { std::erase(c.text, '.'); });
-    apply_text_case(o.runs, n.attr_or("text-case", ""));
+    std::string_view text_case = n.attr_or("text-case", "");
+    if (text_case == "title" && !english_work()) text_case = {};  // title case is for English works only
+    apply_text_case(o.runs, text_case);
     if (quotes_ok && n.attr_or("quotes", "") == "true") {
       o.runs.insert(o.runs.begin(), text_run(term("open-quote").value_or("\u201C")));
       o.runs.push_back(text_run(term("close-quote").value_or("\u201D")));

@@ -445,6 +445,28 @@ TEST(CslRender, UncertainDatesAndRanges) {
   }
 }
 
+TEST(CslRender, TitleCaseOnlyForEnglishWorks) {
+  struct Case {
+    const char* language;  // the langid field, empty for none
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", "Doe, “The Rise of the Novel.”"},
+      {"british", "Doe, “The Rise of the Novel.”"},
+      {"en-US", "Doe, “The Rise of the Novel.”"},
+      {"german", "Doe, “the rise of the novel.”"},
+  };
+  auto style = builtin("chicago-notes");
+  for (const Case& c : cases) {
+    std::string lang = *c.language ? std::string(", langid = {") + c.language + "}" : "";
+    auto entries = read_biblatex("@article{a, author = {Doe, Jane}, title = {the rise of the novel}, journal = "
+                                 "{journal of the modern novel}, year = 2001" + lang + "}")
+                       .value();
+    auto out = csl_render(entries, std::vector<CslRequest>{cite(style, {item(0)})}, *style, "en");
+    EXPECT_EQ(texts(out).at(0), c.text) << c.language;
+  }
+}
+
 TEST(CslRender, NearNotesWithinTheDistance) {
   auto entries = four_works();
   auto style = own_style("note", "", "near-note-distance=\"2\"",
