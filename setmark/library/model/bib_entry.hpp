@@ -24,6 +24,10 @@ struct BibDate {
   int month = 0;  // 0 when unknown
   int day = 0;
   std::string literal;  // a date that is not a number ("forthcoming")
+  bool uncertain = false;  // marked approximate or uncertain ("1850~", "1850?")
+  int end_year = 0;  // the end of a range ("2001/2003"), 0 when the date is no range
+  int end_month = 0;
+  int end_day = 0;
 };
 
 // Variables use the style language's names ("title", "container-title", "page").

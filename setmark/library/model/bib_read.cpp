@@ -236,6 +236,31 @@ BibName parse_bib_name(std::string_view text) {
 BibDate parse_bib_date(std::string_view text) {
   BibDate date;
   text = trim(text);
+  if (auto slash = text.find('/'); slash != std::string_view::npos) {
+    // A closed range of two dates; an open or unreadable one stays a literal.
+    BibDate start = parse_bib_date(text.substr(0, slash));
+    BibDate end = parse_bib_date(text.substr(slash + 1));
+    if (!start.year || !end.year || !start.literal.empty() || !end.literal.empty() || end.end_year) {
+      date.literal = std::string(text);
+      return date;
+    }
+    start.end_year = end.year;
+    start.end_month = end.month;
+    start.end_day = end.day;
+    start.uncertain = start.uncertain || end.uncertain;
+    return start;
+  }
+  // Trailing qualifiers of an approximate or uncertain date; a read tie is a no-break space.
+  for (bool more = true; more && !text.empty();) {
+    more = false;
+    if (text.back() == '?' || text.back() == '~' || text.back() == '%') {
+      text.remove_suffix(1);
+      more = date.uncertain = true;
+    } else if (text.ends_with("\u00A0")) {
+      text.remove_suffix(2);
+      more = date.uncertain = true;
+    }
+  }
   int parts[3] = {0, 0, 0};
   int n = 0;
   std::size_t i = 0;

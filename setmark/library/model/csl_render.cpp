@@ -431,6 +431,18 @@ class Renderer {
     return out;
   }
 
+  // A work without a language, or in English ("en-GB", "english", "british" ...).
+  bool english_work() const {
+    const std::string* lang = entry().var("language");
+    if (!lang) lang = entry().var("langid");
+    if (!lang || lang->empty()) return true;
+    std::string l = *lang;
+    for (char& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static constexpr std::string_view kEnglish[] = {"american", "british", "australian", "canadian", "newzealand"};
+    return l == "en" || l.starts_with("en-") || l.starts_with("en_") || l.find("english") != std::string::npos ||
+           std::find(std::begin(kEnglish), std::end(kEnglish), l) != std::end(kEnglish);
+  }
+
   // Quotes, text case, formatting, affixes and display, in that order.
   Out finish(const CslNode& n, Out o, bool quotes_ok = true) {
     if (runs_empty(o.runs)) {
@@ -439,7 +451,9 @@ class Renderer {
     }
     if (n.attr_or("strip-periods", "") == "true")
       each_text(o.runs, [](CslChild& c) { std::erase(c.text, '.'); });
-    apply_text_case(o.runs, n.attr_or("text-case", ""));
+    std::string_view text_case = n.attr_or("text-case", "");
+    if (text_case == "title" && !english_work()) text_case = {};  // title case is for English works only
+    apply_text_case(o.runs, text_case);
     if (quotes_ok && n.attr_or("quotes", "") == "true") {
       o.runs.insert(o.runs.begin(), text_run(term("open-quote").value_or("\u201C")));
       o.runs.push_back(text_run(term("close-quote").value_or("\u201D")));
@@ -593,7 +607,10 @@ class Renderer {
       const std::string* v = e.var(value);
       return v && is_numeric_text(*v);
     }
-    if (attr == "is-uncertain-date") return false;
+    if (attr == "is-uncertain-date") {
+      auto d = e.dates.find(value);
+      return d != e.dates.end() && d->second.uncertain;
+    }
     if (attr == "locator") return false;  // locators are opaque
     if (attr == "disambiguate") return item_->disambiguate == (value == "true");
     if (attr == "position") {
@@ -1034,17 +1051,38 @@ class Renderer {
       for (const CslNode& p : n.children)
         if (p.name == "date-part") parts.push_back(&p);
     }
-    bool suffix_done = false;
-    bool first = true;
-    for (const CslNode* p : parts) {
-      std::string text = date_part_text(*p, d, suffix_done);
-      if (text.empty()) continue;
-      Out part;
-      part.runs.push_back(text_run(std::move(text)));
-      part = finish(*p, std::move(part));
-      if (!first && !delimiter.empty()) o.runs.push_back(text_run(std::string(delimiter)));
-      first = false;
-      append(o.runs, std::move(part.runs));
+    // A range shows both dates in full, the year suffix after the second.
+    auto show = [&](const BibDate& date, bool suffix_done, Runs& into) {
+      bool first = true;
+      for (const CslNode* p : parts) {
+        std::string text = date_part_text(*p, date, suffix_done);
+        if (text.empty()) continue;
+        Out part;
+        part.runs.push_back(text_run(std::move(text)));
+        part = finish(*p, std::move(part));
+        if (!first && !delimiter.empty()) into.push_back(text_run(std::string(delimiter)));
+        first = false;
+        append(into, std::move(part.runs));
+      }
+    };
+    show(d, d.end_year != 0, o.runs);
+    if (d.end_year && !o.runs.empty()) {
+      std::string range = "\u2013";
+      for (const CslNode* p : parts)
+        if (p->attr_or("name", "") == "year") range = std::string(p->attr_or("range-delimiter", "\u2013"));
+      BibDate end;
+      end.year = d.end_year;
+      end.month = d.end_month;
+      end.day = d.end_day;
+      Runs start_again, end_runs;
+      show(d, false, start_again);
+      show(end, false, end_runs);
+      if (csl_plain_text(start_again) == csl_plain_text(end_runs)) {
+        o.runs = std::move(start_again);  // the shown parts do not differ: one date
+      } else {
+        o.runs.push_back(text_run(std::move(range)));
+        append(o.runs, std::move(end_runs));
+      }
     }
     if (o.runs.empty()) return o;
     o.var_nonempty = true;
@@ -1583,7 +1621,9 @@ CslRendered csl_render(std::span<const BibEntry> entries, std::span<const CslReq
       Runs item;
       switch (purposes[oi]) {
         case CslPurpose::None: {
+          // Beside other forms, a normal cite keeps its own brackets.
           item = r.render_layout(*layout, s).runs;
+          if (!all_normal) item = layout_affixes(*layout, std::move(item));
           break;
         }
         case CslPurpose::Prose: {

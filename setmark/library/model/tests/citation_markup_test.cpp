@@ -249,5 +249,30 @@ TEST(CitationOutput, RunsAndElementsBecomeContent) {
   EXPECT_EQ(display_rendered_children(r, std::span(&link, 1), none, false).error(), "URL is too long");
 }
 
+// Math in bibliography data: evaluated as math, never as code, never past the size
+// bound and never with file access; what is refused shows as its text.
+TEST(CitationOutput, DataMathIsBounded) {
+  MemoryEnv env;
+  env.add("/main.smk", "");
+  env.add("/secret.txt", "hidden");
+  env.set_main("/main.smk");
+  DiagnosticSink sink;
+  EngineContext engine = test_engine(env, sink);
+  CitationRenderer r{&engine, Span{}, {}, {}};
+  std::optional<Content> none;
+  auto shown = [&](std::string text) {
+    CslChild math;
+    math.kind = CslChild::Kind::Markup;
+    math.text = std::move(text);
+    auto c = display_rendered_children(r, std::span(&math, 1), none, false);
+    EXPECT_TRUE(c.has_value());
+    return c ? content_repr(*c) : std::string();
+  };
+  EXPECT_TRUE(shown("$x^2$").starts_with("equation(")) << shown("$x^2$");
+  EXPECT_EQ(shown("$#read(\"/secret.txt\")$"), "[$#read(\"/secret.txt\")$]");
+  std::string long_math = "$" + std::string(600, 'x') + "$";
+  EXPECT_EQ(shown(long_math), "[" + long_math + "]");
+}
+
 }  // namespace
 }  // namespace setmark::test

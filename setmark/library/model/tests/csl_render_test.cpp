@@ -393,6 +393,80 @@ TEST(CslRender, RealStylesCollapseSubstituteAndExpandNames) {
   }
 }
 
+TEST(CslRender, MixedFormsInOneCitation) {
+  auto entries = four_works();
+  struct Case {
+    const char* style;
+    std::vector<CslItem> items;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"apa", {item(2), item(3, CslPurpose::Prose)}, "(Dean & Ghemawat, 2004); Gamma et al. (1994)"},
+      {"apa", {item(0, CslPurpose::AuthorOnly), item(1)}, "Knuth; (Lamport, 1978)"},
+      {"ieee", {item(0), item(1, CslPurpose::Prose)}, "[1]; Lamport [2]"},
+      {"ieee", {item(0), item(1)}, "[1], [2]"},
+  };
+  for (const Case& c : cases) {
+    auto style = builtin(c.style);
+    auto out = csl_render(entries, std::vector<CslRequest>{cite(style, c.items)}, *style, "en");
+    EXPECT_EQ(texts(out), std::vector<std::string>{c.text}) << c.style;
+  }
+}
+
+TEST(CslRender, UncertainDatesAndRanges) {
+  struct Case {
+    const char* date;
+    const char* style;
+    const char* text;  // the citation, else the reference
+  };
+  const Case cases[] = {
+      {"1850~", "apa", "(Roe, ca. 1850)"},
+      {"1850?", "apa", "(Roe, ca. 1850)"},
+      {"1850-03%", "apa", "(Roe, ca. 1850)"},
+      {"1850", "apa", "(Roe, 1850)"},
+      {"forthcoming", "apa", "(Roe, forthcoming)"},
+      {"2001/2003", "apa", "(Roe, 2001–2003)"},
+      {"2001-03-01/2001-03-05", "apa", "(Roe, 2001)"},  // the shown parts alike: one date
+      {"1850~/1852", "apa", "(Roe, ca. 1850–1852)"},
+      {"2001/", "apa", "(Roe, 2001/)"},  // open ranges stay as written
+      {"2001/2003", "chicago-notes", "Roe, Ann. Circa. P, 2001–2003."},
+      {"1850?", "chicago-notes", "Roe, Ann. Circa. P, [1850?]."},
+      {"1850", "chicago-notes", "Roe, Ann. Circa. P, 1850."},
+  };
+  for (const Case& c : cases) {
+    auto entries =
+        read_biblatex(std::string("@book{b, author = {Roe, Ann}, title = {Circa}, date = {") + c.date + "}, publisher = {P}}")
+            .value();
+    auto style = builtin(c.style);
+    auto out = csl_render(entries, std::vector<CslRequest>{cite(style, {item(0)})}, *style, "en");
+    std::string got = texts(out).at(0);
+    if (std::string(c.style) == "chicago-notes") got = csl_plain_text(out.bibliography.value().items.at(0).content);
+    EXPECT_EQ(got, c.text) << c.date;
+  }
+}
+
+TEST(CslRender, TitleCaseOnlyForEnglishWorks) {
+  struct Case {
+    const char* language;  // the langid field, empty for none
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", "Doe, “The Rise of the Novel.”"},
+      {"british", "Doe, “The Rise of the Novel.”"},
+      {"en-US", "Doe, “The Rise of the Novel.”"},
+      {"german", "Doe, “the rise of the novel.”"},
+  };
+  auto style = builtin("chicago-notes");
+  for (const Case& c : cases) {
+    std::string lang = *c.language ? std::string(", langid = {") + c.language + "}" : "";
+    auto entries = read_biblatex("@article{a, author = {Doe, Jane}, title = {the rise of the novel}, journal = "
+                                 "{journal of the modern novel}, year = 2001" + lang + "}")
+                       .value();
+    auto out = csl_render(entries, std::vector<CslRequest>{cite(style, {item(0)})}, *style, "en");
+    EXPECT_EQ(texts(out).at(0), c.text) << c.language;
+  }
+}
+
 TEST(CslRender, NearNotesWithinTheDistance) {
   auto entries = four_works();
   auto style = own_style("note", "", "near-note-distance=\"2\"",
