@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "library/testing/test_gzip.hpp"
 #include "layout/svg/svg.hpp"
 #include "layout/svg/svg_parts.hpp"
 #include "library/layout/frame_dump.hpp"
@@ -101,19 +102,7 @@ TEST(SvgDocument, EntityExpansionIsBounded) {
   EXPECT_FALSE(d);
 }
 
-std::string gzip(std::string_view s) {
-  z_stream z{};
-  deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(s.size() + 128, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(s.data()));
-  z.avail_in = uInt(s.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+using testing::gzip;
 
 TEST(SvgDocument, CompressedDataLoadsLikePlainAndIsCapped) {
   std::string plain = doc(R"~(<rect width="10" height="10"/>)~", R"~(width="30" height="20")~");

@@ -1,3 +1,4 @@
+#include "library/testing/test_gzip.hpp"
 #include "library/loading/gunzip.hpp"
 
 #include <gtest/gtest.h>
@@ -8,19 +9,7 @@
 namespace setmark {
 namespace {
 
-std::string gzip(std::string_view data) {
-  z_stream z{};
-  deflateInit2(&z, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, uLong(data.size())) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = uInt(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+using testing::gzip;
 
 TEST(Gunzip, InflatesUpToTheCapAndTellsTooLargeFromCorrupt) {
   std::string text(200000, 'x');

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "library/testing/test_gzip.hpp"
 #include "layout/svg/svg.hpp"
 #include "library/testing/test_fonts.hpp"
 #include "library/text/color_glyph.hpp"
@@ -239,19 +240,6 @@ Font v1_font(std::string colr) {
   return dejavu_with_tables({{"COLR", std::move(colr)}, {"CPAL", cpal_table({{255, 0, 0, 255}, {0, 0, 255, 255}})}});
 }
 
-std::string gzip(std::string_view data) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, uLong(data.size())) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = uInt(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 // An SVG table with one document for "C".
 Font svg_font(const std::string& document) { return dejavu_with_tables({{"SVG ", svg_table(gid(U'C'), document)}}); }
@@ -647,7 +635,7 @@ TEST(ColorGlyph, SvgTableDocumentsPlainAndCompressed) {
   std::string doc =
       R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="20" viewBox="0 -1500 1000 1500">)"
       R"(<rect x="100" y="-1400" width="800" height="1300" fill="#00ff00"/></svg>)";
-  for (const std::string& data : {doc, gzip(doc)}) {
+  for (const std::string& data : {doc, gzip(doc, Z_BEST_COMPRESSION)}) {
     Font font = svg_font(data);
     ColorGlyphFrame out = color_glyph_to_svg(font, gid(U'C'));
     EXPECT_FALSE(out.fallback);
@@ -697,7 +685,7 @@ TEST(ColorGlyph, SvgTableDocumentsTakeTheBoxOfTheirDrawing) {
 
 TEST(ColorGlyph, BrokenSvgDocumentsGetTheBox) {
   std::string big = "<svg xmlns=\"http://www.w3.org/2000/svg\"><desc>" + std::string(20u << 20, 'a') + "</desc></svg>";
-  for (const std::string& data : {std::string("<svg><unclosed></svg>"), std::string("\x1F\x8B not gzip"), gzip(big),
+  for (const std::string& data : {std::string("<svg><unclosed></svg>"), std::string("\x1F\x8B not gzip"), gzip(big, Z_BEST_COMPRESSION),
                                   std::string("<svg>\xFF\xFE</svg>"),
                                   std::string("<!DOCTYPE svg [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><svg>&e;</svg>")}) {
     ColorGlyphFrame out = color_glyph_to_svg(svg_font(data), gid(U'C'));
