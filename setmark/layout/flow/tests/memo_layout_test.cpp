@@ -47,6 +47,26 @@ TEST(FlowMemo, UnchangedChildrenAreLaidOutOnce) {
   EXPECT_EQ(g_paragraphs, 2);
 }
 
+// The layout caches age like the others: an eviction by age drops the entries, and the
+// next flow lays the paragraph out again.
+TEST(FlowMemo, EvictionByAgeDropsTheLayoutEntries) {
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  flow::set_flow_inline_layout(counted_lines);
+  g_paragraphs = 0;
+  Content par = code("par[memo evicted]");
+  std::vector<RealizedPair> pairs{{&par, StyleCascade{}}};
+  ASSERT_TRUE(drive(fx, pairs, 70));
+  memo_evict(1);  // one compile without use: kept
+  ASSERT_TRUE(drive(fx, pairs, 70));
+  EXPECT_EQ(g_paragraphs, 1);
+  const std::size_t stored = memo_entry_count();
+  memo_evict(0);
+  EXPECT_LT(memo_entry_count(), stored);
+  ASSERT_TRUE(drive(fx, pairs, 70));
+  EXPECT_EQ(g_paragraphs, 2);
+}
+
 // An introspector with a settable page count; every other question has a fixed answer.
 class PageCountQueries final : public IntrospectorQueries {
  public:
