@@ -116,6 +116,25 @@ TEST(HashFeeds, ModulesFeedNameScopeContentAndFile) {
   EXPECT_NE(hash(unnamed), hash(filed));
 }
 
+// A curve feeds the points each segment uses: a cubic its control points and end, a move
+// or line its end, a close nothing.
+TEST(HashFeeds, CurveSegmentsFeedTheirOwnPoints) {
+  auto hash = [](std::vector<CurveSegment> segments) {
+    Shape shape{CurvePath{std::move(segments)}, std::nullopt, FillRule::NonZero, std::nullopt};
+    Hasher128 h;
+    hash_shape(shape, h);
+    return h.finish();
+  };
+  const AbsPoint a{abs_pt(1), abs_pt(2)}, b{abs_pt(3), abs_pt(4)}, z{};
+  using K = CurveSegment::Kind;
+  EXPECT_EQ(hash({{K::Line, z, z, a}}), hash({{K::Line, b, b, a}}));
+  EXPECT_EQ(hash({{K::Close, z, z, z}}), hash({{K::Close, a, b, a}}));
+  EXPECT_NE(hash({{K::Line, z, z, a}}), hash({{K::Line, z, z, b}}));
+  EXPECT_NE(hash({{K::Line, z, z, a}}), hash({{K::Move, z, z, a}}));
+  EXPECT_NE(hash({{K::Cubic, a, z, b}}), hash({{K::Cubic, b, z, b}}));
+  EXPECT_NE(hash({{K::Cubic, z, a, b}}), hash({{K::Cubic, z, b, b}}));
+}
+
 u128 content_hash(const Content& c, bool with_span = true) {
   Hasher128 h;
   hash_content(c, h, with_span);
