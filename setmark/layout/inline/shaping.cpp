@@ -9,9 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <mutex>
-#include <shared_mutex>
 
 #include "layout/inline/text_settings.hpp"
 #include "library/foundations/regex.hpp"
@@ -20,6 +17,7 @@
 #include "library/text/font_list.hpp"
 #include "library/text/hb_font.hpp"
 #include "library/text/text_style.hpp"
+#include "realize/memo.hpp"
 #include "utils/fatal.hpp"
 #include "utils/siphash.hpp"
 
@@ -58,49 +56,59 @@ std::vector<ShapedRunGlyph>& GlyphList::mut() {
   return *store_;
 }
 
-// ---- HarfBuzz shaping plans, kept for the process
+// ---- HarfBuzz shaping plans
 
 namespace {
 
-// The shaping plan of a font for the buffer's direction, script and language and the
-// features: one per key for the whole process (plans do not depend on the text).
-hb_shape_plan_t* shape_plan(const Font& font, hb_font_t* hb, hb_buffer_t* buffer,
-                            const std::vector<hb_feature_t>& features) {
-  hb_segment_properties_t props;
-  hb_buffer_get_segment_properties(buffer, &props);
+void write_tag(Hasher128& h, std::uint32_t tag) {
+  const std::uint8_t b[4] = {std::uint8_t(tag >> 24), std::uint8_t(tag >> 16), std::uint8_t(tag >> 8),
+                             std::uint8_t(tag)};
+  h.write_bytes(b, 4);
+}
+
+KeyedMemoCache<ShapePlan>& plan_cache() {
+  static auto& cache = *new KeyedMemoCache<ShapePlan>();
+  return cache;
+}
+
+}  // namespace
+
+u128 shape_plan_key(const Font& font, std::uint8_t dir, std::uint32_t script, std::optional<std::string_view> language,
+                    std::span<const ShapingFeature> features) {
   Hasher128 h;
   h.write_u128(font.hash128());
-  h.write_u32(std::uint32_t(props.direction));
-  h.write_u32(std::uint32_t(props.script));
-  const char* lang = props.language ? hb_language_to_string(props.language) : nullptr;
-  h.write_presence(lang != nullptr);
-  if (lang) {
-    const std::string_view l(lang);
-    h.write_size(l.size());
-    h.write_bytes(l.data(), l.size());
-  }
+  h.write_kind(dir);
+  write_tag(h, script);
+  h.write_presence(language.has_value());
+  if (language) h.write_str(*language);
   h.write_size(features.size());
-  for (const hb_feature_t& f : features) {
-    h.write_u32(f.tag);
+  for (const ShapingFeature& f : features) {
+    write_tag(h, f.tag);
     h.write_u32(f.value);
     h.write_u32(f.start);
     h.write_u32(f.end);
   }
-  const u128 key = h.finish();
-  static std::shared_mutex mutex;
-  // Kept for the whole process, like the fonts they were made for.
-  static auto& plans = *new std::map<u128, hb_shape_plan_t*>();
-  {
-    std::shared_lock lock(mutex);
-    if (auto it = plans.find(key); it != plans.end()) return it->second;
-  }
-  std::unique_lock lock(mutex);
-  if (auto it = plans.find(key); it != plans.end()) return it->second;
-  hb_shape_plan_t* plan =
-      hb_shape_plan_create(hb_font_get_face(hb), &props, features.data(), unsigned(features.size()), nullptr);
-  plans.emplace(key, plan);
-  return plan;
+  return h.finish();
 }
+
+ShapePlan shape_memoized(const Font& font, std::uint8_t dir, std::uint32_t script,
+                         std::optional<std::string_view> language, std::span<const ShapingFeature> features) {
+  const u128 key = shape_plan_key(font, dir, script, language, features);
+  if (auto plan = plan_cache().lookup(key)) return *plan;
+  hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+  props.direction = dir == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+  props.script = hb_script_t(script);
+  if (language) props.language = hb_language_from_string(language->data(), int(language->size()));
+  std::vector<hb_feature_t> hb_features;
+  hb_features.reserve(features.size());
+  for (const ShapingFeature& f : features) hb_features.push_back(hb_feature_t{f.tag, f.value, f.start, f.end});
+  ShapePlan plan(hb_shape_plan_create(hb_font_get_face(hb_font_of(font)), &props, hb_features.data(),
+                                      unsigned(hb_features.size()), nullptr),
+                 &hb_shape_plan_destroy);
+  return plan_cache().insert(key, std::move(plan));
+}
+
+namespace {
 
 double upem_of(const Font& f) { return f.metrics().units_per_em ? double(f.metrics().units_per_em) : 1000.0; }
 
@@ -130,6 +138,7 @@ struct ShapingState {
   std::vector<Font> used;
   // Per font of `used`: whether it came from a built-in emoji family.
   std::vector<bool> used_for_emoji;
+  std::vector<ShapingFeature> settings;  // the same features, for the plan's key
   std::vector<hb_feature_t> features;
   const StyleCascade* styles = nullptr;
   FaceVariant variant;
@@ -269,8 +278,13 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
   if (st.script) hb_buffer_set_script(buffer, hb_script_from_string(st.script->c_str(), int(st.script->size())));
   hb_buffer_guess_segment_properties(buffer);
   hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
-  hb_shape_plan_execute(shape_plan(font, hb, buffer, st.features), hb, buffer, st.features.data(),
-                        unsigned(st.features.size()));
+  hb_segment_properties_t props;
+  hb_buffer_get_segment_properties(buffer, &props);
+  const char* language = props.language ? hb_language_to_string(props.language) : nullptr;
+  const ShapePlan plan = shape_memoized(font, st.dir == 1 ? 1 : 0, std::uint32_t(props.script),
+                                        language ? std::optional<std::string_view>(language) : std::nullopt,
+                                        st.settings);
+  hb_shape_plan_execute(plan.get(), hb, buffer, st.features.data(), unsigned(st.features.size()));
 
   unsigned n = 0;
   hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &n);
@@ -446,7 +460,10 @@ ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view 
   st.lang_tag = lang_tag_of(lang, region);
   st.script = text_script(styles);
   for (const ShapingFeature& f : text_font_features(styles))
+{
+    st.settings.push_back(f);
     st.features.push_back(hb_feature_t{f.tag, f.value, f.start, f.end});
+  }
   const FontList families = text_font_families(styles);
   st.families = &families;
   // The built-in list closes the families: "libertinus serif", then the emoji families.

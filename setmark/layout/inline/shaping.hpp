@@ -14,6 +14,10 @@
 #include "library/foundations/font.hpp"
 #include "library/layout/length.hpp"
 #include "library/text/lang.hpp"
+#include "library/text/text_style.hpp"
+#include "utils/siphash.hpp"
+
+struct hb_shape_plan_t;
 
 namespace setmark {
 
@@ -104,6 +108,19 @@ std::vector<OutlineSegment> font_glyph_outline(const Font& font, std::uint32_t g
 // without a glyph or a box).
 std::pair<double, double> font_edge_extent(const Font& font, const ScriptValue& top_edge, const ScriptValue& bottom_edge,
                                            double size, std::optional<std::uint32_t> glyph);
+
+// A HarfBuzz shaping plan: depends on the font, direction, script, language and features,
+// never on the text.
+using ShapePlan = std::shared_ptr<hb_shape_plan_t>;
+// The plan for these inputs from a process-wide memo cache (made on a miss). `dir` is 0
+// left to right or 1 right to left; `script` an ISO 15924 tag, first letter in the most
+// significant byte; `language` a BCP 47 tag.
+ShapePlan shape_memoized(const Font& font, std::uint8_t dir, std::uint32_t script,
+                         std::optional<std::string_view> language, std::span<const ShapingFeature> features);
+// The plan cache's key: font identity, direction word, script tag bytes, language
+// (presence, text), then the features (count; each tag, value, start, end).
+u128 shape_plan_key(const Font& font, std::uint8_t dir, std::uint32_t script, std::optional<std::string_view> language,
+                    std::span<const ShapingFeature> features);
 
 // A glyph's horizontal advance in em, or nothing when the font has none.
 std::optional<double> font_glyph_advance(const Font& font, std::uint32_t glyph);

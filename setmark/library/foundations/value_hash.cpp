@@ -3,6 +3,7 @@
 #include <bit>
 
 #include "library/foundations/function.hpp"
+#include "library/foundations/module.hpp"
 #include "library/foundations/ops.hpp"
 #include "utils/stack.hpp"
 
@@ -130,8 +131,9 @@ struct Feed {
           hash_function_value(v.as<Function>(), ops);
         }
         return;
+      case ValueKind::Module: module(v.as<Module>()); return;
       case ValueKind::Tiling: case ValueKind::Content:
-      case ValueKind::Styles: case ValueKind::Module:
+      case ValueKind::Styles:
         foreign(v);
         return;
     }
@@ -172,6 +174,22 @@ struct Feed {
     }
   }
 
+  // A module by what it holds, never by where it lives: a record freed and made again
+  // at the same address must not stand for the old one.
+  void module(const Module& m) {
+    presence(m.name.has_value());
+    if (m.name) str(m.name->view());
+    if (!m.record) {
+      count(0);  // an empty scope, no content, no file
+      presence(false);
+      return;
+    }
+    hash_scope(m.record->scope, h);
+    foreign(ScriptValue(m.record->content));
+    presence(m.record->file.has_value());
+    if (m.record->file) h.write_u16(*m.record->file);
+  }
+
   // Kinds whose library sits above this one; until it is there, the identity of the
   // shared record stands for the payload.
   void foreign(const ScriptValue& v) {
@@ -191,7 +209,6 @@ struct Feed {
       case ValueKind::Content: p = v.as<Content>().block.get(); break;
       case ValueKind::Styles: p = v.as<Styles>().record.get(); break;
       case ValueKind::Function: p = v.as<Function>().record; break;
-      case ValueKind::Module: p = v.as<Module>().record.get(); break;
       default: break;
     }
     u64(std::uint64_t(reinterpret_cast<std::uintptr_t>(p)));

@@ -59,8 +59,8 @@ void hash_frame_into(const Frame& f, Hasher128& h) {
   write_point(h, f.size);
   h.write_presence(f.baseline.has_value());
   if (f.baseline) h.write_f64(f.baseline->v);
-  h.write_kind(std::int64_t(f.kind));
   h.write_u128(f.items ? f.items->hash.get_or_compute([&] { return hash_entries(f.items->entries); }) : 0);
+  h.write_kind(std::int64_t(f.kind));
 }
 
 void hash_node(const FrameNode& n, Hasher128& h) {

@@ -38,9 +38,11 @@ void hash_shape(const Shape& s, Hasher128& h) {
     h.write_length_prefix(c.segments.size());
     for (const CurveSegment& seg : c.segments) {
       h.write_kind(std::int64_t(seg.kind));
-      write_point(h, seg.c1);
-      write_point(h, seg.c2);
-      write_point(h, seg.to);
+      if (seg.kind == CurveSegment::Kind::Cubic) {
+        write_point(h, seg.c1);
+        write_point(h, seg.c2);
+      }
+      if (seg.kind != CurveSegment::Kind::Close) write_point(h, seg.to);
     }
   }
   h.write_presence(s.fill.has_value());

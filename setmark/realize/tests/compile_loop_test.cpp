@@ -7,6 +7,7 @@
 
 #include "eval/tests/helpers.hpp"
 #include "library/introspection/content_tags.hpp"
+#include "library/layout/fragment.hpp"
 #include "realize/compile.hpp"
 #include "realize/sink.hpp"
 #include "realize/timing_trace.hpp"
@@ -44,6 +45,15 @@ Result<LaidOutDocument> warning_document(EngineContext& engine, const Content&, 
 Result<LaidOutDocument> delaying_document(EngineContext& engine, const Content&, const StyleCascade&) {
   ++g_passes;
   dynamic_cast<EngineSink&>(*engine.sink).delay(fail(Span::detached(), "delayed in layout").error());
+  return LaidOutDocument{{}, {}, nullptr};
+}
+
+// Breaks an invariant of layout: a fragment of two frames where one is expected.
+Result<LaidOutDocument> broken_document(EngineContext&, const Content&, const StyleCascade&) {
+  ++g_passes;
+  LayoutFragment two;
+  two.frames.resize(2);
+  (void)fragment_into_frame(std::move(two));
   return LaidOutDocument{{}, {}, nullptr};
 }
 
@@ -144,6 +154,22 @@ TEST(CompileLoop, TimingRecordsTheCompileAndEachPassAsATrace) {
   timing_clear();
   run_passes(env, "Hello");
   EXPECT_TRUE(timing_events().empty()) << "nothing is recorded while timing is off";
+}
+
+// A broken invariant ends the compile with an error instead of ending the program, and the
+// next compile runs as usual.
+TEST(CompileLoop, ABrokenLayoutInvariantIsAnErrorOfTheCompile) {
+  MemoryEnv env;
+  PassRun r = run_passes(env, "Hello", &broken_document);
+  EXPECT_EQ(r.passes, 1);
+  EXPECT_FALSE(r.result.document);
+  ASSERT_EQ(r.result.errors.size(), 1u);
+  EXPECT_TRUE(r.result.errors[0].message.view().starts_with("internal error: expected exactly one frame (found 2, expected 1)"))
+      << r.result.errors[0].message.str();
+  MemoryEnv again;
+  PassRun next = run_passes(again, "Hello");
+  EXPECT_EQ(next.passes, 1);
+  EXPECT_TRUE(next.result.errors.empty());
 }
 
 TEST(CompileLoop, WithoutPageLayoutTheCompileSaysSo) {

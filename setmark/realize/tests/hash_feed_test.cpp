@@ -11,6 +11,7 @@
 #include "eval/tests/helpers.hpp"
 #include "layout/shapes/image.hpp"
 #include "library/foundations/content.hpp"
+#include "library/foundations/module.hpp"
 #include "library/foundations/value_hash.hpp"
 #include "library/layout/frame.hpp"
 #include "library/layout/glyph_run.hpp"
@@ -84,6 +85,55 @@ TEST(HashFeeds, ClosuresWrittenAlikeInTwoPlacesDiffer) {
   EXPECT_NE(closure("f"), closure("g"));
   EXPECT_NE(closure("f"), closure("k"));
   EXPECT_EQ(closure("f"), closure("h"));
+}
+
+// Modules hash by name, scope, content and file, not by their record: two records made
+// alike hash equal, and each of those fields tells two modules apart.
+TEST(HashFeeds, ModulesFeedNameScopeContentAndFile) {
+  auto scope_of = [](std::int64_t x) {
+    Scope s;
+    s.define(Str("x"), ScriptValue(x));
+    return s;
+  };
+  auto hash = [](const Module& m) { return script_value_hash(ScriptValue(m)); };
+  const Content body = value("[body]").as<Content>();
+  const Module base = module_from_file(Str("lib"), scope_of(1), body, FileId(3));
+  EXPECT_EQ(hash(base), hash(module_from_file(Str("lib"), scope_of(1), body, FileId(3))));
+  struct Case {
+    const char* name;
+    Module m;
+  };
+  const Case cases[] = {
+      {"name", module_from_file(Str("other"), scope_of(1), body, FileId(3))},
+      {"no name", module_from_file(std::nullopt, scope_of(1), body, FileId(3))},
+      {"scope", module_from_file(Str("lib"), scope_of(2), body, FileId(3))},
+      {"content", module_from_file(Str("lib"), scope_of(1), value("[other]").as<Content>(), FileId(3))},
+      {"file", module_from_file(Str("lib"), scope_of(1), body, FileId(4))},
+  };
+  for (const Case& c : cases) EXPECT_NE(hash(c.m), hash(base)) << c.name;
+  // Made without a file: differs from the same module made from one.
+  Module unnamed = module_new_unnamed(scope_of(1));
+  Module filed = module_from_file(std::nullopt, scope_of(1), unnamed.record->content, FileId(3));
+  EXPECT_NE(hash(unnamed), hash(filed));
+}
+
+// A curve feeds the points each segment uses: a cubic its control points and end, a move
+// or line its end, a close nothing.
+TEST(HashFeeds, CurveSegmentsFeedTheirOwnPoints) {
+  auto hash = [](std::vector<CurveSegment> segments) {
+    Shape shape{CurvePath{std::move(segments)}, std::nullopt, FillRule::NonZero, std::nullopt};
+    Hasher128 h;
+    hash_shape(shape, h);
+    return h.finish();
+  };
+  const AbsPoint a{abs_pt(1), abs_pt(2)}, b{abs_pt(3), abs_pt(4)}, z{};
+  using K = CurveSegment::Kind;
+  EXPECT_EQ(hash({{K::Line, z, z, a}}), hash({{K::Line, b, b, a}}));
+  EXPECT_EQ(hash({{K::Close, z, z, z}}), hash({{K::Close, a, b, a}}));
+  EXPECT_NE(hash({{K::Line, z, z, a}}), hash({{K::Line, z, z, b}}));
+  EXPECT_NE(hash({{K::Line, z, z, a}}), hash({{K::Move, z, z, a}}));
+  EXPECT_NE(hash({{K::Cubic, a, z, b}}), hash({{K::Cubic, b, z, b}}));
+  EXPECT_NE(hash({{K::Cubic, z, a, b}}), hash({{K::Cubic, z, b, b}}));
 }
 
 u128 content_hash(const Content& c, bool with_span = true) {

@@ -26,11 +26,16 @@ Result<LayoutFragment> drive(Fixture& fx, const std::vector<RealizedPair>& pairs
   return flow_layout_driver(fx.engine, pairs, loc, StyleCascade{}, regions(width, {100}), 1, {}, FlowRole::Block);
 }
 
-TEST(FlowMemo, UnchangedChildrenAreLaidOutOnce) {
-  Fixture fx;
+// Paragraphs of this fixture go through `counted_lines`, counted from 0.
+void count_paragraphs(Fixture& fx) {
   fx.engine.world = &fx.env;
   flow::set_flow_inline_layout(counted_lines);
   g_paragraphs = 0;
+}
+
+TEST(FlowMemo, UnchangedChildrenAreLaidOutOnce) {
+  Fixture fx;
+  count_paragraphs(fx);
   Content par = code("par[memo one]");
   Content block = code("block(width: 20pt, height: 10pt, breakable: false, fill: red)");
   std::vector<RealizedPair> pairs{{&par, StyleCascade{}}, {&block, StyleCascade{}}};
@@ -44,6 +49,24 @@ TEST(FlowMemo, UnchangedChildrenAreLaidOutOnce) {
   // Another width is another key.
   auto third = drive(fx, pairs, 60);
   ASSERT_TRUE(third);
+  EXPECT_EQ(g_paragraphs, 2);
+}
+
+// The layout caches age like the others: an eviction by age drops the entries, and the
+// next flow lays the paragraph out again.
+TEST(FlowMemo, EvictionByAgeDropsTheLayoutEntries) {
+  Fixture fx;
+  count_paragraphs(fx);
+  Content par = code("par[memo evicted]");
+  std::vector<RealizedPair> pairs{{&par, StyleCascade{}}};
+  ASSERT_TRUE(drive(fx, pairs, 70));
+  memo_evict(1);  // one compile without use: kept
+  ASSERT_TRUE(drive(fx, pairs, 70));
+  EXPECT_EQ(g_paragraphs, 1);
+  const std::size_t stored = memo_entry_count();
+  memo_evict(0);
+  EXPECT_LT(memo_entry_count(), stored);
+  ASSERT_TRUE(drive(fx, pairs, 70));
   EXPECT_EQ(g_paragraphs, 2);
 }
 
