@@ -291,7 +291,7 @@ constexpr ElementFieldSpec kEnum[] = {
     spec_named("number-align", in_alignment, default_end_top, "The alignment that enum numbers should have.",
                field_alignment),
     spec_variadic("children", in_array_content, "The numbered list's items.", cast_enum_item),
-    spec_internal("parents"),
+    with_form(spec_internal("parents"), kFormIndexList),
 };
 
 bool is_int_or_none(const ScriptValue& v) { return v.is<std::int64_t>() || v.is<NoneValue>(); }

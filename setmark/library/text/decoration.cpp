@@ -3,7 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "library/foundations/debug_text.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/foundations/value_hash.hpp"
 #include "library/foundations/styles.hpp"
 #include "library/layout/fixed_stroke.hpp"
 
@@ -73,6 +75,78 @@ std::optional<Decoration> decoration_from_value(const ScriptValue& v) {
   }
   d.extent = value_abs(dict->get("extent")).value_or(AbsLength{});
   return d;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kLineForms = {"Underline", "Strikethrough", "Overline", "Highlight"};
+
+// The line kind of a stored decoration, or nothing for another value.
+std::optional<std::size_t> line_kind(const Dictionary& d) {
+  const ScriptValue* line = d.get("line");
+  const Str* name = line ? line->get_if<Str>() : nullptr;
+  if (!name) return std::nullopt;
+  for (std::size_t k = 0; k < kLineNames.size(); ++k)
+    if (kLineNames[k] == name->view()) return k;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void debug_decoration_list(const ScriptValue& v, std::string& out) {
+  const Array* items = v.get_if<Array>();
+  if (!items) {
+    out += debug_format_script_value(v);
+    return;
+  }
+  out += '[';
+  bool first = true;
+  for (const ScriptValue& item : *items) {
+    if (!first) out += ", ";
+    first = false;
+    const Dictionary* d = item.get_if<Dictionary>();
+    std::optional<std::size_t> kind = d ? line_kind(*d) : std::nullopt;
+    if (!kind) {
+      out += debug_format_script_value(item);
+      continue;
+    }
+    out += "Decoration(line: ";
+    out += kLineForms[*kind];
+    out += '(';
+    bool first_field = true;
+    for (const DictEntry& e : *d) {
+      if (e.key.view() == "line" || e.key.view() == "extent") continue;
+      if (!first_field) out += ", ";
+      first_field = false;
+      out += e.key.view();
+      out += ": ";
+      out += debug_format_script_value(e.value);
+    }
+    out += "), extent: ";
+    const ScriptValue* extent = d->get("extent");
+    out += extent ? debug_format_script_value(*extent) : std::string("0pt");
+    out += ')';
+  }
+  out += ']';
+}
+
+void hash_decoration_list(const ScriptValue& v, Hasher128& h) {
+  const Array* items = v.get_if<Array>();
+  if (!items) return hash_script_value(v, h);
+  h.write_length_prefix(items->size());
+  for (const ScriptValue& item : *items) {
+    const Dictionary* d = item.get_if<Dictionary>();
+    std::optional<std::size_t> kind = d ? line_kind(*d) : std::nullopt;
+    if (!kind) {
+      h.write_kind(-1);
+      hash_script_value(item, h);
+      continue;
+    }
+    h.write_kind(std::int64_t(*kind));
+    for (const DictEntry& e : *d)
+      if (e.key.view() != "line" && e.key.view() != "extent") hash_script_value(e.value, h);
+    if (const ScriptValue* extent = d->get("extent")) hash_script_value(*extent, h);
+  }
 }
 
 std::vector<Decoration> text_decorations(const StyleCascade& chain) {
