@@ -275,6 +275,9 @@ TEST(FieldFormDebugText, LibraryStyledFieldsPrintByTheirForm) {
     }
   }
   EXPECT_EQ(debug_format_styles(d.set("global", "raw", "align: center")), "[Set(raw.align: H(Center))]");
+  EXPECT_EQ(debug_format_styles(d.set("global", "text", "spacing: 50% + 1pt")), "[Set(text.spacing: 50.0% + 1pt)]");
+  EXPECT_EQ(debug_format_styles(d.set("global", "highlight", "stroke: (left: 1pt)")),
+            "[Set(highlight.stroke: Sides { left: Some(Some(Stroke1pt)), top: None, right: None, bottom: None })]");
 }
 
 TEST(FieldFormDebugText, IndexListsAndDecorationsHashByTheirForm) {

@@ -63,6 +63,30 @@ inline constexpr FieldValueForm kHashedFieldForm{Debug, &field_form_ops_hashed<D
 // text form (for library code that styles content with a field).
 StyleProperty table_field_property(const TableElementKind& kind, std::uint8_t id, ScriptValue value);
 
+// A list's text form, each entry by `entry`: [a, b]; another value by its kind.
+template <class Entry>
+void debug_list_with(const ScriptValue& v, std::string& out, Entry entry) {
+  const Array* items = v.get_if<Array>();
+  if (!items) {
+    out += debug_format_script_value(v);
+    return;
+  }
+  out += '[';
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    if (i) out += ", ";
+    entry((*items)[i], out);
+  }
+  out += ']';
+}
+// A list's hash: its length, then each entry by `entry`; another value as any value.
+template <class Entry>
+void hash_list_with(const ScriptValue& v, Hasher128& h, Entry entry) {
+  const Array* items = v.get_if<Array>();
+  if (!items) return hash_script_value(v, h);
+  h.write_length_prefix(items->size());
+  for (const ScriptValue& item : *items) entry(item, h);
+}
+
 // A list of indices: [1, 2, 3]; hashed as its length, then each index as eight
 // little-endian bytes.
 void debug_index_list(const ScriptValue& v, std::string& out);

@@ -94,59 +94,46 @@ std::optional<std::size_t> line_kind(const Dictionary& d) {
 }  // namespace
 
 void debug_decoration_list(const ScriptValue& v, std::string& out) {
-  const Array* items = v.get_if<Array>();
-  if (!items) {
-    out += debug_format_script_value(v);
-    return;
-  }
-  out += '[';
-  bool first = true;
-  for (const ScriptValue& item : *items) {
-    if (!first) out += ", ";
-    first = false;
+  debug_list_with(v, out, [](const ScriptValue& item, std::string& o) {
     const Dictionary* d = item.get_if<Dictionary>();
     std::optional<std::size_t> kind = d ? line_kind(*d) : std::nullopt;
     if (!kind) {
-      out += debug_format_script_value(item);
-      continue;
+      o += debug_format_script_value(item);
+      return;
     }
-    out += "Decoration(line: ";
-    out += kLineForms[*kind];
-    out += '(';
-    bool first_field = true;
+    o += "Decoration(line: ";
+    o += kLineForms[*kind];
+    o += '(';
+    bool first = true;
     for (const DictEntry& e : *d) {
       if (e.key.view() == "line" || e.key.view() == "extent") continue;
-      if (!first_field) out += ", ";
-      first_field = false;
-      out += e.key.view();
-      out += ": ";
-      out += debug_format_script_value(e.value);
+      if (!first) o += ", ";
+      first = false;
+      o += e.key.view();
+      o += ": ";
+      o += debug_format_script_value(e.value);
     }
-    out += "), extent: ";
+    o += "), extent: ";
     const ScriptValue* extent = d->get("extent");
-    out += extent ? debug_format_script_value(*extent) : std::string("0pt");
-    out += ')';
-  }
-  out += ']';
+    o += extent ? debug_format_script_value(*extent) : std::string("0pt");
+    o += ')';
+  });
 }
 
 void hash_decoration_list(const ScriptValue& v, Hasher128& h) {
-  const Array* items = v.get_if<Array>();
-  if (!items) return hash_script_value(v, h);
-  h.write_length_prefix(items->size());
-  for (const ScriptValue& item : *items) {
+  hash_list_with(v, h, [](const ScriptValue& item, Hasher128& hh) {
     const Dictionary* d = item.get_if<Dictionary>();
     std::optional<std::size_t> kind = d ? line_kind(*d) : std::nullopt;
     if (!kind) {
-      h.write_kind(-1);
-      hash_script_value(item, h);
-      continue;
+      hh.write_kind(-1);
+      hash_script_value(item, hh);
+      return;
     }
-    h.write_kind(std::int64_t(*kind));
+    hh.write_kind(std::int64_t(*kind));
     for (const DictEntry& e : *d)
-      if (e.key.view() != "line" && e.key.view() != "extent") hash_script_value(e.value, h);
-    if (const ScriptValue* extent = d->get("extent")) hash_script_value(*extent, h);
-  }
+      if (e.key.view() != "line" && e.key.view() != "extent") hash_script_value(e.value, hh);
+    if (const ScriptValue* extent = d->get("extent")) hash_script_value(*extent, hh);
+  });
 }
 
 std::vector<Decoration> text_decorations(const StyleCascade& chain) {
