@@ -325,6 +325,28 @@ TEST(FieldFormDebugText, IndexListsAndDecorationsHashByTheirForm) {
   EXPECT_NE(hash_of(kFormHAlignment, d.value("center")), hash_of(kFormAlignment, d.value("center")));
 }
 
+// Every setting of a small type carries that type's form, whichever element holds it.
+TEST(FieldFormDebugText, SmallSettingsShareTheirTypeForm) {
+  struct Case {
+    std::string_view owner, name, field;
+    const FieldValueForm* form;
+  };
+  const Case cases[] = {
+      {"global", "align", "alignment", kFormAlignment},      {"global", "rotate", "origin", kFormAlignment},
+      {"global", "scale", "origin", kFormAlignment},         {"global", "skew", "origin", kFormAlignment},
+      {"global", "enum", "number-align", kFormAlignment},    {"global", "raw", "align", kFormHAlignment},
+      {"math", "mat", "align", kFormHAlignment},             {"math", "vec", "align", kFormHAlignment},
+      {"global", "text", "spacing", kFormRelative},          {"global", "columns", "gutter", kFormRelative},
+      {"global", "highlight", "stroke", kFormSidesStroke},   {"global", "box", "stroke", kFormSidesStroke},
+      {"global", "enum", "parents", kFormIndexList},         {"global", "text", "deco", kFormDecorations},
+  };
+  for (const Case& c : cases) {
+    const TableElementKind* k = table_element_kind(c.owner, c.name);
+    ASSERT_NE(k, nullptr) << c.name;
+    EXPECT_EQ(k->spec->fields[*k->field(c.field)].form, c.form) << c.name << "." << c.field;
+  }
+}
+
 // A copied decoration list or parent list shares its entries with the source: no copy
 // allocates entries of its own.
 TEST(FieldFormDebugText, CopiedListsShareTheirEntries) {
