@@ -1,7 +1,8 @@
 // The debug text of grid, table, spacing, stack, column, shape, curve and tag elements
 // and of the style properties their set rules store: track sizes, per-cell settings,
 // children, per-side records, spacings, strokes and points each in their own form; the
-// properties hash by their form.
+// properties hash by their form, as do a raw block's alignment, a numbered list's parent
+// numbers and the text decoration list.
 #include <gtest/gtest.h>
 
 #include "eval/tests/helpers.hpp"
@@ -10,6 +11,7 @@
 #include "library/foundations/field_debug_forms.hpp"
 #include "library/layout/field_forms.hpp"
 #include "library/layout/tag_element.hpp"
+#include "library/text/decoration.hpp"
 
 namespace setmark::test {
 namespace {
@@ -232,6 +234,137 @@ TEST(FieldFormDebugText, SetRulePropertiesPrintAndHashByTheirForm) {
   EXPECT_NE(hash_of(d.set("global", "columns", "gutter: 1pt")), hash_of(d.set("global", "h", "1pt")));
   EXPECT_EQ(hash_of(d.set("global", "grid", "columns: 2")), hash_of(d.set("global", "grid", "columns: (auto, auto)")));
   EXPECT_NE(hash_of(d.set("global", "grid", "fill: red")), hash_of(d.set("global", "grid", "fill: (red,)")));
+}
+
+// The fields that library code styles content with (a list's parent numbers, the text
+// decoration list) and the raw alignment print and hash by their own form.
+TEST(FieldFormDebugText, LibraryStyledFieldsPrintByTheirForm) {
+  Debug d;
+  const TableElementKind* list = table_element_kind("global", "enum");
+  const TableElementKind* text = table_element_kind("global", "text");
+  auto styles_of = [](const TableElementKind* k, std::string_view field, ScriptValue v) {
+    return debug_format_styles(styles_push_property(Styles{}, table_field_property(*k, *k->field(field), std::move(v))));
+  };
+  Decoration under;
+  Decoration strike;
+  strike.line = DecoLine::Strikethrough;
+  Decoration mark;
+  mark.line = DecoLine::Highlight;
+  struct Case {
+    const TableElementKind* kind;
+    std::string_view field;
+    ScriptValue value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {list, "parents", d.value("(1, 2, 30)"), "[Set(enum.parents: [1, 2, 30])]"},
+      {list, "parents", d.value("()"), "[Set(enum.parents: [])]"},
+      {text, "deco", Array{decoration_to_value(under)},
+       "[Set(text.deco: [Decoration(line: Underline(stroke: " + debug_format_script_value(stroke_to_value(Stroke{})) +
+           ", offset: None, evade: false, background: false), extent: 0pt)])]"},
+      {text, "deco", Array{decoration_to_value(strike), decoration_to_value(mark)}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string got = styles_of(c.kind, c.field, c.value);
+    if (!c.expected.empty()) {
+      EXPECT_EQ(got, c.expected) << c.field;
+    } else {
+      EXPECT_NE(got.find("[Decoration(line: Strikethrough(stroke: "), std::string::npos) << got;
+      EXPECT_NE(got.find("), Decoration(line: Highlight(fill: "), std::string::npos) << got;
+      EXPECT_EQ(got.find("evade"), std::string::npos) << got;
+    }
+  }
+  EXPECT_EQ(debug_format_styles(d.set("global", "raw", "align: center")), "[Set(raw.align: H(Center))]");
+  EXPECT_EQ(debug_format_styles(d.set("global", "text", "spacing: 50% + 1pt")), "[Set(text.spacing: 50.0% + 1pt)]");
+  EXPECT_EQ(debug_format_styles(d.set("global", "highlight", "stroke: (left: 1pt)")),
+            "[Set(highlight.stroke: Sides { left: Some(Some(Stroke1pt)), top: None, right: None, bottom: None })]");
+}
+
+TEST(FieldFormDebugText, IndexListsAndDecorationsHashByTheirForm) {
+  Debug d;
+  auto hash_of = [](const FieldValueForm* form, const ScriptValue& v) {
+    Hasher128 h;
+    form->ops().hash(&v, h);
+    return h.finish();
+  };
+  // Three parent numbers feed the type word, the length 3 and then 24 bytes.
+  Hasher128 expected;
+  expected.write_u64(0x536d4c7374496e15);
+  expected.write_length_prefix(3);
+  const std::int64_t numbers[] = {1, 2, 30};
+  expected.write_bytes(numbers, sizeof numbers);
+  EXPECT_EQ(hash_of(kFormIndexList, d.value("(1, 2, 30)")), expected.finish());
+  EXPECT_NE(hash_of(kFormIndexList, d.value("(1, 2, 30)")), hash_of(kFormPlain, d.value("(1, 2, 30)")));
+  EXPECT_NE(hash_of(kFormIndexList, d.value("(1, 2)")), hash_of(kFormIndexList, d.value("(2, 1)")));
+
+  Decoration under, over, thick;
+  over.line = DecoLine::Overline;
+  const ScriptValue two_pt = d.value("stroke(2pt)");
+  ASSERT_NE(value_as_stroke(two_pt), nullptr);
+  thick.stroke = *value_as_stroke(two_pt);
+  auto list = [](std::initializer_list<Decoration> ds) {
+    Array a;
+    for (const Decoration& x : ds) a.push_back(decoration_to_value(x));
+    return ScriptValue(std::move(a));
+  };
+  struct Case {
+    ScriptValue a, b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {list({under}), list({under}), true},
+      {list({under}), list({over}), false},   // line kind
+      {list({under}), list({thick}), false},  // the line's fields
+      {list({under}), list({under, under}), false},
+      {list({under, over}), list({over, under}), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(hash_of(kFormDecorations, c.a) == hash_of(kFormDecorations, c.b), c.equal)
+        << debug_format_script_value(c.a) << " / " << debug_format_script_value(c.b);
+  // The raw alignment hashes apart from a general alignment holding the same part.
+  EXPECT_NE(hash_of(kFormHAlignment, d.value("center")), hash_of(kFormAlignment, d.value("center")));
+}
+
+// Every setting of a small type carries that type's form, whichever element holds it.
+TEST(FieldFormDebugText, SmallSettingsShareTheirTypeForm) {
+  struct Case {
+    std::string_view owner, name, field;
+    const FieldValueForm* form;
+  };
+  const Case cases[] = {
+      {"global", "align", "alignment", kFormAlignment},      {"global", "rotate", "origin", kFormAlignment},
+      {"global", "scale", "origin", kFormAlignment},         {"global", "skew", "origin", kFormAlignment},
+      {"global", "enum", "number-align", kFormAlignment},    {"global", "raw", "align", kFormHAlignment},
+      {"math", "mat", "align", kFormHAlignment},             {"math", "vec", "align", kFormHAlignment},
+      {"global", "text", "spacing", kFormRelative},          {"global", "columns", "gutter", kFormRelative},
+      {"global", "highlight", "stroke", kFormSidesStroke},   {"global", "box", "stroke", kFormSidesStroke},
+      {"global", "enum", "parents", kFormIndexList},         {"global", "text", "deco", kFormDecorations},
+  };
+  for (const Case& c : cases) {
+    const TableElementKind* k = table_element_kind(c.owner, c.name);
+    ASSERT_NE(k, nullptr) << c.name;
+    EXPECT_EQ(k->spec->fields[*k->field(c.field)].form, c.form) << c.name << "." << c.field;
+  }
+}
+
+// A copied decoration list or parent list shares its entries with the source: no copy
+// allocates entries of its own.
+TEST(FieldFormDebugText, CopiedListsShareTheirEntries) {
+  Debug d;
+  Decoration under;
+  for (const auto& [form, value] : {std::pair{kFormDecorations, ScriptValue(Array{decoration_to_value(under)})},
+                                    std::pair{kFormDecorations, ScriptValue(Array{decoration_to_value(under),
+                                                                                  decoration_to_value(under)})},
+                                    std::pair{kFormIndexList, d.value("(1, 2, 3, 4, 5)")}}) {
+    void* copy = form->ops().clone_box(&value);
+    const ScriptValue& copied = *static_cast<const ScriptValue*>(copy);
+    EXPECT_TRUE(copied.as<Array>().shares_with(value.as<Array>()));
+    Hasher128 a, b;
+    form->ops().hash(&value, a);
+    form->ops().hash(copy, b);
+    EXPECT_EQ(a.finish(), b.finish());
+    form->ops().drop(copy);
+  }
 }
 
 TEST(FieldFormDebugText, EveryFailingChildIsReported) {

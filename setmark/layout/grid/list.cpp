@@ -5,6 +5,7 @@
 #include "layout/grid/layouter.hpp"
 #include "library/foundations/cast.hpp"
 #include "library/foundations/content_build.hpp"
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/foundations/numbering.hpp"
 #include "library/introspection/split_locator.hpp"
 #include "library/layout/content_links.hpp"
@@ -182,8 +183,7 @@ Result<LayoutFragment> layout_enum(const Content& element, EngineContext& engine
     body = with_parbreak(std::move(body), tight, element.span);
     Array own_number;
     own_number.push_back(ScriptValue(std::int64_t(std::min<std::uint64_t>(n, std::numeric_limits<std::int64_t>::max()))));
-    StyleProperty parents_prop = make_property(*enum_kind().record, *enum_kind().field("parents"),
-                                               ScriptValue(std::move(own_number)));
+    StyleProperty parents_prop = table_field_property(enum_kind(), *enum_kind().field("parents"), ScriptValue(std::move(own_number)));
     cells.emplace_back(list_cell_new(empty_content(), split.next_key(key_of_nothing())));
     cells.emplace_back(list_cell_new(std::move(marker), split.next_key(key_of_nothing())));
     cells.emplace_back(list_cell_new(empty_content(), split.next_key(key_of_nothing())));

@@ -1,4 +1,5 @@
 #include "library/foundations/element_table.hpp"
+#include "library/foundations/field_debug_forms.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -786,6 +787,12 @@ const ScriptValue* TableElementKind::get(const Content& c, std::string_view name
 ScriptValue TableElementKind::in_chain(std::uint8_t id, const StyleCascade& chain) const {
   if (id >= spec->fields.size()) throw FatalError("element " + std::string(record->name) + " has no field id " + std::to_string(id));
   return chain_value(spec->fields[id], *record, id, chain, nullptr);
+}
+
+StyleProperty table_field_property(const TableElementKind& kind, std::uint8_t id, ScriptValue value) {
+  if (id >= kind.spec->fields.size())
+    throw FatalError("element " + std::string(kind.record->name) + " has no field id " + std::to_string(id));
+  return field_property(*kind.record, kind.spec->fields[id], id, std::move(value));
 }
 
 const TableElementKind* table_element_kind(std::string_view owner, std::string_view name) {

@@ -40,6 +40,60 @@ inline constexpr auto kFormPageNumberAlign = kDebugTextForm<&debug_format_script
 inline constexpr auto kFormNumberingScope = kDebugTextForm<&debug_format_script_value, 0x536d53744e736311>;
 inline constexpr auto kFormFirstLineIndent = kDebugTextForm<&debug_format_script_value, 0x536d5374466c6912>;
 inline constexpr auto kFormLocatableSelector = kDebugTextForm<&debug_format_script_value, 0x536d53744c736c13>;
+// A form that hashes its value its own way after the type word (the other slots as
+// any form's).
+template <void (*Debug)(const ScriptValue&, std::string&), std::uint64_t Word,
+          void (*Hash)(const ScriptValue&, Hasher128&)>
+const PropertyValueOps& field_form_ops_hashed() {
+  static const PropertyValueOps ops = [] {
+    PropertyValueOps o = field_form_ops<Debug, Word>();
+    o.hash = [](const void* v, Hasher128& h) {
+      h.write_u64(Word);
+      Hash(*static_cast<const ScriptValue*>(v), h);
+    };
+    return o;
+  }();
+  return ops;
+}
+template <void (*Debug)(const ScriptValue&, std::string&), std::uint64_t Word,
+          void (*Hash)(const ScriptValue&, Hasher128&)>
+inline constexpr FieldValueForm kHashedFieldForm{Debug, &field_form_ops_hashed<Debug, Word, Hash>};
+
+// A style property of a table element's field as a set rule stores it, with the field's
+// text form (for library code that styles content with a field).
+StyleProperty table_field_property(const TableElementKind& kind, std::uint8_t id, ScriptValue value);
+
+// A list's text form, each entry by `entry`: [a, b]; another value by its kind.
+template <class Entry>
+void debug_list_with(const ScriptValue& v, std::string& out, Entry entry) {
+  const Array* items = v.get_if<Array>();
+  if (!items) {
+    out += debug_format_script_value(v);
+    return;
+  }
+  out += '[';
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    if (i) out += ", ";
+    entry((*items)[i], out);
+  }
+  out += ']';
+}
+// A list's hash: its length, then each entry by `entry`; another value as any value.
+template <class Entry>
+void hash_list_with(const ScriptValue& v, Hasher128& h, Entry entry) {
+  const Array* items = v.get_if<Array>();
+  if (!items) return hash_script_value(v, h);
+  h.write_length_prefix(items->size());
+  for (const ScriptValue& item : *items) entry(item, h);
+}
+
+// A list of indices: [1, 2, 3]; hashed as its length, then each index as eight
+// little-endian bytes.
+void debug_index_list(const ScriptValue& v, std::string& out);
+void hash_index_list(const ScriptValue& v, Hasher128& h);
+inline constexpr const FieldValueForm* kFormIndexList =
+    &kHashedFieldForm<&debug_index_list, 0x536d4c7374496e15, &hash_index_list>;
+
 // The export target: Paged, Html.
 inline constexpr auto kFormExportTarget = kDebugTextForm<&debug_variant_name, 0x536d537445787414>;
 

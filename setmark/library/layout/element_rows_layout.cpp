@@ -211,8 +211,9 @@ constexpr ElementFieldSpec kMove[] = {
 constexpr ElementFieldSpec kScale[] = {
     spec_named("x", in_ratio_length_auto, default_ratio_100, "The horizontal scaling factor."),
     spec_named("y", in_ratio_length_auto, default_ratio_100, "The vertical scaling factor."),
-    spec_named("origin", in_alignment, default_center_horizon, "The origin of the transformation.", field_alignment,
-               fold_alignment_value),
+    with_form(spec_named("origin", in_alignment, default_center_horizon, "The origin of the transformation.",
+                         field_alignment, fold_alignment_value),
+              kFormAlignment),
     spec_named("reflow", in_bool, default_false, "Whether the scaling impacts the layout."),
     spec_required("body", in_content, "The content to scale."),
 };
@@ -226,16 +227,18 @@ constexpr ElementFieldSpec kScaleExtra[] = {
 };
 constexpr ElementFieldSpec kRotate[] = {
     spec_found_by(spec_positional("angle", in_angle, default_deg_0, "The amount of rotation."), is_angle),
-    spec_named("origin", in_alignment, default_center_horizon, "The origin of the rotation.", field_alignment,
-               fold_alignment_value),
+    with_form(spec_named("origin", in_alignment, default_center_horizon, "The origin of the rotation.",
+                         field_alignment, fold_alignment_value),
+              kFormAlignment),
     spec_named("reflow", in_bool, default_false, "Whether the rotation impacts the layout."),
     spec_required("body", in_content, "The content to rotate."),
 };
 constexpr ElementFieldSpec kSkew[] = {
     spec_named("ax", in_angle, default_deg_0, "The horizontal skewing angle."),
     spec_named("ay", in_angle, default_deg_0, "The vertical skewing angle."),
-    spec_named("origin", in_alignment, default_center_horizon, "The origin of the skew transformation.",
-               field_alignment, fold_alignment_value),
+    with_form(spec_named("origin", in_alignment, default_center_horizon, "The origin of the skew transformation.",
+                         field_alignment, fold_alignment_value),
+              kFormAlignment),
     spec_named("reflow", in_bool, default_false, "Whether the skew transformation impacts the layout."),
     spec_required("body", in_content, "The content to skew."),
 };

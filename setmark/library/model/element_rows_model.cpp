@@ -288,10 +288,11 @@ constexpr ElementFieldSpec kEnum[] = {
     spec_named("indent", in_length, default_pt_0, "The indentation of each item."),
     spec_named("body-indent", in_length, default_em_half, "The space between the numbering and the body of each item."),
     spec_named("spacing", in_length_auto, default_auto, "The spacing between the items of the enumeration."),
-    spec_named("number-align", in_alignment, default_end_top, "The alignment that enum numbers should have.",
-               field_alignment),
+    with_form(spec_named("number-align", in_alignment, default_end_top, "The alignment that enum numbers should have.",
+                         field_alignment),
+              kFormAlignment),
     spec_variadic("children", in_array_content, "The numbered list's items.", cast_enum_item),
-    spec_internal("parents"),
+    with_form(spec_internal("parents"), kFormIndexList),
 };
 
 bool is_int_or_none(const ScriptValue& v) { return v.is<std::int64_t>() || v.is<NoneValue>(); }

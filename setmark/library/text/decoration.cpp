@@ -3,7 +3,9 @@
 #include <array>
 #include <string_view>
 
+#include "library/foundations/debug_text.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/foundations/value_hash.hpp"
 #include "library/foundations/styles.hpp"
 #include "library/layout/fixed_stroke.hpp"
 
@@ -73,6 +75,65 @@ std::optional<Decoration> decoration_from_value(const ScriptValue& v) {
   }
   d.extent = value_abs(dict->get("extent")).value_or(AbsLength{});
   return d;
+}
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kLineForms = {"Underline", "Strikethrough", "Overline", "Highlight"};
+
+// The line kind of a stored decoration, or nothing for another value.
+std::optional<std::size_t> line_kind(const Dictionary& d) {
+  const ScriptValue* line = d.get("line");
+  const Str* name = line ? line->get_if<Str>() : nullptr;
+  if (!name) return std::nullopt;
+  for (std::size_t k = 0; k < kLineNames.size(); ++k)
+    if (kLineNames[k] == name->view()) return k;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void debug_decoration_list(const ScriptValue& v, std::string& out) {
+  debug_list_with(v, out, [](const ScriptValue& item, std::string& o) {
+    const Dictionary* d = item.get_if<Dictionary>();
+    std::optional<std::size_t> kind = d ? line_kind(*d) : std::nullopt;
+    if (!kind) {
+      o += debug_format_script_value(item);
+      return;
+    }
+    o += "Decoration(line: ";
+    o += kLineForms[*kind];
+    o += '(';
+    bool first = true;
+    for (const DictEntry& e : *d) {
+      if (e.key.view() == "line" || e.key.view() == "extent") continue;
+      if (!first) o += ", ";
+      first = false;
+      o += e.key.view();
+      o += ": ";
+      o += debug_format_script_value(e.value);
+    }
+    o += "), extent: ";
+    const ScriptValue* extent = d->get("extent");
+    o += extent ? debug_format_script_value(*extent) : std::string("0pt");
+    o += ')';
+  });
+}
+
+void hash_decoration_list(const ScriptValue& v, Hasher128& h) {
+  hash_list_with(v, h, [](const ScriptValue& item, Hasher128& hh) {
+    const Dictionary* d = item.get_if<Dictionary>();
+    std::optional<std::size_t> kind = d ? line_kind(*d) : std::nullopt;
+    if (!kind) {
+      hh.write_kind(-1);
+      hash_script_value(item, hh);
+      return;
+    }
+    hh.write_kind(std::int64_t(*kind));
+    for (const DictEntry& e : *d)
+      if (e.key.view() != "line" && e.key.view() != "extent") hash_script_value(e.value, hh);
+    if (const ScriptValue* extent = d->get("extent")) hash_script_value(*extent, hh);
+  });
 }
 
 std::vector<Decoration> text_decorations(const StyleCascade& chain) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/foundations/cascade.hpp"
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/foundations/sides.hpp"
 #include "library/layout/length.hpp"
 #include "library/visualize/paint.hpp"
@@ -38,6 +39,14 @@ struct Decoration {
 // The stored form in the `deco` list, and back (nothing for another value).
 ScriptValue decoration_to_value(const Decoration& d);
 std::optional<Decoration> decoration_from_value(const ScriptValue& v);
+
+// The text form of the `deco` list: [Decoration(line: Underline(stroke: .., ..), extent: 0pt)];
+// its hash: the length, then each decoration's line kind as a signed word and that
+// line's fields, then the extent.
+void debug_decoration_list(const ScriptValue& v, std::string& out);
+void hash_decoration_list(const ScriptValue& v, Hasher128& h);
+inline constexpr const FieldValueForm* kFormDecorations =
+    &kHashedFieldForm<&debug_decoration_list, 0x536d546578446316, &hash_decoration_list>;
 
 // The decorations on text under the chain, outermost first.
 std::vector<Decoration> text_decorations(const StyleCascade& chain);

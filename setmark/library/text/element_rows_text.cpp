@@ -9,6 +9,8 @@
 #include "library/layout/cast_layout.hpp"
 #include "library/text/smart_quotes.hpp"
 #include "library/text/cast_settings.hpp"
+#include "library/text/decoration.hpp"
+#include "library/visualize/shape_forms.hpp"
 #include "library/foundations/layout_values.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/param_desc.hpp"
@@ -249,7 +251,7 @@ constexpr ElementFieldSpec kTextFields[] = {
     {"fill", Set, false, false, false, in_paint, d_black, cast_text_fill, "The glyph fill paint.", true, is_paint},
     {"stroke", Set, false, false, false, in_stroke_or_none, default_none, field_stroke_or_none, "How to stroke the text."},
     {"tracking", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount of space that should be added between characters."},
-    {"spacing", Set, false, false, false, in_relative, d_spacing, nullptr, "The amount of space between words."},
+    with_form({"spacing", Set, false, false, false, in_relative, d_spacing, nullptr, "The amount of space between words."}, kFormRelative),
     {"cjk-latin-spacing", Set, false, false, false, in_none_or_auto, default_auto, nullptr, "Whether to automatically insert spacing between CJK and Latin characters."},
     {"baseline", Set, false, false, false, in_length, default_pt_0, nullptr, "An amount to shift the text baseline by."},
     {"overhang", Set, false, false, false, in_bool, default_true, nullptr, "Whether certain glyphs can hang over into the margin in justified text."},
@@ -276,7 +278,7 @@ constexpr ElementFieldSpec kTextFields[] = {
     {"span-offset", Int, false, false, false, in_int, default_int_0, nullptr, {}, false},
     {"delta", Int, false, false, false, in_int, default_int_0, nullptr, {}, false, nullptr, f_sum},
     {"emph", Int, false, false, false, in_bool, default_false, nullptr, {}, false, nullptr, f_toggle},
-    {"deco", Int, false, false, false, in_array, d_empty_array, nullptr, {}, false, nullptr, f_concat},
+    with_form({"deco", Int, false, false, false, in_array, d_empty_array, nullptr, {}, false, nullptr, f_concat}, kFormDecorations),
     {"case", Int, false, false, false, in_any, default_none, nullptr, {}, false},
     {"smallcaps", Int, false, false, false, in_any, default_none, nullptr, {}, false},
 };
@@ -323,7 +325,7 @@ constexpr ElementFieldSpec kStrikeFields[] = {
 };
 constexpr ElementFieldSpec kHighlightFields[] = {
     {"fill", Set, false, false, false, in_paint_or_none, d_highlight_fill, field_paint_or_none, "The color to highlight the text with."},
-    {"stroke", Set, false, false, false, in_highlight_stroke, d_empty_sides, field_sides_stroke, "The highlight's border color.", true, nullptr, fold_sides_stroke_value},
+    with_form({"stroke", Set, false, false, false, in_highlight_stroke, d_empty_sides, field_sides_stroke, "The highlight's border color.", true, nullptr, fold_sides_stroke_value}, kFormSidesStroke),
     {"top-edge", Set, false, false, false, in_top_edge, d_ascender, c_top_edge, "The top end of the background rectangle."},
     {"bottom-edge", Set, false, false, false, in_bottom_edge, d_descender, nullptr, "The bottom end of the background rectangle."},
     {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the background to the sides beyond (or within if negative) the content."},
@@ -338,7 +340,7 @@ constexpr ElementFieldSpec kRawFields[] = {
     with_form({"text", Req, true, false, true, in_str, nullptr, nullptr, "The raw text."}, kFormRawContent),
     {"block", Set, false, false, false, in_bool, default_false, nullptr, "Whether the raw text is displayed as a separate block."},
     {"lang", Set, false, false, false, in_str_or_none, default_none, nullptr, "The language to syntax-highlight in."},
-    {"align", Set, false, false, false, in_alignment, d_start, field_h_alignment, "The horizontal alignment that each line in a raw block should have."},
+    with_form({"align", Set, false, false, false, in_alignment, d_start, field_h_alignment, "The horizontal alignment that each line in a raw block should have."}, kFormHAlignment),
     with_form({"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, nullptr, "Additional syntax definitions to load.", true, nullptr, f_concat_sources}, kFormDataSources),
     with_form({"theme", Set, false, false, false, in_theme, default_auto, nullptr, "The theme to use for syntax highlighting."}, kFormDataSource),
     {"tab-size", Set, false, false, false, in_int, d_int_2, c_tab_size, "The size for a tab stop in spaces."},

@@ -25,7 +25,7 @@ const TableElementKind& text_kind() {
 }
 
 StyleProperty text_property(std::string_view field, ScriptValue value) {
-  return make_property<ScriptValue>(*text_kind().record, *text_kind().field(field), std::move(value));
+  return table_field_property(text_kind(), *text_kind().field(field), std::move(value));
 }
 
 Length chain_text_size(const StyleCascade& chain) { return Length{text_size(chain), Scalar{0.0}}; }
