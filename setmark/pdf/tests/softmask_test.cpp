@@ -32,20 +32,27 @@ Gray render(const std::string& pdf, const std::string& name) {
   return Gray{read_file(prefix + "-1.pgm"), 100};
 }
 
+// A black 50pt square through a mask that draws a 25 by 50 rectangle of `luma` on its
+// left half.
+FrameGroup masked_square(float luma, MaskKind kind) {
+  Frame content = frame_soft(Size{abs_pt(100), abs_pt(100)});
+  frame_push(content, AbsPoint{}, ShapeItem{square(50, make_luma(0))});
+  auto mask = std::make_shared<Frame>(frame_soft(Size{abs_pt(100), abs_pt(100)}));
+  Shape half = square(50, make_luma(luma));
+  half.geometry = ShapeRect{Size{abs_pt(25), abs_pt(50)}};
+  frame_push(*mask, AbsPoint{}, ShapeItem{half});
+  FrameGroup masked{content, transform_identity(), {}, {}, {}};
+  masked.soft_mask = mask;
+  masked.mask_kind = kind;
+  return masked;
+}
+
 TEST(PdfSoftMask, TheMaskHalvesTheGroupAndOpacityCompositesItAsOne) {
   LaidOutDocument doc;
   LaidOutPage p;
   p.frame = frame_hard(Size{abs_pt(100), abs_pt(100)});
   // A black square through a mask that is white on its left half.
-  Frame content = frame_soft(Size{abs_pt(100), abs_pt(100)});
-  frame_push(content, AbsPoint{}, ShapeItem{square(50, make_luma(0))});
-  auto mask = std::make_shared<Frame>(frame_soft(Size{abs_pt(100), abs_pt(100)}));
-  Shape white = square(50, make_luma(1));
-  white.geometry = ShapeRect{Size{abs_pt(25), abs_pt(50)}};
-  frame_push(*mask, AbsPoint{}, ShapeItem{white});
-  FrameGroup masked{content, transform_identity(), {}, {}, {}};
-  masked.soft_mask = mask;
-  frame_push(p.frame, AbsPoint{}, masked);
+  frame_push(p.frame, AbsPoint{}, masked_square(1, MaskKind::Luminance));
   // Two overlapping black squares at half opacity: one grey, the overlap no darker.
   Frame pair = frame_soft(Size{abs_pt(100), abs_pt(100)});
   frame_push(pair, AbsPoint{abs_pt(0), abs_pt(60)}, ShapeItem{square(30, make_luma(0))});
@@ -90,17 +97,8 @@ TEST(PdfSoftMask, AnAlphaMaskShowsWhereItsDrawingIsOpaqueWhateverItsColour) {
   LaidOutDocument doc;
   LaidOutPage p;
   p.frame = frame_hard(Size{abs_pt(100), abs_pt(100)});
-  Frame content = frame_soft(Size{abs_pt(100), abs_pt(100)});
-  frame_push(content, AbsPoint{}, ShapeItem{square(50, make_luma(0))});
   // Black and opaque on the left half: a luminance mask would hide it all.
-  auto mask = std::make_shared<Frame>(frame_soft(Size{abs_pt(100), abs_pt(100)}));
-  Shape black = square(50, make_luma(0));
-  black.geometry = ShapeRect{Size{abs_pt(25), abs_pt(50)}};
-  frame_push(*mask, AbsPoint{}, ShapeItem{black});
-  FrameGroup masked{content, transform_identity(), {}, {}, {}};
-  masked.soft_mask = mask;
-  masked.mask_kind = MaskKind::Alpha;
-  frame_push(p.frame, AbsPoint{}, masked);
+  frame_push(p.frame, AbsPoint{}, masked_square(0, MaskKind::Alpha));
   doc.pages.push_back(p);
   auto pdf = export_pdf(doc, default_pdf_settings());
   ASSERT_TRUE(pdf);
