@@ -207,9 +207,18 @@ std::optional<Extent> frame_extent(const Frame& f) {
       add_extent(out, {x + (*e)[0] - m, y + (*e)[1] - m, x + (*e)[2] + m, y + (*e)[3] + m});
     } else if (auto* im = std::get_if<ImageItem>(&entry.node)) {
       add_extent(out, {x, y, x + im->size.x.v, y + im->size.y.v});
+    } else if (auto* l = std::get_if<LinkItem>(&entry.node)) {
+      double x1 = x + l->size.x.v, y1 = y + l->size.y.v;
+      add_extent(out, {std::min(x, x1), std::min(y, y1), std::max(x, x1), std::max(y, y1)});
     }
   }
   return out;
+}
+
+// A link area's rectangle in points, as a link annotation holds it: x1 y1 (top) x2 y2.
+std::array<float, 4> rect_points(const Extent& e) {
+  auto p = [](double v) { return float(v / kUnitsPerPt); };
+  return {p(e[0]), p(e[3]), p(e[2]), p(e[1])};
 }
 
 // The size of a shape's geometry: a line's end point, a rectangle's size, a path's extent.
@@ -776,6 +785,7 @@ struct Writer {
       if (!mask) return std::unexpected(mask.error());
       if (!*mask) return {};  // a mask that draws nothing hides everything
       gs.mask = form_placement_hash(res.forms->items[**mask]);
+      gs.mask_alpha = g.mask_kind == MaskKind::Alpha;
     }
     auto content = form_of(g.frame, false);
     if (!content) return std::unexpected(content.error());
@@ -803,6 +813,12 @@ struct Writer {
       w.state.container_transform = transform_concat(*back, state.container_transform);
     w.state.container_size = state.container_size;
     if (auto r = w.walk(frame); !r) return std::unexpected(r.error());
+    // The form's link areas, placed where the form is drawn.
+    if (!mask)
+      for (PageLink& l : w.links) {
+        Extent e{l.rect[0] * kUnitsPerPt, l.rect[3] * kUnitsPerPt, l.rect[2] * kUnitsPerPt, l.rect[1] * kUnitsPerPt};
+        links.push_back(PageLink{std::move(l.dest), rect_points(extent_through(state.transform, e))});
+      }
     if (!w.s.empty() && w.s.back() == '\n') w.s.pop_back();
     compress_streams({&w.s}, false);
     auto p = [](double v) { return float(v / kUnitsPerPt); };
@@ -836,19 +852,8 @@ struct Writer {
       } else if (auto* im = std::get_if<ImageItem>(&entry.node)) {
         if (auto r = image(p, *im); !r) return r;
       } else if (auto* l = std::get_if<LinkItem>(&entry.node)) {
-        double inf = std::numeric_limits<double>::infinity();
-        double minx = inf, miny = inf, maxx = -inf, maxy = -inf;
-        for (int c = 0; c < 4; ++c) {
-          AbsPoint q{Scalar(p.x.v + ((c & 1) ? l->size.x.v : 0)), Scalar(p.y.v + ((c & 2) ? l->size.y.v : 0))};
-          AbsPoint m = transform_apply(state.transform, q);
-          minx = std::min(minx, m.x.v);
-          maxx = std::max(maxx, m.x.v);
-          miny = std::min(miny, m.y.v);
-          maxy = std::max(maxy, m.y.v);
-        }
-        PageLink link{l->dest, {float(minx / kUnitsPerPt), float(maxy / kUnitsPerPt), float(maxx / kUnitsPerPt),
-                                float(miny / kUnitsPerPt)}};
-        links.push_back(std::move(link));
+        links.push_back(PageLink{l->dest, rect_points(extent_through(state.transform, {p.x.v, p.y.v, p.x.v + l->size.x.v,
+                                                                                        p.y.v + l->size.y.v}))});
       }
     }
     return {};

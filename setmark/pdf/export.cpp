@@ -313,7 +313,7 @@ ObjectChunk emit_graphics_states(ExportRun& run) {
       d.name("Type", "ExtGState").real("ca", float(p.fill) / 255.0f).real("CA", float(p.stroke) / 255.0f);
       if (p.mask) {
         Dict m = d.sub("SMask");
-        m.name("Type", "Mask").name("S", "Luminosity").ref("G", run.form_refs.at(p.mask));
+        m.name("Type", "Mask").name("S", p.mask_alpha ? "Alpha" : "Luminosity").ref("G", run.form_refs.at(p.mask));
         m.close();
       }
       end_dict_object(d);

@@ -35,11 +35,12 @@ struct FontTable {
   std::unordered_map<u128, std::size_t, U128Hash> index;
 };
 
-// A graphics state: the two alphas and, when not 0, the soft mask whose luminosity group
-// is the form of this hash (`form_placement_hash`).
+// A graphics state: the two alphas and, when not 0, the soft mask whose group is the form
+// of this hash (`form_placement_hash`), measured by its luminosity or by its alpha.
 struct OpacityPair {
   std::uint8_t stroke = 255, fill = 255;
   u128 mask = 0;
+  bool mask_alpha = false;
   friend bool operator==(const OpacityPair&, const OpacityPair&) = default;
 };
 
@@ -178,7 +179,7 @@ struct PageLabel {
 
 struct PageLink {
   LinkDestination dest;
-  float rect[4] = {0, 0, 0, 0};  // x1 (min x), y1 (max y), x2 (max x), y2 (min y), points
+  std::array<float, 4> rect{};  // x1 (min x), y1 (max y), x2 (max x), y2 (min y), points
 };
 
 struct PageContent {

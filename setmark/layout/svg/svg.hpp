@@ -24,8 +24,8 @@ std::expected<svg::Drawing, std::string> svg_parse(std::string_view data);
 // The same, parsed once per distinct data for the whole process (failures too).
 std::expected<std::shared_ptr<const svg::Drawing>, std::string> svg_parse_shared(std::string_view data);
 
-// The box x0, y0, x1, y1 of what the drawing paints, in the user space of its root element
-// (inside the root's view box); none when it paints nothing.
+// The box x0, y0, x1, y1 of what the drawing paints, strokes included, in the user space
+// of its root element (inside the root's view box); none when it paints nothing.
 std::optional<std::array<double, 4>> svg_drawing_bounds(const svg::Drawing& drawing);
 // The same for a document's text; none also when it does not convert.
 std::optional<std::array<double, 4>> svg_text_drawing_bounds(std::string_view data);

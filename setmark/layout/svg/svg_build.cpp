@@ -75,6 +75,7 @@ constexpr std::string_view kPresentation[] = {
     "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset", "opacity", "color",
     "display", "visibility", "clip-path", "clip-rule", "mask", "stop-color", "stop-opacity", "font-size",
     "font-family", "font-weight", "font-style", "font-stretch", "text-anchor", "letter-spacing", "word-spacing",
+    "mask-type",
 };
 
 // A font-family list: names unquoted and trimmed, in order.
@@ -219,17 +220,29 @@ void append_bounds(std::optional<std::array<double, 4>>& b, const std::optional<
 
 }  // namespace
 
-std::optional<std::array<double, 4>> group_bounds(const DrawGroup& g, const Matrix& m) {
-  return nodes_bounds(g.children, matrix_then(g.transform, m));
+std::optional<std::array<double, 4>> group_bounds(const DrawGroup& g, const Matrix& m, bool strokes) {
+  return nodes_bounds(g.children, matrix_then(g.transform, m), strokes);
 }
 
-std::optional<std::array<double, 4>> nodes_bounds(const std::vector<DrawNode>& nodes, const Matrix& here) {
+std::optional<std::array<double, 4>> nodes_bounds(const std::vector<DrawNode>& nodes, const Matrix& here, bool strokes) {
   std::optional<std::array<double, 4>> b;
   for (const auto& c : nodes) {
-    if (c.path) append_bounds(b, path_extent(path_transformed(c.path->path, here)));
-    else if (c.image) append_bounds(b, path_extent(path_transformed(
-                          rect_path(c.image->x, c.image->y, c.image->width, c.image->height), here)));
-    else append_bounds(b, group_bounds(c.group, here));
+    if (c.path) {
+      auto e = path_extent(path_transformed(c.path->path, here));
+      if (e && strokes && c.path->stroke) {
+        // As far as a miter tip or a square cap may reach, through the largest scale.
+        const StrokeStyle& st = *c.path->stroke;
+        double reach = st.width / 2 *
+                       std::max({1.0, st.join == Join::Miter ? st.miter_limit : 1.0, st.cap == Cap::Square ? std::sqrt(2.0) : 1.0});
+        reach *= std::max(std::hypot(here.a, here.b), std::hypot(here.c, here.d));
+        *e = {(*e)[0] - reach, (*e)[1] - reach, (*e)[2] + reach, (*e)[3] + reach};
+      }
+      append_bounds(b, e);
+    } else if (c.image) {
+      append_bounds(b, path_extent(path_transformed(rect_path(c.image->x, c.image->y, c.image->width, c.image->height), here)));
+    } else {
+      append_bounds(b, group_bounds(c.group, here, strokes));
+    }
   }
   return b;
 }
@@ -843,7 +856,11 @@ class Builder {
         if (const XmlNode* m = lookup(*id); m && m->name == "mask") {
           auto mask = mask_drawing(*m, g);
           if (mask && mask->children.empty()) return;  // masked away entirely
-          if (mask) g.mask = std::make_shared<const DrawGroup>(std::move(*mask));
+          if (mask) {
+            g.mask = std::make_shared<const DrawGroup>(std::move(*mask));
+            const std::string* type = declared(*m).get("mask-type");
+            g.mask_alpha = type && trim(*type) == "alpha";
+          }
         }
       }
     }

@@ -492,6 +492,7 @@ FrameGroup group_of(const svg::DrawGroup& g, double opacity, Size size, const Sv
       auto mask = std::make_shared<Frame>(frame_soft(size));
       frame_push(*mask, AbsPoint{}, FrameNode(group_of(*g.mask, 1.0, size, hosts)));
       out.soft_mask = std::move(mask);
+      out.mask_kind = g.mask_alpha ? MaskKind::Alpha : MaskKind::Luminance;
     }
   }
   push_children(out.frame, g, inner, size, hosts);

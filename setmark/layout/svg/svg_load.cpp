@@ -51,8 +51,8 @@ std::expected<std::shared_ptr<const svg::Drawing>, std::string> svg_parse_shared
 
 std::optional<std::array<double, 4>> svg_drawing_bounds(const svg::Drawing& drawing) {
   // The root holds the document's content in one group, whose transform is the view box's.
-  if (drawing.root.children.size() != 1) return svg::group_bounds(drawing.root, svg::Matrix{});
-  return svg::nodes_bounds(drawing.root.children.front().group.children, svg::Matrix{});
+  if (drawing.root.children.size() != 1) return svg::group_bounds(drawing.root, svg::Matrix{}, true);
+  return svg::nodes_bounds(drawing.root.children.front().group.children, svg::Matrix{}, true);
 }
 
 std::optional<std::array<double, 4>> svg_text_drawing_bounds(std::string_view data) {

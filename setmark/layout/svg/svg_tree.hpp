@@ -128,9 +128,10 @@ struct DrawGroup {
   std::optional<PathData> clip;  // in the group's coordinates, after its transform
   Rule clip_rule = Rule::NonZero;
   std::vector<DrawNode> children;
-  // A luminance mask in the group's coordinates, like the clip: the content shows as far
-  // as the mask's drawing is light times its alpha.
+  // A mask in the group's coordinates, like the clip: the content shows as far as the
+  // mask's drawing is light times its alpha, or, for an alpha mask, as its alpha.
   std::shared_ptr<const DrawGroup> mask;
+  bool mask_alpha = false;
 };
 struct DrawNode {
   std::optional<DrawPath> path;  // set for a path, else the group is the node
@@ -139,11 +140,13 @@ struct DrawNode {
   std::optional<DrawText> text;    // set for a text element
 };
 
-// The tight box of the geometry a group paints (paths and images; strokes, clips and text
-// left out), through its transform and then `m`: x0, y0, x1, y1; none when it paints nothing.
-std::optional<std::array<double, 4>> group_bounds(const DrawGroup& g, const Matrix& m);
+// The tight box of the geometry a group paints (paths and images; clips and text left out,
+// strokes too unless `strokes`, then grown by as far as they may reach), through its
+// transform and then `m`: x0, y0, x1, y1; none when it paints nothing.
+std::optional<std::array<double, 4>> group_bounds(const DrawGroup& g, const Matrix& m, bool strokes = false);
 // The same for nodes under the transform `m`.
-std::optional<std::array<double, 4>> nodes_bounds(const std::vector<DrawNode>& nodes, const Matrix& m);
+std::optional<std::array<double, 4>> nodes_bounds(const std::vector<DrawNode>& nodes, const Matrix& m,
+                                                  bool strokes = false);
 
 struct Drawing {
   double width = 100, height = 100;  // user units

@@ -77,7 +77,10 @@ void hash_node(const FrameNode& n, Hasher128& h) {
     if (g->parent) h.write_u128(g->parent->hash);
     h.write_f64(g->opacity);
     h.write_presence(bool(g->soft_mask));
-    if (g->soft_mask) hash_frame_into(*g->soft_mask, h);
+    if (g->soft_mask) {
+      h.write_u8(std::uint8_t(g->mask_kind));
+      hash_frame_into(*g->soft_mask, h);
+    }
   } else if (auto* r = std::get_if<GlyphRun>(&n)) {
     hash_glyph_run(*r, h);
   } else if (auto* s = std::get_if<ShapeItem>(&n)) {

@@ -20,6 +20,9 @@ namespace setmark {
 // A soft frame may be merged into the frame that receives it; a hard one stays a unit.
 enum class FrameKind : std::uint8_t { Soft = 0, Hard = 1 };
 enum class AxisAlignment : std::uint8_t { Start = 0, Center = 1, End = 2 };
+// What of a soft mask's drawing lets the content show: its lightness times its alpha, or
+// its alpha alone.
+enum class MaskKind : std::uint8_t { Luminance = 0, Alpha = 1 };
 
 struct FrameItems;
 
@@ -38,11 +41,12 @@ struct FrameGroup {
   std::optional<Location> parent;  // tags inside are filed under this location
   FillRule clip_rule = FillRule::NonZero;  // which points of the clip are inside
   // Composited as one: the content drawn on its own, then laid down with this opacity and,
-  // when set, through a luminance mask (in the group's coordinates, like the clip): the
-  // content shows as far as the mask is light times its alpha; where nothing is drawn it
-  // is hidden.
+  // when set, through a mask (in the group's coordinates, like the clip): the content
+  // shows as far as the mask is light times its alpha (or as its alpha, for an alpha
+  // mask); where nothing is drawn it is hidden.
   double opacity = 1;
   std::shared_ptr<const Frame> soft_mask;
+  MaskKind mask_kind = MaskKind::Luminance;
 };
 struct ShapeItem {
   Shape shape;

@@ -27,7 +27,7 @@ void dump_node(const FrameEntry& e, std::size_t depth, std::string& out) {
     if (g->parent) out += " parent";
     if (g->opacity != 1) out += " opacity " + std::to_string(g->opacity);
     if (g->soft_mask) {
-      out += " mask\n";
+      out += g->mask_kind == MaskKind::Alpha ? " alpha mask\n" : " mask\n";
       dump_frame(*g->soft_mask, depth + 2, out);
       out.append((depth + 1) * 2, ' ');
       out += "content";

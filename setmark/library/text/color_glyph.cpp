@@ -561,6 +561,38 @@ std::optional<std::array<double, 4>> view_box(std::string_view v) {
   return out;
 }
 
+// Where each attribute of the first "<svg" start tag sits in the text: its name, offset and
+// length (name to closing quote).
+struct AttributePlace {
+  std::string_view name;
+  std::size_t at = 0, len = 0;
+};
+std::vector<AttributePlace> svg_root_attributes(const std::string& out) {
+  std::vector<AttributePlace> places;
+  std::size_t start = out.find("<svg");
+  if (start == std::string::npos) return places;
+  std::size_t i = start + 4;
+  auto space = [&](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; };
+  while (i < out.size()) {
+    while (i < out.size() && space(out[i])) ++i;
+    if (i >= out.size() || out[i] == '>' || out[i] == '/') break;
+    std::size_t name_at = i;
+    while (i < out.size() && out[i] != '=' && !space(out[i]) && out[i] != '>') ++i;
+    std::string_view name(out.data() + name_at, i - name_at);
+    while (i < out.size() && space(out[i])) ++i;
+    if (i >= out.size() || out[i] != '=') break;
+    ++i;
+    while (i < out.size() && space(out[i])) ++i;
+    if (i >= out.size() || (out[i] != '"' && out[i] != '\'')) break;
+    char quote = out[i++];
+    while (i < out.size() && out[i] != quote) i += out[i] == '\\' ? 2 : 1;
+    if (i >= out.size()) break;
+    ++i;  // the closing quote
+    places.push_back(AttributePlace{name, name_at, i - name_at});
+  }
+  return places;
+}
+
 std::atomic<SvgDrawingBoundsFn> g_svg_drawing_bounds{nullptr};
 
 std::optional<ColorGlyphFrame> svg_route(const Font& font, std::uint16_t glyph, double s) {
@@ -595,6 +627,13 @@ std::optional<ColorGlyphFrame> svg_route(const Font& font, std::uint16_t glyph, 
   // Drop an XML declaration: the document sits inside the wrapper.
   if (body.starts_with("<?xml"))
     if (auto end = body.find("?>"); end != std::string::npos) body.erase(0, end + 2);
+  // Nested in the wrapper, the root would cut its drawing to the wrapper's box at the
+  // origin, and the glyph draws up from the baseline, at negative y: it is not cut.
+  std::vector<std::pair<std::size_t, std::size_t>> overflow;
+  for (const AttributePlace& p : svg_root_attributes(body))
+    if (p.name == "overflow") overflow.emplace_back(p.at, p.len);
+  for (auto [at, len] : overflow) body.replace(at, len, len, ' ');
+  if (auto start = body.find("<svg"); start != std::string::npos) body.insert(start + 4, R"( overflow="visible")");
   std::string wrapped = fmt::format(R"~(<svg width="{}" height="{}" viewBox="0 0 {} {}" xmlns="{}"><g transform="matrix(1 0 0 1 {} {})">)~",
                                     svg_float(float(w)), svg_float(float(h)), svg_float(float(w)), svg_float(float(h)),
                                     kSvgNs, svg_float(float(-x)), svg_float(float(-y)));
@@ -818,38 +857,15 @@ std::string ColorGlyphPainter::finish() {
 
 std::string svg_glyph_root_stripped(std::string_view text) {
   std::string out(text);
-  std::size_t start = out.find("<svg");
-  if (start == std::string::npos) return out;
-  struct Place {
-    std::size_t at = 0, len = 0;
-    bool found = false;
-  };
-  Place width, height, view;
-  std::size_t i = start + 4;
-  auto space = [&](char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r'; };
-  while (i < out.size()) {
-    while (i < out.size() && space(out[i])) ++i;
-    if (i >= out.size() || out[i] == '>' || out[i] == '/') break;
-    std::size_t name_at = i;
-    while (i < out.size() && out[i] != '=' && !space(out[i]) && out[i] != '>') ++i;
-    std::string_view name(out.data() + name_at, i - name_at);
-    while (i < out.size() && space(out[i])) ++i;
-    if (i >= out.size() || out[i] != '=') break;
-    ++i;
-    while (i < out.size() && space(out[i])) ++i;
-    if (i >= out.size() || (out[i] != '"' && out[i] != '\'')) break;
-    char quote = out[i++];
-    while (i < out.size() && out[i] != quote) i += out[i] == '\\' ? 2 : 1;
-    if (i >= out.size()) break;
-    ++i;  // the closing quote
-    Place p{name_at, i - name_at, true};
-    if (name == "width") width = p;
-    else if (name == "height") height = p;
-    else if (name == "viewBox") view = p;
+  std::optional<AttributePlace> width, height, view;
+  for (const AttributePlace& p : svg_root_attributes(out)) {
+    if (p.name == "width") width = p;
+    else if (p.name == "height") height = p;
+    else if (p.name == "viewBox") view = p;
   }
-  if (view.found) out.replace(view.at, view.len, view.len, ' ');
-  if (width.found) out.replace(width.at, width.len, width.len, ' ');
-  if (height.found) out.erase(height.at, height.len);
+  if (view) out.replace(view->at, view->len, view->len, ' ');
+  if (width) out.replace(width->at, width->len, width->len, ' ');
+  if (height) out.erase(height->at, height->len);
   return out;
 }
 

@@ -530,6 +530,32 @@ TEST(PdfColorFonts, PlaceholderGlyphRefusedUnderTheArchivalRules) {
   EXPECT_EQ(std::string(r.error().front().message.view()), "the glyph for \"C\" could not be exported");
 }
 
+// SVG-table glyphs draw in font units with y down from the baseline: what lies above the
+// baseline (negative y) is the glyph's upper part and must show.
+TEST(PdfColorFonts, SvgTableGlyphsShowWhatTheyDrawAboveTheBaseline) {
+  // "C": a red block from 1400 units above the baseline to 400 below (DejaVu: 2048 an em).
+  Font font = setmark::testing::dejavu_with_tables(
+      {{"SVG ", setmark::testing::svg_table(std::uint16_t(dejavu().glyph_index(U'C')),
+                                            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 2048 2048">)"
+                                            R"(<rect x="200" y="-1400" width="1000" height="1800" fill="#f00"/></svg>)")}});
+  // 102.4pt: 20 units a point; the baseline at y 100, the block over x 20..70, y 30..120.
+  Frame f = frame_hard(Size{abs_pt(120), abs_pt(150)});
+  frame_push(f, AbsPoint{abs_pt(10), abs_pt(100)}, shaped_run(font, "C", 102.4));
+  std::string path = exported(one_page(std::move(f)), "svg-glyph-above.pdf");
+  ASSERT_FALSE(path.empty());
+  Rendering page = render_page(path, 1, 72);
+  ASSERT_EQ(page.width, 120);
+  auto red = [&](int x, int y) {
+    const unsigned char* c = page.at(x, y);
+    return c[0] > 200 && c[1] < 60 && c[2] < 60;
+  };
+  for (int y : {35, 60, 95}) EXPECT_TRUE(red(45, y)) << "above the baseline at y " << y;
+  EXPECT_TRUE(red(45, 110));  // below it
+  EXPECT_FALSE(red(45, 20));
+  EXPECT_FALSE(red(45, 130));
+  EXPECT_FALSE(red(10, 60));
+}
+
 TEST(PdfColorFonts, PictureLessSpacePassesTheArchivalRules) {
   // The space of the emoji font has no picture and is drawn as nothing, not as the box.
   Frame f = frame_hard(Size{abs_pt(100), abs_pt(50)});

@@ -576,6 +576,32 @@ TEST(SvgDocument, MasksKeepTheirDrawingCutToTheirRegion) {
   EXPECT_NE(dump.find(" mask\n"), std::string::npos) << dump;
 }
 
+TEST(SvgDocument, MaskTypeAlphaFromAttributeStyleOrStyleSheet) {
+  struct Case {
+    const char* mask;
+    bool alpha;
+  };
+  for (const Case& c : {Case{R"~(<mask id="m" mask-type="alpha">)~", true},
+                        Case{R"~(<mask id="m" style="mask-type: alpha">)~", true},
+                        Case{R"~(<style>#m { mask-type: alpha }</style><mask id="m">)~", true},
+                        Case{R"~(<mask id="m" mask-type="luminance">)~", false}, Case{R"~(<mask id="m">)~", false}}) {
+    SCOPED_TRACE(c.mask);
+    auto d = svg_parse(doc(std::string(c.mask) + R"~(<rect width="10" height="10" fill="black"/></mask>)~"
+                                                 R"~(<rect width="50" height="50" fill="red" mask="url(#m)"/>)~"));
+    ASSERT_TRUE(d);
+    const DrawGroup* masked = nullptr;
+    auto walk = [&](auto& self, const DrawGroup& g) -> void {
+      if (g.mask) masked = &g;
+      for (const auto& n : g.children) self(self, n.group);
+    };
+    walk(walk, d->root);
+    ASSERT_TRUE(masked);
+    EXPECT_EQ(masked->mask_alpha, c.alpha);
+    std::string dump = frame_dump(svg_frame(*d, Size{abs_pt(100), abs_pt(100)}));
+    EXPECT_EQ(dump.find(" alpha mask\n") != std::string::npos, c.alpha) << dump;
+  }
+}
+
 TEST(SvgDocument, GroupOpacityMultipliesIntoOnePaintElseComposites) {
   auto d = svg_parse(doc(R"~(<g opacity="0.5"><rect width="10" height="10" fill="red"/></g>)~"
                          R"~(<g opacity="0.5"><rect width="10" height="10"/><rect x="5" width="10" height="10"/></g>)~"
@@ -607,6 +633,13 @@ TEST(SvgDocument, DrawingBoundsAreThoseOfWhatItPaints) {
   ASSERT_TRUE(b);
   const double want[] = {0, -20, 45, 5};
   for (int i = 0; i < 4; ++i) EXPECT_NEAR((*b)[i], want[i], 1e-9) << i;
+  // Strokes count as far as they may reach: half their width, round-joined, through a scale of 2.
+  auto stroked = svg_parse(doc(R"~(<g transform="scale(2)"><rect x="10" y="10" width="10" height="10" fill="none" stroke="red" stroke-width="4" stroke-linejoin="round"/></g>)~"));
+  ASSERT_TRUE(stroked);
+  auto sb = svg_drawing_bounds(*stroked);
+  ASSERT_TRUE(sb);
+  const double grown[] = {16, 16, 44, 44};
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR((*sb)[i], grown[i], 1e-9) << i;
   auto empty = svg_parse(doc("<g/>"));
   ASSERT_TRUE(empty);
   EXPECT_FALSE(svg_drawing_bounds(*empty));
