@@ -22,6 +22,7 @@ ModuleRun run(std::string markup) {
   env.add("/double.wasm", wasm_file("double.wasm"));
   env.add("/protocol.wasm", wasm_file("protocol.wasm"));
   env.add("/double_wat.wasm", wasm_file("double_wat.wasm"));
+  env.add("/count.wasm", wasm_file("count.wasm"));
   env.add("/main.smk", std::move(markup));
   env.set_main("/main.smk");
   ModuleRun r = run_module(env, true);
@@ -52,6 +53,13 @@ TEST(PluginEval, MarkupCases) {
       {R"(#plugin.transition(str, bytes("x")))", "error: 1:20: expected plugin function"},
   };
   for (const Case& c : cases) EXPECT_EQ(run(c.markup).result, c.out) << c.markup;
+}
+
+// A call with the same function and arguments is answered from the memo: the plug-in, which
+// counts its runs, runs once for "a" and once for "b".
+TEST(PluginEval, RepeatedCallsAreAnsweredFromTheMemo) {
+  EXPECT_EQ(run(R"(#let p = plugin("count.wasm"); #str(p.count(bytes("a")))|#str(p.count(bytes("a")))|#str(p.count(bytes("b"))))").result,
+            "1|1|2");
 }
 
 }  // namespace
