@@ -11,6 +11,7 @@
 #include "library/foundations/field_debug_forms.hpp"
 #include "library/layout/field_forms.hpp"
 #include "library/layout/tag_element.hpp"
+#include "library/library.hpp"
 #include "library/text/decoration.hpp"
 
 namespace setmark::test {
@@ -340,6 +341,7 @@ TEST(FieldFormDebugText, SmallSettingsShareTheirTypeForm) {
       {"global", "highlight", "stroke", kFormSidesStroke},   {"global", "box", "stroke", kFormSidesStroke},
       {"global", "enum", "parents", kFormIndexList},         {"global", "text", "deco", kFormDecorations},
   };
+  install_standard_library();  // registers the element tables
   for (const Case& c : cases) {
     const TableElementKind* k = table_element_kind(c.owner, c.name);
     ASSERT_NE(k, nullptr) << c.name;
