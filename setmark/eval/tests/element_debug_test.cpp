@@ -366,6 +366,7 @@ TEST(FieldFormDebugText, CopiedListsShareTheirEntries) {
     form->ops().hash(copy, b);
     EXPECT_EQ(a.finish(), b.finish());
     form->ops().drop(copy);
+    ::operator delete(copy);  // as a property box frees its clone
   }
 }
 
