@@ -858,7 +858,8 @@ class Builder {
           if (mask && mask->children.empty()) return;  // masked away entirely
           if (mask) {
             g.mask = std::make_shared<const DrawGroup>(std::move(*mask));
-            const std::string* type = declared(*m).get("mask-type");
+            const auto mask_style = declared(*m);
+            const std::string* type = mask_style.get("mask-type");
             g.mask_alpha = type && trim(*type) == "alpha";
           }
         }
