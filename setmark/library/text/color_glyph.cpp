@@ -783,12 +783,19 @@ void ColorGlyphPainter::gradient_stops(Extend extend, const std::vector<Stop>& s
   close();
 }
 
+// Opens a gradient element with a fresh id; answers the id and the transform from the
+// path's space to the paint's.
+std::pair<std::string, Matrix> ColorGlyphPainter::open_gradient(const char* element, const char* prefix) {
+  std::string id = prefix + std::to_string(gradients_++);
+  Matrix t = multiply(invert(path_transform_).value_or(Matrix{1, 0, 0, 1, 0, 0}), current_);
+  open(element);
+  attr("id", id);
+  return {id, t};
+}
+
 void ColorGlyphPainter::paint_linear(float x0, float y0, float x1, float y1, Extend extend,
                                      const std::vector<Stop>& stops) {
-  std::string id = "lg" + std::to_string(gradients_++);
-  Matrix t = multiply(invert(path_transform_).value_or(Matrix{1, 0, 0, 1, 0, 0}), current_);
-  open("linearGradient");
-  attr("id", id);
+  auto [id, t] = open_gradient("linearGradient", "lg");
   attr("x1", svg_float(x0));
   attr("y1", svg_float(y0));
   attr("x2", svg_float(x1));
@@ -799,10 +806,7 @@ void ColorGlyphPainter::paint_linear(float x0, float y0, float x1, float y1, Ext
 
 void ColorGlyphPainter::paint_radial(float x0, float y0, float r0, float x1, float y1, float r1, Extend extend,
                                      const std::vector<Stop>& stops) {
-  std::string id = "rg" + std::to_string(gradients_++);
-  Matrix t = multiply(invert(path_transform_).value_or(Matrix{1, 0, 0, 1, 0, 0}), current_);
-  open("radialGradient");
-  attr("id", id);
+  auto [id, t] = open_gradient("radialGradient", "rg");
   attr("cx", svg_float(x1));
   attr("cy", svg_float(y1));
   attr("r", svg_float(r1));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -96,6 +97,7 @@ class ColorGlyphPainter {
   void end_start_tag();
   void path_element(std::string_view fill);
   void gradient_stops(Extend extend, const std::vector<Stop>& stops, const Matrix& transform);
+  std::pair<std::string, Matrix> open_gradient(const char* element, const char* prefix);
 
   std::string out_;
   std::vector<std::string> open_;
