@@ -143,6 +143,9 @@ describe("snapshot files", () => {
   });
 
   it("skips files with CR LF line ends and keeps unsaved snapshots beside the loaded ones", async () => {
+    // The two stores must not stamp their snapshots in the same millisecond.
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date("2026-03-01T10:00:00Z"));
     const { store, sceneId, fake, fs } = setup();
     const saved = store.getState().createSnapshot(sceneId, { label: "saved" })!;
     await store.getState().saveDirtySnapshots(P);
@@ -150,6 +153,7 @@ describe("snapshot files", () => {
     fake.files.set(`${P}/snapshots/${sceneId}/crlf.md`, enc.encode(crlf));
 
     const fresh = createSnapshotStore({ fs, codec: markdownCodec, editor: useEditorStore });
+    vi.setSystemTime(new Date("2026-03-01T10:05:00Z"));
     const early = fresh.getState().createSnapshot(sceneId, { label: "before load" })!;
     await fresh.getState().loadSnapshots(sceneId, P);
     expect(fresh.getState().snapshotsByScene[sceneId]!.map((s) => s.label)).toEqual(["before load", "saved"]);
