@@ -178,13 +178,15 @@ std::size_t count_entry_lists(const Map& map) {
 template <class R>
 class MemoCache final : public MemoCacheBase {
  public:
-  // Looks the key up; on a hit replays the entry and gives a copy of its result.
-  std::optional<R> lookup(u128 key, const MemoInputs& inputs) {
+  // Looks the key up; on a hit replays the entry and gives a copy of its result. `accept`
+  // may still refuse an entry whose recorded calls hold, for inputs the record does not track.
+  template <class Accept = bool (*)(const R&)>
+  std::optional<R> lookup(u128 key, const MemoInputs& inputs, Accept&& accept = [](const R&) { return true; }) {
     std::shared_lock guard(lock_);
     auto it = map_.find(key);
     if (it == map_.end()) return std::nullopt;
     for (auto e = it->second.rbegin(); e != it->second.rend(); ++e) {
-      if (memo_validate(*e->record, inputs)) {
+      if (memo_validate(*e->record, inputs) && accept(e->result)) {
         e->age->store(0, std::memory_order_relaxed);
         e->record->refresh_nested();
         if (MemoRecord* outer = memo_enclosing_record(inputs)) outer->adopt(e->age, e->record);

@@ -23,59 +23,35 @@
 
 namespace setmark {
 
+// A memo cache of layout results: the entries of a `MemoCache` carry the introspector
+// questions of their call beside the result, and are reused only while those get the same
+// answers too. An entry that asked questions needs a caller with an introspector.
 template <class R>
-class LayoutMemoCache final : public MemoCacheBase {
+class LayoutMemoCache {
  public:
   std::optional<R> lookup(u128 key, const MemoInputs& inputs, TrackedIntrospector* introspector) {
-    std::shared_lock guard(lock_);
-    auto it = map_.find(key);
-    if (it == map_.end()) return std::nullopt;
-    for (auto e = it->second.rbegin(); e != it->second.rend(); ++e) {
-      if (!e->questions.empty() && !introspector) continue;
-      if (!memo_validate(*e->record, inputs)) continue;
-      if (introspector && !validate_introspector_calls(e->questions, introspector->inner())) continue;
-      e->age->store(0, std::memory_order_relaxed);
-      e->record->refresh_nested();
-      if (MemoRecord* outer = memo_enclosing_record(inputs)) outer->adopt(e->age, e->record);
-      memo_replay(*e->record, inputs);
-      if (introspector) introspector->replay(e->questions);
-      note_memo_hit();
-      return e->result;
-    }
-    return std::nullopt;
+    auto hit = cache_.lookup(key, inputs, [&](const Entry& e) {
+      if (e.questions->empty()) return true;
+      return introspector && validate_introspector_calls(*e.questions, introspector->inner());
+    });
+    if (!hit) return std::nullopt;
+    if (introspector) introspector->replay(*hit->questions);
+    return std::move(hit->result);
   }
   void insert(u128 key, std::shared_ptr<MemoRecord> record, std::vector<IntrospectorCall> questions, R result,
               const MemoInputs& inputs) {
-    Entry entry{std::move(record), std::move(questions), std::move(result),
-                std::make_shared<std::atomic<std::size_t>>(0)};
-    if (MemoRecord* outer = memo_enclosing_record(inputs)) outer->adopt(entry.age, entry.record);
-    std::unique_lock guard(lock_);
-    map_[key].push_back(std::move(entry));
+    cache_.insert(key, std::move(record),
+                  Entry{std::make_shared<const std::vector<IntrospectorCall>>(std::move(questions)), std::move(result)},
+                  inputs);
   }
-  void evict(std::size_t max_age) override {
-    std::unique_lock guard(lock_);
-    evict_entry_lists(map_, max_age);
-  }
-  std::size_t size() const override {
-    std::shared_lock guard(lock_);
-    return count_entry_lists(map_);
-  }
-  // The entries stored under `key` (tests).
-  std::size_t entries(u128 key) const {
-    std::shared_lock guard(lock_);
-    auto it = map_.find(key);
-    return it == map_.end() ? 0 : it->second.size();
-  }
+  std::size_t size() const { return cache_.size(); }
 
  private:
   struct Entry {
-    std::shared_ptr<MemoRecord> record;
-    std::vector<IntrospectorCall> questions;
+    std::shared_ptr<const std::vector<IntrospectorCall>> questions;
     R result;
-    MemoAge age;
   };
-  mutable std::shared_mutex lock_;
-  std::unordered_map<u128, std::vector<Entry>, U128Hash> map_;
+  MemoCache<Entry> cache_;
 };
 
 namespace flow {
