@@ -1,0 +1,108 @@
+// The DOCX export of the 150,000-word project (600 scenes in 120 chapters) through the export
+// dialog, in the real window: for each export, the time from the click to the success line and
+// the longest stretch in which the page could not answer input (the greatest gap between two
+// turns of the event loop). The project is opened once; the exports follow one another in the
+// same window. Prints medians and the spread of the runs; asserts only that each file was written.
+// usage: PROSELANE_BUILD=<build dir> xvfb-run -a dbus-run-session -- node bench/window/docx_export.mjs
+import assert from 'node:assert/strict';
+import { appendFileSync, existsSync, mkdirSync, statSync } from 'node:fs';
+import path from 'node:path';
+import { chooseFolder, launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
+import { RUNS, corpusParagraphs, inPage, scenesOf, spread } from './lib.mjs';
+
+const CHAPTERS = 120;
+const SCENES = 600;
+
+const sandbox = makeSandbox('bench-docx');
+const container = path.join(sandbox.dir, 'books');
+const out = path.join(sandbox.dir, 'out');
+mkdirSync(container, { recursive: true });
+mkdirSync(out, { recursive: true });
+const projectDir = path.join(container, 'bench-novel');
+const log = (text) => process.env.BENCH_VERBOSE && console.error(`${new Date().toISOString()} ${text}`);
+
+const app = await launch('bench-docx', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+try {
+  await app.client.setWindowRect(null, null, 1600, 900).catch(() => {});
+  await app.client.setTimeouts(undefined, undefined, 600_000);
+  await app.waitForText('Welcome to Proselane', 'h1');
+  await chooseFolder(app, container);
+  const book = scenesOf(corpusParagraphs(150_000), 150_000, SCENES);
+  const words = book.reduce((n, s) => n + s.words, 0);
+  await inPage(
+    app,
+    `async (s, scenes, chapters, path) => {
+       const now = new Date().toISOString();
+       const perChapter = Math.ceil(scenes.length / chapters);
+       const chapterRecords = Array.from({ length: chapters }, (_, i) => ({ id: 'c' + i, partId: null, title: 'Chapter ' + (i + 1), chapterType: 'chapter', synopsis: '',
+         status: 'draft', pov: null, timelineDate: null, tensionPlot: [], continuityFlags: [], continuityFacts: [], tone: [], anomalies: [], characterTracking: {},
+         createdAt: now, modifiedAt: now, _dirname: null }));
+       const sceneRecords = scenes.map((x, i) => ({ id: 's' + i, chapterId: 'c' + Math.floor(i / perChapter), title: 'Scene ' + (i + 1), content: x.html, synopsis: '',
+         wordCount: x.words, status: 'draft', pov: null, locationId: null, timelineDate: null, timelineLabel: null, characters: [], purpose: [], narrativeBeats: [],
+         continuityFlags: [], continuityFacts: [], order: i % perChapter, createdAt: now, modifiedAt: now, _filename: null, lastCursorPos: null }));
+       s.onboarding.getState().dismissOnboarding?.();
+       const ok = await s.persistence.getState().createProjectFromImport(
+         { parts: [], chapters: chapterRecords, scenes: sceneRecords, frontMatter: [], backMatter: [], warnings: [] }, 'Bench Novel', path);
+       if (!ok) throw new Error('the project was not created: ' + s.persistence.getState().saveError);
+       await s.persistence.getState().closeProject();
+       if (!(await s.persistence.getState().reopenProject(path))) throw new Error('the project did not open');
+       // The page settles (its background work after the open done) before the exports.
+       const tick = () => new Promise((r) => { const t = performance.now(); setTimeout(() => r(performance.now() - t), 20); });
+       for (let calm = 0, waited = 0; calm < 10 && waited < 120000; ) { const ms = await tick(); waited += ms; calm = ms < 35 ? calm + 1 : 0; }
+     }`,
+    book,
+    CHAPTERS,
+    projectDir,
+  );
+  log('project written and opened');
+
+  assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'publish' }), { ok: true, value: null });
+  await app.waitFor(`return !!document.querySelector('.export-option[data-format="docx"]')`, 60_000);
+
+  const whole = [];
+  const blocked = [];
+  for (let run = 0; run < RUNS; run++) {
+    const name = `book-${run + 1}.docx`;
+    const target = path.join(out, name);
+    appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${target}\n`);
+    const r = await inPage(
+      app,
+      `async (s, name) => {
+         const afterPaint = () => new Promise((r) => requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => r(); ch.port2.postMessage(0); }));
+         await afterPaint();
+         const button = document.querySelector('.export-option[data-format="docx"]');
+         const finished = () => {
+           const line = document.querySelector('.export-success');
+           if (line && line.textContent.includes('"' + name + '"') && !button.disabled) return 'done';
+           const alert = [...document.querySelectorAll('[role="alertdialog"], [role="dialog"]')].map((d) => d.textContent).find((t) => t.includes('DOCX export failed'));
+           return alert ? alert : null;
+         };
+         return await new Promise((resolve) => {
+           let last = performance.now();
+           let longest = 0;
+           const start = last;
+           const probe = () => {
+             const t = performance.now();
+             longest = Math.max(longest, t - last);
+             last = t;
+             const state = finished();
+             if (state === null) setTimeout(probe, 4);
+             else resolve({ state, ms: t - start, longest });
+           };
+           setTimeout(probe, 4);
+           button.click();
+         });
+       }`,
+      name,
+    );
+    assert.equal(r.state, 'done', `the export finished: ${r.state}`);
+    assert.ok(existsSync(target) && statSync(target).size > 0, `${name} was written`);
+    whole.push(r.ms);
+    blocked.push(r.longest);
+    log(`run ${run + 1}: ${r.ms.toFixed(1)} ms, longest gap ${r.longest.toFixed(1)} ms, ${statSync(target).size} bytes`);
+  }
+  console.log(`DOCX export of the ${words.toLocaleString('en')}-word project (${CHAPTERS} chapters, ${SCENES} scenes), click to success: ${spread(whole)}`);
+  console.log(`DOCX export of the ${words.toLocaleString('en')}-word project, longest time the page did not answer: ${spread(blocked)}`);
+} finally {
+  await app.close();
+}
