@@ -81,13 +81,16 @@ try {
            let last = performance.now();
            let longest = 0;
            const start = last;
+           const gaps = [];
+           performance.clearMarks();
            const probe = () => {
              const t = performance.now();
              longest = Math.max(longest, t - last);
+             if (t - last > 40) gaps.push([Math.round(last - start), Math.round(t - start)]);
              last = t;
              const state = finished();
              if (state === null) setTimeout(probe, 4);
-             else resolve({ state, ms: t - start, longest });
+             else resolve({ state, ms: t - start, longest, gaps, marks: performance.getEntriesByType('mark').map((m) => m.name + '@' + Math.round(m.startTime - start)) });
            };
            setTimeout(probe, 4);
            button.click();
@@ -99,7 +102,7 @@ try {
     assert.ok(existsSync(target) && statSync(target).size > 0, `${name} was written`);
     whole.push(r.ms);
     blocked.push(r.longest);
-    log(`run ${run + 1}: ${r.ms.toFixed(1)} ms, longest gap ${r.longest.toFixed(1)} ms, ${statSync(target).size} bytes`);
+    log(`run ${run + 1}: ${r.ms.toFixed(1)} ms, longest gap ${r.longest.toFixed(1)} ms, ${statSync(target).size} bytes; gaps ${JSON.stringify(r.gaps)} marks ${r.marks.join(' ')}`);
   }
   console.log(`DOCX export of the ${words.toLocaleString('en')}-word project (${CHAPTERS} chapters, ${SCENES} scenes), click to success: ${spread(whole)}`);
   console.log(`DOCX export of the ${words.toLocaleString('en')}-word project, longest time the page did not answer: ${spread(blocked)}`);

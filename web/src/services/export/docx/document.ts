@@ -23,7 +23,7 @@ import { resolvePositionSize } from "@proselane/shared/models/styleDefinition.js
 import { timeSlicer } from "../../../utils/nextTask";
 import type { ChapterData, ExportPartInput, ExportRequest, ExportSectionInput, OrnamentLibrary } from "../types";
 import { htmlToDocxParagraphs, takeDropCapInsets } from "./body";
-import { type HtmlData, htmlNodes } from "./html";
+import { htmlFromBytes } from "./html";
 import {
   type BodyStyle,
   type HeadingStyle,
@@ -82,8 +82,8 @@ interface Ctx {
 
 // ---- The book ---------------------------------------------------------------------------
 
-/** Content parsed on the page: the plain copy of its body's children, null when blank. */
-export type Parsed<T> = Omit<T, "content"> & { content: HtmlData[] | null };
+/** Content parsed on the page: the plain copy of its body's children (`htmlBytes`), null when blank. */
+export type Parsed<T> = Omit<T, "content"> & { content: Uint8Array | null };
 
 /** The book as the builder takes it: plain data that crosses to a worker. */
 export interface DocxBook extends Pick<ExportRequest, "title" | "subtitle" | "author" | "trimSize" | "facingPages"> {
@@ -99,7 +99,7 @@ export interface DocxBook extends Pick<ExportRequest, "title" | "subtitle" | "au
 }
 
 type Section = Parsed<ExportSectionInput>;
-const contentOf = (parsed: { content: HtmlData[] | null }) => (parsed.content ? htmlNodes(parsed.content) : null);
+const contentOf = (parsed: { content: Uint8Array | null }) => (parsed.content ? htmlFromBytes(parsed.content) : null);
 
 // ---- Heading styles ----------------------------------------------------------------------
 

@@ -1,6 +1,8 @@
 // Parsed HTML as the DOCX builder reads it: the page's DOM nodes, or a plain copy of them that
 // crosses to the building worker, which has no HTML parser. The page parses with its own parser
-// and copies the tree (`htmlData`); the worker makes nodes of the copy again (`htmlNodes`).
+// and copies the tree (`htmlBytes`); the worker makes nodes of the copy again (`htmlFromBytes`).
+// The copy crosses as UTF-8 JSON: bytes are cloned far faster than a tree of small arrays, or
+// than long strings.
 
 /** The part of a parsed node the builder reads; DOM nodes have it. */
 export interface HtmlNode {
@@ -47,7 +49,7 @@ export function descendantsNamed(node: HtmlNode, name: string, out: HtmlElement[
 }
 
 /** The plain copy of a node's children (comments left out). */
-export function htmlData(node: Node): HtmlData[] {
+function htmlData(node: Node): HtmlData[] {
   const out: HtmlData[] = [];
   for (const child of Array.from(node.childNodes)) {
     if (child.nodeType === 3) out.push(child.nodeValue ?? "");
@@ -87,7 +89,16 @@ const nodeOf = (data: HtmlData): HtmlNode => {
 };
 
 /** A body element holding the nodes of a plain copy. */
-export const htmlNodes = (children: readonly HtmlData[]): HtmlElement => new ElementNode("body", null, children.map(nodeOf));
+const htmlNodes = (children: readonly HtmlData[]): HtmlElement => new ElementNode("body", null, children.map(nodeOf));
 
 /** A paragraph of one text, as the builder makes of text outside any block. */
 export const textParagraph = (text: string): HtmlElement => new ElementNode("p", null, [new TextNode(text)]);
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+/** The plain copy of a parsed node's children, as bytes that cross to a worker. */
+export const htmlBytes = (node: Node): Uint8Array => encoder.encode(JSON.stringify(htmlData(node)));
+
+/** A body element holding the nodes of a copy made by `htmlBytes`. */
+export const htmlFromBytes = (bytes: Uint8Array): HtmlElement => htmlNodes(JSON.parse(decoder.decode(bytes)) as HtmlData[]);

@@ -2,28 +2,25 @@
 // print, the ornaments' artwork read (SVG rendered to PNG) and the content parsed by the page's
 // HTML parser, a chapter at a time between turns of the page — and the document built and
 // packed from it by the DOCX worker (`document.ts`, `pack.ts`).
-import { nextTask } from "../../../utils/nextTask";
+import { timeSlicer } from "../../../utils/nextTask";
+import type { DocxBuildRequest } from "../../../workers/docxPackProtocol";
 import { blobBytes, caseSlug, exportIo } from "../exportIo";
 import { buildOrnamentLibrary, collectUsedOrnamentIds } from "../ornaments";
 import type { ExportRequest } from "../types";
 import { parseHtmlBody } from "../xhtml";
 import type { DocxBook, Parsed } from "./document";
-import { htmlData } from "./html";
+import { htmlBytes } from "./html";
 import { rasterizeSvgOrnaments, resolveStylesForExport } from "./measures";
 import { type DocxWorker, buildDocx } from "./pack";
-import type { DocxBuildRequest } from "../../../workers/docxPackProtocol";
 
 /** Parses the content of each entry, handing the page back between slices of about `budgetMs`. */
 async function parsedContents<T extends { content?: string | null }>(entries: readonly T[], budgetMs = 8): Promise<Parsed<T>[]> {
+  const pause = timeSlicer(budgetMs);
   const out: Parsed<T>[] = [];
-  let since = performance.now();
   for (const entry of entries) {
-    if (performance.now() - since >= budgetMs) {
-      await nextTask();
-      since = performance.now();
-    }
+    await pause();
     const html = entry.content;
-    out.push({ ...entry, content: html && html.trim() ? htmlData(parseHtmlBody(html)) : null });
+    out.push({ ...entry, content: html && html.trim() ? htmlBytes(parseHtmlBody(html)) : null });
   }
   return out;
 }
