@@ -2,7 +2,9 @@
 // dialog, in the real window: for each export, the time from the click to the success line and
 // the longest stretch in which the page could not answer input (the greatest gap between two
 // turns of the event loop). The project is opened once; the exports follow one another in the
-// same window. Prints medians and the spread of the runs; asserts only that each file was written.
+// same window. After each export the page is probed as long again at rest, so that stalls of a
+// busy machine show beside the export's. Prints medians and the spread of the runs; asserts only
+// that each file was written.
 // usage: PROSELANE_BUILD=<build dir> xvfb-run -a dbus-run-session -- node bench/window/docx_export.mjs
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, statSync } from 'node:fs';
@@ -61,6 +63,7 @@ try {
 
   const whole = [];
   const blocked = [];
+  const rest = [];
   for (let run = 0; run < RUNS; run++) {
     const name = `book-${run + 1}.docx`;
     const target = path.join(out, name);
@@ -82,7 +85,6 @@ try {
            let longest = 0;
            const start = last;
            const gaps = [];
-           performance.clearMarks();
            const probe = () => {
              const t = performance.now();
              longest = Math.max(longest, t - last);
@@ -90,7 +92,7 @@ try {
              last = t;
              const state = finished();
              if (state === null) setTimeout(probe, 4);
-             else resolve({ state, ms: t - start, longest, gaps, marks: performance.getEntriesByType('mark').map((m) => m.name + '@' + Math.round(m.startTime - start)) });
+             else resolve({ state, ms: t - start, longest, gaps });
            };
            setTimeout(probe, 4);
            button.click();
@@ -102,10 +104,29 @@ try {
     assert.ok(existsSync(target) && statSync(target).size > 0, `${name} was written`);
     whole.push(r.ms);
     blocked.push(r.longest);
-    log(`run ${run + 1}: ${r.ms.toFixed(1)} ms, longest gap ${r.longest.toFixed(1)} ms, ${statSync(target).size} bytes; gaps ${JSON.stringify(r.gaps)} marks ${r.marks.join(' ')}`);
+    // The same probe with the page at rest for as long, so that the machine's own stalls show.
+    const idle = await inPage(
+      app,
+      `async (s, ms) => {
+         let last = performance.now();
+         const start = last;
+         let longest = 0;
+         while (performance.now() - start < ms) {
+           await new Promise((r) => setTimeout(r, 4));
+           const t = performance.now();
+           longest = Math.max(longest, t - last);
+           last = t;
+         }
+         return longest;
+       }`,
+      r.ms,
+    );
+    rest.push(idle);
+    log(`run ${run + 1}: ${r.ms.toFixed(1)} ms, longest gap ${r.longest.toFixed(1)} ms (at rest ${idle.toFixed(1)} ms), ${statSync(target).size} bytes; gaps over 40 ms ${JSON.stringify(r.gaps)}`);
   }
   console.log(`DOCX export of the ${words.toLocaleString('en')}-word project (${CHAPTERS} chapters, ${SCENES} scenes), click to success: ${spread(whole)}`);
   console.log(`DOCX export of the ${words.toLocaleString('en')}-word project, longest time the page did not answer: ${spread(blocked)}`);
+  console.log(`the page at rest for as long, longest time it did not answer: ${spread(rest)}`);
 } finally {
   await app.close();
 }

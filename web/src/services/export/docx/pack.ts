@@ -45,32 +45,43 @@ const startWorker = (): DocxWorker =>
 
 let nextId = 1;
 
-/** The .docx file a worker of its own makes for the request; one that fails to start gives way to the page. */
-async function inWorker<R extends DocxRequest>(request: R, start: () => DocxWorker<R>, failure: (message: string) => string): Promise<Blob> {
-  const run = (worker: DocxWorker<R>) =>
+/**
+ * The .docx file a worker of its own makes for the request; the worker starts at once, so that
+ * its script loads while the request is made. One that fails to start gives way to the page.
+ */
+async function inWorker<R extends DocxRequest>(request: R | Promise<R>, start: () => DocxWorker<R>, failure: (message: string) => string): Promise<Blob> {
+  let worker = start();
+  // A worker whose script does not load says so before it is asked anything.
+  let failed = false;
+  worker.onerror = () => (failed = true);
+  const run = (asked: R) =>
     new Promise<Uint8Array>((resolve, reject) => {
       worker.onmessage = ({ data }) => {
-        if (data.id !== request.id) return;
+        if (data.id !== asked.id) return;
         if (data.type === "result") resolve(data.bytes);
         else reject(new Error(failure(data.message)));
       };
       worker.onerror = () => reject(new WorkerFailed());
-      worker.postMessage(request);
+      if (failed) reject(new WorkerFailed());
+      else worker.postMessage(asked);
     });
-  let worker = start();
-  let bytes: Uint8Array;
   try {
-    bytes = await run(worker);
-  } catch (error) {
-    if (!(error instanceof WorkerFailed)) throw error;
-    console.warn("The DOCX worker did not start; making the document on the page instead.");
-    worker.terminate();
-    worker = onThisThread();
-    bytes = await run(worker);
+    const asked = await request;
+    let bytes: Uint8Array;
+    try {
+      bytes = await run(asked);
+    } catch (error) {
+      if (!(error instanceof WorkerFailed)) throw error;
+      console.warn("The DOCX worker did not start; making the document on the page instead.");
+      worker.terminate();
+      worker = onThisThread();
+      failed = false;
+      bytes = await run(asked);
+    }
+    return new Blob([bytes as BlobPart], { type: DOCX_MIME });
   } finally {
     worker.terminate();
   }
-  return new Blob([bytes as BlobPart], { type: DOCX_MIME });
 }
 
 /** The .docx file of `doc`, zipped by the worker; the drop-cap boxes' real insets are written in on the way. */
@@ -78,9 +89,10 @@ export function packDocx(doc: Document, insets: ReadonlyMap<number, number>, sta
   return inWorker({ id: nextId++, files: docxParts(doc), insets: [...insets] }, start, (message) => message);
 }
 
-/** The .docx file of the book, built and zipped by the worker. */
-export function buildDocx(book: DocxBook, start: () => DocxWorker<DocxBuildRequest> = startWorker): Promise<Blob> {
-  return inWorker({ id: nextId++, book }, start, (message) => `The Word document could not be made: ${message}`);
+/** The .docx file of the book (or of the book once it is made), built and zipped by the worker. */
+export function buildDocx(book: DocxBook | Promise<DocxBook>, start: () => DocxWorker<DocxBuildRequest> = startWorker): Promise<Blob> {
+  const id = nextId++;
+  return inWorker(Promise.resolve(book).then((made) => ({ id, book: made })), start, (message) => `The Word document could not be made: ${message}`);
 }
 
 class WorkerFailed extends Error {}

@@ -104,6 +104,16 @@ describe("building the DOCX document in its worker", () => {
     expect(fromCopy).toEqual(fromDom);
   });
 
+  it("makes the document on the page when the worker's script does not load before it is asked", async () => {
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const posted = vi.fn();
+    const unloaded: BuildWorker = { onmessage: null, onerror: null, postMessage: posted, terminate() {} };
+    queueMicrotask(() => unloaded.onerror?.(new Event("error")));
+    const parts = await partsOf(await generateDocx(testBookRequest(), () => unloaded));
+    expect(posted).not.toHaveBeenCalled();
+    expect(parts["word/document.xml"]).toContain("Later that night the fog rolled in.");
+  });
+
   it("fails with a clear message and writes no file when the worker cannot make the document", async () => {
     const written = vi.fn(async () => {});
     setExportIo({ saveDialog: async () => "/out/The-Long-Road.docx", writeAbsoluteBinary: written });

@@ -50,7 +50,8 @@ export async function docxBook(request: ExportRequest): Promise<DocxBook> {
 }
 
 export async function generateDocx(request: ExportRequest, worker?: () => DocxWorker<DocxBuildRequest>): Promise<Blob> {
-  return buildDocx(await docxBook(request), worker);
+  // The worker starts while the page makes the book.
+  return buildDocx(docxBook(request), worker);
 }
 
 /** Asks for the file first, then builds and writes the document; the path written, or null when cancelled. */
