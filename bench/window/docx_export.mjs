@@ -1,7 +1,7 @@
 // The DOCX export of the 150,000-word project (600 scenes in 120 chapters) through the export
 // dialog, in the real window: for each export, the time from the click to the success line and
 // the longest stretch in which the page could not answer input (the greatest gap between two
-// turns of the event loop). The project is opened once; the exports follow one another in the
+// turns of the event loop), over the whole export and once the save dialog has answered. The project is opened once; the exports follow one another in the
 // same window. After each export the page is probed as long again at rest, so that stalls of a
 // busy machine show beside the export's. Prints medians and the spread of the runs; asserts only
 // that each file was written.
@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { chooseFolder, launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
-import { RUNS, corpusParagraphs, inPage, scenesOf, spread } from './lib.mjs';
+import { RUNS, corpusParagraphs, inPage, scenesOf, spread, writeBenchProject } from './lib.mjs';
 
 const CHAPTERS = 120;
 const SCENES = 600;
@@ -31,29 +31,15 @@ try {
   await chooseFolder(app, container);
   const book = scenesOf(corpusParagraphs(150_000), 150_000, SCENES);
   const words = book.reduce((n, s) => n + s.words, 0);
+  await writeBenchProject(app, book, CHAPTERS, projectDir);
   await inPage(
     app,
-    `async (s, scenes, chapters, path) => {
-       const now = new Date().toISOString();
-       const perChapter = Math.ceil(scenes.length / chapters);
-       const chapterRecords = Array.from({ length: chapters }, (_, i) => ({ id: 'c' + i, partId: null, title: 'Chapter ' + (i + 1), chapterType: 'chapter', synopsis: '',
-         status: 'draft', pov: null, timelineDate: null, tensionPlot: [], continuityFlags: [], continuityFacts: [], tone: [], anomalies: [], characterTracking: {},
-         createdAt: now, modifiedAt: now, _dirname: null }));
-       const sceneRecords = scenes.map((x, i) => ({ id: 's' + i, chapterId: 'c' + Math.floor(i / perChapter), title: 'Scene ' + (i + 1), content: x.html, synopsis: '',
-         wordCount: x.words, status: 'draft', pov: null, locationId: null, timelineDate: null, timelineLabel: null, characters: [], purpose: [], narrativeBeats: [],
-         continuityFlags: [], continuityFacts: [], order: i % perChapter, createdAt: now, modifiedAt: now, _filename: null, lastCursorPos: null }));
-       s.onboarding.getState().dismissOnboarding?.();
-       const ok = await s.persistence.getState().createProjectFromImport(
-         { parts: [], chapters: chapterRecords, scenes: sceneRecords, frontMatter: [], backMatter: [], warnings: [] }, 'Bench Novel', path);
-       if (!ok) throw new Error('the project was not created: ' + s.persistence.getState().saveError);
-       await s.persistence.getState().closeProject();
+    `async (s, path) => {
        if (!(await s.persistence.getState().reopenProject(path))) throw new Error('the project did not open');
        // The page settles (its background work after the open done) before the exports.
        const tick = () => new Promise((r) => { const t = performance.now(); setTimeout(() => r(performance.now() - t), 20); });
        for (let calm = 0, waited = 0; calm < 10 && waited < 120000; ) { const ms = await tick(); waited += ms; calm = ms < 35 ? calm + 1 : 0; }
      }`,
-    book,
-    CHAPTERS,
     projectDir,
   );
   log('project written and opened');
@@ -64,6 +50,7 @@ try {
   const whole = [];
   const blocked = [];
   const rest = [];
+  const afterDialog = [];
   for (let run = 0; run < RUNS; run++) {
     const name = `book-${run + 1}.docx`;
     const target = path.join(out, name);
@@ -85,14 +72,20 @@ try {
            let longest = 0;
            const start = last;
            const gaps = [];
+           // The save dialog's busy cursor goes when the dialog has answered: the export proper.
+           let dialog = 'asked';
+           let longestAfter = 0;
            const probe = () => {
              const t = performance.now();
              longest = Math.max(longest, t - last);
              if (t - last > 40) gaps.push([Math.round(last - start), Math.round(t - start)]);
+             if (dialog === 'answered') longestAfter = Math.max(longestAfter, t - last);
+             if (dialog === 'asked' && document.body.style.cursor === 'progress') dialog = 'open';
+             else if (dialog === 'open' && document.body.style.cursor !== 'progress') dialog = 'answered';
              last = t;
              const state = finished();
              if (state === null) setTimeout(probe, 4);
-             else resolve({ state, ms: t - start, longest, gaps });
+             else resolve({ state, ms: t - start, longest, longestAfter, gaps });
            };
            setTimeout(probe, 4);
            button.click();
@@ -104,6 +97,7 @@ try {
     assert.ok(existsSync(target) && statSync(target).size > 0, `${name} was written`);
     whole.push(r.ms);
     blocked.push(r.longest);
+    afterDialog.push(r.longestAfter);
     // The same probe with the page at rest for as long, so that the machine's own stalls show.
     const idle = await inPage(
       app,
@@ -122,10 +116,11 @@ try {
       r.ms,
     );
     rest.push(idle);
-    log(`run ${run + 1}: ${r.ms.toFixed(1)} ms, longest gap ${r.longest.toFixed(1)} ms (at rest ${idle.toFixed(1)} ms), ${statSync(target).size} bytes; gaps over 40 ms ${JSON.stringify(r.gaps)}`);
+    log(`run ${run + 1}: ${r.ms.toFixed(1)} ms, longest gap ${r.longest.toFixed(1)} ms (${r.longestAfter.toFixed(1)} ms after the dialog, at rest ${idle.toFixed(1)} ms), ${statSync(target).size} bytes; gaps over 40 ms ${JSON.stringify(r.gaps)}`);
   }
   console.log(`DOCX export of the ${words.toLocaleString('en')}-word project (${CHAPTERS} chapters, ${SCENES} scenes), click to success: ${spread(whole)}`);
   console.log(`DOCX export of the ${words.toLocaleString('en')}-word project, longest time the page did not answer: ${spread(blocked)}`);
+  console.log(`DOCX export of the ${words.toLocaleString('en')}-word project, the same once the save dialog has answered: ${spread(afterDialog)}`);
   console.log(`the page at rest for as long, longest time it did not answer: ${spread(rest)}`);
 } finally {
   await app.close();

@@ -69,3 +69,31 @@ export async function inPage(app, body, ...args) {
   if (r.failure) throw new Error(r.failure);
   return r.value;
 }
+
+/**
+ * Writes the scenes (`scenesOf`) as the project "Bench Novel" in `projectDir` through the
+ * program's own project store, in `chapters` chapters, and closes it.
+ */
+export async function writeBenchProject(app, scenes, chapters, projectDir) {
+  await inPage(
+    app,
+    `async (s, scenes, chapters, path) => {
+       const now = new Date().toISOString();
+       const perChapter = Math.ceil(scenes.length / chapters);
+       const chapterRecords = Array.from({ length: chapters }, (_, i) => ({ id: 'c' + i, partId: null, title: 'Chapter ' + (i + 1), chapterType: 'chapter', synopsis: '',
+         status: 'draft', pov: null, timelineDate: null, tensionPlot: [], continuityFlags: [], continuityFacts: [], tone: [], anomalies: [], characterTracking: {},
+         createdAt: now, modifiedAt: now, _dirname: null }));
+       const sceneRecords = scenes.map((x, i) => ({ id: 's' + i, chapterId: 'c' + Math.floor(i / perChapter), title: 'Scene ' + (i + 1), content: x.html, synopsis: '',
+         wordCount: x.words, status: 'draft', pov: null, locationId: null, timelineDate: null, timelineLabel: null, characters: [], purpose: [], narrativeBeats: [],
+         continuityFlags: [], continuityFacts: [], order: i % perChapter, createdAt: now, modifiedAt: now, _filename: null, lastCursorPos: null }));
+       s.onboarding.getState().dismissOnboarding?.();
+       const ok = await s.persistence.getState().createProjectFromImport(
+         { parts: [], chapters: chapterRecords, scenes: sceneRecords, frontMatter: [], backMatter: [], warnings: [] }, 'Bench Novel', path);
+       if (!ok) throw new Error('the project was not created: ' + s.persistence.getState().saveError);
+       await s.persistence.getState().closeProject();
+     }`,
+    scenes,
+    chapters,
+    projectDir,
+  );
+}

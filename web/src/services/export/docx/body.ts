@@ -91,7 +91,7 @@ function inlineStyle(el: HtmlElement, tag: string, style: RunStyle): RunStyle {
   else if (tag === "s" || tag === "del" || tag === "strike") next.strike = true;
   else if (tag === "sup") next.superScript = true;
   else if (tag === "sub") next.subScript = true;
-  else if (tag === "span" && el.getAttribute("data-font-family") !== null) next.font = el.getAttribute("data-font-family") ?? undefined;
+  else if (tag === "span" && el.getAttribute("data-font-family") !== null) next.font = el.getAttribute("data-font-family");
   return next as RunStyle;
 }
 
