@@ -49,15 +49,20 @@ export function descendantsNamed(node: HtmlNode, name: string, out: HtmlElement[
 }
 
 /** The plain copy of a node's children (comments left out). */
-function htmlData(node: Node): HtmlData[] {
-  const out: HtmlData[] = [];
-  for (const child of Array.from(node.childNodes)) {
+function htmlData(node: Node, out: HtmlData[] = []): HtmlData[] {
+  for (let child = node.firstChild; child; child = child.nextSibling) {
     if (child.nodeType === 3) out.push(child.nodeValue ?? "");
     else if (child.nodeType === 1) {
       const element = child as Element;
       let attributes: Record<string, string> | null = null;
-      for (const attribute of Array.from(element.attributes)) (attributes ??= {})[attribute.name] = attribute.value;
-      out.push([element.localName, attributes, ...htmlData(element)]);
+      if (element.hasAttributes()) {
+        attributes = {};
+        for (const attribute of Array.from(element.attributes)) attributes[attribute.name] = attribute.value;
+      }
+      const copy: HtmlData = [element.localName, attributes];
+      out.push(copy);
+      // The children follow the name and the attributes.
+      htmlData(element, copy as unknown as HtmlData[]);
     }
   }
   return out;
