@@ -9,8 +9,8 @@
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, statSync } from 'node:fs';
 import path from 'node:path';
-import { chooseFolder, launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
-import { RUNS, corpusParagraphs, inPage, scenesOf, spread, writeBenchProject } from './lib.mjs';
+import { launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
+import { RUNS, inPage, spread, writeBenchProject } from './lib.mjs';
 
 const CHAPTERS = 120;
 const SCENES = 600;
@@ -25,13 +25,7 @@ const log = (text) => process.env.BENCH_VERBOSE && console.error(`${new Date().t
 
 const app = await launch('bench-docx', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
 try {
-  await app.client.setWindowRect(null, null, 1600, 900).catch(() => {});
-  await app.client.setTimeouts(undefined, undefined, 600_000);
-  await app.waitForText('Welcome to Proselane', 'h1');
-  await chooseFolder(app, container);
-  const book = scenesOf(corpusParagraphs(150_000), 150_000, SCENES);
-  const words = book.reduce((n, s) => n + s.words, 0);
-  await writeBenchProject(app, book, CHAPTERS, projectDir);
+  const words = await writeBenchProject(app, container, projectDir, { scenes: SCENES, chapters: CHAPTERS });
   await inPage(
     app,
     `async (s, path) => {

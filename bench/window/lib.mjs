@@ -3,6 +3,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { chooseFolder } from '../../tests/e2e/lib/app.mjs';
 
 export const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 
@@ -71,10 +72,17 @@ export async function inPage(app, body, ...args) {
 }
 
 /**
- * Writes the scenes (`scenesOf`) as the project "Bench Novel" in `projectDir` through the
- * program's own project store, in `chapters` chapters, and closes it.
+ * Makes the new window ready (its size, a long script timeout, the welcome screen, `container` as
+ * the projects' folder) and writes the shared corpus of `words` words as the project "Bench Novel"
+ * in `projectDir` through the program's own project store, in `scenes` scenes of `chapters`
+ * chapters, and closes it. Gives the number of words written.
  */
-export async function writeBenchProject(app, scenes, chapters, projectDir) {
+export async function writeBenchProject(app, container, projectDir, { words = 150_000, scenes = 600, chapters = 120 } = {}) {
+  await app.client.setWindowRect(null, null, 1600, 900).catch(() => {});
+  await app.client.setTimeouts(undefined, undefined, 600_000);
+  await app.waitForText('Welcome to Proselane', 'h1');
+  await chooseFolder(app, container);
+  const book = scenesOf(corpusParagraphs(words), words, scenes);
   await inPage(
     app,
     `async (s, scenes, chapters, path) => {
@@ -92,8 +100,9 @@ export async function writeBenchProject(app, scenes, chapters, projectDir) {
        if (!ok) throw new Error('the project was not created: ' + s.persistence.getState().saveError);
        await s.persistence.getState().closeProject();
      }`,
-    scenes,
+    book,
     chapters,
     projectDir,
   );
+  return book.reduce((n, scene) => n + scene.words, 0);
 }

@@ -7,8 +7,8 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { chooseFolder, launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
-import { RUNS, corpusParagraphs, inPage, scenesOf, spread, writeBenchProject } from './lib.mjs';
+import { launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
+import { RUNS, inPage, spread, writeBenchProject } from './lib.mjs';
 
 const CHAPTERS = 120;
 const SCENES = 600;
@@ -20,13 +20,7 @@ const projectDir = path.join(container, 'bench-novel');
 
 let app = await launch('bench-open', {}, { sandbox });
 try {
-  await app.client.setWindowRect(null, null, 1600, 900).catch(() => {});
-  await app.client.setTimeouts(undefined, undefined, 600_000);
-  await app.waitForText('Welcome to Proselane', 'h1');
-  await chooseFolder(app, container);
-  const book = scenesOf(corpusParagraphs(150_000), 150_000, SCENES);
-  const words = book.reduce((n, s) => n + s.words, 0);
-  await writeBenchProject(app, book, CHAPTERS, projectDir);
+  const words = await writeBenchProject(app, container, projectDir, { scenes: SCENES, chapters: CHAPTERS });
 
   const log = (text) => process.env.BENCH_VERBOSE && console.error(`${new Date().toISOString()} ${text}`);
   log('project written');

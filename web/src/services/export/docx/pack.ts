@@ -26,7 +26,7 @@ export interface DocxWorker<Request extends DocxRequest = DocxRequest> {
 export type DocxPackWorker = DocxWorker<DocxPackRequest>;
 
 /** A worker stand-in on the page's own thread. */
-function onThisThread(): DocxWorker {
+export function onThisThread(): DocxWorker {
   const worker: DocxWorker = {
     onmessage: null,
     onerror: null,

@@ -10,7 +10,7 @@ import { setExportIo } from "../exportIo";
 import { parseHtmlBody } from "../xhtml";
 import { htmlToDocxParagraphs, takeDropCapInsets } from "./body";
 import { htmlBytes, htmlFromBytes } from "./html";
-import type { DocxWorker } from "./pack";
+import { type DocxWorker, onThisThread } from "./pack";
 import { downloadDocx, generateDocx } from "./writer";
 
 type BuildWorker = DocxWorker<DocxBuildRequest>;
@@ -29,19 +29,6 @@ function threadLikeWorker(): BuildWorker & { requests: number } {
         vi.unstubAllGlobals();
         worker.onmessage?.({ data: structuredClone(answer) } as MessageEvent<DocxPackAnswer>);
       });
-    },
-    terminate() {},
-  };
-  return worker;
-}
-
-/** The same work on the page, with nothing cloned. */
-function pageWorker(): BuildWorker {
-  const worker: BuildWorker = {
-    onmessage: null,
-    onerror: null,
-    postMessage(request) {
-      void handleDocxPackRequest(request, (answer) => worker.onmessage?.({ data: answer } as MessageEvent<DocxPackAnswer>));
     },
     terminate() {},
   };
@@ -76,7 +63,7 @@ describe("building the DOCX document in its worker", () => {
     useStyleStore.getState().setOverride("chapter_title", "ornamentation", "ornamentAbove", IMAGE_ORNAMENT.id);
     const worker = threadLikeWorker();
     const inWorker = await partsOf(await generateDocx(testBookRequest(overrides), () => worker));
-    const onPage = await partsOf(await generateDocx(testBookRequest(overrides), pageWorker));
+    const onPage = await partsOf(await generateDocx(testBookRequest(overrides), onThisThread));
     expect(worker.requests).toBe(1);
     expect(Object.keys(inWorker)).toContain("word/document.xml");
     expect(Object.keys(inWorker).some((path) => path.startsWith("word/media/"))).toBe(true);
