@@ -3,6 +3,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { chooseFolder } from '../../tests/e2e/lib/app.mjs';
 
 export const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 
@@ -68,4 +69,40 @@ export async function inPage(app, body, ...args) {
   );
   if (r.failure) throw new Error(r.failure);
   return r.value;
+}
+
+/**
+ * Makes the new window ready (its size, a long script timeout, the welcome screen, `container` as
+ * the projects' folder) and writes the shared corpus of `words` words as the project "Bench Novel"
+ * in `projectDir` through the program's own project store, in `scenes` scenes of `chapters`
+ * chapters, and closes it. Gives the number of words written.
+ */
+export async function writeBenchProject(app, container, projectDir, { words = 150_000, scenes = 600, chapters = 120 } = {}) {
+  await app.client.setWindowRect(null, null, 1600, 900).catch(() => {});
+  await app.client.setTimeouts(undefined, undefined, 600_000);
+  await app.waitForText('Welcome to Proselane', 'h1');
+  await chooseFolder(app, container);
+  const book = scenesOf(corpusParagraphs(words), words, scenes);
+  await inPage(
+    app,
+    `async (s, scenes, chapters, path) => {
+       const now = new Date().toISOString();
+       const perChapter = Math.ceil(scenes.length / chapters);
+       const chapterRecords = Array.from({ length: chapters }, (_, i) => ({ id: 'c' + i, partId: null, title: 'Chapter ' + (i + 1), chapterType: 'chapter', synopsis: '',
+         status: 'draft', pov: null, timelineDate: null, tensionPlot: [], continuityFlags: [], continuityFacts: [], tone: [], anomalies: [], characterTracking: {},
+         createdAt: now, modifiedAt: now, _dirname: null }));
+       const sceneRecords = scenes.map((x, i) => ({ id: 's' + i, chapterId: 'c' + Math.floor(i / perChapter), title: 'Scene ' + (i + 1), content: x.html, synopsis: '',
+         wordCount: x.words, status: 'draft', pov: null, locationId: null, timelineDate: null, timelineLabel: null, characters: [], purpose: [], narrativeBeats: [],
+         continuityFlags: [], continuityFacts: [], order: i % perChapter, createdAt: now, modifiedAt: now, _filename: null, lastCursorPos: null }));
+       s.onboarding.getState().dismissOnboarding?.();
+       const ok = await s.persistence.getState().createProjectFromImport(
+         { parts: [], chapters: chapterRecords, scenes: sceneRecords, frontMatter: [], backMatter: [], warnings: [] }, 'Bench Novel', path);
+       if (!ok) throw new Error('the project was not created: ' + s.persistence.getState().saveError);
+       await s.persistence.getState().closeProject();
+     }`,
+    book,
+    chapters,
+    projectDir,
+  );
+  return book.reduce((n, scene) => n + scene.words, 0);
 }

@@ -7,8 +7,8 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { chooseFolder, launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
-import { RUNS, corpusParagraphs, inPage, scenesOf, spread } from './lib.mjs';
+import { launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
+import { RUNS, inPage, spread, writeBenchProject } from './lib.mjs';
 
 const CHAPTERS = 120;
 const SCENES = 600;
@@ -20,33 +20,7 @@ const projectDir = path.join(container, 'bench-novel');
 
 let app = await launch('bench-open', {}, { sandbox });
 try {
-  await app.client.setWindowRect(null, null, 1600, 900).catch(() => {});
-  await app.client.setTimeouts(undefined, undefined, 600_000);
-  await app.waitForText('Welcome to Proselane', 'h1');
-  await chooseFolder(app, container);
-  const book = scenesOf(corpusParagraphs(150_000), 150_000, SCENES);
-  const words = book.reduce((n, s) => n + s.words, 0);
-  await inPage(
-    app,
-    `async (s, scenes, chapters, path) => {
-       const now = new Date().toISOString();
-       const perChapter = Math.ceil(scenes.length / chapters);
-       const chapterRecords = Array.from({ length: chapters }, (_, i) => ({ id: 'c' + i, partId: null, title: 'Chapter ' + (i + 1), chapterType: 'chapter', synopsis: '',
-         status: 'draft', pov: null, timelineDate: null, tensionPlot: [], continuityFlags: [], continuityFacts: [], tone: [], anomalies: [], characterTracking: {},
-         createdAt: now, modifiedAt: now, _dirname: null }));
-       const sceneRecords = scenes.map((x, i) => ({ id: 's' + i, chapterId: 'c' + Math.floor(i / perChapter), title: 'Scene ' + (i + 1), content: x.html, synopsis: '',
-         wordCount: x.words, status: 'draft', pov: null, locationId: null, timelineDate: null, timelineLabel: null, characters: [], purpose: [], narrativeBeats: [],
-         continuityFlags: [], continuityFacts: [], order: i % perChapter, createdAt: now, modifiedAt: now, _filename: null, lastCursorPos: null }));
-       s.onboarding.getState().dismissOnboarding?.();
-       const ok = await s.persistence.getState().createProjectFromImport(
-         { parts: [], chapters: chapterRecords, scenes: sceneRecords, frontMatter: [], backMatter: [], warnings: [] }, 'Bench Novel', path);
-       if (!ok) throw new Error('the project was not created: ' + s.persistence.getState().saveError);
-       await s.persistence.getState().closeProject();
-     }`,
-    book,
-    CHAPTERS,
-    projectDir,
-  );
+  const words = await writeBenchProject(app, container, projectDir, { scenes: SCENES, chapters: CHAPTERS });
 
   const log = (text) => process.env.BENCH_VERBOSE && console.error(`${new Date().toISOString()} ${text}`);
   log('project written');

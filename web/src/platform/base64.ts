@@ -2,7 +2,12 @@
 
 const CHUNK = 0x8000;
 
+// The engine's own encoder where it has one: the page stops for a few ms on a large file where
+// the character-code loop below takes a tenth of a second and more.
+const nativeToBase64 = (Uint8Array.prototype as { toBase64?: (this: Uint8Array) => string }).toBase64;
+
 export function bytesToBase64(bytes: Uint8Array): string {
+  if (nativeToBase64) return nativeToBase64.call(bytes);
   let binary = "";
   for (let start = 0; start < bytes.length; start += CHUNK) {
     binary += String.fromCharCode(...bytes.subarray(start, start + CHUNK));

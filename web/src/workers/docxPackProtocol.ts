@@ -1,7 +1,11 @@
-// The message protocol between the DOCX export and its packing worker, and the packing itself:
-// the document's parts (XML text and media bytes, made on the page) zipped into the .docx file,
-// with the drop-cap boxes' real top insets written into the body first.
+// The message protocol between the DOCX export and its worker, and the worker's work: building
+// the document from the book's plain data and zipping its parts into the .docx file, with the
+// drop-cap boxes' real top insets written into the body first. A request carries either the
+// book (`DocxBuildRequest`) or parts made on the page already (`DocxPackRequest`).
+import { type Document, Packer } from "docx";
 import JSZip from "jszip";
+import { takeDropCapInsets } from "../services/export/docx/body";
+import { type DocxBook, buildDocxDocument } from "../services/export/docx/document";
 
 export const DOCX_MIME = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
 
@@ -13,7 +17,29 @@ export interface DocxPackRequest {
   insets: [number, number][];
 }
 
+export interface DocxBuildRequest {
+  id: number;
+  book: DocxBook;
+}
+
+export type DocxRequest = DocxPackRequest | DocxBuildRequest;
+
 export type DocxPackAnswer = { id: number; type: "result"; bytes: Uint8Array } | { id: number; type: "error"; message: string };
+
+type Compiler = { compile(file: Document, prettify?: unknown, overrides?: unknown[]): Map<string, string | Uint8Array | ArrayBuffer> };
+
+/** The document's parts by their paths, as the docx library's packer makes them. */
+export function docxParts(doc: Document): DocxPackRequest["files"] {
+  const compiler = (Packer as unknown as { compiler?: Compiler }).compiler;
+  if (!compiler) throw new Error("The DOCX packer cannot be reached.");
+  return [...compiler.compile(doc, undefined, [])].map(([path, data]) => [path, data instanceof ArrayBuffer ? new Uint8Array(data) : data]);
+}
+
+/** The parts of the book's document and its drop-cap insets. */
+export async function buildDocxParts(book: DocxBook): Promise<Omit<DocxPackRequest, "id">> {
+  const doc = await buildDocxDocument(book);
+  return { insets: [...takeDropCapInsets()], files: docxParts(doc) };
+}
 
 /** The .docx file of the parts. */
 export async function packDocxFiles(files: DocxPackRequest["files"], insets: DocxPackRequest["insets"]): Promise<Uint8Array> {
@@ -32,10 +58,11 @@ export async function packDocxFiles(files: DocxPackRequest["files"], insets: Doc
   return zip.generateAsync({ type: "uint8array", mimeType: DOCX_MIME, compression: "DEFLATE" });
 }
 
-/** Packs one request and posts its answer. */
-export async function handleDocxPackRequest(request: DocxPackRequest, post: (answer: DocxPackAnswer) => void): Promise<void> {
+/** Answers one request: the .docx file, or what went wrong. */
+export async function handleDocxPackRequest(request: DocxRequest, post: (answer: DocxPackAnswer) => void): Promise<void> {
   try {
-    post({ id: request.id, type: "result", bytes: await packDocxFiles(request.files, request.insets) });
+    const { files, insets } = "book" in request ? await buildDocxParts(request.book) : request;
+    post({ id: request.id, type: "result", bytes: await packDocxFiles(files, insets) });
   } catch (error) {
     post({ id: request.id, type: "error", message: error instanceof Error ? error.message : String(error) });
   }

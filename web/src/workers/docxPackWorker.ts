@@ -1,8 +1,8 @@
-// The DOCX export's packing in its own thread: one request per document.
-import { type DocxPackAnswer, type DocxPackRequest, handleDocxPackRequest } from "./docxPackProtocol";
+// The DOCX export in its own thread: one book (or one set of parts) per request, built and zipped.
+import { type DocxPackAnswer, type DocxRequest, handleDocxPackRequest } from "./docxPackProtocol";
 
 const scope = self as unknown as {
-  onmessage: ((event: MessageEvent<DocxPackRequest>) => void) | null;
+  onmessage: ((event: MessageEvent<DocxRequest>) => void) | null;
   postMessage(answer: DocxPackAnswer, transfer?: Transferable[]): void;
 };
 

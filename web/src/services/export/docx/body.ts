@@ -7,6 +7,7 @@ import type { ResolvedStyle, StyleValue } from "@proselane/shared/models/styleDe
 import { applyTextTransform as applyScopedTransform } from "@proselane/shared/models/styleOpeningScene.js";
 import type { OrnamentLibrary } from "../types";
 import { parseHtmlBody } from "../xhtml";
+import { type HtmlElement, type HtmlNode, descendantsNamed, elementsOf, isElement, textNodesOf, textOf, textParagraph } from "./html";
 import {
   type BodyStyle,
   applyTextTransform,
@@ -82,7 +83,7 @@ type TextEmitter = (text: string, style: RunStyle, out: ParagraphChild[]) => voi
 const plainText: TextEmitter = (text, style, out) => out.push(new TextRun({ ...style, text }));
 
 /** The run style of an inline element's content. */
-function inlineStyle(el: Element, tag: string, style: RunStyle): RunStyle {
+function inlineStyle(el: HtmlElement, tag: string, style: RunStyle): RunStyle {
   const next: Record<string, unknown> = { ...style };
   if (tag === "strong" || tag === "b") next.bold = true;
   else if (tag === "em" || tag === "i") next.italics = true;
@@ -90,19 +91,19 @@ function inlineStyle(el: Element, tag: string, style: RunStyle): RunStyle {
   else if (tag === "s" || tag === "del" || tag === "strike") next.strike = true;
   else if (tag === "sup") next.superScript = true;
   else if (tag === "sub") next.subScript = true;
-  else if (tag === "span" && el.hasAttribute("data-font-family")) next.font = el.getAttribute("data-font-family") ?? undefined;
+  else if (tag === "span" && el.getAttribute("data-font-family") !== null) next.font = el.getAttribute("data-font-family");
   return next as RunStyle;
 }
 
-function collectRuns(node: Node, style: RunStyle, out: ParagraphChild[], emit: TextEmitter = plainText): void {
+function collectRuns(node: HtmlNode, style: RunStyle, out: ParagraphChild[], emit: TextEmitter = plainText): void {
   for (const child of Array.from(node.childNodes)) {
     if (child.nodeType === 3) {
       const text = child.nodeValue ?? "";
       if (text) emit(text, style, out);
       continue;
     }
-    if (child.nodeType !== 1) continue;
-    const el = child as Element;
+    if (!isElement(child)) continue;
+    const el = child;
     const tag = el.localName.toLowerCase();
     if (tag === "br") {
       out.push(new TextRun({ ...style, break: 1 }));
@@ -112,14 +113,14 @@ function collectRuns(node: Node, style: RunStyle, out: ParagraphChild[], emit: T
   }
 }
 
-export function inlineNodesToRuns(element: Node, style: RunStyle): ParagraphChild[] {
+export function inlineNodesToRuns(element: HtmlNode, style: RunStyle): ParagraphChild[] {
   const out: ParagraphChild[] = [];
   collectRuns(element, style, out);
   return out;
 }
 
 /** Runs whose first `limit` characters carry small or all capitals. */
-export function inlineNodesToRunsWithTransform(element: Node, style: RunStyle, caps: "smallCaps" | "allCaps", limit: number): ParagraphChild[] {
+export function inlineNodesToRunsWithTransform(element: HtmlNode, style: RunStyle, caps: "smallCaps" | "allCaps", limit: number): ParagraphChild[] {
   if (limit <= 0) return inlineNodesToRuns(element, style);
   let left = limit;
   const out: ParagraphChild[] = [];
@@ -142,10 +143,9 @@ const LEADING_MARK = /^[\p{Pi}\p{Ps}"'\u201e\u201a]$/u;
  * Takes the opening of the element's text out of it: the first letter with any quotation marks
  * or brackets before it (‘“Come’ gives ‘“C’), so a drop cap never shows the mark alone.
  */
-export function extractFirstCharFromNode(element: Node): string | null {
-  const walker = element.ownerDocument!.createTreeWalker(element, 4);
+export function extractFirstCharFromNode(element: HtmlNode): string | null {
   let taken = "";
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+  for (const node of textNodesOf(element)) {
     const chars = Array.from(node.nodeValue ?? "");
     let i = 0;
     if (taken === "") while (i < chars.length && /\s/.test(chars[i]!)) i++;
@@ -289,7 +289,7 @@ function treatmentFor(state: WalkState, options: ConversionOptions): Treatment |
   return null;
 }
 
-const lineStyle = (el: Element, o: ConversionOptions): ResolvedStyle | undefined => {
+const lineStyle = (el: HtmlElement, o: ConversionOptions): ResolvedStyle | undefined => {
   const cls = el.getAttribute("class") ?? "";
   const pairs: [string, ResolvedStyle | undefined][] = [
     ["scene-header-title", o.sceneHeaderTitleStyle],
@@ -301,8 +301,8 @@ const lineStyle = (el: Element, o: ConversionOptions): ResolvedStyle | undefined
   return o.sceneHeaderStyle;
 };
 
-function sceneHeaderParagraphs(div: Element, body: BodyStyle, o: ConversionOptions): Paragraph[] {
-  const lines = Array.from(div.querySelectorAll("p"));
+function sceneHeaderParagraphs(div: HtmlElement, body: BodyStyle, o: ConversionOptions): Paragraph[] {
+  const lines = descendantsNamed(div, "p");
   const block = o.sceneHeaderStyle;
   return lines.map((p, i) => {
     const style = lineStyle(p, o);
@@ -321,7 +321,7 @@ function sceneHeaderParagraphs(div: Element, body: BodyStyle, o: ConversionOptio
       spacing,
       children: [
         new TextRun({
-          text: applyTextTransform(p.textContent ?? "", t?.textTransform),
+          text: applyTextTransform(textOf(p), t?.textTransform),
           italics: t?.fontStyle === "italic",
           bold: weight === "bold" || (leading(weight) ?? 0) >= 600,
           size: parsePtToHalfPts(t?.fontSize) ?? body.size,
@@ -332,7 +332,7 @@ function sceneHeaderParagraphs(div: Element, body: BodyStyle, o: ConversionOptio
   });
 }
 
-function quoteParagraphs(el: Element, body: BodyStyle, o: ConversionOptions): Paragraph[] {
+function quoteParagraphs(el: HtmlElement, body: BodyStyle, o: ConversionOptions): Paragraph[] {
   const q = o.blockquoteStyle;
   const quote: BodyStyle = {
     ...body,
@@ -347,12 +347,10 @@ function quoteParagraphs(el: Element, body: BodyStyle, o: ConversionOptions): Pa
   if (size) quote.size = size;
   const line = lineSpacing(q?.typography.lineHeight);
   if (line) quote.lineSpacing = line;
-  const ps = Array.from(el.children).filter((c) => c.localName === "p");
+  const ps = elementsOf(el).filter((c) => c.localName === "p");
   const last = ps[ps.length - 1];
-  if (ps.length > 1 && last && /^[\u2014\u2013]/.test((last.textContent ?? "").trim())) {
-    const holder = el.cloneNode(true) as Element;
-    holder.removeChild(holder.children[Array.from(el.children).indexOf(last)]!);
-    const out = nodeChildrenToParagraphs(holder, quote, o, false);
+  if (ps.length > 1 && last && /^[\u2014\u2013]/.test(textOf(last).trim())) {
+    const out = walk(Array.from(el.childNodes).filter((node) => node !== last), quote, o, { opener: false, nextIsFirst: false });
     const a = q?.blockquoteAttribution;
     const factor = leading(a?.attributionFontSize) ?? 0.9;
     const fontStyle = a?.attributionFontStyle || "normal";
@@ -372,7 +370,7 @@ function quoteParagraphs(el: Element, body: BodyStyle, o: ConversionOptions): Pa
   return nodeChildrenToParagraphs(el, quote, o, false);
 }
 
-function paragraphFromElement(el: Element, body: BodyStyle, o: ConversionOptions, state: WalkState, out: Paragraph[]): void {
+function paragraphFromElement(el: HtmlElement, body: BodyStyle, o: ConversionOptions, state: WalkState, out: Paragraph[]): void {
   const treatment = treatmentFor(state, o);
   let style = body;
   const inlineAlign = /text-align\s*:\s*([a-z]+)/i.exec(el.getAttribute("style") ?? "")?.[1]?.toLowerCase();
@@ -397,11 +395,12 @@ function paragraphFromElement(el: Element, body: BodyStyle, o: ConversionOptions
   }
   const type = leadInType(treatment, state.opener);
   if (treatment && type) {
-    const text = (el.textContent ?? "").replace(/^\s+/, "");
+    const content = textOf(el);
+    const text = content.replace(/^\s+/, "");
     const split = applyScopedTransform(text, String(type) as never, (treatment.textTransformScope as never) || "firstPhrase", leading(treatment.textTransformWordCount) || 3);
     const limit = split.transformed.length;
     // Leading blanks count before the transformed characters.
-    const lead = (el.textContent ?? "").length - text.length;
+    const lead = content.length - text.length;
     const runs = limit ? inlineNodesToRunsWithTransform(el, base, capsOf(type), limit + lead) : inlineNodesToRuns(el, base);
     if (runs.length) {
       out.push(makeBodyParagraph(runs, style, {}, without(treatment, "textTransformType")));
@@ -416,20 +415,18 @@ function paragraphFromElement(el: Element, body: BodyStyle, o: ConversionOptions
   } else out.push(new Paragraph({}));
 }
 
-function walk(nodes: Node[], body: BodyStyle, o: ConversionOptions, state: WalkState): Paragraph[] {
+function walk(nodes: HtmlNode[], body: BodyStyle, o: ConversionOptions, state: WalkState): Paragraph[] {
   const out: Paragraph[] = [];
   const base = runStyleFromBody(body);
   for (const node of nodes) {
     if (node.nodeType === 3) {
       const text = node.nodeValue ?? "";
       if (!text.trim()) continue;
-      const p = node.ownerDocument!.createElement("p");
-      p.textContent = text;
-      paragraphFromElement(p, body, o, state, out);
+      paragraphFromElement(textParagraph(text), body, o, state, out);
       continue;
     }
-    if (node.nodeType !== 1) continue;
-    const el = node as Element;
+    if (!isElement(node)) continue;
+    const el = node;
     const tag = el.localName.toLowerCase();
     const cls = el.getAttribute("class") ?? "";
     if (tag === "hr") {
@@ -475,7 +472,7 @@ function walk(nodes: Node[], body: BodyStyle, o: ConversionOptions, state: WalkS
     } else if (tag === "p") {
       paragraphFromElement(el, body, o, state, out);
     } else if (tag === "ul" || tag === "ol") {
-      const items = Array.from(el.children).filter((c) => c.localName === "li");
+      const items = elementsOf(el).filter((c) => c.localName === "li");
       items.forEach((li, i) => {
         const marker = tag === "ul" ? "\u2022 " : `${i + 1}. `;
         out.push(makeBodyParagraph([new TextRun({ ...base, text: marker }), ...inlineNodesToRuns(li, base)], { ...body, firstLineIndent: 0, leftIndent: 720 }));
@@ -493,11 +490,15 @@ function walk(nodes: Node[], body: BodyStyle, o: ConversionOptions, state: WalkS
 const isBoldWeight = (weight: StyleValue | undefined) => weight === "bold" || (leading(weight) ?? 0) >= 700;
 
 /** Paragraphs of an element's children; a nested walk starts without opening treatments. */
-export function nodeChildrenToParagraphs(element: Element, style: BodyStyle, options: ConversionOptions, first: boolean): Paragraph[] {
+export function nodeChildrenToParagraphs(element: HtmlNode, style: BodyStyle, options: ConversionOptions, first: boolean): Paragraph[] {
   return walk(Array.from(element.childNodes), style, options, { opener: first, nextIsFirst: first });
 }
 
-export function htmlToDocxParagraphs(html: string | null | undefined, bodyStyle: BodyStyle, options: ConversionOptions = {}): Paragraph[] {
-  if (!html || !html.trim()) return [];
-  return nodeChildrenToParagraphs(parseHtmlBody(html), bodyStyle, options, true);
+/** Paragraphs of an HTML fragment, or of one parsed already (the worker's copy); none for blank content. */
+export function htmlToDocxParagraphs(html: string | HtmlNode | null | undefined, bodyStyle: BodyStyle, options: ConversionOptions = {}): Paragraph[] {
+  if (typeof html === "string") {
+    if (!html.trim()) return [];
+    html = parseHtmlBody(html);
+  }
+  return html ? nodeChildrenToParagraphs(html, bodyStyle, options, true) : [];
 }

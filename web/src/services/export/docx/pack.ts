@@ -1,29 +1,33 @@
-// Packing a built DOCX document: its parts are made into XML on the page (the document is a
-// tree of the docx library's objects, which cannot cross to another thread), and zipped by the
-// packing worker, so the page answers while the file is compressed. Where no worker can start
-// (tests), the same packing runs on the page.
-import { type Document, Packer } from "docx";
-import { DOCX_MIME, type DocxPackAnswer, type DocxPackRequest, handleDocxPackRequest } from "../../../workers/docxPackProtocol";
+// The DOCX export's worker: the book's plain data goes to a worker of its own, which builds the
+// document, makes its parts into XML and zips them, so the page answers all along. A document
+// built on the page already (a tree of the docx library's objects, which cannot cross to another
+// thread) is made into parts on the page and only zipped by the worker. Where no worker can
+// start (tests), the same work runs on the page.
+import type { Document } from "docx";
+import {
+  DOCX_MIME,
+  type DocxPackAnswer,
+  type DocxPackRequest,
+  type DocxBuildRequest,
+  type DocxRequest,
+  docxParts,
+  handleDocxPackRequest,
+} from "../../../workers/docxPackProtocol";
+import type { DocxBook } from "./document";
 
-export interface DocxPackWorker {
+export interface DocxWorker<Request extends DocxRequest = DocxRequest> {
   onmessage: ((event: MessageEvent<DocxPackAnswer>) => void) | null;
   onerror: ((event: unknown) => void) | null;
-  postMessage(request: DocxPackRequest): void;
+  postMessage(request: Request): void;
   terminate(): void;
 }
 
-type Compiler = { compile(file: Document, prettify?: unknown, overrides?: unknown[]): Map<string, string | Uint8Array | ArrayBuffer> };
-
-/** The document's parts by their paths, as the docx library's packer makes them. */
-export function docxParts(doc: Document): DocxPackRequest["files"] {
-  const compiler = (Packer as unknown as { compiler?: Compiler }).compiler;
-  if (!compiler) throw new Error("The DOCX packer cannot be reached.");
-  return [...compiler.compile(doc, undefined, [])].map(([path, data]) => [path, data instanceof ArrayBuffer ? new Uint8Array(data) : data]);
-}
+/** A worker that is only asked to zip parts. */
+export type DocxPackWorker = DocxWorker<DocxPackRequest>;
 
 /** A worker stand-in on the page's own thread. */
-function onThisThread(): DocxPackWorker {
-  const worker: DocxPackWorker = {
+export function onThisThread(): DocxWorker {
+  const worker: DocxWorker = {
     onmessage: null,
     onerror: null,
     postMessage(request) {
@@ -34,44 +38,61 @@ function onThisThread(): DocxPackWorker {
   return worker;
 }
 
-const startWorker = (): DocxPackWorker =>
+const startWorker = (): DocxWorker =>
   typeof Worker === "function"
-    ? (new Worker(new URL("../../../workers/docxPackWorker.ts", import.meta.url), { type: "module" }) as unknown as DocxPackWorker)
+    ? (new Worker(new URL("../../../workers/docxPackWorker.ts", import.meta.url), { type: "module" }) as unknown as DocxWorker)
     : onThisThread();
 
 let nextId = 1;
 
 /**
- * The .docx file of `doc`, zipped by a worker of its own that ends with the packing; the
- * drop-cap boxes' real insets are written in on the way. A worker that fails to start gives
- * way to packing on the page.
+ * The .docx file a worker of its own makes for the request; the worker starts at once, so that
+ * its script loads while the request is made. One that fails to start gives way to the page.
  */
-export async function packDocx(doc: Document, insets: ReadonlyMap<number, number>, start: () => DocxPackWorker = startWorker): Promise<Blob> {
-  const request: DocxPackRequest = { id: nextId++, files: docxParts(doc), insets: [...insets] };
-  const run = (worker: DocxPackWorker) =>
+async function inWorker<R extends DocxRequest>(request: R | Promise<R>, start: () => DocxWorker<R>, failure: (message: string) => string): Promise<Blob> {
+  let worker = start();
+  // A worker whose script does not load says so before it is asked anything.
+  let failed = false;
+  worker.onerror = () => (failed = true);
+  const run = (asked: R) =>
     new Promise<Uint8Array>((resolve, reject) => {
       worker.onmessage = ({ data }) => {
-        if (data.id !== request.id) return;
+        if (data.id !== asked.id) return;
         if (data.type === "result") resolve(data.bytes);
-        else reject(new Error(data.message));
+        else reject(new Error(failure(data.message)));
       };
       worker.onerror = () => reject(new WorkerFailed());
-      worker.postMessage(request);
+      if (failed) reject(new WorkerFailed());
+      else worker.postMessage(asked);
     });
-  let worker = start();
-  let bytes: Uint8Array;
   try {
-    bytes = await run(worker);
-  } catch (error) {
-    if (!(error instanceof WorkerFailed)) throw error;
-    console.warn("The DOCX packing worker did not start; packing on the page instead.");
-    worker.terminate();
-    worker = onThisThread();
-    bytes = await run(worker);
+    const asked = await request;
+    let bytes: Uint8Array;
+    try {
+      bytes = await run(asked);
+    } catch (error) {
+      if (!(error instanceof WorkerFailed)) throw error;
+      console.warn("The DOCX worker did not start; making the document on the page instead.");
+      worker.terminate();
+      worker = onThisThread();
+      failed = false;
+      bytes = await run(asked);
+    }
+    return new Blob([bytes as BlobPart], { type: DOCX_MIME });
   } finally {
     worker.terminate();
   }
-  return new Blob([bytes as BlobPart], { type: DOCX_MIME });
+}
+
+/** The .docx file of `doc`, zipped by the worker; the drop-cap boxes' real insets are written in on the way. */
+export function packDocx(doc: Document, insets: ReadonlyMap<number, number>, start: () => DocxPackWorker = startWorker): Promise<Blob> {
+  return inWorker({ id: nextId++, files: docxParts(doc), insets: [...insets] }, start, (message) => message);
+}
+
+/** The .docx file of the book (or of the book once it is made), built and zipped by the worker. */
+export function buildDocx(book: DocxBook | Promise<DocxBook>, start: () => DocxWorker<DocxBuildRequest> = startWorker): Promise<Blob> {
+  const id = nextId++;
+  return inWorker(Promise.resolve(book).then((made) => ({ id, book: made })), start, (message) => `The Word document could not be made: ${message}`);
 }
 
 class WorkerFailed extends Error {}

@@ -1,556 +1,67 @@
-// The DOCX writer: the book as a Word document laid out for print — trim-size pages, the title
-// page, front and back matter, part pages, chapter openings with their ornaments, running heads,
-// and either one section for the whole book or one section per division with facing pages.
-import {
-  Document,
-  Footer,
-  Header,
-  HeadingLevel,
-  LineRuleType,
-  type ISectionOptions,
-  PageBreak,
-  PageNumber,
-  Paragraph,
-  type ParagraphChild,
-  SectionType,
-  TextRun,
-} from "docx";
-import type { ResolvedStyle, StyleValue } from "@proselane/shared/models/styleDefinition.js";
-import { getStyleTargetForSection } from "@proselane/shared/models/styleDefinition.js";
-import { resolvePositionSize } from "@proselane/shared/models/styleDefinition.js";
+// The DOCX writer: the book's plain data made on the page — the design's styles resolved for
+// print, the ornaments' artwork read (SVG rendered to PNG) and the content parsed by the page's
+// HTML parser, a chapter at a time between turns of the page — and the document built and
+// packed from it by the DOCX worker (`document.ts`, `pack.ts`).
+import { timeSlicer } from "../../../utils/nextTask";
+import type { DocxBuildRequest } from "../../../workers/docxPackProtocol";
 import { blobBytes, caseSlug, exportIo } from "../exportIo";
 import { buildOrnamentLibrary, collectUsedOrnamentIds } from "../ornaments";
-import type { ChapterData, ExportPartInput, ExportRequest, ExportSectionInput, OrnamentLibrary } from "../types";
-import { htmlToDocxParagraphs, takeDropCapInsets } from "./body";
-import { packDocx } from "./pack";
-import {
-  type BodyStyle,
-  type HeadingStyle,
-  type StyleMap,
-  applyTextTransform,
-  cssAlignToDocx,
-  cssToDocxFont,
-  isBold,
-  lineSpacing,
-  nearest,
-  pageSizeTwips,
-  parseLetterSpacingToTwips,
-  parsePtToHalfPts,
-  parsePtToTwips,
-  rasterizeSvgOrnaments,
-  resolveBodyStyle,
-  resolveEmToPt,
-  resolveFirstParagraphStyle,
-  resolveHeadingStyle,
-  resolvePartStyle,
-  resolveStylesForExport,
-  resolveSubtitleStyle,
-} from "./measures";
-import { buildCornerOrnamentParagraphs, buildOrnamentParagraph } from "./ornaments";
+import type { ExportRequest } from "../types";
+import { parseHtmlBody } from "../xhtml";
+import type { DocxBook, Parsed } from "./document";
+import { htmlBytes } from "./html";
+import { rasterizeSvgOrnaments, resolveStylesForExport } from "./measures";
+import { type DocxWorker, buildDocx } from "./pack";
 
-const leading = (value: StyleValue | undefined): number | null => {
-  if (value === null || value === undefined || value === "" || typeof value === "boolean") return null;
-  const match = /^\s*(-?(?:\d+\.?\d*|\.\d+))/.exec(String(value));
-  return match ? Number(match[1]) : null;
-};
-const nonZero = (value: number | undefined) => (value ? value : undefined);
-// The page repaints between chapters of a long book.
-const yieldToEventLoop = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
-const pageBreak = () => new Paragraph({ children: [new PageBreak()] });
-const empty = () => new Paragraph({});
-
-interface Margins {
-  top: number;
-  bottom: number;
-  left: number;
-  right: number;
-  header: number;
-  footer: number;
-  gutter: number;
-}
-
-interface Ctx {
-  /** The outline level of chapter headings: below the parts when the book shows parts. */
-  chapterLevel: HeadingLevelValue;
-  styles: StyleMap;
-  body: BodyStyle;
-  heading: HeadingStyle;
-  subtitle: HeadingStyle;
-  part: HeadingStyle;
-  fp: Record<string, StyleValue>;
-  library: OrnamentLibrary;
-  page: { width: number; height: number };
-  margins: Margins;
-}
-
-// ---- Heading styles ----------------------------------------------------------------------
-
-type HeadingLevelValue = (typeof HeadingLevel)[keyof typeof HeadingLevel];
-const HEADING_LEVELS = [HeadingLevel.HEADING_1, HeadingLevel.HEADING_2, HeadingLevel.HEADING_3] as const;
-const deeper = (level: HeadingLevelValue): HeadingLevelValue => HEADING_LEVELS[Math.min(HEADING_LEVELS.indexOf(level as never) + 1, 2)]!;
-
-// Part, chapter and section titles are in Word's heading styles, so that the navigation pane and a
-// table of contents find them. The styles add only the outline level: every heading paragraph keeps
-// its own direct formatting, and nothing of the builder's defaults (blue, its sizes) shows.
-const headingStyle = (outlineLevel: number) => ({ run: {}, paragraph: { outlineLevel, keepNext: true } });
-const HEADING_STYLE_DEFAULTS = { heading1: headingStyle(0), heading2: headingStyle(1), heading3: headingStyle(2) };
-
-// ---- Running heads -----------------------------------------------------------------------
-
-export interface RunningContext {
-  title?: string;
-  author?: string;
-  chapterTitle?: string;
-  chapterNumber?: string;
-  partTitle?: string;
-}
-
-function templateParagraph(template: string, context: RunningContext, run: Record<string, unknown>): Paragraph {
-  if (!template) return empty();
-  const children: ParagraphChild[] = [];
-  for (const piece of template.split(/(%[a-z_]+%)/)) {
-    if (!piece) continue;
-    const values: Record<string, string | undefined> = {
-      "%title%": context.title,
-      "%author%": context.author,
-      "%chapter_title%": context.chapterTitle,
-      "%chapter_number%": context.chapterNumber,
-      "%part_title%": context.partTitle,
-    };
-    if (piece === "%page_number%") children.push(new TextRun({ ...run, children: [PageNumber.CURRENT] }));
-    else if (Object.hasOwn(values, piece)) children.push(new TextRun({ ...run, text: values[piece] ?? "" }));
-    else children.push(new TextRun({ ...run, text: piece }));
-  }
-  return new Paragraph({ alignment: "center", children });
-}
-
-export function buildHeaders(header: ResolvedStyle | undefined, footer: ResolvedStyle | undefined, context: RunningContext, facing: boolean) {
-  const make = (style: ResolvedStyle | undefined, isHeader: boolean) => {
-    const t = style?.typography;
-    const run: Record<string, unknown> = { size: parsePtToHalfPts(t?.fontSize) ?? 18 };
-    const font = cssToDocxFont(t?.fontFamily);
-    if (font) run.font = font;
-    const spacing = parseLetterSpacingToTwips(t?.letterSpacing, t?.fontSize);
-    if (spacing) run.characterSpacing = spacing;
-    const transform = t?.textTransform;
-    const ctx: RunningContext = {
-      ...context,
-      title: applyTextTransform(context.title ?? "", transform),
-      author: applyTextTransform(context.author ?? "", transform),
-      chapterTitle: isHeader ? applyTextTransform(context.chapterTitle ?? "", transform) : context.chapterTitle,
-    };
-    const left = String(style?.runningContent?.leftPage ?? "");
-    const right = String(style?.runningContent?.rightPage ?? "");
-    const Kind = isHeader ? Header : Footer;
-    if (facing) {
-      return {
-        default: new Kind({ children: [templateParagraph(right, ctx, run)] }),
-        even: new Kind({ children: [templateParagraph(left, ctx, run)] }),
-        first: new Kind({ children: [empty()] }),
-      };
-    }
-    return {
-      default: new Kind({ children: [templateParagraph(right || left, ctx, run)] }),
-      first: new Kind({ children: [empty()] }),
-    };
-  };
-  return { headers: make(header, true), footers: make(footer, false) };
-}
-
-const emptyHeaders = () => ({
-  headers: { default: new Header({ children: [empty()] }), even: new Header({ children: [empty()] }), first: new Header({ children: [empty()] }) },
-  footers: { default: new Footer({ children: [empty()] }), even: new Footer({ children: [empty()] }), first: new Footer({ children: [empty()] }) },
-});
-
-// ---- Title page -----------------------------------------------------------------------------
-
-export function buildTitlePage(title: string, author: string | null, subtitle: string | null, titleStyle: ResolvedStyle | undefined, paragraphStyle: ResolvedStyle | undefined): Paragraph[] {
-  const t = titleStyle?.typography;
-  const e = titleStyle?.titlePageElements;
-  const font = cssToDocxFont(t?.fontFamily);
-  const bodyPt = leading(paragraphStyle?.typography.fontSize) ?? 11;
-  const authorPt = resolveEmToPt(e?.authorFontSize, bodyPt) ?? 14;
-  const bylinePt = resolveEmToPt(e?.bylineFontSize, bodyPt) ?? 10;
-  const subtitlePt = resolveEmToPt(e?.subtitleFontSize, bodyPt) ?? 12;
-  const gap = (value: StyleValue | undefined, size: number, fallback: number) => resolveEmToPt(value, size) ?? fallback;
-  const bylineGap = gap(e?.bylineMarginTop, bylinePt, 24);
-  const authorGap = gap(e?.authorMarginTop, authorPt, 4);
-  const subtitleGap = gap(e?.subtitleMarginTop, subtitlePt, 6);
-  const drop = parsePtToTwips(titleStyle?.spacing.marginTop) ?? 4800;
-  const out = [
-    new Paragraph({ spacing: { before: drop } }),
-    new Paragraph({
-      alignment: "center",
-      spacing: { after: nonZero(parsePtToTwips(titleStyle?.spacing.marginBottom)) ?? 240 },
-      children: [
-        new TextRun({
-          text: applyTextTransform(title, t?.textTransform),
-          font,
-          size: parsePtToHalfPts(t?.fontSize) ?? 56,
-          bold: isBold(t?.fontWeight),
-          characterSpacing: parseLetterSpacingToTwips(t?.letterSpacing, t?.fontSize),
-        }),
-      ],
-    }),
-  ];
-  if (subtitle) {
-    out.push(
-      new Paragraph({
-        alignment: "center",
-        spacing: { before: nearest(subtitleGap * 20) },
-        children: [new TextRun({ text: subtitle, italics: true, size: nearest(subtitlePt * 2), font })],
-      }),
-    );
-  }
-  if (author) {
-    out.push(
-      new Paragraph({
-        alignment: "center",
-        spacing: { before: nearest(bylineGap * 20) },
-        children: [new TextRun({ text: "by", size: nearest(bylinePt * 2), font, italics: e?.bylineFontStyle === "italic" })],
-      }),
-      new Paragraph({
-        alignment: "center",
-        spacing: { before: nearest(authorGap * 20) },
-        children: [new TextRun({ text: author, size: nearest(authorPt * 2), font, bold: isBold(e?.authorFontWeight) })],
-      }),
-    );
+/** Parses the content of each entry, handing the page back between slices of about `budgetMs`. */
+async function parsedContents<T extends { content?: string | null }>(entries: readonly T[], budgetMs = 8): Promise<Parsed<T>[]> {
+  const pause = timeSlicer(budgetMs);
+  const out: Parsed<T>[] = [];
+  for (const entry of entries) {
+    await pause();
+    const html = entry.content;
+    out.push({ ...entry, content: html && html.trim() ? htmlBytes(parseHtmlBody(html)) : null });
   }
   return out;
 }
 
-// ---- Sections, parts, chapters -------------------------------------------------------------
-
-const HEADINGLESS = new Set(["copyright", "dedication", "epigraph", "title-page"]);
-
-function buildSectionContent(s: ExportSectionInput, back: boolean, request: ExportRequest, c: Ctx): Paragraph[] {
-  const target = getStyleTargetForSection(s.type, back ? "back" : "front");
-  const style = target ? c.styles[target] : undefined;
-  const out: Paragraph[] = [];
-  if (style) out.push(...buildCornerOrnamentParagraphs(style.ornamentation as Record<string, StyleValue>, c.library, c.body, { margins: c.margins, pageSize: c.page }));
-  const sb = style?.sectionBody;
-  const sectionBody: BodyStyle = { ...c.body, firstLineIndent: 0 };
-  if (sb) {
-    const size = parsePtToHalfPts(sb.fontSize);
-    if (size) sectionBody.size = size;
-    if (sb.fontWeight !== null && sb.fontWeight !== undefined) sectionBody.bold = isBold(sb.fontWeight);
-    if (sb.fontStyle === "italic") sectionBody.italic = true;
-    const line = lineSpacing(sb.lineHeight);
-    if (line) sectionBody.lineSpacing = line;
-    if (sb.textAlign === "justify") sectionBody.justify = true;
-    else if (sb.textAlign === "center") {
-      sectionBody.alignment = "center";
-      sectionBody.justify = false;
-    }
-    const before = parsePtToTwips(sb.marginTop);
-    if (before) sectionBody.spaceBefore = before;
-  }
-  if (s.type === "title-page") {
-    out.push(...buildTitlePage(request.title || s.label || "", request.author || null, back ? null : request.subtitle || null, c.styles.title_page, c.styles.paragraph));
-    return out;
-  }
-  const t = style?.typography;
-  if (!HEADINGLESS.has(s.type)) {
-    out.push(
-      new Paragraph({
-        heading: c.chapterLevel,
-        alignment: cssAlignToDocx(style?.alignment.textAlign) ?? "center",
-        spacing: { before: parsePtToTwips(style?.spacing.marginTop) ?? 2880, after: parsePtToTwips(style?.spacing.marginBottom) ?? 720 },
-        children: [
-          new TextRun({
-            text: applyTextTransform(s.label ?? "", t?.textTransform),
-            bold: isBold(t?.fontWeight),
-            size: parsePtToHalfPts(t?.fontSize),
-            font: cssToDocxFont(t?.fontFamily) ?? c.body.font,
-            characterSpacing: parseLetterSpacingToTwips(t?.letterSpacing, t?.fontSize),
-          }),
-        ],
-      }),
-    );
-  } else {
-    out.push(new Paragraph({ spacing: { before: parsePtToTwips(style?.spacing.marginTop) ?? (s.type === "dedication" ? 3600 : 1200) } }));
-    const align = cssAlignToDocx(style?.alignment.textAlign);
-    if (align) {
-      sectionBody.alignment = align;
-      sectionBody.justify = false;
-      if (align === "center") sectionBody.firstLineIndent = 0;
-    }
-    if (t?.fontStyle === "italic") sectionBody.italic = true;
-    const size = parsePtToHalfPts(t?.fontSize);
-    if (size) sectionBody.size = size;
-    const line = lineSpacing(t?.lineHeight);
-    if (line) sectionBody.lineSpacing = line;
-  }
-  out.push(...htmlToDocxParagraphs(s.content ?? "", sectionBody, { ornamentLibrary: c.library, h2Style: c.styles.h2 }));
-  return out;
-}
-
-function composed(label: string, title: string, separator: string, rawLabel: string): string {
-  if (!title) return label;
-  if (!rawLabel) return title;
-  return `${label}${separator} ${title}`;
-}
-
-function buildPartTitlePage(p: ExportPartInput, c: Ctx): Paragraph[] {
-  const style = c.styles.part_title;
-  const rawLabel = p.headingLabel ?? "";
-  const label = rawLabel || p.title;
-  const title = p.headingTitle ?? "";
-  const layout = p.headingLayout || "stacked";
-  const font = c.part.font ?? c.body.font;
-  const size = c.part.size ?? 48;
-  const bold = c.part.bold !== false;
-  const run = { font, characterSpacing: c.part.letterSpacing };
-  const out = [new Paragraph({ spacing: { before: parsePtToTwips(style?.spacing.marginTop) ?? 4320 } })];
-  const o = style?.ornamentation;
-  if (o?.ornamentAbove && typeof o.ornamentAbove === "string") out.push(buildOrnamentParagraph(o.ornamentAbove, resolvePositionSize(o, "Above") as number | null, c.library, c.body));
-  const text = layout === "stacked" ? label : composed(label, title, p.headingSeparator ?? "", rawLabel);
-  out.push(
-    new Paragraph({
-      heading: HeadingLevel.HEADING_1,
-      alignment: "center",
-      spacing: { after: parsePtToTwips(style?.spacing.marginBottom) ?? 240 },
-      children: [new TextRun({ ...run, text: applyTextTransform(text, c.part.textTransform), bold, size })],
-    }),
-  );
-  if (layout === "stacked" && title) {
-    const scale = leading(style?.chapterHeading.stackedTitleScale) || 0.67;
-    out.push(
-      new Paragraph({
-        heading: HeadingLevel.HEADING_2,
-        alignment: "center",
-        spacing: { before: parsePtToTwips(style?.chapterHeading.stackedGap) ?? 120 },
-        children: [new TextRun({ font, text: applyTextTransform(title, c.part.textTransform), bold: false, size: nearest(size * scale) })],
-      }),
-    );
-  }
-  if (o?.ornamentBelow && typeof o.ornamentBelow === "string") out.push(buildOrnamentParagraph(o.ornamentBelow, resolvePositionSize(o, "Below") as number | null, c.library, c.body));
-  return out;
-}
-
-function buildChapterContent(ch: ChapterData, c: Ctx): Paragraph[] {
-  const style = c.styles.chapter_title;
-  const label = ch.headingLabel ?? "";
-  const title = ch.headingTitle ?? "";
-  const layout = ch.headingLayout || "stacked";
-  const separator = ch.headingSeparator ?? "";
-  const font = c.heading.font ?? c.body.font;
-  const size = c.heading.size ?? 36;
-  const bold = c.heading.bold !== false;
-  const top = c.heading.marginTop ?? 2880;
-  const transform = (text: string) => applyTextTransform(text, c.heading.textTransform);
-  const o = (style?.ornamentation ?? {}) as Record<string, StyleValue>;
-  const override = ((ch.ornamentOverrides as Record<string, unknown> | null | undefined)?.chapter_title ?? {}) as Record<string, StyleValue>;
-  const above = (override.ornamentAbove || o.ornamentAbove) as string | null;
-  const below = (override.ornamentBelow || o.ornamentBelow) as string | null;
-  const aboveSize = (override.ornamentSizeAbove ?? resolvePositionSize(o, "Above")) as number | null;
-  const belowSize = (override.ornamentSizeBelow ?? resolvePositionSize(o, "Below")) as number | null;
-  const out: Paragraph[] = [];
-  const withAbove = Boolean(above && c.library);
-  if (above) {
-    out.push(new Paragraph({ spacing: { before: top } }));
-    out.push(buildOrnamentParagraph(above, aboveSize, c.library, c.body));
-  }
-  const before = withAbove ? 0 : top;
-  const run = { font, characterSpacing: c.heading.letterSpacing };
-  if (layout === "stacked") {
-    if (label) {
-      out.push(
-        new Paragraph({
-          heading: c.chapterLevel,
-          alignment: "center",
-          spacing: { before, after: title ? (parsePtToTwips(style?.chapterHeading.stackedGap) ?? 120) : 0 },
-          children: [new TextRun({ ...run, text: transform(label), bold, size })],
-        }),
-      );
-    }
-    if (title) {
-      const scale = leading(style?.chapterHeading.stackedTitleScale) || 1.0;
-      out.push(
-        new Paragraph({
-          // Under its label, the title is one level below it; alone it is the chapter's heading.
-          heading: label ? deeper(c.chapterLevel) : c.chapterLevel,
-          alignment: "center",
-          spacing: { after: 0, ...(label ? {} : { before }) },
-          children: [new TextRun({ ...run, text: transform(title), bold: false, size: nearest(size * scale) })],
-        }),
-      );
-    }
-  } else {
-    out.push(
-      new Paragraph({
-        heading: c.chapterLevel,
-        alignment: "center",
-        spacing: { before, after: 0 },
-        children: [new TextRun({ ...run, text: transform(composed(label, title, separator, label)), bold, size })],
-      }),
-    );
-  }
-  if (below) out.push(buildOrnamentParagraph(below, belowSize, c.library, c.body));
-  if (ch.subtitle) {
-    const sub = c.subtitle;
-    const hasSubtitleStyle = Boolean(c.styles.chapter_subtitle);
-    out.push(
-      new Paragraph({
-        alignment: "center",
-        spacing: { before: sub.marginTop ?? 0, after: sub.marginBottom ?? 240 },
-        children: [
-          new TextRun({
-            text: ch.subtitle,
-            font: sub.font ?? font,
-            size: sub.size ?? size - 8,
-            italics: hasSubtitleStyle ? sub.italic === true : true,
-            bold: sub.bold === true,
-            characterSpacing: sub.letterSpacing,
-          }),
-        ],
-      }),
-    );
-  }
-  if (!ch.subtitle && !below) out.push(new Paragraph({ spacing: { after: c.heading.marginBottom ?? 720 } }));
-  const titlePage = style?.chapterHeading.titlePage === true ? "verso" : style?.chapterHeading.titlePage;
-  if (titlePage === "verso") out.push(pageBreak());
-  if (titlePage === "recto") out.push(pageBreak(), pageBreak());
-  out.push(
-    ...htmlToDocxParagraphs(ch.content ?? "", c.body, {
-      ornamentLibrary: c.library,
-      sceneBreakStyle: c.styles.scene_break,
-      blockquoteStyle: c.styles.blockquote,
-      h2Style: c.styles.h2,
-      sceneHeaderStyle: c.styles.scene_header,
-      sceneHeaderTitleStyle: c.styles.scene_header_title,
-      sceneHeaderLocationStyle: c.styles.scene_header_location,
-      sceneHeaderDateStyle: c.styles.scene_header_date,
-      sceneHeaderTimelineStyle: c.styles.scene_header_timeline,
-      fpStyle: c.fp,
-    }),
-  );
-  return out;
-}
-
-// ---- Assembly -----------------------------------------------------------------------------
-
-export async function generateDocx(request: ExportRequest): Promise<Blob> {
-  takeDropCapInsets();
-  const page = pageSizeTwips(request.trimSize);
+/** The book as the DOCX builder takes it. */
+export async function docxBook(request: ExportRequest): Promise<DocxBook> {
   const styles = resolveStylesForExport(request.design);
-  const body = resolveBodyStyle(styles);
   const frontMatter = [...(request.frontMatter ?? [])];
   const backMatter = request.backMatter ?? [];
   if (!frontMatter.some((s) => s.type === "title-page")) frontMatter.unshift({ type: "title-page", label: "Title Page", content: "" });
 
   const library = await buildOrnamentLibrary(collectUsedOrnamentIds(styles, { chapters: request.chapters, frontMatter, backMatter }), request.design.customOrnaments);
   await rasterizeSvgOrnaments(library);
-
-  const facing = request.facingPages === true;
-  const margins: Margins = { top: 1440, bottom: 1440, left: 1440, right: 1440, header: 720, footer: 720, gutter: facing ? 360 : 0 };
-  const showParts = request.parts.length >= 2;
-  const c: Ctx = {
-    chapterLevel: showParts ? HeadingLevel.HEADING_2 : HeadingLevel.HEADING_1,
-    styles,
-    body,
-    heading: resolveHeadingStyle(styles),
-    subtitle: resolveSubtitleStyle(styles),
-    part: resolvePartStyle(styles),
-    fp: resolveFirstParagraphStyle(styles),
-    library,
-    page,
-    margins,
-  };
-
-  type Division = { kind: "part"; part: ExportPartInput } | { kind: "chapter"; chapter: ChapterData; part?: ExportPartInput };
-  const divisions: Division[] = [];
-  if (showParts) {
-    for (const part of request.parts) {
-      divisions.push({ kind: "part", part });
-      for (const chapter of request.chapters) if (chapter.partId === part.id) divisions.push({ kind: "chapter", chapter, part });
-    }
-    // Chapters outside every listed part follow the parts rather than being dropped.
-    for (const chapter of request.chapters) {
-      if (!request.parts.some((p) => p.id === chapter.partId)) divisions.push({ kind: "chapter", chapter });
-    }
-  } else for (const chapter of request.chapters) divisions.push({ kind: "chapter", chapter });
-
-  const pageProps = { size: { width: page.width, height: page.height }, margin: margins };
-  const sections: ISectionOptions[] = [];
-  if (facing) {
-    const plain = (children: Paragraph[], first: boolean): ISectionOptions => ({
-      properties: { page: pageProps, ...(first ? {} : { type: SectionType.ODD_PAGE }) },
-      ...emptyHeaders(),
-      children,
-    });
-    frontMatter.forEach((s, i) => sections.push(plain(buildSectionContent(s, false, request, c), i === 0)));
-    for (const [i, d] of divisions.entries()) {
-      if (i % 5 === 4) await yieldToEventLoop();
-      if (d.kind === "part") sections.push(plain(buildPartTitlePage(d.part, c), false));
-      else {
-        const context: RunningContext = {
-          title: request.title ?? "",
-          author: request.author ?? "",
-          chapterTitle: d.chapter.headingLabel || d.chapter.title,
-          chapterNumber: d.chapter.headingLabel ?? "",
-          partTitle: d.part ? d.part.headingLabel || d.part.title : "",
-        };
-        sections.push({
-          properties: { page: pageProps, type: SectionType.ODD_PAGE, titlePage: true },
-          ...buildHeaders(styles.running_header, styles.running_footer, context, true),
-          children: buildChapterContent(d.chapter, c),
-        });
-      }
-    }
-    for (const s of backMatter) sections.push(plain(buildSectionContent(s, true, request, c), false));
-  } else {
-    const children: Paragraph[] = [];
-    frontMatter.forEach((s, i) => {
-      if (i > 0) children.push(pageBreak());
-      children.push(...buildSectionContent(s, false, request, c));
-    });
-    for (const [i, d] of divisions.entries()) {
-      if (i % 5 === 4) await yieldToEventLoop();
-      children.push(pageBreak());
-      children.push(...(d.kind === "part" ? buildPartTitlePage(d.part, c) : buildChapterContent(d.chapter, c)));
-    }
-    for (const s of backMatter) {
-      children.push(pageBreak());
-      children.push(...buildSectionContent(s, true, request, c));
-    }
-    const context: RunningContext = { title: request.title ?? "", author: request.author ?? "", chapterTitle: "", chapterNumber: "", partTitle: "" };
-    sections.push({ properties: { page: pageProps }, ...buildHeaders(styles.running_header, styles.running_footer, context, false), children });
-  }
-
-  // The rule is written out: LibreOffice reads a line height without one as an exact height, and
-  // the lines of a large title would overlap.
-  const paragraphDefaults = body.lineSpacing ? { spacing: { line: body.lineSpacing, lineRule: LineRuleType.AUTO } } : undefined;
-  const doc = new Document({
+  return {
     title: request.title,
-    // The builder writes "Un-named" for a missing author; none set stays empty.
-    creator: request.author ?? "",
-    lastModifiedBy: request.author ?? "",
-    description: "Generated by Proselane",
-    evenAndOddHeaderAndFooters: facing,
-    styles: {
-      default: {
-        ...HEADING_STYLE_DEFAULTS,
-        document: {
-          run: { ...(body.font ? { font: body.font } : {}), ...(body.size ? { size: body.size } : {}) },
-          ...(paragraphDefaults ? { paragraph: paragraphDefaults } : {}),
-        },
-      },
-    },
-    sections,
-  });
-  return packDocx(doc, takeDropCapInsets());
+    subtitle: request.subtitle,
+    author: request.author,
+    trimSize: request.trimSize,
+    facingPages: request.facingPages,
+    styles,
+    library,
+    chapters: await parsedContents(request.chapters),
+    parts: request.parts,
+    frontMatter: await parsedContents(frontMatter),
+    backMatter: await parsedContents(backMatter),
+  };
+}
+
+export async function generateDocx(request: ExportRequest, worker?: () => DocxWorker<DocxBuildRequest>): Promise<Blob> {
+  // The worker starts while the page makes the book.
+  return buildDocx(docxBook(request), worker);
 }
 
 /** Asks for the file first, then builds and writes the document; the path written, or null when cancelled. */
-export async function downloadDocx(request: ExportRequest): Promise<string | null> {
+export async function downloadDocx(request: ExportRequest, worker?: () => DocxWorker<DocxBuildRequest>): Promise<string | null> {
   const io = exportIo();
   const path = await io.saveDialog({
     defaultPath: `${caseSlug(request.title || "Untitled")}.docx`,
     filters: [{ name: "Word Document", extensions: ["docx"] }],
   });
   if (!path) return null;
-  await io.writeAbsoluteBinary(path, await blobBytes(await generateDocx(request)));
+  await io.writeAbsoluteBinary(path, await blobBytes(await generateDocx(request, worker)));
   return path;
 }
-

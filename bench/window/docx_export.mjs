@@ -1,0 +1,121 @@
+// The DOCX export of the 150,000-word project (600 scenes in 120 chapters) through the export
+// dialog, in the real window: for each export, the time from the click to the success line and
+// the longest stretch in which the page could not answer input (the greatest gap between two
+// turns of the event loop), over the whole export and once the save dialog has answered. The project is opened once; the exports follow one another in the
+// same window. After each export the page is probed as long again at rest, so that stalls of a
+// busy machine show beside the export's. Prints medians and the spread of the runs; asserts only
+// that each file was written.
+// usage: PROSELANE_BUILD=<build dir> xvfb-run -a dbus-run-session -- node bench/window/docx_export.mjs
+import assert from 'node:assert/strict';
+import { appendFileSync, existsSync, mkdirSync, statSync } from 'node:fs';
+import path from 'node:path';
+import { launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
+import { RUNS, inPage, spread, writeBenchProject } from './lib.mjs';
+
+const CHAPTERS = 120;
+const SCENES = 600;
+
+const sandbox = makeSandbox('bench-docx');
+const container = path.join(sandbox.dir, 'books');
+const out = path.join(sandbox.dir, 'out');
+mkdirSync(container, { recursive: true });
+mkdirSync(out, { recursive: true });
+const projectDir = path.join(container, 'bench-novel');
+const log = (text) => process.env.BENCH_VERBOSE && console.error(`${new Date().toISOString()} ${text}`);
+
+const app = await launch('bench-docx', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+try {
+  const words = await writeBenchProject(app, container, projectDir, { scenes: SCENES, chapters: CHAPTERS });
+  await inPage(
+    app,
+    `async (s, path) => {
+       if (!(await s.persistence.getState().reopenProject(path))) throw new Error('the project did not open');
+       // The page settles (its background work after the open done) before the exports.
+       const tick = () => new Promise((r) => { const t = performance.now(); setTimeout(() => r(performance.now() - t), 20); });
+       for (let calm = 0, waited = 0; calm < 10 && waited < 120000; ) { const ms = await tick(); waited += ms; calm = ms < 35 ? calm + 1 : 0; }
+     }`,
+    projectDir,
+  );
+  log('project written and opened');
+
+  assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'publish' }), { ok: true, value: null });
+  await app.waitFor(`return !!document.querySelector('.export-option[data-format="docx"]')`, 60_000);
+
+  const whole = [];
+  const blocked = [];
+  const rest = [];
+  const afterDialog = [];
+  for (let run = 0; run < RUNS; run++) {
+    const name = `book-${run + 1}.docx`;
+    const target = path.join(out, name);
+    appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${target}\n`);
+    const r = await inPage(
+      app,
+      `async (s, name) => {
+         const afterPaint = () => new Promise((r) => requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => r(); ch.port2.postMessage(0); }));
+         await afterPaint();
+         const button = document.querySelector('.export-option[data-format="docx"]');
+         const finished = () => {
+           const line = document.querySelector('.export-success');
+           if (line && line.textContent.includes('"' + name + '"') && !button.disabled) return 'done';
+           const alert = [...document.querySelectorAll('[role="alertdialog"], [role="dialog"]')].map((d) => d.textContent).find((t) => t.includes('DOCX export failed'));
+           return alert ? alert : null;
+         };
+         return await new Promise((resolve) => {
+           let last = performance.now();
+           let longest = 0;
+           const start = last;
+           const gaps = [];
+           // The save dialog's busy cursor goes when the dialog has answered: the export proper.
+           let dialog = 'asked';
+           let longestAfter = 0;
+           const probe = () => {
+             const t = performance.now();
+             longest = Math.max(longest, t - last);
+             if (t - last > 40) gaps.push([Math.round(last - start), Math.round(t - start)]);
+             if (dialog === 'answered') longestAfter = Math.max(longestAfter, t - last);
+             if (dialog === 'asked' && document.body.style.cursor === 'progress') dialog = 'open';
+             else if (dialog === 'open' && document.body.style.cursor !== 'progress') dialog = 'answered';
+             last = t;
+             const state = finished();
+             if (state === null) setTimeout(probe, 4);
+             else resolve({ state, ms: t - start, longest, longestAfter, gaps });
+           };
+           setTimeout(probe, 4);
+           button.click();
+         });
+       }`,
+      name,
+    );
+    assert.equal(r.state, 'done', `the export finished: ${r.state}`);
+    assert.ok(existsSync(target) && statSync(target).size > 0, `${name} was written`);
+    whole.push(r.ms);
+    blocked.push(r.longest);
+    afterDialog.push(r.longestAfter);
+    // The same probe with the page at rest for as long, so that the machine's own stalls show.
+    const idle = await inPage(
+      app,
+      `async (s, ms) => {
+         let last = performance.now();
+         const start = last;
+         let longest = 0;
+         while (performance.now() - start < ms) {
+           await new Promise((r) => setTimeout(r, 4));
+           const t = performance.now();
+           longest = Math.max(longest, t - last);
+           last = t;
+         }
+         return longest;
+       }`,
+      r.ms,
+    );
+    rest.push(idle);
+    log(`run ${run + 1}: ${r.ms.toFixed(1)} ms, longest gap ${r.longest.toFixed(1)} ms (${r.longestAfter.toFixed(1)} ms after the dialog, at rest ${idle.toFixed(1)} ms), ${statSync(target).size} bytes; gaps over 40 ms ${JSON.stringify(r.gaps)}`);
+  }
+  console.log(`DOCX export of the ${words.toLocaleString('en')}-word project (${CHAPTERS} chapters, ${SCENES} scenes), click to success: ${spread(whole)}`);
+  console.log(`DOCX export of the ${words.toLocaleString('en')}-word project, longest time the page did not answer: ${spread(blocked)}`);
+  console.log(`DOCX export of the ${words.toLocaleString('en')}-word project, the same once the save dialog has answered: ${spread(afterDialog)}`);
+  console.log(`the page at rest for as long, longest time it did not answer: ${spread(rest)}`);
+} finally {
+  await app.close();
+}
