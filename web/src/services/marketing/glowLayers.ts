@@ -3,7 +3,7 @@
 // those layers are folded into one from the text painted once: a shadow of blur b is the
 // coverage blurred by a Gaussian of σ = b / 2, and layers of one colour cover together as
 // 1 − Π(1 − α·shadow)(1 − α·coverage).
-import { colourParser, drawLayer, layerContext, textMask, type TextSource } from "./textLayers";
+import { type TextMasks, colourParser, drawLayer, layerContext } from "./textLayers";
 
 export interface GlowLayer {
   blur: number;
@@ -139,6 +139,62 @@ export function gaussianBlur(plane: Float32Array, w: number, h: number, sigma: n
   return out;
 }
 
+/** One row of the f × f box sums of `plane` into `out` (row `j` of a grid `gw` wide). */
+function shrinkRow(plane: Float32Array, w: number, h: number, f: number, j: number, gw: number, out: Float32Array): void {
+  const scale = 1 / (f * f);
+  const row = j * gw;
+  for (let y = j * f, last = Math.min(h, y + f); y < last; y++) {
+    const at = y * w;
+    for (let x = 0; x < w; x++) out[row + ((x / f) | 0)]! += plane[at + x]!;
+  }
+  for (let i = row; i < row + gw; i++) out[i]! *= scale;
+}
+
+/** One row of the bilinear enlargement: rows `a` and `b` of the grid weighted `wa` and `wb`. */
+function growRow(grid: Float32Array, a: number, b: number, wa: number, wb: number, left: Int32Array, weight: Float32Array, out: Float32Array, at: number, w: number, gw: number): void {
+  for (let x = 0; x < w; x++) {
+    const i = left[x]!;
+    const t = weight[x]!;
+    const lo = i >= 0 ? wa * grid[a + i]! + wb * grid[b + i]! : 0;
+    const hi = i + 1 < gw ? wa * grid[a + i + 1]! + wb * grid[b + i + 1]! : 0;
+    out[at + x] = lo + t * (hi - lo);
+  }
+}
+
+/**
+ * `plane` blurred by a Gaussian of `sigma` on a grid `f` times coarser: f × f box means, a
+ * narrower Gaussian, then bilinear enlargement. The box and the interpolation widen the kernel
+ * by (f² − 1)/12 and f²/6 in variance, which the coarse Gaussian leaves out.
+ */
+export function coarseGaussianBlur(plane: Float32Array, w: number, h: number, sigma: number, f: number): Float32Array {
+  const coarse = (sigma * sigma - (f * f - 1) / 12 - (f * f) / 6) / (f * f);
+  if (f <= 1 || !(coarse > 0.5)) return gaussianBlur(plane, w, h, sigma);
+  const gw = Math.ceil(w / f);
+  const gh = Math.ceil(h / f);
+  const grid = new Float32Array(gw * gh);
+  for (let j = 0; j < gh; j++) shrinkRow(plane, w, h, f, j, gw, grid);
+  const blurred = gaussianBlur(grid, gw, gh, Math.sqrt(coarse));
+  // Grid cell i has its centre at i·f + (f − 1)/2 on the plane; outside the grid is 0.
+  const left = new Int32Array(w);
+  const weight = new Float32Array(w);
+  for (let x = 0; x < w; x++) {
+    const u = (x - (f - 1) / 2) / f;
+    left[x] = Math.floor(u);
+    weight[x] = u - Math.floor(u);
+  }
+  const out = new Float32Array(w * h);
+  for (let y = 0; y < h; y++) {
+    const v = (y - (f - 1) / 2) / f;
+    const j = Math.floor(v);
+    const t = v - j;
+    // A row outside the grid reads row 0 at weight 0.
+    const a = j >= 0 ? j : 0;
+    const b = j + 1 < gh ? j + 1 : 0;
+    growRow(blurred, a * gw, b * gw, j >= 0 ? 1 - t : 0, j + 1 < gh ? t : 0, left, weight, out, y * w, w, gw);
+  }
+  return out;
+}
+
 /** The alpha of an RGBA mask as coverage 0–1. */
 function coverageOf(mask: ArrayLike<number>, coverage: Float32Array): void {
   for (let p = 0; p < coverage.length; p++) coverage[p] = mask[p * 4 + 3]! / 255;
@@ -153,12 +209,18 @@ function complement(values: Float32Array): void {
   for (let p = 0; p < values.length; p++) values[p] = 1 - values[p]!;
 }
 
+/**
+ * A canvas shadow's blur of σ: wide ones on a coarser grid, within 0.005 of the exact blur (0.002
+ * at σ = 5 on a grid of 2, 0.004 at σ = 10 on a grid of 4).
+ */
+export const shadowBlur = (plane: Float32Array, w: number, h: number, sigma: number) => coarseGaussianBlur(plane, w, h, sigma, sigma < 5 ? 1 : sigma < 10 ? 2 : 4);
+
 /** The folded coverage of the layers over a coverage mask (alpha of RGBA, w × h). */
 export function foldGlow(mask: ArrayLike<number>, w: number, h: number, layers: readonly GlowLayer[]): Float32Array {
   const coverage = new Float32Array(w * h);
   coverageOf(mask, coverage);
   const through = new Float32Array(w * h).fill(1);
-  for (const { blur, alpha } of layers) coverWith(through, gaussianBlur(coverage, w, h, blur / 2), coverage, alpha);
+  for (const { blur, alpha } of layers) coverWith(through, shadowBlur(coverage, w, h, blur / 2), coverage, alpha);
   complement(through);
   return through;
 }
@@ -181,17 +243,19 @@ function colourPixels(covered: Float32Array, data: Uint8ClampedArray, r: number,
  */
 const OUTLINE_GLYPH = 264;
 
+/** The margin the layers need around the text's mask: the shadows are gone 3σ out. */
+export const glowMargin = (layers: readonly GlowLayer[]) => Math.ceil(1.5 * layers.reduce((most, layer) => Math.max(most, layer.blur), 0)) + 1;
+
 /**
  * Paints the layers in `color` on `ctx` when the context allows it and every glyph is drawn as
- * an outline; false (nothing drawn) when not.
+ * an outline; false (nothing drawn) when not. The mask needs `glowMargin(layers)` around the text.
  */
-export function paintGlowLayers(ctx: CanvasRenderingContext2D, source: TextSource, color: string, layers: readonly GlowLayer[]): boolean {
+export function paintGlowLayers(ctx: CanvasRenderingContext2D, masks: TextMasks, color: string, layers: readonly GlowLayer[]): boolean {
   const scratch = layerContext(ctx);
   if (!scratch) return false;
   const colour = colourParser(scratch)(color);
   if (!colour) return false;
-  const widest = layers.reduce((most, layer) => Math.max(most, layer.blur), 0);
-  const mask = textMask(ctx, scratch, source, Math.ceil(1.5 * widest) + 1, OUTLINE_GLYPH);
+  const mask = masks.mask(ctx, scratch, OUTLINE_GLYPH);
   if (mask === null) return false;
   if (mask === "empty") return true;
   const covered = foldGlow(mask.data, mask.width, mask.height, layers.map((l) => ({ blur: l.blur, alpha: Math.min(1, l.alpha * colour[3]) })));
