@@ -3,6 +3,7 @@
 // canvas environment (canvas, image loading, PNG encoding) that tests replace.
 import { base64ToBytes } from "../../platform/base64";
 import { glowMargin, paintGlowLayers } from "./glowLayers";
+import { encodePngInWorkers } from "./pngWorkers";
 import { COPIES_MARGIN, type CopyRun, paintOffsetCopies } from "./offsetCopies";
 import { startStep } from "./steps";
 import { TextMasks } from "./textLayers";
@@ -69,12 +70,21 @@ export const browserCanvasEnv: CanvasEnv = {
   loadImage(url) {
     return decodedImage(url);
   },
-  encodePng(canvas) {
-    // The data URL comes sooner than a blob of the same bytes.
-    const url = (canvas as HTMLCanvasElement).toDataURL("image/png");
-    const comma = url.indexOf(",");
-    if (!url.startsWith("data:image/png;base64,") || comma < 0) return Promise.reject(new Error("The canvas could not be encoded as PNG."));
-    return Promise.resolve(base64ToBytes(url.slice(comma + 1)));
+  async encodePng(canvas) {
+    const element = canvas as HTMLCanvasElement;
+    const ctx = element.getContext("2d");
+    if (ctx) {
+      const rows = (top: number, count: number) => {
+        const { data } = ctx.getImageData(0, top, element.width, count);
+        return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+      };
+      const bytes = await encodePngInWorkers(rows, element.width, element.height);
+      if (bytes) return bytes;
+    }
+    // The canvas's own encoder: its data URL comes sooner than a blob of the same bytes.
+    const url = element.toDataURL("image/png");
+    if (!url.startsWith("data:image/png;base64,")) throw new Error("The canvas could not be encoded as PNG.");
+    return base64ToBytes(url.slice(url.indexOf(",") + 1));
   },
 };
 
