@@ -74,9 +74,14 @@ export const browserCanvasEnv: CanvasEnv = {
     const element = canvas as HTMLCanvasElement;
     const ctx = element.getContext("2d");
     if (ctx) {
+      // One read of the whole canvas (each read waits for the canvas), the bands copied from it.
+      let pixels: Uint8Array | null = null;
       const rows = (top: number, count: number) => {
-        const { data } = ctx.getImageData(0, top, element.width, count);
-        return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+        if (!pixels) {
+          const { data } = ctx.getImageData(0, 0, element.width, element.height);
+          pixels = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+        }
+        return pixels.slice(top * element.width * 4, (top + count) * element.width * 4);
       };
       const bytes = await encodePngInWorkers(rows, element.width, element.height);
       if (bytes) return bytes;
