@@ -117,7 +117,7 @@ try {
   if (Object.keys(steps).length > 1) {
     console.log('  where a composition spends its time (steps flush the canvas; indented steps are within the one above):');
     // In the order the composition runs them (the page's record comes back unordered).
-    const order = ['whole composition', 'load', 'background', 'text title', '  copies', '    mask (in the first effect that folds)', '  neon', 'text subtitle', 'text author', 'encode', '  pixels', '  deflate in workers', '  assemble'];
+    const order = ['whole composition', 'load', 'background', 'text title', '  copies', '    mask (in the first effect that folds)', '    copies folded', '    copies layer drawn', '  neon', '    neon folded', '    neon layer drawn', 'text subtitle', 'text author', 'encode', '  pixels', '  deflate in workers', '  assemble'];
     const rank = (name) => (order.includes(name) ? order.indexOf(name) : order.length);
     for (const [name, times] of Object.entries(steps).sort(([a], [b]) => rank(a) - rank(b))) console.log(`    ${name}: ${spread(times)}`);
   }

@@ -3,6 +3,7 @@
 // those layers are folded into one from the text painted once: a shadow of blur b is the
 // coverage blurred by a Gaussian of σ = b / 2, and layers of one colour cover together as
 // 1 − Π(1 − α·shadow)(1 − α·coverage).
+import { startStep } from "./steps";
 import { type TextMasks, colourParser, drawLayer, layerContext } from "./textLayers";
 
 export interface GlowLayer {
@@ -320,8 +321,13 @@ export function paintGlowLayers(ctx: CanvasRenderingContext2D, masks: TextMasks,
   const mask = masks.mask(ctx, scratch, OUTLINE_GLYPH);
   if (mask === null) return false;
   if (mask === "empty") return true;
+  const folding = startStep("    neon folded");
   const covered = foldGlow(mask.data, mask.width, mask.height, layers.map((l) => ({ blur: l.blur, alpha: Math.min(1, l.alpha * colour[3]) })));
   const data = new Uint8ClampedArray(covered.length * 4);
   colourPixels(covered, data, colour[0], colour[1], colour[2]);
-  return drawLayer(ctx, data, mask.width, mask.height, mask.x, mask.y);
+  folding();
+  const drawing = startStep("    neon layer drawn", ctx);
+  const drawn = drawLayer(ctx, data, mask.width, mask.height, mask.x, mask.y);
+  drawing();
+  return drawn;
 }

@@ -143,6 +143,7 @@ export function foldOffsetCopies(mask: ArrayLike<number>, w: number, h: number, 
   return { data, width, height };
 }
 
+import { startStep } from "./steps";
 import { type TextMasks, colourParser, drawLayer, layerContext } from "./textLayers";
 
 /** The margin the copies need around the text's mask. */
@@ -172,6 +173,11 @@ export function paintOffsetCopies(ctx: CanvasRenderingContext2D, masks: TextMask
   const mask = masks.mask(ctx, scratch);
   if (mask === null) return false;
   if (mask === "empty") return true;
+  const folding = startStep("    copies folded");
   const layer = foldOffsetCopies(mask.data, mask.width, mask.height, resolved);
-  return drawLayer(ctx, layer.data, layer.width, layer.height, mask.x, mask.y);
+  folding();
+  const drawing = startStep("    copies layer drawn", ctx);
+  const drawn = drawLayer(ctx, layer.data, layer.width, layer.height, mask.x, mask.y);
+  drawing();
+  return drawn;
 }
