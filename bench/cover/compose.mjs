@@ -2,7 +2,8 @@
 // long-shadow copies, extrude depth 12 = 80 copies, the four neon layers, emboss, metallic
 // fill, outline), composed and encoded as PNG on the real window's canvas. Prints the median
 // and spread of the runs, with and without the PNG encoding, and of the same draw with every
-// copy and shadow left to the canvas (in the same runs, so under the same load); asserts only
+// copy and shadow left to the canvas (in the same runs, so under the same load), then where the
+// composition's time goes (from runs of their own, whose steps flush the canvas); asserts only
 // the image's size.
 import assert from 'node:assert/strict';
 import os from 'node:os';
@@ -53,11 +54,20 @@ try {
      })().then((v) => done({ value: v }), (e) => done({ failure: String((e && e.stack) || e) }));`,
   );
   if (prepared.failure) throw new Error(prepared.failure);
-  const oneRun = () =>
+  const oneRun = (steps = false) =>
     app.run(
-      `const [settings, done] = arguments;
+      `const [settings, steps, done] = arguments;
        (async () => {
          const { covers, image, url } = window.__coverBench;
+         if (steps) {
+           window.__coverSteps = {};
+           const t = performance.now();
+           await covers.compositeCoverWithText(url, 'THE LONG TIDE', 'Ann Lee', { ...settings, subtitleText: 'A Novel' });
+           const all = performance.now() - t;
+           const record = window.__coverSteps;
+           delete window.__coverSteps;
+           return { steps: { ...record, 'whole composition': all } };
+         }
          const options = { ...settings, subtitleText: 'A Novel' };
          const canvas = document.createElement('canvas');
          canvas.width = 1600;
@@ -76,6 +86,7 @@ try {
          return { draw: folded, oneByOne, total: performance.now() - t1, size: bytes.length };
        })().then((v) => done({ value: v }), (e) => done({ failure: String((e && e.stack) || e) }));`,
       SETTINGS,
+      steps,
     );
   const compose = [];
   const drawnOneByOne = [];
@@ -95,6 +106,21 @@ try {
   console.log(`front cover, every title effect (1600 × 2560): draw ${spread(compose)}; compose with load and PNG encoding ${spread(total)}; ${Math.round(size / 1024)} KiB`);
   console.log(`  machine load (1-minute average) at the end: ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores`);
   console.log(`  the same draw with every copy and neon pass drawn by the canvas: ${spread(drawnOneByOne)}; ${spread(ratio).replace(/ ms/g, '×')} as long`);
+  // The breakdown, where the build times its steps.
+  const steps = {};
+  for (let r = 0; r <= RUNS; r++) {
+    const result = await oneRun(true);
+    if (result.failure) throw new Error(result.failure);
+    if (r === 0) continue;
+    for (const [name, ms] of Object.entries(result.value.steps)) (steps[name] ??= []).push(ms);
+  }
+  if (Object.keys(steps).length > 1) {
+    console.log('  where a composition spends its time (steps flush the canvas; indented steps are within the one above):');
+    // In the order the composition runs them (the page's record comes back unordered).
+    const order = ['whole composition', 'load', 'background', 'text title', '  copies', '    mask (in the first effect that folds)', '    copies folded', '    copies layer drawn', '  neon', '    neon folded', '    neon layer drawn', 'text subtitle', 'text author', 'encode', '  pixels', '  deflate in workers', '  assemble'];
+    const rank = (name) => (order.includes(name) ? order.indexOf(name) : order.length);
+    for (const [name, times] of Object.entries(steps).sort(([a], [b]) => rank(a) - rank(b))) console.log(`    ${name}: ${spread(times)}`);
+  }
 } finally {
   await app.close();
 }

@@ -1,8 +1,12 @@
 // The drawing shared by the front cover, back cover and spine: text-element settings with their
 // defaults, the canvas font, the text-effect renderer, wrapped and stacked layouts, and the
 // canvas environment (canvas, image loading, PNG encoding) that tests replace.
-import { paintGlowLayers } from "./glowLayers";
-import { type CopyRun, paintOffsetCopies } from "./offsetCopies";
+import { base64ToBytes } from "../../platform/base64";
+import { glowMargin, paintGlowLayers } from "./glowLayers";
+import { encodePngInWorkers } from "./pngWorkers";
+import { COPIES_MARGIN, type CopyRun, paintOffsetCopies } from "./offsetCopies";
+import { startStep } from "./steps";
+import { TextMasks } from "./textLayers";
 import type { TextElementStyle, WordStyle } from "./records";
 
 export type Ctx = CanvasRenderingContext2D;
@@ -12,6 +16,46 @@ export interface CanvasEnv {
   /** Rejects when the image cannot be loaded. */
   loadImage(url: string): Promise<CanvasImageSource & { naturalWidth: number; naturalHeight: number }>;
   encodePng(canvas: unknown): Promise<Uint8Array>;
+}
+
+type LoadedImage = CanvasImageSource & { naturalWidth: number; naturalHeight: number };
+
+/** Images decoded lately, by URL, most recent last: previews of one cover draw the same ones. */
+const decoded = new Map<string, Promise<LoadedImage>>();
+const DECODED_KEPT = 4;
+
+function loadAndDecode(url: string): Promise<LoadedImage> {
+  return new Promise<HTMLImageElement>((resolve, reject) => {
+    const image = new Image();
+    image.crossOrigin = "anonymous";
+    image.onload = () => resolve(image);
+    image.onerror = () => reject(new Error(`Failed to load image: ${url}`));
+    image.src = url;
+  }).then(async (image) => {
+    // A bitmap keeps the decoded pixels, which an image element may drop and decode again.
+    if (typeof createImageBitmap !== "function") return image;
+    const bitmap = await createImageBitmap(image).catch(() => null);
+    return bitmap ? Object.assign(bitmap, { naturalWidth: bitmap.width, naturalHeight: bitmap.height }) : image;
+  });
+}
+
+function decodedImage(url: string): Promise<LoadedImage> {
+  const known = decoded.get(url);
+  if (known) {
+    decoded.delete(url);
+    decoded.set(url, known);
+    return known;
+  }
+  const loading = loadAndDecode(url);
+  decoded.set(url, loading);
+  loading.catch(() => decoded.get(url) === loading && decoded.delete(url));
+  while (decoded.size > DECODED_KEPT) decoded.delete(decoded.keys().next().value!);
+  return loading;
+}
+
+/** Forgets the decoded images, so a file written again at the same path is read anew. */
+export function forgetDecodedImages(): void {
+  decoded.clear();
 }
 
 export const browserCanvasEnv: CanvasEnv = {
@@ -24,21 +68,28 @@ export const browserCanvasEnv: CanvasEnv = {
     return { canvas, ctx };
   },
   loadImage(url) {
-    return new Promise((resolve, reject) => {
-      const image = new Image();
-      image.crossOrigin = "anonymous";
-      image.onload = () => resolve(image);
-      image.onerror = () => reject(new Error(`Failed to load image: ${url}`));
-      image.src = url;
-    });
+    return decodedImage(url);
   },
-  encodePng(canvas) {
-    return new Promise((resolve, reject) => {
-      (canvas as HTMLCanvasElement).toBlob((blob) => {
-        if (!blob) return reject(new Error("The canvas could not be encoded as PNG."));
-        blob.arrayBuffer().then((buffer) => resolve(new Uint8Array(buffer)), reject);
-      }, "image/png");
-    });
+  async encodePng(canvas) {
+    const element = canvas as HTMLCanvasElement;
+    const ctx = element.getContext("2d");
+    if (ctx) {
+      // One read of the whole canvas (each read waits for the canvas), the bands copied from it.
+      let pixels: Uint8Array | null = null;
+      const rows = (top: number, count: number) => {
+        if (!pixels) {
+          const { data } = ctx.getImageData(0, 0, element.width, element.height);
+          pixels = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+        }
+        return pixels.slice(top * element.width * 4, (top + count) * element.width * 4);
+      };
+      const bytes = await encodePngInWorkers(rows, element.width, element.height);
+      if (bytes) return bytes;
+    }
+    // The canvas's own encoder: its data URL comes sooner than a blob of the same bytes.
+    const url = element.toDataURL("image/png");
+    if (!url.startsWith("data:image/png;base64,")) throw new Error("The canvas could not be encoded as PNG.");
+    return base64ToBytes(url.slice(url.indexOf(",") + 1));
   },
 };
 
@@ -141,8 +192,6 @@ export type CopyDrawing = "folded" | "one-by-one";
 
 /** The neon passes, outermost first: shadow blur and alpha. */
 const NEON_LAYERS = [[30, 0.3], [20, 0.5], [10, 0.7], [5, 0.9]] as const;
-/** Canvas shadows up to this blur are the slow ones around large glyphs. */
-const SLOW_SHADOW_BLUR = 10;
 
 /** The effect passes of one element, from the furthest back to the front. */
 export function applyTextEffects(ctx: Ctx, drawing: TextDrawing, style: TextElementStyle, y: number, copies: CopyDrawing = "folded"): void {
@@ -166,8 +215,12 @@ export function applyTextEffects(ctx: Ctx, drawing: TextDrawing, style: TextElem
     reset();
   };
 
-  // What the one-pass effects paint their mask from: the element without its main-fill state.
-  const source = { setup: (target: Ctx) => drawing.setup(target), fill: (target: Ctx) => drawing.fill(target) };
+  // What the one-pass effects fold from: the element painted once, without its main-fill state.
+  const neon = NEON_LAYERS.map(([blur, alpha]) => ({ blur, alpha: alpha * opacity }));
+  const masks = new TextMasks(
+    { setup: (target: Ctx) => drawing.setup(target), fill: (target: Ctx) => drawing.fill(target) },
+    Math.max(COPIES_MARGIN, style.Neon ? glowMargin(neon) : 0),
+  );
   // The long shadow and the extrusion: runs of copies moved by (i, i), deepest first.
   const runs: (CopyRun & { foldable: boolean })[] = [];
   if (style.LongShadow) {
@@ -188,16 +241,14 @@ export function applyTextEffects(ctx: Ctx, drawing: TextDrawing, style: TextElem
     let next = k;
     while (next < runs.length && runs[next]!.foldable) next++;
     const folded = runs.slice(k, next);
-    if (folded.length > 0 && !(copies === "folded" && paintOffsetCopies(ctx, source, folded))) folded.forEach(oneByOne);
+    const done = startStep("  copies", ctx);
+    if (folded.length > 0 && !(copies === "folded" && paintOffsetCopies(ctx, masks, folded))) folded.forEach(oneByOne);
+    done();
     if (next < runs.length) oneByOne(runs[next]!);
     k = next + 1;
   }
   if (runs.length > 0) reset();
   if (style.Neon) {
-    const layers = NEON_LAYERS.map(([blur, alpha]) => ({ blur, alpha: alpha * opacity }));
-    // The canvas draws shadows of small blur slowly around large glyphs: those layers are folded
-    // where the context and the glyphs allow.
-    const slow = copies === "folded" ? layers.findIndex((l) => l.blur <= SLOW_SHADOW_BLUR) : -1;
     const draw = ({ blur, alpha }: { blur: number; alpha: number }) => {
       setup();
       ctx.shadowColor = style.NeonColor;
@@ -210,8 +261,11 @@ export function applyTextEffects(ctx: Ctx, drawing: TextDrawing, style: TextElem
       ctx.globalAlpha = opacity;
       reset();
     };
-    layers.slice(0, slow < 0 ? layers.length : slow).forEach(draw);
-    if (slow >= 0 && !paintGlowLayers(ctx, source, style.NeonColor, layers.slice(slow))) layers.slice(slow).forEach(draw);
+    // Canvas shadows around large glyphs are slow: the layers are folded in one where the
+    // context and the glyphs allow.
+    const done = startStep("  neon", ctx);
+    if (!(copies === "folded" && paintGlowLayers(ctx, masks, style.NeonColor, neon))) neon.forEach(draw);
+    done();
     setup();
   } else if (style.Glow) {
     setup();

@@ -16,6 +16,7 @@ import {
   wash,
   wrapParagraphText,
 } from "./canvas";
+import { startStep } from "./steps";
 import type { BackCoverOverlaySettings, CoverOverlaySettings, SpineOverlaySettings } from "./records";
 
 export const COVER_WIDTH = 1600;
@@ -26,6 +27,7 @@ export type FrontOptions = CoverOverlaySettings & { subtitleText?: string; width
 /** Draws the front cover on `ctx` over an already loaded image. */
 export function drawFrontCover(ctx: Ctx, image: CanvasImageSource, title: string, author: string, options: FrontOptions, width: number, height: number, copies: CopyDrawing = "folded"): void {
   const o = options as Record<string, unknown>;
+  const background = startStep("background", ctx);
   ctx.drawImage(image, 0, 0, width, height);
   if (options.bgOverlay) wash(ctx, options.bgOverlayColor ?? "#000000", options.bgOverlayOpacity ?? 0.3, width, height);
   if (options.bgGradientOverlay) {
@@ -43,6 +45,7 @@ export function drawFrontCover(ctx: Ctx, image: CanvasImageSource, title: string
     band(0, height * 0.4, [options.bgGradientTop ?? "#000000", "transparent"], options.bgGradientTopOpacity ?? 0.6);
     band(height * 0.6, height, ["transparent", options.bgGradientBottom ?? "#000000"], options.bgGradientBottomOpacity ?? 0.4);
   }
+  background();
   ctx.textAlign = "center";
   ctx.textBaseline = "middle";
   const fallback = { ...(options.textColor ? { Color: options.textColor } : {}), ...(options.textShadow !== undefined ? { Shadow: options.textShadow } : {}) };
@@ -51,17 +54,24 @@ export function drawFrontCover(ctx: Ctx, image: CanvasImageSource, title: string
     if (!text) continue;
     const style = textStyle(o, prefix, ELEMENT_DEFAULTS.front[prefix as keyof typeof ELEMENT_DEFAULTS.front], fallback);
     ctx.textBaseline = "middle";
+    const drawn = startStep(`text ${prefix}`, ctx);
     drawTextElement(ctx, text, style, width / 2, style.Y * height, width, copies);
+    drawn();
   }
 }
 
 export async function compositeCoverWithText(imageUrl: string, title: string, author: string, options: FrontOptions = {}, env: CanvasEnv = browserCanvasEnv): Promise<Uint8Array> {
+  const loaded = startStep("load");
   const image = await env.loadImage(imageUrl);
+  loaded();
   const width = options.width ?? COVER_WIDTH;
   const height = options.height ?? COVER_HEIGHT;
   const { canvas, ctx } = env.createCanvas(width, height);
   drawFrontCover(ctx, image, title, author, options, width, height);
-  return env.encodePng(canvas);
+  const encoded = startStep("encode");
+  const bytes = await env.encodePng(canvas);
+  encoded();
+  return bytes;
 }
 
 export type BackOptions = BackCoverOverlaySettings & {

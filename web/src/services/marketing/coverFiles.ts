@@ -5,7 +5,7 @@ import { readFile } from "../../platform/fs";
 import { normalizeCoverError } from "../ai/marketing/errors";
 import { type MarketingError, type MarketingSnapshot, failure } from "../ai/marketing/ports";
 import { fileSystem, getAssetUrl, isSafeRelativePath } from "../project/fileSystem";
-import { type CanvasEnv, browserCanvasEnv } from "./canvas";
+import { type CanvasEnv, browserCanvasEnv, forgetDecodedImages } from "./canvas";
 import { compositeBackCover, compositeCoverWithText, compositeSpine, spineWidth } from "./compositors";
 import type { BackCoverBackground, BackCoverImage, BackCoverOverlaySettings, CoverOverlaySettings, SpineBackground, SpineOverlaySettings } from "./records";
 
@@ -222,6 +222,7 @@ export async function uploadCoverImage(kind: UploadKind, projectHandle: string |
     if (!ext) return failure("unsupported_image", "Choose a PNG, JPEG or WebP image.");
     const bytes = await io.readAbsoluteFile(pickedPath);
     await io.writeBinaryFile(projectHandle, `${base}${ext}`, bytes);
+    forgetDecodedImages();
     return { ok: true, path: `${base}${ext}` };
   } catch (error) {
     console.error(`[CoverGenerator] Upload error (${kind}):`, error);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { foldGlow, gaussianBlur } from "./glowLayers";
+import { coarseGaussianBlur, foldGlow, gaussianBlur, shadowBlur } from "./glowLayers";
 
 describe("glow layers", () => {
   it("blurs a step as a Gaussian: half at the edge, Φ(1) one σ inside, the mass kept", () => {
@@ -43,6 +43,27 @@ describe("glow layers", () => {
     expect(worst).toBeLessThan(0.001);
   });
 
+  // [σ, grid, largest error]: a ring with soft edges and a lone partial pixel, against the exact blur.
+  it.each([
+    [5, 2, 0.0025],
+    [10, 4, 0.0045],
+    [15, 4, 0.002],
+    [15, 6, 0.005],
+  ])("blurs σ = %s on a grid %s times coarser within %s of the exact blur", (sigma, f, bound) => {
+    const w = 203;
+    const plane = Float32Array.from({ length: w * w }, (_, p) => {
+      const r = Math.hypot((p % w) - 101, Math.floor(p / w) - 99);
+      return p === 31 * w + 29 ? 0.4 : Math.max(0, Math.min(1, 12 - Math.abs(r - 40)));
+    });
+    const exact = gaussianBlur(plane, w, w, sigma);
+    const coarse = coarseGaussianBlur(plane, w, w, sigma, f);
+    let worst = 0;
+    for (let i = 0; i < exact.length; i++) worst = Math.max(worst, Math.abs(exact[i]! - coarse[i]!));
+    expect(worst).toBeLessThan(bound);
+    // The grid leaves the mass where it was.
+    expect(coarse.reduce((a, b) => a + b, 0)).toBeCloseTo(exact.reduce((a, b) => a + b, 0), 0);
+  });
+
   it("covers as the layers drawn one over the other in one colour", () => {
     const w = 30;
     const mask = Array.from({ length: w * w }, (_, p) => [0, 0, 0, p % w >= 10 && p % w < 20 && p / w >= 10 && p / w < 20 ? 255 : 0]).flat();
@@ -52,7 +73,7 @@ describe("glow layers", () => {
     ];
     const covered = foldGlow(mask, w, w, layers);
     const coverage = Float32Array.from({ length: w * w }, (_, p) => mask[p * 4 + 3]! / 255);
-    const shadows = layers.map((l) => gaussianBlur(coverage, w, w, l.blur / 2));
+    const shadows = layers.map((l) => shadowBlur(coverage, w, w, l.blur / 2));
     for (const p of [0, 5 * w + 5, 9 * w + 15, 15 * w + 15, 21 * w + 12]) {
       // Layer by layer: its shadow, then its fill, each over what is there.
       let a = 0;

@@ -3,7 +3,8 @@
 // those layers are folded into one from the text painted once: a shadow of blur b is the
 // coverage blurred by a Gaussian of σ = b / 2, and layers of one colour cover together as
 // 1 − Π(1 − α·shadow)(1 − α·coverage).
-import { colourParser, drawLayer, layerContext, textMask, type TextSource } from "./textLayers";
+import { startStep } from "./steps";
+import { type TextMasks, colourParser, drawLayer, layerContext } from "./textLayers";
 
 export interface GlowLayer {
   blur: number;
@@ -139,27 +140,151 @@ export function gaussianBlur(plane: Float32Array, w: number, h: number, sigma: n
   return out;
 }
 
+/** One row of the f × f box sums of `plane` into `out` (row `j` of a grid `gw` wide). */
+function shrinkRow(plane: Float32Array, w: number, h: number, f: number, j: number, gw: number, out: Float32Array): void {
+  const scale = 1 / (f * f);
+  const row = j * gw;
+  for (let y = j * f, last = Math.min(h, y + f); y < last; y++) {
+    const at = y * w;
+    for (let x = 0; x < w; x++) out[row + ((x / f) | 0)]! += plane[at + x]!;
+  }
+  for (let i = row; i < row + gw; i++) out[i]! *= scale;
+}
+
+/** One row of the bilinear enlargement: rows `a` and `b` of the grid weighted `wa` and `wb`. */
+function growRow(grid: Float32Array, a: number, b: number, wa: number, wb: number, left: Int32Array, weight: Float32Array, out: Float32Array, at: number, w: number, gw: number): void {
+  for (let x = 0; x < w; x++) {
+    const i = left[x]!;
+    const t = weight[x]!;
+    const lo = i >= 0 ? wa * grid[a + i]! + wb * grid[b + i]! : 0;
+    const hi = i + 1 < gw ? wa * grid[a + i + 1]! + wb * grid[b + i + 1]! : 0;
+    out[at + x] = lo + t * (hi - lo);
+  }
+}
+
+interface Grid {
+  plane: Float32Array;
+  w: number;
+  h: number;
+}
+
+/** The f × f box means of a plane (w × h); cells past its edges count the outside as 0. */
+function shrink({ plane, w, h }: Grid, f: number): Grid {
+  const gw = Math.ceil(w / f);
+  const gh = Math.ceil(h / f);
+  const grid = new Float32Array(gw * gh);
+  for (let j = 0; j < gh; j++) shrinkRow(plane, w, h, f, j, gw, grid);
+  return { plane: grid, w: gw, h: gh };
+}
+
+/**
+ * Runs `row` over each row of the bilinear enlargement (f times) of `grid` to w × h, the row in
+ * a buffer of its own. Grid cell i has its centre at i·f + (f − 1)/2 on the plane; outside the
+ * grid is 0.
+ */
+function grow({ plane: grid, w: gw, h: gh }: Grid, f: number, w: number, h: number, row: (values: Float32Array, y: number) => void): void {
+  const left = new Int32Array(w);
+  const weight = new Float32Array(w);
+  for (let x = 0; x < w; x++) {
+    const u = (x - (f - 1) / 2) / f;
+    left[x] = Math.floor(u);
+    weight[x] = u - Math.floor(u);
+  }
+  const values = new Float32Array(w);
+  for (let y = 0; y < h; y++) {
+    const v = (y - (f - 1) / 2) / f;
+    const j = Math.floor(v);
+    const t = v - j;
+    // A row outside the grid reads row 0 at weight 0.
+    const a = j >= 0 ? j : 0;
+    const b = j + 1 < gh ? j + 1 : 0;
+    growRow(grid, a * gw, b * gw, j >= 0 ? 1 - t : 0, j + 1 < gh ? t : 0, left, weight, values, 0, w, gw);
+    row(values, y);
+  }
+}
+
+/** The σ of the Gaussian on a grid f times coarser that stands for σ on the plane; 0 when none does. */
+function coarseSigma(sigma: number, f: number): number {
+  // The box and the interpolation widen the kernel by (f² − 1)/12 and f²/6 in variance.
+  const variance = (sigma * sigma - (f * f - 1) / 12 - (f * f) / 6) / (f * f);
+  return f > 1 && variance > 0.5 ? Math.sqrt(variance) : 0;
+}
+
+/**
+ * `plane` blurred by a Gaussian of `sigma` on a grid `f` times coarser: f × f box means, a
+ * narrower Gaussian, then bilinear enlargement.
+ */
+export function coarseGaussianBlur(plane: Float32Array, w: number, h: number, sigma: number, f: number): Float32Array {
+  const coarse = coarseSigma(sigma, f);
+  if (!coarse) return gaussianBlur(plane, w, h, sigma);
+  const grid = shrink({ plane, w, h }, f);
+  const out = new Float32Array(w * h);
+  grow({ plane: gaussianBlur(grid.plane, grid.w, grid.h, coarse), w: grid.w, h: grid.h }, f, w, h, (values, y) => out.set(values, y * w));
+  return out;
+}
+
+/**
+ * How much coarser a canvas shadow's blur of σ is computed: within 0.005 of the exact blur
+ * (0.002 at σ = 5 on a grid of 2, 0.004 at σ = 10 on a grid of 4).
+ */
+const gridFor = (sigma: number) => (sigma < 5 ? 1 : sigma < 10 ? 2 : 4);
+
+export const shadowBlur = (plane: Float32Array, w: number, h: number, sigma: number) => coarseGaussianBlur(plane, w, h, sigma, gridFor(sigma));
+
 /** The alpha of an RGBA mask as coverage 0–1. */
 function coverageOf(mask: ArrayLike<number>, coverage: Float32Array): void {
   for (let p = 0; p < coverage.length; p++) coverage[p] = mask[p * 4 + 3]! / 255;
 }
 
-/** Lets one layer (its shadow, then its fill, at `alpha`) cover what `through` still shows. */
-function coverWith(through: Float32Array, shadow: Float32Array, coverage: Float32Array, alpha: number): void {
-  for (let p = 0; p < through.length; p++) through[p]! *= (1 - alpha * shadow[p]!) * (1 - alpha * coverage[p]!);
+/** Lets a layer's shadow (`shadow` from `from`, `count` values, at `alpha`) cover what `through` still shows at `at`. */
+function coverWith(through: Float32Array, at: number, shadow: Float32Array, from: number, count: number, alpha: number): void {
+  for (let k = 0; k < count; k++) through[at + k]! *= 1 - alpha * shadow[from + k]!;
 }
 
-function complement(values: Float32Array): void {
-  for (let p = 0; p < values.length; p++) values[p] = 1 - values[p]!;
+/** The layers' fills over what the shadows left, as coverage: 1 − through·Π(1 − αᵢ·coverage). */
+function finish(through: Float32Array, coverage: Float32Array, alphas: Float64Array): void {
+  for (let p = 0; p < through.length; p++) {
+    const c = coverage[p]!;
+    let kept = through[p]!;
+    if (c > 0) for (let k = 0; k < alphas.length; k++) kept *= 1 - alphas[k]! * c;
+    through[p] = 1 - kept;
+  }
 }
 
-/** The folded coverage of the layers over a coverage mask (alpha of RGBA, w × h). */
+/**
+ * The folded coverage of the layers over a coverage mask (alpha of RGBA, w × h): each layer's
+ * shadow, then its fill, over what is there; in one colour the order does not matter, so the
+ * shadows go first and the fills after. Coarse grids are shared: a grid of 4 from one of 2.
+ */
 export function foldGlow(mask: ArrayLike<number>, w: number, h: number, layers: readonly GlowLayer[]): Float32Array {
   const coverage = new Float32Array(w * h);
   coverageOf(mask, coverage);
   const through = new Float32Array(w * h).fill(1);
-  for (const { blur, alpha } of layers) coverWith(through, gaussianBlur(coverage, w, h, blur / 2), coverage, alpha);
-  complement(through);
+  const grids = new Map<number, Grid>([[1, { plane: coverage, w, h }]]);
+  const gridOf = (f: number): Grid => {
+    let grid = grids.get(f);
+    if (!grid) {
+      const half = f % 2 === 0 ? grids.get(f / 2) : undefined;
+      grid = half ? shrink(half, 2) : shrink(grids.get(1)!, f);
+      grids.set(f, grid);
+    }
+    return grid;
+  };
+  // Finest grids first, so that each coarser one comes from the one before.
+  [...new Set(layers.map((l) => gridFor(l.blur / 2)))].sort((a, b) => a - b).forEach(gridOf);
+  for (const { blur, alpha } of layers) {
+    const sigma = blur / 2;
+    const f = gridFor(sigma);
+    const coarse = coarseSigma(sigma, f);
+    if (!coarse) {
+      if (sigma > 0) coverWith(through, 0, gaussianBlur(coverage, w, h, sigma), 0, w * h, alpha);
+      else coverWith(through, 0, coverage, 0, w * h, alpha);
+      continue;
+    }
+    const grid = gridOf(f);
+    grow({ plane: gaussianBlur(grid.plane, grid.w, grid.h, coarse), w: grid.w, h: grid.h }, f, w, h, (values, y) => coverWith(through, y * w, values, 0, w, alpha));
+  }
+  finish(through, coverage, Float64Array.from(layers, (l) => l.alpha));
   return through;
 }
 
@@ -181,21 +306,28 @@ function colourPixels(covered: Float32Array, data: Uint8ClampedArray, r: number,
  */
 const OUTLINE_GLYPH = 264;
 
+/** The margin the layers need around the text's mask: the shadows are gone 3σ out. */
+export const glowMargin = (layers: readonly GlowLayer[]) => Math.ceil(1.5 * layers.reduce((most, layer) => Math.max(most, layer.blur), 0)) + 1;
+
 /**
  * Paints the layers in `color` on `ctx` when the context allows it and every glyph is drawn as
- * an outline; false (nothing drawn) when not.
+ * an outline; false (nothing drawn) when not. The mask needs `glowMargin(layers)` around the text.
  */
-export function paintGlowLayers(ctx: CanvasRenderingContext2D, source: TextSource, color: string, layers: readonly GlowLayer[]): boolean {
+export function paintGlowLayers(ctx: CanvasRenderingContext2D, masks: TextMasks, color: string, layers: readonly GlowLayer[]): boolean {
   const scratch = layerContext(ctx);
   if (!scratch) return false;
   const colour = colourParser(scratch)(color);
   if (!colour) return false;
-  const widest = layers.reduce((most, layer) => Math.max(most, layer.blur), 0);
-  const mask = textMask(ctx, scratch, source, Math.ceil(1.5 * widest) + 1, OUTLINE_GLYPH);
+  const mask = masks.mask(ctx, scratch, OUTLINE_GLYPH);
   if (mask === null) return false;
   if (mask === "empty") return true;
+  const folding = startStep("    neon folded");
   const covered = foldGlow(mask.data, mask.width, mask.height, layers.map((l) => ({ blur: l.blur, alpha: Math.min(1, l.alpha * colour[3]) })));
   const data = new Uint8ClampedArray(covered.length * 4);
   colourPixels(covered, data, colour[0], colour[1], colour[2]);
-  return drawLayer(ctx, data, mask.width, mask.height, mask.x, mask.y);
+  folding();
+  const drawing = startStep("    neon layer drawn", ctx);
+  const drawn = drawLayer(ctx, data, mask.width, mask.height, mask.x, mask.y);
+  drawing();
+  return drawn;
 }

@@ -143,14 +143,18 @@ export function foldOffsetCopies(mask: ArrayLike<number>, w: number, h: number, 
   return { data, width, height };
 }
 
-import { colourParser, drawLayer, layerContext, textMask, type TextSource } from "./textLayers";
+import { startStep } from "./steps";
+import { type TextMasks, colourParser, drawLayer, layerContext } from "./textLayers";
+
+/** The margin the copies need around the text's mask. */
+export const COPIES_MARGIN = 4;
 
 /**
  * Paints the runs on `ctx` as the copies drawn one by one would, when the context allows it
  * (see `layerContext`). False when it does not (the caller then draws each copy); nothing is
  * drawn then.
  */
-export function paintOffsetCopies(ctx: CanvasRenderingContext2D, source: TextSource, runs: readonly CopyRun[]): boolean {
+export function paintOffsetCopies(ctx: CanvasRenderingContext2D, masks: TextMasks, runs: readonly CopyRun[]): boolean {
   const scratch = layerContext(ctx);
   if (!scratch) return false;
   const parse = colourParser(scratch);
@@ -166,9 +170,14 @@ export function paintOffsetCopies(ctx: CanvasRenderingContext2D, source: TextSou
     }
     resolved.push({ count: run.count, rgb, alpha });
   }
-  const mask = textMask(ctx, scratch, source, 4);
+  const mask = masks.mask(ctx, scratch);
   if (mask === null) return false;
   if (mask === "empty") return true;
+  const folding = startStep("    copies folded");
   const layer = foldOffsetCopies(mask.data, mask.width, mask.height, resolved);
-  return drawLayer(ctx, layer.data, layer.width, layer.height, mask.x, mask.y);
+  folding();
+  const drawing = startStep("    copies layer drawn", ctx);
+  const drawn = drawLayer(ctx, layer.data, layer.width, layer.height, mask.x, mask.y);
+  drawing();
+  return drawn;
 }

@@ -1,6 +1,7 @@
 // What the one-pass text effects share: whether a context allows them, the text painted once as
 // a coverage mask at the cover's pixel phase, colours as numbers, and the finished layer drawn
 // back over the cover.
+import { startStep } from "./steps";
 
 /** The text as the context would draw it: its font state and its fillText calls. */
 export interface TextSource {
@@ -68,20 +69,19 @@ export interface TextMask {
   height: number;
 }
 
-/**
- * The text painted once in white, `margin` pixels around its box (the whole text, parts off the
- * canvas too). "empty" without any text; null when a line is squeezed to a width (its box is
- * not the measured one), a glyph's box is smaller than `glyphsFrom` in both directions, or the
- * mask would be too large.
- */
-export function textMask(ctx: CanvasRenderingContext2D, scratch: CanvasRenderingContext2D, source: TextSource, margin: number, glyphsFrom = 0): TextMask | "empty" | null {
-  const m = ctx.getTransform();
+/** The text's box and its smallest glyph, as the context would lay it out; null when squeezed. */
+interface TextBox {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+  smallestGlyph: number;
+}
+
+function measureText(ctx: CanvasRenderingContext2D, scratch: CanvasRenderingContext2D, source: TextSource): TextBox | null {
   textState(ctx, scratch);
   source.setup(scratch);
-  let left = Infinity;
-  let top = Infinity;
-  let right = -Infinity;
-  let bottom = -Infinity;
+  const box: TextBox = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity, smallestGlyph: Infinity };
   // Set when the mask cannot stand for the text as drawn.
   let squeezed = false;
   const recorder = new Proxy(scratch, {
@@ -89,16 +89,15 @@ export function textMask(ctx: CanvasRenderingContext2D, scratch: CanvasRendering
       if (key === "fillText")
         return (text: string, x: number, y: number, maxWidth?: number) => {
           if (maxWidth !== undefined) squeezed = true;
-          if (glyphsFrom > 0)
-            for (const glyph of new Set(text.replace(/\s/g, ""))) {
-              const g = target.measureText(glyph);
-              if (Math.max(g.actualBoundingBoxLeft + g.actualBoundingBoxRight, g.actualBoundingBoxAscent + g.actualBoundingBoxDescent) < glyphsFrom) squeezed = true;
-            }
-          const box = target.measureText(text);
-          left = Math.min(left, x - box.actualBoundingBoxLeft);
-          right = Math.max(right, x + box.actualBoundingBoxRight);
-          top = Math.min(top, y - box.actualBoundingBoxAscent);
-          bottom = Math.max(bottom, y + box.actualBoundingBoxDescent);
+          for (const glyph of new Set(text.replace(/\s/g, ""))) {
+            const g = target.measureText(glyph);
+            box.smallestGlyph = Math.min(box.smallestGlyph, Math.max(g.actualBoundingBoxLeft + g.actualBoundingBoxRight, g.actualBoundingBoxAscent + g.actualBoundingBoxDescent));
+          }
+          const m = target.measureText(text);
+          box.left = Math.min(box.left, x - m.actualBoundingBoxLeft);
+          box.right = Math.max(box.right, x + m.actualBoundingBoxRight);
+          box.top = Math.min(box.top, y - m.actualBoundingBoxAscent);
+          box.bottom = Math.max(box.bottom, y + m.actualBoundingBoxDescent);
         };
       const value = Reflect.get(target, key, target);
       return typeof value === "function" ? value.bind(target) : value;
@@ -108,13 +107,47 @@ export function textMask(ctx: CanvasRenderingContext2D, scratch: CanvasRendering
     },
   });
   source.fill(recorder);
-  if (squeezed) return null;
-  if (!(right > left && bottom > top)) return "empty";
+  return squeezed ? null : box;
+}
+
+/**
+ * The text painted once in white, `margin` pixels around its box (the whole text, parts off the
+ * canvas too), for every effect of an element that folds from it: measured and painted at the
+ * first ask. The context must keep its transform meanwhile. The mask is "empty" without any
+ * text; null when a line is squeezed to a width (its box is not the measured one), a glyph's box
+ * is smaller than `glyphsFrom` in both directions, or the mask would be too large.
+ */
+export class TextMasks {
+  private box: TextBox | null | undefined;
+  private painted: TextMask | "empty" | null | undefined;
+
+  constructor(
+    private readonly source: TextSource,
+    private readonly margin: number,
+  ) {}
+
+  mask(ctx: CanvasRenderingContext2D, scratch: CanvasRenderingContext2D, glyphsFrom = 0): TextMask | "empty" | null {
+    if (this.box === undefined) this.box = measureText(ctx, scratch, this.source);
+    const box = this.box;
+    if (box === null) return null;
+    if (!(box.right > box.left && box.bottom > box.top)) return "empty";
+    if (box.smallestGlyph < glyphsFrom) return null;
+    if (this.painted === undefined) {
+      const done = startStep("    mask (in the first effect that folds)");
+      this.painted = paintMask(ctx, this.source, box, this.margin);
+      done();
+    }
+    return this.painted;
+  }
+}
+
+function paintMask(ctx: CanvasRenderingContext2D, source: TextSource, box: TextBox, margin: number): TextMask | null {
+  const m = ctx.getTransform();
   // Device pixels of the box, with room for antialiasing and glyph overhangs.
-  const x = Math.floor(left + m.e) - margin - 2;
-  const y = Math.floor(top + m.f) - margin - 2;
-  const width = Math.ceil(right + m.e) + margin + 2 - x;
-  const height = Math.ceil(bottom + m.f) + margin + 2 - y;
+  const x = Math.floor(box.left + m.e) - margin - 2;
+  const y = Math.floor(box.top + m.f) - margin - 2;
+  const width = Math.ceil(box.right + m.e) + margin + 2 - x;
+  const height = Math.ceil(box.bottom + m.f) + margin + 2 - y;
   // A mask far larger than any cover is left to the canvas.
   if (width * height > MAX_MASK_PIXELS) return null;
   const canvas = document.createElement("canvas");
