@@ -15,7 +15,7 @@ import {
 import { SortableContext, sortableKeyboardCoordinates, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { ChevronDown, ChevronRight, GripVertical, Plus, Trash2 } from "lucide-react";
-import { type ReactNode, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { type ReactNode, type Ref, createContext, memo, useContext, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { useLabels } from "../../hooks/useLabels";
 import type { StructuralLabels } from "../../services/import/labels/structuralLabels";
@@ -62,16 +62,7 @@ function useTreeSensors() {
 
 const Count = ({ words }: { words: number }) => (words > 0 ? <span className="tree-count">{formatCount(words)}</span> : null);
 
-function SortableRow({
-  id,
-  className,
-  onOpen,
-  label,
-  words,
-  deleteTitle,
-  onDelete,
-  testId,
-}: {
+interface RowProps {
   id: string;
   className: string;
   onOpen: () => void;
@@ -80,17 +71,22 @@ function SortableRow({
   deleteTitle?: string;
   onDelete?: () => void;
   testId: string;
+}
+
+/** A row's elements; `sortable` wires the grip and the row to the drag machinery. */
+function RowView({ id, className, onOpen, label, words, deleteTitle, onDelete, testId, sortable, rowRef }: RowProps & {
+  sortable?: ReturnType<typeof useSortable>;
+  rowRef?: Ref<HTMLDivElement>;
 }) {
-  const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging } = useSortable({ id });
   return (
     <div
-      ref={setNodeRef}
+      ref={sortable ? sortable.setNodeRef : rowRef}
       className={className}
       data-testid={testId}
       data-id={id}
-      style={{ transform: CSS.Transform.toString(transform), transition, opacity: isDragging ? 0.5 : 1 }}
+      style={{ transform: CSS.Transform.toString(sortable?.transform ?? null), transition: sortable?.transition, opacity: sortable?.isDragging ? 0.5 : 1 }}
     >
-      <button type="button" ref={setActivatorNodeRef} className="tree-grip" aria-label="Drag to reorder" {...attributes} {...listeners}>
+      <button type="button" ref={sortable?.setActivatorNodeRef} className="tree-grip" aria-label="Drag to reorder" {...sortable?.attributes} {...sortable?.listeners}>
         <GripVertical size={12} />
       </button>
       <button type="button" className="tree-open" onClick={onOpen}>
@@ -105,6 +101,96 @@ function SortableRow({
     </div>
   );
 }
+
+function SortableRow(props: RowProps) {
+  return <RowView {...props} sortable={useSortable({ id: props.id })} />;
+}
+
+/**
+ * Calls `near` once the element comes within a screenful of the drawer's view; the observer is
+ * made at the first row, with the drawer (from `root`) as its view. Null where there is no observer.
+ */
+type NearView = ((element: Element, near: () => void) => () => void) & { disconnect(): void };
+
+function createNearView(root: () => Element | null): NearView | null {
+  if (typeof IntersectionObserver !== "function") return null;
+  const waiting = new Map<Element, () => void>();
+  let observer: IntersectionObserver | null = null;
+  const watch = (element: Element, near: () => void) => {
+    observer ??= new IntersectionObserver(
+      (entries) => {
+        for (const entry of entries) {
+          const call = entry.isIntersecting ? waiting.get(entry.target) : undefined;
+          if (!call) continue;
+          waiting.delete(entry.target);
+          observer!.unobserve(entry.target);
+          call();
+        }
+      },
+      { root: root(), rootMargin: "100% 0px" },
+    );
+    waiting.set(element, near);
+    observer.observe(element);
+    return () => {
+      waiting.delete(element);
+      observer?.unobserve(element);
+    };
+  };
+  return Object.assign(watch, { disconnect: () => observer?.disconnect() });
+}
+
+const NearViewContext = createContext<NearView | null>(null);
+
+/**
+ * A chapter row: drawn plain, and with its drag machinery once it comes near the drawer's view,
+ * so a book of many chapters opens without making every row a drop target at once.
+ */
+function LazySortableRow(props: RowProps) {
+  const watch = useContext(NearViewContext);
+  const [near, setNear] = useState(watch === null);
+  const row = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (near || !watch || !row.current) return;
+    return watch(row.current, () => setNear(true));
+  }, [near, watch]);
+  return near ? <SortableRow {...props} /> : <RowView {...props} rowRef={row} />;
+}
+
+interface TreeActions {
+  onDeleteChapter: (chapter: ChapterRecord) => void;
+  onDeletePart: (part: PartRecord, label: string) => void;
+  onDeleteScene: (id: string, label: string) => void;
+}
+
+/** A chapter's row and, for the open chapter, its scenes; drawn again only when what it shows changes. */
+const ChapterRow = memo(function ChapterRow({ chapter, label, words, active, deleteTitle, actions, children }: {
+  chapter: ChapterRecord;
+  label: string;
+  words: number;
+  active: boolean;
+  deleteTitle: string;
+  actions: { current: TreeActions };
+  children?: ReactNode;
+}) {
+  return (
+    <div>
+      <LazySortableRow
+        id={chapter.id}
+        testId="tree-chapter"
+        className={active ? "tree-row tree-chapter tree-active" : "tree-row tree-chapter"}
+        label={label}
+        words={words}
+        onOpen={() => {
+          useEditorStore.getState().setActiveChapter(chapter.id);
+          setActiveView("write");
+        }}
+        deleteTitle={deleteTitle}
+        onDelete={() => actions.current.onDeleteChapter(chapter)}
+      />
+      {children}
+    </div>
+  );
+});
 
 function PartHeader({
   part,
@@ -299,10 +385,9 @@ function Body({
   const chapterSensors = useTreeSensors();
   const sceneSensors = useTreeSensors();
   // The latest handlers, so the rows need not be drawn again when the drawer hands new ones.
-  const handlers = useRef({ onDeleteChapter, onDeletePart, onDeleteScene });
+  const handlers = useRef<TreeActions>({ onDeleteChapter, onDeletePart, onDeleteScene });
   handlers.current = { onDeleteChapter, onDeletePart, onDeleteScene };
   const rows = useMemo(() => {
-    const onDeleteChapter = (chapter: ChapterRecord) => handlers.current.onDeleteChapter(chapter);
     const onDeletePart = (part: PartRecord, label: string) => handlers.current.onDeletePart(part, label);
     const onDeleteScene = (id: string, label: string) => handlers.current.onDeleteScene(id, label);
     const showParts = parts.length > 1;
@@ -349,22 +434,17 @@ function Body({
       );
 
     const chapterRow = (chapter: ChapterRecord): ReactNode => (
-      <div key={chapter.id}>
-        <SortableRow
-          id={chapter.id}
-          testId="tree-chapter"
-          className={["tree-row tree-chapter", chapter.id === activeChapterId ? "tree-active" : ""].filter(Boolean).join(" ")}
-          label={chapterRowLabel(chapter, chapters, labels)}
-          words={chapterWords(chapter.id)}
-          onOpen={() => {
-            useEditorStore.getState().setActiveChapter(chapter.id);
-            setActiveView("write");
-          }}
-          deleteTitle={`Delete ${labels.chapter.toLowerCase()}`}
-          onDelete={() => onDeleteChapter(chapter)}
-        />
+      <ChapterRow
+        key={chapter.id}
+        chapter={chapter}
+        label={chapterRowLabel(chapter, chapters, labels)}
+        words={chapterWords(chapter.id)}
+        active={chapter.id === activeChapterId}
+        deleteTitle={`Delete ${labels.chapter.toLowerCase()}`}
+        actions={handlers}
+      >
         {sceneList(chapter)}
-      </div>
+      </ChapterRow>
     );
     const addChapter = (partId: string | null, key: string) => (
       <AddRow key={key} testId="tree-add-chapter" text={`Add ${labels.chapter}`} onClick={() => useEditorStore.getState().addChapter(partId)} />
@@ -440,6 +520,13 @@ export function WriteDrawer() {
   const activeSectionCategory = useEditorStore((s) => s.activeSectionCategory);
   const activeChapterId = useEditorStore((s) => s.activeChapterId);
   const [scrollRoot, setScrollRoot] = useState<HTMLElement | null>(null);
+  const drawer = useRef<HTMLDivElement | null>(null);
+  const [nearView] = useState(() => createNearView(() => drawer.current));
+  useEffect(() => () => nearView?.disconnect(), [nearView]);
+  const drawerRef = useRef((element: HTMLDivElement | null) => {
+    drawer.current = element;
+    setScrollRoot(element);
+  }).current;
 
   const [chapterDialog, setChapterDialog] = useState<ChapterDialog | null>(null);
   const [partDialog, setPartDialog] = useState<PartDialog | null>(null);
@@ -483,16 +570,18 @@ export function WriteDrawer() {
   );
 
   return (
-    <div className="write-drawer" ref={setScrollRoot} data-testid="write-drawer">
+    <div className="write-drawer" ref={drawerRef} data-testid="write-drawer">
       {matter("front", "Front Matter", frontMatter)}
       <GroupHeader group="body" title="Body Matter" words={sumWords(scenes)} expanded={expanded === "body"} emphasised={openGroup === "body"} />
       {expanded === "body" && (
-        <Body
-          labels={labels}
-          onDeleteChapter={askChapter}
-          onDeletePart={askPart}
-          onDeleteScene={(id, label) => setSceneDialog({ id, label })}
-        />
+        <NearViewContext.Provider value={nearView}>
+          <Body
+            labels={labels}
+            onDeleteChapter={askChapter}
+            onDeletePart={askPart}
+            onDeleteScene={(id, label) => setSceneDialog({ id, label })}
+          />
+        </NearViewContext.Provider>
       )}
       {matter("back", "Back Matter", backMatter)}
 
