@@ -107,7 +107,7 @@ function SortableRow(props: RowProps) {
 }
 
 /**
- * Calls `near` once the element comes within a screenful of the drawer's view; the observer is
+ * Calls `near` once the element comes within 200 px of the drawer's view; the observer is
  * made at the first row, with the drawer (from `root`) as its view. Null where there is no observer.
  */
 type NearView = ((element: Element, near: () => void) => () => void) & { disconnect(): void };
@@ -127,7 +127,7 @@ function createNearView(root: () => Element | null): NearView | null {
           call();
         }
       },
-      { root: root(), rootMargin: "100% 0px" },
+      { root: root(), rootMargin: "200px 0px" },
     );
     waiting.set(element, near);
     observer.observe(element);
