@@ -192,9 +192,9 @@ describe("the page's turns during an open", () => {
     vi.unstubAllGlobals();
 
     expect(editor().scenes).toHaveLength(72);
-    // 72 conversions of 5 ms: no task converts for longer than the 12 ms slice and one conversion more.
+    // 72 conversions of 5 ms: no task converts for longer than the 20 ms slice and one conversion more.
     const stretches = [...turns, clock].map((t, i, all) => t - (i === 0 ? 0 : all[i - 1]!));
-    expect(Math.max(...stretches)).toBeLessThanOrEqual(15);
-    expect(turns.length).toBeGreaterThanOrEqual(20);
+    expect(Math.max(...stretches)).toBeLessThanOrEqual(25);
+    expect(turns.length).toBeGreaterThanOrEqual(12);
   });
 });

@@ -17,7 +17,7 @@ import { timeSlicer } from "../../utils/nextTask";
 // page converts each chapter soon after its files arrive.
 const PARALLEL_CHAPTERS = 24;
 // Longest stretch of conversion before the page gets a turn to answer input.
-const SLICE_MS = 12;
+const SLICE_MS = 20;
 // Chapters that arrived are merged into the editor store at most this often while the rest load.
 const MERGE_MS = 500;
 
