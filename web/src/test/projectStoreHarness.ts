@@ -3,6 +3,7 @@
 import { type FakeFs, createFakeFs } from "../services/project/fakeFs";
 import { createFileSystem } from "../services/project/fileSystem";
 import { markdownCodec } from "../services/project/markdown";
+import type { BodyCodec } from "../services/project/manuscript";
 import { type ProjectHooks, createPersistenceStore } from "../services/project/persistence";
 import { createProjectDirectories } from "../services/project/projectDirectories";
 import type { RecordStores } from "../services/project/recordFiles";
@@ -14,6 +15,8 @@ export interface HarnessOptions {
   hooks?: ProjectHooks;
   stores?: RecordStores;
   settings?: Map<string, unknown>;
+  /** How scene bodies are converted (the Markdown codec unless given). */
+  codec?: BodyCodec;
   /** A folder that exists from the start. */
   root?: string;
 }
@@ -32,7 +35,7 @@ export function projectStoreHarness(options: HarnessOptions = {}) {
   const store = createPersistenceStore({
     fs,
     dirs,
-    codec: markdownCodec,
+    codec: options.codec ?? markdownCodec,
     editor: useEditorStore,
     seriesStore: useSeriesStore,
     hooks: options.hooks ?? {},

@@ -11,13 +11,24 @@ export function nextTask(): Promise<void> {
   });
 }
 
-/** A pause for long work: hands the thread back once `budgetMs` have passed since the last turn. */
-export function timeSlicer(budgetMs: number, now: () => number = () => performance.now()): () => Promise<void> {
+/**
+ * A pause for long work: once `budgetMs` have passed since the last turn, the turn to wait for
+ * before going on; null while the budget lasts, so the caller goes on at once (an `await` would
+ * let other work in between the check and its own). Work that runs side by side shares the
+ * turns, and the budget starts again once when one comes; a waiter asks again after it:
+ * `for (let turn = pause(); turn; turn = pause()) await turn;`.
+ */
+export function timeSlicer(budgetMs: number, now: () => number = () => performance.now()): () => Promise<void> | null {
   let since = now();
-  return async () => {
-    if (now() - since < budgetMs) return;
-    await nextTask();
-    since = now();
+  let turn: Promise<void> | null = null;
+  return () => {
+    if (turn) return turn;
+    if (now() - since < budgetMs) return null;
+    turn = nextTask().then(() => {
+      since = now();
+      turn = null;
+    });
+    return turn;
   };
 }
 

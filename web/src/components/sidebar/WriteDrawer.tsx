@@ -15,11 +15,11 @@ import {
 import { SortableContext, sortableKeyboardCoordinates, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { ChevronDown, ChevronRight, GripVertical, Plus, Trash2 } from "lucide-react";
-import { type ReactNode, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { type ReactNode, type Ref, createContext, memo, useContext, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { useLabels } from "../../hooks/useLabels";
 import type { StructuralLabels } from "../../services/import/labels/structuralLabels";
-import type { ChapterRecord, PartRecord, SectionCategory, SectionRecord } from "../../services/project/manuscript";
+import type { ChapterRecord, PartRecord, SceneRecord, SectionCategory, SectionRecord } from "../../services/project/manuscript";
 import { BACK_MATTER_TYPES, FRONT_MATTER_TYPES, getSectionLabel } from "../../services/project/sceneFiles";
 import { useEditorStore } from "../../stores/editorStore";
 import { useSceneOutline } from "../../hooks/useSceneOutline";
@@ -62,16 +62,7 @@ function useTreeSensors() {
 
 const Count = ({ words }: { words: number }) => (words > 0 ? <span className="tree-count">{formatCount(words)}</span> : null);
 
-function SortableRow({
-  id,
-  className,
-  onOpen,
-  label,
-  words,
-  deleteTitle,
-  onDelete,
-  testId,
-}: {
+interface RowProps {
   id: string;
   className: string;
   onOpen: () => void;
@@ -80,17 +71,22 @@ function SortableRow({
   deleteTitle?: string;
   onDelete?: () => void;
   testId: string;
+}
+
+/** A row's elements; `sortable` wires the grip and the row to the drag machinery. */
+function RowView({ id, className, onOpen, label, words, deleteTitle, onDelete, testId, sortable, rowRef }: RowProps & {
+  sortable?: ReturnType<typeof useSortable>;
+  rowRef?: Ref<HTMLDivElement>;
 }) {
-  const { attributes, listeners, setNodeRef, setActivatorNodeRef, transform, transition, isDragging } = useSortable({ id });
   return (
     <div
-      ref={setNodeRef}
+      ref={sortable ? sortable.setNodeRef : rowRef}
       className={className}
       data-testid={testId}
       data-id={id}
-      style={{ transform: CSS.Transform.toString(transform), transition, opacity: isDragging ? 0.5 : 1 }}
+      style={{ transform: CSS.Transform.toString(sortable?.transform ?? null), transition: sortable?.transition, opacity: sortable?.isDragging ? 0.5 : 1 }}
     >
-      <button type="button" ref={setActivatorNodeRef} className="tree-grip" aria-label="Drag to reorder" {...attributes} {...listeners}>
+      <button type="button" ref={sortable?.setActivatorNodeRef} className="tree-grip" aria-label="Drag to reorder" {...sortable?.attributes} {...sortable?.listeners}>
         <GripVertical size={12} />
       </button>
       <button type="button" className="tree-open" onClick={onOpen}>
@@ -106,10 +102,157 @@ function SortableRow({
   );
 }
 
+function SortableRow(props: RowProps) {
+  return <RowView {...props} sortable={useSortable({ id: props.id })} />;
+}
+
+/**
+ * Calls `near` once the element comes within 200 px of the drawer's view; the observer is
+ * made at the first row, with the drawer (from `root`) as its view. Null where there is no observer.
+ */
+type NearView = ((element: Element, near: () => void) => () => void) & { disconnect(): void };
+
+function createNearView(root: () => Element | null): NearView | null {
+  if (typeof IntersectionObserver !== "function") return null;
+  const waiting = new Map<Element, () => void>();
+  let observer: IntersectionObserver | null = null;
+  const watch = (element: Element, near: () => void) => {
+    observer ??= new IntersectionObserver(
+      (entries) => {
+        for (const entry of entries) {
+          const call = entry.isIntersecting ? waiting.get(entry.target) : undefined;
+          if (!call) continue;
+          waiting.delete(entry.target);
+          observer!.unobserve(entry.target);
+          call();
+        }
+      },
+      { root: root(), rootMargin: "200px 0px" },
+    );
+    waiting.set(element, near);
+    observer.observe(element);
+    return () => {
+      waiting.delete(element);
+      observer?.unobserve(element);
+    };
+  };
+  return Object.assign(watch, { disconnect: () => observer?.disconnect() });
+}
+
+const NearViewContext = createContext<NearView | null>(null);
+
+/**
+ * A chapter row: drawn plain, and with its drag machinery once it comes near the drawer's view,
+ * so a book of many chapters opens without making every row a drop target at once.
+ */
+function LazySortableRow(props: RowProps) {
+  const watch = useContext(NearViewContext);
+  const [near, setNear] = useState(watch === null);
+  const row = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (near || !watch || !row.current) return;
+    return watch(row.current, () => setNear(true));
+  }, [near, watch]);
+  return near ? <SortableRow {...props} /> : <RowView {...props} rowRef={row} />;
+}
+
+interface TreeActions {
+  onDeleteChapter: (chapter: ChapterRecord) => void;
+  onDeletePart: (part: PartRecord, label: string) => void;
+  onDeleteScene: (id: string, label: string) => void;
+}
+
+// Words by chapter of one scene list, worked out once per list for every row that asks.
+const chapterWordsOf = new WeakMap<readonly SceneRecord[], Map<string | null, number>>();
+function wordsByChapter(scenes: readonly SceneRecord[]): Map<string | null, number> {
+  let words = chapterWordsOf.get(scenes);
+  if (!words) {
+    words = new Map();
+    for (const x of scenes) words.set(x.chapterId, (words.get(x.chapterId) ?? 0) + (x.wordCount || 0));
+    chapterWordsOf.set(scenes, words);
+  }
+  return words;
+}
+const useChapterWords = (id: string) => useEditorStore((s) => wordsByChapter(s.scenes).get(id) ?? 0);
+const usePartWords = (partId: string) =>
+  useEditorStore((s) => {
+    const words = wordsByChapter(s.scenes);
+    return s.chapters.reduce((n, c) => (c.partId === partId ? n + (words.get(c.id) ?? 0) : n), 0);
+  });
+
+/**
+ * A chapter's row and, for the open chapter, its scenes. It reads its own word count, so a
+ * scene's new text draws this row again and no other.
+ */
+const ChapterRow = memo(function ChapterRow({ chapter, label, active, deleteTitle, actions, children }: {
+  chapter: ChapterRecord;
+  label: string;
+  active: boolean;
+  deleteTitle: string;
+  actions: { current: TreeActions };
+  children?: ReactNode;
+}) {
+  return (
+    <div>
+      <LazySortableRow
+        id={chapter.id}
+        testId="tree-chapter"
+        className={active ? "tree-row tree-chapter tree-active" : "tree-row tree-chapter"}
+        label={label}
+        words={useChapterWords(chapter.id)}
+        onOpen={() => {
+          useEditorStore.getState().setActiveChapter(chapter.id);
+          setActiveView("write");
+        }}
+        deleteTitle={deleteTitle}
+        onDelete={() => actions.current.onDeleteChapter(chapter)}
+      />
+      {children}
+    </div>
+  );
+});
+
+/** The open chapter's scenes, sortable among themselves, and its add-scene row. */
+function OpenChapterScenes({ chapterId, labels, actions }: { chapterId: string; labels: StructuralLabels; actions: { current: TreeActions } }) {
+  const scenes = useDeferredValue(useSceneOutline());
+  const activeSceneId = useEditorStore((s) => s.activeSceneId);
+  const sensors = useTreeSensors();
+  const openScenes = scenesOf(scenes, chapterId);
+  return (
+    <div className="tree-scenes">
+      <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={(e: DragEndEvent) => dropScene(String(e.active.id), e.over ? String(e.over.id) : null)}>
+        <SortableContext items={openScenes.map((s) => s.id)} strategy={verticalListSortingStrategy}>
+          {openScenes.map((scene, i) => {
+            const label = sceneRowLabel(scene, i + 1, labels);
+            return (
+              <SortableRow
+                key={scene.id}
+                id={scene.id}
+                testId="tree-scene"
+                className={["tree-row tree-scene", scene.id === activeSceneId ? "tree-active" : ""].filter(Boolean).join(" ")}
+                label={label}
+                words={scene.wordCount || 0}
+                onOpen={() => useEditorStore.setState({ activeSceneId: scene.id, activeView: "write" })}
+                {...(openScenes.length > 1
+                  ? { deleteTitle: `Delete ${labels.scene.toLowerCase()}`, onDelete: () => actions.current.onDeleteScene(scene.id, label) }
+                  : {})}
+              />
+            );
+          })}
+        </SortableContext>
+      </DndContext>
+      <AddRow
+        testId="tree-add-scene"
+        text={`Add ${labels.scene}`}
+        onClick={() => useEditorStore.getState().addScene(chapterId, openScenes[openScenes.length - 1]?.id ?? null)}
+      />
+    </div>
+  );
+}
+
 function PartHeader({
   part,
   label,
-  words,
   collapsed,
   emphasised,
   labels,
@@ -117,13 +260,13 @@ function PartHeader({
 }: {
   part: PartRecord;
   label: string;
-  words: number;
   collapsed: boolean;
   emphasised: boolean;
   labels: StructuralLabels;
   onDelete: () => void;
 }) {
   const { setNodeRef, isOver, active } = useDroppable({ id: PART_DROP_PREFIX + part.id });
+  const words = usePartWords(part.id);
   const hovering = isOver && active !== null && !String(active.id).startsWith(PART_DROP_PREFIX);
   const deleteTitle = `Delete ${labels.part.toLowerCase()}`;
   return (
@@ -277,94 +420,29 @@ function MatterGroup({
   );
 }
 
-function Body({
-  labels,
-  onDeleteChapter,
-  onDeletePart,
-  onDeleteScene,
-}: {
-  labels: StructuralLabels;
-  onDeleteChapter: (chapter: ChapterRecord) => void;
-  onDeletePart: (part: PartRecord, label: string) => void;
-  onDeleteScene: (id: string, label: string) => void;
-}) {
+/** The body matter's rows; drawn again when the structure or the open chapter changes, never for a scene's text. */
+const Body = memo(function Body({ labels, actions }: { labels: StructuralLabels; actions: { current: TreeActions } }) {
   // Chapters that arrive while a project loads are drawn in a render that gives the page its
   // turns; until then the rows already drawn stay as they are.
   const chapters = useDeferredValue(useEditorStore((s) => s.chapters));
   const parts = useDeferredValue(useEditorStore((s) => s.parts));
-  const scenes = useDeferredValue(useSceneOutline());
   const activeChapterId = useEditorStore((s) => s.activeChapterId);
-  const activeSceneId = useEditorStore((s) => s.activeSceneId);
   const collapsedPartIds = useEditorStore((s) => s.collapsedPartIds);
   const chapterSensors = useTreeSensors();
-  const sceneSensors = useTreeSensors();
-  // The latest handlers, so the rows need not be drawn again when the drawer hands new ones.
-  const handlers = useRef({ onDeleteChapter, onDeletePart, onDeleteScene });
-  handlers.current = { onDeleteChapter, onDeletePart, onDeleteScene };
   const rows = useMemo(() => {
-    const onDeleteChapter = (chapter: ChapterRecord) => handlers.current.onDeleteChapter(chapter);
-    const onDeletePart = (part: PartRecord, label: string) => handlers.current.onDeletePart(part, label);
-    const onDeleteScene = (id: string, label: string) => handlers.current.onDeleteScene(id, label);
     const showParts = parts.length > 1;
-    const wordsByChapter = new Map<string | null, number>();
-    for (const x of scenes) wordsByChapter.set(x.chapterId, (wordsByChapter.get(x.chapterId) ?? 0) + (x.wordCount || 0));
-    const chapterWords = (id: string) => wordsByChapter.get(id) ?? 0;
     const activePartId = chapters.find((c) => c.id === activeChapterId)?.partId ?? null;
-
-    const openScenes = activeChapterId ? scenesOf(scenes, activeChapterId) : [];
-    const sceneList = (chapter: ChapterRecord) =>
-      chapter.id !== activeChapterId ? null : (
-        <div className="tree-scenes">
-          <DndContext
-            sensors={sceneSensors}
-            collisionDetection={closestCenter}
-            onDragEnd={(e: DragEndEvent) => dropScene(String(e.active.id), e.over ? String(e.over.id) : null)}
-          >
-            <SortableContext items={openScenes.map((s) => s.id)} strategy={verticalListSortingStrategy}>
-              {openScenes.map((scene, i) => {
-                const label = sceneRowLabel(scene, i + 1, labels);
-                return (
-                  <SortableRow
-                    key={scene.id}
-                    id={scene.id}
-                    testId="tree-scene"
-                    className={["tree-row tree-scene", scene.id === activeSceneId ? "tree-active" : ""].filter(Boolean).join(" ")}
-                    label={label}
-                    words={scene.wordCount || 0}
-                    onOpen={() => useEditorStore.setState({ activeSceneId: scene.id, activeView: "write" })}
-                    {...(openScenes.length > 1
-                      ? { deleteTitle: `Delete ${labels.scene.toLowerCase()}`, onDelete: () => onDeleteScene(scene.id, label) }
-                      : {})}
-                  />
-                );
-              })}
-            </SortableContext>
-          </DndContext>
-          <AddRow
-            testId="tree-add-scene"
-            text={`Add ${labels.scene}`}
-            onClick={() => useEditorStore.getState().addScene(chapter.id, openScenes[openScenes.length - 1]?.id ?? null)}
-          />
-        </div>
-      );
-
     const chapterRow = (chapter: ChapterRecord): ReactNode => (
-      <div key={chapter.id}>
-        <SortableRow
-          id={chapter.id}
-          testId="tree-chapter"
-          className={["tree-row tree-chapter", chapter.id === activeChapterId ? "tree-active" : ""].filter(Boolean).join(" ")}
-          label={chapterRowLabel(chapter, chapters, labels)}
-          words={chapterWords(chapter.id)}
-          onOpen={() => {
-            useEditorStore.getState().setActiveChapter(chapter.id);
-            setActiveView("write");
-          }}
-          deleteTitle={`Delete ${labels.chapter.toLowerCase()}`}
-          onDelete={() => onDeleteChapter(chapter)}
-        />
-        {sceneList(chapter)}
-      </div>
+      <ChapterRow
+        key={chapter.id}
+        chapter={chapter}
+        label={chapterRowLabel(chapter, chapters, labels)}
+        active={chapter.id === activeChapterId}
+        deleteTitle={`Delete ${labels.chapter.toLowerCase()}`}
+        actions={actions}
+      >
+        {chapter.id === activeChapterId ? <OpenChapterScenes chapterId={chapter.id} labels={labels} actions={actions} /> : null}
+      </ChapterRow>
     );
     const addChapter = (partId: string | null, key: string) => (
       <AddRow key={key} testId="tree-add-chapter" text={`Add ${labels.chapter}`} onClick={() => useEditorStore.getState().addChapter(partId)} />
@@ -392,11 +470,10 @@ function Body({
               key={`part-${part.id}-${gi}`}
               part={part}
               label={label}
-              words={sumWords(scenes.filter((x) => chapters.some((c) => c.id === x.chapterId && c.partId === part.id)))}
               collapsed={collapsed}
               emphasised={part.id === activePartId}
               labels={labels}
-              onDelete={() => onDeletePart(part, fallback)}
+              onDelete={() => actions.current.onDeletePart(part, fallback)}
             />,
           );
           if (!collapsed) {
@@ -411,7 +488,7 @@ function Body({
       list.push(<AddRow key="add-part" testId="tree-add-part" text={`Add ${labels.part}`} onClick={() => useEditorStore.getState().addPart()} />);
     }
     return list;
-  }, [chapters, parts, scenes, activeChapterId, activeSceneId, collapsedPartIds, labels, sceneSensors]);
+  }, [chapters, parts, activeChapterId, collapsedPartIds, labels, actions]);
   const chapterIds = useMemo(() => chapters.map((c) => c.id), [chapters]);
 
   return (
@@ -427,10 +504,12 @@ function Body({
       </DndContext>
     </div>
   );
-}
+});
 
 export function WriteDrawer() {
-  const labels = useLabels();
+  const { part, chapter, scene } = useLabels();
+  // One object while the words stay, so the body's rows are not drawn again for nothing.
+  const labels = useMemo(() => ({ part, chapter, scene }), [part, chapter, scene]);
   const expanded = useEditorStore((s) => s.expandedNavGroup);
   const scenes = useSceneOutline();
   const chapters = useEditorStore((s) => s.chapters);
@@ -440,6 +519,13 @@ export function WriteDrawer() {
   const activeSectionCategory = useEditorStore((s) => s.activeSectionCategory);
   const activeChapterId = useEditorStore((s) => s.activeChapterId);
   const [scrollRoot, setScrollRoot] = useState<HTMLElement | null>(null);
+  const drawer = useRef<HTMLDivElement | null>(null);
+  const [nearView] = useState(() => createNearView(() => drawer.current));
+  useEffect(() => () => nearView?.disconnect(), [nearView]);
+  const drawerRef = useRef((element: HTMLDivElement | null) => {
+    drawer.current = element;
+    setScrollRoot(element);
+  }).current;
 
   const [chapterDialog, setChapterDialog] = useState<ChapterDialog | null>(null);
   const [partDialog, setPartDialog] = useState<PartDialog | null>(null);
@@ -460,6 +546,10 @@ export function WriteDrawer() {
     const title = part.title.trim() || label;
     setPartDialog({ partId: part.id, title, chapterCount: ids.size, sceneCount: own.length, words: sumWords(own) });
   };
+
+  // The latest handlers, so the body's rows need not be drawn again when these are made anew.
+  const actions = useRef<TreeActions>({ onDeleteChapter: askChapter, onDeletePart: askPart, onDeleteScene: (id, label) => setSceneDialog({ id, label }) });
+  actions.current = { onDeleteChapter: askChapter, onDeletePart: askPart, onDeleteScene: (id, label) => setSceneDialog({ id, label }) };
 
   const matter = (category: SectionCategory, title: string, sections: SectionRecord[]) => (
     <>
@@ -483,16 +573,13 @@ export function WriteDrawer() {
   );
 
   return (
-    <div className="write-drawer" ref={setScrollRoot} data-testid="write-drawer">
+    <div className="write-drawer" ref={drawerRef} data-testid="write-drawer">
       {matter("front", "Front Matter", frontMatter)}
       <GroupHeader group="body" title="Body Matter" words={sumWords(scenes)} expanded={expanded === "body"} emphasised={openGroup === "body"} />
       {expanded === "body" && (
-        <Body
-          labels={labels}
-          onDeleteChapter={askChapter}
-          onDeletePart={askPart}
-          onDeleteScene={(id, label) => setSceneDialog({ id, label })}
-        />
+        <NearViewContext.Provider value={nearView}>
+          <Body labels={labels} actions={actions} />
+        </NearViewContext.Provider>
       )}
       {matter("back", "Back Matter", backMatter)}
 

@@ -17,6 +17,40 @@ import {
 } from "./treeModel";
 import { WriteDrawer } from "./WriteDrawer";
 
+// The rows' drag machinery, counted: which ids asked for it in a render.
+const sortableCalls = vi.hoisted(() => [] as string[]);
+vi.mock("@dnd-kit/sortable", async (original) => {
+  const actual = await original<typeof import("@dnd-kit/sortable")>();
+  return {
+    ...actual,
+    useSortable: (args: Parameters<typeof actual.useSortable>[0]) => {
+      sortableCalls.push(String(args.id));
+      return actual.useSortable(args);
+    },
+  };
+});
+
+/** An intersection observer whose elements come into view when the test says so. */
+class FakeObserver {
+  static last: FakeObserver | null = null;
+  readonly observed = new Set<Element>();
+  constructor(private readonly callback: IntersectionObserverCallback) {
+    FakeObserver.last = this;
+  }
+  observe(element: Element) {
+    this.observed.add(element);
+  }
+  unobserve(element: Element) {
+    this.observed.delete(element);
+  }
+  disconnect() {
+    this.observed.clear();
+  }
+  show(elements: Element[]) {
+    act(() => this.callback(elements.map((target) => ({ target, isIntersecting: true }) as IntersectionObserverEntry), this as never));
+  }
+}
+
 const e = () => useEditorStore.getState();
 const WORDS = { part: "Part", chapter: "Chapter", scene: "Scene" };
 const BOOK = { part: "Book", chapter: "Canto", scene: "Beat" };
@@ -193,6 +227,38 @@ describe("WriteDrawer", () => {
       "Scene 3",
     ]);
     expect(within(screen.getByTestId("tree-group-body")).getByText("1,260")).toBeTruthy();
+  });
+
+  describe("a book of many chapters", () => {
+    beforeEach(() => {
+      FakeObserver.last = null;
+      vi.stubGlobal("IntersectionObserver", FakeObserver);
+    });
+    const sortable = (id: string) => chapterRow(id).querySelector(".tree-grip")!.getAttribute("aria-roledescription") === "sortable";
+
+    it("gives a chapter row its drag machinery only once the row comes near the drawer's view", () => {
+      render(<WriteDrawer />);
+      expect(["c1", "c2", "c3", "c4"].map(sortable)).toEqual([false, false, false, false]);
+      expect(screen.getAllByTestId("tree-chapter").map((r) => r.querySelector(".tree-label")!.textContent)).toEqual([
+        `Chapter 1:${NBSP}The Storm`, "Chapter 2", "Chapter 3", `Chapter 4:${NBSP}Last`,
+      ]);
+      const observer = FakeObserver.last!;
+      expect(observer.observed.size).toBe(4);
+      observer.show([chapterRow("c1"), chapterRow("c3")]);
+      expect(["c1", "c2", "c3", "c4"].map(sortable)).toEqual([true, false, true, false]);
+      expect(observer.observed.size).toBe(2);
+      // The open chapter's scenes can be dragged at once.
+      expect(screen.getAllByTestId("tree-scene").every((r) => r.querySelector(".tree-grip")!.getAttribute("aria-roledescription") === "sortable")).toBe(true);
+    });
+
+    it("a scene's new text redraws its chapter's row and the open chapter's scenes, no other chapter row", async () => {
+      render(<WriteDrawer />);
+      FakeObserver.last!.show(screen.getAllByTestId("tree-chapter"));
+      sortableCalls.length = 0;
+      await act(async () => e().updateSceneContent("s5", "<p>Three more words.</p>", 3));
+      expect(chapterRow("c3").querySelector(".tree-count")!.textContent).toBe("3");
+      expect(new Set(sortableCalls)).toEqual(new Set(["c3", "s1", "s2", "s3"]));
+    });
   });
 
   it("with one part lists chapters flat, without part headers", () => {

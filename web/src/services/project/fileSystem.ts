@@ -181,9 +181,9 @@ export function createFileSystem(api: FsApi) {
     },
     writeProjectJson: (handle: string, project: unknown) =>
       writeAbsoluteText(join(handle, PROJECT_FILE_NAME), serializeProjectJson(project)),
-    /** Writes project.json under its temporary name; `commitProjectJson` puts it in place. */
+    /** Writes project.json (an object, or its text) under its temporary name; `commitProjectJson` puts it in place. */
     stageProjectJson: (handle: string, project: unknown) =>
-      writeAbsoluteText(join(handle, STAGED_PROJECT_FILE_NAME), serializeProjectJson(project)),
+      writeAbsoluteText(join(handle, STAGED_PROJECT_FILE_NAME), typeof project === "string" ? project : serializeProjectJson(project)),
     commitProjectJson: (handle: string) => api.rename(join(handle, STAGED_PROJECT_FILE_NAME), join(handle, PROJECT_FILE_NAME)),
     /** Removes a staged project.json; one that cannot be removed is swept at the next open. */
     async discardProjectJson(handle: string): Promise<void> {

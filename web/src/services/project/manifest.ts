@@ -18,6 +18,7 @@ import {
   isoNow,
   sceneFileName,
   sectionFileName,
+  serializeProjectJson,
   slugify,
 } from "./format";
 import type { ChapterRecord, PartRecord, SceneRecord, SectionRecord } from "./manuscript";
@@ -218,6 +219,33 @@ export function buildProjectJson(s: ManifestState, extras: ManifestExtras = {}, 
       body: buildBody(s.parts, s.chapters, s.scenes, unread),
       backMatter: sectionEntries(s.backMatter, unread.backMatter),
     },
+  };
+}
+
+/**
+ * project.json as `serializeProjectJson(buildProjectJson(s, extras))` writes it, with the structure
+ * given as its compact JSON text (as `JSON.stringify` gives it), so a save whose structure is the
+ * one on disk neither builds nor serialises the manuscript's entries again.
+ */
+export function manifestTextWithStructure(s: ManifestState, extras: ManifestExtras, structureJson: string, indentStructure: (json: string) => string = indentedStructure): string {
+  const { settings, ...head } = manifestHead(s, extras);
+  const tail = '  "structure": 0\n}';
+  const text = serializeProjectJson({ ...head, modified: isoNow(), version: PROJECT_FORMAT_VERSION, settings, structure: 0 });
+  if (!text.endsWith(tail)) throw new Error("project.json: the structure is not the manifest's last member");
+  return `${text.slice(0, -tail.length)}  "structure": ${indentStructure(structureJson)}\n}`;
+}
+
+/** The compact structure text as it stands one level down in the two-space manifest. */
+function indentedStructure(json: string): string {
+  return JSON.stringify(JSON.parse(json), null, 2).replace(/\n/g, "\n  ");
+}
+
+/** `indentedStructure`, remembering the last text it was given. */
+export function cachedStructureIndent(): (json: string) => string {
+  let last: { json: string; text: string } | null = null;
+  return (json) => {
+    if (last?.json !== json) last = { json, text: indentedStructure(json) };
+    return last.text;
   };
 }
 

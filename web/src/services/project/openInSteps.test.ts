@@ -7,6 +7,7 @@ import { useEditorStore } from "../../stores/editorStore";
 import { useSeriesStore } from "../../stores/seriesStore";
 import { projectStoreHarness } from "../../test/projectStoreHarness";
 import { nextTask } from "../../utils/nextTask";
+import { markdownCodec } from "./markdown";
 
 const P = "/books/winter";
 const editor = () => useEditorStore.getState();
@@ -147,5 +148,53 @@ describe("opening in steps", () => {
     // The chapter that is missing keeps its entry.
     await h.store.getState().save("all");
     expect(chapterDirs(h)).toEqual(["arrival", "noon", "departure"]);
+  });
+});
+
+describe("the page's turns during an open", () => {
+  it("hands the page a turn after each slice of conversion, chapters read side by side included", async () => {
+    const codec = { ...markdownCodec };
+    const h = projectStoreHarness({ root: "/books", codec });
+    await h.store.getState().createProject("Winter", P);
+    for (let c = 0; c < 24; c++) {
+      const id = c === 0 ? editor().chapters[0]!.id : editor().addChapter();
+      for (let n = 0; n < 3; n++) {
+        const scene = n === 0 ? editor().scenes.find((s) => s.chapterId === id)!.id : editor().addScene(id);
+        editor().updateSceneContent(scene, `<p>Chapter ${c}, scene ${n}.</p>`, 4);
+      }
+    }
+    await h.store.getState().saveProject();
+    editor().reset();
+
+    // A clock that moves only while scene bodies are converted, 5 ms each.
+    let clock = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => clock);
+    codec.markdownToHtml = (markdown) => {
+      clock += 5;
+      return markdownCodec.markdownToHtml(markdown);
+    };
+    // Each turn the loader asks for is a task of its own; the clock is read as the task starts.
+    const turns: number[] = [];
+    vi.stubGlobal(
+      "MessageChannel",
+      class {
+        port1 = { onmessage: null as null | (() => void), close() {} };
+        port2 = {
+          postMessage: () =>
+            setImmediate(() => {
+              turns.push(clock);
+              this.port1.onmessage?.();
+            }),
+        };
+      },
+    );
+    expect(await h.store.getState().reopenProject(P)).toBe(true);
+    vi.unstubAllGlobals();
+
+    expect(editor().scenes).toHaveLength(72);
+    // 72 conversions of 5 ms: no task converts for longer than the 20 ms slice and one conversion more.
+    const stretches = [...turns, clock].map((t, i, all) => t - (i === 0 ? 0 : all[i - 1]!));
+    expect(Math.max(...stretches)).toBeLessThanOrEqual(25);
+    expect(turns.length).toBeGreaterThanOrEqual(12);
   });
 });

@@ -17,7 +17,7 @@ import { timeSlicer } from "../../utils/nextTask";
 // page converts each chapter soon after its files arrive.
 const PARALLEL_CHAPTERS = 24;
 // Longest stretch of conversion before the page gets a turn to answer input.
-const SLICE_MS = 12;
+const SLICE_MS = 20;
 // Chapters that arrived are merged into the editor store at most this often while the rest load.
 const MERGE_MS = 500;
 
@@ -149,7 +149,7 @@ export function createProjectLoader(ctx: ProjectContext) {
   }
 
   /** One chapter folder; null (with the reason in `skipped`) when its folder is missing or refused. */
-  async function loadChapter(project: string, entry: ChapterEntry, partId: string | null, skipped: string[], pause: () => Promise<void>) {
+  async function loadChapter(project: string, entry: ChapterEntry, partId: string | null, skipped: string[], pause: () => Promise<void> | null) {
     const start = now();
     let dir: string | null;
     let meta: ChapterMeta | null = null;
@@ -216,13 +216,14 @@ export function createProjectLoader(ctx: ProjectContext) {
       }
       try {
         const text = await reads[index]!;
+        // Before the work, so chapters read side by side never convert many scenes in one turn.
+        for (let turn = pause(); turn; turn = pause()) await turn;
         const parseStart = now();
         const parsed = parseChapterFile(text);
         const bodyStart = now();
         const scene = fileToScene(parsed, child.file, chapter.id, index, codec);
         diag.headerMs += bodyStart - parseStart;
         diag.bodyMs += now() - bodyStart;
-        await pause();
         // A header without identifier takes the one of its manifest entry, so it is stable.
         if (!scene.id) scene.id = typeof child.id === "string" && child.id ? child.id : createId();
         scenes.push(scene);

@@ -6,7 +6,7 @@ import { errorMessage as message } from "../../platform/errors";
 import { nextTask } from "../../utils/nextTask";
 import { UNASSIGNED_DIR, chapterFolderName, isoNow, sceneFileName, sectionFileName } from "./format";
 import { isMissingError, isSafeName } from "./fileSystem";
-import { buildProjectJson, manifestHead } from "./manifest";
+import { buildProjectJson, cachedStructureIndent, manifestHead, manifestTextWithStructure } from "./manifest";
 import { BODY, type ProjectContext, type SaveMode, type SaveOutcome, freeFileName, idSuffix, sectionFolder } from "./projectEnv";
 import type { ChapterRecord, SceneRecord, SectionRecord } from "./manuscript";
 import type { ProjectState } from "./projectState";
@@ -250,6 +250,7 @@ export function createProjectSaver(ctx: ProjectContext) {
   // the scene list but nothing the structure is made of, so the next save reuses the text.
   type StructureInputs = Pick<ProjectState, "parts" | "chapters" | "frontMatter" | "backMatter" | "scenes"> & { unread: typeof disk.unread };
   let built: { inputs: StructureInputs; text: string } | null = null;
+  const indentStructure = cachedStructureIndent();
   const sameSceneEntries = (a: readonly SceneRecord[], b: readonly SceneRecord[]) =>
     a === b ||
     (a.length === b.length &&
@@ -318,7 +319,8 @@ export function createProjectSaver(ctx: ProjectContext) {
       timed("storeUpdates", clean);
     };
     const extras = () => hooks.manifestExtras?.() ?? {};
-    const manifest = timed("manifestBuild", () => buildProjectJson(s, extras(), disk.unread));
+    // The structure is the one on disk (savesInPlace): its text is reused.
+    const manifest = timed("manifestBuild", () => manifestTextWithStructure(s, extras(), disk.structure, indentStructure));
     const head = JSON.stringify(manifestHead(s, extras()));
     const staged = timed("manifestWrite", () => fs.stageProjectJson(project, manifest)).then(afterWrite);
     const writes: Promise<void>[] = [];

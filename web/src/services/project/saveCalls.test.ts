@@ -5,6 +5,8 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { useEditorStore } from "../../stores/editorStore";
 import { projectStoreHarness } from "../../test/projectStoreHarness";
 import { nextTask } from "../../utils/nextTask";
+import { serializeProjectJson } from "./format";
+import { buildProjectJson } from "./manifest";
 
 const P = "/books/winter";
 
@@ -192,7 +194,7 @@ describe("an incremental save whose files keep their names", () => {
 });
 
 describe("the page's work for a one-scene save", () => {
-  it("serialises the manuscript's structure once, for the manifest it writes; a change of structure is seen", async () => {
+  it("serialises no manuscript structure when the structure is the one on disk; a change of structure is seen", async () => {
     const { fake, store, sceneId } = await savedProject();
     const chapterId = useEditorStore.getState().chapters[0]!.id;
     for (let i = 0; i < 30; i++) useEditorStore.getState().addScene(chapterId);
@@ -210,7 +212,8 @@ describe("the page's work for a one-scene save", () => {
     fake.calls.length = 0;
     useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell and fell.</p>", 4);
     await store.getState().saveDirty();
-    expect(structures).toBe(1);
+    // The manifest reuses the structure's text of the previous save.
+    expect(structures).toBe(0);
     expect(fake.calls.some((c) => c.path.endsWith("proselane-txn.json"))).toBe(false);
 
     // A new scene changes the structure: the save goes through the transaction and the manifest names it.
@@ -219,6 +222,31 @@ describe("the page's work for a one-scene save", () => {
     const manifest = new TextDecoder().decode(fake.files.get(`${P}/project.json`));
     expect(manifest).toContain(added);
     expect(fake.calls.some((c) => c.path.endsWith("proselane-txn.json"))).toBe(true);
+  });
+});
+
+describe("the manifest of an incremental save", () => {
+  it("is byte for byte the one a full build writes, with parts and other stores' settings", async () => {
+    vi.useFakeTimers({ toFake: ["Date"] });
+    vi.setSystemTime(new Date("2026-01-02T03:04:05.000Z"));
+    const extras = { activeTemplateId: "classic", plotGrid: { plotlines: [{ id: "p1" }], beats: {} } };
+    const { fake, store, sceneId } = await savedProject({ manifestExtras: () => extras });
+    const chapterId = useEditorStore.getState().chapters[0]!.id;
+    useEditorStore.getState().addPart();
+    useEditorStore.getState().addChapter();
+    useEditorStore.getState().addScene(chapterId);
+    useEditorStore.setState({ projectTitle: 'Winter "Deep"\nSnow' });
+    await store.getState().saveProject();
+
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
+    fake.calls.length = 0;
+    await store.getState().saveDirty();
+    expect(fake.calls.map((c) => c.op)).toContain("rename");
+    const written = new TextDecoder().decode(fake.files.get(`${P}/project.json`));
+    expect(written).toBe(serializeProjectJson(buildProjectJson(useEditorStore.getState(), extras)));
+    expect(JSON.parse(written)).toMatchObject({ title: 'Winter "Deep"\nSnow', modified: "2026-01-02T03:04:05.000Z", settings: { activeTemplateId: "classic" } });
+    expect(JSON.parse(written).structure.body.filter((e: { type: string }) => e.type === "part")).toHaveLength(2);
+    vi.useRealTimers();
   });
 });
 
