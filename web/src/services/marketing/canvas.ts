@@ -20,9 +20,17 @@ export interface CanvasEnv {
 
 type LoadedImage = CanvasImageSource & { naturalWidth: number; naturalHeight: number };
 
-/** Images decoded lately, by URL, most recent last: previews of one cover draw the same ones. */
+/**
+ * Images decoded lately, by URL, most recent last: previews of one cover draw the same
+ * ones. Only pictures that cannot change are kept: concepts, each written once under a name of
+ * its own, and data URLs. Any other (an upload, a file the author may change) is read again
+ * for every composition.
+ */
 const decoded = new Map<string, Promise<LoadedImage>>();
 const DECODED_KEPT = 4;
+const WRITTEN_ONCE = /^asset:\/\/localhost\/.*\/assets\/covers\/concept-\d+-\d+\.png$/;
+/** Whether a decoded picture may be kept for later compositions. */
+export const keepsDecoded = (url: string) => url.startsWith("data:") || WRITTEN_ONCE.test(url);
 
 function loadAndDecode(url: string): Promise<LoadedImage> {
   return new Promise<HTMLImageElement>((resolve, reject) => {
@@ -40,6 +48,7 @@ function loadAndDecode(url: string): Promise<LoadedImage> {
 }
 
 function decodedImage(url: string): Promise<LoadedImage> {
+  if (!keepsDecoded(url)) return loadAndDecode(url);
   const known = decoded.get(url);
   if (known) {
     decoded.delete(url);

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { type CanvasEnv, ELEMENT_DEFAULTS, applyTextEffects, canvasFont, darkenHex, stackedLines, textStyle, wrapText } from "./canvas";
+import { type CanvasEnv, ELEMENT_DEFAULTS, applyTextEffects, canvasFont, darkenHex, keepsDecoded, stackedLines, textStyle, wrapText } from "./canvas";
 import { compositeBackCover, compositeCoverWithText, compositeSpine, descriptionMetrics, pictureBox, spineCropRect, spineWidth } from "./compositors";
 import { backCoverOptions, exportCoverImage, imageExtension, saveFinalCover, spineOptions, suggestedFileName, uploadCoverImage, type CoverFileIo } from "./coverFiles";
 import type { MarketingSnapshot } from "../ai/marketing/ports";
@@ -128,6 +128,16 @@ describe("text effects", () => {
 });
 
 describe("front cover", () => {
+  it.each([
+    ["asset://localhost/books/winter/assets/covers/concept-1718000000000-2.png", true],
+    ["data:image/png;base64,iVBORw0KGgo=", true],
+    ["asset://localhost/books/winter/assets/covers/custom-front-cover.png", false],
+    ["asset://localhost/books/winter/assets/covers/final-cover.png", false],
+    ["asset://localhost/books/winter/assets/covers/concept-1-2.png.bak", false],
+  ])("keeps the decoded picture of %s across compositions: %s", (url, kept) => {
+    expect(keepsDecoded(url)).toBe(kept);
+  });
+
   it("draws title, subtitle and author in order, leaving out empty ones", async () => {
     const { env: e, made } = env({ img: { naturalWidth: 1024, naturalHeight: 1792 } });
     const png = await compositeCoverWithText("img", "Tide", "", { subtitleText: "A Tale" }, e);
