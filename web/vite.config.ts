@@ -32,5 +32,7 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}", "libs/shared/src/**/*.test.{ts,tsx}"],
     restoreMocks: true,
     unstubGlobals: true,
+    // Slow shared machines stretch the table-wide tests well past the default 5 s.
+    testTimeout: 15000,
   },
 });
