@@ -15,7 +15,7 @@ import {
 import { SortableContext, sortableKeyboardCoordinates, useSortable, verticalListSortingStrategy } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { ChevronDown, ChevronRight, GripVertical, Plus, Trash2 } from "lucide-react";
-import { type ReactNode, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
+import { type ReactNode, memo, useDeferredValue, useEffect, useMemo, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { useLabels } from "../../hooks/useLabels";
 import type { StructuralLabels } from "../../services/import/labels/structuralLabels";
@@ -53,11 +53,12 @@ interface ChapterDialog { chapterId: string; title: string; sceneCount: number; 
 interface PartDialog { partId: string; title: string; chapterCount: number; sceneCount: number; words: number }
 interface SimpleDialog { id: string; label: string }
 
+// Options made once: new ones would give the drag context new handlers, and every row would draw again.
+const POINTER_OPTIONS = { activationConstraint: { distance: 8 } };
+const KEYBOARD_OPTIONS = { coordinateGetter: sortableKeyboardCoordinates };
+
 function useTreeSensors() {
-  return useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: 8 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
-  );
+  return useSensors(useSensor(PointerSensor, POINTER_OPTIONS), useSensor(KeyboardSensor, KEYBOARD_OPTIONS));
 }
 
 const Count = ({ words }: { words: number }) => (words > 0 ? <span className="tree-count">{formatCount(words)}</span> : null);
@@ -144,6 +145,15 @@ function PartHeader({
     </div>
   );
 }
+
+type RowProps = Parameters<typeof SortableRow>[0];
+// Handlers are compared by presence only: the tree's own take nothing from the render but the id
+// and label they are drawn with, so a word count that changes draws that one row again.
+const sameRow = (a: RowProps, b: RowProps) =>
+  (Object.keys(a) as (keyof RowProps)[]).every((k) => (typeof a[k] === "function" ? typeof b[k] === "function" : a[k] === b[k])) &&
+  Object.keys(a).length === Object.keys(b).length;
+/** A row of the body's tree, drawn again only when what it shows changes. */
+const TreeRow = memo(SortableRow, sameRow);
 
 const AddRow = ({ text, onClick, testId }: { text: string; onClick: (e: React.MouseEvent<HTMLButtonElement>) => void; testId: string }) => (
   <button type="button" className="tree-add" data-testid={testId} onClick={onClick}>
@@ -301,6 +311,9 @@ function Body({
   // The latest handlers, so the rows need not be drawn again when the drawer hands new ones.
   const handlers = useRef({ onDeleteChapter, onDeletePart, onDeleteScene });
   handlers.current = { onDeleteChapter, onDeletePart, onDeleteScene };
+  // The same list while the open chapter's scenes stay the same: new items would draw every row of it again.
+  const openSceneKey = activeChapterId ? scenesOf(scenes, activeChapterId).map((s) => s.id).join("\n") : "";
+  const openSceneIds = useMemo(() => (openSceneKey ? openSceneKey.split("\n") : []), [openSceneKey]);
   const rows = useMemo(() => {
     const onDeleteChapter = (chapter: ChapterRecord) => handlers.current.onDeleteChapter(chapter);
     const onDeletePart = (part: PartRecord, label: string) => handlers.current.onDeletePart(part, label);
@@ -309,6 +322,8 @@ function Body({
     const wordsByChapter = new Map<string | null, number>();
     for (const x of scenes) wordsByChapter.set(x.chapterId, (wordsByChapter.get(x.chapterId) ?? 0) + (x.wordCount || 0));
     const chapterWords = (id: string) => wordsByChapter.get(id) ?? 0;
+    const wordsByPart = new Map<string | null, number>();
+    for (const c of chapters) wordsByPart.set(c.partId, (wordsByPart.get(c.partId) ?? 0) + chapterWords(c.id));
     const activePartId = chapters.find((c) => c.id === activeChapterId)?.partId ?? null;
 
     const openScenes = activeChapterId ? scenesOf(scenes, activeChapterId) : [];
@@ -320,11 +335,11 @@ function Body({
             collisionDetection={closestCenter}
             onDragEnd={(e: DragEndEvent) => dropScene(String(e.active.id), e.over ? String(e.over.id) : null)}
           >
-            <SortableContext items={openScenes.map((s) => s.id)} strategy={verticalListSortingStrategy}>
+            <SortableContext items={openSceneIds} strategy={verticalListSortingStrategy}>
               {openScenes.map((scene, i) => {
                 const label = sceneRowLabel(scene, i + 1, labels);
                 return (
-                  <SortableRow
+                  <TreeRow
                     key={scene.id}
                     id={scene.id}
                     testId="tree-scene"
@@ -350,7 +365,7 @@ function Body({
 
     const chapterRow = (chapter: ChapterRecord): ReactNode => (
       <div key={chapter.id}>
-        <SortableRow
+        <TreeRow
           id={chapter.id}
           testId="tree-chapter"
           className={["tree-row tree-chapter", chapter.id === activeChapterId ? "tree-active" : ""].filter(Boolean).join(" ")}
@@ -361,7 +376,10 @@ function Body({
             setActiveView("write");
           }}
           deleteTitle={`Delete ${labels.chapter.toLowerCase()}`}
-          onDelete={() => onDeleteChapter(chapter)}
+          onDelete={() => {
+            const current = useEditorStore.getState().chapters.find((c) => c.id === chapter.id);
+            if (current) onDeleteChapter(current);
+          }}
         />
         {sceneList(chapter)}
       </div>
@@ -392,7 +410,7 @@ function Body({
               key={`part-${part.id}-${gi}`}
               part={part}
               label={label}
-              words={sumWords(scenes.filter((x) => chapters.some((c) => c.id === x.chapterId && c.partId === part.id)))}
+              words={wordsByPart.get(part.id) ?? 0}
               collapsed={collapsed}
               emphasised={part.id === activePartId}
               labels={labels}
@@ -411,7 +429,7 @@ function Body({
       list.push(<AddRow key="add-part" testId="tree-add-part" text={`Add ${labels.part}`} onClick={() => useEditorStore.getState().addPart()} />);
     }
     return list;
-  }, [chapters, parts, scenes, activeChapterId, activeSceneId, collapsedPartIds, labels, sceneSensors]);
+  }, [chapters, parts, scenes, activeChapterId, activeSceneId, collapsedPartIds, labels, sceneSensors, openSceneIds]);
   const chapterIds = useMemo(() => chapters.map((c) => c.id), [chapters]);
 
   return (

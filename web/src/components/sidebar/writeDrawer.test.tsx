@@ -17,6 +17,19 @@ import {
 } from "./treeModel";
 import { WriteDrawer } from "./WriteDrawer";
 
+// Each row of the tree draws through `useSortable`: the calls per id count the rows' renders.
+const rowRenders = new Map<string, number>();
+vi.mock("@dnd-kit/sortable", async (actual) => {
+  const real = await actual<typeof import("@dnd-kit/sortable")>();
+  return {
+    ...real,
+    useSortable: (args: Parameters<typeof real.useSortable>[0]) => {
+      rowRenders.set(String(args.id), (rowRenders.get(String(args.id)) ?? 0) + 1);
+      return real.useSortable(args);
+    },
+  };
+});
+
 const e = () => useEditorStore.getState();
 const WORDS = { part: "Part", chapter: "Chapter", scene: "Scene" };
 const BOOK = { part: "Book", chapter: "Canto", scene: "Beat" };
@@ -277,6 +290,21 @@ describe("WriteDrawer", () => {
       useEditorStore.setState({ frontMatter: FRONT_MATTER_TYPES.map((t, i) => createSection(t, "front", i)) }),
     );
     expect(screen.queryByTestId("tree-add-front")).toBeNull();
+  });
+
+  it("a new word count draws again only the rows that show it", () => {
+    render(<WriteDrawer />);
+    const drawnBy = (write: () => void) => {
+      const before = new Map(rowRenders);
+      act(write);
+      return [...rowRenders].filter(([id, n]) => n !== before.get(id)).map(([id]) => id).sort();
+    };
+    expect(drawnBy(() => e().updateSceneContent("s1", "<p>changed text</p>", 1000))).toEqual([]);
+    expect(drawnBy(() => e().updateSceneContent("s4", "<p>eight</p>", 8))).toEqual(["c2"]);
+    expect(chapterRow("c2").querySelector(".tree-count")!.textContent).toBe("8");
+    expect(screen.getAllByTestId("tree-part")[0]!.querySelector(".tree-count")!.textContent).toBe("1,258");
+    // A scene of the open chapter: its row and its chapter's.
+    expect(drawnBy(() => e().updateSceneContent("s2", "<p>less</p>", 199))).toEqual(["c1", "s2"]);
   });
 
   it("a collapsed part hides its chapters; clicking a section opens it and clears the chapter", () => {
