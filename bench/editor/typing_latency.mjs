@@ -38,10 +38,13 @@ async function loadManuscript(app, scenes, chapters, openIndex, minText = 1000) 
   await app.waitFor(`const d = document.querySelector('[data-editor-scroll] .ProseMirror'); return !!d && !!d.editor && d.textContent.length > ${minText}`);
 }
 
-// Types KEYSTROKES characters in the middle of the open scene and gives the latencies.
+// Types KEYSTROKES characters in the middle of the open scene and gives the latencies. The page
+// types on its own and the result is fetched when it is there, so that no one driver request
+// lasts as long as the typing (on a loaded machine that outlasts the driver's request timeout).
 async function measure(app) {
-  return app.run(
-    `const [count, cadence, done] = arguments;
+  await app.client.executeScript(
+    `const [count, cadence] = arguments;
+     window.__typingSamples = null;
      const dom = document.querySelector('[data-editor-scroll] .ProseMirror');
      const editor = dom.editor;
      editor.commands.setTextSelection(Math.floor(editor.state.doc.content.size / 2));
@@ -60,11 +63,16 @@ async function measure(app) {
          samples.push(performance.now() - due);
          due += cadence;
        }
-       done(samples);
+       window.__typingSamples = samples;
      })();`,
-    KEYSTROKES,
-    CADENCE_MS,
+    [KEYSTROKES, CADENCE_MS],
   );
+  // Asked once a second: a question is a task in the page too.
+  for (;;) {
+    await new Promise((r) => setTimeout(r, 1000));
+    const samples = await app.client.executeScript('return window.__typingSamples', []);
+    if (samples) return samples;
+  }
 }
 
 async function typedReachedStore(app, sceneId) {
@@ -78,8 +86,6 @@ async function typedReachedStore(app, sceneId) {
 const app = await launch('bench-editor');
 try {
   await app.client.setWindowRect(null, null, 1600, 900).catch(() => {});
-  // A run of 300 keys on a loaded machine outlasts the driver's default script timeout.
-  await app.client.setTimeouts(undefined, undefined, 300_000).catch(() => {});
   // Spell checking is on, as for the author; BENCH_SPELL_CHECK=0 measures without it.
   const spelling = process.env.BENCH_SPELL_CHECK !== '0';
   await app.waitFor(`return !!window.__proselane.spellCheck`);
