@@ -140,16 +140,13 @@ describe("the manuscript editor", () => {
     expect(useEditorStore.getState().dirtySceneIds.has("s2")).toBe(false);
   });
 
-  it("writes content after 200 ms and a paint, and the caret after 2 s of rest", async () => {
+  it("writes content after 200 ms and the caret after 2 s of rest", async () => {
     load([{ id: "s1", content: "<p>abc</p>" }]);
     const editor = await mount();
     vi.useFakeTimers();
     act(() => void editor.commands.insertContentAt(2, "X"));
     expect(scene("s1").content).toBe("<p>abc</p>");
     act(() => void vi.advanceTimersByTime(200));
-    expect(scene("s1").content).toBe("<p>abc</p>");
-    // Without frames under fake timers, the after-paint task's stand-in timer writes it.
-    act(() => void vi.advanceTimersByTime(100));
     expect(scene("s1").content).toContain("aXbc");
     act(() => void editor.commands.setTextSelection(3));
     act(() => void vi.advanceTimersByTime(1500));

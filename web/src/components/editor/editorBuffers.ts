@@ -1,11 +1,9 @@
 // What the editor has not yet written to the store: the open scene's or section's content
-// (written 200 ms after the first change since the last write, in the task after the next paint,
-// so that the write does not hold up the frame of a key just typed) and the caret position
+// (written 200 ms after the first change since the last write) and the caret position
 // (written after 2,000 ms without a caret move). Module-wide, so that re-renders keep them and
 // the project store and the close guard can flush them.
 import { registerFlush } from "../../stores/unsavedWork";
 import { useEditorStore } from "../../stores/editorStore";
-import { afterPaintTask } from "../../utils/nextTask";
 
 export const CONTENT_FLUSH_MS = 200;
 export const CURSOR_FLUSH_MS = 2000;
@@ -26,7 +24,6 @@ interface PendingContent {
 
 let pendingContent: PendingContent | null = null;
 let contentTimer: ReturnType<typeof setTimeout> | null = null;
-let cancelContentWrite: (() => void) | null = null;
 let pendingCursor: { sceneId: string; pos: number } | null = null;
 let cursorTimer: ReturnType<typeof setTimeout> | null = null;
 
@@ -34,19 +31,13 @@ let cursorTimer: ReturnType<typeof setTimeout> | null = null;
 export function bufferContent(id: string, kind: ContentKind, read: () => ContentSnapshot | null): void {
   if (pendingContent && (pendingContent.id !== id || pendingContent.kind !== kind)) flushPendingContent();
   pendingContent = { id, kind, read };
-  if (contentTimer !== null || cancelContentWrite !== null) return;
-  contentTimer = setTimeout(() => {
-    contentTimer = null;
-    cancelContentWrite = afterPaintTask(flushPendingContent);
-  }, CONTENT_FLUSH_MS);
+  if (contentTimer === null) contentTimer = setTimeout(flushPendingContent, CONTENT_FLUSH_MS);
 }
 
 /** Writes pending content to the store at once; nothing when none is pending. */
 export function flushPendingContent(): void {
   if (contentTimer !== null) clearTimeout(contentTimer);
   contentTimer = null;
-  cancelContentWrite?.();
-  cancelContentWrite = null;
   const pending = pendingContent;
   pendingContent = null;
   if (!pending) return;

@@ -29,23 +29,16 @@ describe("editor buffers", () => {
     vi.clearAllMocks();
   });
 
-  it("holds only the newest content and writes it once, after the first paint 200 ms on", () => {
+  it("holds only the newest content and writes it once per 200 ms", () => {
     let text = "a";
     bufferContent("s1", "scene", () => ({ html: text, wordCount: 1 }));
     vi.advanceTimersByTime(150);
     text = "ab";
     bufferContent("s1", "scene", () => ({ html: text, wordCount: 1 }));
     vi.advanceTimersByTime(50);
-    expect(hasPendingEditorChanges()).toBe(true);
-    text = "abc";
-    bufferContent("s1", "scene", () => ({ html: text, wordCount: 1 }));
-    // No frames come under fake timers: the stand-in timer of the after-paint task writes it.
-    vi.advanceTimersByTime(100);
     expect(updateSceneContent).toHaveBeenCalledTimes(1);
-    expect(updateSceneContent).toHaveBeenCalledWith("s1", "abc", 1);
+    expect(updateSceneContent).toHaveBeenCalledWith("s1", "ab", 1);
     expect(hasPendingEditorChanges()).toBe(false);
-    vi.advanceTimersByTime(1000);
-    expect(updateSceneContent).toHaveBeenCalledTimes(1);
   });
 
   it("writes a section's content through the section action", () => {
