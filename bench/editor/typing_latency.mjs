@@ -4,10 +4,11 @@
 // previous one, or as soon as the previous one has painted when that takes longer; its latency
 // runs from when it was due to the end of the frame that shows it, so work that blocks the page
 // (the 200 ms store write among it) counts against the keystroke that waits for it. Prints the
-// figures; asserts only that the typed text reached the store.
+// figures of each run and, over BENCH_RUNS runs, the median and spread of each percentile and of
+// the manuscript's ratio to the one-paragraph scene; asserts only that the typed text reached the store.
 import assert from 'node:assert/strict';
 import { launch } from '../../tests/e2e/lib/app.mjs';
-import { corpusParagraphs as corpus, scenesOf, stats } from '../window/lib.mjs';
+import { RUNS, corpusParagraphs as corpus, scenesOf, spread, stats } from '../window/lib.mjs';
 
 const KEYSTROKES = Number(process.env.BENCH_KEYSTROKES ?? 300);
 const CADENCE_MS = 40; // a fast typist: 25 keys a second
@@ -37,10 +38,13 @@ async function loadManuscript(app, scenes, chapters, openIndex, minText = 1000) 
   await app.waitFor(`const d = document.querySelector('[data-editor-scroll] .ProseMirror'); return !!d && !!d.editor && d.textContent.length > ${minText}`);
 }
 
-// Types KEYSTROKES characters in the middle of the open scene and gives the latencies.
+// Types KEYSTROKES characters in the middle of the open scene and gives the latencies. The page
+// types on its own and the result is fetched when it is there, so that no one driver request
+// lasts as long as the typing (on a loaded machine that outlasts the driver's request timeout).
 async function measure(app) {
-  return app.run(
-    `const [count, cadence, done] = arguments;
+  await app.client.executeScript(
+    `const [count, cadence] = arguments;
+     window.__typingSamples = null;
      const dom = document.querySelector('[data-editor-scroll] .ProseMirror');
      const editor = dom.editor;
      editor.commands.setTextSelection(Math.floor(editor.state.doc.content.size / 2));
@@ -59,11 +63,16 @@ async function measure(app) {
          samples.push(performance.now() - due);
          due += cadence;
        }
-       done(samples);
+       window.__typingSamples = samples;
      })();`,
-    KEYSTROKES,
-    CADENCE_MS,
+    [KEYSTROKES, CADENCE_MS],
   );
+  // Asked once a second: a question is a task in the page too.
+  for (;;) {
+    await new Promise((r) => setTimeout(r, 1000));
+    const samples = await app.client.executeScript('return window.__typingSamples', []);
+    if (samples) return samples;
+  }
 }
 
 async function typedReachedStore(app, sceneId) {
@@ -83,28 +92,46 @@ try {
   await app.client.executeScript(`window.__proselane.spellCheck.getState().setEnabled(${spelling})`, []);
   console.log(`spell checking: ${spelling ? 'on' : 'off'}`);
   const paragraphs = corpus(150_000);
-
   const small = scenesOf(paragraphs, 60, 1);
-  await loadManuscript(app, small, 1, 0, 10);
-  // The checker starts with the editor; measure once it answers.
-  if (spelling) await app.waitFor(`return window.__proselane.spellCheck.getState().ready`, 60000);
-  console.log(`typing latency, one-paragraph scene, the display's own cost (ms): ${JSON.stringify(stats(await measure(app)))}`);
-
   const one = scenesOf(paragraphs, 10_000, 1);
-  await loadManuscript(app, one, 1, 0);
-  const before = await typedReachedStore(app, 's0');
-  const scene = stats(await measure(app));
-  assert.ok((await typedReachedStore(app, 's0')) - before >= KEYSTROKES * (5 / 6) - 1, 'typed text reached the store');
-  console.log(`typing latency, 10,000-word scene (ms): ${JSON.stringify(scene)}`);
-
   const book = scenesOf(paragraphs, 150_000, 600);
   const middle = Math.floor(book.length / 2);
-  await loadManuscript(app, book, 120, middle);
-  const beforeBook = await typedReachedStore(app, 's' + middle);
-  const manuscript = stats(await measure(app));
-  assert.ok((await typedReachedStore(app, 's' + middle)) - beforeBook >= KEYSTROKES * (5 / 6) - 1, 'typed text reached the store');
   const words = book.reduce((a, s) => a + s.words, 0);
-  console.log(`typing latency, ${words.toLocaleString('en')}-word manuscript, ${book.length} scenes, continuous scroll (ms): ${JSON.stringify(manuscript)}`);
+  const labels = {
+    small: "one-paragraph scene, the display's own cost",
+    scene: '10,000-word scene',
+    book: `${words.toLocaleString('en')}-word manuscript, ${book.length} scenes, continuous scroll`,
+  };
+  const figures = { small: [], scene: [], book: [] };
+
+  for (let run = 1; run <= RUNS; run++) {
+    await loadManuscript(app, small, 1, 0, 10);
+    // The checker starts with the editor; measure once it answers.
+    if (spelling && run === 1) await app.waitFor(`return window.__proselane.spellCheck.getState().ready`, 60000);
+    figures.small.push(stats(await measure(app)));
+
+    await loadManuscript(app, one, 1, 0);
+    const before = await typedReachedStore(app, 's0');
+    figures.scene.push(stats(await measure(app)));
+    assert.ok((await typedReachedStore(app, 's0')) - before >= KEYSTROKES * (5 / 6) - 1, 'typed text reached the store');
+
+    await loadManuscript(app, book, 120, middle);
+    const beforeBook = await typedReachedStore(app, 's' + middle);
+    figures.book.push(stats(await measure(app)));
+    assert.ok((await typedReachedStore(app, 's' + middle)) - beforeBook >= KEYSTROKES * (5 / 6) - 1, 'typed text reached the store');
+
+    for (const key of Object.keys(figures)) console.log(`run ${run}, typing latency, ${labels[key]} (ms): ${JSON.stringify(figures[key].at(-1))}`);
+  }
+
+  console.log(`typing latency over ${RUNS} runs:`);
+  for (const key of Object.keys(figures)) {
+    for (const q of ['p50', 'p95', 'p99']) console.log(`  ${labels[key]}, ${q}: ${spread(figures[key].map((f) => Number(f[q])))}`);
+  }
+  for (const q of ['p50', 'p95']) {
+    const ratios = figures.book.map((f, i) => Number(f[q]) / Number(figures.small[i][q]));
+    const sorted = [...ratios].sort((a, b) => a - b);
+    console.log(`  manuscript / one-paragraph scene, ${q}: median ${sorted[Math.floor(sorted.length / 2)].toFixed(2)} (${sorted[0].toFixed(2)}–${sorted.at(-1).toFixed(2)})`);
+  }
 } finally {
   await app.close();
 }

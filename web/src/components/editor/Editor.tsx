@@ -22,6 +22,7 @@ import { type ScrollDirection, boundaryAttempt, createBoundaryCounter, neighbour
 import { replaceDocument } from "./editorDocument";
 import { bufferContent, bufferCursor, flushEditorBuffers, flushPendingContent, flushPendingCursor } from "./editorBuffers";
 import { createEditorExtensions } from "./editorExtensions";
+import { readDocument } from "./documentSnapshot";
 import { getEditorWidthPx } from "./editorWidth";
 import { NodeSizeToolbar } from "./NodeSizeToolbar";
 import { OrnamentInsertOverlay } from "./OrnamentInsertOverlay";
@@ -131,7 +132,7 @@ function ManuscriptEditor() {
       const id = activeSceneId ?? activeSectionId;
       if (id) {
         bufferContent(id, activeSceneId ? "scene" : "section", () =>
-          editor.isDestroyed ? null : { html: editor.getHTML(), wordCount: editor.storage.characterCount.words() },
+          editor.isDestroyed ? null : readDocument(editor.state.doc, editor.schema),
         );
       }
       scheduleTypewriter(editor);

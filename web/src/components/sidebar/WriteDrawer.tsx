@@ -53,11 +53,12 @@ interface ChapterDialog { chapterId: string; title: string; sceneCount: number; 
 interface PartDialog { partId: string; title: string; chapterCount: number; sceneCount: number; words: number }
 interface SimpleDialog { id: string; label: string }
 
+// Options made once: new ones would give the drag context new handlers, and every row would draw again.
+const POINTER_OPTIONS = { activationConstraint: { distance: 8 } };
+const KEYBOARD_OPTIONS = { coordinateGetter: sortableKeyboardCoordinates };
+
 function useTreeSensors() {
-  return useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: 8 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
-  );
+  return useSensors(useSensor(PointerSensor, POINTER_OPTIONS), useSensor(KeyboardSensor, KEYBOARD_OPTIONS));
 }
 
 const Count = ({ words }: { words: number }) => (words > 0 ? <span className="tree-count">{formatCount(words)}</span> : null);
@@ -105,6 +106,14 @@ function RowView({ id, className, onOpen, label, words, deleteTitle, onDelete, t
 function SortableRow(props: RowProps) {
   return <RowView {...props} sortable={useSortable({ id: props.id })} />;
 }
+
+// Handlers are compared by presence only: the tree's own take nothing from the render but the id
+// and label they are drawn with, so a word count that changes draws that one row again.
+const sameRow = (a: RowProps, b: RowProps) =>
+  (Object.keys(a) as (keyof RowProps)[]).every((k) => (typeof a[k] === "function" ? typeof b[k] === "function" : a[k] === b[k])) &&
+  Object.keys(a).length === Object.keys(b).length;
+/** A scene row of the open chapter, drawn again only when what it shows changes. */
+const SceneRow = memo(SortableRow, sameRow);
 
 /**
  * Calls `near` once the element comes within 200 px of the drawer's view; the observer is
@@ -218,14 +227,17 @@ function OpenChapterScenes({ chapterId, labels, actions }: { chapterId: string; 
   const activeSceneId = useEditorStore((s) => s.activeSceneId);
   const sensors = useTreeSensors();
   const openScenes = scenesOf(scenes, chapterId);
+  // The same list while the scenes stay the same: new items would draw every row again.
+  const idsKey = openScenes.map((s) => s.id).join("\n");
+  const ids = useMemo(() => (idsKey ? idsKey.split("\n") : []), [idsKey]);
   return (
     <div className="tree-scenes">
       <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={(e: DragEndEvent) => dropScene(String(e.active.id), e.over ? String(e.over.id) : null)}>
-        <SortableContext items={openScenes.map((s) => s.id)} strategy={verticalListSortingStrategy}>
+        <SortableContext items={ids} strategy={verticalListSortingStrategy}>
           {openScenes.map((scene, i) => {
             const label = sceneRowLabel(scene, i + 1, labels);
             return (
-              <SortableRow
+              <SceneRow
                 key={scene.id}
                 id={scene.id}
                 testId="tree-scene"

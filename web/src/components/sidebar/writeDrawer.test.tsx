@@ -17,14 +17,16 @@ import {
 } from "./treeModel";
 import { WriteDrawer } from "./WriteDrawer";
 
-// The rows' drag machinery, counted: which ids asked for it in a render.
+// The rows' drag machinery, counted: which ids asked for it in a render, and how often.
 const sortableCalls = vi.hoisted(() => [] as string[]);
+const rowRenders = vi.hoisted(() => new Map<string, number>());
 vi.mock("@dnd-kit/sortable", async (original) => {
   const actual = await original<typeof import("@dnd-kit/sortable")>();
   return {
     ...actual,
     useSortable: (args: Parameters<typeof actual.useSortable>[0]) => {
       sortableCalls.push(String(args.id));
+      rowRenders.set(String(args.id), (rowRenders.get(String(args.id)) ?? 0) + 1);
       return actual.useSortable(args);
     },
   };
@@ -251,13 +253,13 @@ describe("WriteDrawer", () => {
       expect(screen.getAllByTestId("tree-scene").every((r) => r.querySelector(".tree-grip")!.getAttribute("aria-roledescription") === "sortable")).toBe(true);
     });
 
-    it("a scene's new text redraws its chapter's row and the open chapter's scenes, no other chapter row", async () => {
+    it("a scene's new text redraws its chapter's row and no other row", async () => {
       render(<WriteDrawer />);
       FakeObserver.last!.show(screen.getAllByTestId("tree-chapter"));
       sortableCalls.length = 0;
       await act(async () => e().updateSceneContent("s5", "<p>Three more words.</p>", 3));
       expect(chapterRow("c3").querySelector(".tree-count")!.textContent).toBe("3");
-      expect(new Set(sortableCalls)).toEqual(new Set(["c3", "s1", "s2", "s3"]));
+      expect(new Set(sortableCalls)).toEqual(new Set(["c3"]));
     });
   });
 
@@ -343,6 +345,23 @@ describe("WriteDrawer", () => {
       useEditorStore.setState({ frontMatter: FRONT_MATTER_TYPES.map((t, i) => createSection(t, "front", i)) }),
     );
     expect(screen.queryByTestId("tree-add-front")).toBeNull();
+  });
+
+  it("a new word count draws again only the rows that show it", () => {
+    vi.stubGlobal("IntersectionObserver", FakeObserver);
+    render(<WriteDrawer />);
+    FakeObserver.last!.show(screen.getAllByTestId("tree-chapter"));
+    const drawnBy = (write: () => void) => {
+      const before = new Map(rowRenders);
+      act(write);
+      return [...rowRenders].filter(([id, n]) => n !== before.get(id)).map(([id]) => id).sort();
+    };
+    expect(drawnBy(() => e().updateSceneContent("s1", "<p>changed text</p>", 1000))).toEqual([]);
+    expect(drawnBy(() => e().updateSceneContent("s4", "<p>eight</p>", 8))).toEqual(["c2"]);
+    expect(chapterRow("c2").querySelector(".tree-count")!.textContent).toBe("8");
+    expect(screen.getAllByTestId("tree-part")[0]!.querySelector(".tree-count")!.textContent).toBe("1,258");
+    // A scene of the open chapter: its row and its chapter's.
+    expect(drawnBy(() => e().updateSceneContent("s2", "<p>less</p>", 199))).toEqual(["c1", "s2"]);
   });
 
   it("a collapsed part hides its chapters; clicking a section opens it and clears the chapter", () => {

@@ -1,0 +1,49 @@
+// @vitest-environment jsdom
+import { Editor } from "@tiptap/core";
+import { afterEach, describe, expect, it } from "vitest";
+import { createEditorExtensions } from "./editorExtensions";
+import * as snapshot from "./documentSnapshot";
+
+let editor: Editor | null = null;
+function make(content: string): Editor {
+  editor = new Editor({ element: document.createElement("div"), extensions: createEditorExtensions({ withViews: false }).filter((e) => e.name !== "spellCheckHighlight"), content });
+  return editor;
+}
+afterEach(() => {
+  editor?.destroy();
+  editor = null;
+});
+
+const read = (ed: Editor) => snapshot.readDocument(ed.state.doc, ed.schema);
+const whole = (ed: Editor) => ({ html: ed.getHTML(), wordCount: ed.storage.characterCount.words() });
+
+const CASES: [string, string][] = [
+  ["empty", ""],
+  ["one paragraph", "<p>One two  three</p>"],
+  ["marks and alignment", '<p style="text-align: center;">A <em>slow</em> <strong>grey</strong> <a href="https://x.org">link</a>&nbsp;here</p><p></p>'],
+  ["headings and a quote", "<h1>Title</h1><blockquote><p>one</p><p>two words</p></blockquote><h3>end</h3>"],
+  ["lists", "<ul><li><p>a b</p></li><li><p>c</p><ul><li><p>d</p></li></ul></li></ul><ol><li><p>e</p></li></ol>"],
+  ["line breaks and leaves", '<p>one<br>two</p><img src="a.png"><p>three<span class="ornament-inline" data-ornament-id="o1"></span>four</p>'],
+  ["ornament block between words", '<p>end</p><div class="ornament-block" data-ornament-id="o2"></div><p>start</p>'],
+  ["code and comments", '<pre><code>let  x = 1;\nnext</code></pre><p><span data-comment-id="c1">noted</span> text</p>'],
+];
+
+describe("reading a document block by block", () => {
+  it.each(CASES)("gives the editor's own HTML and word count: %s", (_name, html) => {
+    const ed = make(html);
+    expect(read(ed)).toEqual(whole(ed));
+  });
+
+  it("reads again only the block an edit changed", () => {
+    const ed = make(Array.from({ length: 40 }, (_, i) => `<p>Paragraph ${i} has a few words.</p>`).join(""));
+    read(ed);
+    const before = snapshot.blocksRead;
+    ed.commands.insertContentAt(5, "more ");
+    const after = read(ed);
+    expect(snapshot.blocksRead - before).toBe(1);
+    expect(after).toEqual(whole(ed));
+    // Nothing changed: nothing is read.
+    read(ed);
+    expect(snapshot.blocksRead - before).toBe(1);
+  });
+});

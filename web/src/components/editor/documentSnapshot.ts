@@ -1,0 +1,45 @@
+// The HTML and word count of an editor document, read block by block: document nodes are
+// immutable and an edit keeps every top-level block it does not touch, so each block's HTML and
+// words are kept against the node itself and only new blocks are read again. The result is the
+// same as `editor.getHTML()` and the character-count extension's `words()`: the document's HTML
+// is its top-level blocks' HTML in a row, and the blocks' texts are joined by a space, which the
+// word count splits at.
+import type { Node as PMNode, Schema } from "@tiptap/pm/model";
+import { DOMSerializer, Fragment } from "@tiptap/pm/model";
+import { countEditorWords } from "../../extensions/wordCount";
+
+interface BlockReading {
+  html: string;
+  words: number;
+}
+
+const readings = new WeakMap<PMNode, BlockReading>();
+let scratch: Document | null = null;
+
+/** How many blocks were serialized since the page started (tests read it). */
+export let blocksRead = 0;
+
+function readBlock(block: PMNode, serializer: DOMSerializer): BlockReading {
+  const known = readings.get(block);
+  if (known) return known;
+  scratch ??= document.implementation.createHTMLDocument();
+  const container = scratch.createElement("div");
+  container.appendChild(serializer.serializeFragment(Fragment.from(block), { document: scratch }));
+  const reading = { html: container.innerHTML, words: countEditorWords(block.textBetween(0, block.content.size, " ", " ")) };
+  readings.set(block, reading);
+  blocksRead += 1;
+  return reading;
+}
+
+/** The document's HTML and words; blocks read before are not read again. */
+export function readDocument(doc: PMNode, schema: Schema): { html: string; wordCount: number } {
+  const serializer = DOMSerializer.fromSchema(schema);
+  let html = "";
+  let wordCount = 0;
+  doc.forEach((block) => {
+    const reading = readBlock(block, serializer);
+    html += reading.html;
+    wordCount += reading.words;
+  });
+  return { html, wordCount };
+}
