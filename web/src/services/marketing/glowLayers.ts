@@ -3,6 +3,7 @@
 // those layers are folded into one from the text painted once: a shadow of blur b is the
 // coverage blurred by a Gaussian of σ = b / 2, and layers of one colour cover together as
 // 1 − Π(1 − α·shadow)(1 − α·coverage).
+import { type Scratch, freshScratch, keptScratch } from "./scratch";
 import { startStep } from "./steps";
 import { type TextMasks, colourParser, drawLayer, layerContext } from "./textLayers";
 
@@ -113,14 +114,14 @@ function columnStep(src: Float32Array, out: Float32Array, s: Float64Array, row: 
  * each pixel costs the same at any σ: each line is run forwards (n ≥ 0 of the kernel) and
  * backwards (n < 0).
  */
-export function gaussianBlur(plane: Float32Array, w: number, h: number, sigma: number): Float32Array {
+export function gaussianBlur(plane: Float32Array, w: number, h: number, sigma: number, scratch: Scratch = freshScratch): Float32Array {
   if (!(sigma > 0)) return Float32Array.from(plane);
   const [p, q] = gaussianPoles(sigma) as [Pole, Pole];
   // The response has fallen below 1e-9 of the peak this far from the last value.
   const tail = Math.ceil(13 * sigma);
   const down = [p.rr, p.ri, q.rr, q.ri] as const;
   const up = [p.ar, p.ai, q.ar, q.ai] as const;
-  const across = new Float32Array(w * h);
+  const across = scratch.floats("blur across", w * h, true);
   for (let y = 0; y < h; y++) {
     const row = y * w;
     let first = row;
@@ -132,7 +133,8 @@ export function gaussianBlur(plane: Float32Array, w: number, h: number, sigma: n
     lineStep(plane, across, last, Math.max(row, first - tail), -1, up, p, q, true);
   }
   // Down the columns, a row at a time so that memory is read in order.
-  const out = new Float32Array(w * h);
+  // Each row is written whole by the pass down.
+  const out = scratch.floats("blur out", w * h, false);
   const s = new Float64Array(4 * w);
   for (let y = 0; y < h; y++) columnStep(across, out, s, y * w, w, down, p, q, false);
   s.fill(0);
@@ -169,10 +171,10 @@ interface Grid {
 }
 
 /** The f × f box means of a plane (w × h); cells past its edges count the outside as 0. */
-function shrink({ plane, w, h }: Grid, f: number): Grid {
+function shrink({ plane, w, h }: Grid, f: number, scratch: Scratch = freshScratch, name = "grid"): Grid {
   const gw = Math.ceil(w / f);
   const gh = Math.ceil(h / f);
-  const grid = new Float32Array(gw * gh);
+  const grid = scratch.floats(name, gw * gh, true);
   for (let j = 0; j < gh; j++) shrinkRow(plane, w, h, f, j, gw, grid);
   return { plane: grid, w: gw, h: gh };
 }
@@ -256,16 +258,17 @@ function finish(through: Float32Array, coverage: Float32Array, alphas: Float64Ar
  * shadow, then its fill, over what is there; in one colour the order does not matter, so the
  * shadows go first and the fills after. Coarse grids are shared: a grid of 4 from one of 2.
  */
-export function foldGlow(mask: ArrayLike<number>, w: number, h: number, layers: readonly GlowLayer[]): Float32Array {
-  const coverage = new Float32Array(w * h);
+export function foldGlow(mask: ArrayLike<number>, w: number, h: number, layers: readonly GlowLayer[], scratch: Scratch = freshScratch): Float32Array {
+  const coverage = scratch.floats("glow coverage", w * h, false);
   coverageOf(mask, coverage);
-  const through = new Float32Array(w * h).fill(1);
+  const through = scratch.floats("glow through", w * h, false).fill(1);
   const grids = new Map<number, Grid>([[1, { plane: coverage, w, h }]]);
   const gridOf = (f: number): Grid => {
     let grid = grids.get(f);
     if (!grid) {
       const half = f % 2 === 0 ? grids.get(f / 2) : undefined;
-      grid = half ? shrink(half, 2) : shrink(grids.get(1)!, f);
+      // Named by its coarseness: a grid of 4 is read while a grid of 2 is kept.
+      grid = half ? shrink(half, 2, scratch, `grid ${f}`) : shrink(grids.get(1)!, f, scratch, `grid ${f}`);
       grids.set(f, grid);
     }
     return grid;
@@ -277,12 +280,12 @@ export function foldGlow(mask: ArrayLike<number>, w: number, h: number, layers: 
     const f = gridFor(sigma);
     const coarse = coarseSigma(sigma, f);
     if (!coarse) {
-      if (sigma > 0) coverWith(through, 0, gaussianBlur(coverage, w, h, sigma), 0, w * h, alpha);
+      if (sigma > 0) coverWith(through, 0, gaussianBlur(coverage, w, h, sigma, scratch), 0, w * h, alpha);
       else coverWith(through, 0, coverage, 0, w * h, alpha);
       continue;
     }
     const grid = gridOf(f);
-    grow({ plane: gaussianBlur(grid.plane, grid.w, grid.h, coarse), w: grid.w, h: grid.h }, f, w, h, (values, y) => coverWith(through, y * w, values, 0, w, alpha));
+    grow({ plane: gaussianBlur(grid.plane, grid.w, grid.h, coarse, scratch), w: grid.w, h: grid.h }, f, w, h, (values, y) => coverWith(through, y * w, values, 0, w, alpha));
   }
   finish(through, coverage, Float64Array.from(layers, (l) => l.alpha));
   return through;
@@ -322,8 +325,8 @@ export function paintGlowLayers(ctx: CanvasRenderingContext2D, masks: TextMasks,
   if (mask === null) return false;
   if (mask === "empty") return true;
   const folding = startStep("    neon folded");
-  const covered = foldGlow(mask.data, mask.width, mask.height, layers.map((l) => ({ blur: l.blur, alpha: Math.min(1, l.alpha * colour[3]) })));
-  const data = new Uint8ClampedArray(covered.length * 4);
+  const covered = foldGlow(mask.data, mask.width, mask.height, layers.map((l) => ({ blur: l.blur, alpha: Math.min(1, l.alpha * colour[3]) })), keptScratch);
+  const data = keptScratch.bytes("layer", covered.length * 4, true);
   colourPixels(covered, data, colour[0], colour[1], colour[2]);
   folding();
   const drawing = startStep("    neon layer drawn", ctx);

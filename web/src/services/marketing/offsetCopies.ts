@@ -121,11 +121,11 @@ function foldDiagonal(seg: Segments, count: number, diagonal: number, front: rea
  * longest run: the layer drawn over a picture at the mask's place gives the copies drawn one
  * by one over it, up to rounding.
  */
-export function foldOffsetCopies(mask: ArrayLike<number>, w: number, h: number, runs: readonly ResolvedRun[]): { data: Uint8ClampedArray<ArrayBuffer>; width: number; height: number } {
+export function foldOffsetCopies(mask: ArrayLike<number>, w: number, h: number, runs: readonly ResolvedRun[], scratch: Scratch = freshScratch): { data: Uint8ClampedArray<ArrayBuffer>; width: number; height: number } {
   const reach = runs.reduce((most, run) => Math.max(most, run.count), 0);
   const width = w + reach;
   const height = h + reach;
-  const data = new Uint8ClampedArray(width * height * 4);
+  const data = scratch.bytes("layer", width * height * 4, true);
   // Nearest run first: a pixel is built front to back.
   const front = runs.filter((run) => run.count > 0).reverse();
   const products = front.map((run) => {
@@ -143,6 +143,7 @@ export function foldOffsetCopies(mask: ArrayLike<number>, w: number, h: number, 
   return { data, width, height };
 }
 
+import { type Scratch, freshScratch, keptScratch } from "./scratch";
 import { startStep } from "./steps";
 import { type TextMasks, colourParser, drawLayer, layerContext } from "./textLayers";
 
@@ -174,7 +175,7 @@ export function paintOffsetCopies(ctx: CanvasRenderingContext2D, masks: TextMask
   if (mask === null) return false;
   if (mask === "empty") return true;
   const folding = startStep("    copies folded");
-  const layer = foldOffsetCopies(mask.data, mask.width, mask.height, resolved);
+  const layer = foldOffsetCopies(mask.data, mask.width, mask.height, resolved, keptScratch);
   folding();
   const drawing = startStep("    copies layer drawn", ctx);
   const drawn = drawLayer(ctx, layer.data, layer.width, layer.height, mask.x, mask.y);
