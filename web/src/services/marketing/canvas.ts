@@ -83,14 +83,11 @@ export const browserCanvasEnv: CanvasEnv = {
     const element = canvas as HTMLCanvasElement;
     const ctx = element.getContext("2d");
     if (ctx) {
-      // One read of the whole canvas (each read waits for the canvas), the bands copied from it.
-      let pixels: Uint8Array | null = null;
+      // Each band read on its own, into a buffer of its own that goes to its worker: no copy of
+      // the whole picture to make and collect.
       const rows = (top: number, count: number) => {
-        if (!pixels) {
-          const { data } = ctx.getImageData(0, 0, element.width, element.height);
-          pixels = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
-        }
-        return pixels.slice(top * element.width * 4, (top + count) * element.width * 4);
+        const { data } = ctx.getImageData(0, top, element.width, count);
+        return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
       };
       const bytes = await encodePngInWorkers(rows, element.width, element.height);
       if (bytes) return bytes;
