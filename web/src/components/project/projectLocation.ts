@@ -72,7 +72,9 @@ export function useProjectLocation(name: string, exists: (path: string) => Promi
   const reset = useCallback(async () => {
     setFolderExists(false);
     setContainer("");
-    setContainer((await projectDirectories.getLastProjectDirectory()) ?? "");
+    const last = (await projectDirectories.getLastProjectDirectory()) ?? "";
+    // A folder picked while the last one was looked up stays.
+    setContainer((current) => (current === "" ? last : current));
   }, []);
   return { container, setContainer, projectPath, folderExists, checking, browse, reset };
 }
