@@ -345,7 +345,7 @@ TEST(FieldFormDebugText, SmallSettingsShareTheirTypeForm) {
   for (const Case& c : cases) {
     const TableElementKind* k = table_element_kind(c.owner, c.name);
     ASSERT_NE(k, nullptr) << c.name;
-    EXPECT_EQ(k->spec->fields[*k->field(c.field)].form, c.form) << c.name << "." << c.field;
+    EXPECT_EQ(k->row->fields[*k->field(c.field)].form, c.form) << c.name << "." << c.field;
   }
 }
 

@@ -10,23 +10,23 @@ namespace setmark {
 using InputRoutine = AcceptedInput (*)();
 
 // A settable field given by name.
-constexpr ElementFieldSpec spec_named(std::string_view name, InputRoutine input, DefaultRoutine def,
+constexpr FieldRow field_named(std::string_view name, InputRoutine input, DefaultRoutine def,
                                       std::string_view docs, FieldCast cast = nullptr, FieldFold fold = nullptr) {
-  return ElementFieldSpec{
+  return FieldRow{
       .name = name, .input = input, .default_value = def, .cast = cast, .docs = docs, .fold = fold};
 }
 // A settable field given by position.
-constexpr ElementFieldSpec spec_positional(std::string_view name, InputRoutine input, DefaultRoutine def,
+constexpr FieldRow field_positional(std::string_view name, InputRoutine input, DefaultRoutine def,
                                            std::string_view docs, FieldCast cast = nullptr,
                                            FieldFold fold = nullptr) {
-  ElementFieldSpec f = spec_named(name, input, def, docs, cast, fold);
+  FieldRow f = field_named(name, input, def, docs, cast, fold);
   f.positional = true;
   return f;
 }
 // A required field given by position.
-constexpr ElementFieldSpec spec_required(std::string_view name, InputRoutine input, std::string_view docs,
+constexpr FieldRow field_required(std::string_view name, InputRoutine input, std::string_view docs,
                                          FieldCast cast = nullptr) {
-  return ElementFieldSpec{.name = name,
+  return FieldRow{.name = name,
                           .kind = FieldKind::Required,
                           .positional = true,
                           .required = true,
@@ -35,19 +35,19 @@ constexpr ElementFieldSpec spec_required(std::string_view name, InputRoutine inp
                           .docs = docs};
 }
 // Every remaining positional argument, as an array.
-constexpr ElementFieldSpec spec_variadic(std::string_view name, InputRoutine input, std::string_view docs,
+constexpr FieldRow field_variadic(std::string_view name, InputRoutine input, std::string_view docs,
                                          FieldCast cast = nullptr) {
-  ElementFieldSpec f = spec_required(name, input, docs, cast);
+  FieldRow f = field_required(name, input, docs, cast);
   f.variadic = true;
   return f;
 }
 // A field that only the engine fills; no argument sets it and it is never listed.
-constexpr ElementFieldSpec spec_internal(std::string_view name) {
-  return ElementFieldSpec{.name = name, .kind = FieldKind::Internal, .parameter = false};
+constexpr FieldRow field_internal(std::string_view name) {
+  return FieldRow{.name = name, .kind = FieldKind::Internal, .parameter = false};
 }
 
 // An extra parameter that stands for the named fields.
-constexpr ElementFieldSpec spec_expanding(ElementFieldSpec f, std::span<const std::string_view> fields,
+constexpr FieldRow field_expanding(FieldRow f, std::span<const std::string_view> fields,
                                           bool (*find)(const ScriptValue&) = nullptr) {
   f.expands_to = fields;
   f.find_positional = find;
@@ -56,14 +56,14 @@ constexpr ElementFieldSpec spec_expanding(ElementFieldSpec f, std::span<const st
 
 // A parameter that documentation and argument matching do not list (a positional
 // stand-in for a named shorthand).
-constexpr ElementFieldSpec spec_unlisted(ElementFieldSpec f) {
+constexpr FieldRow field_unlisted(FieldRow f) {
   f.parameter = false;
   return f;
 }
 
 // An optional positional field taken from the first positional argument passing `test`
 // (rotate's angle before its body).
-constexpr ElementFieldSpec spec_found_by(ElementFieldSpec f, bool (*test)(const ScriptValue&)) {
+constexpr FieldRow field_found_by(FieldRow f, bool (*test)(const ScriptValue&)) {
   f.find_positional = test;
   return f;
 }

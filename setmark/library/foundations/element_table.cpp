@@ -69,7 +69,7 @@ void register_element_rows(ElementRowTable table) {
   if (std::find(t.tables.begin(), t.tables.end(), table) == t.tables.end()) t.tables.push_back(table);
 }
 
-const ElementSpec* find_element_spec(std::string_view owner, std::string_view name) {
+const ElementRow* find_element_row(std::string_view owner, std::string_view name) {
   RowTables& t = row_tables();
   std::vector<ElementRowTable> tables;
   {
@@ -77,8 +77,8 @@ const ElementSpec* find_element_spec(std::string_view owner, std::string_view na
     tables = t.tables;
   }
   for (ElementRowTable table : tables)
-    for (const ElementSpec& spec : table())
-      if (spec.owner == owner && spec.name == name) return &spec;
+    for (const ElementRow& row : table())
+      if (row.owner == owner && row.name == name) return &row;
   return nullptr;
 }
 
@@ -135,7 +135,7 @@ CastResult<ScriptValue> cast_to_accepted_input(const AcceptedInput& input, Scrip
   return std::unexpected(cast_mismatch_error(input, value));
 }
 
-CastResult<ScriptValue> cast_table_field(const ElementFieldSpec& field, ScriptValue value) {
+CastResult<ScriptValue> cast_table_field(const FieldRow& field, ScriptValue value) {
   if (field.cast) return field.cast(std::move(value));
   if (!field.input) return value;
   return cast_to_accepted_input(field.input(), std::move(value));
@@ -156,27 +156,27 @@ u128 kind_identity(std::size_t index) {
 }
 
 const TableElementKind& kind_at(std::uint16_t index) { return kind_table().kinds[index]; }
-const ElementSpec& spec_at(std::uint16_t index) { return *kind_at(index).spec; }
+const ElementRow& row_at(std::uint16_t index) { return *kind_at(index).row; }
 const TableElementPayload& pl(const void* p) { return *static_cast<const TableElementPayload*>(p); }
 
-std::optional<std::uint8_t> spec_field_id(const ElementSpec& spec, std::string_view name) {
-  for (std::size_t i = 0; i < spec.fields.size(); ++i)
-    if (spec.fields[i].name == name) return std::uint8_t(i);
+std::optional<std::uint8_t> row_field_id(const ElementRow& row, std::string_view name) {
+  for (std::size_t i = 0; i < row.fields.size(); ++i)
+    if (row.fields[i].name == name) return std::uint8_t(i);
   return std::nullopt;
 }
 
-std::optional<std::string_view> spec_field_name(const ElementSpec& spec, std::uint8_t id) {
-  if (id >= spec.fields.size()) return std::nullopt;
-  return spec.fields[id].name;
+std::optional<std::string_view> row_field_name(const ElementRow& row, std::uint8_t id) {
+  if (id >= row.fields.size()) return std::nullopt;
+  return row.fields[id].name;
 }
 
-ScriptValue field_default(const ElementFieldSpec& f) {
+ScriptValue field_default(const FieldRow& f) {
   return f.default_value ? f.default_value() : ScriptValue::none();
 }
 
 // A field through the chain: the own value (when given) and the chain's values, folded
 // or the innermost, else the default.
-ScriptValue chain_value(const ElementFieldSpec& f, const ElementRecord& record, std::uint8_t id,
+ScriptValue chain_value(const FieldRow& f, const ElementRecord& record, std::uint8_t id,
                         const StyleCascade& chain, const ScriptValue* own) {
   if (f.fold)
     return style_fold(StyleFoldIter<ScriptValue>(chain, record, id, own),
@@ -187,10 +187,10 @@ ScriptValue chain_value(const ElementFieldSpec& f, const ElementRecord& record, 
   return field_default(f);
 }
 
-FieldResult styles_value(const ElementSpec& spec, const ElementRecord& record, std::uint8_t id,
+FieldResult styles_value(const ElementRow& row, const ElementRecord& record, std::uint8_t id,
                          const StyleCascade& chain, const ScriptValue* own = nullptr) {
-  if (id >= spec.fields.size()) return std::unexpected(FieldLookupFailure::InternalFailure);
-  const ElementFieldSpec& f = spec.fields[id];
+  if (id >= row.fields.size()) return std::unexpected(FieldLookupFailure::InternalFailure);
+  const FieldRow& f = row.fields[id];
   if (f.kind != FieldKind::Settable) return std::unexpected(FieldLookupFailure::NoSuchField);
   if (f.shown) return f.shown(chain_value(f, record, id, chain, own));
   return chain_value(f, record, id, chain, own);
@@ -200,35 +200,35 @@ FieldResult styles_value(const ElementSpec& spec, const ElementRecord& record, s
 
 FieldResult op_field(const void* p, std::uint8_t id) {
   const TableElementPayload& payload = pl(p);
-  const ElementSpec& spec = spec_at(payload.kind);
-  if (id >= spec.fields.size()) return std::unexpected(FieldLookupFailure::InternalFailure);
-  const ElementFieldSpec& f = spec.fields[id];
+  const ElementRow& row = row_at(payload.kind);
+  if (id >= row.fields.size()) return std::unexpected(FieldLookupFailure::InternalFailure);
+  const FieldRow& f = row.fields[id];
   if (f.kind == FieldKind::Internal) return std::unexpected(FieldLookupFailure::NoSuchField);
   if (const ScriptValue* v = payload.find(id)) return f.shown ? f.shown(*v) : *v;
-  if (f.kind == FieldKind::Settable && spec.styling) return std::unexpected(FieldLookupFailure::NoSuchField);
+  if (f.kind == FieldKind::Settable && row.styling) return std::unexpected(FieldLookupFailure::NoSuchField);
   return std::unexpected(FieldLookupFailure::NotYetKnown);
 }
 
 bool op_has_field(const void* p, std::uint8_t id) {
   const TableElementPayload& payload = pl(p);
-  const ElementSpec& spec = spec_at(payload.kind);
-  return id < spec.fields.size() && spec.fields[id].kind != FieldKind::Internal && payload.find(id);
+  const ElementRow& row = row_at(payload.kind);
+  return id < row.fields.size() && row.fields[id].kind != FieldKind::Internal && payload.find(id);
 }
 
 FieldResult op_field_in_cascade(const void* p, std::uint8_t id, const StyleCascade& chain) {
   const TableElementPayload& payload = pl(p);
   const TableElementKind& k = kind_at(payload.kind);
-  if (id < k.spec->fields.size() && k.spec->fields[id].kind == FieldKind::Settable)
-    return styles_value(*k.spec, *k.record, id, chain, payload.find(id));
+  if (id < k.row->fields.size() && k.row->fields[id].kind == FieldKind::Settable)
+    return styles_value(*k.row, *k.record, id, chain, payload.find(id));
   return op_field(p, id);
 }
 
 void op_fill(void* p, const StyleCascade& chain) {
   auto& payload = *static_cast<TableElementPayload*>(p);
   const TableElementKind& k = kind_at(payload.kind);
-  if (k.spec->styling) return;
-  for (std::size_t i = 0; i < k.spec->fields.size(); ++i) {
-    const ElementFieldSpec& f = k.spec->fields[i];
+  if (k.row->styling) return;
+  for (std::size_t i = 0; i < k.row->fields.size(); ++i) {
+    const FieldRow& f = k.row->fields[i];
     // Engine-filled fields stay unset until the engine fills them.
     if (f.kind != FieldKind::Settable || !f.parameter) continue;
     const ScriptValue* own = payload.find(std::uint8_t(i));
@@ -240,10 +240,10 @@ void op_fill(void* p, const StyleCascade& chain) {
 
 Dictionary op_fields(const void* p) {
   const TableElementPayload& payload = pl(p);
-  const ElementSpec& spec = spec_at(payload.kind);
+  const ElementRow& row = row_at(payload.kind);
   Dictionary d;
   for (const auto& [id, value] : payload.fields)
-    if (const ElementFieldSpec& f = spec.fields[id]; f.kind != FieldKind::Internal)
+    if (const FieldRow& f = row.fields[id]; f.kind != FieldKind::Internal)
       d.insert(Str(f.name), f.shown ? f.shown(value) : value);
   return d;
 }
@@ -251,15 +251,15 @@ Dictionary op_fields(const void* p) {
 std::string op_repr(const void* p) {
   const TableElementPayload& payload = pl(p);
   const TableElementKind& k = kind_at(payload.kind);
-  if (k.spec->repr) return k.spec->repr(payload);
+  if (k.row->repr) return k.row->repr(payload);
   return element_repr_from_fields(k.record->name, op_fields(p));
 }
 
-std::string debug_name_of(const ElementSpec& spec) {
-  if (!spec.debug_name.empty()) return std::string(spec.debug_name);
+std::string debug_name_of(const ElementRow& row) {
+  if (!row.debug_name.empty()) return std::string(row.debug_name);
   std::string out;
   bool upper = true;
-  for (char c : spec.name) {
+  for (char c : row.name) {
     if (c == '-') {
       upper = true;
       continue;
@@ -275,12 +275,12 @@ std::string debug_name_of(const ElementSpec& spec) {
 // each value in its row's text form when it names one.
 void op_debug(const void* p, std::string& out) {
   const TableElementPayload& payload = pl(p);
-  const ElementSpec& spec = spec_at(payload.kind);
-  if (spec.debug) return spec.debug(payload, out);
-  out += debug_name_of(spec);
+  const ElementRow& row = row_at(payload.kind);
+  if (row.debug) return row.debug(payload, out);
+  out += debug_name_of(row);
   bool first = true;
-  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    const ElementFieldSpec& f = spec.fields[i];
+  for (std::size_t i = 0; i < row.fields.size(); ++i) {
+    const FieldRow& f = row.fields[i];
     // An internal field shows only when its row names a text form, and then plainly.
     if (f.kind == FieldKind::Internal && !f.form) continue;
     out += first ? " { " : ", ";
@@ -311,9 +311,9 @@ void op_debug(const void* p, std::string& out) {
 // included (a state update differs from another by its internal update alone).
 void op_hash(const void* p, Hasher128& h) {
   const TableElementPayload& payload = pl(p);
-  const ElementSpec& spec = spec_at(payload.kind);
+  const ElementRow& row = row_at(payload.kind);
   h.write_u64(std::uint64_t(kind_identity(payload.kind) >> 64));
-  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
+  for (std::size_t i = 0; i < row.fields.size(); ++i) {
     const ScriptValue* v = payload.find(std::uint8_t(i));
     h.write_presence(v != nullptr);
     if (v) hash_script_value(*v, h);
@@ -341,10 +341,10 @@ bool op_equals(const void* p, const Content& other) {
   const TableElementPayload& a = pl(p);
   if (other.ops->type_id() != kind_identity(a.kind)) return false;
   const auto& b = *static_cast<const TableElementPayload*>(content_payload(other));
-  const ElementSpec& spec = spec_at(a.kind);
+  const ElementRow& row = row_at(a.kind);
   SilentSink silent;
-  for (std::size_t i = 0; i < spec.fields.size(); ++i) {
-    const FieldKind kind = spec.fields[i].kind;
+  for (std::size_t i = 0; i < row.fields.size(); ++i) {
+    const FieldKind kind = row.fields[i].kind;
     if (kind == FieldKind::Internal || kind == FieldKind::Synthesized) continue;
     const ScriptValue* x = a.find(std::uint8_t(i));
     const ScriptValue* y = b.find(std::uint8_t(i));
@@ -356,7 +356,7 @@ bool op_equals(const void* p, const Content& other) {
 
 void op_plain_text(const void* p, std::string& out) {
   const TableElementPayload& payload = pl(p);
-  spec_at(payload.kind).plain_text(payload, out);
+  row_at(payload.kind).plain_text(payload, out);
 }
 
 // --- Construct and set --------------------------------------------------------------
@@ -374,7 +374,7 @@ Argument take_at(Arguments& args, std::size_t i) {
 }
 
 // The cast value, loaded when the field loads and an engine is at hand.
-Result<ScriptValue> cast_argument(const ElementFieldSpec& f, Argument a, EngineContext* engine = nullptr) {
+Result<ScriptValue> cast_argument(const FieldRow& f, Argument a, EngineContext* engine = nullptr) {
   auto r = cast_table_field(f, std::move(a.value));
   if (!r) return std::unexpected(hinted_message_to_error(a.value_span, std::move(r.error())));
   if (f.load && engine) return f.load(*engine, std::move(*r), a.value_span);
@@ -383,7 +383,7 @@ Result<ScriptValue> cast_argument(const ElementFieldSpec& f, Argument a, EngineC
 
 }  // namespace
 
-Result<std::optional<ScriptValue>> take_named_field(Arguments& args, const ElementFieldSpec& f,
+Result<std::optional<ScriptValue>> take_named_field(Arguments& args, const FieldRow& f,
                                                     EngineContext* engine) {
   std::optional<ScriptValue> kept;
   std::size_t i = 0;
@@ -420,7 +420,7 @@ DiagnosticList missing(const Arguments& args, std::string_view name) {
 }
 
 // One parameter out of the arguments: its value, or nothing when absent and optional.
-Result<std::optional<ScriptValue>> take_parameter(Arguments& args, const ElementFieldSpec& f,
+Result<std::optional<ScriptValue>> take_parameter(Arguments& args, const FieldRow& f,
                                                   bool defer_required = false, EngineContext* engine = nullptr) {
   if (!f.positional) {
     auto r = take_named_field(args, f, engine);
@@ -455,10 +455,10 @@ Result<std::optional<ScriptValue>> take_parameter(Arguments& args, const Element
 // The values of the extra parameters that stand for fields, in their order; a positional
 // one is found by its test, else it is the first positional argument.
 using Shorthands = std::vector<std::optional<ScriptValue>>;
-Result<Shorthands> take_shorthands(const ElementSpec& spec, Arguments& args) {
-  Shorthands out(spec.extra_params.size());
-  for (std::size_t j = 0; j < spec.extra_params.size(); ++j) {
-    const ElementFieldSpec& f = spec.extra_params[j];
+Result<Shorthands> take_shorthands(const ElementRow& row, Arguments& args) {
+  Shorthands out(row.extra_params.size());
+  for (std::size_t j = 0; j < row.extra_params.size(); ++j) {
+    const FieldRow& f = row.extra_params[j];
     if (f.expands_to.empty()) continue;
     if (!f.positional) {
       auto r = take_named_field(args, f);
@@ -474,11 +474,11 @@ Result<Shorthands> take_shorthands(const ElementSpec& spec, Arguments& args) {
 }
 
 // The value a shorthand gives field `f`, cast as the field casts, or nothing.
-Result<std::optional<ScriptValue>> shorthand_for(const ElementSpec& spec, const Shorthands& given,
-                                                 const ElementFieldSpec& f, Span span) {
-  for (std::size_t j = 0; j < spec.extra_params.size(); ++j) {
+Result<std::optional<ScriptValue>> shorthand_for(const ElementRow& row, const Shorthands& given,
+                                                 const FieldRow& f, Span span) {
+  for (std::size_t j = 0; j < row.extra_params.size(); ++j) {
     if (!given[j]) continue;
-    const auto& targets = spec.extra_params[j].expands_to;
+    const auto& targets = row.extra_params[j].expands_to;
     if (std::find(targets.begin(), targets.end(), f.name) == targets.end()) continue;
     auto r = cast_table_field(f, *given[j]);
     if (!r) return std::unexpected(hinted_message_to_error(span, std::move(r.error())));
@@ -488,7 +488,7 @@ Result<std::optional<ScriptValue>> shorthand_for(const ElementSpec& spec, const 
 }
 
 // A set rule's property of field `f`: with the field's own text form when it has one.
-StyleProperty field_property(const ElementRecord& record, const ElementFieldSpec& f, std::uint8_t id,
+StyleProperty field_property(const ElementRecord& record, const FieldRow& f, std::uint8_t id,
                              ScriptValue value) {
   if (!f.form) return make_property<ScriptValue>(record, id, std::move(value));
   return StyleProperty{PropertyBox(new ScriptValue(std::move(value)), &f.form->ops()), &record, Span::detached(), id,
@@ -496,14 +496,14 @@ StyleProperty field_property(const ElementRecord& record, const ElementFieldSpec
 }
 
 Result<Styles> set_of(const TableElementKind& k, Arguments& args, EngineContext* engine = nullptr) {
-  auto shorthands = take_shorthands(*k.spec, args);
+  auto shorthands = take_shorthands(*k.row, args);
   if (!shorthands) return std::unexpected(std::move(shorthands.error()));
   Styles styles;
-  for (std::size_t i = 0; i < k.spec->fields.size(); ++i) {
-    const ElementFieldSpec& f = k.spec->fields[i];
+  for (std::size_t i = 0; i < k.row->fields.size(); ++i) {
+    const FieldRow& f = k.row->fields[i];
     if (f.kind != FieldKind::Settable || !f.parameter) continue;
     auto r = take_parameter(args, f, false, engine);
-    if (r && !*r) r = shorthand_for(*k.spec, *shorthands, f, args.span);
+    if (r && !*r) r = shorthand_for(*k.row, *shorthands, f, args.span);
     if (!r) return std::unexpected(std::move(r.error()));
     if (*r) styles = styles_push_property(std::move(styles), field_property(*k.record, f, std::uint8_t(i), std::move(**r)));
   }
@@ -511,7 +511,7 @@ Result<Styles> set_of(const TableElementKind& k, Arguments& args, EngineContext*
 }
 
 Result<Content> construct_of(const TableElementKind& k, Arguments& args, EngineContext* engine = nullptr) {
-  if (k.spec->styling) {
+  if (k.row->styling) {
     auto styles = set_of(k, args);
     if (!styles) return std::unexpected(std::move(styles.error()));
     auto i = first_positional_where(args, nullptr);
@@ -521,36 +521,36 @@ Result<Content> construct_of(const TableElementKind& k, Arguments& args, EngineC
     if (!body) return std::unexpected(hinted_message_to_error(a.value_span, std::move(body.error())));
     return content_styled_with_list(std::move(*body), std::move(*styles));
   }
-  if (!k.spec->construct_error.empty()) return std::unexpected(fail_at(args.span, k.spec->construct_error));
-  const bool defer = k.spec->finish_construct != nullptr;
-  auto shorthands = take_shorthands(*k.spec, args);
+  if (!k.row->construct_error.empty()) return std::unexpected(fail_at(args.span, k.row->construct_error));
+  const bool defer = k.row->finish_construct != nullptr;
+  auto shorthands = take_shorthands(*k.row, args);
   if (!shorthands) return std::unexpected(std::move(shorthands.error()));
   TableElementPayload payload{k.index, {}};
-  for (std::size_t i = 0; i < k.spec->fields.size(); ++i) {
-    const ElementFieldSpec& f = k.spec->fields[i];
+  for (std::size_t i = 0; i < k.row->fields.size(); ++i) {
+    const FieldRow& f = k.row->fields[i];
     if (!f.parameter) continue;
     auto r = take_parameter(args, f, defer, engine);
-    if (r && !*r) r = shorthand_for(*k.spec, *shorthands, f, args.span);
+    if (r && !*r) r = shorthand_for(*k.row, *shorthands, f, args.span);
     if (!r) return std::unexpected(std::move(r.error()));
     if (*r) payload.set(std::uint8_t(i), std::move(**r));
   }
-  for (const ElementFieldSpec& f : k.spec->extra_params) {
+  for (const FieldRow& f : k.row->extra_params) {
     if (!f.expands_to.empty()) continue;
     auto r = take_parameter(args, f);
     if (!r) return std::unexpected(std::move(r.error()));
   }
   if (defer) {
     payload.kind = k.index;
-    if (auto r = k.spec->finish_construct(args, payload); !r) return std::unexpected(std::move(r.error()));
-    for (std::size_t i = 0; i < k.spec->fields.size(); ++i) {
-      const ElementFieldSpec& f = k.spec->fields[i];
+    if (auto r = k.row->finish_construct(args, payload); !r) return std::unexpected(std::move(r.error()));
+    for (std::size_t i = 0; i < k.row->fields.size(); ++i) {
+      const FieldRow& f = k.row->fields[i];
       if (f.parameter && f.required && !payload.find(std::uint8_t(i))) return std::unexpected(missing(args, f.name));
     }
   }
   return k.make(std::move(payload));
 }
 
-ParameterRecord parameter_of(const ElementFieldSpec& f) {
+ParameterRecord parameter_of(const FieldRow& f) {
   ParameterRecord p;
   p.input = f.input ? f.input() : AcceptedInput::any();
   p.name = f.name;
@@ -564,12 +564,12 @@ ParameterRecord parameter_of(const ElementFieldSpec& f) {
   return p;
 }
 
-ParameterList params_of(const ElementSpec& spec) {
+ParameterList params_of(const ElementRow& row) {
   ParameterList list;
-  list.reserve(spec.fields.size() + spec.extra_params.size());
-  for (const ElementFieldSpec& f : spec.fields)
+  list.reserve(row.fields.size() + row.extra_params.size());
+  for (const FieldRow& f : row.fields)
     if (f.parameter && f.kind != FieldKind::Internal) list.push_back(parameter_of(f));
-  for (const ElementFieldSpec& f : spec.extra_params)
+  for (const FieldRow& f : row.extra_params)
     if (f.parameter) list.push_back(parameter_of(f));
   list.shrink_to_fit();
   return list;
@@ -625,30 +625,30 @@ Scope scope_of(std::size_t index) {
 
 template <std::size_t I>
 Result<Content> construct_at(EngineContext& engine, Arguments& args) {
-  if (const ElementSpec* s = kind_at(I).spec; s && s->check_arguments) s->check_arguments(engine, args);
+  if (const ElementRow* s = kind_at(I).row; s && s->check_arguments) s->check_arguments(engine, args);
   return construct_of(kind_at(I), args, &engine);
 }
 template <std::size_t I>
 Result<Styles> set_at(EngineContext& engine, Arguments& args) {
-  if (const ElementSpec* s = kind_at(I).spec; s && s->check_arguments) s->check_arguments(engine, args);
+  if (const ElementRow* s = kind_at(I).row; s && s->check_arguments) s->check_arguments(engine, args);
   return set_of(kind_at(I), args, &engine);
 }
 template <std::size_t I>
 std::optional<std::uint8_t> field_id_at(std::string_view name) {
-  return spec_field_id(spec_at(I), name);
+  return row_field_id(row_at(I), name);
 }
 template <std::size_t I>
 std::optional<std::string_view> field_name_at(std::uint8_t id) {
-  return spec_field_name(spec_at(I), id);
+  return row_field_name(row_at(I), id);
 }
 template <std::size_t I>
 FieldResult from_styles_at(std::uint8_t id, const StyleCascade& chain) {
   const TableElementKind& k = kind_at(I);
-  return styles_value(*k.spec, *k.record, id, chain);
+  return styles_value(*k.row, *k.record, id, chain);
 }
 template <std::size_t I>
 ParameterList params_at() {
-  return params_of(spec_at(I));
+  return params_of(row_at(I));
 }
 template <std::size_t I>
 Scope scope_at() {
@@ -738,10 +738,10 @@ const KindTable& kind_table() {
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
       TableElementKind& k = t->kinds[i];
       k.index = std::uint16_t(i);
-      k.spec = find_element_spec(catalogue[i].owner, catalogue[i].name);
+      k.row = find_element_row(catalogue[i].owner, catalogue[i].name);
       k.record = &records[i];
       k.ops = &ops[i];
-      if (k.spec && k.spec->plain_text) ops[i].plain_text = &op_plain_text;
+      if (k.row && k.row->plain_text) ops[i].plain_text = &op_plain_text;
     }
     return t;
   }();
@@ -753,7 +753,7 @@ const KindTable& kind_table() {
 // --- Public -------------------------------------------------------------------------
 
 std::optional<std::uint8_t> TableElementKind::field(std::string_view name) const {
-  return spec_field_id(*spec, name);
+  return row_field_id(*row, name);
 }
 
 Content TableElementKind::make(TableElementPayload payload) const {
@@ -785,20 +785,20 @@ const ScriptValue* TableElementKind::get(const Content& c, std::string_view name
 }
 
 ScriptValue TableElementKind::in_chain(std::uint8_t id, const StyleCascade& chain) const {
-  if (id >= spec->fields.size()) throw FatalError("element " + std::string(record->name) + " has no field id " + std::to_string(id));
-  return chain_value(spec->fields[id], *record, id, chain, nullptr);
+  if (id >= row->fields.size()) throw FatalError("element " + std::string(record->name) + " has no field id " + std::to_string(id));
+  return chain_value(row->fields[id], *record, id, chain, nullptr);
 }
 
 StyleProperty table_field_property(const TableElementKind& kind, std::uint8_t id, ScriptValue value) {
-  if (id >= kind.spec->fields.size())
+  if (id >= kind.row->fields.size())
     throw FatalError("element " + std::string(kind.record->name) + " has no field id " + std::to_string(id));
-  return field_property(*kind.record, kind.spec->fields[id], id, std::move(value));
+  return field_property(*kind.record, kind.row->fields[id], id, std::move(value));
 }
 
 const TableElementKind* table_element_kind(std::string_view owner, std::string_view name) {
   for (const TableElementKind& k : kind_table().kinds) {
     const CatalogueEntry& e = element_catalogue()[k.index];
-    if (e.owner == owner && e.name == name) return k.spec ? &k : nullptr;
+    if (e.owner == owner && e.name == name) return k.row ? &k : nullptr;
   }
   return nullptr;
 }
@@ -808,7 +808,7 @@ const TableElementKind* table_element_kind_of(const Content& c) {
   std::less<const ElementOps*> before;
   if (!c.ops || kinds.empty() || before(c.ops, kinds.front().ops) || before(kinds.back().ops, c.ops)) return nullptr;
   const TableElementKind& k = kinds[std::size_t(c.ops - kinds.front().ops)];
-  return k.spec ? &k : nullptr;
+  return k.row ? &k : nullptr;
 }
 
 const ElementRecord* table_element_record(std::string_view owner, std::string_view name) {
@@ -834,7 +834,7 @@ void install_element_table() {
       if (!registry.find(target, k.record->name)) install_library_definition(target, k.record->name, {.element = k.record});
     };
     for (const TableElementKind& k : kind_table().kinds) {
-      if (!k.spec) continue;
+      if (!k.row) continue;
       std::string_view owner = element_catalogue()[k.index].owner;
       if (owner == "global") {
         put(LibraryTarget::Global, k);

@@ -60,7 +60,7 @@ template <void (*Debug)(const ScriptValue&, std::string&), std::uint64_t Word>
 inline constexpr FieldValueForm kFieldValueForm{Debug, &field_form_ops<Debug, Word>};
 
 // One field of an element, in field order (its place is its field id).
-struct ElementFieldSpec {
+struct FieldRow {
   std::string_view name;
   FieldKind kind = FieldKind::Settable;
   bool positional = false;  // taken from positional arguments (else by name)
@@ -91,8 +91,8 @@ struct ElementFieldSpec {
   const FieldValueForm* form = nullptr;
 };
 
-// The field spec with its text form.
-constexpr ElementFieldSpec with_form(ElementFieldSpec f, const FieldValueForm* form) {
+// The field row with its text form.
+constexpr FieldRow with_form(FieldRow f, const FieldValueForm* form) {
   f.form = form;
   return f;
 }
@@ -108,12 +108,12 @@ struct TableElementPayload {
 };
 
 // One element kind: the catalogue's owner and name, and its fields.
-struct ElementSpec {
+struct ElementRow {
   std::string_view owner;
   std::string_view name;
-  std::span<const ElementFieldSpec> fields;
+  std::span<const FieldRow> fields;
   // Parameters that are not fields (taken and checked, then dropped), after the fields.
-  std::span<const ElementFieldSpec> extra_params = {};
+  std::span<const FieldRow> extra_params = {};
   // A styling function (text): the call applies the set rule's styles to its positional
   // `body` and builds no element; unset settable fields read as absent, not unknown.
   bool styling = false;
@@ -136,8 +136,8 @@ struct ElementSpec {
 
 // The row tables, one per library group (an element nested in another element's scope
 // lives in its owner's group). Each library adds its group from its install routine,
-// before the first lookup; `find_element_spec` searches them all.
-using ElementRowTable = std::span<const ElementSpec> (*)();
+// before the first lookup; `find_element_row` searches them all.
+using ElementRowTable = std::span<const ElementRow> (*)();
 void register_element_rows(ElementRowTable table);
 
 // A native function of an element's scope (owner "elem:image", `decode`), bound there in
@@ -147,7 +147,7 @@ void register_element_scope_function(std::string_view owner, const NativeFunctio
                                      std::optional<std::string_view> deprecation = std::nullopt);
 
 // The rows of a catalogued element, or nothing.
-const ElementSpec* find_element_spec(std::string_view owner, std::string_view name);
+const ElementRow* find_element_row(std::string_view owner, std::string_view name);
 
 // The record of a table-described element (built once), or nothing when the element
 // has no rows.
@@ -156,7 +156,7 @@ const ElementRecord* table_element_record(std::string_view owner, std::string_vi
 // A table-described kind as C++ code uses it: make elements, read their fields.
 struct TableElementKind {
   std::uint16_t index = 0;  // in the element catalogue
-  const ElementSpec* spec = nullptr;
+  const ElementRow* row = nullptr;
   const ElementRecord* record = nullptr;
   const ElementOps* ops = nullptr;
 
@@ -184,11 +184,11 @@ const TableElementKind* table_element_kind_of(const Content& c);
 
 // The stored value of a field as the field's cast makes it (the default cast without
 // one). Exposed for tests and for row tables that compose casts.
-CastResult<ScriptValue> cast_table_field(const ElementFieldSpec& field, ScriptValue value);
+CastResult<ScriptValue> cast_table_field(const FieldRow& field, ScriptValue value);
 // Every argument of the field's name, each cast as the field casts it (and loaded when
 // the field loads and an engine is given); the last wins. Without one, a field that is
 // found by its kind takes the first positional argument passing the test.
-Result<std::optional<ScriptValue>> take_named_field(Arguments& args, const ElementFieldSpec& field,
+Result<std::optional<ScriptValue>> take_named_field(Arguments& args, const FieldRow& field,
                                                     EngineContext* engine = nullptr);
 // What an accepted input admits, with the usual conversions (str and symbol to
 // content, int to float, length and ratio to relative, symbol to str).

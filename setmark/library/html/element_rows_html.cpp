@@ -8,30 +8,30 @@ namespace setmark {
 namespace {
 
 // A positional field that takes the first positional argument passing the test; others stay.
-constexpr ElementFieldSpec with_find(ElementFieldSpec f, bool (*find)(const ScriptValue&)) {
+constexpr FieldRow with_find(FieldRow f, bool (*find)(const ScriptValue&)) {
   f.find_positional = find;
   return f;
 }
 
-constexpr ElementFieldSpec kHtmlElem[] = {
-    spec_required("tag", in_str, "The element's tag.", cast_html_tag_field),
-    spec_named("attrs", in_dictionary, default_empty_dictionary, "The element's HTML attributes.",
+constexpr FieldRow kHtmlElem[] = {
+    field_required("tag", in_str, "The element's tag.", cast_html_tag_field),
+    field_named("attrs", in_dictionary, default_empty_dictionary, "The element's HTML attributes.",
                cast_html_attrs_field),
-    with_find(spec_positional("body", in_content_none, default_none,
+    with_find(field_positional("body", in_content_none, default_none,
                               "The contents of the HTML element.\n\nThe body can be arbitrary Setmark content."),
               value_is_content_like),
 };
-constexpr ElementFieldSpec kHtmlFrame[] = {
-    spec_required("body", in_content, "The content that shall be laid out."),
+constexpr FieldRow kHtmlFrame[] = {
+    field_required("body", in_content, "The content that shall be laid out."),
 };
 
-const ElementSpec kHtmlSpecs[] = {
+const ElementRow kHtmlRows[] = {
     {.owner = "html", .name = "elem", .fields = kHtmlElem, .debug_name = "HtmlElem"},
     {"html", "frame", kHtmlFrame},
 };
 
 }  // namespace
 
-std::span<const ElementSpec> element_rows_html() { return kHtmlSpecs; }
+std::span<const ElementRow> element_rows_html() { return kHtmlRows; }
 
 }  // namespace setmark

@@ -7,7 +7,7 @@
 namespace setmark {
 
 // The library's row group of the element table.
-std::span<const ElementSpec> element_rows_html();
+std::span<const ElementRow> element_rows_html();
 
 void install_html() {
   static std::once_flag once;

@@ -17,36 +17,36 @@ AcceptedInput in_counter_key() {
                          AcceptedInput::of_type(library_type_record(LibraryType::Selector))});
 }
 
-constexpr ElementFieldSpec kTag[] = {spec_internal("tag")};
+constexpr FieldRow kTag[] = {field_internal("tag")};
 // TagElem(Start(heading)), TagElem(End): the tag alone, without its field's name.
 void debug_tag_element(const TableElementPayload& payload, std::string& out) {
   out += "TagElem(";
   if (const ScriptValue* tag = payload.find(0)) out += debug_format_script_value(*tag);
   out += ")";
 }
-constexpr ElementFieldSpec kTarget[] = {
-    with_form(spec_named("target", in_target, default_str_paged, "The compilation target."), kFormExportTarget),
+constexpr FieldRow kTarget[] = {
+    with_form(field_named("target", in_target, default_str_paged, "The compilation target."), kFormExportTarget),
 };
-constexpr ElementFieldSpec kStateUpdate[] = {
-    spec_required("key", in_str, "The state's key."),
-    spec_internal("update"),
+constexpr FieldRow kStateUpdate[] = {
+    field_required("key", in_str, "The state's key."),
+    field_internal("update"),
 };
-constexpr ElementFieldSpec kCounterUpdate[] = {
-    with_form(spec_required("key", in_counter_key, "The counter's key."), kFormCounterKey),
-    spec_internal("update"),
+constexpr FieldRow kCounterUpdate[] = {
+    with_form(field_required("key", in_counter_key, "The counter's key."), kFormCounterKey),
+    field_internal("update"),
 };
-constexpr ElementFieldSpec kCounterDisplay[] = {
-    with_form(spec_internal("counter"), kFormPlain),
-    with_form(spec_internal("numbering"), kFormNumbering),
-    with_form(spec_internal("both"), kFormPlain),
+constexpr FieldRow kCounterDisplay[] = {
+    with_form(field_internal("counter"), kFormPlain),
+    with_form(field_internal("numbering"), kFormNumbering),
+    with_form(field_internal("both"), kFormPlain),
 };
-constexpr ElementFieldSpec kPrefixInfo[] = {
-    spec_required("key", in_location, "The location."),
-    with_form(spec_internal("level"), kFormPlain),
-    with_form(spec_internal("inset"), kFormPlain),
+constexpr FieldRow kPrefixInfo[] = {
+    field_required("key", in_location, "The location."),
+    with_form(field_internal("level"), kFormPlain),
+    with_form(field_internal("inset"), kFormPlain),
 };
 
-const ElementSpec kIntrospectionSpecs[] = {
+const ElementRow kIntrospectionRows[] = {
     {.owner = "none", .name = "tag", .fields = kTag, .debug = debug_tag_element},
     {.owner = "none", .name = "target", .fields = kTarget, .debug_name = "TargetElem"},
     {"none", "state-update", kStateUpdate},
@@ -58,6 +58,6 @@ const ElementSpec kIntrospectionSpecs[] = {
 
 }  // namespace
 
-std::span<const ElementSpec> element_rows_introspection() { return kIntrospectionSpecs; }
+std::span<const ElementRow> element_rows_introspection() { return kIntrospectionRows; }
 
 }  // namespace setmark

@@ -13,7 +13,7 @@
 namespace setmark {
 
 // The library's row group of the element table.
-std::span<const ElementSpec> element_rows_introspection();
+std::span<const ElementRow> element_rows_introspection();
 
 void install_introspection() {
   static std::once_flag once;

@@ -20,96 +20,96 @@ bool is_body_or_none(const ScriptValue& v) {
   return v.is<Content>() || v.is<Str>() || v.is<Symbol>() || v.is<NoneValue>();
 }
 
-constexpr ElementFieldSpec kV[] = {
-    with_form(spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
+constexpr FieldRow kV[] = {
+    with_form(field_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
               kFormSpacing),
-    spec_named("weak", in_bool, default_false, "If `{true}`, the spacing collapses at the start or end of a flow."),
+    field_named("weak", in_bool, default_false, "If `{true}`, the spacing collapses at the start or end of a flow."),
     // Set only by show rules (between term items): kept in a paragraph's grouping.
-    with_form(spec_internal("attach"), kFormSome),
+    with_form(field_internal("attach"), kFormSome),
 };
-constexpr ElementFieldSpec kH[] = {
-    with_form(spec_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
+constexpr FieldRow kH[] = {
+    with_form(field_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
               kFormSpacing),
-    spec_named("weak", in_bool, default_false,
+    field_named("weak", in_bool, default_false,
                "If `{true}`, the spacing collapses at the start or end of a paragraph."),
 };
 
-constexpr ElementFieldSpec kBox[] = {
-    spec_named("width", in_auto_relative_fraction, default_auto, "The width of the box."),
-    spec_named("height", in_relative_auto, default_auto, "The height of the box."),
-    spec_named("baseline", in_relative, default_relative_0, "An amount to shift the box's baseline by."),
-    spec_named("fill", in_paint_none, default_none, "The box's background color."),
-    with_form(spec_named("stroke", in_stroke_none, default_empty_sides, "The box's border color.", field_sides_stroke,
+constexpr FieldRow kBox[] = {
+    field_named("width", in_auto_relative_fraction, default_auto, "The width of the box."),
+    field_named("height", in_relative_auto, default_auto, "The height of the box."),
+    field_named("baseline", in_relative, default_relative_0, "An amount to shift the box's baseline by."),
+    field_named("fill", in_paint_none, default_none, "The box's background color."),
+    with_form(field_named("stroke", in_stroke_none, default_empty_sides, "The box's border color.", field_sides_stroke,
                          fold_sides_stroke_value),
               kFormSidesStroke),
-    with_form(spec_named("radius", in_relative_dictionary, default_empty_sides, "How much to round the box's corners.",
+    with_form(field_named("radius", in_relative_dictionary, default_empty_sides, "How much to round the box's corners.",
                          field_rel_corners, fold_rel_corners_value),
               kFormCornersRel),
-    with_form(spec_named("inset", in_relative_dictionary, default_empty_sides, "How much to pad the box's content.",
+    with_form(field_named("inset", in_relative_dictionary, default_empty_sides, "How much to pad the box's content.",
                          field_rel_sides, fold_rel_sides_value),
               kFormSidesRel),
-    with_form(spec_named("outset", in_relative_dictionary, default_empty_sides,
+    with_form(field_named("outset", in_relative_dictionary, default_empty_sides,
                          "How much to expand the box's size without affecting the layout.", field_rel_sides,
                          fold_rel_sides_value),
               kFormSidesRel),
-    spec_named("clip", in_bool, default_false, "Whether to clip the content inside the box."),
-    spec_found_by(spec_positional("body", in_content_none, default_none, "The contents of the box."), is_body_or_none),
+    field_named("clip", in_bool, default_false, "Whether to clip the content inside the box."),
+    field_found_by(field_positional("body", in_content_none, default_none, "The contents of the box."), is_body_or_none),
 };
 
-constexpr ElementFieldSpec kBlock[] = {
-    spec_named("width", in_relative_auto, default_auto, "The block's width."),
-    spec_named("height", in_auto_relative_fraction, default_auto, "The block's height."),
-    spec_named("breakable", in_bool, default_true, "Whether the block can be broken and continue on the next page."),
-    spec_named("fill", in_paint_none, default_none, "The block's background color."),
-    with_form(spec_named("stroke", in_stroke_none, default_empty_sides, "The block's border color.", field_sides_stroke,
+constexpr FieldRow kBlock[] = {
+    field_named("width", in_relative_auto, default_auto, "The block's width."),
+    field_named("height", in_auto_relative_fraction, default_auto, "The block's height."),
+    field_named("breakable", in_bool, default_true, "Whether the block can be broken and continue on the next page."),
+    field_named("fill", in_paint_none, default_none, "The block's background color."),
+    with_form(field_named("stroke", in_stroke_none, default_empty_sides, "The block's border color.", field_sides_stroke,
                          fold_sides_stroke_value),
               kFormSidesStroke),
-    with_form(spec_named("radius", in_relative_dictionary, default_empty_sides,
+    with_form(field_named("radius", in_relative_dictionary, default_empty_sides,
                          "How much to round the block's corners.", field_rel_corners, fold_rel_corners_value),
               kFormCornersRel),
-    with_form(spec_named("inset", in_relative_dictionary, default_empty_sides, "How much to pad the block's content.",
+    with_form(field_named("inset", in_relative_dictionary, default_empty_sides, "How much to pad the block's content.",
                          field_rel_sides, fold_rel_sides_value),
               kFormSidesRel),
-    with_form(spec_named("outset", in_relative_dictionary, default_empty_sides,
+    with_form(field_named("outset", in_relative_dictionary, default_empty_sides,
                          "How much to expand the block's size without affecting the layout.", field_rel_sides,
                          fold_rel_sides_value),
               kFormSidesRel),
-    spec_named("above", in_relative_fraction_auto, default_auto, "The spacing between this block and its predecessor."),
-    spec_named("below", in_relative_fraction_auto, default_auto, "The spacing between this block and its successor."),
-    spec_named("clip", in_bool, default_false, "Whether to clip the content inside the block."),
-    spec_named("sticky", in_bool, default_false, "Whether this block must stick to the following one."),
-    spec_found_by(spec_positional("body", in_content_none, default_none, "The contents of the block."),
+    field_named("above", in_relative_fraction_auto, default_auto, "The spacing between this block and its predecessor."),
+    field_named("below", in_relative_fraction_auto, default_auto, "The spacing between this block and its successor."),
+    field_named("clip", in_bool, default_false, "Whether to clip the content inside the block."),
+    field_named("sticky", in_bool, default_false, "Whether this block must stick to the following one."),
+    field_found_by(field_positional("body", in_content_none, default_none, "The contents of the block."),
                   is_body_or_none),
 };
 // A shorthand for `above` and `below`.
 constexpr std::string_view kAboveBelow[] = {"above", "below"};
-constexpr ElementFieldSpec kBlockExtra[] = {
-    spec_expanding(spec_named("spacing", in_relative_fraction, default_em_1_2, "The spacing around the block.",
+constexpr FieldRow kBlockExtra[] = {
+    field_expanding(field_named("spacing", in_relative_fraction, default_em_1_2, "The spacing around the block.",
                               field_auto_spacing),
                    kAboveBelow),
 };
 
-constexpr ElementFieldSpec kStack[] = {
-    with_form(spec_named("dir", in_direction, default_dir_ttb, "The direction along which the items are stacked.",
+constexpr FieldRow kStack[] = {
+    with_form(field_named("dir", in_direction, default_dir_ttb, "The direction along which the items are stacked.",
                          field_direction),
               kFormDirection),
-    with_form(spec_named("spacing", in_relative_fraction_none, default_none,
+    with_form(field_named("spacing", in_relative_fraction_none, default_none,
                          "Spacing to insert between items where no explicit spacing was provided."),
               kFormStackSpacing),
-    with_form(spec_variadic("children", in_relative_fraction_content, "The children to stack along the axis."),
+    with_form(field_variadic("children", in_relative_fraction_content, "The children to stack along the axis."),
               kFormStackChildren),
 };
 
 constexpr auto kGrid = grid_family_rows(default_empty_sides, default_empty_sides,
                                         "The contents of the grid cells, plus any extra grid lines.", cast_grid_child);
-constexpr ElementFieldSpec kGridHeader[] = {
-    spec_named("repeat", in_bool, default_true, "Whether this header should be repeated across pages."),
-    with_form(spec_variadic("children", in_content, "The cells and lines within the header.", cast_grid_item),
+constexpr FieldRow kGridHeader[] = {
+    field_named("repeat", in_bool, default_true, "Whether this header should be repeated across pages."),
+    with_form(field_variadic("children", in_content, "The cells and lines within the header.", cast_grid_item),
               kFormGridItems),
 };
-constexpr ElementFieldSpec kGridFooter[] = {
-    spec_named("repeat", in_bool, default_true, "Whether this footer should be repeated across pages."),
-    with_form(spec_variadic("children", in_content, "The cells and lines within the footer.", cast_grid_item),
+constexpr FieldRow kGridFooter[] = {
+    field_named("repeat", in_bool, default_true, "Whether this footer should be repeated across pages."),
+    with_form(field_variadic("children", in_content, "The cells and lines within the footer.", cast_grid_item),
               kFormGridItems),
 };
 
@@ -117,16 +117,16 @@ bool is_int(const ScriptValue& v) { return v.is<std::int64_t>(); }
 bool is_alignment_or_auto(const ScriptValue& v) { return v.is<AutoValue>() || is_alignment_value(v); }
 bool is_angle(const ScriptValue& v) { return v.is<Angle>(); }
 
-constexpr ElementFieldSpec kColumns[] = {
-    spec_found_by(spec_positional("count", in_int, default_int_2, "The number of columns.", field_positive_int),
+constexpr FieldRow kColumns[] = {
+    field_found_by(field_positional("count", in_int, default_int_2, "The number of columns.", field_positive_int),
                   is_int),
     with_form(
-        spec_named("gutter", in_relative, default_ratio_4_percent, "The size of the gutter space between each column."),
+        field_named("gutter", in_relative, default_ratio_4_percent, "The size of the gutter space between each column."),
         kFormRelative),
-    spec_required("body", in_content, "The content that should be layouted into the columns."),
+    field_required("body", in_content, "The content that should be layouted into the columns."),
 };
-constexpr ElementFieldSpec kColbreak[] = {
-    spec_named("weak", in_bool, default_false,
+constexpr FieldRow kColbreak[] = {
+    field_named("weak", in_bool, default_false,
                "If `{true}`, the column break is skipped if the current column is\nalready empty."),
 };
 
@@ -138,129 +138,129 @@ AcceptedInput in_place_scope() {
 }
 ScriptValue default_scope_column() { return str_value_from_text("column"); }
 
-constexpr ElementFieldSpec kPlace[] = {
-    spec_found_by(spec_positional("alignment", in_alignment_auto, default_align_start,
+constexpr FieldRow kPlace[] = {
+    field_found_by(field_positional("alignment", in_alignment_auto, default_align_start,
                                   "Relative to which position in the parent container to place the content.",
                                   field_auto_alignment),
                   is_alignment_or_auto),
-    with_form(spec_named("scope", in_place_scope, default_scope_column,
+    with_form(field_named("scope", in_place_scope, default_scope_column,
                          "Relative to which containing scope something is placed."),
               kFormVariantName),
-    spec_named("float", in_bool, default_false, "Whether the placed element has floating layout."),
-    spec_named("clearance", in_length, default_em_1_5,
+    field_named("float", in_bool, default_false, "Whether the placed element has floating layout."),
+    field_named("clearance", in_length, default_em_1_5,
                "The spacing between the placed element and other elements in a floating layout."),
-    with_form(spec_named("dx", in_relative, default_relative_0, "The horizontal displacement of the placed content."),
+    with_form(field_named("dx", in_relative, default_relative_0, "The horizontal displacement of the placed content."),
               kFormRelative),
-    with_form(spec_named("dy", in_relative, default_relative_0, "The vertical displacement of the placed content."),
+    with_form(field_named("dy", in_relative, default_relative_0, "The vertical displacement of the placed content."),
               kFormRelative),
-    spec_required("body", in_content, "The content to place."),
+    field_required("body", in_content, "The content to place."),
 };
 
-constexpr ElementFieldSpec kAlign[] = {
-    spec_found_by(with_form(spec_positional("alignment", in_alignment, default_start_top,
+constexpr FieldRow kAlign[] = {
+    field_found_by(with_form(field_positional("alignment", in_alignment, default_start_top,
                                             "The alignment along both axes.", field_alignment, fold_alignment_value),
                             kFormAlignment),
                   is_alignment_value),
-    spec_required("body", in_content, "The content to align."),
+    field_required("body", in_content, "The content to align."),
 };
 
-constexpr ElementFieldSpec kPad[] = {
-    with_form(spec_named("left", in_relative, default_relative_0, "The padding at the left side."), kFormRelative),
-    with_form(spec_named("top", in_relative, default_relative_0, "The padding at the top side."), kFormRelative),
-    with_form(spec_named("right", in_relative, default_relative_0, "The padding at the right side."), kFormRelative),
-    with_form(spec_named("bottom", in_relative, default_relative_0, "The padding at the bottom side."), kFormRelative),
-    spec_required("body", in_content, "The content to pad at the sides."),
+constexpr FieldRow kPad[] = {
+    with_form(field_named("left", in_relative, default_relative_0, "The padding at the left side."), kFormRelative),
+    with_form(field_named("top", in_relative, default_relative_0, "The padding at the top side."), kFormRelative),
+    with_form(field_named("right", in_relative, default_relative_0, "The padding at the right side."), kFormRelative),
+    with_form(field_named("bottom", in_relative, default_relative_0, "The padding at the bottom side."), kFormRelative),
+    field_required("body", in_content, "The content to pad at the sides."),
 };
 bool is_relative_arg(const ScriptValue& v) { return part_casts::is_relative_kind(v); }
 // Shorthands for the sides.
 constexpr std::string_view kHorizontalSides[] = {"left", "right"};
 constexpr std::string_view kVerticalSides[] = {"top", "bottom"};
 constexpr std::string_view kAllSides[] = {"left", "top", "right", "bottom"};
-constexpr ElementFieldSpec kPadExtra[] = {
-    spec_expanding(with_form(spec_named("x", in_relative, default_relative_0,
+constexpr FieldRow kPadExtra[] = {
+    field_expanding(with_form(field_named("x", in_relative, default_relative_0,
                                         "A shorthand to set `left` and `right` to the same value."),
                              kFormRelative),
                    kHorizontalSides),
-    spec_expanding(with_form(spec_named("y", in_relative, default_relative_0,
+    field_expanding(with_form(field_named("y", in_relative, default_relative_0,
                                         "A shorthand to set `top` and `bottom` to the same value."),
                              kFormRelative),
                    kVerticalSides),
-    spec_expanding(with_form(spec_named("rest", in_relative, default_relative_0,
+    field_expanding(with_form(field_named("rest", in_relative, default_relative_0,
                                         "A shorthand to set all four sides to the same value."),
                              kFormRelative),
                    kAllSides),
     // A positional relative length: all sides unless `rest` is given (taken either way).
-    spec_unlisted(
-        spec_expanding(spec_positional("rest", in_relative, default_relative_0, {}), kAllSides, is_relative_arg)),
+    field_unlisted(
+        field_expanding(field_positional("rest", in_relative, default_relative_0, {}), kAllSides, is_relative_arg)),
 };
 
-constexpr ElementFieldSpec kRepeat[] = {
-    spec_required("body", in_content, "The content to repeat."),
-    spec_named("gap", in_length, default_pt_0, "The gap between each instance of the body."),
-    spec_named("justify", in_bool, default_true,
+constexpr FieldRow kRepeat[] = {
+    field_required("body", in_content, "The content to repeat."),
+    field_named("gap", in_length, default_pt_0, "The gap between each instance of the body."),
+    field_named("justify", in_bool, default_true,
                "Whether to increase the gap between instances to completely fill the available space."),
 };
 
-constexpr ElementFieldSpec kMove[] = {
-    with_form(spec_named("dx", in_relative, default_relative_0, "The horizontal displacement of the content."),
+constexpr FieldRow kMove[] = {
+    with_form(field_named("dx", in_relative, default_relative_0, "The horizontal displacement of the content."),
               kFormRelative),
-    with_form(spec_named("dy", in_relative, default_relative_0, "The vertical displacement of the content."),
+    with_form(field_named("dy", in_relative, default_relative_0, "The vertical displacement of the content."),
               kFormRelative),
-    spec_required("body", in_content, "The content to move."),
+    field_required("body", in_content, "The content to move."),
 };
-constexpr ElementFieldSpec kScale[] = {
-    spec_named("x", in_ratio_length_auto, default_ratio_100, "The horizontal scaling factor."),
-    spec_named("y", in_ratio_length_auto, default_ratio_100, "The vertical scaling factor."),
-    with_form(spec_named("origin", in_alignment, default_center_horizon, "The origin of the transformation.",
+constexpr FieldRow kScale[] = {
+    field_named("x", in_ratio_length_auto, default_ratio_100, "The horizontal scaling factor."),
+    field_named("y", in_ratio_length_auto, default_ratio_100, "The vertical scaling factor."),
+    with_form(field_named("origin", in_alignment, default_center_horizon, "The origin of the transformation.",
                          field_alignment, fold_alignment_value),
               kFormAlignment),
-    spec_named("reflow", in_bool, default_false, "Whether the scaling impacts the layout."),
-    spec_required("body", in_content, "The content to scale."),
+    field_named("reflow", in_bool, default_false, "Whether the scaling impacts the layout."),
+    field_required("body", in_content, "The content to scale."),
 };
 // A positional shorthand for `x` and `y`.
 bool is_scale_factor(const ScriptValue& v) { return v.is<Ratio>() || v.is<Length>() || v.is<AutoValue>(); }
 constexpr std::string_view kScaleAxes[] = {"x", "y"};
-constexpr ElementFieldSpec kScaleExtra[] = {
-    spec_expanding(spec_positional("factor", in_ratio_length_auto, default_ratio_100,
+constexpr FieldRow kScaleExtra[] = {
+    field_expanding(field_positional("factor", in_ratio_length_auto, default_ratio_100,
                                    "The scaling factor for both axes, as a positional argument."),
                    kScaleAxes, is_scale_factor),
 };
-constexpr ElementFieldSpec kRotate[] = {
-    spec_found_by(spec_positional("angle", in_angle, default_deg_0, "The amount of rotation."), is_angle),
-    with_form(spec_named("origin", in_alignment, default_center_horizon, "The origin of the rotation.",
+constexpr FieldRow kRotate[] = {
+    field_found_by(field_positional("angle", in_angle, default_deg_0, "The amount of rotation."), is_angle),
+    with_form(field_named("origin", in_alignment, default_center_horizon, "The origin of the rotation.",
                          field_alignment, fold_alignment_value),
               kFormAlignment),
-    spec_named("reflow", in_bool, default_false, "Whether the rotation impacts the layout."),
-    spec_required("body", in_content, "The content to rotate."),
+    field_named("reflow", in_bool, default_false, "Whether the rotation impacts the layout."),
+    field_required("body", in_content, "The content to rotate."),
 };
-constexpr ElementFieldSpec kSkew[] = {
-    spec_named("ax", in_angle, default_deg_0, "The horizontal skewing angle."),
-    spec_named("ay", in_angle, default_deg_0, "The vertical skewing angle."),
-    with_form(spec_named("origin", in_alignment, default_center_horizon, "The origin of the skew transformation.",
+constexpr FieldRow kSkew[] = {
+    field_named("ax", in_angle, default_deg_0, "The horizontal skewing angle."),
+    field_named("ay", in_angle, default_deg_0, "The vertical skewing angle."),
+    with_form(field_named("origin", in_alignment, default_center_horizon, "The origin of the skew transformation.",
                          field_alignment, fold_alignment_value),
               kFormAlignment),
-    spec_named("reflow", in_bool, default_false, "Whether the skew transformation impacts the layout."),
-    spec_required("body", in_content, "The content to skew."),
+    field_named("reflow", in_bool, default_false, "Whether the skew transformation impacts the layout."),
+    field_required("body", in_content, "The content to skew."),
 };
-constexpr ElementFieldSpec kHide[] = {
-    spec_required("body", in_content, "The content to hide."),
-    spec_internal("hidden"),
+constexpr FieldRow kHide[] = {
+    field_required("body", in_content, "The content to hide."),
+    field_internal("hidden"),
 };
 
 // Kinds that layout makes, bound in no scope.
-constexpr ElementFieldSpec kParLineMarker[] = {
-    with_form(spec_internal("numbering"), kFormNumbering),
-    with_form(spec_internal("number-align"), kFormPlain),
-    with_form(spec_internal("number-margin"), kFormPlain),
-    with_form(spec_internal("number-clearance"), kFormPlain),
+constexpr FieldRow kParLineMarker[] = {
+    with_form(field_internal("numbering"), kFormNumbering),
+    with_form(field_internal("number-align"), kFormPlain),
+    with_form(field_internal("number-margin"), kFormPlain),
+    with_form(field_internal("number-clearance"), kFormPlain),
 };
-constexpr ElementFieldSpec kLayout[] = {
-    spec_required("func", in_function,
+constexpr FieldRow kLayout[] = {
+    field_required("func", in_function,
                   "A function that is called with the size of the available space and returns content."),
 };
-constexpr ElementFieldSpec kInline[] = {spec_internal("body")};
+constexpr FieldRow kInline[] = {field_internal("body")};
 
-const ElementSpec kLayoutSpecs[] = {
+const ElementRow kLayoutRows[] = {
     {"global", "v", kV},
     {"global", "h", kH},
     {"global", "box", kBox},
@@ -292,6 +292,6 @@ const ElementSpec kLayoutSpecs[] = {
 
 }  // namespace
 
-std::span<const ElementSpec> element_rows_layout() { return kLayoutSpecs; }
+std::span<const ElementRow> element_rows_layout() { return kLayoutRows; }
 
 }  // namespace setmark

@@ -15,7 +15,7 @@
 namespace setmark {
 
 // The library's row group of the element table.
-std::span<const ElementSpec> element_rows_layout();
+std::span<const ElementRow> element_rows_layout();
 
 // The markers of numbered lines leave their counter alone: the numbers beside the lines
 // step it as they are laid out.

@@ -90,58 +90,58 @@ Result<void> finish_mat(Arguments& args, TableElementPayload& payload) {
   return {};
 }
 
-constexpr ElementFieldSpec kLr[] = {
-    spec_named("size", in_relative, default_relative_100,
+constexpr FieldRow kLr[] = {
+    field_named("size", in_relative, default_relative_100,
                "The size of the brackets, relative to the height of the wrapped content."),
-    spec_variadic("body", in_content, "The delimited content, including the delimiters."),
+    field_variadic("body", in_content, "The delimited content, including the delimiters."),
 };
-constexpr ElementFieldSpec kMid[] = {
-    spec_required("body", in_content, "The content to be scaled."),
+constexpr FieldRow kMid[] = {
+    field_required("body", in_content, "The content to be scaled."),
 };
-constexpr ElementFieldSpec kAttach[] = {
-    spec_required("base", in_content, "The base to which things are attached."),
-    spec_named("t", in_content_none, default_none,
+constexpr FieldRow kAttach[] = {
+    field_required("base", in_content, "The base to which things are attached."),
+    field_named("t", in_content_none, default_none,
                "The top attachment, smartly positioned at top-right or above the base."),
-    spec_named("b", in_content_none, default_none,
+    field_named("b", in_content_none, default_none,
                "The bottom attachment, smartly positioned at the bottom-right or below the base."),
-    spec_named("tl", in_content_none, default_none, "The top-left attachment (before the base)."),
-    spec_named("bl", in_content_none, default_none, "The bottom-left attachment (before base)."),
-    spec_named("tr", in_content_none, default_none, "The top-right attachment (after the base)."),
-    spec_named("br", in_content_none, default_none, "The bottom-right attachment (after the base)."),
+    field_named("tl", in_content_none, default_none, "The top-left attachment (before the base)."),
+    field_named("bl", in_content_none, default_none, "The bottom-left attachment (before base)."),
+    field_named("tr", in_content_none, default_none, "The top-right attachment (after the base)."),
+    field_named("br", in_content_none, default_none, "The bottom-right attachment (after the base)."),
 };
-constexpr ElementFieldSpec kStretch[] = {
-    spec_required("body", in_content, "The glyph to stretch."),
-    spec_named("size", in_relative, default_relative_100,
+constexpr FieldRow kStretch[] = {
+    field_required("body", in_content, "The glyph to stretch."),
+    field_named("size", in_relative, default_relative_100,
                "The size to stretch to, relative to the maximum size of the glyph and its attachments."),
 };
-constexpr ElementFieldSpec kScripts[] = {
-    spec_required("body", in_content, "The base to attach the scripts to."),
+constexpr FieldRow kScripts[] = {
+    field_required("body", in_content, "The base to attach the scripts to."),
 };
-constexpr ElementFieldSpec kLimits[] = {
-    spec_required("body", in_content, "The base to attach the limits to."),
-    spec_named("inline", in_bool, default_true,
+constexpr FieldRow kLimits[] = {
+    field_required("body", in_content, "The base to attach the limits to."),
+    field_named("inline", in_bool, default_true,
                "Whether to also force limits in inline equations.\n\n"
                "When applying limits globally (e.g., through a show rule), it is\n"
                "typically a good idea to disable this."),
 };
-constexpr ElementFieldSpec kAccent[] = {
-    spec_required("base", in_content, "The base to which the accent is applied."),
-    with_form(spec_required("accent", in_str_symbol_content, "The accent to apply to the base.", field_accent),
+constexpr FieldRow kAccent[] = {
+    field_required("base", in_content, "The base to which the accent is applied."),
+    with_form(field_required("accent", in_str_symbol_content, "The accent to apply to the base.", field_accent),
               kFormMathAccent),
-    spec_named("size", in_relative, default_relative_100, "The size of the accent, relative to the width of the base."),
+    field_named("size", in_relative, default_relative_100, "The size of the accent, relative to the width of the base."),
 };
-constexpr ElementFieldSpec kUnderline[] = {
-    spec_required("body", in_content, "The content above the line."),
+constexpr FieldRow kUnderline[] = {
+    field_required("body", in_content, "The content above the line."),
 };
-constexpr ElementFieldSpec kOverline[] = {
-    spec_required("body", in_content, "The content below the line."),
+constexpr FieldRow kOverline[] = {
+    field_required("body", in_content, "The content below the line."),
 };
 
 // The braces, brackets, parentheses and shells under or over content.
 #define SETMARK_ANNOTATED(NAME, BODY_DOC, ANNOTATION_DOC)                     \
-  constexpr ElementFieldSpec NAME[] = {                                       \
-      spec_required("body", in_content, BODY_DOC),                            \
-      spec_positional("annotation", in_content_none, default_none, ANNOTATION_DOC), \
+  constexpr FieldRow NAME[] = {                                       \
+      field_required("body", in_content, BODY_DOC),                            \
+      field_positional("annotation", in_content_none, default_none, ANNOTATION_DOC), \
   };
 SETMARK_ANNOTATED(kUnderbrace, "The content above the brace.", "The optional content below the brace.")
 SETMARK_ANNOTATED(kOverbrace, "The content below the brace.", "The optional content above the brace.")
@@ -155,71 +155,71 @@ SETMARK_ANNOTATED(kOvershell, "The content below the tortoise shell bracket.",
                   "The optional content above the tortoise shell bracket.")
 #undef SETMARK_ANNOTATED
 
-constexpr ElementFieldSpec kCancel[] = {
-    spec_required("body", in_content, "The content over which the line should be placed."),
-    spec_named("length", in_relative, default_cancel_length,
+constexpr FieldRow kCancel[] = {
+    field_required("body", in_content, "The content over which the line should be placed."),
+    field_named("length", in_relative, default_cancel_length,
                "The length of the line, relative to the length of the diagonal spanning the whole element "
                "being \"cancelled\"."),
-    spec_named("inverted", in_bool, default_false,
+    field_named("inverted", in_bool, default_false,
                "Whether the cancel line should be inverted (flipped along the y-axis)."),
-    spec_named("cross", in_bool, default_false,
+    field_named("cross", in_bool, default_false,
                "Whether two opposing cancel lines should be drawn, forming a cross over the element."),
-    spec_named("angle", in_angle_function_auto, default_auto, "How much to rotate the cancel line."),
-    spec_named("stroke", in_stroke, default_cancel_stroke, "How to stroke the cancel line.", field_stroke,
+    field_named("angle", in_angle_function_auto, default_auto, "How much to rotate the cancel line."),
+    field_named("stroke", in_stroke, default_cancel_stroke, "How to stroke the cancel line.", field_stroke,
                fold_stroke_value),
 };
-constexpr ElementFieldSpec kFrac[] = {
-    spec_required("num", in_content, "The fraction's numerator."),
-    spec_required("denom", in_content, "The fraction's denominator."),
+constexpr FieldRow kFrac[] = {
+    field_required("num", in_content, "The fraction's numerator."),
+    field_required("denom", in_content, "The fraction's denominator."),
 };
-constexpr ElementFieldSpec kBinom[] = {
-    spec_required("upper", in_content, "The binomial's upper index."),
-    spec_variadic("lower", in_content, "The binomial's lower index."),
+constexpr FieldRow kBinom[] = {
+    field_required("upper", in_content, "The binomial's upper index."),
+    field_variadic("lower", in_content, "The binomial's lower index."),
 };
-constexpr ElementFieldSpec kVec[] = {
-    spec_named("delim", in_delimiter, default_paren_delims, "The delimiter to use.", field_delimiter_pair),
-    with_form(spec_named("align", in_alignment, default_align_center,
+constexpr FieldRow kVec[] = {
+    field_named("delim", in_delimiter, default_paren_delims, "The delimiter to use.", field_delimiter_pair),
+    with_form(field_named("align", in_alignment, default_align_center,
                          "The horizontal alignment that each element should have.", field_h_alignment),
               kFormHAlignment),
-    with_form(spec_named("gap", in_relative, default_em_0_2, "The gap between elements."), kFormRelative),
-    spec_variadic("children", in_content, "The elements of the vector."),
+    with_form(field_named("gap", in_relative, default_em_0_2, "The gap between elements."), kFormRelative),
+    field_variadic("children", in_content, "The elements of the vector."),
 };
-constexpr ElementFieldSpec kMat[] = {
-    spec_named("delim", in_delimiter, default_paren_delims, "The delimiter to use.", field_delimiter_pair),
-    with_form(spec_named("align", in_alignment, default_align_center,
+constexpr FieldRow kMat[] = {
+    field_named("delim", in_delimiter, default_paren_delims, "The delimiter to use.", field_delimiter_pair),
+    with_form(field_named("align", in_alignment, default_align_center,
                          "The horizontal alignment that each cell should have.", field_h_alignment),
               kFormHAlignment),
-    spec_named("augment", in_augment, default_none, "Draws augmentation lines in a matrix.", field_augment_or_none),
-    with_form(spec_named("row-gap", in_relative, default_em_0_2, "The gap between rows."), kFormRelative),
-    with_form(spec_named("column-gap", in_relative, default_em_0_5, "The gap between columns."), kFormRelative),
-    spec_variadic("rows", in_array, "An array of arrays with the rows of the matrix.", &keep_value),
+    field_named("augment", in_augment, default_none, "Draws augmentation lines in a matrix.", field_augment_or_none),
+    with_form(field_named("row-gap", in_relative, default_em_0_2, "The gap between rows."), kFormRelative),
+    with_form(field_named("column-gap", in_relative, default_em_0_5, "The gap between columns."), kFormRelative),
+    field_variadic("rows", in_array, "An array of arrays with the rows of the matrix.", &keep_value),
 };
 // A shorthand for `row-gap` and `column-gap`.
 constexpr std::string_view kMatGaps[] = {"row-gap", "column-gap"};
-constexpr ElementFieldSpec kMatExtra[] = {
-    spec_expanding(spec_named("gap", in_relative, default_relative_0, "The gap between rows and columns."), kMatGaps),
+constexpr FieldRow kMatExtra[] = {
+    field_expanding(field_named("gap", in_relative, default_relative_0, "The gap between rows and columns."), kMatGaps),
 };
-constexpr ElementFieldSpec kCases[] = {
-    spec_named("delim", in_delimiter, default_brace_delims, "The delimiter to use.", field_delimiter_pair),
-    spec_named("reverse", in_bool, default_false,
+constexpr FieldRow kCases[] = {
+    field_named("delim", in_delimiter, default_brace_delims, "The delimiter to use.", field_delimiter_pair),
+    field_named("reverse", in_bool, default_false,
                "Whether the direction of cases should be reversed."),
-    spec_named("gap", in_relative, default_em_0_2, "The gap between branches."),
-    spec_variadic("children", in_content, "The branches of the case distinction."),
+    field_named("gap", in_relative, default_em_0_2, "The gap between branches."),
+    field_variadic("children", in_content, "The branches of the case distinction."),
 };
-constexpr ElementFieldSpec kClass[] = {
-    spec_required("class", in_math_class, "The class to apply to the content."),
-    spec_required("body", in_content, "The content to which the class is applied."),
+constexpr FieldRow kClass[] = {
+    field_required("class", in_math_class, "The class to apply to the content."),
+    field_required("body", in_content, "The content to which the class is applied."),
 };
-constexpr ElementFieldSpec kOp[] = {
-    spec_required("text", in_content, "The operator's text."),
-    spec_named("limits", in_bool, default_false,
+constexpr FieldRow kOp[] = {
+    field_required("text", in_content, "The operator's text."),
+    field_named("limits", in_bool, default_false,
                "Whether the operator should show attachments as limits in display mode."),
 };
-constexpr ElementFieldSpec kPrimes[] = {
-    spec_required("count", in_int, "The number of grouped primes.", &checked_field<&cast_u64>),
+constexpr FieldRow kPrimes[] = {
+    field_required("count", in_int, "The number of grouped primes.", &checked_field<&cast_u64>),
 };
 
-const ElementSpec kMathSpecs[] = {
+const ElementRow kMathRows[] = {
     {.owner = "math", .name = "lr", .fields = kLr, .finish_construct = finish_lr},
     {"math", "mid", kMid},
     {"math", "attach", kAttach},
@@ -250,6 +250,6 @@ const ElementSpec kMathSpecs[] = {
 
 }  // namespace
 
-std::span<const ElementSpec> element_rows_math() { return kMathSpecs; }
+std::span<const ElementRow> element_rows_math() { return kMathRows; }
 
 }  // namespace setmark

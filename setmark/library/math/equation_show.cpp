@@ -39,7 +39,7 @@ StyleProperty field_property(std::string_view owner, std::string_view element, s
   invariant(kind != nullptr, "a shown element is described");
   auto id = kind->field(field);
   invariant(id.has_value(), "a shown property names a field");
-  auto stored = cast_table_field(kind->spec->fields[*id], std::move(value));
+  auto stored = cast_table_field(kind->row->fields[*id], std::move(value));
   invariant(stored.has_value(), "a shown property's value passes its field's cast");
   return make_property<ScriptValue>(*kind->record, *id, std::move(*stored));
 }

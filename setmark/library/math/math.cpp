@@ -11,7 +11,7 @@
 namespace setmark {
 
 // The library's row group of the element table.
-std::span<const ElementSpec> element_rows_math();
+std::span<const ElementRow> element_rows_math();
 
 void install_math() {
   static std::once_flag once;

@@ -26,13 +26,13 @@ namespace {
 // --- Row builders beyond the shared ones -----------------------------------------------
 
 // A field that the engine fills when it prepares the element; listed once filled.
-constexpr ElementFieldSpec spec_synthesized(std::string_view name) {
-  return ElementFieldSpec{.name = name, .kind = FieldKind::Synthesized, .parameter = false};
+constexpr FieldRow field_synthesized(std::string_view name) {
+  return FieldRow{.name = name, .kind = FieldKind::Synthesized, .parameter = false};
 }
 
 // A field whose value is loaded when the element is built or a set rule runs, and that
 // reads back as written.
-constexpr ElementFieldSpec loaded_field(ElementFieldSpec f, Result<ScriptValue> (*load)(EngineContext&, ScriptValue, Span),
+constexpr FieldRow loaded_field(FieldRow f, Result<ScriptValue> (*load)(EngineContext&, ScriptValue, Span),
                                         ScriptValue (*shown)(ScriptValue)) {
   f.load = load;
   f.shown = shown;
@@ -44,8 +44,8 @@ ScriptValue fold_depth_sum(ScriptValue inner, ScriptValue outer) {
   if (!inner.is<std::int64_t>() || !outer.is<std::int64_t>()) return inner;
   return ScriptValue(fold_count_sum(inner.as<std::int64_t>(), outer.as<std::int64_t>()));
 }
-constexpr ElementFieldSpec spec_depth(std::string_view name) {
-  return ElementFieldSpec{
+constexpr FieldRow field_depth(std::string_view name) {
+  return FieldRow{
       .name = name, .kind = FieldKind::Internal, .default_value = default_int_0, .parameter = false, .fold = fold_depth_sum};
 }
 
@@ -120,20 +120,20 @@ ScriptValue default_align_bottom() { return alignment_to_value(Alignment::vertic
 
 // --- Field tables ------------------------------------------------------------------------
 
-constexpr ElementFieldSpec kDocument[] = {
-    spec_named("title", in_content_none, default_none, "The document's title."),
-    spec_named("author", in_str_array, default_empty_array, "The document's authors.", cast_str_list_field),
-    spec_named("description", in_content_none, default_none, "The document's description."),
-    spec_named("keywords", in_str_array, default_empty_array, "The document's keywords.", cast_str_list_field),
-    spec_named("date", in_datetime_none_auto, default_auto, "The document's creation date."),
+constexpr FieldRow kDocument[] = {
+    field_named("title", in_content_none, default_none, "The document's title."),
+    field_named("author", in_str_array, default_empty_array, "The document's authors.", cast_str_list_field),
+    field_named("description", in_content_none, default_none, "The document's description."),
+    field_named("keywords", in_str_array, default_empty_array, "The document's keywords.", cast_str_list_field),
+    field_named("date", in_datetime_none_auto, default_auto, "The document's creation date."),
 };
 
-constexpr ElementFieldSpec kRef[] = {
-    spec_required(kRefFields[0], in_label, "The target label that should be referenced."),
-    spec_named(kRefFields[1], in_supplement, default_auto, "A supplement for the reference."),
-    spec_named(kRefFields[2], in_ref_form, default_normal, "The kind of reference to produce."),
-    spec_synthesized(kRefFields[3]),
-    spec_synthesized(kRefFields[4]),
+constexpr FieldRow kRef[] = {
+    field_required(kRefFields[0], in_label, "The target label that should be referenced."),
+    field_named(kRefFields[1], in_supplement, default_auto, "A supplement for the reference."),
+    field_named(kRefFields[2], in_ref_form, default_normal, "The kind of reference to produce."),
+    field_synthesized(kRefFields[3]),
+    field_synthesized(kRefFields[4]),
 };
 
 // Without a body, a URL destination gives its text (without "mailto:" or "tel:").
@@ -157,195 +157,195 @@ Result<void> finish_link(Arguments& args, TableElementPayload& payload) {
   return {};
 }
 
-constexpr ElementFieldSpec kLink[] = {
-    with_form(spec_required("dest", link_destination_input, "The destination the link points to.", cast_link_destination_field), kFormLinkDest),
-    spec_required("body", in_content, "The content that should become a link."),
-    spec_internal("current"),
+constexpr FieldRow kLink[] = {
+    with_form(field_required("dest", link_destination_input, "The destination the link points to.", cast_link_destination_field), kFormLinkDest),
+    field_required("body", in_content, "The content that should become a link."),
+    field_internal("current"),
 };
 
-constexpr ElementFieldSpec kOutline[] = {
-    spec_named(kOutlineFields[0], in_content_none_auto, default_auto, "The title of the outline."),
-    with_form(spec_named(kOutlineFields[1], model_locatable_input, default_outline_target,
+constexpr FieldRow kOutline[] = {
+    field_named(kOutlineFields[0], in_content_none_auto, default_auto, "The title of the outline."),
+    with_form(field_named(kOutlineFields[1], model_locatable_input, default_outline_target,
                          "The type of element to include in the outline."),
               kFormLocatableSelector),
-    spec_named(kOutlineFields[2], in_int_none, default_none, "The maximum level up to which elements are included.",
+    field_named(kOutlineFields[2], in_int_none, default_none, "The maximum level up to which elements are included.",
                checked_field<cast_positive_int_or_none>),
-    spec_named(kOutlineFields[3], in_relative_function_auto, default_auto, "How to indent the outline's entries."),
+    field_named(kOutlineFields[3], in_relative_function_auto, default_auto, "How to indent the outline's entries."),
 };
 
-constexpr ElementFieldSpec kOutlineEntry[] = {
-    spec_required(kOutlineEntryFields[0], in_int, "The nesting level of this outline entry.",
+constexpr FieldRow kOutlineEntry[] = {
+    field_required(kOutlineEntryFields[0], in_int, "The nesting level of this outline entry.",
                   checked_field<cast_positive_int>),
-    spec_required(kOutlineEntryFields[1], in_content, "The element this entry refers to."),
-    spec_named(kOutlineEntryFields[2], in_content_none, default_outline_entry_fill,
+    field_required(kOutlineEntryFields[1], in_content, "The element this entry refers to."),
+    field_named(kOutlineEntryFields[2], in_content_none, default_outline_entry_fill,
                "Content to fill the space between the title and the page number."),
-    spec_internal(kOutlineEntryFields[3]),
+    field_internal(kOutlineEntryFields[3]),
 };
 
-constexpr ElementFieldSpec kHeading[] = {
-    spec_named(kHeadingFields[0], in_int_auto, default_auto, "The absolute nesting depth of the heading.",
+constexpr FieldRow kHeading[] = {
+    field_named(kHeadingFields[0], in_int_auto, default_auto, "The absolute nesting depth of the heading.",
                checked_field<cast_auto_or_positive_int>),
-    spec_named(kHeadingFields[1], in_int, default_int_1, "The relative nesting depth of the heading.",
+    field_named(kHeadingFields[1], in_int, default_int_1, "The relative nesting depth of the heading.",
                checked_field<cast_positive_int>),
-    spec_named(kHeadingFields[2], in_int, default_int_0, "The starting offset of each heading's level.",
+    field_named(kHeadingFields[2], in_int, default_int_0, "The starting offset of each heading's level.",
                checked_field<cast_u64>),
-    with_form(spec_named(kHeadingFields[3], in_numbering_none, default_none, "How to number the heading.",
+    with_form(field_named(kHeadingFields[3], in_numbering_none, default_none, "How to number the heading.",
                field_numbering_or_none), kFormNumbering),
-    spec_named(kHeadingFields[4], in_supplement, default_auto, "A supplement for the heading."),
-    spec_named(kHeadingFields[5], in_bool, default_true, "Whether the heading appears in the outline."),
-    spec_named(kHeadingFields[6], in_bool_auto, default_auto, "Whether the heading appears as a bookmark."),
-    spec_named(kHeadingFields[7], in_length_auto, default_auto, "The indent all but the first line of a heading has."),
-    spec_required(kHeadingFields[8], in_content, "The heading's title."),
+    field_named(kHeadingFields[4], in_supplement, default_auto, "A supplement for the heading."),
+    field_named(kHeadingFields[5], in_bool, default_true, "Whether the heading appears in the outline."),
+    field_named(kHeadingFields[6], in_bool_auto, default_auto, "Whether the heading appears as a bookmark."),
+    field_named(kHeadingFields[7], in_length_auto, default_auto, "The indent all but the first line of a heading has."),
+    field_required(kHeadingFields[8], in_content, "The heading's title."),
 };
 
-constexpr ElementFieldSpec kFigure[] = {
-    spec_required("body", in_content, "The content of the figure."),
-    spec_named("placement", in_placement, default_none, "The figure's placement on the page.",
+constexpr FieldRow kFigure[] = {
+    field_required("body", in_content, "The content of the figure."),
+    field_named("placement", in_placement, default_none, "The figure's placement on the page.",
                field_auto_v_alignment_or_none),
-    with_form(spec_named("scope", in_figure_scope, default_column, "Relative to which containing scope the figure is placed."), kFormVariantName),
-    spec_named("caption", in_content_none, default_none, "The figure's caption.", cast_caption_or_none_field),
-    spec_named("kind", in_figure_kind, default_auto, "The kind of figure this is.", cast_figure_kind_field),
-    spec_named("supplement", in_supplement, default_auto, "The figure's supplement."),
-    with_form(spec_named("numbering", in_numbering_none, default_pattern_1, "How to number the figure.", field_numbering_or_none), kFormNumbering),
-    spec_named("gap", in_length, default_em_0_65, "The vertical gap between the body and caption."),
-    spec_named("outlined", in_bool, default_true, "Whether the figure should appear in an outline of figures."),
-    spec_synthesized("counter"),
+    with_form(field_named("scope", in_figure_scope, default_column, "Relative to which containing scope the figure is placed."), kFormVariantName),
+    field_named("caption", in_content_none, default_none, "The figure's caption.", cast_caption_or_none_field),
+    field_named("kind", in_figure_kind, default_auto, "The kind of figure this is.", cast_figure_kind_field),
+    field_named("supplement", in_supplement, default_auto, "The figure's supplement."),
+    with_form(field_named("numbering", in_numbering_none, default_pattern_1, "How to number the figure.", field_numbering_or_none), kFormNumbering),
+    field_named("gap", in_length, default_em_0_65, "The vertical gap between the body and caption."),
+    field_named("outlined", in_bool, default_true, "Whether the figure should appear in an outline of figures."),
+    field_synthesized("counter"),
 };
 
-constexpr ElementFieldSpec kCaption[] = {
-    with_form(spec_named("position", in_alignment, default_align_bottom, "The caption's position in the figure.",
+constexpr FieldRow kCaption[] = {
+    with_form(field_named("position", in_alignment, default_align_bottom, "The caption's position in the figure.",
                          field_top_or_bottom),
               kFormLinePosition),
-    spec_named("separator", in_content_auto, default_auto,
+    field_named("separator", in_content_auto, default_auto,
                "The separator which will appear between the number and body."),
-    spec_required("body", in_content, "The caption's body."),
-    spec_synthesized("kind"),
-    spec_synthesized("supplement"),
-    spec_synthesized("numbering"),
-    spec_synthesized("counter"),
-    spec_internal("figure-location"),
+    field_required("body", in_content, "The caption's body."),
+    field_synthesized("kind"),
+    field_synthesized("supplement"),
+    field_synthesized("numbering"),
+    field_synthesized("counter"),
+    field_internal("figure-location"),
 };
 
-constexpr ElementFieldSpec kFootnote[] = {
-    with_form(spec_named("numbering", in_numbering, default_pattern_1, "How to number footnotes.", field_numbering), kFormNumbering),
-    with_form(spec_required("body", in_content_label, "The content to put into the footnote."), kFormFootnoteBody),
+constexpr FieldRow kFootnote[] = {
+    with_form(field_named("numbering", in_numbering, default_pattern_1, "How to number footnotes.", field_numbering), kFormNumbering),
+    with_form(field_required("body", in_content_label, "The content to put into the footnote."), kFormFootnoteBody),
 };
 
-constexpr ElementFieldSpec kFootnoteEntry[] = {
-    spec_required("note", in_content, "The footnote for this entry.", cast_footnote),
-    spec_named("separator", in_content, default_footnote_separator,
+constexpr FieldRow kFootnoteEntry[] = {
+    field_required("note", in_content, "The footnote for this entry.", cast_footnote),
+    field_named("separator", in_content, default_footnote_separator,
                "The separator between the document body and the footnote listing."),
-    spec_named("clearance", in_length, default_em_1,
+    field_named("clearance", in_length, default_em_1,
                "The amount of clearance between the document body and the separator."),
-    spec_named("gap", in_length, default_em_half, "The gap between footnote entries."),
-    spec_named("indent", in_length, default_em_1, "The indent of each footnote entry."),
+    field_named("gap", in_length, default_em_half, "The gap between footnote entries."),
+    field_named("indent", in_length, default_em_1, "The indent of each footnote entry."),
 };
 
-constexpr ElementFieldSpec kQuote[] = {
-    spec_named("block", in_bool, default_false, "Whether this is a block quote."),
-    spec_named("quotes", in_bool_auto, default_auto, "Whether double quotes should be added around this quote."),
-    spec_named("attribution", in_content_label_none, default_none, "The attribution of this quote.",
+constexpr FieldRow kQuote[] = {
+    field_named("block", in_bool, default_false, "Whether this is a block quote."),
+    field_named("quotes", in_bool_auto, default_auto, "Whether double quotes should be added around this quote."),
+    field_named("attribution", in_content_label_none, default_none, "The attribution of this quote.",
                cast_attribution_field),
-    spec_required("body", in_content, "The quote."),
-    spec_depth("depth"),
+    field_required("body", in_content, "The quote."),
+    field_depth("depth"),
 };
 
-constexpr ElementFieldSpec kCite[] = {
-    spec_required(kCiteFields[0], in_label, "The citation key that identifies the entry in the bibliography."),
-    spec_named(kCiteFields[1], in_content_none, default_none,
+constexpr FieldRow kCite[] = {
+    field_required(kCiteFields[0], in_label, "The citation key that identifies the entry in the bibliography."),
+    field_named(kCiteFields[1], in_content_none, default_none,
                "A supplement for the citation such as page or chapter number."),
-    spec_named(kCiteFields[2], in_cite_form, default_normal, "The kind of citation to produce."),
-    loaded_field(spec_named(kCiteFields[3], in_style_auto, default_auto, "The citation style.",
+    field_named(kCiteFields[2], in_cite_form, default_normal, "The kind of citation to produce."),
+    loaded_field(field_named(kCiteFields[3], in_style_auto, default_auto, "The citation style.",
                             cast_auto_or_citation_style_field),
                  load_citation_style_value, citation_style_shown),
-    spec_internal(kCiteFields[4]),
-    spec_internal(kCiteFields[5]),
+    field_internal(kCiteFields[4]),
+    field_internal(kCiteFields[5]),
 };
 
-constexpr ElementFieldSpec kBibliography[] = {
-    loaded_field(spec_required(kBibliographyFields[0], bibliography_sources_input,
+constexpr FieldRow kBibliography[] = {
+    loaded_field(field_required(kBibliographyFields[0], bibliography_sources_input,
                                "One or multiple paths to or raw bytes of bibliography files.",
                                cast_bibliography_sources_field),
                  load_bibliography_sources, bibliography_sources_shown),
-    spec_named(kBibliographyFields[1], in_content_none_auto, default_auto, "The title of the bibliography."),
-    spec_named(kBibliographyFields[2], in_bool, default_false,
+    field_named(kBibliographyFields[1], in_content_none_auto, default_auto, "The title of the bibliography."),
+    field_named(kBibliographyFields[2], in_bool, default_false,
                "Whether to include all works from the given bibliography files."),
-    loaded_field(spec_named(kBibliographyFields[3], in_style, default_ieee, "The bibliography style.",
+    loaded_field(field_named(kBibliographyFields[3], in_style, default_ieee, "The bibliography style.",
                             cast_citation_style_field),
                  load_citation_style_value, citation_style_shown),
-    spec_internal(kBibliographyFields[4]),
-    spec_internal(kBibliographyFields[5]),
+    field_internal(kBibliographyFields[4]),
+    field_internal(kBibliographyFields[5]),
 };
 
-constexpr ElementFieldSpec kEnum[] = {
-    spec_named("tight", in_bool, default_true, "Whether the items are spaced tightly."),
-    with_form(spec_named("numbering", in_numbering, default_pattern_1_dot, "How to number the enumeration.", field_numbering), kFormNumbering),
-    spec_named("start", in_int_auto, default_auto, "Which number to start the enumeration with.",
+constexpr FieldRow kEnum[] = {
+    field_named("tight", in_bool, default_true, "Whether the items are spaced tightly."),
+    with_form(field_named("numbering", in_numbering, default_pattern_1_dot, "How to number the enumeration.", field_numbering), kFormNumbering),
+    field_named("start", in_int_auto, default_auto, "Which number to start the enumeration with.",
                checked_field<cast_auto_or_nonnegative_int>),
-    spec_named("full", in_bool, default_false,
+    field_named("full", in_bool, default_false,
                "Whether to display the full numbering, including the numbers of all parent enumerations."),
-    spec_named("reversed", in_bool, default_false, "Whether to reverse the numbering for this enumeration."),
-    spec_named("indent", in_length, default_pt_0, "The indentation of each item."),
-    spec_named("body-indent", in_length, default_em_half, "The space between the numbering and the body of each item."),
-    spec_named("spacing", in_length_auto, default_auto, "The spacing between the items of the enumeration."),
-    with_form(spec_named("number-align", in_alignment, default_end_top, "The alignment that enum numbers should have.",
+    field_named("reversed", in_bool, default_false, "Whether to reverse the numbering for this enumeration."),
+    field_named("indent", in_length, default_pt_0, "The indentation of each item."),
+    field_named("body-indent", in_length, default_em_half, "The space between the numbering and the body of each item."),
+    field_named("spacing", in_length_auto, default_auto, "The spacing between the items of the enumeration."),
+    with_form(field_named("number-align", in_alignment, default_end_top, "The alignment that enum numbers should have.",
                          field_alignment),
               kFormAlignment),
-    spec_variadic("children", in_array_content, "The numbered list's items.", cast_enum_item),
-    with_form(spec_internal("parents"), kFormIndexList),
+    field_variadic("children", in_array_content, "The numbered list's items.", cast_enum_item),
+    with_form(field_internal("parents"), kFormIndexList),
 };
 
 bool is_int_or_none(const ScriptValue& v) { return v.is<std::int64_t>() || v.is<NoneValue>(); }
 
-constexpr ElementFieldSpec kEnumItem[] = {
-    ElementFieldSpec{.name = "number",
+constexpr FieldRow kEnumItem[] = {
+    FieldRow{.name = "number",
                      .positional = true,
                      .input = in_int_none,
                      .default_value = default_none,
                      .cast = checked_field<cast_count_or_none>,
                      .docs = "The item's number.",
                      .find_positional = is_int_or_none},
-    spec_required("body", in_content, "The item's body."),
+    field_required("body", in_content, "The item's body."),
 };
 
-constexpr ElementFieldSpec kList[] = {
-    spec_named(kListFields[0], in_bool, default_true, "Whether the list items are spaced tightly."),
-    spec_named(kListFields[1], in_content_array_function, default_list_marker, "The marker which introduces each item.",
+constexpr FieldRow kList[] = {
+    field_named(kListFields[0], in_bool, default_true, "Whether the list items are spaced tightly."),
+    field_named(kListFields[1], in_content_array_function, default_list_marker, "The marker which introduces each item.",
                cast_list_marker_field),
-    spec_named(kListFields[2], in_length, default_pt_0, "The indent of each item."),
-    spec_named(kListFields[3], in_length, default_em_half, "The spacing between the marker and the body of each item."),
-    spec_named(kListFields[4], in_length_auto, default_auto, "The spacing between the items of the list."),
-    spec_variadic(kListFields[5], in_content, "The bullet list's children.", cast_list_item),
-    spec_depth(kListFields[6]),
+    field_named(kListFields[2], in_length, default_pt_0, "The indent of each item."),
+    field_named(kListFields[3], in_length, default_em_half, "The spacing between the marker and the body of each item."),
+    field_named(kListFields[4], in_length_auto, default_auto, "The spacing between the items of the list."),
+    field_variadic(kListFields[5], in_content, "The bullet list's children.", cast_list_item),
+    field_depth(kListFields[6]),
 };
 
-constexpr ElementFieldSpec kListItem[] = {
-    spec_required(kBodyFields[0], in_content, "The item's body."),
+constexpr FieldRow kListItem[] = {
+    field_required(kBodyFields[0], in_content, "The item's body."),
 };
 
-constexpr ElementFieldSpec kPar[] = {
-    spec_named("leading", in_length, default_em_0_65, "The spacing between lines."),
-    spec_named("spacing", in_length, default_em_1_2, "The spacing between paragraphs."),
-    spec_named("justify", in_bool, default_false, "Whether to justify text in its line."),
-    spec_named("linebreaks", in_linebreaks, default_auto, "How to determine line breaks."),
-    with_form(spec_named("first-line-indent", in_length_dictionary, default_first_line_indent,
+constexpr FieldRow kPar[] = {
+    field_named("leading", in_length, default_em_0_65, "The spacing between lines."),
+    field_named("spacing", in_length, default_em_1_2, "The spacing between paragraphs."),
+    field_named("justify", in_bool, default_false, "Whether to justify text in its line."),
+    field_named("linebreaks", in_linebreaks, default_auto, "How to determine line breaks."),
+    with_form(field_named("first-line-indent", in_length_dictionary, default_first_line_indent,
                          "The indent the first line of a paragraph should have.", cast_first_line_indent_field),
               kFormFirstLineIndent),
-    spec_named("hanging-indent", in_length, default_pt_0,
+    field_named("hanging-indent", in_length, default_pt_0,
                "The indent that all but the first line of a paragraph should have."),
-    spec_required("body", in_content, "The contents of the paragraph."),
+    field_required("body", in_content, "The contents of the paragraph."),
 };
 
-constexpr ElementFieldSpec kParLine[] = {
-    with_form(spec_named("numbering", in_numbering_none, default_none, "How to number each line.", field_numbering_or_none), kFormNumbering),
-    spec_named("number-align", in_alignment_auto, default_auto,
+constexpr FieldRow kParLine[] = {
+    with_form(field_named("numbering", in_numbering_none, default_none, "How to number each line.", field_numbering_or_none), kFormNumbering),
+    field_named("number-align", in_alignment_auto, default_auto,
                "The alignment of line numbers associated with each line.", field_auto_h_alignment),
-    with_form(spec_named("number-margin", in_alignment, default_align_start, "The margin at which line numbers appear.",
+    with_form(field_named("number-margin", in_alignment, default_align_start, "The margin at which line numbers appear.",
                          checked_field<&cast_outer_h_alignment>),
               kFormOuterHPosition),
-    spec_named("number-clearance", in_length_auto, default_auto, "The distance between line numbers and text."),
+    field_named("number-clearance", in_length_auto, default_auto, "The distance between line numbers and text."),
     with_form(
-        spec_named("numbering-scope", in_numbering_scope, default_document, "Controls when to reset line numbering."),
+        field_named("numbering-scope", in_numbering_scope, default_document, "Controls when to reset line numbering."),
         kFormNumberingScope),
 };
 
@@ -353,62 +353,62 @@ constexpr auto kTable = grid_family_rows(default_unset_stroke, default_inset_5pt
                                          "The contents of the table cells, plus any extra table lines specified with "
                                          "the table.hline and table.vline elements.",
                                          cast_table_entry);
-constexpr ElementFieldSpec kTableHeaderFooter[] = {
-    spec_named("repeat", in_bool, default_true, "Whether this part should be repeated across pages."),
-    with_form(spec_variadic("children", in_content, "The cells and lines within this part.", cast_table_item),
+constexpr FieldRow kTableHeaderFooter[] = {
+    field_named("repeat", in_bool, default_true, "Whether this part should be repeated across pages."),
+    with_form(field_variadic("children", in_content, "The cells and lines within this part.", cast_table_item),
               kFormGridItems),
 };
 
-constexpr ElementFieldSpec kTerms[] = {
-    spec_named(kTermsFields[0], in_bool, default_true, "Whether the term list items are spaced tightly."),
-    spec_named(kTermsFields[1], in_content, default_terms_separator,
+constexpr FieldRow kTerms[] = {
+    field_named(kTermsFields[0], in_bool, default_true, "Whether the term list items are spaced tightly."),
+    field_named(kTermsFields[1], in_content, default_terms_separator,
                "The separator between the item and the description."),
-    spec_named(kTermsFields[2], in_length, default_pt_0, "The indentation of each item."),
-    spec_named(kTermsFields[3], in_length, default_em_2, "The hanging indent of the description."),
-    spec_named(kTermsFields[4], in_length_auto, default_auto, "The spacing between the items of the term list."),
-    spec_variadic(kTermsFields[5], in_array_content, "The term list's children.", cast_terms_item),
-    spec_internal(kTermsFields[6]),
+    field_named(kTermsFields[2], in_length, default_pt_0, "The indentation of each item."),
+    field_named(kTermsFields[3], in_length, default_em_2, "The hanging indent of the description."),
+    field_named(kTermsFields[4], in_length_auto, default_auto, "The spacing between the items of the term list."),
+    field_variadic(kTermsFields[5], in_array_content, "The term list's children.", cast_terms_item),
+    field_internal(kTermsFields[6]),
 };
 
-constexpr ElementFieldSpec kTermItem[] = {
-    spec_required(kTermItemFields[0], in_content, "The term described by the list item."),
-    spec_required(kTermItemFields[1], in_content, "The description of the term."),
+constexpr FieldRow kTermItem[] = {
+    field_required(kTermItemFields[0], in_content, "The term described by the list item."),
+    field_required(kTermItemFields[1], in_content, "The description of the term."),
 };
 
-constexpr ElementFieldSpec kEmph[] = {
-    spec_required("body", in_content, "The content to emphasize."),
+constexpr FieldRow kEmph[] = {
+    field_required("body", in_content, "The content to emphasize."),
 };
 
-constexpr ElementFieldSpec kStrong[] = {
-    spec_named("delta", in_int, default_delta, "The delta to apply on the font weight."),
-    spec_required("body", in_content, "The content to strongly emphasize."),
+constexpr FieldRow kStrong[] = {
+    field_named("delta", in_int, default_delta, "The delta to apply on the font weight."),
+    field_required("body", in_content, "The content to strongly emphasize."),
 };
 
-constexpr ElementFieldSpec kEquation[] = {
-    spec_named("block", in_bool, default_false, "Whether the equation is displayed as a separate block."),
-    with_form(spec_named("numbering", in_numbering_none, default_none, "How to number block-level equations.",
+constexpr FieldRow kEquation[] = {
+    field_named("block", in_bool, default_false, "Whether the equation is displayed as a separate block."),
+    with_form(field_named("numbering", in_numbering_none, default_none, "How to number block-level equations.",
                          field_numbering_or_none),
               kFormNumbering),
-    with_form(spec_named("number-align", in_alignment, default_end_horizon, "The alignment of the equation numbering.",
+    with_form(field_named("number-align", in_alignment, default_end_horizon, "The alignment of the equation numbering.",
                          field_alignment_outer_h),
               kFormEquationNumberAlign),
-    spec_named("supplement", in_supplement, default_auto, "A supplement for the equation."),
-    spec_required("body", in_content, "The contents of the equation."),
-    spec_internal("size"),
-    spec_internal("variant"),
-    spec_internal("cramped"),
-    spec_internal("bold"),
-    spec_internal("italic"),
-    spec_internal("class"),
-    spec_internal("script-scale"),
+    field_named("supplement", in_supplement, default_auto, "A supplement for the equation."),
+    field_required("body", in_content, "The contents of the equation."),
+    field_internal("size"),
+    field_internal("variant"),
+    field_internal("cramped"),
+    field_internal("bold"),
+    field_internal("italic"),
+    field_internal("class"),
+    field_internal("script-scale"),
 };
 
 // Citations grouped by the show rule of cite, bound in no scope.
-constexpr ElementFieldSpec kCiteGroup[] = {
-    spec_required("children", in_array, "The citations."),
+constexpr FieldRow kCiteGroup[] = {
+    field_required("children", in_array, "The citations."),
 };
 
-constexpr ElementSpec kSpecs[] = {
+constexpr ElementRow kModelRows[] = {
     {.owner = "global", .name = "document", .fields = kDocument, .construct_error = "can only be used in set rules"},
     {.owner = "global", .name = "ref", .fields = kRef, .debug_name = "RefElem"},
     {.owner = "global", .name = "link", .fields = kLink, .debug_name = "LinkElem", .finish_construct = finish_link},
@@ -445,6 +445,6 @@ constexpr ElementSpec kSpecs[] = {
 
 }  // namespace
 
-std::span<const ElementSpec> element_rows_model() { return kSpecs; }
+std::span<const ElementRow> element_rows_model() { return kModelRows; }
 
 }  // namespace setmark

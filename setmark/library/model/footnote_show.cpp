@@ -66,7 +66,7 @@ Result<Content> show_footnote_entry(const Content& entry, EngineContext& engine,
   const Content& note = note_value->as<Content>();
   const TableElementKind& note_kind = model_element_kind("global", "footnote");
   const ScriptValue* own = note_kind.get(note, "numbering");
-  ScriptValue numbering = own ? *own : note_kind.spec->fields[*note_kind.field("numbering")].default_value();
+  ScriptValue numbering = own ? *own : note_kind.row->fields[*note_kind.field("numbering")].default_value();
   auto loc = content_location(note);
   if (!loc)
     return std::unexpected(show_error(span, "footnote entry must have a location",

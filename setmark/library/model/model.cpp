@@ -22,7 +22,7 @@
 namespace setmark {
 
 // The library's row group of the element table.
-std::span<const ElementSpec> element_rows_model();
+std::span<const ElementRow> element_rows_model();
 
 void install_model() {
   static std::once_flag once;

@@ -57,7 +57,7 @@ DiagnosticList show_error(Span span, std::string message, std::vector<std::strin
 namespace {
 
 ScriptValue stored(const TableElementKind& kind, std::uint8_t id, ScriptValue value) {
-  auto cast = cast_table_field(kind.spec->fields[id], value);
+  auto cast = cast_table_field(kind.row->fields[id], value);
   invariant(cast.has_value(), "a show rule's field value passes its cast");
   return std::move(*cast);
 }

@@ -77,7 +77,7 @@ Result<Content> show_terms(const Content& terms, EngineContext&, const StyleCasc
   }
   // The children stay as built: the field's cast takes its entries one at a time.
   const TableElementKind& stack_kind = model_element_kind("global", "stack");
-  auto spacing = cast_table_field(stack_kind.spec->fields[*stack_kind.field("spacing")], gutter);
+  auto spacing = cast_table_field(stack_kind.row->fields[*stack_kind.field("spacing")], gutter);
   if (!spacing) return std::unexpected(show_error(span, "the term list's spacing is not a length"));
   Content stack = stack_kind.make({{"spacing", std::move(*spacing)}, {"children", ScriptValue(std::move(blocks))}});
   stack.span = span;

@@ -23,11 +23,11 @@
 namespace setmark {
 
 // The row groups of the libraries.
-std::span<const ElementSpec> element_rows_layout();
-std::span<const ElementSpec> element_rows_visualize();
-std::span<const ElementSpec> element_rows_math();
-std::span<const ElementSpec> element_rows_introspection();
-std::span<const ElementSpec> element_rows_html();
+std::span<const ElementRow> element_rows_layout();
+std::span<const ElementRow> element_rows_visualize();
+std::span<const ElementRow> element_rows_math();
+std::span<const ElementRow> element_rows_introspection();
+std::span<const ElementRow> element_rows_html();
 namespace {
 
 constexpr double kMm = 360.0;  // raw length units per millimetre
@@ -64,7 +64,7 @@ std::string one_line(std::string s) {
 
 // --- Field tables -------------------------------------------------------------------
 
-TEST(ElementSpecs, FieldIdsByName) {
+TEST(ElementRows, FieldIdsByName) {
   struct Case {
     std::string_view owner, element, field;
     std::optional<int> id;
@@ -110,7 +110,7 @@ TEST(ElementSpecs, FieldIdsByName) {
   }
 }
 
-TEST(ElementSpecs, FieldNamesById) {
+TEST(ElementRows, FieldNamesById) {
   struct Case {
     std::string_view owner, element;
     int id;
@@ -130,7 +130,7 @@ TEST(ElementSpecs, FieldNamesById) {
       << c.element << " " << c.id;
 }
 
-TEST(ElementSpecs, RowCounts) {
+TEST(ElementRows, RowCounts) {
   struct Case {
     std::string_view owner, element;
     std::size_t rows;
@@ -142,14 +142,14 @@ TEST(ElementSpecs, RowCounts) {
       {"html", "elem", 3},      {"elem:place", "flush", 0}, {"none", "align-point", 0},
   };
   for (const Case& c : cases) {
-    const ElementSpec* spec = find_element_spec(c.owner, c.element);
-    ASSERT_NE(spec, nullptr) << c.element;
-    EXPECT_EQ(spec->fields.size(), c.rows) << c.element;
+    const ElementRow* row = find_element_row(c.owner, c.element);
+    ASSERT_NE(row, nullptr) << c.element;
+    EXPECT_EQ(row->fields.size(), c.rows) << c.element;
   }
   // The two shapes of a pair share one table.
-  EXPECT_EQ(find_element_spec("global", "rect")->fields.data(), find_element_spec("global", "square")->fields.data());
-  EXPECT_EQ(find_element_spec("global", "circle")->fields.data(),
-            find_element_spec("global", "ellipse")->fields.data());
+  EXPECT_EQ(find_element_row("global", "rect")->fields.data(), find_element_row("global", "square")->fields.data());
+  EXPECT_EQ(find_element_row("global", "circle")->fields.data(),
+            find_element_row("global", "ellipse")->fields.data());
 }
 
 // --- Parameter lists ------------------------------------------------------------------
@@ -162,7 +162,7 @@ std::string inputs(const AcceptedInput& in) {
   return out;
 }
 
-TEST(ElementSpecs, ParameterLists) {
+TEST(ElementRows, ParameterLists) {
   struct Case {
     std::string_view owner, element, want;
   };
@@ -185,9 +185,9 @@ TEST(ElementSpecs, ParameterLists) {
   // A settable parameter always has a default; a required one never has.
   for (auto group : {element_rows_layout, element_rows_visualize, element_rows_math, element_rows_introspection,
                      element_rows_html})
-    for (const ElementSpec& spec : group())
-      for (const ParameterRecord& p : record(spec.owner, spec.name).params.get())
-        EXPECT_EQ(p.default_value != nullptr, p.settable) << spec.name << "." << p.name;
+    for (const ElementRow& row : group())
+      for (const ParameterRecord& p : record(row.owner, row.name).params.get())
+        EXPECT_EQ(p.default_value != nullptr, p.settable) << row.name << "." << p.name;
 
   const ParameterList& quad = record("elem:curve", "quad").params.get();
   ASSERT_EQ(quad.size(), 3u);
@@ -208,7 +208,7 @@ TEST(ElementSpecs, ParameterLists) {
   EXPECT_EQ(inputs(record("global", "grid").params.get()[0].input), "auto, relative length, fraction, integer, array");
 }
 
-TEST(ElementSpecs, Defaults) {
+TEST(ElementRows, Defaults) {
   auto param_default = [](std::string_view owner, std::string_view element, std::string_view name) {
     for (const ParameterRecord& p : record(owner, element).params.get())
       if (p.name == name) return p.default_value();
@@ -247,7 +247,7 @@ TEST(ElementSpecs, Defaults) {
 
 // --- Construction and equality --------------------------------------------------------
 
-TEST(ElementSpecs, RepeatedNamedArgumentTakesTheLast) {
+TEST(ElementRows, RepeatedNamedArgumentTakesTheLast) {
   auto rect = construct(record("global", "rect"), {named("radius", pt_value(2)), named("radius", pt_value(4))});
   ASSERT_TRUE(rect) << rect.error();
   const TableElementKind* kind = table_element_kind("global", "rect");
@@ -256,7 +256,7 @@ TEST(ElementSpecs, RepeatedNamedArgumentTakesTheLast) {
   EXPECT_EQ(repr(*radius), "4pt");
 }
 
-TEST(ElementSpecs, Equality) {
+TEST(ElementRows, Equality) {
   testing::install_test_text();
   Content x = testing::text("x");
   auto equal = [](const Content& a, const Content& b) { return a.ops->equals(content_payload(a), b); };
@@ -274,7 +274,7 @@ TEST(ElementSpecs, Equality) {
   EXPECT_EQ(repr(ScriptValue(*over)), repr(ScriptValue(*under)).replace(0, 9, "overline"));
 }
 
-TEST(ElementSpecs, ConstructErrors) {
+TEST(ElementRows, ConstructErrors) {
   struct Case {
     std::string_view owner, element;
     std::initializer_list<Argument> args;
@@ -296,7 +296,7 @@ TEST(ElementSpecs, ConstructErrors) {
   }
 }
 
-TEST(ElementSpecs, ShorthandsAndFoundPositionals) {
+TEST(ElementRows, ShorthandsAndFoundPositionals) {
   testing::install_test_text();
   Content x = testing::text("x");
   struct Case {
@@ -345,7 +345,7 @@ TEST(ElementSpecs, ShorthandsAndFoundPositionals) {
   EXPECT_EQ(got, "above=1em below=1.5em ");
 }
 
-TEST(ElementSpecs, FoldedFields) {
+TEST(ElementRows, FoldedFields) {
   // Per-side values fold side by side along the chain; origins part by part.
   auto dict = [](std::string_view key, ScriptValue v) {
     Dictionary d;
@@ -379,7 +379,7 @@ TEST(ElementSpecs, FoldedFields) {
   EXPECT_EQ(repr(*rot->ops->field_in_cascade(content_payload(*rot), 1, o_chain)), "left + bottom");
 }
 
-TEST(ElementSpecs, GridChildren) {
+TEST(ElementRows, GridChildren) {
   testing::install_test_text();
   auto content = [](std::string_view owner, std::string_view name) {
     return ScriptValue(*construct(record(owner, name), {}));
@@ -415,7 +415,7 @@ TEST(ElementSpecs, GridChildren) {
   EXPECT_EQ(failed.error()[0].hints[0].str(), "use `grid.cell` instead");
 }
 
-TEST(ElementSpecs, LinkedAndAligned) {
+TEST(ElementRows, LinkedAndAligned) {
   testing::install_test_text();
   // The style a wrapper carries, as "element.field = repr".
   auto style_of = [](const Content& c) {

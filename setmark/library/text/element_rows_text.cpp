@@ -241,7 +241,7 @@ void plain_text_raw_line(const TableElementPayload& p, std::string& out) {
     if (t->is<Str>()) out += t->as<Str>().view();
 }
 
-constexpr ElementFieldSpec kTextFields[] = {
+constexpr FieldRow kTextFields[] = {
     {"font", Set, false, false, false, in_font, d_font, field_font_list, "A font family descriptor or priority list of font family descriptor.", true, nullptr, nullptr, {}, font_list_stored_to_value},
     {"fallback", Set, false, false, false, in_bool, default_true, nullptr, "Whether to allow last-resort font fallback when the primary font list contains no match."},
     {"style", Set, false, false, false, in_style, d_normal, nullptr, "The desired font style."},
@@ -282,33 +282,33 @@ constexpr ElementFieldSpec kTextFields[] = {
     {"case", Int, false, false, false, in_any, default_none, nullptr, {}, false},
     {"smallcaps", Int, false, false, false, in_any, default_none, nullptr, {}, false},
 };
-constexpr ElementFieldSpec kTextExtra[] = {
+constexpr FieldRow kTextExtra[] = {
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "Content in which all text is styled according to the other arguments."},
     {"text", Req, true, false, true, in_str, nullptr, nullptr, "The text."},
 };
 
-constexpr ElementFieldSpec kLinebreakFields[] = {
+constexpr FieldRow kLinebreakFields[] = {
     {"justify", Set, false, false, false, in_bool, default_false, nullptr, "Whether to justify the line before the break."},
 };
-constexpr ElementFieldSpec kSmartquoteFields[] = {
+constexpr FieldRow kSmartquoteFields[] = {
     {"double", Set, false, false, false, in_bool, default_true, nullptr, "Whether this should be a double quote."},
     {"enabled", Set, false, false, false, in_bool, default_true, nullptr, "Whether smart quotes are enabled."},
     {"alternative", Set, false, false, false, in_bool, default_false, nullptr, "Whether to use alternative quotes."},
     {"quotes", Set, false, false, false, in_quotes, default_auto, field_smartquote_quotes, "The quotes to use."},
 };
-constexpr ElementFieldSpec kSubFields[] = {
+constexpr FieldRow kSubFields[] = {
     {"typographic", Set, false, false, false, in_bool, default_true, nullptr, "Whether to prefer the dedicated subscript characters of the font."},
     {"baseline", Set, false, false, false, in_length, d_em_0_2, nullptr, "The baseline shift for synthesized subscripts."},
     {"size", Set, false, false, false, in_length, d_em_0_6, nullptr, "The font size for synthesized subscripts."},
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The text to display in subscript."},
 };
-constexpr ElementFieldSpec kSuperFields[] = {
+constexpr FieldRow kSuperFields[] = {
     {"typographic", Set, false, false, false, in_bool, default_true, nullptr, "Whether to prefer the dedicated superscript characters of the font."},
     {"baseline", Set, false, false, false, in_length, d_em_minus_0_5, nullptr, "The baseline shift for synthesized superscripts."},
     {"size", Set, false, false, false, in_length, d_em_0_6, nullptr, "The font size for synthesized superscripts."},
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The text to display in superscript."},
 };
-constexpr ElementFieldSpec kUnderOverFields[] = {
+constexpr FieldRow kUnderOverFields[] = {
     {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to stroke the line.", true, nullptr, fold_stroke_value},
     {"offset", Set, false, false, false, in_length_or_auto, default_auto, nullptr, "The position of the line relative to the baseline."},
     {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the line beyond (or within if negative) the content."},
@@ -316,14 +316,14 @@ constexpr ElementFieldSpec kUnderOverFields[] = {
     {"background", Set, false, false, false, in_bool, default_false, nullptr, "Whether the line is placed behind the content it decorates."},
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to decorate."},
 };
-constexpr ElementFieldSpec kStrikeFields[] = {
+constexpr FieldRow kStrikeFields[] = {
     {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to stroke the line.", true, nullptr, fold_stroke_value},
     {"offset", Set, false, false, false, in_length_or_auto, default_auto, nullptr, "The position of the line relative to the baseline."},
     {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the line beyond (or within if negative) the content."},
     {"background", Set, false, false, false, in_bool, default_false, nullptr, "Whether the line is placed behind the content."},
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to strike through."},
 };
-constexpr ElementFieldSpec kHighlightFields[] = {
+constexpr FieldRow kHighlightFields[] = {
     {"fill", Set, false, false, false, in_paint_or_none, d_highlight_fill, field_paint_or_none, "The color to highlight the text with."},
     with_form({"stroke", Set, false, false, false, in_highlight_stroke, d_empty_sides, field_sides_stroke, "The highlight's border color.", true, nullptr, fold_sides_stroke_value}, kFormSidesStroke),
     {"top-edge", Set, false, false, false, in_top_edge, d_ascender, c_top_edge, "The top end of the background rectangle."},
@@ -332,11 +332,11 @@ constexpr ElementFieldSpec kHighlightFields[] = {
     {"radius", Set, false, false, false, in_radius, default_pt_0, field_rel_corners, "How much to round the highlight's corners.", true, nullptr, fold_rel_corners_value},
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content that should be highlighted."},
 };
-constexpr ElementFieldSpec kSmallcapsFields[] = {
+constexpr FieldRow kSmallcapsFields[] = {
     {"all", Set, false, false, false, in_bool, default_false, nullptr, "Whether to turn uppercase letters into small capitals as well."},
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to display in small capitals."},
 };
-constexpr ElementFieldSpec kRawFields[] = {
+constexpr FieldRow kRawFields[] = {
     with_form({"text", Req, true, false, true, in_str, nullptr, nullptr, "The raw text."}, kFormRawContent),
     {"block", Set, false, false, false, in_bool, default_false, nullptr, "Whether the raw text is displayed as a separate block."},
     {"lang", Set, false, false, false, in_str_or_none, default_none, nullptr, "The language to syntax-highlight in."},
@@ -346,20 +346,20 @@ constexpr ElementFieldSpec kRawFields[] = {
     {"tab-size", Set, false, false, false, in_int, d_int_2, c_tab_size, "The size for a tab stop in spaces."},
     {"lines", FieldKind::Synthesized, false, false, false, in_array, nullptr, nullptr, {}, false},
 };
-constexpr ElementFieldSpec kRawLineFields[] = {
+constexpr FieldRow kRawLineFields[] = {
     {"number", Req, true, false, true, in_int, nullptr, nullptr, "The line number of the raw line inside of the raw block, starts at 1."},
     {"count", Req, true, false, true, in_int, nullptr, nullptr, "The total number of lines in the raw block."},
     {"text", Req, true, false, true, in_str, nullptr, nullptr, "The line of raw text."},
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The highlighted raw text."},
 };
-constexpr ElementFieldSpec kSymbolFields[] = {
+constexpr FieldRow kSymbolFields[] = {
     {"text", Req, true, false, true, in_str, nullptr, nullptr, "The symbol's character."},
 };
-constexpr ElementFieldSpec kContextFields[] = {
+constexpr FieldRow kContextFields[] = {
     with_form({"func", Int, true, false, true, in_function, nullptr, nullptr, "The function to call with the context."}, kFormPlain),
 };
 
-const ElementSpec kSpecs[] = {
+const ElementRow kTextRows[] = {
     {.owner = "global", .name = "text", .fields = kTextFields, .extra_params = kTextExtra, .styling = true,
      .repr = repr_text, .plain_text = plain_text_text, .check_arguments = warn_unknown_font_families,
      .debug = debug_text_element},
@@ -383,6 +383,6 @@ const ElementSpec kSpecs[] = {
 
 }  // namespace
 
-std::span<const ElementSpec> element_rows_text() { return kSpecs; }
+std::span<const ElementRow> element_rows_text() { return kTextRows; }
 
 }  // namespace setmark

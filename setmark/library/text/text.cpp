@@ -13,7 +13,7 @@
 namespace setmark {
 
 // The library's row group of the element table.
-std::span<const ElementSpec> element_rows_text();
+std::span<const ElementRow> element_rows_text();
 
 void install_text() {
   static std::once_flag once;

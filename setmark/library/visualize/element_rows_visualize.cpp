@@ -23,83 +23,83 @@ AcceptedInput in_close_mode() {
 }
 
 // A field whose path or bytes are read at once and kept beside the value as written.
-constexpr ElementFieldSpec loaded(ElementFieldSpec f) {
+constexpr FieldRow loaded(FieldRow f) {
   f.load = load_image_source;
   f.shown = image_source_shown;
   return f;
 }
 
-constexpr ElementFieldSpec kImage[] = {
-    loaded(spec_required("source", in_str_bytes, "A path to an image file or raw bytes making up an image.")),
-    with_form(spec_named("format", auto_or_image_format_input, default_auto, "The image's format.", field_image_format), kFormImageFormat),
-    spec_named("width", in_relative_auto, default_auto, "The width of the image."),
-    spec_named("height", in_auto_relative_fraction, default_auto, "The height of the image."),
-    spec_named("alt", in_str_none, default_none, "A text describing the image."),
-    with_form(spec_named("fit", image_fit_input, default_fit_cover,
+constexpr FieldRow kImage[] = {
+    loaded(field_required("source", in_str_bytes, "A path to an image file or raw bytes making up an image.")),
+    with_form(field_named("format", auto_or_image_format_input, default_auto, "The image's format.", field_image_format), kFormImageFormat),
+    field_named("width", in_relative_auto, default_auto, "The width of the image."),
+    field_named("height", in_auto_relative_fraction, default_auto, "The height of the image."),
+    field_named("alt", in_str_none, default_none, "A text describing the image."),
+    with_form(field_named("fit", image_fit_input, default_fit_cover,
                "How the image should adjust itself to a given area (the area is defined by the `width` and `height` "
                "fields).",
                field_image_fit), kFormVariantName),
-    with_form(spec_named("scaling", auto_or_image_scaling_input, default_auto, "A hint to viewers how they should scale the image.",
+    with_form(field_named("scaling", auto_or_image_scaling_input, default_auto, "A hint to viewers how they should scale the image.",
                field_image_scaling), kFormAutoOrVariant),
-    loaded(spec_named("icc", in_icc, default_auto, "An ICC profile for the image.")),
+    loaded(field_named("icc", in_icc, default_auto, "An ICC profile for the image.")),
 };
 
-constexpr ElementFieldSpec kLine[] = {
-    spec_named("start", in_array, default_zero_point, "The start point of the line."),
-    spec_named("end", in_array_none, default_none, "The point where the line ends."),
-    spec_named("length", in_relative, default_pt_30, "The line's length. This is only respected if `end` is `{none}`."),
-    spec_named("angle", in_angle, default_deg_0, "The angle at which the line points away from the origin."),
-    spec_named("stroke", in_stroke, default_unset_stroke, "How to stroke the line.", field_stroke, fold_stroke_value),
+constexpr FieldRow kLine[] = {
+    field_named("start", in_array, default_zero_point, "The start point of the line."),
+    field_named("end", in_array_none, default_none, "The point where the line ends."),
+    field_named("length", in_relative, default_pt_30, "The line's length. This is only respected if `end` is `{none}`."),
+    field_named("angle", in_angle, default_deg_0, "The angle at which the line points away from the origin."),
+    field_named("stroke", in_stroke, default_unset_stroke, "How to stroke the line.", field_stroke, fold_stroke_value),
 };
 
 // `rect` and `square` share one field table, as do `circle` and `ellipse`.
-constexpr ElementFieldSpec kRect[] = {
+constexpr FieldRow kRect[] = {
     with_form(
-        spec_named("width", in_relative_auto, default_auto, "The rectangle's width, relative to its parent container."),
+        field_named("width", in_relative_auto, default_auto, "The rectangle's width, relative to its parent container."),
         kFormAutoOrRelative),
-    with_form(spec_named("height", in_auto_relative_fraction, default_auto,
+    with_form(field_named("height", in_auto_relative_fraction, default_auto,
                          "The rectangle's height, relative to its parent container."),
               kFormTrackSize),
-    with_form(spec_named("fill", in_paint_none, default_none, "How to fill the rectangle."), kFormNoneOr),
-    with_form(spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the rectangle.",
+    with_form(field_named("fill", in_paint_none, default_none, "How to fill the rectangle."), kFormNoneOr),
+    with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the rectangle.",
                          field_auto_sides_stroke, fold_sides_stroke_value),
               kFormAutoSidesStroke),
-    with_form(spec_named("radius", in_relative_dictionary, default_empty_sides,
+    with_form(field_named("radius", in_relative_dictionary, default_empty_sides,
                          "How much to round the rectangle's corners.", field_rel_corners, fold_rel_corners_value),
               kFormCornersRel),
-    with_form(spec_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the rectangle's content.",
+    with_form(field_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the rectangle's content.",
                          field_rel_sides, fold_rel_sides_value),
               kFormSidesRel),
-    with_form(spec_named("outset", in_relative_dictionary, default_empty_sides,
+    with_form(field_named("outset", in_relative_dictionary, default_empty_sides,
                          "How much to expand the rectangle's size without affecting the layout.", field_rel_sides,
                          fold_rel_sides_value),
               kFormSidesRel),
-    with_form(spec_positional("body", in_content_none, default_none, "The content to place into the rectangle."),
+    with_form(field_positional("body", in_content_none, default_none, "The content to place into the rectangle."),
               kFormNoneOr),
 };
 constexpr std::string_view kWidthHeight[] = {"width", "height"};
-constexpr ElementFieldSpec kSquareExtra[] = {
-    spec_expanding(spec_named("size", in_length_auto, default_auto, "The square's side length."), kWidthHeight),
+constexpr FieldRow kSquareExtra[] = {
+    field_expanding(field_named("size", in_length_auto, default_auto, "The square's side length."), kWidthHeight),
 };
-constexpr ElementFieldSpec kEllipse[] = {
+constexpr FieldRow kEllipse[] = {
     with_form(
-        spec_named("width", in_relative_auto, default_auto, "The ellipse's width, relative to its parent container."),
+        field_named("width", in_relative_auto, default_auto, "The ellipse's width, relative to its parent container."),
         kFormAutoOrRelative),
-    with_form(spec_named("height", in_auto_relative_fraction, default_auto,
+    with_form(field_named("height", in_auto_relative_fraction, default_auto,
                          "The ellipse's height, relative to its parent container."),
               kFormTrackSize),
-    with_form(spec_named("fill", in_paint_none, default_none, "How to fill the ellipse."), kFormNoneOr),
-    with_form(spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the ellipse.", field_smart_stroke,
+    with_form(field_named("fill", in_paint_none, default_none, "How to fill the ellipse."), kFormNoneOr),
+    with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the ellipse.", field_smart_stroke,
                          fold_stroke_value),
               kFormSmartStroke),
-    with_form(spec_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the ellipse's content.",
+    with_form(field_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the ellipse's content.",
                          field_rel_sides, fold_rel_sides_value),
               kFormSidesRel),
-    with_form(spec_named("outset", in_relative_dictionary, default_empty_sides,
+    with_form(field_named("outset", in_relative_dictionary, default_empty_sides,
                          "How much to expand the ellipse's size without affecting the layout.", field_rel_sides,
                          fold_rel_sides_value),
               kFormSidesRel),
-    with_form(spec_positional("body", in_content_none, default_none, "The content to place into the ellipse."),
+    with_form(field_positional("body", in_content_none, default_none, "The content to place into the ellipse."),
               kFormNoneOr),
 };
 // The circle's width and height: twice its radius.
@@ -108,55 +108,55 @@ CastResult<ScriptValue> cast_diameter(ScriptValue v) {
   if (!r) return std::unexpected(cast_mismatch_error(in_length(), v));
   return ScriptValue(Length{Scalar{r->abs.v * 2}, Scalar{r->em.v * 2}});
 }
-constexpr ElementFieldSpec kCircleExtra[] = {
-    spec_expanding(spec_named("radius", in_length, default_pt_0, "The circle's radius.", cast_diameter),
+constexpr FieldRow kCircleExtra[] = {
+    field_expanding(field_named("radius", in_length, default_pt_0, "The circle's radius.", cast_diameter),
                    kWidthHeight),
 };
 
-constexpr ElementFieldSpec kPolygon[] = {
-    with_form(spec_named("fill", in_paint_none, default_none, "How to fill the polygon."), kFormNoneOr),
+constexpr FieldRow kPolygon[] = {
+    with_form(field_named("fill", in_paint_none, default_none, "How to fill the polygon."), kFormNoneOr),
     with_form(
-        spec_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the polygon."),
+        field_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the polygon."),
         kFormFillRule),
-    with_form(spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the polygon.", field_smart_stroke,
+    with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the polygon.", field_smart_stroke,
                          fold_stroke_value),
               kFormSmartStroke),
-    spec_variadic("vertices", in_array, "The vertices of the polygon."),
+    field_variadic("vertices", in_array, "The vertices of the polygon."),
 };
-constexpr ElementFieldSpec kCurve[] = {
-    with_form(spec_named("fill", in_paint_none, default_none, "How to fill the curve."), kFormNoneOr),
+constexpr FieldRow kCurve[] = {
+    with_form(field_named("fill", in_paint_none, default_none, "How to fill the curve."), kFormNoneOr),
     with_form(
-        spec_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the curve."),
+        field_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the curve."),
         kFormFillRule),
-    with_form(spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the curve.", field_smart_stroke,
+    with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the curve.", field_smart_stroke,
                          fold_stroke_value),
               kFormSmartStroke),
-    with_form(spec_variadic("components", in_content,
+    with_form(field_variadic("components", in_content,
                             "The components of the curve, in the form of moves, line and Bézier\nsegment, and closes."),
               kFormCurveComponents),
 };
-constexpr ElementFieldSpec kPath[] = {
-    with_form(spec_named("fill", in_paint_none, default_none, "How to fill the path."), kFormNoneOr),
+constexpr FieldRow kPath[] = {
+    with_form(field_named("fill", in_paint_none, default_none, "How to fill the path."), kFormNoneOr),
     with_form(
-        spec_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the path."),
+        field_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the path."),
         kFormFillRule),
-    with_form(spec_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the path.", field_smart_stroke,
+    with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the path.", field_smart_stroke,
                          fold_stroke_value),
               kFormSmartStroke),
-    spec_named("closed", in_bool, default_false, "Whether to close this path with one last bezier curve."),
-    spec_variadic("vertices", in_array, "The vertices of the path."),
+    field_named("closed", in_bool, default_false, "Whether to close this path with one last bezier curve."),
+    field_variadic("vertices", in_array, "The vertices of the path."),
 };
 
-constexpr ElementFieldSpec kCurveMove[] = {
-    with_form(spec_required("start", in_array, "The starting point for the new component."), kFormPoint),
-    spec_named("relative", in_bool, default_false, "Whether the coordinates are relative to the previous point."),
+constexpr FieldRow kCurveMove[] = {
+    with_form(field_required("start", in_array, "The starting point for the new component."), kFormPoint),
+    field_named("relative", in_bool, default_false, "Whether the coordinates are relative to the previous point."),
 };
-constexpr ElementFieldSpec kCurveLine[] = {
-    with_form(spec_required("end", in_array, "The point at which the line shall end."), kFormPoint),
-    spec_named("relative", in_bool, default_false, "Whether the coordinates are relative to the previous point."),
+constexpr FieldRow kCurveLine[] = {
+    with_form(field_required("end", in_array, "The point at which the line shall end."), kFormPoint),
+    field_named("relative", in_bool, default_false, "Whether the coordinates are relative to the previous point."),
 };
-constexpr ElementFieldSpec kCurveQuad[] = {
-    with_form(spec_required("control", in_array_none_auto,
+constexpr FieldRow kCurveQuad[] = {
+    with_form(field_required("control", in_array_none_auto,
                             "The control point of the quadratic Bézier curve.\n\n"
                             "- If `{auto}` and this segment follows another quadratic Bézier curve,\n"
                             "  the previous control point will be mirrored.\n"
@@ -170,26 +170,26 @@ constexpr ElementFieldSpec kCurveQuad[] = {
                             ")\n"
                             "```"),
               kFormQuadControl),
-    with_form(spec_required("end", in_array, "The point at which the segment shall end."), kFormPoint),
-    spec_named("relative", in_bool, default_false,
+    with_form(field_required("end", in_array, "The point at which the segment shall end."), kFormPoint),
+    field_named("relative", in_bool, default_false,
                "Whether the `control` and `end` coordinates are relative to the previous\npoint."),
 };
-constexpr ElementFieldSpec kCurveCubic[] = {
-    with_form(spec_required("control-start", in_array_auto_none,
+constexpr FieldRow kCurveCubic[] = {
+    with_form(field_required("control-start", in_array_auto_none,
                             "The control point going out from the start of the curve segment."),
               kFormCubicStart),
     with_form(
-        spec_required("control-end", in_array_none, "The control point going into the end point of the curve segment."),
+        field_required("control-end", in_array_none, "The control point going into the end point of the curve segment."),
         kFormNoneOrPoint),
-    with_form(spec_required("end", in_array, "The point at which the curve segment shall end."), kFormPoint),
-    spec_named("relative", in_bool, default_false,
+    with_form(field_required("end", in_array, "The point at which the curve segment shall end."), kFormPoint),
+    field_named("relative", in_bool, default_false,
                "Whether the `control-start`, `control-end`, and `end` coordinates are relative to the previous point."),
 };
-constexpr ElementFieldSpec kCurveClose[] = {
-    with_form(spec_named("mode", in_close_mode, default_close_mode_smooth, "How to close the curve."), kFormCloseMode),
+constexpr FieldRow kCurveClose[] = {
+    with_form(field_named("mode", in_close_mode, default_close_mode_smooth, "How to close the curve."), kFormCloseMode),
 };
 
-const ElementSpec kVisualizeSpecs[] = {
+const ElementRow kVisualizeRows[] = {
     {"global", "image", kImage},
     {"global", "line", kLine},
     {"global", "rect", kRect},
@@ -208,6 +208,6 @@ const ElementSpec kVisualizeSpecs[] = {
 
 }  // namespace
 
-std::span<const ElementSpec> element_rows_visualize() { return kVisualizeSpecs; }
+std::span<const ElementRow> element_rows_visualize() { return kVisualizeRows; }
 
 }  // namespace setmark

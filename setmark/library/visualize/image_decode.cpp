@@ -55,7 +55,7 @@ Result<ScriptValue> decode_call(EngineContext&, const CallContext&, Arguments& a
   payload.set(*k.field("source"), derived_value(ScriptValue(*data), *data));
   for (const DecodeParam& p : kNamed) {
     std::uint8_t id = *k.field(p.name);
-    auto v = take_named_field(args, k.spec->fields[id]);
+    auto v = take_named_field(args, k.row->fields[id]);
     if (!v) return std::unexpected(std::move(v.error()));
     if (*v) payload.set(id, std::move(**v));
   }
@@ -77,7 +77,7 @@ ParameterList decode_params() {
   list.push_back(data);
   for (const DecodeParam& p : kNamed) {
     ParameterRecord r;
-    r.input = k.spec->fields[*k.field(p.name)].input();
+    r.input = k.row->fields[*k.field(p.name)].input();
     r.name = p.name;
     r.docs = p.docs;
     r.named = true;

@@ -43,7 +43,7 @@ ParameterList regular_params() {
   ParameterList list;
   for (std::string_view name : {"fill", "stroke"}) {
     ParameterRecord r;
-    r.input = k.spec->fields[*k.field(name)].input();
+    r.input = k.row->fields[*k.field(name)].input();
     r.name = name;
     r.docs = name == "fill" ? "How to fill the polygon. See the general polygon's documentation for more details."
                             : "How to stroke the polygon. See the general polygon's documentation for more details.";
@@ -89,7 +89,7 @@ Result<ScriptValue> regular_call(EngineContext& engine, const CallContext&, Argu
   TableElementPayload payload;
   for (std::string_view name : {"fill", "stroke"}) {
     std::uint8_t id = *k.field(name);
-    auto v = take_named_field(args, k.spec->fields[id], &engine);
+    auto v = take_named_field(args, k.row->fields[id], &engine);
     if (!v) return std::unexpected(std::move(v.error()));
     if (*v) payload.set(id, std::move(**v));
   }

@@ -16,7 +16,7 @@
 namespace setmark {
 
 // The library's row group of the element table.
-std::span<const ElementSpec> element_rows_visualize();
+std::span<const ElementRow> element_rows_visualize();
 
 namespace {
 

@@ -28,7 +28,7 @@ Arguments args_of(std::initializer_list<Argument> items) {
 const TableElementKind& kind(std::string_view owner, std::string_view name) {
   install_element_table();
   const TableElementKind* k = table_element_kind(owner, name);
-  if (!k) throw std::runtime_error("no spec for " + std::string(name));
+  if (!k) throw std::runtime_error("no row for " + std::string(name));
   return *k;
 }
 const TableElementKind& text_kind() { return kind("global", "text"); }

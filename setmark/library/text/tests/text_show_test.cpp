@@ -137,7 +137,7 @@ TEST_F(TextShow, LineFieldsComeFromTheElementThenTheSetRules) {
   };
   for (const Case& c : cases) {
     Shown s;
-    s.outer = set_rule(table_element_kind_of(element(c.element))->spec->name, c.set);
+    s.outer = set_rule(table_element_kind_of(element(c.element))->row->name, c.set);
     show(s, element(c.element));
     Decoration d = only_decoration(s);
     ASSERT_EQ(d.offset.has_value(), c.offset_pt.has_value()) << c.element;
