@@ -49,7 +49,9 @@ async function measure(app) {
      const editor = dom.editor;
      editor.commands.setTextSelection(Math.floor(editor.state.doc.content.size / 2));
      editor.commands.focus(null, { scrollIntoView: true });
-     const afterPaint = () => new Promise((r) => requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => r(); ch.port2.postMessage(0); }));
+     // Each channel is closed once used: an open port with a listener lives on, and thousands of
+     // them slowed every later frame of the page by up to 10 ms.
+     const afterPaint = () => new Promise((r) => requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => { ch.port1.close(); r(); }; ch.port2.postMessage(0); }));
      const until = (t) => new Promise((r) => setTimeout(r, Math.max(0, t - performance.now())));
      (async () => {
        await afterPaint();

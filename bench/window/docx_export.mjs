@@ -52,7 +52,7 @@ try {
     const r = await inPage(
       app,
       `async (s, name) => {
-         const afterPaint = () => new Promise((r) => requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => r(); ch.port2.postMessage(0); }));
+         const afterPaint = () => new Promise((r) => requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => { ch.port1.close(); r(); }; ch.port2.postMessage(0); }));
          await afterPaint();
          const button = document.querySelector('.export-option[data-format="docx"]');
          const finished = () => {

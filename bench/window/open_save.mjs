@@ -38,7 +38,7 @@ try {
     const r = await inPage(
       app,
       `async (s, path) => {
-         const afterPaint = () => new Promise((r) => requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => r(); ch.port2.postMessage(0); }));
+         const afterPaint = () => new Promise((r) => requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => { ch.port1.close(); r(); }; ch.port2.postMessage(0); }));
          await afterPaint();
          let last = performance.now();
          let longest = 0;
@@ -58,7 +58,7 @@ try {
            const dom = document.querySelector('[data-editor-scroll] .ProseMirror');
            if (dom && dom.textContent.length > 200) {
              const ch = new MessageChannel();
-             ch.port1.onmessage = () => { painted = performance.now() - start; };
+             ch.port1.onmessage = () => { ch.port1.close(); painted = performance.now() - start; };
              ch.port2.postMessage(0);
            } else requestAnimationFrame(watch);
          };
