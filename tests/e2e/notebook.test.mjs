@@ -30,7 +30,8 @@ test('selection → "Add to Notebook" → New Note "Research" → the task in th
   await app.clickButton('Create');
   await app.waitFor(`const p = window.__proselane.persistence.getState(); return p.projectHandle === ${JSON.stringify(projectDir)} && !!p.lastSavedAt`);
 
-  // Typed, then the paragraph selected.
+  // Typed once the new scene is open (its empty paragraph shows the placeholder), then the paragraph selected.
+  await app.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror p.is-editor-empty')`);
   const surface = elementId(await app.client.findElement('css selector', '[data-editor-scroll] .ProseMirror'));
   await app.client.elementClick(surface);
   await app.client.elementSendKeys(surface, 'Check the <tide> tables');

@@ -9,6 +9,7 @@ export function startActivationTracking(): () => void {
   const onboarding = () => useOnboardingStore.getState();
   let lastProjectId: string | null = null;
   let analyzedAt = new Map<string, string | null | undefined>();
+  let scenesSeen: unknown = null;
   let chaptersRunning = useAIStore.getState().analyzingChapterIds.size;
 
   const projectWatcher = useEditorStore.subscribe((editor) => {
@@ -21,7 +22,9 @@ export function startActivationTracking(): () => void {
     }
   });
   const sceneWatcher = useEditorStore.subscribe((editor) => {
-    if (onboarding().isActivated) return;
+    // Most changes (the caret, the panels) leave the scenes as they were.
+    if (onboarding().isActivated || editor.scenes === scenesSeen) return;
+    scenesSeen = editor.scenes;
     if (!onboarding().checkpoints.analysisRun) {
       const changed = editor.scenes.find((s) => s.lastAnalyzedAt && s.lastAnalyzedAt !== analyzedAt.get(s.id));
       if (changed) {

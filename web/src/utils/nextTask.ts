@@ -53,3 +53,28 @@ export function afterPaintTask(callback: () => void, fallbackMs = 100): () => vo
     clearTimeout(timer);
   };
 }
+
+/**
+ * Resolves once the page is at rest, for background work that can wait: when `calm` timer turns
+ * in a row have come within `slackMs` of when they were due, or after `maxMs` whatever the page
+ * is doing (as in a hidden window, where timers are held back).
+ */
+export function pageSettled(
+  { calm = 5, tickMs = 20, slackMs = 15, maxMs = 5000 }: { calm?: number; tickMs?: number; slackMs?: number; maxMs?: number } = {},
+  now: () => number = () => performance.now(),
+): Promise<void> {
+  const start = now();
+  return new Promise((resolve) => {
+    let inARow = 0;
+    const tick = () => {
+      const due = now() + tickMs;
+      setTimeout(() => {
+        const t = now();
+        inARow = t - due <= slackMs ? inARow + 1 : 0;
+        if (inARow >= calm || t - start >= maxMs) resolve();
+        else tick();
+      }, tickMs);
+    };
+    tick();
+  });
+}

@@ -40,7 +40,8 @@ async function mount(): Promise<TiptapEditor> {
       <Editor onNewProject={noop} onImport={noop} onLoadSample={async () => false} />
     </EditorProvider>,
   );
-  await frame();
+  // The editor mounts over a few paints; its menus come one paint after it is registered.
+  for (let i = 0; i < 20 && !live?.editor; i++) await frame();
   await frame();
   return live!.editor!;
 }

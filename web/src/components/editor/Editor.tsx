@@ -66,7 +66,7 @@ function setCaret(editor: TiptapEditor, pos: number): number {
   return at;
 }
 
-function ManuscriptEditor() {
+function ManuscriptEditorBody() {
   const { setEditor } = useEditorContext();
   const activeSceneId = useEditorStore((s) => s.activeSceneId);
   const activeSectionId = useEditorStore((s) => s.activeSectionId);
@@ -112,8 +112,7 @@ function ManuscriptEditor() {
     }, TYPEWRITER_DELAY_MS);
   }, []);
 
-  // Made in an effect, not in the render that mounts the workspace: a turn of its own.
-  const editor = useEditor({
+  const made = useEditor({
     immediatelyRender: false,
     extensions: editorExtensions(),
     content: "",
@@ -148,6 +147,14 @@ function ManuscriptEditor() {
       scheduleTypewriter(editor);
     },
   });
+
+  // A new instance is made in an effect; the body takes it a paint later, so that making it and
+  // putting its view into the page are turns of their own.
+  const [editor, setEditorInstance] = useState<TiptapEditor | null>(null);
+  useEffect(() => {
+    if (!made) return;
+    return afterPaintTask(() => setEditorInstance(made.isDestroyed ? null : made));
+  }, [made]);
 
   // Registered for the rest of the page once its first document is in (edits from outside reach
   // the store until then); the buffers reach the store before the instance goes. The toolbars and
@@ -364,6 +371,17 @@ function ManuscriptEditor() {
       )}
     </div>
   );
+}
+
+/**
+ * The editor's instance is made in an effect, and the effects of the render that mounts the
+ * workspace run in that render's own task (a store update renders at once): the body mounts on a
+ * turn of its own after the workspace has painted.
+ */
+function ManuscriptEditor() {
+  const [mounted, setMounted] = useState(false);
+  useEffect(() => afterPaintTask(() => setMounted(true)), []);
+  return mounted ? <ManuscriptEditorBody /> : <div className="manuscript-editor" />;
 }
 
 export type EditorProps = StartScreenProps;

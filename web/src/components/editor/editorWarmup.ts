@@ -21,6 +21,8 @@ export function warmUpEditor(): () => void {
   let editor: Editor | null = null;
   let host: HTMLElement | null = null;
   const steps: (() => void)[] = [
+    // The first number formatted in a page loads the locale's data: the app bar's word count.
+    () => void (150000).toLocaleString(),
     // Made unmounted (by default it would mount into a loose element of its own, a view that
     // its destroy never takes down). The spelling layer would start its checker: left out.
     () =>

@@ -6,6 +6,7 @@ import type { ProjectFileChange, ProjectFileReader, ProjectHooks } from "../../s
 import { useChatStore } from "../chatStore";
 import { registerProjectHooks } from "../persistenceStore";
 import { ragService } from "../ragIndex";
+import { pageSettled } from "../../utils/nextTask";
 
 /** Every ".json" file of the chat folder as a conversation; a failure gives none and touches no file. */
 export async function loadChatConversations(files: ProjectFileReader): Promise<void> {
@@ -50,7 +51,8 @@ export function chatProjectHooks(): ProjectHooks {
     loadProjectFiles: (files) => loadChatConversations(files),
     pendingProjectFiles: pendingChatFiles,
     clearProjectStores: () => useChatStore.getState().clearConversations(),
-    indexManuscript: () => ragService.indexManuscript(),
+    // Background work: it starts once the opened project is on screen and the page at rest.
+    indexManuscript: () => ragService.indexManuscript({ after: pageSettled }),
     cancelIndexing: () => ragService.cancelInFlight(),
     resetIndex() {
       // Also on a switch between books, where no close cancelled the build first.

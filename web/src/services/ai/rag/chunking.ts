@@ -69,10 +69,19 @@ export interface ManuscriptForChunks {
   labels: StructuralLabels;
 }
 
-export function chunkManuscript({ chapters, scenes, labels }: ManuscriptForChunks): SceneChunk[] {
+/**
+ * The passages of every scene, in manuscript order. `pause` gives the turn to wait for when the
+ * page is due one (see `timeSlicer`): a long manuscript is cut in slices, not in one task.
+ */
+export async function chunkManuscript(
+  { chapters, scenes, labels }: ManuscriptForChunks,
+  pause: () => Promise<void> | null = () => null,
+): Promise<SceneChunk[]> {
   const out: SceneChunk[] = [];
+  const byId = new Map(chapters.map((c) => [c.id, c]));
   for (const scene of scenes) {
-    const chapter = chapters.find((c) => c.id === scene.chapterId);
+    for (let turn = pause(); turn; turn = pause()) await turn;
+    const chapter = scene.chapterId === null ? undefined : byId.get(scene.chapterId);
     if (!chapter) continue;
     const text = htmlToPlainTextPreserveParas(scene.content ?? "");
     if (!text.trim()) continue;

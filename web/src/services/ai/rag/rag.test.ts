@@ -26,18 +26,29 @@ describe("chunkScene", () => {
     }
   });
 
-  it("labels chunks with the chapter heading and scene title, skipping orphans and blank scenes", () => {
-    const chunks = chunkManuscript({
-      chapters: [{ id: "c0", chapterType: "prologue", title: "" }, { id: "c1", title: "The Dark Forest" }],
-      scenes: [
-        { id: "s1", chapterId: "c1", title: "Arrival", content: `<p>${words(25)}</p>` },
-        { id: "s2", chapterId: "gone", title: "Lost", content: `<p>${words(25)}</p>` },
-        { id: "s3", chapterId: "c1", title: "", content: "<p> </p>" },
-        { id: "s4", chapterId: "c1", title: "", content: `<p>${words(25)}</p>` },
-      ],
-      labels: LABELS,
-    });
+  const manuscript = {
+    chapters: [{ id: "c0", chapterType: "prologue", title: "" }, { id: "c1", title: "The Dark Forest" }],
+    scenes: [
+      { id: "s1", chapterId: "c1", title: "Arrival", content: `<p>${words(25)}</p>` },
+      { id: "s2", chapterId: "gone", title: "Lost", content: `<p>${words(25)}</p>` },
+      { id: "s3", chapterId: "c1", title: "", content: "<p> </p>" },
+      { id: "s4", chapterId: "c1", title: "", content: `<p>${words(25)}</p>` },
+      { id: "s5", chapterId: null, title: "Loose", content: `<p>${words(25)}</p>` },
+    ],
+    labels: LABELS,
+  };
+
+  it("labels chunks with the chapter heading and scene title, skipping orphans and blank scenes", async () => {
+    const chunks = await chunkManuscript(manuscript);
     expect(chunks.map((c) => c.text.split("\n")[0])).toEqual(["[Chapter 1: The Dark Forest — Arrival]", "[Chapter 1: The Dark Forest — Untitled scene]"]);
+  });
+
+  it("gives the page its turns between scenes when the slicer asks for them, with the same chunks", async () => {
+    let turns = 0;
+    const everyScene = () => (turns++ % 2 === 0 ? Promise.resolve() : null);
+    const sliced = await chunkManuscript(manuscript, everyScene);
+    expect(turns).toBe(2 * manuscript.scenes.length);
+    expect(sliced).toEqual(await chunkManuscript(manuscript));
   });
 
   it("hashes id, content and word count as a signed 32-bit rolling hash", () => {
@@ -145,7 +156,7 @@ describe("RAGService", () => {
     const { rag, files, workers, statuses } = setup(SCENES);
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const build = rag.indexManuscript();
-    await Promise.resolve();
+    for (let i = 0; i < 100 && workers.length === 0; i++) await Promise.resolve();
     rag.cancelInFlight();
     await build;
     rag.resetIndex();
@@ -155,6 +166,26 @@ describe("RAGService", () => {
     expect(statuses.some((s) => s.startsWith("error"))).toBe(false);
     expect(rag.getStatus()).toEqual({ status: "idle", progress: 0 });
     expect(error).not.toHaveBeenCalled();
+  });
+
+  it("waits for what it is told to wait for, and a cancel meanwhile starts no work", async () => {
+    const { rag, workers, statuses } = setup(SCENES);
+    let go!: () => void;
+    const build = rag.indexManuscript({ after: () => new Promise<void>((r) => (go = r)) });
+    await flush();
+    expect(workers).toHaveLength(0);
+    expect(statuses).toEqual([]);
+    rag.cancelInFlight();
+    go();
+    await build;
+    expect(workers).toHaveLength(0);
+    expect(rag.getStatus().status).toBe("idle");
+
+    const second = rag.indexManuscript({ after: () => new Promise<void>((r) => (go = r)) });
+    await flush();
+    go();
+    await second;
+    expect(rag.getStatus()).toEqual({ status: "ready", progress: 100 });
   });
 
   it("a second build cancels the first, which never installs its result", async () => {

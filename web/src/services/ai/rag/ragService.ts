@@ -2,10 +2,13 @@
 // memory and in "embeddings.json", queried by cosine similarity.
 import { chunkManuscript, computeContentHash, type ManuscriptForChunks, type SceneChunk } from "./chunking";
 import type { EmbeddingService } from "./embeddingService";
+import { timeSlicer } from "../../../utils/nextTask";
 
 export const EMBEDDINGS_FILE = "embeddings.json";
 export const DEFAULT_TOP_K = 5;
 export const DEFAULT_THRESHOLD = 0.25;
+// The longest stretch the index takes the page for while it reads the manuscript.
+const SLICE_MS = 12;
 
 export type IndexStatus = "idle" | "indexing" | "ready" | "error";
 
@@ -105,19 +108,27 @@ export class RAGService {
     this.deps.embeddings.terminateWorker();
   }
 
-  async indexManuscript(options: { force?: boolean } = {}): Promise<void> {
+  /**
+   * Builds the index, or loads it when the manuscript is unchanged. `after` is what to wait for
+   * first (the open's build waits until the page is at rest); a cancel meanwhile ends the build.
+   */
+  async indexManuscript(options: { force?: boolean; after?: () => Promise<void> } = {}): Promise<void> {
     const force = options.force ?? false;
-    const manuscript = this.deps.manuscript();
-    const project = this.deps.projectPath();
-    if (!project || manuscript.scenes.length === 0) {
-      this.chunks = [];
-      this.set("idle");
-      return;
-    }
     if (this.current) this.current.cancelled = true;
     const build: Build = { cancelled: false };
     this.current = build;
     try {
+      if (options.after) {
+        await options.after();
+        if (build.cancelled) return;
+      }
+      const manuscript = this.deps.manuscript();
+      const project = this.deps.projectPath();
+      if (!project || manuscript.scenes.length === 0) {
+        this.chunks = [];
+        this.set("idle");
+        return;
+      }
       await this.run(build, force, manuscript, project);
     } finally {
       if (this.current === build) this.current = null;
@@ -139,7 +150,8 @@ export class RAGService {
       }
       if (build.cancelled) return;
       if (file && file.contentHash === hash) {
-        const fresh = chunkManuscript(manuscript);
+        const fresh = await chunkManuscript(manuscript, timeSlicer(SLICE_MS));
+        if (build.cancelled) return;
         const stored = file.chunks;
         const same = fresh.length === stored.length && fresh.every((c, i) => c.id === stored[i]?.id);
         if (same) {
@@ -152,7 +164,7 @@ export class RAGService {
     }
     this.set("indexing", 0);
     try {
-      const chunks = chunkManuscript(manuscript);
+      const chunks = await chunkManuscript(manuscript, timeSlicer(SLICE_MS));
       if (build.cancelled) return;
       if (chunks.length === 0) {
         this.chunks = [];
