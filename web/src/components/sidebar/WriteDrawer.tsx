@@ -109,11 +109,13 @@ function SortableRow(props: RowProps) {
 
 // Handlers are compared by presence only: the tree's own take nothing from the render but the id
 // and label they are drawn with, so a word count that changes draws that one row again.
-const sameRow = (a: RowProps, b: RowProps) =>
-  (Object.keys(a) as (keyof RowProps)[]).every((k) => (typeof a[k] === "function" ? typeof b[k] === "function" : a[k] === b[k])) &&
+const sameRow = <P extends object>(a: P, b: P) =>
+  (Object.keys(a) as (keyof P)[]).every((k) => (typeof a[k] === "function" ? typeof b[k] === "function" : a[k] === b[k])) &&
   Object.keys(a).length === Object.keys(b).length;
-/** A scene row of the open chapter, drawn again only when what it shows changes. */
-const SceneRow = memo(SortableRow, sameRow);
+/** A scene row of the open chapter, drawn again only when what it shows changes; it reads its own count. */
+const SceneRow = memo(function SceneRow(props: Omit<RowProps, "words">) {
+  return <SortableRow {...props} words={useSceneWords(props.id)} />;
+}, sameRow);
 
 /**
  * Calls `near` once the element comes within 200 px of the drawer's view; the observer is
@@ -171,21 +173,28 @@ interface TreeActions {
   onDeleteScene: (id: string, label: string) => void;
 }
 
-// Words by chapter of one scene list, worked out once per list for every row that asks.
-const chapterWordsOf = new WeakMap<readonly SceneRecord[], Map<string | null, number>>();
-function wordsByChapter(scenes: readonly SceneRecord[]): Map<string | null, number> {
-  let words = chapterWordsOf.get(scenes);
+// The word counts of one scene list (by scene, by chapter, in all), worked out once per list for
+// every row that asks.
+const wordsOf = new WeakMap<readonly SceneRecord[], { byScene: Map<string, number>; byChapter: Map<string | null, number>; total: number }>();
+function sceneWords(scenes: readonly SceneRecord[]) {
+  let words = wordsOf.get(scenes);
   if (!words) {
-    words = new Map();
-    for (const x of scenes) words.set(x.chapterId, (words.get(x.chapterId) ?? 0) + (x.wordCount || 0));
-    chapterWordsOf.set(scenes, words);
+    words = { byScene: new Map(), byChapter: new Map(), total: 0 };
+    for (const x of scenes) {
+      const n = x.wordCount || 0;
+      words.byScene.set(x.id, n);
+      words.byChapter.set(x.chapterId, (words.byChapter.get(x.chapterId) ?? 0) + n);
+      words.total += n;
+    }
+    wordsOf.set(scenes, words);
   }
   return words;
 }
-const useChapterWords = (id: string) => useEditorStore((s) => wordsByChapter(s.scenes).get(id) ?? 0);
+const useSceneWords = (id: string) => useEditorStore((s) => sceneWords(s.scenes).byScene.get(id) ?? 0);
+const useChapterWords = (id: string) => useEditorStore((s) => sceneWords(s.scenes).byChapter.get(id) ?? 0);
 const usePartWords = (partId: string) =>
   useEditorStore((s) => {
-    const words = wordsByChapter(s.scenes);
+    const words = sceneWords(s.scenes).byChapter;
     return s.chapters.reduce((n, c) => (c.partId === partId ? n + (words.get(c.id) ?? 0) : n), 0);
   });
 
@@ -243,7 +252,6 @@ function OpenChapterScenes({ chapterId, labels, actions }: { chapterId: string; 
                 testId="tree-scene"
                 className={["tree-row tree-scene", scene.id === activeSceneId ? "tree-active" : ""].filter(Boolean).join(" ")}
                 label={label}
-                words={scene.wordCount || 0}
                 onOpen={() => useEditorStore.setState({ activeSceneId: scene.id, activeView: "write" })}
                 {...(openScenes.length > 1
                   ? { deleteTitle: `Delete ${labels.scene.toLowerCase()}`, onDelete: () => actions.current.onDeleteScene(scene.id, label) }
@@ -306,6 +314,12 @@ const AddRow = ({ text, onClick, testId }: { text: string; onClick: (e: React.Mo
     <span>{text}</span>
   </button>
 );
+
+/** The body group's header; it reads the manuscript's word count itself, so new text draws it alone. */
+function BodyHeader({ expanded, emphasised }: { expanded: boolean; emphasised: boolean }) {
+  const words = useEditorStore((s) => sceneWords(s.scenes).total);
+  return <GroupHeader group="body" title="Body Matter" words={words} expanded={expanded} emphasised={emphasised} />;
+}
 
 function GroupHeader({ group, title, words, expanded, emphasised }: { group: Group; title: string; words: number; expanded: boolean; emphasised: boolean }) {
   return (
@@ -523,7 +537,6 @@ export function WriteDrawer() {
   // One object while the words stay, so the body's rows are not drawn again for nothing.
   const labels = useMemo(() => ({ part, chapter, scene }), [part, chapter, scene]);
   const expanded = useEditorStore((s) => s.expandedNavGroup);
-  const scenes = useSceneOutline();
   const chapters = useEditorStore((s) => s.chapters);
   const frontMatter = useEditorStore((s) => s.frontMatter);
   const backMatter = useEditorStore((s) => s.backMatter);
@@ -548,12 +561,14 @@ export function WriteDrawer() {
   const persistence = () => usePersistenceStore.getState();
 
   const askChapter = (chapter: ChapterRecord) => {
+    const { scenes } = useEditorStore.getState();
     const own = scenes.filter((x) => x.chapterId === chapter.id);
     const title = chapter.title.trim() || chapterRowLabel(chapter, chapters, labels);
     setChapterDialog({ chapterId: chapter.id, title, sceneCount: own.length, words: sumWords(own) });
   };
   const askPart = (part: PartRecord, label: string) => {
     const ids = new Set(chapters.filter((c) => c.partId === part.id).map((c) => c.id));
+    const { scenes } = useEditorStore.getState();
     const own = scenes.filter((x) => x.chapterId !== null && ids.has(x.chapterId));
     const title = part.title.trim() || label;
     setPartDialog({ partId: part.id, title, chapterCount: ids.size, sceneCount: own.length, words: sumWords(own) });
@@ -587,7 +602,7 @@ export function WriteDrawer() {
   return (
     <div className="write-drawer" ref={drawerRef} data-testid="write-drawer">
       {matter("front", "Front Matter", frontMatter)}
-      <GroupHeader group="body" title="Body Matter" words={sumWords(scenes)} expanded={expanded === "body"} emphasised={openGroup === "body"} />
+      <BodyHeader expanded={expanded === "body"} emphasised={openGroup === "body"} />
       {expanded === "body" && (
         <NearViewContext.Provider value={nearView}>
           <Body labels={labels} actions={actions} />

@@ -362,6 +362,10 @@ describe("WriteDrawer", () => {
     expect(screen.getAllByTestId("tree-part")[0]!.querySelector(".tree-count")!.textContent).toBe("1,258");
     // A scene of the open chapter: its row and its chapter's.
     expect(drawnBy(() => e().updateSceneContent("s2", "<p>less</p>", 199))).toEqual(["c1", "s2"]);
+    expect(chapterRow("c1").parentElement!.querySelector('[data-id="s2"] .tree-count')!.textContent).toBe("199");
+    const body = () => screen.getByTestId("tree-group-body").textContent;
+    const total = e().scenes.reduce((n, x) => n + x.wordCount, 0);
+    expect(body()).toContain(total.toLocaleString("en-US"));
   });
 
   it("a collapsed part hides its chapters; clicking a section opens it and clears the chapter", () => {
