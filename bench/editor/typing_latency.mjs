@@ -8,7 +8,7 @@
 // the manuscript's ratio to the one-paragraph scene; asserts only that the typed text reached the store.
 import assert from 'node:assert/strict';
 import { launch } from '../../tests/e2e/lib/app.mjs';
-import { RUNS, corpusParagraphs as corpus, scenesOf, spread, stats } from '../window/lib.mjs';
+import { RUNS, afterPaintSource, corpusParagraphs as corpus, scenesOf, spread, stats } from '../window/lib.mjs';
 
 const KEYSTROKES = Number(process.env.BENCH_KEYSTROKES ?? 300);
 const CADENCE_MS = 40; // a fast typist: 25 keys a second
@@ -49,9 +49,7 @@ async function measure(app) {
      const editor = dom.editor;
      editor.commands.setTextSelection(Math.floor(editor.state.doc.content.size / 2));
      editor.commands.focus(null, { scrollIntoView: true });
-     // Each channel is closed once used: an open port with a listener lives on, and thousands of
-     // them slowed every later frame of the page by up to 10 ms.
-     const afterPaint = () => new Promise((r) => requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => { ch.port1.close(); r(); }; ch.port2.postMessage(0); }));
+     ${afterPaintSource}
      const until = (t) => new Promise((r) => setTimeout(r, Math.max(0, t - performance.now())));
      (async () => {
        await afterPaint();

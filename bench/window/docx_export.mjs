@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
-import { RUNS, inPage, spread, writeBenchProject } from './lib.mjs';
+import { afterPaintSource, RUNS, inPage, spread, writeBenchProject } from './lib.mjs';
 
 const CHAPTERS = 120;
 const SCENES = 600;
@@ -52,7 +52,7 @@ try {
     const r = await inPage(
       app,
       `async (s, name) => {
-         const afterPaint = () => new Promise((r) => requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => { ch.port1.close(); r(); }; ch.port2.postMessage(0); }));
+         ${afterPaintSource}
          await afterPaint();
          const button = document.querySelector('.export-option[data-format="docx"]');
          const finished = () => {

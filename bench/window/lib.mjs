@@ -7,6 +7,14 @@ import { chooseFolder } from '../../tests/e2e/lib/app.mjs';
 
 export const RUNS = Number(process.env.BENCH_RUNS ?? 5);
 
+/**
+ * Page-side source of `afterPaint()`, which resolves once the page has painted (a frame, then a
+ * message). Each channel is closed once used: an open port with a listener lives on, and
+ * thousands of them slowed every later frame of the page by up to 10 ms.
+ */
+export const afterPaintSource =
+  'const afterPaint = () => new Promise((r) => requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => { ch.port1.close(); r(); }; ch.port2.postMessage(0); }));';
+
 // The corpus writer in the shared folder beside the checkout (or beside the folder of worktrees).
 function corpusScript() {
   for (let dir = path.resolve(import.meta.dirname, '../..'); dir !== path.dirname(dir); dir = path.dirname(dir)) {

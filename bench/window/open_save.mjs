@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
-import { RUNS, inPage, spread, writeBenchProject } from './lib.mjs';
+import { RUNS, afterPaintSource, inPage, spread, writeBenchProject } from './lib.mjs';
 
 const CHAPTERS = 120;
 const SCENES = 600;
@@ -38,7 +38,7 @@ try {
     const r = await inPage(
       app,
       `async (s, path) => {
-         const afterPaint = () => new Promise((r) => requestAnimationFrame(() => { const ch = new MessageChannel(); ch.port1.onmessage = () => { ch.port1.close(); r(); }; ch.port2.postMessage(0); }));
+         ${afterPaintSource}
          await afterPaint();
          let last = performance.now();
          let longest = 0;
