@@ -104,20 +104,20 @@ constexpr std::string_view kDiamonds =
     "(half, 0em), (sz, half), (half, sz), (0em, half))] ; h(1em) ; box(width: sz, height: sz)[#polygon(stroke: "
     "0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] }";
 
+// The drop cap: the initial (with its opening punctuation) spans `lines` lines; as many
+// words as fit are set beside it, the last line beside it justified, and the others below at
+// the full width. Every word is set once.
 void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::string_view leading, double text_width,
                     StyleValues& sv) {
   std::string lines = std::to_string(os.dropCapLines.value_or(3));
   std::string font_arg = os.dropCapFont ? ", font: " + font_family_stack(*os.dropCapFont) : "";
   std::string gutter = sv.length(os.dropCapSpacing, "0.1em", "first_paragraph drop-cap spacing");
   std::string tw = fixed(text_width, 1);
-  out += "  let chars = content-to-string(body).clusters()\n";
-  out += "  if chars.len() > 0 {\n";
-  out += "    let first = chars.first()\n";
-  out += "    let rest = chars.slice(1).join()\n";
+  out += "  let rest = words.join()\n";
+  out += "  if initial == \"\" { rest } else {\n";
   out += "    context {\n";
   out += "      // Measure body-text metrics at current font size\n";
   out += "      let body-ascent = measure(text(top-edge: \"cap-height\", bottom-edge: \"baseline\")[M]).height\n";
-  out += "      let body-descent = measure(text(top-edge: \"baseline\", bottom-edge: \"descender\")[gjpqy]).height\n";
   out += "\n";
   out += "      // Measure actual baseline-to-baseline distance (line pitch)\n";
   out += fmt::format("      let two-lines = measure(par(leading: {})[M\\ M])\n", leading);
@@ -131,76 +131,55 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
   out += "      let probe-size = 100pt\n";
   out += fmt::format(
       "      let probe = measure(text(size: probe-size, weight: \"bold\"{}, top-edge: \"cap-height\", bottom-edge: "
-      "\"baseline\")[#first])\n",
+      "\"baseline\")[#initial])\n",
       font_arg);
   out += "      let cap-size = target-h.pt() / probe.height.pt() * probe-size\n";
   out += "\n";
   out += fmt::format(
       "      let cap = text(size: cap-size, weight: \"bold\"{}, top-edge: \"cap-height\", bottom-edge: "
-      "\"baseline\")[#first]\n",
+      "\"baseline\")[#initial]\n",
       font_arg);
   out += "      let cap-w = measure(cap).width\n";
-  out += fmt::format("      let gutter-w = measure(box(width: {})).width\n", gutter);
+  out += "      // A clear gap to the text beside: the spacing, and never less than a word space.\n";
+  out += fmt::format("      let gutter-w = calc.max(measure(box(width: {})).width, measure([M]).width / 3)\n", gutter);
   out += "\n";
   out += "      // Column width for text beside the cap\n";
   out += fmt::format("      let col-w = {}pt - cap-w - gutter-w\n", tw);
   out += "\n";
-  out += "      // Use measure() with linebreaks: \"simple\" (greedy) to find the split point.\n";
-  out += "      // Greedy breaks ensure the clipped render matches this measurement exactly.\n";
-  out += "      let words = rest.split(\" \")\n";
+  out += "      // The most words that fit beside the cap, with greedy breaks as they are set there.\n";
   out += "      let max-check = calc.min(words.len(), 80)\n";
-  out += "      let split-idx = words.slice(0, max-check).enumerate().fold(0, (acc, (i, _)) => {\n";
-  out += "        let test = words.slice(0, i + 1).join(\" \")\n";
+  out += "      let split-idx = range(1, max-check + 1).fold(0, (acc, n) => {\n";
   out += fmt::format(
-      "        let h = measure(box(width: col-w)[#par(leading: {}, linebreaks: \"simple\")[#test]]).height\n", leading);
-  out += "        if h <= target-h { i + 1 } else { acc }\n";
+      "        let h = measure(box(width: col-w)[#par(leading: {}, linebreaks: \"simple\")[#words.slice(0, "
+      "n).join()]]).height\n",
+      leading);
+  out += "        if h <= target-h { n } else { acc }\n";
   out += "      })\n";
-  out += "      let split-idx = if split-idx == 0 { calc.min(1, words.len()) } else { split-idx }\n";
-  out += "      let far = if split-idx < words.len() { words.slice(split-idx).join(\" \") } else { \"\" }\n";
+  out += "      let split-idx = calc.max(split-idx, calc.min(1, words.len()))\n";
+  out += "      let beside = words.slice(0, split-idx).join()\n";
+  out += "      let far = if split-idx < words.len() { words.slice(split-idx).join() } else { none }\n";
   out += "\n";
-  out += "      // Render in a single grid. The right column renders ALL remaining text\n";
-  out += "      // clipped to target-h so line N is an interior justified line (not ragged).\n";
-  out += "      // linebreaks: \"simple\" ensures greedy breaks match the measured split point.\n";
-  out += "      // The \"far\" text uses move() to shift left to full page width.\n";
   out += fmt::format("      set par(first-line-indent: 0pt, spacing: {})\n", leading);
   out += "      grid(\n";
   out += "        columns: (cap-w + gutter-w, 1fr),\n";
   out += "        column-gutter: 0pt,\n";
   out += "        box(height: target-h, baseline: body-ascent)[#place(top + left, cap)],\n";
-  out += "        [\n";
-  out += "          #box(height: target-h)[\n";
-  out += "            #box(height: target-h + body-descent, clip: true)[\n";
+  out += "        block(height: target-h)[\n";
   out += fmt::format(
-      "              #par(leading: {}, first-line-indent: 0pt, hanging-indent: 0pt, linebreaks: \"simple\")[#rest]\n",
+      "          #par(leading: {}, first-line-indent: 0pt, hanging-indent: 0pt, linebreaks: \"simple\")[#beside#if "
+      "far != none {{ linebreak(justify: true) }}]\n",
       leading);
-  out += "            ]\n";
-  out += "          ]\n";
-  out += "          #if far.len() > 0 {\n";
-  out += "            move(dx: -(cap-w + gutter-w))[\n";
-  out += fmt::format("              #box(width: {}pt)[\n", tw);
-  out += fmt::format("                #par(leading: {}, first-line-indent: 0pt)[#far]\n", leading);
-  out += "              ]\n";
-  out += "            ]\n";
-  out += "          }\n";
   out += "        ],\n";
   out += "      )\n";
+  out += fmt::format("      if far != none {{ par(leading: {}, first-line-indent: 0pt)[#far] }}\n", leading);
   out += "    }\n";
-  out += "  } else {\n";
-  out += "    body\n";
   out += "  }\n";
 }
 
 void write_raised_initial(std::string& out, const ResolvedOpeningScene& os, StyleValues& sv) {
   std::string scale = shortest(os.raisedInitialScale.value_or(2));
   std::string spacing = sv.length(os.raisedInitialSpacing, "0.05em", "first_paragraph raised-initial spacing");
-  out += "  let chars = content-to-string(body).clusters()\n";
-  out += "  if chars.len() > 0 {\n";
-  out += "    let first = chars.first()\n";
-  out += "    let rest = chars.slice(1).join()\n";
-  out += fmt::format("    [#text(size: {}em, weight: \"bold\")[#first]#h({})#rest]\n", scale, spacing);
-  out += "  } else {\n";
-  out += "    body\n";
-  out += "  }\n";
+  out += fmt::format("  [#text(size: {}em, weight: \"bold\")[#initial]#h({})#body]\n", scale, spacing);
 }
 
 struct PreambleInputs {
@@ -211,7 +190,7 @@ struct PreambleInputs {
   const std::string& leading;
 };
 
-bool render_preamble_definitions(std::string& out, const PreambleInputs& in, StyleValues& sv) {
+OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& in, StyleValues& sv) {
   // Chapter headings.
   const ResolvedStyle& ct = style_by_name(in.styles, "chapter_title");
   const auto& ty = ct.typography;
@@ -335,13 +314,15 @@ bool render_preamble_definitions(std::string& out, const PreambleInputs& in, Sty
   // Scene breaks.
   const ResolvedStyle& sb = style_by_name(in.styles, "scene_break");
   auto sb_orn = render_ornament_markup(sb.ornamentation.ornament, sb.ornamentation.ornamentSize, in.lib);
+  // The ornament sticks to the paragraph after it: it never ends a page alone.
   out += "\n#let scene-break() = {\n";
-  out += fmt::format("  v({})\n", sv.length(sb.spacing.marginTop, "12pt", "scene_break top margin"));
-  out += fmt::format("  align({})[#{}]\n",
+  out += "  block(sticky: true, breakable: false, width: 100%)[\n";
+  out += fmt::format("    #v({})\n", sv.length(sb.spacing.marginTop, "12pt", "scene_break top margin"));
+  out += fmt::format("    #align({})[#{}]\n",
                      sv.halign(sb.ornamentation.ornamentHorizontalAlignment, "center", "scene_break alignment"),
                      sb_orn ? *sb_orn : std::string(kDiamonds));
-  out += fmt::format("  v({})\n", sv.length(sb.spacing.marginBottom, "12pt", "scene_break bottom margin"));
-  out += "  par(first-line-indent: 0pt)[]\n";
+  out += fmt::format("    #v({})\n", sv.length(sb.spacing.marginBottom, "12pt", "scene_break bottom margin"));
+  out += "  ]\n";
   out += "}\n";
 
   // Scene headers.
@@ -392,36 +373,40 @@ bool render_preamble_definitions(std::string& out, const PreambleInputs& in, Sty
   bool transform = os.textTransformType && *os.textTransformType != "none";
   bool indent_off = os.indentSuppression == true;
   bool tracking_on = os.openingLineTracking.has_value();
-  if (!drop_cap && !raised && !transform && !indent_off && !tracking_on) return false;
+  OpeningPlan plan;
+  if (!drop_cap && !raised && !transform && !indent_off && !tracking_on) return plan;
+  plan.on = true;
+  plan.initial = drop_cap ? OpeningPlan::Initial::drop_cap
+                 : raised ? OpeningPlan::Initial::raised
+                          : OpeningPlan::Initial::none;
   std::string opening_tracking =
       tracking_on ? sv.length(os.openingLineTracking, "0em", "first_paragraph opening-line tracking") : "";
   std::string type = os.textTransformType.value_or("none");
-  std::string scope = os.textTransformScope.value_or("firstPhrase");
-  std::uint32_t count = os.textTransformWordCount.value_or(3);
+  if (type == "smallCaps" || type == "allCaps") {
+    plan.lead_in_scope = os.textTransformScope.value_or("firstPhrase");
+    plan.word_count = os.textTransformWordCount.value_or(3);
+  }
 
   out += "\n// Opening scene treatment \u2014 applied to first paragraph after headings\n";
-  out += "#let opening-para(body) = {\n";
+  render_opening_transform(out, type, plan.lead_in_scope.value_or(""));
+  out += drop_cap ? "#let opening-para(initial, words) = {\n"
+         : raised ? "#let opening-para(initial, body) = {\n"
+                  : "#let opening-para(body) = {\n";
   if (indent_off) out += "  set par(first-line-indent: 0pt)\n";
   if (tracking_on) out += fmt::format("  set text(tracking: {})\n", opening_tracking);
   if (drop_cap)
     write_drop_cap(out, os, in.leading, in.text_width, sv);
   else if (raised)
     write_raised_initial(out, os, sv);
-  else if (transform)
-    render_opening_transform(out, type, scope, count);
   else
     out += "  body\n";
   out += "}\n\n";
   out += "#let scene-opening-para(body) = {\n";
   if (indent_off) out += "  set par(first-line-indent: 0pt)\n";
-  if (transform) {
-    if (tracking_on) out += fmt::format("  set text(tracking: {})\n", opening_tracking);
-    render_opening_transform(out, type, scope, count);
-  } else {
-    out += "  body\n";
-  }
+  if (transform && tracking_on) out += fmt::format("  set text(tracking: {})\n", opening_tracking);
+  out += "  body\n";
   out += "}\n\n";
-  return true;
+  return plan;
 }
 
 // ---- body ----------------------------------------------------------------------------
@@ -431,7 +416,7 @@ void render_half_title_page(std::string& out, const ResolvedStyle& st, std::stri
   std::string tracking =
       ty.letterSpacing ? ", tracking: " + sv.length(ty.letterSpacing, "0pt", "half_title_page letter spacing") : "";
   out += "#page(numbering: none, header: none, footer: none)[\n";
-  out += "  #set par(first-line-indent: 0pt)\n";
+  out += "  #set par(first-line-indent: 0pt, justify: false)\n";
   out += "  #set text(hyphenate: false)\n";
   out += "  #v(30%)\n";
   out += "  #align(center)[\n";
@@ -474,7 +459,9 @@ void render_part_page(std::string& out, const PartData& part, const PartValues& 
     heading = sep.empty() ? fmt::format("{} {}", main, subtitle) : fmt::format("{}{} {}", main, sep, subtitle);
   heading = case_transform(heading, v.transform);
   if (facing) out += "#pagebreak(to: \"odd\")\n";
-  out += fmt::format("#page(numbering: none, header: none, footer: none)[\n  #v(35%)\n  #align({})[\n", v.orn.h_align);
+  out += fmt::format(
+      "#page(numbering: none, header: none, footer: none)[\n  #set par(justify: false)\n  #v(35%)\n  #align({})[\n",
+      v.orn.h_align);
   if (v.orn.above) out += fmt::format("    #{}\n    #v({})\n", *v.orn.above, v.orn.spacing_below);
   std::string call = fmt::format(
       "text(\n        font: {},\n        size: {},\n        weight: {},\n        tracking: {},\n        {})[{}]", v.font,
@@ -495,7 +482,7 @@ void render_part_page(std::string& out, const PartData& part, const PartValues& 
   out += "\n  ]\n]\n\n";
 }
 
-void render_book_body(std::string& out, const BookData& book, bool opening, StyleValues& sv) {
+void render_book_body(std::string& out, const BookData& book, const OpeningPlan& opening, StyleValues& sv) {
   bool has_half_title = false;
   for (const auto& s : book.frontMatter)
     if (s.sectionType == "half-title-page") has_half_title = true;
@@ -638,7 +625,7 @@ BookMarkup build_book_markup(const BookData& book) {
   out += "\n#set block(breakable: true)\n#show quote: set block(breakable: false)\n";
 
   PreambleInputs in{book.styles, book.facingPages, geo.text_width, book.ornamentLibrary, leading};
-  bool opening = render_preamble_definitions(out, in, sv);
+  OpeningPlan opening = render_preamble_definitions(out, in, sv);
 
   render_book_body(out, book, opening, sv);
 

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include "pdf/markup.h"
+#include "syntax/parser.hpp"
 
 namespace proselane::pdf {
 namespace {
@@ -24,9 +25,12 @@ std::string corner_block(const ResolvedOrnamentation& o, const OrnamentLibrary& 
       *m);
 }
 
-void content_block(std::string& out, const std::string& converted, const ResolvedAlignment& al) {
+// Text set centred, left or right is ragged, and the copyright page always is.
+void content_block(std::string& out, const std::string& converted, const ResolvedAlignment& al, bool ragged) {
   if (trim_white(converted).empty()) return;
-  std::string j = al.textAlign == "justify" ? ", justify: true" : "";
+  std::string j = ragged || (al.textAlign && al.textAlign != "justify") ? ", justify: false"
+                  : al.textAlign == "justify"                           ? ", justify: true"
+                                                                        : "";
   out += fmt::format("#[\n  #set par(first-line-indent: 0pt{})\n", j);
   std::string align = al.textAlign == "right" ? "right" : al.textAlign == "center" ? "center" : "left";
   if (align != "left") out += fmt::format("  #set align({})\n", align);
@@ -65,8 +69,10 @@ void render_matter_section(std::string& out, const SectionData& section, const R
     std::string size = sv.length(ty.fontSize, full ? "2.5em" : "24pt", "title page font size");
     std::string weight = sv.weight(ty.fontWeight, "\"regular\"", "title page font weight");
     std::string tracking = ty.letterSpacing ? ", tracking: " + sv.length(ty.letterSpacing, "0pt", "title page letter spacing") : "";
+    // With facing pages the title page is a right-hand page.
+    if (facing_pages) out += "#pagebreak(weak: true, to: \"odd\")\n";
     out += "#page(numbering: none, header: none, footer: none)[\n";
-    out += "  #set par(first-line-indent: 0pt)\n";
+    out += "  #set par(first-line-indent: 0pt, justify: false)\n";
     out += "  #set text(hyphenate: false)\n";
     out += corners;
     out += "  #v(30%)\n  #align(center)[\n";
@@ -104,7 +110,7 @@ void render_matter_section(std::string& out, const SectionData& section, const R
     out += "#page(header: none, footer: none)[\n";
     out += corners;
     out += fmt::format("#v({})\n", margin_top);
-    content_block(out, converted(), style.alignment);
+    content_block(out, converted(), style.alignment, type == "copyright");
     out += "]\n\n";
     return;
   }
@@ -115,11 +121,11 @@ void render_matter_section(std::string& out, const SectionData& section, const R
   out += fmt::format("#v({})\n#align(center)[\n  #text(font: {}, size: {}, weight: {})[{}]\n]\n#v(1.5em)\n", margin_top,
                      sv.family(ty.fontFamily, kGaramond), sv.length(ty.fontSize, "1.5em", "matter page font size"),
                      sv.weight(ty.fontWeight, "\"bold\"", "matter page font weight"), label);
-  content_block(out, converted(), style.alignment);
+  content_block(out, converted(), style.alignment, false);
 }
 
-void render_chapter_markup(std::string& out, const ChapterData& ch, const StyleMap& styles, bool opening,
-                           StyleValues& sv) {
+void render_chapter_markup(std::string& out, const ChapterData& ch, const StyleMap& styles,
+                           const OpeningPlan& opening, StyleValues& sv) {
   std::string label = ch.headingLabel ? *ch.headingLabel : ch.title;
   std::string title = ch.headingTitle.value_or("");
   std::string sep = ch.headingSeparator.value_or(":");
@@ -154,6 +160,85 @@ void render_chapter_markup(std::string& out, const ChapterData& ch, const StyleM
   out += "\n\n";
 }
 
+namespace {
+
+constexpr std::pair<std::string_view, std::string_view> kRunningTokens[] = {
+    {"%title%", ""},
+    {"%author%", ""},
+    {"%chapter_title%", "#chapter-title-state.get();"},
+    {"%chapter_number%", "#counter(heading).display();"},
+    {"%part_title%", ""},
+    {"%page_number%", "#counter(page).display();"}};
+
+// Template text may use the markup of running text (strong and emphasis, escapes, quotes,
+// shorthands); anything else would reach into the page's code.
+bool is_plain_markup(const setmark::SyntaxNode& n) {
+  using K = setmark::SyntaxKind;
+  switch (n.kind()) {
+    case K::Markup: case K::Strong: case K::Emph:
+      for (const auto& c : n.children())
+        if (!is_plain_markup(c)) return false;
+      return true;
+    case K::Text: case K::Space: case K::Linebreak: case K::Escape: case K::Shorthand: case K::SmartQuote:
+    case K::Star: case K::Underscore: return true;
+    default: return false;
+  }
+}
+
+// Splits a template into its text and its tokens; `token` gets each token's index.
+template <class Text, class Token>
+void walk_template(std::string_view t, Text&& text, Token&& token) {
+  std::size_t i = 0, from = 0;
+  while (i < t.size()) {
+    bool matched = false;
+    if (t[i] == '%')
+      for (std::size_t k = 0; k < std::size(kRunningTokens); ++k) {
+        if (!t.substr(i).starts_with(kRunningTokens[k].first)) continue;
+        text(t.substr(from, i - from));
+        token(k);
+        i += kRunningTokens[k].first.size();
+        from = i;
+        matched = true;
+        break;
+      }
+    if (!matched) ++i;
+  }
+  text(t.substr(from));
+}
+
+}  // namespace
+
+// A running-head template as markup: its own text is markup, the book's title and author
+// are text, and the other tokens read the page's counters and chapter.
+std::string expand_running_template(std::string_view t, std::string_view title, std::string_view author,
+                                    StyleValues& sv) {
+  std::string probe;
+  walk_template(t, [&](std::string_view s) { probe += s; }, [&](std::size_t k) { if (k != 4) probe += "x"; });
+  setmark::SyntaxNode root = setmark::parse_markup(probe);
+  bool markup = root.errors().empty() && is_plain_markup(root);
+  if (!markup)
+    sv.warn(fmt::format("running head \"{}\" is not understood as formatting; it is set as plain text", t));
+  std::string out;
+  walk_template(
+      t,
+      [&](std::string_view s) {
+        if (markup) {
+          out += s;
+        } else {
+          for (std::size_t i = 0; i < s.size();) append_escaped_char(out, next_char(s, i));
+        }
+      },
+      [&](std::size_t k) {
+        std::string_view value = k == 0 ? title : k == 1 ? author : std::string_view{};
+        if (k == 0 || k == 1) {
+          for (std::size_t i = 0; i < value.size();) append_escaped_char(out, next_char(value, i));
+        } else {
+          out += kRunningTokens[k].second;
+        }
+      });
+  return out;
+}
+
 std::string render_running_header(const ResolvedRunningContent& rc, const ResolvedTypography& ty,
                                   std::string_view title, std::string_view author, StyleValues& sv) {
   std::string L = rc.leftPage.value_or(""), R = rc.rightPage.value_or("");
@@ -164,37 +249,7 @@ std::string render_running_header(const ResolvedRunningContent& rc, const Resolv
   if (ty.fontStyle) args += " style: \"" + sv.font_style(ty.fontStyle, "normal", "running head font style") + "\",";
   if (ty.letterSpacing) args += " tracking: " + sv.length(ty.letterSpacing, "0em", "running head letter spacing") + ",";
 
-  // The author's template is text; only its tokens become markup.
-  static const std::pair<std::string_view, std::string_view> tokens[] = {
-      {"%title%", ""}, {"%author%", ""}, {"%chapter_title%", "#chapter-title-state.get()"},
-      {"%chapter_number%", "#counter(heading).display()"}, {"%part_title%", ""},
-      {"%page_number%", "#counter(page).display()"}};
-  auto expand = [&](std::string_view t) {
-    std::string out, plain;
-    std::size_t i = 0;
-    while (i < t.size()) {
-      bool matched = false;
-      if (t[i] == '%') {
-        for (auto [tok, markup] : tokens) {
-          if (!t.substr(i).starts_with(tok)) continue;
-          out += escape_markup_text(plain);
-          plain.clear();
-          if (tok == "%title%")
-            out += escape_markup_text(title);
-          else if (tok == "%author%")
-            out += escape_markup_text(author);
-          else
-            out += markup;
-          i += tok.size();
-          matched = true;
-          break;
-        }
-      }
-      if (!matched) plain += t[i++];
-    }
-    out += escape_markup_text(plain);
-    return out;
-  };
+  auto expand = [&](std::string_view t) { return expand_running_template(t, title, author, sv); };
   std::string L2 = expand(L), R2 = expand(R);
   std::string P = "let pg = counter(page).get().first(); ";
   if (rc.suppressFirstPage != false) P += "if pg > 1 ";
@@ -203,33 +258,14 @@ std::string render_running_header(const ResolvedRunningContent& rc, const Resolv
   return fmt::format("context {{ {}{{\n    set text({})\n    {}\n  }} }}", P, args, B);
 }
 
-void render_opening_transform(std::string& out, std::string_view type, std::string_view scope,
-                              std::uint32_t word_count) {
-  if (type != "smallCaps" && type != "allCaps") {
-    out += "  body\n";
-    return;
-  }
-  if (scope == "firstWord" || scope == "firstNWords") {
-    std::uint32_t n = scope == "firstWord" ? 1 : word_count;
-    out += "  let txt = content-to-string(body)\n";
-    out += "  let words = txt.split(\" \")\n";
-    out += fmt::format("  let n = calc.min({}, words.len())\n", n);
-    out += "  let first-part = words.slice(0, n).join(\" \")\n";
-    out += "  let rest-part = if n < words.len() { \" \" + words.slice(n).join(\" \") } else { \"\" }\n";
-  } else {
-    out += "  let txt = content-to-string(body)\n";
-    out += "  let pos = txt.len()\n";
-    out += "  for d in (\",\", \";\", \":\", \"\\u{2014}\") {\n";
-    out += "    let m = txt.match(d)\n";
-    out += "    if m != none and m.start < pos { pos = m.start }\n";
-    out += "  }\n";
-    out += "  let first-part = txt.slice(0, pos)\n";
-    out += "  let rest-part = txt.slice(pos)\n";
-  }
+// The lead-in: the opening words of a paragraph in small capitals or in capitals. The words
+// are chosen where the text is converted; their own marks stay.
+void render_opening_transform(std::string& out, std::string_view type, std::string_view scope) {
+  if (scope != "firstWord" && scope != "firstNWords" && scope != "firstPhrase") return;
   if (type == "smallCaps")
-    out += "  [#{\n    show regex(\"[a-z]\"): it => upper(text(size: 0.8em, it))\n    [#first-part]\n  }#rest-part]\n";
-  else
-    out += "  [#upper(first-part)#rest-part]\n";
+    out += "#let lead-in(body) = {\n  show regex(\"[a-z]\"): it => upper(text(size: 0.8em, it))\n  body\n}\n";
+  else if (type == "allCaps")
+    out += "#let lead-in(body) = upper(body)\n";
 }
 
 }  // namespace proselane::pdf

@@ -64,6 +64,32 @@ void append_escaped_char(std::string& out, char32_t c);
 std::string escape_string_literal(std::string_view text);
 
 std::string render_blockquote_markup(std::string_view html);
+
+// How the opening paragraph of a text and of each scene after a break is written. The
+// preamble defines the functions these calls need (`opening-para`, `scene-opening-para`,
+// `lead-in`).
+struct OpeningPlan {
+  enum class Initial { none, drop_cap, raised };
+  bool on = false;
+  // The chapter opening takes its first letter (with any opening punctuation) apart.
+  Initial initial = Initial::none;
+  // The opening words are wrapped in `lead-in`: "firstWord", "firstNWords" or "firstPhrase".
+  std::optional<std::string> lead_in_scope;
+  std::uint32_t word_count = 3;
+};
+
+// Where the lead-in of a paragraph's displayed text ends, in characters (0: no lead-in).
+std::size_t lead_in_length(std::u32string_view text, std::string_view scope, std::uint32_t word_count);
+// The initial of an opening paragraph: opening punctuation with the first letter, after any
+// leading white space. `skip` is the number of characters it takes from the text.
+struct Initial {
+  std::u32string text;
+  std::size_t skip = 0;
+};
+Initial paragraph_initial(std::u32string_view text);
+
+std::string convert_rich_text(std::string_view html, const OpeningPlan& plan);
+// With `opening`, the opening paragraphs are wrapped without initial or lead-in.
 std::string convert_rich_text(std::string_view html, bool opening);
 std::optional<std::string> parse_tag_attributes(std::string_view tag, std::string_view name);
 // Link destinations that imported content may keep: http, https and mailto.
@@ -99,15 +125,17 @@ struct BookMarkup {
 BookMarkup build_book_markup(const BookData& book);
 std::string resolve_content_ornaments(std::string_view doc, const OrnamentLibrary& library);
 
+std::string expand_running_template(std::string_view t, std::string_view title, std::string_view author,
+                                    StyleValues& sv);
 std::string render_running_header(const ResolvedRunningContent& rc, const ResolvedTypography& ty,
                                   std::string_view title, std::string_view author, StyleValues& sv);
-void render_opening_transform(std::string& out, std::string_view type, std::string_view scope,
-                              std::uint32_t word_count);
+// The `lead-in` definition for a transform type and scope; nothing when there is none.
+void render_opening_transform(std::string& out, std::string_view type, std::string_view scope);
 std::string section_page_kind(std::string_view section_type, bool front_matter);
 void render_matter_section(std::string& out, const SectionData& section, const ResolvedStyle& style,
                            std::string_view title, const OptText& author, bool facing_pages,
                            const OrnamentLibrary& library, StyleValues& sv);
-void render_chapter_markup(std::string& out, const ChapterData& chapter, const StyleMap& styles, bool opening,
-                           StyleValues& sv);
+void render_chapter_markup(std::string& out, const ChapterData& chapter, const StyleMap& styles,
+                           const OpeningPlan& opening, StyleValues& sv);
 
 }  // namespace proselane::pdf

@@ -1,6 +1,7 @@
 #include <charconv>
 
 #include <fmt/format.h>
+#include <unicode/uchar.h>
 
 #include "pdf/markup.h"
 
@@ -186,9 +187,75 @@ std::optional<std::string> text_align(std::string_view style) {
   return std::nullopt;
 }
 
+// Reads the character reference after an "&" at `i` and appends the characters it stands
+// for; a name that is no reference stands for itself, written back with its ";".
+std::size_t decode_reference(std::string_view in, std::size_t i, std::u32string& chars) {
+  std::string name;
+  while (i < in.size()) {
+    char c = in[i];
+    if (c == ';') {
+      ++i;
+      break;
+    }
+    if (c == '&' || c == '<' || name.size() > 10) break;
+    name += c;
+    ++i;
+  }
+  for (auto [n, ch] : kEntities)
+    if (n == name) return chars.push_back(ch), i;
+  if (name.starts_with("#"))
+    if (auto ch = numeric_reference(name)) return chars.push_back(*ch), i;
+  chars.push_back(U'&');
+  for (std::size_t k = 0; k < name.size();) chars.push_back(next_char(name, k));
+  chars.push_back(U';');
+  return i;
+}
+
+// The characters a reader sees in the paragraph from `i` up to its closing tag: tags left
+// out, references decoded.
+std::u32string paragraph_text(std::string_view in, std::size_t i) {
+  std::u32string text;
+  while (i < in.size()) {
+    char c = in[i];
+    if (c == '<') {
+      std::size_t end = in.find('>', i);
+      std::string tag = ascii_lower(in.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
+      if (tag.starts_with("/p") && (tag.size() == 2 || is_ascii_space(tag[2]))) break;
+      if (end == std::string_view::npos) break;
+      i = end + 1;
+    } else if (c == '&') {
+      i = decode_reference(in, i + 1, text);
+    } else {
+      text.push_back(next_char(in, i));
+    }
+  }
+  return text;
+}
+
+bool is_blank_text(std::u32string_view text) {
+  for (char32_t c : text)
+    if (!is_white_space(c)) return false;
+  return true;
+}
+
+bool is_opening_punctuation(char32_t c) {
+  switch (u_charType(UChar32(c))) {
+    case U_START_PUNCTUATION:
+    case U_INITIAL_PUNCTUATION:
+    case U_FINAL_PUNCTUATION: return true;
+    default: return c == U'"' || c == U'\'' || c == U'\u00BF' || c == U'\u00A1';
+  }
+}
+
+bool is_mark(char32_t c) {
+  auto t = u_charType(UChar32(c));
+  return t == U_NON_SPACING_MARK || t == U_ENCLOSING_MARK || t == U_COMBINING_SPACING_MARK || c == 0x200D;
+}
+
 class Converter {
  public:
-  Converter(std::string_view html, bool opening) : in_(html), opening_(opening), first_para_(opening) {}
+  Converter(std::string_view html, const OpeningPlan& plan)
+      : in_(html), plan_(plan), opening_(plan.on), first_para_(plan.on) {}
 
   std::string run() {
     out_.reserve(in_.size() + in_.size() / 4);
@@ -200,7 +267,7 @@ class Converter {
       } else if (c == '<') {
         i = tag(i + 1);
       } else {
-        append_escaped_char(out_, next_char(in_, i));
+        text_char(next_char(in_, i));
       }
     }
     finish();
@@ -209,29 +276,46 @@ class Converter {
 
  private:
   std::size_t reference(std::size_t i) {
-    std::string name;
-    bool semicolon = false;
-    while (i < in_.size()) {
-      char c = in_[i];
-      if (c == ';') {
-        ++i;
-        semicolon = true;
-        break;
-      }
-      if (c == '&' || c == '<' || name.size() > 10) break;
-      name += c;
-      ++i;
-    }
-    (void)semicolon;
-    for (auto [n, ch] : kEntities)
-      if (n == name) return append_escaped_char(out_, ch), i;
-    if (name.starts_with("#"))
-      if (auto ch = numeric_reference(name)) return append_escaped_char(out_, *ch), i;
-    // Unknown names come back as written, made safe for markup.
-    out_ += "&";
-    out_ += escape_markup_text(name);
-    out_ += ";";
+    std::u32string chars;
+    i = decode_reference(in_, i, chars);
+    for (char32_t c : chars) text_char(c);
     return i;
+  }
+
+  // Every character a reader sees passes here: the opening paragraph's initial is taken out,
+  // its lead-in wrapped, and a drop-cap paragraph cut into words.
+  void text_char(char32_t c) {
+    if (skip_ > 0) {
+      --skip_;
+      return;
+    }
+    if (lead_left_ > 0) {
+      if (!lead_open_) {
+        out_ += "#lead-in[";
+        lead_open_ = true;
+      }
+      append_escaped_char(out_, c);
+      if (--lead_left_ == 0) close_lead_in();
+      return;
+    }
+    bool space = c == U' ' || c == U'\n' || c == U'\t' || c == U'\r';
+    append_escaped_char(out_, c);
+    if (!words_) return;
+    if (!space) {
+      word_has_text_ = true;
+    } else if (word_has_text_) {
+      // The word ends with its space; the marks open around it go on in the next word.
+      for (std::size_t k = 0; k < para_stack_.size(); ++k) out_ += "]";
+      out_ += "], [";
+      for (const auto& opener : para_stack_) out_ += opener;
+      word_has_text_ = false;
+    }
+  }
+
+  void close_lead_in() {
+    if (!lead_open_) return;
+    out_ += "]";
+    lead_open_ = false;
   }
 
   std::size_t tag(std::size_t i) {
@@ -250,22 +334,26 @@ class Converter {
     if (closing)
       close_tag(name);
     else
-      open_tag(name, text, lower);
+      open_tag(name, text, lower, next);
     return next;
   }
 
   void open_inline(std::string_view opener) {
+    close_lead_in();
     out_ += opener;
     ++inline_depth_;
+    if (para_open_) para_stack_.emplace_back(opener);
   }
   void close_inline() {
     // A closer without its opener would unbalance the markup; it is dropped.
     if (inline_depth_ == 0) return;
+    close_lead_in();
     --inline_depth_;
     out_ += "]";
+    if (!para_stack_.empty()) para_stack_.pop_back();
   }
 
-  void open_tag(const std::string& name, std::string_view text, const std::string& lower) {
+  void open_tag(const std::string& name, std::string_view text, const std::string& lower, std::size_t next) {
     if (name == "a") {
       auto href = parse_tag_attributes(text, "href").value_or("");
       if (is_allowed_link(href))
@@ -277,7 +365,7 @@ class Converter {
     } else if (name == "i" || name == "em") {
       open_inline("#emph[");
     } else if (name == "p") {
-      paragraph_open(text, lower);
+      paragraph_open(text, lower, next);
     } else if (name == "br" || name == "br/") {
       out_ += "\\ \n";
     } else if (name == "hr" || name == "hr/") {
@@ -306,8 +394,11 @@ class Converter {
       if (lower.find("ornament-inline") != std::string::npos) {
         ornament(text, false);
       } else if (auto fam = parse_tag_attributes(text, "data-font-family")) {
-        out_ += fmt::format("#text(font: {})[", font_family_stack(*fam));
+        close_lead_in();
+        std::string opener = fmt::format("#text(font: {})[", font_family_stack(*fam));
+        out_ += opener;
         ++font_depth_;
+        if (para_open_) para_stack_.push_back(std::move(opener));
       }
     }
   }
@@ -335,13 +426,15 @@ class Converter {
       }
     } else if (name == "span") {
       if (font_depth_ > 0) {
+        close_lead_in();
         --font_depth_;
         out_ += "]";
+        if (!para_stack_.empty()) para_stack_.pop_back();
       }
     }
   }
 
-  void paragraph_open(std::string_view text, const std::string& lower) {
+  void paragraph_open(std::string_view text, const std::string& lower, std::size_t next) {
     std::size_t wrapper_start = out_.size();
     if (lower.find("data-attribution") != std::string::npos) {
       out_ += "#bq-attribution[";
@@ -358,14 +451,10 @@ class Converter {
     } else if (lower.find("scene-header-timeline") != std::string::npos) {
       out_ += "#sh-timeline-line[";
       header_line_ = true;
-    } else if (first_para_) {
-      out_ += "#opening-para[";
-      opening_wrapper_ = true;
-      first_para_ = false;
-    } else if (scene_opening_) {
-      out_ += "#scene-opening-para[";
-      opening_wrapper_ = true;
-      scene_opening_ = false;
+    } else if (std::u32string shown; (first_para_ || scene_opening_) &&
+                                      !is_blank_text(shown = paragraph_text(in_, next))) {
+      // The opening treatment goes to the first paragraph that has text.
+      open_opening_paragraph(shown, first_para_);
     } else {
       auto align = text_align(parse_tag_attributes(text, "style").value_or(""));
       if (align == "right" || align == "center") {
@@ -376,6 +465,35 @@ class Converter {
     wrapper_start_ = wrapper_start;
     content_start_ = out_.size();
     para_open_ = true;
+    para_stack_.clear();
+  }
+
+  void open_opening_paragraph(std::u32string_view text, bool chapter) {
+    const auto initial = chapter ? plan_.initial : OpeningPlan::Initial::none;
+    out_ += chapter ? "#opening-para" : "#scene-opening-para";
+    if (initial != OpeningPlan::Initial::none) {
+      Initial first = paragraph_initial(text);
+      std::string letters;
+      for (char32_t c : first.text) append_utf8(letters, c);
+      skip_ = first.skip;
+      out_ += "(\"" + escape_string_literal(letters) + "\"";
+      if (initial == OpeningPlan::Initial::drop_cap) {
+        // The words go as a list of content: the drop cap sets as many beside itself as fit.
+        out_ += ", ([";
+        words_ = true;
+        word_has_text_ = false;
+      } else {
+        out_ += ")[";
+      }
+    } else {
+      out_ += "[";
+      if (plan_.lead_in_scope) lead_left_ = lead_in_length(text, *plan_.lead_in_scope, plan_.word_count);
+    }
+    opening_wrapper_ = true;
+    if (chapter)
+      first_para_ = false;
+    else
+      scene_opening_ = false;
   }
 
   void paragraph_close() {
@@ -390,7 +508,19 @@ class Converter {
       }
     }
     if (opening_wrapper_) {
-      out_ += "]\n\n";
+      // Marks left open inside the paragraph close with it, so the wrapper's bracket is its own.
+      close_lead_in();
+      for (; !para_stack_.empty(); para_stack_.pop_back()) {
+        out_ += "]";
+        if (para_stack_.back().starts_with("#text(font:"))
+          --font_depth_;
+        else
+          --inline_depth_;
+      }
+      out_ += words_ ? "]))\n\n" : "]\n\n";
+      words_ = false;
+      skip_ = 0;
+      lead_left_ = 0;
     } else if (header_line_) {
       out_ += "]\\\n";
     } else if (wrapper_) {
@@ -411,6 +541,7 @@ class Converter {
       group_open_ = false;
     }
     opening_wrapper_ = header_line_ = wrapper_ = group_close_ = para_open_ = false;
+    para_stack_.clear();
   }
 
   // A keep-together group still open (a header with no paragraph after it) is closed.
@@ -430,6 +561,8 @@ class Converter {
   void scene_break() {
     close_pending_group();
     out_ += "\n#scene-break()\n\n";
+    // A text whose first scene had no paragraph with text has no chapter opening.
+    first_para_ = false;
     if (opening_) scene_opening_ = true;
     keep_together_ = true;
   }
@@ -455,6 +588,7 @@ class Converter {
   }
 
   std::string_view in_;
+  const OpeningPlan& plan_;
   bool opening_;
   std::string out_;
   bool first_para_;
@@ -464,10 +598,73 @@ class Converter {
   std::size_t content_start_ = 0, wrapper_start_ = 0;
   int font_depth_ = 0;
   int inline_depth_ = 0;
+  // The opening paragraph: characters of the initial still to leave out, characters of the
+  // lead-in still to wrap, and the marks opened in the paragraph (reopened in each word).
+  std::size_t skip_ = 0, lead_left_ = 0;
+  bool lead_open_ = false, words_ = false, word_has_text_ = false;
+  std::vector<std::string> para_stack_;
 };
 
 }  // namespace
 
-std::string convert_rich_text(std::string_view html, bool opening) { return Converter(html, opening).run(); }
+std::size_t lead_in_length(std::u32string_view text, std::string_view scope, std::uint32_t word_count) {
+  auto white = [](char32_t c) { return is_white_space(c); };
+  if (scope == "firstWord") {
+    std::size_t n = 0;
+    while (n < text.size() && !white(text[n])) ++n;
+    return n;
+  }
+  if (scope == "firstNWords") {
+    std::uint32_t want = word_count == 0 ? 3 : word_count, words = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      bool blank = white(text[i]);
+      std::size_t j = i;
+      while (j < text.size() && white(text[j]) == blank) ++j;
+      if (!blank && ++words == want) return j;
+      i = j;
+    }
+    // Fewer words: the whole text, without the white space after the last word.
+    while (i > 0 && white(text[i - 1])) --i;
+    return i;
+  }
+  if (scope == "firstPhrase") {
+    std::size_t split = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (text[i] == U',' || text[i] == U';' || text[i] == U':' || text[i] == U'\u2014') {
+        split = i;
+        break;
+      }
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if ((text[i] == U'.' || text[i] == U'!' || text[i] == U'?') && (i + 1 == text.size() || white(text[i + 1]))) {
+        split = std::min(split, i + 1);
+        break;
+      }
+    return split;
+  }
+  return 0;
+}
+
+Initial paragraph_initial(std::u32string_view text) {
+  Initial r;
+  std::size_t i = 0;
+  while (i < text.size() && is_white_space(text[i])) ++i;
+  std::size_t start = i;
+  while (i < text.size() && is_opening_punctuation(text[i])) ++i;
+  if (i < text.size() && !is_white_space(text[i]))
+    for (++i; i < text.size() && is_mark(text[i]);) ++i;
+  if (i == start && i < text.size()) ++i;
+  r.text = std::u32string(text.substr(start, i - start));
+  r.skip = i;
+  return r;
+}
+
+std::string convert_rich_text(std::string_view html, const OpeningPlan& plan) { return Converter(html, plan).run(); }
+
+std::string convert_rich_text(std::string_view html, bool opening) {
+  OpeningPlan plan;
+  plan.on = opening;
+  return Converter(html, plan).run();
+}
 
 }  // namespace proselane::pdf

@@ -73,7 +73,7 @@ TEST(BookMarkup, GoldenDiamondOrnament) {
   const char* polygon =
       "box(width: 1.00em, height: 1.00em)[#polygon(fill: black, (0.50em, 0em), (1.00em, 0.50em), (0.50em, 1.00em), "
       "(0em, 0.50em))]";
-  EXPECT_TRUE(has(m, std::string("  align(center)[#") + polygon + "]\n"));
+  EXPECT_TRUE(has(m, std::string("    #align(center)[#") + polygon + "]\n"));
   // The content ornament is drawn without its paint.
   EXPECT_TRUE(has(m, "#align(center)[#box(width: 1.00em, height: 1.00em)[#polygon((0.50em, 0em),"));
   EXPECT_FALSE(has(m, "__content_ornament"));
@@ -88,7 +88,7 @@ TEST(BookMarkup, GoldenRunningHead) {
   std::string m = markup(b);
   EXPECT_TRUE(has(m,
                   "  header: context { let pg = counter(page).get().first(); if pg > 1 {\n    set text()\n"
-                  "    if calc.odd(pg) { align(center)[#chapter-title-state.get()] } else { align(center)[Storm] }\n"
+                  "    if calc.odd(pg) { align(center)[#chapter-title-state.get();] } else { align(center)[Storm] }\n"
                   "  } },\n"));
   EXPECT_FALSE(has(m, ",\n  footer:"));
   expect_golden("running-head.smk", m);
@@ -136,7 +136,8 @@ TEST(BookMarkup, GoldenWholeBook) {
   EXPECT_TRUE(has(m, "[The \"Long\" Road \\#1]"));
   EXPECT_TRUE(has(m, "leading: 0.88em"));
   EXPECT_TRUE(has(m, "311.8pt - cap-w"));
-  EXPECT_TRUE(has(m, "#box(width: 311.8pt)["));
+  // Every word is set once: nothing is clipped away to be set again.
+  EXPECT_FALSE(has(m, "clip: true"));
   EXPECT_TRUE(has(m, "#image(\"ornament-art.png\", height: 2.0em)"));
   expect_golden("whole-book.smk", m);
 }
@@ -246,7 +247,7 @@ TEST(BookMarkup, ChapterHeadings) {
   auto chapter_markup = [](ChapterData c) {
     std::string out;
     StyleValues sv;
-    render_chapter_markup(out, c, {}, false, sv);
+    render_chapter_markup(out, c, {}, OpeningPlan{}, sv);
     return out;
   };
   ChapterData c{"c", "T", "Chapter 3", "Storm", "stacked", std::nullopt, std::nullopt, std::nullopt, "", std::nullopt};
@@ -291,7 +292,7 @@ TEST(BookMarkup, MatterPages) {
   };
   ResolvedStyle st;
   EXPECT_EQ(page({"Title Page", " \n ", "title-page"}, st, std::nullopt, false),
-            "#page(numbering: none, header: none, footer: none)[\n  #set par(first-line-indent: 0pt)\n"
+            "#page(numbering: none, header: none, footer: none)[\n  #set par(first-line-indent: 0pt, justify: false)\n"
             "  #set text(hyphenate: false)\n  #v(30%)\n  #align(center)[\n    #text(font: (\"Garamond\", \"Georgia\", "
             "\"serif\"), size: 2.5em, weight: \"regular\")[Storm]\n  ]\n]\n\n");
   st.titlePageElements.bylineFontStyle = "normal";
@@ -341,11 +342,11 @@ TEST(BookMarkup, RunningHeads) {
   EXPECT_EQ(head({"", "", true}), "");
   EXPECT_EQ(head({std::nullopt, "%page_number%", false}),
             "context { let pg = counter(page).get().first(); {\n    set text()\n    if calc.odd(pg) { "
-            "align(center)[#counter(page).display()] } else { align(center)[] }\n  } }");
-  // The author's text is escaped; only the tokens become markup.
+            "align(center)[#counter(page).display();] } else { align(center)[] }\n  } }");
+  // The template is markup; the title and the author are text, and expanded once.
   EXPECT_EQ(head({"*%title%* by %author% %part_title%.", "*%title%* by %author% %part_title%.", std::nullopt}, "#1 %author%"),
             "context { let pg = counter(page).get().first(); if pg > 1 {\n    set text()\n"
-            "    align(center)[\\*\\#1 %author%\\* by Ann .]\n  } }");
+            "    align(center)[*\\#1 %author%* by Ann .]\n  } }");
   ty.fontFamily = "serif";
   ty.fontSize = "9pt";
   ty.fontStyle = "italic";
@@ -353,7 +354,7 @@ TEST(BookMarkup, RunningHeads) {
   ty.fontWeight = "bold";
   EXPECT_TRUE(has(head({"%chapter_number%", "%chapter_number%", true}),
                   "set text(font: (\"Georgia\", \"Times New Roman\", \"serif\"), size: 9pt, style: \"italic\", tracking: "
-                  "0.1em,)\n    align(center)[#counter(heading).display()]"));
+                  "0.1em,)\n    align(center)[#counter(heading).display();]"));
 }
 
 TEST(BookMarkup, OpeningTreatments) {
@@ -379,7 +380,7 @@ TEST(BookMarkup, OpeningTreatments) {
   os = {};
   os.raisedInitialEnabled = true;
   os.raisedInitialScale = 2.5;
-  EXPECT_TRUE(has(pre(os), "[#text(size: 2.5em, weight: \"bold\")[#first]#h(0.05em)#rest]"));
+  EXPECT_TRUE(has(pre(os), "#let opening-para(initial, body) = {\n  [#text(size: 2.5em, weight: \"bold\")[#initial]#h(0.05em)#body]\n}"));
   os.raisedInitialScale.reset();
   EXPECT_TRUE(has(pre(os), "size: 2em"));
   // Markup of each treatment parses.
@@ -387,25 +388,23 @@ TEST(BookMarkup, OpeningTreatments) {
   os.textTransformType = "allCaps";
   os.openingLineTracking = "0.1em";
   m = pre(os);
-  EXPECT_TRUE(has(m, "#let scene-opening-para(body) = {\n  set text(tracking: 0.1em)\n  let txt"));
+  EXPECT_TRUE(has(m, "#let lead-in(body) = upper(body)\n"));
+  EXPECT_TRUE(has(m, "#let scene-opening-para(body) = {\n  set text(tracking: 0.1em)\n  body\n}"));
   EXPECT_EQ(parse_errors(m), "");
 }
 
 TEST(BookMarkup, OpeningTransforms) {
-  auto t = [](std::string_view type, std::string_view scope, std::uint32_t n) {
+  auto t = [](std::string_view type, std::string_view scope) {
     std::string out;
-    render_opening_transform(out, type, scope, n);
+    render_opening_transform(out, type, scope);
     return out;
   };
-  EXPECT_EQ(t("none", "firstWord", 3), "  body\n");
-  EXPECT_EQ(t("allCaps", "firstNWords", 4),
-            "  let txt = content-to-string(body)\n  let words = txt.split(\" \")\n  let n = calc.min(4, words.len())\n"
-            "  let first-part = words.slice(0, n).join(\" \")\n  let rest-part = if n < words.len() { \" \" + "
-            "words.slice(n).join(\" \") } else { \"\" }\n  [#upper(first-part)#rest-part]\n");
-  EXPECT_TRUE(has(t("smallCaps", "firstWord", 9), "calc.min(1, words.len())"));
-  std::string phrase = t("smallCaps", "firstSentence", 3);
-  EXPECT_TRUE(has(phrase, "  for d in (\",\", \";\", \":\", \"\\u{2014}\") {\n"));
-  EXPECT_TRUE(has(phrase, "show regex(\"[a-z]\"): it => upper(text(size: 0.8em, it))"));
+  EXPECT_EQ(t("none", "firstWord"), "");
+  EXPECT_EQ(t("allCaps", "firstNWords"), "#let lead-in(body) = upper(body)\n");
+  EXPECT_EQ(t("smallCaps", "firstPhrase"),
+            "#let lead-in(body) = {\n  show regex(\"[a-z]\"): it => upper(text(size: 0.8em, it))\n  body\n}\n");
+  // A scope the design does not know gives no lead-in, as in the other exports.
+  EXPECT_EQ(t("smallCaps", "firstSentence"), "");
 }
 
 TEST(BookMarkup, ContentOrnamentPass) {

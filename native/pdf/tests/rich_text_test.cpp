@@ -79,10 +79,74 @@ TEST(RichText, Conversions) {
 }
 
 TEST(RichText, OpeningParagraphs) {
-  EXPECT_EQ(convert_rich_text("<p style=\"text-align: right\"></p><p>b</p>", true), "#opening-para[]\n\nb\n\n");
+  // The opening treatment goes to the first paragraph with text.
+  EXPECT_EQ(convert_rich_text("<p style=\"text-align: right\"></p><p>b</p>", true), "#v(1em)\n\n#opening-para[b]\n\n");
+  EXPECT_EQ(convert_rich_text("<p> &nbsp;<br></p><p>b</p>", true), " \u00A0\\ \n#v(1em)\n\n#opening-para[b]\n\n");
+  // A first scene without text has no chapter opening; the next scene still has its own.
+  EXPECT_EQ(convert_rich_text("<p></p><hr><p>b</p>", true), "#v(1em)\n\n\n#scene-break()\n\n#scene-opening-para[b]\n\n");
   EXPECT_EQ(convert_rich_text("<p>a</p><hr><p>b</p><p>c</p>", true),
             "#opening-para[a]\n\n\n#scene-break()\n\n#scene-opening-para[b]\n\nc\n\n");
   EXPECT_EQ(convert_rich_text("<p>a</p><hr><p>b</p>", false), "a\n\n\n#scene-break()\n\nb\n\n");
+}
+
+OpeningPlan plan(OpeningPlan::Initial initial, std::optional<std::string> scope = std::nullopt) {
+  OpeningPlan p;
+  p.on = true;
+  p.initial = initial;
+  p.lead_in_scope = std::move(scope);
+  return p;
+}
+
+// The opening paragraph keeps its marks: the initial is taken out of the text, the lead-in
+// wraps the text within each mark, and a drop-cap paragraph is cut into words.
+TEST(RichText, OpeningMarkupKeepsTheParagraphsMarks) {
+  using I = OpeningPlan::Initial;
+  const std::tuple<const char*, OpeningPlan, const char*> cases[] = {
+      {"<p><em>Whole</em> world</p>", plan(I::raised), "#opening-para(\"W\")[#emph[hole] world]\n\n"},
+      {"<p>&ldquo;Whole,&rdquo; she</p>", plan(I::raised), "#opening-para(\"\u201CW\")[hole,\u201D she]\n\n"},
+      {"<p> \"E\u0301te\"</p>", plan(I::raised), "#opening-para(\"\\\"E\u0301\")[te\"]\n\n"},
+      {"<p><em>Whole</em> wide <b>world</b></p>", plan(I::drop_cap),
+       "#opening-para(\"W\", ([#emph[hole] ], [wide ], [#strong[world]]))\n\n"},
+      {"<p>A <em>very long</em> night</p>", plan(I::drop_cap),
+       "#opening-para(\"A\", ([ #emph[very ]], [#emph[long] ], [night]))\n\n"},
+      {"<p>It rained, and then</p>", plan(I::none, "firstPhrase"),
+       "#opening-para[#lead-in[It rained], and then]\n\n"},
+      {"<p><em>Hello</em> there, friend</p>", plan(I::none, "firstPhrase"),
+       "#opening-para[#emph[#lead-in[Hello]]#lead-in[ there], friend]\n\n"},
+      {"<p><em>It was late, she said</em></p>", plan(I::none, "firstPhrase"),
+       "#opening-para[#emph[#lead-in[It was late], she said]]\n\n"},
+      {"<p>Salt &amp; pepper came first, then</p>", plan(I::none, "firstPhrase"),
+       "#opening-para[#lead-in[Salt & pepper came first], then]\n\n"},
+      {"<p>Run. Now, go</p>", plan(I::none, "firstPhrase"), "#opening-para[#lead-in[Run.] Now, go]\n\n"},
+      {"<p>One two three four</p>", plan(I::none, "firstNWords"), "#opening-para[#lead-in[One two three] four]\n\n"},
+      {"<p>, then</p>", plan(I::none, "firstPhrase"), "#opening-para[, then]\n\n"},
+      // A drop cap leaves the lead-in to the scenes.
+      {"<p>a, b</p><hr><p>c, d</p>", plan(I::drop_cap, "firstPhrase"),
+       "#opening-para(\"a\", ([, ], [b]))\n\n\n#scene-break()\n\n#scene-opening-para[#lead-in[c], d]\n\n"},
+      // Marks left open close with the paragraph.
+      {"<p><em>open</p><p>next</p>", plan(I::raised), "#opening-para(\"o\")[#emph[pen]]\n\nnext\n\n"},
+  };
+  for (const auto& [in, p, out] : cases) {
+    std::string m = convert_rich_text(in, p);
+    EXPECT_EQ(m, out) << in;
+    EXPECT_EQ(parse_errors(m), "") << m;
+  }
+}
+
+TEST(RichText, LeadInLengths) {
+  const std::tuple<const char*, const char*, std::uint32_t, std::size_t> cases[] = {
+      {"Hello, world.", "firstPhrase", 3, 5},  {"Run. Now, go", "firstPhrase", 3, 4},
+      {"No delimiter here", "firstPhrase", 3, 17}, {"\"Run.\" she said", "firstPhrase", 3, 15},
+      {"Wait! No", "firstPhrase", 3, 5},       {"One two", "firstNWords", 3, 7},
+      {"One two three four", "firstNWords", 3, 13}, {"One  two", "firstNWords", 0, 8},
+      {" lead", "firstWord", 3, 0},            {"It was", "firstWord", 3, 2},
+      {"It was", "firstSentence", 3, 0},
+  };
+  for (const auto& [text, scope, n, want] : cases) {
+    std::u32string t;
+    for (const char* c = text; *c; ++c) t += char32_t(*c);
+    EXPECT_EQ(lead_in_length(t, scope, n), want) << text << " " << scope;
+  }
 }
 
 TEST(RichText, SceneHeaderAfterABreakKeepsWithItsParagraph) {

@@ -112,10 +112,11 @@
 }
 
 #let scene-break() = {
-  v(12pt)
-  align(center)[#box(width: 1.00em, height: 1.00em)[#polygon(fill: black, (0.50em, 0em), (1.00em, 0.50em), (0.50em, 1.00em), (0em, 0.50em))]]
-  v(12pt)
-  par(first-line-indent: 0pt)[]
+  block(sticky: true, breakable: false, width: 100%)[
+    #v(12pt)
+    #align(center)[#box(width: 1.00em, height: 1.00em)[#polygon(fill: black, (0.50em, 0em), (1.00em, 0.50em), (0.50em, 1.00em), (0em, 0.50em))]]
+    #v(12pt)
+  ]
 }
 
 #let scene-header-block(body) = {
@@ -148,7 +149,7 @@
   body
 }
 #page(numbering: none, header: none, footer: none)[
-  #set par(first-line-indent: 0pt)
+  #set par(first-line-indent: 0pt, justify: false)
   #set text(hyphenate: false)
   #v(30%)
   #align(center)[

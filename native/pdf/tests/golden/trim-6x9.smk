@@ -112,10 +112,11 @@
 }
 
 #let scene-break() = {
-  v(12pt)
-  align(center)[#{ let sz = 0.65em; let half = 0.325em; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] ; h(1em) ; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] ; h(1em) ; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] }]
-  v(12pt)
-  par(first-line-indent: 0pt)[]
+  block(sticky: true, breakable: false, width: 100%)[
+    #v(12pt)
+    #align(center)[#{ let sz = 0.65em; let half = 0.325em; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] ; h(1em) ; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] ; h(1em) ; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] }]
+    #v(12pt)
+  ]
 }
 
 #let scene-header-block(body) = {
@@ -148,7 +149,7 @@
   body
 }
 #page(numbering: none, header: none, footer: none)[
-  #set par(first-line-indent: 0pt)
+  #set par(first-line-indent: 0pt, justify: false)
   #set text(hyphenate: false)
   #v(30%)
   #align(center)[

@@ -17,7 +17,7 @@
   number-align: center,
   footer: context { let pg = counter(page).get().first(); if pg > 1 {
     set text()
-    align(center)[#counter(page).display()]
+    align(center)[#counter(page).display();]
   } },
 )
 
@@ -125,10 +125,11 @@
 }
 
 #let scene-break() = {
-  v(12pt)
-  align(center)[#{ let sz = 0.65em; let half = 0.325em; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] ; h(1em) ; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] ; h(1em) ; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] }]
-  v(12pt)
-  par(first-line-indent: 0pt)[]
+  block(sticky: true, breakable: false, width: 100%)[
+    #v(12pt)
+    #align(center)[#{ let sz = 0.65em; let half = 0.325em; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] ; h(1em) ; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] ; h(1em) ; box(width: sz, height: sz)[#polygon(stroke: 0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] }]
+    #v(12pt)
+  ]
 }
 
 #let scene-header-block(body) = {
@@ -162,17 +163,18 @@
 }
 
 // Opening scene treatment — applied to first paragraph after headings
-#let opening-para(body) = {
+#let lead-in(body) = {
+  show regex("[a-z]"): it => upper(text(size: 0.8em, it))
+  body
+}
+#let opening-para(initial, words) = {
   set par(first-line-indent: 0pt)
   set text(tracking: 0.05em)
-  let chars = content-to-string(body).clusters()
-  if chars.len() > 0 {
-    let first = chars.first()
-    let rest = chars.slice(1).join()
+  let rest = words.join()
+  if initial == "" { rest } else {
     context {
       // Measure body-text metrics at current font size
       let body-ascent = measure(text(top-edge: "cap-height", bottom-edge: "baseline")[M]).height
-      let body-descent = measure(text(top-edge: "baseline", bottom-edge: "descender")[gjpqy]).height
 
       // Measure actual baseline-to-baseline distance (line pitch)
       let two-lines = measure(par(leading: 0.88em)[M\ M])
@@ -184,77 +186,49 @@
 
       // Compute cap font size: probe at 100pt, then scale proportionally
       let probe-size = 100pt
-      let probe = measure(text(size: probe-size, weight: "bold", font: ("Georgia", "serif"), top-edge: "cap-height", bottom-edge: "baseline")[#first])
+      let probe = measure(text(size: probe-size, weight: "bold", font: ("Georgia", "serif"), top-edge: "cap-height", bottom-edge: "baseline")[#initial])
       let cap-size = target-h.pt() / probe.height.pt() * probe-size
 
-      let cap = text(size: cap-size, weight: "bold", font: ("Georgia", "serif"), top-edge: "cap-height", bottom-edge: "baseline")[#first]
+      let cap = text(size: cap-size, weight: "bold", font: ("Georgia", "serif"), top-edge: "cap-height", bottom-edge: "baseline")[#initial]
       let cap-w = measure(cap).width
-      let gutter-w = measure(box(width: 0.1em)).width
+      // A clear gap to the text beside: the spacing, and never less than a word space.
+      let gutter-w = calc.max(measure(box(width: 0.1em)).width, measure([M]).width / 3)
 
       // Column width for text beside the cap
       let col-w = 311.8pt - cap-w - gutter-w
 
-      // Use measure() with linebreaks: "simple" (greedy) to find the split point.
-      // Greedy breaks ensure the clipped render matches this measurement exactly.
-      let words = rest.split(" ")
+      // The most words that fit beside the cap, with greedy breaks as they are set there.
       let max-check = calc.min(words.len(), 80)
-      let split-idx = words.slice(0, max-check).enumerate().fold(0, (acc, (i, _)) => {
-        let test = words.slice(0, i + 1).join(" ")
-        let h = measure(box(width: col-w)[#par(leading: 0.88em, linebreaks: "simple")[#test]]).height
-        if h <= target-h { i + 1 } else { acc }
+      let split-idx = range(1, max-check + 1).fold(0, (acc, n) => {
+        let h = measure(box(width: col-w)[#par(leading: 0.88em, linebreaks: "simple")[#words.slice(0, n).join()]]).height
+        if h <= target-h { n } else { acc }
       })
-      let split-idx = if split-idx == 0 { calc.min(1, words.len()) } else { split-idx }
-      let far = if split-idx < words.len() { words.slice(split-idx).join(" ") } else { "" }
+      let split-idx = calc.max(split-idx, calc.min(1, words.len()))
+      let beside = words.slice(0, split-idx).join()
+      let far = if split-idx < words.len() { words.slice(split-idx).join() } else { none }
 
-      // Render in a single grid. The right column renders ALL remaining text
-      // clipped to target-h so line N is an interior justified line (not ragged).
-      // linebreaks: "simple" ensures greedy breaks match the measured split point.
-      // The "far" text uses move() to shift left to full page width.
       set par(first-line-indent: 0pt, spacing: 0.88em)
       grid(
         columns: (cap-w + gutter-w, 1fr),
         column-gutter: 0pt,
         box(height: target-h, baseline: body-ascent)[#place(top + left, cap)],
-        [
-          #box(height: target-h)[
-            #box(height: target-h + body-descent, clip: true)[
-              #par(leading: 0.88em, first-line-indent: 0pt, hanging-indent: 0pt, linebreaks: "simple")[#rest]
-            ]
-          ]
-          #if far.len() > 0 {
-            move(dx: -(cap-w + gutter-w))[
-              #box(width: 311.8pt)[
-                #par(leading: 0.88em, first-line-indent: 0pt)[#far]
-              ]
-            ]
-          }
+        block(height: target-h)[
+          #par(leading: 0.88em, first-line-indent: 0pt, hanging-indent: 0pt, linebreaks: "simple")[#beside#if far != none { linebreak(justify: true) }]
         ],
       )
+      if far != none { par(leading: 0.88em, first-line-indent: 0pt)[#far] }
     }
-  } else {
-    body
   }
 }
 
 #let scene-opening-para(body) = {
   set par(first-line-indent: 0pt)
   set text(tracking: 0.05em)
-  let txt = content-to-string(body)
-  let pos = txt.len()
-  for d in (",", ";", ":", "\u{2014}") {
-    let m = txt.match(d)
-    if m != none and m.start < pos { pos = m.start }
-  }
-  let first-part = txt.slice(0, pos)
-  let rest-part = txt.slice(pos)
-  [#{
-    show regex("[a-z]"): it => upper(text(size: 0.8em, it))
-    [#first-part]
-  }#rest-part]
+  body
 }
 
 #page(numbering: none, header: none, footer: none)[
-  #set par(first-line-indent: 0pt)
+  #set par(first-line-indent: 0pt, justify: false)
   #set text(hyphenate: false)
   #v(30%)
   #align(center)[
@@ -262,8 +236,9 @@
   ]
 ]
 
+#pagebreak(weak: true, to: "odd")
 #page(numbering: none, header: none, footer: none)[
-  #set par(first-line-indent: 0pt)
+  #set par(first-line-indent: 0pt, justify: false)
   #set text(hyphenate: false)
   #v(30%)
   #align(center)[
@@ -308,6 +283,7 @@ Why \- and how.]
 
 #pagebreak(to: "odd")
 #page(numbering: none, header: none, footer: none)[
+  #set par(justify: false)
   #v(35%)
   #align(center)[
     #text(
@@ -333,7 +309,7 @@ Why \- and how.]
 #scene-header-block[
 #sh-title-line[Dawn]\
 ]
-#opening-para[It was a dark night, said she.]
+#opening-para("I", ([t ], [was ], [a ], [dark ], [night, ], [said ], [she.]))
 
 #quote[
 Words.
@@ -349,7 +325,7 @@ Words.
 #scene-header-block[
 #sh-location-line[The Inn]\
 ]
-#scene-opening-para[\- a list? 1\. Not a list, see \/usr\/bin, a \/\/ b]
+#scene-opening-para[#lead-in[\- a list?] 1\. Not a list, see \/usr\/bin, a \/\/ b]
 
 ]
 #image("ornament-art.png", height: 2.0em)
@@ -358,6 +334,7 @@ Words.
 
 #pagebreak(to: "odd")
 #page(numbering: none, header: none, footer: none)[
+  #set par(justify: false)
   #v(35%)
   #align(center)[
     #text(
@@ -371,7 +348,7 @@ Words.
 
 = Chapter 2
 
-#opening-para[#emph[Short] #link("https://example.org")[link]\.]
+#opening-para("S", ([#emph[hort] ], [#link("https://example.org")[link]\.]))
 
 
 #scene-break()

@@ -1,0 +1,249 @@
+// Whole books through the generator, checked with poppler's readers on the PDF they give.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+#include "pdf/generate.h"
+
+namespace proselane::pdf {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = ::popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+// Letters and digits only, lower-cased: what is left of a text when layout, small capitals
+// and punctuation are set aside.
+std::string letters(std::string_view s) {
+  std::string out;
+  for (char c : s)
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
+    else if (c >= 'A' && c <= 'Z') out += char(c - 'A' + 'a');
+  return out;
+}
+
+std::size_t count(std::string_view hay, std::string_view needle) {
+  std::size_t n = 0;
+  for (std::size_t p = hay.find(needle); !needle.empty() && p != std::string_view::npos; p = hay.find(needle, p + 1)) ++n;
+  return n;
+}
+
+struct Exported {
+  fs::path dir = fs::temp_directory_path() / ("book-pdf-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+  fs::path pdf = dir / "book.pdf";
+  std::string error;
+  static inline int serial = 0;
+
+  explicit Exported(BookData book) {
+    fs::create_directories(dir);
+    auto r = generate_pdf(std::move(book), pdf.string());
+    if (!r) error = r.error();
+  }
+  ~Exported() {
+    // BOOK_PDF_KEEP=dir keeps the books for a look.
+    if (const char* keep = std::getenv("BOOK_PDF_KEEP"); keep && fs::exists(pdf))
+      fs::copy_file(pdf, fs::path(keep) / ("book-" + std::to_string(serial_of_this) + ".pdf"),
+                    fs::copy_options::overwrite_existing);
+    fs::remove_all(dir);
+  }
+  int serial_of_this = serial;
+
+  // The text layer in content order.
+  std::string text(int page = 0) const {
+    std::string range = page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+    return run("pdftotext -raw" + range + " " + pdf.string() + " -");
+  }
+  int pages() const {
+    std::smatch m;
+    std::string info = run("pdfinfo " + pdf.string());
+    return std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(m[1]) : 0;
+  }
+  std::string fonts() const { return run("pdffonts " + pdf.string()); }
+  // The objects of the file uncompressed, for what the text layer does not show.
+  std::string objects() const {
+    fs::path plain = dir / "plain.pdf";
+    run("qpdf --qdf --object-streams=disable " + pdf.string() + " " + plain.string());
+    return run("cat " + plain.string());
+  }
+};
+
+// The book design of the built-in template: a drop cap opens each chapter, small capitals
+// the first phrase of each scene.
+BookData book_with(std::string content) {
+  BookData b;
+  b.title = "Test";
+  b.styles["paragraph"].typography.fontFamily = "EB Garamond";
+  auto& os = b.styles["first_paragraph"].openingScene;
+  os.dropCapEnabled = true;
+  os.textTransformType = "smallCaps";
+  os.textTransformScope = "firstPhrase";
+  ChapterData c;
+  c.id = "c1";
+  c.title = "One";
+  c.content = std::move(content);
+  b.chapters.push_back(std::move(c));
+  return b;
+}
+
+struct OpeningCase {
+  const char* name;
+  std::string html;
+  // The paragraphs' words as a reader gets them back, in order.
+  std::string words;
+  bool italic = false;
+  // A phrase of the extracted text, exactly.
+  std::string shows = "";
+};
+
+// Each opening of a chapter or a scene exports, prints every word once and in order, and
+// keeps its own italics.
+TEST(BookPdf, OpeningParagraphs) {
+  const std::string filler = "<p>Filler text follows here so the scene has a body.</p>";
+  const OpeningCase cases[] = {
+      {"empty first paragraph", "<p></p><p>Whole nights went by.</p>", "Whole nights went by."},
+      {"white-space first paragraph", "<p> &nbsp; </p><p><br></p><p>Whole nights went by.</p>",
+       "Whole nights went by."},
+      {"opening quote", "<p>&ldquo;Whole,&rdquo; she said, &ldquo;or nothing.&rdquo;</p>",
+       "Whole she said or nothing"},
+      {"italics at the start", "<p><em>Whole</em> nights went by, and more.</p>", "Whole nights went by and more",
+       true},
+      {"italics in the middle", "<p>Whole <em>nights</em> went by, and more.</p>", "Whole nights went by and more",
+       true},
+      {"scene opening in italics", filler + "<hr><p>It was <em>very</em> late, she said.</p>",
+       "It was very late she said", true, "IT WAS VERY LATE, she said."},
+      {"scene opening without comma",
+       filler + "<hr><p>The night was long. Then the morning came and nobody spoke of it for hours.</p>",
+       "The night was long Then the morning came and nobody spoke of it for hours", false,
+       "THE NIGHT WAS LONG. Then the morning"},
+      {"scene opening in one italic phrase", filler + "<hr><p><em>It was late, she said</em> and left.</p>",
+       "It was late she said and left", true, "IT WAS LATE, she said"},
+      {"link", "<p>Go <a href=\"https://example.org/x\">there</a> now and stay for a long while.</p>",
+       "Go there now and stay for a long while"},
+      {"long opening paragraph",
+       "<p>Whole nights went by while the lamps burned low and the river ran past the old mill in the dark, "
+       "and none of the people in the village could say when the wheel had last turned or who had stopped "
+       "it, for the miller had gone away long before any of them were born.</p>",
+       "Whole nights went by while the lamps burned low and the river ran past the old mill in the dark and none "
+       "of the people in the village could say when the wheel had last turned or who had stopped it for the "
+       "miller had gone away long before any of them were born"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exported e(book_with(c.html));
+    ASSERT_EQ(e.error, "");
+    std::string text = e.text();
+    EXPECT_EQ(count(letters(text), letters(c.words)), 1u) << text;
+    if (!c.shows.empty()) EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+    if (c.italic) EXPECT_NE(e.fonts().find("Italic"), std::string::npos) << e.fonts();
+  }
+}
+
+// The opening quotation mark is part of the drop cap, which keeps a gap to the words beside.
+TEST(BookPdf, DropCapTakesTheOpeningQuote) {
+  Exported e(book_with("<p>&ldquo;Whole,&rdquo; she said, &ldquo;or nothing at all, and that is the end of "
+                       "it for the night and the morning after.&rdquo;</p>"));
+  ASSERT_EQ(e.error, "");
+  std::string bbox = run("pdftotext -bbox " + e.pdf.string() + " -");
+  std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  struct Box {
+    double x0, y0, x1, y1;
+    std::string t;
+  };
+  std::vector<Box> words;
+  for (std::sregex_iterator it(bbox.begin(), bbox.end(), word), end; it != end; ++it)
+    words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+  const Box* cap = nullptr;
+  for (const auto& w : words)
+    if (w.t.starts_with("\u201C") && w.y1 - w.y0 > 30) cap = &w;
+  ASSERT_NE(cap, nullptr) << bbox;
+  EXPECT_EQ(cap->t, "\u201CW") << bbox;
+  for (const auto& w : words) {
+    if (&w == cap || w.y1 <= cap->y0 || w.y0 >= cap->y1 || w.x0 < cap->x0) continue;
+    // Beside the cap: at least a clear gap away.
+    if (w.x0 > cap->x0) EXPECT_GE(w.x0 - cap->x1, 1.5) << w.t;
+  }
+}
+
+// With facing pages the title page is a right-hand page and the copyright page its back.
+TEST(BookPdf, FacingPagesPutTheTitlePageOnTheRight) {
+  BookData b = book_with("<p>Whole nights went by.</p>");
+  b.title = "Lantern Harbour";
+  b.author = "Ann Writer";
+  b.facingPages = true;
+  b.frontMatter = {{"Title Page", "", "title-page"},
+                   {"Copyright", "<p>Copyright 2026 Ann Writer. All rights reserved.</p>", "copyright"},
+                   {"Dedication", "<p>For M.</p>", "dedication"}};
+  Exported e(std::move(b));
+  ASSERT_EQ(e.error, "");
+  int title = 0, copyright = 0;
+  for (int p = 1; p <= e.pages(); ++p) {
+    std::string t = e.text(p);
+    if (t.find("Ann Writer") != std::string::npos && t.find("by") != std::string::npos && !title) title = p;
+    if (t.find("All rights reserved") != std::string::npos) copyright = p;
+  }
+  EXPECT_EQ(title % 2, 1) << title;
+  EXPECT_EQ(copyright, title + 1);
+}
+
+// A running-head template is formatting: asterisks make bold, the title stays text.
+TEST(BookPdf, RunningHeadTemplatesAreFormatting) {
+  BookData b = book_with("<p>Whole nights went by.</p><p>More.</p>");
+  b.title = "Storm *Not Bold*";
+  std::string filler;
+  for (int i = 0; i < 60; ++i) filler += "<p>Filler words to fill the pages of the book.</p>";
+  b.chapters[0].content += filler;
+  b.styles["running_header"].runningContent.leftPage = "*Heading* %title%";
+  b.styles["running_header"].runningContent.rightPage = "*Heading* %title%";
+  b.styles["running_header"].typography.fontFamily = "EB Garamond";
+  // Nothing else of the book is bold.
+  b.styles["first_paragraph"].openingScene.dropCapEnabled = false;
+  Exported e(std::move(b));
+  ASSERT_EQ(e.error, "");
+  std::string text = e.text();
+  EXPECT_NE(text.find("Heading Storm *Not Bold*"), std::string::npos) << text;
+  EXPECT_NE(e.fonts().find("Bold"), std::string::npos) << e.fonts();
+}
+
+// The link of an opening paragraph stays a link.
+TEST(BookPdf, OpeningParagraphKeepsItsLink) {
+  Exported e(book_with("<p>Go <a href=\"https://example.org/x\">there</a> now.</p>"));
+  ASSERT_EQ(e.error, "");
+  EXPECT_NE(e.objects().find("https://example.org/x"), std::string::npos);
+}
+
+// However the text falls, a scene-break ornament is never the last line of a page.
+TEST(BookPdf, SceneBreakStaysWithItsScene) {
+  for (int lines = 16; lines <= 36; lines += 2) {
+    SCOPED_TRACE(lines);
+    std::string html;
+    for (int i = 0; i < lines; ++i) html += "<p>Line " + std::to_string(i) + " of the scene.</p>";
+    html += "<hr><p>After the break the story goes on for a while.</p><p>And on.</p>";
+    BookData b = book_with(html);
+    b.ornamentLibrary["stars"] = OrnamentData{"textPattern", "* * *", "* * *", 1.0, std::nullopt, std::nullopt};
+    b.styles["scene_break"].ornamentation.ornament = "stars";
+    Exported e(std::move(b));
+    ASSERT_EQ(e.error, "");
+    for (int p = 1; p <= e.pages(); ++p) {
+      std::string t = e.text(p);
+      std::size_t star = t.find("* * *");
+      if (star == std::string::npos) continue;
+      EXPECT_NE(letters(t.substr(star)).find("afterthebreak"), std::string::npos) << "page " << p << ":\n" << t;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace proselane::pdf
