@@ -119,8 +119,12 @@ TEST(Generate, OpeningParagraphKeepsItsSpaces) {
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
     ::pclose(p);
   }
-  EXPECT_NE(text.find("nobody was there."), std::string::npos) << text;
-  EXPECT_NE(text.find("tide and nobody"), std::string::npos) << text;
+  // Lines may fall anywhere beside the drop cap; the words and their spaces stay.
+  std::string words;
+  for (char c : text)
+    if (c != ' ' && c != '\n') words += c;
+    else if (!words.empty() && words.back() != ' ') words += ' ';
+  EXPECT_NE(words.find("hen came the tide and nobody was there."), std::string::npos) << text;
   EXPECT_EQ(text.find("-\n"), std::string::npos) << text;
 }
 
