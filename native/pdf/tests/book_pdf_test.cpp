@@ -111,11 +111,13 @@ struct OpeningCase {
 // Each opening of a chapter or a scene exports, prints every word once and in order, and
 // keeps its own italics.
 TEST(BookPdf, OpeningParagraphs) {
-  const std::string filler = "<p>Filler text follows here so the scene has a body.</p>";
+  const std::string filler_text = "Filler text follows here so the scene has a body.";
+  const std::string filler = "<p>" + filler_text + "</p>";
   const OpeningCase cases[] = {
-      {"empty first paragraph", "<p></p><p>Whole nights went by.</p>", "Whole nights went by."},
+      {"empty first paragraph", "<p></p><p>Whole nights went by.</p>", "Whole nights went by.", false,
+       "W\nhole nights"},
       {"white-space first paragraph", "<p> &nbsp; </p><p><br></p><p>Whole nights went by.</p>",
-       "Whole nights went by."},
+       "Whole nights went by.", false, "W\nhole nights"},
       {"opening quote", "<p>&ldquo;Whole,&rdquo; she said, &ldquo;or nothing.&rdquo;</p>",
        "Whole she said or nothing"},
       {"italics at the start", "<p><em>Whole</em> nights went by, and more.</p>", "Whole nights went by and more",
@@ -143,9 +145,17 @@ TEST(BookPdf, OpeningParagraphs) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Exported e(book_with(c.html));
-    ASSERT_EQ(e.error, "");
+    EXPECT_EQ(e.error, "");
+    if (!e.error.empty()) continue;
     std::string text = e.text();
-    EXPECT_EQ(count(letters(text), letters(c.words)), 1u) << text;
+    // The words once, in order, and nothing else but the book and chapter titles, the filler
+    // and the page numbers.
+    std::string rest = letters(text);
+    EXPECT_EQ(count(rest, letters(c.words)), 1u) << text;
+    for (std::string part : {letters(c.words), std::string("test"), std::string("one"), letters(filler_text)})
+      if (auto at = rest.find(part); at != std::string::npos && !part.empty()) rest.erase(at, part.size());
+    std::erase_if(rest, [](char ch) { return ch >= '0' && ch <= '9'; });
+    EXPECT_EQ(rest, "") << text;
     if (!c.shows.empty()) EXPECT_NE(text.find(c.shows), std::string::npos) << text;
     if (c.italic) EXPECT_NE(e.fonts().find("Italic"), std::string::npos) << e.fonts();
   }
