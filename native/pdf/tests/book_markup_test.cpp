@@ -318,6 +318,15 @@ TEST(BookMarkup, MatterPages) {
   ord.alignment.textAlign = "center";
   EXPECT_TRUE(has(page({"Notes", "<p>x</p>", "notes"}, ord, std::nullopt, false), "#pagebreak(weak: true)\n"));
   EXPECT_TRUE(has(page({"Notes", "<p>x</p>", "notes"}, ord, std::nullopt, false), "  #set align(center)\n"));
+  // Centred text and the copyright page are never justified; a title page with facing pages
+  // is a right-hand page.
+  EXPECT_TRUE(has(page({"Notes", "<p>x</p>", "notes"}, ord, std::nullopt, false),
+                  "#[\n  #set par(first-line-indent: 0pt, justify: false)\n  #set align(center)\n"));
+  ord.alignment.textAlign = "justify";
+  EXPECT_TRUE(has(page({"Copyright", "<p>x</p>", "copyright"}, ord, std::nullopt, false),
+                  "#[\n  #set par(first-line-indent: 0pt, justify: false)\n"));
+  EXPECT_TRUE(page({"Title Page", "", "title-page"}, st, std::nullopt, true)
+                  .starts_with("#pagebreak(weak: true, to: \"odd\")\n#page(numbering: none"));
 }
 
 TEST(BookMarkup, HalfTitlePage) {
@@ -347,6 +356,12 @@ TEST(BookMarkup, RunningHeads) {
   EXPECT_EQ(head({"*%title%* by %author% %part_title%.", "*%title%* by %author% %part_title%.", std::nullopt}, "#1 %author%"),
             "context { let pg = counter(page).get().first(); if pg > 1 {\n    set text()\n"
             "    align(center)[*\\#1 %author%* by Ann .]\n  } }");
+  // A template that is more than formatting is set as its plain text, and said so.
+  StyleValues plain;
+  EXPECT_TRUE(has(render_running_header({"#panic() [%title%", "#panic() [%title%", false}, ty, "A*", "", plain),
+                  "align(center)[\\#panic() \\[A\\*]"));
+  EXPECT_EQ(plain.warnings().size(), 1u);
+  EXPECT_EQ(parse_errors(render_running_header({"%page_number%.(x)", "", false}, ty, "A", "", plain)), "");
   ty.fontFamily = "serif";
   ty.fontSize = "9pt";
   ty.fontStyle = "italic";

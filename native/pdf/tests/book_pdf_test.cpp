@@ -161,6 +161,19 @@ TEST(BookPdf, OpeningParagraphs) {
   }
 }
 
+// A raised initial keeps the rest of the paragraph as it was written.
+TEST(BookPdf, RaisedInitialKeepsTheParagraph) {
+  BookData b = book_with("<p></p><p>&ldquo;<em>Whole</em> nights,&rdquo; she said.</p>");
+  auto& os = b.styles["first_paragraph"].openingScene;
+  os.dropCapEnabled = false;
+  os.raisedInitialEnabled = true;
+  Exported e(std::move(b));
+  ASSERT_EQ(e.error, "");
+  std::string text = e.text();
+  EXPECT_EQ(count(letters(text), "wholenightsshesaid"), 1u) << text;
+  EXPECT_NE(e.fonts().find("Italic"), std::string::npos) << e.fonts();
+}
+
 // The opening quotation mark is part of the drop cap, which keeps a gap to the words beside.
 TEST(BookPdf, DropCapTakesTheOpeningQuote) {
   Exported e(book_with("<p>&ldquo;Whole,&rdquo; she said, &ldquo;or nothing at all, and that is the end of "
