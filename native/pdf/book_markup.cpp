@@ -143,6 +143,16 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
   out += "      // A clear gap to the text beside: the spacing, and never less than a word space.\n";
   out += fmt::format("      let gutter-w = calc.max(measure(box(width: {})).width, measure([M]).width / 3)\n", gutter);
   out += "\n";
+  out += "      // A cap that reaches below its baseline (J, Q) takes more lines beside it, so the text\n";
+  out += "      // below keeps the same clear gap as the text beside.\n";
+  out += fmt::format(
+      "      let cap-descent = calc.max(0pt, measure(text(size: cap-size, weight: \"bold\"{}, top-edge: \"baseline\", "
+      "bottom-edge: \"bounds\")[#initial]).height)\n",
+      font_arg);
+  out += "      let extra = calc.max(0, calc.ceil((cap-descent + gutter-w - (line-pitch - body-ascent)) / line-pitch))\n";  out += "      // Its tail reaches out to the right as far as it reaches down.\n";
+  out += "      let gutter-w = calc.max(gutter-w, cap-descent)\n";
+  out += "      let beside-h = target-h + extra * line-pitch\n";
+  out += "\n";
   out += "      // Column width for text beside the cap\n";
   out += fmt::format("      let col-w = {}pt - cap-w - gutter-w\n", tw);
   out += "\n";
@@ -153,7 +163,7 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
       "        let h = measure(box(width: col-w)[#par(leading: {}, linebreaks: \"simple\")[#words.slice(0, "
       "n).join()]]).height\n",
       leading);
-  out += "        if h <= target-h { n } else { acc }\n";
+  out += "        if h <= beside-h { n } else { acc }\n";
   out += "      })\n";
   out += "      let split-idx = calc.max(split-idx, calc.min(1, words.len()))\n";
   out += "      let beside = words.slice(0, split-idx).join()\n";
@@ -164,7 +174,7 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
   out += "        columns: (cap-w + gutter-w, 1fr),\n";
   out += "        column-gutter: 0pt,\n";
   out += "        box(height: target-h, baseline: body-ascent)[#place(top + left, cap)],\n";
-  out += "        block(height: target-h)[\n";
+  out += "        block(height: beside-h)[\n";
   out += fmt::format(
       "          #par(leading: {}, first-line-indent: 0pt, hanging-indent: 0pt, linebreaks: \"simple\")[#beside#if "
       "far != none {{ linebreak(justify: true) }}]\n",

@@ -134,6 +134,11 @@ TEST(BookPdf, OpeningParagraphs) {
        "It was late she said and left", true, "IT WAS LATE, she said"},
       {"link", "<p>Go <a href=\"https://example.org/x\">there</a> now and stay for a long while.</p>",
        "Go there now and stay for a long while"},
+      {"cap below its baseline",
+       "<p>Quietly the water rose over the stones of the old quay while the boats knocked together in "
+       "the dark and the gulls slept on the roofs of the sheds along the harbour wall.</p>",
+       "Quietly the water rose over the stones of the old quay while the boats knocked together in the dark and "
+       "the gulls slept on the roofs of the sheds along the harbour wall"},
       {"long opening paragraph",
        "<p>Whole nights went by while the lamps burned low and the river ran past the old mill in the dark, "
        "and none of the people in the village could say when the wheel had last turned or who had stopped "

@@ -194,6 +194,14 @@
       // A clear gap to the text beside: the spacing, and never less than a word space.
       let gutter-w = calc.max(measure(box(width: 0.1em)).width, measure([M]).width / 3)
 
+      // A cap that reaches below its baseline (J, Q) takes more lines beside it, so the text
+      // below keeps the same clear gap as the text beside.
+      let cap-descent = calc.max(0pt, measure(text(size: cap-size, weight: "bold", font: ("Georgia", "serif"), top-edge: "baseline", bottom-edge: "bounds")[#initial]).height)
+      let extra = calc.max(0, calc.ceil((cap-descent + gutter-w - (line-pitch - body-ascent)) / line-pitch))
+      // Its tail reaches out to the right as far as it reaches down.
+      let gutter-w = calc.max(gutter-w, cap-descent)
+      let beside-h = target-h + extra * line-pitch
+
       // Column width for text beside the cap
       let col-w = 311.8pt - cap-w - gutter-w
 
@@ -201,7 +209,7 @@
       let max-check = calc.min(words.len(), 80)
       let split-idx = range(1, max-check + 1).fold(0, (acc, n) => {
         let h = measure(box(width: col-w)[#par(leading: 0.88em, linebreaks: "simple")[#words.slice(0, n).join()]]).height
-        if h <= target-h { n } else { acc }
+        if h <= beside-h { n } else { acc }
       })
       let split-idx = calc.max(split-idx, calc.min(1, words.len()))
       let beside = words.slice(0, split-idx).join()
@@ -212,7 +220,7 @@
         columns: (cap-w + gutter-w, 1fr),
         column-gutter: 0pt,
         box(height: target-h, baseline: body-ascent)[#place(top + left, cap)],
-        block(height: target-h)[
+        block(height: beside-h)[
           #par(leading: 0.88em, first-line-indent: 0pt, hanging-indent: 0pt, linebreaks: "simple")[#beside#if far != none { linebreak(justify: true) }]
         ],
       )
