@@ -242,7 +242,8 @@ bool is_opening_punctuation(char32_t c) {
   switch (u_charType(UChar32(c))) {
     case U_START_PUNCTUATION:
     case U_INITIAL_PUNCTUATION:
-    case U_FINAL_PUNCTUATION: return true;
+    case U_FINAL_PUNCTUATION:
+    case U_DASH_PUNCTUATION: return true;
     default: return c == U'"' || c == U'\'' || c == U'\u00BF' || c == U'\u00A1';
   }
 }

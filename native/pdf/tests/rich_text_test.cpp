@@ -105,6 +105,7 @@ TEST(RichText, OpeningMarkupKeepsTheParagraphsMarks) {
       {"<p><em>Whole</em> world</p>", plan(I::raised), "#opening-para(\"W\")[#emph[hole] world]\n\n"},
       {"<p>&ldquo;Whole,&rdquo; she</p>", plan(I::raised), "#opening-para(\"\u201CW\")[hole,\u201D she]\n\n"},
       {"<p> \"E\u0301te\"</p>", plan(I::raised), "#opening-para(\"\\\"E\u0301\")[te\"]\n\n"},
+      {"<p>&mdash;Who? (No one.)</p>", plan(I::raised), "#opening-para(\"\u2014W\")[ho? (No one.)]\n\n"},
       {"<p><em>Whole</em> wide <b>world</b></p>", plan(I::drop_cap),
        "#opening-para(\"W\", ([#emph[hole] ], [wide ], [#strong[world]]))\n\n"},
       {"<p>A <em>very long</em> night</p>", plan(I::drop_cap),
