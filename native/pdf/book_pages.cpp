@@ -25,12 +25,12 @@ std::string corner_block(const ResolvedOrnamentation& o, const OrnamentLibrary& 
       *m);
 }
 
-// Text set centred, left or right is ragged, and the copyright page always is.
+// Centred or right-aligned text is ragged, and the copyright page always is.
 void content_block(std::string& out, const std::string& converted, const ResolvedAlignment& al, bool ragged) {
   if (trim_white(converted).empty()) return;
-  std::string j = ragged || (al.textAlign && al.textAlign != "justify") ? ", justify: false"
-                  : al.textAlign == "justify"                           ? ", justify: true"
-                                                                        : "";
+  std::string j = ragged || al.textAlign == "center" || al.textAlign == "right" ? ", justify: false"
+                  : al.textAlign == "justify"                                    ? ", justify: true"
+                                                                                 : "";
   out += fmt::format("#[\n  #set par(first-line-indent: 0pt{})\n", j);
   std::string align = al.textAlign == "right" ? "right" : al.textAlign == "center" ? "center" : "left";
   if (align != "left") out += fmt::format("  #set align({})\n", align);
@@ -229,12 +229,12 @@ std::string expand_running_template(std::string_view t, std::string_view title, 
         }
       },
       [&](std::size_t k) {
-        std::string_view value = k == 0 ? title : k == 1 ? author : std::string_view{};
-        if (k == 0 || k == 1) {
-          for (std::size_t i = 0; i < value.size();) append_escaped_char(out, next_char(value, i));
-        } else {
+        if (k > 1) {
           out += kRunningTokens[k].second;
+          return;
         }
+        std::string_view value = k == 0 ? title : author;
+        for (std::size_t i = 0; i < value.size();) append_escaped_char(out, next_char(value, i));
       });
   return out;
 }
