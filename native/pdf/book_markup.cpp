@@ -149,7 +149,8 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
       "      let cap-descent = calc.max(0pt, measure(text(size: cap-size, weight: \"bold\"{}, top-edge: \"baseline\", "
       "bottom-edge: \"bounds\")[#initial]).height)\n",
       font_arg);
-  out += "      let extra = calc.max(0, calc.ceil((cap-descent + gutter-w - (line-pitch - body-ascent)) / line-pitch))\n";  out += "      // Its tail reaches out to the right as far as it reaches down.\n";
+  out += "      let extra = calc.max(0, calc.ceil((cap-descent + gutter-w - (line-pitch - body-ascent)) / line-pitch))\n";
+  out += "      // Its tail reaches out to the right as far as it reaches down.\n";
   out += "      let gutter-w = calc.max(gutter-w, cap-descent)\n";
   out += "      let beside-h = target-h + extra * line-pitch\n";
   out += "\n";
