@@ -166,6 +166,34 @@ TEST(BookPdf, OpeningParagraphs) {
   }
 }
 
+// A book with every kind of opening: scene headers, quotes, ornaments, parts, facing pages.
+TEST(BookPdf, EveryKindOfOpeningCompilesAndKeepsItsWords) {
+  BookData b = book_with(
+      "<div class=\"scene-header\"><p class=\"scene-header-title\">Dawn</p></div><p>It was a <em>dark</em> "
+      "night, said she.</p><blockquote><p>Words.</p><p>\u2014 Old proverb</p></blockquote><hr>"
+      "<div class=\"scene-header\"><p class=\"scene-header-location\">The Inn</p></div><p><strong>Bold</strong> "
+      "start; then more.</p><hr><p></p><p>&lsquo;Quoted&rsquo; opening <a href=\"https://example.org\">link</a>.</p>");
+  b.facingPages = true;
+  b.trimSize = "a5";
+  auto& os = b.styles["first_paragraph"].openingScene;
+  os.indentSuppression = true;
+  os.openingLineTracking = "0.05em";
+  b.parts = {{"p1", "Part One", "Part One", "Arrival", std::nullopt, std::nullopt},
+             {"p2", "Part Two", "Part Two", "", "inline", ":"}};
+  b.chapters[0].partId = "p1";
+  ChapterData second = b.chapters[0];
+  second.id = "c2";
+  second.partId = "p2";
+  second.content = "<p>&ldquo;<em>Second</em> chapter,&rdquo; it began.</p>";
+  b.chapters.push_back(second);
+  Exported e(std::move(b));
+  ASSERT_EQ(e.error, "");
+  std::string text = letters(e.text());
+  for (const char* words : {"itwasadarknightsaidshe", "wordsoldproverb", "boldstartthenmore", "quotedopeninglink",
+                            "secondchapteritbegan", "dawn", "theinn"})
+    EXPECT_EQ(count(text, words), 1u) << words << "\n" << text;
+}
+
 // A raised initial keeps the rest of the paragraph as it was written.
 TEST(BookPdf, RaisedInitialKeepsTheParagraph) {
   BookData b = book_with("<p></p><p>&ldquo;<em>Whole</em> nights,&rdquo; she said.</p>");
