@@ -1,7 +1,7 @@
 // A book as a novelist makes it, out through the export dialog: italics and bold in the first
-// paragraphs of chapters and of scenes, an ornament chosen in the picker for the scene break,
-// facing pages on; EPUB, DOCX and PDF are written and read back with real readers, and a design
-// value the typesetter cannot use is reported in the dialog in words.
+// paragraphs of chapters and of scenes, an ornament chosen in the picker for the scene break, a
+// picture in the text, facing pages on; EPUB, DOCX and PDF are written and read back with real
+// readers, and a design value the typesetter cannot use is reported in the dialog in words.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -36,6 +36,9 @@ The harbour master slept on.
 **She** took the room above the *kitchen*, and the landlord said nothing.
 `;
 
+// A 4 × 4 red PNG.
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR42mP4z8AARwzEcQCukw/xOF6MEQAAAABJRU5ErkJggg==', 'base64');
+
 const ok = (command, args) => spawnSync(command, args, { encoding: 'utf8' }).status === 0;
 const epubcheckJar = ['/usr/bin/epubcheck', '/usr/share/java/epubcheck.jar'].find((p) => existsSync(p));
 const python = ['/usr/bin/python3', 'python3'].find((p) => ok(p, ['-c', 'import docx']));
@@ -65,12 +68,19 @@ test('a book with emphasis in its openings and a picker ornament leaves as EPUB,
   await app.waitForText('Welcome to Proselane', 'h1');
   await importAsProject(app, source, 'Harbour Nights', container);
 
-  // The picker's ornament as the scene break, an author, and facing pages.
+  // The picker's ornament as the scene break, an author, facing pages, and a picture placed in
+  // the second chapter's text as the editor places it (the project file by its asset address).
+  const handle = await app.client.executeScript(`return window.__proselane.persistence.getState().projectHandle;`, []);
+  mkdirSync(path.join(handle, 'assets', 'images'), { recursive: true });
+  writeFileSync(path.join(handle, 'assets', 'images', 'quay at dawn.png'), PNG);
+  const picture = `asset://localhost${`${handle}/assets/images/quay at dawn.png`.split('/').map(encodeURIComponent).join('/')}`;
   const scenes = await app.client.executeScript(`
     const s = window.__proselane;
     s.style.getState().setOverride('scene_break', 'ornamentation', 'ornament', '${PICKER_ORNAMENT}');
     s.editor.setState({ projectAuthor: 'Sam Writer', facingPages: true });
     const e = s.editor.getState();
+    const inn = e.getScenesByChapter(e.chapters[1].id)[0];
+    e.updateSceneContent(inn.id, inn.content + '<p><img src="${picture}" alt="The quay at dawn"></p>', 12);
     return e.chapters.map((c) => e.getScenesByChapter(c.id).length);`, []);
   assert.deepEqual(scenes, [2, 1], 'the import made a scene break in the first chapter');
 
@@ -97,6 +107,9 @@ test('a book with emphasis in its openings and a picker ornament leaves as EPUB,
   assert.match(sceneBreak, /<svg\b/, 'the scene break carries the picker ornament\'s artwork');
   assert.match(chapter, /<p class="opening-paragraph">[\s\S]*?<em>dawn<\/em>[\s\S]*?<strong>nobody<\/strong>/);
   assert.match(chapter, /<p class="scene-opening"><span class="opening-transform"><em>Later<\/em> the rain stopped/);
+  // The picture travels in the package, listed in the manifest (epubcheck above checks the rest).
+  assert.match(readZip(epub, 'OEBPS/chapter-2.xhtml'), /<img src="images\/content-1\.png" alt="The quay at dawn"\/>/);
+  assert.match(readZip(epub, 'OEBPS/content.opf'), /<item id="content-img-1" href="images\/content-1\.png" media-type="image\/png"\/>/);
   const epubText = words(execFileSync('pandoc', ['-f', 'epub', '-t', 'plain', epub], { encoding: 'utf8' }));
   for (const piece of ['the boat came in at dawn and nobody was waiting on the quay.', 'later the rain stopped', 'she took the room above the kitchen']) {
     assert.ok(epubText.includes(piece), `EPUB text holds "${piece}"`);
