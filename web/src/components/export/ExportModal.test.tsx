@@ -62,7 +62,7 @@ describe("ExportModal", () => {
     fireEvent.click(option("PDF"));
     await waitFor(() => expect(screen.getByText('Successfully exported "a.pdf"')).toBeTruthy(), { timeout: 15000 });
     const list = screen.getByTestId("export-warnings");
-    expect(list.textContent).toContain("2 things in the book differ from your design:");
+    expect(list.textContent).toContain("The book was written, with 2 things to check:");
     expect(list.textContent).toContain("Paragraph: the font size \u201cabc\u201d was not understood");
     expect(list.textContent).toContain("so 11 pt was used.");
     expect(list.textContent).toContain("\u201cGelasio\u201d, a font of the same design, stands in for it.");

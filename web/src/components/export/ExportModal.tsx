@@ -9,12 +9,12 @@ import { useStyleStore } from "../../stores/styleStore";
 import { usePersistenceStore } from "../../stores/persistenceStore";
 import { currentBookDesign, currentExportContent, currentProjectValues, epubCoverApproved } from "../../stores/bookExport";
 import { downloadEpub } from "../../services/export/epub";
-import { type ExportOutcome, downloadPdf } from "../../services/export/pdf";
+import { downloadPdf } from "../../services/export/pdf";
 import { downloadDocx } from "../../services/export/docx/writer";
 import { downloadProjectArchive } from "../../services/archive/projectArchive";
 import { useLabels } from "../../hooks/useLabels";
 import { pluralize } from "../../services/import/labels/structuralLabels";
-import type { ChapterData, ExportRequest } from "../../services/export/types";
+import type { ChapterData, ExportOutcome, ExportRequest } from "../../services/export/types";
 import "./ExportModal.css";
 import { errorMessage } from "../../platform/errors";
 
@@ -26,7 +26,7 @@ const pathOnly = (write: (r: ExportRequest) => Promise<string | null>) => async 
 };
 
 const WRITERS: Record<Exclude<Format, "archive">, { write: (r: ExportRequest) => Promise<ExportOutcome | null>; prefix: string }> = {
-  epub: { write: pathOnly(downloadEpub), prefix: "Export failed" },
+  epub: { write: downloadEpub, prefix: "Export failed" },
   pdf: { write: downloadPdf, prefix: "PDF export failed" },
   docx: { write: pathOnly(downloadDocx), prefix: "DOCX export failed" },
 };
@@ -282,7 +282,7 @@ export function ExportModal({ isOpen, onClose }: ExportModalProps) {
             {success && warnings.length > 0 && (
               <div className="export-warnings" data-testid="export-warnings">
                 <p className="export-warnings-title">
-                  <AlertTriangle size={16} /> {warnings.length === 1 ? "One thing in the book differs from your design:" : `${warnings.length} things in the book differ from your design:`}
+                  <AlertTriangle size={16} /> {warnings.length === 1 ? "The book was written, with one thing to check:" : `The book was written, with ${warnings.length} things to check:`}
                 </p>
                 <ul>
                   {warnings.map((w) => (

@@ -15,7 +15,7 @@ import { contentOrnamentIds } from "./ornaments";
 import { IMAGE_MEDIA_TYPES, contentImageSources, dataUrlBytes, projectImagePath, sniffImageExtension, webpAsPng } from "./contentImages";
 import { paragraphComparisonText } from "./pdf";
 import { escapeXml, escapeXmlText, parseHtmlBody, serializeChildren } from "./xhtml";
-import type { BookDesign, ChapterData, ExportPartInput, ExportRequest, ExportSectionInput } from "./types";
+import type { BookDesign, ChapterData, ExportOutcome, ExportPartInput, ExportRequest, ExportSectionInput } from "./types";
 
 export const EPUB_ENTRY_DATE = new Date(Date.UTC(2000, 0, 1, 0, 0, 0));
 const MODIFIED = "2000-01-01T00:00:00Z";
@@ -77,6 +77,17 @@ interface Renderer {
   artwork: Record<string, StyleOrnament>;
   /** Pictures of the text: their address in the content, and where the package holds them. */
   images: Map<string, string>;
+}
+
+/** How the author knows a picture: its file name, or "a picture written into the text". */
+function pictureName(src: string): string {
+  if (src.startsWith("data:")) return "one written into the text itself";
+  const last = src.split(/[\\/]/).pop() ?? "";
+  try {
+    return `\u201c${decodeURIComponent(last)}\u201d`;
+  } catch {
+    return `\u201c${last}\u201d`;
+  }
 }
 
 /** The ornament to render for an id: the copy with fetched artwork when there is one. */
@@ -322,7 +333,8 @@ const merge = (base: Group, override: unknown): Group => {
   return out;
 };
 
-export async function generateEpub(request: ExportRequest): Promise<Blob> {
+/** The package of the book; what could not go into it is said in `warnings`, for the author. */
+export async function generateEpub(request: ExportRequest, warnings: string[] = []): Promise<Blob> {
   const parts = sortByOrder(request.parts);
   let front = [...(request.frontMatter ?? [])];
   if (!front.some((s) => s.type === "title-page")) front.unshift({ type: "title-page", label: "Title Page", content: "", order: -1 });
@@ -358,6 +370,7 @@ export async function generateEpub(request: ExportRequest): Promise<Blob> {
         imageItems.push(`<item id="img-${escapeXml(id)}" href="${escapeXml(r.assets[id]!)}" media-type="${mediaType(ext)}"/>`);
       } catch (error) {
         console.warn(`Failed to embed ornament image ${id}:`, error);
+        warnings.push(`The ornament \u201c${custom.name}\u201d could not be read from the project, so the EPUB shows no picture for it.`);
       }
     }
     // Catalogue entries are frozen: the fetched artwork goes into a copy the package renders with.
@@ -394,6 +407,7 @@ export async function generateEpub(request: ExportRequest): Promise<Blob> {
       imageItems.push(`<item id="content-img-${n}" href="${href}" media-type="${IMAGE_MEDIA_TYPES[ext]}"/>`);
     } catch (error) {
       console.warn(`Failed to embed image ${src.slice(0, 80)}:`, error);
+      warnings.push(`A picture in the text (${pictureName(src)}) could not be read, so it was left out of the EPUB.`);
     }
   }
 
@@ -607,12 +621,13 @@ export async function generateEpub(request: ExportRequest): Promise<Blob> {
   });
 }
 
-/** Builds the package, asks where to save it and writes it; the path written, or null when the dialog was cancelled. */
-export async function downloadEpub(request: ExportRequest): Promise<string | null> {
-  const blob = await generateEpub(request);
+/** Builds the package, asks where to save it and writes it; null when the dialog was cancelled. */
+export async function downloadEpub(request: ExportRequest): Promise<ExportOutcome | null> {
+  const warnings: string[] = [];
+  const blob = await generateEpub(request, warnings);
   const io = exportIo();
   const path = await io.saveDialog({ defaultPath: `${lowerSlug(request.title)}.epub`, filters: [{ name: "EPUB", extensions: ["epub"] }] });
   if (!path) return null;
   await io.writeAbsoluteBinary(path, await blobBytes(blob));
-  return path;
+  return { path, warnings: [...new Set(warnings)] };
 }

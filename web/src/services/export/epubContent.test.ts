@@ -33,6 +33,7 @@ beforeEach(() => {
 afterEach(() => {
   setExportIo();
   vi.unstubAllGlobals();
+  vi.restoreAllMocks();
 });
 
 /** The design with the scene break (and the chapter title) using one ornament of the picker. */
@@ -51,9 +52,10 @@ function withPickerOrnament(design: BookDesign): BookDesign {
 }
 
 async function unpack(request: ExportRequest) {
-  const zip = await JSZip.loadAsync(await (await generateEpub(request)).arrayBuffer());
+  const warnings: string[] = [];
+  const zip = await JSZip.loadAsync(await (await generateEpub(request, warnings)).arrayBuffer());
   const text = (name: string) => zip.file(name)!.async("string");
-  return { zip, text };
+  return { zip, text, warnings };
 }
 
 describe("EPUB with ornaments of the picker", () => {
@@ -80,9 +82,11 @@ describe("EPUB pictures placed in the text", () => {
   it("embeds project pictures, points the text at them and lists them in the manifest", async () => {
     files.set("assets/images/harbour view.png", PNG_BYTES);
     const src = getAssetUrl("/home/sam/My Book", "assets/images/harbour view.png");
-    const { zip, text } = await unpack(
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const { zip, text, warnings } = await unpack(
       chapterWith(`<p>Before.</p><p><img src="${src}" alt="The harbour"></p><p>Again <img src="${src}"> and <img src="assets/images/missing.png" alt="gone"> after.</p>`),
     );
+    expect(warnings).toEqual(["A picture in the text (\u201cmissing.png\u201d) could not be read, so it was left out of the EPUB."]);
     const chapter = await text("OEBPS/chapter-1.xhtml");
     expect(chapter).toContain('<img src="images/content-1.png" alt="The harbour"/>');
     expect(chapter).toContain('Again <img src="images/content-1.png" alt=""/> and  after.');
@@ -96,7 +100,8 @@ describe("EPUB pictures placed in the text", () => {
 
   it("takes pictures written into the text as data addresses", async () => {
     const data = `data:image/png;base64,${btoa(String.fromCharCode(...PNG_BYTES))}`;
-    const { zip, text } = await unpack(chapterWith(`<p><img src="${data}" alt="x"></p>`));
+    const { zip, text, warnings } = await unpack(chapterWith(`<p><img src="${data}" alt="x"></p>`));
+    expect(warnings).toEqual([]);
     expect(await text("OEBPS/chapter-1.xhtml")).toContain('<img src="images/content-1.png" alt="x"/>');
     expect(await zip.file("OEBPS/images/content-1.png")!.async("uint8array")).toEqual(PNG_BYTES);
   });

@@ -7,7 +7,7 @@ import { sortByOrder } from "./exportContent";
 import { buildOrnamentLibrary, collectUsedOrnamentIds } from "./ornaments";
 import { describeExportWarnings } from "./exportWarnings";
 import type { BookData, SectionData } from "../../platform/commands";
-import type { BookDesign, ExportRequest, ExportSectionInput } from "./types";
+import type { BookDesign, ExportOutcome, ExportRequest, ExportSectionInput } from "./types";
 
 /** The resolved style of every style target of a design for an export context. */
 export function resolveAllStyles(design: BookDesign, exportTarget: "print" | "ebook"): Record<string, ResolvedStyle> {
@@ -91,13 +91,6 @@ export async function assembleBook(request: ExportRequest): Promise<BookData> {
   const book = buildBookData(request, styles);
   const ids = collectUsedOrnamentIds(styles, book);
   return { ...book, ornamentLibrary: await buildOrnamentLibrary(ids, request.design.customOrnaments) };
-}
-
-/** A written book file and what the author should know about it. */
-export interface ExportOutcome {
-  path: string;
-  /** Sentences for the author: fonts that stood in, design values replaced by defaults. */
-  warnings: string[];
 }
 
 /** Asks for the file and has the native side write the PDF; null when the dialog was cancelled. */
