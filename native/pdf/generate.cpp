@@ -87,6 +87,20 @@ std::string format_engine_diagnostic(const setmark::SourceDiagnostic& d, const B
   return format_engine_diagnostic(d, env.main_source());
 }
 
+void GenerateReport::add(std::string warning) {
+  if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) warnings.push_back(std::move(warning));
+}
+
+std::string font_substitution_warning(std::string_view family, std::string_view face) {
+  return fmt::format("font \"{}\" is set in \"{}\"", family, face);
+}
+
+std::string engine_warning_text(const setmark::SourceDiagnostic& d) {
+  std::string line(d.message.view());
+  if (!d.hints.empty()) line += fmt::format(" (hint: {})", d.hints[0].view());
+  return line;
+}
+
 std::string join_export_errors(const setmark::DiagnosticList& errors) {
   std::string out = "[";
   for (std::size_t i = 0; i < errors.size(); ++i) {
@@ -150,8 +164,9 @@ std::expected<GenerateReport, std::string> generate_pdf_with(BookData book, cons
       setmark::TimedScope step("write pdf");
       if (auto w = write_pdf_file(output_path, *outcome.pdf); !w) return std::unexpected(w.error());
     }
-    GenerateReport report{std::move(markup.warnings)};
-    for (const auto& d : outcome.warnings) report.warnings.push_back(format_engine_diagnostic(d, env));
+    GenerateReport report;
+    for (auto& w : markup.warnings) report.add(std::move(w));
+    for (const auto& d : outcome.warnings) report.add(engine_warning_text(d));
     return report;
   } catch (const setmark::FatalError& e) {
     return std::unexpected(fmt::format("PDF generation error: internal error: {}", e.message()));

@@ -5,6 +5,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -19,7 +20,16 @@ namespace proselane::pdf {
 // warnings of the compile) are for the export dialog to show.
 struct GenerateReport {
   std::vector<std::string> warnings;
+  // Adds a warning unless the list holds it already.
+  void add(std::string warning);
 };
+
+// The warning for a catalogue family that the book names and that is set in another face:
+// «font "Georgia" is set in "TeX Gyre Pagella"».
+std::string font_substitution_warning(std::string_view family, std::string_view face);
+// A compile warning as the report carries it: the message and its first hint. Places in the
+// generated source mean nothing to the author and would make one fault of every chapter many.
+std::string engine_warning_text(const setmark::SourceDiagnostic& d);
 
 // Typesets the book and writes the PDF to output_path. Errors are one text:
 // "Setmark compilation error: …", "PDF generation error: …" or "Failed to write PDF: …".

@@ -31,6 +31,8 @@ class StyleValues {
   std::string font_style(const OptText& v, std::string_view fallback, std::string_view what);
   std::string weight(const OptText& v, std::string_view fallback, std::string_view what);
   std::string family(const OptText& v, std::string_view fallback);
+  // A plain number ("1.4", "+2"); the fallback when the value is absent or none.
+  double number(const OptText& v, double fallback, std::string_view what);
   const std::vector<std::string>& warnings() const { return warnings_; }
   // A value read in several places is reported once.
   void warn(std::string w) {

@@ -219,6 +219,13 @@ std::string StyleValues::weight(const OptText& v, std::string_view fallback, std
   return std::string(fallback);
 }
 
+double StyleValues::number(const OptText& v, double fallback, std::string_view what) {
+  if (!v) return fallback;
+  if (auto d = parse_decimal(trim_white(*v))) return *d;
+  warn(fmt::format("{} \"{}\" is not a number; {} is used", what, *v, shortest(fallback)));
+  return fallback;
+}
+
 std::string StyleValues::family(const OptText& v, std::string_view fallback) {
   if (!v) return std::string(fallback);
   return font_family_stack(*v);

@@ -8,7 +8,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { appendFileSync, copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { launch, makeSandbox, outputDir } from './lib/app.mjs';
+import { importAsProject, launch, makeSandbox, outputDir } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -80,21 +80,7 @@ test('EPUB, DOCX and the typeset PDF leave through the export dialog', async () 
 
   app = await launch('export', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
   await app.waitForText('Welcome to Proselane', 'h1');
-  assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'import_manuscript' }), { ok: true, value: null });
-  await app.waitForText('Import Manuscript', 'h2');
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${docx}\n`);
-  await app.waitFor(`return document.querySelectorAll('.import-mode-choice').length === 2`);
-  await app.client.executeScript(`document.querySelectorAll('.import-mode-choice')[1].click(); return true;`, []);
-  await app.waitForText('Import Summary', 'h2');
-  const field = await app.client.findElement('css selector', '#import-project-name');
-  const id = field['element-6066-11e4-a23a-4a52-b6e1bd5b26c3'] ?? Object.values(field)[0];
-  await app.client.elementClear(id);
-  await app.client.elementSendKeys(id, 'Harbour Days');
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${container}\n`);
-  await app.clickButton('Browse for folder');
-  await app.waitFor(`return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Create Project' && !b.disabled)`);
-  await app.clickButton('Create Project');
-  await app.waitFor(`const p = window.__proselane.persistence.getState(); return !!p.projectHandle && !!p.lastSavedAt && !p.isCreatingProject`);
+  await importAsProject(app, docx, 'Harbour Days', container);
 
   // The image ornament's file in the project, the ornament itself above every chapter title
   // and in the text, a block quote with attribution, an author and a title page.

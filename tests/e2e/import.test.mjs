@@ -3,9 +3,9 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { appendFileSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox } from './lib/app.mjs';
+import { importAsProject, launch, makeSandbox } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -38,23 +38,7 @@ test('a DOCX becomes a project with its part, chapters and scene breaks', async 
 
   app = await launch('import', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
   await app.waitForText('Welcome to Proselane', 'h1');
-  const r = await app.invoke('test_activate_menu_item', { id: 'import_manuscript' });
-  assert.deepEqual(r, { ok: true, value: null });
-  await app.waitForText('Import Manuscript', 'h2');
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${docx}\n`);
-  await app.waitFor(`return document.querySelectorAll('.import-mode-choice').length === 2`);
-  await app.client.executeScript(`document.querySelectorAll('.import-mode-choice')[1].click(); return true;`, []);
-  await app.waitForText('Import Summary', 'h2');
-  const field = await app.client.findElement('css selector', '#import-project-name');
-  const id = field['element-6066-11e4-a23a-4a52-b6e1bd5b26c3'] ?? Object.values(field)[0];
-  await app.client.elementClear(id);
-  await app.client.elementSendKeys(id, 'Harbour Days');
-
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${container}\n`);
-  await app.clickButton('Browse for folder');
-  await app.waitFor(`return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Create Project' && !b.disabled)`);
-  await app.clickButton('Create Project');
-  await app.waitFor(`const p = window.__proselane.persistence.getState(); return !!p.projectHandle && !!p.lastSavedAt && !p.isCreatingProject`);
+  await importAsProject(app, docx, 'Harbour Days', container);
 
   const shape = await app.client.executeScript(`const e = window.__proselane.editor.getState();
     return { parts: e.parts.map((p) => p.title),

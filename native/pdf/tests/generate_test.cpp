@@ -142,6 +142,9 @@ CompileOutcome fake_success(const BookEnvironment& env) {
   if (!env.file_bytes(svg)) return {std::unexpected(setmark::DiagnosticList{}), {}};
   setmark::DiagnosticList warnings;
   warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::detached(), "unknown font family: georgia"));
+  // The same fault at another place of the generated source is one warning.
+  warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::from_range(env.main_file(), 3, 4), "unknown font family: georgia"));
+  warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::from_range(env.main_file(), 0, 1), "glyph missing").with_hint("x"));
   return {std::vector<std::uint8_t>{'%', 'P', 'D', 'F'}, warnings};
 }
 
@@ -162,11 +165,19 @@ TEST(Generate, WritesThePdfAndReturnsWarnings) {
   auto r = generate_pdf_with(small_book(), out.string(), fake_success);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(fs::exists(out));
-  ASSERT_EQ(r->warnings.size(), 2u);
-  EXPECT_EQ(r->warnings[0], "paragraph font size \"huge\" is not a length; 11pt is used");
-  EXPECT_EQ(r->warnings[1], "unknown font family: georgia");
+  EXPECT_EQ(r->warnings, (std::vector<std::string>{"paragraph font size \"huge\" is not a length; 11pt is used",
+                                                    "unknown font family: georgia", "glyph missing (hint: x)"}));
   auto bad = generate_pdf_with(small_book(), (dir.path / "none" / "b.pdf").string(), fake_success);
   EXPECT_EQ(bad.error(), "Failed to write PDF: No such file or directory (os error 2)");
+}
+
+TEST(Generate, FontSubstitutionsBecomeWarnings) {
+  GenerateReport report;
+  report.add(font_substitution_warning("Palatino", "TeX Gyre Pagella"));
+  report.add(font_substitution_warning("Palatino", "TeX Gyre Pagella"));
+  report.add(font_substitution_warning("Georgia \"Pro\"", "Gelasio"));
+  EXPECT_EQ(report.warnings, (std::vector<std::string>{"font \"Palatino\" is set in \"TeX Gyre Pagella\"",
+                                                       "font \"Georgia \"Pro\"\" is set in \"Gelasio\""}));
 }
 
 TEST(Generate, EngineFaultsBecomeAnswers) {

@@ -62,6 +62,18 @@ TEST(StyleValues, ValuesAreCheckedAgainstTheirForms) {
   EXPECT_EQ(sv.warnings()[0], "paragraph font size \"12pt) #evil(\" is not a length; 11pt is used");
 }
 
+TEST(StyleValues, NumbersThatAreNoneAreNamed) {
+  StyleValues sv;
+  const std::pair<OptText, double> read[] = {{std::nullopt, 1.4}, {"1.5", 1.5}, {" 2 ", 2}, {"+0.8", 0.8}};
+  for (const auto& [in, out] : read) EXPECT_EQ(sv.number(in, 1.4, "paragraph line height"), out);
+  EXPECT_TRUE(sv.warnings().empty());
+  EXPECT_EQ(sv.number("tall", 1.4, "paragraph line height"), 1.4);
+  EXPECT_EQ(sv.number("nan", 2, "first_paragraph raised-initial scale"), 2);
+  EXPECT_EQ(sv.number("tall", 1.4, "paragraph line height"), 1.4);
+  EXPECT_EQ(sv.warnings(), (std::vector<std::string>{"paragraph line height \"tall\" is not a number; 1.4 is used",
+                                                     "first_paragraph raised-initial scale \"nan\" is not a number; 2 is used"}));
+}
+
 TEST(StyleValues, Numbers) {
   EXPECT_EQ(fixed(0.875, 2), "0.88");
   EXPECT_EQ(fixed(0.125, 2), "0.12");

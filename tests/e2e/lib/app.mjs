@@ -259,3 +259,23 @@ export function signInThroughSettings(a, email = 'writer@example.test', password
     await a.waitFor(`return !document.querySelector('.auth-screen')`);
   });
 }
+
+// Imports a manuscript file through the import dialog, as a new project `name` in `container`
+// (chapters as the import's second mode offers them), and waits until the project is saved.
+export async function importAsProject(a, file, name, container) {
+  await menu(a, 'import_manuscript');
+  await a.waitForText('Import Manuscript', 'h2');
+  appendFileSync(a.sandbox.env.PROSELANE_TEST_DIALOGS, `${file}\n`);
+  await a.waitFor(`return document.querySelectorAll('.import-mode-choice').length === 2`);
+  await a.client.executeScript(`document.querySelectorAll('.import-mode-choice')[1].click(); return true;`, []);
+  await a.waitForText('Import Summary', 'h2');
+  const field = await a.client.findElement('css selector', '#import-project-name');
+  const id = field['element-6066-11e4-a23a-4a52-b6e1bd5b26c3'] ?? Object.values(field)[0];
+  await a.client.elementClear(id);
+  await a.client.elementSendKeys(id, name);
+  appendFileSync(a.sandbox.env.PROSELANE_TEST_DIALOGS, `${container}\n`);
+  await a.clickButton('Browse for folder');
+  await a.waitFor(`return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Create Project' && !b.disabled)`);
+  await a.clickButton('Create Project');
+  await a.waitFor(`const p = window.__proselane.persistence.getState(); return !!p.projectHandle && !!p.lastSavedAt && !p.isCreatingProject`);
+}

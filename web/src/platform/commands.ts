@@ -70,8 +70,15 @@ export interface BookData {
   ornamentLibrary: Record<string, OrnamentData>;
 }
 
-/** Typesets `book` and writes the PDF to `outputPath`; the bytes never come back to the page. */
-export const generatePdf = (book: BookData, outputPath: string) => invoke<void>("generate_pdf", { book, outputPath });
+/**
+ * Typesets `book` and writes the PDF to `outputPath`; the bytes never come back to the page.
+ * Resolves to the warnings of the finished book (fonts that stood in, values replaced by defaults).
+ */
+export async function generatePdf(book: BookData, outputPath: string): Promise<string[]> {
+  const answer = await invoke<{ warnings?: unknown } | null>("generate_pdf", { book, outputPath });
+  const list = answer && typeof answer === "object" ? answer.warnings : undefined;
+  return Array.isArray(list) ? list.filter((w): w is string => typeof w === "string") : [];
+}
 
 export interface ChapterScene {
   filename: string;

@@ -111,6 +111,13 @@ describe("wire commands", () => {
     expect(await platform.openDialog({ multiple: true })).toEqual(["/a", "/b"]);
   });
 
+  it("hands the PDF's warnings back, and none for a bare success", async () => {
+    host.respond("generate_pdf", () => ({ warnings: ["unknown font family: georgia", 7] }));
+    expect(await platform.generatePdf({ title: "T" } as platform.BookData, "/out/b.pdf")).toEqual(["unknown font family: georgia"]);
+    host.respond("generate_pdf", () => null);
+    expect(await platform.generatePdf({ title: "T" } as platform.BookData, "/out/b.pdf")).toEqual([]);
+  });
+
   it("passes a rejection through unchanged", async () => {
     host.respond("set_find_enabled", () => {
       throw "invalid args `enabled` for command `set_find_enabled`: command set_find_enabled missing required key enabled";

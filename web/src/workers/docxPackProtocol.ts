@@ -35,10 +35,34 @@ export function docxParts(doc: Document): DocxPackRequest["files"] {
   return [...compiler.compile(doc, undefined, [])].map(([path, data]) => [path, data instanceof ArrayBuffer ? new Uint8Array(data) : data]);
 }
 
+// Settings that come before w:mirrorMargins in the order Word requires.
+const BEFORE_MIRROR_MARGINS = new Set([
+  "writeProtection", "view", "zoom", "removePersonalInformation", "removeDateAndTime", "doNotDisplayPageBoundaries",
+  "displayBackgroundShape", "printPostScriptOverText", "printFractionalCharacterWidth", "printFormsData",
+  "embedTrueTypeFonts", "embedSystemFonts", "saveSubsetFonts", "saveFormsData", "mirrorMargins",
+]);
+
+/** The settings part with mirrored margins (inside and outside margins on facing pages), in its place. */
+export function withMirrorMargins(settings: string): string {
+  const open = /<w:settings\b[^>]*>/.exec(settings);
+  if (!open || /<w:mirrorMargins\b/.test(settings)) return settings;
+  const child = /<w:([A-Za-z]+)\b[^>]*?(?:\/>|>[\s\S]*?<\/w:\1>)|<\/w:settings>/g;
+  child.lastIndex = open.index + open[0].length;
+  for (let m = child.exec(settings); m; m = child.exec(settings)) {
+    if (m[1] && BEFORE_MIRROR_MARGINS.has(m[1])) continue;
+    return settings.slice(0, m.index) + "<w:mirrorMargins/>" + settings.slice(m.index);
+  }
+  return settings;
+}
+
 /** The parts of the book's document and its drop-cap insets. */
 export async function buildDocxParts(book: DocxBook): Promise<Omit<DocxPackRequest, "id">> {
   const doc = await buildDocxDocument(book);
-  return { insets: [...takeDropCapInsets()], files: docxParts(doc) };
+  let files = docxParts(doc);
+  // The builder has no switch for mirrored margins; facing pages get them in the settings part.
+  if (book.facingPages === true)
+    files = files.map(([path, data]) => [path, path === "word/settings.xml" && typeof data === "string" ? withMirrorMargins(data) : data]);
+  return { insets: [...takeDropCapInsets()], files };
 }
 
 /** The .docx file of the parts. */

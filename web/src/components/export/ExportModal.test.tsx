@@ -53,6 +53,25 @@ describe("ExportModal", () => {
     expect(screen.queryByText(/Successfully exported/)).toBeNull();
   });
 
+  it("lists what the book differs in from the design after a PDF export, and clears it on the next", async () => {
+    setExportIo({
+      saveDialog: async () => "/out/a.pdf",
+      generatePdf: async () => ['paragraph font size "abc" is not a length; 11pt is used', 'font "Georgia" is set in "Gelasio"'],
+    });
+    render(<ExportModal isOpen onClose={() => {}} />);
+    fireEvent.click(option("PDF"));
+    await waitFor(() => expect(screen.getByText('Successfully exported "a.pdf"')).toBeTruthy(), { timeout: 15000 });
+    const list = screen.getByTestId("export-warnings");
+    expect(list.textContent).toContain("The book was written, with 2 things to check:");
+    expect(list.textContent).toContain("Paragraph: the font size \u201cabc\u201d was not understood");
+    expect(list.textContent).toContain("so 11 pt was used.");
+    expect(list.textContent).toContain("\u201cGelasio\u201d, a font of the same design, stands in for it.");
+    setExportIo({ saveDialog: async () => "/out/a.pdf", generatePdf: async () => [] });
+    fireEvent.click(option("PDF"));
+    await waitFor(() => expect(screen.queryByTestId("export-warnings")).toBeNull(), { timeout: 15000 });
+    await waitFor(() => expect(screen.getByText('Successfully exported "a.pdf"')).toBeTruthy(), { timeout: 15000 });
+  });
+
   it("shows nothing when the save dialog is cancelled", async () => {
     const dialog = vi.fn(async () => null);
     setExportIo({ saveDialog: dialog });

@@ -1,7 +1,7 @@
 // The export dialog: EPUB, PDF, Word document or the whole project as a ZIP archive, with a
 // picker of the chapters and sections that go into the book.
 import { type ReactNode, useMemo, useState } from "react";
-import { BookOpen, Check, ChevronRight, FileArchive, FileText, Loader2, Printer, X } from "lucide-react";
+import { AlertTriangle, BookOpen, Check, ChevronRight, FileArchive, FileText, Loader2, Printer, X } from "lucide-react";
 import { Modal, AlertDialog } from "../ui/Modal";
 import { Button } from "../ui/Button";
 import { useEditorStore } from "../../stores/editorStore";
@@ -14,16 +14,21 @@ import { downloadDocx } from "../../services/export/docx/writer";
 import { downloadProjectArchive } from "../../services/archive/projectArchive";
 import { useLabels } from "../../hooks/useLabels";
 import { pluralize } from "../../services/import/labels/structuralLabels";
-import type { ChapterData, ExportRequest } from "../../services/export/types";
+import type { ChapterData, ExportOutcome, ExportRequest } from "../../services/export/types";
 import "./ExportModal.css";
 import { errorMessage } from "../../platform/errors";
 
 type Format = "epub" | "pdf" | "docx" | "archive";
 
-const WRITERS: Record<Exclude<Format, "archive">, { write: (r: ExportRequest) => Promise<string | null>; prefix: string }> = {
+const pathOnly = (write: (r: ExportRequest) => Promise<string | null>) => async (r: ExportRequest): Promise<ExportOutcome | null> => {
+  const path = await write(r);
+  return path ? { path, warnings: [] } : null;
+};
+
+const WRITERS: Record<Exclude<Format, "archive">, { write: (r: ExportRequest) => Promise<ExportOutcome | null>; prefix: string }> = {
   epub: { write: downloadEpub, prefix: "Export failed" },
   pdf: { write: downloadPdf, prefix: "PDF export failed" },
-  docx: { write: downloadDocx, prefix: "DOCX export failed" },
+  docx: { write: pathOnly(downloadDocx), prefix: "DOCX export failed" },
 };
 
 const messageOf = (error: unknown) => errorMessage(error, "Unknown error");
@@ -48,6 +53,8 @@ export function ExportModal({ isOpen, onClose }: ExportModalProps) {
   const [exporting, setExporting] = useState<Format | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [success, setSuccess] = useState<string | null>(null);
+  // What the finished book differs in from the design: fonts that stood in, values replaced.
+  const [warnings, setWarnings] = useState<string[]>([]);
   const [excludedChapters, setExcludedChapters] = useState<Set<string>>(new Set());
   const [excludedFront, setExcludedFront] = useState<Set<string>>(new Set());
   const [excludedBack, setExcludedBack] = useState<Set<string>>(new Set());
@@ -87,6 +94,7 @@ export function ExportModal({ isOpen, onClose }: ExportModalProps) {
     if (exporting) return;
     setError(null);
     setSuccess(null);
+    setWarnings([]);
     setExporting(null);
     setExcludedChapters(new Set());
     setExcludedFront(new Set());
@@ -104,6 +112,7 @@ export function ExportModal({ isOpen, onClose }: ExportModalProps) {
     setExporting(format);
     setError(null);
     setSuccess(null);
+    setWarnings([]);
     try {
       await nextFrame();
       const values = currentProjectValues();
@@ -119,7 +128,10 @@ export function ExportModal({ isOpen, onClose }: ExportModalProps) {
         ...(format === "epub" ? { epubCover: epubCoverApproved() } : { trimSize: values.trimSize, facingPages: values.facingPages }),
       };
       const written = await writer.write(request);
-      if (written) setSuccess(exported(written));
+      if (written) {
+        setSuccess(exported(written.path));
+        setWarnings(written.warnings);
+      }
     } catch (e) {
       console.error(`${writer.prefix}:`, e);
       setError(`${writer.prefix}: ${messageOf(e)}`);
@@ -137,6 +149,7 @@ export function ExportModal({ isOpen, onClose }: ExportModalProps) {
     setExporting("archive");
     setError(null);
     setSuccess(null);
+    setWarnings([]);
     try {
       await nextFrame();
       await usePersistenceStore.getState().saveProject();
@@ -265,6 +278,18 @@ export function ExportModal({ isOpen, onClose }: ExportModalProps) {
               <p className="export-success" role="status">
                 <Check size={16} /> {success}
               </p>
+            )}
+            {success && warnings.length > 0 && (
+              <div className="export-warnings" data-testid="export-warnings">
+                <p className="export-warnings-title">
+                  <AlertTriangle size={16} /> {warnings.length === 1 ? "The book was written, with one thing to check:" : `The book was written, with ${warnings.length} things to check:`}
+                </p>
+                <ul>
+                  {warnings.map((w) => (
+                    <li key={w}>{w}</li>
+                  ))}
+                </ul>
+              </div>
             )}
           </div>
           <footer className="export-footer">

@@ -12,9 +12,10 @@ import { applyOpeningSceneToHtml, generateCornerOrnamentHtml, generateOrnamentHt
 import { sortByOrder } from "./exportContent";
 import { blobBytes, exportIo, lowerSlug } from "./exportIo";
 import { contentOrnamentIds } from "./ornaments";
+import { IMAGE_MEDIA_TYPES, contentImageSources, dataUrlBytes, projectImagePath, sniffImageExtension, webpAsPng } from "./contentImages";
 import { paragraphComparisonText } from "./pdf";
 import { escapeXml, escapeXmlText, parseHtmlBody, serializeChildren } from "./xhtml";
-import type { BookDesign, ChapterData, ExportPartInput, ExportRequest, ExportSectionInput } from "./types";
+import type { BookDesign, ChapterData, ExportOutcome, ExportPartInput, ExportRequest, ExportSectionInput } from "./types";
 
 export const EPUB_ENTRY_DATE = new Date(Date.UTC(2000, 0, 1, 0, 0, 0));
 const MODIFIED = "2000-01-01T00:00:00Z";
@@ -72,7 +73,25 @@ interface OrnamentSet {
 interface Renderer {
   customs: StyleOrnament[];
   assets: Record<string, string>;
+  /** Copies of catalogue ornaments with their fetched artwork, by id. */
+  artwork: Record<string, StyleOrnament>;
+  /** Pictures of the text: their address in the content, and where the package holds them. */
+  images: Map<string, string>;
 }
+
+/** How the author knows a picture: its file name, or "a picture written into the text". */
+function pictureName(src: string): string {
+  if (src.startsWith("data:")) return "one written into the text itself";
+  const last = src.split(/[\\/]/).pop() ?? "";
+  try {
+    return `\u201c${decodeURIComponent(last)}\u201d`;
+  } catch {
+    return `\u201c${last}\u201d`;
+  }
+}
+
+/** The ornament to render for an id: the copy with fetched artwork when there is one. */
+const ornamentOf = (r: Renderer, id: string): string | StyleOrnament => (Object.hasOwn(r.artwork, id) ? r.artwork[id]! : id);
 
 function ornamentSet(o: Group, spacing: Group | null, r: Renderer): OrnamentSet {
   const render = (slot: "Above" | "Below" | "Left" | "Right") => {
@@ -83,7 +102,7 @@ function ornamentSet(o: Group, spacing: Group | null, r: Renderer): OrnamentSet 
     const spacingValue = slot === "Above" ? str(o.ornamentSpacingBelow) : slot === "Below" ? str(o.ornamentSpacingAbove) : "";
     const horizontal = vertical ? null : str(o[`ornamentSpacing${slot}`]) || "0.75em";
     return generateOrnamentHtml(
-      id,
+      ornamentOf(r, id),
       size,
       spacingValue || null,
       r.customs,
@@ -107,7 +126,7 @@ function ornamentSet(o: Group, spacing: Group | null, r: Renderer): OrnamentSet 
 }
 
 function sceneBreakHtml(o: Group, spacing: Group, r: Renderer): string {
-  let inner = generateOrnamentHtml(str(o.ornament) || null, num(o.ornamentSize) ?? 1, null, r.customs, r.assets, null, null, Boolean(o.ornamentFlipH), Boolean(o.ornamentFlipV));
+  let inner = generateOrnamentHtml(ornamentOf(r, str(o.ornament)) || null, num(o.ornamentSize) ?? 1, null, r.customs, r.assets, null, null, Boolean(o.ornamentFlipH), Boolean(o.ornamentFlipV));
   if (!inner) inner = '<div class="ornament" style="font-size: 0.75em; letter-spacing: 0.5em">***</div>';
   const align = str(o.ornamentHorizontalAlignment) || "center";
   return `<div class="scene-break" style="text-align: ${align}; margin-top: ${str(spacing.marginTop) || "12pt"}; margin-bottom: ${str(spacing.marginBottom) || "12pt"}">${inner}</div>`;
@@ -145,7 +164,7 @@ function transformContent(body: HTMLElement, r: Renderer): void {
     const id = el.getAttribute("data-ornament-id");
     if (!id) continue;
     const size = Number(el.getAttribute("data-ornament-size")) || 1;
-    const html = generateOrnamentHtml(id, size, null, r.customs, r.assets);
+    const html = generateOrnamentHtml(ornamentOf(r, id), size, null, r.customs, r.assets);
     if (html) replaceWithHtml(el, `<div class="content-ornament" style="text-align: center; margin: 1em 0">${html}</div>`);
     else el.remove();
   }
@@ -154,7 +173,7 @@ function transformContent(body: HTMLElement, r: Renderer): void {
     const id = el.getAttribute("data-ornament-id");
     if (!id) continue;
     const size = Number(el.getAttribute("data-ornament-size")) || 1;
-    const html = generateOrnamentHtml(id, size, null, r.customs, r.assets);
+    const html = generateOrnamentHtml(ornamentOf(r, id), size, null, r.customs, r.assets);
     if (!html) {
       el.remove();
       continue;
@@ -174,6 +193,18 @@ function transformContent(body: HTMLElement, r: Renderer): void {
     const chain = getFontFallbackChain(family) ?? family;
     const style = el.getAttribute("style");
     el.setAttribute("style", style ? `${style}; font-family: ${chain}` : `font-family: ${chain}`);
+  }
+  // Pictures of the text point into the package; one that could not be read is left out.
+  for (const img of Array.from(body.querySelectorAll("img"))) {
+    const src = img.getAttribute("src") ?? "";
+    if (Object.values(r.assets).includes(src)) continue;
+    const href = r.images.get(src);
+    if (!href) {
+      img.remove();
+      continue;
+    }
+    img.setAttribute("src", href);
+    if (!img.hasAttribute("alt")) img.setAttribute("alt", "");
   }
   for (const quote of Array.from(body.querySelectorAll("blockquote"))) {
     if (quote.attributes.length) continue;
@@ -302,7 +333,8 @@ const merge = (base: Group, override: unknown): Group => {
   return out;
 };
 
-export async function generateEpub(request: ExportRequest): Promise<Blob> {
+/** The package of the book; what could not go into it is said in `warnings`, for the author. */
+export async function generateEpub(request: ExportRequest, warnings: string[] = []): Promise<Blob> {
   const parts = sortByOrder(request.parts);
   let front = [...(request.frontMatter ?? [])];
   if (!front.some((s) => s.type === "title-page")) front.unshift({ type: "title-page", label: "Title Page", content: "", order: -1 });
@@ -322,7 +354,7 @@ export async function generateEpub(request: ExportRequest): Promise<Blob> {
 
   const zip = new JSZip();
   zip.file("mimetype", "application/epub+zip", { compression: "STORE", date: EPUB_ENTRY_DATE, createFolders: false });
-  const r: Renderer = { customs: customs as unknown as StyleOrnament[], assets: {} };
+  const r: Renderer = { customs: customs as unknown as StyleOrnament[], assets: {}, artwork: {}, images: new Map() };
   const imageItems: string[] = [];
 
   for (const id of collectIds(design, styles, chapters, front, back)) {
@@ -338,12 +370,44 @@ export async function generateEpub(request: ExportRequest): Promise<Blob> {
         imageItems.push(`<item id="img-${escapeXml(id)}" href="${escapeXml(r.assets[id]!)}" media-type="${mediaType(ext)}"/>`);
       } catch (error) {
         console.warn(`Failed to embed ornament image ${id}:`, error);
+        warnings.push(`The ornament \u201c${custom.name}\u201d could not be read from the project, so the EPUB shows no picture for it.`);
       }
     }
+    // Catalogue entries are frozen: the fetched artwork goes into a copy the package renders with.
     const ornament = resolveOrnament(id, customs);
     if (ornament && isLazyLoadOrnament(ornament)) {
       const svg = await loadOrnamentSvg(ornament);
-      if (svg) (ornament as { value?: string }).value = svg;
+      if (svg) r.artwork[id] = { ...ornament, value: svg } as StyleOrnament;
+    }
+  }
+
+  const sources: string[] = [];
+  for (const entry of [...chapters, ...front, ...back])
+    for (const src of contentImageSources(entry.content)) if (!sources.includes(src)) sources.push(src);
+  for (const src of sources) {
+    try {
+      let bytes = dataUrlBytes(src);
+      if (!bytes) {
+        const relative = projectImagePath(src, projectPath);
+        if (!relative || !projectPath) throw new Error(`not a picture of the project: ${src.slice(0, 80)}`);
+        bytes = await io.readBinaryFile(projectPath, relative);
+      }
+      let ext = sniffImageExtension(bytes);
+      // WebP is no core image type of EPUB 3.2 readers.
+      if (ext === "webp") {
+        const png = await webpAsPng(bytes);
+        bytes = png;
+        ext = png ? "png" : null;
+      }
+      if (!ext || !bytes) throw new Error("not an image the package can hold");
+      const n = r.images.size + 1;
+      const href = `images/content-${n}.${ext}`;
+      zip.file(`OEBPS/${href}`, bytes, { binary: true, date: EPUB_ENTRY_DATE, createFolders: false });
+      r.images.set(src, href);
+      imageItems.push(`<item id="content-img-${n}" href="${href}" media-type="${IMAGE_MEDIA_TYPES[ext]}"/>`);
+    } catch (error) {
+      console.warn(`Failed to embed image ${src.slice(0, 80)}:`, error);
+      warnings.push(`A picture in the text (${pictureName(src)}) could not be read, so it was left out of the EPUB.`);
     }
   }
 
@@ -395,7 +459,7 @@ export async function generateEpub(request: ExportRequest): Promise<Blob> {
     let corners = "";
     if (target) {
       const o = design.resolve(target, "ebook").ornamentation;
-      if (o.cornerOrnament) corners = generateCornerOrnamentHtml(str(o.cornerOrnament), num(o.cornerOrnamentSize), r.customs, r.assets);
+      if (o.cornerOrnament) corners = generateCornerOrnamentHtml(ornamentOf(r, str(o.cornerOrnament)), num(o.cornerOrnamentSize), r.customs, r.assets);
     }
     const cls = `${isBack ? "back-matter" : "front-matter"} ${s.type.replace(/\s+/g, "-")}`;
     const style = corners ? ' style="position: relative; min-height: 100vh; box-sizing: border-box"' : "";
@@ -557,12 +621,13 @@ export async function generateEpub(request: ExportRequest): Promise<Blob> {
   });
 }
 
-/** Builds the package, asks where to save it and writes it; the path written, or null when the dialog was cancelled. */
-export async function downloadEpub(request: ExportRequest): Promise<string | null> {
-  const blob = await generateEpub(request);
+/** Builds the package, asks where to save it and writes it; null when the dialog was cancelled. */
+export async function downloadEpub(request: ExportRequest): Promise<ExportOutcome | null> {
+  const warnings: string[] = [];
+  const blob = await generateEpub(request, warnings);
   const io = exportIo();
   const path = await io.saveDialog({ defaultPath: `${lowerSlug(request.title)}.epub`, filters: [{ name: "EPUB", extensions: ["epub"] }] });
   if (!path) return null;
   await io.writeAbsoluteBinary(path, await blobBytes(blob));
-  return path;
+  return { path, warnings: [...new Set(warnings)] };
 }

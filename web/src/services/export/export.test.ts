@@ -9,6 +9,7 @@ import { toTitleCase } from "./exportContent";
 import { caseSlug, lowerSlug, setExportIo } from "./exportIo";
 import { collectUsedOrnamentIds } from "./ornaments";
 import { downloadPdf, titlePageParagraphs } from "./pdf";
+import { describeExportWarning } from "./exportWarnings";
 import { generateEpub } from "./epub";
 import { generateDocx } from "./docx/writer";
 import { cssToDocxFont, pageSizeTwips, parseLetterSpacingToTwips, lineSpacing, svgCanvasSize } from "./docx/measures";
@@ -98,7 +99,7 @@ describe("PDF request", () => {
     const generatePdf = vi.fn(async () => {});
     const saveDialog = vi.fn(async () => "/out/book.pdf");
     setExportIo({ saveDialog, generatePdf });
-    expect(await downloadPdf(testBookRequest())).toBe("/out/book.pdf");
+    expect(await downloadPdf(testBookRequest())).toEqual({ path: "/out/book.pdf", warnings: [] });
     expect(saveDialog).toHaveBeenCalledWith({ defaultPath: "the-long-road.pdf", filters: [{ name: "PDF", extensions: ["pdf"] }] });
     const [book, path] = generatePdf.mock.calls[0]! as unknown as [Record<string, any>, string];
     expect(path).toBe("/out/book.pdf");
@@ -111,6 +112,34 @@ describe("PDF request", () => {
     expect(book.ornamentLibrary["img-test01"]).toMatchObject({ type: "image", imageExt: "png", imageData: btoa(String.fromCharCode(...PNG_BYTES)) });
     // JSON round trip: what crosses the command channel.
     expect(JSON.parse(JSON.stringify(book)).title).toBe("The Long Road");
+  });
+
+  it("tells the author what the generator replaced, in words", async () => {
+    setExportIo({
+      saveDialog: async () => "/out/book.pdf",
+      generatePdf: async () => [
+        'paragraph font size "abc" is not a length; 11pt is used',
+        "unknown font family: georgia",
+        "unknown font family: georgia at line 12:4",
+        'font "Palatino" is set in "TeX Gyre Pagella"',
+      ],
+    });
+    expect((await downloadPdf(testBookRequest()))!.warnings).toEqual([
+      "Paragraph: the font size \u201cabc\u201d was not understood (a size such as 12pt or 1.5em was expected), so 11 pt was used.",
+      "The font \u201cGeorgia\u201d is not on this computer, so another font stood in for it.",
+      "The font \u201cPalatino\u201d is not on this computer: \u201cTeX Gyre Pagella\u201d, a font of the same design, stands in for it.",
+    ]);
+  });
+
+  it.each([
+    ['chapter_title font weight "heavy" is not a font weight; "regular" is used', "Chapter Title: the font weight \u201cheavy\u201d was not understood (a weight such as normal, bold or 400 was expected), so regular was used."],
+    ['first_paragraph drop-cap spacing "wide" is not a length; 0.1em is used', "First Paragraph: the drop-cap spacing \u201cwide\u201d was not understood (a size such as 12pt or 1.5em was expected), so 0.1 em was used."],
+    ['scene_break alignment "middle" is not an alignment; center is used', "Scene Break: the alignment \u201cmiddle\u201d was not understood (left, center or right was expected), so center was used."],
+    ['paragraph line height "tall" is not a number; 1.4 is used', "Paragraph: the line height \u201ctall\u201d was not understood (a number such as 1.5 was expected), so 1.4 was used."],
+    ["layout did not converge within 5 attempts", "Some page numbers or running heads may be off: the pages did not settle in the time the typesetter allows."],
+    ["something odd happened at line 3:1 (hint: try this)", "The typesetter noted: something odd happened."],
+  ])("says %j as a sentence", (raw, said) => {
+    expect(describeExportWarning(raw)).toBe(said);
   });
 
   it("rejects with the native refusal's own text", async () => {

@@ -12,7 +12,8 @@ export interface ExportIo {
   readBinaryFile(projectPath: string, relative: string): Promise<Uint8Array>;
   fileExists(projectPath: string, relative: string): Promise<boolean>;
   projectPath(): string | null;
-  generatePdf(book: BookData, outputPath: string): Promise<void>;
+  /** The warnings of the finished book. */
+  generatePdf(book: BookData, outputPath: string): Promise<string[] | void>;
 }
 
 const defaults: ExportIo = {

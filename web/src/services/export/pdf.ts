@@ -5,8 +5,9 @@ import { errorMessage } from "../../platform/errors";
 import { exportIo, lowerSlug } from "./exportIo";
 import { sortByOrder } from "./exportContent";
 import { buildOrnamentLibrary, collectUsedOrnamentIds } from "./ornaments";
+import { describeExportWarnings } from "./exportWarnings";
 import type { BookData, SectionData } from "../../platform/commands";
-import type { BookDesign, ExportRequest, ExportSectionInput } from "./types";
+import type { BookDesign, ExportOutcome, ExportRequest, ExportSectionInput } from "./types";
 
 /** The resolved style of every style target of a design for an export context. */
 export function resolveAllStyles(design: BookDesign, exportTarget: "print" | "ebook"): Record<string, ResolvedStyle> {
@@ -92,16 +93,17 @@ export async function assembleBook(request: ExportRequest): Promise<BookData> {
   return { ...book, ornamentLibrary: await buildOrnamentLibrary(ids, request.design.customOrnaments) };
 }
 
-/** Asks for the file and has the native side write the PDF; the path written, or null when the dialog was cancelled. */
-export async function downloadPdf(request: ExportRequest): Promise<string | null> {
+/** Asks for the file and has the native side write the PDF; null when the dialog was cancelled. */
+export async function downloadPdf(request: ExportRequest): Promise<ExportOutcome | null> {
   const io = exportIo();
   const outputPath = await io.saveDialog({ defaultPath: `${lowerSlug(request.title)}.pdf`, filters: [{ name: "PDF", extensions: ["pdf"] }] });
   if (!outputPath) return null;
   const book = await assembleBook(request);
+  let warnings: string[];
   try {
-    await io.generatePdf(book, outputPath);
+    warnings = (await io.generatePdf(book, outputPath)) ?? [];
   } catch (error) {
     throw new Error(errorMessage(error));
   }
-  return outputPath;
+  return { path: outputPath, warnings: describeExportWarnings(warnings) };
 }

@@ -702,8 +702,9 @@ export function scaleSvgSize(svg: string, scale: number): string {
   return scaleAttribute(scaleAttribute(svg, "width"), "height");
 }
 
+/** An ornament is named by id, or given itself (a copy carrying artwork fetched for an export). */
 export function generateOrnamentHtml(
-  ornamentId: string | null | undefined,
+  ornamentId: string | StyleOrnament | null | undefined,
   size?: number | null,
   spacing?: string | null,
   ornaments: readonly StyleOrnament[] = [],
@@ -713,7 +714,7 @@ export function generateOrnamentHtml(
   flipH = false,
   flipV = false,
 ): string {
-  const ornament = resolveStyleOrnament(ornamentId, ornaments);
+  const ornament = typeof ornamentId === "object" && ornamentId ? ornamentId : resolveStyleOrnament(ornamentId, ornaments);
   if (!ornament) return "";
   const scale = size || ornament.defaultSize || 1;
   const flip = flipH || flipV ? `transform: ${[flipH ? "scaleX(-1)" : "", flipV ? "scaleY(-1)" : ""].filter(Boolean).join(" ")};` : "";
@@ -755,7 +756,7 @@ const CORNERS: [string, boolean, boolean][] = [
 ];
 
 export function generateCornerOrnamentHtml(
-  ornamentId: string | null | undefined,
+  ornamentId: string | StyleOrnament | null | undefined,
   size?: number | null,
   ornaments: readonly StyleOrnament[] = [],
   imageAssets?: Record<string, string> | Map<string, string> | null,

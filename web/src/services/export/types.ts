@@ -55,3 +55,10 @@ export interface ExportRequest {
 }
 
 export type OrnamentLibrary = Record<string, OrnamentData>;
+
+/** A written book file and what the author should know about it. */
+export interface ExportOutcome {
+  path: string;
+  /** Sentences for the author: fonts that stood in, values replaced by defaults, pictures left out. */
+  warnings: string[];
+}

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { IMAGE_ORNAMENT, PNG_BYTES, testBookRequest } from "../../../test/testBook";
 import { useOrnamentStore } from "../../../stores/ornamentStore";
 import { useStyleStore } from "../../../stores/styleStore";
-import { type DocxBuildRequest, type DocxPackAnswer, docxParts, handleDocxPackRequest } from "../../../workers/docxPackProtocol";
+import { type DocxBuildRequest, type DocxPackAnswer, docxParts, handleDocxPackRequest, withMirrorMargins } from "../../../workers/docxPackProtocol";
 import { setExportIo } from "../exportIo";
 import { parseHtmlBody } from "../xhtml";
 import { htmlToDocxParagraphs, takeDropCapInsets } from "./body";
@@ -70,6 +70,26 @@ describe("building the DOCX document in its worker", () => {
     // The drop cap's placeholder inset was replaced in the worker too.
     expect(inWorker["word/document.xml"]).toMatch(/tIns="-\d+"/);
     expect(inWorker).toEqual(onPage);
+  });
+
+  it.each([
+    ["facing pages", true, 1],
+    ["single pages", false, 0],
+  ])("mirrors the margins with %s", async (_, facingPages, count) => {
+    const parts = await partsOf(await generateDocx(testBookRequest({ facingPages }), onThisThread));
+    const settings = parts["word/settings.xml"]!;
+    expect(settings.match(/<w:mirrorMargins\/>/g)?.length ?? 0).toBe(count);
+    // In the order Word reads: after the background shape, before the tab stop.
+    if (count) expect(settings).toMatch(/<w:displayBackgroundShape\/><w:mirrorMargins\/><w:defaultTabStop /);
+    expect(parts["word/document.xml"]).toContain(facingPages ? 'w:gutter="360"' : 'w:gutter="0"');
+  });
+
+  it.each([
+    ['<w:settings x="1"><w:zoom w:percent="100"/><w:compat><w:a/></w:compat></w:settings>', '<w:settings x="1"><w:zoom w:percent="100"/><w:mirrorMargins/><w:compat><w:a/></w:compat></w:settings>'],
+    ["<w:settings></w:settings>", "<w:settings><w:mirrorMargins/></w:settings>"],
+    ["<w:settings><w:mirrorMargins/></w:settings>", "<w:settings><w:mirrorMargins/></w:settings>"],
+  ])("places mirrored margins in %s", (settings, expected) => {
+    expect(withMirrorMargins(settings)).toBe(expected);
   });
 
   it("reads the content's plain copy as the page's DOM", () => {
