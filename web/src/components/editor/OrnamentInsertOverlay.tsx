@@ -1,4 +1,4 @@
-// The ornament picker opened by Ctrl+Shift+O: the chosen ornament goes in as a block at the caret.
+// The ornament picker opened by its key (Ctrl+Alt+O): the chosen ornament goes in as a block at the caret.
 import type { Editor } from "@tiptap/core";
 import { useEffect, useRef } from "react";
 import { useOrnamentStore } from "../../stores/ornamentStore";

@@ -29,7 +29,7 @@ import { Select } from "../ui/Select";
 import { GENRE_TEMPLATES, labelsFromFields } from "../../services/import/labels/structuralLabels";
 import { PROOFREAD_GROUPS } from "./labels";
 import { SettingsSelect } from "./SettingsSelect";
-import { shortcutLabel } from "../../utils/shortcuts";
+import { keyLabel } from "../../utils/keymap";
 
 export const APP_CATEGORIES = [
   { id: "account", label: "Account" },
@@ -357,7 +357,7 @@ function ToolbarSection() {
           useEditorStore.getState().setHiddenToolbarButtons(on ? list.filter((id) => id !== b.id) : [...list, b.id]);
         }} />
       ))}
-      <p className="settings-note">Hidden buttons can still be accessed via keyboard shortcuts. Use {shortcutLabel("Mod+Shift+T")} to collapse or expand the entire toolbar.</p>
+      <p className="settings-note">Hidden buttons can still be accessed via keyboard shortcuts. Use {keyLabel("toggleRibbon")} to collapse or expand the entire toolbar.</p>
     </section>
   );
 }
