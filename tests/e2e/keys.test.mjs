@@ -102,9 +102,9 @@ test('ctrl+shift+e with text selected opens Export Book and leaves the alignment
 test('ctrl+alt+o opens the ornament picker; ctrl+shift+o is Restore from Archive', async () => {
   await focusEditor(app);
   pressKeys(app, 'ctrl+alt+o');
-  await app.waitFor(`return !!document.querySelector('input[placeholder="Select ornament to insert..."]')`, 10000);
+  await app.waitFor(`return !!document.querySelector('.ornament-insert-overlay')`, 10000);
   pressKeys(app, 'Escape');
-  await app.waitFor(`return !document.querySelector('input[placeholder="Select ornament to insert..."]')`, 10000);
+  await app.waitFor(`return !document.querySelector('.ornament-insert-overlay')`, 10000);
   // Restore from Archive runs once for one press (the menu's accelerator and the page's own
   // handler must not both act), and no picker opens on the way.
   await app.client.executeScript(`const p = window.__proselane.persistence; window.__archiveAsked = 0;
@@ -114,5 +114,20 @@ test('ctrl+alt+o opens the ornament picker; ctrl+shift+o is Restore from Archive
   pressKeys(app, 'ctrl+shift+o', 'ctrl+shift+m');
   await app.waitFor(`return window.__archiveAsked >= 1 && window.__proselane.editor.getState().metaInspectorOpen === ${!details}`, 10000);
   assert.equal(await app.client.executeScript(`return window.__archiveAsked`, []), 1);
-  assert.equal(await app.client.executeScript(`return !!document.querySelector('input[placeholder="Select ornament to insert..."]')`, []), false);
+  assert.equal(await app.client.executeScript(`return !!document.querySelector('.ornament-insert-overlay')`, []), false);
+});
+
+test('in the notebook ctrl+alt+n makes a note; ctrl+n stays New Project', async () => {
+  await app.client.executeScript(`window.__proselane.editor.getState().setActiveView('notebook')`, []);
+  await app.waitFor(`return !!document.querySelector('.notebook-list')`, 10000);
+  const notes = await app.client.executeScript(`return window.__proselane.notebook.getState().items.length`, []);
+  await app.client.executeScript(`document.activeElement?.blur()`, []);
+  pressKeys(app, 'ctrl+alt+n');
+  await app.waitFor(`return window.__proselane.notebook.getState().items.length === ${notes + 1}`, 10000);
+  pressKeys(app, 'ctrl+n');
+  await app.waitForText('New Project', 'dialog[open] h2', 10000);
+  assert.equal(await app.client.executeScript(`return window.__proselane.notebook.getState().items.length`, []), notes + 1);
+  await app.clickButton('Cancel');
+  await app.waitFor(`return document.querySelectorAll('dialog[open]').length === 0`, 10000);
+  await app.client.executeScript(`window.__proselane.editor.getState().setActiveView('write')`, []);
 });
