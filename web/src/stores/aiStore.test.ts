@@ -10,6 +10,7 @@ const ai = vi.hoisted(() => ({
 }));
 vi.mock("../services/ai/router/AIRequestRouter", () => ({
   isPlatformMode: () => ai.platform,
+  accountMissing: () => null,
   sendRequest: ai.sendRequest,
   sendPlatformRequest: ai.sendPlatformRequest,
 }));
