@@ -3,6 +3,7 @@ import { loadTelemetryPreference, loadUsageEventsPreference } from "./services/t
 import { setUsageEventsEnabled } from "./analytics/events";
 import { APP_VERSION } from "./services/appVersion";
 import { appConfig } from "./platform";
+import { rememberHomeFolder } from "./components/project/projectLocation";
 
 /**
  * Runs `callback` once the browser has painted the first frame. A web view whose window is
@@ -28,6 +29,7 @@ export function startPage(): void {
   });
   void loadTelemetryPreference().then((enabled) => setTelemetryEnabled(!!enabled));
   void loadUsageEventsPreference().then((enabled) => setUsageEventsEnabled(enabled));
+  void rememberHomeFolder();
   window.addEventListener("error", (event) => {
     console.error("[GLOBAL ERROR]", event.message, event.filename, event.lineno, event.colno, event.error);
     if (event.error instanceof Error) captureError(event.error, { feature: "window.onerror" });

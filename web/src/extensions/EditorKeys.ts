@@ -4,6 +4,7 @@
 import { Extension } from "@tiptap/core";
 import type { EditorView } from "@tiptap/pm/view";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
+import { prosemirrorKey } from "../utils/keymap";
 
 const PLAIN_AFTER_ENTER = new Set(["bold", "italic", "underline", "strike"]);
 
@@ -27,7 +28,7 @@ export const EditorKeys = Extension.create({
       "Mod-Shift-s": () => true,
       // Mod+Shift+I imports a manuscript; without this the italic key would take it as Mod+I.
       "Mod-Shift-i": () => true,
-      "Mod-Shift-x": () => this.editor.commands.toggleStrike(),
+      [prosemirrorKey("strike")]: () => this.editor.commands.toggleStrike(),
     };
   },
 

@@ -5,6 +5,7 @@ import { useFindReplaceStore } from "../stores/findReplaceStore";
 import { useSplitPaneStore } from "../stores/splitPaneStore";
 import { useNavigationStore } from "../stores/navigationStore";
 import { usePersistenceStore } from "../stores/persistenceStore";
+import { pressed, type KeyAction } from "../utils/keymap";
 
 export interface ShortcutCallbacks {
   onNewProject: () => void;
@@ -29,43 +30,42 @@ const inTextField = (target: EventTarget | null) =>
   target instanceof HTMLElement && !!target.closest("input, textarea, [contenteditable='true']");
 
 export function handleShortcut(e: KeyboardEvent, cb: ShortcutCallbacks): void {
-  const mod = e.ctrlKey || e.metaKey;
   const editor = useEditorStore.getState();
   const find = useFindReplaceStore.getState();
+  const k = e.key;
+  const is = (action: KeyAction) => pressed(e, action);
+  const split = useSplitPaneStore.getState();
   const persistence = usePersistenceStore.getState();
   const nav = useNavigationStore.getState();
-  const k = e.key;
-  const shift = e.shiftKey;
   // Each row: whether it matches, then its action; "stop" ends the handling.
   const rows: [boolean, () => void, boolean?][] = [
-    [mod && k === "\\", () => editor.toggleSidebar()],
-    [mod && shift && k === "t", () => editor.toggleRibbon(), true],
-    [mod && !shift && k === "f", () => find.open(false), true],
-    [mod && k === "h", () => find.open(true), true],
-    [mod && shift && k === "f", () => { find.open(false); useFindReplaceStore.getState().setScope("all"); }, true],
-    [mod && shift && k === "p", () => editor.togglePreview()],
-    [mod && shift && (k === "s" || k === "S"), () => editor.toggleSnapshotPanel()],
-    [mod && !shift && k === "\\", () => useSplitPaneStore.getState().toggleSplitPane()],
-    [mod && shift && (k === "\\" || k === "|") && useSplitPaneStore.getState().isOpen, () => useSplitPaneStore.getState().toggleOrientation()],
-    [mod && shift && k === "m", () => editor.toggleMetaInspector()],
-    [mod && shift && (k === "g" || k === "G"), () => editor.toggleGoalsPanel()],
-    [mod && shift && k === "r", () => editor.toggleRewritePanel()],
-    [mod && shift && k === "e" && !!editor.activeSceneId, () => useRewriteStore.getState().requestLineEdit(editor.activeSceneId!)],
-    [mod && shift && k === ">", () => cb.onSendFeedback()],
-    [mod && !shift && k === "[" && nav.backStack.length > 0, () => nav.goBack()],
-    [mod && !shift && k === "]" && nav.forwardStack.length > 0, () => nav.goForward()],
-    [mod && shift && k === "]", () => navigateScene("next")],
-    [mod && shift && k === "[", () => navigateScene("previous")],
-    [mod && k === "n" && persistence.isAvailable, () => cb.onNewProject()],
-    [mod && !shift && k === "o" && persistence.isAvailable, () => void persistence.openProject()],
-    [mod && shift && k === "o" && persistence.isAvailable, () => void persistence.openProjectFromArchive()],
-    [mod && k === "d", () => void persistence.duplicateProject()],
-    // Mod+I is the editor's italic; the import's key has Shift.
-    [mod && shift && (k === "i" || k === "I") && persistence.isAvailable, () => cb.onImport()],
-    [mod && !shift && k === "s" && !!persistence.projectHandle, () => void persistence.save("all").catch(() => {})],
-    [mod && k === ",", () => cb.onOpenSettings()],
+    [is("toggleSidebar"), () => editor.toggleSidebar()],
+    [is("toggleRibbon"), () => editor.toggleRibbon(), true],
+    [is("find"), () => find.open(false), true],
+    [is("findAndReplace"), () => find.open(true), true],
+    [is("findInProject"), () => { find.open(false); useFindReplaceStore.getState().setScope("all"); }, true],
+    [is("togglePreview"), () => editor.togglePreview()],
+    [is("toggleSnapshots"), () => editor.toggleSnapshotPanel()],
+    [is("toggleSplitPane"), () => split.toggleSplitPane()],
+    [is("toggleSplitOrientation") && split.isOpen, () => split.toggleOrientation()],
+    [is("toggleDetails"), () => editor.toggleMetaInspector()],
+    [is("toggleGoals"), () => editor.toggleGoalsPanel()],
+    [is("toggleRewrite"), () => editor.toggleRewritePanel()],
+    [is("lineEdit") && !!editor.activeSceneId, () => useRewriteStore.getState().requestLineEdit(editor.activeSceneId!)],
+    [is("sendFeedback"), () => cb.onSendFeedback()],
+    [is("nextScene"), () => navigateScene("next")],
+    [is("previousScene"), () => navigateScene("previous")],
+    [is("goBack") && nav.backStack.length > 0, () => nav.goBack()],
+    [is("goForward") && nav.forwardStack.length > 0, () => nav.goForward()],
+    [is("newProject") && persistence.isAvailable, () => cb.onNewProject()],
+    [is("openProject") && persistence.isAvailable, () => void persistence.openProject()],
+    [is("restoreFromArchive") && persistence.isAvailable, () => void persistence.openProjectFromArchive()],
+    [is("duplicateProject"), () => void persistence.duplicateProject()],
+    [is("importManuscript") && persistence.isAvailable, () => cb.onImport()],
+    [is("save") && !!persistence.projectHandle, () => void persistence.save("all").catch(() => {})],
+    [is("settings"), () => cb.onOpenSettings()],
     // Outside text fields, Mod+Z takes back the last replace-all (the editor and the find fields undo by themselves).
-    [mod && !shift && k.toLowerCase() === "z" && find.canUndoReplace && !inTextField(e.target), () => find.undoLastReplace(), true],
+    [is("undoReplaceAll") && find.canUndoReplace && !inTextField(e.target), () => find.undoLastReplace(), true],
   ];
   for (const [matches, action, stop] of rows) {
     if (!matches) continue;

@@ -10,6 +10,7 @@ const ai = vi.hoisted(() => ({
 }));
 vi.mock("../services/ai/router/AIRequestRouter", () => ({
   isPlatformMode: () => ai.platform,
+  accountMissing: () => null,
   sendRequest: ai.sendRequest,
   sendPlatformRequest: ai.sendPlatformRequest,
 }));
@@ -102,6 +103,25 @@ describe("manuscript run", () => {
     expect(editor.chapters.map((c) => c.tensionPlot)).toEqual([[3, 7], [3, 7]]);
     expect(editor.projectVoiceMetadata?.project_narrative_voice_summary).toBe("Consistent first person across all 2 analyzed chapters.");
     expect(useAIStore.getState().anyScenesNeedWork()).toBe(false);
+  });
+
+  it("reports a run in which every request failed as a failure, and a partial one as such", async () => {
+    project();
+    ai.sendRequest.mockImplementation(async () => ({ ok: false, error: { code: "network", message: "Could not reach the AI service", retryable: false } }));
+    await useAIStore.getState().analyzeAll();
+    useCostConfirmStore.getState().confirmCostAndProceed(false);
+    await vi.waitFor(() => expect(toasts().at(-1)?.type).toBe("error"), { timeout: 3000 });
+    expect(toasts().at(-1)?.message).toMatch(/^Analysis failed: nothing could be analysed/);
+    expect(toasts().some((t) => t.type === "success")).toBe(false);
+
+    project();
+    useToastStore.setState({ toasts: [] });
+    let calls = 0;
+    ai.sendRequest.mockImplementation(async (system) => (++calls === 1 ? { ok: false, error: { code: "network", message: "down", retryable: false } } : answerByKind(system)));
+    await useAIStore.getState().analyzeAll();
+    useCostConfirmStore.getState().confirmCostAndProceed(false);
+    await vi.waitFor(() => expect(toasts().at(-1)?.message).toMatch(/^Analysis finished, but 1 of \d+ items could not be analysed$/), { timeout: 3000 });
+    expect(toasts().at(-1)?.type).toBe("info");
   });
 
   it("does nothing without AI access", async () => {

@@ -174,11 +174,13 @@ export const useAIStore = create<AIState>()((set, get) => {
           } else {
             await log("All phases complete");
             const s = get();
-            const errors = s.batchErrors.length + s.chapterBatchErrors.length + s.characterBatchErrors.length;
-            toast(errors > 0 ? "Analysis complete — some issues encountered" : "Analysis complete", "success", {
-              label: "View findings",
-              onClick: () => useEditorStore.getState().openInsightsView("key-findings"),
-            });
+            const failures = [...s.batchErrors, ...s.chapterBatchErrors, ...s.characterBatchErrors];
+            const attempted = s.batchTotal + s.chapterBatchTotal + s.characterBatchTotal;
+            const findings = { label: "View findings", onClick: () => useEditorStore.getState().openInsightsView("key-findings") };
+            // A run where nothing could be analysed is a failure, whatever the phases logged.
+            if (failures.length > 0 && failures.length >= attempted) toast(`Analysis failed: nothing could be analysed (${failures[0]!.error})`, "error");
+            else if (failures.length > 0) toast(`Analysis finished, but ${failures.length} of ${attempted} items could not be analysed`, "info", findings);
+            else toast("Analysis complete", "success", findings);
           }
         } catch (error) {
           await log("Pipeline failed", "error", { error: messageOf(error, "Unknown error") });

@@ -1,6 +1,8 @@
 // The confirmation an AI action waits for before it runs (the analysis store's part of it).
 import { create } from "zustand";
+import { accountMissing } from "../services/ai/router/AIRequestRouter";
 import { useEditorStore } from "./editorStore";
+import { useToastStore } from "./toastStore";
 
 // Whether a batch of the manuscript analysis runs; the analysis store tells.
 let batchRunning: () => boolean = () => false;
@@ -14,8 +16,11 @@ interface CostConfirmState {
   costConfirmOpen: boolean;
   costLabel: string;
   pendingAction: (() => unknown) | null;
-  /** Asks before `action` runs; true when it was granted at once (confirmations off). */
-  requestCostConfirm(action: () => unknown, label?: string): boolean | "refused";
+  /**
+   * Asks before `action` runs; true when it was granted at once (confirmations off). Without an
+   * account for the hosted service nothing is asked or run: the author is told to sign in.
+   */
+  requestCostConfirm(action: () => unknown, label?: string): boolean | "refused" | "signed-out";
   cancelCostConfirm(): void;
   confirmCostAndProceed(dontAskAgain: boolean): void;
 }
@@ -32,6 +37,11 @@ export const useCostConfirmStore = create<CostConfirmState>()((set, get) => ({
   pendingAction: null,
   requestCostConfirm(action, label = "AI Analysis") {
     if (batchRunning()) return "refused";
+    const signIn = accountMissing(label);
+    if (signIn) {
+      useToastStore.getState().addToast(signIn, "error");
+      return "signed-out";
+    }
     if (useEditorStore.getState().skipAnalysisCostConfirm) {
       runInBackground(action);
       return true;

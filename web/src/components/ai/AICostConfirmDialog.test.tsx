@@ -1,10 +1,14 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { setAuthToken } from "../../services/api/apiClient";
 import { useCostConfirmStore } from "../../stores/costConfirmStore";
+import { useToastStore } from "../../stores/toastStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { AICostConfirmDialog } from "./AICostConfirmDialog";
 
+beforeEach(() => setAuthToken("token-1"));
 afterEach(() => {
+  setAuthToken(null);
   cleanup();
   useEditorStore.setState({ skipAnalysisCostConfirm: false });
 });
@@ -20,6 +24,18 @@ describe("AI cost confirmation", () => {
     await vi.waitFor(() => expect(action).toHaveBeenCalledOnce());
     expect(useEditorStore.getState().skipAnalysisCostConfirm).toBe(true);
     expect(useCostConfirmStore.getState().requestCostConfirm(action)).toBe(true);
+  });
+
+  it("without an account for the hosted service, asks nothing, runs nothing and says to sign in", () => {
+    setAuthToken(null);
+    const action = vi.fn();
+    render(<AICostConfirmDialog />);
+    let answer: unknown;
+    act(() => void (answer = useCostConfirmStore.getState().requestCostConfirm(action, "Proofread")));
+    expect(answer).toBe("signed-out");
+    expect(screen.queryByRole("button", { name: "Continue" })).toBeNull();
+    expect(useToastStore.getState().toasts.at(-1)?.message).toBe("Proofread needs a Proselane account: sign in to use it, or add your own AI provider key in Settings → AI Writing.");
+    expect(action).not.toHaveBeenCalled();
   });
 
   it("clears the box each time it opens and runs nothing on Cancel", () => {

@@ -387,7 +387,7 @@ export function EditorContextMenu({ editor, containerRef }: EditorContextMenuPro
                 />
                 {nested && (
                   <Flyout anchor={nested.anchor} menuX={pos.x} onEnter={holdNested} onLeave={leaveNested} testId={`ctx-flyout-${nested.id}`}>
-                    <Entries entries={nested.id === "heading" ? headingEntries() : alignEntries(isMac)} onAction={act} />
+                    <Entries entries={nested.id === "heading" ? headingEntries() : alignEntries()} onAction={act} />
                   </Flyout>
                 )}
               </Flyout>

@@ -6,6 +6,7 @@ import { countWordsInHtml } from "../../services/project/htmlText";
 import { flushPendingContent } from "../editor/editorBuffers";
 import { useEditorStore } from "../../stores/editorStore";
 import { isMacPlatform, shortcutLabel as platformLabel } from "../../utils/shortcuts";
+import { keyLabel } from "../../utils/keymap";
 
 export const MENU_WIDTH = 210;
 export const FLYOUT_WIDTH = 200;
@@ -98,7 +99,7 @@ export function formatEntries(isMac: boolean): MenuEntry[] {
     { kind: "item", id: "bold", label: "Bold", shortcut: key("B") },
     { kind: "item", id: "italic", label: "Italic", shortcut: key("I") },
     { kind: "item", id: "underline", label: "Underline", shortcut: key("U") },
-    { kind: "item", id: "strike", label: "Strikethrough", shortcut: key("⇧X") },
+    { kind: "item", id: "strike", label: "Strikethrough", shortcut: keyLabel("strike", isMac) },
     { kind: "item", id: "clear-formatting", label: "Clear Formatting" },
     { kind: "divider", id: "d1", label: "" },
     { kind: "flyout", id: "heading", label: "Heading" },
@@ -113,18 +114,17 @@ export function formatEntries(isMac: boolean): MenuEntry[] {
 export const headingEntries = (): MenuEntry[] =>
   [1, 2, 3].map((n) => ({ kind: "item", id: `heading-${n}`, label: `Heading ${n}` }));
 
-export function alignEntries(isMac: boolean): MenuEntry[] {
-  const key = (k: string) => shortcutLabel(k, isMac);
+export function alignEntries(): MenuEntry[] {
   return [
-    { kind: "item", id: "align-left", label: "Align Left", shortcut: key("⇧L") },
-    { kind: "item", id: "align-center", label: "Align Center", shortcut: key("⇧E") },
-    { kind: "item", id: "align-right", label: "Align Right", shortcut: key("⇧R") },
+    { kind: "item", id: "align-left", label: "Align Left" },
+    { kind: "item", id: "align-center", label: "Align Center" },
+    { kind: "item", id: "align-right", label: "Align Right" },
   ];
 }
 
 export function insertEntries(isMac: boolean): MenuEntry[] {
   return [
-    { kind: "item", id: "ornament-block", label: "Ornament (Block)", shortcut: shortcutLabel("⇧O", isMac) },
+    { kind: "item", id: "ornament-block", label: "Ornament (Block)", shortcut: keyLabel("ornamentPicker", isMac) },
     { kind: "item", id: "ornament-inline", label: "Ornament (Inline)" },
     { kind: "divider", id: "d1", label: "" },
     { kind: "item", id: "image", label: "Image" },

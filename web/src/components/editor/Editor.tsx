@@ -29,6 +29,7 @@ import { OrnamentInsertOverlay } from "./OrnamentInsertOverlay";
 import { SelectionToolbar } from "./SelectionToolbar";
 import { StartScreen, type StartScreenProps } from "./StartScreen";
 import "./editor.css";
+import { pressed } from "../../utils/keymap";
 
 export { flushEditorBuffers, flushPendingContent, flushPendingCursor } from "./editorBuffers";
 
@@ -313,22 +314,14 @@ function ManuscriptEditorBody() {
         }
       }
     };
-    // Alignment keys stay with the editor while it has the focus.
-    const onKeyDown = (event: KeyboardEvent) => {
-      if ((event.ctrlKey || event.metaKey) && event.shiftKey && ["e", "r", "l"].includes(event.key.toLowerCase())) event.stopPropagation();
-    };
     dom.addEventListener("click", onClick);
-    dom.addEventListener("keydown", onKeyDown);
-    return () => {
-      dom.removeEventListener("click", onClick);
-      dom.removeEventListener("keydown", onKeyDown);
-    };
+    return () => dom.removeEventListener("click", onClick);
   }, [editor]);
 
-  // Ctrl+Shift+O anywhere in the window opens the ornament picker.
+  // The ornament picker's key, anywhere in the window while a chapter or section is open.
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (!(event.ctrlKey || event.metaKey) || !event.shiftKey || event.key.toLowerCase() !== "o") return;
+      if (!pressed(event, "ornamentPicker")) return;
       const { activeChapterId, activeSectionId } = useEditorStore.getState();
       if (!activeChapterId && !activeSectionId) return;
       event.preventDefault();

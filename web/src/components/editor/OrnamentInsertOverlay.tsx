@@ -1,4 +1,4 @@
-// The ornament picker opened by Ctrl+Shift+O: the chosen ornament goes in as a block at the caret.
+// The ornament picker opened by its key (Ctrl+Alt+O): the chosen ornament goes in as a block at the caret.
 import type { Editor } from "@tiptap/core";
 import { useEffect, useRef } from "react";
 import { useOrnamentStore } from "../../stores/ornamentStore";
@@ -21,8 +21,16 @@ export function OrnamentInsertOverlay({ editor, onClose }: { editor: Editor; onC
       if ((target as Element).closest?.(".ornament-picker-popup, [data-ornament-picker-popup]")) return;
       onClose();
     };
+    // Escape gives up the insertion, as with any pop-up.
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key === "Escape") onClose();
+    };
     window.addEventListener("mousedown", onMouseDown);
-    return () => window.removeEventListener("mousedown", onMouseDown);
+    window.addEventListener("keydown", onKeyDown, true);
+    return () => {
+      window.removeEventListener("mousedown", onMouseDown);
+      window.removeEventListener("keydown", onKeyDown, true);
+    };
   }, [onClose]);
 
   const choose = async (id: string | null) => {

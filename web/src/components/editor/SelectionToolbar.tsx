@@ -7,6 +7,7 @@ import { type ReactNode, useEffect, useState } from "react";
 import { useCommentStore } from "../../stores/commentStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { shortcutLabel } from "../../utils/shortcuts";
+import { keyLabel } from "../../utils/keymap";
 
 const TOOLBAR_OFFSET = 55;
 
@@ -89,7 +90,7 @@ export function SelectionToolbar({ editor }: { editor: Editor }) {
       <ToolButton title={`Underline (${shortcutLabel("Mod+U")})`} active={editor.isActive("underline")} onClick={() => chain().toggleUnderline().run()}>
         <Underline size={14} />
       </ToolButton>
-      <ToolButton title={`Strikethrough (${shortcutLabel("Mod+Shift+X")})`} active={editor.isActive("strike")} onClick={() => chain().toggleStrike().run()}>
+      <ToolButton title={`Strikethrough (${keyLabel("strike")})`} active={editor.isActive("strike")} onClick={() => chain().toggleStrike().run()}>
         <Strikethrough size={14} />
       </ToolButton>
       <select
@@ -121,13 +122,13 @@ export function SelectionToolbar({ editor }: { editor: Editor }) {
       <ToolButton title="Numbered List" active={editor.isActive("orderedList")} onClick={() => chain().toggleOrderedList().run()}>
         <ListOrdered size={14} />
       </ToolButton>
-      <ToolButton title={`Align Left (${shortcutLabel("Mod+Shift+L")})`} active={align("left")} onClick={() => chain().setTextAlign("left").run()}>
+      <ToolButton title="Align Left" active={align("left")} onClick={() => chain().setTextAlign("left").run()}>
         <AlignLeft size={14} />
       </ToolButton>
-      <ToolButton title={`Align Center (${shortcutLabel("Mod+Shift+E")})`} active={align("center")} onClick={() => chain().setTextAlign("center").run()}>
+      <ToolButton title="Align Center" active={align("center")} onClick={() => chain().setTextAlign("center").run()}>
         <AlignCenter size={14} />
       </ToolButton>
-      <ToolButton title={`Align Right (${shortcutLabel("Mod+Shift+R")})`} active={align("right")} onClick={() => chain().setTextAlign("right").run()}>
+      <ToolButton title="Align Right" active={align("right")} onClick={() => chain().setTextAlign("right").run()}>
         <AlignRight size={14} />
       </ToolButton>
       {sceneOpen && (

@@ -32,7 +32,8 @@ export function createEditorExtensions({ withViews = true }: { withViews?: boole
     }),
     Placeholder.configure({ placeholder: PLACEHOLDER_TEXT }),
     TypographyRules,
-    TextAlign.configure({ types: ["heading", "paragraph"], alignments: ["left", "center", "right"], defaultAlignment: "left" }),
+    // No alignment keys: their Mod+Shift letters are the window's (Export, Rewrite, Line Edit).
+    TextAlign.extend({ addKeyboardShortcuts: () => ({}) }).configure({ types: ["heading", "paragraph"], alignments: ["left", "center", "right"], defaultAlignment: "left" }),
     CharacterCount.configure({ wordCounter: countEditorWords }),
     ResizableImage,
     withViews ? OrnamentBlockWithView : OrnamentBlock,

@@ -53,7 +53,7 @@ describe("ImportSummaryModal", () => {
     expect(screen.queryByText(/Back Matter/)).toBeNull();
     await waitFor(() => expect(screen.getByText("Set project name to see path")).toBeTruthy());
     typeName("My Book");
-    await waitFor(() => expect(screen.getByText("~/Documents/Books/my-book/")).toBeTruthy());
+    await waitFor(() => expect(screen.getByText("…/Documents/Books/my-book/")).toBeTruthy());
     await waitFor(() => expect(createButton().disabled).toBe(false));
   });
 
@@ -90,7 +90,7 @@ describe("ImportSummaryModal", () => {
     typeName("Novel");
     await waitFor(() => expect(screen.getByText("Choose a folder to save the project")).toBeTruthy());
     await act(async () => fireEvent.click(screen.getByLabelText("Browse for folder")));
-    await waitFor(() => expect(screen.getByText("~/x/Other/novel/")).toBeTruthy());
+    await waitFor(() => expect(screen.getByText("…/x/Other/novel/")).toBeTruthy());
   });
 
   it("creates with the trimmed name, then closes", async () => {

@@ -11,7 +11,7 @@ import { useLabels } from "../../hooks/useLabels";
 import { Badge } from "../ui/Badge";
 import { Button } from "../ui/Button";
 import { type QuickOpenItem, buildQuickOpenItems, filterQuickOpen } from "./quickOpen";
-import { shortcutLabel } from "../../utils/shortcuts";
+import { keyLabel } from "../../utils/keymap";
 
 function AppBarButton({ title, onClick, disabled, children }: { title: string; onClick: () => void; disabled?: boolean; children: ReactNode }) {
   return (
@@ -102,8 +102,8 @@ export function QuickOpenSearchBox() {
 
   if (!open)
     return (
-      <Button variant="secondary" size="sm" className="goto-closed" title={`Go to… (${shortcutLabel("Mod+P")})`} onClick={openBox}>
-        <Search size={14} /> Go to… <Badge variant="kbd">{shortcutLabel("Mod+P")}</Badge>
+      <Button variant="secondary" size="sm" className="goto-closed" title={`Go to… (${keyLabel("goTo")})`} onClick={openBox}>
+        <Search size={14} /> Go to… <Badge variant="kbd">{keyLabel("goTo")}</Badge>
       </Button>
     );
   const choose = (item: QuickOpenItem) => {
@@ -181,18 +181,18 @@ export function AppBar({ focusMode, onNewProject, onImport, onExport }: { focusM
   const persistence = usePersistenceStore.getState;
   return (
     <header className="appbar">
-      <AppBarButton title={`New Project (${shortcutLabel("Mod+N")})`} onClick={onNewProject}><Plus size={16} /></AppBarButton>
+      <AppBarButton title={`New Project (${keyLabel("newProject")})`} onClick={onNewProject}><Plus size={16} /></AppBarButton>
       {projectId && <AppBarButton title="Duplicate Project" onClick={() => void persistence().duplicateProject()}><Copy size={16} /></AppBarButton>}
-      <AppBarButton title={`Open Project (${shortcutLabel("Mod+O")})`} onClick={() => void persistence().openProject()}><FolderOpen size={16} /></AppBarButton>
-      <AppBarButton title={`Import Manuscript (${shortcutLabel("Mod+Shift+I")})`} onClick={onImport}><Upload size={16} /></AppBarButton>
+      <AppBarButton title={`Open Project (${keyLabel("openProject")})`} onClick={() => void persistence().openProject()}><FolderOpen size={16} /></AppBarButton>
+      <AppBarButton title={`Import Manuscript (${keyLabel("importManuscript")})`} onClick={onImport}><Upload size={16} /></AppBarButton>
       {projectId && (
         <>
-          <AppBarButton title={`Export Book (${shortcutLabel("Mod+Shift+E")})`} onClick={onExport}><FileOutput size={16} /></AppBarButton>
+          <AppBarButton title={`Export Book (${keyLabel("exportBook")})`} onClick={onExport}><FileOutput size={16} /></AppBarButton>
           <div className="appbar-divider" />
           <SeriesAwareTitle />
           <div className="appbar-spacer" />
-          <AppBarButton title={`Go Back (${shortcutLabel("Mod+[")})`} disabled={backs === 0} onClick={() => useNavigationStore.getState().goBack()}><ArrowLeft size={20} /></AppBarButton>
-          <AppBarButton title={`Go Forward (${shortcutLabel("Mod+]")})`} disabled={forwards === 0} onClick={() => useNavigationStore.getState().goForward()}><ArrowRight size={20} /></AppBarButton>
+          <AppBarButton title={`Go Back (${keyLabel("goBack")})`} disabled={backs === 0} onClick={() => useNavigationStore.getState().goBack()}><ArrowLeft size={20} /></AppBarButton>
+          <AppBarButton title={`Go Forward (${keyLabel("goForward")})`} disabled={forwards === 0} onClick={() => useNavigationStore.getState().goForward()}><ArrowRight size={20} /></AppBarButton>
           <QuickOpenSearchBox />
           <div className="appbar-divider" />
           <AppBarButton title="Close Project" onClick={() => void persistence().save("all").then(() => persistence().closeProject()).catch(() => {})}><X size={16} /></AppBarButton>

@@ -7,6 +7,7 @@ import { useFindReplaceStore } from "../../stores/findReplaceStore";
 import { useSplitPaneStore } from "../../stores/splitPaneStore";
 import { useChapterAnalyzeButton } from "../analysis/chapterAnalyzeButton";
 import { shortcutLabel } from "../../utils/shortcuts";
+import { keyLabel } from "../../utils/keymap";
 import { useMountedEditor } from "../../contexts/EditorContext";
 import { useEditorHistory } from "../../hooks/useEditorHistory";
 
@@ -153,43 +154,43 @@ export function Header({ focusMode }: { focusMode: boolean }) {
   if (e.ribbonCollapsed)
     return (
       <div className="ribbon-collapsed">
-        <button type="button" title={`Show toolbar (${shortcutLabel("Mod+Shift+T")})`} onClick={e.toggleRibbon}><ChevronDown size={14} /></button>
+        <button type="button" title={`Show toolbar (${keyLabel("toggleRibbon")})`} onClick={e.toggleRibbon}><ChevronDown size={14} /></button>
       </div>
     );
   const visible = (id: string) => !e.hiddenToolbarButtons.includes(id);
   const highlightLabel = e.focusHighlight === "off" ? "Highlight" : e.focusHighlight === "paragraph" ? "Paragraph" : "Sentence";
   const groups: [string, Cell[]][] = [
     ["INSPECT", [
-      { label: "Details", icon: <Info size={20} />, title: e.metaInspectorOpen ? `Hide Details (${shortcutLabel("Mod+Shift+M")})` : `Show Details (${shortcutLabel("Mod+Shift+M")})`, active: e.metaInspectorOpen, onClick: e.toggleMetaInspector, shown: chapter },
+      { label: "Details", icon: <Info size={20} />, title: e.metaInspectorOpen ? `Hide Details (${keyLabel("toggleDetails")})` : `Show Details (${keyLabel("toggleDetails")})`, active: e.metaInspectorOpen, onClick: e.toggleMetaInspector, shown: chapter },
       { label: "Insights", icon: <Sparkles size={20} />, title: e.chapterInspectorOpen ? "Close Chapter Insights" : "Chapter Insights", active: e.chapterInspectorOpen, onClick: e.toggleChapterInspector, shown: chapter },
     ]],
     ["AI", [
       { label: "Proofread", icon: <SpellCheck size={20} />, title: e.proofreadOpen ? "Proofread: On" : "Proofread: Off", active: e.proofreadOpen, onClick: e.toggleProofread, shown: chapter },
-      { label: "Rewrite", icon: <Wand2 size={20} />, title: e.rewritePanelOpen ? `Rewrite: On (${shortcutLabel("Mod+Shift+R")})` : `Rewrite: Off (${shortcutLabel("Mod+Shift+R")})`, active: e.rewritePanelOpen, onClick: e.toggleRewritePanel, shown: chapter },
+      { label: "Rewrite", icon: <Wand2 size={20} />, title: e.rewritePanelOpen ? `Rewrite: On (${keyLabel("toggleRewrite")})` : `Rewrite: Off (${keyLabel("toggleRewrite")})`, active: e.rewritePanelOpen, onClick: e.toggleRewritePanel, shown: chapter },
       { label: "Listen", icon: <Volume2 size={20} />, title: e.narrationOpen ? "Narration: On" : "Narration: Off", active: e.narrationOpen, onClick: e.toggleNarration, shown: chapter },
       { label: analyze.label, icon: <MessageSquareText size={20} />, title: analyze.title, active: analyze.active, disabled: analyze.disabled, onClick: analyze.onClick, shown: chapter },
     ]],
     ["EDIT", [
       { label: "Undo", icon: <Undo2 size={20} />, title: `Undo (${shortcutLabel("Mod+Z")})`, disabled: !history.canUndo, onClick: history.undo, shown: true },
       { label: "Redo", icon: <Redo2 size={20} />, title: `Redo (${shortcutLabel("Mod+Shift+Z")})`, disabled: !history.canRedo, onClick: history.redo, shown: true },
-      { label: "Find", icon: <Search size={20} />, title: find.isOpen ? `Close Find (${shortcutLabel("Mod+F")})` : `Find & Replace (${shortcutLabel("Mod+F")})`, active: find.isOpen, onClick: () => (find.isOpen ? find.close() : find.open(false)), shown: true },
+      { label: "Find", icon: <Search size={20} />, title: find.isOpen ? `Close Find (${keyLabel("find")})` : `Find & Replace (${keyLabel("find")})`, active: find.isOpen, onClick: () => (find.isOpen ? find.close() : find.open(false)), shown: true },
     ]],
     ["TOOLS", [
-      { id: "snapshot", label: "Snapshot", icon: <Camera size={20} />, title: e.snapshotPanelOpen ? `Close Snapshots (${shortcutLabel("Mod+Shift+S")})` : `Scene Snapshots (${shortcutLabel("Mod+Shift+S")})`, active: e.snapshotPanelOpen, onClick: e.toggleSnapshotPanel, shown: chapter && visible("snapshot") },
-      { id: "split", label: "Split", icon: <Columns2 size={20} />, title: split.isOpen ? `Close Reference Pane (${shortcutLabel("Mod+\\")})` : `Split Editor (${shortcutLabel("Mod+\\")})`, active: split.isOpen, onClick: split.toggleSplitPane, shown: chapter && visible("split") },
-      { id: "goals", label: "Goals", icon: <Target size={20} />, title: e.goalsPanelOpen ? `Close Goals (${shortcutLabel("Mod+Shift+G")})` : `Writing Goals (${shortcutLabel("Mod+Shift+G")})`, active: e.goalsPanelOpen, onClick: e.toggleGoalsPanel, shown: chapter && visible("goals") },
+      { id: "snapshot", label: "Snapshot", icon: <Camera size={20} />, title: e.snapshotPanelOpen ? `Close Snapshots (${keyLabel("toggleSnapshots")})` : `Scene Snapshots (${keyLabel("toggleSnapshots")})`, active: e.snapshotPanelOpen, onClick: e.toggleSnapshotPanel, shown: chapter && visible("snapshot") },
+      { id: "split", label: "Split", icon: <Columns2 size={20} />, title: split.isOpen ? `Close Reference Pane (${keyLabel("toggleSplitPane")})` : `Split Editor (${keyLabel("toggleSplitPane")})`, active: split.isOpen, onClick: split.toggleSplitPane, shown: chapter && visible("split") },
+      { id: "goals", label: "Goals", icon: <Target size={20} />, title: e.goalsPanelOpen ? `Close Goals (${keyLabel("toggleGoals")})` : `Writing Goals (${keyLabel("toggleGoals")})`, active: e.goalsPanelOpen, onClick: e.toggleGoalsPanel, shown: chapter && visible("goals") },
     ]],
     ["VIEW", [
       { id: "typewriter", label: "Typewriter", icon: <Type size={20} />, title: e.typewriterScrolling ? "Disable typewriter scrolling" : "Enable typewriter scrolling", active: e.typewriterScrolling, onClick: e.toggleTypewriterScrolling, shown: visible("typewriter") },
       { id: "highlight", label: highlightLabel, icon: <Highlighter size={20} />, title: `Focus highlight: ${e.focusHighlight} (click to cycle)`, active: e.focusHighlight !== "off", onClick: e.cycleFocusHighlight, shown: chapter && visible("highlight") },
-      { label: "Preview", icon: e.previewOpen ? <Eye size={20} /> : <EyeOff size={20} />, title: e.previewOpen ? `Hide Preview (${shortcutLabel("Mod+Shift+P")})` : `Show Preview (${shortcutLabel("Mod+Shift+P")})`, active: e.previewOpen, onClick: e.togglePreview, shown: true },
-      { id: "focus", label: "Focus", icon: <Focus size={20} />, title: e.focusMode ? "Exit Focus Mode (Esc)" : `Focus Mode (${shortcutLabel("Mod+Shift+F")})`, active: e.focusMode, onClick: e.toggleFocusMode, shown: visible("focus") },
+      { label: "Preview", icon: e.previewOpen ? <Eye size={20} /> : <EyeOff size={20} />, title: e.previewOpen ? `Hide Preview (${keyLabel("togglePreview")})` : `Show Preview (${keyLabel("togglePreview")})`, active: e.previewOpen, onClick: e.togglePreview, shown: true },
+      { id: "focus", label: "Focus", icon: <Focus size={20} />, title: e.focusMode ? "Exit Focus Mode (Esc)" : "Focus Mode", active: e.focusMode, onClick: e.toggleFocusMode, shown: visible("focus") },
     ]],
   ];
   return (
     <div ref={container} className="ribbon-container">
     <div ref={bar} className="ribbon" data-phase={phase}>
-      <button type="button" className="ribbon-collapse" title={`Collapse toolbar (${shortcutLabel("Mod+Shift+T")})`} onClick={e.toggleRibbon}><ChevronUp size={14} /></button>
+      <button type="button" className="ribbon-collapse" title={`Collapse toolbar (${keyLabel("toggleRibbon")})`} onClick={e.toggleRibbon}><ChevronUp size={14} /></button>
       {groups.map(([name, cells]) => {
         const shown = cells.filter((c) => c.shown);
         if (shown.length === 0) return null;

@@ -121,10 +121,36 @@ describe("page shortcuts", () => {
     expect(useFindReplaceStore.getState()).toMatchObject({ isOpen: true, showReplace: false, scope: "all" });
   });
 
-  it("Mod+\\ toggles both the sidebar and the split pane", () => {
+  it("Mod+\\ toggles the split pane, Mod+Alt+\\ the sidebar", () => {
     handleShortcut(key("\\"), callbacks);
+    expect(useEditorStore.getState().sidebarCollapsed).toBe(false);
+    expect(useSplitPaneStore.getState().isOpen).toBe(true);
+    handleShortcut(new KeyboardEvent("keydown", { key: "\\", ctrlKey: true, altKey: true, cancelable: true }), callbacks);
     expect(useEditorStore.getState().sidebarCollapsed).toBe(true);
     expect(useSplitPaneStore.getState().isOpen).toBe(true);
+  });
+
+  // What a real keyboard reports with Shift held: the shifted character, upper-case letters.
+  it.each([
+    ["M", "metaInspectorOpen"],
+    ["P", "previewOpen"],
+    ["R", "rewritePanelOpen"],
+    ["G", "goalsPanelOpen"],
+    ["S", "snapshotPanelOpen"],
+    ["T", "ribbonCollapsed"],
+  ] as const)("Ctrl+Shift+%s as a keyboard sends it toggles %s", (k, flag) => {
+    useEditorStore.setState({ [flag]: false });
+    const event = key(k, { shift: true });
+    handleShortcut(event, callbacks);
+    expect(useEditorStore.getState()[flag]).toBe(true);
+    expect(event.defaultPrevented).toBe(true);
+  });
+
+  it("Ctrl+Shift+F and Ctrl+Shift+> arrive upper-case and shifted", () => {
+    handleShortcut(key("F", { shift: true }), callbacks);
+    expect(useFindReplaceStore.getState()).toMatchObject({ isOpen: true, scope: "all" });
+    handleShortcut(key(">", { shift: true }), callbacks);
+    expect(callbacks.onSendFeedback).toHaveBeenCalledOnce();
   });
 
   it("Escape closes only the find panel while focus mode is on, then ends focus mode", () => {

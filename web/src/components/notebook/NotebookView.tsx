@@ -16,6 +16,7 @@ import { ConfirmDeleteItem } from "./ConfirmDeleteItem";
 import { ItemContextMenu } from "./ItemContextMenu";
 import { NotebookItemEditor } from "./NotebookItemEditor";
 import "./notebook.css";
+import { keyLabel, pressed } from "../../utils/keymap";
 
 export const ITEM_DRAG = "notebook-item:";
 export const FOLDER_DROP = "notebook-folder:";
@@ -176,7 +177,7 @@ function ItemList({ onDelete }: { onDelete(id: string): void }) {
     <section className="notebook-list">
       <div className="notebook-list-header">
         <Input size="sm" placeholder="Search..." value={searchQuery} onChange={(e) => nb().setSearchQuery(e.target.value)} aria-label="Search notes" />
-        <Button variant="secondary" size="xs" onClick={() => nb().addItem(nb().activeFolderId)}>
+        <Button variant="secondary" size="xs" title={`New Note (${keyLabel("newNote")})`} onClick={() => nb().addItem(nb().activeFolderId)}>
           <Plus size={12} /> New Note
         </Button>
       </div>
@@ -197,11 +198,11 @@ function ItemList({ onDelete }: { onDelete(id: string): void }) {
 const inTextField = (el: Element | null): boolean =>
   !!el && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || (el as HTMLElement).isContentEditable || !!el.closest?.(".ProseMirror"));
 
-/** Ctrl/Cmd+N: a new note; Ctrl/Cmd+Backspace outside text fields: the active note is deleted. */
+/** The new-note key makes a note; Ctrl/Cmd+Backspace outside text fields deletes the active note. */
 export function notebookKey(event: KeyboardEvent, askDelete: (id: string) => void): boolean {
   if (!(event.ctrlKey || event.metaKey)) return false;
   const nb = useNotebookStore.getState();
-  if (event.key.toLowerCase() === "n") {
+  if (pressed(event, "newNote")) {
     nb.addItem(nb.activeFolderId);
     return true;
   }
@@ -219,7 +220,7 @@ export default function NotebookView() {
   const draggedItem = useNotebookStore((s) => (dragging ? s.items.find((i) => `${ITEM_DRAG}${i.id}` === dragging) : undefined));
 
   useEffect(() => {
-    // Before the page's own keys: Ctrl+N here makes a note, not a project.
+    // Before the page's own keys.
     const onKey = (event: KeyboardEvent) => {
       if (!notebookKey(event, setConfirmDelete)) return;
       event.preventDefault();

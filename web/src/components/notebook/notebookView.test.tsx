@@ -67,9 +67,11 @@ describe("the notebook view", () => {
     expect(rows()).toEqual(["one", "two"]);
   });
 
-  it("Ctrl+N adds a note; Ctrl+Backspace outside text fields asks before deleting, inside a field it does not", () => {
+  it("Ctrl+Alt+N adds a note (Ctrl+N stays New Project); Ctrl+Backspace outside text fields asks before deleting, inside a field it does not", () => {
     render(<NotebookView />);
     act(() => void fireEvent.keyDown(window, { key: "n", ctrlKey: true }));
+    expect(nb().items).toHaveLength(0);
+    act(() => void fireEvent.keyDown(window, { key: "n", ctrlKey: true, altKey: true }));
     expect(nb().items).toHaveLength(1);
     const field = screen.getByPlaceholderText("Title...");
     field.focus();

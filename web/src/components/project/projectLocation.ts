@@ -2,6 +2,7 @@
 // folder of that name is already there. Shared by the new-project and import dialogs.
 import { useCallback, useEffect, useRef, useState } from "react";
 
+import { resolveDirectory } from "../../platform/path";
 import { fileSystem } from "../../services/project/fileSystem";
 import { slugify } from "../../services/project/format";
 import { projectDirectories } from "../../stores/persistenceStore";
@@ -14,10 +15,27 @@ export const projectPathOf = (container: string, name: string): string => {
   return container && slug ? `${container}/${slug}` : "";
 };
 
-/** More than three segments: "~/" and the last three. */
-export function shortenPath(path: string): string {
-  const segments = path.split("/").filter(Boolean);
-  return segments.length > 3 ? `~/${segments.slice(-3).join("/")}` : path;
+// The home folder, read once from the shell; "~" stands for it and for nothing else.
+let homeFolder: string | null = null;
+
+/** Reads the home folder for `shortenPath`; until it arrives, no path is written with "~". */
+export function rememberHomeFolder(read: () => Promise<string> = () => resolveDirectory("home")): Promise<void> {
+  return read().then(
+    (home) => void (homeFolder = home.replace(/\/+$/, "") || null),
+    () => undefined,
+  );
+}
+
+/**
+ * A path short enough for a location box: inside the home folder "~/" and the path below it;
+ * with more than three segments (below home, or in all), only the last three after "…/".
+ */
+export function shortenPath(path: string, home: string | null = homeFolder): string {
+  const inside = !!home && (path === home || path.startsWith(`${home}/`));
+  const segments = (inside ? path.slice(home!.length) : path).split("/").filter(Boolean);
+  const tail = segments.length > 3 ? `…/${segments.slice(-3).join("/")}` : segments.join("/");
+  if (inside) return tail ? `~/${tail}` : "~";
+  return segments.length > 3 ? tail : path;
 }
 
 export interface ProjectLocation {

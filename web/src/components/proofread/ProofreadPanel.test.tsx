@@ -50,5 +50,7 @@ describe("the proofread panel", () => {
     show();
     act(() => useProofreadStore.getState().setStyleError("The AI model returned a response that couldn't be parsed.\n\nModel response preview: hello"));
     expect(screen.getByText(/Model response preview: hello/)).toBeTruthy();
+    expect(screen.getByText("Proofreading failed")).toBeTruthy();
+    expect(screen.queryByText("Proofreading...")).toBeNull();
   });
 });

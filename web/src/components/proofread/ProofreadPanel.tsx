@@ -136,7 +136,9 @@ export function ProofreadPanel() {
     });
   }
 
-  const status = !completed ? "Proofreading..." : shown.length === 0 ? "No issues found" : `${shown.length} ${shown.length === 1 ? "issue" : "issues"} found`;
+  // A failed run says so; it never stays at "Proofreading...".
+  const failed = !!p.styleError && !running;
+  const status = failed ? "Proofreading failed" : !completed ? "Proofreading..." : shown.length === 0 ? "No issues found" : `${shown.length} ${shown.length === 1 ? "issue" : "issues"} found`;
 
   return (
     <div className="proofread-panel">

@@ -29,7 +29,7 @@ import { Select } from "../ui/Select";
 import { GENRE_TEMPLATES, labelsFromFields } from "../../services/import/labels/structuralLabels";
 import { PROOFREAD_GROUPS } from "./labels";
 import { SettingsSelect } from "./SettingsSelect";
-import { shortcutLabel } from "../../utils/shortcuts";
+import { keyLabel } from "../../utils/keymap";
 
 export const APP_CATEGORIES = [
   { id: "account", label: "Account" },
@@ -104,6 +104,7 @@ export function parseTopP(text: string): { kind: "clear" } | { kind: "save"; val
 }
 
 function AISection() {
+  const signedIn = useAuthStore((s) => s.isAuthenticated);
   const hasProject = useEditorStore((s) => !!s.projectId);
   const skip = useEditorStore((s) => s.skipAnalysisCostConfirm);
   const disabled = useEditorStore((s) => s.proofreadDisabledCategories);
@@ -137,7 +138,7 @@ function AISection() {
     <section className="settings-section">
       <h3>AI Configuration</h3>
       <p className="settings-help">Configure how AI-powered analysis connects to language models.</p>
-      <Field label="AI Mode" help={mode === "platform" ? "No API key needed: requests go through your Proselane account." : "Providers are called directly with your own API key."}>
+      <Field label="AI Mode" help={mode !== "platform" ? "Providers are called directly with your own API key." : signedIn ? "No API key needed: requests go through your Proselane account." : "Sign in to your Proselane account to use it, or choose Bring Your Own Key and add your provider's key."}>
         <SettingsSelect
           aria-label="AI Mode"
           value={mode}
@@ -357,7 +358,7 @@ function ToolbarSection() {
           useEditorStore.getState().setHiddenToolbarButtons(on ? list.filter((id) => id !== b.id) : [...list, b.id]);
         }} />
       ))}
-      <p className="settings-note">Hidden buttons can still be accessed via keyboard shortcuts. Use {shortcutLabel("Mod+Shift+T")} to collapse or expand the entire toolbar.</p>
+      <p className="settings-note">Hidden buttons can still be accessed via keyboard shortcuts. Use {keyLabel("toggleRibbon")} to collapse or expand the entire toolbar.</p>
     </section>
   );
 }

@@ -16,7 +16,7 @@ const grouped = (n: number) => n.toLocaleString();
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
 
 function startWithConfirm() {
-  useAIStore.getState().requestCostConfirm(() => useStoryBibleStore.getState().startExtraction());
+  useAIStore.getState().requestCostConfirm(() => useStoryBibleStore.getState().startExtraction(), "Extract Story Bible");
 }
 
 function StoryBibleSection() {

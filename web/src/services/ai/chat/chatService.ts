@@ -1,13 +1,12 @@
 // Asks one chat question: with the manuscript context and, when the index is ready, the most
 // similar passages; hosted as the analysis type "chat", or with the author's key as a conversation.
 import { errorMessage } from "../../../platform/errors";
-import { type AIRequestResult, isPlatformMode, sendChatMessages, sendPlatformRequest } from "../router/AIRequestRouter";
+import { type AIRequestResult, isPlatformMode, sendChatMessages, sendPlatformRequest, signInNeeded } from "../router/AIRequestRouter";
 import { getAuthToken } from "../../api/apiClient";
 import { buildContextMessage, buildRetrievalContext, getChatSystemPrompt } from "./chatPrompt";
 import type { ChatRole } from "./conversations";
 
-export const CHAT_SIGN_IN_NEEDED =
-  "AI Chat needs a Proselane account: sign in to use it, or add your own AI provider key in Settings → AI Writing.";
+export const CHAT_SIGN_IN_NEEDED = signInNeeded("AI Chat");
 export const CONTEXT_ACK = "Understood. I have the manuscript context and I'm ready to help. What would you like to discuss?";
 const RETRIEVAL_TOP_K = 5;
 const RETRIEVAL_THRESHOLD = 0.25;

@@ -1,5 +1,6 @@
 // @vitest-environment node
-import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { setAuthToken } from "../../api/apiClient";
 import { type FakeService, startFakeService } from "../../../../../tests/fakes/makerService.mjs";
 
 // The author's AI settings and the project log, as the router reads and writes them.
@@ -189,6 +190,16 @@ describe("own-key road", () => {
 });
 
 describe("hosted road", () => {
+  beforeEach(() => setAuthToken("token-1"));
+  afterEach(() => setAuthToken(null));
+
+  it("says that an account is needed, and sends nothing, while nobody is signed in", async () => {
+    setAuthToken(null);
+    const result = await router.sendPlatformRequest("m2_scene", {});
+    expect(result.error).toMatchObject({ code: "sign_in_required", message: router.signInNeeded("This AI action") });
+    expect(fake.requestsTo("/api/v1/ai/analyze")).toHaveLength(0);
+  });
+
   it("posts type and payload and answers the service's record", async () => {
     fake.route("POST", "/api/v1/ai/analyze", { json: { data: { summary: "x" }, usage: { inputTokens: 1, outputTokens: 2 } } });
     expect(await router.sendPlatformRequest("m2_scene", { id: 1 })).toEqual({ ok: true, data: { summary: "x" }, usage: { inputTokens: 1, outputTokens: 2 } });

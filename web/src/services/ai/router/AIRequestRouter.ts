@@ -2,7 +2,7 @@
 // time-out, a log entry per attempt), or the hosted service. Every call answers a result record.
 import { logAnalysisEvent } from "../../analysis/analysisLog";
 import { getAIApiKey, getAIModel, getAIProvider, getAITopPForProvider, resolveEffectiveBillingMode } from "../../aiSettings";
-import { apiRequest, apiStreamingRequest, type ServiceError } from "../../api/apiClient";
+import { apiRequest, apiStreamingRequest, getAuthToken, type ServiceError } from "../../api/apiClient";
 import type { ChatMessage, Provider, ProviderParams, ResponseFormat } from "./providers/Provider";
 import { providerMessageOf, statusOf } from "./providers/Provider";
 import { getProvider } from "./providers/registry";
@@ -41,6 +41,13 @@ const fail = (code: string, message: string, retryable: boolean): AIRequestResul
 const cancelled = () => fail("cancelled", "Request was cancelled.", false);
 
 export const isPlatformMode = (): boolean => resolveEffectiveBillingMode() === "platform";
+
+/** What an AI feature says when it goes through the hosted service and nobody is signed in. */
+export const signInNeeded = (feature: string): string =>
+  `${feature} needs a Proselane account: sign in to use it, or add your own AI provider key in Settings → AI Writing.`;
+
+/** The sign-in message for `feature` when the hosted service would be asked without an account, else null. */
+export const accountMissing = (feature: string): string | null => (isPlatformMode() && getAuthToken() === null ? signInNeeded(feature) : null);
 
 /** A provider failure as one error record; the first matching rule wins. */
 export function normalizeError(error: unknown): AIError {
@@ -177,6 +184,8 @@ export function sendChatMessages(systemPrompt: string, messages: ChatMessage[], 
 
 /** A hosted analysis answered in one reply. */
 export async function sendPlatformRequest(analysisType: string, payload: unknown, options: { signal?: AbortSignal } = {}): Promise<AIRequestResult> {
+  // Nothing to send without an account: say so rather than fail on the network.
+  if (getAuthToken() === null) return fail("sign_in_required", signInNeeded("This AI action"), false);
   const result = await apiRequest("/api/v1/ai/analyze", { method: "POST", body: { type: analysisType, payload }, signal: options.signal });
   if (!result.ok && options.signal?.aborted) return cancelled();
   return result as AIRequestResult;

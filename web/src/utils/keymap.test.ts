@@ -1,0 +1,44 @@
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { describe, expect, it } from "vitest";
+import { chordOf, KEYS, placesWith, type KeyAction } from "./keymap";
+
+const press = (key: string, mods: { shift?: boolean; alt?: boolean; meta?: boolean } = {}) =>
+  ({ key, ctrlKey: !mods.meta, metaKey: !!mods.meta, shiftKey: !!mods.shift, altKey: !!mods.alt });
+
+describe("key chords", () => {
+  it.each([
+    [press("m", { shift: true }), "Mod+Shift+M"],
+    [press("M", { shift: true }), "Mod+Shift+M"],
+    [press("{", { shift: true }), "Mod+Shift+["],
+    [press("}", { shift: true }), "Mod+Shift+]"],
+    [press("|", { shift: true }), "Mod+Shift+\\"],
+    [press(">", { shift: true }), "Mod+Shift+."],
+    [press("[", {}), "Mod+["],
+    [press("n", { alt: true }), "Mod+Alt+N"],
+    [press("s", { meta: true }), "Mod+S"],
+    [press(",", {}), "Mod+,"],
+  ])("%o is %s", (event, chord) => {
+    expect(chordOf(event)).toBe(chord);
+  });
+});
+
+describe("the key table", () => {
+  it("binds no key to two actions among places active together", () => {
+    const clashes: string[] = [];
+    const actions = Object.keys(KEYS) as KeyAction[];
+    for (const a of actions)
+      for (const b of actions) {
+        if (a >= b || KEYS[a].keys !== KEYS[b].keys) continue;
+        if (placesWith(KEYS[a].place).includes(KEYS[b].place)) clashes.push(`${KEYS[a].keys}: ${a} and ${b}`);
+      }
+    expect(clashes).toEqual([]);
+  });
+
+  it("has the native menu's accelerators as its menu keys, and no other key is one of them", () => {
+    const menus = readFileSync(path.resolve(__dirname, "../../../native/app/menus.cpp"), "utf8");
+    const native = [...menus.matchAll(/"(CmdOrCtrl\+[^"]+)"/g)].map((m) => (m[1] ?? "").replace("CmdOrCtrl", "Mod").replace(/\+([a-z])$/, (_, c: string) => `+${c.toUpperCase()}`));
+    const menuKeys = Object.values(KEYS).filter((b) => b.place === "menu").map((b) => b.keys);
+    expect(new Set(menuKeys)).toEqual(new Set(native));
+  });
+});
