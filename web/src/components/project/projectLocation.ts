@@ -19,9 +19,9 @@ export const projectPathOf = (container: string, name: string): string => {
 let homeFolder: string | null = null;
 
 /** Reads the home folder for `shortenPath`; until it arrives, no path is written with "~". */
-export function rememberHomeFolder(read: () => Promise<string> = () => resolveDirectory("home")): Promise<void> {
+export function rememberHomeFolder(read: () => Promise<unknown> = () => resolveDirectory("home")): Promise<void> {
   return read().then(
-    (home) => void (homeFolder = home.replace(/\/+$/, "") || null),
+    (home) => void (homeFolder = typeof home === "string" ? home.replace(/\/+$/, "") || null : null),
     () => undefined,
   );
 }
