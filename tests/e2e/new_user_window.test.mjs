@@ -232,7 +232,7 @@ test('the mended screens in both themes: drop-downs, the ornament search, the re
   await bothThemes(app, 'selection-toolbar');
 
   // The ornament picker of the editor: its search field keeps its room beside the genre filter.
-  await app.client.executeScript(`window.dispatchEvent(new KeyboardEvent('keydown', { key: 'O', ctrlKey: true, shiftKey: true, bubbles: true }))`, []);
+  pressKeys(app, 'ctrl+alt+o');
   await app.waitFor(`return !!document.querySelector('.ornament-picker-header input')`, 20000);
   assertDark(await darkDropdowns(app, '.ornament-picker-header select'), 'ornament picker');
   const searchWidth = await app.client.executeScript(`return document.querySelector('.ornament-picker-header input').getBoundingClientRect().width`, []);

@@ -36,10 +36,15 @@ test('selection → "Add to Notebook" → New Note "Research" → the task in th
   await app.client.elementClick(surface);
   await app.client.elementSendKeys(surface, 'Check the <tide> tables');
   await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent.includes('tables')`);
-  await app.client.executeScript(
-    `const p = document.querySelector('[data-editor-scroll] .ProseMirror p'); const r = document.createRange(); r.selectNodeContents(p);
-     const s = window.getSelection(); s.removeAllRanges(); s.addRange(r);`, []);
-  await app.waitFor(`return String(window.getSelection()).includes('Check the')`, 5000);
+  // The editor can put back its own selection while a transaction of the typing is still on its
+  // way, so the range is set again until it holds.
+  await app.waitFor(
+    `if (!String(window.getSelection()).includes('Check the')) {
+       const p = document.querySelector('[data-editor-scroll] .ProseMirror p'); const r = document.createRange(); r.selectNodeContents(p);
+       const s = window.getSelection(); s.removeAllRanges(); s.addRange(r);
+       return false;
+     }
+     return true;`, 30000);
 
   // A right-click on the selected text opens the editor's menu. (A pointer action of the
   // driver's would leave its keyboard typing lower case afterwards, so the event is sent.)

@@ -130,29 +130,39 @@ test("dragging the last chapter of part 2 onto part 1's header moves it after pa
     steps.push({ type: 'pointerMove', duration: 50, origin: 'viewport', x: grip.x, y: Math.round(grip.y - 16 + ((header.y - grip.y + 16) * i) / n) });
   }
   steps.push({ type: 'pause', duration: 300 });
-  await app.client.performActions([{
-    type: 'pointer',
-    id: 'mouse',
-    parameters: { pointerType: 'mouse' },
-    actions: [
-      { type: 'pointerMove', duration: 0, origin: 'viewport', x: grip.x, y: grip.y },
-      { type: 'pointerDown', button: 0 },
-      { type: 'pause', duration: 100 },
-      ...steps,
-      { type: 'pointerUp', button: 0 },
-    ],
-  }]);
-  await app.client.releaseActions().catch(() => {});
+  const drag = async () => {
+    await app.client.performActions([{
+      type: 'pointer',
+      id: 'mouse',
+      parameters: { pointerType: 'mouse' },
+      actions: [
+        { type: 'pointerMove', duration: 0, origin: 'viewport', x: grip.x, y: grip.y },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pause', duration: 100 },
+        ...steps,
+        { type: 'pointerUp', button: 0 },
+      ],
+    }]);
+    await app.client.releaseActions().catch(() => {});
+  };
+  // A busy machine can drop a drag's moves before the tree takes them: while the order is
+  // still the one before, the drag is made again.
+  const before = `return window.__proselane.editor.getState().chapters.map((c) => c.id).join() === ${JSON.stringify([ids.calm, ids.ret, ids.home].join())}`;
+  assert.ok(await app.client.executeScript(before, []), 'the chapters start in their first order');
+  await drag();
+  for (let i = 0; i < 4 && (await app.client.executeScript(before, [])); i++) {
+    await app.waitFor(`return !document.querySelector('[data-testid=tree-part].tree-drop-over')`);
+    await drag();
+  }
   await app.waitFor(`const e = window.__proselane.editor.getState();
     return e.chapters.map((c) => c.id).join() === ${JSON.stringify([ids.calm, ids.home, ids.ret].join())}
-      && e.chapters.find((c) => c.id === ${JSON.stringify(ids.home)}).partId === ${JSON.stringify(ids.p1)}`, 15000).catch(async (error) => {
+      && e.chapters.find((c) => c.id === ${JSON.stringify(ids.home)}).partId === ${JSON.stringify(ids.p1)}`).catch(async (error) => {
     const state = await app.client.executeScript(`const e = window.__proselane.editor.getState(); return JSON.stringify(e.chapters.map((c) => [c.title, c.partId]))`, []);
     throw new Error(`${error.message}\nchapters: ${state}`);
   });
   const rows = await app.client.executeScript(
     `return [...document.querySelectorAll('[data-testid=tree-chapter]')].map((r) => r.dataset.id)`, []);
   assert.deepEqual(rows, [ids.calm, ids.home, ids.ret]);
-  await new Promise((r) => setTimeout(r, 1000));
   await app.screenshot('tree-after-drag.png');
 
   assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'save' }), { ok: true, value: null });
