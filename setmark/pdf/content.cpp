@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "library/layout/drawn_image.hpp"
 #include "library/visualize/color.hpp"
 #include "library/layout/tiling_record.hpp"
 #include "library/visualize/gradient.hpp"
@@ -12,6 +13,7 @@
 #include "library/foundations/str.hpp"
 #include "realize/memo.hpp"
 #include "realize/work_pool.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark::pdf {
 
@@ -130,8 +132,11 @@ bool replay_stream_uses(PageResourceSet& set, const StreamUses& uses) {
   }
   for (const auto& [pair, n] : uses.gstates)
     if (set.register_gstate(pair) != n) return false;
-  for (const auto& [image, n] : uses.images)
+  for (const auto& [image, n] : uses.images) {
     if (set.register_image(image.image, image.span) != n) return false;
+    // A drawing not yet written in this set is written with the stream.
+    if (image_drawing(*image.image) && !set.images[n].form) return false;
+  }
   for (const auto& [place, n] : uses.gradients)
     if (set.register_gradient(place) != n) return false;
   set.uses_srgb = set.uses_srgb || uses.srgb;
@@ -251,6 +256,14 @@ struct ContentState {
 };
 
 float pt(AbsLength a) { return float(a.v / kUnitsPerPt); }
+
+// The text a glyph stands for. A hyphen added at a line break covers no text of the
+// source; it reads as the hyphen it shows.
+std::string_view recorded_text(const GlyphRun& run, const TextGlyph& g) {
+  std::string_view t = glyph_text(run, g);
+  if (t.empty() && g.id != 0 && run.font.glyph_index(U'-') == g.id) return "-";
+  return t;
+}
 
 struct Writer {
   const PdfExportSettings& settings;
@@ -608,6 +621,10 @@ struct Writer {
     if (!item.image) return {};
     std::size_t n = res.register_image(item.image, item.span);
     if (uses) uses->images.emplace_back(ImageUse{item.image, item.span}, n);
+    if (const Frame* drawing = image_drawing(*item.image)) {
+      if (auto r = vector_form(n, *drawing, item.span); !r) return r;
+      if (res.images[n].form->uses_transparency) uses_transparency = true;
+    }
     switch (image_color_use(*item.image)) {
       case ImageColorUse::Srgb: use_srgb(); break;
       case ImageColorUse::Gray: use_gray(); break;
@@ -639,6 +656,31 @@ struct Writer {
       op(name + " Do");
     }
     close_q();
+    return {};
+  }
+
+  // The drawing of the vector image at index n, written on its first placement in this
+  // set into the set's nested set; every placement shows the one form.
+  Result<void> vector_form(std::size_t n, const Frame& drawing, Span span) {
+    if (res.images[n].form) return {};
+    TimedScope scope("encode svg");
+    if (!res.vector_contents) res.vector_contents = res.make_nested();
+    auto content = write_frame_content(settings, *res.vector_contents, drawing, std::nullopt);
+    if (!content) {
+      std::string_view why = content.error().empty() ? std::string_view() : content.error()[0].message.view();
+      std::string message = why.find("could not be displayed with any font") != std::string_view::npos
+                                ? "A piece of text could not be displayed with any font."
+                            : why.find("grouping depth") != std::string_view::npos
+                                ? "The SVG's nesting depth is too high."
+                                : "An unknown error occurred during the conversion. This may indicate a bug in the "
+                                  "converter.";
+      DiagnosticList l;
+      l.push_back(SourceDiagnostic::error(span, "failed to convert SVG to PDF: " + message));
+      return std::unexpected(std::move(l));
+    }
+    compress_streams({&content->stream}, false);
+    res.images[n].form = std::make_shared<const VectorForm>(
+        VectorForm{std::move(content->stream), drawing.size, res.vector_contents, content->uses_transparency});
     return {};
   }
 
@@ -685,7 +727,7 @@ struct Writer {
     std::size_t fi = res.register_font(font);
     std::size_t noted = uses ? note_font(fi, font) : 0;
     for (auto& g : glyphs)
-      if (!res.font_use(fi).texts.count(g.id)) res.font_use(fi).texts.emplace(g.id, std::string(glyph_text(run, g)));
+      if (!res.font_use(fi).texts.count(g.id)) res.font_use(fi).texts.emplace(g.id, std::string(recorded_text(run, g)));
     PaintGeometry geo = geometry_at(p, Size{});
     if (auto r = set_fill(run.fill, true, geo); !r) return r;
     std::uint8_t mode = 0;
@@ -741,7 +783,7 @@ struct Writer {
         a = 0;
       }
       std::uint16_t cid = use.cid(g.id);
-      if (uses) note_glyph(noted, g.id, cid, glyph_text(run, g));
+      if (uses) note_glyph(noted, g.id, cid, recorded_text(run, g));
       pending += char(cid >> 8);
       pending += char(cid & 0xFF);
       if (auto adv = advance_em(font, g.id)) a = fin(a + (g.x_advance - *adv));
@@ -935,7 +977,7 @@ Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t f
     put_byte_string(s, std::string(1, char(slot->second)));
     op(" Tj");
     auto& entry = res.color_fonts->entries[res.color_fonts->entry_index.at(run.font.hash128())];
-    if (!entry.texts.count(g.id)) entry.texts.emplace(g.id, std::string(glyph_text(run, g)));
+    if (!entry.texts.count(g.id)) entry.texts.emplace(g.id, std::string(recorded_text(run, g)));
   }
   op("ET");
   return {};
