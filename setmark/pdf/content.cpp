@@ -619,6 +619,8 @@ struct Writer {
 
   Result<void> image(AbsPoint p, const ImageItem& item) {
     if (!item.image) return {};
+    if (const Frame* drawing = image_drawing(*item.image); drawing && frame_has_text(*drawing))
+      return drawing_in_place(p, item, *drawing);
     std::size_t n = res.register_image(item.image, item.span);
     if (uses) uses->images.emplace_back(ImageUse{item.image, item.span}, n);
     if (const Frame* drawing = image_drawing(*item.image)) {
@@ -633,30 +635,68 @@ struct Writer {
     select_opacity(255, 255);
     if (auto r = open_q(); !r) return r;
     float w = pt(item.size.x), h = pt(item.size.y), x = pt(p.x), y = pt(p.y);
-    num(w);
+    // The unit square of a raster image, or the drawing's own box, onto the item.
+    float sx = w, sy = h;
+    if (const Frame* drawing = image_drawing(*item.image)) {
+      if (drawing->size.x.v > 0) sx = float(item.size.x.v / drawing->size.x.v);
+      if (drawing->size.y.v > 0) sy = float(item.size.y.v / drawing->size.y.v);
+    }
+    num(sx);
     num(0);
     num(0);
-    num(-h);
+    num(-sy);
     num(x);
     num(y + h);
     op("cm");
     std::string name = "/Im" + std::to_string(n);
-    if (auto alt = item.image->alt_text()) {
-      if (settings.conformance.archival && alt->size() >= 32768) {
-        DiagnosticList l;
-        l.push_back(SourceDiagnostic::error(item.span, "the image's alt text is too long"));
-        return std::unexpected(std::move(l));
-      }
-      s += "/Span <<\n  /Alt ";
-      put_byte_string(s, *alt);
-      op("\n>> BDC");
+    auto r = with_alt_text(item, [&]() -> Result<void> {
       op(name + " Do");
-      op("EMC");
-    } else {
-      op(name + " Do");
-    }
+      return {};
+    });
+    if (!r) return r;
     close_q();
     return {};
+  }
+
+  // What `draw` writes, inside a marked-content sequence with the image's alt text.
+  template <typename F>
+  Result<void> with_alt_text(const ImageItem& item, const F& draw) {
+    auto alt = item.image->alt_text();
+    if (!alt) return draw();
+    if (settings.conformance.archival && alt->size() >= 32768) {
+      DiagnosticList l;
+      l.push_back(SourceDiagnostic::error(item.span, "the image's alt text is too long"));
+      return std::unexpected(std::move(l));
+    }
+    s += "/Span <<\n  /Alt ";
+    put_byte_string(s, *alt);
+    op("\n>> BDC");
+    if (auto r = draw(); !r) return r;
+    op("EMC");
+    return {};
+  }
+
+  static bool frame_has_text(const Frame& f) {
+    for (const auto& entry : frame_entries(f)) {
+      if (std::holds_alternative<GlyphRun>(entry.node)) return true;
+      if (auto* g = std::get_if<FrameGroup>(&entry.node); g && frame_has_text(g->frame)) return true;
+    }
+    return false;
+  }
+
+  // A drawing with text is drawn where it is placed: viewers place the glyphs of a form
+  // XObject a pixel away from where the same text lands in the page's own stream.
+  Result<void> drawing_in_place(AbsPoint p, const ImageItem& item, const Frame& drawing) {
+    double sx = drawing.size.x.v > 0 ? item.size.x.v / drawing.size.x.v : 1;
+    double sy = drawing.size.y.v > 0 ? item.size.y.v / drawing.size.y.v : 1;
+    return with_alt_text(item, [&]() -> Result<void> {
+      if (auto r = push(); !r) return r;
+      apply_transform(transform_concat(transform_translate(p.x, p.y),
+                                       transform_scale(Ratio{Scalar(sx)}, Ratio{Scalar(sy)})));
+      if (auto r = walk(drawing); !r) return r;
+      pop();
+      return {};
+    });
   }
 
   // The drawing of the vector image at index n, written on its first placement in this

@@ -137,15 +137,11 @@ Result<ObjectChunk> emit_image_xobjects(ExportRun& run) {
     ObjectRef id = c.alloc();
     run.image_refs.emplace(use.image->hash128(), id);
     if (use.form) {
-      // The drawing in its own space, mapped onto the unit square as an image is.
+      // The drawing in its own box, y up; each placement scales the box onto its item.
       const VectorForm& f = *use.form;
-      float w = float(f.size.x.v / kUnitsPerPt), h = float(f.size.y.v / kUnitsPerPt);
-      if (!(w > 0)) w = 1;
-      if (!(h > 0)) h = 1;
       Dict d = begin_dict_object(c, id);
       d.name("Type", "XObject").name("Subtype", "Form");
-      d.reals("BBox", {0, 0, w, h});
-      d.reals("Matrix", {1 / w, 0, 0, 1 / h, 0, 0});
+      d.reals("BBox", {0, 0, float(f.size.x.v / kUnitsPerPt), float(f.size.y.v / kUnitsPerPt)});
       d.ref("Resources", f.resources->dictionary_ref);
       d.name("Filter", "FlateDecode");
       end_stream_object(d, f.stream);
