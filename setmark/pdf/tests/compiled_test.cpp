@@ -181,7 +181,10 @@ TEST(PdfCompiled, SameSourceAndDateGiveTheSameBytes) {
       "#set text(font: \"DejaVu Serif\")\n"
       "#rect(width: 20pt, height: 20pt, fill: rgb(\"#336699\"))\n"
       "#rect(width: 20pt, height: 20pt, fill: luma(40%))\n"
-      "Some text in gray. #image(bytes((9, 200)), format: (encoding: \"luma8\", width: 2, height: 1), width: 10pt)\n";
+      "Some text in gray. #image(bytes((9, 200)), format: (encoding: \"luma8\", width: 2, height: 1), width: 10pt)\n"
+      // A drawing, written again from the page memo in the second export.
+      "#image(bytes(\"" + kOrnament + "\"), width: 60pt)\n#pagebreak()\n#image(bytes(\"" + kOrnament +
+      "\"), width: 30pt)\n";
   PdfExportSettings settings;
   settings.creation_timestamp = ExportTimestamp{Datetime{Datetime::Form::Date, *date_from_ymd(2024, 5, 1), {}}, {}};
   std::string a = compile_to_pdf(source, settings);
@@ -192,6 +195,7 @@ TEST(PdfCompiled, SameSourceAndDateGiveTheSameBytes) {
   std::string qdf = qdf_text(write_temp("same.pdf", a));
   EXPECT_EQ(count_of(qdf, "/N 3\n"), 1u);
   EXPECT_EQ(count_of(qdf, "/N 1\n"), 1u);
+  EXPECT_EQ(count_of(qdf, "/Subtype /Form"), 1u);
 }
 
 // The built-in profiles carry a fixed date and are read as the colour spaces they name:
