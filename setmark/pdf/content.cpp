@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "library/layout/drawn_image.hpp"
 #include "library/visualize/color.hpp"
 #include "library/layout/tiling_record.hpp"
 #include "library/visualize/gradient.hpp"
@@ -12,6 +13,7 @@
 #include "library/foundations/str.hpp"
 #include "realize/memo.hpp"
 #include "realize/work_pool.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark::pdf {
 
@@ -130,8 +132,11 @@ bool replay_stream_uses(PageResourceSet& set, const StreamUses& uses) {
   }
   for (const auto& [pair, n] : uses.gstates)
     if (set.register_gstate(pair) != n) return false;
-  for (const auto& [image, n] : uses.images)
+  for (const auto& [image, n] : uses.images) {
     if (set.register_image(image.image, image.span) != n) return false;
+    // A drawing not yet written in this set is written with the stream.
+    if (image_drawing(*image.image) && !set.images[n].form) return false;
+  }
   for (const auto& [place, n] : uses.gradients)
     if (set.register_gradient(place) != n) return false;
   set.uses_srgb = set.uses_srgb || uses.srgb;
@@ -251,6 +256,14 @@ struct ContentState {
 };
 
 float pt(AbsLength a) { return float(a.v / kUnitsPerPt); }
+
+// The text a glyph stands for. A hyphen added at a line break covers no text of the
+// source; it reads as the hyphen it shows.
+std::string_view recorded_text(const GlyphRun& run, const TextGlyph& g) {
+  std::string_view t = glyph_text(run, g);
+  if (t.empty() && g.id != 0 && run.font.glyph_index(U'-') == g.id) return "-";
+  return t;
+}
 
 struct Writer {
   const PdfExportSettings& settings;
@@ -606,8 +619,14 @@ struct Writer {
 
   Result<void> image(AbsPoint p, const ImageItem& item) {
     if (!item.image) return {};
+    if (const Frame* drawing = image_drawing(*item.image); drawing && frame_has_text(*drawing))
+      return drawing_in_place(p, item, *drawing);
     std::size_t n = res.register_image(item.image, item.span);
     if (uses) uses->images.emplace_back(ImageUse{item.image, item.span}, n);
+    if (const Frame* drawing = image_drawing(*item.image)) {
+      if (auto r = vector_form(n, *drawing, item.span); !r) return r;
+      if (res.images[n].form->uses_transparency) uses_transparency = true;
+    }
     switch (image_color_use(*item.image)) {
       case ImageColorUse::Srgb: use_srgb(); break;
       case ImageColorUse::Gray: use_gray(); break;
@@ -616,29 +635,92 @@ struct Writer {
     select_opacity(255, 255);
     if (auto r = open_q(); !r) return r;
     float w = pt(item.size.x), h = pt(item.size.y), x = pt(p.x), y = pt(p.y);
-    num(w);
+    // The unit square of a raster image, or the drawing's own box, onto the item.
+    float sx = w, sy = h;
+    if (const Frame* drawing = image_drawing(*item.image)) {
+      if (drawing->size.x.v > 0) sx = float(item.size.x.v / drawing->size.x.v);
+      if (drawing->size.y.v > 0) sy = float(item.size.y.v / drawing->size.y.v);
+    }
+    num(sx);
     num(0);
     num(0);
-    num(-h);
+    num(-sy);
     num(x);
     num(y + h);
     op("cm");
     std::string name = "/Im" + std::to_string(n);
-    if (auto alt = item.image->alt_text()) {
-      if (settings.conformance.archival && alt->size() >= 32768) {
-        DiagnosticList l;
-        l.push_back(SourceDiagnostic::error(item.span, "the image's alt text is too long"));
-        return std::unexpected(std::move(l));
-      }
-      s += "/Span <<\n  /Alt ";
-      put_byte_string(s, *alt);
-      op("\n>> BDC");
+    auto r = with_alt_text(item, [&]() -> Result<void> {
       op(name + " Do");
-      op("EMC");
-    } else {
-      op(name + " Do");
-    }
+      return {};
+    });
+    if (!r) return r;
     close_q();
+    return {};
+  }
+
+  // What `draw` writes, inside a marked-content sequence with the image's alt text.
+  template <typename F>
+  Result<void> with_alt_text(const ImageItem& item, const F& draw) {
+    auto alt = item.image->alt_text();
+    if (!alt) return draw();
+    if (settings.conformance.archival && alt->size() >= 32768) {
+      DiagnosticList l;
+      l.push_back(SourceDiagnostic::error(item.span, "the image's alt text is too long"));
+      return std::unexpected(std::move(l));
+    }
+    s += "/Span <<\n  /Alt ";
+    put_byte_string(s, *alt);
+    op("\n>> BDC");
+    if (auto r = draw(); !r) return r;
+    op("EMC");
+    return {};
+  }
+
+  static bool frame_has_text(const Frame& f) {
+    for (const auto& entry : frame_entries(f)) {
+      if (std::holds_alternative<GlyphRun>(entry.node)) return true;
+      if (auto* g = std::get_if<FrameGroup>(&entry.node); g && frame_has_text(g->frame)) return true;
+    }
+    return false;
+  }
+
+  // A drawing with text is drawn where it is placed: viewers place the glyphs of a form
+  // XObject a pixel away from where the same text lands in the page's own stream.
+  Result<void> drawing_in_place(AbsPoint p, const ImageItem& item, const Frame& drawing) {
+    double sx = drawing.size.x.v > 0 ? item.size.x.v / drawing.size.x.v : 1;
+    double sy = drawing.size.y.v > 0 ? item.size.y.v / drawing.size.y.v : 1;
+    return with_alt_text(item, [&]() -> Result<void> {
+      if (auto r = push(); !r) return r;
+      apply_transform(transform_concat(transform_translate(p.x, p.y),
+                                       transform_scale(Ratio{Scalar(sx)}, Ratio{Scalar(sy)})));
+      if (auto r = walk(drawing); !r) return r;
+      pop();
+      return {};
+    });
+  }
+
+  // The drawing of the vector image at index n, written on its first placement in this
+  // set into the set's nested set; every placement shows the one form.
+  Result<void> vector_form(std::size_t n, const Frame& drawing, Span span) {
+    if (res.images[n].form) return {};
+    TimedScope scope("encode svg");
+    if (!res.vector_contents) res.vector_contents = res.make_nested();
+    auto content = write_frame_content(settings, *res.vector_contents, drawing, std::nullopt);
+    if (!content) {
+      std::string_view why = content.error().empty() ? std::string_view() : content.error()[0].message.view();
+      std::string message = why.find("could not be displayed with any font") != std::string_view::npos
+                                ? "A piece of text could not be displayed with any font."
+                            : why.find("grouping depth") != std::string_view::npos
+                                ? "The SVG's nesting depth is too high."
+                                : "An unknown error occurred during the conversion. This may indicate a bug in the "
+                                  "converter.";
+      DiagnosticList l;
+      l.push_back(SourceDiagnostic::error(span, "failed to convert SVG to PDF: " + message));
+      return std::unexpected(std::move(l));
+    }
+    compress_streams({&content->stream}, false);
+    res.images[n].form = std::make_shared<const VectorForm>(
+        VectorForm{std::move(content->stream), drawing.size, res.vector_contents, content->uses_transparency});
     return {};
   }
 
@@ -685,7 +767,7 @@ struct Writer {
     std::size_t fi = res.register_font(font);
     std::size_t noted = uses ? note_font(fi, font) : 0;
     for (auto& g : glyphs)
-      if (!res.font_use(fi).texts.count(g.id)) res.font_use(fi).texts.emplace(g.id, std::string(glyph_text(run, g)));
+      if (!res.font_use(fi).texts.count(g.id)) res.font_use(fi).texts.emplace(g.id, std::string(recorded_text(run, g)));
     PaintGeometry geo = geometry_at(p, Size{});
     if (auto r = set_fill(run.fill, true, geo); !r) return r;
     std::uint8_t mode = 0;
@@ -741,7 +823,7 @@ struct Writer {
         a = 0;
       }
       std::uint16_t cid = use.cid(g.id);
-      if (uses) note_glyph(noted, g.id, cid, glyph_text(run, g));
+      if (uses) note_glyph(noted, g.id, cid, recorded_text(run, g));
       pending += char(cid >> 8);
       pending += char(cid & 0xFF);
       if (auto adv = advance_em(font, g.id)) a = fin(a + (g.x_advance - *adv));
@@ -935,7 +1017,7 @@ Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t f
     put_byte_string(s, std::string(1, char(slot->second)));
     op(" Tj");
     auto& entry = res.color_fonts->entries[res.color_fonts->entry_index.at(run.font.hash128())];
-    if (!entry.texts.count(g.id)) entry.texts.emplace(g.id, std::string(glyph_text(run, g)));
+    if (!entry.texts.count(g.id)) entry.texts.emplace(g.id, std::string(recorded_text(run, g)));
   }
   op("ET");
   return {};

@@ -44,12 +44,22 @@ struct OpacityPair {
   friend bool operator==(const OpacityPair&, const OpacityPair&) = default;
 };
 
+struct PageResourceSet;
+
+// A vector image's drawing written once as the content of a form XObject, in the
+// drawing's own space; its names are those of `resources`.
+struct VectorForm {
+  std::string stream;  // compressed
+  Size size;
+  std::shared_ptr<PageResourceSet> resources;
+  bool uses_transparency = false;
+};
+
 struct ImageUse {
   std::shared_ptr<const FrameImage> image;
   Span span = Span::detached();
+  std::shared_ptr<const VectorForm> form;  // vector images, once drawn
 };
-
-struct PageResourceSet;
 
 // A colour glyph drawn once as a Type3 glyph procedure.
 struct ColorGlyphRecord {
@@ -147,6 +157,8 @@ struct PageResourceSet {
   std::shared_ptr<ColorFontSet> color_fonts;
   std::shared_ptr<TilingResources> tilings;
   std::shared_ptr<FormResources> forms;
+  // What the drawings of vector images draw with.
+  std::shared_ptr<PageResourceSet> vector_contents;
   // Language code to glyphs written; ordered by the letters, then their count.
   std::map<std::string, std::uint64_t> languages;
   bool uses_srgb = false, uses_gray = false, uses_linear = false;
@@ -168,6 +180,7 @@ void for_each_resource_set(PageResourceSet& set, const F& f) {
   if (set.color_fonts && set.color_fonts->nested) for_each_resource_set(*set.color_fonts->nested, f);
   if (set.tilings && set.tilings->contents) for_each_resource_set(*set.tilings->contents, f);
   if (set.forms && set.forms->contents) for_each_resource_set(*set.forms->contents, f);
+  if (set.vector_contents) for_each_resource_set(*set.vector_contents, f);
 }
 
 struct PageLabel {

@@ -1,7 +1,5 @@
 // Images as image XObjects (JPEG files embedded as they are, other rasters deflated with
-// an alpha plane as soft mask) and the document's ICC profiles.
-#include <lcms2.h>
-
+// an alpha plane as soft mask).
 #include <mutex>
 
 #include "pdf/export_parts.hpp"
@@ -12,20 +10,6 @@
 namespace setmark::pdf {
 
 namespace {
-
-std::string save_profile(cmsHPROFILE p) {
-  cmsUInt32Number n = 0;
-  cmsSaveProfileToMem(p, nullptr, &n);
-  std::string out(n, '\0');
-  cmsSaveProfileToMem(p, out.data(), &n);
-  cmsCloseProfile(p);
-  return out;
-}
-
-cmsToneCurve* srgb_curve() {
-  cmsFloat64Number params[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-  return cmsBuildParametricToneCurve(nullptr, 4, params);
-}
 
 // The JPEG's size and component count from its frame header.
 struct JpegFacts {
@@ -67,23 +51,6 @@ ImageColorUse image_color_use(const FrameImage& image) {
   }
   if (px->width == 0 || px->height == 0 || px->icc_profile) return ImageColorUse::None;
   return px->channels <= 2 ? ImageColorUse::Gray : ImageColorUse::Srgb;
-}
-
-std::string_view srgb_icc_profile() {
-  static const std::string p = save_profile(cmsCreate_sRGBProfile());
-  return p;
-}
-
-std::string_view gray_icc_profile() {
-  static const std::string p = [] {
-    cmsToneCurve* curve = srgb_curve();
-    cmsCIExyY d65;
-    cmsWhitePointFromTemp(&d65, 6504);
-    std::string out = save_profile(cmsCreateGrayProfile(&d65, curve));
-    cmsFreeToneCurve(curve);
-    return out;
-  }();
-  return p;
 }
 
 namespace {
@@ -169,6 +136,17 @@ Result<ObjectChunk> emit_image_xobjects(ExportRun& run) {
     const ImageUse& use = *distinct[i];
     ObjectRef id = c.alloc();
     run.image_refs.emplace(use.image->hash128(), id);
+    if (use.form) {
+      // The drawing in its own box, y up; each placement scales the box onto its item.
+      const VectorForm& f = *use.form;
+      Dict d = begin_dict_object(c, id);
+      d.name("Type", "XObject").name("Subtype", "Form");
+      d.reals("BBox", {0, 0, float(f.size.x.v / kUnitsPerPt), float(f.size.y.v / kUnitsPerPt)});
+      d.ref("Resources", f.resources->dictionary_ref);
+      d.name("Filter", "FlateDecode");
+      end_stream_object(d, f.stream);
+      continue;
+    }
     const RasterPixels* px = use.image->raster();
     if (auto f = usable_jpeg(px)) {
       Dict d = begin_dict_object(c, id);

@@ -77,7 +77,14 @@ u128 LayoutImage::hash128() const {
   if (alt) h.write_str(alt->view());
   h.write_presence(scaling.has_value());
   if (scaling) h.write_kind(std::int64_t(*scaling));
+  h.write_presence(drawing_frame != nullptr);
+  if (drawing_frame) h.write_u128(frame_hash(*drawing_frame));
   return h.finish();
+}
+
+std::optional<std::string> LayoutImage::alt_text() const {
+  if (!alt) return std::nullopt;
+  return std::string(alt->view());
 }
 
 namespace {
@@ -261,9 +268,13 @@ Result<Frame> layout_image(const Content& element, EngineContext& engine, Locato
       };
     for (const FontFamily& family : text_font_families(styles))
       hosts.document_families.emplace_back(font_family_name(family));
-    frame_push_frame(frame, AbsPoint{}, svg_frame(*drawing, fitted, &hosts));
+    // Drawn once at its own size; every placement of the same drawing shares the record.
+    LayoutImage placed = *shared;
+    placed.drawing_frame = std::make_shared<const Frame>(
+        svg_frame(*drawing, Size{abs_pt(drawing->width), abs_pt(drawing->height)}, &hosts));
+    shared = memoized_image(std::move(placed));
   }
-  else frame_push(frame, AbsPoint{}, FrameNode(ImageItem{shared, fitted, element.span}));
+  frame_push(frame, AbsPoint{}, FrameNode(ImageItem{shared, fitted, element.span}));
   frame_resize(frame, target, Axes<AxisAlignment>{AxisAlignment::Center, AxisAlignment::Center});
   if (fit == ImageFitMode::Cover && !size_fits(target, fitted)) frame_clip(frame, curve_rect(target));
   return frame;

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "library/foundations/value.hpp"
-#include "library/layout/frame_items.hpp"
+#include "library/layout/drawn_image.hpp"
 #include "library/visualize/image_format.hpp"
 
 namespace setmark {
 
-class LayoutImage final : public FrameImage {
+class LayoutImage final : public DrawnImage {
  public:
   enum class Kind : std::uint8_t { Raster = 0, Vector = 1 };
   Kind kind = Kind::Raster;
@@ -25,11 +25,15 @@ class LayoutImage final : public FrameImage {
   std::optional<ImageScalingMode> scaling;
   double width = 0, height = 0;  // pixels, or SVG user units
   std::optional<double> dpi_x, dpi_y;
+  // A vector image's drawing, with the faces its text was set in.
+  std::shared_ptr<const Frame> drawing_frame;
 
   std::string debug_text() const override;
   // Image { format: Raster(Exchange(Png)), width: 300, height: 150, alt: None, scaling: Auto }
   std::string record_debug() const override;
   u128 hash128() const override;
+  std::optional<std::string> alt_text() const override;
+  const Frame* drawing() const override { return drawing_frame.get(); }
   // The decoded pixels of a raster image, decoded on first use through the process-wide
   // raster cache; none for a vector image or data that fails to decode. Thread-safe.
   const RasterPixels* raster() const override;

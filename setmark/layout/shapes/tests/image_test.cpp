@@ -107,11 +107,9 @@ TEST_F(ShapesTest, Images) {
       {"stretch takes the area",
        {positional_arg(raw_pixels(200, 100)), named_arg("format", raw_format(200, 100)), named_arg("fit", ScriptValue(Str("stretch")))},
        region(200, 200, true, true), "frame soft 200pt x 200pt\n  (0pt, 0pt) image 200pt x 200pt raster 200x100\n"},
-      {"an svg unit is three quarters of a point, drawn as vector items",
+      {"an svg unit is three quarters of a point, placed as one vector image",
        {positional_arg(bytes_of(R"(<svg xmlns="http://www.w3.org/2000/svg" width="96" height="96"><path d="M0 0H8V8z"/></svg>)"))},
-       unbounded(),
-       "frame soft 72pt x 72pt\n  (0pt, 0pt) group transform (0.75, 0, 0, 0.75, 0pt, 0pt) clip M 0pt 0pt L 96pt 0pt L 96pt 96pt L 0pt "
-       "96pt Z\n    frame soft 96pt x 96pt\n      (0pt, 0pt) shape Curve(M 0pt 0pt L 8pt 0pt L 8pt 8pt Z) fill rgb(\"#000000\")\n"},
+       unbounded(), "frame soft 72pt x 72pt\n  (0pt, 0pt) image 72pt x 72pt svg 96x96\n"},
       {"a broken svg fails with the converter's message",
        {positional_arg(bytes_of(R"(<svg xmlns="http://www.w3.org/2000/svg" width="0" height="96"/>)"))}, unbounded(),
        "error: failed to parse SVG (width, height, or viewbox is invalid)"},
@@ -235,10 +233,41 @@ TEST_F(ShapesTest, SvgEmbeddedRasterImages) {
                     R"(<image width="4" height="4" href="next-to-it.png"/></svg>)";
   auto frame = layout_image(image({positional_arg(bytes_of(svg))}), engine_, Locator{}, styles_, unbounded());
   ASSERT_TRUE(frame);
-  std::string d = dump(frame);
+  ASSERT_EQ(frame_entry_count(*frame), 1u);
+  const auto& item = std::get<ImageItem>(frame_entries(*frame)[0].node);
+  ASSERT_TRUE(image_drawing(*item.image));
+  std::string d = frame_dump(*image_drawing(*item.image));
   // Met into 40 x 40 at its 2:1 ratio: 40 x 20, centred vertically.
   EXPECT_NE(d.find("(10pt, 30pt) image 40pt x 20pt raster 2x1"), std::string::npos) << d;
   EXPECT_EQ(d.find("image 4pt"), std::string::npos) << d;
+}
+
+}  // namespace
+}  // namespace setmark::shape_tests
+
+namespace setmark::shape_tests {
+namespace {
+
+// A vector image is drawn once, in its own user space; placements at other sizes share
+// the record, which carries the alt text.
+TEST_F(ShapesTest, SvgDrawnOnceForEveryPlacement) {
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="96" height="48"><path d="M0 0H8V8z"/></svg>)";
+  Content e = image({positional_arg(bytes_of(svg)), named_arg("alt", ScriptValue(Str("a wedge")))});
+  auto a = layout_image(e, engine_, Locator{}, styles_, unbounded());
+  auto b = layout_image(e, engine_, Locator{}, styles_, region(36, 500));
+  ASSERT_TRUE(a && b);
+  const auto& ia = std::get<ImageItem>(frame_entries(*a)[0].node);
+  const auto& ib = std::get<ImageItem>(frame_entries(*b)[0].node);
+  EXPECT_EQ(ia.image.get(), ib.image.get());
+  EXPECT_EQ(fmt_abs_pt(ia.size.x), "72pt");
+  EXPECT_EQ(fmt_abs_pt(ib.size.x), "36pt");
+  EXPECT_EQ(ia.image->alt_text(), std::optional<std::string>("a wedge"));
+  ASSERT_TRUE(image_drawing(*ia.image));
+  // In user space: no scale, clipped to the document's box.
+  EXPECT_EQ(frame_dump(*image_drawing(*ia.image)),
+            "frame soft 96pt x 48pt\n  (0pt, 0pt) group clip M 0pt 0pt L 96pt 0pt L 96pt 48pt L 0pt 48pt Z\n"
+            "    frame soft 96pt x 48pt\n      (0pt, 0pt) shape Curve(M 0pt 0pt L 8pt 0pt L 8pt 8pt Z) fill "
+            "rgb(\"#000000\")\n");
 }
 
 }  // namespace

@@ -1,0 +1,241 @@
+// Documents compiled from markup and exported, checked with the PDF tools: what layout
+// hands the export (hyphens, alt texts, vector images) and reproducible bytes.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "pdf/export_parts.hpp"
+#include "pdf/tests/pdf_test_support.hpp"
+#include "realize/compile.hpp"
+#include "tools/fs_environment.hpp"
+
+namespace setmark::pdf::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The source compiled in a folder of its own and exported; empty with a failure noted
+// when either step fails.
+std::string compile_to_pdf(const std::string& source, const PdfExportSettings& settings = default_pdf_settings()) {
+  static int counter = 0;
+  fs::path dir = fs::temp_directory_path() / ("setmark-pdf-compiled-" + std::to_string(::getpid()) + "-" +
+                                              std::to_string(++counter));
+  fs::create_directories(dir);
+  std::ofstream(dir / "main.smk") << source;
+  std::string out;
+  {
+    FsEnvironment env(dir, dir / "main.smk");
+    CompileResult result = compile(env);
+    if (!result.document) {
+      std::string why;
+      for (const auto& e : result.errors) why += std::string(e.message.view()) + "\n";
+      ADD_FAILURE() << "the compile failed: " << why;
+    } else if (auto bytes = export_pdf(*result.document, settings)) {
+      out = *bytes;
+    } else {
+      ADD_FAILURE() << "the export failed: " << bytes.error()[0].message.view();
+    }
+  }
+  fs::remove_all(dir);
+  return out;
+}
+
+// The file with its streams uncompressed, one object after another.
+std::string qdf_text(const std::string& pdf_path) {
+  std::string out = pdf_path + ".qdf";
+  auto r = run_tool("qpdf", "--qdf --normalize-content=n --object-streams=disable --stream-data=uncompress " + pdf_path + " " + out);
+  EXPECT_EQ(r.status, 0) << r.out;
+  return read_file(out);
+}
+
+std::size_t count_of(const std::string& s, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + what.size())) ++n;
+  return n;
+}
+
+std::vector<std::string> words_of(const std::string& s) {
+  std::istringstream in(s);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+TEST(PdfCompiled, LineEndHyphensExtractAsHyphens) {
+  const std::string text =
+      "Understanding extraordinary circumstances, the unquestionably magnanimous administrators "
+      "reconsidered their incomprehensible determination.";
+  std::string pdf = compile_to_pdf(
+      "#set page(width: 110pt, height: auto, margin: 6pt)\n"
+      "#set text(font: \"DejaVu Serif\", size: 10pt, lang: \"en\", hyphenate: true)\n"
+      "#set par(justify: true)\n" +
+      text + "\n");
+  ASSERT_FALSE(pdf.empty());
+  std::string path = write_temp("hyphens.pdf", pdf);
+  // In reading order the extraction rejoins the words broken at a line's hyphen.
+  auto r = run_tool("pdftotext", path + " -");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(words_of(r.out), words_of(text)) << r.out;
+  // As the content holds it, some line ends in the hyphen of a broken word.
+  auto raw = run_tool("pdftotext", "-raw " + path + " -");
+  ASSERT_EQ(raw.status, 0) << raw.out;
+  EXPECT_TRUE(std::regex_search(raw.out, std::regex(R"([a-z]-\n[a-z])"))) << raw.out;
+  std::string joined = std::regex_replace(raw.out, std::regex(R"(-\n)"), "");
+  EXPECT_EQ(words_of(joined), words_of(text)) << raw.out;
+}
+
+// The alt text of a raster and of a vector image, as a compile hands them to the export.
+TEST(PdfCompiled, ImageAltTextsReachTheContentStream) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"#image(bytes((200, 40, 40, 40, 200, 40)), format: (encoding: \"rgb8\", width: 2, height: 1), width: 20pt, "
+       "alt: \"Two dots (red, green)\")",
+       "/Alt (Two dots (red, green))"},
+      {"#image(bytes(\"<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' "
+       "height='10'/></svg>\"), alt: \"A black square\")",
+       "/Alt (A black square)"},
+      {"#image(bytes(\"<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'><rect width='10' "
+       "height='10'/></svg>\"), alt: \"Ein Quadrat, schwarz: \u00fcberall\")",
+       "/Alt <45696E2051756164726174"},
+  };
+  for (const auto& [markup, want] : cases) {
+    std::string pdf = compile_to_pdf("#set page(width: 100pt, height: 100pt)\n" + std::string(markup) + "\n");
+    ASSERT_FALSE(pdf.empty()) << markup;
+    std::string qdf = qdf_text(write_temp("alt.pdf", pdf));
+    std::size_t at = qdf.find("/Span <<\n  " + std::string(want));
+    EXPECT_NE(at, std::string::npos) << markup << "\n" << qdf.substr(0, 4000);
+    if (at != std::string::npos) EXPECT_NE(qdf.find("BDC\n/Im0 Do\nEMC", at), std::string::npos) << markup;
+  }
+}
+
+// An ornament: a black bar over the top half, some curves below.
+const std::string kOrnament =
+    "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='40' viewBox='0 0 120 40'>"
+    "<rect x='0' y='0' width='120' height='20' fill='black'/>"
+    "<path d='M0 30 C20 22 40 38 60 30 C80 22 100 38 120 30' stroke='gray' stroke-width='2' fill='none'/>"
+    "<path d='M10 36 Q30 26 50 36 T90 36 T110 36' stroke='gray' stroke-width='1' fill='none'/>"
+    "<circle cx='60' cy='30' r='4' fill='gray'/></svg>";
+
+std::string twenty_openings() {
+  return "#set page(width: 200pt, height: 200pt, margin: 20pt)\n"
+         "#set text(font: \"DejaVu Serif\")\n"
+         "#let ornament = bytes(\"" + kOrnament + "\")\n"
+         "#for i in range(20) [\n"
+         "  #pagebreak(weak: true)\n"
+         "  #image(ornament, width: 120pt)\n"
+         "  Chapter #(i + 1)\n"
+         "]\n";
+}
+
+TEST(PdfCompiled, OneSvgPlacedTwentyTimesIsWrittenOnce) {
+  std::string pdf = compile_to_pdf(twenty_openings());
+  ASSERT_FALSE(pdf.empty());
+  std::string path = write_temp("ornaments.pdf", pdf);
+  std::string qdf = qdf_text(path);
+  EXPECT_EQ(count_of(qdf, "/Subtype /Form"), 1u);
+  EXPECT_EQ(count_of(qdf, "/Im0 Do"), 20u);
+  auto info = run_tool("pdfinfo", path);
+  EXPECT_TRUE(std::regex_search(info.out, std::regex(R"(Pages:\s+20\n)"))) << info.out;
+  std::cout << "twenty ornaments: " << pdf.size() << " bytes\n";
+  // Upright and in place: the bar of the ornament's top half is dark, below it is light.
+  // At 72 dpi the image spans x 20..140 and y 20..60 of the page.
+  Rendering page = render_page(path, 7, 72);
+  ASSERT_EQ(page.width, 200);
+  EXPECT_LT(page.at(80, 28)[0], 60);
+  EXPECT_GT(page.at(30, 44)[0], 200);
+  auto check = run_tool("qpdf", "--check " + path);
+  EXPECT_EQ(check.status, 0) << check.out;
+}
+
+// Groups nested deeper than a content stream may hold fail the conversion of the SVG.
+TEST(PdfCompiled, SvgNestedTooDeepFailsWithTheConvertersMessage) {
+  std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='20'>";
+  for (int i = 0; i < 40; ++i) svg += "<g transform='translate(0.5 0)'>";
+  svg += "<rect width='4' height='4'/>";
+  for (int i = 0; i < 40; ++i) svg += "</g>";
+  svg += "</svg>";
+  fs::path dir = fs::temp_directory_path() / ("setmark-pdf-compiled-svgfail-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "main.smk") << "Before.\n\n#image(bytes(\"" + svg + "\"))\n";
+  FsEnvironment env(dir, dir / "main.smk");
+  CompileResult result = compile(env);
+  fs::remove_all(dir);
+  ASSERT_TRUE(result.document);
+  auto bytes = export_pdf(*result.document, default_pdf_settings());
+  ASSERT_FALSE(bytes.has_value());
+  ASSERT_EQ(bytes.error().size(), 1u);
+  EXPECT_EQ(std::string(bytes.error()[0].message.view()),
+            "failed to convert SVG to PDF: The SVG's nesting depth is too high.");
+  EXPECT_FALSE(bytes.error()[0].span.is_detached());
+}
+
+TEST(PdfCompiled, SameSourceAndDateGiveTheSameBytes) {
+  const std::string source =
+      "#set document(title: \"Same\", date: datetime(year: 2024, month: 5, day: 1))\n"
+      "#set page(width: 200pt, height: 200pt)\n"
+      "#set text(font: \"DejaVu Serif\")\n"
+      "#rect(width: 20pt, height: 20pt, fill: rgb(\"#336699\"))\n"
+      "#rect(width: 20pt, height: 20pt, fill: luma(40%))\n"
+      "Some text in gray. #image(bytes((9, 200)), format: (encoding: \"luma8\", width: 2, height: 1), width: 10pt)\n"
+      // A drawing, written again from the page memo in the second export.
+      "#image(bytes(\"" + kOrnament + "\"), width: 60pt)\n#pagebreak()\n#image(bytes(\"" + kOrnament +
+      "\"), width: 30pt)\n";
+  PdfExportSettings settings;
+  settings.creation_timestamp = ExportTimestamp{Datetime{Datetime::Form::Date, *date_from_ymd(2024, 5, 1), {}}, {}};
+  std::string a = compile_to_pdf(source, settings);
+  std::string b = compile_to_pdf(source, settings);
+  ASSERT_FALSE(a.empty());
+  EXPECT_TRUE(a == b);
+  // Both profiles are in the file.
+  std::string qdf = qdf_text(write_temp("same.pdf", a));
+  EXPECT_EQ(count_of(qdf, "/N 3\n"), 1u);
+  EXPECT_EQ(count_of(qdf, "/N 1\n"), 1u);
+  EXPECT_EQ(count_of(qdf, "/Subtype /Form"), 1u);
+}
+
+// The built-in profiles carry a fixed date and are read as the colour spaces they name:
+// mid-gray through either profile gives the mid-gray of the standard sRGB space.
+TEST(PdfProfiles, FixedAndCorrect) {
+  struct Case {
+    std::string_view name;
+    std::string_view bytes;
+    cmsColorSpaceSignature space;
+    cmsUInt32Number format;
+  };
+  const Case cases[] = {{"srgb", srgb_icc_profile(), cmsSigRgbData, TYPE_RGB_DBL},
+                        {"gray", gray_icc_profile(), cmsSigGrayData, TYPE_GRAY_DBL}};
+  for (const Case& c : cases) {
+    ASSERT_GE(c.bytes.size(), 128u) << c.name;
+    // Size in the header, version 4.2, a display profile, the date 2000-01-01.
+    auto u32 = [&](std::size_t at) {
+      return std::uint32_t(std::uint8_t(c.bytes[at])) << 24 | std::uint32_t(std::uint8_t(c.bytes[at + 1])) << 16 |
+             std::uint32_t(std::uint8_t(c.bytes[at + 2])) << 8 | std::uint32_t(std::uint8_t(c.bytes[at + 3]));
+    };
+    EXPECT_EQ(u32(0), c.bytes.size()) << c.name;
+    EXPECT_EQ(u32(8), 0x04200000u) << c.name;
+    EXPECT_EQ(c.bytes.substr(12, 4), "mntr") << c.name;
+    EXPECT_EQ(c.bytes.substr(24, 12), std::string("\x07\xD0\0\x01\0\x01\0\0\0\0\0\0", 12)) << c.name;
+    cmsHPROFILE p = cmsOpenProfileFromMem(c.bytes.data(), cmsUInt32Number(c.bytes.size()));
+    ASSERT_TRUE(p) << c.name;
+    EXPECT_EQ(cmsGetColorSpace(p), c.space) << c.name;
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(p, c.format, srgb, TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0);
+    ASSERT_TRUE(t) << c.name;
+    for (double v : {0.0, 0.2, 0.5, 1.0}) {
+      double in[3] = {v, v, v}, out[3] = {};
+      cmsDoTransform(t, in, out, 1);
+      for (double o : out) EXPECT_NEAR(o, v, 0.01) << c.name << " at " << v;
+    }
+    cmsDeleteTransform(t);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(p);
+  }
+}
+
+}  // namespace
+}  // namespace setmark::pdf::testing
