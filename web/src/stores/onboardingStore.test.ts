@@ -65,6 +65,15 @@ describe("onboarding", () => {
     expect(useOnboardingStore.getState()).toMatchObject({ isInitialized: true, isActivated: true, celebrationDismissed: true });
   });
 
+  it("a step taken while the stored state is read is not undone by it", async () => {
+    files = fakeStores(installFakeHostkit(), { "proselane-settings.json": { onboarding: { currentStep: 1, onboardingStartedAt: "2026-01-01T00:00:00Z" } } }).files;
+    useOnboardingStore.setState({ currentStep: 1 });
+    const reading = useOnboardingStore.getState().initialize();
+    useOnboardingStore.getState().advanceStep();
+    await reading;
+    expect(useOnboardingStore.getState()).toMatchObject({ isInitialized: true, currentStep: 2, onboardingStartedAt: "2026-01-01T00:00:00Z" });
+  });
+
   it("the watcher activates on a project with a chapter, not on an empty one, and not again", () => {
     const stop = startActivationTracking();
     useEditorStore.setState({ projectId: "empty" });

@@ -41,31 +41,38 @@ export const INITIAL_ONBOARDING: OnboardingData = {
 const STORED_FIELDS = Object.keys(INITIAL_ONBOARDING) as (keyof OnboardingData)[];
 
 export const useOnboardingStore = create<OnboardingState>()((set, get) => {
+  // Fields the author changed while the stored state was being read: theirs win over the file.
+  let changedDuringRead: Set<string> | null = null;
   const persist = () => {
     const state = get();
     const data = Object.fromEntries(STORED_FIELDS.map((field) => [field, state[field]]));
     writeSetting("onboarding", data).catch((error) => console.warn("Failed to persist onboarding state:", error));
   };
   const change = (patch: Partial<OnboardingData>) => {
+    for (const field of Object.keys(patch)) changedDuringRead?.add(field);
     set(patch);
     persist();
   };
   return {
     ...INITIAL_ONBOARDING,
     async initialize() {
+      const changed = new Set<string>();
+      changedDuringRead = changed;
       try {
         const stored = await readSetting<Record<string, unknown>>("onboarding");
         if (stored && typeof stored === "object") {
           const patch: Partial<OnboardingData> = {};
           for (const field of STORED_FIELDS) {
-            if (field !== "isInitialized" && field in stored) (patch as Record<string, unknown>)[field] = stored[field];
+            if (field !== "isInitialized" && field in stored && !changed.has(field)) (patch as Record<string, unknown>)[field] = stored[field];
           }
           if (stored.isActivated === true && !("celebrationDismissed" in stored)) patch.celebrationDismissed = true;
-          patch.checkpoints = { ...INITIAL_ONBOARDING.checkpoints, ...(patch.checkpoints ?? {}) };
+          if (!changed.has("checkpoints")) patch.checkpoints = { ...INITIAL_ONBOARDING.checkpoints, ...(patch.checkpoints ?? {}) };
           set(patch);
         }
       } catch (error) {
         console.warn("Failed to load onboarding state:", error);
+      } finally {
+        if (changedDuringRead === changed) changedDuringRead = null;
       }
       set({ isInitialized: true });
     },
