@@ -96,33 +96,6 @@ void expect_notes_follow_references(const CompiledDocument& doc, const std::vect
   }
 }
 
-TEST(FlowFootnotes, EntriesNeverPrecedeTheirReferences) {
-  // Paragraphs of varied length with a note in each, so that some reference lines sit at a
-  // page's foot where widow control moves them on.
-  std::string markup = "#set page(height: 180pt, width: 220pt)\n";
-  std::vector<std::string> text;
-  std::vector<std::pair<std::string, std::string>> notes;
-  std::size_t next = 0;
-  for (std::size_t p = 0; p < 24; ++p) {
-    std::size_t len = 9 + (p * 7) % 23, at = next + len - 1 - (p % 3);
-    for (std::size_t i = next; i < next + len; ++i) {
-      markup += token(i);
-      if (i == at) {
-        std::string note = "n" + token(i).substr(1);
-        markup += "#footnote[" + note + "]";
-        notes.emplace_back(token(i), note);
-      }
-      markup += " ";
-      text.push_back(token(i));
-    }
-    markup += "\n\n";
-    next += len;
-  }
-  CompiledDocument doc = compile_markup(markup);
-  ASSERT_EQ(doc.status, 0) << doc.err;
-  expect_notes_follow_references(doc, text, notes);
-}
-
 struct NoteCase {
   const char* name;
   std::string markup;
@@ -141,26 +114,35 @@ TEST_P(FootnoteCases, EntryAndReferenceArePrinted) {
 
 std::vector<NoteCase> note_cases() {
   std::string page = "#set page(height: 200pt, width: 250pt)\n";
-  std::string lead = words(0, 60) + "\n\n";
-  auto text = [](std::size_t n) { return tokens(0, n); };
+  auto text = [](std::size_t from, std::size_t to, std::vector<std::string> more = {}) {
+    std::vector<std::string> out = tokens(from, to);
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+  };
+  // A note of 150 words, w01000 to w01149: several pages of entry.
+  std::string long_note = "#footnote[" + words(1000, 1150) + "]";
   return {
-      {"a note in a block quote at the page's foot",
-       page + lead + "#quote(block: true)[" + words(60, 75) + "#footnote[n00075] " + words(75, 90) + "]\n",
-       text(90), {{token(74), "n00075"}}},
-      {"a note in a list item at the page's foot",
-       page + lead + words(60, 70, "\n", "- ") + "#footnote[n00070]\n" + words(70, 80, "\n", "- ") + "\n", text(80),
-       {{token(69), "n00070"}}},
-      {"a note in a table row at the page's foot",
-       page + lead + "#table(columns: 1, " + words(60, 70, ", ", "[", "]") + ", [w00070#footnote[n00070]], " +
-           words(71, 80, ", ", "[", "]") + ")\n",
-       text(80), {{token(70), "n00070"}}},
+      // Widow control takes the reference line to the next page after its entry was set.
+      {"a reference line moved on by widow control",
+       page + words(0, 55) + "\n\n" + words(55, 67) + "#footnote[n00066] " + words(67, 69) + "\n", text(0, 69),
+       {{token(66), "n00066"}}},
+      {"a long note in a block quote",
+       page + words(0, 30) + "\n\n#quote(block: true)[" + words(30, 36) + long_note + " " + words(36, 42) + "]\n",
+       text(0, 42), {{token(35), "w01000"}}},
+      {"a long note in a list item",
+       page + words(0, 30) + "\n\n" + words(30, 36, "\n", "- ") + long_note + "\n" + words(36, 42, "\n", "- ") + "\n",
+       text(0, 42), {{token(35), "w01000"}}},
+      {"a long note in a table row",
+       page + words(0, 30) + "\n\n#table(columns: 1, " + words(30, 36, ", ", "[", "]") +
+           ", [w00036" + long_note + "], " + words(37, 42, ", ", "[", "]") + ")\n",
+       text(0, 42), {{token(36), "w01000"}}},
       {"a note in a parent-scoped float",
        "#place(auto, float: true, scope: \"parent\", clearance: 1em)[w00000#footnote[n00000]]\n" + words(1, 20) + "\n",
-       text(20), {{token(0), "n00000"}}},
-      {"a note in a block quote on a two-column page",
-       "#set page(height: 150pt, width: 420pt, columns: 2)\n" + words(0, 40) +
-           "\n\n#quote(block: true)[w00040 w00041#footnote[n00041] $sum_(i=1)^n i$ w00042]\n",
-       text(43), {{token(41), "n00041"}}},
+       text(0, 20), {{token(0), "n00000"}}},
+      {"a long note in a block quote on a two-column page",
+       "#set page(height: 150pt, width: 420pt, columns: 2)\n" + words(0, 90) +
+           "\n\n#quote(block: true)[w00090 w00091" + long_note + " $sum_(i=1)^n i$ w00092]\n",
+       text(0, 93), {{token(91), "w01000"}}},
   };
 }
 
@@ -168,10 +150,11 @@ INSTANTIATE_TEST_SUITE_P(Flow, FootnoteCases, ::testing::ValuesIn(note_cases()),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(FlowColumns, HeadingInThreeColumnsIsPrintedOnce) {
-  CompiledDocument doc = compile_markup("#columns(3)[= w00000\n" + words(1, 200) + "]\n");
+  CompiledDocument doc = compile_markup("#set page(height: 150pt, width: 300pt)\n#columns(3)[" + words(0, 81) +
+                                        "\n\n= w00081\n\n" + words(82, 100) + "]\n");
   ASSERT_EQ(doc.status, 0) << doc.err;
-  EXPECT_EQ(doc.count(token(0)), 1u) << doc.text();
-  EXPECT_EQ(doc.lost(tokens(0, 200)), "");
+  EXPECT_EQ(doc.count(token(81)), 1u) << doc.text();
+  EXPECT_EQ(doc.lost(tokens(0, 100)), "");
 }
 
 }  // namespace
