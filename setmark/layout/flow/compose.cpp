@@ -3,6 +3,7 @@
 // column laid out again when an insertion changes the space that is left.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "layout/flow/flow_internal.hpp"
 #include "library/introspection/split_locator.hpp"
@@ -30,6 +31,10 @@ const TableElementKind& footnote_kind() {
 const TableElementKind& entry_kind() {
   static const TableElementKind& k = layout_element_kind("elem:footnote", "entry");
   return k;
+}
+
+bool contains(const std::vector<Location>& list, Location loc) {
+  return std::find(list.begin(), list.end(), loc) != list.end();
 }
 
 bool skipped(const RegionComposer& c, Location loc) {
@@ -116,6 +121,11 @@ StopOr compose_footnote(RegionComposer& c, const Content& element, RegionSequenc
   auto loc = content_location(element);
   const ScriptValue* body = footnote_kind().get(element, "body");
   if (!loc || (body && body->is<Label>()) || skipped(c, *loc)) return std::nullopt;
+  if (contains(c.deferred_notes, *loc)) {
+    if (migratable && regions_can_advance(regions)) return FlowStop::finish(false);
+    c.footnote_queue.push_back(element);
+    return std::nullopt;
+  }
   if (c.spill || !c.footnote_queue.empty()) {
     c.footnote_queue.push_back(element);
     return std::nullopt;
@@ -180,6 +190,34 @@ AbsLength sum_region_heights(const RegionSequence& r, std::size_t n) {
   return sum;
 }
 
+// Whether the note already waits for a later column.
+bool queued(const RegionComposer& c, const Content& note) {
+  auto loc = content_location(note);
+  for (const std::vector<Content>* list : {&std::as_const(c.work->footnotes), &c.footnote_queue})
+    for (const Content& q : *list)
+      if (content_location(q) == loc) return true;
+  return false;
+}
+
+// The notes placed for markers of this column whose markers are not in what it holds.
+std::vector<Location> orphaned_notes(const RegionComposer& c, const Frame& inner) {
+  if (c.met_notes.empty()) return {};
+  std::vector<std::pair<AbsLength, Content>> markers;
+  collect_markers(inner, Scalar(0.0), markers);
+  for (const InsertionArea* area : {&c.column_area, &c.page_area}) {
+    for (const auto* floats : {&area->top_floats, &area->bottom_floats})
+      for (const auto& [piece, f] : *floats) collect_markers(f, Scalar(0.0), markers);
+    for (const Frame& f : area->footnotes) collect_markers(f, Scalar(0.0), markers);
+  }
+  std::vector<Location> present;
+  for (const auto& [y, element] : markers)
+    if (auto loc = content_location(element)) present.push_back(*loc);
+  std::vector<Location> out;
+  for (const Location& l : c.met_notes)
+    if (!contains(present, l) && !contains(out, l)) out.push_back(l);
+  return out;
+}
+
 std::variant<Frame, FlowStop> compose_column(RegionComposer& c, Locator locator, const RegionSequence& regions) {
   c.column_area = InsertionArea{};
   const FootnoteSetup& fn = c.config->footnote;
@@ -194,17 +232,28 @@ std::variant<Frame, FlowStop> compose_column(RegionComposer& c, Locator locator,
     if (!spill.empty()) c.spill = std::move(spill);
   }
   FlowProgress checkpoint = *c.work;
+  InsertionArea start_area = c.column_area;
+  std::optional<std::vector<Frame>> start_spill = c.spill;
+  std::vector<Content> start_queue = c.footnote_queue;
+  c.met_notes.clear();
+  c.deferred_notes.clear();
   std::optional<Frame> inner;
   while (true) {
     RegionSequence pod = regions;
     pod.size.y = scalar_sub(pod.size.y, c.column_area.height());
     StopOr outcome;
-    std::vector<Content> footnotes = std::move(c.work->footnotes);
-    c.work->footnotes.clear();
-    for (const Content& f : footnotes) {
+    for (const Content& f : c.parent_notes) {
+      if (queued(c, f)) continue;
       RegionSequence fpod = pod;
       outcome = compose_footnote(c, f, fpod, Scalar(0.0), false);
       if (outcome) break;
+    }
+    std::vector<Content> footnotes = std::move(c.work->footnotes);
+    c.work->footnotes.clear();
+    for (const Content& f : footnotes) {
+      if (outcome) break;
+      RegionSequence fpod = pod;
+      outcome = compose_footnote(c, f, fpod, Scalar(0.0), false);
     }
     if (!outcome) {
       std::vector<PlacedPiece*> floats = std::move(c.work->floats);
@@ -217,8 +266,21 @@ std::variant<Frame, FlowStop> compose_column(RegionComposer& c, Locator locator,
     if (!outcome) {
       auto r = flow_distribute(c, pod);
       if (Frame* f = std::get_if<Frame>(&r)) {
-        inner = std::move(*f);
-        break;
+        // An entry placed for a marker that then moved on (the column laid out again with
+        // less room) would print before its reference: lay the column out once more with
+        // that entry going along with its marker.
+        std::vector<Location> orphans = orphaned_notes(c, *f);
+        if (orphans.empty() || c.deferred_notes.size() > 64) {
+          inner = std::move(*f);
+          break;
+        }
+        c.deferred_notes.insert(c.deferred_notes.end(), orphans.begin(), orphans.end());
+        c.met_notes.clear();
+        c.column_area = start_area;
+        c.spill = start_spill;
+        c.footnote_queue = start_queue;
+        *c.work = checkpoint;
+        continue;
       }
       outcome = std::move(std::get<FlowStop>(r));
     }
@@ -290,7 +352,10 @@ StopOr composer_footnotes(RegionComposer& c, const RegionSequence& regions, cons
   bool relayout = false;
   for (auto& [y, element] : markers) {
     AbsLength marker_need = breakable ? y : need;
+    auto loc = content_location(element);
+    bool placed_before = loc && contains(c.column_area.locations, *loc);
     StopOr stop = compose_footnote(c, element, copy, marker_need, migrate);
+    if (loc && !placed_before && contains(c.column_area.locations, *loc)) c.met_notes.push_back(*loc);
     if (stop) {
       if (stop->kind == FlowStop::Relayout)
         relayout = true;
@@ -325,7 +390,17 @@ StopOr composer_float(RegionComposer& c, PlacedPiece& piece, const RegionSequenc
     c.work->floats.push_back(&piece);
     return std::nullopt;
   }
-  if (auto stop = composer_footnotes(c, regions, *frame, need, false, migratable)) return stop;
+  if (piece.scope == PlaceScope::Parent) {
+    // The page is laid out again with the float: its notes would be lost with the column
+    // that met them, so the columns place them first.
+    if (c.config->role == FlowRole::Root) {
+      std::vector<std::pair<AbsLength, Content>> markers;
+      collect_markers(*frame, Scalar(0.0), markers);
+      for (auto& [y, element] : markers) c.parent_notes.push_back(std::move(element));
+    }
+  } else if (auto stop = composer_footnotes(c, regions, *frame, need, false, migratable)) {
+    return stop;
+  }
   bool top;
   if (piece.align_y.kind == PlaceAlignY::Set) {
     top = piece.align_y.align == AxisAlignment::Start;

@@ -101,6 +101,42 @@ Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& co
   return flow_layout_driver(inner, pairs, locator, styles, regions, columns, gutter, role);
 }
 
+// How far the work of a flow has come: a region that leaves it unchanged took nothing.
+struct WorkMark {
+  std::size_t remaining = 0, rest_regions = 0, floats = 0, footnotes = 0, spill = 0;
+  const void* rest = nullptr;
+  bool operator==(const WorkMark&) const = default;
+};
+
+WorkMark work_mark(const FlowProgress& work) {
+  WorkMark m;
+  m.remaining = work.remaining;
+  if (work.rest) {
+    m.rest = work.rest->piece;
+    m.rest_regions = work.rest->used.size() + 1;
+  }
+  m.floats = work.floats.size();
+  m.footnotes = work.footnotes.size();
+  m.spill = work.spill ? work.spill->size() + 1 : 0;
+  return m;
+}
+
+// The span of the content that could not be placed: the rest of a block, the next piece
+// with an element of its own, else the flow's last child.
+Span stalled_span(const FlowProgress& work, std::span<const RealizedPair> children) {
+  if (work.rest && work.rest->piece) return work.rest->piece->element.span;
+  for (std::size_t i = 0; i < work.remaining; ++i) {
+    const FlowPiece& p = work.pieces[i];
+    if (p.kind == PieceKind::SingleBlock) return p.single()->element.span;
+    if (p.kind == PieceKind::MultiBlock) return p.multi()->element.span;
+    if (p.kind == PieceKind::Placement) return p.placed()->element.span;
+  }
+  if (!work.floats.empty()) return work.floats.front()->element.span;
+  if (!work.footnotes.empty()) return work.footnotes.front().span;
+  if (!children.empty() && children.back().content) return children.back().content->span;
+  return Span::detached();
+}
+
 LayoutMemoCache<Result<LayoutFragment>>& flow_cache() {
   static LayoutMemoCache<Result<LayoutFragment>> c;
   return c;
@@ -128,17 +164,22 @@ Result<LayoutFragment> flow_layout_driver(EngineContext& engine, std::span<const
   work.pieces = pieces.data();
   work.remaining = pieces.size();
   LayoutFragment out;
-  std::size_t last_remaining = std::size_t(-1), stalled = 0;
+  std::size_t stalled = 0;
   while (true) {
     Locator region_loc = split.next_key(unit);
+    WorkMark before = work_mark(work);
     auto frame = compose_region(engine, work, config, region_loc, regions);
     if (!frame) return std::unexpected(std::move(frame.error()));
     out.frames.push_back(std::move(*frame));
     if (work.done() && (!regions.expand.y || regions.backlog.empty())) break;
-    // A region that repeats itself must take what remains; stop should it not.
-    if (!regions_can_advance(regions)) {
-      if (work.remaining == last_remaining && ++stalled > 2) break;
-      last_remaining = work.remaining;
+    // A region that repeats itself must take what remains; regions in a row that take
+    // nothing at all mean the rest can never be placed.
+    stalled = work_mark(work) == before ? stalled + 1 : 0;
+    if (!regions_can_advance(regions) && stalled > 2) {
+      if (engine.sink)
+        engine.sink->add_warning(
+            SourceDiagnostic::warning(stalled_span(work, children), "content does not fit into its region and was cut"));
+      break;
     }
     regions_advance(regions);
   }

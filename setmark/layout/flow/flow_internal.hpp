@@ -209,6 +209,11 @@ struct RegionComposer {
   InsertionArea column_area;
   std::optional<std::vector<Frame>> spill;
   std::vector<Content> footnote_queue;
+  // Notes placed in this column for the markers met in it, and notes whose markers moved
+  // on after their entries were placed: those go with their markers.
+  std::vector<Location> met_notes, deferred_notes;
+  // The notes of parent-scoped floats, placed in the first column after the float.
+  std::vector<Content> parent_notes;
 
   AbsLength insertion_width() const { return scalar_max(page_area.width, column_area.width); }
 };

@@ -22,7 +22,7 @@ void visit_frame(IntrospectorBuilder& builder, const Frame& f, const Transform& 
     } else if (auto* t = std::get_if<Tag>(&e.node)) {
       if (t->kind == Tag::Kind::Start) {
         AbsPoint p = transform_apply(to_page, e.point);
-        builder.add_start_tag(t->element, DocPosition{page, abs_to_pt(p.x), abs_to_pt(p.y)}, target);
+        builder.add_start_tag(t->element, DocPosition{page, p.x.v, p.y.v}, target);
       } else {
         builder.add_end_tag(t->location, t->key);
       }

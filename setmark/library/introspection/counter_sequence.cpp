@@ -12,6 +12,7 @@
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/function.hpp"
+#include "library/foundations/library_scope.hpp"
 #include "library/foundations/numbering.hpp"
 #include "library/foundations/value_hash.hpp"
 #include "library/introspection/introspector.hpp"
@@ -110,8 +111,21 @@ u128 counter_target_hash(const CounterTarget& target) {
   return h.finish();
 }
 
+namespace {
+
+// The key of page counter updates: the page element function of the library, whichever
+// form of it the target was made with.
+ScriptValue page_counter_key(const ScriptValue& given) {
+  auto def = library_registry().find(LibraryTarget::Global, "page");
+  if (!def || !def->element) return given;
+  return ScriptValue(Function{Function::Form::Element, def->element, {}, Span::detached()});
+}
+
+}  // namespace
+
 Selector counter_change_selector(const CounterTarget& target) {
-  Selector base = key_filtered("counter-update", target.key);
+  Selector base =
+      key_filtered("counter-update", target.kind == CounterTarget::Kind::Page ? page_counter_key(target.key) : target.key);
   if (target.kind != CounterTarget::Kind::Selector) return base;
   return Selector::any_of(Selector::Kind::Or, {std::move(base), target.selector});
 }

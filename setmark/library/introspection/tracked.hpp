@@ -15,7 +15,7 @@ namespace setmark {
 // A location's place in the laid-out document (points in 1/127 pt units).
 struct DocPosition {
   std::uint64_t page = 1;
-  double x = 0, y = 0;
+  double x = 0, y = 0;  // in the engine's length units, from the page's top left
 };
 
 // The questions of the library to the introspector (the introspection library answers).

@@ -1,0 +1,161 @@
+// Whole documents through the compiler and the PDF: every word of the source is printed,
+// in order, and every footnote entry on or after the page of its reference.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "layout/flow/tests/compiled_document.hpp"
+
+namespace setmark {
+namespace {
+
+using compiled_test::compile_markup;
+using compiled_test::CompiledDocument;
+using compiled_test::token;
+
+// The words from..to-1 joined by `sep`, each wrapped in `before` and `after`.
+std::string words(std::size_t from, std::size_t to, std::string_view sep = " ", std::string_view before = "",
+                  std::string_view after = "") {
+  std::string out;
+  for (std::size_t i = from; i < to; ++i) {
+    if (i > from) out += sep;
+    out += std::string(before) + token(i) + std::string(after);
+  }
+  return out;
+}
+std::vector<std::string> tokens(std::size_t from, std::size_t to) {
+  std::vector<std::string> out;
+  for (std::size_t i = from; i < to; ++i) out.push_back(token(i));
+  return out;
+}
+
+struct LongCase {
+  const char* name;
+  std::string markup;
+  std::size_t count;  // the document's words are w00000 .. count - 1, in order
+  // Words of a footnote among them: in order among themselves, the rest in order too.
+  std::size_t note_from = 0, note_to = 0;
+};
+
+class LongContent : public ::testing::TestWithParam<LongCase> {};
+
+TEST_P(LongContent, EveryWordIsPrintedInOrder) {
+  const LongCase& c = GetParam();
+  CompiledDocument doc = compile_markup(c.markup);
+  ASSERT_EQ(doc.status, 0) << doc.err;
+  std::vector<std::string> body = tokens(0, c.note_from), rest = tokens(c.note_to, c.count);
+  body.insert(body.end(), rest.begin(), rest.end());
+  EXPECT_EQ(doc.lost(body), "") << c.name;
+  EXPECT_EQ(doc.lost(tokens(c.note_from, c.note_to)), "") << c.name;
+  EXPECT_EQ(doc.err, "") << c.name;
+}
+
+std::string table_of(std::size_t from, std::size_t to) {
+  return "#table(columns: 1, " + words(from, to, ", ", "[", "]") + ")\n";
+}
+
+std::vector<LongCase> long_cases() {
+  std::string short_page = "#set page(height: 200pt, width: 250pt)\n";
+  return {
+      {"a 300-row table on A4", table_of(0, 300) + "\n" + token(300) + "\n", 301},
+      {"four three-page tables in a row",
+       short_page + table_of(0, 30) + table_of(30, 60) + table_of(60, 90) + table_of(90, 120) + token(120) + "\n", 121},
+      {"a breakable block of eight pages", short_page + "#block(breakable: true)[" + words(0, 400) + "]\n" + token(400),
+       401},
+      {"a block quote of eight pages", short_page + "#quote(block: true)[" + words(0, 400) + "]\n" + token(400), 401},
+      {"a list of eight pages", short_page + words(0, 120, "\n", "- ") + "\n\n" + token(120), 121},
+      {"columns of eight pages", short_page + "#columns(2)[" + words(0, 500) + "]\n" + token(500), 501},
+      {"a footnote of six pages",
+       short_page + words(0, 20) + "#footnote[" + words(20, 420) + "] " + words(420, 700) + "\n", 700, 20, 420},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Flow, LongContent, ::testing::ValuesIn(long_cases()),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The number in superscript digits, as the entries print it.
+std::string superscript(std::size_t n) {
+  static const char* digits[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
+  std::string out;
+  for (char d : std::to_string(n)) out += digits[d - '0'];
+  return out;
+}
+
+// Each footnote entry "nNNNNN" is printed once, numbered from 1, on the page of the word
+// before its marker or a later one, and every word of the text is printed in order.
+void expect_notes_follow_references(const CompiledDocument& doc, const std::vector<std::string>& text,
+                                    const std::vector<std::pair<std::string, std::string>>& notes) {
+  EXPECT_EQ(doc.lost(text), "");
+  std::string all = doc.text();
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    const auto& [before, note] = notes[i];
+    EXPECT_EQ(doc.count(note), 1u) << note;
+    EXPECT_GE(doc.page_of(note), doc.page_of(before)) << note << " is before its reference " << before;
+    std::regex numbered("(^|\\s)" + superscript(i + 1) + "\\s*" + note);
+    EXPECT_TRUE(std::regex_search(all, numbered)) << note << " is not numbered " << i + 1 << "\n" << all;
+  }
+}
+
+struct NoteCase {
+  const char* name;
+  std::string markup;
+  std::vector<std::string> text;
+  std::vector<std::pair<std::string, std::string>> notes;
+};
+
+class FootnoteCases : public ::testing::TestWithParam<NoteCase> {};
+
+TEST_P(FootnoteCases, EntryAndReferenceArePrinted) {
+  const NoteCase& c = GetParam();
+  CompiledDocument doc = compile_markup(c.markup);
+  ASSERT_EQ(doc.status, 0) << doc.err;
+  expect_notes_follow_references(doc, c.text, c.notes);
+}
+
+std::vector<NoteCase> note_cases() {
+  std::string page = "#set page(height: 200pt, width: 250pt)\n";
+  auto text = [](std::size_t from, std::size_t to, std::vector<std::string> more = {}) {
+    std::vector<std::string> out = tokens(from, to);
+    out.insert(out.end(), more.begin(), more.end());
+    return out;
+  };
+  // A note of 150 words, w01000 to w01149: several pages of entry.
+  std::string long_note = "#footnote[" + words(1000, 1150) + "]";
+  return {
+      // Widow control takes the reference line to the next page after its entry was set.
+      {"a reference line moved on by widow control",
+       page + words(0, 55) + "\n\n" + words(55, 67) + "#footnote[n00066] " + words(67, 69) + "\n", text(0, 69),
+       {{token(66), "n00066"}}},
+      {"a long note in a block quote",
+       page + words(0, 30) + "\n\n#quote(block: true)[" + words(30, 36) + long_note + " " + words(36, 42) + "]\n",
+       text(0, 42), {{token(35), "w01000"}}},
+      {"a long note in a list item",
+       page + words(0, 30) + "\n\n" + words(30, 36, "\n", "- ") + long_note + "\n" + words(36, 42, "\n", "- ") + "\n",
+       text(0, 42), {{token(35), "w01000"}}},
+      {"a long note in a table row",
+       page + words(0, 30) + "\n\n#table(columns: 1, " + words(30, 36, ", ", "[", "]") +
+           ", [w00036" + long_note + "], " + words(37, 42, ", ", "[", "]") + ")\n",
+       text(0, 42), {{token(36), "w01000"}}},
+      {"a note in a parent-scoped float",
+       "#place(auto, float: true, scope: \"parent\", clearance: 1em)[w00000#footnote[n00000]]\n" + words(1, 20) + "\n",
+       text(0, 20), {{token(0), "n00000"}}},
+      {"a long note in a block quote on a two-column page",
+       "#set page(height: 150pt, width: 420pt, columns: 2)\n" + words(0, 90) +
+           "\n\n#quote(block: true)[w00090 w00091" + long_note + " $sum_(i=1)^n i$ w00092]\n",
+       text(0, 93), {{token(91), "w01000"}}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Flow, FootnoteCases, ::testing::ValuesIn(note_cases()),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(FlowColumns, HeadingInThreeColumnsIsPrintedOnce) {
+  CompiledDocument doc = compile_markup("#set page(height: 150pt, width: 300pt)\n#columns(3)[" + words(0, 81) +
+                                        "\n\n= w00081\n\n" + words(82, 100) + "]\n");
+  ASSERT_EQ(doc.status, 0) << doc.err;
+  EXPECT_EQ(doc.count(token(81)), 1u) << doc.text();
+  EXPECT_EQ(doc.lost(tokens(0, 100)), "");
+}
+
+}  // namespace
+}  // namespace setmark
