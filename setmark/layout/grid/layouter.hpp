@@ -135,6 +135,12 @@ AbsLength grid_cell_width(const GridLayoutState& s, std::size_t x, std::size_t c
 // Columns in placement order with their offsets from the left edge.
 std::vector<std::pair<std::size_t, AbsLength>> grid_column_offsets(const GridLayoutState& s);
 bool grid_in_repeated_header(const GridLayoutState& s, std::size_t y);
+// The full height of the tallest region to come, the current one included.
+AbsLength grid_tallest_region(const GridLayoutState& s);
+// The span of the first cell starting in rows [from, to) that has one, else the grid's.
+Span grid_rows_span(const GridLayoutState& s, std::size_t from, std::size_t to);
+// Rows placed in a region that cannot hold them and that no later region would hold better.
+void grid_warn_overflow(const GridLayoutState& s, EngineContext& engine, std::size_t from, std::size_t to);
 bool grid_in_repeated_footer(const GridLayoutState& s, std::size_t y);
 inline AbsLength nan_zero(AbsLength a) { return std::isnan(a.v) ? AbsLength(0.0) : a; }
 
