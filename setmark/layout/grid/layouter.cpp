@@ -473,6 +473,9 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
   const ResolvedGrid& g = *s.grid;
   std::vector<AbsLength> heights;
   bool defer = false;
+  bool keep = unbreakable_left == 0 && context == nullptr;
+  s.measured_row = keep ? y : std::numeric_limits<std::size_t>::max();
+  if (keep) s.measured_cells.assign(g.cols.size(), std::nullopt);
   for (std::size_t x = 0; x < g.cols.size(); ++x) {
     std::size_t py = 0;
     const ResolvedCell* cell = cell_starting_in_column(s, x, y, py);
@@ -497,6 +500,7 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
     std::vector<AbsLength> own;
     for (const Frame& f : frames) own.push_back(frame_height(f));
     merge_max(heights, own);
+    if (keep && frames.size() == 1) s.measured_cells[x] = frames[0];
   }
   return AutoRowHeights(std::move(heights));
 }
@@ -512,12 +516,23 @@ Result<Frame> grid_layout_single_row(GridLayoutState& s, EngineContext& engine, 
     const ResolvedCell* cell = resolved_grid_entry(g, x, y);
     if (!cell || resolved_grid_effective_span(g, cell->rowspan) != 1) continue;
     AbsLength w = grid_cell_width(s, x, cell->colspan);
+    AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
+    if (auto_row && s.unbreakable_rows_remaining == 0 && s.measured_row == y && x < s.measured_cells.size() &&
+        s.measured_cells[x]) {
+      // Measured in the same width and full height, and as tall as the row: laying it out
+      // again to fill the row would give the same frame.
+      const Frame& m = *s.measured_cells[x];
+      if (abs_approx_eq(frame_height(m), height) && abs_approx_eq(frame_width(m), w)) {
+        frame_push_frame(out, {dx, AbsLength(0.0)}, std::move(*s.measured_cells[x]));
+        s.measured_cells[x].reset();
+        continue;
+      }
+    }
     RegionSequence rs = region_single({w, height}, {true, true});
     if (auto_row && s.unbreakable_rows_remaining == 0) rs.full = s.regions.full;
     auto frag = layout_grid_cell(*cell, engine, disambiguator, s.styles, rs);
     if (!frag) return std::unexpected(std::move(frag.error()));
     Frame f = fragment_into_frame(std::move(*frag));
-    AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
     frame_push_frame(out, {dx, AbsLength(0.0)}, std::move(f));
   }
   return out;

@@ -65,6 +65,11 @@ struct GridLayoutState {
   AbsLength footer_height;
   bool right_to_left = false;
   bool footer_placed_at_finish = false;  // the footer rows being placed close this region
+  // The frames of the single-row cells of auto row `measured_row` as its measurement laid
+  // them out (one region each), by column; a cell that filled the row's height is placed
+  // as it was measured instead of being laid out again.
+  std::size_t measured_row = std::numeric_limits<std::size_t>::max();
+  std::vector<std::optional<Frame>> measured_cells;
 };
 
 GridLayoutState grid_layout_state_new(const ResolvedGrid& grid, const RegionSequence& regions,

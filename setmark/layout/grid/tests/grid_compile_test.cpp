@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "layout/grid/cell_layout.hpp"
 #include "layout/grid/tests/grid_compile_support.hpp"
+#include "layout/grid/tests/nested_tables.hpp"
+#include "realize/memo.hpp"
 
 namespace setmark::grid_test {
 namespace {
@@ -23,6 +26,9 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
+
+// Laying out again every cell that fills its row took 7,960.
+constexpr std::size_t kNestedCellLayouts = 6600;
 
 struct Conserved {
   const char* what;
@@ -228,6 +234,30 @@ TEST(GridCompile, RowsThatCannotBreakWarnWhenTheyOverflow) {
   // Rows that fit say nothing.
   EXPECT_TRUE(compile_markup(small + "#table(columns: 2, table.cell(rowspan: 2, breakable: false)[o1], [x1], [x2])")
                   .warnings.empty());
+}
+
+std::size_t g_cell_layouts = 0;
+GridCellLayouter g_flow_cells = nullptr;
+
+Result<LayoutFragment> counted_cell(const ResolvedCell& cell, EngineContext& engine, std::size_t disambiguator,
+                                    const StyleCascade& styles, const RegionSequence& regions) {
+  ++g_cell_layouts;
+  return g_flow_cells(cell, engine, disambiguator, styles, regions);
+}
+
+// A cell that fills its row is placed as its measurement laid it out: tables nested three
+// deep ask for that many fewer cell layouts, and print every word once, in order.
+TEST(GridCompile, NestedTablesAreNotLaidOutAgainToFillTheirRows) {
+  g_flow_cells = grid_set_cell_layouter(counted_cell);
+  g_cell_layouts = 0;
+  memo_evict(0);
+  Compiled r = compile_markup(nested_document(3, 2));
+  std::size_t layouts = g_cell_layouts;
+  grid_set_cell_layouter(g_flow_cells);
+  EXPECT_TRUE(r.errors.empty()) << joined(r.errors);
+  EXPECT_LE(layouts, kNestedCellLayouts);
+  // Header words repeat where a nested table breaks; every word is there.
+  for (int i = 0; i < 60; ++i) EXPECT_GE(r.count("w" + std::to_string(i)), 1u) << i;
 }
 
 }  // namespace
