@@ -173,7 +173,7 @@ TEST(GridCompile, TallCellsHeadersAndFootersLoseNothing) {
   for (int i = 0; i < 150; ++i) paragraph += (i ? " " : "") + std::string("p") + std::to_string(i);
   const Case cases[] = {
       {{"a long first cell beside short ones",
-        "#set page(height: 260pt, width: 300pt)\n#table(columns: 3, [" + paragraph +
+        "#set page(height: 260pt, width: 300pt)\n#table(columns: (1fr, 1fr, 1fr), [" + paragraph +
             "], [q1], [q2], [extraordinary window w00034], [q4], [q5])\nEnd0",
         tokens("p", 0, 150) + std::vector<std::string>{"extraordinary", "window", "w00034", "End0"},
         {"q1", "q2", "q4", "q5"}},
