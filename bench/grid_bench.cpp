@@ -4,10 +4,20 @@
 // layout of a table does. Reported: the time per table and cells per second.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "eval/evaluator.hpp"
+#include "layout/grid/cell_layout.hpp"
 #include "layout/grid/cellgrid.hpp"
+#include "layout/grid/tests/nested_tables.hpp"
+#include "realize/compile.hpp"
+#include "realize/memo.hpp"
+#include "tools/fs_environment.hpp"
 #include "library/library.hpp"
 #include "realize/environment.hpp"
 #include "realize/sink.hpp"
@@ -67,6 +77,41 @@ void BM_ResolveTableWithHeader(benchmark::State& state) {
       benchmark::Counter(double(cells), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ResolveTableWithHeader)->Unit(benchmark::kMillisecond);
+
+std::atomic<std::size_t> g_cell_layouts{0};
+GridCellLayouter g_flow_cells = nullptr;
+
+Result<LayoutFragment> counted_cell(const ResolvedCell& cell, EngineContext& engine, std::size_t disambiguator,
+                                    const StyleCascade& styles, const RegionSequence& regions) {
+  ++g_cell_layouts;
+  return g_flow_cells(cell, engine, disambiguator, styles, regions);
+}
+
+// A cold compile of a document of tables nested four deep (about 14 KB of markup).
+// Reported: the time per compile and the cell layouts it asks for.
+void BM_CompileNestedTables(benchmark::State& state) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("bench-nested-tables-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "main.smk") << setmark::grid_test::nested_document(4, 6);
+  g_flow_cells = grid_set_cell_layouter(counted_cell);
+  FsEnvironment env(dir, dir / "main.smk");
+  std::size_t layouts = 0;
+  for (auto _ : state) {
+    memo_evict(0);
+    g_cell_layouts = 0;
+    CompileResult r = compile(env);
+    if (!r.document) {
+      state.SkipWithError("the document did not compile");
+      break;
+    }
+    layouts = g_cell_layouts;
+  }
+  grid_set_cell_layouter(g_flow_cells);
+  state.counters["cell_layouts"] = double(layouts);
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_CompileNestedTables)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "layout/grid/cell_layout.hpp"
+#include "library/foundations/data_source.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/fatal.hpp"
 
@@ -55,6 +56,56 @@ void merge_max(std::vector<AbsLength>& into, const std::vector<AbsLength>& from)
 }
 
 bool frame_has_items(const Frame& f) { return frame_entry_count(f) != 0; }
+
+}  // namespace
+
+namespace {
+
+// Auto columns wider than their fair share of `available` are set to it.
+void shrink_by_fair_shares(GridLayoutState& s, const std::vector<std::size_t>& auto_columns, AbsLength available) {
+  double last_fair = -std::numeric_limits<double>::infinity();
+  AbsLength redistributable = available;
+  std::size_t n = auto_columns.size();
+  std::vector<bool> kept(s.column_widths.size(), false);
+  AbsLength fair(0.0);
+  while (n > 0) {
+    fair = scalar_div(redistributable, double(n));
+    bool taken = false;
+    for (std::size_t x : auto_columns) {
+      AbsLength w = s.column_widths[x];
+      if (!kept[x] && last_fair < w.v && w.v <= fair.v) {
+        kept[x] = true;
+        redistributable = scalar_sub(redistributable, w);
+        --n;
+        taken = true;
+      }
+    }
+    if (!taken || n == 0) break;
+    last_fair = fair.v;
+  }
+  for (std::size_t x : auto_columns)
+    if (s.column_widths[x].v > fair.v) s.column_widths[x] = fair;
+}
+
+// Sets each fraction column to the width its single-column cells take when laid out in
+// `available` (the widest of them), as auto columns are measured.
+GridStep measure_fraction_columns(GridLayoutState& s, EngineContext& engine, const std::vector<std::size_t>& columns,
+                                  AbsLength available) {
+  const ResolvedGrid& g = *s.grid;
+  for (std::size_t x : columns) {
+    AbsLength w(0.0);
+    for (std::size_t y = 0; y < g.rows.size(); ++y) {
+      const ResolvedCell* cell = resolved_grid_entry(g, x, y);
+      if (!cell || resolved_grid_effective_span(g, cell->colspan) != 1) continue;
+      RegionSequence rs = region_single({available, s.regions.full}, {false, false});
+      auto frag = layout_grid_cell(*cell, engine, 0, s.styles, rs);
+      if (!frag) return std::unexpected(std::move(frag.error()));
+      for (const Frame& f : frag->frames) scalar_max_assign(w, frame_width(f));
+    }
+    s.column_widths[x] = nan_zero(w);
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -129,33 +180,29 @@ GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
     auto_total = scalar_add(auto_total, w);
   }
   AbsLength remaining = scalar_sub(available, auto_total);
+  if (!fr_columns.empty() && auto_total.v > 0 && std::isfinite(region_width.v)) {
+    // Fraction columns keep room for their content: when the autos leave less than it
+    // takes, autos and fractions share the width by fair shares, and the fractions then
+    // divide what the autos leave.
+    if (auto r = measure_fraction_columns(s, engine, fr_columns, available); !r) return r;
+    AbsLength wanted = auto_total;
+    for (std::size_t x : fr_columns) wanted = scalar_add(wanted, s.column_widths[x]);
+    if (wanted.v > available.v) {
+      std::vector<std::size_t> sharing = auto_columns;
+      sharing.insert(sharing.end(), fr_columns.begin(), fr_columns.end());
+      shrink_by_fair_shares(s, sharing, available);
+      auto_total = AbsLength(0.0);
+      for (std::size_t x : auto_columns) auto_total = scalar_add(auto_total, s.column_widths[x]);
+      remaining = scalar_sub(available, auto_total);
+    }
+    for (std::size_t x : fr_columns) s.column_widths[x] = AbsLength(0.0);
+  }
   if (remaining.v >= 0) {
     if (fr_total != 0)
       for (std::size_t x : fr_columns)
         s.column_widths[x] = fraction_share(Fraction{Scalar(g.cols[x].fr)}, Fraction{Scalar(fr_total)}, remaining);
   } else {
-    double last_fair = -std::numeric_limits<double>::infinity();
-    AbsLength redistributable = available;
-    std::size_t n = auto_columns.size();
-    std::vector<bool> kept(g.cols.size(), false);
-    AbsLength fair(0.0);
-    while (n > 0) {
-      fair = scalar_div(redistributable, double(n));
-      bool taken = false;
-      for (std::size_t x : auto_columns) {
-        AbsLength w = s.column_widths[x];
-        if (!kept[x] && last_fair < w.v && w.v <= fair.v) {
-          kept[x] = true;
-          redistributable = scalar_sub(redistributable, w);
-          --n;
-          taken = true;
-        }
-      }
-      if (!taken || n == 0) break;
-      last_fair = fair.v;
-    }
-    for (std::size_t x : auto_columns)
-      if (s.column_widths[x].v > fair.v) s.column_widths[x] = fair;
+    shrink_by_fair_shares(s, auto_columns, available);
   }
   s.width = sum(s.column_widths);
   return {};
@@ -238,6 +285,8 @@ GridStep layout_relative_row(GridLayoutState& s, EngineContext& engine, std::siz
   if (grid_in_repeated_header(s, y)) scalar_add_assign(s.header_height, height);
   for (;;) {
     if (s.unbreakable_rows_remaining != 0 || abs_fits(s.regions.size.y, height) || !grid_may_progress(s)) {
+      if (s.unbreakable_rows_remaining == 0 && !abs_fits(s.regions.size.y, height) && !is_gutter_row(s, y))
+        grid_warn_overflow(s, engine, y, y + 1);
       grid_push_frame_row(s, std::move(*frame), y, true);
       return {};
     }
@@ -277,6 +326,28 @@ std::vector<std::pair<std::size_t, AbsLength>> grid_column_offsets(const GridLay
 bool grid_in_repeated_header(const GridLayoutState& s, std::size_t y) {
   return s.grid->header && s.grid->header->repeated && y < s.grid->header->end;
 }
+AbsLength grid_tallest_region(const GridLayoutState& s) {
+  AbsLength tallest = s.regions.full;
+  for (AbsLength h : s.regions.backlog) scalar_max_assign(tallest, h);
+  if (s.regions.last) scalar_max_assign(tallest, *s.regions.last);
+  return tallest;
+}
+
+Span grid_rows_span(const GridLayoutState& s, std::size_t from, std::size_t to) {
+  const ResolvedGrid& g = *s.grid;
+  for (std::size_t y = from; y < to && y < g.rows.size(); ++y)
+    for (std::size_t x = 0; x < g.cols.size(); ++x)
+      if (const ResolvedCell* cell = resolved_grid_entry(g, x, y); cell && !cell->body.span.is_detached())
+        return cell->body.span;
+  return s.span;
+}
+
+void grid_warn_overflow(const GridLayoutState& s, EngineContext& engine, std::size_t from, std::size_t to) {
+  if (!engine.sink) return;
+  emit_warning(*engine.sink, grid_rows_span(s, from, to), "rows that cannot break are taller than the page and overflow it",
+               {"let the cells break across pages or make them shorter"});
+}
+
 bool grid_in_repeated_footer(const GridLayoutState& s, std::size_t y) {
   return s.grid->footer && s.grid->footer->repeated && y >= s.grid->footer->start;
 }
@@ -359,8 +430,20 @@ GridStep grid_layout_row(GridLayoutState& s, std::size_t y, EngineContext& engin
         fixed = g.rows.size() - y;
       auto group = grid_measure_row_group(s, y, fixed, s.regions.full, engine, 0);
       if (!group) return std::unexpected(std::move(group.error()));
+      if (fixed && !abs_fits(grid_tallest_region(s), group->total)) {
+        // A header or footer kept together would overflow every region: its rows break instead.
+        bool header = g.header && y < g.header->end;
+        if (engine.sink && (header ? y == 0 : y == g.footer->start))
+          emit_warning(*engine.sink, grid_rows_span(s, y, y + *fixed),
+                       header ? "header is too tall to keep on one page" : "footer is too tall to keep on one page",
+                       {"its rows are broken across pages"});
+        group->rows.clear();
+        group->total = AbsLength(0.0);
+      }
       while (!abs_fits(s.regions.size.y, group->total) && grid_may_progress(s))
         if (auto r = grid_finish_region(s, engine, false); !r) return r;
+      if (!group->rows.empty() && !abs_fits(s.regions.size.y, group->total))
+        grid_warn_overflow(s, engine, y, group->rows.back().first + 1);
       s.unbreakable_rows_remaining = group->rows.size();
     }
     if (s.unbreakable_rows_remaining >= 2)
@@ -390,6 +473,9 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
   const ResolvedGrid& g = *s.grid;
   std::vector<AbsLength> heights;
   bool defer = false;
+  bool keep = unbreakable_left == 0 && context == nullptr;
+  s.measured_row = keep ? y : std::numeric_limits<std::size_t>::max();
+  if (keep) s.measured_cells.assign(g.cols.size(), std::nullopt);
   for (std::size_t x = 0; x < g.cols.size(); ++x) {
     std::size_t py = 0;
     const ResolvedCell* cell = cell_starting_in_column(s, x, y, py);
@@ -414,6 +500,7 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
     std::vector<AbsLength> own;
     for (const Frame& f : frames) own.push_back(frame_height(f));
     merge_max(heights, own);
+    if (keep && frames.size() == 1) s.measured_cells[x] = frames[0];
   }
   return AutoRowHeights(std::move(heights));
 }
@@ -429,12 +516,23 @@ Result<Frame> grid_layout_single_row(GridLayoutState& s, EngineContext& engine, 
     const ResolvedCell* cell = resolved_grid_entry(g, x, y);
     if (!cell || resolved_grid_effective_span(g, cell->rowspan) != 1) continue;
     AbsLength w = grid_cell_width(s, x, cell->colspan);
+    AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
+    if (auto_row && s.unbreakable_rows_remaining == 0 && s.measured_row == y && x < s.measured_cells.size() &&
+        s.measured_cells[x]) {
+      // Measured in the same width and full height, and as tall as the row: laying it out
+      // again to fill the row would give the same frame.
+      const Frame& m = *s.measured_cells[x];
+      if (abs_approx_eq(frame_height(m), height) && abs_approx_eq(frame_width(m), w)) {
+        frame_push_frame(out, {dx, AbsLength(0.0)}, std::move(*s.measured_cells[x]));
+        s.measured_cells[x].reset();
+        continue;
+      }
+    }
     RegionSequence rs = region_single({w, height}, {true, true});
     if (auto_row && s.unbreakable_rows_remaining == 0) rs.full = s.regions.full;
     auto frag = layout_grid_cell(*cell, engine, disambiguator, s.styles, rs);
     if (!frag) return std::unexpected(std::move(frag.error()));
     Frame f = fragment_into_frame(std::move(*frag));
-    AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
     frame_push_frame(out, {dx, AbsLength(0.0)}, std::move(f));
   }
   return out;
@@ -489,9 +587,60 @@ GridStep grid_finish_region(GridLayoutState& s, EngineContext& engine, bool last
   return {};
 }
 
-Result<LayoutFragment> grid_layouter_run(GridLayoutState s, EngineContext& engine) {
+namespace {
+
+// A repeated header or footer that no region can hold (the header with the footer) is laid
+// out once, as plain rows that may break; repeating it would push every body row off the page.
+Result<std::optional<ResolvedGrid>> unrepeat_oversized(GridLayoutState& s, EngineContext& engine) {
   const ResolvedGrid& g = *s.grid;
+  bool header = g.header && g.header->repeated;
+  bool footer = g.footer && g.footer->repeated;
+  if (!header && !footer) return std::optional<ResolvedGrid>{};
+  AbsLength tallest = grid_tallest_region(s);
+  if (!std::isfinite(tallest.v)) return std::optional<ResolvedGrid>{};
+  auto height = [&](std::size_t from, std::size_t to) -> Result<AbsLength> {
+    auto group = grid_measure_row_group(s, from, to - from, s.regions.full, engine, 0);
+    if (!group) return std::unexpected(std::move(group.error()));
+    return group->total;
+  };
+  AbsLength header_h(0.0), footer_h(0.0);
+  if (header) {
+    auto h = height(0, g.header->end);
+    if (!h) return std::unexpected(std::move(h.error()));
+    header_h = *h;
+  }
+  if (footer) {
+    auto h = height(g.footer->start, g.rows.size());
+    if (!h) return std::unexpected(std::move(h.error()));
+    footer_h = *h;
+  }
+  bool drop_header = header && !abs_fits(tallest, header_h);
+  bool drop_footer = footer && !abs_fits(tallest, drop_header ? footer_h : scalar_add(header_h, footer_h));
+  if (!drop_header && !drop_footer) return std::optional<ResolvedGrid>{};
+  std::optional<ResolvedGrid> plain = g;
+  if (drop_header) {
+    plain->header.reset();
+    if (engine.sink)
+      emit_warning(*engine.sink, grid_rows_span(s, 0, g.header->end), "header is too tall to repeat on every page",
+                   {"it is laid out once, as ordinary rows"});
+  }
+  if (drop_footer) {
+    plain->footer.reset();
+    if (engine.sink)
+      emit_warning(*engine.sink, grid_rows_span(s, g.footer->start, g.rows.size()),
+                   "footer is too tall to repeat on every page", {"it is laid out once, as ordinary rows"});
+  }
+  return plain;
+}
+
+}  // namespace
+
+Result<LayoutFragment> grid_layouter_run(GridLayoutState s, EngineContext& engine) {
   if (auto r = grid_measure_columns(s, engine); !r) return std::unexpected(std::move(r.error()));
+  auto plain = unrepeat_oversized(s, engine);
+  if (!plain) return std::unexpected(std::move(plain.error()));
+  if (*plain) s.grid = &**plain;
+  const ResolvedGrid& g = *s.grid;
   bool header_repeated = g.header && g.header->repeated;
   bool footer_repeated = g.footer && g.footer->repeated;
   if (footer_repeated) {

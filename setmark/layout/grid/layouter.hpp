@@ -65,6 +65,11 @@ struct GridLayoutState {
   AbsLength footer_height;
   bool right_to_left = false;
   bool footer_placed_at_finish = false;  // the footer rows being placed close this region
+  // The frames of the single-row cells of auto row `measured_row` as its measurement laid
+  // them out (one region each), by column; a cell that filled the row's height is placed
+  // as it was measured instead of being laid out again.
+  std::size_t measured_row = std::numeric_limits<std::size_t>::max();
+  std::vector<std::optional<Frame>> measured_cells;
 };
 
 GridLayoutState grid_layout_state_new(const ResolvedGrid& grid, const RegionSequence& regions,
@@ -135,6 +140,12 @@ AbsLength grid_cell_width(const GridLayoutState& s, std::size_t x, std::size_t c
 // Columns in placement order with their offsets from the left edge.
 std::vector<std::pair<std::size_t, AbsLength>> grid_column_offsets(const GridLayoutState& s);
 bool grid_in_repeated_header(const GridLayoutState& s, std::size_t y);
+// The full height of the tallest region to come, the current one included.
+AbsLength grid_tallest_region(const GridLayoutState& s);
+// The span of the first cell starting in rows [from, to) that has one, else the grid's.
+Span grid_rows_span(const GridLayoutState& s, std::size_t from, std::size_t to);
+// Rows placed in a region that cannot hold them and that no later region would hold better.
+void grid_warn_overflow(const GridLayoutState& s, EngineContext& engine, std::size_t from, std::size_t to);
 bool grid_in_repeated_footer(const GridLayoutState& s, std::size_t y);
 inline AbsLength nan_zero(AbsLength a) { return std::isnan(a.v) ? AbsLength(0.0) : a; }
 

@@ -32,10 +32,11 @@ constexpr std::array<FieldRow, 9> grid_family_rows(DefaultRoutine stroke_default
       with_form(
           field_named("align", in_cell_align, default_auto, "How to align the cells' content.", field_celled_alignment),
           kFormCelledAlign),
-      with_form(field_named("stroke", in_cell_stroke, stroke_default, "How to stroke the cells.", field_celled_stroke),
+      with_form(field_named("stroke", in_cell_stroke, stroke_default, "How to stroke the cells.", field_celled_stroke,
+                            fold_sides_stroke_value),
                 kFormCelledStroke),
       with_form(field_named("inset", in_cell_inset, inset_default, "How much to pad the cells' content.",
-                           field_celled_rel_sides),
+                           field_celled_rel_sides, fold_rel_sides_value),
                 kFormCelledInset),
       with_form(field_variadic("children", in_content, children_docs, children_cast), kFormGridChildren),
   };

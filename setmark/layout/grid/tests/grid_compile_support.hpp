@@ -1,0 +1,141 @@
+// Documents compiled whole, their pages read back as words: each word with its page and
+// place, and whether it lies on the page.
+#pragma once
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/layout/frame.hpp"
+#include "library/layout/frame_dump.hpp"
+#include "library/layout/glyph_run.hpp"
+#include "realize/compile.hpp"
+#include "syntax/source.hpp"
+#include "tools/fs_environment.hpp"
+
+namespace setmark::grid_test {
+
+struct PageWord {
+  std::size_t page = 0;
+  double x = 0, y = 0;  // the run's baseline start, in points
+  std::string text;
+  bool on_page = true;
+};
+
+struct Compiled {
+  std::vector<PageWord> words;  // in reading order: page, line, left to right
+  std::vector<std::string> errors;
+  std::vector<std::string> warnings;  // "message @ source text of its span"
+  std::size_t pages = 0;
+
+  // The words' texts in reading order, those off the page left out.
+  std::vector<std::string> visible() const {
+    std::vector<std::string> out;
+    for (const PageWord& w : words)
+      if (w.on_page) out.push_back(w.text);
+    return out;
+  }
+  std::size_t count(const std::string& word) const {
+    std::size_t n = 0;
+    for (const PageWord& w : words) n += w.on_page && w.text == word;
+    return n;
+  }
+};
+
+inline void collect_words(const Frame& f, double dx, double dy, double page_w, double page_h, std::size_t page,
+                          std::vector<PageWord>& out) {
+  for (const FrameEntry& e : frame_entries(f)) {
+    double x = dx + abs_to_pt(e.point.x), y = dy + abs_to_pt(e.point.y);
+    if (const FrameGroup* g = std::get_if<FrameGroup>(&e.node)) {
+      collect_words(g->frame, x + abs_to_pt(g->transform.tx), y + abs_to_pt(g->transform.ty), page_w, page_h, page,
+                    out);
+    } else if (const GlyphRun* run = std::get_if<GlyphRun>(&e.node)) {
+      double width = abs_to_pt(glyph_run_width(*run));
+      bool on_page = x >= -0.5 && x + width <= page_w + 0.5 && y >= 0 && y <= page_h + 0.5;
+      std::istringstream words{std::string(run->text.view())};
+      for (std::string w; words >> w;) out.push_back({page, x, y, w, on_page});
+    }
+  }
+}
+
+// Compiles `markup` as the main file of a fresh project and hands the environment and the
+// result to `use`.
+template <class Use>
+void with_compiled(const std::string& markup, Use&& use) {
+  namespace fs = std::filesystem;
+  static int counter = 0;
+  fs::path dir = fs::temp_directory_path() /
+                 ("setmark-grid-compile-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  fs::create_directories(dir);
+  std::ofstream(dir / "main.smk", std::ios::binary) << markup;
+  {
+    FsEnvironment env(dir, dir / "main.smk");
+    CompileResult r = compile(env);
+    use(env, r);
+  }
+  fs::remove_all(dir);
+}
+
+// The words of the pages of `markup` compiled, with its errors and warnings.
+inline Compiled compile_markup(const std::string& markup) {
+  Compiled out;
+  with_compiled(markup, [&](const FsEnvironment& env, const CompileResult& r) {
+    for (const auto& e : r.errors) out.errors.push_back(std::string(e.message.view()));
+    auto source = env.source_file(env.main_file());
+    for (const auto& w : r.warnings) {
+      std::string at;
+      if (source)
+        if (auto range = source_span_range(*source, w.span))
+          at = std::string(std::string_view(source->text()).substr(range->first, range->second - range->first));
+      out.warnings.push_back(std::string(w.message.view()) + " @ " + at);
+    }
+    if (!r.document) return;
+    out.pages = r.document->pages.size();
+    for (std::size_t i = 0; i < r.document->pages.size(); ++i) {
+      const Frame& f = r.document->pages[i].frame;
+      std::vector<PageWord> page;
+      collect_words(f, 0, 0, abs_to_pt(frame_width(f)), abs_to_pt(frame_height(f)), i + 1, page);
+      std::stable_sort(page.begin(), page.end(), [](const PageWord& a, const PageWord& b) {
+        long ay = std::lround(a.y), by = std::lround(b.y);
+        return ay != by ? ay < by : a.x < b.x;
+      });
+      out.words.insert(out.words.end(), page.begin(), page.end());
+    }
+  });
+  return out;
+}
+
+// The page frames of `markup` compiled, as text (its errors first).
+inline std::string pages_of(const std::string& markup) {
+  std::string out;
+  with_compiled(markup, [&](const FsEnvironment&, const CompileResult& r) {
+    for (const auto& e : r.errors) out += std::string(e.message.view()) + "\n";
+    if (!r.document) return;
+    std::vector<Frame> frames;
+    for (const LaidOutPage& p : r.document->pages) frames.push_back(p.frame);
+    out += pages_dump(frames);
+  });
+  return out;
+}
+
+// Joined with spaces, for messages.
+inline std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+// The words of `words` that start with `prefix`, in order.
+inline std::vector<std::string> with_prefix(const std::vector<std::string>& words, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const std::string& w : words)
+    if (w.rfind(prefix, 0) == 0) out.push_back(w);
+  return out;
+}
+
+}  // namespace setmark::grid_test

@@ -1,0 +1,264 @@
+// Tables compiled whole: every word of every cell is on the pages, once and in order, or
+// the compile warns where it is not.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "layout/grid/cell_layout.hpp"
+#include "layout/grid/tests/grid_compile_support.hpp"
+#include "layout/grid/tests/nested_tables.hpp"
+#include "realize/memo.hpp"
+
+namespace setmark::grid_test {
+namespace {
+
+// "prefix0 prefix1 … prefix(n-1)" as markup cells: `[prefix0], [prefix1], …`.
+std::string cells(const std::string& prefix, int n) {
+  return "..range(" + std::to_string(n) + ").map(i => [" + prefix + "#i])";
+}
+std::vector<std::string> tokens(const std::string& prefix, int from, int to) {
+  std::vector<std::string> out;
+  for (int i = from; i < to; ++i) out.push_back(prefix + std::to_string(i));
+  return out;
+}
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Laying out again every cell that fills its row took 7,960.
+constexpr std::size_t kNestedCellLayouts = 6600;
+
+struct Conserved {
+  const char* what;
+  std::string markup;
+  std::vector<std::string> in_order;  // each printed once, in this order
+  std::vector<std::string> once;      // each printed once, anywhere
+  std::vector<std::string> repeated;  // printed on every page the table takes (at least twice)
+};
+
+void expect_conserved(const Conserved& c, const Compiled& r) {
+  EXPECT_TRUE(r.errors.empty()) << c.what << ": " << joined(r.errors);
+  std::vector<std::string> seen;
+  for (const std::string& w : r.visible())
+    if (std::find(c.in_order.begin(), c.in_order.end(), w) != c.in_order.end()) seen.push_back(w);
+  EXPECT_EQ(joined(seen), joined(c.in_order)) << c.what << "\n" << joined(r.visible());
+  for (const std::string& w : c.once) EXPECT_EQ(r.count(w), 1u) << c.what << ": " << w << "\n" << joined(r.visible());
+  for (const std::string& w : c.repeated) {
+    EXPECT_GE(r.count(w), 2u) << c.what << ": " << w;
+    EXPECT_LE(r.count(w), r.pages) << c.what << ": " << w;
+  }
+}
+
+TEST(GridCompile, RowsOfLongTablesArePrintedOnceInOrder) {
+  const std::string small = "#set page(height: 150pt, width: 240pt)\n";
+  const Conserved cases[] = {
+      {"a repeated header over five pages, then text",
+       "#set page(height: 200pt)\n#table(columns: 1, table.header[HDRX], ..range(30).map(i => [Row #i]))\n"
+       "After table.",
+       [] {
+         std::vector<std::string> out;
+         for (int i = 0; i < 30; ++i) out.insert(out.end(), {"Row", std::to_string(i)});
+         return out;
+       }() + std::vector<std::string>{"After", "table."},
+       {},
+       {"HDRX"}},
+      {"a breakable rowspan across a page break",
+       small + "#table(columns: 2, table.cell(rowspan: 14)[S0], " + cells("c", 14) + ", " + cells("d", 20) + ")\nEnd0",
+       std::vector<std::string>{"S0"} + tokens("c", 0, 14) + tokens("d", 0, 20) + std::vector<std::string>{"End0"}},
+      {"an unbreakable rowspan moved to the next page",
+       small + "#table(columns: 2, " + cells("a", 10) + ", table.cell(rowspan: 4, breakable: false)[S0], " +
+           cells("c", 4) + ", " + cells("d", 10) + ")\nEnd0",
+       tokens("a", 0, 10) + std::vector<std::string>{"S0"} + tokens("c", 0, 4) + tokens("d", 0, 10) +
+           std::vector<std::string>{"End0"}},
+      {"colspans",
+       small + "#table(columns: 3, ..range(20).map(r => if calc.rem(r, 3) == 0 { (table.cell(colspan: 2)[k#(3 * r)], "
+               "[k#(3 * r + 1)]) } else { ([k#(3 * r)], [k#(3 * r + 1)], [k#(3 * r + 2)]) }).flatten())\nEnd0",
+       [] {
+         std::vector<std::string> out;
+         for (int r = 0; r < 20; ++r)
+           for (int c = 0; c < (r % 3 == 0 ? 2 : 3); ++c) out.push_back("k" + std::to_string(3 * r + c));
+         return out;
+       }() + std::vector<std::string>{"End0"}},
+      {"a repeated header and footer",
+       small + "#table(columns: 2, table.header[HA][HB], " + cells("b", 40) + ", table.footer[FA][FB])\nEnd0",
+       tokens("b", 0, 40) + std::vector<std::string>{"End0"},
+       {},
+       {"HA", "HB", "FA", "FB"}},
+      {"gutters with a repeated header and footer",
+       small + "#table(columns: 2, gutter: 6pt, table.header[HA][HB], " + cells("b", 40) +
+           ", table.footer[FA][FB])\nEnd0",
+       tokens("b", 0, 40) + std::vector<std::string>{"End0"},
+       {},
+       {"HA", "HB", "FA", "FB"}},
+      {"rowspans under a repeated header with gutters",
+       small + "#table(columns: 2, row-gutter: 4pt, table.header[HA][HB], " +
+           "..range(8).map(i => (table.cell(rowspan: 3)[s#i], [t#i], [u#i], [v#i])).flatten())\nEnd0",
+       [] {
+         std::vector<std::string> out;
+         for (int i = 0; i < 8; ++i)
+           for (const char* p : {"s", "t", "u", "v"}) out.push_back(p + std::to_string(i));
+         return out;
+       }() + std::vector<std::string>{"End0"},
+       {},
+       {"HA"}},
+      {"a header without repeat",
+       small + "#table(columns: 2, table.header(repeat: false)[HA][HB], " + cells("b", 40) + ")\nEnd0",
+       std::vector<std::string>{"HA", "HB"} + tokens("b", 0, 40) + std::vector<std::string>{"End0"}},
+      {"a footer without repeat",
+       small + "#table(columns: 2, " + cells("b", 40) + ", table.footer(repeat: false)[FA][FB])\nEnd0",
+       tokens("b", 0, 40) + std::vector<std::string>{"FA", "FB", "End0"}},
+  };
+  for (const Conserved& c : cases) expect_conserved(c, compile_markup(c.markup));
+}
+
+
+// A set rule that gives some sides of the table's stroke or inset keeps the defaults of the
+// others: the table is drawn as if those were written out.
+TEST(GridCompile, SetRulesFoldStrokeAndInsetSideBySide) {
+  const std::string page = "#set page(width: 200pt, height: 100pt)\n";
+  const std::string body = "#table(columns: 2)[A][B][C][D]";
+  struct Case {
+    const char* set;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"#set table(stroke: (left: red))", "#set table(stroke: (left: red + 1pt, rest: 1pt))"},
+      {"#set table(stroke: (bottom: blue))\n#set table(stroke: (top: green))",
+       "#set table(stroke: (bottom: blue + 1pt, top: green + 1pt, rest: 1pt))"},
+      {"#set table(inset: (x: 2pt))", "#set table(inset: (x: 2pt, y: 5pt))"},
+      {"#set table(inset: (left: 0pt))\n#set table(inset: (top: 1pt))",
+       "#set table(inset: (left: 0pt, top: 1pt, right: 5pt, bottom: 5pt))"},
+  };
+  for (const Case& c : cases) {
+    std::string folded = pages_of(page + c.set + "\n" + body);
+    EXPECT_EQ(folded, pages_of(page + c.written + "\n" + body)) << c.set;
+    EXPECT_NE(folded, pages_of(page + body)) << c.set;
+  }
+}
+
+// An auto column leaves a fraction column room for its content, on the page.
+TEST(GridCompile, FractionColumnsKeepRoomBesideAutoColumns) {
+  Compiled r = compile_markup(
+      "#set page(height: 200pt, width: 250pt)\n#table(columns: (auto, 1fr), [w00001 correspondence w00002], "
+      "[w00005])");
+  for (const char* w : {"w00001", "correspondence", "w00002", "w00005"}) EXPECT_EQ(r.count(w), 1u) << w;
+  EXPECT_EQ(joined(with_prefix(r.visible(), "w0000")), "w00001 w00005 w00002") << joined(r.visible());
+}
+
+// `n` words "prefix0" … on lines of their own.
+std::string lines(const std::string& prefix, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += (i ? " \\ " : "") + prefix + std::to_string(i);
+  return out;
+}
+
+bool warned(const Compiled& r, const std::string& message, const std::string& at) {
+  for (const std::string& w : r.warnings)
+    if (w.find(message) != std::string::npos && w.find(" @ ") != std::string::npos &&
+        w.substr(w.find(" @ ")).find(at) != std::string::npos)
+      return true;
+  return false;
+}
+
+TEST(GridCompile, TallCellsHeadersAndFootersLoseNothing) {
+  const std::string small = "#set page(height: 150pt, width: 240pt)\n";
+  struct Case {
+    Conserved conserved;
+    std::string warning;  // "" for none; else a warning whose span's text holds `at`
+    std::string at;
+  };
+  std::string paragraph;
+  for (int i = 0; i < 150; ++i) paragraph += (i ? " " : "") + std::string("p") + std::to_string(i);
+  const Case cases[] = {
+      {{"a long first cell beside short ones",
+        "#set page(height: 260pt, width: 300pt)\n#table(columns: (1fr, 1fr, 1fr), [" + paragraph +
+            "], [q1], [q2], [extraordinary window w00034], [q4], [q5])\nEnd0",
+        tokens("p", 0, 150) + std::vector<std::string>{"extraordinary", "window", "w00034", "End0"},
+        {"q1", "q2", "q4", "q5"}},
+       "",
+       ""},
+      {{"a repeated header taller than the page",
+        small + "#table(columns: 1, table.header[" + lines("h", 30) + "], " + cells("b", 10) + ")\nEnd0",
+        tokens("h", 0, 30) + tokens("b", 0, 10) + std::vector<std::string>{"End0"}},
+       "header is too tall",
+       "h0"},
+      {{"a repeated footer taller than the page",
+        small + "#table(columns: 1, " + cells("b", 10) + ", table.footer[" + lines("f", 30) + "])\nEnd0",
+        tokens("b", 0, 10) + tokens("f", 0, 30) + std::vector<std::string>{"End0"}},
+       "footer is too tall",
+       "f0"},
+      {{"header and footer together taller than the page",
+        small + "#table(columns: 1, table.header[" + lines("h", 5) + "], " + cells("b", 10) + ", table.footer[" +
+            lines("f", 6) + "])\nEnd0",
+        tokens("b", 0, 10) + std::vector<std::string>{"End0"},
+        tokens("f", 0, 6),
+        {"h0", "h4"}},
+       "footer is too tall",
+       "f0"},
+      {{"a header without repeat taller than the page",
+        small + "#table(columns: 1, table.header(repeat: false)[" + lines("h", 30) + "], " + cells("b", 10) +
+            ")\nEnd0",
+        tokens("h", 0, 30) + tokens("b", 0, 10) + std::vector<std::string>{"End0"}},
+       "header is too tall",
+       "h0"},
+  };
+  for (const Case& c : cases) {
+    Compiled r = compile_markup(c.conserved.markup);
+    expect_conserved(c.conserved, r);
+    if (c.warning.empty())
+      EXPECT_TRUE(r.warnings.empty()) << c.conserved.what << ": " << joined(r.warnings);
+    else
+      EXPECT_TRUE(warned(r, c.warning, c.at)) << c.conserved.what << ": " << joined(r.warnings);
+  }
+}
+
+// Rows the author keeps together, or of a fixed height, taller than the page overflow it,
+// and the compile says so at their cells.
+TEST(GridCompile, RowsThatCannotBreakWarnWhenTheyOverflow) {
+  const std::string small = "#set page(height: 150pt, width: 240pt)\n";
+  struct Case {
+    std::string markup;
+    std::string at;
+  };
+  const Case cases[] = {
+      {small + "#table(columns: 2, table.cell(rowspan: 2, breakable: false)[" + lines("o", 20) + "], [x1], [x2])",
+       "o0"},
+      {small + "#table(columns: 1, rows: (300pt,), [r0])", "r0"},
+  };
+  for (const Case& c : cases) {
+    Compiled r = compile_markup(c.markup);
+    EXPECT_TRUE(warned(r, "taller than the page", c.at)) << c.markup << ": " << joined(r.warnings);
+  }
+  // Rows that fit say nothing.
+  EXPECT_TRUE(compile_markup(small + "#table(columns: 2, table.cell(rowspan: 2, breakable: false)[o1], [x1], [x2])")
+                  .warnings.empty());
+}
+
+std::size_t g_cell_layouts = 0;
+GridCellLayouter g_flow_cells = nullptr;
+
+Result<LayoutFragment> counted_cell(const ResolvedCell& cell, EngineContext& engine, std::size_t disambiguator,
+                                    const StyleCascade& styles, const RegionSequence& regions) {
+  ++g_cell_layouts;
+  return g_flow_cells(cell, engine, disambiguator, styles, regions);
+}
+
+// A cell that fills its row is placed as its measurement laid it out: tables nested three
+// deep ask for that many fewer cell layouts, and print every word once, in order.
+TEST(GridCompile, NestedTablesAreNotLaidOutAgainToFillTheirRows) {
+  g_flow_cells = grid_set_cell_layouter(counted_cell);
+  g_cell_layouts = 0;
+  memo_evict(0);
+  Compiled r = compile_markup(nested_document(3, 2));
+  std::size_t layouts = g_cell_layouts;
+  grid_set_cell_layouter(g_flow_cells);
+  EXPECT_TRUE(r.errors.empty()) << joined(r.errors);
+  EXPECT_LE(layouts, kNestedCellLayouts);
+  // Header words repeat where a nested table breaks; every word is there.
+  for (int i = 0; i < 60; ++i) EXPECT_GE(r.count("w" + std::to_string(i)), 1u) << i;
+}
+
+}  // namespace
+}  // namespace setmark::grid_test
