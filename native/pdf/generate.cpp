@@ -95,6 +95,54 @@ std::string font_substitution_warning(std::string_view family, std::string_view 
   return fmt::format("font \"{}\" is set in \"{}\"", family, face);
 }
 
+namespace {
+// The quoted names of the font value at `pos` (one name, or a list in parentheses).
+std::vector<std::string> font_value_names(std::string_view text, std::size_t pos) {
+  std::vector<std::string> names;
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  const bool list = pos < text.size() && text[pos] == '(';
+  if (list) ++pos;
+  while (pos < text.size()) {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == ',' || text[pos] == '\n')) ++pos;
+    if (pos >= text.size() || text[pos] != '"') break;
+    std::size_t end = text.find('"', pos + 1);
+    if (end == std::string_view::npos) break;
+    names.emplace_back(text.substr(pos + 1, end - pos - 1));
+    pos = end + 1;
+    if (!list) break;
+  }
+  return names;
+}
+}  // namespace
+
+std::vector<std::string> markup_font_families(std::string_view markup, const FontCatalog& catalog) {
+  std::vector<std::string> out;
+  for (std::size_t at = markup.find("font: "); at != std::string_view::npos; at = markup.find("font: ", at + 1)) {
+    for (const std::string& name : font_value_names(markup, at + 6)) {
+      std::string key = to_lower(name);
+      if (!catalog.families.contains(key)) continue;
+      if (std::find(out.begin(), out.end(), key) == out.end()) out.push_back(std::move(key));
+      break;
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> font_substitution_warnings(const BookEnvironment& env) {
+  std::vector<std::string> out;
+  const FontCatalog& catalog = env.catalog();
+  for (const std::string& key : markup_font_families(env.main_source().text(), catalog)) {
+    // A generic family names no design of its own.
+    if (key == "serif" || key == "sans-serif" || key == "monospace") continue;
+    auto face = stand_in_face(catalog, env.fonts(), key);
+    if (!face) continue;
+    // The family as the book names it: the entry that the alias gave the requested name.
+    const std::string& family = catalog.entries[catalog.families.at(key).front()].family;
+    out.push_back(font_substitution_warning(family, *face));
+  }
+  return out;
+}
+
 std::string engine_warning_text(const setmark::SourceDiagnostic& d) {
   std::string line(d.message.view());
   if (!d.hints.empty()) line += fmt::format(" (hint: {})", d.hints[0].view());
@@ -166,6 +214,7 @@ std::expected<GenerateReport, std::string> generate_pdf_with(BookData book, cons
     }
     GenerateReport report;
     for (auto& w : markup.warnings) report.add(std::move(w));
+    for (auto& w : font_substitution_warnings(env)) report.add(std::move(w));
     for (const auto& d : outcome.warnings) report.add(engine_warning_text(d));
     return report;
   } catch (const setmark::FatalError& e) {

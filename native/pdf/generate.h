@@ -27,6 +27,11 @@ struct GenerateReport {
 // The warning for a catalogue family that the book names and that is set in another face:
 // «font "Georgia" is set in "TeX Gyre Pagella"».
 std::string font_substitution_warning(std::string_view family, std::string_view face);
+// The families the markup's font lists are set in (for each list its first family that the
+// catalog has), lower-cased, each once, in order of first use.
+std::vector<std::string> markup_font_families(std::string_view markup, const FontCatalog& catalog);
+// One substitution warning for each of those families that another installed face sets.
+std::vector<std::string> font_substitution_warnings(const BookEnvironment& env);
 // A compile warning as the report carries it: the message and its first hint. Places in the
 // generated source mean nothing to the author and would make one fault of every chapter many.
 std::string engine_warning_text(const setmark::SourceDiagnostic& d);

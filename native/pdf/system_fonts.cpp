@@ -16,14 +16,36 @@ const std::vector<std::string_view> BOOK_FONT_FAMILY_NAMES = {
     "iowan old style", "new york", "hoefler text", "cochin", "helvetica", "helvetica neue", "avenir",
     "futura", "gill sans", "optima", "verdana", "courier", "menlo", "monaco"};
 
+// The faces of the same design, where there is one in Debian; else the nearest book face
+// of the kind.
+const std::vector<BookFace> BOOK_FACES = {
+    {"Georgia", "TeX Gyre Schola", "fonts-texgyre"},  // a Scotch roman like Georgia
+    {"Times New Roman", "TeX Gyre Termes", "fonts-texgyre"},
+    {"Times", "TeX Gyre Termes", "fonts-texgyre"},
+    {"Palatino", "TeX Gyre Pagella", "fonts-texgyre"},
+    {"Baskerville", "Baskervald ADF Std", "fonts-adf-baskervald"},
+    {"Charter", "Charis SIL", "fonts-sil-charis"},
+    {"Iowan Old Style", "TeX Gyre Pagella", "fonts-texgyre"},  // its chain's next face
+    {"Garamond", "EB Garamond", "fonts-ebgaramond"},
+    {"Hoefler Text", "EB Garamond", "fonts-ebgaramond"},
+    {"Cochin", "EB Garamond", "fonts-ebgaramond"},
+    {"Helvetica Neue", "TeX Gyre Heros", "fonts-texgyre"},
+    {"Helvetica", "TeX Gyre Heros", "fonts-texgyre"},
+    {"Arial", "TeX Gyre Heros", "fonts-texgyre"},
+    {"Avenir", "TeX Gyre Adventor", "fonts-texgyre"},  // geometric sans
+    {"Futura", "TeX Gyre Adventor", "fonts-texgyre"},
+    {"Gill Sans", "Gillius ADF", "fonts-adf-gillius"},
+    {"Optima", "Gillius ADF", "fonts-adf-gillius"},  // humanist sans
+    {"Verdana", "DejaVu Sans", "fonts-dejavu"},      // Vera's design, made for the screen as Verdana
+    {"Courier New", "TeX Gyre Cursor", "fonts-texgyre"},
+    {"Menlo", "DejaVu Sans Mono", "fonts-dejavu"},  // Menlo is drawn from Vera Sans Mono
+    {"Monaco", "DejaVu Sans Mono", "fonts-dejavu"},
+};
+
 namespace {
 
-// Families the styles name that Linux machines rarely have; fontconfig's choice for each
-// keeps the book in a real face of the intended kind.
-const std::vector<std::string_view> kNamedFamilies = {
-    "Georgia", "Times New Roman", "Palatino", "Baskerville", "Charter", "Iowan Old Style", "Garamond",
-    "Hoefler Text", "Cochin", "Helvetica Neue", "Helvetica", "Arial", "Avenir", "Futura", "Gill Sans",
-    "Optima", "Verdana", "Courier New", "Menlo", "Monaco", "serif", "sans-serif", "monospace"};
+// The generic families, set in fontconfig's choice for them.
+const std::vector<std::string_view> kGenericFamilies = {"serif", "sans-serif", "monospace"};
 
 // The engine's own default families (text, emoji fallback, math, raw text).
 const std::vector<std::string> kEngineFamilies = {"libertinus serif", "noto color emoji", "new computer modern math",
@@ -156,8 +178,10 @@ void add_family_aliases(SystemFonts& fonts, const std::vector<FamilyAlias>& alia
     if (fonts.catalog.families.contains(name)) continue;
     std::string first_word = name.substr(0, name.find(' '));
     std::string target;
-    for (const auto& [family, entries] : fonts.catalog.families)
-      if (family.find(name) != std::string::npos && (target.empty() || family < target)) target = family;
+    if (!a.face.empty() && fonts.catalog.families.contains(a.face)) target = a.face;
+    if (target.empty())
+      for (const auto& [family, entries] : fonts.catalog.families)
+        if (family.find(name) != std::string::npos && (target.empty() || family < target)) target = family;
     if (target.empty() && first_word != name)
       for (const auto& [family, entries] : fonts.catalog.families)
         if (family.find(first_word) != std::string::npos && (target.empty() || family < target)) target = family;
@@ -176,8 +200,15 @@ void add_family_aliases(SystemFonts& fonts, const std::vector<FamilyAlias>& alia
 SystemFonts scan_system_fonts() {
   std::vector<FamilyAlias> aliases;
   std::vector<std::string> extra;
-  if (ConfigPtr config = load_config()) {
-    for (auto name : kNamedFamilies)
+  ConfigPtr config = load_config();
+  for (const BookFace& b : BOOK_FACES) {
+    std::string substitute = config ? matched_family(config.get(), b.family).value_or("") : "";
+    aliases.push_back({std::string(b.family), substitute, to_lower(b.face)});
+    extra.push_back(to_lower(b.face));
+    if (!substitute.empty()) extra.push_back(substitute);
+  }
+  if (config) {
+    for (auto name : kGenericFamilies)
       if (auto f = matched_family(config.get(), name)) {
         aliases.push_back({std::string(name), *f});
         extra.push_back(*f);
@@ -189,6 +220,15 @@ SystemFonts scan_system_fonts() {
   SystemFonts fonts = load_book_faces(list_installed_faces(), extra);
   add_family_aliases(fonts, aliases);
   return fonts;
+}
+
+std::optional<std::string> stand_in_face(const FontCatalog& catalog, const std::vector<Font>& fonts,
+                                         std::string_view family_key) {
+  auto it = catalog.families.find(std::string(family_key));
+  if (it == catalog.families.end() || it->second.empty() || it->second.front() >= fonts.size()) return std::nullopt;
+  const Font& font = fonts[it->second.front()];
+  if (!font || to_lower(font->entry.family) == family_key) return std::nullopt;
+  return font->entry.family;
 }
 
 void font_catalog_push(FontCatalog& catalog, FaceEntry entry) {

@@ -1,6 +1,7 @@
 // The machine's book fonts, scanned once per process through fontconfig.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,16 @@ namespace proselane::pdf {
 
 // Lower-case fragments of the family names a book face is kept by.
 extern const std::vector<std::string_view> BOOK_FONT_FAMILY_NAMES;
+
+// A family the styles name and the installed face of the same design that sets it on a
+// machine without it.
+struct BookFace {
+  std::string_view family;
+  std::string_view face;
+  std::string_view package;  // the Debian package that installs the face
+};
+// Every family of the font catalogue (and the other names of its fallback chains).
+extern const std::vector<BookFace> BOOK_FACES;
 
 // One installed face as the scanner lists it.
 struct ScannedFace {
@@ -33,19 +44,26 @@ std::vector<std::string> matched_families(const std::vector<std::string_view>& n
 // (exact, lower-cased), reads their files and appends every face of each file.
 SystemFonts load_book_faces(const std::vector<ScannedFace>& faces, const std::vector<std::string>& extra_families);
 
-// Makes each requested family name (lower-cased) find the faces of a kept family: the kept
-// family that contains the name or its first word, else fontconfig's choice for it.
+// Makes each requested family name (lower-cased) find the faces of a kept family: the face
+// of the same design, else the kept family that contains the name or its first word, else
+// fontconfig's choice for it.
 // Names that are kept families themselves stay as they are. The faces are shared; their
 // catalog entries are added again under the requested name.
 struct FamilyAlias {
   std::string name;         // as the markup asks for it
   std::string substitute;   // fontconfig's choice for it, lower-cased
+  std::string face = {};    // the face of the same design, lower-cased: tried first
 };
 void add_family_aliases(SystemFonts& fonts, const std::vector<FamilyAlias>& aliases);
 
-// The process-wide scan: the book families, the faces fontconfig picks for them on this
-// machine, and the engine's default families.
+// The process-wide scan: the book families, their faces of BOOK_FACES (else fontconfig's
+// choice on this machine), and the engine's default families.
 SystemFonts scan_system_fonts();
+
+// The installed face that sets `family` (lower-cased key) when it is another family's: its
+// family name as the face gives it; nothing when the family is installed itself or unknown.
+std::optional<std::string> stand_in_face(const FontCatalog& catalog, const std::vector<Font>& fonts,
+                                         std::string_view family_key);
 
 // Number of faces in a font file: the collection header's count, else 1.
 std::uint32_t font_face_count(const std::vector<std::uint8_t>& data);

@@ -135,9 +135,18 @@ print(json.dumps([[r.text, bool(r.italic), bool(r.bold)] for p in d.paragraphs f
   for (const piece of ['harbour nights', 'was waiting on the quay', 'rolled in over the water', 'took the room above the']) {
     assert.ok(pdfText.includes(piece), `PDF text holds "${piece}"`);
   }
+  // The built-in design names Georgia: set in its face of the same design, embedded, never DejaVu.
+  const faces = (file) => execFileSync('pdffonts', [file], { encoding: 'utf8' }).split('\n').slice(2).filter((l) => l.trim());
+  const georgia = faces(pdf);
+  assert.ok(georgia.some((l) => /\+TeXGyreSchola-/.test(l)), georgia.join('\n'));
+  for (const line of georgia) {
+    assert.doesNotMatch(line, /DejaVu/, 'no screen face in the book');
+    assert.match(line, / yes (yes|no) (yes|no) /, `embedded: ${line}`);
+  }
 
   // A paragraph size the typesetter cannot read: the book is still made, and the dialog says so.
   await app.client.executeScript(`window.__proselane.style.getState().setOverride('paragraph', 'typography', 'fontSize', 'abc'); return true;`, []);
+  await app.client.executeScript(`window.__proselane.style.getState().setOverride('paragraph', 'typography', 'fontFamily', 'Palatino'); return true;`, []);
   const again = path.join(out, 'harbour-abc.pdf');
   await exportThrough('pdf', again);
   await app.waitFor(`return !!document.querySelector('[data-testid="export-warnings"]')`, 15000);
@@ -145,6 +154,11 @@ print(json.dumps([[r.text, bool(r.italic), bool(r.bold)] for p in d.paragraphs f
   assert.match(said, /Paragraph: the font size \u201cabc\u201d was not understood/);
   assert.match(said, /so 11 pt was used\./);
   assert.doesNotMatch(said, / at line \d+:\d+/, 'no places in the generated source');
+  // The body in Palatino: TeX Gyre Pagella sets it, and the dialog says which font stood in.
+  assert.match(said, /The font \u201cPalatino\u201d is not on this computer: \u201cTeX Gyre Pagella\u201d/);
+  const palatino = faces(again);
+  assert.ok(palatino.some((l) => /\+TeXGyrePagella-/.test(l)), palatino.join('\n'));
+  for (const line of palatino) assert.match(line, / yes (yes|no) (yes|no) /, `embedded: ${line}`);
   await app.screenshot('book-export-warnings.png');
 
   // The warnings belong to that export: an EPUB afterwards shows none.

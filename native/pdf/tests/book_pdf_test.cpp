@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "pdf/generate.h"
 
@@ -298,6 +299,46 @@ TEST(BookPdf, SceneBreakStaysWithItsScene) {
       if (star == std::string::npos) continue;
       EXPECT_NE(letters(t.substr(star)).find("afterthebreak"), std::string::npos) << "page " << p << ":\n" << t;
     }
+  }
+}
+
+// Every family of the font catalogue is set in its book face everywhere it is named: body,
+// headings, running heads, drop caps and page numbers; the PDF embeds nothing else.
+TEST(BookPdf, EachCatalogueFamilyIsSetInItsBookFace) {
+  const std::pair<const char*, const char*> families[] = {
+      {"Georgia", "TeXGyreSchola"},       {"Times New Roman", "TeXGyreTermes"}, {"Palatino", "TeXGyrePagella"},
+      {"Baskerville", "BaskervaldADFStd"}, {"Charter", "CharisSIL"},            {"Iowan Old Style", "TeXGyrePagella"},
+      {"Garamond", "EBGaramond"},          {"Hoefler Text", "EBGaramond"},       {"Cochin", "EBGaramond"},
+      {"Helvetica Neue", "TeXGyreHeros"},  {"Avenir", "TeXGyreAdventor"},      {"Futura", "TeXGyreAdventor"},
+      {"Gill Sans", "GilliusADF"},         {"Optima", "GilliusADF"},           {"Verdana", "DejaVuSans"},
+      {"Courier New", "TeXGyreCursor"},    {"Menlo", "DejaVuSansMono"},        {"Monaco", "DejaVuSansMono"}};
+  std::string filler;
+  for (int i = 0; i < 40; ++i) filler += "<p>Filler words to fill the pages of the book, <em>with some in italics</em>.</p>";
+  for (const auto& [family, postscript] : families) {
+    SCOPED_TRACE(family);
+    BookData b = book_with("<p>Whole nights went by.</p><h2>Part way</h2>" + filler);
+    b.title = "Test";
+    for (auto target : {"paragraph", "first_paragraph", "chapter_title", "h2", "running_header", "half_title_page"})
+      b.styles[target].typography.fontFamily = family;
+    b.styles["first_paragraph"].openingScene.dropCapFont = family;
+    b.styles["running_header"].runningContent.leftPage = "%title%";
+    b.styles["running_header"].runningContent.rightPage = "%title%";
+    Exported e(std::move(b));
+    ASSERT_EQ(e.error, "");
+    EXPECT_GE(count(e.text(), "Test"), 2u);  // the running heads are printed
+    // pdffonts: two header lines, then one line per font: "ABCDEF+Name-Style Type ... emb sub uni ...".
+    std::istringstream lines(e.fonts());
+    std::string line;
+    std::size_t faces = 0;
+    for (int n = 0; std::getline(lines, line); ++n) {
+      if (n < 2 || line.empty()) continue;
+      ++faces;
+      std::string name = line.substr(0, line.find(' '));
+      name = name.substr(name.find('+') + 1);
+      EXPECT_EQ(name.rfind(postscript, 0), 0u) << line;
+      EXPECT_NE(line.find(" yes "), std::string::npos) << "not embedded: " << line;
+    }
+    EXPECT_GE(faces, 2u) << e.fonts();  // the regular and the italic face at least
   }
 }
 

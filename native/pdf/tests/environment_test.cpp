@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "pdf/book_environment.h"
+#include "pdf/markup.h"
 #include "syntax/file.hpp"
 
 namespace proselane::pdf {
@@ -90,6 +91,43 @@ TEST(SystemFonts, MachineScanCoversTheFamiliesTheStylesName) {
                    "monospace", "libertinus serif"})
     EXPECT_TRUE(f.catalog.families.contains(fam)) << fam;
   EXPECT_EQ(f.catalog.entries.size(), f.fonts.size());
+}
+
+// Each family of the font catalogue is set in its face of the same design, never in
+// fontconfig's screen face for every serif.
+TEST(SystemFonts, EveryCatalogueFamilyIsSetInItsBookFace) {
+  SystemFonts f = scan_system_fonts();
+  ASSERT_GE(BOOK_FACES.size(), 18u);
+  for (const BookFace& b : BOOK_FACES) {
+    std::string key = to_lower(b.family);
+    ASSERT_TRUE(f.catalog.families.contains(key)) << b.family << ": " << b.package << " is not installed";
+    auto face = stand_in_face(f.catalog, f.fonts, key);
+    // A machine with the family itself sets it in its own face.
+    if (face) EXPECT_EQ(*face, b.face) << b.family << ": is " << b.package << " installed?";
+    // Every face of the family is one of the book face's.
+    for (std::size_t i : f.catalog.families.at(key))
+      EXPECT_EQ(to_lower(f.fonts[i]->entry.family), face ? to_lower(b.face) : key) << b.family;
+  }
+  // The generic families keep fontconfig's choice and the engine's default family is there.
+  for (auto fam : {"serif", "sans-serif", "monospace", "libertinus serif"}) EXPECT_TRUE(f.catalog.families.contains(fam)) << fam;
+}
+
+TEST(SystemFonts, TheFaceOfTheSameDesignComesBeforeOtherMatches) {
+  SystemFonts f;
+  for (auto fam : {"Courier Prime", "TeX Gyre Cursor", "DejaVu Serif", "TeX Gyre Pagella"}) {
+    font_catalog_push(f.catalog, FaceEntry{fam, {}});
+    auto rec = std::make_shared<FontRecord>();
+    rec->entry = FaceEntry{fam, {}};
+    f.fonts.push_back(rec);
+  }
+  add_family_aliases(f, {{"Courier New", "dejavu serif", "tex gyre cursor"},  // not Courier Prime by its first word
+                         {"Palatino", "dejavu serif", "tex gyre pagella"},
+                         {"Charter", "dejavu serif", "charis sil"}});  // its face missing: fontconfig's choice
+  EXPECT_EQ(stand_in_face(f.catalog, f.fonts, "courier new"), "TeX Gyre Cursor");
+  EXPECT_EQ(stand_in_face(f.catalog, f.fonts, "palatino"), "TeX Gyre Pagella");
+  EXPECT_EQ(stand_in_face(f.catalog, f.fonts, "charter"), "DejaVu Serif");
+  EXPECT_EQ(stand_in_face(f.catalog, f.fonts, "tex gyre pagella"), std::nullopt);  // installed itself
+  EXPECT_EQ(stand_in_face(f.catalog, f.fonts, "optima"), std::nullopt);            // unknown
 }
 
 int scans = 0;

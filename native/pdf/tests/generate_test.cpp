@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <algorithm>
 #include <new>
 
 #include "pdf/generate.h"
@@ -165,7 +166,10 @@ TEST(Generate, WritesThePdfAndReturnsWarnings) {
   auto r = generate_pdf_with(small_book(), out.string(), fake_success);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(fs::exists(out));
+  // The default design names Georgia and Garamond, each set in its face of the same design.
   EXPECT_EQ(r->warnings, (std::vector<std::string>{"paragraph font size \"huge\" is not a length; 11pt is used",
+                                                    "font \"Georgia\" is set in \"TeX Gyre Schola\"",
+                                                    "font \"Garamond\" is set in \"EB Garamond\"",
                                                     "unknown font family: georgia", "glyph missing (hint: x)"}));
   auto bad = generate_pdf_with(small_book(), (dir.path / "none" / "b.pdf").string(), fake_success);
   EXPECT_EQ(bad.error(), "Failed to write PDF: No such file or directory (os error 2)");
@@ -178,6 +182,45 @@ TEST(Generate, FontSubstitutionsBecomeWarnings) {
   report.add(font_substitution_warning("Georgia \"Pro\"", "Gelasio"));
   EXPECT_EQ(report.warnings, (std::vector<std::string>{"font \"Palatino\" is set in \"TeX Gyre Pagella\"",
                                                        "font \"Georgia \"Pro\"\" is set in \"Gelasio\""}));
+}
+
+TEST(Generate, MarkupFontFamiliesAreTheFirstTheCatalogHas) {
+  FontCatalog catalog;
+  for (auto fam : {"Georgia", "EB Garamond", "serif"}) font_catalog_push(catalog, FaceEntry{fam, {}});
+  std::string markup =
+      "#set text(font: (\"Nope\", \"Georgia\", \"serif\"), size: 11pt)\n"
+      "#text(font: \"EB Garamond\")[a]\n#set text(\n  font: (\"georgia\"),\n)\n#text(font: \"Nope\")[b]\n";
+  EXPECT_EQ(markup_font_families(markup, catalog), (std::vector<std::string>{"georgia", "eb garamond"}));
+}
+
+CompileOutcome fake_plain(const BookEnvironment&) { return {std::vector<std::uint8_t>{'%', 'P', 'D', 'F'}, {}}; }
+
+// A family named in many styles is one warning; a family installed itself is none.
+TEST(Generate, EachSubstitutedFamilyIsOneWarning) {
+  TempDir dir;
+  BookData b;
+  b.title = "T";
+  for (auto target : {"paragraph", "chapter_title", "h2", "running_header"}) b.styles[target].typography.fontFamily = "Palatino";
+  b.styles["scene_header"].typography.fontFamily = "Nonesuch Sans, Palatino";  // the first it can set
+  b.styles["blockquote"].typography.fontFamily = "EB Garamond";
+  b.styles["first_paragraph"].openingScene.dropCapEnabled = true;
+  b.styles["first_paragraph"].openingScene.dropCapFont = "Palatino";
+  ChapterData c;
+  c.id = "c";
+  c.title = "One";
+  c.content = "<p>Hello.</p><blockquote><p>Q</p></blockquote>";
+  b.chapters.push_back(std::move(c));
+  auto r = generate_pdf_with(b, (dir.path / "b.pdf").string(), fake_plain);
+  ASSERT_TRUE(r) << r.error();
+  std::size_t palatino = 0;
+  for (const auto& w : r->warnings) {
+    if (w.find("Palatino") != std::string::npos) ++palatino;
+    EXPECT_EQ(w.find("EB Garamond\" is set"), std::string::npos) << w;
+    EXPECT_EQ(w.find("Nonesuch"), std::string::npos) << w;  // the engine's own warning says it
+  }
+  EXPECT_EQ(palatino, 1u);
+  EXPECT_NE(std::find(r->warnings.begin(), r->warnings.end(), "font \"Palatino\" is set in \"TeX Gyre Pagella\""),
+            r->warnings.end());
 }
 
 TEST(Generate, EngineFaultsBecomeAnswers) {

@@ -13,6 +13,7 @@
 #include "layout/inline/text_settings.hpp"
 #include "library/foundations/regex.hpp"
 #include "library/foundations/world_access.hpp"
+#include "library/layout/length.hpp"
 #include "library/text/font_catalog.hpp"
 #include "library/text/font_list.hpp"
 #include "library/text/hb_font.hpp"
@@ -142,6 +143,7 @@ struct ShapingState {
   std::vector<hb_feature_t> features;
   const StyleCascade* styles = nullptr;
   FaceVariant variant;
+  double size_pt = 0;  // the text size, for faces drawn for a range of sizes
   bool fallback = true;
   std::uint8_t dir = 0;
   std::string lang_tag;
@@ -230,7 +232,7 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
     const FontFamily& family = (*st.families)[pos++];
     // The built-in colour-emoji families stand in for emoji only, never for ordinary text.
     if (emoji_family && !any_emoji(text)) continue;
-    auto index = font_catalog_select(*catalog, font_family_name(family), st.variant);
+    auto index = font_catalog_select(*catalog, font_family_name(family), st.variant, st.size_pt);
     if (!index) continue;
     auto font = engine_font_by_index(*st.engine, *index);
     if (!font) continue;
@@ -356,10 +358,10 @@ std::optional<double> font_glyph_advance(const Font& font, std::uint32_t glyph) 
 }
 
 std::optional<Font> engine_font_for_family(EngineContext& engine, std::string_view family_key,
-                                           const FaceVariant& variant) {
+                                           const FaceVariant& variant, std::optional<double> size_pt) {
   const FontCatalog* catalog = engine_catalog(engine);
   if (!catalog) return std::nullopt;
-  auto index = font_catalog_select(*catalog, family_key, variant);
+  auto index = font_catalog_select(*catalog, family_key, variant, size_pt);
   if (!index) return std::nullopt;
   return engine_font_by_index(engine, *index);
 }
@@ -455,6 +457,7 @@ ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view 
   st.engine = &engine;
   st.styles = &styles;
   st.variant = text_face_variant(styles);
+  st.size_pt = abs_to_pt(size);
   st.fallback = text_fallback(styles);
   st.dir = dir;
   st.lang_tag = lang_tag_of(lang, region);
@@ -617,7 +620,7 @@ void insert_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, bool ap
   if (!catalog) return;
   for (const FontFamily& family : text_font_families(run.styles)) {
     if (const Regex* cov = font_family_coverage(family); cov && !regex_is_match(*cov, "-")) continue;
-    auto font = engine_font_for_family(engine, font_family_name(family), run.variant);
+    auto font = engine_font_for_family(engine, font_family_name(family), run.variant, abs_to_pt(run.size));
     if (font && hyphen_from_font(run, *font, append)) return;
   }
   if (!fallback) return;
@@ -755,7 +758,7 @@ std::pair<AbsLength, AbsLength> shaped_run_measure(const ShapedRun& run, EngineC
     }
   } else {
     for (const FontFamily& family : text_font_families(run.styles))
-      if (auto font = engine_font_for_family(engine, font_family_name(family), run.variant)) {
+      if (auto font = engine_font_for_family(engine, font_family_name(family), run.variant, abs_to_pt(run.size))) {
         take(*font, std::nullopt);
         break;
       }

@@ -92,9 +92,10 @@ void shaped_run_prepend_hyphen(ShapedRun& run, EngineContext& engine, bool fallb
 // Top and bottom of the run from the text's edge settings.
 std::pair<AbsLength, AbsLength> shaped_run_measure(const ShapedRun& run, EngineContext& engine);
 
-// A face of the catalogue loaded through the engine's host, or nothing.
+// A face of the catalogue loaded through the engine's host (the one drawn for `size_pt`
+// where the family has several optical sizes), or nothing.
 std::optional<Font> engine_font_for_family(EngineContext& engine, std::string_view family_key,
-                                           const FaceVariant& variant);
+                                           const FaceVariant& variant, std::optional<double> size_pt = std::nullopt);
 // A glyph's bounding box in font units (y up), nothing when it has no outline.
 struct GlyphBox {
   double x_min = 0, y_min = 0, x_max = 0, y_max = 0;

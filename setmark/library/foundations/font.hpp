@@ -41,11 +41,19 @@ struct FaceVariant {
 inline constexpr std::uint32_t kFaceMonospace = 1u << 0;
 inline constexpr std::uint32_t kFaceSerif = 1u << 1;
 
+// The text sizes a face is drawn for, in points; `max` 0 when the face does not say.
+struct OpticalSizes {
+  double min = 0;
+  double max = 0;
+  friend bool operator==(const OpticalSizes&, const OpticalSizes&) = default;
+};
+
 struct FaceEntry {
   std::string family;
   FaceVariant variant;
   std::uint32_t flags = 0;
   FaceCoverage coverage;
+  OpticalSizes optical = {};
   friend bool operator==(const FaceEntry&, const FaceEntry&) = default;
 };
 
@@ -102,6 +110,9 @@ class Font {
 // The face's entry read from its tables (family exceptions, style, weight, stretch,
 // flags, Unicode coverage); nothing without a family name.
 std::optional<FaceEntry> face_entry_from_face(FT_FaceRec_* face);
+// The sizes the face is drawn for: the OS/2 optical range, else the GPOS `size` feature,
+// else the design size its style or family name carries ("08 Regular", "Latin Modern Roman 12").
+OpticalSizes face_optical_sizes(FT_FaceRec_* face);
 // The family a name id gives (trimmed, style words removed); nothing when absent or empty.
 std::optional<std::string> face_family_name(FT_FaceRec_* face, std::uint16_t name_id);
 // The name-id-1 family of a face whose entry took its typographic family instead, when

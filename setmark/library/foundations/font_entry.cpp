@@ -271,6 +271,76 @@ std::optional<std::string> face_legacy_family(FT_FaceRec_* face) {
   return legacy;
 }
 
+namespace {
+
+// The `size` feature's parameters (tenths of a point), at `params` of the GPOS table.
+std::optional<OpticalSizes> size_feature_params(std::string_view gpos, std::size_t params) {
+  if (params + 10 > gpos.size()) return std::nullopt;
+  const double design = table_u16(gpos, params) / 10.0;
+  const double start = table_u16(gpos, params + 6) / 10.0, end = table_u16(gpos, params + 8) / 10.0;
+  if (design <= 0 || design > 1000) return std::nullopt;
+  if (end == 0 && start == 0) return OpticalSizes{design, design};
+  if (!(start <= design && design <= end)) return std::nullopt;
+  return OpticalSizes{start, end};
+}
+
+std::optional<OpticalSizes> gpos_size_feature(FT_FaceRec_* face) {
+  std::string gpos = sfnt_table(face, sfnt_tag("GPOS"));
+  if (gpos.size() < 10) return std::nullopt;
+  const std::size_t list = table_u16(gpos, 6);
+  if (list + 2 > gpos.size()) return std::nullopt;
+  const std::size_t count = table_u16(gpos, list);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t rec = list + 2 + 6 * i;
+    if (rec + 6 > gpos.size()) break;
+    if (gpos.compare(rec, 4, "size") != 0) continue;
+    const std::size_t feature = list + table_u16(gpos, rec + 4);
+    if (feature + 2 > gpos.size()) return std::nullopt;
+    const std::size_t offset = table_u16(gpos, feature);
+    if (offset == 0) return std::nullopt;
+    // Early fonts count the offset from the feature list instead of the feature.
+    if (auto sizes = size_feature_params(gpos, feature + offset)) return sizes;
+    return size_feature_params(gpos, list + offset);
+  }
+  return std::nullopt;
+}
+
+// A design size as a name states it: a number of 5 to 72 points as a word of its own.
+std::optional<double> named_design_size(std::string_view name) {
+  for (std::size_t i = 0; i < name.size();) {
+    if (name[i] < '0' || name[i] > '9') {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < name.size() && name[j] >= '0' && name[j] <= '9') ++j;
+    const bool word = (i == 0 || name[i - 1] == ' ') && (j == name.size() || name[j] == ' ');
+    if (word && j - i <= 2) {
+      const int n = std::stoi(std::string(name.substr(i, j - i)));
+      if (n >= 5 && n <= 72) return double(n);
+    }
+    i = j;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+OpticalSizes face_optical_sizes(FT_FaceRec_* face) {
+  if (!face) return {};
+  std::string os2 = sfnt_table(face, TTAG_OS2);
+  if (os2.size() >= 100 && table_u16(os2, 0) >= 5) {
+    // Twentieths of a point; 0xFFFF is no upper limit.
+    const std::uint16_t lower = table_u16(os2, 96), upper = table_u16(os2, 98);
+    if (upper > lower) return {lower / 20.0, upper == 0xFFFF ? 1e9 : upper / 20.0};
+  }
+  if (auto sizes = gpos_size_feature(face)) return *sizes;
+  for (std::uint16_t id : {std::uint16_t(17), std::uint16_t(TT_NAME_ID_FONT_SUBFAMILY), std::uint16_t(TT_NAME_ID_FONT_FAMILY)})
+    if (auto name = face_name_by_id(face, id))
+      if (auto size = named_design_size(*name)) return {*size, *size};
+  return {};
+}
+
 std::optional<FaceEntry> face_entry_from_face(FT_FaceRec_* face) {
   if (!face) return std::nullopt;
   const FaceException* row = nullptr;
@@ -325,6 +395,7 @@ std::optional<FaceEntry> face_entry_from_face(FT_FaceRec_* face) {
     e.flags |= kFaceSerif;
 
   e.coverage = unicode_coverage(face);
+  e.optical = face_optical_sizes(face);
   return e;
 }
 

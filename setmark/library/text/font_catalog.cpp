@@ -87,14 +87,23 @@ bool font_catalog_has_family(const FontCatalog& catalog, std::string_view family
   return it != catalog.families.end() && !it->second.empty();
 }
 
+double optical_size_distance(const OpticalSizes& sizes, double size_pt) {
+  if (sizes.max <= 0) return 0;
+  if (size_pt < sizes.min) return sizes.min - size_pt;
+  if (size_pt > sizes.max) return size_pt - sizes.max;
+  return 0;
+}
+
 std::optional<std::size_t> font_catalog_select(const FontCatalog& catalog, std::string_view family_key,
-                                               const FaceVariant& variant) {
+                                               const FaceVariant& variant, std::optional<double> size_pt) {
   auto it = catalog.families.find(family_key);
   if (it == catalog.families.end()) return std::nullopt;
   std::optional<std::size_t> best;
-  Distance best_d{};
+  std::pair<Distance, double> best_d{};
   for (std::size_t pos : it->second) {
-    Distance d = variant_distance(entry_at(catalog, pos).variant, variant);
+    const FaceEntry& e = entry_at(catalog, pos);
+    std::pair<Distance, double> d{variant_distance(e.variant, variant),
+                                  size_pt ? optical_size_distance(e.optical, *size_pt) : 0.0};
     if (!best || d < best_d) {
       best = pos;
       best_d = d;

@@ -25,9 +25,13 @@ std::string font_family_key(std::string_view family);
 void font_catalog_push(FontCatalog& catalog, FaceEntry entry);
 // Lists the face at `position` under one more family name as well.
 void font_catalog_alias(FontCatalog& catalog, std::string_view family, std::size_t position);
-// The closest face of the family (key already lower-cased); ties keep the earlier face.
+// The closest face of the family (key already lower-cased); among equally close faces the
+// one drawn for `size_pt` (its optical sizes), then the earlier face.
 std::optional<std::size_t> font_catalog_select(const FontCatalog& catalog, std::string_view family_key,
-                                               const FaceVariant& variant);
+                                               const FaceVariant& variant,
+                                               std::optional<double> size_pt = std::nullopt);
+// How far `size_pt` lies outside the sizes a face is drawn for (0 inside, or when it does not say).
+double optical_size_distance(const OpticalSizes& sizes, double size_pt);
 // A face covering the first non-whitespace character of `text`, resembling `like`.
 std::optional<std::size_t> font_catalog_select_fallback(const FontCatalog& catalog, const FaceEntry* like,
                                                         const FaceVariant& variant, std::string_view text);

@@ -44,6 +44,29 @@ constexpr std::string_view kProse =
 
 using ParagraphTest = InlineFixture;
 
+// EB Garamond's 12 cut sets text, its 08 cut captions; the hyphen comes from the word's cut.
+TEST_F(ParagraphTest, TextTakesTheOpticalCutDrawnForItsSize) {
+  struct Case {
+    double size;
+    const char* postscript;
+  } cases[] = {{11, "EBGaramond12-Regular"}, {7, "EBGaramond08-Regular"}, {24, "EBGaramond12-Regular"}};
+  for (const Case& c : cases) {
+    children_.clear();
+    const StyleCascade& styles = text_styles(
+        {named("font", str("EB Garamond")), named("size", pt(c.size)), named("hyphenate", ScriptValue(true))});
+    add_text("incomprehensibilities incomprehensibilities", &styles);
+    LayoutFragment frag = layout_ok(c.size * 8, {}, ParagraphPlacement::Consecutive, &styles);
+    std::size_t runs = 0;
+    for (const Frame& line : frag.frames)
+      for (const TextPiece& p : text_pieces(line)) {
+        ++runs;
+        EXPECT_EQ(p.run->font.name(6).value_or(""), c.postscript) << c.size << "pt: " << p.run->text.view();
+      }
+    EXPECT_GE(frag.frames.size(), 3u) << "the words are hyphenated at " << c.size << "pt";
+    EXPECT_GE(runs, 3u) << c.size << "pt";
+  }
+}
+
 TEST_F(ParagraphTest, JustifiedLinesEndAtTheWidthAndTheLastIsNotStretched) {
   const StyleCascade& no_overhang = text_styles({named("overhang", ScriptValue(false))});
   add_text(kProse, &no_overhang);

@@ -114,4 +114,39 @@ TEST(FontCatalog, TypographicFamilyWithTheOlderFamilyBeside) {
   EXPECT_EQ(serif->catalog.families.size(), 1u);
 }
 
+// EB Garamond's cuts differ only by design size: the 08 cut for captions, the 12 cut for
+// text. The 08 faces come first, as fontconfig lists them.
+TEST(FontCatalog, OpticalSizesPickTheCutDrawnForTheTextSize) {
+  std::vector<Bytes> files;
+  for (const char* name : {"EBGaramond08-Regular.otf", "EBGaramond12-Regular.otf", "EBGaramond08-Italic.otf",
+                           "EBGaramond12-Italic.otf", "EBGaramond12-Bold.otf"}) {
+    std::ifstream in(std::string("/usr/share/fonts/opentype/ebgaramond/") + name, std::ios::binary);
+    files.emplace_back(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
+  auto set = build_font_set(files);
+  ASSERT_EQ(set->fonts.size(), 5u) << "fonts-ebgaramond must be installed";
+  // The GPOS size feature: 08 for up to 9.4 pt, 12 from 9.5 pt.
+  EXPECT_EQ(set->fonts[0].info().optical, (OpticalSizes{0, 9.4}));
+  EXPECT_EQ(set->fonts[1].info().optical, (OpticalSizes{9.5, 120}));
+  const FaceVariant italic{FontStyle::Italic, 400, 1000}, bold{FontStyle::Normal, 700, 1000};
+  struct Case {
+    double size;
+    FaceVariant want;
+    std::size_t pick;
+  } cases[] = {{11, {}, 1}, {7, {}, 0}, {9, {}, 0}, {10, {}, 1}, {72, {}, 1}, {200, {}, 1},
+               {11, italic, 3}, {6, italic, 2}, {7, bold, 4}};  // no bold caption cut: the bold face
+  for (const Case& c : cases)
+    EXPECT_EQ(font_catalog_select(set->catalog, "eb garamond", c.want, c.size), c.pick) << c.size << "pt";
+  // Without a size the earlier face wins, as before.
+  EXPECT_EQ(font_catalog_select(set->catalog, "eb garamond", {}), 0u);
+}
+
+TEST(FontCatalog, OpticalSizeDistance) {
+  EXPECT_EQ(optical_size_distance({}, 11), 0);  // a face that does not say fits every size
+  EXPECT_EQ(optical_size_distance({9.5, 120}, 11), 0);
+  EXPECT_DOUBLE_EQ(optical_size_distance({9.5, 120}, 7), 2.5);
+  EXPECT_DOUBLE_EQ(optical_size_distance({8, 8}, 11), 3);
+  EXPECT_DOUBLE_EQ(optical_size_distance({12, 12}, 11), 1);
+}
+
 }  // namespace

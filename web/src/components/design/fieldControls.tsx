@@ -2,7 +2,13 @@
 // through the style store's resolution (no export target) and writes overrides.
 import { RotateCcw, X } from "lucide-react";
 import { type ReactNode, useId } from "react";
-import { FONT_CATALOG, FONT_CATEGORIES, GENERIC_FONTS, getFontFallbackChain } from "@proselane/shared/models/styleFontCatalog.js";
+import {
+  FONT_CATALOG,
+  FONT_CATEGORIES,
+  GENERIC_FONTS,
+  fontMenuLabel,
+  getFontFallbackChain,
+} from "@proselane/shared/models/styleFontCatalog.js";
 import type { StyleValue } from "@proselane/shared/models/styleDefinition.js";
 import { useStyleStore } from "../../stores/styleStore";
 import { Button } from "../ui/Button";
@@ -218,8 +224,8 @@ export function fontOptions() {
       {FONT_CATEGORIES.map((category) => (
         <optgroup key={category.id} label={category.label}>
           {FONT_CATALOG.filter((font) => font.category === category.id).map((font) => (
-            <option key={font.id} value={font.id} style={{ fontFamily: font.fallbackChain }}>
-              {font.label}
+            <option key={font.id} value={font.id} style={{ fontFamily: `'${font.bookFace}', ${font.fallbackChain}` }}>
+              {fontMenuLabel(font)}
             </option>
           ))}
         </optgroup>

@@ -144,7 +144,9 @@ describe("style editor and preview", () => {
     const options = screen.getAllByRole("option");
     expect(options).toHaveLength(1 + 3 + 18);
     expect(options[0]!.textContent).toBe("serif (template)");
-    fireEvent.click(options.find((o) => o.textContent === "Garamond")!);
+    // Each entry names the face the book is set in.
+    expect(options.map((o) => o.textContent)).toContain("Palatino (TeX Gyre Pagella)");
+    fireEvent.click(options.find((o) => o.textContent === "Garamond (EB Garamond)")!);
     expect(store().getUserOverride("h2", "typography", "fontFamily")).toBe("Garamond");
     expect(font.style.fontFamily).toContain("EB Garamond");
   });

@@ -1,5 +1,6 @@
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
-import { FONT_CATALOG, getFontFallbackChain } from "./styleFontCatalog";
+import { FONT_CATALOG, fontMenuLabel, getFontFallbackChain } from "./styleFontCatalog";
 
 describe("getFontFallbackChain", () => {
   it.each([
@@ -26,5 +27,29 @@ describe("getFontFallbackChain", () => {
   it("ends every chain in its generic family", () => {
     expect(FONT_CATALOG).toHaveLength(18);
     for (const font of FONT_CATALOG) expect(font.fallbackChain.endsWith(font.category)).toBe(true);
+  });
+});
+
+describe("book faces", () => {
+  // The PDF generator's table: {"Georgia", "TeX Gyre Schola", "fonts-texgyre"}, …
+  // Vitest runs in web/.
+  const generator = readFileSync(`${process.cwd()}/../native/pdf/system_fonts.cpp`, "utf8");
+  const table = new Map([...generator.matchAll(/\{"([^"]+)", "([^"]+)", "fonts-[a-z0-9-]+"\}/g)].map((m) => [m[1]!, m[2]!]));
+
+  it("names for every family the face the PDF generator sets it in", () => {
+    expect(table.size).toBeGreaterThanOrEqual(18);
+    for (const font of FONT_CATALOG) expect([font.id, font.bookFace]).toEqual([font.id, table.get(font.id)]);
+  });
+
+  it.each([
+    ["Palatino", "Palatino (TeX Gyre Pagella)"],
+    ["Garamond", "Garamond (EB Garamond)"],
+    ["Charter", "Charter (Charis SIL)"],
+  ])("lists %s in the menu as %s", (id, label) => {
+    expect(fontMenuLabel(FONT_CATALOG.find((f) => f.id === id)!)).toBe(label);
+  });
+
+  it("keeps the stored ids and labels", () => {
+    for (const font of FONT_CATALOG) expect(font.label).toBe(font.id);
   });
 });
