@@ -167,7 +167,7 @@ void stage_counters(benchmark::State& state) {
     } else if (!stack.empty()) {
       auto start = stack.back();
       stack.pop_back();
-      if (stack.empty()) total[e.name] += std::chrono::duration<double, std::milli>(e.at - start.at).count();
+      if (stack.empty()) total[e.name] += double(e.time - start.time) / 10000.0;  // 100 ns units
     }
   }
   double layout = 0, passes = 0;

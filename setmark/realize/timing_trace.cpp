@@ -23,14 +23,14 @@ void append_json_string(std::string& out, std::string_view s) {
 
 std::string timing_trace_json(const std::vector<TimingEvent>& events) {
   std::string out = "{\"traceEvents\":[";
-  auto origin = events.empty() ? std::chrono::steady_clock::time_point() : events.front().at;
+  const std::uint64_t origin = events.empty() ? 0 : events.front().time;
   bool first = true;
   for (const TimingEvent& e : events) {
     if (!first) out += ',';
     first = false;
     out += "\n{\"name\":";
     append_json_string(out, e.name);
-    auto us = std::chrono::duration_cast<std::chrono::nanoseconds>(e.at - origin).count() / 1000.0;
+    const double us = (double(e.time) - double(origin)) / 10.0;
     out += fmt::format(",\"ph\":\"{}\",\"ts\":{:.3f},\"pid\":1,\"tid\":{}", e.phase == TimingEvent::Phase::Start ? "B" : "E",
                        us, e.thread);
     if (e.span) out += fmt::format(",\"args\":{{\"span\":{}}}", e.span->raw());

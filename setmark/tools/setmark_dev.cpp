@@ -102,10 +102,7 @@ template <class F>
 int with_environment(const CompileArgs& a, bool print_content, F&& report_of) {
   using namespace setmark;
   namespace fs = std::filesystem;
-  if (!fs::is_regular_file(a.file)) {
-    std::fprintf(stderr, "setmark-dev: cannot read %s\n", a.file.c_str());
-    return 2;
-  }
+  // A main file that cannot be read is the compile's own error, with the path it searched.
   try {
     fs::path main = fs::absolute(a.file);
     fs::path dir = a.root ? fs::absolute(*a.root) : main.parent_path();

@@ -1,8 +1,7 @@
 #include "utils/timing.hpp"
 
-#include <functional>
+#include <chrono>
 #include <mutex>
-#include <thread>
 
 namespace setmark {
 namespace {
@@ -10,12 +9,20 @@ namespace {
 std::mutex g_mutex;
 std::vector<TimingEvent> g_events;
 
+std::atomic<std::uint64_t> g_next_thread{1};
+
 std::uint64_t thread_number() {
-  return std::hash<std::thread::id>{}(std::this_thread::get_id());
+  thread_local const std::uint64_t number = g_next_thread.fetch_add(1);
+  return number;
+}
+
+std::uint64_t now_100ns() {
+  using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+  return std::uint64_t(std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
 void record(TimingEvent::Phase phase, const TimingScope& scope) {
-  TimingEvent ev{phase, scope.name, std::chrono::steady_clock::now(), scope.span, scope.thread};
+  TimingEvent ev{phase, scope.name, now_100ns(), scope.span, scope.thread};
   std::lock_guard lock(g_mutex);
   g_events.push_back(ev);
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -17,9 +16,9 @@ struct TimingEvent {
   enum class Phase { Start, End };
   Phase phase;
   std::string_view name;   // a static text: "parse", "create source", …
-  std::chrono::steady_clock::time_point at;
+  std::uint64_t time;      // system time in 100-nanosecond units since the epoch
   std::optional<Span> span;
-  std::uint64_t thread;
+  std::uint64_t thread;    // 1 for the first thread that opened a scope, then 2, …
 };
 
 struct TimingScope {

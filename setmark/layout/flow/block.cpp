@@ -11,6 +11,7 @@
 #include "library/layout/fragment.hpp"
 #include "library/layout/regions.hpp"
 #include "utils/fatal.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark::flow {
 
@@ -93,6 +94,7 @@ LayoutRegion block_inner_region(const std::optional<Relative>& width, const Sizi
 
 Result<Frame> layout_single_block(const Content& element, EngineContext& engine, Locator locator,
                                   const StyleCascade& styles, const LayoutRegion& region) {
+  TimedScope timing("block", element.span);
   std::optional<Relative> width = sized_width(element, styles);
   Sizing height = sized_height(element, styles);
   Sides<Relative> inset = block_inset(element, styles, text_size_lookup);
@@ -153,6 +155,7 @@ std::pair<AbsLength, std::vector<AbsLength>> spread_fixed_height(AbsLength heigh
 
 Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext& engine, Locator locator,
                                           const StyleCascade& styles, const RegionSequence& regions) {
+  TimedScope timing("block", element.span);
   std::optional<Relative> width = sized_width(element, styles);
   Sizing height = sized_height(element, styles);
   Sides<Relative> inset = block_inset(element, styles, text_size_lookup);

@@ -175,10 +175,21 @@ Result<void> layout_math_cancel(const Content& element, MathLayoutState& st, con
   return {};
 }
 
+namespace {
+// Timing events keep the scope's name past the layout, so it must be a static text.
+std::string_view underover_scope(std::string_view name) {
+  static constexpr std::string_view kScopes[] = {
+      "math.overbrace",  "math.overbracket",  "math.overline",  "math.overparen",  "math.overshell",
+      "math.underbrace", "math.underbracket", "math.underline", "math.underparen", "math.undershell"};
+  for (std::string_view s : kScopes)
+    if (s.substr(5) == name) return s;
+  return "math.underover";
+}
+}  // namespace
+
 Result<void> layout_math_underover(const Content& element, MathLayoutState& st, const StyleCascade& styles) {
   const std::string_view name = content_element_data(element).name;
-  const std::string scope = "math." + std::string(name);
-  TimedScope timing(scope, element.span);
+  TimedScope timing(underover_scope(name), element.span);
   const bool above = name.starts_with("over");
   const Content& body_c = content_field(element, name, "body");
   if (name == "overline" || name == "underline") {

@@ -7,6 +7,7 @@
 #include "library/layout/container.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/visualize/stroke_casts.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -153,18 +154,22 @@ ClosedShape read_ellipse(const Content& e, const StyleCascade& styles, std::stri
 
 Result<Frame> layout_rect(const Content& element, EngineContext& engine, Locator locator, const StyleCascade& styles,
                           const LayoutRegion& region) {
+  TimedScope timing("layout_rect", element.span);
   return layout_closed_shape(engine, locator, styles, region, read_rect(element, styles, "rect"));
 }
 Result<Frame> layout_square(const Content& element, EngineContext& engine, Locator locator,
                             const StyleCascade& styles, const LayoutRegion& region) {
+  TimedScope timing("layout_square", element.span);
   return layout_closed_shape(engine, locator, styles, region, read_rect(element, styles, "square"));
 }
 Result<Frame> layout_ellipse(const Content& element, EngineContext& engine, Locator locator,
                              const StyleCascade& styles, const LayoutRegion& region) {
+  TimedScope timing("layout_ellipse", element.span);
   return layout_closed_shape(engine, locator, styles, region, read_ellipse(element, styles, "ellipse"));
 }
 Result<Frame> layout_circle(const Content& element, EngineContext& engine, Locator locator,
                             const StyleCascade& styles, const LayoutRegion& region) {
+  TimedScope timing("layout_circle", element.span);
   return layout_closed_shape(engine, locator, styles, region, read_ellipse(element, styles, "circle"));
 }
 

@@ -23,6 +23,7 @@
 #include "library/text/font_catalog.hpp"
 #include "library/text/text_style.hpp"
 #include "realize/memo.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -168,6 +169,7 @@ std::shared_ptr<const FrameImage> embedded_image_record(const svg::DrawImage& im
 
 Result<Frame> layout_image(const Content& element, EngineContext& engine, Locator, const StyleCascade& styles,
                            const LayoutRegion& region) {
+  TimedScope timing("layout_image", element.span);
   std::optional<Bytes> bytes = image_source_bytes(element);
   std::optional<ScriptValue> source = image_source_value(element);
   Bytes data = bytes ? *bytes : Bytes(std::string());

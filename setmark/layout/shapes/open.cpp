@@ -8,6 +8,7 @@
 #include "library/layout/container.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/visualize/stroke_casts.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -87,6 +88,7 @@ FillRule fill_rule_of(const ScriptValue& v) {
 
 Result<Frame> layout_line(const Content& element, EngineContext&, Locator, const StyleCascade& styles,
                           const LayoutRegion& region) {
+  TimedScope timing("layout_line", element.span);
   const TableElementKind& k = kind_named("line");
   AbsPoint start = resolve_point(element_field_in_chain(k, element, 0, styles), region.size, styles);
   ScriptValue end = element_field_in_chain(k, element, 1, styles);
@@ -114,6 +116,7 @@ Result<Frame> layout_line(const Content& element, EngineContext&, Locator, const
 
 Result<Frame> layout_polygon(const Content& element, EngineContext&, Locator, const StyleCascade& styles,
                              const LayoutRegion& region) {
+  TimedScope timing("layout_polygon", element.span);
   const TableElementKind& k = kind_named("polygon");
   std::optional<Paint> fill = value_as_paint_or_none(element_field_in_chain(k, element, 0, styles));
   FillRule rule = fill_rule_of(element_field_in_chain(k, element, 1, styles));
@@ -141,6 +144,7 @@ Result<Frame> layout_polygon(const Content& element, EngineContext&, Locator, co
 
 Result<Frame> layout_path(const Content& element, EngineContext&, Locator, const StyleCascade& styles,
                           const LayoutRegion& region) {
+  TimedScope timing("layout_path", element.span);
   const TableElementKind& k = kind_named("path");
   std::optional<Paint> fill = value_as_paint_or_none(element_field_in_chain(k, element, 0, styles));
   FillRule rule = fill_rule_of(element_field_in_chain(k, element, 1, styles));
@@ -196,6 +200,7 @@ Result<Frame> layout_path(const Content& element, EngineContext&, Locator, const
 
 Result<Frame> layout_curve(const Content& element, EngineContext&, Locator, const StyleCascade& styles,
                            const LayoutRegion& region) {
+  TimedScope timing("layout_curve", element.span);
   const TableElementKind& k = kind_named("curve");
   std::optional<Paint> fill = value_as_paint_or_none(element_field_in_chain(k, element, 0, styles));
   FillRule rule = fill_rule_of(element_field_in_chain(k, element, 1, styles));

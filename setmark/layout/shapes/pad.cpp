@@ -3,11 +3,13 @@
 #include "layout/shapes/shapes.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/layout/em_length.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
 Result<LayoutFragment> layout_pad(const Content& element, EngineContext& engine, Locator locator,
                                   const StyleCascade& styles, const RegionSequence& regions) {
+  TimedScope timing("layout_pad", element.span);
   const TableElementKind& k = layout_element_kind("global", "pad");
   Insets insets;
   Relative* sides[4] = {&insets.left, &insets.top, &insets.right, &insets.bottom};

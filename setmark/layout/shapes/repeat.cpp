@@ -8,11 +8,13 @@
 #include "library/layout/alignment_resolve.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/text/text_style.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
 Result<Frame> layout_repeat(const Content& element, EngineContext& engine, Locator locator,
                             const StyleCascade& styles, const LayoutRegion& region) {
+  TimedScope timing("layout_repeat", element.span);
   const ScriptValue* b = layout_element_kind("global", "repeat").get(element, "body");
   Content body = b && b->is<Content>() ? b->as<Content>() : Content();
   auto laid = shapes_layout_frame(engine, body, locator, styles, LayoutRegion{region.size, {false, false}});

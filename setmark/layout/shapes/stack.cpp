@@ -9,6 +9,7 @@
 #include "library/layout/alignment_resolve.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/text/text_style.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -136,6 +137,7 @@ std::optional<Spacing> spacing_of(const ScriptValue& v) {
 
 Result<LayoutFragment> layout_stack(const Content& element, EngineContext& engine, Locator locator,
                                     const StyleCascade& styles, const RegionSequence& regions) {
+  TimedScope timing("layout_stack", element.span);
   const TableElementKind& k = layout_element_kind("global", "stack");
   static const TableElementKind& h_kind = layout_element_kind("global", "h");
   static const TableElementKind& v_kind = layout_element_kind("global", "v");

@@ -9,6 +9,7 @@
 #include "library/layout/element_getters.hpp"
 #include "library/layout/transform_elements.hpp"
 #include "library/text/text_style.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -76,6 +77,7 @@ Size reflow_region(const LayoutRegion& region, const Transform& t) {
 
 Result<Frame> layout_move(const Content& element, EngineContext& engine, Locator locator, const StyleCascade& styles,
                           const LayoutRegion& region) {
+  TimedScope timing("layout_move", element.span);
   auto frame = shapes_layout_frame(engine, body_of(element, "move"), locator, styles, region);
   if (!frame) return frame;
   Relative dx = move_dx(element, styles), dy = move_dy(element, styles);
@@ -87,6 +89,7 @@ Result<Frame> layout_move(const Content& element, EngineContext& engine, Locator
 
 Result<Frame> layout_rotate(const Content& element, EngineContext& engine, Locator locator,
                             const StyleCascade& styles, const LayoutRegion& region) {
+  TimedScope timing("layout_rotate", element.span);
   Angle a = rotate_angle(element, styles);
   Size reflow = reflow_region(region, transform_rotate(Angle{Scalar(-a.rad.v)}));
   return layout_transformed(engine, locator, styles, region, reflow, body_of(element, "rotate"), transform_rotate(a),
@@ -95,6 +98,7 @@ Result<Frame> layout_rotate(const Content& element, EngineContext& engine, Locat
 
 Result<Frame> layout_skew(const Content& element, EngineContext& engine, Locator locator, const StyleCascade& styles,
                           const LayoutRegion& region) {
+  TimedScope timing("layout_skew", element.span);
   Transform t = transform_skew(skew_ax(element, styles), skew_ay(element, styles));
   return layout_transformed(engine, locator, styles, region, reflow_region(region, t), body_of(element, "skew"), t,
                             skew_origin(element, styles), skew_reflow(element, styles));
@@ -102,6 +106,7 @@ Result<Frame> layout_skew(const Content& element, EngineContext& engine, Locator
 
 Result<Frame> layout_scale(const Content& element, EngineContext& engine, Locator locator,
                            const StyleCascade& styles, const LayoutRegion& region) {
+  TimedScope timing("layout_scale", element.span);
   Content body = body_of(element, "scale");
   std::optional<ScaleFactor> sx = scale_x(element, styles), sy = scale_y(element, styles);
   if (!sx && !sy) return fail(element.span, "x and y cannot both be auto");

@@ -11,10 +11,12 @@
 #include "layout/svg/svg_build.hpp"
 #include "library/loading/gunzip.hpp"
 #include "utils/siphash.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
 std::expected<svg::Drawing, std::string> svg_parse(std::string_view data) {
+  TimedScope timing("load svg");
   std::string inflated;
   if (is_gzip(data)) {
     auto r = gunzip_bounded(data, kSvgMaxBytes);

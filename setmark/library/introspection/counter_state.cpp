@@ -20,6 +20,7 @@
 #include "library/foundations/value_hash.hpp"
 #include "library/introspection/counter_sequence.hpp"
 #include "library/introspection/here_query.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -187,6 +188,7 @@ Result<ScriptValue> counter_update(EngineContext&, const CallContext&, Arguments
 }
 
 Result<ScriptValue> state_get(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+  TimedScope timing("state.get", args.span);
   auto self = require_positional<&state_self>(args, "self");
   if (!self) return std::unexpected(std::move(self.error()));
   auto loc = reading_location(ctx, args.span);
@@ -203,6 +205,7 @@ Result<ScriptValue> state_final(EngineContext& engine, const CallContext& ctx, A
   return (*seq)->back();
 }
 Result<ScriptValue> state_at(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+  TimedScope timing("state.at", args.span);
   auto self = require_positional<&state_self>(args, "self");
   if (!self) return std::unexpected(std::move(self.error()));
   auto loc = selector_location(engine, ctx, args);

@@ -94,8 +94,8 @@ struct Entry {
 const Entry kEntries[] = {
     {"elem:grid", "cell", {&show_cell}},
     {"elem:table", "cell", {&show_cell}},
-    {"global", "align", {&show_align}},
-    {"global", "hide", {&show_hide}},
+    {"global", "align", {&timed_show<"align", &show_align>}},
+    {"global", "hide", {&timed_show<"hide", &show_hide>}},
     {"global", "grid", {&show_as_layout_block<&EngineRoutines::layout_grid>}},
     {"global", "stack", {&show_as_layout_block<&EngineRoutines::layout_stack>}},
     {"global", "columns", {&show_as_layout_block<&EngineRoutines::layout_columns>}},

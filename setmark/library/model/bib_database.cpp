@@ -5,11 +5,13 @@
 
 #include "realize/sink.hpp"
 #include "utils/hash.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
 std::expected<std::shared_ptr<const BibDatabase>, std::string> load_bibliography_memoized(
     std::span<const ScriptValue> sources, std::span<const Bytes> data) {
+  TimedScope timing("load bibliography");
   using Entry = std::expected<std::shared_ptr<const BibDatabase>, std::string>;
   static std::shared_mutex mutex;
   static std::unordered_map<u128, Entry, U128Hash> cache;

@@ -127,7 +127,7 @@ Result<Content> show_cite_group(const Content& group, EngineContext& engine, con
 
 const ShowRoutineCapability kBibliographyShow{&timed_show<"bibliography", &show_bibliography>};
 const ShowStylesCapability kBibliographyStyles{&bibliography_show_styles};
-const ShowRoutineCapability kCiteGroupShow{&timed_show<"cite-group", &show_cite_group>};
+const ShowRoutineCapability kCiteGroupShow{&timed_show<"cite", &show_cite_group>};
 
 }  // namespace
 

@@ -6,12 +6,26 @@
 #include "library/foundations/capability_show.hpp"
 #include "library/introspection/export_target.hpp"
 #include "library/layout/layout_show.hpp"
+#include "library/model/model_show.hpp"
+#include "library/model/terms_show.hpp"
+#include "library/foundations/content_build.hpp"
 
 namespace setmark {
 
 namespace {
-const ShowRoutineCapability kListShow{&timed_show<"list", &show_as_layout_block<&EngineRoutines::layout_list>>};
-const ShowRoutineCapability kEnumShow{&timed_show<"enum", &show_as_layout_block<&EngineRoutines::layout_enum>>};
+// A list or numbered list is laid out by its routine; a tight one has the leading-sized weak
+// spacing in front, as a term list does.
+template <auto Slot>
+Result<Content> show_list_block(const Content& list, EngineContext& engine, const StyleCascade& styles) {
+  auto block = show_as_layout_block<Slot>(list, engine, styles);
+  if (!block || !engine.routines) return block;
+  ScriptValue tight = show_field(list, "tight", styles);
+  if (!tight.is<bool>() || !tight.as<bool>()) return block;
+  return sequence_from_contents({tight_list_leading(styles, list.span), std::move(*block)});
+}
+
+const ShowRoutineCapability kListShow{&timed_show<"list", &show_list_block<&EngineRoutines::layout_list>>};
+const ShowRoutineCapability kEnumShow{&timed_show<"enum", &show_list_block<&EngineRoutines::layout_enum>>};
 // A table is laid out by its routine; under the HTML target it becomes an HTML table.
 Result<Content> show_table(const Content& table, EngineContext& engine, const StyleCascade& styles) {
   if (export_target_in(styles) != ExportTarget::Html)

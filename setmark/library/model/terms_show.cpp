@@ -93,15 +93,18 @@ Result<Content> show_terms(const Content& terms, EngineContext&, const StyleCasc
   Content out = content_styled_with_property(
       std::move(pad), make_property<ScriptValue>(*terms_kind.record, *terms_kind.field("within"), ScriptValue(true)));
   if (!tight) return out;
-  AbsLength leading = par_leading(styles, &chain_text_size);
-  Content lead = show_element("global", "v", {{"amount", ScriptValue(Length{Scalar(finite_or_zero(leading.v)), Scalar(0.0)})},
-                                              {"weak", ScriptValue(true)}, {"attach", ScriptValue(true)}}, span);
-  return sequence_from_contents({lead, out});
+  return sequence_from_contents({tight_list_leading(styles, span), out});
 }
 
 const ShowRoutineCapability kTermsShow{&timed_show<"terms", &show_terms>};
 
 }  // namespace
+
+Content tight_list_leading(const StyleCascade& styles, Span span) {
+  AbsLength leading = par_leading(styles, &chain_text_size);
+  return show_element("global", "v", {{"amount", ScriptValue(Length{Scalar(finite_or_zero(leading.v)), Scalar(0.0)})},
+                                      {"weak", ScriptValue(true)}, {"attach", ScriptValue(true)}}, span);
+}
 
 void install_terms_show() {
   static std::once_flag once;

@@ -3,8 +3,14 @@
 // an HTML description list under HTML export.
 #pragma once
 
+#include "library/foundations/capability_show.hpp"
+
 namespace setmark {
 
 void install_terms_show();
+
+// The weak spacing of one paragraph leading, attached to what follows, that goes in front of
+// a tight list, numbered list or term list.
+Content tight_list_leading(const StyleCascade& styles, Span span);
 
 }  // namespace setmark

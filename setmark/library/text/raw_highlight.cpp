@@ -18,6 +18,7 @@
 #include "syntax/parser.hpp"
 #include "utils/fatal.hpp"
 #include "utils/utf8.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -262,6 +263,7 @@ Content style_raw_piece(std::string_view text, hl::Rgba theme_foreground, const 
 }
 
 std::expected<std::shared_ptr<const RawSyntax>, std::string> load_raw_syntax(const Bytes& bytes) {
+  TimedScope timing("load syntaxes");
   static LoadCache<RawSyntax>* cache = new LoadCache<RawSyntax>();
   return cache->get(bytes, [&](u128 hash) -> LoadCache<RawSyntax>::Entry {
     if (!utf8::is_valid(bytes.view())) return std::unexpected(std::string("file is not valid utf-8"));

@@ -10,6 +10,7 @@
 
 #include "library/visualize/raster_codec_io.hpp"
 #include "library/visualize/raster_info.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark {
 
@@ -302,6 +303,7 @@ std::expected<DecodedRaster, std::string> decode_webp(std::span<const std::uint8
 
 std::expected<DecodedRaster, std::string> decode_raster(std::span<const std::uint8_t> data, const RasterFormat& format,
                                                         std::optional<std::string_view> icc) {
+  TimedScope timing("load raster image");
   if (const auto* pixels = std::get_if<PixelFormat>(&format)) {
     if (auto why = raw_pixels_error(data.size(), *pixels)) return std::unexpected(std::move(*why));
     if (!within_limit(pixels->width, pixels->height, pixel_encoding_channels(pixels->encoding))) return too_large();

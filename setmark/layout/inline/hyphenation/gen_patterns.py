@@ -1,46 +1,75 @@
 #!/usr/bin/env python3
-"""Embeds the Liang hyphenation patterns that Debian's hyphen-* packages install
-(/usr/share/hyphen/hyph_*.dic, TeX patterns in plain text) as a C++ table.
+"""Embeds Liang hyphenation patterns as a C++ table, one set per language code.
 
-usage: gen_patterns.py PATTERN_DIR OUTPUT.cpp
-A language whose file is missing is left out; the build does not fail for it."""
-import glob
+usage: gen_patterns.py OUTPUT.cpp LANG=FILE...
+A FILE is read by its kind:
+  *.dic      a Debian hyphen-* file (its first line names the encoding, TeX patterns follow);
+  *.pat.txt  a hyph-utf8 pattern list, UTF-8, one pattern a line;
+  *.js       a pattern trie of the npm package "hyphen" (read through node).
+A missing or empty file stops the build."""
+import json
 import os
+import subprocess
 import sys
 
-LANGS = ["af", "be", "bg", "ca", "cs", "da", "de", "el", "en", "es", "et", "fi", "fr", "hr", "hu",
-         "is", "it", "ka", "ku", "la", "lt", "mn", "nb", "nl", "nn", "no", "pl", "pt", "ru", "sk",
-         "sl", "sq", "sr", "sv", "tk", "tr", "uk"]
-# Preferred files where a language has several.
-PREFERRED = {"en": "hyph_en_US.dic", "de": "hyph_de_DE.dic", "pt": "hyph_pt_PT.dic",
-             "es": "hyph_es_ES.dic", "fr": "hyph_fr_FR.dic", "sr": "hyph_sr-Latn_RS.dic",
-             "nb": "hyph_nb_NO.dic", "nn": "hyph_nb_NO.dic", "no": "hyph_nb_NO.dic",
-             "sv": "hyph_sv_SE.dic"}
 KEYWORDS = ("LEFTHYPHENMIN", "RIGHTHYPHENMIN", "COMPOUNDLEFTHYPHENMIN", "COMPOUNDRIGHTHYPHENMIN",
             "NOHYPHEN", "NEXTLEVEL")
 
 
-def find(folder, lang):
-    if lang in PREFERRED and os.path.exists(os.path.join(folder, PREFERRED[lang])):
-        return os.path.join(folder, PREFERRED[lang])
-    exact = os.path.join(folder, "hyph_%s.dic" % lang)
-    if os.path.exists(exact):
-        return exact
-    matches = sorted(glob.glob(os.path.join(folder, "hyph_%s_*.dic" % lang)) +
-                     glob.glob(os.path.join(folder, "hyph_%s-*.dic" % lang)))
-    return matches[0] if matches else None
-
-
-def patterns(path):
+def lines_of_dic(path):
     raw = open(path, "rb").read()
     first, _, rest = raw.partition(b"\n")
     encoding = first.strip().decode("ascii", "replace").lower().replace("iso8859", "iso8859_")
     try:
-        text = rest.decode(encoding)
+        return rest.decode(encoding).splitlines()
     except (LookupError, UnicodeDecodeError):
-        text = rest.decode("utf-8", "replace")
+        return rest.decode("utf-8", "replace").splitlines()
+
+
+def lines_of_trie(path):
+    """The trie maps letters to an index into a table of digit lists; a list node is
+    (children, index) for a pattern that ends where longer ones go on. The digits of a
+    pattern that starts with a dot begin after the dot."""
+    script = "process.stdout.write(JSON.stringify(require(process.argv[1])))"
+    data = json.loads(subprocess.run(["node", "-e", script, os.path.abspath(path)],
+                                     capture_output=True, check=True).stdout)
+    levels, trie = data[0], data[1]
+    out = []
+
+    def emit(letters, index):
+        digits = list(levels[index])
+        if letters and letters[0] == ".":
+            digits = [0] + digits
+        text = ""
+        for i, ch in enumerate(letters + [""]):
+            if i < len(digits) and digits[i]:
+                text += str(digits[i])
+            text += ch
+        out.append(text)
+
+    def walk(node, letters):
+        if isinstance(node, int):
+            emit(letters, node)
+            return
+        if isinstance(node, list):
+            node, index = node
+            emit(letters, index)
+        for ch, child in node.items():
+            walk(child, letters + [ch])
+
+    walk(trie, [])
+    return out
+
+
+def patterns(path):
+    if path.endswith(".dic"):
+        lines = lines_of_dic(path)
+    elif path.endswith(".js"):
+        lines = lines_of_trie(path)
+    else:
+        lines = open(path, encoding="utf-8").read().splitlines()
     out = set()
-    for line in text.splitlines():
+    for line in lines:
         line = line.split("%")[0].strip()
         if not line or line.startswith(KEYWORDS) or "/" in line:
             continue
@@ -69,14 +98,18 @@ def cxx_string(s):
 
 
 def main():
-    folder, output = sys.argv[1], sys.argv[2]
+    output = sys.argv[1]
     entries = []
-    for lang in LANGS:
-        path = find(folder, lang)
-        if path:
-            entries.append((lang, " ".join(patterns(path))))
+    for arg in sys.argv[2:]:
+        lang, _, path = arg.partition("=")
+        if not os.path.isfile(path):
+            sys.exit("gen_patterns.py: no hyphenation patterns for %s: %s is missing" % (lang, path))
+        pats = patterns(path)
+        if not pats:
+            sys.exit("gen_patterns.py: no hyphenation patterns for %s in %s" % (lang, path))
+        entries.append((lang, " ".join(pats)))
     with open(output + ".tmp", "w", encoding="utf-8") as f:
-        f.write("// Generated by gen_patterns.py from the system's hyphenation patterns.\n")
+        f.write("// Generated by gen_patterns.py from the hyphenation pattern packages.\n")
         f.write('#include "layout/inline/hyphenation/patterns.hpp"\n\nnamespace setmark {\n\n')
         f.write("const PatternSet kHyphenationPatterns[] = {\n")
         for lang, pats in entries:

@@ -158,10 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Hello  world\n\nSecond ", Doc, "par(Hello world) par(Second)"},
         Case{" one #\"two\"  ", Par, "'one' space 'two'"},
         // Items separated by spaces form a tight list, by paragraph breaks a wide one; a
-        // bullet item after a numbered item closes the numbered list.
-        Case{"- a\n- b\n- c", Doc, "block(list(tight a|b|c))"},
+        // bullet item after a numbered item closes the numbered list. A tight list has its
+        // leading-sized weak spacing in front.
+        Case{"- a\n- b\n- c", Doc, "v block(list(tight a|b|c))"},
         Case{"- a\n\n- b\n\n", Doc, "block(list(wide a|b))"},
-        Case{"+ a\n- b", Doc, "block(enum(tight a)) block(list(tight b))"},
+        Case{"+ a\n- b", Doc, "v block(enum(tight a)) v block(list(tight b))"},
         // A symbol outside math arrives as text.
         Case{"#sym.arrow.r", Par, "'\u2192'"},
         // Elements with a layout routine become blocks around a callback; an inline equation
