@@ -1,4 +1,4 @@
-import { Check, Circle, Loader2 } from "lucide-react";
+import { Check, Circle, Loader2, Target } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { useEditorStore } from "../../stores/editorStore";
@@ -73,14 +73,14 @@ export function SessionIndicator({ total }: { total: number }) {
   const goals = useWritingGoalsStore();
   const toggleGoals = useEditorStore((s) => s.toggleGoalsPanel);
   const session = goals.getSessionWords(total);
-  // Against the daily goal count all of today's words, earlier sessions of the day included.
-  const today = goals.getTodayWords(total);
-  if (goals.dailyGoal <= 0 && session === 0) return null;
-  const met = goals.dailyGoal > 0 && today >= goals.dailyGoal;
-  const text = goals.dailyGoal > 0 ? `${today.toLocaleString()} / ${goals.dailyGoal.toLocaleString()} today` : `${session.toLocaleString()} this session`;
+  const goal = goals.dailyGoal;
+  if (!goals.sessionDate || (goal <= 0 && session === 0)) return null;
+  const met = goal > 0 && session >= goal;
+  const title = goal > 0 ? `Session: ${session} / ${goal} words` : `Session: ${session} words`;
   return (
-    <button type="button" className={`status-item status-goal${met ? " success" : ""}`} title="Writing session (daily goal)" onClick={toggleGoals}>
-      {text}
+    <button type="button" className={`status-item status-goal${met ? " success" : ""}`} title={title} onClick={toggleGoals}>
+      <Target size={12} /> {session.toLocaleString()}
+      {goal > 0 && <span className="status-goal-target"> / {goal.toLocaleString()}</span>}
     </button>
   );
 }

@@ -174,6 +174,8 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
         backMatter: [],
         projectLabels: labels,
       });
+      // The stores take the new project's settings as an open would, and the day's session starts now.
+      hooks.loadProjectSettings?.(manifest.settings, 0);
       await dirs.addRecentProject(project);
       await dirs.updateRecentProjectTitle(project, title);
       set({ lastSavedAt: isoNow() });
