@@ -151,7 +151,8 @@ describe("recovery after the page's process died", () => {
 
 describe("the editor's content writes", () => {
   it("go to the journal as they reach the store", async () => {
-    const { bufferContent, flushPendingContent, setContentJournal } = await import("../components/editor/editorBuffers");
+    const { bufferContent, flushPendingContent } = await import("../components/editor/editorBuffers");
+    const { setContentJournal } = await import("./pageRecovery");
     const seen: string[] = [];
     setContentJournal((kind, id, html) => seen.push(`${kind}:${id}:${html}`));
     bufferContent("s1", "scene", () => ({ html: "<p>Snow.</p>", wordCount: 1 }));

@@ -49,6 +49,18 @@ export interface RecoveryEnv {
   replaceOpen?(kind: ContentKind, id: string, html: string): void;
 }
 
+let recorder: ((kind: ContentKind, id: string, html: string) => void) | null = null;
+
+/** Hands every content write of the editor to `record` as well (the recovery journal). */
+export function setContentJournal(record: ((kind: ContentKind, id: string, html: string) => void) | null): void {
+  recorder = record;
+}
+
+/** Called by the editor's buffers with each content write. */
+export function journalContent(kind: ContentKind, id: string, html: string): void {
+  recorder?.(kind, id, html);
+}
+
 /** What the author is told after a recovery; null when there is nothing to tell. */
 export const useRecoveryNotice = create<{ text: string | null; dismiss(): void }>()((set) => ({
   text: null,

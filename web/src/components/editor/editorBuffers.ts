@@ -4,6 +4,7 @@
 // the project store and the close guard can flush them.
 import { registerFlush } from "../../stores/unsavedWork";
 import { useEditorStore } from "../../stores/editorStore";
+import { journalContent } from "../../stores/pageRecovery";
 
 export const CONTENT_FLUSH_MS = 200;
 export const CURSOR_FLUSH_MS = 2000;
@@ -23,12 +24,7 @@ interface PendingContent {
 }
 
 let pendingContent: PendingContent | null = null;
-let journal: ((kind: ContentKind, id: string, html: string) => void) | null = null;
 
-/** Hands every content write to `record` as well (the recovery journal). */
-export function setContentJournal(record: ((kind: ContentKind, id: string, html: string) => void) | null): void {
-  journal = record;
-}
 let contentTimer: ReturnType<typeof setTimeout> | null = null;
 let pendingCursor: { sceneId: string; pos: number } | null = null;
 let cursorTimer: ReturnType<typeof setTimeout> | null = null;
@@ -52,7 +48,7 @@ export function flushPendingContent(): void {
   const store = useEditorStore.getState();
   if (pending.kind === "scene") store.updateSceneContent(pending.id, snapshot.html, snapshot.wordCount);
   else store.updateSectionContent(pending.id, snapshot.html, snapshot.wordCount);
-  journal?.(pending.kind, pending.id, snapshot.html);
+  journalContent(pending.kind, pending.id, snapshot.html);
 }
 
 /** Holds the caret of a scene; a pending caret of another scene is written first. */

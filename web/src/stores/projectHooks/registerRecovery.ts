@@ -1,11 +1,10 @@
 // The page's recovery journal over the program's commands: the editor's content writes are
 // journaled, each open replays what a dead page or program left, and a page that starts after
 // its predecessor died reopens the project that was open. Registered once at start-up.
-import { setContentJournal } from "../../components/editor/editorBuffers";
 import { getLiveEditor } from "../liveEditor";
 import { useEditorStore } from "../editorStore";
 import { registerProjectHooks, usePersistenceStore } from "../persistenceStore";
-import { type ContentKind, createPageRecovery, liveRecoveryPort } from "../pageRecovery";
+import { type ContentKind, createPageRecovery, liveRecoveryPort, setContentJournal } from "../pageRecovery";
 import { isInShell } from "../../platform/bridge";
 
 function replaceOpen(kind: ContentKind, id: string, html: string): void {
