@@ -76,6 +76,12 @@ export function recoveryNoticeText(title: string | null, restored: number, after
   return `The window's page stopped unexpectedly and was reloaded. ${name} was opened again.${kept ? ` ${kept}` : ""}`;
 }
 
+/** Shows the notice; the page's log keeps it too (the program writes that log out when asked to). */
+function tell(text: string): void {
+  console.info(`[recovery] ${text}`);
+  useRecoveryNotice.setState({ text });
+}
+
 const warn = (what: string) => (error: unknown) => console.warn(`[recovery] ${what} failed:`, error);
 
 export function createPageRecovery(env: RecoveryEnv) {
@@ -173,7 +179,7 @@ export function createPageRecovery(env: RecoveryEnv) {
       return;
     }
     const text = recoveryNoticeText(editor.getState().projectTitle ?? null, restored, false);
-    if (text) useRecoveryNotice.setState({ text });
+    if (text) tell(text);
   }
 
   /** At the start of a page: reopens the project the previous page of this run had open. */
@@ -196,7 +202,7 @@ export function createPageRecovery(env: RecoveryEnv) {
     } finally {
       resuming = false;
     }
-    if (opened) useRecoveryNotice.setState({ text: recoveryNoticeText(editor.getState().projectTitle ?? null, lastRestored, true) });
+    if (opened) tell(recoveryNoticeText(editor.getState().projectTitle ?? null, lastRestored, true)!);
     return opened;
   }
 
