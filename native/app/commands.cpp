@@ -12,6 +12,7 @@
 #include "pdf/generate.h"
 #include "plugins/plugins.h"
 #include "app/telemetry/crash_event_filter.h"
+#include "recovery.h"
 
 namespace proselane {
 namespace {
@@ -132,6 +133,7 @@ bool dispatch_command(Invocation& inv) {
     inv.resolve(nullptr);
     return true;
   }
+  if (dispatch_recovery_command(inv)) return true;
   if (name == "test_activate_menu_item" && test_hooks_enabled()) {
     auto id = args_of(inv).string("id");
     if (!id) return inv.reject(id.error()), true;

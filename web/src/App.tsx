@@ -44,7 +44,8 @@ import { useMenuEvents } from "./hooks/useMenuEvents";
 import { isInShell, setDuplicateEnabled, setFindEnabled, setWindowFocus, showWindow } from "./platform";
 import { onSystemThemeChange, applyTheme } from "./services/theme";
 import { initDeepLinkHandler, useAuthStore } from "./stores/authStore";
-import { useCloseConfirmStore } from "./stores/closeConfirmStore";
+import { useCloseConfirmStore, useCloseProjectStore } from "./stores/closeConfirmStore";
+import { resumeAfterPageCrash } from "./stores/projectHooks/registerRecovery";
 import { type EditorState, type PanelFlag, useEditorStore } from "./stores/editorStore";
 import { useOnboardingStore } from "./stores/onboardingStore";
 import { loadSampleProject, usePersistenceStore } from "./stores/persistenceStore";
@@ -197,6 +198,8 @@ function useWorkspaceStage(open: boolean, awaitEditor: boolean): number {
 export function App() {
   const editor = useEditorStore(useShallow(frameState));
   const closeConfirm = useCloseConfirmStore();
+  const closeProject = useCloseProjectStore();
+  useEffect(resumeAfterPageCrash, []);
   const [exportOpen, setExportOpen] = useState(false);
   const [newProjectOpen, setNewProjectOpen] = useState(false);
   const [importOpen, setImportOpen] = useState(false);
@@ -379,6 +382,16 @@ export function App() {
         variant="warning"
         onConfirm={() => void closeConfirm.confirm()}
         onCancel={closeConfirm.hide}
+      />
+      <ConfirmDialog
+        isOpen={closeProject.failure !== null}
+        title="Discard unsaved changes?"
+        message={`The project could not be saved (${closeProject.failure ?? ""}). Close it anyway and discard the changes that are not saved?`}
+        confirmLabel="Discard and Close"
+        cancelLabel="Keep Open"
+        variant="danger"
+        onConfirm={() => void closeProject.discard()}
+        onCancel={closeProject.cancel}
       />
       <ChangelogModal
         isOpen={changelogOpen}

@@ -14,6 +14,7 @@ import { registerAnalysisStores } from "./stores/projectHooks/registerAnalysisSt
 import { registerStoryBible } from "./stores/projectHooks/registerStoryBible";
 import { registerWritingTools } from "./stores/projectHooks/registerWritingTools";
 import { registerNotebook } from "./stores/projectHooks/registerNotebook";
+import { registerRecovery } from "./stores/projectHooks/registerRecovery";
 import { startPage } from "./startup";
 import { loadPreferences } from "./stores/editorStore";
 import { registerProjectHooks } from "./stores/persistenceStore";
@@ -31,6 +32,7 @@ registerAnalysisStores();
 registerStoryBible();
 registerWritingTools();
 registerNotebook();
+registerRecovery();
 registerProjectHooks(cloudSyncHooks);
 registerProjectHooks({ clearProjectStores: () => useSplitPaneStore.getState().reset() });
 exposeStores();

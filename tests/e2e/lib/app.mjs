@@ -1,7 +1,7 @@
 // Starts the real program under WebKitWebDriver and gives tests a WebDriver session on it.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { appendFileSync, existsSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdtempSync, mkdirSync, openSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -111,13 +111,15 @@ function killLeftovers(sandbox) {
   }
 }
 
-// `options.sandbox` starts the program again on the folders of an earlier launch.
+// `options.sandbox` starts the program again on the folders of an earlier launch;
+// `options.output` sends the driver's and the program's output to that file.
 export async function launch(name, extraEnv = {}, options = {}) {
   if (options.sandbox) await waitForInstanceGone(options.sandbox);
   const sandbox = options.sandbox ?? makeSandbox(name);
   const env = { ...process.env, ...sandbox.env, ...extraEnv };
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
+  const out = options.output ? openSync(options.output, 'a') : 'inherit';
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', out, out] });
   await waitForPort(port, driver, 15000);
   let client;
   try {

@@ -78,3 +78,12 @@ describe("search highlight", () => {
     expect(localActiveMatch(index, [unit("s0", 2), unit("s1", 1), unit("s2", 1)], open)).toBe(local);
   });
 });
+
+describe("closing the find panel", () => {
+  it("takes the marks away at the next step, even a caret move", () => {
+    expect(marks("<p>lamp and lamp</p>", { searchTerm: "lamp" })).toHaveLength(2);
+    useFindReplaceStore.getState().close();
+    editor!.commands.setTextSelection(3);
+    expect(searchHighlightKey.getState(editor!.state)!.find()).toHaveLength(0);
+  });
+});

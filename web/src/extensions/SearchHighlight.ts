@@ -73,6 +73,8 @@ export const SearchHighlight = Extension.create({
         state: {
           init: (_config, state) => currentDecorations(state.doc, cache),
           apply(tr, old, _oldState, newState) {
+            // A closed panel leaves no marks behind, whatever the step.
+            if (!useFindReplaceStore.getState().isOpen) return old === DecorationSet.empty ? old : DecorationSet.empty;
             if (!tr.docChanged && !tr.getMeta(searchHighlightKey)) return old;
             return currentDecorations(newState.doc, cache);
           },

@@ -2,6 +2,7 @@ import { useEffect } from "react";
 import { type MenuItemId, isInShell, onMenuEvent, openKeyboardShortcuts, openUrl } from "../platform";
 import { appConfig, webSiteUrl } from "../platform/config";
 import { useAuthStore } from "../stores/authStore";
+import { requestCloseProject } from "../stores/closeConfirmStore";
 import { useEditorStore } from "../stores/editorStore";
 import { useFindReplaceStore } from "../stores/findReplaceStore";
 import { useNavigationStore } from "../stores/navigationStore";
@@ -47,9 +48,7 @@ export function runMenuAction(id: MenuItemId, callbacks: MenuCallbacks): void {
       if (persistence.projectHandle) void persistence.save("all").catch(ignore);
       return;
     case "close_project":
-      if (persistence.projectHandle)
-        void persistence.save("all").then(() => usePersistenceStore.getState().closeProject(), ignore);
-      return;
+      return void requestCloseProject();
     case "publish": return callbacks.onPublish();
     case "settings": return callbacks.onOpenSettings();
     case "sign_out":

@@ -117,3 +117,23 @@ export async function readChapterBundle(projectPath: string, chapterDirname: str
     errors: Array.isArray(reply?.errors) ? (reply.errors as ChapterSceneError[]) : [],
   };
 }
+
+/** The project the page has open, kept by the program while the page's process lives and after it dies. */
+export const sessionOpenProject = (path: string | null) => invoke<void>("session_open_project", { path });
+
+/** The project that was open when the previous page of this run went away, or null. */
+export const sessionReopen = () => invoke<string | null>("session_reopen");
+
+export interface JournalEntry {
+  html: string;
+  seq: number;
+}
+
+/** Keeps the newest text of a scene or section handed to the store and not yet saved. */
+export const journalWrite = (project: string, scene: string, html: string, seq: number) =>
+  invoke<void>("journal_write", { project, scene, html, seq });
+
+export const journalRead = (project: string) => invoke<{ scenes: Record<string, JournalEntry> }>("journal_read", { project });
+
+/** Drops the journal's entries written at or before `upTo`. */
+export const journalClear = (project: string, upTo: number) => invoke<void>("journal_clear", { project, upTo });

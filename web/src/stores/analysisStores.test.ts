@@ -74,6 +74,17 @@ describe("consistency check", () => {
     expect(consistency()).toMatchObject({ issues: [], analysisError: null, hasRun: true });
   });
 
+  it("says a cancelled check was cancelled, and a new check clears it", async () => {
+    manuscript();
+    ai.sendRequest.mockImplementationOnce(() => new Promise(() => {}));
+    void consistency().runConsistencyAnalysis("manuscript");
+    consistency().cancelAnalysis();
+    expect(consistency()).toMatchObject({ analysisRunning: false, analysisError: "Request was cancelled.", issues: [] });
+    ai.sendRequest.mockResolvedValueOnce({ ok: true, data: "[]" });
+    await consistency().runConsistencyAnalysis("manuscript");
+    expect(consistency().analysisError).toBeNull();
+  });
+
   it("reports an unreadable answer and a failed request", async () => {
     manuscript();
     ai.sendRequest.mockResolvedValueOnce({ ok: true, data: "All good!" });

@@ -2,6 +2,7 @@
 // still hold, then asks when unsaved edits exist; "Quit" saves everything before closing.
 import { create } from "zustand";
 import { destroyWindow } from "../platform";
+import { errorMessage } from "../platform/errors";
 import { usePersistenceStore } from "./persistenceStore";
 import { flushPendingEdits, hasUnsavedEdits } from "./unsavedWork";
 
@@ -60,5 +61,46 @@ export async function handleCloseRequest(windowLabel = "main"): Promise<void> {
     useCloseConfirmStore.getState().show(windowLabel);
   } else {
     await destroyWindow(windowLabel).catch(() => {});
+  }
+}
+
+interface CloseProjectState {
+  /** Why the project could not be saved before closing; the dialog is open while it is set. */
+  failure: string | null;
+  cancel(): void;
+  /** Closes the project without saving. */
+  discard(): Promise<void>;
+}
+
+export const useCloseProjectStore = create<CloseProjectState>()((set) => ({
+  failure: null,
+  cancel: () => set({ failure: null }),
+  async discard() {
+    set({ failure: null });
+    await usePersistenceStore.getState().closeProject({ discard: true });
+  },
+}));
+
+let closingProject = false;
+
+/**
+ * Close Project (menu, Ctrl+W, app bar): everything is saved, then the project closes; when the
+ * save fails, the author is asked whether to discard the unsaved changes and close anyway.
+ */
+export async function requestCloseProject(): Promise<void> {
+  const persistence = usePersistenceStore.getState();
+  if (!persistence.projectHandle || closingProject || useCloseProjectStore.getState().failure) return;
+  closingProject = true;
+  try {
+    try {
+      await persistence.save("all");
+    } catch (error) {
+      console.error("Failed to save before closing the project:", error);
+      useCloseProjectStore.setState({ failure: usePersistenceStore.getState().saveError ?? errorMessage(error) });
+      return;
+    }
+    await usePersistenceStore.getState().closeProject();
+  } finally {
+    closingProject = false;
   }
 }

@@ -78,6 +78,16 @@ const initial = () => ({
 const filtered = (filters: Record<string, unknown>) => (Object.keys(filters).length > 0 ? filterIssues(filters) : getAllIssues());
 let controller: AbortController | null = null;
 
+/** What a cancelled check says in place of its findings. */
+export const CANCELLED = "Request was cancelled.";
+
+/** Whether applying the issue would change the text: it names a scene, a passage and its replacement. */
+export function carriesFix<T extends { replacement?: string | null; sceneId?: string | null; span?: string | null }>(
+  issue: T,
+): issue is T & { replacement: string; sceneId: string; span: string } {
+  return !!(issue.replacement && issue.sceneId && issue.span);
+}
+
 export const useConsistencyStore = create<ConsistencyState>()((set, get) => {
   const refresh = () => set({ issues: getAllIssues(), filteredIssues: filtered(get().issueFilters) });
   const setStatus = (issueId: string, status: string) => {
@@ -175,7 +185,7 @@ export const useConsistencyStore = create<ConsistencyState>()((set, get) => {
       const changes: AppliedChange[] = [];
       try {
         for (const issue of accepted) {
-          if (!issue.replacement || !issue.sceneId || !issue.span) continue;
+          if (!carriesFix(issue)) continue;
           const editor = useEditorStore.getState();
           const scene = editor.scenes.find((s) => s.id === issue.sceneId);
           if (!scene) continue;
@@ -208,9 +218,10 @@ export const useConsistencyStore = create<ConsistencyState>()((set, get) => {
     },
 
     cancelAnalysis() {
+      const running = controller !== null;
       controller?.abort();
       controller = null;
-      set({ analysisRunning: false });
+      set(running ? { analysisRunning: false, analysisError: CANCELLED } : { analysisRunning: false });
     },
 
     resetConsistency() {

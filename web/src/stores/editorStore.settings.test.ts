@@ -241,3 +241,12 @@ describe("cover and blurb data", () => {
     expect([e().blurbs, e().blurbAnalysis]).toEqual([null, null]);
   });
 });
+
+describe("closing the project", () => {
+  it("closes the project's own panels", () => {
+    useEditorStore.setState({ goalsPanelOpen: true, snapshotPanelOpen: true, previewOpen: true });
+    useEditorStore.getState().reset();
+    const s = useEditorStore.getState();
+    expect([s.goalsPanelOpen, s.snapshotPanelOpen, s.previewOpen]).toEqual([false, false, false]);
+  });
+});

@@ -131,7 +131,8 @@ export const useEditorStore = create<EditorState>()((set, get) => ({
     });
   },
   reset() {
-    set({ ...projectDefaults(), ...VIEW_RESET, previewOpen: false });
+    // The project's own panels close with it.
+    set({ ...projectDefaults(), ...VIEW_RESET, previewOpen: false, goalsPanelOpen: false, snapshotPanelOpen: false });
   },
 }));
 

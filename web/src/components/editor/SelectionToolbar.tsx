@@ -3,7 +3,7 @@ import type { Editor } from "@tiptap/core";
 import { NodeSelection } from "@tiptap/pm/state";
 import { FONT_CATALOG, FONT_CATEGORIES } from "@proselane/shared/models/styleFontCatalog.js";
 import { AlignCenter, AlignLeft, AlignRight, Bold, Italic, List, ListOrdered, MessageSquarePlus, RotateCcw, Strikethrough, Underline } from "lucide-react";
-import { type ReactNode, useEffect, useState } from "react";
+import { type ReactNode, useEffect, useRef, useState } from "react";
 import { useCommentStore } from "../../stores/commentStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { shortcutLabel } from "../../utils/shortcuts";
@@ -50,6 +50,7 @@ function ToolButton({ title, active, onClick, children }: { title: string; activ
 
 export function SelectionToolbar({ editor }: { editor: Editor }) {
   const [position, setPosition] = useState<{ left: number; top: number } | null>(null);
+  const bar = useRef<HTMLDivElement>(null);
   const [, setVersion] = useState(0);
   const sceneOpen = useEditorStore((s) => !!s.activeSceneId && !s.activeSectionId);
   // The comment popover opens where the toolbar stands; the toolbar gives way while it is open.
@@ -61,8 +62,12 @@ export function SelectionToolbar({ editor }: { editor: Editor }) {
       setPosition((previous) => (next === null && previous === null ? previous : next));
       if (next) setVersion((v) => v + 1);
     };
-    const onMouseDown = () => {
-      if (editor.state.selection.empty) setPosition(null);
+    // A press elsewhere (the preview, a panel) takes the selection away from the author's eyes
+    // though the editor keeps it; only the text and the toolbar itself keep the toolbar.
+    const onMouseDown = (event: MouseEvent) => {
+      const target = event.target instanceof Node ? event.target : null;
+      const inside = !!target && (editor.view.dom.contains(target) || !!bar.current?.contains(target));
+      if (!inside || editor.state.selection.empty) setPosition(null);
     };
     editor.on("selectionUpdate", update);
     editor.on("transaction", update);
@@ -80,7 +85,7 @@ export function SelectionToolbar({ editor }: { editor: Editor }) {
   const align = (value: string) => editor.isActive({ textAlign: value });
 
   return (
-    <div className="selection-toolbar" role="toolbar" aria-label="Formatting" style={{ position: "fixed", left: position.left, top: position.top, transform: "translateX(-50%)" }}>
+    <div ref={bar} className="selection-toolbar" role="toolbar" aria-label="Formatting" style={{ position: "fixed", left: position.left, top: position.top, transform: "translateX(-50%)" }}>
       <ToolButton title={`Bold (${shortcutLabel("Mod+B")})`} active={editor.isActive("bold")} onClick={() => chain().toggleBold().run()}>
         <Bold size={14} />
       </ToolButton>

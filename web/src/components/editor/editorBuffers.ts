@@ -4,6 +4,7 @@
 // the project store and the close guard can flush them.
 import { registerFlush } from "../../stores/unsavedWork";
 import { useEditorStore } from "../../stores/editorStore";
+import { journalContent } from "../../stores/pageRecovery";
 
 export const CONTENT_FLUSH_MS = 200;
 export const CURSOR_FLUSH_MS = 2000;
@@ -23,6 +24,7 @@ interface PendingContent {
 }
 
 let pendingContent: PendingContent | null = null;
+
 let contentTimer: ReturnType<typeof setTimeout> | null = null;
 let pendingCursor: { sceneId: string; pos: number } | null = null;
 let cursorTimer: ReturnType<typeof setTimeout> | null = null;
@@ -46,6 +48,7 @@ export function flushPendingContent(): void {
   const store = useEditorStore.getState();
   if (pending.kind === "scene") store.updateSceneContent(pending.id, snapshot.html, snapshot.wordCount);
   else store.updateSectionContent(pending.id, snapshot.html, snapshot.wordCount);
+  journalContent(pending.kind, pending.id, snapshot.html);
 }
 
 /** Holds the caret of a scene; a pending caret of another scene is written first. */

@@ -109,9 +109,9 @@ export function FindPanel() {
     return () => clearTimeout(id);
   }, [activeSceneId, activeSectionId]);
 
-  // Let the highlight rebuild.
+  // Let the highlight rebuild (closing the panel takes its marks away).
   useEffect(() => {
-    if (!s.isOpen || !editor || editor.isDestroyed) return;
+    if (!editor || editor.isDestroyed) return;
     editor.view.dispatch(editor.state.tr.setMeta(searchHighlightKey, true).setMeta("addToHistory", false));
   }, [editor, s.isOpen, s.searchTerm, s.caseSensitive, s.wholeWord, s.useRegex, s.activeMatchIndex, s.formattingFilter, s.findInSelection, s.matchesPerContent, activeSceneId, activeSectionId]);
 

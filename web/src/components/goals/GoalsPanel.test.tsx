@@ -111,22 +111,24 @@ describe("status bar session", () => {
     usePersistenceStore.setState({ projectHandle: "/books/winter" });
     goals().setDailyGoal(1000);
     render(<SessionIndicator total={1250} />);
-    const button = screen.getByText("250 / 1,000 today");
+    const button = screen.getByTitle("Session: 250 / 1000 words");
+    expect(button.textContent!.trim()).toBe("250 / 1,000");
     fireEvent.click(button);
     expect(useEditorStore.getState().goalsPanelOpen).toBe(true);
   });
 
-  it("counts the words of today's earlier sessions against the daily goal", () => {
+  it("shows the store's session figure, which a recording starts afresh", () => {
     goals().setDailyGoal(500);
-    goals().recordSession(1200); // an earlier session today: 200 words
+    goals().recordSession(1200); // recorded: 200 words, the session counts on from 1,200
     render(<SessionIndicator total={1250} />);
-    expect(screen.getByText("250 / 500 today")).toBeTruthy();
+    expect(screen.getByTitle("Session: 50 / 500 words").textContent!.trim()).toBe("50 / 500");
   });
 
   it("without a daily goal it shows only a running session", () => {
     const { container, rerender } = render(<SessionIndicator total={1000} />);
     expect(container.textContent).toBe("");
     rerender(<SessionIndicator total={1040} />);
-    expect(container.textContent).toBe("40 this session");
+    expect(container.textContent!.trim()).toBe("40");
+    expect(screen.getByTitle("Session: 40 words")).toBeTruthy();
   });
 });

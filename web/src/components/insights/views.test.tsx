@@ -315,6 +315,19 @@ describe("consistency", () => {
     act(() => useConsistencyStore.setState({ analysisError: "Request was cancelled." }));
     expect(screen.getByText("Request was cancelled.")).toBeTruthy();
   });
+
+  it("offers to apply accepted issues only when one of them carries a fix, and says so otherwise", () => {
+    loadManuscript([chapter("a", { lastAnalyzedAt: ANALYSED })]);
+    const plain = [issue("1", "major", "accepted"), issue("2", "minor")];
+    useConsistencyStore.setState({ hasRun: true, issues: plain, filteredIssues: plain });
+    render(<ConsistencyDashboardView />);
+    expect(screen.queryByText("Apply 1 Accepted")).toBeNull();
+    expect(screen.getByText(/No automatic fix/)).toBeTruthy();
+    const fixed = [{ ...plain[0]!, sceneId: "s1", span: "Tuesday", replacement: "Monday" }, plain[1]!];
+    act(() => useConsistencyStore.setState({ issues: fixed, filteredIssues: fixed }));
+    expect(screen.getByText("Apply 1 Accepted")).toBeTruthy();
+    expect(screen.queryByText(/No automatic fix/)).toBeNull();
+  });
 });
 
 describe("emotional cadence", () => {

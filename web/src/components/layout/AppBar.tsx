@@ -7,6 +7,7 @@ import { useCharacterStore } from "../../stores/characterStore";
 import { useLocationStore } from "../../stores/locationStore";
 import { useNavigationStore } from "../../stores/navigationStore";
 import { usePersistenceStore } from "../../stores/persistenceStore";
+import { requestCloseProject } from "../../stores/closeConfirmStore";
 import { useLabels } from "../../hooks/useLabels";
 import { Badge } from "../ui/Badge";
 import { Button } from "../ui/Button";
@@ -195,7 +196,7 @@ export function AppBar({ focusMode, onNewProject, onImport, onExport }: { focusM
           <AppBarButton title={`Go Forward (${keyLabel("goForward")})`} disabled={forwards === 0} onClick={() => useNavigationStore.getState().goForward()}><ArrowRight size={20} /></AppBarButton>
           <QuickOpenSearchBox />
           <div className="appbar-divider" />
-          <AppBarButton title="Close Project" onClick={() => void persistence().save("all").then(() => persistence().closeProject()).catch(() => {})}><X size={16} /></AppBarButton>
+          <AppBarButton title="Close Project" onClick={() => void requestCloseProject()}><X size={16} /></AppBarButton>
         </>
       )}
     </header>

@@ -1,5 +1,6 @@
 import { useEditorStore } from "../../stores/editorStore";
 import { Editor } from "../editor/Editor";
+import { ChapterContextBar } from "./ChapterContextBar";
 
 export interface EditorColumnProps {
   focusMode: boolean;
@@ -13,6 +14,7 @@ export function EditorColumn({ focusMode, onNewProject, onImport, onLoadSample }
   const open = useEditorStore((s) => !!(s.activeChapterId || s.activeSectionId));
   return (
     <div className={`editor-column${open ? " has-document" : ""}`} data-focus-mode={focusMode || undefined}>
+      {open && !focusMode && <ChapterContextBar />}
       <Editor onNewProject={onNewProject} onImport={onImport} onLoadSample={onLoadSample} />
     </div>
   );

@@ -1,4 +1,4 @@
-import { Check, Circle, Loader2 } from "lucide-react";
+import { Check, Circle, Loader2, Target } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { useEditorStore } from "../../stores/editorStore";
@@ -8,6 +8,9 @@ import { usePersistenceStore } from "../../stores/persistenceStore";
 import { useWritingGoalsStore } from "../../stores/writingGoalsStore";
 import { UpdateIndicator } from "../update/UpdaterMount";
 import { Button } from "../ui/Button";
+import { useLabels } from "../../hooks/useLabels";
+import { placeState } from "./ChapterContextBar";
+import { statusPlace } from "./placeText";
 import "../goals/goals.css";
 
 export const TOOLTIP_MAX = 180;
@@ -70,14 +73,14 @@ export function SessionIndicator({ total }: { total: number }) {
   const goals = useWritingGoalsStore();
   const toggleGoals = useEditorStore((s) => s.toggleGoalsPanel);
   const session = goals.getSessionWords(total);
-  // Against the daily goal count all of today's words, earlier sessions of the day included.
-  const today = goals.getTodayWords(total);
-  if (goals.dailyGoal <= 0 && session === 0) return null;
-  const met = goals.dailyGoal > 0 && today >= goals.dailyGoal;
-  const text = goals.dailyGoal > 0 ? `${today.toLocaleString()} / ${goals.dailyGoal.toLocaleString()} today` : `${session.toLocaleString()} this session`;
+  const goal = goals.dailyGoal;
+  if (!goals.sessionDate || (goal <= 0 && session === 0)) return null;
+  const met = goal > 0 && session >= goal;
+  const title = goal > 0 ? `Session: ${session} / ${goal} words` : `Session: ${session} words`;
   return (
-    <button type="button" className={`status-item status-goal${met ? " success" : ""}`} title="Writing session (daily goal)" onClick={toggleGoals}>
-      {text}
+    <button type="button" className={`status-item status-goal${met ? " success" : ""}`} title={title} onClick={toggleGoals}>
+      <Target size={12} /> {session.toLocaleString()}
+      {goal > 0 && <span className="status-goal-target"> / {goal.toLocaleString()}</span>}
     </button>
   );
 }
@@ -103,24 +106,12 @@ function SyncIndicator() {
 
 export function StatusBar({ focusMode }: { focusMode: boolean }) {
   // Typing changes the scenes; the bar renders again only when the total it shows changes.
-  const editor = useEditorStore(
-    useShallow((s) => ({
-      total: s.getTotalWordCount(),
-      sectionType: s.activeSectionId ? s.getSectionById(s.activeSectionId)?.type : undefined,
-      activeSectionCategory: s.activeSectionCategory,
-      chapters: s.chapters,
-      activeChapterId: s.activeChapterId,
-    })),
+  const labels = useLabels();
+  // Typing changes the scenes; the bar renders again only when a text it shows changes.
+  const { total, place } = useEditorStore(
+    useShallow((s) => ({ total: s.getTotalWordCount(), place: statusPlace(placeState(s), labels, focusMode) })),
   );
   const projectHandle = usePersistenceStore((s) => s.projectHandle);
-  const total = editor.total;
-  let place: string;
-  const section = editor.sectionType !== undefined ? { type: editor.sectionType } : undefined;
-  const chapter = editor.chapters.find((c) => c.id === editor.activeChapterId);
-  if (section) place = `${section.type} (${editor.activeSectionCategory === "front" ? "Front Matter" : "Back Matter"})`;
-  else if (chapter) place = `${chapter.title || "Chapter"}${focusMode && chapter.title ? ` (${chapter.title})` : ""}`;
-  else if (editor.chapters.length > 0) place = `${editor.chapters.length} ${editor.chapters.length === 1 ? "chapter" : "chapters"}`;
-  else place = "No project open";
   return (
     <footer className="statusbar">
       <div className="status-left">

@@ -1,11 +1,7 @@
 import { BookOpen, Check, PartyPopper, X } from "lucide-react";
-import { useEffect, useState } from "react";
-import { useEditorStore } from "../../stores/editorStore";
+import { useState } from "react";
 import { useOnboardingStore } from "../../stores/onboardingStore";
-import { useToastStore } from "../../stores/toastStore";
 import { Button } from "../ui/Button";
-
-const CELEBRATION = "You’re all set! Explore Proselane’s full capabilities from the sidebar and the editor ribbon.";
 
 const ITEMS = [{ key: "manuscriptImported" as const, label: "Import or create a project", icon: BookOpen }];
 
@@ -13,16 +9,7 @@ export function ActivationChecklist() {
   const state = useOnboardingStore();
   const [closed, setClosed] = useState(false);
   const celebrating = state.isActivated && !state.celebrationDismissed;
-  // The card floats over the page: while a manuscript is open it would cover the text, so it
-  // stays away and the celebration becomes a toast.
-  const manuscriptOpen = useEditorStore((s) => !!(s.activeChapterId || s.activeSectionId));
-  const { dismissCelebration } = state;
-  useEffect(() => {
-    if (!manuscriptOpen || !celebrating) return;
-    useToastStore.getState().addToast(CELEBRATION, "success");
-    dismissCelebration();
-  }, [manuscriptOpen, celebrating, dismissCelebration]);
-  if (!state.isInitialized || manuscriptOpen) return null;
+  if (!state.isInitialized) return null;
   if ((state.isFirstRun && !state.onboardingDismissed) || closed || state.celebrationDismissed) return null;
   if (state.isActivated && !celebrating) return null;
 

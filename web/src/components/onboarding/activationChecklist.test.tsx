@@ -28,12 +28,15 @@ describe("the Getting Started card", () => {
   it.each([
     ["a chapter", { activeChapterId: "c" }],
     ["a section", { activeSectionId: "f" }],
-  ])("never floats over the text while %s is open; the celebration becomes a toast", (_, open) => {
+  ])("celebrates in the card, not in a toast, while %s is open, until the card is closed", (_, open) => {
     useEditorStore.setState(open);
     useOnboardingStore.setState({ isActivated: true, checkpoints: { manuscriptImported: true, analysisRun: false } });
     render(<ActivationChecklist />);
-    expect(screen.queryByRole("complementary", { name: "Getting Started" })).toBeNull();
-    expect(useToastStore.getState().toasts.map((t) => t.message)).toEqual([expect.stringContaining("You’re all set!")]);
+    const card = screen.getByRole("complementary", { name: "Getting Started" });
+    expect(card.textContent).toContain("You’re all set!");
+    expect(useToastStore.getState().toasts).toEqual([]);
+    expect(useOnboardingStore.getState().celebrationDismissed).toBe(false);
+    screen.getByTitle("Dismiss").click();
     expect(useOnboardingStore.getState().celebrationDismissed).toBe(true);
   });
 });

@@ -4,6 +4,7 @@
 import { useState } from "react";
 
 import { usePersistenceStore } from "../../stores/persistenceStore";
+import { useRecoveryNotice } from "../../stores/pageRecovery";
 import { Button } from "../ui/Button";
 import { AlertDialog, Modal } from "../ui/Modal";
 
@@ -62,9 +63,17 @@ export function ProjectNotices() {
   // Escape hides the interruption for now; only the button removes the marker.
   const [hidden, setHidden] = useState<Record<string, unknown> | null>(null);
   const dismiss = usePersistenceStore.getState().dismissNotice;
+  const saveFailure = usePersistenceStore((s) => s.saveFailureNotice);
+  const recovery = useRecoveryNotice((s) => s.text);
 
   if (openFailure) {
     return <AlertDialog isOpen title="The project could not be opened" message={openFailure} onClose={() => dismiss("openFailure")} />;
+  }
+  if (saveFailure) {
+    return <AlertDialog isOpen title={saveFailure.title} message={saveFailure.message} onClose={() => dismiss("saveFailureNotice")} />;
+  }
+  if (recovery) {
+    return <AlertDialog isOpen title="Recovered after a problem" message={recovery} onClose={() => useRecoveryNotice.getState().dismiss()} />;
   }
   if (importFailure) {
     return <AlertDialog isOpen title="The import did not finish" message={importFailure} onClose={() => dismiss("importFailure")} />;

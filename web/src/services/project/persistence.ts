@@ -10,6 +10,7 @@
 // stopped at any point leaves every record that was saved before readable.
 import { create } from "zustand";
 import { isMissingError } from "./fileSystem";
+import { describeSaveFailure } from "./saveFailure";
 import type { ManifestExtras } from "./manifest";
 import { type PersistenceState, type ProjectContext, type ProjectEnv, type ProjectHooks, createFolderIndex } from "./projectEnv";
 import { createProjectLifecycle } from "./projectLifecycle";
@@ -86,6 +87,7 @@ export function createPersistenceStore(env: ProjectEnv) {
       openFailure: null,
       importFailure: null,
       createFailure: null,
+      saveFailureNotice: null,
 
       dismissNotice: (kind) => set(kind === "loadWarnings" ? { loadWarnings: [] } : { [kind]: null }),
       loadProject: load.loadProject,
@@ -107,7 +109,26 @@ export function createPersistenceStore(env: ProjectEnv) {
     };
   });
 
+  announceSaveFailures(store);
   return Object.assign(store, { isProjectClosing: () => closingOf() });
+}
+
+/** The first failed save of an open project is told in words; a successful save or another project starts over. */
+function announceSaveFailures(store: { subscribe(l: (s: PersistenceState, p: PersistenceState) => void): unknown; setState(p: Partial<PersistenceState>): void }) {
+  let told = false;
+  store.subscribe((s, prev) => {
+    if (s.projectHandle !== prev.projectHandle) {
+      told = false;
+      if (s.saveFailureNotice) store.setState({ saveFailureNotice: null });
+      return;
+    }
+    if (!s.projectHandle) return;
+    if (s.lastSavedAt !== prev.lastSavedAt && !s.saveError) told = false;
+    if (s.saveError && s.saveError !== prev.saveError && !told) {
+      told = true;
+      store.setState({ saveFailureNotice: describeSaveFailure(s.saveError, s.projectHandle) });
+    }
+  });
 }
 
 export type PersistenceStore = ReturnType<typeof createPersistenceStore>;

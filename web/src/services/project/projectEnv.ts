@@ -129,8 +129,10 @@ export interface PersistenceState {
   importFailure: string | null;
   /** Why the last create (new or imported project) failed, in words; the create dialog shows it. */
   createFailure: string | null;
+  /** Told once at the first failed save of an open project (again after a save has succeeded). */
+  saveFailureNotice: { title: string; message: string } | null;
 
-  dismissNotice(kind: "loadWarnings" | "openFailure" | "importFailure"): void;
+  dismissNotice(kind: "loadWarnings" | "openFailure" | "importFailure" | "saveFailureNotice"): void;
   loadProject(): Promise<void>;
   /** The last 20 loads' phase timings, oldest first (kept in memory, out of the project folder). */
   loadTimings(): Record<string, unknown>[];
@@ -153,7 +155,8 @@ export interface PersistenceState {
   openProjectFromArchive(): Promise<boolean>;
   reopenProject(path: string): Promise<boolean>;
   duplicateProject(): Promise<boolean>;
-  closeProject(): Promise<void>;
+  /** Saves what is unsaved (unless `discard`), then empties the project's stores. */
+  closeProject(options?: { discard?: boolean }): Promise<void>;
   getRecentProjects(): ReturnType<ProjectDirectories["getRecentProjects"]>;
   removeRecentProject(path: string): Promise<void>;
   importFiles(mode?: ImportMode): Promise<ImportResult | null>;

@@ -25,7 +25,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     hooks.setBusyCursor?.(on);
   }
 
-  async function closeProject(): Promise<void> {
+  async function closeProject(options: { discard?: boolean } = {}): Promise<void> {
     ctx.closing = true;
     try {
       try {
@@ -45,7 +45,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       }
       // A load that is still reading chapters finishes first.
       await ctx.serial(async () => {});
-      if (handle() && save.needsSave()) {
+      if (handle() && !options.discard && save.needsSave()) {
         try {
           await save.saveProject();
         } catch (error) {
@@ -174,6 +174,8 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
         backMatter: [],
         projectLabels: labels,
       });
+      // The stores take the new project's settings as an open would, and the day's session starts now.
+      hooks.loadProjectSettings?.(manifest.settings, 0);
       await dirs.addRecentProject(project);
       await dirs.updateRecentProjectTitle(project, title);
       set({ lastSavedAt: isoNow() });

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { applyConfig, resetConfig } from "./configuration";
 import { executeStyleOperation, validateStyleRequest } from "./corePrinciples";
 import { validateDriftReport, validatePresetDefinition, validateRewritePlan } from "./dataModel";
+import * as rules from "./styleRules";
 import { buildPresetStack, canUpdateESP, constructESP, resolveConflicts, detectConflicts, unfreezeESP, validateDriftRequest } from "./styleRules";
 
 const base = { id: "x", version: "1" };
@@ -75,5 +76,24 @@ describe("presets and profiles", () => {
     expect(messageOf(canUpdateESP({ lifecycle: "creation" }, "whim"))).toBe("Update trigger must be one of: new_text, new_preset, user_request, dsp_update, preset_change, override_mode_change");
     expect(messageOf(unfreezeESP({ lifecycle: "unfreeze" }))).toBe("Only frozen ESPs can be unfrozen");
     expect(messageOf(validateDriftRequest({ context: {}, esp: { version: 2 } }))).toBe("ESP must have id and version");
+  });
+});
+
+describe("the preset, construction and continuity tables", () => {
+  it.each([
+    ["PRESET_TYPE", ["voice", "tone", "diction", "syntax", "figurative", "structural"]],
+    ["OVERRIDE_MODE", ["override", "merge", "strict_preset"]],
+    ["CONFLICT_TYPE", ["direct", "indirect", "structural", "semantic_risk"]],
+    ["ACTIVATION_STEP", ["interpret_intent", "load_preset", "validate_preset", "apply_to_dsp", "generate_esp", "apply_esp"]],
+    ["ESP_CONSTRUCTION_STEP", ["interpret_intent", "load_inputs", "normalize_inputs", "resolve_conflicts", "construct_esp", "validate_esp", "finalize_esp"]],
+    ["ESP_CONSTRUCTION_ORDER", ["interpret_intent", "load_inputs", "normalize_inputs", "resolve_conflicts", "construct_esp", "validate_esp", "finalize_esp"]],
+    ["CONTINUITY_DIMENSION", ["voice_continuity", "tone_continuity", "diction_continuity", "syntax_continuity", "figurative_continuity", "structural_continuity"]],
+    ["CONTINUITY_STEP", ["interpret_intent", "gather_context", "extract_signals", "compare_to_esp", "classify_drift", "generate_output", "validate_output"]],
+    ["CONTINUITY_ORDER", ["interpret_intent", "gather_context", "extract_signals", "compare_to_esp", "classify_drift", "generate_output", "validate_output"]],
+  ])("%s holds its values in order, frozen", (name, values) => {
+    const table = (rules as unknown as Record<string, Record<string, string> | string[]>)[name];
+    expect(table).toBeDefined();
+    expect(Object.values(table!)).toEqual(values);
+    expect(Object.isFrozen(table)).toBe(true);
   });
 });

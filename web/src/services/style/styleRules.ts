@@ -24,6 +24,62 @@ export const ESP_UPDATE_TRIGGER = Object.freeze({
   OVERRIDE_MODE_CHANGE: "override_mode_change",
 } as const);
 
+export const PRESET_TYPE = Object.freeze({
+  VOICE: "voice",
+  TONE: "tone",
+  DICTION: "diction",
+  SYNTAX: "syntax",
+  FIGURATIVE: "figurative",
+  STRUCTURAL: "structural",
+} as const);
+
+export const OVERRIDE_MODE = Object.freeze({ OVERRIDE: "override", MERGE: "merge", STRICT_PRESET: "strict_preset" } as const);
+
+export const CONFLICT_TYPE = Object.freeze({ DIRECT: "direct", INDIRECT: "indirect", STRUCTURAL: "structural", SEMANTIC_RISK: "semantic_risk" } as const);
+
+/** The steps of activating a preset, in order. */
+export const ACTIVATION_STEP = Object.freeze({
+  INTERPRET_INTENT: "interpret_intent",
+  LOAD_PRESET: "load_preset",
+  VALIDATE_PRESET: "validate_preset",
+  APPLY_TO_DSP: "apply_to_dsp",
+  GENERATE_ESP: "generate_esp",
+  APPLY_ESP: "apply_esp",
+} as const);
+
+/** The steps of building an effective profile; `ESP_CONSTRUCTION_ORDER` lists them in order. */
+export const ESP_CONSTRUCTION_STEP = Object.freeze({
+  INTERPRET_INTENT: "interpret_intent",
+  LOAD_INPUTS: "load_inputs",
+  NORMALIZE_INPUTS: "normalize_inputs",
+  RESOLVE_CONFLICTS: "resolve_conflicts",
+  CONSTRUCT_ESP: "construct_esp",
+  VALIDATE_ESP: "validate_esp",
+  FINALIZE_ESP: "finalize_esp",
+} as const);
+export const ESP_CONSTRUCTION_ORDER = Object.freeze(Object.values(ESP_CONSTRUCTION_STEP));
+
+export const CONTINUITY_DIMENSION = Object.freeze({
+  VOICE: "voice_continuity",
+  TONE: "tone_continuity",
+  DICTION: "diction_continuity",
+  SYNTAX: "syntax_continuity",
+  FIGURATIVE: "figurative_continuity",
+  STRUCTURAL: "structural_continuity",
+} as const);
+
+/** The steps of a continuity validation; `CONTINUITY_ORDER` lists them in order. */
+export const CONTINUITY_STEP = Object.freeze({
+  INTERPRET_INTENT: "interpret_intent",
+  GATHER_CONTEXT: "gather_context",
+  EXTRACT_SIGNALS: "extract_signals",
+  COMPARE_TO_ESP: "compare_to_esp",
+  CLASSIFY_DRIFT: "classify_drift",
+  GENERATE_OUTPUT: "generate_output",
+  VALIDATE_OUTPUT: "validate_output",
+} as const);
+export const CONTINUITY_ORDER = Object.freeze(Object.values(CONTINUITY_STEP));
+
 export const DRIFT_CLASSIFICATION = Object.freeze({
   minor: Object.freeze({ description: "Small deviations in diction, syntax, or tone", altersIdentity: false, action: "inform_user" }),
   moderate: Object.freeze({ description: "Noticeable shifts in voice, tone, or structure", altersIdentity: false, indicatesUnintentional: true, action: "offer_suggestions" }),
@@ -59,7 +115,7 @@ export function validatePreset(preset: unknown): RuleResult {
 }
 
 export interface PresetConflict {
-  type: "direct";
+  type: typeof CONFLICT_TYPE.DIRECT;
   dimension: string;
   presetA: string;
   presetB: string;
@@ -77,7 +133,7 @@ export function detectConflicts(presets: unknown): { conflicts: readonly PresetC
         if (!isObject(a?.fields) || !isObject(b?.fields)) continue;
         for (const dimension of STYLE_DIMENSIONS) {
           if (a.fields[dimension] && b.fields[dimension]) {
-            conflicts.push({ type: "direct", dimension, presetA: a.id, presetB: b.id, priorityA: a.priority, priorityB: b.priority });
+            conflicts.push({ type: CONFLICT_TYPE.DIRECT, dimension, presetA: a.id, presetB: b.id, priorityA: a.priority, priorityB: b.priority });
           }
         }
       }
@@ -241,7 +297,7 @@ const CONTINUITY_TEMPLATE = createTemplate({
   inputPayload: { required: ["context", "esp"], optional: ["dimensions"], requiredPermissions: [] },
   outputRequirements: {
     sections: ["continuityResults"],
-    categories: ["voice_continuity", "tone_continuity", "diction_continuity", "syntax_continuity", "figurative_continuity", "structural_continuity"],
+    categories: [...Object.values(CONTINUITY_DIMENSION)],
   },
   safetyRules: { noHallucination: true, noInvention: true, noTextModification: true },
   errorHandling: PAYLOAD_ERRORS,

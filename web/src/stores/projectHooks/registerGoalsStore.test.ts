@@ -121,3 +121,13 @@ describe("writing goals in project.json", () => {
     expect(goals().dailyGoal).toBe(0);
   });
 });
+
+describe("a project created in this run", () => {
+  it("counts the words typed in it toward the session at once", async () => {
+    const { store } = harness();
+    await store.getState().createProject("Winter", P);
+    const sceneId = useEditorStore.getState().scenes[0]!.id;
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>one two three</p>", 3);
+    expect(goals().getSessionWords(useEditorStore.getState().getTotalWordCount())).toBe(3);
+  });
+});

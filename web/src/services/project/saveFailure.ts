@@ -1,0 +1,28 @@
+// How a failed save is told to the author, once, in words: a folder that cannot be written is
+// named as such, and the author learns that nothing is being saved until it can be.
+
+const UNWRITABLE = /read-only file system|permission denied|operation not permitted|os error (13|30|1)\b|\bEACCES\b|\bEROFS\b|\bEPERM\b/i;
+
+/** Whether a save's error says that the folder cannot be written to at all. */
+export const isUnwritableFolderError = (error: string): boolean => UNWRITABLE.test(error);
+
+export interface SaveFailureNotice {
+  title: string;
+  message: string;
+}
+
+export function describeSaveFailure(error: string, folder: string | null): SaveFailureNotice {
+  const where = folder ? `“${folder}”` : "The project folder";
+  if (isUnwritableFolderError(error)) {
+    return {
+      title: "This project's folder cannot be written",
+      message:
+        `${folder ? `The folder ${where}` : where} cannot be written to (${error}), so nothing is being saved. ` +
+        "Your changes stay in this window only. Make the folder writable, or copy your text elsewhere before you close the project.",
+    };
+  }
+  return {
+    title: "Your changes could not be saved",
+    message: `Saving failed (${error}), so your latest changes are not on disk yet. Proselane keeps trying with every change.`,
+  };
+}

@@ -1,0 +1,164 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { create } from "zustand";
+import { type RecoveryPort, createPageRecovery, recoveryNoticeText, useRecoveryNotice } from "./pageRecovery";
+
+interface Persist {
+  projectHandle: string | null;
+  isSaving: boolean;
+  loadingChapters: boolean;
+  lastSavedAt: string | null;
+  saveError: string | null;
+  save(mode: "all"): Promise<unknown>;
+  reopenProject(path: string): Promise<boolean>;
+}
+
+/** The program's side: the open project and the journal, kept across pages. */
+function fakeProgram() {
+  const journals = new Map<string, Map<string, { html: string; seq: number }>>();
+  let open: string | null = null;
+  const port: RecoveryPort = {
+    openProject: async (path) => void (open = path),
+    reopen: async () => open,
+    write: async (project, key, html, seq) => {
+      const list = journals.get(project) ?? new Map();
+      journals.set(project, list);
+      if ((list.get(key)?.seq ?? 0) <= seq) list.set(key, { html, seq });
+    },
+    read: async (project) => ({ scenes: Object.fromEntries(journals.get(project) ?? []) }),
+    clear: async (project, upTo) => {
+      for (const [key, entry] of journals.get(project) ?? []) if (entry.seq <= upTo) journals.get(project)!.delete(key);
+    },
+  };
+  return { port, journals, keys: (p: string) => [...(journals.get(p)?.keys() ?? [])] };
+}
+
+/** One page: its stores, and the recovery over them. */
+function page(program: ReturnType<typeof fakeProgram>, disk: Map<string, string>, options: { saveFails?: boolean } = {}) {
+  const scenes = [{ id: "s1", content: disk.get("s1") ?? "" }, { id: "s2", content: disk.get("s2") ?? "" }];
+  const editor = create(() => ({
+    projectTitle: "Winter",
+    activeSceneId: "s1",
+    scenes,
+    frontMatter: [] as { id: string; content?: string }[],
+    backMatter: [] as { id: string; content?: string }[],
+    updateSceneContent(id: string, html: string) {
+      editor.setState({ scenes: editor.getState().scenes.map((s) => (s.id === id ? { ...s, content: html } : s)) });
+    },
+    updateSectionContent() {},
+  }));
+  const persistence = create<Persist>()((set, get) => ({
+    projectHandle: null,
+    isSaving: false,
+    loadingChapters: false,
+    lastSavedAt: null,
+    saveError: null,
+    async save() {
+      set({ isSaving: true, saveError: null });
+      await Promise.resolve();
+      if (options.saveFails) {
+        set({ isSaving: false, saveError: "Read-only file system" });
+        throw new Error("Read-only file system");
+      }
+      for (const s of editor.getState().scenes) disk.set(s.id, s.content);
+      set({ isSaving: false, lastSavedAt: String(Date.now() + Math.random()) });
+    },
+    async reopenProject(path) {
+      set({ projectHandle: path });
+      await recovery.onProjectLoaded(path);
+      return get().projectHandle === path;
+    },
+  }));
+  const replaced: string[] = [];
+  const recovery = createPageRecovery({ port: program.port, persistence, editor, replaceOpen: (_k, id, html) => replaced.push(`${id}:${html}`) });
+  const stop = recovery.watch();
+  return { editor, persistence, recovery, replaced, stop, type: (id: string, html: string) => {
+    editor.getState().updateSceneContent(id, html);
+    recovery.record("scene", id, html);
+  } };
+}
+
+const flush = () => new Promise((r) => setTimeout(r, 0));
+
+beforeEach(() => {
+  useRecoveryNotice.setState({ text: null });
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+});
+afterEach(() => vi.restoreAllMocks());
+
+describe("recovery after the page's process died", () => {
+  it("reopens the project, restores the text typed after the last save, saves it and tells the author", async () => {
+    const program = fakeProgram();
+    const disk = new Map([["s1", "<p>Snow.</p>"], ["s2", "<p>Sun.</p>"]]);
+    const first = page(program, disk);
+    await first.persistence.getState().reopenProject("/books/winter");
+    first.type("s1", "<p>Snow fell.</p>");
+    await first.persistence.getState().save("all");
+    await flush();
+    // Saved: the journal holds nothing of it any more.
+    expect(program.keys("/books/winter")).toEqual([]);
+    first.type("s1", "<p>Snow fell all night.</p>");
+    first.type("s2", "<p>Sun at noon.</p>");
+    await flush();
+    first.stop();
+    // The page dies here; the next one starts.
+    const second = page(program, disk);
+    expect(await second.recovery.resume()).toBe(true);
+    expect(second.persistence.getState().projectHandle).toBe("/books/winter");
+    expect(disk.get("s1")).toBe("<p>Snow fell all night.</p>");
+    expect(disk.get("s2")).toBe("<p>Sun at noon.</p>");
+    expect(second.replaced).toEqual(["s1:<p>Snow fell all night.</p>", "s2:<p>Sun at noon.</p>"]);
+    expect(program.keys("/books/winter")).toEqual([]);
+    expect(useRecoveryNotice.getState().text).toBe(recoveryNoticeText("Winter", 2, true));
+    expect(useRecoveryNotice.getState().text).toMatch(/reloaded\. “Winter” was opened again\. The unsaved text of 2 scenes was restored/);
+  });
+
+  it("a fresh program with no page before opens nothing", async () => {
+    const second = page(fakeProgram(), new Map());
+    expect(await second.recovery.resume()).toBe(false);
+    expect(second.persistence.getState().projectHandle).toBeNull();
+    expect(useRecoveryNotice.getState().text).toBeNull();
+  });
+
+  it("keeps the journal while the restored text cannot be saved", async () => {
+    const program = fakeProgram();
+    const disk = new Map([["s1", "<p>Snow.</p>"]]);
+    const first = page(program, disk);
+    await first.persistence.getState().reopenProject("/books/winter");
+    first.type("s1", "<p>Snow fell.</p>");
+    first.stop();
+    const second = page(program, disk, { saveFails: true });
+    await second.recovery.resume();
+    expect(second.editor.getState().scenes[0]!.content).toBe("<p>Snow fell.</p>");
+    expect(program.keys("/books/winter")).toEqual(["scene:s1"]);
+  });
+
+  it("a failed save leaves the journal as it was; journal entries equal to the files are dropped without a notice", async () => {
+    const program = fakeProgram();
+    const disk = new Map([["s1", "<p>Snow.</p>"]]);
+    const first = page(program, disk, { saveFails: true });
+    await first.persistence.getState().reopenProject("/books/winter");
+    first.type("s1", "<p>Snow.</p>");
+    await first.persistence.getState().save("all").catch(() => {});
+    await flush();
+    expect(program.keys("/books/winter")).toEqual(["scene:s1"]);
+    first.stop();
+    const again = page(program, disk);
+    await again.persistence.getState().reopenProject("/books/winter");
+    expect(program.keys("/books/winter")).toEqual([]);
+    expect(useRecoveryNotice.getState().text).toBeNull();
+  });
+});
+
+describe("the editor's content writes", () => {
+  it("go to the journal as they reach the store", async () => {
+    const { bufferContent, flushPendingContent } = await import("../components/editor/editorBuffers");
+    const { setContentJournal } = await import("./pageRecovery");
+    const seen: string[] = [];
+    setContentJournal((kind, id, html) => seen.push(`${kind}:${id}:${html}`));
+    bufferContent("s1", "scene", () => ({ html: "<p>Snow.</p>", wordCount: 1 }));
+    expect(seen).toEqual([]);
+    flushPendingContent();
+    setContentJournal(null);
+    expect(seen).toEqual(["scene:s1:<p>Snow.</p>"]);
+  });
+});

@@ -1,0 +1,218 @@
+// What the page hands to the program so that a dying page process loses nothing: the open
+// project (reopened by the page that follows) and a journal of the text the editor wrote to the
+// store and no save has covered yet (replayed, saved and dropped on the next open).
+import { create } from "zustand";
+import { type JournalEntry, journalClear, journalRead, journalWrite, sessionOpenProject, sessionReopen } from "../platform/commands";
+import { errorMessage } from "../platform/errors";
+import { countWordsInHtmlText } from "../utils/wordCount";
+
+export interface RecoveryPort {
+  openProject(path: string | null): Promise<void>;
+  reopen(): Promise<string | null>;
+  write(project: string, key: string, html: string, seq: number): Promise<void>;
+  read(project: string): Promise<{ scenes: Record<string, JournalEntry> }>;
+  clear(project: string, upTo: number): Promise<void>;
+}
+
+interface PersistenceView {
+  projectHandle: string | null;
+  isSaving: boolean;
+  loadingChapters: boolean;
+  lastSavedAt: string | null;
+  saveError: string | null;
+  save(mode: "all"): Promise<unknown>;
+  reopenProject(path: string): Promise<boolean>;
+}
+
+interface Watched<T> {
+  getState(): T;
+  subscribe(listener: (state: T, previous: T) => void): () => void;
+}
+
+interface EditorView {
+  projectTitle?: string;
+  activeSceneId?: string | null;
+  scenes: { id: string; content?: string }[];
+  frontMatter: { id: string; content?: string }[];
+  backMatter: { id: string; content?: string }[];
+  updateSceneContent(id: string, html: string, wordCount: number): void;
+  updateSectionContent(id: string, html: string, wordCount: number): void;
+}
+
+export type ContentKind = "scene" | "section";
+
+export interface RecoveryEnv {
+  port: RecoveryPort;
+  persistence: Watched<PersistenceView>;
+  editor: { getState(): EditorView };
+  /** Puts replayed text into the open editor when its scene or section is the one shown. */
+  replaceOpen?(kind: ContentKind, id: string, html: string): void;
+}
+
+let recorder: ((kind: ContentKind, id: string, html: string) => void) | null = null;
+
+/** Hands every content write of the editor to `record` as well (the recovery journal). */
+export function setContentJournal(record: ((kind: ContentKind, id: string, html: string) => void) | null): void {
+  recorder = record;
+}
+
+/** Called by the editor's buffers with each content write. */
+export function journalContent(kind: ContentKind, id: string, html: string): void {
+  recorder?.(kind, id, html);
+}
+
+/** What the author is told after a recovery; null when there is nothing to tell. */
+export const useRecoveryNotice = create<{ text: string | null; dismiss(): void }>()((set) => ({
+  text: null,
+  dismiss: () => set({ text: null }),
+}));
+
+const scenesWord = (n: number) => `${n} ${n === 1 ? "scene" : "scenes"}`;
+
+export function recoveryNoticeText(title: string | null, restored: number, afterPageCrash: boolean): string | null {
+  const kept = restored > 0 ? `The unsaved text of ${scenesWord(restored)} was restored from the recovery journal and saved.` : "";
+  if (!afterPageCrash) return restored > 0 ? `The program stopped before your last changes were saved. ${kept}` : null;
+  const name = title ? `“${title}”` : "Your project";
+  return `The window's page stopped unexpectedly and was reloaded. ${name} was opened again.${kept ? ` ${kept}` : ""}`;
+}
+
+/** Shows the notice; the page's log keeps it too (the program writes that log out when asked to). */
+function tell(text: string): void {
+  console.info(`[recovery] ${text}`);
+  useRecoveryNotice.setState({ text });
+}
+
+const warn = (what: string) => (error: unknown) => console.warn(`[recovery] ${what} failed:`, error);
+
+export function createPageRecovery(env: RecoveryEnv) {
+  const { port, persistence, editor } = env;
+  let lastSeq = 0;
+  let coveredBySave = 0;
+  let resuming = false;
+  let lastRestored = 0;
+
+  /** Rising numbers across pages of a run and across runs: the time in microseconds, never repeated. */
+  const nextSeq = () => (lastSeq = Math.max(lastSeq + 1, Date.now() * 1000));
+
+  /** Journals the text the editor has just written to the store. */
+  function record(kind: ContentKind, id: string, html: string): void {
+    const project = persistence.getState().projectHandle;
+    if (!project) return;
+    void port.write(project, `${kind}:${id}`, html, nextSeq()).catch(warn("journal write"));
+  }
+
+  /** Follows the open project, and drops what each successful save covered. */
+  function watch(): () => void {
+    return persistence.subscribe((s, prev) => {
+      if (s.projectHandle !== prev.projectHandle) {
+        coveredBySave = 0;
+        void port.openProject(s.projectHandle).catch(warn("session"));
+      }
+      // What was journaled before a save began is in what it writes.
+      if (s.isSaving && !prev.isSaving) coveredBySave = lastSeq;
+      if (!s.isSaving && prev.isSaving) {
+        const upTo = coveredBySave;
+        coveredBySave = 0;
+        if (s.projectHandle && upTo > 0 && !s.saveError && s.lastSavedAt !== prev.lastSavedAt) {
+          void port.clear(s.projectHandle, upTo).catch(warn("journal clear"));
+        }
+      }
+    });
+  }
+
+  /** Waits until an open has read every chapter, so that every scene of the journal can be found. */
+  function chaptersRead(): Promise<void> {
+    if (!persistence.getState().loadingChapters) return Promise.resolve();
+    return new Promise((resolve) => {
+      const stop = persistence.subscribe((s) => {
+        if (s.loadingChapters) return;
+        stop();
+        resolve();
+      });
+    });
+  }
+
+  /** Puts the journal's text of the project back into the store; answers how many items it restored. */
+  async function replay(project: string): Promise<number> {
+    await chaptersRead();
+    let scenes: Record<string, JournalEntry>;
+    try {
+      scenes = (await port.read(project)).scenes ?? {};
+    } catch (error) {
+      warn("journal read")(error);
+      return 0;
+    }
+    const entries = Object.entries(scenes);
+    if (entries.length === 0) return 0;
+    const upTo = Math.max(...entries.map(([, e]) => e.seq));
+    let restored = 0;
+    for (const [key, entry] of entries) {
+      const [kind, id] = [key.slice(0, key.indexOf(":")), key.slice(key.indexOf(":") + 1)];
+      const s = editor.getState();
+      const list = kind === "scene" ? s.scenes : kind === "section" ? [...s.frontMatter, ...s.backMatter] : [];
+      const item = list.find((x) => x.id === id);
+      if (!item || (item.content ?? "") === entry.html) continue;
+      const words = countWordsInHtmlText(entry.html);
+      if (kind === "scene") s.updateSceneContent(id, entry.html, words);
+      else s.updateSectionContent(id, entry.html, words);
+      env.replaceOpen?.(kind as ContentKind, id, entry.html);
+      restored += 1;
+    }
+    if (restored > 0) {
+      try {
+        await persistence.getState().save("all");
+      } catch (error) {
+        // The journal stays until a save has written its text.
+        warn("save of the restored text")(error);
+        return restored;
+      }
+    }
+    await port.clear(project, upTo).catch(warn("journal clear"));
+    return restored;
+  }
+
+  /** Called with the project once it is loaded: replays its journal and tells the author. */
+  async function onProjectLoaded(project: string): Promise<void> {
+    const restored = await replay(project);
+    if (resuming) {
+      lastRestored = restored;
+      return;
+    }
+    const text = recoveryNoticeText(editor.getState().projectTitle ?? null, restored, false);
+    if (text) tell(text);
+  }
+
+  /** At the start of a page: reopens the project the previous page of this run had open. */
+  async function resume(): Promise<boolean> {
+    let path: string | null = null;
+    try {
+      path = await port.reopen();
+    } catch (error) {
+      warn("session")(error);
+    }
+    if (!path) return false;
+    console.warn("[recovery] the previous page went away with a project open; reopening", path);
+    resuming = true;
+    lastRestored = 0;
+    let opened = false;
+    try {
+      opened = await persistence.getState().reopenProject(path);
+    } catch (error) {
+      console.error("[recovery] reopening failed:", errorMessage(error));
+    } finally {
+      resuming = false;
+    }
+    if (opened) tell(recoveryNoticeText(editor.getState().projectTitle ?? null, lastRestored, true)!);
+    return opened;
+  }
+
+  return { record, watch, replay, resume, onProjectLoaded };
+}
+
+export const liveRecoveryPort: RecoveryPort = {
+  openProject: sessionOpenProject,
+  reopen: sessionReopen,
+  write: journalWrite,
+  read: journalRead,
+  clear: journalClear,
+};

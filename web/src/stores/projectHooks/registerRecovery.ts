@@ -1,0 +1,38 @@
+// The page's recovery journal over the program's commands: the editor's content writes are
+// journaled, each open replays what a dead page or program left, and a page that starts after
+// its predecessor died reopens the project that was open. Registered once at start-up.
+import { getLiveEditor } from "../liveEditor";
+import { useEditorStore } from "../editorStore";
+import { registerProjectHooks, usePersistenceStore } from "../persistenceStore";
+import { type ContentKind, createPageRecovery, liveRecoveryPort, setContentJournal } from "../pageRecovery";
+import { isInShell } from "../../platform/bridge";
+
+function replaceOpen(kind: ContentKind, id: string, html: string): void {
+  const s = useEditorStore.getState();
+  const open = kind === "scene" ? s.activeSceneId === id : (s as { activeSectionId?: string | null }).activeSectionId === id;
+  const live = getLiveEditor();
+  if (open && live && !live.isDestroyed) live.commands.setContent(html);
+}
+
+export const pageRecovery = createPageRecovery({
+  port: liveRecoveryPort,
+  persistence: usePersistenceStore,
+  editor: useEditorStore,
+  replaceOpen,
+});
+
+let resumed = false;
+
+/** Once per page: reopens the project of a page that died. */
+export function resumeAfterPageCrash(): void {
+  if (resumed || !isInShell()) return;
+  resumed = true;
+  void pageRecovery.resume();
+}
+
+export function registerRecovery(): void {
+  if (!isInShell()) return;
+  setContentJournal(pageRecovery.record);
+  pageRecovery.watch();
+  registerProjectHooks({ onProjectLoaded: (project) => pageRecovery.onProjectLoaded(project) });
+}
