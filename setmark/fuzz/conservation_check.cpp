@@ -247,7 +247,9 @@ std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const st
   };
   std::map<std::size_t, std::vector<Core>> by_page;
   for (const PlacedText& r : runs) {
-    if (r.text.find_first_not_of(' ') == std::string::npos) continue;
+    // Only words: the parts of a stretched radical or delimiter overlap by design.
+    if (std::none_of(r.text.begin(), r.text.end(), [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)); }))
+      continue;
     double base = r.y1 - r.size * 0.2;
     Core c{r.x0 + r.size * 0.1, base - r.size * 0.6, r.x1 - r.size * 0.1, base - r.size * 0.05, &r};
     if (c.x1 > c.x0) by_page[r.page].push_back(c);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -76,7 +77,7 @@ class Grower {
         out.push_back(DocNode{K::Box, 0, 0, 0, inlines(depth + 1, 1 + pick(3), false, true)});
       } else if (roll == 5 && allowed(K::RawInline)) {
         out.push_back(DocNode{K::RawInline, 0, 0, 0, {word()}});
-      } else if (roll == 6 && allowed(K::LongWord)) {
+      } else if (roll == 6 && allowed(K::LongWord) && cells_ == 0) {
         out.push_back(DocNode{K::LongWord, pick(int(std::size(kLongWords))), 0, 0, {}});
       } else {
         out.push_back(word());
@@ -125,6 +126,12 @@ class Grower {
   }
 
   DocNode cell(int depth, int columns, bool spans) {
+    ++cells_;
+    DocNode c = cell_inner(depth, columns, spans);
+    --cells_;
+    return c;
+  }
+  DocNode cell_inner(int depth, int columns, bool spans) {
     DocNode c{K::Cell, 1, 1, 0, {}};
     if (spans && chance(5)) c.a = 2 + pick(2);
     if (spans && columns > 1 && chance(5)) c.b = 2 + pick(columns - 1);
@@ -222,6 +229,7 @@ class Grower {
 
   std::mt19937_64 rng_;
   const DocMix& mix_;
+  int cells_ = 0;  // inside table cells: no overlong words (they overflow narrow columns)
 };
 
 // ------------------------------------------------------------------ writing
@@ -237,6 +245,7 @@ class Writer {
                                                                  "pt, margin: " + std::to_string(p.margin) + "pt";
     if (doc.c > 1) page += ", columns: " + std::to_string(doc.c);
     out.markup += page + ")\n";
+    out.markup += "#show math.equation: set text(font: \"Latin Modern Math\")\n";
     if (doc.b == 1) out.markup += "#set heading(numbering: \"1.\")\n";
     if (doc.b == 2) out.markup += "#set heading(numbering: \"1.1\")\n";
     out.markup += "\n";
@@ -385,9 +394,35 @@ class Writer {
     return s + ")\n\n";
   }
 
+  // The cells' automatic placement, row by row: a colspan is cut to the free columns
+  // where the cell lands, so that no generated span is an error.
+  struct Placement {
+    int columns;
+    std::set<std::pair<int, int>> taken;
+    int row = 0, col = 0;
+    int place(int rowspan, int colspan) {
+      while (taken.contains({row, col})) advance();
+      int free = 0;
+      while (col + free < columns && free < colspan && !taken.contains({row, col + free})) ++free;
+      for (int r = 0; r < rowspan; ++r)
+        for (int k = 0; k < free; ++k) taken.insert({row + r, col + k});
+      return free;
+    }
+    void advance() {
+      if (++col == columns) {
+        col = 0;
+        ++row;
+      }
+    }
+  };
+  Placement* placement_ = nullptr;
+
   std::string cell(const DocNode& c, const std::string& prefix, int columns) {
+    Placement* mine = std::exchange(placement_, nullptr);
     std::string body = content(c.kids);
     int rowspan = std::max(1, c.a), colspan = std::clamp(c.b, 1, std::max(1, columns));
+    if (c.kind != K::Cell) rowspan = colspan = 1;
+    if (mine) colspan = mine->place(rowspan, colspan);
     if (c.kind != K::Cell || (rowspan == 1 && colspan == 1)) return body;
     std::string args;
     if (rowspan > 1) args += "rowspan: " + std::to_string(rowspan);
@@ -410,6 +445,7 @@ class Writer {
     }
     cols += columns == 1 ? ",)" : ")";
     std::string s = "#" + name + "(columns: " + cols + (t.kind == K::Grid ? ", gutter: 4pt" : "");
+    Placement body{columns, {}};
     for (const DocNode& k : t.kids) {
       s += ", ";
       if (k.kind == K::Header || k.kind == K::Footer) {
@@ -423,7 +459,9 @@ class Writer {
         }
         s += ")";
       } else {
+        Placement* outer = std::exchange(placement_, &body);
         s += cell(k, name, columns);
+        placement_ = outer;
       }
     }
     return s + ")\n\n";
