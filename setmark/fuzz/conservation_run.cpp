@@ -4,7 +4,7 @@
 // to a minimal one and prints it.
 // usage: setmark_fuzz_conservation [--count N] [--seed S] [--jobs J] [--time-limit SECONDS]
 //          [--memory-limit MB] [--pdftotext] [--bounded] [--expect KIND,...] [--no-shrink]
-//          [--show] [--file DOC.smk]
+//          [--show] [--exclude CONSTRUCT,...] [--max-blocks N] [--a4] [--file DOC.smk]
 // Document k of a run has the seed S + k: `--seed S+k --count 1` grows it again.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -39,8 +39,13 @@ struct Options {
   bool bounded = false;
   bool shrink = true;
   bool show = false;
+  unsigned shrink_seconds = 300;  // per kind of finding
+  std::string only_kind;          // shrink the findings of this kind alone
   std::set<std::string> expected;
   std::string file;
+  std::vector<std::string> exclude;  // construct names left out of the mix
+  int max_blocks = 0;                // 0: the mix's own
+  bool a4 = false;                   // A4 pages only, one column
 };
 
 struct Verdict {
@@ -140,12 +145,18 @@ bool has_kind(const Verdict& v, const std::string& kind) {
 // Delta debugging over the construct tree: the smallest document found that still
 // shows a finding of this kind.
 DocNode shrink(DocNode doc, const std::string& kind, const Options& o) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.shrink_seconds);
+  // After an accepted edit the pass goes on from the same place in the new list of edits;
+  // it ends after a whole round without one.
+  std::size_t from = 0, since_progress = 0;
   for (bool progress = true; progress && std::chrono::steady_clock::now() < deadline;) {
     progress = false;
-    for (const ShrinkEdit& edit : shrink_edits(doc)) {
+    std::vector<ShrinkEdit> edits = shrink_edits(doc);
+    if (edits.empty()) break;
+    for (std::size_t n = 0; n < edits.size() && since_progress < edits.size(); ++n, ++since_progress) {
       if (std::chrono::steady_clock::now() >= deadline) break;
-      DocNode candidate = apply_edit(doc, edit);
+      std::size_t i = (from + n) % edits.size();
+      DocNode candidate = apply_edit(doc, edits[i]);
       WrittenDocument w = write_document(candidate);
       if (w.tokens.empty() && kind != kFaultInternal && kind != kFaultError && kind != kFaultCrash &&
           kind != kFaultTimeout && kind != kFaultMemory)
@@ -153,6 +164,8 @@ DocNode shrink(DocNode doc, const std::string& kind, const Options& o) {
       if (has_kind(run_one(w, o), kind)) {
         doc = std::move(candidate);
         progress = true;
+        from = i;
+        since_progress = 0;
         break;
       }
     }
@@ -171,7 +184,7 @@ int usage() {
   std::fputs(
       "usage: setmark_fuzz_conservation [--count N] [--seed S] [--jobs J] [--time-limit SECONDS]\n"
       "         [--memory-limit MB] [--pdftotext] [--bounded] [--expect KIND,...] [--no-shrink] [--show]\n"
-      "         [--file DOC.smk]\n",
+      "         [--exclude CONSTRUCT,...] [--max-blocks N] [--a4] [--file DOC.smk]\n",
       stderr);
   return 2;
 }
@@ -196,6 +209,14 @@ int main(int argc, char** argv) {
     else if (a == "--no-shrink") o.shrink = false;
     else if (a == "--show") o.show = true;
     else if (a == "--file") o.file = value();
+    else if (a == "--max-blocks") o.max_blocks = std::atoi(value().c_str());
+    else if (a == "--a4") o.a4 = true;
+    else if (a == "--only-kind") o.only_kind = value();
+    else if (a == "--shrink-seconds") o.shrink_seconds = unsigned(std::atoi(value().c_str()));
+    else if (a == "--exclude") {
+      std::stringstream list(value());
+      for (std::string k; std::getline(list, k, ',');) o.exclude.push_back(k);
+    }
     else if (a == "--expect") {
       std::stringstream list(value());
       for (std::string k; std::getline(list, k, ',');) o.expected.insert(k);
@@ -214,7 +235,17 @@ int main(int argc, char** argv) {
     return v.faults.empty() ? 0 : 1;
   }
 
-  const DocMix mix = o.bounded ? bounded_mix() : full_mix();
+  DocMix mix = o.bounded ? bounded_mix() : full_mix();
+  for (const std::string& name : o.exclude) {
+    DocKind k;
+    if (!doc_kind_from_name(name, k)) {
+      std::fprintf(stderr, "unknown construct: %s\n", name.c_str());
+      return 2;
+    }
+    mix.excluded.insert(k);
+  }
+  if (o.max_blocks > 0) mix.max_blocks = o.max_blocks;
+  if (o.a4) mix.small_pages = mix.page_columns = false;
   std::printf("conservation fuzzing: seeds %llu to %llu%s\n", static_cast<unsigned long long>(o.seed),
               static_cast<unsigned long long>(o.seed + o.count - 1), o.bounded ? " (bounded mix)" : "");
   std::map<std::string, std::vector<std::uint64_t>> by_kind;  // seeds of each kind of finding
@@ -273,6 +304,7 @@ int main(int argc, char** argv) {
   }
   if (o.shrink) {
     for (const auto& [kind, seeds] : by_kind) {
+      if (!o.only_kind.empty() && kind != o.only_kind) continue;
       DocNode small = shrink(generate_document(seeds.front(), mix), kind, o);
       WrittenDocument w = write_document(small);
       Verdict v = run_one(w, o);
