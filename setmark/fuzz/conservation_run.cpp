@@ -52,6 +52,7 @@ struct Verdict {
   std::vector<Fault> faults;
   double seconds = 0;
   std::size_t peak_mb = 0;
+  std::size_t warnings = 0;
 };
 
 std::string clip(std::string s, std::size_t n = 600) {
@@ -68,7 +69,7 @@ std::string clip(std::string s, std::size_t n = 600) {
   as.rlim_cur = as.rlim_max = rlim_t(o.memory_mb) * 2 * 1024 * 1024;
   ::setrlimit(RLIMIT_AS, &as);
   CheckOutcome out = check_document(doc, CheckSettings{o.pdftotext});
-  std::string text;
+  std::string text = "warnings\t" + std::to_string(out.warnings.size()) + "\n";
   for (std::size_t i = 0; i < out.faults.size() && i < 12; ++i)
     text += out.faults[i].kind + "\t" + clip(out.faults[i].detail) + "\n";
   (void)!::write(fd, text.data(), text.size());
@@ -112,6 +113,10 @@ Verdict collect(const Running& r, int status, const rusage& use, const Options& 
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     auto tab = line.find('\t');
+    if (line.starts_with("warnings\t")) {
+      v.warnings = std::strtoull(line.c_str() + tab + 1, nullptr, 10);
+      continue;
+    }
     v.faults.push_back({line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1)});
   }
   if (WIFSIGNALED(status)) {
@@ -231,7 +236,7 @@ int main(int argc, char** argv) {
     for (std::string& t : tokens_in(w.markup)) w.tokens.push_back(DocToken{std::move(t), true});
     Verdict v = run_one(w, o);
     for (const Fault& f : v.faults) std::printf("%s: %s\n", f.kind.c_str(), f.detail.c_str());
-    std::printf("%.2f s, %zu MB\n", v.seconds, v.peak_mb);
+    std::printf("%.2f s, %zu MB, %zu warnings\n", v.seconds, v.peak_mb, v.warnings);
     return v.faults.empty() ? 0 : 1;
   }
 
