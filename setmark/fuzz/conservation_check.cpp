@@ -184,6 +184,61 @@ std::vector<std::string> tokens_in(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// The index of the bracket closing the one at `open` (round or square, nested), or the end.
+std::size_t closing(std::string_view s, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < s.size(); ++i) {
+    if (s[i] == '(' || s[i] == '[') ++depth;
+    if ((s[i] == ')' || s[i] == ']') && --depth == 0) return i;
+  }
+  return s.size();
+}
+
+}  // namespace
+
+WrittenDocument document_from_markup(std::string markup) {
+  WrittenDocument doc{std::move(markup), {}, {}};
+  std::string_view s = doc.markup;
+  // The ranges whose tokens count by presence.
+  std::vector<std::pair<std::size_t, std::size_t>> unordered;
+  auto call_with_body = [&](std::size_t at, std::size_t open) {
+    std::size_t end = s[open] == '(' ? closing(s, open) : open - 1;
+    if (end + 1 < s.size() && s[end + 1] == '[') end = closing(s, end + 1);
+    return std::make_pair(at, end);
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    for (std::string_view name : {"#footnote", "#place(", "#figure(", "table.cell(", "grid.cell("}) {
+      if (s.substr(i, name.size()) != name) continue;
+      std::size_t open = i + name.size() - (name.back() == '(' ? 1 : 0);
+      if (open >= s.size() || (s[open] != '(' && s[open] != '[')) continue;
+      auto range = call_with_body(i, open);
+      std::string_view call = s.substr(range.first, range.second - range.first);
+      bool floats = name == "#place(" || name == "#footnote" ||
+                    (name == "#figure(" && call.find("placement:") != std::string_view::npos &&
+                     call.find("placement: none") == std::string_view::npos);
+      if (floats || (name.ends_with("cell(") && call.substr(0, call.find(')')).find("rowspan") != std::string_view::npos))
+        unordered.push_back(range);
+    }
+  }
+  std::string previous;
+  for (std::size_t i = 0; i + 6 <= s.size(); ++i) {
+    if (s.substr(i, 10) == "#footnote[" && !previous.empty()) {
+      auto toks = tokens_in(s.substr(i, closing(s, i + 9) - i));
+      if (!toks.empty()) doc.footnotes.push_back(DocFootnote{previous, toks.front()});
+    }
+    auto one = tokens_in(s.substr(i, 6));
+    if (one.empty() || (i > 0 && std::isalnum(static_cast<unsigned char>(s[i - 1])))) continue;
+    if (i + 6 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 6]))) continue;
+    bool ordered = std::none_of(unordered.begin(), unordered.end(), [&](auto r) { return r.first <= i && i <= r.second; });
+    doc.tokens.push_back(DocToken{one.front(), ordered});
+    previous = one.front();
+    i += 5;
+  }
+  return doc;
+}
+
 std::vector<Fault> check_tokens(const WrittenDocument& doc, const std::vector<FoundToken>& found) {
   std::vector<Fault> faults;
   std::map<std::string, std::size_t> first_page;
@@ -200,19 +255,23 @@ std::vector<Fault> check_tokens(const WrittenDocument& doc, const std::vector<Fo
                                                    " tokens missing: " + first_few(lost)});
   // In order: each ordered token has an occurrence after the previous one's (copies, as
   // of a repeated header or an outline entry, let the earliest fitting one count).
-  std::size_t pos = 0;
-  std::string previous = "the start";
+  struct Walk {
+    std::size_t pos = 0;
+    std::string previous = "the start";
+  };
+  std::map<int, Walk> groups;
   for (const DocToken& t : doc.tokens) {
     if (!t.ordered) continue;
     auto it = at.find(t.text);
     if (it == at.end()) continue;
-    auto next = std::lower_bound(it->second.begin(), it->second.end(), pos);
+    Walk& w = groups[t.group];
+    auto next = std::lower_bound(it->second.begin(), it->second.end(), w.pos);
     if (next == it->second.end()) {
-      faults.push_back({std::string(kFaultOrder), t.text + " is printed before " + previous});
+      faults.push_back({std::string(kFaultOrder), t.text + " is printed before " + w.previous});
       break;
     }
-    pos = *next + 1;
-    previous = t.text;
+    w.pos = *next + 1;
+    w.previous = t.text;
   }
   for (const DocFootnote& n : doc.footnotes) {
     auto anchor = first_page.find(n.anchor), note = first_page.find(n.first);

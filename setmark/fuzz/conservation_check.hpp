@@ -81,4 +81,9 @@ std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const st
 // The tokens (w + five digits) of a text, in order.
 std::vector<std::string> tokens_in(std::string_view text);
 
+// A document written by hand, with its tokens read from the markup: those of footnotes,
+// floats (`place`, a `figure` with a placement) and cells over several rows by presence,
+// and each footnote's anchor (the token right before `#footnote`).
+WrittenDocument document_from_markup(std::string markup);
+
 }  // namespace setmark::fuzz

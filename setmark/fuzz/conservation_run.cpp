@@ -232,8 +232,7 @@ int main(int argc, char** argv) {
 
   if (!o.file.empty()) {
     // One document written by hand: its tokens are the words of the w00001 form.
-    WrittenDocument w{read_file(o.file), {}, {}};
-    for (std::string& t : tokens_in(w.markup)) w.tokens.push_back(DocToken{std::move(t), true});
+    WrittenDocument w = document_from_markup(read_file(o.file));
     Verdict v = run_one(w, o);
     for (const Fault& f : v.faults) std::printf("%s: %s\n", f.kind.c_str(), f.detail.c_str());
     std::printf("%.2f s, %zu MB, %zu warnings\n", v.seconds, v.peak_mb, v.warnings);

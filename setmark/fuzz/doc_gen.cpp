@@ -255,11 +255,12 @@ class Writer {
  private:
   int next_ = 0;
   int unordered_ = 0;  // inside footnotes and floats
+  int group_ = 0, groups_ = 0;
 
   std::string token() {
     char buf[16];
     std::snprintf(buf, sizeof buf, "w%05d", ++next_);
-    out.tokens.push_back(DocToken{buf, unordered_ == 0});
+    out.tokens.push_back(DocToken{buf, unordered_ == 0, group_});
     return buf;
   }
 
@@ -424,7 +425,10 @@ class Writer {
     // A cell over several rows is laid out after the rows it spans: its text counts by
     // presence (its place in the frames' order is not its place in reading order).
     if (rowspan > 1) ++unordered_;
+    int outer_group = group_;
+    if (columns > 1) group_ = ++groups_;
     std::string body = content(c.kids);
+    group_ = outer_group;
     if (rowspan > 1) --unordered_;
     if (mine) colspan = mine->place(rowspan, colspan);
     if (c.kind != K::Cell || (rowspan == 1 && colspan == 1)) return body;

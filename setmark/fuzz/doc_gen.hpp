@@ -47,6 +47,10 @@ DocNode generate_document(std::uint64_t seed, const DocMix& mix);
 struct DocToken {
   std::string text;
   bool ordered = true;
+  // Order counts within a group: the document's flow is group 0, each cell of a table
+  // or grid of several columns a group of its own (a row broken over pages puts the rest
+  // of one cell after the start of the next).
+  int group = 0;
 };
 // A footnote: the token written right before its mark, and the note's first token.
 struct DocFootnote {

@@ -22,6 +22,7 @@ WrittenDocument by_hand(std::string markup, std::set<std::string> unordered = {}
   return w;
 }
 
+
 TEST(ConservationGenerator, ASeedGrowsOneDocumentWithUniqueTokens) {
   for (std::uint64_t seed : {1u, 2u, 77u}) {
     WrittenDocument a = write_document(generate_document(seed, full_mix()));
@@ -64,6 +65,28 @@ TEST(ConservationChecks, TokensLostOutOfOrderOrNoteTooEarly) {
        {"footnote-before-reference"}},
   };
   for (const Case& c : cases) EXPECT_EQ(kinds(check_tokens(doc, c.found)), c.expected) << c.what;
+}
+
+TEST(ConservationChecks, OrderCountsWithinAGroup) {
+  // Two cells side by side whose row breaks: the second cell starts before the first ends.
+  WrittenDocument doc{"", {{"w00001", true, 1}, {"w00002", true, 1}, {"w00003", true, 2}, {"w00004", true, 2}}, {}};
+  EXPECT_TRUE(check_tokens(doc, {{"w00001", 0}, {"w00003", 0}, {"w00002", 1}, {"w00004", 1}}).empty());
+  EXPECT_EQ(kinds(check_tokens(doc, {{"w00002", 0}, {"w00003", 0}, {"w00001", 1}, {"w00004", 1}})),
+            (std::set<std::string>{"order"}));
+}
+
+TEST(ConservationChecks, TokensOfHandWrittenMarkup) {
+  WrittenDocument doc = document_from_markup(
+      "w00001#footnote[w00002 #emph[w00003]] w00004 #place(top, float: true)[w00005] "
+      "#table(columns: 2, table.cell(rowspan: 2)[w00006], table.cell(colspan: 1)[w00007]) "
+      "#figure([w00008], placement: top) #figure([w00009]) w000010 xw00011");
+  std::vector<std::string> ordered, unordered;
+  for (const DocToken& t : doc.tokens) (t.ordered ? ordered : unordered).push_back(t.text);
+  EXPECT_EQ(ordered, (std::vector<std::string>{"w00001", "w00004", "w00007", "w00009"}));
+  EXPECT_EQ(unordered, (std::vector<std::string>{"w00002", "w00003", "w00005", "w00006", "w00008"}));
+  ASSERT_EQ(doc.footnotes.size(), 1u);
+  EXPECT_EQ(doc.footnotes[0].anchor, "w00001");
+  EXPECT_EQ(doc.footnotes[0].first, "w00002");
 }
 
 TEST(ConservationChecks, OverlappingAndOffPageRuns) {
