@@ -69,8 +69,11 @@ ScriptValue enum_field(const Content& e, std::string_view name, const StyleCasca
 // The numbers of the enclosing items, outermost first.
 std::vector<std::uint64_t> enum_parents(const StyleCascade& styles) {
   std::vector<std::vector<std::uint64_t>> levels;
-  StyleFoldIter<Array> it(styles, *enum_kind().record, *enum_kind().field("parents"), nullptr);
-  while (const Array* a = it.next()) {
+  // The field is stored as a script value (it has a debug form), so it is read as one.
+  StyleFoldIter<ScriptValue> it(styles, *enum_kind().record, *enum_kind().field("parents"), nullptr);
+  while (const ScriptValue* value = it.next()) {
+    const Array* a = value->get_if<Array>();
+    if (!a) continue;
     std::vector<std::uint64_t> level;
     for (const ScriptValue& v : *a)
       if (v.is<std::int64_t>()) level.push_back(std::uint64_t(std::max<std::int64_t>(0, v.as<std::int64_t>())));

@@ -1,0 +1,384 @@
+#include "fuzz/conservation_check.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "library/layout/frame.hpp"
+#include "library/library.hpp"
+#include "pdf/pdf.hpp"
+#include "realize/report.hpp"
+#include "syntax/file.hpp"
+#include "tools/system_fonts.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark::fuzz {
+
+namespace {
+
+const StandardLibrary& library() {
+  static const StandardLibrary lib = standard_library_new();
+  return lib;
+}
+
+// One markup file and the system's fonts; nothing else exists.
+class MarkupEnv final : public CompileEnvironment {
+ public:
+  explicit MarkupEnv(std::string_view markup)
+      : text_(markup), main_(file_id_new(std::nullopt, rooted_path_new("/main.smk"))), fonts_(system_font_set()) {}
+  LibraryScopes standard_library() const override { return library().scopes(); }
+  u128 standard_library_hash() const override { return u128(reinterpret_cast<std::uintptr_t>(&library())); }
+  FileId main_file() const override { return main_; }
+  std::expected<Source, FileError> source_file(FileId id) const override {
+    if (id != main_) return std::unexpected(missing(id));
+    std::lock_guard g(mutex_);
+    if (!source_) source_ = source_new(id, text_);
+    return *source_;
+  }
+  std::expected<Bytes, FileError> file_bytes(FileId id) const override {
+    if (id != main_) return std::unexpected(missing(id));
+    return Bytes(text_);
+  }
+  std::optional<Datetime> current_date(std::optional<std::int64_t>) const override { return std::nullopt; }
+  std::size_t font_count() const override { return fonts_->fonts.size(); }
+  std::optional<Font> font_by_index(std::size_t index) const override {
+    if (index >= fonts_->fonts.size()) return std::nullopt;
+    return fonts_->fonts[index];
+  }
+  const FontCatalog* font_catalog() const override { return &fonts_->catalog; }
+
+ private:
+  static FileError missing(FileId id) {
+    return FileError{FileError::Kind::NotFound, file_id_entry(id).path.as_str(), std::nullopt, std::nullopt};
+  }
+  std::string text_;
+  FileId main_;
+  std::shared_ptr<const FontSet> fonts_;
+  mutable std::mutex mutex_;
+  mutable std::optional<Source> source_;
+};
+
+double pt(AbsLength a) { return abs_to_pt(a); }
+
+// The run's characters, one per cluster (a cluster of several glyphs counts once).
+std::string run_text(const GlyphRun& run) {
+  std::string out;
+  int last_start = -1, last_end = -1;
+  for (const TextGlyph& g : run.glyphs) {
+    if (g.range_start == last_start && g.range_end == last_end) continue;
+    last_start = g.range_start;
+    last_end = g.range_end;
+    out += glyph_text(run, g);
+  }
+  return out;
+}
+
+void walk(const Frame& frame, const Transform& t, std::size_t page, std::vector<PlacedText>& out) {
+  for (const FrameEntry& e : frame_entries(frame)) {
+    if (const auto* group = std::get_if<FrameGroup>(&e.node)) {
+      Transform inner = transform_concat(t, transform_concat(transform_translate(e.point.x, e.point.y), group->transform));
+      walk(group->frame, inner, page, out);
+    } else if (const auto* run = std::get_if<GlyphRun>(&e.node)) {
+      AbsPoint start = transform_apply(t, e.point);
+      AbsPoint end = transform_apply(t, AbsPoint{Scalar(e.point.x.v + glyph_run_width(*run).v), e.point.y});
+      double scale = std::abs(t.sy.v.v);
+      double size = pt(run->size) * (scale > 0 ? scale : 1.0);
+      double x0 = std::min(pt(start.x), pt(end.x)), x1 = std::max(pt(start.x), pt(end.x));
+      double base = pt(start.y);
+      out.push_back(PlacedText{run_text(*run), page, x0, base - size, x1, base + size * 0.2, size});
+    }
+  }
+}
+
+std::string first_few(const std::vector<std::string>& xs, std::size_t n = 6) {
+  std::string s;
+  for (std::size_t i = 0; i < xs.size() && i < n; ++i) s += (i ? " " : "") + xs[i];
+  if (xs.size() > n) s += " … (" + std::to_string(xs.size()) + ")";
+  return s;
+}
+
+std::string shell_quote(const std::string& s) { return "'" + s + "'"; }
+
+// pdftotext's text of the PDF, page by page.
+std::optional<std::vector<std::string>> pdftotext_pages(const std::string& pdf) {
+  char dir[] = "/tmp/setmark-conservation-XXXXXX";
+  if (!::mkdtemp(dir)) return std::nullopt;
+  std::string in = std::string(dir) + "/doc.pdf", out = std::string(dir) + "/doc.txt";
+  {
+    std::ofstream f(in, std::ios::binary);
+    f.write(pdf.data(), std::streamsize(pdf.size()));
+  }
+  std::string cmd = "pdftotext -enc UTF-8 " + shell_quote(in) + " " + shell_quote(out) + " 2>/dev/null";
+  int status = std::system(cmd.c_str());
+  std::ifstream t(out, std::ios::binary);
+  std::stringstream text;
+  text << t.rdbuf();
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  ::rmdir(dir);
+  if (status != 0) return std::nullopt;
+  std::vector<std::string> pages;
+  std::string all = text.str(), cur;
+  for (char c : all) {
+    if (c == '\f') {
+      pages.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) pages.push_back(std::move(cur));
+  return pages;
+}
+
+}  // namespace
+
+void prepare_conservation_check() {
+  (void)library();
+  (void)system_font_set();
+}
+
+CompileResult compile_markup(std::string_view markup) {
+  MarkupEnv env(markup);
+  return compile(env);
+}
+
+std::vector<PlacedText> document_text(const LaidOutDocument& doc, std::vector<PageBox>* pages) {
+  std::vector<PlacedText> out;
+  for (std::size_t i = 0; i < doc.pages.size(); ++i) {
+    const Frame& f = doc.pages[i].frame;
+    if (pages) pages->push_back(PageBox{pt(f.size.x), pt(f.size.y)});
+    walk(f, transform_identity(), i, out);
+  }
+  return out;
+}
+
+std::string document_plain_text(const LaidOutDocument& doc) {
+  std::string s;
+  const PlacedText* prev = nullptr;
+  for (const PlacedText& r : document_text(doc)) {
+    bool joined = prev && prev->page == r.page && std::abs(prev->y1 - r.y1) < 0.5 && std::abs(prev->x1 - r.x0) < 0.5;
+    if (!s.empty() && !joined) s += ' ';
+    s += r.text;
+    prev = &r;
+  }
+  return s;
+}
+
+std::vector<std::string> tokens_in(std::string_view text) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i + 6 <= text.size(); ++i) {
+    if (text[i] != 'w' || (i > 0 && std::isalnum(static_cast<unsigned char>(text[i - 1])))) continue;
+    bool digits = true;
+    for (std::size_t k = 1; k < 6; ++k) digits = digits && std::isdigit(static_cast<unsigned char>(text[i + k]));
+    if (!digits || (i + 6 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 6])))) continue;
+    out.emplace_back(text.substr(i, 6));
+    i += 5;
+  }
+  return out;
+}
+
+namespace {
+
+// The index of the bracket closing the one at `open` (round or square, nested), or the end.
+std::size_t closing(std::string_view s, std::size_t open) {
+  int depth = 0;
+  for (std::size_t i = open; i < s.size(); ++i) {
+    if (s[i] == '(' || s[i] == '[') ++depth;
+    if ((s[i] == ')' || s[i] == ']') && --depth == 0) return i;
+  }
+  return s.size();
+}
+
+}  // namespace
+
+WrittenDocument document_from_markup(std::string markup) {
+  WrittenDocument doc{std::move(markup), {}, {}};
+  std::string_view s = doc.markup;
+  // The ranges whose tokens count by presence.
+  std::vector<std::pair<std::size_t, std::size_t>> unordered;
+  auto call_with_body = [&](std::size_t at, std::size_t open) {
+    std::size_t end = s[open] == '(' ? closing(s, open) : open - 1;
+    if (end + 1 < s.size() && s[end + 1] == '[') end = closing(s, end + 1);
+    return std::make_pair(at, end);
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    for (std::string_view name : {"#footnote", "#place(", "#figure(", "table.cell(", "grid.cell("}) {
+      if (s.substr(i, name.size()) != name) continue;
+      std::size_t open = i + name.size() - (name.back() == '(' ? 1 : 0);
+      if (open >= s.size() || (s[open] != '(' && s[open] != '[')) continue;
+      auto range = call_with_body(i, open);
+      std::string_view call = s.substr(range.first, range.second - range.first);
+      bool floats = name == "#place(" || name == "#footnote" ||
+                    (name == "#figure(" && call.find("placement:") != std::string_view::npos &&
+                     call.find("placement: none") == std::string_view::npos);
+      if (floats || (name.ends_with("cell(") && call.substr(0, call.find(')')).find("rowspan") != std::string_view::npos))
+        unordered.push_back(range);
+    }
+  }
+  std::string previous;
+  for (std::size_t i = 0; i + 6 <= s.size(); ++i) {
+    if (s.substr(i, 10) == "#footnote[" && !previous.empty()) {
+      auto toks = tokens_in(s.substr(i, closing(s, i + 9) - i));
+      if (!toks.empty()) doc.footnotes.push_back(DocFootnote{previous, toks.front()});
+    }
+    auto one = tokens_in(s.substr(i, 6));
+    if (one.empty() || (i > 0 && std::isalnum(static_cast<unsigned char>(s[i - 1])))) continue;
+    if (i + 6 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 6]))) continue;
+    bool ordered = std::none_of(unordered.begin(), unordered.end(), [&](auto r) { return r.first <= i && i <= r.second; });
+    doc.tokens.push_back(DocToken{one.front(), ordered});
+    previous = one.front();
+    i += 5;
+  }
+  return doc;
+}
+
+std::vector<Fault> check_tokens(const WrittenDocument& doc, const std::vector<FoundToken>& found) {
+  std::vector<Fault> faults;
+  std::map<std::string, std::size_t> first_page;
+  std::map<std::string, std::vector<std::size_t>> at;  // each occurrence's index in reading order
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    first_page.try_emplace(found[i].text, found[i].page);
+    at[found[i].text].push_back(i);
+  }
+  std::vector<std::string> lost;
+  for (const DocToken& t : doc.tokens)
+    if (!at.contains(t.text)) lost.push_back(t.text);
+  if (!lost.empty())
+    faults.push_back({std::string(kFaultLost), std::to_string(lost.size()) + " of " + std::to_string(doc.tokens.size()) +
+                                                   " tokens missing: " + first_few(lost)});
+  // In order: each ordered token has an occurrence after the previous one's (copies, as
+  // of a repeated header or an outline entry, let the earliest fitting one count).
+  struct Walk {
+    std::size_t pos = 0;
+    std::string previous = "the start";
+  };
+  std::map<int, Walk> groups;
+  for (const DocToken& t : doc.tokens) {
+    if (!t.ordered) continue;
+    auto it = at.find(t.text);
+    if (it == at.end()) continue;
+    Walk& w = groups[t.group];
+    auto next = std::lower_bound(it->second.begin(), it->second.end(), w.pos);
+    if (next == it->second.end()) {
+      faults.push_back({std::string(kFaultOrder), t.text + " is printed before " + w.previous});
+      break;
+    }
+    w.pos = *next + 1;
+    w.previous = t.text;
+  }
+  for (const DocFootnote& n : doc.footnotes) {
+    auto anchor = first_page.find(n.anchor), note = first_page.find(n.first);
+    if (anchor == first_page.end() || note == first_page.end()) continue;
+    if (note->second < anchor->second)
+      faults.push_back({std::string(kFaultFootnote), "the note " + n.first + " is on page " + std::to_string(note->second + 1) +
+                                                         ", its reference after " + n.anchor + " on page " +
+                                                         std::to_string(anchor->second + 1)});
+  }
+  return faults;
+}
+
+std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const std::vector<PageBox>& pages) {
+  std::vector<Fault> faults;
+  // Off the page: a run whose box leaves the page by more than a point.
+  for (const PlacedText& r : runs) {
+    if (r.page >= pages.size() || r.text.find_first_not_of(' ') == std::string::npos) continue;
+    const PageBox& p = pages[r.page];
+    if (r.x1 > p.width + 1 || r.x0 < -1 || r.y0 + r.size * 0.5 < -1 || r.y1 > p.height + 1) {
+      faults.push_back({std::string(kFaultOffPage), "\"" + r.text + "\" on page " + std::to_string(r.page + 1) + " at (" +
+                                                        std::to_string(int(r.x0)) + ", " + std::to_string(int(r.y1)) +
+                                                        ") pt, the page being " + std::to_string(int(p.width)) + " × " +
+                                                        std::to_string(int(p.height)) + " pt"});
+      break;
+    }
+  }
+  // Overlap: the cores of two runs' boxes (between a twentieth and three fifths of an em
+  // above the baseline, a tenth of an em in from the sides) meet by more than a tenth.
+  struct Core {
+    double x0, y0, x1, y1;
+    const PlacedText* run;
+  };
+  std::map<std::size_t, std::vector<Core>> by_page;
+  for (const PlacedText& r : runs) {
+    // Only words: the parts of a stretched radical or delimiter overlap by design.
+    if (std::none_of(r.text.begin(), r.text.end(), [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)); }))
+      continue;
+    double base = r.y1 - r.size * 0.2;
+    Core c{r.x0 + r.size * 0.1, base - r.size * 0.6, r.x1 - r.size * 0.1, base - r.size * 0.05, &r};
+    if (c.x1 > c.x0) by_page[r.page].push_back(c);
+  }
+  for (auto& [page, cores] : by_page) {
+    std::sort(cores.begin(), cores.end(), [](const Core& a, const Core& b) { return a.y0 < b.y0; });
+    for (std::size_t i = 0; i < cores.size(); ++i) {
+      for (std::size_t k = i + 1; k < cores.size() && cores[k].y0 < cores[i].y1; ++k) {
+        const Core &a = cores[i], &b = cores[k];
+        double w = std::min(a.x1, b.x1) - std::max(a.x0, b.x0), h = std::min(a.y1, b.y1) - std::max(a.y0, b.y0);
+        if (w <= 0 || h <= 0) continue;
+        double least = std::min((a.x1 - a.x0) * (a.y1 - a.y0), (b.x1 - b.x0) * (b.y1 - b.y0));
+        if (w * h <= 0.1 * least) continue;
+        faults.push_back({std::string(kFaultOverlap), "\"" + a.run->text + "\" and \"" + b.run->text + "\" on page " +
+                                                          std::to_string(page + 1) + " at (" + std::to_string(int(a.x0)) +
+                                                          ", " + std::to_string(int(a.y1)) + ") pt"});
+        return faults;
+      }
+    }
+  }
+  return faults;
+}
+
+CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& settings) {
+  CheckOutcome out;
+  try {
+    MarkupEnv env(doc.markup);
+    CompileResult result = compile(env);
+    for (const auto& w : result.warnings) out.warnings.push_back(diagnostic_text(env, w));
+    for (const auto& e : result.errors) {
+      std::string text = diagnostic_text(env, e);
+      std::string_view message = e.message.view();
+      std::string_view kind = message.starts_with("internal error") ? kFaultInternal
+                              : message == kOutOfMemoryError        ? kFaultMemory
+                                                                    : kFaultError;
+      out.faults.push_back({std::string(kind), text});
+    }
+    if (!result.document) {
+      if (result.errors.empty()) out.faults.push_back({std::string(kFaultInternal), "neither a document nor an error"});
+      return out;
+    }
+    out.pages = result.document->pages.size();
+    std::vector<FoundToken> found;
+    if (settings.pdftotext) {
+      auto pdf = export_pdf(*result.document, default_pdf_settings());
+      if (!pdf) {
+        out.faults.push_back({std::string(kFaultError), "the PDF export failed: " + std::string(pdf.error().front().message.view())});
+        return out;
+      }
+      auto pages = pdftotext_pages(*pdf);
+      if (!pages) {
+        out.faults.push_back({std::string(kFaultError), "pdftotext failed"});
+        return out;
+      }
+      for (std::size_t p = 0; p < pages->size(); ++p)
+        for (std::string& t : tokens_in((*pages)[p])) found.push_back(FoundToken{std::move(t), p});
+    } else {
+      std::vector<PageBox> pages;
+      std::vector<PlacedText> runs = document_text(*result.document, &pages);
+      for (const PlacedText& r : runs)
+        for (std::string& t : tokens_in(r.text)) found.push_back(FoundToken{std::move(t), r.page});
+      for (Fault& f : check_placement(runs, pages)) out.faults.push_back(std::move(f));
+    }
+    for (Fault& f : check_tokens(doc, found)) out.faults.push_back(std::move(f));
+  } catch (const FatalError& e) {
+    out.faults.push_back({std::string(kFaultInternal), std::string("internal error: ") + e.what()});
+  } catch (const std::bad_alloc&) {
+    out.faults.push_back({std::string(kFaultMemory), "out of memory"});
+  }
+  return out;
+}
+
+}  // namespace setmark::fuzz

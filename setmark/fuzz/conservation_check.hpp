@@ -1,0 +1,89 @@
+// The content-conservation check of one document: compiled in this process with the
+// system's fonts, its laid-out pages read back as positioned text, and what must hold:
+// every token printed, in source order (footnotes and floats by presence), nothing drawn
+// over text or off the page, no internal error, no footnote before its reference.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/doc_gen.hpp"
+#include "realize/compile.hpp"
+
+namespace setmark::fuzz {
+
+// Builds the standard library and reads the system's fonts, which every later check
+// shares (a forking driver calls it before the first fork).
+void prepare_conservation_check();
+
+// Compiles one markup file ("/main.smk") with layout.
+CompileResult compile_markup(std::string_view markup);
+
+// A run of text as laid out: its characters, page (from 0) and box in points, y down.
+struct PlacedText {
+  std::string text;
+  std::size_t page = 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // from the baseline: one em up, a fifth down
+  double size = 0;
+};
+struct PageBox {
+  double width = 0, height = 0;
+};
+
+// Every text run of the document's pages, in the order the frames hold them.
+std::vector<PlacedText> document_text(const LaidOutDocument& doc, std::vector<PageBox>* pages = nullptr);
+// The runs' texts joined by single spaces, runs on one line and touching joined without.
+std::string document_plain_text(const LaidOutDocument& doc);
+
+// The kinds of finding, as a failing run names them.
+inline constexpr std::string_view kFaultLost = "lost";
+inline constexpr std::string_view kFaultOrder = "order";
+inline constexpr std::string_view kFaultOverlap = "overlap";
+inline constexpr std::string_view kFaultOffPage = "off-page";
+inline constexpr std::string_view kFaultInternal = "internal";
+inline constexpr std::string_view kFaultError = "error";
+inline constexpr std::string_view kFaultFootnote = "footnote-before-reference";
+inline constexpr std::string_view kFaultTimeout = "timeout";
+inline constexpr std::string_view kFaultMemory = "memory";
+inline constexpr std::string_view kFaultCrash = "crash";
+
+struct Fault {
+  std::string kind;
+  std::string detail;
+};
+
+struct CheckSettings {
+  // Read the text from `pdftotext` of the exported PDF instead of the laid-out pages
+  // (presence, order and footnote pages; no boxes, so no overlap or page-edge check).
+  bool pdftotext = false;
+};
+
+struct CheckOutcome {
+  std::vector<Fault> faults;
+  std::size_t pages = 0;
+  std::vector<std::string> warnings;
+};
+
+// Compiles and checks the document. Never throws.
+CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& settings = {});
+
+// The checks over text already read: the tokens found, in reading order, with their pages.
+struct FoundToken {
+  std::string text;
+  std::size_t page = 0;
+};
+std::vector<Fault> check_tokens(const WrittenDocument& doc, const std::vector<FoundToken>& found);
+// Pairs of runs whose boxes overlap, and runs beyond the page's edges.
+std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const std::vector<PageBox>& pages);
+
+// The tokens (w + five digits) of a text, in order.
+std::vector<std::string> tokens_in(std::string_view text);
+
+// A document written by hand, with its tokens read from the markup: those of footnotes,
+// floats (`place`, a `figure` with a placement) and cells over several rows by presence,
+// and each footnote's anchor (the token right before `#footnote`).
+WrittenDocument document_from_markup(std::string markup);
+
+}  // namespace setmark::fuzz

@@ -1,0 +1,322 @@
+// The content-conservation fuzzer's driver: grows documents from consecutive seeds,
+// checks each in a child process of its own (bounded in time and memory; a crash is a
+// finding, not the end of the run), shrinks the first document of each kind of finding
+// to a minimal one and prints it.
+// usage: setmark_fuzz_conservation [--count N] [--seed S] [--jobs J] [--time-limit SECONDS]
+//          [--memory-limit MB] [--pdftotext] [--bounded] [--expect KIND,...] [--no-shrink]
+//          [--show] [--exclude CONSTRUCT,...] [--max-blocks N] [--a4] [--file DOC.smk]
+// Document k of a run has the seed S + k: `--seed S+k --count 1` grows it again.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/conservation_check.hpp"
+
+namespace {
+
+using namespace setmark::fuzz;
+
+struct Options {
+  std::uint64_t count = 100;
+  std::uint64_t seed = 1;
+  int jobs = 1;
+  unsigned time_limit = 5;       // seconds; 0: none
+  std::size_t memory_mb = 1024;  // peak resident memory
+  bool pdftotext = false;
+  bool bounded = false;
+  bool shrink = true;
+  bool show = false;
+  unsigned shrink_seconds = 300;  // per kind of finding
+  std::string only_kind;          // shrink the findings of this kind alone
+  std::set<std::string> expected;
+  std::string file;
+  std::vector<std::string> exclude;  // construct names left out of the mix
+  int max_blocks = 0;                // 0: the mix's own
+  bool a4 = false;                   // A4 pages only, one column
+};
+
+struct Verdict {
+  std::vector<Fault> faults;
+  double seconds = 0;
+  std::size_t peak_mb = 0;
+  std::size_t warnings = 0;
+};
+
+std::string clip(std::string s, std::size_t n = 600) {
+  if (s.size() > n) s = s.substr(0, n) + " …";
+  for (char& c : s)
+    if (c == '\n' || c == '\t') c = ' ';
+  return s;
+}
+
+// The child: checks the document and writes "kind\tdetail" lines to the pipe.
+[[noreturn]] void child(const WrittenDocument& doc, const Options& o, int fd) {
+  if (o.time_limit) ::alarm(o.time_limit);
+  rlimit as{};
+  as.rlim_cur = as.rlim_max = rlim_t(o.memory_mb) * 2 * 1024 * 1024;
+  ::setrlimit(RLIMIT_AS, &as);
+  CheckOutcome out = check_document(doc, CheckSettings{o.pdftotext});
+  std::string text = "warnings\t" + std::to_string(out.warnings.size()) + "\n";
+  for (std::size_t i = 0; i < out.faults.size() && i < 12; ++i)
+    text += out.faults[i].kind + "\t" + clip(out.faults[i].detail) + "\n";
+  (void)!::write(fd, text.data(), text.size());
+  ::_exit(0);
+}
+
+struct Running {
+  pid_t pid;
+  int fd;
+  std::chrono::steady_clock::time_point start;
+};
+
+Running launch(const WrittenDocument& doc, const Options& o) {
+  int fds[2];
+  if (::pipe(fds) != 0) {
+    std::perror("pipe");
+    std::exit(2);
+  }
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid < 0) {
+    std::perror("fork");
+    std::exit(2);
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    child(doc, o, fds[1]);
+  }
+  ::close(fds[1]);
+  return Running{pid, fds[0], std::chrono::steady_clock::now()};
+}
+
+Verdict collect(const Running& r, int status, const rusage& use, const Options& o) {
+  Verdict v;
+  v.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.start).count();
+  v.peak_mb = std::size_t(use.ru_maxrss) / 1024;
+  std::string text;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(r.fd, buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
+  ::close(r.fd);
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    auto tab = line.find('\t');
+    if (line.starts_with("warnings\t")) {
+      v.warnings = std::strtoull(line.c_str() + tab + 1, nullptr, 10);
+      continue;
+    }
+    v.faults.push_back({line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1)});
+  }
+  if (WIFSIGNALED(status)) {
+    int sig = WTERMSIG(status);
+    if (sig == SIGALRM)
+      v.faults.push_back({std::string(kFaultTimeout), "over " + std::to_string(o.time_limit) + " s"});
+    else
+      v.faults.push_back({std::string(kFaultCrash), std::string("signal ") + ::strsignal(sig)});
+  } else if (WEXITSTATUS(status) != 0) {
+    v.faults.push_back({std::string(kFaultCrash), "exit status " + std::to_string(WEXITSTATUS(status))});
+  }
+  if (v.peak_mb > o.memory_mb)
+    v.faults.push_back({std::string(kFaultMemory), "peak " + std::to_string(v.peak_mb) + " MB"});
+  return v;
+}
+
+Verdict run_one(const WrittenDocument& doc, const Options& o) {
+  Running r = launch(doc, o);
+  int status = 0;
+  rusage use{};
+  ::wait4(r.pid, &status, 0, &use);
+  return collect(r, status, use, o);
+}
+
+bool has_kind(const Verdict& v, const std::string& kind) {
+  for (const Fault& f : v.faults)
+    if (f.kind == kind) return true;
+  return false;
+}
+
+// Delta debugging over the construct tree: the smallest document found that still
+// shows a finding of this kind.
+DocNode shrink(DocNode doc, const std::string& kind, const Options& o) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.shrink_seconds);
+  // After an accepted edit the pass goes on from the same place in the new list of edits;
+  // it ends after a whole round without one.
+  std::size_t from = 0, since_progress = 0;
+  for (bool progress = true; progress && std::chrono::steady_clock::now() < deadline;) {
+    progress = false;
+    std::vector<ShrinkEdit> edits = shrink_edits(doc);
+    if (edits.empty()) break;
+    for (std::size_t n = 0; n < edits.size() && since_progress < edits.size(); ++n, ++since_progress) {
+      if (std::chrono::steady_clock::now() >= deadline) break;
+      std::size_t i = (from + n) % edits.size();
+      DocNode candidate = apply_edit(doc, edits[i]);
+      WrittenDocument w = write_document(candidate);
+      if (w.tokens.empty() && kind != kFaultInternal && kind != kFaultError && kind != kFaultCrash &&
+          kind != kFaultTimeout && kind != kFaultMemory)
+        continue;
+      if (has_kind(run_one(w, o), kind)) {
+        doc = std::move(candidate);
+        progress = true;
+        from = i;
+        since_progress = 0;
+        break;
+      }
+    }
+  }
+  return doc;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+int usage() {
+  std::fputs(
+      "usage: setmark_fuzz_conservation [--count N] [--seed S] [--jobs J] [--time-limit SECONDS]\n"
+      "         [--memory-limit MB] [--pdftotext] [--bounded] [--expect KIND,...] [--no-shrink] [--show]\n"
+      "         [--exclude CONSTRUCT,...] [--max-blocks N] [--a4] [--file DOC.smk]\n",
+      stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) std::exit(usage());
+      return argv[++i];
+    };
+    if (a == "--count") o.count = std::strtoull(value().c_str(), nullptr, 10);
+    else if (a == "--seed") o.seed = std::strtoull(value().c_str(), nullptr, 10);
+    else if (a == "--jobs") o.jobs = std::max(1, std::atoi(value().c_str()));
+    else if (a == "--time-limit") o.time_limit = unsigned(std::strtoul(value().c_str(), nullptr, 10));
+    else if (a == "--memory-limit") o.memory_mb = std::strtoull(value().c_str(), nullptr, 10);
+    else if (a == "--pdftotext") o.pdftotext = true;
+    else if (a == "--bounded") o.bounded = true;
+    else if (a == "--no-shrink") o.shrink = false;
+    else if (a == "--show") o.show = true;
+    else if (a == "--file") o.file = value();
+    else if (a == "--max-blocks") o.max_blocks = std::atoi(value().c_str());
+    else if (a == "--a4") o.a4 = true;
+    else if (a == "--only-kind") o.only_kind = value();
+    else if (a == "--shrink-seconds") o.shrink_seconds = unsigned(std::atoi(value().c_str()));
+    else if (a == "--exclude") {
+      std::stringstream list(value());
+      for (std::string k; std::getline(list, k, ',');) o.exclude.push_back(k);
+    }
+    else if (a == "--expect") {
+      std::stringstream list(value());
+      for (std::string k; std::getline(list, k, ',');) o.expected.insert(k);
+    } else return usage();
+  }
+  // Built before any child: the fonts and the library are shared by every fork.
+  prepare_conservation_check();
+
+  if (!o.file.empty()) {
+    // One document written by hand: its tokens are the words of the w00001 form.
+    WrittenDocument w = document_from_markup(read_file(o.file));
+    Verdict v = run_one(w, o);
+    for (const Fault& f : v.faults) std::printf("%s: %s\n", f.kind.c_str(), f.detail.c_str());
+    std::printf("%.2f s, %zu MB, %zu warnings\n", v.seconds, v.peak_mb, v.warnings);
+    return v.faults.empty() ? 0 : 1;
+  }
+
+  DocMix mix = o.bounded ? bounded_mix() : full_mix();
+  for (const std::string& name : o.exclude) {
+    DocKind k;
+    if (!doc_kind_from_name(name, k)) {
+      std::fprintf(stderr, "unknown construct: %s\n", name.c_str());
+      return 2;
+    }
+    mix.excluded.insert(k);
+  }
+  if (o.max_blocks > 0) mix.max_blocks = o.max_blocks;
+  if (o.a4) mix.small_pages = mix.page_columns = false;
+  std::printf("conservation fuzzing: seeds %llu to %llu%s\n", static_cast<unsigned long long>(o.seed),
+              static_cast<unsigned long long>(o.seed + o.count - 1), o.bounded ? " (bounded mix)" : "");
+  std::map<std::string, std::vector<std::uint64_t>> by_kind;  // seeds of each kind of finding
+  std::map<std::string, Fault> example;
+  std::map<pid_t, std::pair<Running, std::uint64_t>> running;
+  std::uint64_t next = 0, done = 0, clean = 0;
+  double slowest = 0;
+  std::uint64_t slowest_seed = 0;
+  std::size_t peak = 0;
+  while (done < o.count) {
+    while (next < o.count && running.size() < std::size_t(o.jobs)) {
+      std::uint64_t seed = o.seed + next++;
+      WrittenDocument w = write_document(generate_document(seed, mix));
+      if (o.show) std::printf("seed %llu:\n%s\n", static_cast<unsigned long long>(seed), w.markup.c_str());
+      Running r = launch(w, o);
+      running.emplace(r.pid, std::make_pair(r, seed));
+    }
+    int status = 0;
+    rusage use{};
+    pid_t pid = ::wait4(-1, &status, 0, &use);
+    if (pid < 0) break;
+    auto it = running.find(pid);
+    if (it == running.end()) continue;
+    auto [r, seed] = it->second;
+    running.erase(it);
+    Verdict v = collect(r, status, use, o);
+    ++done;
+    if (v.seconds > slowest) {
+      slowest = v.seconds;
+      slowest_seed = seed;
+    }
+    peak = std::max(peak, v.peak_mb);
+    std::set<std::string> kinds;
+    for (const Fault& f : v.faults) {
+      if (!kinds.insert(f.kind).second) continue;
+      by_kind[f.kind].push_back(seed);
+      example.try_emplace(f.kind, f);
+    }
+    if (kinds.empty()) ++clean;
+    for (const std::string& k : kinds)
+      std::printf("seed %llu: %s: %s\n", static_cast<unsigned long long>(seed), k.c_str(),
+                  std::find_if(v.faults.begin(), v.faults.end(), [&](const Fault& f) { return f.kind == k; })->detail.c_str());
+    if (done % 500 == 0) std::printf("… %llu documents\n", static_cast<unsigned long long>(done));
+    std::fflush(stdout);
+  }
+
+  std::printf("\n%llu documents, %llu without a finding; slowest %.2f s (seed %llu), peak %zu MB\n",
+              static_cast<unsigned long long>(done), static_cast<unsigned long long>(clean), slowest,
+              static_cast<unsigned long long>(slowest_seed), peak);
+  bool failed = false;
+  for (const auto& [kind, seeds] : by_kind) {
+    bool expected = o.expected.contains(kind);
+    failed = failed || !expected;
+    std::printf("%s: %zu documents%s, first seed %llu\n", kind.c_str(), seeds.size(), expected ? " (expected)" : "",
+                static_cast<unsigned long long>(seeds.front()));
+  }
+  if (o.shrink) {
+    for (const auto& [kind, seeds] : by_kind) {
+      if (!o.only_kind.empty() && kind != o.only_kind) continue;
+      DocNode small = shrink(generate_document(seeds.front(), mix), kind, o);
+      WrittenDocument w = write_document(small);
+      Verdict v = run_one(w, o);
+      std::printf("\n--- minimal %s (from seed %llu, %zu nodes):\n%s--- gives:\n", kind.c_str(),
+                  static_cast<unsigned long long>(seeds.front()), node_count(small), w.markup.c_str());
+      for (const Fault& f : v.faults) std::printf("%s: %s\n", f.kind.c_str(), f.detail.c_str());
+      std::fflush(stdout);
+    }
+  }
+  return failed ? 1 : 0;
+}
