@@ -135,7 +135,7 @@ print(json.dumps([[r.text, bool(r.italic), bool(r.bold)] for p in d.paragraphs f
   for (const piece of ['harbour nights', 'was waiting on the quay', 'rolled in over the water', 'took the room above the']) {
     assert.ok(pdfText.includes(piece), `PDF text holds "${piece}"`);
   }
-  // The built-in design names Georgia: set in its face of the same design, embedded, never DejaVu.
+  // The built-in design names Georgia: set in its installed stand-in, embedded, never DejaVu.
   const faces = (file) => execFileSync('pdffonts', [file], { encoding: 'utf8' }).split('\n').slice(2).filter((l) => l.trim());
   const georgia = faces(pdf);
   assert.ok(georgia.some((l) => /\+TeXGyreSchola-/.test(l)), georgia.join('\n'));
@@ -155,7 +155,7 @@ print(json.dumps([[r.text, bool(r.italic), bool(r.bold)] for p in d.paragraphs f
   assert.match(said, /so 11 pt was used\./);
   assert.doesNotMatch(said, / at line \d+:\d+/, 'no places in the generated source');
   // The body in Palatino: TeX Gyre Pagella sets it, and the dialog says which font stood in.
-  assert.match(said, /The font \u201cPalatino\u201d is not on this computer: \u201cTeX Gyre Pagella\u201d/);
+  assert.match(said, /The font \u201cPalatino\u201d is not on this computer: the book is set in \u201cTeX Gyre Pagella\u201d/);
   const palatino = faces(again);
   assert.ok(palatino.some((l) => /\+TeXGyrePagella-/.test(l)), palatino.join('\n'));
   for (const line of palatino) assert.match(line, / yes (yes|no) (yes|no) /, `embedded: ${line}`);

@@ -65,7 +65,7 @@ describe("ExportModal", () => {
     expect(list.textContent).toContain("The book was written, with 2 things to check:");
     expect(list.textContent).toContain("Paragraph: the font size \u201cabc\u201d was not understood");
     expect(list.textContent).toContain("so 11 pt was used.");
-    expect(list.textContent).toContain("\u201cGelasio\u201d, a font of the same design, stands in for it.");
+    expect(list.textContent).toContain(": the book is set in \u201cGelasio\u201d in its place.");
     setExportIo({ saveDialog: async () => "/out/a.pdf", generatePdf: async () => [] });
     fireEvent.click(option("PDF"));
     await waitFor(() => expect(screen.queryByTestId("export-warnings")).toBeNull(), { timeout: 15000 });

@@ -127,7 +127,7 @@ describe("PDF request", () => {
     expect((await downloadPdf(testBookRequest()))!.warnings).toEqual([
       "Paragraph: the font size \u201cabc\u201d was not understood (a size such as 12pt or 1.5em was expected), so 11 pt was used.",
       "The font \u201cGeorgia\u201d is not on this computer, so another font stood in for it.",
-      "The font \u201cPalatino\u201d is not on this computer: \u201cTeX Gyre Pagella\u201d, a font of the same design, stands in for it.",
+      "The font \u201cPalatino\u201d is not on this computer: the book is set in \u201cTeX Gyre Pagella\u201d in its place.",
     ]);
   });
 

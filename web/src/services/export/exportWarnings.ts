@@ -40,7 +40,7 @@ const RULES: Rule[] = [
   ],
   [
     /^font "(.*)" is set in "(.*)"$/,
-    (family, face) => `The font \u201c${family}\u201d is not on this computer: \u201c${face}\u201d, a font of the same design, stands in for it.`,
+    (family, face) => `The font \u201c${family}\u201d is not on this computer: the book is set in \u201c${face}\u201d in its place.`,
   ],
   [
     /^unknown font family: (.+?)(?: \(hint: .*\))?$/,
