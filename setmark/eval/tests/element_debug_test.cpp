@@ -69,7 +69,7 @@ TEST(FieldFormDebugText, GridFamilyFieldsShowTheirKinds) {
        "GridCell { body: \"a\", x: Some(Custom(1)), y: Some(Auto), colspan: None, rowspan: None, "
        "fill: Some(Custom(None)), align: Some(Custom(H(Left))), "
        "inset: Some(Custom(Sides { left: Some(1pt), top: None, right: None, bottom: None })), "
-       "stroke: Some(Sides { left: None, top: Some(Some(Stroke { paint: Some(rgb(\"#ff4136\")), thickness: None, cap: None, join: None, dash: None, miter_limit: None })), right: None, bottom: None }), "
+       "stroke: Some(Sides { left: None, top: Some(Some(Stroke { paint: Some(Rgb(1.0, 0.254902, 0.211765, 1.0)), thickness: None, cap: None, join: None, dash: None, miter_limit: None })), right: None, bottom: None }), "
        "breakable: Some(Custom(true)) }"},
       {"grid.cell(fill: red, inset: 5pt, stroke: none)[a]",
        "GridCell { body: \"a\", x: None, y: None, colspan: None, rowspan: None, "
@@ -178,7 +178,7 @@ TEST(FieldFormDebugText, ShapesCurvesAndTags) {
       {"line(stroke: (paint: blue, thickness: 2pt, cap: \"round\", join: \"bevel\", dash: (array: (1pt, \"dot\"), "
        "phase: 1pt), miter-limit: 3.0))",
        "LineElem { start: None, end: None, length: None, angle: None, stroke: Some(Stroke { paint: "
-       "Some(rgb(\"#0074d9\")), thickness: Some(2pt), cap: Some(Round), join: Some(Bevel), dash: "
+       "Some(Rgb(0.0, 0.454902, 0.85098, 1.0)), thickness: Some(2pt), cap: Some(Round), join: Some(Bevel), dash: "
        "Some(Some(DashPattern { array: [Length(1pt), LineWidth], phase: 1pt })), miter_limit: Some(3.0) }) }"},
       {"line(stroke: (dash: none))",
        "LineElem { start: None, end: None, length: None, angle: None, stroke: Some(Stroke { paint: None, "

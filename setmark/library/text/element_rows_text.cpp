@@ -224,9 +224,10 @@ ScriptValue f_per_key(ScriptValue inner, ScriptValue outer) {
 }
 
 // A field whose sources are loaded when the element or set rule is evaluated.
-constexpr FieldRow loaded_sources(FieldRow f, Result<ScriptValue> (*load)(EngineContext&, ScriptValue, Span)) {
+constexpr FieldRow loaded_sources(FieldRow f, Result<ScriptValue> (*load)(EngineContext&, ScriptValue, Span),
+                                  ScriptValue (*shown)(ScriptValue)) {
   f.load = load;
-  f.shown = raw_sources_shown;
+  f.shown = shown;
   return f;
 }
 
@@ -365,8 +366,8 @@ constexpr FieldRow kRawFields[] = {
     {"block", Set, false, false, false, in_bool, default_false, nullptr, "Whether the raw text is displayed as a separate block."},
     {"lang", Set, false, false, false, in_str_or_none, default_none, nullptr, "The language to syntax-highlight in."},
     with_form({"align", Set, false, false, false, in_alignment, d_start, field_h_alignment, "The horizontal alignment that each line in a raw block should have."}, kFormHAlignment),
-    with_form(loaded_sources({"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, nullptr, "Additional syntax definitions to load.", true, nullptr, f_concat_sources}, load_raw_syntaxes_field), kFormDataSources),
-    with_form(loaded_sources({"theme", Set, false, false, false, in_theme, default_auto, nullptr, "The theme to use for syntax highlighting."}, load_raw_theme_field), kFormDataSource),
+    with_form(loaded_sources({"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, nullptr, "Additional syntax definitions to load.", true, nullptr, f_concat_sources}, load_raw_syntaxes_field, raw_syntaxes_shown), kFormDataSources),
+    with_form(loaded_sources({"theme", Set, false, false, false, in_theme, default_auto, nullptr, "The theme to use for syntax highlighting."}, load_raw_theme_field, raw_theme_shown), kFormDataSource),
     {"tab-size", Set, false, false, false, in_int, d_int_2, c_tab_size, "The size for a tab stop in spaces."},
     {"lines", FieldKind::Synthesized, false, false, false, in_array, nullptr, nullptr, {}, false},
 };

@@ -411,12 +411,14 @@ Result<ScriptValue> load_raw_theme_field(EngineContext& engine, ScriptValue valu
   return load_one(reader, std::move(value), span, theme_fails);
 }
 
-ScriptValue raw_sources_shown(ScriptValue stored) {
-  if (!stored.is<Array>()) return derived_source(stored);
+ScriptValue raw_syntaxes_shown(ScriptValue stored) {
+  if (!stored.is<Array>()) return ScriptValue(Array{derived_source(stored)});
   Array out;
   for (const ScriptValue& item : stored.as<Array>()) out.push_back(derived_source(item));
   return ScriptValue(std::move(out));
 }
+
+ScriptValue raw_theme_shown(ScriptValue stored) { return derived_source(stored); }
 
 RawHighlightInput raw_highlight_input(const Content& raw, const StyleCascade& styles, EngineContext& engine,
                                       std::vector<SourceDiagnostic>& warnings) {
