@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "library/foundations/aged_cache.hpp"
 #include "library/foundations/value_hash.hpp"
 
 namespace setmark {
@@ -222,13 +223,16 @@ MemoCacheBase::~MemoCacheBase() {
 }
 
 void memo_evict(std::size_t max_age) {
-  std::lock_guard g(registry_lock());
-  for (MemoCacheBase* c : registry()) c->evict(max_age);
+  {
+    std::lock_guard g(registry_lock());
+    for (MemoCacheBase* c : registry()) c->evict(max_age);
+  }
+  aged_caches_evict(max_age);
 }
 
 std::size_t memo_entry_count() {
   std::lock_guard g(registry_lock());
-  std::size_t n = 0;
+  std::size_t n = aged_cache_entry_count();
   for (const MemoCacheBase* c : registry()) n += c->size();
   return n;
 }

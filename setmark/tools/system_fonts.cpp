@@ -71,6 +71,8 @@ void add_generic_families(FontSet& set, const std::function<std::optional<std::s
   for (std::string_view generic : kGenericFamilies) alias(generic, generic);
   // The engine's default family stands for the machine's serif.
   alias(font_family_name(text_font_default().front()), "serif");
+  // The equations' family, when missing, stands for the installed Latin Modern Math.
+  alias(font_family_name(math_font_default().front()), "Latin Modern Math");
 }
 
 std::optional<std::string> fontconfig_family_match(std::string_view name) {

@@ -58,7 +58,7 @@ TEST(FieldFormDebugText, GridFamilyFieldsShowTheirKinds) {
        "GridElem { columns: Some(TrackSizings([Rel(1pt), Auto, Fr(1.0fr)])), rows: None, "
        "column_gutter: Some(TrackSizings([Rel(50.0%)])), row_gutter: Some(TrackSizings([Rel(50.0%)])), "
        "fill: Some(Value(Some(Rgb(1.0, 0.254902, 0.211765, 1.0)))), align: Some(Array([Custom(H(Left)), Auto])), "
-       "stroke: Some(Value(Sides::splat(Some(Some(Stroke1pt))))), inset: Some(Func(Closure(..))), "
+       "stroke: Some(Value(Sides::splat(Some(Some(Stroke { paint: None, thickness: Some(1pt), cap: None, join: None, dash: None, miter_limit: None }))))), inset: Some(Func(Closure(..))), "
        "children: [Header(GridHeader { repeat: None, children: [Cell(GridCell { body: \"a\", x: None, y: None, "
        "colspan: None, rowspan: None, fill: None, align: None, inset: None, stroke: None, breakable: None })] }), "
        "Item(HLine(GridHLine { y: Some(Custom(1)), start: None, end: Some(Some(2)), stroke: None, "
@@ -69,7 +69,7 @@ TEST(FieldFormDebugText, GridFamilyFieldsShowTheirKinds) {
        "GridCell { body: \"a\", x: Some(Custom(1)), y: Some(Auto), colspan: None, rowspan: None, "
        "fill: Some(Custom(None)), align: Some(Custom(H(Left))), "
        "inset: Some(Custom(Sides { left: Some(1pt), top: None, right: None, bottom: None })), "
-       "stroke: Some(Sides { left: None, top: Some(Some(Strokergb(\"#ff4136\"))), right: None, bottom: None }), "
+       "stroke: Some(Sides { left: None, top: Some(Some(Stroke { paint: Some(Rgb(1.0, 0.254902, 0.211765, 1.0)), thickness: None, cap: None, join: None, dash: None, miter_limit: None })), right: None, bottom: None }), "
        "breakable: Some(Custom(true)) }"},
       {"grid.cell(fill: red, inset: 5pt, stroke: none)[a]",
        "GridCell { body: \"a\", x: None, y: None, colspan: None, rowspan: None, "
@@ -175,11 +175,19 @@ TEST(FieldFormDebugText, ShapesCurvesAndTags) {
        "CurveCubic { control_start: Some(Custom(Axes(1pt, 1pt))), control_end: None, end: Axes(3pt, 4pt), "
        "relative: None }"},
       {"curve.close()", "CurveClose { mode: None }"},
+      {"line(stroke: (paint: blue, thickness: 2pt, cap: \"round\", join: \"bevel\", dash: (array: (1pt, \"dot\"), "
+       "phase: 1pt), miter-limit: 3.0))",
+       "LineElem { start: None, end: None, length: None, angle: None, stroke: Some(Stroke { paint: "
+       "Some(Rgb(0.0, 0.454902, 0.85098, 1.0)), thickness: Some(2pt), cap: Some(Round), join: Some(Bevel), dash: "
+       "Some(Some(DashPattern { array: [Length(1pt), LineWidth], phase: 1pt })), miter_limit: Some(3.0) }) }"},
+      {"line(stroke: (dash: none))",
+       "LineElem { start: None, end: None, length: None, angle: None, stroke: Some(Stroke { paint: None, "
+       "thickness: None, cap: None, join: None, dash: Some(None), miter_limit: None }) }"},
       {"polygon(fill-rule: \"non-zero\", stroke: none)",
        "PolygonElem { fill: None, fill_rule: Some(NonZero), stroke: Some(Custom(None)), vertices: [] }"},
       {"box(stroke: 1pt, inset: 2pt, radius: (rest: 1pt))[a]",
        "BoxElem { width: None, height: None, baseline: None, fill: None, "
-       "stroke: Some(Sides::splat(Some(Some(Stroke1pt)))), radius: Some(Corners::splat(Some(1pt))), "
+       "stroke: Some(Sides::splat(Some(Some(Stroke { paint: None, thickness: Some(1pt), cap: None, join: None, dash: None, miter_limit: None })))), radius: Some(Corners::splat(Some(1pt))), "
        "inset: Some(Sides::splat(Some(2pt))), outset: None, clip: None, body: Some(\"a\") }"},
   };
   for (const Case& c : cases) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
@@ -189,7 +197,7 @@ TEST(FieldFormDebugText, ShapesCurvesAndTags) {
   EXPECT_EQ(debug_format_script_value(ScriptValue(tag_element(Tag::end(Location{}, 7)))), "TagElem(End)");
 
   EXPECT_EQ(debug_format_styles(d.set("global", "rect", "stroke: 1pt, fill: none")),
-            "[Set(rect.fill: None), Set(rect.stroke: Custom(Sides::splat(Some(Some(Stroke1pt)))))]");
+            "[Set(rect.fill: None), Set(rect.stroke: Custom(Sides::splat(Some(Some(Stroke { paint: None, thickness: Some(1pt), cap: None, join: None, dash: None, miter_limit: None })))))]");
   EXPECT_EQ(debug_format_styles(d.set("global", "curve", "fill-rule: \"even-odd\"")), "[Set(curve.fill-rule: EvenOdd)]");
   EXPECT_EQ(debug_format_styles(d.set("elem:curve", "close", "mode: \"smooth\"")), "[Set(close.mode: Smooth)]");
 }
@@ -278,7 +286,7 @@ TEST(FieldFormDebugText, LibraryStyledFieldsPrintByTheirForm) {
   EXPECT_EQ(debug_format_styles(d.set("global", "raw", "align: center")), "[Set(raw.align: H(Center))]");
   EXPECT_EQ(debug_format_styles(d.set("global", "text", "spacing: 50% + 1pt")), "[Set(text.spacing: 50.0% + 1pt)]");
   EXPECT_EQ(debug_format_styles(d.set("global", "highlight", "stroke: (left: 1pt)")),
-            "[Set(highlight.stroke: Sides { left: Some(Some(Stroke1pt)), top: None, right: None, bottom: None })]");
+            "[Set(highlight.stroke: Sides { left: Some(Some(Stroke { paint: None, thickness: Some(1pt), cap: None, join: None, dash: None, miter_limit: None })), top: None, right: None, bottom: None })]");
 }
 
 TEST(FieldFormDebugText, IndexListsAndDecorationsHashByTheirForm) {

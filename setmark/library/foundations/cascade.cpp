@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "library/foundations/style_list.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
@@ -12,9 +13,16 @@ StyleCascade style_cascade_extend(const StyleCascade& outer, const Styles& list)
   return StyleCascade{e.data(), e.size(), &outer};
 }
 
-Styles flatten_style_cascade(const StyleCascade& chain) {
+Styles flatten_style_cascade(const StyleCascade& chain) { return clone_style_list(chain, 0); }
+
+Styles clone_style_list(const StyleCascade& chain, std::size_t skip_outer) {
+  std::size_t links = 0;
+  if (chain.entries || chain.count || chain.outer)
+    for (const StyleCascade* link = &chain; link; link = link->outer) ++links;
+  std::size_t keep = links > skip_outer ? links - skip_outer : 0;
   std::vector<StyleEntry> out;
-  for (const StyleCascade* link = &chain; link; link = link->outer)
+  const StyleCascade* link = &chain;
+  for (std::size_t n = 0; n < keep; ++n, link = link->outer)
     for (std::size_t i = link->count; i > 0; --i) out.push_back(clone_style(link->entries[i - 1]));
   std::reverse(out.begin(), out.end());
   return styles_from_entries(std::move(out));

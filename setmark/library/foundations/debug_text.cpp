@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "library/foundations/derived.hpp"
 #include "library/foundations/function.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/numbering.hpp"
@@ -261,7 +262,8 @@ std::string debug_image_format(const ScriptValue& v) {
   return debug_format_script_value(v);
 }
 
-std::string debug_data_source(const ScriptValue& v) {
+std::string debug_data_source(const ScriptValue& stored) {
+  const ScriptValue& v = derived_source(stored);
   if (const Str* path = str_of(v)) return tuple("Path", debug_str(path->view()));
   return debug_format_script_value(v);
 }

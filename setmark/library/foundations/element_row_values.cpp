@@ -15,6 +15,18 @@ AcceptedInput paint() { return accepted_union({k(ValueKind::Color), k(ValueKind:
 
 }  // namespace
 
+bool is_body_or_none(const ScriptValue& v) {
+  return v.is<Content>() || v.is<Str>() || v.is<Symbol>() || v.is<NoneValue>();
+}
+
+ScriptValue spacing_value_form(ScriptValue v) {
+  const Relative* r = v.get_if<Relative>();
+  if (!r) return v;
+  if (r->rel.v.v == 0.0) return ScriptValue(r->abs);
+  if (r->abs.is_zero()) return ScriptValue(r->rel);
+  return v;
+}
+
 AcceptedInput in_any() { return AcceptedInput::any(); }
 AcceptedInput in_content() { return k(ValueKind::Content); }
 AcceptedInput in_content_none() { return or_none(in_content()); }

@@ -68,6 +68,22 @@ constexpr FieldRow field_found_by(FieldRow f, bool (*test)(const ScriptValue&)) 
   return f;
 }
 
+// A container's body is the first positional argument that casts to content or none;
+// any other stays for the caller to refuse.
+bool is_body_or_none(const ScriptValue& v);
+
+// --- Spacing values -------------------------------------------------------------------
+// A relative length as a spacing reads back: a length when its ratio is zero, a ratio
+// when its length is zero, else as it is; other values unchanged.
+ScriptValue spacing_value_form(ScriptValue v);
+// A field cast: what the input admits, relative lengths in the spacing form.
+template <AcceptedInput (*In)()>
+CastResult<ScriptValue> spacing_field(ScriptValue v) {
+  auto r = cast_to_accepted_input(In(), std::move(v));
+  if (!r) return r;
+  return spacing_value_form(std::move(*r));
+}
+
 // --- Accepted inputs, in the order a cast error names them ----------------------------
 AcceptedInput in_any();
 AcceptedInput in_content();

@@ -1,4 +1,6 @@
 #include "library/foundations/element_table.hpp"
+
+#include "library/foundations/element_table_extras.hpp"
 #include "library/foundations/field_debug_forms.hpp"
 
 #include <algorithm>
@@ -473,6 +475,31 @@ Result<Shorthands> take_shorthands(const ElementRow& row, Arguments& args) {
   return out;
 }
 
+std::mutex& exclusive_lock() {
+  static auto* m = new std::mutex();
+  return *m;
+}
+std::vector<const FieldRow*>& exclusive_shorthands() {
+  static auto* v = new std::vector<const FieldRow*>();
+  return *v;
+}
+bool is_exclusive(const FieldRow& param) {
+  std::lock_guard g(exclusive_lock());
+  const auto& v = exclusive_shorthands();
+  return std::find(v.begin(), v.end(), &param) != v.end();
+}
+
+// Whether an exclusive shorthand standing for field `f` was given.
+bool shadowed(const ElementRow& row, const Shorthands& given, const FieldRow& f) {
+  for (std::size_t j = 0; j < row.extra_params.size(); ++j) {
+    const FieldRow& s = row.extra_params[j];
+    if (given[j] && std::find(s.expands_to.begin(), s.expands_to.end(), f.name) != s.expands_to.end() &&
+        is_exclusive(s))
+      return true;
+  }
+  return false;
+}
+
 // The value a shorthand gives field `f`, cast as the field casts, or nothing.
 Result<std::optional<ScriptValue>> shorthand_for(const ElementRow& row, const Shorthands& given,
                                                  const FieldRow& f, Span span) {
@@ -502,7 +529,8 @@ Result<Styles> set_of(const TableElementKind& k, Arguments& args, EngineContext*
   for (std::size_t i = 0; i < k.row->fields.size(); ++i) {
     const FieldRow& f = k.row->fields[i];
     if (f.kind != FieldKind::Settable || !f.parameter) continue;
-    auto r = take_parameter(args, f, false, engine);
+    auto r = shadowed(*k.row, *shorthands, f) ? Result<std::optional<ScriptValue>>(std::nullopt)
+                                               : take_parameter(args, f, false, engine);
     if (r && !*r) r = shorthand_for(*k.row, *shorthands, f, args.span);
     if (!r) return std::unexpected(std::move(r.error()));
     if (*r) styles = styles_push_property(std::move(styles), field_property(*k.record, f, std::uint8_t(i), std::move(**r)));
@@ -529,7 +557,8 @@ Result<Content> construct_of(const TableElementKind& k, Arguments& args, EngineC
   for (std::size_t i = 0; i < k.row->fields.size(); ++i) {
     const FieldRow& f = k.row->fields[i];
     if (!f.parameter) continue;
-    auto r = take_parameter(args, f, defer, engine);
+    auto r = shadowed(*k.row, *shorthands, f) ? Result<std::optional<ScriptValue>>(std::nullopt)
+                                               : take_parameter(args, f, defer, engine);
     if (r && !*r) r = shorthand_for(*k.row, *shorthands, f, args.span);
     if (!r) return std::unexpected(std::move(r.error()));
     if (*r) payload.set(std::uint8_t(i), std::move(**r));
@@ -787,6 +816,19 @@ const ScriptValue* TableElementKind::get(const Content& c, std::string_view name
 ScriptValue TableElementKind::in_chain(std::uint8_t id, const StyleCascade& chain) const {
   if (id >= row->fields.size()) throw FatalError("element " + std::string(record->name) + " has no field id " + std::to_string(id));
   return chain_value(row->fields[id], *record, id, chain, nullptr);
+}
+
+void mark_exclusive_shorthand(const FieldRow& param) {
+  std::lock_guard g(exclusive_lock());
+  exclusive_shorthands().push_back(&param);
+}
+
+ScriptValue table_field_stored_in_chain(const TableElementKind& kind, const Content& c, std::uint8_t id,
+                                        const StyleCascade& chain) {
+  if (id >= kind.row->fields.size())
+    throw FatalError("element " + std::string(kind.record->name) + " has no field id " + std::to_string(id));
+  const TableElementPayload* own = kind.payload(c);
+  return chain_value(kind.row->fields[id], *kind.record, id, chain, own ? own->find(id) : nullptr);
 }
 
 StyleProperty table_field_property(const TableElementKind& kind, std::uint8_t id, ScriptValue value) {

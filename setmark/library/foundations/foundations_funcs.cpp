@@ -214,15 +214,15 @@ Result<ScriptValue> call_assert_pair(EngineContext&, const CallContext&, Argumen
 }
 
 const NameChoice kModes[] = {
-    {"markup", "Evaluate as markup, as in a document file."},
-    {"math", "Evaluate as math, as in an equation."},
     {"code", "Evaluate as code, as after a hash."},
+    {"markup", "Evaluate as markup, like in a Setmark file."},
+    {"math", "Evaluate as math, as in an equation."},
 };
 
 CastResult<EvalMode> cast_eval_mode(ScriptValue v) {
   auto i = cast_name_index(v, kModes);
   if (!i) return std::unexpected(std::move(i.error()));
-  return *i == 0 ? EvalMode::Markup : *i == 1 ? EvalMode::Math : EvalMode::Code;
+  return *i == 0 ? EvalMode::Code : *i == 1 ? EvalMode::Markup : EvalMode::Math;
 }
 
 Result<ScriptValue> call_eval(EngineContext& engine, const CallContext&, Arguments& args) {

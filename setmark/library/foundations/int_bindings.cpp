@@ -71,8 +71,8 @@ CastResult<std::int64_t> cast_int_convertible(ScriptValue v) {
   if (const auto* i = v.get_if<std::int64_t>()) return *i;
   if (const auto* b = v.get_if<bool>()) return std::int64_t(*b ? 1 : 0);
   if (const auto* f = v.get_if<double>()) {
+    if (std::isnan(*f)) return std::int64_t(0);
     double t = std::trunc(*f);
-    // Out of range and NaN alike.
     if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0)) return std::unexpected(plain("number too large"));
     return std::int64_t(t);
   }

@@ -701,7 +701,13 @@ bool values_equal_here(const ScriptValue& a, const ScriptValue& b, DeprecationSi
       return false;
     }
     case K::Color: case K::Gradient: return ka == kb && installed_kind_hooks(ka).equal(a, b);
-    case K::Tiling: case K::Styles: return false;
+    case K::Tiling: {
+      if (kb != K::Tiling) return false;
+      if (a.as<Tiling>().record == b.as<Tiling>().record) return true;
+      auto equal = kind_hooks(K::Tiling).equal;
+      return equal && equal(a, b);
+    }
+    case K::Styles: return false;
     case K::Symbol: return kb == K::Symbol && symbol_eq(a.as<Symbol>(), b.as<Symbol>());
     case K::Version: return kb == K::Version && version_eq_cmp(a.as<Version>(), b.as<Version>(), nullptr);
     case K::Str:

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "library/foundations/aged_cache.hpp"
 #include "library/foundations/arg_instances.hpp"
 #include "library/foundations/cast_families.hpp"
 #include "library/foundations/def_collect.hpp"
@@ -263,26 +264,6 @@ std::expected<std::shared_ptr<LoadedPlugin>, Str> plugin_save_snapshot(LoadedPlu
   return derived;
 }
 
-// Process-wide caches of results by 128-bit key.
-template <class T>
-class MemoCache {
- public:
-  template <class Make>
-  T get(u128 key, Make&& make) {
-    {
-      std::lock_guard lock(mutex_);
-      if (auto it = map_.find(key); it != map_.end()) return it->second;
-    }
-    T value = make();
-    std::lock_guard lock(mutex_);
-    return map_.emplace(key, std::move(value)).first->second;
-  }
-
- private:
-  std::mutex mutex_;
-  std::map<u128, T> map_;
-};
-
 const LoadedPluginFunction& loaded(const PluginFunction& func) {
   return dynamic_cast<const LoadedPluginFunction&>(func);
 }
@@ -374,7 +355,7 @@ Result<ScriptValue> plugin_native_load(EngineContext& engine, const DataSource& 
 }
 
 std::expected<Module, Str> load_plugin_module(const Bytes& bytes) {
-  static auto* cache = new MemoCache<std::expected<Module, Str>>();
+  static auto* cache = new AgedCache<std::expected<Module, Str>>();
   return cache->get(bytes.content_hash(), [&]() -> std::expected<Module, Str> {
     auto plugin = plugin_load(bytes);
     if (!plugin) return std::unexpected(std::move(plugin.error()));
@@ -384,7 +365,7 @@ std::expected<Module, Str> load_plugin_module(const Bytes& bytes) {
 
 std::expected<Bytes, Str> plugin_call(const PluginFunction& func, std::span<const Bytes> args) {
   TimedScope timing("call plugin");
-  static auto* cache = new MemoCache<std::expected<Bytes, Str>>();
+  static auto* cache = new AgedCache<std::expected<Bytes, Str>>();
   const LoadedPluginFunction& f = loaded(func);
   return cache->get(call_key(f, args),
                     [&] { return plugin_call_with_pooled_instance(*f.plugin, f.export_name.view(), args); });
@@ -392,7 +373,7 @@ std::expected<Bytes, Str> plugin_call(const PluginFunction& func, std::span<cons
 
 std::expected<Module, Str> plugin_transition(const PluginFunction& func, std::span<const Bytes> args) {
   TimedScope timing("transition plugin");
-  static auto* cache = new MemoCache<std::expected<Module, Str>>();
+  static auto* cache = new AgedCache<std::expected<Module, Str>>();
   const LoadedPluginFunction& f = loaded(func);
   u128 key = call_key(f, args);
   return cache->get(key, [&]() -> std::expected<Module, Str> {

@@ -111,9 +111,15 @@ struct Feed {
         }
         return;
       }
+      case ValueKind::Tiling:
+        if (!kind_hooks(ValueKind::Tiling).hash) {
+          foreign(v);
+          return;
+        }
+        [[fallthrough]];
       case ValueKind::Color:
       case ValueKind::Gradient: {
-        auto hash = installed_kind_hooks(v.kind()).hash;
+        auto hash = v.is<Tiling>() ? kind_hooks(ValueKind::Tiling).hash : installed_kind_hooks(v.kind()).hash;
         if constexpr (std::is_same_v<H, HasherOps>) {
           hash(v, h);
         } else {
@@ -132,7 +138,7 @@ struct Feed {
         }
         return;
       case ValueKind::Module: module(v.as<Module>()); return;
-      case ValueKind::Tiling: case ValueKind::Content:
+      case ValueKind::Content:
       case ValueKind::Styles:
         foreign(v);
         return;

@@ -266,17 +266,17 @@ const NativeFunctionRecord kStateConstructor{.call = &state_construct, .name = "
                                              .docs = "Create a new state identified by a key.",
                                              .params = &params_of<kCtor, kStateName>};
 
-// The methods in the catalogue's order of their types' scopes.
+// The methods in their types' scope order.
 Scope build_counter_scope() {
   Scope s = library_scope_new();
-  for (const NativeFunctionRecord* r : {&kCounterGet, &kCounterDisplay, &kCounterAt, &kCounterFinal,
-                                        &kCounterStep, &kCounterUpdate})
+  for (const NativeFunctionRecord* r : {&kCounterFinal, &kCounterUpdate, &kCounterDisplay, &kCounterAt,
+                                        &kCounterGet, &kCounterStep})
     scope_define_native_function(s, *r);
   return s;
 }
 Scope build_state_scope() {
   Scope s = library_scope_new();
-  for (const NativeFunctionRecord* r : {&kStateGet, &kStateAt, &kStateFinal, &kStateUpdate})
+  for (const NativeFunctionRecord* r : {&kStateFinal, &kStateUpdate, &kStateAt, &kStateGet})
     scope_define_native_function(s, *r);
   return s;
 }

@@ -46,14 +46,17 @@ constexpr FieldRow kPrefixInfo[] = {
     with_form(field_internal("inset"), kFormPlain),
 };
 
+constexpr std::string_view kNotManual = "cannot be constructed manually";
+
 const ElementRow kIntrospectionRows[] = {
     {.owner = "none", .name = "tag", .fields = kTag, .debug = debug_tag_element},
     {.owner = "none", .name = "target", .fields = kTarget, .debug_name = "TargetElem"},
-    {"none", "state-update", kStateUpdate},
-    {"none", "counter-update", kCounterUpdate},
-    {"none", "counter-display", kCounterDisplay},
+    // Made only by the counter and state methods and by show rules.
+    {.owner = "none", .name = "state-update", .fields = kStateUpdate, .construct_error = kNotManual},
+    {.owner = "none", .name = "counter-update", .fields = kCounterUpdate, .construct_error = kNotManual},
+    {.owner = "none", .name = "counter-display", .fields = kCounterDisplay, .construct_error = kNotManual},
     {.owner = "none", .name = "prefix-info", .fields = kPrefixInfo, .debug_name = "PrefixInfo",
-     .construct_error = "cannot be constructed manually"},
+     .construct_error = kNotManual},
 };
 
 }  // namespace

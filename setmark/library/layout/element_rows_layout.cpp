@@ -14,12 +14,6 @@ namespace {
 
 constexpr FieldCast field_positive_int = checked_field<cast_positive_int>;
 
-// A container's body is the first positional argument that casts to content or none;
-// any other stays for the caller to refuse.
-bool is_body_or_none(const ScriptValue& v) {
-  return v.is<Content>() || v.is<Str>() || v.is<Symbol>() || v.is<NoneValue>();
-}
-
 constexpr FieldRow kV[] = {
     with_form(field_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
               kFormSpacing),
@@ -74,8 +68,10 @@ constexpr FieldRow kBlock[] = {
                          "How much to expand the block's size without affecting the layout.", field_rel_sides,
                          fold_rel_sides_value),
               kFormSidesRel),
-    field_named("above", in_relative_fraction_auto, default_auto, "The spacing between this block and its predecessor."),
-    field_named("below", in_relative_fraction_auto, default_auto, "The spacing between this block and its successor."),
+    field_named("above", in_relative_fraction_auto, default_auto, "The spacing between this block and its predecessor.",
+               spacing_field<in_relative_fraction_auto>),
+    field_named("below", in_relative_fraction_auto, default_auto, "The spacing between this block and its successor.",
+               spacing_field<in_relative_fraction_auto>),
     field_named("clip", in_bool, default_false, "Whether to clip the content inside the block."),
     field_named("sticky", in_bool, default_false, "Whether this block must stick to the following one."),
     field_found_by(field_positional("body", in_content_none, default_none, "The contents of the block."),
@@ -94,9 +90,11 @@ constexpr FieldRow kStack[] = {
                          field_direction),
               kFormDirection),
     with_form(field_named("spacing", in_relative_fraction_none, default_none,
-                         "Spacing to insert between items where no explicit spacing was provided."),
+                         "Spacing to insert between items where no explicit spacing was provided.",
+                         spacing_field<in_relative_fraction_none>),
               kFormStackSpacing),
-    with_form(field_variadic("children", in_relative_fraction_content, "The children to stack along the axis."),
+    with_form(field_variadic("children", in_relative_fraction_content, "The children to stack along the axis.",
+                            spacing_field<in_relative_fraction_content>),
               kFormStackChildren),
 };
 

@@ -1,5 +1,6 @@
 #include "library/layout/tiling.hpp"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/cast_families.hpp"
 #include "library/foundations/content_cast.hpp"
+#include "library/foundations/ops.hpp"
 #include "library/foundations/param_desc.hpp"
 #include "library/foundations/type_desc.hpp"
 #include "library/layout/regions.hpp"
@@ -125,6 +127,20 @@ void install_tiling() {
   static std::once_flag once;
   std::call_once(once, [] {
     set_kind_type_parts(ValueKind::Tiling, KindTypeParts{nullptr, [] { return &kTiling; }});
+    // Equal when the tiles hash alike and size, spacing and placement agree.
+    kind_hooks(ValueKind::Tiling).equal = [](const ScriptValue& a, const ScriptValue& b) {
+      const TilingRecord& x = *a.as<Tiling>().record;
+      const TilingRecord& y = *b.as<Tiling>().record;
+      return frame_hash(x.frame) == frame_hash(y.frame) && scalar_eq(x.size.x, y.size.x) &&
+             scalar_eq(x.size.y, y.size.y) && scalar_eq(x.spacing.x, y.spacing.x) &&
+             scalar_eq(x.spacing.y, y.spacing.y) && x.relative == y.relative;
+    };
+    kind_hooks(ValueKind::Tiling).hash = [](const ScriptValue& v, HasherOps& h) {
+      const TilingRecord& t = *v.as<Tiling>().record;
+      h.write_u128(frame_hash(t.frame));
+      for (Scalar s : {t.size.x, t.size.y, t.spacing.x, t.spacing.y}) h.write_u64(std::bit_cast<std::uint64_t>(s.v));
+      h.write_u64(t.relative ? 1 + std::uint64_t(*t.relative) : 0);
+    };
   });
 }
 

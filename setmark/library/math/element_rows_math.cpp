@@ -6,6 +6,7 @@
 #include "library/foundations/cast.hpp"
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/content_cast.hpp"
+#include "library/foundations/args.hpp"
 #include "library/foundations/diagnostic.hpp"
 #include "library/layout/cast_layout.hpp"
 #include "library/visualize/shape_forms.hpp"
@@ -56,8 +57,7 @@ Result<void> finish_lr(Arguments&, TableElementPayload& payload) {
 }
 
 // Matrix rows: without any array among the positional values they form one row (none
-// at all: no row);
-// otherwise each must be an array, one row each. Cells are displayed values, and short
+// at all: one empty row); otherwise each must be an array, one row each. Cells are displayed values, and short
 // rows are padded with empty content.
 Result<void> finish_mat(Arguments& args, TableElementPayload& payload) {
   const ScriptValue* given = payload.find(5);
@@ -65,7 +65,7 @@ Result<void> finish_mat(Arguments& args, TableElementPayload& payload) {
   bool any_array = false;
   for (const ScriptValue& v : values) any_array = any_array || v.is<Array>();
   std::vector<Array> rows;
-  if (!any_array && !values.empty()) {
+  if (!any_array) {
     rows.emplace_back();
     for (const ScriptValue& v : values) rows.back().push_back(ScriptValue(display_value(v)));
   } else {
@@ -172,10 +172,22 @@ constexpr FieldRow kFrac[] = {
     field_required("num", in_content, "The fraction's numerator."),
     field_required("denom", in_content, "The fraction's denominator."),
 };
+// A lower index as a value is displayed: numbers and strings as text.
+CastResult<ScriptValue> cast_displayed(ScriptValue v) { return ScriptValue(display_value(std::move(v))); }
 constexpr FieldRow kBinom[] = {
     field_required("upper", in_content, "The binomial's upper index."),
-    field_variadic("lower", in_content, "The binomial's lower index."),
+    field_variadic("lower", in_content, "The binomial's lower index.", cast_displayed),
 };
+// At least one lower index (a missing upper one is reported first).
+Result<void> finish_binom(Arguments& args, TableElementPayload& payload) {
+  const ScriptValue* lower = payload.find(1);
+  if (payload.find(0) && (!lower || !lower->is<Array>() || lower->as<Array>().empty())) {
+    DiagnosticList list;
+    list.push_back(missing_argument_error(args, "lower"));
+    return std::unexpected(std::move(list));
+  }
+  return {};
+}
 constexpr FieldRow kVec[] = {
     field_named("delim", in_delimiter, default_paren_delims, "The delimiter to use.", field_delimiter_pair),
     with_form(field_named("align", in_alignment, default_align_center,
@@ -239,7 +251,7 @@ const ElementRow kMathRows[] = {
     {"math", "overshell", kOvershell},
     {"math", "cancel", kCancel},
     {"math", "frac", kFrac},
-    {"math", "binom", kBinom},
+    {.owner = "math", .name = "binom", .fields = kBinom, .finish_construct = finish_binom},
     {"math", "vec", kVec},
     {.owner = "math", .name = "mat", .fields = kMat, .extra_params = kMatExtra, .finish_construct = finish_mat},
     {"math", "cases", kCases},

@@ -10,6 +10,7 @@
 #include "library/foundations/layout_values.hpp"
 #include "library/layout/layout_show.hpp"
 #include "library/math/equation_settings.hpp"
+#include "library/text/font_list.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
@@ -45,7 +46,7 @@ StyleProperty field_property(std::string_view owner, std::string_view element, s
 }
 
 // A block equation is centred, unbreakable, without line numbers and in display size;
-// an inline one is in text size.
+// an inline one is in text size. Both are set in the math font at book weight.
 Styles equation_show_styles(const Content& element, const StyleCascade& styles) {
   Styles out;
   if (equation_block(&element, styles)) {
@@ -57,6 +58,9 @@ Styles equation_show_styles(const Content& element, const StyleCascade& styles) 
   } else {
     out = styles_push_property(std::move(out), equation_size_property(MathSize::Text));
   }
+  out = styles_push_property(std::move(out), field_property("global", "text", "weight", ScriptValue(std::int64_t{450})));
+  out = styles_push_property(std::move(out),
+                             field_property("global", "text", "font", font_list_to_value(math_font_default())));
   return out;
 }
 

@@ -84,6 +84,8 @@ CastResult<MatrixAugment> cast_augment(ScriptValue v) {
 }
 
 ScriptValue augment_to_value(const MatrixAugment& a) {
+  // One vertical line in the default style reads back as its offset.
+  if (!a.stroke && a.hline.empty() && a.vline.size() == 1) return ScriptValue(a.vline[0]);
   auto list = [](const std::vector<std::int64_t>& xs) {
     Array out;
     for (auto x : xs) out.push_back(ScriptValue(x));

@@ -1,8 +1,6 @@
 #include "library/model/bib_database.hpp"
 
-#include <mutex>
-#include <shared_mutex>
-
+#include "library/foundations/aged_cache.hpp"
 #include "realize/sink.hpp"
 #include "utils/hash.hpp"
 #include "utils/timing.hpp"
@@ -13,8 +11,7 @@ std::expected<std::shared_ptr<const BibDatabase>, std::string> load_bibliography
     std::span<const ScriptValue> sources, std::span<const Bytes> data) {
   TimedScope timing("load bibliography");
   using Entry = std::expected<std::shared_ptr<const BibDatabase>, std::string>;
-  static std::shared_mutex mutex;
-  static std::unordered_map<u128, Entry, U128Hash> cache;
+  static auto* cache = new AgedCache<Entry>();
   Hasher128 key;
   key.write_u64(sources.size());
   for (const ScriptValue& s : sources) {
@@ -28,47 +25,42 @@ std::expected<std::shared_ptr<const BibDatabase>, std::string> load_bibliography
   }
   key.write_u64(data.size());
   for (const Bytes& b : data) key.write_u128(b.content_hash());
-  u128 k = key.finish();
-  {
-    std::shared_lock lock(mutex);
-    if (auto it = cache.find(k); it != cache.end()) return it->second;
-  }
-  Entry result;
-  auto db = std::make_shared<BibDatabase>();
-  std::vector<std::string> duplicates;
-  for (std::size_t i = 0; i < sources.size() && i < data.size(); ++i) {
-    std::optional<std::string_view> path;
-    if (const Str* p = sources[i].get_if<Str>()) path = p->view();
-    auto decoded = decode_bibliography_source(path, data[i].view());
-    if (!decoded) {
-      result = std::unexpected(decoded.error());
-      break;
-    }
-    for (BibEntry& e : *decoded) {
-      if (db->by_key.count(e.key)) {
-        duplicates.push_back(e.key);
-        continue;
+  return cache->get(key.finish(), [&] {
+    Entry result;
+    auto db = std::make_shared<BibDatabase>();
+    std::vector<std::string> duplicates;
+    for (std::size_t i = 0; i < sources.size() && i < data.size(); ++i) {
+      std::optional<std::string_view> path;
+      if (const Str* p = sources[i].get_if<Str>()) path = p->view();
+      auto decoded = decode_bibliography_source(path, data[i].view());
+      if (!decoded) {
+        result = std::unexpected(decoded.error());
+        break;
       }
-      db->by_key.emplace(e.key, db->entries.size());
-      db->entries.push_back(std::move(e));
+      for (BibEntry& e : *decoded) {
+        if (db->by_key.count(e.key)) {
+          duplicates.push_back(e.key);
+          continue;
+        }
+        db->by_key.emplace(e.key, db->entries.size());
+        db->entries.push_back(std::move(e));
+      }
     }
-  }
-  if (result.has_value()) {
-    if (!duplicates.empty()) {
-      std::string m = "duplicate bibliography keys: ";
-      for (std::size_t i = 0; i < duplicates.size(); ++i) m += (i ? ", " : "") + duplicates[i];
-      result = std::unexpected(m);
-    } else {
-      Hasher128 h;
-      h.write_u64(data.size());
-      for (const Bytes& b : data) h.write_u128(b.content_hash());
-      db->hash = h.finish();
-      result = std::shared_ptr<const BibDatabase>(std::move(db));
+    if (result.has_value()) {
+      if (!duplicates.empty()) {
+        std::string m = "duplicate bibliography keys: ";
+        for (std::size_t i = 0; i < duplicates.size(); ++i) m += (i ? ", " : "") + duplicates[i];
+        result = std::unexpected(m);
+      } else {
+        Hasher128 h;
+        h.write_u64(data.size());
+        for (const Bytes& b : data) h.write_u128(b.content_hash());
+        db->hash = h.finish();
+        result = std::shared_ptr<const BibDatabase>(std::move(db));
+      }
     }
-  }
-  std::unique_lock lock(mutex);
-  cache[k] = result;
-  return result;
+    return result;
+  });
 }
 
 }  // namespace setmark

@@ -1,9 +1,9 @@
 #include "library/model/csl_style.hpp"
 
 #include <mutex>
-#include <shared_mutex>
 #include <unordered_map>
 
+#include "library/foundations/aged_cache.hpp"
 #include "library/loading/xml_reader.hpp"
 #include "realize/sink.hpp"
 #include "library/model/csl_archive.hpp"
@@ -147,21 +147,15 @@ std::shared_ptr<const CslStyle> csl_archive_style(std::uint8_t index) {
 
 std::expected<std::shared_ptr<const CslStyle>, std::string> load_csl_style_text(std::string_view text) {
   using Entry = std::expected<std::shared_ptr<const CslStyle>, std::string>;
-  static std::shared_mutex mutex;
-  static std::unordered_map<u128, Entry, U128Hash> cache;
-  u128 key = hash128_bytes(text);
-  {
-    std::shared_lock lock(mutex);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
-  }
-  Entry result = std::unexpected(std::string("file is not valid utf-8"));
-  if (utf8::is_valid(text)) {
-    auto parsed = parse_csl_style(text);
-    result = parsed ? Entry(*parsed) : Entry(std::unexpected("failed to load CSL style (" + parsed.error() + ")"));
-  }
-  std::unique_lock lock(mutex);
-  cache[key] = result;
-  return result;
+  static auto* cache = new AgedCache<Entry>();
+  return cache->get(hash128_bytes(text), [&] {
+    Entry result = std::unexpected(std::string("file is not valid utf-8"));
+    if (utf8::is_valid(text)) {
+      auto parsed = parse_csl_style(text);
+      result = parsed ? Entry(*parsed) : Entry(std::unexpected("failed to load CSL style (" + parsed.error() + ")"));
+    }
+    return result;
+  });
 }
 
 const CslLocale& csl_archive_locale(std::string_view code) {

@@ -17,6 +17,7 @@
 #include "library/model/model_casts.hpp"
 #include "library/model/model_defaults.hpp"
 #include "library/foundations/param_tables.hpp"
+#include "library/foundations/selector.hpp"
 #include "library/foundations/style_fold.hpp"
 
 namespace setmark {
@@ -166,7 +167,7 @@ constexpr FieldRow kLink[] = {
 constexpr FieldRow kOutline[] = {
     field_named(kOutlineFields[0], in_content_none_auto, default_auto, "The title of the outline."),
     with_form(field_named(kOutlineFields[1], model_locatable_input, default_outline_target,
-                         "The type of element to include in the outline."),
+                         "The type of element to include in the outline.", checked_field<cast_selector>),
               kFormLocatableSelector),
     field_named(kOutlineFields[2], in_int_none, default_none, "The maximum level up to which elements are included.",
                checked_field<cast_positive_int_or_none>),

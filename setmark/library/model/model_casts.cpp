@@ -82,7 +82,7 @@ CastResult<ScriptValue> cast_terms_item(ScriptValue v) {
     return ScriptValue(
         kind.make({{"term", ScriptValue(std::move(*term))}, {"description", ScriptValue(std::move(*description))}}));
   }
-  if (!value_is_content_like(v)) return mismatch(accepted_union({k(ValueKind::Array), k(ValueKind::Content)}), v);
+  if (!value_is_content_like(v)) return message("expected term item or array");
   auto c = cast_content(std::move(v));
   if (!c) return std::unexpected(std::move(c.error()));
   if (!kind.is(*c)) return message("expected term item or array");

@@ -65,10 +65,11 @@ TEST(ElementDebug, FieldValuesShowWhatTheFieldHolds) {
       {"png image", "global", "image", {pos(ScriptValue(Bytes("x"))), named("format", "png"), named("scaling", ScriptValue::auto_())},
        "format: Some(Custom(Raster(Exchange(Png)))), width: None, height: None, alt: None, fit: None, scaling: Some(Auto)"},
       {"raw text", "global", "raw", {pos("a\"b\n")}, "RawElem { text: Text(\"a\\\"b\\n\"), block: None"},
-      {"raw theme and syntaxes", "global", "raw",
-       {pos("x"), named("syntaxes", "my.sublime-syntax"), named("theme", "my.tmTheme")},
-       "syntaxes: Some(OneOrMultiple([Path(\"my.sublime-syntax\")])), theme: Some(Path(\"my.tmTheme\")), tab_size: None, "
-       "lines: None }"},
+      // Sources are loaded at construction; bytes need no file.
+      {"raw syntaxes", "global", "raw",
+       {pos("x"), named("syntaxes", ScriptValue(Bytes(std::string("name: S\nscope: source.s\ncontexts:\n  main: []\n")))),
+        named("theme", ScriptValue::auto_())},
+       "syntaxes: Some(OneOrMultiple([Bytes(45)])), theme: Some(Auto), tab_size: None, lines: None }"},
       {"raw theme none", "global", "raw", {pos("x"), named("theme", ScriptValue::none())}, "theme: Some(None)"},
       {"math accent", "math", "accent", {pos(body()), pos("\u2192")}, "accent: Accent('\u20d7')"},
       {"fractional h", "global", "h", {pos(fraction_value(2))}, "HElem { amount: Fr(2.0fr)"},

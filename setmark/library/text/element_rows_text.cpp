@@ -7,11 +7,13 @@
 #include "library/foundations/field_debug_forms.hpp"
 #include "library/foundations/arg_casts.hpp"
 #include "library/layout/cast_layout.hpp"
+#include "library/text/raw_highlight.hpp"
 #include "library/text/smart_quotes.hpp"
 #include "library/text/cast_settings.hpp"
 #include "library/text/decoration.hpp"
 #include "library/visualize/shape_forms.hpp"
 #include "library/foundations/layout_values.hpp"
+#include "library/foundations/dict.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/param_desc.hpp"
 #include "library/foundations/style_fold.hpp"
@@ -121,6 +123,21 @@ bool is_paint(const ScriptValue& v) { return v.is<Color>() || v.is<Gradient>() |
 
 // Casts that check more than the kinds; the value is stored as given.
 // Weights are clamped into 100..900; a named weight is stored (and read back) by name.
+// The four costs, each a ratio when given; no other key.
+CastResult<ScriptValue> c_costs(ScriptValue v) {
+  if (!v.is<Dictionary>()) return std::unexpected(cast_mismatch_error(in_dictionary(), v));
+  static const std::vector<std::string_view> kKeys{"hyphenation", "runt", "widow", "orphan"};
+  Dictionary rest = v.as<Dictionary>();
+  for (std::string_view key : kKeys) {
+    if (!dict_contains_key(rest, key)) continue;
+    auto given = dict_remove(rest, key);
+    if (!given) return std::unexpected(std::move(given.error()));
+    if (!given->is<Ratio>()) return std::unexpected(cast_mismatch_error(AcceptedInput::of_kind(ValueKind::Ratio), *given));
+  }
+  if (auto left = dict_reject_leftover_keys(rest, &kKeys); !left) return std::unexpected(std::move(left.error()));
+  return v;
+}
+
 CastResult<ScriptValue> c_weight(ScriptValue v) {
   if (const auto* i = v.get_if<std::int64_t>()) {
     std::int64_t w = std::clamp<std::int64_t>(*i, 100, 900);
@@ -206,6 +223,14 @@ ScriptValue f_per_key(ScriptValue inner, ScriptValue outer) {
   return ScriptValue(std::move(merged));
 }
 
+// A field whose sources are loaded when the element or set rule is evaluated.
+constexpr FieldRow loaded_sources(FieldRow f, Result<ScriptValue> (*load)(EngineContext&, ScriptValue, Span),
+                                  ScriptValue (*shown)(ScriptValue)) {
+  f.load = load;
+  f.shown = shown;
+  return f;
+}
+
 std::string repr_text(const TableElementPayload& p) {
   const ScriptValue* t = p.find(32);
   return "[" + (t ? std::string(t->as<Str>().view()) : std::string()) + "]";
@@ -262,7 +287,7 @@ constexpr FieldRow kTextFields[] = {
     {"script", Set, false, false, false, in_str_or_auto, default_auto, nullptr, "The OpenType writing script."},
     {"dir", Set, false, false, false, in_dir, default_auto, c_text_dir, "The dominant direction for text and inline objects."},
     {"hyphenate", Set, false, false, false, in_bool_or_auto, default_auto, nullptr, "Whether to hyphenate text to improve line breaking."},
-    {"costs", Set, false, false, false, in_dictionary, d_costs, nullptr, "The costs of various choices when laying out text, as ratios of the default cost.", true, nullptr, f_per_key},
+    {"costs", Set, false, false, false, in_dictionary, d_costs, c_costs, "The costs of various choices when laying out text, as ratios of the default cost.", true, nullptr, f_per_key},
     {"kerning", Set, false, false, false, in_bool, default_true, nullptr, "Whether to apply kerning."},
     {"alternates", Set, false, false, false, in_bool, default_false, nullptr, "Whether to apply stylistic alternates."},
     {"stylistic-set", Set, false, false, false, in_stylistic_set, d_empty_array, c_stylistic_set, "Which stylistic sets to apply."},
@@ -341,8 +366,8 @@ constexpr FieldRow kRawFields[] = {
     {"block", Set, false, false, false, in_bool, default_false, nullptr, "Whether the raw text is displayed as a separate block."},
     {"lang", Set, false, false, false, in_str_or_none, default_none, nullptr, "The language to syntax-highlight in."},
     with_form({"align", Set, false, false, false, in_alignment, d_start, field_h_alignment, "The horizontal alignment that each line in a raw block should have."}, kFormHAlignment),
-    with_form({"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, nullptr, "Additional syntax definitions to load.", true, nullptr, f_concat_sources}, kFormDataSources),
-    with_form({"theme", Set, false, false, false, in_theme, default_auto, nullptr, "The theme to use for syntax highlighting."}, kFormDataSource),
+    with_form(loaded_sources({"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, nullptr, "Additional syntax definitions to load.", true, nullptr, f_concat_sources}, load_raw_syntaxes_field, raw_syntaxes_shown), kFormDataSources),
+    with_form(loaded_sources({"theme", Set, false, false, false, in_theme, default_auto, nullptr, "The theme to use for syntax highlighting."}, load_raw_theme_field, raw_theme_shown), kFormDataSource),
     {"tab-size", Set, false, false, false, in_int, d_int_2, c_tab_size, "The size for a tab stop in spaces."},
     {"lines", FieldKind::Synthesized, false, false, false, in_array, nullptr, nullptr, {}, false},
 };

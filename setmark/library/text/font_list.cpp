@@ -239,6 +239,11 @@ const FontList& text_font_default() {
   return *list;
 }
 
+const FontList& math_font_default() {
+  static const FontList* list = new FontList{font_family_new("new computer modern math")};
+  return *list;
+}
+
 const FontList& builtin_fallback_families() {
   static const FontList* list = new FontList{font_family_new("libertinus serif"), font_family_new("twitter color emoji"),
                                              font_family_new("noto color emoji"), font_family_new("apple color emoji"),

@@ -54,5 +54,7 @@ ScriptValue font_list_stored_to_value(ScriptValue stored);
 const FontList& text_font_default();
 // "libertinus serif", then the four colour-emoji families; built once.
 const FontList& builtin_fallback_families();
+// The family of equations, "new computer modern math"; built once.
+const FontList& math_font_default();
 
 }  // namespace setmark

@@ -9,7 +9,10 @@
 
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/data_source.hpp"
+#include "library/foundations/derived.hpp"
+#include "library/foundations/diag_hints.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/foundations/element_table_extras.hpp"
 #include "library/foundations/styles.hpp"
 #include "library/foundations/world_access.hpp"
 #include "library/visualize/color.hpp"
@@ -338,6 +341,12 @@ ScriptValue raw_field(const Content& raw, std::string_view name, const StyleCasc
   return v ? std::move(*v) : ScriptValue::none();
 }
 
+// A source field as stored, with what was loaded with it.
+ScriptValue raw_stored_field(const Content& raw, std::string_view name, const StyleCascade& styles) {
+  const TableElementKind& k = kind("global", "raw");
+  return table_field_stored_in_chain(k, raw, *k.field(name), styles);
+}
+
 std::optional<DataSource> source_of(const ScriptValue& v) {
   if (const Str* s = v.get_if<Str>()) return DataSource(DataPath{*s});
   if (const Bytes* b = v.get_if<Bytes>()) return DataSource(*b);
@@ -349,7 +358,69 @@ std::string path_of(const DataSource& s) {
   return {};
 }
 
+std::string syntax_error_message(const DataSource& source, const std::string& error) {
+  std::string path = path_of(source);
+  return error == "file is not valid utf-8" ? error
+         : path.empty()                     ? "failed to parse syntax (" + error + ")"
+                                            : "failed to parse syntax file `" + path + "` (" + error + ")";
+}
+std::string theme_error_message(const std::string& error) { return "failed to parse theme (" + error + ")"; }
+
+// The bytes of a source: those loaded with the field, else read now.
+Result<Bytes> source_bytes(const ScriptValue& stored, const DataSource& source, Span span, EngineFileReader& reader) {
+  if (auto b = derived_bytes(stored)) return *b;
+  return load_source_bytes(source, span, reader);
+}
+
+// One source read and parsed at once, kept beside its bytes.
+template <class Parse>
+Result<ScriptValue> load_one(EngineFileReader& reader, ScriptValue value, Span span, Parse parse) {
+  auto source = source_of(value);
+  if (!source) return value;
+  auto bytes = load_source_bytes(*source, span, reader);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  if (auto message = parse(*source, *bytes)) return std::unexpected(attach_root_hints(span, *message));
+  return derived_value(std::move(value), std::move(*bytes));
+}
+
+std::optional<std::string> syntax_fails(const DataSource& source, const Bytes& bytes) {
+  auto loaded = load_raw_syntax(bytes);
+  if (loaded) return std::nullopt;
+  return syntax_error_message(source, loaded.error());
+}
+std::optional<std::string> theme_fails(const DataSource&, const Bytes& bytes) {
+  auto loaded = load_raw_theme(bytes);
+  if (loaded) return std::nullopt;
+  return theme_error_message(loaded.error());
+}
+
 }  // namespace
+
+Result<ScriptValue> load_raw_syntaxes_field(EngineContext& engine, ScriptValue value, Span span) {
+  EngineFileReader reader(engine);
+  if (!value.is<Array>()) return load_one(reader, std::move(value), span, syntax_fails);
+  Array out;
+  for (const ScriptValue& item : value.as<Array>()) {
+    auto loaded = load_one(reader, item, span, syntax_fails);
+    if (!loaded) return std::unexpected(std::move(loaded.error()));
+    out.push_back(std::move(*loaded));
+  }
+  return ScriptValue(std::move(out));
+}
+
+Result<ScriptValue> load_raw_theme_field(EngineContext& engine, ScriptValue value, Span span) {
+  EngineFileReader reader(engine);
+  return load_one(reader, std::move(value), span, theme_fails);
+}
+
+ScriptValue raw_syntaxes_shown(ScriptValue stored) {
+  if (!stored.is<Array>()) return ScriptValue(Array{derived_source(stored)});
+  Array out;
+  for (const ScriptValue& item : stored.as<Array>()) out.push_back(derived_source(item));
+  return ScriptValue(std::move(out));
+}
+
+ScriptValue raw_theme_shown(ScriptValue stored) { return derived_source(stored); }
 
 RawHighlightInput raw_highlight_input(const Content& raw, const StyleCascade& styles, EngineContext& engine,
                                       std::vector<SourceDiagnostic>& warnings) {
@@ -366,39 +437,36 @@ RawHighlightInput raw_highlight_input(const Content& raw, const StyleCascade& st
     warnings.push_back(SourceDiagnostic::warning(raw.span, std::move(message)));
     in.themed = false;
   };
-  ScriptValue syntaxes = raw_field(raw, "syntaxes", styles);
+  ScriptValue syntaxes = raw_stored_field(raw, "syntaxes", styles);
   std::vector<ScriptValue> sources;
   if (syntaxes.is<Array>())
     for (const ScriptValue& v : syntaxes.as<Array>()) sources.push_back(v);
   else if (!syntaxes.is<NoneValue>())
     sources.push_back(syntaxes);
   for (const ScriptValue& v : sources) {
-    auto source = source_of(v);
+    auto source = source_of(derived_source(v));
     if (!source) continue;
-    auto bytes = load_source_bytes(*source, raw.span, reader);
+    auto bytes = source_bytes(v, *source, raw.span, reader);
     if (!bytes) {
       for (const auto& d : bytes.error()) give_up(std::string(d.message.view()));
       continue;
     }
     auto loaded = load_raw_syntax(*bytes);
     if (!loaded) {
-      std::string path = path_of(*source);
-      give_up(loaded.error() == "file is not valid utf-8" ? loaded.error()
-              : path.empty() ? "failed to parse syntax (" + loaded.error() + ")"
-                             : "failed to parse syntax file `" + path + "` (" + loaded.error() + ")");
+      give_up(syntax_error_message(*source, loaded.error()));
       continue;
     }
     in.syntaxes.push_back(*loaded);
   }
-  ScriptValue theme = raw_field(raw, "theme", styles);
+  ScriptValue theme = raw_stored_field(raw, "theme", styles);
   if (theme.is<NoneValue>()) {
     in.themed = false;
-  } else if (auto source = source_of(theme)) {
-    auto bytes = load_source_bytes(*source, raw.span, reader);
+  } else if (auto source = source_of(derived_source(theme))) {
+    auto bytes = source_bytes(theme, *source, raw.span, reader);
     if (!bytes) {
       for (const auto& d : bytes.error()) give_up(std::string(d.message.view()));
     } else if (auto loaded = load_raw_theme(*bytes); !loaded) {
-      give_up("failed to parse theme (" + loaded.error() + ")");
+      give_up(theme_error_message(loaded.error()));
     } else {
       in.theme = *loaded;
     }

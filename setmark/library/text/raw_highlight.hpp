@@ -54,6 +54,15 @@ struct RawTheme {
 std::expected<std::shared_ptr<const RawSyntax>, std::string> load_raw_syntax(const Bytes& bytes);
 std::expected<std::shared_ptr<const RawTheme>, std::string> load_raw_theme(const Bytes& bytes);
 
+// The loaders of raw's `syntaxes` and `theme` fields: every source read and parsed when
+// the element or set rule is evaluated, the error at the argument; each source is kept
+// beside its bytes.
+Result<ScriptValue> load_raw_syntaxes_field(EngineContext& engine, ScriptValue value, Span span);
+Result<ScriptValue> load_raw_theme_field(EngineContext& engine, ScriptValue value, Span span);
+// Syntaxes read back as a list of their sources, a theme as its source.
+ScriptValue raw_syntaxes_shown(ScriptValue stored);
+ScriptValue raw_theme_shown(ScriptValue stored);
+
 // What highlighting needs of a raw element, read through its styles.
 struct RawHighlightInput {
   std::string text;

@@ -1,6 +1,11 @@
 // The drawing elements: images, lines, the four shapes, polygons, curves with their
 // segments, and the deprecated path.
+#include <cmath>
+
+#include "library/foundations/cast.hpp"
+#include "library/foundations/element_table_extras.hpp"
 #include "library/foundations/field_debug_forms.hpp"
+#include "library/foundations/value_cast.hpp"
 #include "library/visualize/image_element.hpp"
 #include "library/visualize/image_format.hpp"
 #include "library/visualize/shape_forms.hpp"
@@ -20,6 +25,56 @@ AcceptedInput in_close_mode() {
   return accepted_union({value_of("smooth", "Closes the curve with a smooth segment that takes into account the\n"
                                             "control point opposite the start point."),
                          value_of("straight", "Closes the curve with a straight line.")});
+}
+
+// A point as stored: an array of two relative lengths.
+ScriptValue point_value(const Point& p) { return value_array_from_pair(ScriptValue(p.x), ScriptValue(p.y)); }
+CastResult<ScriptValue> point_of(ScriptValue v) {
+  auto p = cast_point(std::move(v));
+  if (!p) return std::unexpected(std::move(p.error()));
+  return point_value(*p);
+}
+// A field holding a point, or one of the other values its input admits (none, auto).
+template <InputRoutine In>
+CastResult<ScriptValue> point_field(ScriptValue v) {
+  if (v.is<Array>()) return point_of(std::move(v));
+  return cast_to_accepted_input(In(), std::move(v));
+}
+
+// One vertex of a path: a point, (x, y), or a point with one or two control points.
+CastResult<ScriptValue> cast_path_vertex(ScriptValue v) {
+  if (!v.is<Array>()) return std::unexpected(cast_mismatch_error(in_array(), v));
+  Array items = v.as<Array>();
+  auto points = [&]() -> CastResult<ScriptValue> {
+    Array out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      auto p = point_of(items[i]);
+      if (!p) return std::unexpected(std::move(p.error()));
+      out.push_back(std::move(*p));
+    }
+    return ScriptValue(std::move(out));
+  };
+  switch (items.size()) {
+    case 1: {
+      auto p = points();
+      if (!p) return p;
+      return p->as<Array>()[0];
+    }
+    case 2:
+      if (items[0].is<Array>()) return points();
+      return point_of(std::move(v));
+    case 3: return points();
+    default: return std::unexpected(HintedMessage{CowString("path vertex must have 1, 2, or 3 points"), {}});
+  }
+}
+
+// A component of a curve: content of one of the five component elements.
+CastResult<ScriptValue> cast_curve_component(ScriptValue v) {
+  auto c = cast_to_accepted_input(in_content(), std::move(v));
+  if (!c) return c;
+  for (std::string_view name : {"move", "line", "quad", "cubic", "close"})
+    if (const TableElementKind* k = table_element_kind("elem:curve", name); k && k->is(c->as<Content>())) return c;
+  return std::unexpected(HintedMessage{CowString("expecting a curve element"), {}});
 }
 
 // A field whose path or bytes are read at once and kept beside the value as written.
@@ -45,8 +100,8 @@ constexpr FieldRow kImage[] = {
 };
 
 constexpr FieldRow kLine[] = {
-    field_named("start", in_array, default_zero_point, "The start point of the line."),
-    field_named("end", in_array_none, default_none, "The point where the line ends."),
+    field_named("start", in_array, default_zero_point, "The start point of the line.", point_field<in_array>),
+    field_named("end", in_array_none, default_none, "The point where the line ends.", point_field<in_array_none>),
     field_named("length", in_relative, default_pt_30, "The line's length. This is only respected if `end` is `{none}`."),
     field_named("angle", in_angle, default_deg_0, "The angle at which the line points away from the origin."),
     field_named("stroke", in_stroke, default_unset_stroke, "How to stroke the line.", field_stroke, fold_stroke_value),
@@ -74,7 +129,9 @@ constexpr FieldRow kRect[] = {
                          "How much to expand the rectangle's size without affecting the layout.", field_rel_sides,
                          fold_rel_sides_value),
               kFormSidesRel),
-    with_form(field_positional("body", in_content_none, default_none, "The content to place into the rectangle."),
+    with_form(field_found_by(field_positional("body", in_content_none, default_none,
+                                              "The content to place into the rectangle."),
+                             is_body_or_none),
               kFormNoneOr),
 };
 constexpr std::string_view kWidthHeight[] = {"width", "height"};
@@ -99,14 +156,18 @@ constexpr FieldRow kEllipse[] = {
                          "How much to expand the ellipse's size without affecting the layout.", field_rel_sides,
                          fold_rel_sides_value),
               kFormSidesRel),
-    with_form(field_positional("body", in_content_none, default_none, "The content to place into the ellipse."),
+    with_form(field_found_by(field_positional("body", in_content_none, default_none,
+                                              "The content to place into the ellipse."),
+                             is_body_or_none),
               kFormNoneOr),
 };
-// The circle's width and height: twice its radius.
+// The circle's width and height: twice its radius (auto stays auto).
 CastResult<ScriptValue> cast_diameter(ScriptValue v) {
+  if (v.is<AutoValue>()) return v;
   const Length* r = v.get_if<Length>();
-  if (!r) return std::unexpected(cast_mismatch_error(in_length(), v));
-  return ScriptValue(Length{Scalar{r->abs.v * 2}, Scalar{r->em.v * 2}});
+  if (!r) return std::unexpected(cast_mismatch_error(in_length_auto(), v));
+  auto twice = [](double x) { return std::isnan(x * 2) ? 0.0 : x * 2; };
+  return ScriptValue(Relative{Ratio{Scalar{0.0}}, Length{Scalar{twice(r->abs.v)}, Scalar{twice(r->em.v)}}});
 }
 constexpr FieldRow kCircleExtra[] = {
     field_expanding(field_named("radius", in_length, default_pt_0, "The circle's radius.", cast_diameter),
@@ -121,7 +182,7 @@ constexpr FieldRow kPolygon[] = {
     with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the polygon.", field_smart_stroke,
                          fold_stroke_value),
               kFormSmartStroke),
-    field_variadic("vertices", in_array, "The vertices of the polygon."),
+    field_variadic("vertices", in_array, "The vertices of the polygon.", point_field<in_array>),
 };
 constexpr FieldRow kCurve[] = {
     with_form(field_named("fill", in_paint_none, default_none, "How to fill the curve."), kFormNoneOr),
@@ -132,7 +193,8 @@ constexpr FieldRow kCurve[] = {
                          fold_stroke_value),
               kFormSmartStroke),
     with_form(field_variadic("components", in_content,
-                            "The components of the curve, in the form of moves, line and Bézier\nsegment, and closes."),
+                            "The components of the curve, in the form of moves, line and Bézier\nsegment, and closes.",
+                            cast_curve_component),
               kFormCurveComponents),
 };
 constexpr FieldRow kPath[] = {
@@ -144,15 +206,15 @@ constexpr FieldRow kPath[] = {
                          fold_stroke_value),
               kFormSmartStroke),
     field_named("closed", in_bool, default_false, "Whether to close this path with one last bezier curve."),
-    field_variadic("vertices", in_array, "The vertices of the path."),
+    field_variadic("vertices", in_array, "The vertices of the path.", cast_path_vertex),
 };
 
 constexpr FieldRow kCurveMove[] = {
-    with_form(field_required("start", in_array, "The starting point for the new component."), kFormPoint),
+    with_form(field_required("start", in_array, "The starting point for the new component.", point_field<in_array>), kFormPoint),
     field_named("relative", in_bool, default_false, "Whether the coordinates are relative to the previous point."),
 };
 constexpr FieldRow kCurveLine[] = {
-    with_form(field_required("end", in_array, "The point at which the line shall end."), kFormPoint),
+    with_form(field_required("end", in_array, "The point at which the line shall end.", point_field<in_array>), kFormPoint),
     field_named("relative", in_bool, default_false, "Whether the coordinates are relative to the previous point."),
 };
 constexpr FieldRow kCurveQuad[] = {
@@ -168,20 +230,22 @@ constexpr FieldRow kCurveQuad[] = {
                             "  curve.quad((20pt, 40pt), (40pt, 40pt), relative: true),\n"
                             "  curve.quad(auto, (40pt, -40pt), relative: true),\n"
                             ")\n"
-                            "```"),
+                            "```",
+                            point_field<in_array_none_auto>),
               kFormQuadControl),
-    with_form(field_required("end", in_array, "The point at which the segment shall end."), kFormPoint),
+    with_form(field_required("end", in_array, "The point at which the segment shall end.", point_field<in_array>), kFormPoint),
     field_named("relative", in_bool, default_false,
                "Whether the `control` and `end` coordinates are relative to the previous\npoint."),
 };
 constexpr FieldRow kCurveCubic[] = {
     with_form(field_required("control-start", in_array_auto_none,
-                            "The control point going out from the start of the curve segment."),
+                            "The control point going out from the start of the curve segment.", point_field<in_array_auto_none>),
               kFormCubicStart),
     with_form(
-        field_required("control-end", in_array_none, "The control point going into the end point of the curve segment."),
+        field_required("control-end", in_array_none, "The control point going into the end point of the curve segment.",
+                       point_field<in_array_none>),
         kFormNoneOrPoint),
-    with_form(field_required("end", in_array, "The point at which the curve segment shall end."), kFormPoint),
+    with_form(field_required("end", in_array, "The point at which the curve segment shall end.", point_field<in_array>), kFormPoint),
     field_named("relative", in_bool, default_false,
                "Whether the `control-start`, `control-end`, and `end` coordinates are relative to the previous point."),
 };
@@ -208,6 +272,11 @@ const ElementRow kVisualizeRows[] = {
 
 }  // namespace
 
-std::span<const ElementRow> element_rows_visualize() { return kVisualizeRows; }
+std::span<const ElementRow> element_rows_visualize() {
+  // A square's size and a circle's radius leave `width` and `height` over when given.
+  static const bool marked = (mark_exclusive_shorthand(kSquareExtra[0]), mark_exclusive_shorthand(kCircleExtra[0]), true);
+  (void)marked;
+  return kVisualizeRows;
+}
 
 }  // namespace setmark

@@ -6,6 +6,7 @@
 #include "library/foundations/arg_casts.hpp"
 #include "library/foundations/arg_extract.hpp"
 #include "library/foundations/cast_families.hpp"
+#include "library/foundations/debug_text.hpp"
 #include "library/foundations/dict.hpp"
 #include "library/foundations/dynamic_payload.hpp"
 #include "library/foundations/foundations_funcs.hpp"
@@ -67,10 +68,45 @@ const NamedDash* find_named_dash(const ScriptValue& v) {
   return nullptr;
 }
 
+// "Some(inner)" for a set part, "None" for an unset one.
+template <class T, class F>
+std::string debug_part(const std::optional<T>& part, F&& inner) {
+  return part ? "Some(" + inner(*part) + ")" : std::string("None");
+}
+
+std::string debug_paint(const Paint& p) {
+  std::string inner = debug_format_script_value(paint_value(p));
+  return std::holds_alternative<Tiling>(p) ? "Tiling(" + inner + ")" : inner;
+}
+
+std::string debug_length(const Length& l) { return debug_format_script_value(ScriptValue(l)); }
+
+std::string debug_dash(const DashPattern& d) {
+  std::string out = "DashPattern { array: [";
+  for (std::size_t i = 0; i < d.array.size(); ++i) {
+    if (i) out += ", ";
+    out += d.array[i].line_width ? std::string("LineWidth") : "Length(" + debug_length(d.array[i].length) + ")";
+  }
+  return out + "], phase: " + debug_length(d.phase) + " }";
+}
+
+// The struct form: every part in order, set or not.
+std::string debug_stroke(const Stroke& s) {
+  static constexpr std::string_view kCaps[] = {"Butt", "Round", "Square"};
+  static constexpr std::string_view kJoins[] = {"Miter", "Round", "Bevel"};
+  std::string out = "Stroke { paint: " + debug_part(s.paint, debug_paint);
+  out += ", thickness: " + debug_part(s.thickness, debug_length);
+  out += ", cap: " + debug_part(s.cap, [](LineCap c) { return std::string(kCaps[int(c)]); });
+  out += ", join: " + debug_part(s.join, [](LineJoin j) { return std::string(kJoins[int(j)]); });
+  out += ", dash: " + debug_part(s.dash, [](const std::optional<DashPattern>& d) { return debug_part(d, debug_dash); });
+  out += ", miter_limit: " + debug_part(s.miter_limit, debug_float);
+  return out + " }";
+}
+
 class StrokePayload final : public DynamicPayload {
  public:
   explicit StrokePayload(Stroke s) : s_(std::move(s)) {}
-  std::string debug_text() const override { return "Stroke" + repr_stroke(s_); }
+  std::string debug_text() const override { return debug_stroke(s_); }
   std::string repr() const override { return repr_stroke(s_); }
   u128 type_identity() const override { return kStrokeTypeIdentity; }
   bool equals(const DynamicPayload& other) const override {

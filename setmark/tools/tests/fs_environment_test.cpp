@@ -184,7 +184,7 @@ TEST(FsEnvironment, GenericFamiliesAndTheDefaultStandForTheMachinesChoice) {
     if (name == "monospace") return "DejaVu Sans Mono";
     return "Missing Sans";  // a family the set does not hold adds nothing
   });
-  EXPECT_EQ(asked, (std::vector<std::string>{"serif", "sans-serif", "monospace", "serif"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"serif", "sans-serif", "monospace", "serif", "Latin Modern Math"}));
   EXPECT_EQ(set.catalog.families.at("serif"), (std::vector<std::size_t>{0, 1}));
   EXPECT_EQ(set.catalog.families.at("libertinus serif"), (std::vector<std::size_t>{0, 1}));
   EXPECT_EQ(set.catalog.families.at("monospace"), (std::vector<std::size_t>{2}));
@@ -194,6 +194,15 @@ TEST(FsEnvironment, GenericFamiliesAndTheDefaultStandForTheMachinesChoice) {
   FontSet again = set;
   add_generic_families(again, [](std::string_view) -> std::optional<std::string> { return "DejaVu Sans Mono"; });
   EXPECT_EQ(again.catalog.families.at("serif"), (std::vector<std::size_t>{0, 1}));
+}
+
+TEST(FsEnvironment, TheMathFamilyStandsForTheInstalledLatinModernMath) {
+  auto base = font_set_from_files({"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                                   "/usr/share/texmf/fonts/opentype/public/lm-math/latinmodern-math.otf"});
+  ASSERT_EQ(base->fonts.size(), 2u) << "fonts-dejavu and fonts-lmodern must be installed";
+  FontSet set = *base;
+  add_generic_families(set, [](std::string_view name) -> std::optional<std::string> { return std::string(name); });
+  EXPECT_EQ(set.catalog.families.at("new computer modern math"), (std::vector<std::size_t>{1}));
 }
 
 TEST(FsEnvironment, AReadThroughTheEngineOfALinkIsRefusedWithTheRootHints) {

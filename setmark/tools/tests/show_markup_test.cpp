@@ -145,6 +145,15 @@ TEST(ShowMarkup, EquationsAsReferencesAndOutlineEntries) {
   EXPECT_NE(unnumbered.err.find("`#set math.equation(numbering: \"1.\")`"), std::string::npos) << unnumbered.err;
 }
 
+// Equations take the math family and book weight whatever the body font: the missing
+// family stands for the installed Latin Modern Math.
+TEST(ShowMarkup, EquationsSetTheirOwnFontAndWeight) {
+  expect_cases({
+      {"#set text(font: \"DejaVu Serif\")\nA $x$", "A\U0001D465"},
+      {"$#context text.weight$ $#context repr(text.font)$", "450\\\"new computer modern math\\\""},
+  });
+}
+
 // The entry's methods build custom entries: level, body, prefix and page.
 TEST(ShowMarkup, OutlineEntryMethods) {
   expect_cases({

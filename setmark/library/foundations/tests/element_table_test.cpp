@@ -222,12 +222,12 @@ TEST(ElementTable, FoldedFields) {
   EXPECT_EQ(rec.field_from_styles(36, deco).error(), FieldLookupFailure::NoSuchField);
   // Raw syntaxes: the element's own sources first, then those of the set rules outward.
   const TableElementKind& raw = kind("global", "raw");
-  Arguments syn = args_of({named("syntaxes", ScriptValue(Str("a.yaml")))});
+  Arguments syn = args_of({named("syntaxes", ScriptValue(Bytes(std::string("name: A\nscope: source.a\ncontexts:\n  main: []\n"))))});
   Styles outer_syn = *raw.record->set(engine, syn);
   StyleCascade syn_chain = style_cascade_root(outer_syn);
   Content own = raw.make({{"text", ScriptValue(Str("x"))}, {"syntaxes", ScriptValue(Str("b.yaml"))}});
   EXPECT_EQ(repr_script_value_text(*own.ops->field_in_cascade(content_payload(own), 4, syn_chain)),
-            "(\"b.yaml\", \"a.yaml\")");
+            "(\"b.yaml\", bytes(45))");
 }
 
 TEST(ElementTable, EqualityAndHash) {

@@ -83,7 +83,7 @@ TEST(FoundationsFuncs, EvalHandsTheScopeToTheEvaluator) {
   bad.items.push_back(named("mode", "prose"));
   auto e = call_function(native_function(eval_record()), engine, ctx, std::move(bad));
   ASSERT_FALSE(e);
-  EXPECT_EQ(e.error()[0].message.view(), "expected \"markup\", \"math\", or \"code\"");
+  EXPECT_EQ(e.error()[0].message.view(), "expected \"code\", \"markup\", or \"math\"");
 }
 
 TEST(FoundationsFuncs, FieldAccess) {

@@ -163,7 +163,7 @@ TEST(Logic, Table) {
       {"none < none", Op::Lt, ScriptValue::none(), ScriptValue::none(),
        "error: cannot compare none and none"},
       {"gradient == itself", Op::Eq, ScriptValue(Gradient{}), ScriptValue(Gradient{}), "true"},
-      {"tiling == itself", Op::Eq, ScriptValue(Tiling{}), ScriptValue(Tiling{}), "false"},
+      {"tiling == itself", Op::Eq, ScriptValue(Tiling{}), ScriptValue(Tiling{}), "true"},
       {"1.2 == 1.2.0", Op::Eq, version_value({1, 2}), version_value({1, 2, 0}), "true"},
       {"1.2 < 1.2.1", Op::Lt, version_value({1, 2}), version_value({1, 2, 1}), "true"},
       {"a < b", Op::Lt, "a", "b", "true"},

@@ -9,6 +9,7 @@
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/content_fields.hpp"
+#include "library/foundations/style_list.hpp"
 #include "library/foundations/repr_value.hpp"
 #include <fmt/format.h>
 #include "library/foundations/function.hpp"
@@ -231,6 +232,21 @@ TEST(StyleCascadeLookup, FlattenOutermostFirst) {
   StyleCascade chain = style_cascade_extend(root, inner);
   EXPECT_EQ(sizes(flatten_style_cascade(chain)), "1,2,recipe,3");
   EXPECT_EQ(styles_len(flatten_style_cascade(StyleCascade{})), 0u);
+}
+
+TEST(StyleCascadeLookup, CloneListLeavesOutOuterLinks) {
+  Styles outer = list_of({3});
+  Styles inner = list_of({1, 2});
+  StyleCascade root = style_cascade_root(outer);
+  StyleCascade chain = style_cascade_extend(root, inner);
+  EXPECT_EQ(sizes(clone_style_list(chain, 0)), "3,1,2");
+  EXPECT_EQ(sizes(clone_style_list(chain, 1)), "1,2");
+  EXPECT_EQ(styles_len(clone_style_list(chain, 2)), 0u);
+  EXPECT_EQ(styles_len(clone_style_list(chain, 9)), 0u);
+  EXPECT_EQ(styles_len(clone_style_list(StyleCascade{}, 0)), 0u);
+  // An empty link still counts as one.
+  StyleCascade empty_inner{nullptr, 0, &chain};
+  EXPECT_EQ(sizes(clone_style_list(empty_inner, 1)), "1,2");
 }
 
 TEST(ElementFields, FillFromCascadeStoresSettables) {

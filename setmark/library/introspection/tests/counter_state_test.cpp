@@ -21,8 +21,8 @@ std::string names_of(LibraryType t) {
 TEST(TypeScopes, FollowTheCatalogue) {
   install_alignment_bindings();
   install_counter_state_bindings();
-  EXPECT_EQ(names_of(LibraryType::Counter), "get display at final step update");
-  EXPECT_EQ(names_of(LibraryType::State), "get at final update");
+  EXPECT_EQ(names_of(LibraryType::Counter), "final update display at get step");
+  EXPECT_EQ(names_of(LibraryType::State), "final update at get");
   EXPECT_EQ(names_of(LibraryType::Alignment), "start left center right end top horizon bottom axis inv");
   EXPECT_EQ(names_of(LibraryType::Direction), "ltr rtl ttb btt axis start end inv");
 }

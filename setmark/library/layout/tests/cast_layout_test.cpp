@@ -140,7 +140,7 @@ const FieldCase kOthers[] = {
     {"numbering int", &field_numbering, 5, "error: expected string or function, found integer"},
     {"numbering none", &field_numbering_or_none, ScriptValue(), "none"},
     {"numbering or none int", &field_numbering_or_none, 5, "error: expected string, function, or none, found integer"},
-    {"augment int", &field_augment_or_none, 1, "(hline: (), vline: (1,), stroke: auto)"},
+    {"augment int", &field_augment_or_none, 1, "1"},
     {"augment dict", &field_augment_or_none, dict({{"hline", array({1, -1})}, {"stroke", pt(2)}}),
      "(hline: (1, -1), vline: (), stroke: 2pt)"},
     {"augment leftover", &field_augment_or_none, dict({{"hline", 1}, {"foo", 2}}),

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "bib_fixture.hpp"
+#include "library/foundations/aged_cache.hpp"
 #include "library/model/bib_database.hpp"
 #include "library/model/bib_entry.hpp"
 #include "library/model/citation_style.hpp"
@@ -675,6 +676,26 @@ TEST(BibliographySource, FormatByExtensionOrGuess) {
   // Neither reader takes them: more colons than braces reads as a YAML failure.
   EXPECT_TRUE(decode_bibliography_source(std::nullopt, "a: : : : : @{ [").error().starts_with("failed to parse YAML ("));
   EXPECT_TRUE(decode_bibliography_source(std::nullopt, "@x{a: {b:").error().starts_with("failed to parse BibLaTeX ("));
+}
+
+// Loaded bibliographies and styles stay while used, and age out of their caches after
+// compiles that do not use them.
+TEST(BibliographyDatabase, LoadsAgeOutOfTheirCaches) {
+  std::vector<ScriptValue> sources = {ScriptValue(Str("aging.bib"))};
+  std::vector<Bytes> data = {Bytes(std::string("@book{aging, title={A}}"))};
+  std::string style = fixture("../../csl_styles/alphanumeric.csl");
+  aged_caches_evict(0);
+  ASSERT_EQ(aged_cache_entry_count(), 0u);
+  auto first = load_bibliography_memoized(sources, data);
+  ASSERT_TRUE(load_csl_style_text(style).has_value());
+  EXPECT_EQ(aged_cache_entry_count(), 2u);
+  aged_caches_evict(1);
+  EXPECT_EQ(load_bibliography_memoized(sources, data).value(), first.value());  // a hit keeps it
+  aged_caches_evict(1);
+  EXPECT_EQ(aged_cache_entry_count(), 1u);
+  aged_caches_evict(1);
+  EXPECT_EQ(aged_cache_entry_count(), 0u);
+  EXPECT_NE(load_bibliography_memoized(sources, data).value(), first.value());
 }
 
 TEST(BibliographyDatabase, KeysInOrderAndDuplicates) {

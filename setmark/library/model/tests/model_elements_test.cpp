@@ -435,7 +435,7 @@ TEST(ModelElements, ItemCastsKeepTheItem) {
             "error: expected string, found integer");
   EXPECT_EQ(show(cast_bibliography_sources_field(ScriptValue(Bytes(std::string("x"))))), "(bytes(1),)");
   EXPECT_EQ(show(cast_terms_item(ScriptValue(std::int64_t{1}))),
-            "error: expected array or content, found integer");
+            "error: expected term item or array");
 }
 
 TEST(ModelElements, TableChildren) {
