@@ -119,8 +119,11 @@ struct Distributor {
     return std::nullopt;
   }
 
-  std::optional<AbsLength> next_region_height() const {
-    if (!regions.backlog.empty()) return regions.backlog.front();
+  // The height of the next region that holds `least`: a region too small for it is passed
+  // over, so the line would never land there.
+  std::optional<AbsLength> next_region_height(AbsLength least) const {
+    for (AbsLength b : regions.backlog)
+      if (abs_fits(b, least)) return b;
     return regions.last;
   }
 
@@ -152,7 +155,7 @@ struct Distributor {
         AbsLength h = line.frame.size.y;
         if (!abs_fits(regions.size.y, h) && regions_can_advance(regions)) return FlowStop::finish(false);
         if (!abs_fits(regions.size.y, line.need)) {
-          auto next = next_region_height();
+          auto next = next_region_height(h);
           if (next && abs_fits(*next, line.need)) return FlowStop::finish(false);
         }
         return frame(line.frame, line.align, false, false);
