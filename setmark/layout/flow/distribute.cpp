@@ -119,12 +119,15 @@ struct Distributor {
     return std::nullopt;
   }
 
-  // The height of the next region that holds `least`: a region too small for it is passed
-  // over, so the line would never land there.
+  // The height a line kept with the ones after it would find in the next region: a fresh
+  // region's when the sequence repeats one, else the next region that holds `least`. The
+  // height of a region further on is not looked at: it changes when a breakable block's rest
+  // is laid out again, and the lines set before it must stay where they were.
   std::optional<AbsLength> next_region_height(AbsLength least) const {
+    if (regions.last) return regions.last;
     for (AbsLength b : regions.backlog)
       if (abs_fits(b, least)) return b;
-    return regions.last;
+    return std::nullopt;
   }
 
   StopOr piece(const FlowPiece& p) {
