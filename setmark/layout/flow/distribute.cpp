@@ -119,9 +119,15 @@ struct Distributor {
     return std::nullopt;
   }
 
-  std::optional<AbsLength> next_region_height() const {
-    if (!regions.backlog.empty()) return regions.backlog.front();
-    return regions.last;
+  // The height a line kept with the ones after it would find in the next region: a fresh
+  // region's when the sequence repeats one, else the next region that holds `least`. The
+  // height of a region further on is not looked at: it changes when a breakable block's rest
+  // is laid out again, and the lines set before it must stay where they were.
+  std::optional<AbsLength> next_region_height(AbsLength least) const {
+    if (regions.last) return regions.last;
+    for (AbsLength b : regions.backlog)
+      if (abs_fits(b, least)) return b;
+    return std::nullopt;
   }
 
   StopOr piece(const FlowPiece& p) {
@@ -152,7 +158,7 @@ struct Distributor {
         AbsLength h = line.frame.size.y;
         if (!abs_fits(regions.size.y, h) && regions_can_advance(regions)) return FlowStop::finish(false);
         if (!abs_fits(regions.size.y, line.need)) {
-          auto next = next_region_height();
+          auto next = next_region_height(h);
           if (next && abs_fits(*next, line.need)) return FlowStop::finish(false);
         }
         return frame(line.frame, line.align, false, false);

@@ -143,6 +143,16 @@ std::vector<NoteCase> note_cases() {
        "#set page(height: 150pt, width: 420pt, columns: 2)\n" + words(0, 90) +
            "\n\n#quote(block: true)[w00090 w00091" + long_note + " $sum_(i=1)^n i$ w00092]\n",
        text(0, 93), {{token(91), "w01000"}}},
+      // The entry fills the next pages: the quote's rest is laid out again over regions too
+      // small for a line, which must not pull a line back onto a page already set.
+      {"a long note in a block quote breaking after a full page",
+       page + words(0, 128) + "\n\n#quote(block: true)[" + words(128, 134) + long_note + " " + words(134, 140) + "]\n",
+       text(0, 140), {{token(133), "w01000"}}},
+      // As above, the note's last page leaving room for a line but not for two.
+      {"a note of several pages in a block quote on a short page",
+       "#set page(height: 150pt, width: 250pt)\n" + words(0, 124) + "\n\n#quote(block: true)[" + words(124, 130) +
+           "#footnote[" + words(1000, 1300) + "] " + words(130, 136) + "]\n" + words(136, 144) + "\n",
+       text(0, 144), {{token(129), "w01000"}}},
   };
 }
 
