@@ -1,6 +1,11 @@
 # Entry points. Each target sets up what is missing first, so a fresh Debian 12 machine needs nothing else.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# BUILD_TYPE=RelWithDebInfo configures the build with full debug information (the default,
+# Release, has none); it reconfigures an existing build folder.
+BUILD_TYPE ?=
+# Prints a command's elapsed minutes as "-- NAME: M min" (CI logs and scripts/ci-budget read them).
+timed = start=$$(date +%s); $(2); rc=$$?; echo "-- $(1): $$(awk -v s=$$(($$(date +%s) - start)) 'BEGIN { printf "%.1f", s / 60 }') min"; exit $$rc
 # The compiler cache serves every clone on the machine (CI's fresh clone too): paths under the
 # clone's parent folder are hashed relative to the build folder, and the build folder itself is
 # left out of the hash.
@@ -10,13 +15,14 @@ export CCACHE_NOHASHDIR ?= 1
 .PHONY: setup configure build run test test-native test-web test-e2e bench clean
 
 setup:
-	@bash scripts/setup
+	@$(call timed,setup,bash scripts/setup)
 
 configure: setup
-	@if [ ! -f $(BUILD)/build.ninja ]; then cmake -S . -B $(BUILD) -G Ninja; fi
+	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(BUILD_TYPE)" ]; then \
+	  cmake -S . -B $(BUILD) -G Ninja $(if $(BUILD_TYPE),-DCMAKE_BUILD_TYPE=$(BUILD_TYPE)); fi
 
 build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+	@$(call timed,main build,cmake --build $(BUILD) -j $(JOBS))
 
 run: build
 	@bash scripts/run $(BUILD)/bin/proselane
