@@ -29,7 +29,9 @@ const ResolvedCell* cell_starting_in_column(const GridLayoutState& s, std::size_
 }
 
 RegionSequence measure_regions(const GridLayoutState& s, AbsLength width, std::size_t unbreakable_left) {
-  if (unbreakable_left != 0) {
+  // Kept together, or in the only region there is: a cell takes its natural height, and a
+  // row taller than the region overflows it instead of being cut to the region.
+  if (unbreakable_left != 0 || (s.regions.backlog.empty() && !s.regions.last)) {
     AbsLength inf(std::numeric_limits<double>::infinity());
     RegionSequence r = region_single({width, inf}, s.regions.expand);
     r.full = inf;
@@ -269,6 +271,8 @@ GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t 
   std::vector<AbsLength> heights = std::get<std::vector<AbsLength>>(std::move(*m));
   if (heights.empty()) return {};
   if (heights.size() == 1) {
+    if (s.unbreakable_rows_remaining == 0 && !abs_fits(s.regions.size.y, heights[0]) && !grid_may_progress(s))
+      grid_warn_overflow(s, engine, y, y + 1);
     auto frame = grid_layout_single_row(s, engine, disambiguator, heights[0], y);
     if (!frame) return std::unexpected(std::move(frame.error()));
     if (grid_in_repeated_header(s, y)) scalar_add_assign(s.header_height, heights[0]);
