@@ -29,7 +29,9 @@ const ResolvedCell* cell_starting_in_column(const GridLayoutState& s, std::size_
 }
 
 RegionSequence measure_regions(const GridLayoutState& s, AbsLength width, std::size_t unbreakable_left) {
-  if (unbreakable_left != 0) {
+  // Kept together, or in the only region there is: a cell takes its natural height, and a
+  // row taller than the region overflows it instead of being cut to the region.
+  if (unbreakable_left != 0 || (s.regions.backlog.empty() && !s.regions.last)) {
     AbsLength inf(std::numeric_limits<double>::infinity());
     RegionSequence r = region_single({width, inf}, s.regions.expand);
     r.full = inf;
@@ -107,6 +109,42 @@ GridStep measure_fraction_columns(GridLayoutState& s, EngineContext& engine, con
   return {};
 }
 
+// Divides `remaining` among the fraction columns by their fractions; a column whose share is
+// narrower than its content (`needed`) keeps that width, the others divide the rest, as long
+// as the kept widths fit.
+void share_fractions(GridLayoutState& s, const std::vector<std::size_t>& columns, const std::vector<AbsLength>& needed,
+                     AbsLength remaining) {
+  const ResolvedGrid& g = *s.grid;
+  std::vector<bool> kept(s.column_widths.size(), false);
+  for (;;) {
+    AbsLength rest = remaining;
+    double fr = 0;
+    for (std::size_t x : columns) {
+      if (kept[x])
+        rest = scalar_sub(rest, needed[x]);
+      else
+        fr += g.cols[x].fr;
+    }
+    if (rest.v < 0 || fr == 0) break;
+    bool grew = false;
+    for (std::size_t x : columns) {
+      if (kept[x]) continue;
+      AbsLength share = fraction_share(Fraction{Scalar(g.cols[x].fr)}, Fraction{Scalar(fr)}, rest);
+      if (share.v + 1e-6 < needed[x].v) {
+        kept[x] = true;
+        grew = true;
+      }
+    }
+    if (grew) continue;
+    for (std::size_t x : columns) s.column_widths[x] = kept[x] ? needed[x] : fraction_share(Fraction{Scalar(g.cols[x].fr)}, Fraction{Scalar(fr)}, rest);
+    return;
+  }
+  double total = 0;
+  for (std::size_t x : columns) total += g.cols[x].fr;
+  for (std::size_t x : columns)
+    s.column_widths[x] = fraction_share(Fraction{Scalar(g.cols[x].fr)}, Fraction{Scalar(total)}, remaining);
+}
+
 }  // namespace
 
 GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
@@ -180,6 +218,7 @@ GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
     auto_total = scalar_add(auto_total, w);
   }
   AbsLength remaining = scalar_sub(available, auto_total);
+  std::vector<AbsLength> needed(g.cols.size(), AbsLength(0.0));
   if (!fr_columns.empty() && auto_total.v > 0 && std::isfinite(region_width.v)) {
     // Fraction columns keep room for their content: when the autos leave less than it
     // takes, autos and fractions share the width by fair shares, and the fractions then
@@ -195,12 +234,13 @@ GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
       for (std::size_t x : auto_columns) auto_total = scalar_add(auto_total, s.column_widths[x]);
       remaining = scalar_sub(available, auto_total);
     }
-    for (std::size_t x : fr_columns) s.column_widths[x] = AbsLength(0.0);
+    for (std::size_t x : fr_columns) {
+      needed[x] = s.column_widths[x];
+      s.column_widths[x] = AbsLength(0.0);
+    }
   }
   if (remaining.v >= 0) {
-    if (fr_total != 0)
-      for (std::size_t x : fr_columns)
-        s.column_widths[x] = fraction_share(Fraction{Scalar(g.cols[x].fr)}, Fraction{Scalar(fr_total)}, remaining);
+    if (fr_total != 0) share_fractions(s, fr_columns, needed, remaining);
   } else {
     shrink_by_fair_shares(s, auto_columns, available);
   }
@@ -269,6 +309,8 @@ GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t 
   std::vector<AbsLength> heights = std::get<std::vector<AbsLength>>(std::move(*m));
   if (heights.empty()) return {};
   if (heights.size() == 1) {
+    if (s.unbreakable_rows_remaining == 0 && !abs_fits(s.regions.size.y, heights[0]) && !grid_may_progress(s))
+      grid_warn_overflow(s, engine, y, y + 1);
     auto frame = grid_layout_single_row(s, engine, disambiguator, heights[0], y);
     if (!frame) return std::unexpected(std::move(frame.error()));
     if (grid_in_repeated_header(s, y)) scalar_add_assign(s.header_height, heights[0]);
