@@ -49,6 +49,12 @@ export async function until(check, what, timeoutMs = 45000) {
   }
 }
 
+// Whether the page's session has ended (the program quit, or its window went) within the time.
+export function sessionEnded(a, timeoutMs = 45000) {
+  return until(() => a.client.executeScript('return 1', []).then(() => false, () => true), 'the session to end', timeoutMs)
+    .catch(() => false);
+}
+
 // Folders of one test run: home, XDG data/config/cache/runtime, and a dialog answer file.
 export function makeSandbox(name) {
   const dir = mkdtempSync(path.join(os.tmpdir(), `proselane-e2e-${name}-`));
