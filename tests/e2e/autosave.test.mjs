@@ -37,7 +37,7 @@ async function typeAtEnd(a, text) {
     [],
   );
   await a.client.elementSendKeys(elementId(surface), text);
-  await a.waitFor(`return document.querySelector('.ProseMirror').textContent.includes(${JSON.stringify(text.trim())})`, 5000);
+  await a.waitFor(`return document.querySelector('.ProseMirror').textContent.includes(${JSON.stringify(text.trim())})`);
 }
 
 async function relaunchAndOpen() {
@@ -77,9 +77,9 @@ test('typed text is saved without asking and is there after a restart', async ()
   await app.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror')`);
 
   await typeAtEnd(app, 'The train left at midnight.');
-  await app.waitFor(`const e = window.__proselane.editor.getState(); return (e.scenes.find((s) => s.id === e.activeSceneId)?.content ?? '').includes('midnight')`, 5000);
+  await app.waitFor(`const e = window.__proselane.editor.getState(); return (e.scenes.find((s) => s.id === e.activeSceneId)?.content ?? '').includes('midnight')`);
   // No save command: the autosave writes the scene within a few seconds.
-  await app.waitFor(`const e = window.__proselane.editor.getState(); const p = window.__proselane.persistence.getState(); return !e.isDirty && !p.isSaving`, 15000);
+  await app.waitFor(`const e = window.__proselane.editor.getState(); const p = window.__proselane.persistence.getState(); return !e.isDirty && !p.isSaving`);
   assert.match(sceneFiles(), /The train left at midnight\./);
   await app.quit();
 
@@ -117,7 +117,7 @@ test('Ctrl+Q right after typing goes through the same guard', async () => {
       ],
     },
   ]);
-  await app.waitForText('Unsaved Changes', '*', 10000);
+  await app.waitForText('Unsaved Changes', '*');
   await app.clickButton('Quit');
   await programEnded(app);
   await app.close();

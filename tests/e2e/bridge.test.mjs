@@ -3,7 +3,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { appDataDir, launch } from './lib/app.mjs';
+import { appDataDir, launch, until } from './lib/app.mjs';
 
 let app;
 before(async () => { app = await launch('bridge'); });
@@ -13,11 +13,8 @@ test('the page starts inside the shell and shows its window', async () => {
   await app.waitFor("return !!window.hostkit && document.querySelector('.app') !== null");
   assert.equal(await app.client.getTitle(), 'Proselane');
   let visible;
-  for (let i = 0; i < 50; i++) {
-    visible = await app.invoke('plugin:window|is_visible', { label: 'main' });
-    if (visible.value === true) break;
-    await new Promise((r) => setTimeout(r, 100));
-  }
+  await until(async () => (visible = await app.invoke('plugin:window|is_visible', { label: 'main' })).value === true, 'the window to show')
+    .catch(() => {});
   assert.deepEqual(visible, { ok: true, value: true });
   const { png } = await app.screenshot('bridge-page.png');
   assert.ok(png.length > 2000, 'the screenshot has content');

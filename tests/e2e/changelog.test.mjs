@@ -3,7 +3,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { appDataDir, launch, makeSandbox } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, until } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -25,10 +25,7 @@ test('after an update the running version’s notes open once, and closing store
   assert.doesNotMatch(text, /0\.3\.14/);
   assert.match(text, /<strong>/);
   await app.clickButton('Got it');
-  for (let i = 0; i < 100; i++) {
-    if (JSON.parse(readFileSync(file, 'utf8')).update?.lastSeenVersion === '0.3.15') break;
-    await new Promise((r) => setTimeout(r, 100));
-  }
+  await until(() => JSON.parse(readFileSync(file, 'utf8')).update?.lastSeenVersion === '0.3.15', 'the version stored').catch(() => {});
   assert.equal(JSON.parse(readFileSync(file, 'utf8')).update.lastSeenVersion, '0.3.15');
   assert.equal(await whatsNewShown(), false);
 

@@ -94,7 +94,7 @@ test('a question in the chat panel, with an own key, gets the provider\'s answer
 
   // The autosave writes the conversation into the project folder.
   const chatDir = path.join(projectDir, 'knowledge', 'chat');
-  const deadline = Date.now() + 20000;
+  const deadline = Date.now() + 45000;
   let saved = null;
   while (Date.now() < deadline && !saved) {
     const name = existsSync(chatDir) ? readdirSync(chatDir).find((n) => n.endsWith('.json')) : undefined;

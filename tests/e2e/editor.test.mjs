@@ -45,7 +45,7 @@ test('typing into a new scene: placeholder, em dash, curly quotes', async () => 
   const text = await app.client.executeScript(`return document.querySelector('.ProseMirror').textContent`, []);
   assert.equal(text, 'Snow fell\u2014softly. \u201CHome\u201D 1/2 ');
   // The 200 ms buffer brings the text into the store.
-  await app.waitFor(`const e = window.__proselane.editor.getState(); return (e.scenes.find((s) => s.id === e.activeSceneId)?.content ?? '').includes('1/2 ')`, 5000);
+  await app.waitFor(`const e = window.__proselane.editor.getState(); return (e.scenes.find((s) => s.id === e.activeSceneId)?.content ?? '').includes('1/2 ')`);
   await app.screenshot('editor-typed.png');
   assert.match(await sceneContent(app), /^<p style="text-align: left;">Snow fell\u2014softly\. \u201CHome\u201D 1\/2 <\/p>$/);
 });

@@ -103,7 +103,7 @@ test('EPUB, DOCX and the typeset PDF leave through the export dialog', async () 
     return true;`, []);
 
   assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'publish' }), { ok: true, value: null });
-  await app.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`, 15000).catch(async () => {
+  await app.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`).catch(async () => {
     await app.screenshot('export-not-open.png');
     const shown = await app.client.executeScript(`return [...document.querySelectorAll('dialog[open] h2, [role=dialog] h2')].map((h) => h.textContent).join(' | ')`, []);
     throw new Error(`the export dialog did not open from the "publish" menu item (open dialogs: ${shown || 'none'}; is ExportModal mounted in App.tsx?)`);

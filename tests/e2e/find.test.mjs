@@ -44,7 +44,7 @@ test('replace-all with preserve case across chapters, one undo, and an invalid p
   assert.equal(await inPage(app, `async (s) => s.persistence.getState().createProject('Names', ${JSON.stringify(projectDir)})`), true);
 
   // Two chapters: the first scene holds "John" and "JOHN", the second chapter's scene "John".
-  const ids = await inPage(app, `async (s) => {
+  const chapters = await inPage(app, `async (s) => {
     s.onboarding.getState().dismissOnboarding();
     const ed = s.editor.getState();
     let [first, second] = ed.chapters;
@@ -52,13 +52,18 @@ test('replace-all with preserve case across chapters, one undo, and an invalid p
     if (!second) second = { id: s.editor.getState().addChapter() };
     // Nothing open while the contents are set: the editor reads a scene when it opens it.
     s.editor.setState({ activeSceneId: null, activeChapterId: null });
-    await new Promise((r) => setTimeout(r, 300));
+    return { first: first.id, second: second.id };
+  }`);
+  // The editor has gone, and with it whatever it still held of the scene it showed.
+  await app.waitFor(`return !document.querySelector('.manuscript-editor')`);
+  const ids = await inPage(app, `async (s) => {
+    const { first, second } = ${JSON.stringify(chapters)};
     const sceneOf = (chapterId) => s.editor.getState().scenes.find((x) => x.chapterId === chapterId)?.id ?? s.editor.getState().addScene(chapterId);
-    const a = sceneOf(first.id);
-    const b = sceneOf(second.id);
+    const a = sceneOf(first);
+    const b = sceneOf(second);
     s.editor.getState().updateSceneContent(a, '<p>John met JOHN at the gate.</p>', 6);
     s.editor.getState().updateSceneContent(b, '<p>Later John left.</p>', 3);
-    s.editor.getState().setActiveChapter(first.id);
+    s.editor.getState().setActiveChapter(first);
     s.editor.getState().setActiveScene(a);
     return { a, b };
   }`);

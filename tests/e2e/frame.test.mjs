@@ -3,7 +3,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { appDataDir, launch, menu } from './lib/app.mjs';
+import { appDataDir, launch, menu, sessionEnded, until } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -11,27 +11,25 @@ after(async () => { await app?.close(); });
 const settingsFile = (sandbox) => path.join(appDataDir(sandbox), 'proselane-settings.json');
 const readSettings = (sandbox) => JSON.parse(readFileSync(settingsFile(sandbox), 'utf8'));
 
-async function windowVisible(a) {
-  for (let i = 0; i < 50; i++) {
+function windowVisible(a) {
+  return until(async () => {
     const r = await a.invoke('plugin:window|is_visible', { label: 'main' });
-    if (r.ok && r.value === true) return true;
-    await new Promise((res) => setTimeout(res, 100));
-  }
-  return false;
+    return r.ok && r.value === true;
+  }, 'the window to show').catch(() => false);
 }
 
 // Clicks the real GTK menu item (a test hook of the program).
 
 // Waits until the settings file holds `key` with `value` (writes are in the background).
-async function waitForSetting(sandbox, key, value) {
-  for (let i = 0; i < 100; i++) {
+function waitForSetting(sandbox, key, value) {
+  return until(() => {
     try {
       const s = readSettings(sandbox);
-      if (JSON.stringify(s[key]) === JSON.stringify(value)) return s;
-    } catch { /* not written yet */ }
-    await new Promise((res) => setTimeout(res, 100));
-  }
-  assert.fail(`settings never held ${key} = ${JSON.stringify(value)}`);
+      return JSON.stringify(s[key]) === JSON.stringify(value) && s;
+    } catch {
+      return false; // not written yet
+    }
+  }, `settings to hold ${key} = ${JSON.stringify(value)}`);
 }
 
 test('a fresh start shows the welcome screen with the bundled interface font', async () => {
@@ -109,15 +107,7 @@ test('closing with unsaved changes asks first; Cancel keeps the window, Quit clo
   // Quitting destroys the window, which ends the program and with it the session, possibly
   // before the click's own script has answered.
   await app.clickButton('Quit').catch(() => {});
-  let gone = false;
-  for (let i = 0; i < 100 && !gone; i++) {
-    try {
-      await app.client.executeScript('return 1', []);
-      await new Promise((res) => setTimeout(res, 100));
-    } catch {
-      gone = true;
-    }
-  }
+  const gone = await sessionEnded(app);
   assert.ok(gone, 'the window closed');
 });
 
@@ -127,14 +117,6 @@ test('without unsaved changes a close request closes at once', async () => {
   await app.waitForText('Welcome to Proselane', 'h1');
   // The window goes at once, so the call's own reply may never come.
   await app.invoke('plugin:window|close', { label: 'main' }).catch(() => {});
-  let gone = false;
-  for (let i = 0; i < 100 && !gone; i++) {
-    try {
-      await app.client.executeScript('return 1', []);
-      await new Promise((res) => setTimeout(res, 100));
-    } catch {
-      gone = true;
-    }
-  }
+  const gone = await sessionEnded(app);
   assert.ok(gone, 'the window closed without asking');
 });

@@ -195,7 +195,7 @@ test('with an own key: blurbs, a brief, three concepts and the EPUB cover', asyn
 
   const epub = path.join(sandbox.dir, 'lamp.epub');
   await menu(app, 'publish');
-  await app.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`, 15000);
+  await app.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`);
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${epub}\n`);
   await app.client.executeScript(`document.querySelector('.export-option[data-format="epub"]').click(); return true;`, []);
   await onDisk(() => existsSync(epub), 'the EPUB');

@@ -25,6 +25,8 @@ test('an enabled item dispatches its id to the page', async () => {
 
 test('find follows set_find_enabled', async () => {
   await app.client.executeScript('window.__menu.length = 0; return true', []);
+  // Items reach the page in the order of their clicks: an enabled item clicked after a disabled
+  // one shows that the disabled one was handled, and sent nothing.
   await click('find');                       // disabled at start: nothing happens
   await app.invoke('set_find_enabled', { enabled: true });
   await click('find_and_replace');
@@ -32,8 +34,9 @@ test('find follows set_find_enabled', async () => {
   assert.deepEqual(await received(), ['find_and_replace']);
   await app.invoke('set_find_enabled', { enabled: false });
   await click('find');
-  await new Promise((r) => setTimeout(r, 300));
-  assert.deepEqual(await received(), ['find_and_replace']);
+  await click('go_back');
+  await app.waitFor('return window.__menu.length >= 2');
+  assert.deepEqual(await received(), ['find_and_replace', 'go_back']);
 });
 
 test('the hook reads its argument like any command', async () => {

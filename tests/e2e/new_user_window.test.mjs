@@ -54,10 +54,10 @@ test('a new project, and Ctrl+I in the editor is italic, not the import', async 
 
   await focusEditorEnd(app);
   typeKeys(app, 'Plain ');
-  await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent.includes('Plain')`, 10000);
+  await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent.includes('Plain')`);
   pressKeys(app, 'ctrl+i');
   typeKeys(app, 'slanted');
-  await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent.includes('slanted')`, 10000);
+  await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent.includes('slanted')`);
   assert.deepEqual(await dialogTitles(app), [], 'Ctrl+I opened no dialog');
   assert.match(await editorHtml(app), /Plain <em>slanted<\/em>/);
 
@@ -65,7 +65,7 @@ test('a new project, and Ctrl+I in the editor is italic, not the import', async 
   pressKeys(app, 'ctrl+i');
   const before = await editorHtml(app);
   pressKeys(app, 'ctrl+shift+i');
-  await app.waitForText('Import Manuscript', 'dialog[open] h2', 10000);
+  await app.waitForText('Import Manuscript', 'dialog[open] h2');
   assert.equal(await editorHtml(app), before);
   await bothThemes(app, 'import-mode');
   await app.clickButton('Cancel');
@@ -76,20 +76,20 @@ test('a new project, and Ctrl+I in the editor is italic, not the import', async 
   assert.equal(tip, 'Export Book (Ctrl+Shift+E)');
   await focusEditorEnd(app);
   pressKeys(app, 'ctrl+shift+e');
-  await app.waitForText('Export Book', 'dialog[open] h2', 10000);
+  await app.waitForText('Export Book', 'dialog[open] h2');
   pressKeys(app, 'Escape');
-  await app.waitFor(`return document.querySelectorAll('dialog[open]').length === 0`, 10000);
+  await app.waitFor(`return document.querySelectorAll('dialog[open]').length === 0`);
 });
 
 // Types a word at the end, selects it with real keys and adds a comment on it from the selection toolbar.
 async function commentOnNewWord(a, word) {
   await focusEditorEnd(a);
   typeKeys(a, ` ${word}`);
-  await a.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent.endsWith(${JSON.stringify(word)})`, 10000);
+  await a.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent.endsWith(${JSON.stringify(word)})`);
   pressKeys(a, 'ctrl+shift+Left');
-  await a.waitFor(`return !!document.querySelector('.selection-toolbar button[title="Add Comment"]')`, 10000);
+  await a.waitFor(`return !!document.querySelector('.selection-toolbar button[title="Add Comment"]')`);
   await a.client.executeScript(`document.querySelector('.selection-toolbar button[title="Add Comment"]').dispatchEvent(new MouseEvent('click', { bubbles: true }))`, []);
-  await a.waitFor(`return document.activeElement?.classList.contains('comment-popover-text')`, 10000);
+  await a.waitFor(`return document.activeElement?.classList.contains('comment-popover-text')`);
   // The toolbar gives way to the popover.
   assert.equal(await a.client.executeScript(`return !!document.querySelector('.selection-toolbar')`, []), false);
   return a.client.executeScript(`return window.__proselane.comments.getState().activeCommentId`, []);
@@ -106,7 +106,7 @@ test('Escape after typing a comment keeps the text; Escape on an empty one remov
   const popoverTop = await app.client.executeScript(`return document.querySelector('[data-testid="comment-popover"]')?.getBoundingClientRect().top ?? null`, []);
   typeKeys(app, 'Tighten this');
   pressKeys(app, 'Escape');
-  await app.waitFor(`return !document.querySelector('[data-testid="comment-popover"]')`, 10000);
+  await app.waitFor(`return !document.querySelector('[data-testid="comment-popover"]')`);
   assert.deepEqual(await commentOf(app, typed), { text: 'Tighten this', marker: true });
   // The popover that was open sat inside the window.
   assert.ok(popoverTop === null || popoverTop >= 0, `popover top ${popoverTop}`);
@@ -114,7 +114,7 @@ test('Escape after typing a comment keeps the text; Escape on an empty one remov
   const empty = await commentOnNewWord(app, 'tide');
   assert.notEqual(empty, typed);
   pressKeys(app, 'Escape');
-  await app.waitFor(`return !document.querySelector('[data-testid="comment-popover"]')`, 10000);
+  await app.waitFor(`return !document.querySelector('[data-testid="comment-popover"]')`);
   assert.deepEqual(await commentOf(app, empty), { text: null, marker: false });
 });
 
@@ -125,15 +125,15 @@ test('the ribbon\'s Undo and Redo follow the editor\'s history', async () => {
   assert.equal((await state()).title, 'Undo (Ctrl+Z)');
   await focusEditorEnd(app);
   typeKeys(app, ' end');
-  await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent.endsWith(' end')`, 10000);
-  await app.waitFor(`const b = [...document.querySelectorAll('.ribbon-button')].find((x) => x.textContent === 'Undo'); return b && !b.disabled`, 10000);
+  await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent.endsWith(' end')`);
+  await app.waitFor(`const b = [...document.querySelectorAll('.ribbon-button')].find((x) => x.textContent === 'Undo'); return b && !b.disabled`);
   assert.deepEqual({ ...(await state()), title: undefined }, { undo: true, redo: false, title: undefined });
   const text = await app.client.executeScript(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent`, []);
   await app.clickButton('Undo');
-  await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent !== ${JSON.stringify(text)}`, 10000);
-  await app.waitFor(`const b = [...document.querySelectorAll('.ribbon-button')].find((x) => x.textContent === 'Redo'); return b && !b.disabled`, 10000);
+  await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent !== ${JSON.stringify(text)}`);
+  await app.waitFor(`const b = [...document.querySelectorAll('.ribbon-button')].find((x) => x.textContent === 'Redo'); return b && !b.disabled`);
   await app.clickButton('Redo');
-  await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent === ${JSON.stringify(text)}`, 10000);
+  await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent === ${JSON.stringify(text)}`);
   assert.equal((await state()).redo, false);
 });
 
@@ -153,14 +153,14 @@ test('a Create Project after an import that fails keeps the open project and say
   await app.client.elementSendKeys(elementId(name), 'Harbour Days');
   answer('/proc');
   await app.clickButton('Browse for folder');
-  await app.waitForText('/proc/harbour-days/', '.project-location', 10000).catch(async (e) => {
+  await app.waitForText('/proc/harbour-days/', '.project-location').catch(async (e) => {
     await app.screenshot('new-user-import-summary-failed.png');
     throw e;
   });
   await app.waitFor(`return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Create Project' && !b.disabled)`);
   await bothThemes(app, 'import-summary');
   await app.clickButton('Create Project');
-  await app.waitFor(`return !!document.querySelector('dialog[open] [role=alert]')`, 20000);
+  await app.waitFor(`return !!document.querySelector('dialog[open] [role=alert]')`);
   const alert = await app.client.executeScript(`return document.querySelector('dialog[open] [role=alert]').textContent`, []);
   assert.ok(alert.trim().length > 0);
   assert.deepEqual(await dialogTitles(app), ['Import Summary']);
@@ -179,7 +179,7 @@ test('opening a folder that is not a project says so and adds nothing to the rec
   const recentBefore = await recentPaths(app);
   answer(photos);
   await menu(app, 'open_project');
-  await app.waitForText('The project could not be opened', 'dialog[open] h2', 20000);
+  await app.waitForText('The project could not be opened', 'dialog[open] h2');
   const message = await app.client.executeScript(`return document.querySelector('dialog[open]').textContent`, []);
   assert.match(message, /project/i);
   assert.deepEqual(await recentPaths(app), recentBefore);
@@ -198,7 +198,10 @@ const darkDropdowns = (a, selector) => a.client.executeScript(`
 // Sets the theme and waits until the page has painted in it.
 const theme = (a, name) => a.run(`const [name, done] = arguments;
   document.documentElement.setAttribute('data-theme', name);
-  requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => done(true), 100)));`, name);
+  const settled = () => Promise.all(document.getAnimations()
+    .filter((x) => x.effect?.getComputedTiming().iterations !== Infinity)
+    .map((x) => x.finished.catch(() => {})));
+  requestAnimationFrame(() => requestAnimationFrame(() => settled().then(() => requestAnimationFrame(() => done(true)))));`, name);
 
 async function bothThemes(a, name) {
   await theme(a, 'light');
@@ -219,7 +222,7 @@ function assertDark(list, what) {
 test('the mended screens in both themes: drop-downs, the ornament search, the recent projects', async () => {
   // The find panel's scope.
   await app.client.executeScript(`window.__proselane.find.getState().open(false)`, []);
-  await app.waitFor(`return !!document.querySelector('select[aria-label="Scope"]')`, 10000);
+  await app.waitFor(`return !!document.querySelector('select[aria-label="Scope"]')`);
   assertDark(await darkDropdowns(app, 'select[aria-label="Scope"]'), 'find');
   await bothThemes(app, 'find');
   await app.client.executeScript(`window.__proselane.find.getState().close()`, []);
@@ -227,22 +230,22 @@ test('the mended screens in both themes: drop-downs, the ornament search, the re
   // The selection toolbar's font.
   await focusEditorEnd(app);
   pressKeys(app, 'ctrl+shift+Left');
-  await app.waitFor(`return !!document.querySelector('.selection-toolbar select')`, 10000);
+  await app.waitFor(`return !!document.querySelector('.selection-toolbar select')`);
   assertDark(await darkDropdowns(app, '.selection-toolbar select'), 'selection toolbar');
   await bothThemes(app, 'selection-toolbar');
 
   // The ornament picker of the editor: its search field keeps its room beside the genre filter.
   pressKeys(app, 'ctrl+alt+o');
-  await app.waitFor(`return !!document.querySelector('.ornament-picker-header input')`, 20000);
+  await app.waitFor(`return !!document.querySelector('.ornament-picker-header input')`);
   assertDark(await darkDropdowns(app, '.ornament-picker-header select'), 'ornament picker');
   const searchWidth = await app.client.executeScript(`return document.querySelector('.ornament-picker-header input').getBoundingClientRect().width`, []);
   assert.ok(searchWidth >= 120, `the ornament search is ${searchWidth}px wide`);
   await bothThemes(app, 'ornament-picker');
   pressKeys(app, 'Escape');
-  await app.waitFor(`return !document.querySelector('.ornament-picker-header input')`, 10000).catch(() => {});
+  await app.waitFor(`return !document.querySelector('.ornament-picker-header input')`).catch(() => {});
 
   // The start screen with its recent projects.
   await menu(app, 'close_project');
-  await app.waitForText('Open Recent Projects', '.recent-projects h2', 20000);
+  await app.waitForText('Open Recent Projects', '.recent-projects h2');
   await bothThemes(app, 'recent-projects');
 });

@@ -5,7 +5,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu } from './lib/app.mjs';
+import { launch, makeSandbox, menu, until } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -73,7 +73,7 @@ test('a project.json with a trailing comma opens nothing; Ctrl+S then writes not
   app = await launch('open-failure', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
   await app.waitForText('Welcome to Proselane', 'h1');
   await openThroughDialog(app, dir);
-  await app.waitFor(`return ${notice('open-failure')}?.textContent.includes('is damaged (it is not valid JSON)')`, 15000);
+  await app.waitFor(`return ${notice('open-failure')}?.textContent.includes('is damaged (it is not valid JSON)')`);
   const shown = await app.client.executeScript(`return ${notice('open-failure')}.textContent`, []);
   assert.match(shown, /The project could not be opened/);
   assert.match(shown, /“comma” could not be opened/);
@@ -88,14 +88,27 @@ test('a project.json with a trailing comma opens nothing; Ctrl+S then writes not
   await app.waitForText('Welcome to Proselane', 'h1');
   await ctrlS(app);
   await menu(app, 'save');
-  await new Promise((r) => setTimeout(r, 2500));
+  // A sound project opened after them, changed and saved the same two ways: once its file holds
+  // the change, the saves asked for before have been handled.
+  const fine = writeProject('fine');
+  await openThroughDialog(app, fine);
+  await app.waitFor(`const p = window.__proselane.persistence.getState(); return p.projectHandle === ${JSON.stringify(fine)} && !p.isOpeningProject && !!document.querySelector('[data-editor-scroll] .ProseMirror')`);
+  const scene = path.join(fine, 'content/body/arrival/001--dawn.md');
+  for (const [save, text] of [[() => ctrlS(app), 'Snow fell twice.'], [() => menu(app, 'save'), 'Snow fell thrice.']]) {
+    await app.client.executeScript(`window.__proselane.persistence.setState({ autosaveEnabled: false });
+      window.__proselane.editor.getState().updateSceneContent('s1', arguments[0], 3); return true`, [`<p>${text}</p>`]);
+    await save();
+    await until(() => readFileSync(scene, 'utf8').includes(text), `${text} on disk`);
+  }
   assert.deepEqual(snapshot(dir), before);
+  await menu(app, 'close_project');
+  await app.waitFor(`return window.__proselane.persistence.getState().projectHandle === null`);
 });
 
 test('one null in structure.body: the other chapters open, a notice lists what was left out, and saving keeps it', async () => {
   const dir = writeProject('gap', { extra: [null] });
   await openThroughDialog(app, dir);
-  await app.waitFor(`return ${notice('left-out')}?.textContent.includes('damaged entry at position 2')`, 15000);
+  await app.waitFor(`return ${notice('left-out')}?.textContent.includes('damaged entry at position 2')`);
   const chapters = await app.client.executeScript(`return window.__proselane.editor.getState().chapters.map((c) => c.title)`, []);
   assert.deepEqual(chapters, ['Arrival', 'Departure']);
   await app.clickButton('OK');
@@ -104,7 +117,7 @@ test('one null in structure.body: the other chapters open, a notice lists what w
   await app.client.executeScript(`window.__proselane.persistence.setState({ autosaveEnabled: false });
     window.__proselane.editor.getState().updateSceneContent('s1', '<p>Snow fell again.</p>', 3); return true`, []);
   await ctrlS(app);
-  await app.waitFor(`const e = window.__proselane.editor.getState(); const p = window.__proselane.persistence.getState(); return !e.isDirty && !p.isSaving && !!p.lastSavedAt`, 15000);
+  await app.waitFor(`const e = window.__proselane.editor.getState(); const p = window.__proselane.persistence.getState(); return !e.isDirty && !p.isSaving && !!p.lastSavedAt`);
   const saved = JSON.parse(readFileSync(path.join(dir, 'project.json'), 'utf8'));
   assert.ok(saved.structure.body.includes(null), 'the null entry is written back');
   assert.match(readFileSync(path.join(dir, 'content/body/arrival/001--dawn.md'), 'utf8'), /Snow fell again\./);
@@ -113,13 +126,11 @@ test('one null in structure.body: the other chapters open, a notice lists what w
 test('a leftover transaction marker is reported on open, and acknowledging it removes the file', async () => {
   const dir = writeProject('halted', { marker: { startedAt: '2026-01-02T03:04:05.000Z', operation: 'deleteChapter', chapterIdSuffix: 'abc123' } });
   await openThroughDialog(app, dir);
-  await app.waitFor(`return ${notice('interrupted')}?.textContent.includes('Deleting a chapter was interrupted')`, 15000);
+  await app.waitFor(`return ${notice('interrupted')}?.textContent.includes('Deleting a chapter was interrupted')`);
   const text = await app.client.executeScript(`return ${notice('interrupted')}.textContent`, []);
   assert.match(text, /Check the chapter list/);
   assert.ok(existsSync(path.join(dir, 'proselane-txn.json')));
   await app.clickButton('I have checked');
   await app.waitFor(`return !${notice('interrupted')} && window.__proselane.persistence.getState().interruptedTransaction === null`);
-  const deadline = Date.now() + 10000;
-  while (existsSync(path.join(dir, 'proselane-txn.json')) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
-  assert.equal(existsSync(path.join(dir, 'proselane-txn.json')), false);
+  await until(() => !existsSync(path.join(dir, 'proselane-txn.json')), 'the marker removed');
 });

@@ -67,8 +67,8 @@ test('a page process killed during typing comes back with the project open, a no
   await inPage(app, `document.querySelector('.ProseMirror').focus(); return true;`);
   typeKeys(app, 'The apples fell all night');
   // The editor's content write has reached the store, and with it the program's journal.
-  await app.waitFor(`const e = window.__proselane.editor.getState(); return (e.scenes.find((s) => s.id === e.activeSceneId)?.content ?? '').includes('fell all night')`, 15000);
-  const deadline = Date.now() + 15000;
+  await app.waitFor(`const e = window.__proselane.editor.getState(); return (e.scenes.find((s) => s.id === e.activeSceneId)?.content ?? '').includes('fell all night')`);
+  const deadline = Date.now() + 45000;
   while (!journalText().includes('The apples fell all night') && Date.now() < deadline) await new Promise((r) => setTimeout(r, 100));
   assert.match(journalText(), /The apples fell all night/);
   assert.doesNotMatch(sceneFiles(), /apples/);

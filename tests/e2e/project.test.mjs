@@ -4,7 +4,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu } from './lib/app.mjs';
+import { launch, makeSandbox, menu, until } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -134,11 +134,8 @@ test('a save stopped in the middle loses nothing and the next open reports it', 
     s.persistence.getState().saveProject().catch(() => {});
   }`).catch(() => {});
   const lock = path.join(sandbox.env.XDG_RUNTIME_DIR, 'com.proselane.app', 'instance.lock');
-  for (let i = 0; i < 100 && existsSync(lock); i++) {
-    const r = await app.invoke('plugin:window|is_visible', { label: 'main' }).catch(() => ({ ok: false }));
-    if (!r.ok) break;
-    await new Promise((res) => setTimeout(res, 100));
-  }
+  await until(async () => !existsSync(lock) || !(await app.invoke('plugin:window|is_visible', { label: 'main' }).catch(() => ({ ok: false }))).ok,
+    'the program to end').catch(() => {});
   await app.close();
 
   // No half-written file: every write went through a temporary and a rename.

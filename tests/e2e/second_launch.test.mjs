@@ -29,6 +29,13 @@ test('other arguments bring the window forward without an event', async () => {
     const r = launchAgain(...args);
     assert.equal(r.status, 0, `${args}: ${r.stderr}`);
   }
-  await new Promise((res) => setTimeout(res, 500));
-  assert.equal(await app.client.executeScript('return window.__links.length', []), 1);
+  // Launches are handed over one after another: once a later deep link has arrived, the
+  // launches before it have been handled, and they added nothing.
+  const r = launchAgain('proselane://auth/callback?access_token=c&refresh_token=d');
+  assert.equal(r.status, 0, r.stderr);
+  await app.waitFor('return window.__links.length >= 2');
+  assert.deepEqual(await app.client.executeScript('return window.__links', []), [
+    ['proselane://auth/callback?access_token=a&refresh_token=b'],
+    ['proselane://auth/callback?access_token=c&refresh_token=d'],
+  ]);
 });

@@ -78,11 +78,11 @@ test('a typed misspelling is underlined, corrected from the menu, and an added w
   await app.client.performActions([{ type: 'key', id: 'keyboard', actions: [...' teh boat.'].flatMap((c) => [{ type: 'keyDown', value: c }, { type: 'keyUp', value: c }]) }]);
   await app.client.releaseActions();
   // The check runs 400 ms after the last key; the time is reported, not asserted (speed is for bench/).
-  await app.waitFor(marker('teh'), 5000);
+  await app.waitFor(marker('teh'));
   t.diagnostic(`marker shown ${Date.now() - typed} ms after typing began`);
 
   await rightClickMarker(app, 'teh');
-  await app.waitFor(`return [...document.querySelectorAll('.ctx-menu button')].some((el) => el.textContent.trim() === 'the')`, 10000);
+  await app.waitFor(`return [...document.querySelectorAll('.ctx-menu button')].some((el) => el.textContent.trim() === 'the')`);
   assert.ok(await clickMenuItem(app, 'the'));
   await app.waitFor(`return window.__proselane.editor.getState().scenes[0].content.includes('the boat.') || document.querySelector('.manuscript-editor-surface').textContent.includes('the boat.')`);
   await app.waitFor(`return !(${marker('teh').slice('return '.length)})`);

@@ -61,7 +61,7 @@ async function typeAtEnd(a, text) {
     [],
   );
   await a.client.elementSendKeys(elementId(surface), text);
-  await a.waitFor(`return document.querySelector(${JSON.stringify(EDITOR)}).textContent.includes(${JSON.stringify(text.trim())})`, 5000);
+  await a.waitFor(`return document.querySelector(${JSON.stringify(EDITOR)}).textContent.includes(${JSON.stringify(text.trim())})`);
 }
 
 test('a chapter folder linked to an outside folder never lets the program touch that folder', async () => {
@@ -127,7 +127,7 @@ test('a chapter folder linked to an outside folder never lets the program touch 
     assert.match(page, /symbolic link/, 'the reason reaches the author on the page');
     await app.screenshot('symlink-project-left-out.png');
     await app.clickButton('OK');
-    await app.waitFor(`return !document.body.textContent.includes('Parts of this project were left out')`, 10000);
+    await app.waitFor(`return !document.body.textContent.includes('Parts of this project were left out')`);
   } else {
     // Treated as missing: no chapter of the linked folder, and nothing else left out.
     console.log('# the linked chapter was treated as missing; the page named no reason');
@@ -138,10 +138,10 @@ test('a chapter folder linked to an outside folder never lets the program touch 
   await inPage(app, `async (s, id) => { s.editor.getState().addScene(id); }`, target.id);
   await app.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror')`);
   await typeAtEnd(app, 'The ferry left without her.');
-  await app.waitFor(`const e = window.__proselane.editor.getState(); return (e.scenes.find((s) => s.id === e.activeSceneId)?.content ?? '').includes('ferry')`, 5000);
+  await app.waitFor(`const e = window.__proselane.editor.getState(); return (e.scenes.find((s) => s.id === e.activeSceneId)?.content ?? '').includes('ferry')`);
   // The autosave ends in a save or in a save error; then one more save, orphan clean-up included.
   await app.waitFor(`const e = window.__proselane.editor.getState(); const p = window.__proselane.persistence.getState();
-    return !p.isSaving && (!e.isDirty || !!p.saveError)`, 20000);
+    return !p.isSaving && (!e.isDirty || !!p.saveError)`);
   const saved = await inPage(app, `async (s) => {
     try { await s.persistence.getState().saveProject(); return { ok: true }; }
     catch (e) { return { ok: false, error: String(e && e.message || e) }; }

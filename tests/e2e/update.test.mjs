@@ -3,7 +3,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import crypto from 'node:crypto';
-import { launch } from './lib/app.mjs';
+import { launch, until } from './lib/app.mjs';
 
 // A minisign key pair and signatures made the way the minisign tool makes them.
 function minisignKeys() {
@@ -78,7 +78,7 @@ const menu = (id) => app.client.executeScript(
 test('the running version is the latest: the menu check says so', async () => {
   feed = release('0.3.15', keys.sign(PACKAGE));
   await start('update-latest');
-  for (let i = 0; i < 100 && !requests.includes('/latest.json'); i++) await new Promise((r) => setTimeout(r, 100));
+  await until(() => requests.includes('/latest.json'), 'the feed request').catch(() => {});
   assert.ok(requests.includes('/latest.json'), 'the page checked the feed at start');
   await menu('help_check_for_updates');
   await app.waitForText('Checking for updates…');

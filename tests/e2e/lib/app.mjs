@@ -37,6 +37,24 @@ export async function waitForPort(port, child, timeoutMs) {
   throw new Error('WebKitWebDriver did not start listening');
 }
 
+// Waits until `check()` (run here, not in the page: a file, a child process) returns something
+// truthy, and returns it.
+export async function until(check, what, timeoutMs = 45000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() >= deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+// Whether the page's session has ended (the program quit, or its window went) within the time.
+export function sessionEnded(a, timeoutMs = 45000) {
+  return until(() => a.client.executeScript('return 1', []).then(() => false, () => true), 'the session to end', timeoutMs)
+    .catch(() => false);
+}
+
 // Folders of one test run: home, XDG data/config/cache/runtime, and a dialog answer file.
 export function makeSandbox(name) {
   const dir = mkdtempSync(path.join(os.tmpdir(), `proselane-e2e-${name}-`));
