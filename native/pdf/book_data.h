@@ -121,6 +121,8 @@ struct BookData {
   std::vector<SectionData> frontMatter, backMatter;
   StyleMap styles;
   OrnamentLibrary ornamentLibrary;
+  // The open project's folder: pictures placed in the text are read from inside it.
+  OptText projectPath;
 };
 
 // Strict readers: an object by key, an array by position; the first fault ends the reading

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
+#include "pdf/image_files.h"
 #include "pdf/markup.h"
 
 namespace proselane::pdf {
@@ -371,6 +372,8 @@ class Converter {
       out_ += "\\ \n";
     } else if (name == "hr" || name == "hr/") {
       scene_break();
+    } else if (name == "img" || name == "img/") {
+      picture(text);
     } else if (name == "h1") {
       out_ += "= ";
     } else if (name == "h2") {
@@ -578,6 +581,29 @@ class Converter {
       out_ += fmt::format("\n#align(center)[#__content_ornament(\"{}\", {})]\n\n", *id, shortest(size));
     else
       out_ += fmt::format("#__content_ornament(\"{}\", {})", *id, shortest(size));
+  }
+
+  // A picture: a marker the book's file step turns into the image or leaves out with a warning.
+  void picture(std::string_view text) {
+    auto src = parse_tag_attributes(text, "src");
+    if (!src || trim_white(*src).empty()) return;
+    close_lead_in();
+    auto alt = parse_tag_attributes(text, "alt");
+    out_ += content_image_marker(attribute_text(*src), alt ? std::optional<std::string>(attribute_text(*alt)) : std::nullopt);
+  }
+
+  // An attribute value with its character references decoded.
+  static std::string attribute_text(std::string_view value) {
+    std::u32string chars;
+    for (std::size_t i = 0; i < value.size();) {
+      if (value[i] == '&')
+        i = decode_reference(value, i + 1, chars);
+      else
+        chars.push_back(next_char(value, i));
+    }
+    std::string out;
+    for (char32_t c : chars) append_utf8(out, c);
+    return out;
   }
 
   // Everything the converter opened is closed at the end of the text.
