@@ -427,8 +427,7 @@ std::expected<BookData, std::string> read_book_data(const Json& v) {
                        {"frontMatter", false, true, list(b.frontMatter, read_section_data)},
                        {"backMatter", false, true, list(b.backMatter, read_section_data)},
                        {"styles", false, true, map(b.styles, read_resolved_style)},
-                       {"ornamentLibrary", false, true, map(b.ornamentLibrary, read_ornament_data)},
-                       {"projectPath", false, false, opt_text(b.projectPath)}};
+                       {"ornamentLibrary", false, true, map(b.ornamentLibrary, read_ornament_data)}};
   auto r = read_record(v, "BookData", "struct BookData with 10 elements", f);
   return finish(std::move(b), std::move(r));
 }

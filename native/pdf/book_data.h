@@ -121,7 +121,8 @@ struct BookData {
   std::vector<SectionData> frontMatter, backMatter;
   StyleMap styles;
   OrnamentLibrary ornamentLibrary;
-  // The open project's folder: pictures placed in the text are read from inside it.
+  // The open project's folder, where pictures placed in the text are read; given beside the
+  // record (the command's projectPath), not part of it.
   OptText projectPath;
 };
 
