@@ -522,6 +522,8 @@ class Converter {
           --inline_depth_;
       }
       out_ += words_ ? "]))\n\n" : "]\n\n";
+      for (const auto& marker : after_opening_) out_ += marker + "\n\n";
+      after_opening_.clear();
       words_ = false;
       skip_ = 0;
       lead_left_ = 0;
@@ -587,9 +589,13 @@ class Converter {
   void picture(std::string_view text) {
     auto src = parse_tag_attributes(text, "src");
     if (!src || trim_white(*src).empty()) return;
-    close_lead_in();
     auto alt = parse_tag_attributes(text, "alt");
-    out_ += content_image_marker(attribute_text(*src), alt ? std::optional<std::string>(attribute_text(*alt)) : std::nullopt);
+    std::string marker =
+        content_image_marker(attribute_text(*src), alt ? std::optional<std::string>(attribute_text(*alt)) : std::nullopt);
+    // The opening paragraph sets its words around its initial: its pictures follow it.
+    if (opening_wrapper_) return after_opening_.push_back(std::move(marker));
+    close_lead_in();
+    out_ += marker;
   }
 
   // An attribute value with its character references decoded.
@@ -630,6 +636,7 @@ class Converter {
   std::size_t skip_ = 0, lead_left_ = 0;
   bool lead_open_ = false, words_ = false, word_has_text_ = false;
   std::vector<std::string> para_stack_;
+  std::vector<std::string> after_opening_;
 };
 
 }  // namespace

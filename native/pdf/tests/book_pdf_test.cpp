@@ -528,6 +528,19 @@ TEST(ContentImages, UnreadablePicturesAreLeftOutWithOneWarning) {
   }
 }
 
+// A picture inside the opening paragraph, under the drop cap and the small capitals.
+TEST(ContentImages, PictureInTheOpeningParagraphKeepsItsWords) {
+  Project p;
+  BookData b = book_with("<p><img src=\"assets/red.png\" alt=\"red\">Before the picture. <em>Still</em> "
+                         "<img src=\"assets/red.png\" alt=\"red\">here.</p><p>After the picture.</p>");
+  b.projectPath = p.root.string();
+  auto r = generate_pdf(std::move(b), p.pdf.string());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(image_warnings(*r), std::vector<std::string>{});
+  EXPECT_EQ(p.images().size(), 2u);
+  EXPECT_NE(letters(p.text()).find("beforethepicturestillhereafterthepicture"), std::string::npos) << p.text();
+}
+
 TEST(ContentImages, NoProjectFolderLeavesPicturesOut) {
   auto r = read_content_image(std::nullopt, "assets/red.png");
   EXPECT_EQ(r.shown, "assets/red.png");
