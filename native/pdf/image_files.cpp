@@ -131,6 +131,8 @@ std::optional<std::string> percent_decode(std::string_view s) {
   return out;
 }
 
+bool is_ascii_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
 bool has_scheme(std::string_view s) {
   std::size_t i = 0;
   if (s.empty() || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
@@ -216,6 +218,19 @@ ContentImageRead read_content_image(const OptText& project, std::string_view src
     return ContentImageRead{std::move(shown), std::unexpected(std::move(why))};
   };
   std::string address(src);
+  // A picture held in its address: "data:image/…;base64,…".
+  if (address.starts_with("data:image/")) {
+    std::size_t comma = address.find(',');
+    std::string shown = address.substr(0, std::min<std::size_t>(comma, 40));
+    if (comma == std::string::npos || !std::string_view(address).substr(0, comma).ends_with(";base64"))
+      return fail(shown, "not a file of the project");
+    std::string data;
+    for (char c : std::string_view(address).substr(comma + 1))
+      if (!is_ascii_white(c)) data += c;
+    auto bytes = decode_base64_strict(data);
+    if (!bytes || !image_kind(*bytes)) return fail(shown, "not a supported image (PNG, JPEG, GIF, WebP or SVG)");
+    return ContentImageRead{std::move(shown), std::move(*bytes)};
+  }
   fs::path wanted;
   if (address.starts_with(kAssetPrefix)) {
     auto decoded = percent_decode(std::string_view(address).substr(kAssetPrefix.size()));

@@ -39,7 +39,8 @@ struct ContentImageRead {
   std::string shown;  // the file in the author's words: project-relative where it can be
   std::expected<ByteVec, std::string> bytes;
 };
-// `src` is a project-relative path or "asset://localhost/" + the URL-encoded absolute path.
+// `src` is a project-relative path, "asset://localhost/" + the URL-encoded absolute path, or a
+// "data:image/…;base64," address.
 // Only regular files inside the project folder (after resolving "..", symlinks) are read.
 ContentImageRead read_content_image(const OptText& project, std::string_view src);
 

@@ -459,6 +459,7 @@ TEST(ContentImages, ProjectPicturesArePrintedWithTheirAltText) {
       {"png", "assets/red.png", true},
       {"jpeg", "/assets/blue photo.jpg", true},
       {"svg", "assets/shape.svg", false},
+      {"data address", "data:image/png;base64," + std::string(kPng), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
