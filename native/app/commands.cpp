@@ -96,6 +96,9 @@ bool dispatch_command(Invocation& inv) {
     if (!book) return inv.reject(book.error()), true;
     auto output = args.string("outputPath");
     if (!output) return inv.reject(output.error()), true;
+    auto project = args.optional_string("projectPath");
+    if (!project) return inv.reject(project.error()), true;
+    book->projectPath = std::move(*project);
     // Typesetting a book takes long: it runs on a worker while later commands wait their turn.
     inv.defer([book = std::make_shared<pdf::BookData>(std::move(*book)),
                output = std::move(*output)]() -> Invocation::Outcome {

@@ -121,6 +121,9 @@ struct BookData {
   std::vector<SectionData> frontMatter, backMatter;
   StyleMap styles;
   OrnamentLibrary ornamentLibrary;
+  // The open project's folder, where pictures placed in the text are read; given beside the
+  // record (the command's projectPath), not part of it.
+  OptText projectPath;
 };
 
 // Strict readers: an object by key, an array by position; the first fault ends the reading

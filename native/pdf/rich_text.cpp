@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
+#include "pdf/image_files.h"
 #include "pdf/markup.h"
 
 namespace proselane::pdf {
@@ -371,6 +372,8 @@ class Converter {
       out_ += "\\ \n";
     } else if (name == "hr" || name == "hr/") {
       scene_break();
+    } else if (name == "img" || name == "img/") {
+      picture(text);
     } else if (name == "h1") {
       out_ += "= ";
     } else if (name == "h2") {
@@ -519,6 +522,8 @@ class Converter {
           --inline_depth_;
       }
       out_ += words_ ? "]))\n\n" : "]\n\n";
+      for (const auto& marker : after_opening_) out_ += marker + "\n\n";
+      after_opening_.clear();
       words_ = false;
       skip_ = 0;
       lead_left_ = 0;
@@ -580,6 +585,33 @@ class Converter {
       out_ += fmt::format("#__content_ornament(\"{}\", {})", *id, shortest(size));
   }
 
+  // A picture: a marker the book's file step turns into the image or leaves out with a warning.
+  void picture(std::string_view text) {
+    auto src = parse_tag_attributes(text, "src");
+    if (!src || trim_white(*src).empty()) return;
+    auto alt = parse_tag_attributes(text, "alt");
+    std::string marker =
+        content_image_marker(attribute_text(*src), alt ? std::optional<std::string>(attribute_text(*alt)) : std::nullopt);
+    // The opening paragraph sets its words around its initial: its pictures follow it.
+    if (opening_wrapper_) return after_opening_.push_back(std::move(marker));
+    close_lead_in();
+    out_ += marker;
+  }
+
+  // An attribute value with its character references decoded.
+  static std::string attribute_text(std::string_view value) {
+    std::u32string chars;
+    for (std::size_t i = 0; i < value.size();) {
+      if (value[i] == '&')
+        i = decode_reference(value, i + 1, chars);
+      else
+        chars.push_back(next_char(value, i));
+    }
+    std::string out;
+    for (char32_t c : chars) append_utf8(out, c);
+    return out;
+  }
+
   // Everything the converter opened is closed at the end of the text.
   void finish() {
     if (para_open_) paragraph_close();
@@ -604,6 +636,7 @@ class Converter {
   std::size_t skip_ = 0, lead_left_ = 0;
   bool lead_open_ = false, words_ = false, word_has_text_ = false;
   std::vector<std::string> para_stack_;
+  std::vector<std::string> after_opening_;
 };
 
 }  // namespace

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
 #include "pdf/generate.h"
+#include "pdf/image_files.h"
 
 namespace proselane::pdf {
 namespace {
@@ -340,6 +342,210 @@ TEST(BookPdf, EachCatalogueFamilyIsSetInItsBookFace) {
     }
     EXPECT_GE(faces, 2u) << e.fonts();  // the regular and the italic face at least
   }
+}
+
+// ---- pictures placed in the text ----------------------------------------------------
+
+// 40 × 20 pixels each.
+constexpr std::string_view kPng =
+    "iVBORw0KGgoAAAANSUhEUgAAACgAAAAUAQMAAADFiO34AAAABGdBTUEAALGPC/xhBQAAACBjSFJNAAB6JgAAgIQAAPoAAACA6AAAdTAAAOpgAAA6"
+    "mAAAF3CculE8AAAABlBMVEX/AAD///9BHTQRAAAAAWJLR0QB/wIt3gAAAAd0SU1FB+oMERMcCk6c5tUAAAAMSURBVAjXY2AYGAAAAHgAAdrtolcA"
+    "AAAldEVYdGRhdGU6Y3JlYXRlADIwMjYtMTItMTdUMTk6Mjg6MTArMDA6MDCIaiDGAAAAJXRFWHRkYXRlOm1vZGlmeQAyMDI2LTEyLTE3VDE5OjI4"
+    "OjEwKzAwOjAw+TeYegAAAABJRU5ErkJggg==";
+constexpr std::string_view kJpeg =
+    "/9j/4AAQSkZJRgABAQAAAQABAAD/2wBDABALDA4MChAODQ4SERATGCgaGBYWGDEjJR0oOjM9PDkzODdASFxOQERXRTc4UG1RV19iZ2hnPk1xeXBk"
+    "eFxlZ2P/2wBDARESEhgVGC8aGi9jQjhCY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2P/wAARCAAUACgD"
+    "ASIAAhEBAxEB/8QAFQABAQAAAAAAAAAAAAAAAAAAAAb/xAAUEAEAAAAAAAAAAAAAAAAAAAAA/8QAFgEBAQEAAAAAAAAAAAAAAAAAAAQG/8QAFBEB"
+    "AAAAAAAAAAAAAAAAAAAAAP/aAAwDAQACEQMRAD8AjQG8SgAAAAAAAAAP/9k=";
+// 2000 × 100 pixels: wider than any text width at its natural size.
+constexpr std::string_view kWidePng =
+    "iVBORw0KGgoAAAANSUhEUgAAB9AAAABkAQMAAADkCjnXAAAABGdBTUEAALGPC/xhBQAAACBjSFJNAAB6JgAAgIQAAPoAAACA6AAAdTAAAOpgAAA6"
+    "mAAAF3CculE8AAAABlBMVEUAgAD///8UPy9PAAAAAWJLR0QB/wIt3gAAAAd0SU1FB+oMERMcCk6c5tUAAAAvSURBVHja7cExAQAAAMKg9U9tCU+g"
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAeBliDAAB0InLJwAAACV0RVh0ZGF0ZTpjcmVhdGUAMjAyNi0xMi0xN1QxOToyODoxMCswMDowMIhqIMYA"
+    "AAAldEVYdGRhdGU6bW9kaWZ5ADIwMjYtMTItMTdUMTk6Mjg6MTArMDA6MDD5N5h6AAAAAElFTkSuQmCC";
+constexpr std::string_view kSvg =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40\" height=\"20\"><rect width=\"40\" height=\"20\" "
+    "fill=\"#336699\"/></svg>";
+
+void write_file(const fs::path& p, std::string_view data) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary).write(data.data(), std::streamsize(data.size()));
+}
+void write_base64(const fs::path& p, std::string_view b64) {
+  auto bytes = decode_base64_strict(b64).value();
+  write_file(p, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+// A project folder with its pictures, a file outside it, and the book made of it.
+struct Project {
+  fs::path base = fs::temp_directory_path() / ("content-images-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+  fs::path root = base / "My Novel";
+  fs::path pdf = base / "book.pdf";
+  static inline int serial = 0;
+
+  Project() {
+    write_base64(root / "assets/red.png", kPng);
+    write_base64(root / "assets/blue photo.jpg", kJpeg);
+    write_base64(root / "assets/wide.png", kWidePng);
+    write_file(root / "assets/shape.svg", kSvg);
+    write_file(root / "assets/notes.txt", "not a picture");
+    write_base64(base / "outside.png", kPng);
+    fs::create_symlink(base / "outside.png", root / "assets/link.png");
+  }
+  ~Project() { fs::remove_all(base); }
+
+  std::expected<GenerateReport, std::string> export_scene(std::string content) {
+    BookData b;
+    b.title = "Test";
+    b.projectPath = root.string();
+    ChapterData c;
+    c.id = "c1";
+    c.title = "One";
+    c.content = std::move(content);
+    b.chapters.push_back(std::move(c));
+    return generate_pdf(std::move(b), pdf.string());
+  }
+  std::string text() const { return run("pdftotext -raw " + pdf.string() + " -"); }
+  // The lines of `pdfimages -list` after its two header lines.
+  std::vector<std::string> images() const {
+    std::vector<std::string> rows;
+    std::istringstream in(run("pdfimages -list " + pdf.string()));
+    int n = 0;
+    for (std::string line; std::getline(in, line);)
+      if (++n > 2 && !line.empty()) rows.push_back(line);
+    return rows;
+  }
+  std::string objects() const {
+    fs::path plain = base / "plain.pdf";
+    run("qpdf --qdf --object-streams=disable " + pdf.string() + " " + plain.string());
+    return run("cat '" + plain.string() + "'");
+  }
+};
+
+// The warnings about pictures (the default design names fonts that may be missing here).
+std::vector<std::string> image_warnings(const GenerateReport& r) {
+  std::vector<std::string> out;
+  for (const auto& w : r.warnings)
+    if (w.starts_with("image ")) out.push_back(w);
+  return out;
+}
+
+std::string asset_address(const fs::path& p) {
+  std::string out = "asset://localhost";
+  for (char c : p.string()) {
+    if (c == ' ') out += "%20";
+    else out += c;
+  }
+  return out;
+}
+
+// Text before and after the picture, in order, with nothing of the picture's markup.
+void expect_text_around(const std::string& text) {
+  auto before = text.find("Before the picture.");
+  auto after = text.find("After the picture.");
+  ASSERT_NE(before, std::string::npos) << text;
+  ASSERT_NE(after, std::string::npos) << text;
+  EXPECT_LT(before, after);
+  EXPECT_EQ(text.find("content"), std::string::npos) << text;
+}
+
+TEST(ContentImages, ProjectPicturesArePrintedWithTheirAltText) {
+  struct Case {
+    const char* name;
+    std::string src;  // relative to the project, or an asset address when it starts with "/"
+    bool raster;
+  };
+  const Case cases[] = {
+      {"png", "assets/red.png", true},
+      {"jpeg", "/assets/blue photo.jpg", true},
+      {"svg", "assets/shape.svg", false},
+      {"data address", "data:image/png;base64," + std::string(kPng), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project p;
+    std::string src = c.src.starts_with("/") ? asset_address(p.root / c.src.substr(1)) : c.src;
+    auto r = p.export_scene("<p>Before the picture.</p><p><img src=\"" + src +
+                            "\" alt=\"A lighthouse &amp; its keeper\"></p><p>After the picture.</p>");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(image_warnings(*r), std::vector<std::string>{});
+    expect_text_around(p.text());
+    EXPECT_EQ(p.images().size(), c.raster ? 1u : 0u);
+    std::string objects = p.objects();
+    EXPECT_NE(objects.find("/Alt (A lighthouse & its keeper)"), std::string::npos);
+  }
+}
+
+// A picture is never set larger than its pixels at 72 per inch, and a wide one is scaled
+// down to the text width.
+TEST(ContentImages, PicturesFitTheTextWidthWithoutGrowing) {
+  Project p;
+  auto r = p.export_scene("<p>Before the picture.</p><img src=\"assets/red.png\" alt=\"small\">"
+                          "<img src=\"assets/wide.png\" alt=\"wide\"><p>After the picture.</p>");
+  ASSERT_TRUE(r) << r.error();
+  auto rows = p.images();
+  ASSERT_EQ(rows.size(), 2u);
+  auto ppi = [](const std::string& row) {
+    std::istringstream in(row);
+    std::vector<std::string> cols;
+    for (std::string col; in >> col;) cols.push_back(col);
+    return std::stod(cols.at(12));  // x-ppi
+  };
+  EXPECT_NEAR(ppi(rows[0]), 72, 1);
+  // The 2000-pixel picture fits a text width well under 7 inches.
+  EXPECT_GT(ppi(rows[1]), 2000.0 / 7);
+}
+
+TEST(ContentImages, UnreadablePicturesAreLeftOutWithOneWarning) {
+  struct Case {
+    const char* name;
+    std::string src;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"missing", "assets/gone.png", "image \"assets/gone.png\" is left out: not found"},
+      {"outside", "assets/../../outside.png", ""},
+      {"outside asset", "/../outside.png", ""},
+      {"symlink outside", "assets/link.png", "image \"assets/link.png\" is left out: outside the project folder"},
+      {"not an image", "assets/notes.txt",
+       "image \"assets/notes.txt\" is left out: not a supported image (PNG, JPEG, GIF, WebP or SVG)"},
+      {"folder", "assets", "image \"assets\" is left out: not a file"},
+      {"network", "https://example.org/a.png", "image \"https://example.org/a.png\" is left out: not a file of the project"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Project p;
+    std::string src = c.src.starts_with("/") ? asset_address(p.root.string() + c.src) : c.src;
+    std::string warning =
+        c.warning.empty() ? "image \"" + (p.base / "outside.png").string() + "\" is left out: outside the project folder"
+                          : c.warning;
+    // Twice in the text: still one warning.
+    auto r = p.export_scene("<p>Before the picture.</p><p><img src=\"" + src + "\" alt=\"x\"></p>"
+                            "<p>After the picture.<img src=\"" + src + "\"></p>");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(image_warnings(*r), std::vector<std::string>{warning});
+    expect_text_around(p.text());
+    EXPECT_EQ(p.images().size(), 0u);
+  }
+}
+
+// A picture inside the opening paragraph, under the drop cap and the small capitals.
+TEST(ContentImages, PictureInTheOpeningParagraphKeepsItsWords) {
+  Project p;
+  BookData b = book_with("<p><img src=\"assets/red.png\" alt=\"red\">Before the picture. <em>Still</em> "
+                         "<img src=\"assets/red.png\" alt=\"red\">here.</p><p>After the picture.</p>");
+  b.projectPath = p.root.string();
+  auto r = generate_pdf(std::move(b), p.pdf.string());
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(image_warnings(*r), std::vector<std::string>{});
+  EXPECT_EQ(p.images().size(), 2u);
+  EXPECT_NE(letters(p.text()).find("beforethepicturestillhereafterthepicture"), std::string::npos) << p.text();
+}
+
+TEST(ContentImages, NoProjectFolderLeavesPicturesOut) {
+  auto r = read_content_image(std::nullopt, "assets/red.png");
+  EXPECT_EQ(r.shown, "assets/red.png");
+  EXPECT_EQ(r.bytes.error(), "no project folder is open");
 }
 
 }  // namespace

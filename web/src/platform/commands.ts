@@ -74,8 +74,10 @@ export interface BookData {
  * Typesets `book` and writes the PDF to `outputPath`; the bytes never come back to the page.
  * Resolves to the warnings of the finished book (fonts that stood in, values replaced by defaults).
  */
-export async function generatePdf(book: BookData, outputPath: string): Promise<string[]> {
-  const answer = await invoke<{ warnings?: unknown } | null>("generate_pdf", { book, outputPath });
+export async function generatePdf(book: BookData, outputPath: string, projectPath?: string | null): Promise<string[]> {
+  // The project folder is where the pictures placed in the text are read from.
+  const args = projectPath ? { book, outputPath, projectPath } : { book, outputPath };
+  const answer = await invoke<{ warnings?: unknown } | null>("generate_pdf", args);
   const list = answer && typeof answer === "object" ? answer.warnings : undefined;
   return Array.isArray(list) ? list.filter((w): w is string => typeof w === "string") : [];
 }

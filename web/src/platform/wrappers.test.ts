@@ -89,6 +89,7 @@ const cases: [string, () => Promise<unknown>, string, object][] = [
   ["openKeyboardShortcuts", () => platform.openKeyboardShortcuts(), "open_keyboard_shortcuts", {}],
   ["setNativeTelemetryEnabled", () => platform.setNativeTelemetryEnabled(false), "set_native_telemetry_enabled", { enabled: false }],
   ["generatePdf", () => platform.generatePdf({ title: "T" } as platform.BookData, "/out/b.pdf"), "generate_pdf", { book: { title: "T" }, outputPath: "/out/b.pdf" }],
+  ["generatePdf", () => platform.generatePdf({ title: "T" } as platform.BookData, "/out/b.pdf", "/p"), "generate_pdf", { book: { title: "T" }, outputPath: "/out/b.pdf", projectPath: "/p" }],
   [
     "readChapterBundle",
     () => platform.readChapterBundle("/p", "001-one"),

@@ -101,8 +101,10 @@ describe("PDF request", () => {
     setExportIo({ saveDialog, generatePdf });
     expect(await downloadPdf(testBookRequest())).toEqual({ path: "/out/book.pdf", warnings: [] });
     expect(saveDialog).toHaveBeenCalledWith({ defaultPath: "the-long-road.pdf", filters: [{ name: "PDF", extensions: ["pdf"] }] });
-    const [book, path] = generatePdf.mock.calls[0]! as unknown as [Record<string, any>, string];
+    const [book, path, project] = generatePdf.mock.calls[0]! as unknown as [Record<string, any>, string, string];
     expect(path).toBe("/out/book.pdf");
+    // The pictures placed in the text are read from the project folder.
+    expect(project).toBe("/project");
     expect(Object.keys(book.styles)).toHaveLength(41);
     for (const style of Object.values(book.styles) as Record<string, unknown>[]) {
       for (const group of ["typography", "spacing", "alignment", "ornamentation"]) expect(style[group]).toBeTypeOf("object");
@@ -136,6 +138,9 @@ describe("PDF request", () => {
     ['first_paragraph drop-cap spacing "wide" is not a length; 0.1em is used', "First Paragraph: the drop-cap spacing \u201cwide\u201d was not understood (a size such as 12pt or 1.5em was expected), so 0.1 em was used."],
     ['scene_break alignment "middle" is not an alignment; center is used', "Scene Break: the alignment \u201cmiddle\u201d was not understood (left, center or right was expected), so center was used."],
     ['paragraph line height "tall" is not a number; 1.4 is used', "Paragraph: the line height \u201ctall\u201d was not understood (a number such as 1.5 was expected), so 1.4 was used."],
+    ['image "assets/gone.png" is left out: not found', "The picture \u201cassets/gone.png\u201d is not in the book: the file was not found."],
+    ['image "/home/sam/x.png" is left out: outside the project folder', "The picture \u201c/home/sam/x.png\u201d is not in the book: it lies outside the project folder."],
+    ['image "notes.txt" is left out: not a supported image (PNG, JPEG, GIF, WebP or SVG)', "The picture \u201cnotes.txt\u201d is not in the book: it is no PNG, JPEG, GIF, WebP or SVG picture."],
     ["layout did not converge within 5 attempts", "Some page numbers or running heads may be off: the pages did not settle in the time the typesetter allows."],
     ["something odd happened at line 3:1 (hint: try this)", "The typesetter noted: something odd happened."],
   ])("says %j as a sentence", (raw, said) => {

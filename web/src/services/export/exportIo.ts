@@ -13,7 +13,7 @@ export interface ExportIo {
   fileExists(projectPath: string, relative: string): Promise<boolean>;
   projectPath(): string | null;
   /** The warnings of the finished book. */
-  generatePdf(book: BookData, outputPath: string): Promise<string[] | void>;
+  generatePdf(book: BookData, outputPath: string, projectPath?: string | null): Promise<string[] | void>;
 }
 
 const defaults: ExportIo = {
@@ -22,7 +22,7 @@ const defaults: ExportIo = {
   readBinaryFile: (projectPath, relative) => fileSystem.readBinaryFile(projectPath, relative),
   fileExists: (projectPath, relative) => fileSystem.fileExists(projectPath, relative),
   projectPath: () => openProjectFolder(),
-  generatePdf: (book, outputPath) => generatePdf(book, outputPath),
+  generatePdf: (book, outputPath, projectPath) => generatePdf(book, outputPath, projectPath),
 };
 
 let current: ExportIo = { ...defaults };

@@ -10,6 +10,16 @@ const EXPECTED: Record<string, string> = {
   number: "a number such as 1.5",
 };
 
+const IMAGE_REASONS: Record<string, string> = {
+  "not found": "the file was not found",
+  "outside the project folder": "it lies outside the project folder",
+  "not a file of the project": "it is not a file of the project",
+  "no project folder is open": "no project is open",
+  "not a file": "it is not a file",
+  "too large": "the file is too large",
+  "not a supported image (PNG, JPEG, GIF, WebP or SVG)": "it is no PNG, JPEG, GIF, WebP or SVG picture",
+};
+
 /** "chapter_title top margin" → ["Chapter Title", "top margin"]. */
 function styleAndProperty(what: string): [string, string] {
   const space = what.indexOf(" ");
@@ -45,6 +55,10 @@ const RULES: Rule[] = [
   [
     /^unknown font family: (.+?)(?: \(hint: .*\))?$/,
     (family) => `The font \u201c${fontName(family!)}\u201d is not on this computer, so another font stood in for it.`,
+  ],
+  [
+    /^image "(.*)" is left out: (.+)$/,
+    (file, why) => `The picture \u201c${file}\u201d is not in the book: ${IMAGE_REASONS[why!] ?? why}.`,
   ],
   [
     /^layout did not converge/,

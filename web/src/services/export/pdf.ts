@@ -101,7 +101,7 @@ export async function downloadPdf(request: ExportRequest): Promise<ExportOutcome
   const book = await assembleBook(request);
   let warnings: string[];
   try {
-    warnings = (await io.generatePdf(book, outputPath)) ?? [];
+    warnings = (await io.generatePdf(book, outputPath, io.projectPath())) ?? [];
   } catch (error) {
     throw new Error(errorMessage(error));
   }
