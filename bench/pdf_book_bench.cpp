@@ -124,7 +124,12 @@ struct Bench {
   fs::path dir = fs::temp_directory_path() / ("pdf-book-bench-" + std::to_string(::getpid()));
   fs::path out = dir / "book.pdf";
   Bench() { fs::create_directories(dir); }
-  ~Bench() { fs::remove_all(dir); }
+  // PDF_BENCH_OUT keeps the last book written, to look at.
+  ~Bench() {
+    std::error_code ec;
+    if (const char* keep = std::getenv("PDF_BENCH_OUT")) fs::copy_file(out, keep, fs::copy_options::overwrite_existing, ec);
+    fs::remove_all(dir);
+  }
 
   void generate(benchmark::State& state, const BookData& book) {
     std::size_t runs = setmark::page_runs_laid_out(), written = setmark::pdf::pdf_pages_written();
