@@ -51,7 +51,7 @@ bench: build
 	@echo "== story bible (web)"; cd web && npx vitest run --config ../bench/story_bible/vitest.config.mjs
 	@echo "== typing latency (real window)"; bench/editor/run $(BUILD)
 	@echo "== start-up, open and save (real window)"; bench/window/run $(BUILD)
-	@echo "== DOCX export (real window)"; PROSELANE_BUILD=$(abspath $(BUILD)) xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- node bench/window/docx_export.mjs
+	@for f in docx pdf; do echo "== $$f export (real window)"; PROSELANE_BUILD=$(abspath $(BUILD)) xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- node bench/window/export_dialog.mjs $$f; done
 	@echo "== cover composition (real window)"; bench/cover/run $(BUILD)
 
 clean:

@@ -29,11 +29,15 @@ The harbour master slept on.
 
 \\* \\* \\*
 
-*Later* the rain stopped and the **fog** rolled in over the water and stayed there all night.
+*Later* the rain stopped and the **fog** rolled in over the water and stayed there all night. By morning the quay was gone.
 
 # Chapter 2: The Inn
 
 **She** took the room above the *kitchen*, and the landlord said nothing.
+
+# Chapter 3: The Quay
+
+"Whole days went by," she said, and the tide came up to the steps.
 `;
 
 // A 4 × 4 red PNG.
@@ -56,6 +60,7 @@ async function exportThrough(format, target) {
   assert.ok(existsSync(target) && statSync(target).size > 0, `${name} is written`);
 }
 
+const faces = (file) => execFileSync('pdffonts', [file], { encoding: 'utf8' }).split('\n').slice(2).filter((l) => l.trim());
 const dialogWarnings = () => app.client.executeScript(`return document.querySelector('[data-testid="export-warnings"]')?.textContent ?? null`, []);
 
 test('a book with emphasis in its openings and a picker ornament leaves as EPUB, DOCX and PDF', async () => {
@@ -81,12 +86,14 @@ test('a book with emphasis in its openings and a picker ornament leaves as EPUB,
     const e = s.editor.getState();
     const inn = e.getScenesByChapter(e.chapters[1].id)[0];
     e.updateSceneContent(inn.id, inn.content + '<p><img src="${picture}" alt="The quay at dawn"></p>', 12);
+    const quay = e.getScenesByChapter(e.chapters[2].id)[0];
+    e.updateSceneContent(quay.id, '<p></p>' + quay.content, 14);
     return e.chapters.map((c) => e.getScenesByChapter(c.id).length);`, []);
-  assert.deepEqual(scenes, [2, 1], 'the import made a scene break in the first chapter');
+  assert.deepEqual(scenes, [2, 1, 1], 'the import made a scene break in the first chapter');
 
   assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'publish' }), { ok: true, value: null });
   await app.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`, 15000);
-  await app.waitForText('Harbour Nights (2 chapters)');
+  await app.waitForText('Harbour Nights (3 chapters)');
 
   const epub = path.join(out, 'harbour.epub');
   await exportThrough('epub', epub);
@@ -111,7 +118,7 @@ test('a book with emphasis in its openings and a picker ornament leaves as EPUB,
   assert.match(readZip(epub, 'OEBPS/chapter-2.xhtml'), /<img src="images\/content-1\.png" alt="The quay at dawn"\/>/);
   assert.match(readZip(epub, 'OEBPS/content.opf'), /<item id="content-img-1" href="images\/content-1\.png" media-type="image\/png"\/>/);
   const epubText = words(execFileSync('pandoc', ['-f', 'epub', '-t', 'plain', epub], { encoding: 'utf8' }));
-  for (const piece of ['the boat came in at dawn and nobody was waiting on the quay.', 'later the rain stopped', 'she took the room above the kitchen']) {
+  for (const piece of ['the boat came in at dawn and nobody was waiting on the quay.', 'later the rain stopped', 'she took the room above the kitchen', 'whole days went by']) {
     assert.ok(epubText.includes(piece), `EPUB text holds "${piece}"`);
   }
 
@@ -135,8 +142,42 @@ print(json.dumps([[r.text, bool(r.italic), bool(r.bold)] for p in d.paragraphs f
   for (const piece of ['harbour nights', 'was waiting on the quay', 'rolled in over the water', 'took the room above the']) {
     assert.ok(pdfText.includes(piece), `PDF text holds "${piece}"`);
   }
+  // Every word of the manuscript once, in order (line-end hyphens rejoined, and each drop cap,
+  // a line of its own in the text layer, joined to its word): the openings are not set twice,
+  // the empty first paragraph of chapter 3 costs nothing, its opening quote stays.
+  const pages = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).split('\f')
+    .map((p) => p.replace(/-\n/g, '').replace(/(^|\n)([\u201c"]?[A-Z])\n+/g, '$1$2'));
+  const body = pages.join(' ').replace(/[\u201c\u201d"]/g, '');
+  const manuscript = markdown.split('\n').filter((l) => l && !l.startsWith('#') && !l.startsWith('\\*'))
+    .join(' ').replace(/[*"]/g, '').split(/\s+/).filter(Boolean).map((w) => w.toLowerCase());
+  const printed = body.split(/\s+/).map((w) => w.toLowerCase());
+  let at = 0;
+  for (const w of printed) if (at < manuscript.length && w === manuscript[at]) ++at;
+  assert.equal(at, manuscript.length, `the PDF prints the manuscript in order; it stops matching at "${manuscript[at]}"`);
+  for (const w of ['dawn', 'nobody', 'later', 'kitchen', 'whole']) {
+    assert.equal(printed.filter((x) => x.replace(/[^a-z]/g, '') === w).length, 1, `"${w}" is printed once`);
+  }
+  // Facing pages: the half-title page and every chapter opening on a right-hand (odd) page.
+  const pageOf = (text) => pages.findIndex((p) => words(p).includes(text)) + 1;
+  for (const text of ['the boat came in at', 'took the room above', 'whole days went by']) {
+    const n = pageOf(text);
+    assert.ok(n > 0 && n % 2 === 1, `"${text}" opens a chapter on page ${n}, a right-hand page`);
+  }
+  const titlePage = pages.findIndex((p) => words(p).trim() === 'harbour nights') + 1;
+  assert.equal(titlePage, 1, 'the half-title page comes first');
+  // An italic face is embedded: the openings' emphasis is set in it.
+  assert.ok(faces(pdf).some((l) => /Italic/.test(l)), faces(pdf).join('\n'));
+
+  // The same book exported again differs in nothing but its dates.
+  const twice = path.join(out, 'harbour-again.pdf');
+  await exportThrough('pdf', twice);
+  const undated = (file) => execFileSync('cat', [file]).toString('latin1')
+    .replace(/\/(CreationDate|ModDate) ?\(D:[^)]*\)/g, '/$1 ()')
+    .replace(/<(xmp:CreateDate|xmp:ModifyDate|xmp:MetadataDate)>[^<]*</g, '<$1><')
+    .replace(/\/ID ?\[<[0-9A-Fa-f]+> ?<[0-9A-Fa-f]+>\]/g, '/ID []');
+  assert.ok(undated(pdf) === undated(twice), 'two exports of the same book differ only in their dates');
+
   // The built-in design names Georgia: set in its installed stand-in, embedded, never DejaVu.
-  const faces = (file) => execFileSync('pdffonts', [file], { encoding: 'utf8' }).split('\n').slice(2).filter((l) => l.trim());
   const georgia = faces(pdf);
   assert.ok(georgia.some((l) => /\+TeXGyreSchola-/.test(l)), georgia.join('\n'));
   for (const line of georgia) {

@@ -1,21 +1,26 @@
-// The DOCX export of the 150,000-word project (600 scenes in 120 chapters) through the export
-// dialog, in the real window: for each export, the time from the click to the success line and
-// the longest stretch in which the page could not answer input (the greatest gap between two
-// turns of the event loop), over the whole export and once the save dialog has answered. The project is opened once; the exports follow one another in the
-// same window. After each export the page is probed as long again at rest, so that stalls of a
-// busy machine show beside the export's. Prints medians and the spread of the runs; asserts only
-// that each file was written.
-// usage: PROSELANE_BUILD=<build dir> xvfb-run -a dbus-run-session -- node bench/window/docx_export.mjs
+// The export of the 150,000-word project (600 scenes in 120 chapters) through the export dialog,
+// in the real window, as DOCX or as the typeset PDF: for each export, the time from the click to
+// the success line and the longest stretch in which the page could not answer input (the greatest
+// gap between two turns of the event loop), over the whole export and once the save dialog has
+// answered. The project is opened once; the exports follow one another in the same window, the
+// first one the first of the program's life. For the PDF, each later export follows a one-scene
+// edit. After each export the page is probed as long again at rest, so that stalls of a busy
+// machine show beside the export's. Prints medians and the spread of the runs; asserts only that
+// each file was written. BENCH_KEEP=DIR keeps the files written.
+// usage: PROSELANE_BUILD=<build dir> xvfb-run -a dbus-run-session -- node bench/window/export_dialog.mjs [docx|pdf]
 import assert from 'node:assert/strict';
-import { appendFileSync, existsSync, mkdirSync, statSync } from 'node:fs';
+import { appendFileSync, copyFileSync, existsSync, mkdirSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
 import { afterPaintSource, RUNS, inPage, spread, writeBenchProject } from './lib.mjs';
 
 const CHAPTERS = 120;
 const SCENES = 600;
+const FORMAT = process.argv[2] ?? 'docx';
+if (!['docx', 'pdf'].includes(FORMAT)) throw new Error(`bench/window/export_dialog.mjs: no format "${FORMAT}" (docx or pdf)`);
+const LABEL = FORMAT.toUpperCase();
 
-const sandbox = makeSandbox('bench-docx');
+const sandbox = makeSandbox(`bench-${FORMAT}`);
 const container = path.join(sandbox.dir, 'books');
 const out = path.join(sandbox.dir, 'out');
 mkdirSync(container, { recursive: true });
@@ -23,7 +28,7 @@ mkdirSync(out, { recursive: true });
 const projectDir = path.join(container, 'bench-novel');
 const log = (text) => process.env.BENCH_VERBOSE && console.error(`${new Date().toISOString()} ${text}`);
 
-const app = await launch('bench-docx', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+const app = await launch(`bench-${FORMAT}`, { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
 try {
   const words = await writeBenchProject(app, container, projectDir, { scenes: SCENES, chapters: CHAPTERS });
   await inPage(
@@ -39,26 +44,38 @@ try {
   log('project written and opened');
 
   assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'publish' }), { ok: true, value: null });
-  await app.waitFor(`return !!document.querySelector('.export-option[data-format="docx"]')`, 60_000);
+  await app.waitFor(`return !!document.querySelector('.export-option[data-format="${FORMAT}"]')`, 60_000);
 
   const whole = [];
   const blocked = [];
   const rest = [];
   const afterDialog = [];
   for (let run = 0; run < RUNS; run++) {
-    const name = `book-${run + 1}.docx`;
+    const name = `book-${run + 1}.${FORMAT}`;
     const target = path.join(out, name);
     appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${target}\n`);
+    if (FORMAT === 'pdf' && run > 0) {
+      // A one-scene edit between two PDF exports, as an author makes one.
+      await inPage(
+        app,
+        `async (s, run) => {
+           const e = s.editor.getState();
+           const scene = e.getScenesByChapter(e.chapters[7].id)[0];
+           e.updateSceneContent(scene.id, scene.content + '<p>A line added in round ' + run + '.</p>', scene.wordCount + 5);
+         }`,
+        run,
+      );
+    }
     const r = await inPage(
       app,
-      `async (s, name) => {
+      `async (s, name, format, label) => {
          ${afterPaintSource}
          await afterPaint();
-         const button = document.querySelector('.export-option[data-format="docx"]');
+         const button = document.querySelector('.export-option[data-format="' + format + '"]');
          const finished = () => {
            const line = document.querySelector('.export-success');
            if (line && line.textContent.includes('"' + name + '"') && !button.disabled) return 'done';
-           const alert = [...document.querySelectorAll('[role="alertdialog"], [role="dialog"]')].map((d) => d.textContent).find((t) => t.includes('DOCX export failed'));
+           const alert = [...document.querySelectorAll('[role="alertdialog"], [role="dialog"]')].map((d) => d.textContent).find((t) => t.includes(label + ' export failed'));
            return alert ? alert : null;
          };
          return await new Promise((resolve) => {
@@ -86,6 +103,8 @@ try {
          });
        }`,
       name,
+      FORMAT,
+      LABEL,
     );
     assert.equal(r.state, 'done', `the export finished: ${r.state}`);
     assert.ok(existsSync(target) && statSync(target).size > 0, `${name} was written`);
@@ -110,11 +129,18 @@ try {
       r.ms,
     );
     rest.push(idle);
+    if (process.env.BENCH_KEEP) copyFileSync(target, path.join(process.env.BENCH_KEEP, name));
     log(`run ${run + 1}: ${r.ms.toFixed(1)} ms, longest gap ${r.longest.toFixed(1)} ms (${r.longestAfter.toFixed(1)} ms after the dialog, at rest ${idle.toFixed(1)} ms), ${statSync(target).size} bytes; gaps over 40 ms ${JSON.stringify(r.gaps)}`);
   }
-  console.log(`DOCX export of the ${words.toLocaleString('en')}-word project (${CHAPTERS} chapters, ${SCENES} scenes), click to success: ${spread(whole)}`);
-  console.log(`DOCX export of the ${words.toLocaleString('en')}-word project, longest time the page did not answer: ${spread(blocked)}`);
-  console.log(`DOCX export of the ${words.toLocaleString('en')}-word project, the same once the save dialog has answered: ${spread(afterDialog)}`);
+  const what = `${LABEL} export of the ${words.toLocaleString('en')}-word project`;
+  if (FORMAT === 'pdf') {
+    console.log(`${what} (${CHAPTERS} chapters, ${SCENES} scenes), the first after start-up, click to success: ${whole[0].toFixed(0)} ms`);
+    console.log(`${what}, after a one-scene edit, click to success: ${spread(whole.slice(1))}`);
+  } else {
+    console.log(`${what} (${CHAPTERS} chapters, ${SCENES} scenes), click to success: ${spread(whole)}`);
+  }
+  console.log(`${what}, longest time the page did not answer: ${spread(blocked)}`);
+  console.log(`${what}, the same once the save dialog has answered: ${spread(afterDialog)}`);
   console.log(`the page at rest for as long, longest time it did not answer: ${spread(rest)}`);
 } finally {
   await app.close();
