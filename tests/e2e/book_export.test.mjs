@@ -61,6 +61,31 @@ async function exportThrough(format, target) {
 }
 
 const faces = (file) => execFileSync('pdffonts', [file], { encoding: 'utf8' }).split('\n').slice(2).filter((l) => l.trim());
+// The manuscript's words, in order, among the PDF's (line-end hyphens rejoined, and each drop cap,
+// a line of its own in the text layer, joined to its word).
+const manuscriptWords = markdown.split('\n').filter((l) => l && !l.startsWith('#') && !l.startsWith('\\*'))
+  .join(' ').replace(/[*"]/g, '').split(/\s+/).filter(Boolean).map((w) => w.toLowerCase());
+function inOrder(file) {
+  const pages = execFileSync('pdftotext', [file, '-'], { encoding: 'utf8' }).split('\f')
+    .map((p) => p.replace(/-\n/g, '').replace(/(^|\n)([\u201c"]?[A-Z])\n+/g, '$1$2'));
+  const printed = pages.join(' ').replace(/[\u201c\u201d"]/g, '').split(/\s+/).map((w) => w.toLowerCase());
+  let at = 0;
+  for (const w of printed) if (at < manuscriptWords.length && w === manuscriptWords[at]) ++at;
+  assert.equal(at, manuscriptWords.length, `${path.basename(file)} prints the manuscript in order; it stops matching at "${manuscriptWords[at]}"`);
+  return { pages, printed, manuscriptWords };
+}
+// Each emphasised word of the openings is set in the italic or the bold face (poppler's XML
+// gives every text piece its font).
+function emphasisKept(file) {
+  const xml = execFileSync('pdftohtml', ['-xml', '-i', '-stdout', '-q', '-fontfullname', file, 'x'], { encoding: 'utf8' });
+  const family = new Map([...xml.matchAll(/<fontspec id="(\d+)"[^>]* family="([^"]+)"/g)].map((m) => [m[1], m[2]]));
+  const pieces = [...xml.matchAll(/<text [^>]*font="(\d+)">(.*?)<\/text>/g)].map((m) => [family.get(m[1]), m[2].replace(/<[^>]+>/g, '')]);
+  // "Later" and "fog" open a lead-in in small capitals ("L", "ATER"); "he" follows the drop cap.
+  for (const [word, face] of [['dawn', /Italic/], ['ATER', /Italic/], ['kitchen', /Italic/], ['nobody', /Bold/], ['FOG', /Bold/], ['he', /Bold/]]) {
+    const set = pieces.filter(([, text]) => text.trim() === word).map(([f]) => f);
+    assert.ok(set.length > 0 && set.every((f) => face.test(f)), `"${word}" is set in ${face.source}: ${JSON.stringify(set)}`);
+  }
+}
 const dialogWarnings = () => app.client.executeScript(`return document.querySelector('[data-testid="export-warnings"]')?.textContent ?? null`, []);
 
 test('a book with emphasis in its openings and a picker ornament leaves as EPUB, DOCX and PDF', async () => {
@@ -142,21 +167,16 @@ print(json.dumps([[r.text, bool(r.italic), bool(r.bold)] for p in d.paragraphs f
   for (const piece of ['harbour nights', 'was waiting on the quay', 'rolled in over the water', 'took the room above the']) {
     assert.ok(pdfText.includes(piece), `PDF text holds "${piece}"`);
   }
-  // Every word of the manuscript once, in order (line-end hyphens rejoined, and each drop cap,
-  // a line of its own in the text layer, joined to its word): the openings are not set twice,
-  // the empty first paragraph of chapter 3 costs nothing, its opening quote stays.
-  const pages = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).split('\f')
-    .map((p) => p.replace(/-\n/g, '').replace(/(^|\n)([\u201c"]?[A-Z])\n+/g, '$1$2'));
-  const body = pages.join(' ').replace(/[\u201c\u201d"]/g, '');
-  const manuscript = markdown.split('\n').filter((l) => l && !l.startsWith('#') && !l.startsWith('\\*'))
-    .join(' ').replace(/[*"]/g, '').split(/\s+/).filter(Boolean).map((w) => w.toLowerCase());
-  const printed = body.split(/\s+/).map((w) => w.toLowerCase());
-  let at = 0;
-  for (const w of printed) if (at < manuscript.length && w === manuscript[at]) ++at;
-  assert.equal(at, manuscript.length, `the PDF prints the manuscript in order; it stops matching at "${manuscript[at]}"`);
+  // Every word of the manuscript once, in order; the openings are not set twice, the empty first
+  // paragraph of chapter 3 costs nothing, its opening quote stays.
+  const { pages, printed } = inOrder(pdf);
   for (const w of ['dawn', 'nobody', 'later', 'kitchen', 'whole']) {
     assert.equal(printed.filter((x) => x.replace(/[^a-z]/g, '') === w).length, 1, `"${w}" is printed once`);
   }
+  // The emphasis of the openings in its own faces; the lead-in after the scene break, whose
+  // sentence has no comma, stops at the sentence's end.
+  emphasisKept(pdf);
+  assert.ok(pages.join(' ').replace(/\s+/g, ' ').includes('ALL NIGHT. By morning'), 'the lead-in stops at the end of the first sentence');
   // Facing pages: the half-title page and every chapter opening on a right-hand (odd) page.
   const pageOf = (text) => pages.findIndex((p) => words(p).includes(text)) + 1;
   for (const text of ['the boat came in at', 'took the room above', 'whole days went by']) {
@@ -200,6 +220,16 @@ print(json.dumps([[r.text, bool(r.italic), bool(r.bold)] for p in d.paragraphs f
   const palatino = faces(again);
   assert.ok(palatino.some((l) => /\+TeXGyrePagella-/.test(l)), palatino.join('\n'));
   for (const line of palatino) assert.match(line, / yes (yes|no) (yes|no) /, `embedded: ${line}`);
+
+  // Facing pages off: the same words in order, and no blank page put in before a chapter.
+  await app.client.executeScript(`window.__proselane.editor.setState({ facingPages: false }); return true;`, []);
+  const single = path.join(out, 'harbour-single.pdf');
+  await exportThrough('pdf', single);
+  const one = inOrder(single);
+  emphasisKept(single);
+  one.pages.slice(1).filter((p) => p.trim()).forEach((p, i) => {
+    assert.ok(one.manuscriptWords.some((w) => w.length > 3 && words(p).includes(w)), `page ${i + 2} is not blank: ${JSON.stringify(p)}`);
+  });
   await app.screenshot('book-export-warnings.png');
 
   // The warnings belong to that export: an EPUB afterwards shows none.

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { openAIChatAnswer, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, launch, makeSandbox, menu, unlockedKeyring } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu, unlockedKeyring, waitForSavedProject } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
@@ -54,7 +54,7 @@ test('a question in the chat panel, with an own key, gets the provider\'s answer
   await app.clickButton('Browse for folder');
   await app.waitFor(`return !document.querySelector('form[aria-label="New Project"] button[type=submit]').disabled`);
   await app.clickButton('Create');
-  await app.waitFor(`return window.__proselane.persistence.getState().projectHandle === ${JSON.stringify(projectDir)}`);
+  await waitForSavedProject(app, `p.projectHandle === ${JSON.stringify(projectDir)}`);
 
   // Sign in from the account settings.
   await menu(app, 'settings');

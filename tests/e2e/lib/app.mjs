@@ -297,5 +297,17 @@ export async function importAsProject(a, file, name, container) {
   await a.clickButton('Browse for folder');
   await a.waitFor(`return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Create Project' && !b.disabled)`);
   await a.clickButton('Create Project');
-  await a.waitFor(`const p = window.__proselane.persistence.getState(); return !!p.projectHandle && !!p.lastSavedAt && !p.isCreatingProject`);
+  await waitForSavedProject(a, `!!p.projectHandle && !!p.lastSavedAt && !p.isCreatingProject`);
+}
+
+// Waits until the persistence store `p` meets `condition`; a timeout says what the store and the
+// dialog on screen show, with a screenshot.
+export async function waitForSavedProject(a, condition) {
+  await a.waitFor(`const p = window.__proselane.persistence.getState(); return ${condition}`).catch(async (e) => {
+    await a.screenshot(`project-not-saved-${Date.now()}.png`).catch(() => {});
+    const shown = await a.client.executeScript(`const p = window.__proselane.persistence.getState();
+      return { dialog: document.querySelector('[role=dialog], [role=alertdialog]')?.innerText ?? '',
+               handle: p.projectHandle, saved: p.lastSavedAt, creating: p.isCreatingProject, error: p.saveError ?? null }`, []).catch((x) => String(x));
+    throw new Error(`${e.message} (shown: ${JSON.stringify(shown)})`);
+  });
 }
