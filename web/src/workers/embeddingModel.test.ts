@@ -1,6 +1,7 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { EMBEDDING_MODEL, ModelUnavailableError } from "./embeddingProtocol";
 import { hubBase, type ModelLibrary, modelEmbedder } from "./embeddingModel";
+import { indexedDbModelCache } from "./modelCache";
 
 type Fetch = ModelLibrary["env"]["fetch"];
 
@@ -12,7 +13,9 @@ function fakeLibrary(files: string[], after: "ok" | Error = "ok") {
     allowLocalModels: true,
     remoteHost: "https://huggingface.co/",
     remotePathTemplate: "{model}/resolve/{revision}/",
-    useBrowserCache: false,
+    useBrowserCache: true,
+    useCustomCache: false,
+    customCache: null,
     fetch: async () => new Response("unused"),
     backends: { onnx: { wasm: {} } },
   };
@@ -36,16 +39,17 @@ function fakeLibrary(files: string[], after: "ok" | Error = "ok") {
 
 function embedderWith(files: string[], fetchFile: Fetch, after: "ok" | Error = "ok") {
   const fake = fakeLibrary(files, after);
-  const embedder = modelEmbedder({ library: async () => fake.library, fetchFile, runtimePath: "http://app.test/ort/" });
-  return { embedder, ...fake };
+  const cache = { match: async () => undefined, put: async () => {} };
+  const embedder = modelEmbedder({ library: async () => fake.library, fetchFile, cache, runtimePath: "http://app.test/ort/" });
+  return { embedder, cache, ...fake };
 }
 
 const okFetch: Fetch = async () => new Response("{}", { status: 200 });
 
 describe("the embedding model", () => {
-  it("downloads the named model from the hub it is given, never from local files, into the page's cache", async () => {
+  it("downloads the named model from the hub it is given, never from local files, into the data folder's cache", async () => {
     const fetched: string[] = [];
-    const { embedder, env, calls } = embedderWith(["config.json"], async (input) => {
+    const { embedder, env, calls, cache } = embedderWith(["config.json"], async (input) => {
       fetched.push(String(input));
       return new Response("{}", { status: 200 });
     });
@@ -54,7 +58,10 @@ describe("the embedding model", () => {
     await embedder.load((p) => progress.push(p));
     expect(calls).toEqual([{ task: "feature-extraction", model: EMBEDDING_MODEL }]);
     expect(fetched).toEqual([`http://127.0.0.1:4100/${EMBEDDING_MODEL}/resolve/main/config.json`]);
-    expect(env).toMatchObject({ allowLocalModels: false, allowRemoteModels: true, useBrowserCache: true, remoteHost: "http://127.0.0.1:4100/" });
+    expect(env).toMatchObject({ allowLocalModels: false, allowRemoteModels: true, remoteHost: "http://127.0.0.1:4100/" });
+    // Kept where the program keeps its data, not in the web view's cache folder.
+    expect(env).toMatchObject({ useBrowserCache: false, useCustomCache: true });
+    expect(env.customCache).toBe(cache);
     expect(env.backends.onnx.wasm?.wasmPaths).toBe("http://app.test/ort/");
     expect(progress).toEqual([10, 90, 100]);
     expect(Array.from(await embedder.embed("text"))).toEqual([0.6000000238418579, 0.800000011920929]);
@@ -97,5 +104,16 @@ describe("the embedding model", () => {
       "https://hub.test/",
       "https://huggingface.co/",
     ]);
+  });
+});
+
+describe("the kept model files", () => {
+  it("without IndexedDB nothing is found and nothing fails: the model is downloaded again", async () => {
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    const cache = indexedDbModelCache(() => undefined);
+    expect(await cache.match("https://hub.test/m/config.json")).toBeUndefined();
+    await cache.put("https://hub.test/m/config.json", new Response("{}"));
+    expect(warn).toHaveBeenCalledWith("The search model could not be kept:", expect.any(Error));
+    warn.mockRestore();
   });
 });

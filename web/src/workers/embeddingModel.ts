@@ -1,7 +1,8 @@
 // The sentence-embedding model as the worker runs it: files fetched from the model hub whose
-// address the worker is given, kept in the page's persistent cache, so a later start loads them
+// address the worker is given, kept in the program's data folder, so a later start loads them
 // without the network. A failed download is told apart from other failures.
 import { DEFAULT_MODEL_HUB, EMBEDDING_MODEL, type Embedder, ModelUnavailableError, normalize } from "./embeddingProtocol";
+import { indexedDbModelCache, type ModelFileCache } from "./modelCache";
 
 type Fetch = (input: string | URL, init?: RequestInit) => Promise<Response>;
 type Extractor = (text: string, options: { pooling: "mean"; normalize: boolean }) => Promise<{ data: ArrayLike<number> }>;
@@ -14,6 +15,8 @@ export interface ModelLibrary {
     remoteHost: string;
     remotePathTemplate: string;
     useBrowserCache: boolean;
+    useCustomCache: boolean;
+    customCache: ModelFileCache | null;
     fetch: Fetch;
     backends: { onnx: { wasm?: { wasmPaths?: unknown } } };
   };
@@ -23,6 +26,7 @@ export interface ModelLibrary {
 export interface ModelOptions {
   library?: () => Promise<ModelLibrary>;
   fetchFile?: Fetch;
+  cache?: ModelFileCache;
   /** Where the inference runtime's own files are served (the application's assets). */
   runtimePath?: string;
 }
@@ -35,6 +39,7 @@ export function hubBase(address: string): string {
 export function modelEmbedder(options: ModelOptions = {}): Embedder {
   const library = options.library ?? (() => import("@huggingface/transformers") as unknown as Promise<ModelLibrary>);
   const fetchFile: Fetch = options.fetchFile ?? ((input, init) => fetch(input, init));
+  const cache = options.cache ?? indexedDbModelCache();
   let hub = hubBase(DEFAULT_MODEL_HUB);
   let extractor: Extractor | null = null;
   return {
@@ -50,7 +55,9 @@ export function modelEmbedder(options: ModelOptions = {}): Embedder {
       env.allowRemoteModels = true;
       env.remoteHost = hub;
       env.remotePathTemplate = "{model}/resolve/{revision}/";
-      env.useBrowserCache = true;
+      env.useBrowserCache = false;
+      env.useCustomCache = true;
+      env.customCache = cache;
       env.fetch = async (input, init) => {
         const url = typeof input === "string" ? input : input.href;
         const fromHub = url.startsWith(hub);
