@@ -112,7 +112,7 @@ int run(int argc, char** argv) {
 
   AppContext context = make_context(embedded_assets());
   // Addresses set for this run, and the page's crash-report host, must be reachable from the page.
-  for (const std::string& url : {settings.service_base_url, settings.web_crash_dsn})
+  for (const std::string& url : {settings.service_base_url, settings.web_crash_dsn, settings.model_hub_url})
     if (auto origin = url_origin(url)) context.config.connect_hosts.push_back(*origin);
   for (const auto& [id, url] : settings.ai_provider_hosts)
     if (auto origin = url_origin(url)) context.config.connect_hosts.push_back(*origin);

@@ -17,6 +17,7 @@ std::string env_or(const char* name, std::string fallback) {
 RuntimeSettings runtime_settings(const AppConfig& config) {
   RuntimeSettings s;
   s.service_base_url = env_or("PROSELANE_SERVICE_URL", config.service_base_url);
+  s.model_hub_url = env_or("PROSELANE_MODEL_HUB_URL", config.model_hub_url);
   s.update_endpoint = env_or("PROSELANE_UPDATE_ENDPOINT", config.plugins["updater"]["endpoints"][0].get<std::string>());
   s.update_pubkey = env_or("PROSELANE_UPDATE_PUBKEY", config.plugins["updater"]["pubkey"].get<std::string>());
   s.web_site_host = config.web_site_host;
@@ -39,6 +40,7 @@ std::string page_settings_script(const RuntimeSettings& s) {
                            {"supportEmail", s.support_email},
                            {"deepLinkScheme", s.deep_link_scheme},
                            {"webCrashDsn", s.web_crash_dsn},
+                           {"modelHubUrl", s.model_hub_url},
                            {"environment", s.environment}};
   if (!s.test_fault.empty()) j["testFault"] = s.test_fault;
   if (!s.ai_provider_hosts.empty()) j["aiProviderHosts"] = s.ai_provider_hosts;

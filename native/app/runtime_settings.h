@@ -5,6 +5,7 @@
 //   PROSELANE_UPDATE_PUBKEY    the key that verifies downloaded updates
 //   PROSELANE_WEB_CRASH_DSN    where the page sends crash reports (after the user opts in)
 //   PROSELANE_AI_HOSTS         the AI providers' base addresses, a JSON object by provider id
+//   PROSELANE_MODEL_HUB_URL    the model hub the page downloads its search model from
 //   PROSELANE_TEST_FAULT       a fault the page's project store injects (tests only; unset in use)
 #pragma once
 
@@ -17,6 +18,7 @@ namespace proselane {
 
 struct RuntimeSettings {
   std::string service_base_url;
+  std::string model_hub_url;
   std::string update_endpoint;
   std::string update_pubkey;
   std::string web_site_host;

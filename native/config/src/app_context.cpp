@@ -36,6 +36,7 @@ AppConfig app_config() {
   c.web_site_host = config::kWebSiteHost;
   c.support_email = config::kSupportEmail;
   c.service_base_url = config::kServiceBaseUrl;
+  c.model_hub_url = config::kModelHubUrl;
   return c;
 }
 

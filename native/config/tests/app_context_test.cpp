@@ -73,10 +73,11 @@ TEST(AppContext, PageMayReachTheServiceAndProviders) {
   for (const char* host : {"https://api.proselane.com", "api.anthropic.com", "api.openai.com",
                            "generativelanguage.googleapis.com", "api.mistral.ai", "api.groq.com",
                            "openrouter.ai", "api.together.xyz", "api.elevenlabs.io",
-                           "huggingface.co", "cdn-lfs.huggingface.co"}) {
+                           "huggingface.co", "cdn-lfs.huggingface.co", "cas-bridge.xethub.hf.co"}) {
     EXPECT_NE(std::find(hosts.begin(), hosts.end(), host), hosts.end()) << host;
   }
   EXPECT_TRUE(app_config().crash_report_dsn.empty());
+  EXPECT_EQ(app_config().model_hub_url, "https://huggingface.co");
 }
 
 TEST(SemVer, ParsesOnlyValidVersions) {

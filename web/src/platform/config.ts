@@ -1,5 +1,6 @@
 // Settings the native side places into the page before any script runs (build values,
 // overridable per run). Outside the shell the page falls back to local development values.
+import { DEFAULT_MODEL_HUB } from "../workers/embeddingProtocol";
 
 export interface AppConfig {
   /** Base address of the maker's service; empty when none is configured. */
@@ -12,6 +13,8 @@ export interface AppConfig {
   webCrashDsn: string;
   /** Environment name reported with crash reports. */
   environment: string;
+  /** Base address of the model hub the search model is downloaded from. */
+  modelHubUrl: string;
   /** Base addresses of the AI providers by id, overriding the public ones (tests point them at loopback). */
   aiProviderHosts: Record<string, string>;
 }
@@ -29,6 +32,7 @@ const FALLBACK: AppConfig = {
   deepLinkScheme: "proselane",
   webCrashDsn: "",
   environment: "development",
+  modelHubUrl: DEFAULT_MODEL_HUB,
   aiProviderHosts: {},
 };
 
@@ -43,6 +47,7 @@ export function appConfig(): AppConfig {
     deepLinkScheme: text("deepLinkScheme"),
     webCrashDsn: text("webCrashDsn"),
     environment: text("environment"),
+    modelHubUrl: text("modelHubUrl"),
     aiProviderHosts: hostMap(placed.aiProviderHosts),
   };
 }

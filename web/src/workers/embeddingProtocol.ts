@@ -5,11 +5,32 @@ import { errorMessage } from "../platform/errors";
 export const EMBEDDING_MODEL = "Xenova/all-MiniLM-L6-v2";
 export const EMBEDDING_DIMENSIONS = 384;
 export const EMBED_BATCH_SIZE = 8;
+/** The public model hub, unless the program's settings name another. */
+export const DEFAULT_MODEL_HUB = "https://huggingface.co";
+
+/** Said while the model cannot be downloaded; the chat then answers from its summaries. */
+export const MODEL_UNAVAILABLE_MESSAGE = "Answers use chapter summaries until the search model is downloaded";
+
+/** The model's files could not be had from the hub (no network, or the hub refused them). */
+export class ModelUnavailableError extends Error {
+  constructor(message: string) {
+    super(message);
+    this.name = "ModelUnavailableError";
+  }
+}
+
+/** Where the worker fetches the model from; posted once, before the first request. */
+export interface WorkerSetup {
+  type: "setup";
+  modelHub: string;
+}
 
 export type WorkerRequest =
   | { id: number; type: "init" }
   | { id: number; type: "embed"; text: string }
   | { id: number; type: "embedBatch"; texts: string[] };
+
+export type WorkerMessage = WorkerSetup | WorkerRequest;
 
 export type WorkerAnswer =
   | { id: number; type: "init-done" }
@@ -17,9 +38,11 @@ export type WorkerAnswer =
   | { id: number; type: "result"; vector: Float32Array }
   | { id: number; type: "batchProgress"; done: number; total: number }
   | { id: number; type: "result"; vectors: Float32Array[] }
-  | { id: number; type: "error"; message: string };
+  | { id: number; type: "error"; message: string; unavailable?: true };
 
 export interface Embedder {
+  /** Takes the worker's settings before any request. */
+  configure?(setup: WorkerSetup): void;
   /** Loads the model once; `onProgress` gets the load percentage. */
   load(onProgress: (progress: number) => void): Promise<void>;
   /** Mean-pooled, unit-length embedding of one text. */
@@ -29,7 +52,7 @@ export interface Embedder {
 type Post = (message: WorkerAnswer, transfer: Transferable[]) => void;
 
 /** Answers the service's requests one at a time, in the order they arrive. */
-export function createRequestHandler(embedder: Embedder, post: Post): (request: WorkerRequest) => Promise<void> {
+export function createRequestHandler(embedder: Embedder, post: Post): (message: WorkerMessage) => Promise<void> {
   let loading: Promise<void> | null = null;
   const ready = () => {
     loading ??= embedder.load((progress) => post({ type: "loadProgress", progress }, [])).catch((error) => {
@@ -62,12 +85,16 @@ export function createRequestHandler(embedder: Embedder, post: Post): (request: 
       }
     } catch (error) {
       const message = errorMessage(error, "Worker error");
-      post({ id, type: "error", message }, []);
+      post(error instanceof ModelUnavailableError ? { id, type: "error", message, unavailable: true } : { id, type: "error", message }, []);
     }
   }
 
-  return (request) => {
-    queue = queue.then(() => handle(request));
+  return (message) => {
+    if (message.type === "setup") {
+      embedder.configure?.(message);
+      return queue;
+    }
+    queue = queue.then(() => handle(message));
     return queue;
   };
 }
@@ -79,20 +106,4 @@ export function normalize(vector: Float32Array): Float32Array {
   const norm = Math.sqrt(sum);
   if (norm > 0) for (let i = 0; i < vector.length; i++) vector[i] = (vector[i] ?? 0) / norm;
   return vector;
-}
-
-type Fetch = (input: string | URL, init?: RequestInit) => Promise<Response>;
-
-/**
- * The application answers any unknown path with its page, so a model file that is not installed
- * comes back as HTML with status 200. Reports that as 404 for files under `folder`, so the model
- * loader fails cleanly instead of parsing (and caching) the page as the model.
- */
-export function missingFilesAsNotFound(folder: string, fetchFile: Fetch = (input, init) => fetch(input, init)): Fetch {
-  return async (input, init) => {
-    const response = await fetchFile(input, init);
-    const url = typeof input === "string" ? input : input.href;
-    const page = (response.headers.get("content-type") ?? "").startsWith("text/html");
-    return url.startsWith(folder) && response.ok && page ? new Response(null, { status: 404, statusText: "Not Found" }) : response;
-  };
 }

@@ -31,6 +31,7 @@ struct AppConfig {
   std::string web_site_host;
   std::string support_email;
   std::string service_base_url;
+  std::string model_hub_url;  // where the page downloads its search model
 };
 
 struct PackageInfo {

@@ -103,5 +103,11 @@ describe("the chat panel", () => {
     expect(screen.getByText("Indexing 40%").getAttribute("title")).toBe("Building manuscript index for context-aware answers");
     act(() => rag.set("error"));
     expect(screen.getByText("Index error")).toBeTruthy();
+    // A model that cannot be downloaded is said plainly, not as a red error.
+    const { container } = render(<AIChatPanel />);
+    act(() => rag.set("unavailable"));
+    expect(container.querySelector(".chat-badge")?.textContent).toBe("Answers use chapter summaries until the search model is downloaded");
+    expect(container.querySelector(".chat-badge-error")).toBeNull();
+    expect(screen.queryByText("Index error")).toBeNull();
   });
 });

@@ -4,6 +4,7 @@ import { useEffect, useRef, useState } from "react";
 import { registerChatProjectHooks } from "../../stores/projectHooks/registerChat";
 import { ragService } from "../../stores/ragIndex";
 import type { StatusInfo } from "../../services/ai/rag/ragService";
+import { MODEL_UNAVAILABLE_MESSAGE } from "../../workers/embeddingProtocol";
 import { sendChatMessage, useChatStore } from "../../stores/chatStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { Button } from "../ui/Button";
@@ -18,6 +19,7 @@ const BADGES: Record<StatusInfo["status"], ((p: number) => { text: string; tip: 
   indexing: (p) => ({ text: `Indexing ${p}%`, tip: "Building manuscript index for context-aware answers" }),
   ready: () => ({ text: "Context-aware", tip: "Manuscript indexed — answers will include relevant passages from your text" }),
   error: () => ({ text: "Index error", tip: "Indexing failed — answers will use summaries only" }),
+  unavailable: () => ({ text: MODEL_UNAVAILABLE_MESSAGE, tip: "The search model could not be downloaded; it is tried again when the manuscript is next indexed" }),
 };
 
 export function RetrievalBadge() {

@@ -1,9 +1,11 @@
 // The page's side of the embedding worker: requests numbered from 0, matched to their answers
-// by id; ending the worker fails every pending request with "aborted".
-import type { WorkerAnswer, WorkerRequest } from "../../../workers/embeddingProtocol";
+// by id; ending the worker fails every pending request with "aborted". Each new worker is first
+// told the model hub's address.
+import { ModelUnavailableError, type WorkerAnswer, type WorkerMessage, type WorkerRequest } from "../../../workers/embeddingProtocol";
+import { appConfig } from "../../../platform/config";
 
 export interface WorkerLike {
-  postMessage(message: WorkerRequest): void;
+  postMessage(message: WorkerMessage): void;
   terminate(): void;
   onmessage: ((event: MessageEvent<WorkerAnswer>) => void) | null;
   onerror: ((event: unknown) => void) | null;
@@ -27,7 +29,10 @@ export class EmbeddingService {
   private ready = false;
   private loadProgress = 0;
 
-  constructor(private factory: WorkerFactory = defaultFactory) {}
+  constructor(
+    private factory: WorkerFactory = defaultFactory,
+    private modelHub: () => string = () => appConfig().modelHubUrl,
+  ) {}
 
   /** Replaces how workers are made (tests); ends the current one. */
   setWorkerFactory(factory: WorkerFactory): void {
@@ -49,6 +54,7 @@ export class EmbeddingService {
       this.failPending(new Error("Embedding worker failed"));
     };
     this.worker = worker;
+    worker.postMessage({ type: "setup", modelHub: this.modelHub() });
     return worker;
   }
 
@@ -64,7 +70,7 @@ export class EmbeddingService {
       return;
     }
     this.pending.delete(message.id);
-    if (message.type === "error") entry.reject(new Error(message.message));
+    if (message.type === "error") entry.reject(message.unavailable ? new ModelUnavailableError(message.message) : new Error(message.message));
     else {
       if (message.type === "init-done") this.ready = true;
       entry.resolve(message);

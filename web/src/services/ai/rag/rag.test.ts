@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { missingFilesAsNotFound } from "../../../workers/embeddingProtocol";
+import { ModelUnavailableError, type WorkerMessage } from "../../../workers/embeddingProtocol";
 import { hashingEmbedder, inProcessWorker } from "../../../workers/inProcessWorker";
 import { chunkManuscript, chunkScene, computeContentHash } from "./chunking";
 import { EmbeddingService } from "./embeddingService";
@@ -197,6 +197,33 @@ describe("RAGService", () => {
     expect(await rag.retrieve("grey wolves howled moon", 5, 0)).toEqual([expect.objectContaining({ sceneId: "s2" })]);
   });
 
+  it("a model that cannot be downloaded is said as such, not as an error, and the next build tries again", async () => {
+    let hubUp = false;
+    const embedder = hashingEmbedder();
+    const embeddings = new EmbeddingService(() =>
+      inProcessWorker({
+        load: async () => {
+          if (!hubUp) throw new ModelUnavailableError("The search model could not be downloaded from http://127.0.0.1:9/ (Load failed)");
+        },
+        embed: embedder.embed,
+      }),
+    );
+    const rag = new RAGService({ embeddings, manuscript: () => ({ chapters: [{ id: "c1" }], scenes: SCENES, labels: LABELS }), projectPath: () => "/b", readFile: async () => "", writeFile: async () => {} });
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    await rag.indexManuscript();
+    expect(rag.getStatus().status).toBe("unavailable");
+    expect(rag.isIndexReady()).toBe(false);
+    expect(await rag.retrieve("grey wolves")).toEqual([]);
+    expect(error).not.toHaveBeenCalled();
+    expect(warn).toHaveBeenCalledWith("Embedding indexing failed:", expect.stringContaining("could not be downloaded"));
+    hubUp = true;
+    await rag.indexManuscript();
+    expect(rag.getStatus()).toEqual({ status: "ready", progress: 100 });
+    error.mockRestore();
+    warn.mockRestore();
+  });
+
   it("a model failure sets the status error", async () => {
     const embeddings = new EmbeddingService(() =>
       inProcessWorker({ load: async () => Promise.reject(new Error("model missing")), embed: async () => new Float32Array(384) }),
@@ -206,6 +233,7 @@ describe("RAGService", () => {
     await rag.indexManuscript();
     expect(rag.getStatus().status).toBe("error");
     expect(error).toHaveBeenCalledWith("Embedding indexing failed:", expect.any(Error));
+    error.mockRestore();
   });
 });
 
@@ -217,7 +245,7 @@ describe("EmbeddingService", () => {
       const w = inProcessWorker(embedder);
       const post = w.postMessage.bind(w);
       w.postMessage = (m) => {
-        posted.push(m.id);
+        if (m.type !== "setup") posted.push(m.id);
         post(m);
       };
       return w;
@@ -239,17 +267,63 @@ describe("EmbeddingService", () => {
   });
 });
 
-describe("missingFilesAsNotFound", () => {
-  const folder = "hostkit://localhost/models/";
-  it.each([
-    ["the page for a missing model file", `${folder}Xenova/m/config.json`, 200, "text/html", 404],
-    ["a model file", `${folder}Xenova/m/config.json`, 200, "application/json", 200],
-    ["a real miss", `${folder}Xenova/m/tokenizer.json`, 404, "text/plain", 404],
-    ["the page outside the model folder", "hostkit://localhost/index.html", 200, "text/html", 200],
-  ])("%s", async (_name, url, status, type, expected) => {
-    const answer = new Response(status === 404 ? null : "x", { status, headers: { "content-type": type } });
-    const fetchFile = missingFilesAsNotFound(folder, async () => answer);
-    expect((await fetchFile(new URL(url))).status).toBe(expected);
-    expect((await fetchFile(url)).status).toBe(expected);
+
+describe("EmbeddingService and the model hub", () => {
+  it("tells every new worker the hub's address before its first request", async () => {
+    const seen: WorkerMessage[][] = [];
+    let hub = "http://127.0.0.1:4100";
+    const service = new EmbeddingService(() => {
+      const w = inProcessWorker(hashingEmbedder());
+      const log: WorkerMessage[] = [];
+      seen.push(log);
+      const post = w.postMessage.bind(w);
+      w.postMessage = (m) => {
+        log.push(m);
+        post(m);
+      };
+      return w;
+    }, () => hub);
+    await service.embed("one");
+    service.terminateWorker();
+    hub = "http://127.0.0.1:4200/";
+    await service.preloadModel();
+    expect(seen.map((log) => log.map((m) => m.type))).toEqual([["setup", "embed"], ["setup", "init"]]);
+    expect(seen.map((log) => log[0])).toEqual([
+      { type: "setup", modelHub: "http://127.0.0.1:4100" },
+      { type: "setup", modelHub: "http://127.0.0.1:4200/" },
+    ]);
+  });
+
+  it("takes the hub's address from the program's settings", async () => {
+    const posted: WorkerMessage[] = [];
+    window.__PROSELANE_CONFIG__ = { modelHubUrl: "http://127.0.0.1:4300" };
+    try {
+      const service = new EmbeddingService(() => {
+        const w = inProcessWorker(hashingEmbedder());
+        const post = w.postMessage.bind(w);
+        w.postMessage = (m) => {
+          posted.push(m);
+          post(m);
+        };
+        return w;
+      });
+      await service.embed("one");
+    } finally {
+      delete window.__PROSELANE_CONFIG__;
+    }
+    expect(posted[0]).toEqual({ type: "setup", modelHub: "http://127.0.0.1:4300" });
+  });
+
+  it("fails a request with the model-unavailable error when the worker says the model cannot be had", async () => {
+    const service = new EmbeddingService(() =>
+      inProcessWorker({ load: async () => Promise.reject(new ModelUnavailableError("no network")), embed: async () => new Float32Array(384) }),
+    );
+    const failed = await service.embed("x").catch((e: unknown) => e);
+    expect(failed).toBeInstanceOf(ModelUnavailableError);
+    expect((failed as Error).message).toBe("no network");
+    const plain = new EmbeddingService(() => inProcessWorker({ load: async () => Promise.reject(new Error("bad model")), embed: async () => new Float32Array(384) }));
+    const other = await plain.embed("x").catch((e: unknown) => e);
+    expect(other).not.toBeInstanceOf(ModelUnavailableError);
+    expect((other as Error).message).toBe("bad model");
   });
 });

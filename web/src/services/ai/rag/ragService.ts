@@ -2,6 +2,7 @@
 // memory and in "embeddings.json", queried by cosine similarity.
 import { chunkManuscript, computeContentHash, type ManuscriptForChunks, type SceneChunk } from "./chunking";
 import type { EmbeddingService } from "./embeddingService";
+import { ModelUnavailableError } from "../../../workers/embeddingProtocol";
 import { timeSlicer } from "../../../utils/nextTask";
 
 export const EMBEDDINGS_FILE = "embeddings.json";
@@ -10,7 +11,8 @@ export const DEFAULT_THRESHOLD = 0.25;
 // The longest stretch the index takes the page for while it reads the manuscript.
 const SLICE_MS = 12;
 
-export type IndexStatus = "idle" | "indexing" | "ready" | "error";
+/** "unavailable": the search model could not be downloaded; the next build tries again. */
+export type IndexStatus = "idle" | "indexing" | "ready" | "error" | "unavailable";
 
 export interface IndexedChunk extends SceneChunk {
   vector: Float32Array;
@@ -186,6 +188,11 @@ export class RAGService {
       void this.writeIndexFile(project, hash, this.chunks);
     } catch (error) {
       if (isAbort(error, build)) return;
+      if (error instanceof ModelUnavailableError) {
+        console.warn("Embedding indexing failed:", error.message);
+        this.set("unavailable");
+        return;
+      }
       console.error("Embedding indexing failed:", error);
       this.set("error");
     }
