@@ -1,7 +1,5 @@
 // Settings the native side places into the page before any script runs (build values,
 // overridable per run). Outside the shell the page falls back to local development values.
-import { DEFAULT_MODEL_HUB } from "../workers/embeddingProtocol";
-
 export interface AppConfig {
   /** Base address of the maker's service; empty when none is configured. */
   serviceBaseUrl: string;
@@ -13,7 +11,7 @@ export interface AppConfig {
   webCrashDsn: string;
   /** Environment name reported with crash reports. */
   environment: string;
-  /** Base address of the model hub the search model is downloaded from. */
+  /** Base address of the model hub the search model is downloaded from; empty: the public hub. */
   modelHubUrl: string;
   /** Base addresses of the AI providers by id, overriding the public ones (tests point them at loopback). */
   aiProviderHosts: Record<string, string>;
@@ -32,7 +30,7 @@ const FALLBACK: AppConfig = {
   deepLinkScheme: "proselane",
   webCrashDsn: "",
   environment: "development",
-  modelHubUrl: DEFAULT_MODEL_HUB,
+  modelHubUrl: "",
   aiProviderHosts: {},
 };
 
