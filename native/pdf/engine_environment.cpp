@@ -119,11 +119,23 @@ std::shared_ptr<const BookFontSet> book_font_set(const FontCatalog& catalog, con
   return cache.set;
 }
 
+namespace {
+std::thread& warm_up_thread() {
+  static auto* thread = new std::thread();
+  return *thread;
+}
+}  // namespace
+
 void start_book_font_warm_up() {
-  std::thread([] {
+  if (warm_up_thread().joinable()) return;
+  warm_up_thread() = std::thread([] {
     SystemFonts fonts = cached_system_fonts();
     book_font_set(fonts.catalog, fonts.fonts);
-  }).detach();
+  });
+}
+
+void finish_book_font_warm_up() {
+  if (warm_up_thread().joinable()) warm_up_thread().join();
 }
 
 namespace {

@@ -56,6 +56,8 @@ std::shared_ptr<const BookFontSet> book_font_set(const FontCatalog& catalog, con
 // Scans the system fonts and makes their engine set on a thread of its own, so that the first
 // export finds them ready; an export that comes sooner waits for the scan.
 void start_book_font_warm_up();
+// Waits for that scan to end (at shutdown, before the process's statics go).
+void finish_book_font_warm_up();
 
 class EngineBookEnvironment final : public setmark::CompileEnvironment {
  public:
