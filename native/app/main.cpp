@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "instance/deep_link.h"
 #include "instance/single_instance.h"
+#include "pdf/engine_environment.h"
 #include "plugins/plugins.h"
 #include "proselane/app_context.h"
 #include "proselane/embedded_assets.h"
@@ -129,6 +130,7 @@ int run(int argc, char** argv) {
   *app_slot = &(*runner)->app();
   int code = (*runner)->run();
   hostkit::plugins::flush_stores((*runner)->app());
+  pdf::finish_book_font_warm_up();
   return code;
 }
 

@@ -8,6 +8,7 @@
 #include "core/drop.h"
 #include "hostkit/acl/granted_paths.h"
 #include "instance/deep_link.h"
+#include "pdf/engine_environment.h"
 
 namespace proselane {
 namespace {
@@ -63,6 +64,8 @@ std::expected<void, std::string> setup_app(hostkit::App& app) {
     }
   }
   app.on_menu_event(handle_menu_event);
+  // The book fonts are scanned while the window opens, not on the first PDF export.
+  pdf::start_book_font_warm_up();
   return {};
 }
 

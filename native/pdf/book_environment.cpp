@@ -54,13 +54,17 @@ std::optional<Font> BookEnvironment::font_by_index(std::uint64_t index) const {
 
 std::optional<Datetime> BookEnvironment::current_date(std::optional<std::int64_t>) const { return std::nullopt; }
 
-// One scan per process and scanner: a test's stand-in scanner never serves the real one.
+// One scan per process and scanner: a test's stand-in scanner never serves the real one. The
+// cache is never destroyed: a warm-up thread may still be scanning when the process ends.
 SystemFonts cached_system_fonts(SystemFonts (*scan)()) {
-  static std::mutex lock;
-  static std::map<SystemFonts (*)(), SystemFonts> cache;
-  std::lock_guard guard(lock);
-  auto it = cache.find(scan);
-  if (it == cache.end()) it = cache.emplace(scan, scan()).first;
+  struct Cache {
+    std::mutex lock;
+    std::map<SystemFonts (*)(), SystemFonts> scans;
+  };
+  static Cache* cache = new Cache();
+  std::lock_guard guard(cache->lock);
+  auto it = cache->scans.find(scan);
+  if (it == cache->scans.end()) it = cache->scans.emplace(scan, scan()).first;
   return it->second;  // the catalog is copied, the fonts are shared
 }
 

@@ -53,8 +53,9 @@ struct FaceEntry {
   friend bool operator==(const FaceEntry&, const FaceEntry&) = default;
 };
 
+// A face by its place: its data is read from the file when the compile uses it.
 struct FontRecord {
-  Bytes data;
+  std::string path;
   std::uint32_t index = 0;
   FaceEntry entry;
 };

@@ -1,7 +1,13 @@
 #include "pdf/engine_environment.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
-#include <mutex>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <tuple>
 
 #include "library/foundations/library_scope.hpp"
 #include "library/library.hpp"
@@ -15,39 +21,124 @@ const setmark::StandardLibrary& library() {
   return lib;
 }
 
-// The book's faces as the engine loads them, each under its own family and under every
-// name the book's scan gave it (the families the styles ask for, mapped to installed
-// faces). Built once per process, like the scan itself.
-std::shared_ptr<const setmark::FontSet> book_font_set(const BookEnvironment& book) {
-  static std::mutex lock;
-  static std::shared_ptr<const setmark::FontSet> cached;
-  std::lock_guard guard(lock);
-  if (cached) return cached;
-  auto set = std::make_shared<setmark::FontSet>();
-  std::map<const BytesRecord*, setmark::Bytes> files;
-  std::vector<std::optional<std::size_t>> position(book.fonts().size());
-  for (std::size_t i = 0; i < book.fonts().size(); ++i) {
-    const Font& native = book.fonts()[i];
-    if (!native || !native->data) continue;
-    auto [it, fresh] = files.try_emplace(native->data.get());
-    if (fresh) it->second = setmark::Bytes(std::string(native->data->data.begin(), native->data->data.end()));
-    auto font = setmark::Font::load(it->second, native->index);
-    if (!font) continue;
-    position[i] = set->fonts.size();
-    setmark::font_catalog_push(set->catalog, font->info());
-    set->fonts.push_back(std::move(*font));
+// What the face at `index` of a font file says of itself, as a loaded font's `info()` would
+// say it; FreeType reads the tables it needs, not the whole file.
+class FaceDescriber {
+ public:
+  FaceDescriber() { FT_Init_FreeType(&lib_); }
+  ~FaceDescriber() {
+    if (lib_) FT_Done_FreeType(lib_);
   }
-  for (const auto& [name, indices] : book.catalog().families) {
+  FaceDescriber(const FaceDescriber&) = delete;
+  FaceDescriber& operator=(const FaceDescriber&) = delete;
+
+  std::optional<setmark::FaceEntry> describe(const std::string& path, std::uint32_t index) {
+    FT_Face face = nullptr;
+    if (!lib_ || FT_New_Face(lib_, path.c_str(), FT_Long(index), &face) != 0) return std::nullopt;
+    std::optional<setmark::FaceEntry> entry = setmark::face_entry_from_face(face);
+    FT_Done_Face(face);
+    return entry;
+  }
+
+ private:
+  FT_Library lib_ = nullptr;
+};
+
+}  // namespace
+
+std::optional<std::string> BookFontSet::read_whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return data;
+}
+
+BookFontSet::BookFontSet(const FontCatalog& catalog, const std::vector<Font>& fonts, ReadFile read)
+    : read_(std::move(read)) {
+  FaceDescriber describer;
+  std::vector<std::optional<std::size_t>> position(fonts.size());
+  std::vector<std::pair<std::string, std::uint32_t>> places;
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    const Font& native = fonts[i];
+    if (!native || native->path.empty()) continue;
+    auto entry = describer.describe(native->path, native->index);
+    if (!entry) continue;
+    position[i] = places.size();
+    setmark::font_catalog_push(catalog_, std::move(*entry));
+    places.emplace_back(native->path, native->index);
+  }
+  slots_ = std::vector<Slot>(places.size());
+  for (std::size_t i = 0; i < places.size(); ++i) std::tie(slots_[i].path, slots_[i].index) = std::move(places[i]);
+  for (const auto& [name, indices] : catalog.families) {
     const std::string key = setmark::font_family_key(name);
-    auto& faces = set->catalog.families[key];
+    auto& faces = catalog_.families[key];
     for (std::size_t i : indices)
       if (i < position.size() && position[i] && std::find(faces.begin(), faces.end(), *position[i]) == faces.end())
         faces.push_back(*position[i]);
-    if (faces.empty()) set->catalog.families.erase(key);
+    if (faces.empty()) catalog_.families.erase(key);
   }
-  cached = std::move(set);
-  return cached;
 }
+
+std::optional<setmark::Bytes> BookFontSet::file(const std::string& path) const {
+  std::lock_guard guard(files_lock_);
+  auto it = files_.find(path);
+  if (it == files_.end()) {
+    std::optional<setmark::Bytes> bytes;
+    if (auto data = read_(path)) bytes = setmark::Bytes(std::move(*data));
+    it = files_.emplace(path, std::move(bytes)).first;
+  }
+  return it->second;
+}
+
+std::optional<setmark::Font> BookFontSet::font(std::size_t index) const {
+  if (index >= slots_.size()) return std::nullopt;
+  const Slot& slot = slots_[index];
+  std::call_once(slot.loaded, [&] {
+    if (auto bytes = file(slot.path)) slot.font = setmark::Font::load(*bytes, slot.index);
+  });
+  return slot.font;
+}
+
+namespace {
+// Made and filled once, and left to the end of the process: a warm-up thread may still use it.
+struct FontSetCache {
+  std::mutex lock;
+  std::shared_ptr<const BookFontSet> set;
+};
+FontSetCache& font_set_cache() {
+  static FontSetCache* cache = new FontSetCache();
+  return *cache;
+}
+}  // namespace
+
+std::shared_ptr<const BookFontSet> book_font_set(const FontCatalog& catalog, const std::vector<Font>& fonts) {
+  FontSetCache& cache = font_set_cache();
+  std::lock_guard guard(cache.lock);
+  if (!cache.set) cache.set = std::make_shared<const BookFontSet>(catalog, fonts);
+  return cache.set;
+}
+
+namespace {
+std::thread& warm_up_thread() {
+  static auto* thread = new std::thread();
+  return *thread;
+}
+}  // namespace
+
+void start_book_font_warm_up() {
+  if (warm_up_thread().joinable()) return;
+  warm_up_thread() = std::thread([] {
+    SystemFonts fonts = cached_system_fonts();
+    book_font_set(fonts.catalog, fonts.fonts);
+  });
+}
+
+void finish_book_font_warm_up() {
+  if (warm_up_thread().joinable()) warm_up_thread().join();
+}
+
+namespace {
 
 std::string path_of(setmark::FileId id) {
   return std::string(setmark::rooted_path_rootless(setmark::file_id_rooted_path(id)));
@@ -56,7 +147,7 @@ std::string path_of(setmark::FileId id) {
 }  // namespace
 
 EngineBookEnvironment::EngineBookEnvironment(const BookEnvironment& book)
-    : main_(book.main_source()), fonts_(book_font_set(book)) {
+    : main_(book.main_source()), fonts_(book_font_set(book.catalog(), book.fonts())) {
   for (const auto& [name, bytes] : book.files())
     files_.emplace(name, setmark::Bytes(std::string(bytes->data.begin(), bytes->data.end())));
 }
@@ -79,13 +170,12 @@ std::expected<setmark::Bytes, setmark::FileError> EngineBookEnvironment::file_by
   return it->second;
 }
 
-std::size_t EngineBookEnvironment::font_count() const { return fonts_->fonts.size(); }
+std::size_t EngineBookEnvironment::font_count() const { return fonts_->size(); }
 
 std::optional<setmark::Font> EngineBookEnvironment::font_by_index(std::size_t index) const {
-  if (index >= fonts_->fonts.size()) return std::nullopt;
-  return fonts_->fonts[index];
+  return fonts_->font(index);
 }
 
-const setmark::FontCatalog* EngineBookEnvironment::font_catalog() const { return &fonts_->catalog; }
+const setmark::FontCatalog* EngineBookEnvironment::font_catalog() const { return &fonts_->catalog(); }
 
 }  // namespace proselane::pdf

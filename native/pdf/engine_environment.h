@@ -2,14 +2,62 @@
 // fonts, as the typesetting engine's compile environment.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "library/text/font_catalog.hpp"
 #include "pdf/book_environment.h"
 #include "realize/environment.hpp"
 
 namespace proselane::pdf {
+
+// The book's faces as the engine takes them: the catalogue is made at once from what each
+// face says of itself (its file's tables, read in part), a face's data is read from its file
+// the first time the compile asks for that face and then kept.
+class BookFontSet {
+ public:
+  // The whole file, or nothing when it cannot be read.
+  using ReadFile = std::function<std::optional<std::string>(const std::string& path)>;
+  static std::optional<std::string> read_whole_file(const std::string& path);
+
+  // Each face under its own family and under every name the scan gave it (the families the
+  // styles ask for, mapped to installed faces). A face the engine cannot load is left out.
+  BookFontSet(const FontCatalog& catalog, const std::vector<Font>& fonts, ReadFile read = read_whole_file);
+
+  std::size_t size() const { return slots_.size(); }
+  const setmark::FontCatalog& catalog() const { return catalog_; }
+  // Safe from several threads at once.
+  std::optional<setmark::Font> font(std::size_t index) const;
+
+ private:
+  struct Slot {
+    std::string path;
+    std::uint32_t index = 0;
+    mutable std::once_flag loaded;
+    mutable std::optional<setmark::Font> font;
+  };
+  std::optional<setmark::Bytes> file(const std::string& path) const;
+
+  setmark::FontCatalog catalog_;
+  std::vector<Slot> slots_;
+  ReadFile read_;
+  mutable std::mutex files_lock_;
+  mutable std::map<std::string, std::optional<setmark::Bytes>> files_;  // by path, shared by its faces
+};
+
+// The engine's set of the system fonts, made once per process from the first book's fonts.
+std::shared_ptr<const BookFontSet> book_font_set(const FontCatalog& catalog, const std::vector<Font>& fonts);
+
+// Scans the system fonts and makes their engine set on a thread of its own, so that the first
+// export finds them ready; an export that comes sooner waits for the scan.
+void start_book_font_warm_up();
+// Waits for that scan to end (at shutdown, before the process's statics go).
+void finish_book_font_warm_up();
 
 class EngineBookEnvironment final : public setmark::CompileEnvironment {
  public:
@@ -29,7 +77,7 @@ class EngineBookEnvironment final : public setmark::CompileEnvironment {
  private:
   setmark::Source main_;
   std::map<std::string, setmark::Bytes> files_;
-  std::shared_ptr<const setmark::FontSet> fonts_;
+  std::shared_ptr<const BookFontSet> fonts_;
 };
 
 }  // namespace proselane::pdf

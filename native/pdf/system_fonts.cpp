@@ -3,7 +3,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 
@@ -60,8 +59,6 @@ using ObjectSetPtr = std::unique_ptr<FcObjectSet, FcObjectSetDel>;
 using FontSetPtr = std::unique_ptr<FcFontSet, FcFontSetDel>;
 using ConfigPtr = std::unique_ptr<FcConfig, FcConfigDel>;
 
-ConfigPtr load_config() { return ConfigPtr(FcInitLoadConfigAndFonts()); }
-
 FaceVariant variant_of(FcPattern* p) {
   FaceVariant v;
   int slant = 0, weight = FC_WEIGHT_REGULAR, width = FC_WIDTH_NORMAL;
@@ -73,11 +70,14 @@ FaceVariant variant_of(FcPattern* p) {
   return v;
 }
 
-std::optional<std::vector<std::uint8_t>> read_file(const std::string& path) {
+// The first bytes of a file (fewer when it is shorter); nothing when it cannot be read.
+std::optional<std::vector<std::uint8_t>> read_head(const std::string& path, std::size_t n) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> data(n);
+  in.read(reinterpret_cast<char*>(data.data()), std::streamsize(n));
   if (in.bad()) return std::nullopt;
+  data.resize(std::size_t(in.gcount()));
   return data;
 }
 
@@ -89,53 +89,56 @@ std::uint32_t font_face_count(const std::vector<std::uint8_t>& d) {
   return 1;
 }
 
-std::vector<ScannedFace> list_installed_faces() {
-  std::vector<ScannedFace> out;
-  ConfigPtr config = load_config();
-  if (!config) return out;
-  PatternPtr pattern(FcPatternCreate());
-  ObjectSetPtr os(FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_SLANT, FC_WEIGHT, FC_WIDTH, nullptr));
-  if (!pattern || !os) return out;
-  FontSetPtr set(FcFontList(config.get(), pattern.get(), os.get()));
-  if (!set) return out;
-  for (int i = 0; i < set->nfont; ++i) {
-    FcPattern* p = set->fonts[i];
-    ScannedFace f;
-    FcChar8* s = nullptr;
-    for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &s) == FcResultMatch; ++k)
-      f.families.emplace_back(reinterpret_cast<const char*>(s));
-    if (FcPatternGetString(p, FC_FILE, 0, &s) == FcResultMatch) f.path = reinterpret_cast<const char*>(s);
-    FcPatternGetInteger(p, FC_INDEX, 0, &f.index);
-    f.variant = variant_of(p);
-    out.push_back(std::move(f));
-  }
-  return out;
-}
-
 namespace {
-std::optional<std::string> matched_family(FcConfig* config, std::string_view name) {
-  std::string n(name);
-  PatternPtr p(FcNameParse(reinterpret_cast<const FcChar8*>(n.c_str())));
-  if (!p) return std::nullopt;
-  FcConfigSubstitute(config, p.get(), FcMatchPattern);
-  FcDefaultSubstitute(p.get());
-  FcResult result;
-  PatternPtr m(FcFontMatch(config, p.get(), &result));
-  FcChar8* fam = nullptr;
-  if (m && FcPatternGetString(m.get(), FC_FAMILY, 0, &fam) == FcResultMatch)
-    return to_lower(reinterpret_cast<const char*>(fam));
-  return std::nullopt;
-}
+
+class FontconfigScanner final : public FontScanner {
+ public:
+  FontconfigScanner() : config_(FcInitLoadConfigAndFonts()) {}
+
+  std::vector<ScannedFace> installed_faces() override {
+    std::vector<ScannedFace> out;
+    if (!config_) return out;
+    PatternPtr pattern(FcPatternCreate());
+    ObjectSetPtr os(FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_SLANT, FC_WEIGHT, FC_WIDTH, nullptr));
+    if (!pattern || !os) return out;
+    FontSetPtr set(FcFontList(config_.get(), pattern.get(), os.get()));
+    if (!set) return out;
+    for (int i = 0; i < set->nfont; ++i) {
+      FcPattern* p = set->fonts[i];
+      ScannedFace f;
+      FcChar8* s = nullptr;
+      for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &s) == FcResultMatch; ++k)
+        f.families.emplace_back(reinterpret_cast<const char*>(s));
+      if (FcPatternGetString(p, FC_FILE, 0, &s) == FcResultMatch) f.path = reinterpret_cast<const char*>(s);
+      FcPatternGetInteger(p, FC_INDEX, 0, &f.index);
+      f.variant = variant_of(p);
+      out.push_back(std::move(f));
+    }
+    return out;
+  }
+
+  std::optional<std::string> matched_family(std::string_view name) override {
+    if (!config_) return std::nullopt;
+    std::string n(name);
+    PatternPtr p(FcNameParse(reinterpret_cast<const FcChar8*>(n.c_str())));
+    if (!p) return std::nullopt;
+    FcConfigSubstitute(config_.get(), p.get(), FcMatchPattern);
+    FcDefaultSubstitute(p.get());
+    FcResult result;
+    PatternPtr m(FcFontMatch(config_.get(), p.get(), &result));
+    FcChar8* fam = nullptr;
+    if (m && FcPatternGetString(m.get(), FC_FAMILY, 0, &fam) == FcResultMatch)
+      return to_lower(reinterpret_cast<const char*>(fam));
+    return std::nullopt;
+  }
+
+ private:
+  ConfigPtr config_;
+};
+
 }  // namespace
 
-std::vector<std::string> matched_families(const std::vector<std::string_view>& names) {
-  std::vector<std::string> out;
-  ConfigPtr config = load_config();
-  if (!config) return out;
-  for (auto name : names)
-    if (auto f = matched_family(config.get(), name)) out.push_back(*f);
-  return out;
-}
+std::unique_ptr<FontScanner> fontconfig_scanner() { return std::make_unique<FontconfigScanner>(); }
 
 SystemFonts load_book_faces(const std::vector<ScannedFace>& faces, const std::vector<std::string>& extra) {
   // Entries fontconfig knows, by file and face index, for the other faces of a collection.
@@ -152,10 +155,9 @@ SystemFonts load_book_faces(const std::vector<ScannedFace>& faces, const std::ve
     for (const auto& e : extra)
       if (family == e) keep = true;
     if (!keep || f.path.empty()) continue;
-    auto data = read_file(f.path);
-    if (!data) continue;
-    std::uint32_t count = font_face_count(*data);
-    Bytes bytes = bytes_new(std::move(*data));
+    auto head = read_head(f.path, 12);
+    if (!head) continue;
+    std::uint32_t count = font_face_count(*head);
     for (std::uint32_t i = 0; i < count; ++i) {
       auto it = by_file.find({f.path, int(i)});
       // A face the scanner cannot describe cannot be loaded.
@@ -163,7 +165,7 @@ SystemFonts load_book_faces(const std::vector<ScannedFace>& faces, const std::ve
       FaceEntry entry{it->second->families.front(), it->second->variant};
       font_catalog_push(out.catalog, entry);
       auto rec = std::make_shared<FontRecord>();
-      rec->data = bytes;
+      rec->path = f.path;
       rec->index = i;
       rec->entry = std::move(entry);
       out.fonts.push_back(std::move(rec));
@@ -197,30 +199,29 @@ void add_family_aliases(SystemFonts& fonts, const std::vector<FamilyAlias>& alia
   }
 }
 
-SystemFonts scan_system_fonts() {
+SystemFonts scan_system_fonts(FontScanner& scanner) {
   std::vector<FamilyAlias> aliases;
   std::vector<std::string> extra;
-  ConfigPtr config = load_config();
   for (const BookFace& b : BOOK_FACES) {
-    std::string substitute = config ? matched_family(config.get(), b.family).value_or("") : "";
+    std::string substitute = scanner.matched_family(b.family).value_or("");
     aliases.push_back({std::string(b.family), substitute, to_lower(b.face)});
     extra.push_back(to_lower(b.face));
     if (!substitute.empty()) extra.push_back(substitute);
   }
-  if (config) {
-    for (auto name : kGenericFamilies)
-      if (auto f = matched_family(config.get(), name)) {
-        aliases.push_back({std::string(name), *f});
-        extra.push_back(*f);
-      }
-    // The engine's default text family falls back to the machine's serif.
-    if (auto serif = matched_family(config.get(), "serif")) aliases.push_back({"Libertinus Serif", *serif});
-  }
+  for (auto name : kGenericFamilies)
+    if (auto f = scanner.matched_family(name)) {
+      aliases.push_back({std::string(name), *f});
+      extra.push_back(*f);
+    }
+  // The engine's default text family falls back to the machine's serif.
+  if (auto serif = scanner.matched_family("serif")) aliases.push_back({"Libertinus Serif", *serif});
   extra.insert(extra.end(), kEngineFamilies.begin(), kEngineFamilies.end());
-  SystemFonts fonts = load_book_faces(list_installed_faces(), extra);
+  SystemFonts fonts = load_book_faces(scanner.installed_faces(), extra);
   add_family_aliases(fonts, aliases);
   return fonts;
 }
+
+SystemFonts scan_system_fonts() { return scan_system_fonts(*fontconfig_scanner()); }
 
 std::optional<std::string> stand_in_face(const FontCatalog& catalog, const std::vector<Font>& fonts,
                                          std::string_view family_key) {

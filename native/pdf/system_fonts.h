@@ -1,6 +1,7 @@
 // The machine's book fonts, scanned once per process through fontconfig.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,12 +37,20 @@ struct SystemFonts {
   std::vector<Font> fonts;
 };
 
-// Every installed face (fontconfig), and the families fontconfig substitutes for names.
-std::vector<ScannedFace> list_installed_faces();
-std::vector<std::string> matched_families(const std::vector<std::string_view>& names);
+// The machine's installed faces and fontconfig's choice of family for a name, both answered
+// by one fontconfig configuration (loaded once, when the scanner is made).
+class FontScanner {
+ public:
+  virtual ~FontScanner() = default;
+  virtual std::vector<ScannedFace> installed_faces() = 0;
+  // Lower-cased.
+  virtual std::optional<std::string> matched_family(std::string_view name) = 0;
+};
+std::unique_ptr<FontScanner> fontconfig_scanner();
 
 // Keeps the faces whose first family contains a fragment or is one of `extra_families`
-// (exact, lower-cased), reads their files and appends every face of each file.
+// (exact, lower-cased) and appends every face of each file. Only a collection's header is
+// read: a face's data is read when the compile uses it.
 SystemFonts load_book_faces(const std::vector<ScannedFace>& faces, const std::vector<std::string>& extra_families);
 
 // Makes each requested family name (lower-cased) find the faces of a kept family: the face
@@ -58,6 +67,7 @@ void add_family_aliases(SystemFonts& fonts, const std::vector<FamilyAlias>& alia
 
 // The process-wide scan: the book families, their faces of BOOK_FACES (else fontconfig's
 // choice on this machine), and the engine's default families.
+SystemFonts scan_system_fonts(FontScanner& scanner);
 SystemFonts scan_system_fonts();
 
 // The installed face that sets `family` (lower-cased key) when it is another family's: its
@@ -65,7 +75,8 @@ SystemFonts scan_system_fonts();
 std::optional<std::string> stand_in_face(const FontCatalog& catalog, const std::vector<Font>& fonts,
                                          std::string_view family_key);
 
-// Number of faces in a font file: the collection header's count, else 1.
+// Number of faces in a font file: the collection header's count, else 1. The first 12 bytes
+// of the file are enough.
 std::uint32_t font_face_count(const std::vector<std::uint8_t>& data);
 
 }  // namespace proselane::pdf

@@ -51,7 +51,8 @@ TEST(SystemFonts, KeepsBookFamiliesAndReadsEachFaceOfTheFile) {
   EXPECT_EQ(f.catalog.entries[1].family, "Pair Garamond");
   EXPECT_EQ(f.catalog.entries[2].family, "Pair Sans");
   EXPECT_EQ(f.fonts[2]->index, 1u);
-  EXPECT_EQ(f.fonts[1]->data, f.fonts[2]->data);  // one read, shared
+  EXPECT_EQ(f.fonts[1]->path, f.fonts[2]->path);  // the two faces of one file
+  EXPECT_EQ(f.fonts[0]->path, (dir.path / "courier.ttf").string());
   EXPECT_EQ(f.catalog.families.at("pair sans"), std::vector<std::size_t>{2});
   // The two matching faces of one collection would each add the whole file.
   faces[3].families = {"Pair Garamond Italic"};
@@ -136,7 +137,7 @@ SystemFonts fake_scan() {
   SystemFonts f;
   font_catalog_push(f.catalog, FaceEntry{"Fake Serif", {}});
   auto rec = std::make_shared<FontRecord>();
-  rec->data = bytes_new({1, 2, 3});
+  rec->path = "/fonts/fake-serif.ttf";
   rec->entry = f.catalog.entries[0];
   f.fonts.push_back(rec);
   return f;

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "pdf/engine_environment.h"
+#include "pdf/system_fonts.h"
+
+namespace proselane::pdf {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scanner that lists the faces it is given and counts what it is asked.
+struct CountingScanner final : FontScanner {
+  std::vector<ScannedFace> faces;
+  int listed = 0;
+  std::set<std::string> matched;
+  std::vector<ScannedFace> installed_faces() override {
+    ++listed;
+    return faces;
+  }
+  std::optional<std::string> matched_family(std::string_view name) override {
+    matched.insert(std::string(name));
+    if (name == "monospace") return std::nullopt;
+    return "dejavu serif";
+  }
+};
+
+TEST(FontScan, AsksOneScannerAndListsTheFacesOnce) {
+  fs::path dir = fs::temp_directory_path() / ("font-scan-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  // Not font data: the scan takes the face as fontconfig lists it and parses nothing.
+  std::ofstream(dir / "serif.ttf", std::ios::binary) << std::string(4096, 'x');
+  CountingScanner scanner;
+  scanner.faces = {{{"DejaVu Serif"}, (dir / "serif.ttf").string(), 0, {}},
+                   {{"TeX Gyre Termes"}, (dir / "termes.otf").string(), 0, {}}};  // not there
+  SystemFonts fonts = scan_system_fonts(scanner);
+  fs::remove_all(dir);
+
+  EXPECT_EQ(scanner.listed, 1);
+  EXPECT_TRUE(scanner.matched.contains("serif"));
+  EXPECT_TRUE(scanner.matched.contains("Georgia"));
+  ASSERT_EQ(fonts.fonts.size(), fonts.catalog.entries.size());
+  ASSERT_FALSE(fonts.fonts.empty());
+  for (const Font& f : fonts.fonts) EXPECT_EQ(f->path, (dir / "serif.ttf").string());
+  // The machine's serif sets the generic family and the families without a face of their own.
+  EXPECT_TRUE(fonts.catalog.families.contains("serif"));
+  EXPECT_TRUE(fonts.catalog.families.contains("georgia"));
+  EXPECT_TRUE(fonts.catalog.families.contains("libertinus serif"));
+  EXPECT_FALSE(fonts.catalog.families.contains("monospace"));
+}
+
+// The engine's set of the machine's fonts as it was made before faces were read lazily:
+// every file read whole, each face loaded from it.
+struct EagerSet : setmark::FontSet {
+  std::vector<std::string> paths;  // the file of each font
+};
+EagerSet eager_font_set(const SystemFonts& fonts) {
+  EagerSet set;
+  std::vector<std::optional<std::size_t>> position(fonts.fonts.size());
+  for (std::size_t i = 0; i < fonts.fonts.size(); ++i) {
+    auto data = BookFontSet::read_whole_file(fonts.fonts[i]->path);
+    if (!data) continue;
+    auto font = setmark::Font::load(setmark::Bytes(std::move(*data)), fonts.fonts[i]->index);
+    if (!font) continue;
+    position[i] = set.fonts.size();
+    setmark::font_catalog_push(set.catalog, font->info());
+    set.fonts.push_back(std::move(*font));
+    set.paths.push_back(fonts.fonts[i]->path);
+  }
+  for (const auto& [name, indices] : fonts.catalog.families) {
+    auto& faces = set.catalog.families[setmark::font_family_key(name)];
+    for (std::size_t i : indices)
+      if (position[i] && std::find(faces.begin(), faces.end(), *position[i]) == faces.end()) faces.push_back(*position[i]);
+    if (faces.empty()) set.catalog.families.erase(setmark::font_family_key(name));
+  }
+  return set;
+}
+
+struct CountingReader {
+  std::shared_ptr<std::vector<std::string>> reads = std::make_shared<std::vector<std::string>>();
+  BookFontSet::ReadFile reader() const {
+    return [reads = reads](const std::string& path) {
+      reads->push_back(path);
+      return BookFontSet::read_whole_file(path);
+    };
+  }
+};
+
+TEST(BookFontSet, ReadsAFaceOnlyWhenTheCompileUsesIt) {
+  SystemFonts fonts = scan_system_fonts();
+  ASSERT_FALSE(fonts.fonts.empty()) << "no fonts installed";
+  CountingReader counter;
+  BookFontSet set(fonts.catalog, fonts.fonts, counter.reader());
+  EXPECT_TRUE(counter.reads->empty());
+
+  // The catalogue is the one that loading every face gives: selection and fallback stay.
+  EagerSet eager = eager_font_set(fonts);
+  ASSERT_EQ(set.size(), eager.fonts.size());
+  EXPECT_EQ(set.catalog().infos, eager.catalog.infos);
+  EXPECT_EQ(set.catalog().families, eager.catalog.families);
+  EXPECT_TRUE(counter.reads->empty());
+
+  // The first face of the second file used: that file is read, once, whatever uses it after.
+  std::size_t used = 0;
+  while (used < set.size() && eager.paths[used] == eager.paths[0]) ++used;
+  if (used == set.size()) used = 0;
+  auto font = set.font(used);
+  ASSERT_TRUE(font);
+  EXPECT_EQ(font->info(), set.catalog().infos[used]);
+  EXPECT_EQ(font->hash128(), eager.fonts[used].hash128());
+  ASSERT_EQ(counter.reads->size(), 1u);
+  EXPECT_EQ(set.font(used)->data().view().data(), font->data().view().data());
+  EXPECT_EQ(counter.reads->size(), 1u);
+
+  // Each other face of the same file shares the one read; a face of another file reads that file.
+  std::size_t other = set.size();
+  for (std::size_t i = 0; i < set.size(); ++i) {
+    if (i == used) continue;
+    const bool same_file = eager.paths[i] == eager.paths[used];
+    if (same_file) {
+      ASSERT_TRUE(set.font(i));
+      EXPECT_EQ(counter.reads->size(), 1u);
+    } else if (other == set.size()) {
+      other = i;
+    }
+  }
+  if (other < set.size()) {
+    ASSERT_TRUE(set.font(other));
+    EXPECT_EQ(counter.reads->size(), 2u);
+  }
+  EXPECT_FALSE(set.font(set.size()));
+}
+
+TEST(BookFontSet, AFaceWhoseFileIsGoneIsLeftOutOrGivesNothing) {
+  SystemFonts machine = scan_system_fonts();
+  ASSERT_FALSE(machine.fonts.empty()) << "no fonts installed";
+  fs::path copy = fs::temp_directory_path() / ("font-set-" + std::to_string(::getpid()) + ".font");
+  fs::copy_file(machine.fonts[0]->path, copy, fs::copy_options::overwrite_existing);
+
+  SystemFonts fonts;
+  for (const std::string& path : {copy.string(), (copy.parent_path() / "missing.ttf").string()}) {
+    font_catalog_push(fonts.catalog, machine.fonts[0]->entry);
+    auto rec = std::make_shared<FontRecord>(*machine.fonts[0]);
+    rec->path = path;
+    fonts.fonts.push_back(std::move(rec));
+  }
+  CountingReader counter;
+  BookFontSet set(fonts.catalog, fonts.fonts, counter.reader());
+  ASSERT_EQ(set.size(), 1u);  // the missing file cannot describe its face
+  fs::remove(copy);
+  // Removed after the scan: the compile gets no face, the set stays sound.
+  EXPECT_FALSE(set.font(0));
+  EXPECT_FALSE(set.font(0));
+  EXPECT_EQ(counter.reads->size(), 1u);
+}
+
+}  // namespace
+}  // namespace proselane::pdf
