@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "layout/flow/drawn.hpp"
 #include "layout/grid/cell_layout.hpp"
 #include "library/foundations/data_source.hpp"
 #include "library/foundations/element_table.hpp"
@@ -102,42 +103,6 @@ struct MeasuringColumns {
   MeasuringColumns& operator=(const MeasuringColumns&) = delete;
 };
 
-// The horizontal reach [left, right] of what `f` draws at `dx`: text runs, pictures and
-// the geometry of shapes, into groups that only move their content (a clipped or transformed group counts
-// as its frame). Empty when it draws nothing.
-void drawn_reach(const Frame& f, double dx, double& left, double& right) {
-  auto take = [&](double from, double to) {
-    left = std::min(left, std::min(from, to));
-    right = std::max(right, std::max(from, to));
-  };
-  for (const FrameEntry& e : frame_entries(f)) {
-    double x = dx + e.point.x.v;
-    if (const FrameGroup* g = std::get_if<FrameGroup>(&e.node)) {
-      const Transform& t = g->transform;
-      bool moves_only = t.sx.v.v == 1 && t.sy.v.v == 1 && t.kx.v.v == 0 && t.ky.v.v == 0;
-      if (moves_only && !g->clip)
-        drawn_reach(g->frame, x + t.tx.v, left, right);
-      else
-        take(x, x + frame_width(g->frame).v);
-    } else if (const GlyphRun* run = std::get_if<GlyphRun>(&e.node)) {
-      take(x, x + glyph_run_width(*run).v);
-    } else if (const ImageItem* image = std::get_if<ImageItem>(&e.node)) {
-      take(x, x + image->size.x.v);
-    } else if (const ShapeItem* shape = std::get_if<ShapeItem>(&e.node)) {
-      if (const ShapeLine* line = std::get_if<ShapeLine>(&shape->shape.geometry)) {
-        // Grid lines run on by half their thickness to meet at the corners; that part is
-        // not the content's width.
-        double dx = line->to.x.v, dy = line->to.y.v, len = std::hypot(dx, dy);
-        double cut = shape->shape.stroke && len > 0
-                         ? std::min(shape->shape.stroke->thickness.v / 2 * std::abs(dx) / len, std::abs(dx) / 2)
-                         : 0;
-        take(x + std::min(0.0, dx) + cut, x + std::max(0.0, dx) - cut);
-      }
-      if (const ShapeRect* rect = std::get_if<ShapeRect>(&shape->shape.geometry)) take(x, x + rect->size.x.v);
-    }
-  }
-}
-
 // The cell's horizontal inset: the sum of its left and right absolute parts and of their
 // ratios; none when it is not a cell of its own (a list's or a test's).
 std::pair<AbsLength, double> cell_inset(const ResolvedCell& cell, const StyleCascade& styles) {
@@ -161,11 +126,10 @@ std::pair<AbsLength, double> cell_inset(const ResolvedCell& cell, const StyleCas
 // frame never reports what runs past its region, so the drawn reach counts, with the
 // cell's inset around it.
 AbsLength cell_floor(const ResolvedCell& cell, const StyleCascade& styles, const Frame& f) {
-  double left = std::numeric_limits<double>::infinity(), right = -left;
-  drawn_reach(f, 0, left, right);
-  if (!(right > left)) return frame_width(f);
+  DrawnReach reach = frame_drawn_reach(f);
+  if (!reach.any || reach.right <= reach.left) return frame_width(f);
   auto [abs, ratio] = cell_inset(cell, styles);
-  double held = (right - left + abs.v) / (ratio < 1 ? 1 - ratio : 1);
+  double held = (reach.right - reach.left + abs.v) / (ratio < 1 ? 1 - ratio : 1);
   return nan_zero(scalar_max(frame_width(f), AbsLength(held)));
 }
 
@@ -220,9 +184,8 @@ void take_measured(const GridLayoutState& s, std::vector<MeasuredCell>& cells, M
   for (std::size_t c = m.px; c < m.end; ++c)
     if (c != m.x) others = scalar_add(others, widths[c]);
   m.took = nan_zero(scalar_sub(frame_width(f), nan_zero(others)));
-  double left = 0, right = frame_width(f).v;
-  drawn_reach(f, 0, left, right);
-  m.spills = left < -1e-6 || right > frame_width(f).v + 1e-6;
+  DrawnReach reach = frame_drawn_reach(f);
+  m.spills = reach.any && (reach.left < -1e-6 || reach.right > frame_width(f).v + 1e-6);
   if (width.v == 0) set_floor(s, cells, m, f);
   cells.push_back(m);
 }

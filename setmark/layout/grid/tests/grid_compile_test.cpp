@@ -199,6 +199,12 @@ TEST(GridCompile, TallCellsHeadersAndFootersLoseNothing) {
         {"h0", "h4"}},
        "footer is too tall",
        "f0"},
+      {{"a rowspan after rows that overflow a figure",
+        "#set page(width: 420pt, height: 200pt, margin: 30pt)\n#figure(table(columns: (60pt,), [" + lines("o", 9) +
+            "], table.cell(rowspan: 3)[S0]))\nEnd0",
+        tokens("o", 0, 9) + std::vector<std::string>{"S0", "End0"}},
+       "block that cannot break is taller than the page",
+       "figure"},
       {{"a header without repeat taller than the page",
         small + "#table(columns: 1, table.header(repeat: false)[" + lines("h", 30) + "], " + cells("b", 10) +
             ")\nEnd0",
