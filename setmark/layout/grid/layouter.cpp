@@ -172,7 +172,12 @@ GridStep measure_floor(const GridLayoutState& s, EngineContext& engine, std::vec
   RegionSequence rs = region_single({AbsLength(0.0), m.height}, {false, false});
   auto frag = layout_grid_cell(*m.cell, engine, 0, s.styles, rs);
   if (!frag) return std::unexpected(std::move(frag.error()));
-  set_floor(s, cells, m, fragment_into_frame(std::move(*frag)));
+  AbsLength least(0.0);
+  for (const Frame& f : frag->frames) {
+    set_floor(s, cells, m, f);
+    scalar_max_assign(least, *m.floor);
+  }
+  m.floor = least;
   return {};
 }
 
@@ -206,9 +211,12 @@ GridStep measure_fraction_columns(const GridLayoutState& s, EngineContext& engin
       RegionSequence rs = region_single({width, s.regions.full}, {false, false});
       auto frag = layout_grid_cell(*cell, engine, 0, s.styles, rs);
       if (!frag) return std::unexpected(std::move(frag.error()));
-      Frame f = fragment_into_frame(std::move(*frag));
-      scalar_max_assign(w, frame_width(f));
-      take_measured(s, cells, MeasuredCell{cell, x, x, x + 1, s.regions.full}, f, widths, width);
+      if (frag->frames.empty()) continue;
+      const Frame* widest = &frag->frames.front();
+      for (const Frame& f : frag->frames)
+        if (frame_width(f).v > frame_width(*widest).v) widest = &f;
+      scalar_max_assign(w, frame_width(*widest));
+      take_measured(s, cells, MeasuredCell{cell, x, x, x + 1, s.regions.full}, *widest, widths, width);
     }
     widths[x] = nan_zero(w);
   }
