@@ -1,4 +1,4 @@
-// open: footnote-before-reference (a grid row with a footnote moves to the next page, its note stays behind)
+// A grid row with a footnote moved to the next page (was footnote-before-reference: its note stayed behind).
 #set page(paper: "a4")
 
 #grid(columns: (60pt,), gutter: 4pt, grid.header([w00001

@@ -1,4 +1,4 @@
-// open: lost (the last cell, over three rows, of a one-column table in a figure)
+// The last cell, over three rows, of a one-column table in a figure (was lost: measured in what the rows before it left of the only region, it needed nothing and was never placed).
 #set page(width: 420pt, height: 400pt, margin: 30pt)
 
 #figure([#table(columns: (60pt,), [w00001 w00002 w00003

@@ -4,6 +4,9 @@
 #include <cmath>
 
 #include "layout/flow/flow_internal.hpp"
+#include "layout/flow/drawn.hpp"
+#include "library/foundations/data_source.hpp"
+#include "library/layout/container.hpp"
 #include "library/layout/alignment_resolve.hpp"
 #include "library/layout/regions.hpp"
 
@@ -37,6 +40,22 @@ struct Distributor {
 
   FlowProgress& work() { return *composer.work; }
   EngineContext& engine() { return *composer.engine; }
+
+  // A block that cannot break, placed although it (or what it draws) runs past the region,
+  // in a flow over pages: no page takes it. In a flow of one region (the body of a block
+  // that cannot break), the block holding it says so when it is placed.
+  void warn_if_overflowing(const SingleBlockPiece& block, const Frame& f) {
+    if (!regions.last || !engine().sink) return;
+    DrawnReach reach = frame_drawn_reach(f);
+    AbsLength bottom = scalar_max(f.size.y, AbsLength(reach.any ? reach.bottom : 0.0));
+    if (abs_fits(regions.size.y, bottom)) return;
+    Span span = block.element.span;
+    if (span.is_detached())
+      if (BlockBodyValue body = block_body_value(block.element, block.styles); const Content* c = std::get_if<Content>(&body))
+        span = c->span;
+    emit_warning(*engine().sink, span, "block that cannot break is taller than the page and overflows it",
+                 {"let it break across pages (`breakable: true`) or make it shorter"});
+  }
 
   Snapshot snapshot() { return Snapshot{work(), items.size()}; }
   void restore(Snapshot s) {
@@ -178,6 +197,7 @@ struct Distributor {
           return std::nullopt;
         }
         if (!abs_fits(regions.size.y, f->size.y) && regions_can_advance(regions)) return FlowStop::finish(false);
+        warn_if_overflowing(block, *f);
         return frame(std::move(*f), block.align, block.sticky, false);
       }
       case PieceKind::MultiBlock: {

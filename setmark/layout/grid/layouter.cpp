@@ -1,9 +1,13 @@
 #include "layout/grid/layouter.hpp"
 
+#include <algorithm>
 #include <cmath>
 
+#include "layout/flow/drawn.hpp"
 #include "layout/grid/cell_layout.hpp"
 #include "library/foundations/data_source.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/layout/element_getters.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/fatal.hpp"
 
@@ -89,22 +93,218 @@ void shrink_by_fair_shares(GridLayoutState& s, const std::vector<std::size_t>& a
     if (s.column_widths[x].v > fair.v) s.column_widths[x] = fair;
 }
 
-// Sets each fraction column to the width its single-column cells take when laid out in
-// `available` (the widest of them), as auto columns are measured.
-GridStep measure_fraction_columns(GridLayoutState& s, EngineContext& engine, const std::vector<std::size_t>& columns,
-                                  AbsLength available) {
+// Grids laid out while another grid measures its columns: they are laid out again at their
+// final width, and only that layout warns.
+thread_local std::size_t t_measuring_columns = 0;
+struct MeasuringColumns {
+  MeasuringColumns() { ++t_measuring_columns; }
+  ~MeasuringColumns() { --t_measuring_columns; }
+  MeasuringColumns(const MeasuringColumns&) = delete;
+  MeasuringColumns& operator=(const MeasuringColumns&) = delete;
+};
+
+// The cell's horizontal inset: the sum of its left and right absolute parts and of their
+// ratios; none when it is not a cell of its own (a list's or a test's).
+std::pair<AbsLength, double> cell_inset(const ResolvedCell& cell, const StyleCascade& styles) {
+  const TableElementKind* kind = table_element_kind_of(cell.body);
+  std::optional<std::uint8_t> id = kind ? kind->field("inset") : std::nullopt;
+  if (!id) return {AbsLength(0.0), 0.0};
+  ScriptValue inset = element_field_in_chain(*kind, cell.body, *id, styles);
+  if (inset.is<AutoValue>()) return {AbsLength(0.0), 0.0};
+  Sides<Relative> sides = value_as_rel_sides(std::move(inset));
+  AbsLength abs(0.0);
+  double ratio = 0;
+  for (std::size_t i : {0u, 2u}) {
+    if (!sides[i]) continue;
+    abs = scalar_add(abs, nan_zero(resolve_length(sides[i]->abs, styles)));
+    ratio += sides[i]->rel.v.v;
+  }
+  return {abs, ratio};
+}
+
+// How wide the cell laid out in no width at all, as `f`, must be to hold what it draws: a
+// frame never reports what runs past its region, so the drawn reach counts, with the
+// cell's inset around it.
+AbsLength cell_floor(const ResolvedCell& cell, const StyleCascade& styles, const Frame& f) {
+  DrawnReach reach = frame_drawn_reach(f);
+  if (!reach.any || reach.right <= reach.left) return frame_width(f);
+  auto [abs, ratio] = cell_inset(cell, styles);
+  double held = (reach.right - reach.left + abs.v) / (ratio < 1 ? 1 - ratio : 1);
+  return nan_zero(scalar_max(frame_width(f), AbsLength(held)));
+}
+
+// A cell as its column was measured: the column it counts in and its span, the height it
+// is measured in, the width it took beyond the other columns of its span, whether it drew
+// past its frame, and its floor once asked for: what it draws when laid out in no width at
+// all (its longest word, its widest picture), with its inset, beyond the floors of the
+// other columns of its span.
+struct MeasuredCell {
+  const ResolvedCell* cell = nullptr;
+  std::size_t x = 0, px = 0, end = 0;
+  AbsLength height;
+  AbsLength took;
+  bool spills = false;
+  std::optional<AbsLength> floor;
+};
+
+// The narrowest column x is known to be: a relative column its width, another the largest
+// floor known of its cells.
+AbsLength known_floor(const GridLayoutState& s, const std::vector<MeasuredCell>& cells, std::size_t x) {
+  if (s.grid->cols[x].kind == TrackSize::Kind::Relative) return s.column_widths[x];
+  AbsLength w(0.0);
+  for (const MeasuredCell& m : cells)
+    if (m.x == x && m.floor) scalar_max_assign(w, *m.floor);
+  return w;
+}
+
+// Sets the floor of `m` from `f`, the cell laid out in no width.
+void set_floor(const GridLayoutState& s, const std::vector<MeasuredCell>& cells, MeasuredCell& m, const Frame& f) {
+  AbsLength others(0.0);
+  for (std::size_t c = m.px; c < m.end; ++c)
+    if (c != m.x) others = scalar_add(others, known_floor(s, cells, c));
+  m.floor = nan_zero(scalar_sub(cell_floor(*m.cell, s.styles, f), others));
+}
+
+// Lays `m` out in no width and sets its floor.
+GridStep measure_floor(const GridLayoutState& s, EngineContext& engine, std::vector<MeasuredCell>& cells,
+                       MeasuredCell& m) {
+  MeasuringColumns measuring;
+  RegionSequence rs = region_single({AbsLength(0.0), m.height}, {false, false});
+  auto frag = layout_grid_cell(*m.cell, engine, 0, s.styles, rs);
+  if (!frag) return std::unexpected(std::move(frag.error()));
+  AbsLength least(0.0);
+  for (const Frame& f : frag->frames) {
+    set_floor(s, cells, m, f);
+    scalar_max_assign(least, *m.floor);
+  }
+  m.floor = least;
+  return {};
+}
+
+// One measured cell laid out `width` wide, as `f`: what it takes of column x beyond the
+// other columns of its span (their widths in `widths`), and its floor too when `width` is 0.
+void take_measured(const GridLayoutState& s, std::vector<MeasuredCell>& cells, MeasuredCell m, const Frame& f,
+                   const std::vector<AbsLength>& widths, AbsLength width) {
+  AbsLength others(0.0);
+  for (std::size_t c = m.px; c < m.end; ++c)
+    if (c != m.x) others = scalar_add(others, widths[c]);
+  m.took = nan_zero(scalar_sub(frame_width(f), nan_zero(others)));
+  DrawnReach reach = frame_drawn_reach(f);
+  m.spills = reach.any && (reach.left < -1e-6 || reach.right > frame_width(f).v + 1e-6);
+  if (width.v == 0) set_floor(s, cells, m, f);
+  cells.push_back(m);
+}
+
+// Sets `widths[x]` of each fraction column to the width its single-column cells take when
+// laid out `width` wide (the widest of them), as auto columns are measured; the cells join
+// `cells`.
+GridStep measure_fraction_columns(const GridLayoutState& s, EngineContext& engine,
+                                  const std::vector<std::size_t>& columns, AbsLength width,
+                                  std::vector<AbsLength>& widths, std::vector<MeasuredCell>& cells) {
   const ResolvedGrid& g = *s.grid;
+  MeasuringColumns measuring;
   for (std::size_t x : columns) {
     AbsLength w(0.0);
     for (std::size_t y = 0; y < g.rows.size(); ++y) {
       const ResolvedCell* cell = resolved_grid_entry(g, x, y);
       if (!cell || resolved_grid_effective_span(g, cell->colspan) != 1) continue;
-      RegionSequence rs = region_single({available, s.regions.full}, {false, false});
+      RegionSequence rs = region_single({width, s.regions.full}, {false, false});
       auto frag = layout_grid_cell(*cell, engine, 0, s.styles, rs);
       if (!frag) return std::unexpected(std::move(frag.error()));
-      for (const Frame& f : frag->frames) scalar_max_assign(w, frame_width(f));
+      if (frag->frames.empty()) continue;
+      const Frame* widest = &frag->frames.front();
+      for (const Frame& f : frag->frames)
+        if (frame_width(f).v > frame_width(*widest).v) widest = &f;
+      scalar_max_assign(w, frame_width(*widest));
+      take_measured(s, cells, MeasuredCell{cell, x, x, x + 1, s.regions.full}, *widest, widths, width);
     }
-    s.column_widths[x] = nan_zero(w);
+    widths[x] = nan_zero(w);
+  }
+  return {};
+}
+
+// Sets `widths[x]` of each auto column, in order, to what its cells take when laid out
+// `width` wide beyond the widths the other columns of their span already have in `widths`;
+// the cells join `cells`. A spanning cell counts in its rightmost auto column only and, in
+// a region of finite width, not at all when it spans every fraction column.
+GridStep measure_auto_columns(const GridLayoutState& s, EngineContext& engine,
+                              const std::vector<std::size_t>& auto_columns,
+                              const std::vector<std::size_t>& fr_columns, AbsLength width,
+                              std::vector<AbsLength>& widths, std::vector<MeasuredCell>& cells) {
+  const ResolvedGrid& g = *s.grid;
+  MeasuringColumns measuring;
+  for (std::size_t x : auto_columns) {
+    AbsLength w(0.0);
+    for (std::size_t y = 0; y < g.rows.size(); ++y) {
+      auto parent = resolved_grid_parent_cell(g, x, y);
+      if (!parent || parent->second != y) continue;
+      const ResolvedCell* cell = resolved_grid_entry(g, parent->first, y);
+      if (!cell) continue;
+      std::size_t px = parent->first;
+      std::size_t span = resolved_grid_effective_span(g, cell->colspan);
+      std::size_t end = std::min(px + span, g.cols.size());
+      if (span > 1) {
+        std::size_t last_auto = px;
+        for (std::size_t c = px; c < end; ++c)
+          if (g.cols[c].kind == TrackSize::Kind::Auto) last_auto = c;
+        if (last_auto != x) continue;
+        if (std::isfinite(s.regions.size.x.v) && !fr_columns.empty()) {
+          bool all_inside = true;
+          for (std::size_t f : fr_columns)
+            if (f < px || f >= end) all_inside = false;
+          if (all_inside) continue;
+        }
+      }
+      std::size_t rspan = resolved_grid_effective_span(g, cell->rowspan);
+      std::size_t rend = std::min(y + rspan, g.rows.size());
+      AbsLength height(0.0);
+      bool all_relative = true;
+      for (std::size_t r = y; r < rend; ++r) {
+        if (g.rows[r].kind != TrackSize::Kind::Relative) {
+          all_relative = false;
+          break;
+        }
+        height = scalar_add(height, grid_track_resolve(s, g.rows[r], s.regions.full));
+      }
+      if (!all_relative) height = s.regions.full;
+      RegionSequence rs = region_single({width, height}, {false, false});
+      auto frag = layout_grid_cell(*cell, engine, 0, s.styles, rs);
+      if (!frag) return std::unexpected(std::move(frag.error()));
+      Frame f = fragment_into_frame(std::move(*frag));
+      take_measured(s, cells, MeasuredCell{cell, x, px, end, height}, f, widths, width);
+      scalar_max_assign(w, cells.back().took);
+    }
+    widths[x] = w;
+  }
+  return {};
+}
+
+// Shrinks `columns` by fair shares of `available`, none below its floor: a column whose
+// share falls short of its floor keeps the floor, and the others share what is left. When
+// the floors alone take more than `available`, the columns are as wide as their floors.
+// A cell's floor is asked for only when it took more than its column's share or drew past
+// its frame: any other cell fits the share.
+GridStep shrink_to_floors(GridLayoutState& s, EngineContext& engine, std::vector<std::size_t> columns,
+                          AbsLength available, std::vector<MeasuredCell>& cells) {
+  while (!columns.empty()) {
+    shrink_by_fair_shares(s, columns, available);
+    for (MeasuredCell& m : cells) {
+      bool shrinking = std::find(columns.begin(), columns.end(), m.x) != columns.end();
+      if (shrinking && !m.floor && (m.spills || m.took.v > s.column_widths[m.x].v))
+        if (auto r = measure_floor(s, engine, cells, m); !r) return r;
+    }
+    std::vector<std::size_t> rest;
+    for (std::size_t x : columns) {
+      AbsLength least = known_floor(s, cells, x);
+      if (s.column_widths[x].v < least.v) {
+        s.column_widths[x] = least;
+        available = scalar_sub(available, least);
+      } else {
+        rest.push_back(x);
+      }
+    }
+    if (rest.size() == columns.size()) break;
+    columns = std::move(rest);
   }
   return {};
 }
@@ -166,85 +366,61 @@ GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
     }
   }
   AbsLength available = scalar_sub(region_width, rel_total);
-  if (std::isnan(available.v) || available.v < 0) {
-    s.width = sum(s.column_widths);
-    return {};
-  }
+  // Relative columns that take more than the region leave the others no width, but never
+  // less than their cells need.
+  if (std::isnan(available.v) || available.v < 0) available = AbsLength(0.0);
+  // Cells that draw past their frames, or that take more than their column's share, may
+  // need more than their frames tell: their floors are asked for when shrinking.
+  std::vector<MeasuredCell> cells;
+  if (auto r = measure_auto_columns(s, engine, auto_columns, fr_columns, available, s.column_widths, cells); !r)
+    return r;
   AbsLength auto_total(0.0);
-  for (std::size_t k = 0; k < auto_columns.size(); ++k) {
-    std::size_t x = auto_columns[k];
-    AbsLength w(0.0);
-    for (std::size_t y = 0; y < g.rows.size(); ++y) {
-      auto parent = resolved_grid_parent_cell(g, x, y);
-      if (!parent || parent->second != y) continue;
-      const ResolvedCell* cell = resolved_grid_entry(g, parent->first, y);
-      if (!cell) continue;
-      std::size_t px = parent->first;
-      std::size_t span = resolved_grid_effective_span(g, cell->colspan);
-      std::size_t end = std::min(px + span, g.cols.size());
-      if (span > 1) {
-        std::size_t last_auto = px;
-        for (std::size_t c = px; c < end; ++c)
-          if (g.cols[c].kind == TrackSize::Kind::Auto) last_auto = c;
-        if (last_auto != x) continue;
-        if (std::isfinite(region_width.v) && !fr_columns.empty()) {
-          bool all_inside = true;
-          for (std::size_t f : fr_columns)
-            if (f < px || f >= end) all_inside = false;
-          if (all_inside) continue;
-        }
-      }
-      std::size_t rspan = resolved_grid_effective_span(g, cell->rowspan);
-      std::size_t rend = std::min(y + rspan, g.rows.size());
-      AbsLength height(0.0);
-      bool all_relative = true;
-      for (std::size_t r = y; r < rend; ++r) {
-        if (g.rows[r].kind != TrackSize::Kind::Relative) {
-          all_relative = false;
-          break;
-        }
-        height = scalar_add(height, grid_track_resolve(s, g.rows[r], s.regions.full));
-      }
-      if (!all_relative) height = s.regions.full;
-      RegionSequence rs = region_single({available, height}, {false, false});
-      auto frag = layout_grid_cell(*cell, engine, 0, s.styles, rs);
-      if (!frag) return std::unexpected(std::move(frag.error()));
-      Frame f = fragment_into_frame(std::move(*frag));
-      AbsLength others(0.0);
-      for (std::size_t c = px; c < end; ++c) others = scalar_add(others, s.column_widths[c]);
-      scalar_max_assign(w, scalar_sub(frame_width(f), nan_zero(others)));
-    }
-    s.column_widths[x] = w;
-    auto_total = scalar_add(auto_total, w);
-  }
+  for (std::size_t x : auto_columns) auto_total = scalar_add(auto_total, s.column_widths[x]);
   AbsLength remaining = scalar_sub(available, auto_total);
   std::vector<AbsLength> needed(g.cols.size(), AbsLength(0.0));
+  // Columns are shrunk no narrower than their cells can be laid out; what the floors need
+  // beyond the region widens the grid past it.
+  bool floors_overflow = false;
+  auto shrink = [&](const std::vector<std::size_t>& columns) -> GridStep {
+    if (auto r = shrink_to_floors(s, engine, columns, available, cells); !r) return r;
+    AbsLength taken(0.0);
+    for (std::size_t x : columns) taken = scalar_add(taken, s.column_widths[x]);
+    floors_overflow = taken.v > available.v + 1e-6;
+    auto_total = AbsLength(0.0);
+    for (std::size_t x : auto_columns) auto_total = scalar_add(auto_total, s.column_widths[x]);
+    remaining = scalar_sub(available, auto_total);
+    return {};
+  };
+  bool shrunk = false;
   if (!fr_columns.empty() && auto_total.v > 0 && std::isfinite(region_width.v)) {
     // Fraction columns keep room for their content: when the autos leave less than it
     // takes, autos and fractions share the width by fair shares, and the fractions then
     // divide what the autos leave.
-    if (auto r = measure_fraction_columns(s, engine, fr_columns, available); !r) return r;
+    if (auto r = measure_fraction_columns(s, engine, fr_columns, available, s.column_widths, cells); !r) return r;
     AbsLength wanted = auto_total;
     for (std::size_t x : fr_columns) wanted = scalar_add(wanted, s.column_widths[x]);
     if (wanted.v > available.v) {
       std::vector<std::size_t> sharing = auto_columns;
       sharing.insert(sharing.end(), fr_columns.begin(), fr_columns.end());
-      shrink_by_fair_shares(s, sharing, available);
-      auto_total = AbsLength(0.0);
-      for (std::size_t x : auto_columns) auto_total = scalar_add(auto_total, s.column_widths[x]);
-      remaining = scalar_sub(available, auto_total);
+      if (auto r = shrink(sharing); !r) return r;
+      shrunk = true;
     }
     for (std::size_t x : fr_columns) {
       needed[x] = s.column_widths[x];
       s.column_widths[x] = AbsLength(0.0);
     }
   }
-  if (remaining.v >= 0) {
-    if (fr_total != 0) share_fractions(s, fr_columns, needed, remaining);
-  } else {
-    shrink_by_fair_shares(s, auto_columns, available);
-  }
+  bool spilled = std::any_of(cells.begin(), cells.end(), [](const MeasuredCell& m) { return m.spills; });
+  if (remaining.v < 0 || (spilled && !shrunk))
+    if (auto r = shrink(auto_columns); !r) return r;
+  if (remaining.v >= 0 && fr_total != 0) share_fractions(s, fr_columns, needed, remaining);
   s.width = sum(s.column_widths);
+  if (floors_overflow) {
+    s.wider_than_region = true;
+    if (engine.sink && t_measuring_columns == 0)
+      emit_warning(*engine.sink, s.span, "columns that cannot be narrowed are wider than the space available and overflow it",
+                   {"let their content break into shorter pieces or give the grid more room"});
+  }
   return {};
 }
 
@@ -597,7 +773,8 @@ GridStep grid_finish_region(GridLayoutState& s, EngineContext& engine, bool last
   }
   AbsLength h = scalar_min(s.initial_size.y, used);
   if (fr_total > 0 && std::isfinite(s.initial_size.y.v)) h = s.initial_size.y;
-  Frame frame = frame_soft({scalar_min(s.initial_size.x, s.width), h});
+  // A grid wider than its region takes its own width, so that what holds it makes room.
+  Frame frame = frame_soft({s.wider_than_region ? s.width : scalar_min(s.initial_size.x, s.width), h});
   std::vector<RegionRowEntry> rows;
   AbsLength dy(0.0);
   std::vector<PlacedRow> placed = std::move(s.region_rows);

@@ -65,6 +65,7 @@ struct GridLayoutState {
   AbsLength footer_height;
   bool right_to_left = false;
   bool footer_placed_at_finish = false;  // the footer rows being placed close this region
+  bool wider_than_region = false;        // its columns could not be narrowed to the region
   // The frames of the single-row cells of auto row `measured_row` as its measurement laid
   // them out (one region each), by column; a cell that filled the row's height is placed
   // as it was measured instead of being laid out again.

@@ -93,6 +93,9 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
   AbsLength inf(std::numeric_limits<double>::infinity());
   AbsLength hf = scalar_add(s.header_height, s.footer_height);
   bool repeats = (g.header && g.header->repeated) || (g.footer && g.footer->repeated);
+  // In the only region there is, the cell takes its natural height, as single cells do:
+  // cut to what is left of the region, it would need nothing and never be placed.
+  bool only_region = s.regions.backlog.empty() && !s.regions.last;
   RegionSequence rs;
   rs.expand = s.regions.expand;
   rs.size.x = width;
@@ -100,14 +103,14 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
     rs.size.y = record->region_heights[0];
     rs.full = record->start_region_full;
     rs.backlog.assign(record->region_heights.begin() + 1, record->region_heights.end());
-    if (unbreakable_left != 0) {
+    if (unbreakable_left != 0 || only_region) {
       rs.backlog.push_back(inf);
     } else {
       rs.backlog.push_back(scalar_sub(s.initial_size.y, hf));
       for (AbsLength h : s.regions.backlog) rs.backlog.push_back(scalar_sub(h, hf));
       if (s.regions.last) rs.last = scalar_sub(*s.regions.last, hf);
     }
-  } else if (unbreakable_left != 0) {
+  } else if (unbreakable_left != 0 || only_region) {
     rs.size.y = inf;
     rs.full = inf;
   } else {

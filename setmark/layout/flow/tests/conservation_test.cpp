@@ -167,5 +167,32 @@ TEST(FlowColumns, HeadingInThreeColumnsIsPrintedOnce) {
   EXPECT_EQ(doc.lost(tokens(0, 100)), "");
 }
 
+// A block that cannot break and no page can hold runs off the page, and the compile says so
+// at the block; one in a block that cannot break is told of by the outer one alone; one
+// that fits says nothing.
+TEST(FlowBlocks, UnbreakableBlocksTallerThanThePageWarn) {
+  const std::string page = "#set page(width: 250pt, height: 200pt, margin: 20pt)\n";
+  const std::string warning = "block that cannot break is taller than the page";
+  struct Case {
+    std::string markup;
+    std::size_t warnings;
+    std::string at;  // "line:column" of the warning
+  };
+  const Case cases[] = {
+      {page + "#block(breakable: false)[" + words(0, 60) + "]\n", 1, "2:2"},
+      {page + words(0, 10) + "\n\n#block(breakable: false)[" + words(10, 70) + "]\n", 1, "4:2"},
+      {page + "#block(breakable: false)[#block(breakable: false)[" + words(0, 60) + "]]\n", 1, "2:2"},
+      {page + "#block(breakable: false)[" + words(0, 20) + "]\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    CompiledDocument doc = compile_markup(c.markup);
+    ASSERT_EQ(doc.status, 0) << doc.err;
+    std::size_t n = 0;
+    for (std::size_t at = doc.err.find(warning); at != std::string::npos; at = doc.err.find(warning, at + 1)) ++n;
+    EXPECT_EQ(n, c.warnings) << c.markup << "\n" << doc.err;
+    if (!c.at.empty()) EXPECT_NE(doc.err.find("warning: " + c.at + ": " + warning), std::string::npos) << doc.err;
+  }
+}
+
 }  // namespace
 }  // namespace setmark

@@ -25,6 +25,7 @@ struct PageWord {
   double x = 0, y = 0;  // the run's baseline start, in points
   std::string text;
   bool on_page = true;
+  double width = 0, size = 0;  // of the whole run, in points
 };
 
 struct Compiled {
@@ -38,6 +39,27 @@ struct Compiled {
     std::vector<std::string> out;
     for (const PageWord& w : words)
       if (w.on_page) out.push_back(w.text);
+    return out;
+  }
+  // Every word, off the page too.
+  std::vector<std::string> all() const {
+    std::vector<std::string> out;
+    for (const PageWord& w : words) out.push_back(w.text);
+    return out;
+  }
+  // "a over b" for each two runs of text drawn over each other (their boxes, a run being
+  // as tall as its size, cross by more than half a point each way).
+  std::vector<std::string> overlaps() const {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < words.size(); ++i)
+      for (std::size_t j = i + 1; j < words.size(); ++j) {
+        const PageWord &a = words[i], &b = words[j];
+        bool same_run = a.x == b.x && a.y == b.y && a.width == b.width;
+        if (a.page != b.page || same_run) continue;
+        double across = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
+        double down = std::min(a.y, b.y) - std::max(a.y - a.size, b.y - b.size);
+        if (across > 0.5 && down > 0.5) out.push_back(a.text + " over " + b.text);
+      }
     return out;
   }
   std::size_t count(const std::string& word) const {
@@ -58,7 +80,7 @@ inline void collect_words(const Frame& f, double dx, double dy, double page_w, d
       double width = abs_to_pt(glyph_run_width(*run));
       bool on_page = x >= -0.5 && x + width <= page_w + 0.5 && y >= 0 && y <= page_h + 0.5;
       std::istringstream words{std::string(run->text.view())};
-      for (std::string w; words >> w;) out.push_back({page, x, y, w, on_page});
+      for (std::string w; words >> w;) out.push_back({page, x, y, w, on_page, width, abs_to_pt(run->size)});
     }
   }
 }

@@ -27,8 +27,10 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
   return a;
 }
 
-// Laying out again every cell that fills its row took 7,960.
-constexpr std::size_t kNestedCellLayouts = 6600;
+// 8,292: laying out again every cell that fills its row took 1,700 more. Of these, about
+// 2,000 are the floors of cells wider than their column's share, most answered by the flow's
+// cache.
+constexpr std::size_t kNestedCellLayouts = 8800;
 
 struct Conserved {
   const char* what;
@@ -197,6 +199,12 @@ TEST(GridCompile, TallCellsHeadersAndFootersLoseNothing) {
         {"h0", "h4"}},
        "footer is too tall",
        "f0"},
+      {{"a rowspan after rows that overflow a figure",
+        "#set page(width: 420pt, height: 200pt, margin: 30pt)\n#figure(table(columns: (60pt,), [" + lines("o", 9) +
+            "], table.cell(rowspan: 3)[S0]))\nEnd0",
+        tokens("o", 0, 9) + std::vector<std::string>{"S0", "End0"}},
+       "block that cannot break is taller than the page",
+       "figure"},
       {{"a header without repeat taller than the page",
         small + "#table(columns: 1, table.header(repeat: false)[" + lines("h", 30) + "], " + cells("b", 10) +
             ")\nEnd0",
@@ -234,6 +242,65 @@ TEST(GridCompile, RowsThatCannotBreakWarnWhenTheyOverflow) {
   // Rows that fit say nothing.
   EXPECT_TRUE(compile_markup(small + "#table(columns: 2, table.cell(rowspan: 2, breakable: false)[o1], [x1], [x2])")
                   .warnings.empty());
+}
+
+// Three tables of three columns, each cell "prefixN prefixN+1", nested `depth` levels below
+// this one.
+std::string nested_threes(int depth, int& next) {
+  std::string out = "table(columns: 3";
+  for (int c = 0; c < 3; ++c) {
+    if (depth == 0) {
+      out += ", [w" + std::to_string(next) + " w" + std::to_string(next + 1) + "]";
+      next += 2;
+    } else {
+      out += ", " + nested_threes(depth - 1, next);
+    }
+  }
+  return out + ")";
+}
+
+// Auto columns shrunk to share the width never get narrower than their longest word (or
+// nested table): where they still fit, nothing is drawn over anything and nothing is said;
+// where they do not, the table runs past the page, its words still apart, and the compile
+// says so.
+TEST(GridCompile, ShrunkColumnsKeepTheirWordsApart) {
+  const std::string page = "#set page(width: 300pt, height: 400pt)\n";
+  int next = 0;
+  std::string nested = page + "#" + nested_threes(2, next);
+  struct Case {
+    const char* what;
+    std::string markup;
+    std::vector<std::string> words;  // each once, in reading order when the table fits
+    bool fits;
+  };
+  const Case cases[] = {
+      {"a nested table beside a long paragraph",
+       page + "#table(columns: 2, table(columns: 3, [nest0000], [nest0001], [nest0002]), [], [], [" +
+           joined(tokens("p", 0, 30)) + "])",
+       tokens("nest000", 0, 3) + tokens("p", 0, 30), true},
+      {"tables nested three deep on a small page", nested, tokens("w", 0, next), false},
+      {"an auto column between fixed ones wider than the page",
+       page + "#table(columns: (150pt, auto, 150pt), [r0], [a0 a1], [r1])", {"r0", "a0", "a1", "r1"}, false},
+  };
+  for (const Case& c : cases) {
+    Compiled r = compile_markup(c.markup);
+    EXPECT_TRUE(r.errors.empty()) << c.what << ": " << joined(r.errors);
+    EXPECT_TRUE(r.overlaps().empty()) << c.what << ": " << joined(r.overlaps());
+    for (const std::string& w : c.words) {
+      std::size_t n = 0;
+      for (const std::string& seen : r.all()) n += seen == w;
+      EXPECT_EQ(n, 1u) << c.what << ": " << w;
+    }
+    std::size_t wide = 0;
+    for (const std::string& w : r.warnings) wide += w.find("cannot be narrowed") != std::string::npos;
+    if (c.fits) {
+      EXPECT_EQ(joined(r.visible()), joined(c.words)) << c.what;
+      EXPECT_TRUE(r.warnings.empty()) << c.what << ": " << joined(r.warnings);
+    } else {
+      // Said once, of the outermost table: the nested ones fit the cells made for them.
+      EXPECT_EQ(wide, 1u) << c.what << ": " << joined(r.warnings);
+    }
+  }
 }
 
 std::size_t g_cell_layouts = 0;

@@ -39,9 +39,16 @@ TEST_F(GridTest, ColumnSizing) {
   const ColumnCase cases[] = {
       {"fixed, auto and fractions", {pt(30), aut(), fr(1), fr(3)}, {"", "a:10w40", "", ""}, 210, "30pt 40pt 35pt 105pt"},
       {"relative of the width", {pct(25), aut()}, {"", "a:10w20"}, 200, "50pt 20pt"},
-      {"relative beyond the width", {pct(60), pt(60), aut(), fr(1)}, {"", "", "a:10w20", ""}, 100, "60pt 60pt 0pt 0pt"},
-      {"overflowing autos shrink by fair shares", {aut(), aut(), aut()}, {"a:1w10", "b:1w60", "c:1w80"}, 100,
+      {"relative beyond the width", {pct(60), pt(60), aut(), fr(1)}, {"", "", "a:10w20m0", ""}, 100, "60pt 60pt 0pt 0pt"},
+      {"relative beyond the width: an auto keeps its floor", {pct(60), pt(60), aut(), fr(1)}, {"", "", "a:10w20m5", ""},
+       100, "60pt 60pt 5pt 0pt"},
+      {"overflowing autos shrink by fair shares", {aut(), aut(), aut()}, {"a:1w10", "b:1w60m20", "c:1w80m20"}, 100,
        "10pt 45pt 45pt"},
+      {"a share below a floor: the floor, the rest to the others", {aut(), aut(), aut()},
+       {"a:1w10", "b:1w60m50", "c:1w80m20"}, 100, "10pt 50pt 40pt"},
+      {"floors beyond the width: the grid is wider", {aut(), aut(), aut()}, {"a:1w10", "b:1w60m50", "c:1w80m70"}, 100,
+       "10pt 50pt 70pt"},
+      {"a floor wider than the content measured", {aut(), aut()}, {"a:1w30", "b:1w300m150"}, 100, "30pt 150pt"},
       {"infinite width: fractions get nothing", {aut(), fr(1)}, {"a:1w25", "b:1w30"}, inf, "25pt 0pt"},
   };
   for (const ColumnCase& c : cases) {

@@ -1,6 +1,8 @@
-// A cell layouter for tests: a cell's body is text "name:HEIGHTwWIDTH" (points; height 10
-// and width 10 when left out, nothing at all for empty text), laid out as a link item named
-// after the cell, split over the regions when taller than they are.
+// A cell layouter for tests: a cell's body is text "name:HEIGHTwWIDTHmLEAST" (points; height
+// 10 and width 10 when left out, nothing at all for empty text), laid out as a link item named
+// after the cell, split over the regions when taller than they are. In a region narrower
+// than its width it takes the region's width, but never less than LEAST (its width when
+// left out).
 #pragma once
 #include <cmath>
 #include <regex>
@@ -20,6 +22,7 @@ namespace setmark::grid_test {
 struct CellRule {
   std::string name;
   double height = 10, width = 10;
+  double least = -1;  // the width when not given
 };
 
 inline CellRule parse_rule(const std::string& text) {
@@ -34,7 +37,9 @@ inline CellRule parse_rule(const std::string& text) {
   std::string rest = text.substr(colon + 1);
   std::size_t w = rest.find('w');
   r.height = std::stod(rest.substr(0, w));
-  if (w != std::string::npos) r.width = std::stod(rest.substr(w + 1));
+  std::size_t m = rest.find('m');
+  if (w != std::string::npos) r.width = std::stod(rest.substr(w + 1, m == std::string::npos ? m : m - w - 1));
+  r.least = m == std::string::npos ? r.width : std::stod(rest.substr(m + 1));
   return r;
 }
 
@@ -48,7 +53,8 @@ inline Result<LayoutFragment> fixed_cells(const ResolvedCell& cell, EngineContex
                                           const StyleCascade&, const RegionSequence& regions) {
   CellRule rule = parse_rule(std::string(content_plain_text(cell.body).view()));
   cell_log().push_back(rule.name + "#" + std::to_string(disambiguator));
-  AbsLength width = regions.expand.x ? regions.size.x : abs_pt(rule.width);
+  double natural = abs_to_pt(regions.size.x) < rule.width ? std::max(rule.least, abs_to_pt(regions.size.x)) : rule.width;
+  AbsLength width = regions.expand.x ? regions.size.x : abs_pt(natural);
   std::vector<AbsLength> heights{regions.size.y};
   for (AbsLength h : regions.backlog) heights.push_back(h);
   LayoutFragment out;
