@@ -267,10 +267,8 @@ std::optional<FontChoice> choose_font(ShapingState& st, std::string_view text, s
 void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_view text, std::size_t family_pos);
 
 // Shapes the text with the chosen font and re-shapes its uncovered clusters with the
-// families after it. `script`, when valid, is the buffer's script instead of the guessed
-// one. False when some cluster was not covered.
-bool shape_with_font(ShapingState& st, std::size_t start, std::string_view text, const FontChoice& choice,
-                     hb_script_t script = HB_SCRIPT_INVALID) {
+// families after it.
+void shape_with_font(ShapingState& st, std::size_t start, std::string_view text, const FontChoice& choice) {
   st.used.push_back(choice.font);
   st.used_for_emoji.push_back(choice.emoji_only);
   const Font& font = choice.font;
@@ -288,8 +286,7 @@ bool shape_with_font(ShapingState& st, std::size_t start, std::string_view text,
   hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
   hb_buffer_set_direction(buffer, st.dir == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   if (!st.lang_tag.empty()) hb_buffer_set_language(buffer, hb_language_from_string(st.lang_tag.c_str(), -1));
-  if (script != HB_SCRIPT_INVALID) hb_buffer_set_script(buffer, script);
-  else if (st.script) hb_buffer_set_script(buffer, hb_script_from_string(st.script->c_str(), int(st.script->size())));
+  if (st.script) hb_buffer_set_script(buffer, hb_script_from_string(st.script->c_str(), int(st.script->size())));
   hb_buffer_guess_segment_properties(buffer);
   hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
   hb_segment_properties_t props;
@@ -324,7 +321,6 @@ bool shape_with_font(ShapingState& st, std::size_t start, std::string_view text,
            (!emoji_only || emoji_at(text, info[i].cluster));
   };
 
-  bool all_covered = true;
   for (std::size_t i = 0; i < n; ++i) {
     if (covered(i)) {
       const std::size_t cl = info[i].cluster;
@@ -342,7 +338,6 @@ bool shape_with_font(ShapingState& st, std::size_t start, std::string_view text,
       st.glyphs.push_back(std::move(g));
       continue;
     }
-    all_covered = false;
     const std::size_t k = i;
     while (i + 1 < n && !covered(i + 1)) ++i;
     std::size_t ts = ltr ? info[k].cluster : info[i].cluster;
@@ -354,7 +349,6 @@ bool shape_with_font(ShapingState& st, std::size_t start, std::string_view text,
   }
   st.used.pop_back();
   st.used_for_emoji.pop_back();
-  return all_covered;
 }
 
 void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_view text, std::size_t family_pos) {
@@ -634,11 +628,11 @@ bool word_may_start(std::string_view text, std::size_t i, const Font& font) {
   return glyph == 0 || !is_mark_glyph(font, glyph);
 }
 
-// Shapes the text word by word, each word (with the spaces after it) from the word cache
-// or shaped alone and then cached. Only where that gives exactly the glyphs of shaping
-// the text whole: left to right, a script of the default shaper, a first font from the
-// families whose spaces stand alone, words starting with a plain character. False, with
-// nothing appended, where it does not apply.
+// Shapes the text from the word cache: each word with the spaces after it. When a word is
+// missing, the text is shaped whole as ever and its words are stored for later texts. Only
+// where a word's glyphs do not depend on its neighbours: left to right, a script of the
+// default shaper, a first font from the families whose spaces stand alone, words starting
+// with a plain character. False, with nothing appended, where it does not apply.
 bool shape_by_words(ShapingState& st, std::size_t start, std::string_view text) {
   if (st.dir != 0 || all_ignorable(text)) return false;
   const hb_script_t script = text_hb_script(st, text);
@@ -664,59 +658,74 @@ bool shape_by_words(ShapingState& st, std::size_t start, std::string_view text) 
     prefix.write_u32(f.start);
     prefix.write_u32(f.end);
   }
-
-  const std::size_t before = st.glyphs.size();
-  st.glyphs.reserve(before + text.size());
-  auto word = [&](std::size_t from, std::size_t to) {
-    const std::string_view piece = text.substr(from, to - from);
+  struct Word {
+    std::size_t from, to;
+    u128 key;
+    WordGlyphs glyphs;
+  };
+  std::vector<Word> words;
+  bool all_found = true;
+  auto add_word = [&](std::size_t from, std::size_t to) {
     Hasher128 h = prefix;
-    h.write_str(piece);
-    const u128 key = h.finish();
-    const std::size_t base = start + from;
-    if (auto cached = word_cache().lookup(key)) {
-      for (const WordGlyph& w : **cached) {
-        ShapedRunGlyph g(choice->font);
-        g.advance = w.advance;
-        g.x_offset = w.x_offset;
-        g.y_offset = w.y_offset;
-        g.text_start = base + w.text_start;
-        g.text_end = base + w.text_end;
-        g.ch = w.ch;
-        g.glyph = w.glyph;
-        g.script = w.script;
-        g.break_safe = w.break_safe;
-        g.justifiable = w.justifiable;
-        st.glyphs.push_back(std::move(g));
-      }
-      return true;
-    }
-    const std::size_t mark = st.glyphs.size();
-    const bool covered = shape_with_font(st, base, piece, *choice, script);
-    if (from > 0 && mark < st.glyphs.size() && is_mark_glyph(st.glyphs[mark].font, st.glyphs[mark].glyph)) return false;
-    if (!covered) return true;
-    auto glyphs = std::make_shared<std::vector<WordGlyph>>();
-    glyphs->reserve(st.glyphs.size() - mark);
-    for (std::size_t i = mark; i < st.glyphs.size(); ++i) {
-      const ShapedRunGlyph& g = st.glyphs[i];
-      glyphs->push_back(WordGlyph{g.advance, g.x_offset, g.y_offset, std::uint32_t(g.text_start - base),
-                                  std::uint32_t(g.text_end - base), g.ch, g.glyph, g.script, g.break_safe,
-                                  g.justifiable});
-    }
-    word_cache().insert(key, std::move(glyphs));
-    return true;
+    h.write_str(text.substr(from, to - from));
+    Word w{from, to, h.finish(), nullptr};
+    if (auto found = word_cache().lookup(w.key)) w.glyphs = std::move(*found);
+    else all_found = false;
+    words.push_back(std::move(w));
   };
   std::size_t from = 0;
   for (std::size_t i = 1; i < text.size(); ++i) {
     if (text[i - 1] != ' ' || text[i] == ' ' || !word_may_start(text, i, choice->font)) continue;
-    if (!word(from, i)) {
-      st.glyphs.erase(st.glyphs.begin() + std::ptrdiff_t(before), st.glyphs.end());
-      return false;
-    }
+    add_word(from, i);
     from = i;
   }
-  if (!word(from, text.size())) {
-    st.glyphs.resize(before, ShapedRunGlyph(choice->font));
-    return false;
+  add_word(from, text.size());
+
+  const std::size_t before = st.glyphs.size();
+  if (all_found) {
+    for (const Word& w : words) {
+      const std::size_t base = start + w.from;
+      for (const WordGlyph& c : *w.glyphs) {
+        ShapedRunGlyph g(choice->font);
+        g.advance = c.advance;
+        g.x_offset = c.x_offset;
+        g.y_offset = c.y_offset;
+        g.text_start = base + c.text_start;
+        g.text_end = base + c.text_end;
+        g.ch = c.ch;
+        g.glyph = c.glyph;
+        g.script = c.script;
+        g.break_safe = c.break_safe;
+        g.justifiable = c.justifiable;
+        st.glyphs.push_back(std::move(g));
+      }
+    }
+    return true;
+  }
+
+  shape_with_font(st, start, text, *choice);
+  // The glyphs of each missing word, if they are all the first font's own (no fallback, no
+  // placeholder) and in text order.
+  std::size_t k = before;
+  for (const Word& w : words) {
+    const std::size_t lo = start + w.from, hi = start + w.to, first = k;
+    bool own = true;
+    for (; k < st.glyphs.size() && st.glyphs[k].text_start < hi; ++k) {
+      const ShapedRunGlyph& g = st.glyphs[k];
+      own = own && g.text_start >= lo && (k == first || g.text_start >= st.glyphs[k - 1].text_start) &&
+            g.glyph != 0 && g.font == choice->font;
+    }
+    if (w.glyphs || !own || k == first || (w.from > 0 && is_mark_glyph(choice->font, st.glyphs[first].glyph)))
+      continue;
+    auto glyphs = std::make_shared<std::vector<WordGlyph>>();
+    glyphs->reserve(k - first);
+    for (std::size_t i = first; i < k; ++i) {
+      const ShapedRunGlyph& g = st.glyphs[i];
+      glyphs->push_back(WordGlyph{g.advance, g.x_offset, g.y_offset, std::uint32_t(g.text_start - lo),
+                                  std::uint32_t(g.text_end - lo), g.ch, g.glyph, g.script, g.break_safe,
+                                  g.justifiable});
+    }
+    word_cache().insert(w.key, std::move(glyphs));
   }
   return true;
 }

@@ -66,14 +66,16 @@ TEST_F(WordShaping, GlyphsEqualShapingTheTextWhole) {
     const StyleCascade& styles = text_styles(std::move(items));
     for (const char* text : texts) {
       const std::string what = std::string(f.family) + ": \"" + text + "\"";
-      const ShapedRun whole = shape_text_whole(engine_, 7, text, styles, 0, kEn, std::nullopt);
-      // Cold, then from the cache.
-      expect_same_glyphs(shape_text(engine_, 7, text, styles, 0, kEn, std::nullopt), whole, what);
-      expect_same_glyphs(shape_text(engine_, 7, text, styles, 0, kEn, std::nullopt), whole, what + " (cached)");
-      // The same words inside another text, at another offset.
-      const std::string longer = std::string("Prefix ") + text + " suffix";
-      expect_same_glyphs(shape_text(engine_, 3, longer, styles, 0, kEn, std::nullopt),
-                         shape_text_whole(engine_, 3, longer, styles, 0, kEn, std::nullopt), what + " (inside)");
+      auto shaped = [&](const std::string& t) { return shape_text(engine_, 7, t, styles, 0, kEn, std::nullopt); };
+      auto whole = [&](const std::string& t) { return shape_text_whole(engine_, 7, t, styles, 0, kEn, std::nullopt); };
+      // Cold (shaped whole, its words stored), then from the cache.
+      expect_same_glyphs(shaped(text), whole(text), what);
+      expect_same_glyphs(shaped(text), whole(text), what + " (cached)");
+      // Words met in other texts, at other offsets, put together.
+      shaped(std::string("Prefix ") + text + " suffix");
+      const std::string twice = std::string(text) + " " + text;
+      expect_same_glyphs(shaped(twice), whole(twice), what + " (twice)");
+      expect_same_glyphs(shaped(twice), whole(twice), what + " (twice, cached)");
     }
   }
 }
