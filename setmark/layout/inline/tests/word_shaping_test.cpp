@@ -23,7 +23,10 @@ void expect_same_glyphs(const ShapedRun& a, const ShapedRun& b, const std::strin
                 g.ch == h.ch && g.script == h.script && g.break_safe == h.break_safe &&
                 g.justifiable == h.justifiable && g.stretch_right == h.stretch_right &&
                 g.shrink_left == h.shrink_left && g.shrink_right == h.shrink_right)
-        << what << ": glyph " << i << " (U+" << std::hex << std::uint32_t(g.ch) << ")";
+        << what << ": glyph " << i << " (U+" << std::hex << std::uint32_t(g.ch) << std::dec << ") glyph " << g.glyph
+        << "/" << h.glyph << ", advance " << g.advance << "/" << h.advance << ", text " << g.text_start << ".."
+        << g.text_end << "/" << h.text_start << ".." << h.text_end << ", break safe " << g.break_safe << "/"
+        << h.break_safe;
   }
   EXPECT_EQ(a.width.v, b.width.v) << what;
 }
