@@ -8,7 +8,6 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "layout/inline/text_settings.hpp"
@@ -210,30 +209,25 @@ void push_tofu(ShapingState& st, std::size_t start, std::string_view text) {
   for (auto& g : out) st.glyphs.push_back(std::move(g));
 }
 
-bool all_ignorable(std::string_view text) {
+void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_view text, std::size_t family_pos) {
+  bool all_ignorable = true;
   for (std::size_t i = 0; i < text.size();) {
     std::size_t len = 0;
     char32_t c = utf8_at(text, i, &len);
-    if (c != U'\t' && c != U'\n' && !is_default_ignorable(c)) return false;
+    if (c != U'\t' && c != U'\n' && !is_default_ignorable(c)) {
+      all_ignorable = false;
+      break;
+    }
     i += len;
   }
-  return true;
-}
+  if (all_ignorable) return;
 
-// The font a segment is shaped with: the first family that gives an unused face.
-struct FontChoice {
-  Font font;
-  const Regex* coverage = nullptr;
-  bool emoji_only = false;   // from a built-in emoji family: it covers emoji only
-  std::size_t next = 0;      // where uncovered clusters go on along the families
-  bool from_family = false;  // false for the catalogue's fallback face
-};
-
-std::optional<FontChoice> choose_font(ShapingState& st, std::string_view text, std::size_t family_pos) {
   const FontCatalog* catalog = engine_catalog(*st.engine);
-  if (!catalog) return std::nullopt;
+  std::optional<Font> selected;
+  const Regex* coverage = nullptr;
+  bool emoji_only = false;
   std::size_t pos = family_pos;
-  while (pos < st.families->size()) {
+  while (!selected && catalog && pos < st.families->size()) {
     const bool emoji_family = pos >= st.emoji_from;
     const FontFamily& family = (*st.families)[pos++];
     // The built-in colour-emoji families stand in for emoji only, never for ordinary text.
@@ -243,37 +237,34 @@ std::optional<FontChoice> choose_font(ShapingState& st, std::string_view text, s
     auto font = engine_font_by_index(*st.engine, *index);
     if (!font) continue;
     if (std::find(st.used.begin(), st.used.end(), *font) != st.used.end()) continue;
-    return FontChoice{std::move(*font), font_family_coverage(family), emoji_family, pos, true};
+    selected = std::move(font);
+    coverage = font_family_coverage(family);
+    emoji_only = emoji_family;
   }
-  if (!st.fallback) return std::nullopt;
-  // The text resembles the first font chosen for it, unless that one only gave emoji.
-  const FaceEntry* like = nullptr;
-  for (std::size_t i = 0; i < st.used.size() && !like; ++i)
-    if (!st.used_for_emoji[i]) like = &st.used[i].info();
-  // Spaces left over between emoji take the face that ordinary text falls back to.
-  bool blank = true;
-  for (std::size_t i = 0; i < text.size() && blank;) {
-    std::size_t len = 0;
-    blank = u_isUWhiteSpace(UChar32(utf8_at(text, i, &len)));
-    i += len ? len : 1;
+  if (!selected && st.fallback && catalog) {
+    // The text resembles the first font chosen for it, unless that one only gave emoji.
+    const FaceEntry* like = nullptr;
+    for (std::size_t i = 0; i < st.used.size() && !like; ++i)
+      if (!st.used_for_emoji[i]) like = &st.used[i].info();
+    // Spaces left over between emoji take the face that ordinary text falls back to.
+    bool blank = true;
+    for (std::size_t i = 0; i < text.size() && blank;) {
+      std::size_t len = 0;
+      blank = u_isUWhiteSpace(UChar32(utf8_at(text, i, &len)));
+      i += len ? len : 1;
+    }
+    if (auto index = font_catalog_select_fallback(*catalog, like, st.variant, blank ? std::string_view("a") : text))
+      if (auto font = engine_font_by_index(*st.engine, *index))
+        if (std::find(st.used.begin(), st.used.end(), *font) == st.used.end()) selected = std::move(font);
   }
-  if (auto index = font_catalog_select_fallback(*catalog, like, st.variant, blank ? std::string_view("a") : text))
-    if (auto font = engine_font_by_index(*st.engine, *index))
-      if (std::find(st.used.begin(), st.used.end(), *font) == st.used.end())
-        return FontChoice{std::move(*font), nullptr, false, pos, false};
-  return std::nullopt;
-}
+  if (!selected) {
+    if (!st.used.empty()) push_tofu(st, start, text);
+    return;
+  }
 
-void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_view text, std::size_t family_pos);
-
-// Shapes the text with the chosen font and re-shapes its uncovered clusters with the
-// families after it.
-void shape_with_font(ShapingState& st, std::size_t start, std::string_view text, const FontChoice& choice) {
-  st.used.push_back(choice.font);
-  st.used_for_emoji.push_back(choice.emoji_only);
-  const Font& font = choice.font;
-  const Regex* coverage = choice.coverage;
-  const bool emoji_only = choice.emoji_only;
+  st.used.push_back(*selected);
+  st.used_for_emoji.push_back(emoji_only);
+  const Font font = *selected;
   hb_font_t* hb = hb_font_of(font);
   // One shaping buffer per thread, released when the thread ends.
   struct Buffer {
@@ -345,389 +336,10 @@ void shape_with_font(ShapingState& st, std::size_t start, std::string_view text,
     if (te < ts) std::swap(ts, te);
     while (!st.glyphs.empty() && st.glyphs.back().text_start >= start + ts && st.glyphs.back().text_start < start + te)
       st.glyphs.pop_back();
-    if (te > ts) shape_with_font_fallback(st, start + ts, text.substr(ts, te - ts), choice.next);
+    if (te > ts) shape_with_font_fallback(st, start + ts, text.substr(ts, te - ts), pos);
   }
   st.used.pop_back();
   st.used_for_emoji.pop_back();
-}
-
-void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_view text, std::size_t family_pos) {
-  if (all_ignorable(text)) return;
-  std::optional<FontChoice> choice = choose_font(st, text, family_pos);
-  if (!choice) {
-    if (!st.used.empty()) push_tofu(st, start, text);
-    return;
-  }
-  shape_with_font(st, start, text, *choice);
-}
-
-// ---- whether a font's spaces stand alone
-
-// Reads of big-endian OpenType tables; a read out of bounds makes `ok` false.
-struct TableReader {
-  std::string_view data;
-  bool ok = true;
-  std::uint16_t u16(std::size_t at) {
-    if (at + 2 > data.size()) return ok = false, 0;
-    return std::uint16_t(std::uint8_t(data[at]) << 8 | std::uint8_t(data[at + 1]));
-  }
-  std::uint32_t u32(std::size_t at) { return std::uint32_t(u16(at)) << 16 | u16(at + 2); }
-};
-
-bool coverage_has(TableReader& t, std::size_t cov, std::uint16_t g) {
-  const std::uint16_t format = t.u16(cov), count = t.u16(cov + 2);
-  for (std::size_t i = 0; i < count && t.ok; ++i) {
-    if (format == 1 && t.u16(cov + 4 + 2 * i) == g) return true;
-    if (format == 2 && t.u16(cov + 4 + 6 * i) <= g && g <= t.u16(cov + 6 + 6 * i)) return true;
-  }
-  if (format != 1 && format != 2) t.ok = false;
-  return false;
-}
-
-// The class of glyph g in a class definition (0 when it is not listed).
-std::uint16_t class_of(TableReader& t, std::size_t def, std::uint16_t g) {
-  const std::uint16_t format = t.u16(def);
-  if (format == 1) {
-    const std::uint16_t first = t.u16(def + 2), count = t.u16(def + 4);
-    return g >= first && g - first < count ? t.u16(def + 6 + 2 * (g - first)) : 0;
-  }
-  if (format == 2) {
-    const std::uint16_t count = t.u16(def + 2);
-    for (std::size_t i = 0; i < count && t.ok; ++i)
-      if (t.u16(def + 4 + 6 * i) <= g && g <= t.u16(def + 6 + 6 * i)) return t.u16(def + 8 + 6 * i);
-    return 0;
-  }
-  t.ok = false;
-  return 0;
-}
-
-// Whether any of `count` 16-bit values from `at` equals v.
-bool array_has(TableReader& t, std::size_t at, std::size_t count, std::uint16_t v) {
-  for (std::size_t i = 0; i < count && t.ok; ++i)
-    if (t.u16(at + 2 * i) == v) return true;
-  return false;
-}
-
-// Whether any of `count` coverage offsets from `at` (relative to `base`) holds g.
-bool coverages_have(TableReader& t, std::size_t base, std::size_t at, std::size_t count, std::uint16_t g) {
-  for (std::size_t i = 0; i < count && t.ok; ++i)
-    if (coverage_has(t, base + t.u16(at + 2 * i), g)) return true;
-  return false;
-}
-
-// Whether a sequence-context subtable (plain or chained) can match glyph g anywhere in
-// its context: listed, in a coverage, or of a class that one of its rules names.
-bool context_may_match(TableReader& t, std::size_t sub, bool chained, std::uint16_t g) {
-  const std::uint16_t format = t.u16(sub);
-  if (format == 3) {
-    if (!chained) return coverages_have(t, sub, sub + 6, t.u16(sub + 2), g);
-    std::size_t at = sub + 2;
-    for (int part = 0; part < 3 && t.ok; ++part) {
-      const std::uint16_t count = t.u16(at);
-      if (coverages_have(t, sub, at + 2, count, g)) return true;
-      at += 2 + 2 * std::size_t(count);
-    }
-    return false;
-  }
-  if (format != 1 && format != 2) return t.ok = false, true;
-  if (coverage_has(t, sub + t.u16(sub + 2), g)) return true;
-  // Format 1 lists glyphs, format 2 classes: the value that stands for g in each part.
-  std::uint16_t want[3] = {g, g, g};
-  const std::size_t sets = chained ? (format == 2 ? sub + 10 : sub + 4) : (format == 2 ? sub + 6 : sub + 4);
-  if (format == 2) {
-    // A missing class definition puts every glyph in class 0.
-    auto class_at = [&](std::size_t field) -> std::uint16_t {
-      const std::uint16_t off = t.u16(field);
-      return off ? class_of(t, sub + off, g) : 0;
-    };
-    if (chained)
-      for (int part = 0; part < 3; ++part) want[part] = class_at(sub + 4 + 2 * std::size_t(part));
-    else
-      want[1] = class_at(sub + 4);
-  }
-  const std::uint16_t set_count = t.u16(sets);
-  for (std::size_t i = 0; i < set_count && t.ok; ++i) {
-    const std::uint16_t set_off = t.u16(sets + 2 + 2 * i);
-    if (!set_off) continue;
-    const std::size_t set = sub + set_off;
-    const std::uint16_t rules = t.u16(set);
-    for (std::size_t r = 0; r < rules && t.ok; ++r) {
-      std::size_t at = set + t.u16(set + 2 + 2 * r);
-      if (!chained) {
-        const std::uint16_t count = t.u16(at);
-        if (count > 1 && array_has(t, at + 4, count - 1u, want[1])) return true;
-        continue;
-      }
-      const std::uint16_t back = t.u16(at);
-      if (array_has(t, at + 2, back, want[0])) return true;
-      at += 2 + 2 * std::size_t(back);
-      const std::uint16_t input = t.u16(at);
-      if (input > 1 && array_has(t, at + 2, input - 1u, want[1])) return true;
-      at += 2 + 2 * std::size_t(input ? input - 1 : 0);
-      if (array_has(t, at + 2, t.u16(at), want[2])) return true;
-    }
-  }
-  return false;
-}
-
-// Whether a lookup subtable may take glyph g into a match with the glyph after it. Mark
-// attachment only reaches back from a mark, and a pair's second glyph ends its match.
-bool subtable_may_join(TableReader& t, bool gsub, std::uint16_t type, std::size_t sub, std::uint16_t g) {
-  if ((gsub && type == 7) || (!gsub && type == 9)) {
-    if (t.u16(sub) != 1) return t.ok = false, true;
-    return subtable_may_join(t, gsub, t.u16(sub + 2), sub + t.u32(sub + 4), g);
-  }
-  if (gsub && type == 4) {
-    if (coverage_has(t, sub + t.u16(sub + 2), g)) return true;
-    const std::uint16_t sets = t.u16(sub + 4);
-    for (std::size_t i = 0; i < sets && t.ok; ++i) {
-      const std::size_t set = sub + t.u16(sub + 6 + 2 * i);
-      const std::uint16_t ligs = t.u16(set);
-      for (std::size_t l = 0; l < ligs && t.ok; ++l) {
-        const std::size_t lig = set + t.u16(set + 2 + 2 * l);
-        const std::uint16_t comps = t.u16(lig + 2);
-        if (comps > 1 && array_has(t, lig + 4, comps - 1u, g)) return true;
-      }
-    }
-    return false;
-  }
-  if ((gsub && type == 5) || (!gsub && type == 7)) return context_may_match(t, sub, false, g);
-  if ((gsub && type == 6) || (!gsub && type == 8)) return context_may_match(t, sub, true, g);
-  if (gsub && type == 8) {
-    if (coverage_has(t, sub + t.u16(sub + 2), g)) return true;
-    const std::uint16_t back = t.u16(sub + 4);
-    if (coverages_have(t, sub, sub + 6, back, g)) return true;
-    const std::size_t ahead = sub + 6 + 2 * std::size_t(back);
-    return coverages_have(t, sub, ahead + 2, t.u16(ahead), g);
-  }
-  if (!gsub && type >= 4 && type <= 6) return false;
-  return coverage_has(t, sub + t.u16(sub + 2), g);
-}
-
-// Whether some lookup of a GSUB or GPOS table may join glyph g with the glyph after it,
-// or skip g (whose glyph class is `g_class`) on its way.
-bool layout_table_may_join(std::string_view table, bool gsub, std::uint16_t g, std::uint16_t g_class) {
-  if (table.empty()) return false;
-  TableReader t{table};
-  const std::size_t list = t.u16(8);
-  const std::uint16_t lookups = t.u16(list);
-  for (std::size_t i = 0; i < lookups && t.ok; ++i) {
-    const std::size_t lookup = list + t.u16(list + 2 + 2 * i);
-    const std::uint16_t type = t.u16(lookup), flag = t.u16(lookup + 2), subs = t.u16(lookup + 4);
-    if ((g_class == 1 && (flag & 0x2)) || (g_class == 2 && (flag & 0x4))) return true;
-    for (std::size_t k = 0; k < subs && t.ok; ++k)
-      if (subtable_may_join(t, gsub, type, lookup + t.u16(lookup + 6 + 2 * k), g)) return true;
-  }
-  return !t.ok;
-}
-
-// Whether a legacy kerning table may kern glyph g with the glyph after it.
-bool kern_table_may_join(std::string_view table, std::uint16_t g) {
-  if (table.empty()) return false;
-  TableReader t{table};
-  if (t.u16(0) != 0) return true;  // the Apple form: not read, so not trusted
-  std::size_t at = 4;
-  for (std::size_t i = 0, n = t.u16(2); i < n && t.ok; ++i) {
-    const std::uint16_t length = t.u16(at + 2), coverage = t.u16(at + 4);
-    if ((coverage >> 8) != 0) return true;
-    const std::uint16_t pairs = t.u16(at + 6);
-    for (std::size_t p = 0; p < pairs && t.ok; ++p)
-      if (t.u16(at + 14 + 6 * p) == g) return true;
-    at += length;
-  }
-  return !t.ok;
-}
-
-// Whether shaping this font never carries anything across a space: no lookup, kerning
-// pair or skip reaches from the space glyph to the glyph after it, and no AAT tables
-// shape instead of the OpenType ones. Text split after spaces then shapes piece by piece
-// exactly as it shapes whole.
-bool spaces_stand_alone_uncached(const Font& font) {
-  for (const char* tag : {"morx", "mort", "kerx", "trak"})
-    if (font.has_table(tag)) return false;
-  const std::uint32_t space = font.glyph_index(U' ');
-  if (space == 0 || space > 0xFFFF) return false;
-  const auto g = std::uint16_t(space);
-  // The space's glyph class; without classes in GDEF, shaping takes it as a base glyph.
-  std::uint16_t g_class = 1;
-  if (std::string_view gdef = font.table("GDEF"); !gdef.empty()) {
-    TableReader t{gdef};
-    if (const std::uint16_t defs = t.u16(4)) g_class = class_of(t, defs, g);
-    if (!t.ok) return false;
-  }
-  if (g_class == 3) return false;
-  return !layout_table_may_join(font.table("GSUB"), true, g, g_class) &&
-         !layout_table_may_join(font.table("GPOS"), false, g, g_class) && !kern_table_may_join(font.table("kern"), g);
-}
-
-KeyedMemoCache<bool>& space_cache() {
-  static auto& cache = *new KeyedMemoCache<bool>();
-  return cache;
-}
-
-bool spaces_stand_alone_cached(const Font& font) {
-  const u128 key = font.hash128();
-  if (auto known = space_cache().lookup(key)) return *known;
-  return space_cache().insert(key, spaces_stand_alone_uncached(font));
-}
-
-// ---- shaping word by word
-
-// A glyph of a word shaped alone, its cluster relative to the word's start.
-struct WordGlyph {
-  double advance = 0, x_offset = 0, y_offset = 0;
-  std::uint32_t text_start = 0, text_end = 0;
-  char32_t ch = 0;
-  std::uint16_t glyph = 0;
-  std::int16_t script = 0;
-  bool break_safe = true, justifiable = false;
-};
-using WordGlyphs = std::shared_ptr<const std::vector<WordGlyph>>;
-
-KeyedMemoCache<WordGlyphs>& word_cache() {
-  static auto& cache = *new KeyedMemoCache<WordGlyphs>();
-  return cache;
-}
-
-// The script the buffer of the whole text gets: the style's, else the first character's
-// that is not common, inherited or unknown, as the shaping engine guesses it.
-hb_script_t text_hb_script(const ShapingState& st, std::string_view text) {
-  if (st.script) return hb_script_from_string(st.script->c_str(), int(st.script->size()));
-  hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
-  for (std::size_t i = 0; i < text.size();) {
-    std::size_t len = 0;
-    const hb_script_t script = hb_unicode_script(funcs, utf8_at(text, i, &len));
-    if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN) return script;
-    i += len ? len : 1;
-  }
-  return HB_SCRIPT_INVALID;
-}
-
-bool is_mark_glyph(const Font& font, std::uint32_t glyph) {
-  return hb_ot_layout_get_glyph_class(hb_font_get_face(hb_font_of(font)), glyph) == HB_OT_LAYOUT_GLYPH_CLASS_MARK;
-}
-
-// Whether a word may start at byte i, after a space: its first character joins nothing
-// before it (no mark, joiner, ignorable, emoji part or control) and its glyph is no mark.
-bool word_may_start(std::string_view text, std::size_t i, const Font& font) {
-  const unsigned char b = static_cast<unsigned char>(text[i]);
-  if (b < 0x80 && std::isalnum(b)) return true;
-  const char32_t c = utf8_at(text, i);
-  switch (u_charType(UChar32(c))) {
-    case U_NON_SPACING_MARK: case U_ENCLOSING_MARK: case U_COMBINING_SPACING_MARK: case U_CONTROL_CHAR:
-    case U_FORMAT_CHAR: case U_SURROGATE: case U_PRIVATE_USE_CHAR: case U_UNASSIGNED: case U_LINE_SEPARATOR:
-    case U_PARAGRAPH_SEPARATOR:
-      return false;
-    default:
-      break;
-  }
-  if (is_default_ignorable(c) || c == U'\uFF9E' || c == U'\uFF9F' || emoji_at(text, i) ||
-      u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_MODIFIER) || u_hasBinaryProperty(UChar32(c), UCHAR_REGIONAL_INDICATOR))
-    return false;
-  const std::uint32_t glyph = font.glyph_index(c);
-  return glyph == 0 || !is_mark_glyph(font, glyph);
-}
-
-// Shapes the text from the word cache: each word with the spaces after it. When a word is
-// missing, the text is shaped whole as ever and its words are stored for later texts. Only
-// where a word's glyphs do not depend on its neighbours: left to right, a script of the
-// default shaper, a first font from the families whose spaces stand alone, words starting
-// with a plain character. False, with nothing appended, where it does not apply.
-bool shape_by_words(ShapingState& st, std::size_t start, std::string_view text) {
-  if (st.dir != 0 || all_ignorable(text)) return false;
-  const hb_script_t script = text_hb_script(st, text);
-  if (script != HB_SCRIPT_INVALID && script != HB_SCRIPT_COMMON && script != HB_SCRIPT_LATIN &&
-      script != HB_SCRIPT_GREEK && script != HB_SCRIPT_CYRILLIC)
-    return false;
-  std::optional<FontChoice> choice = choose_font(st, text, 0);
-  if (!choice || !choice->from_family || choice->emoji_only) return false;
-  if (!coverage_matches(" ", 0, choice->coverage) || !spaces_stand_alone_cached(choice->font)) return false;
-
-  // The key of every word: what shapes it, then its text.
-  Hasher128 prefix;
-  prefix.write_u128(choice->font.hash128());
-  prefix.write_presence(choice->coverage != nullptr);
-  if (choice->coverage) prefix.write_str(choice->coverage->pattern().view());
-  prefix.write_kind(st.dir);
-  prefix.write_u32(std::uint32_t(script));
-  prefix.write_str(st.lang_tag);
-  prefix.write_size(st.settings.size());
-  for (const ShapingFeature& f : st.settings) {
-    write_tag(prefix, f.tag);
-    prefix.write_u32(f.value);
-    prefix.write_u32(f.start);
-    prefix.write_u32(f.end);
-  }
-  struct Word {
-    std::size_t from, to;
-    u128 key;
-    WordGlyphs glyphs;
-  };
-  std::vector<Word> words;
-  bool all_found = true;
-  auto add_word = [&](std::size_t from, std::size_t to) {
-    Hasher128 h = prefix;
-    h.write_str(text.substr(from, to - from));
-    Word w{from, to, h.finish(), nullptr};
-    if (auto found = word_cache().lookup(w.key)) w.glyphs = std::move(*found);
-    else all_found = false;
-    words.push_back(std::move(w));
-  };
-  std::size_t from = 0;
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if (text[i - 1] != ' ' || text[i] == ' ' || !word_may_start(text, i, choice->font)) continue;
-    add_word(from, i);
-    from = i;
-  }
-  add_word(from, text.size());
-
-  const std::size_t before = st.glyphs.size();
-  if (all_found) {
-    for (const Word& w : words) {
-      const std::size_t base = start + w.from;
-      for (const WordGlyph& c : *w.glyphs) {
-        ShapedRunGlyph g(choice->font);
-        g.advance = c.advance;
-        g.x_offset = c.x_offset;
-        g.y_offset = c.y_offset;
-        g.text_start = base + c.text_start;
-        g.text_end = base + c.text_end;
-        g.ch = c.ch;
-        g.glyph = c.glyph;
-        g.script = c.script;
-        g.break_safe = c.break_safe;
-        g.justifiable = c.justifiable;
-        st.glyphs.push_back(std::move(g));
-      }
-    }
-    return true;
-  }
-
-  shape_with_font(st, start, text, *choice);
-  // The glyphs of each missing word, if they are all the first font's own (no fallback, no
-  // placeholder) and in text order.
-  std::size_t k = before;
-  for (const Word& w : words) {
-    const std::size_t lo = start + w.from, hi = start + w.to, first = k;
-    bool own = true;
-    for (; k < st.glyphs.size() && st.glyphs[k].text_start < hi; ++k) {
-      const ShapedRunGlyph& g = st.glyphs[k];
-      own = own && g.text_start >= lo && (k == first || g.text_start >= st.glyphs[k - 1].text_start) &&
-            g.glyph != 0 && g.font == choice->font;
-    }
-    if (w.glyphs || !own || k == first || (w.from > 0 && is_mark_glyph(choice->font, st.glyphs[first].glyph)))
-      continue;
-    auto glyphs = std::make_shared<std::vector<WordGlyph>>();
-    glyphs->reserve(k - first);
-    for (std::size_t i = first; i < k; ++i) {
-      const ShapedRunGlyph& g = st.glyphs[i];
-      glyphs->push_back(WordGlyph{g.advance, g.x_offset, g.y_offset, std::uint32_t(g.text_start - lo),
-                                  std::uint32_t(g.text_end - lo), g.ch, g.glyph, g.script, g.break_safe,
-                                  g.justifiable});
-    }
-    word_cache().insert(w.key, std::move(glyphs));
-  }
-  return true;
 }
 
 std::string lang_tag_of(const Lang& lang, std::optional<Region> region) {
@@ -836,12 +448,8 @@ bool any_cjk_punct(const ShapedRunGlyph& g) {
 
 // ---- shaping a text
 
-bool font_spaces_stand_alone(const Font& font) { return spaces_stand_alone_cached(font); }
-
-namespace {
-
-ShapedRun shape_run(EngineContext& engine, std::size_t start, std::string_view text, const StyleCascade& styles,
-                    std::uint8_t dir, const Lang& lang, std::optional<Region> region, bool by_words) {
+ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view text, const StyleCascade& styles,
+                     std::uint8_t dir, const Lang& lang, std::optional<Region> region) {
   // Vertical runs are refused before layout; one that slips through is set horizontally.
   if (dir > 1) dir = 0;
   const AbsLength size = text_size(styles);
@@ -866,7 +474,7 @@ ShapedRun shape_run(EngineContext& engine, std::size_t start, std::string_view t
     const std::size_t builtin = builtin_fallback_families().size();
     if (builtin > 1 && families.size() >= builtin) st.emoji_from = families.size() - builtin + 1;
   }
-  if (!text.empty() && !(by_words && shape_by_words(st, start, text))) shape_with_font_fallback(st, start, text, 0);
+  if (!text.empty()) shape_with_font_fallback(st, start, text, 0);
 
   const double size_v = size.v;
   const double tracking = finite_or_zero(text_tracking(styles).v / size_v);
@@ -921,18 +529,6 @@ ShapedRun shape_run(EngineContext& engine, std::size_t start, std::string_view t
   run.region = region;
   run.dir = dir;
   return run;
-}
-
-}  // namespace
-
-ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view text, const StyleCascade& styles,
-                     std::uint8_t dir, const Lang& lang, std::optional<Region> region) {
-  return shape_run(engine, start, text, styles, dir, lang, region, true);
-}
-
-ShapedRun shape_text_whole(EngineContext& engine, std::size_t start, std::string_view text, const StyleCascade& styles,
-                           std::uint8_t dir, const Lang& lang, std::optional<Region> region) {
-  return shape_run(engine, start, text, styles, dir, lang, region, false);
 }
 
 // ---- cutting runs

@@ -71,19 +71,8 @@ struct ShapedRun {
 
 // Shapes `text` (at paragraph offset `start`) with the styles' families, fallback and
 // placeholder glyphs, then applies tracking, word spacing and CJK punctuation widths.
-// Where the first font's spaces stand alone, each word with its following spaces comes
-// from a process-wide memo cache of words (font, coverage, direction, script, language,
-// features, text), or is shaped alone and stored; the glyphs are those of shaping the
-// text whole.
 ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view text, const StyleCascade& styles,
                      std::uint8_t dir, const Lang& lang, std::optional<Region> region);
-// The same, always shaping the text whole (no word cache).
-ShapedRun shape_text_whole(EngineContext& engine, std::size_t start, std::string_view text, const StyleCascade& styles,
-                           std::uint8_t dir, const Lang& lang, std::optional<Region> region);
-// Whether shaping with the font never carries anything across a space (no lookup,
-// kerning pair or glyph skip reaches from the space glyph to the next glyph, no AAT
-// tables): text cut after its spaces shapes piece by piece as it shapes whole.
-bool font_spaces_stand_alone(const Font& font);
 
 bool is_cjk_closing_punct(char32_t c, double advance, double stretch_right, CjkPunctConvention conv);
 bool is_cjk_opening_punct(char32_t c, double advance, double stretch_left = 0);
