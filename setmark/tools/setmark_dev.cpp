@@ -1,4 +1,6 @@
 // setmark-dev: the engine's developer driver. Each sub-command is one entry of kCommands.
+#include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -69,12 +71,14 @@ struct CompileArgs {
   std::string file;
   std::optional<std::string> root, packages, output, timings;
   bool repr = false;
+  int repeat = 1;
 };
 
 struct ArgOptions {
   bool repr = false;     // --repr
   bool output = false;   // a second positional argument: the output file
   bool timings = false;  // --timings FILE
+  bool repeat = false;   // --repeat N (N >= 1)
 };
 
 std::optional<CompileArgs> read_compile_args(std::span<char*> args, ArgOptions options) {
@@ -86,6 +90,13 @@ std::optional<CompileArgs> read_compile_args(std::span<char*> args, ArgOptions o
     else if (a == "--root" && i + 1 < args.size()) out.root = args[++i];
     else if (a == "--packages" && i + 1 < args.size()) out.packages = args[++i];
     else if (options.timings && a == "--timings" && i + 1 < args.size()) out.timings = args[++i];
+    else if (options.repeat && a == "--repeat" && i + 1 < args.size()) {
+      const std::string_view n = args[++i];
+      int v = 0;
+      auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
+      if (ec != std::errc() || end != n.data() + n.size() || v < 1) return std::nullopt;
+      out.repeat = v;
+    }
     else if (!have_file && !a.starts_with("--")) {
       out.file = std::string(a);
       have_file = true;
@@ -145,35 +156,59 @@ int frames_file(std::span<char*> args) {
   return with_environment(*a, true, [](const setmark::FsEnvironment& env) { return setmark::frames_report(env); });
 }
 
-// Compiles FILE into OUT.pdf; with --timings, writes the timing trace of the compile to
-// FILE.
+// The diagnostics of a compile as `frames` prints them, without the page dump.
+setmark::EvalReport diagnostics_report(const setmark::CompileEnvironment& env, const setmark::CompileResult& result) {
+  using namespace setmark;
+  EvalReport report;
+  for (const auto& w : result.warnings) report.err += diagnostic_text(env, w);
+  for (const auto& e : result.errors) report.err += diagnostic_text(env, e);
+  if (!result.document) report.status = is_missing_layout(result) ? 2 : 1;
+  return report;
+}
+
+double ms_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Compiles FILE into OUT.pdf; with --timings, writes the timing trace of the (last)
+// compile to FILE; with --repeat N, compiles N times on one environment, the later
+// compiles on the memo caches of the earlier ones, and prints each one's times.
 int compile_file(std::span<char*> args) {
-  auto a = read_compile_args(args, {.output = true, .timings = true});
+  auto a = read_compile_args(args, {.output = true, .timings = true, .repeat = true});
   if (!a) {
-    std::fputs("usage: setmark-dev compile FILE OUT.pdf [--root DIR] [--packages DIR] [--timings FILE]\n", stderr);
+    std::fputs("usage: setmark-dev compile FILE OUT.pdf [--root DIR] [--packages DIR] [--timings FILE] [--repeat N]\n",
+               stderr);
     return 2;
   }
   using namespace setmark;
-  if (a->timings) {
-    timing_clear();
-    set_timing_enabled(true);
-  }
   const std::string output = *a->output;
-  int status = with_environment(*a, false, [&output](const FsEnvironment& env) {
-    CompileResult result = compile(env);
-    EvalReport report = frames_report(env, &result);
-    report.out.clear();
-    if (result.document) {
-      auto written = export_pdf_to_file(*result.document, default_pdf_settings(), output);
-      if (!written) {
-        for (const auto& d : written.error()) report.err += "error: " + std::string(d.message.view()) + "\n";
-        report.status = 1;
+  const int repeat = a->repeat;
+  int status = with_environment(*a, false, [&](const FsEnvironment& env) {
+    EvalReport report;
+    for (int i = 1; i <= repeat; ++i) {
+      if (a->timings) {
+        timing_clear();
+        set_timing_enabled(true);
       }
+      const auto t0 = std::chrono::steady_clock::now();
+      CompileResult result = compile(env);
+      const double compile_ms = ms_since(t0);
+      report = diagnostics_report(env, result);
+      const auto t1 = std::chrono::steady_clock::now();
+      if (result.document) {
+        auto written = export_pdf_to_file(*result.document, default_pdf_settings(), output);
+        if (!written) {
+          for (const auto& d : written.error()) report.err += "error: " + std::string(d.message.view()) + "\n";
+          report.status = 1;
+        }
+      }
+      const double pdf_ms = ms_since(t1);
+      if (a->timings) set_timing_enabled(false);
+      if (repeat > 1) std::fprintf(stderr, "compile %d: %.1f ms, pdf %.1f ms\n", i, compile_ms, pdf_ms);
     }
     return report;
   });
   if (a->timings) {
-    set_timing_enabled(false);
     std::ofstream out(*a->timings, std::ios::binary);
     std::string trace = timing_trace_json(timing_events());
     out.write(trace.data(), std::streamsize(trace.size()));
@@ -190,7 +225,8 @@ constexpr SubCommand kCommands[] = {
     {"parse", "print the syntax tree and syntax errors of FILE", parse_file},
     {"eval", "evaluate FILE; print its text (--repr: its repr) and diagnostics", eval_file},
     {"frames", "print the frame tree of each page of FILE", frames_file},
-    {"compile", "compile FILE into OUT.pdf (--timings FILE: a timing trace)", compile_file},
+    {"compile", "compile FILE into OUT.pdf (--timings FILE: a timing trace; --repeat N: N compiles, each timed)",
+     compile_file},
 };
 
 int usage(std::FILE* out) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <sys/wait.h>
@@ -269,6 +270,39 @@ TEST(CompileDriver, AWordWithADigitStaysWhole) {
   EXPECT_NE(r.out.find("text \"Supercalifragilistic2expialidocious\""), std::string::npos) << r.out;
   // The same word without the digit is hyphenated.
   EXPECT_EQ(r.out.find("text \"Supercalifragilisticexpialidocious.\""), std::string::npos) << r.out;
+}
+
+// `compile --repeat N` times every compile, and the later compiles, served by the memo
+// caches, write the same PDF as a single compile; a count below 1 is a usage error.
+TEST(CompileDriver, RepeatedCompilesAreTimedAndWriteTheSamePdf) {
+  Project p;
+  p.write("main.smk",
+          "#set page(width: 200pt, height: 200pt)\n#set par(justify: true)\n#set text(hyphenate: true, lang: \"en\")\n"
+          "= Heading\nThe quick brown fox jumps over the lazy dog; officially, waffles fly. "
+          "_Emphasis_ and *strong* words, an extraordinarily long hyphenatable word.\n\n"
+          "#pagebreak()\nA second page with #box[a box] and tracking #text(tracking: 1pt)[wide words].\n");
+  DriverRun once = p.run("compile main.smk once.pdf");
+  ASSERT_EQ(once.status, 0) << once.err;
+  EXPECT_EQ(once.out, "");
+  DriverRun again = p.run("compile main.smk again.pdf --repeat 3");
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::regex line(R"(^compile ([0-9]+): [0-9]+\.[0-9] ms, pdf [0-9]+\.[0-9] ms$)");
+  std::vector<int> numbers;
+  std::istringstream err(again.err);
+  for (std::string l; std::getline(err, l);) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, line)) << l;
+    numbers.push_back(std::stoi(m[1]));
+  }
+  EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3}));
+  const std::string pdf = slurp(p.dir() / "once.pdf");
+  ASSERT_FALSE(pdf.empty());
+  EXPECT_EQ(slurp(p.dir() / "again.pdf"), pdf);
+  for (const char* bad : {"--repeat 0", "--repeat x", "--repeat"}) {
+    DriverRun r = p.run(std::string("compile main.smk bad.pdf ") + bad);
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_NE(r.err.find("usage: setmark-dev compile"), std::string::npos) << bad << ": " << r.err;
+  }
 }
 
 }  // namespace
