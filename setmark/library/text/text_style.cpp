@@ -172,7 +172,8 @@ AbsLength text_baseline(const StyleCascade& chain) {
 
 FaceVariant text_face_variant(const StyleCascade& chain) {
   FaceVariant variant;
-  std::string_view style = text_str(text_value(chain, tf::kStyle));
+  const ScriptValue style_value = text_value(chain, tf::kStyle);
+  std::string_view style = text_str(style_value);
   variant.style = style == "italic" ? FontStyle::Italic : style == "oblique" ? FontStyle::Oblique : FontStyle::Normal;
   variant.weight = weight_of(text_value(chain, tf::kWeight));
   ScriptValue stretch = text_value(chain, tf::kStretch);
@@ -239,10 +240,13 @@ std::vector<ShapingFeature> text_font_features(const StyleCascade& chain) {
   }
   if (text_bool(chain, tf::kDiscretionaryLigatures)) add("dlig", 1);
   if (text_bool(chain, tf::kHistoricalLigatures)) add("hlig", 1);
-  std::string_view number_type = text_str(text_value(chain, tf::kNumberType));
+  // The views read the values kept here (a short text lives inside its value).
+  const ScriptValue number_type_value = text_value(chain, tf::kNumberType);
+  std::string_view number_type = text_str(number_type_value);
   if (number_type == "lining") add("lnum", 1);
   if (number_type == "old-style") add("onum", 1);
-  std::string_view number_width = text_str(text_value(chain, tf::kNumberWidth));
+  const ScriptValue number_width_value = text_value(chain, tf::kNumberWidth);
+  std::string_view number_width = text_str(number_width_value);
   if (number_width == "proportional") add("pnum", 1);
   if (number_width == "tabular") add("tnum", 1);
   if (text_bool(chain, tf::kSlashedZero)) add("zero", 1);
