@@ -113,7 +113,7 @@ u128 counter_target_hash(const CounterTarget& target) {
 
 namespace {
 
-// The key of page counter updates: the page element function of the library, whichever
+// The key of page counter updates: the library's page element function, whichever
 // form of it the target was made with.
 ScriptValue page_counter_key(const ScriptValue& given) {
   auto def = library_registry().find(LibraryTarget::Global, "page");

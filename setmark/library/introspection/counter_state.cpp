@@ -266,7 +266,7 @@ const NativeFunctionRecord kStateConstructor{.call = &state_construct, .name = "
                                              .docs = "Create a new state identified by a key.",
                                              .params = &params_of<kCtor, kStateName>};
 
-// The methods in their types' scope order.
+// Each type's methods, in the order its scope lists them.
 Scope build_counter_scope() {
   Scope s = library_scope_new();
   for (const NativeFunctionRecord* r : {&kCounterFinal, &kCounterUpdate, &kCounterDisplay, &kCounterAt,

@@ -51,7 +51,7 @@ constexpr std::string_view kNotManual = "cannot be constructed manually";
 const ElementRow kIntrospectionRows[] = {
     {.owner = "none", .name = "tag", .fields = kTag, .debug = debug_tag_element},
     {.owner = "none", .name = "target", .fields = kTarget, .debug_name = "TargetElem"},
-    // Made only by the counter and state methods and by show rules.
+    // Made by the counter and state methods and by show rules, never by a call.
     {.owner = "none", .name = "state-update", .fields = kStateUpdate, .construct_error = kNotManual},
     {.owner = "none", .name = "counter-update", .fields = kCounterUpdate, .construct_error = kNotManual},
     {.owner = "none", .name = "counter-display", .fields = kCounterDisplay, .construct_error = kNotManual},

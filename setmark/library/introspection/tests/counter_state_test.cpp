@@ -18,7 +18,7 @@ std::string names_of(LibraryType t) {
   return out;
 }
 
-TEST(TypeScopes, FollowTheCatalogue) {
+TEST(TypeScopes, ListEachTypesMethodsInScopeOrder) {
   install_alignment_bindings();
   install_counter_state_bindings();
   EXPECT_EQ(names_of(LibraryType::Counter), "final update display at get step");
