@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, launch, makeSandbox, menu, unlockedKeyring } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu, ownKeySettings, unlockedKeyring } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
@@ -107,7 +107,7 @@ test('with an own key the whole manuscript is analysed and the results are saved
   ];
   fake.route('POST', '/v1/chat/completions', analysisCompletionRoute(answers));
   mkdirSync(appDataDir(sandbox), { recursive: true });
-  writeFileSync(path.join(appDataDir(sandbox), 'proselane-settings.json'), JSON.stringify({ aiBillingMode: 'byok', aiProvider: 'openai', aiModel: 'gpt-4o' }));
+  ownKeySettings(sandbox);
   app = await launch('analysis-own-key', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
   await app.waitForText('Get Started', 'button');
 

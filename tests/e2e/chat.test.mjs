@@ -3,10 +3,10 @@
 // the conversation reaches the project folder.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { openAIChatAnswer, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, launch, makeSandbox, menu, unlockedKeyring, waitForSavedProject } from './lib/app.mjs';
+import { launch, makeSandbox, menu, ownKeySettings, unlockedKeyring, waitForSavedProject } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
@@ -28,9 +28,7 @@ before(async () => {
   // The reply's body arrives in pieces, slowly enough to see the running state.
   fake.route('POST', '/v1/chat/completions', openAIChatAnswer(ANSWER, { pieces: 4, chunkDelayMs: 300 }));
   mkdirSync(container, { recursive: true });
-  const dir = appDataDir(sandbox);
-  mkdirSync(dir, { recursive: true });
-  writeFileSync(path.join(dir, 'proselane-settings.json'), JSON.stringify({ aiBillingMode: 'byok', aiProvider: 'openai', aiModel: 'gpt-4o' }));
+  ownKeySettings(sandbox);
 });
 after(async () => {
   await app?.close();

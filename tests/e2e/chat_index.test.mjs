@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import path from 'node:path';
 import { openAIChatAnswer, startFakeService } from '../fakes/makerService.mjs';
 import { startFakeModelHub, tinyEmbeddingModel } from '../fakes/modelHub.mjs';
-import { appDataDir, importAsProject, inSettings, launch, makeSandbox, typeInto, unlockedKeyring, until } from './lib/app.mjs';
+import { appDataDir, importAsProject, inSettings, launch, makeSandbox, ownKeySettings, typeInto, unlockedKeyring, until } from './lib/app.mjs';
 
 const UNAVAILABLE = 'Answers use chapter summaries until the search model is downloaded';
 const ANSWER = 'The keeper could carry the storm chapter.';
@@ -40,9 +40,7 @@ before(async () => {
   fake.route('POST', '/v1/chat/completions', openAIChatAnswer(ANSWER));
   hub = await startFakeModelHub({ files: tinyEmbeddingModel(vocabulary) });
   mkdirSync(container, { recursive: true });
-  const dir = appDataDir(sandbox);
-  mkdirSync(dir, { recursive: true });
-  writeFileSync(path.join(dir, 'proselane-settings.json'), JSON.stringify({ aiBillingMode: 'byok', aiProvider: 'openai', aiModel: 'gpt-4o' }));
+  ownKeySettings(sandbox);
 });
 after(async () => {
   await app?.close();

@@ -9,7 +9,7 @@ import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, write
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { analysisCompletionRoute, hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, inSettings, launch, makeSandbox, menu, signInThroughSettings, typeInto, unlockedKeyring } from './lib/app.mjs';
+import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, signInThroughSettings, typeInto, unlockedKeyring } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -155,7 +155,7 @@ test('with an own key: blurbs, a brief, three concepts and the EPUB cover', asyn
   ]));
   fake.route('POST', '/v1/images/generations', { json: { created: 1, data: [{ b64_json: CONCEPT, revised_prompt: 'A red lamp, revised.' }] } });
   mkdirSync(appDataDir(sandbox), { recursive: true });
-  writeFileSync(path.join(appDataDir(sandbox), 'proselane-settings.json'), JSON.stringify({ aiBillingMode: 'byok', aiProvider: 'openai', aiModel: 'gpt-4o' }));
+  ownKeySettings(sandbox);
   app = await launch('marketing-own-key', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
   await app.waitForText('Get Started', 'button');
 

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, inSettings, launch, makeSandbox, menu, signInThroughSettings, typeInto, unlockedKeyring } from './lib/app.mjs';
+import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, signInThroughSettings, typeInto, unlockedKeyring } from './lib/app.mjs';
 
 const PROSE = 'Mara carry the red lamp down to the harbour. The fishermen watched her pass the broken pier.';
 
@@ -91,7 +91,7 @@ test('with an own key a line edit is accepted, saved and undone', async (t) => {
   ];
   fake.route('POST', '/v1/chat/completions', analysisCompletionRoute([['You are a meticulous line editor.', edits]]));
   mkdirSync(appDataDir(sandbox), { recursive: true });
-  writeFileSync(path.join(appDataDir(sandbox), 'proselane-settings.json'), JSON.stringify({ aiBillingMode: 'byok', aiProvider: 'openai', aiModel: 'gpt-4o' }));
+  ownKeySettings(sandbox);
   app = await launch('rewrite-own-key', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
   await app.waitForText('Get Started', 'button');
 

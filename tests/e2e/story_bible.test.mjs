@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, inSettings, launch, makeSandbox, menu, signInThroughSettings, typeInto, unlockedKeyring } from './lib/app.mjs';
+import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, signInThroughSettings, typeInto, unlockedKeyring } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -102,7 +102,7 @@ test('with an own key the story bible is extracted and an approved character is 
   fake = await startFakeService();
   fake.route('POST', '/v1/chat/completions', analysisCompletionRoute([['You are a precise story-element extraction assistant for a novel-writing application.', BATCH]]));
   mkdirSync(appDataDir(sandbox), { recursive: true });
-  writeFileSync(path.join(appDataDir(sandbox), 'proselane-settings.json'), JSON.stringify({ aiBillingMode: 'byok', aiProvider: 'openai', aiModel: 'gpt-4o' }));
+  ownKeySettings(sandbox);
   app = await launch('story-bible-own-key', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
   await app.waitForText('Get Started', 'button');
 

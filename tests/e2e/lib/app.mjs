@@ -78,6 +78,13 @@ export function appDataDir(sandbox) {
   return path.join(sandbox.env.XDG_DATA_HOME, 'com.proselane.app');
 }
 
+// Settings of a writer who brings an own OpenAI key, written before the program starts.
+export function ownKeySettings(sandbox) {
+  const dir = appDataDir(sandbox);
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(path.join(dir, 'proselane-settings.json'), JSON.stringify({ aiBillingMode: 'byok', aiProvider: 'openai', aiModel: 'gpt-4o' }));
+}
+
 // The session's secret service with an unlocked login keyring of this sandbox: credential
 // writes (the account session, a key) then need no password prompt, which no one could answer.
 export function unlockedKeyring(sandbox) {
