@@ -370,7 +370,13 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
       std::vector<PlacedText> runs = document_text(*result.document, &pages);
       for (const PlacedText& r : runs)
         for (std::string& t : tokens_in(r.text)) found.push_back(FoundToken{std::move(t), r.page});
-      for (Fault& f : check_placement(runs, pages)) out.faults.push_back(std::move(f));
+      bool overflow_warned = std::any_of(result.warnings.begin(), result.warnings.end(), [](const auto& w) {
+        return w.message.view().find("overflow") != std::string_view::npos;
+      });
+      for (Fault& f : check_placement(runs, pages)) {
+        if (overflow_warned && f.kind == kFaultOffPage) f.kind = kFaultOffPageWarned;
+        out.faults.push_back(std::move(f));
+      }
     }
     for (Fault& f : check_tokens(doc, found)) out.faults.push_back(std::move(f));
   } catch (const FatalError& e) {

@@ -42,6 +42,9 @@ inline constexpr std::string_view kFaultLost = "lost";
 inline constexpr std::string_view kFaultOrder = "order";
 inline constexpr std::string_view kFaultOverlap = "overlap";
 inline constexpr std::string_view kFaultOffPage = "off-page";
+// Off the page where the compile warned that content overflows (content that cannot fit at
+// all, said so): listed, never a failure.
+inline constexpr std::string_view kFaultOffPageWarned = "off-page-warned";
 inline constexpr std::string_view kFaultInternal = "internal";
 inline constexpr std::string_view kFaultError = "error";
 inline constexpr std::string_view kFaultFootnote = "footnote-before-reference";

@@ -1,6 +1,7 @@
 // The minimal documents the conservation fuzzer found (conservation_cases/*.smk). A case
 // whose first line is "// open: KIND, KIND (why)" is still open: it may show those kinds of
-// finding and no other; any other case must show none.
+// finding and no other; any other case must show none. Content that cannot fit may run off
+// the page where the compile warns that it overflows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -35,6 +36,7 @@ TEST(ConservationCases, EachCaseKeepsItsText) {
     WrittenDocument doc = document_from_markup(s.str());
     std::set<std::string> open = open_kinds(doc.markup);
     CheckOutcome out = check_document(doc);
+    std::erase_if(out.faults, [](const Fault& f) { return f.kind == kFaultOffPageWarned; });
     for (const Fault& fault : out.faults)
       EXPECT_TRUE(open.contains(fault.kind)) << entry.path().filename() << ": " << fault.kind << ": " << fault.detail;
     if (!open.empty() && out.faults.empty())

@@ -771,7 +771,9 @@ GridStep grid_finish_region(GridLayoutState& s, EngineContext& engine, bool last
     else
       used = scalar_add(used, frame_height(r.frame));
   }
-  AbsLength h = scalar_min(s.initial_size.y, used);
+  // Rows that overflow the region (they cannot break) still count: what follows the grid
+  // comes after them instead of being drawn over them.
+  AbsLength h = used;
   if (fr_total > 0 && std::isfinite(s.initial_size.y.v)) h = s.initial_size.y;
   // A grid wider than its region takes its own width, so that what holds it makes room.
   Frame frame = frame_soft({s.wider_than_region ? s.width : scalar_min(s.initial_size.x, s.width), h});

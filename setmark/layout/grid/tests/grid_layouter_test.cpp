@@ -121,10 +121,11 @@ TEST_F(GridTest, UnbreakableRowGroupMovesTogether) {
   EXPECT_EQ(link_names(pages_dump(moved.frames)),
             (std::vector<std::string>{"a@0pt, 0pt", "x@30pt, 0pt", "b@30pt, 0pt", "c@30pt, 20pt", "s@0pt, 0pt",
                                       "d@30pt, 40pt"}));
-  // With nowhere to go, the group stays and overflows.
+  // With nowhere to go, the group stays and overflows; the frame holds all of its rows, so
+  // what follows the grid comes after them.
   LayoutFragment stays = run(g, regions(100, {50}));
   ASSERT_EQ(stays.frames.size(), 1u);
-  EXPECT_EQ(frame_height(stays.frames[0]).v, abs_pt(50).v);
+  EXPECT_EQ(frame_height(stays.frames[0]).v, abs_pt(80).v);
   std::vector<std::string> placed = link_names(frame_dump(stays.frames[0]));
   EXPECT_NE(std::find(placed.begin(), placed.end(), "s@0pt, 20pt"), placed.end());
 }
