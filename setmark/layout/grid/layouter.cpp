@@ -309,10 +309,30 @@ GridStep shrink_to_floors(GridLayoutState& s, EngineContext& engine, std::vector
   return {};
 }
 
+// Raises `needed[x]` of each fraction column to the floor of its single-column cells: what
+// they draw laid out in no width (their longest word, their widest picture).
+GridStep fraction_floors(const GridLayoutState& s, EngineContext& engine, const std::vector<std::size_t>& columns,
+                         std::vector<AbsLength>& needed) {
+  const ResolvedGrid& g = *s.grid;
+  MeasuringColumns measuring;
+  for (std::size_t x : columns) {
+    for (std::size_t y = 0; y < g.rows.size(); ++y) {
+      const ResolvedCell* cell = resolved_grid_entry(g, x, y);
+      if (!cell || resolved_grid_effective_span(g, cell->colspan) != 1) continue;
+      RegionSequence rs = region_single({AbsLength(0.0), s.regions.full}, {false, false});
+      auto frag = layout_grid_cell(*cell, engine, 0, s.styles, rs);
+      if (!frag) return std::unexpected(std::move(frag.error()));
+      for (const Frame& f : frag->frames) scalar_max_assign(needed[x], cell_floor(*cell, s.styles, f));
+    }
+  }
+  return {};
+}
+
 // Divides `remaining` among the fraction columns by their fractions; a column whose share is
 // narrower than its content (`needed`) keeps that width, the others divide the rest, as long
-// as the kept widths fit.
-void share_fractions(GridLayoutState& s, const std::vector<std::size_t>& columns, const std::vector<AbsLength>& needed,
+// as the kept widths fit; when they do not, each column takes the larger of its share and
+// its content, and the answer is true (the columns overflow `remaining`).
+bool share_fractions(GridLayoutState& s, const std::vector<std::size_t>& columns, const std::vector<AbsLength>& needed,
                      AbsLength remaining) {
   const ResolvedGrid& g = *s.grid;
   std::vector<bool> kept(s.column_widths.size(), false);
@@ -337,12 +357,17 @@ void share_fractions(GridLayoutState& s, const std::vector<std::size_t>& columns
     }
     if (grew) continue;
     for (std::size_t x : columns) s.column_widths[x] = kept[x] ? needed[x] : fraction_share(Fraction{Scalar(g.cols[x].fr)}, Fraction{Scalar(fr)}, rest);
-    return;
+    return false;
   }
   double total = 0;
   for (std::size_t x : columns) total += g.cols[x].fr;
-  for (std::size_t x : columns)
-    s.column_widths[x] = fraction_share(Fraction{Scalar(g.cols[x].fr)}, Fraction{Scalar(total)}, remaining);
+  bool overflow = false;
+  for (std::size_t x : columns) {
+    AbsLength share = fraction_share(Fraction{Scalar(g.cols[x].fr)}, Fraction{Scalar(total)}, remaining);
+    overflow = overflow || share.v + 1e-6 < needed[x].v;
+    s.column_widths[x] = scalar_max(share, needed[x]);
+  }
+  return overflow;
 }
 
 }  // namespace
@@ -413,7 +438,11 @@ GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
   bool spilled = std::any_of(cells.begin(), cells.end(), [](const MeasuredCell& m) { return m.spills; });
   if (remaining.v < 0 || (spilled && !shrunk))
     if (auto r = shrink(auto_columns); !r) return r;
-  if (remaining.v >= 0 && fr_total != 0) share_fractions(s, fr_columns, needed, remaining);
+  if (remaining.v >= 0 && fr_total != 0) {
+    if (std::isfinite(region_width.v))
+      if (auto r = fraction_floors(s, engine, fr_columns, needed); !r) return r;
+    if (share_fractions(s, fr_columns, needed, remaining)) floors_overflow = true;
+  }
   s.width = sum(s.column_widths);
   if (floors_overflow) {
     s.wider_than_region = true;
