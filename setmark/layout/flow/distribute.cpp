@@ -302,8 +302,10 @@ struct Distributor {
       fr_frames.push_back(std::move(*f));
     }
     if (!region.expand.x) scalar_max_assign(used.x, composer.insertion_width());
+    // Content placed although it does not fit (nowhere else to go) keeps its height, so what
+    // holds this flow puts what follows after it instead of over it.
     Size size{region.expand.x ? region.size.x : scalar_min(used.x, region.size.x),
-              region.expand.y ? region.size.y : scalar_min(used.y, region.size.y)};
+              region.expand.y ? region.size.y : used.y};
     double free = scalar_sub(size.y, used.y).v;
     Frame out = frame_soft(size);
     AxisAlignment ruler = AxisAlignment::Start;

@@ -99,7 +99,7 @@ const FlowCase kCases[] = {
     {"content that fits no region overflows the last",
      "block(height: 80pt, width: 10pt, breakable: false)",
      regions(100, {50}),
-     "page 1\nframe soft 10pt x 50pt\n  (0pt, 0pt) group\n    frame hard 10pt x 80pt\n"},
+     "page 1\nframe soft 10pt x 80pt\n  (0pt, 0pt) group\n    frame hard 10pt x 80pt\n"},
     {"a column break ends the region",
      "{ set block(spacing: 0pt); block(height: 10pt, width: 10pt) + colbreak() + block(height: 10pt, width: 10pt) }",
      regions(100, {50, 50}),
@@ -197,7 +197,8 @@ TEST(FlowLayout, FrameOfTallContentOverflowsItsOneRegion) {
   Content content = code("block(height: 30pt, width: 5pt) + block(height: 30pt, width: 5pt)");
   auto r = layout_frame(fx.engine, content, Locator{}, StyleCascade{}, LayoutRegion{{abs_pt(50), abs_pt(40)}, {false, false}});
   ASSERT_TRUE(r.has_value());
-  EXPECT_EQ(fmt_abs_pt(r->size.y), "40pt");
+  // The frame keeps the height of what it holds, so what follows it is not drawn over it.
+  EXPECT_EQ(fmt_abs_pt(r->size.y), "73.2pt");
   EXPECT_EQ(frame_entry_count(*r), 2u);
 }
 
