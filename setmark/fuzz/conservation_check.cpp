@@ -375,6 +375,7 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
       });
       for (Fault& f : check_placement(runs, pages)) {
         if (overflow_warned && f.kind == kFaultOffPage) f.kind = kFaultOffPageWarned;
+        if (overflow_warned && f.kind == kFaultOverlap) f.kind = kFaultOverlapWarned;
         out.faults.push_back(std::move(f));
       }
     }

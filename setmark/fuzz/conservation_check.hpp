@@ -45,6 +45,10 @@ inline constexpr std::string_view kFaultOffPage = "off-page";
 // Off the page where the compile warned that content overflows (content that cannot fit at
 // all, said so): listed, never a failure.
 inline constexpr std::string_view kFaultOffPageWarned = "off-page-warned";
+// Text drawn over text where the compile warned that content overflows: listed, never a
+// failure.
+inline constexpr std::string_view kFaultOverlapWarned = "overlap-warned";
+inline bool warned_kind(std::string_view kind) { return kind == kFaultOffPageWarned || kind == kFaultOverlapWarned; }
 inline constexpr std::string_view kFaultInternal = "internal";
 inline constexpr std::string_view kFaultError = "error";
 inline constexpr std::string_view kFaultFootnote = "footnote-before-reference";
