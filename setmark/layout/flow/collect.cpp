@@ -461,7 +461,8 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout
   if (fragment->frames.empty()) fatal("a block fragment without frames");
   std::optional<MultiBlockRest> rest;
   if (fragment->frames.size() > 1)
-    rest = MultiBlockRest{{}, &piece, regions.size.y, regions.full, regions.backlog.size()};
+    rest = MultiBlockRest{{}, &piece, regions.size.y, regions.full, regions.backlog.size(),
+                          {frame_hash(fragment->frames[0])}, regions};
   return std::pair{std::move(fragment->frames[0]), std::move(rest)};
 }
 
@@ -476,12 +477,33 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_rest_layout(
   RegionSequence pod{{regions.size.x, rest.first}, rest.full, backlog, regions.last, regions.expand};
   auto fragment = multi_block_layout_cached(*rest.piece, engine, pod);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
-  rest.min_backlog_len = std::max(rest.min_backlog_len, backlog.size());
   std::size_t index = rest.used.size();
-  if (index >= fragment->frames.size()) fatal("a block fragment is missing the frame of a region");
+  auto continues = [&](const LayoutFragment& f) {
+    if (index >= f.frames.size()) return false;
+    for (std::size_t i = 0; i < rest.placed.size() && i < index; ++i)
+      if (frame_hash(f.frames[i]) != rest.placed[i]) return false;
+    return true;
+  };
+  if (!continues(*fragment)) {
+    // The earlier frames came out otherwise: continue the layout they came from, in the
+    // height it gave this region (which may overflow what is left of it) rather than lose
+    // or repeat what lies between.
+    pod = rest.regions;
+    fragment = multi_block_layout_cached(*rest.piece, engine, pod);
+    if (!fragment) return std::unexpected(std::move(fragment.error()));
+    if (index >= fragment->frames.size()) fatal("a block fragment is missing the frame of a region");
+    RegionSizes sizes = region_sizes_iter(pod);
+    for (std::size_t i = 0; i < index; ++i) sizes.next();
+    if (auto h = sizes.next()) rest.used.back() = h->y;
+  }
+  rest.min_backlog_len = std::max(rest.min_backlog_len, pod.backlog.size());
   Frame frame = std::move(fragment->frames[index]);
   std::optional<MultiBlockRest> next;
-  if (index + 1 < fragment->frames.size()) next = std::move(rest);
+  if (index + 1 < fragment->frames.size()) {
+    rest.placed.push_back(frame_hash(frame));
+    rest.regions = pod;
+    next = std::move(rest);
+  }
   return std::pair{std::move(frame), std::move(next)};
 }
 

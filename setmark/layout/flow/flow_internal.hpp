@@ -116,13 +116,19 @@ struct FlowArena {
   std::deque<Styles> styles;
 };
 
-// What is left of a breakable block after one region.
+// What is left of a breakable block after one region. The block is laid out again from
+// its start for each region, over the heights the earlier regions had; `placed` holds the
+// hashes of the frames already placed, and `regions` the sequence the last of them came
+// from, so that a layout whose earlier frames came out otherwise (a region further on got
+// shorter, and a line or row kept with the next ones no longer moves) is not used.
 struct MultiBlockRest {
   std::vector<AbsLength> used;
   MultiBlockPiece* piece = nullptr;
   AbsLength first;
   AbsLength full;
   std::size_t min_backlog_len = 0;
+  std::vector<u128> placed;
+  RegionSequence regions;
 };
 
 using SkipSet = std::unordered_set<u128, U128Hash>;
