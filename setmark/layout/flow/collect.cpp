@@ -462,7 +462,7 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout
   std::optional<MultiBlockRest> rest;
   if (fragment->frames.size() > 1)
     rest = MultiBlockRest{{}, &piece, regions.size.y, regions.full, regions.backlog.size(),
-                          {frame_hash(fragment->frames[0])}, regions};
+                          frame_hash(fragment->frames[0]), regions};
   return std::pair{std::move(fragment->frames[0]), std::move(rest)};
 }
 
@@ -478,11 +478,9 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_rest_layout(
   auto fragment = multi_block_layout_cached(*rest.piece, engine, pod);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
   std::size_t index = rest.used.size();
+  // The frame placed last stands for the ones before it: it starts where they end.
   auto continues = [&](const LayoutFragment& f) {
-    if (index >= f.frames.size()) return false;
-    for (std::size_t i = 0; i < rest.placed.size() && i < index; ++i)
-      if (frame_hash(f.frames[i]) != rest.placed[i]) return false;
-    return true;
+    return index < f.frames.size() && frame_hash(f.frames[index - 1]) == rest.placed;
   };
   if (!continues(*fragment)) {
     // The earlier frames came out otherwise: continue the layout they came from, in the
@@ -500,7 +498,7 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_rest_layout(
   Frame frame = std::move(fragment->frames[index]);
   std::optional<MultiBlockRest> next;
   if (index + 1 < fragment->frames.size()) {
-    rest.placed.push_back(frame_hash(frame));
+    rest.placed = frame_hash(frame);
     rest.regions = pod;
     next = std::move(rest);
   }

@@ -118,8 +118,7 @@ struct FlowArena {
 
 // What is left of a breakable block after one region. The block is laid out again from
 // its start for each region, over the heights the earlier regions had; `placed` holds the
-// hashes of the frames already placed, and `regions` the sequence the last of them came
-// from, so that a layout whose earlier frames came out otherwise (a region further on got
+// hash of the frame placed last, and `regions` the sequence it came from, so that a layout whose earlier frames came out otherwise (a region further on got
 // shorter, and a line or row kept with the next ones no longer moves) is not used.
 struct MultiBlockRest {
   std::vector<AbsLength> used;
@@ -127,7 +126,7 @@ struct MultiBlockRest {
   AbsLength first;
   AbsLength full;
   std::size_t min_backlog_len = 0;
-  std::vector<u128> placed;
+  u128 placed;
   RegionSequence regions;
 };
 
