@@ -199,9 +199,8 @@ bool queued(const RegionComposer& c, const Content& note) {
   return false;
 }
 
-// The notes placed for markers of this column whose markers are not in what it holds.
-std::vector<Location> orphaned_notes(const RegionComposer& c, const Frame& inner) {
-  if (c.met_notes.empty()) return {};
+// The notes whose markers are in what the column holds: its content, floats and notes.
+std::vector<Location> present_notes(const RegionComposer& c, const Frame& inner) {
   std::vector<std::pair<AbsLength, Content>> markers;
   collect_markers(inner, Scalar(0.0), markers);
   for (const InsertionArea* area : {&c.column_area, &c.page_area}) {
@@ -212,6 +211,13 @@ std::vector<Location> orphaned_notes(const RegionComposer& c, const Frame& inner
   std::vector<Location> present;
   for (const auto& [y, element] : markers)
     if (auto loc = content_location(element)) present.push_back(*loc);
+  return present;
+}
+
+// The notes placed for markers of this column whose markers are not in what it holds.
+std::vector<Location> orphaned_notes(const RegionComposer& c, const Frame& inner) {
+  if (c.met_notes.empty()) return {};
+  std::vector<Location> present = present_notes(c, inner);
   std::vector<Location> out;
   for (const Location& l : c.met_notes)
     if (!contains(present, l) && !contains(out, l)) out.push_back(l);
@@ -231,6 +237,11 @@ std::variant<Frame, FlowStop> compose_column(RegionComposer& c, Locator locator,
     spill.erase(spill.begin());
     if (!spill.empty()) c.spill = std::move(spill);
   }
+  // Notes that came waiting from earlier columns: their markers are behind.
+  std::vector<Location> carried;
+  for (const std::vector<Content>* list : {&std::as_const(c.work->footnotes), &std::as_const(c.parent_notes)})
+    for (const Content& f : *list)
+      if (auto loc = content_location(f)) carried.push_back(*loc);
   FlowProgress checkpoint = *c.work;
   InsertionArea start_area = c.column_area;
   std::optional<std::vector<Frame>> start_spill = c.spill;
@@ -291,7 +302,15 @@ std::variant<Frame, FlowStop> compose_column(RegionComposer& c, Locator locator,
     if (outcome->kind == FlowStop::Finish) fatal("a finish stop reached the column loop");
     return std::move(*outcome);
   }
-  for (Content& f : c.footnote_queue) c.work->footnotes.push_back(std::move(f));
+  // A note waits for the next column only when its marker is in this one or behind it; the
+  // note of a marker that moved on is met again with its marker, never before it.
+  if (!c.footnote_queue.empty()) {
+    std::vector<Location> present = present_notes(c, *inner);
+    for (Content& f : c.footnote_queue) {
+      auto loc = content_location(f);
+      if (!loc || contains(carried, *loc) || contains(present, *loc)) c.work->footnotes.push_back(std::move(f));
+    }
+  }
   c.footnote_queue.clear();
   if (c.spill) {
     c.work->spill = std::move(c.spill);
