@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "layout/flow/flow_internal.hpp"
+#include "library/foundations/data_source.hpp"
 #include "library/introspection/split_locator.hpp"
 #include "library/layout/alignment_resolve.hpp"
 #include "library/layout/element_getters.hpp"
@@ -420,9 +421,16 @@ StopOr composer_float(RegionComposer& c, PlacedPiece& piece, const RegionSequenc
   } else if (auto stop = composer_footnotes(c, regions, *frame, need, false, migratable)) {
     return stop;
   }
+  // A float that no region holds is set at the top of this one and runs past its foot.
+  bool overflowing = !abs_fits(remaining, need);
+  if (overflowing && c.engine->sink)
+    emit_warning(*c.engine->sink, piece.element.span, "float that is taller than the page overflows it",
+                 {"make it shorter or let it flow with the text (`float: false`)"});
   bool top;
   if (piece.align_y.kind == PlaceAlignY::Set) {
     top = piece.align_y.align == AxisAlignment::Start;
+  } else if (overflowing) {
+    top = true;
   } else {
     AbsLength used = scalar_sub(base.y, remaining);
     double ratio = (used.v + need.v / 2) / base.y.v;

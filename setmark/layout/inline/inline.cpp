@@ -10,6 +10,7 @@
 #include "layout/inline/linebreak.hpp"
 #include "layout/inline/prepare.hpp"
 #include "layout/inline/text_settings.hpp"
+#include "library/foundations/data_source.hpp"
 #include "library/introspection/split_locator.hpp"
 #include "library/layout/align_settings.hpp"
 #include "library/layout/alignment_resolve.hpp"
@@ -99,6 +100,9 @@ ParagraphConfig build_config(std::span<const RealizedPair> children, const Style
 
 }  // namespace
 
+// How far a line may run past its width before it counts as overflowing (half a point).
+const double kOverfullTolerance = abs_pt(0.5).v;
+
 Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const RealizedPair> children,
                                      Locator& locator, const StyleCascade& shared, AbsLength width,
                                      AbsLength height, bool expand, ParagraphPlacement placement,
@@ -125,6 +129,18 @@ Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const Real
   for (const ParagraphLine& line : lines) {
     any_fr = any_fr || line_fraction_sum(line) != 0;
     widest = std::max(widest, line.width.v);
+  }
+  // A word (or box) wider than the line runs into what lies beside it. Columns measured in
+  // no width at all (their narrowest) are not text set.
+  if (engine.sink && width.v > 0 && std::isfinite(available) && widest > available + kOverfullTolerance) {
+    Span span = Span::detached();
+    for (const RealizedPair& child : children)
+      if (child.content && !child.content->span.is_detached()) {
+        span = child.content->span;
+        break;
+      }
+    emit_warning(*engine.sink, span, "a line is wider than the space available and overflows it",
+                 {"let its words break (`hyphenate: true`) or give the text more room"});
   }
   double frame_width = 0;
   if (std::isfinite(width.v) && (expand || any_fr))
