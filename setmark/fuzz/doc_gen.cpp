@@ -589,18 +589,14 @@ DocNode& at(DocNode& root, const std::vector<std::size_t>& path) {
 
 DocMix full_mix() { return DocMix{}; }
 
-// What passes today: short documents on A4 of paragraphs, headings, lists and numbered
-// lists (nested), term lists, alignment, padding, raw text, equations, boxes and outlines.
-// Left out, as they lose or misplace text now: tables and grids, footnotes, columns,
-// floats and figures, blocks, quotes, stacks, page breaks, small and multi-column pages,
-// and any document long enough to run past three pages.
+// Short documents of every construct, on every page setting: long ones (a breakable block
+// over many pages whose heights differ, as footnotes make them) still take the square of
+// their length in time and memory.
 DocMix bounded_mix() {
   DocMix mix;
   mix.max_blocks = 4;
   mix.max_depth = 2;
-  mix.small_pages = mix.page_columns = false;
-  mix.excluded = {K::Table, K::Grid, K::Cell, K::Header, K::Footer, K::Footnote, K::Columns, K::Place, K::Figure,
-                  K::Block, K::Quote, K::Stack, K::Pagebreak};
+  mix.excluded = {};
   return mix;
 }
 

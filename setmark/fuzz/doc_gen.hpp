@@ -26,7 +26,7 @@ struct DocNode {
   std::vector<DocNode> kids;
 };
 
-// The constructs a run may grow; a bounded run leaves out the classes that fail today.
+// The constructs a run may grow, and how large its documents are.
 struct DocMix {
   std::set<DocKind> excluded;
   int max_depth = 4;
