@@ -1,5 +1,8 @@
 #!/usr/bin/env python3
-"""Writes "Proselane Keyboard Shortcuts.pdf": one page listing the menu shortcuts."""
+"""Writes "Proselane Keyboard Shortcuts.pdf": one page listing the menu shortcuts and the page's
+own keys, read from the window's keys table (web/src/utils/keymap.ts)."""
+import os
+import re
 import sys
 
 ROWS = [
@@ -17,21 +20,62 @@ ROWS = [
 ]
 
 
+KEYMAP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web", "src", "utils", "keymap.ts")
+
+# The page's keys by place, in the table's order, with what each does.
+PLACES = [("window", "Anywhere"), ("editor", "Writing"), ("notebook", "Notebook")]
+LABELS = {
+    "toggleSidebar": "Show or Hide the Sidebar", "toggleRibbon": "Show or Collapse the Toolbar",
+    "findInProject": "Find in All Chapters", "togglePreview": "Show or Hide the Preview",
+    "toggleSnapshots": "Scene Snapshots", "toggleSplitPane": "Split Editor",
+    "toggleSplitOrientation": "Turn the Split Editor", "toggleDetails": "Show or Hide Details",
+    "toggleGoals": "Writing Goals", "toggleRewrite": "Rewrite Panel", "lineEdit": "Line Edit",
+    "sendFeedback": "Send Feedback", "nextScene": "Next Scene", "previousScene": "Previous Scene",
+    "undoReplaceAll": "Undo Replace All", "bold": "Bold", "italic": "Italic", "underline": "Underline",
+    "strike": "Strikethrough", "ornamentPicker": "Ornament (Block)", "redo": "Redo", "newNote": "New Note",
+}
+
+
+def page_keys():
+    """(action, chord, place) of each key of the table that the menu does not own."""
+    text = open(KEYMAP, encoding="utf-8").read()
+    out = []
+    for name, keys, place in re.findall(r'^\s*(\w+): bind\("((?:[^"\\]|\\.)*)", "(\w+)"\)', text, re.M):
+        if place != "menu":
+            out.append((name, keys.replace("\\\\", "\\").replace("Mod+", "Ctrl+"), place))
+    return out
+
+
+def all_rows():
+    rows = list(ROWS)
+    keys = page_keys()
+    for place, title in PLACES:
+        rows.append((title, None))
+        for name, chord, where in keys:
+            if where == place:
+                rows.append((LABELS[name], chord))
+    return rows
+
+
 def esc(text):
     return text.replace("\\", "\\\\").replace("(", "\\(").replace(")", "\\)")
 
 
 def content():
-    lines = ["BT /F2 20 Tf 72 770 Td (Proselane Keyboard Shortcuts) Tj ET"]
-    y = 730
-    for label, keys in ROWS:
-        if keys is None:
-            y -= 10
-            lines.append(f"BT /F2 13 Tf 72 {y} Td ({esc(label)}) Tj ET")
-        else:
-            lines.append(f"BT /F1 11 Tf 90 {y} Td ({esc(label)}) Tj ET")
-            lines.append(f"BT /F1 11 Tf 330 {y} Td ({esc(keys)}) Tj ET")
-        y -= 18
+    # Two columns: the menus on the left, the page's keys on the right.
+    lines = ["BT /F2 20 Tf 56 790 Td (Proselane Keyboard Shortcuts) Tj ET"]
+    rows = all_rows()
+    split = len(ROWS)
+    for column, part in enumerate((rows[:split], rows[split:])):
+        x, y = 56 + column * 270, 755
+        for label, keys in part:
+            if keys is None:
+                y -= 8
+                lines.append(f"BT /F2 12 Tf {x} {y} Td ({esc(label)}) Tj ET")
+            else:
+                lines.append(f"BT /F1 10 Tf {x + 12} {y} Td ({esc(label)}) Tj ET")
+                lines.append(f"BT /F1 10 Tf {x + 160} {y} Td ({esc(keys)}) Tj ET")
+            y -= 16
     return "\n".join(lines).encode()
 
 

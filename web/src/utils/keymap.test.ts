@@ -42,3 +42,19 @@ describe("the key table", () => {
     expect(new Set(menuKeys)).toEqual(new Set(native));
   });
 });
+
+describe("the keyboard shortcuts PDF", () => {
+  // The texts the PDF shows, in order: each key follows what it does.
+  const pdf = readFileSync(path.resolve(__dirname, "../../../resources/Proselane Keyboard Shortcuts.pdf"), "latin1");
+  const shown = [...pdf.matchAll(/\(((?:[^()\\]|\\.)*)\) Tj/g)].map((m) => m[1]!.replace(/\\(.)/g, "$1"));
+
+  it("lists every key of the page, as the table has it", () => {
+    const pageKeys = (Object.keys(KEYS) as KeyAction[]).filter((a) => KEYS[a].place !== "menu");
+    expect(pageKeys.length).toBeGreaterThan(15);
+    for (const action of pageKeys) {
+      const chord = KEYS[action].keys.replace(/^Mod\+/, "Ctrl+");
+      // The page's keys come after the menus, from the heading "Anywhere" on.
+      expect(shown.indexOf(chord, shown.indexOf("Anywhere")), `${action} (${chord})`).toBeGreaterThan(0);
+    }
+  });
+});
