@@ -178,6 +178,22 @@ describe("saving and reopening", () => {
 });
 
 describe("the retrieval index", () => {
+  it("is built for a project created from an import, without waiting for its next open", async () => {
+    const indexManuscript = vi.fn(async () => {});
+    const chapter = createChapterRecord({});
+    const result: ImportResult = {
+      parts: [],
+      chapters: [chapter],
+      scenes: [createSceneRecord({ chapterId: chapter.id, order: 0, title: "", content: "<p>Snow fell.</p>", wordCount: 2 })],
+      frontMatter: [],
+      backMatter: [],
+      warnings: [],
+    };
+    const h = harness({ hooks: { indexManuscript } });
+    expect(await h.store.getState().createProjectFromImport(result, "Imported", P)).toBe(true);
+    expect(indexManuscript).toHaveBeenCalledTimes(1);
+  });
+
   it("is rebuilt after an incremental save of changed scenes, not after one without them", async () => {
     const indexManuscript = vi.fn(async () => {});
     const h = await bookProject(harness({ hooks: { indexManuscript } }));

@@ -342,6 +342,8 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       await dirs.updateRecentProjectTitle(project, title);
       set({ lastSavedAt: isoNow(), isCreatingProject: false });
       hooks.checkCloudSyncFolder?.(project);
+      // The new manuscript's retrieval index is built in the background, as after an open.
+      hooks.indexManuscript?.().catch((error) => console.warn("RAG indexing failed:", error));
       return true;
     } catch (error) {
       set({ isCreatingProject: false });

@@ -224,6 +224,24 @@ describe("RAGService", () => {
     warn.mockRestore();
   });
 
+  it("an index read from its file, with a model that cannot be had, says so at the first question", async () => {
+    const first = setup(SCENES);
+    await first.rag.indexManuscript();
+    await flush();
+    const saved = first.files.get(EMBEDDINGS_FILE)!;
+    const embeddings = new EmbeddingService(() =>
+      inProcessWorker({ load: async () => Promise.reject(new ModelUnavailableError("no network")), embed: async () => new Float32Array(384) }),
+    );
+    const rag = new RAGService({ embeddings, manuscript: () => ({ chapters: [{ id: "c1", title: "Forest" }], scenes: SCENES, labels: LABELS }), projectPath: () => "/b", readFile: async () => saved, writeFile: async () => {} });
+    const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+    await rag.indexManuscript();
+    expect(rag.getStatus().status).toBe("ready");
+    expect(await rag.retrieve("grey wolves")).toEqual([]);
+    expect(rag.getStatus().status).toBe("unavailable");
+    expect(warn).toHaveBeenCalledWith("Embedding the question failed:", "no network");
+    warn.mockRestore();
+  });
+
   it("a model failure sets the status error", async () => {
     const embeddings = new EmbeddingService(() =>
       inProcessWorker({ load: async () => Promise.reject(new Error("model missing")), embed: async () => new Float32Array(384) }),

@@ -214,7 +214,17 @@ export class RAGService {
   async retrieve(query: string, topK = DEFAULT_TOP_K, threshold = DEFAULT_THRESHOLD): Promise<RetrievedPassage[]> {
     if (this.status !== "ready" || this.chunks.length === 0) return [];
     const chunks = this.chunks;
-    const q = await this.deps.embeddings.embed(query);
+    let q: Float32Array;
+    try {
+      q = await this.deps.embeddings.embed(query);
+    } catch (error) {
+      // An index read from its file needs the model for the question: while it cannot be had,
+      // the chat says so and answers from the summaries.
+      if (!(error instanceof ModelUnavailableError)) throw error;
+      console.warn("Embedding the question failed:", error.message);
+      this.set("unavailable");
+      return [];
+    }
     return chunks
       .map((c, index) => ({ c, index, score: this.deps.embeddings.cosineSimilarity(q, c.vector) }))
       .filter((x) => x.score >= threshold)
