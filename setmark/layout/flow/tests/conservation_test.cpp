@@ -194,5 +194,35 @@ TEST(FlowBlocks, UnbreakableBlocksTallerThanThePageWarn) {
   }
 }
 
+// Content that cannot fit at all says so, once, at its place; content that fits says nothing
+// (a grid's columns measured in no width included).
+TEST(FlowOverflow, WhatCannotFitWarns) {
+  const std::string page = "#set page(width: 250pt, height: 200pt, margin: 20pt)\n";
+  const std::string line = "a line is wider than the space available and overflows it";
+  const std::string tall = "float that is taller than the page overflows it";
+  struct Case {
+    std::string markup;
+    std::string warning;  // empty: none of the two
+    std::string at;       // "line:column" of the warning
+  };
+  const Case cases[] = {
+      {page + "#columns(3)[incomprehensibilities " + words(0, 10) + "]\n", line, "2:13"},
+      {page + "#place(auto, float: true)[" + words(0, 80) + "]\n", tall, "2:2"},
+      {page + "#place(auto, float: true)[" + words(0, 10) + "]\n", "", ""},
+      {page + "#table(columns: (1fr, auto, 1fr), [" + words(0, 3) + "], [" + words(3, 6) + "], [" + words(6, 9) + "])\n", "", ""},
+      {page + words(0, 200) + "\n", "", ""},
+  };
+  for (const Case& c : cases) {
+    CompiledDocument doc = compile_markup(c.markup);
+    ASSERT_EQ(doc.status, 0) << doc.err;
+    for (const std::string& w : {line, tall}) {
+      std::size_t n = 0;
+      for (std::size_t at = doc.err.find(w); at != std::string::npos; at = doc.err.find(w, at + 1)) ++n;
+      EXPECT_EQ(n, w == c.warning ? 1u : 0u) << c.markup << "\n" << doc.err;
+    }
+    if (!c.at.empty()) EXPECT_NE(doc.err.find("warning: " + c.at + ": " + c.warning), std::string::npos) << doc.err;
+  }
+}
+
 }  // namespace
 }  // namespace setmark
