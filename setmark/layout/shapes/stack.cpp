@@ -54,7 +54,9 @@ struct StackLayouter {
     const Relative& r = std::get<Relative>(spacing);
     AbsLength base = horizontal ? regions.size.x : regions.full;
     AbsLength amount = scalar_add(scalar_add(r.abs.abs, resolve_em(r.abs.em.v, *styles)), ratio_of(r.rel, base));
-    amount = scalar_min(amount, main(regions.size));
+    // Spacing takes no more than what is left, and nothing once children overflow the region
+    // (never a negative amount, which would draw the next child over the last).
+    amount = scalar_min(amount, scalar_max(main(regions.size), Scalar(0.0)));
     if (!horizontal) regions.size.y = scalar_sub(regions.size.y, amount);
     used_main = scalar_add(used_main, amount);
     items.push_back(StackItem{StackItem::Kind::Abs, amount, {}, {}, {}});
