@@ -453,6 +453,31 @@ Result<Frame> single_block_piece_layout(SingleBlockPiece& piece, EngineContext& 
   });
 }
 
+namespace {
+// What a frame holds, in order, apart from where it sits: its texts and its tags. Two frames
+// with the same mark end their region at the same place of the content.
+void hash_held(const Frame& f, Hasher128& h) {
+  for (const FrameEntry& e : frame_entries(f)) {
+    if (const auto* g = std::get_if<FrameGroup>(&e.node)) {
+      hash_held(g->frame, h);
+    } else if (const auto* run = std::get_if<GlyphRun>(&e.node)) {
+      h.write_str(run->text.view());
+    } else if (const auto* tag = std::get_if<Tag>(&e.node)) {
+      h.write_u8(std::uint8_t(tag->kind));
+      if (tag->kind == Tag::Kind::End)
+        h.write_u128(tag->location.hash);
+      else if (auto loc = content_location(tag->element))
+        h.write_u128(loc->hash);
+    }
+  }
+}
+u128 held_mark(const Frame& f) {
+  Hasher128 h;
+  hash_held(f, h);
+  return h.finish();
+}
+}  // namespace
+
 Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout(MultiBlockPiece& piece,
                                                                                 EngineContext& engine,
                                                                                 const RegionSequence& regions) {
@@ -462,7 +487,7 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout
   std::optional<MultiBlockRest> rest;
   if (fragment->frames.size() > 1)
     rest = MultiBlockRest{{}, &piece, regions.size.y, regions.full, regions.backlog.size(),
-                          frame_hash(fragment->frames[0]), regions};
+                          held_mark(fragment->frames[0]), regions};
   return std::pair{std::move(fragment->frames[0]), std::move(rest)};
 }
 
@@ -478,9 +503,10 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_rest_layout(
   auto fragment = multi_block_layout_cached(*rest.piece, engine, pod);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
   std::size_t index = rest.used.size();
-  // The frame placed last stands for the ones before it: it starts where they end.
+  // The frame placed last stands for the ones before it: it starts where they end; the rest
+  // goes on where it ends.
   auto continues = [&](const LayoutFragment& f) {
-    return index < f.frames.size() && frame_hash(f.frames[index - 1]) == rest.placed;
+    return index < f.frames.size() && held_mark(f.frames[index - 1]) == rest.placed;
   };
   if (!continues(*fragment)) {
     // The earlier frames came out otherwise: continue the layout they came from, in the
@@ -498,7 +524,7 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_rest_layout(
   Frame frame = std::move(fragment->frames[index]);
   std::optional<MultiBlockRest> next;
   if (index + 1 < fragment->frames.size()) {
-    rest.placed = frame_hash(frame);
+    rest.placed = held_mark(frame);
     rest.regions = pod;
     next = std::move(rest);
   }
