@@ -66,6 +66,12 @@ struct StackLayouter {
     Size size{expand.x ? initial.x : (horizontal ? used_main : used_cross),
               expand.y ? initial.y : (horizontal ? used_cross : used_main)};
     size = Size{scalar_min(size.x, initial.x), scalar_min(size.y, initial.y)};
+    // Children that overflow the region still count along the stack: what holds it puts what
+    // follows after them, and a float that holds it knows its real height.
+    if (horizontal)
+      size.x = scalar_max(size.x, used_main);
+    else
+      size.y = scalar_max(size.y, used_main);
     AbsLength remaining = scalar_sub(main(initial), used_main);
     if (fr_total > 0 && std::isfinite(main(initial).v)) {
       used_main = main(initial);
