@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -92,6 +93,10 @@ bool dispatch_command(Invocation& inv) {
     auto args = args_of(inv);
     auto given = args.value("book");
     if (!given) return inv.reject(given.error()), true;
+    // With the test hooks on, PROSELANE_BOOK_DUMP=FILE keeps the book record as the page sent
+    // it, for the in-process benchmark to typeset the same book.
+    if (const char* dump = std::getenv("PROSELANE_BOOK_DUMP"); dump && *dump && test_hooks_enabled())
+      std::ofstream(dump, std::ios::binary) << (**given).dump();
     auto book = pdf::read_book_argument(**given);
     if (!book) return inv.reject(book.error()), true;
     auto output = args.string("outputPath");
