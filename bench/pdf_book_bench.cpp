@@ -22,6 +22,7 @@
 #include "pdf/book_data.h"
 #include "pdf/export_parts.hpp"
 #include "pdf/generate.h"
+#include "pdf/markup.h"
 #include "realize/memo.hpp"
 #include "realize/timing_trace.hpp"
 #include "utils/timing.hpp"
@@ -183,6 +184,8 @@ struct Bench {
   }
 
   void generate(benchmark::State& state, const BookData& book) {
+    // PDF_BENCH_MARKUP=FILE keeps the markup of the last book typeset.
+    if (const char* keep = std::getenv("PDF_BENCH_MARKUP")) std::ofstream(keep) << build_book_markup(book).text;
     std::size_t runs = setmark::page_runs_laid_out(), written = setmark::pdf::pdf_pages_written();
     auto t0 = std::chrono::steady_clock::now();
     auto r = generate_pdf(book, out.string());
