@@ -29,9 +29,10 @@ const projectDir = path.join(container, 'bench-novel');
 const log = (text) => process.env.BENCH_VERBOSE && console.error(`${new Date().toISOString()} ${text}`);
 
 // BENCH_BOOK=FILE keeps the book record the page sent with the first PDF export (the one
-// bench_pdf_book typesets with PDF_BENCH_BOOK=FILE).
+// bench_pdf_book typesets with PDF_BENCH_BOOK=FILE); BENCH_PDF_TIMINGS=FILE keeps the timing trace of
+// the last export, as the engine's timing scopes record it.
 const bookDump = path.join(sandbox.dir, 'book.json');
-const app = await launch(`bench-${FORMAT}`, { PROSELANE_TEST_HOOKS: '1', ...(process.env.BENCH_BOOK ? { PROSELANE_BOOK_DUMP: bookDump } : {}) }, { sandbox });
+const app = await launch(`bench-${FORMAT}`, { PROSELANE_TEST_HOOKS: '1', ...(process.env.BENCH_BOOK ? { PROSELANE_BOOK_DUMP: bookDump } : {}), ...(process.env.BENCH_PDF_TIMINGS ? { PROSELANE_PDF_TIMINGS: process.env.BENCH_PDF_TIMINGS } : {}) }, { sandbox });
 try {
   const words = await writeBenchProject(app, container, projectDir, { scenes: SCENES, chapters: CHAPTERS });
   await inPage(

@@ -11,6 +11,8 @@
 #include "core/command_args.h"
 #include "pdf/book_data.h"
 #include "pdf/generate.h"
+#include "realize/timing_trace.hpp"
+#include "utils/timing.hpp"
 #include "plugins/plugins.h"
 #include "app/telemetry/crash_event_filter.h"
 #include "recovery.h"
@@ -107,7 +109,14 @@ bool dispatch_command(Invocation& inv) {
     // Typesetting a book takes long: it runs on a worker while later commands wait their turn.
     inv.defer([book = std::make_shared<pdf::BookData>(std::move(*book)),
                output = std::move(*output)]() -> Invocation::Outcome {
+      // With the test hooks on, PROSELANE_PDF_TIMINGS=FILE keeps the timing trace of the export.
+      const char* trace = test_hooks_enabled() ? std::getenv("PROSELANE_PDF_TIMINGS") : nullptr;
+      if (trace && *trace) setmark::timing_clear(), setmark::set_timing_enabled(true);
       auto r = pdf::generate_pdf(std::move(*book), output);
+      if (trace && *trace) {
+        setmark::set_timing_enabled(false);
+        std::ofstream(trace) << setmark::timing_trace_json(setmark::timing_events());
+      }
       if (!r) return {false, r.error()};
       // Warnings (missing fonts, values replaced by defaults) travel with the success.
       if (r->warnings.empty()) return {true, nullptr};
