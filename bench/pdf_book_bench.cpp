@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,10 @@
 #include <vector>
 
 #include "layout/pages/page_seams.hpp"
+#include "pdf/book_data.h"
 #include "pdf/export_parts.hpp"
 #include "pdf/generate.h"
+#include "pdf/markup.h"
 #include "realize/memo.hpp"
 #include "realize/timing_trace.hpp"
 #include "utils/timing.hpp"
@@ -119,6 +122,55 @@ BookData corpus_book(const std::vector<Chapter>& chapters) {
   return b;
 }
 
+// The book in the built-in design as the export dialog sends it (drop caps, lead-ins, scene
+// titles, ornaments, a part; the record of bench/pdf_book_design.json, taken from the window),
+// the corpus in it as the window benchmark's project holds it: its paragraphs in 600 scenes of
+// about equal length, five to a chapter, each scene under its title. PDF_BENCH_BOOK=FILE
+// typesets a record kept by the window benchmark (BENCH_BOOK=FILE) instead.
+struct DesignBook {
+  nlohmann::json record;
+  std::vector<std::vector<std::string>> scenes;  // paragraphs, as HTML
+
+  explicit DesignBook(const std::vector<Chapter>& chapters) {
+    std::ifstream(PDF_BOOK_DESIGN) >> record;
+    std::vector<std::string> paragraphs;
+    std::size_t words = 0;
+    for (const Chapter& c : chapters)
+      for (const auto& scene : c)
+        for (const std::string& p : scene) {
+          if (words >= 150000) break;
+          paragraphs.push_back(p);
+          words += std::size_t(std::count(p.begin(), p.end(), ' ')) + 1;
+        }
+    const std::size_t count = 600, n = paragraphs.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      std::vector<std::string> scene;
+      for (std::size_t k = i * n / count; k < (i + 1) * n / count; ++k) scene.push_back(html_paragraph(paragraphs[k]));
+      if (!scene.empty()) scenes.push_back(std::move(scene));
+    }
+  }
+  BookData book(int edit = 0) const {
+    if (const char* kept = std::getenv("PDF_BENCH_BOOK"); kept && !edit) {
+      nlohmann::json given;
+      std::ifstream(kept) >> given;
+      return read_book_argument(given).value();
+    }
+    nlohmann::json r = record;
+    auto& chapters = r["chapters"];
+    const std::size_t per = (scenes.size() + chapters.size() - 1) / chapters.size();
+    // The edit: a new word in the first paragraph of one chapter's middle scene.
+    const std::size_t edited = edit ? (std::size_t(edit) % chapters.size()) * per + per / 2 : scenes.size();
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+      std::string& html = chapters[i / per]["content"].get_ref<std::string&>();
+      if (i % per) html += "<hr class=\"scene-break\">";
+      html += "<div class=\"scene-header\"><p class=\"scene-header-title\">Scene " + std::to_string(i + 1) + "</p></div>";
+      for (std::size_t k = 0; k < scenes[i].size(); ++k)
+        html += i == edited && k == 0 ? "<p>Edited" + std::to_string(edit) + " " + scenes[i][k].substr(3) : scenes[i][k];
+    }
+    return read_book_argument(r).value();
+  }
+};
+
 struct Bench {
   std::vector<Chapter> chapters = read_corpus(SETMARK_BENCH_CORPUS);
   fs::path dir = fs::temp_directory_path() / ("pdf-book-bench-" + std::to_string(::getpid()));
@@ -132,6 +184,8 @@ struct Bench {
   }
 
   void generate(benchmark::State& state, const BookData& book) {
+    // PDF_BENCH_MARKUP=FILE keeps the markup of the last book typeset.
+    if (const char* keep = std::getenv("PDF_BENCH_MARKUP")) std::ofstream(keep) << build_book_markup(book).text;
     std::size_t runs = setmark::page_runs_laid_out(), written = setmark::pdf::pdf_pages_written();
     auto t0 = std::chrono::steady_clock::now();
     auto r = generate_pdf(book, out.string());
@@ -224,6 +278,45 @@ void BM_BookPdfAfterSceneEdit(benchmark::State& state) {
   state.counters["peak_rss_mib"] = peak_rss_mib();
 }
 BENCHMARK(BM_BookPdfAfterSceneEdit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_DesignBookPdfCold(benchmark::State& state) {
+  Bench bench;
+  DesignBook design(bench.chapters);
+  BookData book = design.book();
+  bench.generate(state, book);
+  setmark::set_timing_enabled(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    setmark::memo_evict(0);
+    setmark::timing_clear();
+    state.ResumeTiming();
+    bench.generate(state, book);
+  }
+  setmark::set_timing_enabled(false);
+  stage_counters(state);
+  state.counters["pages_kib"] = double(fs::file_size(bench.out)) / 1024.0;
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+BENCHMARK(BM_DesignBookPdfCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_DesignBookPdfAfterSceneEdit(benchmark::State& state) {
+  Bench bench;
+  DesignBook design(bench.chapters);
+  bench.generate(state, design.book());
+  int edit = 0;
+  setmark::set_timing_enabled(true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    BookData book = design.book(++edit);
+    setmark::timing_clear();
+    state.ResumeTiming();
+    bench.generate(state, book);
+  }
+  setmark::set_timing_enabled(false);
+  stage_counters(state);
+  state.counters["peak_rss_mib"] = peak_rss_mib();
+}
+BENCHMARK(BM_DesignBookPdfAfterSceneEdit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

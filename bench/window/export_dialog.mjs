@@ -28,7 +28,11 @@ mkdirSync(out, { recursive: true });
 const projectDir = path.join(container, 'bench-novel');
 const log = (text) => process.env.BENCH_VERBOSE && console.error(`${new Date().toISOString()} ${text}`);
 
-const app = await launch(`bench-${FORMAT}`, { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+// BENCH_BOOK=FILE keeps the book record the page sent with the first PDF export (the one
+// bench_pdf_book typesets with PDF_BENCH_BOOK=FILE); BENCH_PDF_TIMINGS=FILE keeps the timing trace of
+// the last export, as the engine's timing scopes record it.
+const bookDump = path.join(sandbox.dir, 'book.json');
+const app = await launch(`bench-${FORMAT}`, { PROSELANE_TEST_HOOKS: '1', ...(process.env.BENCH_BOOK ? { PROSELANE_BOOK_DUMP: bookDump } : {}), ...(process.env.BENCH_PDF_TIMINGS ? { PROSELANE_PDF_TIMINGS: process.env.BENCH_PDF_TIMINGS } : {}) }, { sandbox });
 try {
   const words = await writeBenchProject(app, container, projectDir, { scenes: SCENES, chapters: CHAPTERS });
   await inPage(
@@ -130,6 +134,7 @@ try {
     );
     rest.push(idle);
     if (process.env.BENCH_KEEP) copyFileSync(target, path.join(process.env.BENCH_KEEP, name));
+    if (process.env.BENCH_BOOK && run === 0) copyFileSync(bookDump, process.env.BENCH_BOOK);
     log(`run ${run + 1}: ${r.ms.toFixed(1)} ms, longest gap ${r.longest.toFixed(1)} ms (${r.longestAfter.toFixed(1)} ms after the dialog, at rest ${idle.toFixed(1)} ms), ${statSync(target).size} bytes; gaps over 40 ms ${JSON.stringify(r.gaps)}`);
   }
   const what = `${LABEL} export of the ${words.toLocaleString('en')}-word project`;

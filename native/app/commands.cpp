@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -10,6 +11,8 @@
 #include "core/command_args.h"
 #include "pdf/book_data.h"
 #include "pdf/generate.h"
+#include "realize/timing_trace.hpp"
+#include "utils/timing.hpp"
 #include "plugins/plugins.h"
 #include "app/telemetry/crash_event_filter.h"
 #include "recovery.h"
@@ -92,6 +95,10 @@ bool dispatch_command(Invocation& inv) {
     auto args = args_of(inv);
     auto given = args.value("book");
     if (!given) return inv.reject(given.error()), true;
+    // With the test hooks on, PROSELANE_BOOK_DUMP=FILE keeps the book record as the page sent
+    // it, for the in-process benchmark to typeset the same book.
+    if (const char* dump = std::getenv("PROSELANE_BOOK_DUMP"); dump && *dump && test_hooks_enabled())
+      std::ofstream(dump, std::ios::binary) << (**given).dump();
     auto book = pdf::read_book_argument(**given);
     if (!book) return inv.reject(book.error()), true;
     auto output = args.string("outputPath");
@@ -102,7 +109,14 @@ bool dispatch_command(Invocation& inv) {
     // Typesetting a book takes long: it runs on a worker while later commands wait their turn.
     inv.defer([book = std::make_shared<pdf::BookData>(std::move(*book)),
                output = std::move(*output)]() -> Invocation::Outcome {
+      // With the test hooks on, PROSELANE_PDF_TIMINGS=FILE keeps the timing trace of the export.
+      const char* trace = test_hooks_enabled() ? std::getenv("PROSELANE_PDF_TIMINGS") : nullptr;
+      if (trace && *trace) setmark::timing_clear(), setmark::set_timing_enabled(true);
       auto r = pdf::generate_pdf(std::move(*book), output);
+      if (trace && *trace) {
+        setmark::set_timing_enabled(false);
+        std::ofstream(trace) << setmark::timing_trace_json(setmark::timing_events());
+      }
       if (!r) return {false, r.error()};
       // Warnings (missing fonts, values replaced by defaults) travel with the success.
       if (r->warnings.empty()) return {true, nullptr};

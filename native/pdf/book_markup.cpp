@@ -158,15 +158,19 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
   out += fmt::format("      let col-w = {}pt - cap-w - gutter-w\n", tw);
   out += "\n";
   out += "      // The most words that fit beside the cap, with greedy breaks as they are set there.\n";
+  out += "      // Greedy lines of more words are never fewer, so the count is found by halving.\n";
   out += "      let max-check = calc.min(words.len(), 80)\n";
-  out += "      let split-idx = range(1, max-check + 1).fold(0, (acc, n) => {\n";
   out += fmt::format(
-      "        let h = measure(box(width: col-w)[#par(leading: {}, linebreaks: \"simple\")[#words.slice(0, "
-      "n).join()]]).height\n",
+      "      let fits(n) = measure(box(width: col-w)[#par(leading: {}, linebreaks: \"simple\")[#words.slice(0, "
+      "n).join()]]).height <= beside-h\n",
       leading);
-  out += "        if h <= beside-h { n } else { acc }\n";
-  out += "      })\n";
-  out += "      let split-idx = calc.max(split-idx, calc.min(1, words.len()))\n";
+  out += "      let low = 0\n";
+  out += "      let high = max-check\n";
+  out += "      while low < high {\n";
+  out += "        let mid = calc.quo(low + high + 1, 2)\n";
+  out += "        if fits(mid) { low = mid } else { high = mid - 1 }\n";
+  out += "      }\n";
+  out += "      let split-idx = calc.max(low, calc.min(1, words.len()))\n";
   out += "      let beside = words.slice(0, split-idx).join()\n";
   out += "      let far = if split-idx < words.len() { words.slice(split-idx).join() } else { none }\n";
   out += "\n";

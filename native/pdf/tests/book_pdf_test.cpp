@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -233,6 +234,59 @@ TEST(BookPdf, DropCapTakesTheOpeningQuote) {
     if (&w == cap || w.y1 <= cap->y0 || w.y0 >= cap->y1 || w.x0 < cap->x0) continue;
     // Beside the cap: at least a clear gap away.
     if (w.x0 > cap->x0) EXPECT_GE(w.x0 - cap->x1, 1.5) << w.t;
+  }
+}
+
+// Beside the drop cap stand as many words as its lines hold, whatever the paragraph's length
+// (short, about the eighty words tried, far longer): every line beside it is filled down to
+// the cap's last line, and every line below it starts at the margin. All words in order.
+TEST(BookPdf, DropCapHoldsAsManyWordsBesideAsFit) {
+  const char* vocabulary[] = {"harbour", "lantern", "at", "the", "quiet", "of", "morning", "tide", "a", "wind"};
+  for (int n : {1, 4, 19, 40, 79, 80, 81, 160}) {
+    std::string para, expected;
+    for (int i = 0; i < n; ++i) {
+      std::string w = std::string(vocabulary[(i * 7) % 10]) + std::to_string(i);
+      para += (i ? " " : "") + w;
+      expected += letters(w);
+    }
+    Exported e(book_with("<p>Whole " + para + ".</p>"));
+    ASSERT_EQ(e.error, "") << n;
+    // The text without its page numbers.
+    std::string text = std::regex_replace(e.text(), std::regex("(^|\n)[0-9]+\n"), "$1");
+    EXPECT_NE(letters(text).find("whole" + expected), std::string::npos) << n << ": " << text;
+    // The words of the page that holds the cap, its page number left out.
+    std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+    struct Box {
+      double x0, y0, x1, y1;
+    };
+    std::vector<Box> words;
+    const Box* cap = nullptr;
+    std::string bbox;
+    for (int page = 1; page <= e.pages() && !cap; ++page) {
+      bbox = run("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + e.pdf.string() + " -");
+      words.clear();
+      for (std::sregex_iterator it(bbox.begin(), bbox.end(), word), end; it != end; ++it)
+        if (!std::regex_match((*it)[5].str(), std::regex("[0-9]+")))
+          words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+      for (const auto& w : words)
+        if (w.y1 - w.y0 > 30) cap = &w;
+    }
+    ASSERT_NE(cap, nullptr) << n << bbox;
+    // The lines from the cap down, by their top, each with its leftmost word: first the lines
+    // beside the cap, then those at the margin.
+    std::map<long, double> lines;
+    for (const auto& w : words) {
+      if (&w == cap || w.y1 <= cap->y0) continue;  // the heading above
+      auto [at, fresh] = lines.emplace(std::lround(w.y0), w.x0);
+      if (!fresh) at->second = std::min(at->second, w.x0);
+    }
+    std::size_t beside = 0;
+    for (auto it = lines.begin(); it != lines.end() && it->second > cap->x1; ++it) ++beside;
+    if (n >= 40) EXPECT_EQ(beside, 3u) << n << bbox;
+    EXPECT_GE(beside, 1u) << n;
+    std::size_t at = 0;
+    for (auto [y, x] : lines)
+      if (at++ >= beside) EXPECT_NEAR(x, cap->x0, 1.0) << n << ": line at " << y;
   }
 }
 

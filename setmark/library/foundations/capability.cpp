@@ -1,5 +1,6 @@
 #include "library/foundations/capability.hpp"
 
+#include <atomic>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -65,6 +66,7 @@ Registry& registry() {
   static Registry* r = new Registry();
   return *r;
 }
+std::atomic<std::uint64_t> generation{1};
 
 }  // namespace
 
@@ -73,11 +75,15 @@ void register_capability(std::string_view owner, std::string_view name, u128 id,
   std::unique_lock lock(r.mutex);
   for (Registered& e : r.entries)
     if (e.owner == owner && e.name == name && e.id == id) {
+      if (e.table != table) generation.fetch_add(1, std::memory_order_release);
       e.table = table;
       return;
     }
   r.entries.push_back(Registered{std::string(owner), std::string(name), id, table});
+  generation.fetch_add(1, std::memory_order_release);
 }
+
+std::uint64_t capability_generation() { return generation.load(std::memory_order_acquire); }
 
 const void* catalogued_capability(std::string_view owner, std::string_view name, u128 id) {
   for (const Marker& m : kMarkers) {

@@ -56,6 +56,8 @@ struct PlainTextCapability {
 // The capabilities of the catalogued element kinds: the marker capabilities each kind has,
 // and the routine tables that libraries register (before the first lookup).
 const void* catalogued_capability(std::string_view owner, std::string_view name, u128 id);
+// Changes whenever a capability is registered, so that answers kept by callers can be checked.
+std::uint64_t capability_generation();
 void register_capability(std::string_view owner, std::string_view name, u128 id, const void* table);
 
 // The capability table of a content's kind, or null.

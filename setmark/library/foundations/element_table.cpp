@@ -685,8 +685,22 @@ Scope scope_at() {
 }
 template <std::size_t I>
 const void* capability_at(u128 id) {
+  // Asked many times for every element realized: this thread keeps its answers for the kind
+  // (room for every capability there is) until a capability is registered.
+  struct Answer {
+    u128 id;
+    const void* table;
+    std::uint64_t generation = 0;
+  };
+  thread_local Answer answers[16];
+  thread_local unsigned next = 0;
+  const std::uint64_t now = capability_generation();
+  for (const Answer& a : answers)
+    if (a.generation == now && a.id == id) return a.table;
   const CatalogueEntry& e = element_catalogue()[I];
-  return catalogued_capability(e.owner, e.name, id);
+  const void* table = catalogued_capability(e.owner, e.name, id);
+  answers[next++ % 16] = Answer{id, table, now};
+  return table;
 }
 
 // Titles derived from names, kept for the records' lifetime.

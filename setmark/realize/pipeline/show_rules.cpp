@@ -6,13 +6,39 @@
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/selector.hpp"
 #include "library/foundations/show_recipe.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/layout/memo_keys.hpp"
 #include "library/layout/tag_element.hpp"
+#include "layout/flow/memo_call.hpp"
 #include "realize/pipeline/recipe_selector.hpp"
 #include "realize/pipeline/state.hpp"
 #include "realize/route.hpp"
 #include "realize/sink.hpp"
 
 namespace setmark {
+
+namespace {
+
+bool is_context(const Content& c) {
+  static const TableElementKind* kind = table_element_kind("none", "context");
+  return kind && kind->is(c);
+}
+
+// A context element's function called once for its place, its function and its styles, and
+// again only when the environment or the introspector answer what it asked differently.
+Result<Content> show_context_memoised(const Content& element, EngineContext& engine, const StyleCascade& styles,
+                                      const ShowRoutineCapability& show) {
+  static auto* cache = new LayoutMemoCache<Result<Content>>();
+  Hasher128 h;
+  h.write_str("context show");
+  hash_content(element, h, true);
+  h.write_u128(content_location(element).value_or(Location{}).hash);
+  hash_style_cascade(styles, h);
+  return flow::memo_call(*cache, engine, h.finish(),
+                         [&](EngineContext& inner) { return show.show(element, inner, styles); });
+}
+
+}  // namespace
 
 std::uint64_t count_show_rules(const StyleCascade& cascade) {
   std::uint64_t n = 0;
@@ -139,6 +165,8 @@ Result<bool> apply_show_rules(RealizeState& s, const Content& content, const Sty
     if (choice->rule) {
       CallContext context{content_location(output), &cascade, nullptr};
       outcome = apply_recipe_transformation(*choice->rule, s.engine, context, content_with_mark(output, choice->index));
+    } else if (is_context(output)) {
+      outcome = show_context_memoised(output, s.engine, cascade, *choice->builtin);
     } else {
       outcome = choice->builtin->show(output, s.engine, cascade);
     }

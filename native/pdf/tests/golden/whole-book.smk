@@ -206,12 +206,16 @@
       let col-w = 311.8pt - cap-w - gutter-w
 
       // The most words that fit beside the cap, with greedy breaks as they are set there.
+      // Greedy lines of more words are never fewer, so the count is found by halving.
       let max-check = calc.min(words.len(), 80)
-      let split-idx = range(1, max-check + 1).fold(0, (acc, n) => {
-        let h = measure(box(width: col-w)[#par(leading: 0.88em, linebreaks: "simple")[#words.slice(0, n).join()]]).height
-        if h <= beside-h { n } else { acc }
-      })
-      let split-idx = calc.max(split-idx, calc.min(1, words.len()))
+      let fits(n) = measure(box(width: col-w)[#par(leading: 0.88em, linebreaks: "simple")[#words.slice(0, n).join()]]).height <= beside-h
+      let low = 0
+      let high = max-check
+      while low < high {
+        let mid = calc.quo(low + high + 1, 2)
+        if fits(mid) { low = mid } else { high = mid - 1 }
+      }
+      let split-idx = calc.max(low, calc.min(1, words.len()))
       let beside = words.slice(0, split-idx).join()
       let far = if split-idx < words.len() { words.slice(split-idx).join() } else { none }
 
