@@ -1,94 +1,13 @@
-// The memoised calls of layout: a body run through a cache of its own under a key of its
-// plain inputs. Its calls on the environment, the sink and the route are recorded in a
-// `MemoRecord`, its questions to the introspector beside it; an entry is reused only while
-// every recorded call gets the same answer from the current inputs. A hit replays the
-// entry's sink changes and hands its questions on to the caller's introspector record, so
-// that an enclosing memoised layout and the pass check them too. Safe to call from the
-// work pool's threads.
+// The memo keys of layout: regions and locators fed into a memo key; the memoised calls
+// themselves are `realize/memo_call.hpp`'s.
 #pragma once
-#include <atomic>
-#include <memory>
-#include <optional>
-#include <shared_mutex>
-#include <unordered_map>
-#include <vector>
-
-#include "library/foundations/context.hpp"
-#include "library/introspection/tracked.hpp"
 #include "library/layout/regions.hpp"
-#include "realize/memo.hpp"
-#include "realize/route.hpp"
-#include "realize/sink.hpp"
-#include "utils/siphash.hpp"
+#include "realize/memo_call.hpp"
 
-namespace setmark {
-
-// A memo cache of layout results: the entries of a `MemoCache` carry the introspector
-// questions of their call beside the result, and are reused only while those get the same
-// answers too. An entry that asked questions needs a caller with an introspector.
-template <class R>
-class LayoutMemoCache {
- public:
-  std::optional<R> lookup(u128 key, const MemoInputs& inputs, TrackedIntrospector* introspector) {
-    auto hit = cache_.lookup(key, inputs, [&](const Entry& e) {
-      if (e.questions->empty()) return true;
-      return introspector && validate_introspector_calls(*e.questions, introspector->inner());
-    });
-    if (!hit) return std::nullopt;
-    if (introspector) introspector->replay(*hit->questions);
-    return std::move(hit->result);
-  }
-  void insert(u128 key, std::shared_ptr<MemoRecord> record, std::vector<IntrospectorCall> questions, R result,
-              const MemoInputs& inputs) {
-    cache_.insert(key, std::move(record),
-                  Entry{std::make_shared<const std::vector<IntrospectorCall>>(std::move(questions)), std::move(result)},
-                  inputs);
-  }
-  std::size_t size() const { return cache_.size(); }
-
- private:
-  struct Entry {
-    std::shared_ptr<const std::vector<IntrospectorCall>> questions;
-    R result;
-  };
-  MemoCache<Entry> cache_;
-};
-
-namespace flow {
-
-// The engine sink as the memo records it, when it is one.
-inline EngineSink* engine_sink(EngineContext& engine) { return dynamic_cast<EngineSink*>(engine.sink); }
-
-// Without an environment or an engine sink there is nothing to track.
-inline bool memo_usable(EngineContext& engine) { return engine.world && engine_sink(engine) != nullptr; }
+namespace setmark::flow {
 
 void feed_regions(Hasher128& h, const RegionSequence& r);
 void feed_region(Hasher128& h, const LayoutRegion& r);
 void feed_locator(Hasher128& h, const Locator& loc);
 
-// `body(engine)` through the cache under `key`, or directly when the engine cannot be memoised.
-template <class R, class Body>
-R memo_call(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& body) {
-  if (!memo_usable(engine)) return body(engine);
-  MemoInputs inputs{engine.world, &engine.route, engine_sink(engine)};
-  if (auto hit = cache.lookup(key, inputs, engine.introspector)) return std::move(*hit);
-  note_memo_miss();
-  auto record = std::make_shared<MemoRecord>();
-  TrackedEnv env(*engine.world, record.get());
-  TrackedSink sink(*engine_sink(engine), record.get());
-  std::vector<IntrospectorCall> questions;
-  std::optional<TrackedIntrospector> introspector;
-  EngineContext tracked = engine;
-  tracked.world = &env;
-  tracked.sink = &sink;
-  if (engine.introspector) tracked.introspector = &introspector.emplace(engine.introspector->inner(), &questions);
-  RouteBoundary boundary(&tracked.route, record.get());
-  R result = body(tracked);
-  dedupe_introspector_calls(questions);
-  if (engine.introspector) engine.introspector->replay(questions);
-  cache.insert(key, record, std::move(questions), result, inputs);
-  return result;
-}
-
-}  // namespace flow
-}  // namespace setmark
+}  // namespace setmark::flow

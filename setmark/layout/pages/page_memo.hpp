@@ -1,4 +1,4 @@
-// The memo of page layout: the layout memo (`layout/flow/memo_call.hpp`), whose entries
+// The memo of page layout: the engine memo (`realize/memo_call.hpp`), whose entries
 // keep the introspection questions of their computation and are reused only while the
 // current introspector answers them alike.
 #pragma once
@@ -14,7 +14,7 @@ using PageMemoCache = LayoutMemoCache<R>;
 template <class R>
 R page_memoised(PageMemoCache<R>& cache, EngineContext& engine, u128 key,
                 const std::function<R(EngineContext&)>& compute) {
-  return flow::memo_call(cache, engine, key, compute);
+  return memo_call(cache, engine, key, compute);
 }
 
 }  // namespace setmark

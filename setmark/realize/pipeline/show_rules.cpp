@@ -9,7 +9,7 @@
 #include "library/foundations/element_table.hpp"
 #include "library/layout/memo_keys.hpp"
 #include "library/layout/tag_element.hpp"
-#include "layout/flow/memo_call.hpp"
+#include "realize/memo_call.hpp"
 #include "realize/pipeline/recipe_selector.hpp"
 #include "realize/pipeline/state.hpp"
 #include "realize/route.hpp"
@@ -34,7 +34,7 @@ Result<Content> show_context_memoised(const Content& element, EngineContext& eng
   hash_content(element, h, true);
   h.write_u128(content_location(element).value_or(Location{}).hash);
   hash_style_cascade(styles, h);
-  return flow::memo_call(*cache, engine, h.finish(),
+  return memo_call(*cache, engine, h.finish(),
                          [&](EngineContext& inner) { return show.show(element, inner, styles); });
 }
 
