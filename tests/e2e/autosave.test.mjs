@@ -30,11 +30,13 @@ function sceneFiles() {
 async function typeAtEnd(a, text) {
   const surface = await a.client.findElement('css selector', '.ProseMirror');
   await a.client.elementClick(elementId(surface));
-  // The caret goes to the end of the text before typing.
-  await a.client.executeScript(
-    `const pm = document.querySelector('.ProseMirror'); const r = document.createRange(); r.selectNodeContents(pm); r.collapse(false);
-     const s = getSelection(); s.removeAllRanges(); s.addRange(r); return true`,
-    [],
+  // The caret goes to the end of the text before typing, through the editor itself (a range set
+  // on the page alone can be put back by the editor while the click's transaction is on its way).
+  await a.waitFor(
+    `const ed = document.querySelector('.ProseMirror').editor;
+     ed.commands.focus('end');
+     const end = ed.state.doc.content.size - 1;
+     return ed.isFocused && ed.state.selection.empty && ed.state.selection.from >= end - 1`,
   );
   await a.client.elementSendKeys(elementId(surface), text);
   await a.waitFor(`return document.querySelector('.ProseMirror').textContent.includes(${JSON.stringify(text.trim())})`);

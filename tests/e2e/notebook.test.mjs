@@ -36,15 +36,18 @@ test('selection → "Add to Notebook" → New Note "Research" → the task in th
   await app.client.elementClick(surface);
   await app.client.elementSendKeys(surface, 'Check the <tide> tables');
   await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent.includes('tables')`);
-  // The editor can put back its own selection while a transaction of the typing is still on its
-  // way, so the range is set again until it holds.
+  // The paragraph is selected through the editor itself: a range set on the page alone is put
+  // back by the editor whenever a transaction of the typing is still on its way (a loaded
+  // machine can keep that up for longer than any wait), so it is set again until it holds.
   await app.waitFor(
     `if (!String(window.getSelection()).includes('Check the')) {
-       const p = document.querySelector('[data-editor-scroll] .ProseMirror p'); const r = document.createRange(); r.selectNodeContents(p);
-       const s = window.getSelection(); s.removeAllRanges(); s.addRange(r);
+       const pm = document.querySelector('[data-editor-scroll] .ProseMirror');
+       const ed = pm.editor;
+       ed.commands.focus();
+       ed.commands.setTextSelection({ from: 1, to: 1 + ed.state.doc.firstChild.content.size });
        return false;
      }
-     return true;`, 30000);
+     return true;`, 60000);
 
   // A right-click on the selected text opens the editor's menu. (A pointer action of the
   // driver's would leave its keyboard typing lower case afterwards, so the event is sent.)
