@@ -48,7 +48,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 Length text_size_length(const StyleCascade& chain) { return Length{text_size(chain), Scalar(0.0)}; }
 
-u128 span_key(Span span) {
+u128 run_span_key(Span span) {
   Hasher128 h;
   h.write_u64(span.raw());
   return h.finish();
@@ -181,7 +181,7 @@ Result<std::optional<Frame>> layout_page_marginal(EngineContext& engine, SplitLo
                                                   Size size, Alignment align) {
   if (!content) return std::optional<Frame>();
   Content styled = content_styled_with_property(*content, align_property(align));
-  Locator loc = locator.next_key(span_key(content->span));
+  Locator loc = locator.next_key(run_span_key(content->span));
   LayoutRegion region{size, Axes<bool>{true, true}};
   auto routine = engine.routines && engine.routines->layout_frame ? engine.routines->layout_frame : &layout_frame;
   auto frame = routine(engine, styled, std::move(loc), styles, region);
@@ -248,7 +248,7 @@ Result<std::vector<RunPage>> layout_page_run_body(EngineContext& engine, std::sp
   regions.expand = Axes<bool>{std::isfinite(area.x.v), std::isfinite(area.y.v)};
 
   SplitLocator split = locator_new(locator);
-  Locator body_locator = split.next_key(span_key(Span::detached()));
+  Locator body_locator = split.next_key(run_span_key(Span::detached()));
   auto body = layout_page_body(engine, children, body_locator, chain, regions, s.columns, s.gutter);
   if (!body) return std::unexpected(std::move(body.error()));
 

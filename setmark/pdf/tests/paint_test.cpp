@@ -59,7 +59,7 @@ std::string uncompressed(const std::string& path) {
   return read_file(out);
 }
 
-std::size_t count_of(const std::string& hay, const std::string& needle) {
+std::size_t occurrences_of(const std::string& hay, const std::string& needle) {
   std::size_t n = 0;
   for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
   return n;
@@ -116,19 +116,19 @@ TEST(PdfColorFonts, SlicesOf256GlyphsAndOneProcedurePerGlyph) {
   const ColorFontEntry& e = res.color_fonts->entries.front();
   EXPECT_EQ(e.glyphs.size(), 257u);
   EXPECT_EQ(e.slice_numbers, (std::vector<std::size_t>{0, 1}));
-  EXPECT_EQ(count_of(plain, "/Cf0 10 Tf"), 2u);  // the first glyph and its repeats after the 257th
-  EXPECT_EQ(count_of(plain, "/Cf1 10 Tf"), 1u);
-  EXPECT_EQ(count_of(plain, " Tj"), 357u);
+  EXPECT_EQ(occurrences_of(plain, "/Cf0 10 Tf"), 2u);  // the first glyph and its repeats after the 257th
+  EXPECT_EQ(occurrences_of(plain, "/Cf1 10 Tf"), 1u);
+  EXPECT_EQ(occurrences_of(plain, " Tj"), 357u);
 
   std::string path = exported(one_page(std::move(f)), "slices.pdf");
   ASSERT_FALSE(path.empty());
   std::string q = read_file(path);
-  EXPECT_EQ(count_of(q, "/Subtype /Type3"), 2u);
-  EXPECT_EQ(count_of(q, "/LastChar 255"), 1u);
-  EXPECT_EQ(count_of(q, "/LastChar 0"), 1u);
-  EXPECT_EQ(count_of(q, "/glyph255"), 2u);  // CharProcs and Differences of the first slice
+  EXPECT_EQ(occurrences_of(q, "/Subtype /Type3"), 2u);
+  EXPECT_EQ(occurrences_of(q, "/LastChar 255"), 1u);
+  EXPECT_EQ(occurrences_of(q, "/LastChar 0"), 1u);
+  EXPECT_EQ(occurrences_of(q, "/glyph255"), 2u);  // CharProcs and Differences of the first slice
   std::string upem = "/FontMatrix [" + real_text(1.0f / float(emoji().metrics().units_per_em)) + " 0 0 ";
-  EXPECT_EQ(count_of(q, upem), 2u);
+  EXPECT_EQ(occurrences_of(q, upem), 2u);
 }
 
 // DejaVu Sans with a COLR table that draws "A" as itself in red over an "O" in blue.
@@ -196,8 +196,8 @@ TEST(PdfGradients, LinearGradientRunsFromLeftToRightAsTheStopsSay) {
   // Columns change together from top to bottom.
   EXPECT_NEAR(int(page.at(100, 5)[0]), int(mid[0]), 3);
   std::string q = read_file(path);
-  EXPECT_EQ(count_of(q, "/FunctionType 2"), 1u);
-  EXPECT_EQ(count_of(q, "/FunctionType 3"), 0u);
+  EXPECT_EQ(occurrences_of(q, "/FunctionType 2"), 1u);
+  EXPECT_EQ(occurrences_of(q, "/FunctionType 3"), 0u);
   EXPECT_NE(q.find("/Coords [0 0 1 0]"), std::string::npos);
   EXPECT_NE(uncompressed(path).find("/Pattern cs\n/Gr0 scn"), std::string::npos);
 }
@@ -219,7 +219,7 @@ TEST(PdfGradients, FunctionsPerSpaceAndStops) {
   for (auto& c : cases) {
     std::string path = exported(one_page(filled_rect(Size{abs_pt(50), abs_pt(50)}, Paint(c.g))), "functions.pdf");
     std::string q = read_file(path);
-    EXPECT_EQ(count_of(q, "/FunctionType 2"), c.exponentials) << c.name;
+    EXPECT_EQ(occurrences_of(q, "/FunctionType 2"), c.exponentials) << c.name;
     if (!c.stitch.empty()) {
       EXPECT_NE(q.find(c.stitch), std::string::npos) << c.name;
     }
@@ -255,7 +255,7 @@ TEST(PdfGradients, RadialAndConicRenderAndSharePatterns) {
       EXPECT_GT(page.at(80, 48)[2] + page.at(80, 52)[2], 150);
     }
     std::string q = read_file(path);
-    EXPECT_EQ(count_of(q, "/PatternType 2"), 1u);
+    EXPECT_EQ(occurrences_of(q, "/PatternType 2"), 1u);
     if (g.form == kGradientConic) {
       EXPECT_NE(q.find("/ShadingType 6"), std::string::npos);
     }
@@ -278,8 +278,8 @@ TEST(PdfGradients, TextIsPlacedAgainstItsContainerAndStrokesTakeGradients) {
   ASSERT_TRUE(write_frame_content(default_pdf_settings(), res, f, std::nullopt, &plain));
   // Both runs share the container's placement; the stroke has its own.
   EXPECT_EQ(res.gradients.size(), 2u);
-  EXPECT_EQ(count_of(plain, "/Pattern cs\n/Gr0 scn"), 2u);
-  EXPECT_EQ(count_of(plain, "/Pattern CS\n/Gr1 SCN"), 1u);
+  EXPECT_EQ(occurrences_of(plain, "/Pattern cs\n/Gr0 scn"), 2u);
+  EXPECT_EQ(occurrences_of(plain, "/Pattern CS\n/Gr1 SCN"), 1u);
   std::string path = exported(one_page(std::move(f)), "text-gradient.pdf");
   ASSERT_FALSE(path.empty());
 }
@@ -463,7 +463,7 @@ TEST(PdfTilings, TilesRepeatFromTheShapesCorner) {
   EXPECT_TRUE(red(132, 92));
   EXPECT_FALSE(red(20, 2));  // outside the shape
   std::string q = read_file(path);
-  EXPECT_EQ(count_of(q, "/PatternType 1"), 1u);
+  EXPECT_EQ(occurrences_of(q, "/PatternType 1"), 1u);
   EXPECT_NE(q.find("/XStep 10"), std::string::npos);
 }
 
@@ -478,7 +478,7 @@ TEST(PdfTilings, SelfRelativeTilingsAtTwoPlacesAreTwoPatterns) {
   std::string path = exported(one_page(std::move(f)), "tilings.pdf");
   ASSERT_FALSE(path.empty());
   std::string q = read_file(path);
-  EXPECT_EQ(count_of(q, "/PatternType 1"), 2u);
+  EXPECT_EQ(occurrences_of(q, "/PatternType 1"), 2u);
   EXPECT_NE(q.find("/XStep 12"), std::string::npos);
   Rendering page = render_page(path, 1, 72);
   ASSERT_EQ(page.width, 200);
@@ -509,7 +509,7 @@ TEST(PdfTilings, TextInTilesSharesTheFontsCidMap) {
   std::string path = exported(one_page(std::move(f)), "tile-text.pdf");
   ASSERT_FALSE(path.empty());
   auto fonts = run_tool("pdffonts", path);
-  EXPECT_EQ(count_of(fonts.out, "EBGaramond"), 1u) << fonts.out;
+  EXPECT_EQ(occurrences_of(fonts.out, "EBGaramond"), 1u) << fonts.out;
   auto text = run_tool("pdftotext", path + " -");
   EXPECT_NE(text.out.find("ab"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("ce"), std::string::npos) << text.out;
