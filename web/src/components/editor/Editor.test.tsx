@@ -108,6 +108,31 @@ describe("the manuscript editor", () => {
     expect(editor.getText()).toBe("second");
   });
 
+  it("keeps what is typed into a new scene before its document came", async () => {
+    load([{ id: "s1", content: "" }]);
+    render(
+      <EditorProvider>
+        <Probe />
+        <Editor onNewProject={noop} onImport={noop} onLoadSample={async () => false} />
+      </EditorProvider>,
+    );
+    // The instance is on the page (its placeholder showing) before its first document is in.
+    let early: TiptapEditor | undefined;
+    for (let turns = 0; turns < 200 && !early; turns++) {
+      early = (document.querySelector(".ProseMirror") as (HTMLElement & { editor?: TiptapEditor }) | null)?.editor;
+      if (!early) await frame();
+    }
+    expect(live?.editor).toBeFalsy();
+    act(() => void early!.view.dispatch(early!.state.tr.insertText("Snow ", 1).scrollIntoView()));
+    for (let turns = 0; turns < 200 && !live?.editor; turns++) await frame();
+    await frame();
+    // The caret is after the kept text: typing goes on there.
+    act(() => void live!.editor!.view.dispatch(live!.editor!.state.tr.insertText("fell", live!.editor!.state.selection.from)));
+    flushPendingContent();
+    expect(live!.editor!.getText()).toBe("Snow fell");
+    expect(scene("s1").content).toContain("Snow fell");
+  });
+
   it("keeps what is typed before the first frame after opening a scene", async () => {
     load([
       { id: "s1", content: "<p>first</p>" },

@@ -196,8 +196,21 @@ function ManuscriptEditorBody() {
     let close: (() => void) | null = null;
     const cancel = afterPaintTask(() => {
       if (editor.isDestroyed) return;
+      // What the author typed into the fresh instance before its document came (a slow machine
+      // can leave that long enough) is kept when the document opened is empty: a new scene.
+      const typed = editor.isEmpty ? null : editor.getJSON();
       close = openDocument(editor);
       openedFor.current = editor;
+      if (typed && editor.isEmpty)
+        editor
+          .chain()
+          .command(({ tr }) => {
+            tr.setMeta(EXTERNAL_EDIT, true);
+            return true;
+          })
+          .setContent(typed)
+          .focus("end", { scrollIntoView: false })
+          .run();
       // Edits from outside reach the document from now on, before the render that registers it.
       setLiveEditor(editor);
       setOpened(editor);
