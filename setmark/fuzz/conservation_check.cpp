@@ -222,6 +222,47 @@ WrittenDocument document_from_markup(std::string markup) {
         unordered.push_back(range);
     }
   }
+  // Each cell of a table or grid of several columns orders its tokens apart (the innermost
+  // cell holding a token is its group), as the generator's documents do.
+  struct Cell {
+    std::size_t first, last;
+    int group;
+  };
+  std::vector<Cell> cells;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    std::size_t name = s.substr(i, 7) == "#table(" ? 7 : s.substr(i, 6) == "#grid(" ? 6 : 0;
+    if (name == 0) continue;
+    std::size_t open = i + name - 1, end = closing(s, open);
+    std::string_view call = s.substr(open, end - open);
+    std::size_t cols = call.find("columns:");
+    if (cols == std::string_view::npos) continue;
+    std::size_t at = call.find_first_not_of(' ', cols + 8);
+    bool several = false;
+    if (at != std::string_view::npos && call[at] == '(') {
+      std::string_view spec = call.substr(at, closing(call, at) - at);
+      several = spec.find(',') != std::string_view::npos && spec.find(',') + 2 < spec.size();
+    } else if (at != std::string_view::npos) {
+      several = std::atoi(std::string(call.substr(at, 4)).c_str()) > 1;
+    }
+    if (!several) continue;
+    int depth = 0;
+    for (std::size_t k = open; k < end; ++k) {
+      if (s[k] == '[' && depth == 1) {
+        std::size_t close = closing(s, k);
+        cells.push_back({k, close, int(cells.size()) + 1});
+        k = close;
+        continue;
+      }
+      if (s[k] == '(' || s[k] == '[') ++depth;
+      if (s[k] == ')' || s[k] == ']') --depth;
+    }
+  }
+  auto group_at = [&](std::size_t i) {
+    const Cell* inner = nullptr;
+    for (const Cell& c : cells)
+      if (c.first <= i && i <= c.last && (!inner || c.first > inner->first)) inner = &c;
+    return inner ? inner->group : 0;
+  };
   std::string previous;
   for (std::size_t i = 0; i + 6 <= s.size(); ++i) {
     if (s.substr(i, 10) == "#footnote[" && !previous.empty()) {
@@ -232,7 +273,7 @@ WrittenDocument document_from_markup(std::string markup) {
     if (one.empty() || (i > 0 && std::isalnum(static_cast<unsigned char>(s[i - 1])))) continue;
     if (i + 6 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 6]))) continue;
     bool ordered = std::none_of(unordered.begin(), unordered.end(), [&](auto r) { return r.first <= i && i <= r.second; });
-    doc.tokens.push_back(DocToken{one.front(), ordered});
+    doc.tokens.push_back(DocToken{one.front(), ordered, group_at(i)});
     previous = one.front();
     i += 5;
   }

@@ -471,9 +471,14 @@ void hash_held(const Frame& f, Hasher128& h) {
     }
   }
 }
-u128 held_mark(const Frame& f) {
+// The mark of the first `count` frames of a block: what they hold, in order. An empty frame
+// holds nothing, so the mark covers every frame placed, not only the last.
+u128 held_mark(const std::vector<Frame>& frames, std::size_t count) {
   Hasher128 h;
-  hash_held(f, h);
+  for (std::size_t i = 0; i < count; ++i) {
+    hash_held(frames[i], h);
+    h.write_u8(0xff);
+  }
   return h.finish();
 }
 }  // namespace
@@ -487,7 +492,7 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout
   std::optional<MultiBlockRest> rest;
   if (fragment->frames.size() > 1)
     rest = MultiBlockRest{{}, &piece, regions.size.y, regions.full, regions.backlog.size(),
-                          held_mark(fragment->frames[0]), regions};
+                          held_mark(fragment->frames, 1), regions};
   return std::pair{std::move(fragment->frames[0]), std::move(rest)};
 }
 
@@ -503,10 +508,9 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_rest_layout(
   auto fragment = multi_block_layout_cached(*rest.piece, engine, pod);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
   std::size_t index = rest.used.size();
-  // The frame placed last stands for the ones before it: it starts where they end; the rest
-  // goes on where it ends.
+  // A layout continues what was placed when its earlier frames hold what the placed ones did.
   auto continues = [&](const LayoutFragment& f) {
-    return index < f.frames.size() && held_mark(f.frames[index - 1]) == rest.placed;
+    return index < f.frames.size() && held_mark(f.frames, index) == rest.placed;
   };
   if (!continues(*fragment)) {
     // The earlier frames came out otherwise: continue the layout they came from, in the
@@ -521,10 +525,10 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_rest_layout(
     if (auto h = sizes.next()) rest.used.back() = h->y;
   }
   rest.min_backlog_len = std::max(rest.min_backlog_len, pod.backlog.size());
-  Frame frame = std::move(fragment->frames[index]);
   std::optional<MultiBlockRest> next;
+  if (index + 1 < fragment->frames.size()) rest.placed = held_mark(fragment->frames, index + 1);
+  Frame frame = std::move(fragment->frames[index]);
   if (index + 1 < fragment->frames.size()) {
-    rest.placed = held_mark(frame);
     rest.regions = pod;
     next = std::move(rest);
   }

@@ -118,8 +118,10 @@ struct FlowArena {
 
 // What is left of a breakable block after one region. The block is laid out again from
 // its start for each region, over the heights the earlier regions had; `placed` marks what
-// the frame placed last holds (its texts and tags), and `regions` is the sequence it came from, so that a layout whose earlier frames came out otherwise (a region further on got
-// shorter, and a line or row kept with the next ones no longer moves) is not used.
+// the frames placed so far hold (their texts and tags, in order), and `regions` is the
+// sequence the last of them came from, so that a layout whose earlier frames came out
+// otherwise (a region further on got shorter, and a line or row kept with the next ones no
+// longer moves) is not used.
 struct MultiBlockRest {
   std::vector<AbsLength> used;
   MultiBlockPiece* piece = nullptr;

@@ -1,0 +1,25 @@
+// A table with rowspans and a long footnote broken over pages: the rest of the table continues the layout its placed frames came from, and the spanning cell's first line is not lost.
+#set page(width: 250pt, height: 200pt, margin: 20pt)
+#show math.equation: set text(font: "Latin Modern Math")
+
+#table(columns: (auto, auto, auto, auto), [w00001 w00002 w00003 w00004 w00005
+
+], table.cell(colspan: 3)[], [], [], [w00006 w00007 w00008 w00009 w00010
+
+], [], table.cell(colspan: 4)[], table.cell(colspan: 3)[], [w00011 w00012
+
+], [], table.cell(rowspan: 3, colspan: 3)[], [w00013 w00014
+
+], [w00015 w00016 w00017 w00018 w00019 w00020 w00021 w00022 w00023 w00024
+
+w00025 w00026 w00027 w00028 w00029 w00030 w00031 w00032 w00033 w00034 w00035 w00036 w00037 w00038
+
+], [w00039 w00040 w00041 w00042
+
+], [w00043#footnote[w00044 w00045 w00046 w00047 w00048 w00049 w00050 w00051 w00052 w00053 w00054 w00055 w00056 w00057 #strong[w00058 $sum_(i=1)^n i + y$ w00059 w00060] w00061 w00062 w00063 w00064 w00065 w00066 w00067 w00068 w00069 w00070 w00071 #box(stroke: 0.5pt, inset: 2pt)[] #strong[w00072] w00073 w00074 w00075 w00076 w00077 w00078 w00079 w00080 w00081 w00082 w00083 w00084 w00085 w00086 w00087 w00088 w00089 w00090 w00091 w00092 w00093 w00094 w00095 w00096 w00097 w00098 w00099 w00100 w00101 w00102 w00103 w00104 w00105 w00106 w00107 w00108 w00109 w00110]
+
+], table.cell(rowspan: 2)[w00111 w00112 w00113
+
+], [], [#box(stroke: 0.5pt, inset: 2pt)[w00114 w00115 w00116] w00117
+
+])
