@@ -1,3 +1,4 @@
+import { availableParallelism } from "node:os";
 import { fileURLToPath } from "node:url";
 import react from "@vitejs/plugin-react";
 import { defineConfig } from "vitest/config";
@@ -34,5 +35,8 @@ export default defineConfig({
     unstubGlobals: true,
     // Slow shared machines stretch the table-wide tests well past the default 5 s.
     testTimeout: 15000,
+    // A worker per core: by default one core is left to the main process, which idles while
+    // the files run (on two cores, half the machine).
+    maxWorkers: availableParallelism(),
   },
 });
