@@ -496,9 +496,7 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout
   return std::pair{std::move(fragment->frames[0]), std::move(rest)};
 }
 
-Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_rest_layout(MultiBlockRest rest,
-                                                                               EngineContext& engine,
-                                                                               const RegionSequence& regions) {
+Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions) {
   rest.used.push_back(regions.size.y);
   std::vector<AbsLength> backlog = rest.used;
   backlog.insert(backlog.end(), regions.backlog.begin(), regions.backlog.end());
@@ -512,7 +510,8 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_rest_layout(
   auto continues = [&](const LayoutFragment& f) {
     return index < f.frames.size() && held_mark(f.frames, index) == rest.placed;
   };
-  if (!continues(*fragment)) {
+  bool kept_earlier = !continues(*fragment);
+  if (kept_earlier) {
     // The earlier frames came out otherwise: continue the layout they came from, in the
     // height it gave this region (which may overflow what is left of it) rather than lose
     // or repeat what lies between.
@@ -528,11 +527,12 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_rest_layout(
   std::optional<MultiBlockRest> next;
   if (index + 1 < fragment->frames.size()) rest.placed = held_mark(fragment->frames, index + 1);
   Frame frame = std::move(fragment->frames[index]);
+  bool overflows = kept_earlier && !abs_fits(regions.size.y, frame.size.y);
   if (index + 1 < fragment->frames.size()) {
     rest.regions = pod;
     next = std::move(rest);
   }
-  return std::pair{std::move(frame), std::move(next)};
+  return RestLayout{std::move(frame), std::move(next), overflows};
 }
 
 Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Size base) {

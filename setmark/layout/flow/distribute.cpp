@@ -366,11 +366,16 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
         return FlowStop::finish(false);
       }
       Axes<AxisAlignment> align = rest->piece->align;
+      Span span = rest->piece->element.span;
       auto r = multi_block_rest_layout(std::move(*rest), *composer.engine, d.regions);
       if (!r) return FlowStop::error(std::move(r.error()));
-      if (auto stop = d.frame(std::move(r->first), align, false, true)) return stop;
-      if (r->second) {
-        composer.work->rest = std::move(r->second);
+      if (r->overflows && composer.engine->sink)
+        emit_warning(*composer.engine->sink, span, "block broken across pages overflows the room left on a page",
+                     {"footnotes or floats took room that its earlier pages were laid out with; a page break "
+                      "before the block or a shorter note avoids it"});
+      if (auto stop = d.frame(std::move(r->frame), align, false, true)) return stop;
+      if (r->next) {
+        composer.work->rest = std::move(r->next);
         return FlowStop::finish(false);
       }
     }

@@ -235,9 +235,14 @@ Result<Frame> single_block_piece_layout(SingleBlockPiece& piece, EngineContext& 
 Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout(MultiBlockPiece& piece,
                                                                                 EngineContext& engine,
                                                                                 const RegionSequence& regions);
-Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_rest_layout(MultiBlockRest rest,
-                                                                               EngineContext& engine,
-                                                                               const RegionSequence& regions);
+// The frame of a block's rest for one region, what is left after it, and whether the frame
+// overflows the region: the earlier layout it continues was made for a taller one.
+struct RestLayout {
+  Frame frame;
+  std::optional<MultiBlockRest> next;
+  bool overflows = false;
+};
+Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions);
 Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Size base);
 
 // Block layout.
