@@ -23,7 +23,7 @@ namespace setmark {
 
 namespace {
 
-DiagnosticList error_at(Span span, std::string message, std::vector<std::string> hints = {}) {
+DiagnosticList hinted_error_at(Span span, std::string message, std::vector<std::string> hints = {}) {
   HintedMessage m = hinted_message_from_string(std::move(message));
   for (const auto& h : hints) m = hinted_message_with_hint(std::move(m), h);
   return hinted_message_to_error(span, std::move(m));
@@ -359,8 +359,8 @@ thread_local std::set<u128> running_memos;
 bool introspector_memo_enter(u128 key) { return running_memos.insert(key).second; }
 void introspector_memo_leave(u128 key) { running_memos.erase(key); }
 DiagnosticList introspector_memo_self_reference(Span span) {
-  return error_at(span, "cannot read a state or counter while its own updates are computed",
-                  {"check if any states or queries are updating themselves"});
+  return hinted_error_at(span, "cannot read a state or counter while its own updates are computed",
+                         {"check if any states or queries are updating themselves"});
 }
 
 }  // namespace setmark

@@ -17,30 +17,30 @@ AcceptedInput in_counter_key() {
                          AcceptedInput::of_type(library_type_record(LibraryType::Selector))});
 }
 
-constexpr FieldRow kTag[] = {field_internal("tag")};
+constexpr FieldRow kTagFields[] = {field_internal("tag")};
 // TagElem(Start(heading)), TagElem(End): the tag alone, without its field's name.
 void debug_tag_element(const TableElementPayload& payload, std::string& out) {
   out += "TagElem(";
   if (const ScriptValue* tag = payload.find(0)) out += debug_format_script_value(*tag);
   out += ")";
 }
-constexpr FieldRow kTarget[] = {
+constexpr FieldRow kTargetFields[] = {
     with_form(field_named("target", in_target, default_str_paged, "The compilation target."), kFormExportTarget),
 };
-constexpr FieldRow kStateUpdate[] = {
+constexpr FieldRow kStateUpdateFields[] = {
     field_required("key", in_str, "The state's key."),
     field_internal("update"),
 };
-constexpr FieldRow kCounterUpdate[] = {
+constexpr FieldRow kCounterUpdateFields[] = {
     with_form(field_required("key", in_counter_key, "The counter's key."), kFormCounterKey),
     field_internal("update"),
 };
-constexpr FieldRow kCounterDisplay[] = {
+constexpr FieldRow kCounterDisplayFields[] = {
     with_form(field_internal("counter"), kFormPlain),
     with_form(field_internal("numbering"), kFormNumbering),
     with_form(field_internal("both"), kFormPlain),
 };
-constexpr FieldRow kPrefixInfo[] = {
+constexpr FieldRow kPrefixInfoFields[] = {
     field_required("key", in_location, "The location."),
     with_form(field_internal("level"), kFormPlain),
     with_form(field_internal("inset"), kFormPlain),
@@ -49,13 +49,13 @@ constexpr FieldRow kPrefixInfo[] = {
 constexpr std::string_view kNotManual = "cannot be constructed manually";
 
 const ElementRow kIntrospectionRows[] = {
-    {.owner = "none", .name = "tag", .fields = kTag, .debug = debug_tag_element},
-    {.owner = "none", .name = "target", .fields = kTarget, .debug_name = "TargetElem"},
+    {.owner = "none", .name = "tag", .fields = kTagFields, .debug = debug_tag_element},
+    {.owner = "none", .name = "target", .fields = kTargetFields, .debug_name = "TargetElem"},
     // Made by the counter and state methods and by show rules, never by a call.
-    {.owner = "none", .name = "state-update", .fields = kStateUpdate, .construct_error = kNotManual},
-    {.owner = "none", .name = "counter-update", .fields = kCounterUpdate, .construct_error = kNotManual},
-    {.owner = "none", .name = "counter-display", .fields = kCounterDisplay, .construct_error = kNotManual},
-    {.owner = "none", .name = "prefix-info", .fields = kPrefixInfo, .debug_name = "PrefixInfo",
+    {.owner = "none", .name = "state-update", .fields = kStateUpdateFields, .construct_error = kNotManual},
+    {.owner = "none", .name = "counter-update", .fields = kCounterUpdateFields, .construct_error = kNotManual},
+    {.owner = "none", .name = "counter-display", .fields = kCounterDisplayFields, .construct_error = kNotManual},
+    {.owner = "none", .name = "prefix-info", .fields = kPrefixInfoFields, .debug_name = "PrefixInfo",
      .construct_error = kNotManual},
 };
 

@@ -11,11 +11,9 @@ namespace setmark {
 
 namespace {
 
-ParameterList no_params() { return {}; }
-
 const NativeFunctionRecord kTarget{.call = &native_target, .name = "target", .title = "Target",
                                    .docs = "Returns the current export target: \"paged\" or \"html\".",
-                                   .params = &no_params, .contextual = true};
+                                   .contextual = true};
 
 }  // namespace
 

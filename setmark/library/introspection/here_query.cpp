@@ -20,7 +20,6 @@ AcceptedInput locatable_input() {
                          AcceptedInput::of_type(library_type_record(LibraryType::Selector))});
 }
 
-ParameterList no_params() { return {}; }
 ParameterList query_params() {
   return {param_positional(locatable_input(), "target",
                            "Can be an element function like a `heading` or `figure`, a `{<label>}` or a more "
@@ -28,7 +27,7 @@ ParameterList query_params() {
                            "are accepted.")};
 }
 const NativeFunctionRecord kHere{.call = &native_here, .name = "here", .title = "Here",
-                                 .docs = "Provides the current location in the document.", .params = &no_params,
+                                 .docs = "Provides the current location in the document.",
                                  .contextual = true};
 const NativeFunctionRecord kQuery{.call = &native_query, .name = "query", .title = "Query",
                                   .docs = "Finds elements in the document.", .params = &query_params,

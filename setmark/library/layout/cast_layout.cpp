@@ -6,8 +6,6 @@
 
 namespace setmark {
 
-using namespace part_casts;
-
 namespace {
 
 // A per-cell setting: an array casts each item (the first failure ends it), a
@@ -19,7 +17,7 @@ CastResult<PerCell<T>> per_cell(ScriptValue v, Cast&& cast, bool (*direct)(const
     std::vector<T> items;
     for (const auto& item : *a) {
       auto r = cast(item);
-      if (!r) return fail(r);
+      if (!r) return part_casts::fail(r);
       items.push_back(std::move(*r));
     }
     return PerCell<T>(std::move(items));
@@ -27,17 +25,17 @@ CastResult<PerCell<T>> per_cell(ScriptValue v, Cast&& cast, bool (*direct)(const
   if (const Function* f = v.get_if<Function>()) return PerCell<T>(*f);
   if (direct(v)) {
     auto r = cast(std::move(v));
-    if (!r) return fail(r);
+    if (!r) return part_casts::fail(r);
     return PerCell<T>(std::move(*r));
   }
-  return mismatch(expected, v);
+  return part_casts::mismatch(expected, v);
 }
 
 // The stored form of a per-cell setting: arrays hold the items' stored forms.
 template <class T, class Cast, class Store>
 CastResult<ScriptValue> per_cell_field(ScriptValue v, Cast&& cast, Store&& store) {
   auto r = cast(v);
-  if (!r) return fail(r);
+  if (!r) return part_casts::fail(r);
   switch (r->index()) {
     case 0: return store(std::get<0>(*r), v);
     case 1: {
@@ -57,12 +55,16 @@ bool is_opt_paint_kind(const ScriptValue& v) {
 CastResult<std::optional<Alignment>> opt_alignment(const ScriptValue& v) {
   if (v.is<AutoValue>()) return std::optional<Alignment>();
   auto a = cast_alignment(v);
-  if (!a) return std::unexpected(cast_mismatch_error(accepted_union({lib_type(LibraryType::Alignment), kind(K::Auto)}), v));
+  if (!a)
+    return std::unexpected(cast_mismatch_error(
+        accepted_union({part_casts::lib_type(LibraryType::Alignment), part_casts::kind(ValueKind::Auto)}), v));
   return std::optional<Alignment>(*a);
 }
-bool is_spacing_kind(const ScriptValue& v) { return is_relative_kind(v) || v.is<Fraction>(); }
-AcceptedInput describe_alignment() { return lib_type(LibraryType::Alignment); }
-AcceptedInput describe_spacing() { return accepted_union({kind(K::Relative), kind(K::Fraction)}); }
+bool is_spacing_kind(const ScriptValue& v) { return part_casts::is_relative_kind(v) || v.is<Fraction>(); }
+AcceptedInput describe_alignment() { return part_casts::lib_type(LibraryType::Alignment); }
+AcceptedInput describe_spacing() {
+  return accepted_union({part_casts::kind(ValueKind::Relative), part_casts::kind(ValueKind::Fraction)});
+}
 CastResult<HAlign> h_alignment(ScriptValue v) { return cast_h_alignment(v); }
 
 constexpr char32_t kCountingSymbols[] = {U'1', U'a', U'A', U'i', U'I', U'α', U'Α', U'*',
@@ -73,8 +75,8 @@ constexpr char32_t kCountingSymbols[] = {U'1', U'a', U'A', U'i', U'I', U'α', U'
 
 CastResult<Spacing> cast_spacing(ScriptValue v) {
   if (const Fraction* f = v.get_if<Fraction>()) return Spacing(*f);
-  if (is_relative_kind(v)) return Spacing(*cast_relative(v));
-  return mismatch({kind(K::Relative), kind(K::Fraction)}, v);
+  if (part_casts::is_relative_kind(v)) return Spacing(*cast_relative(v));
+  return part_casts::mismatch({part_casts::kind(ValueKind::Relative), part_casts::kind(ValueKind::Fraction)}, v);
 }
 
 bool is_numbering_pattern(std::string_view text) {
@@ -95,30 +97,32 @@ CastResult<Numbering> cast_numbering(ScriptValue v) {
   }
   if (v.is<Function>() || v.is<TypeRef>()) {
     auto f = cast_function(std::move(v));
-    if (!f) return fail(f);
+    if (!f) return part_casts::fail(f);
     return Numbering(std::move(*f));
   }
-  return mismatch({kind(K::Str), kind(K::Function)}, v);
+  return part_casts::mismatch({part_casts::kind(ValueKind::Str), part_casts::kind(ValueKind::Function)}, v);
 }
 
 CastResult<AutoOrValue<Alignment>> cast_smart_alignment(ScriptValue v) {
   if (v.is<AutoValue>()) return AutoOrValue<Alignment>::automatic();
-  if (!is_alignment_value(v)) return mismatch({lib_type(LibraryType::Alignment), kind(K::Auto)}, v);
+  if (!is_alignment_value(v))
+    return part_casts::mismatch({part_casts::lib_type(LibraryType::Alignment), part_casts::kind(ValueKind::Auto)}, v);
   return AutoOrValue<Alignment>::of(*cast_alignment(v));
 }
 
 CastResult<AutoOrValue<VAlign>> cast_smart_v_alignment(ScriptValue v) {
   if (v.is<AutoValue>()) return AutoOrValue<VAlign>::automatic();
-  if (!is_alignment_value(v)) return mismatch({lib_type(LibraryType::Alignment), kind(K::Auto)}, v);
+  if (!is_alignment_value(v))
+    return part_casts::mismatch({part_casts::lib_type(LibraryType::Alignment), part_casts::kind(ValueKind::Auto)}, v);
   auto a = cast_v_alignment(v);
-  if (!a) return fail(a);
+  if (!a) return part_casts::fail(a);
   return AutoOrValue<VAlign>::of(*a);
 }
 
 CastResult<AutoOrValue<Direction>> cast_auto_or_direction(ScriptValue v) {
   if (v.is<AutoValue>()) return AutoOrValue<Direction>::automatic();
   if (auto d = cast_direction(v)) return AutoOrValue<Direction>::of(*d);
-  return mismatch({lib_type(LibraryType::Direction), kind(K::Auto)}, v);
+  return part_casts::mismatch({part_casts::lib_type(LibraryType::Direction), part_casts::kind(ValueKind::Auto)}, v);
 }
 
 ScriptValue smart_alignment_into_value(const AutoOrValue<Alignment>& a) {
@@ -130,41 +134,49 @@ CastResult<std::optional<AutoOrValue<Alignment>>> cast_auto_alignment_or_none(Sc
   if (v.is<NoneValue>()) return R();
   if (v.is<AutoValue>()) return R(AutoOrValue<Alignment>::automatic());
   if (is_alignment_value(v)) return R(AutoOrValue<Alignment>::of(*cast_alignment(v)));
-  return mismatch({lib_type(LibraryType::Alignment), kind(K::Auto), kind(K::None)}, v);
+  return part_casts::mismatch({part_casts::lib_type(LibraryType::Alignment), part_casts::kind(ValueKind::Auto),
+                               part_casts::kind(ValueKind::None)},
+                              v);
 }
 
 CastResult<AutoOrValue<Point>> cast_smart_point(ScriptValue v) {
   if (v.is<Array>()) {
     auto p = cast_point(std::move(v));
-    if (!p) return fail(p);
+    if (!p) return part_casts::fail(p);
     return AutoOrValue<Point>::of(*p);
   }
   if (v.is<AutoValue>()) return AutoOrValue<Point>::automatic();
-  return mismatch({kind(K::Array), kind(K::Auto)}, v);
+  return part_casts::mismatch({part_casts::kind(ValueKind::Array), part_casts::kind(ValueKind::Auto)}, v);
 }
 
 CastResult<std::optional<AutoOrValue<Point>>> cast_auto_array_or_none(ScriptValue v) {
   using R = std::optional<AutoOrValue<Point>>;
   if (v.is<NoneValue>()) return R();
-  if (!v.is<Array>() && !v.is<AutoValue>()) return mismatch({kind(K::Array), kind(K::Auto), kind(K::None)}, v);
+  if (!v.is<Array>() && !v.is<AutoValue>())
+    return part_casts::mismatch(
+        {part_casts::kind(ValueKind::Array), part_casts::kind(ValueKind::Auto), part_casts::kind(ValueKind::None)}, v);
   auto p = cast_smart_point(std::move(v));
-  if (!p) return fail(p);
+  if (!p) return part_casts::fail(p);
   return R(*p);
 }
 
 CastResult<std::optional<Spacing>> cast_spacing_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<Spacing>();
-  if (!is_relative_kind(v) && !v.is<Fraction>())
-    return mismatch({kind(K::Relative), kind(K::Fraction), kind(K::None)}, v);
+  if (!part_casts::is_relative_kind(v) && !v.is<Fraction>())
+    return part_casts::mismatch({part_casts::kind(ValueKind::Relative), part_casts::kind(ValueKind::Fraction),
+                                 part_casts::kind(ValueKind::None)},
+                                v);
   return std::optional<Spacing>(*cast_spacing(std::move(v)));
 }
 
 CastResult<std::optional<Numbering>> cast_numbering_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<Numbering>();
   if (!v.is<Str>() && !v.is<Symbol>() && !v.is<Function>() && !v.is<TypeRef>())
-    return mismatch({kind(K::Str), kind(K::Function), kind(K::None)}, v);
+    return part_casts::mismatch(
+        {part_casts::kind(ValueKind::Str), part_casts::kind(ValueKind::Function), part_casts::kind(ValueKind::None)},
+        v);
   auto n = cast_numbering(std::move(v));
-  if (!n) return fail(n);
+  if (!n) return part_casts::fail(n);
   return std::optional<Numbering>(std::move(*n));
 }
 
@@ -172,9 +184,11 @@ CastResult<std::optional<AutoOrValue<VAlign>>> cast_auto_v_alignment_or_none(Scr
   using R = std::optional<AutoOrValue<VAlign>>;
   if (v.is<NoneValue>()) return R();
   if (!v.is<AutoValue>() && !is_alignment_value(v))
-    return mismatch({lib_type(LibraryType::Alignment), kind(K::Auto), kind(K::None)}, v);
+    return part_casts::mismatch({part_casts::lib_type(LibraryType::Alignment), part_casts::kind(ValueKind::Auto),
+                                 part_casts::kind(ValueKind::None)},
+                                v);
   auto a = cast_smart_v_alignment(std::move(v));
-  if (!a) return fail(a);
+  if (!a) return part_casts::fail(a);
   return R(*a);
 }
 
@@ -189,26 +203,29 @@ CastResult<AutoOrValue<Spacing>> cast_auto_relative_or_fraction(ScriptValue v) {
 CastResult<PerCell<Sides<Relative>>> cast_celled_rel_sides(ScriptValue v) {
   return per_cell<Sides<Relative>>(
       std::move(v), [](ScriptValue x) { return cast_rel_sides(std::move(x)); },
-      [](const ScriptValue& x) { return is_relative_kind(x) || x.is<Dictionary>(); },
-      {kind(K::Relative), kind(K::Dictionary), kind(K::Array), kind(K::Function)});
+      [](const ScriptValue& x) { return part_casts::is_relative_kind(x) || x.is<Dictionary>(); },
+      {part_casts::kind(ValueKind::Relative), part_casts::kind(ValueKind::Dictionary),
+       part_casts::kind(ValueKind::Array), part_casts::kind(ValueKind::Function)});
 }
 
 CastResult<PerCell<Sides<OptStroke>>> cast_celled_stroke_sides(ScriptValue v) {
   return per_cell<Sides<OptStroke>>(
       std::move(v), [](ScriptValue x) { return cast_sides_stroke(std::move(x)); }, &is_stroke_input,
-      {describe_stroke_input(), kind(K::Array), kind(K::Function)});
+      {describe_stroke_input(), part_casts::kind(ValueKind::Array), part_casts::kind(ValueKind::Function)});
 }
 
 CastResult<PerCell<std::optional<Alignment>>> cast_celled_alignment(ScriptValue v) {
-  return per_cell<std::optional<Alignment>>(std::move(v), &opt_alignment, &is_opt_alignment_kind,
-                                            {lib_type(LibraryType::Alignment), kind(K::Auto), kind(K::Array),
-                                             kind(K::Function)});
+  return per_cell<std::optional<Alignment>>(
+      std::move(v), &opt_alignment, &is_opt_alignment_kind,
+      {part_casts::lib_type(LibraryType::Alignment), part_casts::kind(ValueKind::Auto),
+       part_casts::kind(ValueKind::Array), part_casts::kind(ValueKind::Function)});
 }
 
 CastResult<PerCell<std::optional<Paint>>> cast_celled_paint(ScriptValue v) {
-  return per_cell<std::optional<Paint>>(std::move(v), &cast_paint_or_none, &is_opt_paint_kind,
-                                        {kind(K::Color), kind(K::Gradient), kind(K::Tiling), kind(K::None),
-                                         kind(K::Array), kind(K::Function)});
+  return per_cell<std::optional<Paint>>(
+      std::move(v), &cast_paint_or_none, &is_opt_paint_kind,
+      {part_casts::kind(ValueKind::Color), part_casts::kind(ValueKind::Gradient), part_casts::kind(ValueKind::Tiling),
+       part_casts::kind(ValueKind::None), part_casts::kind(ValueKind::Array), part_casts::kind(ValueKind::Function)});
 }
 
 Alignment fold_alignment(Alignment inner, const Alignment& outer) {
@@ -219,26 +236,32 @@ Alignment fold_alignment(Alignment inner, const Alignment& outer) {
 }
 
 ScriptValue fold_alignment_value(ScriptValue inner, ScriptValue outer) {
-  return fold_stored<&cast_alignment, &fold_alignment, &alignment_to_value>(std::move(inner), outer);
+  return part_casts::fold_stored<&cast_alignment, &fold_alignment, &alignment_to_value>(std::move(inner), outer);
 }
 
-CastResult<ScriptValue> field_alignment(ScriptValue v) { return keep(cast_alignment(v), v); }
-CastResult<ScriptValue> field_auto_alignment(ScriptValue v) { return keep(cast_smart_alignment(v), v); }
-CastResult<ScriptValue> field_h_alignment(ScriptValue v) { return keep(cast_h_alignment(v), v); }
-CastResult<ScriptValue> field_v_alignment(ScriptValue v) { return keep(cast_v_alignment(v), v); }
-CastResult<ScriptValue> field_alignment_outer_h(ScriptValue v) { return keep(cast_alignment_outer_h(v), v); }
-CastResult<ScriptValue> field_direction(ScriptValue v) { return keep(cast_direction(v), v); }
-CastResult<ScriptValue> field_auto_direction(ScriptValue v) { return keep(cast_auto_or_direction(v), v); }
-CastResult<ScriptValue> field_spacing(ScriptValue v) { return keep(cast_spacing(v), v); }
-CastResult<ScriptValue> field_auto_spacing(ScriptValue v) { return keep(cast_auto_relative_or_fraction(v), v); }
-CastResult<ScriptValue> field_auto_h_alignment(ScriptValue v) { return keep(cast_auto_or_horizontal_alignment(v), v); }
+CastResult<ScriptValue> field_alignment(ScriptValue v) { return part_casts::keep(cast_alignment(v), v); }
+CastResult<ScriptValue> field_auto_alignment(ScriptValue v) { return part_casts::keep(cast_smart_alignment(v), v); }
+CastResult<ScriptValue> field_h_alignment(ScriptValue v) { return part_casts::keep(cast_h_alignment(v), v); }
+CastResult<ScriptValue> field_v_alignment(ScriptValue v) { return part_casts::keep(cast_v_alignment(v), v); }
+CastResult<ScriptValue> field_alignment_outer_h(ScriptValue v) {
+  return part_casts::keep(cast_alignment_outer_h(v), v);
+}
+CastResult<ScriptValue> field_direction(ScriptValue v) { return part_casts::keep(cast_direction(v), v); }
+CastResult<ScriptValue> field_auto_direction(ScriptValue v) { return part_casts::keep(cast_auto_or_direction(v), v); }
+CastResult<ScriptValue> field_spacing(ScriptValue v) { return part_casts::keep(cast_spacing(v), v); }
+CastResult<ScriptValue> field_auto_spacing(ScriptValue v) {
+  return part_casts::keep(cast_auto_relative_or_fraction(v), v);
+}
+CastResult<ScriptValue> field_auto_h_alignment(ScriptValue v) {
+  return part_casts::keep(cast_auto_or_horizontal_alignment(v), v);
+}
 
 CastResult<ScriptValue> field_auto_alignment_or_none(ScriptValue v) {
-  return keep(cast_auto_alignment_or_none(v), v);
+  return part_casts::keep(cast_auto_alignment_or_none(v), v);
 }
 
 CastResult<ScriptValue> field_auto_v_alignment_or_none(ScriptValue v) {
-  return keep(cast_auto_v_alignment_or_none(v), v);
+  return part_casts::keep(cast_auto_v_alignment_or_none(v), v);
 }
 
 ScriptValue numbering_to_value(const Numbering& n) {
@@ -246,11 +269,12 @@ ScriptValue numbering_to_value(const Numbering& n) {
 }
 
 CastResult<ScriptValue> field_numbering(ScriptValue v) {
-  return store_with<&cast_numbering, &numbering_to_value>(std::move(v));
+  return part_casts::store_with<&cast_numbering, &numbering_to_value>(std::move(v));
 }
 
 CastResult<ScriptValue> field_numbering_or_none(ScriptValue v) {
-  return store_with<&cast_numbering_or_none, &none_or<&numbering_to_value, Numbering>>(std::move(v));
+  return part_casts::store_with<&cast_numbering_or_none, &part_casts::none_or<&numbering_to_value, Numbering>>(
+      std::move(v));
 }
 
 CastResult<ScriptValue> field_celled_rel_sides(ScriptValue v) {

@@ -26,7 +26,7 @@ namespace {
 
 using R = Result<ScriptValue>;
 
-DiagnosticList error_at(Span span, std::string_view message) { return attach_root_hints(span, message); }
+DiagnosticList error_with_root_hints(Span span, std::string_view message) { return attach_root_hints(span, message); }
 
 Result<Bytes> source_bytes(EngineContext& engine, const DataSource& source, Span span) {
   EngineFileReader reader(engine);
@@ -40,7 +40,8 @@ R decode_with(EngineContext& engine, const DataSource& source, Span span, std::s
   auto bytes = source_bytes(engine, source, span);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   auto v = read(bytes->view());
-  if (!v) return std::unexpected(error_at(span, fmt::format("failed to parse {} ({})", format, v.error())));
+  if (!v)
+    return std::unexpected(error_with_root_hints(span, fmt::format("failed to parse {} ({})", format, v.error())));
   return std::move(*v);
 }
 
@@ -295,7 +296,7 @@ const NativeFunctionRecord kXml{.call = &n_load<&decode_xml>, .name = "xml", .ti
 Result<ScriptValue> read_data_source(EngineContext& engine, std::string_view path, Span span, bool as_text) {
   SETMARK_TRY(bytes, world_read_path(engine, path, span));
   if (!as_text) return ScriptValue(std::move(bytes));
-  if (!utf8::is_valid(bytes.view())) return std::unexpected(error_at(span, "file is not valid utf-8"));
+  if (!utf8::is_valid(bytes.view())) return std::unexpected(error_with_root_hints(span, "file is not valid utf-8"));
   return ScriptValue(Str(bytes.view()));
 }
 
@@ -303,7 +304,7 @@ Result<Array> decode_csv(EngineContext& engine, const DataSource& source, Span s
                          bool dictionary_rows) {
   SETMARK_TRY(bytes, source_bytes(engine, source, span));
   auto rows = decode_csv_text(bytes.view(), delimiter, dictionary_rows);
-  if (!rows) return std::unexpected(error_at(span, rows.error().view()));
+  if (!rows) return std::unexpected(error_with_root_hints(span, rows.error().view()));
   return std::move(*rows);
 }
 
@@ -318,23 +319,23 @@ Result<ScriptValue> decode_cbor(EngineContext& engine, const DataSource& source,
 }
 Result<ScriptValue> decode_toml(EngineContext& engine, const DataSource& source, Span span) {
   SETMARK_TRY(bytes, source_bytes(engine, source, span));
-  if (!utf8::is_valid(bytes.view())) return std::unexpected(error_at(span, "file is not valid utf-8"));
+  if (!utf8::is_valid(bytes.view())) return std::unexpected(error_with_root_hints(span, "file is not valid utf-8"));
   auto v = deserialize_toml_value(bytes.view());
-  if (!v) return std::unexpected(error_at(span, fmt::format("failed to parse TOML ({})", v.error())));
+  if (!v) return std::unexpected(error_with_root_hints(span, fmt::format("failed to parse TOML ({})", v.error())));
   return std::move(*v);
 }
 Result<ScriptValue> decode_xml(EngineContext& engine, const DataSource& source, Span span) {
   SETMARK_TRY(bytes, source_bytes(engine, source, span));
-  if (!utf8::is_valid(bytes.view())) return std::unexpected(error_at(span, "file is not valid utf-8"));
+  if (!utf8::is_valid(bytes.view())) return std::unexpected(error_with_root_hints(span, "file is not valid utf-8"));
   auto doc = parse_xml(bytes.view());
-  if (!doc) return std::unexpected(error_at(span, format_data_load_error("XML", doc.error()).view()));
+  if (!doc) return std::unexpected(error_with_root_hints(span, format_data_load_error("XML", doc.error()).view()));
   return xml_node_to_value(*doc);
 }
 
 // Values nested too deeply for the writers fail before any writing.
 Result<void> check_encode_depth(const ScriptValue& value, Span span, std::string_view format) {
   if (auto e = encode_nesting_error(value))
-    return std::unexpected(error_at(span, fmt::format("failed to encode value as {} ({})", format, *e)));
+    return std::unexpected(error_with_root_hints(span, fmt::format("failed to encode value as {} ({})", format, *e)));
   return {};
 }
 
@@ -350,7 +351,9 @@ Result<Str> encode_yaml(const ScriptValue& value, Span span) {
 Result<Str> encode_toml(const ScriptValue& value, Span span, bool pretty) {
   if (auto ok = check_encode_depth(value, span, "TOML"); !ok) return std::unexpected(std::move(ok.error()));
   auto text = serialize_script_value_toml(value, pretty);
-  if (!text) return std::unexpected(error_at(span, fmt::format("failed to encode value as TOML ({})", text.error())));
+  if (!text)
+    return std::unexpected(
+        error_with_root_hints(span, fmt::format("failed to encode value as TOML ({})", text.error())));
   return Str(*text);
 }
 Result<Bytes> encode_cbor(const ScriptValue& value, Span span) {

@@ -59,7 +59,7 @@ bool plain_allowed(std::string_view s) {
   return true;
 }
 
-std::string yaml_float(double x) {
+std::string format_yaml_float(double x) {
   if (std::isnan(x)) return ".nan";
   if (std::isinf(x)) return x < 0 ? "-.inf" : ".inf";
   return json_float_text(x);
@@ -109,7 +109,7 @@ struct YamlWriter {
       case ValueKind::None: return "null";
       case ValueKind::Bool: return v.as<bool>() ? "true" : "false";
       case ValueKind::Int: return std::to_string(v.as<std::int64_t>());
-      case ValueKind::Float: return yaml_float(v.as<double>());
+      case ValueKind::Float: return format_yaml_float(v.as<double>());
       case ValueKind::Symbol: {
         Str c;
         c.push_char(symbol_char(v.as<Symbol>()));

@@ -7,8 +7,6 @@
 
 namespace setmark {
 
-using namespace part_casts;
-
 namespace {
 
 bool is_delimiter_class(char32_t c) {
@@ -28,9 +26,10 @@ CastResult<std::optional<char32_t>> cast_math_delimiter(const ScriptValue& v) {
     if (!ch) return std::unexpected(ch.error());
     c = *ch;
   } else {
-    return mismatch_of(accepted_union({AcceptedInput::of_kind(K::None), AcceptedInput::of_kind(K::Symbol),
-                                    AcceptedInput::of_kind(K::Str)}),
-                    v);
+    return part_casts::mismatch_of(
+        accepted_union({AcceptedInput::of_kind(ValueKind::None), AcceptedInput::of_kind(ValueKind::Symbol),
+                        AcceptedInput::of_kind(ValueKind::Str)}),
+        v);
   }
   if (!is_delimiter_class(c)) {
     Str m("invalid delimiter: \"");
@@ -47,12 +46,13 @@ CastResult<std::vector<std::int64_t>> cast_augment_offsets(const ScriptValue& v)
     std::vector<std::int64_t> out;
     out.reserve(items->size());
     for (const ScriptValue& item : *items) {
-      if (!item.is<std::int64_t>()) return mismatch_of(AcceptedInput::of_kind(K::Int), item);
+      if (!item.is<std::int64_t>()) return part_casts::mismatch_of(AcceptedInput::of_kind(ValueKind::Int), item);
       out.push_back(item.as<std::int64_t>());
     }
     return out;
   }
-  return mismatch_of(accepted_union({AcceptedInput::of_kind(K::Int), AcceptedInput::of_kind(K::Array)}), v);
+  return part_casts::mismatch_of(
+      accepted_union({AcceptedInput::of_kind(ValueKind::Int), AcceptedInput::of_kind(ValueKind::Array)}), v);
 }
 
 CastResult<MatrixAugment> cast_augment(ScriptValue v) {
@@ -61,26 +61,27 @@ CastResult<MatrixAugment> cast_augment(ScriptValue v) {
     Dictionary d = std::move(v.as_mut<Dictionary>());
     MatrixAugment out;
     auto offsets = [](ScriptValue x) { return cast_augment_offsets(x); };
-    auto h = take_key<std::vector<std::int64_t>>(d, "hline", offsets);
-    if (!h) return fail(h);
+    auto h = part_casts::take_key<std::vector<std::int64_t>>(d, "hline", offsets);
+    if (!h) return part_casts::fail(h);
     if (*h) out.hline = std::move(**h);
-    auto vl = take_key<std::vector<std::int64_t>>(d, "vline", offsets);
-    if (!vl) return fail(vl);
+    auto vl = part_casts::take_key<std::vector<std::int64_t>>(d, "vline", offsets);
+    if (!vl) return part_casts::fail(vl);
     if (*vl) out.vline = std::move(**vl);
-    auto s = take_key<AutoOrValue<Stroke>>(d, "stroke", [](ScriptValue x) -> CastResult<AutoOrValue<Stroke>> {
-      if (x.is<AutoValue>()) return AutoOrValue<Stroke>::automatic();
-      auto st = cast_stroke(std::move(x));
-      if (!st) return fail(st);
-      return AutoOrValue<Stroke>::of(std::move(*st));
-    });
-    if (!s) return fail(s);
+    auto s =
+        part_casts::take_key<AutoOrValue<Stroke>>(d, "stroke", [](ScriptValue x) -> CastResult<AutoOrValue<Stroke>> {
+          if (x.is<AutoValue>()) return AutoOrValue<Stroke>::automatic();
+          auto st = cast_stroke(std::move(x));
+          if (!st) return part_casts::fail(st);
+          return AutoOrValue<Stroke>::of(std::move(*st));
+        });
+    if (!s) return part_casts::fail(s);
     if (*s) out.stroke = (*s)->value;
     static const std::vector<std::string_view> valid = {"hline", "vline", "stroke"};
     auto rest = dict_reject_leftover_keys(d, &valid);
     if (!rest) return std::unexpected(std::move(rest.error()));
     return out;
   }
-  return mismatch({kind(K::Int), kind(K::Dictionary)}, v);
+  return part_casts::mismatch({part_casts::kind(ValueKind::Int), part_casts::kind(ValueKind::Dictionary)}, v);
 }
 
 ScriptValue augment_to_value(const MatrixAugment& a) {
@@ -100,9 +101,12 @@ ScriptValue augment_to_value(const MatrixAugment& a) {
 
 CastResult<std::optional<MatrixAugment>> cast_augment_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<MatrixAugment>();
-  if (!v.is<std::int64_t>() && !v.is<Dictionary>()) return mismatch({kind(K::Int), kind(K::Dictionary), kind(K::None)}, v);
+  if (!v.is<std::int64_t>() && !v.is<Dictionary>())
+    return part_casts::mismatch(
+        {part_casts::kind(ValueKind::Int), part_casts::kind(ValueKind::Dictionary), part_casts::kind(ValueKind::None)},
+        v);
   auto a = cast_augment(std::move(v));
-  if (!a) return fail(a);
+  if (!a) return part_casts::fail(a);
   return std::optional<MatrixAugment>(std::move(*a));
 }
 
@@ -111,7 +115,8 @@ MatrixAugment fold_matrix_augment(MatrixAugment inner, const MatrixAugment& oute
 }
 
 CastResult<ScriptValue> field_augment_or_none(ScriptValue v) {
-  return store_with<&cast_augment_or_none, &none_or<&augment_to_value, MatrixAugment>>(std::move(v));
+  return part_casts::store_with<&cast_augment_or_none, &part_casts::none_or<&augment_to_value, MatrixAugment>>(
+      std::move(v));
 }
 
 }  // namespace setmark
@@ -163,9 +168,10 @@ CastResult<DelimiterPair> cast_delimiter_pair(const ScriptValue& v) {
     if (!open) return std::unexpected(open.error());
     return DelimiterPair{*open, inferred_close(*open)};
   }
-  return mismatch_of(accepted_union({AcceptedInput::of_kind(K::Array), AcceptedInput::of_kind(K::None),
-                                     AcceptedInput::of_kind(K::Symbol), AcceptedInput::of_kind(K::Str)}),
-                     v);
+  return part_casts::mismatch_of(
+      accepted_union({AcceptedInput::of_kind(ValueKind::Array), AcceptedInput::of_kind(ValueKind::None),
+                      AcceptedInput::of_kind(ValueKind::Symbol), AcceptedInput::of_kind(ValueKind::Str)}),
+      v);
 }
 
 CastResult<ScriptValue> field_delimiter_pair(ScriptValue v) {

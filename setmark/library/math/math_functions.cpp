@@ -39,7 +39,6 @@ Str char_str(char32_t c) {
 
 Content symbol_content(char32_t c) { return kind("none", "symbol").make({{"text", ScriptValue(char_str(c))}}); }
 
-AcceptedInput content_input() { return AcceptedInput::of_kind(K::Content); }
 AcceptedInput relative_input() { return AcceptedInput::of_kind(K::Relative); }
 
 // --- Delimiter groups -----------------------------------------------------------------
@@ -63,9 +62,10 @@ Result<ScriptValue> delimited_call(EngineContext&, const CallContext&, Arguments
 }
 
 ParameterList delimited_params() {
-  return {param_positional(content_input(), "body", "The expression to wrap."),
-          param_named(relative_input(), "size", "The size of the brackets, relative to the height of the wrapped content.",
-                      &default_relative_100)};
+  return {
+      param_positional(in_content(), "body", "The expression to wrap."),
+      param_named(relative_input(), "size", "The size of the brackets, relative to the height of the wrapped content.",
+                  &default_relative_100)};
 }
 
 const NativeFunctionRecord kAbs{delimited_call<U'|', U'|'>, "abs", "Abs",
@@ -89,7 +89,7 @@ Result<ScriptValue> sqrt_call(EngineContext&, const CallContext&, Arguments& arg
   return ScriptValue(std::move(out));
 }
 ParameterList sqrt_params() {
-  return {param_positional(content_input(), "radicand", "The expression to take the square root of.")};
+  return {param_positional(in_content(), "radicand", "The expression to take the square root of.")};
 }
 const NativeFunctionRecord kSqrt{sqrt_call, "sqrt", "Square Root", "A square root.", {}, {}, sqrt_params};
 
@@ -106,7 +106,7 @@ Result<ScriptValue> accent_call(EngineContext&, const CallContext&, Arguments& a
   return ScriptValue(accent.make({{"base", ScriptValue(std::move(base))}, {"accent", mark}}));
 }
 ParameterList accent_params() {
-  return {param_positional(content_input(), "base", "The base to which the accent is applied."),
+  return {param_positional(in_content(), "base", "The base to which the accent is applied."),
           param_named(relative_input(), "size", "The size of the accent, relative to the width of the base.")};
 }
 constexpr std::string_view kAccentDocs = "The accent function for callable symbol definitions.";

@@ -7,6 +7,7 @@
 
 #include "library/foundations/arg_instances.hpp"
 #include "library/foundations/content_build.hpp"
+#include "library/foundations/element_row_values.hpp"
 #include "library/foundations/library_scope.hpp"
 #include "library/foundations/param_desc.hpp"
 #include "library/math/equation_settings.hpp"
@@ -18,18 +19,17 @@ namespace {
 constexpr std::string_view kCrampedDocs =
     "Whether to impose a height restriction for exponents, like regular sub-\nand superscripts do.";
 
-AcceptedInput content_input() { return AcceptedInput::of_kind(ValueKind::Content); }
 AcceptedInput bool_input() { return AcceptedInput::of_kind(ValueKind::Bool); }
 
 ParameterList size_params_uncramped() {
-  return {param_positional(content_input(), "body", "The content to size."),
+  return {param_positional(in_content(), "body", "The content to size."),
           param_named(bool_input(), "cramped", kCrampedDocs, &default_false)};
 }
 ParameterList size_params_cramped() {
-  return {param_positional(content_input(), "body", "The content to size."),
+  return {param_positional(in_content(), "body", "The content to size."),
           param_named(bool_input(), "cramped", kCrampedDocs, &default_true)};
 }
-ParameterList style_params() { return {param_positional(content_input(), "body", "The content to style.")}; }
+ParameterList style_params() { return {param_positional(in_content(), "body", "The content to style.")}; }
 
 Result<ScriptValue> leftover_or(Arguments& args, Content result) {
   if (auto left = reject_leftover_arguments(take_remaining_arguments(args)); !left)

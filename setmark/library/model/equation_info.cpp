@@ -15,11 +15,6 @@ namespace {
 
 const TableElementKind& equation_kind() { return model_element_kind("math", "equation"); }
 
-ScriptValue own_field(const Content& equation, std::string_view name) {
-  StyleCascade none{};
-  return show_field(equation, name, none);
-}
-
 Content equation_supplement(const Content& equation) {
   ScriptValue s = own_field(equation, "supplement");
   return s.is<Content>() ? s.as<Content>() : empty_content();

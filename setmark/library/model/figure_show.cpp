@@ -19,12 +19,6 @@ namespace {
 
 const TableElementKind& figure_kind() { return model_element_kind("global", "figure"); }
 
-// A stored field of the figure itself, read without the chain.
-ScriptValue own_field(const Content& figure, std::string_view name) {
-  StyleCascade none{};
-  return show_field(figure, name, none);
-}
-
 // The counter of the figures of one kind.
 ScriptValue kind_counter(const ScriptValue& kind) {
   const TableElementKind& figure = figure_kind();

@@ -8,6 +8,9 @@
 
 namespace setmark {
 
+struct TableElementKind;
+// The heading element's table kind.
+const TableElementKind& heading_element_kind();
 // Own value, else the chain's, else true.
 bool heading_outlined(const Content& heading, const StyleCascade& chain);
 // Own value, else the chain's; nothing stands for auto.

@@ -26,8 +26,6 @@ namespace setmark {
 
 namespace {
 
-const TableElementKind& heading_kind() { return model_element_kind("global", "heading"); }
-
 double size_factor(std::uint64_t level) { return level == 1 ? 1.4 : level == 2 ? 1.2 : 1.0; }
 
 Content heading_reference_supplement(const Content& heading) {
@@ -36,7 +34,8 @@ Content heading_reference_supplement(const Content& heading) {
   return s.is<Content>() ? s.as<Content>() : empty_content();
 }
 ScriptValue heading_reference_counter(const Content&) {
-  return counter_into_value(Counter{ScriptValue(Function{Function::Form::Element, heading_kind().record, {}, Span::detached()})});
+  return counter_into_value(
+      Counter{ScriptValue(Function{Function::Form::Element, heading_element_kind().record, {}, Span::detached()})});
 }
 ScriptValue heading_reference_numbering(const Content& heading) {
   StyleCascade none{};
@@ -66,7 +65,7 @@ const PrepareCapability kHeadingPrepare{&heading_prepare};
 Result<void> heading_synthesize(Content& heading, EngineContext&, const StyleCascade& styles,
                                 std::vector<SourceDiagnostic>&) {
   std::uint64_t level = heading_level(heading, styles);
-  auto id = heading_kind().field("level");
+  auto id = heading_element_kind().field("level");
   invariant(id.has_value(), "the heading has a level");
   content_payload_mut_as<TableElementPayload>(heading).set(*id, ScriptValue(std::int64_t(level)));
   return {};
@@ -110,8 +109,8 @@ Result<void> heading_prepare(Content& heading, EngineContext& engine, const Styl
   }
   std::uint64_t level = heading_level(heading, styles);
   auto& payload = content_payload_mut_as<TableElementPayload>(heading);
-  payload.set(*heading_kind().field("level"), ScriptValue(std::int64_t(level)));
-  payload.set(*heading_kind().field("supplement"), ScriptValue(std::move(resolved)));
+  payload.set(*heading_element_kind().field("level"), ScriptValue(std::int64_t(level)));
+  payload.set(*heading_element_kind().field("supplement"), ScriptValue(std::move(resolved)));
   return {};
 }
 
@@ -133,7 +132,8 @@ Result<Content> show_heading(const Content& heading, EngineContext& engine, cons
   if (!numbering.is<NoneValue>()) {
     auto loc = content_location(heading);
     invariant(loc.has_value(), "a shown heading is located");
-    Counter counter{ScriptValue(Function{Function::Form::Element, heading_kind().record, {}, Span::detached()})};
+    Counter counter{
+        ScriptValue(Function{Function::Form::Element, heading_element_kind().record, {}, Span::detached()})};
     auto numbers = counter_display_at(engine, counter_target_of(counter), *loc, styles, numbering, heading.span);
     if (!numbers) return std::unexpected(std::move(numbers.error()));
     *numbers = spanned(std::move(*numbers), heading.span);

@@ -26,6 +26,11 @@ ScriptValue show_field(const Content& element, std::string_view name, const Styl
   return element_field_in_chain(*kind, element, *id, chain);
 }
 
+ScriptValue own_field(const Content& element, std::string_view name) {
+  StyleCascade none{};
+  return show_field(element, name, none);
+}
+
 ScriptValue show_chain_field(std::string_view owner, std::string_view element, std::string_view field,
                              const StyleCascade& chain) {
   const TableElementKind& kind = model_element_kind(owner, element);

@@ -16,6 +16,8 @@ namespace setmark {
 const TableElementKind& model_element_kind(std::string_view owner, std::string_view name);
 // The element's own value, else the chain's, else the default.
 ScriptValue show_field(const Content& element, std::string_view name, const StyleCascade& chain);
+// A stored field of the element itself, read without the chain: its own value, else the default.
+ScriptValue own_field(const Content& element, std::string_view name);
 // The chain's value of an element field, else its default.
 ScriptValue show_chain_field(std::string_view owner, std::string_view element, std::string_view field,
                              const StyleCascade& chain);

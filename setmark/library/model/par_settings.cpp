@@ -52,7 +52,13 @@ FirstLineIndent first_line_indent_of(const ScriptValue& v) {
 
 bool bool_of(const ScriptValue& v) { return v.is<bool>() && v.as<bool>(); }
 
-enum ParLineField : std::uint8_t { kNumbering = 0, kNumberAlign, kNumberMargin, kNumberClearance, kNumberingScope };
+enum ParLineField : std::uint8_t {
+  kLineNumbering = 0,
+  kLineNumberAlign,
+  kLineNumberMargin,
+  kLineNumberClearance,
+  kLineNumberingScope
+};
 
 }  // namespace
 
@@ -90,27 +96,27 @@ FirstLineIndent par_first_line_indent_copy(const Content& par, const StyleCascad
   return first_line_indent_of(par_value(&par, kFirstLineIndent, chain));
 }
 
-ScriptValue par_line_numbering(const StyleCascade& chain) { return par_line_kind().in_chain(kNumbering, chain); }
+ScriptValue par_line_numbering(const StyleCascade& chain) { return par_line_kind().in_chain(kLineNumbering, chain); }
 
 std::optional<HAlign> par_line_number_align(const StyleCascade& chain) {
-  auto a = cast_alignment(par_line_kind().in_chain(kNumberAlign, chain));
+  auto a = cast_alignment(par_line_kind().in_chain(kLineNumberAlign, chain));
   if (a && a->h && !a->v) return *a->h;
   return std::nullopt;
 }
 
 HAlign par_line_number_margin(const StyleCascade& chain) {
-  auto a = cast_alignment(par_line_kind().in_chain(kNumberMargin, chain));
+  auto a = cast_alignment(par_line_kind().in_chain(kLineNumberMargin, chain));
   return a && a->h && !a->v ? *a->h : HAlign::Start;
 }
 
 std::optional<Length> par_line_number_clearance(const StyleCascade& chain) {
-  ScriptValue v = par_line_kind().in_chain(kNumberClearance, chain);
+  ScriptValue v = par_line_kind().in_chain(kLineNumberClearance, chain);
   if (v.is<Length>()) return v.as<Length>();
   return std::nullopt;
 }
 
 LineNumberScope par_line_numbering_scope(const StyleCascade& chain) {
-  ScriptValue v = par_line_kind().in_chain(kNumberingScope, chain);
+  ScriptValue v = par_line_kind().in_chain(kLineNumberingScope, chain);
   return v.is<Str>() && v.as<Str>() == std::string_view("page") ? LineNumberScope::Page : LineNumberScope::Document;
 }
 

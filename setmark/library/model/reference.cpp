@@ -6,6 +6,7 @@
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/function.hpp"
 #include "library/layout/element_getters.hpp"
+#include "library/text/text_style.hpp"
 
 namespace setmark {
 
@@ -13,16 +14,12 @@ namespace {
 
 enum RefField : std::uint8_t { kSupplement = 1 };
 
-const TableElementKind& ref_kind() {
+const TableElementKind& ref_element_kind() {
   static const TableElementKind& k = layout_element_kind("global", "ref");
   return k;
 }
-const TableElementKind& cite_kind() {
+const TableElementKind& cite_element_kind() {
   static const TableElementKind& k = layout_element_kind("global", "cite");
-  return k;
-}
-const TableElementKind& text_kind() {
-  static const TableElementKind& k = layout_element_kind("global", "text");
   return k;
 }
 
@@ -47,24 +44,24 @@ Result<Content> supplement_resolve(const ScriptValue& setting, EngineContext& en
 }
 
 ScriptValue ref_supplement(const Content& ref, const StyleCascade& chain) {
-  return element_field_in_chain(ref_kind(), ref, kSupplement, chain);
+  return element_field_in_chain(ref_element_kind(), ref, kSupplement, chain);
 }
 
 std::optional<Label> ref_target(const Content& ref) {
-  const ScriptValue* target = ref_kind().get(ref, "target");
+  const ScriptValue* target = ref_element_kind().get(ref, "target");
   if (target && target->is<Label>()) return target->as<Label>();
   return std::nullopt;
 }
 
 Content ref_to_cite(const Content& ref, const StyleCascade& chain) {
   TableElementPayload payload;
-  payload.kind = cite_kind().index;
+  payload.kind = cite_element_kind().index;
   if (auto target = ref_target(ref)) payload.set(0, ScriptValue(*target));
   ScriptValue supplement = ref_supplement(ref, chain);
   payload.set(1, supplement.is<Content>() ? std::move(supplement) : ScriptValue(NoneValue{}));
-  payload.set(4, text_kind().in_chain(*text_kind().field("lang"), chain));
-  payload.set(5, text_kind().in_chain(*text_kind().field("region"), chain));
-  Content cite = cite_kind().make(std::move(payload));
+  payload.set(4, text_element_kind().in_chain(*text_element_kind().field("lang"), chain));
+  payload.set(5, text_element_kind().in_chain(*text_element_kind().field("region"), chain));
+  Content cite = cite_element_kind().make(std::move(payload));
   cite.span = ref.span;
   if (auto loc = content_location(ref)) content_set_location(cite, *loc);
   return cite;

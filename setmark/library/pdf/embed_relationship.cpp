@@ -6,13 +6,11 @@
 
 namespace setmark {
 
-using namespace part_casts;
-
 namespace {
 
 AcceptedInput describe_none() { return AcceptedInput::of_kind(ValueKind::None); }
 
-constexpr std::array<NamedDoc, 4> kRelationships{{
+constexpr std::array<part_casts::NamedDoc, 4> kRelationships{{
     {"source", "The PDF document was created from the source file."},
     {"data", "The file was used to derive a visual presentation in the PDF."},
     {"alternative", "An alternative representation of the document."},
@@ -21,13 +19,13 @@ constexpr std::array<NamedDoc, 4> kRelationships{{
 
 }  // namespace
 
-AcceptedInput embed_relationship_input() { return names_input(kRelationships); }
+AcceptedInput embed_relationship_input() { return part_casts::names_input(kRelationships); }
 
 CastResult<EmbedRelationship> cast_embed_relationship(const ScriptValue& v) {
-  if (auto i = name_index(v, kRelationships)) return EmbedRelationship(*i);
-  return mismatch_of(embed_relationship_input(), v);
+  if (auto i = part_casts::name_index(v, kRelationships)) return EmbedRelationship(*i);
+  return part_casts::mismatch_of(embed_relationship_input(), v);
 }
-bool embed_relationship_castable(const ScriptValue& v) { return name_index(v, kRelationships).has_value(); }
+bool embed_relationship_castable(const ScriptValue& v) { return part_casts::name_index(v, kRelationships).has_value(); }
 
 CastResult<std::optional<EmbedRelationship>> cast_embed_relationship_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<EmbedRelationship>();
@@ -36,7 +34,7 @@ CastResult<std::optional<EmbedRelationship>> cast_embed_relationship_or_none(Scr
     if (!r) return std::unexpected(r.error());
     return std::optional(*r);
   }
-  return mismatch_of(join_accepted_inputs(embed_relationship_input(), describe_none()), v);
+  return part_casts::mismatch_of(join_accepted_inputs(embed_relationship_input(), describe_none()), v);
 }
 
 }  // namespace setmark

@@ -6,6 +6,9 @@
 
 namespace setmark::testing {
 
+// The span of a call whose arguments carry the same span.
+inline const Span kCallSpan = Span::from_number(1, 7);
+
 inline Argument named_arg(std::string_view n, ScriptValue v) {
   return Argument{Str(n), std::move(v), Span::from_number(1, 501), Span::from_number(1, 501)};
 }

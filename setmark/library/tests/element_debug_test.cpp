@@ -17,8 +17,8 @@ namespace {
 using testing::args_of;
 using testing::table_kind;
 using testing::table_text;
-Argument named(std::string_view n, ScriptValue v) { return testing::named_arg(n, std::move(v)); }
-Argument pos(ScriptValue v) { return testing::positional_arg(std::move(v)); }
+using testing::named_arg;
+using testing::positional_arg;
 
 // The debug text of what the element's constructor builds, or "error: " and the message.
 std::string built(std::string_view owner, std::string_view name, std::initializer_list<Argument> items) {
@@ -46,39 +46,39 @@ struct Case {
 
 TEST(ElementDebug, FieldValuesShowWhatTheFieldHolds) {
   const Case cases[] = {
-      {"pattern numbering", "global", "enum", {named("numbering", "1.a)")},
+      {"pattern numbering", "global", "enum", {named_arg("numbering", "1.a)")},
        "numbering: Some(Pattern(NumberingPattern { pieces: [(\"\", Arabic), (\".\", LowerLatin)], "
        "suffix: \")\", trimmed: false }))"},
-      {"function numbering", "global", "heading", {named("numbering", element_fn("global", "strong")), pos(body())},
+      {"function numbering", "global", "heading", {named_arg("numbering", element_fn("global", "strong")), positional_arg(body())},
        "numbering: Some(Func(Element(strong)))"},
-      {"numbering none", "global", "heading", {named("numbering", ScriptValue::none()), pos(body())},
+      {"numbering none", "global", "heading", {named_arg("numbering", ScriptValue::none()), positional_arg(body())},
        "numbering: Some(None)"},
-      {"footnote with content", "global", "footnote", {pos(body())}, "body: Content(Text(x))"},
-      {"footnote by label", "global", "footnote", {pos(label_value("note"))}, "body: Reference(Label(\"note\"))"},
-      {"place scope", "global", "place", {named("scope", "parent"), pos(body())}, "scope: Some(Parent)"},
-      {"place scope unset", "global", "place", {pos(body())}, "scope: None"},
-      {"figure scope", "global", "figure", {named("scope", "column"), pos(body())}, "scope: Some(Column)"},
+      {"footnote with content", "global", "footnote", {positional_arg(body())}, "body: Content(Text(x))"},
+      {"footnote by label", "global", "footnote", {positional_arg(label_value("note"))}, "body: Reference(Label(\"note\"))"},
+      {"place scope", "global", "place", {named_arg("scope", "parent"), positional_arg(body())}, "scope: Some(Parent)"},
+      {"place scope unset", "global", "place", {positional_arg(body())}, "scope: None"},
+      {"figure scope", "global", "figure", {named_arg("scope", "column"), positional_arg(body())}, "scope: Some(Column)"},
       {"svg image", "global", "image",
-       {pos(ScriptValue(Bytes(std::string(kSvg)))), named("format", "svg"), named("fit", "contain"), named("scaling", "pixelated")},
+       {positional_arg(ScriptValue(Bytes(std::string(kSvg)))), named_arg("format", "svg"), named_arg("fit", "contain"), named_arg("scaling", "pixelated")},
        "ImageElem { source: Derived { source: Bytes(67), derived: Bytes(67) }, format: Some(Custom(Vector(Svg))), "
        "width: None, height: None, alt: None, fit: Some(Contain), scaling: Some(Custom(Pixelated)), icc: None }"},
-      {"png image", "global", "image", {pos(ScriptValue(Bytes("x"))), named("format", "png"), named("scaling", ScriptValue::auto_())},
+      {"png image", "global", "image", {positional_arg(ScriptValue(Bytes("x"))), named_arg("format", "png"), named_arg("scaling", ScriptValue::auto_())},
        "format: Some(Custom(Raster(Exchange(Png)))), width: None, height: None, alt: None, fit: None, scaling: Some(Auto)"},
-      {"raw text", "global", "raw", {pos("a\"b\n")}, "RawElem { text: Text(\"a\\\"b\\n\"), block: None"},
+      {"raw text", "global", "raw", {positional_arg("a\"b\n")}, "RawElem { text: Text(\"a\\\"b\\n\"), block: None"},
       // Sources are loaded at construction; bytes need no file.
       {"raw syntaxes", "global", "raw",
-       {pos("x"), named("syntaxes", ScriptValue(Bytes(std::string("name: S\nscope: source.s\ncontexts:\n  main: []\n")))),
-        named("theme", ScriptValue::auto_())},
+       {positional_arg("x"), named_arg("syntaxes", ScriptValue(Bytes(std::string("name: S\nscope: source.s\ncontexts:\n  main: []\n")))),
+        named_arg("theme", ScriptValue::auto_())},
        "syntaxes: Some(OneOrMultiple([Bytes(45)])), theme: Some(Auto), tab_size: None, lines: None }"},
-      {"raw theme none", "global", "raw", {pos("x"), named("theme", ScriptValue::none())}, "theme: Some(None)"},
-      {"math accent", "math", "accent", {pos(body()), pos("\u2192")}, "accent: Accent('\u20d7')"},
-      {"fractional h", "global", "h", {pos(fraction_value(2))}, "HElem { amount: Fr(2.0fr)"},
-      {"relative v", "global", "v", {pos(pt_value(10))}, "VElem { amount: Rel(10pt)"},
-      {"stack", "global", "stack", {named("spacing", fraction_value(1)), pos(pt_value(5)), pos(body())},
+      {"raw theme none", "global", "raw", {positional_arg("x"), named_arg("theme", ScriptValue::none())}, "theme: Some(None)"},
+      {"math accent", "math", "accent", {positional_arg(body()), positional_arg("\u2192")}, "accent: Accent('\u20d7')"},
+      {"fractional h", "global", "h", {positional_arg(fraction_value(2))}, "HElem { amount: Fr(2.0fr)"},
+      {"relative v", "global", "v", {positional_arg(pt_value(10))}, "VElem { amount: Rel(10pt)"},
+      {"stack", "global", "stack", {named_arg("spacing", fraction_value(1)), positional_arg(pt_value(5)), positional_arg(body())},
        "spacing: Some(Some(Fr(1.0fr))), children: [Rel(5pt), Text(x)] }"},
-      {"link url", "global", "link", {pos("https://example.org"), pos(body())},
+      {"link url", "global", "link", {positional_arg("https://example.org"), positional_arg(body())},
        "LinkElem { dest: Dest(Url(\"https://example.org\")), body: Text(x) }"},
-      {"link label", "global", "link", {pos(label_value("intro")), pos(body())},
+      {"link label", "global", "link", {positional_arg(label_value("intro")), positional_arg(body())},
        "LinkElem { dest: Label(Label(\"intro\")), body: Text(x) }"},
   };
   for (const Case& c : cases) {
@@ -121,9 +121,9 @@ TEST(ElementDebug, TextAndTheStructForm) {
   EXPECT_EQ(content_debug(line.make({{"number", std::int64_t{1}}, {"count", std::int64_t{1}}, {"text", "a\"b\n"},
                                      {"body", body()}})),
             "RawLine { number: 1, count: 1, text: \"a\\\"b\\n\", body: Text(x) }");
-  EXPECT_EQ(built("global", "pad", {pos(body())}),
+  EXPECT_EQ(built("global", "pad", {positional_arg(body())}),
             "PadElem { left: None, top: None, right: None, bottom: None, body: Text(x) }");
-  EXPECT_EQ(built("global", "pad", {named("left", pt_value(2)), pos(body())}),
+  EXPECT_EQ(built("global", "pad", {named_arg("left", pt_value(2)), positional_arg(body())}),
             "PadElem { left: Some(2pt), top: None, right: None, bottom: None, body: Text(x) }");
   EXPECT_EQ(built("elem:place", "flush", {}), "FlushElem");
 }

@@ -33,8 +33,8 @@ namespace {
 constexpr double kMm = 360.0;  // raw length units per millimetre
 
 using testing::args_of;
-Argument named(std::string_view n, ScriptValue v) { return testing::named_arg(n, std::move(v)); }
-Argument pos(ScriptValue v) { return testing::positional_arg(std::move(v)); }
+using testing::named_arg;
+using testing::positional_arg;
 
 const ElementRecord& record(std::string_view owner, std::string_view name) {
   const ElementRecord* r = table_element_record(owner, name);
@@ -248,7 +248,7 @@ TEST(ElementRows, Defaults) {
 // --- Construction and equality --------------------------------------------------------
 
 TEST(ElementRows, RepeatedNamedArgumentTakesTheLast) {
-  auto rect = construct(record("global", "rect"), {named("radius", pt_value(2)), named("radius", pt_value(4))});
+  auto rect = construct(record("global", "rect"), {named_arg("radius", pt_value(2)), named_arg("radius", pt_value(4))});
   ASSERT_TRUE(rect) << rect.error();
   const TableElementKind* kind = table_element_kind("global", "rect");
   const ScriptValue* radius = kind->get(*rect, "radius");
@@ -261,14 +261,14 @@ TEST(ElementRows, Equality) {
   Content x = testing::text("x");
   auto equal = [](const Content& a, const Content& b) { return a.ops->equals(content_payload(a), b); };
   const ElementRecord& limits = record("math", "limits");
-  auto unset1 = construct(limits, {pos(ScriptValue(x))});
-  auto unset2 = construct(limits, {pos(ScriptValue(x))});
-  auto inline_true = construct(limits, {pos(ScriptValue(x)), named("inline", ScriptValue(true))});
+  auto unset1 = construct(limits, {positional_arg(ScriptValue(x))});
+  auto unset2 = construct(limits, {positional_arg(ScriptValue(x))});
+  auto inline_true = construct(limits, {positional_arg(ScriptValue(x)), named_arg("inline", ScriptValue(true))});
   ASSERT_TRUE(unset1 && unset2 && inline_true);
   EXPECT_TRUE(equal(*unset1, *unset2));
   EXPECT_FALSE(equal(*unset1, *inline_true));
-  auto over = construct(record("math", "overline"), {pos(ScriptValue(x))});
-  auto under = construct(record("math", "underline"), {pos(ScriptValue(x))});
+  auto over = construct(record("math", "overline"), {positional_arg(ScriptValue(x))});
+  auto under = construct(record("math", "underline"), {positional_arg(ScriptValue(x))});
   ASSERT_TRUE(over && under);
   EXPECT_FALSE(equal(*over, *under));
   EXPECT_EQ(repr(ScriptValue(*over)), repr(ScriptValue(*under)).replace(0, 9, "overline"));
@@ -283,12 +283,12 @@ TEST(ElementRows, ConstructErrors) {
   testing::install_test_text();
   const Case cases[] = {
       {"math", "cancel", {}, "error: missing argument: body"},
-      {"math", "cancel", {named("body", ScriptValue(testing::text("x")))}, "error: the argument `body` is positional"},
-      {"global", "box", {named("stroke", ScriptValue(std::int64_t(12)))},
+      {"math", "cancel", {named_arg("body", ScriptValue(testing::text("x")))}, "error: the argument `body` is positional"},
+      {"global", "box", {named_arg("stroke", ScriptValue(std::int64_t(12)))},
        "error: expected length, color, gradient, tiling, dictionary, stroke, or none, found integer"},
-      {"global", "columns", {pos(ScriptValue(std::int64_t(0))), pos(ScriptValue(testing::text("x")))},
+      {"global", "columns", {positional_arg(ScriptValue(std::int64_t(0))), positional_arg(ScriptValue(testing::text("x")))},
        "error: number must be positive"},
-      {"global", "stack", {named("dir", ScriptValue(std::int64_t(1)))}, "error: expected direction, found integer"},
+      {"global", "stack", {named_arg("dir", ScriptValue(std::int64_t(1)))}, "error: expected direction, found integer"},
   };
   for (const Case& c : cases) {
     auto r = construct(record(c.owner, c.element), c.args);
@@ -305,33 +305,33 @@ TEST(ElementRows, ShorthandsAndFoundPositionals) {
     std::string_view want;
   };
   const Case cases[] = {
-      {"global", "block", {named("spacing", em_value(1)), pos(ScriptValue(x))},
+      {"global", "block", {named_arg("spacing", em_value(1)), positional_arg(ScriptValue(x))},
        "block(above: 1em, below: 1em, body: [x])"},
-      {"global", "block", {named("spacing", em_value(1)), named("below", em_value(2))},
+      {"global", "block", {named_arg("spacing", em_value(1)), named_arg("below", em_value(2))},
        "block(above: 1em, below: 2em)"},
-      {"global", "pad", {named("rest", pt_value(2)), named("x", pt_value(1)), pos(ScriptValue(x))},
+      {"global", "pad", {named_arg("rest", pt_value(2)), named_arg("x", pt_value(1)), positional_arg(ScriptValue(x))},
        "pad(left: 1pt, top: 2pt, right: 1pt, bottom: 2pt, body: [x])"},
-      {"global", "scale", {pos(ScriptValue(Ratio{0.5})), pos(ScriptValue(x))}, "scale(x: 50%, y: 50%, body: [x])"},
-      {"global", "scale", {pos(ScriptValue(x)), named("y", ScriptValue(Ratio{2}))}, "scale(y: 200%, body: [x])"},
-      {"global", "grid", {named("gutter", pt_value(3))}, "grid(column-gutter: (3pt,), row-gutter: (3pt,), children: ())"},
-      {"global", "table", {named("gutter", pt_value(3)), named("row-gutter", pt_value(1))},
+      {"global", "scale", {positional_arg(ScriptValue(Ratio{0.5})), positional_arg(ScriptValue(x))}, "scale(x: 50%, y: 50%, body: [x])"},
+      {"global", "scale", {positional_arg(ScriptValue(x)), named_arg("y", ScriptValue(Ratio{2}))}, "scale(y: 200%, body: [x])"},
+      {"global", "grid", {named_arg("gutter", pt_value(3))}, "grid(column-gutter: (3pt,), row-gutter: (3pt,), children: ())"},
+      {"global", "table", {named_arg("gutter", pt_value(3)), named_arg("row-gutter", pt_value(1))},
        "table(column-gutter: (3pt,), row-gutter: (1pt,), children: ())"},
-      {"global", "grid", {named("columns", ScriptValue(std::int64_t(2)))}, "grid(columns: (auto, auto), children: ())"},
-      {"math", "mat", {named("gap", em_value(1))}, "mat(row-gap: 1em, column-gap: 1em, rows: ((),))"},
-      {"global", "circle", {named("radius", pt_value(5))}, "circle(width: 10pt, height: 10pt)"},
+      {"global", "grid", {named_arg("columns", ScriptValue(std::int64_t(2)))}, "grid(columns: (auto, auto), children: ())"},
+      {"math", "mat", {named_arg("gap", em_value(1))}, "mat(row-gap: 1em, column-gap: 1em, rows: ((),))"},
+      {"global", "circle", {named_arg("radius", pt_value(5))}, "circle(width: 10pt, height: 10pt)"},
       // A given size leaves `height` to the caller's leftover check.
-      {"global", "square", {named("size", pt_value(5)), named("height", pt_value(6))},
+      {"global", "square", {named_arg("size", pt_value(5)), named_arg("height", pt_value(6))},
        "square(width: 5pt, height: 5pt)"},
-      {"global", "block", {named("spacing", ScriptValue("x"))},
+      {"global", "block", {named_arg("spacing", ScriptValue("x"))},
        "error: expected relative length, fraction, or auto, found string"},
-      {"global", "block", {named("spacing", ScriptValue::auto_())}, "block(above: auto, below: auto)"},
+      {"global", "block", {named_arg("spacing", ScriptValue::auto_())}, "block(above: auto, below: auto)"},
       {"none", "inline", {}, "error: cannot be constructed manually"},
-      {"none", "state-update", {named("key", ScriptValue("x"))}, "error: cannot be constructed manually"},
+      {"none", "state-update", {named_arg("key", ScriptValue("x"))}, "error: cannot be constructed manually"},
       {"none", "counter-update", {}, "error: cannot be constructed manually"},
       {"none", "counter-display", {}, "error: cannot be constructed manually"},
       // Optional positional fields are found by their kind, before the body.
-      {"global", "rotate", {pos(ScriptValue(x))}, "rotate(body: [x])"},
-      {"global", "columns", {pos(ScriptValue(x)), pos(ScriptValue(std::int64_t(3)))}, "columns(count: 3, body: [x])"},
+      {"global", "rotate", {positional_arg(ScriptValue(x))}, "rotate(body: [x])"},
+      {"global", "columns", {positional_arg(ScriptValue(x)), positional_arg(ScriptValue(std::int64_t(3)))}, "columns(count: 3, body: [x])"},
   };
   for (const Case& c : cases) {
     auto r = construct(record(c.owner, c.element), c.args);
@@ -339,7 +339,7 @@ TEST(ElementRows, ShorthandsAndFoundPositionals) {
   }
   // A set rule expands them the same way.
   EngineContext engine;
-  Arguments args = args_of({named("spacing", em_value(1.5)), named("above", em_value(1))});
+  Arguments args = args_of({named_arg("spacing", em_value(1.5)), named_arg("above", em_value(1))});
   auto styles = record("global", "block").set(engine, args);
   ASSERT_TRUE(styles);
   std::string got;
@@ -363,9 +363,9 @@ TEST(ElementRows, FoldedFields) {
     if (!styles) throw std::runtime_error(styles.error()[0].message.str());
     return *styles;
   };
-  Styles outer = set("box", {named("inset", dict("left", pt_value(1))),
-                             named("stroke", dict("top", pt_value(2)))});
-  Styles inner = set("box", {named("inset", dict("top", pt_value(3))), named("stroke", dict("top", pt_value(4)))});
+  Styles outer = set("box", {named_arg("inset", dict("left", pt_value(1))),
+                             named_arg("stroke", dict("top", pt_value(2)))});
+  Styles inner = set("box", {named_arg("inset", dict("top", pt_value(3))), named_arg("stroke", dict("top", pt_value(4)))});
   StyleCascade root = style_cascade_root(outer);
   StyleCascade chain = style_cascade_extend(root, inner);
   auto box = construct(record("global", "box"), {});
@@ -373,12 +373,12 @@ TEST(ElementRows, FoldedFields) {
   const void* p = content_payload(*box);
   EXPECT_EQ(one_line(repr(*box->ops->field_in_cascade(p, 6, chain))), "(left: 1pt, top: 3pt)");
   EXPECT_EQ(one_line(repr(*box->ops->field_in_cascade(p, 4, chain))), "(top: 4pt)");
-  Styles origin_outer = set("rotate", {named("origin", alignment_to_value(Alignment::vertical(VAlign::Bottom)))});
-  Styles origin_inner = set("rotate", {named("origin", alignment_to_value(Alignment::horizontal(HAlign::Left)))});
+  Styles origin_outer = set("rotate", {named_arg("origin", alignment_to_value(Alignment::vertical(VAlign::Bottom)))});
+  Styles origin_inner = set("rotate", {named_arg("origin", alignment_to_value(Alignment::horizontal(HAlign::Left)))});
   StyleCascade o_root = style_cascade_root(origin_outer);
   StyleCascade o_chain = style_cascade_extend(o_root, origin_inner);
   testing::install_test_text();
-  auto rot = construct(record("global", "rotate"), {pos(ScriptValue(testing::text("x")))});
+  auto rot = construct(record("global", "rotate"), {positional_arg(ScriptValue(testing::text("x")))});
   ASSERT_TRUE(rot);
   EXPECT_EQ(repr(*rot->ops->field_in_cascade(content_payload(*rot), 1, o_chain)), "left + bottom");
 }
@@ -388,7 +388,7 @@ TEST(ElementRows, GridChildren) {
   auto content = [](std::string_view owner, std::string_view name) {
     return ScriptValue(*construct(record(owner, name), {}));
   };
-  auto table_cell = construct(record("elem:table", "cell"), {pos(ScriptValue(testing::text("t")))});
+  auto table_cell = construct(record("elem:table", "cell"), {positional_arg(ScriptValue(testing::text("t")))});
   ASSERT_TRUE(table_cell) << table_cell.error();
   struct Case {
     std::string_view element;
@@ -396,23 +396,23 @@ TEST(ElementRows, GridChildren) {
     std::string_view want;
   };
   const Case cases[] = {
-      {"grid", {pos(ScriptValue("a")), pos(content("elem:grid", "hline"))},
+      {"grid", {positional_arg(ScriptValue("a")), positional_arg(content("elem:grid", "hline"))},
        "grid(children: (cell(body: [a]), hline()))"},
-      {"grid", {pos(content("elem:grid", "header"))}, "grid(children: (header(children: ()),))"},
-      {"grid", {pos(ScriptValue(*table_cell))}, "error: cannot use `table.cell` as a grid cell"},
-      {"grid", {pos(content("elem:table", "vline"))}, "error: cannot use `table.vline` as a grid line"},
-      {"grid", {pos(content("elem:table", "footer"))}, "error: cannot use `table.footer` as a grid footer"},
-      {"grid", {pos(ScriptValue(std::int64_t(1)))}, "error: expected content, found integer"},
+      {"grid", {positional_arg(content("elem:grid", "header"))}, "grid(children: (header(children: ()),))"},
+      {"grid", {positional_arg(ScriptValue(*table_cell))}, "error: cannot use `table.cell` as a grid cell"},
+      {"grid", {positional_arg(content("elem:table", "vline"))}, "error: cannot use `table.vline` as a grid line"},
+      {"grid", {positional_arg(content("elem:table", "footer"))}, "error: cannot use `table.footer` as a grid footer"},
+      {"grid", {positional_arg(ScriptValue(std::int64_t(1)))}, "error: expected content, found integer"},
   };
   for (const Case& c : cases) {
     auto r = construct(record("global", c.element), c.args);
     EXPECT_EQ(r ? one_line(repr(ScriptValue(*r))) : r.error(), c.want);
   }
-  auto nested = construct(record("elem:grid", "header"), {pos(content("elem:grid", "footer"))});
+  auto nested = construct(record("elem:grid", "header"), {positional_arg(content("elem:grid", "footer"))});
   EXPECT_EQ(nested.error(), "error: cannot place a grid footer within another footer or header");
   // The refusal points to the grid's own element.
   EngineContext engine;
-  Arguments args = args_of({pos(ScriptValue(*table_cell))});
+  Arguments args = args_of({positional_arg(ScriptValue(*table_cell))});
   auto failed = record("global", "grid").construct(engine, args);
   ASSERT_FALSE(failed);
   ASSERT_EQ(failed.error()[0].hints.size(), 1u);
@@ -470,21 +470,21 @@ TEST(Page, SetRule) {
   };
   const Case cases[] = {
       {{}, ""},
-      {{named("paper", ScriptValue("a4"))}, "0=595.28pt 1=841.89pt"},
-      {{named("paper", ScriptValue("a5")), named("width", pt_value(100))}, "0=100pt 1=595.28pt"},
-      {{pos(ScriptValue("us-letter"))}, "0=612pt 1=792pt"},
-      {{named("paper", ScriptValue("A4"))}, "error: expected \"a0\""},
-      {{named("columns", ScriptValue(std::int64_t(0)))}, "error: number must be positive"},
-      {{named("width", ScriptValue::auto_()), named("flipped", ScriptValue(true))}, "0=auto 2=true"},
-      {{named("margin", pt_value(20))}, "3=20pt"},
-      {{named("binding", alignment_to_value(Alignment::horizontal(HAlign::Center)))},
+      {{named_arg("paper", ScriptValue("a4"))}, "0=595.28pt 1=841.89pt"},
+      {{named_arg("paper", ScriptValue("a5")), named_arg("width", pt_value(100))}, "0=100pt 1=595.28pt"},
+      {{positional_arg(ScriptValue("us-letter"))}, "0=612pt 1=792pt"},
+      {{named_arg("paper", ScriptValue("A4"))}, "error: expected \"a0\""},
+      {{named_arg("columns", ScriptValue(std::int64_t(0)))}, "error: number must be positive"},
+      {{named_arg("width", ScriptValue::auto_()), named_arg("flipped", ScriptValue(true))}, "0=auto 2=true"},
+      {{named_arg("margin", pt_value(20))}, "3=20pt"},
+      {{named_arg("binding", alignment_to_value(Alignment::horizontal(HAlign::Center)))},
        "error: must be `left` or `right`"},
-      {{named("binding", alignment_to_value(Alignment::horizontal(HAlign::Left)))}, "4=left"},
-      {{named("fill", ScriptValue::none()), named("header", ScriptValue::none())}, "6=none 10=none"},
-      {{named("number-align", alignment_to_value(Alignment::vertical(VAlign::Horizon)))},
+      {{named_arg("binding", alignment_to_value(Alignment::horizontal(HAlign::Left)))}, "4=left"},
+      {{named_arg("fill", ScriptValue::none()), named_arg("header", ScriptValue::none())}, "6=none 10=none"},
+      {{named_arg("number-align", alignment_to_value(Alignment::vertical(VAlign::Horizon)))},
        "error: expected `top` or `bottom`"},
-      {{named("numbering", ScriptValue("1 / 1"))}, "7=\"1 / 1\""},
-      {{named("footer-descent", ScriptValue(Ratio{0.5}))}, "13=50%"},
+      {{named_arg("numbering", ScriptValue("1 / 1"))}, "7=\"1 / 1\""},
+      {{named_arg("footer-descent", ScriptValue(Ratio{0.5}))}, "13=50%"},
   };
   for (const Case& c : cases) {
     std::string got = page_properties(c.args);
@@ -494,11 +494,11 @@ TEST(Page, SetRule) {
       EXPECT_EQ(got, c.want);
   }
   // Paper sizes are exact: a4 75600 × 106920, a5 53280 wide, us-letter 77724 wide.
-  auto styles = page_set({named("paper", ScriptValue("a5"))});
+  auto styles = page_set({named_arg("paper", ScriptValue("a5"))});
   StyleCascade chain = style_cascade_root(*styles);
   EXPECT_EQ(page_field_from_styles(0, chain)->as<Length>().abs.v, 148 * kMm);
   EXPECT_EQ(page_field_from_styles(0, chain)->as<Length>().em.v, 0.0);
-  styles = page_set({named("paper", ScriptValue("us-letter"))});
+  styles = page_set({named_arg("paper", ScriptValue("us-letter"))});
   chain = style_cascade_root(*styles);
   EXPECT_DOUBLE_EQ(page_field_from_styles(0, chain)->as<Length>().abs.v, 77724.0);
 }
@@ -527,18 +527,18 @@ TEST(Page, DefaultsAndFields) {
 
 TEST(Page, Construct) {
   testing::install_test_text();
-  auto page = construct(page_element_record(), {pos(ScriptValue(testing::text("Body")))});
+  auto page = construct(page_element_record(), {positional_arg(ScriptValue(testing::text("Body")))});
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(one_line(repr(ScriptValue(*page))),
             "sequence(pagebreak(weak: true), flush(), [Body], pagebreak(weak: true))");
-  auto flipped = construct(page_element_record(), {named("flipped", ScriptValue(true)), pos(ScriptValue("Body"))});
+  auto flipped = construct(page_element_record(), {named_arg("flipped", ScriptValue(true)), positional_arg(ScriptValue("Body"))});
   ASSERT_TRUE(flipped) << flipped.error();
   EXPECT_EQ(one_line(repr(ScriptValue(*flipped))),
             "styled(child: sequence(pagebreak(weak: true), flush(), [Body], pagebreak(weak: true)), ..)");
-  EXPECT_EQ(construct(page_element_record(), {named("flipped", ScriptValue(true))}).error(),
+  EXPECT_EQ(construct(page_element_record(), {named_arg("flipped", ScriptValue(true))}).error(),
             "error: missing argument: body");
-  EXPECT_EQ(construct(page_element_record(), {named("columns", ScriptValue(std::int64_t(-1))),
-                                               pos(ScriptValue(testing::text("x")))})
+  EXPECT_EQ(construct(page_element_record(), {named_arg("columns", ScriptValue(std::int64_t(-1))),
+                                               positional_arg(ScriptValue(testing::text("x")))})
                 .error(),
             "error: number must be positive");
 }
@@ -600,8 +600,8 @@ TEST(Page, Margins) {
       EXPECT_EQ(got, c.want);
   }
   // Through the chain: an inner side wins, an outer side fills in, the flag is the inner one's.
-  auto outer = page_set({named("margin", in({{"inside", cm(1)}, {"outside", cm(2)}}))});
-  auto inner = page_set({named("margin", in({{"top", cm(3)}}))});
+  auto outer = page_set({named_arg("margin", in({{"inside", cm(1)}, {"outside", cm(2)}}))});
+  auto inner = page_set({named_arg("margin", in({{"top", cm(3)}}))});
   StyleCascade root = style_cascade_root(*outer);
   StyleCascade chain = style_cascade_extend(root, *inner);
   EXPECT_EQ(one_line(repr(*page_field_from_styles(3, chain))),

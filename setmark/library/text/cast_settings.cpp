@@ -3,14 +3,11 @@
 #include "library/foundations/arg_casts.hpp"
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/foundations_funcs.hpp"
+#include "library/foundations/part_casts.hpp"
 
 namespace setmark {
 
 namespace {
-
-using K = ValueKind;
-
-AcceptedInput kind(K k) { return AcceptedInput::of_kind(k); }
 
 template <class T>
 CastResult<T> mismatch(const AcceptedInput& accepted, const ScriptValue& v) {
@@ -87,13 +84,16 @@ CastResult<std::uint32_t> cast_stylistic_set(ScriptValue v) {
     }
     return sets;
   }
-  return mismatch<std::uint32_t>(accepted_union({kind(K::None), kind(K::Int), kind(K::Array)}), v);
+  return mismatch<std::uint32_t>(accepted_union({part_casts::kind(ValueKind::None), part_casts::kind(ValueKind::Int),
+                                                 part_casts::kind(ValueKind::Array)}),
+                                 v);
 }
 
 CastResult<std::vector<FontFeature>> cast_font_features(ScriptValue v) {
   if (v.is<Array>()) return collect_font_features_from_array(std::move(v.as_mut<Array>()));
   if (v.is<Dictionary>()) return collect_font_features_from_dict(v.as<Dictionary>());
-  return mismatch<std::vector<FontFeature>>(accepted_union({kind(K::Array), kind(K::Dictionary)}), v);
+  return mismatch<std::vector<FontFeature>>(
+      accepted_union({part_casts::kind(ValueKind::Array), part_casts::kind(ValueKind::Dictionary)}), v);
 }
 
 CastResult<ShowTransform> cast_show_transform(ScriptValue v) {
@@ -107,12 +107,13 @@ CastResult<ShowTransform> cast_show_transform(ScriptValue v) {
     if (!f) return std::unexpected(std::move(f.error()));
     return ShowTransform(std::move(*f));
   }
-  return mismatch<ShowTransform>(accepted_union({kind(K::Content), kind(K::Function)}), v);
+  return mismatch<ShowTransform>(
+      accepted_union({part_casts::kind(ValueKind::Content), part_casts::kind(ValueKind::Function)}), v);
 }
 
 CastResult<Content> cast_content_unit(ScriptValue v) {
   if (is_content_like(v)) return cast_content(std::move(v));
-  return mismatch<Content>(kind(K::Content), v);
+  return mismatch<Content>(part_casts::kind(ValueKind::Content), v);
 }
 
 CastResult<std::optional<Content>> cast_content_or_none(ScriptValue v) {
@@ -122,20 +123,22 @@ CastResult<std::optional<Content>> cast_content_or_none(ScriptValue v) {
     if (!c) return std::unexpected(std::move(c.error()));
     return std::optional<Content>(std::move(*c));
   }
-  return mismatch<std::optional<Content>>(accepted_union({kind(K::Content), kind(K::None)}), v);
+  return mismatch<std::optional<Content>>(
+      accepted_union({part_casts::kind(ValueKind::Content), part_casts::kind(ValueKind::None)}), v);
 }
 
 CastResult<std::optional<TextEncoding>> cast_encoding_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<TextEncoding>();
   if (const Str* s = v.get_if<Str>(); s && s->view() == "utf8") return std::optional<TextEncoding>(TextEncoding::Utf8);
   return mismatch<std::optional<TextEncoding>>(
-      accepted_union({AcceptedInput::of_value(ScriptValue(Str("utf8")), "The Unicode UTF-8 encoding."), kind(K::None)}),
+      accepted_union({AcceptedInput::of_value(ScriptValue(Str("utf8")), "The Unicode UTF-8 encoding."),
+                      part_casts::kind(ValueKind::None)}),
       v);
 }
 
 CastResult<std::monostate> cast_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::monostate{};
-  return mismatch<std::monostate>(kind(K::None), v);
+  return mismatch<std::monostate>(part_casts::kind(ValueKind::None), v);
 }
 
 CastResult<std::variant<Str, Bytes>> cast_str_or_bytes(ScriptValue v) {
@@ -145,7 +148,8 @@ CastResult<std::variant<Str, Bytes>> cast_str_or_bytes(ScriptValue v) {
     return std::variant<Str, Bytes>(std::move(*s));
   }
   if (const Bytes* b = v.get_if<Bytes>()) return std::variant<Str, Bytes>(*b);
-  return mismatch<std::variant<Str, Bytes>>(accepted_union({kind(K::Str), kind(K::Bytes)}), v);
+  return mismatch<std::variant<Str, Bytes>>(
+      accepted_union({part_casts::kind(ValueKind::Str), part_casts::kind(ValueKind::Bytes)}), v);
 }
 
 CastResult<std::string> cast_string(ScriptValue v) {
@@ -164,7 +168,7 @@ CastResult<InternedName> cast_html_tag(ScriptValue v) {
 
 CastResult<std::vector<std::pair<InternedName, Str>>> cast_html_attrs(ScriptValue v) {
   using Out = std::vector<std::pair<InternedName, Str>>;
-  if (!v.is<Dictionary>()) return mismatch<Out>(kind(K::Dictionary), v);
+  if (!v.is<Dictionary>()) return mismatch<Out>(part_casts::kind(ValueKind::Dictionary), v);
   Out out;
   for (const DictEntry& e : v.as<Dictionary>()) {
     auto name = cast_html_attr_name(e.key.view());
@@ -177,13 +181,14 @@ CastResult<std::vector<std::pair<InternedName, Str>>> cast_html_attrs(ScriptValu
 }
 
 AcceptedInput describe_cite_form_input() {
-  return join_accepted_inputs(describe_values(kCiteForms), kind(K::None));
+  return join_accepted_inputs(describe_values(kCiteForms), part_casts::kind(ValueKind::None));
 }
 
 CastResult<std::optional<Region>> cast_region_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<Region>();
   if (!v.is<Str>() && !v.is<Symbol>())
-    return std::unexpected(cast_mismatch_error(join_accepted_inputs(kind(K::Str), kind(K::None)), v));
+    return std::unexpected(cast_mismatch_error(
+        join_accepted_inputs(part_casts::kind(ValueKind::Str), part_casts::kind(ValueKind::None)), v));
   auto r = cast_region(std::move(v));
   if (!r) return std::unexpected(std::move(r.error()));
   return std::optional<Region>(*r);

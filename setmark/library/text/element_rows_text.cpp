@@ -33,7 +33,7 @@ constexpr FieldKind Int = FieldKind::Internal;
 
 AcceptedInput k(ValueKind kind) { return AcceptedInput::of_kind(kind); }
 AcceptedInput lib(LibraryType t) { return AcceptedInput::of_type(library_type_record(t)); }
-AcceptedInput name(std::string_view n, std::string_view docs = {}) {
+AcceptedInput name_value(std::string_view n, std::string_view docs = {}) {
   return AcceptedInput::of_value(str_value_from_text(n), docs);
 }
 
@@ -59,23 +59,24 @@ AcceptedInput in_stroke_or_auto() { return or_auto(in_stroke()); }
 AcceptedInput in_length_or_auto() { return or_auto(in_length()); }
 AcceptedInput in_font() { return accepted_union({k(K::Str), k(K::Dictionary), k(K::Array)}); }
 AcceptedInput in_style() {
-  return accepted_union({name("normal", "The default, typically upright style."),
-                         name("italic", "A cursive style with custom letterform."),
-                         name("oblique", "Just a slanted version of the normal style.")});
+  return accepted_union({name_value("normal", "The default, typically upright style."),
+                         name_value("italic", "A cursive style with custom letterform."),
+                         name_value("oblique", "Just a slanted version of the normal style.")});
 }
 constexpr std::string_view kWeightNames[] = {"thin",     "extralight", "light",     "regular", "medium",
                                              "semibold", "bold",       "extrabold", "black"};
 AcceptedInput in_weight() {
   AcceptedInput in = in_int();
-  for (std::string_view n : kWeightNames) in = join_accepted_inputs(std::move(in), name(n));
+  for (std::string_view n : kWeightNames) in = join_accepted_inputs(std::move(in), name_value(n));
   return in;
 }
 AcceptedInput in_none_or_auto() { return accepted_union({k(K::None), k(K::Auto)}); }
 AcceptedInput in_top_edge() { return join_accepted_inputs(describe_top_edge_input(), in_length()); }
 AcceptedInput in_bottom_edge() {
-  return accepted_union({name("baseline", "The baseline on which the letters rest."),
-                         name("descender", "The font's descender, which typically exceeds the depth of all glyphs."),
-                         name("bounds", "The bottom edge of the glyph's bounding box."), in_length()});
+  return accepted_union(
+      {name_value("baseline", "The baseline on which the letters rest."),
+       name_value("descender", "The font's descender, which typically exceeds the depth of all glyphs."),
+       name_value("bounds", "The bottom edge of the glyph's bounding box."), in_length()});
 }
 AcceptedInput in_str_or_none() { return or_none(in_str()); }
 AcceptedInput in_str_or_auto() { return or_auto(in_str()); }

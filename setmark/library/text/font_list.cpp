@@ -5,6 +5,7 @@
 
 #include "library/foundations/accepted_input.hpp"
 #include "library/foundations/dict.hpp"
+#include "library/foundations/part_casts.hpp"
 #include "library/text/font_catalog.hpp"
 #include "utils/fatal.hpp"
 
@@ -12,12 +13,8 @@ namespace setmark {
 
 namespace {
 
-using K = ValueKind;
-
 constexpr std::string_view kLatinInCjk = "latin-in-cjk";
 constexpr std::string_view kLatinInCjkDocs = "Covers all codepoints except those used both in Latin and CJK fonts.";
-
-AcceptedInput kind(K k) { return AcceptedInput::of_kind(k); }
 
 AcceptedInput coverage_input() {
   return accepted_union({AcceptedInput::of_value(str_value_from_text(kLatinInCjk), kLatinInCjkDocs),
@@ -168,7 +165,8 @@ CastResult<FontFamily> cast_font_family(ScriptValue v) {
     Dictionary d = v.as<Dictionary>();
     auto raw_name = dict_remove(d, "name");
     if (!raw_name) return std::unexpected(std::move(raw_name.error()));
-    if (!is_name_value(*raw_name)) return std::unexpected(cast_mismatch_error(kind(K::Str), *raw_name));
+    if (!is_name_value(*raw_name))
+      return std::unexpected(cast_mismatch_error(part_casts::kind(ValueKind::Str), *raw_name));
     auto name = name_of(std::move(*raw_name));
     if (!name) return std::unexpected(std::move(name.error()));
     std::optional<FontCoverage> covers;
@@ -181,7 +179,8 @@ CastResult<FontFamily> cast_font_family(ScriptValue v) {
     if (auto left = dict_reject_leftover_keys(d, &valid); !left) return std::unexpected(std::move(left.error()));
     return FontFamily{std::move(*name), std::move(covers)};
   }
-  return std::unexpected(cast_mismatch_error(accepted_union({kind(K::Str), kind(K::Dictionary)}), v));
+  return std::unexpected(cast_mismatch_error(
+      accepted_union({part_casts::kind(ValueKind::Str), part_casts::kind(ValueKind::Dictionary)}), v));
 }
 
 CastResult<FontList> cast_font_list(ScriptValue v) {
@@ -200,7 +199,10 @@ CastResult<FontList> cast_font_list(ScriptValue v) {
     }
     return list;
   }
-  return std::unexpected(cast_mismatch_error(accepted_union({kind(K::Str), kind(K::Dictionary), kind(K::Array)}), v));
+  return std::unexpected(
+      cast_mismatch_error(accepted_union({part_casts::kind(ValueKind::Str), part_casts::kind(ValueKind::Dictionary),
+                                          part_casts::kind(ValueKind::Array)}),
+                          v));
 }
 
 ScriptValue font_list_to_value(const FontList& list) {

@@ -19,13 +19,8 @@ namespace setmark {
 
 namespace {
 
-const TableElementKind& text_kind() {
-  static const TableElementKind& k = *table_element_kind("global", "text");
-  return k;
-}
-
 StyleProperty text_property(std::string_view field, ScriptValue value) {
-  return table_field_property(text_kind(), *text_kind().field(field), std::move(value));
+  return table_field_property(text_element_kind(), *text_element_kind().field(field), std::move(value));
 }
 
 Length chain_text_size(const StyleCascade& chain) { return Length{text_size(chain), Scalar{0.0}}; }
@@ -139,7 +134,7 @@ std::optional<std::string> shift_text_of_content(const Content& body, ShiftKind 
     return out;
   }
   if (const TableElementKind* space = table_element_kind("none", "space"); space && space->is(body)) return " ";
-  if (text_kind().is(body)) return shift_text(text_kind().get(body, "text")->as<Str>().view(), kind);
+  if (text_element_kind().is(body)) return shift_text(text_element_kind().get(body, "text")->as<Str>().view(), kind);
   return std::nullopt;
 }
 
@@ -156,7 +151,7 @@ Result<Content> show_shift(const Content& element, EngineContext& engine, const 
     if (auto text = shift_text_of_content(body_of(element), kind))
       if (const WorldAccess* world = engine_world(engine);
           world && text_fully_shapable(*world, family_keys(chain), text_face_variant(chain), *text))
-        return text_kind().make({{"text", ScriptValue(Str(*text))}});
+        return text_element_kind().make({{"text", ScriptValue(Str(*text))}});
   Styles styles = styles_push_property(Styles{}, text_property("baseline", field_of(element, "baseline", chain)));
   styles = styles_push_property(std::move(styles), text_property("size", field_of(element, "size", chain)));
   return content_styled_with_list(body_of(element), std::move(styles));

@@ -18,17 +18,8 @@ namespace {
 
 namespace tf = text_field;
 
-const TableElementKind& text_kind() {
-  static const TableElementKind* k = [] {
-    const TableElementKind* found = table_element_kind("global", "text");
-    if (!found) throw FatalError("the text element has no rows");
-    return found;
-  }();
-  return *k;
-}
-
 // The innermost set value of a text field, else its default.
-ScriptValue text_value(const StyleCascade& chain, std::uint8_t id) { return text_kind().in_chain(id, chain); }
+ScriptValue text_value(const StyleCascade& chain, std::uint8_t id) { return text_element_kind().in_chain(id, chain); }
 
 bool text_bool(const StyleCascade& chain, std::uint8_t id) {
   ScriptValue v = text_value(chain, id);
@@ -128,6 +119,15 @@ double text_size_units(const StyleCascade* chain) {
 
 }  // namespace
 
+const TableElementKind& text_element_kind() {
+  static const TableElementKind* k = [] {
+    const TableElementKind* found = table_element_kind("global", "text");
+    if (!found) throw FatalError("the text element has no rows");
+    return found;
+  }();
+  return *k;
+}
+
 AbsLength em_at_size(double em, AbsLength size) {
   double product = number_or_zero(em) * size.v;
   return AbsLength(finite_or_zero(product));
@@ -135,7 +135,7 @@ AbsLength em_at_size(double em, AbsLength size) {
 
 AbsLength text_size(const StyleCascade& chain) {
   double size = 11 * kUnitsPerPt;
-  outermost_first(chain, *text_kind().record, tf::kSize, [&](const ScriptValue& v) {
+  outermost_first(chain, *text_element_kind().record, tf::kSize, [&](const ScriptValue& v) {
     if (!v.is<Length>()) return;
     const Length& l = v.as<Length>();
     size = number_or_zero(l.abs.v + number_or_zero(l.em.v * size));
@@ -179,7 +179,7 @@ FaceVariant text_face_variant(const StyleCascade& chain) {
   ScriptValue stretch = text_value(chain, tf::kStretch);
   if (stretch.is<Ratio>()) variant.stretch = std::uint16_t(std::lround(std::clamp(stretch.as<Ratio>().v.v, 0.5, 2.0) * 1000.0));
 
-  const ElementRecord& record = *text_kind().record;
+  const ElementRecord& record = *text_element_kind().record;
   std::int64_t delta = 0;
   StyleFoldIter<ScriptValue> deltas(chain, record, tf::kDelta, nullptr);
   while (const ScriptValue* d = deltas.next())
@@ -204,7 +204,7 @@ FaceVariant text_face_variant(const StyleCascade& chain) {
 bool text_fallback(const StyleCascade& chain) { return text_bool(chain, tf::kFallback); }
 
 FontList text_font_list(const StyleCascade& chain) {
-  const ScriptValue* v = style_find<ScriptValue>(chain, *text_kind().record, tf::kFont);
+  const ScriptValue* v = style_find<ScriptValue>(chain, *text_element_kind().record, tf::kFont);
   if (!v) return text_font_default();
   return font_list_from_stored(*v);
 }
@@ -222,7 +222,7 @@ std::vector<ShapingFeature> text_font_features(const StyleCascade& chain) {
   std::vector<ShapingFeature> out;
   auto add = [&](std::string_view tag, std::uint32_t value) { out.push_back(ShapingFeature{tag_of(tag), value}); };
   if (!text_bool(chain, tf::kKerning)) add("kern", 0);
-  if (const ScriptValue* sc = style_find<ScriptValue>(chain, *text_kind().record, tf::kSmallcaps))
+  if (const ScriptValue* sc = style_find<ScriptValue>(chain, *text_element_kind().record, tf::kSmallcaps))
     if (auto all = smallcaps_all(*sc)) {
       add("smcp", 1);
       if (*all) add("c2sc", 1);
@@ -251,7 +251,7 @@ std::vector<ShapingFeature> text_font_features(const StyleCascade& chain) {
   if (number_width == "tabular") add("tnum", 1);
   if (text_bool(chain, tf::kSlashedZero)) add("zero", 1);
   if (text_bool(chain, tf::kFractions)) add("frac", 1);
-  outermost_first(chain, *text_kind().record, tf::kFeatures, [&](const ScriptValue& v) {
+  outermost_first(chain, *text_element_kind().record, tf::kFeatures, [&](const ScriptValue& v) {
     if (auto features = cast_font_features(v))
       for (const auto& [tag, value] : *features) out.push_back(ShapingFeature{tag, value});
   });

@@ -25,6 +25,10 @@ inline constexpr std::uint8_t kFont = 0, kFallback = 1, kStyle = 2, kWeight = 3,
                               kDelta = 34, kEmph = 35, kSmallcaps = 38;
 }
 
+struct TableElementKind;
+// The text element's table kind; fatal when the library has no rows for it.
+const TableElementKind& text_element_kind();
+
 // One feature as the shaper takes it, over the whole text.
 struct ShapingFeature {
   std::uint32_t tag = 0;  // first character in the most significant byte

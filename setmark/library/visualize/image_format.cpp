@@ -11,8 +11,6 @@
 
 namespace setmark {
 
-using namespace part_casts;
-
 namespace {
 
 std::unexpected<HintedMessage> fail_with(std::string message) {
@@ -20,18 +18,20 @@ std::unexpected<HintedMessage> fail_with(std::string message) {
 }
 AcceptedInput of(ValueKind k) { return AcceptedInput::of_kind(k); }
 
-constexpr std::array<NamedDoc, 3> kExchangeFormats{{
+constexpr std::array<part_casts::NamedDoc, 3> kExchangeFormats{{
     {"png", "Raster format for illustrations and transparent graphics."},
     {"jpg", "Lossy raster format suitable for photos."},
-    {"gif", "Raster format that is typically used for short animated clips. Setmark can\nload GIFs, but they will become static."},
+    {"gif",
+     "Raster format that is typically used for short animated clips. Setmark can\nload GIFs, but they will become "
+     "static."},
 }};
-constexpr std::array<NamedDoc, 4> kPixelEncodings{{
+constexpr std::array<part_casts::NamedDoc, 4> kPixelEncodings{{
     {"rgb8", "Three 8-bit channels: Red, green, blue."},
     {"rgba8", "Four 8-bit channels: Red, green, blue, alpha."},
     {"luma8", "One 8-bit channel."},
     {"lumaa8", "Two 8-bit channels: Luma and alpha."},
 }};
-constexpr NamedDoc kSvg{"svg", "The vector graphics format of the web."};
+constexpr part_casts::NamedDoc kSvg{"svg", "The vector graphics format of the web."};
 
 std::string quoted_list(const std::vector<std::string_view>& keys) {
   std::vector<std::string> q;
@@ -65,8 +65,8 @@ CastResult<PixelFormat> pixel_format_of(Dictionary dict) {
   PixelFormat f;
   auto encoding = dict_take(dict, "encoding");
   if (!encoding) return std::unexpected(encoding.error());
-  auto e = name_index(*encoding, kPixelEncodings);
-  if (!e) return mismatch_of(names_input(kPixelEncodings), *encoding);
+  auto e = part_casts::name_index(*encoding, kPixelEncodings);
+  if (!e) return part_casts::mismatch_of(part_casts::names_input(kPixelEncodings), *encoding);
   f.encoding = PixelEncoding(*e);
   auto width = dict_take(dict, "width");
   if (!width) return std::unexpected(width.error());
@@ -91,13 +91,14 @@ AcceptedInput describe_image_format() {
 }
 CastResult<ImageFormat> cast_image_format(ScriptValue v) {
   if (auto s = v.get_if<Str>(); s && s->view() == kSvg.name) return ImageFormat(VectorFormat{});
-  if (!v.is<Dictionary>() && !name_index(v, kExchangeFormats)) return mismatch_of(describe_image_format(), v);
+  if (!v.is<Dictionary>() && !part_casts::name_index(v, kExchangeFormats))
+    return part_casts::mismatch_of(describe_image_format(), v);
   auto r = cast_raster_format(v);
   if (!r) return std::unexpected(r.error());
   return ImageFormat(std::move(*r));
 }
 
-constexpr std::array<NamedDoc, 3> kFitModes{{
+constexpr std::array<part_casts::NamedDoc, 3> kFitModes{{
     {"cover",
      "The image should completely cover the area (preserves aspect ratio by\n"
      "cropping the image only horizontally or vertically).\n"
@@ -111,7 +112,7 @@ constexpr std::array<NamedDoc, 3> kFitModes{{
      "this means that the image will be distorted (doesn't preserve aspect\n"
      "ratio and doesn't crop the image)."},
 }};
-constexpr std::array<NamedDoc, 2> kScalingModes{{
+constexpr std::array<part_casts::NamedDoc, 2> kScalingModes{{
     {"smooth", "Scale with a smoothing algorithm such as bilinear interpolation."},
     {"pixelated",
      "Scale with nearest neighbor or a similar algorithm to preserve the\n"
@@ -119,12 +120,12 @@ constexpr std::array<NamedDoc, 2> kScalingModes{{
 }};
 constexpr NameChoice kScalingNames[] = {{"smooth", ""}, {"pixelated", ""}};
 bool is_scaling(const ScriptValue& v) { return is_one_of_names(v, kScalingNames); }
-AcceptedInput describe_scaling() { return names_input(kScalingModes); }
+AcceptedInput describe_scaling() { return part_casts::names_input(kScalingModes); }
 CastResult<ImageScalingMode> cast_scaling(ScriptValue v) { return value_into_image_scaling(v); }
 
 }  // namespace
 
-AcceptedInput raster_format_input() { return names_input(kExchangeFormats); }
+AcceptedInput raster_format_input() { return part_casts::names_input(kExchangeFormats); }
 
 CastResult<RasterFormat> cast_raster_format(const ScriptValue& v) {
   if (const Dictionary* d = v.get_if<Dictionary>()) {
@@ -132,13 +133,14 @@ CastResult<RasterFormat> cast_raster_format(const ScriptValue& v) {
     if (!f) return std::unexpected(f.error());
     return RasterFormat(*f);
   }
-  if (auto i = name_index(v, kExchangeFormats)) return RasterFormat(ExchangeFormat(*i));
-  return mismatch_of(join_accepted_inputs(raster_format_input(), AcceptedInput::of_kind(K::Dictionary)), v);
+  if (auto i = part_casts::name_index(v, kExchangeFormats)) return RasterFormat(ExchangeFormat(*i));
+  return part_casts::mismatch_of(
+      join_accepted_inputs(raster_format_input(), AcceptedInput::of_kind(ValueKind::Dictionary)), v);
 }
 
 CastResult<VectorFormat> cast_vector_format(const ScriptValue& v) {
   if (const Str* s = v.get_if<Str>(); s && s->view() == kSvg.name) return VectorFormat{};
-  return mismatch_of(AcceptedInput::of_value(ScriptValue(Str(kSvg.name)), kSvg.docs), v);
+  return part_casts::mismatch_of(AcceptedInput::of_value(ScriptValue(Str(kSvg.name)), kSvg.docs), v);
 }
 
 ScriptValue image_format_to_value(const RasterFormat& format) {
@@ -191,17 +193,17 @@ std::optional<ImageFormat> image_format_detect(std::span<const std::uint8_t> dat
 }
 
 CastResult<ImageFitMode> value_into_image_fit(const ScriptValue& v) {
-  if (auto i = name_index(v, kFitModes)) return ImageFitMode(*i);
-  return mismatch_of(names_input(kFitModes), v);
+  if (auto i = part_casts::name_index(v, kFitModes)) return ImageFitMode(*i);
+  return part_casts::mismatch_of(part_casts::names_input(kFitModes), v);
 }
 CastResult<ImageScalingMode> value_into_image_scaling(const ScriptValue& v) {
-  if (auto i = name_index(v, kScalingModes)) return ImageScalingMode(*i);
-  return mismatch_of(names_input(kScalingModes), v);
+  if (auto i = part_casts::name_index(v, kScalingModes)) return ImageScalingMode(*i);
+  return part_casts::mismatch_of(part_casts::names_input(kScalingModes), v);
 }
 CastResult<AutoOrValue<ImageScalingMode>> cast_auto_or_image_scaling(ScriptValue v) {
   return cast_auto_or<cast_scaling, is_scaling, describe_scaling>(std::move(v));
 }
-AcceptedInput image_fit_input() { return names_input(kFitModes); }
+AcceptedInput image_fit_input() { return part_casts::names_input(kFitModes); }
 AcceptedInput auto_or_image_scaling_input() { return join_accepted_inputs(describe_scaling(), of(ValueKind::Auto)); }
 
 std::string_view image_fit_name(ImageFitMode mode) { return kFitModes[std::size_t(mode)].name; }
@@ -221,7 +223,9 @@ CastResult<ScriptValue> field_image_format(ScriptValue v) {
   if (!r) return std::unexpected(std::move(r.error()));
   return r->is_auto() ? ScriptValue(AutoValue{}) : image_format_to_value(*r->value);
 }
-CastResult<ScriptValue> field_image_fit(ScriptValue v) { return keep(value_into_image_fit(v), v); }
-CastResult<ScriptValue> field_image_scaling(ScriptValue v) { return keep(cast_auto_or_image_scaling(v), v); }
+CastResult<ScriptValue> field_image_fit(ScriptValue v) { return part_casts::keep(value_into_image_fit(v), v); }
+CastResult<ScriptValue> field_image_scaling(ScriptValue v) {
+  return part_casts::keep(cast_auto_or_image_scaling(v), v);
+}
 
 }  // namespace setmark

@@ -4,15 +4,14 @@
 
 namespace setmark {
 
-using namespace part_casts;
-
 CastResult<Paint> cast_paint(const ScriptValue& v) {
   if (const Color* c = v.get_if<Color>()) return Paint(*c);
   if (const Gradient* g = v.get_if<Gradient>()) return Paint(*g);
   if (const Tiling* t = v.get_if<Tiling>()) return Paint(*t);
-  return mismatch_of(accepted_union({AcceptedInput::of_kind(K::Color), AcceptedInput::of_kind(K::Gradient),
-                                  AcceptedInput::of_kind(K::Tiling)}),
-                  v);
+  return part_casts::mismatch_of(
+      accepted_union({AcceptedInput::of_kind(ValueKind::Color), AcceptedInput::of_kind(ValueKind::Gradient),
+                      AcceptedInput::of_kind(ValueKind::Tiling)}),
+      v);
 }
 
 CastResult<AutoOrValue<Paint>> cast_smart_paint(ScriptValue v) {
@@ -22,8 +21,9 @@ CastResult<AutoOrValue<Paint>> cast_smart_paint(ScriptValue v) {
     if (!p) return std::unexpected(std::move(p.error()));
     return AutoOrValue<Paint>::of(std::move(*p));
   }
-  return mismatch(
-      {kind(ValueKind::Color), kind(ValueKind::Gradient), kind(ValueKind::Tiling), kind(ValueKind::Auto)}, v);
+  return part_casts::mismatch({part_casts::kind(ValueKind::Color), part_casts::kind(ValueKind::Gradient),
+                               part_casts::kind(ValueKind::Tiling), part_casts::kind(ValueKind::Auto)},
+                              v);
 }
 
 }  // namespace setmark

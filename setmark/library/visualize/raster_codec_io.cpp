@@ -4,6 +4,10 @@
 
 namespace setmark::raster_io {
 
+std::unexpected<std::string> decode_failed(std::string_view why) {
+  return std::unexpected(std::string("failed to decode image (").append(why).append(")"));
+}
+
 namespace {
 
 void png_fail(png_structp png, png_const_charp msg) {

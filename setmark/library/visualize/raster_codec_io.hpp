@@ -5,11 +5,17 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <expected>
+#include <string>
+#include <string_view>
 
 #include <jpeglib.h>
 #include <png.h>
 
 namespace setmark::raster_io {
+
+// The message of an image that cannot be decoded, with the reason.
+std::unexpected<std::string> decode_failed(std::string_view why);
 
 struct PngReader {
   const std::uint8_t* data;

@@ -14,15 +14,10 @@
 
 namespace setmark {
 
-using namespace raster_io;
-
 namespace {
 
 using Decoded = std::expected<DecodedRaster, std::string>;
 
-std::unexpected<std::string> failed(std::string_view why) {
-  return std::unexpected(std::string("failed to decode image (").append(why).append(")"));
-}
 std::unexpected<std::string> too_large() { return std::unexpected(std::string("file is too large")); }
 
 bool within_limit(std::uint64_t width, std::uint64_t height, std::uint64_t channels) {
@@ -57,12 +52,12 @@ bool png_rows(png_structp png, png_bytepp rows) {
 }
 
 Decoded decode_png(std::span<const std::uint8_t> data, std::optional<std::string_view> given_icc) {
-  PngReader reader{data.data(), data.size(), 0, "unreadable data"};
-  png_structp png = png_open(reader);
+  raster_io::PngReader reader{data.data(), data.size(), 0, "unreadable data"};
+  png_structp png = raster_io::png_open(reader);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
     if (png) png_destroy_read_struct(&png, nullptr, nullptr);
-    return failed("out of memory");
+    return raster_io::decode_failed("out of memory");
   }
   struct Guard {
     png_structp& png;
@@ -70,16 +65,17 @@ Decoded decode_png(std::span<const std::uint8_t> data, std::optional<std::string
     ~Guard() { png_destroy_read_struct(&png, &info, nullptr); }
   } guard{png, info};
   PngShape shape;
-  if (!png_prepare(png, info, shape)) return failed(reader.message);
+  if (!png_prepare(png, info, shape)) return raster_io::decode_failed(reader.message);
   if (!within_limit(shape.width, shape.height, shape.channels)) return too_large();
-  if (shape.row_bytes != std::size_t(shape.width) * shape.channels) return failed("unexpected row size");
+  if (shape.row_bytes != std::size_t(shape.width) * shape.channels)
+    return raster_io::decode_failed("unexpected row size");
   DecodedRaster out;
   out.width = shape.width, out.height = shape.height, out.channels = std::uint8_t(shape.channels);
   out.samples.assign(shape.row_bytes * shape.height, '\0');
   std::vector<png_bytep> rows(shape.height);
   for (std::uint32_t y = 0; y < shape.height; ++y)
     rows[y] = reinterpret_cast<png_bytep>(out.samples.data()) + std::size_t(y) * shape.row_bytes;
-  if (!png_rows(png, rows.data())) return failed(reader.message);
+  if (!png_rows(png, rows.data())) return raster_io::decode_failed(reader.message);
   if (given_icc) {
     out.icc = std::string(*given_icc);
   } else {
@@ -102,7 +98,8 @@ struct JpegShape {
   unsigned int icc_size = 0;
 };
 
-bool jpeg_prepare(std::span<const std::uint8_t> data, jpeg_decompress_struct& cinfo, JpegError& err, JpegShape& shape) {
+bool jpeg_prepare(std::span<const std::uint8_t> data, jpeg_decompress_struct& cinfo, raster_io::JpegError& err,
+                  JpegShape& shape) {
   if (setjmp(err.jump)) return false;
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
@@ -122,7 +119,7 @@ bool jpeg_prepare(std::span<const std::uint8_t> data, jpeg_decompress_struct& ci
   return true;
 }
 
-bool jpeg_rows(jpeg_decompress_struct& cinfo, JpegError& err, std::uint8_t* samples, std::size_t row_bytes) {
+bool jpeg_rows(jpeg_decompress_struct& cinfo, raster_io::JpegError& err, std::uint8_t* samples, std::size_t row_bytes) {
   if (setjmp(err.jump)) return false;
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW row = samples + std::size_t(cinfo.output_scanline) * row_bytes;
@@ -147,9 +144,9 @@ std::string cmyk_to_rgb(const std::string& cmyk, bool inverted) {
 }
 
 Decoded decode_jpeg(std::span<const std::uint8_t> data, std::optional<std::string_view> given_icc) {
-  JpegError err{};
+  raster_io::JpegError err{};
   jpeg_decompress_struct cinfo{};
-  jpeg_catch(cinfo, err);
+  raster_io::jpeg_catch(cinfo, err);
   struct Guard {
     jpeg_decompress_struct& cinfo;
     JpegShape shape;
@@ -159,16 +156,17 @@ Decoded decode_jpeg(std::span<const std::uint8_t> data, std::optional<std::strin
     }
   } guard{cinfo, {}};
   JpegShape& shape = guard.shape;
-  if (!jpeg_prepare(data, cinfo, err, shape)) return failed(err.message);
+  if (!jpeg_prepare(data, cinfo, err, shape)) return raster_io::decode_failed(err.message);
   if (!within_limit(shape.width, shape.height, shape.channels)) return too_large();
   if (cinfo.output_width != shape.width || cinfo.output_height != shape.height ||
       std::uint32_t(cinfo.output_components) != shape.channels)
-    return failed("unexpected output size");
+    return raster_io::decode_failed("unexpected output size");
   DecodedRaster out;
   out.width = shape.width, out.height = shape.height;
   std::size_t row_bytes = std::size_t(shape.width) * shape.channels;
   out.samples.assign(row_bytes * shape.height, '\0');
-  if (!jpeg_rows(cinfo, err, reinterpret_cast<std::uint8_t*>(out.samples.data()), row_bytes)) return failed(err.message);
+  if (!jpeg_rows(cinfo, err, reinterpret_cast<std::uint8_t*>(out.samples.data()), row_bytes))
+    return raster_io::decode_failed(err.message);
   if (given_icc) out.icc = std::string(*given_icc);
   else if (shape.icc && shape.icc_size > 0) out.icc = std::string(reinterpret_cast<const char*>(shape.icc), shape.icc_size);
   if (shape.cmyk) {
@@ -202,7 +200,7 @@ Decoded decode_gif(std::span<const std::uint8_t> data, std::optional<std::string
   GifInput input{data};
   int error = 0;
   GifFileType* gif = DGifOpen(&input, gif_read, &error);
-  if (!gif) return failed(GifErrorString(error) ? GifErrorString(error) : "unreadable data");
+  if (!gif) return raster_io::decode_failed(GifErrorString(error) ? GifErrorString(error) : "unreadable data");
   struct Guard {
     GifFileType* gif;
     ~Guard() {
@@ -210,7 +208,9 @@ Decoded decode_gif(std::span<const std::uint8_t> data, std::optional<std::string
       DGifCloseFile(gif, &e);
     }
   } guard{gif};
-  auto gif_failed = [&] { return failed(GifErrorString(gif->Error) ? GifErrorString(gif->Error) : "unreadable data"); };
+  auto gif_failed = [&] {
+    return raster_io::decode_failed(GifErrorString(gif->Error) ? GifErrorString(gif->Error) : "unreadable data");
+  };
   DecodedRaster out;
   out.width = std::uint32_t(std::max(gif->SWidth, 0));
   out.height = std::uint32_t(std::max(gif->SHeight, 0));
@@ -222,7 +222,7 @@ Decoded decode_gif(std::span<const std::uint8_t> data, std::optional<std::string
   for (;;) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) != GIF_OK) return gif_failed();
-    if (type == TERMINATE_RECORD_TYPE) return failed("no image in the file");
+    if (type == TERMINATE_RECORD_TYPE) return raster_io::decode_failed("no image in the file");
     if (type == EXTENSION_RECORD_TYPE) {
       int code = 0;
       GifByteType* ext = nullptr;
@@ -240,7 +240,7 @@ Decoded decode_gif(std::span<const std::uint8_t> data, std::optional<std::string
     if (DGifGetImageDesc(gif) != GIF_OK) return gif_failed();
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-    if (!map) return failed("no colour table");
+    if (!map) return raster_io::decode_failed("no colour table");
     if (desc.Width <= 0 || desc.Height <= 0) return out;
     if (!within_limit(std::uint32_t(desc.Width), std::uint32_t(desc.Height), 1)) return too_large();
     std::vector<GifPixelType> line(std::size_t(desc.Width));
@@ -290,14 +290,15 @@ std::optional<std::string> raw_pixels_error(std::size_t size, const PixelFormat&
 
 std::expected<DecodedRaster, std::string> decode_webp(std::span<const std::uint8_t> data) {
   int w = 0, h = 0;
-  if (!WebPGetInfo(data.data(), data.size(), &w, &h) || w <= 0 || h <= 0) return failed("invalid WebP data");
+  if (!WebPGetInfo(data.data(), data.size(), &w, &h) || w <= 0 || h <= 0)
+    return raster_io::decode_failed("invalid WebP data");
   if (!within_limit(std::uint64_t(w), std::uint64_t(h), 4)) return too_large();
   DecodedRaster out;
   out.width = std::uint32_t(w), out.height = std::uint32_t(h), out.channels = 4;
   out.samples.resize(std::size_t(w) * std::size_t(h) * 4);
   if (!WebPDecodeRGBAInto(data.data(), data.size(), reinterpret_cast<std::uint8_t*>(out.samples.data()),
                           out.samples.size(), w * 4))
-    return failed("invalid WebP data");
+    return raster_io::decode_failed("invalid WebP data");
   return out;
 }
 
@@ -313,7 +314,7 @@ std::expected<DecodedRaster, std::string> decode_raster(std::span<const std::uin
     if (icc) out.icc = std::string(*icc);
     return out;
   }
-  Decoded out = failed("unknown format");
+  Decoded out = raster_io::decode_failed("unknown format");
   switch (std::get<ExchangeFormat>(format)) {
     case ExchangeFormat::Png: out = decode_png(data, icc); break;
     case ExchangeFormat::Jpg: out = decode_jpeg(data, icc); break;

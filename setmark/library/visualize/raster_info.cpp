@@ -9,25 +9,19 @@
 
 namespace setmark {
 
-using namespace raster_io;
-
 namespace {
 
 bool starts_with(std::span<const std::uint8_t> data, const char* sig, std::size_t n) {
   return data.size() >= n && std::memcmp(data.data(), sig, n) == 0;
 }
 
-std::unexpected<std::string> failed(const char* why) {
-  return std::unexpected(std::string("failed to decode image (") + why + ")");
-}
-
 // The header's size and the bytes a pixel takes once decoded by the codec.
-struct Header {
+struct RasterHeader {
   std::uint32_t width = 0, height = 0, pixel_bytes = 0;
 };
 
-bool read_png(PngReader& reader, Header& h) {
-  png_structp png = png_open(reader);
+bool read_png(raster_io::PngReader& reader, RasterHeader& h) {
+  png_structp png = raster_io::png_open(reader);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -49,15 +43,15 @@ bool read_png(PngReader& reader, Header& h) {
   return true;
 }
 
-std::expected<Header, std::string> png_header(std::span<const std::uint8_t> data) {
-  PngReader reader{data.data(), data.size(), 0, "unreadable data"};
-  Header h;
-  if (!read_png(reader, h)) return failed(reader.message);
+std::expected<RasterHeader, std::string> png_header(std::span<const std::uint8_t> data) {
+  raster_io::PngReader reader{data.data(), data.size(), 0, "unreadable data"};
+  RasterHeader h;
+  if (!read_png(reader, h)) return raster_io::decode_failed(reader.message);
   return h;
 }
 
-bool read_jpeg(std::span<const std::uint8_t> data, JpegError& err, jpeg_decompress_struct& cinfo) {
-  jpeg_catch(cinfo, err);
+bool read_jpeg(std::span<const std::uint8_t> data, raster_io::JpegError& err, jpeg_decompress_struct& cinfo) {
+  raster_io::jpeg_catch(cinfo, err);
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return false;
@@ -68,28 +62,29 @@ bool read_jpeg(std::span<const std::uint8_t> data, JpegError& err, jpeg_decompre
   return true;
 }
 
-std::expected<Header, std::string> jpeg_header(std::span<const std::uint8_t> data) {
-  JpegError err{};
+std::expected<RasterHeader, std::string> jpeg_header(std::span<const std::uint8_t> data) {
+  raster_io::JpegError err{};
   jpeg_decompress_struct cinfo{};
-  if (!read_jpeg(data, err, cinfo)) return failed(err.message);
-  Header h{cinfo.image_width, cinfo.image_height, std::uint32_t(cinfo.num_components)};
+  if (!read_jpeg(data, err, cinfo)) return raster_io::decode_failed(err.message);
+  RasterHeader h{cinfo.image_width, cinfo.image_height, std::uint32_t(cinfo.num_components)};
   jpeg_destroy_decompress(&cinfo);
   return h;
 }
 
 // The logical screen size follows the six-byte signature, little-endian; the decoder
 // gives RGBA of that size.
-std::expected<Header, std::string> gif_header(std::span<const std::uint8_t> data) {
-  if (!starts_with(data, "GIF87a", 6) && !starts_with(data, "GIF89a", 6)) return failed("not a GIF file");
-  if (data.size() < 10) return failed("unexpected end of data");
+std::expected<RasterHeader, std::string> gif_header(std::span<const std::uint8_t> data) {
+  if (!starts_with(data, "GIF87a", 6) && !starts_with(data, "GIF89a", 6))
+    return raster_io::decode_failed("not a GIF file");
+  if (data.size() < 10) return raster_io::decode_failed("unexpected end of data");
   auto u16 = [&](std::size_t i) { return std::uint32_t(data[i]) | (std::uint32_t(data[i + 1]) << 8); };
-  return Header{u16(6), u16(8), 4};
+  return RasterHeader{u16(6), u16(8), 4};
 }
 
-std::expected<Header, std::string> webp_header(std::span<const std::uint8_t> data) {
+std::expected<RasterHeader, std::string> webp_header(std::span<const std::uint8_t> data) {
   int w = 0, h = 0;
-  if (!WebPGetInfo(data.data(), data.size(), &w, &h)) return failed("invalid WebP data");
-  return Header{std::uint32_t(w), std::uint32_t(h), 4};
+  if (!WebPGetInfo(data.data(), data.size(), &w, &h)) return raster_io::decode_failed("invalid WebP data");
+  return RasterHeader{std::uint32_t(w), std::uint32_t(h), 4};
 }
 
 std::uint32_t be16(std::span<const std::uint8_t> d, std::size_t i) { return (std::uint32_t(d[i]) << 8) | d[i + 1]; }
@@ -149,12 +144,12 @@ std::optional<RasterCodec> raster_codec_guess(std::span<const std::uint8_t> data
 
 std::expected<RasterInfo, std::string> raster_info(std::span<const std::uint8_t> data) {
   auto codec = raster_codec_guess(data);
-  if (!codec) return failed("unknown format");
+  if (!codec) return raster_io::decode_failed("unknown format");
   return raster_info(data, *codec);
 }
 
 std::expected<RasterInfo, std::string> raster_info(std::span<const std::uint8_t> data, RasterCodec codec) {
-  std::expected<Header, std::string> h = failed("unknown format");
+  std::expected<RasterHeader, std::string> h = raster_io::decode_failed("unknown format");
   switch (codec) {
     case RasterCodec::Png: h = png_header(data); break;
     case RasterCodec::Jpeg: h = jpeg_header(data); break;

@@ -4,8 +4,6 @@
 
 namespace setmark {
 
-using namespace part_casts;
-
 namespace {
 
 bool opt_stroke_eq(const OptStroke& a, const OptStroke& b) {
@@ -14,8 +12,9 @@ bool opt_stroke_eq(const OptStroke& a, const OptStroke& b) {
 }
 bool is_stroke_not_none(const ScriptValue& v) { return !v.is<NoneValue>() && is_stroke_input(v); }
 AcceptedInput describe_stroke_only() {
-  return accepted_union({kind(K::Length), kind(K::Color), kind(K::Gradient), kind(K::Tiling), kind(K::Dictionary),
-                         lib_type(LibraryType::Stroke)});
+  return accepted_union({part_casts::kind(ValueKind::Length), part_casts::kind(ValueKind::Color),
+                         part_casts::kind(ValueKind::Gradient), part_casts::kind(ValueKind::Tiling),
+                         part_casts::kind(ValueKind::Dictionary), part_casts::lib_type(LibraryType::Stroke)});
 }
 CastResult<Sides<OptStroke>> read_sides_stroke(const ScriptValue& v) {
   if (v.is<AutoValue>()) return std::unexpected(HintedMessage{});
@@ -36,31 +35,34 @@ bool is_stroke_input(const ScriptValue& v) {
 }
 
 AcceptedInput describe_stroke_input() {
-  return accepted_union({kind(K::Length), kind(K::Color), kind(K::Gradient), kind(K::Tiling), kind(K::Dictionary),
-                         lib_type(LibraryType::Stroke), kind(K::None)});
+  return accepted_union({part_casts::kind(ValueKind::Length), part_casts::kind(ValueKind::Color),
+                         part_casts::kind(ValueKind::Gradient), part_casts::kind(ValueKind::Tiling),
+                         part_casts::kind(ValueKind::Dictionary), part_casts::lib_type(LibraryType::Stroke),
+                         part_casts::kind(ValueKind::None)});
 }
 AcceptedInput describe_smart_stroke_input() {
-  return join_accepted_inputs(describe_stroke_input(), kind(K::Auto));
+  return join_accepted_inputs(describe_stroke_input(), part_casts::kind(ValueKind::Auto));
 }
 
 CastResult<OptStroke> cast_stroke_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return OptStroke();
   if (!is_stroke_input(v)) return std::unexpected(cast_mismatch_error(describe_stroke_input(), v));
   auto s = cast_stroke(std::move(v));
-  if (!s) return fail(s);
+  if (!s) return part_casts::fail(s);
   return OptStroke(std::move(*s));
 }
 
 CastResult<Sides<OptStroke>> cast_sides_stroke(ScriptValue v) {
   // A dictionary without side keys is one stroke written as a dictionary.
-  return sides_from_value<OptStroke>(std::move(v), &cast_stroke_or_none, &is_stroke_input,
-                                     {describe_stroke_input()});
+  return part_casts::sides_from_value<OptStroke>(std::move(v), &cast_stroke_or_none, &is_stroke_input,
+                                                 {describe_stroke_input()});
 }
 
 ScriptValue opt_stroke_to_value(const OptStroke& s) { return s ? stroke_to_value(*s) : ScriptValue(); }
 
 ScriptValue sides_stroke_to_value(const Sides<OptStroke>& s) {
-  return parts_to_value(s, kSideNames, uniform(s, opt_stroke_eq), [](const OptStroke& x) { return opt_stroke_to_value(x); });
+  return part_casts::parts_to_value(s, part_casts::kSideNames, part_casts::uniform(s, opt_stroke_eq),
+                                    [](const OptStroke& x) { return opt_stroke_to_value(x); });
 }
 
 CastResult<AutoOrValue<Stroke>> cast_auto_or_stroke(ScriptValue v) {
@@ -76,7 +78,9 @@ CastResult<AutoOrValue<Sides<OptStroke>>> cast_auto_or_sides_of_stroke(ScriptVal
 CastResult<std::optional<Paint>> cast_paint_or_none(const ScriptValue& v) {
   if (v.is<NoneValue>()) return std::optional<Paint>();
   if (v.is<Color>() || v.is<Gradient>() || v.is<Tiling>()) return std::optional<Paint>(*cast_paint(v));
-  return mismatch({kind(K::Color), kind(K::Gradient), kind(K::Tiling), kind(K::None)}, v);
+  return part_casts::mismatch({part_casts::kind(ValueKind::Color), part_casts::kind(ValueKind::Gradient),
+                               part_casts::kind(ValueKind::Tiling), part_casts::kind(ValueKind::None)},
+                              v);
 }
 
 OptStroke fold_optional_stroke(OptStroke inner, const OptStroke& outer) {
@@ -93,29 +97,34 @@ Sides<OptStroke> fold_sides_stroke(Sides<OptStroke> inner, const Sides<OptStroke
 }
 
 ScriptValue fold_sides_stroke_value(ScriptValue inner, ScriptValue outer) {
-  return fold_stored<&read_sides_stroke, &fold_sides_stroke, &sides_stroke_to_value>(std::move(inner), outer);
+  return part_casts::fold_stored<&read_sides_stroke, &fold_sides_stroke, &sides_stroke_to_value>(std::move(inner),
+                                                                                                 outer);
 }
 ScriptValue fold_stroke_value(ScriptValue inner, ScriptValue outer) {
-  return fold_stored<&read_stroke, &fold_stroke, &store_stroke>(std::move(inner), outer);
+  return part_casts::fold_stored<&read_stroke, &fold_stroke, &store_stroke>(std::move(inner), outer);
 }
 
-CastResult<ScriptValue> field_stroke(ScriptValue v) { return store_with<&cast_stroke, &stroke_value>(std::move(v)); }
+CastResult<ScriptValue> field_stroke(ScriptValue v) {
+  return part_casts::store_with<&cast_stroke, &stroke_value>(std::move(v));
+}
 CastResult<ScriptValue> field_stroke_or_none(ScriptValue v) {
-  return store_with<&cast_stroke_or_none, &opt_stroke_to_value>(std::move(v));
+  return part_casts::store_with<&cast_stroke_or_none, &opt_stroke_to_value>(std::move(v));
 }
 CastResult<ScriptValue> field_auto_stroke(ScriptValue v) {
-  return store_with<&cast_auto_or_stroke, &auto_or<&stroke_value, Stroke>>(std::move(v));
+  return part_casts::store_with<&cast_auto_or_stroke, &part_casts::auto_or<&stroke_value, Stroke>>(std::move(v));
 }
 CastResult<ScriptValue> field_smart_stroke(ScriptValue v) {
-  return store_with<&cast_auto_stroke_or_none, &auto_or<&opt_stroke_to_value, OptStroke>>(std::move(v));
+  return part_casts::store_with<&cast_auto_stroke_or_none, &part_casts::auto_or<&opt_stroke_to_value, OptStroke>>(
+      std::move(v));
 }
 CastResult<ScriptValue> field_sides_stroke(ScriptValue v) {
-  return store_with<&cast_sides_stroke, &sides_stroke_to_value>(std::move(v));
+  return part_casts::store_with<&cast_sides_stroke, &sides_stroke_to_value>(std::move(v));
 }
 CastResult<ScriptValue> field_auto_sides_stroke(ScriptValue v) {
-  return store_with<&cast_auto_or_sides_of_stroke, &auto_or<&sides_stroke_to_value, Sides<OptStroke>>>(std::move(v));
+  return part_casts::store_with<&cast_auto_or_sides_of_stroke,
+                                &part_casts::auto_or<&sides_stroke_to_value, Sides<OptStroke>>>(std::move(v));
 }
 
-CastResult<ScriptValue> field_paint_or_none(ScriptValue v) { return keep(cast_paint_or_none(v), v); }
+CastResult<ScriptValue> field_paint_or_none(ScriptValue v) { return part_casts::keep(cast_paint_or_none(v), v); }
 
 }  // namespace setmark

@@ -16,11 +16,11 @@ namespace {
 
 const TableElementKind& kind(std::string_view owner, std::string_view name) { return *table_element_kind(owner, name); }
 
-Content text(std::string_view s) { return content_makers().text(Str(s)); }
+Content library_text(std::string_view s) { return content_makers().text(Str(s)); }
 
 // A located heading (or figure) with a body text and an optional label.
 Content located(std::string_view name, std::string_view body, std::uint64_t loc, std::string_view label = {}) {
-  Content c = kind("global", name).make({{"body", ScriptValue(text(body))}});
+  Content c = kind("global", name).make({{"body", ScriptValue(library_text(body))}});
   content_set_location(c, Location{u128(loc)});
   if (!label.empty()) content_set_label(c, Label{pico_str_intern(label)});
   return c;
@@ -51,7 +51,7 @@ std::string bodies(const std::vector<Content>& list) {
 
 std::shared_ptr<const Introspector> build(const std::vector<Content>& elements, std::size_t pages = 1) {
   IntrospectorBuilder b;
-  for (std::size_t p = 0; p < pages; ++p) b.add_page(std::nullopt, text("p" + std::to_string(p + 1)));
+  for (std::size_t p = 0; p < pages; ++p) b.add_page(std::nullopt, library_text("p" + std::to_string(p + 1)));
   IntrospectorElements main;
   for (const Content& c : elements) b.add_start_tag(c, DocPosition{1, 0, 0}, main);
   return b.finish(std::move(main));

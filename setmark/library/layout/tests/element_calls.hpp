@@ -15,6 +15,8 @@ namespace setmark::testing {
 
 inline ScriptValue pt_value(double v) { return ScriptValue(Length{abs_pt(v), Scalar{0.0}}); }
 inline ScriptValue percent_value(double v) { return ScriptValue(Ratio{Scalar{v / 100}}); }
+// A body that is the string "x".
+inline ScriptValue text_body() { return ScriptValue(Str("x")); }
 
 inline Arguments args_from(const std::vector<Argument>& items) {
   Arguments a = args_of({});

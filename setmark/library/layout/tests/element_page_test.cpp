@@ -14,7 +14,7 @@ namespace setmark {
 namespace {
 
 using testing::args_of;
-Argument named(std::string_view n, ScriptValue v) { return testing::named_arg(n, std::move(v)); }
+using testing::named_arg;
 
 std::string construct(std::initializer_list<Argument> items) {
   EngineContext engine;
@@ -31,12 +31,12 @@ TEST(Pagebreak, ConstructAndRepr) {
   };
   const Case cases[] = {
       {{}, "pagebreak()"},
-      {{named("weak", ScriptValue(true))}, "pagebreak(weak: true)"},
-      {{named("to", ScriptValue("odd"))}, "pagebreak(to: \"odd\")"},
-      {{named("weak", ScriptValue(false)), named("to", ScriptValue::none())}, "pagebreak(weak: false, to: none)"},
-      {{named("to", ScriptValue("left"))},
-       "error: expected \"even\", \"odd\", or none"},
-      {{named("weak", ScriptValue(std::int64_t(1)))}, "error: expected boolean, found integer"},
+      {{named_arg("weak", ScriptValue(true))}, "pagebreak(weak: true)"},
+      {{named_arg("to", ScriptValue("odd"))}, "pagebreak(to: \"odd\")"},
+      {{named_arg("weak", ScriptValue(false)), named_arg("to", ScriptValue::none())},
+       "pagebreak(weak: false, to: none)"},
+      {{named_arg("to", ScriptValue("left"))}, "error: expected \"even\", \"odd\", or none"},
+      {{named_arg("weak", ScriptValue(std::int64_t(1)))}, "error: expected boolean, found integer"},
   };
   for (const Case& c : cases) EXPECT_EQ(construct(c.args), c.want);
   EXPECT_EQ(repr_script_value_text(ScriptValue(shared_weak_pagebreak())), "pagebreak(weak: true)");
@@ -57,7 +57,7 @@ TEST(Pagebreak, FieldsAndCascade) {
   EXPECT_EQ(ops.field_in_cascade(p, 0, empty)->as<bool>(), false);
   // A set rule's value fills what the payload leaves unset.
   EngineContext engine;
-  Arguments args = args_of({named("to", ScriptValue("even"))});
+  Arguments args = args_of({named_arg("to", ScriptValue("even"))});
   auto styles = PagebreakElem::record().set(engine, args);
   ASSERT_TRUE(styles);
   StyleCascade chain = style_cascade_root(*styles);

@@ -9,12 +9,14 @@
 
 #include "library/foundations/content.hpp"
 #include "library/layout/frame_dump.hpp"
+#include "points.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
 namespace {
 
-AbsPoint at(double x, double y) { return {abs_pt(x), abs_pt(y)}; }
+using testing::point_pt;
+
 Size sz(double w, double h) { return {abs_pt(w), abs_pt(h)}; }
 ShapeItem rect(double w, double h) { return ShapeItem{Shape{ShapeRect{sz(w, h)}, Color{}, FillRule::NonZero, std::nullopt}}; }
 LinkItem link(std::string_view url) { return LinkItem{Str(url), sz(1, 1)}; }
@@ -22,7 +24,7 @@ LinkItem link(std::string_view url) { return LinkItem{Str(url), sz(1, 1)}; }
 // A soft frame of `n` link entries at (i, 0).
 Frame links(std::size_t n, FrameKind kind = FrameKind::Soft) {
   Frame f = kind == FrameKind::Soft ? frame_soft(sz(10, 10)) : frame_hard(sz(10, 10));
-  for (std::size_t i = 0; i < n; ++i) frame_push(f, at(double(i), 0), link("u" + std::to_string(i)));
+  for (std::size_t i = 0; i < n; ++i) frame_push(f, point_pt(double(i), 0), link("u" + std::to_string(i)));
   return f;
 }
 
@@ -48,52 +50,52 @@ TEST(Frame, BuildingKeepsOrderAndPositions) {
   };
   const Case cases[] = {
       {"push appends", [](Frame& f) {
-         frame_push(f, at(1, 2), link("a"));
-         frame_push(f, at(3, 4), link("b"));
+         frame_push(f, point_pt(1, 2), link("a"));
+         frame_push(f, point_pt(3, 4), link("b"));
        }, "a@1pt,2pt b@3pt,4pt"},
       {"prepend goes first", [](Frame& f) {
-         frame_push(f, at(1, 2), link("a"));
-         frame_prepend(f, at(5, 6), link("b"));
+         frame_push(f, point_pt(1, 2), link("a"));
+         frame_prepend(f, point_pt(5, 6), link("b"));
        }, "b@5pt,6pt a@1pt,2pt"},
       {"insert in the middle and at the end", [](Frame& f) {
-         frame_push(f, at(0, 0), link("a"));
-         frame_push(f, at(0, 0), link("c"));
-         frame_insert(f, 1, at(0, 1), link("b"));
-         frame_insert(f, 3, at(0, 2), link("d"));
+         frame_push(f, point_pt(0, 0), link("a"));
+         frame_push(f, point_pt(0, 0), link("c"));
+         frame_insert(f, 1, point_pt(0, 1), link("b"));
+         frame_insert(f, 3, point_pt(0, 2), link("d"));
        }, "a@0pt,0pt b@0pt,1pt c@0pt,0pt d@0pt,2pt"},
       {"translate moves every entry", [](Frame& f) {
-         frame_push(f, at(1, 2), link("a"));
-         frame_push(f, at(0, 0), link("b"));
-         frame_translate(f, at(1, 2));
+         frame_push(f, point_pt(1, 2), link("a"));
+         frame_push(f, point_pt(0, 0), link("b"));
+         frame_translate(f, point_pt(1, 2));
        }, "a@2pt,4pt b@1pt,2pt"},
       {"translate then push keeps the new entry where it was put", [](Frame& f) {
-         frame_push(f, at(1, 1), link("a"));
-         frame_translate(f, at(10, 0));
-         frame_push(f, at(1, 1), link("b"));
+         frame_push(f, point_pt(1, 1), link("a"));
+         frame_translate(f, point_pt(10, 0));
+         frame_push(f, point_pt(1, 1), link("b"));
        }, "a@11pt,1pt b@1pt,1pt"},
       {"a small soft child is inlined at its point", [](Frame& f) {
-         frame_push(f, at(0, 0), link("a"));
+         frame_push(f, point_pt(0, 0), link("a"));
          Frame c = frame_soft(sz(5, 5));
-         frame_push(c, at(1, 1), link("b"));
-         frame_push(c, at(2, 2), link("c"));
-         frame_push_frame(f, at(10, 20), c);
+         frame_push(c, point_pt(1, 1), link("b"));
+         frame_push(c, point_pt(2, 2), link("c"));
+         frame_push_frame(f, point_pt(10, 20), c);
        }, "a@0pt,0pt b@11pt,21pt c@12pt,22pt"},
-      {"six entries into an empty frame are inlined", [](Frame& f) { frame_push_frame(f, at(0, 0), links(6)); },
+      {"six entries into an empty frame are inlined", [](Frame& f) { frame_push_frame(f, point_pt(0, 0), links(6)); },
        "u0@0pt,0pt u1@1pt,0pt u2@2pt,0pt u3@3pt,0pt u4@4pt,0pt u5@5pt,0pt"},
       {"six entries into a frame with one become a group", [](Frame& f) {
-         frame_push(f, at(0, 0), link("a"));
-         frame_push_frame(f, at(3, 3), links(6));
+         frame_push(f, point_pt(0, 0), link("a"));
+         frame_push_frame(f, point_pt(3, 3), links(6));
        }, "a@0pt,0pt group@3pt,3pt"},
       {"five entries are always inlined", [](Frame& f) {
-         frame_push(f, at(0, 0), link("a"));
-         frame_push_frame(f, at(0, 1), links(5));
+         frame_push(f, point_pt(0, 0), link("a"));
+         frame_push_frame(f, point_pt(0, 1), links(5));
        }, "a@0pt,0pt u0@0pt,1pt u1@1pt,1pt u2@2pt,1pt u3@3pt,1pt u4@4pt,1pt"},
-      {"a hard child of one entry is a group", [](Frame& f) { frame_push_frame(f, at(0, 0), links(1, FrameKind::Hard)); },
+      {"a hard child of one entry is a group", [](Frame& f) { frame_push_frame(f, point_pt(0, 0), links(1, FrameKind::Hard)); },
        "group@0pt,0pt"},
-      {"an empty soft child adds nothing", [](Frame& f) { frame_push_frame(f, at(4, 4), frame_soft(sz(1, 1))); }, ""},
+      {"an empty soft child adds nothing", [](Frame& f) { frame_push_frame(f, point_pt(4, 4), frame_soft(sz(1, 1))); }, ""},
       {"prepend after an inlined child", [](Frame& f) {
-         frame_push_frame(f, at(0, 0), links(2));
-         frame_prepend(f, at(9, 9), link("p"));
+         frame_push_frame(f, point_pt(0, 0), links(2));
+         frame_prepend(f, point_pt(9, 9), link("p"));
        }, "p@9pt,9pt u0@0pt,0pt u1@1pt,0pt"},
   };
   for (const Case& c : cases) {
@@ -105,7 +107,7 @@ TEST(Frame, BuildingKeepsOrderAndPositions) {
 
 TEST(Frame, InsertPastTheEndIsFatal) {
   Frame f = links(2);
-  EXPECT_THROW(frame_insert(f, 3, at(0, 0), link("x")), FatalError);
+  EXPECT_THROW(frame_insert(f, 3, point_pt(0, 0), link("x")), FatalError);
   EXPECT_EQ(frame_entry_count(f), 2u);
 }
 
@@ -127,17 +129,17 @@ TEST(Frame, NonFiniteSizeIsFatal) {
 TEST(Frame, SharedListsAreCopiedOnWrite) {
   Frame child = links(2);
   Frame parent = frame_soft(sz(10, 10));
-  frame_push_frame(parent, at(0, 0), child);
+  frame_push_frame(parent, point_pt(0, 0), child);
   EXPECT_TRUE(frame_shares_items(parent, child));
-  frame_push(parent, at(5, 5), link("new"));
+  frame_push(parent, point_pt(5, 5), link("new"));
   EXPECT_FALSE(frame_shares_items(parent, child));
   EXPECT_EQ(layout_of(child), "u0@0pt,0pt u1@1pt,0pt");
   EXPECT_EQ(layout_of(parent), "u0@0pt,0pt u1@1pt,0pt new@5pt,5pt");
 
   Frame copy = child;
-  frame_translate(copy, at(0, 0));
+  frame_translate(copy, point_pt(0, 0));
   EXPECT_TRUE(frame_shares_items(copy, child));
-  frame_translate(copy, at(1, 2));
+  frame_translate(copy, point_pt(1, 2));
   EXPECT_EQ(layout_of(child), "u0@0pt,0pt u1@1pt,0pt");
   EXPECT_EQ(layout_of(copy), "u0@1pt,2pt u1@2pt,2pt");
 }
@@ -146,10 +148,10 @@ TEST(Frame, HashFollowsChanges) {
   Frame a = links(2), b = links(2);
   EXPECT_EQ(frame_hash(a), frame_hash(b));
   Frame shared = a;
-  frame_push(a, at(0, 0), link("x"));
+  frame_push(a, point_pt(0, 0), link("x"));
   EXPECT_NE(frame_hash(a), frame_hash(b));
   EXPECT_EQ(frame_hash(shared), frame_hash(b));
-  frame_translate(b, at(0, 1));
+  frame_translate(b, point_pt(0, 1));
   EXPECT_NE(frame_hash(shared), frame_hash(b));
 }
 
@@ -178,16 +180,16 @@ TEST(Frame, GroupWrapping) {
 
 TEST(Frame, HideKeepsOnlyTags) {
   Frame shapes = frame_hard(sz(5, 5));
-  frame_push(shapes, at(0, 0), rect(5, 5));
+  frame_push(shapes, point_pt(0, 0), rect(5, 5));
   Frame tagged = frame_hard(sz(5, 5));
-  frame_push(tagged, at(0, 0), rect(1, 1));
-  frame_push(tagged, at(2, 2), Tag::end(Location{3}, 9));
+  frame_push(tagged, point_pt(0, 0), rect(1, 1));
+  frame_push(tagged, point_pt(2, 2), Tag::end(Location{3}, 9));
 
   Frame f = frame_soft(sz(20, 20));
-  frame_push(f, at(1, 1), link("text"));
-  frame_push(f, at(2, 2), Tag::end(Location{1}, 1));
-  frame_push_frame(f, at(3, 3), shapes);
-  frame_push_frame(f, at(4, 4), tagged);
+  frame_push(f, point_pt(1, 1), link("text"));
+  frame_push(f, point_pt(2, 2), Tag::end(Location{1}, 1));
+  frame_push_frame(f, point_pt(3, 3), shapes);
+  frame_push_frame(f, point_pt(4, 4), tagged);
   frame_hide(f);
   EXPECT_EQ(layout_of(f), "tag@2pt,2pt group@4pt,4pt");
   EXPECT_EQ(layout_of(std::get<FrameGroup>(frame_entries(f)[1].node).frame), "tag@2pt,2pt");
@@ -198,17 +200,17 @@ TEST(Frame, HideKeepsOnlyTags) {
 TEST(Frame, TranslateResizeDescent) {
   Frame f = links(1);
   f.baseline = abs_pt(3);
-  frame_translate(f, at(1, 2));
+  frame_translate(f, point_pt(1, 2));
   EXPECT_EQ(f.baseline->v, abs_pt(5).v);
 
   Frame r = frame_soft(sz(10, 10));
-  frame_push(r, at(0, 0), link("a"));
+  frame_push(r, point_pt(0, 0), link("a"));
   AbsPoint by = frame_resize(r, sz(20, 30), {AxisAlignment::Center, AxisAlignment::End});
-  EXPECT_EQ(by, at(5, 20));
+  EXPECT_EQ(by, point_pt(5, 20));
   EXPECT_EQ(r.size, sz(20, 30));
   EXPECT_EQ(layout_of(r), "a@5pt,20pt");
   EXPECT_EQ(frame_resize(r, sz(20, 30), {AxisAlignment::End, AxisAlignment::End}), AbsPoint{});
-  EXPECT_EQ(frame_resize(r, sz(10, 30), {AxisAlignment::End, AxisAlignment::Start}), at(-10, 0));
+  EXPECT_EQ(frame_resize(r, sz(10, 30), {AxisAlignment::End, AxisAlignment::Start}), point_pt(-10, 0));
 
   Frame d = frame_soft(sz(4, 12));
   EXPECT_EQ(frame_descent(d).v, 0.0);
@@ -218,14 +220,14 @@ TEST(Frame, TranslateResizeDescent) {
 
 TEST(Frame, Dump) {
   Frame inner = frame_hard(sz(5, 5));
-  frame_push(inner, at(0, 0), rect(5, 5));
+  frame_push(inner, point_pt(0, 0), rect(5, 5));
   frame_transform(inner, transform_scale(Ratio{-1.0}, Ratio{1.0}));
   Frame f = frame_soft(sz(100, 50));
   f.baseline = abs_pt(40);
-  frame_push(f, at(1, 2), LinkItem{Str("https://example.org"), sz(10, 4)});
-  frame_push(f, at(10, 20), FrameGroup{inner, transform_identity(), std::nullopt, std::nullopt, std::nullopt});
-  frame_push(f, at(0, 0), LinkItem{LinkPosition{2, at(0, 5)}, sz(1, 1)});
-  frame_push(f, at(0, 0), Tag::end(Location{1}, 1));
+  frame_push(f, point_pt(1, 2), LinkItem{Str("https://example.org"), sz(10, 4)});
+  frame_push(f, point_pt(10, 20), FrameGroup{inner, transform_identity(), std::nullopt, std::nullopt, std::nullopt});
+  frame_push(f, point_pt(0, 0), LinkItem{LinkPosition{2, point_pt(0, 5)}, sz(1, 1)});
+  frame_push(f, point_pt(0, 0), Tag::end(Location{1}, 1));
   const std::string want =
       "frame soft 100pt x 50pt baseline 40pt\n"
       "  (1pt, 2pt) link Url(https://example.org) 10pt x 4pt\n"
@@ -270,11 +272,11 @@ TEST(GlyphRun, WidthTextIdentityAndDump) {
   EXPECT_FALSE(glyph_run_eq(run, stroked));
 
   Frame a = frame_soft(sz(20, 12)), b = frame_soft(sz(20, 12));
-  frame_push(a, at(0, 9), run);
-  frame_push(b, at(0, 9), hello(0.5));
+  frame_push(a, point_pt(0, 9), run);
+  frame_push(b, point_pt(0, 9), hello(0.5));
   EXPECT_EQ(frame_hash(a), frame_hash(b));
   Frame c = frame_soft(sz(20, 12));
-  frame_push(c, at(0, 9), stroked);
+  frame_push(c, point_pt(0, 9), stroked);
   EXPECT_NE(frame_hash(a), frame_hash(c));
   EXPECT_EQ(frame_debug(a), "Frame [Text(hé)]");
   EXPECT_EQ(frame_dump(c),
@@ -284,8 +286,8 @@ TEST(GlyphRun, WidthTextIdentityAndDump) {
 
   // A copied entry shares the font.
   Frame parent = frame_soft(sz(20, 12));
-  frame_push(parent, at(0, 0), link("first"));
-  frame_push_frame(parent, at(1, 1), a);
+  frame_push(parent, point_pt(0, 0), link("first"));
+  frame_push_frame(parent, point_pt(1, 1), a);
   const auto& copied = std::get<GlyphRun>(frame_entries(parent)[1].node);
   EXPECT_TRUE(copied.font == run.font);
 }

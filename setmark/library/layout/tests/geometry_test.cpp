@@ -6,9 +6,12 @@
 
 #include "library/layout/regions.hpp"
 #include "library/layout/transform.hpp"
+#include "points.hpp"
 
 namespace setmark {
 namespace {
+
+using testing::point_pt;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -79,7 +82,6 @@ TEST(Regions, SizesAndQueries) {
   EXPECT_FALSE(regions_current_full(full));
 }
 
-AbsPoint at(double x, double y) { return {abs_pt(x), abs_pt(y)}; }
 void expect_near(const Transform& t, std::initializer_list<double> want) {
   const double got[] = {t.sx.v.v, t.ky.v.v, t.kx.v.v, t.sy.v.v, t.tx.v / kUnitsPerPt, t.ty.v / kUnitsPerPt};
   std::size_t i = 0;
@@ -88,11 +90,11 @@ void expect_near(const Transform& t, std::initializer_list<double> want) {
 
 TEST(Transforms, ConcatInvertSkew) {
   Transform t = transform_concat(transform_translate(abs_pt(10), Scalar(0.0)), transform_scale(Ratio{2.0}, Ratio{2.0}));
-  EXPECT_EQ(transform_apply(t, at(1, 1)), at(12, 2));
+  EXPECT_EQ(transform_apply(t, point_pt(1, 1)), point_pt(12, 2));
   EXPECT_EQ(transform_apply(transform_concat_wrapper(transform_scale(Ratio{2.0}, Ratio{2.0}),
                                                      transform_translate(abs_pt(10), Scalar(0.0))),
-                            at(1, 1)),
-            at(12, 2));
+                            point_pt(1, 1)),
+            point_pt(12, 2));
 
   Transform s = transform_scale(Ratio{2.0}, Ratio{4.0});
   s.tx = abs_pt(8);
@@ -113,10 +115,10 @@ TEST(Transforms, ConcatInvertSkew) {
 
 TEST(Transforms, MirrorAroundTheCentre) {
   // scale(x: -100%) about the centre of a 10pt-wide frame mirrors it in place.
-  Transform m = transform_around(transform_scale(Ratio{-1.0}, Ratio{1.0}), at(5, 2));
-  EXPECT_EQ(transform_apply(m, at(0, 0)), at(10, 0));
-  EXPECT_EQ(transform_apply(m, at(10, 4)), at(0, 4));
-  EXPECT_EQ(transform_apply(m, at(5, 1)), at(5, 1));
+  Transform m = transform_around(transform_scale(Ratio{-1.0}, Ratio{1.0}), point_pt(5, 2));
+  EXPECT_EQ(transform_apply(m, point_pt(0, 0)), point_pt(10, 0));
+  EXPECT_EQ(transform_apply(m, point_pt(10, 4)), point_pt(0, 4));
+  EXPECT_EQ(transform_apply(m, point_pt(5, 1)), point_pt(5, 1));
 }
 
 }  // namespace

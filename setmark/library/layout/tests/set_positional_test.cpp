@@ -15,25 +15,25 @@ namespace {
 
 using testing::named_arg;
 using testing::positional_arg;
+using testing::text_body;
 
-ScriptValue body() { return ScriptValue(Str("x")); }
 constexpr double kPi = 3.14159265358979323846;
 
 TEST(SetPositional, AlignmentOfAlign) {
   Styles rule = testing::set_rule_global("align", {positional_arg(alignment_to_value(Alignment::vertical(VAlign::Bottom)))});
   StyleCascade chain = style_cascade_root(rule);
-  Content plain = testing::construct_global("align", {positional_arg(body())});
+  Content plain = testing::construct_global("align", {positional_arg(text_body())});
   EXPECT_EQ(alignment_repr(align_alignment_in(plain, chain)), "start + bottom");
   // The element's own horizontal part folds over the rule's vertical one.
   Content own = testing::construct_global(
-      "align", {positional_arg(alignment_to_value(Alignment::horizontal(HAlign::Right))), positional_arg(body())});
+      "align", {positional_arg(alignment_to_value(Alignment::horizontal(HAlign::Right))), positional_arg(text_body())});
   EXPECT_EQ(alignment_repr(align_alignment_in(own, chain)), "right + bottom");
 }
 
 TEST(SetPositional, AngleOfRotateFoundByItsKind) {
   Styles rule = testing::set_rule_global("rotate", {positional_arg(ScriptValue(Angle{Scalar{kPi / 4}}))});
   StyleCascade chain = style_cascade_root(rule);
-  Content plain = testing::construct_global("rotate", {positional_arg(body())});
+  Content plain = testing::construct_global("rotate", {positional_arg(text_body())});
   EXPECT_DOUBLE_EQ(rotate_angle(plain, chain).rad.v, kPi / 4);
   // A value of another kind is no angle: it stays and the caller refuses it.
   EngineContext engine;

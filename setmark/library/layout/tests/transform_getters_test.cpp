@@ -11,23 +11,19 @@
 namespace setmark {
 namespace {
 
+using testing::construct_global;
 using testing::named_arg;
+using testing::pt_value;
+using testing::set_rule_global;
 using testing::positional_arg;
+using testing::text_body;
 
-ScriptValue body() { return ScriptValue(Str("x")); }
 ScriptValue percent(double v) { return testing::percent_value(v); }
-ScriptValue pt(double v) { return testing::pt_value(v); }
 ScriptValue deg(double v) { return ScriptValue(Angle{Scalar{v * 3.14159265358979323846 / 180}}); }
 ScriptValue align(Alignment a) { return alignment_to_value(a); }
 
-Content make(std::string_view name, const std::vector<Argument>& items) {
-  return testing::construct_global(name, items);
-}
-Styles set_rule(std::string_view name, const std::vector<Argument>& items) {
-  return testing::set_rule_global(name, items);
-}
 
-std::string show(const std::optional<ScaleFactor>& f) {
+std::string scale_text(const std::optional<ScaleFactor>& f) {
   if (!f) return "auto";
   if (auto* r = std::get_if<Ratio>(&*f)) return fmt_ratio_percent(*r);
   return fmt_abs_pt(std::get<Length>(*f).abs);
@@ -41,21 +37,25 @@ TEST(TransformGetters, ScaleFactors) {
     std::string_view want;  // "x / y"
   };
   const Case cases[] = {
-      {"factor for both", {positional_arg(percent(50)), positional_arg(body())}, {}, "50% / 50%"},
-      {"explicit x wins over the factor", {positional_arg(percent(50)), named_arg("x", percent(200)),
-                                           positional_arg(body())}, {}, "200% / 50%"},
-      {"nothing: the default", {positional_arg(body())}, {}, "100% / 100%"},
-      {"factor after the body", {positional_arg(body()), positional_arg(percent(-100))}, {}, "-100% / -100%"},
-      {"auto and a length", {named_arg("x", ScriptValue::auto_()), named_arg("y", pt(20)), positional_arg(body())},
-       {}, "auto / 20pt"},
-      {"set rule factor", {positional_arg(body())}, {positional_arg(percent(30))}, "30% / 30%"},
-      {"set rule y only", {positional_arg(body())}, {named_arg("y", percent(20))}, "100% / 20%"},
+      {"factor for both", {positional_arg(percent(50)), positional_arg(text_body())}, {}, "50% / 50%"},
+      {"explicit x wins over the factor",
+       {positional_arg(percent(50)), named_arg("x", percent(200)), positional_arg(text_body())},
+       {},
+       "200% / 50%"},
+      {"nothing: the default", {positional_arg(text_body())}, {}, "100% / 100%"},
+      {"factor after the body", {positional_arg(text_body()), positional_arg(percent(-100))}, {}, "-100% / -100%"},
+      {"auto and a length",
+       {named_arg("x", ScriptValue::auto_()), named_arg("y", pt_value(20)), positional_arg(text_body())},
+       {},
+       "auto / 20pt"},
+      {"set rule factor", {positional_arg(text_body())}, {positional_arg(percent(30))}, "30% / 30%"},
+      {"set rule y only", {positional_arg(text_body())}, {named_arg("y", percent(20))}, "100% / 20%"},
   };
   for (const Case& c : cases) {
-    Content scale = make("scale", c.own);
-    Styles rule = set_rule("scale", c.rule);
+    Content scale = construct_global("scale", c.own);
+    Styles rule = set_rule_global("scale", c.rule);
     StyleCascade chain = style_cascade_root(rule);
-    EXPECT_EQ(show(scale_x(scale, chain)) + " / " + show(scale_y(scale, chain)), c.want) << c.name;
+    EXPECT_EQ(scale_text(scale_x(scale, chain)) + " / " + scale_text(scale_y(scale, chain)), c.want) << c.name;
     EXPECT_FALSE(scale_reflow(scale, chain)) << c.name;
   }
 }
@@ -84,10 +84,10 @@ TEST(TransformGetters, OriginFoldsPartByPart) {
   for (const Case& c : cases) {
     for (std::string_view name : {"rotate", "scale", "skew"}) {
       std::vector<Argument> own = c.own;
-      own.push_back(positional_arg(body()));
-      Content e = make(name, own);
-      Styles outer = set_rule(name, c.outer_rule);
-      Styles inner = set_rule(name, c.inner_rule);
+      own.push_back(positional_arg(text_body()));
+      Content e = construct_global(name, own);
+      Styles outer = set_rule_global(name, c.outer_rule);
+      Styles inner = set_rule_global(name, c.inner_rule);
       StyleCascade outer_chain = style_cascade_root(outer);
       StyleCascade chain = style_cascade_extend(outer_chain, inner);
       Alignment got = name == "rotate" ? rotate_origin(e, chain)
@@ -99,25 +99,25 @@ TEST(TransformGetters, OriginFoldsPartByPart) {
 }
 
 TEST(TransformGetters, AnglesDisplacementAndReflow) {
-  Styles rule = set_rule("rotate", {named_arg("reflow", ScriptValue(true))});
+  Styles rule = set_rule_global("rotate", {named_arg("reflow", ScriptValue(true))});
   StyleCascade chain = style_cascade_root(rule);
-  Content unset = make("rotate", {positional_arg(body())});
+  Content unset = construct_global("rotate", {positional_arg(text_body())});
   EXPECT_EQ(rotate_angle(unset, chain).rad.v, 0.0);
   EXPECT_TRUE(rotate_reflow(unset, chain));
   // The angle may stand after the body.
-  Content own = make("rotate", {positional_arg(body()), positional_arg(deg(45))});
+  Content own = construct_global("rotate", {positional_arg(text_body()), positional_arg(deg(45))});
   EXPECT_NEAR(rotate_angle(own, chain).rad.v, deg(45).as<Angle>().rad.v, 1e-12);
 
   Styles none;
   StyleCascade empty = style_cascade_root(none);
-  Content skew = make("skew", {named_arg("ay", deg(10)), positional_arg(body())});
+  Content skew = construct_global("skew", {named_arg("ay", deg(10)), positional_arg(text_body())});
   EXPECT_EQ(skew_ax(skew, empty).rad.v, 0.0);
   EXPECT_NEAR(skew_ay(skew, empty).rad.v, deg(10).as<Angle>().rad.v, 1e-12);
   EXPECT_FALSE(skew_reflow(skew, empty));
 
-  Styles move_rule = set_rule("move", {named_arg("dy", percent(10))});
+  Styles move_rule = set_rule_global("move", {named_arg("dy", percent(10))});
   StyleCascade move_chain = style_cascade_root(move_rule);
-  Content move = make("move", {named_arg("dx", pt(5)), positional_arg(body())});
+  Content move = construct_global("move", {named_arg("dx", pt_value(5)), positional_arg(text_body())});
   EXPECT_EQ(fmt_abs_pt(move_dx(move, move_chain).abs.abs), "5pt");
   EXPECT_EQ(fmt_ratio_percent(move_dy(move, move_chain).rel), "10%");
   EXPECT_EQ(move_dy(move, move_chain).abs.abs.v, 0.0);

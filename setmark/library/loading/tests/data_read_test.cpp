@@ -8,13 +8,15 @@ using namespace setmark::testing;
 
 namespace {
 
-std::string read(std::string_view json) {
+std::string read_json(std::string_view json) {
   auto r = deserialize_json_value(json);
   if (!r) return "error: " + r.error();
   return std::string(value_type_long_name(*r)) + " " + repr_value(*r);
 }
 
-std::string nested(int depth) { return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']'); }
+std::string nested_arrays(int depth) {
+  return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']');
+}
 
 TEST(JsonRead, Values) {
   struct C {
@@ -46,15 +48,15 @@ TEST(JsonRead, Values) {
       {"\"\\ud83d\\ude00\"", "string \"\U0001F600\""},
       {"", "error: EOF while parsing a value at line 1 column 1"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(read_json(c.in), c.out) << c.in;
 }
 
 TEST(JsonRead, NestingBudget) {
-  EXPECT_EQ(read(nested(127)).substr(0, 5), "array");
-  std::string deep = read(nested(128));
+  EXPECT_EQ(read_json(nested_arrays(127)).substr(0, 5), "array");
+  std::string deep = read_json(nested_arrays(128));
   EXPECT_EQ(deep, "error: recursion limit exceeded at line 1 column 128");
   // Far deeper input fails the same way instead of exhausting the stack.
-  EXPECT_EQ(read(nested(100000)).substr(0, 31), "error: recursion limit exceeded");
+  EXPECT_EQ(read_json(nested_arrays(100000)).substr(0, 31), "error: recursion limit exceeded");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ using namespace setmark::testing;
 
 namespace {
 
-std::string read(std::string_view toml) {
+std::string read_toml(std::string_view toml) {
   auto r = deserialize_toml_value(toml);
   if (!r) return "error: " + r.error();
   return repr_value(*r);
@@ -41,7 +41,7 @@ TEST(TomlRead, Documents) {
       {"a = \"open\n", "error: newline in string at line 1 column 10"},
       {"# only a comment\n", "(:)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(read_toml(c.in), c.out) << c.in;
 }
 
 TEST(TomlRead, RoundTrip) {

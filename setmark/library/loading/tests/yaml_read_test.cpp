@@ -8,7 +8,7 @@ using namespace setmark::testing;
 
 namespace {
 
-std::string read(std::string_view yaml) {
+std::string read_yaml(std::string_view yaml) {
   auto r = deserialize_yaml_value(yaml);
   if (!r) return "error: " + r.error();
   return std::string(value_type_long_name(*r)) + " " + repr_value(*r);
@@ -42,13 +42,13 @@ TEST(YamlRead, Scalars) {
       {"$__toml_private_datetime: '2024-02-29'", "datetime datetime(year: 2024, month: 2, day: 29)"},
       {"a: [1", "error: did not find expected ',' or ']' at line 2 column 1"},
   };
-  for (const auto& c : cases) EXPECT_EQ(read(c.in), c.out) << c.in;
+  for (const auto& c : cases) EXPECT_EQ(read_yaml(c.in), c.out) << c.in;
 }
 
 TEST(YamlRead, Limits) {
   auto nested = [](int depth) { return std::string(std::size_t(depth), '[') + std::string(std::size_t(depth), ']'); };
-  EXPECT_EQ(read(nested(128)).substr(0, 5), "array");
-  EXPECT_EQ(read(nested(129)).substr(0, 31), "error: recursion limit exceeded");
+  EXPECT_EQ(read_yaml(nested(128)).substr(0, 5), "array");
+  EXPECT_EQ(read_yaml(nested(129)).substr(0, 31), "error: recursion limit exceeded");
   // A chain of aliases that doubles at every step stops at the expansion budget.
   std::string bomb = "a0: &a0 [x, x, x, x, x, x, x, x, x, x]\n";
   for (int i = 1; i < 12; ++i) {
@@ -57,8 +57,8 @@ TEST(YamlRead, Limits) {
     for (int k = 1; k < 10; ++k) bomb += ", " + prev;
     bomb += "]\n";
   }
-  EXPECT_EQ(read(bomb).substr(0, 33), "error: repetition limit exceeded ");
-  EXPECT_EQ(read("a: &x 1\nb: *x\n"), "dictionary (a: 1, b: 1)");
+  EXPECT_EQ(read_yaml(bomb).substr(0, 33), "error: repetition limit exceeded ");
+  EXPECT_EQ(read_yaml("a: &x 1\nb: *x\n"), "dictionary (a: 1, b: 1)");
 }
 
 }  // namespace

@@ -6,20 +6,21 @@
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/styles.hpp"
 #include "library/model/show_defaults.hpp"
+#include "element_args.hpp"
 
 namespace setmark {
 namespace {
 
-const Span kCall = Span::from_number(1, 7);
+using testing::kCallSpan;
 
 Arguments named_args(std::initializer_list<std::pair<std::string_view, ScriptValue>> items) {
-  Arguments args{kCall, {}};
+  Arguments args{kCallSpan, {}};
   for (const auto& [name, value] : items) {
     Argument a;
     a.name = Str(name);
     a.value = value;
-    a.value_span = kCall;
-    a.span = kCall;
+    a.value_span = kCallSpan;
+    a.span = kCallSpan;
     args.items.push_back(std::move(a));
   }
   return args;

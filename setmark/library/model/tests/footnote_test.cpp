@@ -11,14 +11,13 @@
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/content_fields.hpp"
 #include "library/foundations/element_table.hpp"
+#include "text_size_stubs.hpp"
 
 namespace setmark {
 namespace {
 
-Length text_10pt(const StyleCascade&) { return Length{abs_pt(10), Scalar(0.0)}; }
-Length text_infinite(const StyleCascade&) {
-  return Length{Scalar(std::numeric_limits<double>::infinity()), Scalar(0.0)};
-}
+using testing::text_10pt;
+using testing::text_infinite;
 
 Styles entry_set(std::initializer_list<Argument> items) {
   EngineContext engine;

@@ -16,6 +16,7 @@
 #include "library/model/show_defaults.hpp"
 #include "library/foundations/styles.hpp"
 #include "content_test_support.hpp"
+#include "element_args.hpp"
 #include "param_shape.hpp"
 
 namespace setmark {
@@ -27,7 +28,7 @@ void install_test_text() {
   testing::install_test_text();
 }
 
-const Span kCall = Span::from_number(1, 7);
+using testing::kCallSpan;
 
 struct Arg {
   std::optional<std::string_view> name;
@@ -37,13 +38,13 @@ Arg pos(ScriptValue v) { return {std::nullopt, std::move(v)}; }
 Arg named(std::string_view n, ScriptValue v) { return {n, std::move(v)}; }
 
 Arguments make_args(std::initializer_list<Arg> specs) {
-  Arguments args{kCall, {}};
+  Arguments args{kCallSpan, {}};
   for (const auto& s : specs) {
     Argument a;
     if (s.name) a.name = Str(*s.name);
     a.value = s.value;
-    a.value_span = kCall;
-    a.span = kCall;
+    a.value_span = kCallSpan;
+    a.span = kCallSpan;
     args.items.push_back(std::move(a));
   }
   return args;
@@ -79,7 +80,7 @@ std::string show(const CastResult<ScriptValue>& r) {
   return repr_script_value_text(*r);
 }
 
-ScriptValue text(std::string_view s) {
+ScriptValue text_value(std::string_view s) {
   install_test_text();
   return ScriptValue(content_makers().text(Str(s)));
 }
@@ -261,44 +262,44 @@ TEST(ModelElements, ConstructionErrors) {
   const Row rows[] = {
       {"global",
        "heading",
-       {named("level", ScriptValue(std::int64_t{0})), pos(text("A"))},
+       {named("level", ScriptValue(std::int64_t{0})), pos(text_value("A"))},
        "error: number must be positive"},
       {"global",
        "heading",
-       {named("depth", ScriptValue(std::int64_t{0})), pos(text("A"))},
+       {named("depth", ScriptValue(std::int64_t{0})), pos(text_value("A"))},
        "error: number must be positive"},
       {"global",
        "heading",
-       {named("offset", ScriptValue(std::int64_t{-1})), pos(text("A"))},
+       {named("offset", ScriptValue(std::int64_t{-1})), pos(text_value("A"))},
        "error: number must be at least zero"},
       {"global",
        "heading",
-       {named("level", ScriptValue(std::int64_t{2})), pos(text("Intro"))},
+       {named("level", ScriptValue(std::int64_t{2})), pos(text_value("Intro"))},
        "heading(level: 2, body: [Intro])"},
       {"global", "heading", {}, "error: missing argument: body"},
       {"global", "outline", {named("depth", ScriptValue(std::int64_t{0}))}, "error: number must be positive"},
-      {"elem:outline", "entry", {pos(ScriptValue(std::int64_t{0})), pos(text("x"))}, "error: number must be positive"},
+      {"elem:outline", "entry", {pos(ScriptValue(std::int64_t{0})), pos(text_value("x"))}, "error: number must be positive"},
       {"global", "list", {named("marker", ScriptValue(Array()))}, "error: array must contain at least one marker"},
       {"global", "list", {pos(ScriptValue(std::int64_t{1}))}, "error: expected content, found integer"},
       {"global",
        "list",
-       {pos(ScriptValue(Str("a"))), pos(text("b"))},
+       {pos(ScriptValue(Str("a"))), pos(text_value("b"))},
        "list(children: (item(body: [a]), item(body: [b])))"},
       {"global", "list", {}, "list(children: ())"},
       {"global",
        "enum",
-       {pos(array_value({ScriptValue(std::int64_t{5}), text("x")}))},
+       {pos(array_value({ScriptValue(std::int64_t{5}), text_value("x")}))},
        "enum(children: (item(number: 5, body: [x]),))"},
       {"global",
        "enum",
        {pos(array_value({ScriptValue(std::int64_t{5})}))},
        "error: array must contain exactly two entries"},
-      {"global", "enum", {pos(array_value({text("a"), text("x")}))}, "error: expected integer or none, found content"},
+      {"global", "enum", {pos(array_value({text_value("a"), text_value("x")}))}, "error: expected integer or none, found content"},
       {"global", "enum", {named("start", ScriptValue(std::int64_t{-1}))}, "error: number must be at least zero"},
       {"global", "terms", {pos(ScriptValue(Str("x")))}, "error: expected term item or array"},
       {"global",
        "terms",
-       {pos(array_value({text("a"), text("b")}))},
+       {pos(array_value({text_value("a"), text_value("b")}))},
        "terms(children: (item(term: [a], description: [b]),))"},
       {"global",
        "bibliography",
@@ -314,53 +315,53 @@ TEST(ModelElements, ConstructionErrors) {
        "cite(key: <k>, style: \"ieee\")"},
       {"global",
        "quote",
-       {named("attribution", ScriptValue(std::int64_t{1})), pos(text("q"))},
+       {named("attribution", ScriptValue(std::int64_t{1})), pos(text_value("q"))},
        "error: expected content, label, or none, found integer"},
       {"global",
        "figure",
-       {pos(text("b")), named("caption", ScriptValue(Str("c")))},
+       {pos(text_value("b")), named("caption", ScriptValue(Str("c")))},
        "figure(body: [b], caption: caption(body: [c]))"},
-      {"global", "figure", {pos(text("b")), named("kind", ScriptValue(Function{}))}, "error: expected element"},
+      {"global", "figure", {pos(text_value("b")), named("kind", ScriptValue(Function{}))}, "error: expected element"},
       {"global",
        "figure",
-       {pos(text("b")), named("placement", alignment_to_value(Alignment::horizontal(HAlign::Left)))},
+       {pos(text_value("b")), named("placement", alignment_to_value(Alignment::horizontal(HAlign::Left)))},
        "error: expected `top`, `horizon`, or `bottom`, found left"},
       {"elem:figure",
        "caption",
-       {named("position", alignment_to_value(Alignment::vertical(VAlign::Horizon))), pos(text("c"))},
+       {named("position", alignment_to_value(Alignment::vertical(VAlign::Horizon))), pos(text_value("c"))},
        "error: expected `top` or `bottom`, found horizon"},
       {"global",
        "heading",
-       {named("numbering", ScriptValue(Str("x"))), pos(text("A"))},
+       {named("numbering", ScriptValue(Str("x"))), pos(text_value("A"))},
        "error: invalid numbering pattern"},
       {"global",
        "heading",
-       {named("numbering", ScriptValue(Str("1.a"))), pos(text("A"))},
+       {named("numbering", ScriptValue(Str("1.a"))), pos(text_value("A"))},
        "heading(numbering: \"1.a\", body: [A])"},
       {"global",
        "table",
        {named("columns", ScriptValue(std::int64_t{2})), named("rows", ScriptValue(Fraction{1.0}))},
        "table(columns: (auto, auto), rows: (1fr,), children: ())"},
-      {"elem:footnote", "entry", {pos(text("n"))}, "entry(note: footnote(body: [n]))"},
-      {"elem:table", "header", {pos(text("h"))}, "header(children: (cell(body: [h]),))"},
+      {"elem:footnote", "entry", {pos(text_value("n"))}, "entry(note: footnote(body: [n]))"},
+      {"elem:table", "header", {pos(text_value("h"))}, "header(children: (cell(body: [h]),))"},
       {"elem:table",
        "cell",
-       {pos(text("c")), named("colspan", ScriptValue(std::int64_t{0}))},
+       {pos(text_value("c")), named("colspan", ScriptValue(std::int64_t{0}))},
        "error: number must be positive"},
-      {"global", "document", {named("title", text("T"))}, "error: can only be used in set rules"},
+      {"global", "document", {named("title", text_value("T"))}, "error: can only be used in set rules"},
       {"elem:par", "line", {}, "error: cannot be constructed manually"},
       {"global", "link", {}, "error: missing argument: destination"},
       {"global", "link", {pos(ScriptValue(Str("mailto:a@b.c")))}, "link(dest: \"mailto:a@b.c\", body: [a@b.c])"},
       {"global",
        "link",
-       {pos(ScriptValue(Str("https://x.org"))), pos(text("X"))},
+       {pos(ScriptValue(Str("https://x.org"))), pos(text_value("X"))},
        "link(dest: \"https://x.org\", body: [X])"},
       {"global", "link", {pos(ScriptValue(Label{pico_str_intern("here")}))}, "error: missing argument: body"},
       {"global",
        "link",
        {pos(ScriptValue(std::int64_t{1}))},
        "error: expected string, dictionary, location, or label, found integer"},
-      {"elem:enum", "item", {pos(text("b")), pos(ScriptValue(std::int64_t{3}))}, "item(number: 3, body: [b])"},
+      {"elem:enum", "item", {pos(text_value("b")), pos(ScriptValue(std::int64_t{3}))}, "item(number: 3, body: [b])"},
   };
   for (const auto& r : rows) EXPECT_EQ(construct(r.owner, r.name, r.args), r.out) << r.name;
 }
@@ -378,7 +379,7 @@ TEST(ModelElements, SetRules) {
        "heading",
        {named("numbering", ScriptValue(Str("1."))), named("offset", ScriptValue(std::int64_t{1}))},
        {2, 3}},
-      {"global", "document", {named("title", text("T")), named("author", ScriptValue(Str("A")))}, {0, 1}},
+      {"global", "document", {named("title", text_value("T")), named("author", ScriptValue(Str("A")))}, {0, 1}},
       {"elem:par", "line", {named("numbering", ScriptValue(Str("1")))}, {0}},
       {"global", "quote", {named("block", ScriptValue(true))}, {0}},
       {"elem:list", "item", {}, {}},
@@ -403,7 +404,7 @@ TEST(ModelElements, SetRules) {
 
 TEST(ModelElements, ItemCastsKeepTheItem) {
   install_test_text();
-  Content item = kind("elem:list", "item").make({{"body", text("x")}});
+  Content item = kind("elem:list", "item").make({{"body", text_value("x")}});
   content_set_label(item, Label{pico_str_intern("keep")});
   auto kept = cast_list_item(ScriptValue(item));
   ASSERT_TRUE(kept);
@@ -446,7 +447,7 @@ TEST(ModelElements, TableChildren) {
   EXPECT_EQ(show(cast_table_item(ScriptValue(header))),
             "error: cannot place a table header within another header or footer");
   if (const TableElementKind* grid_cell = table_element_kind("elem:grid", "cell")) {
-    Content c = grid_cell->make({{"body", text("g")}});
+    Content c = grid_cell->make({{"body", text_value("g")}});
     EXPECT_EQ(show(cast_table_item(ScriptValue(c))),
               "error: cannot use `grid.cell` as a table cell | hint: use `table.cell` instead");
   }
@@ -472,7 +473,7 @@ TEST(ModelElements, CaptionAndCiteCasts) {
 
 TEST(ModelElements, KindTestsAndUnpacking) {
   install_test_text();
-  Content item = kind("elem:list", "item").make({{"body", text("x")}});
+  Content item = kind("elem:list", "item").make({{"body", text_value("x")}});
   content_set_label(item, Label{pico_str_intern("l")});
   // The wrong kind hands back the same handle, which can be tried again.
   auto not_cell = content_try_into_table_cell(item);
@@ -484,7 +485,7 @@ TEST(ModelElements, KindTestsAndUnpacking) {
   ASSERT_TRUE(fields);
   ASSERT_EQ(fields->fields.size(), 1u);
   EXPECT_EQ(repr_script_value_text(fields->fields[0].second), "[x]");
-  Content cell = kind("elem:table", "cell").make({{"body", text("c")}});
+  Content cell = kind("elem:table", "cell").make({{"body", text_value("c")}});
   auto is_cell = content_try_into_table_cell(cell);
   ASSERT_TRUE(is_cell);
   EXPECT_EQ(is_cell->block.get(), cell.block.get());
@@ -501,7 +502,7 @@ TEST(ModelElements, LocalizedTitles) {
   ASSERT_TRUE(english);
   EXPECT_EQ(content_repr(*english), "[Contents]");
   EXPECT_EQ(english->span, span);
-  Content own = text("Mine").as<Content>();
+  Content own = text_value("Mine").as<Content>();
   EXPECT_EQ(localized_title_bibliography(ScriptValue(own), chain, span)->block.get(), own.block.get());
   // Under a set rule on the text language.
   EngineContext engine;
@@ -523,7 +524,7 @@ TEST(ModelElements, FigureKindDefault) {
   ASSERT_TRUE(found.is<Function>());
   EXPECT_EQ(found.as<Function>().element(), table);
   if (const TableElementKind* image = table_element_kind("global", "image")) {
-    ScriptValue fallback = figure_kind_or_default(ScriptValue::auto_(), text("only text").as<Content>());
+    ScriptValue fallback = figure_kind_or_default(ScriptValue::auto_(), text_value("only text").as<Content>());
     ASSERT_TRUE(fallback.is<Function>());
     EXPECT_EQ(fallback.as<Function>().element(), image->record);
   }

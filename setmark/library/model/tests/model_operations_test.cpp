@@ -22,10 +22,8 @@
 namespace setmark {
 namespace {
 
-const TableElementKind& kind(std::string_view owner, std::string_view name) {
-  return testing::table_kind(owner, name);
-}
-Content text(std::string_view s) { return testing::table_text(s); }
+using testing::table_kind;
+using testing::table_text;
 
 std::string plain(const Content& c) { return content_plain_text(c).str(); }
 
@@ -57,7 +55,7 @@ Result<ScriptValue> kind_name(EngineContext&, const CallContext&, Arguments& arg
 const NativeFunctionRecord kKindName{.call = &kind_name, .name = "kind-name"};
 
 TEST(ModelOperations, NestedListsPickMarkersByDepth) {
-  const TableElementKind& list = kind("global", "list");
+  const TableElementKind& list = table_kind("global", "list");
   Content l = list.make({});
   EngineContext engine;
   // Each nesting level lays out its items one depth further: • ‣ – and round again.
@@ -81,13 +79,13 @@ TEST(ModelOperations, NestedListsPickMarkersByDepth) {
 }
 
 TEST(ModelOperations, MarkerSettings) {
-  const TableElementKind& list = kind("global", "list");
+  const TableElementKind& list = table_kind("global", "list");
   EngineContext engine;
   StyleCascade none{};
   CallContext ctx{std::nullopt, &none, nullptr};
   Array two;
-  two.push_back(ScriptValue(text("a")));
-  two.push_back(ScriptValue(text("b")));
+  two.push_back(ScriptValue(table_text("a")));
+  two.push_back(ScriptValue(table_text("b")));
   struct Case {
     ScriptValue marker;
     std::int64_t depth;
@@ -95,7 +93,7 @@ TEST(ModelOperations, MarkerSettings) {
   } cases[] = {
       {ScriptValue(two), 0, "a"},
       {ScriptValue(two), 3, "b"},
-      {ScriptValue(text("*")), 7, "*"},
+      {ScriptValue(table_text("*")), 7, "*"},
       {ScriptValue(native_function(kDepthMark)), 0, "0"},
       {ScriptValue(native_function(kDepthMark)), 2, "20"},
       {ScriptValue(native_function(kDepthMark)), 6, "error: too deep"},
@@ -105,7 +103,7 @@ TEST(ModelOperations, MarkerSettings) {
     EXPECT_EQ(r ? plain(*r) : "error: " + first_error(r.error()), c.want) << c.depth;
   }
   // A single content reads back as a list of one through the getter, as itself from the field.
-  Content l = list.make({{"marker", ScriptValue(text("-"))}});
+  Content l = list.make({{"marker", ScriptValue(table_text("-"))}});
   ScriptValue m = list_marker(l, none);
   ASSERT_TRUE(m.is<Array>());
   EXPECT_EQ(m.as<Array>().size(), 1u);
@@ -113,7 +111,7 @@ TEST(ModelOperations, MarkerSettings) {
 }
 
 TEST(ModelOperations, ListDepthIsNoFieldOfTheList) {
-  const TableElementKind& list = kind("global", "list");
+  const TableElementKind& list = table_kind("global", "list");
   Content l = list.make({});
   EXPECT_FALSE(l.ops->field(content_payload(l), 6).has_value());
   EXPECT_FALSE(l.ops->has_field(content_payload(l), 6));
@@ -124,7 +122,7 @@ TEST(ModelOperations, ListDepthIsNoFieldOfTheList) {
   EXPECT_EQ(list_depth(StyleCascade{}), 0);
   EXPECT_EQ(list_depth(b), 3);
   // A quote's nesting depth adds up the same way.
-  const TableElementKind& quote = kind("global", "quote");
+  const TableElementKind& quote = table_kind("global", "quote");
   Styles once = one_property(make_property(*quote.record, 4, ScriptValue(std::int64_t(1))));
   StyleCascade q1 = style_cascade_root(once);
   StyleCascade q2 = style_cascade_extend(q1, once);
@@ -135,15 +133,15 @@ TEST(ModelOperations, ListDepthIsNoFieldOfTheList) {
 // --- References ------------------------------------------------------------------------------
 
 TEST(ModelOperations, ReferenceCitation) {
-  const TableElementKind& ref = kind("global", "ref");
-  const TableElementKind& cite = kind("global", "cite");
+  const TableElementKind& ref = table_kind("global", "ref");
+  const TableElementKind& cite = table_kind("global", "cite");
   Label key{pico_str_intern("knuth")};
   struct Case {
     std::optional<ScriptValue> supplement;
     bool content_kept;
   } cases[] = {
       {std::nullopt, false},
-      {ScriptValue(text("p. 7")), true},
+      {ScriptValue(table_text("p. 7")), true},
       {ScriptValue(NoneValue{}), false},
       {ScriptValue(native_function(kDepthMark)), false},
   };
@@ -162,10 +160,10 @@ TEST(ModelOperations, ReferenceCitation) {
 }
 
 TEST(ModelOperations, SynthesizedFieldsTakeNoPartInEquality) {
-  const TableElementKind& ref = kind("global", "ref");
+  const TableElementKind& ref = table_kind("global", "ref");
   Label key{pico_str_intern("intro")};
   Content a = ref.make({{"target", ScriptValue(key)}});
-  Content b = ref.make({{"target", ScriptValue(key)}, {"element", ScriptValue(text("found"))},
+  Content b = ref.make({{"target", ScriptValue(key)}, {"element", ScriptValue(table_text("found"))},
                         {"citation", ScriptValue(ref_to_cite(a, StyleCascade{}))}});
   EXPECT_TRUE(content_equal(a, b));
   Content c = ref.make({{"target", ScriptValue(key)}, {"form", ScriptValue(Str("page"))}});
@@ -173,15 +171,15 @@ TEST(ModelOperations, SynthesizedFieldsTakeNoPartInEquality) {
 }
 
 TEST(ModelOperations, SupplementResolution) {
-  const TableElementKind& heading = kind("global", "heading");
-  Content target = heading.make({{"body", ScriptValue(text("Intro"))}});
+  const TableElementKind& heading = table_kind("global", "heading");
+  Content target = heading.make({{"body", ScriptValue(table_text("Intro"))}});
   EngineContext engine;
   StyleCascade none{};
   auto shown = [&](ScriptValue setting, std::optional<Content> t) {
     auto r = supplement_resolve_optional(setting, engine, none, t);
     return r ? plain(*r) : "error: " + first_error(r.error());
   };
-  EXPECT_EQ(shown(ScriptValue(text("Part")), target), "Part");
+  EXPECT_EQ(shown(ScriptValue(table_text("Part")), target), "Part");
   EXPECT_EQ(shown(ScriptValue(native_function(kKindName)), target), "heading");
   EXPECT_EQ(shown(ScriptValue(native_function(kKindName)), std::nullopt), "none");
 }
@@ -189,7 +187,7 @@ TEST(ModelOperations, SupplementResolution) {
 // --- Headings --------------------------------------------------------------------------------
 
 TEST(ModelOperations, HeadingOutlineAndBookmarkFlags) {
-  const TableElementKind& heading = kind("global", "heading");
+  const TableElementKind& heading = table_kind("global", "heading");
   struct Case {
     std::optional<bool> outlined, bookmarked;
     bool in_outline, bookmark;
@@ -201,7 +199,7 @@ TEST(ModelOperations, HeadingOutlineAndBookmarkFlags) {
   };
   for (const auto& c : cases) {
     TableElementPayload p;
-    p.set(8, ScriptValue(text("x")));
+    p.set(8, ScriptValue(table_text("x")));
     if (c.outlined) p.set(5, ScriptValue(*c.outlined));
     if (c.bookmarked) p.set(6, ScriptValue(*c.bookmarked));
     Content h = heading.make(std::move(p));
@@ -213,7 +211,7 @@ TEST(ModelOperations, HeadingOutlineAndBookmarkFlags) {
 // --- Document info ---------------------------------------------------------------------------
 
 Styles document_set(std::initializer_list<std::pair<std::string_view, ScriptValue>> named) {
-  const TableElementKind& doc = kind("global", "document");
+  const TableElementKind& doc = table_kind("global", "document");
   Arguments args{Span::detached(), {}};
   for (const auto& [name, value] : named) args.items.push_back(Argument{Str(name), value, {}, {}});
   EngineContext engine;
@@ -223,8 +221,8 @@ Styles document_set(std::initializer_list<std::pair<std::string_view, ScriptValu
 }
 
 TEST(ModelOperations, DocumentInfoFromSetRules) {
-  const TableElementKind& strong = kind("global", "strong");
-  Content title = sequence_from_contents({text("A "), strong.make({{"body", ScriptValue(text("bold"))}}), text(" title")});
+  const TableElementKind& strong = table_kind("global", "strong");
+  Content title = sequence_from_contents({table_text("A "), strong.make({{"body", ScriptValue(table_text("bold"))}}), table_text(" title")});
   DocumentInfo info;
   document_info_from_styles(info, document_set({{"title", ScriptValue(title)}, {"author", ScriptValue(Str("Ann"))}}));
   ASSERT_TRUE(info.title.has_value());
@@ -237,8 +235,8 @@ TEST(ModelOperations, DocumentInfoFromSetRules) {
   document_info_from_styles(info, document_set({{"keywords", ScriptValue(keywords)}}));
   EXPECT_EQ(info.title->str(), "A bold title");
   EXPECT_EQ(info.keywords.size(), 2u);
-  Styles both = document_set({{"title", ScriptValue(text("First"))}});
-  extend_style_list(both, document_set({{"title", ScriptValue(text("Second"))}}));
+  Styles both = document_set({{"title", ScriptValue(table_text("First"))}});
+  extend_style_list(both, document_set({{"title", ScriptValue(table_text("Second"))}}));
   document_info_from_styles(info, both);
   EXPECT_EQ(info.title->str(), "Second");
   document_info_from_styles(info, document_set({{"title", ScriptValue(NoneValue{})}, {"date", ScriptValue(NoneValue{})}}));
@@ -254,8 +252,8 @@ TEST(ModelOperations, DocumentInfoFromSetRules) {
 // --- Footnote references ---------------------------------------------------------------------
 
 TEST(ModelOperations, FootnoteChainsEndAtContentAndRefuseCycles) {
-  const TableElementKind& footnote = kind("global", "footnote");
-  const TableElementKind& heading = kind("global", "heading");
+  const TableElementKind& footnote = table_kind("global", "footnote");
+  const TableElementKind& heading = table_kind("global", "heading");
   std::map<std::string, Content> by_label;
   auto note = [&](std::string name, ScriptValue body, std::uint64_t loc) {
     Content c = footnote.make({{"body", std::move(body)}});
@@ -264,14 +262,14 @@ TEST(ModelOperations, FootnoteChainsEndAtContentAndRefuseCycles) {
     return c;
   };
   auto label = [](std::string_view s) { return ScriptValue(Label{pico_str_intern(s)}); };
-  Content a = note("a", ScriptValue(text("note")), 1);
+  Content a = note("a", ScriptValue(table_text("note")), 1);
   Content b = note("b", label("a"), 2);
   Content c = note("c", label("b"), 3);
   Content self = note("self", label("self"), 4);
   Content x = note("x", label("y"), 5);
   note("y", label("z"), 6);
   note("z", label("x"), 7);
-  Content h = heading.make({{"body", ScriptValue(text("h"))}});
+  Content h = heading.make({{"body", ScriptValue(table_text("h"))}});
   by_label["h"] = h;
   Content to_h = note("to-h", label("h"), 8);
   Content missing = note("m", label("nowhere"), 9);

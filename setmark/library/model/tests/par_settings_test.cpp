@@ -10,23 +10,22 @@
 #include "library/model/par_settings.hpp"
 #include "library/text/linebreak_settings.hpp"
 #include "element_args.hpp"
+#include "text_size_stubs.hpp"
 
 namespace setmark {
 namespace {
 
-Length text_10pt(const StyleCascade&) { return Length{abs_pt(10), Scalar(0.0)}; }
+using testing::text_10pt;
 Length text_11pt(const StyleCascade&) { return Length{abs_pt(11), Scalar(0.0)}; }
-Length text_infinite(const StyleCascade&) {
-  return Length{Scalar(std::numeric_limits<double>::infinity()), Scalar(0.0)};
-}
+using testing::text_infinite;
 Length text_must_not_be_read(const StyleCascade&) {
   ADD_FAILURE() << "the text size was looked up";
   return Length{};
 }
 
 ScriptValue len(double pt, double em) { return ScriptValue(Length{abs_pt(pt), Scalar(em)}); }
-Argument named(std::string_view n, ScriptValue v) { return testing::named_arg(n, std::move(v)); }
-Argument pos(ScriptValue v) { return testing::positional_arg(std::move(v)); }
+using testing::named_arg;
+using testing::positional_arg;
 
 Arguments args(std::vector<Argument> items) {
   Arguments a = testing::args_of({});
@@ -40,7 +39,7 @@ Styles set_rule(std::string_view owner, std::string_view name, std::vector<Argum
   if (!s) throw std::runtime_error(s.error()[0].message.str());
   return *s;
 }
-Content make(std::string_view owner, std::string_view name, std::vector<Argument> items) {
+Content construct_element(std::string_view owner, std::string_view name, std::vector<Argument> items) {
   EngineContext engine;
   Arguments a = args(std::move(items));
   auto c = table_element_kind(owner, name)->record->construct(engine, a);
@@ -55,7 +54,7 @@ TEST(ParSettings, LengthsResolveAtTheTextSize) {
   // 0pt has no em part: the text size is not read.
   EXPECT_EQ(par_hanging_indent(empty, &text_must_not_be_read).v, 0);
 
-  Styles rule = set_rule("global", "par", {named("leading", len(2, 1)), named("hanging-indent", len(0, 0))});
+  Styles rule = set_rule("global", "par", {named_arg("leading", len(2, 1)), named_arg("hanging-indent", len(0, 0))});
   StyleCascade chain = style_cascade_root(rule);
   EXPECT_NEAR(par_leading(chain, &text_10pt).v, abs_pt(12).v, 1e-9);
   EXPECT_EQ(par_hanging_indent(chain, &text_must_not_be_read).v, 0);
@@ -63,9 +62,9 @@ TEST(ParSettings, LengthsResolveAtTheTextSize) {
   EXPECT_NEAR(par_leading(chain, &text_infinite).v, abs_pt(2).v, 1e-9);
 
   // The paragraph's own value comes first.
-  Content own = make("global", "par", {named("leading", len(5, 0)), pos(ScriptValue(Content()))});
+  Content own = construct_element("global", "par", {named_arg("leading", len(5, 0)), positional_arg(ScriptValue(Content()))});
   EXPECT_NEAR(par_leading_length(own, chain, &text_10pt).v, abs_pt(5).v, 1e-9);
-  Content plain = make("global", "par", {pos(ScriptValue(Content()))});
+  Content plain = construct_element("global", "par", {positional_arg(ScriptValue(Content()))});
   EXPECT_NEAR(par_leading_length(plain, chain, &text_10pt).v, abs_pt(12).v, 1e-9);
 }
 
@@ -78,8 +77,8 @@ TEST(ParSettings, LinebreaksJustifyAndIndent) {
   EXPECT_FALSE(none.all);
 
   Styles rule = set_rule("global", "par",
-                         {named("linebreaks", ScriptValue::auto_()), named("justify", ScriptValue(true)),
-                          named("first-line-indent", len(0, 1.5))});
+                         {named_arg("linebreaks", ScriptValue::auto_()), named_arg("justify", ScriptValue(true)),
+                          named_arg("first-line-indent", len(0, 1.5))});
   StyleCascade chain = style_cascade_root(rule);
   // auto stays auto, not a mode.
   EXPECT_FALSE(par_linebreaks(chain));
@@ -92,14 +91,14 @@ TEST(ParSettings, LinebreaksJustifyAndIndent) {
   all.insert(Str("amount"), len(0, 1));
   all.insert(Str("all"), ScriptValue(true));
   Styles optimized = set_rule("global", "par",
-                              {named("linebreaks", ScriptValue(Str("optimized"))),
-                               named("first-line-indent", ScriptValue(all))});
+                              {named_arg("linebreaks", ScriptValue(Str("optimized"))),
+                               named_arg("first-line-indent", ScriptValue(all))});
   StyleCascade inner = style_cascade_extend(chain, optimized);
   EXPECT_EQ(par_linebreaks(inner), LineBreakMode::Optimized);
   EXPECT_TRUE(par_first_line_indent(inner).all);
 
-  Content own = make("global", "par", {named("linebreaks", ScriptValue(Str("simple"))), named("justify", ScriptValue(false)),
-                                       pos(ScriptValue(Content()))});
+  Content own = construct_element("global", "par", {named_arg("linebreaks", ScriptValue(Str("simple"))), named_arg("justify", ScriptValue(false)),
+                                       positional_arg(ScriptValue(Content()))});
   EXPECT_EQ(par_linebreaks_copy(own, inner), LineBreakMode::Simple);
   EXPECT_FALSE(par_justify_copy(own, inner));
   EXPECT_TRUE(par_first_line_indent_copy(own, inner).all);
@@ -114,10 +113,10 @@ TEST(ParLineSettings, DefaultsAndSetRules) {
   EXPECT_EQ(par_line_numbering_scope(empty), LineNumberScope::Document);
 
   Styles rule = set_rule("elem:par", "line",
-                         {named("numbering", ScriptValue(Str("1"))),
-                          named("number-align", alignment_to_value(Alignment::horizontal(HAlign::Right))),
-                          named("number-margin", alignment_to_value(Alignment::horizontal(HAlign::End))),
-                          named("number-clearance", len(4, 0)), named("numbering-scope", ScriptValue(Str("page")))});
+                         {named_arg("numbering", ScriptValue(Str("1"))),
+                          named_arg("number-align", alignment_to_value(Alignment::horizontal(HAlign::Right))),
+                          named_arg("number-margin", alignment_to_value(Alignment::horizontal(HAlign::End))),
+                          named_arg("number-clearance", len(4, 0)), named_arg("numbering-scope", ScriptValue(Str("page")))});
   StyleCascade chain = style_cascade_root(rule);
   EXPECT_FALSE(par_line_numbering(chain).is<NoneValue>());
   EXPECT_EQ(par_line_number_align(chain), HAlign::Right);
@@ -129,11 +128,11 @@ TEST(ParLineSettings, DefaultsAndSetRules) {
 
 TEST(LinebreakSettings, OwnThenChainThenFalse) {
   StyleCascade empty{};
-  Content unset = make("global", "linebreak", {});
-  Content off = make("global", "linebreak", {named("justify", ScriptValue(false))});
+  Content unset = construct_element("global", "linebreak", {});
+  Content off = construct_element("global", "linebreak", {named_arg("justify", ScriptValue(false))});
   EXPECT_FALSE(linebreak_justify(unset, empty));
   EXPECT_FALSE(linebreak_justify(off, empty));
-  Styles justify = set_rule("global", "linebreak", {named("justify", ScriptValue(true))});
+  Styles justify = set_rule("global", "linebreak", {named_arg("justify", ScriptValue(true))});
   StyleCascade on = style_cascade_root(justify);
   EXPECT_TRUE(linebreak_justify(unset, on));
   EXPECT_FALSE(linebreak_justify(off, on));
@@ -172,7 +171,7 @@ TEST(EquationSettings, PropertiesReadBack) {
   EXPECT_EQ(equation_script_scale(chain), (ScriptScale{60, 40}));
 
   // The internal fields stay out of the element's own fields.
-  Content eq = make("math", "equation", {pos(ScriptValue(Content()))});
+  Content eq = construct_element("math", "equation", {positional_arg(ScriptValue(Content()))});
   const TableElementKind* k = table_element_kind("math", "equation");
   EXPECT_FALSE(eq.ops->has_field(content_payload(eq), *k->field("size")));
   Styles none = styles_push_property(Styles{}, equation_class_property(std::nullopt));
@@ -181,15 +180,15 @@ TEST(EquationSettings, PropertiesReadBack) {
 
 TEST(EquationSettings, OwnValuesFirst) {
   Styles rule = set_rule("math", "equation",
-                         {named("block", ScriptValue(true)),
-                          named("number-align", alignment_to_value(Alignment::vertical(VAlign::Bottom)))});
+                         {named_arg("block", ScriptValue(true)),
+                          named_arg("number-align", alignment_to_value(Alignment::vertical(VAlign::Bottom)))});
   StyleCascade chain = style_cascade_root(rule);
   EXPECT_TRUE(equation_block(nullptr, chain));
   EXPECT_EQ(equation_number_align(nullptr, chain), Alignment::vertical(VAlign::Bottom));
-  Content eq = make("math", "equation",
-                    {named("block", ScriptValue(false)),
-                     named("number-align", alignment_to_value(Alignment::horizontal(HAlign::Left))),
-                     pos(ScriptValue(Content()))});
+  Content eq = construct_element("math", "equation",
+                    {named_arg("block", ScriptValue(false)),
+                     named_arg("number-align", alignment_to_value(Alignment::horizontal(HAlign::Left))),
+                     positional_arg(ScriptValue(Content()))});
   EXPECT_FALSE(equation_block(&eq, chain));
   EXPECT_EQ(equation_number_align(&eq, chain), Alignment::horizontal(HAlign::Left));
 }

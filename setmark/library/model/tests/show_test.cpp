@@ -18,7 +18,7 @@
 namespace setmark {
 namespace {
 
-Content text(std::string_view s) { return content_makers().text(Str(s)); }
+Content library_text(std::string_view s) { return content_makers().text(Str(s)); }
 
 // Displayed values become text as the evaluator makes it.
 void install_text_display() {
@@ -26,7 +26,7 @@ void install_text_display() {
     value_hooks().content_from_text = [](Str s) { return ScriptValue(content_makers().text(std::move(s))); };
 }
 
-Content make(std::string_view owner, std::string_view name, std::initializer_list<std::pair<std::string_view, ScriptValue>> fields) {
+Content element_with_fields(std::string_view owner, std::string_view name, std::initializer_list<std::pair<std::string_view, ScriptValue>> fields) {
   return model_element_kind(owner, name).make(fields);
 }
 
@@ -51,21 +51,21 @@ Styles styles_of(std::initializer_list<StyleProperty> props) {
 
 TEST(HeadingShow, StylesBySizeAndLevel) {
   StyleCascade none{};
-  EXPECT_EQ(describe(heading_show_styles(make("global", "heading", {{"body", ScriptValue(text("A"))}}), none)),
+  EXPECT_EQ(describe(heading_show_styles(element_with_fields("global", "heading", {{"body", ScriptValue(library_text("A"))}}), none)),
             "text.size=1.4em text.weight=\"bold\" block.above=1.29em block.below=0.54em block.sticky=true");
-  Content second = make("global", "heading", {{"body", ScriptValue(text("A"))}, {"depth", ScriptValue(std::int64_t(2))}});
+  Content second = element_with_fields("global", "heading", {{"body", ScriptValue(library_text("A"))}, {"depth", ScriptValue(std::int64_t(2))}});
   EXPECT_EQ(describe(heading_show_styles(second, none)),
             "text.size=1.2em text.weight=\"bold\" block.above=1.2em block.below=0.63em block.sticky=true");
-  Content offset = make("global", "heading", {{"body", ScriptValue(text("A"))}, {"offset", ScriptValue(std::int64_t(2))}});
+  Content offset = element_with_fields("global", "heading", {{"body", ScriptValue(library_text("A"))}, {"offset", ScriptValue(std::int64_t(2))}});
   EXPECT_EQ(heading_level(offset, none), 3u);
   EXPECT_EQ(describe(heading_show_styles(offset, none)),
             "text.size=1em text.weight=\"bold\" block.above=1.44em block.below=0.75em block.sticky=true");
 }
 
 TEST(HeadingShow, CounterStepOnlyWhenNumbered) {
-  Content plain = make("global", "heading", {{"body", ScriptValue(text("A"))}});
+  Content plain = element_with_fields("global", "heading", {{"body", ScriptValue(library_text("A"))}});
   EXPECT_FALSE(heading_counter_step(plain).has_value());
-  Content numbered = make("global", "heading", {{"body", ScriptValue(text("A"))},
+  Content numbered = element_with_fields("global", "heading", {{"body", ScriptValue(library_text("A"))},
                                                 {"numbering", ScriptValue(Str("1"))},
                                                 {"depth", ScriptValue(std::int64_t(3))}});
   EXPECT_EQ(repr_script_value_text(*heading_counter_step(numbered)), "(step: 3)");
@@ -75,17 +75,17 @@ TEST(HeadingShow, BlockOfTheBodyNumbersNeedLayoutForTheHangingIndent) {
   install_text_display();
   EngineContext engine;
   StyleCascade none{};
-  Content plain = make("global", "heading", {{"body", ScriptValue(text("A"))}});
+  Content plain = element_with_fields("global", "heading", {{"body", ScriptValue(library_text("A"))}});
   content_set_location(plain, Location{1});
   auto shown = show_heading(plain, engine, none);
   ASSERT_TRUE(shown.has_value());
   EXPECT_EQ(content_repr(*shown), "block(body: [A])");
-  Content numbered = make("global", "heading", {{"body", ScriptValue(text("A"))}, {"numbering", ScriptValue(Str("1."))}});
+  Content numbered = element_with_fields("global", "heading", {{"body", ScriptValue(library_text("A"))}, {"numbering", ScriptValue(Str("1."))}});
   content_set_location(numbered, Location{2});
   auto measured = show_heading(numbered, engine, none);
   ASSERT_FALSE(measured.has_value());
   EXPECT_EQ(measured.error().front().message.str(), "`measure` is not available yet: layout is not built");
-  Content flush = make("global", "heading", {{"body", ScriptValue(text("A"))}, {"numbering", ScriptValue(Str("1."))},
+  Content flush = element_with_fields("global", "heading", {{"body", ScriptValue(library_text("A"))}, {"numbering", ScriptValue(Str("1."))},
                                              {"hanging-indent", ScriptValue(Length{})}});
   content_set_location(flush, Location{3});
   auto zero = show_heading(flush, engine, none);
@@ -102,15 +102,15 @@ std::string shown_text(Content c) {
   return std::string(content_plain_text(doc->content).view());
 }
 
-Content quote(Content body) { return make("global", "quote", {{"body", ScriptValue(std::move(body))}}); }
+Content quote(Content body) { return element_with_fields("global", "quote", {{"body", ScriptValue(std::move(body))}}); }
 
 TEST(QuoteShow, NestedQuotesAlternateByLanguage) {
-  Content nested = quote(sequence_from_contents({text("a "), quote(text("b")), text(" c")}));
+  Content nested = quote(sequence_from_contents({library_text("a "), quote(library_text("b")), library_text(" c")}));
   EXPECT_EQ(shown_text(nested), "\u201ca \u2018b\u2019 c\u201d");
-  Content three = quote(sequence_from_contents({text("a "), quote(quote(text("b")))}));
+  Content three = quote(sequence_from_contents({library_text("a "), quote(quote(library_text("b")))}));
   EXPECT_EQ(shown_text(three), "\u201ca \u2018\u201cb\u201d\u2019\u201d");
   // Block quotes get no marks unless asked, and bring their indent and spacing.
-  Content block = make("global", "quote", {{"body", ScriptValue(text("x"))}, {"block", ScriptValue(true)}});
+  Content block = element_with_fields("global", "quote", {{"body", ScriptValue(library_text("x"))}, {"block", ScriptValue(true)}});
   EXPECT_EQ(shown_text(block), "x");
   StyleCascade none{};
   EXPECT_EQ(describe(quote_show_styles(block, none)), "pad.left=1em pad.right=1em block.above=2.4em block.below=1.8em");
@@ -119,12 +119,12 @@ TEST(QuoteShow, NestedQuotesAlternateByLanguage) {
 
 TEST(CaptionShow, SupplementNumberSeparatorBody) {
   install_text_display();
-  Content figure = make("global", "figure", {{"body", ScriptValue(text("img"))}});
+  Content figure = element_with_fields("global", "figure", {{"body", ScriptValue(library_text("img"))}});
   content_set_location(figure, Location{9});
   ScriptValue figure_fn(Function{Function::Form::Element, model_element_kind("global", "figure").record, {}, Span::detached()});
-  Content caption = make("elem:figure", "caption",
-                         {{"body", ScriptValue(text("Cat"))},
-                          {"supplement", ScriptValue(text("Figure"))},
+  Content caption = element_with_fields("elem:figure", "caption",
+                         {{"body", ScriptValue(library_text("Cat"))},
+                          {"supplement", ScriptValue(library_text("Figure"))},
                           {"numbering", ScriptValue(Str("1"))},
                           {"counter", counter_into_value(Counter{figure_fn})},
                           {"figure-location", location_into_value(Location{9})}});
@@ -145,16 +145,16 @@ TEST(CaptionShow, SupplementNumberSeparatorBody) {
   ASSERT_TRUE(separated.has_value());
   EXPECT_EQ(content_plain_text(*separated).view(), "Figure\u00a01.\u00a0\u2013 Cat");
   // Without the synthesized fields the caption is its body alone.
-  Content bare = make("elem:figure", "caption", {{"body", ScriptValue(text("Cat"))}});
+  Content bare = element_with_fields("elem:figure", "caption", {{"body", ScriptValue(library_text("Cat"))}});
   EXPECT_EQ(content_plain_text(*show_figure_caption(bare, engine, none)).view(), "Cat");
 }
 
 TEST(FigureShow, StylesAndPlacement) {
   StyleCascade none{};
-  Content figure = make("global", "figure", {{"body", ScriptValue(text("img"))}});
+  Content figure = element_with_fields("global", "figure", {{"body", ScriptValue(library_text("img"))}});
   EXPECT_EQ(describe(figure_show_styles(figure, none)), "block.breakable=false align.alignment=center");
   EngineContext engine;
-  Content parent = make("global", "figure", {{"body", ScriptValue(text("img"))}, {"scope", ScriptValue(Str("parent"))}});
+  Content parent = element_with_fields("global", "figure", {{"body", ScriptValue(library_text("img"))}, {"scope", ScriptValue(Str("parent"))}});
   auto refused = show_figure(parent, engine, none);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().front().message.str(), "parent-scoped placement is only available for floating figures");

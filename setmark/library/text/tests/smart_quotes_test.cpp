@@ -7,14 +7,14 @@ using namespace setmark;
 
 namespace {
 
-Lang lang(std::string_view code) {
+Lang lang_of(std::string_view code) {
   Lang l;
   for (std::size_t i = 0; i < code.size(); ++i) l.code[i] = code[i];
   l.count = std::uint8_t(code.size());
   return l;
 }
 
-std::optional<Region> region(std::string_view code) {
+std::optional<Region> region_of(std::string_view code) {
   if (code.empty()) return std::nullopt;
   return Region{{code[0], code[1]}};
 }
@@ -51,15 +51,15 @@ TEST(SmartQuotes, TableByLanguage) {
       {"deu", "", false, "‘|’|“|”"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(joined(smart_quotes_for_lang(nullptr, lang(c.lang), region(c.region), c.alt)), c.quotes)
+    EXPECT_EQ(joined(smart_quotes_for_lang(nullptr, lang_of(c.lang), region_of(c.region), c.alt)), c.quotes)
         << c.lang << " " << c.region << " " << c.alt;
 }
 
 TEST(SmartQuotes, CustomPairsReplaceTheirKind) {
   SmartQuoteDict d{SmartQuoteSet{"(", ")"}, std::nullopt};
-  EXPECT_EQ(joined(smart_quotes_for_lang(&d, lang("de"), std::nullopt, true)), "›|‹|(|)");
+  EXPECT_EQ(joined(smart_quotes_for_lang(&d, lang_of("de"), std::nullopt, true)), "›|‹|(|)");
   SmartQuoteDict s{std::nullopt, SmartQuoteSet{"[[", "]]"}};
-  EXPECT_EQ(joined(smart_quotes_for_lang(&s, lang("en"), std::nullopt, false)), "[[|]]|“|”");
+  EXPECT_EQ(joined(smart_quotes_for_lang(&s, lang_of("en"), std::nullopt, false)), "[[|]]|“|”");
 }
 
 // Runs a text whose straight quotes become smart ones.
@@ -76,9 +76,9 @@ std::string quote(std::string_view text, const SmartQuotes& q) {
 }
 
 TEST(SmartQuotes, ChoosingTheQuote) {
-  SmartQuotes en = smart_quotes_for_lang(nullptr, lang("en"), std::nullopt, false);
-  SmartQuotes de = smart_quotes_for_lang(nullptr, lang("de"), std::nullopt, false);
-  SmartQuotes fr = smart_quotes_for_lang(nullptr, lang("fr"), std::nullopt, false);
+  SmartQuotes en = smart_quotes_for_lang(nullptr, lang_of("en"), std::nullopt, false);
+  SmartQuotes de = smart_quotes_for_lang(nullptr, lang_of("de"), std::nullopt, false);
+  SmartQuotes fr = smart_quotes_for_lang(nullptr, lang_of("fr"), std::nullopt, false);
   struct Case {
     const SmartQuotes* q;
     const char* in;
@@ -96,7 +96,7 @@ TEST(SmartQuotes, ChoosingTheQuote) {
 }
 
 TEST(SmartQuotes, NestingIsBounded) {
-  SmartQuotes en = smart_quotes_for_lang(nullptr, lang("en"), std::nullopt, false);
+  SmartQuotes en = smart_quotes_for_lang(nullptr, lang_of("en"), std::nullopt, false);
   QuoteNesting n;
   for (int i = 0; i < 33; ++i) EXPECT_EQ(smart_quote_text(n, U' ', en, i % 2 == 0), i % 2 == 0 ? "“" : "‘");
   EXPECT_EQ(n.depth, 32);

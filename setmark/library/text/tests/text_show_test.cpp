@@ -108,7 +108,6 @@ class TextShow : public ::testing::Test {
   }
 };
 
-double pt(AbsLength a) { return a.v / kUnitsPerPt; }
 
 TEST_F(TextShow, UnderlineWithNothingSetLeavesTheStrokeToTheFont) {
   Shown s;
@@ -141,8 +140,8 @@ TEST_F(TextShow, LineFieldsComeFromTheElementThenTheSetRules) {
     show(s, element(c.element));
     Decoration d = only_decoration(s);
     ASSERT_EQ(d.offset.has_value(), c.offset_pt.has_value()) << c.element;
-    if (c.offset_pt) EXPECT_DOUBLE_EQ(pt(*d.offset), *c.offset_pt) << c.element;
-    EXPECT_DOUBLE_EQ(pt(d.extent), c.extent_pt) << c.element;
+    if (c.offset_pt) EXPECT_DOUBLE_EQ(abs_to_pt(*d.offset), *c.offset_pt) << c.element;
+    EXPECT_DOUBLE_EQ(abs_to_pt(d.extent), c.extent_pt) << c.element;
   }
 }
 
@@ -153,7 +152,7 @@ TEST_F(TextShow, StrokePartsFoldAndResolve) {
   Decoration d = only_decoration(s);
   ASSERT_TRUE(d.stroke.paint && d.stroke.thickness);
   EXPECT_EQ(repr_value(paint_to_value(*d.stroke.paint)), "rgb(\"#ff4136\")");
-  EXPECT_DOUBLE_EQ(pt(d.stroke.thickness->abs), 1.1);
+  EXPECT_DOUBLE_EQ(abs_to_pt(d.stroke.thickness->abs), 1.1);
   EXPECT_EQ(d.stroke.thickness->em.v, 0);
 }
 
@@ -193,12 +192,12 @@ TEST_F(TextShow, HighlightResolvesFillSidesEdgesAndCorners) {
     EXPECT_FALSE(d.fill);
     ASSERT_TRUE(d.sides[0] && *d.sides[0]);
     const Stroke& left = **d.sides[0];
-    EXPECT_DOUBLE_EQ(pt(left.thickness->abs), 2);
+    EXPECT_DOUBLE_EQ(abs_to_pt(left.thickness->abs), 2);
     EXPECT_TRUE(left.paint && left.cap && left.join && left.dash && left.miter_limit);  // completed
     for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(d.sides[i] && !*d.sides[i]) << i;  // none
     EXPECT_EQ(repr_value(d.top_edge), "\"x-height\"");
     EXPECT_EQ(repr_value(d.bottom_edge), "1em");  // edges stay as set
-    EXPECT_DOUBLE_EQ(pt(d.radius[0]->abs.abs), 11);
+    EXPECT_DOUBLE_EQ(abs_to_pt(d.radius[0]->abs.abs), 11);
     EXPECT_EQ(d.radius[1]->abs.abs.v, 0);
   }
 }
@@ -257,8 +256,8 @@ TEST_F(TextShow, ScriptsUseTheFontsFormsOrShrinkAndShift) {
       EXPECT_EQ(content_plain_text(s.result), c.text) << c.element;
       continue;
     }
-    EXPECT_NEAR(pt(text_baseline(s.inner)), c.baseline_pt, 1e-9) << c.element;
-    EXPECT_NEAR(pt(text_size(s.inner)), c.size_pt, 1e-9) << c.element;
+    EXPECT_NEAR(abs_to_pt(text_baseline(s.inner)), c.baseline_pt, 1e-9) << c.element;
+    EXPECT_NEAR(abs_to_pt(text_size(s.inner)), c.size_pt, 1e-9) << c.element;
   }
 }
 

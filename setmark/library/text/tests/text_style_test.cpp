@@ -40,18 +40,17 @@ struct Chain {
 };
 
 ScriptValue len(double pt, double em = 0) { return ScriptValue(Length{pt * kUnitsPerPt, em}); }
-double pt(AbsLength a) { return a.v / kUnitsPerPt; }
 
 TEST(TextStyle, SizeFoldsEmAgainstTheSizeOutside) {
   Chain none({});
   EXPECT_EQ(text_size(none.inner()).v, 1397);
   Chain nested({list({prop("size", len(20))}), list({prop("size", len(0, 1.5))})});
-  EXPECT_DOUBLE_EQ(pt(text_size(nested.inner())), 30);
+  EXPECT_DOUBLE_EQ(abs_to_pt(text_size(nested.inner())), 30);
   // Mixed size: 2pt + 1em inside 10pt is 12pt; beyond the small buffer of settings too.
   std::vector<Styles> many{list({prop("size", len(10))})};
   for (int i = 0; i < 20; ++i) many.push_back(list({prop("size", len(0, 1))}));
   many.push_back(list({prop("size", len(2, 1))}));
-  EXPECT_DOUBLE_EQ(pt(text_size(Chain(many).inner())), 12);
+  EXPECT_DOUBLE_EQ(abs_to_pt(text_size(Chain(many).inner())), 12);
 }
 
 TEST(TextStyle, MathScriptLevelsScaleTheSize) {
@@ -66,21 +65,21 @@ TEST(TextStyle, MathScriptLevelsScaleTheSize) {
   } cases[] = {{1, 7}, {0, 5}, {2, 10}, {3, 10}};
   for (const Case& c : cases) {
     Chain chain({list({prop("size", len(10))}), list({level(c.level)})});
-    EXPECT_NEAR(pt(text_size(chain.inner())), c.expect_pt, 1e-9) << c.level;
+    EXPECT_NEAR(abs_to_pt(text_size(chain.inner())), c.expect_pt, 1e-9) << c.level;
   }
   auto scale = make_property<ScriptValue>(*eq->record, *eq->field("script-scale"),
                                           array_value({ScriptValue(std::int64_t(80)), ScriptValue(std::int64_t(60))}));
   Chain custom({list({prop("size", len(10))}), list({scale, level(1)})});
-  EXPECT_NEAR(pt(text_size(custom.inner())), 8, 1e-9);
+  EXPECT_NEAR(abs_to_pt(text_size(custom.inner())), 8, 1e-9);
 }
 
 TEST(TextStyle, EmLengthsResolveAtTheTextSize) {
   Chain ten({list({prop("size", len(10))})});
-  EXPECT_DOUBLE_EQ(pt(resolve_length(Length{2 * kUnitsPerPt, 1.5}, ten.inner())), 17);
+  EXPECT_DOUBLE_EQ(abs_to_pt(resolve_length(Length{2 * kUnitsPerPt, 1.5}, ten.inner())), 17);
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   Chain infinite({list({prop("size", ScriptValue(Length{inf, 0}))})});
-  EXPECT_DOUBLE_EQ(pt(resolve_length(Length{2 * kUnitsPerPt, 0}, infinite.inner())), 2);
+  EXPECT_DOUBLE_EQ(abs_to_pt(resolve_length(Length{2 * kUnitsPerPt, 0}, infinite.inner())), 2);
   EXPECT_EQ(resolve_em(0, infinite.inner()).v, 0);
   EXPECT_EQ(resolve_em(2, infinite.inner()).v, 0);  // the product is not finite
   EXPECT_EQ(resolve_em(nan, ten.inner()).v, 0);
@@ -90,7 +89,7 @@ TEST(TextStyle, EmLengthsResolveAtTheTextSize) {
                         prop("baseline", ScriptValue(Length{0, 1e308}))})});
   Relative spacing = text_spacing(settings.inner());
   EXPECT_EQ(spacing.rel.v.v, 1.0);
-  EXPECT_DOUBLE_EQ(pt(spacing.abs.abs), 5);
+  EXPECT_DOUBLE_EQ(abs_to_pt(spacing.abs.abs), 5);
   EXPECT_EQ(text_tracking(settings.inner()).v, 0);
   EXPECT_EQ(text_baseline(settings.inner()).v, 0);  // 1e308 em × 10pt is infinite
 }

@@ -10,8 +10,6 @@
 namespace setmark {
 namespace {
 
-using namespace color_tag;
-
 std::uint32_t be32(std::span<const unsigned char> b, std::size_t at) {
   return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
 }
@@ -53,13 +51,13 @@ std::array<int, 3> bytes_of(const Color& c) {
 }
 
 TEST(CmykProfile, InksLookLikeInksOnPaper) {
-  auto paper = bytes_of(make_color(Cmyk, 0, 0, 0, 0));
+  auto paper = bytes_of(make_color(color_tag::Cmyk, 0, 0, 0, 0));
   for (int v : paper) EXPECT_GT(v, 225);
-  for (int v : bytes_of(make_color(Cmyk, 0, 0, 0, 1))) EXPECT_LT(v, 70);
-  auto cyan = bytes_of(make_color(Cmyk, 1, 0, 0, 0));
+  for (int v : bytes_of(make_color(color_tag::Cmyk, 0, 0, 0, 1))) EXPECT_LT(v, 70);
+  auto cyan = bytes_of(make_color(color_tag::Cmyk, 1, 0, 0, 0));
   EXPECT_LT(cyan[0], 60);
   EXPECT_GT(cyan[2], cyan[1]);
-  auto red = bytes_of(make_color(Cmyk, 0, 1, 1, 0));
+  auto red = bytes_of(make_color(color_tag::Cmyk, 0, 1, 1, 0));
   EXPECT_GT(red[0], 180);
   EXPECT_LT(red[1], 90);
   EXPECT_LT(red[2], 90);
@@ -69,14 +67,14 @@ TEST(CmykProfile, InksLookLikeInksOnPaper) {
 
 TEST(CmykProfile, PinnedConversions) {
   // What the profile gives; a new profile changes these.
-  EXPECT_EQ(color_to_hex(make_color(Cmyk, 0, 1, 1, 0)), "#d61b23");
-  EXPECT_EQ(color_to_hex(make_color(Cmyk, 1, 0, 0, 0)), "#0097da");
-  EXPECT_EQ(color_to_hex(make_color(Cmyk, 0, 0, 0, 1)), "#262728");
-  EXPECT_EQ(color_to_hex(make_color(Cmyk, 0.2f, 0.3f, 0.4f, 0.1f)), "#bea189");
+  EXPECT_EQ(color_to_hex(make_color(color_tag::Cmyk, 0, 1, 1, 0)), "#d61b23");
+  EXPECT_EQ(color_to_hex(make_color(color_tag::Cmyk, 1, 0, 0, 0)), "#0097da");
+  EXPECT_EQ(color_to_hex(make_color(color_tag::Cmyk, 0, 0, 0, 1)), "#262728");
+  EXPECT_EQ(color_to_hex(make_color(color_tag::Cmyk, 0.2f, 0.3f, 0.4f, 0.1f)), "#bea189");
 }
 
 TEST(CmykProfile, ResultsAreBytesAndOpaqueAndTheSameInEveryThread) {
-  Color c = make_color(Cmyk, 0.3f, 0.6f, 0.1f, 0.2f);
+  Color c = make_color(color_tag::Cmyk, 0.3f, 0.6f, 0.1f, 0.2f);
   Color rgb = color_to_rgb(c);
   for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(rgb.c[i] * 255, std::round(rgb.c[i] * 255));
   EXPECT_EQ(rgb.c[3], 1.0f);

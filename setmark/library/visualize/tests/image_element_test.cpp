@@ -17,7 +17,7 @@ namespace {
 using testing::named_arg;
 using testing::positional_arg;
 
-ScriptValue bytes_of(std::string text) { return ScriptValue(Bytes(std::move(text))); }
+ScriptValue bytes_value(std::string text) { return ScriptValue(Bytes(std::move(text))); }
 
 Content image_of(std::initializer_list<Argument> items) {
   EngineContext engine;
@@ -28,7 +28,7 @@ Content image_of(std::initializer_list<Argument> items) {
 }
 
 TEST(ImageElement, LoadedBytesStayBesideTheSource) {
-  Content img = image_of({positional_arg(bytes_of("\x89PNG")), named_arg("icc", bytes_of("prof")),
+  Content img = image_of({positional_arg(bytes_value("\x89PNG")), named_arg("icc", bytes_value("prof")),
                           named_arg("fit", ScriptValue(Str("contain")))});
   ASSERT_TRUE(image_source_bytes(img));
   EXPECT_EQ(image_source_bytes(img)->view(), "\x89PNG");
@@ -46,11 +46,12 @@ TEST(ImageElement, LoadedBytesStayBesideTheSource) {
 
 TEST(ImageElement, SetRuleProfileSurvivesMaterialization) {
   EngineContext engine;
-  Arguments a = testing::args_of({named_arg("icc", bytes_of("outer")), named_arg("scaling", ScriptValue(Str("pixelated")))});
+  Arguments a =
+      testing::args_of({named_arg("icc", bytes_value("outer")), named_arg("scaling", ScriptValue(Str("pixelated")))});
   auto styles = image_element_kind().record->set(engine, a);
   ASSERT_TRUE(styles);
   StyleCascade chain = style_cascade_root(*styles);
-  Content img = image_of({positional_arg(bytes_of("GIF89a"))});
+  Content img = image_of({positional_arg(bytes_value("GIF89a"))});
   EXPECT_EQ(image_icc(img, chain)->view(), "outer");
   EXPECT_EQ(*image_scaling(img, chain).value, ImageScalingMode::Pixelated);
   content_fill_from_cascade(img, chain);

@@ -80,7 +80,7 @@ TEST(VectorFormatCast, OnlySvg) {
   EXPECT_EQ(cast_outcome(cast_vector_format(ScriptValue(NoneValue{}))), "expected \"svg\", found none");
 }
 
-std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> data_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 std::string detected(std::span<const std::uint8_t> data) {
   auto f = image_format_detect(data);
@@ -110,7 +110,7 @@ TEST(ImageFormatDetect, Signatures) {
       {"\x1f", "none"},                        // one byte is never detected
       {"", "none"},
   };
-  for (const Case& c : cases) EXPECT_EQ(detected(bytes_of(c.data)), c.result) << show(str_value(c.data));
+  for (const Case& c : cases) EXPECT_EQ(detected(data_of(c.data)), c.result) << show(str_value(c.data));
 }
 
 TEST(ImageFormatCast, FormatValues) {

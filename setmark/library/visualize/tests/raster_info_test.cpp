@@ -14,7 +14,7 @@ namespace {
 #include "raster_fixtures.inc"
 
 template <std::size_t N>
-std::span<const std::uint8_t> bytes(const unsigned char (&a)[N]) {
+std::span<const std::uint8_t> span_of(const unsigned char (&a)[N]) {
   return {a, N};
 }
 
@@ -26,10 +26,10 @@ TEST(RasterInfo, HeaderFactsOfEachCodec) {
     double dpi;  // 0: none given
   };
   const Case cases[] = {
-      {bytes(t_png), RasterCodec::Png, 3, 2, 143.99},  // 5669 per metre
-      {bytes(t_jpg), RasterCodec::Jpeg, 5, 4, 300},
-      {bytes(t_gif), RasterCodec::Gif, 7, 1, 0},
-      {bytes(t_webp), RasterCodec::Webp, 2, 9, 0},
+      {span_of(t_png), RasterCodec::Png, 3, 2, 143.99},  // 5669 per metre
+      {span_of(t_jpg), RasterCodec::Jpeg, 5, 4, 300},
+      {span_of(t_gif), RasterCodec::Gif, 7, 1, 0},
+      {span_of(t_webp), RasterCodec::Webp, 2, 9, 0},
   };
   for (const Case& c : cases) {
     auto info = raster_info(c.data);
@@ -63,9 +63,9 @@ TEST(RasterInfo, BrokenDataFailsWithTheCodecsReason) {
 
 TEST(RasterInfo, WebPIsNoLanguageFormat) {
   // The codec knows WebP; format detection still answers none for it.
-  EXPECT_EQ(raster_codec_guess(bytes(t_webp)), RasterCodec::Webp);
-  EXPECT_FALSE(image_format_detect(bytes(t_webp)));
-  EXPECT_TRUE(image_format_detect(bytes(t_jpg)));
+  EXPECT_EQ(raster_codec_guess(span_of(t_webp)), RasterCodec::Webp);
+  EXPECT_FALSE(image_format_detect(span_of(t_webp)));
+  EXPECT_TRUE(image_format_detect(span_of(t_jpg)));
 }
 
 }  // namespace
