@@ -10,8 +10,6 @@ namespace setmark {
 
 namespace {
 
-
-
 bool is_int(const ScriptValue& v) { return v.is<std::int64_t>(); }
 bool is_bool(const ScriptValue& v) { return v.is<bool>(); }
 bool is_none(const ScriptValue& v) { return v.is<NoneValue>(); }
@@ -46,7 +44,6 @@ CastResult<LengthOrRatio> cast_length_or_ratio(ScriptValue v) {
 
 bool is_datetime_or_none(const ScriptValue& v) { return v.is<Datetime>() || v.is<NoneValue>(); }
 AcceptedInput describe_datetime_or_none() { return accepted_union({accepted_kind(ValueKind::Datetime), accepted_kind(ValueKind::None)}); }
-
 
 CastResult<NoneValue> cast_none_only(ScriptValue v) {
   if (v.is<NoneValue>()) return NoneValue{};
@@ -262,7 +259,6 @@ CastResult<AutoOrValue<std::optional<Datetime>>> cast_auto_datetime_or_none(Scri
 CastResult<AutoOrValue<double>> cast_smart_float(ScriptValue v) {
   return cast_auto_or<cast_float_or_int, is_number, describe_float>(std::move(v));
 }
-
 
 CastResult<std::optional<CitationForm>> cast_citation_form_or_none(ScriptValue v) {
   auto r = names_or_none(v, kCitationForms);

@@ -7,10 +7,6 @@
 
 namespace setmark {
 
-namespace {
-
-}  // namespace
-
 bool array_fits_budget(std::uint64_t count) { return fits_memory_budget(count, sizeof(ScriptValue)); }
 
 std::optional<std::size_t> resolve_array_index(std::int64_t index, std::size_t len, bool end_ok) {

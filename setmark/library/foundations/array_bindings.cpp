@@ -68,7 +68,6 @@ namespace {
 
 // ---------------------------------------------------------------- helpers
 
-
 template <class T>
 RoutineResult msg_at(Span span, const std::expected<T, HintedMessage>& r) {
   return std::unexpected(attach_root_hints(span, r.error().message.view()));
@@ -77,7 +76,6 @@ template <class T>
 RoutineResult hinted_at(Span span, const std::expected<T, HintedMessage>& r) {
   return std::unexpected(hinted_error_at(span, r.error()));
 }
-
 
 Result<Array> take_self(Arguments& args) { return require_positional_array(args, "self"); }
 Result<Function> take_function(Arguments& args, std::string_view name) {

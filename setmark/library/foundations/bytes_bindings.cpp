@@ -14,8 +14,6 @@ namespace setmark {
 
 namespace {
 
-
-
 RoutineResult b_construct(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional_bytes_convertible(args, "value"));
   SETMARK_DONE();

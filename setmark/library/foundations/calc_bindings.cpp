@@ -24,8 +24,6 @@ namespace setmark {
 
 namespace {
 
-
-
 AcceptedInput num_input() { return join_accepted_inputs(accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Float)); }
 AcceptedInput num_dec_input() { return accepted_union({accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Float), accepted_kind(ValueKind::Decimal)}); }
 AcceptedInput angle_input() { return accepted_union({accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Float), accepted_kind(ValueKind::Angle)}); }

@@ -6,7 +6,6 @@ namespace setmark {
 
 namespace {
 
-
 constexpr NameChoice kLineJoins[] = {
     {"miter", "Segments are joined with sharp edges. Sharp bends exceeding the miter\nlimit are bevelled instead."},
     {"round", "Segments are joined with circular corners."},
@@ -50,7 +49,6 @@ std::span<const NameChoice> line_join_names() { return kLineJoins; }
 std::span<const NameChoice> line_cap_names() { return kLineCaps; }
 CastResult<AutoOrValue<std::size_t>> cast_smart_line_join(ScriptValue v) { return smart_name(std::move(v), kLineJoins); }
 CastResult<AutoOrValue<std::size_t>> cast_smart_line_cap(ScriptValue v) { return smart_name(std::move(v), kLineCaps); }
-
 
 CastResult<AutoOrValue<std::pair<Length, Length>>> cast_auto_or_array(ScriptValue v) {
   using R = AutoOrValue<std::pair<Length, Length>>;

@@ -18,13 +18,11 @@ ContentValueHooks& content_value_hooks() {
 
 namespace {
 
-
 CastResult<Content> cast_content_kind(ScriptValue v) {
   if (v.is<Content>()) return std::move(v.as_mut<Content>());
   return std::unexpected(cast_mismatch_error(AcceptedInput::of_kind(ValueKind::Content), v));
 }
 Result<Content> take_self(Arguments& args) { return require_positional<cast_content_kind>(args, "self"); }
-
 
 RoutineResult c_func(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));

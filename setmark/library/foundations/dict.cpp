@@ -9,10 +9,6 @@
 
 namespace setmark {
 
-namespace {
-
-}  // namespace
-
 Dictionary new_empty_dict() { return Dictionary(); }
 
 std::string dict_missing_key_error(std::string_view key) {

@@ -19,7 +19,6 @@ namespace setmark {
 
 namespace {
 
-
 AcceptedInput int_convertible_input() {
   return accepted_union({accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Bool), accepted_kind(ValueKind::Float), accepted_kind(ValueKind::Decimal),
                          accepted_kind(ValueKind::Str)});
@@ -80,8 +79,6 @@ CastResult<std::int64_t> cast_int_convertible(ScriptValue v) {
 }
 
 namespace {
-
-
 
 // The byte order: "big" or "little" (the default).
 constexpr NameChoice kEndians[] = {

@@ -184,5 +184,4 @@ CastResult<Direction> cast_direction(const ScriptValue& v) {
   return std::unexpected(cast_mismatch_error(AcceptedInput::of_type(library_type_record(LibraryType::Direction)), v));
 }
 
-
 }  // namespace setmark

@@ -286,7 +286,6 @@ u128 call_key(const LoadedPluginFunction& f, std::span<const Bytes> args) {
 
 // ---------------------------------------------------------------- natives
 
-
 CastResult<DataSource> cast_plugin_source(ScriptValue v) {
   if (v.is<Str>()) return DataSource(DataPath{v.as<Str>()});
   if (v.is<Bytes>()) return DataSource(v.as<Bytes>());

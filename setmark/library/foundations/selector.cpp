@@ -24,7 +24,6 @@ namespace {
 
 AcceptedInput regex_input() { return AcceptedInput::of_type(regex_type_record()); }
 
-
 class SelectorPayload final : public DynamicPayload {
  public:
   explicit SelectorPayload(Selector s) : s_(std::move(s)) {}

@@ -14,7 +14,6 @@ namespace setmark {
 
 namespace {
 
-
 AcceptedInput any_selector_input() {
   return accepted_union({accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Function), accepted_kind(ValueKind::Label), AcceptedInput::of_type(regex_type_record()),
                          accepted_library_type(LibraryType::Location), accepted_library_type(LibraryType::Selector)});

@@ -19,8 +19,6 @@ namespace setmark {
 
 namespace {
 
-
-
 // A failed operation: its message (and hints) at the call.
 template <class T>
 RoutineResult at_call(Span span, std::expected<T, HintedMessage> r) {

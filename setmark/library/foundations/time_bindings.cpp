@@ -15,9 +15,6 @@ namespace setmark {
 
 namespace {
 
-
-
-
 // A month: an int from 1 to 12.
 CastResult<std::int64_t> cast_month(ScriptValue v) {
   auto i = cast_int(std::move(v));

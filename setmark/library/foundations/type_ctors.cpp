@@ -23,7 +23,6 @@ ValueResult version_at(const Version& v, std::int64_t index) {
 
 namespace {
 
-
 RoutineResult version_construct(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(groups, take_all_positional_int_or_int_array(args));
   SETMARK_DONE();
@@ -49,7 +48,6 @@ RoutineResult type_construct(EngineContext&, const CallContext&, Arguments& args
   SETMARK_DONE();
   return ScriptValue(TypeRef{&value_kind_type_record(value)});
 }
-
 
 ParameterList p_version() {
   return {param_variadic(join_accepted_inputs(accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Array)), "components",

@@ -10,7 +10,6 @@ namespace setmark {
 
 namespace {
 
-
 // Casts every item of an array in order; the first failure ends it.
 template <class T, class F>
 CastResult<std::vector<T>> each_item(Array items, F&& cast) {

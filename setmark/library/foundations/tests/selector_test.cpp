@@ -24,7 +24,6 @@ Content heading(std::optional<std::int64_t> level = std::nullopt) {
   return kind("global", "heading").make({{"body", body}});
 }
 
-
 Selector heading_where(std::vector<FieldFilter> filters) {
   return Selector::elem(*kind("global", "heading").record, std::move(filters));
 }
