@@ -10,23 +10,17 @@ namespace setmark {
 
 namespace {
 
-AcceptedInput of(ValueKind k) { return AcceptedInput::of_kind(k); }
-
-std::unexpected<HintedMessage> mismatch(const AcceptedInput& a, const ScriptValue& v) {
-  return std::unexpected(cast_mismatch_error(a, v));
-}
-
 bool is_int(const ScriptValue& v) { return v.is<std::int64_t>(); }
 bool is_bool(const ScriptValue& v) { return v.is<bool>(); }
 bool is_none(const ScriptValue& v) { return v.is<NoneValue>(); }
 bool is_length(const ScriptValue& v) { return v.is<Length>(); }
 bool is_number(const ScriptValue& v) { return v.is<std::int64_t>() || v.is<double>(); }
 
-AcceptedInput describe_int() { return of(ValueKind::Int); }
-AcceptedInput describe_bool() { return of(ValueKind::Bool); }
-AcceptedInput describe_none() { return of(ValueKind::None); }
-AcceptedInput describe_length() { return of(ValueKind::Length); }
-AcceptedInput describe_float() { return of(ValueKind::Float); }
+AcceptedInput describe_int() { return accepted_kind(ValueKind::Int); }
+AcceptedInput describe_bool() { return accepted_kind(ValueKind::Bool); }
+AcceptedInput describe_none() { return accepted_kind(ValueKind::None); }
+AcceptedInput describe_length() { return accepted_kind(ValueKind::Length); }
+AcceptedInput describe_float() { return accepted_kind(ValueKind::Float); }
 AcceptedInput describe_number_type() { return names_input(number_type_names()); }
 AcceptedInput describe_number_width() { return names_input(number_width_names()); }
 bool is_number_type(const ScriptValue& v) { return is_one_of_names(v, number_type_names()); }
@@ -35,26 +29,25 @@ bool is_number_width(const ScriptValue& v) { return is_one_of_names(v, number_wi
 bool is_content_like(const ScriptValue& v) {
   return v.is<NoneValue>() || v.is<Symbol>() || v.is<Str>() || v.is<Content>();
 }
-AcceptedInput describe_content() { return of(ValueKind::Content); }
+AcceptedInput describe_content() { return accepted_kind(ValueKind::Content); }
 
 bool is_relative_like(const ScriptValue& v) { return v.is<Length>() || v.is<Ratio>() || v.is<Relative>(); }
-AcceptedInput describe_relative() { return of(ValueKind::Relative); }
+AcceptedInput describe_relative() { return accepted_kind(ValueKind::Relative); }
 
 bool is_length_or_ratio(const ScriptValue& v) { return v.is<Length>() || v.is<Ratio>(); }
-AcceptedInput describe_length_or_ratio() { return accepted_union({of(ValueKind::Ratio), of(ValueKind::Length)}); }
+AcceptedInput describe_length_or_ratio() { return accepted_union({accepted_kind(ValueKind::Ratio), accepted_kind(ValueKind::Length)}); }
 CastResult<LengthOrRatio> cast_length_or_ratio(ScriptValue v) {
   if (auto l = v.get_if<Length>()) return LengthOrRatio(*l);
   if (auto r = v.get_if<Ratio>()) return LengthOrRatio(*r);
-  return mismatch(describe_length_or_ratio(), v);
+  return cast_mismatch_of(describe_length_or_ratio(), v);
 }
 
 bool is_datetime_or_none(const ScriptValue& v) { return v.is<Datetime>() || v.is<NoneValue>(); }
-AcceptedInput describe_datetime_or_none() { return accepted_union({of(ValueKind::Datetime), of(ValueKind::None)}); }
-
+AcceptedInput describe_datetime_or_none() { return accepted_union({accepted_kind(ValueKind::Datetime), accepted_kind(ValueKind::None)}); }
 
 CastResult<NoneValue> cast_none_only(ScriptValue v) {
   if (v.is<NoneValue>()) return NoneValue{};
-  return mismatch(describe_none(), v);
+  return cast_mismatch_of(describe_none(), v);
 }
 
 constexpr NameChoice kNumberTypes[] = {
@@ -78,7 +71,7 @@ CastResult<std::optional<std::size_t>> names_or_none(const ScriptValue& v,
                                                      std::span<const NameChoice> names) {
   if (v.is<NoneValue>()) return std::optional<std::size_t>();
   if (is_one_of_names(v, names)) return std::optional(*cast_name_index(v, names));
-  return mismatch(join_accepted_inputs(names_input(names), describe_none()), v);
+  return cast_mismatch_of(join_accepted_inputs(names_input(names), describe_none()), v);
 }
 
 }  // namespace
@@ -86,13 +79,13 @@ CastResult<std::optional<std::size_t>> names_or_none(const ScriptValue& v,
 CastResult<std::optional<Datetime>> cast_datetime_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<Datetime>();
   if (auto d = v.get_if<Datetime>()) return std::optional(*d);
-  return mismatch(describe_datetime_or_none(), v);
+  return cast_mismatch_of(describe_datetime_or_none(), v);
 }
 
 CastResult<double> cast_float_or_int(ScriptValue v) {
   if (auto f = v.get_if<double>()) return *f;
   if (auto i = v.get_if<std::int64_t>()) return double(*i);
-  return mismatch(describe_float(), v);
+  return cast_mismatch_of(describe_float(), v);
 }
 
 CastResult<std::vector<std::uint32_t>> cast_int_or_array(ScriptValue v) {
@@ -155,7 +148,7 @@ CastResult<std::int32_t> cast_bounded_int(ScriptValue v) {
 CastResult<std::optional<std::int64_t>> cast_int_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<std::int64_t>();
   if (auto i = v.get_if<std::int64_t>()) return std::optional(*i);
-  return mismatch(join_accepted_inputs(describe_int(), describe_none()), v);
+  return cast_mismatch_of(join_accepted_inputs(describe_int(), describe_none()), v);
 }
 
 CastResult<std::optional<std::uint64_t>> cast_count_or_none(ScriptValue v) {
@@ -165,7 +158,7 @@ CastResult<std::optional<std::uint64_t>> cast_count_or_none(ScriptValue v) {
     if (!r) return std::unexpected(r.error());
     return std::optional(*r);
   }
-  return mismatch(join_accepted_inputs(describe_int(), describe_none()), v);
+  return cast_mismatch_of(join_accepted_inputs(describe_int(), describe_none()), v);
 }
 
 CastResult<std::optional<std::uint64_t>> cast_positive_int_or_none(ScriptValue v) {
@@ -175,7 +168,7 @@ CastResult<std::optional<std::uint64_t>> cast_positive_int_or_none(ScriptValue v
     if (!r) return std::unexpected(r.error());
     return std::optional(*r);
   }
-  return mismatch(join_accepted_inputs(describe_int(), describe_none()), v);
+  return cast_mismatch_of(join_accepted_inputs(describe_int(), describe_none()), v);
 }
 
 CastResult<std::optional<Str>> cast_str_or_none(ScriptValue v) {
@@ -185,7 +178,7 @@ CastResult<std::optional<Str>> cast_str_or_none(ScriptValue v) {
     if (!s) return std::unexpected(s.error());
     return std::optional(std::move(*s));
   }
-  return mismatch(join_accepted_inputs(of(ValueKind::Str), describe_none()), v);
+  return cast_mismatch_of(join_accepted_inputs(accepted_kind(ValueKind::Str), describe_none()), v);
 }
 
 AcceptedInput names_input(std::span<const NameChoice> choices) {
@@ -209,7 +202,7 @@ CastResult<std::size_t> cast_name_index(const ScriptValue& v, std::span<const Na
     for (std::size_t i = 0; i < choices.size(); ++i)
       if (s->size() == choices[i].name.size() && s->view() == choices[i].name) return i;
   }
-  return mismatch(names_input(choices), v);
+  return cast_mismatch_of(names_input(choices), v);
 }
 
 std::span<const NameChoice> number_type_names() { return kNumberTypes; }
@@ -267,7 +260,6 @@ CastResult<AutoOrValue<double>> cast_smart_float(ScriptValue v) {
   return cast_auto_or<cast_float_or_int, is_number, describe_float>(std::move(v));
 }
 
-
 CastResult<std::optional<CitationForm>> cast_citation_form_or_none(ScriptValue v) {
   auto r = names_or_none(v, kCitationForms);
   if (!r) return std::unexpected(r.error());
@@ -297,7 +289,7 @@ CastResult<Bytes> cast_bytes_convertible(ScriptValue v) {
     if (!bytes) return std::unexpected(bytes.error());
     return Bytes(std::move(*bytes));
   }
-  return mismatch(accepted_union({of(ValueKind::Str), of(ValueKind::Array), of(ValueKind::Bytes)}), v);
+  return cast_mismatch_of(accepted_union({accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Array), accepted_kind(ValueKind::Bytes)}), v);
 }
 
 CastResult<std::uint32_t> cast_u32(const ScriptValue& v) {

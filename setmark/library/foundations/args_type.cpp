@@ -30,31 +30,31 @@ ParameterList at_params() {
 }
 ParameterList self_params() { return {param_self(ValueKind::Arguments)}; }
 
-const NativeFunctionRecord kConstruct{
+const NativeFunctionRecord kArgumentsConstruct{
     arguments_construct, "arguments", "Construct", kConstructDocs, {}, {}, construct_params, nullptr, false};
-const NativeFunctionRecord kAt{arguments_at_native, "at", "At", kAtDocs, {}, {}, at_params,
+const NativeFunctionRecord kArgumentsAt{arguments_at_native, "at", "At", kAtDocs, {}, {}, at_params,
                                &kind_type_record(ValueKind::Arguments), false};
-const NativeFunctionRecord kPos{arguments_pos_native, "pos", "Positional",
+const NativeFunctionRecord kArgumentsPos{arguments_pos_native, "pos", "Positional",
                                 "Returns the captured positional arguments as an array.", {}, {}, self_params,
                                 &kind_type_record(ValueKind::Arguments), false};
-const NativeFunctionRecord kNamed{arguments_named_native, "named", "Named",
+const NativeFunctionRecord kArgumentsNamed{arguments_named_native, "named", "Named",
                                   "Returns the captured named arguments as a dictionary.", {}, {}, self_params,
                                   &kind_type_record(ValueKind::Arguments), false};
 
 Scope build_arguments_scope() {
   Scope s = library_scope_new();
-  scope_define_native_function(s, kAt);
-  scope_define_native_function(s, kPos);
-  scope_define_native_function(s, kNamed);
+  scope_define_native_function(s, kArgumentsAt);
+  scope_define_native_function(s, kArgumentsPos);
+  scope_define_native_function(s, kArgumentsNamed);
   return s;
 }
 
 }  // namespace
 
-const NativeFunctionRecord& arguments_construct_record() { return kConstruct; }
-const NativeFunctionRecord& arguments_at_record() { return kAt; }
-const NativeFunctionRecord& arguments_pos_record() { return kPos; }
-const NativeFunctionRecord& arguments_named_record() { return kNamed; }
+const NativeFunctionRecord& arguments_construct_record() { return kArgumentsConstruct; }
+const NativeFunctionRecord& arguments_at_record() { return kArgumentsAt; }
+const NativeFunctionRecord& arguments_pos_record() { return kArgumentsPos; }
+const NativeFunctionRecord& arguments_named_record() { return kArgumentsNamed; }
 
 Result<ScriptValue> arguments_construct(EngineContext&, const CallContext&, Arguments& args) {
   return ScriptValue(take_remaining_arguments(args));
@@ -92,6 +92,6 @@ Result<ScriptValue> arguments_named_native(EngineContext&, const CallContext&, A
 }
 
 const Scope* arguments_type_scope() { return scope_once<build_arguments_scope>(); }
-const NativeFunctionRecord* arguments_type_constructor() { return &kConstruct; }
+const NativeFunctionRecord* arguments_type_constructor() { return &kArgumentsConstruct; }
 
 }  // namespace setmark

@@ -15,6 +15,7 @@
 #include "library/foundations/dict.hpp"
 #include "library/foundations/function.hpp"
 #include "library/foundations/module.hpp"
+#include "library/foundations/param_desc.hpp"
 #include "library/foundations/type_desc.hpp"
 
 namespace setmark {
@@ -67,55 +68,14 @@ namespace {
 
 // ---------------------------------------------------------------- helpers
 
-using R = Result<ScriptValue>;
-
 template <class T>
-R msg_at(Span span, const std::expected<T, HintedMessage>& r) {
+RoutineResult msg_at(Span span, const std::expected<T, HintedMessage>& r) {
   return std::unexpected(attach_root_hints(span, r.error().message.view()));
 }
 template <class T>
-R hinted_at(Span span, const std::expected<T, HintedMessage>& r) {
+RoutineResult hinted_at(Span span, const std::expected<T, HintedMessage>& r) {
   return std::unexpected(hinted_error_at(span, r.error()));
 }
-
-AcceptedInput any_input() { return AcceptedInput::any(); }
-AcceptedInput kind_input(ValueKind k) { return AcceptedInput::of_kind(k); }
-AcceptedInput or_none(AcceptedInput a) {
-  return join_accepted_inputs(std::move(a), kind_input(ValueKind::None));
-}
-
-ParameterRecord self_param(ValueKind k) {
-  ParameterRecord p;
-  p.input = kind_input(k);
-  p.name = "self";
-  p.positional = true;
-  p.required = true;
-  return p;
-}
-ParameterRecord positional(std::string_view name, AcceptedInput in, std::string_view docs,
-                           bool required = true, ScriptValue (*dflt)() = nullptr) {
-  ParameterRecord p;
-  p.input = std::move(in);
-  p.name = name;
-  p.docs = docs;
-  p.positional = true;
-  p.required = required;
-  p.default_value = dflt;
-  return p;
-}
-ParameterRecord named(std::string_view name, AcceptedInput in, std::string_view docs,
-                      ScriptValue (*dflt)() = nullptr) {
-  ParameterRecord p;
-  p.input = std::move(in);
-  p.name = name;
-  p.docs = docs;
-  p.named = true;
-  p.default_value = dflt;
-  return p;
-}
-ScriptValue default_int_one() { return ScriptValue(std::int64_t(1)); }
-ScriptValue default_false() { return ScriptValue(false); }
-ScriptValue default_none() { return ScriptValue::none(); }
 
 Result<Array> take_self(Arguments& args) { return require_positional_array(args, "self"); }
 Result<Function> take_function(Arguments& args, std::string_view name) {
@@ -151,17 +111,17 @@ class EngineSink final : public DeprecationSink {
 
 // ---------------------------------------------------------------- array routines
 
-R a_construct(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_construct(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(v, require_positional<cast_version_bytes_or_array>(args, "value"));
   SETMARK_DONE();
   return ScriptValue(std::move(v));
 }
-R a_len(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_len(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_DONE();
   return ScriptValue(std::int64_t(self.size()));
 }
-R a_first(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_first(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_DONE();
@@ -169,7 +129,7 @@ R a_first(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
-R a_last(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_last(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_DONE();
@@ -177,7 +137,7 @@ R a_last(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
-R a_at(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_at(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(index, take_index(args, "index"));
@@ -187,14 +147,14 @@ R a_at(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
-R a_push(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_push(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(value, take_value(args, "value"));
   SETMARK_DONE();
   if (auto r = array_push(self, std::move(value)); !r) return msg_at(args.span, r);
   return ScriptValue::none();
 }
-R a_pop(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_pop(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_DONE();
@@ -202,7 +162,7 @@ R a_pop(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
-R a_insert(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_insert(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(index, take_index(args, "index"));
@@ -212,7 +172,7 @@ R a_insert(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return msg_at(span, r);
   return ScriptValue::none();
 }
-R a_remove(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_remove(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(index, take_index(args, "index"));
@@ -222,7 +182,7 @@ R a_remove(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
-R a_slice(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_slice(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(start, take_index(args, "start"));
@@ -234,7 +194,7 @@ R a_slice(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return msg_at(span, r);
   return ScriptValue(std::move(*r));
 }
-R a_contains(EngineContext& engine, const CallContext&, Arguments& args) {
+RoutineResult a_contains(EngineContext& engine, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(value, take_value(args, "value"));
@@ -242,21 +202,21 @@ R a_contains(EngineContext& engine, const CallContext&, Arguments& args) {
   EngineSink sink(engine, span);
   return ScriptValue(array_contains(self, value, sink));
 }
-R a_find(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+RoutineResult a_find(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(f, take_function(args, "searcher"));
   SETMARK_DONE();
   SETMARK_TRY(found, array_find(self, callable_from_function(std::move(f), engine, ctx)));
   return found ? std::move(*found) : ScriptValue::none();
 }
-R a_position(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+RoutineResult a_position(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(f, take_function(args, "searcher"));
   SETMARK_DONE();
   SETMARK_TRY(pos, array_position(self, callable_from_function(std::move(f), engine, ctx)));
   return pos ? ScriptValue(*pos) : ScriptValue::none();
 }
-R a_range(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_range(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(step, take_named_nonzero_int(args, "step"));
   SETMARK_TRY(first, take_positional_int(args));
   if (!first) return std::unexpected(DiagnosticList{missing_argument_error(args, "end")});
@@ -266,21 +226,21 @@ R a_range(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return msg_at(args.span, r);
   return ScriptValue(std::move(*r));
 }
-R a_filter(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+RoutineResult a_filter(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(f, take_function(args, "test"));
   SETMARK_DONE();
   SETMARK_TRY(out, array_filter(self, callable_from_function(std::move(f), engine, ctx)));
   return ScriptValue(std::move(out));
 }
-R a_map(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+RoutineResult a_map(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(f, take_function(args, "mapper"));
   SETMARK_DONE();
   SETMARK_TRY(out, array_map(std::move(self), callable_from_function(std::move(f), engine, ctx)));
   return ScriptValue(std::move(out));
 }
-R a_enumerate(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_enumerate(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(start, take_named_int(args, "start"));
@@ -289,7 +249,7 @@ R a_enumerate(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return msg_at(span, r);
   return ScriptValue(std::move(*r));
 }
-R a_zip(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_zip(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(exact, take_named_bool(args, "exact"));
   std::vector<std::pair<Array, Span>> others;
@@ -305,14 +265,14 @@ R a_zip(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(out, array_zip(self, others, exact.value_or(false)));
   return ScriptValue(std::move(out));
 }
-R a_fold(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+RoutineResult a_fold(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(init, take_value(args, "init"));
   SETMARK_TRY(f, take_function(args, "folder"));
   SETMARK_DONE();
   return array_fold(std::move(self), std::move(init), callable_from_function(std::move(f), engine, ctx));
 }
-R a_sum(EngineContext& engine, const CallContext&, Arguments& args) {
+RoutineResult a_sum(EngineContext& engine, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(dflt, take_named_value(args, "default"));
@@ -322,7 +282,7 @@ R a_sum(EngineContext& engine, const CallContext&, Arguments& args) {
   if (!r) return hinted_at(span, r);
   return std::move(*r);
 }
-R a_product(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_product(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(dflt, take_named_value(args, "default"));
@@ -331,21 +291,21 @@ R a_product(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return hinted_at(span, r);
   return std::move(*r);
 }
-R a_any(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+RoutineResult a_any(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(f, take_function(args, "test"));
   SETMARK_DONE();
   SETMARK_TRY(b, array_any(self, callable_from_function(std::move(f), engine, ctx)));
   return ScriptValue(b);
 }
-R a_all(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+RoutineResult a_all(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(f, take_function(args, "test"));
   SETMARK_DONE();
   SETMARK_TRY(b, array_all(self, callable_from_function(std::move(f), engine, ctx)));
   return ScriptValue(b);
 }
-R a_flatten(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_flatten(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_DONE();
   Span span = args.span;
@@ -353,12 +313,12 @@ R a_flatten(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return msg_at(span, r);
   return ScriptValue(std::move(*r));
 }
-R a_rev(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_rev(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_DONE();
   return ScriptValue(array_rev(self));
 }
-R a_split(EngineContext& engine, const CallContext&, Arguments& args) {
+RoutineResult a_split(EngineContext& engine, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(at, take_value(args, "at"));
@@ -366,7 +326,7 @@ R a_split(EngineContext& engine, const CallContext&, Arguments& args) {
   EngineSink sink(engine, span);
   return ScriptValue(array_split(self, at, sink));
 }
-R a_join(EngineContext& engine, const CallContext&, Arguments& args) {
+RoutineResult a_join(EngineContext& engine, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(sep, take_positional_value_or_absent(args));
@@ -377,26 +337,26 @@ R a_join(EngineContext& engine, const CallContext&, Arguments& args) {
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
-R a_intersperse(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_intersperse(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(sep, take_value(args, "separator"));
   SETMARK_DONE();
   return ScriptValue(array_intersperse(std::move(self), sep));
 }
-R a_chunks(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_chunks(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(n, require_positional_positive_int(args, "chunk-size"));
   SETMARK_TRY(exact, take_named_bool(args, "exact"));
   SETMARK_DONE();
   return ScriptValue(array_chunks(self, std::size_t(n), exact.value_or(false)));
 }
-R a_windows(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_windows(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(n, require_positional_positive_int(args, "window-size"));
   SETMARK_DONE();
   return ScriptValue(array_windows(self, std::size_t(n)));
 }
-R a_sorted(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+RoutineResult a_sorted(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(key, take_named<cast_function>(args, "key"));
@@ -406,7 +366,7 @@ R a_sorted(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   SETMARK_TRY(out, array_sorted(std::move(self), k ? &*k : nullptr, span));
   return ScriptValue(std::move(out));
 }
-R a_dedup(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+RoutineResult a_dedup(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(key, take_named<cast_function>(args, "key"));
@@ -417,7 +377,7 @@ R a_dedup(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   SETMARK_TRY(out, array_dedup(std::move(self), k ? &*k : nullptr, sink));
   return ScriptValue(std::move(out));
 }
-R a_to_dict(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult a_to_dict(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_DONE();
@@ -425,7 +385,7 @@ R a_to_dict(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return msg_at(span, r);
   return ScriptValue(std::move(*r));
 }
-R a_reduce(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+RoutineResult a_reduce(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(f, take_function(args, "reducer"));
   SETMARK_DONE();
@@ -436,138 +396,133 @@ R a_reduce(EngineContext& engine, const CallContext& ctx, Arguments& args) {
 
 constexpr ValueKind kArr = ValueKind::Array;
 
-ParameterList ps_self() { return {self_param(kArr)}; }
+ParameterList ps_self() { return {param_self(kArr)}; }
 ParameterList ps_construct() {
-  return {positional("value",
-                     accepted_union({kind_input(kArr), kind_input(ValueKind::Bytes),
-                                     kind_input(ValueKind::Version)}),
-                     "The value that should be converted to an array.")};
+  return {param_positional(accepted_union({accepted_kind(kArr), accepted_kind(ValueKind::Bytes),
+                                     accepted_kind(ValueKind::Version)}), "value", "The value that should be converted to an array.")};
 }
 ParameterList ps_at() {
-  return {self_param(kArr), positional("index", kind_input(ValueKind::Int), "The index at which to retrieve the item."),
-          named("default", any_input(), "A default value to return if the index is out of bounds.")};
+  return {param_self(kArr), param_positional(accepted_kind(ValueKind::Int), "index", "The index at which to retrieve the item."),
+          param_named(AcceptedInput::any(), "default", "A default value to return if the index is out of bounds.")};
 }
-ParameterList ps_value() { return {self_param(kArr), positional("value", any_input(), "The value.")}; }
+ParameterList ps_value() { return {param_self(kArr), param_positional(AcceptedInput::any(), "value", "The value.")}; }
 ParameterList ps_insert() {
-  return {self_param(kArr), positional("index", kind_input(ValueKind::Int), "The index at which to insert the item."),
-          positional("value", any_input(), "The value to insert into the array.")};
+  return {param_self(kArr), param_positional(accepted_kind(ValueKind::Int), "index", "The index at which to insert the item."),
+          param_positional(AcceptedInput::any(), "value", "The value to insert into the array.")};
 }
 ParameterList ps_remove() {
-  return {self_param(kArr), positional("index", kind_input(ValueKind::Int), "The index at which to remove the item."),
-          named("default", any_input(), "A default value to return if the index is out of bounds.")};
+  return {param_self(kArr), param_positional(accepted_kind(ValueKind::Int), "index", "The index at which to remove the item."),
+          param_named(AcceptedInput::any(), "default", "A default value to return if the index is out of bounds.")};
 }
 ParameterList ps_slice() {
-  return {self_param(kArr), positional("start", kind_input(ValueKind::Int), "The start index (inclusive)."),
-          positional("end", or_none(kind_input(ValueKind::Int)), "The end index (exclusive).", false, &default_none),
-          named("count", kind_input(ValueKind::Int), "The number of items to extract.")};
+  return {param_self(kArr), param_positional(accepted_kind(ValueKind::Int), "start", "The start index (inclusive)."),
+          param_optional(or_none(accepted_kind(ValueKind::Int)), "end", "The end index (exclusive).", &default_none),
+          param_named(accepted_kind(ValueKind::Int), "count", "The number of items to extract.")};
 }
 ParameterList ps_fn(std::string_view name) {
-  return {self_param(kArr), positional(name, kind_input(ValueKind::Function), "The function to apply.")};
+  return {param_self(kArr), param_positional(accepted_kind(ValueKind::Function), name, "The function to apply.")};
 }
 ParameterList ps_searcher() { return ps_fn("searcher"); }
 ParameterList ps_test() { return ps_fn("test"); }
 ParameterList ps_mapper() { return ps_fn("mapper"); }
 ParameterList ps_reducer() { return ps_fn("reducer"); }
 ParameterList ps_range() {
-  return {positional("start", kind_input(ValueKind::Int), "The start of the range (inclusive).", false, &default_int_zero),
-          positional("end", kind_input(ValueKind::Int), "The end of the range (exclusive)."),
-          named("step", kind_input(ValueKind::Int), "The distance between the generated numbers.", &default_int_one)};
+  return {param_optional(accepted_kind(ValueKind::Int), "start", "The start of the range (inclusive).", &default_int_zero),
+          param_positional(accepted_kind(ValueKind::Int), "end", "The end of the range (exclusive)."),
+          param_named(accepted_kind(ValueKind::Int), "step", "The distance between the generated numbers.", &default_int_1)};
 }
 ParameterList ps_enumerate() {
-  return {self_param(kArr), named("start", kind_input(ValueKind::Int), "The index returned for the first pair.", &default_int_zero)};
+  return {param_self(kArr), param_named(accepted_kind(ValueKind::Int), "start", "The index returned for the first pair.", &default_int_zero)};
 }
 ParameterList ps_zip() {
-  ParameterRecord others = positional("others", kind_input(kArr), "The arrays to zip with.");
+  ParameterRecord others = param_positional(accepted_kind(kArr), "others", "The arrays to zip with.");
   others.variadic = true;
-  return {self_param(kArr), named("exact", kind_input(ValueKind::Bool), "Whether all arrays must have the same length.", &default_false),
+  return {param_self(kArr), param_named(accepted_kind(ValueKind::Bool), "exact", "Whether all arrays must have the same length.", &default_false),
           others};
 }
 ParameterList ps_fold() {
-  return {self_param(kArr), positional("init", any_input(), "The initial value to start with."),
-          positional("folder", kind_input(ValueKind::Function), "The folding function.")};
+  return {param_self(kArr), param_positional(AcceptedInput::any(), "init", "The initial value to start with."),
+          param_positional(accepted_kind(ValueKind::Function), "folder", "The folding function.")};
 }
 ParameterList ps_default() {
-  return {self_param(kArr), named("default", any_input(), "What to return if the array is empty.")};
+  return {param_self(kArr), param_named(AcceptedInput::any(), "default", "What to return if the array is empty.")};
 }
-ParameterList ps_split() { return {self_param(kArr), positional("at", any_input(), "The value to split at.")}; }
+ParameterList ps_split() { return {param_self(kArr), param_positional(AcceptedInput::any(), "at", "The value to split at.")}; }
 ParameterList ps_join() {
-  return {self_param(kArr), positional("separator", or_none(any_input()), "A value to insert between each item.", false, &default_none),
-          named("last", any_input(), "An alternative separator between the last two items.")};
+  return {param_self(kArr), param_optional(or_none(AcceptedInput::any()), "separator", "A value to insert between each item.", &default_none),
+          param_named(AcceptedInput::any(), "last", "An alternative separator between the last two items.")};
 }
 ParameterList ps_intersperse() {
-  return {self_param(kArr), positional("separator", any_input(), "The value that will be placed between each adjacent element.")};
+  return {param_self(kArr), param_positional(AcceptedInput::any(), "separator", "The value that will be placed between each adjacent element.")};
 }
 ParameterList ps_chunks() {
-  return {self_param(kArr), positional("chunk-size", kind_input(ValueKind::Int), "How many elements each chunk may at most contain."),
-          named("exact", kind_input(ValueKind::Bool), "Whether to keep the remainder if its size is less than `chunk-size`.", &default_false)};
+  return {param_self(kArr), param_positional(accepted_kind(ValueKind::Int), "chunk-size", "How many elements each chunk may at most contain."),
+          param_named(accepted_kind(ValueKind::Bool), "exact", "Whether to keep the remainder if its size is less than `chunk-size`.", &default_false)};
 }
 ParameterList ps_windows() {
-  return {self_param(kArr), positional("window-size", kind_input(ValueKind::Int), "How many elements each window will contain.")};
+  return {param_self(kArr), param_positional(accepted_kind(ValueKind::Int), "window-size", "How many elements each window will contain.")};
 }
 ParameterList ps_key() {
-  return {self_param(kArr), named("key", kind_input(ValueKind::Function), "If given, applies this function to the elements before comparing them.")};
+  return {param_self(kArr), param_named(accepted_kind(ValueKind::Function), "key", "If given, applies this function to the elements before comparing them.")};
 }
 
-#define METHOD(var, fn, nm, ttl, doc, plist) \
-  const NativeFunctionRecord var{.call = &fn, .name = nm, .title = ttl, .docs = doc, .params = &plist}
-
-METHOD(kConstruct, a_construct, "array", "Construct", "Converts a value to an array.", ps_construct);
-METHOD(kLen, a_len, "len", "Length", "The number of values in the array.", ps_self);
-METHOD(kFirst, a_first, "first", "First", "Returns the first item in the array.", ps_self);
-METHOD(kLast, a_last, "last", "Last", "Returns the last item in the array.", ps_self);
-METHOD(kAt, a_at, "at", "At", "Returns the item at the specified index in the array.", ps_at);
-METHOD(kPush, a_push, "push", "Push", "Adds a value to the end of the array.", ps_value);
-METHOD(kPop, a_pop, "pop", "Pop", "Removes the last item from the array and returns it.", ps_self);
-METHOD(kInsert, a_insert, "insert", "Insert", "Inserts a value into the array at the specified index.", ps_insert);
-METHOD(kRemove, a_remove, "remove", "Remove", "Removes the value at the specified index from the array and return it.", ps_remove);
-METHOD(kSlice, a_slice, "slice", "Slice", "Extracts a subslice of the array.", ps_slice);
-METHOD(kContains, a_contains, "contains", "Contains", "Whether the array contains the specified value.", ps_value);
-METHOD(kFind, a_find, "find", "Find", "Searches for an item for which the given function returns `true` and returns the first match or `none` if there is no match.", ps_searcher);
-METHOD(kPosition, a_position, "position", "Position", "Searches for an item for which the given function returns `true` and returns the index of the first match or `none` if there is no match.", ps_searcher);
-METHOD(kRange, a_range, "range", "Range", "Create an array consisting of a sequence of numbers.", ps_range);
-METHOD(kFilter, a_filter, "filter", "Filter", "Produces a new array with only the items from the original one for which the given function returns true.", ps_test);
-METHOD(kMap, a_map, "map", "Map", "Produces a new array in which all items from the original one were transformed with the given function.", ps_mapper);
-METHOD(kEnumerate, a_enumerate, "enumerate", "Enumerate", "Returns a new array with the values alongside their indices.", ps_enumerate);
-METHOD(kZip, a_zip, "zip", "Zip", "Zips the array with other arrays.", ps_zip);
-METHOD(kFold, a_fold, "fold", "Fold", "Folds all items into a single value using an accumulator function.", ps_fold);
-METHOD(kSum, a_sum, "sum", "Sum", "Sums all items (works for all types that can be added).", ps_default);
-METHOD(kProduct, a_product, "product", "Product", "Calculates the product all items (works for all types that can be multiplied).", ps_default);
-METHOD(kAny, a_any, "any", "Any", "Whether the given function returns `true` for any item in the array.", ps_test);
-METHOD(kAll, a_all, "all", "All", "Whether the given function returns `true` for all items in the array.", ps_test);
-METHOD(kFlatten, a_flatten, "flatten", "Flatten", "Combine all nested arrays into a single flat one.", ps_self);
-METHOD(kRev, a_rev, "rev", "Reverse", "Return a new array with the same items, but in reverse order.", ps_self);
-METHOD(kSplit, a_split, "split", "Split", "Split the array at occurrences of the specified value.", ps_split);
-METHOD(kJoin, a_join, "join", "Join", "Combine all items in the array into one.", ps_join);
-METHOD(kIntersperse, a_intersperse, "intersperse", "Intersperse", "Returns an array with a copy of the separator value placed between adjacent elements.", ps_intersperse);
-METHOD(kChunks, a_chunks, "chunks", "Chunks", "Splits an array into non-overlapping chunks, starting at the beginning, ending with a single remainder chunk.", ps_chunks);
-METHOD(kWindows, a_windows, "windows", "Windows", "Returns sliding windows of `window-size` elements over an array.", ps_windows);
-METHOD(kSorted, a_sorted, "sorted", "Sorted", "Return a sorted version of this array, optionally by a given key function.", ps_key);
-METHOD(kDedup, a_dedup, "dedup", "Deduplicate", "Deduplicates all items in the array.", ps_key);
-METHOD(kToDict, a_to_dict, "to-dict", "To Dict", "Converts an array of pairs into a dictionary.", ps_self);
-METHOD(kReduce, a_reduce, "reduce", "Reduce", "Reduces the elements to a single one, by repeatedly applying a reducing operation.", ps_reducer);
+const NativeFunctionRecord kArrayConstruct = native_record(&a_construct, "array", "Construct", "Converts a value to an array.", &ps_construct);
+const NativeFunctionRecord kArrayLen = native_record(&a_len, "len", "Length", "The number of values in the array.", &ps_self);
+const NativeFunctionRecord kArrayFirst = native_record(&a_first, "first", "First", "Returns the first item in the array.", &ps_self);
+const NativeFunctionRecord kArrayLast = native_record(&a_last, "last", "Last", "Returns the last item in the array.", &ps_self);
+const NativeFunctionRecord kArrayAt = native_record(&a_at, "at", "At", "Returns the item at the specified index in the array.", &ps_at);
+const NativeFunctionRecord kArrayPush = native_record(&a_push, "push", "Push", "Adds a value to the end of the array.", &ps_value);
+const NativeFunctionRecord kArrayPop = native_record(&a_pop, "pop", "Pop", "Removes the last item from the array and returns it.", &ps_self);
+const NativeFunctionRecord kArrayInsert = native_record(&a_insert, "insert", "Insert", "Inserts a value into the array at the specified index.", &ps_insert);
+const NativeFunctionRecord kArrayRemove = native_record(&a_remove, "remove", "Remove", "Removes the value at the specified index from the array and return it.", &ps_remove);
+const NativeFunctionRecord kArraySlice = native_record(&a_slice, "slice", "Slice", "Extracts a subslice of the array.", &ps_slice);
+const NativeFunctionRecord kArrayContains = native_record(&a_contains, "contains", "Contains", "Whether the array contains the specified value.", &ps_value);
+const NativeFunctionRecord kArrayFind = native_record(&a_find, "find", "Find", "Searches for an item for which the given function returns `true` and returns the first match or `none` if there is no match.", &ps_searcher);
+const NativeFunctionRecord kArrayPosition = native_record(&a_position, "position", "Position", "Searches for an item for which the given function returns `true` and returns the index of the first match or `none` if there is no match.", &ps_searcher);
+const NativeFunctionRecord kArrayRange = native_record(&a_range, "range", "Range", "Create an array consisting of a sequence of numbers.", &ps_range);
+const NativeFunctionRecord kArrayFilter = native_record(&a_filter, "filter", "Filter", "Produces a new array with only the items from the original one for which the given function returns true.", &ps_test);
+const NativeFunctionRecord kArrayMap = native_record(&a_map, "map", "Map", "Produces a new array in which all items from the original one were transformed with the given function.", &ps_mapper);
+const NativeFunctionRecord kArrayEnumerate = native_record(&a_enumerate, "enumerate", "Enumerate", "Returns a new array with the values alongside their indices.", &ps_enumerate);
+const NativeFunctionRecord kArrayZip = native_record(&a_zip, "zip", "Zip", "Zips the array with other arrays.", &ps_zip);
+const NativeFunctionRecord kArrayFold = native_record(&a_fold, "fold", "Fold", "Folds all items into a single value using an accumulator function.", &ps_fold);
+const NativeFunctionRecord kArraySum = native_record(&a_sum, "sum", "Sum", "Sums all items (works for all types that can be added).", &ps_default);
+const NativeFunctionRecord kArrayProduct = native_record(&a_product, "product", "Product", "Calculates the product all items (works for all types that can be multiplied).", &ps_default);
+const NativeFunctionRecord kArrayAny = native_record(&a_any, "any", "Any", "Whether the given function returns `true` for any item in the array.", &ps_test);
+const NativeFunctionRecord kArrayAll = native_record(&a_all, "all", "All", "Whether the given function returns `true` for all items in the array.", &ps_test);
+const NativeFunctionRecord kArrayFlatten = native_record(&a_flatten, "flatten", "Flatten", "Combine all nested arrays into a single flat one.", &ps_self);
+const NativeFunctionRecord kArrayRev = native_record(&a_rev, "rev", "Reverse", "Return a new array with the same items, but in reverse order.", &ps_self);
+const NativeFunctionRecord kArraySplit = native_record(&a_split, "split", "Split", "Split the array at occurrences of the specified value.", &ps_split);
+const NativeFunctionRecord kArrayJoin = native_record(&a_join, "join", "Join", "Combine all items in the array into one.", &ps_join);
+const NativeFunctionRecord kArrayIntersperse = native_record(&a_intersperse, "intersperse", "Intersperse", "Returns an array with a copy of the separator value placed between adjacent elements.", &ps_intersperse);
+const NativeFunctionRecord kArrayChunks = native_record(&a_chunks, "chunks", "Chunks", "Splits an array into non-overlapping chunks, starting at the beginning, ending with a single remainder chunk.", &ps_chunks);
+const NativeFunctionRecord kArrayWindows = native_record(&a_windows, "windows", "Windows", "Returns sliding windows of `window-size` elements over an array.", &ps_windows);
+const NativeFunctionRecord kArraySorted = native_record(&a_sorted, "sorted", "Sorted", "Return a sorted version of this array, optionally by a given key function.", &ps_key);
+const NativeFunctionRecord kArrayDedup = native_record(&a_dedup, "dedup", "Deduplicate", "Deduplicates all items in the array.", &ps_key);
+const NativeFunctionRecord kArrayToDict = native_record(&a_to_dict, "to-dict", "To Dict", "Converts an array of pairs into a dictionary.", &ps_self);
+const NativeFunctionRecord kArrayReduce = native_record(&a_reduce, "reduce", "Reduce", "Reduces the elements to a single one, by repeatedly applying a reducing operation.", &ps_reducer);
 
 const NativeFunctionRecord* const kArrayMethods[] = {
-    &kLen, &kFirst, &kLast, &kAt, &kPush, &kPop, &kInsert, &kRemove, &kSlice, &kContains, &kFind,
-    &kPosition, &kRange, &kFilter, &kMap, &kEnumerate, &kZip, &kFold, &kSum, &kProduct, &kAny,
-    &kAll, &kFlatten, &kRev, &kSplit, &kJoin, &kIntersperse, &kChunks, &kWindows, &kSorted,
-    &kDedup, &kToDict, &kReduce,
+    &kArrayLen, &kArrayFirst, &kArrayLast, &kArrayAt, &kArrayPush, &kArrayPop, &kArrayInsert, &kArrayRemove, &kArraySlice, &kArrayContains, &kArrayFind,
+    &kArrayPosition, &kArrayRange, &kArrayFilter, &kArrayMap, &kArrayEnumerate, &kArrayZip, &kArrayFold, &kArraySum, &kArrayProduct, &kArrayAny,
+    &kArrayAll, &kArrayFlatten, &kArrayRev, &kArraySplit, &kArrayJoin, &kArrayIntersperse, &kArrayChunks, &kArrayWindows, &kArraySorted,
+    &kArrayDedup, &kArrayToDict, &kArrayReduce,
 };
 
 // ---------------------------------------------------------------- dictionary routines
 
 Result<Dictionary> take_dict_self(Arguments& args) { return require_positional_dictionary(args, "self"); }
 
-R d_construct(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult d_construct(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(d, require_positional<cast_dict_from_module>(args, "value"));
   SETMARK_DONE();
   return ScriptValue(std::move(d));
 }
-R d_len(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult d_len(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_dict_self(args));
   SETMARK_DONE();
   return ScriptValue(std::int64_t(self.size()));
 }
-R d_at(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult d_at(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_dict_self(args));
   SETMARK_TRY(key, require_positional_str(args, "key"));
@@ -577,7 +532,7 @@ R d_at(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
-R d_insert(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult d_insert(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_dict_self(args));
   SETMARK_TRY(key, require_positional_str(args, "key"));
   SETMARK_TRY(value, take_value(args, "value"));
@@ -585,7 +540,7 @@ R d_insert(EngineContext&, const CallContext&, Arguments& args) {
   dict_insert(self, std::move(key), std::move(value));
   return ScriptValue::none();
 }
-R d_remove(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult d_remove(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_dict_self(args));
   SETMARK_TRY(key, require_positional_str(args, "key"));
@@ -595,17 +550,17 @@ R d_remove(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return msg_at(span, r);
   return std::move(*r);
 }
-R d_keys(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult d_keys(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_dict_self(args));
   SETMARK_DONE();
   return ScriptValue(dict_keys(self));
 }
-R d_values(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult d_values(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_dict_self(args));
   SETMARK_DONE();
   return ScriptValue(dict_values(self));
 }
-R d_pairs(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult d_pairs(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_dict_self(args));
   SETMARK_DONE();
   return ScriptValue(dict_pairs(self));
@@ -613,30 +568,30 @@ R d_pairs(EngineContext&, const CallContext&, Arguments& args) {
 
 constexpr ValueKind kDict = ValueKind::Dictionary;
 ParameterList pd_construct() {
-  return {positional("value", kind_input(ValueKind::Module), "The value that should be converted to a dictionary.")};
+  return {param_positional(accepted_kind(ValueKind::Module), "value", "The value that should be converted to a dictionary.")};
 }
-ParameterList pd_self() { return {self_param(kDict)}; }
+ParameterList pd_self() { return {param_self(kDict)}; }
 ParameterList pd_at() {
-  return {self_param(kDict), positional("key", kind_input(ValueKind::Str), "The key at which to retrieve the item."),
-          named("default", any_input(), "A default value to return if the key is not part of the dictionary.")};
+  return {param_self(kDict), param_positional(accepted_kind(ValueKind::Str), "key", "The key at which to retrieve the item."),
+          param_named(AcceptedInput::any(), "default", "A default value to return if the key is not part of the dictionary.")};
 }
 ParameterList pd_insert() {
-  return {self_param(kDict), positional("key", kind_input(ValueKind::Str), "The key of the pair that should be inserted."),
-          positional("value", any_input(), "The value of the pair that should be inserted.")};
+  return {param_self(kDict), param_positional(accepted_kind(ValueKind::Str), "key", "The key of the pair that should be inserted."),
+          param_positional(AcceptedInput::any(), "value", "The value of the pair that should be inserted.")};
 }
 ParameterList pd_remove() {
-  return {self_param(kDict), positional("key", kind_input(ValueKind::Str), "The key of the pair to remove."),
-          named("default", any_input(), "A default value to return if the key does not exist.")};
+  return {param_self(kDict), param_positional(accepted_kind(ValueKind::Str), "key", "The key of the pair to remove."),
+          param_named(AcceptedInput::any(), "default", "A default value to return if the key does not exist.")};
 }
 
-METHOD(kDictConstruct, d_construct, "dictionary", "Construct", "Converts a value into a dictionary.", pd_construct);
-METHOD(kDictLen, d_len, "len", "Length", "The number of pairs in the dictionary.", pd_self);
-METHOD(kDictAt, d_at, "at", "At", "Returns the value associated with the specified key in the dictionary.", pd_at);
-METHOD(kDictInsert, d_insert, "insert", "Insert", "Inserts a new pair into the dictionary.", pd_insert);
-METHOD(kDictRemove, d_remove, "remove", "Remove", "Removes a pair from the dictionary by key and return the value.", pd_remove);
-METHOD(kDictKeys, d_keys, "keys", "Keys", "Returns the keys of the dictionary as an array in insertion order.", pd_self);
-METHOD(kDictValues, d_values, "values", "Values", "Returns the values of the dictionary as an array in insertion order.", pd_self);
-METHOD(kDictPairs, d_pairs, "pairs", "Pairs", "Returns the keys and values of the dictionary as an array of pairs.", pd_self);
+const NativeFunctionRecord kDictConstruct = native_record(&d_construct, "dictionary", "Construct", "Converts a value into a dictionary.", &pd_construct);
+const NativeFunctionRecord kDictLen = native_record(&d_len, "len", "Length", "The number of pairs in the dictionary.", &pd_self);
+const NativeFunctionRecord kDictAt = native_record(&d_at, "at", "At", "Returns the value associated with the specified key in the dictionary.", &pd_at);
+const NativeFunctionRecord kDictInsert = native_record(&d_insert, "insert", "Insert", "Inserts a new pair into the dictionary.", &pd_insert);
+const NativeFunctionRecord kDictRemove = native_record(&d_remove, "remove", "Remove", "Removes a pair from the dictionary by key and return the value.", &pd_remove);
+const NativeFunctionRecord kDictKeys = native_record(&d_keys, "keys", "Keys", "Returns the keys of the dictionary as an array in insertion order.", &pd_self);
+const NativeFunctionRecord kDictValues = native_record(&d_values, "values", "Values", "Returns the values of the dictionary as an array in insertion order.", &pd_self);
+const NativeFunctionRecord kDictPairs = native_record(&d_pairs, "pairs", "Pairs", "Returns the keys and values of the dictionary as an array of pairs.", &pd_self);
 
 const NativeFunctionRecord* const kDictMethods[] = {
     &kDictLen, &kDictAt, &kDictInsert, &kDictRemove, &kDictKeys, &kDictValues, &kDictPairs,
@@ -664,7 +619,7 @@ const Scope& array_type_scope() {
   static const Scope s = scope_of(kArrayMethods);
   return s;
 }
-const NativeFunctionRecord& array_constructor_record() { return kConstruct; }
+const NativeFunctionRecord& array_constructor_record() { return kArrayConstruct; }
 const Scope& dict_type_scope() {
   static const Scope s = scope_of(kDictMethods);
   return s;
@@ -672,7 +627,7 @@ const Scope& dict_type_scope() {
 const NativeFunctionRecord& dict_constructor_record() { return kDictConstruct; }
 
 const NativeFunctionRecord* array_method_record(std::string_view name) {
-  if (name == "array") return &kConstruct;
+  if (name == "array") return &kArrayConstruct;
   return find_record(kArrayMethods, name);
 }
 const NativeFunctionRecord* dict_method_record(std::string_view name) {

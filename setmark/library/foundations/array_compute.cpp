@@ -11,10 +11,6 @@ namespace setmark {
 
 namespace {
 
-std::unexpected<HintedMessage> msg(std::string_view text) {
-  return std::unexpected(HintedMessage{CowString(text), {}});
-}
-
 // Hands each item to f in order: moved out of a uniquely held buffer, else copied.
 // f returns false to stop early; the items not taken are released with the array.
 template <class F>
@@ -71,7 +67,7 @@ OpResult<ScriptValue> fold_items(Array a, std::optional<ScriptValue> dflt, const
                                  Combine combine) {
   if (a.empty()) {
     if (dflt) return std::move(*dflt);
-    return msg(empty_message);
+    return value_error(empty_message);
   }
   std::optional<ScriptValue> acc;
   std::optional<HintedMessage> failure;
@@ -202,7 +198,7 @@ OpResult<Array> array_flatten(const Array& a) {
     return true;
   };
   std::uint64_t count = 0;
-  if (!walk([&](const ScriptValue&) { return array_fits_budget(++count); })) return msg(kArrayTooLarge);
+  if (!walk([&](const ScriptValue&) { return array_fits_budget(++count); })) return value_error(kArrayTooLarge);
   Array out;
   out.reserve(std::size_t(count));
   walk([&](const ScriptValue& item) {
@@ -260,7 +256,7 @@ OpResult<Array> array_enumerate(const Array& a, std::int64_t start) {
   for (std::size_t i = 0; i < a.size(); ++i) {
     std::int64_t index;
     if (i > std::size_t(INT64_MAX) || __builtin_add_overflow(start, std::int64_t(i), &index))
-      return msg("array index is too large");
+      return value_error("array index is too large");
     Array pair;
     pair.reserve(2);
     pair.push_back(ScriptValue(index));

@@ -6,11 +6,11 @@ namespace setmark {
 
 namespace {
 
-std::unexpected<HintedMessage> too_large() {
+std::unexpected<HintedMessage> result_too_large() {
   return std::unexpected(HintedMessage{"the result is too large", {}});
 }
 std::expected<std::int64_t, HintedMessage> fit(std::uint64_t v) {
-  if (v > std::uint64_t(INT64_MAX)) return too_large();
+  if (v > std::uint64_t(INT64_MAX)) return result_too_large();
   return std::int64_t(v);
 }
 // Truncating remainder that cannot trap on the smallest integer divided by -1.
@@ -24,7 +24,7 @@ std::int64_t wrapping_abs(std::int64_t x) {
 std::expected<std::int64_t, HintedMessage> calc_fact(std::uint64_t number) {
   std::uint64_t r = 1;
   for (std::uint64_t i = 2; i <= number; ++i)
-    if (__builtin_mul_overflow(r, i, &r)) return too_large();
+    if (__builtin_mul_overflow(r, i, &r)) return result_too_large();
   return fit(r);
 }
 
@@ -32,7 +32,7 @@ std::expected<std::int64_t, HintedMessage> calc_perm(std::uint64_t base, std::ui
   if (numbers > base) return 0;
   std::uint64_t r = 1;
   for (std::uint64_t i = base - numbers + 1; i <= base && i != 0; ++i) {
-    if (__builtin_mul_overflow(r, i, &r)) return too_large();
+    if (__builtin_mul_overflow(r, i, &r)) return result_too_large();
     if (i == UINT64_MAX) break;
   }
   return fit(r);
@@ -43,7 +43,7 @@ std::expected<std::int64_t, HintedMessage> calc_binom(std::uint64_t n, std::uint
   if (n - k < k) k = n - k;
   std::uint64_t r = 1, m = n;
   for (std::uint64_t i = 1; i <= k; ++i, --m) {
-    if (__builtin_mul_overflow(r, m, &r)) return too_large();
+    if (__builtin_mul_overflow(r, m, &r)) return result_too_large();
     r /= i;
   }
   return fit(r);
@@ -65,7 +65,7 @@ std::expected<std::int64_t, HintedMessage> calc_lcm(std::int64_t a, std::int64_t
   std::int64_t g = calc_gcd(a, b);
   std::int64_t q = g == -1 ? -a : a / g;  // g is never -1 here; keeps the division safe
   std::int64_t r;
-  if (__builtin_mul_overflow(q, b, &r) || r == INT64_MIN) return too_large();
+  if (__builtin_mul_overflow(q, b, &r) || r == INT64_MIN) return result_too_large();
   return r < 0 ? -r : r;
 }
 

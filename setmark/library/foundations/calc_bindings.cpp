@@ -24,16 +24,11 @@ namespace setmark {
 
 namespace {
 
-using R = Result<ScriptValue>;
+AcceptedInput num_input() { return join_accepted_inputs(accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Float)); }
+AcceptedInput num_dec_input() { return accepted_union({accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Float), accepted_kind(ValueKind::Decimal)}); }
+AcceptedInput angle_input() { return accepted_union({accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Float), accepted_kind(ValueKind::Angle)}); }
 
-
-AcceptedInput k(ValueKind kind) { return AcceptedInput::of_kind(kind); }
-AcceptedInput num_input() { return join_accepted_inputs(k(ValueKind::Int), k(ValueKind::Float)); }
-AcceptedInput num_dec_input() { return accepted_union({k(ValueKind::Int), k(ValueKind::Float), k(ValueKind::Decimal)}); }
-AcceptedInput angle_input() { return accepted_union({k(ValueKind::Int), k(ValueKind::Float), k(ValueKind::Angle)}); }
-
-HintedMessage plain(std::string_view message) { return HintedMessage{CowString(message), {}}; }
-DiagnosticList error_at(Span span, std::string_view message) { return hinted_message_to_error(span, plain(message)); }
+DiagnosticList error_at(Span span, std::string_view message) { return hinted_message_to_error(span, HintedMessage{CowString(message), {}}); }
 
 // ---------------------------------------------------------------- casts
 
@@ -58,13 +53,13 @@ CastResult<double> cast_number_or_angle(ScriptValue v) {
 // The absolute value of a signed quantity, of the input's kind.
 CastResult<ScriptValue> cast_signed_quantity(ScriptValue v) {
   if (const auto* i = v.get_if<std::int64_t>()) {
-    if (*i == std::numeric_limits<std::int64_t>::min()) return std::unexpected(plain("the result is too large"));
+    if (*i == std::numeric_limits<std::int64_t>::min()) return value_error("the result is too large");
     return ScriptValue(*i < 0 ? -*i : *i);
   }
   if (const auto* f = v.get_if<double>()) return ScriptValue(std::fabs(*f));
   if (const auto* l = v.get_if<Length>()) {
     // A length with only an absolute or only an em part has a magnitude; one with both has none.
-    if (l->em.v != 0.0 && l->abs.v != 0.0) return std::unexpected(plain("cannot take absolute value of this length"));
+    if (l->em.v != 0.0 && l->abs.v != 0.0) return value_error("cannot take absolute value of this length");
     return ScriptValue(Length{std::fabs(l->abs.v), std::fabs(l->em.v)});
   }
   if (const auto* a = v.get_if<Angle>()) return ScriptValue(Angle{std::fabs(a->rad.v)});
@@ -72,29 +67,22 @@ CastResult<ScriptValue> cast_signed_quantity(ScriptValue v) {
   if (const auto* f = v.get_if<Fraction>()) return ScriptValue(Fraction{std::fabs(f->v.v)});
   if (const auto* d = v.get_if<Decimal>()) return ScriptValue(d->negative() ? d->negated() : *d);
   return std::unexpected(cast_mismatch_error(
-      accepted_union({k(ValueKind::Int), k(ValueKind::Float), k(ValueKind::Length), k(ValueKind::Angle),
-                      k(ValueKind::Ratio), k(ValueKind::Fraction), k(ValueKind::Decimal)}),
+      accepted_union({accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Float), accepted_kind(ValueKind::Length), accepted_kind(ValueKind::Angle),
+                      accepted_kind(ValueKind::Ratio), accepted_kind(ValueKind::Fraction), accepted_kind(ValueKind::Decimal)}),
       v));
 }
 
-Result<std::int64_t> take_int(Arguments& args, std::string_view name) {
-  auto r = take_positional_int(args);
-  if (!r) return std::unexpected(std::move(r.error()));
-  if (!*r) return std::unexpected(DiagnosticList{missing_argument_error(args, name)});
-  return **r;
-}
-
 ScriptValue angle_value(double rad) { return ScriptValue(Angle{rad}); }
-R too_large(Span span) { return std::unexpected(attach_root_hints(span, "the result is too large")); }
+RoutineResult result_too_large_at(Span span) { return std::unexpected(attach_root_hints(span, "the result is too large")); }
 
 // ---------------------------------------------------------------- routines
 
-R c_abs(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_abs(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional<cast_signed_quantity>(args, "value"));
   SETMARK_DONE();
   return value;
 }
-R c_sqrt(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_sqrt(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional_spanned<cast_any>(args, "value"));
   if (!value.value.is<std::int64_t>() && !value.value.is<double>())
     return std::unexpected(hinted_message_to_error(value.span, cast_mismatch_error(num_input(), value.value)));
@@ -104,7 +92,7 @@ R c_sqrt(EngineContext&, const CallContext&, Arguments& args) {
   return ScriptValue(*r);
 }
 template <double (*Op)(double)>
-R c_trig(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_trig(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(angle, require_positional<cast_number_or_angle>(args, "angle"));
   SETMARK_DONE();
   return ScriptValue(Op(angle));
@@ -116,80 +104,80 @@ double op_sinh(double x) { return std::sinh(x); }
 double op_cosh(double x) { return std::cosh(x); }
 double op_tanh(double x) { return std::tanh(x); }
 template <std::expected<Angle, HintedMessage> (*Op)(double)>
-R c_arc(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_arc(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional_spanned<cast_number>(args, "value"));
   SETMARK_DONE();
   auto r = Op(value.value);
   if (!r) return std::unexpected(hinted_message_to_error(value.span, std::move(r.error())));
   return ScriptValue(*r);
 }
-R c_atan(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_atan(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional<cast_number>(args, "value"));
   SETMARK_DONE();
   return angle_value(std::atan(value));
 }
-R c_atan2(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_atan2(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(x, require_positional<cast_number>(args, "x"));
   SETMARK_TRY(y, require_positional<cast_number>(args, "y"));
   SETMARK_DONE();
   return ScriptValue(calc_atan2(x, y));
 }
 template <double (*Op)(double)>
-R c_hyperbolic(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_hyperbolic(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional_float(args, "value"));
   SETMARK_DONE();
   return ScriptValue(Op(value));
 }
-R c_fact(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_fact(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(number, require_positional_nonnegative_int(args, "number"));
   SETMARK_DONE();
   auto r = calc_fact(number);
-  if (!r) return too_large(args.span);
+  if (!r) return result_too_large_at(args.span);
   return ScriptValue(*r);
 }
 template <std::expected<std::int64_t, HintedMessage> (*Op)(std::uint64_t, std::uint64_t)>
-R c_combinatoric(EngineContext&, const CallContext&, Arguments& args, std::string_view a, std::string_view b) {
+RoutineResult c_combinatoric(EngineContext&, const CallContext&, Arguments& args, std::string_view a, std::string_view b) {
   SETMARK_TRY(x, require_positional_nonnegative_int(args, a));
   SETMARK_TRY(y, require_positional_nonnegative_int(args, b));
   SETMARK_DONE();
   auto r = Op(x, y);
-  if (!r) return too_large(args.span);
+  if (!r) return result_too_large_at(args.span);
   return ScriptValue(*r);
 }
-R c_perm(EngineContext& e, const CallContext& c, Arguments& args) {
+RoutineResult c_perm(EngineContext& e, const CallContext& c, Arguments& args) {
   return c_combinatoric<&calc_perm>(e, c, args, "base", "numbers");
 }
-R c_binom(EngineContext& e, const CallContext& c, Arguments& args) {
+RoutineResult c_binom(EngineContext& e, const CallContext& c, Arguments& args) {
   return c_combinatoric<&calc_binom>(e, c, args, "n", "k");
 }
-R c_gcd(EngineContext&, const CallContext&, Arguments& args) {
-  SETMARK_TRY(a, take_int(args, "a"));
-  SETMARK_TRY(b, take_int(args, "b"));
+RoutineResult c_gcd(EngineContext&, const CallContext&, Arguments& args) {
+  SETMARK_TRY(a, require_positional<cast_int>(args, "a"));
+  SETMARK_TRY(b, require_positional<cast_int>(args, "b"));
   SETMARK_DONE();
   return ScriptValue(calc_gcd(a, b));
 }
-R c_lcm(EngineContext&, const CallContext&, Arguments& args) {
-  SETMARK_TRY(a, take_int(args, "a"));
-  SETMARK_TRY(b, take_int(args, "b"));
+RoutineResult c_lcm(EngineContext&, const CallContext&, Arguments& args) {
+  SETMARK_TRY(a, require_positional<cast_int>(args, "a"));
+  SETMARK_TRY(b, require_positional<cast_int>(args, "b"));
   SETMARK_DONE();
   auto r = calc_lcm(a, b);
   if (!r) return std::unexpected(attach_root_hints(args.span, r.error().message.view()));
   return ScriptValue(*r);
 }
-R c_fract(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_fract(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional<cast_number_or_decimal>(args, "value"));
   SETMARK_DONE();
   return calc_fract(value);
 }
 template <bool (*Op)(std::int64_t)>
-R c_parity(EngineContext&, const CallContext&, Arguments& args) {
-  SETMARK_TRY(value, take_int(args, "value"));
+RoutineResult c_parity(EngineContext&, const CallContext&, Arguments& args) {
+  SETMARK_TRY(value, require_positional<cast_int>(args, "value"));
   SETMARK_DONE();
   return ScriptValue(Op(value));
 }
 // The first of the values that is `less` (min) or not (max) than every other.
 template <bool Less>
-R c_min_max(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_min_max(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(values, take_all_positional_values(args));
   SETMARK_DONE();
   if (values.empty()) return std::unexpected(error_at(args.span, "expected at least one value"));
@@ -237,15 +225,15 @@ bool is_normal_or_zero(double x) { return std::isfinite(x) && (x == 0.0 || std::
 
 // The kind two or three numbers compute in: all ints as ints, a decimal (with ints) as
 // decimals, a float (with ints) as floats; a decimal with a float is refused.
-enum class Kind { Int, Float, Decimal };
-std::expected<Kind, DiagnosticList> common_kind(std::initializer_list<const Num*> nums, Span span) {
+enum class NumberKind { Int, Float, Decimal };
+std::expected<NumberKind, DiagnosticList> common_kind(std::initializer_list<const Num*> nums, Span span) {
   bool any_float = false, any_decimal = false;
   for (const Num* n : nums) {
     any_float |= is_float(*n);
     any_decimal |= is_decimal(*n);
   }
   if (any_float && any_decimal) return std::unexpected(hinted_message_to_error(span, decimal_float_mix_error()));
-  return any_decimal ? Kind::Decimal : any_float ? Kind::Float : Kind::Int;
+  return any_decimal ? NumberKind::Decimal : any_float ? NumberKind::Float : NumberKind::Int;
 }
 
 // A float brought to an int after `op`: NaN gives 0, a magnitude of 2^63 or more fails.
@@ -285,9 +273,9 @@ std::optional<DiagnosticList> exponent_error(const Spanned<Num>& exponent) {
   }
   return std::nullopt;
 }
-R not_real(Span span) { return std::unexpected(error_at(span, "the result is not a real number")); }
+RoutineResult not_real(Span span) { return std::unexpected(error_at(span, "the result is not a real number")); }
 
-R c_pow(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_pow(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(base, require_positional<cast_num>(args, "base"));
   SETMARK_TRY(exponent, require_positional_spanned<cast_int_or_float>(args, "exponent"));
   SETMARK_DONE();
@@ -299,7 +287,7 @@ R c_pow(EngineContext&, const CallContext&, Arguments& args) {
   if (const auto* d = std::get_if<Decimal>(&base)) {
     if (!ie) return std::unexpected(hinted_message_to_error(span, decimal_float_mix_error()));
     auto r = checked_powi(*d, *ie);
-    if (!r) return too_large(span);
+    if (!r) return result_too_large_at(span);
     return ScriptValue(*r);
   }
   const auto* ib = std::get_if<std::int64_t>(&base);
@@ -307,8 +295,8 @@ R c_pow(EngineContext&, const CallContext&, Arguments& args) {
     std::int64_t result = 1, b = *ib;
     for (std::int64_t e = *ie; e > 0; e >>= 1) {
       if (e & 1)
-        if (__builtin_mul_overflow(result, b, &result)) return too_large(span);
-      if (e > 1 && __builtin_mul_overflow(b, b, &b)) return too_large(span);
+        if (__builtin_mul_overflow(result, b, &result)) return result_too_large_at(span);
+      if (e > 1 && __builtin_mul_overflow(b, b, &b)) return result_too_large_at(span);
     }
     return ScriptValue(result);
   }
@@ -317,7 +305,7 @@ R c_pow(EngineContext&, const CallContext&, Arguments& args) {
   if (std::isnan(r)) return not_real(span);
   return ScriptValue(r);
 }
-R c_exp(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_exp(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(exponent, require_positional_spanned<cast_int_or_float>(args, "exponent"));
   SETMARK_DONE();
   if (auto e = exponent_error(exponent)) return std::unexpected(std::move(*e));
@@ -325,7 +313,7 @@ R c_exp(EngineContext&, const CallContext&, Arguments& args) {
   if (std::isnan(r)) return not_real(args.span);
   return ScriptValue(r);
 }
-R c_ln(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_ln(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional_spanned<cast_number>(args, "value"));
   SETMARK_DONE();
   if (value.value <= 0.0) return std::unexpected(error_at(value.span, "value must be strictly positive"));
@@ -333,7 +321,7 @@ R c_ln(EngineContext&, const CallContext&, Arguments& args) {
   if (std::isinf(r)) return std::unexpected(error_at(args.span, "result close to -inf"));
   return ScriptValue(r);
 }
-R c_log(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_log(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional_spanned<cast_number>(args, "value"));
   SETMARK_TRY(base, take_named_spanned<cast_float_or_int>(args, "base"));
   SETMARK_DONE();
@@ -345,7 +333,7 @@ R c_log(EngineContext&, const CallContext&, Arguments& args) {
   if (!std::isfinite(r)) return not_real(args.span);
   return ScriptValue(r);
 }
-R c_root(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_root(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(radicand, require_positional_float(args, "radicand"));
   SETMARK_TRY(index, require_positional_int(args, "index"));
   SETMARK_DONE();
@@ -357,14 +345,14 @@ R c_root(EngineContext&, const CallContext&, Arguments& args) {
   return ScriptValue(-std::pow(-radicand, 1.0 / double(n)));
 }
 template <ToInt Op>
-R c_to_int(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_to_int(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional<cast_num>(args, "value"));
   SETMARK_DONE();
   auto r = num_to_int(value, Op);
-  if (!r) return too_large(args.span);
+  if (!r) return result_too_large_at(args.span);
   return ScriptValue(*r);
 }
-R c_round(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_round(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional<cast_num>(args, "value"));
   SETMARK_TRY(digits_arg, take_named_int(args, "digits"));
   SETMARK_DONE();
@@ -373,39 +361,39 @@ R c_round(EngineContext&, const CallContext&, Arguments& args) {
                                                     std::numeric_limits<std::int16_t>::max()));
   if (const auto* i = std::get_if<std::int64_t>(&value)) {
     auto r = round_int_to_digits(*i, d16);
-    if (!r) return too_large(args.span);
+    if (!r) return result_too_large_at(args.span);
     return ScriptValue(*r);
   }
   if (const auto* f = std::get_if<double>(&value)) return ScriptValue(round_to_digits(*f, d16));
   auto d32 = std::int32_t(std::clamp<std::int64_t>(digits, std::numeric_limits<std::int32_t>::min(),
                                                     std::numeric_limits<std::int32_t>::max()));
   auto r = decimal_round_digits(std::get<Decimal>(value), d32);
-  if (!r) return too_large(args.span);
+  if (!r) return result_too_large_at(args.span);
   return ScriptValue(*r);
 }
-R c_clamp(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_clamp(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional<cast_num>(args, "value"));
   SETMARK_TRY(lo, require_positional<cast_num>(args, "min"));
   SETMARK_TRY(hi, require_positional_spanned<cast_num>(args, "max"));
   SETMARK_DONE();
   auto bounds = common_kind({&lo, &hi.value}, args.span);
   if (!bounds) return std::unexpected(std::move(bounds.error()));
-  bool ordered = *bounds == Kind::Decimal ? decimal_cmp(as_decimal(lo), as_decimal(hi.value)) != std::strong_ordering::greater
-                 : *bounds == Kind::Int   ? std::get<std::int64_t>(lo) <= std::get<std::int64_t>(hi.value)
+  bool ordered = *bounds == NumberKind::Decimal ? decimal_cmp(as_decimal(lo), as_decimal(hi.value)) != std::strong_ordering::greater
+                 : *bounds == NumberKind::Int   ? std::get<std::int64_t>(lo) <= std::get<std::int64_t>(hi.value)
                                           : as_float(lo) <= as_float(hi.value);
   if (!ordered) return std::unexpected(error_at(hi.span, "max must be greater than or equal to min"));
   auto kind = common_kind({&value, &lo, &hi.value}, args.span);
   if (!kind) return std::unexpected(std::move(kind.error()));
   switch (*kind) {
-    case Kind::Int:
+    case NumberKind::Int:
       return ScriptValue(std::clamp(std::get<std::int64_t>(value), std::get<std::int64_t>(lo), std::get<std::int64_t>(hi.value)));
-    case Kind::Decimal: {
+    case NumberKind::Decimal: {
       Decimal v = as_decimal(value), l = as_decimal(lo), h = as_decimal(hi.value);
       if (decimal_cmp(v, l) == std::strong_ordering::less) return ScriptValue(l);
       if (decimal_cmp(v, h) == std::strong_ordering::greater) return ScriptValue(h);
       return ScriptValue(v);
     }
-    case Kind::Float: {
+    case NumberKind::Float: {
       double v = as_float(value), l = as_float(lo), h = as_float(hi.value);
       return ScriptValue(v < l ? l : v > h ? h : v);
     }
@@ -414,7 +402,7 @@ R c_clamp(EngineContext&, const CallContext&, Arguments& args) {
 }
 
 enum class DivOp { Rem, DivEuclid, RemEuclid, Quo };
-R div_ints(DivOp op, std::int64_t a, std::int64_t b, Span span) {
+RoutineResult div_ints(DivOp op, std::int64_t a, std::int64_t b, Span span) {
   // The one quotient that overflows; every remainder of it is 0.
   bool overflow = a == std::numeric_limits<std::int64_t>::min() && b == -1;
   std::int64_t q = overflow ? 0 : a / b, r = overflow ? 0 : a % b;
@@ -422,15 +410,15 @@ R div_ints(DivOp op, std::int64_t a, std::int64_t b, Span span) {
     case DivOp::Rem: return ScriptValue(r);
     case DivOp::RemEuclid: return ScriptValue(r < 0 ? (b < 0 ? r - b : r + b) : r);
     case DivOp::DivEuclid:
-      if (overflow) return too_large(span);
+      if (overflow) return result_too_large_at(span);
       return ScriptValue(r < 0 ? (b > 0 ? q - 1 : q + 1) : q);
     case DivOp::Quo:
-      if (overflow) return too_large(span);
+      if (overflow) return result_too_large_at(span);
       return ScriptValue(q);
   }
   return ScriptValue::none();
 }
-R div_floats(DivOp op, double a, double b, Span span) {
+RoutineResult div_floats(DivOp op, double a, double b, Span span) {
   double r = std::fmod(a, b);
   switch (op) {
     case DivOp::Rem: return ScriptValue(r);
@@ -442,14 +430,14 @@ R div_floats(DivOp op, double a, double b, Span span) {
     }
     case DivOp::Quo: {
       auto q = float_to_int(std::floor(a / b));
-      if (!q) return too_large(span);
+      if (!q) return result_too_large_at(span);
       return ScriptValue(*q);
     }
   }
   return ScriptValue::none();
 }
-R div_decimals(DivOp op, const Decimal& a, const Decimal& b, Span span) {
-  auto small = [&] { return R(std::unexpected(error_at(span, "dividend too small compared to divisor"))); };
+RoutineResult div_decimals(DivOp op, const Decimal& a, const Decimal& b, Span span) {
+  auto small = [&] { return RoutineResult(std::unexpected(error_at(span, "dividend too small compared to divisor"))); };
   switch (op) {
     case DivOp::Rem: {
       auto r = checked_rem(a, b);
@@ -464,20 +452,20 @@ R div_decimals(DivOp op, const Decimal& a, const Decimal& b, Span span) {
     }
     case DivOp::DivEuclid: {
       auto q = decimal_div_euclid(a, b);
-      if (!q) return too_large(span);
+      if (!q) return result_too_large_at(span);
       return ScriptValue(*q);
     }
     case DivOp::Quo: {
       auto q = checked_div(a, b);
       std::optional<std::int64_t> i = q ? decimal_to_int(*q, ToInt::Floor) : std::nullopt;
-      if (!i) return too_large(span);
+      if (!i) return result_too_large_at(span);
       return ScriptValue(*i);
     }
   }
   return ScriptValue::none();
 }
 template <DivOp Op>
-R c_division(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_division(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(dividend, require_positional<cast_num>(args, "dividend"));
   SETMARK_TRY(divisor, require_positional_spanned<cast_num>(args, "divisor"));
   SETMARK_DONE();
@@ -485,13 +473,13 @@ R c_division(EngineContext&, const CallContext&, Arguments& args) {
   auto kind = common_kind({&dividend, &divisor.value}, args.span);
   if (!kind) return std::unexpected(std::move(kind.error()));
   switch (*kind) {
-    case Kind::Int: return div_ints(Op, std::get<std::int64_t>(dividend), std::get<std::int64_t>(divisor.value), args.span);
-    case Kind::Float: return div_floats(Op, as_float(dividend), as_float(divisor.value), args.span);
-    case Kind::Decimal: return div_decimals(Op, as_decimal(dividend), as_decimal(divisor.value), args.span);
+    case NumberKind::Int: return div_ints(Op, std::get<std::int64_t>(dividend), std::get<std::int64_t>(divisor.value), args.span);
+    case NumberKind::Float: return div_floats(Op, as_float(dividend), as_float(divisor.value), args.span);
+    case NumberKind::Decimal: return div_decimals(Op, as_decimal(dividend), as_decimal(divisor.value), args.span);
   }
   return ScriptValue::none();
 }
-R c_norm(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_norm(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(p, take_named_spanned<cast_float_or_int>(args, "p"));
   SETMARK_TRY(values, take_all_positional_float(args));
   SETMARK_DONE();
@@ -512,29 +500,29 @@ R c_norm(EngineContext&, const CallContext&, Arguments& args) {
 
 ParameterList p_value(AcceptedInput in) { return {param_positional(std::move(in), "value", "The value.")}; }
 ParameterList p_abs() {
-  return p_value(accepted_union({k(ValueKind::Int), k(ValueKind::Float), k(ValueKind::Length), k(ValueKind::Angle),
-                                 k(ValueKind::Ratio), k(ValueKind::Fraction), k(ValueKind::Decimal)}));
+  return p_value(accepted_union({accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Float), accepted_kind(ValueKind::Length), accepted_kind(ValueKind::Angle),
+                                 accepted_kind(ValueKind::Ratio), accepted_kind(ValueKind::Fraction), accepted_kind(ValueKind::Decimal)}));
 }
 ParameterList p_number() { return p_value(num_input()); }
-ParameterList p_float() { return p_value(k(ValueKind::Float)); }
-ParameterList p_int() { return p_value(k(ValueKind::Int)); }
+ParameterList p_float() { return p_value(accepted_kind(ValueKind::Float)); }
+ParameterList p_int() { return p_value(accepted_kind(ValueKind::Int)); }
 ParameterList p_num_dec() { return p_value(num_dec_input()); }
 ParameterList p_angle() { return {param_positional(angle_input(), "angle", "The angle whose value to calculate.")}; }
 ParameterList p_atan2() {
   return {param_positional(num_input(), "x", "The X coordinate."), param_positional(num_input(), "y", "The Y coordinate.")};
 }
-ParameterList p_fact() { return {param_positional(k(ValueKind::Int), "number", "The number whose factorial to calculate. Must be non-negative.")}; }
+ParameterList p_fact() { return {param_positional(accepted_kind(ValueKind::Int), "number", "The number whose factorial to calculate. Must be non-negative.")}; }
 ParameterList p_perm() {
-  return {param_positional(k(ValueKind::Int), "base", "The base number. Must be non-negative."),
-          param_positional(k(ValueKind::Int), "numbers", "The number of permutations. Must be non-negative.")};
+  return {param_positional(accepted_kind(ValueKind::Int), "base", "The base number. Must be non-negative."),
+          param_positional(accepted_kind(ValueKind::Int), "numbers", "The number of permutations. Must be non-negative.")};
 }
 ParameterList p_binom() {
-  return {param_positional(k(ValueKind::Int), "n", "The upper coefficient. Must be non-negative."),
-          param_positional(k(ValueKind::Int), "k", "The lower coefficient. Must be non-negative.")};
+  return {param_positional(accepted_kind(ValueKind::Int), "n", "The upper coefficient. Must be non-negative."),
+          param_positional(accepted_kind(ValueKind::Int), "k", "The lower coefficient. Must be non-negative.")};
 }
 ParameterList p_gcd_lcm() {
-  return {param_positional(k(ValueKind::Int), "a", "The first integer."),
-          param_positional(k(ValueKind::Int), "b", "The second integer.")};
+  return {param_positional(accepted_kind(ValueKind::Int), "a", "The first integer."),
+          param_positional(accepted_kind(ValueKind::Int), "b", "The second integer.")};
 }
 ParameterList p_values() { return {param_variadic(AcceptedInput::any(), "values", "The sequence of values.")}; }
 
@@ -544,18 +532,18 @@ ParameterList p_pow() {
 }
 ParameterList p_exp() { return {param_positional(num_input(), "exponent", "The exponent of the power.")}; }
 ParameterList p_root() {
-  return {param_positional(k(ValueKind::Float), "radicand", "The expression to take the root of."),
-          param_positional(k(ValueKind::Int), "index", "Which root of the radicand to take.")};
+  return {param_positional(accepted_kind(ValueKind::Float), "radicand", "The expression to take the root of."),
+          param_positional(accepted_kind(ValueKind::Int), "index", "Which root of the radicand to take.")};
 }
 ScriptValue default_ten() { return ScriptValue(10.0); }
 ScriptValue default_two() { return ScriptValue(2.0); }
 ParameterList p_log() {
   return {param_positional(num_input(), "value", "The number whose logarithm to calculate. Must be strictly positive."),
-          param_named(k(ValueKind::Float), "base", "The base of the logarithm. May not be zero.", &default_ten)};
+          param_named(accepted_kind(ValueKind::Float), "base", "The base of the logarithm. May not be zero.", &default_ten)};
 }
 ParameterList p_round() {
   return {param_positional(num_dec_input(), "value", "The number to round."),
-          param_named(k(ValueKind::Int), "digits", "The number of decimal places.", &default_int_0)};
+          param_named(accepted_kind(ValueKind::Int), "digits", "The number of decimal places.", &default_int_0)};
 }
 ParameterList p_clamp() {
   return {param_positional(num_dec_input(), "value", "The number to clamp."),
@@ -567,54 +555,51 @@ ParameterList p_division() {
           param_positional(num_dec_input(), "divisor", "The divisor.")};
 }
 ParameterList p_norm() {
-  return {param_named(k(ValueKind::Float), "p", "The p value to calculate the p-norm of.", &default_two),
-          param_variadic(k(ValueKind::Float), "values", "The sequence of values from which to calculate the p-norm.")};
+  return {param_named(accepted_kind(ValueKind::Float), "p", "The p value to calculate the p-norm of.", &default_two),
+          param_variadic(accepted_kind(ValueKind::Float), "values", "The sequence of values from which to calculate the p-norm.")};
 }
 constexpr std::string_view kRemEuclidKeywords[] = {"modulo", "modulus"};
 
-#define RECORD(var, fn, nm, ttl, doc, plist) \
-  const NativeFunctionRecord var{.call = &fn, .name = nm, .title = ttl, .docs = doc, .params = &plist}
+const NativeFunctionRecord kAbs = native_record(&c_abs, "abs", "Absolute", "Calculates the absolute value of a numeric value.", &p_abs);
+const NativeFunctionRecord kSqrt = native_record(&c_sqrt, "sqrt", "Square Root", "Calculates the square root of a number.", &p_number);
+const NativeFunctionRecord kSin = native_record(&c_trig<&op_sin>, "sin", "Sine", "Calculates the sine of an angle.", &p_angle);
+const NativeFunctionRecord kCos = native_record(&c_trig<&op_cos>, "cos", "Cosine", "Calculates the cosine of an angle.", &p_angle);
+const NativeFunctionRecord kTan = native_record(&c_trig<&op_tan>, "tan", "Tangent", "Calculates the tangent of an angle.", &p_angle);
+const NativeFunctionRecord kAsin = native_record(&c_arc<&calc_asin>, "asin", "Arcsine", "Calculates the arcsine of a number.", &p_number);
+const NativeFunctionRecord kAcos = native_record(&c_arc<&calc_acos>, "acos", "Arccosine", "Calculates the arccosine of a number.", &p_number);
+const NativeFunctionRecord kAtan = native_record(&c_atan, "atan", "Arctangent", "Calculates the arctangent of a number.", &p_number);
+const NativeFunctionRecord kAtan2 = native_record(&c_atan2, "atan2", "Four-quadrant Arctangent", "Calculates the four-quadrant arctangent of a coordinate.", &p_atan2);
+const NativeFunctionRecord kSinh = native_record(&c_hyperbolic<&op_sinh>, "sinh", "Hyperbolic Sine", "Calculates the hyperbolic sine of a hyperbolic angle.", &p_float);
+const NativeFunctionRecord kCosh = native_record(&c_hyperbolic<&op_cosh>, "cosh", "Hyperbolic Cosine", "Calculates the hyperbolic cosine of a hyperbolic angle.", &p_float);
+const NativeFunctionRecord kTanh = native_record(&c_hyperbolic<&op_tanh>, "tanh", "Hyperbolic Tangent", "Calculates the hyperbolic tangent of an hyperbolic angle.", &p_float);
+const NativeFunctionRecord kFact = native_record(&c_fact, "fact", "Factorial", "Calculates the factorial of a number.", &p_fact);
+const NativeFunctionRecord kPerm = native_record(&c_perm, "perm", "Permutation", "Calculates a permutation.", &p_perm);
+const NativeFunctionRecord kBinom = native_record(&c_binom, "binom", "Binomial", "Calculates a binomial coefficient.", &p_binom);
+const NativeFunctionRecord kGcd = native_record(&c_gcd, "gcd", "Greatest Common Divisor", "Calculates the greatest common divisor of two integers.", &p_gcd_lcm);
+const NativeFunctionRecord kLcm = native_record(&c_lcm, "lcm", "Least Common Multiple", "Calculates the least common multiple of two integers.", &p_gcd_lcm);
+const NativeFunctionRecord kFract = native_record(&c_fract, "fract", "Fractional", "Returns the fractional part of a number.", &p_num_dec);
+const NativeFunctionRecord kMin = native_record(&c_min_max<true>, "min", "Minimum", "Determines the minimum of a sequence of values.", &p_values);
+const NativeFunctionRecord kMax = native_record(&c_min_max<false>, "max", "Maximum", "Determines the maximum of a sequence of values.", &p_values);
+const NativeFunctionRecord kEven = native_record(&c_parity<&calc_even>, "even", "Even", "Determines whether an integer is even.", &p_int);
+const NativeFunctionRecord kOdd = native_record(&c_parity<&calc_odd>, "odd", "Odd", "Determines whether an integer is odd.", &p_int);
 
-RECORD(kAbs, c_abs, "abs", "Absolute", "Calculates the absolute value of a numeric value.", p_abs);
-RECORD(kSqrt, c_sqrt, "sqrt", "Square Root", "Calculates the square root of a number.", p_number);
-RECORD(kSin, c_trig<&op_sin>, "sin", "Sine", "Calculates the sine of an angle.", p_angle);
-RECORD(kCos, c_trig<&op_cos>, "cos", "Cosine", "Calculates the cosine of an angle.", p_angle);
-RECORD(kTan, c_trig<&op_tan>, "tan", "Tangent", "Calculates the tangent of an angle.", p_angle);
-RECORD(kAsin, c_arc<&calc_asin>, "asin", "Arcsine", "Calculates the arcsine of a number.", p_number);
-RECORD(kAcos, c_arc<&calc_acos>, "acos", "Arccosine", "Calculates the arccosine of a number.", p_number);
-RECORD(kAtan, c_atan, "atan", "Arctangent", "Calculates the arctangent of a number.", p_number);
-RECORD(kAtan2, c_atan2, "atan2", "Four-quadrant Arctangent", "Calculates the four-quadrant arctangent of a coordinate.", p_atan2);
-RECORD(kSinh, c_hyperbolic<&op_sinh>, "sinh", "Hyperbolic Sine", "Calculates the hyperbolic sine of a hyperbolic angle.", p_float);
-RECORD(kCosh, c_hyperbolic<&op_cosh>, "cosh", "Hyperbolic Cosine", "Calculates the hyperbolic cosine of a hyperbolic angle.", p_float);
-RECORD(kTanh, c_hyperbolic<&op_tanh>, "tanh", "Hyperbolic Tangent", "Calculates the hyperbolic tangent of an hyperbolic angle.", p_float);
-RECORD(kFact, c_fact, "fact", "Factorial", "Calculates the factorial of a number.", p_fact);
-RECORD(kPerm, c_perm, "perm", "Permutation", "Calculates a permutation.", p_perm);
-RECORD(kBinom, c_binom, "binom", "Binomial", "Calculates a binomial coefficient.", p_binom);
-RECORD(kGcd, c_gcd, "gcd", "Greatest Common Divisor", "Calculates the greatest common divisor of two integers.", p_gcd_lcm);
-RECORD(kLcm, c_lcm, "lcm", "Least Common Multiple", "Calculates the least common multiple of two integers.", p_gcd_lcm);
-RECORD(kFract, c_fract, "fract", "Fractional", "Returns the fractional part of a number.", p_num_dec);
-RECORD(kMin, c_min_max<true>, "min", "Minimum", "Determines the minimum of a sequence of values.", p_values);
-RECORD(kMax, c_min_max<false>, "max", "Maximum", "Determines the maximum of a sequence of values.", p_values);
-RECORD(kEven, c_parity<&calc_even>, "even", "Even", "Determines whether an integer is even.", p_int);
-RECORD(kOdd, c_parity<&calc_odd>, "odd", "Odd", "Determines whether an integer is odd.", p_int);
-
-RECORD(kPow, c_pow, "pow", "Power", "Raises a value to some exponent.", p_pow);
-RECORD(kExp, c_exp, "exp", "Exponential", "Raises a value to some exponent of e.", p_exp);
-RECORD(kRoot, c_root, "root", "Root", "Calculates the real nth root of a number.", p_root);
-RECORD(kLog, c_log, "log", "Logarithm", "Calculates the logarithm of a number.", p_log);
-RECORD(kLn, c_ln, "ln", "Natural Logarithm", "Calculates the natural logarithm of a number.", p_number);
-RECORD(kFloor, c_to_int<ToInt::Floor>, "floor", "Floor", "Rounds a number down to the nearest integer.", p_num_dec);
-RECORD(kCeil, c_to_int<ToInt::Ceil>, "ceil", "Ceil", "Rounds a number up to the nearest integer.", p_num_dec);
-RECORD(kTrunc, c_to_int<ToInt::Trunc>, "trunc", "Truncate", "Returns the integer part of a number.", p_num_dec);
-RECORD(kRound, c_round, "round", "Round", "Rounds a number to the nearest integer.", p_round);
-RECORD(kClamp, c_clamp, "clamp", "Clamp", "Clamps a number between a minimum and maximum value.", p_clamp);
-RECORD(kRem, c_division<DivOp::Rem>, "rem", "Remainder", "Calculates the remainder of two numbers.", p_division);
-RECORD(kDivEuclid, c_division<DivOp::DivEuclid>, "div-euclid", "Euclidean Division", "Performs euclidean division of two numbers.", p_division);
+const NativeFunctionRecord kPow = native_record(&c_pow, "pow", "Power", "Raises a value to some exponent.", &p_pow);
+const NativeFunctionRecord kExp = native_record(&c_exp, "exp", "Exponential", "Raises a value to some exponent of e.", &p_exp);
+const NativeFunctionRecord kRoot = native_record(&c_root, "root", "Root", "Calculates the real nth root of a number.", &p_root);
+const NativeFunctionRecord kLog = native_record(&c_log, "log", "Logarithm", "Calculates the logarithm of a number.", &p_log);
+const NativeFunctionRecord kLn = native_record(&c_ln, "ln", "Natural Logarithm", "Calculates the natural logarithm of a number.", &p_number);
+const NativeFunctionRecord kFloor = native_record(&c_to_int<ToInt::Floor>, "floor", "Floor", "Rounds a number down to the nearest integer.", &p_num_dec);
+const NativeFunctionRecord kCeil = native_record(&c_to_int<ToInt::Ceil>, "ceil", "Ceil", "Rounds a number up to the nearest integer.", &p_num_dec);
+const NativeFunctionRecord kTrunc = native_record(&c_to_int<ToInt::Trunc>, "trunc", "Truncate", "Returns the integer part of a number.", &p_num_dec);
+const NativeFunctionRecord kRound = native_record(&c_round, "round", "Round", "Rounds a number to the nearest integer.", &p_round);
+const NativeFunctionRecord kClamp = native_record(&c_clamp, "clamp", "Clamp", "Clamps a number between a minimum and maximum value.", &p_clamp);
+const NativeFunctionRecord kRem = native_record(&c_division<DivOp::Rem>, "rem", "Remainder", "Calculates the remainder of two numbers.", &p_division);
+const NativeFunctionRecord kDivEuclid = native_record(&c_division<DivOp::DivEuclid>, "div-euclid", "Euclidean Division", "Performs euclidean division of two numbers.", &p_division);
 const NativeFunctionRecord kRemEuclid{.call = &c_division<DivOp::RemEuclid>, .name = "rem-euclid", .title = "Euclidean Remainder",
                                       .docs = "This calculates the least nonnegative remainder of a division.",
                                       .keywords = kRemEuclidKeywords, .params = &p_division};
-RECORD(kQuo, c_division<DivOp::Quo>, "quo", "Quotient", "Calculates the quotient (floored division) of two numbers.", p_division);
-RECORD(kNorm, c_norm, "norm", "𝑝-Norm", "Calculates the p-norm of a sequence of values.", p_norm);
+const NativeFunctionRecord kQuo = native_record(&c_division<DivOp::Quo>, "quo", "Quotient", "Calculates the quotient (floored division) of two numbers.", &p_division);
+const NativeFunctionRecord kNorm = native_record(&c_norm, "norm", "𝑝-Norm", "Calculates the p-norm of a sequence of values.", &p_norm);
 
 const NativeFunctionRecord* const kNatives[] = {
     &kAbs, &kPow, &kExp, &kSqrt, &kRoot, &kSin, &kCos, &kTan, &kAsin, &kAcos, &kAtan, &kAtan2,

@@ -6,13 +6,6 @@ namespace setmark {
 
 namespace {
 
-AcceptedInput kind(ValueKind k) { return AcceptedInput::of_kind(k); }
-
-template <class T>
-std::unexpected<HintedMessage> mismatch(std::initializer_list<AcceptedInput> parts, const ScriptValue& v) {
-  return std::unexpected(cast_mismatch_error(accepted_union(parts), v));
-}
-
 constexpr NameChoice kLineJoins[] = {
     {"miter", "Segments are joined with sharp edges. Sharp bends exceeding the miter\nlimit are bevelled instead."},
     {"round", "Segments are joined with circular corners."},
@@ -31,7 +24,7 @@ CastResult<AutoOrValue<std::size_t>> smart_name(ScriptValue v, std::span<const N
     return AutoOrValue<std::size_t>::of(*i);
   }
   if (v.is<AutoValue>()) return AutoOrValue<std::size_t>::automatic();
-  return std::unexpected(cast_mismatch_error(join_accepted_inputs(names_input(names), kind(ValueKind::Auto)), v));
+  return std::unexpected(cast_mismatch_error(join_accepted_inputs(names_input(names), accepted_kind(ValueKind::Auto)), v));
 }
 
 bool is_str_or_bytes(const ScriptValue& v) { return v.is<Str>() || v.is<Symbol>() || v.is<Bytes>(); }
@@ -45,7 +38,7 @@ StrOrBytes take_str_or_bytes(ScriptValue v) {
 
 CastResult<std::shared_ptr<const PluginFunction>> cast_plugin_function(ScriptValue v) {
   if (!v.is<Function>() && !v.is<TypeRef>() && !v.is<Symbol>())
-    return std::unexpected(cast_mismatch_error(kind(ValueKind::Function), v));
+    return std::unexpected(cast_mismatch_error(accepted_kind(ValueKind::Function), v));
   auto f = cast_function(std::move(v));
   if (!f) return std::unexpected(std::move(f.error()));
   if (f->form != Function::Form::Plugin) return std::unexpected(HintedMessage{Str("expected plugin function"), {}});
@@ -56,7 +49,6 @@ std::span<const NameChoice> line_join_names() { return kLineJoins; }
 std::span<const NameChoice> line_cap_names() { return kLineCaps; }
 CastResult<AutoOrValue<std::size_t>> cast_smart_line_join(ScriptValue v) { return smart_name(std::move(v), kLineJoins); }
 CastResult<AutoOrValue<std::size_t>> cast_smart_line_cap(ScriptValue v) { return smart_name(std::move(v), kLineCaps); }
-
 
 CastResult<AutoOrValue<std::pair<Length, Length>>> cast_auto_or_array(ScriptValue v) {
   using R = AutoOrValue<std::pair<Length, Length>>;
@@ -69,14 +61,14 @@ CastResult<AutoOrValue<std::pair<Length, Length>>> cast_auto_or_array(ScriptValu
     return R::of({*x, *y});
   }
   if (v.is<AutoValue>()) return R::automatic();
-  return mismatch<R>({kind(ValueKind::Array), kind(ValueKind::Auto)}, v);
+  return cast_mismatch({accepted_kind(ValueKind::Array), accepted_kind(ValueKind::Auto)}, v);
 }
 
 CastResult<AutoOrValue<StrOrBytes>> cast_auto_str_or_bytes(ScriptValue v) {
   using R = AutoOrValue<StrOrBytes>;
   if (v.is<AutoValue>()) return R::automatic();
   if (is_str_or_bytes(v)) return R::of(take_str_or_bytes(std::move(v)));
-  return mismatch<R>({kind(ValueKind::Str), kind(ValueKind::Bytes), kind(ValueKind::Auto)}, v);
+  return cast_mismatch({accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Bytes), accepted_kind(ValueKind::Auto)}, v);
 }
 
 CastResult<AutoOrValue<std::optional<StrOrBytes>>> cast_auto_none_str_or_bytes(ScriptValue v) {
@@ -84,7 +76,7 @@ CastResult<AutoOrValue<std::optional<StrOrBytes>>> cast_auto_none_str_or_bytes(S
   if (v.is<AutoValue>()) return R::automatic();
   if (v.is<NoneValue>()) return R::of(std::nullopt);
   if (is_str_or_bytes(v)) return R::of(take_str_or_bytes(std::move(v)));
-  return mismatch<R>({kind(ValueKind::Str), kind(ValueKind::Bytes), kind(ValueKind::None), kind(ValueKind::Auto)}, v);
+  return cast_mismatch({accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Bytes), accepted_kind(ValueKind::None), accepted_kind(ValueKind::Auto)}, v);
 }
 
 Str repr_str_payload(const Str& s) { return Str(repr_str(s.view())); }

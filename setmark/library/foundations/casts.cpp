@@ -6,11 +6,6 @@
 namespace setmark {
 
 namespace {
-using K = ValueKind;
-std::unexpected<HintedMessage> mismatch(std::initializer_list<AcceptedInput> accepted,
-                                        const ScriptValue& found) {
-  return std::unexpected(cast_mismatch_error(accepted_union(accepted), found));
-}
 AcceptedInput regex_type() { return AcceptedInput::of_type(regex_type_record()); }
 }  // namespace
 
@@ -21,7 +16,7 @@ CastResult<Str> cast_str(const ScriptValue& v) {
     out.push_char(symbol_char(*y));
     return out;
   }
-  return mismatch({AcceptedInput::of_kind(K::Str)}, v);
+  return cast_mismatch({AcceptedInput::of_kind(ValueKind::Str)}, v);
 }
 
 CastResult<char32_t> cast_char(const ScriptValue& v) {
@@ -35,19 +30,19 @@ CastResult<char32_t> cast_char(const ScriptValue& v) {
 
 CastResult<Regex> cast_regex(const ScriptValue& v) {
   if (auto re = regex_of(v)) return *re;
-  return mismatch({regex_type()}, v);
+  return cast_mismatch({regex_type()}, v);
 }
 
 CastResult<TextPattern> cast_str_or_regex(const ScriptValue& v) {
   if (v.is<Str>() || v.is<Symbol>()) return TextPattern(*cast_str(v));
   if (auto re = regex_of(v)) return TextPattern(*re);
-  return mismatch({AcceptedInput::of_kind(K::Str), regex_type()}, v);
+  return cast_mismatch({AcceptedInput::of_kind(ValueKind::Str), regex_type()}, v);
 }
 
 CastResult<std::optional<TextPattern>> cast_str_regex_or_none(const ScriptValue& v) {
   if (v.is<NoneValue>()) return std::optional<TextPattern>();
   if (v.is<Str>() || v.is<Symbol>() || regex_of(v)) return std::optional(*cast_str_or_regex(v));
-  return mismatch({AcceptedInput::of_kind(K::Str), regex_type(), AcceptedInput::of_kind(K::None)}, v);
+  return cast_mismatch({AcceptedInput::of_kind(ValueKind::Str), regex_type(), AcceptedInput::of_kind(ValueKind::None)}, v);
 }
 
 CastResult<PlacementScope> cast_placement_scope(const ScriptValue& v) {
@@ -55,7 +50,7 @@ CastResult<PlacementScope> cast_placement_scope(const ScriptValue& v) {
     if (s->view() == "column") return PlacementScope::Column;
     if (s->view() == "parent") return PlacementScope::Parent;
   }
-  return mismatch({AcceptedInput::of_value("column", "Place into the current column."),
+  return cast_mismatch({AcceptedInput::of_value("column", "Place into the current column."),
                    AcceptedInput::of_value(
                        "parent", "Place relative to the parent, letting the content span over all columns.")},
                   v);

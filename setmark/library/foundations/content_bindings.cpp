@@ -18,27 +18,24 @@ ContentValueHooks& content_value_hooks() {
 
 namespace {
 
-using R = Result<ScriptValue>;
-
 CastResult<Content> cast_content_kind(ScriptValue v) {
   if (v.is<Content>()) return std::move(v.as_mut<Content>());
   return std::unexpected(cast_mismatch_error(AcceptedInput::of_kind(ValueKind::Content), v));
 }
 Result<Content> take_self(Arguments& args) { return require_positional<cast_content_kind>(args, "self"); }
 
-
-R c_func(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_func(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_DONE();
   return ScriptValue(element_function(content_element_data(self)));
 }
-R c_has(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_has(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(field, require_positional_str(args, "field"));
   SETMARK_DONE();
   return ScriptValue(content_has_field(self, field.view()));
 }
-R c_at(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_at(EngineContext&, const CallContext&, Arguments& args) {
   Span span = args.span;
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(field, require_positional_str(args, "field"));
@@ -48,12 +45,12 @@ R c_at(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return std::unexpected(attach_root_hints(span, r.error().view()));
   return std::move(*r);
 }
-R c_fields(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_fields(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_DONE();
   return ScriptValue(content_fields_with_label(self));
 }
-R c_location(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult c_location(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_DONE();
   auto loc = content_location(self);
@@ -89,20 +86,20 @@ ParameterList ps_at() {
   return {self_param(), field_param("The field to access."), d};
 }
 
-const NativeFunctionRecord kFunc{.call = &c_func, .name = "func", .title = "Func",
+const NativeFunctionRecord kContentFunc{.call = &c_func, .name = "func", .title = "Func",
                                  .docs = "The content's element function.", .params = &ps_self};
-const NativeFunctionRecord kHas{.call = &c_has, .name = "has", .title = "Has",
+const NativeFunctionRecord kContentHas{.call = &c_has, .name = "has", .title = "Has",
                                 .docs = "Whether the content has the specified field.", .params = &ps_has};
-const NativeFunctionRecord kAt{.call = &c_at, .name = "at", .title = "At",
+const NativeFunctionRecord kContentAt{.call = &c_at, .name = "at", .title = "At",
                                .docs = "Access the specified field on the content.", .params = &ps_at};
-const NativeFunctionRecord kFields{.call = &c_fields, .name = "fields", .title = "Fields",
+const NativeFunctionRecord kContentFields{.call = &c_fields, .name = "fields", .title = "Fields",
                                    .docs = "Returns the fields of this content.", .params = &ps_self};
-const NativeFunctionRecord kLocation{
+const NativeFunctionRecord kContentLocation{
     .call = &c_location, .name = "location", .title = "Location",
     .docs = "The location of the content. This is only available on content returned by query "
             "or provided by a show rule, for other content it will be `none`.",
     .params = &ps_self};
-const NativeFunctionRecord* const kMethods[] = {&kFunc, &kHas, &kAt, &kFields, &kLocation};
+const NativeFunctionRecord* const kContentMethods[] = {&kContentFunc, &kContentHas, &kContentAt, &kContentFields, &kContentLocation};
 
 }  // namespace
 
@@ -110,14 +107,14 @@ const Scope& define_content_type_scope() {
   static const Scope s = [] {
     Scope scope;
     scope.duplicate_check = 1;
-    for (const auto* r : kMethods) scope.define(Str(r->name), ScriptValue(native_function(*r)));
+    for (const auto* r : kContentMethods) scope.define(Str(r->name), ScriptValue(native_function(*r)));
     return scope;
   }();
   return s;
 }
 
 const NativeFunctionRecord* content_method_record(std::string_view name) {
-  for (const auto* r : kMethods)
+  for (const auto* r : kContentMethods)
     if (r->name == name) return r;
   return nullptr;
 }

@@ -4,15 +4,12 @@
 
 #include <cstdlib>
 
+#include "library/foundations/value_error.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
 
 namespace {
-
-std::unexpected<HintedMessage> msg(std::string m) {
-  return std::unexpected(HintedMessage{CowString(m), {}});
-}
 
 constexpr std::string_view kComponentNames[] = {"year",        "month",   "day",  "ordinal",
                                                 "week_number", "weekday", "hour", "period",
@@ -60,13 +57,13 @@ class Parser {
     std::vector<FormatItem> out;
     while (true) {
       if (i_ >= t_.size()) {
-        if (open) return msg(fmt::format("missing closing bracket for bracket at index {}", *open));
+        if (open) return value_error(fmt::format("missing closing bracket for bracket at index {}", *open));
         return out;
       }
       char c = t_[i_];
       if (c == '\\') {
         if (i_ + 1 >= t_.size() || (t_[i_ + 1] != '\\' && t_[i_ + 1] != '[' && t_[i_ + 1] != ']'))
-          return msg(fmt::format("expected valid escape sequence at index {}", i_));
+          return value_error(fmt::format("expected valid escape sequence at index {}", i_));
         literal(out, t_[i_ + 1]);
         i_ += 2;
       } else if (c == '[') {
@@ -96,35 +93,35 @@ class Parser {
     while (i_ < t_.size() && !is_ws(t_[i_]) && t_[i_] != ']' && t_[i_] != '[') ++i_;
     std::string name(t_.substr(name_at, i_ - name_at));
     if (name.empty()) {
-      if (i_ >= t_.size()) return msg(fmt::format("missing closing bracket for bracket at index {}", open));
-      return msg(fmt::format("expected component name at index {}", name_at));
+      if (i_ >= t_.size()) return value_error(fmt::format("missing closing bracket for bracket at index {}", open));
+      return value_error(fmt::format("expected component name at index {}", name_at));
     }
     FormatItem item;
     if (name == "optional" || name == "first") {
       item.kind = name == "optional" ? FormatItem::Kind::Optional : FormatItem::Kind::First;
       if (i_ >= t_.size() || !is_ws(t_[i_]))
-        return msg(fmt::format("expected whitespace after `{}` at index {}", name, i_));
+        return value_error(fmt::format("expected whitespace after `{}` at index {}", name, i_));
       while (true) {
         while (i_ < t_.size() && is_ws(t_[i_])) ++i_;
-        if (i_ >= t_.size()) return msg(fmt::format("missing closing bracket for bracket at index {}", open));
+        if (i_ >= t_.size()) return value_error(fmt::format("missing closing bracket for bracket at index {}", open));
         if (t_[i_] == ']') break;
-        if (t_[i_] != '[') return msg(fmt::format("expected opening bracket at index {}", i_));
+        if (t_[i_] != '[') return value_error(fmt::format("expected opening bracket at index {}", i_));
         std::size_t nested_open = i_++;
         auto nested = items(nested_open);
         if (!nested) return std::unexpected(nested.error());
         item.nested.push_back(std::move(*nested));
         if (item.kind == FormatItem::Kind::Optional) {
           while (i_ < t_.size() && is_ws(t_[i_])) ++i_;
-          if (i_ >= t_.size()) return msg(fmt::format("missing closing bracket for bracket at index {}", open));
-          if (t_[i_] != ']') return msg(fmt::format("expected closing bracket at index {}", i_));
+          if (i_ >= t_.size()) return value_error(fmt::format("missing closing bracket for bracket at index {}", open));
+          if (t_[i_] != ']') return value_error(fmt::format("expected closing bracket at index {}", i_));
           break;
         }
       }
-      if (item.nested.empty()) return msg(fmt::format("expected opening bracket at index {}", i_));
+      if (item.nested.empty()) return value_error(fmt::format("expected opening bracket at index {}", i_));
       ++i_;
       return item;
     }
-    if (!known_component(name)) return msg(fmt::format("invalid component name '{}' at index {}", name, name_at));
+    if (!known_component(name)) return value_error(fmt::format("invalid component name '{}' at index {}", name, name_at));
     item.kind = FormatItem::Kind::Component;
     item.text = name;
     while (true) {
@@ -133,12 +130,12 @@ class Parser {
         ++i_;
         ws = true;
       }
-      if (i_ >= t_.size()) return msg(fmt::format("missing closing bracket for bracket at index {}", open));
+      if (i_ >= t_.size()) return value_error(fmt::format("missing closing bracket for bracket at index {}", open));
       if (t_[i_] == ']') {
         ++i_;
         return item;
       }
-      if (!ws) return msg(fmt::format("expected whitespace at index {}", i_));
+      if (!ws) return value_error(fmt::format("expected whitespace at index {}", i_));
       std::size_t mod_at = i_;
       while (i_ < t_.size() && !is_ws(t_[i_]) && t_[i_] != ']') ++i_;
       std::string_view token = t_.substr(mod_at, i_ - mod_at);
@@ -149,7 +146,7 @@ class Parser {
         ok = modifier_allowed(name, key, value);
         if (ok) item.modifiers.emplace_back(std::string(key), std::string(value));
       }
-      if (!ok) return msg(fmt::format("invalid modifier '{}' at index {}", token, mod_at));
+      if (!ok) return value_error(fmt::format("invalid modifier '{}' at index {}", token, mod_at));
     }
   }
 
@@ -206,7 +203,7 @@ std::expected<void, HintedMessage> write_component(const FormatItem& c, const Da
   bool date_part = n == "year" || n == "month" || n == "day" || n == "ordinal" ||
                    n == "week_number" || n == "weekday";
   if ((date_part && !has_date) || (!date_part && !has_time))
-    return msg("failed to format datetime (insufficient information)");
+    return value_error("failed to format datetime (insufficient information)");
   std::string_view pad = modifier(c, "padding", "zero");
   if (n == "year") {
     std::int64_t y = d.date.year;
@@ -250,7 +247,7 @@ std::expected<void, HintedMessage> write_component(const FormatItem& c, const Da
   } else if (n == "second") {
     out += padded(d.time.second, 2, pad);
   } else {
-    return msg(fmt::format("invalid component '{}'", n));
+    return value_error(fmt::format("invalid component '{}'", n));
   }
   return {};
 }

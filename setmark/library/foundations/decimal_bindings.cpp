@@ -38,7 +38,7 @@ ParameterList params() {
                            "The value that should be converted to a decimal.")};
 }
 
-const NativeFunctionRecord kConstruct{.call = &d_construct,
+const NativeFunctionRecord kDecimalConstruct{.call = &d_construct,
                                       .name = "decimal",
                                       .title = "Construct",
                                       .docs = "Converts a value to a decimal.",
@@ -46,7 +46,7 @@ const NativeFunctionRecord kConstruct{.call = &d_construct,
 
 }  // namespace
 
-const NativeFunctionRecord& decimal_constructor_record() { return kConstruct; }
+const NativeFunctionRecord& decimal_constructor_record() { return kDecimalConstruct; }
 
 void install_decimal_bindings() {
   static std::once_flag once;

@@ -9,14 +9,6 @@
 
 namespace setmark {
 
-namespace {
-
-std::unexpected<HintedMessage> msg(std::string_view text) {
-  return std::unexpected(HintedMessage{CowString(text), {}});
-}
-
-}  // namespace
-
 Dictionary new_empty_dict() { return Dictionary(); }
 
 std::string dict_missing_key_error(std::string_view key) {
@@ -28,14 +20,14 @@ std::string dict_missing_key_no_default_error(std::string_view key) {
 
 OpResult<const ScriptValue*> dict_at(const Dictionary& d, std::string_view key) {
   if (const ScriptValue* v = d.get(key)) return v;
-  return msg(dict_missing_key_error(key));
+  return value_error(dict_missing_key_error(key));
 }
 
 OpResult<ScriptValue> dict_at_or_default(const Dictionary& d, std::string_view key,
                                          std::optional<ScriptValue> dflt) {
   if (const ScriptValue* v = d.get(key)) return *v;
   if (dflt) return std::move(*dflt);
-  return msg(dict_missing_key_no_default_error(key));
+  return value_error(dict_missing_key_no_default_error(key));
 }
 
 OpResult<ScriptValue*> dict_at_mut_hinted(Dictionary& d, std::string_view key) {
@@ -57,7 +49,7 @@ OpResult<ScriptValue> dict_remove_or_default(Dictionary& d, std::string_view key
                                              std::optional<ScriptValue> dflt) {
   if (auto v = d.remove(key)) return std::move(*v);
   if (dflt) return std::move(*dflt);
-  return msg(dict_missing_key_error(key));
+  return value_error(dict_missing_key_error(key));
 }
 
 bool dict_contains_key(const Dictionary& d, std::string_view key) { return d.contains(key); }
@@ -84,7 +76,7 @@ OpResult<void> dict_reject_leftover_keys(const Dictionary& d,
   if (d.empty()) return {};
   std::vector<std::string> keys;
   for (const auto& e : d) keys.push_back(e.key.str());
-  return msg(unexpected_keys_error(keys, valid));
+  return value_error(unexpected_keys_error(keys, valid));
 }
 
 Dictionary dict_from_named_args(const Arguments& args) {
@@ -102,12 +94,12 @@ OpResult<Dictionary> dict_from_pair_array(Array items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const ScriptValue& item = items[i];
     const Array* pair = item.get_if<Array>();
-    if (!pair) return msg(fmt::format("expected (str, any) pairs, found {}", value_type_long_name(item)));
+    if (!pair) return value_error(fmt::format("expected (str, any) pairs, found {}", value_type_long_name(item)));
     if (pair->size() != 2)
-      return msg(fmt::format("expected pairs of length 2, found length {}", pair->size()));
+      return value_error(fmt::format("expected pairs of length 2, found length {}", pair->size()));
     const Str* key = (*pair)[0].get_if<Str>();
     if (!key)
-      return msg(fmt::format("expected key of type str, found {}",
+      return value_error(fmt::format("expected key of type str, found {}",
                              value_type_long_name((*pair)[0])));
     Str k = *key;
     ScriptValue v = (*pair)[1];

@@ -6,12 +6,7 @@ namespace setmark {
 
 namespace {
 
-AcceptedInput k(ValueKind kind) { return AcceptedInput::of_kind(kind); }
-AcceptedInput lib(LibraryType t) { return AcceptedInput::of_type(library_type_record(t)); }
-AcceptedInput name(std::string_view n, std::string_view docs) {
-  return AcceptedInput::of_value(str_value_from_text(n), docs);
-}
-AcceptedInput paint() { return accepted_union({k(ValueKind::Color), k(ValueKind::Gradient), k(ValueKind::Tiling)}); }
+AcceptedInput paint() { return accepted_union({accepted_kind(ValueKind::Color), accepted_kind(ValueKind::Gradient), accepted_kind(ValueKind::Tiling)}); }
 
 }  // namespace
 
@@ -28,58 +23,58 @@ ScriptValue spacing_value_form(ScriptValue v) {
 }
 
 AcceptedInput in_any() { return AcceptedInput::any(); }
-AcceptedInput in_content() { return k(ValueKind::Content); }
+AcceptedInput in_content() { return accepted_kind(ValueKind::Content); }
 AcceptedInput in_content_none() { return or_none(in_content()); }
-AcceptedInput in_bool() { return k(ValueKind::Bool); }
+AcceptedInput in_bool() { return accepted_kind(ValueKind::Bool); }
 AcceptedInput in_bool_auto() { return or_auto(in_bool()); }
-AcceptedInput in_int() { return k(ValueKind::Int); }
+AcceptedInput in_int() { return accepted_kind(ValueKind::Int); }
 AcceptedInput in_int_auto() { return or_auto(in_int()); }
 AcceptedInput in_int_none() { return or_none(in_int()); }
-AcceptedInput in_str() { return k(ValueKind::Str); }
-AcceptedInput in_array() { return k(ValueKind::Array); }
+AcceptedInput in_str() { return accepted_kind(ValueKind::Str); }
+AcceptedInput in_array() { return accepted_kind(ValueKind::Array); }
 AcceptedInput in_array_none() { return or_none(in_array()); }
 AcceptedInput in_array_none_auto() { return or_auto(in_array_none()); }
 AcceptedInput in_array_auto_none() { return or_none(or_auto(in_array())); }
-AcceptedInput in_dictionary() { return k(ValueKind::Dictionary); }
-AcceptedInput in_function() { return k(ValueKind::Function); }
-AcceptedInput in_length() { return k(ValueKind::Length); }
+AcceptedInput in_dictionary() { return accepted_kind(ValueKind::Dictionary); }
+AcceptedInput in_function() { return accepted_kind(ValueKind::Function); }
+AcceptedInput in_length() { return accepted_kind(ValueKind::Length); }
 AcceptedInput in_length_auto() { return or_auto(in_length()); }
-AcceptedInput in_angle() { return k(ValueKind::Angle); }
+AcceptedInput in_angle() { return accepted_kind(ValueKind::Angle); }
 AcceptedInput in_angle_function_auto() { return or_auto(accepted_union({in_angle(), in_function()})); }
-AcceptedInput in_relative() { return k(ValueKind::Relative); }
+AcceptedInput in_relative() { return accepted_kind(ValueKind::Relative); }
 AcceptedInput in_relative_auto() { return or_auto(in_relative()); }
 AcceptedInput in_auto_relative_fraction() {
-  return accepted_union({k(ValueKind::Auto), in_relative(), k(ValueKind::Fraction)});
+  return accepted_union({accepted_kind(ValueKind::Auto), in_relative(), accepted_kind(ValueKind::Fraction)});
 }
-AcceptedInput in_relative_fraction() { return accepted_union({in_relative(), k(ValueKind::Fraction)}); }
+AcceptedInput in_relative_fraction() { return accepted_union({in_relative(), accepted_kind(ValueKind::Fraction)}); }
 AcceptedInput in_relative_fraction_auto() { return or_auto(in_relative_fraction()); }
 AcceptedInput in_relative_fraction_none() { return or_none(in_relative_fraction()); }
 AcceptedInput in_relative_fraction_content() { return accepted_union({in_relative_fraction(), in_content()}); }
 AcceptedInput in_relative_dictionary() { return accepted_union({in_relative(), in_dictionary()}); }
 AcceptedInput in_relative_dictionary_auto() { return or_auto(in_relative_dictionary()); }
-AcceptedInput in_ratio_length_auto() { return or_auto(accepted_union({k(ValueKind::Ratio), in_length()})); }
-AcceptedInput in_alignment() { return lib(LibraryType::Alignment); }
+AcceptedInput in_ratio_length_auto() { return or_auto(accepted_union({accepted_kind(ValueKind::Ratio), in_length()})); }
+AcceptedInput in_alignment() { return accepted_library_type(LibraryType::Alignment); }
 AcceptedInput in_alignment_auto() { return or_auto(in_alignment()); }
-AcceptedInput in_direction() { return lib(LibraryType::Direction); }
+AcceptedInput in_direction() { return accepted_library_type(LibraryType::Direction); }
 AcceptedInput in_paint_none() { return or_none(paint()); }
 AcceptedInput in_paint_none_auto() { return or_auto(in_paint_none()); }
 AcceptedInput in_stroke() {
-  return accepted_union({in_length(), paint(), in_dictionary(), lib(LibraryType::Stroke)});
+  return accepted_union({in_length(), paint(), in_dictionary(), accepted_library_type(LibraryType::Stroke)});
 }
 AcceptedInput in_tracks() {
-  return accepted_union({k(ValueKind::Auto), in_relative(), k(ValueKind::Fraction), in_int(), in_array()});
+  return accepted_union({accepted_kind(ValueKind::Auto), in_relative(), accepted_kind(ValueKind::Fraction), in_int(), in_array()});
 }
 AcceptedInput in_cell_fill() { return accepted_union({in_paint_none(), in_function()}); }
 AcceptedInput in_cell_align() { return accepted_union({in_alignment_auto(), in_array(), in_function()}); }
 AcceptedInput in_cell_inset() { return accepted_union({in_relative_dictionary(), in_array(), in_function()}); }
 AcceptedInput in_fill_rule() {
   return accepted_union(
-      {name("non-zero", "Specifies that \"inside\" is computed by a non-zero sum of signed edge crossings."),
-       name("even-odd", "Specifies that \"inside\" is computed by an odd number of edge crossings.")});
+      {accepted_name("non-zero", "Specifies that \"inside\" is computed by a non-zero sum of signed edge crossings."),
+       accepted_name("even-odd", "Specifies that \"inside\" is computed by an odd number of edge crossings.")});
 }
-AcceptedInput in_str_bytes() { return accepted_union({in_str(), k(ValueKind::Bytes)}); }
-AcceptedInput in_delimiter() { return or_none(accepted_union({in_str(), in_array(), k(ValueKind::Symbol)})); }
-AcceptedInput in_str_symbol_content() { return accepted_union({in_str(), k(ValueKind::Symbol), in_content()}); }
+AcceptedInput in_str_bytes() { return accepted_union({in_str(), accepted_kind(ValueKind::Bytes)}); }
+AcceptedInput in_delimiter() { return or_none(accepted_union({in_str(), in_array(), accepted_kind(ValueKind::Symbol)})); }
+AcceptedInput in_str_symbol_content() { return accepted_union({in_str(), accepted_kind(ValueKind::Symbol), in_content()}); }
 
 ScriptValue default_int_2() { return ScriptValue(std::int64_t{2}); }
 ScriptValue default_ratio_4_percent() { return relative_value(0.04, 0, 0); }

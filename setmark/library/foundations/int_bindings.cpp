@@ -19,19 +19,16 @@ namespace setmark {
 
 namespace {
 
-HintedMessage plain(std::string message) { return HintedMessage{CowString(message), {}}; }
-
-AcceptedInput k(ValueKind kind) { return AcceptedInput::of_kind(kind); }
 AcceptedInput int_convertible_input() {
-  return accepted_union({k(ValueKind::Int), k(ValueKind::Bool), k(ValueKind::Float), k(ValueKind::Decimal),
-                         k(ValueKind::Str)});
+  return accepted_union({accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Bool), accepted_kind(ValueKind::Float), accepted_kind(ValueKind::Decimal),
+                         accepted_kind(ValueKind::Str)});
 }
 
 // A text of decimal digits after one leading minus (either "-" or U+2212) and one more
 // optional sign; a second minus cancels the first. Overflow is an invalid integer, except
 // for the smallest int written with a leading minus.
 CastResult<std::int64_t> parse_int_text(std::string_view text) {
-  auto invalid = [&] { return std::unexpected(plain("invalid integer: " + std::string(text))); };
+  auto invalid = [&] { return value_error("invalid integer: " + std::string(text)); };
   std::string_view rest = text;
   bool negative = false;
   if (rest.starts_with("-")) {
@@ -60,7 +57,7 @@ CastResult<std::int64_t> decimal_to_int(const Decimal& d) {
   unsigned __int128 m = d.magnitude();
   for (std::uint32_t i = 0; i < d.scale(); ++i) m /= 10;
   auto limit = (unsigned __int128)std::numeric_limits<std::int64_t>::max() + (d.negative() ? 1 : 0);
-  if (m > limit) return std::unexpected(plain("number too large"));
+  if (m > limit) return value_error("number too large");
   if (d.negative()) return std::int64_t(-(std::int64_t)(m - 1) - 1);
   return std::int64_t(m);
 }
@@ -73,7 +70,7 @@ CastResult<std::int64_t> cast_int_convertible(ScriptValue v) {
   if (const auto* f = v.get_if<double>()) {
     if (std::isnan(*f)) return std::int64_t(0);
     double t = std::trunc(*f);
-    if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0)) return std::unexpected(plain("number too large"));
+    if (!(t >= -9223372036854775808.0 && t < 9223372036854775808.0)) return value_error("number too large");
     return std::int64_t(t);
   }
   if (const auto* d = v.get_if<Decimal>()) return decimal_to_int(*d);
@@ -82,16 +79,6 @@ CastResult<std::int64_t> cast_int_convertible(ScriptValue v) {
 }
 
 namespace {
-
-using R = Result<ScriptValue>;
-
-
-Result<std::int64_t> take_int(Arguments& args, std::string_view name) {
-  auto r = take_positional_int(args);
-  if (!r) return std::unexpected(std::move(r.error()));
-  if (!*r) return std::unexpected(DiagnosticList{missing_argument_error(args, name)});
-  return **r;
-}
 
 // The byte order: "big" or "little" (the default).
 constexpr NameChoice kEndians[] = {
@@ -106,40 +93,40 @@ CastResult<bool> cast_little_endian(ScriptValue v) {
 
 // ---------------------------------------------------------------- int
 
-R i_construct(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult i_construct(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional<cast_int_convertible>(args, "value"));
   SETMARK_DONE();
   return ScriptValue(value);
 }
 template <std::int64_t (*Op)(std::int64_t)>
-R i_unary(EngineContext&, const CallContext&, Arguments& args) {
-  SETMARK_TRY(self, take_int(args, "self"));
+RoutineResult i_unary(EngineContext&, const CallContext&, Arguments& args) {
+  SETMARK_TRY(self, require_positional<cast_int>(args, "self"));
   SETMARK_DONE();
   return ScriptValue(Op(self));
 }
 template <std::int64_t (*Op)(std::int64_t, std::int64_t)>
-R i_binary(EngineContext&, const CallContext&, Arguments& args) {
-  SETMARK_TRY(self, take_int(args, "self"));
-  SETMARK_TRY(rhs, take_int(args, "rhs"));
+RoutineResult i_binary(EngineContext&, const CallContext&, Arguments& args) {
+  SETMARK_TRY(self, require_positional<cast_int>(args, "self"));
+  SETMARK_TRY(rhs, require_positional<cast_int>(args, "rhs"));
   SETMARK_DONE();
   return ScriptValue(Op(self, rhs));
 }
-R i_lshift(EngineContext&, const CallContext&, Arguments& args) {
-  SETMARK_TRY(self, take_int(args, "self"));
+RoutineResult i_lshift(EngineContext&, const CallContext&, Arguments& args) {
+  SETMARK_TRY(self, require_positional<cast_int>(args, "self"));
   SETMARK_TRY(shift, require_positional_nonnegative_int_bounded(args, "shift"));
   SETMARK_DONE();
   auto r = int_bit_lshift(self, shift);
   if (!r) return std::unexpected(attach_root_hints(args.span, r.error().message.view()));
   return ScriptValue(*r);
 }
-R i_rshift(EngineContext&, const CallContext&, Arguments& args) {
-  SETMARK_TRY(self, take_int(args, "self"));
+RoutineResult i_rshift(EngineContext&, const CallContext&, Arguments& args) {
+  SETMARK_TRY(self, require_positional<cast_int>(args, "self"));
   SETMARK_TRY(shift, require_positional_nonnegative_int_bounded(args, "shift"));
   SETMARK_TRY(logical, take_named_bool(args, "logical"));
   SETMARK_DONE();
   return ScriptValue(int_bit_rshift(self, shift, logical.value_or(false)));
 }
-R i_from_bytes(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult i_from_bytes(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(bytes, require_positional_bytes(args, "bytes"));
   SETMARK_TRY(little, take_named<cast_little_endian>(args, "endian"));
   SETMARK_TRY(is_signed, take_named_bool(args, "signed"));
@@ -148,8 +135,8 @@ R i_from_bytes(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return std::unexpected(attach_root_hints(args.span, r.error().message.view()));
   return ScriptValue(*r);
 }
-R i_to_bytes(EngineContext&, const CallContext&, Arguments& args) {
-  SETMARK_TRY(self, take_int(args, "self"));
+RoutineResult i_to_bytes(EngineContext&, const CallContext&, Arguments& args) {
+  SETMARK_TRY(self, require_positional<cast_int>(args, "self"));
   SETMARK_TRY(little, take_named<cast_little_endian>(args, "endian"));
   SETMARK_TRY(size, take_named_nonnegative_int(args, "size"));
   SETMARK_DONE();
@@ -166,48 +153,45 @@ ParameterList pi_construct() {
 }
 ParameterList pi_self() { return {param_self(ValueKind::Int)}; }
 ParameterList pi_binary() {
-  return {param_self(ValueKind::Int), param_positional(k(ValueKind::Int), "rhs", "The right-hand operand of the bitwise operation.")};
+  return {param_self(ValueKind::Int), param_positional(accepted_kind(ValueKind::Int), "rhs", "The right-hand operand of the bitwise operation.")};
 }
 ParameterRecord shift_param() {
-  return param_positional(k(ValueKind::Int), "shift", "The amount of bits to shift. Must not be negative.");
+  return param_positional(accepted_kind(ValueKind::Int), "shift", "The amount of bits to shift. Must not be negative.");
 }
 ParameterList pi_lshift() { return {param_self(ValueKind::Int), shift_param()}; }
 ParameterList pi_rshift() {
   return {param_self(ValueKind::Int), shift_param(),
-          param_named(k(ValueKind::Bool), "logical", "Toggles whether a logical (unsigned) right shift should be performed instead of arithmetic right shift.", &default_false)};
+          param_named(accepted_kind(ValueKind::Bool), "logical", "Toggles whether a logical (unsigned) right shift should be performed instead of arithmetic right shift.", &default_false)};
 }
 ParameterRecord endian_param() {
   return param_named(names_input(kEndians), "endian", "The endianness of the conversion.", &default_little);
 }
 ParameterList pi_from_bytes() {
-  return {param_positional(k(ValueKind::Bytes), "bytes", "The bytes that should be converted to an integer."), endian_param(),
-          param_named(k(ValueKind::Bool), "signed", "Whether the bytes should be treated as a signed integer.", &default_true)};
+  return {param_positional(accepted_kind(ValueKind::Bytes), "bytes", "The bytes that should be converted to an integer."), endian_param(),
+          param_named(accepted_kind(ValueKind::Bool), "signed", "Whether the bytes should be treated as a signed integer.", &default_true)};
 }
 ParameterList pi_to_bytes() {
   return {param_self(ValueKind::Int), endian_param(),
-          param_named(k(ValueKind::Int), "size", "The size in bytes of the resulting bytes (must be at least zero).", &default_size)};
+          param_named(accepted_kind(ValueKind::Int), "size", "The size in bytes of the resulting bytes (must be at least zero).", &default_size)};
 }
 
-#define RECORD(var, fn, nm, ttl, doc, plist) \
-  const NativeFunctionRecord var{.call = &fn, .name = nm, .title = ttl, .docs = doc, .params = &plist}
-
-RECORD(kIntConstruct, i_construct, "int", "Construct", "Converts a value to an integer.", pi_construct);
-RECORD(kSignum, i_unary<&int_signum>, "signum", "Signum", "Calculates the sign of an integer.", pi_self);
-RECORD(kBitNot, i_unary<&int_bit_not>, "bit-not", "Bitwise NOT", "Calculates the bitwise NOT of an integer.", pi_self);
-RECORD(kBitAnd, i_binary<&int_bit_and>, "bit-and", "Bitwise AND", "Calculates the bitwise AND between two integers.", pi_binary);
-RECORD(kBitOr, i_binary<&int_bit_or>, "bit-or", "Bitwise OR", "Calculates the bitwise OR between two integers.", pi_binary);
-RECORD(kBitXor, i_binary<&int_bit_xor>, "bit-xor", "Bitwise XOR", "Calculates the bitwise XOR between two integers.", pi_binary);
-RECORD(kLshift, i_lshift, "bit-lshift", "Bitwise Left Shift", "Shifts the operand's bits to the left by the specified amount.", pi_lshift);
-RECORD(kRshift, i_rshift, "bit-rshift", "Bitwise Right Shift", "Shifts the operand's bits to the right by the specified amount.", pi_rshift);
-RECORD(kFromBytes, i_from_bytes, "from-bytes", "From Bytes", "Converts bytes to an integer.", pi_from_bytes);
-RECORD(kToBytes, i_to_bytes, "to-bytes", "To Bytes", "Converts an integer to bytes.", pi_to_bytes);
+const NativeFunctionRecord kIntConstruct = native_record(&i_construct, "int", "Construct", "Converts a value to an integer.", &pi_construct);
+const NativeFunctionRecord kSignum = native_record(&i_unary<&int_signum>, "signum", "Signum", "Calculates the sign of an integer.", &pi_self);
+const NativeFunctionRecord kBitNot = native_record(&i_unary<&int_bit_not>, "bit-not", "Bitwise NOT", "Calculates the bitwise NOT of an integer.", &pi_self);
+const NativeFunctionRecord kBitAnd = native_record(&i_binary<&int_bit_and>, "bit-and", "Bitwise AND", "Calculates the bitwise AND between two integers.", &pi_binary);
+const NativeFunctionRecord kBitOr = native_record(&i_binary<&int_bit_or>, "bit-or", "Bitwise OR", "Calculates the bitwise OR between two integers.", &pi_binary);
+const NativeFunctionRecord kBitXor = native_record(&i_binary<&int_bit_xor>, "bit-xor", "Bitwise XOR", "Calculates the bitwise XOR between two integers.", &pi_binary);
+const NativeFunctionRecord kLshift = native_record(&i_lshift, "bit-lshift", "Bitwise Left Shift", "Shifts the operand's bits to the left by the specified amount.", &pi_lshift);
+const NativeFunctionRecord kRshift = native_record(&i_rshift, "bit-rshift", "Bitwise Right Shift", "Shifts the operand's bits to the right by the specified amount.", &pi_rshift);
+const NativeFunctionRecord kFromBytes = native_record(&i_from_bytes, "from-bytes", "From Bytes", "Converts bytes to an integer.", &pi_from_bytes);
+const NativeFunctionRecord kToBytes = native_record(&i_to_bytes, "to-bytes", "To Bytes", "Converts an integer to bytes.", &pi_to_bytes);
 
 const NativeFunctionRecord* const kIntMethods[] = {&kSignum, &kBitNot, &kBitAnd, &kBitOr, &kBitXor,
                                                    &kLshift, &kRshift, &kFromBytes, &kToBytes};
 
 // ---------------------------------------------------------------- float
 
-R f_construct(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult f_construct(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional_value(args, "value"));
   SETMARK_DONE();
   auto r = float_construct(value);
@@ -215,22 +199,22 @@ R f_construct(EngineContext&, const CallContext&, Arguments& args) {
   return ScriptValue(*r);
 }
 Result<double> take_float_self(Arguments& args) { return require_positional_float(args, "self"); }
-R f_is_nan(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult f_is_nan(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_float_self(args));
   SETMARK_DONE();
   return ScriptValue(bool(std::isnan(self)));
 }
-R f_is_infinite(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult f_is_infinite(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_float_self(args));
   SETMARK_DONE();
   return ScriptValue(bool(std::isinf(self)));
 }
-R f_signum(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult f_signum(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_float_self(args));
   SETMARK_DONE();
   return ScriptValue(std::isnan(self) ? self : std::copysign(1.0, self));
 }
-R f_from_bytes(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult f_from_bytes(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(bytes, require_positional_bytes(args, "bytes"));
   SETMARK_TRY(little, take_named<cast_little_endian>(args, "endian"));
   SETMARK_DONE();
@@ -238,7 +222,7 @@ R f_from_bytes(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return std::unexpected(attach_root_hints(args.span, r.error().message.view()));
   return ScriptValue(*r);
 }
-R f_to_bytes(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult f_to_bytes(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_float_self(args));
   SETMARK_TRY(little, take_named<cast_little_endian>(args, "endian"));
   SETMARK_TRY(size, take_named_u32(args, "size"));
@@ -249,26 +233,26 @@ R f_to_bytes(EngineContext&, const CallContext&, Arguments& args) {
 }
 
 ParameterList pf_construct() {
-  return {param_positional(accepted_union({k(ValueKind::Float), k(ValueKind::Bool), k(ValueKind::Int),
-                                           k(ValueKind::Decimal), k(ValueKind::Ratio), k(ValueKind::Str)}),
+  return {param_positional(accepted_union({accepted_kind(ValueKind::Float), accepted_kind(ValueKind::Bool), accepted_kind(ValueKind::Int),
+                                           accepted_kind(ValueKind::Decimal), accepted_kind(ValueKind::Ratio), accepted_kind(ValueKind::Str)}),
                            "value", "The value that should be converted to a float.")};
 }
 ParameterList pf_self() { return {param_self(ValueKind::Float)}; }
 ParameterList pf_from_bytes() {
-  return {param_positional(k(ValueKind::Bytes), "bytes", "The bytes that should be converted to a float."), endian_param()};
+  return {param_positional(accepted_kind(ValueKind::Bytes), "bytes", "The bytes that should be converted to a float."), endian_param()};
 }
 ParameterList pf_to_bytes() {
   return {param_self(ValueKind::Float), endian_param(),
-          param_named(k(ValueKind::Int), "size", "The size of the resulting bytes.", &default_size)};
+          param_named(accepted_kind(ValueKind::Int), "size", "The size of the resulting bytes.", &default_size)};
 }
 
-RECORD(kFloatConstruct, f_construct, "float", "Construct", "Converts a value to a float.", pf_construct);
-RECORD(kIsNan, f_is_nan, "is-nan", "Is NaN", "Checks if a float is not a number.", pf_self);
-RECORD(kIsInfinite, f_is_infinite, "is-infinite", "Is Infinite", "Checks if a float is infinite.", pf_self);
-RECORD(kFloatSignum, f_signum, "signum", "Signum", "Calculates the sign of a floating point number.", pf_self);
+const NativeFunctionRecord kFloatConstruct = native_record(&f_construct, "float", "Construct", "Converts a value to a float.", &pf_construct);
+const NativeFunctionRecord kIsNan = native_record(&f_is_nan, "is-nan", "Is NaN", "Checks if a float is not a number.", &pf_self);
+const NativeFunctionRecord kIsInfinite = native_record(&f_is_infinite, "is-infinite", "Is Infinite", "Checks if a float is infinite.", &pf_self);
+const NativeFunctionRecord kFloatSignum = native_record(&f_signum, "signum", "Signum", "Calculates the sign of a floating point number.", &pf_self);
 
-RECORD(kFloatFromBytes, f_from_bytes, "from-bytes", "From Bytes", "Interprets bytes as a float.", pf_from_bytes);
-RECORD(kFloatToBytes, f_to_bytes, "to-bytes", "To Bytes", "Converts a float to bytes.", pf_to_bytes);
+const NativeFunctionRecord kFloatFromBytes = native_record(&f_from_bytes, "from-bytes", "From Bytes", "Interprets bytes as a float.", &pf_from_bytes);
+const NativeFunctionRecord kFloatToBytes = native_record(&f_to_bytes, "to-bytes", "To Bytes", "Converts a float to bytes.", &pf_to_bytes);
 
 const NativeFunctionRecord* const kFloatMethods[] = {&kIsNan, &kIsInfinite, &kFloatSignum, &kFloatFromBytes, &kFloatToBytes};
 

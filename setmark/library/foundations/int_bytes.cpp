@@ -9,13 +9,10 @@
 namespace setmark {
 
 namespace {
-std::unexpected<HintedMessage> msg(std::string m) {
-  return std::unexpected(HintedMessage{CowString(m), {}});
-}
 }  // namespace
 
 std::expected<std::int64_t, HintedMessage> int_bit_lshift(std::int64_t v, std::uint32_t shift) {
-  if (shift > 63) return msg("the result is too large");
+  if (shift > 63) return value_error("the result is too large");
   return std::int64_t(std::uint64_t(v) << shift);
 }
 
@@ -29,7 +26,7 @@ std::expected<std::int64_t, HintedMessage> int_from_bytes(const Bytes& bytes, bo
   std::string_view b = bytes.view();
   std::size_t n = b.size();
   if (n == 0) return 0;
-  if (n > 8) return msg("too many bytes to convert to a 64 bit number");
+  if (n > 8) return value_error("too many bytes to convert to a 64 bit number");
   unsigned char buf[8] = {};
   if (little) std::memcpy(buf, b.data(), n);
   else std::memcpy(buf + 8 - n, b.data(), n);
@@ -47,7 +44,7 @@ std::expected<std::int64_t, HintedMessage> int_from_bytes(const Bytes& bytes, bo
 }
 
 std::expected<Bytes, HintedMessage> int_to_bytes(std::int64_t v, bool little, std::uint64_t size) {
-  if (size > kMaxToBytesSize) return msg("bytes are too large");
+  if (size > kMaxToBytesSize) return value_error("bytes are too large");
   unsigned char form[8];
   auto u = std::uint64_t(v);
   for (int i = 0; i < 8; ++i) {
@@ -74,7 +71,7 @@ ValueResult bytes_at_impl(const Bytes& b, std::int64_t index, std::optional<Scri
   auto i = resolve(index, b.size());
   if (i && *i < b.size()) return ScriptValue(std::int64_t(static_cast<unsigned char>(b.view()[*i])));
   if (dflt) return *dflt;
-  return msg(fmt::format(
+  return value_error(fmt::format(
       "byte index out of bounds (index: {}, len: {}) and no default value was specified", index,
       b.size()));
 }
@@ -83,7 +80,7 @@ std::expected<Bytes, HintedMessage> bytes_slice_impl(const Bytes& b, std::int64_
                                                      std::optional<std::int64_t> end,
                                                      std::optional<std::int64_t> count) {
   auto oob = [&](std::int64_t index) {
-    return msg(fmt::format("byte index out of bounds (index: {}, len: {})", index, b.size()));
+    return value_error(fmt::format("byte index out of bounds (index: {}, len: {})", index, b.size()));
   };
   auto s = resolve(start, b.size());
   if (!s) return oob(start);

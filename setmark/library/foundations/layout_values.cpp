@@ -79,8 +79,6 @@ class DirectionPayload final : public DynamicPayload {
   Direction d_;
 };
 
-HintedMessage msg(std::string text) { return HintedMessage{Str(text), {}}; }
-
 std::unexpected<HintedMessage> alignment_mismatch(const ScriptValue& v) {
   return std::unexpected(cast_mismatch_error(AcceptedInput::of_type(library_type_record(LibraryType::Alignment)), v));
 }
@@ -111,14 +109,14 @@ CastResult<HAlign> cast_h_alignment(const ScriptValue& v) {
   auto a = cast_alignment(v);
   if (!a) return std::unexpected(std::move(a.error()));
   if (a->h && !a->v) return *a->h;
-  return std::unexpected(msg("expected `start`, `left`, `center`, `right`, or `end`, found " + alignment_repr(*a)));
+  return value_error("expected `start`, `left`, `center`, `right`, or `end`, found " + alignment_repr(*a));
 }
 
 CastResult<VAlign> cast_v_alignment(const ScriptValue& v) {
   auto a = cast_alignment(v);
   if (!a) return std::unexpected(std::move(a.error()));
   if (a->v && !a->h) return *a->v;
-  return std::unexpected(msg("expected `top`, `horizon`, or `bottom`, found " + alignment_repr(*a)));
+  return value_error("expected `top`, `horizon`, or `bottom`, found " + alignment_repr(*a));
 }
 
 namespace {
@@ -130,21 +128,21 @@ CastResult<HAlign> cast_outer_h_alignment(const ScriptValue& v) {
   auto a = cast_alignment(v);
   if (!a) return std::unexpected(std::move(a.error()));
   if (a->h && !a->v && *a->h != HAlign::Center) return *a->h;
-  return std::unexpected(msg(std::string(kOuterHText) + alignment_repr(*a)));
+  return value_error(std::string(kOuterHText) + alignment_repr(*a));
 }
 
 CastResult<VAlign> cast_outer_v_alignment(const ScriptValue& v) {
   auto a = cast_alignment(v);
   if (!a) return std::unexpected(std::move(a.error()));
   if (a->v && !a->h && *a->v != VAlign::Horizon) return *a->v;
-  return std::unexpected(msg(std::string(kOuterVText) + alignment_repr(*a)));
+  return value_error(std::string(kOuterVText) + alignment_repr(*a));
 }
 
 CastResult<Alignment> cast_alignment_outer_h_and_v(const ScriptValue& v) {
   auto a = cast_alignment(v);
   if (!a) return std::unexpected(std::move(a.error()));
   if (a->h == HAlign::Center)
-    return std::unexpected(msg(std::string(kOuterHText) + alignment_repr(Alignment::horizontal(HAlign::Center))));
+    return value_error(std::string(kOuterHText) + alignment_repr(Alignment::horizontal(HAlign::Center)));
   return *a;
 }
 
@@ -152,20 +150,20 @@ CastResult<Alignment> cast_alignment_h_and_outer_v(const ScriptValue& v) {
   auto a = cast_alignment(v);
   if (!a) return std::unexpected(std::move(a.error()));
   if (a->v == VAlign::Horizon)
-    return std::unexpected(msg(std::string(kOuterVText) + alignment_repr(Alignment::vertical(VAlign::Horizon))));
+    return value_error(std::string(kOuterVText) + alignment_repr(Alignment::vertical(VAlign::Horizon)));
   return *a;
 }
 
 CastResult<Alignment> alignment_add(const Alignment& a, const Alignment& b) {
   bool a2 = a.h && a.v, b2 = b.h && b.v;
-  if (a2 && b2) return std::unexpected(msg("cannot add two 2D alignments"));
+  if (a2 && b2) return value_error("cannot add two 2D alignments");
   if (a2 || b2) {
     const Alignment& single = a2 ? b : a;
-    return std::unexpected(msg(single.h ? "cannot add a horizontal and a 2D alignment"
-                                        : "cannot add a vertical and a 2D alignment"));
+    return value_error(single.h ? "cannot add a horizontal and a 2D alignment"
+                                : "cannot add a vertical and a 2D alignment");
   }
-  if (a.h && b.h) return std::unexpected(msg("cannot add two horizontal alignments"));
-  if (a.v && b.v) return std::unexpected(msg("cannot add two vertical alignments"));
+  if (a.h && b.h) return value_error("cannot add two horizontal alignments");
+  if (a.v && b.v) return value_error("cannot add two vertical alignments");
   return Alignment{a.h ? a.h : b.h, a.v ? a.v : b.v};
 }
 
@@ -185,6 +183,5 @@ CastResult<Direction> cast_direction(const ScriptValue& v) {
   if (auto p = dynamic_payload_of<DirectionPayload>(v, kDirectionTypeIdentity)) return p->get();
   return std::unexpected(cast_mismatch_error(AcceptedInput::of_type(library_type_record(LibraryType::Direction)), v));
 }
-
 
 }  // namespace setmark

@@ -43,7 +43,7 @@ std::string_view tn(const ScriptValue& v) { return value_type_long_name(v); }
 std::unexpected<HintedMessage> err(std::string m) {
   return std::unexpected(HintedMessage{CowString(m), {}});
 }
-std::unexpected<HintedMessage> too_large() { return err("value is too large"); }
+std::unexpected<HintedMessage> value_too_large() { return err("value is too large"); }
 
 bool is_dynamic_of(const ScriptValue& v, u128 identity) {
   auto d = v.get_if<DynamicValue>();
@@ -71,7 +71,7 @@ double ssub(Scalar a, Scalar b) { return a.v + Scalar(-b.v).v; }
 Decimal dec_of(int64_t n) { return Decimal::from_int(n); }
 
 ValueResult dec_result(std::optional<Decimal> d) {
-  if (!d) return too_large();
+  if (!d) return value_too_large();
   return ScriptValue(*d);
 }
 
@@ -293,7 +293,7 @@ ValueResult neg_value(ScriptValue v) {
   switch (v.kind()) {
     case K::Int: {
       int64_t n = v.as<int64_t>();
-      if (n == INT64_MIN) return too_large();
+      if (n == INT64_MIN) return value_too_large();
       return ScriptValue(-n);
     }
     case K::Float: return ScriptValue(-v.as<double>());
@@ -318,7 +318,7 @@ ValueResult add_values(ScriptValue a, ScriptValue b, DeprecationSink& sink) {
     case K::Int:
       if (kb == K::Int) {
         int64_t r;
-        if (__builtin_add_overflow(a.as<int64_t>(), b.as<int64_t>(), &r)) return too_large();
+        if (__builtin_add_overflow(a.as<int64_t>(), b.as<int64_t>(), &r)) return value_too_large();
         return ScriptValue(r);
       }
       if (kb == K::Float) return ScriptValue(double(a.as<int64_t>()) + b.as<double>());
@@ -392,7 +392,7 @@ ValueResult sub_values(ScriptValue a, ScriptValue b) {
     case K::Int:
       if (kb == K::Int) {
         int64_t r;
-        if (__builtin_sub_overflow(a.as<int64_t>(), b.as<int64_t>(), &r)) return too_large();
+        if (__builtin_sub_overflow(a.as<int64_t>(), b.as<int64_t>(), &r)) return value_too_large();
         return ScriptValue(r);
       }
       if (kb == K::Float) return ScriptValue(double(a.as<int64_t>()) - b.as<double>());
@@ -462,7 +462,7 @@ ValueResult mul_values(ScriptValue a, ScriptValue b) {
   // Plain numbers.
   if (ka == K::Int && kb == K::Int) {
     int64_t r;
-    if (__builtin_mul_overflow(a.as<int64_t>(), b.as<int64_t>(), &r)) return too_large();
+    if (__builtin_mul_overflow(a.as<int64_t>(), b.as<int64_t>(), &r)) return value_too_large();
     return ScriptValue(r);
   }
   if ((ka == K::Int || ka == K::Float) && (kb == K::Int || kb == K::Float))

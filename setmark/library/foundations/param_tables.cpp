@@ -8,18 +8,13 @@ namespace setmark {
 
 namespace {
 
-AcceptedInput k(ValueKind kind) { return AcceptedInput::of_kind(kind); }
-AcceptedInput lib(LibraryType t) { return AcceptedInput::of_type(library_type_record(t)); }
 AcceptedInput any() { return AcceptedInput::any(); }
-AcceptedInput name(std::string_view n, std::string_view docs) {
-  return AcceptedInput::of_value(str_value_from_text(n), docs);
-}
 AcceptedInput one_of(std::initializer_list<AcceptedInput> parts) { return accepted_union(parts); }
 
 AcceptedInput locatable() { return model_locatable_input(); }
 AcceptedInput counter_key() {
-  return one_of({k(ValueKind::Str), k(ValueKind::Label), k(ValueKind::Function), lib(LibraryType::Location),
-                 lib(LibraryType::Selector)});
+  return one_of({accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Label), accepted_kind(ValueKind::Function), accepted_library_type(LibraryType::Location),
+                 accepted_library_type(LibraryType::Selector)});
 }
 
 ScriptValue default_relative_100() { return relative_value(1.0, 0.0, 0.0); }
@@ -30,9 +25,9 @@ ScriptValue default_zero_pair() { return array_value({pt_value(0), pt_value(0)})
 
 ParameterRecord self_of(ValueKind kind) { return param_self(kind); }
 ParameterRecord self_of(LibraryType t) { return param_self(library_type_record(t)); }
-ParameterRecord body_param() { return param_positional(k(ValueKind::Content), "body", "The content."); }
+ParameterRecord body_param() { return param_positional(accepted_kind(ValueKind::Content), "body", "The content."); }
 ParameterRecord size_named() {
-  return param_named(k(ValueKind::Relative), "size", "The size of the brackets, relative to the height of the wrapped content.");
+  return param_named(accepted_kind(ValueKind::Relative), "size", "The size of the brackets, relative to the height of the wrapped content.");
 }
 
 // Functions.
@@ -49,34 +44,34 @@ ParameterList state_at() {
 }
 ParameterList state_update() {
   return {self_of(LibraryType::State),
-          param_positional(one_of({k(ValueKind::Function), any()}), "update", "A value to replace the state with, or a function to update it.")};
+          param_positional(one_of({accepted_kind(ValueKind::Function), any()}), "update", "A value to replace the state with, or a function to update it.")};
 }
 ParameterList entry_indented() {
   return {self_of(ValueKind::Content),
-          param_positional(or_none(k(ValueKind::Content)), "prefix", "The prefix is aligned with similar prefixes."),
-          param_positional(k(ValueKind::Content), "inner", "The formatted inner content of the entry."),
-          param_named(k(ValueKind::Length), "gap", "The gap between the prefix and the inner content.", default_em_half)};
+          param_positional(or_none(accepted_kind(ValueKind::Content)), "prefix", "The prefix is aligned with similar prefixes."),
+          param_positional(accepted_kind(ValueKind::Content), "inner", "The formatted inner content of the entry."),
+          param_named(accepted_kind(ValueKind::Length), "gap", "The gap between the prefix and the inner content.", default_em_half)};
 }
 ParameterList state_construct() {
-  return {param_positional(k(ValueKind::Str), "key", "The key that identifies this state."),
+  return {param_positional(accepted_kind(ValueKind::Str), "key", "The key that identifies this state."),
           param_optional(any(), "init", "The initial value of the state.", default_none)};
 }
 ParameterList counter_update() {
   return {self_of(LibraryType::Counter),
-          param_positional(one_of({k(ValueKind::Int), k(ValueKind::Array), k(ValueKind::Function)}), "update",
+          param_positional(one_of({accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Array), accepted_kind(ValueKind::Function)}), "update",
                            "The new value of the counter, or a function of its current value.")};
 }
 ParameterList counter_display() {
   return {self_of(LibraryType::Counter),
-          param_optional(or_auto(one_of({k(ValueKind::Str), k(ValueKind::Function)})), "numbering",
+          param_optional(or_auto(one_of({accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Function)})), "numbering",
                          "A numbering pattern or a function.", default_auto),
-          param_named(k(ValueKind::Bool), "both", "Whether to display the final value as well.", default_false)};
+          param_named(accepted_kind(ValueKind::Bool), "both", "Whether to display the final value as well.", default_false)};
 }
 ParameterList counter_construct() {
   return {param_positional(counter_key(), "key", "The key that identifies this counter.")};
 }
 ParameterList counter_step() {
-  return {self_of(LibraryType::Counter), param_named(k(ValueKind::Int), "level", "The depth at which to step the counter.", default_int_1)};
+  return {self_of(LibraryType::Counter), param_named(accepted_kind(ValueKind::Int), "level", "The depth at which to step the counter.", default_int_1)};
 }
 ParameterList function_with() {
   return {self_of(ValueKind::Function), param_variadic(any(), "arguments", "The arguments to apply to the function.")};
@@ -85,10 +80,10 @@ ParameterList function_where() {
   return {self_of(ValueKind::Function), param_variadic(any(), "fields", "The fields to filter for.")};
 }
 ParameterList tiling_construct() {
-  return {param_named(or_auto(k(ValueKind::Array)), "size", "The bounding box of each cell of the tiling.", default_auto),
-          param_named(k(ValueKind::Array), "spacing", "The spacing between cells of the tiling.", default_zero_pair),
-          param_named(or_auto(one_of({name("self", "Relative to the element itself."),
-                                      name("parent", "Relative to the element's parent.")})),
+  return {param_named(or_auto(accepted_kind(ValueKind::Array)), "size", "The bounding box of each cell of the tiling.", default_auto),
+          param_named(accepted_kind(ValueKind::Array), "spacing", "The spacing between cells of the tiling.", default_zero_pair),
+          param_named(or_auto(one_of({accepted_name("self", "Relative to the element itself."),
+                                      accepted_name("parent", "Relative to the element's parent.")})),
                       "relative", "The box the tiling is relative to.", default_auto),
           body_param()};
 }
@@ -97,49 +92,49 @@ ParameterList tiling_construct() {
 ParameterRecord set_named(AcceptedInput in, std::string_view n, std::string_view docs, DefaultRoutine def) {
   return param_settable(std::move(in), n, docs, def);
 }
-ParameterList prefix_info() { return {param_positional(lib(LibraryType::Location), "key", "The location.")}; }
-ParameterList state_update_elem() { return {param_positional(k(ValueKind::Str), "key", "The state's key.")}; }
+ParameterList prefix_info() { return {param_positional(accepted_library_type(LibraryType::Location), "key", "The location.")}; }
+ParameterList state_update_elem() { return {param_positional(accepted_kind(ValueKind::Str), "key", "The state's key.")}; }
 ParameterList counter_update_elem() { return {param_positional(counter_key(), "key", "The counter's key.")}; }
 ParameterList body_only() { return {body_param()}; }
-ParameterList cite_group() { return {param_positional(k(ValueKind::Array), "children", "The citations.")}; }
+ParameterList cite_group() { return {param_positional(accepted_kind(ValueKind::Array), "children", "The citations.")}; }
 ParameterList math_class() {
-  return {param_positional(one_of({name("normal", "The default class."), name("punctuation", "Punctuation."),
-                                   name("opening", "An opening delimiter."), name("closing", "A closing delimiter."),
-                                   name("fence", "A delimiter that can open or close."), name("large", "A large operator."),
-                                   name("relation", "A relation."), name("unary", "A unary operator."),
-                                   name("binary", "A binary operator."), name("vary", "Binary or unary by context.")}),
+  return {param_positional(one_of({accepted_name("normal", "The default class."), accepted_name("punctuation", "Punctuation."),
+                                   accepted_name("opening", "An opening delimiter."), accepted_name("closing", "A closing delimiter."),
+                                   accepted_name("fence", "A delimiter that can open or close."), accepted_name("large", "A large operator."),
+                                   accepted_name("relation", "A relation."), accepted_name("unary", "A unary operator."),
+                                   accepted_name("binary", "A binary operator."), accepted_name("vary", "Binary or unary by context.")}),
                            "class", "The class to apply to the content."),
           body_param()};
 }
 ParameterList lr() {
-  return {set_named(k(ValueKind::Relative), "size", "The size of the brackets.", default_relative_100), body_param()};
+  return {set_named(accepted_kind(ValueKind::Relative), "size", "The size of the brackets.", default_relative_100), body_param()};
 }
 ParameterList sub_super(DefaultRoutine baseline) {
-  return {set_named(k(ValueKind::Bool), "typographic", "Whether to prefer the dedicated glyphs of the font.", default_true),
-          set_named(k(ValueKind::Length), "baseline", "The baseline shift for synthesized glyphs.", baseline),
-          set_named(k(ValueKind::Length), "size", "The font size for synthesized glyphs.", default_em_0_6),
+  return {set_named(accepted_kind(ValueKind::Bool), "typographic", "Whether to prefer the dedicated glyphs of the font.", default_true),
+          set_named(accepted_kind(ValueKind::Length), "baseline", "The baseline shift for synthesized glyphs.", baseline),
+          set_named(accepted_kind(ValueKind::Length), "size", "The font size for synthesized glyphs.", default_em_0_6),
           body_param()};
 }
 ParameterList sub() { return sub_super(default_em_0_2); }
 ParameterList super() { return sub_super(default_em_minus_0_5); }
-AcceptedInput factor_input() { return or_auto(one_of({k(ValueKind::Ratio), k(ValueKind::Length)})); }
+AcceptedInput factor_input() { return or_auto(one_of({accepted_kind(ValueKind::Ratio), accepted_kind(ValueKind::Length)})); }
 ParameterList scale() {
   return {param_settable(factor_input(), "factor", "The scaling factor for both axes.", default_ratio_100, true),
           set_named(factor_input(), "x", "The horizontal scaling factor.", default_ratio_100),
           set_named(factor_input(), "y", "The vertical scaling factor.", default_ratio_100),
-          set_named(lib(LibraryType::Alignment), "origin", "The origin of the transformation.", nullptr),
-          set_named(k(ValueKind::Bool), "reflow", "Whether the scaling impacts the layout.", default_false),
+          set_named(accepted_library_type(LibraryType::Alignment), "origin", "The origin of the transformation.", nullptr),
+          set_named(accepted_kind(ValueKind::Bool), "reflow", "Whether the scaling impacts the layout.", default_false),
           body_param()};
 }
 ParameterList move() {
-  return {set_named(k(ValueKind::Relative), "dx", "The horizontal displacement of the content.", default_relative_0),
-          set_named(k(ValueKind::Relative), "dy", "The vertical displacement of the content.", default_relative_0),
+  return {set_named(accepted_kind(ValueKind::Relative), "dx", "The horizontal displacement of the content.", default_relative_0),
+          set_named(accepted_kind(ValueKind::Relative), "dy", "The vertical displacement of the content.", default_relative_0),
           body_param()};
 }
 ParameterList rotate() {
-  return {param_settable(k(ValueKind::Angle), "angle", "The amount of rotation.", default_deg_0, true),
-          set_named(lib(LibraryType::Alignment), "origin", "The origin of the rotation.", nullptr),
-          set_named(k(ValueKind::Bool), "reflow", "Whether the rotation impacts the layout.", default_false),
+  return {param_settable(accepted_kind(ValueKind::Angle), "angle", "The amount of rotation.", default_deg_0, true),
+          set_named(accepted_library_type(LibraryType::Alignment), "origin", "The origin of the rotation.", nullptr),
+          set_named(accepted_kind(ValueKind::Bool), "reflow", "Whether the rotation impacts the layout.", default_false),
           body_param()};
 }
 
@@ -196,23 +191,23 @@ std::optional<ParameterList> element_params(std::string_view owner, std::string_
 }
 
 AcceptedInput model_locatable_input() {
-  return one_of({k(ValueKind::Label), k(ValueKind::Function), lib(LibraryType::Location), lib(LibraryType::Selector)});
+  return one_of({accepted_kind(ValueKind::Label), accepted_kind(ValueKind::Function), accepted_library_type(LibraryType::Location), accepted_library_type(LibraryType::Selector)});
 }
 AcceptedInput model_supplement_input() {
-  return or_auto(or_none(one_of({k(ValueKind::Content), k(ValueKind::Function)})));
+  return or_auto(or_none(one_of({accepted_kind(ValueKind::Content), accepted_kind(ValueKind::Function)})));
 }
 
 std::optional<AcceptedInput> function_returns(std::string_view owner, std::string_view n) {
   if (owner == "type:counter" && (n == "final" || n == "at" || n == "get"))
-    return one_of({k(ValueKind::Int), k(ValueKind::Array)});
-  if (owner == "type:length" && n == "to-absolute") return k(ValueKind::Length);
-  if (owner == "elem:outline.entry" && n == "prefix") return or_none(k(ValueKind::Content));
-  if (owner == "ctor" && n == "state") return lib(LibraryType::State);
-  if (owner == "ctor" && n == "counter") return lib(LibraryType::Counter);
-  if (owner == "ctor" && n == "tiling") return k(ValueKind::Tiling);
-  if (owner == "ctor" && n == "type") return k(ValueKind::Type);
+    return one_of({accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Array)});
+  if (owner == "type:length" && n == "to-absolute") return accepted_kind(ValueKind::Length);
+  if (owner == "elem:outline.entry" && n == "prefix") return or_none(accepted_kind(ValueKind::Content));
+  if (owner == "ctor" && n == "state") return accepted_library_type(LibraryType::State);
+  if (owner == "ctor" && n == "counter") return accepted_library_type(LibraryType::Counter);
+  if (owner == "ctor" && n == "tiling") return accepted_kind(ValueKind::Tiling);
+  if (owner == "ctor" && n == "type") return accepted_kind(ValueKind::Type);
   if (owner == "type:location" && n == "page-numbering")
-    return or_none(one_of({k(ValueKind::Str), k(ValueKind::Function)}));
+    return or_none(one_of({accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Function)}));
   return std::nullopt;
 }
 

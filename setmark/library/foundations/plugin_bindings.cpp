@@ -286,8 +286,6 @@ u128 call_key(const LoadedPluginFunction& f, std::span<const Bytes> args) {
 
 // ---------------------------------------------------------------- natives
 
-using R = Result<ScriptValue>;
-
 CastResult<DataSource> cast_plugin_source(ScriptValue v) {
   if (v.is<Str>()) return DataSource(DataPath{v.as<Str>()});
   if (v.is<Bytes>()) return DataSource(v.as<Bytes>());
@@ -302,13 +300,13 @@ CastResult<std::shared_ptr<const PluginFunction>> cast_loaded_plugin_function(Sc
   return f;
 }
 
-R n_plugin(EngineContext& engine, const CallContext&, Arguments& args) {
+RoutineResult n_plugin(EngineContext& engine, const CallContext&, Arguments& args) {
   SETMARK_TRY(source, require_positional_spanned<cast_plugin_source>(args, "source"));
   SETMARK_DONE();
   return plugin_native_load(engine, source.value, source.span);
 }
 
-R n_transition(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult n_transition(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(func, require_positional<cast_loaded_plugin_function>(args, "func"));
   SETMARK_TRY(buffers, take_all_positional_bytes(args));
   SETMARK_DONE();

@@ -24,7 +24,7 @@ ParameterList params() {
                            "The regular expression as a string.")};
 }
 
-const NativeFunctionRecord kConstruct{.call = &r_construct,
+const NativeFunctionRecord kRegexConstruct{.call = &r_construct,
                                       .name = "regex",
                                       .title = "Construct",
                                       .docs = "Create a regular expression from a string.",
@@ -32,6 +32,6 @@ const NativeFunctionRecord kConstruct{.call = &r_construct,
 
 }  // namespace
 
-const NativeFunctionRecord& regex_constructor_record() { return kConstruct; }
+const NativeFunctionRecord& regex_constructor_record() { return kRegexConstruct; }
 
 }  // namespace setmark

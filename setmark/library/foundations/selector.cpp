@@ -22,12 +22,7 @@ namespace setmark {
 
 namespace {
 
-using K = ValueKind;
-AcceptedInput kind(K k) { return AcceptedInput::of_kind(k); }
-AcceptedInput lib(LibraryType t) { return AcceptedInput::of_type(library_type_record(t)); }
 AcceptedInput regex_input() { return AcceptedInput::of_type(regex_type_record()); }
-
-HintedMessage plain(std::string_view message) { return HintedMessage{CowString(message), {}}; }
 
 class SelectorPayload final : public DynamicPayload {
  public:
@@ -156,25 +151,25 @@ CastResult<Selector> selector_from_value(const ScriptValue& v) {
     auto text = cast_str(v);
     if (!text) return std::unexpected(std::move(text.error()));
     auto s = text_selector(text->view());
-    if (!s) return std::unexpected(plain(s.error().view()));
+    if (!s) return value_error(s.error().view());
     return std::move(*s);
   }
   if (v.is<Function>() || v.is<TypeRef>()) {
     auto f = cast_function(v);
     if (!f) return std::unexpected(std::move(f.error()));
     if (const ElementRecord* e = f->element()) return Selector::elem(*e);
-    return std::unexpected(plain("only element functions can be used as selectors"));
+    return value_error("only element functions can be used as selectors");
   }
   if (const Label* l = v.get_if<Label>()) return Selector::of_label(*l);
   if (auto re = regex_of(v)) {
     auto s = regex_selector(*re);
-    if (!s) return std::unexpected(plain(s.error().view()));
+    if (!s) return value_error(s.error().view());
     return std::move(*s);
   }
   if (auto loc = location_of(v)) return Selector::of_location(*loc);
   return std::unexpected(cast_mismatch_error(
-      accepted_union({kind(K::Str), kind(K::Function), kind(K::Label), regex_input(), lib(LibraryType::Location),
-                      lib(LibraryType::Selector)}),
+      accepted_union({accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Function), accepted_kind(ValueKind::Label), regex_input(), accepted_library_type(LibraryType::Location),
+                      accepted_library_type(LibraryType::Selector)}),
       v));
 }
 
@@ -205,14 +200,14 @@ std::expected<void, HintedMessage> check_show_selector(const Selector& s, bool n
       return {};
     case SK::Location: case SK::Can: case SK::Before: case SK::After: break;
   }
-  return std::unexpected(plain("this selector cannot be used with show"));
+  return value_error("this selector cannot be used with show");
 }
 
 CastResult<ShowRuleSelector> show_selector_from_value(const ScriptValue& v) {
   if (!selector_kind_ok(v))
     return std::unexpected(cast_mismatch_error(
-        accepted_union({kind(K::Symbol), kind(K::Str), kind(K::Label), kind(K::Function), regex_input(),
-                        lib(LibraryType::Selector)}),
+        accepted_union({accepted_kind(ValueKind::Symbol), accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Label), accepted_kind(ValueKind::Function), regex_input(),
+                        accepted_library_type(LibraryType::Selector)}),
         v));
   auto s = selector_from_value(v);
   if (!s) return std::unexpected(std::move(s.error()));
@@ -247,21 +242,21 @@ std::optional<std::string> check_locatable(const Selector& s) {
 CastResult<LocatableSelector> cast_selector(const ScriptValue& v) {
   if (!selector_kind_ok(v))
     return std::unexpected(cast_mismatch_error(
-        accepted_union({kind(K::Label), kind(K::Function), lib(LibraryType::Location), lib(LibraryType::Selector)}),
+        accepted_union({accepted_kind(ValueKind::Label), accepted_kind(ValueKind::Function), accepted_library_type(LibraryType::Location), accepted_library_type(LibraryType::Selector)}),
         v));
   auto s = selector_from_value(v);
   if (!s) return std::unexpected(std::move(s.error()));
-  if (auto why = check_locatable(*s)) return std::unexpected(plain(*why));
+  if (auto why = check_locatable(*s)) return value_error(*why);
   return LocatableSelector{std::move(*s)};
 }
 
 CastResult<const ElementRecord*> cast_element_function(ScriptValue v) {
   if (!(v.is<Symbol>() || v.is<Function>() || v.is<TypeRef>()))
-    return std::unexpected(cast_mismatch_error(kind(K::Function), v));
+    return std::unexpected(cast_mismatch_error(accepted_kind(ValueKind::Function), v));
   auto f = cast_function(std::move(v));
   if (!f) return std::unexpected(std::move(f.error()));
   if (const ElementRecord* e = f->element()) return e;
-  return std::unexpected(plain("expected element"));
+  return value_error("expected element");
 }
 
 CastResult<ElementOrName> cast_element_or_name(ScriptValue v) {
@@ -271,7 +266,7 @@ CastResult<ElementOrName> cast_element_or_name(ScriptValue v) {
     return ElementOrName{*e, Str()};
   }
   if (const Str* s = v.get_if<Str>()) return ElementOrName{nullptr, *s};
-  return std::unexpected(cast_mismatch_error(accepted_union({kind(K::Function), kind(K::Str)}), v));
+  return std::unexpected(cast_mismatch_error(accepted_union({accepted_kind(ValueKind::Function), accepted_kind(ValueKind::Str)}), v));
 }
 
 // --- Text forms, equality, hashing -----------------------------------------------------------

@@ -14,16 +14,12 @@ namespace setmark {
 
 namespace {
 
-using K = ValueKind;
-AcceptedInput kind(K k) { return AcceptedInput::of_kind(k); }
-AcceptedInput lib(LibraryType t) { return AcceptedInput::of_type(library_type_record(t)); }
-
 AcceptedInput any_selector_input() {
-  return accepted_union({kind(K::Str), kind(K::Function), kind(K::Label), AcceptedInput::of_type(regex_type_record()),
-                         lib(LibraryType::Location), lib(LibraryType::Selector)});
+  return accepted_union({accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Function), accepted_kind(ValueKind::Label), AcceptedInput::of_type(regex_type_record()),
+                         accepted_library_type(LibraryType::Location), accepted_library_type(LibraryType::Selector)});
 }
 AcceptedInput locatable_input() {
-  return accepted_union({kind(K::Label), kind(K::Function), lib(LibraryType::Location), lib(LibraryType::Selector)});
+  return accepted_union({accepted_kind(ValueKind::Label), accepted_kind(ValueKind::Function), accepted_library_type(LibraryType::Location), accepted_library_type(LibraryType::Selector)});
 }
 
 CastResult<Selector> cast_any_selector(ScriptValue v) { return selector_from_value(v); }
@@ -87,11 +83,11 @@ ParameterList or_and_params() {
 }
 ParameterList before_params() {
   return {self_param(), param_positional(locatable_input(), "end", "The original selection will end at and (by default) include this selector."),
-          param_named(kind(K::Bool), "inclusive", "Whether `end` itself should match or not.", default_true)};
+          param_named(accepted_kind(ValueKind::Bool), "inclusive", "Whether `end` itself should match or not.", default_true)};
 }
 ParameterList after_params() {
   return {self_param(), param_positional(locatable_input(), "start", "The original selection will start at and (by default) include this selector."),
-          param_named(kind(K::Bool), "inclusive", "Whether `start` itself should match or not.", default_true)};
+          param_named(accepted_kind(ValueKind::Bool), "inclusive", "Whether `start` itself should match or not.", default_true)};
 }
 
 const NativeFunctionRecord kConstructor{.call = &selector_construct, .name = "selector", .title = "Construct",

@@ -19,23 +19,13 @@ namespace setmark {
 
 namespace {
 
-using R = Result<ScriptValue>;
-
-
 // A failed operation: its message (and hints) at the call.
 template <class T>
-R at_call(Span span, std::expected<T, HintedMessage> r) {
+RoutineResult at_call(Span span, std::expected<T, HintedMessage> r) {
   return std::unexpected(hinted_message_to_error(span, std::move(r.error())));
 }
 
 Result<Str> take_self(Arguments& args) { return require_positional_str(args, "self"); }
-Result<std::int64_t> take_int(Arguments& args, std::string_view name) {
-  auto r = take_positional_int(args);
-  if (!r) return std::unexpected(std::move(r.error()));
-  if (!*r) return std::unexpected(DiagnosticList{missing_argument_error(args, name)});
-  return **r;
-}
-
 // The side of `trim`: the alignments `start` and `end`.
 CastResult<TrimSide> cast_trim_side(ScriptValue v) {
   const TypeRecord& alignment = library_type_record(LibraryType::Alignment);
@@ -49,7 +39,7 @@ CastResult<TrimSide> cast_trim_side(ScriptValue v) {
 
 // ---------------------------------------------------------------- routines
 
-R s_construct(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult s_construct(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional_value(args, "value"));
   SETMARK_TRY(base, take_named_spanned<cast_int>(args, "base"));
   SETMARK_DONE();
@@ -64,31 +54,31 @@ R s_construct(EngineContext&, const CallContext&, Arguments& args) {
                                                          std::move(r.error().message)));
   return ScriptValue(std::move(*r));
 }
-R s_len(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult s_len(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_DONE();
   return ScriptValue(std::int64_t(self.size()));
 }
 template <OpResult<Str> (*Op)(std::string_view)>
-R s_end_cluster(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult s_end_cluster(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_DONE();
   auto r = Op(self.view());
   if (!r) return at_call(args.span, std::move(r));
   return ScriptValue(std::move(*r));
 }
-R s_at(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult s_at(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
-  SETMARK_TRY(index, take_int(args, "index"));
+  SETMARK_TRY(index, require_positional<cast_int>(args, "index"));
   SETMARK_TRY(dflt, take_named_value(args, "default"));
   SETMARK_DONE();
   auto r = str_at(self.view(), index, std::move(dflt));
   if (!r) return at_call(args.span, std::move(r));
   return std::move(*r);
 }
-R s_slice(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult s_slice(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
-  SETMARK_TRY(start, take_int(args, "start"));
+  SETMARK_TRY(start, require_positional<cast_int>(args, "start"));
   SETMARK_TRY(end, take_positional_int_or_none(args));
   SETMARK_TRY(count, take_named_int(args, "count"));
   SETMARK_DONE();
@@ -98,22 +88,22 @@ R s_slice(EngineContext&, const CallContext&, Arguments& args) {
   return ScriptValue(std::move(*r));
 }
 template <Array (*Op)(std::string_view)>
-R s_array(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult s_array(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_DONE();
   return ScriptValue(Op(self.view()));
 }
-R s_rev(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult s_rev(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_DONE();
   return ScriptValue(str_rev(self.view()));
 }
-R s_to_unicode(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult s_to_unicode(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(c, require_positional_char(args, "character"));
   SETMARK_DONE();
   return ScriptValue(std::int64_t(c));
 }
-R s_from_unicode(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult s_from_unicode(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional_nonnegative_int_bounded(args, "value"));
   SETMARK_DONE();
   auto r = str_from_unicode(std::int64_t(value));
@@ -121,7 +111,7 @@ R s_from_unicode(EngineContext&, const CallContext&, Arguments& args) {
   return ScriptValue(std::move(*r));
 }
 template <class Out, Out (*Op)(std::string_view, const TextPattern&)>
-R s_pattern(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult s_pattern(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(pattern, require_positional_str_or_regex(args, "pattern"));
   SETMARK_DONE();
@@ -137,7 +127,7 @@ CastResult<std::variant<Str, Function>> cast_replacement(ScriptValue v) {
   return std::unexpected(cast_mismatch_error(
       accepted_union({AcceptedInput::of_kind(ValueKind::Str), AcceptedInput::of_kind(ValueKind::Function)}), v));
 }
-R s_replace(EngineContext& engine, const CallContext& ctx, Arguments& args) {
+RoutineResult s_replace(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(pattern, require_positional_str_or_regex(args, "pattern"));
   SETMARK_TRY(with, require_positional_spanned<cast_replacement>(args, "replacement"));
@@ -158,7 +148,7 @@ R s_replace(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   SETMARK_TRY(out, str_replace(self.view(), pattern, replacement, count, with.span));
   return ScriptValue(std::move(out));
 }
-R s_trim(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult s_trim(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(pattern, take_positional_str_regex_or_none(args));
   SETMARK_TRY(at, take_named<cast_trim_side>(args, "at"));
@@ -167,7 +157,7 @@ R s_trim(EngineContext&, const CallContext&, Arguments& args) {
   std::optional<TextPattern> p = pattern ? *pattern : std::nullopt;
   return ScriptValue(str_trim(self.view(), p, at.value_or(TrimSide::Both), repeat.value_or(true)));
 }
-R s_split(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult s_split(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(pattern, take_positional_str_regex_or_none(args));
   SETMARK_DONE();
@@ -177,94 +167,90 @@ R s_split(EngineContext&, const CallContext&, Arguments& args) {
 
 // ---------------------------------------------------------------- parameters
 
-AcceptedInput k(ValueKind kind) { return AcceptedInput::of_kind(kind); }
-AcceptedInput pattern_input() { return join_accepted_inputs(k(ValueKind::Str), AcceptedInput::of_type(regex_type_record())); }
+AcceptedInput pattern_input() { return join_accepted_inputs(accepted_kind(ValueKind::Str), AcceptedInput::of_type(regex_type_record())); }
 ScriptValue default_base() { return ScriptValue(std::int64_t(10)); }
 
 ParameterList ps_construct() {
   return {param_positional(input_description_label_version_str(), "value", "The value that should be converted to a string."),
-          param_named(k(ValueKind::Int), "base", "The base (radix) to display integers in, between 2 and 36.", &default_base)};
+          param_named(accepted_kind(ValueKind::Int), "base", "The base (radix) to display integers in, between 2 and 36.", &default_base)};
 }
 ParameterList ps_self() { return {param_self(ValueKind::Str)}; }
 ParameterList ps_at() {
-  return {param_self(ValueKind::Str), param_positional(k(ValueKind::Int), "index", "The byte index. If negative, indexes from the back."),
+  return {param_self(ValueKind::Str), param_positional(accepted_kind(ValueKind::Int), "index", "The byte index. If negative, indexes from the back."),
           param_named(AcceptedInput::any(), "default", "A default value to return if the index is out of bounds.")};
 }
 ParameterList ps_slice() {
-  return {param_self(ValueKind::Str), param_positional(k(ValueKind::Int), "start", "The start byte index (inclusive). If negative, indexes from the back."),
-          param_optional(or_none(k(ValueKind::Int)), "end", "The end byte index (exclusive). If omitted, the whole slice until the end of the string is extracted. If negative, indexes from the back.", &default_none),
-          param_named(k(ValueKind::Int), "count", "The number of bytes to extract. This is equivalent to passing `start + count` as the `end` position. Mutually exclusive with `end`.")};
+  return {param_self(ValueKind::Str), param_positional(accepted_kind(ValueKind::Int), "start", "The start byte index (inclusive). If negative, indexes from the back."),
+          param_optional(or_none(accepted_kind(ValueKind::Int)), "end", "The end byte index (exclusive). If omitted, the whole slice until the end of the string is extracted. If negative, indexes from the back.", &default_none),
+          param_named(accepted_kind(ValueKind::Int), "count", "The number of bytes to extract. This is equivalent to passing `start + count` as the `end` position. Mutually exclusive with `end`.")};
 }
 ParameterList ps_to_unicode() {
-  return {param_positional(k(ValueKind::Str), "character", "The character that should be converted.")};
+  return {param_positional(accepted_kind(ValueKind::Str), "character", "The character that should be converted.")};
 }
 ParameterList ps_from_unicode() {
-  return {param_positional(k(ValueKind::Int), "value", "The code point that should be converted.")};
+  return {param_positional(accepted_kind(ValueKind::Int), "value", "The code point that should be converted.")};
 }
 ParameterList ps_pattern() {
   return {param_self(ValueKind::Str), param_positional(pattern_input(), "pattern", "The pattern to search for.")};
 }
 ParameterList ps_replace() {
   return {param_self(ValueKind::Str), param_positional(pattern_input(), "pattern", "The pattern to search for."),
-          param_positional(join_accepted_inputs(k(ValueKind::Str), k(ValueKind::Function)), "replacement",
+          param_positional(join_accepted_inputs(accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Function)), "replacement",
                            "The string to replace the matches with or a function that gets a dictionary for each match and can return individual replacement strings."),
-          param_named(k(ValueKind::Int), "count", "If given, only the first `count` matches of the pattern are placed.")};
+          param_named(accepted_kind(ValueKind::Int), "count", "If given, only the first `count` matches of the pattern are placed.")};
 }
 ParameterList ps_trim() {
   return {param_self(ValueKind::Str),
           param_optional(or_none(pattern_input()), "pattern", "The pattern to search for. If `none`, trims white spaces.", &default_none),
           param_named(AcceptedInput::any(), "at", "Can be `start` or `end` to only trim the start or end of the string. If omitted, both sides are trimmed."),
-          param_named(k(ValueKind::Bool), "repeat", "Whether to repeatedly removes matches of the pattern or just once. Defaults to `true`.", &default_true)};
+          param_named(accepted_kind(ValueKind::Bool), "repeat", "Whether to repeatedly removes matches of the pattern or just once. Defaults to `true`.", &default_true)};
 }
 ParameterList ps_split() {
   return {param_self(ValueKind::Str),
           param_optional(or_none(pattern_input()), "pattern", "The pattern to split at. Defaults to whitespace.", &default_none)};
 }
 
-#define METHOD(var, fn, nm, ttl, doc, plist) \
-  const NativeFunctionRecord var{.call = &fn, .name = nm, .title = ttl, .docs = doc, .params = &plist}
+const NativeFunctionRecord kStrConstruct = native_record(&s_construct, "str", "Construct", "Converts a value to a string.", &ps_construct);
+const NativeFunctionRecord kStrLen = native_record(&s_len, "len", "Length", "The length of the string in UTF-8 encoded bytes.", &ps_self);
+const NativeFunctionRecord kStrFirst = native_record(&s_end_cluster<&str_first>, "first", "First", "Extracts the first grapheme cluster of the string.", &ps_self);
+const NativeFunctionRecord kStrLast = native_record(&s_end_cluster<&str_last>, "last", "Last", "Extracts the last grapheme cluster of the string.", &ps_self);
+const NativeFunctionRecord kStrAt = native_record(&s_at, "at", "At", "Extracts the first grapheme cluster after the specified index.", &ps_at);
+const NativeFunctionRecord kStrSlice = native_record(&s_slice, "slice", "Slice", "Extracts a substring of the string.", &ps_slice);
+const NativeFunctionRecord kStrClusters = native_record(&s_array<&str_clusters>, "clusters", "Clusters", "Returns the grapheme clusters of the string as an array of substrings.", &ps_self);
+const NativeFunctionRecord kStrCodepoints = native_record(&s_array<&str_codepoints>, "codepoints", "Codepoints", "Returns the Unicode codepoints of the string as an array of substrings.", &ps_self);
+const NativeFunctionRecord kStrToUnicode = native_record(&s_to_unicode, "to-unicode", "To Unicode", "Converts a character into its corresponding code point.", &ps_to_unicode);
+const NativeFunctionRecord kStrFromUnicode = native_record(&s_from_unicode, "from-unicode", "From Unicode", "Converts a unicode code point into its corresponding string.", &ps_from_unicode);
+const NativeFunctionRecord kStrContains = native_record(&(s_pattern<bool, &str_contains>), "contains", "Contains", "Whether the string contains the specified pattern.", &ps_pattern);
+const NativeFunctionRecord kStrStartsWith = native_record(&(s_pattern<bool, &str_starts_with>), "starts-with", "Starts With", "Whether the string starts with the specified pattern.", &ps_pattern);
+const NativeFunctionRecord kStrEndsWith = native_record(&(s_pattern<bool, &str_ends_with>), "ends-with", "Ends With", "Whether the string ends with the specified pattern.", &ps_pattern);
+const NativeFunctionRecord kStrFind = native_record(&(s_pattern<ScriptValue, &str_find>), "find", "Find", "Searches for the specified pattern in the string and returns the first match as a string or `none` if there is no match.", &ps_pattern);
+const NativeFunctionRecord kStrPosition = native_record(&(s_pattern<ScriptValue, &str_position>), "position", "Position", "Searches for the specified pattern in the string and returns the index of the first match as an integer or `none` if there is no match.", &ps_pattern);
+const NativeFunctionRecord kStrMatch = native_record(&(s_pattern<ScriptValue, &str_match>), "match", "Match", "Searches for the specified pattern in the string and returns a dictionary with details about the first match or `none` if there is no match.", &ps_pattern);
+const NativeFunctionRecord kStrMatches = native_record(&(s_pattern<Array, &str_matches>), "matches", "Matches", "Searches for the specified pattern in the string and returns an array of dictionaries with details about all matches.", &ps_pattern);
+const NativeFunctionRecord kStrReplace = native_record(&s_replace, "replace", "Replace", "Replace at most `count` occurrences of the given pattern with a replacement string or function (beginning from the start).", &ps_replace);
+const NativeFunctionRecord kStrTrim = native_record(&s_trim, "trim", "Trim", "Removes matches of a pattern from one or both sides of the string, once or repeatedly and returns the resulting string.", &ps_trim);
+const NativeFunctionRecord kStrSplit = native_record(&s_split, "split", "Split", "Splits a string at matches of a specified pattern and returns an array of the resulting parts.", &ps_split);
+const NativeFunctionRecord kStrRev = native_record(&s_rev, "rev", "Reverse", "Reverse the string.", &ps_self);
 
-METHOD(kConstruct, s_construct, "str", "Construct", "Converts a value to a string.", ps_construct);
-METHOD(kLen, s_len, "len", "Length", "The length of the string in UTF-8 encoded bytes.", ps_self);
-METHOD(kFirst, s_end_cluster<&str_first>, "first", "First", "Extracts the first grapheme cluster of the string.", ps_self);
-METHOD(kLast, s_end_cluster<&str_last>, "last", "Last", "Extracts the last grapheme cluster of the string.", ps_self);
-METHOD(kAt, s_at, "at", "At", "Extracts the first grapheme cluster after the specified index.", ps_at);
-METHOD(kSlice, s_slice, "slice", "Slice", "Extracts a substring of the string.", ps_slice);
-METHOD(kClusters, s_array<&str_clusters>, "clusters", "Clusters", "Returns the grapheme clusters of the string as an array of substrings.", ps_self);
-METHOD(kCodepoints, s_array<&str_codepoints>, "codepoints", "Codepoints", "Returns the Unicode codepoints of the string as an array of substrings.", ps_self);
-METHOD(kToUnicode, s_to_unicode, "to-unicode", "To Unicode", "Converts a character into its corresponding code point.", ps_to_unicode);
-METHOD(kFromUnicode, s_from_unicode, "from-unicode", "From Unicode", "Converts a unicode code point into its corresponding string.", ps_from_unicode);
-METHOD(kContains, (s_pattern<bool, &str_contains>), "contains", "Contains", "Whether the string contains the specified pattern.", ps_pattern);
-METHOD(kStartsWith, (s_pattern<bool, &str_starts_with>), "starts-with", "Starts With", "Whether the string starts with the specified pattern.", ps_pattern);
-METHOD(kEndsWith, (s_pattern<bool, &str_ends_with>), "ends-with", "Ends With", "Whether the string ends with the specified pattern.", ps_pattern);
-METHOD(kFind, (s_pattern<ScriptValue, &str_find>), "find", "Find", "Searches for the specified pattern in the string and returns the first match as a string or `none` if there is no match.", ps_pattern);
-METHOD(kPosition, (s_pattern<ScriptValue, &str_position>), "position", "Position", "Searches for the specified pattern in the string and returns the index of the first match as an integer or `none` if there is no match.", ps_pattern);
-METHOD(kMatch, (s_pattern<ScriptValue, &str_match>), "match", "Match", "Searches for the specified pattern in the string and returns a dictionary with details about the first match or `none` if there is no match.", ps_pattern);
-METHOD(kMatches, (s_pattern<Array, &str_matches>), "matches", "Matches", "Searches for the specified pattern in the string and returns an array of dictionaries with details about all matches.", ps_pattern);
-METHOD(kReplace, s_replace, "replace", "Replace", "Replace at most `count` occurrences of the given pattern with a replacement string or function (beginning from the start).", ps_replace);
-METHOD(kTrim, s_trim, "trim", "Trim", "Removes matches of a pattern from one or both sides of the string, once or repeatedly and returns the resulting string.", ps_trim);
-METHOD(kSplit, s_split, "split", "Split", "Splits a string at matches of a specified pattern and returns an array of the resulting parts.", ps_split);
-METHOD(kRev, s_rev, "rev", "Reverse", "Reverse the string.", ps_self);
-
-const NativeFunctionRecord* const kMethods[] = {
-    &kLen,      &kFirst,    &kLast,     &kAt,       &kSlice,    &kClusters, &kCodepoints,
-    &kToUnicode, &kFromUnicode, &kContains, &kStartsWith, &kEndsWith, &kFind, &kPosition,
-    &kMatch,    &kMatches,  &kReplace,  &kTrim,     &kSplit,    &kRev,
+const NativeFunctionRecord* const kStrMethods[] = {
+    &kStrLen, &kStrFirst, &kStrLast, &kStrAt, &kStrSlice, &kStrClusters, &kStrCodepoints, &kStrToUnicode,
+    &kStrFromUnicode, &kStrContains, &kStrStartsWith, &kStrEndsWith, &kStrFind, &kStrPosition, &kStrMatch,
+    &kStrMatches, &kStrReplace, &kStrTrim, &kStrSplit, &kStrRev,
 };
 
 Scope build_scope() {
   Scope s = library_scope_new();
-  for (const auto* r : kMethods) scope_define_native_function(s, *r);
+  for (const auto* r : kStrMethods) scope_define_native_function(s, *r);
   return s;
 }
 
 }  // namespace
 
 const Scope& define_str_type_scope() { return *scope_once<&build_scope>(); }
-const NativeFunctionRecord& str_constructor_record() { return kConstruct; }
+const NativeFunctionRecord& str_constructor_record() { return kStrConstruct; }
 const NativeFunctionRecord* str_method_record(std::string_view name) {
-  if (name == "str") return &kConstruct;
-  for (const auto* r : kMethods)
+  if (name == "str") return &kStrConstruct;
+  for (const auto* r : kStrMethods)
     if (r->name == name) return r;
   return nullptr;
 }

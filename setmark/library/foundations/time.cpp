@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "library/foundations/value_error.hpp"
+
 namespace setmark {
 
 namespace {
@@ -38,10 +40,6 @@ void civil_from_days(std::int64_t z, std::int64_t& y, std::uint32_t& m, std::uin
 }
 
 constexpr std::int64_t kNanos = 1'000'000'000;
-
-std::unexpected<HintedMessage> msg(std::string_view m) {
-  return std::unexpected(HintedMessage{CowString(m), {}});
-}
 
 }  // namespace
 
@@ -104,27 +102,27 @@ std::expected<Datetime, HintedMessage> datetime_construct(
     std::optional<std::int64_t> minute, std::optional<std::int64_t> second) {
   std::optional<TimeOfDay> time;
   if (hour) {
-    if (!minute || !second) return msg("time is incomplete");
+    if (!minute || !second) return value_error("time is incomplete");
     if (*hour < 0 || *hour >= 24 || *minute < 0 || *minute >= 60 || *second < 0 || *second >= 60)
-      return msg("time is invalid");
+      return value_error("time is invalid");
     time = TimeOfDay{std::uint8_t(*hour), std::uint8_t(*minute), std::uint8_t(*second), 0};
   } else if (minute || second) {
-    return msg("time is incomplete");
+    return value_error("time is incomplete");
   }
   std::optional<CalendarDate> date;
   if (year) {
-    if (!month || !day) return msg("date is incomplete");
+    if (!month || !day) return value_error("date is incomplete");
     if (*year < kMinYear || *year > kMaxYear || *month < 1 || *month > 12 || *day < 1 || *day > 31)
-      return msg("date is invalid");
+      return value_error("date is invalid");
     date = date_from_ymd(std::int32_t(*year), std::uint32_t(*month), std::uint32_t(*day));
-    if (!date) return msg("date is invalid");
+    if (!date) return value_error("date is invalid");
   } else if (month || day) {
-    return msg("date is incomplete");
+    return value_error("date is incomplete");
   }
   if (date && time) return Datetime{Datetime::Form::DateTime, *date, *time};
   if (date) return Datetime{Datetime::Form::Date, *date, {}};
   if (time) return Datetime{Datetime::Form::Time, {}, *time};
-  return msg("at least one of date or time must be fully specified");
+  return value_error("at least one of date or time must be fully specified");
 }
 
 std::optional<std::uint32_t> datetime_month(const Datetime& d) {
@@ -246,7 +244,7 @@ std::optional<Datetime> datetime_sub_duration(const Datetime& d, Duration by) {
 
 std::expected<Duration, HintedMessage> datetime_difference(const Datetime& a, const Datetime& b) {
   if (a.form != b.form)
-    return msg(fmt::format("cannot subtract {} from {}", datetime_form_name(b.form),
+    return value_error(fmt::format("cannot subtract {} from {}", datetime_form_name(b.form),
                            datetime_form_name(a.form)));
   std::int64_t secs = 0, nanos = 0;
   if (a.form != Datetime::Form::Time)

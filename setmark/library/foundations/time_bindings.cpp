@@ -15,24 +15,18 @@ namespace setmark {
 
 namespace {
 
-using R = Result<ScriptValue>;
-
-
-HintedMessage plain(std::string_view message) { return HintedMessage{CowString(message), {}}; }
-AcceptedInput k(ValueKind kind) { return AcceptedInput::of_kind(kind); }
-
 // A month: an int from 1 to 12.
 CastResult<std::int64_t> cast_month(ScriptValue v) {
   auto i = cast_int(std::move(v));
   if (!i) return std::unexpected(std::move(i.error()));
-  if (*i < 1 || *i > 12) return std::unexpected(plain("month is invalid"));
+  if (*i < 1 || *i > 12) return value_error("month is invalid");
   return *i;
 }
 // A pattern of `display`: auto, or a format description.
 CastResult<std::optional<DatetimePattern>> cast_pattern(ScriptValue v) {
   if (v.is<AutoValue>()) return std::optional<DatetimePattern>();
   auto s = cast_str(v);
-  if (!s) return std::unexpected(cast_mismatch_error(join_accepted_inputs(k(ValueKind::Auto), k(ValueKind::Str)), v));
+  if (!s) return std::unexpected(cast_mismatch_error(join_accepted_inputs(accepted_kind(ValueKind::Auto), accepted_kind(ValueKind::Str)), v));
   auto p = parse_datetime_format(s->view());
   if (!p) return std::unexpected(std::move(p.error()));
   return std::optional<DatetimePattern>(std::move(*p));
@@ -46,7 +40,7 @@ std::optional<std::int64_t> widen(std::optional<std::uint32_t> v) {
 
 // ---------------------------------------------------------------- datetime
 
-R d_construct(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult d_construct(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(year32, take_named_bounded_int(args, "year"));
   SETMARK_TRY(month, take_named<cast_month>(args, "month"));
   SETMARK_TRY(day, take_named_u8(args, "day"));
@@ -64,7 +58,7 @@ R d_construct(EngineContext&, const CallContext&, Arguments& args) {
   if (!r) return std::unexpected(hinted_message_to_error(args.span, std::move(r.error())));
   return ScriptValue(*r);
 }
-R d_display(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult d_display(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, require_positional_datetime(args, "self"));
   SETMARK_TRY(pattern, take_positional<cast_pattern>(args));
   SETMARK_DONE();
@@ -74,7 +68,7 @@ R d_display(EngineContext&, const CallContext&, Arguments& args) {
   return ScriptValue(Str(*r));
 }
 template <std::optional<std::int64_t> (*Get)(const Datetime&)>
-R d_get(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult d_get(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, require_positional_datetime(args, "self"));
   SETMARK_DONE();
   return opt_int(Get(self));
@@ -106,40 +100,37 @@ std::optional<std::int64_t> get_second(const Datetime& d) {
 }
 
 ParameterList pd_construct() {
-  return {param_named(k(ValueKind::Int), "year", "The year of the datetime."),
-          param_named(k(ValueKind::Int), "month", "The month of the datetime."),
-          param_named(k(ValueKind::Int), "day", "The day of the datetime."),
-          param_named(k(ValueKind::Int), "hour", "The hour of the datetime."),
-          param_named(k(ValueKind::Int), "minute", "The minute of the datetime."),
-          param_named(k(ValueKind::Int), "second", "The second of the datetime.")};
+  return {param_named(accepted_kind(ValueKind::Int), "year", "The year of the datetime."),
+          param_named(accepted_kind(ValueKind::Int), "month", "The month of the datetime."),
+          param_named(accepted_kind(ValueKind::Int), "day", "The day of the datetime."),
+          param_named(accepted_kind(ValueKind::Int), "hour", "The hour of the datetime."),
+          param_named(accepted_kind(ValueKind::Int), "minute", "The minute of the datetime."),
+          param_named(accepted_kind(ValueKind::Int), "second", "The second of the datetime.")};
 }
 ParameterList pd_self() { return {param_self(ValueKind::Datetime)}; }
 ParameterList pd_display() {
   return {param_self(ValueKind::Datetime),
-          param_optional(join_accepted_inputs(k(ValueKind::Auto), k(ValueKind::Str)), "pattern",
+          param_optional(join_accepted_inputs(accepted_kind(ValueKind::Auto), accepted_kind(ValueKind::Str)), "pattern",
                          "The format used to display the datetime.", &default_auto)};
 }
 
-#define RECORD(var, fn, nm, ttl, doc, plist) \
-  const NativeFunctionRecord var{.call = &fn, .name = nm, .title = ttl, .docs = doc, .params = &plist}
-
-RECORD(kDatetime, d_construct, "datetime", "Construct", "Creates a new datetime.", pd_construct);
-RECORD(kDisplay, d_display, "display", "Display", "Displays the datetime in a specified format.", pd_display);
-RECORD(kYear, d_get<&get_year>, "year", "Year", "The year if it was specified, or `{none}` for times without a date.", pd_self);
-RECORD(kMonth, d_get<&get_month>, "month", "Month", "The month if it was specified, or `{none}` for times without a date.", pd_self);
-RECORD(kWeekday, d_get<&get_weekday>, "weekday", "Weekday", "The weekday (counting Monday as 1) or `{none}` for times without a date.", pd_self);
-RECORD(kDay, d_get<&get_day>, "day", "Day", "The day if it was specified, or `{none}` for times without a date.", pd_self);
-RECORD(kHour, d_get<&get_hour>, "hour", "Hour", "The hour if it was specified, or `{none}` for dates without a time.", pd_self);
-RECORD(kMinute, d_get<&get_minute>, "minute", "Minute", "The minute if it was specified, or `{none}` for dates without a time.", pd_self);
-RECORD(kSecond, d_get<&get_second>, "second", "Second", "The second if it was specified, or `{none}` for dates without a time.", pd_self);
-RECORD(kOrdinal, d_get<&get_ordinal>, "ordinal", "Ordinal", "The ordinal (day of the year), or `{none}` for times without a date.", pd_self);
+const NativeFunctionRecord kDatetime = native_record(&d_construct, "datetime", "Construct", "Creates a new datetime.", &pd_construct);
+const NativeFunctionRecord kDisplay = native_record(&d_display, "display", "Display", "Displays the datetime in a specified format.", &pd_display);
+const NativeFunctionRecord kYear = native_record(&d_get<&get_year>, "year", "Year", "The year if it was specified, or `{none}` for times without a date.", &pd_self);
+const NativeFunctionRecord kMonth = native_record(&d_get<&get_month>, "month", "Month", "The month if it was specified, or `{none}` for times without a date.", &pd_self);
+const NativeFunctionRecord kWeekday = native_record(&d_get<&get_weekday>, "weekday", "Weekday", "The weekday (counting Monday as 1) or `{none}` for times without a date.", &pd_self);
+const NativeFunctionRecord kDay = native_record(&d_get<&get_day>, "day", "Day", "The day if it was specified, or `{none}` for times without a date.", &pd_self);
+const NativeFunctionRecord kHour = native_record(&d_get<&get_hour>, "hour", "Hour", "The hour if it was specified, or `{none}` for dates without a time.", &pd_self);
+const NativeFunctionRecord kMinute = native_record(&d_get<&get_minute>, "minute", "Minute", "The minute if it was specified, or `{none}` for dates without a time.", &pd_self);
+const NativeFunctionRecord kSecond = native_record(&d_get<&get_second>, "second", "Second", "The second if it was specified, or `{none}` for dates without a time.", &pd_self);
+const NativeFunctionRecord kOrdinal = native_record(&d_get<&get_ordinal>, "ordinal", "Ordinal", "The ordinal (day of the year), or `{none}` for times without a date.", &pd_self);
 
 const NativeFunctionRecord* const kDatetimeMethods[] = {&kDisplay, &kYear,   &kMonth,  &kWeekday, &kDay,
                                                         &kHour,    &kMinute, &kSecond, &kOrdinal};
 
 // ---------------------------------------------------------------- duration
 
-R u_construct(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult u_construct(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(seconds, take_named_int(args, "seconds"));
   SETMARK_TRY(minutes, take_named_int(args, "minutes"));
   SETMARK_TRY(hours, take_named_int(args, "hours"));
@@ -148,31 +139,31 @@ R u_construct(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_DONE();
   auto d = duration_from_parts(seconds.value_or(0), minutes.value_or(0), hours.value_or(0), days.value_or(0),
                                weeks.value_or(0));
-  if (!d) return std::unexpected(hinted_message_to_error(args.span, plain("value is too large")));
+  if (!d) return std::unexpected(hinted_message_to_error(args.span, HintedMessage{"value is too large", {}}));
   return ScriptValue(*d);
 }
 template <double (*Unit)(Duration)>
-R u_unit(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult u_unit(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, require_positional_duration(args, "self"));
   SETMARK_DONE();
   return ScriptValue(Unit(self));
 }
 
 ParameterList pu_construct() {
-  return {param_named(k(ValueKind::Int), "seconds", "The number of seconds.", &default_int_0),
-          param_named(k(ValueKind::Int), "minutes", "The number of minutes.", &default_int_0),
-          param_named(k(ValueKind::Int), "hours", "The number of hours.", &default_int_0),
-          param_named(k(ValueKind::Int), "days", "The number of days.", &default_int_0),
-          param_named(k(ValueKind::Int), "weeks", "The number of weeks.", &default_int_0)};
+  return {param_named(accepted_kind(ValueKind::Int), "seconds", "The number of seconds.", &default_int_0),
+          param_named(accepted_kind(ValueKind::Int), "minutes", "The number of minutes.", &default_int_0),
+          param_named(accepted_kind(ValueKind::Int), "hours", "The number of hours.", &default_int_0),
+          param_named(accepted_kind(ValueKind::Int), "days", "The number of days.", &default_int_0),
+          param_named(accepted_kind(ValueKind::Int), "weeks", "The number of weeks.", &default_int_0)};
 }
 ParameterList pu_self() { return {param_self(ValueKind::Duration)}; }
 
-RECORD(kDuration, u_construct, "duration", "Construct", "Creates a new duration.", pu_construct);
-RECORD(kSeconds, u_unit<&duration_seconds>, "seconds", "Seconds", "The duration expressed in seconds.", pu_self);
-RECORD(kMinutes, u_unit<&duration_minutes>, "minutes", "Minutes", "The duration expressed in minutes.", pu_self);
-RECORD(kHours, u_unit<&duration_hours>, "hours", "Hours", "The duration expressed in hours.", pu_self);
-RECORD(kDays, u_unit<&duration_days>, "days", "Days", "The duration expressed in days.", pu_self);
-RECORD(kWeeks, u_unit<&duration_weeks>, "weeks", "Weeks", "The duration expressed in weeks.", pu_self);
+const NativeFunctionRecord kDuration = native_record(&u_construct, "duration", "Construct", "Creates a new duration.", &pu_construct);
+const NativeFunctionRecord kSeconds = native_record(&u_unit<&duration_seconds>, "seconds", "Seconds", "The duration expressed in seconds.", &pu_self);
+const NativeFunctionRecord kMinutes = native_record(&u_unit<&duration_minutes>, "minutes", "Minutes", "The duration expressed in minutes.", &pu_self);
+const NativeFunctionRecord kHours = native_record(&u_unit<&duration_hours>, "hours", "Hours", "The duration expressed in hours.", &pu_self);
+const NativeFunctionRecord kDays = native_record(&u_unit<&duration_days>, "days", "Days", "The duration expressed in days.", &pu_self);
+const NativeFunctionRecord kWeeks = native_record(&u_unit<&duration_weeks>, "weeks", "Weeks", "The duration expressed in weeks.", &pu_self);
 
 const NativeFunctionRecord* const kDurationMethods[] = {&kSeconds, &kMinutes, &kHours, &kDays, &kWeeks};
 

@@ -23,9 +23,7 @@ ValueResult version_at(const Version& v, std::int64_t index) {
 
 namespace {
 
-using R = Result<ScriptValue>;
-
-R version_construct(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult version_construct(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(groups, take_all_positional_int_or_int_array(args));
   SETMARK_DONE();
   Version v;
@@ -36,7 +34,7 @@ R version_construct(EngineContext&, const CallContext&, Arguments& args) {
 
 constexpr auto cast_version = cast_kind<Version, ValueKind::Version>;
 
-R version_at_call(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult version_at_call(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, require_positional<cast_version>(args, "self"));
   SETMARK_TRY(index, require_positional_int(args, "index"));
   SETMARK_DONE();
@@ -45,21 +43,19 @@ R version_at_call(EngineContext&, const CallContext&, Arguments& args) {
   return std::move(*r);
 }
 
-R type_construct(EngineContext&, const CallContext&, Arguments& args) {
+RoutineResult type_construct(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(value, require_positional_value(args, "value"));
   SETMARK_DONE();
   return ScriptValue(TypeRef{&value_kind_type_record(value)});
 }
 
-AcceptedInput k(ValueKind kind) { return AcceptedInput::of_kind(kind); }
-
 ParameterList p_version() {
-  return {param_variadic(join_accepted_inputs(k(ValueKind::Int), k(ValueKind::Array)), "components",
+  return {param_variadic(join_accepted_inputs(accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Array)), "components",
                          "The components of the version (array arguments are flattened).")};
 }
 ParameterList p_at() {
   return {param_self(ValueKind::Version),
-          param_positional(k(ValueKind::Int), "index", "The index at which to retrieve the component.")};
+          param_positional(accepted_kind(ValueKind::Int), "index", "The index at which to retrieve the component.")};
 }
 ParameterList p_type() {
   return {param_positional(AcceptedInput::any(), "value", "The value whose type to determine.")};

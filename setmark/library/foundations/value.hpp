@@ -12,6 +12,7 @@
 
 #include "library/foundations/decimal.hpp"
 #include "library/foundations/time.hpp"
+#include "library/foundations/value_error.hpp"
 #include "utils/cow_string.hpp"
 #include "utils/cow_vec.hpp"
 #include "utils/diag.hpp"
@@ -341,11 +342,8 @@ struct Argument {
 inline ScriptValue clone_value(const ScriptValue& v) { return v; }
 inline void drop_value(ScriptValue v) { (void)v; }
 
-// The result of every value operation: a value, or a message with hints.
+// The result of every value operation: a value, or a message with hints (value_error).
 using ValueResult = std::expected<ScriptValue, HintedMessage>;
-inline std::unexpected<HintedMessage> value_error(std::string_view message) {
-  return std::unexpected(HintedMessage{CowString(message), {}});
-}
 
 // Receives deprecations that do not fail the operation.
 class DeprecationSink {

@@ -10,14 +10,6 @@ namespace setmark {
 
 namespace {
 
-AcceptedInput kind(ValueKind k) { return AcceptedInput::of_kind(k); }
-std::unexpected<HintedMessage> mismatch(std::initializer_list<AcceptedInput> parts, const ScriptValue& v) {
-  return std::unexpected(cast_mismatch_error(accepted_union(parts), v));
-}
-std::unexpected<HintedMessage> plain(std::string_view text) {
-  return std::unexpected(HintedMessage{CowString(text), {}});
-}
-
 // Casts every item of an array in order; the first failure ends it.
 template <class T, class F>
 CastResult<std::vector<T>> each_item(Array items, F&& cast) {
@@ -39,7 +31,7 @@ CastResult<Relative> cast_relative(ScriptValue value) {
   if (auto l = value.get_if<Length>()) return Relative{Ratio{0.0}, *l};
   if (auto r = value.get_if<Ratio>()) return Relative{*r, Length{}};
   if (auto r = value.get_if<Relative>()) return *r;
-  return mismatch({kind(ValueKind::Relative)}, value);
+  return cast_mismatch({accepted_kind(ValueKind::Relative)}, value);
 }
 
 CastResult<TrackSize> cast_sizing(ScriptValue value) {
@@ -47,7 +39,7 @@ CastResult<TrackSize> cast_sizing(ScriptValue value) {
   if (value.is<Length>() || value.is<Ratio>() || value.is<Relative>())
     return TrackSize{TrackSize::Kind::Relative, *cast_relative(std::move(value)), 0};
   if (auto f = value.get_if<Fraction>()) return TrackSize{TrackSize::Kind::Fraction, {}, f->v.v};
-  return mismatch({kind(ValueKind::Auto), kind(ValueKind::Relative), kind(ValueKind::Fraction)}, value);
+  return cast_mismatch({accepted_kind(ValueKind::Auto), accepted_kind(ValueKind::Relative), accepted_kind(ValueKind::Fraction)}, value);
 }
 
 CastResult<std::vector<TrackSize>> cast_track_sizes(ScriptValue value) {
@@ -62,20 +54,20 @@ CastResult<std::vector<TrackSize>> cast_track_sizes(ScriptValue value) {
     case ValueKind::Int: {
       auto n = cast_positive_int(std::move(value));
       if (!n) return std::unexpected(std::move(n.error()));
-      if (*n > (std::uint64_t(1) << 16)) return plain("too many tracks (at most 65536)");
+      if (*n > (std::uint64_t(1) << 16)) return value_error("too many tracks (at most 65536)");
       return std::vector<TrackSize>(std::size_t(*n));
     }
     default:
-      return mismatch({kind(ValueKind::Auto), kind(ValueKind::Relative), kind(ValueKind::Fraction),
-                       kind(ValueKind::Int), kind(ValueKind::Array)},
+      return cast_mismatch({accepted_kind(ValueKind::Auto), accepted_kind(ValueKind::Relative), accepted_kind(ValueKind::Fraction),
+                       accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Array)},
                       value);
   }
 }
 
 CastResult<Point> cast_point(ScriptValue value) {
   const Array* a = value.get_if<Array>();
-  if (!a) return mismatch({kind(ValueKind::Array)}, value);
-  if (a->size() != 2) return plain("point array must contain exactly two entries");
+  if (!a) return cast_mismatch({accepted_kind(ValueKind::Array)}, value);
+  if (a->size() != 2) return value_error("point array must contain exactly two entries");
   auto x = cast_relative((*a)[0]);
   if (!x) return std::unexpected(std::move(x.error()));
   auto y = cast_relative((*a)[1]);
@@ -84,7 +76,7 @@ CastResult<Point> cast_point(ScriptValue value) {
 }
 
 CastResult<Position> cast_position(ScriptValue value) {
-  if (!value.is<Dictionary>()) return mismatch({kind(ValueKind::Dictionary)}, value);
+  if (!value.is<Dictionary>()) return cast_mismatch({accepted_kind(ValueKind::Dictionary)}, value);
   Dictionary d = std::move(value.as_mut<Dictionary>());
   Position p;
   auto page = dict_remove(d, "page");
@@ -108,7 +100,7 @@ CastResult<LinkDestinationValue> cast_destination(ScriptValue value) {
   if (value.is<Str>() || value.is<Symbol>()) {
     auto s = cast_str(value);
     if (!s) return std::unexpected(std::move(s.error()));
-    if (s->size() > kMaxUrlBytes) return plain("URL is too long");
+    if (s->size() > kMaxUrlBytes) return value_error("URL is too long");
     return LinkDestinationValue(std::move(*s));
   }
   if (value.is<Dictionary>()) {
@@ -117,8 +109,8 @@ CastResult<LinkDestinationValue> cast_destination(ScriptValue value) {
     return LinkDestinationValue(*p);
   }
   if (auto l = value.get_if<Label>()) return LinkDestinationValue(*l);
-  return mismatch({kind(ValueKind::Str), kind(ValueKind::Dictionary),
-                   AcceptedInput::of_type(library_type_record(LibraryType::Location)), kind(ValueKind::Label)},
+  return cast_mismatch({accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Dictionary),
+                   AcceptedInput::of_type(library_type_record(LibraryType::Location)), accepted_kind(ValueKind::Label)},
                   value);
 }
 
@@ -130,7 +122,7 @@ CastResult<std::vector<Str>> cast_str_or_array(ScriptValue value) {
   }
   if (value.is<Array>())
     return each_item<Str>(std::move(value.as_mut<Array>()), [](ScriptValue v) { return cast_str(v); });
-  return mismatch({kind(ValueKind::Str), kind(ValueKind::Array)}, value);
+  return cast_mismatch({accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Array)}, value);
 }
 
 namespace {
@@ -142,7 +134,7 @@ CastResult<DataText> one_source(ScriptValue v) {
     if (!s) return std::unexpected(std::move(s.error()));
     return DataText(std::move(*s));
   }
-  return mismatch({kind(ValueKind::Str), kind(ValueKind::Bytes)}, v);
+  return cast_mismatch({accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Bytes)}, v);
 }
 
 }  // namespace
@@ -154,14 +146,14 @@ CastResult<std::vector<DataText>> cast_str_bytes_or_array(ScriptValue value) {
     if (!s) return std::unexpected(std::move(s.error()));
     return std::vector<DataText>{std::move(*s)};
   }
-  return mismatch({kind(ValueKind::Str), kind(ValueKind::Bytes), kind(ValueKind::Array)}, value);
+  return cast_mismatch({accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Bytes), accepted_kind(ValueKind::Array)}, value);
 }
 
 AcceptedInput input_description_paint_or_array() {
-  return accepted_union({kind(ValueKind::Length), kind(ValueKind::Color), kind(ValueKind::Gradient),
-                         kind(ValueKind::Tiling), kind(ValueKind::Dictionary),
-                         AcceptedInput::of_type(library_type_record(LibraryType::Stroke)), kind(ValueKind::None),
-                         kind(ValueKind::Array), kind(ValueKind::Function)});
+  return accepted_union({accepted_kind(ValueKind::Length), accepted_kind(ValueKind::Color), accepted_kind(ValueKind::Gradient),
+                         accepted_kind(ValueKind::Tiling), accepted_kind(ValueKind::Dictionary),
+                         AcceptedInput::of_type(library_type_record(LibraryType::Stroke)), accepted_kind(ValueKind::None),
+                         accepted_kind(ValueKind::Array), accepted_kind(ValueKind::Function)});
 }
 
 CastResult<std::variant<Content, Label>> cast_label_or_content(ScriptValue value) {
@@ -172,7 +164,7 @@ CastResult<std::variant<Content, Label>> cast_label_or_content(ScriptValue value
       if (!c) return std::unexpected(std::move(c.error()));
       return std::variant<Content, Label>(std::move(*c));
     }
-    default: return mismatch({kind(ValueKind::Content), kind(ValueKind::Label)}, value);
+    default: return cast_mismatch({accepted_kind(ValueKind::Content), accepted_kind(ValueKind::Label)}, value);
   }
 }
 
@@ -183,7 +175,7 @@ CastResult<std::variant<double, Function>> cast_angle_or_function(ScriptValue va
     if (!f) return std::unexpected(std::move(f.error()));
     return std::variant<double, Function>(std::move(*f));
   }
-  return mismatch({kind(ValueKind::Angle), kind(ValueKind::Function)}, value);
+  return cast_mismatch({accepted_kind(ValueKind::Angle), accepted_kind(ValueKind::Function)}, value);
 }
 
 ScriptValue default_int_zero() { return ScriptValue(std::int64_t(0)); }

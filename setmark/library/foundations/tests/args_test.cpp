@@ -10,36 +10,10 @@
 
 #include "library/foundations/arg_instances.hpp"
 #include "library/foundations/repr.hpp"
+#include "call_args.hpp"
 
 namespace setmark {
 namespace {
-
-// An argument n: span of the argument 100 + n, span of the value 200 + n.
-struct ArgSpec {
-  std::optional<std::string_view> name;
-  ScriptValue value;
-};
-Span arg_span(std::uint64_t n) { return Span::from_number(1, 100 + n); }
-Span value_span(std::uint64_t n) { return Span::from_number(1, 200 + n); }
-const Span kCall = Span::from_number(1, 7);
-
-Arguments make_args(std::initializer_list<ArgSpec> specs) {
-  Arguments args{kCall, {}};
-  std::uint64_t n = 0;
-  for (const auto& s : specs) {
-    Argument a;
-    if (s.name) a.name = Str(*s.name);
-    a.value = s.value;
-    a.value_span = value_span(n);
-    a.span = arg_span(n);
-    args.items.push_back(std::move(a));
-    ++n;
-  }
-  return args;
-}
-
-ArgSpec pos(ScriptValue v) { return {std::nullopt, std::move(v)}; }
-ArgSpec named(std::string_view n, ScriptValue v) { return {n, std::move(v)}; }
 
 // The remaining arguments as a repr, to check what stayed and in which order.
 std::string rest(const Arguments& a) { return repr_arguments(a); }
@@ -47,7 +21,7 @@ std::string rest(const Arguments& a) { return repr_arguments(a); }
 std::string message(const DiagnosticList& d) { return d[0].message.str(); }
 
 TEST(ArgsNamed, DuplicatesRemoveAllAndTheLastWins) {
-  auto args = make_args({named("radius", pt_value(2)), pos(1), named("radius", pt_value(4))});
+  auto args = numbered_arguments({named_spec("radius", pt_value(2)), positional_spec(1), named_spec("radius", pt_value(4))});
   auto r = take_named_length(args, "radius");
   ASSERT_TRUE(r && *r);
   EXPECT_EQ(repr_length(**r), "4pt");
@@ -55,7 +29,7 @@ TEST(ArgsNamed, DuplicatesRemoveAllAndTheLastWins) {
 }
 
 TEST(ArgsNamed, IllTypedEarlierDuplicateFailsAndLeavesTheLaterOne) {
-  auto args = make_args({named("radius", "x"), named("radius", pt_value(4))});
+  auto args = numbered_arguments({named_spec("radius", "x"), named_spec("radius", pt_value(4))});
   auto r = take_named_length(args, "radius");
   ASSERT_FALSE(r);
   EXPECT_EQ(message(r.error()), "expected length, found string");
@@ -64,14 +38,14 @@ TEST(ArgsNamed, IllTypedEarlierDuplicateFailsAndLeavesTheLaterOne) {
 }
 
 TEST(ArgsNamed, IllTypedLaterDuplicateFailsAtItsValue) {
-  auto args = make_args({named("radius", pt_value(2)), named("radius", "x")});
+  auto args = numbered_arguments({named_spec("radius", pt_value(2)), named_spec("radius", "x")});
   auto r = take_named_length(args, "radius");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error()[0].span, value_span(1));
 }
 
 TEST(ArgsNamed, NamesMatchExactly) {
-  auto args = make_args({named("Radius", 1), named("radiu", 2), named("radius-x", 3)});
+  auto args = numbered_arguments({named_spec("Radius", 1), named_spec("radiu", 2), named_spec("radius-x", 3)});
   auto r = take_named_int(args, "radius");
   ASSERT_TRUE(r);
   EXPECT_FALSE(*r);
@@ -79,7 +53,7 @@ TEST(ArgsNamed, NamesMatchExactly) {
 }
 
 TEST(ArgsRequired, MissingArgumentNamesTheParameter) {
-  auto args = make_args({named("size", pt_value(1))});
+  auto args = numbered_arguments({named_spec("size", pt_value(1))});
   auto r = require_positional_str(args, "body");
   ASSERT_FALSE(r);
   EXPECT_EQ(message(r.error()), "missing argument: body");
@@ -88,7 +62,7 @@ TEST(ArgsRequired, MissingArgumentNamesTheParameter) {
 }
 
 TEST(ArgsRequired, NamedArgumentOfThatNameIsPositional) {
-  auto args = make_args({pos(1), named("body", "x")});
+  auto args = numbered_arguments({positional_spec(1), named_spec("body", "x")});
   (void)take_positional_int(args);
   auto r = require_positional_str(args, "body");
   ASSERT_FALSE(r);
@@ -99,7 +73,7 @@ TEST(ArgsRequired, NamedArgumentOfThatNameIsPositional) {
 }
 
 TEST(ArgsRequired, WrongFirstPositionalFailsEvenWhenALaterOneFits) {
-  auto args = make_args({named("a", 1), pos("x"), pos(true)});
+  auto args = numbered_arguments({named_spec("a", 1), positional_spec("x"), positional_spec(true)});
   auto r = require_positional_bool(args, "condition");
   ASSERT_FALSE(r);
   EXPECT_EQ(message(r.error()), "expected boolean, found string");
@@ -108,7 +82,7 @@ TEST(ArgsRequired, WrongFirstPositionalFailsEvenWhenALaterOneFits) {
 }
 
 TEST(ArgsRequired, SpannedInstanceKeepsTheValueSpan) {
-  auto args = make_args({named("x", 1), pos(3)});
+  auto args = numbered_arguments({named_spec("x", 1), positional_spec(3)});
   auto r = require_positional_int(args, "index");
   ASSERT_TRUE(r);
   EXPECT_EQ(r->value, 3);
@@ -124,41 +98,41 @@ TEST(ArgsRequired, InstanceCastTable) {
     std::string expected;
   };
   std::vector<Row> rows = {
-      {[](ScriptValue v) { auto a = make_args({pos(v)}); auto r = require_positional_float(a, "v"); return r ? std::to_string(*r) : message(r.error()); },
+      {[](ScriptValue v) { auto a = numbered_arguments({positional_spec(v)}); auto r = require_positional_float(a, "v"); return r ? std::to_string(*r) : message(r.error()); },
        3, "3.000000"},
-      {[](ScriptValue v) { auto a = make_args({pos(v)}); auto r = require_positional_ratio(a, "v"); return r ? repr_ratio(*r) : message(r.error()); },
+      {[](ScriptValue v) { auto a = numbered_arguments({positional_spec(v)}); auto r = require_positional_ratio(a, "v"); return r ? repr_ratio(*r) : message(r.error()); },
        0.5, "expected ratio, found float"},
-      {[](ScriptValue v) { auto a = make_args({pos(v)}); auto r = require_positional_char(a, "v"); return r ? std::to_string(std::uint32_t(*r)) : message(r.error()); },
+      {[](ScriptValue v) { auto a = numbered_arguments({positional_spec(v)}); auto r = require_positional_char(a, "v"); return r ? std::to_string(std::uint32_t(*r)) : message(r.error()); },
        "ab", "expected exactly one character"},
-      {[](ScriptValue v) { auto a = make_args({pos(v)}); auto r = require_positional_char(a, "v"); return r ? std::to_string(std::uint32_t(*r)) : message(r.error()); },
+      {[](ScriptValue v) { auto a = numbered_arguments({positional_spec(v)}); auto r = require_positional_char(a, "v"); return r ? std::to_string(std::uint32_t(*r)) : message(r.error()); },
        "", "expected exactly one character"},
-      {[](ScriptValue v) { auto a = make_args({pos(v)}); auto r = require_positional_char(a, "v"); return r ? std::to_string(std::uint32_t(*r)) : message(r.error()); },
+      {[](ScriptValue v) { auto a = numbered_arguments({positional_spec(v)}); auto r = require_positional_char(a, "v"); return r ? std::to_string(std::uint32_t(*r)) : message(r.error()); },
        "é", "233"},
-      {[](ScriptValue v) { auto a = make_args({pos(v)}); auto r = require_positional_nonnegative_int_bounded(a, "v"); return r ? std::to_string(*r) : message(r.error()); },
+      {[](ScriptValue v) { auto a = numbered_arguments({positional_spec(v)}); auto r = require_positional_nonnegative_int_bounded(a, "v"); return r ? std::to_string(*r) : message(r.error()); },
        std::int64_t(4294967295), "4294967295"},
-      {[](ScriptValue v) { auto a = make_args({pos(v)}); auto r = require_positional_nonnegative_int_bounded(a, "v"); return r ? std::to_string(*r) : message(r.error()); },
+      {[](ScriptValue v) { auto a = numbered_arguments({positional_spec(v)}); auto r = require_positional_nonnegative_int_bounded(a, "v"); return r ? std::to_string(*r) : message(r.error()); },
        std::int64_t(4294967296), "number too large"},
-      {[](ScriptValue v) { auto a = make_args({pos(v)}); auto r = require_positional_nonnegative_int_bounded(a, "v"); return r ? std::to_string(*r) : message(r.error()); },
+      {[](ScriptValue v) { auto a = numbered_arguments({positional_spec(v)}); auto r = require_positional_nonnegative_int_bounded(a, "v"); return r ? std::to_string(*r) : message(r.error()); },
        -1, "number must be at least zero"},
-      {[](ScriptValue v) { auto a = make_args({pos(v)}); auto r = require_positional_positive_int(a, "v"); return r ? std::to_string(*r) : message(r.error()); },
+      {[](ScriptValue v) { auto a = numbered_arguments({positional_spec(v)}); auto r = require_positional_positive_int(a, "v"); return r ? std::to_string(*r) : message(r.error()); },
        0, "number must be positive"},
-      {[](ScriptValue v) { auto a = make_args({pos(v)}); auto r = require_positional_nonnegative_int(a, "v"); return r ? std::to_string(*r) : message(r.error()); },
+      {[](ScriptValue v) { auto a = numbered_arguments({positional_spec(v)}); auto r = require_positional_nonnegative_int(a, "v"); return r ? std::to_string(*r) : message(r.error()); },
        0, "0"},
-      {[](ScriptValue v) { auto a = make_args({pos(v)}); auto r = require_positional_dictionary(a, "v"); return r ? std::string("dict") : message(r.error()); },
+      {[](ScriptValue v) { auto a = numbered_arguments({positional_spec(v)}); auto r = require_positional_dictionary(a, "v"); return r ? std::string("dict") : message(r.error()); },
        array_value({}), "expected dictionary, found array"},
   };
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].f(rows[i].value), rows[i].expected) << i;
 }
 
 TEST(ArgsRequired, ValueInstanceFailsOnlyWhenMissing) {
-  auto args = make_args({});
+  auto args = numbered_arguments({});
   auto r = require_positional_value(args, "value");
   ASSERT_FALSE(r);
   EXPECT_EQ(message(r.error()), "missing argument: value");
 }
 
 TEST(ArgsPositional, TakePositionalDoesNotSkipAWrongKind) {
-  auto args = make_args({named("a", 1), pos("x"), pos(2)});
+  auto args = numbered_arguments({named_spec("a", 1), positional_spec("x"), positional_spec(2)});
   auto r = take_positional_int(args);
   ASSERT_FALSE(r);
   EXPECT_EQ(message(r.error()), "expected integer, found string");
@@ -167,7 +141,7 @@ TEST(ArgsPositional, TakePositionalDoesNotSkipAWrongKind) {
 }
 
 TEST(ArgsPositional, FindPositionalSkipsOtherKindsAndLeavesThemForTheLeftoverCheck) {
-  auto args = make_args({pos("x"), pos(angle_value(1.0))});
+  auto args = numbered_arguments({positional_spec("x"), positional_spec(angle_value(1.0))});
   auto r = find_positional_angle(args);
   ASSERT_TRUE(r && *r);
   auto left = reject_leftover_arguments(std::move(args));
@@ -177,7 +151,7 @@ TEST(ArgsPositional, FindPositionalSkipsOtherKindsAndLeavesThemForTheLeftoverChe
 }
 
 TEST(ArgsPositional, FindPositionalTakesACandidateThatThenFails) {
-  auto args = make_args({pos(pt_value(1)), pos(0)});
+  auto args = numbered_arguments({positional_spec(pt_value(1)), positional_spec(0)});
   auto r = find_positional_positive_int(args);
   ASSERT_FALSE(r);
   EXPECT_EQ(message(r.error()), "number must be positive");
@@ -185,7 +159,7 @@ TEST(ArgsPositional, FindPositionalTakesACandidateThatThenFails) {
 }
 
 TEST(ArgsPositional, NoneAsAbsentConsumesTheArgument) {
-  auto args = make_args({pos(ScriptValue::none())});
+  auto args = numbered_arguments({positional_spec(ScriptValue::none())});
   auto r = take_positional_value_or_absent(args);
   ASSERT_TRUE(r);
   EXPECT_FALSE(*r);
@@ -193,7 +167,7 @@ TEST(ArgsPositional, NoneAsAbsentConsumesTheArgument) {
 }
 
 TEST(ArgsVariadic, CollectsInOrderAndClosesUpNamedOnes) {
-  auto args = make_args({named("a", 1), pos(2), named("b", 3), pos(4)});
+  auto args = numbered_arguments({named_spec("a", 1), positional_spec(2), named_spec("b", 3), positional_spec(4)});
   auto r = take_all_positional_nonnegative_int(args);
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, (std::vector<std::uint64_t>{2, 4}));
@@ -201,7 +175,7 @@ TEST(ArgsVariadic, CollectsInOrderAndClosesUpNamedOnes) {
 }
 
 TEST(ArgsVariadic, ReportsEveryFailureInOrderAndNoValues) {
-  auto args = make_args({pos("x"), pos(1.5), pos(true), named("k", 1)});
+  auto args = numbered_arguments({positional_spec("x"), positional_spec(1.5), positional_spec(true), named_spec("k", 1)});
   auto r = take_all_positional_float(args);
   ASSERT_FALSE(r);
   ASSERT_EQ(r.error().size(), 2u);
@@ -213,7 +187,7 @@ TEST(ArgsVariadic, ReportsEveryFailureInOrderAndNoValues) {
 }
 
 TEST(ArgsVariadic, OnlyNamedArgumentsGiveAnEmptyList) {
-  auto args = make_args({named("a", 1), named("b", 2)});
+  auto args = numbered_arguments({named_spec("a", 1), named_spec("b", 2)});
   auto r = take_all_positional_values(args);
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->empty());
@@ -221,14 +195,14 @@ TEST(ArgsVariadic, OnlyNamedArgumentsGiveAnEmptyList) {
 }
 
 TEST(ArgsVariadic, FloatFormConvertsIntegers) {
-  auto args = make_args({pos(2), pos(0.5)});
+  auto args = numbered_arguments({positional_spec(2), positional_spec(0.5)});
   auto r = take_all_positional_float(args);
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, (std::vector<double>{2.0, 0.5}));
 }
 
 TEST(ArgsVariadic, SpannedFormKeepsEachValueSpan) {
-  auto args = make_args({pos(1), named("x", 2), pos(3)});
+  auto args = numbered_arguments({positional_spec(1), named_spec("x", 2), positional_spec(3)});
   auto r = take_all_positional_values(args);
   ASSERT_TRUE(r);
   ASSERT_EQ(r->size(), 2u);
@@ -236,7 +210,7 @@ TEST(ArgsVariadic, SpannedFormKeepsEachValueSpan) {
 }
 
 TEST(ArgsCopyOnWrite, ExtractionLeavesASharedCopyUntouched) {
-  auto args = make_args({pos(1), named("a", 2), pos(3)});
+  auto args = numbered_arguments({positional_spec(1), named_spec("a", 2), positional_spec(3)});
   Arguments copy = args;
   ASSERT_TRUE(take_all_positional_values(args));
   ASSERT_TRUE(take_named_int(args, "a"));
@@ -245,29 +219,29 @@ TEST(ArgsCopyOnWrite, ExtractionLeavesASharedCopyUntouched) {
 }
 
 TEST(ArgsCopyOnWrite, FailedSearchCopiesNothing) {
-  auto args = make_args({pos(1)});
+  auto args = numbered_arguments({positional_spec(1)});
   Arguments copy = args;
   ASSERT_TRUE(take_named_int(args, "missing"));
   ASSERT_TRUE(find_positional_angle(args));
   EXPECT_TRUE(args.items.shares_with(copy.items));
 }
 
-TEST(ArgsLeftover, EmptyListPasses) { EXPECT_TRUE(reject_leftover_arguments(make_args({}))); }
+TEST(ArgsLeftover, EmptyListPasses) { EXPECT_TRUE(reject_leftover_arguments(numbered_arguments({}))); }
 
 TEST(ArgsLeftover, OnlyTheFirstLeftoverIsReported) {
-  auto r = reject_leftover_arguments(make_args({pos(1), named("x", 2)}));
+  auto r = reject_leftover_arguments(numbered_arguments({positional_spec(1), named_spec("x", 2)}));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().size(), 1u);
   EXPECT_EQ(message(r.error()), "unexpected argument");
   EXPECT_EQ(r.error()[0].span, arg_span(0));
-  auto n = reject_leftover_arguments(make_args({named("fill", 2), pos(1)}));
+  auto n = reject_leftover_arguments(numbered_arguments({named_spec("fill", 2), positional_spec(1)}));
   ASSERT_FALSE(n);
   EXPECT_EQ(message(n.error()), "unexpected argument: fill");
   EXPECT_EQ(n.error()[0].span, arg_span(0));
 }
 
 TEST(ArgsList, InsertPutsTheReceiverFirstWithTheListSpan) {
-  auto args = make_args({pos(2)});
+  auto args = numbered_arguments({positional_spec(2)});
   insert_positional_argument(args, 0, Span::from_number(1, 9), 1);
   EXPECT_EQ(rest(args), "arguments(1, 2)");
   EXPECT_EQ(args.items[0].span, kCall);
@@ -275,7 +249,7 @@ TEST(ArgsList, InsertPutsTheReceiverFirstWithTheListSpan) {
 }
 
 TEST(ArgsList, LeadingPositionalsFailWhenTooFewAndKeepWhatWasTaken) {
-  auto args = make_args({named("a", 1), pos(2)});
+  auto args = numbered_arguments({named_spec("a", 1), positional_spec(2)});
   auto r = take_leading_positionals(args, 2);
   ASSERT_FALSE(r);
   EXPECT_EQ(message(r.error()), "not enough arguments");
@@ -287,7 +261,7 @@ TEST(ArgsList, LeadingPositionalsFailWhenTooFewAndKeepWhatWasTaken) {
 }
 
 TEST(ArgsList, PosAndNamed) {
-  auto args = make_args({named("x", 1), pos("a"), named("y", 2), named("x", 3), pos("b")});
+  auto args = numbered_arguments({named_spec("x", 1), positional_spec("a"), named_spec("y", 2), named_spec("x", 3), positional_spec("b")});
   EXPECT_EQ(repr_value(collect_positional_values(args)), "(\"a\", \"b\")");
   EXPECT_EQ(repr_value(collect_named_values(args)), "(x: 3, y: 2)");
 }
@@ -301,7 +275,7 @@ struct AtCase {
 
 TEST(ArgsAt, KeyLookupTable) {
   // arguments(b: 0, 1, 2, a: 3, b: 4)
-  auto args = make_args({named("b", 0), pos(1), pos(2), named("a", 3), named("b", 4)});
+  auto args = numbered_arguments({named_spec("b", 0), positional_spec(1), positional_spec(2), named_spec("a", 3), named_spec("b", 4)});
   std::vector<AtCase> cases = {
       {"last positional", -1, std::nullopt, "2"},
       {"first positional past a named one", 0, std::nullopt, "1"},
@@ -332,10 +306,10 @@ TEST(ArgsAt, KeyLookupTable) {
 }
 
 TEST(ArgsRepr, ListsOnOneLineOrOnePerLine) {
-  EXPECT_EQ(repr_arguments(make_args({})), "arguments()");
-  EXPECT_EQ(repr_arguments(make_args({pos(1), pos(2), named("key", 3)})), "arguments(1, 2, key: 3)");
+  EXPECT_EQ(repr_arguments(numbered_arguments({})), "arguments()");
+  EXPECT_EQ(repr_arguments(numbered_arguments({positional_spec(1), positional_spec(2), named_spec("key", 3)})), "arguments(1, 2, key: 3)");
   std::string long_text(46, 'x');
-  EXPECT_EQ(repr_arguments(make_args({pos(ScriptValue(std::string_view(long_text))), named("k", 1)})),
+  EXPECT_EQ(repr_arguments(numbered_arguments({positional_spec(ScriptValue(std::string_view(long_text))), named_spec("k", 1)})),
             "arguments(\n  \"" + long_text + "\",\n  k: 1,\n)");
 }
 
@@ -456,18 +430,18 @@ TEST(ArgsOptionalEnums, Messages) {
 }
 
 TEST(ArgsNamed, AutoIsKeptAsAnExplicitSetting) {
-  auto args = make_args({named("level", ScriptValue::auto_())});
+  auto args = numbered_arguments({named_spec("level", ScriptValue::auto_())});
   auto r = take_named_auto_or_positive_int(args, "level");
   ASSERT_TRUE(r && *r);
   EXPECT_TRUE((*r)->is_auto());
-  auto none = make_args({});
+  auto none = numbered_arguments({});
   auto absent = take_named_auto_or_positive_int(none, "level");
   ASSERT_TRUE(absent);
   EXPECT_FALSE(*absent);
 }
 
 TEST(ArgsNamedOrFind, NamedWinsAndThePositionalStays) {
-  auto args = make_args({pos(pt_value(12)), named("size", pt_value(10)), pos("body")});
+  auto args = numbered_arguments({positional_spec(pt_value(12)), named_spec("size", pt_value(10)), positional_spec("body")});
   auto r = take_named_or_find_length(args, "size");
   ASSERT_TRUE(r && *r);
   EXPECT_EQ(repr_length(**r), "10pt");
@@ -480,7 +454,7 @@ TEST(ArgsNamedOrFind, NamedWinsAndThePositionalStays) {
 
 TEST(ArgsNamedOrFind, PaintKeepsItsSpan) {
   Color red;
-  auto args = make_args({pos("x"), pos(red)});
+  auto args = numbered_arguments({positional_spec("x"), positional_spec(red)});
   auto r = take_named_or_find_paint(args, "fill");
   ASSERT_TRUE(r && *r);
   EXPECT_EQ((*r)->span, value_span(1));
@@ -488,25 +462,25 @@ TEST(ArgsNamedOrFind, PaintKeepsItsSpan) {
 }
 
 TEST(ArgsRequired, BytesConvertibleAndFunctionOrValue) {
-  auto ok = make_args({pos("AB")});
+  auto ok = numbered_arguments({positional_spec("AB")});
   EXPECT_EQ(require_positional_bytes_convertible(ok, "value")->size(), 2u);
-  auto arr = make_args({pos(array_value({1, 256}))});
+  auto arr = numbered_arguments({positional_spec(array_value({1, 256}))});
   EXPECT_EQ(message(require_positional_bytes_convertible(arr, "value").error()), "number must be between 0 and 255");
-  auto num = make_args({pos(1)});
+  auto num = numbered_arguments({positional_spec(1)});
   EXPECT_EQ(message(require_positional_bytes_convertible(num, "value").error()),
             "expected string, array, or bytes, found integer");
-  auto plain = make_args({pos(5)});
+  auto plain = numbered_arguments({positional_spec(5)});
   auto kept = require_positional_function_or_value(plain, "update");
   ASSERT_TRUE(kept);
   EXPECT_TRUE(std::holds_alternative<ScriptValue>(*kept));
-  auto type = make_args({pos(type_value(ValueKind::Bool))});
+  auto type = numbered_arguments({positional_spec(type_value(ValueKind::Bool))});
   auto no_ctor = require_positional_function_or_value(type, "update");
   ASSERT_FALSE(no_ctor);
   EXPECT_EQ(message(no_ctor.error()), "type boolean does not have a constructor");
 }
 
 TEST(ArgsPositional, PadFindsARelativeAndLeavesTheRest) {
-  auto args = make_args({pos("x"), pos(ratio_value(0.5)), pos(pt_value(1))});
+  auto args = numbered_arguments({positional_spec("x"), positional_spec(ratio_value(0.5)), positional_spec(pt_value(1))});
   auto r = find_positional_relative(args);
   ASSERT_TRUE(r && *r);
   EXPECT_EQ(repr_relative(**r), "50%");

@@ -9,26 +9,10 @@
 #include "library/foundations/repr.hpp"
 #include "library/text/text_case.hpp"
 #include "library/foundations/type_desc.hpp"
+#include "call_args.hpp"
 
 namespace setmark {
 namespace {
-
-const Span kCall = Span::from_number(2, 5);
-
-Arguments args_of(std::initializer_list<std::pair<std::optional<std::string_view>, ScriptValue>> items) {
-  Arguments a{kCall, {}};
-  std::uint64_t n = 0;
-  for (const auto& [name, value] : items) {
-    Argument arg;
-    if (name) arg.name = Str(*name);
-    arg.value = value;
-    arg.value_span = Span::from_number(2, 200 + n);
-    arg.span = Span::from_number(2, 100 + n);
-    a.items.push_back(std::move(arg));
-    ++n;
-  }
-  return a;
-}
 
 struct Calls {
   EngineContext engine;
@@ -55,12 +39,12 @@ TEST(ArgumentsType, ConstructorKeepsTheCallAsAValue) {
   Calls c;
   auto ctor = type_constructor(kind_type_record(ValueKind::Arguments));
   ASSERT_TRUE(ctor);
-  auto made = call_function(*ctor, c.engine, c.context, args_of({{{}, 1}, {{}, 2}, {"a", 3}}));
+  auto made = call_function(*ctor, c.engine, c.context, numbered_arguments({{{}, 1}, {{}, 2}, {"a", 3}}));
   ASSERT_TRUE(made);
   ASSERT_TRUE(made->is<Arguments>());
   EXPECT_EQ(made->as<Arguments>().span, kCall);
   EXPECT_EQ(made->as<Arguments>().items.size(), 3u);
-  auto empty = call_function(*ctor, c.engine, c.context, args_of({}));
+  auto empty = call_function(*ctor, c.engine, c.context, numbered_arguments({}));
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->as<Arguments>().items.empty());
 }
@@ -72,37 +56,37 @@ TEST(ArgumentsType, MethodsAtPosNamed) {
   EXPECT_EQ(scope.slots()[0].name.view(), "at");
   EXPECT_EQ(scope.slots()[1].name.view(), "pos");
   EXPECT_EQ(scope.slots()[2].name.view(), "named");
-  ScriptValue self = ScriptValue(args_of({{{}, 1}, {{}, 2}, {"a", 3}}));
+  ScriptValue self = ScriptValue(numbered_arguments({{{}, 1}, {{}, 2}, {"a", 3}}));
 
-  EXPECT_EQ(shown(c.method(scope, "at", self, args_of({{{}, -1}}))), "2");
-  EXPECT_EQ(shown(c.method(scope, "at", self, args_of({{{}, "a"}}))), "3");
-  EXPECT_EQ(shown(c.method(scope, "at", self, args_of({{{}, 5}, {"default", "d"}}))), "\"d\"");
-  auto missing = c.method(scope, "at", self, args_of({{{}, 5}}));
+  EXPECT_EQ(shown(c.method(scope, "at", self, numbered_arguments({{{}, -1}}))), "2");
+  EXPECT_EQ(shown(c.method(scope, "at", self, numbered_arguments({{{}, "a"}}))), "3");
+  EXPECT_EQ(shown(c.method(scope, "at", self, numbered_arguments({{{}, 5}, {"default", "d"}}))), "\"d\"");
+  auto missing = c.method(scope, "at", self, numbered_arguments({{{}, 5}}));
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error()[0].message.view(),
             "arguments do not contain key 5 and no default value was specified");
   EXPECT_EQ(missing.error()[0].span, kCall);
-  auto float_key = c.method(scope, "at", self, args_of({{{}, 1.5}}));
+  auto float_key = c.method(scope, "at", self, numbered_arguments({{{}, 1.5}}));
   ASSERT_FALSE(float_key);
   EXPECT_EQ(float_key.error()[0].message.view(), "expected integer or string, found float");
-  EXPECT_EQ(float_key.error()[0].span, Span::from_number(2, 200));
-  auto no_key = c.method(scope, "at", self, args_of({}));
+  EXPECT_EQ(float_key.error()[0].span, value_span(0));
+  auto no_key = c.method(scope, "at", self, numbered_arguments({}));
   ASSERT_FALSE(no_key);
   EXPECT_EQ(no_key.error()[0].message.view(), "missing argument: key");
 
-  EXPECT_EQ(shown(c.method(scope, "pos", self, args_of({}))), "(1, 2)");
-  EXPECT_EQ(shown(c.method(scope, "named", self, args_of({}))), "(a: 3)");
-  auto extra = c.method(scope, "pos", self, args_of({{{}, 7}}));
+  EXPECT_EQ(shown(c.method(scope, "pos", self, numbered_arguments({}))), "(1, 2)");
+  EXPECT_EQ(shown(c.method(scope, "named", self, numbered_arguments({}))), "(a: 3)");
+  auto extra = c.method(scope, "pos", self, numbered_arguments({{{}, 7}}));
   ASSERT_FALSE(extra);
   EXPECT_EQ(extra.error()[0].message.view(), "unexpected argument");
 }
 
 TEST(ArgumentsType, WrongReceiver) {
   Calls c;
-  auto r = c.call(arguments_pos_record(), args_of({{{}, 1}}));
+  auto r = c.call(arguments_pos_record(), numbered_arguments({{{}, 1}}));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error()[0].message.view(), "expected arguments, found integer");
-  auto none = c.call(arguments_pos_record(), args_of({}));
+  auto none = c.call(arguments_pos_record(), numbered_arguments({}));
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error()[0].message.view(), "missing argument: self");
 }
@@ -126,17 +110,17 @@ TEST(TextCase, StringConversion) {
 
 TEST(TextCase, NativesTakeTheirArgumentAndCheckLeftovers) {
   Calls c;
-  EXPECT_EQ(shown(c.call(upper_record(), args_of({{{}, "straße"}}))), "\"STRASSE\"");
-  EXPECT_EQ(shown(c.call(lower_record(), args_of({{{}, Symbol{Symbol::Form::Single, U'A', {}, {}}}}))), "\"a\"");
-  auto number = c.call(lower_record(), args_of({{{}, 5}}));
+  EXPECT_EQ(shown(c.call(upper_record(), numbered_arguments({{{}, "straße"}}))), "\"STRASSE\"");
+  EXPECT_EQ(shown(c.call(lower_record(), numbered_arguments({{{}, Symbol{Symbol::Form::Single, U'A', {}, {}}}}))), "\"a\"");
+  auto number = c.call(lower_record(), numbered_arguments({{{}, 5}}));
   ASSERT_FALSE(number);
   EXPECT_EQ(number.error()[0].message.view(), "expected string or content, found integer");
-  EXPECT_EQ(number.error()[0].span, Span::from_number(2, 200));
-  auto two = c.call(lower_record(), args_of({{{}, "a"}, {{}, "b"}}));
+  EXPECT_EQ(number.error()[0].span, value_span(0));
+  auto two = c.call(lower_record(), numbered_arguments({{{}, "a"}, {{}, "b"}}));
   ASSERT_FALSE(two);
   EXPECT_EQ(two.error()[0].message.view(), "unexpected argument");
-  EXPECT_EQ(two.error()[0].span, Span::from_number(2, 101));
-  auto none = c.call(upper_record(), args_of({}));
+  EXPECT_EQ(two.error()[0].span, arg_span(1));
+  auto none = c.call(upper_record(), numbered_arguments({}));
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error()[0].message.view(), "missing argument: text");
   EXPECT_EQ(none.error()[0].span, kCall);

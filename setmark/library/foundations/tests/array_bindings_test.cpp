@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "element_args.hpp"
 #include "helpers.hpp"
+#include "test_values.hpp"
 #include "library/foundations/function.hpp"
 #include "library/foundations/repr_value.hpp"
 #include "library/foundations/type_desc.hpp"
@@ -12,24 +14,10 @@
 namespace setmark {
 namespace {
 
-const Span kCall = Span::from_number(1, 500);
-
-Argument pos(ScriptValue v) { return Argument{std::nullopt, std::move(v), Span::from_number(1, 501), Span::from_number(1, 501)}; }
-Argument nam(std::string_view n, ScriptValue v) {
-  return Argument{Str(n), std::move(v), Span::from_number(1, 502), Span::from_number(1, 502)};
-}
-Array ints(std::initializer_list<std::int64_t> xs) {
-  Array a;
-  for (auto x : xs) a.push_back(ScriptValue(x));
-  return a;
-}
-
-std::string call(const NativeFunctionRecord* rec, std::initializer_list<Argument> items) {
+std::string call_record(const NativeFunctionRecord* rec, std::initializer_list<Argument> items) {
   EngineContext engine;
   CallContext ctx;
-  Arguments args;
-  args.span = kCall;
-  for (const auto& a : items) args.items.push_back(a);
+  Arguments args = testing::args_of(items);
   auto r = call_function(native_function(*rec), engine, ctx, std::move(args));
   if (!r) {
     std::string out = "error: " + r.error()[0].message.str();
@@ -41,10 +29,10 @@ std::string call(const NativeFunctionRecord* rec, std::initializer_list<Argument
 std::string arr(std::string_view m, std::initializer_list<Argument> items) {
   const NativeFunctionRecord* r = array_method_record(m);
   EXPECT_TRUE(r) << m;
-  return call(r, items);
+  return call_record(r, items);
 }
 std::string dict(std::string_view m, std::initializer_list<Argument> items) {
-  return call(dict_method_record(m), items);
+  return call_record(dict_method_record(m), items);
 }
 
 Result<ScriptValue> is_even(EngineContext&, const CallContext&, Arguments& args) {
@@ -61,82 +49,82 @@ const NativeFunctionRecord kEven{.call = &is_even, .name = "even"};
 const NativeFunctionRecord kNeg{.call = &negate, .name = "neg"};
 
 TEST(ArrayMethods, TableOfCalls) {
-  ScriptValue a123(ints({1, 2, 3}));
+  ScriptValue a123(int_array({1, 2, 3}));
   ScriptValue f_even(native_function(kEven)), f_neg(native_function(kNeg));
   struct Case {
     std::string got, want;
   } cases[] = {
-      {arr("len", {pos(a123)}), "3"},
-      {arr("len", {pos(a123), pos(1)}), "error: unexpected argument"},
-      {arr("at", {pos(ints({10, 20, 30})), pos(3)}),
+      {arr("len", {testing::positional_arg(a123)}), "3"},
+      {arr("len", {testing::positional_arg(a123), testing::positional_arg(1)}), "error: unexpected argument"},
+      {arr("at", {testing::positional_arg(int_array({10, 20, 30})), testing::positional_arg(3)}),
        "error: array index out of bounds (index: 3, len: 3) and no default value was specified"},
-      {arr("at", {pos(ints({10, 20, 30})), pos(-1)}), "30"},
-      {arr("at", {pos(ints({10, 20, 30})), pos(5), nam("default", 0)}), "0"},
-      {arr("at", {pos(a123)}), "error: missing argument: index"},
-      {arr("first", {pos(Array())}), "error: array is empty"},
-      {arr("last", {pos(Array())}), "error: array is empty"},
-      {arr("pop", {pos(Array())}), "error: array is empty"},
-      {arr("pop", {pos(ints({1, 2}))}), "2"},
-      {arr("push", {pos(a123), pos(4)}), "none"},
-      {arr("insert", {pos(ints({1, 2})), pos(2), pos(9)}), "none"},
-      {arr("insert", {pos(ints({1, 2})), pos(3), pos(9)}), "error: array index out of bounds (index: 3, len: 2)"},
-      {arr("insert", {pos(ints({1, 2})), pos(-3), pos(9)}), "error: array index out of bounds (index: -3, len: 2)"},
-      {arr("remove", {pos(a123), pos(7), nam("default", ScriptValue::none())}), "none"},
-      {arr("remove", {pos(a123), pos(-1)}), "3"},
-      {arr("slice", {pos(a123), pos(1)}), "(2, 3)"},
-      {arr("slice", {pos(a123), pos(0), pos(ScriptValue::none()), nam("count", 2)}), "(1, 2)"},
-      {arr("slice", {pos(a123), pos(4)}), "error: array index out of bounds (index: 4, len: 3)"},
-      {arr("contains", {pos(a123), pos(2.0)}), "true"},
-      {arr("find", {pos(a123), pos(f_even)}), "2"},
-      {arr("find", {pos(ints({1})), pos(f_even)}), "none"},
-      {arr("position", {pos(a123), pos(f_even)}), "1"},
-      {arr("range", {pos(5)}), "(0, 1, 2, 3, 4)"},
-      {arr("range", {pos(5), pos(0), nam("step", -2)}), "(5, 3, 1)"},
-      {arr("range", {pos(5), nam("step", 0)}), "error: number must not be zero"},
+      {arr("at", {testing::positional_arg(int_array({10, 20, 30})), testing::positional_arg(-1)}), "30"},
+      {arr("at", {testing::positional_arg(int_array({10, 20, 30})), testing::positional_arg(5), testing::named_arg("default", 0)}), "0"},
+      {arr("at", {testing::positional_arg(a123)}), "error: missing argument: index"},
+      {arr("first", {testing::positional_arg(Array())}), "error: array is empty"},
+      {arr("last", {testing::positional_arg(Array())}), "error: array is empty"},
+      {arr("pop", {testing::positional_arg(Array())}), "error: array is empty"},
+      {arr("pop", {testing::positional_arg(int_array({1, 2}))}), "2"},
+      {arr("push", {testing::positional_arg(a123), testing::positional_arg(4)}), "none"},
+      {arr("insert", {testing::positional_arg(int_array({1, 2})), testing::positional_arg(2), testing::positional_arg(9)}), "none"},
+      {arr("insert", {testing::positional_arg(int_array({1, 2})), testing::positional_arg(3), testing::positional_arg(9)}), "error: array index out of bounds (index: 3, len: 2)"},
+      {arr("insert", {testing::positional_arg(int_array({1, 2})), testing::positional_arg(-3), testing::positional_arg(9)}), "error: array index out of bounds (index: -3, len: 2)"},
+      {arr("remove", {testing::positional_arg(a123), testing::positional_arg(7), testing::named_arg("default", ScriptValue::none())}), "none"},
+      {arr("remove", {testing::positional_arg(a123), testing::positional_arg(-1)}), "3"},
+      {arr("slice", {testing::positional_arg(a123), testing::positional_arg(1)}), "(2, 3)"},
+      {arr("slice", {testing::positional_arg(a123), testing::positional_arg(0), testing::positional_arg(ScriptValue::none()), testing::named_arg("count", 2)}), "(1, 2)"},
+      {arr("slice", {testing::positional_arg(a123), testing::positional_arg(4)}), "error: array index out of bounds (index: 4, len: 3)"},
+      {arr("contains", {testing::positional_arg(a123), testing::positional_arg(2.0)}), "true"},
+      {arr("find", {testing::positional_arg(a123), testing::positional_arg(f_even)}), "2"},
+      {arr("find", {testing::positional_arg(int_array({1})), testing::positional_arg(f_even)}), "none"},
+      {arr("position", {testing::positional_arg(a123), testing::positional_arg(f_even)}), "1"},
+      {arr("range", {testing::positional_arg(5)}), "(0, 1, 2, 3, 4)"},
+      {arr("range", {testing::positional_arg(5), testing::positional_arg(0), testing::named_arg("step", -2)}), "(5, 3, 1)"},
+      {arr("range", {testing::positional_arg(5), testing::named_arg("step", 0)}), "error: number must not be zero"},
       {arr("range", {}), "error: missing argument: end"},
-      {arr("filter", {pos(a123), pos(f_even)}), "(2,)"},
-      {arr("map", {pos(a123), pos(f_neg)}), "(-1, -2, -3)"},
-      {arr("enumerate", {pos(ints({7, 8})), nam("start", -1)}), "((-1, 7), (0, 8))"},
-      {arr("enumerate", {pos(ints({7, 8})), nam("start", INT64_MAX)}), "error: array index is too large"},
-      {arr("zip", {pos(a123), pos(ints({4, 5}))}), "((1, 4), (2, 5))"},
-      {arr("zip", {pos(a123), pos(ints({4, 5})), nam("exact", true)}),
+      {arr("filter", {testing::positional_arg(a123), testing::positional_arg(f_even)}), "(2,)"},
+      {arr("map", {testing::positional_arg(a123), testing::positional_arg(f_neg)}), "(-1, -2, -3)"},
+      {arr("enumerate", {testing::positional_arg(int_array({7, 8})), testing::named_arg("start", -1)}), "((-1, 7), (0, 8))"},
+      {arr("enumerate", {testing::positional_arg(int_array({7, 8})), testing::named_arg("start", INT64_MAX)}), "error: array index is too large"},
+      {arr("zip", {testing::positional_arg(a123), testing::positional_arg(int_array({4, 5}))}), "((1, 4), (2, 5))"},
+      {arr("zip", {testing::positional_arg(a123), testing::positional_arg(int_array({4, 5})), testing::named_arg("exact", true)}),
        "error: second array has different length (2) from first array (3)"},
-      {arr("zip", {pos(a123)}), "((1,), (2,), (3,))"},
-      {arr("sum", {pos(a123)}), "6"},
-      {arr("sum", {pos(Array())}), "error: cannot calculate sum of empty array with no default"},
-      {arr("product", {pos(Array()), nam("default", 1)}), "1"},
-      {arr("any", {pos(a123), pos(f_even)}), "true"},
-      {arr("all", {pos(a123), pos(f_even)}), "false"},
-      {arr("flatten", {pos(array_value({1, array_value({2})}))}), "(1, 2)"},
-      {arr("rev", {pos(a123)}), "(3, 2, 1)"},
-      {arr("split", {pos(ints({1, 2, 1})), pos(1)}), "((), (2,), ())"},
-      {arr("join", {pos(array_value({"a", "b", "c"})), pos(", "), nam("last", " and ")}), "\"a, b and c\""},
-      {arr("join", {pos(array_value({"a", "b"})), pos(ScriptValue::none())}), "\"ab\""},
-      {arr("intersperse", {pos(a123), pos(0)}), "(1, 0, 2, 0, 3)"},
-      {arr("chunks", {pos(ints({1, 2, 3, 4, 5})), pos(2)}), "((1, 2), (3, 4), (5,))"},
-      {arr("chunks", {pos(ints({1, 2, 3, 4, 5})), pos(2), nam("exact", true)}), "((1, 2), (3, 4))"},
-      {arr("chunks", {pos(a123), pos(0)}), "error: number must be positive"},
-      {arr("windows", {pos(a123), pos(2)}), "((1, 2), (2, 3))"},
-      {arr("sorted", {pos(ints({3, 1, 2}))}), "(1, 2, 3)"},
-      {arr("sorted", {pos(ints({1, 2, 3})), nam("key", f_neg)}), "(3, 2, 1)"},
-      {arr("sorted", {pos(array_value({1, "a"}))}), "error: cannot compare string and integer"},
-      {arr("dedup", {pos(array_value({1, 1.0, 2}))}), "(1, 2)"},
-      {arr("to-dict", {pos(array_value({array_value({"a", 1}), array_value({"a", 2})}))}), "(a: 2)"},
-      {arr("to-dict", {pos(array_value({array_value({1, 2})}))}), "error: expected key of type str, found integer"},
-      {arr("reduce", {pos(Array()), pos(f_neg)}), "none"},
-      {arr("array", {pos(ScriptValue(Bytes(std::string("AB"))))}), "(65, 66)"},
-      {arr("array", {pos(version_value({1, 2}))}), "(1, 2)"},
-      {arr("array", {pos(1)}), "error: expected array, bytes, or version, found integer"},
-      {arr("len", {pos(1)}), "error: expected array, found integer"},
+      {arr("zip", {testing::positional_arg(a123)}), "((1,), (2,), (3,))"},
+      {arr("sum", {testing::positional_arg(a123)}), "6"},
+      {arr("sum", {testing::positional_arg(Array())}), "error: cannot calculate sum of empty array with no default"},
+      {arr("product", {testing::positional_arg(Array()), testing::named_arg("default", 1)}), "1"},
+      {arr("any", {testing::positional_arg(a123), testing::positional_arg(f_even)}), "true"},
+      {arr("all", {testing::positional_arg(a123), testing::positional_arg(f_even)}), "false"},
+      {arr("flatten", {testing::positional_arg(array_value({1, array_value({2})}))}), "(1, 2)"},
+      {arr("rev", {testing::positional_arg(a123)}), "(3, 2, 1)"},
+      {arr("split", {testing::positional_arg(int_array({1, 2, 1})), testing::positional_arg(1)}), "((), (2,), ())"},
+      {arr("join", {testing::positional_arg(array_value({"a", "b", "c"})), testing::positional_arg(", "), testing::named_arg("last", " and ")}), "\"a, b and c\""},
+      {arr("join", {testing::positional_arg(array_value({"a", "b"})), testing::positional_arg(ScriptValue::none())}), "\"ab\""},
+      {arr("intersperse", {testing::positional_arg(a123), testing::positional_arg(0)}), "(1, 0, 2, 0, 3)"},
+      {arr("chunks", {testing::positional_arg(int_array({1, 2, 3, 4, 5})), testing::positional_arg(2)}), "((1, 2), (3, 4), (5,))"},
+      {arr("chunks", {testing::positional_arg(int_array({1, 2, 3, 4, 5})), testing::positional_arg(2), testing::named_arg("exact", true)}), "((1, 2), (3, 4))"},
+      {arr("chunks", {testing::positional_arg(a123), testing::positional_arg(0)}), "error: number must be positive"},
+      {arr("windows", {testing::positional_arg(a123), testing::positional_arg(2)}), "((1, 2), (2, 3))"},
+      {arr("sorted", {testing::positional_arg(int_array({3, 1, 2}))}), "(1, 2, 3)"},
+      {arr("sorted", {testing::positional_arg(int_array({1, 2, 3})), testing::named_arg("key", f_neg)}), "(3, 2, 1)"},
+      {arr("sorted", {testing::positional_arg(array_value({1, "a"}))}), "error: cannot compare string and integer"},
+      {arr("dedup", {testing::positional_arg(array_value({1, 1.0, 2}))}), "(1, 2)"},
+      {arr("to-dict", {testing::positional_arg(array_value({array_value({"a", 1}), array_value({"a", 2})}))}), "(a: 2)"},
+      {arr("to-dict", {testing::positional_arg(array_value({array_value({1, 2})}))}), "error: expected key of type str, found integer"},
+      {arr("reduce", {testing::positional_arg(Array()), testing::positional_arg(f_neg)}), "none"},
+      {arr("array", {testing::positional_arg(ScriptValue(Bytes(std::string("AB"))))}), "(65, 66)"},
+      {arr("array", {testing::positional_arg(version_value({1, 2}))}), "(1, 2)"},
+      {arr("array", {testing::positional_arg(1)}), "error: expected array, bytes, or version, found integer"},
+      {arr("len", {testing::positional_arg(1)}), "error: expected array, found integer"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
 }
 
 TEST(ArrayMethods, ChangingMethodsActOnTheirOwnCopy) {
-  Array a = ints({1, 2, 3});
-  EXPECT_EQ(arr("push", {pos(ScriptValue(a)), pos(4)}), "none");
+  Array a = int_array({1, 2, 3});
+  EXPECT_EQ(arr("push", {testing::positional_arg(ScriptValue(a)), testing::positional_arg(4)}), "none");
   EXPECT_EQ(a.size(), 3u);
-  EXPECT_EQ(arr("remove", {pos(ScriptValue(a)), pos(0)}), "1");
+  EXPECT_EQ(arr("remove", {testing::positional_arg(ScriptValue(a)), testing::positional_arg(0)}), "1");
   EXPECT_EQ(a.size(), 3u);
 }
 
@@ -168,21 +156,21 @@ TEST(DictMethods, TableOfCalls) {
   struct Case {
     std::string got, want;
   } cases[] = {
-      {dict("len", {pos(dv)}), "2"},
-      {dict("at", {pos(dv), pos("a")}), "2"},
-      {dict("at", {pos(dv), pos("x")}),
+      {dict("len", {testing::positional_arg(dv)}), "2"},
+      {dict("at", {testing::positional_arg(dv), testing::positional_arg("a")}), "2"},
+      {dict("at", {testing::positional_arg(dv), testing::positional_arg("x")}),
        "error: dictionary does not contain key \"x\" and no default value was specified"},
-      {dict("at", {pos(dv), pos("x"), nam("default", 5)}), "5"},
-      {dict("remove", {pos(dv), pos("x")}), "error: dictionary does not contain key \"x\""},
-      {dict("remove", {pos(dv), pos("x"), nam("default", 5)}), "5"},
-      {dict("remove", {pos(dv), pos("b")}), "1"},
-      {dict("insert", {pos(dv), pos("c"), pos(3)}), "none"},
-      {dict("insert", {pos(dv), pos("c")}), "error: missing argument: value"},
-      {dict("keys", {pos(dv)}), "(\"b\", \"a\")"},
-      {dict("values", {pos(dv)}), "(1, 2)"},
-      {dict("pairs", {pos(dv)}), "((\"b\", 1), (\"a\", 2))"},
-      {dict("at", {pos(dv), pos(1)}), "error: expected string, found integer"},
-      {dict("dictionary", {pos(1)}), "error: expected module, found integer"},
+      {dict("at", {testing::positional_arg(dv), testing::positional_arg("x"), testing::named_arg("default", 5)}), "5"},
+      {dict("remove", {testing::positional_arg(dv), testing::positional_arg("x")}), "error: dictionary does not contain key \"x\""},
+      {dict("remove", {testing::positional_arg(dv), testing::positional_arg("x"), testing::named_arg("default", 5)}), "5"},
+      {dict("remove", {testing::positional_arg(dv), testing::positional_arg("b")}), "1"},
+      {dict("insert", {testing::positional_arg(dv), testing::positional_arg("c"), testing::positional_arg(3)}), "none"},
+      {dict("insert", {testing::positional_arg(dv), testing::positional_arg("c")}), "error: missing argument: value"},
+      {dict("keys", {testing::positional_arg(dv)}), "(\"b\", \"a\")"},
+      {dict("values", {testing::positional_arg(dv)}), "(1, 2)"},
+      {dict("pairs", {testing::positional_arg(dv)}), "((\"b\", 1), (\"a\", 2))"},
+      {dict("at", {testing::positional_arg(dv), testing::positional_arg(1)}), "error: expected string, found integer"},
+      {dict("dictionary", {testing::positional_arg(1)}), "error: expected module, found integer"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
   EXPECT_EQ(d.size(), 2u);

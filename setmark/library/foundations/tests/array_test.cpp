@@ -4,25 +4,20 @@
 #include <gtest/gtest.h>
 
 #include "helpers.hpp"
+#include "test_values.hpp"
 
 namespace setmark {
 namespace {
 
 using testing::show;
 
-Array ints(std::initializer_list<std::int64_t> xs) {
-  Array a;
-  for (auto x : xs) a.push_back(ScriptValue(x));
-  return a;
-}
-std::string rep(const Array& a) { return repr_value(ScriptValue(a)); }
 template <class T>
 std::string err(const OpResult<T>& r) {
   return r ? "ok" : r.error().message.str();
 }
 
 TEST(ArrayIndex, AtReadsWithTheIndexRule) {
-  Array a = ints({10, 20, 30});
+  Array a = int_array({10, 20, 30});
   struct Case {
     std::int64_t index;
     std::optional<ScriptValue> dflt;
@@ -59,21 +54,21 @@ TEST(ArrayMutation, InsertPlacesBeforeTheIndex) {
       {-4, "array index out of bounds (index: -4, len: 3)"},
   };
   for (const auto& c : cases) {
-    Array a = ints({1, 2, 3});
+    Array a = int_array({1, 2, 3});
     auto r = array_insert(a, c.index, ScriptValue(9));
-    EXPECT_EQ(r ? rep(a) : r.error().message.str(), c.want) << c.index;
+    EXPECT_EQ(r ? array_repr(a) : r.error().message.str(), c.want) << c.index;
     if (!r) {
-      EXPECT_EQ(rep(a), "(1, 2, 3)");
+      EXPECT_EQ(array_repr(a), "(1, 2, 3)");
     }
   }
 }
 
 TEST(ArrayMutation, RemovePopAndEmptyErrors) {
-  Array a = ints({1, 2, 3});
+  Array a = int_array({1, 2, 3});
   EXPECT_EQ(show(array_remove(a, -1, std::nullopt)), "3");
-  EXPECT_EQ(rep(a), "(1, 2)");
+  EXPECT_EQ(array_repr(a), "(1, 2)");
   EXPECT_EQ(show(array_remove(a, 7, ScriptValue::none())), "none");
-  EXPECT_EQ(rep(a), "(1, 2)");
+  EXPECT_EQ(array_repr(a), "(1, 2)");
   EXPECT_EQ(show(array_remove(a, 7, std::nullopt)),
             "error: array index out of bounds (index: 7, len: 2) and no default value was specified");
   EXPECT_EQ(show(array_pop(a)), "2");
@@ -86,16 +81,16 @@ TEST(ArrayMutation, RemovePopAndEmptyErrors) {
 }
 
 TEST(ArrayMutation, ChangesReachOnlyTheChangedHolder) {
-  Array a = ints({1, 2, 3});
+  Array a = int_array({1, 2, 3});
   Array b = a;
   **array_at_mut(b, 0) = ScriptValue(7);
   array_push(b, ScriptValue(4));
-  EXPECT_EQ(rep(a), "(1, 2, 3)");
-  EXPECT_EQ(rep(b), "(7, 2, 3, 4)");
+  EXPECT_EQ(array_repr(a), "(1, 2, 3)");
+  EXPECT_EQ(array_repr(b), "(7, 2, 3, 4)");
 }
 
 TEST(ArraySlice, Bounds) {
-  Array a = ints({1, 2, 3});
+  Array a = int_array({1, 2, 3});
   struct Case {
     std::int64_t start;
     std::optional<std::int64_t> end, count;
@@ -113,7 +108,7 @@ TEST(ArraySlice, Bounds) {
   };
   for (const auto& c : cases) {
     auto r = array_slice(a, c.start, c.end, c.count);
-    EXPECT_EQ(r ? rep(*r) : r.error().message.str(), c.want) << c.start;
+    EXPECT_EQ(r ? array_repr(*r) : r.error().message.str(), c.want) << c.start;
   }
 }
 
@@ -133,16 +128,16 @@ TEST(ArrayRange, StepsNeverIncludeTheEnd) {
   };
   for (const auto& c : cases) {
     auto r = array_range(c.start, c.end, c.step);
-    EXPECT_EQ(r ? rep(*r) : r.error().message.str(), c.want) << c.start << " " << c.end;
+    EXPECT_EQ(r ? array_repr(*r) : r.error().message.str(), c.want) << c.start << " " << c.end;
   }
 }
 
 TEST(ArrayRepeat, CountsAndOverflow) {
-  EXPECT_EQ(rep(*array_repeat(ints({1, 2}), 2)), "(1, 2, 1, 2)");
-  EXPECT_EQ(rep(*array_repeat(Array(), UINT64_MAX)), "()");
-  EXPECT_EQ(err(array_repeat(ints({1, 2}), UINT64_MAX)),
+  EXPECT_EQ(array_repr(*array_repeat(int_array({1, 2}), 2)), "(1, 2, 1, 2)");
+  EXPECT_EQ(array_repr(*array_repeat(Array(), UINT64_MAX)), "()");
+  EXPECT_EQ(err(array_repeat(int_array({1, 2}), UINT64_MAX)),
             "cannot repeat this array 18446744073709551615 times");
-  EXPECT_EQ(rep(*array_repeat(ints({1}), 0)), "()");
+  EXPECT_EQ(array_repr(*array_repeat(int_array({1}), 0)), "()");
 }
 
 }  // namespace

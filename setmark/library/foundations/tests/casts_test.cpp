@@ -9,11 +9,6 @@ using namespace setmark::testing;
 
 namespace {
 
-template <class T>
-std::string error_of(const CastResult<T>& r) {
-  return r ? "ok" : r.error().message.str();
-}
-
 std::string names(const AcceptedInput& a) {
   std::string out;
   for (const auto& item : a.items) out += std::string(item.type->name) + " ";
@@ -40,16 +35,16 @@ TEST(AcceptedInput, Join) {
 }
 
 TEST(Casts, Messages) {
-  EXPECT_EQ(error_of(cast_str_or_regex(5)), "expected string or regex, found integer");
-  EXPECT_EQ(error_of(cast_str_regex_or_none(5)), "expected string, regex, or none, found integer");
-  EXPECT_EQ(error_of(cast_placement_scope("page")), "expected \"column\" or \"parent\"");
-  EXPECT_EQ(error_of(cast_placement_scope(5)), "expected \"column\" or \"parent\", found integer");
-  EXPECT_EQ(error_of(cast_placement_scope(ScriptValue::none())),
+  EXPECT_EQ(cast_outcome(cast_str_or_regex(5)), "expected string or regex, found integer");
+  EXPECT_EQ(cast_outcome(cast_str_regex_or_none(5)), "expected string, regex, or none, found integer");
+  EXPECT_EQ(cast_outcome(cast_placement_scope("page")), "expected \"column\" or \"parent\"");
+  EXPECT_EQ(cast_outcome(cast_placement_scope(5)), "expected \"column\" or \"parent\", found integer");
+  EXPECT_EQ(cast_outcome(cast_placement_scope(ScriptValue::none())),
             "expected \"column\" or \"parent\", found none");
-  EXPECT_EQ(error_of(cast_char("")), "expected exactly one character");
-  EXPECT_EQ(error_of(cast_char("e\u0301")), "expected exactly one character");
+  EXPECT_EQ(cast_outcome(cast_char("")), "expected exactly one character");
+  EXPECT_EQ(cast_outcome(cast_char("e\u0301")), "expected exactly one character");
   EXPECT_EQ(*cast_char(ScriptValue(Symbol{Symbol::Form::Single, U'\u2192', {}, nullptr})), U'\u2192');
-  EXPECT_EQ(error_of(cast_regex("a")), "expected regex, found string");
+  EXPECT_EQ(cast_outcome(cast_regex("a")), "expected regex, found string");
   EXPECT_EQ(cast_mismatch_error(AcceptedInput::any(), 1).message.view(), "expected anything, found integer");
 }
 

@@ -13,7 +13,7 @@
 namespace setmark {
 namespace {
 
-std::string call(std::string_view m, std::initializer_list<ScriptValue> pos,
+std::string call_method(std::string_view m, std::initializer_list<ScriptValue> pos,
                  std::optional<ScriptValue> dflt = std::nullopt) {
   EngineContext engine;
   CallContext ctx;
@@ -29,19 +29,19 @@ std::string call(std::string_view m, std::initializer_list<ScriptValue> pos,
 TEST(ContentMethods, FuncHasAtFieldsLocation) {
   Content b = content_labelled(testing::box(testing::text("x")), Label{pico_str_intern("intro")});
   ScriptValue v(b);
-  EXPECT_EQ(call("func", {v}), "box");
-  EXPECT_EQ(call("has", {v, "body"}), "true");
-  EXPECT_EQ(call("has", {v, "size"}), "false");
-  EXPECT_EQ(call("has", {v, "nope"}), "false");
-  EXPECT_EQ(call("has", {v, "label"}), "true");
-  EXPECT_EQ(call("at", {v, "label"}), "<intro>");
-  EXPECT_EQ(call("at", {v, "size"}, ScriptValue(3)), "3");
-  EXPECT_EQ(call("at", {v, "nope"}),
+  EXPECT_EQ(call_method("func", {v}), "box");
+  EXPECT_EQ(call_method("has", {v, "body"}), "true");
+  EXPECT_EQ(call_method("has", {v, "size"}), "false");
+  EXPECT_EQ(call_method("has", {v, "nope"}), "false");
+  EXPECT_EQ(call_method("has", {v, "label"}), "true");
+  EXPECT_EQ(call_method("at", {v, "label"}), "<intro>");
+  EXPECT_EQ(call_method("at", {v, "size"}, ScriptValue(3)), "3");
+  EXPECT_EQ(call_method("at", {v, "nope"}),
             "error: box does not have field \"nope\" and no default was specified");
-  EXPECT_EQ(call("fields", {v}), "(body: [x], label: <intro>)");
-  EXPECT_EQ(call("location", {v}), "none");
-  EXPECT_EQ(call("fields", {v, 1}), "error: unexpected argument");
-  EXPECT_EQ(call("fields", {1}), "error: expected content, found integer");
+  EXPECT_EQ(call_method("fields", {v}), "(body: [x], label: <intro>)");
+  EXPECT_EQ(call_method("location", {v}), "none");
+  EXPECT_EQ(call_method("fields", {v, 1}), "error: unexpected argument");
+  EXPECT_EQ(call_method("fields", {1}), "error: expected content, found integer");
   const Scope& s = define_content_type_scope();
   ASSERT_EQ(s.size(), 5u);
   EXPECT_EQ(s.slots()[4].name.str(), "location");

@@ -7,13 +7,13 @@
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/content_fields.hpp"
 #include "library/foundations/repr_value.hpp"
+#include "test_values.hpp"
 
 namespace setmark {
 namespace {
 
 using testing::text;
 
-Label label(std::string_view s) { return Label{pico_str_intern(s)}; }
 std::size_t child_count(const Content& c) {
   const auto* children = content_sequence_children(c);
   return children ? children->size() : 0;
@@ -39,7 +39,7 @@ TEST(ContentJoin, SharedSequenceIsCopiedFirst) {
 
 TEST(ContentJoin, KeepsTheSequenceSideHeaderAndNestedSequences) {
   Content seq = content_join(text("b"), text("c"));
-  content_set_label(seq, label("kept"));
+  content_set_label(seq, label_of("kept"));
   Content front = content_join(text("a"), std::move(seq));
   EXPECT_EQ(child_count(front), 3u);
   ASSERT_TRUE(content_label(front));
@@ -75,7 +75,7 @@ TEST(ContentJoin, AssignAppendsInPlaceOrCopiesAShared) {
 TEST(ContentJoin, ListEqualityIgnoresLabels) {
   Content a = text("a");
   Content labelled = text("a");
-  content_set_label(labelled, label("l"));
+  content_set_label(labelled, label_of("l"));
   std::vector<Content> x{a, text("b")};
   std::vector<Content> y{labelled, text("b")};
   std::vector<Content> shorter{a};

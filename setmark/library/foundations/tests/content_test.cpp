@@ -11,6 +11,7 @@
 #include "library/foundations/content_fields.hpp"
 #include "library/foundations/repr_value.hpp"
 #include "library/foundations/value_hash.hpp"
+#include "test_values.hpp"
 
 namespace setmark {
 namespace {
@@ -20,7 +21,6 @@ using testing::strong_count;
 using testing::text;
 
 u128 value_hash(const Content& c) { return script_value_hash(ScriptValue(c)); }
-Label label(std::string_view s) { return Label{pico_str_intern(s)}; }
 
 TEST(ContentBlock, LabelOnSharedBlockCopiesFirst) {
   Content a = text("hi");
@@ -28,7 +28,7 @@ TEST(ContentBlock, LabelOnSharedBlockCopiesFirst) {
   u128 payload = content_payload_hash(a);
   Content b = a;
   EXPECT_EQ(strong_count(a), 2u);
-  content_set_label(b, label("x"));
+  content_set_label(b, label_of("x"));
   EXPECT_FALSE(content_label(a));
   EXPECT_EQ(content_label(b)->name, pico_str_intern("x"));
   EXPECT_NE(a.block.get(), b.block.get());
@@ -38,7 +38,7 @@ TEST(ContentBlock, LabelOnSharedBlockCopiesFirst) {
   EXPECT_EQ(content_block(b)->payload_hash.load(), payload);
   // A uniquely held block is changed in place.
   const void* before = b.block.get();
-  content_set_label(b, label("y"));
+  content_set_label(b, label_of("y"));
   b.span = Span::from_number(1, 5);
   EXPECT_EQ(b.block.get(), before);
 }
@@ -46,7 +46,7 @@ TEST(ContentBlock, LabelOnSharedBlockCopiesFirst) {
 TEST(ContentBlock, EqualityIgnoresHeaderHashDoesNot) {
   Content a = text("hi"), b = text("hi");
   EXPECT_EQ(content_block(a)->payload_hash.load(), 0u);
-  content_set_label(b, label("x"));
+  content_set_label(b, label_of("x"));
   EXPECT_TRUE(content_equal(a, b));
   EXPECT_NE(value_hash(a), value_hash(b));
   Content c = text("hi");
@@ -105,7 +105,7 @@ TEST(ContentBuild, SequenceBuilderRules) {
   Content e1 = sequence_from_contents({}), e2 = empty_content();
   EXPECT_EQ(e1.block.get(), e2.block.get());
   EXPECT_EQ(content_repr(e1), "[]");
-  Content l = content_labelled(text("a"), label("l"));
+  Content l = content_labelled(text("a"), label_of("l"));
   l.span = Span::from_number(3, 9);
   Content one = sequence_from_contents({l});
   EXPECT_EQ(one.block.get(), l.block.get());
@@ -196,7 +196,7 @@ TEST(ContentFields, ByNameWithMessages) {
     EXPECT_EQ(show(content_field_at_default(b, c.name, ScriptValue(1))), c.has ? c.got_or_error : "1");
     EXPECT_EQ(content_has_field(b, c.name), c.has) << c.name;
   }
-  Content l = content_labelled(box(text("x"), Length{127, 0}), label("l"));
+  Content l = content_labelled(box(text("x"), Length{127, 0}), label_of("l"));
   EXPECT_TRUE(content_has_field(l, "label"));
   EXPECT_TRUE(content_has_field(l, "size"));
   EXPECT_EQ(show(content_field_or_error(l, "label")), "<l>");

@@ -10,7 +10,7 @@ namespace {
 
 using testing::show;
 
-std::string rep(const Dictionary& d) { return repr_value(ScriptValue(d)); }
+std::string dict_repr(const Dictionary& d) { return repr_value(ScriptValue(d)); }
 Dictionary dict(std::initializer_list<std::pair<const char*, ScriptValue>> kv) {
   Dictionary d;
   for (const auto& [k, v] : kv) dict_insert(d, Str(k), v);
@@ -19,14 +19,14 @@ Dictionary dict(std::initializer_list<std::pair<const char*, ScriptValue>> kv) {
 
 TEST(DictOrder, InsertKeepsFirstPlaceAndRemoveKeepsOrder) {
   Dictionary d = dict({{"a", 1}, {"b", 2}, {"a", 3}});
-  EXPECT_EQ(rep(d), "(a: 3, b: 2)");
+  EXPECT_EQ(dict_repr(d), "(a: 3, b: 2)");
   Dictionary e = dict({{"a", 1}, {"b", 2}, {"c", 3}});
   Dictionary shared = e;
   EXPECT_EQ(show(dict_remove(e, "a")), "1");
-  EXPECT_EQ(rep(e), "(b: 2, c: 3)");
+  EXPECT_EQ(dict_repr(e), "(b: 2, c: 3)");
   dict_insert(e, Str("a"), ScriptValue(4));
-  EXPECT_EQ(rep(e), "(b: 2, c: 3, a: 4)");
-  EXPECT_EQ(rep(shared), "(a: 1, b: 2, c: 3)");
+  EXPECT_EQ(dict_repr(e), "(b: 2, c: 3, a: 4)");
+  EXPECT_EQ(dict_repr(shared), "(a: 1, b: 2, c: 3)");
 }
 
 // Past a few entries keys are found through the hash index: after inserts, replacements
@@ -119,7 +119,7 @@ TEST(DictBuilders, PairArrayRepeatedKeyKeepsFirstPlace) {
   items.push_back(pair("a", 3));
   auto d = dict_from_pair_array(items);
   ASSERT_TRUE(d);
-  EXPECT_EQ(rep(*d), "(a: 3, b: 2)");
+  EXPECT_EQ(dict_repr(*d), "(a: 3, b: 2)");
   struct Case {
     ScriptValue item;
     std::string want;
@@ -143,12 +143,12 @@ TEST(DictBuilders, NamedArgsFeaturesAndExtend) {
   args.items.push_back(Argument{std::nullopt, ScriptValue(9), {}, {}});
   args.items.push_back(Argument{Str("b"), ScriptValue(2), {}, {}});
   args.items.push_back(Argument{Str("a"), ScriptValue(3), {}, {}});
-  EXPECT_EQ(rep(dict_from_named_args(args)), "(a: 3, b: 2)");
+  EXPECT_EQ(dict_repr(dict_from_named_args(args)), "(a: 3, b: 2)");
   std::pair<std::uint32_t, std::uint32_t> feats[] = {{0x6c696761u, 1}, {0xff000000u, 2}};
-  EXPECT_EQ(rep(dict_from_pairs(feats)), "(liga: 1, \"\": 2)");
+  EXPECT_EQ(dict_repr(dict_from_pairs(feats)), "(liga: 1, \"\": 2)");
   Dictionary x = dict({{"a", 1}, {"b", 2}});
   dict_extend_entries(x, dict({{"c", 3}, {"a", 4}}));
-  EXPECT_EQ(rep(x), "(a: 4, b: 2, c: 3)");
+  EXPECT_EQ(dict_repr(x), "(a: 4, b: 2, c: 3)");
 }
 
 TEST(DictEquality, OrderDoesNotMatter) {

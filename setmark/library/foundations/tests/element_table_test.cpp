@@ -10,29 +10,19 @@
 #include "library/foundations/context.hpp"
 #include "library/foundations/repr_value.hpp"
 #include "library/foundations/styles.hpp"
+#include "element_args.hpp"
 
 namespace setmark {
 namespace {
 
-const Span kCall = Span::from_number(1, 500);
-const Span kValue = Span::from_number(1, 501);
-
-Argument named(std::string_view n, ScriptValue v) { return Argument{Str(n), std::move(v), kValue, kValue}; }
-Argument pos(ScriptValue v) { return Argument{std::nullopt, std::move(v), kValue, kValue}; }
-Arguments args_of(std::initializer_list<Argument> items) {
-  Arguments a{kCall, {}};
-  for (const auto& i : items) a.items.push_back(i);
-  return a;
-}
-
-const TableElementKind& kind(std::string_view owner, std::string_view name) {
+const TableElementKind& table_kind(std::string_view owner, std::string_view name) {
   install_element_table();
   const TableElementKind* k = table_element_kind(owner, name);
   if (!k) throw std::runtime_error("no row for " + std::string(name));
   return *k;
 }
-const TableElementKind& text_kind() { return kind("global", "text"); }
-ScriptValue text(std::string_view s) { return ScriptValue(text_kind().make({{"text", ScriptValue(Str(s))}})); }
+const TableElementKind& text_kind() { return table_kind("global", "text"); }
+ScriptValue text_value(std::string_view s) { return ScriptValue(text_kind().make({{"text", ScriptValue(Str(s))}})); }
 ScriptValue red() { return ScriptValue(Color{3, {1.0f, 0.254902f, 0.211765f, 1.0f}}); }
 
 std::string message_of(const DiagnosticList& d) {
@@ -44,8 +34,8 @@ std::string message_of(const DiagnosticList& d) {
 // The repr of the constructed element, or the first error with its hints.
 std::string construct(std::string_view name, std::initializer_list<Argument> items, std::string_view owner = "global") {
   EngineContext engine;
-  Arguments args = args_of(items);
-  auto c = kind(owner, name).record->construct(engine, args);
+  Arguments args = testing::args_of(items);
+  auto c = table_kind(owner, name).record->construct(engine, args);
   if (!c) return message_of(c.error());
   return repr_script_value_text(ScriptValue(*c));
 }
@@ -66,16 +56,16 @@ TEST(ElementTable, FieldIdsAndNames) {
       {"none", "context", "func", 0},      {"global", "smartquote", "quotes", 3},
   };
   for (const Case& c : cases) {
-    const ElementRecord& r = *kind(c.owner, c.name).record;
+    const ElementRecord& r = *table_kind(c.owner, c.name).record;
     EXPECT_EQ(r.field_id(c.field), c.id) << c.name << "." << c.field;
     if (c.id) {
       EXPECT_EQ(r.field_name(*c.id), c.field);
     }
   }
-  EXPECT_EQ(kind("global", "text").record->field_name(39), std::nullopt);
-  EXPECT_EQ(kind("global", "smallcaps").record->field_name(2), std::nullopt);
-  EXPECT_EQ(kind("elem:raw", "line").record->name, "line");
-  EXPECT_EQ(kind("elem:raw", "line").record->title, "Raw Text / Code Line");
+  EXPECT_EQ(table_kind("global", "text").record->field_name(39), std::nullopt);
+  EXPECT_EQ(table_kind("global", "smallcaps").record->field_name(2), std::nullopt);
+  EXPECT_EQ(table_kind("elem:raw", "line").record->name, "line");
+  EXPECT_EQ(table_kind("elem:raw", "line").record->title, "Raw Text / Code Line");
 }
 
 TEST(ElementTable, Construct) {
@@ -85,39 +75,39 @@ TEST(ElementTable, Construct) {
     std::string_view want;
   };
   const Case cases[] = {
-      {"sub", {pos(text("x"))}, "sub(body: [x])"},
-      {"sub", {named("size", em_value(1)), pos(text("x"))}, "sub(size: 1em, body: [x])"},
+      {"sub", {testing::positional_arg(text_value("x"))}, "sub(body: [x])"},
+      {"sub", {testing::named_arg("size", em_value(1)), testing::positional_arg(text_value("x"))}, "sub(size: 1em, body: [x])"},
       {"sub", {}, "error: missing argument: body"},
-      {"sub", {named("body", text("x"))},
+      {"sub", {testing::named_arg("body", text_value("x"))},
        "error: the argument `body` is positional (hint: try removing `body:`)"},
-      {"smartquote", {named("double", ScriptValue(std::int64_t(1)))}, "error: expected boolean, found integer"},
-      {"smartquote", {named("double", ScriptValue(false))}, "smartquote(double: false)"},
-      {"highlight", {named("extent", pt_value(2)), named("extent", pt_value(4)), pos(text("x"))},
+      {"smartquote", {testing::named_arg("double", ScriptValue(std::int64_t(1)))}, "error: expected boolean, found integer"},
+      {"smartquote", {testing::named_arg("double", ScriptValue(false))}, "smartquote(double: false)"},
+      {"highlight", {testing::named_arg("extent", pt_value(2)), testing::named_arg("extent", pt_value(4)), testing::positional_arg(text_value("x"))},
        "highlight(extent: 4pt, body: [x])"},
-      {"raw", {pos(ScriptValue(Str("a"))), named("tab-size", ScriptValue(std::int64_t(-1)))},
+      {"raw", {testing::positional_arg(ScriptValue(Str("a"))), testing::named_arg("tab-size", ScriptValue(std::int64_t(-1)))},
        "error: number must be at least zero"},
-      {"raw", {pos(ScriptValue(Str("a"))), named("block", ScriptValue(true))}, "raw(text: \"a\", block: true)"},
+      {"raw", {testing::positional_arg(ScriptValue(Str("a"))), testing::named_arg("block", ScriptValue(true))}, "raw(text: \"a\", block: true)"},
       {"raw", {}, "error: missing argument: text"},
       {"linebreak", {}, "linebreak()"},
-      {"text", {named("number-type", ScriptValue(Str("bold"))), pos(text("x"))},
+      {"text", {testing::named_arg("number-type", ScriptValue(Str("bold"))), testing::positional_arg(text_value("x"))},
        "error: expected \"lining\", \"old-style\", or auto"},
-      {"text", {pos(red())}, "error: missing argument: body"},
-      {"text", {named("weight", ScriptValue(true)), pos(text("x"))},
+      {"text", {testing::positional_arg(red())}, "error: missing argument: body"},
+      {"text", {testing::named_arg("weight", ScriptValue(true)), testing::positional_arg(text_value("x"))},
        "error: expected integer, \"thin\", \"extralight\", \"light\", \"regular\", \"medium\", \"semibold\", "
        "\"bold\", \"extrabold\", or \"black\", found boolean"},
-      {"text", {pos(red()), pos(text("x"))}, "styled(child: [x], ..)"},
+      {"text", {testing::positional_arg(red()), testing::positional_arg(text_value("x"))}, "styled(child: [x], ..)"},
   };
   for (const Case& c : cases) EXPECT_EQ(construct(c.name, c.args), c.want) << c.name;
-  EXPECT_EQ(construct("line", {pos(ScriptValue(std::int64_t(1))), pos(ScriptValue(std::int64_t(2))),
-                               pos(ScriptValue(Str("a"))), pos(text("a"))},
+  EXPECT_EQ(construct("line", {testing::positional_arg(ScriptValue(std::int64_t(1))), testing::positional_arg(ScriptValue(std::int64_t(2))),
+                               testing::positional_arg(ScriptValue(Str("a"))), testing::positional_arg(text_value("a"))},
                       "elem:raw"),
             "line(number: 1, count: 2, text: \"a\", body: [a])");
 }
 
 TEST(ElementTable, ConstructLeavesUnknownArguments) {
   EngineContext engine;
-  Arguments args = args_of({named("evade", ScriptValue(true)), pos(text("x"))});
-  auto c = kind("global", "strike").record->construct(engine, args);
+  Arguments args = testing::args_of({testing::named_arg("evade", ScriptValue(true)), testing::positional_arg(text_value("x"))});
+  auto c = table_kind("global", "strike").record->construct(engine, args);
   ASSERT_TRUE(c);
   ASSERT_EQ(args.items.size(), 1u);
   EXPECT_EQ(args.items[0].name->view(), "evade");
@@ -132,16 +122,16 @@ TEST(ElementTable, SetRule) {
     std::size_t left;
   };
   const Case cases[] = {
-      {"text", {pos(pt_value(18))}, {5}, 0},
-      {"text", {pos(pt_value(18)), named("size", pt_value(10))}, {5}, 1},
-      {"text", {pos(red()), named("lang", ScriptValue(Str("de")))}, {6, 15}, 0},
-      {"sub", {named("size", em_value(1)), named("typographic", ScriptValue(false))}, {0, 2}, 0},
-      {"sub", {pos(text("x"))}, {}, 1},
+      {"text", {testing::positional_arg(pt_value(18))}, {5}, 0},
+      {"text", {testing::positional_arg(pt_value(18)), testing::named_arg("size", pt_value(10))}, {5}, 1},
+      {"text", {testing::positional_arg(red()), testing::named_arg("lang", ScriptValue(Str("de")))}, {6, 15}, 0},
+      {"sub", {testing::named_arg("size", em_value(1)), testing::named_arg("typographic", ScriptValue(false))}, {0, 2}, 0},
+      {"sub", {testing::positional_arg(text_value("x"))}, {}, 1},
   };
   for (const Case& c : cases) {
     EngineContext engine;
-    Arguments args = args_of(c.args);
-    const ElementRecord& rec = *kind("global", c.name).record;
+    Arguments args = testing::args_of(c.args);
+    const ElementRecord& rec = *table_kind("global", c.name).record;
     auto styles = rec.set(engine, args);
     ASSERT_TRUE(styles) << c.name;
     std::vector<std::uint8_t> got;
@@ -155,15 +145,15 @@ TEST(ElementTable, SetRule) {
   }
   // The size given by name wins over the positional length, which stays behind.
   EngineContext engine;
-  Arguments args = args_of({pos(pt_value(18)), named("size", pt_value(10))});
+  Arguments args = testing::args_of({testing::positional_arg(pt_value(18)), testing::named_arg("size", pt_value(10))});
   auto styles = text_kind().record->set(engine, args);
   StyleCascade chain = style_cascade_root(*styles);
   EXPECT_EQ(repr_script_value_text(*text_kind().record->field_from_styles(5, chain)), "10pt");
 }
 
 TEST(ElementTable, FieldsWithAndWithoutStyles) {
-  const TableElementKind& sub = kind("global", "sub");
-  Content c = sub.make({{"body", text("x")}});
+  const TableElementKind& sub = table_kind("global", "sub");
+  Content c = sub.make({{"body", text_value("x")}});
   const ElementOps& ops = *c.ops;
   const void* p = content_payload(c);
   EXPECT_EQ(ops.field(p, 2).error(), FieldLookupFailure::NotYetKnown);
@@ -172,11 +162,11 @@ TEST(ElementTable, FieldsWithAndWithoutStyles) {
   EXPECT_TRUE(ops.has_field(p, 3));
   StyleCascade empty{};
   EXPECT_EQ(repr_script_value_text(*ops.field_in_cascade(p, 1, empty)), "0.2em");
-  EXPECT_EQ(repr_script_value_text(*kind("global", "super").record->field_from_styles(1, empty)), "-0.5em");
+  EXPECT_EQ(repr_script_value_text(*table_kind("global", "super").record->field_from_styles(1, empty)), "-0.5em");
   EXPECT_EQ(sub.record->field_from_styles(3, empty).error(), FieldLookupFailure::NoSuchField);
 
   EngineContext engine;
-  Arguments args = args_of({named("size", em_value(1))});
+  Arguments args = testing::args_of({testing::named_arg("size", em_value(1))});
   auto styles = sub.record->set(engine, args);
   StyleCascade chain = style_cascade_root(*styles);
   EXPECT_EQ(repr_script_value_text(*ops.field_in_cascade(p, 2, chain)), "1em");
@@ -205,8 +195,8 @@ TEST(ElementTable, FieldsWithAndWithoutStyles) {
 TEST(ElementTable, FoldedFields) {
   EngineContext engine;
   const ElementRecord& rec = *text_kind().record;
-  Arguments outer_args = args_of({named("size", pt_value(20)), named("lang", ScriptValue(Str("de")))});
-  Arguments inner_args = args_of({named("size", em_value(2)), named("lang", ScriptValue(Str("fr")))});
+  Arguments outer_args = testing::args_of({testing::named_arg("size", pt_value(20)), testing::named_arg("lang", ScriptValue(Str("de")))});
+  Arguments inner_args = testing::args_of({testing::named_arg("size", em_value(2)), testing::named_arg("lang", ScriptValue(Str("fr")))});
   Styles outer = *rec.set(engine, outer_args);
   Styles inner = *rec.set(engine, inner_args);
   StyleCascade root = style_cascade_root(outer);
@@ -221,8 +211,8 @@ TEST(ElementTable, FoldedFields) {
   EXPECT_EQ(repr_script_value_text(text_kind().in_chain(36, deco)), "(1, 2)");
   EXPECT_EQ(rec.field_from_styles(36, deco).error(), FieldLookupFailure::NoSuchField);
   // Raw syntaxes: the element's own sources first, then those of the set rules outward.
-  const TableElementKind& raw = kind("global", "raw");
-  Arguments syn = args_of({named("syntaxes", ScriptValue(Bytes(std::string("name: A\nscope: source.a\ncontexts:\n  main: []\n"))))});
+  const TableElementKind& raw = table_kind("global", "raw");
+  Arguments syn = testing::args_of({testing::named_arg("syntaxes", ScriptValue(Bytes(std::string("name: A\nscope: source.a\ncontexts:\n  main: []\n"))))});
   Styles outer_syn = *raw.record->set(engine, syn);
   StyleCascade syn_chain = style_cascade_root(outer_syn);
   Content own = raw.make({{"text", ScriptValue(Str("x"))}, {"syntaxes", ScriptValue(Str("b.yaml"))}});
@@ -231,24 +221,24 @@ TEST(ElementTable, FoldedFields) {
 }
 
 TEST(ElementTable, EqualityAndHash) {
-  const TableElementKind& sub = kind("global", "sub");
-  const TableElementKind& sup = kind("global", "super");
-  Content a = sub.make({{"body", text("x")}});
-  Content b = sub.make({{"body", text("x")}});
-  Content sized = sub.make({{"size", em_value(1)}, {"body", text("x")}});
-  Content other = sub.make({{"body", text("y")}});
-  Content up = sup.make({{"body", text("x")}});
+  const TableElementKind& sub = table_kind("global", "sub");
+  const TableElementKind& sup = table_kind("global", "super");
+  Content a = sub.make({{"body", text_value("x")}});
+  Content b = sub.make({{"body", text_value("x")}});
+  Content sized = sub.make({{"size", em_value(1)}, {"body", text_value("x")}});
+  Content other = sub.make({{"body", text_value("y")}});
+  Content up = sup.make({{"body", text_value("x")}});
   EXPECT_TRUE(content_equal(a, b));
   EXPECT_EQ(content_payload_hash(a), content_payload_hash(b));
   EXPECT_FALSE(content_equal(a, sized));  // unset equals only unset
   EXPECT_FALSE(content_equal(a, other));
   EXPECT_FALSE(content_equal(a, up));  // same fields, other kind
   EXPECT_NE(content_payload_hash(a), content_payload_hash(up));
-  const TableElementKind& under = kind("global", "underline");
-  const TableElementKind& over = kind("global", "overline");
-  EXPECT_FALSE(content_equal(under.make({{"body", text("x")}}), over.make({{"body", text("x")}})));
-  Content q1 = kind("global", "smartquote").make({});
-  Content q2 = kind("global", "smartquote").make({{"double", ScriptValue(true)}});
+  const TableElementKind& under = table_kind("global", "underline");
+  const TableElementKind& over = table_kind("global", "overline");
+  EXPECT_FALSE(content_equal(under.make({{"body", text_value("x")}}), over.make({{"body", text_value("x")}})));
+  Content q1 = table_kind("global", "smartquote").make({});
+  Content q2 = table_kind("global", "smartquote").make({{"double", ScriptValue(true)}});
   EXPECT_FALSE(content_equal(q1, q2));
 }
 
@@ -260,13 +250,13 @@ TEST(ElementTable, Params) {
   EXPECT_EQ(text[32].name, "body");
   EXPECT_TRUE(text[32].positional && text[32].required && !text[32].settable);
   EXPECT_EQ(text[33].name, "text");
-  const ParameterList& strike = kind("global", "strike").record->params.get();
+  const ParameterList& strike = table_kind("global", "strike").record->params.get();
   std::string names;
   for (const auto& p : strike) names += std::string(p.name) + (p.positional ? ":p " : ":n ");
   EXPECT_EQ(names, "stroke:n offset:n extent:n background:n body:p ");
-  EXPECT_EQ(repr_script_value_text(kind("global", "highlight").record->params.get()[3].default_value()), "\"descender\"");
+  EXPECT_EQ(repr_script_value_text(table_kind("global", "highlight").record->params.get()[3].default_value()), "\"descender\"");
   // The raw element's scope holds its line element.
-  const Scope& raw_scope = kind("global", "raw").record->scope.get();
+  const Scope& raw_scope = table_kind("global", "raw").record->scope.get();
   EXPECT_NE(raw_scope.get("line"), nullptr);
 }
 

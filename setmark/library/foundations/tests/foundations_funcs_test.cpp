@@ -4,16 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "library/foundations/function.hpp"
+#include "call_args.hpp"
 
 namespace setmark {
 namespace {
 
-Argument pos(ScriptValue v) { return Argument{std::nullopt, std::move(v), Span::detached(), Span::detached()}; }
-Argument named(std::string_view n, ScriptValue v) {
-  return Argument{Str(n), std::move(v), Span::from_number(1, 8), Span::from_number(1, 8)};
-}
-
-Result<ScriptValue> call(const NativeFunctionRecord& rec, std::initializer_list<Argument> items) {
+Result<ScriptValue> call_native(const NativeFunctionRecord& rec, std::initializer_list<Argument> items) {
   EngineContext engine;
   CallContext ctx;
   Arguments args;
@@ -34,22 +30,22 @@ TEST(FoundationsFuncs, PanicAndAssert) {
     std::string expect;
   };
   const Case cases[] = {
-      {call(panic_record(), {}), "error: panicked"},
-      {call(panic_record(), {pos(1), pos("a")}), "error: panicked with: 1, \"a\""},
-      {call(assert_record(), {pos(true)}), "none"},
-      {call(assert_record(), {pos(false)}), "error: assertion failed"},
-      {call(assert_record(), {pos(false), named("message", "bad")}), "error: assertion failed: bad"},
-      {call(assert_eq_record(), {pos(1), pos(2)}), "error: equality assertion failed: value 1 was not equal to 2"},
-      {call(assert_eq_record(), {pos(1), pos(1.0)}), "none"},
-      {call(assert_eq_record(), {pos(1), pos(2), named("message", "m")}), "error: equality assertion failed: m"},
-      {call(assert_ne_record(), {pos("x"), pos("x")}),
+      {call_native(panic_record(), {}), "error: panicked"},
+      {call_native(panic_record(), {positional_at(1), positional_at("a")}), "error: panicked with: 1, \"a\""},
+      {call_native(assert_record(), {positional_at(true)}), "none"},
+      {call_native(assert_record(), {positional_at(false)}), "error: assertion failed"},
+      {call_native(assert_record(), {positional_at(false), named_at("message", "bad", 8)}), "error: assertion failed: bad"},
+      {call_native(assert_eq_record(), {positional_at(1), positional_at(2)}), "error: equality assertion failed: value 1 was not equal to 2"},
+      {call_native(assert_eq_record(), {positional_at(1), positional_at(1.0)}), "none"},
+      {call_native(assert_eq_record(), {positional_at(1), positional_at(2), named_at("message", "m", 8)}), "error: equality assertion failed: m"},
+      {call_native(assert_ne_record(), {positional_at("x"), positional_at("x")}),
        "error: inequality assertion failed: value \"x\" was equal to \"x\""},
-      {call(assert_ne_record(), {pos(1), pos(2)}), "none"},
-      {call(repr_record(), {pos("a\"b")}), "\"a\\\"b\""},
+      {call_native(assert_ne_record(), {positional_at(1), positional_at(2)}), "none"},
+      {call_native(repr_record(), {positional_at("a\"b")}), "\"a\\\"b\""},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.r), c.expect);
 
-  auto stray = call(assert_record(), {pos(true), named("extra", 1)});
+  auto stray = call_native(assert_record(), {positional_at(true), named_at("extra", 1, 8)});
   ASSERT_FALSE(stray);
   EXPECT_EQ(stray.error()[0].message.view(), "unexpected argument: extra");
   EXPECT_TRUE(assert_record().scope.get().contains("eq"));
@@ -71,16 +67,16 @@ TEST(FoundationsFuncs, EvalHandsTheScopeToTheEvaluator) {
   Dictionary scope;
   scope.insert(Str("x"), 4);
   Arguments args;
-  args.items.push_back(pos("1 + x"));
-  args.items.push_back(named("mode", "math"));
-  args.items.push_back(named("scope", ScriptValue(scope)));
+  args.items.push_back(positional_at("1 + x"));
+  args.items.push_back(named_at("mode", "math", 8));
+  args.items.push_back(named_at("scope", ScriptValue(scope), 8));
   auto r = call_function(native_function(eval_record()), engine, ctx, std::move(args));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->as<Str>().view(), "1 + x/1/4");
 
   Arguments bad;
-  bad.items.push_back(pos("1"));
-  bad.items.push_back(named("mode", "prose"));
+  bad.items.push_back(positional_at("1"));
+  bad.items.push_back(named_at("mode", "prose", 8));
   auto e = call_function(native_function(eval_record()), engine, ctx, std::move(bad));
   ASSERT_FALSE(e);
   EXPECT_EQ(e.error()[0].message.view(), "expected \"code\", \"markup\", or \"math\"");

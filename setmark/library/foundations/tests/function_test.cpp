@@ -12,24 +12,10 @@
 #include "syntax/file.hpp"
 #include "syntax/parser.hpp"
 #include "syntax/source.hpp"
+#include "call_args.hpp"
 
 namespace setmark {
 namespace {
-
-Argument pos(ScriptValue v, std::uint64_t span = 0) {
-  Span s = span ? Span::from_number(1, span) : Span::detached();
-  return Argument{std::nullopt, std::move(v), s, s};
-}
-Argument named(std::string_view name, ScriptValue v, std::uint64_t span = 0) {
-  Span s = span ? Span::from_number(1, span) : Span::detached();
-  return Argument{Str(name), std::move(v), s, s};
-}
-Arguments args_of(std::initializer_list<Argument> items, Span span = Span::detached()) {
-  Arguments a;
-  a.span = span;
-  for (const auto& i : items) a.items.push_back(i);
-  return a;
-}
 
 // What the recording routines saw last.
 struct Seen {
@@ -122,9 +108,9 @@ TEST_F(FunctionCall, NativeLeftoversFailAtTheirSpan) {
     std::uint64_t span;  // span number of the error, 0 for none
   };
   std::vector<Case> cases;
-  cases.push_back({args_of({pos(21)}), "42", 0});
-  cases.push_back({args_of({pos(21), pos(5, 9)}), "unexpected argument", 9});
-  cases.push_back({args_of({named("fill", 1, 4), pos(21)}), "unexpected argument: fill", 4});
+  cases.push_back({arguments_at({positional_at(21)}), "42", 0});
+  cases.push_back({arguments_at({positional_at(21), positional_at(5, 9)}), "unexpected argument", 9});
+  cases.push_back({arguments_at({named_at("fill", 1, 4), positional_at(21)}), "unexpected argument: fill", 4});
   for (auto& c : cases) {
     auto r = call_function(native_function(kDouble), engine, ctx, c.args);
     if (c.span == 0) {
@@ -140,16 +126,16 @@ TEST_F(FunctionCall, NativeLeftoversFailAtTheirSpan) {
 }
 
 TEST_F(FunctionCall, NativeFailureIsReturnedWithoutLeftoverCheck) {
-  auto r = call_function(native_function(kFails), engine, ctx, args_of({named("x", 1, 3)}));
+  auto r = call_function(native_function(kFails), engine, ctx, arguments_at({named_at("x", 1, 3)}));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error()[0].message.view(), "routine failed");
   EXPECT_EQ(r.error()[0].span, Span::from_number(1, 77));
 }
 
 TEST_F(FunctionCall, WithFunctionsStackArgumentsInnermostFirst) {
-  Function inner = function_with(native_function(kTakeAll), args_of({pos(1), named("a", 2)}));
-  Function outer = function_with(inner, args_of({pos(3)}));
-  auto r = call_function(outer, engine, ctx, args_of({pos(4), named("b", 5)}, Span::from_number(1, 40)));
+  Function inner = function_with(native_function(kTakeAll), arguments_at({positional_at(1), named_at("a", 2)}));
+  Function outer = function_with(inner, arguments_at({positional_at(3)}));
+  auto r = call_function(outer, engine, ctx, arguments_at({positional_at(4), named_at("b", 5)}, Span::from_number(1, 40)));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->as<std::int64_t>(), 5);
   EXPECT_EQ(g_seen.items, (std::vector<std::string>{"1", "a=2", "3", "4", "b=5"}));
@@ -159,32 +145,32 @@ TEST_F(FunctionCall, WithFunctionsStackArgumentsInnermostFirst) {
 TEST_F(FunctionCall, WithFunctionTakesTheInnerSpanWhenTheCallHasNone) {
   Function f = native_function(kTakeAll);
   f.span = Span::from_number(1, 12);
-  Function w = function_with(f, args_of({pos(1)}));
-  ASSERT_TRUE(call_function(w, engine, ctx, args_of({})));
+  Function w = function_with(f, arguments_at({positional_at(1)}));
+  ASSERT_TRUE(call_function(w, engine, ctx, arguments_at({})));
   EXPECT_EQ(g_seen.span, Span::from_number(1, 12));
   // Pre-applied arguments stay for the next call.
-  ASSERT_TRUE(call_function(w, engine, ctx, args_of({pos(2)})));
+  ASSERT_TRUE(call_function(w, engine, ctx, arguments_at({positional_at(2)})));
   EXPECT_EQ(g_seen.items, (std::vector<std::string>{"1", "2"}));
 }
 
 TEST_F(FunctionCall, PreAppliedArgumentsCountAsLeftovers) {
-  Function w = function_with(native_function(kDouble), args_of({pos(1), named("stray", 2, 6)}));
-  auto r = call_function(w, engine, ctx, args_of({}));
+  Function w = function_with(native_function(kDouble), arguments_at({positional_at(1), named_at("stray", 2, 6)}));
+  auto r = call_function(w, engine, ctx, arguments_at({}));
   EXPECT_EQ(first_message(r), "unexpected argument: stray");
 }
 
 TEST_F(FunctionCall, ElementLeftoverFailsAfterConstruction) {
-  auto r = call_function(element_function(kElem), engine, ctx, args_of({named("body", 1), named("size", 2, 8)}));
+  auto r = call_function(element_function(kElem), engine, ctx, arguments_at({named_at("body", 1), named_at("size", 2, 8)}));
   EXPECT_EQ(g_seen.calls, 1);
   EXPECT_EQ(first_message(r), "unexpected argument: size");
-  auto ok = call_function(element_function(kElem), engine, ctx, args_of({named("body", 1)}));
+  auto ok = call_function(element_function(kElem), engine, ctx, arguments_at({named_at("body", 1)}));
   ASSERT_TRUE(ok);
   EXPECT_EQ(ok->kind(), ValueKind::Content);
 }
 
 TEST_F(FunctionCall, ElementWithoutConstructorFailsClearly) {
   static const ElementRecord bare{.name = "bare", .title = "Bare"};
-  auto r = call_function(element_function(bare), engine, ctx, args_of({named("body", 1)}));
+  auto r = call_function(element_function(bare), engine, ctx, arguments_at({named_at("body", 1)}));
   EXPECT_EQ(first_message(r), "`bare` is not available yet: its library is not built");
 }
 
@@ -201,8 +187,8 @@ TEST_F(FunctionCall, ClosuresGoThroughTheEvaluatorRoutine) {
   engine.routines = &routines;
   Closure c;
   c.num_pos_params = 2;
-  Function f = function_with(closure_into_function(std::move(c)), args_of({pos(7)}));
-  auto r = call_function(f, engine, ctx, args_of({named("k", 8)}));
+  Function f = function_with(closure_into_function(std::move(c)), arguments_at({positional_at(7)}));
+  auto r = call_function(f, engine, ctx, arguments_at({named_at("k", 8)}));
   ASSERT_TRUE(r);
   EXPECT_EQ(r->as<std::int64_t>(), 2);
   // The closure routine matches arguments itself: no leftover check here.
@@ -212,22 +198,22 @@ TEST_F(FunctionCall, ClosuresGoThroughTheEvaluatorRoutine) {
 TEST_F(FunctionCall, PluginArgumentsAreBytes) {
   auto plugin = std::make_shared<DoublingPlugin>();
   Function f = plugin_function(plugin);
-  Arguments a = args_of({pos(Bytes("ab"))}, Span::from_number(1, 30));
+  Arguments a = arguments_at({positional_at(Bytes("ab"))}, Span::from_number(1, 30));
   auto r = call_function(f, engine, ctx, a);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->as<Bytes>().view(), "aabb");
 
-  auto bad = call_function(f, engine, ctx, args_of({pos(3, 5)}));
+  auto bad = call_function(f, engine, ctx, arguments_at({positional_at(3, 5)}));
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error()[0].message.view(), "expected bytes, found integer");
   EXPECT_EQ(bad.error()[0].span, Span::from_number(1, 5));
 
   int before = plugin->calls;
-  auto stray = call_function(f, engine, ctx, args_of({pos(Bytes("x")), named("mode", 1, 6)}));
+  auto stray = call_function(f, engine, ctx, arguments_at({positional_at(Bytes("x")), named_at("mode", 1, 6)}));
   EXPECT_EQ(plugin->calls, before + 1);  // the plug-in ran first
   EXPECT_EQ(first_message(stray), "unexpected argument: mode");
 
-  auto denied = call_function(f, engine, ctx, args_of({}, Span::from_number(1, 31)));
+  auto denied = call_function(f, engine, ctx, arguments_at({}, Span::from_number(1, 31)));
   ASSERT_FALSE(denied);
   EXPECT_EQ(denied.error()[0].span, Span::from_number(1, 31));
   ASSERT_EQ(denied.error()[0].hints.size(), 2u);
@@ -336,13 +322,13 @@ TEST(FunctionEquality, ByForm) {
   EXPECT_FALSE(func_eq(n1, native_function(kTakeAll)));
   EXPECT_FALSE(func_eq(n1, element_function(kElem)));
 
-  Function w1 = function_with(n1, args_of({pos(1), named("a", 2), named("b", 3)}));
-  Function w2 = function_with(n2, args_of({named("b", 3), pos(1), named("a", 2)}));
-  Function w3 = function_with(n1, args_of({pos(2), pos(1)}));
-  Function w4 = function_with(n1, args_of({pos(1), pos(2)}));
+  Function w1 = function_with(n1, arguments_at({positional_at(1), named_at("a", 2), named_at("b", 3)}));
+  Function w2 = function_with(n2, arguments_at({named_at("b", 3), positional_at(1), named_at("a", 2)}));
+  Function w3 = function_with(n1, arguments_at({positional_at(2), positional_at(1)}));
+  Function w4 = function_with(n1, arguments_at({positional_at(1), positional_at(2)}));
   EXPECT_TRUE(func_eq(w1, w2));
   EXPECT_FALSE(func_eq(w3, w4));
-  EXPECT_FALSE(func_eq(w1, function_with(n1, args_of({pos(1), named("a", 2)}))));
+  EXPECT_FALSE(func_eq(w1, function_with(n1, arguments_at({positional_at(1), named_at("a", 2)}))));
 
   install_function_hooks();
   SilentSink sink;
@@ -360,10 +346,10 @@ TEST(FunctionWhere, FiltersByField) {
   auto saved = function_hooks().element_selector;
   function_hooks().element_selector = &fake_selector;
   auto ok = function_where_impl(element_function(kElem),
-                                args_of({pos(9), named("level", 2), named("label", label_value("x")), named("level", 3)}));
-  auto not_elem = function_where_impl(native_function(kDouble), args_of({named("level", 2)}));
-  auto with_elem = function_where_impl(function_with(element_function(kElem), {}), args_of({}));
-  auto unknown = function_where_impl(element_function(kElem), args_of({named("level", 1), named("size", 2)}));
+                                arguments_at({positional_at(9), named_at("level", 2), named_at("label", label_value("x")), named_at("level", 3)}));
+  auto not_elem = function_where_impl(native_function(kDouble), arguments_at({named_at("level", 2)}));
+  auto with_elem = function_where_impl(function_with(element_function(kElem), {}), arguments_at({}));
+  auto unknown = function_where_impl(element_function(kElem), arguments_at({named_at("level", 1), named_at("size", 2)}));
   function_hooks().element_selector = saved;
 
   ASSERT_TRUE(ok);
@@ -389,7 +375,7 @@ TEST(FunctionMethods, WithTakesEveryRemainingArgument) {
   CallContext ctx;
   Function self = native_function(kTakeAll);
   self.span = Span::from_number(1, 50);
-  Arguments a = args_of({pos(ScriptValue(self)), pos(1), named("k", 2)}, Span::from_number(1, 51));
+  Arguments a = arguments_at({positional_at(ScriptValue(self)), positional_at(1), named_at("k", 2)}, Span::from_number(1, 51));
   auto r = native_function_with(engine, ctx, a);
   ASSERT_TRUE(r);
   EXPECT_TRUE(a.items.empty());

@@ -13,7 +13,7 @@ namespace {
 
 enum class Op { Add, Sub, Mul, Div, And, Or, Eq, Neq, Lt, Le, Gt, Ge, In, NotIn, Join };
 
-ValueResult apply(Op op, ScriptValue a, ScriptValue b, DeprecationSink& sink) {
+ValueResult apply_op(Op op, ScriptValue a, ScriptValue b, DeprecationSink& sink) {
   switch (op) {
     case Op::Add: return add_values(a, b, sink);
     case Op::Sub: return sub_values(a, b);
@@ -41,10 +41,10 @@ struct Case {
   std::string expected;  // repr of the result, or "error: " + message
 };
 
-void run(const std::vector<Case>& cases) {
+void run_cases(const std::vector<Case>& cases) {
   for (const auto& c : cases) {
     SilentSink sink;
-    EXPECT_EQ(show(apply(c.op, c.a, c.b, sink)), c.expected) << c.what;
+    EXPECT_EQ(show(apply_op(c.op, c.a, c.b, sink)), c.expected) << c.what;
   }
 }
 
@@ -53,7 +53,7 @@ const ScriptValue kMin = ScriptValue(std::int64_t(INT64_MIN));
 const ScriptValue kNaN = ScriptValue(std::nan(""));
 
 TEST(Arithmetic, Table) {
-  run({
+  run_cases({
       {"7 / 2", Op::Div, 7, 2, "3.5"},
       {"1 / 2", Op::Div, 1, 2, "0.5"},
       {"max + 1", Op::Add, kMax, 1, "error: value is too large"},
@@ -151,7 +151,7 @@ TEST(Arithmetic, StringAndTypeDeprecation) {
 }
 
 TEST(Logic, Table) {
-  run({
+  run_cases({
       {"true and 5", Op::And, true, 5, "error: cannot apply 'and' to boolean and integer"},
       {"true or false", Op::Or, true, false, "true"},
       {"1 == 1.0", Op::Eq, 1, 1.0, "true"},
@@ -229,7 +229,7 @@ TEST(Containment, Table) {
   Dictionary d;
   d.insert("a", 1);
   ScriptValue digits = regex_value(*compile_regex("\\d"));
-  run({
+  run_cases({
       {"empty in any", Op::In, "", "abc", "true"},
       {"b in abc", Op::In, "b", "abc", "true"},
       {"x in empty", Op::In, "x", "", "false"},
@@ -257,7 +257,7 @@ TEST(Containment, Table) {
 }
 
 TEST(Joining, Table) {
-  run({
+  run_cases({
       {"none join", Op::Join, ScriptValue::none(), 5, "5"},
       {"1 join 2", Op::Join, 1, 2, "error: cannot join integer with integer"},
       {"strings", Op::Join, "a", "b", "\"ab\""},

@@ -7,6 +7,7 @@
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/styles.hpp"
+#include "test_values.hpp"
 
 namespace setmark {
 namespace {
@@ -22,8 +23,6 @@ Content heading(std::optional<std::int64_t> level = std::nullopt) {
   if (level) return kind("global", "heading").make({{"body", body}, {"level", ScriptValue(*level)}});
   return kind("global", "heading").make({{"body", body}});
 }
-
-Label label(std::string_view name) { return Label{pico_str_intern(name)}; }
 
 Selector heading_where(std::vector<FieldFilter> filters) {
   return Selector::elem(*kind("global", "heading").record, std::move(filters));
@@ -59,12 +58,12 @@ TEST(Selectors, FiltersReadTheChainOnlyWhenGiven) {
 
 TEST(Selectors, LabelsLocationsAndCombinations) {
   Content plain = heading();
-  Content labelled = content_labelled(heading(), label("x"));
-  Selector by_label = Selector::of_label(label("x"));
+  Content labelled = content_labelled(heading(), label_of("x"));
+  Selector by_label = Selector::of_label(label_of("x"));
   EXPECT_TRUE(selector_matches(by_label, labelled, nullptr));
   EXPECT_FALSE(selector_matches(by_label, plain, nullptr));
   // The label pseudo-field.
-  Selector label_filter = heading_where({{kLabelFieldId, ScriptValue(label("x"))}});
+  Selector label_filter = heading_where({{kLabelFieldId, ScriptValue(label_of("x"))}});
   EXPECT_TRUE(selector_matches(label_filter, labelled, nullptr));
   EXPECT_FALSE(selector_matches(label_filter, plain, nullptr));
   EXPECT_FALSE(selector_matches(Selector::of_location(Location{7}), plain, nullptr));
@@ -73,7 +72,7 @@ TEST(Selectors, LabelsLocationsAndCombinations) {
   EXPECT_TRUE(selector_matches(Selector::of_location(Location{7}), located, nullptr));
 
   Content labelled_figure = content_labelled(
-      kind("global", "figure").make({{"body", ScriptValue(content_makers().text(Str("f")))}}), label("x"));
+      kind("global", "figure").make({{"body", ScriptValue(content_makers().text(Str("f")))}}), label_of("x"));
   Selector h = Selector::elem(*kind("global", "heading").record);
   Selector any = Selector::any_of(Selector::Kind::Or, {h, by_label});
   Selector both = Selector::any_of(Selector::Kind::And, {h, by_label});
@@ -92,8 +91,8 @@ TEST(Selectors, LabelsLocationsAndCombinations) {
 TEST(Selectors, Locatability) {
   EXPECT_EQ(check_locatable(*text_selector("a")), "text is not locatable");
   EXPECT_EQ(check_locatable(Selector::can(kLocatableCapability)), "capability is not locatable");
-  EXPECT_EQ(check_locatable(Selector::of_label(label("a"))), std::nullopt);
-  Selector nested = Selector::before(Selector::of_label(label("a")), *text_selector("b"), true);
+  EXPECT_EQ(check_locatable(Selector::of_label(label_of("a"))), std::nullopt);
+  Selector nested = Selector::before(Selector::of_label(label_of("a")), *text_selector("b"), true);
   EXPECT_EQ(check_locatable(nested), "text is not locatable");
   auto string = cast_selector(ScriptValue(Str("x")));
   ASSERT_FALSE(string);
@@ -105,7 +104,7 @@ TEST(Selectors, Locatability) {
 
 TEST(Selectors, ShowRuleSelectors) {
   Selector regex = *text_selector("a");
-  Selector lab = Selector::of_label(label("a"));
+  Selector lab = Selector::of_label(label_of("a"));
   EXPECT_TRUE(check_show_selector(regex, false));
   EXPECT_FALSE(check_show_selector(Selector::any_of(Selector::Kind::Or, {lab, regex}), false));
   EXPECT_TRUE(check_show_selector(Selector::any_of(Selector::Kind::Or, {lab, heading_where({})}), false));
@@ -125,7 +124,7 @@ TEST(Selectors, EqualityAndHash) {
   EXPECT_NE(value_hash(plain), value_hash(where));
   EXPECT_TRUE(selector_eq(*text_selector("a.b"), *text_selector("a.b")));
   EXPECT_EQ(value_hash(*text_selector("a.b")), value_hash(*text_selector("a.b")));
-  Selector a = Selector::of_label(label("a")), b = Selector::of_label(label("b")), c = Selector::of_label(label("c"));
+  Selector a = Selector::of_label(label_of("a")), b = Selector::of_label(label_of("b")), c = Selector::of_label(label_of("c"));
   Selector nested = Selector::any_of(Selector::Kind::Or, {a, Selector::any_of(Selector::Kind::Or, {b, c})});
   Selector flat = Selector::any_of(Selector::Kind::Or, {a, b, c});
   EXPECT_FALSE(selector_eq(nested, flat));
@@ -145,7 +144,7 @@ TEST(Selectors, TextForms) {
   EXPECT_EQ(repr_selector(Selector::can(u128(0xab))), "TypeId(0x000000000000000000000000000000ab)");
   EXPECT_EQ(repr_selector(Selector::of_location(Location{5})), "..");
   EXPECT_EQ(debug_selector(Selector::elem(*kind("global", "heading").record)), "Elem(Element(heading), None)");
-  EXPECT_EQ(debug_selector(Selector::before(Selector::of_label(label("a")), Selector::of_label(label("b")), false)),
+  EXPECT_EQ(debug_selector(Selector::before(Selector::of_label(label_of("a")), Selector::of_label(label_of("b")), false)),
             "Before { selector: Label(<a>), end: Label(<b>), inclusive: false }");
   auto empty = text_selector("");
   ASSERT_FALSE(empty);

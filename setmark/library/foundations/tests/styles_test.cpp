@@ -24,7 +24,7 @@ using testing::text;
 StyleProperty size_prop(double pt, std::uint8_t field = 1) {
   return make_property(TestBox::record(), field, Length{pt * kUnitsPerPt, 0});
 }
-Styles list_of(std::initializer_list<double> pts) {
+Styles size_list(std::initializer_list<double> pts) {
   Styles s;
   for (double p : pts) s = styles_push_property(std::move(s), size_prop(p));
   return s;
@@ -48,34 +48,34 @@ ShowRecipe recipe_with_styles(Styles s, std::optional<ScriptValue> selector = st
 }
 
 TEST(StyleLists, PushInsertPrepend) {
-  Styles a = list_of({1, 2});
+  Styles a = size_list({1, 2});
   Styles shared = a;
   a = styles_push_property(std::move(a), size_prop(3));
   EXPECT_EQ(sizes(a), "1,2,3");
   EXPECT_EQ(sizes(shared), "1,2");
   a = styles_insert_front(std::move(a), style_entry(size_prop(0)));
   EXPECT_EQ(sizes(a), "0,1,2,3");
-  Styles c = list_of({7});
-  styles_prepend_list(c, list_of({5, 6}));
+  Styles c = size_list({7});
+  styles_prepend_list(c, size_list({5, 6}));
   EXPECT_EQ(sizes(c), "5,6,7");
-  Styles d = list_of({7});
+  Styles d = size_list({7});
   styles_prepend_list(d, Styles());
   EXPECT_EQ(sizes(d), "7");
   Styles e;
-  styles_prepend_list(e, list_of({5}));
+  styles_prepend_list(e, size_list({5}));
   EXPECT_EQ(sizes(e), "5");
 }
 
 // Lists made by putting entries in front of one shared list share its storage; each keeps
 // its own entries whatever is put in front of the others afterwards.
 TEST(StyleLists, PrependingToSharedListsKeepsEveryListApart) {
-  Styles base = list_of({9});
+  Styles base = size_list({9});
   Styles one = base;
-  styles_prepend_list(one, list_of({1}));
+  styles_prepend_list(one, size_list({1}));
   Styles two = one;
-  styles_prepend_list(two, list_of({2}));
+  styles_prepend_list(two, size_list({2}));
   Styles other = one;
-  styles_prepend_list(other, list_of({3, 4}));
+  styles_prepend_list(other, size_list({3, 4}));
   Styles pushed = two;
   pushed = styles_push_property(std::move(pushed), size_prop(5));
   Styles front = two;
@@ -92,17 +92,17 @@ TEST(StyleLists, PrependingToSharedListsKeepsEveryListApart) {
   std::vector<Styles> kept;
   for (int i = 0; i < 200; ++i) {
     kept.push_back(run);
-    styles_prepend_list(run, list_of({double(i)}));
+    styles_prepend_list(run, size_list({double(i)}));
   }
   EXPECT_EQ(styles_len(run), 201u);
   EXPECT_EQ(sizes(kept[3]), "2,1,0,9");
   std::string first = sizes(run).substr(0, 12);
   EXPECT_EQ(first, "199,198,197,");
-  EXPECT_EQ(hash128_of_styles(kept[3]), hash128_of_styles(list_of({2, 1, 0, 9})));
+  EXPECT_EQ(hash128_of_styles(kept[3]), hash128_of_styles(size_list({2, 1, 0, 9})));
 }
 
 TEST(StyleLists, FlagsResetEveryHashAndOnlyTouchTheirKinds) {
-  Styles s = list_of({1});
+  Styles s = size_list({1});
   s = styles_push_entry(std::move(s), style_entry(recipe_with_styles(Styles())));
   s = styles_push_entry(std::move(s), StyleEntry{HashCell(), RecipeIndex{3}});
   for (const auto& e : styles_entries(s)) style_entry_cached_hash(e);
@@ -141,8 +141,8 @@ TEST(StyleLists, CloneAndHash) {
   EXPECT_NE(hash_of(size_prop(1)), hash_of(top));
   EXPECT_NE(hash_of(size_prop(1)), hash_of(spanned));
   // A list hashes by its entries' cached hashes.
-  EXPECT_EQ(script_value_hash(ScriptValue(list_of({1, 2}))), script_value_hash(ScriptValue(list_of({1, 2}))));
-  EXPECT_NE(script_value_hash(ScriptValue(list_of({1, 2}))), script_value_hash(ScriptValue(list_of({2, 1}))));
+  EXPECT_EQ(script_value_hash(ScriptValue(size_list({1, 2}))), script_value_hash(ScriptValue(size_list({1, 2}))));
+  EXPECT_NE(script_value_hash(ScriptValue(size_list({1, 2}))), script_value_hash(ScriptValue(size_list({2, 1}))));
 }
 
 TEST(StyleLists, DebugForms) {
@@ -153,13 +153,13 @@ TEST(StyleLists, DebugForms) {
   debug_format_style_entry(style_entry(make_property(TestBox::record(), kLabelFieldId, ScriptValue(1))), out);
   EXPECT_EQ(out, "Set(box.label: 1)");
   out.clear();
-  debug_format_style_entry(style_entry(recipe_with_styles(list_of({1}))), out);
+  debug_format_style_entry(style_entry(recipe_with_styles(size_list({1}))), out);
   EXPECT_EQ(out, "Show(Styles [Set(box.size: 1pt)])");
   out.clear();
   debug_format_style_entry(StyleEntry{HashCell(), RecipeIndex{4}}, out);
   EXPECT_EQ(out, "RecipeIndex(4)");
   EXPECT_EQ(debug_format_script_value(ScriptValue(Styles())), "Styles []");
-  EXPECT_EQ(repr_script_value_text(ScriptValue(list_of({1}))), "..");
+  EXPECT_EQ(repr_script_value_text(ScriptValue(size_list({1}))), "..");
 }
 
 // ---------------------------------------------------------------- cascade
@@ -169,8 +169,8 @@ double lookup(const StyleCascade& c, std::optional<Length> own = std::nullopt) {
 }
 
 TEST(StyleCascadeLookup, OrderOfTheWalk) {
-  Styles outer = list_of({1, 2});
-  Styles inner = list_of({3});
+  Styles outer = size_list({1, 2});
+  Styles inner = size_list({3});
   StyleCascade root = style_cascade_root(outer);
   StyleCascade chain = style_cascade_extend(root, inner);
   EXPECT_EQ(lookup(root), 2);   // later entry wins
@@ -181,7 +181,7 @@ TEST(StyleCascadeLookup, OrderOfTheWalk) {
   Styles noise;
   noise = styles_push_property(std::move(noise), size_prop(9, 2));
   noise = styles_push_property(std::move(noise), make_property(testing::TestText::record(), 1, Length{}));
-  noise = styles_push_entry(std::move(noise), style_entry(recipe_with_styles(list_of({8}))));
+  noise = styles_push_entry(std::move(noise), style_entry(recipe_with_styles(size_list({8}))));
   StyleCascade noisy = style_cascade_extend(chain, noise);
   EXPECT_EQ(lookup(noisy), 3);
   // Empty lists add no link; an empty link in the middle is skipped.
@@ -208,8 +208,8 @@ TEST(StyleCascadeLookup, MismatchIsFatalUnlessOwnValueShadows) {
 }
 
 TEST(StyleCascadeLookup, FoldWalkAndByReferenceDefault) {
-  Styles outer = list_of({1, 2});
-  Styles inner = list_of({3});
+  Styles outer = size_list({1, 2});
+  Styles inner = size_list({3});
   StyleCascade root = style_cascade_root(outer);
   StyleCascade chain = style_cascade_extend(root, inner);
   Length own{127 * 9, 0};
@@ -225,9 +225,9 @@ TEST(StyleCascadeLookup, FoldWalkAndByReferenceDefault) {
 }
 
 TEST(StyleCascadeLookup, FlattenOutermostFirst) {
-  Styles outer = list_of({1, 2});
+  Styles outer = size_list({1, 2});
   outer = styles_push_entry(std::move(outer), style_entry(recipe_with_styles(Styles())));
-  Styles inner = list_of({3});
+  Styles inner = size_list({3});
   StyleCascade root = style_cascade_root(outer);
   StyleCascade chain = style_cascade_extend(root, inner);
   EXPECT_EQ(sizes(flatten_style_cascade(chain)), "1,2,recipe,3");
@@ -235,8 +235,8 @@ TEST(StyleCascadeLookup, FlattenOutermostFirst) {
 }
 
 TEST(StyleCascadeLookup, CloneListLeavesOutOuterLinks) {
-  Styles outer = list_of({3});
-  Styles inner = list_of({1, 2});
+  Styles outer = size_list({3});
+  Styles inner = size_list({1, 2});
   StyleCascade root = style_cascade_root(outer);
   StyleCascade chain = style_cascade_extend(root, inner);
   EXPECT_EQ(sizes(clone_style_list(chain, 0)), "3,1,2");
@@ -250,7 +250,7 @@ TEST(StyleCascadeLookup, CloneListLeavesOutOuterLinks) {
 }
 
 TEST(ElementFields, FillFromCascadeStoresSettables) {
-  Styles s = list_of({4});
+  Styles s = size_list({4});
   StyleCascade c = style_cascade_root(s);
   Content b = testing::box(text("x"));
   auto r = b.ops->field_in_cascade(content_payload(b), 1, c);
@@ -298,7 +298,7 @@ TEST(ShowRecipes, Transformations) {
   EXPECT_EQ(r2->block.get(), matched.block.get());
   EXPECT_EQ(r2->span, matched.span);
 
-  auto r3 = apply_recipe_transformation(recipe_with_styles(list_of({1}), ScriptValue(1)), engine, ctx, matched);
+  auto r3 = apply_recipe_transformation(recipe_with_styles(size_list({1}), ScriptValue(1)), engine, ctx, matched);
   ASSERT_TRUE(r3 && content_as_styled(*r3));
   EXPECT_EQ(r3->span, Span::from_number(4, 4));
 
