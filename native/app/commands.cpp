@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "bundle/chapter_bundle.h"
+#include "app/command_reply.h"
 #include "core/command_args.h"
 #include "pdf/book_data.h"
 #include "pdf/generate.h"
@@ -23,22 +24,10 @@ namespace {
 using hostkit::Invocation;
 using hostkit::Json;
 
-// The page's arguments of one invocation, read without coercion.
-hostkit::CommandArgs args_of(const Invocation& inv) {
-  return hostkit::CommandArgs(inv.args(), inv.name(), inv.bytes_payload());
-}
-
 std::expected<std::shared_ptr<MenuState>, std::string> menu_state(const Invocation& inv) {
   auto state = inv.app().state<MenuState>();
   if (!state) return std::unexpected(fmt::format("state not managed for field `state` on command `{}`", inv.name()));
   return state;
-}
-
-void answer(Invocation& inv, const std::expected<void, std::string>& r) {
-  if (r)
-    inv.resolve(nullptr);
-  else
-    inv.reject(r.error());
 }
 
 void run_menu_command(Invocation& inv, std::expected<void, std::string> (*fn)(MenuState&, bool)) {

@@ -11,24 +11,17 @@ namespace {
 
 using hostkit::Json;
 using plugin_tests::FakeApp;
+using plugin_tests::RecordedReply;
 
 using FakeItem = plugin_tests::FakeMenuItem;
 
-struct Recorded : hostkit::Reply {
-  int count = 0;
-  bool ok = false;
-  Json value;
-  void resolve(Json v) override { ++count, ok = true, value = std::move(v); }
-  void reject(Json e) override { ++count, ok = false, value = std::move(e); }
-};
-
 struct Dispatched {
   bool handled;
-  std::shared_ptr<Recorded> reply;
+  std::shared_ptr<RecordedReply> reply;
 };
 
 Dispatched dispatch(FakeApp& app, std::string name, Json args, bool bytes = false) {
-  auto reply = std::make_shared<Recorded>();
+  auto reply = std::make_shared<RecordedReply>();
   hostkit::Invocation inv(app, std::move(name), std::move(args), bytes, {"main", "main", true, ""}, reply);
   bool handled = dispatch_command(inv);
   return {handled, reply};

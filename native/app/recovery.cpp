@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "app/command_reply.h"
 #include "core/command_args.h"
 #include "files/atomic_write.h"
 
@@ -44,17 +45,6 @@ std::shared_ptr<EditJournal> journal_of(hostkit::App& app) {
 
 std::shared_ptr<PageSession> session_of(hostkit::App& app) {
   return shared_state<PageSession>(app, [] { return std::make_shared<PageSession>(); });
-}
-
-hostkit::CommandArgs args_of(const Invocation& inv) {
-  return hostkit::CommandArgs(inv.args(), inv.name(), inv.bytes_payload());
-}
-
-void answer(Invocation& inv, const std::optional<std::string>& failure) {
-  if (failure)
-    inv.reject(*failure);
-  else
-    inv.resolve(nullptr);
 }
 
 }  // namespace

@@ -13,17 +13,10 @@ namespace {
 
 using hostkit::Json;
 using plugin_tests::FakeApp;
+using plugin_tests::RecordedReply;
 
-struct Recorded : hostkit::Reply {
-  int count = 0;
-  bool ok = false;
-  Json value;
-  void resolve(Json v) override { ++count, ok = true, value = std::move(v); }
-  void reject(Json e) override { ++count, ok = false, value = std::move(e); }
-};
-
-std::shared_ptr<Recorded> call(FakeApp& app, std::string name, Json args) {
-  auto reply = std::make_shared<Recorded>();
+std::shared_ptr<RecordedReply> call(FakeApp& app, std::string name, Json args) {
+  auto reply = std::make_shared<RecordedReply>();
   hostkit::Invocation inv(app, std::move(name), std::move(args), false, {"main", "main", true, ""}, reply);
   EXPECT_TRUE(dispatch_command(inv));
   EXPECT_EQ(reply->count, 1);

@@ -94,7 +94,7 @@ Err read_record(const Json& v, std::string_view name, std::string_view array_nam
 }
 
 // Field kinds.
-std::function<Err(const Json&)> text(std::string& out) {
+std::function<Err(const Json&)> required_text(std::string& out) {
   return [&out](const Json& v) -> Err {
     if (!v.is_string()) return invalid_type(v, "a string");
     out = v.get<std::string>();
@@ -193,7 +193,7 @@ std::function<Err(const Json&)> group(G& out, std::expected<G, std::string> (*re
 }
 
 template <class R>
-std::expected<R, std::string> finish(R&& rec, Err r) {
+std::expected<R, std::string> record_or_error(R&& rec, Err r) {
   if (!r) return std::unexpected(std::move(r.error()));
   return std::move(rec);
 }
@@ -208,7 +208,7 @@ std::expected<ResolvedTypography, std::string> read_typography(const Json& v) {
                        {"lineHeight", false, false, opt_text(g.lineHeight)},
                        {"textTransform", false, false, opt_text(g.textTransform)}};
   auto r = read_record(v, "ResolvedTypography", "struct ResolvedTypography with 7 elements", f);
-  return finish(std::move(g), std::move(r));
+  return record_or_error(std::move(g), std::move(r));
 }
 
 std::expected<ResolvedSpacing, std::string> read_spacing(const Json& v) {
@@ -220,7 +220,7 @@ std::expected<ResolvedSpacing, std::string> read_spacing(const Json& v) {
                        {"firstLineIndent", false, false, opt_text(g.firstLineIndent)},
                        {"paragraphSpacing", false, false, opt_text(g.paragraphSpacing)}};
   auto r = read_record(v, "ResolvedSpacing", "struct ResolvedSpacing with 6 elements", f);
-  return finish(std::move(g), std::move(r));
+  return record_or_error(std::move(g), std::move(r));
 }
 
 std::expected<ResolvedAlignment, std::string> read_alignment(const Json& v) {
@@ -228,7 +228,7 @@ std::expected<ResolvedAlignment, std::string> read_alignment(const Json& v) {
   std::vector<Field> f{{"textAlign", false, false, opt_text(g.textAlign)},
                        {"verticalAlign", false, false, opt_text(g.verticalAlign)}};
   auto r = read_record(v, "ResolvedAlignment", "struct ResolvedAlignment with 2 elements", f);
-  return finish(std::move(g), std::move(r));
+  return record_or_error(std::move(g), std::move(r));
 }
 
 std::expected<ResolvedOrnamentation, std::string> read_ornamentation(const Json& v) {
@@ -263,7 +263,7 @@ std::expected<ResolvedOrnamentation, std::string> read_ornamentation(const Json&
       {"cornerOrnament", false, false, opt_text(g.cornerOrnament)},
       {"cornerOrnamentSize", false, false, opt_number(g.cornerOrnamentSize)}};
   auto r = read_record(v, "ResolvedOrnamentation", "struct ResolvedOrnamentation with 28 elements", f);
-  return finish(std::move(g), std::move(r));
+  return record_or_error(std::move(g), std::move(r));
 }
 
 std::expected<ResolvedOpeningScene, std::string> read_opening_scene(const Json& v) {
@@ -281,7 +281,7 @@ std::expected<ResolvedOpeningScene, std::string> read_opening_scene(const Json& 
                        {"indentSuppression", false, false, opt_flag(g.indentSuppression)},
                        {"openingLineTracking", false, false, opt_text(g.openingLineTracking)}};
   auto r = read_record(v, "ResolvedOpeningScene", "struct ResolvedOpeningScene with 12 elements", f);
-  return finish(std::move(g), std::move(r));
+  return record_or_error(std::move(g), std::move(r));
 }
 
 std::expected<ResolvedChapterHeading, std::string> read_chapter_heading(const Json& v) {
@@ -289,7 +289,7 @@ std::expected<ResolvedChapterHeading, std::string> read_chapter_heading(const Js
   std::vector<Field> f{{"stackedGap", false, false, opt_text(g.stackedGap)},
                        {"stackedTitleScale", false, false, opt_value(g.stackedTitleScale)}};
   auto r = read_record(v, "ResolvedChapterHeading", "struct ResolvedChapterHeading with 2 elements", f);
-  return finish(std::move(g), std::move(r));
+  return record_or_error(std::move(g), std::move(r));
 }
 
 std::expected<ResolvedBlockquoteAttribution, std::string> read_attribution(const Json& v) {
@@ -300,7 +300,7 @@ std::expected<ResolvedBlockquoteAttribution, std::string> read_attribution(const
                        {"attributionMarginTop", false, false, opt_text(g.attributionMarginTop)}};
   auto r =
       read_record(v, "ResolvedBlockquoteAttribution", "struct ResolvedBlockquoteAttribution with 4 elements", f);
-  return finish(std::move(g), std::move(r));
+  return record_or_error(std::move(g), std::move(r));
 }
 
 std::expected<ResolvedRunningContent, std::string> read_running_content(const Json& v) {
@@ -309,7 +309,7 @@ std::expected<ResolvedRunningContent, std::string> read_running_content(const Js
                        {"rightPage", false, false, opt_text(g.rightPage)},
                        {"suppressFirstPage", false, false, opt_flag(g.suppressFirstPage)}};
   auto r = read_record(v, "ResolvedRunningContent", "struct ResolvedRunningContent with 3 elements", f);
-  return finish(std::move(g), std::move(r));
+  return record_or_error(std::move(g), std::move(r));
 }
 
 std::expected<ResolvedPrintTypography, std::string> read_print_typography(const Json& v) {
@@ -318,7 +318,7 @@ std::expected<ResolvedPrintTypography, std::string> read_print_typography(const 
                        {"orphans", false, false, opt_value(g.orphans)},
                        {"hyphenation", false, false, opt_value(g.hyphenation)}};
   auto r = read_record(v, "ResolvedPrintTypography", "struct ResolvedPrintTypography with 3 elements", f);
-  return finish(std::move(g), std::move(r));
+  return record_or_error(std::move(g), std::move(r));
 }
 
 std::expected<ResolvedTitlePageElements, std::string> read_title_page_elements(const Json& v) {
@@ -332,7 +332,7 @@ std::expected<ResolvedTitlePageElements, std::string> read_title_page_elements(c
                        {"authorFontWeight", false, false, opt_text(g.authorFontWeight)},
                        {"authorMarginTop", false, false, opt_text(g.authorMarginTop)}};
   auto r = read_record(v, "ResolvedTitlePageElements", "struct ResolvedTitlePageElements with 8 elements", f);
-  return finish(std::move(g), std::move(r));
+  return record_or_error(std::move(g), std::move(r));
 }
 
 }  // namespace
@@ -364,61 +364,61 @@ std::expected<ResolvedStyle, std::string> read_resolved_style(const Json& v) {
                        {"printTypography", false, true, group(s.printTypography, read_print_typography)},
                        {"titlePageElements", false, true, group(s.titlePageElements, read_title_page_elements)}};
   auto r = read_record(v, "ResolvedStyle", "struct ResolvedStyle with 10 elements", f);
-  return finish(std::move(s), std::move(r));
+  return record_or_error(std::move(s), std::move(r));
 }
 
 std::expected<ChapterData, std::string> read_chapter_data(const Json& v) {
   ChapterData c;
-  std::vector<Field> f{{"id", true, false, text(c.id)},
-                       {"title", true, false, text(c.title)},
+  std::vector<Field> f{{"id", true, false, required_text(c.id)},
+                       {"title", true, false, required_text(c.title)},
                        {"headingLabel", false, true, opt_text(c.headingLabel)},
                        {"headingTitle", false, true, opt_text(c.headingTitle)},
                        {"headingLayout", false, true, opt_text(c.headingLayout)},
                        {"headingSeparator", false, true, opt_text(c.headingSeparator)},
                        {"headingTitlePage", false, true, opt_text(c.headingTitlePage)},
                        {"subtitle", false, true, opt_text(c.subtitle)},
-                       {"content", true, false, text(c.content)},
+                       {"content", true, false, required_text(c.content)},
                        {"partId", false, false, opt_text(c.partId)}};
   auto r = read_record(v, "ChapterData", "struct ChapterData with 10 elements", f);
-  return finish(std::move(c), std::move(r));
+  return record_or_error(std::move(c), std::move(r));
 }
 
 std::expected<PartData, std::string> read_part_data(const Json& v) {
   PartData p;
-  std::vector<Field> f{{"id", true, false, text(p.id)},
-                       {"title", true, false, text(p.title)},
+  std::vector<Field> f{{"id", true, false, required_text(p.id)},
+                       {"title", true, false, required_text(p.title)},
                        {"headingLabel", false, true, opt_text(p.headingLabel)},
                        {"headingTitle", false, true, opt_text(p.headingTitle)},
                        {"headingLayout", false, true, opt_text(p.headingLayout)},
                        {"headingSeparator", false, true, opt_text(p.headingSeparator)}};
   auto r = read_record(v, "PartData", "struct PartData with 6 elements", f);
-  return finish(std::move(p), std::move(r));
+  return record_or_error(std::move(p), std::move(r));
 }
 
 std::expected<SectionData, std::string> read_section_data(const Json& v) {
   SectionData s;
-  std::vector<Field> f{{"label", true, false, text(s.label)},
-                       {"content", true, false, text(s.content)},
-                       {"sectionType", true, false, text(s.sectionType)}};
+  std::vector<Field> f{{"label", true, false, required_text(s.label)},
+                       {"content", true, false, required_text(s.content)},
+                       {"sectionType", true, false, required_text(s.sectionType)}};
   auto r = read_record(v, "SectionData", "struct SectionData with 3 elements", f);
-  return finish(std::move(s), std::move(r));
+  return record_or_error(std::move(s), std::move(r));
 }
 
 std::expected<OrnamentData, std::string> read_ornament_data(const Json& v) {
   OrnamentData o;
-  std::vector<Field> f{{"type", true, false, text(o.type)},
-                       {"value", true, false, text(o.value)},
-                       {"previewText", true, false, text(o.previewText)},
+  std::vector<Field> f{{"type", true, false, required_text(o.type)},
+                       {"value", true, false, required_text(o.value)},
+                       {"previewText", true, false, required_text(o.previewText)},
                        {"defaultSize", false, false, opt_number(o.defaultSize)},
                        {"imageData", false, false, opt_text(o.imageData)},
                        {"imageExt", false, false, opt_text(o.imageExt)}};
   auto r = read_record(v, "OrnamentData", "struct OrnamentData with 6 elements", f);
-  return finish(std::move(o), std::move(r));
+  return record_or_error(std::move(o), std::move(r));
 }
 
 std::expected<BookData, std::string> read_book_data(const Json& v) {
   BookData b;
-  std::vector<Field> f{{"title", true, false, text(b.title)},
+  std::vector<Field> f{{"title", true, false, required_text(b.title)},
                        {"author", false, false, opt_text(b.author)},
                        {"trimSize", false, true, opt_text(b.trimSize)},
                        {"facingPages", false, true, boolean(b.facingPages)},
@@ -429,7 +429,7 @@ std::expected<BookData, std::string> read_book_data(const Json& v) {
                        {"styles", false, true, map(b.styles, read_resolved_style)},
                        {"ornamentLibrary", false, true, map(b.ornamentLibrary, read_ornament_data)}};
   auto r = read_record(v, "BookData", "struct BookData with 10 elements", f);
-  return finish(std::move(b), std::move(r));
+  return record_or_error(std::move(b), std::move(r));
 }
 
 std::expected<BookData, std::string> read_book_argument(const Json& book) {

@@ -6,8 +6,6 @@
 namespace proselane::pdf {
 namespace {
 
-constexpr std::string_view kGaramond = "(\"Garamond\", \"Georgia\", \"serif\")";
-
 struct Geometry {
   std::string_view size, margin;
   double text_width;
@@ -56,12 +54,6 @@ double read_scale(const std::optional<Json>& v, double fallback) {
   if (v->is_string())
     if (auto d = parse_decimal(v->get<std::string>())) return *d;
   return fallback;
-}
-
-std::string case_transform(std::string_view text, const OptText& transform) {
-  if (transform == "uppercase") return to_upper(text);
-  if (transform == "lowercase") return to_lower(text);
-  return std::string(text);
 }
 
 std::string body_transform(const OptText& transform, std::string_view body) {

@@ -7,14 +7,6 @@
 namespace proselane::pdf {
 namespace {
 
-constexpr std::string_view kGaramond = "(\"Garamond\", \"Georgia\", \"serif\")";
-
-std::string case_transform(std::string_view text, const OptText& transform) {
-  if (transform == "uppercase") return to_upper(text);
-  if (transform == "lowercase") return to_lower(text);
-  return std::string(text);
-}
-
 std::string corner_block(const ResolvedOrnamentation& o, const OrnamentLibrary& lib) {
   if (!o.cornerOrnament || o.cornerOrnament->empty()) return "";
   auto m = render_ornament_markup(o.cornerOrnament, o.cornerOrnamentSize, lib);

@@ -13,6 +13,9 @@ namespace proselane::pdf {
 
 // ---- style values --------------------------------------------------------------------
 
+// The font list of headings and titles whose style names none.
+inline constexpr std::string_view kGaramond = "(\"Garamond\", \"Georgia\", \"serif\")";
+
 // The style stored under exactly `name`, or the shared all-absent style.
 const ResolvedStyle& style_by_name(const StyleMap& styles, std::string_view name);
 ResolvedStyle resolved_style_empty();
@@ -99,6 +102,8 @@ bool is_allowed_link(std::string_view href);
 
 std::string to_upper(std::string_view s);
 std::string to_lower(std::string_view s);
+// The text in the case a text-transform value names ("uppercase", "lowercase"), else as it is.
+std::string case_transform(std::string_view text, const OptText& transform);
 
 // UTF-8 walking: a bad byte reads as U+FFFD and moves one byte on.
 char32_t next_char(std::string_view s, std::size_t& i);

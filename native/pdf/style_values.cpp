@@ -74,6 +74,12 @@ std::string map_case(std::string_view s, bool upper) {
 std::string to_upper(std::string_view s) { return map_case(s, true); }
 std::string to_lower(std::string_view s) { return map_case(s, false); }
 
+std::string case_transform(std::string_view text, const OptText& transform) {
+  if (transform == "uppercase") return to_upper(text);
+  if (transform == "lowercase") return to_lower(text);
+  return std::string(text);
+}
+
 // ---- numbers -------------------------------------------------------------------------
 
 std::string fixed(double v, int decimals) {

@@ -13,10 +13,6 @@ namespace setmark {
 
 namespace {
 
-DiagnosticList err(Span span, std::string_view message) {
-  return wrap_single_diagnostic(SourceDiagnostic::error(span, message));
-}
-
 DiagnosticList no_method(const ScriptValue& v, std::string_view method, Span span) {
   return attach_root_hints(span, fmt::format("type {} has no method `{}`", value_type_long_name(v), method));
 }
@@ -83,7 +79,7 @@ Result<ScriptValue*> eval_place(Evaluator& ev, AstExpr expr) {
   }
   auto v = eval_expr(ev, expr);
   if (!v) return std::unexpected(std::move(v.error()));
-  return std::unexpected(err(n.span(), "cannot mutate a temporary value"));
+  return std::unexpected(plain_error_at_span(n.span(), "cannot mutate a temporary value"));
 }
 
 Result<Dictionary*> access_dict_of_field(Evaluator& ev, const SyntaxNode& field_access) {
@@ -96,7 +92,7 @@ Result<Dictionary*> access_dict_of_field(Evaluator& ev, const SyntaxNode& field_
   Span span = target.node->span();
   switch (v.kind()) {
     case ValueKind::Symbol: case ValueKind::Content: case ValueKind::Function: case ValueKind::Module:
-      return std::unexpected(err(span, fmt::format("cannot mutate fields on {}", name)));
+      return std::unexpected(plain_error_at_span(span, fmt::format("cannot mutate fields on {}", name)));
     default: break;
   }
   if (name == "alignment" || name == "stroke" || name == "relative length" || name == "version" || name == "length") {
@@ -104,7 +100,7 @@ Result<Dictionary*> access_dict_of_field(Evaluator& ev, const SyntaxNode& field_
     d.with_hint(fmt::format("try creating a new {} with the updated field value instead", name));
     return std::unexpected(wrap_single_diagnostic(std::move(d)));
   }
-  return std::unexpected(err(span, fmt::format("{} does not have accessible fields", name)));
+  return std::unexpected(plain_error_at_span(span, fmt::format("{} does not have accessible fields", name)));
 }
 
 Result<ScriptValue> call_in_place_method(ScriptValue& target, std::string_view method, Arguments args, Span span) {

@@ -15,15 +15,11 @@ using K = SyntaxKind;
 
 namespace {
 
-DiagnosticList err(Span span, std::string_view message) {
-  return wrap_single_diagnostic(SourceDiagnostic::error(span, message));
-}
-
 enum class Leaf { Define, Assign };
 
 Result<void> bind_leaf(Evaluator& ev, AstExpr expr, ScriptValue value, Leaf leaf) {
   if (leaf == Leaf::Define) {
-    if (expr.kind != AstExprKind::Ident) return std::unexpected(err(expr.node->span(), "cannot assign to this expression"));
+    if (expr.kind != AstExprKind::Ident) return std::unexpected(plain_error_at_span(expr.node->span(), "cannot assign to this expression"));
     bind_variable(ev, *expr.node, ScopeEntry::ordinary(std::move(value), expr.node->span()));
     return {};
   }
@@ -44,7 +40,7 @@ Result<void> destructure_array(Evaluator& ev, const SyntaxNode& pattern, const A
     auto item = ast_destructuring_item_from_node(c);
     if (!item) continue;
     if (item->tag == AstDestructuringItem::kNamed)
-      return std::unexpected(err(c.span(), "cannot destructure named pattern from an array"));
+      return std::unexpected(plain_error_at_span(c.span(), "cannot destructure named pattern from an array"));
     if (item->tag == AstDestructuringItem::kSpread) {
       if (n + 1 < total) return std::unexpected(wrap_single_diagnostic(destructure_count_error(pattern, n)));
       std::size_t take = n + 1 - total;
@@ -77,19 +73,19 @@ Result<void> destructure_dict(Evaluator& ev, const SyntaxNode& pattern, const Di
     if (item->tag == AstDestructuringItem::kNamed) {
       const SyntaxNode& key = ast_first_ident(c);
       const ScriptValue* v = dict.get(ast_ident_text(key));
-      if (!v) return std::unexpected(err(key.span(), dict_missing_key_error(ast_ident_text(key))));
+      if (!v) return std::unexpected(plain_error_at_span(key.span(), dict_missing_key_error(ast_ident_text(key))));
       if (auto r = destructure(ev, ast_last_pattern(c), *v, leaf); !r) return r;
       used.insert(ast_ident_text(key));
       continue;
     }
     if (item->tag == std::uint8_t(AstExprKind::Ident)) {
       const ScriptValue* v = dict.get(ast_ident_text(c));
-      if (!v) return std::unexpected(err(c.span(), dict_missing_key_error(ast_ident_text(c))));
+      if (!v) return std::unexpected(plain_error_at_span(c.span(), dict_missing_key_error(ast_ident_text(c))));
       if (auto r = bind_leaf(ev, AstExpr{AstExprKind::Ident, &c}, *v, leaf); !r) return r;
       used.insert(ast_ident_text(c));
       continue;
     }
-    return std::unexpected(err(c.span(), "cannot destructure unnamed pattern from dictionary"));
+    return std::unexpected(plain_error_at_span(c.span(), "cannot destructure unnamed pattern from dictionary"));
   }
   if (spread && *spread) {
     Dictionary rest = new_empty_dict();
@@ -109,7 +105,7 @@ Result<void> destructure(Evaluator& ev, AstPattern pattern, ScriptValue value, L
   }
   if (value.is<Array>()) return destructure_array(ev, *pattern.node, value.as<Array>(), leaf);
   if (value.is<Dictionary>()) return destructure_dict(ev, *pattern.node, value.as<Dictionary>(), leaf);
-  return std::unexpected(err(pattern.node->span(), fmt::format("cannot destructure {}", value_type_long_name(value))));
+  return std::unexpected(plain_error_at_span(pattern.node->span(), fmt::format("cannot destructure {}", value_type_long_name(value))));
 }
 
 }  // namespace

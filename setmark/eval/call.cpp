@@ -20,10 +20,6 @@ using E = AstExprKind;
 
 namespace {
 
-DiagnosticList err(Span span, std::string_view message) {
-  return wrap_single_diagnostic(SourceDiagnostic::error(span, message));
-}
-
 bool callee_in_math(AstExpr callee) {
   while (callee.kind == E::FieldAccess) callee = ast_first_expr(*callee.node);
   return callee.kind == E::MathIdent;
@@ -143,6 +139,10 @@ DiagnosticList message_error_at_span(Span span, std::string_view message) {
   return attach_root_hints(span, message);
 }
 
+DiagnosticList plain_error_at_span(Span span, std::string_view message) {
+  return wrap_single_diagnostic(SourceDiagnostic::error(span, message));
+}
+
 Result<ScriptValue> eval_func_call(Evaluator& ev, const SyntaxNode& node) {
   AstExpr callee = ast_first_expr(node);
   const SyntaxNode& args_node = ast_call_args(node);
@@ -213,7 +213,7 @@ Result<Arguments> eval_call_arguments(Evaluator& ev, const SyntaxNode& args_node
           for (const Argument& a : v->as<Arguments>().items) out.items.push_back(a);
           break;
         default:
-          return std::unexpected(err(s, fmt::format("cannot spread {}", value_type_long_name(*v))));
+          return std::unexpected(plain_error_at_span(s, fmt::format("cannot spread {}", value_type_long_name(*v))));
       }
     } else {
       auto v = eval_expr(ev, AstExpr{AstExprKind(arg->tag), &child});

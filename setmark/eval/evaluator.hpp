@@ -114,6 +114,8 @@ SourceDiagnostic destructure_count_error(const SyntaxNode& pattern, std::size_t 
 
 // Diagnostics.
 DiagnosticList message_error_at_span(Span span, std::string_view message);
+// The error alone, without the hints that message_error_at_span adds.
+DiagnosticList plain_error_at_span(Span span, std::string_view message);
 DiagnosticList trace_call_errors(DiagnosticList errors, Tracepoint point, Span call_span,
                                  const CompileEnvironment* env);
 std::optional<std::pair<std::size_t, std::size_t>> span_byte_range(const CompileEnvironment* env, Span span);

@@ -18,10 +18,6 @@ using E = AstExprKind;
 
 namespace {
 
-DiagnosticList err(Span span, std::string_view message) {
-  return wrap_single_diagnostic(SourceDiagnostic::error(span, message));
-}
-
 DiagnosticList err_hint(Span span, std::string_view message, std::string_view hint) {
   SourceDiagnostic d = SourceDiagnostic::error(span, message);
   d.with_hint(hint);
@@ -67,7 +63,7 @@ Result<Module> import_package(EngineContext& engine, std::string_view text, Span
 Result<Module> load_module_file(EngineContext& engine, FileId id, Span span) {
   auto source = engine.world->source_file(id);
   if (!source) return std::unexpected(message_error_at_span(span, file_error_message(source.error()).view()));
-  if (route_contains(engine.route, source->id())) return std::unexpected(err(span, "cyclic import"));
+  if (route_contains(engine.route, source->id())) return std::unexpected(plain_error_at_span(span, "cyclic import"));
   if (!route_depth_ok(engine.route, 1, kMaxImportDepth))
     return std::unexpected(err_hint(span, "maximum import depth exceeded",
                                     "check whether the files import each other in a long chain"));
@@ -93,7 +89,7 @@ Result<ScriptValue> eval_module_import(Evaluator& ev, const SyntaxNode& node) {
   switch (source.kind()) {
     case ValueKind::Module: case ValueKind::Type: break;
     case ValueKind::Function:
-      if (!function_scope(source.as<Function>())) return std::unexpected(err(s, "cannot import from user-defined functions"));
+      if (!function_scope(source.as<Function>())) return std::unexpected(plain_error_at_span(s, "cannot import from user-defined functions"));
       break;
     case ValueKind::Str: {
       auto m = load_import_target(ev.engine, source.as<Str>().view(), s);
@@ -103,7 +99,7 @@ Result<ScriptValue> eval_module_import(Evaluator& ev, const SyntaxNode& node) {
       break;
     }
     default:
-      return std::unexpected(err(s, fmt::format("expected path, module, function, or type, found {}", value_type_long_name(source))));
+      return std::unexpected(plain_error_at_span(s, fmt::format("expected path, module, function, or type, found {}", value_type_long_name(source))));
   }
   const SyntaxNode* new_name = ast_import_new_name(node);
   if (new_name) {
@@ -151,7 +147,7 @@ Result<ScriptValue> eval_module_import(Evaluator& ev, const SyntaxNode& node) {
     for (std::size_t i = 0; i < idents.size(); ++i) {
       found = current->get(ast_ident_text(*idents[i]));
       if (!found) {
-        extend_diagnostic_list(errors, err(idents[i]->span(), "unresolved import"));
+        extend_diagnostic_list(errors, plain_error_at_span(idents[i]->span(), "unresolved import"));
         failed = true;
         break;
       }
@@ -161,7 +157,7 @@ Result<ScriptValue> eval_module_import(Evaluator& ev, const SyntaxNode& node) {
           std::string msg = found->value.is<Function>()
                                 ? std::string("cannot import from user-defined functions")
                                 : fmt::format("expected module, function, or type, found {}", value_type_long_name(found->value));
-          extend_diagnostic_list(errors, err(idents[i]->span(), msg));
+          extend_diagnostic_list(errors, plain_error_at_span(idents[i]->span(), msg));
           failed = true;
           break;
         }
@@ -188,7 +184,7 @@ Result<ScriptValue> eval_module_include(Evaluator& ev, const SyntaxNode& node) {
     return ScriptValue(module_into_content(std::move(*m)));
   }
   if (sv->is<Module>()) return ScriptValue(module_into_content(std::move(sv->as_mut<Module>())));
-  return std::unexpected(err(s, fmt::format("expected path or module, found {}", value_type_long_name(*sv))));
+  return std::unexpected(plain_error_at_span(s, fmt::format("expected path or module, found {}", value_type_long_name(*sv))));
 }
 
 }  // namespace setmark

@@ -16,7 +16,7 @@ namespace setmark::fuzz {
 namespace {
 
 // The standard library, built once for every input.
-const StandardLibrary& library() {
+const StandardLibrary& shared_standard_library() {
   static const StandardLibrary lib = standard_library_new();
   return lib;
 }
@@ -28,8 +28,10 @@ class VirtualEnv final : public CompileEnvironment {
     for (const auto& [path, text] : program.files) files_[file_id_new(std::nullopt, rooted_path_new(path))] = text;
     main_ = file_id_new(std::nullopt, rooted_path_new(program.files.front().first));
   }
-  LibraryScopes standard_library() const override { return library().scopes(); }
-  u128 standard_library_hash() const override { return u128(reinterpret_cast<std::uintptr_t>(&library())); }
+  LibraryScopes standard_library() const override { return shared_standard_library().scopes(); }
+  u128 standard_library_hash() const override {
+    return u128(reinterpret_cast<std::uintptr_t>(&shared_standard_library()));
+  }
   FileId main_file() const override { return main_; }
   std::expected<Source, FileError> source_file(FileId id) const override {
     std::lock_guard g(mutex_);

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "library/visualize/gradient.hpp"
+#include "pdf/big_endian.hpp"
 #include "pdf/export_parts.hpp"
 #include "realize/memo.hpp"
 
@@ -88,11 +89,6 @@ ObjectRef stop_functions(ObjectChunk& c, const GradientPlacement& p, const Outpu
   d.reals("Bounds", bounds).reals("Encode", enc);
   end_dict_object(d);
   return stitch;
-}
-
-void put_u16(std::string& o, std::uint16_t v) {
-  o += char(v >> 8);
-  o += char(v & 0xFF);
 }
 
 std::vector<std::uint16_t> quantize(const Color& c, const OutputSpace& out) {

@@ -8,21 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/big_endian.hpp"
 #include "pdf/export_parts.hpp"
 
 namespace setmark::pdf {
 
 namespace {
-
-void put_u16(std::string& s, std::uint16_t v) {
-  s += char(v >> 8);
-  s += char(v & 0xFF);
-}
-
-void put_u32(std::string& s, std::uint32_t v) {
-  put_u16(s, std::uint16_t(v >> 16));
-  put_u16(s, std::uint16_t(v & 0xFFFF));
-}
 
 void put_sig(std::string& s, std::string_view sig) { s.append(sig.substr(0, 4)); }
 
@@ -79,9 +70,9 @@ std::string srgb_curve() {
   return t;
 }
 
-using Tag = std::pair<std::string_view, int>;  // signature, index of its data
+using ProfileTag = std::pair<std::string_view, int>;  // signature, index of its data
 
-std::string profile(std::string_view space, const std::vector<Tag>& tags, const std::vector<std::string>& data) {
+std::string profile(std::string_view space, const std::vector<ProfileTag>& tags, const std::vector<std::string>& data) {
   std::string body;
   std::vector<std::pair<std::uint32_t, std::uint32_t>> places;  // offset, size
   std::uint32_t start = 128 + 4 + 12 * std::uint32_t(tags.size());

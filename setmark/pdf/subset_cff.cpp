@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "pdf/big_endian.hpp"
 #include "pdf/subset.hpp"
 
 namespace setmark::pdf {
@@ -22,12 +23,12 @@ std::string_view subset_error_text(SubsetError e) {
 
 namespace {
 
-struct Bad {};
+struct MalformedCff {};
 
 struct Reader {
   std::string_view d;
   std::size_t u8(std::size_t at) const {
-    if (at >= d.size()) throw Bad{};
+    if (at >= d.size()) throw MalformedCff{};
     return (unsigned char)d[at];
   }
   std::size_t u16(std::size_t at) const { return (u8(at) << 8) | u8(at + 1); }
@@ -51,13 +52,13 @@ Index read_index(const Reader& r, std::size_t at) {
     return out;
   }
   std::size_t off_size = r.u8(at + 2);
-  if (off_size < 1 || off_size > 4) throw Bad{};
+  if (off_size < 1 || off_size > 4) throw MalformedCff{};
   std::size_t offsets = at + 3;
   std::size_t data = offsets + (count + 1) * off_size - 1;
   std::size_t prev = r.off(offsets, off_size);
   for (std::size_t i = 1; i <= count; ++i) {
     std::size_t cur = r.off(offsets + i * off_size, off_size);
-    if (cur < prev || data + cur > r.d.size()) throw Bad{};
+    if (cur < prev || data + cur > r.d.size()) throw MalformedCff{};
     out.items.push_back(r.d.substr(data + prev, cur - prev));
     prev = cur;
   }
@@ -65,14 +66,9 @@ Index read_index(const Reader& r, std::size_t at) {
   return out;
 }
 
-void put_u16(std::string& o, std::size_t v) {
-  o += char((v >> 8) & 0xFF);
-  o += char(v & 0xFF);
-}
-
 std::string write_index(const std::vector<std::string_view>& items) {
   std::string o;
-  if (items.size() > 0xFFFF) throw Bad{};
+  if (items.size() > 0xFFFF) throw MalformedCff{};
   put_u16(o, items.size());
   if (items.empty()) return o;
   std::size_t total = 1;
@@ -94,14 +90,14 @@ std::string write_index(const std::vector<std::string_view>& items) {
 
 // One dictionary entry: the operator (12 x as 1200 + x) with its operands' raw bytes and
 // their integer values (reals as 0).
-struct DictEntry {
+struct CffDictEntry {
   int op = 0;
   std::string raw;  // operands and operator
   std::vector<long> ints;
 };
 
-std::vector<DictEntry> parse_dict(std::string_view d) {
-  std::vector<DictEntry> out;
+std::vector<CffDictEntry> parse_dict(std::string_view d) {
+  std::vector<CffDictEntry> out;
   Reader r{d};
   std::size_t i = 0, start = 0;
   std::vector<long> ops;
@@ -141,7 +137,7 @@ std::vector<DictEntry> parse_dict(std::string_view d) {
       ops.push_back(-(long(b) - 251) * 256 - long(r.u8(i + 1)) - 108);
       i += 2;
     } else {
-      throw Bad{};
+      throw MalformedCff{};
     }
   }
   return out;
@@ -161,7 +157,7 @@ void put_op(std::string& o, int op) {
   }
 }
 
-const DictEntry* find(const std::vector<DictEntry>& d, int op) {
+const CffDictEntry* find(const std::vector<CffDictEntry>& d, int op) {
   for (auto& e : d)
     if (e.op == op) return &e;
   return nullptr;
@@ -178,15 +174,15 @@ struct PrivatePart {
   std::string subrs;  // the local subroutine INDEX, empty for none
 };
 
-PrivatePart read_private(const Reader& r, const DictEntry* priv) {
+PrivatePart read_private(const Reader& r, const CffDictEntry* priv) {
   PrivatePart out;
   if (!priv || priv->ints.size() < 2) return out;
   std::size_t size = std::size_t(priv->ints[0]), at = std::size_t(priv->ints[1]);
-  if (at + size > r.d.size()) throw Bad{};
+  if (at + size > r.d.size()) throw MalformedCff{};
   auto entries = parse_dict(r.d.substr(at, size));
   for (auto& e : entries) {
     if (e.op == kSubrs) {
-      if (e.ints.empty()) throw Bad{};
+      if (e.ints.empty()) throw MalformedCff{};
       std::size_t sat = at + std::size_t(e.ints.back());
       Index subrs = read_index(r, sat);
       out.subrs = std::string(r.d.substr(sat, subrs.end - sat));
@@ -212,7 +208,7 @@ std::expected<std::string, SubsetError> subset_cff(std::string_view cff, const s
     auto top = parse_dict(tops.items[0]);
     if (auto* t = find(top, kCharstringType); t && !t->ints.empty() && t->ints[0] != 2)
       return std::unexpected(SubsetError::Unsupported);
-    const DictEntry* cs = find(top, kCharStrings);
+    const CffDictEntry* cs = find(top, kCharStrings);
     if (!cs || cs->ints.empty()) return std::unexpected(SubsetError::CffFailed);
     Index charstrings = read_index(r, std::size_t(cs->ints[0]));
     std::size_t nglyphs = charstrings.items.size();
@@ -227,8 +223,8 @@ std::expected<std::string, SubsetError> subset_cff(std::string_view cff, const s
     std::string top_matrix;
     if (auto* m = find(top, kFontMatrix)) top_matrix = m->raw;
     if (cid_keyed) {
-      const DictEntry* fda = find(top, kFdArray);
-      const DictEntry* fds = find(top, kFdSelect);
+      const CffDictEntry* fda = find(top, kFdArray);
+      const CffDictEntry* fds = find(top, kFdSelect);
       if (!fda || !fds || fda->ints.empty() || fds->ints.empty()) return std::unexpected(SubsetError::CffFailed);
       Index fdarray = read_index(r, std::size_t(fda->ints[0]));
       for (auto fd : fdarray.items) {
@@ -387,7 +383,7 @@ std::expected<std::string, SubsetError> subset_cff(std::string_view cff, const s
     for (auto& b : priv_blobs) out += b;
     if (out.size() != at) return std::unexpected(SubsetError::CffFailed);
     return out;
-  } catch (const Bad&) {
+  } catch (const MalformedCff&) {
     return std::unexpected(SubsetError::CffFailed);
   }
 }

@@ -9,10 +9,10 @@ namespace setmark::pdf {
 
 namespace {
 
-struct Bad {};
+struct MalformedTrueType {};
 
 std::uint32_t rd(std::string_view d, std::size_t at, int bytes) {
-  if (at + std::size_t(bytes) > d.size()) throw Bad{};
+  if (at + std::size_t(bytes) > d.size()) throw MalformedTrueType{};
   std::uint32_t v = 0;
   for (int i = 0; i < bytes; ++i) v = (v << 8) | (unsigned char)d[at + std::size_t(i)];
   return v;
@@ -50,7 +50,7 @@ std::expected<std::string, SubsetError> subset_truetype(std::string_view file, s
       std::size_t rec = base + 12 + 16 * i;
       std::string tag(file.substr(rec, 4));
       std::size_t off = rd(file, rec + 8, 4), len = rd(file, rec + 12, 4);
-      if (off + len > file.size()) throw Bad{};
+      if (off + len > file.size()) throw MalformedTrueType{};
       tables[tag] = file.substr(off, len);
     }
     for (auto t : {"head", "hhea", "hmtx", "maxp", "loca", "glyf"})
@@ -61,10 +61,10 @@ std::expected<std::string, SubsetError> subset_truetype(std::string_view file, s
     std::size_t num_glyphs = rd(maxp, 4, 2);
     std::size_t num_hmetrics = rd(hhea, 34, 2);
     auto glyph_data = [&](std::size_t g) -> std::string_view {
-      if (g >= num_glyphs) throw Bad{};
+      if (g >= num_glyphs) throw MalformedTrueType{};
       std::size_t a = long_loca ? rd(loca, 4 * g, 4) : 2 * rd(loca, 2 * g, 2);
       std::size_t b = long_loca ? rd(loca, 4 * g + 4, 4) : 2 * rd(loca, 2 * g + 2, 2);
-      if (b < a || b > glyf.size()) throw Bad{};
+      if (b < a || b > glyf.size()) throw MalformedTrueType{};
       return glyf.substr(a, b - a);
     };
     // The glyph order: the list, then composite parts in order of discovery.
@@ -156,7 +156,7 @@ std::expected<std::string, SubsetError> subset_truetype(std::string_view file, s
     }
     patch(out, head_at + 8, 0xB1B0AFBAu - checksum(out), 4);
     return out;
-  } catch (const Bad&) {
+  } catch (const MalformedTrueType&) {
     return std::unexpected(SubsetError::Malformed);
   }
 }

@@ -12,9 +12,10 @@
 
 namespace setmark {
 
+using K = SyntaxKind;
+
 namespace {
 
-using K = SyntaxKind;
 using E = AstExprKind;
 
 std::optional<E> expr_kind(K k) {

@@ -4,8 +4,9 @@
 
 namespace setmark {
 
-namespace {
 using K = SyntaxKind;
+
+namespace {
 using H = HighlightTag;
 
 std::optional<K> parent_kind(const NodeCursor& c) {

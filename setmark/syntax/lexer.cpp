@@ -10,9 +10,9 @@
 
 namespace setmark {
 
-namespace {
-
 using K = SyntaxKind;
+
+namespace {
 
 constexpr std::array<bool, 128> make_specials() {
   std::array<bool, 128> t{};

@@ -17,9 +17,9 @@
 
 namespace setmark {
 
-namespace {
-
 using K = SyntaxKind;
+
+namespace {
 
 constexpr SyntaxSet kAtomicStart{K::Raw,   K::Label,    K::LeftBrace, K::LeftBracket, K::LeftParen,
                                  K::Dollar, K::None,    K::Auto,      K::Let,         K::Set,

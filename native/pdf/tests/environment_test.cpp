@@ -5,21 +5,11 @@
 
 #include "pdf/book_environment.h"
 #include "pdf/markup.h"
+#include "pdf/tests/temp_dir.h"
 #include "syntax/file.hpp"
 
 namespace proselane::pdf {
 namespace {
-
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    path = std::filesystem::temp_directory_path() / ("pdf-test-" + std::to_string(::getpid()) + "-" +
-                                                    std::to_string(counter++));
-    std::filesystem::create_directories(path);
-  }
-  ~TempDir() { std::filesystem::remove_all(path); }
-  static inline int counter = 0;
-};
 
 void write(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

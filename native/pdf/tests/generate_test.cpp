@@ -7,6 +7,7 @@
 #include <new>
 
 #include "pdf/generate.h"
+#include "pdf/tests/temp_dir.h"
 #include "syntax/file.hpp"
 #include "utils/fatal.hpp"
 
@@ -51,12 +52,6 @@ TEST(Generate, ExportErrorsInDebugForm) {
             "[SourceDiagnostic { severity: Error, span: Span(1), message: \"a \\\"b\\\"\", trace: [], hints: [\"h\"] }, "
             "SourceDiagnostic { severity: Warning, span: Span(42), message: \"c\", trace: [], hints: [] }]");
 }
-
-struct TempDir {
-  fs::path path = fs::temp_directory_path() / ("pdf-write-" + std::to_string(::getpid()));
-  TempDir() { fs::create_directories(path); }
-  ~TempDir() { fs::remove_all(path); }
-};
 
 TEST(Generate, WritesAtomically) {
   TempDir dir;

@@ -43,7 +43,7 @@ Result<std::pair<std::string, std::string>> identity(const PluginCall& call) {
   return std::pair{*service, *account};
 }
 
-Result<Json> run(PluginCall& call) {
+Result<Json> run_credentials_command(PluginCall& call) {
   const std::string& c = call.command;
   if (c != "get" && c != "set" && c != "delete")
     return std::unexpected(fmt::format("Command plugin:credentials|{} not found", c));
@@ -85,7 +85,7 @@ class CredentialsPlugin final : public Plugin {
   std::string name() const override { return "credentials"; }
   void handle(PluginCall call) override {
     run_async([call = std::move(call)]() mutable {
-      reply_with(call.reply, "plugin:credentials|" + call.command, [&] { return run(call); });
+      reply_with(call.reply, "plugin:credentials|" + call.command, [&] { return run_credentials_command(call); });
     });
   }
 };

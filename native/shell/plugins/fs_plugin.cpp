@@ -61,7 +61,7 @@ std::string cause(const Place& place, const beneath::Failure& f) {
   }
 }
 
-Result<Place> resolve(const PluginCall& call, const char* key) {
+Result<Place> checked_place(const PluginCall& call, const char* key) {
   auto raw = string_arg(call, key);
   if (!raw) return std::unexpected(raw.error());
   // A NUL would make the OS see a different path than the one checked.
@@ -254,7 +254,7 @@ int remove_tree(int dir, const std::string& name, int depth) {
 }
 
 Result<Json> cmd_exists(const PluginCall& call) {
-  auto place = resolve(call, "path");
+  auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
   auto root = open_root(*place, false);
   if (!root) {
@@ -273,7 +273,7 @@ Result<Json> cmd_exists(const PluginCall& call) {
 }
 
 Result<Json> cmd_mkdir(const PluginCall& call) {
-  auto place = resolve(call, "path");
+  auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
   auto recursive = bool_arg(call, "recursive", false);
   if (!recursive) return std::unexpected(recursive.error());
@@ -302,7 +302,7 @@ Result<Json> cmd_mkdir(const PluginCall& call) {
 }
 
 Result<Json> cmd_read_dir(const PluginCall& call) {
-  auto place = resolve(call, "path");
+  auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
   if (place->root.single_file) return std::unexpected(failure("read directory", place->path, ENOTDIR));
   auto root = open_root(*place, false);
@@ -346,7 +346,7 @@ Result<Json> cmd_read_dir(const PluginCall& call) {
 }
 
 Result<Json> cmd_read_file(const PluginCall& call) {
-  auto place = resolve(call, "path");
+  auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
   auto data = read_bytes(*place);
   if (!data) return std::unexpected(data.error());
@@ -354,7 +354,7 @@ Result<Json> cmd_read_file(const PluginCall& call) {
 }
 
 Result<Json> cmd_read_text_file(const PluginCall& call) {
-  auto place = resolve(call, "path");
+  auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
   auto text = read_text(*place);
   if (!text) return std::unexpected(text.error());
@@ -362,7 +362,7 @@ Result<Json> cmd_read_text_file(const PluginCall& call) {
 }
 
 Result<Json> cmd_read_text_file_lines(const PluginCall& call) {
-  auto place = resolve(call, "path");
+  auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
   auto text = read_text(*place);
   if (!text) return std::unexpected(text.error());
@@ -391,7 +391,7 @@ Result<std::string> write_payload(const PluginCall& call, bool base64) {
 // A whole-file write replaces the file atomically too, so a crash or a power loss never leaves
 // a part of it; an append adds to the file in place and syncs it.
 Result<Json> cmd_write(const PluginCall& call, bool base64) {
-  auto place = resolve(call, "path");
+  auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
   auto bytes = write_payload(call, base64);
   if (!bytes) return std::unexpected(bytes.error());
@@ -403,7 +403,7 @@ Result<Json> cmd_write(const PluginCall& call, bool base64) {
 
 // As a whole-file write, making missing parent folders first.
 Result<Json> cmd_write_atomic(const PluginCall& call, bool base64) {
-  auto place = resolve(call, "path");
+  auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
   auto bytes = write_payload(call, base64);
   if (!bytes) return std::unexpected(bytes.error());
@@ -411,9 +411,9 @@ Result<Json> cmd_write_atomic(const PluginCall& call, bool base64) {
 }
 
 Result<Json> cmd_rename(const PluginCall& call) {
-  auto from = resolve(call, "oldPath");
+  auto from = checked_place(call, "oldPath");
   if (!from) return std::unexpected(from.error());
-  auto to = resolve(call, "newPath");
+  auto to = checked_place(call, "newPath");
   if (!to) return std::unexpected(to.error());
   auto fail = [&](const std::string& why) {
     return std::unexpected(
@@ -432,7 +432,7 @@ Result<Json> cmd_rename(const PluginCall& call) {
 }
 
 Result<Json> cmd_remove(const PluginCall& call) {
-  auto place = resolve(call, "path");
+  auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
   auto recursive = bool_arg(call, "recursive", false);
   if (!recursive) return std::unexpected(recursive.error());

@@ -52,7 +52,7 @@ Result<std::vector<std::string>> path_or_paths(const PluginCall& call) {
   return std::vector<std::string>{*path};
 }
 
-Result<Json> run(const PluginCall& call) {
+Result<Json> run_path_command(const PluginCall& call) {
   const std::string& c = call.command;
   if (c == "resolve_directory") {
     auto kind = string_arg(call, "directory");
@@ -87,7 +87,7 @@ class PathPlugin final : public Plugin {
  public:
   std::string name() const override { return "path"; }
   void handle(PluginCall call) override {
-    auto result = run(call);
+    auto result = run_path_command(call);
     if (result) call.reply->resolve(std::move(*result));
     else call.reply->reject(result.error());
   }

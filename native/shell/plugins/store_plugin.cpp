@@ -230,7 +230,7 @@ Result<Json> cmd_on_store(State& st, const PluginCall& call) {
   return std::unexpected(fmt::format("Command plugin:store|{} not found", c));
 }
 
-Result<Json> run(State& st, const PluginCall& call, const std::string& folder) {
+Result<Json> run_store_command(State& st, const PluginCall& call, const std::string& folder) {
   const std::string& c = call.command;
   if (c == "load") return cmd_load(st, call, folder);
   if (c == "get_store") {
@@ -254,7 +254,7 @@ class StorePlugin final : public Plugin {
     std::string folder = call.app.directory("appData");
     if (folder.empty()) return call.reply->reject("failed to resolve the application data folder");
     state_->strand->post([state = state_, call = std::move(call), folder = std::move(folder)] {
-      reply_with(call.reply, "plugin:store|" + call.command, [&] { return run(*state, call, folder); });
+      reply_with(call.reply, "plugin:store|" + call.command, [&] { return run_store_command(*state, call, folder); });
     });
   }
 

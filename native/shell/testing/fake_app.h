@@ -65,6 +65,15 @@ struct Answer {
   int replies = 0;  // how many times the plug-in answered
 };
 
+// A reply for handlers that answer at once: the last answer and how many came.
+struct RecordedReply : hostkit::Reply {
+  int count = 0;
+  bool ok = false;
+  Json value;
+  void resolve(Json v) override { ++count, ok = true, value = std::move(v); }
+  void reject(Json e) override { ++count, ok = false, value = std::move(e); }
+};
+
 class RecordingReply : public hostkit::Reply {
  public:
   explicit RecordingReply(GMainLoop* loop) : loop_(g_main_loop_ref(loop)) {}

@@ -10,10 +10,7 @@ namespace hostkit::update {
 namespace {
 
 using testing::TestSigner;
-
-std::span<const std::uint8_t> bytes(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
+using testing::bytes;
 
 TEST(MinisignPublicKey, ParsesTheConfiguredForm) {
   TestSigner signer;

@@ -12,6 +12,11 @@
 
 namespace hostkit::update::testing {
 
+// The bytes of a text, as the signing and verifying calls take them.
+inline std::span<const std::uint8_t> bytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
 std::string base64(std::string_view bytes);
 std::string base64(std::span<const std::uint8_t> bytes);
 

@@ -8,21 +8,15 @@
 namespace setmark::test {
 namespace {
 
-struct Case {
-  const char* source;
-  const char* expected;
-};
-void PrintTo(const Case& c, std::ostream* os) { *os << c.source; }
-
-class CastsMarkupTest : public ::testing::TestWithParam<Case> {};
+class CastsMarkupTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(CastsMarkupTest, GivesTheTextOrErrors) {
-  const Case& c = GetParam();
-  EXPECT_EQ(run_markup(c.source, true).result, c.expected) << c.source;
+  const CodeCase& c = GetParam();
+  EXPECT_EQ(run_markup(c.code, true).result, c.expected) << c.code;
 }
 
 // Alignments and directions.
-const Case kAlignments[] = {
+const CodeCase kAlignments[] = {
     {"#repr(left + top) #repr(top + left)", "left + top left + top"},
     {"#(left + right)", "error: 1:3: cannot add two horizontal alignments"},
     {"#(bottom + (left + top))", "error: 1:3: cannot add a vertical and a 2D alignment"},
@@ -36,7 +30,7 @@ const Case kAlignments[] = {
 INSTANTIATE_TEST_SUITE_P(Alignments, CastsMarkupTest, ::testing::ValuesIn(kAlignments));
 
 // Strokes.
-const Case kStrokes[] = {
+const CodeCase kStrokes[] = {
     {"#repr(stroke(2pt)) #repr(stroke()) #repr(stroke(cap: \"round\"))", "2pt 1pt + black (cap: \"round\")"},
     {"#((2pt + red) == (red + 2pt)) #repr((2pt + red).thickness) #repr(type(1pt + red))", "true 2pt stroke"},
     {"#stroke(thickness: 12)",
@@ -54,7 +48,7 @@ const char* kContextError =
     "`context` expression should wrap everything that depends on this function)";
 
 // Counters and states.
-const Case kCounters[] = {
+const CodeCase kCounters[] = {
     {"#repr(counter(heading)) #repr(counter(\"x\")) #repr(counter(page)) #repr(counter(<a>))",
      "counter(heading) counter(\"x\") counter(page) counter(<a>)"},
     {"#repr(state(\"x\", 0)) #repr(state(\"y\"))", "state(\"x\", 0) state(\"y\", none)"},
@@ -74,7 +68,7 @@ TEST(CastsMarkup, ContextMethodsNeedAContext) {
 }
 
 // Foundations functions, closures, arguments and names.
-const Case kFoundations[] = {
+const CodeCase kFoundationCasts[] = {
     {"#let x = 1\n#let f() = { x = 2 }\n#f()",
      "error: 2:14: variables from outside the function are read-only and cannot be modified"},
     {"#panic(1, \"a\")", "error: 1:2: panicked with: 1, \"a\""},
@@ -91,7 +85,7 @@ const Case kFoundations[] = {
     {"#let f(a, ..args) = repr(args)\n#f(0, 1, b: 2, 3)", "arguments(b: 2, 1, 3)"},
     {"#(sys.version == version(0, 13, 1))", "true"},
 };
-INSTANTIATE_TEST_SUITE_P(Foundations, CastsMarkupTest, ::testing::ValuesIn(kFoundations));
+INSTANTIATE_TEST_SUITE_P(Foundations, CastsMarkupTest, ::testing::ValuesIn(kFoundationCasts));
 
 }  // namespace
 }  // namespace setmark::test

@@ -8,13 +8,11 @@
 namespace setmark::test {
 namespace {
 
-using Case = CodeCase;
-
-class CodeTest : public ::testing::TestWithParam<Case> {};
+class CodeTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(CodeTest, EvaluatesToExpected) { EXPECT_EQ(eval_code(GetParam().code), GetParam().expected); }
 
-const Case kLiteralsAndBlocks[] = {
+const CodeCase kLiteralsAndBlocks[] = {
     {"1 + 1", "2"},
     {"let x = 1; x + 2", "3"},
     {"{ \"a\"; \"b\" }", "\"ab\""},
@@ -38,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(Literals, CodeTest, ::testing::ValuesIn(kLiteralsAndBlo
 
 // Field access by the target's kind; an element function's settable field reads the
 // styles in force, which plain code does not know.
-const Case kFieldAccess[] = {
+const CodeCase kFieldAccess[] = {
     {"version(1, 2).minor", "2"},
     {"version(1, 2).patch", "error: unknown version component"},
     {"(1pt + 50%).ratio", "50%"},
@@ -60,7 +58,7 @@ const Case kFieldAccess[] = {
 INSTANTIATE_TEST_SUITE_P(FieldAccess, CodeTest, ::testing::ValuesIn(kFieldAccess));
 
 // Imports from code without a file, and of values.
-const Case kImports[] = {
+const CodeCase kImports[] = {
     {"import \"x.smk\"", "error: cannot access file system from here"},
     {"include \"x.smk\"", "error: cannot access file system from here"},
     {"import 5", "error: expected path, module, function, or type, found integer"},
@@ -90,7 +88,7 @@ TEST(FieldAccessTest, AnElementFunctionsFieldReadsTheStylesOfTheContext) {
   EXPECT_EQ(show_value(*r), "(11pt, none)");
 }
 
-const Case kOperators[] = {
+const CodeCase kOperators[] = {
     {"false and (1 / 0)", "false"},
     {"true or missing", "true"},
     {"true and 1", "error: cannot apply 'and' to boolean and integer"},
@@ -108,7 +106,7 @@ const Case kOperators[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Operators, CodeTest, ::testing::ValuesIn(kOperators));
 
-const Case kDestructuring[] = {
+const CodeCase kDestructuring[] = {
     {"let (a, b) = (1, 2, 3)", "error: too many elements to destructure (hint: the provided array has a length of 3, but the pattern expects 2 elements)"},
     {"let (a, b, c) = (1, 2)", "error: not enough elements to destructure (hint: the provided array has a length of 2, but the pattern expects 3 elements)"},
     {"let (a,) = ()", "error: not enough elements to destructure (hint: the provided array has a length of 0, but the pattern expects a single element)"},
@@ -132,7 +130,7 @@ const Case kDestructuring[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Destructuring, CodeTest, ::testing::ValuesIn(kDestructuring));
 
-const Case kAssignment[] = {
+const CodeCase kAssignment[] = {
     {"let d = (:); d.x = 1; d", "(x: 1)"},
     {"let d = (:); d.x += 1", "error: dictionary does not contain key \"x\" (hint: use `insert` to add or update values)"},
     {"let d = (:); (d.x) = 1", "error: dictionary does not contain key \"x\" (hint: use `insert` to add or update values)"},
@@ -161,7 +159,7 @@ const Case kAssignment[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Assignment, CodeTest, ::testing::ValuesIn(kAssignment));
 
-const Case kControlFlow[] = {
+const CodeCase kControlFlow[] = {
     {"if 1 < 2 { \"yes\" } else { \"no\" }", "\"yes\""},
     {"if false { 1 }", "none"},
     {"if 1 { 2 }", "error: expected boolean, found integer"},
@@ -187,7 +185,7 @@ const Case kControlFlow[] = {
 };
 INSTANTIATE_TEST_SUITE_P(ControlFlow, CodeTest, ::testing::ValuesIn(kControlFlow));
 
-const Case kClosures[] = {
+const CodeCase kClosures[] = {
     {"let f(x, y: 2) = x + y; (f(1), f(1, y: 5), f(1, ..(y: 3), y: 4))", "(3, 6, 5)"},
     {"let a = 1; let f() = a; a = 2; f()", "1"},
     {"let a = 1; let f() = { a = 2 }; f()", "error: variables from outside the function are read-only and cannot be modified"},

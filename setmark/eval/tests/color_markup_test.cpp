@@ -8,15 +8,13 @@ namespace setmark::test {
 namespace {
 
 // Each case is a markup file and its plain text (or its errors with positions).
-using Case = CodeCase;
-
-class ColorMarkupTest : public ::testing::TestWithParam<Case> {};
+class ColorMarkupTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(ColorMarkupTest, GivesTheTextOrErrors) {
   EXPECT_EQ(run_markup(GetParam().code, true).result, GetParam().expected) << GetParam().code;
 }
 
-const Case kConstructors[] = {
+const CodeCase kConstructors[] = {
     {"#repr(rgb(255, 128, 0)) #repr(rgb(100%, 50.2%, 0%))", "rgb(\"#ff8000\") rgb(\"#ff8000\")"},
     {"#repr(rgb(\"#abc\")) #(rgb(\"abc\") == rgb(\"aabbcc\"))", "rgb(\"#aabbcc\") true"},
     {"#rgb(\"abcde\")", "error: 1:6: color string has wrong length"},
@@ -39,7 +37,7 @@ const Case kConstructors[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Constructors, ColorMarkupTest, ::testing::ValuesIn(kConstructors));
 
-const Case kMethods[] = {
+const CodeCase kMethods[] = {
     {"#(color.red == red) #(color.rgb == rgb) #(red.space() == rgb) #(luma(50%).space() == luma)",
      "true true true true"},
     {"#(color.hsl(30deg, 50%, 60%).space() == color.hsl) #(cmyk(1%, 2%, 3%, 4%).space() == cmyk)", "true true"},
@@ -79,7 +77,7 @@ const Case kMethods[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Methods, ColorMarkupTest, ::testing::ValuesIn(kMethods));
 
-const Case kGradients[] = {
+const CodeCase kGradients[] = {
     {"#repr(gradient.linear(red, blue))", "gradient.linear((rgb(\"#ff4136\"), 0%), (rgb(\"#0074d9\"), 100%))"},
     {"#repr(gradient.linear(red, blue, dir: ttb).angle()) #repr(gradient.linear(red, blue, angle: 45deg).angle())",
      "90deg 45deg"},

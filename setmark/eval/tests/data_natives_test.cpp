@@ -92,20 +92,14 @@ DataEnv& data_env() {
   return *env;
 }
 
-struct Case {
-  const char* markup;
-  const char* expected;
-};
-void PrintTo(const Case& c, std::ostream* os) { *os << c.markup; }
-
-class DataNativesTest : public ::testing::TestWithParam<Case> {};
+class DataNativesTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(DataNativesTest, GivesTheExpectedTextOrError) {
-  DocRun r = run(data_env(), GetParam().markup);
-  EXPECT_EQ(r.result, GetParam().expected) << GetParam().markup;
+  DocRun r = run(data_env(), GetParam().code);
+  EXPECT_EQ(r.result, GetParam().expected) << GetParam().code;
 }
 
-const Case kLoading[] = {
+const CodeCase kLoading[] = {
     // CSV: arrays of strings by default, dictionaries keyed by the header row on request.
     {R"(#json.encode(csv("people.csv"), pretty: false))", R"([["name","age"],["Ada","36"],["Bob \"B\", jr","7"]])"},
     {R"(#json.encode(csv("people.csv", row-type: dictionary), pretty: false))",

@@ -9,14 +9,12 @@
 namespace setmark::test {
 namespace {
 
-using Case = CodeCase;
-
-class DefinitionsTest : public ::testing::TestWithParam<Case> {};
+class DefinitionsTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(DefinitionsTest, EvaluatesToExpected) { EXPECT_EQ(eval_code(GetParam().code), GetParam().expected); }
 
 // Function values: constructors of types, non-callable values, `with` and `where`.
-const Case kFunctions[] = {
+const CodeCase kFunctions[] = {
     {"bool(1)", "error: type boolean does not have a constructor"},
     {"content(1)", "error: type content does not have a constructor"},
     {"\"a\"()", "error: expected function, found string"},
@@ -35,7 +33,7 @@ const Case kFunctions[] = {
 INSTANTIATE_TEST_SUITE_P(Functions, DefinitionsTest, ::testing::ValuesIn(kFunctions));
 
 // Scopes: library constants, captured variables, shadowing.
-const Case kScopes[] = {
+const CodeCase kScopes[] = {
     {"let x = 1; let f() = { x = 2 }; f()",
      "error: variables from outside the function are read-only and cannot be modified"},
     {"calc = 1", "error: cannot mutate a constant: calc"},
@@ -47,7 +45,7 @@ const Case kScopes[] = {
 INSTANTIATE_TEST_SUITE_P(Scopes, DefinitionsTest, ::testing::ValuesIn(kScopes));
 
 // The foundations functions.
-const Case kFoundations[] = {
+const CodeCase kFoundationDefinitions[] = {
     {"panic(1, \"a\")", "error: panicked with: 1, \"a\""},
     {"panic()", "error: panicked"},
     {"assert.eq(1, 2)", "error: equality assertion failed: value 1 was not equal to 2"},
@@ -57,10 +55,10 @@ const Case kFoundations[] = {
     {"repr(\"a\")", "\"\\\"a\\\"\""},
     {"eval(\"1 + 2\")", "3"},
 };
-INSTANTIATE_TEST_SUITE_P(Foundations, DefinitionsTest, ::testing::ValuesIn(kFoundations));
+INSTANTIATE_TEST_SUITE_P(Foundations, DefinitionsTest, ::testing::ValuesIn(kFoundationDefinitions));
 
 // Argument lists and their extraction.
-const Case kArguments[] = {
+const CodeCase kArguments[] = {
     {"arguments(1, 2, a: 3).at(-1)", "2"},
     {"arguments(1, 2, a: 3).at(5)", "error: arguments do not contain key 5 and no default value was specified"},
     {"arguments(1, 2, a: 3).at(\"a\")", "3"},
@@ -74,7 +72,7 @@ const Case kArguments[] = {
 INSTANTIATE_TEST_SUITE_P(Arguments, DefinitionsTest, ::testing::ValuesIn(kArguments));
 
 // Text case natives.
-const Case kTextCase[] = {
+const CodeCase kTextCase[] = {
     {"upper(\"straße\")", "\"STRASSE\""},
     {"lower(\"ÀB\")", "\"àb\""},
     {"upper(\"\")", "\"\""},
@@ -82,7 +80,7 @@ const Case kTextCase[] = {
 INSTANTIATE_TEST_SUITE_P(TextCase, DefinitionsTest, ::testing::ValuesIn(kTextCase));
 
 // The library's names, "sys", and the type constructors that the library binds.
-const Case kLibrary[] = {
+const CodeCase kLibrary[] = {
     {"a-b", "error: unknown variable: a-b (hint: if you meant to use subtraction, try adding spaces around the "
             "minus sign: `a - b`)"},
     {"sys.version == version(0, 13, 1)", "true"},
@@ -110,13 +108,13 @@ const Case kLibrary[] = {
 INSTANTIATE_TEST_SUITE_P(Library, DefinitionsTest, ::testing::ValuesIn(kLibrary));
 
 // The calculation module through calls.
-const Case kCalc[] = {
+const CodeCase kCalcDefinitions[] = {
     {"calc.div-euclid(-7, 2)", "-4"},
     {"calc.rem-euclid(-7, 2)", "1"},
     {"calc.pow(2, 63)", "error: the result is too large"},
     {"calc.clamp(5, 10, 6)", "error: max must be greater than or equal to min"},
 };
-INSTANTIATE_TEST_SUITE_P(Calc, DefinitionsTest, ::testing::ValuesIn(kCalc));
+INSTANTIATE_TEST_SUITE_P(Calc, DefinitionsTest, ::testing::ValuesIn(kCalcDefinitions));
 
 // Displayed negatives use the minus sign; the pattern alias warns.
 TEST(DefinitionsMarkup, DisplayAndDeprecation) {
@@ -128,7 +126,7 @@ TEST(DefinitionsMarkup, DisplayAndDeprecation) {
 }
 
 // Elements built from their field tables, called from code.
-const Case kElements[] = {
+const CodeCase kElements[] = {
     {"emph(body: [x])", "error: the argument `body` is positional (hint: try removing `body:`)"},
     {"emph()", "error: missing argument: body"},
     {"emph[x]", "emph(body: [x])"},

@@ -8,8 +8,6 @@
 namespace setmark::test {
 namespace {
 
-using Case = CodeCase;
-
 // "#repr(CODE)" in /main.smk beside /data.txt ("hello"): the repr, or the errors.
 std::string eval_in_file(const std::string& code) {
   MemoryEnv env;
@@ -19,13 +17,13 @@ std::string eval_in_file(const std::string& code) {
   return run_module(env, true).result;
 }
 
-class EmbedRootTest : public ::testing::TestWithParam<Case> {};
+class EmbedRootTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(EmbedRootTest, EvaluatesToTheExpectedReprOrError) {
   EXPECT_EQ(eval_in_file(GetParam().code), GetParam().expected) << GetParam().code;
 }
 
-const Case kCases[] = {
+const CodeCase kEmbedRootCases[] = {
     {R"(pdf.embed("data.txt").fields())", R"((path: "data.txt", data: bytes(5)))"},
     {R"(pdf.embed("data.txt"))", R"(embed(path: "data.txt", data: bytes(5)))"},
     {R"(pdf.embed("data.txt", bytes((1, 2)), relationship: "data", description: none))",
@@ -51,7 +49,7 @@ const Case kCases[] = {
      R"(error: 1:37: expected "source", "data", "alternative", "supplement", or none, found integer)"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Elements, EmbedRootTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Elements, EmbedRootTest, ::testing::ValuesIn(kEmbedRootCases));
 
 // The resolved path is kept beside the written one, with forward slashes.
 TEST(EmbedPath, DerivedTextIsTheResolvedPathWithSlashes) {

@@ -7,8 +7,6 @@
 namespace setmark::test {
 namespace {
 
-using Case = CodeCase;
-
 // A tiny PNG (signature and header chunk) and a chapter in a folder of its own.
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 29);
 
@@ -22,7 +20,7 @@ ModuleRun run_with_files(const char* code) {
   return run_module(env, true);
 }
 
-class ImageMarkupTest : public ::testing::TestWithParam<Case> {};
+class ImageMarkupTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(ImageMarkupTest, GivesTheTextOrErrors) {
   EXPECT_EQ(run_with_files(GetParam().code).result, GetParam().expected) << GetParam().code;
@@ -31,7 +29,7 @@ TEST_P(ImageMarkupTest, GivesTheTextOrErrors) {
 #define ROOT_HINTS \
   " (hint: cannot read file outside of project root) (hint: you can adjust the project root with the --root argument)"
 
-const Case kImages[] = {
+const CodeCase kImages[] = {
     // The source reads back as written, never as the loaded bytes.
     {"#let i = image(\"img/dot.png\")\n#repr(i.source) #repr(i.fields())", "\"img/dot.png\" (source: \"img/dot.png\")"},
     {"#repr(image(bytes((1, 2, 3))).source)", "bytes(3)"},
@@ -81,7 +79,7 @@ TEST(ImageDecode, WarnsThatItIsDeprecated) {
       << run.warnings[0];
 }
 
-const Case kFootnotes[] = {
+const CodeCase kFootnotes[] = {
     {"#repr(footnote(<fn>).body)", "<fn>"},
     {"#repr(footnote[x].fields())", "(body: [x])"},
     {"#footnote()", "error: 1:2: missing argument: body"},

@@ -45,7 +45,7 @@ TEST_P(ImportTest, Imports) {
   EXPECT_EQ(run.warnings, GetParam().warnings);
 }
 
-const ImportCase kCases[] = {
+const ImportCase kImportCases[] = {
     {"#import \"main.smk\"", "error: 1:9: cyclic import", {}},
     {"#import \"chain/c0.smk\"",
      "error: 1:9: maximum import depth exceeded (hint: check whether the files import each other in a long chain)", {}},
@@ -85,7 +85,7 @@ const ImportCase kCases[] = {
     {"#import \"@ns/self:1.0.0\"", "error: 1:9: cyclic import", {}},
     {"#import \"@ns/gone:1.0.0\"", "error: 1:9: file not found (searched at @ns/gone:1.0.0/setmark.toml)", {}},
 };
-INSTANTIATE_TEST_SUITE_P(Imports, ImportTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Imports, ImportTest, ::testing::ValuesIn(kImportCases));
 
 TEST(ImportTest, ErrorsInsideAnImportedFileCarryTheImportTracePoint) {
   MemoryEnv env;

@@ -6,13 +6,11 @@
 namespace setmark::test {
 namespace {
 
-using Case = CodeCase;
-
-class LanguageRulesTest : public ::testing::TestWithParam<Case> {};
+class LanguageRulesTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(LanguageRulesTest, EvaluatesToExpected) { EXPECT_EQ(eval_code(GetParam().code), GetParam().expected); }
 
-const Case kClosureReprs[] = {
+const CodeCase kClosureReprs[] = {
     // An unnamed closure has no name, whatever its body starts with.
     {"repr(x => x)", "\"(..) => ..\""},
     {"repr((a, b) => a + b)", "\"(..) => ..\""},
@@ -27,7 +25,7 @@ const Case kClosureReprs[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Closures, LanguageRulesTest, ::testing::ValuesIn(kClosureReprs));
 
-const Case kRawLanguage[] = {
+const CodeCase kRawLanguage[] = {
     // Raw text without a language tag leaves `lang` unset.
     {"[`code`].has(\"lang\")", "false"},
     {"[```\ncode\n```].has(\"lang\")", "false"},
@@ -39,7 +37,7 @@ const Case kRawLanguage[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Raw, LanguageRulesTest, ::testing::ValuesIn(kRawLanguage));
 
-const Case kDatetimeYears[] = {
+const CodeCase kDatetimeYears[] = {
     // The year is read as a signed 32-bit number before the date is checked.
     {"datetime(year: 3000000000, month: 1, day: 1)", "error: number too large"},
     {"datetime(year: -3000000000, month: 1, day: 1)", "error: number too large"},

@@ -8,9 +8,7 @@
 namespace setmark::test {
 namespace {
 
-using Case = CodeCase;
-
-class LibraryElementsMarkupTest : public ::testing::TestWithParam<Case> {};
+class LibraryElementsMarkupTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(LibraryElementsMarkupTest, GivesTheTextOrErrors) {
   EXPECT_EQ(run_markup(GetParam().code, true).result, GetParam().expected) << GetParam().code;
@@ -20,7 +18,7 @@ TEST_P(LibraryElementsMarkupTest, GivesTheTextOrErrors) {
   "can only be used when context is known (hint: try wrapping this in a `context` expression) " \
   "(hint: the `context` expression should wrap everything that depends on this function)"
 
-const Case kVersions[] = {
+const CodeCase kVersions[] = {
     {"#version(1, 2).at(-3)", "error: 1:2: component index out of bounds (index: -3, len: 2)"},
     {"#repr(version()) #version(1, (2, 3), 4).at(3) #version(1, 2).at(-1) #version(1, 2).at(5) #version().at(0)",
      "version() 4 2 0 0"},
@@ -35,7 +33,7 @@ const Case kVersions[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Versions, LibraryElementsMarkupTest, ::testing::ValuesIn(kVersions));
 
-const Case kAlignments[] = {
+const CodeCase kAlignments[] = {
     {"#(left + right)", "error: 1:3: cannot add two horizontal alignments"},
     {"#repr(top + center) #repr(center + top)", "center + top center + top"},
     {"#((left + top) + bottom)", "error: 1:3: cannot add a vertical and a 2D alignment"},
@@ -43,7 +41,7 @@ const Case kAlignments[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Alignments, LibraryElementsMarkupTest, ::testing::ValuesIn(kAlignments));
 
-const Case kContext[] = {
+const CodeCase kContext[] = {
     {"#here()", "error: 1:2: " CONTEXT_ERROR},
     {"#measure[x]", "error: 1:2: " CONTEXT_ERROR},
     {"#measure(width: 1)[x]",
@@ -56,7 +54,7 @@ const Case kContext[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Context, LibraryElementsMarkupTest, ::testing::ValuesIn(kContext));
 
-const Case kSelectors[] = {
+const CodeCase kSelectors[] = {
     {"#show \"\": it => it", "error: 1:7: text selector is empty"},
     {"#repr(heading.where(level: 1)) #repr(heading.where())", "heading.where(level: 1) heading.where(:)"},
     {"#repr(selector(heading)) #repr(selector(<a>)) #repr(selector(\"a.b\"))",
@@ -80,7 +78,7 @@ const Case kSelectors[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Selectors, LibraryElementsMarkupTest, ::testing::ValuesIn(kSelectors));
 
-const Case kFigures[] = {
+const CodeCase kFigures[] = {
     {"#figure(placement: left)[x]", "error: 1:20: expected `top`, `horizon`, or `bottom`, found left"},
     {"#figure(placement: left + top)[x]", "error: 1:20: expected `top`, `horizon`, or `bottom`, found left + top"},
     {"#figure(counter: 1)[x]", "error: 1:9: unexpected argument: counter"},
@@ -89,7 +87,7 @@ const Case kFigures[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Figures, LibraryElementsMarkupTest, ::testing::ValuesIn(kFigures));
 
-const Case kParLines[] = {
+const CodeCase kParLines[] = {
     {"#set par.line(numbering: \"1\")\nok", "ok"},
     {"#par.line(numbering: \"1\")", "error: 1:2: cannot be constructed manually"},
 };

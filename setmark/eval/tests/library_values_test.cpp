@@ -15,12 +15,6 @@
 namespace setmark::test {
 namespace {
 
-struct Case {
-  const char* source;
-  const char* expected;
-};
-void PrintTo(const Case& c, std::ostream* os) { *os << c.source; }
-
 // The document beside a broken theme, a broken syntax and a working syntax.
 std::string run_with_files(const char* source) {
   MemoryEnv env;
@@ -32,15 +26,15 @@ std::string run_with_files(const char* source) {
   return run_module(env, true).result;
 }
 
-class LibraryValuesTest : public ::testing::TestWithParam<Case> {};
+class LibraryValuesTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(LibraryValuesTest, GivesTheTextOrErrors) {
-  const Case& c = GetParam();
-  EXPECT_EQ(run_with_files(c.source), c.expected) << c.source;
+  const CodeCase& c = GetParam();
+  EXPECT_EQ(run_with_files(c.code), c.expected) << c.code;
 }
 
 // Points of lines, polygons and curve segments, and path vertices.
-const Case kPoints[] = {
+const CodeCase kPoints[] = {
     {"#line(start: (1pt, 2pt, 3pt))", "error: 1:14: point array must contain exactly two entries"},
     {"#line(end: (1pt,))", "error: 1:12: point array must contain exactly two entries"},
     {"#line(start: (\"a\", \"b\"))", "error: 1:14: expected relative length, found string"},
@@ -66,7 +60,7 @@ const Case kPoints[] = {
 INSTANTIATE_TEST_SUITE_P(Points, LibraryValuesTest, ::testing::ValuesIn(kPoints));
 
 // Shapes: the size shorthands exclude width and height, a body is content or none.
-const Case kShapes[] = {
+const CodeCase kShapes[] = {
     {"#square(size: 1cm, height: 2cm)", "error: 1:20: unexpected argument: height"},
     {"#circle(radius: 1cm, width: 3cm)", "error: 1:22: unexpected argument: width"},
     {"#repr(circle(radius: auto).width) #repr(circle(radius: 1cm).height)", "auto 56.69pt"},
@@ -79,7 +73,7 @@ const Case kShapes[] = {
 INSTANTIATE_TEST_SUITE_P(Shapes, LibraryValuesTest, ::testing::ValuesIn(kShapes));
 
 // Spacings read back as a length, a ratio or a relative length.
-const Case kSpacings[] = {
+const CodeCase kSpacings[] = {
     {"#repr(block(above: 1em).above) #repr(block(below: 50%).below) #repr(block(spacing: 2pt).below)",
      "1em 50% 2pt"},
     {"#repr(block(above: 10% + 1pt).above) #repr(block(above: 1fr).above)", "10% + 1pt 1fr"},
@@ -89,7 +83,7 @@ const Case kSpacings[] = {
 INSTANTIATE_TEST_SUITE_P(Spacings, LibraryValuesTest, ::testing::ValuesIn(kSpacings));
 
 // Casts of numbers, evaluation modes, text costs and term items.
-const Case kCasts[] = {
+const CodeCase kCasts[] = {
     {"#int(float.nan) #int(3.9) #int(true)", "0 3 1"},
     {"#int(float.inf)", "error: 1:6: number too large"},
     {"#eval(\"1\", mode: \"x\")", "error: 1:18: expected \"code\", \"markup\", or \"math\""},
@@ -105,7 +99,7 @@ const Case kCasts[] = {
 INSTANTIATE_TEST_SUITE_P(Casts, LibraryValuesTest, ::testing::ValuesIn(kCasts));
 
 // Internal elements cannot be called; outlines need locatable targets.
-const Case kInternal[] = {
+const CodeCase kInternal[] = {
     {"#let f = counter(\"x\").step().func()\n#f(key: \"x\")", "error: 2:2: cannot be constructed manually"},
     {"#let f = state(\"x\").update(1).func()\n#f(key: \"x\")", "error: 2:2: cannot be constructed manually"},
     {"#outline(target: selector(\"x\"))", "error: 1:18: text is not locatable"},
@@ -114,7 +108,7 @@ const Case kInternal[] = {
 INSTANTIATE_TEST_SUITE_P(Internal, LibraryValuesTest, ::testing::ValuesIn(kInternal));
 
 // Matrices and binomials.
-const Case kMath[] = {
+const CodeCase kMath[] = {
     {"#repr(math.mat().rows) #repr(math.mat(augment: 2).augment)", "((),) 2"},
     {"#repr(math.mat(augment: (vline: 1, stroke: red)).augment.vline)", "(1,)"},
     {"$binom(1)$", "error: 1:2: missing argument: lower"},
@@ -124,7 +118,7 @@ const Case kMath[] = {
 INSTANTIATE_TEST_SUITE_P(Math, LibraryValuesTest, ::testing::ValuesIn(kMath));
 
 // Raw themes and syntaxes are read when the element or the set rule is evaluated.
-const Case kRawSources[] = {
+const CodeCase kRawSources[] = {
     {"#raw(\"x\", theme: \"missing.tmTheme\")", "error: 1:18: file not found (searched at /missing.tmTheme)"},
     {"#set raw(theme: \"missing.tmTheme\")", "error: 1:17: file not found (searched at /missing.tmTheme)"},
     {"#set raw(syntaxes: (\"missing.sublime-syntax\",))",

@@ -24,7 +24,7 @@ TEST_P(MarkupTest, GivesContentAndWarnings) {
   EXPECT_EQ(run.warnings, GetParam().warnings);
 }
 
-const MarkupCase kCases[] = {
+const MarkupCase kMarkupCases[] = {
     {"", "[]", {}},
     {"Hello", "[Hello]", {}},
     {"#foo", "error: 1:2: unknown variable: foo", {}},
@@ -56,7 +56,7 @@ const MarkupCase kCases[] = {
     {"#[a #let y = 2] #y", "error: 1:18: unknown variable: y", {}},
     {"= A #let y = 2\n#y", "sequence(\n  heading(depth: 1, body: sequence([A], [ ], [])),\n  [ ],\n  [2],\n)", {}},
 };
-INSTANTIATE_TEST_SUITE_P(Markup, MarkupTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Markup, MarkupTest, ::testing::ValuesIn(kMarkupCases));
 
 TEST(MarkupTest, SyntaxErrorsStopEvaluationAndTheirWarnings) {
   ModuleRun run = run_markup("** #(1 + ]");

@@ -12,15 +12,13 @@
 namespace setmark::test {
 namespace {
 
-using Case = CodeCase;
-
-class ModelMarkupTest : public ::testing::TestWithParam<Case> {};
+class ModelMarkupTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(ModelMarkupTest, GivesTheTextOrErrors) {
   EXPECT_EQ(run_markup(GetParam().code, true).result, GetParam().expected) << GetParam().code;
 }
 
-const Case kHeadings[] = {
+const CodeCase kHeadings[] = {
     {"#heading(depth: 0)[x]", "error: 1:17: number must be positive"},
     {"#heading(level: 0)[x]", "error: 1:17: number must be positive"},
     {"#heading(offset: -1)[x]", "error: 1:18: number must be at least zero"},
@@ -29,7 +27,7 @@ const Case kHeadings[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Headings, ModelMarkupTest, ::testing::ValuesIn(kHeadings));
 
-const Case kLists[] = {
+const CodeCase kLists[] = {
     {"#repr(list(marker: [-]).marker)", "[-]"},
     {"#list(marker: ())", "error: 1:15: array must contain at least one marker"},
     {"#list(1)", "error: 1:7: expected content, found integer"},
@@ -38,7 +36,7 @@ const Case kLists[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Lists, ModelMarkupTest, ::testing::ValuesIn(kLists));
 
-const Case kLengths[] = {
+const CodeCase kLengths[] = {
     {"#(1pt + 2em).pt()",
      "error: 1:2: cannot convert a length with non-zero em units (`1pt + 2em`) to pt "
      "(hint: use `length.to-absolute()` to resolve its em component (requires context)) "
@@ -52,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ModelMarkupTest, ::testing::ValuesIn(kLengths)
 const std::string kUrlAtLimit = "#link(\"" + std::string(8000, 'a') + "\").body.text.len()";
 const std::string kUrlTooLong = "#link(\"" + std::string(8001, 'a') + "\")";
 
-const Case kLinks[] = {
+const CodeCase kLinks[] = {
     {"#link(\"mailto:ann@example.com\")", "ann@example.com"},
     {"#link(\"tel:+123\") #link(\"MAILTO:x\")", "+123 MAILTO:x"},
     {kUrlTooLong.c_str(), "error: 1:7: URL is too long"},
@@ -63,7 +61,7 @@ const Case kLinks[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Links, ModelMarkupTest, ::testing::ValuesIn(kLinks));
 
-const Case kQuotesAndTerms[] = {
+const CodeCase kQuotesAndTerms[] = {
     {"#repr(quote(block: true)[x])", "quote(block: true, body: [x])"},
     {"#quote[x].depth", "error: 1:11: quote does not have field \"depth\""},
     {"#terms(\"x\")", "error: 1:8: expected term item or array"},
@@ -71,14 +69,14 @@ const Case kQuotesAndTerms[] = {
 };
 INSTANTIATE_TEST_SUITE_P(QuotesAndTerms, ModelMarkupTest, ::testing::ValuesIn(kQuotesAndTerms));
 
-const Case kDocuments[] = {
+const CodeCase kDocuments[] = {
     {"#document(title: [x])", "error: 1:2: can only be used in set rules"},
     {"#set document(title: [A *bold* title], author: \"Ann\")\nok", "ok"},
     {"#set document(author: 1)", "error: 1:23: expected string or array, found integer"},
 };
 INSTANTIATE_TEST_SUITE_P(Documents, ModelMarkupTest, ::testing::ValuesIn(kDocuments));
 
-const Case kCollections[] = {
+const CodeCase kCollections[] = {
     {"#repr((:)) #repr(()) #repr((1,)) #repr((a: 1)) #repr((\"a b\": 1)) #repr((my-key: 1))",
      "(:) () (1,) (a: 1) (\"a b\": 1) (my-key: 1)"},
     {"#repr((a: 1, b: 2) + (b: 3, c: 4))", "(a: 1, b: 3, c: 4)"},

@@ -7,15 +7,13 @@
 namespace setmark::test {
 namespace {
 
-using Case = CodeCase;
-
-class NativeValuesTest : public ::testing::TestWithParam<Case> {};
+class NativeValuesTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(NativeValuesTest, EvaluatesToTheExpectedReprOrError) {
   EXPECT_EQ(eval_code(GetParam().code), GetParam().expected) << GetParam().code;
 }
 
-const Case kStr[] = {
+const CodeCase kStr[] = {
     {R"("abc".len())", "3"},
     {R"("abc".replace(regex("b+"), "-"))", R"("a-c")"},
     {R"("x1y22".matches(regex("[0-9]+")).len())", "2"},
@@ -55,7 +53,7 @@ const Case kStr[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Str, NativeValuesTest, ::testing::ValuesIn(kStr));
 
-const Case kNumbers[] = {
+const CodeCase kNumbers[] = {
     {R"(int("5"))", "5"},
     {R"(int("−12"))", "-12"},
     {R"(int(2.9))", "2"},
@@ -85,7 +83,7 @@ const Case kNumbers[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Numbers, NativeValuesTest, ::testing::ValuesIn(kNumbers));
 
-const Case kBytes[] = {
+const CodeCase kBytes[] = {
     {R"(bytes("héllo").len())", "6"},
     {R"(bytes((10, 20, 30, 40)).at(-1))", "40"},
     {R"(bytes((10, 20)).at(2))", "error: byte index out of bounds (index: 2, len: 2) and no default value was specified"},
@@ -96,7 +94,7 @@ const Case kBytes[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Bytes, NativeValuesTest, ::testing::ValuesIn(kBytes));
 
-const Case kRange[] = {
+const CodeCase kRange[] = {
     {R"(range(3))", "(0, 1, 2)"},
     {R"(range(1, 5, step: 2))", "(1, 3)"},
     {R"(range(5, 1, step: -2))", "(5, 3)"},
@@ -105,7 +103,7 @@ const Case kRange[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Range, NativeValuesTest, ::testing::ValuesIn(kRange));
 
-const Case kCalc[] = {
+const CodeCase kCalcNatives[] = {
     {R"(calc.abs(-2))", "2"},
     {R"(calc.abs(-2.5pt))", "2.5pt"},
     {R"(calc.abs(-1em))", "1em"},
@@ -171,9 +169,9 @@ const Case kCalc[] = {
     {R"(calc.norm(3.0, 4.0))", "5.0"},
     {R"(calc.norm(p: 0, 1.0))", "error: p must be greater than zero"},
 };
-INSTANTIATE_TEST_SUITE_P(Calc, NativeValuesTest, ::testing::ValuesIn(kCalc));
+INSTANTIATE_TEST_SUITE_P(Calc, NativeValuesTest, ::testing::ValuesIn(kCalcNatives));
 
-const Case kTime[] = {
+const CodeCase kTimeNatives[] = {
     {R"(datetime(year: 2023, month: 2, day: 29))", "error: date is invalid"},
     {R"(datetime(year: 2024, month: 13, day: 1))", "error: month is invalid"},
     {R"(datetime(year: 2024, month: 3, day: 1).weekday())", "5"},
@@ -187,7 +185,7 @@ const Case kTime[] = {
     {R"(decimal(float.inf))", "error: float is not a valid decimal: float.inf"},
     {R"(int(decimal("-2.7")))", "-2"},
 };
-INSTANTIATE_TEST_SUITE_P(Time, NativeValuesTest, ::testing::ValuesIn(kTime));
+INSTANTIATE_TEST_SUITE_P(Time, NativeValuesTest, ::testing::ValuesIn(kTimeNatives));
 
 }  // namespace
 }  // namespace setmark::test

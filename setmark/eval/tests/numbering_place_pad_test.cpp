@@ -11,15 +11,13 @@
 namespace setmark::test {
 namespace {
 
-using Case = CodeCase;
-
-class ElementsTwoTest : public ::testing::TestWithParam<Case> {};
+class ElementsTwoTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(ElementsTwoTest, EvaluatesToTheExpectedReprOrError) {
   EXPECT_EQ(eval_code(GetParam().code), GetParam().expected) << GetParam().code;
 }
 
-const Case kNumbering[] = {
+const CodeCase kNumbering[] = {
     {R"(numbering("1.a.i", 1, 2))", R"("1.b")"},
     {R"(numbering("I", 1994))", R"("MCMXCIV")"},
     {R"(numbering("a", 703))", R"("aaa")"},
@@ -39,7 +37,7 @@ const Case kNumbering[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Numbering, ElementsTwoTest, ::testing::ValuesIn(kNumbering));
 
-const Case kValues[] = {
+const CodeCase kValues[] = {
     {R"("é".len())", "2"},
     {R"(int("−42"))", "-42"},
     {R"(int("-9223372036854775808"))", "-9223372036854775808"},
@@ -49,7 +47,7 @@ const Case kValues[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Values, ElementsTwoTest, ::testing::ValuesIn(kValues));
 
-const Case kPad[] = {
+const CodeCase kPad[] = {
     {R"(pad(10pt, x: 2pt)[a].fields().values().slice(0, 4))", "(2pt, 10pt, 2pt, 10pt)"},
     {R"(pad(10pt)[a].fields().values().slice(0, 4))", "(10pt, 10pt, 10pt, 10pt)"},
     {R"(pad(rest: 5pt, 10pt)[a].fields().values().slice(0, 4))", "(5pt, 5pt, 5pt, 5pt)"},

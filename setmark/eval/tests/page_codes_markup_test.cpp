@@ -7,15 +7,13 @@
 namespace setmark::test {
 namespace {
 
-using Case = CodeCase;
-
-class PageCodesMarkupTest : public ::testing::TestWithParam<Case> {};
+class PageCodesMarkupTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(PageCodesMarkupTest, GivesTheTextOrErrors) {
   EXPECT_EQ(run_markup(GetParam().code, true).result, GetParam().expected) << GetParam().code;
 }
 
-const Case kCodes[] = {
+const CodeCase kCodes[] = {
     {"#text(lang: \"en-GB\")[x]",
      "error: 1:13: expected two or three letter language code (ISO 639-1/2/3) (hint: you should leave only "
      "\"en\" in the `lang` parameter and specify \"GB\" in the `region` parameter)"},

@@ -30,13 +30,8 @@ ModuleRun run(std::string markup) {
   return r;
 }
 
-struct Case {
-  const char* markup;
-  const char* out;
-};
-
 TEST(PluginEval, MarkupCases) {
-  const Case cases[] = {
+  const CodeCase cases[] = {
       {R"(#let p = plugin("double.wasm"); #p.double(bytes("ab")))", "bytes(4)"},
       {R"(#let p = plugin("double.wasm"); #str(p.double(bytes("ab"))))", "abab"},
       {R"(#let p = plugin("double_wat.wasm"); #str(p.double(bytes("xyz"))))", "xyzxyz"},
@@ -52,7 +47,7 @@ TEST(PluginEval, MarkupCases) {
        "error: 1:9: failed to load WebAssembly module (magic header not detected at offset 0x4)"},
       {R"(#plugin.transition(str, bytes("x")))", "error: 1:20: expected plugin function"},
   };
-  for (const Case& c : cases) EXPECT_EQ(run(c.markup).result, c.out) << c.markup;
+  for (const CodeCase& c : cases) EXPECT_EQ(run(c.code).result, c.expected) << c.code;
 }
 
 // A call with the same function and arguments is answered from the memo: the plug-in, which

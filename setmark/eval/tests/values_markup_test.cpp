@@ -7,25 +7,25 @@
 namespace setmark::test {
 namespace {
 
-struct Case {
+struct CodeWarningsCase {
   const char* source;
   const char* expected;
   std::vector<std::string> warnings = {};
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.source; }
+void PrintTo(const CodeWarningsCase& c, std::ostream* os) { *os << c.source; }
 
-class ValuesMarkupTest : public ::testing::TestWithParam<Case> {};
+class ValuesMarkupTest : public ::testing::TestWithParam<CodeWarningsCase> {};
 
 TEST_P(ValuesMarkupTest, GivesTheTextOrErrorsAndWarnings) {
-  const Case& c = GetParam();
+  const CodeWarningsCase& c = GetParam();
   ModuleRun run = run_markup(c.source, true);
   EXPECT_EQ(run.result, c.expected) << c.source;
   EXPECT_EQ(run.warnings, c.warnings) << c.source;
 }
 
 // Operators, equality and ordering.
-const Case kOperators[] = {
+const CodeWarningsCase kOperators[] = {
     {"#(7 / 2)", "3.5"},
     {"#(9223372036854775807 + 1)", "error: 1:3: value is too large"},
     {"#(1 + \"a\")", "error: 1:3: cannot add integer and string"},
@@ -44,7 +44,7 @@ const Case kOperators[] = {
 INSTANTIATE_TEST_SUITE_P(Operators, ValuesMarkupTest, ::testing::ValuesIn(kOperators));
 
 // Strings, regular expressions and text forms of numbers.
-const Case kStrings[] = {
+const CodeWarningsCase kStrings[] = {
     {"#\"abcdef\".slice(-3, count: 2)", "de"},
     {"#repr(str(-5))", "\"\u22125\""},
     {"#str(255, base: 16)", "ff"},
@@ -61,7 +61,7 @@ const Case kStrings[] = {
 INSTANTIATE_TEST_SUITE_P(Strings, ValuesMarkupTest, ::testing::ValuesIn(kStrings));
 
 // Date-times, durations and decimals.
-const Case kTime[] = {
+const CodeWarningsCase kTimeValues[] = {
     {"#datetime(year: 2023, month: 2, day: 29)", "error: 1:2: date is invalid"},
     {"#repr(decimal(1.1))", "decimal(\"1.1\")",
      {"warning: 1:15: creating a decimal using imprecise float literal (hint: use a string in the decimal "
@@ -75,10 +75,10 @@ const Case kTime[] = {
      "error: 1:2: failed to format datetime (insufficient information)"},
     {"#repr(duration(days: 1).weeks()) #repr(duration())", "0.14285714285714285 duration()"},
 };
-INSTANTIATE_TEST_SUITE_P(Time, ValuesMarkupTest, ::testing::ValuesIn(kTime));
+INSTANTIATE_TEST_SUITE_P(Time, ValuesMarkupTest, ::testing::ValuesIn(kTimeValues));
 
 // The calc module.
-const Case kCalc[] = {
+const CodeWarningsCase kCalcValues[] = {
     {"#calc.fact(21)", "error: 1:2: the result is too large"},
     {"#calc.div-euclid(-7, 2) #calc.rem-euclid(-7, 2) #calc.rem(-7, 2)", "\u22124 1 \u22121"},
     {"#calc.quo(-7, 2) #calc.quo(-7.0, 2)", "\u22123 \u22124"},
@@ -121,10 +121,10 @@ const Case kCalc[] = {
     {"#calc.max(1, \"a\")", "error: 1:14: cannot compare string and integer"},
     {"#calc.pow(2, 3, 4)", "error: 1:17: unexpected argument"},
 };
-INSTANTIATE_TEST_SUITE_P(Calc, ValuesMarkupTest, ::testing::ValuesIn(kCalc));
+INSTANTIATE_TEST_SUITE_P(Calc, ValuesMarkupTest, ::testing::ValuesIn(kCalcValues));
 
 // Integers, bytes and data.
-const Case kData[] = {
+const CodeWarningsCase kData[] = {
     {"#1.bit-lshift(64)", "error: 1:2: the result is too large"},
     {"#(1).to-bytes(size: 1000000000000)", "error: 1:2: bytes are too large"},
     {"#json(bytes(\"[\" * 128 + \"]\" * 128))", "error: 1:7: failed to parse JSON (recursion limit exceeded at line 1 column 128)"},

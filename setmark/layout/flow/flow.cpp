@@ -22,12 +22,11 @@
 
 namespace setmark {
 
-using namespace flow;
-
 namespace {
 
-FlowConfig make_config(const StyleCascade& shared, const RegionSequence& regions, std::size_t columns,
-                       ColumnGutter gutter, FlowRole role) {
+flow::FlowConfig make_config(const StyleCascade& shared, const RegionSequence& regions, std::size_t columns,
+                             ColumnGutter gutter, FlowRole role) {
+  using namespace flow;
   FlowConfig config;
   std::size_t count = std::isfinite(regions.size.x.v) ? std::max<std::size_t>(columns, 1) : 1;
   double g = gutter.ratio * regions.size.x.v;
@@ -108,7 +107,7 @@ struct WorkMark {
   bool operator==(const WorkMark&) const = default;
 };
 
-WorkMark work_mark(const FlowProgress& work) {
+WorkMark work_mark(const flow::FlowProgress& work) {
   WorkMark m;
   m.remaining = work.remaining;
   if (work.rest) {
@@ -123,7 +122,8 @@ WorkMark work_mark(const FlowProgress& work) {
 
 // The span of the content that could not be placed: the rest of a block, the next piece
 // with an element of its own, else the flow's last child.
-Span stalled_span(const FlowProgress& work, std::span<const RealizedPair> children) {
+Span stalled_span(const flow::FlowProgress& work, std::span<const RealizedPair> children) {
+  using namespace flow;
   if (work.rest && work.rest->piece) return work.rest->piece->element.span;
   for (std::size_t i = 0; i < work.remaining; ++i) {
     const FlowPiece& p = work.pieces[i];
@@ -147,6 +147,7 @@ LayoutMemoCache<Result<LayoutFragment>>& flow_cache() {
 Result<LayoutFragment> flow_layout_driver(EngineContext& engine, std::span<const RealizedPair> children,
                                           Locator& locator, const StyleCascade& shared, RegionSequence regions,
                                           std::size_t columns, ColumnGutter gutter, FlowRole role) {
+  using namespace flow;
   FlowConfig config = make_config(shared, regions, columns, gutter, role);
   FlowArena arena;
   SplitLocator split = locator_new(locator);
@@ -193,11 +194,11 @@ Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content
   Hasher128 h;
   hash_content(content, h, true);
   hash_style_cascade(styles, h);
-  feed_regions(h, regions);
+  flow::feed_regions(h, regions);
   h.write_u64(columns);
   h.write_f64(gutter.ratio);
   h.write_f64(gutter.abs.v);
-  feed_locator(h, locator);
+  flow::feed_locator(h, locator);
   return memo_call(flow_cache(), engine, h.finish(), [&](EngineContext& e) {
     return layout_flow_body(e, content, locator, styles, regions, columns, gutter);
   });
@@ -230,7 +231,7 @@ Result<LayoutFragment> layout_columns(const Content& element, EngineContext& eng
   ScriptValue body = element_field_in_chain(kind, element, *kind.field("body"), styles);
   std::size_t n = count.is<std::int64_t>() ? std::size_t(std::max<std::int64_t>(count.as<std::int64_t>(), 1)) : 2;
   Relative g = value_as_relative(gutter);
-  ColumnGutter cg{g.rel.v.v, resolve_length_in(g.abs, styles)};
+  ColumnGutter cg{g.rel.v.v, flow::resolve_length_in(g.abs, styles)};
   const Content* content = body.get_if<Content>();
   if (!content) fatal("columns without a body");
   return layout_columns_entry(engine, *content, std::move(locator), styles, regions, n, cg);

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "layout/flow/flow_internal.hpp"
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/function.hpp"
@@ -48,8 +49,6 @@ Kinds kinds_of(bool table) {
           &layout_element_kind(owner, "hline"),  &layout_element_kind(owner, "vline"),
           &layout_element_kind(owner, "header"), &layout_element_kind(owner, "footer")};
 }
-
-Length text_size_length(const StyleCascade& chain) { return Length{text_size(chain), Scalar(0.0)}; }
 
 ScriptValue field_of(const TableElementKind& k, const Content& c, std::string_view name, const StyleCascade& styles) {
   return element_field_in_chain(k, c, *k.field(name), styles);
@@ -152,7 +151,7 @@ struct PendingLine {
   bool auto_placed = false;
 };
 
-struct RowGroup {
+struct HeaderFooterGroup {
   bool header = true;
   Span span = Span::detached();
   bool repeat = true;
@@ -239,7 +238,7 @@ class Resolver {
   std::vector<std::optional<GridEntry>> working_;
   std::size_t auto_index_ = 0;
   std::vector<PendingLine> hpending_, vpending_;
-  std::optional<RowGroup> group_;
+  std::optional<HeaderFooterGroup> group_;
   std::optional<HeaderRecord> header_;
   std::optional<FooterRecord> footer_;
   std::size_t content_rows_ = 0;
@@ -336,7 +335,7 @@ Result<GridLevel> Resolver::grid_level(std::size_t x, std::size_t y) {
   } else {
     outer = sides_of(grid_stroke->value);
   }
-  level.stroke = resolve_sides_stroke(std::move(outer), styles_, text_size_length);
+  level.stroke = resolve_sides_stroke(std::move(outer), styles_, flow::text_size_lookup);
   for (std::size_t side = 0; side < 4; ++side)
     if (level.stroke[side] && level.stroke[side]->has_value())
       level.shared[side] = std::make_shared<const Stroke>(**level.stroke[side]);
@@ -369,7 +368,7 @@ Result<ResolvedCell> Resolver::resolve_cell(Content cell, std::size_t x, std::si
 
   // Strokes: the cell's own (folded over the cell set rules) over the grid's, side by side.
   Sides<OptStroke> own = resolve_sides_stroke(sides_of(field_of(ck, cell, k_.cf.stroke, styles_)), styles_,
-                                              text_size_length);
+                                              flow::text_size_lookup);
   Sides<OptStroke> final_sides{};
   for (std::size_t side = 0; side < 4; ++side) {
     out.stroke_overridden[side] = own[side] && own[side]->has_value();
@@ -460,7 +459,7 @@ Result<void> Resolver::place_cell(const Content& cell) {
     }
 
   if (group_) {
-    RowGroup& g = *group_;
+    HeaderFooterGroup& g = *group_;
     g.range_start = std::min(g.range_start.value_or(cy), cy);
     g.range_end = std::max(g.range_end, cy + rowspan);
     if (g.needs_empty_row) {
@@ -505,9 +504,9 @@ Result<void> Resolver::take_line(const Content& line, bool horizontal) {
   l.end = index_or_auto(field_of(lk, line, "end", styles_));
   ScriptValue s = field_of(lk, line, "stroke", styles_);
   if (const Stroke* st = value_as_stroke(s))
-    l.stroke = std::make_shared<const Stroke>(resolve_stroke(*st, styles_, text_size_length));
+    l.stroke = std::make_shared<const Stroke>(resolve_stroke(*st, styles_, flow::text_size_lookup));
   else if (!s.is<NoneValue>())
-    l.stroke = std::make_shared<const Stroke>(resolve_stroke(Stroke{}, styles_, text_size_length));
+    l.stroke = std::make_shared<const Stroke>(resolve_stroke(Stroke{}, styles_, flow::text_size_lookup));
   Alignment pos = value_as_alignment(field_of(lk, line, "position", styles_));
   if (horizontal)
     l.after = pos.v == VAlign::Bottom;
@@ -539,7 +538,7 @@ Result<void> Resolver::open_group(const Content& group, bool header) {
   if (header ? header_.has_value() : footer_.has_value())
     return fail(group.span, header ? "cannot have more than one header" : "cannot have more than one footer");
   const TableElementKind& gk = header ? *k_.header : *k_.footer;
-  RowGroup g;
+  HeaderFooterGroup g;
   g.header = header;
   g.span = group.span;
   g.repeat = value_as_bool(field_of(gk, group, "repeat", styles_));
@@ -549,7 +548,7 @@ Result<void> Resolver::open_group(const Content& group, bool header) {
 }
 
 Result<void> Resolver::close_group() {
-  RowGroup g = *group_;
+  HeaderFooterGroup g = *group_;
   group_.reset();
   const std::size_t c = columns_;
   if (!g.range_start) {

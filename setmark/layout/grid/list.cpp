@@ -1,6 +1,7 @@
 // Bullet and numbered lists as grids of four columns: indent, marker, gap, body.
 #include <limits>
 
+#include "layout/flow/flow_internal.hpp"
 #include "layout/grid/grid.hpp"
 #include "layout/grid/layouter.hpp"
 #include "library/foundations/cast.hpp"
@@ -20,8 +21,6 @@
 namespace setmark {
 
 namespace {
-
-Length text_size_length(const StyleCascade& chain) { return Length{text_size(chain), Scalar(0.0)}; }
 
 TrackSize rel_track(AbsLength abs) { return TrackSize{TrackSize::Kind::Relative, Relative{Ratio{}, Length{abs, Scalar(0.0)}}, 0}; }
 
@@ -44,7 +43,7 @@ Content with_parbreak(Content body, bool tight, Span span) {
 // The spacing between items: the set spacing, else the leading (tight) or paragraph spacing.
 TrackSize item_spacing(std::optional<Length> spacing, bool tight, const StyleCascade& styles) {
   if (spacing) return TrackSize{TrackSize::Kind::Relative, Relative{Ratio{}, *spacing}, 0};
-  return rel_track(tight ? par_leading(styles, text_size_length) : par_spacing(styles, text_size_length));
+  return rel_track(tight ? par_leading(styles, flow::text_size_lookup) : par_spacing(styles, flow::text_size_lookup));
 }
 
 Result<LayoutFragment> run_list_grid(std::vector<GridEntry> cells, AbsLength indent, AbsLength body_indent,
@@ -96,8 +95,8 @@ Result<LayoutFragment> layout_list(const Content& element, EngineContext& engine
   TimedScope timing("layout_list", element.span);
   const TableElementKind& kind = layout_element_kind("global", "list");
   const TableElementKind& item_kind = layout_element_kind("elem:list", "item");
-  AbsLength indent = list_indent(element, styles, text_size_length);
-  AbsLength body_indent = list_body_indent(element, styles, text_size_length);
+  AbsLength indent = list_indent(element, styles, flow::text_size_lookup);
+  AbsLength body_indent = list_body_indent(element, styles, flow::text_size_lookup);
   bool tight = list_tight(element, styles);
   TrackSize spacing = item_spacing(list_spacing(element, styles), tight, styles);
   std::int64_t depth = list_depth(styles);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "layout/inline/collect.hpp"
+#include "layout/inline/finite.hpp"
 #include "layout/outline/box_outline.hpp"
 #include "library/layout/container.hpp"
 #include "library/layout/fragment.hpp"
@@ -15,8 +16,6 @@ namespace setmark {
 namespace {
 
 Length text_size_length(const StyleCascade& chain) { return Length{text_size(chain), Scalar(0.0)}; }
-
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0.0; }
 
 // ratio × whole (0 when not finite) plus the absolute part.
 double resolve_rel(const Relative& r, double whole) {

@@ -50,13 +50,13 @@ std::pair<Span, std::size_t> span_map_lookup(const TextSpanMap& spans, std::size
   return {Span::detached(), 0};
 }
 
-namespace {
-
-constexpr std::string_view kLri = "\u2066", kPdi = "\u2069";
-
 bool same_chain(const StyleCascade& a, const StyleCascade& b) {
   return a.entries == b.entries && a.count == b.count && a.outer == b.outer;
 }
+
+namespace {
+
+constexpr std::string_view kLri = "\u2066", kPdi = "\u2069";
 
 struct Collector {
   CollectedParagraph out;

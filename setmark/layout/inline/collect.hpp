@@ -29,4 +29,7 @@ void frame_push_link_area(Frame& frame, const StyleCascade& styles);
 // The source span of a paragraph byte offset and the offset inside it.
 std::pair<Span, std::size_t> span_map_lookup(const TextSpanMap& spans, std::size_t offset);
 
+// Whether two style chains are the same chain (same entries, length and parent).
+bool same_chain(const StyleCascade& a, const StyleCascade& b);
+
 }  // namespace setmark

@@ -5,6 +5,7 @@
 
 #include "layout/inline/collect.hpp"
 #include "layout/inline/decoration_crossings.hpp"
+#include "layout/inline/finite.hpp"
 #include "layout/inline/shaping.hpp"
 #include "layout/inline/text_settings.hpp"
 #include "layout/outline/box_outline.hpp"
@@ -20,8 +21,6 @@
 namespace setmark {
 
 namespace {
-
-double nz(double v) { return std::isfinite(v) ? v : 0.0; }
 
 // Decorations take the run's fill relative to the parent: a gradient spans the whole line.
 Paint paint_relative_to_parent(const Paint& p) {
@@ -42,11 +41,11 @@ std::vector<double> outline_crossings(const GlyphRun& run, double x0, double wid
   std::vector<double> xs;
   double x = x0;
   for (const TextGlyph& g : run.glyphs) {
-    const double dx = nz(g.x_offset * size) + x;
-    x += nz(g.x_advance * size);
+    const double dx = finite_or_zero(g.x_offset * size) + x;
+    x += finite_or_zero(g.x_advance * size);
     const auto box = font_glyph_box(run.font, g.id);
     if (!box) continue;
-    const double top = nz(-(box->y_max / upem * size)), bottom = nz(-(box->y_min / upem * size));
+    const double top = finite_or_zero(-(box->y_max / upem * size)), bottom = finite_or_zero(-(box->y_min / upem * size));
     if (!(offset >= top && offset <= bottom)) continue;
     const std::vector<OutlineSegment> outline = font_glyph_outline(run.font, g.id, size, dx);
     for (AbsLength c : decoration_outline_crossings(Scalar(x0), Scalar(x0 + width), Scalar(offset), outline))
@@ -68,10 +67,10 @@ void decorate_line(Frame& frame, const Decoration& d, const GlyphRun& run, AbsLe
   }
   const bool evade = d.evade && d.line != DecoLine::Strikethrough;
   double offset = d.offset ? d.offset->v : -position * size;
-  offset = nz(offset - shift.v);
+  offset = finite_or_zero(offset - shift.v);
   FixedStroke base;
   base.paint = paint_relative_to_parent(run.fill);
-  base.thickness = Scalar(nz(thickness * size));
+  base.thickness = Scalar(finite_or_zero(thickness * size));
   const FixedStroke stroke = stroke_unwrap_or(d.stroke, base);
   const double gap = 0.08 * size, minimum = 0.162 * size;
   const double start = pos.x.v - d.extent.v, end = pos.x.v + width.v + d.extent.v;
@@ -111,7 +110,7 @@ void decorate_highlight(Frame& frame, const Decoration& d, const GlyphRun& run, 
     bottom = std::max(bottom, b);
   }
   const std::array<std::optional<FixedStroke>, 4> strokes = sides_stroke_unwrap(d.sides);
-  const Size size{Scalar(nz(width.v + 2 * d.extent.v)), Scalar(nz(top + bottom))};
+  const Size size{Scalar(finite_or_zero(width.v + 2 * d.extent.v)), Scalar(finite_or_zero(top + bottom))};
   std::vector<Shape> shapes = rect_shapes_with_radii(size, d.radius, d.fill, strokes);
   const AbsPoint origin{Scalar(pos.x.v - d.extent.v), Scalar(pos.y.v - top - shift.v)};
   // In front of everything the frame holds so far, keeping the shapes' order.
@@ -135,7 +134,7 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
   if (const Stroke* s = value_as_stroke(stroke_v)) stroke = stroke_unwrap_or_default(*s);
   const std::uint64_t span_offset = text_span_offset(run.styles);
   const double size = run.size.v;
-  const double extra_em = nz(extra.v / size);
+  const double extra_em = finite_or_zero(extra.v / size);
 
   auto glyphs = run.glyphs.view();
   double pen = 0;
@@ -165,14 +164,14 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
       const ShapedRunGlyph& g = glyphs[k];
       const double al = ratio < 0 ? g.shrink_left : g.stretch_left;
       const double ar = ratio < 0 ? g.shrink_right : g.stretch_right;
-      const double left = nz(al * ratio);
-      double right = nz(ar * ratio);
-      if (g.justifiable) right = nz(right + extra_em);
-      frame.size.x = Scalar(frame.size.x.v + nz(left * size) + nz(right * size));
+      const double left = finite_or_zero(al * ratio);
+      double right = finite_or_zero(ar * ratio);
+      if (g.justifiable) right = finite_or_zero(right + extra_em);
+      frame.size.x = Scalar(frame.size.x.v + finite_or_zero(left * size) + finite_or_zero(right * size));
       TextGlyph t;
       t.id = g.glyph;
-      t.x_advance = nz(g.advance + left + right);
-      t.x_offset = nz(g.x_offset + left);
+      t.x_advance = finite_or_zero(g.advance + left + right);
+      t.x_offset = finite_or_zero(g.x_offset + left);
       t.range_start = std::uint16_t(std::min<std::size_t>(g.text_start - lo, 65535));
       t.range_end = std::uint16_t(std::min<std::size_t>(g.text_end - lo, 65535));
       auto [span, off] = span_map_lookup(spans, g.text_start);

@@ -38,10 +38,6 @@ std::optional<Content> line_marker(const StyleCascade& shared) {
                     {"number-clearance", clearance ? ScriptValue(*clearance) : ScriptValue(AutoValue{})}});
 }
 
-bool same_chain(const StyleCascade& a, const StyleCascade& b) {
-  return a.entries == b.entries && a.count == b.count && a.outer == b.outer;
-}
-
 ParagraphConfig build_config(std::span<const RealizedPair> children, const StyleCascade& shared,
                              ParagraphPlacement placement, const ParagraphOptions& options) {
   ParagraphConfig cfg;

@@ -7,6 +7,7 @@
 
 #include "layout/inline/collect.hpp"
 #include "layout/inline/decoration_crossings.hpp"
+#include "layout/inline/finite.hpp"
 #include "layout/inline/glyph_frame.hpp"
 #include "layout/inline/text_settings.hpp"
 #include "library/introspection/split_locator.hpp"
@@ -18,8 +19,6 @@
 namespace setmark {
 
 namespace {
-
-double nz(double v) { return std::isfinite(v) ? v : 0.0; }
 
 ShapedRun* item_text_mut(LineEntry& e) {
   if (e.borrowed) {
@@ -209,7 +208,7 @@ ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std:
             g.x_offset = 0;
             g.shrink_left = 0;
           }
-          run->width = Scalar(run->width.v - nz(x * run->size.v));
+          run->width = Scalar(run->width.v - finite_or_zero(x * run->size.v));
         }
       }
     }
@@ -234,7 +233,7 @@ ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std:
             g.advance -= x;
             g.shrink_right = 0;
           }
-          run->width = Scalar(run->width.v - nz(x * run->size.v));
+          run->width = Scalar(run->width.v - finite_or_zero(x * run->size.v));
         }
       }
     }
@@ -242,7 +241,7 @@ ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std:
 
   double width = 0;
   for (const LineEntry& e : line.items) width += item_natural_width(e.item()).v;
-  line.width = Scalar(nz(width));
+  line.width = Scalar(finite_or_zero(width));
   return line;
 }
 
@@ -258,16 +257,16 @@ LineMeasure line_measure(const ParagraphLine& line) {
     const ShapedRun* run = item_text(e);
     if (!run) continue;
     for (const ShapedRunGlyph& g : run->glyphs.view()) {
-      stretch += nz((g.stretch_left + g.stretch_right) * run->size.v);
-      shrink += nz((g.shrink_left + g.shrink_right) * run->size.v);
+      stretch += finite_or_zero((g.stretch_left + g.stretch_right) * run->size.v);
+      shrink += finite_or_zero((g.shrink_left + g.shrink_right) * run->size.v);
       if (g.justifiable) ++m.justifiables;
     }
   }
   if (!line.items.empty())
     if (const ShapedRun* last = item_text(line.items.back()); last && !last->glyphs.empty())
       if (glyph_is_cjk_justifiable(last->glyphs.view().back()) && m.justifiables > 0) --m.justifiables;
-  m.stretch = Scalar(nz(stretch));
-  m.shrink = Scalar(nz(shrink));
+  m.stretch = Scalar(finite_or_zero(stretch));
+  m.shrink = Scalar(finite_or_zero(shrink));
   return m;
 }
 
@@ -275,7 +274,7 @@ double line_fraction_sum(const ParagraphLine& line) {
   double fr = 0;
   for (const LineEntry& e : line.items)
     if (const auto* f = std::get_if<FrSpacing>(&e.item())) fr += f->amount.v.v;
-  return nz(fr);
+  return finite_or_zero(fr);
 }
 
 namespace {
@@ -305,7 +304,7 @@ Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph
         run && !run->glyphs.empty() && !run->forward() && text_overhang(run->styles) &&
         (several || run->glyphs.size() > 1)) {
       const ShapedRunGlyph& g = run->glyphs.view().front();
-      const double amount = nz(overhang_factor(g.ch) * g.advance * run->size.v);
+      const double amount = finite_or_zero(overhang_factor(g.ch) * g.advance * run->size.v);
       offset -= amount;
       remaining += amount;
     }
@@ -313,7 +312,7 @@ Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph
         run && !run->glyphs.empty() && run->forward() && text_overhang(run->styles) &&
         (several || run->glyphs.size() > 1)) {
       const ShapedRunGlyph& g = run->glyphs.view().back();
-      remaining += nz(overhang_factor(g.ch) * g.advance * run->size.v);
+      remaining += finite_or_zero(overhang_factor(g.ch) * g.advance * run->size.v);
     }
   }
 
@@ -385,7 +384,7 @@ Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph
   }
   if (fr != 0) remaining = 0;
 
-  Frame out = frame_soft(Size{width, Scalar(nz(top + bottom))});
+  Frame out = frame_soft(Size{width, Scalar(finite_or_zero(top + bottom))});
   out.baseline = Scalar(top);
   if (cfg.line_marker) {
     // Each line's marker gets a location of its own, and sits at the baseline.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "layout/inline/breakpoints.hpp"
+#include "layout/inline/finite.hpp"
 #include "layout/inline/line.hpp"
 #include "layout/inline/text_settings.hpp"
 #include "library/text/text_style.hpp"
@@ -13,8 +14,6 @@
 namespace setmark {
 
 namespace {
-
-double nz(double v) { return std::isfinite(v) ? v : 0.0; }
 
 std::vector<ParagraphLine> linebreak_simple(EngineContext& engine, const PreparedParagraph& p, AbsLength width,
                                             const std::vector<Breakpoint>& points) {
@@ -59,9 +58,9 @@ struct Estimates {
         for (const ShapedRunGlyph& g : run->glyphs.view()) {
           const std::size_t at = std::min(g.text_start, n) + 1;
           if (at > n) continue;
-          w[at] += nz(g.advance * size);
-          st[at] += nz((g.stretch_left + g.stretch_right) * size);
-          sh[at] += nz((g.shrink_left + g.shrink_right) * size);
+          w[at] += finite_or_zero(g.advance * size);
+          st[at] += finite_or_zero((g.stretch_left + g.stretch_right) * size);
+          sh[at] += finite_or_zero((g.shrink_left + g.shrink_right) * size);
           if (g.justifiable) j[at] += 1;
         }
       } else if (it.start < n) {
@@ -219,7 +218,7 @@ BreakCostParams break_cost_params(const ParagraphConfig& cfg) {
 
 double line_ratio(AbsLength font_size, AbsLength available, AbsLength line_width, AbsLength stretch,
                   AbsLength shrink, std::size_t justifiables) {
-  double delta = nz(available.v - line_width.v);
+  double delta = finite_or_zero(available.v - line_width.v);
   if (std::abs(delta) < 1e-4) delta = 0;
   const double adjust = delta >= 0 ? stretch.v : shrink.v;
   double ratio = delta / std::max(adjust, 0.0);

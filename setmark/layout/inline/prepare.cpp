@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "layout/inline/finite.hpp"
 #include "layout/inline/text_settings.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/fatal.hpp"
@@ -119,8 +120,6 @@ bool letter_or_number(const ShapedRunGlyph& g) {
   return c == U'#' || c == U'$' || c == U'%' || c == U'&' || (c >= U'0' && c <= U'9');
 }
 
-double nz(double v) { return std::isfinite(v) ? v : 0.0; }
-
 void cjk_latin_spacing(std::vector<PreparedItem>& items) {
   bool prev_letter = false;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -147,7 +146,7 @@ void cjk_latin_spacing(std::vector<PreparedItem>& items) {
     }
     const bool next_letter_after = next_first && letter_or_number(*next_first);
     std::vector<ShapedRunGlyph>& glyphs = run->glyphs.mut();
-    const double step = nz(0.25 * run->size.v);
+    const double step = finite_or_zero(0.25 * run->size.v);
     for (std::size_t k = 0; k < glyphs.size(); ++k) {
       ShapedRunGlyph& g = glyphs[k];
       const bool next_letter = k + 1 < glyphs.size() ? letter_or_number(glyphs[k + 1]) : next_letter_after;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "layout/inline/finite.hpp"
 #include "layout/inline/text_settings.hpp"
 #include "library/foundations/regex.hpp"
 #include "library/foundations/world_access.hpp"
@@ -112,8 +113,6 @@ ShapePlan shape_memoized(const Font& font, std::uint8_t dir, std::uint32_t scrip
 namespace {
 
 double upem_of(const Font& f) { return f.metrics().units_per_em ? double(f.metrics().units_per_em) : 1000.0; }
-
-double finite_or_zero(double v) { return std::isfinite(v) ? v : 0.0; }
 
 const FontCatalog* engine_catalog(EngineContext& engine) {
   const WorldAccess* world = engine.world ? engine_world(engine) : nullptr;

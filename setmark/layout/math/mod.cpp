@@ -35,10 +35,6 @@ u128 span_key(Span span) {
   return h.finish();
 }
 
-bool same_chain(const StyleCascade& a, const StyleCascade& b) {
-  return a.entries == b.entries && a.count == b.count && a.outer == b.outer;
-}
-
 bool font_family_list_eq(const FontList& a, const FontList& b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -105,8 +105,6 @@ Result<Frame> layout_closed_shape(EngineContext& engine, const Locator& locator,
   return frame;
 }
 
-const TableElementKind& kind_named(std::string_view name) { return layout_element_kind("global", name); }
-
 std::optional<Content> own_body(const TableElementKind& k, const Content& e) {
   const ScriptValue* v = k.get(e, "body");
   if (!v || !v->is<Content>()) return std::nullopt;
@@ -114,7 +112,7 @@ std::optional<Content> own_body(const TableElementKind& k, const Content& e) {
 }
 
 ClosedShape read_rect(const Content& e, const StyleCascade& styles, std::string_view name) {
-  const TableElementKind& k = kind_named(name);
+  const TableElementKind& k = global_element_kind(name);
   ClosedShape s;
   s.kind = name == "square" ? ShapeKind::Square : ShapeKind::Rect;
   s.span = e.span;
@@ -132,7 +130,7 @@ ClosedShape read_rect(const Content& e, const StyleCascade& styles, std::string_
 }
 
 ClosedShape read_ellipse(const Content& e, const StyleCascade& styles, std::string_view name) {
-  const TableElementKind& k = kind_named(name);
+  const TableElementKind& k = global_element_kind(name);
   ClosedShape s;
   s.kind = name == "circle" ? ShapeKind::Circle : ShapeKind::Ellipse;
   s.span = e.span;

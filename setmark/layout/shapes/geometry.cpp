@@ -42,6 +42,8 @@ ShapesFlowEntry& shapes_flow_entry() {
 
 Length text_size_length(const StyleCascade& chain) { return Length{text_size(chain), Scalar(0.0)}; }
 
+const TableElementKind& global_element_kind(std::string_view name) { return layout_element_kind("global", name); }
+
 AbsPoint resolve_point(const ScriptValue& v, Size region, const StyleCascade& styles) {
   const Array* a = v.get_if<Array>();
   if (!a || a->size() != 2) return AbsPoint{};

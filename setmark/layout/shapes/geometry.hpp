@@ -13,6 +13,8 @@
 
 namespace setmark {
 
+struct TableElementKind;
+
 // The ellipse inscribed in a box of this size, from four cubics.
 CurvePath curve_ellipse(Size size);
 
@@ -28,5 +30,7 @@ ShapesFlowEntry& shapes_flow_entry();
 AbsPoint resolve_point(const ScriptValue& v, Size region, const StyleCascade& styles);
 // The length of an em length at the chain's text size, as getters take it.
 Length text_size_length(const StyleCascade& chain);
+// The element kind of that name in the global scope.
+const TableElementKind& global_element_kind(std::string_view name);
 
 }  // namespace setmark

@@ -14,8 +14,6 @@ namespace setmark {
 
 namespace {
 
-const TableElementKind& kind_named(std::string_view name) { return layout_element_kind("global", name); }
-
 // A variadic field as the element holds it.
 ScriptValue own_list(const TableElementKind& k, const Content& e, std::string_view name) {
   const ScriptValue* v = k.get(e, name);
@@ -89,7 +87,7 @@ FillRule fill_rule_of(const ScriptValue& v) {
 Result<Frame> layout_line(const Content& element, EngineContext&, Locator, const StyleCascade& styles,
                           const LayoutRegion& region) {
   TimedScope timing("layout_line", element.span);
-  const TableElementKind& k = kind_named("line");
+  const TableElementKind& k = global_element_kind("line");
   AbsPoint start = resolve_point(element_field_in_chain(k, element, 0, styles), region.size, styles);
   ScriptValue end = element_field_in_chain(k, element, 1, styles);
   AbsPoint d;
@@ -117,7 +115,7 @@ Result<Frame> layout_line(const Content& element, EngineContext&, Locator, const
 Result<Frame> layout_polygon(const Content& element, EngineContext&, Locator, const StyleCascade& styles,
                              const LayoutRegion& region) {
   TimedScope timing("layout_polygon", element.span);
-  const TableElementKind& k = kind_named("polygon");
+  const TableElementKind& k = global_element_kind("polygon");
   std::optional<Paint> fill = value_as_paint_or_none(element_field_in_chain(k, element, 0, styles));
   FillRule rule = fill_rule_of(element_field_in_chain(k, element, 1, styles));
   std::optional<FixedStroke> stroke = shared_stroke_rule(element_field_in_chain(k, element, 2, styles), bool(fill), styles);
@@ -145,7 +143,7 @@ Result<Frame> layout_polygon(const Content& element, EngineContext&, Locator, co
 Result<Frame> layout_path(const Content& element, EngineContext&, Locator, const StyleCascade& styles,
                           const LayoutRegion& region) {
   TimedScope timing("layout_path", element.span);
-  const TableElementKind& k = kind_named("path");
+  const TableElementKind& k = global_element_kind("path");
   std::optional<Paint> fill = value_as_paint_or_none(element_field_in_chain(k, element, 0, styles));
   FillRule rule = fill_rule_of(element_field_in_chain(k, element, 1, styles));
   std::optional<FixedStroke> stroke = shared_stroke_rule(element_field_in_chain(k, element, 2, styles), bool(fill), styles);
@@ -201,7 +199,7 @@ Result<Frame> layout_path(const Content& element, EngineContext&, Locator, const
 Result<Frame> layout_curve(const Content& element, EngineContext&, Locator, const StyleCascade& styles,
                            const LayoutRegion& region) {
   TimedScope timing("layout_curve", element.span);
-  const TableElementKind& k = kind_named("curve");
+  const TableElementKind& k = global_element_kind("curve");
   std::optional<Paint> fill = value_as_paint_or_none(element_field_in_chain(k, element, 0, styles));
   FillRule rule = fill_rule_of(element_field_in_chain(k, element, 1, styles));
   std::optional<FixedStroke> stroke = shared_stroke_rule(element_field_in_chain(k, element, 2, styles), bool(fill), styles);

@@ -23,13 +23,13 @@ Content body_of(const Content& element, std::string_view name) {
   return c ? *c : Content();
 }
 
-struct Box {
+struct BoundingBox {
   AbsPoint offset;
   Size size;
 };
 
 // The four corners of (0, 0, w, h) mapped; the offset that moves the box to the origin.
-Box transformed_bounding_box(Size s, const Transform& t) {
+BoundingBox transformed_bounding_box(Size s, const Transform& t) {
   double minx = kInf, miny = kInf, maxx = -kInf, maxy = -kInf;
   for (AbsPoint p : {AbsPoint{Scalar(0.0), Scalar(0.0)}, AbsPoint{s.x, Scalar(0.0)}, AbsPoint{Scalar(0.0), s.y},
                      AbsPoint{s.x, s.y}}) {
@@ -37,7 +37,7 @@ Box transformed_bounding_box(Size s, const Transform& t) {
     minx = std::min(minx, q.x.v), miny = std::min(miny, q.y.v);
     maxx = std::max(maxx, q.x.v), maxy = std::max(maxy, q.y.v);
   }
-  return Box{AbsPoint{Scalar(-minx), Scalar(-miny)}, Size{Scalar(maxx - minx), Scalar(maxy - miny)}};
+  return BoundingBox{AbsPoint{Scalar(-minx), Scalar(-miny)}, Size{Scalar(maxx - minx), Scalar(maxy - miny)}};
 }
 
 AbsPoint origin_point(Axes<AxisAlignment> origin, Size size) {
@@ -62,7 +62,7 @@ Result<Frame> layout_transformed(EngineContext& engine, const Locator& locator, 
   AbsPoint at = origin_point(o, frame->size);
   Transform around = transform_around(transform, at);
   frame_transform(*frame, around);
-  Box box = transformed_bounding_box(frame->size, around);
+  BoundingBox box = transformed_bounding_box(frame->size, around);
   frame_translate(*frame, box.offset);
   frame->size = box.size;
   return frame;

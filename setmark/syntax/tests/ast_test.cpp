@@ -11,8 +11,6 @@ using K = SyntaxKind;
 
 namespace {
 
-SyntaxNode leaf(K k, std::string_view t) { return SyntaxNode::leaf(k, CowString(t)); }
-
 // The first expression of a code text.
 SyntaxNode code_expr(std::string_view text) {
   SyntaxNode root = parse_code(text);

@@ -61,4 +61,7 @@ inline std::vector<Err> errors_of(const SyntaxNode& root) {
   return out;
 }
 
+// A leaf node of that kind and text.
+inline SyntaxNode leaf(SyntaxKind kind, std::string_view text) { return SyntaxNode::leaf(kind, CowString(text)); }
+
 }  // namespace setmark::testing

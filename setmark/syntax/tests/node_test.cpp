@@ -5,11 +5,10 @@
 #include "helpers.hpp"
 
 using namespace setmark;
+using namespace setmark::testing;
 using K = SyntaxKind;
 
 namespace {
-
-SyntaxNode leaf(K k, std::string_view t) { return SyntaxNode::leaf(k, CowString(t)); }
 
 TEST(SyntaxNode, KindTables) {
   EXPECT_EQ(syntax_kind_name(K::End), "end of tokens");

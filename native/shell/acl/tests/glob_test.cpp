@@ -5,13 +5,13 @@
 namespace hostkit::acl {
 namespace {
 
-struct Case {
+struct GlobMatchCase {
   std::string_view pattern, text;
   bool matches;
 };
 
 TEST(Glob, LabelPatterns) {
-  const Case cases[] = {
+  const GlobMatchCase cases[] = {
       {"main", "main", true},         {"main", "main2", false},      {"main", "Main", false},
       {"main*", "main2", true},       {"*", "", true},               {"*", "anything", true},
       {"m?in", "main", true},         {"m?in", "min", false},        {"*-preview", "a-preview", true},
@@ -24,7 +24,7 @@ TEST(Glob, LabelPatterns) {
 }
 
 TEST(Glob, UrlPatternsTakeQuestionMarksLiterally) {
-  const Case cases[] = {
+  const GlobMatchCase cases[] = {
       {"https://*", "https://proselane.com/docs/a?b=c", true},
       {"https://*", "https://", true},
       {"https://*", "http://proselane.com", false},

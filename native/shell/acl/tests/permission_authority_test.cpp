@@ -13,7 +13,7 @@ using proselane::ScopeRules;
 const PageOrigin kLocal{};
 const PageOrigin kRemote{false, "https://evil.test/page"};
 
-struct Case {
+struct CommandCheckCase {
   std::string_view command;
   std::string_view window;
   PageOrigin origin;
@@ -23,7 +23,7 @@ struct Case {
 
 TEST(PermissionAuthority, ChecksCallsAgainstTheProgramsTables) {
   PermissionAuthority authority(proselane::permission_tables());
-  const Case cases[] = {
+  const CommandCheckCase cases[] = {
       {"plugin:fs|read_text_file", "main", kLocal, true, 2},  // scope 2 and the fs scope
       {"plugin:fs|read_file", "main", kLocal, true, 2},
       {"plugin:fs|mkdir", "main", kLocal, true, 2},

@@ -14,7 +14,7 @@ using compiled_test::CompiledDocument;
 using compiled_test::token;
 
 // The words from..to-1 joined by `sep`, each wrapped in `before` and `after`.
-std::string words(std::size_t from, std::size_t to, std::string_view sep = " ", std::string_view before = "",
+std::string joined_tokens(std::size_t from, std::size_t to, std::string_view sep = " ", std::string_view before = "",
                   std::string_view after = "") {
   std::string out;
   for (std::size_t i = from; i < to; ++i) {
@@ -51,7 +51,7 @@ TEST_P(LongContent, EveryWordIsPrintedInOrder) {
 }
 
 std::string table_of(std::size_t from, std::size_t to) {
-  return "#table(columns: 1, " + words(from, to, ", ", "[", "]") + ")\n";
+  return "#table(columns: 1, " + joined_tokens(from, to, ", ", "[", "]") + ")\n";
 }
 
 std::vector<LongCase> long_cases() {
@@ -60,13 +60,13 @@ std::vector<LongCase> long_cases() {
       {"a 300-row table on A4", table_of(0, 300) + "\n" + token(300) + "\n", 301},
       {"four three-page tables in a row",
        short_page + table_of(0, 30) + table_of(30, 60) + table_of(60, 90) + table_of(90, 120) + token(120) + "\n", 121},
-      {"a breakable block of eight pages", short_page + "#block(breakable: true)[" + words(0, 400) + "]\n" + token(400),
+      {"a breakable block of eight pages", short_page + "#block(breakable: true)[" + joined_tokens(0, 400) + "]\n" + token(400),
        401},
-      {"a block quote of eight pages", short_page + "#quote(block: true)[" + words(0, 400) + "]\n" + token(400), 401},
-      {"a list of eight pages", short_page + words(0, 120, "\n", "- ") + "\n\n" + token(120), 121},
-      {"columns of eight pages", short_page + "#columns(2)[" + words(0, 500) + "]\n" + token(500), 501},
+      {"a block quote of eight pages", short_page + "#quote(block: true)[" + joined_tokens(0, 400) + "]\n" + token(400), 401},
+      {"a list of eight pages", short_page + joined_tokens(0, 120, "\n", "- ") + "\n\n" + token(120), 121},
+      {"columns of eight pages", short_page + "#columns(2)[" + joined_tokens(0, 500) + "]\n" + token(500), 501},
       {"a footnote of six pages",
-       short_page + words(0, 20) + "#footnote[" + words(20, 420) + "] " + words(420, 700) + "\n", 700, 20, 420},
+       short_page + joined_tokens(0, 20) + "#footnote[" + joined_tokens(20, 420) + "] " + joined_tokens(420, 700) + "\n", 700, 20, 420},
   };
 }
 
@@ -120,38 +120,38 @@ std::vector<NoteCase> note_cases() {
     return out;
   };
   // A note of 150 words, w01000 to w01149: several pages of entry.
-  std::string long_note = "#footnote[" + words(1000, 1150) + "]";
+  std::string long_note = "#footnote[" + joined_tokens(1000, 1150) + "]";
   return {
       // Widow control takes the reference line to the next page after its entry was set.
       {"a reference line moved on by widow control",
-       page + words(0, 55) + "\n\n" + words(55, 67) + "#footnote[n00066] " + words(67, 69) + "\n", text(0, 69),
+       page + joined_tokens(0, 55) + "\n\n" + joined_tokens(55, 67) + "#footnote[n00066] " + joined_tokens(67, 69) + "\n", text(0, 69),
        {{token(66), "n00066"}}},
       {"a long note in a block quote",
-       page + words(0, 30) + "\n\n#quote(block: true)[" + words(30, 36) + long_note + " " + words(36, 42) + "]\n",
+       page + joined_tokens(0, 30) + "\n\n#quote(block: true)[" + joined_tokens(30, 36) + long_note + " " + joined_tokens(36, 42) + "]\n",
        text(0, 42), {{token(35), "w01000"}}},
       {"a long note in a list item",
-       page + words(0, 30) + "\n\n" + words(30, 36, "\n", "- ") + long_note + "\n" + words(36, 42, "\n", "- ") + "\n",
+       page + joined_tokens(0, 30) + "\n\n" + joined_tokens(30, 36, "\n", "- ") + long_note + "\n" + joined_tokens(36, 42, "\n", "- ") + "\n",
        text(0, 42), {{token(35), "w01000"}}},
       {"a long note in a table row",
-       page + words(0, 30) + "\n\n#table(columns: 1, " + words(30, 36, ", ", "[", "]") +
-           ", [w00036" + long_note + "], " + words(37, 42, ", ", "[", "]") + ")\n",
+       page + joined_tokens(0, 30) + "\n\n#table(columns: 1, " + joined_tokens(30, 36, ", ", "[", "]") +
+           ", [w00036" + long_note + "], " + joined_tokens(37, 42, ", ", "[", "]") + ")\n",
        text(0, 42), {{token(36), "w01000"}}},
       {"a note in a parent-scoped float",
-       "#place(auto, float: true, scope: \"parent\", clearance: 1em)[w00000#footnote[n00000]]\n" + words(1, 20) + "\n",
+       "#place(auto, float: true, scope: \"parent\", clearance: 1em)[w00000#footnote[n00000]]\n" + joined_tokens(1, 20) + "\n",
        text(0, 20), {{token(0), "n00000"}}},
       {"a long note in a block quote on a two-column page",
-       "#set page(height: 150pt, width: 420pt, columns: 2)\n" + words(0, 90) +
+       "#set page(height: 150pt, width: 420pt, columns: 2)\n" + joined_tokens(0, 90) +
            "\n\n#quote(block: true)[w00090 w00091" + long_note + " $sum_(i=1)^n i$ w00092]\n",
        text(0, 93), {{token(91), "w01000"}}},
       // The entry fills the next pages: the quote's rest is laid out again over regions too
       // small for a line, which must not pull a line back onto a page already set.
       {"a long note in a block quote breaking after a full page",
-       page + words(0, 128) + "\n\n#quote(block: true)[" + words(128, 134) + long_note + " " + words(134, 140) + "]\n",
+       page + joined_tokens(0, 128) + "\n\n#quote(block: true)[" + joined_tokens(128, 134) + long_note + " " + joined_tokens(134, 140) + "]\n",
        text(0, 140), {{token(133), "w01000"}}},
       // As above, the note's last page leaving room for a line but not for two.
       {"a note of several pages in a block quote on a short page",
-       "#set page(height: 150pt, width: 250pt)\n" + words(0, 124) + "\n\n#quote(block: true)[" + words(124, 130) +
-           "#footnote[" + words(1000, 1300) + "] " + words(130, 136) + "]\n" + words(136, 144) + "\n",
+       "#set page(height: 150pt, width: 250pt)\n" + joined_tokens(0, 124) + "\n\n#quote(block: true)[" + joined_tokens(124, 130) +
+           "#footnote[" + joined_tokens(1000, 1300) + "] " + joined_tokens(130, 136) + "]\n" + joined_tokens(136, 144) + "\n",
        text(0, 144), {{token(129), "w01000"}}},
   };
 }
@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Flow, FootnoteCases, ::testing::ValuesIn(note_cases()),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST(FlowColumns, HeadingInThreeColumnsIsPrintedOnce) {
-  CompiledDocument doc = compile_markup("#set page(height: 150pt, width: 300pt)\n#columns(3)[" + words(0, 81) +
-                                        "\n\n= w00081\n\n" + words(82, 100) + "]\n");
+  CompiledDocument doc = compile_markup("#set page(height: 150pt, width: 300pt)\n#columns(3)[" + joined_tokens(0, 81) +
+                                        "\n\n= w00081\n\n" + joined_tokens(82, 100) + "]\n");
   ASSERT_EQ(doc.status, 0) << doc.err;
   EXPECT_EQ(doc.count(token(81)), 1u) << doc.text();
   EXPECT_EQ(doc.lost(tokens(0, 100)), "");
@@ -179,10 +179,10 @@ TEST(FlowBlocks, UnbreakableBlocksTallerThanThePageWarn) {
     std::string at;  // "line:column" of the warning
   };
   const Case cases[] = {
-      {page + "#block(breakable: false)[" + words(0, 60) + "]\n", 1, "2:2"},
-      {page + words(0, 10) + "\n\n#block(breakable: false)[" + words(10, 70) + "]\n", 1, "4:2"},
-      {page + "#block(breakable: false)[#block(breakable: false)[" + words(0, 60) + "]]\n", 1, "2:2"},
-      {page + "#block(breakable: false)[" + words(0, 20) + "]\n", 0, ""},
+      {page + "#block(breakable: false)[" + joined_tokens(0, 60) + "]\n", 1, "2:2"},
+      {page + joined_tokens(0, 10) + "\n\n#block(breakable: false)[" + joined_tokens(10, 70) + "]\n", 1, "4:2"},
+      {page + "#block(breakable: false)[#block(breakable: false)[" + joined_tokens(0, 60) + "]]\n", 1, "2:2"},
+      {page + "#block(breakable: false)[" + joined_tokens(0, 20) + "]\n", 0, ""},
   };
   for (const Case& c : cases) {
     CompiledDocument doc = compile_markup(c.markup);
@@ -206,11 +206,11 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
     std::string at;       // "line:column" of the warning
   };
   const Case cases[] = {
-      {page + "#columns(3)[incomprehensibilities " + words(0, 10) + "]\n", line, "2:13"},
-      {page + "#place(auto, float: true)[" + words(0, 80) + "]\n", tall, "2:2"},
-      {page + "#place(auto, float: true)[" + words(0, 10) + "]\n", "", ""},
-      {page + "#table(columns: (1fr, auto, 1fr), [" + words(0, 3) + "], [" + words(3, 6) + "], [" + words(6, 9) + "])\n", "", ""},
-      {page + words(0, 200) + "\n", "", ""},
+      {page + "#columns(3)[incomprehensibilities " + joined_tokens(0, 10) + "]\n", line, "2:13"},
+      {page + "#place(auto, float: true)[" + joined_tokens(0, 80) + "]\n", tall, "2:2"},
+      {page + "#place(auto, float: true)[" + joined_tokens(0, 10) + "]\n", "", ""},
+      {page + "#table(columns: (1fr, auto, 1fr), [" + joined_tokens(0, 3) + "], [" + joined_tokens(3, 6) + "], [" + joined_tokens(6, 9) + "])\n", "", ""},
+      {page + joined_tokens(0, 200) + "\n", "", ""},
   };
   for (const Case& c : cases) {
     CompiledDocument doc = compile_markup(c.markup);

@@ -150,7 +150,7 @@ TEST(GridCompile, FractionColumnsKeepRoomBesideAutoColumns) {
 }
 
 // `n` words "prefix0" … on lines of their own.
-std::string lines(const std::string& prefix, int n) {
+std::string numbered_lines(const std::string& prefix, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += (i ? " \\ " : "") + prefix + std::to_string(i);
   return out;
@@ -182,31 +182,31 @@ TEST(GridCompile, TallCellsHeadersAndFootersLoseNothing) {
        "",
        ""},
       {{"a repeated header taller than the page",
-        small + "#table(columns: 1, table.header[" + lines("h", 30) + "], " + cells("b", 10) + ")\nEnd0",
+        small + "#table(columns: 1, table.header[" + numbered_lines("h", 30) + "], " + cells("b", 10) + ")\nEnd0",
         tokens("h", 0, 30) + tokens("b", 0, 10) + std::vector<std::string>{"End0"}},
        "header is too tall",
        "h0"},
       {{"a repeated footer taller than the page",
-        small + "#table(columns: 1, " + cells("b", 10) + ", table.footer[" + lines("f", 30) + "])\nEnd0",
+        small + "#table(columns: 1, " + cells("b", 10) + ", table.footer[" + numbered_lines("f", 30) + "])\nEnd0",
         tokens("b", 0, 10) + tokens("f", 0, 30) + std::vector<std::string>{"End0"}},
        "footer is too tall",
        "f0"},
       {{"header and footer together taller than the page",
-        small + "#table(columns: 1, table.header[" + lines("h", 5) + "], " + cells("b", 10) + ", table.footer[" +
-            lines("f", 6) + "])\nEnd0",
+        small + "#table(columns: 1, table.header[" + numbered_lines("h", 5) + "], " + cells("b", 10) + ", table.footer[" +
+            numbered_lines("f", 6) + "])\nEnd0",
         tokens("b", 0, 10) + std::vector<std::string>{"End0"},
         tokens("f", 0, 6),
         {"h0", "h4"}},
        "footer is too tall",
        "f0"},
       {{"a rowspan after rows that overflow a figure",
-        "#set page(width: 420pt, height: 200pt, margin: 30pt)\n#figure(table(columns: (60pt,), [" + lines("o", 9) +
+        "#set page(width: 420pt, height: 200pt, margin: 30pt)\n#figure(table(columns: (60pt,), [" + numbered_lines("o", 9) +
             "], table.cell(rowspan: 3)[S0]))\nEnd0",
         tokens("o", 0, 9) + std::vector<std::string>{"S0", "End0"}},
        "block that cannot break is taller than the page",
        "figure"},
       {{"a header without repeat taller than the page",
-        small + "#table(columns: 1, table.header(repeat: false)[" + lines("h", 30) + "], " + cells("b", 10) +
+        small + "#table(columns: 1, table.header(repeat: false)[" + numbered_lines("h", 30) + "], " + cells("b", 10) +
             ")\nEnd0",
         tokens("h", 0, 30) + tokens("b", 0, 10) + std::vector<std::string>{"End0"}},
        "header is too tall",
@@ -231,7 +231,7 @@ TEST(GridCompile, RowsThatCannotBreakWarnWhenTheyOverflow) {
     std::string at;
   };
   const Case cases[] = {
-      {small + "#table(columns: 2, table.cell(rowspan: 2, breakable: false)[" + lines("o", 20) + "], [x1], [x2])",
+      {small + "#table(columns: 2, table.cell(rowspan: 2, breakable: false)[" + numbered_lines("o", 20) + "], [x1], [x2])",
        "o0"},
       {small + "#table(columns: 1, rows: (300pt,), [r0])", "r0"},
   };

@@ -5,28 +5,8 @@
 namespace setmark::shape_tests {
 namespace {
 
-using Routine = Result<Frame> (*)(const Content&, EngineContext&, Locator, const StyleCascade&, const LayoutRegion&);
-
-struct Case {
-  std::string_view name;
-  std::string_view element;
-  Routine routine;
-  std::vector<Argument> args;
-  LayoutRegion region;
-  std::string_view want;
-};
-
-Content build(std::string_view name, const std::vector<Argument>& items) {
-  EngineContext engine;
-  Arguments args = setmark::testing::args_of({});
-  for (const Argument& a : items) args.items.push_back(a);
-  auto c = layout_element_kind("global", name).record->construct(engine, args);
-  if (!c) throw std::runtime_error(std::string(c.error()[0].message.view()));
-  return *c;
-}
-
 TEST_F(ShapesTest, ClosedShapes) {
-  const Case cases[] = {
+  const ShapeCase cases[] = {
       {"rect without body in an unbounded region", "rect", &layout_rect, {}, unbounded(),
        "frame soft 45pt x 30pt\n"
        "  (0pt, 0pt) shape Rect(45pt, 30pt) stroke 1pt + rgb(\"#000000\")\n"},
@@ -63,7 +43,7 @@ TEST_F(ShapesTest, ClosedShapes) {
        "  (-5pt, -5pt) shape Curve(M 0pt 20pt C 0pt 8.96pt 12.33pt 0pt 27.5pt 0pt C 42.67pt 0pt 55pt 8.96pt 55pt 20pt "
        "C 55pt 31.04pt 42.67pt 40pt 27.5pt 40pt C 12.33pt 40pt 0pt 31.04pt 0pt 20pt) stroke 1pt + rgb(\"#000000\")\n"},
   };
-  for (const Case& c : cases) {
+  for (const ShapeCase& c : cases) {
     Content e = build(c.element, c.args);
     EXPECT_EQ(dump(c.routine(e, engine_, Locator{}, styles_, c.region)), c.want) << c.name;
   }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "element_args.hpp"
 #include "layout/shapes/geometry.hpp"
@@ -120,6 +122,37 @@ inline std::string dump(const Result<LayoutFragment>& f) {
   std::string out;
   for (const Frame& frame : f->frames) out += frame_dump(frame);
   return out;
+}
+
+// A layout routine of one shape and a case of it: the element built from `args`, laid out
+// in `region`, and the frame dump it should give.
+using Routine = Result<Frame> (*)(const Content&, EngineContext&, Locator, const StyleCascade&, const LayoutRegion&);
+
+struct ShapeCase {
+  std::string_view name;
+  std::string_view element;
+  Routine routine;
+  std::vector<Argument> args;
+  LayoutRegion region;
+  std::string_view want;
+};
+
+// The element of that name, built through its constructor (of the global scope, or of `owner`).
+inline Content build(std::string_view name, const std::vector<Argument>& items) {
+  EngineContext engine;
+  Arguments args = setmark::testing::args_of({});
+  for (const Argument& a : items) args.items.push_back(a);
+  auto c = layout_element_kind("global", name).record->construct(engine, args);
+  if (!c) throw std::runtime_error(std::string(c.error()[0].message.view()));
+  return *c;
+}
+inline Content build(std::string_view owner, std::string_view name, const std::vector<Argument>& items) {
+  EngineContext engine;
+  Arguments args = setmark::testing::args_of({});
+  for (const Argument& a : items) args.items.push_back(a);
+  auto c = table_element_kind(owner, name)->record->construct(engine, args);
+  if (!c) throw std::runtime_error(std::string(c.error()[0].message.view()));
+  return *c;
 }
 
 }  // namespace setmark::shape_tests

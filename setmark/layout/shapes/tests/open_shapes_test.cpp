@@ -5,28 +5,8 @@
 namespace setmark::shape_tests {
 namespace {
 
-using Routine = Result<Frame> (*)(const Content&, EngineContext&, Locator, const StyleCascade&, const LayoutRegion&);
-
-Content build(std::string_view owner, std::string_view name, const std::vector<Argument>& items) {
-  EngineContext engine;
-  Arguments args = setmark::testing::args_of({});
-  for (const Argument& a : items) args.items.push_back(a);
-  auto c = table_element_kind(owner, name)->record->construct(engine, args);
-  if (!c) throw std::runtime_error(std::string(c.error()[0].message.view()));
-  return *c;
-}
-
-struct Case {
-  std::string_view name;
-  std::string_view element;
-  Routine routine;
-  std::vector<Argument> args;
-  LayoutRegion region;
-  std::string_view want;
-};
-
 TEST_F(ShapesTest, OpenShapes) {
-  const Case cases[] = {
+  const ShapeCase cases[] = {
       {"line of 100% at 0deg", "line", &layout_line, {named_arg("length", percent(100))}, region(200, 50),
        "frame soft 200pt x 0pt\n  (0pt, 0pt) shape Line(200pt, 0pt) stroke 1pt + rgb(\"#000000\")\n"},
       {"line back to the origin", "line", &layout_line,
@@ -44,7 +24,7 @@ TEST_F(ShapesTest, OpenShapes) {
       {"path of one vertex", "path", &layout_path, {positional_arg(point(pt(5), pt(5)))}, region(100, 40),
        "frame soft 5pt x 5pt\n  (0pt, 0pt) shape Curve(M 5pt 5pt) stroke 1pt + rgb(\"#000000\")\n"},
   };
-  for (const Case& c : cases) {
+  for (const ShapeCase& c : cases) {
     Content e = build("global", c.element, c.args);
     EXPECT_EQ(dump(c.routine(e, engine_, Locator{}, styles_, c.region)), c.want) << c.name;
   }

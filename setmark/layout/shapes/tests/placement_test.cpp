@@ -4,15 +4,6 @@
 namespace setmark::shape_tests {
 namespace {
 
-Content build(std::string_view name, const std::vector<Argument>& items) {
-  EngineContext engine;
-  Arguments args = setmark::testing::args_of({});
-  for (const Argument& a : items) args.items.push_back(a);
-  auto c = layout_element_kind("global", name).record->construct(engine, args);
-  if (!c) throw std::runtime_error(std::string(c.error()[0].message.view()));
-  return *c;
-}
-
 RegionSequence regions(double w, double h, std::vector<double> backlog = {}, bool ex = false, bool ey = false) {
   RegionSequence r;
   r.size = Size{abs_pt(w), abs_pt(h)};
@@ -23,16 +14,7 @@ RegionSequence regions(double w, double h, std::vector<double> backlog = {}, boo
 }
 
 TEST_F(ShapesTest, Transforms) {
-  using Routine = Result<Frame> (*)(const Content&, EngineContext&, Locator, const StyleCascade&, const LayoutRegion&);
-  struct Case {
-    std::string_view name;
-    std::string_view element;
-    Routine routine;
-    std::vector<Argument> args;
-    LayoutRegion region;
-    std::string_view want;
-  };
-  const Case cases[] = {
+  const ShapeCase cases[] = {
       {"move by half the width", "move", &layout_move, {named_arg("dx", percent(50)), positional_arg(box_value(10, 10))},
        region(200, 100), "frame soft 10pt x 10pt\n  (100pt, 0pt) shape Rect(10pt, 10pt)\n"},
       {"move in an infinite width ignores the ratio", "move", &layout_move,
@@ -62,7 +44,7 @@ TEST_F(ShapesTest, Transforms) {
        "frame soft 120pt x 20pt\n  (10pt, 0pt) group transform (1, 0, 1, 1, -10pt, 0pt)\n"
        "    frame soft 100pt x 20pt\n      (0pt, 0pt) shape Rect(100pt, 20pt)\n"},
   };
-  for (const Case& c : cases) {
+  for (const ShapeCase& c : cases) {
     Content e = build(c.element, c.args);
     EXPECT_EQ(dump(c.routine(e, engine_, Locator{}, styles_, c.region)), c.want) << c.name;
   }
