@@ -216,7 +216,7 @@ GridStep measure_fraction_columns(const GridLayoutState& s, EngineContext& engin
       for (const Frame& f : frag->frames)
         if (frame_width(f).v > frame_width(*widest).v) widest = &f;
       scalar_max_assign(w, frame_width(*widest));
-      take_measured(s, cells, MeasuredCell{cell, x, x, x + 1, s.regions.full}, *widest, widths, width);
+      take_measured(s, cells, MeasuredCell{.cell = cell, .x = x, .px = x, .end = x + 1, .height = s.regions.full}, *widest, widths, width);
     }
     widths[x] = nan_zero(w);
   }
@@ -271,7 +271,7 @@ GridStep measure_auto_columns(const GridLayoutState& s, EngineContext& engine,
       auto frag = layout_grid_cell(*cell, engine, 0, s.styles, rs);
       if (!frag) return std::unexpected(std::move(frag.error()));
       Frame f = fragment_into_frame(std::move(*frag));
-      take_measured(s, cells, MeasuredCell{cell, x, px, end, height}, f, widths, width);
+      take_measured(s, cells, MeasuredCell{.cell = cell, .x = x, .px = px, .end = end, .height = height}, f, widths, width);
       scalar_max_assign(w, cells.back().took);
     }
     widths[x] = w;
