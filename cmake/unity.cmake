@@ -7,7 +7,7 @@
 # -DPROSELANE_UNITY=OFF compiles every file alone.
 include_guard(GLOBAL)
 option(PROSELANE_UNITY "Compile each target's sources in batches" ON)
-set(PROSELANE_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
+set(PROSELANE_UNITY_BATCH 16 CACHE STRING "Source files per unity batch")
 if(PROSELANE_UNITY)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${PROSELANE_UNITY_BATCH})

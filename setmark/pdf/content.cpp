@@ -255,8 +255,6 @@ struct ContentState {
   std::uint8_t render_mode = 0;
 };
 
-float pt(AbsLength a) { return float(a.v / kUnitsPerPt); }
-
 // The text a glyph stands for. A hyphen added at a line break covers no text of the
 // source; it reads as the hyphen it shows.
 std::string_view recorded_text(const GlyphRun& run, const TextGlyph& g) {
@@ -352,8 +350,8 @@ struct Writer {
     num(float(m.ky.v.v));
     num(float(m.kx.v.v));
     num(float(m.sy.v.v));
-    num(pt(m.tx));
-    num(pt(m.ty));
+    num(to_pt(m.tx));
+    num(to_pt(m.ty));
     op("cm");
   }
   void select_opacity(std::uint8_t stroke, std::uint8_t fill) {
@@ -515,7 +513,7 @@ struct Writer {
         dash_eq(held->dash, st.dash))
       return {};
     if (auto r = paint(st.paint, on_text, geo, false); !r) return r;
-    num(pt(st.thickness));
+    num(to_pt(st.thickness));
     op("w");
     if (!held || held->cap != st.cap) {
       put_int(s, int(st.cap));
@@ -531,11 +529,11 @@ struct Writer {
       if (st.dash) {
         for (std::size_t i = 0; i < st.dash->array.size(); ++i) {
           if (i) s += ' ';
-          put_real(s, pt(st.dash->array[i]));
+          put_real(s, to_pt(st.dash->array[i]));
         }
       }
       s += "] ";
-      put_real(s, st.dash ? pt(st.dash->phase) : 0.0f);
+      put_real(s, st.dash ? to_pt(st.dash->phase) : 0.0f);
       op(" d");
     }
     if (!held || held->miter_limit != st.miter_limit) {
@@ -568,8 +566,8 @@ struct Writer {
   void curve_path(float ox, float oy, const CurvePath& path) {
     for (const auto& seg : path.segments) {
       auto P = [&](AbsPoint p) {
-        num(pt(p.x) + ox);
-        num(pt(p.y) + oy);
+        num(to_pt(p.x) + ox);
+        num(to_pt(p.y) + oy);
       };
       switch (seg.kind) {
         case CurveSegment::Kind::Move: P(seg.to); op("m"); break;
@@ -581,7 +579,7 @@ struct Writer {
   }
 
   Result<void> shape(AbsPoint p, const Shape& sh) {
-    const FixedStroke* stroke = sh.stroke && pt(sh.stroke->thickness) > 0 ? &*sh.stroke : nullptr;
+    const FixedStroke* stroke = sh.stroke && to_pt(sh.stroke->thickness) > 0 ? &*sh.stroke : nullptr;
     if (!sh.fill && !stroke) return {};
     PaintGeometry geo = geometry_at(p, shape_size(sh.geometry));
     if (sh.fill)
@@ -589,16 +587,16 @@ struct Writer {
     if (stroke)
       if (auto r = set_stroke(*stroke, false, geo); !r) return r;
     select_opacity(alpha_byte(stroke ? &stroke->paint : nullptr), alpha_byte(sh.fill ? &*sh.fill : nullptr));
-    float ox = pt(p.x), oy = pt(p.y);
+    float ox = to_pt(p.x), oy = to_pt(p.y);
     if (auto* line = std::get_if<ShapeLine>(&sh.geometry)) {
       num(ox);
       num(oy);
       op("m");
-      num(ox + pt(line->to.x));
-      num(oy + pt(line->to.y));
+      num(ox + to_pt(line->to.x));
+      num(oy + to_pt(line->to.y));
       op("l");
     } else if (auto* rect = std::get_if<ShapeRect>(&sh.geometry)) {
-      float w = pt(rect->size.x), h = pt(rect->size.y);
+      float w = to_pt(rect->size.x), h = to_pt(rect->size.y);
       float eps = std::numeric_limits<float>::epsilon();
       if (std::fabs(w) > eps && std::fabs(h) > eps) {
         num(ox);
@@ -634,7 +632,7 @@ struct Writer {
     }
     select_opacity(255, 255);
     if (auto r = open_q(); !r) return r;
-    float w = pt(item.size.x), h = pt(item.size.y), x = pt(p.x), y = pt(p.y);
+    float w = to_pt(item.size.x), h = to_pt(item.size.y), x = to_pt(p.x), y = to_pt(p.y);
     // The unit square of a raster image, or the drawing's own box, onto the item.
     float sx = w, sy = h;
     if (const Frame* drawing = image_drawing(*item.image)) {
@@ -771,7 +769,7 @@ struct Writer {
     PaintGeometry geo = geometry_at(p, Size{});
     if (auto r = set_fill(run.fill, true, geo); !r) return r;
     std::uint8_t mode = 0;
-    if (run.stroke && pt(run.stroke->thickness) > 0) {
+    if (run.stroke && to_pt(run.stroke->thickness) > 0) {
       if (auto r = set_stroke(*run.stroke, true, geo); !r) return r;
       mode = 2;
     }
@@ -843,8 +841,8 @@ struct Writer {
     num(0);
     num(0);
     num(-1);
-    num(pt(p.x));
-    num(pt(p.y));
+    num(to_pt(p.x));
+    num(to_pt(p.y));
     op("Tm");
   }
 

@@ -18,6 +18,10 @@
 
 namespace setmark::pdf {
 
+// A raw length in PDF points.
+inline float to_pt(double units) { return float(units / kUnitsPerPt); }
+inline float to_pt(AbsLength a) { return to_pt(a.v); }
+
 // Per font, the glyphs shown: their texts (first occurrence wins) and their CIDs (glyph
 // ids in first-use order, glyph 0 first).
 struct FontUse {

@@ -14,8 +14,6 @@ bool tiling_eq(const Tiling& a, const Tiling& b) {
          x.spacing.x.v == y.spacing.x.v && x.spacing.y.v == y.spacing.y.v && x.relative == y.relative;
 }
 
-float pt(double v) { return float(v / kUnitsPerPt); }
-
 }  // namespace
 
 bool tiling_placement_eq(const TilingPlacement& a, const TilingPlacement& b) {
@@ -50,10 +48,11 @@ ObjectChunk emit_tiling_patterns(ExportRun& run) {
       Transform m = transform_concat(transform_concat(transform_translate(Scalar(0), rec.spacing.y), p.transform), flip);
       Dict d = begin_dict_object(c, n);
       d.name("Type", "Pattern").integer("PatternType", 1).integer("TilingType", 1).integer("PaintType", 1);
-      d.reals("BBox", {0, 0, pt(rec.size.x.v), pt(rec.size.y.v)});
-      d.real("XStep", pt(rec.size.x.v + rec.spacing.x.v)).real("YStep", pt(rec.size.y.v + rec.spacing.y.v));
+      d.reals("BBox", {0, 0, to_pt(rec.size.x.v), to_pt(rec.size.y.v)});
+      d.real("XStep", to_pt(rec.size.x.v + rec.spacing.x.v)).real("YStep", to_pt(rec.size.y.v + rec.spacing.y.v));
       d.ref("Resources", set.tilings->contents->dictionary_ref);
-      d.reals("Matrix", {float(m.sx.v.v), float(m.ky.v.v), float(m.kx.v.v), float(m.sy.v.v), pt(m.tx.v), pt(m.ty.v)});
+      d.reals("Matrix",
+              {float(m.sx.v.v), float(m.ky.v.v), float(m.kx.v.v), float(m.sy.v.v), to_pt(m.tx.v), to_pt(m.ty.v)});
       d.name("Filter", "FlateDecode");
       end_stream_object(d, p.content);
     }

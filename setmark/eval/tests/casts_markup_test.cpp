@@ -16,7 +16,7 @@ TEST_P(CastsMarkupTest, GivesTheTextOrErrors) {
 }
 
 // Alignments and directions.
-const CodeCase kAlignments[] = {
+const CodeCase kAlignmentCasts[] = {
     {"#repr(left + top) #repr(top + left)", "left + top left + top"},
     {"#(left + right)", "error: 1:3: cannot add two horizontal alignments"},
     {"#(bottom + (left + top))", "error: 1:3: cannot add a vertical and a 2D alignment"},
@@ -27,7 +27,7 @@ const CodeCase kAlignments[] = {
     {"#repr(rtl.inv()) #repr(ttb.start()) #repr(ltr.end()) #repr(btt.axis())", "ltr top right \"vertical\""},
     {"#(direction.rtl == rtl) #repr(type(ltr))", "true direction"},
 };
-INSTANTIATE_TEST_SUITE_P(Alignments, CastsMarkupTest, ::testing::ValuesIn(kAlignments));
+INSTANTIATE_TEST_SUITE_P(Alignments, CastsMarkupTest, ::testing::ValuesIn(kAlignmentCasts));
 
 // Strokes.
 const CodeCase kStrokes[] = {
@@ -48,7 +48,7 @@ const char* kContextError =
     "`context` expression should wrap everything that depends on this function)";
 
 // Counters and states.
-const CodeCase kCounters[] = {
+const CodeCase kCounterCasts[] = {
     {"#repr(counter(heading)) #repr(counter(\"x\")) #repr(counter(page)) #repr(counter(<a>))",
      "counter(heading) counter(\"x\") counter(page) counter(<a>)"},
     {"#repr(state(\"x\", 0)) #repr(state(\"y\"))", "state(\"x\", 0) state(\"y\", none)"},
@@ -60,7 +60,7 @@ const CodeCase kCounters[] = {
     {"#counter(\"x\").step(level: 0)", "error: 1:27: number must be positive"},
     {"#repr(counter(\"x\").update((1, 2)))", "counter-update(key: \"x\")"},
 };
-INSTANTIATE_TEST_SUITE_P(Counters, CastsMarkupTest, ::testing::ValuesIn(kCounters));
+INSTANTIATE_TEST_SUITE_P(Counters, CastsMarkupTest, ::testing::ValuesIn(kCounterCasts));
 
 TEST(CastsMarkup, ContextMethodsNeedAContext) {
   EXPECT_EQ(run_markup("#counter(heading).get()", true).result, std::string("error: 1:2: ") + kContextError);

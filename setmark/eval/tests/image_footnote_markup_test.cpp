@@ -10,7 +10,7 @@ namespace {
 // A tiny PNG (signature and header chunk) and a chapter in a folder of its own.
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0", 29);
 
-ModuleRun run_with_files(const char* code) {
+ModuleRun run_with_images(const char* code) {
   MemoryEnv env;
   env.add("/img/dot.png", kPng);
   env.add("/ch/pic.png", kPng);
@@ -23,7 +23,7 @@ ModuleRun run_with_files(const char* code) {
 class ImageMarkupTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(ImageMarkupTest, GivesTheTextOrErrors) {
-  EXPECT_EQ(run_with_files(GetParam().code).result, GetParam().expected) << GetParam().code;
+  EXPECT_EQ(run_with_images(GetParam().code).result, GetParam().expected) << GetParam().code;
 }
 
 #define ROOT_HINTS \
@@ -72,7 +72,7 @@ const CodeCase kImages[] = {
 INSTANTIATE_TEST_SUITE_P(Images, ImageMarkupTest, ::testing::ValuesIn(kImages));
 
 TEST(ImageDecode, WarnsThatItIsDeprecated) {
-  ModuleRun run = run_with_files("#image.decode(\"<svg/>\")");
+  ModuleRun run = run_with_images("#image.decode(\"<svg/>\")");
   EXPECT_EQ(run.result, "");
   ASSERT_EQ(run.warnings.size(), 1u);
   EXPECT_NE(run.warnings[0].find("`image.decode` is deprecated, directly pass bytes to `image` instead"), std::string::npos)

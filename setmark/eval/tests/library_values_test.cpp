@@ -16,7 +16,7 @@ namespace setmark::test {
 namespace {
 
 // The document beside a broken theme, a broken syntax and a working syntax.
-std::string run_with_files(const char* source) {
+std::string run_beside_syntaxes(const char* source) {
   MemoryEnv env;
   env.add("/main.smk", source);
   env.add("/bad.tmTheme", "not a theme");
@@ -30,7 +30,7 @@ class LibraryValuesTest : public ::testing::TestWithParam<CodeCase> {};
 
 TEST_P(LibraryValuesTest, GivesTheTextOrErrors) {
   const CodeCase& c = GetParam();
-  EXPECT_EQ(run_with_files(c.code), c.expected) << c.code;
+  EXPECT_EQ(run_beside_syntaxes(c.code), c.expected) << c.code;
 }
 
 // Points of lines, polygons and curve segments, and path vertices.
@@ -135,15 +135,15 @@ TEST(LibraryValues, BrokenRawSourcesFailAtTheArgument) {
       {"#set raw(syntaxes: \"bad.sublime-syntax\")", "error: 1:20: failed to parse syntax file `bad.sublime-syntax` ("},
   };
   for (auto [source, start] : cases) {
-    std::string r = run_with_files(source);
+    std::string r = run_beside_syntaxes(source);
     EXPECT_EQ(r.rfind(start, 0), 0u) << source << ": " << r;
   }
 }
 
 // Loaded sources read back as written, and elements naming them compare equal.
 TEST(LibraryValues, LoadedRawSourcesReadBackAsWritten) {
-  EXPECT_EQ(run_with_files("#let r = raw(\"x\", syntaxes: \"s.sublime-syntax\")\n"
-                           "#repr(r.syntaxes) #(r == raw(\"x\", syntaxes: \"s.sublime-syntax\"))"),
+  EXPECT_EQ(run_beside_syntaxes("#let r = raw(\"x\", syntaxes: \"s.sublime-syntax\")\n"
+                                "#repr(r.syntaxes) #(r == raw(\"x\", syntaxes: \"s.sublime-syntax\"))"),
             "(\"s.sublime-syntax\",) true");
 }
 

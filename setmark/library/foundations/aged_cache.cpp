@@ -7,11 +7,11 @@ namespace setmark {
 
 namespace {
 
-std::mutex& registry_lock() {
+std::mutex& live_caches_lock() {
   static auto* m = new std::mutex();
   return *m;
 }
-std::vector<AgedCacheBase*>& registry() {
+std::vector<AgedCacheBase*>& live_caches() {
   static auto* r = new std::vector<AgedCacheBase*>();
   return *r;
 }
@@ -19,23 +19,23 @@ std::vector<AgedCacheBase*>& registry() {
 }  // namespace
 
 AgedCacheBase::AgedCacheBase() {
-  std::lock_guard g(registry_lock());
-  registry().push_back(this);
+  std::lock_guard g(live_caches_lock());
+  live_caches().push_back(this);
 }
 AgedCacheBase::~AgedCacheBase() {
-  std::lock_guard g(registry_lock());
-  std::erase(registry(), this);
+  std::lock_guard g(live_caches_lock());
+  std::erase(live_caches(), this);
 }
 
 void aged_caches_evict(std::size_t max_age) {
-  std::lock_guard g(registry_lock());
-  for (AgedCacheBase* c : registry()) c->evict(max_age);
+  std::lock_guard g(live_caches_lock());
+  for (AgedCacheBase* c : live_caches()) c->evict(max_age);
 }
 
 std::size_t aged_cache_entry_count() {
-  std::lock_guard g(registry_lock());
+  std::lock_guard g(live_caches_lock());
   std::size_t n = 0;
-  for (const AgedCacheBase* c : registry()) n += c->size();
+  for (const AgedCacheBase* c : live_caches()) n += c->size();
   return n;
 }
 

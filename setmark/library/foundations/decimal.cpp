@@ -7,11 +7,11 @@
 
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/str.hpp"
+#include "utils/siphash.hpp"
 
 namespace setmark {
 namespace {
 
-using u128 = unsigned __int128;
 constexpr u128 kMax96 = (u128(1) << 96) - 1;
 
 // Fixed-width unsigned integer for exact intermediate results (up to 384 bits).

@@ -415,7 +415,7 @@ DiagnosticList fail_at(Span span, std::string_view message) {
   return list;
 }
 
-DiagnosticList missing(const Arguments& args, std::string_view name) {
+DiagnosticList missing_argument_list(const Arguments& args, std::string_view name) {
   DiagnosticList list;
   list.push_back(missing_argument_error(args, name));
   return list;
@@ -426,7 +426,7 @@ Result<std::optional<ScriptValue>> take_parameter(Arguments& args, const FieldRo
                                                   bool defer_required = false, EngineContext* engine = nullptr) {
   if (!f.positional) {
     auto r = take_named_field(args, f, engine);
-    if (r && !*r && f.required && !defer_required) return std::unexpected(missing(args, f.name));
+    if (r && !*r && f.required && !defer_required) return std::unexpected(missing_argument_list(args, f.name));
     return r;
   }
   if (f.variadic) {
@@ -446,7 +446,7 @@ Result<std::optional<ScriptValue>> take_parameter(Arguments& args, const FieldRo
   }
   auto i = first_positional_where(args, f.find_positional);
   if (!i) {
-    if (f.required && !defer_required) return std::unexpected(missing(args, f.name));
+    if (f.required && !defer_required) return std::unexpected(missing_argument_list(args, f.name));
     return std::nullopt;
   }
   auto r = cast_argument(f, take_at(args, *i), engine);
@@ -543,7 +543,7 @@ Result<Content> construct_of(const TableElementKind& k, Arguments& args, EngineC
     auto styles = set_of(k, args);
     if (!styles) return std::unexpected(std::move(styles.error()));
     auto i = first_positional_where(args, nullptr);
-    if (!i) return std::unexpected(missing(args, "body"));
+    if (!i) return std::unexpected(missing_argument_list(args, "body"));
     Argument a = take_at(args, *i);
     auto body = cast_content(std::move(a.value));
     if (!body) return std::unexpected(hinted_message_to_error(a.value_span, std::move(body.error())));
@@ -573,7 +573,8 @@ Result<Content> construct_of(const TableElementKind& k, Arguments& args, EngineC
     if (auto r = k.row->finish_construct(args, payload); !r) return std::unexpected(std::move(r.error()));
     for (std::size_t i = 0; i < k.row->fields.size(); ++i) {
       const FieldRow& f = k.row->fields[i];
-      if (f.parameter && f.required && !payload.find(std::uint8_t(i))) return std::unexpected(missing(args, f.name));
+      if (f.parameter && f.required && !payload.find(std::uint8_t(i)))
+        return std::unexpected(missing_argument_list(args, f.name));
     }
   }
   return k.make(std::move(payload));

@@ -15,171 +15,176 @@ namespace setmark {
 namespace {
 
 using T = LibraryTarget;
-using K = LibraryEntryKind;
+using SlotKind = LibraryEntryKind;
 using C = ScopeCategory;
 
 // The library in binding order. A group's category is the one its entries receive.
 constexpr LibrarySlot kSlots[] = {
     // Math module (built first), category Math.
-    {T::Math, C::Math, "equation", K::Element}, {T::Math, C::Math, "text", K::Element},
-    {T::Math, C::Math, "lr", K::Element}, {T::Math, C::Math, "mid", K::Element},
-    {T::Math, C::Math, "attach", K::Element}, {T::Math, C::Math, "stretch", K::Element},
-    {T::Math, C::Math, "scripts", K::Element}, {T::Math, C::Math, "limits", K::Element},
-    {T::Math, C::Math, "accent", K::Element}, {T::Math, C::Math, "underline", K::Element},
-    {T::Math, C::Math, "overline", K::Element}, {T::Math, C::Math, "underbrace", K::Element},
-    {T::Math, C::Math, "overbrace", K::Element}, {T::Math, C::Math, "underbracket", K::Element},
-    {T::Math, C::Math, "overbracket", K::Element}, {T::Math, C::Math, "underparen", K::Element},
-    {T::Math, C::Math, "overparen", K::Element}, {T::Math, C::Math, "undershell", K::Element},
-    {T::Math, C::Math, "overshell", K::Element}, {T::Math, C::Math, "cancel", K::Element},
-    {T::Math, C::Math, "frac", K::Element}, {T::Math, C::Math, "binom", K::Element},
-    {T::Math, C::Math, "vec", K::Element}, {T::Math, C::Math, "mat", K::Element},
-    {T::Math, C::Math, "cases", K::Element}, {T::Math, C::Math, "root", K::Element},
-    {T::Math, C::Math, "class", K::Element}, {T::Math, C::Math, "op", K::Element},
-    {T::Math, C::Math, "primes", K::Element},
-    {T::Math, C::Math, "abs", K::Function}, {T::Math, C::Math, "norm", K::Function},
-    {T::Math, C::Math, "round", K::Function}, {T::Math, C::Math, "sqrt", K::Function},
-    {T::Math, C::Math, "upright", K::Function}, {T::Math, C::Math, "bold", K::Function},
-    {T::Math, C::Math, "italic", K::Function}, {T::Math, C::Math, "serif", K::Function},
-    {T::Math, C::Math, "sans", K::Function}, {T::Math, C::Math, "cal", K::Function},
-    {T::Math, C::Math, "frak", K::Function}, {T::Math, C::Math, "mono", K::Function},
-    {T::Math, C::Math, "bb", K::Function}, {T::Math, C::Math, "display", K::Function},
-    {T::Math, C::Math, "inline", K::Function}, {T::Math, C::Math, "script", K::Function},
-    {T::Math, C::Math, "sscript", K::Function},
-    {T::Math, C::Math, "(operators)", K::Splice},  // the 44 predefined operators
-    {T::Math, C::Math, "thin", K::Value}, {T::Math, C::Math, "med", K::Value},
-    {T::Math, C::Math, "thick", K::Value}, {T::Math, C::Math, "quad", K::Value},
-    {T::Math, C::Math, "wide", K::Value},
-    {T::Math, C::Math, "(sym)", K::Splice},  // the sym table's entries
+    {T::Math, C::Math, "equation", SlotKind::Element}, {T::Math, C::Math, "text", SlotKind::Element},
+    {T::Math, C::Math, "lr", SlotKind::Element}, {T::Math, C::Math, "mid", SlotKind::Element},
+    {T::Math, C::Math, "attach", SlotKind::Element}, {T::Math, C::Math, "stretch", SlotKind::Element},
+    {T::Math, C::Math, "scripts", SlotKind::Element}, {T::Math, C::Math, "limits", SlotKind::Element},
+    {T::Math, C::Math, "accent", SlotKind::Element}, {T::Math, C::Math, "underline", SlotKind::Element},
+    {T::Math, C::Math, "overline", SlotKind::Element}, {T::Math, C::Math, "underbrace", SlotKind::Element},
+    {T::Math, C::Math, "overbrace", SlotKind::Element}, {T::Math, C::Math, "underbracket", SlotKind::Element},
+    {T::Math, C::Math, "overbracket", SlotKind::Element}, {T::Math, C::Math, "underparen", SlotKind::Element},
+    {T::Math, C::Math, "overparen", SlotKind::Element}, {T::Math, C::Math, "undershell", SlotKind::Element},
+    {T::Math, C::Math, "overshell", SlotKind::Element}, {T::Math, C::Math, "cancel", SlotKind::Element},
+    {T::Math, C::Math, "frac", SlotKind::Element}, {T::Math, C::Math, "binom", SlotKind::Element},
+    {T::Math, C::Math, "vec", SlotKind::Element}, {T::Math, C::Math, "mat", SlotKind::Element},
+    {T::Math, C::Math, "cases", SlotKind::Element}, {T::Math, C::Math, "root", SlotKind::Element},
+    {T::Math, C::Math, "class", SlotKind::Element}, {T::Math, C::Math, "op", SlotKind::Element},
+    {T::Math, C::Math, "primes", SlotKind::Element},
+    {T::Math, C::Math, "abs", SlotKind::Function}, {T::Math, C::Math, "norm", SlotKind::Function},
+    {T::Math, C::Math, "round", SlotKind::Function}, {T::Math, C::Math, "sqrt", SlotKind::Function},
+    {T::Math, C::Math, "upright", SlotKind::Function}, {T::Math, C::Math, "bold", SlotKind::Function},
+    {T::Math, C::Math, "italic", SlotKind::Function}, {T::Math, C::Math, "serif", SlotKind::Function},
+    {T::Math, C::Math, "sans", SlotKind::Function}, {T::Math, C::Math, "cal", SlotKind::Function},
+    {T::Math, C::Math, "frak", SlotKind::Function}, {T::Math, C::Math, "mono", SlotKind::Function},
+    {T::Math, C::Math, "bb", SlotKind::Function}, {T::Math, C::Math, "display", SlotKind::Function},
+    {T::Math, C::Math, "inline", SlotKind::Function}, {T::Math, C::Math, "script", SlotKind::Function},
+    {T::Math, C::Math, "sscript", SlotKind::Function},
+    {T::Math, C::Math, "(operators)", SlotKind::Splice},  // the 44 predefined operators
+    {T::Math, C::Math, "thin", SlotKind::Value}, {T::Math, C::Math, "med", SlotKind::Value},
+    {T::Math, C::Math, "thick", SlotKind::Value}, {T::Math, C::Math, "quad", SlotKind::Value},
+    {T::Math, C::Math, "wide", SlotKind::Value},
+    {T::Math, C::Math, "(sym)", SlotKind::Splice},  // the sym table's entries
 
     // Global scope: foundations.
-    {T::Global, C::Foundations, "bool", K::Type}, {T::Global, C::Foundations, "int", K::Type},
-    {T::Global, C::Foundations, "float", K::Type}, {T::Global, C::Foundations, "str", K::Type},
-    {T::Global, C::Foundations, "label", K::Type}, {T::Global, C::Foundations, "bytes", K::Type},
-    {T::Global, C::Foundations, "content", K::Type}, {T::Global, C::Foundations, "array", K::Type},
-    {T::Global, C::Foundations, "dictionary", K::Type}, {T::Global, C::Foundations, "function", K::Type},
-    {T::Global, C::Foundations, "arguments", K::Type}, {T::Global, C::Foundations, "type", K::Type},
-    {T::Global, C::Foundations, "module", K::Type}, {T::Global, C::Foundations, "regex", K::Type},
-    {T::Global, C::Foundations, "selector", K::Type}, {T::Global, C::Foundations, "datetime", K::Type},
-    {T::Global, C::Foundations, "decimal", K::Type}, {T::Global, C::Foundations, "symbol", K::Type},
-    {T::Global, C::Foundations, "duration", K::Type}, {T::Global, C::Foundations, "version", K::Type},
-    {T::Global, C::Foundations, "repr", K::Function}, {T::Global, C::Foundations, "panic", K::Function},
-    {T::Global, C::Foundations, "assert", K::Function}, {T::Global, C::Foundations, "eval", K::Function},
-    {T::Global, C::Foundations, "plugin", K::Function},
-    {T::Global, C::Foundations, "target", K::Function, {}, true},
-    {T::Global, C::Foundations, "calc", K::Value}, {T::Global, C::Foundations, "sys", K::Value},
+    {T::Global, C::Foundations, "bool", SlotKind::Type}, {T::Global, C::Foundations, "int", SlotKind::Type},
+    {T::Global, C::Foundations, "float", SlotKind::Type}, {T::Global, C::Foundations, "str", SlotKind::Type},
+    {T::Global, C::Foundations, "label", SlotKind::Type}, {T::Global, C::Foundations, "bytes", SlotKind::Type},
+    {T::Global, C::Foundations, "content", SlotKind::Type}, {T::Global, C::Foundations, "array", SlotKind::Type},
+    {T::Global, C::Foundations, "dictionary", SlotKind::Type},
+    {T::Global, C::Foundations, "function", SlotKind::Type},
+    {T::Global, C::Foundations, "arguments", SlotKind::Type}, {T::Global, C::Foundations, "type", SlotKind::Type},
+    {T::Global, C::Foundations, "module", SlotKind::Type}, {T::Global, C::Foundations, "regex", SlotKind::Type},
+    {T::Global, C::Foundations, "selector", SlotKind::Type}, {T::Global, C::Foundations, "datetime", SlotKind::Type},
+    {T::Global, C::Foundations, "decimal", SlotKind::Type}, {T::Global, C::Foundations, "symbol", SlotKind::Type},
+    {T::Global, C::Foundations, "duration", SlotKind::Type}, {T::Global, C::Foundations, "version", SlotKind::Type},
+    {T::Global, C::Foundations, "repr", SlotKind::Function}, {T::Global, C::Foundations, "panic", SlotKind::Function},
+    {T::Global, C::Foundations, "assert", SlotKind::Function},
+    {T::Global, C::Foundations, "eval", SlotKind::Function},
+    {T::Global, C::Foundations, "plugin", SlotKind::Function},
+    {T::Global, C::Foundations, "target", SlotKind::Function, {}, true},
+    {T::Global, C::Foundations, "calc", SlotKind::Value}, {T::Global, C::Foundations, "sys", SlotKind::Value},
 
     // Model.
-    {T::Global, C::Model, "document", K::Element}, {T::Global, C::Model, "ref", K::Element},
-    {T::Global, C::Model, "link", K::Element}, {T::Global, C::Model, "outline", K::Element},
-    {T::Global, C::Model, "heading", K::Element}, {T::Global, C::Model, "figure", K::Element},
-    {T::Global, C::Model, "footnote", K::Element}, {T::Global, C::Model, "quote", K::Element},
-    {T::Global, C::Model, "cite", K::Element}, {T::Global, C::Model, "bibliography", K::Element},
-    {T::Global, C::Model, "enum", K::Element}, {T::Global, C::Model, "list", K::Element},
-    {T::Global, C::Model, "parbreak", K::Element}, {T::Global, C::Model, "par", K::Element},
-    {T::Global, C::Model, "table", K::Element}, {T::Global, C::Model, "terms", K::Element},
-    {T::Global, C::Model, "emph", K::Element}, {T::Global, C::Model, "strong", K::Element},
-    {T::Global, C::Model, "numbering", K::Function},
+    {T::Global, C::Model, "document", SlotKind::Element}, {T::Global, C::Model, "ref", SlotKind::Element},
+    {T::Global, C::Model, "link", SlotKind::Element}, {T::Global, C::Model, "outline", SlotKind::Element},
+    {T::Global, C::Model, "heading", SlotKind::Element}, {T::Global, C::Model, "figure", SlotKind::Element},
+    {T::Global, C::Model, "footnote", SlotKind::Element}, {T::Global, C::Model, "quote", SlotKind::Element},
+    {T::Global, C::Model, "cite", SlotKind::Element}, {T::Global, C::Model, "bibliography", SlotKind::Element},
+    {T::Global, C::Model, "enum", SlotKind::Element}, {T::Global, C::Model, "list", SlotKind::Element},
+    {T::Global, C::Model, "parbreak", SlotKind::Element}, {T::Global, C::Model, "par", SlotKind::Element},
+    {T::Global, C::Model, "table", SlotKind::Element}, {T::Global, C::Model, "terms", SlotKind::Element},
+    {T::Global, C::Model, "emph", SlotKind::Element}, {T::Global, C::Model, "strong", SlotKind::Element},
+    {T::Global, C::Model, "numbering", SlotKind::Function},
 
     // Text.
-    {T::Global, C::Text, "text", K::Element}, {T::Global, C::Text, "linebreak", K::Element},
-    {T::Global, C::Text, "smartquote", K::Element}, {T::Global, C::Text, "sub", K::Element},
-    {T::Global, C::Text, "super", K::Element}, {T::Global, C::Text, "underline", K::Element},
-    {T::Global, C::Text, "overline", K::Element}, {T::Global, C::Text, "strike", K::Element},
-    {T::Global, C::Text, "highlight", K::Element}, {T::Global, C::Text, "smallcaps", K::Element},
-    {T::Global, C::Text, "raw", K::Element},
-    {T::Global, C::Text, "lower", K::Function}, {T::Global, C::Text, "upper", K::Function},
-    {T::Global, C::Text, "lorem", K::Function},
+    {T::Global, C::Text, "text", SlotKind::Element}, {T::Global, C::Text, "linebreak", SlotKind::Element},
+    {T::Global, C::Text, "smartquote", SlotKind::Element}, {T::Global, C::Text, "sub", SlotKind::Element},
+    {T::Global, C::Text, "super", SlotKind::Element}, {T::Global, C::Text, "underline", SlotKind::Element},
+    {T::Global, C::Text, "overline", SlotKind::Element}, {T::Global, C::Text, "strike", SlotKind::Element},
+    {T::Global, C::Text, "highlight", SlotKind::Element}, {T::Global, C::Text, "smallcaps", SlotKind::Element},
+    {T::Global, C::Text, "raw", SlotKind::Element},
+    {T::Global, C::Text, "lower", SlotKind::Function}, {T::Global, C::Text, "upper", SlotKind::Function},
+    {T::Global, C::Text, "lorem", SlotKind::Function},
 
     // Layout.
-    {T::Global, C::Layout, "length", K::Type}, {T::Global, C::Layout, "angle", K::Type},
-    {T::Global, C::Layout, "ratio", K::Type}, {T::Global, C::Layout, "relative", K::Type},
-    {T::Global, C::Layout, "fraction", K::Type}, {T::Global, C::Layout, "direction", K::Type},
-    {T::Global, C::Layout, "alignment", K::Type},
-    {T::Global, C::Layout, "page", K::Element}, {T::Global, C::Layout, "pagebreak", K::Element},
-    {T::Global, C::Layout, "v", K::Element}, {T::Global, C::Layout, "h", K::Element},
-    {T::Global, C::Layout, "box", K::Element}, {T::Global, C::Layout, "block", K::Element},
-    {T::Global, C::Layout, "stack", K::Element}, {T::Global, C::Layout, "grid", K::Element},
-    {T::Global, C::Layout, "columns", K::Element}, {T::Global, C::Layout, "colbreak", K::Element},
-    {T::Global, C::Layout, "place", K::Element}, {T::Global, C::Layout, "align", K::Element},
-    {T::Global, C::Layout, "pad", K::Element}, {T::Global, C::Layout, "repeat", K::Element},
-    {T::Global, C::Layout, "move", K::Element}, {T::Global, C::Layout, "scale", K::Element},
-    {T::Global, C::Layout, "rotate", K::Element}, {T::Global, C::Layout, "skew", K::Element},
-    {T::Global, C::Layout, "hide", K::Element},
-    {T::Global, C::Layout, "measure", K::Function}, {T::Global, C::Layout, "layout", K::Function},
+    {T::Global, C::Layout, "length", SlotKind::Type}, {T::Global, C::Layout, "angle", SlotKind::Type},
+    {T::Global, C::Layout, "ratio", SlotKind::Type}, {T::Global, C::Layout, "relative", SlotKind::Type},
+    {T::Global, C::Layout, "fraction", SlotKind::Type}, {T::Global, C::Layout, "direction", SlotKind::Type},
+    {T::Global, C::Layout, "alignment", SlotKind::Type},
+    {T::Global, C::Layout, "page", SlotKind::Element}, {T::Global, C::Layout, "pagebreak", SlotKind::Element},
+    {T::Global, C::Layout, "v", SlotKind::Element}, {T::Global, C::Layout, "h", SlotKind::Element},
+    {T::Global, C::Layout, "box", SlotKind::Element}, {T::Global, C::Layout, "block", SlotKind::Element},
+    {T::Global, C::Layout, "stack", SlotKind::Element}, {T::Global, C::Layout, "grid", SlotKind::Element},
+    {T::Global, C::Layout, "columns", SlotKind::Element}, {T::Global, C::Layout, "colbreak", SlotKind::Element},
+    {T::Global, C::Layout, "place", SlotKind::Element}, {T::Global, C::Layout, "align", SlotKind::Element},
+    {T::Global, C::Layout, "pad", SlotKind::Element}, {T::Global, C::Layout, "repeat", SlotKind::Element},
+    {T::Global, C::Layout, "move", SlotKind::Element}, {T::Global, C::Layout, "scale", SlotKind::Element},
+    {T::Global, C::Layout, "rotate", SlotKind::Element}, {T::Global, C::Layout, "skew", SlotKind::Element},
+    {T::Global, C::Layout, "hide", SlotKind::Element},
+    {T::Global, C::Layout, "measure", SlotKind::Function}, {T::Global, C::Layout, "layout", SlotKind::Function},
 
     // Visualize.
-    {T::Global, C::Visualize, "color", K::Type}, {T::Global, C::Visualize, "gradient", K::Type},
-    {T::Global, C::Visualize, "tiling", K::Type}, {T::Global, C::Visualize, "stroke", K::Type},
-    {T::Global, C::Visualize, "image", K::Element}, {T::Global, C::Visualize, "line", K::Element},
-    {T::Global, C::Visualize, "rect", K::Element}, {T::Global, C::Visualize, "square", K::Element},
-    {T::Global, C::Visualize, "ellipse", K::Element}, {T::Global, C::Visualize, "circle", K::Element},
-    {T::Global, C::Visualize, "polygon", K::Element}, {T::Global, C::Visualize, "curve", K::Element},
-    {T::Global, C::Visualize, "path", K::Element, "the `path` function is deprecated, use `curve` instead"},
-    {T::Global, C::Visualize, "pattern", K::Type, "the name `pattern` is deprecated, use `tiling` instead"},
+    {T::Global, C::Visualize, "color", SlotKind::Type}, {T::Global, C::Visualize, "gradient", SlotKind::Type},
+    {T::Global, C::Visualize, "tiling", SlotKind::Type}, {T::Global, C::Visualize, "stroke", SlotKind::Type},
+    {T::Global, C::Visualize, "image", SlotKind::Element}, {T::Global, C::Visualize, "line", SlotKind::Element},
+    {T::Global, C::Visualize, "rect", SlotKind::Element}, {T::Global, C::Visualize, "square", SlotKind::Element},
+    {T::Global, C::Visualize, "ellipse", SlotKind::Element}, {T::Global, C::Visualize, "circle", SlotKind::Element},
+    {T::Global, C::Visualize, "polygon", SlotKind::Element}, {T::Global, C::Visualize, "curve", SlotKind::Element},
+    {T::Global, C::Visualize, "path", SlotKind::Element, "the `path` function is deprecated, use `curve` instead"},
+    {T::Global, C::Visualize, "pattern", SlotKind::Type, "the name `pattern` is deprecated, use `tiling` instead"},
 
     // Introspection.
-    {T::Global, C::Introspection, "location", K::Type}, {T::Global, C::Introspection, "counter", K::Type},
-    {T::Global, C::Introspection, "state", K::Type}, {T::Global, C::Introspection, "metadata", K::Element},
-    {T::Global, C::Introspection, "here", K::Function}, {T::Global, C::Introspection, "query", K::Function},
-    {T::Global, C::Introspection, "locate", K::Function},
+    {T::Global, C::Introspection, "location", SlotKind::Type},
+    {T::Global, C::Introspection, "counter", SlotKind::Type},
+    {T::Global, C::Introspection, "state", SlotKind::Type},
+    {T::Global, C::Introspection, "metadata", SlotKind::Element},
+    {T::Global, C::Introspection, "here", SlotKind::Function},
+    {T::Global, C::Introspection, "query", SlotKind::Function},
+    {T::Global, C::Introspection, "locate", SlotKind::Function},
 
     // Data loading.
-    {T::Global, C::DataLoading, "read", K::Function}, {T::Global, C::DataLoading, "csv", K::Function},
-    {T::Global, C::DataLoading, "json", K::Function}, {T::Global, C::DataLoading, "toml", K::Function},
-    {T::Global, C::DataLoading, "yaml", K::Function}, {T::Global, C::DataLoading, "cbor", K::Function},
-    {T::Global, C::DataLoading, "xml", K::Function},
+    {T::Global, C::DataLoading, "read", SlotKind::Function}, {T::Global, C::DataLoading, "csv", SlotKind::Function},
+    {T::Global, C::DataLoading, "json", SlotKind::Function}, {T::Global, C::DataLoading, "toml", SlotKind::Function},
+    {T::Global, C::DataLoading, "yaml", SlotKind::Function}, {T::Global, C::DataLoading, "cbor", SlotKind::Function},
+    {T::Global, C::DataLoading, "xml", SlotKind::Function},
 
     // Symbols.
-    {T::Global, C::Symbols, "emoji", K::Value}, {T::Global, C::Symbols, "sym", K::Value},
+    {T::Global, C::Symbols, "emoji", SlotKind::Value}, {T::Global, C::Symbols, "sym", SlotKind::Value},
 
     // Modules, colours, colour constructors, range, directions and alignments.
-    {T::Global, C::None, "math", K::Value}, {T::Global, C::None, "pdf", K::Value},
-    {T::Global, C::None, "html", K::Value, {}, true},
-    {T::Global, C::None, "black", K::Value}, {T::Global, C::None, "gray", K::Value},
-    {T::Global, C::None, "silver", K::Value}, {T::Global, C::None, "white", K::Value},
-    {T::Global, C::None, "navy", K::Value}, {T::Global, C::None, "blue", K::Value},
-    {T::Global, C::None, "aqua", K::Value}, {T::Global, C::None, "teal", K::Value},
-    {T::Global, C::None, "eastern", K::Value}, {T::Global, C::None, "purple", K::Value},
-    {T::Global, C::None, "fuchsia", K::Value}, {T::Global, C::None, "maroon", K::Value},
-    {T::Global, C::None, "red", K::Value}, {T::Global, C::None, "orange", K::Value},
-    {T::Global, C::None, "yellow", K::Value}, {T::Global, C::None, "olive", K::Value},
-    {T::Global, C::None, "green", K::Value}, {T::Global, C::None, "lime", K::Value},
-    {T::Global, C::None, "luma", K::Function}, {T::Global, C::None, "oklab", K::Function},
-    {T::Global, C::None, "oklch", K::Function}, {T::Global, C::None, "rgb", K::Function},
-    {T::Global, C::None, "cmyk", K::Function}, {T::Global, C::None, "range", K::Function},
-    {T::Global, C::None, "ltr", K::Value}, {T::Global, C::None, "rtl", K::Value},
-    {T::Global, C::None, "ttb", K::Value}, {T::Global, C::None, "btt", K::Value},
-    {T::Global, C::None, "start", K::Value}, {T::Global, C::None, "left", K::Value},
-    {T::Global, C::None, "center", K::Value}, {T::Global, C::None, "right", K::Value},
-    {T::Global, C::None, "end", K::Value}, {T::Global, C::None, "top", K::Value},
-    {T::Global, C::None, "horizon", K::Value}, {T::Global, C::None, "bottom", K::Value},
+    {T::Global, C::None, "math", SlotKind::Value}, {T::Global, C::None, "pdf", SlotKind::Value},
+    {T::Global, C::None, "html", SlotKind::Value, {}, true},
+    {T::Global, C::None, "black", SlotKind::Value}, {T::Global, C::None, "gray", SlotKind::Value},
+    {T::Global, C::None, "silver", SlotKind::Value}, {T::Global, C::None, "white", SlotKind::Value},
+    {T::Global, C::None, "navy", SlotKind::Value}, {T::Global, C::None, "blue", SlotKind::Value},
+    {T::Global, C::None, "aqua", SlotKind::Value}, {T::Global, C::None, "teal", SlotKind::Value},
+    {T::Global, C::None, "eastern", SlotKind::Value}, {T::Global, C::None, "purple", SlotKind::Value},
+    {T::Global, C::None, "fuchsia", SlotKind::Value}, {T::Global, C::None, "maroon", SlotKind::Value},
+    {T::Global, C::None, "red", SlotKind::Value}, {T::Global, C::None, "orange", SlotKind::Value},
+    {T::Global, C::None, "yellow", SlotKind::Value}, {T::Global, C::None, "olive", SlotKind::Value},
+    {T::Global, C::None, "green", SlotKind::Value}, {T::Global, C::None, "lime", SlotKind::Value},
+    {T::Global, C::None, "luma", SlotKind::Function}, {T::Global, C::None, "oklab", SlotKind::Function},
+    {T::Global, C::None, "oklch", SlotKind::Function}, {T::Global, C::None, "rgb", SlotKind::Function},
+    {T::Global, C::None, "cmyk", SlotKind::Function}, {T::Global, C::None, "range", SlotKind::Function},
+    {T::Global, C::None, "ltr", SlotKind::Value}, {T::Global, C::None, "rtl", SlotKind::Value},
+    {T::Global, C::None, "ttb", SlotKind::Value}, {T::Global, C::None, "btt", SlotKind::Value},
+    {T::Global, C::None, "start", SlotKind::Value}, {T::Global, C::None, "left", SlotKind::Value},
+    {T::Global, C::None, "center", SlotKind::Value}, {T::Global, C::None, "right", SlotKind::Value},
+    {T::Global, C::None, "end", SlotKind::Value}, {T::Global, C::None, "top", SlotKind::Value},
+    {T::Global, C::None, "horizon", SlotKind::Value}, {T::Global, C::None, "bottom", SlotKind::Value},
 
     // The calc module (flag 0, category None).
-    {T::Calc, C::None, "abs", K::Function}, {T::Calc, C::None, "pow", K::Function},
-    {T::Calc, C::None, "exp", K::Function}, {T::Calc, C::None, "sqrt", K::Function},
-    {T::Calc, C::None, "root", K::Function}, {T::Calc, C::None, "sin", K::Function},
-    {T::Calc, C::None, "cos", K::Function}, {T::Calc, C::None, "tan", K::Function},
-    {T::Calc, C::None, "asin", K::Function}, {T::Calc, C::None, "acos", K::Function},
-    {T::Calc, C::None, "atan", K::Function}, {T::Calc, C::None, "atan2", K::Function},
-    {T::Calc, C::None, "sinh", K::Function}, {T::Calc, C::None, "cosh", K::Function},
-    {T::Calc, C::None, "tanh", K::Function}, {T::Calc, C::None, "log", K::Function},
-    {T::Calc, C::None, "ln", K::Function}, {T::Calc, C::None, "fact", K::Function},
-    {T::Calc, C::None, "perm", K::Function}, {T::Calc, C::None, "binom", K::Function},
-    {T::Calc, C::None, "gcd", K::Function}, {T::Calc, C::None, "lcm", K::Function},
-    {T::Calc, C::None, "floor", K::Function}, {T::Calc, C::None, "ceil", K::Function},
-    {T::Calc, C::None, "trunc", K::Function}, {T::Calc, C::None, "fract", K::Function},
-    {T::Calc, C::None, "round", K::Function}, {T::Calc, C::None, "clamp", K::Function},
-    {T::Calc, C::None, "min", K::Function}, {T::Calc, C::None, "max", K::Function},
-    {T::Calc, C::None, "even", K::Function}, {T::Calc, C::None, "odd", K::Function},
-    {T::Calc, C::None, "rem", K::Function}, {T::Calc, C::None, "div-euclid", K::Function},
-    {T::Calc, C::None, "rem-euclid", K::Function}, {T::Calc, C::None, "quo", K::Function},
-    {T::Calc, C::None, "norm", K::Function},
-    {T::Calc, C::None, "inf", K::Value}, {T::Calc, C::None, "pi", K::Value},
-    {T::Calc, C::None, "tau", K::Value}, {T::Calc, C::None, "e", K::Value},
+    {T::Calc, C::None, "abs", SlotKind::Function}, {T::Calc, C::None, "pow", SlotKind::Function},
+    {T::Calc, C::None, "exp", SlotKind::Function}, {T::Calc, C::None, "sqrt", SlotKind::Function},
+    {T::Calc, C::None, "root", SlotKind::Function}, {T::Calc, C::None, "sin", SlotKind::Function},
+    {T::Calc, C::None, "cos", SlotKind::Function}, {T::Calc, C::None, "tan", SlotKind::Function},
+    {T::Calc, C::None, "asin", SlotKind::Function}, {T::Calc, C::None, "acos", SlotKind::Function},
+    {T::Calc, C::None, "atan", SlotKind::Function}, {T::Calc, C::None, "atan2", SlotKind::Function},
+    {T::Calc, C::None, "sinh", SlotKind::Function}, {T::Calc, C::None, "cosh", SlotKind::Function},
+    {T::Calc, C::None, "tanh", SlotKind::Function}, {T::Calc, C::None, "log", SlotKind::Function},
+    {T::Calc, C::None, "ln", SlotKind::Function}, {T::Calc, C::None, "fact", SlotKind::Function},
+    {T::Calc, C::None, "perm", SlotKind::Function}, {T::Calc, C::None, "binom", SlotKind::Function},
+    {T::Calc, C::None, "gcd", SlotKind::Function}, {T::Calc, C::None, "lcm", SlotKind::Function},
+    {T::Calc, C::None, "floor", SlotKind::Function}, {T::Calc, C::None, "ceil", SlotKind::Function},
+    {T::Calc, C::None, "trunc", SlotKind::Function}, {T::Calc, C::None, "fract", SlotKind::Function},
+    {T::Calc, C::None, "round", SlotKind::Function}, {T::Calc, C::None, "clamp", SlotKind::Function},
+    {T::Calc, C::None, "min", SlotKind::Function}, {T::Calc, C::None, "max", SlotKind::Function},
+    {T::Calc, C::None, "even", SlotKind::Function}, {T::Calc, C::None, "odd", SlotKind::Function},
+    {T::Calc, C::None, "rem", SlotKind::Function}, {T::Calc, C::None, "div-euclid", SlotKind::Function},
+    {T::Calc, C::None, "rem-euclid", SlotKind::Function}, {T::Calc, C::None, "quo", SlotKind::Function},
+    {T::Calc, C::None, "norm", SlotKind::Function},
+    {T::Calc, C::None, "inf", SlotKind::Value}, {T::Calc, C::None, "pi", SlotKind::Value},
+    {T::Calc, C::None, "tau", SlotKind::Value}, {T::Calc, C::None, "e", SlotKind::Value},
 
     // The pdf and html modules.
-    {T::Pdf, C::Pdf, "embed", K::Element},
-    {T::Html, C::Html, "elem", K::Element}, {T::Html, C::Html, "frame", K::Element},
+    {T::Pdf, C::Pdf, "embed", SlotKind::Element},
+    {T::Html, C::Html, "elem", SlotKind::Element}, {T::Html, C::Html, "frame", SlotKind::Element},
 };
 
 // Binds one slot's definition under the slot's name, with the slot's category and
@@ -189,19 +194,19 @@ void bind_slot(Scope& scope, const LibrarySlot& slot, const LibraryDefinition& d
   scope.category = slot.category;
   ScopeEntry* entry = nullptr;
   switch (slot.kind) {
-    case K::Type:
+    case SlotKind::Type:
       if (def.type) entry = &scope.define(Str(slot.name), ScriptValue(TypeRef{def.type}));
       break;
-    case K::Element:
+    case SlotKind::Element:
       if (def.element) entry = &scope.define(Str(slot.name), ScriptValue(element_function(*def.element)));
       break;
-    case K::Function:
+    case SlotKind::Function:
       if (def.function) entry = &scope.define(Str(slot.name), ScriptValue(native_function(*def.function)));
       break;
-    case K::Value:
+    case SlotKind::Value:
       if (def.value) entry = &scope.define(Str(slot.name), def.value(settings));
       break;
-    case K::Splice:
+    case SlotKind::Splice:
       if (def.define_into) def.define_into(scope);
       break;
   }
@@ -213,13 +218,13 @@ void bind_slot(Scope& scope, const LibrarySlot& slot, const LibraryDefinition& d
 std::string_view catalogue_owner(const LibrarySlot& slot) {
   switch (slot.target) {
     case T::Global:
-      if (slot.kind == K::Function) {
+      if (slot.kind == SlotKind::Function) {
         if (slot.name == "range") return "type:array";
         for (std::string_view c : {"luma", "oklab", "oklch", "rgb", "cmyk"})
           if (slot.name == c) return "type:color";
       }
       return "global";
-    case T::Math: return slot.kind == K::Element && slot.name == "text" ? "global" : "math";
+    case T::Math: return slot.kind == SlotKind::Element && slot.name == "text" ? "global" : "math";
     case T::Calc: return "calc";
     case T::Pdf: return "pdf";
     case T::Html: return "html";
@@ -231,9 +236,9 @@ std::string_view catalogue_owner(const LibrarySlot& slot) {
 // installed yet is bound to its stand-in.
 std::optional<LibraryDefinition> find_definition(const LibraryRegistry& registry, const LibrarySlot& slot) {
   if (auto def = registry.find(slot.target, slot.name)) return def;
-  if (slot.kind == K::Function)
+  if (slot.kind == SlotKind::Function)
     if (auto* rec = placeholder_function(catalogue_owner(slot), slot.name)) return LibraryDefinition{.function = rec};
-  if (slot.kind == K::Element)
+  if (slot.kind == SlotKind::Element)
     if (auto* rec = placeholder_element(catalogue_owner(slot), slot.name)) return LibraryDefinition{.element = rec};
   return std::nullopt;
 }

@@ -47,7 +47,7 @@ std::vector<Content> query_changes(EngineContext& engine, const Selector& s) {
   return engine.introspector->query(selector_into_value(s));
 }
 
-std::uint64_t count_before(EngineContext& engine, const Selector& s, Location loc) {
+std::uint64_t counter_changes_before(EngineContext& engine, const Selector& s, Location loc) {
   if (!engine.introspector) return 0;
   return engine.introspector->query_count_before(selector_into_value(s), loc);
 }
@@ -228,7 +228,7 @@ Result<std::shared_ptr<const CounterSequence>> counter_sequence(EngineContext& e
 Result<CounterNumbers> counter_numbers_at(EngineContext& engine, const CounterTarget& target, Location loc, Span span) {
   auto seq = counter_sequence(engine, target, span);
   if (!seq) return std::unexpected(std::move(seq.error()));
-  std::uint64_t n = count_before(engine, counter_change_selector(target), loc);
+  std::uint64_t n = counter_changes_before(engine, counter_change_selector(target), loc);
   const CounterEntry& entry = (**seq)[std::min<std::uint64_t>(n, (*seq)->size() - 1)];
   CounterNumbers out = entry.numbers;
   if (target.kind == CounterTarget::Kind::Page) {
@@ -345,7 +345,7 @@ Result<std::shared_ptr<const std::vector<ScriptValue>>> state_sequence(EngineCon
 Result<ScriptValue> state_at_location(EngineContext& engine, const State& state, Location loc, Span span) {
   auto seq = state_sequence(engine, state, span);
   if (!seq) return std::unexpected(std::move(seq.error()));
-  std::uint64_t n = count_before(engine, state_change_selector(state.key), loc);
+  std::uint64_t n = counter_changes_before(engine, state_change_selector(state.key), loc);
   return (**seq)[std::min<std::uint64_t>(n, (*seq)->size() - 1)];
 }
 

@@ -18,7 +18,7 @@ namespace {
 
 std::string text_of(const ScriptValue& v) { return debug_format_script_value(v); }
 
-void per_cell(const ScriptValue& v, std::string& out, void (*item)(const ScriptValue&, std::string&)) {
+void debug_per_cell(const ScriptValue& v, std::string& out, void (*item)(const ScriptValue&, std::string&)) {
   if (v.is<Function>()) {
     out += "Func(" + text_of(v) + ")";
   } else if (v.is<Array>()) {
@@ -67,10 +67,10 @@ void debug_track_sizings(const ScriptValue& v, std::string& out) {
   out += ")";
 }
 
-void debug_celled_fill(const ScriptValue& v, std::string& out) { per_cell(v, out, debug_none_or); }
-void debug_celled_align(const ScriptValue& v, std::string& out) { per_cell(v, out, align_item); }
-void debug_celled_stroke(const ScriptValue& v, std::string& out) { per_cell(v, out, debug_sides_stroke_value); }
-void debug_celled_inset(const ScriptValue& v, std::string& out) { per_cell(v, out, debug_sides_rel_value); }
+void debug_celled_fill(const ScriptValue& v, std::string& out) { debug_per_cell(v, out, debug_none_or); }
+void debug_celled_align(const ScriptValue& v, std::string& out) { debug_per_cell(v, out, align_item); }
+void debug_celled_stroke(const ScriptValue& v, std::string& out) { debug_per_cell(v, out, debug_sides_stroke_value); }
+void debug_celled_inset(const ScriptValue& v, std::string& out) { debug_per_cell(v, out, debug_sides_rel_value); }
 
 void debug_grid_children(const ScriptValue& v, std::string& out) {
   debug_bracketed(v, out, [](const ScriptValue& c, std::string& o) { content_item(c, o, true); });

@@ -9,7 +9,7 @@ namespace setmark {
 
 namespace {
 
-std::string pt(AbsPoint p) { return "(" + fmt_abs_pt(p.x) + ", " + fmt_abs_pt(p.y) + ")"; }
+std::string point_text(AbsPoint p) { return "(" + fmt_abs_pt(p.x) + ", " + fmt_abs_pt(p.y) + ")"; }
 std::string size_text(Size s) { return fmt_abs_pt(s.x) + " x " + fmt_abs_pt(s.y); }
 std::string quoted(std::string_view s) { return repr_value(ScriptValue(Str(s))); }
 
@@ -17,7 +17,7 @@ void dump_frame(const Frame& f, std::size_t depth, std::string& out);
 
 void dump_node(const FrameEntry& e, std::size_t depth, std::string& out) {
   out.append(depth * 2, ' ');
-  out += pt(e.point) + " ";
+  out += point_text(e.point) + " ";
   const FrameNode& n = e.node;
   if (auto* g = std::get_if<FrameGroup>(&n)) {
     out += "group";

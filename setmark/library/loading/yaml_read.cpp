@@ -11,12 +11,12 @@
 
 #include "library/loading/data_read.hpp"
 #include "library/foundations/number_text.hpp"
+#include "utils/siphash.hpp"
 
 namespace setmark {
 
 namespace {
 
-using u128 = unsigned __int128;
 constexpr int kYamlNestingLimit = 128;
 
 

@@ -17,6 +17,7 @@
 #include "library/layout/content_links.hpp"
 #include "library/layout/length.hpp"
 #include "library/model/citation_style.hpp"
+#include "library/model/model_show.hpp"
 #include "realize/environment.hpp"
 #include "utils/fatal.hpp"
 #include "utils/pico.hpp"
@@ -25,15 +26,9 @@ namespace setmark {
 
 namespace {
 
-const TableElementKind& kind_of(std::string_view owner, std::string_view name) {
-  const TableElementKind* k = table_element_kind(owner, name);
-  if (!k) throw FatalError("no element table for " + std::string(name));
-  return *k;
-}
-
-const TableElementKind& bibliography_kind() { return kind_of("global", "bibliography"); }
-const TableElementKind& cite_kind() { return kind_of("global", "cite"); }
-const TableElementKind& cite_group_kind() { return kind_of("none", "cite-group"); }
+const TableElementKind& bibliography_kind() { return model_element_kind("global", "bibliography"); }
+const TableElementKind& cite_kind() { return model_element_kind("global", "cite"); }
+const TableElementKind& cite_group_kind() { return model_element_kind("none", "cite-group"); }
 
 std::optional<DataSource> data_source_of(const ScriptValue& v) {
   if (const Str* s = v.get_if<Str>()) return DataSource(DataPath{*s});
@@ -149,14 +144,14 @@ Content text_content(std::string_view text, Span span) {
 }
 
 Content styled_with_text_field(Content c, std::string_view field, ScriptValue value) {
-  const TableElementKind& text = kind_of("global", "text");
+  const TableElementKind& text = model_element_kind("global", "text");
   auto id = text.field(field);
   if (!id) throw FatalError("text has no field " + std::string(field));
   return content_styled_with_property(std::move(c), make_property<ScriptValue>(*text.record, *id, std::move(value)));
 }
 
 Content with_body(std::string_view owner, std::string_view name, Content body, Span span) {
-  Content c = kind_of(owner, name).make({{"body", ScriptValue(std::move(body))}});
+  Content c = model_element_kind(owner, name).make({{"body", ScriptValue(std::move(body))}});
   c.span = span;
   return c;
 }
@@ -220,7 +215,7 @@ std::expected<Content, std::string> display_rendered_child(const CitationRendere
       if (!inner) return inner;
       Content c = std::move(*inner);
       if (block && local) {
-        const TableElementKind& cell = kind_of("elem:grid", "cell");
+        const TableElementKind& cell = model_element_kind("elem:grid", "cell");
         Content a = cell.make({{"body", ScriptValue(*local)}});
         Content b = cell.make({{"body", ScriptValue(c)}});
         a.span = r.span;
@@ -233,9 +228,10 @@ std::expected<Content, std::string> display_rendered_child(const CitationRendere
         Array cells;
         cells.push_back(ScriptValue(std::move(a)));
         cells.push_back(ScriptValue(std::move(b)));
-        c = kind_of("global", "grid").make({{"columns", ScriptValue(std::move(columns))},
-                                            {"column-gutter", ScriptValue(std::move(gutter))},
-                                            {"children", ScriptValue(std::move(cells))}});
+        c = model_element_kind("global", "grid")
+                .make({{"columns", ScriptValue(std::move(columns))},
+                       {"column-gutter", ScriptValue(std::move(gutter))},
+                       {"children", ScriptValue(std::move(cells))}});
         c.span = r.span;
       }
       switch (child.display) {
@@ -261,7 +257,8 @@ std::expected<Content, std::string> display_rendered_child(const CitationRendere
     case CslChild::Kind::Link: {
       if (child.url.size() > 8000) return std::unexpected(std::string("URL is too long"));
       Content body = apply_citation_formatting(text_content(child.text, r.span), child.format);
-      Content c = kind_of("global", "link").make({{"dest", ScriptValue(Str(child.url))}, {"body", ScriptValue(body)}});
+      Content c = model_element_kind("global", "link")
+                      .make({{"dest", ScriptValue(Str(child.url))}, {"body", ScriptValue(body)}});
       c.span = r.span;
       return c;
     }
@@ -299,7 +296,8 @@ Content apply_citation_formatting(Content content, const CslFormatting& format) 
   Span span = content.span;
   if (format.underline) content = with_body("global", "underline", std::move(content), span);
   if (format.valign == CslFormatting::VAlign::Superscript || format.valign == CslFormatting::VAlign::Subscript) {
-    Content space = kind_of("global", "h").make({{"amount", ScriptValue(Length{})}, {"weak", ScriptValue(true)}});
+    Content space =
+        model_element_kind("global", "h").make({{"amount", ScriptValue(Length{})}, {"weak", ScriptValue(true)}});
     space.span = span;
     Content shifted = with_body("global", format.valign == CslFormatting::VAlign::Superscript ? "super" : "sub",
                                 std::move(content), span);

@@ -57,9 +57,6 @@ constexpr FieldCast field_top_or_bottom = checked_field<cast_outer_v_alignment>;
 // --- Accepted inputs -------------------------------------------------------------------
 
 AcceptedInput k(ValueKind kind) { return AcceptedInput::of_kind(kind); }
-AcceptedInput value(std::string_view text, std::string_view docs) {
-  return AcceptedInput::of_value(str_value_from_text(text), docs);
-}
 
 AcceptedInput in_numbering() { return accepted_union({in_str(), in_function()}); }
 AcceptedInput in_numbering_none() { return or_none(in_numbering()); }
@@ -75,26 +72,27 @@ AcceptedInput in_array_content() { return accepted_union({in_array(), in_content
 AcceptedInput in_content_array_function() { return accepted_union({in_content(), in_array(), in_function()}); }
 AcceptedInput in_relative_function_auto() { return or_auto(accepted_union({in_relative(), in_function()})); }
 AcceptedInput in_ref_form() {
-  return accepted_union({value("normal", "Produces a textual reference to a label."),
-                         value("page", "Produces a page reference to a label.")});
+  return accepted_union({accepted_name("normal", "Produces a textual reference to a label."),
+                         accepted_name("page", "Produces a page reference to a label.")});
 }
 AcceptedInput in_style() { return citation_style_input(); }
 AcceptedInput in_style_auto() { return or_auto(citation_style_input()); }
 AcceptedInput in_cite_form() { return describe_cite_form_input(); }
 AcceptedInput in_placement() { return or_none(or_auto(in_alignment())); }
 AcceptedInput in_figure_scope() {
-  return accepted_union({value("column", "Place into the current column."),
-                         value("parent", "Place relative to the parent, letting the content span over all columns.")});
+  return accepted_union(
+      {accepted_name("column", "Place into the current column."),
+       accepted_name("parent", "Place relative to the parent, letting the content span over all columns.")});
 }
 AcceptedInput in_figure_kind() { return or_auto(accepted_union({in_function(), in_str()})); }
 AcceptedInput in_linebreaks() {
-  return or_auto(accepted_union({value("simple", "Determine the line breaks in a simple first-fit style."),
-                                 value("optimized", "Optimize the line breaks for the whole paragraph.")}));
+  return or_auto(accepted_union({accepted_name("simple", "Determine the line breaks in a simple first-fit style."),
+                                 accepted_name("optimized", "Optimize the line breaks for the whole paragraph.")}));
 }
 AcceptedInput in_length_dictionary() { return accepted_union({in_length(), in_dictionary()}); }
 AcceptedInput in_numbering_scope() {
-  return accepted_union({value("document", "Lines are numbered throughout the document."),
-                         value("page", "Lines are numbered again on each page.")});
+  return accepted_union({accepted_name("document", "Lines are numbered throughout the document."),
+                         accepted_name("page", "Lines are numbered again on each page.")});
 }
 
 // --- Defaults --------------------------------------------------------------------------

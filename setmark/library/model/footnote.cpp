@@ -5,30 +5,26 @@
 #include "library/foundations/capability_show.hpp"
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/model/model_show.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
 
 namespace {
 
-const TableElementKind& kind_of(std::string_view owner, std::string_view name) {
-  const TableElementKind* k = table_element_kind(owner, name);
-  if (!k) throw FatalError("the element " + std::string(name) + " is not available");
-  return *k;
-}
-const TableElementKind& footnote() {
-  static const TableElementKind& k = kind_of("global", "footnote");
+const TableElementKind& footnote_element() {
+  static const TableElementKind& k = model_element_kind("global", "footnote");
   return k;
 }
-const TableElementKind& entry() {
-  static const TableElementKind& k = kind_of("elem:footnote", "entry");
+const TableElementKind& footnote_entry_element() {
+  static const TableElementKind& k = model_element_kind("elem:footnote", "entry");
   return k;
 }
 
 ScriptValue entry_field(std::string_view name, const StyleCascade& chain) {
-  auto id = entry().field(name);
+  auto id = footnote_entry_element().field(name);
   if (!id) throw FatalError("footnote.entry has no field " + std::string(name));
-  return entry().in_chain(*id, chain);
+  return footnote_entry_element().in_chain(*id, chain);
 }
 
 AbsLength entry_length(std::string_view name, const StyleCascade& chain, TextSizeLookup text_size) {
@@ -45,19 +41,19 @@ const CountCapability kFootnoteCount{&footnote_counter_change};
 }  // namespace
 
 std::optional<Label> footnote_referenced_label(const Content& note) {
-  const ScriptValue* body = footnote().get(note, "body");
+  const ScriptValue* body = footnote_element().get(note, "body");
   if (!body) return std::nullopt;
   if (const Label* l = body->get_if<Label>()) return *l;
   return std::nullopt;
 }
 
 bool footnote_count_update(const Content& note) {
-  return footnote().is(note) && !footnote_referenced_label(note);
+  return footnote_element().is(note) && !footnote_referenced_label(note);
 }
 
 ScriptValue footnote_numbering(const Content& note, const StyleCascade& chain) {
-  if (const ScriptValue* own = footnote().get(note, "numbering")) return *own;
-  return footnote().in_chain(*footnote().field("numbering"), chain);
+  if (const ScriptValue* own = footnote_element().get(note, "numbering")) return *own;
+  return footnote_element().in_chain(*footnote_element().field("numbering"), chain);
 }
 
 Content footnote_entry_separator(const StyleCascade& chain) {

@@ -11,7 +11,7 @@ namespace setmark {
 
 namespace {
 
-enum ListField : std::uint8_t { kTight = 0, kMarker, kIndent, kBodyIndent, kSpacing, kChildren, kDepth };
+enum ListField : std::uint8_t { kTight = 0, kMarker, kIndent, kBodyIndent, kItemSpacing, kChildren, kDepth };
 
 const TableElementKind& list_kind() {
   static const TableElementKind& k = layout_element_kind("global", "list");
@@ -22,7 +22,7 @@ ScriptValue field(const Content& list, ListField id, const StyleCascade& chain) 
   return element_field_in_chain(list_kind(), list, id, chain);
 }
 
-AbsLength resolved(const ScriptValue& v, const StyleCascade& chain, TextSizeLookup text_size) {
+AbsLength resolved_finite(const ScriptValue& v, const StyleCascade& chain, TextSizeLookup text_size) {
   if (!v.is<Length>()) return AbsLength(0.0);
   const Length& l = v.as<Length>();
   AbsLength total = resolve_em(l, chain, text_size).abs;
@@ -47,15 +47,15 @@ ScriptValue list_marker(const Content& list, const StyleCascade& chain) {
 }
 
 AbsLength list_indent(const Content& list, const StyleCascade& chain, TextSizeLookup text_size) {
-  return resolved(field(list, kIndent, chain), chain, text_size);
+  return resolved_finite(field(list, kIndent, chain), chain, text_size);
 }
 
 AbsLength list_body_indent(const Content& list, const StyleCascade& chain, TextSizeLookup text_size) {
-  return resolved(field(list, kBodyIndent, chain), chain, text_size);
+  return resolved_finite(field(list, kBodyIndent, chain), chain, text_size);
 }
 
 std::optional<Length> list_spacing(const Content& list, const StyleCascade& chain) {
-  ScriptValue v = field(list, kSpacing, chain);
+  ScriptValue v = field(list, kItemSpacing, chain);
   if (v.is<Length>()) return v.as<Length>();
   return std::nullopt;
 }

@@ -4,17 +4,12 @@
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/function.hpp"
 #include "library/visualize/stroke.hpp"
+#include "library/model/model_show.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
 
 namespace {
-
-const TableElementKind& kind_of(std::string_view owner, std::string_view name) {
-  const TableElementKind* kind = table_element_kind(owner, name);
-  invariant(kind != nullptr, "an element of a default is not available");
-  return *kind;
-}
 
 Content text(std::string_view s) {
   auto f = content_makers().text;
@@ -31,23 +26,25 @@ ScriptValue default_list_marker() {
 }
 
 ScriptValue default_terms_separator() {
-  return ScriptValue(kind_of("global", "h").make({{"amount", relative_value(0, 0, 0.6)}, {"weak", ScriptValue(true)}}));
+  return ScriptValue(
+      model_element_kind("global", "h").make({{"amount", relative_value(0, 0, 0.6)}, {"weak", ScriptValue(true)}}));
 }
 
 ScriptValue default_outline_entry_fill() {
-  return ScriptValue(kind_of("global", "repeat").make({{"body", ScriptValue(text("."))}, {"gap", em_value(0.15)}}));
+  return ScriptValue(
+      model_element_kind("global", "repeat").make({{"body", ScriptValue(text("."))}, {"gap", em_value(0.15)}}));
 }
 
 ScriptValue default_footnote_separator() {
   Stroke stroke;
   stroke.thickness = Length{0.5 * kUnitsPerPt, 0.0};
   return ScriptValue(
-      kind_of("global", "line")
+      model_element_kind("global", "line")
           .make({{"length", relative_value(0.3, 0, 0)}, {"stroke", stroke_to_value(std::move(stroke))}}));
 }
 
 ScriptValue default_outline_target() {
-  const ElementRecord* heading = kind_of("global", "heading").record;
+  const ElementRecord* heading = model_element_kind("global", "heading").record;
   if (auto make = function_hooks().element_selector) return make(*heading, {});
   return ScriptValue(element_function(*heading));
 }

@@ -16,16 +16,12 @@ namespace setmark {
 
 namespace {
 
-using K = ValueKind;
-
-AcceptedInput kind(K k) { return AcceptedInput::of_kind(k); }
-
 const AcceptedInput& relative_input() {
   static const AcceptedInput* in = new AcceptedInput(accepted_union(
       {AcceptedInput::of_value(ScriptValue(Str("self")), "The gradient is relative to itself (its own bounding box)."),
        AcceptedInput::of_value(ScriptValue(Str("parent")),
                                "The gradient is relative to its parent (the parent's bounding box)."),
-       kind(K::Auto)}));
+       accepted_kind(ValueKind::Auto)}));
   return *in;
 }
 
@@ -40,14 +36,16 @@ CastResult<std::optional<RelativePlacement>> cast_auto_or_relative(ScriptValue v
 }
 CastResult<std::optional<RatioPair>> cast_auto_or_ratio_pair(ScriptValue v) {
   if (v.is<AutoValue>()) return std::optional<RatioPair>();
-  if (!v.is<Array>()) return std::unexpected(cast_mismatch_error(accepted_union({kind(K::Array), kind(K::Auto)}), v));
+  if (!v.is<Array>())
+    return std::unexpected(
+        cast_mismatch_error(accepted_union({accepted_kind(ValueKind::Array), accepted_kind(ValueKind::Auto)}), v));
   auto r = cast_ratio_pair(std::move(v));
   if (!r) return std::unexpected(std::move(r.error()));
   return std::optional<RatioPair>(*r);
 }
 CastResult<Direction> cast_dir(ScriptValue v) { return cast_direction(v); }
 CastResult<std::uint64_t> cast_count(ScriptValue v) {
-  if (!v.is<std::int64_t>()) return std::unexpected(cast_mismatch_error(kind(K::Int), v));
+  if (!v.is<std::int64_t>()) return std::unexpected(cast_mismatch_error(accepted_kind(ValueKind::Int), v));
   if (v.as<std::int64_t>() < 0) return std::unexpected(HintedMessage{Str("number must be at least zero"), {}});
   return std::uint64_t(v.as<std::int64_t>());
 }
@@ -211,7 +209,7 @@ ScriptValue q_focal_radius(const Gradient& g) {
 
 // ---- records ----
 
-const TypeRecord* gradient_type() { return &kind_type_record(K::Gradient); }
+const TypeRecord* gradient_type() { return &kind_type_record(ValueKind::Gradient); }
 ScriptValue default_oklab() { return color_space_function_value(ColorSpace::Oklab); }
 ScriptValue default_center() { return pair_value(RatioPair{}); }
 ScriptValue default_ratio_50() { return ScriptValue(Ratio{0.5}); }
@@ -219,7 +217,7 @@ ScriptValue default_ratio_0() { return ScriptValue(Ratio{0.0}); }
 ScriptValue default_ltr() { return direction_to_value(Direction::Ltr); }
 
 ParameterRecord stops_param() {
-  return param_variadic(accepted_union({kind(K::Color), kind(K::Array)}), "stops",
+  return param_variadic(accepted_union({accepted_kind(ValueKind::Color), accepted_kind(ValueKind::Array)}), "stops",
                         "The color [stops](#stops) of the gradient.");
 }
 ParameterRecord space_param() {
@@ -231,38 +229,48 @@ ParameterRecord relative_param() {
                      default_auto);
 }
 ParameterRecord center_param() {
-  return param_named(kind(K::Array), "center", "The center of the gradient.", default_center);
+  return param_named(accepted_kind(ValueKind::Array), "center", "The center of the gradient.", default_center);
 }
 
 ParameterList p_linear() {
   return {stops_param(), space_param(), relative_param(),
           param_optional(AcceptedInput::of_type(library_type_record(LibraryType::Direction)), "dir",
                          "The direction of the gradient.", default_ltr),
-          param_positional(kind(K::Angle), "angle", "The angle of the gradient.")};
+          param_positional(accepted_kind(ValueKind::Angle), "angle", "The angle of the gradient.")};
 }
 ParameterList p_radial() {
-  return {stops_param(), space_param(), relative_param(), center_param(),
-          param_named(kind(K::Ratio), "radius", "The radius of the end circle of the gradient.", default_ratio_50),
-          param_named(accepted_union({kind(K::Array), kind(K::Auto)}), "focal-center",
+  return {stops_param(),
+          space_param(),
+          relative_param(),
+          center_param(),
+          param_named(accepted_kind(ValueKind::Ratio), "radius", "The radius of the end circle of the gradient.",
+                      default_ratio_50),
+          param_named(accepted_union({accepted_kind(ValueKind::Array), accepted_kind(ValueKind::Auto)}), "focal-center",
                       "The center of the focal circle of the gradient.", default_auto),
-          param_named(kind(K::Ratio), "focal-radius", "The radius of the focal circle of the gradient.",
-                      default_ratio_0)};
+          param_named(accepted_kind(ValueKind::Ratio), "focal-radius",
+                      "The radius of the focal circle of the gradient.", default_ratio_0)};
 }
 ParameterList p_conic() {
-  return {stops_param(), param_named(kind(K::Angle), "angle", "The angle of the gradient.", default_deg_0),
+  return {stops_param(),
+          param_named(accepted_kind(ValueKind::Angle), "angle", "The angle of the gradient.", default_deg_0),
           space_param(), relative_param(), center_param()};
 }
-ParameterRecord self_param() { return param_self(K::Gradient); }
+ParameterRecord self_param() { return param_self(ValueKind::Gradient); }
 ParameterList p_self() { return {self_param()}; }
 ParameterList p_sharp() {
-  return {self_param(), param_positional(kind(K::Int), "steps", "The number of stops in the gradient."),
-          param_named(kind(K::Ratio), "smoothness", "How much to smooth the gradient.", default_ratio_0)};
+  return {
+      self_param(), param_positional(accepted_kind(ValueKind::Int), "steps", "The number of stops in the gradient."),
+      param_named(accepted_kind(ValueKind::Ratio), "smoothness", "How much to smooth the gradient.", default_ratio_0)};
 }
 ParameterList p_repeat() {
-  return {self_param(), param_positional(kind(K::Int), "repetitions", "The number of times to repeat the gradient."),
-          param_named(kind(K::Bool), "mirror", "Whether to mirror the gradient at each repetition.", default_false)};
+  return {self_param(),
+          param_positional(accepted_kind(ValueKind::Int), "repetitions", "The number of times to repeat the gradient."),
+          param_named(accepted_kind(ValueKind::Bool), "mirror", "Whether to mirror the gradient at each repetition.",
+                      default_false)};
 }
-AcceptedInput ratio_or_angle() { return accepted_union({kind(K::Ratio), kind(K::Angle)}); }
+AcceptedInput ratio_or_angle() {
+  return accepted_union({accepted_kind(ValueKind::Ratio), accepted_kind(ValueKind::Angle)});
+}
 ParameterList p_sample() {
   return {self_param(), param_positional(ratio_or_angle(), "t", "The position at which to sample the gradient.")};
 }

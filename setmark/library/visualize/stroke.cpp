@@ -21,9 +21,6 @@ namespace setmark {
 
 namespace {
 
-using K = ValueKind;
-AcceptedInput kind(K k) { return AcceptedInput::of_kind(k); }
-
 ScriptValue paint_value(const Paint& p) {
   return std::visit([](const auto& x) { return ScriptValue(x); }, p);
 }
@@ -216,7 +213,7 @@ CastResult<DashEntry> dash_item(const ScriptValue& v) {
   if (const Length* l = v.get_if<Length>()) return DashEntry{false, *l};
   if (const Str* s = v.get_if<Str>(); s && s->view() == "dot") return dot();
   return std::unexpected(cast_mismatch_error(
-      accepted_union({AcceptedInput::of_value(ScriptValue("dot"), ""), kind(K::Length)}), v));
+      accepted_union({AcceptedInput::of_value(ScriptValue("dot"), ""), accepted_kind(ValueKind::Length)}), v));
 }
 
 CastResult<std::vector<DashEntry>> dash_array(const Array& a) {
@@ -275,19 +272,22 @@ ParameterList stroke_params() {
     return p;
   };
   return {
-      named("paint", accepted_union({kind(K::Color), kind(K::Gradient), kind(K::Tiling), kind(K::Auto)}),
+      named("paint",
+            accepted_union({accepted_kind(ValueKind::Color), accepted_kind(ValueKind::Gradient),
+                            accepted_kind(ValueKind::Tiling), accepted_kind(ValueKind::Auto)}),
             "The color or gradient to use for the stroke. If set to `auto`, the value is inherited, defaulting to "
             "`black`."),
-      named("thickness", accepted_union({kind(K::Length), kind(K::Auto)}),
+      named("thickness", accepted_union({accepted_kind(ValueKind::Length), accepted_kind(ValueKind::Auto)}),
             "The stroke's thickness. If set to `auto`, the value is inherited, defaulting to `{1pt}`."),
-      named("cap", accepted_union({names_input(line_cap_names()), kind(K::Auto)}),
+      named("cap", accepted_union({names_input(line_cap_names()), accepted_kind(ValueKind::Auto)}),
             "How the ends of the stroke are rendered. If set to `auto`, the value is inherited, defaulting to "
             "`{\"butt\"}`."),
-      named("join", accepted_union({names_input(line_join_names()), kind(K::Auto)}),
+      named("join", accepted_union({names_input(line_join_names()), accepted_kind(ValueKind::Auto)}),
             "How sharp turns are rendered. If set to `auto`, the value is inherited, defaulting to `{\"miter\"}`."),
-      named("dash", accepted_union({describe_dash_input(), kind(K::None), kind(K::Auto)}),
+      named("dash",
+            accepted_union({describe_dash_input(), accepted_kind(ValueKind::None), accepted_kind(ValueKind::Auto)}),
             "The dash pattern to use. If set to `auto`, the value is inherited, defaulting to `{none}`."),
-      named("miter-limit", accepted_union({kind(K::Float), kind(K::Auto)}),
+      named("miter-limit", accepted_union({accepted_kind(ValueKind::Float), accepted_kind(ValueKind::Auto)}),
             "Number at which protruding sharp bends are rendered with a bevel instead of a miter. If set to `auto`, "
             "the value is inherited, defaulting to `{4.0}`."),
   };
@@ -393,10 +393,12 @@ CastResult<Stroke> cast_stroke(ScriptValue v) {
   if (v.is<Color>() || v.is<Gradient>() || v.is<Tiling>()) return Stroke{.paint = *cast_paint(v)};
   if (const Stroke* s = value_as_stroke(v)) return *s;
   if (v.is<Dictionary>()) return stroke_from_dict(std::move(v.as_mut<Dictionary>()));
-  return std::unexpected(cast_mismatch_error(accepted_union({kind(K::Length), kind(K::Color), kind(K::Gradient),
-                                                             kind(K::Tiling), kind(K::Dictionary),
-                                                             AcceptedInput::of_type(library_type_record(LibraryType::Stroke))}),
-                                             v));
+  return std::unexpected(
+      cast_mismatch_error(accepted_union({accepted_kind(ValueKind::Length), accepted_kind(ValueKind::Color),
+                                          accepted_kind(ValueKind::Gradient), accepted_kind(ValueKind::Tiling),
+                                          accepted_kind(ValueKind::Dictionary),
+                                          AcceptedInput::of_type(library_type_record(LibraryType::Stroke))}),
+                          v));
 }
 
 Stroke fold_stroke(Stroke inner, const Stroke& outer) {
@@ -429,7 +431,7 @@ AcceptedInput describe_dash_input() {
   AcceptedInput out;
   out.kind = AcceptedInput::Kind::Union;
   for (const auto& d : named_dashes()) out = join_accepted_inputs(std::move(out), AcceptedInput::of_value(ScriptValue(d.name), ""));
-  return accepted_union({std::move(out), kind(K::Array), kind(K::Dictionary)});
+  return accepted_union({std::move(out), accepted_kind(ValueKind::Array), accepted_kind(ValueKind::Dictionary)});
 }
 
 CastResult<DashPattern> dash_pattern_from_value(ScriptValue v) {
@@ -476,7 +478,8 @@ CastResult<AutoOrValue<std::optional<DashPattern>>> cast_smart_dash(ScriptValue 
     if (!d) return std::unexpected(std::move(d.error()));
     return R::of(std::move(*d));
   }
-  return std::unexpected(cast_mismatch_error(accepted_union({describe_dash_input(), kind(K::None), kind(K::Auto)}), v));
+  return std::unexpected(cast_mismatch_error(
+      accepted_union({describe_dash_input(), accepted_kind(ValueKind::None), accepted_kind(ValueKind::Auto)}), v));
 }
 
 Dictionary dash_pattern_to_dict(const DashPattern& d) {

@@ -15,6 +15,8 @@
 namespace setmark {
 namespace {
 
+using testing::named_arg;
+
 using A = AxisAlignment;
 
 Alignment h(HAlign x) { return Alignment::horizontal(x); }
@@ -81,9 +83,8 @@ Content make(std::string_view name, std::vector<Argument> items) {
   return *c;
 }
 Argument pos(ScriptValue value) { return testing::positional_arg(std::move(value)); }
-Argument named(std::string_view n, ScriptValue value) { return testing::named_arg(n, std::move(value)); }
 ScriptValue al(Alignment a) { return alignment_to_value(a); }
-ScriptValue body() { return ScriptValue(Content()); }
+ScriptValue empty_body() { return ScriptValue(Content()); }
 
 TEST(AlignSettings, FoldsAlongTheChain) {
   StyleCascade empty{};
@@ -102,16 +103,16 @@ TEST(AlignSettings, FoldsAlongTheChain) {
   EXPECT_EQ(style_alignment(style_cascade_extend(center_in_top, both)), (Alignment{HAlign::Right, VAlign::Horizon}));
 
   // An own one-axis value takes the other axis from the chain.
-  Content own = make("align", {pos(al(h(HAlign::Center))), pos(body())});
+  Content own = make("align", {pos(al(h(HAlign::Center))), pos(empty_body())});
   EXPECT_EQ(align_alignment_in(own, style_cascade_root(bottom)), (Alignment{HAlign::Center, VAlign::Bottom}));
-  Content unset = make("align", {pos(body())});
+  Content unset = make("align", {pos(empty_body())});
   EXPECT_EQ(align_alignment_in(unset, style_cascade_root(bottom)), (Alignment{HAlign::Start, VAlign::Bottom}));
 
 }
 
 TEST(AlignSettings, MaterializeStoresTheFold) {
   Styles bottom = align_rule(v(VAlign::Bottom));
-  Content c = make("align", {pos(body()), pos(al(h(HAlign::Center)))});
+  Content c = make("align", {pos(empty_body()), pos(al(h(HAlign::Center)))});
   const TableElementKind* k = table_element_kind("global", "align");
   auto fold = k->ops->field_in_cascade(content_payload(c), 0, style_cascade_root(bottom));
   ASSERT_TRUE(fold);
@@ -138,18 +139,18 @@ TEST(HideSettings, HiddenOnlyUnderItsProperty) {
 
 TEST(RepeatSettings, OwnValueThenChainThenDefault) {
   StyleCascade empty{};
-  Content plain = make("repeat", {pos(body())});
+  Content plain = make("repeat", {pos(empty_body())});
   EXPECT_TRUE(repeat_gap(plain, empty).is_zero());
   EXPECT_TRUE(repeat_justify(plain, empty));
 
-  Styles rule = set_rule("repeat", {named("gap", ScriptValue(Length{abs_pt(3), Scalar(0.0)})),
-                                    named("justify", ScriptValue(false))});
+  Styles rule = set_rule("repeat", {named_arg("gap", ScriptValue(Length{abs_pt(3), Scalar(0.0)})),
+                                    named_arg("justify", ScriptValue(false))});
   StyleCascade chain = style_cascade_root(rule);
   EXPECT_EQ(repeat_gap(plain, chain).abs.v, abs_pt(3).v);
   EXPECT_FALSE(repeat_justify(plain, chain));
 
-  Content own = make("repeat", {pos(body()), named("gap", ScriptValue(Length{Scalar(0.0), Scalar(1.0)})),
-                                named("justify", ScriptValue(true))});
+  Content own = make("repeat", {pos(empty_body()), named_arg("gap", ScriptValue(Length{Scalar(0.0), Scalar(1.0)})),
+                                named_arg("justify", ScriptValue(true))});
   Length gap = repeat_gap(own, chain);
   EXPECT_EQ(gap.abs.v, 0);
   EXPECT_EQ(gap.em.v, 1);

@@ -170,7 +170,6 @@ std::string outcome(const CastResult<T>& r) {
   return r ? std::string("ok") : "error: " + r.error().message.str();
 }
 
-ScriptValue align(Alignment a) { return alignment_to_value(a); }
 const Alignment kLeft = Alignment::horizontal(HAlign::Left);
 const Alignment kCenter = Alignment::horizontal(HAlign::Center);
 const Alignment kBottom = Alignment::vertical(VAlign::Bottom);
@@ -179,20 +178,22 @@ const Alignment kHorizon = Alignment::vertical(VAlign::Horizon);
 TEST(Alignments, RestrictedKinds) {
   Alignment center_top = *alignment_add(kCenter, Alignment::vertical(VAlign::Top));
   EXPECT_EQ(alignment_repr(center_top), "center + top");
-  EXPECT_EQ(show(field_h_alignment(align(kLeft))), "left");
-  EXPECT_EQ(show(field_h_alignment(align(*alignment_add(kLeft, kBottom)))),
+  EXPECT_EQ(show(field_h_alignment(alignment_to_value(kLeft))), "left");
+  EXPECT_EQ(show(field_h_alignment(alignment_to_value(*alignment_add(kLeft, kBottom)))),
             "error: expected `start`, `left`, `center`, `right`, or `end`, found left + bottom");
-  EXPECT_EQ(show(field_v_alignment(align(kLeft))), "error: expected `top`, `horizon`, or `bottom`, found left");
-  EXPECT_EQ(show(field_alignment_outer_h(align(kCenter))),
+  EXPECT_EQ(show(field_v_alignment(alignment_to_value(kLeft))),
+            "error: expected `top`, `horizon`, or `bottom`, found left");
+  EXPECT_EQ(show(field_alignment_outer_h(alignment_to_value(kCenter))),
             "error: expected `start`, `left`, `right`, or `end`, found center");
-  EXPECT_EQ(show(field_alignment_outer_h(align(center_top))),
+  EXPECT_EQ(show(field_alignment_outer_h(alignment_to_value(center_top))),
             "error: expected `start`, `left`, `right`, or `end`, found center");
   EXPECT_EQ(show(field_auto_v_alignment_or_none(ScriptValue())), "none");
-  EXPECT_EQ(outcome(cast_outer_h_alignment(align(kCenter))),
+  EXPECT_EQ(outcome(cast_outer_h_alignment(alignment_to_value(kCenter))),
             "error: expected `start`, `left`, `right`, or `end`, found center");
-  EXPECT_EQ(outcome(cast_outer_v_alignment(align(kHorizon))), "error: expected `top` or `bottom`, found horizon");
-  EXPECT_EQ(*cast_outer_v_alignment(align(kBottom)), VAlign::Bottom);
-  EXPECT_EQ(outcome(cast_alignment_h_and_outer_v(align(*alignment_add(kLeft, kHorizon)))),
+  EXPECT_EQ(outcome(cast_outer_v_alignment(alignment_to_value(kHorizon))),
+            "error: expected `top` or `bottom`, found horizon");
+  EXPECT_EQ(*cast_outer_v_alignment(alignment_to_value(kBottom)), VAlign::Bottom);
+  EXPECT_EQ(outcome(cast_alignment_h_and_outer_v(alignment_to_value(*alignment_add(kLeft, kHorizon)))),
             "error: expected `top` or `bottom`, found horizon");
   EXPECT_EQ(outcome(cast_alignment(ScriptValue("left"))), "error: expected alignment, found string");
   EXPECT_EQ(alignment_add(kLeft, kLeft).error().message.str(), "cannot add two horizontal alignments");
@@ -247,7 +248,9 @@ const FoldCase kFolds[] = {
 INSTANTIATE_TEST_SUITE_P(Folds, FoldValueTest, ::testing::ValuesIn(kFolds));
 
 TEST(Folds, Alignments) {
-  auto fold = [](Alignment a, Alignment b) { return repr_script_value_text(fold_alignment_value(align(a), align(b))); };
+  auto fold = [](Alignment a, Alignment b) {
+    return repr_script_value_text(fold_alignment_value(alignment_to_value(a), alignment_to_value(b)));
+  };
   EXPECT_EQ(fold(kLeft, kBottom), "left + bottom");
   EXPECT_EQ(fold(*alignment_add(kLeft, kBottom), Alignment::vertical(VAlign::Top)), "left + bottom");
   EXPECT_EQ(fold(kCenter, kLeft), "center");
@@ -273,9 +276,9 @@ TEST(Folds, ThroughTheStyleChain) {
 TEST(SmartAndOptional, AcceptAutoNoneOrTheTarget) {
   EXPECT_EQ(outcome(cast_smart_alignment(ScriptValue(AutoValue{}))), "ok");
   EXPECT_EQ(outcome(cast_smart_alignment(ScriptValue(1))), "error: expected alignment or auto, found integer");
-  EXPECT_EQ(outcome(cast_smart_v_alignment(align(kLeft))),
+  EXPECT_EQ(outcome(cast_smart_v_alignment(alignment_to_value(kLeft))),
             "error: expected `top`, `horizon`, or `bottom`, found left");
-  EXPECT_EQ(*cast_smart_v_alignment(align(kBottom))->value, VAlign::Bottom);
+  EXPECT_EQ(*cast_smart_v_alignment(alignment_to_value(kBottom))->value, VAlign::Bottom);
   EXPECT_EQ(outcome(cast_auto_or_direction(ScriptValue("ltr"))),
             "error: expected direction or auto, found string");
   EXPECT_EQ(*cast_auto_or_direction(direction_to_value(Direction::Rtl))->value, Direction::Rtl);
@@ -303,12 +306,12 @@ TEST(SmartAndOptional, AcceptAutoNoneOrTheTarget) {
             "error: expected length, color, gradient, tiling, dictionary, stroke, none, or auto, found integer");
   EXPECT_EQ(outcome(cast_auto_or_sides_of_relative(ScriptValue(3))),
             "error: expected relative length, dictionary, or auto, found integer");
-  EXPECT_EQ(outcome(cast_auto_or_horizontal_alignment(align(kBottom))),
+  EXPECT_EQ(outcome(cast_auto_or_horizontal_alignment(alignment_to_value(kBottom))),
             "error: expected `start`, `left`, `center`, `right`, or `end`, found bottom");
   EXPECT_EQ(outcome(cast_auto_relative_or_fraction(ScriptValue("a"))),
             "error: expected relative length, fraction, or auto, found string");
   EXPECT_FALSE(*cast_augment_or_none(ScriptValue()));
-  EXPECT_EQ(*(*cast_auto_v_alignment_or_none(align(kBottom)))->value, VAlign::Bottom);
+  EXPECT_EQ(*(*cast_auto_v_alignment_or_none(alignment_to_value(kBottom)))->value, VAlign::Bottom);
 }
 
 TEST(Strokes, EqualityFieldsAndFold) {

@@ -12,13 +12,13 @@ namespace {
 
 using testing::construct_global;
 using testing::named_arg;
+using testing::percent_value;
 using testing::pt_value;
 using testing::set_rule_global;
 
 Length text_size_10pt(const StyleCascade&) { return Length{abs_pt(10), Scalar{0.0}}; }
 
 ScriptValue em(double v) { return ScriptValue(Length{Scalar{0.0}, Scalar{v}}); }
-ScriptValue percent(double v) { return testing::percent_value(v); }
 ScriptValue red() { return ScriptValue(Color{3, {1.0f, 0.0f, 0.0f, 1.0f}}); }
 
 
@@ -88,7 +88,7 @@ TEST(ContainerGetters, OwnValueOverSetRuleOverDefault) {
        "yes"},
       {"fractional height", {named_arg("height", ScriptValue(Fraction{Scalar{1.0}}))}, {},
        [](const Content& c, const StyleCascade& s) { return size_text(block_height(c, s)); }, "1.000000fr"},
-      {"width from the rule", {}, {named_arg("width", percent(50))},
+      {"width from the rule", {}, {named_arg("width", percent_value(50))},
        [](const Content& c, const StyleCascade& s) { return size_text(block_width(c, s)); }, "50% + 0pt + 0.000000em"},
       {"inset folds side by side", {named_arg("inset", [] {
          Dictionary d;

@@ -10,7 +10,7 @@ namespace setmark {
 namespace {
 
 using testing::args_of;
-Argument named(std::string_view n, ScriptValue v) { return testing::named_arg(n, std::move(v)); }
+using testing::named_arg;
 
 Length text_12pt(const StyleCascade&) { return Length{Scalar(12 * kUnitsPerPt), Scalar(0.0)}; }
 Length text_10pt(const StyleCascade&) { return Length{Scalar(10 * kUnitsPerPt), Scalar(0.0)}; }
@@ -29,7 +29,7 @@ TEST(PageSettings, Lengths) {
   EXPECT_EQ(page_height_in_styles(empty, &text_12pt)->abs.v, 106920.0);
   EXPECT_FALSE(page_flipped_in_styles(empty));
 
-  Styles em = page_rule({named("width", em_value(10)), named("height", ScriptValue::auto_())});
+  Styles em = page_rule({named_arg("width", em_value(10)), named_arg("height", ScriptValue::auto_())});
   StyleCascade chain = style_cascade_root(em);
   std::optional<Length> w = page_width_in_styles(chain, &text_12pt);
   ASSERT_TRUE(w);
@@ -40,7 +40,8 @@ TEST(PageSettings, Lengths) {
   Relative dflt = page_header_ascent_in_styles(empty, &text_10pt);
   EXPECT_EQ(dflt.rel.v.v, 0.3);
   EXPECT_EQ(dflt.abs.abs.v, 0.0);
-  Styles asc = page_rule({named("header-ascent", relative_value(0.2, 0, 1)), named("footer-descent", pt_value(4))});
+  Styles asc =
+      page_rule({named_arg("header-ascent", relative_value(0.2, 0, 1)), named_arg("footer-descent", pt_value(4))});
   StyleCascade a = style_cascade_root(asc);
   Relative h = page_header_ascent_in_styles(a, &text_10pt);
   EXPECT_EQ(h.rel.v.v, 0.2);
@@ -50,10 +51,10 @@ TEST(PageSettings, Lengths) {
 }
 
 TEST(PageSettings, MarginsFoldSideBySide) {
-  Styles outer = page_rule({named("margin", pt_value(10))});
+  Styles outer = page_rule({named_arg("margin", pt_value(10))});
   Dictionary left;
   left.insert(Str("left"), pt_value(20));
-  Styles inner = page_rule({named("margin", ScriptValue(left))});
+  Styles inner = page_rule({named_arg("margin", ScriptValue(left))});
   // A chain links to its outer chain, so the root must outlive it.
   StyleCascade root = style_cascade_root(outer);
   StyleCascade chain = style_cascade_extend(root, inner);
@@ -69,9 +70,9 @@ TEST(PageSettings, FillAndBreaks) {
   StyleCascade empty{};
   EXPECT_TRUE(page_fill_in_styles(empty).is_auto());
   EXPECT_FALSE(clone_page_fill_paint(page_fill_in_styles(empty)));
-  Styles none = page_rule({named("fill", ScriptValue::none())});
+  Styles none = page_rule({named_arg("fill", ScriptValue::none())});
   EXPECT_FALSE(clone_page_fill_paint(page_fill_in_styles(style_cascade_root(none))));
-  Styles red = page_rule({named("fill", ScriptValue(Color{3, {1, 0, 0, 1}}))});
+  Styles red = page_rule({named_arg("fill", ScriptValue(Color{3, {1, 0, 0, 1}}))});
   EXPECT_TRUE(clone_page_fill_paint(page_fill_in_styles(style_cascade_root(red))));
   EXPECT_TRUE(page_numbering_in_styles(empty).is<NoneValue>());
   EXPECT_FALSE(page_background_in_styles(empty));
@@ -82,7 +83,7 @@ TEST(PageSettings, FillAndBreaks) {
   EXPECT_FALSE(pagebreak_to_in_styles(empty, std::nullopt));
   EXPECT_EQ(pagebreak_to_in_styles(empty, std::optional<Str>(Str("odd"))), PageParity::Odd);
   EngineContext engine;
-  Arguments args = args_of({named("to", ScriptValue("even"))});
+  Arguments args = args_of({named_arg("to", ScriptValue("even"))});
   auto s = PagebreakElem::record().set(engine, args);
   ASSERT_TRUE(s);
   StyleCascade chain = style_cascade_root(*s);

@@ -13,14 +13,13 @@ namespace {
 
 using testing::construct_global;
 using testing::named_arg;
+using testing::percent_value;
 using testing::pt_value;
 using testing::set_rule_global;
 using testing::positional_arg;
 using testing::text_body;
 
-ScriptValue percent(double v) { return testing::percent_value(v); }
 ScriptValue deg(double v) { return ScriptValue(Angle{Scalar{v * 3.14159265358979323846 / 180}}); }
-ScriptValue align(Alignment a) { return alignment_to_value(a); }
 
 
 std::string scale_text(const std::optional<ScaleFactor>& f) {
@@ -37,19 +36,20 @@ TEST(TransformGetters, ScaleFactors) {
     std::string_view want;  // "x / y"
   };
   const Case cases[] = {
-      {"factor for both", {positional_arg(percent(50)), positional_arg(text_body())}, {}, "50% / 50%"},
+      {"factor for both", {positional_arg(percent_value(50)), positional_arg(text_body())}, {}, "50% / 50%"},
       {"explicit x wins over the factor",
-       {positional_arg(percent(50)), named_arg("x", percent(200)), positional_arg(text_body())},
+       {positional_arg(percent_value(50)), named_arg("x", percent_value(200)), positional_arg(text_body())},
        {},
        "200% / 50%"},
       {"nothing: the default", {positional_arg(text_body())}, {}, "100% / 100%"},
-      {"factor after the body", {positional_arg(text_body()), positional_arg(percent(-100))}, {}, "-100% / -100%"},
+      {"factor after the body", {positional_arg(text_body()), positional_arg(percent_value(-100))}, {},
+       "-100% / -100%"},
       {"auto and a length",
        {named_arg("x", ScriptValue::auto_()), named_arg("y", pt_value(20)), positional_arg(text_body())},
        {},
        "auto / 20pt"},
-      {"set rule factor", {positional_arg(text_body())}, {positional_arg(percent(30))}, "30% / 30%"},
-      {"set rule y only", {positional_arg(text_body())}, {named_arg("y", percent(20))}, "100% / 20%"},
+      {"set rule factor", {positional_arg(text_body())}, {positional_arg(percent_value(30))}, "30% / 30%"},
+      {"set rule y only", {positional_arg(text_body())}, {named_arg("y", percent_value(20))}, "100% / 20%"},
   };
   for (const Case& c : cases) {
     Content scale = construct_global("scale", c.own);
@@ -73,13 +73,15 @@ TEST(TransformGetters, OriginFoldsPartByPart) {
   };
   const Case cases[] = {
       {"nothing set", {}, {}, {}, Alignment{HAlign::Center, VAlign::Horizon}},
-      {"own top, rule left", {named_arg("origin", align(top))}, {named_arg("origin", align(left))}, {},
+      {"own top, rule left", {named_arg("origin", alignment_to_value(top))},
+       {named_arg("origin", alignment_to_value(left))}, {},
        Alignment{HAlign::Left, VAlign::Top}},
-      {"own with both parts ignores rules", {named_arg("origin", align(bottom_right))},
-       {named_arg("origin", align(left))}, {named_arg("origin", align(top))}, bottom_right},
-      {"inner rule left over outer rule top", {}, {named_arg("origin", align(left))},
-       {named_arg("origin", align(top))}, Alignment{HAlign::Left, VAlign::Top}},
-      {"own left only", {named_arg("origin", align(left))}, {}, {}, Alignment{HAlign::Left, VAlign::Horizon}},
+      {"own with both parts ignores rules", {named_arg("origin", alignment_to_value(bottom_right))},
+       {named_arg("origin", alignment_to_value(left))}, {named_arg("origin", alignment_to_value(top))}, bottom_right},
+      {"inner rule left over outer rule top", {}, {named_arg("origin", alignment_to_value(left))},
+       {named_arg("origin", alignment_to_value(top))}, Alignment{HAlign::Left, VAlign::Top}},
+      {"own left only", {named_arg("origin", alignment_to_value(left))}, {}, {},
+       Alignment{HAlign::Left, VAlign::Horizon}},
   };
   for (const Case& c : cases) {
     for (std::string_view name : {"rotate", "scale", "skew"}) {
@@ -115,7 +117,7 @@ TEST(TransformGetters, AnglesDisplacementAndReflow) {
   EXPECT_NEAR(skew_ay(skew, empty).rad.v, deg(10).as<Angle>().rad.v, 1e-12);
   EXPECT_FALSE(skew_reflow(skew, empty));
 
-  Styles move_rule = set_rule_global("move", {named_arg("dy", percent(10))});
+  Styles move_rule = set_rule_global("move", {named_arg("dy", percent_value(10))});
   StyleCascade move_chain = style_cascade_root(move_rule);
   Content move = construct_global("move", {named_arg("dx", pt_value(5)), positional_arg(text_body())});
   EXPECT_EQ(fmt_abs_pt(move_dx(move, move_chain).abs.abs), "5pt");

@@ -87,7 +87,7 @@ Described describe_piece(const Content& piece) {
   const ScriptValue* t = text->get(c, "text");
   return {t ? std::string(t->as<Str>().view()) : std::string("?"), fill + marks};
 }
-std::string describe(const Content& piece) {
+std::string text_with_marks(const Content& piece) {
   Described d = describe_piece(piece);
   return d.text + d.marks;
 }
@@ -195,7 +195,7 @@ contexts:
   EXPECT_EQ(warnings[0].message.view(), "failed to highlight line 2 of raw text, it is shown as plain text");
   // Line 2 keeps all of its text; the lines around it are highlighted.
   EXPECT_EQ(styled_pieces(lines), (std::vector<std::string>{"k#d73a49", "k#d73a49"}));
-  EXPECT_EQ(describe(table_element_kind("elem:raw", "line")->get(lines[1], "body")->as<Content>()), "k!k");
+  EXPECT_EQ(text_with_marks(table_element_kind("elem:raw", "line")->get(lines[1], "body")->as<Content>()), "k!k");
 }
 
 TEST(RawHighlight, ThemesLoadFromBytesOnceAndNoneSwitchesHighlightingOff) {

@@ -34,9 +34,9 @@ TEST(ShiftForms, Texts) {
 }
 
 // A host with the given font files and nothing else.
-class FontHost final : public WorldAccess {
+class FontsOnlyHost final : public WorldAccess {
  public:
-  explicit FontHost(const std::vector<std::string>& paths) {
+  explicit FontsOnlyHost(const std::vector<std::string>& paths) {
     std::vector<Bytes> files;
     for (const auto& p : paths) {
       std::ifstream in(p, std::ios::binary);
@@ -61,8 +61,8 @@ class FontHost final : public WorldAccess {
 };
 
 TEST(ShiftForms, TheFirstAvailableFamilyDecides) {
-  FontHost host({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                 "/usr/share/fonts/opentype/courier-prime/Courier Prime.otf"});
+  FontsOnlyHost host(
+      {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/opentype/courier-prime/Courier Prime.otf"});
   ASSERT_EQ(host.font_count(), 2u) << "fonts-dejavu and fonts-courier-prime must be installed";
   std::string two = *shift_text("2", ShiftKind::Subscript);
   FaceVariant regular;
