@@ -121,14 +121,15 @@ Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const Real
   std::vector<ParagraphLine> lines = break_lines(engine, *prepared, Scalar(available));
 
   bool any_fr = false;
-  double widest = 0;
+  double widest = 0, overflow = 0;
   for (const ParagraphLine& line : lines) {
     any_fr = any_fr || line_fraction_sum(line) != 0;
     widest = std::max(widest, line.width.v);
+    if (std::isfinite(available)) overflow = std::max(overflow, line_overflow(line, available));
   }
-  // A word (or box) wider than the line runs into what lies beside it. Columns measured in
-  // no width at all (their narrowest) are not text set.
-  if (engine.sink && width.v > 0 && std::isfinite(available) && widest > available + kOverfullTolerance) {
+  // A word (or box) wider than the line runs into what lies beside it, even with its spaces
+  // shrunk. Columns measured in no width at all (their narrowest) are not text set.
+  if (engine.sink && width.v > 0 && overflow > kOverfullTolerance) {
     Span span = Span::detached();
     for (const RealizedPair& child : children)
       if (child.content && !child.content->span.is_detached()) {

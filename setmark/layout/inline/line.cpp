@@ -290,31 +290,44 @@ double overhang_factor(char32_t c) {
   }
 }
 
+// How far the punctuation at the line's start and at its end hangs out of it.
+struct Overhangs {
+  double start = 0, end = 0;
+};
+Overhangs line_overhangs(const ParagraphLine& line) {
+  Overhangs out;
+  if (line.items.empty()) return out;
+  const bool several = line.items.size() > 1;
+  if (const ShapedRun* run = item_text(line.items.front());
+      run && !run->glyphs.empty() && !run->forward() && text_overhang(run->styles) &&
+      (several || run->glyphs.size() > 1)) {
+    const ShapedRunGlyph& g = run->glyphs.view().front();
+    out.start = finite_or_zero(overhang_factor(g.ch) * g.advance * run->size.v);
+  }
+  if (const ShapedRun* run = item_text(line.items.back());
+      run && !run->glyphs.empty() && run->forward() && text_overhang(run->styles) &&
+      (several || run->glyphs.size() > 1)) {
+    const ShapedRunGlyph& g = run->glyphs.view().back();
+    out.end = finite_or_zero(overhang_factor(g.ch) * g.advance * run->size.v);
+  }
+  return out;
+}
+
 }  // namespace
+
+double line_overflow(const ParagraphLine& line, double available) {
+  const Overhangs hang = line_overhangs(line);
+  double remaining = available - line.width.v + hang.start + hang.end;
+  if (remaining < 0) remaining += line_measure(line).shrink.v;
+  return remaining < 0 ? -remaining : 0.0;
+}
 
 Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph& p, const ParagraphLine& line,
                                   AbsLength width, AbsLength full_height, SplitLocator& locator) {
   const ParagraphConfig& cfg = *p.config;
-  double remaining = width.v - line.width.v - cfg.hanging_indent.v;
-  double offset = cfg.dir == Direction::Ltr ? cfg.hanging_indent.v : 0.0;
-  const bool several = line.items.size() > 1;
-
-  if (!line.items.empty()) {
-    if (const ShapedRun* run = item_text(line.items.front());
-        run && !run->glyphs.empty() && !run->forward() && text_overhang(run->styles) &&
-        (several || run->glyphs.size() > 1)) {
-      const ShapedRunGlyph& g = run->glyphs.view().front();
-      const double amount = finite_or_zero(overhang_factor(g.ch) * g.advance * run->size.v);
-      offset -= amount;
-      remaining += amount;
-    }
-    if (const ShapedRun* run = item_text(line.items.back());
-        run && !run->glyphs.empty() && run->forward() && text_overhang(run->styles) &&
-        (several || run->glyphs.size() > 1)) {
-      const ShapedRunGlyph& g = run->glyphs.view().back();
-      remaining += finite_or_zero(overhang_factor(g.ch) * g.advance * run->size.v);
-    }
-  }
+  const Overhangs hang = line_overhangs(line);
+  double remaining = width.v - line.width.v - cfg.hanging_indent.v + hang.start + hang.end;
+  double offset = (cfg.dir == Direction::Ltr ? cfg.hanging_indent.v : 0.0) - hang.start;
 
   const LineMeasure m = line_measure(line);
   const double fr = line_fraction_sum(line);

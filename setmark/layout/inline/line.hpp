@@ -18,6 +18,9 @@ struct LineMeasure {
 LineMeasure line_measure(const ParagraphLine& line);
 bool glyph_is_cjk_justifiable(const ShapedRunGlyph& g);
 double line_fraction_sum(const ParagraphLine& line);
+// How far the line runs past `available` once the punctuation at its ends hangs out and its
+// spaces shrink as far as they may (0 when it fits).
+double line_overflow(const ParagraphLine& line, double available);
 
 Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph& p, const ParagraphLine& line,
                                   AbsLength width, AbsLength full_height, SplitLocator& locator);

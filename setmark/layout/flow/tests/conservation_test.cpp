@@ -211,6 +211,12 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
       {page + "#place(auto, float: true)[" + joined_tokens(0, 10) + "]\n", "", ""},
       {page + "#table(columns: (1fr, auto, 1fr), [" + joined_tokens(0, 3) + "], [" + joined_tokens(3, 6) + "], [" + joined_tokens(6, 9) + "])\n", "", ""},
       {page + joined_tokens(0, 200) + "\n", "", ""},
+      // Justified lines longer than the measure until their spaces shrink fit it.
+      {"#set page(width: 5.5in, height: 8.5in, margin: (x: 0.75in, y: 1in))\n"
+       "#set text(font: \"EB Garamond\", size: 11pt, lang: \"en\")\n"
+       "#set par(justify: true, first-line-indent: 1.2em, leading: 0.65em)\n"
+       "Across man talk cut field voice next box. Always whole sound happened am body being wind. Before mind morning who year idea mother. Between seen small example usually third moon notice being say explain back so around under along floor been past whether.\n",
+       "", ""},
   };
   for (const Case& c : cases) {
     CompiledDocument doc = compile_markup(c.markup);
