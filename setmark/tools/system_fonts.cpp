@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <set>
 
@@ -50,9 +49,15 @@ std::vector<fs::path> font_files_in(const fs::path& folder) {
 std::shared_ptr<const FontSet> font_set_from_files(const std::vector<fs::path>& files) {
   std::vector<Bytes> bytes;
   for (const fs::path& p : files) {
+    // One read of the file's size (faces run to tens of megabytes).
+    std::error_code ec;
+    const auto size = fs::file_size(p, ec);
+    if (ec || size == 0) continue;
     std::ifstream in(p, std::ios::binary);
     if (!in) continue;
-    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string data(size, '\0');
+    in.read(data.data(), std::streamsize(size));
+    data.resize(std::size_t(in.gcount()));
     if (!data.empty()) bytes.emplace_back(std::move(data));
   }
   return build_font_set(bytes);

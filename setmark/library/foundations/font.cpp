@@ -15,7 +15,8 @@
 namespace setmark {
 
 CoverageRuns coverage_from_codepoints(std::vector<std::uint32_t> codepoints) {
-  std::sort(codepoints.begin(), codepoints.end());
+  // A face's character maps list their codepoints in order already.
+  if (!std::is_sorted(codepoints.begin(), codepoints.end())) std::sort(codepoints.begin(), codepoints.end());
   codepoints.erase(std::unique(codepoints.begin(), codepoints.end()), codepoints.end());
   CoverageRuns out;
   std::uint64_t next = 0;

@@ -241,8 +241,12 @@ CoverageRuns unicode_coverage(FT_Face face) {
                     (format == 12 || format == 13));
     if (!unicode || FT_Set_Charmap(face, cm) != 0) continue;
     FT_UInt gid = 0;
+    const std::size_t before = points.size();
     for (FT_ULong c = FT_Get_First_Char(face, &gid); gid != 0; c = FT_Get_Next_Char(face, c, &gid))
       points.push_back(std::uint32_t(c));
+    // Each map comes in ascending order: merged, the whole stays sorted.
+    if (std::is_sorted(points.begin() + std::ptrdiff_t(before), points.end()))
+      std::inplace_merge(points.begin(), points.begin() + std::ptrdiff_t(before), points.end());
   }
   if (saved) FT_Set_Charmap(face, saved);
   return coverage_from_codepoints(std::move(points));
