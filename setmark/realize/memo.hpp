@@ -204,6 +204,11 @@ class MemoCache final : public MemoCacheBase {
     std::unique_lock guard(lock_);
     map_[key].push_back(std::move(entry));
   }
+  // Drops every entry stored under the key.
+  void erase(u128 key) {
+    std::unique_lock guard(lock_);
+    map_.erase(key);
+  }
   void evict(std::size_t max_age) override {
     std::unique_lock guard(lock_);
     evict_entry_lists(map_, max_age);

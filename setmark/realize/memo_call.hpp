@@ -44,6 +44,7 @@ class LayoutMemoCache {
                   Entry{std::make_shared<const std::vector<IntrospectorCall>>(std::move(questions)), std::move(result)},
                   inputs);
   }
+  void erase(u128 key) { cache_.erase(key); }
   std::size_t size() const { return cache_.size(); }
 
  private:

@@ -471,15 +471,16 @@ void hash_held(const Frame& f, Hasher128& h) {
     }
   }
 }
-// The mark of the first `count` frames of a block: what they hold, in order. An empty frame
-// holds nothing, so the mark covers every frame placed, not only the last.
-u128 held_mark(const std::vector<Frame>& frames, std::size_t count) {
+// The mark of a block's frames in order: what they hold, each frame closed by a separator.
+// An empty frame holds nothing, so the mark covers every frame placed, not only the last.
+void mark_frame(const Frame& f, Hasher128& h) {
+  hash_held(f, h);
+  h.write_u8(0xff);
+}
+Hasher128 held_mark(const std::vector<Frame>& frames, std::size_t count) {
   Hasher128 h;
-  for (std::size_t i = 0; i < count; ++i) {
-    hash_held(frames[i], h);
-    h.write_u8(0xff);
-  }
-  return h.finish();
+  for (std::size_t i = 0; i < count; ++i) mark_frame(frames[i], h);
+  return h;
 }
 }  // namespace
 
@@ -506,9 +507,13 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   auto fragment = multi_block_layout_cached(*rest.piece, engine, pod);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
   std::size_t index = rest.used.size();
-  // A layout continues what was placed when its earlier frames hold what the placed ones did.
+  // A layout continues what was placed when its earlier frames hold what the placed ones did;
+  // `held` is then their mark.
+  Hasher128 held;
   auto continues = [&](const LayoutFragment& f) {
-    return index < f.frames.size() && held_mark(f.frames, index) == rest.placed;
+    if (index >= f.frames.size()) return false;
+    held = held_mark(f.frames, index);
+    return held.finish() == rest.placed.finish();
   };
   bool kept_earlier = !continues(*fragment);
   if (kept_earlier) {
@@ -522,10 +527,15 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     RegionSizes sizes = region_sizes_iter(pod);
     for (std::size_t i = 0; i < index; ++i) sizes.next();
     if (auto h = sizes.next()) rest.used.back() = h->y;
+    // The layout the placed frames came from: their mark.
+    held = rest.placed;
   }
   rest.min_backlog_len = std::max(rest.min_backlog_len, pod.backlog.size());
   std::optional<MultiBlockRest> next;
-  if (index + 1 < fragment->frames.size()) rest.placed = held_mark(fragment->frames, index + 1);
+  if (index + 1 < fragment->frames.size()) {
+    mark_frame(fragment->frames[index], held);
+    rest.placed = held;
+  }
   Frame frame = std::move(fragment->frames[index]);
   bool overflows = kept_earlier && !abs_fits(regions.size.y, frame.size.y);
   if (index + 1 < fragment->frames.size()) {

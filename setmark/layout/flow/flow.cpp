@@ -73,9 +73,10 @@ void flatten(const Content& c, const StyleCascade& chain, RealizeArenas& arenas,
   }
 }
 
+// `key` is the memo key of the content, its styles and its locator.
 Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& content, Locator locator,
                                         const StyleCascade& styles, const RegionSequence& regions, std::size_t columns,
-                                        ColumnGutter gutter) {
+                                        ColumnGutter gutter, u128 key) {
   if (!std::isfinite(regions.size.x.v) && regions.expand.x) return fail(content.span, "cannot expand into infinite width");
   if (!std::isfinite(regions.size.y.v) && regions.expand.y)
     return fail(content.span, "cannot expand into infinite height");
@@ -87,7 +88,18 @@ Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& co
   RealizeArenas arenas;
   std::vector<RealizedPair> pairs;
   FragmentForm form = FragmentForm::Block;
-  if (engine.routines && engine.routines->realize) {
+  // A flow over several regions may be laid out again over other heights: the memo keeps
+  // its realization.
+  flow::RealizedFlow kept;
+  bool realizes = engine.routines && engine.routines->realize;
+  bool several = !regions.backlog.empty() || regions.last;
+  if (realizes && several && memo_usable(inner)) {
+    auto r = flow::realize_flow_kept(inner, key, locator, content, styles);
+    if (!r) return std::unexpected(std::move(r.error()));
+    kept = std::move(*r);
+    pairs = std::move(kept.pairs);
+    form = kept.form;
+  } else if (realizes) {
     RealizeTarget target{RealizeTarget::Fragment, &form};
     Locator realize_loc = locator;
     auto r = engine.routines->realize(target, inner, realize_loc, arenas, content, styles);
@@ -140,6 +152,10 @@ Span stalled_span(const flow::FlowProgress& work, std::span<const RealizedPair> 
 LayoutMemoCache<Result<LayoutFragment>>& flow_cache() {
   static LayoutMemoCache<Result<LayoutFragment>> c;
   return c;
+}
+flow::RegionVariants& flow_variants() {
+  static flow::RegionVariants v(flow::kKeptRegionVariants);
+  return v;
 }
 
 }  // namespace
@@ -194,13 +210,14 @@ Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content
   Hasher128 h;
   hash_content(content, h, true);
   hash_style_cascade(styles, h);
-  flow::feed_regions(h, regions);
   h.write_u64(columns);
   h.write_f64(gutter.ratio);
   h.write_f64(gutter.abs.v);
   flow::feed_locator(h, locator);
-  return memo_call(flow_cache(), engine, h.finish(), [&](EngineContext& e) {
-    return layout_flow_body(e, content, locator, styles, regions, columns, gutter);
+  u128 base = h.finish();
+  flow::feed_regions(h, regions);
+  return flow::memo_call_bounded(flow_cache(), flow_variants(), engine, base, h.finish(), [&](EngineContext& e) {
+    return layout_flow_body(e, content, locator, styles, regions, columns, gutter, base);
   });
 }
 }  // namespace

@@ -118,17 +118,17 @@ struct FlowArena {
 
 // What is left of a breakable block after one region. The block is laid out again from
 // its start for each region, over the heights the earlier regions had; `placed` marks what
-// the frames placed so far hold (their texts and tags, in order), and `regions` is the
-// sequence the last of them came from, so that a layout whose earlier frames came out
-// otherwise (a region further on got shorter, and a line or row kept with the next ones no
-// longer moves) is not used.
+// the frames placed so far hold (their texts and tags, in order; the next frame extends it),
+// and `regions` is the sequence the last of them came from, so that a layout whose earlier
+// frames came out otherwise (a region further on got shorter, and a line or row kept with
+// the next ones no longer moves) is not used.
 struct MultiBlockRest {
   std::vector<AbsLength> used;
   MultiBlockPiece* piece = nullptr;
   AbsLength first;
   AbsLength full;
   std::size_t min_backlog_len = 0;
-  u128 placed;
+  Hasher128 placed;
   RegionSequence regions;
 };
 
@@ -256,6 +256,28 @@ Result<Frame> layout_single_block_memoized(const Content& element, EngineContext
 Result<LayoutFragment> layout_multi_block_memoized(const Content& element, EngineContext& engine,
                                                    const Locator& locator, const StyleCascade& styles,
                                                    const RegionSequence& regions);
+// The realized pairs of a flow's content, with what they point into (moved, never copied:
+// the pairs' chains point into `links`).
+struct RealizedFlow {
+  std::vector<RealizedPair> pairs;
+  FragmentForm form = FragmentForm::Block;
+  std::deque<StyleCascade> links;
+  std::shared_ptr<const void> owner;
+
+  RealizedFlow() = default;
+  RealizedFlow(RealizedFlow&&) = default;
+  RealizedFlow& operator=(RealizedFlow&&) = default;
+  RealizedFlow(const RealizedFlow&) = delete;
+  RealizedFlow& operator=(const RealizedFlow&) = delete;
+};
+// The realization of a flow's content through a cache of its own under `key` (the content,
+// its styles and its locator): a flow laid out again over other region heights realizes
+// its content once. The pairs' chains rest on `styles`.
+Result<RealizedFlow> realize_flow_kept(EngineContext& engine, u128 key, const Locator& locator, const Content& content,
+                                       const StyleCascade& styles);
+// How many region sequences of one element the layout caches of blocks and flows keep
+// layouts for (the latest used).
+inline constexpr std::size_t kKeptRegionVariants = 8;
 Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Content& par, const Locator& locator,
                                                  const StyleCascade& chain, Size base, bool expand,
                                                  ParagraphPlacement placement);

@@ -1,6 +1,11 @@
 // The memo keys of layout: regions and locators fed into a memo key; the memoised calls
 // themselves are `realize/memo_call.hpp`'s.
 #pragma once
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
 #include "library/layout/regions.hpp"
 #include "realize/memo_call.hpp"
 
@@ -9,5 +14,35 @@ namespace setmark::flow {
 void feed_regions(Hasher128& h, const RegionSequence& r);
 void feed_region(Hasher128& h, const LayoutRegion& r);
 void feed_locator(Hasher128& h, const Locator& loc);
+
+// The region sequences one element was laid out over, most recently used last. A block
+// broken over pages of differing heights is laid out again over each longer sequence, and
+// every layout holds the whole block: a cache keeps only the last `limit` of them. It holds
+// no results, and an eviction pass forgets it (the cache ages its entries itself).
+class RegionVariants final : public MemoCacheBase {
+ public:
+  explicit RegionVariants(std::size_t limit) : limit_(limit) {}
+  // Notes that `element` was laid out under `key`; gives the key that falls out, if any.
+  std::optional<u128> use(u128 element, u128 key);
+  void evict(std::size_t) override;
+  std::size_t size() const override { return 0; }
+  // The keys noted for `element`.
+  std::size_t count(u128 element) const;
+
+ private:
+  std::size_t limit_;
+  mutable std::mutex lock_;
+  std::unordered_map<u128, std::vector<u128>, U128Hash> used_;
+};
+
+// `memo_call` through `cache` under `key`, keeping at most the variants' limit of keys of
+// one element in the cache.
+template <class R, class Body>
+R memo_call_bounded(LayoutMemoCache<R>& cache, RegionVariants& variants, EngineContext& engine, u128 element,
+                    u128 key, Body&& body) {
+  R result = memo_call(cache, engine, key, std::forward<Body>(body));
+  if (auto dropped = variants.use(element, key)) cache.erase(*dropped);
+  return result;
+}
 
 }  // namespace setmark::flow

@@ -42,6 +42,28 @@ void feed_region(Hasher128& h, const LayoutRegion& r) {
   h.write_bool(r.expand.y);
 }
 
+std::optional<u128> RegionVariants::use(u128 element, u128 key) {
+  std::lock_guard guard(lock_);
+  std::vector<u128>& keys = used_[element];
+  std::erase(keys, key);
+  keys.push_back(key);
+  if (keys.size() <= limit_) return std::nullopt;
+  u128 dropped = keys.front();
+  keys.erase(keys.begin());
+  return dropped;
+}
+
+void RegionVariants::evict(std::size_t) {
+  std::lock_guard guard(lock_);
+  used_.clear();
+}
+
+std::size_t RegionVariants::count(u128 element) const {
+  std::lock_guard guard(lock_);
+  auto it = used_.find(element);
+  return it == used_.end() ? 0 : it->second.size();
+}
+
 namespace {
 
 Hasher128 element_key(const Content& element, const StyleCascade& styles, const Locator& locator) {
@@ -68,9 +90,11 @@ Result<LayoutFragment> layout_multi_block_memoized(const Content& element, Engin
                                                    const Locator& locator, const StyleCascade& styles,
                                                    const RegionSequence& regions) {
   static LayoutMemoCache<Result<LayoutFragment>> cache;
+  static RegionVariants variants(kKeptRegionVariants);
   Hasher128 h = element_key(element, styles, locator);
+  u128 base = h.finish();
   feed_regions(h, regions);
-  return memo_call(cache, engine, h.finish(), [&](EngineContext& e) {
+  return memo_call_bounded(cache, variants, engine, base, h.finish(), [&](EngineContext& e) {
     return flow_block_multi_styled(element, e, locator, styles, regions);
   });
 }

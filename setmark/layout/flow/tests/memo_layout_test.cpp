@@ -3,6 +3,8 @@
 // reused only while the questions it asked get the same answers.
 #include <gtest/gtest.h>
 
+#include "layout/flow/flow_internal.hpp"
+#include "layout/flow/memo_call.hpp"
 #include "layout/flow/tests/flow_test_support.hpp"
 #include "library/introspection/introspector.hpp"
 #include "library/introspection/tracked.hpp"
@@ -192,6 +194,72 @@ TEST(FlowMemo, AnEnclosingMemoisedLayoutDependsOnTheQuestionsOfItsChildren) {
   Pass more(2);
   ASSERT_TRUE(run(more));
   EXPECT_EQ(g_paragraphs, laid + 1);
+}
+
+TEST(FlowMemo, RegionVariantsKeepTheLatestUsed) {
+  flow::RegionVariants variants(2);
+  EXPECT_FALSE(variants.use(1, 10));
+  EXPECT_FALSE(variants.use(1, 11));
+  EXPECT_FALSE(variants.use(1, 10));  // used again: the latest
+  EXPECT_EQ(variants.use(1, 12), std::optional<u128>(11));
+  EXPECT_FALSE(variants.use(2, 20));  // another element keeps its own
+  EXPECT_EQ(variants.count(1), 2u);
+  variants.evict(0);
+  EXPECT_EQ(variants.count(1), 0u);
+}
+
+// A flow laid out over many sequences of region heights keeps the layouts of the latest few.
+TEST(FlowMemo, AFlowKeepsTheLayoutsOfAFewRegionSequences) {
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  Content content = code("block(height: 10pt, width: 13pt)");
+  ASSERT_TRUE(layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {40, 20})));
+  const std::size_t first = memo_entry_count();
+  for (int h = 21; h < 21 + 3 * int(flow::kKeptRegionVariants); ++h)
+    ASSERT_TRUE(layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {40, double(h)})));
+  // The latest few of the flow's layouts and of its breakable block's.
+  EXPECT_EQ(memo_entry_count(), first + 2 * (flow::kKeptRegionVariants - 1));
+}
+
+int g_realized = 0;
+Result<std::vector<RealizedPair>> counted_realize(RealizeTarget& target, EngineContext& engine, Locator& locator,
+                                                  RealizeArenas& arenas, const Content& content,
+                                                  const StyleCascade& styles) {
+  ++g_realized;
+  return flow_routines().realize(target, engine, locator, arenas, content, styles);
+}
+
+// A flow over several regions realizes its content once: laid out again over other heights,
+// its pairs are rebuilt over the caller's chain, and the frames are those of a layout
+// without the memo.
+TEST(FlowMemo, AFlowOverSeveralRegionsRealizesOnce) {
+  EngineRoutines counting = flow_routines();
+  counting.realize = counted_realize;
+  Content content = code(
+      "block(height: 30pt, width: 17pt) + block(height: 25pt, width: 17pt) + "
+      "[#set block(spacing: 6pt)\n#block(height: 20pt, width: 17pt)\n#block(height: 15pt, width: 17pt)] + "
+      "block(height: 5pt, width: 17pt) + block(height: 5pt, width: 17pt)");
+  // The caller's chain sets the spacing of the blocks without rules of their own.
+  Content set = code("{ set block(spacing: 2pt); block() }");
+  const StyledPayload* styled = content_as_styled(set);
+  ASSERT_NE(styled, nullptr);
+  StyleCascade chain = style_cascade_root(styled->styles);
+  const std::vector<RegionSequence> sequences{regions(50, {40, 30, 60}), regions(50, {40, 35, 60}),
+                                              regions(50, {35, 30, 60})};
+  std::vector<std::string> fresh;
+  for (const RegionSequence& r : sequences) {
+    Fixture fx;
+    fx.engine.routines = &counting;
+    fresh.push_back(dump(layout_fragment(fx.engine, content, Locator{}, chain, r), fx.env));
+  }
+  g_realized = 0;
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  fx.engine.routines = &counting;
+  for (std::size_t i = 0; i < sequences.size(); ++i) {
+    EXPECT_EQ(dump(layout_fragment(fx.engine, content, Locator{}, chain, sequences[i]), fx.env), fresh[i]) << i;
+  }
+  EXPECT_EQ(g_realized, 1);
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+// The realization of a breakable flow, kept apart from its caller: a block broken over pages
+// of differing heights is laid out again over each longer sequence of heights, and its
+// content realizes the same way each time. The kept form owns the content handles of its
+// pairs and what realization made, and holds its style chains as a table of links whose
+// outermost ones rest on the caller's chain, rebuilt over the chain of each later caller.
+#include <unordered_map>
+#include <unordered_set>
+
+#include "layout/flow/flow_internal.hpp"
+#include "layout/flow/memo_call.hpp"
+
+namespace setmark::flow {
+
+namespace {
+
+constexpr std::ptrdiff_t kNoOuter = -1, kCallerChain = -2;
+
+// One link of a chain: its entries and the link outside it (an index into the table, no
+// link, or the caller's chain); `caller` stands for the caller's chain itself.
+struct KeptLink {
+  const StyleEntry* entries = nullptr;
+  std::size_t count = 0;
+  std::ptrdiff_t outer = kNoOuter;
+  bool caller = false;
+};
+
+struct KeptRealization {
+  RealizeArenas arenas;
+  Content input;
+  std::deque<Content> contents;  // one per pair
+  std::vector<KeptLink> links;   // outer links before the links inside them
+  std::vector<KeptLink> pairs;   // the chain of each pair
+  FragmentForm form = FragmentForm::Block;
+};
+using KeptResult = Result<std::shared_ptr<const KeptRealization>>;
+
+bool same_link(const StyleCascade& a, const StyleCascade& b) {
+  return a.entries == b.entries && a.count == b.count && a.outer == b.outer;
+}
+
+// Fills the table from the pairs; false when a chain passes through a link that neither
+// realization made nor the caller's chain is (it could not be rebuilt).
+bool keep_pairs(KeptRealization& kept, std::span<const RealizedPair> pairs, const StyleCascade& styles) {
+  std::unordered_set<const StyleCascade*> made;
+  for (const StyleCascade& l : kept.arenas.links) made.insert(&l);
+  std::unordered_map<const StyleCascade*, std::ptrdiff_t> index;
+  std::vector<const StyleCascade*> path;
+  auto link_of = [&](const StyleCascade& c, std::ptrdiff_t outer) {
+    return same_link(c, styles) ? KeptLink{nullptr, 0, kNoOuter, true} : KeptLink{c.entries, c.count, outer, false};
+  };
+  // The reference of an outer link, adding the links on the way to the table.
+  auto reference = [&](const StyleCascade* node) -> std::optional<std::ptrdiff_t> {
+    path.clear();
+    std::ptrdiff_t base = kNoOuter;
+    for (;; node = node->outer) {
+      if (!node) break;
+      if (node == &styles) {
+        base = kCallerChain;
+        break;
+      }
+      if (auto it = index.find(node); it != index.end()) {
+        base = it->second;
+        break;
+      }
+      if (!made.contains(node)) return std::nullopt;
+      path.push_back(node);
+      if (same_link(*node, styles)) break;
+    }
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+      kept.links.push_back(link_of(**it, base));
+      base = std::ptrdiff_t(kept.links.size() - 1);
+      index.emplace(*it, base);
+    }
+    return base;
+  };
+  for (const RealizedPair& p : pairs) {
+    kept.contents.push_back(*p.content);
+    if (same_link(p.styles, styles)) {
+      kept.pairs.push_back(link_of(p.styles, kNoOuter));
+      continue;
+    }
+    auto outer = reference(p.styles.outer);
+    if (!outer) return false;
+    kept.pairs.push_back(link_of(p.styles, *outer));
+  }
+  return true;
+}
+
+std::vector<RealizedPair> unpack(const KeptRealization& kept, const StyleCascade& styles,
+                                 std::deque<StyleCascade>& made) {
+  std::vector<const StyleCascade*> links;
+  links.reserve(kept.links.size());
+  auto build = [&](const KeptLink& l) {
+    if (l.caller) return styles;
+    const StyleCascade* outer = l.outer == kCallerChain ? &styles : l.outer == kNoOuter ? nullptr : links[l.outer];
+    return StyleCascade{l.entries, l.count, outer};
+  };
+  for (const KeptLink& l : kept.links) links.push_back(&made.emplace_back(build(l)));
+  std::vector<RealizedPair> out;
+  out.reserve(kept.pairs.size());
+  for (std::size_t i = 0; i < kept.pairs.size(); ++i) out.push_back(RealizedPair{&kept.contents[i], build(kept.pairs[i])});
+  return out;
+}
+
+LayoutMemoCache<KeptResult>& kept_cache() {
+  static LayoutMemoCache<KeptResult> cache;
+  return cache;
+}
+
+}  // namespace
+
+Result<RealizedFlow> realize_flow_kept(EngineContext& engine, u128 key, const Locator& locator, const Content& content,
+                                       const StyleCascade& styles) {
+  auto realize_into = [&](EngineContext& e, KeptRealization& into) {
+    RealizeTarget target{RealizeTarget::Fragment, &into.form};
+    Locator realize_loc = locator;
+    into.input = content;
+    return e.routines->realize(target, e, realize_loc, into.arenas, content, styles);
+  };
+  // A realization that cannot be kept serves only the call that made it.
+  std::shared_ptr<KeptRealization> fresh;
+  std::vector<RealizedPair> fresh_pairs;
+  KeptResult kept = memo_call(kept_cache(), engine, key, [&](EngineContext& e) -> KeptResult {
+    auto made = std::make_shared<KeptRealization>();
+    auto r = realize_into(e, *made);
+    if (!r) return std::unexpected(std::move(r.error()));
+    if (keep_pairs(*made, *r, styles)) return std::shared_ptr<const KeptRealization>(std::move(made));
+    fresh = std::move(made);
+    fresh_pairs = std::move(*r);
+    return std::shared_ptr<const KeptRealization>();
+  });
+  if (!kept) return std::unexpected(std::move(kept.error()));
+  RealizedFlow out;
+  if (*kept) {
+    out.form = (*kept)->form;
+    out.pairs = unpack(**kept, styles, out.links);
+    out.owner = *kept;
+    return out;
+  }
+  kept_cache().erase(key);
+  if (!fresh) {
+    // Another call's realization that could not be kept, found before it was dropped.
+    fresh = std::make_shared<KeptRealization>();
+    auto r = realize_into(engine, *fresh);
+    if (!r) return std::unexpected(std::move(r.error()));
+    fresh_pairs = std::move(*r);
+  }
+  out.form = fresh->form;
+  out.pairs = std::move(fresh_pairs);
+  out.owner = std::move(fresh);
+  return out;
+}
+
+}  // namespace setmark::flow
