@@ -160,9 +160,13 @@ test("dragging the last chapter of part 2 onto part 1's header moves it after pa
     const state = await app.client.executeScript(`const e = window.__proselane.editor.getState(); return JSON.stringify(e.chapters.map((c) => [c.title, c.partId]))`, []);
     throw new Error(`${error.message}\nchapters: ${state}`);
   });
-  const rows = await app.client.executeScript(
-    `return [...document.querySelectorAll('[data-testid=tree-chapter]')].map((r) => r.dataset.id)`, []);
-  assert.deepEqual(rows, [ids.calm, ids.home, ids.ret]);
+  // The rows follow the store at the next render, which a busy machine can delay.
+  const rowsInOrder = [ids.calm, ids.home, ids.ret].join();
+  await app.waitFor(`return [...document.querySelectorAll('[data-testid=tree-chapter]')].map((r) => r.dataset.id).join() === ${JSON.stringify(rowsInOrder)}`).catch(async (error) => {
+    const rows = await app.client.executeScript(
+      `return [...document.querySelectorAll('[data-testid=tree-chapter]')].map((r) => r.dataset.id)`, []);
+    throw new Error(`${error.message}\nrows: ${JSON.stringify(rows)}`);
+  });
   await app.screenshot('tree-after-drag.png');
 
   assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'save' }), { ok: true, value: null });
