@@ -492,18 +492,24 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout
   if (fragment->frames.empty()) fatal("a block fragment without frames");
   std::optional<MultiBlockRest> rest;
   if (fragment->frames.size() > 1)
-    rest = MultiBlockRest{{}, &piece, regions.size.y, regions.full, regions.backlog.size(),
-                          held_mark(fragment->frames, 1), regions};
+    rest = MultiBlockRest{{},      &piece, regions.size.y, regions.full, regions.backlog.size(),
+                          held_mark(fragment->frames, 1), regions, fragment->frames.size()};
   return std::pair{std::move(fragment->frames[0]), std::move(rest)};
 }
 
 Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions) {
   rest.used.push_back(regions.size.y);
   std::vector<AbsLength> backlog = rest.used;
-  backlog.insert(backlog.end(), regions.backlog.begin(), regions.backlog.end());
-  while (backlog.size() > rest.min_backlog_len && regions.last && backlog.back().v == regions.last->v)
-    backlog.pop_back();
-  RegionSequence pod{{regions.size.x, rest.first}, rest.full, backlog, regions.last, regions.expand};
+  // Carried far past its plan, the rest no longer waits for a taller region: the regions
+  // after this one repeat its height.
+  bool stalled = rest.used.size() > 2 * rest.planned + kRestSlack;
+  std::optional<AbsLength> last = regions.last;
+  if (stalled)
+    last = regions.size.y;
+  else
+    backlog.insert(backlog.end(), regions.backlog.begin(), regions.backlog.end());
+  while (backlog.size() > rest.min_backlog_len && last && backlog.back().v == last->v) backlog.pop_back();
+  RegionSequence pod{{regions.size.x, rest.first}, rest.full, backlog, last, regions.expand};
   auto fragment = multi_block_layout_cached(*rest.piece, engine, pod);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
   std::size_t index = rest.used.size();

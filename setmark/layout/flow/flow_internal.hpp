@@ -122,6 +122,10 @@ struct FlowArena {
 // and `regions` is the sequence the last of them came from, so that a layout whose earlier
 // frames came out otherwise (a region further on got shorter, and a line or row kept with
 // the next ones no longer moves) is not used.
+// `planned` is the number of frames the block's first layout took: a rest carried far past
+// it meets regions that keep coming out shorter than the ones it was laid out with (notes of
+// a repeated header take each page's room), and is laid out as if no later region were
+// taller than the current one, so that what it defers to a taller region is placed instead.
 struct MultiBlockRest {
   std::vector<AbsLength> used;
   MultiBlockPiece* piece = nullptr;
@@ -130,7 +134,11 @@ struct MultiBlockRest {
   std::size_t min_backlog_len = 0;
   Hasher128 placed;
   RegionSequence regions;
+  std::size_t planned = 0;
 };
+// How many regions a rest may take beyond twice its planned frames before no later region
+// counts as taller than the current one.
+inline constexpr std::size_t kRestSlack = 4;
 
 using SkipSet = std::unordered_set<u128, U128Hash>;
 

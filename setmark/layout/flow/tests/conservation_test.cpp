@@ -167,6 +167,20 @@ TEST(FlowColumns, HeadingInThreeColumnsIsPrintedOnce) {
   EXPECT_EQ(doc.lost(tokens(0, 100)), "");
 }
 
+// A block's rest whose every page is taken by a repeated header and the notes it brings
+// stops waiting for a taller page: its last lines are placed, and the table ends.
+TEST(FlowBlocks, RestThatNeverFindsRoomEnds) {
+  CompiledDocument doc = compile_markup(
+      "#set page(width: 420pt, height: 150pt, margin: 20pt)\n"
+      "#table(columns: (auto, auto, auto), table.header([w00000#footnote[" + joined_tokens(1, 9) + "] w00009 w00010"
+      "#footnote[" + joined_tokens(11, 15) + "] w00015], [" + joined_tokens(16, 23) + "], [w00023 w00024]), "
+      "table.cell(rowspan: 3)[" + joined_tokens(25, 31) + "])\n\nw00031\n");
+  ASSERT_EQ(doc.status, 0) << doc.err;
+  // The header repeats and the notes sit under it: every word is looked for, not its order.
+  for (const std::string& t : tokens(0, 32)) EXPECT_GE(doc.count(t), 1u) << t << "\n" << doc.text();
+  EXPECT_LE(doc.pages.size(), 20u);
+}
+
 // A block that cannot break and no page can hold runs off the page, and the compile says so
 // at the block; one in a block that cannot break is told of by the outer one alone; one
 // that fits says nothing.
