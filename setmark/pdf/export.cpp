@@ -273,7 +273,7 @@ Result<void> build_page_contents(ExportRun& run) {
     PagePlan& plan = plans[k];
     plan.key = page_stream_key(run.doc.pages[plan.page], run.settings);
     plan.memo = page_stream_lookup(plan.key);
-    if (!plan.memo) write_own(run, plan);
+    if (!plan.memo && !run.pages_in_turn) write_own(run, plan);
   });
 
   // In page order: the registrations, which give the numbers.
@@ -295,7 +295,8 @@ Result<void> build_page_contents(ExportRun& run) {
       pc.size = plan.memo->size;
       pc.uses_transparency = plan.memo->uses_transparency;
       if (plan.fate == Fate::Memo) pc.stream = plan.memo->stream;
-    } else if (!plan.memo && *plan.content && plan.uses.replayable && drawings_written(run.resources, plan.uses)) {
+    } else if (!plan.memo && plan.content && *plan.content && plan.uses.replayable &&
+               drawings_written(run.resources, plan.uses)) {
       plan.map = register_stream_uses(run.resources, plan.uses);
       plan.fate = plan.map.identity() ? Fate::Own : Fate::Renumber;
     } else {
@@ -1019,10 +1020,12 @@ PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportS
   return export_pdf_run(document, settings, parallel ? &engine_work_pool() : nullptr);
 }
 
-PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportSettings& settings, WorkPool* pool) {
+PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportSettings& settings, WorkPool* pool,
+                               bool pages_in_turn) {
   TimedScope scope("pdf");
   DocumentWriter w;
-  ExportRun run{document, settings, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, pool != nullptr, pool};
+  ExportRun run{document, settings, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, pool != nullptr, pool,
+                pages_in_turn};
   if (auto r = build_page_contents(run); !r) return std::unexpected(r.error());
 
   // Numbers reserved before the objects that carry them: ICC profiles, pages, resources.

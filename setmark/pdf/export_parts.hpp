@@ -241,6 +241,8 @@ struct ExportRun {
   bool parallel = true;
   // Where jobs run; none: on the exporting thread.
   WorkPool* pool = nullptr;
+  // Every page written against the export's set in its turn, none against a set of its own.
+  bool pages_in_turn = false;
 };
 
 // What one content stream asked of its resource set, with the answers it got. Replayed
@@ -383,7 +385,9 @@ ColorGlyphDrawing color_glyph_frame(const Font& font, std::uint16_t glyph);
 
 // The whole export; `parallel` off runs every job on the calling thread.
 PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportSettings& settings, bool parallel);
-// The same with the jobs on `pool` (none: on the calling thread); the bytes do not depend on it.
-PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportSettings& settings, WorkPool* pool);
+// The same with the jobs on `pool` (none: on the calling thread); the bytes depend neither
+// on it nor on `pages_in_turn`.
+PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportSettings& settings, WorkPool* pool,
+                               bool pages_in_turn = false);
 
 }  // namespace setmark::pdf
