@@ -876,6 +876,18 @@ struct Writer {
     return {};
   }
 
+  // What the writer asks of a font's glyphs, by glyph id, as far as asked on this thread.
+  struct GlyphFacts {
+    std::vector<std::uint8_t> outline;  // 0 not asked, 1 drawn from its outline, 2 as a picture
+    std::vector<std::uint8_t> advance_known;  // 0 not asked, 1 known, 2 without metrics
+    std::vector<double> advance;  // in em
+  };
+  static GlyphFacts& glyph_facts(u128 font_hash) {
+    static thread_local std::unordered_map<u128, GlyphFacts, U128Hash> cache;
+    return cache[font_hash];
+  }
+  static std::optional<double> advance_em(const Font& font, GlyphFacts& facts, std::uint16_t glyph);
+
   Result<void> text(AbsPoint p, const GlyphRun& run) {
     const Font& font = run.font;
     if (settings.conformance.archival && font.info().family == "LastResort") {
@@ -890,9 +902,13 @@ struct Writer {
       return std::unexpected(std::move(l));
     }
     std::size_t n = run.glyphs.size();
-    if (n == 0) return plain_glyphs(p, run, 0, 0, font.hash128());
+    if (n == 0) {
+      u128 font_hash = font.hash128();
+      return plain_glyphs(p, run, 0, 0, font_hash, glyph_facts(font_hash));
+    }
     u128 font_hash = font.hash128();
-    std::vector<std::uint8_t>& known = outline_glyphs(font_hash);
+    GlyphFacts& facts = glyph_facts(font_hash);
+    std::vector<std::uint8_t>& known = facts.outline;
     auto outline = [&](std::uint16_t g) {
       if (g >= known.size()) known.resize(std::size_t(g) + 1, 0);
       if (!known[g]) known[g] = glyph_drawing(font, g) == GlyphDrawing::Outline ? 1 : 2;
@@ -909,7 +925,7 @@ struct Writer {
       double width = adv * run.size.v;
       if (!std::isfinite(width)) width = 0;
       dx += width;
-      auto r = plain ? plain_glyphs(at, run, a, b, font_hash) : color_glyphs(at, run, a, b);
+      auto r = plain ? plain_glyphs(at, run, a, b, font_hash, facts) : color_glyphs(at, run, a, b);
       if (!r) return r;
       a = b;
     }
@@ -918,7 +934,8 @@ struct Writer {
 
   Result<void> color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t from, std::size_t to);
 
-  Result<void> plain_glyphs(AbsPoint p, const GlyphRun& run, std::size_t from, std::size_t to, u128 font_hash) {
+  Result<void> plain_glyphs(AbsPoint p, const GlyphRun& run, std::size_t from, std::size_t to, u128 font_hash,
+                            GlyphFacts& facts) {
     const Font& font = run.font;
     std::span<const TextGlyph> glyphs(run.glyphs.data() + from, to - from);
     res.languages[std::string(run.lang.view())] += glyphs.size();
@@ -956,6 +973,7 @@ struct Writer {
     begin_text(p);
     s += '[';
     std::string pending;
+    pending.reserve(2 * glyphs.size());
     double a = 0;
     std::size_t k = 0;
     auto item_sep = [&] {
@@ -994,7 +1012,7 @@ struct Writer {
       if (uses) note_glyph(noted, g.id, cid, run, g);
       pending += char(cid >> 8);
       pending += char(cid & 0xFF);
-      if (auto adv = advance_em(font, g.id)) a = fin(a + (g.x_advance - *adv));
+      if (auto adv = advance_em(font, facts, g.id)) a = fin(a + (g.x_advance - *adv));
       a = fin(a - g.x_offset);
     }
     flush();
@@ -1020,14 +1038,6 @@ struct Writer {
     return "the text " + t + " could not be displayed with any font";
   }
 
-  std::optional<double> advance_em(const Font& font, std::uint16_t glyph);
-
-  // Per glyph of the font, as far as seen on this thread: 0 not yet asked, 1 drawn from its
-  // outline, 2 drawn as a picture.
-  static std::vector<std::uint8_t>& outline_glyphs(u128 font_hash) {
-    static thread_local std::unordered_map<u128, std::vector<std::uint8_t>, U128Hash> cache;
-    return cache[font_hash];
-  }
 
   // A group drawn on its own as a transparency group, then laid down with its opacity and
   // through its mask.
@@ -1117,15 +1127,19 @@ struct Writer {
   }
 };
 
-// Horizontal advances in em, per font and glyph, read once through FreeType.
-std::optional<double> Writer::advance_em(const Font& font, std::uint16_t glyph) {
-  static thread_local std::unordered_map<u128, std::unordered_map<std::uint16_t, double>, U128Hash> cache;
-  auto& per_font = cache[font.hash128()];
-  if (auto it = per_font.find(glyph); it != per_font.end()) return it->second;
-  std::optional<double> out;
-  if (auto units = font_advance_units(font, glyph)) out = double(*units) / double(font.metrics().units_per_em);
-  if (out) per_font.emplace(glyph, *out);
-  return out;
+// Horizontal advances in em, per font and glyph, read once from the font's metrics.
+std::optional<double> Writer::advance_em(const Font& font, GlyphFacts& facts, std::uint16_t glyph) {
+  if (glyph >= facts.advance.size()) {
+    facts.advance.resize(std::size_t(glyph) + 1, 0);
+    facts.advance_known.resize(std::size_t(glyph) + 1, 0);
+  }
+  if (!facts.advance_known[glyph]) {
+    auto units = font_advance_units(font, glyph);
+    facts.advance_known[glyph] = units ? 1 : 2;
+    if (units) facts.advance[glyph] = double(*units) / double(font.metrics().units_per_em);
+  }
+  if (facts.advance_known[glyph] == 2) return std::nullopt;
+  return facts.advance[glyph];
 }
 
 // The slice number and code of a colour glyph, its procedure drawn on first use.
