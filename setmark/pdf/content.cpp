@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "library/layout/drawn_image.hpp"
 #include "library/visualize/color.hpp"
@@ -18,12 +19,14 @@
 namespace setmark::pdf {
 
 std::uint16_t FontUse::cid(std::uint16_t glyph) {
-  auto [it, fresh] = cid_of.try_emplace(glyph, std::uint16_t(cids.size()));
-  if (fresh) {
-    if (cids.size() >= 0xFFFF) throw FatalError("too many glyphs in one font");
+  if (glyph >= cid_by_glyph.size()) cid_by_glyph.resize(std::size_t(glyph) + 1, kNoCid);
+  std::uint16_t& c = cid_by_glyph[glyph];
+  if (c == kNoCid) {
+    if (cids.size() >= kNoCid) throw FatalError("too many glyphs in one font");
+    c = std::uint16_t(cids.size());
     cids.push_back(glyph);
   }
-  return it->second;
+  return c;
 }
 
 std::size_t PageResourceSet::register_font(const Font& f) { return register_font(f, f.hash128()); }
@@ -32,7 +35,7 @@ std::size_t PageResourceSet::register_font(const Font& f, u128 hash) {
   auto [it, fresh] = font_index.try_emplace(hash, fonts.size());
   if (fresh) {
     auto [shared, added] = font_table->index.try_emplace(hash, font_table->fonts.size());
-    if (added) font_table->fonts.push_back(FontUse{f, {}, {0}, {{0, 0}}});
+    if (added) font_table->fonts.push_back(FontUse{f});
     fonts.push_back(shared->second);
   }
   return it->second;
@@ -70,8 +73,14 @@ KeyedMemoCache<std::shared_ptr<const std::string>>& compressed_cache() {
   static auto* cache = new KeyedMemoCache<std::shared_ptr<const std::string>>();
   return *cache;
 }
-KeyedMemoCache<std::shared_ptr<const PageStreamMemo>>& page_stream_cache() {
-  static auto* cache = new KeyedMemoCache<std::shared_ptr<const PageStreamMemo>>();
+// A page's entry, replaced when the page is written again with other answers (after an
+// edit before it that brought new glyphs, say), so that later exports find the new ones.
+struct PageStreamSlot {
+  std::mutex lock;
+  std::shared_ptr<const PageStreamMemo> memo;
+};
+KeyedMemoCache<std::shared_ptr<PageStreamSlot>>& page_stream_cache() {
+  static auto* cache = new KeyedMemoCache<std::shared_ptr<PageStreamSlot>>();
   return *cache;
 }
 
@@ -119,11 +128,16 @@ u128 page_stream_key(const LaidOutPage& page, const PdfExportSettings& settings)
 }
 
 std::shared_ptr<const PageStreamMemo> page_stream_lookup(u128 key) {
-  return page_stream_cache().lookup(key).value_or(nullptr);
+  auto slot = page_stream_cache().lookup(key);
+  if (!slot) return nullptr;
+  std::lock_guard guard((*slot)->lock);
+  return (*slot)->memo;
 }
 
 void page_stream_store(u128 key, std::shared_ptr<const PageStreamMemo> memo) {
-  page_stream_cache().insert(key, std::move(memo));
+  auto slot = page_stream_cache().insert(key, std::make_shared<PageStreamSlot>());
+  std::lock_guard guard(slot->lock);
+  slot->memo = std::move(memo);
 }
 
 namespace {
@@ -210,9 +224,9 @@ StreamRenumbering find_stream_uses(const PageResourceSet& set, const StreamUses&
       },
       [&](std::size_t fi, std::uint16_t g, const std::string&) {
         const FontUse& use = set.font_table->fonts.at(set.fonts.at(fi));
-        auto it = use.cid_of.find(g);
-        if (it == use.cid_of.end()) throw missing();
-        return it->second;
+        auto cid = use.find_cid(g);
+        if (!cid) throw missing();
+        return *cid;
       },
       [&](const OpacityPair& p) {
         for (std::size_t i = 0; i < set.gstates.size(); ++i)
@@ -946,7 +960,7 @@ struct Writer {
       // A glyph's text is recorded with its CID; the first text wins.
       FontUse& use = res.font_use(fi);
       for (auto& g : glyphs)
-        if (g.id == 0 || !use.cid_of.count(g.id)) use.texts.try_emplace(g.id, recorded_text(run, g));
+        if (g.id == 0 || !use.find_cid(g.id)) use.texts.try_emplace(g.id, recorded_text(run, g));
     }
     PaintGeometry geo = geometry_at(p, Size{});
     if (auto r = set_fill(run.fill, true, geo); !r) return r;

@@ -32,8 +32,14 @@ struct FontUse {
   Font font;
   std::map<std::uint16_t, std::string> texts;
   std::vector<std::uint16_t> cids{0};
-  std::unordered_map<std::uint16_t, std::uint16_t> cid_of{{0, 0}};
+  // CIDs by glyph id, `kNoCid` for a glyph without one.
+  static constexpr std::uint16_t kNoCid = 0xFFFF;
+  std::vector<std::uint16_t> cid_by_glyph{0};
   std::uint16_t cid(std::uint16_t glyph);
+  std::optional<std::uint16_t> find_cid(std::uint16_t glyph) const {
+    if (glyph >= cid_by_glyph.size() || cid_by_glyph[glyph] == kNoCid) return std::nullopt;
+    return cid_by_glyph[glyph];
+  }
 };
 
 // The fonts of one export with their CID maps, shared by every resource set, so that a

@@ -150,7 +150,11 @@ std::shared_ptr<const std::string> cached_cid_tounicode(const FontUse& use) {
   u128 key = h.finish();
   if (auto hit = cache->lookup(key)) return *hit;
   std::vector<std::pair<std::uint32_t, std::string>> entries;
-  for (auto& [g, t] : use.texts) entries.emplace_back(use.cid_of.at(g), t);
+  for (auto& [g, t] : use.texts) {
+    auto cid = use.find_cid(g);
+    if (!cid) throw FatalError("a glyph's text has no CID");
+    entries.emplace_back(*cid, t);
+  }
   return cache->insert(key, std::make_shared<const std::string>(deflate_bytes(unicode_cmap(entries, 2))));
 }
 
