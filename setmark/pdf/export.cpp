@@ -273,7 +273,8 @@ Result<void> build_page_contents(ExportRun& run) {
     PagePlan& plan = plans[k];
     plan.key = page_stream_key(run.doc.pages[plan.page], run.settings);
     plan.memo = page_stream_lookup(plan.key);
-    if (!plan.memo && !run.pages_in_turn) write_own(run, plan);
+    // Without a pool, renumbering would only cost: the pages are written in their turn.
+    if (!plan.memo && run.pool && !run.pages_in_turn) write_own(run, plan);
   });
 
   // In page order: the registrations, which give the numbers.

@@ -247,7 +247,8 @@ struct ExportRun {
   bool parallel = true;
   // Where jobs run; none: on the exporting thread.
   WorkPool* pool = nullptr;
-  // Every page written against the export's set in its turn, none against a set of its own.
+  // Every page written against the export's set in its turn, none against a set of its own
+  // (so without a pool as well).
   bool pages_in_turn = false;
 };
 
