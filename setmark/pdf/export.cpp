@@ -317,11 +317,16 @@ Result<void> build_page_contents(ExportRun& run) {
   // On the pool: the numbers replaced, and the memo's pages that need other numbers
   // written again, their numbers looked up in the export's set, which no longer changes;
   // then the streams compressed.
+  // The fonts' glyphs are known now: their programs are made in the same pass, first, as
+  // the largest pieces of work.
   std::optional<DiagnosticList> failed;
   std::size_t failed_at = SIZE_MAX;
   std::mutex failure;
-  for_each_index(run.pool, plans.size(), [&](std::size_t k) {
-    PagePlan& plan = plans[k];
+  const auto& fonts = run.resources.font_table->fonts;
+  std::size_t early_fonts = run.pool ? fonts.size() : 0;
+  for_each_index(run.pool, early_fonts + plans.size(), [&](std::size_t k) {
+    if (k < early_fonts) return prepare_font_programs(fonts[k]);
+    PagePlan& plan = plans[k - early_fonts];
     using Fate = PagePlan::Fate;
     if (plan.fate == Fate::Rewrite) {
       write_own(run, plan);

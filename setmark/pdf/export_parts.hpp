@@ -350,6 +350,9 @@ bool uri_scheme_allowed(std::string_view url);
 std::optional<PageLabel> derive_page_label(const LaidOutPage& page, std::size_t index, std::size_t left_out);
 ObjectChunk build_named_destinations(ExportRun& run);
 Result<ObjectChunk> emit_cid_fonts(ExportRun& run);
+// The font's subset and ToUnicode program made into the caches that `emit_cid_fonts` reads,
+// so that they can be made on the pool beside other work once the glyphs are known.
+void prepare_font_programs(const FontUse& use);
 ObjectChunk emit_color_fonts(ExportRun& run);
 Result<ObjectChunk> emit_image_xobjects(ExportRun& run);
 Result<ObjectChunk> emit_gradient_patterns(ExportRun& run);

@@ -196,6 +196,15 @@ void write_font_descriptor_entries(Dict& d, const Font& font) {
   d.real("StemV", 10.0f + 0.244f * (weight - 50.0f));
 }
 
+void prepare_font_programs(const FontUse& use) {
+  {
+    TimedScope s("subset font");
+    cached_font_subset(use.font, use.cids);
+  }
+  TimedScope s("create cmap");
+  cached_cid_tounicode(use);
+}
+
 Result<ObjectChunk> emit_cid_fonts(ExportRun& run) {
   TimedScope scope("write fonts");
   ObjectChunk c;
