@@ -19,7 +19,8 @@
 namespace setmark::pdf {
 
 std::uint16_t FontUse::cid(std::uint16_t glyph) {
-  if (glyph >= cid_by_glyph.size()) cid_by_glyph.resize(std::size_t(glyph) + 1, kNoCid);
+  if (glyph >= cid_by_glyph.size())
+    cid_by_glyph.resize(std::max(std::size_t(glyph) + 1, 2 * cid_by_glyph.size()), kNoCid);
   std::uint16_t& c = cid_by_glyph[glyph];
   if (c == kNoCid) {
     if (cids.size() >= kNoCid) throw FatalError("too many glyphs in one font");
@@ -890,6 +891,12 @@ struct Writer {
     return {};
   }
 
+  static void count_glyphs(std::map<std::string, std::uint64_t, std::less<>>& counts, std::string_view lang,
+                           std::size_t n) {
+    if (auto it = counts.find(lang); it != counts.end()) it->second += n;
+    else counts.emplace(std::string(lang), n);
+  }
+
   // What the writer asks of a font's glyphs, by glyph id, as far as asked on this thread.
   struct GlyphFacts {
     std::vector<std::uint8_t> outline;  // 0 not asked, 1 drawn from its outline, 2 as a picture
@@ -952,8 +959,8 @@ struct Writer {
                             GlyphFacts& facts) {
     const Font& font = run.font;
     std::span<const TextGlyph> glyphs(run.glyphs.data() + from, to - from);
-    res.languages[std::string(run.lang.view())] += glyphs.size();
-    if (uses) uses->languages[std::string(run.lang.view())] += glyphs.size();
+    count_glyphs(res.languages, run.lang.view(), glyphs.size());
+    if (uses) count_glyphs(uses->languages, run.lang.view(), glyphs.size());
     std::size_t fi = res.register_font(font, font_hash);
     std::size_t noted = uses ? note_font(fi, font) : 0;
     {

@@ -174,7 +174,7 @@ struct PageResourceSet {
   // What the drawings of vector images draw with.
   std::shared_ptr<PageResourceSet> vector_contents;
   // Language code to glyphs written; ordered by the letters, then their count.
-  std::map<std::string, std::uint64_t> languages;
+  std::map<std::string, std::uint64_t, std::less<>> languages;
   bool uses_srgb = false, uses_gray = false, uses_linear = false;
   ObjectRef dictionary_ref = 0;
 
@@ -267,7 +267,7 @@ struct StreamUses {
   std::vector<std::pair<OpacityPair, std::size_t>> gstates;
   std::vector<std::pair<ImageUse, std::size_t>> images;
   std::vector<std::pair<GradientPlacement, std::size_t>> gradients;
-  std::map<std::string, std::uint64_t> languages;
+  std::map<std::string, std::uint64_t, std::less<>> languages;
   bool srgb = false, gray = false, linear = false;
   // Tiles and colour glyphs draw into nested sets that are not recorded.
   bool replayable = true;
