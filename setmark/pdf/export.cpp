@@ -316,9 +316,8 @@ Result<void> build_page_contents(ExportRun& run) {
 
   // On the pool: the numbers replaced, and the memo's pages that need other numbers
   // written again, their numbers looked up in the export's set, which no longer changes;
-  // then the streams compressed.
-  // The fonts' glyphs are known now: their programs are made in the same pass, first, as
-  // the largest pieces of work.
+  // then the streams compressed. The fonts' glyphs are known now: their programs are made
+  // in the same pass, first, as the largest pieces of work.
   std::optional<DiagnosticList> failed;
   std::size_t failed_at = SIZE_MAX;
   std::mutex failure;
