@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "bar_book.hpp"
 #include "syntax/syntax.hpp"
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -49,55 +50,8 @@ namespace {
 
 constexpr std::size_t kSourceBytes = std::size_t(1) << 20;
 
-// The shared manuscript as Setmark markup: headings with labels, emphasis,
-// scene breaks and function calls.
-std::string novel_markup() {
-  std::ifstream in(SETMARK_BENCH_CORPUS);
-  if (!in) {
-    std::fprintf(stderr, "bench_parse: missing %s\n", SETMARK_BENCH_CORPUS);
-    std::exit(2);
-  }
-  std::string out =
-      "#set page(width: 5.5in, height: 8.5in, margin: (x: 0.75in, y: 1in))\n"
-      "#set text(font: \"EB Garamond\", size: 11pt, lang: \"en\")\n"
-      "#set par(justify: true, first-line-indent: 1.2em, leading: 0.65em)\n"
-      "#show heading.where(level: 1): it => [#pagebreak(weak: true) #align(center)[#it.body]]\n"
-      "#let scene-break() = align(center)[#sym.ast #sym.ast #sym.ast]\n\n";
-  std::string line;
-  int chapter = 0;
-  bool first_paragraph = false;
-  while (std::getline(in, line) && out.size() < kSourceBytes) {
-    if (line.rfind("# ", 0) == 0) {
-      ++chapter;
-      out += "= " + line.substr(2) + " <chapter-" + std::to_string(chapter) + ">\n";
-      first_paragraph = true;
-      continue;
-    }
-    if (line == "* * *") {
-      out += "#scene-break()\n";
-      first_paragraph = true;
-      continue;
-    }
-    for (char& c : line)
-      if (c == '*') c = '_';
-    if (first_paragraph && !line.empty()) {
-      std::size_t space = line.find(' ');
-      out += "#smallcaps[" + line.substr(0, space) + "]" + (space == std::string::npos ? "" : line.substr(space));
-      first_paragraph = false;
-    } else {
-      out += line;
-    }
-    out += '\n';
-  }
-  if (out.size() > kSourceBytes) {
-    std::size_t cut = out.rfind("\n\n", kSourceBytes);
-    out.resize(cut == std::string::npos ? kSourceBytes : cut + 1);
-  }
-  return out;
-}
-
 const std::string& source_text() {
-  static const std::string text = novel_markup();
+  static const std::string text = bar_book_markup(SETMARK_BENCH_CORPUS, kSourceBytes);
   return text;
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 #include "library/layout/drawn_image.hpp"
 #include "library/visualize/color.hpp"
@@ -18,19 +19,24 @@
 namespace setmark::pdf {
 
 std::uint16_t FontUse::cid(std::uint16_t glyph) {
-  auto [it, fresh] = cid_of.emplace(glyph, std::uint16_t(cids.size()));
-  if (fresh) {
-    if (cids.size() >= 0xFFFF) throw FatalError("too many glyphs in one font");
+  if (glyph >= cid_by_glyph.size())
+    cid_by_glyph.resize(std::max(std::size_t(glyph) + 1, 2 * cid_by_glyph.size()), kNoCid);
+  std::uint16_t& c = cid_by_glyph[glyph];
+  if (c == kNoCid) {
+    if (cids.size() >= kNoCid) throw FatalError("too many glyphs in one font");
+    c = std::uint16_t(cids.size());
     cids.push_back(glyph);
   }
-  return it->second;
+  return c;
 }
 
-std::size_t PageResourceSet::register_font(const Font& f) {
-  auto [it, fresh] = font_index.emplace(f.hash128(), fonts.size());
+std::size_t PageResourceSet::register_font(const Font& f) { return register_font(f, f.hash128()); }
+
+std::size_t PageResourceSet::register_font(const Font& f, u128 hash) {
+  auto [it, fresh] = font_index.try_emplace(hash, fonts.size());
   if (fresh) {
-    auto [shared, added] = font_table->index.emplace(f.hash128(), font_table->fonts.size());
-    if (added) font_table->fonts.push_back(FontUse{f, {}, {0}, {{0, 0}}});
+    auto [shared, added] = font_table->index.try_emplace(hash, font_table->fonts.size());
+    if (added) font_table->fonts.push_back(FontUse{f});
     fonts.push_back(shared->second);
   }
   return it->second;
@@ -68,31 +74,42 @@ KeyedMemoCache<std::shared_ptr<const std::string>>& compressed_cache() {
   static auto* cache = new KeyedMemoCache<std::shared_ptr<const std::string>>();
   return *cache;
 }
-KeyedMemoCache<std::shared_ptr<const PageStreamMemo>>& page_stream_cache() {
-  static auto* cache = new KeyedMemoCache<std::shared_ptr<const PageStreamMemo>>();
+// A page's entry, replaced when the page is written again with other answers (after an
+// edit before it that brought new glyphs, say), so that later exports find the new ones.
+struct PageStreamSlot {
+  std::mutex lock;
+  std::shared_ptr<const PageStreamMemo> memo;
+};
+KeyedMemoCache<std::shared_ptr<PageStreamSlot>>& page_stream_cache() {
+  static auto* cache = new KeyedMemoCache<std::shared_ptr<PageStreamSlot>>();
   return *cache;
 }
 
 }  // namespace
 
 void compress_streams(const std::vector<std::string*>& streams, bool parallel) {
-  auto one = [&](std::size_t i) {
-    std::string& s = *streams[i];
-    Hasher128 h;
-    h.write_u64(s.size());
-    h.write_bytes(s.data(), s.size());
-    u128 key = h.finish();
-    if (auto hit = compressed_cache().lookup(key)) {
-      s = **hit;
-    } else {
-      s = deflate_bytes(s);
-      compressed_cache().insert(key, std::make_shared<const std::string>(s));
-    }
-  };
+  compress_streams(streams, parallel ? &engine_work_pool() : nullptr);
+}
+
+void compress_stream(std::string& s) {
+  Hasher128 h;
+  h.write_u64(s.size());
+  h.write_bytes(s.data(), s.size());
+  u128 key = h.finish();
+  if (auto hit = compressed_cache().lookup(key)) {
+    s = **hit;
+  } else {
+    s = deflate_bytes(s);
+    compressed_cache().insert(key, std::make_shared<const std::string>(s));
+  }
+}
+
+void compress_streams(const std::vector<std::string*>& streams, WorkPool* pool) {
+  auto one = [&](std::size_t i) { compress_stream(*streams[i]); };
   std::size_t bytes = 0;
   for (auto* s : streams) bytes += s->size();
-  if (parallel && worth_the_pool(streams.size(), bytes)) {
-    engine_work_pool().parallel_for(streams.size(), one);
+  if (pool && worth_the_pool(streams.size(), bytes)) {
+    pool->parallel_for(streams.size(), one);
   } else {
     for (std::size_t i = 0; i < streams.size(); ++i) one(i);
   }
@@ -112,38 +129,181 @@ u128 page_stream_key(const LaidOutPage& page, const PdfExportSettings& settings)
 }
 
 std::shared_ptr<const PageStreamMemo> page_stream_lookup(u128 key) {
-  return page_stream_cache().lookup(key).value_or(nullptr);
+  auto slot = page_stream_cache().lookup(key);
+  if (!slot) return nullptr;
+  std::lock_guard guard((*slot)->lock);
+  return (*slot)->memo;
 }
 
 void page_stream_store(u128 key, std::shared_ptr<const PageStreamMemo> memo) {
-  page_stream_cache().insert(key, std::move(memo));
+  auto slot = page_stream_cache().insert(key, std::make_shared<PageStreamSlot>());
+  std::lock_guard guard(slot->lock);
+  slot->memo = std::move(memo);
 }
 
-bool replay_stream_uses(PageResourceSet& set, const StreamUses& uses) {
-  if (!uses.replayable) return false;
+namespace {
+
+// A table of numbers by the page's numbers; unset entries are a broken invariant.
+constexpr std::size_t kUnset = std::numeric_limits<std::size_t>::max();
+void map_to(std::vector<std::size_t>& table, std::size_t from, std::size_t to) {
+  if (table.size() <= from) table.resize(from + 1, kUnset);
+  table[from] = to;
+}
+void map_cid(std::vector<std::uint16_t>& table, std::uint16_t from, std::uint16_t to) {
+  if (table.size() <= from) table.resize(std::size_t(from) + 1, 0);
+  table[from] = to;
+}
+std::size_t mapped(const std::vector<std::size_t>& table, std::size_t from) {
+  if (from >= table.size() || table[from] == kUnset) throw FatalError("a stream names a resource it did not register");
+  return table[from];
+}
+
+std::size_t find_gradient(const PageResourceSet& set, const GradientPlacement& p) {
+  auto [lo, hi] = set.gradient_index.equal_range(gradient_placement_hash(p));
+  for (auto it = lo; it != hi; ++it)
+    if (gradient_placement_eq(set.gradients[it->second], p)) return it->second;
+  throw FatalError("a stream's gradient is missing from the export's resources");
+}
+
+// The renumbering of `uses` by `font`, `glyph`, `gstate`, `image` and `gradient`, which
+// give the set's answers.
+template <typename FontFn, typename GlyphFn, typename GstateFn, typename ImageFn, typename GradientFn>
+StreamRenumbering renumbering_of(const StreamUses& uses, FontFn font, GlyphFn glyph, GstateFn gstate, ImageFn image,
+                                 GradientFn gradient) {
+  StreamRenumbering m;
   for (const auto& f : uses.fonts) {
-    std::size_t fi = set.register_font(f.font);
-    if (fi != f.name) return false;
-    FontUse& use = set.font_use(fi);
-    for (std::size_t i = 0; i < f.glyphs.size(); ++i) {
-      use.texts.try_emplace(f.glyphs[i], f.texts[i]);
-      if (use.cid(f.glyphs[i]) != f.cids[i]) return false;
-    }
+    std::size_t fi = font(f.font);
+    map_to(m.fonts, f.name, fi);
+    if (m.cids.size() <= f.name) m.cids.resize(f.name + 1);
+    auto& cids = m.cids[f.name];
+    for (std::size_t i = 0; i < f.glyphs.size(); ++i) map_cid(cids, f.cids[i], glyph(fi, f.glyphs[i], f.texts[i]));
   }
-  for (const auto& [pair, n] : uses.gstates)
-    if (set.register_gstate(pair) != n) return false;
-  for (const auto& [image, n] : uses.images) {
-    if (set.register_image(image.image, image.span) != n) return false;
-    // A drawing not yet written in this set is written with the stream.
-    if (image_drawing(*image.image) && !set.images[n].form) return false;
-  }
-  for (const auto& [place, n] : uses.gradients)
-    if (set.register_gradient(place) != n) return false;
+  for (const auto& [pair, n] : uses.gstates) map_to(m.gstates, n, gstate(pair));
+  for (const auto& [use, n] : uses.images) map_to(m.images, n, image(use));
+  for (const auto& [place, n] : uses.gradients) map_to(m.gradients, n, gradient(place));
+  return m;
+}
+
+}  // namespace
+
+bool StreamRenumbering::identity() const {
+  for (const auto* t : {&fonts, &gstates, &images, &gradients})
+    for (std::size_t i = 0; i < t->size(); ++i)
+      if ((*t)[i] != kUnset && (*t)[i] != i) return false;
+  for (const auto& t : cids)
+    for (std::size_t i = 0; i < t.size(); ++i)
+      if (t[i] != i && t[i] != 0) return false;
+  return true;
+}
+
+StreamRenumbering register_stream_uses(PageResourceSet& set, const StreamUses& uses) {
+  StreamRenumbering m = renumbering_of(
+      uses, [&](const Font& f) { return set.register_font(f); },
+      [&](std::size_t fi, std::uint16_t g, const std::string& text) {
+        FontUse& use = set.font_use(fi);
+        use.texts.try_emplace(g, text);
+        return use.cid(g);
+      },
+      [&](const OpacityPair& p) { return set.register_gstate(p); },
+      [&](const ImageUse& u) { return set.register_image(u.image, u.span); },
+      [&](const GradientPlacement& p) { return set.register_gradient(p); });
   set.uses_srgb = set.uses_srgb || uses.srgb;
   set.uses_gray = set.uses_gray || uses.gray;
   set.uses_linear = set.uses_linear || uses.linear;
   for (const auto& [lang, n] : uses.languages) set.languages[lang] += n;
+  return m;
+}
+
+StreamRenumbering find_stream_uses(const PageResourceSet& set, const StreamUses& uses) {
+  auto missing = [] { return FatalError("a stream's resource is missing from the export's resources"); };
+  return renumbering_of(
+      uses,
+      [&](const Font& f) {
+        auto it = set.font_index.find(f.hash128());
+        if (it == set.font_index.end()) throw missing();
+        return it->second;
+      },
+      [&](std::size_t fi, std::uint16_t g, const std::string&) {
+        const FontUse& use = set.font_table->fonts.at(set.fonts.at(fi));
+        auto cid = use.find_cid(g);
+        if (!cid) throw missing();
+        return *cid;
+      },
+      [&](const OpacityPair& p) {
+        for (std::size_t i = 0; i < set.gstates.size(); ++i)
+          if (set.gstates[i] == p) return i;
+        throw missing();
+      },
+      [&](const ImageUse& u) {
+        auto it = set.image_index.find(u.image->hash128());
+        if (it == set.image_index.end()) throw missing();
+        return it->second;
+      },
+      [&](const GradientPlacement& p) { return find_gradient(set, p); });
+}
+
+StreamUses renumbered_uses(const StreamUses& uses, const StreamRenumbering& map) {
+  StreamUses out = uses;
+  for (auto& f : out.fonts) {
+    const auto& cids = map.cids.at(f.name);
+    for (auto& c : f.cids) c = cids.at(c);
+    f.name = mapped(map.fonts, f.name);
+  }
+  for (auto& [pair, n] : out.gstates) n = mapped(map.gstates, n);
+  for (auto& [use, n] : out.images) n = mapped(map.images, n);
+  for (auto& [place, n] : out.gradients) n = mapped(map.gradients, n);
+  return out;
+}
+
+bool drawings_written(const PageResourceSet& set, const StreamUses& uses) {
+  for (const auto& [use, n] : uses.images) {
+    if (!image_drawing(*use.image)) continue;
+    auto it = set.image_index.find(use.image->hash128());
+    if (it == set.image_index.end() || !set.images[it->second].form) return false;
+  }
   return true;
+}
+
+namespace {
+// The string items of a run's CIDs: strings of at most 32767 bytes, blank-separated.
+void put_cid_strings(std::string& s, std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += 32767) {
+    if (at) s += ' ';
+    put_byte_string(s, bytes.substr(at, 32767));
+  }
+}
+}  // namespace
+
+std::string renumber_stream(const std::string& stream, const StreamPatches& patches, const StreamRenumbering& map) {
+  std::string out;
+  out.reserve(stream.size() + stream.size() / 16);
+  std::size_t pos = 0;
+  std::string bytes;
+  for (const StreamPatch& p : patches.items) {
+    out.append(stream, pos, p.at - pos);
+    switch (p.kind) {
+      case StreamPatch::Kind::Font: put_int(out, std::int64_t(mapped(map.fonts, p.value))); break;
+      case StreamPatch::Kind::Gstate: put_int(out, std::int64_t(mapped(map.gstates, p.value))); break;
+      case StreamPatch::Kind::Image: put_int(out, std::int64_t(mapped(map.images, p.value))); break;
+      case StreamPatch::Kind::Gradient: put_int(out, std::int64_t(mapped(map.gradients, p.value))); break;
+      case StreamPatch::Kind::Cids: {
+        const auto& cids = map.cids.at(p.value);
+        bytes.assign(patches.cid_bytes, p.from, p.count);
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+          std::uint16_t local = std::uint16_t((std::uint8_t(bytes[i]) << 8) | std::uint8_t(bytes[i + 1]));
+          if (local >= cids.size() || (local != 0 && cids[local] == 0)) throw FatalError("a stream's glyph has no CID");
+          std::uint16_t cid = cids[local];
+          bytes[i] = char(cid >> 8);
+          bytes[i + 1] = char(cid & 0xFF);
+        }
+        put_cid_strings(out, bytes);
+        break;
+      }
+    }
+    pos = std::size_t(p.at) + p.len;
+  }
+  out.append(stream, pos);
+  return out;
 }
 
 namespace {
@@ -275,6 +435,14 @@ struct Writer {
   StreamUses* uses = nullptr;  // recorded when set
   std::unordered_map<std::size_t, std::size_t> noted_fonts;  // name index to `uses->fonts`
   std::vector<std::vector<std::uint64_t>> noted_glyphs;  // bit sets of glyph ids
+  StreamPatches* patches = nullptr;  // where the set's numbers are written, when set
+
+  // A number of the resource set, noted in `patches`.
+  void set_number(StreamPatch::Kind kind, std::size_t n) {
+    std::size_t at = s.size();
+    put_int(s, std::int64_t(n));
+    if (patches) patches->items.push_back(StreamPatch{kind, at, s.size() - at, n, 0, 0});
+  }
 
   // The record of a font in `uses`, made on its first use in this stream.
   std::size_t note_font(std::size_t name, const Font& font) {
@@ -285,7 +453,7 @@ struct Writer {
     }
     return it->second;
   }
-  void note_glyph(std::size_t k, std::uint16_t glyph, std::uint16_t cid, std::string_view text) {
+  void note_glyph(std::size_t k, std::uint16_t glyph, std::uint16_t cid, const GlyphRun& run, const TextGlyph& g) {
     std::uint64_t& word = noted_glyphs[k][glyph / 64];
     std::uint64_t bit = std::uint64_t(1) << (glyph % 64);
     if (word & bit) return;
@@ -293,7 +461,7 @@ struct Writer {
     auto& f = uses->fonts[k];
     f.glyphs.push_back(glyph);
     f.cids.push_back(cid);
-    f.texts.emplace_back(text);
+    f.texts.emplace_back(recorded_text(run, g));
   }
   void use_srgb() {
     res.uses_srgb = true;
@@ -359,7 +527,7 @@ struct Writer {
     std::size_t n = res.register_gstate({stroke, fill});
     if (uses) uses->gstates.emplace_back(OpacityPair{stroke, fill}, n);
     s += "/Gs";
-    put_int(s, std::int64_t(n));
+    set_number(StreamPatch::Kind::Gstate, n);
     op(" gs");
     state.stroke_opacity = stroke;
     state.fill_opacity = fill;
@@ -494,7 +662,7 @@ struct Writer {
     (fill ? state.fill_space : state.stroke_space).reset();
     op(fill ? "/Pattern cs" : "/Pattern CS");
     s += "/Gr";
-    put_int(s, std::int64_t(n));
+    set_number(StreamPatch::Kind::Gradient, n);
     op(fill ? " scn" : " SCN");
     return {};
   }
@@ -646,9 +814,10 @@ struct Writer {
     num(x);
     num(y + h);
     op("cm");
-    std::string name = "/Im" + std::to_string(n);
     auto r = with_alt_text(item, [&]() -> Result<void> {
-      op(name + " Do");
+      s += "/Im";
+      set_number(StreamPatch::Kind::Image, n);
+      op(" Do");
       return {};
     });
     if (!r) return r;
@@ -722,6 +891,24 @@ struct Writer {
     return {};
   }
 
+  static void count_glyphs(std::map<std::string, std::uint64_t, std::less<>>& counts, std::string_view lang,
+                           std::size_t n) {
+    if (auto it = counts.find(lang); it != counts.end()) it->second += n;
+    else counts.emplace(std::string(lang), n);
+  }
+
+  // What the writer asks of a font's glyphs, by glyph id, as far as asked on this thread.
+  struct GlyphFacts {
+    std::vector<std::uint8_t> outline;  // 0 not asked, 1 drawn from its outline, 2 as a picture
+    std::vector<std::uint8_t> advance_known;  // 0 not asked, 1 known, 2 without metrics
+    std::vector<double> advance;  // in em
+  };
+  static GlyphFacts& glyph_facts(u128 font_hash) {
+    static thread_local std::unordered_map<u128, GlyphFacts, U128Hash> cache;
+    return cache[font_hash];
+  }
+  static std::optional<double> advance_em(const Font& font, GlyphFacts& facts, std::uint16_t glyph);
+
   Result<void> text(AbsPoint p, const GlyphRun& run) {
     const Font& font = run.font;
     if (settings.conformance.archival && font.info().family == "LastResort") {
@@ -736,19 +923,30 @@ struct Writer {
       return std::unexpected(std::move(l));
     }
     std::size_t n = run.glyphs.size();
-    if (n == 0) return plain_glyphs(p, run, 0, 0);
+    if (n == 0) {
+      u128 font_hash = font.hash128();
+      return plain_glyphs(p, run, 0, 0, font_hash, glyph_facts(font_hash));
+    }
+    u128 font_hash = font.hash128();
+    GlyphFacts& facts = glyph_facts(font_hash);
+    std::vector<std::uint8_t>& known = facts.outline;
+    auto outline = [&](std::uint16_t g) {
+      if (g >= known.size()) known.resize(std::size_t(g) + 1, 0);
+      if (!known[g]) known[g] = glyph_drawing(font, g) == GlyphDrawing::Outline ? 1 : 2;
+      return known[g] == 1;
+    };
     double dx = 0;
     for (std::size_t a = 0; a < n;) {
-      bool plain = glyph_drawing(font, run.glyphs[a].id) == GlyphDrawing::Outline;
+      bool plain = outline(run.glyphs[a].id);
       std::size_t b = a + 1;
-      while (b < n && (glyph_drawing(font, run.glyphs[b].id) == GlyphDrawing::Outline) == plain) ++b;
+      while (b < n && outline(run.glyphs[b].id) == plain) ++b;
       AbsPoint at{Scalar(p.x.v + dx), p.y};
       double adv = 0;
       for (std::size_t i = a; i < b; ++i) adv += run.glyphs[i].x_advance;
       double width = adv * run.size.v;
       if (!std::isfinite(width)) width = 0;
       dx += width;
-      auto r = plain ? plain_glyphs(at, run, a, b) : color_glyphs(at, run, a, b);
+      auto r = plain ? plain_glyphs(at, run, a, b, font_hash, facts) : color_glyphs(at, run, a, b);
       if (!r) return r;
       a = b;
     }
@@ -757,15 +955,20 @@ struct Writer {
 
   Result<void> color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t from, std::size_t to);
 
-  Result<void> plain_glyphs(AbsPoint p, const GlyphRun& run, std::size_t from, std::size_t to) {
+  Result<void> plain_glyphs(AbsPoint p, const GlyphRun& run, std::size_t from, std::size_t to, u128 font_hash,
+                            GlyphFacts& facts) {
     const Font& font = run.font;
     std::span<const TextGlyph> glyphs(run.glyphs.data() + from, to - from);
-    res.languages[std::string(run.lang.view())] += glyphs.size();
-    if (uses) uses->languages[std::string(run.lang.view())] += glyphs.size();
-    std::size_t fi = res.register_font(font);
+    count_glyphs(res.languages, run.lang.view(), glyphs.size());
+    if (uses) count_glyphs(uses->languages, run.lang.view(), glyphs.size());
+    std::size_t fi = res.register_font(font, font_hash);
     std::size_t noted = uses ? note_font(fi, font) : 0;
-    for (auto& g : glyphs)
-      if (!res.font_use(fi).texts.count(g.id)) res.font_use(fi).texts.emplace(g.id, std::string(recorded_text(run, g)));
+    {
+      // A glyph's text is recorded with its CID; the first text wins.
+      FontUse& use = res.font_use(fi);
+      for (auto& g : glyphs)
+        if (g.id == 0 || !use.find_cid(g.id)) use.texts.try_emplace(g.id, recorded_text(run, g));
+    }
     PaintGeometry geo = geometry_at(p, Size{});
     if (auto r = set_fill(run.fill, true, geo); !r) return r;
     std::uint8_t mode = 0;
@@ -779,27 +982,33 @@ struct Writer {
       state.render_mode = mode;
     }
     double size = run.size.v;
-    if (!(state.font && state.font->first == font.hash128() && state.font->second == size)) {
+    if (!(state.font && state.font->first == font_hash && state.font->second == size)) {
       s += "/F";
-      put_int(s, std::int64_t(fi));
+      set_number(StreamPatch::Kind::Font, fi);
       s += ' ';
       put_real(s, float(size / kUnitsPerPt));
       op(" Tf");
-      state.font = std::pair{font.hash128(), size};
+      state.font = std::pair{font_hash, size};
     }
     select_opacity(run.stroke ? alpha_byte(&run.stroke->paint) : 255, alpha_byte(&run.fill));
     begin_text(p);
     s += '[';
     std::string pending;
+    pending.reserve(2 * glyphs.size());
     double a = 0;
     std::size_t k = 0;
     auto item_sep = [&] {
       if (k++ > 0) s += ' ';
     };
     auto flush = [&] {
-      for (std::size_t at = 0; at < pending.size(); at += 32767) {
-        item_sep();
-        put_byte_string(s, std::string_view(pending).substr(at, 32767));
+      if (pending.empty()) return;
+      item_sep();
+      std::size_t at = s.size();
+      put_cid_strings(s, pending);
+      if (patches) {
+        patches->items.push_back(
+            StreamPatch{StreamPatch::Kind::Cids, at, s.size() - at, fi, patches->cid_bytes.size(), pending.size()});
+        patches->cid_bytes += pending;
       }
       pending.clear();
     };
@@ -821,10 +1030,10 @@ struct Writer {
         a = 0;
       }
       std::uint16_t cid = use.cid(g.id);
-      if (uses) note_glyph(noted, g.id, cid, recorded_text(run, g));
+      if (uses) note_glyph(noted, g.id, cid, run, g);
       pending += char(cid >> 8);
       pending += char(cid & 0xFF);
-      if (auto adv = advance_em(font, g.id)) a = fin(a + (g.x_advance - *adv));
+      if (auto adv = advance_em(font, facts, g.id)) a = fin(a + (g.x_advance - *adv));
       a = fin(a - g.x_offset);
     }
     flush();
@@ -850,7 +1059,6 @@ struct Writer {
     return "the text " + t + " could not be displayed with any font";
   }
 
-  std::optional<double> advance_em(const Font& font, std::uint16_t glyph);
 
   // A group drawn on its own as a transparency group, then laid down with its opacity and
   // through its mask.
@@ -887,7 +1095,7 @@ struct Writer {
     if (!box) return std::optional<std::size_t>{};
     if (!res.forms) res.forms = std::make_shared<FormResources>();
     if (!res.forms->contents) res.forms->contents = res.make_nested();
-    Writer w{settings, *res.forms->contents, {}, depth, {}, {}, {}, false, nullptr, {}, {}};
+    Writer w{settings, *res.forms->contents, {}, depth, {}, {}, {}, false, nullptr, {}, {}, nullptr};
     // Gradients and tilings relative to the parent keep their container.
     if (auto back = transform_invert(state.transform))
       w.state.container_transform = transform_concat(*back, state.container_transform);
@@ -940,15 +1148,19 @@ struct Writer {
   }
 };
 
-// Horizontal advances in em, per font and glyph, read once through FreeType.
-std::optional<double> Writer::advance_em(const Font& font, std::uint16_t glyph) {
-  static thread_local std::unordered_map<u128, std::unordered_map<std::uint16_t, double>, U128Hash> cache;
-  auto& per_font = cache[font.hash128()];
-  if (auto it = per_font.find(glyph); it != per_font.end()) return it->second;
-  std::optional<double> out;
-  if (auto units = font_advance_units(font, glyph)) out = double(*units) / double(font.metrics().units_per_em);
-  if (out) per_font.emplace(glyph, *out);
-  return out;
+// Horizontal advances in em, per font and glyph, read once from the font's metrics.
+std::optional<double> Writer::advance_em(const Font& font, GlyphFacts& facts, std::uint16_t glyph) {
+  if (glyph >= facts.advance.size()) {
+    facts.advance.resize(std::size_t(glyph) + 1, 0);
+    facts.advance_known.resize(std::size_t(glyph) + 1, 0);
+  }
+  if (!facts.advance_known[glyph]) {
+    auto units = font_advance_units(font, glyph);
+    facts.advance_known[glyph] = units ? 1 : 2;
+    if (units) facts.advance[glyph] = double(*units) / double(font.metrics().units_per_em);
+  }
+  if (facts.advance_known[glyph] == 2) return std::nullopt;
+  return facts.advance[glyph];
 }
 
 // The slice number and code of a colour glyph, its procedure drawn on first use.
@@ -1026,8 +1238,8 @@ Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t f
 Result<FrameContent> write_frame_content(const PdfExportSettings& settings, PageResourceSet& resources,
                                          const Frame& frame, const std::optional<Paint>& fill,
                                          std::string* uncompressed, std::optional<float> glyph_width,
-                                         StreamUses* uses) {
-  Writer w{settings, resources, {}, 0, {}, {}, {}, false, uses, {}, {}};
+                                         StreamUses* uses, StreamPatches* patches) {
+  Writer w{settings, resources, {}, 0, {}, {}, {}, false, uses, {}, {}, patches};
   w.state.container_size = frame.size;
   if (glyph_width) {
     w.num(*glyph_width);

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <unistd.h>
 
 #include "library/foundations/content_fields.hpp"
@@ -16,6 +19,7 @@
 #include "library/model/heading_show.hpp"
 #include "library/pdf/element_embed.hpp"
 #include "pdf/export_parts.hpp"
+#include "realize/work_pool.hpp"
 #include "utils/timing.hpp"
 #include "utils/utf8.hpp"
 
@@ -203,61 +207,168 @@ std::atomic<std::size_t> g_pages_written{0};
 
 std::size_t pdf_pages_written() { return g_pages_written.load(); }
 
+namespace {
+
+// Runs body(i) for i in [0, count) on the pool, or one after another without one.
+void for_each_index(WorkPool* pool, std::size_t count, const std::function<void(std::size_t)>& body) {
+  if (pool && count > 1) {
+    pool->parallel_for(count, body);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) body(i);
+  }
+}
+
+// One selected page on its way: the streams are written on the pool against a resource set
+// of the page's own, then, in page order, the page's registrations are made in the export's
+// set and the numbers of its own set replaced by those of the export's.
+struct PagePlan {
+  std::size_t page = 0;
+  u128 key = 0;
+  std::shared_ptr<const PageStreamMemo> memo;
+  enum class Fate : std::uint8_t {
+    Memo,      // the memo's stream, whose numbers are the export's
+    Own,       // written against its own set; its numbers are the export's
+    Renumber,  // written against its own set; its numbers replaced
+    Rewrite,   // the memo's frame, written again against its own set and renumbered
+    Serial,    // written against the export's set, in page order
+  } fate = Fate::Own;
+  std::optional<Result<FrameContent>> content;
+  StreamUses uses;
+  StreamPatches patches;
+  StreamRenumbering map;
+  bool counted = false;
+};
+
+// The page written against a resource set of its own, with what it asked and where the
+// set's numbers are.
+void write_own(const ExportRun& run, PagePlan& plan) {
+  TimedScope one("construct page");
+  if (!plan.counted) g_pages_written.fetch_add(1, std::memory_order_relaxed);
+  plan.counted = true;
+  const LaidOutPage& page = run.doc.pages[plan.page];
+  PageResourceSet own;
+  plan.uses = StreamUses{};
+  plan.patches = StreamPatches{};
+  plan.content = write_frame_content(run.settings, own, page.frame, page_fill(page), nullptr, std::nullopt, &plan.uses,
+                                     &plan.patches);
+}
+
+}  // namespace
+
 Result<void> build_page_contents(ExportRun& run) {
   TimedScope scope("construct pages");
   std::size_t left_out = 0;
   run.pages.reserve(run.doc.pages.size());
-  // Pages written anew, with what their memo entries need once compressed.
-  struct Written {
-    std::size_t page;
-    u128 key;
-    StreamUses uses;
-  };
-  std::vector<Written> written;
+  std::vector<PagePlan> plans;
+  std::vector<std::size_t> plan_of(run.doc.pages.size(), SIZE_MAX);
+  for (std::size_t i = 0; i < run.doc.pages.size(); ++i) {
+    if (!page_selected(run.settings, i)) continue;
+    plan_of[i] = plans.size();
+    plans.push_back(PagePlan{});
+    plans.back().page = i;
+  }
+
+  // On the pool: the memo entry of every page, and the streams of pages without one.
+  for_each_index(run.pool, plans.size(), [&](std::size_t k) {
+    PagePlan& plan = plans[k];
+    plan.key = page_stream_key(run.doc.pages[plan.page], run.settings);
+    plan.memo = page_stream_lookup(plan.key);
+    // Without a pool, renumbering would only cost: the pages are written in their turn.
+    if (!plan.memo && run.pool && !run.pages_in_turn) write_own(run, plan);
+  });
+
+  // In page order: the registrations, which give the numbers.
   for (std::size_t i = 0; i < run.doc.pages.size(); ++i) {
     const LaidOutPage& page = run.doc.pages[i];
-    if (!page_selected(run.settings, i)) {
+    if (plan_of[i] == SIZE_MAX) {
       run.pages.emplace_back();
       ++left_out;
       continue;
     }
-    TimedScope one("construct page");
+    PagePlan& plan = plans[plan_of[i]];
     PageContent pc;
     pc.label = derive_page_label(page, i, left_out);
-    u128 key = page_stream_key(page, run.settings);
-    if (auto memo = page_stream_lookup(key); memo && replay_stream_uses(run.resources, memo->uses)) {
-      pc.links = memo->links;
-      pc.stream = memo->stream;
-      pc.size = memo->size;
-      pc.uses_transparency = memo->uses_transparency;
-      run.pages.push_back(std::move(pc));
-      continue;
+    using Fate = PagePlan::Fate;
+    if (plan.memo && drawings_written(run.resources, plan.memo->uses)) {
+      plan.map = register_stream_uses(run.resources, plan.memo->uses);
+      plan.fate = plan.map.identity() ? Fate::Memo : Fate::Rewrite;
+      pc.links = plan.memo->links;
+      pc.size = plan.memo->size;
+      pc.uses_transparency = plan.memo->uses_transparency;
+      if (plan.fate == Fate::Memo) pc.stream = plan.memo->stream;
+    } else if (!plan.memo && plan.content && *plan.content && plan.uses.replayable &&
+               drawings_written(run.resources, plan.uses)) {
+      plan.map = register_stream_uses(run.resources, plan.uses);
+      plan.fate = plan.map.identity() ? Fate::Own : Fate::Renumber;
+    } else {
+      plan.fate = Fate::Serial;
+      TimedScope one("construct page");
+      if (!plan.counted) g_pages_written.fetch_add(1, std::memory_order_relaxed);
+      plan.counted = true;
+      plan.uses = StreamUses{};
+      plan.patches = StreamPatches{};
+      plan.content = write_frame_content(run.settings, run.resources, page.frame, page_fill(page), nullptr,
+                                         std::nullopt, &plan.uses);
+      if (!*plan.content) return std::unexpected(plan.content->error());
     }
-    g_pages_written.fetch_add(1, std::memory_order_relaxed);
-    StreamUses uses;
-    auto content = write_frame_content(run.settings, run.resources, page.frame, page_fill(page), nullptr,
-                                       std::nullopt, &uses);
-    if (!content) return std::unexpected(content.error());
-    pc.links = std::move(content->links);
-    pc.stream = std::move(content->stream);
-    pc.size = content->size;
-    pc.uses_transparency = content->uses_transparency;
     run.pages.push_back(std::move(pc));
-    written.push_back({i, key, std::move(uses)});
   }
+
+  // On the pool: the numbers replaced, and the memo's pages that need other numbers
+  // written again, their numbers looked up in the export's set, which no longer changes;
+  // then the streams compressed. The fonts' glyphs are known now: their programs are made
+  // in the same pass, first, as the largest pieces of work.
+  std::optional<DiagnosticList> failed;
+  std::size_t failed_at = SIZE_MAX;
+  std::mutex failure;
+  const auto& fonts = run.resources.font_table->fonts;
+  std::size_t early_fonts = run.pool ? fonts.size() : 0;
+  for_each_index(run.pool, early_fonts + plans.size(), [&](std::size_t k) {
+    if (k < early_fonts) return prepare_font_programs(fonts[k]);
+    PagePlan& plan = plans[k - early_fonts];
+    using Fate = PagePlan::Fate;
+    if (plan.fate == Fate::Rewrite) {
+      write_own(run, plan);
+      if (!*plan.content) {
+        std::lock_guard lock(failure);
+        if (plan.page < failed_at) failed_at = plan.page, failed = plan.content->error();
+        return;
+      }
+      plan.map = find_stream_uses(run.resources, plan.uses);
+    }
+    if (plan.fate == Fate::Renumber || plan.fate == Fate::Rewrite) {
+      FrameContent& c = **plan.content;
+      c.stream = renumber_stream(c.stream, plan.patches, plan.map);
+      plan.uses = renumbered_uses(plan.uses, plan.map);
+    }
+    plan.patches = StreamPatches{};
+    if (plan.fate != Fate::Memo) compress_stream((*plan.content)->stream);
+  });
+  if (failed) return std::unexpected(std::move(*failed));
+
   std::vector<std::string*> streams;
-  for (auto& w : written) streams.push_back(&run.pages[w.page]->stream);
+  std::vector<PagePlan*> written;
+  for (PagePlan& plan : plans) {
+    if (plan.fate == PagePlan::Fate::Memo) continue;
+    PageContent& pc = *run.pages[plan.page];
+    FrameContent& c = **plan.content;
+    pc.links = std::move(c.links);
+    pc.stream = std::move(c.stream);
+    pc.size = c.size;
+    pc.uses_transparency = c.uses_transparency;
+    written.push_back(&plan);
+  }
   for_each_resource_set(run.resources, [&](PageResourceSet& set) {
     if (set.color_fonts)
       for (auto& e : set.color_fonts->entries)
         for (auto& g : e.glyphs) streams.push_back(&g.stream);
   });
-  compress_streams(streams, run.parallel);
-  for (auto& w : written) {
-    if (!w.uses.replayable) continue;
-    const PageContent& pc = *run.pages[w.page];
-    page_stream_store(w.key, std::make_shared<const PageStreamMemo>(
-                                 PageStreamMemo{std::move(w.uses), pc.stream, pc.links, pc.size, pc.uses_transparency}));
+  compress_streams(streams, run.pool);
+  for (PagePlan* plan : written) {
+    if (!plan->uses.replayable) continue;
+    const PageContent& pc = *run.pages[plan->page];
+    page_stream_store(plan->key, std::make_shared<const PageStreamMemo>(PageStreamMemo{
+                                     std::move(plan->uses), pc.stream, pc.links, pc.size, pc.uses_transparency}));
   }
   return {};
 }
@@ -911,9 +1022,15 @@ Result<void> emit_document_catalog(ExportRun& run, DocumentWriter& w) {
 }
 
 PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportSettings& settings, bool parallel) {
+  return export_pdf_run(document, settings, parallel ? &engine_work_pool() : nullptr);
+}
+
+PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportSettings& settings, WorkPool* pool,
+                               bool pages_in_turn) {
   TimedScope scope("pdf");
   DocumentWriter w;
-  ExportRun run{document, settings, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, parallel};
+  ExportRun run{document, settings, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, pool != nullptr, pool,
+                pages_in_turn};
   if (auto r = build_page_contents(run); !r) return std::unexpected(r.error());
 
   // Numbers reserved before the objects that carry them: ICC profiles, pages, resources.

@@ -16,6 +16,10 @@
 #include "pdf/object_writer.hpp"
 #include "pdf/pdf.hpp"
 
+namespace setmark {
+class WorkPool;
+}
+
 namespace setmark::pdf {
 
 // A raw length in PDF points.
@@ -28,8 +32,14 @@ struct FontUse {
   Font font;
   std::map<std::uint16_t, std::string> texts;
   std::vector<std::uint16_t> cids{0};
-  std::unordered_map<std::uint16_t, std::uint16_t> cid_of{{0, 0}};
+  // CIDs by glyph id, `kNoCid` for a glyph without one.
+  static constexpr std::uint16_t kNoCid = 0xFFFF;
+  std::vector<std::uint16_t> cid_by_glyph{0};
   std::uint16_t cid(std::uint16_t glyph);
+  std::optional<std::uint16_t> find_cid(std::uint16_t glyph) const {
+    if (glyph >= cid_by_glyph.size() || cid_by_glyph[glyph] == kNoCid) return std::nullopt;
+    return cid_by_glyph[glyph];
+  }
 };
 
 // The fonts of one export with their CID maps, shared by every resource set, so that a
@@ -164,11 +174,12 @@ struct PageResourceSet {
   // What the drawings of vector images draw with.
   std::shared_ptr<PageResourceSet> vector_contents;
   // Language code to glyphs written; ordered by the letters, then their count.
-  std::map<std::string, std::uint64_t> languages;
+  std::map<std::string, std::uint64_t, std::less<>> languages;
   bool uses_srgb = false, uses_gray = false, uses_linear = false;
   ObjectRef dictionary_ref = 0;
 
   std::size_t register_font(const Font& f);
+  std::size_t register_font(const Font& f, u128 hash);
   FontUse& font_use(std::size_t name_index) { return font_table->fonts.at(fonts.at(name_index)); }
   // An empty set for content with resources of its own, sharing the fonts.
   std::shared_ptr<PageResourceSet> make_nested() const;
@@ -234,6 +245,11 @@ struct ExportRun {
   std::vector<std::pair<std::string, ObjectRef>> embedded_files;  // by path, ascending
   ObjectRef page_tree = 0;
   bool parallel = true;
+  // Where jobs run; none: on the exporting thread.
+  WorkPool* pool = nullptr;
+  // Every page written against the export's set in its turn, none against a set of its own
+  // (so without a pool as well).
+  bool pages_in_turn = false;
 };
 
 // What one content stream asked of its resource set, with the answers it got. Replayed
@@ -251,14 +267,45 @@ struct StreamUses {
   std::vector<std::pair<OpacityPair, std::size_t>> gstates;
   std::vector<std::pair<ImageUse, std::size_t>> images;
   std::vector<std::pair<GradientPlacement, std::size_t>> gradients;
-  std::map<std::string, std::uint64_t> languages;
+  std::map<std::string, std::uint64_t, std::less<>> languages;
   bool srgb = false, gray = false, linear = false;
   // Tiles and colour glyphs draw into nested sets that are not recorded.
   bool replayable = true;
 };
-// Makes the registrations of `uses` in `set`; true when every answer matched. The glyph
-// counts per language are added only on a match, as rewriting the stream adds them.
-bool replay_stream_uses(PageResourceSet& set, const StreamUses& uses);
+
+// Where a stream written against a page's own resource set holds a number of that set:
+// the stream's bytes [at, at + len) are that number written out, or, for CIDs, the string
+// items of one run of glyphs, whose two-byte CIDs are `cid_bytes` [from, from + count).
+struct StreamPatch {
+  enum class Kind : std::uint8_t { Font, Gstate, Image, Gradient, Cids };
+  Kind kind = Kind::Font;
+  std::size_t at = 0, len = 0;
+  std::size_t value = 0;  // the number; for CIDs the font's name
+  std::size_t from = 0, count = 0;
+};
+struct StreamPatches {
+  std::vector<StreamPatch> items;  // in stream order
+  std::string cid_bytes;
+};
+
+// The numbers of a page's own resource set in the export's set, by the page's numbers.
+struct StreamRenumbering {
+  std::vector<std::size_t> fonts, gstates, images, gradients;
+  std::vector<std::vector<std::uint16_t>> cids;  // by the page's font name
+  bool identity() const;
+};
+// The stream with every patched number replaced by its number in the export's set.
+std::string renumber_stream(const std::string& stream, const StreamPatches& patches, const StreamRenumbering& map);
+// Makes the registrations of `uses` in `set` in their order, with the glyph counts per
+// language, and gives the answers of `set` for the answers `uses` holds.
+StreamRenumbering register_stream_uses(PageResourceSet& set, const StreamUses& uses);
+// The same for a set that already holds everything `uses` asks for; changes nothing.
+StreamRenumbering find_stream_uses(const PageResourceSet& set, const StreamUses& uses);
+// `uses` with the answers that `map` gives.
+StreamUses renumbered_uses(const StreamUses& uses, const StreamRenumbering& map);
+// False when a vector image that `uses` places has no drawing in `set` yet: a stream
+// writing it must draw it there.
+bool drawings_written(const PageResourceSet& set, const StreamUses& uses);
 
 // The content stream of one frame (pages, colour glyphs), with its links.
 struct FrameContent {
@@ -271,7 +318,7 @@ Result<FrameContent> write_frame_content(const PdfExportSettings& settings, Page
                                          const Frame& frame, const std::optional<Paint>& fill,
                                          std::string* uncompressed = nullptr,
                                          std::optional<float> glyph_width = std::nullopt,
-                                         StreamUses* uses = nullptr);
+                                         StreamUses* uses = nullptr, StreamPatches* patches = nullptr);
 
 // Below this many bytes a batch is done on the calling thread: waking the pool costs more.
 inline constexpr std::size_t kPoolBytes = 256 * 1024;
@@ -279,6 +326,9 @@ bool worth_the_pool(std::size_t jobs, std::size_t bytes);
 // Deflates every stream in place, on the engine's work pool when `parallel` and the batch
 // is large enough. Memoised by the streams' bytes across exports.
 void compress_streams(const std::vector<std::string*>& streams, bool parallel);
+// One stream deflated in place, memoised by its bytes.
+void compress_stream(std::string& stream);
+void compress_streams(const std::vector<std::string*>& streams, WorkPool* pool);
 // A page's stream as an earlier export wrote it: valid while the page's frame, fill and
 // the answers of its resource set are the same.
 struct PageStreamMemo {
@@ -300,6 +350,9 @@ bool uri_scheme_allowed(std::string_view url);
 std::optional<PageLabel> derive_page_label(const LaidOutPage& page, std::size_t index, std::size_t left_out);
 ObjectChunk build_named_destinations(ExportRun& run);
 Result<ObjectChunk> emit_cid_fonts(ExportRun& run);
+// The font's subset and ToUnicode program made into the caches that `emit_cid_fonts` reads,
+// so that they can be made on the pool beside other work once the glyphs are known.
+void prepare_font_programs(const FontUse& use);
 ObjectChunk emit_color_fonts(ExportRun& run);
 Result<ObjectChunk> emit_image_xobjects(ExportRun& run);
 Result<ObjectChunk> emit_gradient_patterns(ExportRun& run);
@@ -342,5 +395,9 @@ ColorGlyphDrawing color_glyph_frame(const Font& font, std::uint16_t glyph);
 
 // The whole export; `parallel` off runs every job on the calling thread.
 PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportSettings& settings, bool parallel);
+// The same with the jobs on `pool` (none: on the calling thread); the bytes depend neither
+// on it nor on `pages_in_turn`.
+PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportSettings& settings, WorkPool* pool,
+                               bool pages_in_turn = false);
 
 }  // namespace setmark::pdf

@@ -150,7 +150,11 @@ std::shared_ptr<const std::string> cached_cid_tounicode(const FontUse& use) {
   u128 key = h.finish();
   if (auto hit = cache->lookup(key)) return *hit;
   std::vector<std::pair<std::uint32_t, std::string>> entries;
-  for (auto& [g, t] : use.texts) entries.emplace_back(use.cid_of.at(g), t);
+  for (auto& [g, t] : use.texts) {
+    auto cid = use.find_cid(g);
+    if (!cid) throw FatalError("a glyph's text has no CID");
+    entries.emplace_back(*cid, t);
+  }
   return cache->insert(key, std::make_shared<const std::string>(deflate_bytes(unicode_cmap(entries, 2))));
 }
 
@@ -190,6 +194,15 @@ void write_font_descriptor_entries(Dict& d, const Font& font) {
   d.real("Ascent", em1000(m.ascender)).real("Descent", em1000(m.descender)).real("CapHeight", em1000(m.cap_height));
   float weight = os2.empty() ? 400.0f : os2.size() < 6 ? 0.0f : float(be(os2, 4, 2));
   d.real("StemV", 10.0f + 0.244f * (weight - 50.0f));
+}
+
+void prepare_font_programs(const FontUse& use) {
+  {
+    TimedScope s("subset font");
+    cached_font_subset(use.font, use.cids);
+  }
+  TimedScope s("create cmap");
+  cached_cid_tounicode(use);
 }
 
 Result<ObjectChunk> emit_cid_fonts(ExportRun& run) {

@@ -127,7 +127,7 @@ Result<ObjectChunk> emit_image_xobjects(ExportRun& run) {
     std::size_t i = todo[k];
     prepared[i] = std::make_shared<const PreparedRaster>(prepare_raster(*distinct[i]->image->raster()));
   };
-  if (run.parallel && worth_the_pool(todo.size(), bytes)) engine_work_pool().parallel_for(todo.size(), prepare);
+  if (run.pool && worth_the_pool(todo.size(), bytes)) run.pool->parallel_for(todo.size(), prepare);
   else
     for (std::size_t k = 0; k < todo.size(); ++k) prepare(k);
   for (std::size_t i : todo) prepared[i] = cache->insert(distinct[i]->image->hash128(), prepared[i]);

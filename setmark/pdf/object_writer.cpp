@@ -64,12 +64,15 @@ void put_name(std::string& out, std::string_view name) {
 namespace {
 void put_hex_string(std::string& out, std::string_view bytes) {
   static const char* hex = "0123456789ABCDEF";
-  out += '<';
+  std::size_t at = out.size();
+  out.resize(at + 2 * bytes.size() + 2);
+  char* p = out.data() + at;
+  *p++ = '<';
   for (unsigned char c : bytes) {
-    out += hex[c >> 4];
-    out += hex[c & 15];
+    *p++ = hex[c >> 4];
+    *p++ = hex[c & 15];
   }
-  out += '>';
+  *p = '>';
 }
 
 bool parens_balanced(std::string_view s) {
@@ -83,32 +86,37 @@ bool parens_balanced(std::string_view s) {
 
 void put_literal_string(std::string& out, std::string_view bytes) {
   bool escape_parens = !parens_balanced(bytes);
-  out += '(';
+  // At most four characters a byte, and the parentheses.
+  std::size_t at = out.size();
+  out.resize(at + 4 * bytes.size() + 2);
+  char* p = out.data() + at;
+  *p++ = '(';
   for (unsigned char c : bytes) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
+      case '\\': *p++ = '\\'; *p++ = '\\'; break;
+      case '\b': *p++ = '\\'; *p++ = 'b'; break;
+      case '\t': *p++ = '\\'; *p++ = 't'; break;
+      case '\n': *p++ = '\\'; *p++ = 'n'; break;
+      case '\f': *p++ = '\\'; *p++ = 'f'; break;
+      case '\r': *p++ = '\\'; *p++ = 'r'; break;
       case '(':
       case ')':
-        if (escape_parens) out += '\\';
-        out += char(c);
+        if (escape_parens) *p++ = '\\';
+        *p++ = char(c);
         break;
       default:
         if (c >= 0x20 && c < 0x7F) {
-          out += char(c);
+          *p++ = char(c);
         } else {
-          out += '\\';
-          out += char('0' + (c >> 6));
-          out += char('0' + ((c >> 3) & 7));
-          out += char('0' + (c & 7));
+          *p++ = '\\';
+          *p++ = char('0' + (c >> 6));
+          *p++ = char('0' + ((c >> 3) & 7));
+          *p++ = char('0' + (c & 7));
         }
     }
   }
-  out += ')';
+  *p++ = ')';
+  out.resize(std::size_t(p - out.data()));
 }
 }  // namespace
 

@@ -13,6 +13,8 @@
 #include "pdf/export_parts.hpp"
 #include "pdf/tests/pdf_test_support.hpp"
 #include "realize/compile.hpp"
+#include "realize/memo.hpp"
+#include "realize/work_pool.hpp"
 #include "tools/fs_environment.hpp"
 
 namespace setmark::pdf::testing {
@@ -235,6 +237,85 @@ TEST(PdfProfiles, FixedAndCorrect) {
     cmsCloseProfile(srgb);
     cmsCloseProfile(p);
   }
+}
+
+}  // namespace
+}  // namespace setmark::pdf::testing
+
+namespace setmark::pdf::testing {
+namespace {
+
+// Pages whose first uses come late: a font, new letters, images, a gradient and
+// translucent fills first met on later pages, so that pages written apart get other
+// numbers than the export's; a drawing and a picture placed twice, links, a colour glyph
+// and a tiling (written in their turn).
+const std::string kManyPages =
+    "#set page(width: 200pt, height: 200pt, margin: 20pt)\n"
+    "#set text(font: \"DejaVu Serif\")\n"
+    "#let dots = bytes((200, 40, 40, 40, 200, 40, 40, 40, 200, 9, 9, 9))\n"
+    "#let ornament = bytes(\"" + kOrnament + "\")\n"
+    "= Opening <opening>\n"
+    "Plain words on the first page, #link(\"https://example.org\")[a link].\n"
+    "#pagebreak()\n"
+    "#text(font: \"DejaVu Sans\")[Second font, first seen here.] "
+    "#image(dots, format: (encoding: \"rgb8\", width: 2, height: 2), width: 30pt) "
+    "#link(<opening>)[back to the opening]\n"
+    "#pagebreak()\n"
+    "Zephyr quixotic jumbo vexing #text(font: \"EB Garamond\")[Garamond at last] "
+    "#rect(width: 40pt, height: 10pt, fill: gradient.linear(red, blue)) "
+    "#rect(width: 40pt, height: 10pt, fill: rgb(0, 0, 255, 100))\n"
+    "#pagebreak()\n"
+    "#image(ornament, width: 60pt) A face #text(font: \"Noto Color Emoji\")[\\u{1F600}] "
+    "#image(bytes((9, 200, 90, 30)), format: (encoding: \"luma8\", width: 2, height: 2), width: 20pt)\n"
+    "#pagebreak()\n"
+    "#image(ornament, width: 30pt) #image(dots, format: (encoding: \"rgb8\", width: 2, height: 2), width: 10pt) "
+    "#rect(width: 40pt, height: 10pt, fill: rgb(255, 0, 0, 50)) "
+    "#rect(width: 40pt, height: 10pt, fill: gradient.linear(green, blue))\n"
+    "= Later <later>\n"
+    "#rect(width: 40pt, height: 40pt, fill: tiling(size: (10pt, 10pt))[#circle(radius: 3pt)]) "
+    "#link(<later>)[here] Quiet words after it all, #text(font: \"DejaVu Sans\")[sans once more].\n";
+
+TEST(PdfParallel, PagesWrittenApartGiveTheBytesOfPagesWrittenInTurn) {
+  fs::path dir = fs::temp_directory_path() / ("setmark-pdf-apart-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "main.smk") << kManyPages;
+  FsEnvironment env(dir, dir / "main.smk");
+  CompileResult result = compile(env);
+  fs::remove_all(dir);
+  ASSERT_TRUE(result.document) << (result.errors.empty() ? "" : std::string(result.errors[0].message.view()));
+  const LaidOutDocument& doc = *result.document;
+  EXPECT_GE(doc.pages.size(), 6u);
+  auto cold = [&](WorkPool* pool, bool in_turn) {
+    memo_evict(0);
+    auto r = export_pdf_run(doc, default_pdf_settings(), pool, in_turn);
+    if (!r) {
+      ADD_FAILURE() << r.error()[0].message.view();
+      return std::string();
+    }
+    return *r;
+  };
+  std::string reference = cold(nullptr, true);
+  ASSERT_FALSE(reference.empty());
+  WorkPool one(1), four(4);
+  const std::pair<const char*, WorkPool*> pools[] = {{"no pool", nullptr}, {"one thread", &one}, {"four", &four}};
+  for (const auto& [name, pool] : pools) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(cold(pool, false) == reference) << "pages written apart differ";
+    EXPECT_TRUE(cold(pool, true) == reference) << "pages written in turn differ";
+    // From the memo of the export before.
+    auto warm = export_pdf_run(doc, default_pdf_settings(), pool);
+    EXPECT_TRUE(warm && *warm == reference) << "an export from the memo differs";
+  }
+  std::string path = write_temp("apart.pdf", reference);
+  auto check = run_tool("qpdf", "--check " + path);
+  EXPECT_EQ(check.status, 0) << check.out;
+  std::string qdf = qdf_text(path);
+  // The numbers that pages written apart had to change are all there.
+  for (const char* name : {"/F2 ", "/Im2 Do", "/Gr1 ", "/Gs1 ", "/P0 ", "/Cf0 "})
+    EXPECT_NE(qdf.find(name), std::string::npos) << name;
+  auto text = run_tool("pdftotext", path + " -");
+  for (const char* words : {"Second font, first seen here.", "Zephyr quixotic jumbo", "Garamond at last", "sans once more"})
+    EXPECT_NE(text.out.find(words), std::string::npos) << words << "\n" << text.out;
 }
 
 }  // namespace

@@ -132,6 +132,20 @@ TEST(PdfMemo, AnExportAfterAnEditIsTheColdExportsBytes) {
   }
 }
 
+// Pages written again with other numbers (new letters before them) are remembered with
+// those, so the export after that one writes nothing again.
+TEST(PdfMemo, PagesWrittenAgainAreRememberedWithTheirNewNumbers) {
+  memo_evict(0);
+  bytes_of(base_pages());
+  std::vector<PageSpec> edited = base_pages();
+  edited[0].text = "Zany quiz";
+  std::string first = bytes_of(edited);
+  std::size_t written = pdf_pages_written();
+  std::string second = bytes_of(edited);
+  EXPECT_EQ(pdf_pages_written(), written);
+  EXPECT_TRUE(first == second);
+}
+
 TEST(PdfMemo, TheWarmFilePassesQpdf) {
   memo_evict(0);
   bytes_of(base_pages());
