@@ -1,6 +1,7 @@
 import { type CSSProperties, type ReactNode, useEffect, useRef } from "react";
 import { createPortal } from "react-dom";
 import { Button } from "./Button";
+import { openModalLayer } from "./BlurLayer";
 
 export interface ModalProps {
   isOpen: boolean;
@@ -27,6 +28,12 @@ export function Modal({ isOpen, onClose, children, className, maxWidth, dismissO
     } else if (!isOpen && el.open) {
       el.close();
     }
+  }, [isOpen]);
+  // While open, the page and the dialogs under it are blurred.
+  useEffect(() => {
+    const el = dialog.current;
+    if (!isOpen || !el) return;
+    return openModalLayer(el);
   }, [isOpen]);
 
   const style: CSSProperties = { maxWidth: maxWidth ?? "28rem" };
