@@ -421,7 +421,8 @@ WebWindow::WebWindow(GtkApp& app, const WindowConfig& config, WebKitWebContext* 
   // Without a graphics device, GL runs on the processor (llvmpipe): compositing the page's layers
   // and their filters then costs a hundred milliseconds a frame and more, on the cores the page and
   // the typesetter need. The page is painted on the processor instead.
-  if (!hardware_rendering_available("/dev/dri", std::getenv("LIBGL_ALWAYS_SOFTWARE")))
+  if (!composite_layers(std::getenv("PROSELANE_COMPOSITING"),
+                        hardware_rendering_available("/dev/dri", std::getenv("LIBGL_ALWAYS_SOFTWARE"))))
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
 

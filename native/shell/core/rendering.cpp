@@ -21,4 +21,10 @@ bool hardware_rendering_available(const std::filesystem::path& dri_dir, const ch
   return false;
 }
 
+bool composite_layers(const char* setting, bool hardware) {
+  if (setting && std::string_view(setting) == "1") return true;
+  if (setting && std::string_view(setting) == "0") return false;
+  return hardware;
+}
+
 }  // namespace hostkit

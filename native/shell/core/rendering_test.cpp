@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,15 @@ TEST(Rendering, HardwareOnlyWithARenderNodeThatOpensAndNoSoftwareGl) {
     EXPECT_EQ(hardware_rendering_available(dir, c.software), c.expected) << "case " << i;
   }
   EXPECT_FALSE(hardware_rendering_available(fs::path(testing::TempDir()) / "no-such-folder", nullptr));
+}
+
+TEST(Rendering, TheSettingDecidesCompositingElseTheDevice) {
+  const std::vector<std::tuple<const char*, bool, bool>> cases = {
+      {nullptr, true, true}, {nullptr, false, false}, {"1", false, true}, {"0", true, false},
+      {"", true, true},      {"", false, false},      {"yes", false, false},
+  };
+  for (const auto& [setting, hardware, expected] : cases)
+    EXPECT_EQ(composite_layers(setting, hardware), expected) << (setting ? setting : "(unset)") << " " << hardware;
 }
 
 }  // namespace
