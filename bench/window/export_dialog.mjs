@@ -1,12 +1,13 @@
 // The export of the 150,000-word project (600 scenes in 120 chapters) through the export dialog,
 // in the real window, as DOCX or as the typeset PDF: for each export, the time from the click to
-// the success line and the longest stretch in which the page could not answer input (the greatest
-// gap between two turns of the event loop), over the whole export and once the save dialog has
-// answered. The project is opened once; the exports follow one another in the same window, the
-// first one the first of the program's life. For the PDF, each later export follows a one-scene
-// edit. After each export the page is probed as long again at rest, so that stalls of a busy
-// machine show beside the export's. Prints medians and the spread of the runs; asserts only that
-// each file was written. BENCH_KEEP=DIR keeps the files written.
+// the success line, the same from the save dialog's answer (the busy cursor gone), and the longest
+// stretch in which the page could not answer input (the greatest gap between two turns of the
+// event loop), over the whole export and once the save dialog has answered. The project is opened
+// once; the exports follow one another in the same window, the first one the first of the
+// program's life. For the PDF, each later export follows a one-scene edit. After each export the
+// page is probed as long again at rest, so that stalls of a busy machine show beside the export's.
+// Prints medians and the spread of the runs; asserts only that each file was written.
+// BENCH_KEEP=DIR keeps the files written.
 // usage: PROSELANE_BUILD=<build dir> xvfb-run -a dbus-run-session -- node bench/window/export_dialog.mjs [docx|pdf]
 import assert from 'node:assert/strict';
 import { appendFileSync, copyFileSync, existsSync, mkdirSync, statSync } from 'node:fs';
@@ -51,6 +52,7 @@ try {
   await app.waitFor(`return !!document.querySelector('.export-option[data-format="${FORMAT}"]')`, 60_000);
 
   const whole = [];
+  const fromSave = [];
   const blocked = [];
   const rest = [];
   const afterDialog = [];
@@ -89,6 +91,7 @@ try {
            const gaps = [];
            // The save dialog's busy cursor goes when the dialog has answered: the export proper.
            let dialog = 'asked';
+           let answeredAt = null;
            let longestAfter = 0;
            const probe = () => {
              const t = performance.now();
@@ -96,11 +99,11 @@ try {
              if (t - last > 40) gaps.push([Math.round(last - start), Math.round(t - start)]);
              if (dialog === 'answered') longestAfter = Math.max(longestAfter, t - last);
              if (dialog === 'asked' && document.body.style.cursor === 'progress') dialog = 'open';
-             else if (dialog === 'open' && document.body.style.cursor !== 'progress') dialog = 'answered';
+             else if (dialog === 'open' && document.body.style.cursor !== 'progress') (dialog = 'answered'), (answeredAt = t);
              last = t;
              const state = finished();
              if (state === null) setTimeout(probe, 4);
-             else resolve({ state, ms: t - start, longest, longestAfter, gaps });
+             else resolve({ state, ms: t - start, fromSave: t - (answeredAt ?? start), longest, longestAfter, gaps });
            };
            setTimeout(probe, 4);
            button.click();
@@ -113,6 +116,7 @@ try {
     assert.equal(r.state, 'done', `the export finished: ${r.state}`);
     assert.ok(existsSync(target) && statSync(target).size > 0, `${name} was written`);
     whole.push(r.ms);
+    fromSave.push(r.fromSave);
     blocked.push(r.longest);
     afterDialog.push(r.longestAfter);
     // The same probe with the page at rest for as long, so that the machine's own stalls show.
@@ -135,14 +139,17 @@ try {
     rest.push(idle);
     if (process.env.BENCH_KEEP) copyFileSync(target, path.join(process.env.BENCH_KEEP, name));
     if (process.env.BENCH_BOOK && run === 0) copyFileSync(bookDump, process.env.BENCH_BOOK);
-    log(`run ${run + 1}: ${r.ms.toFixed(1)} ms, longest gap ${r.longest.toFixed(1)} ms (${r.longestAfter.toFixed(1)} ms after the dialog, at rest ${idle.toFixed(1)} ms), ${statSync(target).size} bytes; gaps over 40 ms ${JSON.stringify(r.gaps)}`);
+    log(`run ${run + 1}: ${r.ms.toFixed(1)} ms (${r.fromSave.toFixed(1)} ms from the save dialog's answer), longest gap ${r.longest.toFixed(1)} ms (${r.longestAfter.toFixed(1)} ms after the dialog, at rest ${idle.toFixed(1)} ms), ${statSync(target).size} bytes; gaps over 40 ms ${JSON.stringify(r.gaps)}`);
   }
   const what = `${LABEL} export of the ${words.toLocaleString('en')}-word project`;
   if (FORMAT === 'pdf') {
     console.log(`${what} (${CHAPTERS} chapters, ${SCENES} scenes), the first after start-up, click to success: ${whole[0].toFixed(0)} ms`);
     console.log(`${what}, after a one-scene edit, click to success: ${spread(whole.slice(1))}`);
+    console.log(`${what}, the first after start-up, from the save dialog's answer to success: ${fromSave[0].toFixed(0)} ms`);
+    console.log(`${what}, after a one-scene edit, from the save dialog's answer to success: ${spread(fromSave.slice(1))}`);
   } else {
     console.log(`${what} (${CHAPTERS} chapters, ${SCENES} scenes), click to success: ${spread(whole)}`);
+    console.log(`${what}, from the save dialog's answer to success: ${spread(fromSave)}`);
   }
   console.log(`${what}, longest time the page did not answer: ${spread(blocked)}`);
   console.log(`${what}, the same once the save dialog has answered: ${spread(afterDialog)}`);

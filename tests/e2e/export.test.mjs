@@ -109,6 +109,11 @@ test('EPUB, DOCX and the typeset PDF leave through the export dialog', async () 
     throw new Error(`the export dialog did not open from the "publish" menu item (open dialogs: ${shown || 'none'}; is ExportModal mounted in App.tsx?)`);
   });
   await app.waitForText('Harbour Days (2 chapters)');
+  // The page under the dialog is dimmed and blurred (a filter on the page itself, which a page
+  // painted without compositing draws too); it is clear again once the dialog is closed.
+  const underDialog = `const d = document.querySelector('dialog[open]');
+    return [getComputedStyle(document.getElementById('root')).filter, d && getComputedStyle(d, '::backdrop').backgroundColor];`;
+  assert.deepEqual(await app.client.executeScript(underDialog, []), ['blur(4px)', 'rgba(0, 0, 0, 0.5)']);
 
   const epub = path.join(out, 'harbour.epub');
   await exportThrough('epub', epub);
@@ -127,6 +132,8 @@ test('EPUB, DOCX and the typeset PDF leave through the export dialog', async () 
   assert.equal(refusal, null);
   assert.ok(existsSync(pdf));
   await app.screenshot('export-pdf.png');
+  await app.client.executeScript(`[...document.querySelectorAll('[data-testid="export-modal"] button')].find((b) => b.textContent === 'Done').click(); return true;`, []);
+  await app.waitFor(`return !document.querySelector('[data-testid="export-modal"]') && getComputedStyle(document.getElementById('root')).filter === 'none'`);
 
   // Readers.
   execFileSync('qpdf', ['--check', pdf], { encoding: 'utf8' });

@@ -29,7 +29,10 @@ const COVERS = [
 
 test('folded long shadows, extrusions and neon paint what drawing each copy and pass paints', async () => {
   const sandbox = makeSandbox('marketing-effects');
-  app = await launch('marketing-effects', {}, { sandbox });
+  // The canvas of a composited page, as with a graphics device: a page painted on the processor
+  // draws its canvases there too, whose 8-bit blends round each of the long shadow's 240 copies on
+  // its own, and the copies drawn one by one drift from the fold (by up to 15 at 400 px).
+  app = await launch('marketing-effects', { PROSELANE_COMPOSITING: '1' }, { sandbox });
   await app.client.setTimeouts(undefined, undefined, 600_000);
   await app.waitForText('Welcome to Proselane', 'h1');
   for (const [what, options, width, height, most] of COVERS) {

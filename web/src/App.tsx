@@ -30,6 +30,7 @@ import { ImportModeModal } from "./components/import/ImportModeModal";
 import { ImportSummaryModal } from "./components/import/ImportSummaryModal";
 import { useAutoBackup } from "./hooks/useAutoBackup";
 import { ActivationChecklist } from "./components/onboarding/ActivationChecklist";
+import { BlurLayer } from "./components/ui/BlurLayer";
 import { ConfirmDialog } from "./components/ui/Modal";
 import { ToastContainer } from "./components/ui/ToastContainer";
 import { EditorProvider } from "./contexts/EditorContext";
@@ -136,11 +137,13 @@ function Panel({ panel, width, setWidth, openSettings }: PanelProps) {
 
 function Overlay({ text, detail }: { text: string; detail?: string }) {
   return (
-    <div className="busy-overlay" role="status">
-      <Loader2 size={32} className="spin accent" />
-      <div>{text}</div>
-      {detail && <div className="busy-detail">{detail}</div>}
-    </div>
+    <BlurLayer>
+      <div className="busy-overlay" role="status">
+        <Loader2 size={32} className="spin accent" />
+        <div>{text}</div>
+        {detail && <div className="busy-detail">{detail}</div>}
+      </div>
+    </BlurLayer>
   );
 }
 

@@ -19,6 +19,7 @@
 #include "core/drop.h"
 #include "core/menu.h"
 #include "core/modules.h"
+#include "core/rendering.h"
 #include "core/uri.h"
 
 namespace hostkit {
@@ -417,6 +418,12 @@ WebWindow::WebWindow(GtkApp& app, const WindowConfig& config, WebKitWebContext* 
   webkit_settings_set_enable_developer_extras(settings, std::getenv("PROSELANE_DEVTOOLS") != nullptr);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings,
                                                               std::getenv("PROSELANE_CONSOLE") != nullptr);
+  // Without a graphics device, GL runs on the processor (llvmpipe): compositing the page's layers
+  // and their filters then costs a hundred milliseconds a frame and more, on the cores the page and
+  // the typesetter need. The page is painted on the processor instead.
+  if (!composite_layers(std::getenv("PROSELANE_COMPOSITING"),
+                        hardware_rendering_available("/dev/dri", std::getenv("LIBGL_ALWAYS_SOFTWARE"))))
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_box_pack_end(GTK_BOX(box_), GTK_WIDGET(view_), TRUE, TRUE, 0);
 
   g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent ev, gpointer self) {

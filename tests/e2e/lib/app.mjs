@@ -223,7 +223,23 @@ export async function launch(name, extraEnv = {}, options = {}) {
     },
     async screenshot(file) {
       mkdirSync(outputDir, { recursive: true });
-      const png = Buffer.from(await client.takeScreenshot(), 'base64');
+      // A page painted without compositing gives its picture at its next paint, which a page at
+      // rest never makes: a pixel that nobody sees changes until the picture has come.
+      await client.executeScript(
+        `const d = document.createElement('div');
+         d.style.cssText = 'position: fixed; left: 0; top: 0; width: 1px; height: 1px; opacity: 0.01; pointer-events: none';
+         document.body.appendChild(d);
+         let n = 0;
+         window.__screenshotNudge = { d, timer: setInterval(() => { d.style.left = (n++ % 2) + 'px'; }, 50) };`,
+        [],
+      );
+      let taken;
+      try {
+        taken = await client.takeScreenshot();
+      } finally {
+        await client.executeScript(`const n = window.__screenshotNudge; if (n) { clearInterval(n.timer); n.d.remove(); } delete window.__screenshotNudge;`, []).catch(() => {});
+      }
+      const png = Buffer.from(taken, 'base64');
       const out = path.join(outputDir, file);
       writeFileSync(out, png);
       return { out, png };

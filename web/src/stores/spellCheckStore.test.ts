@@ -6,6 +6,8 @@ import { createFileSystem } from "../services/project/fileSystem";
 import { createRecordFiles } from "../services/project/recordFiles";
 import { setSpellWorkerFactory, type SpellWorkerLike } from "../services/spelling/spellWorkerClient";
 import { createSpellHandler } from "../workers/spellProtocol";
+import { useCharacterStore } from "./characterStore";
+import { followNamesForSpelling } from "./projectHooks/registerWritingTools";
 import { useSpellCheckStore } from "./spellCheckStore";
 
 // The worker's handler on this thread, over the shipped dictionary.
@@ -81,5 +83,33 @@ describe("the personal dictionary", () => {
     }));
     await records.savePersonalDictionary("/book");
     expect(JSON.parse(new TextDecoder().decode(fake.files.get("/book/reference/dictionary.json")))).toEqual({ version: 1, words: ["zorblat"] });
+  });
+});
+
+describe("names and the loaded list", () => {
+  it("a loaded list takes away the findings of its words", async () => {
+    await ready();
+    await useSpellCheckStore.getState().checkParagraphs([{ key: "0", text: "Quillon met Zorblat.", startPos: 1 }]);
+    expect(findings().flatMap(([, list]) => list.map((f) => f.word))).toEqual(["Quillon", "Zorblat"]);
+    const version = useSpellCheckStore.getState()._version;
+    useSpellCheckStore.getState().loadPersonalDictionary(["quillon"]);
+    expect(findings()).toEqual([["0", [{ word: "Zorblat", from: 13, to: 20 }]]]);
+    expect(useSpellCheckStore.getState()._version).toBeGreaterThan(version);
+  });
+
+  // [characters known before the checker is ready, after it]
+  const orders: [string, boolean][] = [["before", true], ["after", false]];
+  it.each(orders)("the characters' names loaded %s the checker is ready are in its list", async (_, first) => {
+    const stop = followNamesForSpelling();
+    try {
+      const load = () => useCharacterStore.setState({ characters: [{ id: "c1", name: "Quillon Vey" }] as never });
+      if (first) load();
+      await ready();
+      if (!first) load();
+      expect(useSpellCheckStore.getState().personalDictionary).toEqual(["quillon", "vey"]);
+    } finally {
+      stop();
+      useCharacterStore.setState({ characters: [] });
+    }
   });
 });

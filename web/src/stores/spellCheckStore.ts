@@ -66,14 +66,16 @@ function request<T>(message: SpellRequest & { id: number }, empty: T): Promise<T
   });
 }
 
-const withoutWord = (map: Map<string, SpellFinding[]>, lower: string) => {
+/** The findings without those of the given words (lower case). */
+const withoutWords = (map: Map<string, SpellFinding[]>, words: ReadonlySet<string>) => {
   const next = new Map<string, SpellFinding[]>();
   for (const [key, list] of map) {
-    const kept = list.filter((f) => f.word.toLowerCase() !== lower);
+    const kept = list.filter((f) => !words.has(f.word.toLowerCase()));
     if (kept.length > 0) next.set(key, kept);
   }
   return next;
 };
+const withoutWord = (map: Map<string, SpellFinding[]>, lower: string) => withoutWords(map, new Set([lower]));
 
 export const useSpellCheckStore = create<SpellCheckState>()((set, get) => ({
   enabled: true,
@@ -194,7 +196,9 @@ export const useSpellCheckStore = create<SpellCheckState>()((set, get) => ({
   },
 
   loadPersonalDictionary(words) {
-    set({ personalDictionary: [...words] });
+    // Findings of words the list now holds go, as when one word is added.
+    const misspelledWords = withoutWords(get().misspelledWords, new Set(words.map((w) => w.toLowerCase())));
+    set({ personalDictionary: [...words], misspelledWords, _checkedHashes: new Map(), _version: get()._version + 1 });
     if (get().ready) worker?.postMessage({ type: "load-personal", words: [...words] });
   },
 

@@ -4,6 +4,7 @@ import { FONT_CATALOG, FONT_CATEGORIES } from "@proselane/shared/models/styleFon
 import { Loader2, X } from "lucide-react";
 import { type ReactNode, useState } from "react";
 import { type TextElementStyle, type WordStyle } from "../../services/marketing/records";
+import { BlurLayer } from "../ui/BlurLayer";
 import { Button } from "../ui/Button";
 import { Select } from "../ui/Select";
 
@@ -197,12 +198,14 @@ export function StackedWordsControls({ text, style, set, disabled }: { text: str
 
 export function CoverLightbox({ url, alt, onClose }: { url: string; alt: string; onClose: () => void }) {
   return (
-    <div className="cover-lightbox" role="dialog" aria-label={alt} onClick={(e) => e.target === e.currentTarget && onClose()}>
-      <img src={url} alt={alt} />
-      <Button variant="icon" className="cover-lightbox-close" aria-label="Close" onClick={onClose}>
-        <X size={18} />
-      </Button>
-    </div>
+    <BlurLayer>
+      <div className="cover-lightbox" role="dialog" aria-label={alt} onClick={(e) => e.target === e.currentTarget && onClose()}>
+        <img src={url} alt={alt} />
+        <Button variant="icon" className="cover-lightbox-close" aria-label="Close" onClick={onClose}>
+          <X size={18} />
+        </Button>
+      </div>
+    </BlurLayer>
   );
 }
 

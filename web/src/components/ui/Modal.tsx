@@ -1,6 +1,7 @@
-import { type CSSProperties, type ReactNode, useEffect, useRef } from "react";
+import { type CSSProperties, type ReactNode, useEffect, useLayoutEffect, useRef } from "react";
 import { createPortal } from "react-dom";
 import { Button } from "./Button";
+import { openModalLayer } from "./BlurLayer";
 
 export interface ModalProps {
   isOpen: boolean;
@@ -15,7 +16,8 @@ export interface ModalProps {
 export function Modal({ isOpen, onClose, children, className, maxWidth, dismissOnBackdropClick = true, labelledBy }: ModalProps) {
   const dialog = useRef<HTMLDialogElement>(null);
 
-  useEffect(() => {
+  // Shown in the commit that renders the content, so no frame or script sees it in a closed dialog.
+  useLayoutEffect(() => {
     const el = dialog.current;
     if (!el) return;
     if (isOpen && !el.open) {
@@ -27,6 +29,12 @@ export function Modal({ isOpen, onClose, children, className, maxWidth, dismissO
     } else if (!isOpen && el.open) {
       el.close();
     }
+  }, [isOpen]);
+  // While open, the page and the dialogs under it are blurred.
+  useLayoutEffect(() => {
+    const el = dialog.current;
+    if (!isOpen || !el) return;
+    return openModalLayer(el);
   }, [isOpen]);
 
   const style: CSSProperties = { maxWidth: maxWidth ?? "28rem" };

@@ -66,6 +66,8 @@ export function followNamesForSpelling(): () => void {
   const stops = [
     useCharacterStore.subscribe((s, p) => s.characters !== p.characters && merge()),
     useLocationStore.subscribe((s, p) => s.locations !== p.locations && merge()),
+    // Names that came before the checker was ready are merged once it is.
+    useSpellCheckStore.subscribe((s, p) => s.ready && !p.ready && merge()),
   ];
   return () => stops.forEach((stop) => stop());
 }
