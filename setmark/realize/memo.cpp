@@ -70,6 +70,7 @@ void MemoRecord::refresh_nested() const {
       }
     }
     r->refreshed_.store(round, std::memory_order_relaxed);
+    note_memo_walk();
   }
 }
 
@@ -213,7 +214,7 @@ void memo_replay(const MemoRecord& record, const MemoInputs& in) {
 }
 
 namespace {
-std::atomic<std::uint64_t> g_hits{0}, g_misses{0};
+std::atomic<std::uint64_t> g_hits{0}, g_misses{0}, g_walked{0};
 std::mutex& registry_lock() {
   static std::mutex m;
   return m;
@@ -224,9 +225,10 @@ std::vector<MemoCacheBase*>& registry() {
 }
 }  // namespace
 
-MemoStats memo_stats() { return {g_hits.load(), g_misses.load()}; }
+MemoStats memo_stats() { return {g_hits.load(), g_misses.load(), g_walked.load()}; }
 void note_memo_hit() { g_hits.fetch_add(1, std::memory_order_relaxed); }
 void note_memo_miss() { g_misses.fetch_add(1, std::memory_order_relaxed); }
+void note_memo_walk() { g_walked.fetch_add(1, std::memory_order_relaxed); }
 
 MemoCacheBase::MemoCacheBase() {
   std::lock_guard g(registry_lock());

@@ -141,6 +141,7 @@ MemoRecord* memo_enclosing_record(const MemoInputs& inputs);
 // Statistics of all caches, for tests and benchmarks.
 struct MemoStats {
   std::uint64_t hits = 0, misses = 0;
+  std::uint64_t walked = 0;  // records walked by hits to mark their nested entries used
 };
 MemoStats memo_stats();
 
@@ -158,6 +159,7 @@ void memo_evict(std::size_t max_age);
 std::size_t memo_entry_count();
 void note_memo_hit();
 void note_memo_miss();
+void note_memo_walk();
 
 // The ageing rounds of the entries that records adopt: one more after every round.
 std::uint64_t memo_ageing_round();
