@@ -42,19 +42,35 @@ void MemoRecord::adopt(MemoAge age, std::shared_ptr<const MemoRecord> record) {
   nested_.emplace_back(std::move(age), std::move(record));
 }
 
+namespace {
+std::atomic<std::uint64_t> g_ageing_round{0};
+}  // namespace
+
+std::uint64_t memo_ageing_round() { return g_ageing_round.load(std::memory_order_acquire); }
+void memo_ageing_round_done() { g_ageing_round.fetch_add(1, std::memory_order_acq_rel); }
+
 void MemoRecord::refresh_nested() const {
   // A nested entry can be shared by several calls (a library imported by every
-  // chapter), so each record is visited once; the walk needs no recursion.
+  // chapter), so each record is visited once; the walk needs no recursion. A record
+  // walked in this ageing round has marked its entries already, and so have its nested
+  // records: the ages only grow when the round ends.
+  const std::uint64_t round = memo_ageing_round();
+  if (refreshed_.load(std::memory_order_relaxed) == round) return;
   std::vector<const MemoRecord*> pending{this};
   std::unordered_set<const MemoRecord*> seen{this};
   while (!pending.empty()) {
     const MemoRecord* r = pending.back();
     pending.pop_back();
-    std::shared_lock guard(r->lock_);
-    for (const auto& [age, nested] : r->nested_) {
-      age->store(0, std::memory_order_relaxed);
-      if (seen.insert(nested.get()).second) pending.push_back(nested.get());
+    {
+      std::shared_lock guard(r->lock_);
+      for (const auto& [age, nested] : r->nested_) {
+        age->store(0, std::memory_order_relaxed);
+        if (nested->refreshed_.load(std::memory_order_relaxed) != round && seen.insert(nested.get()).second)
+          pending.push_back(nested.get());
+      }
     }
+    r->refreshed_.store(round, std::memory_order_relaxed);
+    note_memo_walk();
   }
 }
 
@@ -198,7 +214,7 @@ void memo_replay(const MemoRecord& record, const MemoInputs& in) {
 }
 
 namespace {
-std::atomic<std::uint64_t> g_hits{0}, g_misses{0};
+std::atomic<std::uint64_t> g_hits{0}, g_misses{0}, g_walked{0};
 std::mutex& registry_lock() {
   static std::mutex m;
   return m;
@@ -209,9 +225,10 @@ std::vector<MemoCacheBase*>& registry() {
 }
 }  // namespace
 
-MemoStats memo_stats() { return {g_hits.load(), g_misses.load()}; }
+MemoStats memo_stats() { return {g_hits.load(), g_misses.load(), g_walked.load()}; }
 void note_memo_hit() { g_hits.fetch_add(1, std::memory_order_relaxed); }
 void note_memo_miss() { g_misses.fetch_add(1, std::memory_order_relaxed); }
+void note_memo_walk() { g_walked.fetch_add(1, std::memory_order_relaxed); }
 
 MemoCacheBase::MemoCacheBase() {
   std::lock_guard g(registry_lock());

@@ -58,7 +58,8 @@ class MemoRecord {
   // Notes a nested cache entry that this call used (found or stored).
   void adopt(MemoAge age, std::shared_ptr<const MemoRecord> record);
   // A hit on this call stands for its nested entries too: they are marked used again,
-  // so they do not age out while the enclosing entry keeps hitting.
+  // so they do not age out while the enclosing entry keeps hitting. A record walked since
+  // the last ageing is not walked again: its entries are still marked.
   void refresh_nested() const;
 
  private:
@@ -67,6 +68,7 @@ class MemoRecord {
   std::unordered_set<u128, U128Hash> questions_;
   std::vector<std::pair<MemoAge, std::shared_ptr<const MemoRecord>>> nested_;
   std::unordered_set<const void*> nested_ages_;  // the ages in `nested_`, for adopting once
+  mutable std::atomic<std::uint64_t> refreshed_{~std::uint64_t(0)};  // the ageing round of its last walk
 };
 
 // The compile environment as a memoised evaluation sees it: every answer is recorded
@@ -139,6 +141,7 @@ MemoRecord* memo_enclosing_record(const MemoInputs& inputs);
 // Statistics of all caches, for tests and benchmarks.
 struct MemoStats {
   std::uint64_t hits = 0, misses = 0;
+  std::uint64_t walked = 0;  // records walked by hits to mark their nested entries used
 };
 MemoStats memo_stats();
 
@@ -156,6 +159,11 @@ void memo_evict(std::size_t max_age);
 std::size_t memo_entry_count();
 void note_memo_hit();
 void note_memo_miss();
+void note_memo_walk();
+
+// The ageing rounds of the entries that records adopt: one more after every round.
+std::uint64_t memo_ageing_round();
+void memo_ageing_round_done();
 
 // Ages every entry of a map of entry lists (entries with a `MemoAge age`) by one, drops
 // those older than `max_age` and the keys left without entries.
@@ -166,6 +174,7 @@ void evict_entry_lists(Map& map, std::size_t max_age) {
     if (it->second.empty()) it = map.erase(it);
     else ++it;
   }
+  memo_ageing_round_done();
 }
 template <class Map>
 std::size_t count_entry_lists(const Map& map) {

@@ -1,6 +1,7 @@
 // Flow collection: realized children into flow pieces, once per flow; and the layout of
 // blocks and placed elements through their one-entry caches.
 #include <algorithm>
+#include <atomic>
 
 #include <fmt/format.h>
 
@@ -26,6 +27,7 @@ namespace setmark::flow {
 namespace {
 
 InlineLayoutFn g_inline = nullptr;
+std::atomic<std::size_t> g_marked_frames{0};
 TagDecoder g_tag_decoder = nullptr;
 
 
@@ -434,13 +436,25 @@ void styled_treatment(Frame& f, const StyleCascade& chain) {
   if (style_hidden(chain)) frame_hide(f);
 }
 
-Result<LayoutFragment> multi_block_layout_cached(MultiBlockPiece& piece, EngineContext& engine,
-                                                 const RegionSequence& regions) {
-  return cached(piece.cache, regions_key(regions), [&]() -> Result<LayoutFragment> {
+// The block's fragment for `regions`, held by its cache until the next call: a rest takes
+// one frame of it per region and must not copy all of them each time.
+Result<const LayoutFragment*> multi_block_layout_cached(MultiBlockPiece& piece, EngineContext& engine,
+                                                       const RegionSequence& regions) {
+  PieceCache<LayoutFragment>& cache = piece.cache;
+  if (cache.borrowed) fatal("a flow piece cache is already in use");
+  u128 key = regions_key(regions);
+  if (!cache.state || cache.key != key) {
+    cache.state.reset();
+    piece.marks.clear();
     RegionSequence pod = regions;
     pod.expand.y = regions.expand.y && piece.alone;
-    return layout_multi_block_memoized(piece.element, engine, piece.locator, piece.styles, pod);
-  });
+    cache.borrowed = true;
+    cache.state = layout_multi_block_memoized(piece.element, engine, piece.locator, piece.styles, pod);
+    cache.borrowed = false;
+    cache.key = key;
+  }
+  if (!*cache.state) return std::unexpected(cache.state->error());
+  return &**cache.state;
 }
 
 }  // namespace
@@ -477,24 +491,34 @@ void mark_frame(const Frame& f, Hasher128& h) {
   hash_held(f, h);
   h.write_u8(0xff);
 }
-Hasher128 held_mark(const std::vector<Frame>& frames, std::size_t count) {
-  Hasher128 h;
-  for (std::size_t i = 0; i < count; ++i) mark_frame(frames[i], h);
-  return h;
+// The mark of the first `count` frames of the piece's cached fragment, extending the marks
+// kept with it: a rest asks for one more frame per region.
+Hasher128 held_mark(MultiBlockPiece& piece, const LayoutFragment& f, std::size_t count) {
+  if (piece.marks.empty()) piece.marks.emplace_back();
+  while (piece.marks.size() <= count) {
+    Hasher128 h = piece.marks.back();
+    mark_frame(f.frames[piece.marks.size() - 1], h);
+    ++g_marked_frames;
+    piece.marks.push_back(h);
+  }
+  return piece.marks[count];
 }
 }  // namespace
+
+std::size_t rest_marked_frames() { return g_marked_frames.load(std::memory_order_relaxed); }
 
 Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout(MultiBlockPiece& piece,
                                                                                 EngineContext& engine,
                                                                                 const RegionSequence& regions) {
   auto fragment = multi_block_layout_cached(piece, engine, regions);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
-  if (fragment->frames.empty()) fatal("a block fragment without frames");
+  const LayoutFragment& f = **fragment;
+  if (f.frames.empty()) fatal("a block fragment without frames");
   std::optional<MultiBlockRest> rest;
-  if (fragment->frames.size() > 1)
+  if (f.frames.size() > 1)
     rest = MultiBlockRest{{},      &piece, regions.size.y, regions.full, regions.backlog.size(),
-                          held_mark(fragment->frames, 1), regions, fragment->frames.size()};
-  return std::pair{std::move(fragment->frames[0]), std::move(rest)};
+                          held_mark(piece, f, 1), regions, f.frames.size()};
+  return std::pair{f.frames[0], std::move(rest)};
 }
 
 Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions) {
@@ -518,10 +542,10 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   Hasher128 held;
   auto continues = [&](const LayoutFragment& f) {
     if (index >= f.frames.size()) return false;
-    held = held_mark(f.frames, index);
+    held = held_mark(*rest.piece, f, index);
     return held.finish() == rest.placed.finish();
   };
-  bool kept_earlier = !continues(*fragment);
+  bool kept_earlier = !continues(**fragment);
   if (kept_earlier) {
     // The earlier frames came out otherwise: continue the layout they came from, in the
     // height it gave this region (which may overflow what is left of it) rather than lose
@@ -529,7 +553,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     pod = rest.regions;
     fragment = multi_block_layout_cached(*rest.piece, engine, pod);
     if (!fragment) return std::unexpected(std::move(fragment.error()));
-    if (index >= fragment->frames.size()) fatal("a block fragment is missing the frame of a region");
+    if (index >= (*fragment)->frames.size()) fatal("a block fragment is missing the frame of a region");
     RegionSizes sizes = region_sizes_iter(pod);
     for (std::size_t i = 0; i < index; ++i) sizes.next();
     if (auto h = sizes.next()) rest.used.back() = h->y;
@@ -537,14 +561,18 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     held = rest.placed;
   }
   rest.min_backlog_len = std::max(rest.min_backlog_len, pod.backlog.size());
+  const LayoutFragment& f = **fragment;
   std::optional<MultiBlockRest> next;
-  if (index + 1 < fragment->frames.size()) {
-    mark_frame(fragment->frames[index], held);
+  if (index + 1 < f.frames.size()) {
+    if (kept_earlier)
+      mark_frame(f.frames[index], held);
+    else
+      held = held_mark(*rest.piece, f, index + 1);
     rest.placed = held;
   }
-  Frame frame = std::move(fragment->frames[index]);
+  Frame frame = f.frames[index];
   bool overflows = kept_earlier && !abs_fits(regions.size.y, frame.size.y);
-  if (index + 1 < fragment->frames.size()) {
+  if (index + 1 < f.frames.size()) {
     rest.regions = pod;
     next = std::move(rest);
   }

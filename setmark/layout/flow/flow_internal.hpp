@@ -56,6 +56,8 @@ struct SingleBlockPiece {
 
 struct MultiBlockPiece {
   PieceCache<LayoutFragment> cache;
+  // The marks of the cached fragment's leading frames: `marks[i]` covers its first i frames.
+  std::vector<Hasher128> marks;
   Locator locator;
   StyleCascade styles;
   Content element;
@@ -251,6 +253,8 @@ struct RestLayout {
   bool overflows = false;
 };
 Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions);
+// How many frames the rests of this process have marked, for tests of their work.
+std::size_t rest_marked_frames();
 Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Size base);
 
 // Block layout.

@@ -190,5 +190,32 @@ TEST(CompileTest, EntriesUsedThroughAnEnclosingHitStayCached) {
   EXPECT_EQ(memo_stats().misses - before.misses, 1u) << "only the main module is evaluated again";
 }
 
+// Hits on entries that share nested ones mark those used once per ageing round: chapters
+// that import one chain of libraries walk the chain once, not once per chapter.
+TEST(CompileTest, HitsSharingNestedEntriesWalkThemOncePerCompile) {
+  memo_evict(0);
+  constexpr int kChapters = 12, kDepth = 12;
+  MemoryEnv env;
+  for (int d = 0; d < kDepth; ++d)
+    env.add("/lib" + std::to_string(d) + ".smk",
+            d + 1 < kDepth ? "#import \"lib" + std::to_string(d + 1) + ".smk\": v\n#let v = v + 1"
+                           : std::string("#let v = 1"));
+  std::string main;
+  for (int c = 0; c < kChapters; ++c) {
+    std::string n = std::to_string(c);
+    env.add("/ch" + n + ".smk", "#import \"lib0.smk\": v\n#let t" + n + " = v + " + n);
+    main += "#import \"ch" + n + ".smk\": t" + n + "\n#t" + n + " ";
+  }
+  env.add("/main.smk", main);
+  env.set_main("/main.smk");
+  ASSERT_TRUE(evaluate_only(env).content);
+  env.change("/main.smk", main + "end");
+  MemoStats before = memo_stats();
+  CompileResult r = evaluate_only(env);
+  ASSERT_TRUE(r.content) << describe_all(env, r.errors, true);
+  EXPECT_GE(memo_stats().hits - before.hits, std::uint64_t(kChapters));
+  EXPECT_LE(memo_stats().walked - before.walked, std::uint64_t(kChapters + kDepth + 2));
+}
+
 }  // namespace
 }  // namespace setmark::test

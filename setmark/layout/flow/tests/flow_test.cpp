@@ -1,6 +1,7 @@
 // Flow layout of small documents, compared as frame dumps.
 #include <gtest/gtest.h>
 
+#include "layout/flow/flow_internal.hpp"
 #include "layout/flow/tests/flow_test_support.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/layout/layout_callback.hpp"
@@ -224,6 +225,19 @@ TEST(FlowLayout, SecondLayoutComesFromTheMemo) {
   // Other regions miss.
   auto third = layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {41}));
   EXPECT_EQ(memo_stats().hits, before.hits + 1);
+}
+
+// A block carried over many regions marks each of its frames once: the check that a region
+// continues the placed frames grows with the regions, not with their square.
+TEST(FlowLayout, ABlockRestMarksEachFrameOnce) {
+  Fixture fx;
+  Content content = code("block(height: 1000pt, width: 10pt)");
+  const std::size_t before = flow::rest_marked_frames();
+  auto r = layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {20}, 20));
+  ASSERT_TRUE(r.has_value());
+  ASSERT_EQ(r->frames.size(), 50u);
+  EXPECT_EQ(fmt_abs_pt(r->frames.back().size.y), "20pt");
+  EXPECT_LE(flow::rest_marked_frames() - before, r->frames.size());
 }
 
 // A block holding a footnote marker near the end of the first page.
