@@ -50,7 +50,7 @@ const ElementRecord* entry_element(const StyleEntry& e) {
   if (const StyleProperty* p = e.property()) return p->element;
   if (const ShowRecipe* r = e.recipe()) {
     if (!r->selector) return nullptr;
-    auto sel = recipe_selector(*r);
+    const Selector* sel = recipe_selector_view(*r);
     if (sel && sel->kind == Selector::Kind::Elem) return sel->element;
   }
   return nullptr;
