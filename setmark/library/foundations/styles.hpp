@@ -146,7 +146,8 @@ struct RecipeTransform {
 struct Selector;
 
 // The selector of a show rule as converted on first use, kept with the rule: realization
-// asks for it for every element it visits. Copies start empty (a copy may be changed).
+// asks for it for every element it visits. Like the entry's hash, it assumes the rule is
+// not changed once used; copies start empty, so a copy may be changed before its first use.
 class RecipeSelectorCell {
  public:
   RecipeSelectorCell() = default;
