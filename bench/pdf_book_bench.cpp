@@ -206,6 +206,12 @@ struct Bench {
   }
 };
 
+// PDF_BENCH_EDITS=N runs N edits instead of 3, to profile the after-edit path.
+int edit_iterations() {
+  const char* n = std::getenv("PDF_BENCH_EDITS");
+  return n && std::atoi(n) > 0 ? std::atoi(n) : 3;
+}
+
 double peak_rss_mib() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -277,7 +283,7 @@ void BM_BookPdfAfterSceneEdit(benchmark::State& state) {
   stage_counters(state);
   state.counters["peak_rss_mib"] = peak_rss_mib();
 }
-BENCHMARK(BM_BookPdfAfterSceneEdit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BookPdfAfterSceneEdit)->Unit(benchmark::kMillisecond)->Iterations(edit_iterations())->UseRealTime();
 
 void BM_DesignBookPdfCold(benchmark::State& state) {
   Bench bench;
@@ -316,7 +322,7 @@ void BM_DesignBookPdfAfterSceneEdit(benchmark::State& state) {
   stage_counters(state);
   state.counters["peak_rss_mib"] = peak_rss_mib();
 }
-BENCHMARK(BM_DesignBookPdfAfterSceneEdit)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_DesignBookPdfAfterSceneEdit)->Unit(benchmark::kMillisecond)->Iterations(edit_iterations())->UseRealTime();
 
 }  // namespace
 

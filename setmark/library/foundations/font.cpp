@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "utils/cow_string.hpp"
+#include "utils/hash_cell.hpp"
 
 namespace setmark {
 
@@ -158,6 +159,7 @@ struct FontData {
   FT_Face face = nullptr;
   FaceEntry entry;
   FontMetrics metrics;
+  mutable HashCell hash;    // of the bytes' hash and the index, 0 until first asked
   mutable std::mutex lock;  // use of the face
   mutable std::map<std::uint32_t, std::string> tables;
   ~FontData() { close_face(face); }
@@ -188,11 +190,15 @@ std::uint32_t Font::face_count(const Bytes& data) {
 const Bytes& Font::data() const { return d_->bytes; }
 std::uint32_t Font::index() const { return d_->index; }
 
+// Computed once per face: every glyph run of a frame hash feeds it. The face's bytes and
+// index never change after loading, so the cell is never cleared.
 u128 Font::hash128() const {
-  Hasher128 h;
-  h.write_u128(d_->bytes.content_hash());
-  h.write_u32(d_->index);
-  return h.finish();
+  return d_->hash.get_or_compute([&] {
+    Hasher128 h;
+    h.write_u128(d_->bytes.content_hash());
+    h.write_u32(d_->index);
+    return h.finish();
+  });
 }
 
 const FaceEntry& Font::info() const { return d_->entry; }

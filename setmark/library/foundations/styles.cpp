@@ -10,6 +10,16 @@
 
 namespace setmark {
 
+const std::shared_ptr<const Selector>& RecipeSelectorCell::keep(std::shared_ptr<const Selector> selector) const {
+  auto* made = new std::shared_ptr<const Selector>(std::move(selector));
+  const std::shared_ptr<const Selector>* expected = nullptr;
+  if (kept_.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return *made;
+  delete made;
+  return *expected;
+}
+
+void RecipeSelectorCell::reset() noexcept { delete kept_.exchange(nullptr, std::memory_order_acq_rel); }
+
 PropertyBox::~PropertyBox() {
   if (!v_) return;
   ops_->drop(v_);

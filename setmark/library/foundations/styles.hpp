@@ -143,12 +143,37 @@ struct RecipeTransform {
   Kind kind() const { return Kind(v.index()); }
 };
 
+struct Selector;
+
+// The selector of a show rule as converted on first use, kept with the rule: realization
+// asks for it for every element it visits. Like the entry's hash, it assumes the rule is
+// not changed once used; copies start empty, so a copy may be changed before its first use.
+class RecipeSelectorCell {
+ public:
+  RecipeSelectorCell() = default;
+  RecipeSelectorCell(const RecipeSelectorCell&) noexcept {}
+  RecipeSelectorCell& operator=(const RecipeSelectorCell&) noexcept {
+    reset();
+    return *this;
+  }
+  ~RecipeSelectorCell() { reset(); }
+  // The kept selector, or null before the first conversion.
+  const std::shared_ptr<const Selector>* get() const noexcept { return kept_.load(std::memory_order_acquire); }
+  // Keeps `selector` unless another thread kept one first; the one kept.
+  const std::shared_ptr<const Selector>& keep(std::shared_ptr<const Selector> selector) const;
+
+ private:
+  void reset() noexcept;
+  mutable std::atomic<const std::shared_ptr<const Selector>*> kept_{nullptr};
+};
+
 struct ShowRecipe {
   RecipeTransform transform;
   // A selector value; absent for a show rule without selector.
   std::optional<ScriptValue> selector;
   Span span;
   bool top_level = false;
+  RecipeSelectorCell converted;
 };
 
 struct RecipeIndex {

@@ -24,12 +24,7 @@ Cache& cache() {
   return *c;
 }
 
-}  // namespace
-
-std::shared_ptr<const Selector> recipe_selector(const ShowRecipe& rule) {
-  if (!rule.selector) return nullptr;
-  if (const Selector* direct = selector_of(*rule.selector))
-    return std::shared_ptr<const Selector>(std::shared_ptr<const void>(), direct);
+std::shared_ptr<const Selector> convert(const ShowRecipe& rule) {
   u128 key = script_value_hash(*rule.selector);
   Cache& c = cache();
   {
@@ -44,6 +39,23 @@ std::shared_ptr<const Selector> recipe_selector(const ShowRecipe& rule) {
   if (c.map.size() >= kMaxCachedSelectors) c.map.clear();
   c.map.emplace(key, shared);
   return shared;
+}
+
+}  // namespace
+
+const Selector* recipe_selector_view(const ShowRecipe& rule) {
+  if (!rule.selector) return nullptr;
+  if (const Selector* direct = selector_of(*rule.selector)) return direct;
+  if (const auto* kept = rule.converted.get()) return kept->get();
+  return rule.converted.keep(convert(rule)).get();
+}
+
+std::shared_ptr<const Selector> recipe_selector(const ShowRecipe& rule) {
+  if (!rule.selector) return nullptr;
+  if (const Selector* direct = selector_of(*rule.selector))
+    return std::shared_ptr<const Selector>(std::shared_ptr<const void>(), direct);
+  if (const auto* kept = rule.converted.get()) return *kept;
+  return rule.converted.keep(convert(rule));
 }
 
 }  // namespace setmark

@@ -92,7 +92,7 @@ Result<bool> apply_show_rules(RealizeState& s, const Content& content, const Sty
       if (!rule) continue;
       std::uint64_t walked = k++;
       if (!rule->selector) continue;
-      auto sel = recipe_selector(*rule);
+      const Selector* sel = recipe_selector_view(*rule);
       if (!sel || !selector_matches(*sel, target, &styles)) continue;
       if (rule->transform.kind() == RecipeTransform::Kind::Styles) {
         if (!prepared) styles_prepend_list(showset, std::get<Styles>(rule->transform.v));

@@ -92,7 +92,7 @@ std::optional<RegexHit> regex_match_in_text(std::string_view text, const StyleCa
       if (!rule) continue;
       std::uint64_t walked = k++;
       if (!rule->selector) continue;
-      auto sel = recipe_selector(*rule);
+      const Selector* sel = recipe_selector_view(*rule);
       if (!sel || sel->kind != Selector::Kind::Regex || !sel->regex) continue;
       re2::StringPiece m;
       re2::StringPiece input(text.data(), text.size());

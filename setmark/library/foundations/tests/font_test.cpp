@@ -89,6 +89,39 @@ TEST(Font, IdentityIsBytesThenIndex) {
   EXPECT_EQ(a->data().size(), data.size());
 }
 
+// The identity is kept in the face after its first use: it stays the digest of the bytes'
+// hash and the index, is shared by copies, and a face of other bytes or another index has
+// its own.
+TEST(Font, KeptIdentityIsTheDigestOfBytesAndIndex) {
+  auto digest = [](const Bytes& data, std::uint32_t index) {
+    Hasher128 h;
+    h.write_u128(data.content_hash());
+    h.write_u32(index);
+    return h.finish();
+  };
+  for (const char* name : {"DejaVuSans.ttf", "DejaVuSerif.ttf"}) {
+    SCOPED_TRACE(name);
+    Font f = load(name);
+    Font copy = f;
+    EXPECT_EQ(f.hash128(), digest(f.data(), 0));
+    EXPECT_EQ(f.hash128(), digest(f.data(), 0));
+    EXPECT_EQ(copy.hash128(), f.hash128());
+    EXPECT_NE(f.hash128(), digest(f.data(), 1));
+  }
+  // A face loaded again from changed bytes is a new face with a new identity.
+  Bytes data = read_file(std::string(kDejaVu) + "DejaVuSans.ttf");
+  std::string changed(data.view());
+  auto a = Font::load(data, 0);
+  ASSERT_TRUE(a);
+  u128 before = a->hash128();
+  changed[changed.size() - 1] ^= 0x01;  // the last byte lies in a table FreeType does not check
+  auto b = Font::load(Bytes(changed), 0);
+  ASSERT_TRUE(b);
+  EXPECT_NE(b->hash128(), before);
+  EXPECT_EQ(b->hash128(), digest(b->data(), 0));
+  EXPECT_EQ(a->hash128(), before);
+}
+
 TEST(Font, StyleWordsLeaveTheFamily) {
   struct Case {
     const char* in;

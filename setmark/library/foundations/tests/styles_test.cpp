@@ -44,7 +44,7 @@ u128 hash128_of_styles(const Styles& s) {
   return h.finish();
 }
 ShowRecipe recipe_with_styles(Styles s, std::optional<ScriptValue> selector = std::nullopt) {
-  return ShowRecipe{RecipeTransform{std::move(s)}, std::move(selector), Span::from_number(4, 4), false};
+  return ShowRecipe{RecipeTransform{std::move(s)}, std::move(selector), Span::from_number(4, 4), false, {}};
 }
 
 TEST(StyleLists, PushInsertPrepend) {
@@ -287,7 +287,7 @@ TEST(ShowRecipes, Transformations) {
   matched.span = Span::from_range(1, 10, 20);
 
   Content replacement = text("r");
-  ShowRecipe by_content{RecipeTransform{replacement}, ScriptValue(1), Span::from_number(4, 4), false};
+  ShowRecipe by_content{RecipeTransform{replacement}, ScriptValue(1), Span::from_number(4, 4), false, {}};
   auto r1 = apply_recipe_transformation(by_content, engine, ctx, matched);
   ASSERT_TRUE(r1);
   EXPECT_EQ(r1->block.get(), replacement.block.get());
@@ -303,7 +303,7 @@ TEST(ShowRecipes, Transformations) {
   EXPECT_EQ(r3->span, Span::from_number(4, 4));
 
   static const NativeFunctionRecord show_fn{.call = &returns_arg_text, .name = "show-fn"};
-  ShowRecipe by_func{RecipeTransform{native_function(show_fn)}, ScriptValue(1), Span::from_number(4, 4), false};
+  ShowRecipe by_func{RecipeTransform{native_function(show_fn)}, ScriptValue(1), Span::from_number(4, 4), false, {}};
   auto r4 = apply_recipe_transformation(by_func, engine, ctx, matched);
   ASSERT_TRUE(r4);
   EXPECT_EQ(content_repr(*r4), "[shown]");
@@ -319,7 +319,7 @@ TEST(ShowRecipes, ErrorsFromOutsideGainATracePoint) {
   Content matched = testing::box(text("m"));
   matched.span = Span::from_range(1, 10, 20);
   static const NativeFunctionRecord failing{.call = &fails_outside, .name = "failing"};
-  ShowRecipe with_sel{RecipeTransform{native_function(failing)}, ScriptValue(1), Span::from_number(4, 4), false};
+  ShowRecipe with_sel{RecipeTransform{native_function(failing)}, ScriptValue(1), Span::from_number(4, 4), false, {}};
   auto r = apply_recipe_transformation(with_sel, engine, ctx, matched);
   ASSERT_FALSE(r);
   ASSERT_EQ(r.error().size(), 2u);
@@ -328,7 +328,7 @@ TEST(ShowRecipes, ErrorsFromOutsideGainATracePoint) {
   EXPECT_EQ(r.error()[0].trace[0].name.str(), "box");
   EXPECT_EQ(r.error()[0].trace[0].span, matched.span);
   EXPECT_TRUE(r.error()[1].trace.empty());
-  ShowRecipe no_sel{RecipeTransform{native_function(failing)}, std::nullopt, Span::from_number(4, 4), false};
+  ShowRecipe no_sel{RecipeTransform{native_function(failing)}, std::nullopt, Span::from_number(4, 4), false, {}};
   auto r2 = apply_recipe_transformation(no_sel, engine, ctx, matched);
   ASSERT_FALSE(r2);
   EXPECT_TRUE(r2.error()[0].trace.empty());
@@ -342,11 +342,11 @@ TEST(ShowRecipes, StyledWithRecipe) {
   EngineContext engine;
   CallContext ctx;
   auto applied = content_styled_with_recipe(text("a"), engine, ctx,
-                                            ShowRecipe{RecipeTransform{text("b")}, std::nullopt, Span::from_number(4, 4), false});
+                                            ShowRecipe{RecipeTransform{text("b")}, std::nullopt, Span::from_number(4, 4), false, {}});
   ASSERT_TRUE(applied);
   EXPECT_EQ(content_repr(*applied), "[b]");
   auto stored = content_styled_with_recipe(text("a"), engine, ctx,
-                                           ShowRecipe{RecipeTransform{text("b")}, ScriptValue(1), Span::from_number(4, 4), false});
+                                           ShowRecipe{RecipeTransform{text("b")}, ScriptValue(1), Span::from_number(4, 4), false, {}});
   ASSERT_TRUE(stored && content_as_styled(*stored));
   EXPECT_TRUE(styles_entries(content_as_styled(*stored)->styles)[0].recipe());
 }
