@@ -4,8 +4,6 @@
 #pragma once
 #include <cstdint>
 #include <deque>
-#include <memory>
-#include <vector>
 
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/styles.hpp"
@@ -31,8 +29,6 @@ struct RealizeArenas {
   std::deque<Content> content;
   std::deque<Styles> styles;
   std::deque<StyleCascade> links;
-  // Kept realizations whose pairs the caller received (they own what those borrow).
-  std::vector<std::shared_ptr<const void>> kept;
 };
 
 // One piece of realized content with the chain of styles that applies to it. Both borrow

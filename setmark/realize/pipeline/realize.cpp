@@ -1,14 +1,10 @@
 #include "realize/pipeline/realize.hpp"
 
-#include <atomic>
-
 #include "library/foundations/capability.hpp"
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/selector.hpp"
 #include "library/layout/element_page.hpp"
-#include "library/layout/memo_keys.hpp"
 #include "library/model/document_info.hpp"
-#include "realize/memo_call.hpp"
 #include "realize/pipeline/recipe_selector.hpp"
 #include "realize/pipeline/state.hpp"
 #include "utils/timing.hpp"
@@ -239,11 +235,9 @@ Result<void> visit_styled_content(RealizeState& s, const Content& content, const
   return {};
 }
 
-namespace {
-
-Result<std::vector<RealizedPair>> realize_fresh(RealizeTarget& target, EngineContext& engine, Locator& locator,
-                                                RealizeArenas& arenas, const Content& content,
-                                                const StyleCascade& styles) {
+Result<std::vector<RealizedPair>> realize(RealizeTarget& target, EngineContext& engine, Locator& locator,
+                                          RealizeArenas& arenas, const Content& content, const StyleCascade& styles) {
+  TimedScope timing("realize");
   RealizeState s{target, engine, SplitLocator(locator), arenas, {}, {}, {}, false, false, false};
   switch (target.kind) {
     case RealizeTarget::Paragraph:
@@ -261,80 +255,6 @@ Result<std::vector<RealizedPair>> realize_fresh(RealizeTarget& target, EngineCon
   if (auto r = realize_one(s, content, styles); !r) return std::unexpected(std::move(r.error()));
   if (auto r = finish_groups(s); !r) return std::unexpected(std::move(r.error()));
   return std::move(s.out);
-}
-
-// A realized document that owns all its pairs borrow: the input content, a copy of the
-// caller's style chain (the pairs rest on the copy, never on the caller's links), and what
-// realization made. Every layout pass realizes the same document again; a later pass, or a
-// later compile of an unchanged document, takes it from here while the environment, the
-// introspector and the route answer what realization asked alike.
-struct RealizedDocument {
-  Content input;
-  std::deque<Styles> levels;
-  std::deque<StyleCascade> chain;
-  RealizeArenas arenas;
-  std::vector<RealizedPair> pairs;
-  DocumentInfo info;
-};
-using DocumentRealization = Result<std::shared_ptr<const RealizedDocument>>;
-
-std::atomic<std::size_t> g_documents_realized{0};
-
-LayoutMemoCache<DocumentRealization>& document_realizations() {
-  static auto* cache = new LayoutMemoCache<DocumentRealization>();
-  return *cache;
-}
-
-// The chain copied link by link, outermost first; the innermost link of the copy.
-StyleCascade copy_chain(const StyleCascade& styles, RealizedDocument& into) {
-  std::vector<const StyleCascade*> links;
-  for (const StyleCascade* l = &styles; l; l = l->outer) links.push_back(l);
-  const StyleCascade* outer = nullptr;
-  for (auto it = links.rbegin(); it != links.rend(); ++it) {
-    const StyleCascade& link = **it;
-    const Styles& level =
-        into.levels.emplace_back(styles_from_entries(std::vector<StyleEntry>(link.entries, link.entries + link.count)));
-    auto e = styles_entries(level);
-    outer = &into.chain.emplace_back(StyleCascade{link.count ? e.data() : link.entries, link.count, outer});
-  }
-  return *outer;
-}
-
-bool default_info(const DocumentInfo& info) {
-  return !info.title && info.author.empty() && !info.description && info.keywords.empty() &&
-         info.date.is<AutoValue>();
-}
-
-}  // namespace
-
-std::size_t documents_realized() { return g_documents_realized.load(); }
-
-Result<std::vector<RealizedPair>> realize(RealizeTarget& target, EngineContext& engine, Locator& locator,
-                                          RealizeArenas& arenas, const Content& content, const StyleCascade& styles) {
-  TimedScope timing("realize");
-  auto* info = static_cast<DocumentInfo*>(target.out);
-  if (target.kind != RealizeTarget::Document || locator.link || (info && !default_info(*info)))
-    return realize_fresh(target, engine, locator, arenas, content, styles);
-  Hasher128 h;
-  hash_content(content, h, true);
-  hash_style_cascade(styles, h);
-  h.write_u128(locator.local);
-  DocumentRealization kept = memo_call(document_realizations(), engine, h.finish(), [&](EngineContext& e) -> DocumentRealization {
-    g_documents_realized.fetch_add(1, std::memory_order_relaxed);
-    auto made = std::make_shared<RealizedDocument>();
-    made->input = content;
-    StyleCascade chain = copy_chain(styles, *made);
-    RealizeTarget own{RealizeTarget::Document, &made->info};
-    Locator loc = locator;
-    auto pairs = realize_fresh(own, e, loc, made->arenas, made->input, chain);
-    if (!pairs) return std::unexpected(std::move(pairs.error()));
-    made->pairs = std::move(*pairs);
-    return std::shared_ptr<const RealizedDocument>(std::move(made));
-  });
-  if (!kept) return std::unexpected(std::move(kept.error()));
-  if (info) *info = (*kept)->info;
-  arenas.kept.push_back(*kept);
-  return (*kept)->pairs;
 }
 
 }  // namespace setmark
