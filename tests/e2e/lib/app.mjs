@@ -1,7 +1,7 @@
 // Starts the real program under WebKitWebDriver and gives tests a WebDriver session on it.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { appendFileSync, existsSync, mkdtempSync, mkdirSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdtempSync, mkdirSync, openSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -55,18 +55,9 @@ export function sessionEnded(a, timeoutMs = 45000) {
     .catch(() => false);
 }
 
-// The sandboxes of this test file go when it ends without a failure; a failing file's stay
-// to be looked into, and PROSELANE_E2E_KEEP=1 keeps every one.
-const sandboxDirs = [];
-process.on('exit', (code) => {
-  if (code !== 0 || process.env.PROSELANE_E2E_KEEP === '1') return;
-  for (const dir of sandboxDirs) rmSync(dir, { recursive: true, force: true });
-});
-
 // Folders of one test run: home, XDG data/config/cache/runtime, and a dialog answer file.
 export function makeSandbox(name) {
   const dir = mkdtempSync(path.join(os.tmpdir(), `proselane-e2e-${name}-`));
-  sandboxDirs.push(dir);
   const env = {
     HOME: path.join(dir, 'home'),
     XDG_DATA_HOME: path.join(dir, 'data'),
