@@ -394,18 +394,27 @@ Result<std::vector<FlowPiece>> collect_flow(EngineContext& engine, FlowArena& ar
 
 namespace {
 
+// The cache's result for `key`, laid out again only when the key changed; held by the cache
+// until its next call.
 template <class T, class F>
-Result<T> cached(PieceCache<T>& cache, u128 key, F&& layout) {
+Result<const T*> cached_ref(PieceCache<T>& cache, u128 key, F&& layout) {
   if (cache.borrowed) fatal("a flow piece cache is already in use");
-  cache.borrowed = true;
   if (!cache.state || cache.key != key) {
+    cache.borrowed = true;
     cache.state.reset();
     cache.state = layout();
     cache.key = key;
+    cache.borrowed = false;
   }
-  Result<T> out = *cache.state;
-  cache.borrowed = false;
-  return out;
+  if (!*cache.state) return std::unexpected(cache.state->error());
+  return &**cache.state;
+}
+
+template <class T, class F>
+Result<T> cached(PieceCache<T>& cache, u128 key, F&& layout) {
+  auto held = cached_ref(cache, key, std::forward<F>(layout));
+  if (!held) return std::unexpected(std::move(held.error()));
+  return **held;
 }
 
 u128 region_key(const LayoutRegion& r) {
@@ -440,21 +449,12 @@ void styled_treatment(Frame& f, const StyleCascade& chain) {
 // one frame of it per region and must not copy all of them each time.
 Result<const LayoutFragment*> multi_block_layout_cached(MultiBlockPiece& piece, EngineContext& engine,
                                                        const RegionSequence& regions) {
-  PieceCache<LayoutFragment>& cache = piece.cache;
-  if (cache.borrowed) fatal("a flow piece cache is already in use");
-  u128 key = regions_key(regions);
-  if (!cache.state || cache.key != key) {
-    cache.state.reset();
+  return cached_ref(piece.cache, regions_key(regions), [&]() -> Result<LayoutFragment> {
     piece.marks.clear();
     RegionSequence pod = regions;
     pod.expand.y = regions.expand.y && piece.alone;
-    cache.borrowed = true;
-    cache.state = layout_multi_block_memoized(piece.element, engine, piece.locator, piece.styles, pod);
-    cache.borrowed = false;
-    cache.key = key;
-  }
-  if (!*cache.state) return std::unexpected(cache.state->error());
-  return &**cache.state;
+    return layout_multi_block_memoized(piece.element, engine, piece.locator, piece.styles, pod);
+  });
 }
 
 }  // namespace
