@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <new>
 #include <set>
 #include <sstream>
 #include <string>
@@ -62,9 +63,23 @@ std::string clip(std::string s, std::size_t n = 600) {
   return s;
 }
 
+// An allocation refused under the child's address-space limit is the document's memory
+// finding, whichever thread asked for it (the pages of the export are written side by side,
+// so which one meets the limit first, or whether one does, varies from run to run).
+int g_child_fd = -1;
+std::string g_out_of_memory;
+void out_of_memory() {
+  (void)!::write(g_child_fd, g_out_of_memory.data(), g_out_of_memory.size());
+  ::_exit(0);
+}
+
 // The child: checks the document and writes "kind\tdetail" lines to the pipe.
 [[noreturn]] void child(const WrittenDocument& doc, const Options& o, int fd) {
   if (o.time_limit) ::alarm(o.time_limit);
+  g_child_fd = fd;
+  g_out_of_memory = std::string(kFaultMemory) + "\tan allocation failed at the address-space limit of " +
+                    std::to_string(o.memory_mb * 2) + " MB\n";
+  std::set_new_handler(out_of_memory);
   rlimit as{};
   as.rlim_cur = as.rlim_max = rlim_t(o.memory_mb) * 2 * 1024 * 1024;
   ::setrlimit(RLIMIT_AS, &as);
