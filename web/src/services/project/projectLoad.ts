@@ -95,7 +95,8 @@ export function summarizeLoadNewFormatDiag(diags: ChapterDiag[]) {
   };
 }
 
-export function createProjectLoader(ctx: ProjectContext) {
+/** `prepareSave` runs once the manuscript is in, while the page waits on the disk. */
+export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void = () => {}) {
   const { fs, codec, dirs, hooks, records } = ctx;
   const disk = ctx.folder;
   const set = ctx.set;
@@ -481,7 +482,9 @@ export function createProjectLoader(ctx: ProjectContext) {
         phases.loadNewFormat = Math.round(now() - chaptersStart);
         if (!current()) return;
         // Temporaries of writes that were cut off; no write of this project runs before this.
-        await timed("cleanupTempFiles", () => fs.cleanupStaleTempFiles(project).catch(() => 0));
+        const swept = timed("cleanupTempFiles", () => fs.cleanupStaleTempFiles(project).catch(() => 0));
+        prepareSave();
+        await swept;
         if (skipped.length > 0) console.warn("[loadProject] left out:", skipped);
         await records.loadAll(project, json, timed);
         if (!current()) return;

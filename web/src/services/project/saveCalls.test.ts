@@ -56,11 +56,9 @@ describe("an incremental save whose files keep their names", () => {
 
     const scene = `${P}/content/body/chapter/001--untitled.md`;
     expect(new TextDecoder().decode(fake.files.get(scene))).toContain("Snow fell.");
-    // The manifest goes under a temporary name beside the scene and takes its own name after it.
+    // The scene and then the manifest in one native call; the folder is listed for the clean-up meanwhile.
     expect(fake.calls).toStrictEqual([
-      { op: "writeTextFileAtomic", path: `${P}/project.json.pl-tmp` },
-      { op: "writeTextFileAtomic", path: scene },
-      { op: "rename", path: `${P}/project.json.pl-tmp` },
+      { op: "writeTextFilesThen", path: `${P}/project.json` },
       { op: "readDir", path: `${P}/content/body/chapter` },
     ]);
     expect(JSON.parse(new TextDecoder().decode(fake.files.get(`${P}/project.json`)))).toMatchObject({ title: "Winter" });
@@ -124,13 +122,13 @@ describe("an incremental save whose files keep their names", () => {
   });
 
   it.each([
-    ["the staged manifest's write fails", "writeTextFileAtomic"],
-    ["putting the manifest in place fails", "rename"],
-  ])("when %s, the old manifest stays, no temporary is left and the save reports it", async (_, failingOp) => {
+    ["the manifest's write fails", "writeTextFileAtomic", /\/project\.json$/],
+    ["putting the manifest in place fails", "rename", /\/project\.json\.pl-tmp-/],
+  ])("when %s, the old manifest stays, no temporary is left and the save reports it", async (_, failingOp, failingPath) => {
     const { fake, store, sceneId } = await savedProject();
     const manifestBefore = fake.files.get(`${P}/project.json`);
     fake.fault = (op, path) => {
-      if (op === failingOp && path === `${P}/project.json.pl-tmp`) throw new Error("Input/output error");
+      if (op === failingOp && failingPath.test(path)) throw new Error("Input/output error");
     };
     vi.spyOn(console, "error").mockImplementation(() => {});
     useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
@@ -225,6 +223,31 @@ describe("the page's work for a one-scene save", () => {
   });
 });
 
+describe("the first save after an open", () => {
+  it("finds the structure's text made while the project opened, and writes in one call", async () => {
+    const { fake, store, sceneId } = await savedProject();
+    const chapterId = useEditorStore.getState().chapters[0]!.id;
+    for (let i = 0; i < 5; i++) useEditorStore.getState().addScene(chapterId);
+    await store.getState().saveProject();
+    await store.getState().closeProject();
+    await store.getState().reopenProject(P);
+
+    const stringify = JSON.stringify;
+    let structures = 0;
+    vi.spyOn(JSON, "stringify").mockImplementation((...args: Parameters<typeof JSON.stringify>) => {
+      const text = stringify(...args);
+      if (typeof text === "string" && text.includes('"children"')) structures += 1;
+      return text;
+    });
+    fake.calls.length = 0;
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell again.</p>", 3);
+    await store.getState().saveDirty();
+    expect(structures).toBe(0);
+    expect(fake.calls.filter((c) => /write|rename/i.test(c.op))).toStrictEqual([{ op: "writeTextFilesThen", path: `${P}/project.json` }]);
+    expect(useEditorStore.getState().isDirty).toBe(false);
+  });
+});
+
 describe("the manifest of an incremental save", () => {
   it("is byte for byte the one a full build writes, with parts and other stores' settings", async () => {
     vi.useFakeTimers({ toFake: ["Date"] });
@@ -241,7 +264,7 @@ describe("the manifest of an incremental save", () => {
     useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
     fake.calls.length = 0;
     await store.getState().saveDirty();
-    expect(fake.calls.map((c) => c.op)).toContain("rename");
+    expect(fake.calls.map((c) => c.op)).toContain("writeTextFilesThen");
     const written = new TextDecoder().decode(fake.files.get(`${P}/project.json`));
     expect(written).toBe(serializeProjectJson(buildProjectJson(useEditorStore.getState(), extras)));
     expect(JSON.parse(written)).toMatchObject({ title: 'Winter "Deep"\nSnow', modified: "2026-01-02T03:04:05.000Z", settings: { activeTemplateId: "classic" } });
