@@ -16,10 +16,13 @@ import { timeSlicer } from "../../utils/nextTask";
 // Chapter folders read at once: enough to keep the native side busy, few enough that the
 // page converts each chapter soon after its files arrive.
 const PARALLEL_CHAPTERS = 24;
-// Longest stretch of conversion before the page gets a turn to answer input.
-const SLICE_MS = 20;
-// Chapters that arrived are merged into the editor store at most this often while the rest load.
+// Longest stretch of conversion before the page gets a turn to answer input: short, since a
+// render of the page can follow a slice in the same stretch.
+const SLICE_MS = 8;
+// Chapters that arrived are merged into the editor store at most this often while the rest load,
+// or once this many have arrived: the tree draws the rows of one merge in one go.
 const MERGE_MS = 500;
+const MERGE_CHAPTERS = 24;
 
 interface ChapterTask {
   entry: ChapterEntry;
@@ -421,7 +424,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         rank.set(result.chapter.id, at);
         diags.push(result.diag);
         pending.push(result);
-        if (now() - merged >= MERGE_MS) merge();
+        if (pending.length >= MERGE_CHAPTERS || now() - merged >= MERGE_MS) merge();
       });
       merge();
       const summary = summarizeLoadNewFormatDiag(diags);
