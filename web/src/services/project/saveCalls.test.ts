@@ -19,6 +19,18 @@ async function savedProject(hooks = {}) {
   return { fake, store, sceneId };
 }
 
+/** Counts the texts JSON.stringify makes from now on that hold a manuscript structure. */
+function countStructureTexts(): () => number {
+  const stringify = JSON.stringify;
+  let structures = 0;
+  vi.spyOn(JSON, "stringify").mockImplementation((...args: Parameters<typeof JSON.stringify>) => {
+    const text = stringify(...args);
+    if (typeof text === "string" && text.includes('"children"')) structures += 1;
+    return text;
+  });
+  return () => structures;
+}
+
 beforeEach(() => {
   useEditorStore.getState().reset();
   vi.spyOn(console, "log").mockImplementation(() => {});
@@ -200,18 +212,12 @@ describe("the page's work for a one-scene save", () => {
     useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
     await store.getState().saveDirty();
 
-    const stringify = JSON.stringify;
-    let structures = 0;
-    vi.spyOn(JSON, "stringify").mockImplementation((...args: Parameters<typeof JSON.stringify>) => {
-      const text = stringify(...args);
-      if (typeof text === "string" && text.includes('"children"')) structures += 1;
-      return text;
-    });
+    const structures = countStructureTexts();
     fake.calls.length = 0;
     useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell and fell.</p>", 4);
     await store.getState().saveDirty();
     // The manifest reuses the structure's text of the previous save.
-    expect(structures).toBe(0);
+    expect(structures()).toBe(0);
     expect(fake.calls.some((c) => c.path.endsWith("proselane-txn.json"))).toBe(false);
 
     // A new scene changes the structure: the save goes through the transaction and the manifest names it.
@@ -232,17 +238,11 @@ describe("the first save after an open", () => {
     await store.getState().closeProject();
     await store.getState().reopenProject(P);
 
-    const stringify = JSON.stringify;
-    let structures = 0;
-    vi.spyOn(JSON, "stringify").mockImplementation((...args: Parameters<typeof JSON.stringify>) => {
-      const text = stringify(...args);
-      if (typeof text === "string" && text.includes('"children"')) structures += 1;
-      return text;
-    });
+    const structures = countStructureTexts();
     fake.calls.length = 0;
     useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell again.</p>", 3);
     await store.getState().saveDirty();
-    expect(structures).toBe(0);
+    expect(structures()).toBe(0);
     expect(fake.calls.filter((c) => /write|rename/i.test(c.op))).toStrictEqual([{ op: "writeTextFilesThen", path: `${P}/project.json` }]);
     expect(useEditorStore.getState().isDirty).toBe(false);
   });
