@@ -331,7 +331,7 @@ export function createProjectSaver(ctx: ProjectContext) {
     // The structure is the one on disk (savesInPlace): its text is reused.
     const manifest = timed("manifestBuild", () => manifestTextWithStructure(s, extras(), disk.structure, indentStructure));
     const head = JSON.stringify(manifestHead(s, extras()));
-    const files: { path: string; text: string; clean: () => void }[] = [];
+    const files: { path: string; text: string; clean: () => void; scene?: true }[] = [];
     for (const id of s.dirtyChapterMetaIds) {
       const chapter = s.chapters.find((c) => c.id === id)!;
       const rev = s.recordRevision("chapter", id);
@@ -343,7 +343,7 @@ export function createProjectSaver(ctx: ProjectContext) {
       if (scene.chapterId) touched.add(scene.chapterId);
       const rev = s.recordRevision("scene", id);
       const text = timed("serialize", () => serializeSceneFile(scene, codec));
-      files.push({ path: `${BODY}/${dir}/${scene._filename}`, text, clean: () => editor().markSceneClean(id, rev) });
+      files.push({ path: `${BODY}/${dir}/${scene._filename}`, text, clean: () => editor().markSceneClean(id, rev), scene: true });
     }
     for (const id of s.dirtySectionIds) {
       const section = s.getSectionById(id)!;
@@ -358,14 +358,17 @@ export function createProjectSaver(ctx: ProjectContext) {
       // The files that were written are clean; the manifest on disk is the one before.
       const failed = new Set(error instanceof FilesNotWrittenError ? error.failed : files.keys());
       timed("storeUpdates", () => files.forEach((f, i) => failed.has(i) || f.clean()));
-      if (s.dirtySceneIds.size > 0) hooks.reportError?.(error, { feature: "persistence", action: "save", kind: "scene" });
+      if (error instanceof FilesNotWrittenError && error.failed.some((i) => files[i]?.scene)) {
+        hooks.reportError?.(error, { feature: "persistence", action: "save", kind: "scene" });
+      }
       throw error;
     }
     for (let i = 0; i <= files.length; i++) await afterWrite();
     timed("storeUpdates", () => files.forEach((f) => f.clean()));
-    hooks.manifestWritten?.();
     const after = state();
-    if (!timed("check", () => structureOf(after) === disk.structure && JSON.stringify(manifestHead(after, extras())) === head)) {
+    if (timed("check", () => structureOf(after) === disk.structure && JSON.stringify(manifestHead(after, extras())) === head)) {
+      hooks.manifestWritten?.();
+    } else {
       // What changed while the files were written goes into a fresh manifest; a change of structure in a transaction.
       await (structureOf(after) === disk.structure ? writeManifest(project) : inTransaction(project, "saveDirty", () => writeManifest(project)));
     }

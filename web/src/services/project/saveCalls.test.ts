@@ -166,6 +166,28 @@ describe("an incremental save whose files keep their names", () => {
     expect(store.getState().saveError).toBeNull();
   });
 
+  it("settings changed while the files were written are not told written until a manifest holds them", async () => {
+    const manifestWritten = vi.fn();
+    const { fake, store, sceneId } = await savedProject({ manifestWritten });
+    const write = fake.writeTextFile.bind(fake);
+    fake.writeTextFile = async (path, text) => {
+      if (path.includes("001--untitled.md")) useEditorStore.setState({ projectTitle: "Thaw" });
+      return write(path, text);
+    };
+    let manifests = 0;
+    fake.fault = (op, path) => {
+      if (op === "writeTextFileAtomic" && path === `${P}/project.json` && ++manifests === 2) throw new Error("Input/output error");
+    };
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    manifestWritten.mockClear();
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
+    await store.getState().saveDirty();
+    // The manifest of the save's start is on disk; the fresh one with the new title failed.
+    expect(JSON.parse(new TextDecoder().decode(fake.files.get(`${P}/project.json`)))).toMatchObject({ title: "Winter" });
+    expect(store.getState().saveError).toMatch(/Input\/output error/);
+    expect(manifestWritten).not.toHaveBeenCalled();
+  });
+
   it("an edit made while the file was written stays dirty for the next save", async () => {
     const { fake, store, sceneId } = await savedProject();
     const write = fake.writeTextFile.bind(fake);
