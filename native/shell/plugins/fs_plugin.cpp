@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -61,18 +64,22 @@ std::string cause(const Place& place, const beneath::Failure& f) {
   }
 }
 
-Result<Place> checked_place(const PluginCall& call, const char* key) {
-  auto raw = string_arg(call, key);
-  if (!raw) return std::unexpected(raw.error());
+Result<Place> checked_path(const PluginCall& call, const std::string& raw) {
   // A NUL would make the OS see a different path than the one checked.
-  if (raw->empty() || raw->front() != '/' || raw->find('\0') != std::string::npos)
-    return std::unexpected("forbidden path: " + *raw);
-  std::string path = normalize_path(*raw);
+  if (raw.empty() || raw.front() != '/' || raw.find('\0') != std::string::npos)
+    return std::unexpected("forbidden path: " + raw);
+  std::string path = normalize_path(raw);
   if (!call.scopes || !call.scopes->allows_path(path)) return std::unexpected("forbidden path: " + path);
   auto grants = call.app.state<acl::GrantedPaths>();
   auto root = grants ? grants->root_of(path) : std::nullopt;
   if (!root) return std::unexpected("forbidden path: " + path);
   return Place{std::move(path), std::move(*root)};
+}
+
+Result<Place> checked_place(const PluginCall& call, const char* key) {
+  auto raw = string_arg(call, key);
+  if (!raw) return std::unexpected(raw.error());
+  return checked_path(call, *raw);
 }
 
 // The granted folder itself; a missing folder of the program's or the user's is made when asked.
@@ -401,12 +408,41 @@ Result<Json> cmd_write(const PluginCall& call, bool base64) {
   return write_replacing(*place, *bytes, false);
 }
 
-// As a whole-file write, making missing parent folders first.
+// As a whole-file write, making missing parent folders first. The files of "before" ({path, and
+// contents or data}) are written first, one after another in the same way, and the file of
+// "path" only once all of them are. When some of them fail, the call answers which ones
+// ({failed: [{index, error}]}) and leaves "path" as it was: the page marks the others written.
 Result<Json> cmd_write_atomic(const PluginCall& call, bool base64) {
   auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
   auto bytes = write_payload(call, base64);
   if (!bytes) return std::unexpected(bytes.error());
+  auto before = optional_array_arg(call, "before");
+  if (!before) return std::unexpected(before.error());
+  if (*before) {
+    const char* key = base64 ? "data" : "contents";
+    std::vector<std::pair<Place, std::string>> files;
+    for (const Json& item : **before) {
+      const Json* path = item.is_object() && item.contains("path") ? &item.at("path") : nullptr;
+      const Json* given = item.is_object() && item.contains(key) ? &item.at(key) : nullptr;
+      if (!path || !path->is_string() || !given || !given->is_string())
+        return std::unexpected(arg_error(call, "before", fmt::format("each file needs a path and {} as strings", key)));
+      auto at = checked_path(call, path->get<std::string>());
+      if (!at) return std::unexpected(at.error());
+      std::string payload = given->get<std::string>();
+      if (base64) {
+        auto decoded = base64_decode(payload);
+        if (!decoded) return std::unexpected(arg_error(call, "before", "invalid base64 data"));
+        payload = std::move(*decoded);
+      }
+      files.emplace_back(std::move(*at), std::move(payload));
+    }
+    Json failed = Json::array();
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (auto written = write_replacing(files[i].first, files[i].second, true); !written)
+        failed.push_back({{"index", i}, {"error", written.error()}});
+    if (!failed.empty()) return Json{{"failed", std::move(failed)}};
+  }
   return write_replacing(*place, *bytes, true);
 }
 

@@ -44,6 +44,33 @@ export const writeFileAtomic = (path: string, data: Uint8Array) =>
 export const writeTextFileAtomic = (path: string, contents: string) =>
   fs<void>("write_text_file_atomic", { path, contents });
 
+/** A file of `writeTextFilesThen`. */
+export interface TextFileToWrite {
+  path: string;
+  contents: string;
+}
+
+/** Files of `writeTextFilesThen` that could not be written (by their place in the list); the last file was left as it was. */
+export class FilesNotWrittenError extends Error {
+  constructor(
+    readonly failed: readonly number[],
+    message: string,
+  ) {
+    super(message);
+    this.name = "FilesNotWrittenError";
+  }
+}
+
+/**
+ * Replaces each file of `before` as writeTextFileAtomic does, one after another, and then `last`,
+ * in one native call; `last` only when every one of them was written.
+ */
+export async function writeTextFilesThen(before: readonly TextFileToWrite[], last: TextFileToWrite): Promise<void> {
+  const answer = await fs<{ failed?: { index: number; error: string }[] } | null>("write_text_file_atomic", { ...last, before });
+  const failed = answer?.failed ?? [];
+  if (failed.length > 0) throw new FilesNotWrittenError(failed.map((f) => f.index), failed[0]!.error);
+}
+
 export const rename = (oldPath: string, newPath: string) => fs<void>("rename", { oldPath, newPath });
 
 export const remove = (path: string, options: RecursiveOption = {}) =>

@@ -33,6 +33,12 @@ const cases: [string, () => Promise<unknown>, string, object][] = [
     "plugin:fs|write_file_atomic",
     { path: "/p/a.bin", data: "AP8K" },
   ],
+  [
+    "writeTextFilesThen",
+    () => platform.writeTextFilesThen([{ path: "/p/c/1.md", contents: "a" }], { path: "/p/project.json", contents: "{}" }),
+    "plugin:fs|write_text_file_atomic",
+    { path: "/p/project.json", contents: "{}", before: [{ path: "/p/c/1.md", contents: "a" }] },
+  ],
   ["rename", () => platform.rename("/p/a.tmp", "/p/a"), "plugin:fs|rename", { oldPath: "/p/a.tmp", newPath: "/p/a" }],
   ["remove", () => platform.remove("/p/a", { recursive: false }), "plugin:fs|remove", { path: "/p/a", recursive: false }],
   ["openDialog", () => platform.openDialog(), "plugin:dialog|open", {}],
@@ -117,6 +123,15 @@ describe("wire commands", () => {
     expect(await platform.generatePdf({ title: "T" } as platform.BookData, "/out/b.pdf")).toEqual(["unknown font family: georgia"]);
     host.respond("generate_pdf", () => null);
     expect(await platform.generatePdf({ title: "T" } as platform.BookData, "/out/b.pdf")).toEqual([]);
+  });
+
+  it("turns files answered as not written into an error that names them", async () => {
+    host.respond("plugin:fs|write_text_file_atomic", () => ({ failed: [{ index: 1, error: "failed to write file at path: /p/c/2.md with error: No space left on device (os error 28)" }] }));
+    const files = [1, 2, 3].map((n) => ({ path: `/p/c/${n}.md`, contents: String(n) }));
+    const failure = await platform.writeTextFilesThen(files, { path: "/p/project.json", contents: "{}" }).catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(platform.FilesNotWrittenError);
+    expect((failure as platform.FilesNotWrittenError).failed).toStrictEqual([1]);
+    expect(platform.errorMessage(failure)).toMatch(/^failed to write file at path: \/p\/c\/2\.md .*No space left/);
   });
 
   it("passes a rejection through unchanged", async () => {

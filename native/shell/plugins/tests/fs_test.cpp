@@ -113,6 +113,49 @@ TEST_F(Fs, AtomicWriteFailuresNameThePath) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "occupied/inner"));
 }
 
+TEST_F(Fs, FilesWrittenBeforeAWriteComeFirstAndItsFileOnlyWhenAllAreWritten) {
+  std::string manifest = dir / "project.json";
+  write_file(manifest, "old manifest");
+  Json before = Json::array({{{"path", dir / "content/body/one/001--dawn.md"}, {"contents", "Snow fell."}},
+                             {{"path", dir / "content/body/two/_meta.yaml"}, {"contents", "title: Two"}}});
+  auto a = run("write_text_file_atomic", {{"path", manifest}, {"contents", "new manifest"}, {"before", before}});
+  ASSERT_TRUE(a.ok) << a.value;
+  EXPECT_TRUE(a.value.is_null()) << a.value;
+  EXPECT_EQ(read_file(dir / "content/body/one/001--dawn.md"), "Snow fell.");
+  EXPECT_EQ(read_file(dir / "content/body/two/_meta.yaml"), "title: Two");
+  EXPECT_EQ(read_file(manifest), "new manifest");
+
+  // The second file cannot be written (a folder holds its name): the others are, the last is
+  // not, and the answer names the one that failed.
+  std::filesystem::create_directories(dir / "content/body/one/002--dusk.md");
+  before = Json::array({{{"path", dir / "content/body/one/001--dawn.md"}, {"contents", "Rain fell."}},
+                        {{"path", dir / "content/body/one/002--dusk.md"}, {"contents", "Dusk."}},
+                        {{"path", dir / "content/body/one/003--night.md"}, {"contents", "Night."}}});
+  a = run("write_text_file_atomic", {{"path", manifest}, {"contents", "newer manifest"}, {"before", before}});
+  ASSERT_TRUE(a.ok) << a.value;
+  ASSERT_EQ(a.value["failed"].size(), 1u) << a.value;
+  EXPECT_EQ(a.value["failed"][0]["index"], 1);
+  EXPECT_TRUE(a.value["failed"][0]["error"].get<std::string>().starts_with(
+      "failed to write file at path: " + (dir / "content/body/one/002--dusk.md")))
+      << a.value;
+  EXPECT_EQ(read_file(dir / "content/body/one/001--dawn.md"), "Rain fell.");
+  EXPECT_EQ(read_file(dir / "content/body/one/003--night.md"), "Night.");
+  EXPECT_EQ(read_file(manifest), "new manifest");
+
+  // A path outside the granted folder, or a malformed entry, is refused before anything is written.
+  before = Json::array({{{"path", dir / "content/body/one/001--dawn.md"}, {"contents", "Hail."}},
+                        {{"path", "/etc/elsewhere.md"}, {"contents", "x"}}});
+  a = run("write_text_file_atomic", {{"path", manifest}, {"contents", "x"}, {"before", before}});
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(a.value, "forbidden path: /etc/elsewhere.md");
+  before = Json::array({{{"path", dir / "content/body/one/001--dawn.md"}, {"contents", "Hail."}}, {{"path", dir / "x.md"}}});
+  a = run("write_text_file_atomic", {{"path", manifest}, {"contents", "x"}, {"before", before}});
+  ASSERT_FALSE(a.ok);
+  EXPECT_EQ(a.value, "invalid args `before` for command `write_text_file_atomic`: each file needs a path and contents as strings");
+  EXPECT_EQ(read_file(dir / "content/body/one/001--dawn.md"), "Rain fell.");
+  EXPECT_EQ(read_file(manifest), "new manifest");
+}
+
 TEST_F(Fs, ReadDirReportsKinds) {
   ASSERT_TRUE(run("mkdir", {{"path", dir / "a/b/c"}, {"recursive", true}}).ok);
   write_file(dir / "file.txt", "x");

@@ -1,7 +1,9 @@
 // The first manuscript editor of a page is slow to make: the script engine meets the editor's
 // code for the first time. While the start screen shows, one is made out of sight, a step per
-// idle turn, and thrown away, so that a project's first scene opens sooner.
+// idle turn, and thrown away, so that a project's first scene opens sooner; a sample scene goes
+// through the scene files' converters too.
 import { Editor } from "@tiptap/core";
+import { htmlToMarkdown, markdownToHtml } from "../../services/project/markdown";
 import { afterPaintTask } from "../../utils/nextTask";
 import { replaceDocument } from "./editorDocument";
 import { createEditorExtensions } from "./editorExtensions";
@@ -41,6 +43,8 @@ export function warmUpEditor(): () => void {
     // A scene opened the way the manuscript editor opens one: parsed, given fresh state, drawn.
     () => replaceDocument(editor!, SAMPLE),
     () => void editor!.getHTML(),
+    // The scene files' converters, which the open and the first save meet for the first time.
+    () => void markdownToHtml(htmlToMarkdown(SAMPLE)),
   ];
   let at = 0;
   const finish = () => {

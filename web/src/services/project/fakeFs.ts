@@ -1,5 +1,5 @@
 // In-memory stand-in for the shell's file-system plug-in, for tests.
-import type { DirEntry } from "../../platform/fs";
+import { type DirEntry, FilesNotWrittenError } from "../../platform/fs";
 import type { FsApi } from "./fileSystem";
 
 export interface FakeFs extends FsApi {
@@ -37,8 +37,9 @@ export function createFakeFs(): FakeFs {
   };
 
   /** As the plug-in does it: missing folders made, a temporary sibling written, then renamed. */
-  async function atomically(op: string, p: string, write: (temp: string) => Promise<void>): Promise<void> {
-    call(op, p);
+  async function atomically(op: string, p: string, write: (temp: string) => Promise<void>, ownCall = true): Promise<void> {
+    if (ownCall) call(op, p);
+    else fake.fault(op, p);
     for (let d = parentOf(p); d !== "" && !dirs.has(d); d = parentOf(d)) dirs.add(d);
     tempCounter += 1;
     const temp = `${p}.pl-tmp-${tempCounter}-${tempCounter.toString(36).padStart(6, "0")}`;
@@ -95,6 +96,22 @@ export function createFakeFs(): FakeFs {
     },
     writeFileAtomic: (p, data) => atomically("writeFileAtomic", p, (temp) => fake.writeFile(temp, data)),
     writeTextFileAtomic: (p, text) => atomically("writeTextFileAtomic", p, (temp) => fake.writeTextFile(temp, text)),
+    // One native call: each file as an atomic write of its own, every one tried; the last only when all were written.
+    async writeTextFilesThen(before, last) {
+      call("writeTextFilesThen", last.path);
+      const failed: number[] = [];
+      let first: unknown = null;
+      for (const [index, file] of before.entries()) {
+        try {
+          await atomically("writeTextFileAtomic", file.path, (temp) => fake.writeTextFile(temp, file.contents), false);
+        } catch (error) {
+          failed.push(index);
+          first ??= error;
+        }
+      }
+      if (failed.length > 0) throw new FilesNotWrittenError(failed, first instanceof Error ? first.message : String(first));
+      await atomically("writeTextFileAtomic", last.path, (temp) => fake.writeTextFile(temp, last.contents), false);
+    },
     async rename(from, to) {
       call("rename", from);
       if (dirs.has(from)) {

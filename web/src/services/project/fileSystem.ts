@@ -3,7 +3,7 @@
 import * as platformFs from "../../platform/fs";
 import { errorMessage } from "../../platform/errors";
 
-import { PROJECT_FILE_NAME, STAGED_PROJECT_FILE_NAME, TXN_FILE_NAME, isStaleTempFile, isoNow, serializeProjectJson } from "./format";
+import { PROJECT_FILE_NAME, TXN_FILE_NAME, isStaleTempFile, isoNow, serializeProjectJson } from "./format";
 
 /** The plug-in operations this layer needs; tests pass an in-memory implementation. */
 export interface FsApi {
@@ -15,6 +15,8 @@ export interface FsApi {
   /** Replaces the file in one call (temporary sibling, sync, rename), making missing folders. */
   writeFileAtomic(path: string, data: Uint8Array): Promise<void>;
   writeTextFileAtomic(path: string, contents: string): Promise<void>;
+  /** Replaces the files of `before` one after another and then `last`, in one call; `last` only when all were written (else `FilesNotWrittenError`). */
+  writeTextFilesThen(before: readonly platformFs.TextFileToWrite[], last: platformFs.TextFileToWrite): Promise<void>;
   rename(oldPath: string, newPath: string): Promise<void>;
   remove(path: string, options?: { recursive?: boolean }): Promise<void>;
 }
@@ -181,18 +183,16 @@ export function createFileSystem(api: FsApi) {
     },
     writeProjectJson: (handle: string, project: unknown) =>
       writeAbsoluteText(join(handle, PROJECT_FILE_NAME), serializeProjectJson(project)),
-    /** Writes project.json (an object, or its text) under its temporary name; `commitProjectJson` puts it in place. */
-    stageProjectJson: (handle: string, project: unknown) =>
-      writeAbsoluteText(join(handle, STAGED_PROJECT_FILE_NAME), typeof project === "string" ? project : serializeProjectJson(project)),
-    commitProjectJson: (handle: string) => api.rename(join(handle, STAGED_PROJECT_FILE_NAME), join(handle, PROJECT_FILE_NAME)),
-    /** Removes a staged project.json; one that cannot be removed is swept at the next open. */
-    async discardProjectJson(handle: string): Promise<void> {
-      try {
-        await deleteFile(handle, STAGED_PROJECT_FILE_NAME);
-      } catch {
-        // Swept at the next open.
-      }
-    },
+    /**
+     * Writes the project's files (relative paths) and then project.json (its text), each
+     * atomically, in one native call; project.json only once every file is written. A failure
+     * is a `FilesNotWrittenError` naming the files that were not written.
+     */
+    writeFilesThenProjectJson: (handle: string, files: readonly { path: string; text: string }[], manifest: string) =>
+      api.writeTextFilesThen(
+        files.map((f) => ({ path: join(handle, f.path), contents: f.text })),
+        { path: join(handle, PROJECT_FILE_NAME), contents: manifest },
+      ),
 
     writeAbsoluteText,
     writeAbsoluteBinary,

@@ -3,8 +3,6 @@
 export const PROJECT_FILE_NAME = "project.json";
 export const PROJECT_FORMAT_VERSION = "2.0";
 export const TXN_FILE_NAME = "proselane-txn.json";
-/** project.json written ahead under a temporary name (swept as one if left behind). */
-export const STAGED_PROJECT_FILE_NAME = `${PROJECT_FILE_NAME}.pl-tmp`;
 export const UNASSIGNED_DIR = "_unassigned";
 
 const ID_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";

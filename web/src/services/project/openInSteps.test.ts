@@ -192,9 +192,27 @@ describe("the page's turns during an open", () => {
     vi.unstubAllGlobals();
 
     expect(editor().scenes).toHaveLength(72);
-    // 72 conversions of 5 ms: no task converts for longer than the 20 ms slice and one conversion more.
+    // 72 conversions of 5 ms: no task converts for longer than the 8 ms slice and one conversion more.
     const stretches = [...turns, clock].map((t, i, all) => t - (i === 0 ? 0 : all[i - 1]!));
-    expect(Math.max(...stretches)).toBeLessThanOrEqual(25);
+    expect(Math.max(...stretches)).toBeLessThanOrEqual(13);
     expect(turns.length).toBeGreaterThanOrEqual(12);
+  });
+
+  it("hands the tree the chapters read meanwhile two dozen at a time at most", async () => {
+    const h = projectStoreHarness({ root: "/books" });
+    await h.store.getState().createProject("Winter", P);
+    for (let c = 1; c < 60; c++) editor().addChapter();
+    await h.store.getState().saveProject();
+    editor().reset();
+
+    const added: number[] = [];
+    const stop = useEditorStore.subscribe((s, prev) => {
+      if (s.chapters.length > prev.chapters.length) added.push(s.chapters.length - prev.chapters.length);
+    });
+    expect(await h.store.getState().reopenProject(P)).toBe(true);
+    stop();
+    expect(editor().chapters).toHaveLength(60);
+    expect(added.reduce((a, b) => a + b, 0)).toBe(60);
+    expect(Math.max(...added)).toBeLessThanOrEqual(24);
   });
 });

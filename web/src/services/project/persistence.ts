@@ -64,10 +64,10 @@ export function createPersistenceStore(env: ProjectEnv) {
       },
     };
     closingOf = () => ctx.closing;
-    const load = createProjectLoader(ctx);
     const save = createProjectSaver(ctx);
+    const load = createProjectLoader(ctx, save.prepare);
     const life = createProjectLifecycle(ctx, load, save);
-    const { needsSave: _needsSave, ...saving } = save;
+    const { needsSave: _needsSave, prepare: _prepare, ...saving } = save;
 
     return {
       projectHandle: null,

@@ -16,10 +16,13 @@ import { timeSlicer } from "../../utils/nextTask";
 // Chapter folders read at once: enough to keep the native side busy, few enough that the
 // page converts each chapter soon after its files arrive.
 const PARALLEL_CHAPTERS = 24;
-// Longest stretch of conversion before the page gets a turn to answer input.
-const SLICE_MS = 20;
-// Chapters that arrived are merged into the editor store at most this often while the rest load.
+// Longest stretch of conversion before the page gets a turn to answer input: short, since a
+// render of the page can follow a slice in the same stretch.
+const SLICE_MS = 8;
+// Chapters that arrived are merged into the editor store at most this often while the rest load,
+// or once this many have arrived: the tree draws the rows of one merge in one go.
 const MERGE_MS = 500;
+const MERGE_CHAPTERS = 24;
 
 interface ChapterTask {
   entry: ChapterEntry;
@@ -95,7 +98,8 @@ export function summarizeLoadNewFormatDiag(diags: ChapterDiag[]) {
   };
 }
 
-export function createProjectLoader(ctx: ProjectContext) {
+/** `prepareSave` runs once the manuscript is in, while the page waits on the disk. */
+export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void = () => {}) {
   const { fs, codec, dirs, hooks, records } = ctx;
   const disk = ctx.folder;
   const set = ctx.set;
@@ -420,7 +424,7 @@ export function createProjectLoader(ctx: ProjectContext) {
         rank.set(result.chapter.id, at);
         diags.push(result.diag);
         pending.push(result);
-        if (now() - merged >= MERGE_MS) merge();
+        if (pending.length >= MERGE_CHAPTERS || now() - merged >= MERGE_MS) merge();
       });
       merge();
       const summary = summarizeLoadNewFormatDiag(diags);
@@ -481,7 +485,9 @@ export function createProjectLoader(ctx: ProjectContext) {
         phases.loadNewFormat = Math.round(now() - chaptersStart);
         if (!current()) return;
         // Temporaries of writes that were cut off; no write of this project runs before this.
-        await timed("cleanupTempFiles", () => fs.cleanupStaleTempFiles(project).catch(() => 0));
+        const swept = timed("cleanupTempFiles", () => fs.cleanupStaleTempFiles(project).catch(() => 0));
+        prepareSave();
+        await swept;
         if (skipped.length > 0) console.warn("[loadProject] left out:", skipped);
         await records.loadAll(project, json, timed);
         if (!current()) return;

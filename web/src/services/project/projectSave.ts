@@ -3,6 +3,7 @@
 // removing orphans only after the new manifest is on disk; the structural deletes; and `save`,
 // the one way autosave, Save and the close guard start a save.
 import { errorMessage as message } from "../../platform/errors";
+import { FilesNotWrittenError } from "../../platform/fs";
 import { nextTask } from "../../utils/nextTask";
 import { UNASSIGNED_DIR, chapterFolderName, isoNow, sceneFileName, sectionFileName } from "./format";
 import { isMissingError, isSafeName } from "./fileSystem";
@@ -137,12 +138,25 @@ export function createProjectSaver(ctx: ProjectContext) {
 
   async function cleanupChapterDirectory(chapterId: string): Promise<void> {
     const project = handle();
-    const chapter = state().chapters.find((c) => c.id === chapterId);
-    if (!project || !chapter?._dirname) return;
-    const folder = `${BODY}/${chapter._dirname}`;
+    if (project) await removeOrphans(project, chapterId, listChapterFolder(project, chapterId));
+  }
+
+  /** The files of a chapter's folder with the folder, or null (no folder, or it cannot be listed). */
+  function listChapterFolder(project: string, chapterId: string): Promise<{ folder: string; files: string[] } | null> {
+    const dirname = state().chapters.find((c) => c.id === chapterId)?._dirname;
+    if (!dirname) return Promise.resolve(null);
+    const folder = `${BODY}/${dirname}`;
+    return fs.listDirectory(project, folder).then((files) => ({ folder, files }), () => null);
+  }
+
+  /** Deletes the scene files of a listed chapter folder that no scene of the chapter uses. */
+  async function removeOrphans(project: string, chapterId: string, listing: Promise<{ folder: string; files: string[] } | null>): Promise<void> {
     try {
+      const listed = await listing;
+      if (!listed) return;
+      const { folder, files } = listed;
       const used = new Set(state().scenes.filter((s) => s.chapterId === chapterId).map((s) => s._filename));
-      for (const file of await fs.listDirectory(project, folder)) {
+      for (const file of files) {
         if (!file.endsWith(".md") || used.has(file) || disk.unreadFiles.has(`${folder}/${file}`)) continue;
         await fs.deleteFile(project, `${folder}/${file}`);
       }
@@ -303,74 +317,62 @@ export function createProjectSaver(ctx: ProjectContext) {
   }
 
   /**
-   * The incremental save of records that keep their files: the files side by side with
-   * project.json under a temporary name, which takes its own name once every file is written
-   * (a failed write removes it). Every file is replaced whole and the manifest names the same
-   * files before and after, so an interruption leaves a consistent project and no transaction
-   * marker is needed. Whether scenes were written.
+   * The incremental save of records that keep their files: the files and then project.json, in
+   * one native call that writes project.json only once every file is written. Every file is
+   * replaced whole and the manifest names the same files before and after, so an interruption
+   * leaves a consistent project and no transaction marker is needed. The chapter folders are
+   * listed for the clean-up meanwhile. Whether scenes were written.
    */
   async function saveInPlace(project: string): Promise<boolean> {
     const s = state();
     const editor = () => ctx.editor.getState();
     const touched = new Set<string>();
-    const write = async (path: string, text: string, clean: () => void) => {
-      await timed("fileWrites", () => fs.writeFile(project, path, text));
-      await afterWrite();
-      timed("storeUpdates", clean);
-    };
     const extras = () => hooks.manifestExtras?.() ?? {};
     // The structure is the one on disk (savesInPlace): its text is reused.
     const manifest = timed("manifestBuild", () => manifestTextWithStructure(s, extras(), disk.structure, indentStructure));
     const head = JSON.stringify(manifestHead(s, extras()));
-    const staged = timed("manifestWrite", () => fs.stageProjectJson(project, manifest)).then(afterWrite);
-    const writes: Promise<void>[] = [];
+    const files: { path: string; text: string; clean: () => void; scene?: true }[] = [];
     for (const id of s.dirtyChapterMetaIds) {
       const chapter = s.chapters.find((c) => c.id === id)!;
       const rev = s.recordRevision("chapter", id);
-      writes.push(write(`${BODY}/${chapter._dirname}/_meta.yaml`, serializeChapterMeta(chapter), () => editor().markChapterMetaClean(id, rev)));
+      files.push({ path: `${BODY}/${chapter._dirname}/_meta.yaml`, text: serializeChapterMeta(chapter), clean: () => editor().markChapterMetaClean(id, rev) });
     }
     for (const id of s.dirtySceneIds) {
       const scene = s.scenes.find((x) => x.id === id)!;
       const dir = scene.chapterId === null ? UNASSIGNED_DIR : s.chapters.find((c) => c.id === scene.chapterId)!._dirname;
       if (scene.chapterId) touched.add(scene.chapterId);
       const rev = s.recordRevision("scene", id);
-      const written = write(`${BODY}/${dir}/${scene._filename}`, timed("serialize", () => serializeSceneFile(scene, codec)), () => editor().markSceneClean(id, rev));
-      writes.push(written.catch((error: unknown) => {
-        hooks.reportError?.(error, { feature: "persistence", action: "save", kind: "scene" });
-        throw error;
-      }));
+      const text = timed("serialize", () => serializeSceneFile(scene, codec));
+      files.push({ path: `${BODY}/${dir}/${scene._filename}`, text, clean: () => editor().markSceneClean(id, rev), scene: true });
     }
     for (const id of s.dirtySectionIds) {
       const section = s.getSectionById(id)!;
       const rev = s.recordRevision("section", id);
-      writes.push(write(`${sectionFolder(section.category)}/${section._filename}`, serializeSectionFile(section, codec), () => editor().markSectionClean(id, rev)));
+      files.push({ path: `${sectionFolder(section.category)}/${section._filename}`, text: serializeSectionFile(section, codec), clean: () => editor().markSectionClean(id, rev) });
     }
-    // Every write is let finish, so the records that were written are marked clean; a failure then ends the save before the manifest.
-    const [manifestStaged, ...results] = await Promise.allSettled([staged, ...writes]);
-    const failure = results.find((r) => r.status === "rejected") ?? (manifestStaged!.status === "rejected" ? manifestStaged : undefined);
-    if (failure) {
-      if (manifestStaged!.status === "fulfilled") await fs.discardProjectJson(project);
-      throw (failure as PromiseRejectedResult).reason;
+    const writing = timed("fileWrites", () => fs.writeFilesThenProjectJson(project, files, manifest));
+    const listings = new Map([...touched].map((id) => [id, listChapterFolder(project, id)] as const));
+    try {
+      await writing;
+    } catch (error) {
+      // The files that were written are clean; the manifest on disk is the one before.
+      const failed = new Set(error instanceof FilesNotWrittenError ? error.failed : files.keys());
+      timed("storeUpdates", () => files.forEach((f, i) => failed.has(i) || f.clean()));
+      if (error instanceof FilesNotWrittenError && error.failed.some((i) => files[i]?.scene)) {
+        hooks.reportError?.(error, { feature: "persistence", action: "save", kind: "scene" });
+      }
+      throw error;
     }
-    let manifestDone: Promise<void>;
+    for (let i = 0; i <= files.length; i++) await afterWrite();
+    timed("storeUpdates", () => files.forEach((f) => f.clean()));
     const after = state();
     if (timed("check", () => structureOf(after) === disk.structure && JSON.stringify(manifestHead(after, extras())) === head)) {
-      manifestDone = timed("manifestWrite", () => fs.commitProjectJson(project)).then(
-        () => {
-          hooks.manifestWritten?.();
-          return afterWrite();
-        },
-        async (error: unknown) => {
-          await fs.discardProjectJson(project);
-          throw error;
-        },
-      );
+      hooks.manifestWritten?.();
     } else {
       // What changed while the files were written goes into a fresh manifest; a change of structure in a transaction.
-      await fs.discardProjectJson(project);
-      manifestDone = structureOf(after) === disk.structure ? writeManifest(project) : inTransaction(project, "saveDirty", () => writeManifest(project));
+      await (structureOf(after) === disk.structure ? writeManifest(project) : inTransaction(project, "saveDirty", () => writeManifest(project)));
     }
-    await Promise.all([manifestDone, ...[...touched].map((id) => timed("cleanup", () => cleanupChapterDirectory(id)))]);
+    await Promise.all([...listings].map(([id, names]) => timed("cleanup", () => removeOrphans(project, id, names))));
     return s.dirtySceneIds.size > 0;
   }
 
@@ -607,7 +609,19 @@ export function createProjectSaver(ctx: ProjectContext) {
     return "done";
   }
 
+  /** Makes the structure texts of the next save ahead of it (after an open): the one it compares with the disk's, and the one it writes. */
+  function prepare(): void {
+    try {
+      if (!handle() || disk.structure === "") return;
+      structureOf(state());
+      indentStructure(disk.structure);
+    } catch {
+      // The save builds it then.
+    }
+  }
+
   return {
+    prepare,
     saveScene,
     saveSection,
     saveChapterMeta,

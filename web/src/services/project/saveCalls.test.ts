@@ -19,6 +19,18 @@ async function savedProject(hooks = {}) {
   return { fake, store, sceneId };
 }
 
+/** Counts the texts JSON.stringify makes from now on that hold a manuscript structure. */
+function countStructureTexts(): () => number {
+  const stringify = JSON.stringify;
+  let structures = 0;
+  vi.spyOn(JSON, "stringify").mockImplementation((...args: Parameters<typeof JSON.stringify>) => {
+    const text = stringify(...args);
+    if (typeof text === "string" && text.includes('"children"')) structures += 1;
+    return text;
+  });
+  return () => structures;
+}
+
 beforeEach(() => {
   useEditorStore.getState().reset();
   vi.spyOn(console, "log").mockImplementation(() => {});
@@ -56,11 +68,9 @@ describe("an incremental save whose files keep their names", () => {
 
     const scene = `${P}/content/body/chapter/001--untitled.md`;
     expect(new TextDecoder().decode(fake.files.get(scene))).toContain("Snow fell.");
-    // The manifest goes under a temporary name beside the scene and takes its own name after it.
+    // The scene and then the manifest in one native call; the folder is listed for the clean-up meanwhile.
     expect(fake.calls).toStrictEqual([
-      { op: "writeTextFileAtomic", path: `${P}/project.json.pl-tmp` },
-      { op: "writeTextFileAtomic", path: scene },
-      { op: "rename", path: `${P}/project.json.pl-tmp` },
+      { op: "writeTextFilesThen", path: `${P}/project.json` },
       { op: "readDir", path: `${P}/content/body/chapter` },
     ]);
     expect(JSON.parse(new TextDecoder().decode(fake.files.get(`${P}/project.json`)))).toMatchObject({ title: "Winter" });
@@ -124,13 +134,13 @@ describe("an incremental save whose files keep their names", () => {
   });
 
   it.each([
-    ["the staged manifest's write fails", "writeTextFileAtomic"],
-    ["putting the manifest in place fails", "rename"],
-  ])("when %s, the old manifest stays, no temporary is left and the save reports it", async (_, failingOp) => {
+    ["the manifest's write fails", "writeTextFileAtomic", /\/project\.json$/],
+    ["putting the manifest in place fails", "rename", /\/project\.json\.pl-tmp-/],
+  ])("when %s, the old manifest stays, no temporary is left and the save reports it", async (_, failingOp, failingPath) => {
     const { fake, store, sceneId } = await savedProject();
     const manifestBefore = fake.files.get(`${P}/project.json`);
     fake.fault = (op, path) => {
-      if (op === failingOp && path === `${P}/project.json.pl-tmp`) throw new Error("Input/output error");
+      if (op === failingOp && failingPath.test(path)) throw new Error("Input/output error");
     };
     vi.spyOn(console, "error").mockImplementation(() => {});
     useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
@@ -154,6 +164,28 @@ describe("an incremental save whose files keep their names", () => {
     expect(JSON.parse(new TextDecoder().decode(fake.files.get(`${P}/project.json`)))).toMatchObject({ title: "Thaw" });
     expect([...fake.files.keys()].filter((f) => f.includes(".pl-tmp"))).toStrictEqual([]);
     expect(store.getState().saveError).toBeNull();
+  });
+
+  it("settings changed while the files were written are not told written until a manifest holds them", async () => {
+    const manifestWritten = vi.fn();
+    const { fake, store, sceneId } = await savedProject({ manifestWritten });
+    const write = fake.writeTextFile.bind(fake);
+    fake.writeTextFile = async (path, text) => {
+      if (path.includes("001--untitled.md")) useEditorStore.setState({ projectTitle: "Thaw" });
+      return write(path, text);
+    };
+    let manifests = 0;
+    fake.fault = (op, path) => {
+      if (op === "writeTextFileAtomic" && path === `${P}/project.json` && ++manifests === 2) throw new Error("Input/output error");
+    };
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    manifestWritten.mockClear();
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
+    await store.getState().saveDirty();
+    // The manifest of the save's start is on disk; the fresh one with the new title failed.
+    expect(JSON.parse(new TextDecoder().decode(fake.files.get(`${P}/project.json`)))).toMatchObject({ title: "Winter" });
+    expect(store.getState().saveError).toMatch(/Input\/output error/);
+    expect(manifestWritten).not.toHaveBeenCalled();
   });
 
   it("an edit made while the file was written stays dirty for the next save", async () => {
@@ -202,18 +234,12 @@ describe("the page's work for a one-scene save", () => {
     useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
     await store.getState().saveDirty();
 
-    const stringify = JSON.stringify;
-    let structures = 0;
-    vi.spyOn(JSON, "stringify").mockImplementation((...args: Parameters<typeof JSON.stringify>) => {
-      const text = stringify(...args);
-      if (typeof text === "string" && text.includes('"children"')) structures += 1;
-      return text;
-    });
+    const structures = countStructureTexts();
     fake.calls.length = 0;
     useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell and fell.</p>", 4);
     await store.getState().saveDirty();
     // The manifest reuses the structure's text of the previous save.
-    expect(structures).toBe(0);
+    expect(structures()).toBe(0);
     expect(fake.calls.some((c) => c.path.endsWith("proselane-txn.json"))).toBe(false);
 
     // A new scene changes the structure: the save goes through the transaction and the manifest names it.
@@ -222,6 +248,25 @@ describe("the page's work for a one-scene save", () => {
     const manifest = new TextDecoder().decode(fake.files.get(`${P}/project.json`));
     expect(manifest).toContain(added);
     expect(fake.calls.some((c) => c.path.endsWith("proselane-txn.json"))).toBe(true);
+  });
+});
+
+describe("the first save after an open", () => {
+  it("finds the structure's text made while the project opened, and writes in one call", async () => {
+    const { fake, store, sceneId } = await savedProject();
+    const chapterId = useEditorStore.getState().chapters[0]!.id;
+    for (let i = 0; i < 5; i++) useEditorStore.getState().addScene(chapterId);
+    await store.getState().saveProject();
+    await store.getState().closeProject();
+    await store.getState().reopenProject(P);
+
+    const structures = countStructureTexts();
+    fake.calls.length = 0;
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell again.</p>", 3);
+    await store.getState().saveDirty();
+    expect(structures()).toBe(0);
+    expect(fake.calls.filter((c) => /write|rename/i.test(c.op))).toStrictEqual([{ op: "writeTextFilesThen", path: `${P}/project.json` }]);
+    expect(useEditorStore.getState().isDirty).toBe(false);
   });
 });
 
@@ -241,7 +286,7 @@ describe("the manifest of an incremental save", () => {
     useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
     fake.calls.length = 0;
     await store.getState().saveDirty();
-    expect(fake.calls.map((c) => c.op)).toContain("rename");
+    expect(fake.calls.map((c) => c.op)).toContain("writeTextFilesThen");
     const written = new TextDecoder().decode(fake.files.get(`${P}/project.json`));
     expect(written).toBe(serializeProjectJson(buildProjectJson(useEditorStore.getState(), extras)));
     expect(JSON.parse(written)).toMatchObject({ title: 'Winter "Deep"\nSnow', modified: "2026-01-02T03:04:05.000Z", settings: { activeTemplateId: "classic" } });
