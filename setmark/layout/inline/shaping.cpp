@@ -8,6 +8,7 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "layout/inline/finite.hpp"
@@ -208,6 +209,146 @@ void push_tofu(ShapingState& st, std::size_t start, std::string_view text) {
   for (auto& g : out) st.glyphs.push_back(std::move(g));
 }
 
+// ---- words shaped once
+
+// A piece of a text shaped by itself with one font: its glyphs, offsets from the piece's
+// start, and whether HarfBuzz found that either end depends on text beyond it.
+struct PieceGlyph {
+  double advance = 0, x_offset = 0, y_offset = 0;
+  std::uint32_t text_start = 0, text_end = 0;
+  char32_t ch = 0;
+  std::uint16_t glyph = 0;
+  bool break_safe = true;
+  bool justifiable = false;
+  std::int16_t script = 0;
+};
+struct ShapedPiece {
+  std::vector<PieceGlyph> glyphs;
+  bool open_start = false, open_end = false;  // unsafe to concatenate there
+  bool complete = true;                       // the font has a glyph for every cluster
+};
+using PieceRef = std::shared_ptr<const ShapedPiece>;
+
+// Words repeat across paragraphs and compiles: pieces of the top font are kept by the plan's
+// inputs and their text, and age with the other memo caches.
+KeyedMemoCache<PieceRef>& piece_cache() {
+  static auto& cache = *new KeyedMemoCache<PieceRef>();
+  return cache;
+}
+constexpr std::size_t kLongestKeptPiece = 64;
+std::atomic<std::size_t> g_texts_in_pieces{0};
+
+// Where a text may be cut into pieces: after a run of spaces, before a character that starts
+// a cluster of its own and stays in the output.
+bool piece_starts_at(std::string_view text, std::size_t p) {
+  if (p == 0 || p >= text.size() || text[p - 1] != ' ' || text[p] == ' ') return false;
+  const char32_t c = utf8_at(text, p);
+  if (is_default_ignorable(c)) return false;
+  const auto gcb = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+  return gcb != U_GCB_EXTEND && gcb != U_GCB_ZWJ && gcb != U_GCB_SPACING_MARK && gcb != U_GCB_PREPEND &&
+         gcb != U_GCB_CONTROL;
+}
+
+ShapedPiece shape_piece_alone(hb_font_t* hb, const ShapePlan& plan, const hb_segment_properties_t& props,
+                              const ShapingState& st, double upem, std::string_view text) {
+  struct Buffer {
+    hb_buffer_t* b = hb_buffer_create();
+    ~Buffer() { hb_buffer_destroy(b); }
+  };
+  thread_local Buffer held;
+  hb_buffer_t* buffer = held.b;
+  hb_buffer_clear_contents(buffer);
+  hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+  hb_buffer_set_segment_properties(buffer, &props);
+  hb_buffer_set_flags(buffer, hb_buffer_flags_t(HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES |
+                                                HB_BUFFER_FLAG_PRODUCE_UNSAFE_TO_CONCAT));
+  hb_shape_plan_execute(plan.get(), hb, buffer, st.features.data(), unsigned(st.features.size()));
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+  ShapedPiece out;
+  out.glyphs.reserve(n);
+  auto open = [&](unsigned i) { return (hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_CONCAT) != 0; };
+  // The first cluster must start the piece, or the text before would take part in it.
+  out.open_start = n == 0 || info[0].cluster != 0 || open(0);
+  out.open_end = n == 0 || open(n - 1);
+  for (unsigned i = 0; i < n; ++i) {
+    if (info[i].codepoint == 0) out.complete = false;
+    PieceGlyph g;
+    const std::uint32_t cl = info[i].cluster;
+    std::uint32_t end = std::uint32_t(text.size());
+    for (unsigned j = i + 1; j < n; ++j)
+      if (info[j].cluster != cl) {
+        end = info[j].cluster;
+        break;
+      }
+    g.glyph = std::uint16_t(info[i].codepoint);
+    g.advance = finite_or_zero(pos[i].x_advance / upem);
+    g.x_offset = finite_or_zero(pos[i].x_offset / upem);
+    g.y_offset = finite_or_zero(pos[i].y_offset / upem);
+    g.text_start = cl;
+    g.text_end = std::max(cl, end);
+    g.ch = cl < text.size() ? utf8_at(text, cl) : U'\0';
+    g.script = char_script(g.ch);
+    g.break_safe = !(hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
+    out.glyphs.push_back(g);
+  }
+  return out;
+}
+
+// Shapes a left-to-right text with the top font word by word, each word (with the spaces
+// after it) from the piece cache or shaped by itself, when HarfBuzz says the pieces meet as
+// the whole text would shape. False, with nothing added, when they do not or a glyph is
+// missing: the caller shapes the whole text then.
+bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, const hb_segment_properties_t& props,
+                     const char* language, std::size_t start, std::string_view text) {
+  hb_font_t* hb = hb_font_of(font);
+  const double upem = upem_of(font);
+  std::optional<u128> plan_key;
+  std::vector<std::pair<std::size_t, PieceRef>> pieces;
+  for (std::size_t a = 0; a < text.size();) {
+    std::size_t b = a + 1;
+    while (b < text.size() && !piece_starts_at(text, b)) ++b;
+    const std::string_view word = text.substr(a, b - a);
+    PieceRef piece;
+    std::optional<u128> key;
+    if (word.size() <= kLongestKeptPiece) {
+      if (!plan_key)
+        plan_key = shape_plan_key(font, 0, std::uint32_t(props.script),
+                                  language ? std::optional<std::string_view>(language) : std::nullopt, st.settings);
+      Hasher128 h;
+      h.write_u128(*plan_key);
+      h.write_str(word);
+      key = h.finish();
+      if (auto kept = piece_cache().lookup(*key)) piece = *kept;
+    }
+    if (!piece) {
+      auto made = std::make_shared<const ShapedPiece>(shape_piece_alone(hb, plan, props, st, upem, word));
+      piece = key && made->complete ? piece_cache().insert(*key, made) : made;
+    }
+    if (!piece->complete) return false;
+    if (!pieces.empty() && (pieces.back().second->open_end || piece->open_start)) return false;
+    pieces.emplace_back(a, std::move(piece));
+    a = b;
+  }
+  for (const auto& [offset, piece] : pieces)
+    for (const PieceGlyph& p : piece->glyphs) {
+      ShapedRunGlyph g(font);
+      g.glyph = p.glyph;
+      g.advance = p.advance;
+      g.x_offset = p.x_offset;
+      g.y_offset = p.y_offset;
+      g.text_start = start + offset + p.text_start;
+      g.text_end = start + offset + p.text_end;
+      g.ch = p.ch;
+      g.script = p.script;
+      g.break_safe = p.break_safe;
+      g.justifiable = justifiable_glyph(g);
+      st.glyphs.push_back(std::move(g));
+    }
+  return true;
+}
+
 void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_view text, std::size_t family_pos) {
   bool all_ignorable = true;
   for (std::size_t i = 0; i < text.size();) {
@@ -285,6 +426,14 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
   const ShapePlan plan = shape_memoized(font, st.dir == 1 ? 1 : 0, std::uint32_t(props.script),
                                         language ? std::optional<std::string_view>(language) : std::nullopt,
                                         st.settings);
+  // The top font of a left-to-right text without a coverage limit: word by word.
+  if (shaping_word_pieces() && st.used.size() == 1 && st.dir != 1 && !coverage && !emoji_only &&
+      shape_in_pieces(st, font, plan, props, language, start, text)) {
+    g_texts_in_pieces.fetch_add(1, std::memory_order_relaxed);
+    st.used.pop_back();
+    st.used_for_emoji.pop_back();
+    return;
+  }
   hb_shape_plan_execute(plan.get(), hb, buffer, st.features.data(), unsigned(st.features.size()));
 
   unsigned n = 0;
@@ -348,6 +497,13 @@ std::string lang_tag_of(const Lang& lang, std::optional<Region> region) {
 }
 
 }  // namespace
+
+bool& shaping_word_pieces() {
+  static bool on = true;
+  return on;
+}
+
+std::size_t texts_shaped_in_pieces() { return g_texts_in_pieces.load(std::memory_order_relaxed); }
 
 std::optional<double> font_glyph_advance(const Font& font, std::uint32_t glyph) {
   hb_font_t* hb = hb_font_of(font);
