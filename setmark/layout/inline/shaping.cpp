@@ -238,6 +238,79 @@ KeyedMemoCache<PieceRef>& piece_cache() {
 constexpr std::size_t kLongestKeptPiece = 64;
 std::atomic<std::size_t> g_texts_in_pieces{0};
 
+// Whether the font's space takes part in nothing its layout tables do: no lookup lists it
+// (before, in or after a match), none matches by glyph classes in context (a class-based
+// context can match a space as class 0 without listing it), and no older kerning or
+// morphing table applies. Then no lookup can see across a space, and a text cut after its
+// spaces shapes as a whole.
+bool space_stands_apart(hb_face_t* face, hb_codepoint_t space) {
+  for (hb_tag_t t : {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('k', 'e', 'r', 'x'), HB_TAG('m', 'o', 'r', 'x'),
+                     HB_TAG('m', 'o', 'r', 't')}) {
+    hb_blob_t* blob = hb_face_reference_table(face, t);
+    const bool present = hb_blob_get_length(blob) > 0;
+    hb_blob_destroy(blob);
+    if (present) return false;
+  }
+  struct Table {
+    hb_tag_t tag;
+    unsigned context, chain, extension;  // lookup types
+  };
+  for (const Table& table : {Table{HB_OT_TAG_GSUB, 5, 6, 7}, Table{HB_OT_TAG_GPOS, 7, 8, 9}}) {
+    const unsigned lookups = hb_ot_layout_table_get_lookup_count(face, table.tag);
+    for (unsigned i = 0; i < lookups; ++i) {
+      hb_set_t* sets[4] = {hb_set_create(), hb_set_create(), hb_set_create(), hb_set_create()};
+      hb_ot_layout_lookup_collect_glyphs(face, table.tag, i, sets[0], sets[1], sets[2], sets[3]);
+      bool listed = false;
+      for (hb_set_t* set : sets) {
+        listed = listed || hb_set_has(set, space);
+        hb_set_destroy(set);
+      }
+      if (listed) return false;
+    }
+    // The subtables' formats, read from the table itself; anything out of bounds counts as a
+    // class-based context.
+    hb_blob_t* blob = hb_face_reference_table(face, table.tag);
+    unsigned length = 0;
+    const auto* d = reinterpret_cast<const std::uint8_t*>(hb_blob_get_data(blob, &length));
+    auto u16 = [&](std::size_t at, bool& ok) -> std::size_t {
+      if (at + 2 > length) return ok = false, 0;
+      return std::size_t(d[at]) << 8 | d[at + 1];
+    };
+    auto u32 = [&](std::size_t at, bool& ok) -> std::size_t { return u16(at, ok) << 16 | u16(at + 2, ok); };
+    bool ok = length > 0 || lookups == 0;
+    if (length > 0) {
+      const std::size_t list = u16(8, ok);
+      const std::size_t count = u16(list, ok);
+      for (std::size_t i = 0; ok && i < count; ++i) {
+        const std::size_t lookup = list + u16(list + 2 + 2 * i, ok);
+        const std::size_t type = u16(lookup, ok), subtables = u16(lookup + 4, ok);
+        for (std::size_t k = 0; ok && k < subtables; ++k) {
+          std::size_t sub = lookup + u16(lookup + 6 + 2 * k, ok), sub_type = type;
+          if (type == table.extension) {
+            sub_type = u16(sub + 2, ok);
+            sub += u32(sub + 4, ok);
+          }
+          if ((sub_type == table.context || sub_type == table.chain) && u16(sub, ok) == 2) ok = false;
+        }
+      }
+    }
+    hb_blob_destroy(blob);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The same, kept per font.
+bool font_space_stands_apart(const Font& font) {
+  static auto& kept = *new KeyedMemoCache<bool>();
+  const u128 key = font.hash128();
+  if (auto known = kept.lookup(key)) return *known;
+  hb_font_t* hb = hb_font_of(font);
+  hb_codepoint_t space = 0;
+  const bool apart = hb_font_get_nominal_glyph(hb, U' ', &space) && space_stands_apart(hb_font_get_face(hb), space);
+  return kept.insert(key, apart);
+}
+
 // Where a text may be cut into pieces: after a run of spaces, before a character that starts
 // a cluster of its own and stays in the output.
 bool piece_starts_at(std::string_view text, std::size_t p) {
@@ -302,8 +375,13 @@ ShapedPiece shape_piece_alone(hb_font_t* hb, const ShapePlan& plan, const hb_seg
 // missing: the caller shapes the whole text then.
 bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, const hb_segment_properties_t& props,
                      const char* language, std::size_t start, std::string_view text) {
+  for (const ShapingFeature& f : st.settings)
+    if (f.start != 0 || f.end != 0xffffffffu) return false;
   hb_font_t* hb = hb_font_of(font);
   const double upem = upem_of(font);
+  // Where the space stands apart, nothing reaches across a cut after it; elsewhere each
+  // side's own flags must say so.
+  const bool apart = font_space_stands_apart(font);
   std::optional<u128> plan_key;
   std::vector<std::pair<std::size_t, PieceRef>> pieces;
   for (std::size_t a = 0; a < text.size();) {
@@ -327,10 +405,17 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
       piece = key && made->complete ? piece_cache().insert(*key, made) : made;
     }
     if (!piece->complete) return false;
-    if (!pieces.empty() && (pieces.back().second->open_end || piece->open_start)) return false;
+    // A piece that keeps no glyph, or whose first cluster starts later, leaves its text to a
+    // neighbour's cluster.
+    if (piece->glyphs.empty() && word.size() != text.size()) return false;
+    if (!pieces.empty() && piece->glyphs.front().text_start != 0) return false;
+    if (!pieces.empty() && !apart && (pieces.back().second->open_end || piece->open_start)) return false;
     pieces.emplace_back(a, std::move(piece));
     a = b;
   }
+  std::size_t count = st.glyphs.size();
+  for (const auto& [offset, piece] : pieces) count += piece->glyphs.size();
+  st.glyphs.reserve(count);
   for (const auto& [offset, piece] : pieces)
     for (const PieceGlyph& p : piece->glyphs) {
       ShapedRunGlyph g(font);

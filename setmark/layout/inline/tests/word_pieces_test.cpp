@@ -33,12 +33,16 @@ struct Shaped {
 };
 
 TEST_F(WordPieces, WordsShapedApartGiveTheGlyphsOfTheWholeText) {
-  const std::vector<const char*> fonts = {"EB Garamond 12", "DejaVu Serif", "DejaVu Sans", "TeX Gyre Termes",
-                                          "TeX Gyre Schola", "TeX Gyre Pagella", "Charis SIL"};
+  // Each face, and how many of the texts at least it shapes as pieces: the faces whose space
+  // no lookup sees take every text of words, the others what HarfBuzz's flags allow.
+  const std::vector<std::pair<const char*, std::size_t>> fonts = {
+      {"EB Garamond 12", 7}, {"TeX Gyre Termes", 7}, {"TeX Gyre Schola", 7}, {"TeX Gyre Pagella", 7},
+      {"DejaVu Serif", 3},   {"DejaVu Sans", 3},     {"Charis SIL", 3}};
   const std::vector<std::string> texts = {
       "AVATAR To Yo, Tea. WAVE Vo LY Ty \u201CWe\u201D P. J. Fjord",
       "office affine \uFB01 fluffy fjords, Th th ffl ft",
-      "a \u0301b c \u00ADd e\u00A0f g \u2028h  double   spaces end ",
+      "an \u0301acute after a space", "a soft \u00ADhyphen after one", "no\u00A0break space",
+      "double  and   triple spaces, one at the end ", "a line \u2028separator",
       "1984, 2.50 \u2013 3/4 \u2014 (x) [y] {z} A\u2019s \u2018q\u2019 ...",
       " leading space and a word at the end",
       "AVATAR",
@@ -48,7 +52,7 @@ TEST_F(WordPieces, WordsShapedApartGiveTheGlyphsOfTheWholeText) {
   };
   const bool saved = shaping_word_pieces();
   std::size_t compared = 0;
-  for (const char* name : fonts) {
+  for (const auto& [name, least] : fonts) {
     std::size_t pieced = 0;
     const StyleCascade& styles = text_styles({named("font", str(name)), named("size", pt(11))});
     for (const std::string& text : texts) {
@@ -66,8 +70,7 @@ TEST_F(WordPieces, WordsShapedApartGiveTheGlyphsOfTheWholeText) {
       EXPECT_EQ(s.warm, s.whole);
       ++compared;
     }
-    // Single words at least are shaped as pieces in every face.
-    EXPECT_GE(pieced, 3u) << name;
+    EXPECT_GE(pieced, least) << name;
   }
   shaping_word_pieces() = saved;
   EXPECT_EQ(compared, fonts.size() * texts.size());
@@ -83,7 +86,7 @@ TEST_F(WordPieces, AWordMetAgainIsNotShapedAgain) {
   const ShapedRun again = shape_text(engine_, 40, "Fjord", styles, 0, Lang{}, std::nullopt);
   EXPECT_EQ(texts_shaped_in_pieces(), pieces + 1);
   EXPECT_EQ(memo_stats().misses, before.misses);
-  EXPECT_EQ(memo_stats().hits, before.hits + 2);  // the plan and the word
+  EXPECT_GE(memo_stats().hits, before.hits + 2);  // the plan and the word, at least
   ASSERT_EQ(again.glyphs.size(), first.glyphs.size());
   for (std::size_t i = 0; i < first.glyphs.size(); ++i) {
     EXPECT_EQ(again.glyphs.view()[i].text_start, first.glyphs.view()[i].text_start + 40);
