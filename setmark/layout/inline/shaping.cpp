@@ -209,6 +209,21 @@ void push_tofu(ShapingState& st, std::size_t start, std::string_view text) {
   for (auto& g : out) st.glyphs.push_back(std::move(g));
 }
 
+// Shaping buffers, two per thread (a text and the pieces of it), released when the thread
+// ends; handed out empty but for `text`.
+enum class HeldBuffer { Whole, Piece };
+hb_buffer_t* held_buffer(HeldBuffer which, std::string_view text) {
+  struct Buffer {
+    hb_buffer_t* b = hb_buffer_create();
+    ~Buffer() { hb_buffer_destroy(b); }
+  };
+  thread_local Buffer held[2];
+  hb_buffer_t* buffer = held[which == HeldBuffer::Whole ? 0 : 1].b;
+  hb_buffer_clear_contents(buffer);
+  hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+  return buffer;
+}
+
 // ---- words shaped once
 
 // A piece of a text shaped by itself with one font: its glyphs, offsets from the piece's
@@ -240,8 +255,8 @@ std::atomic<std::size_t> g_texts_in_pieces{0};
 
 // Whether the font's space takes part in nothing its layout tables do: no lookup lists it
 // (before, in or after a match), none matches by glyph classes in context (a class-based
-// context can match a space as class 0 without listing it), and no older kerning or
-// morphing table applies. Then no lookup can see across a space, and a text cut after its
+// context can match a space as class 0 without listing it), none skips base glyphs, the
+// space is no mark, and no older kerning or morphing table applies. Then no lookup can see across a space, and a text cut after its
 // spaces shapes as a whole.
 bool space_stands_apart(hb_face_t* face, hb_codepoint_t space) {
   for (hb_tag_t t : {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('k', 'e', 'r', 'x'), HB_TAG('m', 'o', 'r', 'x'),
@@ -251,6 +266,9 @@ bool space_stands_apart(hb_face_t* face, hb_codepoint_t space) {
     hb_blob_destroy(blob);
     if (present) return false;
   }
+  // A space classed as a mark, a ligature or a component is skipped by lookups that ignore those.
+  const hb_ot_layout_glyph_class_t kind = hb_ot_layout_get_glyph_class(face, space);
+  if (kind != HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED && kind != HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH) return false;
   struct Table {
     hb_tag_t tag;
     unsigned context, chain, extension;  // lookup types
@@ -278,12 +296,19 @@ bool space_stands_apart(hb_face_t* face, hb_codepoint_t space) {
     };
     auto u32 = [&](std::size_t at, bool& ok) -> std::size_t { return u16(at, ok) << 16 | u16(at + 2, ok); };
     bool ok = length > 0 || lookups == 0;
+    // Beyond so many subtables the font is not looked at further.
+    constexpr std::size_t kMostSubtables = 1 << 16;
+    std::size_t visited = 0;
     if (length > 0) {
       const std::size_t list = u16(8, ok);
       const std::size_t count = u16(list, ok);
       for (std::size_t i = 0; ok && i < count; ++i) {
         const std::size_t lookup = list + u16(list + 2 + 2 * i, ok);
-        const std::size_t type = u16(lookup, ok), subtables = u16(lookup + 4, ok);
+        const std::size_t type = u16(lookup, ok), flags = u16(lookup + 2, ok), subtables = u16(lookup + 4, ok);
+        // A lookup that skips base glyphs steps over a space too.
+        if (flags & 0x0002) ok = false;
+        visited += subtables;
+        if (visited > kMostSubtables) ok = false;
         for (std::size_t k = 0; ok && k < subtables; ++k) {
           std::size_t sub = lookup + u16(lookup + 6 + 2 * k, ok), sub_type = type;
           if (type == table.extension) {
@@ -324,14 +349,7 @@ bool piece_starts_at(std::string_view text, std::size_t p) {
 
 ShapedPiece shape_piece_alone(hb_font_t* hb, const ShapePlan& plan, const hb_segment_properties_t& props,
                               const ShapingState& st, double upem, std::string_view text) {
-  struct Buffer {
-    hb_buffer_t* b = hb_buffer_create();
-    ~Buffer() { hb_buffer_destroy(b); }
-  };
-  thread_local Buffer held;
-  hb_buffer_t* buffer = held.b;
-  hb_buffer_clear_contents(buffer);
-  hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+  hb_buffer_t* buffer = held_buffer(HeldBuffer::Piece, text);
   hb_buffer_set_segment_properties(buffer, &props);
   hb_buffer_set_flags(buffer, hb_buffer_flags_t(HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES |
                                                 HB_BUFFER_FLAG_PRODUCE_UNSAFE_TO_CONCAT));
@@ -491,15 +509,7 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
   st.used_for_emoji.push_back(emoji_only);
   const Font font = *selected;
   hb_font_t* hb = hb_font_of(font);
-  // One shaping buffer per thread, released when the thread ends.
-  struct Buffer {
-    hb_buffer_t* b = hb_buffer_create();
-    ~Buffer() { hb_buffer_destroy(b); }
-  };
-  thread_local Buffer held;
-  hb_buffer_t* buffer = held.b;
-  hb_buffer_clear_contents(buffer);
-  hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+  hb_buffer_t* buffer = held_buffer(HeldBuffer::Whole, text);
   hb_buffer_set_direction(buffer, st.dir == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   if (!st.lang_tag.empty()) hb_buffer_set_language(buffer, hb_language_from_string(st.lang_tag.c_str(), -1));
   if (st.script) hb_buffer_set_script(buffer, hb_script_from_string(st.script->c_str(), int(st.script->size())));
