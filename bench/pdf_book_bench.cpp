@@ -4,7 +4,8 @@
 // environment with the system fonts, the compile, the export and the atomic write.
 // Reported: the cold time (caches emptied), the time after a one-scene edit (each edit
 // new, the other chapters unchanged; the export writes the streams of changed pages only), the peak memory of the process, and the stages
-// (evaluation, realization, layout, export) from the engine's timing scopes.
+// (evaluation, realization, layout, export) from the engine's timing scopes; and the first
+// export of a fresh process (the design book, on 1, 2 and 8 threads).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
