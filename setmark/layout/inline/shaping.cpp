@@ -51,7 +51,11 @@ std::vector<ShapedRunGlyph>& GlyphList::mut() {
     store_ = std::make_shared<std::vector<ShapedRunGlyph>>();
   } else if (borrowed()) {
     auto v = view();
-    store_ = std::make_shared<std::vector<ShapedRunGlyph>>(v.begin(), v.end());
+    // Room for the glyph a caller adds (a hyphen), without copying the list twice.
+    auto own = std::make_shared<std::vector<ShapedRunGlyph>>();
+    own->reserve(v.size() + 1);
+    own->assign(v.begin(), v.end());
+    store_ = std::move(own);
     lo_ = 0;
   }
   // The caller may grow the list: the bounds follow it.
