@@ -4,7 +4,8 @@
 // environment with the system fonts, the compile, the export and the atomic write.
 // Reported: the cold time (caches emptied), the time after a one-scene edit (each edit
 // new, the other chapters unchanged; the export writes the streams of changed pages only), the peak memory of the process, and the stages
-// (evaluation, realization, layout, export) from the engine's timing scopes.
+// (evaluation, realization, layout, export) from the engine's timing scopes; and the first
+// export of a fresh process (the design book, on 1, 2 and 8 threads).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -13,13 +14,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "layout/pages/page_seams.hpp"
 #include "pdf/book_data.h"
+#include "pdf/engine_environment.h"
 #include "pdf/export_parts.hpp"
 #include "pdf/generate.h"
 #include "pdf/markup.h"
@@ -221,8 +225,7 @@ double peak_rss_mib() {
 // The stages from the events of one generate_pdf call: the outermost scopes of each name,
 // on every thread, in milliseconds. Realization and page runs run partly on the pool's
 // threads, so their figures are summed thread time; the others are wall time.
-void stage_counters(benchmark::State& state) {
-  auto events = setmark::timing_events();
+std::map<std::string, double> stage_totals(const std::vector<setmark::TimingEvent>& events) {
   std::map<std::pair<std::uint64_t, std::string_view>, std::vector<setmark::TimingEvent>> open;
   std::map<std::string_view, double> total;
   for (const auto& e : events) {
@@ -238,12 +241,19 @@ void stage_counters(benchmark::State& state) {
   double layout = 0, passes = 0;
   for (const char* pass : {"layout (1)", "layout (2)", "layout (3)", "layout (4)", "layout (5)"})
     if (auto it = total.find(pass); it != total.end()) layout += it->second, passes += 1;
-  state.counters["eval_ms"] = total["eval"];
-  state.counters["realize_ms"] = total["realize"];
-  state.counters["layout_ms"] = layout;
-  state.counters["page_runs_ms"] = total["page run"];
-  state.counters["export_ms"] = total["pdf"];
-  state.counters["passes"] = passes;
+  return {{"eval", total["eval"]},           {"realize", total["realize"]}, {"layout", layout},
+          {"page run", total["page run"]},   {"pdf", total["pdf"]},         {"passes", passes}};
+}
+
+void stage_counters(benchmark::State& state) {
+  auto events = setmark::timing_events();
+  std::map<std::string, double> stages = stage_totals(events);
+  state.counters["eval_ms"] = stages["eval"];
+  state.counters["realize_ms"] = stages["realize"];
+  state.counters["layout_ms"] = stages["layout"];
+  state.counters["page_runs_ms"] = stages["page run"];
+  state.counters["export_ms"] = stages["pdf"];
+  state.counters["passes"] = stages["passes"];
   // PDF_BENCH_TRACE=FILE keeps the last call's timing trace, for a timeline viewer.
   if (const char* trace = std::getenv("PDF_BENCH_TRACE")) std::ofstream(trace) << setmark::timing_trace_json(events);
 }
@@ -324,6 +334,97 @@ void BM_DesignBookPdfAfterSceneEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_DesignBookPdfAfterSceneEdit)->Unit(benchmark::kMillisecond)->Iterations(edit_iterations())->UseRealTime();
 
+// The first export of a program's life: a process of its own (this program again, with
+// --first-export) scans the system fonts as the program does at start-up, then typesets the
+// design book once. The figure is that generate_pdf call; the scan is a counter beside it.
+// The engine works on `threads` threads in all (SETMARK_THREADS). Each run's PDF must be the
+// bytes of the first run's.
+struct FirstExport {
+  double generate_ms = 0, scan_ms = 0, eval_ms = 0, realize_ms = 0, layout_ms = 0, export_ms = 0, passes = 0;
+  std::string pdf;
+};
+
+std::string self_path() {
+  std::error_code ec;
+  fs::path p = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : p.string();
+}
+
+int first_export_child(const char* out) {
+  std::vector<Chapter> chapters = read_corpus(SETMARK_BENCH_CORPUS);
+  BookData book = DesignBook(chapters).book();
+  auto t0 = std::chrono::steady_clock::now();
+  start_book_font_warm_up();
+  finish_book_font_warm_up();
+  auto t1 = std::chrono::steady_clock::now();
+  setmark::set_timing_enabled(true);
+  auto r = generate_pdf(std::move(book), out);
+  auto t2 = std::chrono::steady_clock::now();
+  setmark::set_timing_enabled(false);
+  if (!r) {
+    std::fprintf(stderr, "%s\n", r.error().c_str());
+    return 1;
+  }
+  std::map<std::string, double> stages = stage_totals(setmark::timing_events());
+  std::printf("%f %f %f %f %f %f %f\n", std::chrono::duration<double, std::milli>(t2 - t1).count(),
+              std::chrono::duration<double, std::milli>(t1 - t0).count(), stages["eval"], stages["realize"],
+              stages["layout"], stages["pdf"], stages["passes"]);
+  if (const char* trace = std::getenv("PDF_BENCH_TRACE")) std::ofstream(trace) << setmark::timing_trace_json(setmark::timing_events());
+  return 0;
+}
+
+std::optional<FirstExport> run_first_export(std::int64_t threads, const fs::path& out, std::string& error) {
+  std::string command = "SETMARK_THREADS=" + std::to_string(threads) + " '" + self_path() + "' --first-export '" +
+                        out.string() + "'";
+  FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return error = "cannot start the child process", std::nullopt;
+  FirstExport r;
+  int read = std::fscanf(child, "%lf %lf %lf %lf %lf %lf %lf", &r.generate_ms, &r.scan_ms, &r.eval_ms, &r.realize_ms,
+                         &r.layout_ms, &r.export_ms, &r.passes);
+  if (::pclose(child) != 0 || read != 7) return error = "the first export failed", std::nullopt;
+  std::ifstream in(out, std::ios::binary);
+  r.pdf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return r;
+}
+
+void BM_DesignBookPdfFirstInProcess(benchmark::State& state) {
+  static std::string first_pdf;  // the bytes every run must give, whatever its threads
+  fs::path dir = fs::temp_directory_path() / ("pdf-first-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  FirstExport last;
+  for (auto _ : state) {
+    std::string error;
+    auto r = run_first_export(state.range(0), dir / "book.pdf", error);
+    if (!r) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+    if (first_pdf.empty()) first_pdf = r->pdf;
+    if (r->pdf != first_pdf) {
+      state.SkipWithError("the PDF differs from the first run's");
+      break;
+    }
+    state.SetIterationTime(r->generate_ms / 1000.0);
+    last = *r;
+  }
+  fs::remove_all(dir);
+  state.counters["font_scan_ms"] = last.scan_ms;
+  state.counters["eval_ms"] = last.eval_ms;
+  state.counters["realize_ms"] = last.realize_ms;
+  state.counters["layout_ms"] = last.layout_ms;
+  state.counters["export_ms"] = last.export_ms;
+  state.counters["passes"] = last.passes;
+}
+BENCHMARK(BM_DesignBookPdfFirstInProcess)->ArgName("threads")->Arg(1)->Arg(2)->Arg(8)->Iterations(3)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--first-export") return first_export_child(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

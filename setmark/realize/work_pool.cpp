@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -22,15 +23,18 @@ unsigned usable_processors() {
   }
   return std::thread::hardware_concurrency();
 }
+
+std::size_t default_workers() {
+  unsigned hw = usable_processors();
+  return hw > 1 ? hw - 1 : 1;
+}
 }  // namespace
 
-WorkPool::WorkPool(std::size_t threads) {
-  if (threads == 0) {
-    unsigned hw = usable_processors();
-    threads = hw > 1 ? hw - 1 : 1;
-  }
-  workers_.reserve(threads);
-  for (std::size_t i = 0; i < threads; ++i) workers_.emplace_back([this] { work(); });
+WorkPool::WorkPool(std::size_t threads) : WorkPool(Workers{threads ? threads : default_workers()}) {}
+
+WorkPool::WorkPool(Workers workers) {
+  workers_.reserve(workers.count);
+  for (std::size_t i = 0; i < workers.count; ++i) workers_.emplace_back([this] { work(); });
 }
 
 WorkPool::~WorkPool() {
@@ -98,7 +102,11 @@ void WorkPool::parallel_for(std::size_t count, const std::function<void(std::siz
 }
 
 WorkPool& engine_work_pool() {
-  static WorkPool* pool = new WorkPool();
+  static WorkPool* pool = [] {
+    const char* given = std::getenv("SETMARK_THREADS");
+    const long n = given ? std::strtol(given, nullptr, 10) : 0;
+    return n > 0 ? new WorkPool(WorkPool::Workers{std::size_t(n - 1)}) : new WorkPool();
+  }();
   return *pool;
 }
 

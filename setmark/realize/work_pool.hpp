@@ -15,6 +15,11 @@ class WorkPool {
  public:
   // `threads` 0: one less than the processors the process may use (at least one).
   explicit WorkPool(std::size_t threads = 0);
+  // Exactly `workers` threads beside the caller, none at all for 0.
+  struct Workers {
+    std::size_t count;
+  };
+  explicit WorkPool(Workers workers);
   ~WorkPool();
   WorkPool(const WorkPool&) = delete;
   WorkPool& operator=(const WorkPool&) = delete;
@@ -35,7 +40,8 @@ class WorkPool {
   bool stopping_ = false;
 };
 
-// The process-wide pool of the engine, made on first use.
+// The process-wide pool of the engine, made on first use. SETMARK_THREADS=N in the
+// environment makes it N threads in all, the caller among them (for benchmarks).
 WorkPool& engine_work_pool();
 
 }  // namespace setmark

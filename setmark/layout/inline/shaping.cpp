@@ -8,6 +8,7 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "layout/inline/finite.hpp"
@@ -50,7 +51,11 @@ std::vector<ShapedRunGlyph>& GlyphList::mut() {
     store_ = std::make_shared<std::vector<ShapedRunGlyph>>();
   } else if (borrowed()) {
     auto v = view();
-    store_ = std::make_shared<std::vector<ShapedRunGlyph>>(v.begin(), v.end());
+    // Room for the glyph a caller adds (a hyphen), without copying the list twice.
+    auto own = std::make_shared<std::vector<ShapedRunGlyph>>();
+    own->reserve(v.size() + 1);
+    own->assign(v.begin(), v.end());
+    store_ = std::move(own);
     lo_ = 0;
   }
   // The caller may grow the list: the bounds follow it.
@@ -208,6 +213,249 @@ void push_tofu(ShapingState& st, std::size_t start, std::string_view text) {
   for (auto& g : out) st.glyphs.push_back(std::move(g));
 }
 
+// Shaping buffers, two per thread (a text and the pieces of it), released when the thread
+// ends; handed out empty but for `text`.
+enum class HeldBuffer { Whole, Piece };
+hb_buffer_t* held_buffer(HeldBuffer which, std::string_view text) {
+  struct Buffer {
+    hb_buffer_t* b = hb_buffer_create();
+    ~Buffer() { hb_buffer_destroy(b); }
+  };
+  thread_local Buffer held[2];
+  hb_buffer_t* buffer = held[which == HeldBuffer::Whole ? 0 : 1].b;
+  hb_buffer_clear_contents(buffer);
+  hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+  return buffer;
+}
+
+// ---- words shaped once
+
+// A piece of a text shaped by itself with one font: its glyphs, offsets from the piece's
+// start, and whether HarfBuzz found that either end depends on text beyond it.
+struct PieceGlyph {
+  double advance = 0, x_offset = 0, y_offset = 0;
+  std::uint32_t text_start = 0, text_end = 0;
+  char32_t ch = 0;
+  std::uint16_t glyph = 0;
+  bool break_safe = true;
+  bool justifiable = false;
+  std::int16_t script = 0;
+};
+struct ShapedPiece {
+  std::vector<PieceGlyph> glyphs;
+  bool open_start = false, open_end = false;  // unsafe to concatenate there
+  bool complete = true;                       // the font has a glyph for every cluster
+};
+using PieceRef = std::shared_ptr<const ShapedPiece>;
+
+// Words repeat across paragraphs and compiles: pieces of the top font are kept by the plan's
+// inputs and their text, and age with the other memo caches.
+KeyedMemoCache<PieceRef>& piece_cache() {
+  static auto& cache = *new KeyedMemoCache<PieceRef>();
+  return cache;
+}
+constexpr std::size_t kLongestKeptPiece = 64;
+std::atomic<std::size_t> g_texts_in_pieces{0};
+
+// Whether the font's space takes part in nothing its layout tables do: no lookup lists it
+// (before, in or after a match), none matches by glyph classes in context (a class-based
+// context can match a space as class 0 without listing it), none skips base glyphs, the
+// space is no mark, and no older kerning or morphing table applies. Then no lookup can see across a space, and a text cut after its
+// spaces shapes as a whole.
+bool space_stands_apart(hb_face_t* face, hb_codepoint_t space) {
+  for (hb_tag_t t : {HB_TAG('k', 'e', 'r', 'n'), HB_TAG('k', 'e', 'r', 'x'), HB_TAG('m', 'o', 'r', 'x'),
+                     HB_TAG('m', 'o', 'r', 't')}) {
+    hb_blob_t* blob = hb_face_reference_table(face, t);
+    const bool present = hb_blob_get_length(blob) > 0;
+    hb_blob_destroy(blob);
+    if (present) return false;
+  }
+  // A space classed as a mark, a ligature or a component is skipped by lookups that ignore those.
+  const hb_ot_layout_glyph_class_t kind = hb_ot_layout_get_glyph_class(face, space);
+  if (kind != HB_OT_LAYOUT_GLYPH_CLASS_UNCLASSIFIED && kind != HB_OT_LAYOUT_GLYPH_CLASS_BASE_GLYPH) return false;
+  struct Table {
+    hb_tag_t tag;
+    unsigned context, chain, extension;  // lookup types
+  };
+  for (const Table& table : {Table{HB_OT_TAG_GSUB, 5, 6, 7}, Table{HB_OT_TAG_GPOS, 7, 8, 9}}) {
+    const unsigned lookups = hb_ot_layout_table_get_lookup_count(face, table.tag);
+    for (unsigned i = 0; i < lookups; ++i) {
+      hb_set_t* sets[4] = {hb_set_create(), hb_set_create(), hb_set_create(), hb_set_create()};
+      hb_ot_layout_lookup_collect_glyphs(face, table.tag, i, sets[0], sets[1], sets[2], sets[3]);
+      bool listed = false;
+      for (hb_set_t* set : sets) {
+        listed = listed || hb_set_has(set, space);
+        hb_set_destroy(set);
+      }
+      if (listed) return false;
+    }
+    // The subtables' formats, read from the table itself; anything out of bounds counts as a
+    // class-based context.
+    hb_blob_t* blob = hb_face_reference_table(face, table.tag);
+    unsigned length = 0;
+    const auto* d = reinterpret_cast<const std::uint8_t*>(hb_blob_get_data(blob, &length));
+    auto u16 = [&](std::size_t at, bool& ok) -> std::size_t {
+      if (at + 2 > length) return ok = false, 0;
+      return std::size_t(d[at]) << 8 | d[at + 1];
+    };
+    auto u32 = [&](std::size_t at, bool& ok) -> std::size_t { return u16(at, ok) << 16 | u16(at + 2, ok); };
+    bool ok = length > 0 || lookups == 0;
+    // Beyond so many subtables the font is not looked at further.
+    constexpr std::size_t kMostSubtables = 1 << 16;
+    std::size_t visited = 0;
+    if (length > 0) {
+      const std::size_t list = u16(8, ok);
+      const std::size_t count = u16(list, ok);
+      for (std::size_t i = 0; ok && i < count; ++i) {
+        const std::size_t lookup = list + u16(list + 2 + 2 * i, ok);
+        const std::size_t type = u16(lookup, ok), flags = u16(lookup + 2, ok), subtables = u16(lookup + 4, ok);
+        // A lookup that skips base glyphs steps over a space too.
+        if (flags & 0x0002) ok = false;
+        visited += subtables;
+        if (visited > kMostSubtables) ok = false;
+        for (std::size_t k = 0; ok && k < subtables; ++k) {
+          std::size_t sub = lookup + u16(lookup + 6 + 2 * k, ok), sub_type = type;
+          if (type == table.extension) {
+            sub_type = u16(sub + 2, ok);
+            sub += u32(sub + 4, ok);
+          }
+          if ((sub_type == table.context || sub_type == table.chain) && u16(sub, ok) == 2) ok = false;
+        }
+      }
+    }
+    hb_blob_destroy(blob);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The same, kept per font.
+bool font_space_stands_apart(const Font& font) {
+  static auto& kept = *new KeyedMemoCache<bool>();
+  const u128 key = font.hash128();
+  if (auto known = kept.lookup(key)) return *known;
+  hb_font_t* hb = hb_font_of(font);
+  hb_codepoint_t space = 0;
+  const bool apart = hb_font_get_nominal_glyph(hb, U' ', &space) && space_stands_apart(hb_font_get_face(hb), space);
+  return kept.insert(key, apart);
+}
+
+// Where a text may be cut into pieces: after a run of spaces, before a character that starts
+// a cluster of its own and stays in the output.
+bool piece_starts_at(std::string_view text, std::size_t p) {
+  if (p == 0 || p >= text.size() || text[p - 1] != ' ' || text[p] == ' ') return false;
+  const char32_t c = utf8_at(text, p);
+  if (is_default_ignorable(c)) return false;
+  const auto gcb = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+  return gcb != U_GCB_EXTEND && gcb != U_GCB_ZWJ && gcb != U_GCB_SPACING_MARK && gcb != U_GCB_PREPEND &&
+         gcb != U_GCB_CONTROL;
+}
+
+ShapedPiece shape_piece_alone(hb_font_t* hb, const ShapePlan& plan, const hb_segment_properties_t& props,
+                              const ShapingState& st, double upem, std::string_view text) {
+  hb_buffer_t* buffer = held_buffer(HeldBuffer::Piece, text);
+  hb_buffer_set_segment_properties(buffer, &props);
+  hb_buffer_set_flags(buffer, hb_buffer_flags_t(HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES |
+                                                HB_BUFFER_FLAG_PRODUCE_UNSAFE_TO_CONCAT));
+  hb_shape_plan_execute(plan.get(), hb, buffer, st.features.data(), unsigned(st.features.size()));
+  unsigned n = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+  const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+  ShapedPiece out;
+  out.glyphs.reserve(n);
+  auto open = [&](unsigned i) { return (hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_CONCAT) != 0; };
+  // The first cluster must start the piece, or the text before would take part in it.
+  out.open_start = n == 0 || info[0].cluster != 0 || open(0);
+  out.open_end = n == 0 || open(n - 1);
+  for (unsigned i = 0; i < n; ++i) {
+    if (info[i].codepoint == 0) out.complete = false;
+    PieceGlyph g;
+    const std::uint32_t cl = info[i].cluster;
+    std::uint32_t end = std::uint32_t(text.size());
+    for (unsigned j = i + 1; j < n; ++j)
+      if (info[j].cluster != cl) {
+        end = info[j].cluster;
+        break;
+      }
+    g.glyph = std::uint16_t(info[i].codepoint);
+    g.advance = finite_or_zero(pos[i].x_advance / upem);
+    g.x_offset = finite_or_zero(pos[i].x_offset / upem);
+    g.y_offset = finite_or_zero(pos[i].y_offset / upem);
+    g.text_start = cl;
+    g.text_end = std::max(cl, end);
+    g.ch = cl < text.size() ? utf8_at(text, cl) : U'\0';
+    g.script = char_script(g.ch);
+    g.break_safe = !(hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
+    out.glyphs.push_back(g);
+  }
+  return out;
+}
+
+// Shapes a left-to-right text with the top font word by word, each word (with the spaces
+// after it) from the piece cache or shaped by itself, when HarfBuzz says the pieces meet as
+// the whole text would shape. False, with nothing added, when they do not or a glyph is
+// missing: the caller shapes the whole text then.
+bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, const hb_segment_properties_t& props,
+                     const char* language, std::size_t start, std::string_view text) {
+  for (const ShapingFeature& f : st.settings)
+    if (f.start != 0 || f.end != 0xffffffffu) return false;
+  hb_font_t* hb = hb_font_of(font);
+  const double upem = upem_of(font);
+  // Where the space stands apart, nothing reaches across a cut after it; elsewhere each
+  // side's own flags must say so.
+  const bool apart = font_space_stands_apart(font);
+  std::optional<u128> plan_key;
+  std::vector<std::pair<std::size_t, PieceRef>> pieces;
+  for (std::size_t a = 0; a < text.size();) {
+    std::size_t b = a + 1;
+    while (b < text.size() && !piece_starts_at(text, b)) ++b;
+    const std::string_view word = text.substr(a, b - a);
+    PieceRef piece;
+    std::optional<u128> key;
+    if (word.size() <= kLongestKeptPiece) {
+      if (!plan_key)
+        plan_key = shape_plan_key(font, 0, std::uint32_t(props.script),
+                                  language ? std::optional<std::string_view>(language) : std::nullopt, st.settings);
+      Hasher128 h;
+      h.write_u128(*plan_key);
+      h.write_str(word);
+      key = h.finish();
+      if (auto kept = piece_cache().lookup(*key)) piece = *kept;
+    }
+    if (!piece) {
+      auto made = std::make_shared<const ShapedPiece>(shape_piece_alone(hb, plan, props, st, upem, word));
+      piece = key && made->complete ? piece_cache().insert(*key, made) : made;
+    }
+    if (!piece->complete) return false;
+    // A piece that keeps no glyph, or whose first cluster starts later, leaves its text to a
+    // neighbour's cluster.
+    if (piece->glyphs.empty() && word.size() != text.size()) return false;
+    if (!pieces.empty() && piece->glyphs.front().text_start != 0) return false;
+    if (!pieces.empty() && !apart && (pieces.back().second->open_end || piece->open_start)) return false;
+    pieces.emplace_back(a, std::move(piece));
+    a = b;
+  }
+  std::size_t count = st.glyphs.size();
+  for (const auto& [offset, piece] : pieces) count += piece->glyphs.size();
+  st.glyphs.reserve(count);
+  for (const auto& [offset, piece] : pieces)
+    for (const PieceGlyph& p : piece->glyphs) {
+      ShapedRunGlyph g(font);
+      g.glyph = p.glyph;
+      g.advance = p.advance;
+      g.x_offset = p.x_offset;
+      g.y_offset = p.y_offset;
+      g.text_start = start + offset + p.text_start;
+      g.text_end = start + offset + p.text_end;
+      g.ch = p.ch;
+      g.script = p.script;
+      g.break_safe = p.break_safe;
+      g.justifiable = justifiable_glyph(g);
+      st.glyphs.push_back(std::move(g));
+    }
+  return true;
+}
+
 void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_view text, std::size_t family_pos) {
   bool all_ignorable = true;
   for (std::size_t i = 0; i < text.size();) {
@@ -265,15 +513,7 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
   st.used_for_emoji.push_back(emoji_only);
   const Font font = *selected;
   hb_font_t* hb = hb_font_of(font);
-  // One shaping buffer per thread, released when the thread ends.
-  struct Buffer {
-    hb_buffer_t* b = hb_buffer_create();
-    ~Buffer() { hb_buffer_destroy(b); }
-  };
-  thread_local Buffer held;
-  hb_buffer_t* buffer = held.b;
-  hb_buffer_clear_contents(buffer);
-  hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+  hb_buffer_t* buffer = held_buffer(HeldBuffer::Whole, text);
   hb_buffer_set_direction(buffer, st.dir == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   if (!st.lang_tag.empty()) hb_buffer_set_language(buffer, hb_language_from_string(st.lang_tag.c_str(), -1));
   if (st.script) hb_buffer_set_script(buffer, hb_script_from_string(st.script->c_str(), int(st.script->size())));
@@ -285,6 +525,14 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
   const ShapePlan plan = shape_memoized(font, st.dir == 1 ? 1 : 0, std::uint32_t(props.script),
                                         language ? std::optional<std::string_view>(language) : std::nullopt,
                                         st.settings);
+  // The top font of a left-to-right text without a coverage limit: word by word.
+  if (shaping_word_pieces() && st.used.size() == 1 && st.dir != 1 && !coverage && !emoji_only &&
+      shape_in_pieces(st, font, plan, props, language, start, text)) {
+    g_texts_in_pieces.fetch_add(1, std::memory_order_relaxed);
+    st.used.pop_back();
+    st.used_for_emoji.pop_back();
+    return;
+  }
   hb_shape_plan_execute(plan.get(), hb, buffer, st.features.data(), unsigned(st.features.size()));
 
   unsigned n = 0;
@@ -348,6 +596,13 @@ std::string lang_tag_of(const Lang& lang, std::optional<Region> region) {
 }
 
 }  // namespace
+
+bool& shaping_word_pieces() {
+  static bool on = true;
+  return on;
+}
+
+std::size_t texts_shaped_in_pieces() { return g_texts_in_pieces.load(std::memory_order_relaxed); }
 
 std::optional<double> font_glyph_advance(const Font& font, std::uint32_t glyph) {
   hb_font_t* hb = hb_font_of(font);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <unordered_map>
 
 #include "utils/fatal.hpp"
 #include "utils/utf8.hpp"
@@ -32,14 +33,11 @@ Distance variant_distance(const FaceVariant& face, const FaceVariant& want) {
 }
 
 // The words of a family name: UAX #29 segments with a letter or digit.
-std::vector<std::string> family_words(std::string_view family) {
+std::vector<std::string> split_family_words(icu::BreakIterator& it, std::string_view family) {
   std::vector<std::string> words;
-  UErrorCode err = U_ZERO_ERROR;
-  std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), err));
-  if (U_FAILURE(err)) return words;
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(family.data(), std::int32_t(family.size())));
-  it->setText(u);
-  for (std::int32_t a = it->first(), b = it->next(); b != icu::BreakIterator::DONE; a = b, b = it->next()) {
+  it.setText(u);
+  for (std::int32_t a = it.first(), b = it.next(); b != icu::BreakIterator::DONE; a = b, b = it.next()) {
     icu::UnicodeString seg(u, a, b - a);
     bool alnum = false;
     for (std::int32_t i = 0; i < seg.length() && !alnum;) {
@@ -53,6 +51,26 @@ std::vector<std::string> family_words(std::string_view family) {
     words.push_back(std::move(s));
   }
   return words;
+}
+
+// The same, kept per thread by family name: a fallback compares every covering face's
+// family, and making a word iterator costs far more than the split.
+const std::vector<std::string>& family_words(const std::string& family) {
+  struct Words {
+    std::unique_ptr<icu::BreakIterator> iterator;
+    std::unordered_map<std::string, std::vector<std::string>> by_family;
+  };
+  thread_local Words kept;
+  auto it = kept.by_family.find(family);
+  if (it != kept.by_family.end()) return it->second;
+  static const std::vector<std::string> none;
+  if (!kept.iterator) {
+    UErrorCode err = U_ZERO_ERROR;
+    kept.iterator.reset(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), err));
+    if (U_FAILURE(err)) kept.iterator.reset();
+    if (!kept.iterator) return none;
+  }
+  return kept.by_family.emplace(family, split_family_words(*kept.iterator, family)).first->second;
 }
 
 std::size_t shared_leading_words(const std::vector<std::string>& a, const std::vector<std::string>& b) {
@@ -127,8 +145,8 @@ std::optional<std::size_t> font_catalog_select_fallback(const FontCatalog& catal
 
   // (monospace differs, serif differs, -shared words, family length), then the distance.
   using Key = std::tuple<bool, bool, long, std::size_t, Distance>;
-  std::vector<std::string> like_words;
-  if (like) like_words = family_words(like->family);
+  static const std::vector<std::string> no_words;
+  const std::vector<std::string>& like_words = like ? family_words(like->family) : no_words;
   std::optional<std::size_t> best;
   Key best_key{};
   for (std::size_t pos = 0; pos < catalog.infos.size(); ++pos) {

@@ -30,6 +30,19 @@ TEST(WorkPool, RunsEveryIndexOnceAndNestedCallsInline) {
   pool.parallel_for(0, [](std::size_t) { FAIL(); });
 }
 
+TEST(WorkPool, WithoutWorkersTheCallerRunsEveryIndex) {
+  WorkPool pool(WorkPool::Workers{0});
+  EXPECT_EQ(pool.thread_count(), 0u);
+  std::set<std::thread::id> threads;
+  std::vector<int> seen(20);
+  pool.parallel_for(seen.size(), [&](std::size_t i) {
+    threads.insert(std::this_thread::get_id());
+    seen[i]++;
+  });
+  EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+  EXPECT_EQ(seen, std::vector<int>(20, 1));
+}
+
 TEST(WorkPool, TheFirstFailureIsRethrownAfterAllIndicesRan) {
   WorkPool pool(2);
   std::atomic<int> ran{0};

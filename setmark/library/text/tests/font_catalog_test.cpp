@@ -73,6 +73,10 @@ TEST(FontCatalog, FallbackResemblesTheLikeFace) {
   FontCatalog words = catalog_of({face("Noto Serif", 400), face("Noto Sans Math", 900, FontStyle::Italic),
                                   face("Noto Sans CJK", 900, FontStyle::Italic)});
   EXPECT_EQ(font_catalog_select_fallback(words, &noto, {}, "a"), 2u);
+  // The words of each family are its own, however often they were asked for before.
+  FaceEntry serif = face("Noto Serif", 900, FontStyle::Italic);
+  EXPECT_EQ(font_catalog_select_fallback(words, &serif, {}, "a"), 0u);
+  EXPECT_EQ(font_catalog_select_fallback(words, &noto, {}, "a"), 2u);
 }
 
 TEST(FontCatalog, BuiltFromFontFiles) {

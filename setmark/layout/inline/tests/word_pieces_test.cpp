@@ -1,0 +1,98 @@
+// Text shaped word by word, words kept across paragraphs, gives the glyphs of the whole text
+// shaped at once: in book faces with kerning, ligatures and contextual forms, and around
+// what must not be cut (a mark after a space, a soft hyphen, a glyph the face lacks).
+#include <string>
+#include <vector>
+
+#include "layout/inline/shaping.hpp"
+#include "layout/inline/tests/inline_fixture.hpp"
+#include "realize/memo.hpp"
+
+namespace setmark::test {
+namespace {
+
+using WordPieces = InlineFixture;
+
+// Every field of every glyph, in order.
+std::string glyph_dump(const ShapedRun& run) {
+  std::string out = "width " + std::to_string(run.width.v) + "\n";
+  for (const ShapedRunGlyph& g : run.glyphs.view()) {
+    const u128 font = g.font.hash128();
+    char line[320];
+    std::snprintf(line, sizeof line, "%016llx%016llx %u %.17g %.17g %.17g %.17g %.17g %.17g %.17g %zu-%zu U+%04X %d %d %d\n",
+                  static_cast<unsigned long long>(font >> 64), static_cast<unsigned long long>(font), unsigned(g.glyph),
+                  g.advance, g.x_offset, g.y_offset, g.stretch_left, g.stretch_right, g.shrink_left, g.shrink_right,
+                  g.text_start, g.text_end, unsigned(g.ch), int(g.break_safe), int(g.justifiable), int(g.script));
+    out += line;
+  }
+  return out;
+}
+
+struct Shaped {
+  std::string cold, warm, whole;
+};
+
+TEST_F(WordPieces, WordsShapedApartGiveTheGlyphsOfTheWholeText) {
+  // Each face, and how many of the texts at least it shapes as pieces: the faces whose space
+  // no lookup sees take every text of words, the others what HarfBuzz's flags allow.
+  const std::vector<std::pair<const char*, std::size_t>> fonts = {
+      {"EB Garamond 12", 7}, {"TeX Gyre Termes", 7}, {"TeX Gyre Schola", 7}, {"TeX Gyre Pagella", 7},
+      {"DejaVu Serif", 3},   {"DejaVu Sans", 3},     {"Charis SIL", 3}};
+  const std::vector<std::string> texts = {
+      "AVATAR To Yo, Tea. WAVE Vo LY Ty \u201CWe\u201D P. J. Fjord",
+      "office affine \uFB01 fluffy fjords, Th th ffl ft",
+      "an \u0301acute after a space", "a soft \u00ADhyphen after one", "no\u00A0break space",
+      "double  and   triple spaces, one at the end ", "a line \u2028separator",
+      "1984, 2.50 \u2013 3/4 \u2014 (x) [y] {z} A\u2019s \u2018q\u2019 ...",
+      " leading space and a word at the end",
+      "AVATAR",
+      "office,",
+      "Tea. ",
+      "\u03B1\u03B2\u03B3 \u0434\u0430 \u05E9\u05DC\u05D5\u05DD mixed \u4E2D\u6587 \U0001F600 emoji",
+  };
+  const bool saved = shaping_word_pieces();
+  std::size_t compared = 0;
+  for (const auto& [name, least] : fonts) {
+    std::size_t pieced = 0;
+    const StyleCascade& styles = text_styles({named("font", str(name)), named("size", pt(11))});
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(std::string(name) + ": " + text);
+      Shaped s;
+      memo_evict(0);
+      shaping_word_pieces() = true;
+      const std::size_t pieces = texts_shaped_in_pieces();
+      s.cold = glyph_dump(shape_text(engine_, 7, text, styles, 0, Lang{}, std::nullopt));
+      pieced += texts_shaped_in_pieces() - pieces;
+      s.warm = glyph_dump(shape_text(engine_, 7, text, styles, 0, Lang{}, std::nullopt));
+      shaping_word_pieces() = false;
+      s.whole = glyph_dump(shape_text(engine_, 7, text, styles, 0, Lang{}, std::nullopt));
+      EXPECT_EQ(s.cold, s.whole);
+      EXPECT_EQ(s.warm, s.whole);
+      ++compared;
+    }
+    EXPECT_GE(pieced, least) << name;
+  }
+  shaping_word_pieces() = saved;
+  EXPECT_EQ(compared, fonts.size() * texts.size());
+}
+
+// A word met again, elsewhere in a paragraph or in another one, comes from the kept pieces.
+TEST_F(WordPieces, AWordMetAgainIsNotShapedAgain) {
+  const StyleCascade& styles = text_styles({named("font", str("EB Garamond 12")), named("size", pt(11))});
+  memo_evict(0);
+  const ShapedRun first = shape_text(engine_, 0, "Fjord", styles, 0, Lang{}, std::nullopt);
+  const MemoStats before = memo_stats();
+  const std::size_t pieces = texts_shaped_in_pieces();
+  const ShapedRun again = shape_text(engine_, 40, "Fjord", styles, 0, Lang{}, std::nullopt);
+  EXPECT_EQ(texts_shaped_in_pieces(), pieces + 1);
+  EXPECT_EQ(memo_stats().misses, before.misses);
+  EXPECT_GE(memo_stats().hits, before.hits + 2);  // the plan and the word, at least
+  ASSERT_EQ(again.glyphs.size(), first.glyphs.size());
+  for (std::size_t i = 0; i < first.glyphs.size(); ++i) {
+    EXPECT_EQ(again.glyphs.view()[i].text_start, first.glyphs.view()[i].text_start + 40);
+    EXPECT_EQ(again.glyphs.view()[i].glyph, first.glyphs.view()[i].glyph);
+  }
+}
+
+}  // namespace
+}  // namespace setmark::test
