@@ -21,6 +21,18 @@ void drop_ref(R* r) noexcept {
 // Numbering indexes the child offsets of nodes with at least this many children.
 constexpr std::size_t kIndexedChildren = 16;
 
+// The children carry increasing numbers: wide nodes keep their offsets.
+void index_child_offsets(InnerNodeRecord& r) {
+  r.child_offsets.clear();
+  if (r.children.size() < kIndexedChildren) return;
+  r.child_offsets.reserve(r.children.size());
+  std::uint64_t off = 0;
+  for (const SyntaxNode& c : r.children) {
+    r.child_offsets.push_back(off);
+    off += c.len();
+  }
+}
+
 const CowString& empty_string() {
   static const CowString s;
   return s;
@@ -331,16 +343,16 @@ std::expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64_t
     if (auto ok = c.numberize(id, p, q); !ok) return ok;
     p = q;
   }
-  // The children now carry increasing numbers: wide nodes keep their offsets.
-  if (r.children.size() >= kIndexedChildren) {
-    r.child_offsets.reserve(r.children.size());
-    std::uint64_t off = 0;
-    for (const SyntaxNode& c : r.children) {
-      r.child_offsets.push_back(off);
-      off += c.len();
-    }
-  }
+  index_child_offsets(r);
   return {};
+}
+
+void SyntaxNode::set_numbers(Span span, std::uint64_t upper) {
+  if (repr_ != Repr::Inner) return;
+  InnerNodeRecord& r = inner_mut();
+  r.span = span;
+  r.upper = upper;
+  index_child_offsets(r);
 }
 
 void SyntaxNode::set_span_all(Span span) {

@@ -75,6 +75,9 @@ class SyntaxNode {
   // Marks an error node's span (used when a subtree is numbered).
   std::expected<void, Unnumberable> numberize(FileId id, std::uint64_t start, std::uint64_t end);
   void set_span_all(Span span);
+  // An inner node takes the number and interval end of the node it stands in for (its
+  // children carry numbers inside them already).
+  void set_numbers(Span span, std::uint64_t upper);
 
   // Whether two nodes share one record (inner and error nodes).
   bool shares_record_with(const SyntaxNode& o) const noexcept;
