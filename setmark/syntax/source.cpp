@@ -61,20 +61,24 @@ LineIndex index_lines(std::string_view text, bool with_marks) {
 
 std::vector<LineStart> build_line_index(std::string_view text) { return index_lines(text, false).lines; }
 
-Source source_new(FileId id, std::string text) {
-  TimedScope timed("create source");
-  auto rec = std::make_shared<Source::Record>();
+Source Source::assemble(FileId id, std::string text, SyntaxNode root) {
+  auto rec = std::make_shared<Record>();
   rec->id = id;
   rec->text = std::move(text);
-  rec->root = parse_markup(rec->text);
-  if (!rec->root.numberize(id, Span::kFullStart, Span::kFullEnd))
-    fatal("failed to number the spans of a source");
+  rec->root = std::move(root);
   LineIndex index = index_lines(rec->text, true);
   rec->lines = std::move(index.lines);
   rec->char_marks = std::move(index.char_marks);
   Source s;
   s.rec_ = std::move(rec);
   return s;
+}
+
+Source source_new(FileId id, std::string text) {
+  TimedScope timed("create source");
+  SyntaxNode root = parse_markup(text);
+  if (!root.numberize(id, Span::kFullStart, Span::kFullEnd)) fatal("failed to number the spans of a source");
+  return Source::assemble(id, std::move(text), std::move(root));
 }
 
 namespace {
@@ -327,16 +331,7 @@ Source source_new_beside(FileId id, std::string text, const Source& previous) {
   else
     root = root_beside(id, text, previous);
   if (!root) return source_new(id, std::move(text));
-  auto rec = std::make_shared<Source::Record>();
-  rec->id = id;
-  rec->text = std::move(text);
-  rec->root = std::move(*root);
-  LineIndex index = index_lines(rec->text, true);
-  rec->lines = std::move(index.lines);
-  rec->char_marks = std::move(index.char_marks);
-  Source s;
-  s.rec_ = std::move(rec);
-  return s;
+  return Source::assemble(id, std::move(text), std::move(*root));
 }
 
 std::optional<NodeCursor> node_cursor_find(const Source& source, Span span) {

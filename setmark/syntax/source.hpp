@@ -37,6 +37,8 @@ class Source {
     // Every few hundred bytes: a character start and the characters before it.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> char_marks;
   };
+  // A source of a parsed and numbered tree of `text`, with its line index.
+  static Source assemble(FileId id, std::string text, SyntaxNode root);
   friend std::pair<std::size_t, std::size_t> source_line_column(const Source& source, std::size_t offset);
   friend Source source_new(FileId id, std::string text);
   friend Source source_new_beside(FileId id, std::string text, const Source& previous);
