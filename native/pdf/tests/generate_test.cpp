@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <algorithm>
@@ -272,6 +273,18 @@ std::size_t scopes_named(std::string_view name) {
   return n;
 }
 
+// The PDF of the edited book typeset in a fresh process: empty caches and a source
+// numbered anew.
+std::vector<std::uint8_t> compiled_anew(const BookData& book) {
+  setmark::memo_evict(0);
+  SystemFonts fonts = cached_system_fonts();
+  setmark::FileId main = setmark::file_id_new(std::nullopt, setmark::rooted_path_new("main.smk"));
+  BookEnvironment fresh(StandardLibrary{}, std::move(fonts.catalog), {}, std::move(fonts.fonts),
+                        setmark::source_new(main, build_book_markup(book).text));
+  CompileOutcome cold = compile_book(fresh);
+  return cold.pdf ? *cold.pdf : std::vector<std::uint8_t>{};
+}
+
 // After an export, an export of the book with two paragraphs changed lays out those two
 // paragraphs again and takes the others from the memo, those between the two changes too;
 // its PDF is the bytes of the edited book typeset in a fresh process.
@@ -290,15 +303,47 @@ TEST(GenerateAfterEdit, OnlyChangedParagraphsAreLaidOutAgainAndTheBytesAreACompi
   EXPECT_EQ(scopes_named("prepare"), 2u);
   setmark::timing_clear();
 
-  // The same book in a fresh process: empty caches and a source numbered anew.
-  setmark::memo_evict(0);
-  SystemFonts fonts = cached_system_fonts();
-  setmark::FileId main = setmark::file_id_new(std::nullopt, setmark::rooted_path_new("main.smk"));
-  BookEnvironment fresh(StandardLibrary{}, std::move(fonts.catalog), {}, std::move(fonts.fonts),
-                        setmark::source_new(main, build_book_markup(edited).text));
-  CompileOutcome cold = compile_book(fresh);
-  ASSERT_TRUE(cold.pdf);
-  EXPECT_TRUE(*cold.pdf == file_bytes_of(out)) << "the export after an edit differs from a compile anew";
+  EXPECT_TRUE(compiled_anew(edited) == file_bytes_of(out)) << "the export after an edit differs from a compile anew";
+}
+
+// Edits of every kind, each exported after the book before it: the bytes are those of the
+// edited book compiled anew. The design opens chapters with a drop cap and scenes with
+// small capitals, so that context functions and show rules run after the edit too.
+TEST(GenerateAfterEdit, EveryKindOfEditGivesTheBytesOfACompileAnew) {
+  auto designed = [](BookData b) {
+    auto& os = b.styles["first_paragraph"].openingScene;
+    os.dropCapEnabled = true;
+    os.textTransformType = "smallCaps";
+    os.textTransformScope = "firstPhrase";
+    return b;
+  };
+  struct Edit {
+    const char* what;
+    std::function<void(BookData&)> change;
+  };
+  const Edit edits[] = {
+      {"a word in a paragraph", [](BookData& b) { b.chapters[1].content.insert(3, "New "); }},
+      {"a paragraph added", [](BookData& b) { b.chapters[0].content += "<p>One more paragraph at the end.</p>"; }},
+      {"a paragraph taken out",
+       [](BookData& b) { auto& c = b.chapters[2].content; c.erase(c.find("<p>"), c.find("</p>") + 4); }},
+      {"a chapter title", [](BookData& b) { b.chapters[1].title = "Renamed"; }},
+      {"a style", [](BookData& b) { b.styles["paragraph"].spacing.firstLineIndent = "12pt"; }},
+      {"two chapters at once", [](BookData& b) {
+         b.chapters[0].content.insert(3, "First ");
+         b.chapters[2].content.insert(3, "Last ");
+       }},
+  };
+  TempDir dir;
+  fs::path out = dir.path / "book.pdf";
+  BookData book = designed(three_chapters());
+  ASSERT_TRUE(generate_pdf(book, out.string()));
+  for (const Edit& e : edits) {
+    e.change(book);
+    auto r = generate_pdf(book, out.string());
+    ASSERT_TRUE(r) << e.what << ": " << r.error();
+    const std::vector<std::uint8_t> warm = file_bytes_of(out);
+    EXPECT_TRUE(compiled_anew(book) == warm) << "after " << e.what;
+  }
 }
 
 }  // namespace
