@@ -258,6 +258,15 @@ void stage_counters(benchmark::State& state) {
   if (const char* trace = std::getenv("PDF_BENCH_TRACE")) std::ofstream(trace) << setmark::timing_trace_json(events);
 }
 
+// After an edit: the paragraphs of the last call that were shaped again (each paragraph
+// layout that the memo did not serve prepares its text once).
+void edit_counters(benchmark::State& state) {
+  std::size_t shaped = 0;
+  for (const auto& e : setmark::timing_events())
+    if (e.phase == setmark::TimingEvent::Phase::Start && e.name == "prepare") ++shaped;
+  state.counters["paragraphs_shaped"] = double(shaped);
+}
+
 void BM_BookPdfCold(benchmark::State& state) {
   Bench bench;
   BookData book = corpus_book(bench.chapters);
@@ -291,6 +300,7 @@ void BM_BookPdfAfterSceneEdit(benchmark::State& state) {
   }
   setmark::set_timing_enabled(false);
   stage_counters(state);
+  edit_counters(state);
   state.counters["peak_rss_mib"] = peak_rss_mib();
 }
 BENCHMARK(BM_BookPdfAfterSceneEdit)->Unit(benchmark::kMillisecond)->Iterations(edit_iterations())->UseRealTime();
@@ -330,6 +340,7 @@ void BM_DesignBookPdfAfterSceneEdit(benchmark::State& state) {
   }
   setmark::set_timing_enabled(false);
   stage_counters(state);
+  edit_counters(state);
   state.counters["peak_rss_mib"] = peak_rss_mib();
 }
 BENCHMARK(BM_DesignBookPdfAfterSceneEdit)->Unit(benchmark::kMillisecond)->Iterations(edit_iterations())->UseRealTime();

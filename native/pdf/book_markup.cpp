@@ -1,7 +1,11 @@
 // build_book_markup: document settings, page geometry, body rules and the preamble.
 #include <fmt/format.h>
 
+#include <mutex>
+#include <unordered_map>
+
 #include "pdf/markup.h"
+#include "utils/siphash.hpp"
 
 namespace proselane::pdf {
 namespace {
@@ -489,6 +493,82 @@ void render_part_page(std::string& out, const PartData& part, const PartValues& 
   out += "\n  ]\n]\n\n";
 }
 
+// The markup of each chapter of the last book, by what it is made of: after an edit the
+// chapters that did not change are taken from there instead of being converted again.
+class ChapterMarkups {
+ public:
+  void render(std::string& out, const ChapterData& c, const StyleMap& styles, const OpeningPlan& opening,
+              StyleValues& sv) {
+    const setmark::u128 key = key_of(c, style_by_name(styles, "chapter_subtitle"), opening);
+    if (append_kept(out, key, sv)) return;
+    Written w;
+    StyleValues own;
+    render_chapter_markup(w.text, c, styles, opening, own);
+    w.warnings = own.warnings();
+    out += w.text;
+    for (const std::string& warning : w.warnings) sv.warn(warning);
+    std::lock_guard guard(lock_);
+    next_.try_emplace(key, std::move(w));
+  }
+  // The chapters of this book are kept for the next one; the others go.
+  void finish() {
+    std::lock_guard guard(lock_);
+    last_ = std::move(next_);
+    next_.clear();
+  }
+
+ private:
+  struct Written {
+    std::string text;
+    std::vector<std::string> warnings;
+  };
+  // Appends the chapter written under `key` by this book or the last one, if any.
+  bool append_kept(std::string& out, setmark::u128 key, StyleValues& sv) {
+    std::lock_guard guard(lock_);
+    auto it = next_.find(key);
+    if (it == next_.end()) {
+      auto last = last_.find(key);
+      if (last == last_.end()) return false;
+      it = next_.emplace(key, std::move(last->second)).first;
+      last_.erase(last);
+    }
+    out += it->second.text;
+    for (const std::string& warning : it->second.warnings) sv.warn(warning);
+    return true;
+  }
+  static void put(setmark::Hasher128& h, const OptText& v) {
+    h.write_u8(v ? 1 : 0);
+    if (v) h.write_str(*v);
+  }
+  // Everything `render_chapter_markup` reads: the chapter, the style of its subtitle and
+  // the opening plan.
+  static setmark::u128 key_of(const ChapterData& c, const ResolvedStyle& subtitle, const OpeningPlan& o) {
+    setmark::Hasher128 h;
+    h.write_str(c.title);
+    for (const OptText* v : {&c.headingLabel, &c.headingTitle, &c.headingLayout, &c.headingSeparator,
+                             &c.headingTitlePage, &c.subtitle})
+      put(h, *v);
+    h.write_str(c.content);
+    const auto& ty = subtitle.typography;
+    for (const OptText* v : {&ty.fontStyle, &ty.fontFamily, &ty.fontSize, &ty.fontWeight, &ty.textTransform,
+                             &subtitle.alignment.textAlign, &subtitle.spacing.marginBottom})
+      put(h, *v);
+    h.write_u8(o.on ? 1 : 0);
+    h.write_u8(std::uint8_t(o.initial));
+    put(h, o.lead_in_scope);
+    h.write_u64(o.word_count);
+    return h.finish();
+  }
+
+  std::mutex lock_;
+  std::unordered_map<setmark::u128, Written, setmark::U128Hash> last_, next_;
+};
+
+ChapterMarkups& chapter_markups() {
+  static auto* kept = new ChapterMarkups();
+  return *kept;
+}
+
 void render_book_body(std::string& out, const BookData& book, const OpeningPlan& opening, StyleValues& sv) {
   bool has_half_title = false;
   for (const auto& s : book.frontMatter)
@@ -500,7 +580,7 @@ void render_book_body(std::string& out, const BookData& book, const OpeningPlan&
                           book.author, book.facingPages, book.ornamentLibrary, sv);
 
   if (book.parts.size() < 2) {
-    for (const auto& c : book.chapters) render_chapter_markup(out, c, book.styles, opening, sv);
+    for (const auto& c : book.chapters) chapter_markups().render(out, c, book.styles, opening, sv);
   } else {
     std::unordered_map<std::string, std::vector<const ChapterData*>> groups;
     for (const auto& c : book.chapters) groups[c.partId.value_or("")].push_back(&c);
@@ -509,7 +589,7 @@ void render_book_body(std::string& out, const BookData& book, const OpeningPlan&
       render_part_page(out, p, pv, book.facingPages);
       auto it = groups.find(p.id);
       if (it == groups.end()) continue;
-      for (const ChapterData* c : it->second) render_chapter_markup(out, *c, book.styles, opening, sv);
+      for (const ChapterData* c : it->second) chapter_markups().render(out, *c, book.styles, opening, sv);
     }
   }
 
@@ -635,6 +715,7 @@ BookMarkup build_book_markup(const BookData& book) {
   OpeningPlan opening = render_preamble_definitions(out, in, sv);
 
   render_book_body(out, book, opening, sv);
+  chapter_markups().finish();
 
   return BookMarkup{resolve_content_ornaments(out, book.ornamentLibrary), sv.warnings()};
 }

@@ -109,6 +109,7 @@ Result<Module> eval_module_uncached(EngineContext& engine, const Source& source)
   DiagnosticList errors = syntax_errors(source.root());
   if (!errors.empty() && !ev.traced_span) return std::unexpected(std::move(errors));
   AstChildrenIter cursor(source.root());
+  ev.memoise_pieces = true;
   auto content = eval_markup(ev, cursor);
   if (!content) return std::unexpected(std::move(content.error()));
   if (ev.pending_flow) return std::unexpected(wrap_single_diagnostic(flow_signal_forbidden_error(*ev.pending_flow)));

@@ -1,6 +1,7 @@
 // The evaluator of code and markup: the state of one evaluation, the three entry points
 // (module, string, closure call) and the evaluators of every expression kind.
 #pragma once
+#include <utility>
 #include <optional>
 #include <string_view>
 
@@ -38,7 +39,12 @@ class Evaluator {
   const CallContext* context;
   std::optional<Span> traced_span;
 
+  // The module's own markup: its top-level pieces are memoised one by one.
+  bool memoise_pieces = false;
+
   EngineSink& sink() { return *sink_; }
+  // Warnings go to `s` from now on; gives the sink they went to.
+  EngineSink* swap_sink(EngineSink* s) { return std::exchange(sink_, s); }
   void warn(SourceDiagnostic warning) { sink_->add_warning(std::move(warning)); }
   void warn(Span span, std::string_view message) { warn(SourceDiagnostic::warning(span, message)); }
 

@@ -8,6 +8,8 @@
 #include "library/foundations/diagnostic.hpp"
 #include "library/math/element_root.hpp"
 #include "library/foundations/module.hpp"
+#include "realize/memo.hpp"
+#include "realize/route.hpp"
 
 namespace setmark {
 
@@ -41,6 +43,67 @@ void warn_if_empty(Evaluator& ev, const SyntaxNode& node, std::string_view messa
   ev.warn(std::move(w));
 }
 
+// Top-level pieces of a module worth looking up: calls and blocks long enough that their
+// evaluation costs more than their key and its entry.
+constexpr std::size_t kMemoisedPieceBytes = 64;
+bool memoisable_piece(AstExpr e) {
+  return (e.kind == E::FuncCall || e.kind == E::CodeBlock || e.kind == E::ContentBlock) &&
+         e.node->len() >= kMemoisedPieceBytes;
+}
+
+MemoCache<Result<ScriptValue>>& piece_cache() {
+  static MemoCache<Result<ScriptValue>> c;
+  return c;
+}
+
+// The names a piece sees: the module's scope so far and the library.
+u128 scope_key_of(const Evaluator& ev) {
+  Hasher128 h;
+  hash_scope(ev.scopes.top, h);
+  h.write_u128(ev.engine.world->standard_library_hash());
+  return h.finish();
+}
+
+// A top-level piece of the module through the memo, keyed by its syntax (spans included)
+// and the scope it sees; its questions to the environment and the route and its warnings
+// are recorded as for a closure call. A piece that changed the scope (an assignment, a
+// mutating method) is not kept, and `scope_key` is dropped for the next piece to compute.
+Result<ScriptValue> eval_piece_memoised(Evaluator& ev, AstExpr e, std::optional<u128>& scope_key) {
+  if (!scope_key) scope_key = scope_key_of(ev);
+  Hasher128 h;
+  h.write_u128(syntax_node_hash(*e.node));
+  h.write_u128(*scope_key);
+  feed(h, ev.engine.traced);
+  const u128 key = h.finish();
+  EngineSink& outer = ev.sink();
+  MemoInputs inputs{ev.engine.world, &ev.engine.route, &outer};
+  if (auto hit = piece_cache().lookup(key, inputs)) return std::move(*hit);
+  note_memo_miss();
+
+  auto record = std::make_shared<MemoRecord>();
+  TrackedEnv env(*ev.engine.world, record.get());
+  TrackedSink sink(outer, record.get());
+  struct Restore {
+    Evaluator& ev;
+    CompileEnvironment* world;
+    WarningSink* engine_sink;
+    EngineSink* own_sink;
+    ~Restore() {
+      ev.engine.world = world;
+      ev.engine.sink = engine_sink;
+      ev.swap_sink(own_sink);
+    }
+  } restore{ev, std::exchange(ev.engine.world, &env), std::exchange(ev.engine.sink, &sink), ev.swap_sink(&sink)};
+  Result<ScriptValue> value = ScriptValue::none();
+  {
+    RouteBoundary boundary(&ev.engine.route, record.get());
+    value = eval_expr(ev, e);
+  }
+  if (!ev.pending_flow && scope_key_of(ev) == *scope_key) piece_cache().insert(key, record, value, inputs);
+  else scope_key.reset();
+  return value;
+}
+
 }  // namespace
 
 Result<Content> eval_markup(Evaluator& ev, AstChildrenIter& cursor) {
@@ -54,8 +117,15 @@ Result<Content> eval_markup(Evaluator& ev, AstChildrenIter& cursor) {
   };
   std::vector<Frame> frames;
   std::vector<Content> items;
+  // Only the module's own markup is memoised piece by piece, not markup nested in it.
+  const bool pieces = std::exchange(ev.memoise_pieces, false) && ev.scopes.pushed.empty() && !ev.traced_span &&
+                      ev.engine.world && !ev.engine.diagnostics && !ev.engine.introspector;
+  std::optional<u128> scope_key;
   while (auto next = cursor.next()) {
     AstExpr e = *next;
+    const bool piece = pieces && memoisable_piece(e);
+    // Anything else may bind or change a name: the scope is hashed again when needed.
+    if (!piece) scope_key.reset();
     if (e.kind == E::SetRule || e.kind == E::ShowRule) {
       auto rule = eval_style_rule(ev, *e.node);
       if (!rule) return std::unexpected(std::move(rule.error()));
@@ -64,7 +134,7 @@ Result<Content> eval_markup(Evaluator& ev, AstChildrenIter& cursor) {
       items = {};
       continue;
     } else {
-      auto v = eval_expr(ev, e);
+      auto v = piece ? eval_piece_memoised(ev, e, scope_key) : eval_expr(ev, e);
       if (!v) return std::unexpected(std::move(v.error()));
       if (v->is<Label>()) {
         Label label = v->as<Label>();

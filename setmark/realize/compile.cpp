@@ -9,6 +9,7 @@
 #include "layout/pages/pages.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/introspection/introspector.hpp"
+#include "realize/document_realization.hpp"
 #include "realize/routines.hpp"
 #include "utils/fatal.hpp"
 #include "library/foundations/module.hpp"
@@ -89,6 +90,7 @@ Styles layout_styles() {
 Result<LaidOutDocument> layout_passes(const CompileEnvironment& env, const CompileSettings& settings,
                                       const Content& content, DiagnosticSink& main_sink, std::size_t& passes) {
   DocumentLayouter layouter = settings.layouter ? settings.layouter : &layout_document;
+  PassRealizations realizations;
   Styles list = layout_styles();
   StyleCascade styles = style_cascade_root(list);
   std::shared_ptr<const Introspector> empty = IntrospectorBuilder().finish({});

@@ -6,6 +6,7 @@
 #include "layout/grid/html_grid.hpp"
 #include "layout/math/math.hpp"
 #include "layout/shapes/shapes.hpp"
+#include "realize/document_realization.hpp"
 #include "realize/pipeline/realize.hpp"
 
 namespace setmark {
@@ -13,7 +14,7 @@ namespace setmark {
 const EngineRoutines& engine_routines() {
   static const EngineRoutines routines = [] {
     EngineRoutines r = eval_routines();
-    r.realize = &realize;
+    r.realize = &realize_across_passes;
     r.layout_fragment = &layout_fragment;
     r.layout_frame = &layout_frame;
     r.layout_list = &layout_list;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "utils/fatal.hpp"
+#include "utils/siphash.hpp"
 
 namespace setmark {
 
@@ -20,6 +21,18 @@ void drop_ref(R* r) noexcept {
 }
 // Numbering indexes the child offsets of nodes with at least this many children.
 constexpr std::size_t kIndexedChildren = 16;
+
+// The children carry increasing numbers: wide nodes keep their offsets.
+void index_child_offsets(InnerNodeRecord& r) {
+  r.child_offsets.clear();
+  if (r.children.size() < kIndexedChildren) return;
+  r.child_offsets.reserve(r.children.size());
+  std::uint64_t off = 0;
+  for (const SyntaxNode& c : r.children) {
+    r.child_offsets.push_back(off);
+    off += c.len();
+  }
+}
 
 const CowString& empty_string() {
   static const CowString s;
@@ -229,6 +242,7 @@ std::vector<SyntaxErrorRecord> SyntaxNode::errors() const {
 }
 
 InnerNodeRecord& SyntaxNode::inner_mut() {
+  inner_->hash.reset();
   if (inner_->refs.load(std::memory_order_acquire) != 1) {
     auto* r = new InnerNodeRecord();
     r->children = inner_->children;
@@ -331,16 +345,16 @@ std::expected<void, Unnumberable> SyntaxNode::numberize(FileId id, std::uint64_t
     if (auto ok = c.numberize(id, p, q); !ok) return ok;
     p = q;
   }
-  // The children now carry increasing numbers: wide nodes keep their offsets.
-  if (r.children.size() >= kIndexedChildren) {
-    r.child_offsets.reserve(r.children.size());
-    std::uint64_t off = 0;
-    for (const SyntaxNode& c : r.children) {
-      r.child_offsets.push_back(off);
-      off += c.len();
-    }
-  }
+  index_child_offsets(r);
   return {};
+}
+
+void SyntaxNode::set_numbers(Span span, std::uint64_t upper) {
+  if (repr_ != Repr::Inner) return;
+  InnerNodeRecord& r = inner_mut();
+  r.span = span;
+  r.upper = upper;
+  index_child_offsets(r);
 }
 
 void SyntaxNode::set_span_all(Span span) {
@@ -505,6 +519,39 @@ std::string syntax_node_debug_tree(const SyntaxNode& node) {
   std::string out;
   debug_tree(node, 0, out);
   return out;
+}
+
+u128 syntax_node_hash(const SyntaxNode& n) {
+  Hasher128 h;
+  if (n.is_leaf()) {
+    h.write_u64(0);
+    h.write_u8(std::uint8_t(n.kind()));
+    h.write_str(n.text());
+    h.write_u64(n.span().raw());
+    return h.finish();
+  }
+  if (n.is_error()) {
+    const SyntaxErrorRecord* e = n.error_record();
+    h.write_u64(2);
+    h.write_u64(e->span.raw());
+    h.write_length_prefix(e->hints.size());
+    for (const auto& hint : e->hints) h.write_str(hint.view());
+    h.write_str(e->message.view());
+    h.write_str(n.text());
+    return h.finish();
+  }
+  return n.inner_->hash.get_or_compute([&] {
+    h.write_u64(1);
+    h.write_u8(std::uint8_t(n.kind()));
+    h.write_u64(n.span().raw());
+    h.write_u64(n.len());
+    h.write_u64(n.descendants());
+    h.write_u64(n.upper());
+    h.write_length_prefix(n.children().size());
+    for (const SyntaxNode& c : n.children()) h.write_u128(syntax_node_hash(c));
+    u128 v = h.finish();
+    return v == 0 ? u128(1) : v;
+  });
 }
 
 }  // namespace setmark

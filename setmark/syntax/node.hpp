@@ -12,6 +12,7 @@
 #include "syntax/kind.hpp"
 #include "utils/cow_string.hpp"
 #include "utils/cow_vec.hpp"
+#include "utils/hash_cell.hpp"
 #include "utils/span.hpp"
 
 namespace setmark {
@@ -75,6 +76,10 @@ class SyntaxNode {
   // Marks an error node's span (used when a subtree is numbered).
   std::expected<void, Unnumberable> numberize(FileId id, std::uint64_t start, std::uint64_t end);
   void set_span_all(Span span);
+  // An inner node takes the number and interval end of the node it stands in for (its
+  // children carry numbers inside them already).
+  void set_numbers(Span span, std::uint64_t upper);
+  friend u128 syntax_node_hash(const SyntaxNode& n);
 
   // Whether two nodes share one record (inner and error nodes).
   bool shares_record_with(const SyntaxNode& o) const noexcept;
@@ -109,6 +114,8 @@ struct InnerNodeRecord {
   std::vector<std::uint64_t> child_offsets;
   bool erroneous = false;
   SyntaxKind kind = SyntaxKind::End;
+  // The subtree's hash (`syntax_node_hash`), kept while the record is not changed.
+  mutable HashCell hash;
 };
 
 struct ErrorNodeRecord {
@@ -214,6 +221,10 @@ inline std::expected<void, Unnumberable> syntax_node_numberize(SyntaxNode& n, Fi
   return n.numberize(id, start, end);
 }
 inline void syntax_node_set_span_all(SyntaxNode& n, Span span) { n.set_span_all(span); }
+// The 128-bit hash of a subtree: kinds, texts, lengths, errors and the span of every node.
+// An inner node keeps it in its record, so a subtree that a new source took over from the
+// last one hashes at the cost of a load.
+u128 syntax_node_hash(const SyntaxNode& n);
 inline void drop_syntax_node(SyntaxNode& n) { n = SyntaxNode(); }
 
 inline std::pair<std::size_t, std::size_t> node_cursor_range(const NodeCursor& c) { return c.range(); }

@@ -37,22 +37,21 @@ class Source {
     // Every few hundred bytes: a character start and the characters before it.
     std::vector<std::pair<std::uint64_t, std::uint64_t>> char_marks;
   };
+  // A source of a parsed and numbered tree of `text`, with its line index.
+  static Source assemble(FileId id, std::string text, SyntaxNode root);
   friend std::pair<std::size_t, std::size_t> source_line_column(const Source& source, std::size_t offset);
   friend Source source_new(FileId id, std::string text);
-// The same, keeping the span numbers of `previous` (a source of the same file) for the
-// top-level pieces that begin and end both texts unchanged; the changed middle is numbered
-// in the gap between them. Content made from the kept pieces then hashes as before, so
-// memoised work on them is reused. Numbers afresh when the gap is too small.
-Source source_new_beside(FileId id, std::string text, const Source& previous);
   friend Source source_new_beside(FileId id, std::string text, const Source& previous);
   std::shared_ptr<Record> rec_;
 };
 
 Source source_new(FileId id, std::string text);
-// The same, keeping the span numbers of `previous` (a source of the same file) for the
-// top-level pieces that begin and end both texts unchanged; the changed middle is numbered
-// in the gap between them. Content made from the kept pieces then hashes as before, so
-// memoised work on them is reused. Numbers afresh when the gap is too small.
+// The same, for a new text of the file `previous` holds: the top-level pieces that the
+// change left alone are taken over from `previous` with their span numbers (before and
+// after the change, and between two changes), and only the text between the paragraph
+// breaks around the change is parsed again when that gives the tree a whole parse would.
+// Content made from the kept pieces then hashes as before, so memoised work on them is
+// reused. New pieces are numbered in the gaps; numbers afresh when a gap is too small.
 Source source_new_beside(FileId id, std::string text, const Source& previous);
 std::vector<LineStart> build_line_index(std::string_view text);
 std::optional<NodeCursor> node_cursor_find(const Source& source, Span span);

@@ -482,3 +482,43 @@ TEST(BookMarkup, PreambleValueReadings) {
 
 }  // namespace
 }  // namespace proselane::pdf
+
+namespace proselane::pdf {
+namespace {
+
+BookData chapters_book(const std::string& word, const OptText& subtitle_size) {
+  BookData b;
+  b.title = "Kept";
+  b.styles["chapter_subtitle"].typography.fontSize = subtitle_size;
+  for (int i = 0; i < 3; ++i) {
+    ChapterData c;
+    c.id = "c" + std::to_string(i);
+    c.title = "Chapter " + std::to_string(i);
+    c.subtitle = "Sub " + std::to_string(i);
+    c.content = "<p>" + (i == 1 ? word : std::string("Same")) + " text of chapter " + std::to_string(i) + ".</p>";
+    b.chapters.push_back(std::move(c));
+  }
+  return b;
+}
+
+// The chapters kept from the book before give the markup and the warnings of writing
+// them anew; a change of the chapter's text or of its subtitle's style writes it again.
+TEST(BookMarkup, ChaptersKeptFromTheLastBookAreThoseWrittenAnew) {
+  const BookData before = chapters_book("First", "14pt");
+  const BookData after = chapters_book("Second", "huge");
+  (void)build_book_markup(before);
+  BookMarkup kept = build_book_markup(after);
+  (void)build_book_markup(chapters_book("Other", "9pt"));  // shares no chapter with `after`
+  (void)build_book_markup(BookData{});
+  BookMarkup anew = build_book_markup(after);
+  EXPECT_EQ(kept.text, anew.text);
+  EXPECT_EQ(kept.warnings, anew.warnings);
+  EXPECT_NE(kept.text.find("Second text"), std::string::npos);
+  EXPECT_EQ(kept.text.find("14pt"), std::string::npos) << "a subtitle kept with its old style";
+  EXPECT_EQ(std::count(kept.warnings.begin(), kept.warnings.end(),
+                       "chapter_subtitle font size \"huge\" is not a length; 12pt is used"),
+            1);
+}
+
+}  // namespace
+}  // namespace proselane::pdf

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <algorithm>
 #include <new>
 
 #include "pdf/generate.h"
+#include "pdf/markup.h"
+#include "realize/memo.hpp"
+#include "syntax/source.hpp"
+#include "utils/timing.hpp"
 #include "pdf/tests/temp_dir.h"
 #include "syntax/file.hpp"
 #include "utils/fatal.hpp"
@@ -227,6 +232,118 @@ TEST(Generate, EngineFaultsBecomeAnswers) {
   auto errors = generate_pdf_with(small_book(), (dir.path / "a.pdf").string(), fake_two_errors);
   EXPECT_EQ(errors.error(), "Setmark compilation error: first at line 1:1, second (hint: try)");
   EXPECT_FALSE(fs::exists(dir.path / "a.pdf"));
+}
+
+}  // namespace
+}  // namespace proselane::pdf
+
+namespace proselane::pdf {
+namespace {
+
+// A book of three chapters of fourteen paragraphs; `edits` puts a word in front of the
+// paragraphs it names (chapter, paragraph).
+BookData three_chapters(const std::vector<std::pair<int, int>>& edits = {}) {
+  BookData b;
+  b.title = "Edits";
+  b.styles["paragraph"].alignment.textAlign = "justify";
+  for (int c = 0; c < 3; ++c) {
+    ChapterData ch;
+    ch.id = "c" + std::to_string(c);
+    ch.title = "Chapter " + std::to_string(c + 1);
+    for (int p = 0; p < 14; ++p) {
+      std::string words;
+      for (int w = 0; w < 40; ++w) words += " word" + std::to_string((c * 31 + p * 7 + w) % 53);
+      bool edited = std::find(edits.begin(), edits.end(), std::pair{c, p}) != edits.end();
+      ch.content += "<p>" + std::string(edited ? "Changed" : "Text") + words + ".</p>";
+    }
+    b.chapters.push_back(std::move(ch));
+  }
+  return b;
+}
+
+std::vector<std::uint8_t> file_bytes_of(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t scopes_named(std::string_view name) {
+  std::size_t n = 0;
+  for (const auto& e : setmark::timing_events())
+    if (e.phase == setmark::TimingEvent::Phase::Start && e.name == name) ++n;
+  return n;
+}
+
+// The PDF of the edited book typeset in a fresh process: empty caches and a source
+// numbered anew.
+std::vector<std::uint8_t> compiled_anew(const BookData& book) {
+  setmark::memo_evict(0);
+  SystemFonts fonts = cached_system_fonts();
+  setmark::FileId main = setmark::file_id_new(std::nullopt, setmark::rooted_path_new("main.smk"));
+  BookEnvironment fresh(StandardLibrary{}, std::move(fonts.catalog), {}, std::move(fonts.fonts),
+                        setmark::source_new(main, build_book_markup(book).text));
+  CompileOutcome cold = compile_book(fresh);
+  return cold.pdf ? *cold.pdf : std::vector<std::uint8_t>{};
+}
+
+// After an export, an export of the book with two paragraphs changed lays out those two
+// paragraphs again and takes the others from the memo, those between the two changes too;
+// its PDF is the bytes of the edited book typeset in a fresh process.
+TEST(GenerateAfterEdit, OnlyChangedParagraphsAreLaidOutAgainAndTheBytesAreACompileAnew) {
+  TempDir dir;
+  fs::path out = dir.path / "book.pdf";
+  ASSERT_TRUE(generate_pdf(three_chapters(), out.string()));
+  const BookData edited = three_chapters({{0, 5}, {2, 3}});
+  setmark::timing_clear();
+  setmark::set_timing_enabled(true);
+  auto r = generate_pdf(edited, out.string());
+  setmark::set_timing_enabled(false);
+  ASSERT_TRUE(r) << r.error();
+  // Each paragraph layout shapes its text once ("prepare"); the two changed ones, and
+  // nothing between them, are shaped again.
+  EXPECT_EQ(scopes_named("prepare"), 2u);
+  setmark::timing_clear();
+
+  EXPECT_TRUE(compiled_anew(edited) == file_bytes_of(out)) << "the export after an edit differs from a compile anew";
+}
+
+// Edits of every kind, each exported after the book before it: the bytes are those of the
+// edited book compiled anew. The design opens chapters with a drop cap and scenes with
+// small capitals, so that context functions and show rules run after the edit too.
+TEST(GenerateAfterEdit, EveryKindOfEditGivesTheBytesOfACompileAnew) {
+  auto designed = [](BookData b) {
+    auto& os = b.styles["first_paragraph"].openingScene;
+    os.dropCapEnabled = true;
+    os.textTransformType = "smallCaps";
+    os.textTransformScope = "firstPhrase";
+    return b;
+  };
+  struct Edit {
+    const char* what;
+    std::function<void(BookData&)> change;
+  };
+  const Edit edits[] = {
+      {"a word in a paragraph", [](BookData& b) { b.chapters[1].content.insert(3, "New "); }},
+      {"a paragraph added", [](BookData& b) { b.chapters[0].content += "<p>One more paragraph at the end.</p>"; }},
+      {"a paragraph taken out",
+       [](BookData& b) { auto& c = b.chapters[2].content; c.erase(c.find("<p>"), c.find("</p>") + 4); }},
+      {"a chapter title", [](BookData& b) { b.chapters[1].title = "Renamed"; }},
+      {"a style", [](BookData& b) { b.styles["paragraph"].spacing.firstLineIndent = "12pt"; }},
+      {"two chapters at once", [](BookData& b) {
+         b.chapters[0].content.insert(3, "First ");
+         b.chapters[2].content.insert(3, "Last ");
+       }},
+  };
+  TempDir dir;
+  fs::path out = dir.path / "book.pdf";
+  BookData book = designed(three_chapters());
+  ASSERT_TRUE(generate_pdf(book, out.string()));
+  for (const Edit& e : edits) {
+    e.change(book);
+    auto r = generate_pdf(book, out.string());
+    ASSERT_TRUE(r) << e.what << ": " << r.error();
+    const std::vector<std::uint8_t> warm = file_bytes_of(out);
+    EXPECT_TRUE(compiled_anew(book) == warm) << "after " << e.what;
+  }
 }
 
 }  // namespace

@@ -54,6 +54,15 @@ class MemoryEnv final : public CompileEnvironment {
     files_[path] = std::move(text);
     sources_.erase(id_of(path));
   }
+  // A file changes as an editor's host sees it: its new source is made beside the last.
+  void edit(const std::string& path, std::string text) {
+    std::lock_guard g(mutex_);
+    FileId id = id_of(path);
+    files_[path] = text;
+    auto it = sources_.find(id);
+    if (it == sources_.end()) sources_.emplace(id, source_new(id, std::move(text)));
+    else it->second = source_new_beside(id, std::move(text), it->second);
+  }
 
  private:
   std::expected<std::string, FileError> lookup(FileId id) const {

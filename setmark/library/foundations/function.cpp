@@ -206,37 +206,6 @@ bool args_equal(const Arguments& a, const Arguments& b) {
   return true;
 }
 
-// The node feed of memo keys: kind class, then the leaf's kind, text and span, or the
-// record's fields and the children.
-void feed_node(Hasher128& h, const SyntaxNode& n) {
-  if (n.is_leaf()) {
-    h.write_u64(0);
-    h.write_u8(std::uint8_t(n.kind()));
-    h.write_str(n.text());
-    h.write_u64(n.span().raw());
-    return;
-  }
-  if (n.is_inner()) {
-    h.write_u64(1);
-    h.write_u8(std::uint8_t(n.kind()));
-    h.write_u64(n.span().raw());
-    h.write_u64(n.len());
-    h.write_u64(n.descendants());
-    h.write_u64(n.upper());
-    h.write_bool(n.erroneous());
-    h.write_length_prefix(n.children().size());
-    for (const SyntaxNode& c : n.children()) feed_node(h, c);
-    return;
-  }
-  h.write_u64(2);
-  const SyntaxErrorRecord* e = n.error_record();
-  h.write_u64(e->span.raw());
-  h.write_length_prefix(e->hints.size());
-  for (const auto& hint : e->hints) h.write_str(hint.view());
-  h.write_str(e->message.view());
-  h.write_str(n.text());
-}
-
 constexpr std::uint64_t kClosureHashKey = 0x636c6f7375726521ull;
 
 }  // namespace
@@ -246,7 +215,7 @@ u128 closure_cached_hash(const ClosureRecord& block) {
     const Closure& c = block.closure;
     Hasher128 h;
     h.write_u64(kClosureHashKey);
-    feed_node(h, c.node);
+    h.write_u128(syntax_node_hash(c.node));
     h.write_length_prefix(c.defaults.size());
     for (const ScriptValue& v : c.defaults) hash_script_value(v, h);
     hash_scope(c.captured, h);

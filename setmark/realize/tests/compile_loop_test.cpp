@@ -9,6 +9,8 @@
 #include "library/introspection/content_tags.hpp"
 #include "library/layout/fragment.hpp"
 #include "realize/compile.hpp"
+#include "realize/document_realization.hpp"
+#include "realize/memo.hpp"
 #include "realize/sink.hpp"
 #include "realize/timing_trace.hpp"
 #include "utils/timing.hpp"
@@ -180,6 +182,41 @@ TEST(CompileLoop, WithoutPageLayoutTheCompileSaysSo) {
   if (r.document) GTEST_SKIP() << "page layout exists";
   ASSERT_EQ(r.errors.size(), 1u);
   EXPECT_TRUE(r.errors[0].message.view().ends_with("is not available yet")) << r.errors[0].message.str();
+}
+
+}  // namespace
+}  // namespace setmark::test
+
+namespace setmark::test {
+namespace {
+
+// A pass takes over the document's realization from the pass before while what realizing
+// asked is answered alike; a question whose answer changed makes it realize again, so the
+// pages follow the answers of the last pass.
+TEST(CompileLoop, TheNextPassTakesTheRealizationOverWhileItsQuestionsHold) {
+  struct Case {
+    const char* main;
+    std::size_t kept;   // realizations taken over
+    std::size_t pages;  // of the last pass
+  };
+  const Case cases[] = {
+      // The box's question settles in the second pass; realizing the document asks nothing.
+      {"#box[#context query(heading).len()]\n= One", 1, 1},
+      // Realizing the document asks for the headings, which the second pass answers otherwise.
+      {"#context if query(heading).len() > 0 { pagebreak() }\n= One", 0, 2},
+  };
+  for (const Case& c : cases) {
+    MemoryEnv env;
+    env.add("/main.smk", c.main);
+    env.set_main("/main.smk");
+    memo_evict(0);
+    std::size_t before = document_realizations_kept();
+    CompileResult r = compile(env, CompileSettings{});
+    ASSERT_TRUE(r.document) << describe_all(env, r.errors, true);
+    EXPECT_EQ(r.passes, 2u) << c.main;
+    EXPECT_EQ(document_realizations_kept() - before, c.kept) << c.main;
+    EXPECT_EQ(r.document->pages.size(), c.pages) << c.main;
+  }
 }
 
 }  // namespace

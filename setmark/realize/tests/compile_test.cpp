@@ -12,6 +12,7 @@
 #include "realize/compile.hpp"
 #include "tools/fs_environment.hpp"
 #include "realize/memo.hpp"
+#include "utils/timing.hpp"
 
 namespace setmark::test {
 namespace {
@@ -215,6 +216,49 @@ TEST(CompileTest, HitsSharingNestedEntriesWalkThemOncePerCompile) {
   ASSERT_TRUE(r.content) << describe_all(env, r.errors, true);
   EXPECT_GE(memo_stats().hits - before.hits, std::uint64_t(kChapters));
   EXPECT_LE(memo_stats().walked - before.walked, std::uint64_t(kChapters + kDepth + 2));
+}
+
+}  // namespace
+}  // namespace setmark::test
+
+namespace setmark::test {
+namespace {
+
+std::size_t func_call_scopes() {
+  std::size_t n = 0;
+  for (const auto& e : timing_events())
+    if (e.phase == TimingEvent::Phase::Start && e.name == "func call") ++n;
+  return n;
+}
+
+// After an edit of one top-level piece of a module, its other pieces come from the memo
+// without being evaluated; a piece that changes a name (an assignment, a mutating method)
+// is evaluated every time, so what follows it sees the change.
+TEST(CompileTest, UnchangedPiecesOfAnEditedModuleAreNotEvaluatedAgain) {
+  memo_evict(0);
+  MemoryEnv env;
+  env.set_main("/main.smk");
+  auto text = [](const char* word) {
+    std::string t = "#let f(x) = [#x!]\n#let n = 0\n#let seen = ()\n\n";
+    for (int i = 0; i < 20; ++i)
+      t += "#f[piece " + std::to_string(i) + (i == 7 ? word : "") + " has words enough to be kept by the memo, #emph[some] of them, and a few more words after them]\n\n";
+    return t + "#{ n = n + 1; seen.push(n); let pad = (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12) }\n\n#n #seen.len()";
+  };
+  env.edit("/main.smk", text(""));
+  ASSERT_TRUE(evaluate_only(env).content);
+  env.edit("/main.smk", text(" edited"));
+  timing_clear();
+  set_timing_enabled(true);
+  CompileResult r = evaluate_only(env);
+  set_timing_enabled(false);
+  ASSERT_TRUE(r.content) << describe_all(env, r.errors, true);
+  std::string plain(content_plain_text(*r.content));
+  EXPECT_NE(plain.find("piece 7 edited has"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("piece 19 has"), std::string::npos) << plain;
+  EXPECT_TRUE(plain.ends_with("1 1")) << plain;
+  // The edited piece's call and the calls of the block that changes names; not the others.
+  EXPECT_LE(func_call_scopes(), 4u);
+  timing_clear();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <random>
 #include <thread>
 
 #include "helpers.hpp"
@@ -287,6 +289,100 @@ TEST(SourceBeside, KeepsTheNumbersOfUnchangedPieces) {
   Source fresh = source_new_beside(id, "#nothing", old);
   EXPECT_EQ(fresh.root().span(), source_new(id, "#nothing").root().span());
   expect_numbered(fresh);
+}
+
+}  // namespace
+}  // namespace setmark
+
+namespace setmark {
+namespace {
+
+// Same kinds, lengths, leaf texts and errors, node by node.
+::testing::AssertionResult same_tree(const SyntaxNode& a, const SyntaxNode& b, std::size_t at = 0) {
+  if (a.kind() != b.kind() || a.len() != b.len() || a.is_inner() != b.is_inner() || a.is_error() != b.is_error() ||
+      a.children().size() != b.children().size())
+    return ::testing::AssertionFailure() << "trees differ at byte " << at << ": " << syntax_kind_name(a.kind()) << " "
+                                         << a.len() << " against " << syntax_kind_name(b.kind()) << " " << b.len();
+  if (!a.is_inner() && a.text() != b.text()) return ::testing::AssertionFailure() << "leaf differs at byte " << at;
+  if (a.is_error() && a.error_record()->message.view() != b.error_record()->message.view())
+    return ::testing::AssertionFailure() << "error differs at byte " << at;
+  for (std::size_t i = 0; i < a.children().size(); ++i) {
+    if (auto r = same_tree(a.children()[i], b.children()[i], at); !r) return r;
+    at += a.children()[i].len();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::string book_like_text() {
+  std::string t = "#set text(size: 11pt)\n#let f(x) = [*#x*]\n\n";
+  for (int i = 0; i < 60; ++i) {
+    if (i % 12 == 0) t += "= Chapter " + std::to_string(i / 12) + "\n\n";
+    t += "Paragraph " + std::to_string(i) + " has _some_ words, a \"quote\" and #f[call " + std::to_string(i) + "].";
+    if (i % 7 == 3) t += "\n- an item\n  that goes on\n- another";
+    if (i % 9 == 4) t += " `raw` and $x^2$ // a comment";
+    if (i % 11 == 5) t += "\n```\nblock\n\nof raw\n```";
+    t += "\n\n";
+  }
+  return t;
+}
+
+// Whatever is changed, a source made beside the last one has the tree of a source made anew,
+// numbered so that every node is found by its span.
+TEST(SourceBeside, GivesTheTreeOfAWholeParseForAnyEdit) {
+  FileId id = file_id_new(std::nullopt, rooted_path_new("beside-edits.smk"));
+  const std::vector<std::string> pieces = {"[", "]", "`", "```", "/*", "*/", "#f(", ")", "\n\n", "\n\n  ", "- ", "= ",
+                                           ".x", "else", "*", "_", "$", "\\", "#", "{", "}", "word ", "\n", "\"", "<l>",
+                                           "@r", "+ ", "/ t: ", "#let g = 1", "#if true [a]\n\nelse [b]"};
+  std::mt19937 rng(61);
+  std::string text = book_like_text();
+  Source last = source_new(id, text);
+  for (int round = 0; round < 400; ++round) {
+    std::size_t at = rng() % (text.size() + 1);
+    switch (rng() % 3) {
+      case 0: text.insert(at, pieces[rng() % pieces.size()]); break;
+      case 1: text.erase(at, std::min<std::size_t>(rng() % 40, text.size() - at)); break;
+      default: text.replace(at, std::min<std::size_t>(rng() % 8, text.size() - at), pieces[rng() % pieces.size()]);
+    }
+    // Now and then the text is made whole again, so that most rounds edit a well-formed text.
+    if (round % 25 == 24) text = book_like_text();
+    Source src = source_new_beside(id, text, last);
+    ASSERT_EQ(src.text(), text);
+    ASSERT_TRUE(same_tree(src.root(), source_new(id, text).root())) << "round " << round;
+    expect_numbered(src);
+    last = src;
+  }
+}
+
+// Two edits far apart leave every other top-level piece with its old span: between the
+// edits too, not only before the first and after the last.
+TEST(SourceBeside, PiecesBetweenTwoEditsKeepTheirSpans) {
+  FileId id = file_id_new(std::nullopt, rooted_path_new("beside-two.smk"));
+  std::string before = book_like_text();
+  Source old = source_new(id, before);
+  std::string after = before;
+  after.replace(after.find("Paragraph 40 has"), 16, "Paragraph 40 now has");
+  after.replace(after.find("Paragraph 10 has"), 16, "Paragraph 10 also has");
+  Source src = source_new_beside(id, after, old);
+  ASSERT_TRUE(same_tree(src.root(), source_new(id, after).root()));
+  expect_numbered(src);
+  std::map<std::uint64_t, std::string> old_spans;
+  auto old_kids = old.root().children();
+  for (const SyntaxNode& c : old_kids) old_spans[c.span().raw()] = std::string(c.into_text().view());
+  std::size_t renumbered = 0;
+  for (const SyntaxNode& c : src.root().children()) {
+    auto it = old_spans.find(c.span().raw());
+    if (it == old_spans.end() || it->second != c.into_text().view()) ++renumbered;
+  }
+  EXPECT_LE(renumbered, 2u);
+  EXPECT_EQ(src.root().children().size(), old_kids.size());
+}
+
+// The same text again keeps the whole tree.
+TEST(SourceBeside, TheSameTextKeepsTheTree) {
+  FileId id = file_id_new(std::nullopt, rooted_path_new("beside-same.smk"));
+  Source old = source_new(id, book_like_text());
+  Source src = source_new_beside(id, book_like_text(), old);
+  EXPECT_TRUE(src.root().shares_record_with(old.root()));
 }
 
 }  // namespace
