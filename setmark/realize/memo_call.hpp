@@ -32,16 +32,32 @@ class LayoutMemoCache {
   std::optional<R> lookup(u128 key, const MemoInputs& inputs, TrackedIntrospector* introspector) {
     auto hit = cache_.lookup(key, inputs, [&](const Entry& e) {
       if (e.questions->empty()) return true;
-      return introspector && validate_introspector_calls(*e.questions, introspector->inner());
+      if (!introspector) return false;
+      // An introspector answers alike while it lives: questions checked against it once
+      // hold for every later hit with it (each pass has its own introspector).
+      const std::uint64_t id = introspector->inner().identity();
+      if (e.checked->load(std::memory_order_relaxed) == id) return true;
+      note_memo_checked();
+      if (!validate_introspector_calls(*e.questions, introspector->inner())) return false;
+      e.checked->store(id, std::memory_order_relaxed);
+      return true;
     });
     if (!hit) return std::nullopt;
-    if (introspector) introspector->replay(*hit->questions);
+    if (introspector && !hit->questions->empty()) {
+      // Questions handed on to the enclosing call's recorder once are there still: dropping
+      // the repeat is what the call's deduplication at its end would do.
+      MemoRecord* outer = memo_enclosing_record(inputs);
+      if (!(outer && outer->introspector() == introspector && !outer->first_handover(hit->questions))) {
+        note_memo_handed();
+        introspector->replay(*hit->questions);
+      }
+    }
     return std::move(hit->result);
   }
   void insert(u128 key, std::shared_ptr<MemoRecord> record, std::vector<IntrospectorCall> questions, R result,
               const MemoInputs& inputs) {
     cache_.insert(key, std::move(record),
-                  Entry{std::make_shared<const std::vector<IntrospectorCall>>(std::move(questions)), std::move(result)},
+                  Entry{std::make_shared<const std::vector<IntrospectorCall>>(std::move(questions)), std::move(result), std::make_shared<std::atomic<std::uint64_t>>(0)},
                   inputs);
   }
   void erase(u128 key) { cache_.erase(key); }
@@ -51,6 +67,8 @@ class LayoutMemoCache {
   struct Entry {
     std::shared_ptr<const std::vector<IntrospectorCall>> questions;
     R result;
+    // The identity of the introspector the questions were last found to hold for (0: none).
+    std::shared_ptr<std::atomic<std::uint64_t>> checked = std::make_shared<std::atomic<std::uint64_t>>(0);
   };
   MemoCache<Entry> cache_;
 };
@@ -76,7 +94,10 @@ R memo_call(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& b
   EngineContext tracked = engine;
   tracked.world = &env;
   tracked.sink = &sink;
-  if (engine.introspector) tracked.introspector = &introspector.emplace(engine.introspector->inner(), &questions);
+  if (engine.introspector) {
+    tracked.introspector = &introspector.emplace(engine.introspector->inner(), &questions);
+    record->set_introspector(&*introspector);
+  }
   RouteBoundary boundary(&tracked.route, record.get());
   R result = body(tracked);
   dedupe_introspector_calls(questions);
