@@ -42,6 +42,11 @@ void MemoRecord::push(MemoCall call) {
   auto key = question_key(call);
   std::unique_lock guard(lock_);
   if (key && !questions_.insert(*key).second) return;
+  // A warning equal to one recorded before (the same diagnostic: its hash covers severity,
+  // span, message, trace and hints) is dropped: every sink keeps an equal warning once, so
+  // replaying it again changes nothing, while keeping it made a record grow with every hit
+  // of a nested entry that warns.
+  if (call.kind == MemoCall::Kind::SinkWarn && !warnings_.insert(call.answer).second) return;
   calls_.push_back(std::move(call));
 }
 
@@ -76,6 +81,16 @@ bool MemoRecord::first_handover(std::shared_ptr<const void> questions) {
 
 void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32_t a, std::uint32_t b,
                                      u128 answer) {
+  if (kind == MemoCall::Kind::RouteDepthOk) {
+    std::unique_lock guard(lock_);
+    auto d = std::find_if(depths_.begin(), depths_.end(), [&](const DepthBounds& x) { return x.limit == b; });
+    if (d == depths_.end()) d = depths_.insert(depths_.end(), DepthBounds{b, std::nullopt, std::nullopt});
+    if (answer != 0)
+      d->largest_yes = std::max(d->largest_yes.value_or(0), a);
+    else
+      d->smallest_no = std::min(d->smallest_no.value_or(a), a);
+    return;
+  }
   const u128 key = route_question_key(kind, id, a, b);
   if (kind == MemoCall::Kind::RouteContains) asks_route_files_.store(true, std::memory_order_relaxed);
   std::unique_lock guard(lock_);
@@ -89,7 +104,18 @@ void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32
 
 std::vector<MemoCall> MemoRecord::calls() const {
   std::shared_lock guard(lock_);
-  return calls_;
+  std::vector<MemoCall> out = calls_;
+  auto depth = [&](std::uint32_t a, std::uint32_t limit, bool answer) {
+    MemoCall& c = out.emplace_back(MemoCall::Kind::RouteDepthOk);
+    c.a = a;
+    c.b = limit;
+    c.answer = answer ? 1 : 0;
+  };
+  for (const DepthBounds& d : depths_) {
+    if (d.largest_yes) depth(*d.largest_yes, d.limit, true);
+    if (d.smallest_no) depth(*d.smallest_no, d.limit, false);
+  }
+  return out;
 }
 
 void MemoRecord::adopt(MemoAge age, std::shared_ptr<const MemoRecord> record) {
@@ -228,6 +254,10 @@ void TrackedSink::push_value(ScriptValue value, std::optional<Styles> styles) {
 
 bool memo_validate(const MemoRecord& record, const MemoInputs& in) {
   note_memo_validated();
+  if (!record.visit_depth_questions([&](std::uint32_t increment, std::uint32_t limit, bool answer) {
+        return route_depth_ok(*in.route, increment, limit) == answer;
+      }))
+    return false;
   return record.visit_calls([&](const MemoCall& c) {
     switch (c.kind) {
       case MemoCall::Kind::EnvLibrary:

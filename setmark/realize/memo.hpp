@@ -100,6 +100,30 @@ class MemoRecord {
   std::vector<MemoCall> calls_;
   std::unordered_set<u128, U128Hash> questions_;
   std::unordered_set<u128, U128Hash> route_questions_;  // exact keys of the route questions
+  std::unordered_set<u128, U128Hash> warnings_;         // hashes of the warnings recorded
+  // The questions whether the depth plus an increment stays within a limit, by limit: the
+  // largest increment answered yes and the smallest answered no. The answer grows no with
+  // the increment, so the current route answers every recorded question alike exactly when
+  // it answers these two alike.
+  struct DepthBounds {
+    std::uint32_t limit = 0;
+    std::optional<std::uint32_t> largest_yes, smallest_no;
+  };
+  std::vector<DepthBounds> depths_;
+
+ public:
+  // Visits the depth questions that stand for all recorded ones: (increment, limit, answer).
+  template <class F>
+  bool visit_depth_questions(F&& f) const {
+    std::shared_lock guard(lock_);
+    for (const DepthBounds& d : depths_) {
+      if (d.largest_yes && !f(*d.largest_yes, d.limit, true)) return false;
+      if (d.smallest_no && !f(*d.smallest_no, d.limit, false)) return false;
+    }
+    return true;
+  }
+
+ private:
   std::vector<std::pair<MemoAge, std::shared_ptr<const MemoRecord>>> nested_;
   std::unordered_set<const void*> nested_ages_;  // the ages in `nested_`, for adopting once
   mutable std::atomic<std::uint64_t> refreshed_{~std::uint64_t(0)};  // the ageing round of its last walk

@@ -349,6 +349,83 @@ TEST(FlowMemo, AnEntryTakenInAgainByTheSameCallIsCheckedOnce) {
   fx.engine.introspector = nullptr;
 }
 
+// A sink that counts every warning it is given, equal ones too.
+class CountingSink final : public EngineSink {
+ public:
+  void add_warning(SourceDiagnostic) override { ++warnings; }
+  void delay(DiagnosticList) override {}
+  void push_value(ScriptValue, std::optional<Styles>) override {}
+  int warnings = 0;
+};
+
+LayoutMemoCache<Result<LayoutFragment>>& warning_inner_cache() {
+  static LayoutMemoCache<Result<LayoutFragment>> c;
+  return c;
+}
+LayoutMemoCache<Result<LayoutFragment>>& warning_outer_cache() {
+  static LayoutMemoCache<Result<LayoutFragment>> c;
+  return c;
+}
+
+// An enclosing call that takes in, 30 times, a nested entry that warned: its record holds the
+// warning once, so a hit on it replays one warning, not thirty (every sink keeps an equal
+// warning once: the compile's warnings are the same).
+TEST(FlowMemo, AnEqualWarningIsRecordedOnce) {
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  auto inner = [](EngineContext& engine) {
+    return memo_call(warning_inner_cache(), engine, u128(11), [](EngineContext& e) -> Result<LayoutFragment> {
+      e.sink->add_warning(SourceDiagnostic::warning(Span::detached(), "a nested warning"));
+      LayoutFragment out;
+      out.frames.push_back(frame_soft({abs_pt(1), abs_pt(1)}));
+      return out;
+    });
+  };
+  auto outer = [&](EngineContext& engine) {
+    return memo_call(warning_outer_cache(), engine, u128(12), [&](EngineContext& e) -> Result<LayoutFragment> {
+      LayoutFragment out;
+      for (int i = 0; i < 30; ++i) out.frames.push_back(inner(e)->frames[0]);
+      return out;
+    });
+  };
+  ASSERT_TRUE(outer(fx.engine));
+  CountingSink counting;
+  EngineContext again = fx.engine;
+  again.sink = &counting;
+  ASSERT_TRUE(outer(again));  // a hit: the stored record's sink calls are replayed
+  EXPECT_EQ(counting.warnings, 1);  // before: 30
+  ASSERT_EQ(fx.sink.warnings.size(), 1u);
+  EXPECT_EQ(fx.sink.warnings[0].message.view(), "a nested warning");
+}
+
+// Questions whether the depth stays within a limit are kept as the largest increment answered
+// yes and the smallest answered no; the current route answers them alike exactly when it
+// answers every recorded one alike.
+TEST(FlowMemo, DepthQuestionsAreKeptAsTheirBounds) {
+  MemoRecord record;
+  for (std::uint32_t a = 1; a <= 12; ++a) record.push_route_question(MemoCall::Kind::RouteDepthOk, 0, a, 72, 1);
+  record.push_route_question(MemoCall::Kind::RouteDepthOk, 0, 90, 72, 0);
+  record.push_route_question(MemoCall::Kind::RouteDepthOk, 0, 95, 72, 0);
+  std::size_t depth_calls = 0;
+  for (const MemoCall& c : record.calls()) depth_calls += c.kind == MemoCall::Kind::RouteDepthOk;
+  EXPECT_EQ(depth_calls, 2u);  // before: 14
+  test::MemoryEnv env;
+  DiagnosticSink sink;
+  auto valid_at = [&](std::size_t len) {
+    Route route{nullptr, std::nullopt, len};
+    return memo_validate(record, MemoInputs{&env, &route, &sink});
+  };
+  auto each_alike = [](std::size_t len) {
+    for (std::uint32_t a = 1; a <= 12; ++a)
+      if (!(len + a <= 72)) return false;
+    return !(len + 90 <= 72) && !(len + 95 <= 72);
+  };
+  for (std::size_t len : {0u, 10u, 59u, 60u, 61u, 72u})
+    EXPECT_EQ(valid_at(len), each_alike(len)) << len;
+  EXPECT_TRUE(valid_at(60));
+  EXPECT_FALSE(valid_at(61));
+}
+
 // A breakable block's piece asked for the layout it held before its last change gets it
 // back from its spare entry, with its marks: a rest continuing an earlier layout asks for the
 // relaid one and the earlier one in turn, region after region.
