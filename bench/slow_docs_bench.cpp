@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "realize/compile.hpp"
@@ -74,6 +75,23 @@ void run(benchmark::State& state, const std::string& markup, const char* name) {
   state.counters["memo_entries"] = double(entries);
   fs::remove_all(dir);
 }
+
+// Seeds of the conservation fuzzer's bounded mix (`setmark_fuzz_conservation --bounded --count 1
+// --seed S --show`), as found: 104194 (a table with a noted header and footer in columns),
+// 101035 (a grid in a numbered list's item), 100148 (a grid in a stack in a block).
+void BM_FuzzSeed(benchmark::State& state) {
+  const char* names[] = {"104194", "101035", "100148"};
+  const char* name = names[state.range(0)];
+  std::ifstream in(std::string(SETMARK_SLOW_DOCS) + "/" + name + ".smk", std::ios::binary);
+  std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (markup.empty()) {
+    state.SkipWithError("missing seed document");
+    return;
+  }
+  state.SetLabel(std::string("seed ") + name);
+  run(state, markup, name);
+}
+BENCHMARK(BM_FuzzSeed)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TableWithNotedHeaderInColumns(benchmark::State& state) {
   run(state, table_in_columns(int(state.range(0))), "table");
