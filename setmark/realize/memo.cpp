@@ -24,16 +24,98 @@ std::optional<u128> question_key(const MemoCall& c) {
 
 }  // namespace
 
+namespace {
+// The exact identity of a question to the route: its kind and arguments, packed.
+u128 route_question_key(MemoCall::Kind kind, FileId id, std::uint32_t a, std::uint32_t b) {
+  return (u128(std::uint8_t(kind)) << 80) | (u128(id) << 64) | (u128(a) << 32) | u128(b);
+}
+bool is_route_question(MemoCall::Kind kind) {
+  return kind == MemoCall::Kind::RouteContains || kind == MemoCall::Kind::RouteDepthOk;
+}
+}  // namespace
+
 void MemoRecord::push(MemoCall call) {
+  if (is_route_question(call.kind)) {
+    push_route_question(call.kind, call.id, call.a, call.b, call.answer);
+    return;
+  }
   auto key = question_key(call);
   std::unique_lock guard(lock_);
   if (key && !questions_.insert(*key).second) return;
+  // A warning equal to one recorded before (the same diagnostic: its hash covers severity,
+  // span, message, trace and hints) is dropped: every sink keeps an equal warning once, so
+  // replaying it again changes nothing, while keeping it made a record grow with every hit
+  // of a nested entry that warns.
+  if (call.kind == MemoCall::Kind::SinkWarn && !warnings_.insert(call.answer).second) return;
   calls_.push_back(std::move(call));
+}
+
+namespace {
+u128 merged_key(const MemoRecord* entry, std::size_t depth) {
+  return (u128(reinterpret_cast<std::uintptr_t>(entry)) << 64) | u128(depth);
+}
+}  // namespace
+
+bool MemoRecord::merged(const MemoRecord* entry, std::size_t depth) const {
+  std::shared_lock guard(lock_);
+  return merged_.contains(merged_key(entry, depth));
+}
+
+void MemoRecord::note_merged(std::shared_ptr<const MemoRecord> entry, std::size_t depth) {
+  const u128 key = merged_key(entry.get(), depth);
+  std::unique_lock guard(lock_);
+  merged_.try_emplace(key, std::move(entry));
+}
+
+void MemoRecord::finish_running() {
+  std::unique_lock guard(lock_);
+  std::unordered_map<u128, std::shared_ptr<const MemoRecord>, U128Hash>().swap(merged_);
+  std::unordered_map<const void*, std::shared_ptr<const void>>().swap(handed_);
+  introspector_ = nullptr;
+}
+
+bool MemoRecord::first_handover(std::shared_ptr<const void> questions) {
+  std::unique_lock guard(lock_);
+  return handed_.try_emplace(questions.get(), questions).second;
+}
+
+void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32_t a, std::uint32_t b,
+                                     u128 answer) {
+  if (kind == MemoCall::Kind::RouteDepthOk) {
+    std::unique_lock guard(lock_);
+    auto d = std::find_if(depths_.begin(), depths_.end(), [&](const DepthBounds& x) { return x.limit == b; });
+    if (d == depths_.end()) d = depths_.insert(depths_.end(), DepthBounds{b, std::nullopt, std::nullopt});
+    if (answer != 0)
+      d->largest_yes = std::max(d->largest_yes.value_or(0), a);
+    else
+      d->smallest_no = std::min(d->smallest_no.value_or(a), a);
+    return;
+  }
+  const u128 key = route_question_key(kind, id, a, b);
+  if (kind == MemoCall::Kind::RouteContains) asks_route_files_.store(true, std::memory_order_relaxed);
+  std::unique_lock guard(lock_);
+  if (!route_questions_.insert(key).second) return;
+  MemoCall& c = calls_.emplace_back(kind);
+  c.id = id;
+  c.a = a;
+  c.b = b;
+  c.answer = answer;
 }
 
 std::vector<MemoCall> MemoRecord::calls() const {
   std::shared_lock guard(lock_);
-  return calls_;
+  std::vector<MemoCall> out = calls_;
+  auto depth = [&](std::uint32_t a, std::uint32_t limit, bool answer) {
+    MemoCall& c = out.emplace_back(MemoCall::Kind::RouteDepthOk);
+    c.a = a;
+    c.b = limit;
+    c.answer = answer ? 1 : 0;
+  };
+  for (const DepthBounds& d : depths_) {
+    if (d.largest_yes) depth(*d.largest_yes, d.limit, true);
+    if (d.smallest_no) depth(*d.smallest_no, d.limit, false);
+  }
+  return out;
 }
 
 void MemoRecord::adopt(MemoAge age, std::shared_ptr<const MemoRecord> record) {
@@ -78,6 +160,8 @@ MemoRecord* memo_enclosing_record(const MemoInputs& inputs) {
   const auto* tracked = dynamic_cast<const TrackedEnv*>(inputs.env);
   return tracked ? tracked->record() : nullptr;
 }
+
+void note_memo_validated();
 
 namespace {
 
@@ -169,7 +253,12 @@ void TrackedSink::push_value(ScriptValue value, std::optional<Styles> styles) {
 }
 
 bool memo_validate(const MemoRecord& record, const MemoInputs& in) {
-  for (const MemoCall& c : record.calls()) {
+  note_memo_validated();
+  if (!record.visit_depth_questions([&](std::uint32_t increment, std::uint32_t limit, bool answer) {
+        return route_depth_ok(*in.route, increment, limit) == answer;
+      }))
+    return false;
+  return record.visit_calls([&](const MemoCall& c) {
     switch (c.kind) {
       case MemoCall::Kind::EnvLibrary:
         in.env->standard_library();
@@ -198,23 +287,24 @@ bool memo_validate(const MemoRecord& record, const MemoInputs& in) {
       case MemoCall::Kind::SinkValue:
         break;
     }
-  }
-  return true;
+    return true;
+  });
 }
 
 void memo_replay(const MemoRecord& record, const MemoInputs& in) {
-  for (const MemoCall& c : record.calls()) {
+  record.visit_calls([&](const MemoCall& c) {
     switch (c.kind) {
       case MemoCall::Kind::SinkDelay: in.sink->delay(c.errors); break;
       case MemoCall::Kind::SinkWarn: in.sink->add_warning(c.diag); break;
       case MemoCall::Kind::SinkValue: in.sink->push_value(c.value, c.styles); break;
       default: break;
     }
-  }
+    return true;
+  });
 }
 
 namespace {
-std::atomic<std::uint64_t> g_hits{0}, g_misses{0}, g_walked{0};
+std::atomic<std::uint64_t> g_hits{0}, g_misses{0}, g_walked{0}, g_validated{0}, g_checked{0}, g_handed{0};
 std::mutex& registry_lock() {
   static std::mutex m;
   return m;
@@ -225,7 +315,12 @@ std::vector<MemoCacheBase*>& registry() {
 }
 }  // namespace
 
-MemoStats memo_stats() { return {g_hits.load(), g_misses.load(), g_walked.load()}; }
+MemoStats memo_stats() {
+  return {g_hits.load(), g_misses.load(), g_walked.load(), g_validated.load(), g_checked.load(), g_handed.load()};
+}
+void note_memo_validated() { g_validated.fetch_add(1, std::memory_order_relaxed); }
+void note_memo_checked() { g_checked.fetch_add(1, std::memory_order_relaxed); }
+void note_memo_handed() { g_handed.fetch_add(1, std::memory_order_relaxed); }
 void note_memo_hit() { g_hits.fetch_add(1, std::memory_order_relaxed); }
 void note_memo_miss() { g_misses.fetch_add(1, std::memory_order_relaxed); }
 void note_memo_walk() { g_walked.fetch_add(1, std::memory_order_relaxed); }

@@ -54,7 +54,19 @@ class MemoRecord {
   // Records the call; a question asked before (same kind and arguments) keeps only its
   // first answer, while every sink change is kept.
   void push(MemoCall call);
+  // Records a question to the route (`RouteContains`, `RouteDepthOk`) unless it was asked
+  // before; the call is only built when it is new. The same as `push` of that call.
+  void push_route_question(MemoCall::Kind kind, FileId id, std::uint32_t a, std::uint32_t b, u128 answer);
   std::vector<MemoCall> calls() const;
+  // Visits the calls in order until `f` returns false; gives false then. A stored record
+  // no longer changes, so its calls are read in place rather than copied.
+  template <class F>
+  bool visit_calls(F&& f) const {
+    std::shared_lock guard(lock_);
+    for (const MemoCall& c : calls_)
+      if (!f(c)) return false;
+    return true;
+  }
   // Notes a nested cache entry that this call used (found or stored).
   void adopt(MemoAge age, std::shared_ptr<const MemoRecord> record);
   // A hit on this call stands for its nested entries too: they are marked used again,
@@ -62,14 +74,69 @@ class MemoRecord {
   // the last ageing is not walked again: its entries are still marked.
   void refresh_nested() const;
 
+  // What a running call has taken in from stored entries, so that taking the same entry in
+  // again (hit after hit of one cell in one grid layout) costs nothing it did before:
+  // - whether the stored entry `entry` was validated and merged in at route depth `depth`
+  //   while this call was the innermost running one on its thread (`merged` asks, `note_merged`
+  //   notes). Asking its questions again would give the same answers and record nothing new:
+  //   the environment does not change within a compile, the route questions depend on the
+  //   depth alone for a record without file questions, and the calls enclosing this one are
+  //   the same while it runs.
+  bool merged(const MemoRecord* entry, std::size_t depth) const;
+  void note_merged(std::shared_ptr<const MemoRecord> entry, std::size_t depth);
+  // - whether the introspector questions `questions` were handed on to this call's own
+  //   recorder already; true the first time (the caller then hands them on).
+  bool first_handover(std::shared_ptr<const void> questions);
+  // Forgets what the call took in while running: called when its entry is stored.
+  void finish_running();
+  // The introspector through which this call records its questions.
+  void set_introspector(const void* introspector) { introspector_ = introspector; }
+  const void* introspector() const { return introspector_; }
+  // Whether the call asked the route for a file (its answer depends on more than the depth).
+  bool asks_route_files() const { return asks_route_files_.load(std::memory_order_relaxed); }
+
  private:
   mutable std::shared_mutex lock_;
   std::vector<MemoCall> calls_;
   std::unordered_set<u128, U128Hash> questions_;
+  std::unordered_set<u128, U128Hash> route_questions_;  // exact keys of the route questions
+  std::unordered_set<u128, U128Hash> warnings_;         // hashes of the warnings recorded
+  // The questions whether the depth plus an increment stays within a limit, by limit: the
+  // largest increment answered yes and the smallest answered no. The answer grows no with
+  // the increment, so the current route answers every recorded question alike exactly when
+  // it answers these two alike.
+  struct DepthBounds {
+    std::uint32_t limit = 0;
+    std::optional<std::uint32_t> largest_yes, smallest_no;
+  };
+  std::vector<DepthBounds> depths_;
+
+ public:
+  // Visits the depth questions that stand for all recorded ones: (increment, limit, answer).
+  template <class F>
+  bool visit_depth_questions(F&& f) const {
+    std::shared_lock guard(lock_);
+    for (const DepthBounds& d : depths_) {
+      if (d.largest_yes && !f(*d.largest_yes, d.limit, true)) return false;
+      if (d.smallest_no && !f(*d.smallest_no, d.limit, false)) return false;
+    }
+    return true;
+  }
+
+ private:
   std::vector<std::pair<MemoAge, std::shared_ptr<const MemoRecord>>> nested_;
   std::unordered_set<const void*> nested_ages_;  // the ages in `nested_`, for adopting once
   mutable std::atomic<std::uint64_t> refreshed_{~std::uint64_t(0)};  // the ageing round of its last walk
+  std::atomic<bool> asks_route_files_{false};
+  const void* introspector_ = nullptr;
+  // Entries taken in while running (kept alive here: a cache may drop one meanwhile), by
+  // entry and depth; question lists handed on.
+  std::unordered_map<u128, std::shared_ptr<const MemoRecord>, U128Hash> merged_;
+  std::unordered_map<const void*, std::shared_ptr<const void>> handed_;
 };
+
+// The record of the innermost running memoised call on this thread (route.cpp), or null.
+MemoRecord* route_innermost_record();
 
 // The compile environment as a memoised evaluation sees it: every answer is recorded
 // in `record`; the inner environment may itself be tracked by an enclosing call.
@@ -142,6 +209,9 @@ MemoRecord* memo_enclosing_record(const MemoInputs& inputs);
 struct MemoStats {
   std::uint64_t hits = 0, misses = 0;
   std::uint64_t walked = 0;  // records walked by hits to mark their nested entries used
+  std::uint64_t validated = 0;  // records whose calls a lookup asked again
+  std::uint64_t checked = 0;    // introspector question lists a lookup asked again
+  std::uint64_t handed = 0;     // introspector question lists handed on to a caller's record
 };
 MemoStats memo_stats();
 
@@ -160,6 +230,8 @@ std::size_t memo_entry_count();
 void note_memo_hit();
 void note_memo_miss();
 void note_memo_walk();
+void note_memo_checked();
+void note_memo_handed();
 
 // The ageing rounds of the entries that records adopt: one more after every round.
 std::uint64_t memo_ageing_round();
@@ -194,11 +266,19 @@ class MemoCache final : public MemoCacheBase {
     std::shared_lock guard(lock_);
     auto it = map_.find(key);
     if (it == map_.end()) return std::nullopt;
+    MemoRecord* outer = memo_enclosing_record(inputs);
+    // The enclosing call is the innermost running one on this thread: an entry it took in
+    // before at this depth is valid again and already merged into it and the calls around it.
+    const bool innermost = outer && inputs.route && route_innermost_record() == outer;
     for (auto e = it->second.rbegin(); e != it->second.rend(); ++e) {
-      if (memo_validate(*e->record, inputs) && accept(e->result)) {
+      const bool known = innermost && !e->record->asks_route_files() && outer->merged(e->record.get(), inputs.route->len);
+      if ((known || memo_validate(*e->record, inputs)) && accept(e->result)) {
         e->age->store(0, std::memory_order_relaxed);
         e->record->refresh_nested();
-        if (MemoRecord* outer = memo_enclosing_record(inputs)) outer->adopt(e->age, e->record);
+        if (outer && !known) {
+          outer->adopt(e->age, e->record);
+          if (innermost && !e->record->asks_route_files()) outer->note_merged(e->record, inputs.route->len);
+        }
         memo_replay(*e->record, inputs);
         note_memo_hit();
         return e->result;
@@ -208,6 +288,7 @@ class MemoCache final : public MemoCacheBase {
   }
   // Stores a result; `inputs` are the call's, so that an enclosing call notes the entry.
   void insert(u128 key, std::shared_ptr<MemoRecord> record, R result, const MemoInputs& inputs) {
+    record->finish_running();
     Entry entry(std::move(record), std::move(result));
     if (MemoRecord* outer = memo_enclosing_record(inputs)) outer->adopt(entry.age, entry.record);
     std::unique_lock guard(lock_);

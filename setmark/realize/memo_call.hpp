@@ -8,6 +8,7 @@
 // work pool's threads.
 #pragma once
 #include <atomic>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -23,6 +24,31 @@
 
 namespace setmark {
 
+// Whether a layout read the heights of regions past the one it was in for reasons other than
+// moving on to them (the tallest region of a grid, a rowspan's simulation of the regions to
+// come, a line looking whether the next region holds it): such a layout can depend on later
+// regions even when it fits its first one. A memoised call notes it in its entry and hands it
+// on to the calls around it, on a miss and on a hit alike.
+namespace memo_detail {
+inline thread_local std::vector<char> t_reads_later_regions;
+}
+inline void memo_note_reads_later_regions() {
+  if (!memo_detail::t_reads_later_regions.empty()) memo_detail::t_reads_later_regions.back() = 1;
+}
+// While alive, notes of the code run inside it are collected for one memoised call.
+class LaterRegionReads {
+ public:
+  LaterRegionReads() { memo_detail::t_reads_later_regions.push_back(0); }
+  ~LaterRegionReads() {
+    bool read = memo_detail::t_reads_later_regions.back() != 0;
+    memo_detail::t_reads_later_regions.pop_back();
+    if (read) memo_note_reads_later_regions();
+  }
+  bool read() const { return memo_detail::t_reads_later_regions.back() != 0; }
+  LaterRegionReads(const LaterRegionReads&) = delete;
+  LaterRegionReads& operator=(const LaterRegionReads&) = delete;
+};
+
 // A memo cache of engine results (layouts, shown content): the entries of a `MemoCache` carry the introspector
 // questions of their call beside the result, and are reused only while those get the same
 // answers too. An entry that asked questions needs a caller with an introspector.
@@ -32,16 +58,34 @@ class LayoutMemoCache {
   std::optional<R> lookup(u128 key, const MemoInputs& inputs, TrackedIntrospector* introspector) {
     auto hit = cache_.lookup(key, inputs, [&](const Entry& e) {
       if (e.questions->empty()) return true;
-      return introspector && validate_introspector_calls(*e.questions, introspector->inner());
+      if (!introspector) return false;
+      // An introspector answers alike while it lives: questions checked against it once
+      // hold for every later hit with it (each pass has its own introspector).
+      const std::uint64_t id = introspector->inner().identity();
+      if (e.checked->load(std::memory_order_relaxed) == id) return true;
+      note_memo_checked();
+      if (!validate_introspector_calls(*e.questions, introspector->inner())) return false;
+      e.checked->store(id, std::memory_order_relaxed);
+      return true;
     });
     if (!hit) return std::nullopt;
-    if (introspector) introspector->replay(*hit->questions);
+    if (hit->reads_later_regions) memo_note_reads_later_regions();
+    if (introspector && !hit->questions->empty()) {
+      // Questions handed on to the enclosing call's recorder once are there still: dropping
+      // the repeat is what the call's deduplication at its end would do.
+      MemoRecord* outer = memo_enclosing_record(inputs);
+      if (!(outer && outer->introspector() == introspector && !outer->first_handover(hit->questions))) {
+        note_memo_handed();
+        introspector->replay(*hit->questions);
+      }
+    }
     return std::move(hit->result);
   }
   void insert(u128 key, std::shared_ptr<MemoRecord> record, std::vector<IntrospectorCall> questions, R result,
-              const MemoInputs& inputs) {
+              const MemoInputs& inputs, bool reads_later_regions = false) {
     cache_.insert(key, std::move(record),
-                  Entry{std::make_shared<const std::vector<IntrospectorCall>>(std::move(questions)), std::move(result)},
+                  Entry{std::make_shared<const std::vector<IntrospectorCall>>(std::move(questions)), std::move(result),
+                        std::make_shared<std::atomic<std::uint64_t>>(0), reads_later_regions},
                   inputs);
   }
   void erase(u128 key) { cache_.erase(key); }
@@ -51,6 +95,9 @@ class LayoutMemoCache {
   struct Entry {
     std::shared_ptr<const std::vector<IntrospectorCall>> questions;
     R result;
+    // The identity of the introspector the questions were last found to hold for (0: none).
+    std::shared_ptr<std::atomic<std::uint64_t>> checked = std::make_shared<std::atomic<std::uint64_t>>(0);
+    bool reads_later_regions = false;
   };
   MemoCache<Entry> cache_;
 };
@@ -61,9 +108,10 @@ inline EngineSink* engine_sink(EngineContext& engine) { return dynamic_cast<Engi
 // Without an environment or an engine sink there is nothing to track.
 inline bool memo_usable(EngineContext& engine) { return engine.world && engine_sink(engine) != nullptr; }
 
-// `body(engine)` through the cache under `key`, or directly when the engine cannot be memoised.
-template <class R, class Body>
-R memo_call(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& body) {
+// `body(engine)` through the cache under `key`, or directly when the engine cannot be memoised;
+// the result is stored when `keep(result, reads_later_regions)` says so.
+template <class R, class Body, class Keep>
+R memo_call_kept(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& body, Keep&& keep) {
   if (!memo_usable(engine)) return body(engine);
   MemoInputs inputs{engine.world, &engine.route, engine_sink(engine)};
   if (auto hit = cache.lookup(key, inputs, engine.introspector)) return std::move(*hit);
@@ -76,13 +124,22 @@ R memo_call(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& b
   EngineContext tracked = engine;
   tracked.world = &env;
   tracked.sink = &sink;
-  if (engine.introspector) tracked.introspector = &introspector.emplace(engine.introspector->inner(), &questions);
+  if (engine.introspector) {
+    tracked.introspector = &introspector.emplace(engine.introspector->inner(), &questions);
+    record->set_introspector(&*introspector);
+  }
   RouteBoundary boundary(&tracked.route, record.get());
+  LaterRegionReads reads;
   R result = body(tracked);
   dedupe_introspector_calls(questions);
   if (engine.introspector) engine.introspector->replay(questions);
-  cache.insert(key, record, std::move(questions), result, inputs);
+  if (keep(result, reads.read())) cache.insert(key, record, std::move(questions), result, inputs, reads.read());
   return result;
+}
+
+template <class R, class Body>
+R memo_call(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& body) {
+  return memo_call_kept(cache, engine, key, std::forward<Body>(body), [](const R&, bool) { return true; });
 }
 
 }  // namespace setmark

@@ -449,7 +449,24 @@ void styled_treatment(Frame& f, const StyleCascade& chain) {
 // one frame of it per region and must not copy all of them each time.
 Result<const LayoutFragment*> multi_block_layout_cached(MultiBlockPiece& piece, EngineContext& engine,
                                                        const RegionSequence& regions) {
-  return cached_ref(piece.cache, regions_key(regions), [&]() -> Result<LayoutFragment> {
+  const u128 key = regions_key(regions);
+  PieceCache<LayoutFragment>& cache = piece.cache;
+  if (!cache.borrowed && !(cache.state && cache.key == key)) {
+    // The entry held before the last change comes back in place of the current one;
+    // another key lays out anew and the current entry becomes the spare.
+    if (piece.spare.state && piece.spare.key == key) {
+      std::swap(cache.key, piece.spare.key);
+      std::swap(cache.state, piece.spare.state);
+      std::swap(piece.marks, piece.spare.marks);
+    } else if (cache.state) {
+      piece.spare.key = cache.key;
+      piece.spare.state = std::move(cache.state);
+      piece.spare.marks = std::move(piece.marks);
+      cache.state.reset();
+    piece.marks.clear();
+    }
+  }
+  return cached_ref(cache, key, [&]() -> Result<LayoutFragment> {
     piece.marks.clear();
     RegionSequence pod = regions;
     pod.expand.y = regions.expand.y && piece.alone;

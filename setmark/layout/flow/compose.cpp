@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "layout/flow/flow_internal.hpp"
+#include "realize/memo_call.hpp"
 #include "library/foundations/data_source.hpp"
 #include "library/introspection/split_locator.hpp"
 #include "library/layout/alignment_resolve.hpp"
@@ -402,6 +403,7 @@ StopOr composer_float(RegionComposer& c, PlacedPiece& piece, const RegionSequenc
   auto frame = placed_piece_layout(piece, *c.engine, base);
   if (!frame) return FlowStop::error(std::move(frame.error()));
   std::size_t count = c.config->columns.count;
+  if (piece.scope == PlaceScope::Parent && count > 1) memo_note_reads_later_regions();
   AbsLength remaining = piece.scope == PlaceScope::Column
                             ? regions.size.y
                             : scalar_div(sum_region_heights(regions, count - c.column), double(count));

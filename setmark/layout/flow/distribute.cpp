@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "layout/flow/flow_internal.hpp"
+#include "realize/memo_call.hpp"
 #include "layout/flow/drawn.hpp"
 #include "library/foundations/data_source.hpp"
 #include "library/layout/container.hpp"
@@ -143,6 +144,7 @@ struct Distributor {
   // height of a region further on is not looked at: it changes when a breakable block's rest
   // is laid out again, and the lines set before it must stay where they were.
   std::optional<AbsLength> next_region_height(AbsLength least) const {
+    memo_note_reads_later_regions();
     if (regions.last) return regions.last;
     for (AbsLength b : regions.backlog)
       if (abs_fits(b, least)) return b;

@@ -58,6 +58,13 @@ struct MultiBlockPiece {
   PieceCache<LayoutFragment> cache;
   // The marks of the cached fragment's leading frames: `marks[i]` covers its first i frames.
   std::vector<Hasher128> marks;
+  // The entry the cache held before its last change, with its marks: a rest that continues
+  // an earlier layout asks for it and for the relaid one in turn, region after region.
+  struct Spare {
+    u128 key = 0;
+    std::optional<Result<LayoutFragment>> state;
+    std::vector<Hasher128> marks;
+  } spare;
   Locator locator;
   StyleCascade styles;
   Content element;

@@ -5,6 +5,7 @@
 
 #include "layout/flow/drawn.hpp"
 #include "layout/grid/cell_layout.hpp"
+#include "realize/memo_call.hpp"
 #include "library/foundations/data_source.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/layout/element_getters.hpp"
@@ -574,6 +575,7 @@ bool grid_in_repeated_header(const GridLayoutState& s, std::size_t y) {
   return s.grid->header && s.grid->header->repeated && y < s.grid->header->end;
 }
 AbsLength grid_tallest_region(const GridLayoutState& s) {
+  memo_note_reads_later_regions();
   AbsLength tallest = s.regions.full;
   for (AbsLength h : s.regions.backlog) scalar_max_assign(tallest, h);
   if (s.regions.last) scalar_max_assign(tallest, *s.regions.last);
@@ -737,7 +739,7 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
     }
     AbsLength w = grid_cell_width(s, x, cell->colspan);
     RegionSequence rs = measure_regions(s, w, unbreakable_left);
-    auto frag = layout_grid_cell(*cell, engine, disambiguator, s.styles, rs);
+    auto frag = grid_measure_cell(*cell, engine, disambiguator, s.styles, rs);
     if (!frag) return std::unexpected(std::move(frag.error()));
     const auto& frames = frag->frames;
     if (may_defer && unbreakable_left == 0 && frames.size() > 1 && !frame_has_items(frames[0])) {

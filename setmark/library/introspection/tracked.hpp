@@ -2,6 +2,7 @@
 // recorded with the hash of its answer so that a memoised result can later be checked
 // against the current document.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -22,7 +23,18 @@ struct DocPosition {
 // Selectors are selector values.
 class IntrospectorQueries {
  public:
+  IntrospectorQueries() : identity_(next_identity()) {}
+  // A copy or an assigned introspector may answer otherwise: it takes an identity of its own.
+  IntrospectorQueries(const IntrospectorQueries&) : identity_(next_identity()) {}
+  IntrospectorQueries& operator=(const IntrospectorQueries&) {
+    identity_ = next_identity();
+    return *this;
+  }
   virtual ~IntrospectorQueries() = default;
+  // A number that no other introspector of the process has: an introspector answers each
+  // question alike as long as it lives, so a check of recorded questions against it holds
+  // for as long as it has this identity.
+  std::uint64_t identity() const { return identity_; }
   virtual std::vector<Content> query(const ScriptValue& selector) const = 0;
   virtual std::optional<Content> query_first(const ScriptValue& selector) const = 0;
   virtual std::expected<Content, Str> query_unique(const ScriptValue& selector) const = 0;
@@ -34,6 +46,13 @@ class IntrospectorQueries {
   virtual std::optional<ScriptValue> page_numbering(std::uint64_t page) const = 0;
   virtual Content page_supplement(std::uint64_t page) const = 0;
   virtual std::optional<Location> keyed_location(u128 key, Location anchor) const = 0;
+
+ private:
+  static std::uint64_t next_identity() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+  }
+  std::uint64_t identity_;
 };
 
 // One recorded question: its kind, its arguments and the hash of its answer.

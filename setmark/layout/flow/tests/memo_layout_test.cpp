@@ -9,6 +9,7 @@
 #include "library/introspection/introspector.hpp"
 #include "library/introspection/tracked.hpp"
 #include "realize/memo.hpp"
+#include "realize/route.hpp"
 
 namespace setmark::flow_test {
 namespace {
@@ -260,6 +261,196 @@ TEST(FlowMemo, AFlowOverSeveralRegionsRealizesOnce) {
     EXPECT_EQ(dump(layout_fragment(fx.engine, content, Locator{}, chain, sequences[i]), fx.env), fresh[i]) << i;
   }
   EXPECT_EQ(g_realized, 1);
+}
+
+}  // namespace
+}  // namespace setmark::flow_test
+
+namespace setmark::flow_test {
+namespace {
+
+// A memoised call whose body asks the introspector for the page count (when there is one),
+// counted, inside an enclosing memoised call that takes it in `times` times: a grid's cell
+// hit in every region of one grid layout.
+int g_inner_runs = 0;
+LayoutMemoCache<Result<LayoutFragment>>& inner_cache() {
+  static LayoutMemoCache<Result<LayoutFragment>> c;
+  return c;
+}
+LayoutMemoCache<Result<LayoutFragment>>& outer_cache() {
+  static LayoutMemoCache<Result<LayoutFragment>> c;
+  return c;
+}
+Result<LayoutFragment> inner_call(EngineContext& engine) {
+  return memo_call(inner_cache(), engine, u128(7), [](EngineContext& e) -> Result<LayoutFragment> {
+    ++g_inner_runs;
+    if (e.introspector) e.introspector->page_count();
+    // A nested question to the route, as every layout asks for its depth.
+    route_depth_ok(e.route, 1, kMaxLayoutDepth);
+    LayoutFragment out;
+    out.frames.push_back(frame_soft({abs_pt(10), abs_pt(10)}));
+    return out;
+  });
+}
+Result<LayoutFragment> outer_call(EngineContext& engine, u128 key, int times) {
+  return memo_call(outer_cache(), engine, key, [times](EngineContext& e) -> Result<LayoutFragment> {
+    LayoutFragment out;
+    for (int i = 0; i < times; ++i) {
+      auto r = inner_call(e);
+      if (!r) return r;
+      out.frames.push_back(r->frames[0]);
+    }
+    return out;
+  });
+}
+
+// Taking one stored entry in again and again inside one running call asks its questions once:
+// the environment, the route's depth and the introspector answer as before, and the
+// enclosing records hold them already.
+TEST(FlowMemo, AnEntryTakenInAgainByTheSameCallIsCheckedOnce) {
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  g_inner_runs = 0;
+  Pass pass(3);
+  fx.engine.introspector = &pass.tracked;
+  ASSERT_TRUE(inner_call(fx.engine));  // stored
+  EXPECT_EQ(g_inner_runs, 1);
+  pass.questions.clear();
+  MemoStats before = memo_stats();
+  auto r = outer_call(fx.engine, u128(1), 20);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->frames.size(), 20u);
+  EXPECT_EQ(g_inner_runs, 1);
+  MemoStats after = memo_stats();
+  EXPECT_EQ(after.hits - before.hits, 20u);
+  // Before: each of the 20 hits asked the entry's recorded calls and questions again, and
+  // handed its question on to the enclosing call (20 validations, 20 checks, 20 hand-overs).
+  EXPECT_EQ(after.validated - before.validated, 1u);
+  EXPECT_EQ(after.checked - before.checked, 1u);
+  EXPECT_EQ(after.handed - before.handed, 1u);
+  // The enclosing call depends on the inner one's question all the same.
+  ASSERT_EQ(pass.questions.size(), 1u);
+  EXPECT_EQ(pass.questions[0].kind, IntrospectorCall::Kind::PageCount);
+
+  // Another pass, whose introspector answers otherwise: the inner entry is not taken, and
+  // is laid out again once for the enclosing call.
+  Pass other(4);
+  fx.engine.introspector = &other.tracked;
+  ASSERT_TRUE(outer_call(fx.engine, u128(2), 5));
+  EXPECT_EQ(g_inner_runs, 2);
+  // The same answer as the first pass: both entries are found, each checked once more for
+  // the new introspector.
+  Pass again(3);
+  fx.engine.introspector = &again.tracked;
+  before = memo_stats();
+  ASSERT_TRUE(outer_call(fx.engine, u128(1), 20));
+  EXPECT_EQ(g_inner_runs, 2);
+  EXPECT_EQ(memo_stats().checked - before.checked, 1u);  // the outer entry, checked and taken
+  fx.engine.introspector = nullptr;
+}
+
+// A sink that counts every warning it is given, equal ones too.
+class CountingSink final : public EngineSink {
+ public:
+  void add_warning(SourceDiagnostic) override { ++warnings; }
+  void delay(DiagnosticList) override {}
+  void push_value(ScriptValue, std::optional<Styles>) override {}
+  int warnings = 0;
+};
+
+LayoutMemoCache<Result<LayoutFragment>>& warning_inner_cache() {
+  static LayoutMemoCache<Result<LayoutFragment>> c;
+  return c;
+}
+LayoutMemoCache<Result<LayoutFragment>>& warning_outer_cache() {
+  static LayoutMemoCache<Result<LayoutFragment>> c;
+  return c;
+}
+
+// An enclosing call that takes in, 30 times, a nested entry that warned: its record holds the
+// warning once, so a hit on it replays one warning, not thirty (every sink keeps an equal
+// warning once: the compile's warnings are the same).
+TEST(FlowMemo, AnEqualWarningIsRecordedOnce) {
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  auto inner = [](EngineContext& engine) {
+    return memo_call(warning_inner_cache(), engine, u128(11), [](EngineContext& e) -> Result<LayoutFragment> {
+      e.sink->add_warning(SourceDiagnostic::warning(Span::detached(), "a nested warning"));
+      LayoutFragment out;
+      out.frames.push_back(frame_soft({abs_pt(1), abs_pt(1)}));
+      return out;
+    });
+  };
+  auto outer = [&](EngineContext& engine) {
+    return memo_call(warning_outer_cache(), engine, u128(12), [&](EngineContext& e) -> Result<LayoutFragment> {
+      LayoutFragment out;
+      for (int i = 0; i < 30; ++i) out.frames.push_back(inner(e)->frames[0]);
+      return out;
+    });
+  };
+  ASSERT_TRUE(outer(fx.engine));
+  CountingSink counting;
+  EngineContext again = fx.engine;
+  again.sink = &counting;
+  ASSERT_TRUE(outer(again));  // a hit: the stored record's sink calls are replayed
+  EXPECT_EQ(counting.warnings, 1);  // before: 30
+  ASSERT_EQ(fx.sink.warnings.size(), 1u);
+  EXPECT_EQ(fx.sink.warnings[0].message.view(), "a nested warning");
+}
+
+// Questions whether the depth stays within a limit are kept as the largest increment answered
+// yes and the smallest answered no; the current route answers them alike exactly when it
+// answers every recorded one alike.
+TEST(FlowMemo, DepthQuestionsAreKeptAsTheirBounds) {
+  MemoRecord record;
+  for (std::uint32_t a = 1; a <= 12; ++a) record.push_route_question(MemoCall::Kind::RouteDepthOk, 0, a, 72, 1);
+  record.push_route_question(MemoCall::Kind::RouteDepthOk, 0, 90, 72, 0);
+  record.push_route_question(MemoCall::Kind::RouteDepthOk, 0, 95, 72, 0);
+  std::size_t depth_calls = 0;
+  for (const MemoCall& c : record.calls()) depth_calls += c.kind == MemoCall::Kind::RouteDepthOk;
+  EXPECT_EQ(depth_calls, 2u);  // before: 14
+  test::MemoryEnv env;
+  DiagnosticSink sink;
+  auto valid_at = [&](std::size_t len) {
+    Route route{nullptr, std::nullopt, len};
+    return memo_validate(record, MemoInputs{&env, &route, &sink});
+  };
+  auto each_alike = [](std::size_t len) {
+    for (std::uint32_t a = 1; a <= 12; ++a)
+      if (!(len + a <= 72)) return false;
+    return !(len + 90 <= 72) && !(len + 95 <= 72);
+  };
+  for (std::size_t len : {0u, 10u, 59u, 60u, 61u, 72u})
+    EXPECT_EQ(valid_at(len), each_alike(len)) << len;
+  EXPECT_TRUE(valid_at(60));
+  EXPECT_FALSE(valid_at(61));
+}
+
+// A breakable block's piece asked for the layout it held before its last change gets it
+// back from its spare entry, with its marks: a rest continuing an earlier layout asks for the
+// relaid one and the earlier one in turn, region after region.
+TEST(FlowMemo, ABlockPieceKeepsItsPreviousLayoutBesideTheCurrentOne) {
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  flow::MultiBlockPiece piece;
+  piece.element = code("block(breakable: true, height: 100pt, width: 10pt)");
+  RegionSequence a = regions(10, {30, 30}, 30);
+  RegionSequence b = regions(10, {30, 20}, 30);
+  ASSERT_TRUE(flow::multi_block_piece_layout(piece, fx.engine, a));
+  ASSERT_TRUE(flow::multi_block_piece_layout(piece, fx.engine, b));
+  MemoStats before = memo_stats();
+  const std::size_t marked = flow::rest_marked_frames();
+  for (int i = 0; i < 10; ++i) {
+    auto ra = flow::multi_block_piece_layout(piece, fx.engine, a);
+    auto rb = flow::multi_block_piece_layout(piece, fx.engine, b);
+    ASSERT_TRUE(ra && rb);
+    EXPECT_EQ(fmt_abs_pt(ra->first.size.y), "30pt");
+  }
+  // Before: every change of key laid the block out through the memo again (20 lookups) and
+  // marked its first frame again (20 marks).
+  EXPECT_EQ(memo_stats().hits - before.hits, 0u);
+  EXPECT_EQ(memo_stats().misses - before.misses, 0u);
+  EXPECT_EQ(flow::rest_marked_frames() - marked, 0u);
 }
 
 }  // namespace

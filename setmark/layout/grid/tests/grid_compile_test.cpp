@@ -329,3 +329,50 @@ TEST(GridCompile, NestedTablesAreNotLaidOutAgainToFillTheirRows) {
 
 }  // namespace
 }  // namespace setmark::grid_test
+
+namespace setmark::grid_test {
+namespace {
+
+// A numbered list whose item holds a table over several pages, with a note in the table's
+// repeated header and in some rows: every page gets notes and a height of its own, and the
+// list is laid out again from its start at each page, over the heights of the pages so far.
+std::string list_holding_a_noted_table() {
+  std::string doc = "#set page(width: 300pt, height: 220pt, margin: 20pt)\n#enum([First item.], [\n";
+  doc += "#table(columns: (auto, 1fr), table.header([Key#footnote[The key's note.]], [Value]),\n";
+  for (int i = 0; i < 40; ++i) {
+    std::string n = std::to_string(i);
+    doc += "  [k" + n + "], [v" + n + " some words of the row" + (i % 7 == 3 ? "#footnote[Note of row " + n + ".]" : "") + "],\n";
+  }
+  return doc + ")\n], [Last item.])\n";
+}
+
+// Each row's cells were measured in the regions left when the row is reached, and the pages
+// further on change their heights at every page, so every row of the earlier pages was laid
+// out again at each page. A measurement that fits the first of its regions is now found under
+// that region alone: the compile lays out fewer flows and gives the same pages.
+TEST(GridCompile, MeasurementsThatFitTheirFirstRegionAreFoundAgainWhenLaterPagesChange) {
+  const std::string markup = list_holding_a_noted_table();
+  auto cold = [&](bool keep, std::uint64_t& misses, std::string& pages) {
+    bool previous = grid_keep_first_region_measures(keep);
+    memo_evict(0);
+    MemoStats before = memo_stats();
+    with_compiled(markup, [&](const FsEnvironment&, const CompileResult& r) {
+      ASSERT_TRUE(r.document);
+      for (const auto& page : r.document->pages) pages += frame_dump(page.frame) + "\n--\n";
+    });
+    misses = memo_stats().misses - before.misses;
+    grid_keep_first_region_measures(previous);
+  };
+  std::uint64_t without = 0, with = 0;
+  std::string pages_without, pages_with;
+  cold(false, without, pages_without);
+  const std::uint64_t hits_before = grid_first_region_measure_hits();
+  cold(true, with, pages_with);
+  EXPECT_GT(grid_first_region_measure_hits(), hits_before);
+  EXPECT_LT(with, without);
+  EXPECT_EQ(pages_with, pages_without);
+  EXPECT_GE(std::count(pages_with.begin(), pages_with.end(), '-'), 6);  // three pages at least
+}
+
+}  // namespace
+}  // namespace setmark::grid_test

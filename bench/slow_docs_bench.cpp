@@ -1,0 +1,108 @@
+// The shapes of the documents the conservation fuzzer found too slow (issue 57): a breakable
+// structure over many pages that holds a table or grid whose repeated header carries a
+// footnote, so that every page gets a note and a height of its own and the structure is laid
+// out again from its start at every page. Each compile is cold. Reported: the time per
+// compile, the pages, the memo's hits, the stored records asked again on a hit (`validated`),
+// the introspector question lists asked again (`checked`), the lists handed on to a caller
+// (`handed`) and the entries the memo keeps.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "realize/compile.hpp"
+#include "realize/memo.hpp"
+#include "tools/fs_environment.hpp"
+
+namespace {
+
+using namespace setmark;
+
+std::string words(int from, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += (i ? " w" : "w") + std::to_string(from + i);
+  return out;
+}
+
+// A table with a noted header and a footer, in three columns (seed 104194's shape).
+std::string table_in_columns(int rows) {
+  std::string doc = "#set page(width: 300pt, height: 260pt, margin: 25pt)\n#columns(3, gutter: 12pt)[\n";
+  doc += "#table(columns: (auto, 1fr), table.header([Head#footnote[The header's note.]], [More]),\n";
+  for (int i = 0; i < rows; ++i) doc += "  [" + words(i * 10, 2) + "], [" + words(i * 10 + 2, 6) + "],\n";
+  return doc + "  table.footer([Foot], [End]))\n]\n";
+}
+
+// A numbered list whose item holds a grid with a noted header (seed 101035's shape).
+std::string grid_in_enum(int rows) {
+  std::string doc = "#set page(width: 300pt, height: 260pt, margin: 25pt)\n#enum([First item.], [\n";
+  doc += "#grid(columns: (auto, 1fr), gutter: 4pt, grid.header([Key#footnote[The key's note.]], [Value]),\n";
+  for (int i = 0; i < rows; ++i)
+    doc += "  [" + words(i * 10, 2) + "], [" + words(i * 10 + 2, 8) + (i % 5 == 0 ? "#footnote[A note.]" : "") + "],\n";
+  return doc + ")\n], [Last item.])\n";
+}
+
+void run(benchmark::State& state, const std::string& markup, const char* name) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / (std::string("bench-slow-") + name + "-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "main.smk") << markup;
+  FsEnvironment env(dir, dir / "main.smk");
+  std::size_t pages = 0, entries = 0;
+  MemoStats delta;
+  for (auto _ : state) {
+    memo_evict(0);
+    MemoStats before = memo_stats();
+    CompileResult r = compile(env);
+    if (!r.document) {
+      state.SkipWithError("the document did not compile");
+      break;
+    }
+    MemoStats after = memo_stats();
+    delta = {after.hits - before.hits, after.misses - before.misses, after.walked - before.walked,
+             after.validated - before.validated, after.checked - before.checked, after.handed - before.handed};
+    pages = r.document->pages.size();
+    entries = memo_entry_count();
+  }
+  state.counters["pages"] = double(pages);
+  state.counters["hits"] = double(delta.hits);
+  state.counters["validated"] = double(delta.validated);
+  state.counters["checked"] = double(delta.checked);
+  state.counters["handed"] = double(delta.handed);
+  state.counters["memo_entries"] = double(entries);
+  fs::remove_all(dir);
+}
+
+// Seeds of the conservation fuzzer's bounded mix (`setmark_fuzz_conservation --bounded --count 1
+// --seed S --show`), as found: 104194 (a table with a noted header and footer in columns),
+// 101035 (a grid in a numbered list's item), 100148 (a grid in a stack in a block).
+void BM_FuzzSeed(benchmark::State& state) {
+  const char* names[] = {"104194", "101035", "100148"};
+  const char* name = names[state.range(0)];
+  std::ifstream in(std::string(SETMARK_SLOW_DOCS) + "/" + name + ".smk", std::ios::binary);
+  std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (markup.empty()) {
+    state.SkipWithError("missing seed document");
+    return;
+  }
+  state.SetLabel(std::string("seed ") + name);
+  run(state, markup, name);
+}
+BENCHMARK(BM_FuzzSeed)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TableWithNotedHeaderInColumns(benchmark::State& state) {
+  run(state, table_in_columns(int(state.range(0))), "table");
+}
+BENCHMARK(BM_TableWithNotedHeaderInColumns)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);
+
+void BM_GridWithNotedHeaderInEnum(benchmark::State& state) {
+  run(state, grid_in_enum(int(state.range(0))), "grid");
+}
+BENCHMARK(BM_GridWithNotedHeaderInEnum)->Arg(40)->Arg(120)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
