@@ -127,7 +127,9 @@ test('a long Markdown manuscript is parsed off the page: the window answers whil
   for (let c = 1; c <= 150; c++) chapters.push(`# Chapter ${c}\n\n${Array.from({ length: 30 }, () => paragraph).join('\n\n')}`);
   const file = write('long.md', chapters.join('\n\n'));
   await startImport(file);
-  let busyAnswers = 0;
+  // When each answer came while the import was busy, and when it was seen done.
+  const busyAt = [];
+  let doneAt = 0;
   const deadline = Date.now() + 300000;
   for (;;) {
     assert.ok(Date.now() < deadline, 'the import did not finish');
@@ -135,12 +137,21 @@ test('a long Markdown manuscript is parsed off the page: the window answers whil
       `return { busy: document.body.classList.contains('cursor-wait'), done: !!window.__proselane.persistence.getState().importResult }`,
       [],
     );
-    if (seen.done) break;
-    if (seen.busy) busyAnswers++;
+    if (seen.done) {
+      doneAt = Date.now();
+      break;
+    }
+    if (seen.busy) busyAt.push(Date.now());
     await new Promise((r) => setTimeout(r, 100));
   }
-  // A window held by the parsing would answer only before and after it.
-  assert.ok(busyAnswers >= 25, `the page answered ${busyAnswers} times while the import was busy`);
+  // A window held by the parsing answers before and after it only, so one gap between answers
+  // takes most of the busy time; a window that answers throughout has no such gap, however fast
+  // or slow the machine is.
+  assert.ok(busyAt.length >= 3, `the page answered ${busyAt.length} times while the import was busy`);
+  const stamps = [...busyAt, doneAt];
+  const longestGap = Math.max(...stamps.slice(1).map((t, i) => t - stamps[i]));
+  const busyTime = doneAt - busyAt[0];
+  assert.ok(longestGap <= busyTime / 2, `the page did not answer for ${longestGap} ms of the import's ${busyTime} ms`);
   const chapters2 = await app.client.executeScript(`return window.__proselane.persistence.getState().importResult.chapters.length`, []);
   assert.equal(chapters2, 150);
 });
