@@ -526,7 +526,7 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
                                         language ? std::optional<std::string_view>(language) : std::nullopt,
                                         st.settings);
   // The top font of a left-to-right text without a coverage limit: word by word.
-  if (shaping_word_pieces() && st.used.size() == 1 && st.dir != 1 && !coverage && !emoji_only &&
+  if (shaping_by_word() && st.used.size() == 1 && st.dir != 1 && !coverage && !emoji_only &&
       shape_in_pieces(st, font, plan, props, language, start, text)) {
     g_texts_in_pieces.fetch_add(1, std::memory_order_relaxed);
     st.used.pop_back();
@@ -597,12 +597,12 @@ std::string lang_tag_of(const Lang& lang, std::optional<Region> region) {
 
 }  // namespace
 
-bool& shaping_word_pieces() {
+bool& shaping_by_word() {
   static bool on = true;
   return on;
 }
 
-std::size_t texts_shaped_in_pieces() { return g_texts_in_pieces.load(std::memory_order_relaxed); }
+std::size_t texts_shaped_by_word() { return g_texts_in_pieces.load(std::memory_order_relaxed); }
 
 std::optional<double> font_glyph_advance(const Font& font, std::uint32_t glyph) {
   hb_font_t* hb = hb_font_of(font);

@@ -76,9 +76,9 @@ ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view 
 // Whether left-to-right text is shaped word by word, each word (with the spaces after it)
 // kept across paragraphs and compiles, where HarfBuzz says the words meet as the whole text
 // would shape (on by default; tests turn it off to compare with the whole text shaped at once).
-bool& shaping_word_pieces();
+bool& shaping_by_word();
 // How many texts were shaped word by word since the process began.
-std::size_t texts_shaped_in_pieces();
+std::size_t texts_shaped_by_word();
 
 bool is_cjk_closing_punct(char32_t c, double advance, double stretch_right, CjkPunctConvention conv);
 bool is_cjk_opening_punct(char32_t c, double advance, double stretch_left = 0);

@@ -1,6 +1,5 @@
-// Tracked introspection: the introspector's queries as the library asks them, each
-// recorded with the hash of its answer so that a memoised result can later be checked
-// against the current document.
+// Introspector queries that can be recorded: each question is kept with a hash of its
+// answer, so a cached result can be checked against a newer document.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -13,27 +12,26 @@
 
 namespace setmark {
 
-// A location's place in the laid-out document (points in 1/127 pt units).
+// Where a location ended up in the laid-out document.
 struct DocPosition {
   std::uint64_t page = 1;
   double x = 0, y = 0;  // in the engine's length units, from the page's top left
 };
 
-// The questions of the library to the introspector (the introspection library answers).
-// Selectors are selector values.
+// What layout and scripts may ask about the laid-out document. Selectors are passed as
+// script values.
 class IntrospectorQueries {
  public:
   IntrospectorQueries() : identity_(next_identity()) {}
-  // A copy or an assigned introspector may answer otherwise: it takes an identity of its own.
+  // Copies and assignments get a fresh identity, since they may answer differently.
   IntrospectorQueries(const IntrospectorQueries&) : identity_(next_identity()) {}
   IntrospectorQueries& operator=(const IntrospectorQueries&) {
     identity_ = next_identity();
     return *this;
   }
   virtual ~IntrospectorQueries() = default;
-  // A number that no other introspector of the process has: an introspector answers each
-  // question alike as long as it lives, so a check of recorded questions against it holds
-  // for as long as it has this identity.
+  // Unique within the process. Answers never change while the identity stays the same, so
+  // recorded questions checked once against it need not be checked again.
   std::uint64_t identity() const { return identity_; }
   virtual std::vector<Content> query(const ScriptValue& selector) const = 0;
   virtual std::optional<Content> query_first(const ScriptValue& selector) const = 0;

@@ -11,7 +11,7 @@
 namespace setmark::test {
 namespace {
 
-using WordPieces = InlineFixture;
+using WordShaping = InlineFixture;
 
 // Every field of every glyph, in order.
 std::string glyph_dump(const ShapedRun& run) {
@@ -32,8 +32,8 @@ struct Shaped {
   std::string cold, warm, whole;
 };
 
-TEST_F(WordPieces, WordsShapedApartGiveTheGlyphsOfTheWholeText) {
-  // Each face, and how many of the texts at least it shapes as pieces: the faces whose space
+TEST_F(WordShaping, WordsShapedApartGiveTheGlyphsOfTheWholeText) {
+  // Each face, and how many of the texts at least it shapes word by word: the faces whose space
   // no lookup sees take every text of words, the others what HarfBuzz's flags allow.
   const std::vector<std::pair<const char*, std::size_t>> fonts = {
       {"EB Garamond 12", 7}, {"TeX Gyre Termes", 7}, {"TeX Gyre Schola", 7}, {"TeX Gyre Pagella", 7},
@@ -43,48 +43,48 @@ TEST_F(WordPieces, WordsShapedApartGiveTheGlyphsOfTheWholeText) {
       "office affine \uFB01 fluffy fjords, Th th ffl ft",
       "an \u0301acute after a space", "a soft \u00ADhyphen after one", "no\u00A0break space",
       "double  and   triple spaces, one at the end ", "a line \u2028separator",
-      "1984, 2.50 \u2013 3/4 \u2014 (x) [y] {z} A\u2019s \u2018q\u2019 ...",
+      "1984, 3,000 \u2013 3/4 \u2014 (x) [y] {z} A\u2019s \u2018q\u2019 ...",
       " leading space and a word at the end",
       "AVATAR",
       "office,",
       "Tea. ",
       "\u03B1\u03B2\u03B3 \u0434\u0430 \u05E9\u05DC\u05D5\u05DD mixed \u4E2D\u6587 \U0001F600 emoji",
   };
-  const bool saved = shaping_word_pieces();
+  const bool saved = shaping_by_word();
   std::size_t compared = 0;
   for (const auto& [name, least] : fonts) {
-    std::size_t pieced = 0;
+    std::size_t by_word = 0;
     const StyleCascade& styles = text_styles({named("font", str(name)), named("size", pt(11))});
     for (const std::string& text : texts) {
       SCOPED_TRACE(std::string(name) + ": " + text);
       Shaped s;
       memo_evict(0);
-      shaping_word_pieces() = true;
-      const std::size_t pieces = texts_shaped_in_pieces();
+      shaping_by_word() = true;
+      const std::size_t counted = texts_shaped_by_word();
       s.cold = glyph_dump(shape_text(engine_, 7, text, styles, 0, Lang{}, std::nullopt));
-      pieced += texts_shaped_in_pieces() - pieces;
+      by_word += texts_shaped_by_word() - counted;
       s.warm = glyph_dump(shape_text(engine_, 7, text, styles, 0, Lang{}, std::nullopt));
-      shaping_word_pieces() = false;
+      shaping_by_word() = false;
       s.whole = glyph_dump(shape_text(engine_, 7, text, styles, 0, Lang{}, std::nullopt));
       EXPECT_EQ(s.cold, s.whole);
       EXPECT_EQ(s.warm, s.whole);
       ++compared;
     }
-    EXPECT_GE(pieced, least) << name;
+    EXPECT_GE(by_word, least) << name;
   }
-  shaping_word_pieces() = saved;
+  shaping_by_word() = saved;
   EXPECT_EQ(compared, fonts.size() * texts.size());
 }
 
-// A word met again, elsewhere in a paragraph or in another one, comes from the kept pieces.
-TEST_F(WordPieces, AWordMetAgainIsNotShapedAgain) {
+// A word met again, elsewhere in a paragraph or in another one, comes from the words kept.
+TEST_F(WordShaping, AWordMetAgainIsNotShapedAgain) {
   const StyleCascade& styles = text_styles({named("font", str("EB Garamond 12")), named("size", pt(11))});
   memo_evict(0);
   const ShapedRun first = shape_text(engine_, 0, "Fjord", styles, 0, Lang{}, std::nullopt);
   const MemoStats before = memo_stats();
-  const std::size_t pieces = texts_shaped_in_pieces();
+  const std::size_t counted = texts_shaped_by_word();
   const ShapedRun again = shape_text(engine_, 40, "Fjord", styles, 0, Lang{}, std::nullopt);
-  EXPECT_EQ(texts_shaped_in_pieces(), pieces + 1);
+  EXPECT_EQ(texts_shaped_by_word(), counted + 1);
   EXPECT_EQ(memo_stats().misses, before.misses);
   EXPECT_GE(memo_stats().hits, before.hits + 2);  // the plan and the word, at least
   ASSERT_EQ(again.glyphs.size(), first.glyphs.size());
