@@ -1,5 +1,5 @@
-// Introspector queries that can be recorded: each question is kept with a hash of its
-// answer, so a cached result can be checked against a newer document.
+// Questions about the document once it is laid out, recorded as they are asked: each is
+// kept with a hash of its answer, so that a cached result can be checked on a later pass.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -12,14 +12,14 @@
 
 namespace setmark {
 
-// Where a location ended up in the laid-out document.
+// Where a location landed: its page and its point on that page.
 struct DocPosition {
   std::uint64_t page = 1;
   double x = 0, y = 0;  // in the engine's length units, from the page's top left
 };
 
-// What layout and scripts may ask about the laid-out document. Selectors are passed as
-// script values.
+// What layout and scripts may ask about the pages made so far. Selectors come as script
+// values.
 class IntrospectorQueries {
  public:
   IntrospectorQueries() : identity_(next_identity()) {}
@@ -88,7 +88,7 @@ class TrackedIntrospector {
 
   const IntrospectorQueries& inner() const { return inner_; }
   bool tracked() const { return recorder_ != nullptr; }
-  // Records questions asked on this introspector's behalf (those of a cached result).
+  // Records questions asked on its behalf (those of a cached result).
   void replay(const std::vector<IntrospectorCall>& calls) {
     if (recorder_) recorder_->insert(recorder_->end(), calls.begin(), calls.end());
   }

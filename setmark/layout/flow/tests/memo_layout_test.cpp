@@ -273,16 +273,15 @@ namespace {
 // counted, inside an enclosing memoised call that takes it in `times` times: a grid's cell
 // hit in every region of one grid layout.
 int g_inner_runs = 0;
-LayoutMemoCache<Result<LayoutFragment>>& inner_cache() {
-  static LayoutMemoCache<Result<LayoutFragment>> c;
-  return c;
-}
-LayoutMemoCache<Result<LayoutFragment>>& outer_cache() {
+// A cache of its own for every tag, so that the tests' calls never meet.
+enum class TestCache { Inner, Outer, WarningInner, WarningOuter };
+template <TestCache>
+LayoutMemoCache<Result<LayoutFragment>>& test_cache() {
   static LayoutMemoCache<Result<LayoutFragment>> c;
   return c;
 }
 Result<LayoutFragment> inner_call(EngineContext& engine) {
-  return memo_call(inner_cache(), engine, u128(7), [](EngineContext& e) -> Result<LayoutFragment> {
+  return memo_call(test_cache<TestCache::Inner>(), engine, u128(7), [](EngineContext& e) -> Result<LayoutFragment> {
     ++g_inner_runs;
     if (e.introspector) e.introspector->page_count();
     // A nested question to the route, as every layout asks for its depth.
@@ -293,7 +292,7 @@ Result<LayoutFragment> inner_call(EngineContext& engine) {
   });
 }
 Result<LayoutFragment> outer_call(EngineContext& engine, u128 key, int times) {
-  return memo_call(outer_cache(), engine, key, [times](EngineContext& e) -> Result<LayoutFragment> {
+  return memo_call(test_cache<TestCache::Outer>(), engine, key, [times](EngineContext& e) -> Result<LayoutFragment> {
     LayoutFragment out;
     for (int i = 0; i < times; ++i) {
       auto r = inner_call(e);
@@ -358,15 +357,6 @@ class CountingSink final : public EngineSink {
   int warnings = 0;
 };
 
-LayoutMemoCache<Result<LayoutFragment>>& warning_inner_cache() {
-  static LayoutMemoCache<Result<LayoutFragment>> c;
-  return c;
-}
-LayoutMemoCache<Result<LayoutFragment>>& warning_outer_cache() {
-  static LayoutMemoCache<Result<LayoutFragment>> c;
-  return c;
-}
-
 // An enclosing call that takes in, 30 times, a nested entry that warned: its record holds the
 // warning once, so a hit on it replays one warning, not thirty (every sink keeps an equal
 // warning once: the compile's warnings are the same).
@@ -374,7 +364,7 @@ TEST(FlowMemo, AnEqualWarningIsRecordedOnce) {
   Fixture fx;
   fx.engine.world = &fx.env;
   auto inner = [](EngineContext& engine) {
-    return memo_call(warning_inner_cache(), engine, u128(11), [](EngineContext& e) -> Result<LayoutFragment> {
+    return memo_call(test_cache<TestCache::WarningInner>(), engine, u128(11), [](EngineContext& e) -> Result<LayoutFragment> {
       e.sink->add_warning(SourceDiagnostic::warning(Span::detached(), "a nested warning"));
       LayoutFragment out;
       out.frames.push_back(frame_soft({abs_pt(1), abs_pt(1)}));
@@ -382,7 +372,7 @@ TEST(FlowMemo, AnEqualWarningIsRecordedOnce) {
     });
   };
   auto outer = [&](EngineContext& engine) {
-    return memo_call(warning_outer_cache(), engine, u128(12), [&](EngineContext& e) -> Result<LayoutFragment> {
+    return memo_call(test_cache<TestCache::WarningOuter>(), engine, u128(12), [&](EngineContext& e) -> Result<LayoutFragment> {
       LayoutFragment out;
       for (int i = 0; i < 30; ++i) out.frames.push_back(inner(e)->frames[0]);
       return out;
