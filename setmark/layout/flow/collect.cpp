@@ -2,6 +2,7 @@
 // blocks and placed elements through their one-entry caches.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 
 #include <fmt/format.h>
 
@@ -551,8 +552,6 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     backlog.insert(backlog.end(), regions.backlog.begin(), regions.backlog.end());
   while (backlog.size() > rest.min_backlog_len && last && backlog.back().v == last->v) backlog.pop_back();
   RegionSequence pod{{regions.size.x, rest.first}, rest.full, backlog, last, regions.expand};
-  auto fragment = multi_block_layout_cached(*rest.piece, engine, pod);
-  if (!fragment) return std::unexpected(std::move(fragment.error()));
   std::size_t index = rest.used.size();
   // A layout continues what was placed when its earlier frames hold what the placed ones did;
   // `held` is then their mark.
@@ -562,7 +561,17 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     held = held_mark(*rest.piece, f, index);
     return held.finish() == rest.placed.finish();
   };
-  bool kept_earlier = !continues(**fragment);
+  // After a layout over the heights met so far failed to continue the placed frames, the
+  // next ones are tried after 1, 2, 4, ... regions: each try lays the block out from its start.
+  bool attempt = rest.failed == 0 || std::has_single_bit(rest.failed);
+  Result<const LayoutFragment*> fragment = static_cast<const LayoutFragment*>(nullptr);
+  bool kept_earlier = true;
+  if (attempt) {
+    fragment = multi_block_layout_cached(*rest.piece, engine, pod);
+    if (!fragment) return std::unexpected(std::move(fragment.error()));
+    kept_earlier = !continues(**fragment);
+  }
+  rest.failed = kept_earlier ? rest.failed + 1 : 0;
   if (kept_earlier) {
     // The earlier frames came out otherwise: continue the layout they came from, in the
     // height it gave this region (which may overflow what is left of it) rather than lose

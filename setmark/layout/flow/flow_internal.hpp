@@ -144,6 +144,7 @@ struct MultiBlockRest {
   Hasher128 placed;
   RegionSequence regions;
   std::size_t planned = 0;
+  std::size_t failed = 0;  // regions in a row whose layout did not continue the placed frames
 };
 // How many regions a rest may take beyond twice its planned frames before no later region
 // counts as taller than the current one.

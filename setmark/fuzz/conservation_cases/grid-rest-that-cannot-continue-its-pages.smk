@@ -1,0 +1,2 @@
+#set page(width: 300pt, height: 200pt, margin: 20pt)
+#grid(columns: (auto, 1fr), grid.header([w00001 #range(2, 40).map(i => "w" + str(i + 100000).slice(1)).join(" ")], [w00040]), ..range(41, 81).map(i => [#("w" + str(i + 100000).slice(1))]), grid.footer([#range(81, 92).map(i => "w" + str(i + 100000).slice(1)).join(" ")], [w00092#footnote[w00093 w00094]]))
