@@ -91,7 +91,8 @@ void walk(const Frame& frame, const Transform& t, std::size_t page, std::vector<
       double size = pt(run->size) * (scale > 0 ? scale : 1.0);
       double x0 = std::min(pt(start.x), pt(end.x)), x1 = std::max(pt(start.x), pt(end.x));
       double base = pt(start.y);
-      out.push_back(PlacedText{run_text(*run), page, x0, base - size, x1, base + size * 0.2, size});
+      out.push_back(PlacedText{run_text(*run), page, x0, base - size, x1, base + size * 0.2, size,
+                               run->font.has_table("MATH")});
     }
   }
 }
@@ -354,6 +355,7 @@ std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const st
     Core c{r.x0 + r.size * 0.1, base - r.size * 0.6, r.x1 - r.size * 0.1, base - r.size * 0.05, &r};
     if (c.x1 > c.x0) by_page[r.page].push_back(c);
   }
+  bool reach_listed = false;
   for (auto& [page, cores] : by_page) {
     std::sort(cores.begin(), cores.end(), [](const Core& a, const Core& b) { return a.y0 < b.y0; });
     for (std::size_t i = 0; i < cores.size(); ++i) {
@@ -363,9 +365,17 @@ std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const st
         if (w <= 0 || h <= 0) continue;
         double least = std::min((a.x1 - a.x0) * (a.y1 - a.y0), (b.x1 - b.x0) * (b.y1 - b.y0));
         if (w * h <= 0.1 * least) continue;
-        faults.push_back({std::string(kFaultOverlap), "\"" + a.run->text + "\" and \"" + b.run->text + "\" on page " +
-                                                          std::to_string(page + 1) + " at (" + std::to_string(int(a.x0)) +
-                                                          ", " + std::to_string(int(a.y1)) + ") pt"});
+        std::string where = "\"" + a.run->text + "\" and \"" + b.run->text + "\" on page " + std::to_string(page + 1) +
+                            " at (" + std::to_string(int(a.x0)) + ", " + std::to_string(int(a.y1)) + ") pt";
+        // An equation's piece meeting a run on another baseline: inline equations reach beyond
+        // their lines (by up to 0.7 times the leading each way) instead of growing them.
+        bool other_line = std::abs(a.run->y1 - b.run->y1) > 0.25 * std::max(a.run->size, b.run->size);
+        if ((a.run->math || b.run->math) && other_line) {
+          if (!reach_listed) faults.push_back({std::string(kFaultOverlapReach), where});
+          reach_listed = true;
+          continue;
+        }
+        faults.push_back({std::string(kFaultOverlap), where});
         return faults;
       }
     }

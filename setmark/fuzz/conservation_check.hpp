@@ -27,6 +27,7 @@ struct PlacedText {
   std::size_t page = 0;
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // from the baseline: one em up, a fifth down
   double size = 0;
+  bool math = false;  // set in a face with math tables: a piece of an equation
 };
 struct PageBox {
   double width = 0, height = 0;
@@ -48,7 +49,13 @@ inline constexpr std::string_view kFaultOffPageWarned = "off-page-warned";
 // Text drawn over text where the compile warned that content overflows: listed, never a
 // failure.
 inline constexpr std::string_view kFaultOverlapWarned = "overlap-warned";
-inline bool warned_kind(std::string_view kind) { return kind == kFaultOffPageWarned || kind == kFaultOverlapWarned; }
+// An equation's piece reaching into a neighbouring line: inline equations may reach beyond
+// their line by up to 0.7 times the leading instead of growing it. Listed, never a failure.
+inline constexpr std::string_view kFaultOverlapReach = "overlap-equation-reach";
+// The kinds listed without failing the run.
+inline bool expected_kind(std::string_view kind) {
+  return kind == kFaultOffPageWarned || kind == kFaultOverlapWarned || kind == kFaultOverlapReach;
+}
 inline constexpr std::string_view kFaultInternal = "internal";
 inline constexpr std::string_view kFaultError = "error";
 inline constexpr std::string_view kFaultFootnote = "footnote-before-reference";

@@ -316,14 +316,14 @@ int main(int argc, char** argv) {
               static_cast<unsigned long long>(slowest_seed), peak);
   bool failed = false;
   for (const auto& [kind, seeds] : by_kind) {
-    bool expected = o.expected.contains(kind) || warned_kind(kind);
+    bool expected = o.expected.contains(kind) || expected_kind(kind);
     failed = failed || !expected;
     std::printf("%s: %zu documents%s, first seed %llu\n", kind.c_str(), seeds.size(), expected ? " (expected)" : "",
                 static_cast<unsigned long long>(seeds.front()));
   }
   if (o.shrink) {
     for (const auto& [kind, seeds] : by_kind) {
-      if ((!o.only_kind.empty() && kind != o.only_kind) || warned_kind(kind)) continue;
+      if ((!o.only_kind.empty() && kind != o.only_kind) || expected_kind(kind)) continue;
       DocNode small = shrink(generate_document(seeds.front(), mix), kind, o);
       WrittenDocument w = write_document(small);
       Verdict v = run_one(w, o);

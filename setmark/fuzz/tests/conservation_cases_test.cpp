@@ -36,7 +36,7 @@ TEST(ConservationCases, EachCaseKeepsItsText) {
     WrittenDocument doc = document_from_markup(s.str());
     std::set<std::string> open = open_kinds(doc.markup);
     CheckOutcome out = check_document(doc);
-    std::erase_if(out.faults, [](const Fault& f) { return warned_kind(f.kind); });
+    std::erase_if(out.faults, [](const Fault& f) { return expected_kind(f.kind); });
     for (const Fault& fault : out.faults)
       EXPECT_TRUE(open.contains(fault.kind)) << entry.path().filename() << ": " << fault.kind << ": " << fault.detail;
     if (!open.empty() && out.faults.empty())

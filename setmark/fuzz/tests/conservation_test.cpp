@@ -91,8 +91,8 @@ TEST(ConservationChecks, TokensOfHandWrittenMarkup) {
 
 TEST(ConservationChecks, OverlappingAndOffPageRuns) {
   std::vector<PageBox> page{{200, 100}};
-  auto run = [](double x0, double base, double width) {
-    return PlacedText{"w00001", 0, x0, base - 10, x0 + width, base + 2, 10};
+  auto run = [](double x0, double base, double width, bool math = false) {
+    return PlacedText{"w00001", 0, x0, base - 10, x0 + width, base + 2, 10, math};
   };
   struct Case {
     const char* what;
@@ -103,6 +103,12 @@ TEST(ConservationChecks, OverlappingAndOffPageRuns) {
       {"two lines", {run(10, 20, 50), run(10, 33, 50)}, {}},
       {"side by side, touching", {run(10, 20, 50), run(60, 20, 50)}, {}},
       {"one over the other", {run(10, 20, 50), run(30, 21, 50)}, {"overlap"}},
+      // An equation's piece reaching into the line above: allowed; on its own line it is not.
+      {"equation reaching the line above", {run(10, 20, 50), run(10, 23, 50, true)}, {"overlap-equation-reach"}},
+      {"equation over text of its line", {run(10, 20, 50), run(30, 21, 50, true)}, {"overlap"}},
+      {"reach listed, then a real overlap",
+       {run(10, 20, 50), run(10, 23, 50, true), run(120, 50, 50), run(130, 51, 50)},
+       {"overlap-equation-reach", "overlap"}},
       {"beyond the right edge", {run(180, 20, 50)}, {"off-page"}},
       {"below the bottom", {run(10, 140, 50)}, {"off-page"}},
   };
