@@ -2,9 +2,8 @@
 // has room of its own height and the quote's rest is laid out again over each longer run of
 // heights. A cold compile of 120 and of 480 paragraphs (about 10 and 37 pages). Reported: the
 // time per compile, the pages and the layout entries the memo keeps after it.
-// And a table whose repeated footer carries a footnote and nearly fills the page: a layout
-// over the heights the notes leave cannot continue the frames already placed, so the rest
-// keeps its first layout and tries again only now and then.
+// And a long table with a footnote in every tenth row, 300 and 1200 rows (about 10 and 37
+// pages): each page's notes change its height, and the table's rest is laid out again.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -31,17 +30,14 @@ std::string quote_with_notes(int paragraphs) {
   return doc + "]\n";
 }
 
-std::string words(int from, int to) {
-  std::string out;
-  for (int i = from; i < to; ++i) out += (i > from ? " w" : "w") + std::to_string(i);
-  return out;
-}
-
-std::string table_with_noted_footer(int rows) {
-  std::string doc = "#set page(width: 300pt, height: 200pt, margin: 20pt)\n#table(columns: (auto, 1fr), table.header([" +
-                    words(0, 40) + "], [head]), ";
-  for (int i = 0; i < rows; ++i) doc += "[row " + std::to_string(i) + "], ";
-  return doc + "table.footer([" + words(40, 52) + "], [foot#footnote[A note on the footer.]]))\n";
+std::string table_with_notes(int rows) {
+  std::string doc = "#table(columns: 3, table.header([Year], [Place], [What happened]), ";
+  for (int i = 0; i < rows; ++i) {
+    std::string n = std::to_string(i);
+    doc += "[" + std::to_string(1800 + i) + "], [Town " + n + "], [Something happened here" +
+           (i % 10 == 0 ? "#footnote[Source " + n + ".]" : "") + "], ";
+  }
+  return doc + ")\n";
 }
 
 void compile_bench(benchmark::State& state, const std::string& name, const std::string& markup) {
@@ -71,10 +67,10 @@ void BM_CompileQuoteWithFootnotes(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileQuoteWithFootnotes)->Arg(120)->Arg(480)->Unit(benchmark::kMillisecond);
 
-void BM_CompileTableWithNotedFooter(benchmark::State& state) {
-  compile_bench(state, "table-footer-note", table_with_noted_footer(int(state.range(0))));
+void BM_CompileTableWithNotes(benchmark::State& state) {
+  compile_bench(state, "table-notes", table_with_notes(int(state.range(0))));
 }
-BENCHMARK(BM_CompileTableWithNotedFooter)->Arg(40)->Arg(160)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompileTableWithNotes)->Arg(300)->Arg(1200)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
