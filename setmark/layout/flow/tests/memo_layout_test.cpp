@@ -8,6 +8,7 @@
 #include "layout/flow/tests/flow_test_support.hpp"
 #include "library/introspection/introspector.hpp"
 #include "library/introspection/tracked.hpp"
+#include "library/layout/layout_show.hpp"
 #include "realize/memo.hpp"
 #include "realize/route.hpp"
 
@@ -414,6 +415,71 @@ TEST(FlowMemo, DepthQuestionsAreKeptAsTheirBounds) {
     EXPECT_EQ(valid_at(len), each_alike(len)) << len;
   EXPECT_TRUE(valid_at(60));
   EXPECT_FALSE(valid_at(61));
+}
+
+// Forty units of 10pt, each an end tag of its own, filled into the regions in order; the first
+// region takes one unit less when a later one is shorter than 25pt, so a layout over shorter
+// later heights never continues the frames placed from the first one.
+int g_unit_layouts = 0;
+Result<LayoutFragment> units_over_regions(const Content&, EngineContext&, Locator, const StyleCascade&,
+                                          const RegionSequence& regions) {
+  ++g_unit_layouts;
+  bool shorter_later = false;
+  for (AbsLength b : regions.backlog) shorter_later = shorter_later || b.v < abs_pt(25).v;
+  LayoutFragment out;
+  RegionSizes sizes = region_sizes_iter(regions);
+  std::uint64_t unit = 0;
+  for (bool first = true; unit < 40; first = false) {
+    auto s = sizes.next();
+    if (!s) break;
+    std::size_t fits = std::size_t(std::max(1.0, s->y.v / abs_pt(10).v)) - (first && shorter_later ? 1 : 0);
+    Frame f = frame_soft({s->x, s->y});
+    for (std::size_t i = 0; i < fits && unit < 40; ++i, ++unit)
+      frame_push(f, {Scalar(0.0), abs_pt(10.0 * double(i))}, Tag::end(Location{u128(unit + 1)}, 0));
+    out.frames.push_back(std::move(f));
+  }
+  return out;
+}
+
+std::vector<std::uint64_t> units_in(const Frame& f) {
+  std::vector<std::uint64_t> out;
+  for (const FrameEntry& e : frame_entries(f))
+    if (const auto* tag = std::get_if<Tag>(&e.node)) out.push_back(std::uint64_t(tag->location.hash) - 1);
+  return out;
+}
+
+// A rest whose layouts over the heights met so far never continue its placed frames keeps its
+// first layout and tries again after 1, 2, 4, ... regions, not on every one: each try lays the
+// block out from its start. Every unit is still placed once, in order.
+TEST(FlowMemo, ARestThatCannotContinueTriesAgainLessAndLessOften) {
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  auto block = block_of_callback(code("[units]"), LayoutCallback::Routine(FragmentRoutine(units_over_regions)), {});
+  ASSERT_TRUE(block);
+  flow::MultiBlockPiece piece;
+  piece.element = *block;
+  g_unit_layouts = 0;
+  auto first = flow::multi_block_piece_layout(piece, fx.engine, regions(100, {30}, 30));
+  ASSERT_TRUE(first && first->second);
+  std::vector<std::uint64_t> placed = units_in(first->first);
+  std::optional<flow::MultiBlockRest> rest = std::move(first->second);
+  std::size_t regions_taken = 1;
+  while (rest && regions_taken < 40) {
+    // Each later page has 20pt left, as a footnote would leave it.
+    auto r = flow::multi_block_rest_layout(std::move(*rest), fx.engine, regions(100, {20}, 30));
+    ASSERT_TRUE(r);
+    std::vector<std::uint64_t> units = units_in(r->frame);
+    placed.insert(placed.end(), units.begin(), units.end());
+    rest = std::move(r->next);
+    ++regions_taken;
+  }
+  std::vector<std::uint64_t> all(40);
+  for (std::uint64_t i = 0; i < 40; ++i) all[i] = i;
+  EXPECT_EQ(placed, all);
+  EXPECT_EQ(regions_taken, 14u);
+  // The first layout, then tries at the second, third, fourth, sixth and tenth regions: before,
+  // one per region (14).
+  EXPECT_EQ(g_unit_layouts, 6);
 }
 
 // A breakable block's piece asked for the layout it held before its last change gets it
