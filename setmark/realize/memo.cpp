@@ -85,10 +85,7 @@ void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32
     std::unique_lock guard(lock_);
     auto d = std::find_if(depths_.begin(), depths_.end(), [&](const DepthBounds& x) { return x.limit == b; });
     if (d == depths_.end()) d = depths_.insert(depths_.end(), DepthBounds{b, std::nullopt, std::nullopt});
-    if (answer != 0)
-      d->largest_yes = std::max(d->largest_yes.value_or(0), a);
-    else
-      d->smallest_no = std::min(d->smallest_no.value_or(a), a);
+    d->widen(a, answer != 0);
     return;
   }
   const u128 key = route_question_key(kind, id, a, b);

@@ -45,6 +45,26 @@ struct MemoCall {
   std::optional<Styles> styles;         // SinkValue
 };
 
+// The questions whether the route depth plus an increment stays within `limit`, as two
+// bounds: the largest increment answered yes and the smallest answered no. The answer grows
+// no with the increment, so a route answers every question taken in alike exactly when it
+// answers these two alike.
+struct DepthBounds {
+  std::uint32_t limit = 0;
+  std::optional<std::uint32_t> largest_yes, smallest_no;
+  // Whether the bounds imply the answer for `increment` already.
+  bool holds(std::uint32_t increment, bool answer) const {
+    const std::optional<std::uint32_t>& bound = answer ? largest_yes : smallest_no;
+    return bound && (answer ? *bound >= increment : *bound <= increment);
+  }
+  // Takes in one answer; true when the bounds moved.
+  bool widen(std::uint32_t increment, bool answer) {
+    if (holds(increment, answer)) return false;
+    (answer ? largest_yes : smallest_no) = increment;
+    return true;
+  }
+};
+
 // The age of a cache entry in compiles without use; shared with the records of the
 // calls that used the entry.
 using MemoAge = std::shared_ptr<std::atomic<std::size_t>>;
@@ -101,15 +121,7 @@ class MemoRecord {
   std::unordered_set<u128, U128Hash> questions_;
   std::unordered_set<u128, U128Hash> route_questions_;  // exact keys of the route questions
   std::unordered_set<u128, U128Hash> warnings_;         // hashes of the warnings recorded
-  // The questions whether the depth plus an increment stays within a limit, by limit: the
-  // largest increment answered yes and the smallest answered no. The answer grows no with
-  // the increment, so the current route answers every recorded question alike exactly when
-  // it answers these two alike.
-  struct DepthBounds {
-    std::uint32_t limit = 0;
-    std::optional<std::uint32_t> largest_yes, smallest_no;
-  };
-  std::vector<DepthBounds> depths_;
+  std::vector<DepthBounds> depths_;                     // the depth questions, by limit
 
  public:
   // Visits the depth questions that stand for all recorded ones: (increment, limit, answer).

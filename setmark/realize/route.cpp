@@ -1,5 +1,6 @@
 #include "realize/route.hpp"
 
+#include <array>
 #include <vector>
 
 #include "realize/memo.hpp"
@@ -10,6 +11,30 @@ namespace {
 struct Boundary {
   const Route* route;
   MemoRecord* record;
+  // The depth questions this thread put to `record`, by limit (the first few limits). The
+  // record's bounds only widen, so an answer these bounds hold already changes nothing there
+  // and is not put to it again: neither its lock nor the route walk is needed for it.
+  std::array<DepthBounds, 4> depths{};
+  std::uint8_t depth_count = 0;
+
+  DepthBounds* depth_bounds(std::uint32_t limit) {
+    for (std::uint8_t i = 0; i < depth_count; ++i)
+      if (depths[i].limit == limit) return &depths[i];
+    return nullptr;
+  }
+  bool holds(std::uint32_t increment, std::uint32_t limit, bool answer) {
+    const DepthBounds* d = depth_bounds(limit);
+    return d && d->holds(increment, answer);
+  }
+  void push_depth_question(std::uint32_t increment, std::uint32_t limit, bool answer) {
+    DepthBounds* d = depth_bounds(limit);
+    if (!d && depth_count < depths.size()) {
+      d = &depths[depth_count++];
+      d->limit = limit;
+    }
+    if (d) d->widen(increment, answer);
+    record->push_route_question(MemoCall::Kind::RouteDepthOk, 0, increment, limit, answer ? 1 : 0);
+  }
 };
 thread_local std::vector<Boundary> t_boundaries;
 
@@ -51,10 +76,10 @@ bool route_contains(const Route& route, FileId id) {
 
 bool route_depth_ok(const Route& route, std::size_t increment, std::size_t limit) {
   bool answer = route.len + increment <= limit;
-  for (const Boundary& b : t_boundaries) {
-    if (chain_index(route, b.route) < 0) continue;
-    b.record->push_route_question(MemoCall::Kind::RouteDepthOk, 0, std::uint32_t(route.len - b.route->len + increment),
-                                  std::uint32_t(limit), answer ? 1 : 0);
+  for (Boundary& b : t_boundaries) {
+    const auto a = std::uint32_t(route.len - b.route->len + increment);
+    if (b.holds(a, std::uint32_t(limit), answer) || chain_index(route, b.route) < 0) continue;
+    b.push_depth_question(a, std::uint32_t(limit), answer);
   }
   return answer;
 }
