@@ -215,7 +215,10 @@ u128 introspector_call_hash(const IntrospectorCall& call) {
 void dedupe_introspector_calls(std::vector<IntrospectorCall>& calls) {
   if (calls.size() < 2) return;
   std::unordered_set<u128, U128Hash> seen;
-  std::erase_if(calls, [&](const IntrospectorCall& c) { return !seen.insert(introspector_call_hash(c)).second; });
+  std::erase_if(calls, [&](IntrospectorCall& c) {
+    if (!c.identity) c.identity = introspector_call_hash(c);
+    return !seen.insert(*c.identity).second;
+  });
 }
 
 bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, const IntrospectorQueries& in) {

@@ -65,6 +65,9 @@ struct IntrospectorCall {
   Location location;     // CountBefore, Page .. PageSupplement, anchor of KeyedLocation
   u128 key = 0;          // KeyedLocation
   u128 answer = 0;
+  // `introspector_call_hash` of the call once worked out; copies keep it, so deduplicating
+  // them again (in every enclosing memoised call) does not hash the selector again.
+  std::optional<u128> identity;
 };
 
 // The introspector with an optional recorder of the questions asked.

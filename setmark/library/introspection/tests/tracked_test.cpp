@@ -106,5 +106,33 @@ TEST(TrackedIntrospection, RecordedCallsValidate) {
   fake.pages = 1;
   EXPECT_FALSE(validate_introspector_calls(calls, fake));
 }
+
+// Deduplication keeps the first of equal questions, in order, also when lists deduplicated
+// before are joined and deduplicated again (an enclosing call taking in its children's lists).
+TEST(TrackedIntrospection, DeduplicationKeepsTheFirstOfEqualQuestions) {
+  FakeIntrospector fake;
+  std::vector<IntrospectorCall> inner, outer;
+  TrackedIntrospector a(fake, &inner), b(fake, &outer);
+  a.page(Location{3});
+  a.page(Location{4});
+  a.page(Location{3});
+  a.position(Location{3});
+  dedupe_introspector_calls(inner);
+  ASSERT_EQ(inner.size(), 3u);
+  EXPECT_EQ(inner[0].location, Location{3});
+  EXPECT_EQ(inner[1].location, Location{4});
+  EXPECT_EQ(inner[2].kind, IntrospectorCall::Kind::Position);
+  b.page(Location{4});
+  b.replay(inner);
+  b.page(Location{5});
+  b.replay(inner);
+  dedupe_introspector_calls(outer);
+  ASSERT_EQ(outer.size(), 4u);
+  EXPECT_EQ(outer[0].location, Location{4});
+  EXPECT_EQ(outer[1].location, Location{3});
+  EXPECT_EQ(outer[2].kind, IntrospectorCall::Kind::Position);
+  EXPECT_EQ(outer[3].location, Location{5});
+  for (const IntrospectorCall& c : outer) EXPECT_EQ(c.identity, introspector_call_hash(c));
+}
 }  // namespace
 }  // namespace setmark
