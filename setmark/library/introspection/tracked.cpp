@@ -1,5 +1,6 @@
 #include "library/introspection/tracked.hpp"
 
+#include <unordered_map>
 #include <unordered_set>
 
 #include "library/foundations/value_hash.hpp"
@@ -224,6 +225,38 @@ void dedupe_introspector_calls(std::vector<IntrospectorCall>& calls) {
 bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, const IntrospectorQueries& in) {
   for (const auto& c : calls)
     if (introspector_call_answer(c, in) != c.answer) return false;
+  return true;
+}
+
+namespace {
+// The answers worked out on this thread for the introspector of one identity, by question.
+struct KnownAnswers {
+  std::uint64_t introspector = 0;
+  std::unordered_map<u128, u128, U128Hash> answers;
+};
+thread_local KnownAnswers t_known_answers;
+}  // namespace
+
+bool validate_introspector_calls_once(const std::vector<IntrospectorCall>& calls, const IntrospectorQueries& in) {
+  KnownAnswers& known = t_known_answers;
+  if (known.introspector != in.identity()) {
+    known.answers.clear();
+    known.introspector = in.identity();
+  }
+  for (const auto& c : calls) {
+    if (!c.identity) {
+      if (introspector_call_answer(c, in) != c.answer) return false;
+      continue;
+    }
+    u128 answer;
+    if (auto it = known.answers.find(*c.identity); it != known.answers.end() && known.introspector == in.identity()) {
+      answer = it->second;
+    } else {
+      answer = introspector_call_answer(c, in);
+      if (known.introspector == in.identity()) known.answers.emplace(*c.identity, answer);
+    }
+    if (answer != c.answer) return false;
+  }
   return true;
 }
 

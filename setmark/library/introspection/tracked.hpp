@@ -106,6 +106,12 @@ class TrackedIntrospector {
 u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQueries& introspector);
 // Whether every recorded question still gets the same answer.
 bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, const IntrospectorQueries& introspector);
+// The same for an introspector that keeps to its identity's promise (its answers never
+// change): the answer to a question with an `identity` is worked out once per introspector
+// on each thread, however many recorded lists hold the question (the lists of nested calls
+// repeat their children's questions).
+bool validate_introspector_calls_once(const std::vector<IntrospectorCall>& calls,
+                                      const IntrospectorQueries& introspector);
 // The identity of a question: its kind and arguments, not its answer.
 u128 introspector_call_hash(const IntrospectorCall& call);
 // Keeps the first of the questions that are asked more than once (one introspector gives
