@@ -112,13 +112,14 @@ inline bool memo_usable(EngineContext& engine) { return engine.world && engine_s
 // the result is stored when `keep(result, reads_later_regions)` says so.
 template <class R, class Body, class Keep>
 R memo_call_kept(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& body, Keep&& keep) {
-  if (!memo_usable(engine)) return body(engine);
-  MemoInputs inputs{engine.world, &engine.route, engine_sink(engine)};
+  EngineSink* const outer_sink = engine.world ? engine_sink(engine) : nullptr;
+  if (!outer_sink) return body(engine);
+  MemoInputs inputs{engine.world, &engine.route, outer_sink};
   if (auto hit = cache.lookup(key, inputs, engine.introspector)) return std::move(*hit);
   note_memo_miss();
   auto record = std::make_shared<MemoRecord>();
   TrackedEnv env(*engine.world, record.get());
-  TrackedSink sink(*engine_sink(engine), record.get());
+  TrackedSink sink(*outer_sink, record.get());
   std::vector<IntrospectorCall> questions;
   std::optional<TrackedIntrospector> introspector;
   EngineContext tracked = engine;
