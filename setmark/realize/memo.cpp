@@ -35,6 +35,7 @@ bool is_route_question(MemoCall::Kind kind) {
 }  // namespace
 
 void MemoRecord::push(MemoCall call) {
+  assert_running();
   if (is_route_question(call.kind)) {
     push_route_question(call.kind, call.id, call.a, call.b, call.answer);
     return;
@@ -62,6 +63,7 @@ bool MemoRecord::merged(const MemoRecord* entry, std::size_t depth) const {
 }
 
 void MemoRecord::note_merged(std::shared_ptr<const MemoRecord> entry, std::size_t depth) {
+  assert_running();
   const u128 key = merged_key(entry.get(), depth);
   std::unique_lock guard(lock_);
   merged_.try_emplace(key, std::move(entry));
@@ -72,15 +74,18 @@ void MemoRecord::finish_running() {
   std::unordered_map<u128, std::shared_ptr<const MemoRecord>, U128Hash>().swap(merged_);
   std::unordered_map<const void*, std::shared_ptr<const void>>().swap(handed_);
   introspector_ = nullptr;
+  stored_.store(true, std::memory_order_release);
 }
 
 bool MemoRecord::first_handover(std::shared_ptr<const void> questions) {
+  assert_running();
   std::unique_lock guard(lock_);
   return handed_.try_emplace(questions.get(), questions).second;
 }
 
 void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32_t a, std::uint32_t b,
                                      u128 answer) {
+  assert_running();
   if (kind == MemoCall::Kind::RouteDepthOk) {
     std::unique_lock guard(lock_);
     auto d = std::find_if(depths_.begin(), depths_.end(), [&](const DepthBounds& x) { return x.limit == b; });
@@ -100,7 +105,7 @@ void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32
 }
 
 std::vector<MemoCall> MemoRecord::calls() const {
-  std::shared_lock guard(lock_);
+  auto guard = read_lock();
   std::vector<MemoCall> out = calls_;
   auto depth = [&](std::uint32_t a, std::uint32_t limit, bool answer) {
     MemoCall& c = out.emplace_back(MemoCall::Kind::RouteDepthOk);
@@ -116,6 +121,7 @@ std::vector<MemoCall> MemoRecord::calls() const {
 }
 
 void MemoRecord::adopt(MemoAge age, std::shared_ptr<const MemoRecord> record) {
+  assert_running();
   std::unique_lock guard(lock_);
   if (!nested_ages_.insert(age.get()).second) return;
   nested_.emplace_back(std::move(age), std::move(record));
@@ -141,7 +147,7 @@ void MemoRecord::refresh_nested() const {
     const MemoRecord* r = pending.back();
     pending.pop_back();
     {
-      std::shared_lock guard(r->lock_);
+      auto guard = r->read_lock();
       for (const auto& [age, nested] : r->nested_) {
         age->store(0, std::memory_order_relaxed);
         if (nested->refreshed_.load(std::memory_order_relaxed) != round && seen.insert(nested.get()).second)

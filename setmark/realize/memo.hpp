@@ -6,6 +6,7 @@
 // a nested memoised call are also recorded by the enclosing one (the wrappers chain).
 #pragma once
 #include <atomic>
+#include <cassert>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -82,7 +83,7 @@ class MemoRecord {
   // no longer changes, so its calls are read in place rather than copied.
   template <class F>
   bool visit_calls(F&& f) const {
-    std::shared_lock guard(lock_);
+    auto guard = read_lock();
     for (const MemoCall& c : calls_)
       if (!f(c)) return false;
     return true;
@@ -107,7 +108,8 @@ class MemoRecord {
   // - whether the introspector questions `questions` were handed on to this call's own
   //   recorder already; true the first time (the caller then hands them on).
   bool first_handover(std::shared_ptr<const void> questions);
-  // Forgets what the call took in while running: called when its entry is stored.
+  // Forgets what the call took in while running: called when its entry is stored. The
+  // record no longer changes after it.
   void finish_running();
   // The introspector through which this call records its questions.
   void set_introspector(const void* introspector) { introspector_ = introspector; }
@@ -116,7 +118,15 @@ class MemoRecord {
   bool asks_route_files() const { return asks_route_files_.load(std::memory_order_relaxed); }
 
  private:
+  // A shared lock for reading a running record; none for a stored one, which no longer
+  // changes (it is read by every hit, from any thread).
+  std::shared_lock<std::shared_mutex> read_lock() const {
+    if (stored_.load(std::memory_order_acquire)) return {};
+    return std::shared_lock(lock_);
+  }
+  void assert_running() const { assert(!stored_.load(std::memory_order_relaxed)); }
   mutable std::shared_mutex lock_;
+  std::atomic<bool> stored_{false};
   std::vector<MemoCall> calls_;
   std::unordered_set<u128, U128Hash> questions_;
   std::unordered_set<u128, U128Hash> route_questions_;  // exact keys of the route questions
@@ -127,7 +137,7 @@ class MemoRecord {
   // Visits the depth questions that stand for all recorded ones: (increment, limit, answer).
   template <class F>
   bool visit_depth_questions(F&& f) const {
-    std::shared_lock guard(lock_);
+    auto guard = read_lock();
     for (const DepthBounds& d : depths_) {
       if (d.largest_yes && !f(*d.largest_yes, d.limit, true)) return false;
       if (d.smallest_no && !f(*d.smallest_no, d.limit, false)) return false;

@@ -3,6 +3,9 @@
 // reused only while the questions it asked get the same answers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "layout/flow/flow_internal.hpp"
 #include "layout/flow/memo_call.hpp"
 #include "layout/flow/tests/flow_test_support.hpp"
@@ -480,6 +483,36 @@ TEST(FlowMemo, ARestThatCannotContinueTriesAgainLessAndLessOften) {
   // The first layout, then tries at the second, third, fourth, sixth and tenth regions: before,
   // one per region (14).
   EXPECT_EQ(g_unit_layouts, 6);
+}
+
+// A stored record is read without its lock: hits on one entry from several threads at once
+// (page runs side by side) all find it valid where it is and replay its warning.
+TEST(FlowMemo, AStoredRecordIsReadAlikeFromSeveralThreads) {
+  MemoRecord record;
+  record.push_route_question(MemoCall::Kind::RouteDepthOk, 0, 3, 72, 1);
+  record.push_route_question(MemoCall::Kind::RouteDepthOk, 0, 90, 72, 0);
+  MemoCall warn(MemoCall::Kind::SinkWarn);
+  warn.diag = SourceDiagnostic::warning(Span::detached(), "a stored warning");
+  warn.answer = 1;
+  record.push(std::move(warn));
+  record.finish_running();
+  test::MemoryEnv env;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([&] {
+      for (std::size_t i = 0; i < 300; ++i) {
+        Route route{nullptr, std::nullopt, i % 80};
+        CountingSink sink;
+        MemoInputs inputs{&env, &route, &sink};
+        if (memo_validate(record, inputs) != (route.len + 3 <= 72 && route.len + 90 > 72)) ++wrong;
+        memo_replay(record, inputs);
+        if (sink.warnings != 1) ++wrong;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(record.calls().size(), 3u);
 }
 
 // A breakable block's piece asked for the layout it held before its last change gets it
