@@ -925,7 +925,8 @@ Result<LayoutFragment> grid_layouter_run(GridLayoutState s, EngineContext& engin
   s.pending_rowspans.clear();
   for (const PendingRowspan& p : rest)
     if (auto r = grid_layout_rowspan(s, p, nullptr, nullptr, engine); !r) return std::unexpected(std::move(r.error()));
-  for (std::size_t i = 0; i < s.finished_frames.size(); ++i) {
+  bool decorated = grid_draws_decoration(g);
+  for (std::size_t i = 0; decorated && i < s.finished_frames.size(); ++i) {
     if (s.finished_row_lists[i].empty()) continue;
     grid_region_decorate(s, s.finished_frames[i], s.finished_row_lists[i], i + 1 == s.finished_frames.size());
   }

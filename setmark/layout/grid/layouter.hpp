@@ -133,6 +133,9 @@ GridStep grid_finish_repeated(GridLayoutState& s, EngineContext& engine);
 // Lines and fills of a finished region, put in front of its items.
 void grid_region_decorate(const GridLayoutState& s, Frame& frame, const std::vector<RegionRowEntry>& rows,
                           bool last_region);
+// Whether any cell has a fill or a stroke, or any line a stroke: without, no region has
+// anything to decorate.
+bool grid_draws_decoration(const ResolvedGrid& g);
 
 // Helpers.
 AbsLength grid_track_resolve(const GridLayoutState& s, const TrackSize& t, AbsLength base);

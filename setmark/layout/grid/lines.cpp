@@ -254,12 +254,11 @@ void grid_region_decorate(const GridLayoutState& s, Frame& frame, const std::vec
   }
 
   std::vector<LineItem> items;
-  auto push_line = [&](const Spot& spot, AbsPoint at, AbsPoint to) {
-    FixedStroke fixed = fixed_of(*spot.stroke, s.styles);
+  auto push_line = [&](const Spot& spot, FixedStroke fixed, AbsPoint at, AbsPoint to) {
     AbsLength t = fixed.thickness;
     Shape shape;
     shape.geometry = ShapeLine{to};
-    shape.stroke = fixed;
+    shape.stroke = std::move(fixed);
     items.push_back({t, spot.level, at, FrameNode(ShapeItem{std::move(shape), s.span})});
   };
 
@@ -278,9 +277,10 @@ void grid_region_decorate(const GridLayoutState& s, Frame& frame, const std::vec
              return vertical_stroke_at(g, x, rows[i].y, found, line);
            },
            [&](const Spot& spot, AbsLength off, AbsLength len) {
-             AbsLength h = scalar_div(fixed_of(*spot.stroke, s.styles).thickness, 2.0);
-             AbsLength t = fixed_of(*spot.stroke, s.styles).thickness;
-             push_line(spot, {at, scalar_sub(off, h)}, {AbsLength(0.0), scalar_add(len, t)});
+             FixedStroke fixed = fixed_of(*spot.stroke, s.styles);
+             AbsLength t = fixed.thickness;
+             AbsLength h = scalar_div(t, 2.0);
+             push_line(spot, std::move(fixed), {at, scalar_sub(off, h)}, {AbsLength(0.0), scalar_add(len, t)});
            });
       if (x < ncols) xpos = scalar_add(xpos, s.column_widths[x]);
     }
@@ -308,10 +308,11 @@ void grid_region_decorate(const GridLayoutState& s, Frame& frame, const std::vec
              return horizontal_stroke_at(g, rows, prev, last_region, y, x, found, line);
            },
            [&](const Spot& spot, AbsLength off, AbsLength len) {
-             AbsLength t = fixed_of(*spot.stroke, s.styles).thickness;
+             FixedStroke fixed = fixed_of(*spot.stroke, s.styles);
+             AbsLength t = fixed.thickness;
              AbsLength h = scalar_div(t, 2.0);
              AbsLength dx = s.right_to_left ? scalar_sub(scalar_sub(s.width, off), len) : off;
-             push_line(spot, {scalar_sub(dx, h), ypos}, {scalar_add(len, t), AbsLength(0.0)});
+             push_line(spot, std::move(fixed), {scalar_sub(dx, h), ypos}, {scalar_add(len, t), AbsLength(0.0)});
            });
       r = y;
       if (i < rows.size()) ypos = scalar_add(ypos, rows[i].height);
@@ -321,9 +322,26 @@ void grid_region_decorate(const GridLayoutState& s, Frame& frame, const std::vec
     if (a.thickness.v != b.thickness.v) return a.thickness.v < b.thickness.v;
     return a.level < b.level;
   });
-  std::vector<FrameEntry> all = std::move(fills);
-  for (LineItem& l : items) all.push_back({l.point, std::move(l.node)});
-  for (std::size_t i = 0; i < all.size(); ++i) frame_insert(frame, i, all[i].point, std::move(all[i].node));
+  // Fills, then lines, all in front of the rows: spliced in at once.
+  Frame under = frame_soft({AbsLength(0.0), AbsLength(0.0)});
+  for (FrameEntry& e : fills) frame_push(under, e.point, std::move(e.node));
+  for (LineItem& l : items) frame_push(under, l.point, std::move(l.node));
+  frame_inline_items(frame, 0, {AbsLength(0.0), AbsLength(0.0)}, std::move(under));
+}
+
+bool grid_draws_decoration(const ResolvedGrid& g) {
+  for (const GridEntry& e : g.entries) {
+    const ResolvedCell* cell = std::get_if<ResolvedCell>(&e);
+    if (!cell) continue;
+    if (cell->fill) return true;
+    for (const SharedStroke& side : cell->stroke)
+      if (side) return true;
+  }
+  for (const auto* lists : {&g.vlines, &g.hlines})
+    for (const std::vector<ResolvedLine>& list : *lists)
+      for (const ResolvedLine& l : list)
+        if (l.stroke) return true;
+  return false;
 }
 
 }  // namespace setmark

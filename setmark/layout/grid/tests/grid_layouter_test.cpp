@@ -278,6 +278,53 @@ TEST_F(GridTest, ExplicitLineWithoutStrokeErasesTheBorder) {
   EXPECT_EQ(count_of(d, "shape Line"), 5);
 }
 
+TEST_F(GridTest, DecorationNeedsAFillAStrokeOrALine) {
+  ResolvedGrid plain = make_grid({pt(20), pt(20)}, {}, entries({cell("a:10"), cell("b:10")}));
+  EXPECT_FALSE(grid_draws_decoration(plain));
+  ResolvedGrid filled = plain;
+  std::get<ResolvedCell>(filled.entries[1]).fill = Paint(Color{});
+  EXPECT_TRUE(grid_draws_decoration(filled));
+  ResolvedGrid one_side = plain;
+  std::get<ResolvedCell>(one_side.entries[0]).stroke[kSideBottom] = std::make_shared<const Stroke>(Stroke{});
+  EXPECT_TRUE(grid_draws_decoration(one_side));
+  // An erasing line alone draws nothing; a line with a stroke draws over cells without any.
+  ResolvedGrid erasing = plain;
+  erasing.vlines.resize(2);
+  erasing.vlines[1].push_back(ResolvedLine{1, 0, std::nullopt, nullptr, LinePlacement::Before});
+  EXPECT_FALSE(grid_draws_decoration(erasing));
+  ResolvedGrid lined = plain;
+  lined.vlines.resize(2);
+  lined.vlines[1].push_back(ResolvedLine{1, 0, std::nullopt, std::make_shared<const Stroke>(Stroke{}), LinePlacement::Before});
+  ASSERT_TRUE(grid_draws_decoration(lined));
+  std::string d = frame_dump(run(lined, regions(100, {100})).frames[0]);
+  EXPECT_EQ(count_of(d, "shape Line"), 1) << d;
+  EXPECT_NE(d.find("(20pt, -0.5pt) shape Line(0pt, 11pt)"), std::string::npos) << d;
+  EXPECT_EQ(count_of(frame_dump(run(plain, regions(100, {100})).frames[0]), "shape"), 0);
+}
+
+TEST_F(GridTest, EveryRegionGetsItsFillsAndLinesBeforeItsCells) {
+  auto stroke = std::make_shared<const Stroke>(Stroke{});
+  std::vector<ResolvedCell> cells{cell("H:10")};
+  for (int i = 0; i < 4; ++i) cells.push_back(cell("r" + std::to_string(i) + ":20"));
+  for (ResolvedCell& c : cells) {
+    c.fill = Paint(Color{});
+    c.stroke = {stroke, stroke, stroke, stroke};
+  }
+  ResolvedGrid g = make_grid({pt(40)}, {}, entries(std::move(cells)));
+  g.header = ResolvedHeader{1, true};
+  LayoutFragment f = run(g, regions(100, {50}, 50));
+  ASSERT_EQ(f.frames.size(), 2u);
+  for (const Frame& region : f.frames) {
+    std::string d = frame_dump(region);
+    // Three fills, then two vertical and four horizontal lines, then the three cells.
+    EXPECT_EQ(count_of(d, "shape Rect"), 3) << d;
+    EXPECT_EQ(count_of(d, "shape Line"), 6) << d;
+    EXPECT_LT(d.rfind("shape Rect"), d.find("shape Line")) << d;
+    EXPECT_LT(d.rfind("shape Line"), d.find("link")) << d;
+    EXPECT_EQ(link_names(d).size(), 3u) << d;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
 
