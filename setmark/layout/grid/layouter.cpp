@@ -725,11 +725,17 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
   bool keep = unbreakable_left == 0 && context == nullptr;
   s.measured_row = keep ? y : std::numeric_limits<std::size_t>::max();
   if (keep) s.measured_cells.assign(g.cols.size(), std::nullopt);
+  const std::pair<std::size_t, std::size_t> kept_key{y, disambiguator};
+  bool kept_together = unbreakable_left != 0;
+  if (kept_together)
+    if (auto it = s.kept_row_heights.find(kept_key); it != s.kept_row_heights.end())
+      return AutoRowHeights(it->second);
   for (std::size_t x = 0; x < g.cols.size(); ++x) {
     std::size_t py = 0;
     const ResolvedCell* cell = cell_starting_in_column(s, x, y, py);
     if (!cell) continue;
     if (resolved_grid_effective_span(g, cell->rowspan) > 1) {
+      kept_together = false;  // a rowspan's part depends on the rows placed around it
       if (auto r = grid_measure_rowspan_in_row(s, engine, disambiguator, x, py, y, may_defer, unbreakable_left,
                                                context, heights, defer);
           !r)
@@ -751,6 +757,7 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
     merge_max(heights, own);
     if (keep && frames.size() == 1) s.measured_cells[x] = frames[0];
   }
+  if (kept_together) s.kept_row_heights.emplace(kept_key, heights);
   return AutoRowHeights(std::move(heights));
 }
 
@@ -891,7 +898,10 @@ Result<LayoutFragment> grid_layouter_run(GridLayoutState s, EngineContext& engin
   if (auto r = grid_measure_columns(s, engine); !r) return std::unexpected(std::move(r.error()));
   auto plain = unrepeat_oversized(s, engine);
   if (!plain) return std::unexpected(std::move(plain.error()));
-  if (*plain) s.grid = &**plain;
+  if (*plain) {
+    s.grid = &**plain;
+    s.kept_row_heights.clear();
+  }
   const ResolvedGrid& g = *s.grid;
   bool header_repeated = g.header && g.header->repeated;
   bool footer_repeated = g.footer && g.footer->repeated;

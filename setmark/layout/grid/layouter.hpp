@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <limits>
+#include <map>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -71,6 +72,10 @@ struct GridLayoutState {
   // as it was measured instead of being laid out again.
   std::size_t measured_row = std::numeric_limits<std::size_t>::max();
   std::vector<std::optional<Frame>> measured_cells;
+  // The heights of auto rows without rowspans measured kept together, by row and
+  // disambiguator: their cells take their natural heights in their widths alone, and a
+  // row group (a repeated header or footer) is measured first and then laid out.
+  std::map<std::pair<std::size_t, std::size_t>, std::vector<AbsLength>> kept_row_heights;
 };
 
 GridLayoutState grid_layout_state_new(const ResolvedGrid& grid, const RegionSequence& regions,

@@ -151,11 +151,17 @@ TEST_F(GridTest, RowspanIsSplitAcrossARegionBreak) {
             "    (30pt, 0pt) link Url(s) 10pt x 30pt\n");
 }
 
-TEST_F(GridTest, RepeatedHeaderOnEachOfThreeRegions) {
-  std::vector<ResolvedCell> cells{cell("H:10")};
-  for (int i = 0; i < 6; ++i) cells.push_back(cell("r" + std::to_string(i) + ":20"));
-  ResolvedGrid g = make_grid({pt(40)}, {}, entries(std::move(cells)));
+// One column: a repeated header "H:10" over six rows r0 to r5 of `height` points.
+ResolvedGrid header_over_six_rows(TrackSize column, std::vector<TrackSize> rows, const std::string& height) {
+  std::vector<ResolvedCell> cells{list_cell_new(show_text("H:10"), Locator{})};
+  for (int i = 0; i < 6; ++i) cells.push_back(list_cell_new(show_text("r" + std::to_string(i) + ":" + height), Locator{}));
+  ResolvedGrid g = make_grid({column}, std::move(rows), entries(std::move(cells)));
   g.header = ResolvedHeader{1, true};
+  return g;
+}
+
+TEST_F(GridTest, RepeatedHeaderOnEachOfThreeRegions) {
+  ResolvedGrid g = header_over_six_rows(pt(40), {}, "20");
   LayoutFragment f = run(g, regions(100, {50}, 50));
   ASSERT_EQ(f.frames.size(), 3u);
   EXPECT_EQ(link_names(pages_dump(f.frames)),
@@ -323,6 +329,32 @@ TEST_F(GridTest, EveryRegionGetsItsFillsAndLinesBeforeItsCells) {
     EXPECT_LT(d.rfind("shape Line"), d.find("link")) << d;
     EXPECT_EQ(link_names(d).size(), 3u) << d;
   }
+}
+
+// The test cells, except that a cell named H measured in no fixed height is as many points
+// taller as its disambiguator says.
+Result<LayoutFragment> header_grows_per_region(const ResolvedCell& cell, EngineContext& engine,
+                                               std::size_t disambiguator, const StyleCascade& styles,
+                                               const RegionSequence& regions) {
+  auto out = fixed_cells(cell, engine, disambiguator, styles, regions);
+  if (out && !regions.expand.y && content_plain_text(cell.body).view().starts_with("H:"))
+    for (Frame& f : out->frames) f.size.y = scalar_add(f.size.y, abs_pt(double(disambiguator)));
+  return out;
+}
+
+TEST_F(GridTest, RepeatedHeaderIsMeasuredOncePerRegion) {
+  grid_set_cell_layouter(header_grows_per_region);
+  ResolvedGrid g = header_over_six_rows(pt(40), {aut(), pt(15)}, "15");
+  LayoutFragment f = run(g, regions(100, {50}, 50));
+  ASSERT_EQ(f.frames.size(), 3u);
+  // Each region's header takes the height measured with that region's disambiguator.
+  EXPECT_EQ(link_names(pages_dump(f.frames)),
+            (std::vector<std::string>{"H@0pt, 0pt", "r0@0pt, 10pt", "r1@0pt, 25pt", "H@0pt, 0pt", "r2@0pt, 11pt",
+                                      "r3@0pt, 26pt", "H@0pt, 0pt", "r4@0pt, 12pt", "r5@0pt, 27pt"}));
+  // Measured once as the header's height and laid out once in it: the row's own
+  // measurement is the same one.
+  for (const char* d : {"H#0", "H#1", "H#2"})
+    EXPECT_EQ(std::count(cell_log().begin(), cell_log().end(), d), 2) << d;
 }
 
 }  // namespace
