@@ -53,15 +53,6 @@ RegionSequence measure_regions(const GridLayoutState& s, AbsLength width, std::s
   return r;
 }
 
-void merge_max(std::vector<AbsLength>& into, const std::vector<AbsLength>& from) {
-  for (std::size_t i = 0; i < from.size(); ++i) {
-    if (i < into.size())
-      scalar_max_assign(into[i], from[i]);
-    else
-      into.push_back(from[i]);
-  }
-}
-
 bool frame_has_items(const Frame& f) { return frame_entry_count(f) != 0; }
 
 }  // namespace
@@ -752,9 +743,7 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
       for (std::size_t i = 1; i < frames.size(); ++i)
         if (frame_has_items(frames[i])) return AutoRowHeights(RowDefer{});
     }
-    std::vector<AbsLength> own;
-    for (const Frame& f : frames) own.push_back(frame_height(f));
-    merge_max(heights, own);
+    for (std::size_t i = 0; i < frames.size(); ++i) heights_raise(heights, i, frame_height(frames[i]));
     if (keep && frames.size() == 1) s.measured_cells[x] = frames[0];
   }
   if (kept_together) s.kept_row_heights.emplace(kept_key, heights);

@@ -127,6 +127,8 @@ GridStep grid_rowspans_on_row(GridLayoutState& s, EngineContext& engine, std::si
 GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame* building,
                              const std::vector<RegionRowEntry>* rows_so_far, EngineContext& engine);
 void heights_subtract_from_end(std::vector<AbsLength>& heights, AbsLength amount);
+// Raises heights[i] to h; i one past the end appends h.
+void heights_raise(std::vector<AbsLength>& heights, std::size_t i, AbsLength h);
 
 // Repeated headers and footers.
 GridStep grid_layout_header(GridLayoutState& s, std::size_t end, EngineContext& engine, std::size_t disambiguator);

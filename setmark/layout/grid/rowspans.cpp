@@ -1,6 +1,7 @@
 // Cells spanning several rows: their share in measuring rows and row groups, the heights
 // they collect per region while their rows are placed, and their layout once complete.
 #include <cmath>
+#include <optional>
 
 #include "layout/grid/cell_layout.hpp"
 #include "layout/grid/layouter.hpp"
@@ -15,17 +16,14 @@ PendingRowspan* find_record(GridLayoutState& s, std::size_t x, std::size_t y) {
   return nullptr;
 }
 
-bool merge_into(std::vector<AbsLength>& into, const std::vector<AbsLength>& from) {
-  for (std::size_t i = 0; i < from.size(); ++i) {
-    if (i < into.size())
-      scalar_max_assign(into[i], from[i]);
-    else
-      into.push_back(from[i]);
-  }
-  return true;
-}
-
 }  // namespace
+
+void heights_raise(std::vector<AbsLength>& heights, std::size_t i, AbsLength h) {
+  if (i < heights.size())
+    scalar_max_assign(heights[i], h);
+  else
+    heights.push_back(h);
+}
 
 void heights_subtract_from_end(std::vector<AbsLength>& heights, AbsLength amount) {
   while (amount.v > 0 && !heights.empty() && heights.back().v <= amount.v) {
@@ -146,7 +144,7 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
   for (std::size_t r = y + 1; r < end; ++r)
     if (g.rows[r].kind == TrackSize::Kind::Relative) after = scalar_add(after, grid_track_resolve(s, g.rows[r], s.regions.full));
   heights_subtract_from_end(needed, nan_zero(after));
-  merge_into(heights, needed);
+  for (std::size_t i = 0; i < needed.size(); ++i) heights_raise(heights, i, needed[i]);
   return {};
 }
 
@@ -167,8 +165,8 @@ GridStep grid_rowspans_on_row(GridLayoutState& s, EngineContext& engine, std::si
     scalar_add_assign(p.region_heights.back(), height);
     if (is_last) p.last_completed_row = u;
   }
-  std::vector<RegionRowEntry> with_this = rows_so_far;
-  with_this.push_back({height, u});
+  // The region's rows with this one, made once a rowspan is complete.
+  std::optional<std::vector<RegionRowEntry>> with_this;
   for (std::size_t i = 0; i < s.pending_rowspans.size();) {
     const PendingRowspan& p = s.pending_rowspans[i];
     std::size_t last_row = p.y + p.rowspan - 1;
@@ -180,7 +178,11 @@ GridStep grid_rowspans_on_row(GridLayoutState& s, EngineContext& engine, std::si
     }
     PendingRowspan done = std::move(s.pending_rowspans[i]);
     s.pending_rowspans.erase(s.pending_rowspans.begin() + std::ptrdiff_t(i));
-    if (auto r = grid_layout_rowspan(s, done, &building, &with_this, engine); !r) return r;
+    if (!with_this) {
+      with_this = rows_so_far;
+      with_this->push_back({height, u});
+    }
+    if (auto r = grid_layout_rowspan(s, done, &building, &*with_this, engine); !r) return r;
   }
   return {};
 }

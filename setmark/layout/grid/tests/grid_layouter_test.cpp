@@ -78,6 +78,17 @@ TEST_F(GridTest, GutterColumnsAreSizedButNeverMeasured) {
   EXPECT_EQ(widths(s), "20pt 5pt 30pt");
 }
 
+TEST_F(GridTest, HeightsAreRaisedInPlaceAndAppendedPastTheEnd) {
+  std::vector<AbsLength> heights{abs_pt(10), abs_pt(30)};
+  heights_raise(heights, 0, abs_pt(20));
+  heights_raise(heights, 1, abs_pt(5));
+  heights_raise(heights, 2, abs_pt(7));
+  ASSERT_EQ(heights.size(), 3u);
+  EXPECT_EQ(heights[0].v, abs_pt(20).v);
+  EXPECT_EQ(heights[1].v, abs_pt(30).v);
+  EXPECT_EQ(heights[2].v, abs_pt(7).v);
+}
+
 TEST_F(GridTest, RowHeightsFixedAutoAndFractional) {
   ResolvedGrid g = make_grid({pt(40), pt(60)}, {pt(20), aut(), fr(1)},
                              entries({cell("a:5"), cell("b:5"), cell("c:15"), cell("d:25"), cell("e:1"), cell("f:1")}));
