@@ -64,7 +64,7 @@ class LayoutMemoCache {
       const std::uint64_t id = introspector->inner().identity();
       if (e.checked->load(std::memory_order_relaxed) == id) return true;
       note_memo_checked();
-      if (!validate_introspector_calls_once(*e.questions, introspector->inner())) return false;
+      if (!validate_recorded_answers_once(*e.questions, introspector->inner())) return false;
       e.checked->store(id, std::memory_order_relaxed);
       return true;
     });

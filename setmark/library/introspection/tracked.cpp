@@ -229,19 +229,19 @@ bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, con
 }
 
 namespace {
-// The answers worked out on this thread for the introspector of one identity, by question.
+// The answers worked out on this thread for the queries of one identity, by question.
 struct KnownAnswers {
-  std::uint64_t introspector = 0;
+  std::uint64_t queries = 0;
   std::unordered_map<u128, u128, U128Hash> answers;
 };
 thread_local KnownAnswers t_known_answers;
 }  // namespace
 
-bool validate_introspector_calls_once(const std::vector<IntrospectorCall>& calls, const IntrospectorQueries& in) {
+bool validate_recorded_answers_once(const std::vector<IntrospectorCall>& calls, const IntrospectorQueries& in) {
   KnownAnswers& known = t_known_answers;
-  if (known.introspector != in.identity()) {
+  if (known.queries != in.identity()) {
     known.answers.clear();
-    known.introspector = in.identity();
+    known.queries = in.identity();
   }
   for (const auto& c : calls) {
     if (!c.identity) {
@@ -249,11 +249,14 @@ bool validate_introspector_calls_once(const std::vector<IntrospectorCall>& calls
       continue;
     }
     u128 answer;
-    if (auto it = known.answers.find(*c.identity); it != known.answers.end() && known.introspector == in.identity()) {
+    // An answer may itself validate other queries on this thread: the kept answers count only
+    // while they are still those of these queries.
+    bool ours = known.queries == in.identity();
+    if (auto it = known.answers.find(*c.identity); ours && it != known.answers.end()) {
       answer = it->second;
     } else {
       answer = introspector_call_answer(c, in);
-      if (known.introspector == in.identity()) known.answers.emplace(*c.identity, answer);
+      if (known.queries == in.identity()) known.answers.emplace(*c.identity, answer);
     }
     if (answer != c.answer) return false;
   }

@@ -65,8 +65,8 @@ struct IntrospectorCall {
   Location location;     // CountBefore, Page .. PageSupplement, anchor of KeyedLocation
   u128 key = 0;          // KeyedLocation
   u128 answer = 0;
-  // `introspector_call_hash` of the call once worked out; copies keep it, so deduplicating
-  // them again (in every enclosing memoised call) does not hash the selector again.
+  // The call's hash once worked out; copies keep it, so deduplicating them again (in every
+  // enclosing memoised call) does not hash the selector again.
   std::optional<u128> identity;
 };
 
@@ -106,12 +106,12 @@ class TrackedIntrospector {
 u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQueries& introspector);
 // Whether every recorded question still gets the same answer.
 bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, const IntrospectorQueries& introspector);
-// The same for an introspector that keeps to its identity's promise (its answers never
-// change): the answer to a question with an `identity` is worked out once per introspector
-// on each thread, however many recorded lists hold the question (the lists of nested calls
+// The same for queries that keep to their identity's promise (their answers never change):
+// the answer to a question with an `identity` is worked out once per queries' identity on
+// each thread, however many recorded lists hold the question (the lists of nested calls
 // repeat their children's questions).
-bool validate_introspector_calls_once(const std::vector<IntrospectorCall>& calls,
-                                      const IntrospectorQueries& introspector);
+bool validate_recorded_answers_once(const std::vector<IntrospectorCall>& calls,
+                                    const IntrospectorQueries& queries);
 // The identity of a question: its kind and arguments, not its answer.
 u128 introspector_call_hash(const IntrospectorCall& call);
 // Keeps the first of the questions that are asked more than once (one introspector gives

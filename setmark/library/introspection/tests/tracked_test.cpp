@@ -109,7 +109,7 @@ TEST(TrackedIntrospection, RecordedCallsValidate) {
 
 // Deduplication keeps the first of equal questions, in order, also when lists deduplicated
 // before are joined and deduplicated again (an enclosing call taking in its children's lists).
-TEST(TrackedIntrospection, DeduplicationKeepsTheFirstOfEqualQuestions) {
+TEST(RecordedQuestions, DeduplicationKeepsTheFirstOfEqualQuestions) {
   FakeIntrospector fake;
   std::vector<IntrospectorCall> inner, outer;
   TrackedIntrospector a(fake, &inner), b(fake, &outer);
@@ -135,10 +135,10 @@ TEST(TrackedIntrospection, DeduplicationKeepsTheFirstOfEqualQuestions) {
   for (const IntrospectorCall& c : outer) EXPECT_EQ(c.identity, introspector_call_hash(c));
 }
 
-// Validating once per introspector: a question answered before for the same introspector is
-// not asked again, yet every list is checked against its own recorded answers, and an
-// introspector of another identity (a copy, the next pass) is asked afresh.
-TEST(TrackedIntrospection, ValidationOnceAsksAQuestionOncePerIntrospector) {
+// Validating once per identity: a question answered before by the same queries is not asked
+// again, yet every list is checked against its own recorded answers, and queries of another
+// identity (a copy, the next pass) are asked afresh.
+TEST(RecordedQuestions, ValidationOnceAsksAQuestionOncePerIdentity) {
   FakeIntrospector fake;
   std::vector<IntrospectorCall> calls;
   TrackedIntrospector tracked(fake, &calls);
@@ -146,22 +146,22 @@ TEST(TrackedIntrospection, ValidationOnceAsksAQuestionOncePerIntrospector) {
   (void)tracked.page(Location{3});
   dedupe_introspector_calls(calls);
   ASSERT_TRUE(calls[0].identity && calls[1].identity);
-  EXPECT_TRUE(validate_introspector_calls_once(calls, fake));
+  EXPECT_TRUE(validate_recorded_answers_once(calls, fake));
   std::vector<IntrospectorCall> wrong = calls;
   wrong[0].answer ^= 1;
-  EXPECT_FALSE(validate_introspector_calls_once(wrong, fake));  // the same question, another answer
-  EXPECT_TRUE(validate_introspector_calls_once(calls, fake));
-  // Against its promise, the introspector changes its answers: the kept answers still hold
-  // for its identity, while a copy (a fresh identity) is asked again.
+  EXPECT_FALSE(validate_recorded_answers_once(wrong, fake));  // the same question, another answer
+  EXPECT_TRUE(validate_recorded_answers_once(calls, fake));
+  // Against their promise, the queries change their answers: the kept answers still hold
+  // for their identity, while a copy (a fresh identity) is asked again.
   fake.pages = 4;
-  EXPECT_TRUE(validate_introspector_calls_once(calls, fake));
+  EXPECT_TRUE(validate_recorded_answers_once(calls, fake));
   FakeIntrospector changed = fake;
-  EXPECT_FALSE(validate_introspector_calls_once(calls, changed));
+  EXPECT_FALSE(validate_recorded_answers_once(calls, changed));
   EXPECT_FALSE(validate_introspector_calls(calls, changed));
   // Questions without an identity are always asked.
   std::vector<IntrospectorCall> plain = {calls[0]};
   plain[0].identity.reset();
-  EXPECT_FALSE(validate_introspector_calls_once(plain, fake));
+  EXPECT_FALSE(validate_recorded_answers_once(plain, fake));
 }
 }  // namespace
 }  // namespace setmark
