@@ -16,6 +16,11 @@ namespace setmark {
 
 namespace {
 
+bool is_footnote(const Content& element) {
+  static const TableElementKind& k = layout_element_kind("global", "footnote");
+  return k.is(element);
+}
+
 bool is_gutter_row(const GridLayoutState& s, std::size_t y) { return resolved_grid_is_gutter(*s.grid, y); }
 
 AbsLength sum(const std::vector<AbsLength>& v) {
@@ -808,7 +813,11 @@ GridStep grid_finish_region(GridLayoutState& s, EngineContext& engine, bool last
   AbsLength dy(0.0);
   std::vector<PlacedRow> placed = std::move(s.region_rows);
   s.region_rows.clear();
+  bool header_here = false, footer_here = false;
   for (PlacedRow& r : placed) {
+    bool in_header = grid_in_repeated_header(s, r.y), in_footer = grid_in_repeated_footer(s, r.y);
+    header_here |= in_header;
+    footer_here |= in_footer;
     if (r.fractional) {
       AbsLength fh = fraction_share(r.fr, Fraction{Scalar(fr_total)}, scalar_sub(s.regions.full, used));
       auto f = grid_layout_single_row(s, engine, r.disambiguator, fh, r.y);
@@ -816,6 +825,7 @@ GridStep grid_finish_region(GridLayoutState& s, EngineContext& engine, bool last
       r.frame = std::move(*f);
       r.is_last = true;
     }
+    if ((in_header && s.header_shown) || (in_footer && s.footer_shown)) frame_drop_elements(r.frame, is_footnote);
     AbsLength rh = frame_height(r.frame);
     if (auto st = grid_rowspans_on_row(s, engine, r.y, rh, dy, r.is_last, frame, rows); !st) return st;
     frame_push_frame(frame, {AbsLength(0.0), dy}, std::move(r.frame));
@@ -823,6 +833,8 @@ GridStep grid_finish_region(GridLayoutState& s, EngineContext& engine, bool last
     dy = scalar_add(dy, rh);
   }
   s.footer_placed_at_finish = false;
+  s.header_shown |= header_here;
+  s.footer_shown |= footer_here;
   grid_push_finished_region(s, std::move(frame), std::move(rows));
   if (!last) {
     std::size_t d = s.finished_frames.size();

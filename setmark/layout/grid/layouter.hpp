@@ -76,6 +76,10 @@ struct GridLayoutState {
   // disambiguator: their cells take their natural heights in their widths alone, and a
   // row group (a repeated header or footer) is measured first and then laid out.
   std::map<std::pair<std::size_t, std::size_t>, std::vector<AbsLength>> kept_row_heights;
+  // Whether a finished region holds the repeated header or footer: the footnotes of its
+  // later repetitions are left out, each note being given where the rows first stand.
+  bool header_shown = false;
+  bool footer_shown = false;
 };
 
 GridLayoutState grid_layout_state_new(const ResolvedGrid& grid, const RegionSequence& regions,

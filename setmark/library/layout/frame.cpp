@@ -1,7 +1,9 @@
 #include "library/layout/frame.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "utils/fatal.hpp"
 
@@ -211,6 +213,68 @@ void frame_hide(Frame& f) {
   for (FrameEntry& e : entries)
     if (hide_keeps(e)) kept.push_back(std::move(e));
   entries = std::move(kept);
+}
+
+namespace {
+bool holds_dropped(const Frame& f, bool (*drop)(const Content&)) {
+  for (const FrameEntry& e : frame_entries(f)) {
+    if (const auto* g = std::get_if<FrameGroup>(&e.node)) {
+      if (holds_dropped(g->frame, drop)) return true;
+    } else if (const auto* t = std::get_if<Tag>(&e.node)) {
+      if (t->kind == Tag::Kind::Start && t->element.ops && drop(t->element)) return true;
+    }
+  }
+  return false;
+}
+// Drops the picked elements of one list and its groups: from the start tag to the end tag
+// when the end lies in the same list, else the start tag alone, its location added to `open`.
+void drop_in(Frame& f, bool (*drop)(const Content&), std::vector<Location>& open) {
+  if (!holds_dropped(f, drop)) return;
+  auto& entries = entries_mut(f);
+  std::vector<FrameEntry> kept;
+  kept.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    FrameEntry& e = entries[i];
+    const auto* t = std::get_if<Tag>(&e.node);
+    if (t && t->kind == Tag::Kind::Start && t->element.ops && drop(t->element)) {
+      Location loc = content_location(t->element).value_or(Location{});
+      std::size_t j = i + 1;
+      for (; j < entries.size(); ++j) {
+        const auto* u = std::get_if<Tag>(&entries[j].node);
+        if (u && u->kind == Tag::Kind::End && u->location == loc) break;
+      }
+      if (j < entries.size())
+        i = j;
+      else
+        open.push_back(loc);
+      continue;
+    }
+    if (auto* g = std::get_if<FrameGroup>(&e.node)) drop_in(g->frame, drop, open);
+    kept.push_back(std::move(e));
+  }
+  entries = std::move(kept);
+}
+// Drops end tags of the given locations.
+void drop_ends(Frame& f, const std::vector<Location>& open) {
+  bool any = false;
+  for (const FrameEntry& e : frame_entries(f))
+    if (std::holds_alternative<FrameGroup>(e.node) || std::holds_alternative<Tag>(e.node)) any = true;
+  if (!any) return;
+  auto& entries = entries_mut(f);
+  std::erase_if(entries, [&](FrameEntry& e) {
+    if (auto* g = std::get_if<FrameGroup>(&e.node)) drop_ends(g->frame, open);
+    const auto* t = std::get_if<Tag>(&e.node);
+    return t && t->kind == Tag::Kind::End && std::find(open.begin(), open.end(), t->location) != open.end();
+  });
+}
+}  // namespace
+
+bool frame_drop_elements(Frame& f, bool (*drop)(const Content& element)) {
+  if (!holds_dropped(f, drop)) return false;
+  std::vector<Location> open;
+  drop_in(f, drop, open);
+  if (!open.empty()) drop_ends(f, open);
+  return true;
 }
 
 void frame_translate(Frame& f, AbsPoint offset) {

@@ -109,6 +109,9 @@ void frame_with_parent(Frame& f, Location parent);
 
 // Keeps only introspection tags (and groups that still hold some).
 void frame_hide(Frame& f);
+// Removes every element whose start tag `drop` picks, with all its list holds up to its end
+// tag, in the frame and its groups; whether anything was removed.
+bool frame_drop_elements(Frame& f, bool (*drop)(const Content& element));
 // Moves the content and a set baseline.
 void frame_translate(Frame& f, AbsPoint offset);
 // Sets the size and aligns the content in it; returns the offset the content moved by.

@@ -376,3 +376,41 @@ TEST(GridCompile, MeasurementsThatFitTheirFirstRegionAreFoundAgainWhenLaterPages
 
 }  // namespace
 }  // namespace setmark::grid_test
+
+namespace setmark::grid_test {
+namespace {
+
+// A footnote in a repeated header or footer is noted once, where the rows first stand; its
+// repetitions show neither its marker nor its note again. Each repetition used to add its
+// note anew on every page, and on a small page the header and its notes left no room for the
+// rows: page after page of nothing but the header.
+TEST(GridCompile, NotesOfRepeatedHeadersAndFootersAreGivenOnce) {
+  const std::string page = "#set page(width: 300pt, height: 150pt, margin: 20pt)\n";
+  std::string rows;
+  for (int i = 0; i < 12; ++i) rows += ", [r" + std::to_string(i) + " first cell], [s" + std::to_string(i) + "]";
+  struct Case {
+    const char* name;
+    std::string markup;
+    const char* note;
+  };
+  const Case cases[] = {
+      {"a header", page + "#table(columns: 2, table.header([Head#footnote[HNOTE runs on over two lines of the page at least.]], [Two])" + rows + ")\nEnd0", "HNOTE"},
+      {"a footer", page + "#table(columns: 2, table.header([Head], [Two])" + rows + ", table.footer([Foot#footnote[FNOTE]], [Sum]))\nEnd0", "FNOTE"},
+      // The first header stands alone in the first column and is taken out there: the note
+      // goes with the one in the next column.
+      {"a header moved on", "#set page(width: 420pt, height: 150pt, margin: 20pt, columns: 2)\n#grid(columns: (1fr, 1fr, 1fr), gutter: 4pt, grid.header([w1 w2 w3 w4#footnote[MNOTE] w6 w7 w8\n\n]), [w9\n\n])", "MNOTE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Compiled r = compile_markup(c.markup);
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(r.count(c.note), 1u);
+    EXPECT_EQ(r.count("¹"), 2u);  // the marker and its note
+    EXPECT_EQ(r.count("²"), 0u);
+    for (int i = 0; c.note[0] != 'M' && i < 12; ++i) EXPECT_EQ(r.count("r" + std::to_string(i)), 1u) << i;
+    EXPECT_LE(r.pages, 14u);
+  }
+}
+
+}  // namespace
+}  // namespace setmark::grid_test

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "library/foundations/content.hpp"
+#include "library/foundations/content_build.hpp"
 #include "library/layout/frame_dump.hpp"
 #include "points.hpp"
 #include "utils/fatal.hpp"
@@ -195,6 +196,44 @@ TEST(Frame, HideKeepsOnlyTags) {
   EXPECT_EQ(layout_of(std::get<FrameGroup>(frame_entries(f)[1].node).frame), "tag@2pt,2pt");
   EXPECT_EQ(f.size, sz(20, 20));
   EXPECT_EQ(frame_entry_count(tagged), 2u);  // the caller's copy is untouched
+}
+
+// An element picked by its location, 1: dropped with what lies up to its end tag.
+Content located(std::uint64_t loc) {
+  Content c = empty_content();
+  content_set_location(c, Location{u128(loc)});
+  return c;
+}
+bool first_location(const Content& c) { return content_location(c) == Location{1}; }
+
+TEST(Frame, DropElementsTakesTheirItemsUpToTheirEnd) {
+  Frame line = frame_hard(sz(20, 5));
+  frame_push(line, point_pt(0, 0), link("before"));
+  frame_push(line, point_pt(1, 0), Tag::start(located(1), 1));
+  frame_push(line, point_pt(1, 0), link("marker"));
+  frame_push(line, point_pt(1, 0), Tag::end(Location{1}, 1));
+  frame_push(line, point_pt(2, 0), Tag::start(located(2), 2));
+  frame_push(line, point_pt(2, 0), Tag::end(Location{2}, 2));
+  frame_push(line, point_pt(3, 0), link("after"));
+  Frame f = frame_soft(sz(20, 20));
+  frame_push_frame(f, point_pt(0, 4), line);
+  EXPECT_TRUE(frame_drop_elements(f, first_location));
+  EXPECT_EQ(layout_of(std::get<FrameGroup>(frame_entries(f)[0].node).frame),
+            "before@0pt,0pt tag@2pt,0pt tag@2pt,0pt after@3pt,0pt");
+  EXPECT_EQ(frame_entry_count(line), 7u);  // the caller's copy is untouched
+  EXPECT_FALSE(frame_drop_elements(f, first_location));
+
+  // An end tag in another list: the start tag goes, and so does that end tag, nothing else.
+  Frame split = frame_soft(sz(20, 20));
+  frame_push(split, point_pt(0, 0), Tag::start(located(1), 1));
+  frame_push(split, point_pt(1, 0), link("kept"));
+  Frame tail = frame_hard(sz(5, 5));
+  frame_push(tail, point_pt(0, 0), link("also kept"));
+  frame_push(tail, point_pt(1, 0), Tag::end(Location{1}, 1));
+  frame_push_frame(split, point_pt(0, 10), tail);
+  EXPECT_TRUE(frame_drop_elements(split, first_location));
+  EXPECT_EQ(layout_of(split), "kept@1pt,0pt group@0pt,10pt");
+  EXPECT_EQ(layout_of(std::get<FrameGroup>(frame_entries(split)[1].node).frame), "also kept@0pt,0pt");
 }
 
 TEST(Frame, TranslateResizeDescent) {
