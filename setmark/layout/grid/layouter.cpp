@@ -192,9 +192,38 @@ void take_measured(const GridLayoutState& s, std::vector<MeasuredCell>& cells, M
   cells.push_back(m);
 }
 
-// Sets `widths[x]` of each fraction column to the width its single-column cells take when
-// laid out `width` wide (the widest of them), as auto columns are measured; the cells join
-// `cells`.
+// The column a cell spanning `px` to `end` counts in when its span holds fraction columns and
+// no auto column: the last fraction column of its span. Other spanning cells count in an
+// auto column, single cells in their own.
+std::optional<std::size_t> spanning_fraction_column(const ResolvedGrid& g, std::size_t px, std::size_t end) {
+  if (end - px < 2) return std::nullopt;
+  std::optional<std::size_t> last;
+  for (std::size_t c = px; c < end; ++c) {
+    if (g.cols[c].kind == TrackSize::Kind::Auto) return std::nullopt;
+    if (g.cols[c].kind == TrackSize::Kind::Fraction) last = c;
+  }
+  return last;
+}
+
+// Calls `f(cell, px, end, x)` for each cell that spans fraction columns and no auto column,
+// x being the column it counts in.
+template <class F>
+GridStep for_spanning_fraction_cells(const ResolvedGrid& g, F&& f) {
+  for (std::size_t y = 0; y < g.rows.size(); ++y)
+    for (std::size_t px = 0; px < g.cols.size(); ++px) {
+      const ResolvedCell* cell = resolved_grid_entry(g, px, y);
+      if (!cell) continue;
+      std::size_t end = std::min(px + resolved_grid_effective_span(g, cell->colspan), g.cols.size());
+      if (auto x = spanning_fraction_column(g, px, end))
+        if (auto r = f(*cell, px, end, *x); !r) return r;
+    }
+  return {};
+}
+
+// Sets `widths[x]` of each fraction column to the width its cells take when laid out
+// `width` wide (the widest of them), as auto columns are measured; the cells join `cells`.
+// A cell spanning fraction columns counts in the last of them, beyond what the other
+// columns of its span take.
 GridStep measure_fraction_columns(const GridLayoutState& s, EngineContext& engine,
                                   const std::vector<std::size_t>& columns, AbsLength width,
                                   std::vector<AbsLength>& widths, std::vector<MeasuredCell>& cells) {
@@ -217,7 +246,19 @@ GridStep measure_fraction_columns(const GridLayoutState& s, EngineContext& engin
     }
     widths[x] = nan_zero(w);
   }
-  return {};
+  return for_spanning_fraction_cells(g, [&](const ResolvedCell& cell, std::size_t px, std::size_t end,
+                                            std::size_t x) -> GridStep {
+    RegionSequence rs = region_single({width, s.regions.full}, {false, false});
+    auto frag = layout_grid_cell(cell, engine, 0, s.styles, rs);
+    if (!frag) return std::unexpected(std::move(frag.error()));
+    if (frag->frames.empty()) return {};
+    const Frame* widest = &frag->frames.front();
+    for (const Frame& f : frag->frames)
+      if (frame_width(f).v > frame_width(*widest).v) widest = &f;
+    take_measured(s, cells, MeasuredCell{.cell = &cell, .x = x, .px = px, .end = end, .height = s.regions.full}, *widest, widths, width);
+    scalar_max_assign(widths[x], cells.back().took);
+    return {};
+  });
 }
 
 // Sets `widths[x]` of each auto column, in order, to what its cells take when laid out
@@ -306,8 +347,9 @@ GridStep shrink_to_floors(GridLayoutState& s, EngineContext& engine, std::vector
   return {};
 }
 
-// Raises `needed[x]` of each fraction column to the floor of its single-column cells: what
-// they draw laid out in no width (their longest word, their widest picture).
+// Raises `needed[x]` of each fraction column to the floor of its cells: what they draw laid
+// out in no width (their longest word, their widest picture); a cell spanning fraction
+// columns counts in the last of them, beyond what the other columns of its span need.
 GridStep fraction_floors(const GridLayoutState& s, EngineContext& engine, const std::vector<std::size_t>& columns,
                          std::vector<AbsLength>& needed) {
   const ResolvedGrid& g = *s.grid;
@@ -322,7 +364,19 @@ GridStep fraction_floors(const GridLayoutState& s, EngineContext& engine, const 
       for (const Frame& f : frag->frames) scalar_max_assign(needed[x], cell_floor(*cell, s.styles, f));
     }
   }
-  return {};
+  return for_spanning_fraction_cells(g, [&](const ResolvedCell& cell, std::size_t px, std::size_t end,
+                                            std::size_t x) -> GridStep {
+    RegionSequence rs = region_single({AbsLength(0.0), s.regions.full}, {false, false});
+    auto frag = layout_grid_cell(cell, engine, 0, s.styles, rs);
+    if (!frag) return std::unexpected(std::move(frag.error()));
+    AbsLength others(0.0);
+    for (std::size_t c = px; c < end; ++c)
+      if (c != x)
+        others = scalar_add(others, g.cols[c].kind == TrackSize::Kind::Fraction ? needed[c] : s.column_widths[c]);
+    for (const Frame& f : frag->frames)
+      scalar_max_assign(needed[x], nan_zero(scalar_sub(cell_floor(cell, s.styles, f), others)));
+    return {};
+  });
 }
 
 // Divides `remaining` among the fraction columns by their fractions; a column whose share is

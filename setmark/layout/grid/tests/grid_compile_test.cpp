@@ -149,6 +149,19 @@ TEST(GridCompile, FractionColumnsKeepRoomBesideAutoColumns) {
   EXPECT_EQ(joined(with_prefix(r.visible(), "w0000")), "w00001 w00005 w00002") << joined(r.visible());
 }
 
+// So does a cell that spans fraction columns only: it was left out of their measure, and the
+// auto column beside it took the page's width.
+TEST(GridCompile, CellsSpanningFractionColumnsKeepTheirRoom) {
+  Compiled r = compile_markup(
+      "#set page(width: 420pt, height: 150pt, margin: 20pt)\n#table(columns: (auto, 1fr, 1fr, 1fr), "
+      "[w00001 w00002 w00003 w00004 w00005 w00006 w00007 w00008 w00009 w00010], table.cell(colspan: 2)[w00011])");
+  ASSERT_EQ(r.count("w00011"), 1u);
+  for (const PageWord& w : r.words) {
+    EXPECT_TRUE(w.on_page) << w.text;
+    if (w.text == "w00011") EXPECT_LE(w.x + w.width, 400.0);
+  }
+}
+
 // `n` words "prefix0" … on lines of their own.
 std::string numbered_lines(const std::string& prefix, int n) {
   std::string out;
