@@ -523,12 +523,10 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
     }
   }
   if (!std::isfinite(s.width.v)) return fail(s.span, "cannot create grid with infinite width");
-  std::vector<Frame> frames;
-  for (AbsLength h : heights) {
+  for (AbsLength h : heights)
     if (!std::isfinite(h.v)) return fail(s.span, "cannot create grid with infinite height");
-    frames.push_back(frame_soft({s.width, h}));
-  }
   const ResolvedGrid& g = *s.grid;
+  std::vector<std::pair<AbsLength, LayoutFragment>> laid;  // each cell's offset and frames
   for (auto [x, offset] : grid_column_offsets(s)) {
     const ResolvedCell* cell = resolved_grid_entry(g, x, y);
     if (!cell || resolved_grid_effective_span(g, cell->rowspan) != 1) continue;
@@ -541,9 +539,19 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
     auto frag = layout_grid_cell(*cell, engine, disambiguator, s.styles, rs);
     if (!frag) return std::unexpected(std::move(frag.error()));
     AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
-    for (std::size_t i = 0; i < frag->frames.size() && i < frames.size(); ++i)
-      frame_push_frame(frames[i], {dx, AbsLength(0.0)}, std::move(frag->frames[i]));
+    laid.emplace_back(dx, std::move(*frag));
   }
+  // A cell laid out in the row's heights may take more regions than its measure did (a
+  // float or a note moved it on): the row goes on into them, as tall as those frames.
+  std::vector<AbsLength> row_heights = heights;
+  for (const auto& [dx, frag] : laid)
+    for (std::size_t i = heights.size(); i < frag.frames.size(); ++i)
+      heights_raise(row_heights, i, frame_height(frag.frames[i]));
+  std::vector<Frame> frames;
+  for (AbsLength h : row_heights) frames.push_back(frame_soft({s.width, h}));
+  for (auto& [dx, frag] : laid)
+    for (std::size_t i = 0; i < frag.frames.size(); ++i)
+      frame_push_frame(frames[i], {dx, AbsLength(0.0)}, std::move(frag.frames[i]));
   for (std::size_t i = 0; i < frames.size(); ++i) {
     bool last = i + 1 == frames.size();
     grid_push_frame_row(s, std::move(frames[i]), y, last);
