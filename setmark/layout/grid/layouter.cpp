@@ -514,13 +514,16 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
   {
     RegionSizes sizes = region_sizes_iter(s.regions);
     AbsLength hf = scalar_add(s.header_height, s.footer_height);
-    for (std::size_t i = 0; i + 1 < heights.size(); ++i) {
+    bool overflows = false;  // a later piece taller than its region (the first is checked before)
+    for (std::size_t i = 0; i < heights.size(); ++i) {
       auto size = sizes.next();
       if (!size) break;
       if (i == 0 && has_fr) continue;
       AbsLength region_h = i == 0 ? size->y : scalar_sub(size->y, hf);
-      scalar_max_assign(heights[i], region_h);
+      if (i > 0 && !abs_fits(region_h, heights[i])) overflows = true;
+      if (i + 1 < heights.size()) scalar_max_assign(heights[i], region_h);
     }
+    if (overflows && s.unbreakable_rows_remaining == 0) grid_warn_overflow(s, engine, y, y + 1);
   }
   if (!std::isfinite(s.width.v)) return fail(s.span, "cannot create grid with infinite width");
   for (AbsLength h : heights)
@@ -572,9 +575,11 @@ GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t 
   }
   std::vector<AbsLength> heights = std::get<std::vector<AbsLength>>(std::move(*m));
   if (heights.empty()) return {};
+  // A first piece taller than the region (a line or a picture that cannot break) overflows
+  // it, whether or not the row goes on into later regions.
+  if (s.unbreakable_rows_remaining == 0 && !abs_fits(s.regions.size.y, heights[0]) && !grid_may_progress(s))
+    grid_warn_overflow(s, engine, y, y + 1);
   if (heights.size() == 1) {
-    if (s.unbreakable_rows_remaining == 0 && !abs_fits(s.regions.size.y, heights[0]) && !grid_may_progress(s))
-      grid_warn_overflow(s, engine, y, y + 1);
     auto frame = grid_layout_single_row(s, engine, disambiguator, heights[0], y);
     if (!frame) return std::unexpected(std::move(frame.error()));
     if (grid_in_repeated_header(s, y)) scalar_add_assign(s.header_height, heights[0]);

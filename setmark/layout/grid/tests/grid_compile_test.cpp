@@ -247,6 +247,14 @@ TEST(GridCompile, RowsThatCannotBreakWarnWhenTheyOverflow) {
       {small + "#table(columns: 2, table.cell(rowspan: 2, breakable: false)[" + numbered_lines("o", 20) + "], [x1], [x2])",
        "o0"},
       {small + "#table(columns: 1, rows: (300pt,), [r0])", "r0"},
+      // A breakable row whose boxes cannot break, beside a repeated footer that leaves each
+      // page less room than a box: the first piece and a later one overflow.
+      {"#set page(width: 420pt, height: 150pt, margin: 20pt)\n#table(columns: (auto, auto, auto, auto), "
+       "[b0 #box(inset: 2pt)[b1 \\ b2 \\ b3]], table.footer([], [f0 f1], [f2 f3], [f4 \\ f5 \\ f6 \\ f7 \\ f8]))",
+       "b0"},
+      {"#set page(width: 420pt, height: 150pt, margin: 20pt)\n#table(columns: (auto, auto, auto, auto), "
+       "[c0 \\ c1 #box(inset: 2pt)[c2 \\ c3 \\ c4]], [d0 \\ d1], table.footer([], [f0 f1], [f2 f3], [f4 \\ f5 \\ f6 \\ f7 \\ f8]))",
+       "c0"},
   };
   for (const Case& c : cases) {
     Compiled r = compile_markup(c.markup);
