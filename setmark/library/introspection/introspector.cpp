@@ -112,9 +112,9 @@ std::shared_ptr<const std::vector<Content>> Introspector::query_selector(const S
     if (auto it = queries_.find(key); it != queries_.end()) return it->second;
   }
   auto result = compute(s);
+  // Threads that worked out the same query at once all get the list kept first.
   std::unique_lock lock(queries_mutex_);
-  queries_[key] = result;
-  return result;
+  return queries_.try_emplace(key, std::move(result)).first->second;
 }
 
 std::shared_ptr<const std::vector<Content>> Introspector::compute(const Selector& s) const {
@@ -139,8 +139,11 @@ std::shared_ptr<const std::vector<Content>> Introspector::compute(const Selector
     case K::Can: break;
     case K::Or: {
       std::set<std::uint64_t> indices;
-      for (const Selector& m : *s.members)
-        for (const Content& c : *query_selector(m)) indices.insert(document_index(c));
+      for (const Selector& m : *s.members) {
+        // Held while it is read: a list another thread replaced in the cache has no other owner.
+        auto list = query_selector(m);
+        for (const Content& c : *list) indices.insert(document_index(c));
+      }
       out->reserve(indices.size());
       for (std::uint64_t i : indices)
         if (i < elements_.size()) out->push_back(elements_[i].content);

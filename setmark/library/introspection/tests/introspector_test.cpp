@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "library/foundations/capability.hpp"
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/content_fields.hpp"
@@ -121,6 +124,33 @@ TEST(IntrospectorQueries, IntersectionAtTheEndsOfTheOtherLists) {
   EXPECT_EQ(both({heading(), label("nothing")}), "");
   EXPECT_EQ(both({label("z"), heading()}), "");
   EXPECT_EQ(both({label("z"), figure()}), "f");
+}
+
+// Page runs laid out side by side ask one introspector the same questions at once: every
+// thread gets the one list the introspector keeps, so none reads a list another thread's
+// answer replaced (a union read such a list after its last owner let it go).
+TEST(IntrospectorQueries, ThreadsAskingAtOnceShareOneAnswer) {
+  std::vector<Content> elements;
+  for (std::uint64_t i = 1; i <= 40; ++i) elements.push_back(located("heading", "h" + std::to_string(i), i, i % 3 ? "" : "x"));
+  const Selector either = Selector::any_of(Selector::Kind::Or, {label("x"), heading()});
+  for (int round = 0; round < 20; ++round) {
+    auto in = build(elements);
+    constexpr int kThreads = 8;
+    std::vector<std::shared_ptr<const std::vector<Content>>> got(kThreads);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+      threads.emplace_back([&, t] {
+        ready.fetch_add(1);
+        while (ready.load() < kThreads) std::this_thread::yield();
+        got[t] = in->query_selector(either);
+      });
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) {
+      EXPECT_EQ(got[t], got[0]) << "round " << round << ", thread " << t;
+      EXPECT_EQ(got[t]->size(), 40u);
+    }
+  }
 }
 
 TEST(IntrospectorQueries, KeyedLocationsPagesAndPositions) {
