@@ -24,12 +24,13 @@ void flow_progress_extend_skips(FlowProgress& progress, const std::vector<Locati
   for (const Location& l : locations) set.insert(l.hash);
 }
 
-namespace {
-
 const TableElementKind& footnote_kind() {
   static const TableElementKind& k = layout_element_kind("global", "footnote");
   return k;
 }
+
+namespace {
+
 const TableElementKind& entry_kind() {
   static const TableElementKind& k = layout_element_kind("elem:footnote", "entry");
   return k;

@@ -347,6 +347,7 @@ struct ParSettings {
 };
 ParSettings read_par_settings(const Content* par, const StyleCascade& chain);
 const TableElementKind& par_kind();
+const TableElementKind& footnote_kind();
 
 // The tag a realized tag element carries, through the decoder of its stored value.
 using TagDecoder = std::optional<Tag> (*)(const ScriptValue& stored);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "layout/flow/drawn.hpp"
+#include "layout/flow/flow_internal.hpp"
 #include "layout/grid/cell_layout.hpp"
 #include "realize/memo_call.hpp"
 #include "library/foundations/data_source.hpp"
@@ -16,10 +17,7 @@ namespace setmark {
 
 namespace {
 
-bool is_footnote(const Content& element) {
-  static const TableElementKind& k = layout_element_kind("global", "footnote");
-  return k.is(element);
-}
+bool is_footnote(const Content& element) { return flow::footnote_kind().is(element); }
 
 bool is_gutter_row(const GridLayoutState& s, std::size_t y) { return resolved_grid_is_gutter(*s.grid, y); }
 
@@ -220,6 +218,28 @@ GridStep for_spanning_fraction_cells(const ResolvedGrid& g, F&& f) {
   return {};
 }
 
+// Lays the cell out `width` wide and measures its widest frame into `cells` as column x of
+// its span from `px` to `end` (`take_measured`); false when it gave no frame.
+Result<bool> measure_widest(const GridLayoutState& s, EngineContext& engine, const ResolvedCell& cell,
+                            std::size_t x, std::size_t px, std::size_t end, AbsLength width,
+                            const std::vector<AbsLength>& widths, std::vector<MeasuredCell>& cells) {
+  RegionSequence rs = region_single({width, s.regions.full}, {false, false});
+  auto frag = layout_grid_cell(cell, engine, 0, s.styles, rs);
+  if (!frag) return std::unexpected(std::move(frag.error()));
+  if (frag->frames.empty()) return false;
+  const Frame* widest = &frag->frames.front();
+  for (const Frame& f : frag->frames)
+    if (frame_width(f).v > frame_width(*widest).v) widest = &f;
+  MeasuredCell m;
+  m.cell = &cell;
+  m.x = x;
+  m.px = px;
+  m.end = end;
+  m.height = s.regions.full;
+  take_measured(s, cells, m, *widest, widths, width);
+  return true;
+}
+
 // Sets `widths[x]` of each fraction column to the width its cells take when laid out
 // `width` wide (the widest of them), as auto columns are measured; the cells join `cells`.
 // A cell spanning fraction columns counts in the last of them, beyond what the other
@@ -234,29 +254,17 @@ GridStep measure_fraction_columns(const GridLayoutState& s, EngineContext& engin
     for (std::size_t y = 0; y < g.rows.size(); ++y) {
       const ResolvedCell* cell = resolved_grid_entry(g, x, y);
       if (!cell || resolved_grid_effective_span(g, cell->colspan) != 1) continue;
-      RegionSequence rs = region_single({width, s.regions.full}, {false, false});
-      auto frag = layout_grid_cell(*cell, engine, 0, s.styles, rs);
-      if (!frag) return std::unexpected(std::move(frag.error()));
-      if (frag->frames.empty()) continue;
-      const Frame* widest = &frag->frames.front();
-      for (const Frame& f : frag->frames)
-        if (frame_width(f).v > frame_width(*widest).v) widest = &f;
-      scalar_max_assign(w, frame_width(*widest));
-      take_measured(s, cells, MeasuredCell{.cell = cell, .x = x, .px = x, .end = x + 1, .height = s.regions.full}, *widest, widths, width);
+      auto measured = measure_widest(s, engine, *cell, x, x, x + 1, width, widths, cells);
+      if (!measured) return std::unexpected(std::move(measured.error()));
+      if (*measured) scalar_max_assign(w, cells.back().took);
     }
     widths[x] = nan_zero(w);
   }
   return for_spanning_fraction_cells(g, [&](const ResolvedCell& cell, std::size_t px, std::size_t end,
                                             std::size_t x) -> GridStep {
-    RegionSequence rs = region_single({width, s.regions.full}, {false, false});
-    auto frag = layout_grid_cell(cell, engine, 0, s.styles, rs);
-    if (!frag) return std::unexpected(std::move(frag.error()));
-    if (frag->frames.empty()) return {};
-    const Frame* widest = &frag->frames.front();
-    for (const Frame& f : frag->frames)
-      if (frame_width(f).v > frame_width(*widest).v) widest = &f;
-    take_measured(s, cells, MeasuredCell{.cell = &cell, .x = x, .px = px, .end = end, .height = s.regions.full}, *widest, widths, width);
-    scalar_max_assign(widths[x], cells.back().took);
+    auto measured = measure_widest(s, engine, cell, x, px, end, width, widths, cells);
+    if (!measured) return std::unexpected(std::move(measured.error()));
+    if (*measured) scalar_max_assign(widths[x], cells.back().took);
     return {};
   });
 }
