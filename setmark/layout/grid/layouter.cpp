@@ -566,8 +566,15 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
   for (std::size_t i = 0; i < frames.size(); ++i) {
     bool last = i + 1 == frames.size();
     grid_push_frame_row(s, std::move(frames[i]), y, last);
-    if (!last)
-      if (auto r = grid_finish_region(s, engine, false); !r) return r;
+    if (last) break;
+    std::size_t before = s.finished_frames.size();
+    if (auto r = grid_finish_region(s, engine, false); !r) return r;
+    // Regions too small for the header and footer are left empty as the next one begins;
+    // the pieces laid out for them that hold nothing go with them, so that each later
+    // piece lands in the region it was laid out for.
+    for (std::size_t skipped = s.finished_frames.size() - before - 1;
+         skipped > 0 && i + 2 < frames.size() && !frame_has_items(frames[i + 1]); --skipped)
+      ++i;
   }
   return {};
 }

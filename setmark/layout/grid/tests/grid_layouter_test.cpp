@@ -209,6 +209,19 @@ TEST_F(GridTest, OrphanHeaderMovesToTheNextRegion) {
   EXPECT_EQ(link_names(frame_dump(f.frames[2])), (std::vector<std::string>{"H@0pt, 0pt", "r1@0pt, 10pt"}));
 }
 
+TEST_F(GridTest, ARowBrokenPastARegionTooSmallForTheHeaderGoesOnInTheRegionsItWasLaidOutFor) {
+  // The second region cannot hold the header: it is left empty, and so is the piece of the
+  // row laid out for it. Before, each later piece landed one region late, the first of them
+  // (empty) beside a header of its own.
+  ResolvedGrid g = make_grid({pt(40)}, {}, entries({cell("H:10"), cell("r0:60")}));
+  g.header = ResolvedHeader{1, true};
+  LayoutFragment f = run(g, regions(100, {40, 5, 40, 40}));
+  ASSERT_EQ(f.frames.size(), 4u);
+  EXPECT_EQ(frame_height(f.frames[1]).v, 0.0);
+  EXPECT_EQ(link_names(frame_dump(f.frames[2])), (std::vector<std::string>{"H@0pt, 0pt", "r0@0pt, 10pt"}));
+  EXPECT_EQ(link_names(frame_dump(f.frames[3])), (std::vector<std::string>{"H@0pt, 0pt", "r0@0pt, 10pt"}));
+}
+
 TEST_F(GridTest, GutterRowsNeverStartOrEndARegion) {
   ResolvedGrid g = make_grid({pt(30)}, {}, entries({cell("a:20"), cell("b:20"), cell("c:20")}), {pt(5)});
   ASSERT_EQ(g.rows.size(), 5u);
