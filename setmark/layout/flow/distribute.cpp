@@ -38,6 +38,11 @@ struct Distributor {
   std::vector<Item> items;
   std::optional<Snapshot> sticky;
   std::optional<bool> stickable;
+  // A block's rest whose frame for this region came out empty: its layout leaves the
+  // region to the next one (a header kept with its rows). A region left empty goes on
+  // with this rest, so the next region takes the frame laid out for it instead of laying
+  // the block out again from its start.
+  std::optional<MultiBlockRest> past_empty;
 
   FlowProgress& work() { return *composer.work; }
   EngineContext& engine() { return *composer.engine; }
@@ -273,9 +278,10 @@ struct Distributor {
       bool all_invisible = !items.empty();
       for (const Item& it : items)
         if (!invisible(it)) all_invisible = false;
-      if (all_invisible)
+      if (all_invisible) {
         restore(std::move(initial));
-      else if (sticky)
+        if (past_empty) work().rest = std::move(past_empty);
+      } else if (sticky)
         restore(std::move(*sticky));
     }
     trim_weak();
@@ -356,7 +362,7 @@ struct Distributor {
 }  // namespace
 
 std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const RegionSequence& regions) {
-  Distributor d{composer, regions, {}, std::nullopt, std::nullopt};
+  Distributor d{composer, regions, {}, std::nullopt, std::nullopt, std::nullopt};
   Snapshot initial = d.snapshot();
   LayoutRegion region{regions.size, regions.expand};
   bool forced = false;
@@ -375,6 +381,7 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
         emit_warning(*composer.engine->sink, span, "block broken across pages overflows the room left on a page",
                      {"footnotes or floats took room that its earlier pages were laid out with; a page break "
                       "before the block or a shorter note avoids it"});
+      if (r->next && frame_entry_count(r->frame) == 0) d.past_empty = r->next;
       if (auto stop = d.frame(std::move(r->frame), align, false, true)) return stop;
       if (r->next) {
         composer.work->rest = std::move(r->next);

@@ -451,6 +451,18 @@ std::vector<std::uint64_t> units_in(const Frame& f) {
   return out;
 }
 
+// The units anywhere in `f`, its groups included.
+std::vector<std::uint64_t> units_in_all(const Frame& f) {
+  std::vector<std::uint64_t> out;
+  for (const FrameEntry& e : frame_entries(f)) {
+    if (const auto* tag = std::get_if<Tag>(&e.node); tag && tag->kind == Tag::Kind::End)
+      out.push_back(std::uint64_t(tag->location.hash) - 1);
+    else if (const auto* g = std::get_if<FrameGroup>(&e.node))
+      for (std::uint64_t u : units_in_all(g->frame)) out.push_back(u);
+  }
+  return out;
+}
+
 // A rest whose layouts over the heights met so far never continue its placed frames keeps its
 // first layout and tries again after 1, 2, 4, ... regions, not on every one: each try lays the
 // block out from its start. Every unit is still placed once, in order.
@@ -483,6 +495,57 @@ TEST(FlowMemo, ARestThatCannotContinueTriesAgainLessAndLessOften) {
   // The first layout, then tries at the second, third, fourth, sixth and tenth regions: before,
   // one per region (14).
   EXPECT_EQ(g_unit_layouts, 6);
+}
+
+// Thirty units of 10pt filled into the regions in order; a region shorter than 15pt is left
+// empty (a frame of no size), as a table leaves a region too small for its header.
+int g_skipping_layouts = 0;
+Result<LayoutFragment> units_skipping_short_regions(const Content&, EngineContext&, Locator, const StyleCascade&,
+                                                    const RegionSequence& regions) {
+  ++g_skipping_layouts;
+  LayoutFragment out;
+  RegionSizes sizes = region_sizes_iter(regions);
+  for (std::uint64_t unit = 0; unit < 30;) {
+    auto s = sizes.next();
+    if (!s) break;
+    if (s->y.v < abs_pt(15).v) {
+      out.frames.push_back(frame_soft({Scalar(0.0), Scalar(0.0)}));
+      continue;
+    }
+    Frame f = frame_soft({abs_pt(10), s->y});
+    for (std::size_t i = 0; i + 1 <= std::size_t(s->y.v / abs_pt(10).v) && unit < 30; ++i, ++unit)
+      frame_push(f, {Scalar(0.0), abs_pt(10.0 * double(i))}, Tag::end(Location{u128(unit + 1)}, 0));
+    out.frames.push_back(std::move(f));
+  }
+  return out;
+}
+
+// A region that a block's rest leaves empty goes to the next one, and the rest goes on there
+// with the frame its layout gave that region: the block is not laid out again from its start
+// for each such region, and every unit is placed once, in order, none in a short region.
+TEST(FlowMemo, ARestGoesOnPastARegionItLeftEmpty) {
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  auto block = block_of_callback(code("[units]"), LayoutCallback::Routine(FragmentRoutine(units_skipping_short_regions)),
+                                 {});
+  ASSERT_TRUE(block);
+  g_skipping_layouts = 0;
+  std::initializer_list<double> heights{30, 10, 30, 30, 10, 30, 10, 30, 30, 10, 30};
+  auto r = layout_fragment(fx.engine, *block, Locator{}, StyleCascade{}, regions(100, heights, 30));
+  ASSERT_TRUE(r.has_value());
+  std::vector<std::uint64_t> placed;
+  std::vector<double> h(heights);
+  for (std::size_t i = 0; i < r->frames.size(); ++i) {
+    std::vector<std::uint64_t> units = units_in_all(r->frames[i]);
+    if (i < h.size() && h[i] < 15) EXPECT_TRUE(units.empty()) << "region " << i;
+    placed.insert(placed.end(), units.begin(), units.end());
+  }
+  std::vector<std::uint64_t> all(30);
+  for (std::uint64_t i = 0; i < 30; ++i) all[i] = i;
+  EXPECT_EQ(placed, all);
+  EXPECT_EQ(r->frames.size(), 14u);
+  // Before: laid out again from its start after each short region (8 layouts).
+  EXPECT_EQ(g_skipping_layouts, 1);
 }
 
 // A stored record is read without its lock: hits on one entry from several threads at once
