@@ -123,10 +123,23 @@ struct Distributor {
     }
   }
 
+  // Whether moving the sticky blocks on with what follows them can give them more room: when
+  // nothing is placed before them, only a taller next region does. A run of regions as tall
+  // as this one (a list item's or a cell's) would otherwise move them on region after
+  // region, each left empty.
+  bool sticky_may_gain() const {
+    if (!regions_can_advance(regions)) return false;
+    for (const Item& it : items)
+      if (it.kind == Item::FrameItem) return true;
+    memo_note_reads_later_regions();
+    std::optional<AbsLength> next = regions.backlog.empty() ? regions.last : std::optional(regions.backlog.front());
+    return next && !abs_fits(regions.size.y, *next);
+  }
+
   StopOr frame(Frame f, Axes<AxisAlignment> align, bool is_sticky, bool breakable) {
     if (is_sticky) {
       if (!sticky) {
-        if (!stickable) stickable = regions_can_advance(regions);
+        if (!stickable) stickable = sticky_may_gain();
         if (*stickable) sticky = snapshot();
       }
     } else if (frame_entry_count(f) > 0) {

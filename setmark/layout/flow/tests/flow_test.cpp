@@ -144,6 +144,20 @@ const FlowCase kCases[] = {
      regions(100, {50, 50}),
      "page 1\nframe soft 10pt x 40pt\n  (0pt, 0pt) group\n    frame hard 10pt x 40pt\n"
      "page 2\nframe soft 20pt x 20pt\n  (0pt, 0pt) group\n    frame hard 20pt x 20pt\n"},
+    // A sticky block at the top of a region, with what follows it too tall for the rest of
+    // the region: moving both on gains nothing where the next region is no taller, so the
+    // block stays (before: moved on through every region, each left empty).
+    {"a sticky block at the top stays when the next region is no taller",
+     "{ set block(spacing: 0pt); block(height: 10pt, width: 5pt, sticky: true) + block(height: 25pt, width: 5pt, breakable: false) }",
+     regions(50, {30, 30, 30, 30}),
+     "page 1\nframe soft 5pt x 10pt\n  (0pt, 0pt) group\n    frame hard 5pt x 10pt\n"
+     "page 2\nframe soft 5pt x 25pt\n  (0pt, 0pt) group\n    frame hard 5pt x 25pt\n"},
+    {"a sticky block at the top moves on with what follows to a taller region",
+     "{ set block(spacing: 0pt); block(height: 10pt, width: 5pt, sticky: true) + block(height: 25pt, width: 5pt, breakable: false) }",
+     regions(50, {30, 40}),
+     "page 1\nframe soft 0pt x 0pt\n"
+     "page 2\nframe soft 5pt x 35pt\n  (0pt, 0pt) group\n    frame hard 5pt x 10pt\n"
+     "  (0pt, 10pt) group\n    frame hard 5pt x 25pt\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Flow, FlowCases, ::testing::ValuesIn(kCases));
 
