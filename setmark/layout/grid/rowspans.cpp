@@ -210,6 +210,11 @@ GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame*
   }
   auto frag = layout_grid_cell(*cell, engine, r.disambiguator, s.styles, rs);
   if (!frag) return std::unexpected(std::move(frag.error()));
+  // Where the cell's last frame went: its region's frame, its place there and its height
+  // (none when it holds nothing), and where the cell's room in that region ends.
+  Frame* last = nullptr;
+  AbsLength last_dy, last_h, room_bottom;
+  bool overflowed = false;
   for (std::size_t i = 0; i < frag->frames.size(); ++i) {
     std::size_t idx = r.start_region + i;
     Frame* target = nullptr;
@@ -221,7 +226,18 @@ GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame*
       target = building;
       rows = rows_so_far;
     }
-    if (!target) break;
+    Frame& f = frag->frames[i];
+    AbsLength h = frame_entry_count(f) == 0 ? AbsLength(0.0) : frame_height(f);
+    if (!target) {
+      // Frames beyond the rowspan's regions (the cell took more than it was measured in) go
+      // into its last region, after what the cell put there, rather than being lost.
+      if (!last || frame_entry_count(f) == 0) continue;
+      last_dy = scalar_add(last_dy, last_h);
+      frame_push_frame(*last, {dx, last_dy}, std::move(f));
+      last_h = h;
+      overflowed |= !abs_fits(room_bottom, scalar_add(last_dy, h));
+      continue;
+    }
     AbsLength dy = r.row_offset;
     if (i > 0) {
       dy = AbsLength(0.0);
@@ -229,8 +245,13 @@ GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame*
         for (const RegionRowEntry& e : *rows)
           if (e.y < g.header->end) dy = scalar_add(dy, e.height);
     }
-    frame_push_frame(*target, {dx, dy}, std::move(frag->frames[i]));
+    frame_push_frame(*target, {dx, dy}, std::move(f));
+    last = target;
+    last_dy = dy;
+    last_h = h;
+    room_bottom = scalar_add(dy, i < r.region_heights.size() ? r.region_heights[i] : r.region_heights.back());
   }
+  if (overflowed) grid_warn_overflow(s, engine, r.y, std::min(r.y + r.rowspan, g.rows.size()));
   return {};
 }
 
