@@ -78,9 +78,12 @@ void run(benchmark::State& state, const std::string& markup, const char* name) {
 
 // Seeds of the conservation fuzzer's bounded mix (`setmark_fuzz_conservation --bounded --count 1
 // --seed S --show`), as found: 104194 (a table with a noted header and footer in columns),
-// 101035 (a grid in a numbered list's item), 100148 (a grid in a stack in a block).
+// 101035 (a grid in a numbered list's item), 100148 (a grid in a stack in a block), 100401 (a
+// grid with a repeated header and footer in a list item, on pages its notes make short), 103207
+// (a table in a quote on two columns), 506155 and 508434 (a heading before a table with a
+// header, in columns and in a numbered item).
 void BM_FuzzSeed(benchmark::State& state) {
-  const char* names[] = {"104194", "101035", "100148"};
+  const char* names[] = {"104194", "101035", "100148", "100401", "103207", "506155", "508434"};
   const char* name = names[state.range(0)];
   std::ifstream in(std::string(SETMARK_SLOW_DOCS) + "/" + name + ".smk", std::ios::binary);
   std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -91,7 +94,7 @@ void BM_FuzzSeed(benchmark::State& state) {
   state.SetLabel(std::string("seed ") + name);
   run(state, markup, name);
 }
-BENCHMARK(BM_FuzzSeed)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FuzzSeed)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TableWithNotedHeaderInColumns(benchmark::State& state) {
   run(state, table_in_columns(int(state.range(0))), "table");
