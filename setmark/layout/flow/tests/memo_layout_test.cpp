@@ -444,21 +444,14 @@ Result<LayoutFragment> units_over_regions(const Content&, EngineContext&, Locato
   return out;
 }
 
-std::vector<std::uint64_t> units_in(const Frame& f) {
-  std::vector<std::uint64_t> out;
-  for (const FrameEntry& e : frame_entries(f))
-    if (const auto* tag = std::get_if<Tag>(&e.node)) out.push_back(std::uint64_t(tag->location.hash) - 1);
-  return out;
-}
-
 // The units anywhere in `f`, its groups included.
-std::vector<std::uint64_t> units_in_all(const Frame& f) {
+std::vector<std::uint64_t> units_in(const Frame& f) {
   std::vector<std::uint64_t> out;
   for (const FrameEntry& e : frame_entries(f)) {
     if (const auto* tag = std::get_if<Tag>(&e.node); tag && tag->kind == Tag::Kind::End)
       out.push_back(std::uint64_t(tag->location.hash) - 1);
     else if (const auto* g = std::get_if<FrameGroup>(&e.node))
-      for (std::uint64_t u : units_in_all(g->frame)) out.push_back(u);
+      for (std::uint64_t u : units_in(g->frame)) out.push_back(u);
   }
   return out;
 }
@@ -536,7 +529,7 @@ TEST(FlowMemo, ARestGoesOnPastARegionItLeftEmpty) {
   std::vector<std::uint64_t> placed;
   std::vector<double> h(heights);
   for (std::size_t i = 0; i < r->frames.size(); ++i) {
-    std::vector<std::uint64_t> units = units_in_all(r->frames[i]);
+    std::vector<std::uint64_t> units = units_in(r->frames[i]);
     if (i < h.size() && h[i] < 15) EXPECT_TRUE(units.empty()) << "region " << i;
     placed.insert(placed.end(), units.begin(), units.end());
   }

@@ -395,12 +395,6 @@ TEST(GridCompile, MeasurementsThatFitTheirFirstRegionAreFoundAgainWhenLaterPages
   EXPECT_GE(std::count(pages_with.begin(), pages_with.end(), '-'), 6);  // three pages at least
 }
 
-}  // namespace
-}  // namespace setmark::grid_test
-
-namespace setmark::grid_test {
-namespace {
-
 // A footnote in a repeated header or footer is noted once, where the rows first stand; its
 // repetitions show neither its marker nor its note again. Each repetition used to add its
 // note anew on every page, and on a small page the header and its notes left no room for the

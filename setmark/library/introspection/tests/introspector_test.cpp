@@ -129,7 +129,7 @@ TEST(IntrospectorQueries, IntersectionAtTheEndsOfTheOtherLists) {
 // Page runs laid out side by side ask the same questions at once: every thread gets the one
 // list kept for a query, so none reads a list another thread's answer replaced (a union read
 // such a list after its last owner let it go).
-TEST(IntrospectorQueries, ThreadsAskingAtOnceShareOneAnswer) {
+TEST(QueryCache, ThreadsAskingAtOnceShareOneAnswer) {
   std::vector<Content> elements;
   for (std::uint64_t i = 1; i <= 40; ++i) elements.push_back(located("heading", "h" + std::to_string(i), i, i % 3 ? "" : "x"));
   const Selector either = Selector::any_of(Selector::Kind::Or, {label("x"), heading()});
