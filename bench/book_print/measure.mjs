@@ -96,11 +96,13 @@ function measure(pdf) {
     // Spreads: page numbers n (even, left) and n + 1 (right), that is indices i and i + 1 with i odd.
     const spreads = set.filter((i) => i % 2 === 1 && interior.get(i + 1) === interior.get(i) && set.includes(i + 1));
     const uneven = spreads.filter((i) => Math.abs(lastBaseline(i) - lastBaseline(i + 1)) > SAME_LINE);
+    const lineApart = spreads.filter((i) => Math.abs(lastBaseline(i) - lastBaseline(i + 1)) >= pitch / 2);
     const linesShort = short.map((i) => Math.round((full - lastBaseline(i)) / pitch));
     return {
       pages: set.length,
       spreads: spreads.length,
       uneven: uneven.length,
+      lineApart: lineApart.length,
       unevenPages: uneven.map((i) => `${i + 1}/${i + 2}`),
       short: short.length,
       shortPages: short.map((i, k) => `${i + 1} (${linesShort[k]})`),
@@ -125,7 +127,7 @@ const what = words ? `the ${words.toLocaleString('en')}-word corpus book (${CHAP
 console.log(`${what}, built-in design, facing pages: ${m.pages} pages, ${m.blank} blank, ${m.all.pages} inside chapters (neither opening nor last page), ${m.plain.pages} of them body paragraphs only`);
 console.log(`line pitch ${m.pitch} pt; deepest last baseline ${m.full} pt (line bottoms as poppler reads them; the text area ends at ${m.areaBottom} pt)`);
 for (const [label, f] of [['inside chapters', m.all], ['inside chapters, pages of body paragraphs only', m.plain]]) {
-  console.log(`${label}: spreads ending on different lines: ${f.uneven} of ${f.spreads}`);
+  console.log(`${label}: spreads ending on different lines: ${f.uneven} of ${f.spreads} (last baselines more than ${SAME_LINE} pt apart; half a line or more apart: ${f.lineApart})`);
   console.log(`${label}: pages ending short (last baseline more than half a line above the deepest): ${f.short} of ${f.pages}; lines short (lines: pages) ${f.linesShort.join(', ') || 'none'}`);
   if (process.env.BENCH_VERBOSE) console.log(`${label}: uneven spreads: ${f.unevenPages.join(' ')}\n${label}: short pages (lines): ${f.shortPages.join(' ')}`);
 }
