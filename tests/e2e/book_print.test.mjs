@@ -244,10 +244,9 @@ check('running-head-apostrophe', "the running head keeps the apostrophe of \u201
     const c = book.chapters.find((x) => x.title === "Ketter's Cross");
     const rights = book.pages.filter((p) => p.number > c.open && p.number <= c.last && p.number % 2 === 1);
     assert.ok(rights.length > 0, `${where(book)}: a right-hand page inside the chapter`);
-    for (const p of rights) {
-      const head = p.head.map((l) => l.text).join(' ');
-      assert.match(apostrophes(head), /Ketter's Cross/i, `${where(book)}: the running head of page ${p.number}`);
-    }
+    const wrong = rights.map((p) => [p.number, p.head.map((l) => l.text).join(' ')])
+      .filter(([, head]) => !/Ketter's Cross/i.test(apostrophes(head))).map(([n, head]) => `page ${n}: ${JSON.stringify(head)}`);
+    assert.deepEqual(wrong, [], `${where(book)}: right-hand running heads of the chapter without "Ketter’s Cross"`);
   }
 });
 
