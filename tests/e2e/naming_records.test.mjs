@@ -3,9 +3,8 @@
 // named character later asks.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu } from './lib/app.mjs';
+import { launch, makeSandbox, openProjectFolder, writeChapterProject } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -15,30 +14,15 @@ const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
 const click = async (a, using, value) => a.client.elementClick(elementId(await a.client.findElement(using, value)));
 
-function writeProject(dir) {
-  const put = (rel, text) => {
-    mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });
-    writeFileSync(path.join(dir, rel), text);
-  };
-  put('project.json', JSON.stringify({
-    id: 'p-quay', title: 'Quay', version: '2.0', settings: {},
-    structure: { frontMatter: [], body: [{ type: 'chapter', id: 'c1', dir: 'quay', children: [{ type: 'scene', id: 's1', file: '001--quay.md' }] }], backMatter: [] },
-  }, null, 2));
-  put('content/body/quay/_meta.yaml', 'id: c1\ntitle: Quay\n');
-  put('content/body/quay/001--quay.md', '---\nid: s1\ntitle: Quay\n---\n\nJonah waited on the quay.\n');
-}
 
 const dialogShown = `return !!document.querySelector('[role=alertdialog], [role=dialog]') && /Replace all occurrences/.test(document.body.innerText)`;
 
 test('a character just created is named without the rename question', async () => {
   const sandbox = makeSandbox('naming-records');
   const dir = path.join(sandbox.dir, 'books', 'quay');
-  writeProject(dir);
+  writeChapterProject(dir, { id: 'p-quay', title: 'Quay', chapter: { id: 'c1', dir: 'quay', title: 'Quay' }, scenes: [['s1', '001--quay.md', 'Quay', 'Jonah waited on the quay.']] });
   app = await launch('naming-records', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
-  await app.waitForText('Get Started', 'button');
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
-  await menu(app, 'open_project');
-  await app.waitFor(`return window.__proselane.editor.getState().activeSceneId === 's1'`);
+  await openProjectFolder(app, dir, 's1');
   await app.client.executeScript(`window.__proselane.editor.getState().navigateToView('characters')`, []);
   await app.waitFor(`return !!document.querySelector('button[aria-label="Add Character"]')`);
 

@@ -3,9 +3,9 @@
 // on screen and on disk.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appendFileSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { readdirSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu, until } from './lib/app.mjs';
+import { launch, makeSandbox, openProjectFolder, until, writeChapterProject } from './lib/app.mjs';
 import { pressKeys } from './lib/keys.mjs';
 
 let app;
@@ -14,21 +14,9 @@ after(async () => { await app?.close(); });
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
 
-function writeProject(dir) {
-  const put = (rel, text) => {
-    mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });
-    writeFileSync(path.join(dir, rel), text);
-  };
-  const scenes = [['s1', '001--dawn.md', 'Dawn', 'The ferry left at dawn. Gulls followed it out past the mole.'],
-    ['s2', '002--noon.md', 'Noon', 'By noon the rain had stopped.'],
-    ['s3', '003--dusk.md', 'Dusk', 'Dusk came early.']];
-  put('project.json', JSON.stringify({
-    id: 'p-ferry', title: 'Ferry', version: '2.0', settings: {},
-    structure: { frontMatter: [], body: [{ type: 'chapter', id: 'c1', dir: 'crossing', children: scenes.map(([id, file]) => ({ type: 'scene', id, file })) }], backMatter: [] },
-  }, null, 2));
-  put('content/body/crossing/_meta.yaml', 'id: c1\ntitle: Crossing\n');
-  for (const [id, file, title, text] of scenes) put(`content/body/crossing/${file}`, `---\nid: ${id}\ntitle: ${title}\n---\n\n${text}\n`);
-}
+const SCENES = [['s1', '001--dawn.md', 'Dawn', 'The ferry left at dawn. Gulls followed it out past the mole.'],
+  ['s2', '002--noon.md', 'Noon', 'By noon the rain had stopped.'],
+  ['s3', '003--dusk.md', 'Dusk', 'Dusk came early.']];
 
 const sceneIds = (a) => a.client.executeScript(
   `const e = window.__proselane.editor.getState(); return e.scenes.filter((s) => s.chapterId === 'c1').sort((x, y) => x.order - y.order).map((s) => s.id)`, []);
@@ -38,12 +26,10 @@ const undoButton = `return [...document.querySelectorAll('button')].find((b) => 
 test('a scene break made from the context menu is taken back by Ctrl+Z', async () => {
   const sandbox = makeSandbox('scene-break-undo');
   const dir = path.join(sandbox.dir, 'books', 'ferry');
-  writeProject(dir);
+  writeChapterProject(dir, { id: 'p-ferry', title: 'Ferry', chapter: { id: 'c1', dir: 'crossing', title: 'Crossing' }, scenes: SCENES });
   app = await launch('scene-break-undo', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
-  await app.waitForText('Get Started', 'button');
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
-  await menu(app, 'open_project');
-  await app.waitFor(`return window.__proselane.editor.getState().activeSceneId === 's1' && document.querySelector('.ProseMirror')?.textContent.includes('Gulls')`);
+  await openProjectFolder(app, dir, 's1');
+  await app.waitFor(`return document.querySelector('.ProseMirror')?.textContent.includes('Gulls')`);
   assert.deepEqual(await sceneIds(app), ['s1', 's2', 's3']);
 
   // The cursor before "Gulls", through the pointer: a click, then a right-click on the word.
