@@ -73,6 +73,34 @@ export function makeSandbox(name) {
   return { dir, env };
 }
 
+// Writes files below `dir`, each given by its relative path and text, with their folders.
+export function writeTree(dir, files) {
+  for (const [rel, text] of Object.entries(files)) {
+    mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });
+    writeFileSync(path.join(dir, rel), text);
+  }
+}
+
+// A project of one chapter: `scenes` are [id, file name, title, text].
+export function writeChapterProject(dir, { id, title, chapter, scenes }) {
+  writeTree(dir, {
+    'project.json': JSON.stringify({
+      id, title, version: '2.0', settings: {},
+      structure: { frontMatter: [], body: [{ type: 'chapter', id: chapter.id, dir: chapter.dir, children: scenes.map(([sid, file]) => ({ type: 'scene', id: sid, file })) }], backMatter: [] },
+    }, null, 2),
+    [`content/body/${chapter.dir}/_meta.yaml`]: `id: ${chapter.id}\ntitle: ${chapter.title}\n`,
+    ...Object.fromEntries(scenes.map(([sid, file, stitle, text]) => [`content/body/${chapter.dir}/${file}`, `---\nid: ${sid}\ntitle: ${stitle}\n---\n\n${text}\n`])),
+  });
+}
+
+// Opens the project folder `dir` through the menu, as the folder dialog answers.
+export async function openProjectFolder(a, dir, sceneId) {
+  await a.waitForText('Get Started', 'button');
+  appendFileSync(a.sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
+  await menu(a, 'open_project');
+  await a.waitFor(`return window.__proselane.editor.getState().activeSceneId === ${JSON.stringify(sceneId)}`);
+}
+
 // The store files of a sandbox live in the application-data folder.
 export function appDataDir(sandbox) {
   return path.join(sandbox.env.XDG_DATA_HOME, 'com.proselane.app');

@@ -1,9 +1,11 @@
 // Keys of the manuscript editor beyond the standard set: a new paragraph starts without the
 // bold, italic, underline and strike of the previous one; strike-through is Mod+Shift+X
-// (Mod+Shift+S opens the snapshot panel, Mod+Shift+I the import).
+// (Mod+Shift+S opens the snapshot panel, Mod+Shift+I the import); Mod+Z with the scene's own
+// history used up takes back the scene break that opened it.
 import { Extension } from "@tiptap/core";
 import type { EditorView } from "@tiptap/pm/view";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
+import { canUndoSceneBreak, undoSceneBreak } from "../components/contextMenu/contextMenuModel";
 import { prosemirrorKey } from "../utils/keymap";
 
 const PLAIN_AFTER_ENTER = new Set(["bold", "italic", "underline", "strike"]);
@@ -29,6 +31,11 @@ export const EditorKeys = Extension.create({
       // Mod+Shift+I imports a manuscript; without this the italic key would take it as Mod+I.
       "Mod-Shift-i": () => true,
       [prosemirrorKey("strike")]: () => this.editor.commands.toggleStrike(),
+      "Mod-z": () => {
+        if (!canUndoSceneBreak(this.editor)) return false;
+        void undoSceneBreak(this.editor);
+        return true;
+      },
     };
   },
 

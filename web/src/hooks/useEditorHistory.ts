@@ -2,6 +2,8 @@
 // redo, kept current on every transaction, and the two steps themselves.
 import type { Editor } from "@tiptap/core";
 import { useEffect, useState } from "react";
+import { canUndoSceneBreak, undoSceneBreak } from "../components/contextMenu/contextMenuModel";
+import { useEditorStore } from "../stores/editorStore";
 import { shouldUndoReplaceFromEditor, useFindReplaceStore } from "../stores/findReplaceStore";
 
 export interface EditorHistory {
@@ -16,7 +18,7 @@ const NOTHING = { canUndo: false, canRedo: false };
 function historyOf(editor: Editor | null): typeof NOTHING {
   if (!editor || editor.isDestroyed) return NOTHING;
   const can = editor.can();
-  return { canUndo: can.undo(), canRedo: can.redo() };
+  return { canUndo: can.undo() || canUndoSceneBreak(editor), canRedo: can.redo() };
 }
 
 export function useEditorHistory(editor: Editor | null): EditorHistory {
@@ -29,8 +31,13 @@ export function useEditorHistory(editor: Editor | null): EditorHistory {
     update();
     if (!editor) return;
     editor.on("transaction", update);
+    // Opening another scene replaces the editor's state without a transaction.
+    const unsubscribe = useEditorStore.subscribe((next, prev) => {
+      if (next.activeSceneId !== prev.activeSceneId || next.scenes !== prev.scenes) update();
+    });
     return () => {
       editor.off("transaction", update);
+      unsubscribe();
     };
   }, [editor]);
   return {
@@ -39,6 +46,7 @@ export function useEditorHistory(editor: Editor | null): EditorHistory {
     undo: () => {
       if (!editor || editor.isDestroyed) return;
       if (shouldUndoReplaceFromEditor(editor)) useFindReplaceStore.getState().undoLastReplace();
+      else if (canUndoSceneBreak(editor)) void undoSceneBreak(editor);
       else editor.chain().focus().undo().run();
     },
     redo: () => {

@@ -3,7 +3,7 @@
 import { create } from "zustand";
 import { type DuplicateSuggestion, detectDuplicates as findDuplicates, withLearnedAlias } from "../services/analysis/characterAliases";
 import { mergedAliases, mergedNotes, nextActiveAfterDelete } from "../services/storyBible/characters";
-import { type CharacterRecord, newCharacter, normalizeCharacter } from "../services/storyBible/records";
+import { type CharacterRecord, NEW_CHARACTER_NAME, newCharacter, normalizeCharacter } from "../services/storyBible/records";
 import { isoNow } from "../services/project/format";
 import { registerUnsavedSource, storeSource } from "./unsavedWork";
 import { withId, withoutId } from "../utils/idSets";
@@ -45,7 +45,7 @@ export const useCharacterStore = create<CharacterState>()((set, get) => ({
 
   setActiveCharacter: (id) => set({ activeCharacterId: id }),
 
-  addCharacter(name = "New Character") {
+  addCharacter(name = NEW_CHARACTER_NAME) {
     const record = newCharacter(name);
     set((s) => ({ characters: [...s.characters, record], activeCharacterId: record.id, dirtyCharacterIds: withId(s.dirtyCharacterIds, record.id) }));
     return record.id;

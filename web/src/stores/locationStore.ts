@@ -1,7 +1,7 @@
 // The project's locations: the list, the active one and the ids whose files must be written.
 import { create } from "zustand";
 import { nextActiveAfterDelete } from "../services/storyBible/characters";
-import { type LocationRecord, newLocation, normalizeLocation } from "../services/storyBible/records";
+import { type LocationRecord, NEW_LOCATION_NAME, newLocation, normalizeLocation } from "../services/storyBible/records";
 import { isoNow } from "../services/project/format";
 import { registerUnsavedSource, storeSource } from "./unsavedWork";
 import { withId, withoutId } from "../utils/idSets";
@@ -35,7 +35,7 @@ export const useLocationStore = create<LocationState>()((set, get) => ({
 
   setActiveLocation: (id) => set({ activeLocationId: id }),
 
-  addLocation(name = "New Location") {
+  addLocation(name = NEW_LOCATION_NAME) {
     const record = newLocation(name);
     set((s) => ({ locations: [...s.locations, record], activeLocationId: record.id, dirtyLocationIds: withId(s.dirtyLocationIds, record.id) }));
     return record.id;

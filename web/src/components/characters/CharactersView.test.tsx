@@ -69,6 +69,22 @@ describe("renaming throughout the manuscript", () => {
   });
 });
 
+describe("naming a new record", () => {
+  it("a character just created takes its first name without the rename question; a later rename asks", () => {
+    useEditorStore.setState({ scenes: [scene("s1", "<p>Jonah waited.</p>")] });
+    useCharacterStore.getState().addCharacter();
+    render(<CharactersView />);
+    const name = screen.getByPlaceholderText("Character name");
+    fireEvent.change(name, { target: { value: "Jonah" } });
+    fireEvent.blur(name);
+    expect(screen.queryByText(/Replace all occurrences/)).toBeNull();
+    expect(toasts()).toEqual([]);
+    fireEvent.change(name, { target: { value: "Jonas" } });
+    fireEvent.blur(name);
+    expect(screen.getByText('Replace all occurrences of "Jonah" with "Jonas" throughout the manuscript?')).toBeTruthy();
+  });
+});
+
 describe("the character store", () => {
   it("keeps a given modifiedAt, learns aliases once, and clears the analysis cache", () => {
     const s = useCharacterStore.getState();

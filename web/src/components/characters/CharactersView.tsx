@@ -8,6 +8,7 @@ import { deleteCharacterFile } from "../../stores/projectHooks/registerStoryBibl
 import { useToastStore } from "../../stores/toastStore";
 import { friendlyError } from "../../services/analysis/friendlyError";
 import { byName } from "../../services/storyBible/characters";
+import { NEW_CHARACTER_NAME } from "../../services/storyBible/records";
 import { Button } from "../ui/Button";
 import { Input, Textarea } from "../ui/Input";
 import { ConfirmDialog } from "../ui/Modal";
@@ -251,7 +252,7 @@ function ReanalyzeButton({ character }: { character: CharacterRecord }) {
 }
 
 function CharacterDetail({ character }: { character: CharacterRecord }) {
-  const rename = useRenameCheck(character.id, character.name);
+  const rename = useRenameCheck(character.id, character.name, NEW_CHARACTER_NAME);
   const update = (fields: Partial<CharacterRecord>) => useCharacterStore.getState().updateCharacter(character.id, fields);
   return (
     <>

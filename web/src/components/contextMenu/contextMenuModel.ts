@@ -1,10 +1,12 @@
 // What the editor's context menu shows and where, and the actions that do more than run one
 // editor command: the clipboard, plain-text paste and the scene break.
 import { type Editor, getHTMLFromFragment } from "@tiptap/core";
+import { undoDepth } from "@tiptap/pm/history";
 import { Fragment, type Node as PMNode, Slice } from "@tiptap/pm/model";
 import { countWordsInHtml } from "../../services/project/htmlText";
 import { flushPendingContent } from "../editor/editorBuffers";
 import { useEditorStore } from "../../stores/editorStore";
+import { usePersistenceStore } from "../../stores/persistenceStore";
 import { isMacPlatform, shortcutLabel as platformLabel } from "../../utils/shortcuts";
 import { keyLabel } from "../../utils/keymap";
 
@@ -253,8 +255,47 @@ export function insertSceneBreak(editor: Editor): string | null {
   const at = editor.state.selection.from;
   const before = partHtml(editor, doc.cut(0, at));
   const after = partHtml(editor, doc.cut(at));
+  const original = store.scenes.find((x) => x.id === sceneId)?.content ?? "";
+  store.updateSceneCursorPos(sceneId, at);
   store.updateSceneContent(sceneId, before, countWordsInHtml(before));
   const next = useEditorStore.getState().addScene(chapterId, sceneId);
   useEditorStore.getState().updateSceneContent(next, after, countWordsInHtml(after));
+  lastBreak = { sceneId, newSceneId: next, original, before, after };
   return next;
+}
+
+// The newest scene break, which Mod+Z takes back while both scenes are as it left them.
+interface SceneBreak {
+  sceneId: string;
+  newSceneId: string;
+  original: string;
+  before: string;
+  after: string;
+}
+let lastBreak: SceneBreak | null = null;
+
+/**
+ * Whether Mod+Z in the editor takes back the newest scene break: the new scene is open, its
+ * own history is used up, and neither scene has changed since the break.
+ */
+export function canUndoSceneBreak(editor: Editor): boolean {
+  const b = lastBreak;
+  if (!b || editor.isDestroyed) return false;
+  const s = useEditorStore.getState();
+  if (s.activeSceneId !== b.newSceneId || undoDepth(editor.state) > 0) return false;
+  const first = s.scenes.find((x) => x.id === b.sceneId);
+  const second = s.scenes.find((x) => x.id === b.newSceneId);
+  return first?.content === b.before && second?.content === b.after && partHtml(editor, editor.state.doc) === b.after;
+}
+
+/** Joins the two scenes of the newest break back into one, the cursor where the break was. */
+export async function undoSceneBreak(editor: Editor): Promise<boolean> {
+  if (!canUndoSceneBreak(editor)) return false;
+  const b = lastBreak!;
+  lastBreak = null;
+  const store = useEditorStore.getState();
+  store.updateSceneContent(b.sceneId, b.original, countWordsInHtml(b.original));
+  await usePersistenceStore.getState().deleteScene(b.newSceneId);
+  useEditorStore.getState().setActiveScene(b.sceneId);
+  return true;
 }

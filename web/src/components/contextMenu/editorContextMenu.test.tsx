@@ -15,11 +15,14 @@ import {
   flyoutOpensLeft,
   initialMenuPosition,
   insertPlainText,
+  canUndoSceneBreak,
   insertSceneBreak,
   settleMenuPosition,
+  undoSceneBreak,
 } from "./contextMenuModel";
 import { EditorContextMenu } from "./EditorContextMenu";
 import { imageFileName } from "./insertImage";
+import { replaceDocument } from "../editor/editorDocument";
 
 const e = () => useEditorStore.getState();
 // The default alignment the editor writes on every block.
@@ -183,6 +186,35 @@ describe("actions", () => {
     const next = insertSceneBreak(ed)!;
     expect(e().scenes.find((s) => s.id === "s1")!.content).toBe("");
     expect(e().scenes.find((s) => s.id === next)!.wordCount).toBe(7);
+  });
+
+  it("Mod+Z takes a scene break back once the new scene's own edits are undone, and not after other changes", async () => {
+    const ed = makeEditor(TWO_PARAS);
+    ed.commands.setTextSelection(26);
+    const next = insertSceneBreak(ed)!;
+    // The editor opens the new scene as the window does.
+    replaceDocument(ed, e().scenes.find((s) => s.id === next)!.content);
+    expect(canUndoSceneBreak(ed)).toBe(true);
+    ed.commands.insertContentAt(1, "x");
+    expect(canUndoSceneBreak(ed)).toBe(false);
+    ed.commands.undo();
+    expect(canUndoSceneBreak(ed)).toBe(true);
+    expect(await undoSceneBreak(ed)).toBe(true);
+    expect(e().getScenesByChapter("c1").map((s) => s.id)).toEqual(["s1"]);
+    expect(e().scenes.find((s) => s.id === "s1")!.content).toBe(TWO_PARAS);
+    expect(e().activeSceneId).toBe("s1");
+    expect(e().scenes.find((s) => s.id === "s1")!.lastCursorPos).toBe(26);
+    expect(canUndoSceneBreak(ed)).toBe(false);
+
+    // A break whose first scene changed afterwards is not taken back.
+    replaceDocument(ed, TWO_PARAS);
+    ed.commands.setTextSelection(26);
+    const again = insertSceneBreak(ed)!;
+    replaceDocument(ed, e().scenes.find((s) => s.id === again)!.content);
+    e().updateSceneContent("s1", "<p>rewritten</p>", 1);
+    expect(canUndoSceneBreak(ed)).toBe(false);
+    expect(await undoSceneBreak(ed)).toBe(false);
+    expect(e().getScenesByChapter("c1")).toHaveLength(2);
   });
 
   it("no scene break in a section", () => {

@@ -8,6 +8,7 @@ import { type LocationRecord, useLocationStore } from "../../stores/locationStor
 import { deleteLocationFile } from "../../stores/projectHooks/registerStoryBible";
 import { getChapterHeading, getNumberedIndex } from "../../services/import/labels/chapterLabels";
 import { byName } from "../../services/storyBible/characters";
+import { NEW_LOCATION_NAME } from "../../services/storyBible/records";
 import { Button } from "../ui/Button";
 import { Input, Textarea } from "../ui/Input";
 import { ConfirmDialog } from "../ui/Modal";
@@ -105,7 +106,7 @@ function Usage({ location }: { location: LocationRecord }) {
 }
 
 function LocationDetail({ location }: { location: LocationRecord }) {
-  const rename = useRenameCheck(location.id, location.name);
+  const rename = useRenameCheck(location.id, location.name, NEW_LOCATION_NAME);
   const update = (fields: Partial<LocationRecord>) => useLocationStore.getState().updateLocation(location.id, fields);
   return (
     <>

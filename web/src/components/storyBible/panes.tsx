@@ -139,8 +139,10 @@ export function RenameDialog({ pending, done }: { pending: PendingRename | null;
 /**
  * The rename check of a record's name field: the name as it was when the record became active is
  * the committed one; leaving the field with another non-empty name asks to rename it throughout.
+ * A record still under the name it was created with (`createdName`) is being named, not
+ * renamed: nothing is asked.
  */
-export function useRenameCheck(recordId: string, name: string) {
+export function useRenameCheck(recordId: string, name: string, createdName?: string) {
   const [committed, setCommitted] = useState(name);
   const [pending, setPending] = useState<PendingRename | null>(null);
   useEffect(() => {
@@ -154,7 +156,9 @@ export function useRenameCheck(recordId: string, name: string) {
     ask: setPending,
     onBlur() {
       const next = name.trim();
-      if (committed.trim() !== "" && next !== "" && next !== committed) setPending({ from: committed, to: next });
+      if (committed.trim() === "" || next === "" || next === committed) return;
+      if (committed === createdName) setCommitted(next);
+      else setPending({ from: committed, to: next });
     },
     dialog: (
       <RenameDialog

@@ -120,7 +120,11 @@ const timeOr = (v: unknown, fallback: string): string => (typeof v === "string" 
 export const sameName = (a: unknown, b: unknown): boolean =>
   typeof a === "string" && typeof b === "string" && a.trim().toLowerCase() === b.trim().toLowerCase();
 
-export function newCharacter(name = "New Character", now = isoNow()): CharacterRecord {
+/** The names a record is created with, before the author names it. */
+export const NEW_CHARACTER_NAME = "New Character";
+export const NEW_LOCATION_NAME = "New Location";
+
+export function newCharacter(name = NEW_CHARACTER_NAME, now = isoNow()): CharacterRecord {
   return {
     id: createId(),
     name,
@@ -140,7 +144,7 @@ export function newCharacter(name = "New Character", now = isoNow()): CharacterR
   };
 }
 
-export function newLocation(name = "New Location", now = isoNow()): LocationRecord {
+export function newLocation(name = NEW_LOCATION_NAME, now = isoNow()): LocationRecord {
   return { id: createId(), name, description: "", scope: "book", createdAt: now, modifiedAt: now, _filename: null };
 }
 
