@@ -547,7 +547,8 @@ export const useFindReplaceStore = create<FindReplaceState>()((set, get) => ({
     const undoId = nextUndoId++;
     const snapshot: ReplaceSnapshotEntry[] = [];
     let replaced = 0;
-    let affected = 0;
+    // Counted as the results list counts its sections: a chapter's scenes are one section.
+    const touched = new Set<string>();
     const historyDepth = editor ? undoDepth(editor.state) : 0;
     let editorRanges: TrackedRange[] = [];
 
@@ -578,7 +579,7 @@ export const useFindReplaceStore = create<FindReplaceState>()((set, get) => ({
           edits,
         });
         replaced += matches.length;
-        affected += 1;
+        touched.add(resultSectionKey(u));
         continue;
       }
       const content = scene?.content ?? section?.content ?? "";
@@ -591,8 +592,9 @@ export const useFindReplaceStore = create<FindReplaceState>()((set, get) => ({
       if (kind === "scene") ed.updateSceneContent(u.contentId, r.html, words);
       else ed.updateSectionContent(u.contentId, r.html, words);
       replaced += r.count;
-      affected += 1;
+      touched.add(resultSectionKey(u));
     }
+    const affected = touched.size;
 
     if (replaced > 0 && editor && openId) recordTrack(editor, { undoId, contentId: openId, ranges: editorRanges, historyDepth });
     if (replaced > 0) {
@@ -689,6 +691,9 @@ export const useFindReplaceStore = create<FindReplaceState>()((set, get) => ({
     if (list.some((x) => x.id === id)) set({ savedSearches: list.map((x) => (x.id === id ? { ...x, name: newName } : x)) });
   },
 }));
+
+/** The entry of the results list a unit falls in: its chapter's group, or an entry of its own. */
+const resultSectionKey = (u: MatchUnit): string => (u.contentType === "scene" && u.chapterId !== null ? `chapter:${u.chapterId}` : `${u.contentType}:${u.contentId}`);
 
 /** Makes match n current, records the term in the history and opens the unit that holds it. */
 function step(n: number): void {

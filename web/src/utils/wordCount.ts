@@ -2,6 +2,9 @@
 // the editor holds it, split at the space character only. Tabs and no-break spaces do not
 // separate words; blocks and leaf nodes (line breaks, images, ornaments) do.
 
+/** A count as every view shows it: with the digit grouping of the user's locale ("12,480"). */
+export const formatCount = (n: number): string => n.toLocaleString();
+
 export const countWords = (text: string): number => text.split(" ").filter((piece) => piece !== "").length;
 
 // Elements that lie inside a word without separating it; every other tag is a block or a leaf.

@@ -1,6 +1,7 @@
 // The writing goals side panel: today's session, project progress, streaks, the last seven
 // days, the sprint and the goal settings. While shown it records the session every minute
 // and runs the sprint clock.
+import { formatCount } from "../../utils/wordCount";
 import { ChevronDown, ChevronRight, Flame, Trophy, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useEditorStore } from "../../stores/editorStore";
@@ -12,7 +13,7 @@ export const RECORD_INTERVAL_MS = 60_000;
 export const SPRINT_TICK_MS = 1_000;
 
 const useTotalWords = () => useEditorStore((s) => s.scenes.reduce((sum, scene) => sum + (scene.wordCount || 0), 0));
-const fmt = (n: number) => n.toLocaleString();
+const fmt = formatCount;
 const percent = (part: number, whole: number) => (whole > 0 ? Math.min(100, Math.max(0, (part / whole) * 100)) : 0);
 
 /** Minutes and seconds, two digits each. */

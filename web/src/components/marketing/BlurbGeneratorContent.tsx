@@ -1,4 +1,5 @@
 // The blurb panel: generate the three marketing texts, edit and copy them, and have them scored.
+import { formatCount } from "../../utils/wordCount";
 import { AlertTriangle, ArrowRight, Check, ChevronDown, ChevronRight, Copy, Loader2, Sparkles } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { analyzeBlurbs, generateBlurbs } from "../../services/ai/marketing/blurbs";
@@ -75,7 +76,7 @@ function BlurbCard({ label, rows, text, onChange, feedback, stale }: { label: st
     <section className="blurb-card" aria-label={label}>
       <div className="blurb-card-head">
         <span className="blurb-card-label">{label}</span>
-        <span className="blurb-card-count">{`${wordCount(text)} words`}</span>
+        <span className="blurb-card-count">{`${formatCount(wordCount(text))} words`}</span>
         <Button variant="icon" size="xs" title="Copy to clipboard" disabled={!text} onClick={() => void copy()}>
           {copied ? <Check size={14} /> : <Copy size={14} />}
         </Button>

@@ -1,4 +1,5 @@
 // Reads the active scene, or the passage selected in it, aloud in a small player.
+import { formatCount } from "../../utils/wordCount";
 import { Headphones, Loader2, Pause, Play, RefreshCw, Settings, Square } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useEditorContext } from "../../contexts/EditorContext";
@@ -117,7 +118,7 @@ export function NarrationPanel({ onOpenNarrationSettings }: { onOpenNarrationSet
         <div className="muted">{voice.description}</div>
         <div className="muted narration-hint">
           {selection
-            ? `${selection.wordCount} ${selection.wordCount === 1 ? "word" : "words"} selected — will narrate selection only.`
+            ? `${formatCount(selection.wordCount)} ${selection.wordCount === 1 ? "word" : "words"} selected — will narrate selection only.`
             : "Select text in the editor to narrate a passage instead of the full scene."}
         </div>
       </div>

@@ -94,7 +94,7 @@ function SceneCard({ scene, index, onDelete }: { scene: SceneRecord; index: numb
           </div>
           <Textarea className="organize-synopsis" rows={3} placeholder="Enter synopsis here..." value={scene.synopsis ?? ""} onChange={(e) => update({ synopsis: e.target.value })} />
           <div className="organize-badges">
-            {scene.wordCount > 0 && <span className="organize-badge">{scene.wordCount}w</span>}
+            {scene.wordCount > 0 && <span className="organize-badge">{words(scene.wordCount)}w</span>}
             {pov && <span className="organize-badge" title="POV">{pov.name}</span>}
             {location && <span className="organize-badge" title="Location">{location.name}</span>}
             {present.length > 0 && <span className="organize-badge" title={present.join(", ")}>{present.length} char{present.length > 1 ? "s" : ""}</span>}

@@ -115,7 +115,7 @@ describe("the cards view", () => {
     expect(within(first).getByText("Chapter 1: Storm")).toBeTruthy();
     const cards = within(first).getAllByTestId("scene-card");
     expect(cards.map((c) => c.querySelector(".organize-card-title")!.textContent)).toEqual(["Scene 1", "Dock", "Scene 3"]);
-    expect(within(cards[0]!).getByText("1000w")).toBeTruthy();
+    expect(within(cards[0]!).getByText("1,000w")).toBeTruthy();
     expect(within(cards[0]!).getByTitle("setup, hook").textContent).toBe("2 tags");
     await act(async () => fireEvent.click(within(cards[2]!).getByTitle("Delete scene")));
     expect(sceneIds("c1")).toEqual(["s1", "s2"]);

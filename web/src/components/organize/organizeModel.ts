@@ -1,5 +1,6 @@
 // What the cards and the outline share: chapter labels, part headers, emptiness, the drop rules
 // and the texts of the delete dialogs.
+import { formatCount } from "../../utils/wordCount";
 import type { StructuralLabels } from "../../services/import/labels/structuralLabels";
 import { getChapterLabel, getChapterShortLabel, getNumberedIndex } from "../../services/import/labels/chapterLabels";
 import { htmlToPlainText } from "../../services/project/htmlText";
@@ -12,7 +13,7 @@ export const shortLabel = (chapters: readonly ChapterRecord[], chapter: ChapterR
 export const fullLabel = (chapters: readonly ChapterRecord[], chapter: ChapterRecord, labels: StructuralLabels) =>
   getChapterLabel(chapter, getNumberedIndex(chapters, chapter.id), labels);
 
-export const words = (n: number) => n.toLocaleString("en-US");
+export const words = formatCount;
 
 /** "the word" plus "s" unless the count is 1, lower case. */
 export const counted = (n: number, word: string) => `${n} ${n === 1 ? word.toLowerCase() : `${word.toLowerCase()}s`}`;

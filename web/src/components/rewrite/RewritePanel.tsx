@@ -1,5 +1,6 @@
 // The rewrite panel: runs the four rewrite operations on the active scene (or its chapter),
 // shows their results as word diffs or edit cards, applies or dismisses them, undoes and redoes.
+import { formatCount } from "../../utils/wordCount";
 import { Check, ChevronDown, ChevronRight, Loader2, Redo2, Undo2, Wand2, X } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
@@ -249,7 +250,7 @@ export function RewritePanel() {
         <h4>Actions</h4>
         <div className="muted rewrite-hint">
           {selection
-            ? `${selection.wordCount} ${selection.wordCount === 1 ? "word" : "words"} selected — actions will run on the selection only.`
+            ? `${formatCount(selection.wordCount)} ${selection.wordCount === 1 ? "word" : "words"} selected — actions will run on the selection only.`
             : "Select text in the editor to scope an action to a passage, or run on the full scene."}
         </div>
         <div className="rewrite-actions">

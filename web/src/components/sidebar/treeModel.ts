@@ -1,5 +1,6 @@
 // Labels, counts, confirmation texts and drop rules of the manuscript tree. Pure functions
 // over the editor store's records, so the tree component only draws and dispatches.
+import { formatCount } from "../../utils/wordCount";
 import { getChapterLabel, getNumberedIndex } from "../../services/import/labels/chapterLabels";
 import { type StructuralLabels, pluralize } from "../../services/import/labels/structuralLabels";
 import { useEditorStore } from "../../stores/editorStore";
@@ -9,8 +10,7 @@ export const NBSP = "\u00a0";
 /** Id prefix of the part headers as drop targets of chapters. */
 export const PART_DROP_PREFIX = "part:";
 
-/** Digit grouping of the user's locale. */
-export const formatCount = (n: number): string => n.toLocaleString();
+export { formatCount };
 
 /** A title that is set and says more than the label (trimmed, ignoring case). */
 function extraTitle(title: string | null | undefined, label: string): string | null {

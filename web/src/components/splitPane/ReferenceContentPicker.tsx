@@ -1,4 +1,5 @@
 // Chooses what the reference pane shows: a scene, character, location or notebook item.
+import { formatCount } from "../../utils/wordCount";
 import { X } from "lucide-react";
 import { type ReactNode, useCallback, useRef, useState } from "react";
 import { useLabels } from "../../hooks/useLabels";
@@ -49,7 +50,7 @@ export function ReferenceContentPicker({ onClose }: { onClose(): void }) {
     entries = sceneGroups({ scenes, chapters }, labels, q).map((g) => (
       <div key={g.chapterId} className="picker-group">
         <div className="picker-group-label">{g.label}</div>
-        {g.scenes.map((s) => entry(REF_TYPE.SCENE, s.id, s.title || "Untitled scene", `${s.wordCount} words`))}
+        {g.scenes.map((s) => entry(REF_TYPE.SCENE, s.id, s.title || "Untitled scene", `${formatCount(s.wordCount)} words`))}
       </div>
     ));
   } else if (tab === REF_TYPE.CHARACTER) {

@@ -1,4 +1,5 @@
 // What the reference pane shows for each kind of target.
+import { formatCount } from "../../utils/wordCount";
 import { useMemo } from "react";
 import { getChapterHeading, getNumberedIndex } from "../../services/import/labels/chapterLabels";
 import { useLabels } from "../../hooks/useLabels";
@@ -28,7 +29,7 @@ export function ReferenceSceneEditor({ sceneId, editable }: { sceneId: string; e
         <span>{heading}</span>
         <span className="reference-sep"> › </span>
         <span>{scene.title || "Untitled scene"}</span>
-        <span className="reference-words">{`${scene.wordCount} words`}</span>
+        <span className="reference-words">{`${formatCount(scene.wordCount)} words`}</span>
       </div>
       <ReferenceDocument kind="scene" id={scene.id} readHtml={() => storedSceneHtml(scene.id)} editable={editable} extensions={extensions} />
     </div>

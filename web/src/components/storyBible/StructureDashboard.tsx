@@ -1,5 +1,6 @@
 // The structure dashboard: the manuscript in numbers and the whole story-bible workflow inline
 // (extract, progress, error, review).
+import { formatCount } from "../../utils/wordCount";
 import { Loader2, RefreshCw, Sparkles } from "lucide-react";
 import { ANALYZE_ALL_RUNNING_TOOLTIP, useAIStore, useAnalyzeAllRunning } from "../../stores/aiStore";
 import { useCharacterStore } from "../../stores/characterStore";
@@ -12,7 +13,7 @@ import { Button } from "../ui/Button";
 import { ReviewColumn } from "./ReviewColumns";
 import "./storyBible.css";
 
-const grouped = (n: number) => n.toLocaleString();
+const grouped = formatCount;
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
 
 function startWithConfirm() {
