@@ -481,6 +481,16 @@ describe("recent projects", () => {
     expect((await h.dirs.getRecentProjects()).map((r) => r.path)).toEqual(["/p/c", "/p/f", "/p/e", "/p/d", "/p/b"]);
     expect(await h.dirs.reopenProject("/p/none")).toBeNull();
   });
+
+  it("a folder opened through Open Project is listed under its book's title, kept when it is opened again", async () => {
+    const h = harness();
+    put(h.fake, "/books/kettle/project.json", JSON.stringify({ id: "p", title: "The Kettle Road" }));
+    h.answers.push("/books/kettle");
+    expect(await h.store.getState().openProject()).toBe(true);
+    expect((await h.dirs.getRecentProjects())[0]).toMatchObject({ path: "/books/kettle", title: "The Kettle Road" });
+    await h.dirs.addRecentProject("/books/kettle");
+    expect((await h.dirs.getRecentProjects())[0]).toMatchObject({ path: "/books/kettle", title: "The Kettle Road" });
+  });
 });
 
 describe("creating from records", () => {

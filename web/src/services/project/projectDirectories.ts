@@ -60,11 +60,16 @@ export function createProjectDirectories(fs: FileSystem, settings: SettingsApi =
     }
   }
 
-  async function addRecentProject(path: string): Promise<void> {
+  /** Puts the folder at the top of the list, under `title` or the title it was listed with. */
+  async function addRecentProject(path: string, title?: string): Promise<void> {
     const normalized = normalizePath(path);
     try {
-      const list = (await readList()).filter((e) => normalizePath(e.path) !== normalized);
-      await settings.set("recentProjects", [{ path: normalized, lastOpened: Date.now() }, ...list].slice(0, MAX_RECENT_PROJECTS));
+      const all = await readList();
+      const known = all.find((e) => normalizePath(e.path) === normalized)?.title;
+      const list = all.filter((e) => normalizePath(e.path) !== normalized);
+      const named = title ?? known;
+      const entry: RecentProject = { path: normalized, lastOpened: Date.now(), ...(named ? { title: named } : {}) };
+      await settings.set("recentProjects", [entry, ...list].slice(0, MAX_RECENT_PROJECTS));
     } catch (error) {
       console.warn("Failed to store recent project:", error);
     }

@@ -202,7 +202,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
           await openFolder(folder);
         }
       });
-      await dirs.addRecentProject(folder);
+      await dirs.addRecentProject(folder, ctx.editor.getState().projectTitle || undefined);
       busy(false);
       return true;
     } catch (error) {
@@ -280,7 +280,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       json.modified = isoNow();
       await fs.writeProjectJson(target, json);
       await openFolder(target);
-      await dirs.addRecentProject(target);
+      await dirs.addRecentProject(target, ctx.editor.getState().projectTitle || undefined);
       return true;
     } catch (error) {
       set({ saveError: message(error) });
