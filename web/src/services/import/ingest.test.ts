@@ -200,6 +200,16 @@ describe("real Word and EPUB files (made by pandoc)", () => {
     expect(opener).toEqual(['DOCX: Unrecognized paragraph style "Chapter Opener" was imported as plain text.']);
   });
 
+  it("takes a DOCX's title for the project and reads a number-led heading as the chapter's number", async () => {
+    const source = write("titled.md", ["# One: The Light", "", "The lamp was lit.", "", "# Two. The Dark", "", "It went out.", ""].join("\n"));
+    const titled = join(dir, "titled.docx");
+    pandoc([source, "-f", "markdown", "--metadata", "title=The Kettle Road", "-o", titled]);
+    const r = await importManuscriptFiles([titled], nodeFs);
+    expect(r.suggestedTitle).toBe("The Kettle Road");
+    expect(r.chapters.map((c) => c.title)).toEqual(expect.arrayContaining(["The Light", "The Dark"]));
+    expect(r.chapters.map((c) => c.title)).not.toContain("One: The Light");
+  }, 60_000);
+
   it("imports an EPUB 3 in reading order without its navigation page", async () => {
     const r = await importManuscriptFiles([epub], nodeFs);
     expect(r.parts.map((p) => p.title)).toEqual(["The Voyage"]);

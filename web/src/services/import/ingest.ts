@@ -169,10 +169,11 @@ export async function convertDocxToMarkdown(
   bytes: Uint8Array,
   filename = "document.docx",
   limits: ZipLimits = IMPORT_LIMITS.unpacked,
-): Promise<{ markdown: string; warnings: string[] }> {
+): Promise<{ markdown: string; warnings: string[]; title: string | null }> {
   // Every part is unpacked once within bounds before the reader unpacks them again.
   const zip = await openBoundedZip(bytes, limits, { name: filename, damaged: DOCX_DAMAGED, entryWord: "part" });
   await zip.verifyAll();
+  const title = docxTitle(await zip.text("docProps/core.xml"));
   bytes = await withRulesMarked(zip, bytes);
   // The browser build of the reader takes `arrayBuffer`, its Node build (tests) `buffer`.
   const input = { arrayBuffer: arrayBufferOf(bytes), buffer: bytes } as unknown as { arrayBuffer: ArrayBuffer };
@@ -187,7 +188,14 @@ export async function convertDocxToMarkdown(
   }
   docxConverter ??= createConverter(true);
   const html = normalizeDocxSceneBreaks(result.value);
-  return { markdown: docxConverter.turndown(html), warnings: extractDocxWarnings(result.messages) };
+  return { markdown: docxConverter.turndown(html), warnings: extractDocxWarnings(result.messages), title };
+}
+
+/** The title in a Word file's document properties, when it has one. */
+function docxTitle(core: string | null): string | null {
+  if (!core) return null;
+  const doc = new DOMParser().parseFromString(core, "application/xml");
+  return elementsNamed(doc, "title").map((e) => (e.textContent ?? "").replace(/\s+/g, " ").trim()).find((t) => t !== "") ?? null;
 }
 
 // ---- EPUB ----
@@ -356,6 +364,7 @@ export async function ingestFiles(filePaths: readonly string[], fs: IngestFs = d
       const out = await convertDocxToMarkdown(await readBytes(fs, path, filename, limits.document), filename, limits.unpacked);
       content = out.markdown;
       warnings = out.warnings;
+      title = out.title;
       converted = true;
     } else if (extension === "epub") {
       const book = await convertEpub(await readBytes(fs, path, filename, limits.document), filename, limits.unpacked);

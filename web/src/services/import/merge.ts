@@ -3,7 +3,7 @@ import type { ChapterRecord, SectionRecord } from "../project/manuscript";
 import type { ImportResult as StoreImportResult } from "../project/persistence";
 import type { ImportFormat } from "./formats";
 import { type ImportedProjectData, type ImportedScene, matchLocationDateLine } from "./mapping";
-import { extractChapterNumber, stripChapterPrefix, stripInlineMarkup, stripPartPrefix } from "./normalization";
+import { extractChapterNumber, stripChapterPrefix, stripInlineMarkup, stripNumberLead, stripPartPrefix } from "./normalization";
 
 /** The project store's import result, as the pipeline fills it. */
 export interface ImportResult extends StoreImportResult {
@@ -131,7 +131,7 @@ export function mergeImportResults(files: readonly FileImport[]): ImportResult {
   chapters = chapters.filter((c) => !removed.has(c.id));
 
   for (const chapter of chapters) {
-    chapter.title = stripInlineMarkup(stripChapterPrefix(chapter.title));
+    chapter.title = stripInlineMarkup(stripNumberLead(stripChapterPrefix(chapter.title)));
     const place = matchLocationDateLine(chapter.title);
     if (place) {
       givePlace(scenesOf(chapter.id)[0], place);

@@ -15,6 +15,7 @@ import {
   parseRomanNumeral,
   preserveItalicParagraphs,
   stripChapterPrefix,
+  stripNumberLead,
   stripInlineMarkup,
   stripPartPrefix,
 } from "./normalization";
@@ -124,6 +125,18 @@ describe("numbers and titles", () => {
     ["The Beginning", "The Beginning"],
     ["Chapter 7: *The Well*", "The Well"],
   ])("stripChapterPrefix(%j)", (input, expected) => expect(stripInlineMarkup(stripChapterPrefix(input))).toBe(expected));
+
+  it.each([
+    ["One: The Light", "The Light"],
+    ["12. Home", "Home"],
+    ["IV — Ash", "Ash"],
+    ["Twenty-One: Salt", "Salt"],
+    ["One Hundred Years", "One Hundred Years"],
+    ["Mix: a story", "Mix: a story"],
+    ["Dear John: A Letter", "Dear John: A Letter"],
+    ["The Light", "The Light"],
+    ["1984", "1984"],
+  ])("stripNumberLead(%j)", (input, expected) => expect(stripNumberLead(input)).toBe(expected));
 
   it("strips part prefixes and wrapping emphasis", () => {
     expect(stripPartPrefix("Part Two: The Return")).toBe("The Return");

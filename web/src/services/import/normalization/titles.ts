@@ -56,6 +56,18 @@ export const extractPartNumber = (title: string): number | null => numberAfter(P
 export const stripChapterPrefix = (title: string): string => stripPrefix(CHAPTER_WORD, title);
 export const stripPartPrefix = (title: string): string => stripPrefix(PART_WORD, title);
 
+/**
+ * A heading led by its number and a separator (‘One: The Light’, ‘12. Home’, ‘IV — Ash’) → the
+ * title after it, since the chapter's label shows the number; any other title is kept.
+ */
+export function stripNumberLead(title: string): string {
+  const m = /^([^\s:.—–]+(?:[-\s][^\s:.—–]+)?)\s*(?::|\.|—|–|\s-)\s*(\S[\s\S]*)$/.exec(title);
+  if (!m) return title;
+  const lead = m[1]!;
+  const number = /^\d+$/.test(lead) || (/^[IVXLCDM]+$/.test(lead) && parseRomanNumeral(lead) !== null) || parseEnglishNumber(lead) !== null;
+  return number ? cleanSubtitle(m[2]!) : title;
+}
+
 /** Leading dot and separator removed, trimmed, wrapping emphasis removed. */
 export function cleanSubtitle(str: string): string {
   if (!str) return str;
