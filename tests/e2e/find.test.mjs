@@ -1,5 +1,6 @@
 // Find and replace in the real window: replace-all with preserve case across scenes of two
-// chapters, its notification and a single undo; an invalid pattern.
+// chapters, its notification counting sections as the results list does, and a single undo; an
+// invalid pattern.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
@@ -43,7 +44,8 @@ test('replace-all with preserve case across chapters, one undo, and an invalid p
   await chooseFolder(app, container);
   assert.equal(await inPage(app, `async (s) => s.persistence.getState().createProject('Names', ${JSON.stringify(projectDir)})`), true);
 
-  // Two chapters: the first scene holds "John" and "JOHN", the second chapter's scene "John".
+  // Two chapters: the first holds "John" and "JOHN" in one scene and "John" in another, the
+  // second chapter's scene "John".
   const chapters = await inPage(app, `async (s) => {
     s.onboarding.getState().dismissOnboarding();
     const ed = s.editor.getState();
@@ -63,9 +65,11 @@ test('replace-all with preserve case across chapters, one undo, and an invalid p
     const b = sceneOf(second);
     s.editor.getState().updateSceneContent(a, '<p>John met JOHN at the gate.</p>', 6);
     s.editor.getState().updateSceneContent(b, '<p>Later John left.</p>', 3);
+    const c = s.editor.getState().addScene(first, a);
+    s.editor.getState().updateSceneContent(c, '<p>Then John ran.</p>', 3);
     s.editor.getState().setActiveChapter(first);
     s.editor.getState().setActiveScene(a);
-    return { a, b };
+    return { a, b, c };
   }`);
   await app.waitFor(`return document.querySelector('.ProseMirror')?.textContent === 'John met JOHN at the gate.'`).catch(async (e) => {
     await app.screenshot('find-setup.png');
@@ -83,8 +87,8 @@ test('replace-all with preserve case across chapters, one undo, and an invalid p
     const set = Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, 'value').set;
     set.call(select, 'all');
     select.dispatchEvent(new Event('change', { bubbles: true }));`, []);
-  await app.waitForText('1 of 3', '[data-testid="find-count"]');
-  await app.waitForText('3 results across 2 sections', '.project-search-heading');
+  await app.waitForText('1 of 4', '[data-testid="find-count"]');
+  await app.waitForText('4 results across 2 sections', '.project-search-heading');
   // both matches of the open scene are marked, the first as the current one
   await app.waitFor(`return document.querySelectorAll('.ProseMirror .search-match').length === 1 && document.querySelectorAll('.ProseMirror .search-match-active').length === 1`);
 
@@ -95,8 +99,10 @@ test('replace-all with preserve case across chapters, one undo, and an invalid p
 
   await app.waitFor(`return document.querySelector('.ProseMirror')?.textContent === 'Marcus met MARCUS at the gate.'`);
   assert.equal(await sceneContent(ids.b), '<p>Later Marcus left.</p>');
-  assert.ok((await toasts()).includes('Replaced 3 occurrences across 2 sections — Ctrl+Z to undo'));
-  await app.waitForText('Replaced 3 occurrences across 2 sections — Ctrl+Z to undo');
+  assert.equal(await sceneContent(ids.c), '<p>Then Marcus ran.</p>');
+  // The same two sections the results list named: the first chapter's two scenes are one.
+  assert.ok((await toasts()).includes('Replaced 4 occurrences across 2 sections — Ctrl+Z to undo'));
+  await app.waitForText('Replaced 4 occurrences across 2 sections — Ctrl+Z to undo');
   // the editor's own flush brings the open scene into the store
   await app.waitFor(`return window.__proselane.editor.getState().scenes.find((s) => s.id === ${JSON.stringify(ids.a)}).content.includes('MARCUS')`);
 
@@ -104,7 +110,8 @@ test('replace-all with preserve case across chapters, one undo, and an invalid p
   await app.client.elementSendKeys(replace, `${CTRL}z${RELEASE}`);
   await app.waitFor(`return document.querySelector('.ProseMirror')?.textContent === 'John met JOHN at the gate.'`);
   assert.equal(await sceneContent(ids.b), '<p>Later John left.</p>');
-  assert.ok((await toasts()).some((t) => t.startsWith('Undid: Replace "john" → "marcus" (3 in 2 sections)')));
+  assert.equal(await sceneContent(ids.c), '<p>Then John ran.</p>');
+  assert.ok((await toasts()).some((t) => t.startsWith('Undid: Replace "john" → "marcus" (4 in 2 sections)')));
   assert.equal(await editorText(), 'John met JOHN at the gate.');
 
   // An invalid pattern.
