@@ -55,8 +55,10 @@ struct Exported {
     fs::create_directories(dir);
     auto r = compile ? generate_pdf_with(std::move(book), pdf.string(), compile)
                      : generate_pdf(std::move(book), pdf.string());
-    if (!r) error = r.error();
+    if (r) warnings = r->warnings;
+    else error = r.error();
   }
+  std::vector<std::string> warnings;
   ~Exported() {
     // BOOK_PDF_KEEP=dir keeps the books for a look.
     if (const char* keep = std::getenv("BOOK_PDF_KEEP"); keep && fs::exists(pdf))
@@ -313,6 +315,7 @@ TEST(BookPdf, InitialsReadAsPartOfTheirWord) {
       Exported e(b), drawn(b, compile_without_actual_texts);
       ASSERT_EQ(e.error, "");
       ASSERT_EQ(drawn.error, "");
+      EXPECT_EQ(e.warnings, drawn.warnings);
       for (const char* mode : {"", "-raw ", "-layout "}) {
         std::string text = run(std::string("pdftotext ") + mode + "-f 2 -l 2 " + e.pdf.string() + " -");
         std::vector<std::string> words = words_of(text);

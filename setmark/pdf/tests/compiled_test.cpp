@@ -291,6 +291,25 @@ TEST(PdfCompiled, ActualTextIsWrittenAsMarkedContent) {
   EXPECT_TRUE(marked_content_nests(s)) << s;
 }
 
+// A body that runs onto the next page: each page's stream closes what it opened, and the
+// next page reads its part of the body as drawn.
+TEST(PdfCompiled, ActualTextOverAPageBreakStaysBalanced) {
+  std::string pdf = compile_to_pdf(
+      "#set page(width: 100pt, height: 60pt, margin: 6pt)\n#set text(font: \"DejaVu Serif\", size: 10pt)\n"
+      "#pdf.actual-text(\"REPLACED\")[one two three four five six seven eight nine ten] after.\n");
+  ASSERT_FALSE(pdf.empty());
+  std::string path = write_temp("actual-text-pages.pdf", pdf);
+  EXPECT_EQ(run_tool("qpdf", "--check " + path).status, 0);
+  std::vector<std::string> streams = content_streams(qdf_text(path));
+  ASSERT_GE(streams.size(), 2u);
+  for (const auto& s : streams) EXPECT_TRUE(marked_content_nests(s)) << s;
+  auto first = run_tool("pdftotext", "-f 1 -l 1 " + path + " -");
+  EXPECT_EQ(words_of(first.out), words_of("REPLACED")) << first.out;
+  auto rest = run_tool("pdftotext", "-f 2 " + path + " -");
+  EXPECT_EQ(rest.out.find("REPLACED"), std::string::npos) << rest.out;
+  EXPECT_NE(rest.out.find("after."), std::string::npos) << rest.out;
+}
+
 // The built-in profiles carry a fixed date and are read as the colour spaces they name:
 // mid-gray through either profile gives the mid-gray of the standard sRGB space.
 TEST(PdfProfiles, FixedAndCorrect) {
