@@ -301,6 +301,16 @@ class Converter {
       return;
     }
     bool space = c == U' ' || c == U'\n' || c == U'\t' || c == U'\r';
+    if (first_word_) {
+      bool white = space || is_white_space(c);
+      if (white && (first_word_text_ || !first_word_spaced_)) {
+        end_first_word();
+      } else {
+        if (!first_word_at_) first_word_at_ = out_.size();
+        append_utf8(*first_word_, c);
+        first_word_text_ = first_word_text_ || !white;
+      }
+    }
     append_escaped_char(out_, c);
     if (!words_) return;
     if (!space) {
@@ -314,6 +324,21 @@ class Converter {
     }
   }
 
+  // The rest of the initial's word reads as the whole word in the PDF's text layer (the
+  // initial itself reads as nothing), so that copy and search find it in one piece. An
+  // initial that is a word of its own is followed by the next word with the space before it
+  // as one piece, which readers then keep apart from the initial.
+  void end_first_word() {
+    if (!first_word_) return;
+    if (first_word_at_) {
+      out_.insert(*first_word_at_, "#pdf.actual-text(\"" + escape_string_literal(*first_word_) + "\")[");
+      out_ += "]";
+    }
+    first_word_.reset();
+    first_word_at_.reset();
+    first_word_text_ = first_word_spaced_ = false;
+  }
+
   void close_lead_in() {
     if (!lead_open_) return;
     out_ += "]";
@@ -325,6 +350,11 @@ class Converter {
     std::string_view text = in_.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
     std::size_t next = end == std::string_view::npos ? in_.size() : end + 1;
     std::string lower = ascii_lower(text);
+    if (first_word_at_) {
+      // Only spaces so far after a word of one letter: left as they are.
+      if (first_word_spaced_ && !first_word_text_) first_word_at_.reset();
+      end_first_word();
+    }
     bool closing = lower.starts_with("/");
     std::string_view rest = std::string_view(lower).substr(closing ? 1 : 0);
     std::size_t ns = 0;
@@ -480,7 +510,14 @@ class Converter {
       std::string letters;
       for (char32_t c : first.text) append_utf8(letters, c);
       skip_ = first.skip;
-      out_ += "(\"" + escape_string_literal(letters) + "\"";
+      if (first.skip < text.size() && !is_white_space(text[first.skip])) {
+        out_ += "(pdf.actual-text(\"\", \"" + escape_string_literal(letters) + "\")";
+        first_word_ = letters;
+      } else {
+        out_ += "(\"" + escape_string_literal(letters) + "\"";
+        first_word_ = "";
+        first_word_spaced_ = true;
+      }
       if (initial == OpeningPlan::Initial::drop_cap) {
         // The words go as a list of content: the drop cap sets as many beside itself as fit.
         out_ += ", ([";
@@ -514,6 +551,7 @@ class Converter {
     if (opening_wrapper_) {
       // Marks left open inside the paragraph close with it, so the wrapper's bracket is its own.
       close_lead_in();
+      end_first_word();
       for (; !para_stack_.empty(); para_stack_.pop_back()) {
         out_ += "]";
         if (para_stack_.back().starts_with("#text(font:"))
@@ -635,6 +673,10 @@ class Converter {
   // lead-in still to wrap, and the marks opened in the paragraph (reopened in each word).
   std::size_t skip_ = 0, lead_left_ = 0;
   bool lead_open_ = false, words_ = false, word_has_text_ = false;
+  // The initial's word as far as read, and where the rest of it starts in the output.
+  std::optional<std::string> first_word_;
+  std::optional<std::size_t> first_word_at_;
+  bool first_word_text_ = false, first_word_spaced_ = false;
   std::vector<std::string> para_stack_;
   std::vector<std::string> after_opening_;
 };

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "library/layout/drawn_image.hpp"
+#include "library/pdf/element_actual_text.hpp"
 #include "library/visualize/color.hpp"
 #include "library/layout/tiling_record.hpp"
 #include "library/visualize/gradient.hpp"
@@ -436,6 +437,13 @@ struct Writer {
   std::unordered_map<std::size_t, std::size_t> noted_fonts;  // name index to `uses->fonts`
   std::vector<std::vector<std::uint64_t>> noted_glyphs;  // bit sets of glyph ids
   StreamPatches* patches = nullptr;  // where the set's numbers are written, when set
+  // The replacement texts begun and not yet ended, by their elements' locations; only the
+  // outermost one is written. Its marked content is opened before the first text run after
+  // its start and closed before every q and Q, so that it nests with the groups: the first
+  // piece carries the replacement, the later ones replace their text with nothing.
+  std::vector<Location> actual_texts;
+  std::optional<Str> actual_text_pending;
+  bool actual_text_open = false;
 
   // A number of the resource set, noted in `patches`.
   void set_number(StreamPatch::Kind kind, std::size_t n) {
@@ -491,7 +499,39 @@ struct Writer {
     saved.push_back(state);
     return open_q();
   }
+  void actual_text_tag(const Tag& tag) {
+    if (tag.kind == Tag::Kind::Start) {
+      const auto* e = content_try_as<ActualTextElem>(tag.element);
+      auto location = e ? content_location(tag.element) : std::nullopt;
+      if (!location) return;
+      if (actual_texts.empty()) actual_text_pending = e->text;
+      actual_texts.push_back(*location);
+      return;
+    }
+    auto it = std::find(actual_texts.begin(), actual_texts.end(), tag.location);
+    if (it == actual_texts.end()) return;
+    if (it == actual_texts.begin()) {
+      close_actual_text_piece();
+      actual_text_pending.reset();
+    }
+    actual_texts.erase(it, actual_texts.end());
+  }
+  void open_actual_text_piece() {
+    if (actual_texts.empty() || actual_text_open) return;
+    s += "/Span <</ActualText ";
+    put_text_string(s, actual_text_pending ? actual_text_pending->view() : std::string_view());
+    op(">> BDC");
+    actual_text_pending.reset();
+    actual_text_open = true;
+  }
+  void close_actual_text_piece() {
+    if (!actual_text_open) return;
+    op("EMC");
+    actual_text_open = false;
+  }
+
   Result<void> open_q() {
+    close_actual_text_piece();
     op("q");
     if (depth < std::numeric_limits<std::size_t>::max()) ++depth;
     if (depth >= kMaxNesting) {
@@ -503,6 +543,7 @@ struct Writer {
     return {};
   }
   void close_q() {
+    close_actual_text_piece();
     op("Q");
     if (depth > 0) --depth;
   }
@@ -1101,6 +1142,7 @@ struct Writer {
       w.state.container_transform = transform_concat(*back, state.container_transform);
     w.state.container_size = state.container_size;
     if (auto r = w.walk(frame); !r) return std::unexpected(r.error());
+    w.close_actual_text_piece();
     // The form's link areas, placed where the form is drawn.
     if (!mask)
       for (PageLink& l : w.links) {
@@ -1134,6 +1176,7 @@ struct Writer {
         if (!r) return r;
         pop();
       } else if (auto* t = std::get_if<GlyphRun>(&entry.node)) {
+        open_actual_text_piece();
         if (auto r = text(p, *t); !r) return r;
       } else if (auto* sh = std::get_if<ShapeItem>(&entry.node)) {
         if (auto r = shape(p, sh->shape); !r) return r;
@@ -1142,6 +1185,8 @@ struct Writer {
       } else if (auto* l = std::get_if<LinkItem>(&entry.node)) {
         links.push_back(PageLink{l->dest, rect_points(extent_through(state.transform, {p.x.v, p.y.v, p.x.v + l->size.x.v,
                                                                                         p.y.v + l->size.y.v}))});
+      } else if (auto* tag = std::get_if<Tag>(&entry.node)) {
+        actual_text_tag(*tag);
       }
     }
     return {};
@@ -1255,6 +1300,8 @@ Result<FrameContent> write_frame_content(const PdfExportSettings& settings, Page
     if (auto r = w.shape(AbsPoint{}, bg); !r) return std::unexpected(r.error());
   }
   if (auto r = w.walk(frame); !r) return std::unexpected(r.error());
+  // A replacement text still open at the stream's end ends with it.
+  w.close_actual_text_piece();
   if (!w.s.empty() && w.s.back() == '\n') w.s.pop_back();
   FrameContent out;
   out.links = std::move(w.links);

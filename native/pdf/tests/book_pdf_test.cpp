@@ -51,11 +51,14 @@ struct Exported {
   std::string error;
   static inline int serial = 0;
 
-  explicit Exported(BookData book) {
+  explicit Exported(BookData book, CompileStep compile = nullptr) {
     fs::create_directories(dir);
-    auto r = generate_pdf(std::move(book), pdf.string());
-    if (!r) error = r.error();
+    auto r = compile ? generate_pdf_with(std::move(book), pdf.string(), compile)
+                     : generate_pdf(std::move(book), pdf.string());
+    if (r) warnings = r->warnings;
+    else error = r.error();
   }
+  std::vector<std::string> warnings;
   ~Exported() {
     // BOOK_PDF_KEEP=dir keeps the books for a look.
     if (const char* keep = std::getenv("BOOK_PDF_KEEP"); keep && fs::exists(pdf))
@@ -76,6 +79,31 @@ struct Exported {
     return std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)")) ? std::stoi(m[1]) : 0;
   }
   std::string fonts() const { return run("pdffonts " + pdf.string()); }
+  // The words with their boxes, of one page or of all.
+  std::string bbox(int page = 0) const { return bbox_of(pdf, page); }
+  // The same of the glyphs as drawn: the replacement texts of the text layer set aside.
+  std::string drawn_bbox(int page = 0) const {
+    fs::path plain = dir / "plain.pdf", drawn = dir / "drawn.pdf";
+    run("qpdf --qdf --object-streams=disable " + pdf.string() + " " + plain.string());
+    std::ifstream in(plain, std::ios::binary);
+    std::string qdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = qdf.find("/ActualText"); at != std::string::npos; at = qdf.find("/ActualText", at))
+      qdf.replace(at, 11, "/ActualTexX");
+    std::ofstream(drawn, std::ios::binary) << qdf;
+    return bbox_of(drawn, page);
+  }
+  static std::string bbox_of(const fs::path& file, int page) {
+    std::string range = page ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
+    return run("pdftotext -bbox" + range + " " + file.string() + " -");
+  }
+  // The page as an image, for comparing what is drawn.
+  std::string picture(int page, int dpi = 50) const {
+    fs::path out = dir / ("page-" + std::to_string(page));
+    run("pdftoppm -gray -singlefile -r " + std::to_string(dpi) + " -f " + std::to_string(page) + " -l " +
+        std::to_string(page) + " " + pdf.string() + " " + out.string());
+    std::ifstream in(out.string() + ".pgm", std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
   // The objects of the file uncompressed, for what the text layer does not show.
   std::string objects() const {
     fs::path plain = dir / "plain.pdf";
@@ -119,9 +147,9 @@ TEST(BookPdf, OpeningParagraphs) {
   const std::string filler = "<p>" + filler_text + "</p>";
   const OpeningCase cases[] = {
       {"empty first paragraph", "<p></p><p>Whole nights went by.</p>", "Whole nights went by.", false,
-       "W\nhole nights"},
+       "Whole nights"},
       {"white-space first paragraph", "<p> &nbsp; </p><p><br></p><p>Whole nights went by.</p>",
-       "Whole nights went by.", false, "W\nhole nights"},
+       "Whole nights went by.", false, "Whole nights"},
       {"opening quote", "<p>&ldquo;Whole,&rdquo; she said, &ldquo;or nothing.&rdquo;</p>",
        "Whole she said or nothing"},
       {"italics at the start", "<p><em>Whole</em> nights went by, and more.</p>", "Whole nights went by and more",
@@ -216,7 +244,9 @@ TEST(BookPdf, DropCapTakesTheOpeningQuote) {
   Exported e(book_with("<p>&ldquo;Whole,&rdquo; she said, &ldquo;or nothing at all, and that is the end of "
                        "it for the night and the morning after.&rdquo;</p>"));
   ASSERT_EQ(e.error, "");
-  std::string bbox = run("pdftotext -bbox " + e.pdf.string() + " -");
+  // The text layer reads the word whole; the cap is found among the glyphs as drawn.
+  EXPECT_NE(e.bbox().find("\">\u201CWhole,\u201D</word>"), std::string::npos) << e.bbox();
+  std::string bbox = e.drawn_bbox();
   std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
   struct Box {
     double x0, y0, x1, y1;
@@ -235,6 +265,72 @@ TEST(BookPdf, DropCapTakesTheOpeningQuote) {
     // Beside the cap: at least a clear gap away.
     if (w.x0 > cap->x0) EXPECT_GE(w.x0 - cap->x1, 1.5) << w.t;
   }
+}
+
+std::vector<std::string> words_of(const std::string& s) {
+  std::istringstream in(s);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// The book's markup compiled with the replacement texts of its initials taken out: the
+// book as drawn without them.
+CompileOutcome compile_without_actual_texts(const BookEnvironment& env) {
+  std::string markup = env.main_source().text();
+  markup = std::regex_replace(markup, std::regex(R"(pdf\.actual-text\("", ("(?:[^"\\]|\\.)*")\))"), "$1");
+  markup = std::regex_replace(markup, std::regex(R"(#pdf\.actual-text\("(?:[^"\\]|\\.)*"\)\[((?:[^\]\\]|\\.)*)\])"),
+                              "$1");
+  return compile_book(make_book_environment(std::move(markup), {}));
+}
+
+// A drop cap or a raised initial reads as part of its word: copy and search find the first
+// word whole, once, and the rest of the paragraph as written, whichever way the text layer
+// is read; the page is drawn as it is without the replacement texts.
+TEST(BookPdf, InitialsReadAsPartOfTheirWord) {
+  struct Case {
+    const char* name;
+    std::string html;
+    std::string first;  // the first word as the text layer gives it
+    std::string text;   // the paragraph as written
+  };
+  const std::string more =
+      " went by while the lamps burned low and the river ran past the old mill in the dark, and nobody in "
+      "the village could say when the wheel had last turned.";
+  const Case cases[] = {
+      {"a word", "<p>Whole nights" + more + "</p>", "Whole", "Whole nights" + more},
+      {"opening quotation mark", "<p>&ldquo;Whole,&rdquo; she said, &ldquo;or nothing.&rdquo;</p>",
+       "\u201CWhole,\u201D", "\u201CWhole,\u201D she said, \u201Cor nothing.\u201D"},
+      {"a word of one letter", "<p>A man walked in from the rain.</p>", "A", "A man walked in from the rain."},
+      {"punctuation after the word", "<p>Whole, she said, and left.</p>", "Whole,", "Whole, she said, and left."},
+      {"emphasis after the initial", "<p>W<em>hole</em> nights went by.</p>", "Whole", "Whole nights went by."},
+      {"an emphasised word", "<p><em>Whole</em> nights went by.</p>", "Whole", "Whole nights went by."},
+  };
+  for (bool raised : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(raised ? "raised initial, " : "drop cap, ") + c.name);
+      BookData b = book_with(c.html);
+      b.styles["first_paragraph"].openingScene.dropCapEnabled = !raised;
+      b.styles["first_paragraph"].openingScene.raisedInitialEnabled = raised;
+      Exported e(b), drawn(b, compile_without_actual_texts);
+      ASSERT_EQ(e.error, "");
+      ASSERT_EQ(drawn.error, "");
+      EXPECT_EQ(e.warnings, drawn.warnings);
+      for (const char* mode : {"", "-raw ", "-layout "}) {
+        std::string text = run(std::string("pdftotext ") + mode + "-f 2 -l 2 " + e.pdf.string() + " -");
+        std::vector<std::string> words = words_of(text);
+        EXPECT_EQ(std::count(words.begin(), words.end(), c.first), 1) << mode << text;
+        // The chapter title, the paragraph and the page number.
+        EXPECT_EQ(letters(text), "one" + letters(c.text) + "2") << mode << text;
+      }
+      EXPECT_EQ(run("qpdf --check " + e.pdf.string() + " > /dev/null 2>&1 && echo clean"), "clean\n");
+      ASSERT_EQ(e.pages(), drawn.pages());
+      for (int page = 1; page <= e.pages(); ++page) {
+        std::string picture = e.picture(page);
+        EXPECT_FALSE(picture.empty());
+        EXPECT_TRUE(picture == drawn.picture(page)) << "page " << page;
+      }
+    }
 }
 
 // Beside the drop cap stand as many words as its lines hold, whatever the paragraph's length
@@ -263,7 +359,7 @@ TEST(BookPdf, DropCapHoldsAsManyWordsBesideAsFit) {
     const Box* cap = nullptr;
     std::string bbox;
     for (int page = 1; page <= e.pages() && !cap; ++page) {
-      bbox = run("pdftotext -bbox -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + e.pdf.string() + " -");
+      bbox = e.drawn_bbox(page);
       words.clear();
       for (std::sregex_iterator it(bbox.begin(), bbox.end(), word), end; it != end; ++it)
         if (!std::regex_match((*it)[5].str(), std::regex("[0-9]+")))

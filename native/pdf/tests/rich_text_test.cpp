@@ -97,17 +97,19 @@ OpeningPlan plan(OpeningPlan::Initial initial, std::optional<std::string> scope 
   return p;
 }
 
-// The opening paragraph keeps its marks: the initial is taken out of the text, the lead-in
-// wraps the text within each mark, and a drop-cap paragraph is cut into words.
+// The opening paragraph keeps its marks: the initial is taken out of the text (the rest of
+// its word reads as the whole word), the lead-in wraps the text within each mark, and a
+// drop-cap paragraph is cut into words.
 TEST(RichText, OpeningMarkupKeepsTheParagraphsMarks) {
   using I = OpeningPlan::Initial;
   const std::tuple<const char*, OpeningPlan, const char*> cases[] = {
-      {"<p><em>Whole</em> world</p>", plan(I::raised), "#opening-para(\"W\")[#emph[hole] world]\n\n"},
-      {"<p>&ldquo;Whole,&rdquo; she</p>", plan(I::raised), "#opening-para(\"\u201CW\")[hole,\u201D she]\n\n"},
-      {"<p> \"E\u0301te\"</p>", plan(I::raised), "#opening-para(\"\\\"E\u0301\")[te\"]\n\n"},
-      {"<p>&mdash;Who? (No one.)</p>", plan(I::raised), "#opening-para(\"\u2014W\")[ho? (No one.)]\n\n"},
+      {"<p><em>Whole</em> world</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"W\"))[#emph[#pdf.actual-text(\"Whole\")[hole]] world]\n\n"},
+      {"<p>&ldquo;Whole,&rdquo; she</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\u201CW\"))[#pdf.actual-text(\"\u201CWhole,\u201D\")[hole,\u201D] she]\n\n"},
+      {"<p> \"E\u0301te\"</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\\\"E\u0301\"))[#pdf.actual-text(\"\\\"E\u0301te\\\"\")[te\"]]\n\n"},
+      {"<p>&mdash;Who? (No one.)</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\u2014W\"))[#pdf.actual-text(\"\u2014Who?\")[ho?] (No one.)]\n\n"},
       {"<p><em>Whole</em> wide <b>world</b></p>", plan(I::drop_cap),
-       "#opening-para(\"W\", ([#emph[hole] ], [wide ], [#strong[world]]))\n\n"},
+       "#opening-para(pdf.actual-text(\"\", \"W\"), ([#emph[#pdf.actual-text(\"Whole\")[hole]] ], [wide ], [#strong[world]]))\n\n"},
+      {"<p>A man</p>", plan(I::raised), "#opening-para(\"A\")[#pdf.actual-text(\" man\")[ man]]\n\n"},
       {"<p>A <em>very long</em> night</p>", plan(I::drop_cap),
        "#opening-para(\"A\", ([ #emph[very ]], [#emph[long] ], [night]))\n\n"},
       {"<p>It rained, and then</p>", plan(I::none, "firstPhrase"),
@@ -123,9 +125,9 @@ TEST(RichText, OpeningMarkupKeepsTheParagraphsMarks) {
       {"<p>, then</p>", plan(I::none, "firstPhrase"), "#opening-para[, then]\n\n"},
       // A drop cap leaves the lead-in to the scenes.
       {"<p>a, b</p><hr><p>c, d</p>", plan(I::drop_cap, "firstPhrase"),
-       "#opening-para(\"a\", ([, ], [b]))\n\n\n#scene-break()\n\n#scene-opening-para[#lead-in[c], d]\n\n"},
+       "#opening-para(pdf.actual-text(\"\", \"a\"), ([#pdf.actual-text(\"a,\")[,] ], [b]))\n\n\n#scene-break()\n\n#scene-opening-para[#lead-in[c], d]\n\n"},
       // Marks left open close with the paragraph.
-      {"<p><em>open</p><p>next</p>", plan(I::raised), "#opening-para(\"o\")[#emph[pen]]\n\nnext\n\n"},
+      {"<p><em>open</p><p>next</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"o\"))[#emph[#pdf.actual-text(\"open\")[pen]]]\n\nnext\n\n"},
   };
   for (const auto& [in, p, out] : cases) {
     std::string m = convert_rich_text(in, p);

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "library/pdf/element_actual_text.hpp"
 #include "library/pdf/element_embed.hpp"
 
 namespace setmark {
@@ -10,6 +11,7 @@ void install_pdf() {
   static std::once_flag once;
   std::call_once(once, [] {
     install_element_embed();
+    install_element_actual_text();
   });
 }
 

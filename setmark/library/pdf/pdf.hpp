@@ -1,4 +1,4 @@
-// The pdf library: the pdf module: embedded files.
+// The pdf library: the pdf module: embedded files and replacement texts.
 #pragma once
 
 namespace setmark {

@@ -200,6 +200,116 @@ TEST(PdfCompiled, SameSourceAndDateGiveTheSameBytes) {
   EXPECT_EQ(count_of(qdf, "/Subtype /Form"), 1u);
 }
 
+// The content streams of a file, as qpdf writes them uncompressed.
+std::vector<std::string> content_streams(const std::string& qdf) {
+  std::vector<std::string> out;
+  std::regex stream(R"(%% Contents for page \d+\n(?:%%[^\n]*\n)*\d+ 0 obj\n<<[\s\S]*?>>\nstream\n([\s\S]*?)endstream)");
+  for (std::sregex_iterator it(qdf.begin(), qdf.end(), stream), end; it != end; ++it) out.push_back((*it)[1]);
+  return out;
+}
+
+// Whether the stream's marked content and its q and Q nest within each other; every
+// operator stands on a line of its own.
+bool marked_content_nests(const std::string& stream) {
+  std::vector<char> open;
+  std::istringstream in(stream);
+  for (std::string line; std::getline(in, line);) {
+    if (line == "q") {
+      open.push_back('q');
+    } else if (line.ends_with("BDC")) {
+      open.push_back('m');
+    } else if (line == "Q" || line == "EMC") {
+      if (open.empty() || open.back() != (line == "Q" ? 'q' : 'm')) return false;
+      open.pop_back();
+    }
+  }
+  return open.empty();
+}
+
+// Where a replacement text stands, a reader extracts it once in place of the body's text,
+// in reading order, as laid out and as the content holds it.
+TEST(PdfCompiled, ActualTextIsReadInPlaceOfItsBody) {
+  struct Case {
+    const char* name;
+    std::string markup;
+    std::string reads;
+  };
+  const std::string cap = "#box(pdf.actual-text(\"\")[#text(size: 30pt)[W]])";
+  const Case cases[] = {
+      {"a large initial", cap + "#pdf.actual-text(\"Whole\")[hole] nights went by.", "Whole nights went by."},
+      {"quotation marks", "#box(pdf.actual-text(\"\")[#text(size: 30pt)[\\u{201C}W]])#pdf.actual-text("
+                          "\"\\u{201C}Whole,\\u{201D}\")[hole,\\u{201D}] she said.",
+       "\u201CWhole,\u201D she said."},
+      {"in emphasis", cap + "#emph[#pdf.actual-text(\"Whole\")[hole]] nights went by.", "Whole nights went by."},
+      {"over line breaks", "Before #pdf.actual-text(\"ONE TWO THREE FOUR FIVE\")[one two three four five] after.",
+       "Before ONE TWO THREE FOUR FIVE after."},
+      {"nested", "A #pdf.actual-text(\"OUTER\")[b #pdf.actual-text(\"INNER\")[c] d] e.", "A OUTER e."},
+      {"in a filled block", "#block(fill: luma(90%), inset: 2pt)[#pdf.actual-text(\"Whole\")[hole] nights.] Then.",
+       "Whole nights. Then."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string pdf = compile_to_pdf(
+        "#set page(width: 90pt, height: auto, margin: 6pt)\n#set text(font: \"DejaVu Serif\", size: 10pt)\n" +
+        c.markup + "\n");
+    ASSERT_FALSE(pdf.empty());
+    std::string path = write_temp("actual-text.pdf", pdf);
+    for (const char* mode : {"", "-raw ", "-layout "}) {
+      auto r = run_tool("pdftotext", std::string(mode) + path + " -");
+      ASSERT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(words_of(r.out), words_of(c.reads)) << mode << r.out;
+    }
+    auto check = run_tool("qpdf", "--check " + path);
+    EXPECT_EQ(check.status, 0) << check.out;
+    std::vector<std::string> streams = content_streams(qdf_text(path));
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_TRUE(marked_content_nests(streams[0])) << streams[0];
+  }
+}
+
+// The replacement goes with the first piece of the body's text; the marked content closes
+// before each q and Q, and goes on after them replacing the rest of the body with nothing.
+TEST(PdfCompiled, ActualTextIsWrittenAsMarkedContent) {
+  std::string pdf = compile_to_pdf(
+      "#set page(width: 200pt, height: auto, margin: 6pt)\n#set text(font: \"DejaVu Serif\", size: 10pt)\n"
+      "#pdf.actual-text(\"Whole\")[hole] nights. #pdf.actual-text(\"\\u{201C}Quoted\")[uoted] "
+      "#pdf.actual-text(\"Boxed words\")[#box(fill: luma(80%))[oxed] words] after.\n");
+  ASSERT_FALSE(pdf.empty());
+  std::string path = write_temp("actual-text-ops.pdf", pdf);
+  std::vector<std::string> streams = content_streams(qdf_text(path));
+  ASSERT_EQ(streams.size(), 1u);
+  const std::string& s = streams[0];
+  EXPECT_TRUE(std::regex_search(s, std::regex(R"(/Span <</ActualText \(Whole\)>> BDC\n(?:[^\n]*\n){0,4}BT\n[^\n]* Tm\n[^\n]* TJ\nET\nEMC\n)")))
+      << s;
+  // Not ASCII: UTF-16 with its byte-order mark.
+  EXPECT_NE(s.find("/Span <</ActualText <FEFF201C00510075006F007400650064>>> BDC\n"), std::string::npos) << s;
+  EXPECT_TRUE(std::regex_search(
+      s, std::regex(R"(q\n[\s\S]*/Span <</ActualText \(Boxed words\)>> BDC\n(?:[^\n]*\n){0,4}BT\n[^\n]* Tm\n[^\n]* TJ\nET\nEMC\nQ\n)"
+                    R"(/Span <</ActualText \(\)>> BDC\n(?:[^\n]*\n){0,4}BT\n[^\n]* Tm\n[^\n]* TJ\nET\nEMC\n)")))
+      << s;
+  EXPECT_EQ(count_of(s, "BDC\n"), count_of(s, "EMC\n") + (s.ends_with("EMC") ? 1 : 0));
+  EXPECT_TRUE(marked_content_nests(s)) << s;
+}
+
+// A body that runs onto the next page: each page's stream closes what it opened, and the
+// next page reads its part of the body as drawn.
+TEST(PdfCompiled, ActualTextOverAPageBreakStaysBalanced) {
+  std::string pdf = compile_to_pdf(
+      "#set page(width: 100pt, height: 60pt, margin: 6pt)\n#set text(font: \"DejaVu Serif\", size: 10pt)\n"
+      "#pdf.actual-text(\"REPLACED\")[one two three four five six seven eight nine ten] after.\n");
+  ASSERT_FALSE(pdf.empty());
+  std::string path = write_temp("actual-text-pages.pdf", pdf);
+  EXPECT_EQ(run_tool("qpdf", "--check " + path).status, 0);
+  std::vector<std::string> streams = content_streams(qdf_text(path));
+  ASSERT_GE(streams.size(), 2u);
+  for (const auto& s : streams) EXPECT_TRUE(marked_content_nests(s)) << s;
+  auto first = run_tool("pdftotext", "-f 1 -l 1 " + path + " -");
+  EXPECT_EQ(words_of(first.out), words_of("REPLACED")) << first.out;
+  auto rest = run_tool("pdftotext", "-f 2 " + path + " -");
+  EXPECT_EQ(rest.out.find("REPLACED"), std::string::npos) << rest.out;
+  EXPECT_NE(rest.out.find("after."), std::string::npos) << rest.out;
+}
+
 // The built-in profiles carry a fixed date and are read as the colour spaces they name:
 // mid-gray through either profile gives the mid-gray of the standard sRGB space.
 TEST(PdfProfiles, FixedAndCorrect) {

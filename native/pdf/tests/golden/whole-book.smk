@@ -321,7 +321,7 @@ Why \- and how.]
 #scene-header-block[
 #sh-title-line[Dawn]\
 ]
-#opening-para("I", ([t ], [was ], [a ], [dark ], [night, ], [said ], [she.]))
+#opening-para(pdf.actual-text("", "I"), ([#pdf.actual-text("It")[t] ], [was ], [a ], [dark ], [night, ], [said ], [she.]))
 
 #quote[
 Words.
@@ -360,7 +360,7 @@ Words.
 
 = Chapter 2
 
-#opening-para("S", ([#emph[hort] ], [#link("https://example.org")[link]\.]))
+#opening-para(pdf.actual-text("", "S"), ([#emph[#pdf.actual-text("Short")[hort]] ], [#link("https://example.org")[link]\.]))
 
 
 #scene-break()
