@@ -22,7 +22,6 @@ const pending = new Set([
   'paragraphs-set-solid', // space between paragraphs takes the baselines off the page's grid
   'blank-page-furniture', // the blank page before a right-hand opening has a running head and folio
   'opening-running-head', // a chapter's opening page has a running head
-  'drop-cap-word-whole', // the text layer splits the word under a drop cap ("W hole")
 ]);
 // BOOK_PRINT_PENDING=run runs them all the same (to see how each fails).
 const check = (name, title, body) =>
