@@ -233,7 +233,7 @@ TEST(BookMarkup, PartHeadingLayouts) {
   b.styles["part_title"].ornamentation.ornamentRight = "d";
   b.ornamentLibrary["d"] = OrnamentData{"unicode", "\u25CF", "", std::nullopt, std::nullopt, std::nullopt};
   std::string m = markup(b);
-  EXPECT_TRUE(has(m, "[Part One\\: The Storm]"));
+  EXPECT_TRUE(has(m, "[Part One: The Storm]"));
   EXPECT_TRUE(has(m, "[Part One The Storm]"));
   EXPECT_TRUE(has(m, "    )\n    #v(6pt)\n    #text(font: (\"Garamond\", \"Georgia\", \"serif\"), size: 0.75em, weight: \"regular\", )[The Storm]"));
   EXPECT_TRUE(has(m, "      [],\n      text("));

@@ -321,7 +321,7 @@ Why \- and how.]
 #scene-header-block[
 #sh-title-line[Dawn]\
 ]
-#opening-para("I", ([t ], [was ], [a ], [dark ], [night, ], [said ], [she.]))
+#opening-para("I", ([t ], [was ], [a ], [dark ], [night, ], [said ], [she.],))
 
 #quote[
 Words.
@@ -360,7 +360,7 @@ Words.
 
 = Chapter 2
 
-#opening-para("S", ([#emph[hort] ], [#link("https://example.org")[link]\.]))
+#opening-para("S", ([#emph[hort] ], [#link("https://example.org")[link]\.],))
 
 
 #scene-break()
