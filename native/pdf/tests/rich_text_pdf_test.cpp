@@ -147,6 +147,17 @@ TEST(RichTextPdf, LeadInKeepsWhatEndsIt) {
   }
 }
 
+// Small capitals take every lower-case letter of the lead-in, accented ones too.
+TEST(RichTextPdf, SmallCapitalsOfAccentedLetters) {
+  require_pdftotext();
+  ResolvedOpeningScene os;
+  os.textTransformType = "smallCaps";
+  os.textTransformScope = "firstPhrase";
+  Printed p = print("<p>D\u00E9j\u00E0 vu \u00E0 l\u2019\u00E9t\u00E9; then home.</p>", os);
+  ASSERT_EQ(p.error, "");
+  EXPECT_NE(plain(p.text).find("D\u00C9J\u00C0 VU \u00C0 L'\u00C9T\u00C9; then home."), std::string::npos) << p.text;
+}
+
 // A drop cap opens a paragraph of one word, or of its initial alone.
 TEST(RichTextPdf, DropCapOfOneWord) {
   require_pdftotext();

@@ -164,7 +164,7 @@
 
 // Opening scene treatment — applied to first paragraph after headings
 #let lead-in(body) = {
-  show regex("[a-z]"): it => upper(text(size: 0.8em, it))
+  show regex("\\p{Ll}"): it => upper(text(size: 0.8em, it))
   body
 }
 #let opening-para(initial, words) = {
