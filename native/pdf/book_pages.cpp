@@ -255,7 +255,8 @@ std::string render_running_header(const ResolvedRunningContent& rc, const Resolv
 void render_opening_transform(std::string& out, std::string_view type, std::string_view scope) {
   if (scope != "firstWord" && scope != "firstNWords" && scope != "firstPhrase") return;
   if (type == "smallCaps")
-    out += "#let lead-in(body) = {\n  show regex(\"[a-z]\"): it => upper(text(size: 0.8em, it))\n  body\n}\n";
+    // Every lower-case letter, accented ones too.
+    out += "#let lead-in(body) = {\n  show regex(\"\\\\p{Ll}\"): it => upper(text(size: 0.8em, it))\n  body\n}\n";
   else if (type == "allCaps")
     out += "#let lead-in(body) = upper(body)\n";
 }

@@ -61,9 +61,11 @@ std::optional<double> parse_decimal(std::string_view text);
 
 // ---- text ----------------------------------------------------------------------------
 
-// Plain text made safe for markup content: every character markup could read as syntax
-// gets a backslash.
+// Plain text made safe for markup content, wherever it is placed: every character markup
+// could read as syntax gets a backslash (";", "(" and "." only where they could go on from
+// a call before them), and a line break is a space. Quotes stay, for the smart quotes.
 std::string escape_markup_text(std::string_view text);
+// The same for one character appended to markup; what the markup ends with decides.
 void append_escaped_char(std::string& out, char32_t c);
 // Text for inside a markup string literal: backslashes and double quotes get a backslash.
 std::string escape_string_literal(std::string_view text);
@@ -83,7 +85,8 @@ struct OpeningPlan {
   std::uint32_t word_count = 3;
 };
 
-// Where the lead-in of a paragraph's displayed text ends, in characters (0: no lead-in).
+// Where the lead-in of a paragraph's displayed text ends, in characters (0: no lead-in, as
+// with a word count of 0).
 std::size_t lead_in_length(std::u32string_view text, std::string_view scope, std::uint32_t word_count);
 // The initial of an opening paragraph: opening punctuation with the first letter, after any
 // leading white space. `skip` is the number of characters it takes from the text.

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <charconv>
 
 #include <fmt/format.h>
@@ -18,28 +20,48 @@ std::string ascii_lower(std::string_view s) {
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-// The characters of the markup grammar that can start syntax in running text.
-bool needs_escape(char32_t c) {
+// Characters that markup reads as syntax wherever they stand, or depending on what follows
+// them (markers before a blank, dashes and minus signs after "-"): always escaped.
+bool always_escaped(char32_t c) {
   switch (c) {
     case '#': case '$': case '*': case '@': case '[': case '\\': case ']': case '_':
-    case '=': case '-': case '+': case '/': case '~': case '`': case '<': case '>': case ':':
+    case '=': case '-': case '+': case '/': case '~': case '`': case '<':
       return true;
     default: return false;
   }
 }
 
-}  // namespace
+bool is_markup_line_break(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
 
-void append_escaped_char(std::string& out, char32_t c) {
-  // A dot after a digit would end an enumeration marker ("1."), after a dot it would make an
-  // ellipsis shorthand.
-  // Right after an embedded call ("#emph[a]", "#circle(..)") a dot or a parenthesis would
-  // continue the expression.
+// Whether the markup ends with the closing bracket of a call: an unescaped "]".
+bool ends_with_call(std::string_view out) {
+  if (!out.ends_with(']')) return false;
+  std::size_t backslashes = 0;
+  for (std::size_t k = out.size() - 1; k > 0 && out[k - 1] == '\\'; --k) ++backslashes;
+  return backslashes % 2 == 0;
+}
+
+// Appends `c` so that it prints as itself. `after_code`: the markup ends with a code
+// expression, which a ";" would end and "(", "[" or "." would continue.
+void append_text_char(std::string& out, char32_t c, bool after_code) {
+  // A line break would end a heading, and two would end the paragraph.
+  if (is_markup_line_break(c)) c = U' ';
   const char prev = out.empty() ? '\0' : out.back();
-  bool escape = needs_escape(c) || (c == '.' && ((prev >= '0' && prev <= '9') || prev == '.')) ||
-                ((c == '.' || c == '(') && (prev == ']' || prev == ')'));
+  bool escape = always_escaped(c);
+  if (c == '.')
+    // After a digit a dot could end an enumeration marker ("1."), after a dot make an ellipsis.
+    escape = after_code || (prev >= '0' && prev <= '9') || prev == '.';
+  else if (c == ';' || c == '(')
+    escape = after_code;
   if (escape) out += '\\';
   append_utf8(out, c);
+}
+
+}  // namespace
+
+// What the text follows is not known at its start: it may be a call.
+void append_escaped_char(std::string& out, char32_t c) {
+  append_text_char(out, c, out.empty() || ends_with_call(out));
 }
 
 std::string escape_markup_text(std::string_view text) {
@@ -188,9 +210,10 @@ std::optional<std::string> text_align(std::string_view style) {
   return std::nullopt;
 }
 
-// Reads the character reference after an "&" at `i` and appends the characters it stands
-// for; a name that is no reference stands for itself, written back with its ";".
+// Reads the character reference after an "&" at `i` and appends the character it stands
+// for. An "&" that starts no reference is itself, and what follows it is read again as text.
 std::size_t decode_reference(std::string_view in, std::size_t i, std::u32string& chars) {
+  const std::size_t start = i;
   std::string name;
   while (i < in.size()) {
     char c = in[i];
@@ -207,9 +230,41 @@ std::size_t decode_reference(std::string_view in, std::size_t i, std::u32string&
   if (name.starts_with("#"))
     if (auto ch = numeric_reference(name)) return chars.push_back(*ch), i;
   chars.push_back(U'&');
-  for (std::size_t k = 0; k < name.size();) chars.push_back(next_char(name, k));
-  chars.push_back(U';');
-  return i;
+  return start;
+}
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Tags of blocks, which end an open paragraph whether or not it was closed.
+bool is_block_tag(std::string_view name) {
+  return name == "p" || name == "blockquote" || name == "div" || name == "hr" || name == "hr/" ||
+         (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6');
+}
+
+// The name of a tag given its text (between "<" and ">"), lower-cased, and whether it closes.
+std::pair<std::string, bool> tag_name(std::string_view text) {
+  std::string lower = ascii_lower(text);
+  bool closing = lower.starts_with("/");
+  std::string_view rest = std::string_view(lower).substr(closing ? 1 : 0);
+  std::size_t ns = 0;
+  while (ns < rest.size() && is_ascii_space(rest[ns])) ++ns;
+  std::size_t ne = ns;
+  while (ne < rest.size() && !is_ascii_space(rest[ne])) ++ne;
+  return {std::string(rest.substr(ns, ne - ns)), closing};
+}
+
+// Where the tag or comment that a "<" at `i` starts ends (after its ">"); nothing when the
+// "<" starts none, as in "a < b", and is text.
+std::optional<std::size_t> markup_tag_end(std::string_view in, std::size_t i) {
+  if (i + 1 >= in.size()) return std::nullopt;
+  char n = in[i + 1];
+  if (!is_ascii_letter(n) && n != '/' && n != '!' && n != '?') return std::nullopt;
+  if (in.substr(i + 1).starts_with("!--")) {
+    std::size_t end = in.find("-->", i + 4);
+    return end == std::string_view::npos ? in.size() : end + 3;
+  }
+  std::size_t end = in.find('>', i);
+  return end == std::string_view::npos ? in.size() : end + 1;
 }
 
 // The characters a reader sees in the paragraph from `i` up to its closing tag: tags left
@@ -218,12 +273,11 @@ std::u32string paragraph_text(std::string_view in, std::size_t i) {
   std::u32string text;
   while (i < in.size()) {
     char c = in[i];
-    if (c == '<') {
+    if (c == '<' && markup_tag_end(in, i)) {
       std::size_t end = in.find('>', i);
-      std::string tag = ascii_lower(in.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
-      if (tag.starts_with("/p") && (tag.size() == 2 || is_ascii_space(tag[2]))) break;
-      if (end == std::string_view::npos) break;
-      i = end + 1;
+      auto [name, closing] = tag_name(in.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
+      if (is_block_tag(name)) break;
+      i = *markup_tag_end(in, i);
     } else if (c == '&') {
       i = decode_reference(in, i + 1, text);
     } else {
@@ -266,8 +320,8 @@ class Converter {
       char c = in_[i];
       if (c == '&') {
         i = reference(i + 1);
-      } else if (c == '<') {
-        i = tag(i + 1);
+      } else if (c == '<' && markup_tag_end(in_, i)) {
+        i = tag(i);
       } else {
         text_char(next_char(in_, i));
       }
@@ -277,12 +331,31 @@ class Converter {
   }
 
  private:
+  // Marks and quotes open in the text, innermost last. One that would add nothing to the
+  // look, or would nest deeper than the engine sets, is not written; its text is.
+  enum class Kind { emph, strong, link, group, font, quote };
+  struct Mark {
+    Kind kind;
+    bool written;
+    std::string opener;
+  };
+  // Marks and quotes written open at once: each costs the engine a level of show rules (it
+  // sets 64) and a quote a level of grouping in the PDF (29), with what the book's own rules
+  // nest around the text.
+  static constexpr std::size_t kMaxOpenMarks = 12;
+  // Strong text is at its heaviest weight after three.
+  static constexpr std::size_t kMaxStrong = 3;
+  // A quote indents 5em on each level: after four the text column is all but gone.
+  static constexpr std::size_t kMaxQuotes = 4;
+
   std::size_t reference(std::size_t i) {
     std::u32string chars;
     i = decode_reference(in_, i, chars);
     for (char32_t c : chars) text_char(c);
     return i;
   }
+
+  void put(char32_t c) { append_text_char(out_, c, out_.size() == code_end_ || ends_with_call(out_)); }
 
   // Every character a reader sees passes here: the opening paragraph's initial is taken out,
   // its lead-in wrapped, and a drop-cap paragraph cut into words.
@@ -291,16 +364,21 @@ class Converter {
       --skip_;
       return;
     }
+    if (is_markup_line_break(c) && !para_open_ && !heading_open_) {
+      // Between blocks line breaks stay as they are.
+      append_utf8(out_, c);
+      return;
+    }
     if (lead_left_ > 0) {
       if (!lead_open_) {
         out_ += "#lead-in[";
         lead_open_ = true;
       }
-      append_escaped_char(out_, c);
+      put(c);
       if (--lead_left_ == 0) close_lead_in();
       return;
     }
-    bool space = c == U' ' || c == U'\n' || c == U'\t' || c == U'\r';
+    bool space = c == U' ' || is_markup_line_break(c) || c == U'\t';
     if (first_word_) {
       bool white = space || is_white_space(c);
       if (white && (first_word_text_ || !first_word_spaced_)) {
@@ -311,15 +389,16 @@ class Converter {
         first_word_text_ = first_word_text_ || !white;
       }
     }
-    append_escaped_char(out_, c);
+    put(c);
     if (!words_) return;
     if (!space) {
       word_has_text_ = true;
     } else if (word_has_text_) {
       // The word ends with its space; the marks open around it go on in the next word.
-      for (std::size_t k = 0; k < para_stack_.size(); ++k) out_ += "]";
+      auto from = std::lower_bound(shown_.begin(), shown_.end(), para_marks_);
+      out_.append(std::size_t(shown_.end() - from), ']');
       out_ += "], [";
-      for (const auto& opener : para_stack_) out_ += opener;
+      for (auto k = from; k != shown_.end(); ++k) out_ += marks_[*k].opener;
       word_has_text_ = false;
     }
   }
@@ -345,24 +424,23 @@ class Converter {
     lead_open_ = false;
   }
 
-  std::size_t tag(std::size_t i) {
+  std::size_t tag(std::size_t at) {
+    std::size_t next = *markup_tag_end(in_, at);
+    std::size_t i = at + 1;
     std::size_t end = in_.find('>', i);
     std::string_view text = in_.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
-    std::size_t next = end == std::string_view::npos ? in_.size() : end + 1;
+    if (text.starts_with("!--")) return next;
     std::string lower = ascii_lower(text);
     if (first_word_at_) {
       // Only spaces so far after a word of one letter: left as they are.
       if (first_word_spaced_ && !first_word_text_) first_word_at_.reset();
       end_first_word();
     }
-    bool closing = lower.starts_with("/");
-    std::string_view rest = std::string_view(lower).substr(closing ? 1 : 0);
-    std::size_t ns = 0;
-    while (ns < rest.size() && is_ascii_space(rest[ns])) ++ns;
-    std::size_t ne = ns;
-    while (ne < rest.size() && !is_ascii_space(rest[ne])) ++ne;
-    std::string name(rest.substr(ns, ne - ns));
+    auto [name, closing] = tag_name(text);
     if (name.empty() || name.size() > 10) return next;
+    // A block ends the paragraph it stands in, as a closing tag of a block ends the paragraph
+    // left open inside it.
+    if ((is_block_tag(name) && name != "p") || (name == "p" && !closing)) paragraph_close();
     if (closing)
       close_tag(name);
     else
@@ -370,32 +448,74 @@ class Converter {
     return next;
   }
 
-  void open_inline(std::string_view opener) {
-    close_lead_in();
-    out_ += opener;
-    ++inline_depth_;
-    if (para_open_) para_stack_.emplace_back(opener);
+  // Whether a mark of `kind` adds nothing to the marks already written: emphasis in
+  // emphasis, a link in a link, a font span in a span of the same font, strong text at its
+  // heaviest; nor a quote that would leave no room for its text.
+  bool adds_nothing(Kind kind, std::string_view opener) const {
+    std::size_t same = written_of_[std::size_t(kind)];
+    switch (kind) {
+      case Kind::emph:
+      case Kind::link: return same > 0;
+      case Kind::strong: return same >= kMaxStrong;
+      case Kind::quote: return same >= kMaxQuotes;
+      case Kind::font: return !fonts_.empty() && marks_[fonts_.back()].opener == opener;
+      default: return false;
+    }
   }
+
+  void open_mark(Kind kind, std::string opener) {
+    close_lead_in();
+    bool write = written_ < kMaxOpenMarks && !adds_nothing(kind, opener);
+    if (write) {
+      out_ += opener;
+      ++written_;
+      ++written_of_[std::size_t(kind)];
+      if (kind == Kind::font) fonts_.push_back(marks_.size());
+      shown_.push_back(marks_.size());
+    }
+    ++open_of_[std::size_t(kind)];
+    marks_.push_back({kind, write, std::move(opener)});
+  }
+
+  // Closes the innermost mark; `quote_end` follows a quote's bracket.
+  void close_mark(std::string_view quote_end = "") {
+    close_lead_in();
+    Mark m = std::move(marks_.back());
+    marks_.pop_back();
+    --open_of_[std::size_t(m.kind)];
+    if (!m.written) return;
+    --written_;
+    --written_of_[std::size_t(m.kind)];
+    if (m.kind == Kind::font) fonts_.pop_back();
+    shown_.pop_back();
+    out_ += "]";
+    if (m.kind == Kind::quote) out_ += quote_end;
+  }
+
+  // A closer may close only what was opened inside a wrapped paragraph, so that the
+  // paragraph's own bracket stays its own.
+  bool closable() const {
+    if (marks_.empty()) return false;
+    return !(para_open_ && (opening_wrapper_ || header_line_ || wrapper_) && marks_.size() <= para_marks_);
+  }
+
   void close_inline() {
     // A closer without its opener would unbalance the markup; it is dropped.
-    if (inline_depth_ == 0) return;
-    close_lead_in();
-    --inline_depth_;
-    out_ += "]";
-    if (!para_stack_.empty()) para_stack_.pop_back();
+    if (!closable() || marks_.back().kind == Kind::quote) return;
+    close_mark();
   }
 
   void open_tag(const std::string& name, std::string_view text, const std::string& lower, std::size_t next) {
     if (name == "a") {
       auto href = parse_tag_attributes(text, "href").value_or("");
       if (is_allowed_link(href))
-        open_inline(fmt::format("#link(\"{}\")[", escape_string_literal(href)));
+        open_mark(Kind::link, fmt::format("#link(\"{}\")[", escape_string_literal(href)));
       else
-        open_inline("#[");
+        open_mark(Kind::group, "#[");
     } else if (name == "b" || name == "strong") {
-      open_inline("#strong[");
+      open_mark(Kind::strong, "#strong[");
     } else if (name == "i" || name == "em") {
-      open_inline("#emph[");
+      open_mark(Kind::emph, "#emph[");
     } else if (name == "p") {
       paragraph_open(text, lower, next);
     } else if (name == "br" || name == "br/") {
@@ -404,14 +524,15 @@ class Converter {
       scene_break();
     } else if (name == "img" || name == "img/") {
       picture(text);
-    } else if (name == "h1") {
-      out_ += "= ";
-    } else if (name == "h2") {
-      out_ += "== ";
-    } else if (name == "h3") {
-      out_ += "=== ";
+    } else if (name == "h1" || name == "h2" || name == "h3") {
+      // A heading marker is one only at the start of a line.
+      if (!out_.empty() && out_.back() != '\n') out_ += "\n";
+      out_ += name == "h1" ? "= " : name == "h2" ? "== " : "=== ";
+      heading_open_ = true;
+    } else if (name == "h4" || name == "h5" || name == "h6") {
+      heading_open_ = true;
     } else if (name == "blockquote") {
-      open_inline("#quote[\n");
+      open_mark(Kind::quote, "#quote[\n");
     } else if (name == "div") {
       if (lower.find("scene-header") != std::string::npos) {
         if (keep_together_) {
@@ -428,11 +549,7 @@ class Converter {
       if (lower.find("ornament-inline") != std::string::npos) {
         ornament(text, false);
       } else if (auto fam = parse_tag_attributes(text, "data-font-family")) {
-        close_lead_in();
-        std::string opener = fmt::format("#text(font: {})[", font_family_stack(*fam));
-        out_ += opener;
-        ++font_depth_;
-        if (para_open_) para_stack_.push_back(std::move(opener));
+        open_mark(Kind::font, fmt::format("#text(font: {})[", font_family_stack(*fam)));
       }
     }
   }
@@ -448,10 +565,15 @@ class Converter {
       scene_break();
     } else if (name == "h1" || name == "h2" || name == "h3" || name == "h4" || name == "h5" || name == "h6") {
       out_ += "\n";
+      heading_open_ = false;
     } else if (name == "blockquote") {
-      if (inline_depth_ == 0) return;
-      --inline_depth_;
-      out_ += "]\n\n";
+      // The quote closes with what is still open inside it.
+      bool open = open_of_[std::size_t(Kind::quote)] > 0;
+      while (open && closable()) {
+        bool quote = marks_.back().kind == Kind::quote;
+        close_mark("\n\n");
+        if (quote) break;
+      }
     } else if (name == "div") {
       if (header_open_) {
         out_ += "]\n";
@@ -459,16 +581,13 @@ class Converter {
         header_open_ = false;
       }
     } else if (name == "span") {
-      if (font_depth_ > 0) {
-        close_lead_in();
-        --font_depth_;
-        out_ += "]";
-        if (!para_stack_.empty()) para_stack_.pop_back();
-      }
+      if (open_of_[std::size_t(Kind::font)] > 0) close_inline();
     }
   }
 
   void paragraph_open(std::string_view text, const std::string& lower, std::size_t next) {
+    // Text before the paragraph stays a paragraph of its own.
+    if (!out_.empty() && out_.back() != '\n' && out_.back() != '[') out_ += "\n\n";
     std::size_t wrapper_start = out_.size();
     if (lower.find("data-attribution") != std::string::npos) {
       out_ += "#bq-attribution[";
@@ -499,7 +618,7 @@ class Converter {
     wrapper_start_ = wrapper_start;
     content_start_ = out_.size();
     para_open_ = true;
-    para_stack_.clear();
+    para_marks_ = marks_.size();
   }
 
   void open_opening_paragraph(std::u32string_view text, bool chapter) {
@@ -519,7 +638,7 @@ class Converter {
         first_word_spaced_ = true;
       }
       if (initial == OpeningPlan::Initial::drop_cap) {
-        // The words go as a list of content: the drop cap sets as many beside itself as fit.
+        // The words go as an array of content: the drop cap sets as many beside itself as fit.
         out_ += ", ([";
         words_ = true;
         word_has_text_ = false;
@@ -537,29 +656,36 @@ class Converter {
       scene_opening_ = false;
   }
 
-  void paragraph_close() {
-    if (!para_open_) return;
+  // Blank: nothing but white space and line breaks ("\\" before white space); an escaped
+  // character is text.
+  bool content_is_blank() const {
     std::string_view content = std::string_view(out_).substr(content_start_);
-    bool blank = true;
     for (std::size_t k = 0; k < content.size();) {
       char32_t c = next_char(content, k);
-      if (!is_white_space(c) && c != '\\') {
-        blank = false;
-        break;
+      if (c == '\\') {
+        if (k < content.size()) {
+          std::size_t after = k;
+          if (!is_white_space(next_char(content, after))) return false;
+        }
+      } else if (!is_white_space(c)) {
+        return false;
       }
     }
-    if (opening_wrapper_) {
+    return true;
+  }
+
+  void paragraph_close() {
+    if (!para_open_) return;
+    bool blank = content_is_blank();
+    if (opening_wrapper_ || header_line_ || wrapper_) {
       // Marks left open inside the paragraph close with it, so the wrapper's bracket is its own.
       close_lead_in();
       end_first_word();
-      for (; !para_stack_.empty(); para_stack_.pop_back()) {
-        out_ += "]";
-        if (para_stack_.back().starts_with("#text(font:"))
-          --font_depth_;
-        else
-          --inline_depth_;
-      }
-      out_ += words_ ? "]))\n\n" : "]\n\n";
+      while (marks_.size() > para_marks_) close_mark();
+    }
+    if (opening_wrapper_) {
+      // A trailing comma keeps a single word an array.
+      out_ += words_ ? "],))\n\n" : "]\n\n";
       for (const auto& marker : after_opening_) out_ += marker + "\n\n";
       after_opening_.clear();
       words_ = false;
@@ -585,7 +711,6 @@ class Converter {
       group_open_ = false;
     }
     opening_wrapper_ = header_line_ = wrapper_ = group_close_ = para_open_ = false;
-    para_stack_.clear();
   }
 
   // A keep-together group still open (a header with no paragraph after it) is closed.
@@ -617,10 +742,12 @@ class Converter {
     double size = 1;
     if (auto s = parse_tag_attributes(text, "data-ornament-size"))
       if (auto v = parse_decimal(*s)) size = *v;
-    if (block)
+    if (block) {
       out_ += fmt::format("\n#align(center)[#__content_ornament(\"{}\", {})]\n\n", *id, shortest(size));
-    else
+    } else {
       out_ += fmt::format("#__content_ornament(\"{}\", {})", *id, shortest(size));
+      code_end_ = out_.size();
+    }
   }
 
   // A picture: a marker the book's file step turns into the image or leaves out with a warning.
@@ -634,6 +761,7 @@ class Converter {
     if (opening_wrapper_) return after_opening_.push_back(std::move(marker));
     close_lead_in();
     out_ += marker;
+    code_end_ = out_.size();
   }
 
   // An attribute value with its character references decoded.
@@ -654,8 +782,7 @@ class Converter {
   void finish() {
     if (para_open_) paragraph_close();
     close_pending_group();
-    while (font_depth_ > 0) --font_depth_, out_ += "]";
-    while (inline_depth_ > 0) --inline_depth_, out_ += "]";
+    while (!marks_.empty()) close_mark();
   }
 
   std::string_view in_;
@@ -664,20 +791,28 @@ class Converter {
   std::string out_;
   bool first_para_;
   bool scene_opening_ = false, keep_together_ = false, header_open_ = false, group_close_ = false;
-  bool group_open_ = false;
+  bool group_open_ = false, heading_open_ = false;
   bool opening_wrapper_ = false, header_line_ = false, wrapper_ = false, para_open_ = false;
   std::size_t content_start_ = 0, wrapper_start_ = 0;
-  int font_depth_ = 0;
-  int inline_depth_ = 0;
+  std::vector<Mark> marks_;
+  // Marks written, marks of each kind open and written, and the font spans written.
+  std::size_t written_ = 0;
+  std::array<std::size_t, 6> open_of_{}, written_of_{};
+  std::vector<std::size_t> fonts_;
+  // The marks written, by their place in `marks_`.
+  std::vector<std::size_t> shown_;
+  // Marks open when the paragraph opened.
+  std::size_t para_marks_ = 0;
+  // Where the last embedded call that ends with a parenthesis ends.
+  std::size_t code_end_ = std::string::npos;
   // The opening paragraph: characters of the initial still to leave out, characters of the
-  // lead-in still to wrap, and the marks opened in the paragraph (reopened in each word).
+  // lead-in still to wrap.
   std::size_t skip_ = 0, lead_left_ = 0;
   bool lead_open_ = false, words_ = false, word_has_text_ = false;
   // The initial's word as far as read, and where the rest of it starts in the output.
   std::optional<std::string> first_word_;
   std::optional<std::size_t> first_word_at_;
   bool first_word_text_ = false, first_word_spaced_ = false;
-  std::vector<std::string> para_stack_;
   std::vector<std::string> after_opening_;
 };
 
@@ -691,13 +826,14 @@ std::size_t lead_in_length(std::u32string_view text, std::string_view scope, std
     return n;
   }
   if (scope == "firstNWords") {
-    std::uint32_t want = word_count == 0 ? 3 : word_count, words = 0;
+    if (word_count == 0) return 0;
+    std::uint32_t words = 0;
     std::size_t i = 0;
     while (i < text.size()) {
       bool blank = white(text[i]);
       std::size_t j = i;
       while (j < text.size() && white(text[j]) == blank) ++j;
-      if (!blank && ++words == want) return j;
+      if (!blank && ++words == word_count) return j;
       i = j;
     }
     // Fewer words: the whole text, without the white space after the last word.

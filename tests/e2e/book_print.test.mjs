@@ -16,8 +16,6 @@ import { FACING_MARGINS, bodyRows, readPages } from '../../bench/book_print/page
 // Checks of faults not mended yet: each is skipped, saying so, while its name is here. Take a
 // name out once its fix has landed.
 const pending = new Set([
-  'semicolon-after-mark', // a ";" right after an italic, bold or linked word is lost
-  'one-word-drop-cap', // a one-word first paragraph under a drop cap fails the export
   'running-head-apostrophe', // the running head drops the apostrophe of a chapter title
   'paragraphs-set-solid', // space between paragraphs takes the baselines off the page's grid
   'blank-page-furniture', // the blank page before a right-hand opening has a running head and folio

@@ -233,7 +233,7 @@ TEST(BookMarkup, PartHeadingLayouts) {
   b.styles["part_title"].ornamentation.ornamentRight = "d";
   b.ornamentLibrary["d"] = OrnamentData{"unicode", "\u25CF", "", std::nullopt, std::nullopt, std::nullopt};
   std::string m = markup(b);
-  EXPECT_TRUE(has(m, "[Part One\\: The Storm]"));
+  EXPECT_TRUE(has(m, "[Part One: The Storm]"));
   EXPECT_TRUE(has(m, "[Part One The Storm]"));
   EXPECT_TRUE(has(m, "    )\n    #v(6pt)\n    #text(font: (\"Garamond\", \"Georgia\", \"serif\"), size: 0.75em, weight: \"regular\", )[The Storm]"));
   EXPECT_TRUE(has(m, "      [],\n      text("));
@@ -417,7 +417,7 @@ TEST(BookMarkup, OpeningTransforms) {
   EXPECT_EQ(t("none", "firstWord"), "");
   EXPECT_EQ(t("allCaps", "firstNWords"), "#let lead-in(body) = upper(body)\n");
   EXPECT_EQ(t("smallCaps", "firstPhrase"),
-            "#let lead-in(body) = {\n  show regex(\"[a-z]\"): it => upper(text(size: 0.8em, it))\n  body\n}\n");
+            "#let lead-in(body) = {\n  show regex(\"\\\\p{Ll}\"): it => upper(text(size: 0.8em, it))\n  body\n}\n");
   // A scope the design does not know gives no lead-in, as in the other exports.
   EXPECT_EQ(t("smallCaps", "firstSentence"), "");
 }

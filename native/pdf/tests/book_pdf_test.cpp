@@ -13,37 +13,16 @@
 
 #include "pdf/generate.h"
 #include "pdf/image_files.h"
+#include "pdf/tests/pdf_reading.h"
 
 namespace proselane::pdf {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = ::popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-// Letters and digits only, lower-cased: what is left of a text when layout, small capitals
-// and punctuation are set aside.
-std::string letters(std::string_view s) {
-  std::string out;
-  for (char c : s)
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) out += c;
-    else if (c >= 'A' && c <= 'Z') out += char(c - 'A' + 'a');
-  return out;
-}
-
-std::size_t count(std::string_view hay, std::string_view needle) {
-  std::size_t n = 0;
-  for (std::size_t p = hay.find(needle); !needle.empty() && p != std::string_view::npos; p = hay.find(needle, p + 1)) ++n;
-  return n;
-}
+using testing::count;
+using testing::letters;
+using testing::run;
 
 struct Exported {
   fs::path dir = fs::temp_directory_path() / ("book-pdf-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));

@@ -1,13 +1,71 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "markup_check.h"
 #include "pdf/markup.h"
+#include "syntax/kind.hpp"
 
 namespace proselane::pdf {
 namespace {
 
 using testing::parse_errors;
 using testing::printed_text;
+
+using setmark::SyntaxKind;
+
+void shown_text(const setmark::SyntaxNode& n, std::string& out) {
+  switch (n.kind()) {
+    case SyntaxKind::Text:
+    case SyntaxKind::SmartQuote: out += n.text(); return;
+    case SyntaxKind::Space: out += " "; return;
+    case SyntaxKind::Escape: out += n.text().substr(1); return;
+    case SyntaxKind::Linebreak: out += "\n"; return;
+    case SyntaxKind::Parbreak: out += "\n\n"; return;
+    // Code around the calls' content.
+    case SyntaxKind::Hash: case SyntaxKind::Ident: case SyntaxKind::Str: case SyntaxKind::Int:
+    case SyntaxKind::Float: case SyntaxKind::LeftParen: case SyntaxKind::RightParen: case SyntaxKind::Comma:
+    case SyntaxKind::LeftBracket: case SyntaxKind::RightBracket: case SyntaxKind::Named: return;
+    case SyntaxKind::Markup: case SyntaxKind::ContentBlock: case SyntaxKind::FuncCall:
+      for (const auto& c : n.children()) shown_text(c, out);
+      return;
+    // Of the arguments only content counts.
+    case SyntaxKind::Args: case SyntaxKind::Array:
+      for (const auto& c : n.children())
+        if (c.kind() == SyntaxKind::ContentBlock || c.kind() == SyntaxKind::Array) shown_text(c, out);
+      return;
+    default: out += "<" + std::string(setmark::syntax_kind_name(n.kind())) + ">";
+  }
+}
+
+// What a reader gets from markup made of text and calls: the text of the calls' content
+// blocks in order, white space as one space; "<kind>" for any other syntax.
+std::string shown_text(std::string_view markup) {
+  setmark::SyntaxNode root = setmark::parse_markup(markup);
+  if (!root.errors().empty()) return "<error: " + parse_errors(markup) + ">";
+  std::string out;
+  shown_text(root, out);
+  std::string squeezed;
+  for (char c : out)
+    if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += c;
+  while (squeezed.ends_with(' ') || squeezed.ends_with('\n')) squeezed.pop_back();
+  return squeezed;
+}
+
+// The deepest nesting of brackets of the markup.
+std::size_t bracket_depth(std::string_view markup) {
+  std::size_t depth = 0, deepest = 0;
+  for (std::size_t i = 0; i < markup.size(); ++i) {
+    if (markup[i] == '\\') {
+      ++i;
+    } else if (markup[i] == '[') {
+      deepest = std::max(deepest, ++depth);
+    } else if (markup[i] == ']' && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
 
 // Prose prints exactly as written, whatever markup would make of it unescaped.
 TEST(RichText, ProsePrintsAsWritten) {
@@ -28,6 +86,155 @@ TEST(RichText, ProsePrintsAsWritten) {
   }
 }
 
+// Every character of the text prints, in order, whatever markup would read in it: after a
+// call (";", "(", "[", "."), at the start of a line, in references and stray "<".
+TEST(RichText, EveryCharacterPrints) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"She said <em>dusk</em>; then <strong>tide</strong>; and <a href=\"https://x.org/\">link</a>; end.",
+       "She said dusk; then tide; and link; end."},
+      {"<em>a</em>(b) <em>c</em>[d] <em>e</em>.f <em>g</em>.5 <em>h</em>;i <b>j</b>;", "a(b) c[d] e.f g.5 h;i j;"},
+      {"<a href=\"javascript:x\">k</a>;(l)", "k;(l)"},
+      {"<span data-font-family=\"Garamond\">m</span>;n", "m;n"},
+      {"o<span class=\"ornament-inline\" data-ornament-id=\"x\"></span>;(p).q", "o;(p).q"},
+      {"r<img src=\"a.png\">;(s).t", "r;(s).t"},
+      {"= not a heading", "= not a heading"},
+      {"- not a list", "- not a list"},
+      {"+ not an item", "+ not an item"},
+      {"/ not a term: no", "/ not a term: no"},
+      {"12. Not an item, 3.14", "12. Not an item, 3.14"},
+      {"Wait... a -- b --- c -? -1", "Wait... a -- b --- c -? -1"},
+      {"a // b /* c */ d */", "a // b /* c */ d */"},
+      {"~ ` $ # * _ @ref \\u{41} \\", "~ ` $ # * _ @ref \\u{41} \\"},
+      {"&lt;label&gt; <3 < x", "<label> <3 < x"},
+      {"see http://example.org/a_(b and https://x.y", "see http://example.org/a_(b and https://x.y"},
+      {"Chapter 1: The Start; or (not)", "Chapter 1: The Start; or (not)"},
+      {"AT&T & Co; &foo bar &amp", "AT&T & Co; &foo bar &"},
+      {"1 < 2 and 3 > 2, a<-b", "1 < 2 and 3 > 2, a<-b"},
+      {"a<!-- a > b -->b", "ab"},
+      {"line\nbreaks\n\nstay\r\nin the paragraph", "line breaks stay in the paragraph"},
+      {"\"quoted\" and 'single'", "\"quoted\" and 'single'"},
+      {"<em>dusk</em>'s and <em>x</em>\"y\" and <em>z</em>-w", "dusk's and x\"y\" and z-w"},
+  };
+  for (const auto& [in, shown] : cases) {
+    std::string m = convert_rich_text(std::string("<p>") + in + "</p>", false);
+    EXPECT_EQ(shown_text(m), shown) << in << "\n" << m;
+  }
+  // Plain text of titles and names, as placed after a call or at the start of a line.
+  for (const char* t : {"; (a) [b] .c", "= A", "1. One", "a\nb", "x: y"}) {
+    std::string m = "#emph[x]" + escape_markup_text(t);
+    EXPECT_EQ(shown_text(m), "x" + std::string(t == std::string("a\nb") ? "a b" : t)) << m;
+    EXPECT_EQ(shown_text("\n" + escape_markup_text(t)), t == std::string("a\nb") ? "a b" : t);
+  }
+}
+
+// The escapes are the few that keep the text: ";" and "(" only after a call, ":" and ">"
+// never ("/" is escaped, so no web address becomes a link).
+TEST(RichText, EscapesOnlyWhatMarkupWouldRead) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Noon; then (later): a > b.", "Noon; then (later): a > b."},
+      {"<em>a</em>; (b)", "#emph[a]\\; (b)"},
+      {"<em>a</em>(b).", "#emph[a]\\(b)."},
+      {"<em>a</em>.b", "#emph[a]\\.b"},
+      {"http://x", "http:\\/\\/x"},
+      {"a\\]; b", "a\\\\\\]; b"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(convert_rich_text(in, false), out) << in;
+}
+
+// A block inside a paragraph ends it, as an HTML reader has it: the opening paragraph
+// keeps only its own words.
+TEST(RichText, BlocksEndTheParagraph) {
+  EXPECT_EQ(convert_rich_text("<p>a<blockquote><p>b</p></blockquote>c</p><p>d<p>e</p>", false),
+            "a\n\n#quote[\nb\n\n]\n\nc\n\nd\n\ne\n\n");
+  OpeningPlan p;
+  p.on = true;
+  p.initial = OpeningPlan::Initial::drop_cap;
+  EXPECT_EQ(convert_rich_text("<p>Whole <b>a<blockquote>deep</blockquote>; b</b></p>", p),
+            "#opening-para(pdf.actual-text(\"\", \"W\"), ([#pdf.actual-text(\"Whole\")[hole] ], [#strong[a]],))\n\n#quote[\ndeep]\n\n; b");
+  EXPECT_EQ(convert_rich_text("<blockquote><p class=\"x\" style=\"text-align: right\">a</blockquote>b", false),
+            "#quote[\n#align(right)[#set par(justify: false, first-line-indent: 0pt)\na]\n\n]\n\nb");
+}
+
+TEST(RichText, HeadingsStartTheirLine) {
+  EXPECT_EQ(convert_rich_text("a<h2>B</h2>", false), "a\n== B\n");
+  EXPECT_EQ(convert_rich_text("<p>a</p><h2>B\nC</h2>", false), "a\n\n== B C\n");
+}
+
+// An escaped backslash is text: the paragraph holding it is no blank paragraph.
+TEST(RichText, ABackslashIsText) {
+  EXPECT_EQ(convert_rich_text("<p style=\"text-align: center\">\\</p>", false),
+            "#align(center)[#set par(justify: false, first-line-indent: 0pt)\n\\\\]\n\n");
+  EXPECT_EQ(convert_rich_text("<p>\\</p>", false), "\\\\\n\n");
+}
+
+// A drop-cap paragraph of one word, or of its initial alone, still hands over an array.
+TEST(RichText, DropCapWordsAreAlwaysAnArray) {
+  using I = OpeningPlan::Initial;
+  OpeningPlan p;
+  p.on = true;
+  p.initial = I::drop_cap;
+  EXPECT_EQ(convert_rich_text("<p>Darkness.</p>", p), "#opening-para(pdf.actual-text(\"\", \"D\"), ([#pdf.actual-text(\"Darkness.\")[arkness.]],))\n\n");
+  EXPECT_EQ(convert_rich_text("<p>D</p>", p), "#opening-para(\"D\", ([],))\n\n");
+  EXPECT_EQ(convert_rich_text("<p><em>Dark</em></p>", p), "#opening-para(pdf.actual-text(\"\", \"D\"), ([#emph[#pdf.actual-text(\"Dark\")[ark]]],))\n\n");
+}
+
+// The lead-in keeps the delimiter that ends it; a word count of 0 takes no lead-in.
+TEST(RichText, LeadInKeepsWhatFollows) {
+  OpeningPlan p;
+  p.on = true;
+  p.lead_in_scope = "firstPhrase";
+  std::string m = convert_rich_text("<p>By noon the rain had stopped; the ferry left.</p>", p);
+  EXPECT_EQ(m, "#opening-para[#lead-in[By noon the rain had stopped]\\; the ferry left.]\n\n");
+  EXPECT_EQ(shown_text(m), "By noon the rain had stopped; the ferry left.");
+  p.lead_in_scope = "firstNWords";
+  p.word_count = 0;
+  EXPECT_EQ(convert_rich_text("<p>By noon the rain</p>", p), "#opening-para[By noon the rain]\n\n");
+}
+
+std::string nested(std::size_t depth, std::initializer_list<std::pair<const char*, const char*>> tags,
+                   const std::string& inner) {
+  std::string open, close;
+  for (std::size_t i = 0; i < depth; ++i) {
+    const auto& [o, c] = *(tags.begin() + i % tags.size());
+    open += o;
+    close = c + close;
+  }
+  return open + inner + close;
+}
+
+// However deep the marks of the text nest, the markup nests only as deep as the look needs
+// and stays well under the engine's depth; every word stays.
+TEST(RichText, DeepMarksNestShallowly) {
+  const std::pair<const char*, const char*> em{"<em>", "</em>"}, strong{"<strong>", "</strong>"},
+      quote{"<blockquote>", "</blockquote>"}, link{"<a href=\"https://x.org\">", "</a>"},
+      garamond{"<span data-font-family=\"Garamond\">", "</span>"}, georgia{"<span data-font-family=\"Georgia\">", "</span>"};
+  for (std::size_t depth : {100u, 10000u}) {
+    for (auto tags : {std::initializer_list<std::pair<const char*, const char*>>{em},
+                      {strong}, {em, strong}, {em, strong, link, garamond, georgia}, {garamond, georgia}, {quote}}) {
+      std::string html = "<p>a" + nested(depth, tags, "deep") + "; b.</p>";
+      std::string m = convert_rich_text(html, false);
+      EXPECT_LE(bracket_depth(m), 12u) << depth << " " << tags.begin()->first;
+      std::string shown = shown_text(m);
+      std::erase_if(shown, [](char c) { return c == ' ' || c == '\n'; });
+      EXPECT_EQ(shown, "adeep;b.") << depth << " " << tags.begin()->first;
+    }
+    // In the opening paragraph cut into words, too.
+    OpeningPlan p;
+    p.on = true;
+    p.initial = OpeningPlan::Initial::drop_cap;
+    std::string m = convert_rich_text("<p>" + nested(depth, {em, strong}, "Deep down") + " here.</p>", p);
+    EXPECT_LE(bracket_depth(m), 14u);
+    EXPECT_EQ(parse_errors(m), "");
+  }
+  // Marks that would add nothing are left out: emphasis in emphasis, a link in a link,
+  // strong beyond the heaviest weight.
+  EXPECT_EQ(convert_rich_text(nested(3, {em}, "x"), false), "#emph[x]");
+  EXPECT_EQ(convert_rich_text(nested(5, {strong}, "x"), false), "#strong[#strong[#strong[x]]]");
+  EXPECT_EQ(convert_rich_text(nested(2, {link}, "x"), false), "#link(\"https://x.org\")[x]");
+  EXPECT_EQ(convert_rich_text(nested(3, {garamond}, "x"), false), "#text(font: \"Garamond\")[x]");
+  EXPECT_EQ(convert_rich_text("<em>a<strong>b<em>c</em>d</strong>e</em>", false), "#emph[a#strong[bcd]e]");
+}
+
 TEST(RichText, TextAfterAnEmbeddedCallStaysText) {
   EXPECT_EQ(convert_rich_text("<em>Mr</em>.Smith <b>a</b>(b) <span class=\"ornament-inline\" data-ornament-id=\"o\"></span>(c)", false),
             "#emph[Mr]\\.Smith #strong[a]\\(b) #__content_ornament(\"o\", 1)\\(c)");
@@ -35,20 +242,20 @@ TEST(RichText, TextAfterAnEmbeddedCallStaysText) {
 }
 
 TEST(RichText, EscapeSetOfTheSpecTexts) {
-  EXPECT_EQ(convert_rich_text("Price: $5 #1", false), "Price\\: \\$5 \\#1");
+  EXPECT_EQ(convert_rich_text("Price: $5 #1", false), "Price: \\$5 \\#1");
   EXPECT_EQ(convert_rich_text("", false), "");
 }
 
 TEST(RichText, Conversions) {
   const std::pair<const char*, const char*> cases[] = {
       {"Fish &amp; chips", "Fish & chips"},
-      {"&lt;b&gt;", "\\<b\\>"},
+      {"&lt;b&gt;", "\\<b>"},
       {"&#64;", "\\@"},
       {"&#x263A;", "\u263A"},
       {"&LT;", "&LT;"},
       {"&foo;", "&foo;"},
       {"&#xD800;", "&\\#xD800;"},
-      {"&abcdefghijklmno", "&abcdefghijk;lmno"},
+      {"&abcdefghijklmno", "&abcdefghijklmno"},
       {"<p></p>", "#v(1em)\n\n"},
       {"<p>A</p><p>B</p>", "A\n\nB\n\n"},
       {"<p><br></p>", "\\ \n#v(1em)\n\n"},
@@ -108,10 +315,10 @@ TEST(RichText, OpeningMarkupKeepsTheParagraphsMarks) {
       {"<p> \"E\u0301te\"</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\\\"E\u0301\"))[#pdf.actual-text(\"\\\"E\u0301te\\\"\")[te\"]]\n\n"},
       {"<p>&mdash;Who? (No one.)</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\u2014W\"))[#pdf.actual-text(\"\u2014Who?\")[ho?] (No one.)]\n\n"},
       {"<p><em>Whole</em> wide <b>world</b></p>", plan(I::drop_cap),
-       "#opening-para(pdf.actual-text(\"\", \"W\"), ([#emph[#pdf.actual-text(\"Whole\")[hole]] ], [wide ], [#strong[world]]))\n\n"},
+       "#opening-para(pdf.actual-text(\"\", \"W\"), ([#emph[#pdf.actual-text(\"Whole\")[hole]] ], [wide ], [#strong[world]],))\n\n"},
       {"<p>A man</p>", plan(I::raised), "#opening-para(\"A\")[#pdf.actual-text(\" man\")[ man]]\n\n"},
       {"<p>A <em>very long</em> night</p>", plan(I::drop_cap),
-       "#opening-para(\"A\", ([ #emph[very ]], [#emph[long] ], [night]))\n\n"},
+       "#opening-para(\"A\", ([ #emph[very ]], [#emph[long] ], [night],))\n\n"},
       {"<p>It rained, and then</p>", plan(I::none, "firstPhrase"),
        "#opening-para[#lead-in[It rained], and then]\n\n"},
       {"<p><em>Hello</em> there, friend</p>", plan(I::none, "firstPhrase"),
@@ -125,7 +332,7 @@ TEST(RichText, OpeningMarkupKeepsTheParagraphsMarks) {
       {"<p>, then</p>", plan(I::none, "firstPhrase"), "#opening-para[, then]\n\n"},
       // A drop cap leaves the lead-in to the scenes.
       {"<p>a, b</p><hr><p>c, d</p>", plan(I::drop_cap, "firstPhrase"),
-       "#opening-para(pdf.actual-text(\"\", \"a\"), ([#pdf.actual-text(\"a,\")[,] ], [b]))\n\n\n#scene-break()\n\n#scene-opening-para[#lead-in[c], d]\n\n"},
+       "#opening-para(pdf.actual-text(\"\", \"a\"), ([#pdf.actual-text(\"a,\")[,] ], [b],))\n\n\n#scene-break()\n\n#scene-opening-para[#lead-in[c], d]\n\n"},
       // Marks left open close with the paragraph.
       {"<p><em>open</p><p>next</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"o\"))[#emph[#pdf.actual-text(\"open\")[pen]]]\n\nnext\n\n"},
   };
@@ -141,7 +348,7 @@ TEST(RichText, LeadInLengths) {
       {"Hello, world.", "firstPhrase", 3, 5},  {"Run. Now, go", "firstPhrase", 3, 4},
       {"No delimiter here", "firstPhrase", 3, 17}, {"\"Run.\" she said", "firstPhrase", 3, 15},
       {"Wait! No", "firstPhrase", 3, 5},       {"One two", "firstNWords", 3, 7},
-      {"One two three four", "firstNWords", 3, 13}, {"One  two", "firstNWords", 0, 8},
+      {"One two three four", "firstNWords", 3, 13}, {"One  two", "firstNWords", 0, 0},
       {" lead", "firstWord", 3, 0},            {"It was", "firstWord", 3, 2},
       {"It was", "firstSentence", 3, 0},
   };

@@ -164,7 +164,7 @@
 
 // Opening scene treatment — applied to first paragraph after headings
 #let lead-in(body) = {
-  show regex("[a-z]"): it => upper(text(size: 0.8em, it))
+  show regex("\\p{Ll}"): it => upper(text(size: 0.8em, it))
   body
 }
 #let opening-para(initial, words) = {
@@ -321,7 +321,7 @@ Why \- and how.]
 #scene-header-block[
 #sh-title-line[Dawn]\
 ]
-#opening-para(pdf.actual-text("", "I"), ([#pdf.actual-text("It")[t] ], [was ], [a ], [dark ], [night, ], [said ], [she.]))
+#opening-para(pdf.actual-text("", "I"), ([#pdf.actual-text("It")[t] ], [was ], [a ], [dark ], [night, ], [said ], [she.],))
 
 #quote[
 Words.
@@ -360,7 +360,7 @@ Words.
 
 = Chapter 2
 
-#opening-para(pdf.actual-text("", "S"), ([#emph[#pdf.actual-text("Short")[hort]] ], [#link("https://example.org")[link]\.]))
+#opening-para(pdf.actual-text("", "S"), ([#emph[#pdf.actual-text("Short")[hort]] ], [#link("https://example.org")[link]\.],))
 
 
 #scene-break()
