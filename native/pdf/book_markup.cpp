@@ -193,6 +193,53 @@ void write_raised_initial(std::string& out, const ResolvedOpeningScene& os, Styl
   out += fmt::format("  [#text(size: {}em, weight: \"bold\")[#initial]#h({})#body]\n", scale, spacing);
 }
 
+// The plain text of a content value, every character kept: smart quotes become the curly
+// quotes the text shows, spaces and line breaks a space.
+constexpr std::string_view kContentToString = R"smk(#let content-to-string(content, quotes: true) = {
+  let s = if type(content) == str { content }
+    else if content.has("text") { content.text }
+    else if content.func() == smartquote { if content.at("double", default: true) { "\u{E001}" } else { "\u{E000}" } }
+    else if content.func() in ([ ].func(), linebreak, h) { " " }
+    else if content.has("children") { content.children.map(c => content-to-string(c, quotes: false)).join() }
+    else if content.has("body") { content-to-string(content.body, quotes: false) }
+    else if content.has("child") { content-to-string(content.child, quotes: false) }
+  if s == none { "" }
+  else if not quotes { s }
+  else if s.match(regex("[\u{E000}\u{E001}]")) == none { s.replace(regex("  +"), " ") }
+  else {
+    let out = ""
+    let prev = " "
+    for c in s.replace(regex("  +"), " ").clusters() {
+      let opening = prev.match(regex("[\\s(\\[{\u{2018}\u{201C}\u{2014}\u{2013}-]")) != none
+      out += if c == "\u{E000}" { if opening { "\u{2018}" } else { "\u{2019}" } }
+        else if c == "\u{E001}" { if opening { "\u{201C}" } else { "\u{201D}" } }
+        else { c }
+      prev = c
+    }
+    out
+  }
+}
+)smk";
+
+// Pages that open a chapter or a section, and pages left blank before a right-hand opening:
+// no running head is set on them, and a blank page has no folio either. A turn from an odd
+// page leaves the next one blank; its mark pushed to the top of an even page stands on an
+// inserted blank page.
+constexpr std::string_view kPageMarks = R"smk(
+#let page-marks = state("page-marks", (:))
+#let page-mark() = page-marks.final().at(str(here().page()), default: none)
+#let mark-page(page, kind) = page-marks.update(marks => { marks.insert(str(page), kind); marks })
+#let mark-opening() = context mark-page(here().page(), "opening")
+#let turn-to-odd(weak: false) = {
+  context {
+    let at = here().position()
+    if at.y == 0pt { if calc.even(at.page) { mark-page(at.page, "blank") } }
+    else if calc.odd(at.page) { mark-page(at.page + 1, "blank") }
+  }
+  pagebreak(weak: weak, to: "odd")
+}
+)smk";
+
 struct PreambleInputs {
   const StyleMap& styles;
   bool facing;
@@ -215,7 +262,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   std::string scale = fixed(read_scale(ct.chapterHeading.stackedTitleScale, 1.0), 2) + "em";
   std::string body = body_transform(ty.textTransform, "it.body");
   std::string stacked_title = body_transform(ty.textTransform, "ch-stacked-title.at(here())");
-  std::string page_break = in.facing ? "pagebreak(to: \"odd\")" : "pagebreak(weak: true)";
+  std::string page_break = in.facing ? "turn-to-odd()" : "pagebreak(weak: true)";
   HeadingOrnaments orn = heading_ornaments(ct, in.lib, sv, "chapter_title");
 
   std::string above_block =
@@ -246,6 +293,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += "  set par(justify: false)\n";
   out += "  chapter-title-state.update(content-to-string(it.body))\n";
   out += fmt::format("  {}\n", page_break);
+  out += "  mark-opening()\n";
   out += fmt::format("  v({})\n", margin_top);
   out += above_block + title_block + "\n";
   out += "  context {\n";
@@ -469,7 +517,7 @@ void render_part_page(std::string& out, const PartData& part, const PartValues& 
   if (layout != "stacked" && !subtitle.empty())
     heading = sep.empty() ? fmt::format("{} {}", main, subtitle) : fmt::format("{}{} {}", main, sep, subtitle);
   heading = case_transform(heading, v.transform);
-  if (facing) out += "#pagebreak(to: \"odd\")\n";
+  if (facing) out += "#turn-to-odd()\n";
   out += fmt::format(
       "#page(numbering: none, header: none, footer: none)[\n  #set par(justify: false)\n  #v(35%)\n  #align({})[\n",
       v.orn.h_align);
@@ -656,14 +704,8 @@ BookMarkup build_book_markup(const BookData& book) {
 
   // Fixed head of the preamble.
   out += "#let chapter-title-state = state(\"chapter-title\", \"\")\n\n";
-  out += "#let content-to-string(content) = {\n";
-  out += "  if type(content) == str { content }\n";
-  out += "  else if content.has(\"text\") { content.text }\n";
-  out += "  else if content.func() == [ ].func() { \" \" }\n";
-  out += "  else if content.has(\"children\") { content.children.map(content-to-string).join() }\n";
-  out += "  else if content.has(\"body\") { content-to-string(content.body) }\n";
-  out += "  else { \"\" }\n";
-  out += "}\n";
+  out += kContentToString;
+  out += kPageMarks;
 
   // Page rule with running heads.
   std::string trim = book.trimSize.value_or("5.5x8.5");
@@ -672,7 +714,8 @@ BookMarkup build_book_markup(const BookData& book) {
   const ResolvedStyle& rh = style_by_name(book.styles, "running_header");
   const ResolvedStyle& rf = style_by_name(book.styles, "running_footer");
   std::string header = render_running_header(rh.runningContent, rh.typography, book.title, author, sv);
-  std::string footer = render_running_header(rf.runningContent, rf.typography, book.title, author, sv);
+  std::string footer = render_running_header(rf.runningContent, rf.typography, book.title, author, sv, true);
+  if (footer.empty()) footer = render_default_folio();
   out += "#set page(\n";
   out += fmt::format("  {},\n", geo.size);
   out += fmt::format("  margin: ({}),\n", geo.margin);
@@ -693,8 +736,15 @@ BookMarkup build_book_markup(const BookData& book) {
   out += "  lang: \"en\",\n";
   out += ")\n";
   out += "\n";
+  // Paragraphs are set solid: the gap between two of them is a line's leading, and the
+  // design's paragraph spacing comes on top of it.
+  std::string ps = para.spacing.paragraphSpacing.value_or("0pt");
+  std::string extra = ps == "0" || ps == "0pt" || ps == "0em"
+                          ? "0pt"
+                          : sv.length(para.spacing.paragraphSpacing, "0pt", "paragraph spacing");
   out += "#set par(\n";
   out += fmt::format("  leading: {},\n", leading);
+  out += fmt::format("  spacing: {},\n", extra == "0pt" ? leading : leading + " + " + extra);
   out += fmt::format("  first-line-indent: (amount: {}, all: true),\n",
                      sv.length(para.spacing.firstLineIndent, "18pt", "paragraph first-line indent"));
   out += fmt::format("  justify: {},\n",
@@ -704,11 +754,7 @@ BookMarkup build_book_markup(const BookData& book) {
   const auto& hy = para.printTypography.hyphenation;
   if (hy && ((hy->is_boolean() && hy->get<bool>()) || (hy->is_string() && hy->get<std::string>() == "true")))
     out += "\n#set text(hyphenate: true)\n";
-  std::string ps = para.spacing.paragraphSpacing.value_or("0pt");
-  if (ps != "0" && ps != "0pt" && ps != "0em") {
-    std::string checked = sv.length(para.spacing.paragraphSpacing, "0pt", "paragraph spacing");
-    if (checked != "0pt") out += fmt::format("\n#set block(spacing: {})\n", checked);
-  }
+  if (extra != "0pt") out += fmt::format("\n#set block(spacing: {})\n", extra);
   out += "\n#set block(breakable: true)\n#show quote: set block(breakable: false)\n";
 
   PreambleInputs in{book.styles, book.facingPages, geo.text_width, book.ornamentLibrary, leading};

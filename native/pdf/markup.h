@@ -134,8 +134,14 @@ std::string resolve_content_ornaments(std::string_view doc, const OrnamentLibrar
 
 std::string expand_running_template(std::string_view t, std::string_view title, std::string_view author,
                                     StyleValues& sv);
+// Nothing on pages marked blank or opening; with `folio_on_openings` an opening keeps the
+// page number of its template.
 std::string render_running_header(const ResolvedRunningContent& rc, const ResolvedTypography& ty,
-                                  std::string_view title, std::string_view author, StyleValues& sv);
+                                  std::string_view title, std::string_view author, StyleValues& sv,
+                                  bool folio_on_openings = false);
+// The page number, centred, on every page but a blank one: the footer of a book whose
+// design has none.
+std::string render_default_folio();
 // The `lead-in` definition for a transform type and scope; nothing when there is none.
 void render_opening_transform(std::string& out, std::string_view type, std::string_view scope);
 std::string section_page_kind(std::string_view section_type, bool front_matter);
