@@ -252,7 +252,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   // Chapter headings.
   const ResolvedStyle& ct = style_by_name(in.styles, "chapter_title");
   const auto& ty = ct.typography;
-  std::string font = sv.family(ty.fontFamily, kGaramond);
+  std::string font = sv.family(ty.fontFamily, kGaramond, "the chapter titles");
   std::string size = sv.length(ty.fontSize, "18pt", "chapter_title font size");
   std::string weight = sv.weight(ty.fontWeight, "\"regular\"", "chapter_title font weight");
   std::string tracking = sv.length(ty.letterSpacing, "0.04em", "chapter_title letter spacing");
@@ -329,7 +329,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += "  set par(justify: false)\n";
   out += fmt::format("  v({})\n", sv.length(h2.spacing.marginTop, "18pt", "h2 top margin"));
   out += "  text(\n";
-  out += fmt::format("    font: {},\n", sv.family(h2.typography.fontFamily, kGaramond));
+  out += fmt::format("    font: {},\n", sv.family(h2.typography.fontFamily, kGaramond, "the sub-headings"));
   out += fmt::format("    size: {},\n", sv.length(h2.typography.fontSize, "16pt", "h2 font size"));
   out += fmt::format("    weight: {},\n", sv.weight(h2.typography.fontWeight, "\"bold\"", "h2 font weight"));
   out += "  )[#it.body]\n";
@@ -401,7 +401,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += fmt::format("  block(breakable: false, below: {})[\n",
                      sv.length(sh.spacing.marginBottom, "18pt", "scene_header bottom margin"));
   out += fmt::format("    #set par(leading: {}, first-line-indent: 0pt, justify: false)\n", sh_leading);
-  out += fmt::format("    #set text(font: {}, size: {}, style: {}, weight: {})\n", sv.family(sht.fontFamily, kGaramond),
+  out += fmt::format("    #set text(font: {}, size: {}, style: {}, weight: {})\n", sv.family(sht.fontFamily, kGaramond, "the scene headers"),
                      sh_size, sh_style, sh_weight);
   out += fmt::format("    #{}\n", body_transform(sht.textTransform, "body"));
   out += "  ]\n";
@@ -435,6 +435,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   OpeningPlan plan;
   if (!drop_cap && !raised && !transform && !indent_off && !tracking_on) return plan;
   plan.on = true;
+  if (drop_cap && os.dropCapFont) sv.font_use("the drop cap", os.dropCapFont, font_family_stack(*os.dropCapFont));
   plan.initial = drop_cap ? OpeningPlan::Initial::drop_cap
                  : raised ? OpeningPlan::Initial::raised
                           : OpeningPlan::Initial::none;
@@ -479,7 +480,7 @@ void render_half_title_page(std::string& out, const ResolvedStyle& st, std::stri
   out += "  #set text(hyphenate: false)\n";
   out += "  #v(30%)\n";
   out += "  #align(center)[\n";
-  out += fmt::format("    #text(font: {}, size: {}, weight: {}{})[{}]\n", sv.family(ty.fontFamily, kGaramond),
+  out += fmt::format("    #text(font: {}, size: {}, weight: {}{})[{}]\n", sv.family(ty.fontFamily, kGaramond, "the half-title page"),
                      sv.length(ty.fontSize, "24pt", "half_title_page font size"),
                      sv.weight(ty.fontWeight, "\"regular\"", "half_title_page font weight"), tracking,
                      escape_markup_text(title));
@@ -496,7 +497,7 @@ struct PartValues {
 PartValues part_values(const ResolvedStyle& st, const OrnamentLibrary& lib, StyleValues& sv) {
   const auto& ty = st.typography;
   PartValues v;
-  v.font = sv.family(ty.fontFamily, kGaramond);
+  v.font = sv.family(ty.fontFamily, kGaramond, "the part titles");
   v.size = sv.length(ty.fontSize, "24pt", "part_title font size");
   v.weight = sv.weight(ty.fontWeight, "\"regular\"", "part_title font weight");
   v.tracking = sv.length(ty.letterSpacing, "0pt", "part_title letter spacing");
@@ -553,8 +554,10 @@ class ChapterMarkups {
     StyleValues own;
     render_chapter_markup(w.text, c, styles, opening, own);
     w.warnings = own.warnings();
+    w.font_uses = own.font_uses();
     out += w.text;
     for (const std::string& warning : w.warnings) sv.warn(warning);
+    for (const FontUse& use : w.font_uses) sv.add_font_use(use);
     std::lock_guard guard(lock_);
     next_.try_emplace(key, std::move(w));
   }
@@ -569,6 +572,7 @@ class ChapterMarkups {
   struct Written {
     std::string text;
     std::vector<std::string> warnings;
+    std::vector<FontUse> font_uses;
   };
   // Appends the chapter written under `key` by this book or the last one, if any.
   bool append_kept(std::string& out, setmark::u128 key, StyleValues& sv) {
@@ -582,6 +586,7 @@ class ChapterMarkups {
     }
     out += it->second.text;
     for (const std::string& warning : it->second.warnings) sv.warn(warning);
+    for (const FontUse& use : it->second.font_uses) sv.add_font_use(use);
     return true;
   }
   static void put(setmark::Hasher128& h, const OptText& v) {
@@ -715,6 +720,11 @@ BookMarkup build_book_markup(const BookData& book) {
   const ResolvedStyle& rf = style_by_name(book.styles, "running_footer");
   std::string header = render_running_header(rh.runningContent, rh.typography, book.title, author, sv);
   std::string footer = render_running_header(rf.runningContent, rf.typography, book.title, author, sv, true);
+  const auto running_font = [&](const ResolvedTypography& ty, std::string_view place) {
+    if (ty.fontFamily) sv.font_use(place, ty.fontFamily, font_family_stack(*ty.fontFamily));
+  };
+  if (!header.empty()) running_font(rh.typography, "the running heads");
+  if (!footer.empty()) running_font(rf.typography, "the page footers");
   if (footer.empty()) footer = render_default_folio();
   out += "#set page(\n";
   out += fmt::format("  {},\n", geo.size);
@@ -731,7 +741,7 @@ BookMarkup build_book_markup(const BookData& book) {
   std::string leading = body_leading(para.typography.lineHeight);
   out += "\n#set text(\n";
   out += fmt::format("  font: {},\n",
-                     sv.family(para.typography.fontFamily, "(\"Georgia\", \"Times New Roman\", \"serif\")"));
+                     sv.family(para.typography.fontFamily, "(\"Georgia\", \"Times New Roman\", \"serif\")", "the body text"));
   out += fmt::format("  size: {},\n", sv.length(para.typography.fontSize, "11pt", "paragraph font size"));
   out += "  lang: \"en\",\n";
   out += ")\n";
@@ -763,7 +773,7 @@ BookMarkup build_book_markup(const BookData& book) {
   render_book_body(out, book, opening, sv);
   chapter_markups().finish();
 
-  return BookMarkup{resolve_content_ornaments(out, book.ornamentLibrary), sv.warnings()};
+  return BookMarkup{resolve_content_ornaments(out, book.ornamentLibrary), sv.warnings(), sv.font_uses()};
 }
 
 }  // namespace proselane::pdf

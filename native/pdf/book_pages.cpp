@@ -57,7 +57,7 @@ void render_matter_section(std::string& out, const SectionData& section, const R
 
   if (type == "title-page" || type == "half-title-page") {
     bool full = type == "title-page";
-    std::string font = sv.family(ty.fontFamily, kGaramond);
+    std::string font = sv.family(ty.fontFamily, kGaramond, full ? "the title page" : "the half-title page");
     std::string size = sv.length(ty.fontSize, full ? "2.5em" : "24pt", "title page font size");
     std::string weight = sv.weight(ty.fontWeight, "\"regular\"", "title page font weight");
     std::string tracking = ty.letterSpacing ? ", tracking: " + sv.length(ty.letterSpacing, "0pt", "title page letter spacing") : "";
@@ -112,7 +112,7 @@ void render_matter_section(std::string& out, const SectionData& section, const R
   out += corners;
   std::string label = escape_markup_text(case_transform(section.label, ty.textTransform));
   out += fmt::format("#v({})\n#align(center)[\n  #text(font: {}, size: {}, weight: {})[{}]\n]\n#v(1.5em)\n", margin_top,
-                     sv.family(ty.fontFamily, kGaramond), sv.length(ty.fontSize, "1.5em", "matter page font size"),
+                     sv.family(ty.fontFamily, kGaramond, "the section headings"), sv.length(ty.fontSize, "1.5em", "matter page font size"),
                      sv.weight(ty.fontWeight, "\"bold\"", "matter page font weight"), label);
   content_block(out, converted(), style.alignment, false);
 }
@@ -139,7 +139,7 @@ void render_chapter_markup(std::string& out, const ChapterData& ch, const StyleM
     std::string style_part = ty.fontStyle == "italic" ? "style: \"italic\", " : "";
     out += fmt::format("#align({})[#text(font: {}, size: {}, weight: {}, {})[{}]]\n#v({})\n",
                        sv.halign(st.alignment.textAlign, "center", "chapter_subtitle alignment"),
-                       sv.family(ty.fontFamily, kGaramond), sv.length(ty.fontSize, "12pt", "chapter_subtitle font size"),
+                       sv.family(ty.fontFamily, kGaramond, "the chapter subtitles"), sv.length(ty.fontSize, "12pt", "chapter_subtitle font size"),
                        sv.weight(ty.fontWeight, "\"regular\"", "chapter_subtitle font weight"), style_part,
                        escape_markup_text(case_transform(*ch.subtitle, ty.textTransform)),
                        sv.length(st.spacing.marginBottom, "36pt", "chapter_subtitle bottom margin"));
