@@ -193,6 +193,53 @@ void write_raised_initial(std::string& out, const ResolvedOpeningScene& os, Styl
   out += fmt::format("  [#text(size: {}em, weight: \"bold\")[#initial]#h({})#body]\n", scale, spacing);
 }
 
+// The plain text of a content value, every character kept: smart quotes become the curly
+// quotes the text shows, spaces and line breaks a space.
+constexpr std::string_view kContentToString = R"smk(#let content-to-string(content, quotes: true) = {
+  let s = if type(content) == str { content }
+    else if content.has("text") { content.text }
+    else if content.func() == smartquote { if content.at("double", default: true) { "\u{E001}" } else { "\u{E000}" } }
+    else if content.func() in ([ ].func(), linebreak, h) { " " }
+    else if content.has("children") { content.children.map(c => content-to-string(c, quotes: false)).join() }
+    else if content.has("body") { content-to-string(content.body, quotes: false) }
+    else if content.has("child") { content-to-string(content.child, quotes: false) }
+  if s == none { "" }
+  else if not quotes { s }
+  else if s.match(regex("[\u{E000}\u{E001}]")) == none { s.replace(regex("  +"), " ") }
+  else {
+    let out = ""
+    let prev = " "
+    for c in s.replace(regex("  +"), " ").clusters() {
+      let opening = prev.match(regex("[\\s(\\[{\u{2018}\u{201C}\u{2014}\u{2013}-]")) != none
+      out += if c == "\u{E000}" { if opening { "\u{2018}" } else { "\u{2019}" } }
+        else if c == "\u{E001}" { if opening { "\u{201C}" } else { "\u{201D}" } }
+        else { c }
+      prev = c
+    }
+    out
+  }
+}
+)smk";
+
+// Pages that open a chapter or a section, and pages left blank before a right-hand opening:
+// no running head is set on them, and a blank page has no folio either. A turn from an odd
+// page leaves the next one blank; its mark pushed to the top of an even page stands on an
+// inserted blank page.
+constexpr std::string_view kPageMarks = R"smk(
+#let page-marks = state("page-marks", (:))
+#let page-mark() = page-marks.final().at(str(here().page()), default: none)
+#let mark-page(page, kind) = page-marks.update(marks => { marks.insert(str(page), kind); marks })
+#let mark-opening() = context mark-page(here().page(), "opening")
+#let turn-to-odd(weak: false) = {
+  context {
+    let at = here().position()
+    if at.y == 0pt { if calc.even(at.page) { mark-page(at.page, "blank") } }
+    else if calc.odd(at.page) { mark-page(at.page + 1, "blank") }
+  }
+  pagebreak(weak: weak, to: "odd")
+}
+)smk";
+
 struct PreambleInputs {
   const StyleMap& styles;
   bool facing;
@@ -205,7 +252,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   // Chapter headings.
   const ResolvedStyle& ct = style_by_name(in.styles, "chapter_title");
   const auto& ty = ct.typography;
-  std::string font = sv.family(ty.fontFamily, kGaramond);
+  std::string font = sv.family(ty.fontFamily, kGaramond, "the chapter titles");
   std::string size = sv.length(ty.fontSize, "18pt", "chapter_title font size");
   std::string weight = sv.weight(ty.fontWeight, "\"regular\"", "chapter_title font weight");
   std::string tracking = sv.length(ty.letterSpacing, "0.04em", "chapter_title letter spacing");
@@ -215,7 +262,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   std::string scale = fixed(read_scale(ct.chapterHeading.stackedTitleScale, 1.0), 2) + "em";
   std::string body = body_transform(ty.textTransform, "it.body");
   std::string stacked_title = body_transform(ty.textTransform, "ch-stacked-title.at(here())");
-  std::string page_break = in.facing ? "pagebreak(to: \"odd\")" : "pagebreak(weak: true)";
+  std::string page_break = in.facing ? "turn-to-odd()" : "pagebreak(weak: true)";
   HeadingOrnaments orn = heading_ornaments(ct, in.lib, sv, "chapter_title");
 
   std::string above_block =
@@ -246,6 +293,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += "  set par(justify: false)\n";
   out += "  chapter-title-state.update(content-to-string(it.body))\n";
   out += fmt::format("  {}\n", page_break);
+  out += "  mark-opening()\n";
   out += fmt::format("  v({})\n", margin_top);
   out += above_block + title_block + "\n";
   out += "  context {\n";
@@ -281,7 +329,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += "  set par(justify: false)\n";
   out += fmt::format("  v({})\n", sv.length(h2.spacing.marginTop, "18pt", "h2 top margin"));
   out += "  text(\n";
-  out += fmt::format("    font: {},\n", sv.family(h2.typography.fontFamily, kGaramond));
+  out += fmt::format("    font: {},\n", sv.family(h2.typography.fontFamily, kGaramond, "the sub-headings"));
   out += fmt::format("    size: {},\n", sv.length(h2.typography.fontSize, "16pt", "h2 font size"));
   out += fmt::format("    weight: {},\n", sv.weight(h2.typography.fontWeight, "\"bold\"", "h2 font weight"));
   out += "  )[#it.body]\n";
@@ -353,7 +401,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += fmt::format("  block(breakable: false, below: {})[\n",
                      sv.length(sh.spacing.marginBottom, "18pt", "scene_header bottom margin"));
   out += fmt::format("    #set par(leading: {}, first-line-indent: 0pt, justify: false)\n", sh_leading);
-  out += fmt::format("    #set text(font: {}, size: {}, style: {}, weight: {})\n", sv.family(sht.fontFamily, kGaramond),
+  out += fmt::format("    #set text(font: {}, size: {}, style: {}, weight: {})\n", sv.family(sht.fontFamily, kGaramond, "the scene headers"),
                      sh_size, sh_style, sh_weight);
   out += fmt::format("    #{}\n", body_transform(sht.textTransform, "body"));
   out += "  ]\n";
@@ -387,6 +435,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   OpeningPlan plan;
   if (!drop_cap && !raised && !transform && !indent_off && !tracking_on) return plan;
   plan.on = true;
+  if (drop_cap && os.dropCapFont) sv.font_use("the drop cap", os.dropCapFont, font_family_stack(*os.dropCapFont));
   plan.initial = drop_cap ? OpeningPlan::Initial::drop_cap
                  : raised ? OpeningPlan::Initial::raised
                           : OpeningPlan::Initial::none;
@@ -431,7 +480,7 @@ void render_half_title_page(std::string& out, const ResolvedStyle& st, std::stri
   out += "  #set text(hyphenate: false)\n";
   out += "  #v(30%)\n";
   out += "  #align(center)[\n";
-  out += fmt::format("    #text(font: {}, size: {}, weight: {}{})[{}]\n", sv.family(ty.fontFamily, kGaramond),
+  out += fmt::format("    #text(font: {}, size: {}, weight: {}{})[{}]\n", sv.family(ty.fontFamily, kGaramond, "the half-title page"),
                      sv.length(ty.fontSize, "24pt", "half_title_page font size"),
                      sv.weight(ty.fontWeight, "\"regular\"", "half_title_page font weight"), tracking,
                      escape_markup_text(title));
@@ -448,7 +497,7 @@ struct PartValues {
 PartValues part_values(const ResolvedStyle& st, const OrnamentLibrary& lib, StyleValues& sv) {
   const auto& ty = st.typography;
   PartValues v;
-  v.font = sv.family(ty.fontFamily, kGaramond);
+  v.font = sv.family(ty.fontFamily, kGaramond, "the part titles");
   v.size = sv.length(ty.fontSize, "24pt", "part_title font size");
   v.weight = sv.weight(ty.fontWeight, "\"regular\"", "part_title font weight");
   v.tracking = sv.length(ty.letterSpacing, "0pt", "part_title letter spacing");
@@ -469,7 +518,7 @@ void render_part_page(std::string& out, const PartData& part, const PartValues& 
   if (layout != "stacked" && !subtitle.empty())
     heading = sep.empty() ? fmt::format("{} {}", main, subtitle) : fmt::format("{}{} {}", main, sep, subtitle);
   heading = case_transform(heading, v.transform);
-  if (facing) out += "#pagebreak(to: \"odd\")\n";
+  if (facing) out += "#turn-to-odd()\n";
   out += fmt::format(
       "#page(numbering: none, header: none, footer: none)[\n  #set par(justify: false)\n  #v(35%)\n  #align({})[\n",
       v.orn.h_align);
@@ -505,8 +554,10 @@ class ChapterMarkups {
     StyleValues own;
     render_chapter_markup(w.text, c, styles, opening, own);
     w.warnings = own.warnings();
+    w.font_uses = own.font_uses();
     out += w.text;
     for (const std::string& warning : w.warnings) sv.warn(warning);
+    for (const FontUse& use : w.font_uses) sv.add_font_use(use);
     std::lock_guard guard(lock_);
     next_.try_emplace(key, std::move(w));
   }
@@ -521,6 +572,7 @@ class ChapterMarkups {
   struct Written {
     std::string text;
     std::vector<std::string> warnings;
+    std::vector<FontUse> font_uses;
   };
   // Appends the chapter written under `key` by this book or the last one, if any.
   bool append_kept(std::string& out, setmark::u128 key, StyleValues& sv) {
@@ -534,6 +586,7 @@ class ChapterMarkups {
     }
     out += it->second.text;
     for (const std::string& warning : it->second.warnings) sv.warn(warning);
+    for (const FontUse& use : it->second.font_uses) sv.add_font_use(use);
     return true;
   }
   static void put(setmark::Hasher128& h, const OptText& v) {
@@ -656,14 +709,8 @@ BookMarkup build_book_markup(const BookData& book) {
 
   // Fixed head of the preamble.
   out += "#let chapter-title-state = state(\"chapter-title\", \"\")\n\n";
-  out += "#let content-to-string(content) = {\n";
-  out += "  if type(content) == str { content }\n";
-  out += "  else if content.has(\"text\") { content.text }\n";
-  out += "  else if content.func() == [ ].func() { \" \" }\n";
-  out += "  else if content.has(\"children\") { content.children.map(content-to-string).join() }\n";
-  out += "  else if content.has(\"body\") { content-to-string(content.body) }\n";
-  out += "  else { \"\" }\n";
-  out += "}\n";
+  out += kContentToString;
+  out += kPageMarks;
 
   // Page rule with running heads.
   std::string trim = book.trimSize.value_or("5.5x8.5");
@@ -672,7 +719,13 @@ BookMarkup build_book_markup(const BookData& book) {
   const ResolvedStyle& rh = style_by_name(book.styles, "running_header");
   const ResolvedStyle& rf = style_by_name(book.styles, "running_footer");
   std::string header = render_running_header(rh.runningContent, rh.typography, book.title, author, sv);
-  std::string footer = render_running_header(rf.runningContent, rf.typography, book.title, author, sv);
+  std::string footer = render_running_header(rf.runningContent, rf.typography, book.title, author, sv, true);
+  const auto running_font = [&](const ResolvedTypography& ty, std::string_view place) {
+    if (ty.fontFamily) sv.font_use(place, ty.fontFamily, font_family_stack(*ty.fontFamily));
+  };
+  if (!header.empty()) running_font(rh.typography, "the running heads");
+  if (!footer.empty()) running_font(rf.typography, "the page footers");
+  if (footer.empty()) footer = render_default_folio();
   out += "#set page(\n";
   out += fmt::format("  {},\n", geo.size);
   out += fmt::format("  margin: ({}),\n", geo.margin);
@@ -688,13 +741,20 @@ BookMarkup build_book_markup(const BookData& book) {
   std::string leading = body_leading(para.typography.lineHeight);
   out += "\n#set text(\n";
   out += fmt::format("  font: {},\n",
-                     sv.family(para.typography.fontFamily, "(\"Georgia\", \"Times New Roman\", \"serif\")"));
+                     sv.family(para.typography.fontFamily, "(\"Georgia\", \"Times New Roman\", \"serif\")", "the body text"));
   out += fmt::format("  size: {},\n", sv.length(para.typography.fontSize, "11pt", "paragraph font size"));
   out += "  lang: \"en\",\n";
   out += ")\n";
   out += "\n";
+  // Paragraphs are set solid: the gap between two of them is a line's leading, and the
+  // design's paragraph spacing comes on top of it.
+  std::string ps = para.spacing.paragraphSpacing.value_or("0pt");
+  std::string extra = ps == "0" || ps == "0pt" || ps == "0em"
+                          ? "0pt"
+                          : sv.length(para.spacing.paragraphSpacing, "0pt", "paragraph spacing");
   out += "#set par(\n";
   out += fmt::format("  leading: {},\n", leading);
+  out += fmt::format("  spacing: {},\n", extra == "0pt" ? leading : leading + " + " + extra);
   out += fmt::format("  first-line-indent: (amount: {}, all: true),\n",
                      sv.length(para.spacing.firstLineIndent, "18pt", "paragraph first-line indent"));
   out += fmt::format("  justify: {},\n",
@@ -704,11 +764,7 @@ BookMarkup build_book_markup(const BookData& book) {
   const auto& hy = para.printTypography.hyphenation;
   if (hy && ((hy->is_boolean() && hy->get<bool>()) || (hy->is_string() && hy->get<std::string>() == "true")))
     out += "\n#set text(hyphenate: true)\n";
-  std::string ps = para.spacing.paragraphSpacing.value_or("0pt");
-  if (ps != "0" && ps != "0pt" && ps != "0em") {
-    std::string checked = sv.length(para.spacing.paragraphSpacing, "0pt", "paragraph spacing");
-    if (checked != "0pt") out += fmt::format("\n#set block(spacing: {})\n", checked);
-  }
+  if (extra != "0pt") out += fmt::format("\n#set block(spacing: {})\n", extra);
   out += "\n#set block(breakable: true)\n#show quote: set block(breakable: false)\n";
 
   PreambleInputs in{book.styles, book.facingPages, geo.text_width, book.ornamentLibrary, leading};
@@ -717,7 +773,7 @@ BookMarkup build_book_markup(const BookData& book) {
   render_book_body(out, book, opening, sv);
   chapter_markups().finish();
 
-  return BookMarkup{resolve_content_ornaments(out, book.ornamentLibrary), sv.warnings()};
+  return BookMarkup{resolve_content_ornaments(out, book.ornamentLibrary), sv.warnings(), sv.font_uses()};
 }
 
 }  // namespace proselane::pdf

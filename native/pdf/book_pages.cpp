@@ -57,12 +57,12 @@ void render_matter_section(std::string& out, const SectionData& section, const R
 
   if (type == "title-page" || type == "half-title-page") {
     bool full = type == "title-page";
-    std::string font = sv.family(ty.fontFamily, kGaramond);
+    std::string font = sv.family(ty.fontFamily, kGaramond, full ? "the title page" : "the half-title page");
     std::string size = sv.length(ty.fontSize, full ? "2.5em" : "24pt", "title page font size");
     std::string weight = sv.weight(ty.fontWeight, "\"regular\"", "title page font weight");
     std::string tracking = ty.letterSpacing ? ", tracking: " + sv.length(ty.letterSpacing, "0pt", "title page letter spacing") : "";
     // With facing pages the title page is a right-hand page.
-    if (facing_pages) out += "#pagebreak(weak: true, to: \"odd\")\n";
+    if (facing_pages) out += "#turn-to-odd(weak: true)\n";
     out += "#page(numbering: none, header: none, footer: none)[\n";
     out += "  #set par(first-line-indent: 0pt, justify: false)\n";
     out += "  #set text(hyphenate: false)\n";
@@ -107,11 +107,12 @@ void render_matter_section(std::string& out, const SectionData& section, const R
     return;
   }
 
-  out += facing_pages ? "#pagebreak(to: \"odd\")\n" : "#pagebreak(weak: true)\n";
+  out += facing_pages ? "#turn-to-odd()\n" : "#pagebreak(weak: true)\n";
+  out += "#mark-opening()\n";
   out += corners;
   std::string label = escape_markup_text(case_transform(section.label, ty.textTransform));
   out += fmt::format("#v({})\n#align(center)[\n  #text(font: {}, size: {}, weight: {})[{}]\n]\n#v(1.5em)\n", margin_top,
-                     sv.family(ty.fontFamily, kGaramond), sv.length(ty.fontSize, "1.5em", "matter page font size"),
+                     sv.family(ty.fontFamily, kGaramond, "the section headings"), sv.length(ty.fontSize, "1.5em", "matter page font size"),
                      sv.weight(ty.fontWeight, "\"bold\"", "matter page font weight"), label);
   content_block(out, converted(), style.alignment, false);
 }
@@ -138,7 +139,7 @@ void render_chapter_markup(std::string& out, const ChapterData& ch, const StyleM
     std::string style_part = ty.fontStyle == "italic" ? "style: \"italic\", " : "";
     out += fmt::format("#align({})[#text(font: {}, size: {}, weight: {}, {})[{}]]\n#v({})\n",
                        sv.halign(st.alignment.textAlign, "center", "chapter_subtitle alignment"),
-                       sv.family(ty.fontFamily, kGaramond), sv.length(ty.fontSize, "12pt", "chapter_subtitle font size"),
+                       sv.family(ty.fontFamily, kGaramond, "the chapter subtitles"), sv.length(ty.fontSize, "12pt", "chapter_subtitle font size"),
                        sv.weight(ty.fontWeight, "\"regular\"", "chapter_subtitle font weight"), style_part,
                        escape_markup_text(case_transform(*ch.subtitle, ty.textTransform)),
                        sv.length(st.spacing.marginBottom, "36pt", "chapter_subtitle bottom margin"));
@@ -146,7 +147,7 @@ void render_chapter_markup(std::string& out, const ChapterData& ch, const StyleM
   if (ch.headingTitlePage == "verso")
     out += "#pagebreak(weak: true)\n";
   else if (ch.headingTitlePage == "recto")
-    out += "#pagebreak(to: \"odd\")\n";
+    out += "#turn-to-odd()\n";
 
   out += convert_rich_text(render_blockquote_markup(ch.content), opening);
   out += "\n\n";
@@ -232,7 +233,8 @@ std::string expand_running_template(std::string_view t, std::string_view title, 
 }
 
 std::string render_running_header(const ResolvedRunningContent& rc, const ResolvedTypography& ty,
-                                  std::string_view title, std::string_view author, StyleValues& sv) {
+                                  std::string_view title, std::string_view author, StyleValues& sv,
+                                  bool folio_on_openings) {
   std::string L = rc.leftPage.value_or(""), R = rc.rightPage.value_or("");
   if (L.empty() && R.empty()) return "";
   std::string args;
@@ -242,12 +244,25 @@ std::string render_running_header(const ResolvedRunningContent& rc, const Resolv
   if (ty.letterSpacing) args += " tracking: " + sv.length(ty.letterSpacing, "0em", "running head letter spacing") + ",";
 
   auto expand = [&](std::string_view t) { return expand_running_template(t, title, author, sv); };
-  std::string L2 = expand(L), R2 = expand(R);
-  std::string P = "let pg = counter(page).get().first(); ";
-  if (rc.suppressFirstPage != false) P += "if pg > 1 ";
-  std::string B = L == R ? fmt::format("align(center)[{}]", L2)
-                         : fmt::format("if calc.odd(pg) {{ align(center)[{}] }} else {{ align(center)[{}] }}", R2, L2);
-  return fmt::format("context {{ {}{{\n    set text({})\n    {}\n  }} }}", P, args, B);
+  auto sides = [](const std::string& left, const std::string& right) {
+    return left == right ? fmt::format("align(center)[{}]", left)
+                         : fmt::format("if calc.odd(pg) {{ align(center)[{}] }} else {{ align(center)[{}] }}", right, left);
+  };
+  // Blank pages and openings are marked: a blank page shows nothing, an opening at most its folio.
+  std::string first = rc.suppressFirstPage != false ? " and pg > 1" : "";
+  std::string P = "let pg = counter(page).get().first(); let mark = page-mark(); if mark == none" + first + " ";
+  std::string out = fmt::format("context {{ {}{{\n    set text({})\n    {}\n  }}", P, args, sides(expand(L), expand(R)));
+  auto folio = [](const std::string& t) {
+    return t.find("%page_number%") != std::string::npos ? std::string(kRunningTokens[5].second) : std::string();
+  };
+  if (folio_on_openings && !(folio(L).empty() && folio(R).empty()))
+    out += fmt::format(" else if mark == \"opening\"{} {{\n    set text({})\n    {}\n  }}", first, args,
+                       sides(folio(L), folio(R)));
+  return out + " }";
+}
+
+std::string render_default_folio() {
+  return "context { if page-mark() != \"blank\" { align(center)[#counter(page).display()] } }";
 }
 
 // The lead-in: the opening words of a paragraph in small capitals or in capitals. The words

@@ -163,10 +163,11 @@ std::expected<setmark::Source, setmark::FileError> EngineBookEnvironment::source
   return std::unexpected(setmark::FileError{setmark::FileError::Kind::NotFound, path_of(id), std::nullopt, std::nullopt});
 }
 
+// The book reads its ornament and picture files and nothing else: any other name is outside it.
 std::expected<setmark::Bytes, setmark::FileError> EngineBookEnvironment::file_bytes(setmark::FileId id) const {
   auto it = files_.find(path_of(id));
   if (it == files_.end())
-    return std::unexpected(setmark::FileError{setmark::FileError::Kind::NotFound, path_of(id), std::nullopt, std::nullopt});
+    return std::unexpected(setmark::FileError{setmark::FileError::Kind::AccessDenied, {}, std::nullopt, std::nullopt});
   return it->second;
 }
 

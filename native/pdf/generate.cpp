@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -91,55 +92,85 @@ void GenerateReport::add(std::string warning) {
   if (std::find(warnings.begin(), warnings.end(), warning) == warnings.end()) warnings.push_back(std::move(warning));
 }
 
-std::string font_substitution_warning(std::string_view family, std::string_view face) {
-  return fmt::format("font \"{}\" is set in \"{}\"", family, face);
-}
-
 namespace {
-// The quoted names of the font value at `pos` (one name, or a list in parentheses).
-std::vector<std::string> font_value_names(std::string_view text, std::size_t pos) {
-  std::vector<std::string> names;
-  while (pos < text.size() && text[pos] == ' ') ++pos;
-  const bool list = pos < text.size() && text[pos] == '(';
-  if (list) ++pos;
-  while (pos < text.size()) {
-    while (pos < text.size() && (text[pos] == ' ' || text[pos] == ',' || text[pos] == '\n')) ++pos;
-    if (pos >= text.size() || text[pos] != '"') break;
-    std::size_t end = text.find('"', pos + 1);
-    if (end == std::string_view::npos) break;
-    names.emplace_back(text.substr(pos + 1, end - pos - 1));
-    pos = end + 1;
-    if (!list) break;
-  }
-  return names;
-}
-}  // namespace
 
-std::vector<std::string> markup_font_families(std::string_view markup, const FontCatalog& catalog) {
-  std::vector<std::string> out;
-  for (std::size_t at = markup.find("font: "); at != std::string_view::npos; at = markup.find("font: ", at + 1)) {
-    for (const std::string& name : font_value_names(markup, at + 6)) {
-      std::string key = to_lower(name);
-      if (!catalog.families.contains(key)) continue;
-      if (std::find(out.begin(), out.end(), key) == out.end()) out.push_back(std::move(key));
-      break;
-    }
+std::string join_places(const std::vector<std::string>& places) {
+  std::string out;
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    if (i) out += i + 1 == places.size() ? " and " : ", ";
+    out += places[i];
   }
   return out;
 }
 
-std::vector<std::string> font_substitution_warnings(const BookEnvironment& env) {
-  std::vector<std::string> out;
-  const FontCatalog& catalog = env.catalog();
-  for (const std::string& key : markup_font_families(env.main_source().text(), catalog)) {
-    // A generic family names no design of its own.
-    if (key == "serif" || key == "sans-serif" || key == "monospace") continue;
-    auto face = stand_in_face(catalog, env.fonts(), key);
-    if (!face) continue;
-    // The family as the book names it: the entry that the alias gave the requested name.
-    const std::string& family = catalog.entries[catalog.families.at(key).front()].family;
-    out.push_back(font_substitution_warning(family, *face));
+bool same_family(std::string_view a, std::string_view b) { return to_lower(a) == to_lower(b); }
+
+}  // namespace
+
+std::string font_substitution_warning(std::string_view family, std::string_view face,
+                                      const std::vector<std::string>& places) {
+  std::string w = fmt::format("font \"{}\" is set in \"{}\"", family, face);
+  if (!places.empty()) w += " in " + join_places(places);
+  return w;
+}
+
+std::vector<std::vector<std::string>> markup_font_lists(std::string_view markup) {
+  std::vector<std::vector<std::string>> out;
+  for (std::size_t at = markup.find("font: "); at != std::string_view::npos; at = markup.find("font: ", at + 1)) {
+    std::vector<std::string> names = font_stack_names(markup.substr(at + 6));
+    if (!names.empty() && std::find(out.begin(), out.end(), names) == out.end()) out.push_back(std::move(names));
   }
+  return out;
+}
+
+std::vector<std::string> font_substitution_warnings(const BookEnvironment& env, const std::vector<FontUse>& uses,
+                                                    std::set<std::string>* settled) {
+  const FontCatalog& catalog = env.catalog();
+  // The lists the styles set, then those of the text itself (a passage marked in a font).
+  std::vector<FontUse> lists = uses;
+  for (std::vector<std::string>& names : markup_font_lists(env.main_source().text())) {
+    if (std::any_of(uses.begin(), uses.end(), [&](const FontUse& u) { return u.written == names; })) continue;
+    FontUse text{"the text marked in that font", {}, names};
+    for (const std::string& n : names)
+      if (!is_generic_family(n)) text.named.push_back(n);
+    lists.push_back(std::move(text));
+  }
+  struct StandIn {
+    std::string family, face;
+    std::vector<std::string> places;
+  };
+  std::vector<StandIn> stand_ins;
+  auto note = [&](const std::string& family, const std::string& face, const std::string& place) {
+    auto it = std::find_if(stand_ins.begin(), stand_ins.end(),
+                           [&](const StandIn& s) { return same_family(s.family, family) && s.face == face; });
+    if (it == stand_ins.end()) it = stand_ins.insert(stand_ins.end(), StandIn{family, face, {}});
+    if (std::find(it->places.begin(), it->places.end(), place) == it->places.end()) it->places.push_back(place);
+  };
+  for (const FontUse& u : lists) {
+    // The compile sets the list in its first family that the catalog has; the ones after it
+    // are never reached.
+    auto used = std::find_if(u.written.begin(), u.written.end(),
+                             [&](const std::string& f) { return catalog.families.contains(to_lower(f)); });
+    if (used == u.written.end()) continue;  // the engine says so itself
+    if (settled)
+      for (const std::string& f : u.written) settled->insert(to_lower(f));
+    const std::string key = to_lower(*used);
+    std::optional<std::string> stand_in = stand_in_face(catalog, env.fonts(), key);
+    const std::size_t first = catalog.families.at(key).front();
+    const std::string face = stand_in                                               ? *stand_in
+                             : first < env.fonts().size() && env.fonts()[first] ? env.fonts()[first]->entry.family
+                                                                                 : *used;
+    auto named = [&](const std::string& f) {
+      return std::any_of(u.named.begin(), u.named.end(), [&](const std::string& n) { return same_family(n, f); });
+    };
+    // Only the families the book names: a generic family or the generator's own choice set in
+    // a face the machine has is what was asked for.
+    for (auto f = u.written.begin(); f != used; ++f)
+      if (named(*f)) note(*f, face, u.place);
+    if (stand_in && named(*used)) note(*used, *stand_in, u.place);
+  }
+  std::vector<std::string> out;
+  for (const StandIn& s : stand_ins) out.push_back(font_substitution_warning(s.family, s.face, s.places));
   return out;
 }
 
@@ -215,8 +246,14 @@ std::expected<GenerateReport, std::string> generate_pdf_with(BookData book, cons
     }
     GenerateReport report;
     for (auto& w : markup.warnings) report.add(std::move(w));
-    for (auto& w : font_substitution_warnings(env)) report.add(std::move(w));
-    for (const auto& d : outcome.warnings) report.add(engine_warning_text(d));
+    std::set<std::string> settled;
+    for (auto& w : font_substitution_warnings(env, markup.font_uses, &settled)) report.add(std::move(w));
+    for (const auto& d : outcome.warnings) {
+      // A family of a list that is set in a face of the machine: said above, or never reached.
+      std::string_view message = d.message.view();
+      if (message.starts_with("unknown font family: ") && settled.contains(to_lower(message.substr(21)))) continue;
+      report.add(engine_warning_text(d));
+    }
     return report;
   } catch (const setmark::FatalError& e) {
     return std::unexpected(fmt::format("PDF generation error: internal error: {}", e.message()));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 
 #include "pdf/book_data.h"
 #include "pdf/book_environment.h"
+#include "pdf/markup.h"
 #include "utils/diag.hpp"
 
 namespace proselane::pdf {
@@ -24,14 +26,17 @@ struct GenerateReport {
   void add(std::string warning);
 };
 
-// The warning for a catalogue family that the book names and that is set in another face:
-// «font "Georgia" is set in "TeX Gyre Pagella"».
-std::string font_substitution_warning(std::string_view family, std::string_view face);
-// The families the markup's font lists are set in (for each list its first family that the
-// catalog has), lower-cased, each once, in order of first use.
-std::vector<std::string> markup_font_families(std::string_view markup, const FontCatalog& catalog);
-// One substitution warning for each of those families that another installed face sets.
-std::vector<std::string> font_substitution_warnings(const BookEnvironment& env);
+// The warning for a family that the book names and that is set in another face, with the
+// places of the book it sets: «font "Georgia" is set in "TeX Gyre Schola" in the drop cap».
+std::string font_substitution_warning(std::string_view family, std::string_view face,
+                                      const std::vector<std::string>& places = {});
+// The font lists of the markup, each once, in order of first use.
+std::vector<std::vector<std::string>> markup_font_lists(std::string_view markup);
+// One warning for each family that the book's styles (or its text) name and that is set in
+// another face, with the places it sets. `settled` gets the families (lower-cased) of every
+// list that is set in a face the machine has.
+std::vector<std::string> font_substitution_warnings(const BookEnvironment& env, const std::vector<FontUse>& uses,
+                                                    std::set<std::string>* settled = nullptr);
 // A compile warning as the report carries it: the message and its first hint. Places in the
 // generated source mean nothing to the author and would make one fault of every chapter many.
 std::string engine_warning_text(const setmark::SourceDiagnostic& d);

@@ -25,6 +25,21 @@ std::string font_family_stack(std::string_view value);
 // A font-weight value as a markup weight ("\"bold\"", 550); nothing when it is no weight.
 std::optional<std::string> font_weight_markup(std::string_view value);
 
+// The families of a markup font list as written ("(\"A\", \"B\")" or "\"A\""), in order.
+std::vector<std::string> font_stack_names(std::string_view stack);
+// "serif", "sans-serif" and "monospace", in any case.
+bool is_generic_family(std::string_view family);
+
+// A font list the markup sets: the place of the book it sets ("the body text"), the families
+// the book's style names in it (none for the generator's own choice or a generic family), and
+// the families as written, after the generator's stand-ins for a generic family.
+struct FontUse {
+  std::string place;
+  std::vector<std::string> named;
+  std::vector<std::string> written;
+  bool operator==(const FontUse&) const = default;
+};
+
 // Checks style values against their forms before they are written; a value that does not
 // fit is replaced by the fallback and noted as a warning.
 class StyleValues {
@@ -33,7 +48,13 @@ class StyleValues {
   std::string halign(const OptText& v, std::string_view fallback, std::string_view what);
   std::string font_style(const OptText& v, std::string_view fallback, std::string_view what);
   std::string weight(const OptText& v, std::string_view fallback, std::string_view what);
-  std::string family(const OptText& v, std::string_view fallback);
+  // The font list of a style value, else the fallback; noted as a font use of `place`.
+  std::string family(const OptText& v, std::string_view fallback, std::string_view place);
+  // Notes that `place` is set in the font list `written`, made of the style value `v`.
+  void font_use(std::string_view place, const OptText& v, std::string_view written);
+  const std::vector<FontUse>& font_uses() const { return font_uses_; }
+  // A font use noted once, however often it is set.
+  void add_font_use(FontUse use);
   // A plain number ("1.4", "+2"); the fallback when the value is absent or none.
   double number(const OptText& v, double fallback, std::string_view what);
   const std::vector<std::string>& warnings() const { return warnings_; }
@@ -46,6 +67,7 @@ class StyleValues {
 
  private:
   std::vector<std::string> warnings_;
+  std::vector<FontUse> font_uses_;
 };
 
 bool is_markup_length(std::string_view v);
@@ -129,6 +151,7 @@ std::string asterism_shape_markup(double s);
 struct BookMarkup {
   std::string text;
   std::vector<std::string> warnings;
+  std::vector<FontUse> font_uses;
 };
 
 // The whole "main.smk" of the book.
@@ -137,8 +160,14 @@ std::string resolve_content_ornaments(std::string_view doc, const OrnamentLibrar
 
 std::string expand_running_template(std::string_view t, std::string_view title, std::string_view author,
                                     StyleValues& sv);
+// Nothing on pages marked blank or opening; with `folio_on_openings` an opening keeps the
+// page number of its template.
 std::string render_running_header(const ResolvedRunningContent& rc, const ResolvedTypography& ty,
-                                  std::string_view title, std::string_view author, StyleValues& sv);
+                                  std::string_view title, std::string_view author, StyleValues& sv,
+                                  bool folio_on_openings = false);
+// The page number, centred, on every page but a blank one: the footer of a book whose
+// design has none.
+std::string render_default_folio();
 // The `lead-in` definition for a transform type and scope; nothing when there is none.
 void render_opening_transform(std::string& out, std::string_view type, std::string_view scope);
 std::string section_page_kind(std::string_view section_type, bool front_matter);

@@ -232,9 +232,56 @@ double StyleValues::number(const OptText& v, double fallback, std::string_view w
   return fallback;
 }
 
-std::string StyleValues::family(const OptText& v, std::string_view fallback) {
-  if (!v) return std::string(fallback);
-  return font_family_stack(*v);
+std::string StyleValues::family(const OptText& v, std::string_view fallback, std::string_view place) {
+  std::string stack = v ? font_family_stack(*v) : std::string(fallback);
+  font_use(place, v, stack);
+  return stack;
+}
+
+void StyleValues::font_use(std::string_view place, const OptText& v, std::string_view written) {
+  FontUse use{std::string(place), {}, font_stack_names(written)};
+  // A generic family alone names no family of its own: the generator chose its stand-ins.
+  if (v) {
+    std::vector<std::string> names = font_stack_names(font_family_stack(*v));
+    if (v->find(',') != std::string::npos || names.size() == 1)
+      for (std::string& name : names)
+        if (!is_generic_family(name)) use.named.push_back(std::move(name));
+  }
+  add_font_use(std::move(use));
+}
+
+void StyleValues::add_font_use(FontUse use) {
+  for (const FontUse& u : font_uses_)
+    if (u == use) return;
+  font_uses_.push_back(std::move(use));
+}
+
+bool is_generic_family(std::string_view family) {
+  std::string f = to_lower(family);
+  return f == "serif" || f == "sans-serif" || f == "monospace";
+}
+
+std::vector<std::string> font_stack_names(std::string_view text) {
+  std::vector<std::string> names;
+  std::size_t pos = 0;
+  while (pos < text.size() && text[pos] == ' ') ++pos;
+  const bool list = pos < text.size() && text[pos] == '(';
+  if (list) ++pos;
+  while (pos < text.size()) {
+    while (pos < text.size() && (text[pos] == ' ' || text[pos] == ',' || text[pos] == '\n')) ++pos;
+    if (pos >= text.size() || text[pos] != '"') break;
+    std::string name;
+    std::size_t end = pos + 1;
+    for (; end < text.size() && text[end] != '"'; ++end) {
+      if (text[end] == '\\' && end + 1 < text.size()) ++end;
+      name += text[end];
+    }
+    if (end >= text.size()) break;
+    names.push_back(std::move(name));
+    pos = end + 1;
+    if (!list) break;
+  }
+  return names;
 }
 
 }  // namespace proselane::pdf

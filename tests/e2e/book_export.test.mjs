@@ -215,8 +215,10 @@ print(json.dumps([[r.text, bool(r.italic), bool(r.bold)] for p in d.paragraphs f
   assert.match(said, /Paragraph: the font size \u201cabc\u201d was not understood/);
   assert.match(said, /so 11 pt was used\./);
   assert.doesNotMatch(said, / at line \d+:\d+/, 'no places in the generated source');
-  // The body in Palatino: TeX Gyre Pagella sets it, and the dialog says which font stood in.
-  assert.match(said, /The font \u201cPalatino\u201d is not on this computer: the book is set in \u201cTeX Gyre Pagella\u201d/);
+  // The body in Palatino: TeX Gyre Pagella sets it, and the dialog says which font stood in and
+  // where; the built-in design's drop cap names Georgia, its own stand-in is said for it alone.
+  assert.match(said, /The font \u201cPalatino\u201d is not on this computer: \u201cTeX Gyre Pagella\u201d stands in for it in the body text\./);
+  assert.match(said, /The font \u201cGeorgia\u201d is not on this computer: \u201cTeX Gyre Schola\u201d stands in for it in the drop cap\./);
   const palatino = faces(again);
   assert.ok(palatino.some((l) => /\+TeXGyrePagella-/.test(l)), palatino.join('\n'));
   for (const line of palatino) assert.match(line, / yes (yes|no) (yes|no) /, `embedded: ${line}`);

@@ -56,7 +56,7 @@ TEST(BookMarkup, GoldenFiveByEightFacingPages) {
   std::string m = markup(book("5x8", true));
   EXPECT_TRUE(has(m, "width: 5in, height: 8in, binding: left"));
   EXPECT_TRUE(has(m, "margin: (inside: 0.875in, outside: 0.625in, top: 0.75in, bottom: 0.75in)"));
-  EXPECT_TRUE(has(m, "pagebreak(to: \"odd\")"));
+  EXPECT_TRUE(has(m, "  turn-to-odd()\n  mark-opening()\n"));
   expect_golden("trim-5x8-facing.smk", m);
 }
 
@@ -87,10 +87,12 @@ TEST(BookMarkup, GoldenRunningHead) {
   b.styles["running_header"].runningContent.suppressFirstPage = true;
   std::string m = markup(b);
   EXPECT_TRUE(has(m,
-                  "  header: context { let pg = counter(page).get().first(); if pg > 1 {\n    set text()\n"
+                  "  header: context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none "
+                  "and pg > 1 {\n    set text()\n"
                   "    if calc.odd(pg) { align(center)[#chapter-title-state.get();] } else { align(center)[Storm] }\n"
                   "  } },\n"));
-  EXPECT_FALSE(has(m, ",\n  footer:"));
+  // Without a footer of its own the book keeps its folio, but not on a blank page.
+  EXPECT_TRUE(has(m, ",\n  footer: context { if page-mark() != \"blank\" { align(center)[#counter(page).display()] } },\n"));
   expect_golden("running-head.smk", m);
 }
 
@@ -239,7 +241,7 @@ TEST(BookMarkup, PartHeadingLayouts) {
   EXPECT_TRUE(has(m, "      [],\n      text("));
   EXPECT_EQ(std::count(m.begin(), m.end(), '\n') > 0, true);
   std::size_t breaks = 0;
-  for (std::size_t p = 0; (p = m.find("#pagebreak(to: \"odd\")\n#page(numbering: none", p)) != std::string::npos; ++p) ++breaks;
+  for (std::size_t p = 0; (p = m.find("#turn-to-odd()\n#page(numbering: none", p)) != std::string::npos; ++p) ++breaks;
   EXPECT_EQ(breaks, 3u);
 }
 
@@ -271,7 +273,7 @@ TEST(BookMarkup, ChapterHeadings) {
             "weight: \"regular\", )[Sub]]\n#v(36pt)\n\n\n");
   c.headingTitlePage = "recto";
   c.subtitle = "";
-  EXPECT_EQ(chapter_markup(c), "= \\#1 \\*x\\* \\_y\\_\n\n#pagebreak(to: \"odd\")\n\n\n");
+  EXPECT_EQ(chapter_markup(c), "= \\#1 \\*x\\* \\_y\\_\n\n#turn-to-odd()\n\n\n");
 }
 
 TEST(BookMarkup, MatterPages) {
@@ -312,11 +314,11 @@ TEST(BookMarkup, MatterPages) {
   ord.typography.textTransform = "uppercase";
   std::string o = page({"Notes", "<p>x</p>", "notes"}, ord, std::nullopt, true);
   EXPECT_EQ(o,
-            "#pagebreak(to: \"odd\")\n#v(144pt)\n#align(center)[\n  #text(font: (\"Garamond\", \"Georgia\", \"serif\"), "
+            "#turn-to-odd()\n#mark-opening()\n#v(144pt)\n#align(center)[\n  #text(font: (\"Garamond\", \"Georgia\", \"serif\"), "
             "size: 1.5em, weight: \"bold\")[NOTES]\n]\n#v(1.5em)\n#[\n  #set par(first-line-indent: 0pt, justify: true)\n"
             "x\n\n\n]\n\n");
   ord.alignment.textAlign = "center";
-  EXPECT_TRUE(has(page({"Notes", "<p>x</p>", "notes"}, ord, std::nullopt, false), "#pagebreak(weak: true)\n"));
+  EXPECT_TRUE(has(page({"Notes", "<p>x</p>", "notes"}, ord, std::nullopt, false), "#pagebreak(weak: true)\n#mark-opening()\n"));
   EXPECT_TRUE(has(page({"Notes", "<p>x</p>", "notes"}, ord, std::nullopt, false), "  #set align(center)\n"));
   // Centred text and the copyright page are never justified; a title page with facing pages
   // is a right-hand page.
@@ -326,7 +328,7 @@ TEST(BookMarkup, MatterPages) {
   EXPECT_TRUE(has(page({"Copyright", "<p>x</p>", "copyright"}, ord, std::nullopt, false),
                   "#[\n  #set par(first-line-indent: 0pt, justify: false)\n"));
   EXPECT_TRUE(page({"Title Page", "", "title-page"}, st, std::nullopt, true)
-                  .starts_with("#pagebreak(weak: true, to: \"odd\")\n#page(numbering: none"));
+                  .starts_with("#turn-to-odd(weak: true)\n#page(numbering: none"));
 }
 
 TEST(BookMarkup, HalfTitlePage) {
@@ -350,12 +352,19 @@ TEST(BookMarkup, RunningHeads) {
   EXPECT_EQ(head({}), "");
   EXPECT_EQ(head({"", "", true}), "");
   EXPECT_EQ(head({std::nullopt, "%page_number%", false}),
-            "context { let pg = counter(page).get().first(); {\n    set text()\n    if calc.odd(pg) { "
-            "align(center)[#counter(page).display();] } else { align(center)[] }\n  } }");
+            "context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none {\n    set text()\n"
+            "    if calc.odd(pg) { align(center)[#counter(page).display();] } else { align(center)[] }\n  } }");
+  // A footer keeps the folio of its template on an opening page, and nothing else of it.
+  EXPECT_EQ(render_running_header({"%title% %page_number%", "%title%", true}, ty, "Storm", "Ann", sv, true),
+            "context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none and pg > 1 {\n"
+            "    set text()\n    if calc.odd(pg) { align(center)[Storm] } else { align(center)[Storm "
+            "#counter(page).display();] }\n  } else if mark == \"opening\" and pg > 1 {\n    set text()\n"
+            "    if calc.odd(pg) { align(center)[] } else { align(center)[#counter(page).display();] }\n  } }");
+  EXPECT_FALSE(has(render_running_header({"%title%", "%title%", true}, ty, "Storm", "Ann", sv, true), "opening"));
   // The template is markup; the title and the author are text, and expanded once.
   EXPECT_EQ(head({"*%title%* by %author% %part_title%.", "*%title%* by %author% %part_title%.", std::nullopt}, "#1 %author%"),
-            "context { let pg = counter(page).get().first(); if pg > 1 {\n    set text()\n"
-            "    align(center)[*\\#1 %author%* by Ann .]\n  } }");
+            "context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none and pg > 1 {\n"
+            "    set text()\n    align(center)[*\\#1 %author%* by Ann .]\n  } }");
   // A template that is more than formatting is set as its plain text, and said so.
   StyleValues plain;
   EXPECT_TRUE(has(render_running_header({"#panic() [%title%", "#panic() [%title%", false}, ty, "A*", "", plain),

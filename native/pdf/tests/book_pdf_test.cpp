@@ -11,7 +11,10 @@
 #include <regex>
 #include <sstream>
 
+#include <fmt/format.h>
+
 #include "pdf/generate.h"
+#include "pdf/markup.h"
 #include "pdf/image_files.h"
 #include "pdf/tests/pdf_reading.h"
 
@@ -470,6 +473,181 @@ TEST(BookPdf, EachCatalogueFamilyIsSetInItsBookFace) {
       EXPECT_NE(line.find(" yes "), std::string::npos) << "not embedded: " << line;
     }
     EXPECT_GE(faces, 2u) << e.fonts();  // the regular and the italic face at least
+  }
+}
+
+// ---- the page template --------------------------------------------------------------
+
+// The lines of a page as pdftotext lays them out: top, bottom (the baseline of one face and
+// size) and text.
+struct PageLine {
+  double top, bottom;
+  std::string text;
+};
+std::vector<PageLine> page_lines(const fs::path& pdf, int page) {
+  std::string xml = run("pdftotext -bbox-layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
+                        pdf.string() + " -");
+  std::regex line("<line xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([\\s\\S]*?)</line>");
+  std::regex word(">([^<]*)</word>");
+  std::vector<PageLine> out;
+  for (std::sregex_iterator it(xml.begin(), xml.end(), line), end; it != end; ++it) {
+    std::string words, inner = (*it)[3];
+    for (std::sregex_iterator w(inner.begin(), inner.end(), word); w != end; ++w)
+      words += (words.empty() ? "" : " ") + (*w)[1].str();
+    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), words});
+  }
+  std::sort(out.begin(), out.end(), [](const PageLine& a, const PageLine& b) { return a.bottom < b.bottom; });
+  return out;
+}
+
+// Paragraphs of a few lines each, numbered, so that every page holds several paragraph ends.
+std::string numbered_paragraphs(int n) {
+  const char* words[] = {"harbour", "lantern", "the", "quiet", "of", "morning", "tide", "a", "wind", "stone"};
+  std::string html;
+  for (int p = 0; p < n; ++p) {
+    html += "<p>";
+    for (int i = 0; i < 20 + (p * 13) % 40; ++i) html += std::string(i ? " " : "") + words[(p * 3 + i * 7) % 10];
+    html += " end" + std::to_string(p) + ".</p>";
+  }
+  return html;
+}
+
+// Indented paragraphs are set solid: every body line of a full page stands on one grid of
+// baselines across paragraph ends; a paragraph spacing adds exactly its own amount.
+TEST(BookPdf, ParagraphsAreSetSolid) {
+  for (const char* spacing : {"0pt", "6pt"}) {
+    SCOPED_TRACE(spacing);
+    BookData b;
+    b.title = "Test";
+    b.styles["paragraph"].typography.fontFamily = "EB Garamond";
+    b.styles["paragraph"].typography.lineHeight = "1.5";
+    b.styles["paragraph"].spacing.paragraphSpacing = spacing;
+    b.chapters.push_back(ChapterData{"c1", "One", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                     std::nullopt, std::nullopt, numbered_paragraphs(60), std::nullopt});
+    Exported e(std::move(b));
+    ASSERT_EQ(e.error, "");
+    ASSERT_GE(e.pages(), 4);
+    // Page 3 is the chapter's second page: body text from top to bottom, between the
+    // margins (0.85in) that hold the page number below.
+    std::vector<PageLine> body;
+    for (const PageLine& l : page_lines(e.pdf, 3))
+      if (l.top > 61 && l.bottom < 612 - 61) body.push_back(l);
+    ASSERT_GE(body.size(), 20u);
+    const double extra = std::string(spacing) == "6pt" ? 6.0 : 0.0;
+    double line_gap = 1e9;
+    for (std::size_t i = 1; i < body.size(); ++i) line_gap = std::min(line_gap, body[i].bottom - body[i - 1].bottom);
+    std::size_t ends = 0;
+    for (std::size_t i = 1; i < body.size(); ++i) {
+      double gap = body[i].bottom - body[i - 1].bottom;
+      bool after_end = std::regex_search(body[i - 1].text, std::regex("end[0-9]+\\.$"));
+      ends += after_end;
+      EXPECT_NEAR(gap, line_gap + (after_end ? extra : 0.0), 0.05) << body[i - 1].text << " | " << body[i].text;
+    }
+    EXPECT_GE(ends, 2u);
+  }
+}
+
+// The chapter titles as the running heads print them, every character kept.
+TEST(BookPdf, RunningHeadKeepsEveryCharacterOfTheChapterTitle) {
+  BookData b;
+  b.title = "Test";
+  b.styles["paragraph"].typography.fontFamily = "EB Garamond";
+  b.styles["running_header"].runningContent.leftPage = "%chapter_title%";
+  b.styles["running_header"].runningContent.rightPage = "%chapter_title%";
+  const std::string titles[] = {"Ketter's Cross", "The \"Long\" Road", "'Tis Night -- and (\"Day\")"};
+  for (std::size_t i = 0; i < std::size(titles); ++i)
+    b.chapters.push_back(ChapterData{"c" + std::to_string(i), titles[i], std::nullopt, std::nullopt, std::nullopt,
+                                     std::nullopt, std::nullopt, std::nullopt, numbered_paragraphs(20), std::nullopt});
+  Exported e(std::move(b));
+  ASSERT_EQ(e.error, "");
+  const std::string printed[] = {"Ketter\u2019s Cross", "The \u201cLong\u201d Road", "\u2018Tis Night -- and (\u201cDay\u201d)"};
+  std::map<std::string, int> heads;
+  for (int p = 1; p <= e.pages(); ++p) {
+    std::vector<PageLine> lines = page_lines(e.pdf, p);
+    if (!lines.empty() && lines.front().bottom < 61) ++heads[lines.front().text];
+  }
+  for (const std::string& t : printed) EXPECT_GE(heads[t], 1) << t;
+  for (const auto& [head, n] : heads)
+    EXPECT_NE(std::find(std::begin(printed), std::end(printed), head), std::end(printed)) << head;
+}
+
+// The text of content as the running heads take it: no character of any inline content is lost.
+TEST(BookPdf, ContentToStringKeepsEveryCharacter) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"[Ketter's Cross]", "Ketter\u2019s Cross"},
+      {"[\"Long\" road, 'short' one ('x') \u2014'y']", "\u201cLong\u201d road, \u2018short\u2019 one (\u2018x\u2019) \u2014\u2018y\u2019"},
+      {"[*strong* and _emph_ #strong[\"q\"]]", "strong and emph \u201cq\u201d"},
+      {"[a #link(\"https://example.org\")[link] b]", "a link b"},
+      {"[line \\ break #linebreak() end]", "line break end"},
+      {"[\\#1 \\*x\\* a\\~b c~d]", "#1 *x* a~b c\u00a0d"},
+      {"[#text(fill: red)[styled] #h(1em) gap]", "styled gap"},
+      {"[#emph[\"open]\" shut]", "\u201copen\u201d shut"},
+  };
+  std::string checks;
+  for (auto [content, text] : cases)
+    checks += fmt::format("#assert.eq(content-to-string({}), \"{}\")\n", content, escape_string_literal(text));
+  BookData b;
+  b.title = "Test";
+  BookEnvironment env = make_book_environment(build_book_markup(b).text + checks, {});
+  CompileOutcome out = compile_book(env);
+  std::string errors;
+  if (!out.pdf)
+    for (const auto& d : out.pdf.error()) errors += format_engine_diagnostic(d, env) + "\n";
+  EXPECT_EQ(errors, "");
+}
+
+// Facing pages: a blank page left before a right-hand opening is wholly blank, and no page
+// that opens a chapter, a part or a section carries a running head; an opening keeps its folio.
+TEST(BookPdf, BlankPagesAndOpeningsCarryNoRunningHead) {
+  BookData b;
+  b.title = "Lantern Harbour";
+  b.author = "Ann Writer";
+  b.facingPages = true;
+  b.styles["paragraph"].typography.fontFamily = "EB Garamond";
+  b.styles["running_header"].runningContent.leftPage = "%title%";
+  b.styles["running_header"].runningContent.rightPage = "%chapter_title%";
+  b.frontMatter = {{"Title Page", "", "title-page"}, {"Foreword", numbered_paragraphs(3), "foreword"}};
+  b.backMatter = {{"Notes", numbered_paragraphs(2), "notes"}};
+  b.parts = {{"p1", "Part One", "Part One", "", std::nullopt, std::nullopt},
+             {"p2", "Part Two", "Part Two", "", std::nullopt, std::nullopt}};
+  const std::string titles[] = {"Alder", "Birch", "Cedar", "Damson", "Elder"};
+  for (std::size_t i = 0; i < std::size(titles); ++i)
+    b.chapters.push_back(ChapterData{"c" + std::to_string(i), titles[i], std::nullopt, std::nullopt, std::nullopt,
+                                     std::nullopt, i == 3 ? OptText("recto") : std::nullopt, std::nullopt,
+                                     numbered_paragraphs(8 + 9 * int(i)), i < 2 ? OptText("p1") : OptText("p2")});
+  Exported e(std::move(b));
+  ASSERT_EQ(e.error, "");
+  std::vector<std::string> heads = {"Lantern Harbour", "Alder", "Birch", "Cedar", "Damson", "Elder"};
+  int blank = 0;
+  std::map<std::string, int> opening;  // the page each heading first appears on
+  for (int p = 1; p <= e.pages(); ++p) {
+    SCOPED_TRACE(p);
+    std::vector<PageLine> lines = page_lines(e.pdf, p);
+    if (lines.empty()) {
+      ++blank;
+      EXPECT_EQ(p % 2, 0) << "a blank page is a left-hand page";
+      EXPECT_EQ(e.text(p).find_first_not_of(" \n\f"), std::string::npos);
+      continue;
+    }
+    // Not a page of a running head and a page number alone.
+    bool heads_only = std::all_of(lines.begin(), lines.end(), [&](const PageLine& l) {
+      return std::find(heads.begin(), heads.end(), l.text) != heads.end() || std::regex_match(l.text, std::regex("[0-9]+"));
+    });
+    EXPECT_FALSE(heads_only && lines.front().top < 61) << "a blank page with running head or folio";
+    for (const std::string& h : {"Alder", "Birch", "Cedar", "Damson", "Elder", "FOREWORD", "Foreword", "NOTES", "Notes",
+                                  "Part One", "Part Two"})
+      for (const PageLine& l : lines)
+        if (l.text == h && !opening.contains(h)) opening[h] = p;
+  }
+  EXPECT_GE(blank, 3);
+  ASSERT_GE(opening.size(), 7u);
+  for (const auto& [heading, p] : opening) {
+    SCOPED_TRACE(heading);
+    std::vector<PageLine> lines = page_lines(e.pdf, p);
+    EXPECT_EQ(p % 2, 1) << "an opening is a right-hand page";
+    // Nothing above the text area: the heading comes first. Below it, the folio.
+    EXPECT_GT(lines.front().top, 61) << lines.front().text;
+    if (!heading.starts_with("Part")) EXPECT_EQ(lines.back().text, std::to_string(p));
   }
 }
 

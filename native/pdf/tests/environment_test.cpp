@@ -4,6 +4,8 @@
 #include <fstream>
 
 #include "pdf/book_environment.h"
+#include "pdf/engine_environment.h"
+#include "pdf/generate.h"
 #include "pdf/markup.h"
 #include "pdf/tests/temp_dir.h"
 #include "syntax/file.hpp"
@@ -168,6 +170,32 @@ TEST(BookEnvironment, ServesMainSourceOrnamentsAndFonts) {
   setmark::HashCell* cell = nullptr;
   EXPECT_EQ(env.font_catalog(cell).entries.size(), 1u);
   EXPECT_NE(cell, nullptr);
+}
+
+// A file the book does not carry (an ornament whose artwork did not decode, any other name)
+// is outside the book: the compile says access denied, with the engine's hint.
+TEST(BookEnvironment, TheCompileReadsNoFileOutsideTheBook) {
+  BookData b;
+  b.title = "T";
+  b.ornamentLibrary["art"] = OrnamentData{"image", "art.png", "", std::nullopt, "not base64!", "png"};
+  b.styles["scene_break"].ornamentation.ornament = "art";
+  b.chapters.push_back(ChapterData{"c", "One", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                   std::nullopt, "<p>A.</p><hr><p>B.</p>", std::nullopt});
+  TempDir dir;
+  auto r = generate_pdf(b, (dir.path / "b.pdf").string());
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("Setmark compilation error: failed to load file (access denied) at line "))
+      << r.error();
+  EXPECT_TRUE(r.error().ends_with(" (hint: cannot read file outside of project root)")) << r.error();
+
+  BookEnvironment book = make_book_environment("#image(\"ornament-art.png\")\n", {{"ornament-x.png", {1}}});
+  EngineBookEnvironment env(book);
+  for (const char* name : {"ornament-art.png", "ornament-X.png", "main.smk", "../etc/passwd"}) {
+    auto bytes = env.file_bytes(setmark::file_id_new(std::nullopt, setmark::rooted_path_new(name)));
+    ASSERT_FALSE(bytes) << name;
+    EXPECT_EQ(setmark::load_error_message(bytes.error()), "failed to load file (access denied)") << name;
+  }
+  EXPECT_TRUE(env.file_bytes(setmark::file_id_new(std::nullopt, setmark::rooted_path_new("ornament-x.png"))));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <algorithm>
 #include <new>
 
@@ -142,9 +143,11 @@ CompileOutcome fake_success(const BookEnvironment& env) {
   setmark::FileId svg = setmark::file_id_new(std::nullopt, setmark::rooted_path_new("ornament-o.svg"));
   if (!env.file_bytes(svg)) return {std::unexpected(setmark::DiagnosticList{}), {}};
   setmark::DiagnosticList warnings;
-  warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::detached(), "unknown font family: georgia"));
+  warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::detached(), "unknown font family: nonesuch"));
   // The same fault at another place of the generated source is one warning.
-  warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::from_range(env.main_file(), 3, 4), "unknown font family: georgia"));
+  warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::from_range(env.main_file(), 3, 4), "unknown font family: nonesuch"));
+  // A fallback of a list that is set in its first family is never reached.
+  warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::detached(), "unknown font family: times new roman"));
   warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::from_range(env.main_file(), 0, 1), "glyph missing").with_hint("x"));
   return {std::vector<std::uint8_t>{'%', 'P', 'D', 'F'}, warnings};
 }
@@ -166,11 +169,9 @@ TEST(Generate, WritesThePdfAndReturnsWarnings) {
   auto r = generate_pdf_with(small_book(), out.string(), fake_success);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(fs::exists(out));
-  // The default design names Georgia and Garamond, each set in its face of the same design.
+  // The generator's own fonts (the book's styles name none) are what the book asked for.
   EXPECT_EQ(r->warnings, (std::vector<std::string>{"paragraph font size \"huge\" is not a length; 11pt is used",
-                                                    "font \"Georgia\" is set in \"TeX Gyre Schola\"",
-                                                    "font \"Garamond\" is set in \"EB Garamond\"",
-                                                    "unknown font family: georgia", "glyph missing (hint: x)"}));
+                                                    "unknown font family: nonesuch", "glyph missing (hint: x)"}));
   auto bad = generate_pdf_with(small_book(), (dir.path / "none" / "b.pdf").string(), fake_success);
   EXPECT_EQ(bad.error(), "Failed to write PDF: No such file or directory (os error 2)");
 }
@@ -184,23 +185,26 @@ TEST(Generate, FontSubstitutionsBecomeWarnings) {
                                                        "font \"Georgia \"Pro\"\" is set in \"Gelasio\""}));
 }
 
-TEST(Generate, MarkupFontFamiliesAreTheFirstTheCatalogHas) {
-  FontCatalog catalog;
-  for (auto fam : {"Georgia", "EB Garamond", "serif"}) font_catalog_push(catalog, FaceEntry{fam, {}});
+TEST(Generate, MarkupFontListsAreReadAsWritten) {
   std::string markup =
       "#set text(font: (\"Nope\", \"Georgia\", \"serif\"), size: 11pt)\n"
-      "#text(font: \"EB Garamond\")[a]\n#set text(\n  font: (\"georgia\"),\n)\n#text(font: \"Nope\")[b]\n";
-  EXPECT_EQ(markup_font_families(markup, catalog), (std::vector<std::string>{"georgia", "eb garamond"}));
+      "#text(font: \"EB Garamond\")[a]\n#set text(\n  font: (\"georgia\"),\n)\n#text(font: \"Nope\")[b]\n"
+      "#text(font: \"EB Garamond\")[c]\n#text(font: (\"Say \\\"Q\\\"\", \"serif\"))[d]\n";
+  EXPECT_EQ(markup_font_lists(markup), (std::vector<std::vector<std::string>>{
+                                           {"Nope", "Georgia", "serif"}, {"EB Garamond"}, {"georgia"}, {"Nope"},
+                                           {"Say \"Q\"", "serif"}}));
 }
 
 CompileOutcome fake_plain(const BookEnvironment&) { return {std::vector<std::uint8_t>{'%', 'P', 'D', 'F'}, {}}; }
 
-// A family named in many styles is one warning; a family installed itself is none.
+// A family named in many styles is one warning, with every place it sets; a family installed
+// itself is none; a family before the one a list is set in is said with that face.
 TEST(Generate, EachSubstitutedFamilyIsOneWarning) {
   TempDir dir;
   BookData b;
   b.title = "T";
   for (auto target : {"paragraph", "chapter_title", "h2", "running_header"}) b.styles[target].typography.fontFamily = "Palatino";
+  b.styles["running_header"].runningContent.leftPage = "%title%";
   b.styles["scene_header"].typography.fontFamily = "Nonesuch Sans, Palatino";  // the first it can set
   b.styles["blockquote"].typography.fontFamily = "EB Garamond";
   b.styles["first_paragraph"].openingScene.dropCapEnabled = true;
@@ -208,19 +212,71 @@ TEST(Generate, EachSubstitutedFamilyIsOneWarning) {
   ChapterData c;
   c.id = "c";
   c.title = "One";
-  c.content = "<p>Hello.</p><blockquote><p>Q</p></blockquote>";
+  c.content = "<p>Hello <span data-font-family=\"EB Garamond\">there</span>.</p><blockquote><p>Q</p></blockquote>";
   b.chapters.push_back(std::move(c));
   auto r = generate_pdf_with(b, (dir.path / "b.pdf").string(), fake_plain);
   ASSERT_TRUE(r) << r.error();
-  std::size_t palatino = 0;
-  for (const auto& w : r->warnings) {
-    if (w.find("Palatino") != std::string::npos) ++palatino;
-    EXPECT_EQ(w.find("EB Garamond\" is set"), std::string::npos) << w;
-    EXPECT_EQ(w.find("Nonesuch"), std::string::npos) << w;  // the engine's own warning says it
+  EXPECT_EQ(r->warnings,
+            (std::vector<std::string>{
+                "font \"Palatino\" is set in \"TeX Gyre Pagella\" in the running heads, the body text, the chapter titles, "
+                "the sub-headings, the scene headers and the drop cap",
+                "font \"Nonesuch Sans\" is set in \"TeX Gyre Pagella\" in the scene headers"}));
+}
+
+// What a novelist is told of the fonts: of each family the design names and the machine
+// lacks, the face set in its place and where; nothing of a generic family, of the
+// generator's own choice or of a fallback never reached.
+// The engine warns of each family of a list that the catalogue lacks.
+CompileOutcome fake_fallback_warnings(const BookEnvironment& env) {
+  setmark::DiagnosticList warnings;
+  for (auto family : {"Palatino Linotype", "Book Antiqua", "Times New Roman"})
+    if (env.main_source().text().find(family) != std::string_view::npos)
+      warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::detached(),
+                                                            "unknown font family: " + to_lower(family)));
+  return {std::vector<std::uint8_t>{'%', 'P', 'D', 'F'}, warnings};
+}
+
+TEST(Generate, FontWarningsNameTheFamiliesTheDesignChoseAndWhereTheyAreSet) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> fonts;  // style target → font family
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"nothing named", {}, {}},
+      {"generic families", {{"paragraph", "serif"}, {"running_header", "serif"}, {"h2", "sans-serif"}}, {}},
+      {"installed itself", {{"paragraph", "EB Garamond"}, {"chapter_title", "'EB Garamond', serif"}}, {}},
+      {"the template's drop cap beside the author's fonts",
+       {{"paragraph", "Palatino"}, {"chapter_title", "Garamond"}, {"drop_cap", "Georgia, serif"},
+        {"running_header", "serif"}},
+       {"font \"Palatino\" is set in \"TeX Gyre Pagella\" in the body text",
+        "font \"Garamond\" is set in \"EB Garamond\" in the chapter titles",
+        "font \"Georgia\" is set in \"TeX Gyre Schola\" in the drop cap"}},
+      {"fallbacks never reached",
+       {{"paragraph", "Palatino, 'Palatino Linotype', 'Book Antiqua', serif"}},
+       {"font \"Palatino\" is set in \"TeX Gyre Pagella\" in the body text"}},
+      {"a family before the one set", {{"running_header", "Nonesuch, Garamond"}},
+       {"font \"Nonesuch\" is set in \"EB Garamond\" in the running heads",
+        "font \"Garamond\" is set in \"EB Garamond\" in the running heads"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    BookData b;
+    b.title = "T";
+    b.styles["running_header"].runningContent.leftPage = "%title%";
+    for (const auto& [target, family] : c.fonts) {
+      if (target == "drop_cap") {
+        b.styles["first_paragraph"].openingScene.dropCapEnabled = true;
+        b.styles["first_paragraph"].openingScene.dropCapFont = family;
+      } else {
+        b.styles[target].typography.fontFamily = family;
+      }
+    }
+    auto r = generate_pdf_with(b, (dir.path / "b.pdf").string(), fake_fallback_warnings);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->warnings, c.warnings);
   }
-  EXPECT_EQ(palatino, 1u);
-  EXPECT_NE(std::find(r->warnings.begin(), r->warnings.end(), "font \"Palatino\" is set in \"TeX Gyre Pagella\""),
-            r->warnings.end());
 }
 
 TEST(Generate, EngineFaultsBecomeAnswers) {

@@ -2,19 +2,49 @@
 
 #let chapter-title-state = state("chapter-title", "")
 
-#let content-to-string(content) = {
-  if type(content) == str { content }
-  else if content.has("text") { content.text }
-  else if content.func() == [ ].func() { " " }
-  else if content.has("children") { content.children.map(content-to-string).join() }
-  else if content.has("body") { content-to-string(content.body) }
-  else { "" }
+#let content-to-string(content, quotes: true) = {
+  let s = if type(content) == str { content }
+    else if content.has("text") { content.text }
+    else if content.func() == smartquote { if content.at("double", default: true) { "\u{E001}" } else { "\u{E000}" } }
+    else if content.func() in ([ ].func(), linebreak, h) { " " }
+    else if content.has("children") { content.children.map(c => content-to-string(c, quotes: false)).join() }
+    else if content.has("body") { content-to-string(content.body, quotes: false) }
+    else if content.has("child") { content-to-string(content.child, quotes: false) }
+  if s == none { "" }
+  else if not quotes { s }
+  else if s.match(regex("[\u{E000}\u{E001}]")) == none { s.replace(regex("  +"), " ") }
+  else {
+    let out = ""
+    let prev = " "
+    for c in s.replace(regex("  +"), " ").clusters() {
+      let opening = prev.match(regex("[\\s(\\[{\u{2018}\u{201C}\u{2014}\u{2013}-]")) != none
+      out += if c == "\u{E000}" { if opening { "\u{2018}" } else { "\u{2019}" } }
+        else if c == "\u{E001}" { if opening { "\u{201C}" } else { "\u{201D}" } }
+        else { c }
+      prev = c
+    }
+    out
+  }
+}
+
+#let page-marks = state("page-marks", (:))
+#let page-mark() = page-marks.final().at(str(here().page()), default: none)
+#let mark-page(page, kind) = page-marks.update(marks => { marks.insert(str(page), kind); marks })
+#let mark-opening() = context mark-page(here().page(), "opening")
+#let turn-to-odd(weak: false) = {
+  context {
+    let at = here().position()
+    if at.y == 0pt { if calc.even(at.page) { mark-page(at.page, "blank") } }
+    else if calc.odd(at.page) { mark-page(at.page + 1, "blank") }
+  }
+  pagebreak(weak: weak, to: "odd")
 }
 #set page(
   width: 5.5in, height: 8.5in,
   margin: (x: 0.85in, y: 0.85in),
   numbering: "1",
   number-align: center,
+  footer: context { if page-mark() != "blank" { align(center)[#counter(page).display()] } },
 )
 
 #set text(
@@ -25,6 +55,7 @@
 
 #set par(
   leading: 0.875em,
+  spacing: 0.875em,
   first-line-indent: (amount: 18pt, all: true),
   justify: true,
 )
@@ -41,6 +72,7 @@
   set par(justify: false)
   chapter-title-state.update(content-to-string(it.body))
   pagebreak(weak: true)
+  mark-opening()
   v(144pt)
   block(width: 100%, breakable: false)[#align(center)[
     #text(

@@ -2,20 +2,52 @@
 
 #let chapter-title-state = state("chapter-title", "")
 
-#let content-to-string(content) = {
-  if type(content) == str { content }
-  else if content.has("text") { content.text }
-  else if content.func() == [ ].func() { " " }
-  else if content.has("children") { content.children.map(content-to-string).join() }
-  else if content.has("body") { content-to-string(content.body) }
-  else { "" }
+#let content-to-string(content, quotes: true) = {
+  let s = if type(content) == str { content }
+    else if content.has("text") { content.text }
+    else if content.func() == smartquote { if content.at("double", default: true) { "\u{E001}" } else { "\u{E000}" } }
+    else if content.func() in ([ ].func(), linebreak, h) { " " }
+    else if content.has("children") { content.children.map(c => content-to-string(c, quotes: false)).join() }
+    else if content.has("body") { content-to-string(content.body, quotes: false) }
+    else if content.has("child") { content-to-string(content.child, quotes: false) }
+  if s == none { "" }
+  else if not quotes { s }
+  else if s.match(regex("[\u{E000}\u{E001}]")) == none { s.replace(regex("  +"), " ") }
+  else {
+    let out = ""
+    let prev = " "
+    for c in s.replace(regex("  +"), " ").clusters() {
+      let opening = prev.match(regex("[\\s(\\[{\u{2018}\u{201C}\u{2014}\u{2013}-]")) != none
+      out += if c == "\u{E000}" { if opening { "\u{2018}" } else { "\u{2019}" } }
+        else if c == "\u{E001}" { if opening { "\u{201C}" } else { "\u{201D}" } }
+        else { c }
+      prev = c
+    }
+    out
+  }
+}
+
+#let page-marks = state("page-marks", (:))
+#let page-mark() = page-marks.final().at(str(here().page()), default: none)
+#let mark-page(page, kind) = page-marks.update(marks => { marks.insert(str(page), kind); marks })
+#let mark-opening() = context mark-page(here().page(), "opening")
+#let turn-to-odd(weak: false) = {
+  context {
+    let at = here().position()
+    if at.y == 0pt { if calc.even(at.page) { mark-page(at.page, "blank") } }
+    else if calc.odd(at.page) { mark-page(at.page + 1, "blank") }
+  }
+  pagebreak(weak: weak, to: "odd")
 }
 #set page(
   paper: "a5", binding: left,
   margin: (inside: 0.875in, outside: 0.625in, top: 0.75in, bottom: 0.75in),
   numbering: "1",
   number-align: center,
-  footer: context { let pg = counter(page).get().first(); if pg > 1 {
+  footer: context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none and pg > 1 {
+    set text()
+    align(center)[#counter(page).display();]
+  } else if mark == "opening" and pg > 1 {
     set text()
     align(center)[#counter(page).display();]
   } },
@@ -29,6 +61,7 @@
 
 #set par(
   leading: 0.88em,
+  spacing: 0.88em + 0.5em,
   first-line-indent: (amount: 18pt, all: true),
   justify: true,
 )
@@ -48,7 +81,8 @@
   set text(hyphenate: false)
   set par(justify: false)
   chapter-title-state.update(content-to-string(it.body))
-  pagebreak(to: "odd")
+  turn-to-odd()
+  mark-opening()
   v(144pt)
   align(center)[#grid(
     columns: (1fr, auto, 1fr),
@@ -248,7 +282,7 @@
   ]
 ]
 
-#pagebreak(weak: true, to: "odd")
+#turn-to-odd(weak: true)
 #page(numbering: none, header: none, footer: none)[
   #set par(first-line-indent: 0pt, justify: false)
   #set text(hyphenate: false)
@@ -279,7 +313,8 @@ For M.
 
 ]
 
-#pagebreak(to: "odd")
+#turn-to-odd()
+#mark-opening()
 #v(144pt)
 #align(center)[
   #text(font: ("Garamond", "Georgia", "serif"), size: 1.5em, weight: "bold")[Preface]
@@ -293,7 +328,7 @@ Why \- and how.]
 
 ]
 
-#pagebreak(to: "odd")
+#turn-to-odd()
 #page(numbering: none, header: none, footer: none)[
   #set par(justify: false)
   #v(35%)
@@ -317,7 +352,7 @@ Why \- and how.]
 #ch-stacked-title.update(none)
 #align(center)[#text(font: ("Garamond", "Georgia", "serif"), size: 12pt, weight: "regular", )[A Wet Start]]
 #v(36pt)
-#pagebreak(to: "odd")
+#turn-to-odd()
 #scene-header-block[
 #sh-title-line[Dawn]\
 ]
@@ -344,7 +379,7 @@ Words.
 
 
 
-#pagebreak(to: "odd")
+#turn-to-odd()
 #page(numbering: none, header: none, footer: none)[
   #set par(justify: false)
   #v(35%)
@@ -372,7 +407,8 @@ Words.
 ]
 
 
-#pagebreak(to: "odd")
+#turn-to-odd()
+#mark-opening()
 #v(144pt)
 #align(center)[
   #text(font: ("Garamond", "Georgia", "serif"), size: 1.5em, weight: "bold")[About the Author]

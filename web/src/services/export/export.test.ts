@@ -141,6 +141,14 @@ describe("PDF request", () => {
     ['image "assets/gone.png" is left out: not found', "The picture \u201cassets/gone.png\u201d is not in the book: the file was not found."],
     ['image "/home/sam/x.png" is left out: outside the project folder', "The picture \u201c/home/sam/x.png\u201d is not in the book: it lies outside the project folder."],
     ['image "notes.txt" is left out: not a supported image (PNG, JPEG, GIF, WebP or SVG)', "The picture \u201cnotes.txt\u201d is not in the book: it is no PNG, JPEG, GIF, WebP or SVG picture."],
+    [
+      'font "Georgia" is set in "TeX Gyre Schola" in the drop cap',
+      "The font \u201cGeorgia\u201d is not on this computer: \u201cTeX Gyre Schola\u201d stands in for it in the drop cap.",
+    ],
+    [
+      'font "Palatino" is set in "TeX Gyre Pagella" in the body text, the running heads and the text marked in that font',
+      "The font \u201cPalatino\u201d is not on this computer: \u201cTeX Gyre Pagella\u201d stands in for it in the body text, the running heads and the text marked in that font.",
+    ],
     ["layout did not converge within 5 attempts", "Some page numbers or running heads may be off: the pages did not settle in the time the typesetter allows."],
     ["something odd happened at line 3:1 (hint: try this)", "The typesetter noted: something odd happened."],
   ])("says %j as a sentence", (raw, said) => {

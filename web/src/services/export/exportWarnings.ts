@@ -1,5 +1,5 @@
 // What the PDF generator reports beside a finished book, said in the author's words: which font
-// stood in for which, and which design value was not understood and what was used instead.
+// stood in for which and where, and which design value was not understood and what was used instead.
 import { STYLE_TARGET_LABELS, isStyleTarget } from "@proselane/shared/models/styleDefinition.js";
 
 const EXPECTED: Record<string, string> = {
@@ -49,8 +49,11 @@ const RULES: Rule[] = [
     },
   ],
   [
-    /^font "(.*)" is set in "(.*)"$/,
-    (family, face) => `The font \u201c${family}\u201d is not on this computer: the book is set in \u201c${face}\u201d in its place.`,
+    /^font "(.*)" is set in "(.*?)"(?: in (.+))?$/,
+    (family, face, places) =>
+      places
+        ? `The font \u201c${family}\u201d is not on this computer: \u201c${face}\u201d stands in for it in ${places}.`
+        : `The font \u201c${family}\u201d is not on this computer: the book is set in \u201c${face}\u201d in its place.`,
   ],
   [
     /^unknown font family: (.+?)(?: \(hint: .*\))?$/,
