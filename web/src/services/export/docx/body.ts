@@ -4,7 +4,7 @@
 import { Paragraph, type ParagraphChild, TextRun, type IRunOptions, TextWrappingSide, TextWrappingType } from "docx";
 import { ShapeRun } from "docx/shapes";
 import type { ResolvedStyle, StyleValue } from "@proselane/shared/models/styleDefinition.js";
-import { applyTextTransform as applyScopedTransform } from "@proselane/shared/models/styleOpeningScene.js";
+import { applyTextTransform as applyScopedTransform, leadInWordCount } from "@proselane/shared/models/styleOpeningScene.js";
 import type { OrnamentLibrary } from "../types";
 import { parseHtmlBody } from "../xhtml";
 import { type HtmlElement, type HtmlNode, descendantsNamed, elementsOf, isElement, textNodesOf, textOf, textParagraph } from "./html";
@@ -247,7 +247,7 @@ export function buildRaisedInitialRun(ch: string, body: BodyStyle, t: Treatment)
 const capsOf = (type: StyleValue | undefined): "smallCaps" | "allCaps" => (type === "smallCaps" ? "smallCaps" : "allCaps");
 
 export function buildTransformedRuns(text: string, body: BodyStyle, t: Treatment, type: StyleValue): ParagraphChild[] {
-  const split = applyScopedTransform(text, String(type) as never, (t.textTransformScope as never) || "firstPhrase", leading(t.textTransformWordCount) || 3);
+  const split = applyScopedTransform(text, String(type) as never, (t.textTransformScope as never) || "firstPhrase", leadInWordCount(t.textTransformWordCount));
   const base = runStyleFromBody(body);
   if (!split.transformed && !split.rest) return [new TextRun({ ...base, text })];
   const runs: ParagraphChild[] = [];
@@ -371,7 +371,9 @@ function quoteParagraphs(el: HtmlElement, body: BodyStyle, o: ConversionOptions)
 }
 
 function paragraphFromElement(el: HtmlElement, body: BodyStyle, o: ConversionOptions, state: WalkState, out: Paragraph[]): void {
-  const treatment = treatmentFor(state, o);
+  // A paragraph without text (empty, or a picture alone) leaves the opening to the next one.
+  const hasText = textOf(el).trim() !== "";
+  const treatment = hasText ? treatmentFor(state, o) : null;
   let style = body;
   const inlineAlign = /text-align\s*:\s*([a-z]+)/i.exec(el.getAttribute("style") ?? "")?.[1]?.toLowerCase();
   if (inlineAlign && inlineAlign !== "left") {
@@ -387,8 +389,12 @@ function paragraphFromElement(el: HtmlElement, body: BodyStyle, o: ConversionOpt
     const ch = extractFirstCharFromNode(el);
     const rest = inlineNodesToRuns(el, base);
     if (ch) {
-      const first = treatment.dropCapEnabled ? buildDropCapRun(ch, style, treatment) : buildRaisedInitialRun(ch, style, treatment);
-      out.push(makeBodyParagraph([first, ...rest], style, {}, without(treatment, "dropCapEnabled", "raisedInitialEnabled")));
+      // The drop cap's box draws the letter; the paragraph keeps it, hidden, so that its text
+      // reads whole (search, spelling, readers that take the text).
+      const first = treatment.dropCapEnabled
+        ? [buildDropCapRun(ch, style, treatment), new TextRun({ ...base, text: ch, vanish: true })]
+        : [buildRaisedInitialRun(ch, style, treatment)];
+      out.push(makeBodyParagraph([...first, ...rest], style, {}, without(treatment, "dropCapEnabled", "raisedInitialEnabled")));
     } else if (rest.length) out.push(makeBodyParagraph(rest, style, {}, treatment));
     clear();
     return;
@@ -397,7 +403,7 @@ function paragraphFromElement(el: HtmlElement, body: BodyStyle, o: ConversionOpt
   if (treatment && type) {
     const content = textOf(el);
     const text = content.replace(/^\s+/, "");
-    const split = applyScopedTransform(text, String(type) as never, (treatment.textTransformScope as never) || "firstPhrase", leading(treatment.textTransformWordCount) || 3);
+    const split = applyScopedTransform(text, String(type) as never, (treatment.textTransformScope as never) || "firstPhrase", leadInWordCount(treatment.textTransformWordCount));
     const limit = split.transformed.length;
     // Leading blanks count before the transformed characters.
     const lead = content.length - text.length;
@@ -411,7 +417,7 @@ function paragraphFromElement(el: HtmlElement, body: BodyStyle, o: ConversionOpt
   const runs = inlineNodesToRuns(el, base);
   if (runs.length) {
     out.push(makeBodyParagraph(runs, style, {}, treatment));
-    clear();
+    if (hasText) clear();
   } else out.push(new Paragraph({}));
 }
 
