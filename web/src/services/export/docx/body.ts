@@ -10,13 +10,13 @@ import { parseHtmlBody } from "../xhtml";
 import { type HtmlElement, type HtmlNode, descendantsNamed, elementsOf, isElement, textNodesOf, textOf, textParagraph } from "./html";
 import {
   type BodyStyle,
-  applyTextTransform,
   cssAlignToDocx,
   cssToDocxFont,
   lineSpacing,
   nearest,
   parsePtToHalfPts,
   parsePtToTwips,
+  transformedText,
 } from "./measures";
 import { buildOrnamentParagraph } from "./ornaments";
 
@@ -321,7 +321,7 @@ function sceneHeaderParagraphs(div: HtmlElement, body: BodyStyle, o: ConversionO
       spacing,
       children: [
         new TextRun({
-          text: applyTextTransform(textOf(p), t?.textTransform),
+          ...transformedText(textOf(p), t?.textTransform),
           italics: t?.fontStyle === "italic",
           bold: weight === "bold" || (leading(weight) ?? 0) >= 600,
           size: parsePtToHalfPts(t?.fontSize) ?? body.size,
