@@ -1,7 +1,7 @@
 // Chapter and section HTML as Word paragraphs with direct formatting: scene breaks, scene
 // headers, headings, block quotes with attribution, lists, and the opening treatments (drop
 // cap as a floating text box, raised initial, capital lead-in, indent suppression).
-import { Paragraph, type ParagraphChild, TextRun, type IRunOptions, TextWrappingSide, TextWrappingType } from "docx";
+import { ImageRun, Paragraph, type ParagraphChild, TextRun, type IRunOptions, TextWrappingSide, TextWrappingType } from "docx";
 import { ShapeRun } from "docx/shapes";
 import type { ResolvedStyle, StyleValue } from "@proselane/shared/models/styleDefinition.js";
 import { applyTextTransform as applyScopedTransform, leadInWordCount } from "@proselane/shared/models/styleOpeningScene.js";
@@ -21,6 +21,14 @@ import {
 import { buildOrnamentParagraph } from "./ornaments";
 
 
+/** A picture of the text as Word takes it, with its size in pixels. */
+export interface DocxPicture {
+  type: "png" | "jpg" | "gif";
+  data: Uint8Array;
+  width: number;
+  height: number;
+}
+
 export interface ConversionOptions {
   ornamentLibrary?: OrnamentLibrary;
   sceneBreakStyle?: ResolvedStyle;
@@ -32,6 +40,8 @@ export interface ConversionOptions {
   sceneHeaderDateStyle?: ResolvedStyle;
   sceneHeaderTimelineStyle?: ResolvedStyle;
   fpStyle?: Record<string, StyleValue>;
+  /** The pictures of the text by address, and the widest they may be set (pixels). */
+  pictures?: { library: Record<string, DocxPicture>; maxWidth: number };
 }
 
 type Treatment = Record<string, StyleValue>;
@@ -95,6 +105,23 @@ function inlineStyle(el: HtmlElement, tag: string, style: RunStyle): RunStyle {
   return next as RunStyle;
 }
 
+// The pictures of the conversion under way (set by `htmlToDocxParagraphs` for its walk).
+let pictures: ConversionOptions["pictures"] | undefined;
+
+/** A picture of the text in its place, scaled down to the text width; none when it was left out. */
+function pictureRun(el: HtmlElement): ImageRun | null {
+  const picture = pictures && Object.hasOwn(pictures.library, el.getAttribute("src") ?? "") ? pictures.library[el.getAttribute("src")!]! : null;
+  if (!picture) return null;
+  const scale = Math.min(1, pictures!.maxWidth / picture.width);
+  const alt = el.getAttribute("alt") ?? "";
+  return new ImageRun({
+    type: picture.type,
+    data: picture.data,
+    transformation: { width: Math.max(1, Math.round(picture.width * scale)), height: Math.max(1, Math.round(picture.height * scale)) },
+    ...(alt ? { altText: { name: alt, description: alt, title: alt } } : {}),
+  });
+}
+
 function collectRuns(node: HtmlNode, style: RunStyle, out: ParagraphChild[], emit: TextEmitter = plainText): void {
   for (const child of Array.from(node.childNodes)) {
     if (child.nodeType === 3) {
@@ -107,6 +134,11 @@ function collectRuns(node: HtmlNode, style: RunStyle, out: ParagraphChild[], emi
     const tag = el.localName.toLowerCase();
     if (tag === "br") {
       out.push(new TextRun({ ...style, break: 1 }));
+      continue;
+    }
+    if (tag === "img") {
+      const run = pictureRun(el);
+      if (run) out.push(run);
       continue;
     }
     collectRuns(el, inlineStyle(el, tag, style), out, emit);
@@ -380,6 +412,8 @@ function paragraphFromElement(el: HtmlElement, body: BodyStyle, o: ConversionOpt
     const mapped = cssAlignToDocx(inlineAlign);
     style = { ...style, alignment: mapped, ...(mapped === "both" ? {} : { firstLineIndent: 0 }) };
   }
+  // A picture alone is set centred, without the first line's indent.
+  if (!hasText && descendantsNamed(el, "img").length) style = { ...style, alignment: "center", justify: false, firstLineIndent: 0 };
   const base = runStyleFromBody(style);
   const clear = () => {
     state.opener = false;
@@ -506,5 +540,12 @@ export function htmlToDocxParagraphs(html: string | HtmlNode | null | undefined,
     if (!html.trim()) return [];
     html = parseHtmlBody(html);
   }
-  return html ? nodeChildrenToParagraphs(html, bodyStyle, options, true) : [];
+  if (!html) return [];
+  const outer = pictures;
+  pictures = options.pictures;
+  try {
+    return nodeChildrenToParagraphs(html, bodyStyle, options, true);
+  } finally {
+    pictures = outer;
+  }
 }

@@ -22,7 +22,7 @@ import { getStyleTargetForSection } from "@proselane/shared/models/styleDefiniti
 import { resolvePositionSize } from "@proselane/shared/models/styleDefinition.js";
 import { timeSlicer } from "../../../utils/nextTask";
 import type { ChapterData, ExportPartInput, ExportRequest, ExportSectionInput, OrnamentLibrary } from "../types";
-import { htmlToDocxParagraphs, takeDropCapInsets } from "./body";
+import { type ConversionOptions, type DocxPicture, htmlToDocxParagraphs, takeDropCapInsets } from "./body";
 import { htmlFromBytes } from "./html";
 import {
   type BodyStyle,
@@ -76,6 +76,7 @@ interface Ctx {
   part: HeadingStyle;
   fp: Record<string, StyleValue>;
   library: OrnamentLibrary;
+  pictures: ConversionOptions["pictures"];
   page: { width: number; height: number };
   margins: Margins;
 }
@@ -91,6 +92,8 @@ export interface DocxBook extends Pick<ExportRequest, "title" | "subtitle" | "au
   styles: StyleMap;
   /** The ornaments the book uses, with their artwork as Word takes it. */
   library: OrnamentLibrary;
+  /** The pictures of the text by their address in the content; one missing was left out. */
+  pictures?: Record<string, DocxPicture>;
   chapters: Parsed<ChapterData>[];
   parts: ExportPartInput[];
   /** The front matter, its title page first when the book has one. */
@@ -297,7 +300,7 @@ function buildSectionContent(s: Section, back: boolean, request: DocxBook, c: Ct
     const line = lineSpacing(t?.lineHeight);
     if (line) sectionBody.lineSpacing = line;
   }
-  out.push(...htmlToDocxParagraphs(contentOf(s), sectionBody, { ornamentLibrary: c.library, h2Style: c.styles.h2 }));
+  out.push(...htmlToDocxParagraphs(contentOf(s), sectionBody, { ornamentLibrary: c.library, h2Style: c.styles.h2, pictures: c.pictures }));
   return out;
 }
 
@@ -430,6 +433,7 @@ function buildChapterContent(ch: Parsed<ChapterData>, c: Ctx): Paragraph[] {
   out.push(
     ...htmlToDocxParagraphs(contentOf(ch), c.body, {
       ornamentLibrary: c.library,
+      pictures: c.pictures,
       sceneBreakStyle: c.styles.scene_break,
       blockquoteStyle: c.styles.blockquote,
       h2Style: c.styles.h2,
@@ -467,6 +471,8 @@ export async function buildDocxDocument(request: DocxBook): Promise<Document> {
     part: resolvePartStyle(styles),
     fp: resolveFirstParagraphStyle(styles),
     library,
+    // Pictures are set no wider than the text (pixels of 15 twips).
+    pictures: { library: request.pictures ?? {}, maxWidth: Math.floor((page.width - margins.left - margins.right - margins.gutter) / 15) },
     page,
     margins,
   };
