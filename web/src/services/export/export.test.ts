@@ -141,6 +141,9 @@ describe("PDF request", () => {
     ['image "assets/gone.png" is left out: not found', "The picture \u201cassets/gone.png\u201d is not in the book: the file was not found."],
     ['image "/home/sam/x.png" is left out: outside the project folder', "The picture \u201c/home/sam/x.png\u201d is not in the book: it lies outside the project folder."],
     ['image "notes.txt" is left out: not a supported image (PNG, JPEG, GIF, WebP or SVG)', "The picture \u201cnotes.txt\u201d is not in the book: it is no PNG, JPEG, GIF, WebP or SVG picture."],
+    ['image "assets/bomb.png" is left out: too many pixels', "The picture \u201cassets/bomb.png\u201d is not in the book: it is far too large a picture to print."],
+    ['image "assets/passwd.svg" is left out: refers to other files', "The picture \u201cassets/passwd.svg\u201d is not in the book: it refers to other files on this computer."],
+    ['image "assets/cut.png" is left out: damaged', "The picture \u201cassets/cut.png\u201d is not in the book: its file is damaged."],
     ["layout did not converge within 5 attempts", "Some page numbers or running heads may be off: the pages did not settle in the time the typesetter allows."],
     ["something odd happened at line 3:1 (hint: try this)", "The typesetter noted: something odd happened."],
   ])("says %j as a sentence", (raw, said) => {
