@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include "layout/svg/svg.hpp"
+#include "library/visualize/raster_info.hpp"
 #include "pdf/markup.h"
 
 namespace proselane::pdf {
@@ -202,6 +204,37 @@ std::optional<std::string> read_literal(std::string_view s, std::size_t& at) {
   return std::nullopt;
 }
 
+// Whether an XML document declares an entity that names another file or an address (SYSTEM or
+// PUBLIC), or a parameter entity: reading it would reach outside the book.
+bool declares_outside_entity(std::string_view text) {
+  for (std::size_t at = text.find("<!ENTITY"); at != std::string_view::npos; at = text.find("<!ENTITY", at + 1)) {
+    std::size_t end = text.find('>', at);
+    std::string_view decl = text.substr(at + 8, end == std::string_view::npos ? std::string_view::npos : end - at - 8);
+    std::size_t i = 0;
+    while (i < decl.size() && is_ascii_white(decl[i])) ++i;
+    if (i < decl.size() && decl[i] == '%') return true;
+    while (i < decl.size() && !is_ascii_white(decl[i])) ++i;  // the name
+    while (i < decl.size() && is_ascii_white(decl[i])) ++i;
+    std::string_view value = decl.substr(i);
+    if (value.starts_with("SYSTEM") || value.starts_with("PUBLIC")) return true;
+  }
+  return false;
+}
+
+// Why the typesetter could not use a picture's bytes, checked before the book is set so that
+// one picture is left out instead of failing the whole book; nothing when it can.
+std::optional<std::string> unusable_picture(const ByteVec& bytes, std::string_view kind) {
+  if (kind == "svg") {
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (declares_outside_entity(text)) return "refers to other files";
+    if (!setmark::svg_parse_shared(text)) return "damaged";
+    return std::nullopt;
+  }
+  auto info = setmark::raster_info(std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+  if (!info) return info.error() == "file is too large" ? "too many pixels" : "damaged";
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string content_image_marker(std::string_view src, std::optional<std::string_view> alt) {
@@ -229,6 +262,7 @@ ContentImageRead read_content_image(const OptText& project, std::string_view src
       if (!is_ascii_white(c)) data += c;
     auto bytes = decode_base64_strict(data);
     if (!bytes || !image_kind(*bytes)) return fail(shown, "not a supported image (PNG, JPEG, GIF, WebP or SVG)");
+    if (auto why = unusable_picture(*bytes, *image_kind(*bytes))) return fail(shown, *why);
     return ContentImageRead{std::move(shown), std::move(*bytes)};
   }
   fs::path wanted;
@@ -261,6 +295,7 @@ ContentImageRead read_content_image(const OptText& project, std::string_view src
   auto bytes = read_regular_file(real);
   if (!bytes) return fail(shown, bytes.error());
   if (!image_kind(*bytes)) return fail(shown, "not a supported image (PNG, JPEG, GIF, WebP or SVG)");
+  if (auto why = unusable_picture(*bytes, *image_kind(*bytes))) return fail(shown, *why);
   return ContentImageRead{std::move(shown), std::move(*bytes)};
 }
 

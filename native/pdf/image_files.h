@@ -41,7 +41,10 @@ struct ContentImageRead {
 };
 // `src` is a project-relative path, "asset://localhost/" + the URL-encoded absolute path, or a
 // "data:image/…;base64," address.
-// Only regular files inside the project folder (after resolving "..", symlinks) are read.
+// Only regular files inside the project folder (after resolving "..", symlinks) are read, and
+// only pictures the typesetter can use are taken: not one of too many pixels ("too many
+// pixels"), an SVG declaring entities of other files ("refers to other files"), or one that does
+// not decode ("damaged").
 ContentImageRead read_content_image(const OptText& project, std::string_view src);
 
 // The warning for a picture that is left out: «image "assets/a.png" is left out: not found».

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "pdf/generate.h"
 #include "pdf/image_files.h"
 
 namespace proselane::pdf {
@@ -67,6 +73,91 @@ TEST(Base64, OrnamentImagesTakeTheSniffedExtension) {
   EXPECT_EQ(files.at("ornament-png.png"), bytes({0x89, 0x50, 0x4E, 0x47}));
   EXPECT_EQ(files.at("ornament-svg.svg"), text_bytes("<svg></svg>"));
   EXPECT_TRUE(files.at("ornament-empty.png").empty());
+}
+
+namespace fs = std::filesystem;
+
+// A well-formed PNG whose header claims 100000 × 100000 RGB pixels (30 GB decoded).
+constexpr std::string_view kBombPng = "iVBORw0KGgoAAAANSUhEUgABhqAAAYagCAIAAAAnMJyfAAAABklEQVR4AQAAAAGd4I9KAAAAAElFTkSuQmCC";
+// A 4 × 4 red PNG.
+constexpr std::string_view kRedPng =
+    "iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAIAAAAmkwkpAAAAEElEQVR42mP4z8AARwzEcQCukw/xOF6MEQAAAABJRU5ErkJggg==";
+constexpr std::string_view kXxeSvg =
+    "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [\n  <!ENTITY xxe SYSTEM \"file:///etc/passwd\">\n]>\n"
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120\" height=\"40\"><text x=\"4\" y=\"24\">&xxe;</text></svg>\n";
+constexpr std::string_view kParameterSvg =
+    "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY % p SYSTEM \"http://example.org/p\"> %p;]><svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+constexpr std::string_view kDrawingSvg =
+    "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">]>"
+    "<svg xmlns=\"&ns_svg;\" width=\"40\" height=\"40\"><circle cx=\"20\" cy=\"20\" r=\"16\"/></svg>";
+
+// A project folder with pictures a book can and cannot use.
+struct PictureProject {
+  static inline int serial = 0;
+  fs::path base = fs::temp_directory_path() / ("picture-checks-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+  fs::path root = base / "Novel";
+  PictureProject() {
+    write("assets/bomb.png", *decode_base64_strict(kBombPng));
+    write("assets/red.png", *decode_base64_strict(kRedPng));
+    write("assets/passwd.svg", text_bytes(kXxeSvg));
+    write("assets/parameter.svg", text_bytes(kParameterSvg));
+    write("assets/drawing.svg", text_bytes(kDrawingSvg));
+    write("assets/broken.svg", text_bytes("<svg xmlns=\"http://www.w3.org/2000/svg\"><g></svg>"));
+    ByteVec red = *decode_base64_strict(kRedPng);
+    red.resize(20);
+    write("assets/cut.png", red);
+  }
+  ~PictureProject() { fs::remove_all(base); }
+  void write(const std::string& relative, const ByteVec& data) const {
+    fs::create_directories((root / relative).parent_path());
+    std::ofstream(root / relative, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+  }
+};
+
+TEST(ContentPictures, OnlyPicturesTheTypesetterCanUseAreTaken) {
+  PictureProject p;
+  const std::pair<const char*, const char*> cases[] = {
+      {"assets/red.png", ""},
+      {"assets/drawing.svg", ""},
+      {"assets/bomb.png", "too many pixels"},
+      {"assets/passwd.svg", "refers to other files"},
+      {"assets/parameter.svg", "refers to other files"},
+      {"assets/broken.svg", "damaged"},
+      {"assets/cut.png", "damaged"},
+  };
+  for (const auto& [src, why] : cases) {
+    SCOPED_TRACE(src);
+    auto r = read_content_image(p.root.string(), src);
+    EXPECT_EQ(r.shown, src);
+    if (*why) EXPECT_EQ(r.bytes ? std::string("taken") : r.bytes.error(), why);
+    else EXPECT_TRUE(r.bytes) << r.bytes.error();
+  }
+  // Written into the text, the same checks.
+  auto inline_bomb = read_content_image(std::nullopt, "data:image/png;base64," + std::string(kBombPng));
+  EXPECT_EQ(inline_bomb.bytes ? std::string("taken") : inline_bomb.bytes.error(), "too many pixels");
+}
+
+// One picture that cannot be used leaves the book to be made, with one warning naming it.
+TEST(ContentPictures, AnUnusablePictureIsLeftOutOfTheBookWithOneWarning) {
+  PictureProject p;
+  BookData b;
+  b.title = "Pictures";
+  b.projectPath = p.root.string();
+  ChapterData c;
+  c.id = "c1";
+  c.title = "One";
+  c.content =
+      "<p>Before the pictures.</p><p><img src=\"assets/bomb.png\"></p><p><img src=\"assets/passwd.svg\"></p>"
+      "<p><img src=\"assets/red.png\"></p><p><img src=\"assets/bomb.png\" alt=\"again\"></p><p>After the pictures.</p>";
+  b.chapters.push_back(std::move(c));
+  auto r = generate_pdf(std::move(b), (p.base / "book.pdf").string());
+  ASSERT_TRUE(r) << r.error();
+  std::vector<std::string> pictures;
+  for (const auto& w : r->warnings)
+    if (w.starts_with("image ")) pictures.push_back(w);
+  EXPECT_EQ(pictures, (std::vector<std::string>{"image \"assets/bomb.png\" is left out: too many pixels",
+                                                "image \"assets/passwd.svg\" is left out: refers to other files"}));
+  EXPECT_GT(fs::file_size(p.base / "book.pdf"), 0u);
 }
 
 }  // namespace

@@ -20,15 +20,10 @@ import { errorMessage } from "../../platform/errors";
 
 type Format = "epub" | "pdf" | "docx" | "archive";
 
-const pathOnly = (write: (r: ExportRequest) => Promise<string | null>) => async (r: ExportRequest): Promise<ExportOutcome | null> => {
-  const path = await write(r);
-  return path ? { path, warnings: [] } : null;
-};
-
 const WRITERS: Record<Exclude<Format, "archive">, { write: (r: ExportRequest) => Promise<ExportOutcome | null>; prefix: string }> = {
   epub: { write: downloadEpub, prefix: "Export failed" },
   pdf: { write: downloadPdf, prefix: "PDF export failed" },
-  docx: { write: pathOnly(downloadDocx), prefix: "DOCX export failed" },
+  docx: { write: (r) => downloadDocx(r), prefix: "DOCX export failed" },
 };
 
 const messageOf = (error: unknown) => errorMessage(error, "Unknown error");

@@ -12,7 +12,7 @@ import { applyOpeningSceneToHtml, generateCornerOrnamentHtml, generateOrnamentHt
 import { sortByOrder } from "./exportContent";
 import { blobBytes, exportIo, lowerSlug } from "./exportIo";
 import { contentOrnamentIds } from "./ornaments";
-import { IMAGE_MEDIA_TYPES, contentImageSources, dataUrlBytes, projectImagePath, sniffImageExtension, webpAsPng } from "./contentImages";
+import { IMAGE_MEDIA_TYPES, contentImageSources, pictureName, readContentPicture, webpAsPng } from "./contentImages";
 import { paragraphComparisonText } from "./pdf";
 import { escapeXml, escapeXmlText, parseHtmlBody, serializeChildren } from "./xhtml";
 import type { BookDesign, ChapterData, ExportOutcome, ExportPartInput, ExportRequest, ExportSectionInput } from "./types";
@@ -77,17 +77,6 @@ interface Renderer {
   artwork: Record<string, StyleOrnament>;
   /** Pictures of the text: their address in the content, and where the package holds them. */
   images: Map<string, string>;
-}
-
-/** How the author knows a picture: its file name, or "a picture written into the text". */
-function pictureName(src: string): string {
-  if (src.startsWith("data:")) return "one written into the text itself";
-  const last = src.split(/[\\/]/).pop() ?? "";
-  try {
-    return `\u201c${decodeURIComponent(last)}\u201d`;
-  } catch {
-    return `\u201c${last}\u201d`;
-  }
 }
 
 /** The ornament to render for an id: the copy with fetched artwork when there is one. */
@@ -385,30 +374,26 @@ export async function generateEpub(request: ExportRequest, warnings: string[] = 
   for (const entry of [...chapters, ...front, ...back])
     for (const src of contentImageSources(entry.content)) if (!sources.includes(src)) sources.push(src);
   for (const src of sources) {
-    try {
-      let bytes = dataUrlBytes(src);
-      if (!bytes) {
-        const relative = projectImagePath(src, projectPath);
-        if (!relative || !projectPath) throw new Error(`not a picture of the project: ${src.slice(0, 80)}`);
-        bytes = await io.readBinaryFile(projectPath, relative);
-      }
-      let ext = sniffImageExtension(bytes);
-      // WebP is no core image type of EPUB 3.2 readers.
-      if (ext === "webp") {
-        const png = await webpAsPng(bytes);
-        bytes = png;
-        ext = png ? "png" : null;
-      }
-      if (!ext || !bytes) throw new Error("not an image the package can hold");
-      const n = r.images.size + 1;
-      const href = `images/content-${n}.${ext}`;
-      zip.file(`OEBPS/${href}`, bytes, { binary: true, date: EPUB_ENTRY_DATE, createFolders: false });
-      r.images.set(src, href);
-      imageItems.push(`<item id="content-img-${n}" href="${href}" media-type="${IMAGE_MEDIA_TYPES[ext]}"/>`);
-    } catch (error) {
-      console.warn(`Failed to embed image ${src.slice(0, 80)}:`, error);
-      warnings.push(`A picture in the text (${pictureName(src)}) could not be read, so it was left out of the EPUB.`);
+    const picture = await readContentPicture(src, projectPath, io.readBinaryFile);
+    if (!picture.ok) {
+      warnings.push(`The picture ${pictureName(src)} is not in the EPUB: ${picture.why}.`);
+      continue;
     }
+    let { bytes, ext } = picture as { bytes: Uint8Array | null; ext: string | null };
+    // WebP is no core image type of EPUB 3.2 readers.
+    if (ext === "webp") {
+      bytes = await webpAsPng(bytes!);
+      ext = bytes ? "png" : null;
+    }
+    if (!ext || !bytes) {
+      warnings.push(`The picture ${pictureName(src)} is not in the EPUB: it could not be turned from WebP into PNG, which every reading system shows.`);
+      continue;
+    }
+    const n = r.images.size + 1;
+    const href = `images/content-${n}.${ext}`;
+    zip.file(`OEBPS/${href}`, bytes, { binary: true, date: EPUB_ENTRY_DATE, createFolders: false });
+    r.images.set(src, href);
+    imageItems.push(`<item id="content-img-${n}" href="${href}" media-type="${IMAGE_MEDIA_TYPES[ext]}"/>`);
   }
 
   const partSet = ornamentSet(styles.part_title!.ornamentation as Group, null, r);

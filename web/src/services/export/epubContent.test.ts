@@ -6,7 +6,8 @@ import { resetOrnamentSvgCache } from "../ornaments/svgOrnamentLoader";
 import { PNG_BYTES, testBookRequest } from "../../test/testBook";
 import { generateEpub } from "./epub";
 import { setExportIo } from "./exportIo";
-import { projectImagePath, sniffImageExtension } from "./contentImages";
+import { projectImagePath, rasterSize, safeSvgText, sniffImageExtension } from "./contentImages";
+import { BOMB_PNG, ENTITY_NAMESPACE_SVG, XXE_SVG } from "../../test/testPictures";
 import type { BookDesign, ExportRequest } from "./types";
 
 const PICKER_ORNAMENT = "Christmas-002";
@@ -86,7 +87,7 @@ describe("EPUB pictures placed in the text", () => {
     const { zip, text, warnings } = await unpack(
       chapterWith(`<p>Before.</p><p><img src="${src}" alt="The harbour"></p><p>Again <img src="${src}"> and <img src="assets/images/missing.png" alt="gone"> after.</p>`),
     );
-    expect(warnings).toEqual(["A picture in the text (\u201cmissing.png\u201d) could not be read, so it was left out of the EPUB."]);
+    expect(warnings).toEqual(["The picture \u201cmissing.png\u201d is not in the EPUB: its file could not be read."]);
     const chapter = await text("OEBPS/chapter-1.xhtml");
     expect(chapter).toContain('<img src="images/content-1.png" alt="The harbour"/>');
     expect(chapter).toContain('Again <img src="images/content-1.png" alt=""/> and  after.');
@@ -96,6 +97,47 @@ describe("EPUB pictures placed in the text", () => {
     const opf = await text("OEBPS/content.opf");
     expect(opf).toContain('<item id="content-img-1" href="images/content-1.png" media-type="image/png"/>');
     expect(opf.match(/content-img-/g)?.length).toBe(1);
+  });
+
+  it("leaves out, each with one warning naming it, a picture too large to open and an SVG that reads a file of the computer", async () => {
+    const encode = (text: string) => new TextEncoder().encode(text);
+    files.set("assets/images/bomb.png", BOMB_PNG);
+    files.set("assets/images/passwd.svg", encode(XXE_SVG));
+    files.set("assets/images/drawing.svg", encode(ENTITY_NAMESPACE_SVG));
+    files.set("assets/images/ok.png", PNG_BYTES);
+    const pictures = ["bomb.png", "passwd.svg", "drawing.svg", "ok.png", "bomb.png"].map((f) => `<p><img src="assets/images/${f}" alt="${f}"></p>`);
+    const { zip, text, warnings } = await unpack(chapterWith(`<p>Start.</p>${pictures.join("")}`));
+    expect(warnings).toEqual([
+      "The picture \u201cbomb.png\u201d is not in the EPUB: it is far too large a picture (100,000 \u00d7 100,000 pixels).",
+      "The picture \u201cpasswd.svg\u201d is not in the EPUB: it refers to other files on this computer.",
+    ]);
+    const chapter = await text("OEBPS/chapter-1.xhtml");
+    expect(chapter).not.toMatch(/bomb|passwd|ENTITY|DOCTYPE svg/);
+    expect(chapter).toContain('<img src="images/content-1.svg" alt="drawing.svg"/>');
+    expect(chapter).toContain('<img src="images/content-2.png" alt="ok.png"/>');
+    // The drawing keeps its namespaces, written out, without its document type.
+    const drawing = await zip.file("OEBPS/images/content-1.svg")!.async("string");
+    expect(drawing).toContain('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"');
+    expect(drawing).not.toMatch(/<!DOCTYPE|&ns_/);
+    expect(Object.keys(zip.files).filter((n) => n.startsWith("OEBPS/images/"))).toEqual(["OEBPS/images/content-1.svg", "OEBPS/images/content-2.png"]);
+  });
+
+  it.each([
+    ["an external entity", XXE_SVG, null],
+    ["a parameter entity", '<!DOCTYPE svg [<!ENTITY % p SYSTEM "http://x/y">%p;]><svg/>', null],
+    ["an entity it does not declare", "<svg><text>&nbsp;&secret;</text></svg>", null],
+    ["internal entities", '<!DOCTYPE svg [<!ENTITY a "A&amp;B">]><svg><text>&a; &amp; &lt;</text></svg>', "<svg><text>A&amp;B &amp; &lt;</text></svg>"],
+    ["no document type", "<svg><path d='M0 0'/></svg>", "<svg><path d='M0 0'/></svg>"],
+  ])("makes an SVG with %s safe, or refuses it", (_name, svg, safe) => {
+    expect(safeSvgText(svg)).toBe(safe);
+  });
+
+  it("reads the pixel size of a picture's header", () => {
+    expect(rasterSize(BOMB_PNG, "png")).toEqual({ width: 100000, height: 100000 });
+    expect(rasterSize(PNG_BYTES, "png")).toEqual({ width: 4, height: 4 });
+    expect(rasterSize(Uint8Array.from([0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x20, 0x00, 0x10, 0x00]), "gif")).toEqual({ width: 32, height: 16 });
+    const jpeg = Uint8Array.from([0xff, 0xd8, 0xff, 0xe0, 0x00, 0x04, 0x00, 0x00, 0xff, 0xc0, 0x00, 0x11, 0x08, 0x01, 0x2c, 0x02, 0x58, 0x03]);
+    expect(rasterSize(jpeg, "jpg")).toEqual({ width: 600, height: 300 });
   });
 
   it("takes pictures written into the text as data addresses", async () => {

@@ -149,6 +149,9 @@ describe("PDF request", () => {
       'font "Palatino" is set in "TeX Gyre Pagella" in the body text, the running heads and the text marked in that font',
       "The font \u201cPalatino\u201d is not on this computer: \u201cTeX Gyre Pagella\u201d stands in for it in the body text, the running heads and the text marked in that font.",
     ],
+    ['image "assets/bomb.png" is left out: too many pixels', "The picture \u201cassets/bomb.png\u201d is not in the book: it is far too large a picture to print."],
+    ['image "assets/passwd.svg" is left out: refers to other files', "The picture \u201cassets/passwd.svg\u201d is not in the book: it refers to other files on this computer."],
+    ['image "assets/cut.png" is left out: damaged', "The picture \u201cassets/cut.png\u201d is not in the book: its file is damaged."],
     ["layout did not converge within 5 attempts", "Some page numbers or running heads may be off: the pages did not settle in the time the typesetter allows."],
     ["something odd happened at line 3:1 (hint: try this)", "The typesetter noted: something odd happened."],
   ])("says %j as a sentence", (raw, said) => {

@@ -18,6 +18,9 @@ const IMAGE_REASONS: Record<string, string> = {
   "not a file": "it is not a file",
   "too large": "the file is too large",
   "not a supported image (PNG, JPEG, GIF, WebP or SVG)": "it is no PNG, JPEG, GIF, WebP or SVG picture",
+  "too many pixels": "it is far too large a picture to print",
+  "refers to other files": "it refers to other files on this computer",
+  damaged: "its file is damaged",
 };
 
 /** "chapter_title top margin" → ["Chapter Title", "top margin"]. */

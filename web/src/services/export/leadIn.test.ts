@@ -55,6 +55,30 @@ describe("the lead-in of a scene opening", () => {
     expect(plainLeadIn(scene)).toBe(leadIn);
   });
 
+  it.each(CASES)("%j keeps every character, the phrase's ending mark included, in the EPUB and the DOCX", (scene) => {
+    const whole = parseHtmlBody(scene).textContent ?? "";
+    const epub = parseHtmlBody(applyOpeningSceneToHtml(chapter(scene), group)).querySelectorAll("p")[1]!.textContent;
+    expect(epub).toBe(whole);
+    const paragraphs = htmlToDocxParagraphs(chapter(scene), { font: "Georgia", size: 24 }, { fpStyle: { ...group } });
+    const xml = String(new Map(docxParts(new Document({ sections: [{ children: paragraphs }] }))).get("word/document.xml"));
+    const last = xml.slice(xml.lastIndexOf("<w:p>"));
+    expect([...last.matchAll(/<w:t[^>]*>([^<]*)<\/w:t>/g)].map((m) => m[1]!.replace(/&amp;/g, "&")).join("")).toBe(whole);
+  });
+
+  it("sets no words in a lead-in of the first 0 words, and three when the count is unset", () => {
+    const words = (count: number | null) => {
+      const g = { textTransformType: "smallCaps", textTransformScope: "firstNWords", textTransformWordCount: count } as const;
+      const html = parseHtmlBody(applyOpeningSceneToHtml("<p>One two three four</p>", g as never));
+      const paragraphs = htmlToDocxParagraphs("<p>One two three four</p>", { size: 24 }, { fpStyle: { ...g } as never });
+      const xml = String(new Map(docxParts(new Document({ sections: [{ children: paragraphs }] }))).get("word/document.xml"));
+      const caps = [...xml.matchAll(/<w:r><w:rPr>(?:(?!<\/w:r>).)*?<w:smallCaps\/>(?:(?!<\/w:r>).)*?<w:t[^>]*>([^<]*)<\/w:t>/g)].map((m) => m[1]).join("");
+      return [html.querySelector("span.opening-transform")?.textContent ?? "", caps, applyTextTransform("One two three four", "smallCaps", "firstNWords", count).transformed];
+    };
+    expect(words(0)).toEqual(["", "", ""]);
+    expect(words(null)).toEqual(["One two three", "One two three", "One two three"]);
+    expect(words(2)).toEqual(["One two", "One two", "One two"]);
+  });
+
   it("keeps the chapter's first paragraph to its drop cap", () => {
     expect(applyOpeningSceneToHtml(chapter("x, y"), group)).toContain('<p class="opening-paragraph">The first paragraph, with a drop cap.</p>');
   });

@@ -115,8 +115,9 @@ describe("DOCX readers", { timeout: READER_TIMEOUT_MS }, () => {
       "for name in sys.argv[1:]:",
       "  d = docx.Document(name)",
       "  heads = [(p.style.name, p.text) for p in d.paragraphs if p.style.name.startswith('Heading')]",
+      "  capped = [p.text for p in d.paragraphs if p.style.name.startswith('Heading') and p.runs and all(r.font.all_caps for r in p.runs)]",
       "  caps = [''.join(t.text or '' for t in box.iter('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}t')) for box in d.element.body.iter('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}txbxContent')]",
-      "  out[name] = {'heads': heads, 'caps': caps, 'author': d.core_properties.author, 'modifier': d.core_properties.last_modified_by,",
+      "  out[name] = {'texts': [p.text for p in d.paragraphs], 'heads': heads, 'capped': capped, 'caps': caps, 'author': d.core_properties.author, 'modifier': d.core_properties.last_modified_by,",
       "    'levels': {s.name: s.element.xpath('string(./w:pPr/w:outlineLvl/@w:val)') for s in d.styles if s.name.startswith('Heading')}}",
       "print(json.dumps(out))",
     ].join("\n");
@@ -126,13 +127,16 @@ describe("DOCX readers", { timeout: READER_TIMEOUT_MS }, () => {
     const book = out[docxPath];
     const plain = out[plainDocxPath];
     // With two parts, parts are Heading 1 and chapters Heading 2.
-    expect(book.heads).toEqual(expect.arrayContaining([["Heading 1", "PART ONE"], ["Heading 2", "CHAPTER 1: THE HARBOUR"]]));
+    // Titles keep the author's case; the design's capitals are the runs' caps property.
+    expect(book.heads).toEqual(expect.arrayContaining([["Heading 1", "Part One"], ["Heading 2", "Chapter 1: The Harbour"]]));
+    expect(book.capped).toEqual(expect.arrayContaining(["Part One", "Chapter 1: The Harbour"]));
     expect(book.author).toBe("Sam Q Writer");
     expect(plain.heads.filter(([style]: string[]) => style === "Heading 1").map(([, text]: string[]) => text)).toEqual(
-      expect.arrayContaining(["CHAPTER 1: THE HARBOUR"]),
+      expect.arrayContaining(["Chapter 1: The Harbour"]),
     );
     expect(plain.levels["Heading 1"]).toBe("0");
     expect(plain.caps[0]).toBe("\u201cC");
+    expect(plain.texts).toContain("\u201cCome in,\u201d she said.");
     expect([plain.author, plain.modifier]).toEqual(["", ""]);
   });
 

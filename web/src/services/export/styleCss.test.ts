@@ -35,6 +35,21 @@ beforeEach(() => {
 });
 afterEach(() => useOrnamentStore.setState({ customOrnaments: [] }));
 
+describe("the paragraph rule", () => {
+  it.each([
+    ["the built-in design", null, null, ["margin-top: 0;", "text-indent: 18pt;", "margin-bottom: 0pt;"]],
+    ["a spacing of 6pt", "paragraphSpacing", "6pt", ["margin-top: 0;", "margin-bottom: 6pt;"]],
+    ["a top margin of its own", "marginTop", "4pt", ["margin-top: 4pt;"]],
+  ])("sets the gap between paragraphs whole with %s", (_name, field, value, expected) => {
+    if (field) store().setOverride("paragraph", "spacing", field, value);
+    for (const target of ["ebook", "print"] as const) {
+      const p = ruleOf(generateStylesheet(currentBookDesign(), target), "p")!;
+      for (const line of expected) expect(p).toContain(line);
+      expect(p.match(/margin-top/g)).toHaveLength(1);
+    }
+  });
+});
+
 describe("declarations", () => {
   it("writes the fields in order with the fallback chain, and paragraph spacing as a second margin-bottom", () => {
     const resolved = store().resolveTarget("paragraph");

@@ -312,6 +312,12 @@ function targetRules(ctx: SheetContext): string {
   for (const [target, selector] of TARGET_SELECTORS) {
     const withFont = !PARAGRAPH_INHERITORS.has(target) || ctx.userFontOverride(target);
     const declarations = styleDeclarations(ctx.resolve(target), withFont);
+    // Reading systems give a paragraph a top margin of their own: the design's spacing is the
+    // whole gap, so a spacing of 0 sets the paragraphs solid.
+    if (target === "paragraph" && declarations.length && !declarations.some(([property]) => property === "margin-top")) {
+      const at = declarations.findIndex(([property]) => property === "margin-bottom" || property === "text-indent" || property === "text-align");
+      declarations.splice(at < 0 ? declarations.length : at, 0, ["margin-top", "0"]);
+    }
     if (declarations.length) rules.push(rule(selector, declarations));
   }
   return rules.join("\n\n");

@@ -51,7 +51,8 @@ describe("chapter and scene openings", () => {
   it.each([
     ["firstNWords", 3, "<p>One two</p>", span("One two")],
     ["firstNWords", 3, "<p>One two three four</p>", `${span("One two three")} four`],
-    ["firstNWords", 0, "<p>One two three four</p>", `${span("One two three")} four`],
+    ["firstNWords", 0, "<p>One two three four</p>", "One two three four"],
+    ["firstNWords", null, "<p>One two three four</p>", `${span("One two three")} four`],
     ["firstNWords", 2, "<p>  One two three</p>", `${span("  One two")} three`],
     ["firstWord", 3, "<p>Once upon</p>", `${span("Once")} upon`],
     ["firstWord", 3, "<p> Once upon</p>", " Once upon"],
@@ -74,6 +75,17 @@ describe("chapter and scene openings", () => {
     expect(applyOpeningSceneToHtml(html, classic)).toBe(`<div class="ornament-block"></div><hr/><p class="scene-opening">${span("Then")}, this</p>`);
   });
 
+  it.each([
+    ["an empty paragraph", "<p></p>"],
+    ["a paragraph of blanks and a line break", "<p> &nbsp;<br></p>"],
+    ["a paragraph holding only a picture", '<p><img src="a.png"></p>'],
+  ])("passes over %s to the first paragraph with text", (_name, empty) => {
+    expect(applyOpeningSceneToHtml(`${empty}<p>\u201cWhole days, she said.</p><hr><p></p><p>Later, the rain</p>`, leadIn)).toBe(
+      `${empty}<p class="opening-paragraph">${span("\u201cWhole days")}, she said.</p><hr><p></p><p class="scene-opening">${span("Later")}, the rain</p>`,
+    );
+    expect(applyOpeningSceneToHtml(`${empty}<p>Whole days</p>`, classic)).toBe(`${empty}<p class="opening-paragraph">Whole days</p>`);
+  });
+
   it("does not take other tags beginning with p for a paragraph", () => {
     expect(applySceneOpeningToHtml("<pre>x, y</pre><p>Go, now</p>", leadIn)).toBe(`<pre>x, y</pre><p class="scene-opening">${span("Go")}, now</p>`);
   });
@@ -93,6 +105,7 @@ describe("applyTextTransform and resolveTransformType", () => {
     ["Hello, world.", "smallCaps", "firstPhrase", 3, "Hello", ", world.", "font-variant: small-caps"],
     ["One two three four", "allCaps", "firstNWords", 3, "One two three", " four", "text-transform: uppercase"],
     [" One two", "allCaps", "firstNWords", 3, "", " One two", ""],
+    ["One two three", "allCaps", "firstNWords", 0, "", "One two three", ""],
     ["Word", "none", "firstWord", 3, "", "Word", ""],
     [",x", "smallCaps", "firstPhrase", 3, "", ",x", ""],
     ["", "smallCaps", "firstPhrase", 3, "", "", ""],

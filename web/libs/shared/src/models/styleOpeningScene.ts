@@ -25,7 +25,9 @@ export function computeSplitPoint(text: string, scope: string, wordCount: number
       return /^\S+/.exec(text)?.[0].length ?? 0;
     case "firstNWords": {
       if (leadingSpaceStops && /^\s/.test(text)) return 0;
-      const wanted = wordCount > 0 ? wordCount : DEFAULT_WORD_COUNT;
+      // A count of 0 (or less) sets no words in the lead-in.
+      const wanted = Number.isFinite(wordCount) ? Math.floor(wordCount) : DEFAULT_WORD_COUNT;
+      if (wanted <= 0) return 0;
       let words = 0;
       let point = 0;
       for (const run of text.match(/\S+|\s+/g) ?? []) {
@@ -69,6 +71,13 @@ export function applyTextTransform(
   const point = computeSplitPoint(text, scope ?? "", wordCount ?? DEFAULT_WORD_COUNT, true);
   if (point <= 0) return none;
   return { transformed: text.slice(0, point), rest: text.slice(point), transformCSS: TRANSFORM_CSS[transformType] ?? "" };
+}
+
+/** The word count of a group's "firstNWords" lead-in: 3 when unset, 0 kept as 0. */
+export function leadInWordCount(value: unknown): number {
+  if (value === null || value === undefined || value === "" || typeof value === "boolean") return DEFAULT_WORD_COUNT;
+  const n = Number(value);
+  return Number.isFinite(n) ? n : DEFAULT_WORD_COUNT;
 }
 
 export function resolveTransformType(group: OpeningScene, isSceneOpening: boolean): string {
@@ -234,11 +243,23 @@ function treatPiece(piece: string, className: string, isSceneOpening: boolean, g
   const header = SCENE_HEADER_PREFIX.exec(piece);
   const prefix = header ? header[0] : "";
   const body = piece.slice(prefix.length);
-  const open = FIRST_PARAGRAPH.exec(body);
+  // The first paragraph with text: an empty one (or one holding only a picture) keeps its place
+  // and leaves the treatment to the next.
+  const paragraphs = new RegExp(FIRST_PARAGRAPH.source, "g");
+  let open: RegExpExecArray | null = null;
+  let contentStart = 0;
+  let closeAt = -1;
+  for (let found = paragraphs.exec(body); found; found = paragraphs.exec(body)) {
+    const start = found.index + found[0].length;
+    const close = body.indexOf("</p>", start);
+    if (close < 0) return piece;
+    if (displayedText(parseFragment(body.slice(start, close))).trim()) {
+      [open, contentStart, closeAt] = [found, start, close];
+      break;
+    }
+    paragraphs.lastIndex = close;
+  }
   if (!open) return piece;
-  const contentStart = open.index + open[0].length;
-  const closeAt = body.indexOf("</p>", contentStart);
-  if (closeAt < 0) return piece;
 
   const classAttribute = /\sclass="([^"]*)"/.exec(open[0]);
   const tag = classAttribute
@@ -249,7 +270,7 @@ function treatPiece(piece: string, className: string, isSceneOpening: boolean, g
   if (resolveTransformType(group, isSceneOpening) !== "none") {
     const nodes = parseFragment(content);
     const scope = group.textTransformScope ? String(group.textTransformScope) : DEFAULT_SCOPE;
-    const wordCount = Number(group.textTransformWordCount) || DEFAULT_WORD_COUNT;
+    const wordCount = leadInWordCount(group.textTransformWordCount);
     const point = computeSplitPoint(displayedText(nodes), scope, wordCount, false);
     if (point > 0) content = wrapLeading(nodes, point);
   }

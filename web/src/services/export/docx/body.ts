@@ -1,25 +1,33 @@
 // Chapter and section HTML as Word paragraphs with direct formatting: scene breaks, scene
 // headers, headings, block quotes with attribution, lists, and the opening treatments (drop
 // cap as a floating text box, raised initial, capital lead-in, indent suppression).
-import { Paragraph, type ParagraphChild, TextRun, type IRunOptions, TextWrappingSide, TextWrappingType } from "docx";
+import { ImageRun, Paragraph, type ParagraphChild, TextRun, type IRunOptions, TextWrappingSide, TextWrappingType } from "docx";
 import { ShapeRun } from "docx/shapes";
 import type { ResolvedStyle, StyleValue } from "@proselane/shared/models/styleDefinition.js";
-import { applyTextTransform as applyScopedTransform } from "@proselane/shared/models/styleOpeningScene.js";
+import { applyTextTransform as applyScopedTransform, leadInWordCount } from "@proselane/shared/models/styleOpeningScene.js";
 import type { OrnamentLibrary } from "../types";
 import { parseHtmlBody } from "../xhtml";
 import { type HtmlElement, type HtmlNode, descendantsNamed, elementsOf, isElement, textNodesOf, textOf, textParagraph } from "./html";
 import {
   type BodyStyle,
-  applyTextTransform,
   cssAlignToDocx,
   cssToDocxFont,
   lineSpacing,
   nearest,
   parsePtToHalfPts,
   parsePtToTwips,
+  transformedText,
 } from "./measures";
 import { buildOrnamentParagraph } from "./ornaments";
 
+
+/** A picture of the text as Word takes it, with its size in pixels. */
+export interface DocxPicture {
+  type: "png" | "jpg" | "gif";
+  data: Uint8Array;
+  width: number;
+  height: number;
+}
 
 export interface ConversionOptions {
   ornamentLibrary?: OrnamentLibrary;
@@ -32,6 +40,8 @@ export interface ConversionOptions {
   sceneHeaderDateStyle?: ResolvedStyle;
   sceneHeaderTimelineStyle?: ResolvedStyle;
   fpStyle?: Record<string, StyleValue>;
+  /** The pictures of the text by address, and the widest they may be set (pixels). */
+  pictures?: { library: Record<string, DocxPicture>; maxWidth: number };
 }
 
 type Treatment = Record<string, StyleValue>;
@@ -95,6 +105,23 @@ function inlineStyle(el: HtmlElement, tag: string, style: RunStyle): RunStyle {
   return next as RunStyle;
 }
 
+// The pictures of the conversion under way (set by `htmlToDocxParagraphs` for its walk).
+let pictures: ConversionOptions["pictures"] | undefined;
+
+/** A picture of the text in its place, scaled down to the text width; none when it was left out. */
+function pictureRun(el: HtmlElement): ImageRun | null {
+  const picture = pictures && Object.hasOwn(pictures.library, el.getAttribute("src") ?? "") ? pictures.library[el.getAttribute("src")!]! : null;
+  if (!picture) return null;
+  const scale = Math.min(1, pictures!.maxWidth / picture.width);
+  const alt = el.getAttribute("alt") ?? "";
+  return new ImageRun({
+    type: picture.type,
+    data: picture.data,
+    transformation: { width: Math.max(1, Math.round(picture.width * scale)), height: Math.max(1, Math.round(picture.height * scale)) },
+    ...(alt ? { altText: { name: alt, description: alt, title: alt } } : {}),
+  });
+}
+
 function collectRuns(node: HtmlNode, style: RunStyle, out: ParagraphChild[], emit: TextEmitter = plainText): void {
   for (const child of Array.from(node.childNodes)) {
     if (child.nodeType === 3) {
@@ -107,6 +134,11 @@ function collectRuns(node: HtmlNode, style: RunStyle, out: ParagraphChild[], emi
     const tag = el.localName.toLowerCase();
     if (tag === "br") {
       out.push(new TextRun({ ...style, break: 1 }));
+      continue;
+    }
+    if (tag === "img") {
+      const run = pictureRun(el);
+      if (run) out.push(run);
       continue;
     }
     collectRuns(el, inlineStyle(el, tag, style), out, emit);
@@ -247,7 +279,7 @@ export function buildRaisedInitialRun(ch: string, body: BodyStyle, t: Treatment)
 const capsOf = (type: StyleValue | undefined): "smallCaps" | "allCaps" => (type === "smallCaps" ? "smallCaps" : "allCaps");
 
 export function buildTransformedRuns(text: string, body: BodyStyle, t: Treatment, type: StyleValue): ParagraphChild[] {
-  const split = applyScopedTransform(text, String(type) as never, (t.textTransformScope as never) || "firstPhrase", leading(t.textTransformWordCount) || 3);
+  const split = applyScopedTransform(text, String(type) as never, (t.textTransformScope as never) || "firstPhrase", leadInWordCount(t.textTransformWordCount));
   const base = runStyleFromBody(body);
   if (!split.transformed && !split.rest) return [new TextRun({ ...base, text })];
   const runs: ParagraphChild[] = [];
@@ -321,7 +353,7 @@ function sceneHeaderParagraphs(div: HtmlElement, body: BodyStyle, o: ConversionO
       spacing,
       children: [
         new TextRun({
-          text: applyTextTransform(textOf(p), t?.textTransform),
+          ...transformedText(textOf(p), t?.textTransform),
           italics: t?.fontStyle === "italic",
           bold: weight === "bold" || (leading(weight) ?? 0) >= 600,
           size: parsePtToHalfPts(t?.fontSize) ?? body.size,
@@ -371,13 +403,17 @@ function quoteParagraphs(el: HtmlElement, body: BodyStyle, o: ConversionOptions)
 }
 
 function paragraphFromElement(el: HtmlElement, body: BodyStyle, o: ConversionOptions, state: WalkState, out: Paragraph[]): void {
-  const treatment = treatmentFor(state, o);
+  // A paragraph without text (empty, or a picture alone) leaves the opening to the next one.
+  const hasText = textOf(el).trim() !== "";
+  const treatment = hasText ? treatmentFor(state, o) : null;
   let style = body;
   const inlineAlign = /text-align\s*:\s*([a-z]+)/i.exec(el.getAttribute("style") ?? "")?.[1]?.toLowerCase();
   if (inlineAlign && inlineAlign !== "left") {
     const mapped = cssAlignToDocx(inlineAlign);
     style = { ...style, alignment: mapped, ...(mapped === "both" ? {} : { firstLineIndent: 0 }) };
   }
+  // A picture alone is set centred, without the first line's indent.
+  if (!hasText && descendantsNamed(el, "img").length) style = { ...style, alignment: "center", justify: false, firstLineIndent: 0 };
   const base = runStyleFromBody(style);
   const clear = () => {
     state.opener = false;
@@ -387,8 +423,12 @@ function paragraphFromElement(el: HtmlElement, body: BodyStyle, o: ConversionOpt
     const ch = extractFirstCharFromNode(el);
     const rest = inlineNodesToRuns(el, base);
     if (ch) {
-      const first = treatment.dropCapEnabled ? buildDropCapRun(ch, style, treatment) : buildRaisedInitialRun(ch, style, treatment);
-      out.push(makeBodyParagraph([first, ...rest], style, {}, without(treatment, "dropCapEnabled", "raisedInitialEnabled")));
+      // The drop cap's box draws the letter; the paragraph keeps it, hidden, so that its text
+      // reads whole (search, spelling, readers that take the text).
+      const first = treatment.dropCapEnabled
+        ? [buildDropCapRun(ch, style, treatment), new TextRun({ ...base, text: ch, vanish: true })]
+        : [buildRaisedInitialRun(ch, style, treatment)];
+      out.push(makeBodyParagraph([...first, ...rest], style, {}, without(treatment, "dropCapEnabled", "raisedInitialEnabled")));
     } else if (rest.length) out.push(makeBodyParagraph(rest, style, {}, treatment));
     clear();
     return;
@@ -397,7 +437,7 @@ function paragraphFromElement(el: HtmlElement, body: BodyStyle, o: ConversionOpt
   if (treatment && type) {
     const content = textOf(el);
     const text = content.replace(/^\s+/, "");
-    const split = applyScopedTransform(text, String(type) as never, (treatment.textTransformScope as never) || "firstPhrase", leading(treatment.textTransformWordCount) || 3);
+    const split = applyScopedTransform(text, String(type) as never, (treatment.textTransformScope as never) || "firstPhrase", leadInWordCount(treatment.textTransformWordCount));
     const limit = split.transformed.length;
     // Leading blanks count before the transformed characters.
     const lead = content.length - text.length;
@@ -411,7 +451,7 @@ function paragraphFromElement(el: HtmlElement, body: BodyStyle, o: ConversionOpt
   const runs = inlineNodesToRuns(el, base);
   if (runs.length) {
     out.push(makeBodyParagraph(runs, style, {}, treatment));
-    clear();
+    if (hasText) clear();
   } else out.push(new Paragraph({}));
 }
 
@@ -500,5 +540,12 @@ export function htmlToDocxParagraphs(html: string | HtmlNode | null | undefined,
     if (!html.trim()) return [];
     html = parseHtmlBody(html);
   }
-  return html ? nodeChildrenToParagraphs(html, bodyStyle, options, true) : [];
+  if (!html) return [];
+  const outer = pictures;
+  pictures = options.pictures;
+  try {
+    return nodeChildrenToParagraphs(html, bodyStyle, options, true);
+  } finally {
+    pictures = outer;
+  }
 }

@@ -22,13 +22,12 @@ import { getStyleTargetForSection } from "@proselane/shared/models/styleDefiniti
 import { resolvePositionSize } from "@proselane/shared/models/styleDefinition.js";
 import { timeSlicer } from "../../../utils/nextTask";
 import type { ChapterData, ExportPartInput, ExportRequest, ExportSectionInput, OrnamentLibrary } from "../types";
-import { htmlToDocxParagraphs, takeDropCapInsets } from "./body";
+import { type ConversionOptions, type DocxPicture, htmlToDocxParagraphs, takeDropCapInsets } from "./body";
 import { htmlFromBytes } from "./html";
 import {
   type BodyStyle,
   type HeadingStyle,
   type StyleMap,
-  applyTextTransform,
   cssAlignToDocx,
   cssToDocxFont,
   isBold,
@@ -44,6 +43,7 @@ import {
   resolveHeadingStyle,
   resolvePartStyle,
   resolveSubtitleStyle,
+  transformedText,
 } from "./measures";
 import { buildCornerOrnamentParagraphs, buildOrnamentParagraph } from "./ornaments";
 
@@ -76,6 +76,7 @@ interface Ctx {
   part: HeadingStyle;
   fp: Record<string, StyleValue>;
   library: OrnamentLibrary;
+  pictures: ConversionOptions["pictures"];
   page: { width: number; height: number };
   margins: Margins;
 }
@@ -91,6 +92,8 @@ export interface DocxBook extends Pick<ExportRequest, "title" | "subtitle" | "au
   styles: StyleMap;
   /** The ornaments the book uses, with their artwork as Word takes it. */
   library: OrnamentLibrary;
+  /** The pictures of the text by their address in the content; one missing was left out. */
+  pictures?: Record<string, DocxPicture>;
   chapters: Parsed<ChapterData>[];
   parts: ExportPartInput[];
   /** The front matter, its title page first when the book has one. */
@@ -123,20 +126,23 @@ export interface RunningContext {
   partTitle?: string;
 }
 
-function templateParagraph(template: string, context: RunningContext, run: Record<string, unknown>): Paragraph {
+/** The context values a running head sets in its transform (the footer leaves the chapter title as it is). */
+type Transformed = Partial<Record<keyof RunningContext, StyleValue | undefined>>;
+
+function templateParagraph(template: string, context: RunningContext, run: Record<string, unknown>, transforms: Transformed = {}): Paragraph {
   if (!template) return empty();
   const children: ParagraphChild[] = [];
   for (const piece of template.split(/(%[a-z_]+%)/)) {
     if (!piece) continue;
-    const values: Record<string, string | undefined> = {
-      "%title%": context.title,
-      "%author%": context.author,
-      "%chapter_title%": context.chapterTitle,
-      "%chapter_number%": context.chapterNumber,
-      "%part_title%": context.partTitle,
+    const keys: Record<string, keyof RunningContext> = {
+      "%title%": "title",
+      "%author%": "author",
+      "%chapter_title%": "chapterTitle",
+      "%chapter_number%": "chapterNumber",
+      "%part_title%": "partTitle",
     };
     if (piece === "%page_number%") children.push(new TextRun({ ...run, children: [PageNumber.CURRENT] }));
-    else if (Object.hasOwn(values, piece)) children.push(new TextRun({ ...run, text: values[piece] ?? "" }));
+    else if (Object.hasOwn(keys, piece)) children.push(new TextRun({ ...run, ...transformedText(context[keys[piece]!] ?? "", transforms[keys[piece]!]) }));
     else children.push(new TextRun({ ...run, text: piece }));
   }
   return new Paragraph({ alignment: "center", children });
@@ -151,24 +157,19 @@ export function buildHeaders(header: ResolvedStyle | undefined, footer: Resolved
     const spacing = parseLetterSpacingToTwips(t?.letterSpacing, t?.fontSize);
     if (spacing) run.characterSpacing = spacing;
     const transform = t?.textTransform;
-    const ctx: RunningContext = {
-      ...context,
-      title: applyTextTransform(context.title ?? "", transform),
-      author: applyTextTransform(context.author ?? "", transform),
-      chapterTitle: isHeader ? applyTextTransform(context.chapterTitle ?? "", transform) : context.chapterTitle,
-    };
+    const transforms: Transformed = { title: transform, author: transform, ...(isHeader ? { chapterTitle: transform } : {}) };
     const left = String(style?.runningContent?.leftPage ?? "");
     const right = String(style?.runningContent?.rightPage ?? "");
     const Kind = isHeader ? Header : Footer;
     if (facing) {
       return {
-        default: new Kind({ children: [templateParagraph(right, ctx, run)] }),
-        even: new Kind({ children: [templateParagraph(left, ctx, run)] }),
+        default: new Kind({ children: [templateParagraph(right, context, run, transforms)] }),
+        even: new Kind({ children: [templateParagraph(left, context, run, transforms)] }),
         first: new Kind({ children: [empty()] }),
       };
     }
     return {
-      default: new Kind({ children: [templateParagraph(right || left, ctx, run)] }),
+      default: new Kind({ children: [templateParagraph(right || left, context, run, transforms)] }),
       first: new Kind({ children: [empty()] }),
     };
   };
@@ -202,7 +203,7 @@ export function buildTitlePage(title: string, author: string | null, subtitle: s
       spacing: { after: nonZero(parsePtToTwips(titleStyle?.spacing.marginBottom)) ?? 240 },
       children: [
         new TextRun({
-          text: applyTextTransform(title, t?.textTransform),
+          ...transformedText(title, t?.textTransform),
           font,
           size: parsePtToHalfPts(t?.fontSize) ?? 56,
           bold: isBold(t?.fontWeight),
@@ -276,7 +277,7 @@ function buildSectionContent(s: Section, back: boolean, request: DocxBook, c: Ct
         spacing: { before: parsePtToTwips(style?.spacing.marginTop) ?? 2880, after: parsePtToTwips(style?.spacing.marginBottom) ?? 720 },
         children: [
           new TextRun({
-            text: applyTextTransform(s.label ?? "", t?.textTransform),
+            ...transformedText(s.label ?? "", t?.textTransform),
             bold: isBold(t?.fontWeight),
             size: parsePtToHalfPts(t?.fontSize),
             font: cssToDocxFont(t?.fontFamily) ?? c.body.font,
@@ -299,7 +300,7 @@ function buildSectionContent(s: Section, back: boolean, request: DocxBook, c: Ct
     const line = lineSpacing(t?.lineHeight);
     if (line) sectionBody.lineSpacing = line;
   }
-  out.push(...htmlToDocxParagraphs(contentOf(s), sectionBody, { ornamentLibrary: c.library, h2Style: c.styles.h2 }));
+  out.push(...htmlToDocxParagraphs(contentOf(s), sectionBody, { ornamentLibrary: c.library, h2Style: c.styles.h2, pictures: c.pictures }));
   return out;
 }
 
@@ -328,7 +329,7 @@ function buildPartTitlePage(p: ExportPartInput, c: Ctx): Paragraph[] {
       heading: HeadingLevel.HEADING_1,
       alignment: "center",
       spacing: { after: parsePtToTwips(style?.spacing.marginBottom) ?? 240 },
-      children: [new TextRun({ ...run, text: applyTextTransform(text, c.part.textTransform), bold, size })],
+      children: [new TextRun({ ...run, ...transformedText(text, c.part.textTransform), bold, size })],
     }),
   );
   if (layout === "stacked" && title) {
@@ -338,7 +339,7 @@ function buildPartTitlePage(p: ExportPartInput, c: Ctx): Paragraph[] {
         heading: HeadingLevel.HEADING_2,
         alignment: "center",
         spacing: { before: parsePtToTwips(style?.chapterHeading.stackedGap) ?? 120 },
-        children: [new TextRun({ font, text: applyTextTransform(title, c.part.textTransform), bold: false, size: nearest(size * scale) })],
+        children: [new TextRun({ font, ...transformedText(title, c.part.textTransform), bold: false, size: nearest(size * scale) })],
       }),
     );
   }
@@ -356,7 +357,7 @@ function buildChapterContent(ch: Parsed<ChapterData>, c: Ctx): Paragraph[] {
   const size = c.heading.size ?? 36;
   const bold = c.heading.bold !== false;
   const top = c.heading.marginTop ?? 2880;
-  const transform = (text: string) => applyTextTransform(text, c.heading.textTransform);
+  const transform = (text: string) => transformedText(text, c.heading.textTransform);
   const o = (style?.ornamentation ?? {}) as Record<string, StyleValue>;
   const override = ((ch.ornamentOverrides as Record<string, unknown> | null | undefined)?.chapter_title ?? {}) as Record<string, StyleValue>;
   const above = (override.ornamentAbove || o.ornamentAbove) as string | null;
@@ -378,7 +379,7 @@ function buildChapterContent(ch: Parsed<ChapterData>, c: Ctx): Paragraph[] {
           heading: c.chapterLevel,
           alignment: "center",
           spacing: { before, after: title ? (parsePtToTwips(style?.chapterHeading.stackedGap) ?? 120) : 0 },
-          children: [new TextRun({ ...run, text: transform(label), bold, size })],
+          children: [new TextRun({ ...run, ...transform(label), bold, size })],
         }),
       );
     }
@@ -390,7 +391,7 @@ function buildChapterContent(ch: Parsed<ChapterData>, c: Ctx): Paragraph[] {
           heading: label ? deeper(c.chapterLevel) : c.chapterLevel,
           alignment: "center",
           spacing: { after: 0, ...(label ? {} : { before }) },
-          children: [new TextRun({ ...run, text: transform(title), bold: false, size: nearest(size * scale) })],
+          children: [new TextRun({ ...run, ...transform(title), bold: false, size: nearest(size * scale) })],
         }),
       );
     }
@@ -400,7 +401,7 @@ function buildChapterContent(ch: Parsed<ChapterData>, c: Ctx): Paragraph[] {
         heading: c.chapterLevel,
         alignment: "center",
         spacing: { before, after: 0 },
-        children: [new TextRun({ ...run, text: transform(composed(label, title, separator, label)), bold, size })],
+        children: [new TextRun({ ...run, ...transform(composed(label, title, separator, label)), bold, size })],
       }),
     );
   }
@@ -432,6 +433,7 @@ function buildChapterContent(ch: Parsed<ChapterData>, c: Ctx): Paragraph[] {
   out.push(
     ...htmlToDocxParagraphs(contentOf(ch), c.body, {
       ornamentLibrary: c.library,
+      pictures: c.pictures,
       sceneBreakStyle: c.styles.scene_break,
       blockquoteStyle: c.styles.blockquote,
       h2Style: c.styles.h2,
@@ -469,6 +471,8 @@ export async function buildDocxDocument(request: DocxBook): Promise<Document> {
     part: resolvePartStyle(styles),
     fp: resolveFirstParagraphStyle(styles),
     library,
+    // Pictures are set no wider than the text (pixels of 15 twips).
+    pictures: { library: request.pictures ?? {}, maxWidth: Math.floor((page.width - margins.left - margins.right - margins.gutter) / 15) },
     page,
     margins,
   };

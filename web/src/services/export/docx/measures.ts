@@ -80,6 +80,14 @@ export function applyTextTransform(text: string, transform: StyleValue | undefin
   return text;
 }
 
+/**
+ * A run's text and case for a CSS text transform: capitals are set by the run's caps property
+ * over the author's own case (the text stays as typed); the other transforms change the text.
+ */
+export function transformedText(text: string, transform: StyleValue | undefined): { text: string; allCaps?: true } {
+  return transform === "uppercase" ? { text, allCaps: true } : { text: applyTextTransform(text, transform) };
+}
+
 /** Line spacing in 240ths of a line from a unitless line height. */
 export function lineSpacing(value: StyleValue | undefined): number | undefined {
   const n = leading(value);

@@ -4,13 +4,15 @@
 // packed from it by the DOCX worker (`document.ts`, `pack.ts`).
 import { timeSlicer } from "../../../utils/nextTask";
 import type { DocxBuildRequest } from "../../../workers/docxPackProtocol";
+import { contentImageSources, pictureName, rasterSize, readContentPicture, webpAsPng } from "../contentImages";
 import { blobBytes, caseSlug, exportIo } from "../exportIo";
 import { buildOrnamentLibrary, collectUsedOrnamentIds } from "../ornaments";
-import type { ExportRequest } from "../types";
+import type { ExportOutcome, ExportRequest } from "../types";
 import { parseHtmlBody } from "../xhtml";
+import type { DocxPicture } from "./body";
 import type { DocxBook, Parsed } from "./document";
 import { htmlBytes } from "./html";
-import { rasterizeSvgOrnaments, resolveStylesForExport } from "./measures";
+import { rasterizeSvgOrnaments, resolveStylesForExport, svgRenderer } from "./measures";
 import { type DocxWorker, buildDocx } from "./pack";
 
 /** Parses the content of each entry, handing the page back between slices of about `budgetMs`. */
@@ -25,8 +27,62 @@ async function parsedContents<T extends { content?: string | null }>(entries: re
   return out;
 }
 
-/** The book as the DOCX builder takes it. */
-export async function docxBook(request: ExportRequest): Promise<DocxBook> {
+// Drawings are set as PNG at this width at most (their own size when smaller).
+const SVG_PICTURE_MAX_PX = 1600;
+
+/** An SVG's size in pixels: its width and height, else its view box, else 300 × 300. */
+function svgSize(svg: string): { width: number; height: number } {
+  const root = /<svg\b[^>]*>/i.exec(svg)?.[0] ?? "";
+  const attribute = (name: string) => {
+    const value = new RegExp(`\\s${name}\\s*=\\s*["']\\s*([\\d.]+)(px)?\\s*["']`, "i").exec(root);
+    return value ? Number(value[1]) : 0;
+  };
+  const box = /viewBox\s*=\s*["']([^"']*)["']/i.exec(root)?.[1]?.split(/[\s,]+/).map(Number) ?? [];
+  let width = attribute("width") || box[2] || 0;
+  let height = attribute("height") || box[3] || 0;
+  if (!(width > 0 && height > 0)) [width, height] = [300, 300];
+  const scale = Math.min(1, SVG_PICTURE_MAX_PX / width);
+  return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)) };
+}
+
+/** The pictures of the text as Word takes them (PNG, JPEG, GIF); what is left out is said in `warnings`. */
+async function docxPictures(entries: readonly { content?: string | null }[], warnings: string[]): Promise<Record<string, DocxPicture>> {
+  const io = exportIo();
+  const projectPath = io.projectPath();
+  const out: Record<string, DocxPicture> = {};
+  const sources = [...new Set(entries.flatMap((e) => contentImageSources(e.content)))];
+  for (const src of sources) {
+    const leftOut = (why: string) => warnings.push(`The picture ${pictureName(src)} is not in the Word document: ${why}.`);
+    const picture = await readContentPicture(src, projectPath, io.readBinaryFile);
+    if (!picture.ok) {
+      leftOut(picture.why);
+      continue;
+    }
+    if (picture.ext === "png" || picture.ext === "jpg" || picture.ext === "gif") {
+      out[src] = { type: picture.ext, data: picture.bytes, width: picture.width!, height: picture.height! };
+      continue;
+    }
+    // Word takes neither WebP nor (in every version) SVG: they go in as PNG.
+    let png: Uint8Array | null = null;
+    try {
+      if (picture.ext === "webp") png = await webpAsPng(picture.bytes);
+      else {
+        const svg = new TextDecoder().decode(picture.bytes);
+        const { width, height } = svgSize(svg);
+        png = await svgRenderer(svg, width, height);
+      }
+    } catch (error) {
+      console.warn(`Failed to draw picture ${src.slice(0, 80)}:`, error);
+    }
+    const size = png ? rasterSize(png, "png") : null;
+    if (!png || !size) leftOut(`it could not be turned from ${picture.ext === "webp" ? "WebP" : "SVG"} into PNG, which Word shows`);
+    else out[src] = { type: "png", data: png, ...size };
+  }
+  return out;
+}
+
+/** The book as the DOCX builder takes it; what could not go into it is said in `warnings`, for the author. */
+export async function docxBook(request: ExportRequest, warnings: string[] = []): Promise<DocxBook> {
   const styles = resolveStylesForExport(request.design);
   const frontMatter = [...(request.frontMatter ?? [])];
   const backMatter = request.backMatter ?? [];
@@ -34,6 +90,7 @@ export async function docxBook(request: ExportRequest): Promise<DocxBook> {
 
   const library = await buildOrnamentLibrary(collectUsedOrnamentIds(styles, { chapters: request.chapters, frontMatter, backMatter }), request.design.customOrnaments);
   await rasterizeSvgOrnaments(library);
+  const pictures = await docxPictures([...request.chapters, ...frontMatter, ...backMatter], warnings);
   return {
     title: request.title,
     subtitle: request.subtitle,
@@ -42,6 +99,7 @@ export async function docxBook(request: ExportRequest): Promise<DocxBook> {
     facingPages: request.facingPages,
     styles,
     library,
+    pictures,
     chapters: await parsedContents(request.chapters),
     parts: request.parts,
     frontMatter: await parsedContents(frontMatter),
@@ -49,19 +107,20 @@ export async function docxBook(request: ExportRequest): Promise<DocxBook> {
   };
 }
 
-export async function generateDocx(request: ExportRequest, worker?: () => DocxWorker<DocxBuildRequest>): Promise<Blob> {
+export async function generateDocx(request: ExportRequest, worker?: () => DocxWorker<DocxBuildRequest>, warnings: string[] = []): Promise<Blob> {
   // The worker starts while the page makes the book.
-  return buildDocx(docxBook(request), worker);
+  return buildDocx(docxBook(request, warnings), worker);
 }
 
-/** Asks for the file first, then builds and writes the document; the path written, or null when cancelled. */
-export async function downloadDocx(request: ExportRequest, worker?: () => DocxWorker<DocxBuildRequest>): Promise<string | null> {
+/** Asks for the file first, then builds and writes the document; null when cancelled. */
+export async function downloadDocx(request: ExportRequest, worker?: () => DocxWorker<DocxBuildRequest>): Promise<ExportOutcome | null> {
   const io = exportIo();
   const path = await io.saveDialog({
     defaultPath: `${caseSlug(request.title || "Untitled")}.docx`,
     filters: [{ name: "Word Document", extensions: ["docx"] }],
   });
   if (!path) return null;
-  await io.writeAbsoluteBinary(path, await blobBytes(await generateDocx(request, worker)));
-  return path;
+  const warnings: string[] = [];
+  await io.writeAbsoluteBinary(path, await blobBytes(await generateDocx(request, worker, warnings)));
+  return { path, warnings: [...new Set(warnings)] };
 }
