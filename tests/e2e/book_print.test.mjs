@@ -13,17 +13,8 @@ import { importAsProject, launch, makeSandbox } from './lib/app.mjs';
 import { pressKeys } from './lib/keys.mjs';
 import { FACING_MARGINS, bodyRows, readPages } from '../../bench/book_print/pages.mjs';
 
-// Checks of faults not mended yet: each is skipped, saying so, while its name is here. Take a
-// name out once its fix has landed.
-const pending = new Set([
-  'running-head-apostrophe', // the running head drops the apostrophe of a chapter title
-  'paragraphs-set-solid', // space between paragraphs takes the baselines off the page's grid
-  'blank-page-furniture', // the blank page before a right-hand opening has a running head and folio
-  'opening-running-head', // a chapter's opening page has a running head
-]);
-// BOOK_PRINT_PENDING=run runs them all the same (to see how each fails).
-const check = (name, title, body) =>
-  test(title, pending.has(name) && process.env.BOOK_PRINT_PENDING !== 'run' ? { skip: `pending "${name}": switched on when its fix lands` } : {}, body);
+// Each check is named for the fault it guards against.
+const check = (_name, title, body) => test(title, body);
 
 let app;
 after(async () => { await app?.close(); });
