@@ -744,6 +744,9 @@ BookMarkup build_book_markup(const BookData& book) {
                      sv.family(para.typography.fontFamily, "(\"Georgia\", \"Times New Roman\", \"serif\")", "the body text"));
   out += fmt::format("  size: {},\n", sv.length(para.typography.fontSize, "11pt", "paragraph font size"));
   out += "  lang: \"en\",\n";
+  // Every line's box rises the same height above its baseline, whatever its faces: an italic or
+  // bold word, whose face reaches higher, would otherwise push its line off the grid.
+  out += "  top-edge: 0.65em,\n";
   out += ")\n";
   out += "\n";
   // Paragraphs are set solid: the gap between two of them is a line's leading, and the

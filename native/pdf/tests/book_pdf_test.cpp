@@ -502,7 +502,8 @@ std::vector<PageLine> page_lines(const fs::path& pdf, int page) {
 
 // Paragraphs of a few lines each, numbered, so that every page holds several paragraph ends.
 std::string numbered_paragraphs(int n) {
-  const char* words[] = {"harbour", "lantern", "the", "quiet", "of", "morning", "tide", "a", "wind", "stone"};
+  // Italic and bold words among them: a line holding one keeps to the grid.
+  const char* words[] = {"harbour", "<em>lantern</em>", "the", "quiet", "of", "morning", "<strong>tide</strong>", "a", "wind", "stone"};
   std::string html;
   for (int p = 0; p < n; ++p) {
     html += "<p>";

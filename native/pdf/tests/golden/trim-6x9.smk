@@ -51,6 +51,7 @@
   font: ("Georgia", "Times New Roman", "serif"),
   size: 11pt,
   lang: "en",
+  top-edge: 0.65em,
 )
 
 #set par(
