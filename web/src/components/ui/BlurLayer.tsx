@@ -3,7 +3,7 @@
 // in), set once when the layer comes, not a backdrop filter: the compositor works a backdrop filter
 // out again for every frame it draws above it (a turning spinner made that a blur of the whole
 // window each frame), and a page painted without compositing draws it not at all.
-import { type ReactNode, useLayoutEffect, useRef, useState } from "react";
+import { type ReactNode, useLayoutEffect, useRef, useState, useSyncExternalStore } from "react";
 import { createPortal } from "react-dom";
 
 /** The attribute that holds how many layers cover an element; styles.css blurs what it covers. */
@@ -30,9 +30,24 @@ export function blurUnder(host: Element): () => void {
 
 // The open modal dialogs, in the order they opened: each but the last is covered.
 const openModals: HTMLDialogElement[] = [];
+const modalListeners = new Set<() => void>();
 
 function markCovered() {
   openModals.forEach((d, i) => d.toggleAttribute(COVERED, i < openModals.length - 1));
+  modalListeners.forEach((listener) => listener());
+}
+
+/** The modal dialog on top, where alone controls take clicks and keys; null when none is open. */
+export function topModal(): HTMLDialogElement | null {
+  return openModals.at(-1) ?? null;
+}
+
+/** The modal dialog on top, kept current. */
+export function useTopModal(): HTMLDialogElement | null {
+  return useSyncExternalStore((listener) => {
+    modalListeners.add(listener);
+    return () => void modalListeners.delete(listener);
+  }, topModal);
 }
 
 /** A modal dialog opens over the page and over the dialogs open before it; call the result when it closes. */

@@ -1,6 +1,8 @@
 import { AlertTriangle, Check, Info, X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
+import { createPortal } from "react-dom";
 import { type Toast, useToastStore } from "../../stores/toastStore";
+import { useTopModal } from "./BlurLayer";
 
 const LOOK: Record<string, { icon: typeof Check; colour: string }> = {
   success: { icon: Check, colour: "var(--color-success)" },
@@ -48,8 +50,13 @@ function ToastItem({ toast }: { toast: Toast }) {
   );
 }
 
+/**
+ * The toasts, in the top layer above everything. While a modal dialog is open they live inside
+ * it, since everything outside the dialog takes no click.
+ */
 export function ToastContainer() {
   const toasts = useToastStore((s) => s.toasts);
+  const host = useTopModal();
   const container = useRef<HTMLDivElement>(null);
   useEffect(() => {
     const el = container.current as (HTMLDivElement & { showPopover?: () => void; hidePopover?: () => void }) | null;
@@ -61,12 +68,14 @@ export function ToastContainer() {
     } catch {
       // The toasts still render in place when the top layer is unavailable.
     }
-  }, [toasts.length]);
-  return (
+  }, [toasts.length, host]);
+  return createPortal(
     <div ref={container} popover="manual" className="ui-toasts" id="toasts">
       {[...toasts].reverse().map((toast) => (
         <ToastItem key={toast.id} toast={toast} />
       ))}
-    </div>
+    </div>,
+    host ?? document.body,
+    host ? "in-dialog" : "page",
   );
 }

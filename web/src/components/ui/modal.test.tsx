@@ -1,7 +1,10 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { clearProgressCursor, showProgressCursor, withDialogCursor } from "../../utils/dialogCursor";
+import { act } from "react";
+import { useToastStore } from "../../stores/toastStore";
 import { Modal } from "./Modal";
+import { ToastContainer } from "./ToastContainer";
 
 afterEach(cleanup);
 
@@ -27,6 +30,20 @@ describe("Modal", () => {
     fireEvent.click(screen.getByText("inside"));
     fireEvent.click(dialog());
     expect(onClose).toHaveBeenCalledTimes(calls);
+  });
+});
+
+describe("toasts and modal dialogs", () => {
+  it("a toast that comes while a dialog is open lives in the dialog, so it takes clicks; it goes back to the page after", () => {
+    useToastStore.setState({ toasts: [] });
+    const { rerender } = render(<><ToastContainer /><Modal isOpen onClose={() => {}}><p>inside</p></Modal></>);
+    act(() => void useToastStore.getState().addToast("Saved", "success", { label: "Open", onClick: () => {} }));
+    const toast = () => screen.getByText("Saved").closest(".ui-toasts")!;
+    expect(toast().closest("dialog")).toBe(dialog());
+    rerender(<><ToastContainer /><Modal isOpen={false} onClose={() => {}}><p>inside</p></Modal></>);
+    expect(toast().closest("dialog")).toBeNull();
+    expect(toast().parentElement).toBe(document.body);
+    useToastStore.setState({ toasts: [] });
   });
 });
 
