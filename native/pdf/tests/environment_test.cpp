@@ -13,7 +13,7 @@
 namespace proselane::pdf {
 namespace {
 
-void write(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
+void write_bytes(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
   std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
@@ -24,8 +24,8 @@ std::vector<std::uint8_t> collection(std::uint32_t n) {
 
 TEST(SystemFonts, KeepsBookFamiliesAndReadsEachFaceOfTheFile) {
   TempDir dir;
-  write(dir.path / "courier.ttf", {0, 1, 0, 0});
-  write(dir.path / "pair.ttc", collection(2));
+  write_bytes(dir.path / "courier.ttf", {0, 1, 0, 0});
+  write_bytes(dir.path / "pair.ttc", collection(2));
   std::vector<ScannedFace> faces = {
       {{"Courier New"}, (dir.path / "courier.ttf").string(), 0, {}},
       {{"Arial"}, (dir.path / "arial.ttf").string(), 0, {}},

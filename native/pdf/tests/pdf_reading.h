@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace proselane::pdf::testing {
 
@@ -16,6 +18,18 @@ inline std::string run(const std::string& cmd) {
     ::pclose(p);
   }
   return out;
+}
+
+// `inner` inside `depth` marks, taken in turn from `tags` (opening and closing tag pairs).
+inline std::string nested(std::size_t depth, const std::vector<std::pair<std::string, std::string>>& tags,
+                          const std::string& inner) {
+  std::string open, close;
+  for (std::size_t i = 0; i < depth; ++i) {
+    const auto& [o, c] = tags[i % tags.size()];
+    open += o;
+    close = c + close;
+  }
+  return open + inner + close;
 }
 
 // Letters and digits only, lower-cased: what is left of a text when layout, small capitals

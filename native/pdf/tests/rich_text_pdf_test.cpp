@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 
 using testing::count;
 using testing::letters;
+using testing::nested;
 using testing::run;
 
 // The text as typed: curly quotes straight, ligatures spelt out, white space as one space.
@@ -73,16 +74,6 @@ Printed print(std::string html, ResolvedOpeningScene opening = {}) {
   else p.text = run("pdftotext -raw " + pdf.string() + " -");
   fs::remove(pdf);
   return p;
-}
-
-std::string nested(std::size_t depth, const std::vector<std::pair<std::string, std::string>>& tags, const std::string& inner) {
-  std::string open, close;
-  for (std::size_t i = 0; i < depth; ++i) {
-    const auto& [o, c] = tags[i % tags.size()];
-    open += o;
-    close = c + close;
-  }
-  return open + inner + close;
 }
 
 // Every character of the text is printed, in order: after a mark (";", "(", "[", "."), at

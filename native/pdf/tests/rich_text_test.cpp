@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "markup_check.h"
+#include "pdf_reading.h"
 #include "pdf/markup.h"
 #include "syntax/kind.hpp"
 
 namespace proselane::pdf {
 namespace {
 
+using testing::nested;
 using testing::parse_errors;
 using testing::printed_text;
 
@@ -191,17 +193,6 @@ TEST(RichText, LeadInKeepsWhatFollows) {
   EXPECT_EQ(convert_rich_text("<p>By noon the rain</p>", p), "#opening-para[By noon the rain]\n\n");
 }
 
-std::string nested(std::size_t depth, std::initializer_list<std::pair<const char*, const char*>> tags,
-                   const std::string& inner) {
-  std::string open, close;
-  for (std::size_t i = 0; i < depth; ++i) {
-    const auto& [o, c] = *(tags.begin() + i % tags.size());
-    open += o;
-    close = c + close;
-  }
-  return open + inner + close;
-}
-
 // However deep the marks of the text nest, the markup nests only as deep as the look needs
 // and stays well under the engine's depth; every word stays.
 TEST(RichText, DeepMarksNestShallowly) {
@@ -211,7 +202,7 @@ TEST(RichText, DeepMarksNestShallowly) {
   for (std::size_t depth : {100u, 10000u}) {
     for (auto tags : {std::initializer_list<std::pair<const char*, const char*>>{em},
                       {strong}, {em, strong}, {em, strong, link, garamond, georgia}, {garamond, georgia}, {quote}}) {
-      std::string html = "<p>a" + nested(depth, tags, "deep") + "; b.</p>";
+      std::string html = "<p>a" + nested(depth, {tags.begin(), tags.end()}, "deep") + "; b.</p>";
       std::string m = convert_rich_text(html, false);
       EXPECT_LE(bracket_depth(m), 12u) << depth << " " << tags.begin()->first;
       std::string shown = shown_text(m);

@@ -155,10 +155,13 @@ describe("RAGService", () => {
   it("cancelling a build ends the worker, writes no file and reports no error", async () => {
     const { rag, files, workers, statuses } = setup(SCENES);
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    const build = rag.indexManuscript();
-    for (let i = 0; i < 100 && workers.length === 0; i++) await Promise.resolve();
-    rag.cancelInFlight();
-    await build;
+    // Cancelled right after the build has started its worker, whenever that is.
+    const push = workers.push.bind(workers);
+    workers.push = (...started) => {
+      queueMicrotask(() => rag.cancelInFlight());
+      return push(...started);
+    };
+    await rag.indexManuscript();
     rag.resetIndex();
     await flush();
     expect(workers[0]!.terminated).toBe(true);
