@@ -64,6 +64,7 @@ export function ProjectNotices() {
   const [hidden, setHidden] = useState<Record<string, unknown> | null>(null);
   const dismiss = usePersistenceStore.getState().dismissNotice;
   const saveFailure = usePersistenceStore((s) => s.saveFailureNotice);
+  const saveRecovered = usePersistenceStore((s) => s.saveRecoveredNotice);
   const recovery = useRecoveryNotice((s) => s.text);
 
   if (openFailure) {
@@ -71,6 +72,9 @@ export function ProjectNotices() {
   }
   if (saveFailure) {
     return <AlertDialog isOpen title={saveFailure.title} message={saveFailure.message} onClose={() => dismiss("saveFailureNotice")} />;
+  }
+  if (saveRecovered) {
+    return <AlertDialog isOpen title={saveRecovered.title} message={saveRecovered.message} onClose={() => dismiss("saveRecoveredNotice")} />;
   }
   if (recovery) {
     return <AlertDialog isOpen title="Recovered after a problem" message={recovery} onClose={() => useRecoveryNotice.getState().dismiss()} />;

@@ -10,7 +10,7 @@
 // stopped at any point leaves every record that was saved before readable.
 import { create } from "zustand";
 import { isMissingError } from "./fileSystem";
-import { describeSaveFailure } from "./saveFailure";
+import { describeSaveFailure, describeSaveRecovered } from "./saveFailure";
 import type { ManifestExtras } from "./manifest";
 import { type PersistenceState, type ProjectContext, type ProjectEnv, type ProjectHooks, createFolderIndex } from "./projectEnv";
 import { createProjectLifecycle } from "./projectLifecycle";
@@ -88,6 +88,7 @@ export function createPersistenceStore(env: ProjectEnv) {
       importFailure: null,
       createFailure: null,
       saveFailureNotice: null,
+      saveRecoveredNotice: null,
 
       dismissNotice: (kind) => set(kind === "loadWarnings" ? { loadWarnings: [] } : { [kind]: null }),
       loadProject: load.loadProject,
@@ -113,17 +114,23 @@ export function createPersistenceStore(env: ProjectEnv) {
   return Object.assign(store, { isProjectClosing: () => closingOf() });
 }
 
-/** The first failed save of an open project is told in words; a successful save or another project starts over. */
+/**
+ * The first failed save of an open project is told in words, and so is the first save that
+ * succeeds after it (it takes the failure's place); another project starts over.
+ */
 function announceSaveFailures(store: { subscribe(l: (s: PersistenceState, p: PersistenceState) => void): unknown; setState(p: Partial<PersistenceState>): void }) {
   let told = false;
   store.subscribe((s, prev) => {
     if (s.projectHandle !== prev.projectHandle) {
       told = false;
-      if (s.saveFailureNotice) store.setState({ saveFailureNotice: null });
+      if (s.saveFailureNotice || s.saveRecoveredNotice) store.setState({ saveFailureNotice: null, saveRecoveredNotice: null });
       return;
     }
     if (!s.projectHandle) return;
-    if (s.lastSavedAt !== prev.lastSavedAt && !s.saveError) told = false;
+    if (s.lastSavedAt !== prev.lastSavedAt && !s.saveError && !s.isSaving) {
+      if (told) store.setState({ saveFailureNotice: null, saveRecoveredNotice: describeSaveRecovered(s.projectHandle) });
+      told = false;
+    }
     if (s.saveError && s.saveError !== prev.saveError && !told) {
       told = true;
       store.setState({ saveFailureNotice: describeSaveFailure(s.saveError, s.projectHandle) });

@@ -131,8 +131,10 @@ export interface PersistenceState {
   createFailure: string | null;
   /** Told once at the first failed save of an open project (again after a save has succeeded). */
   saveFailureNotice: { title: string; message: string } | null;
+  /** Told at the first save that succeeds after a told failure. */
+  saveRecoveredNotice: { title: string; message: string } | null;
 
-  dismissNotice(kind: "loadWarnings" | "openFailure" | "importFailure" | "saveFailureNotice"): void;
+  dismissNotice(kind: "loadWarnings" | "openFailure" | "importFailure" | "saveFailureNotice" | "saveRecoveredNotice"): void;
   loadProject(): Promise<void>;
   /** The last 20 loads' phase timings, oldest first (kept in memory, out of the project folder). */
   loadTimings(): Record<string, unknown>[];
