@@ -149,12 +149,38 @@ export function createProjectSaver(ctx: ProjectContext) {
     return fs.listDirectory(project, folder).then((files) => ({ folder, files }), () => null);
   }
 
-  /** Deletes the scene files of a listed chapter folder that no scene of the chapter uses. */
+  // Set when a save finds files of a chapter gone from disk (its folder deleted from outside).
+  let lostFiles = false;
+
+  /**
+   * Marks for writing what a listed chapter folder lacks: its `_meta.yaml` and the files of its
+   * scenes. The listing may predate the save's own writes; a file marked then is written twice.
+   */
+  function markLostFiles(chapterId: string, folder: string, files: readonly string[]): void {
+    const present = new Set(files);
+    const editor = ctx.editor.getState();
+    const lost = editor.scenes.filter(
+      (s) => s.chapterId === chapterId && s._filename && !present.has(s._filename) && !disk.unreadFiles.has(`${folder}/${s._filename}`),
+    );
+    for (const scene of lost) ctx.editor.getState().markSceneDirty(scene.id);
+    if (!present.has("_meta.yaml") && editor.chapters.some((c) => c.id === chapterId)) {
+      const dirty = ctx.editor.getState().dirtyChapterMetaIds;
+      if (!dirty.has(chapterId)) ctx.editor.setState({ dirtyChapterMetaIds: new Set([...dirty, chapterId]), isDirty: true });
+      lostFiles = true;
+    }
+    if (lost.length > 0) {
+      lostFiles = true;
+      console.warn(`Files of ${folder} were missing on disk; the chapter is written again:`, lost.map((s) => s._filename));
+    }
+  }
+
+  /** Deletes the scene files of a listed chapter folder that no scene of the chapter uses, and marks what it lacks. */
   async function removeOrphans(project: string, chapterId: string, listing: Promise<{ folder: string; files: string[] } | null>): Promise<void> {
     try {
       const listed = await listing;
       if (!listed) return;
       const { folder, files } = listed;
+      markLostFiles(chapterId, folder, files);
       const used = new Set(state().scenes.filter((s) => s.chapterId === chapterId).map((s) => s._filename));
       for (const file of files) {
         if (!file.endsWith(".md") || used.has(file) || disk.unreadFiles.has(`${folder}/${file}`)) continue;
@@ -229,6 +255,7 @@ export function createProjectSaver(ctx: ProjectContext) {
       const rev = state().recordRevision("chapter", id);
       await saveChapterMeta(id);
       taken.chapter.set(id, rev);
+      taken.touched.add(id);
       if (perItem) ctx.editor.getState().markChapterMetaClean(id, rev);
     }
     const touched = taken.touched;
@@ -334,6 +361,7 @@ export function createProjectSaver(ctx: ProjectContext) {
     const files: { path: string; text: string; clean: () => void; scene?: true }[] = [];
     for (const id of s.dirtyChapterMetaIds) {
       const chapter = s.chapters.find((c) => c.id === id)!;
+      touched.add(id);
       const rev = s.recordRevision("chapter", id);
       files.push({ path: `${BODY}/${chapter._dirname}/_meta.yaml`, text: serializeChapterMeta(chapter), clean: () => editor().markChapterMetaClean(id, rev) });
     }
@@ -376,6 +404,18 @@ export function createProjectSaver(ctx: ProjectContext) {
     return s.dirtySceneIds.size > 0;
   }
 
+  /** Within a save: writes again, at once, what the save found gone from disk (a deleted chapter folder). */
+  async function rewriteLostFiles(project: string): Promise<void> {
+    for (let round = 0; lostFiles && round < 2; round++) {
+      lostFiles = false;
+      await inTransaction(project, "saveDirty", async () => {
+        const written = await writeManuscript(true);
+        await finishManuscript(project, written.touched, written.section.size > 0);
+      });
+    }
+    lostFiles = false;
+  }
+
   async function saveProject(): Promise<void> {
     const project = handle();
     if (!project) return;
@@ -392,6 +432,7 @@ export function createProjectSaver(ctx: ProjectContext) {
           await finishManuscript(project, written.touched, written.section.size > 0);
           ctx.editor.getState().markAllClean(written);
         });
+        await rewriteLostFiles(project);
         set({ isSaving: false, lastSavedAt: isoNow() });
         const s = state();
         if (s.projectId && s.cloudSync) hooks.triggerCloudSync?.({ projectHandle: project, projectId: s.projectId, projectTitle: s.projectTitle || "Untitled" });
@@ -419,6 +460,7 @@ export function createProjectSaver(ctx: ProjectContext) {
           await finishManuscript(project, written.touched, written.section.size > 0);
           return written.scene.size > 0;
         });
+        await rewriteLostFiles(project);
         // Changed scenes: the retrieval index catches up in the background, after the save has
         // answered (it hashes the whole manuscript before its first pause).
         if (scenesSaved && !ctx.closing && hooks.indexManuscript) {
