@@ -65,6 +65,7 @@ export function ProjectNotices() {
   const dismiss = usePersistenceStore.getState().dismissNotice;
   const saveFailure = usePersistenceStore((s) => s.saveFailureNotice);
   const saveRecovered = usePersistenceStore((s) => s.saveRecoveredNotice);
+  const outsideChanges = usePersistenceStore((s) => s.outsideChanges);
   const recovery = useRecoveryNotice((s) => s.text);
 
   if (openFailure) {
@@ -72,6 +73,18 @@ export function ProjectNotices() {
   }
   if (saveFailure) {
     return <AlertDialog isOpen title={saveFailure.title} message={saveFailure.message} onClose={() => dismiss("saveFailureNotice")} />;
+  }
+  if (outsideChanges.length > 0) {
+    const message = (
+      <>
+        {outsideChanges.map((text, i) => (
+          <span key={i} style={{ display: "block", marginTop: i > 0 ? "0.5rem" : 0 }}>
+            {text}
+          </span>
+        ))}
+      </>
+    );
+    return <AlertDialog isOpen title="Changed by another program" message={message} onClose={() => dismiss("outsideChanges")} />;
   }
   if (saveRecovered) {
     return <AlertDialog isOpen title={saveRecovered.title} message={saveRecovered.message} onClose={() => dismiss("saveRecoveredNotice")} />;

@@ -10,7 +10,7 @@
 // stopped at any point leaves every record that was saved before readable.
 import { create } from "zustand";
 import { isMissingError } from "./fileSystem";
-import { describeSaveFailure, describeSaveRecovered } from "./saveFailure";
+import { describeOutsideChange, describeSaveFailure, describeSaveRecovered } from "./saveFailure";
 import type { ManifestExtras } from "./manifest";
 import { type PersistenceState, type ProjectContext, type ProjectEnv, type ProjectHooks, createFolderIndex } from "./projectEnv";
 import { createProjectLifecycle } from "./projectLifecycle";
@@ -89,8 +89,9 @@ export function createPersistenceStore(env: ProjectEnv) {
       createFailure: null,
       saveFailureNotice: null,
       saveRecoveredNotice: null,
+      outsideChanges: [],
 
-      dismissNotice: (kind) => set(kind === "loadWarnings" ? { loadWarnings: [] } : { [kind]: null }),
+      dismissNotice: (kind) => set(kind === "loadWarnings" || kind === "outsideChanges" ? { [kind]: [] } : { [kind]: null }),
       loadProject: load.loadProject,
       loadTimings: load.loadTimings,
       async acknowledgeInterruptedTransaction() {
@@ -111,6 +112,10 @@ export function createPersistenceStore(env: ProjectEnv) {
   });
 
   announceSaveFailures(store);
+  env.fs.onOutsideChange((change) => {
+    if (change.handle !== store.getState().projectHandle) return;
+    store.setState({ outsideChanges: [...store.getState().outsideChanges, describeOutsideChange(change)] });
+  });
   return Object.assign(store, { isProjectClosing: () => closingOf() });
 }
 
@@ -123,7 +128,7 @@ function announceSaveFailures(store: { subscribe(l: (s: PersistenceState, p: Per
   store.subscribe((s, prev) => {
     if (s.projectHandle !== prev.projectHandle) {
       told = false;
-      if (s.saveFailureNotice || s.saveRecoveredNotice) store.setState({ saveFailureNotice: null, saveRecoveredNotice: null });
+      if (s.saveFailureNotice || s.saveRecoveredNotice || s.outsideChanges.length > 0) store.setState({ saveFailureNotice: null, saveRecoveredNotice: null, outsideChanges: [] });
       return;
     }
     if (!s.projectHandle) return;

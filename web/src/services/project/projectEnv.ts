@@ -133,8 +133,10 @@ export interface PersistenceState {
   saveFailureNotice: { title: string; message: string } | null;
   /** Told at the first save that succeeds after a told failure. */
   saveRecoveredNotice: { title: string; message: string } | null;
+  /** Files of the open project that other programs changed, and what a save made of it, in words, until dismissed. */
+  outsideChanges: string[];
 
-  dismissNotice(kind: "loadWarnings" | "openFailure" | "importFailure" | "saveFailureNotice" | "saveRecoveredNotice"): void;
+  dismissNotice(kind: "loadWarnings" | "openFailure" | "importFailure" | "saveFailureNotice" | "saveRecoveredNotice" | "outsideChanges"): void;
   loadProject(): Promise<void>;
   /** The last 20 loads' phase timings, oldest first (kept in memory, out of the project folder). */
   loadTimings(): Record<string, unknown>[];

@@ -8,6 +8,9 @@ import { nextTask } from "../../utils/nextTask";
 import { UNASSIGNED_DIR, chapterFolderName, isoNow, sceneFileName, sectionFileName } from "./format";
 import { isMissingError, isSafeName } from "./fileSystem";
 import { buildProjectJson, cachedStructureIndent, manifestHead, manifestTextWithStructure } from "./manifest";
+import { type ManifestField, mergeOutsideManifest } from "./manifestMerge";
+import type { ManifestResolution } from "./fileSystem";
+import { serializeProjectJson } from "./format";
 import { BODY, type ProjectContext, type SaveMode, type SaveOutcome, freeFileName, idSuffix, sectionFolder } from "./projectEnv";
 import type { ChapterRecord, SceneRecord, SectionRecord } from "./manuscript";
 import type { ProjectState } from "./projectState";
@@ -207,12 +210,63 @@ export function createProjectSaver(ctx: ProjectContext) {
     }
   }
 
+  const PROJECT_FIELDS: Record<ManifestField, "projectTitle" | "projectSubtitle" | "projectAuthor" | "projectGenre"> = {
+    title: "projectTitle",
+    subtitle: "projectSubtitle",
+    author: "projectAuthor",
+    genre: "projectGenre",
+  };
+
+  /**
+   * project.json as another program left it: its new title and the like, and the chapters and
+   * scenes it added (kept in the manifest as entries not loaded, so they open next time), are
+   * taken; the manifest to write is built again with them.
+   */
+  function mergeManifest(base: string | null, theirs: string): ManifestResolution {
+    const parse = (text: string | null) => {
+      try {
+        return text === null ? null : (JSON.parse(text) as unknown);
+      } catch {
+        return null;
+      }
+    };
+    const s = state();
+    const merge = mergeOutsideManifest(parse(base), parse(theirs), {
+      fields: { title: s.projectTitle, subtitle: s.projectSubtitle, author: s.projectAuthor, genre: s.projectGenre },
+      partIds: new Set(s.parts.map((p) => p.id)),
+      chapterIds: new Set(s.chapters.map((c) => c.id)),
+      sceneIds: new Set(s.scenes.map((x) => x.id)),
+    });
+    const adopted: Record<string, unknown> = {};
+    for (const [field, value] of Object.entries(merge.adopt)) adopted[PROJECT_FIELDS[field as ManifestField]] = field === "title" ? String(value ?? "") : (value ?? null);
+    if (Object.keys(adopted).length > 0) ctx.editor.setState(adopted);
+    if (merge.body.length + merge.partChildren.size + merge.scenes.size > 0) {
+      // A new object: the saver's cache of the structure compares it by reference.
+      const unread = disk.unread;
+      const partChildren = new Map(unread.partChildren);
+      for (const [id, kept] of merge.partChildren) partChildren.set(id, [...(partChildren.get(id) ?? []), ...kept]);
+      const scenes = new Map(unread.scenes);
+      for (const [id, kept] of merge.scenes) scenes.set(id, [...(scenes.get(id) ?? []), ...kept]);
+      disk.unread = { ...unread, body: [...unread.body, ...merge.body], partChildren, scenes };
+      const dirs = [...merge.body.flatMap((k) => [k.entry, ...("children" in k.entry ? k.entry.children : [])]), ...[...merge.partChildren.values()].flat().map((k) => k.entry)];
+      for (const entry of dirs) if (entry.type === "chapter" && typeof entry.dir === "string") disk.skippedDirs.add(entry.dir);
+    }
+    const manifest = buildProjectJson(state(), hooks.manifestExtras?.() ?? {}, disk.unread);
+    disk.remember(manifest);
+    mergedManifest = true;
+    return { text: serializeProjectJson(manifest), complete: merge.complete, merged: merge.merged };
+  }
+
+  // Set when the last manifest written was merged with another program's (and remembered then).
+  let mergedManifest = false;
+
   async function writeManifest(project: string): Promise<void> {
     const from = state();
     const manifest = timed("manifestBuild", () => buildProjectJson(from, hooks.manifestExtras?.() ?? {}, disk.unread));
-    await timed("manifestWrite", () => fs.writeProjectJson(project, manifest));
+    mergedManifest = false;
+    await timed("manifestWrite", () => fs.writeProjectJson(project, manifest, mergeManifest));
     // The index of the files on disk changes only with the structure.
-    if (structureOf(from) !== disk.structure) timed("manifestRemember", () => disk.remember(manifest));
+    if (!mergedManifest && structureOf(from) !== disk.structure) timed("manifestRemember", () => disk.remember(manifest));
     hooks.manifestWritten?.();
     await afterWrite();
   }
@@ -378,7 +432,7 @@ export function createProjectSaver(ctx: ProjectContext) {
       const rev = s.recordRevision("section", id);
       files.push({ path: `${sectionFolder(section.category)}/${section._filename}`, text: serializeSectionFile(section, codec), clean: () => editor().markSectionClean(id, rev) });
     }
-    const writing = timed("fileWrites", () => fs.writeFilesThenProjectJson(project, files, manifest));
+    const writing = timed("fileWrites", () => fs.writeFilesThenProjectJson(project, files, manifest, mergeManifest));
     const listings = new Map([...touched].map((id) => [id, listChapterFolder(project, id)] as const));
     try {
       await writing;

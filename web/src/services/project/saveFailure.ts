@@ -38,3 +38,20 @@ export function describeSaveRecovered(folder: string | null): SaveFailureNotice 
     message: `Saving works again: everything you have written is on disk${folder ? ` in “${folder}”` : ""}.`,
   };
 }
+
+/** What another program changed while the project was open, and what became of it, in words. */
+export function describeOutsideChange(change: { file: string; keptAs: string | null; merged?: string[] }): string {
+  const beside = (name: string) => `“${name.slice(name.lastIndexOf("/") + 1)}”`;
+  if (change.file === "project.json") {
+    const taken = change.merged && change.merged.length > 0 ? ` Its changes are kept: ${change.merged.join(", ")}.` : "";
+    const added = change.merged?.some((m) => m.startsWith("its new ")) ? " What it added appears when you open the project again." : "";
+    const rest = change.keptAs
+      ? ` What could not be merged is in its version, kept beside as ${beside(change.keptAs)}; the project file now holds your project as it is open here.`
+      : "";
+    return `Another program changed the project file (project.json) while the project was open here.${taken}${added}${rest}`;
+  }
+  return (
+    `Another program changed “${change.file}” while the project was open here. Your text is saved in it; ` +
+    `the other program's version is kept beside it as ${change.keptAs ? beside(change.keptAs) : "a copy"}, so you can compare the two.`
+  );
+}
