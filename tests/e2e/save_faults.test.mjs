@@ -10,10 +10,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { chooseFolder, launch, makeSandbox, sandboxPrograms, until } from './lib/app.mjs';
-
-const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
-const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
+import { chooseFolder, launch, makeSandbox, sandboxPrograms, typeAtEnd, until } from './lib/app.mjs';
 
 const apps = [];
 const unmounts = [];
@@ -48,20 +45,6 @@ async function newProject(a, container, text = 'The first apples.') {
   await typeAtEnd(a, text);
   await savedClean(a);
   return projectDir;
-}
-
-/** Types at the end of the open scene, as the author does. */
-async function typeAtEnd(a, text) {
-  const surface = await a.client.findElement('css selector', '.ProseMirror');
-  await a.client.elementClick(elementId(surface));
-  await a.waitFor(
-    `const ed = document.querySelector('.ProseMirror').editor;
-     ed.commands.focus('end');
-     const end = ed.state.doc.content.size - 1;
-     return ed.isFocused && ed.state.selection.empty && ed.state.selection.from >= end - 1`,
-  );
-  await a.client.elementSendKeys(elementId(surface), text);
-  await a.waitFor(`return document.querySelector('.ProseMirror').textContent.includes(${JSON.stringify(text.trim())})`);
 }
 
 /** Until autosave has written everything (nothing dirty, no error, no save running). */
