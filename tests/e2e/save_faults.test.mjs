@@ -266,8 +266,12 @@ test('a second program asking for an open project is refused with who has it, an
   assert.equal(await second.client.executeScript(`return window.__proselane.persistence.getState().projectHandle`, []), null);
   await dismissDialog(second);
 
-  // The first goes on writing; the second wrote nothing.
-  await typeAtEnd(first, ' Still the first.');
+  // The first goes on writing (through its store: its window no longer has the display's focus).
+  await first.client.executeScript(
+    `const e = window.__proselane.editor.getState();
+     e.updateSceneContent(e.scenes[0].id, e.scenes[0].content.replace('</p>', ' Still the first.</p>'), 7); return true;`,
+    [],
+  );
   await savedClean(first);
   assert.match(allScenes(projectDir), /Written in the first program\. Still the first\./);
   assert.equal(JSON.parse(readFileSync(path.join(projectDir, 'proselane-lock.json'), 'utf8')).pid, lock.pid);
@@ -283,4 +287,15 @@ test('a second program asking for an open project is refused with who has it, an
   assert.match(await second.client.executeScript(`return window.__proselane.editor.getState().scenes[0].content`, []), /Still the first\./);
   const taken = JSON.parse(readFileSync(path.join(projectDir, 'proselane-lock.json'), 'utf8'));
   assert.ok(sandboxPrograms(second.sandbox).includes(taken.pid), 'the second program holds the lock now');
+
+  // The second program dies without giving the lock back: the first takes the stale lock over.
+  process.kill(taken.pid, 'SIGKILL');
+  await until(() => !sandboxPrograms(second.sandbox).includes(taken.pid), 'the second program gone');
+  assert.ok(existsSync(path.join(projectDir, 'proselane-lock.json')), 'a killed program leaves its lock');
+  const again = await first.run(
+    `const done = arguments[arguments.length - 1];
+     window.__proselane.persistence.getState().reopenProject(${JSON.stringify(projectDir)}).then(done, (e) => done(String(e)));`,
+  );
+  assert.equal(again, true);
+  assert.equal(JSON.parse(readFileSync(path.join(projectDir, 'proselane-lock.json'), 'utf8')).pid, lock.pid);
 });

@@ -69,6 +69,8 @@ export function createAutosave(deps: AutosaveDeps): AutosaveScheduler {
   function examine(inputs = deps.read()) {
     cancel();
     lastKey = inputs.key;
+    // Nothing left unsaved (a Save got it all to disk): the next change waits the usual 2 s.
+    if (!inputs.unsaved && !running) failures = 0;
     if (disposed || !inputs.enabled || !inputs.projectOpen || !inputs.unsaved) return;
     // While saves fail, changes do not bring the retry forward.
     const delay =
