@@ -4,7 +4,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu } from './lib/app.mjs';
+import { launch, makeSandbox, menu, typeAtEnd } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -25,21 +25,6 @@ function sceneFiles() {
     .filter((f) => f.endsWith('.md'))
     .map((f) => readFileSync(path.join(body, f), 'utf8'))
     .join('\n');
-}
-
-async function typeAtEnd(a, text) {
-  const surface = await a.client.findElement('css selector', '.ProseMirror');
-  await a.client.elementClick(elementId(surface));
-  // The caret goes to the end of the text before typing, through the editor itself (a range set
-  // on the page alone can be put back by the editor while the click's transaction is on its way).
-  await a.waitFor(
-    `const ed = document.querySelector('.ProseMirror').editor;
-     ed.commands.focus('end');
-     const end = ed.state.doc.content.size - 1;
-     return ed.isFocused && ed.state.selection.empty && ed.state.selection.from >= end - 1`,
-  );
-  await a.client.elementSendKeys(elementId(surface), text);
-  await a.waitFor(`return document.querySelector('.ProseMirror').textContent.includes(${JSON.stringify(text.trim())})`);
 }
 
 async function relaunchAndOpen() {

@@ -70,6 +70,8 @@ test('the new-project dialog creates exactly the project folder', async () => {
     'content/body/chapter/001--scene-1.md',
     'content/body/chapter/_meta.yaml',
     'project.json',
+    // The lock of the program that has the project open.
+    'proselane-lock.json',
     'reference/',
     'reference/characters/',
     'reference/locations/',

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +20,8 @@
 #include <fmt/format.h>
 
 #include "files/atomic_write.h"
+#include "files/fingerprint.h"
+#include "files/project_lock.h"
 #include "files/read_caps.h"
 #include "hostkit/acl/granted_paths.h"
 #include "plugins.h"
@@ -174,13 +178,34 @@ Result<std::string> read_text(const Place& place) {
   return data;
 }
 
+// What the page saw of a file when it read or last wrote it ("expect"): a write is refused when
+// the file on disk has another fingerprint (another program changed it). A missing file matches.
+constexpr const char* kChangedOnDisk = "the file was changed on disk since it was read";
+
+struct WriteRefusal {
+  std::string error;
+  bool changed = false;
+};
+
 // Replaces the file in one step (temporary sibling, sync, rename, sync of the folder). A link or
-// anything but a regular file under the name is refused, not replaced.
+// anything but a regular file under the name is refused, not replaced; so is a file whose
+// fingerprint is not `expect`, when given.
+std::expected<Json, WriteRefusal> write_checked(const Place& place, std::string_view bytes, bool make_folders_first,
+                                                const std::optional<std::string>& expect);
+
 Result<Json> write_replacing(const Place& place, std::string_view bytes, bool make_folders_first) {
-  if (place.root.relative.empty()) return std::unexpected(failure("write file", place.path, EISDIR));
+  auto written = write_checked(place, bytes, make_folders_first, std::nullopt);
+  if (!written) return std::unexpected(written.error().error);
+  return std::move(*written);
+}
+
+std::expected<Json, WriteRefusal> write_checked(const Place& place, std::string_view bytes, bool make_folders_first,
+                                                const std::optional<std::string>& expect) {
+  auto refuse = [](std::string error) { return std::unexpected(WriteRefusal{std::move(error), false}); };
+  if (place.root.relative.empty()) return refuse(failure("write file", place.path, EISDIR));
   // The granted folder itself may not exist yet (the program's own, on a first start).
   auto root = open_root(place, true);
-  if (!root) return std::unexpected(failure("write file", place.path, cause(place, root.error())));
+  if (!root) return refuse(failure("write file", place.path, cause(place, root.error())));
   std::string_view relative = place.root.relative;
   auto slash = relative.rfind('/');
   std::string name(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
@@ -191,21 +216,27 @@ Result<Json> write_replacing(const Place& place, std::string_view bytes, bool ma
     folder = make_folders(root->get(), relative.substr(0, slash));
     if (!folder) {
       std::string at = place.root.folder + "/" + folder.error().component;
-      return std::unexpected(failure("create directory", at, cause(place, folder.error())));
+      return refuse(failure("create directory", at, cause(place, folder.error())));
     }
   } else {
     auto opened = beneath::open_beneath(root->get(), relative.substr(0, slash), beneath::Want::Folder);
-    if (!opened) return std::unexpected(failure("write file", place.path, cause(place, opened.error())));
+    if (!opened) return refuse(failure("write file", place.path, cause(place, opened.error())));
     folder = std::move(opened->fd);
   }
   auto kind = kind_of(folder->get(), name);
-  if (!kind) return std::unexpected(failure("write file", place.path, kind.error()));
+  if (!kind) return refuse(failure("write file", place.path, kind.error()));
   if (*kind && **kind != S_IFREG) {
     beneath::Failure f{**kind == S_IFLNK ? Refusal::Link : Refusal::NotRegular, 0, place.root.relative};
-    return std::unexpected(failure("write file", place.path, cause(place, f)));
+    return refuse(failure("write file", place.path, cause(place, f)));
+  }
+  if (expect && *kind) {
+    auto found = proselane::files::file_fingerprint_at(folder->get(), name);
+    if (found.error) return refuse(failure("write file", place.path, found.error));
+    if (found.fingerprint && *found.fingerprint != *expect)
+      return std::unexpected(WriteRefusal{failure("write file", place.path, kChangedOnDisk), true});
   }
   auto written = proselane::files::write_file_atomic_at(folder->get(), name, bytes);
-  if (!written) return std::unexpected(failure("write file", place.path, written.error().code));
+  if (!written) return refuse(failure("write file", place.path, written.error().code));
   return Json(nullptr);
 }
 
@@ -308,18 +339,26 @@ Result<Json> cmd_mkdir(const PluginCall& call) {
   return Json(nullptr);
 }
 
+// The folder a place names, opened; failures worded as `what` ("read directory").
+Result<Fd> open_folder(const Place& place, const char* what) {
+  if (place.root.single_file) return std::unexpected(failure(what, place.path, ENOTDIR));
+  auto root = open_root(place, false);
+  if (!root) return std::unexpected(failure(what, place.path, cause(place, root.error())));
+  Fd folder = std::move(*root);
+  if (!place.root.relative.empty()) {
+    auto opened = beneath::open_beneath(folder.get(), place.root.relative, beneath::Want::Folder);
+    if (!opened) return std::unexpected(failure(what, place.path, cause(place, opened.error())));
+    folder = std::move(opened->fd);
+  }
+  return folder;
+}
+
 Result<Json> cmd_read_dir(const PluginCall& call) {
   auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
-  if (place->root.single_file) return std::unexpected(failure("read directory", place->path, ENOTDIR));
-  auto root = open_root(*place, false);
-  if (!root) return std::unexpected(failure("read directory", place->path, cause(*place, root.error())));
-  Fd folder = std::move(*root);
-  if (!place->root.relative.empty()) {
-    auto opened = beneath::open_beneath(folder.get(), place->root.relative, beneath::Want::Folder);
-    if (!opened) return std::unexpected(failure("read directory", place->path, cause(*place, opened.error())));
-    folder = std::move(opened->fd);
-  }
+  auto opened = open_folder(*place, "read directory");
+  if (!opened) return std::unexpected(opened.error());
+  Fd folder = std::move(*opened);
   DirPtr dir(::fdopendir(folder.get()));
   if (!dir) return std::unexpected(failure("read directory", place->path, errno));
   folder.release();
@@ -411,7 +450,9 @@ Result<Json> cmd_write(const PluginCall& call, bool base64) {
 // As a whole-file write, making missing parent folders first. The files of "before" ({path, and
 // contents or data}) are written first, one after another in the same way, and the file of
 // "path" only once all of them are. When some of them fail, the call answers which ones
-// ({failed: [{index, error}]}) and leaves "path" as it was: the page marks the others written.
+// ({failed: [{index, error, changed}]}) and leaves "path" as it was: the page marks the others
+// written. Each file may carry "expect", the fingerprint of what the page last read or wrote of
+// it: a file changed on disk since then is not written (`changed`; {lastChanged: true} for "path").
 Result<Json> cmd_write_atomic(const PluginCall& call, bool base64) {
   auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
@@ -421,12 +462,20 @@ Result<Json> cmd_write_atomic(const PluginCall& call, bool base64) {
   if (!before) return std::unexpected(before.error());
   if (*before) {
     const char* key = base64 ? "data" : "contents";
-    std::vector<std::pair<Place, std::string>> files;
+    struct File {
+      Place place;
+      std::string bytes;
+      std::optional<std::string> expect;
+    };
+    std::vector<File> files;
     for (const Json& item : **before) {
       const Json* path = item.is_object() && item.contains("path") ? &item.at("path") : nullptr;
       const Json* given = item.is_object() && item.contains(key) ? &item.at(key) : nullptr;
       if (!path || !path->is_string() || !given || !given->is_string())
         return std::unexpected(arg_error(call, "before", fmt::format("each file needs a path and {} as strings", key)));
+      const Json* expected = item.contains("expect") ? &item.at("expect") : nullptr;
+      if (expected && !expected->is_string() && !expected->is_null())
+        return std::unexpected(arg_error(call, "before", "expect must be a string"));
       auto at = checked_path(call, path->get<std::string>());
       if (!at) return std::unexpected(at.error());
       std::string payload = given->get<std::string>();
@@ -435,15 +484,27 @@ Result<Json> cmd_write_atomic(const PluginCall& call, bool base64) {
         if (!decoded) return std::unexpected(arg_error(call, "before", "invalid base64 data"));
         payload = std::move(*decoded);
       }
-      files.emplace_back(std::move(*at), std::move(payload));
+      std::optional<std::string> expect;
+      if (expected && expected->is_string()) expect = expected->get<std::string>();
+      files.push_back({std::move(*at), std::move(payload), std::move(expect)});
     }
     Json failed = Json::array();
-    for (std::size_t i = 0; i < files.size(); ++i)
-      if (auto written = write_replacing(files[i].first, files[i].second, true); !written)
-        failed.push_back({{"index", i}, {"error", written.error()}});
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      auto written = write_checked(files[i].place, files[i].bytes, true, files[i].expect);
+      if (written) continue;
+      Json entry{{"index", i}, {"error", written.error().error}};
+      if (written.error().changed) entry["changed"] = true;
+      failed.push_back(std::move(entry));
+    }
     if (!failed.empty()) return Json{{"failed", std::move(failed)}};
   }
-  return write_replacing(*place, *bytes, true);
+  auto expect = optional_string_arg(call, "expect");
+  if (!expect) return std::unexpected(expect.error());
+  auto written = write_checked(*place, *bytes, true, *expect);
+  if (written) return std::move(*written);
+  // The page learns that the file changed from the answer, not from a failure.
+  if (written.error().changed) return Json{{"lastChanged", true}};
+  return std::unexpected(written.error().error);
 }
 
 Result<Json> cmd_rename(const PluginCall& call) {
@@ -486,6 +547,59 @@ Result<Json> cmd_remove(const PluginCall& call) {
   return Json(nullptr);
 }
 
+// The project folders whose lock this process holds; released when the process ends normally.
+// A process that is killed leaves its lock behind, stale, for the next program of this host.
+struct HeldLocks {
+  std::mutex mutex;
+  std::set<std::string> folders;
+  ~HeldLocks() {
+    auto me = proselane::files::this_process_owner();
+    for (const auto& folder : folders) {
+      int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) continue;
+      proselane::files::release_project_lock(fd, me);
+      ::close(fd);
+    }
+  }
+};
+HeldLocks& held_locks() {
+  static HeldLocks locks;
+  return locks;
+}
+
+// "lock_project" {path: the project folder}: {} when this program holds its lock now, or
+// {heldBy: {host, pid, since, thisHost}} when another one does. A folder where no lock can be
+// made (read-only) answers {unlocked: error}: the project opens without one.
+Result<Json> cmd_lock_project(const PluginCall& call) {
+  auto place = checked_place(call, "path");
+  if (!place) return std::unexpected(place.error());
+  auto folder = open_folder(*place, "lock project");
+  if (!folder) return std::unexpected(folder.error());
+  auto me = proselane::files::this_process_owner();
+  auto taken = proselane::files::take_project_lock(folder->get(), me);
+  if (taken) {
+    std::lock_guard guard(held_locks().mutex);
+    held_locks().folders.insert(place->path);
+    return Json::object();
+  }
+  if (!taken.error()) return Json{{"unlocked", failure("lock project", place->path, taken.error().error().code)}};
+  const auto& owner = taken.error()->owner;
+  return Json{{"heldBy", {{"host", owner.host}, {"pid", owner.pid}, {"since", owner.since}, {"thisHost", owner.host == me.host}}}};
+}
+
+Result<Json> cmd_unlock_project(const PluginCall& call) {
+  auto place = checked_place(call, "path");
+  if (!place) return std::unexpected(place.error());
+  {
+    std::lock_guard guard(held_locks().mutex);
+    if (!held_locks().folders.erase(place->path)) return Json(nullptr);
+  }
+  // A folder gone meanwhile has no lock to give back.
+  if (auto folder = open_folder(*place, "unlock project"))
+    proselane::files::release_project_lock(folder->get(), proselane::files::this_process_owner());
+  return Json(nullptr);
+}
+
 Result<Json> run(const PluginCall& call) {
   const std::string& c = call.command;
   if (c == "exists") return cmd_exists(call);
@@ -500,6 +614,8 @@ Result<Json> run(const PluginCall& call) {
   if (c == "write_text_file_atomic") return cmd_write_atomic(call, false);
   if (c == "rename") return cmd_rename(call);
   if (c == "remove") return cmd_remove(call);
+  if (c == "lock_project") return cmd_lock_project(call);
+  if (c == "unlock_project") return cmd_unlock_project(call);
   if (c == "open" || c == "read" || c == "write" || c == "read_text_file_lines_next")
     return std::unexpected(std::string("not supported"));
   return std::unexpected(fmt::format("Command plugin:fs|{} not found", c));

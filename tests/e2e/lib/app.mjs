@@ -362,3 +362,22 @@ export async function waitForSavedProject(a, condition) {
     throw new Error(`${e.message} (shown: ${JSON.stringify(shown)})`);
   });
 }
+
+const ELEMENT_KEY = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
+
+// Types at the end of the open scene, as the author does: a click in the editor, the caret put
+// at the end through the editor itself, then the keys.
+export async function typeAtEnd(a, text) {
+  const found = await a.client.findElement('css selector', '.ProseMirror');
+  const surface = found[ELEMENT_KEY] ?? Object.values(found)[0];
+  await a.client.elementClick(surface);
+  // (A range set on the page alone can be put back by the editor while the click's transaction is on its way.)
+  await a.waitFor(
+    `const ed = document.querySelector('.ProseMirror').editor;
+     ed.commands.focus('end');
+     const end = ed.state.doc.content.size - 1;
+     return ed.isFocused && ed.state.selection.empty && ed.state.selection.from >= end - 1`,
+  );
+  await a.client.elementSendKeys(surface, text);
+  await a.waitFor(`return document.querySelector('.ProseMirror').textContent.includes(${JSON.stringify(text.trim())})`);
+}

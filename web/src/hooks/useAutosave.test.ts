@@ -97,7 +97,7 @@ describe("autosave timing", () => {
     autosave.dispose();
   });
 
-  it("does nothing while disabled or without a project, and a failing disk waits for the next change", async () => {
+  it("does nothing while disabled or without a project, and tries a failing disk again by itself", async () => {
     const inputs = fakeInputs();
     const saveStep = vi.fn(async (): Promise<SaveStepResult> => "failed");
     const autosave = createAutosave({ read: () => ({ ...inputs.state }), subscribe: inputs.subscribe, saveStep });
@@ -109,10 +109,57 @@ describe("autosave timing", () => {
     inputs.set({ projectOpen: true, key: "c" });
     await vi.advanceTimersByTimeAsync(0);
     expect(saveStep).toHaveBeenCalledTimes(1);
-    await vi.advanceTimersByTimeAsync(60_000);
-    expect(saveStep).toHaveBeenCalledTimes(1);
-    inputs.set({ key: "d" });
+    // No change at all: the retry comes 2 s after the failure.
     await vi.advanceTimersByTimeAsync(2_000);
+    expect(saveStep).toHaveBeenCalledTimes(2);
+    autosave.dispose();
+  });
+
+  it("retries a failing save with a growing pause, changes do not hurry it, and a success ends it", async () => {
+    const inputs = fakeInputs();
+    let failing = true;
+    const at: number[] = [];
+    const start = Date.now();
+    const saveStep = vi.fn(async (): Promise<SaveStepResult> => {
+      at.push(Date.now() - start);
+      if (failing) return "failed";
+      inputs.set({ unsaved: false, key: "clean" });
+      return "done";
+    });
+    const autosave = createAutosave({ read: () => ({ ...inputs.state }), subscribe: inputs.subscribe, saveStep });
+    inputs.set({ unsaved: true, key: "a" });
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(at).toEqual([2_000]);
+    // A change while failing keeps the pause: the retry is still 2 s after the failure.
+    await vi.advanceTimersByTimeAsync(500);
+    inputs.set({ key: "b" });
+    await vi.advanceTimersByTimeAsync(1_500);
+    expect(at).toEqual([2_000, 4_000]);
+    await vi.advanceTimersByTimeAsync(4_000 + 8_000 + 16_000 + 32_000 + 60_000 + 60_000);
+    expect(at).toEqual([2_000, 4_000, 8_000, 16_000, 32_000, 64_000, 124_000, 184_000]);
+    failing = false;
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(at).toHaveLength(9);
+    await vi.advanceTimersByTimeAsync(600_000);
+    expect(at).toHaveLength(9);
+    // After a success the next change is saved 2 s later again.
+    inputs.set({ unsaved: true, key: "c" });
+    await vi.advanceTimersByTimeAsync(2_000);
+    expect(at).toHaveLength(10);
+    autosave.dispose();
+  });
+
+  it("a step that throws is retried too", async () => {
+    const inputs = fakeInputs();
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const saveStep = vi.fn(async (): Promise<SaveStepResult> => {
+      if (saveStep.mock.calls.length === 1) throw new Error("No space left on device (os error 28)");
+      inputs.set({ unsaved: false, key: "clean" });
+      return "done";
+    });
+    const autosave = createAutosave({ read: () => ({ ...inputs.state }), subscribe: inputs.subscribe, saveStep });
+    inputs.set({ unsaved: true, key: "a" });
+    await vi.advanceTimersByTimeAsync(4_000);
     expect(saveStep).toHaveBeenCalledTimes(2);
     autosave.dispose();
   });
@@ -165,6 +212,47 @@ describe("autosave over the project store", () => {
     expect(saveStep).toHaveBeenCalledTimes(2);
     expect(text()).toContain("Snow fell all night.");
     expect(useEditorStore.getState().isDirty).toBe(false);
+    autosave.dispose();
+  });
+});
+
+describe("autosave over a disk that fills and frees", () => {
+  it("writes the text by itself once there is room again, and says so", async () => {
+    const { fake, store } = projectStoreHarness();
+    useEditorStore.getState().reset();
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    await store.getState().createProject("Winter", "/books/winter");
+    const sceneId = useEditorStore.getState().scenes[0]!.id;
+    const sceneText = () =>
+      [...fake.files].filter(([path]) => /\/content\/body\/chapter\/\d{3}--[^/]*\.md$/.test(path)).map(([, data]) => new TextDecoder().decode(data)).join("\n");
+    let full = true;
+    fake.fault = (op, path) => {
+      if (full && /write|rename|mkdir/i.test(op)) throw new Error(`failed to write file at path: ${path} with error: No space left on device (os error 28)`);
+    };
+    const read = (): AutosaveInputs => {
+      const e = useEditorStore.getState();
+      return { enabled: true, interval: 30_000, projectOpen: true, unsaved: e.isDirty || e.navDirty, key: [e.isDirty, e.navDirty, e.dirtySceneIds.size].join("|") };
+    };
+    const autosave = createAutosave({ read, subscribe: (l) => useEditorStore.subscribe(l), saveStep: () => store.getState().save("changes") });
+
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell on the full disk.</p>", 6);
+    await vi.advanceTimersByTimeAsync(2_000);
+    await autosave.idle();
+    expect(store.getState().saveError).toMatch(/No space left/);
+    expect(store.getState().saveFailureNotice?.message).toMatch(/tries again by itself/);
+    expect(store.getState().saveFailureNotice?.message).not.toMatch(/with every change/);
+    expect(sceneText()).not.toContain("full disk");
+    full = false;
+    // Nothing changes in the manuscript: the retries alone write it.
+    for (let i = 0; i < 8 && useEditorStore.getState().isDirty; i++) {
+      await vi.advanceTimersByTimeAsync(60_000);
+      await autosave.idle();
+    }
+    expect(useEditorStore.getState().isDirty).toBe(false);
+    expect(sceneText()).toContain("Snow fell on the full disk.");
+    expect(store.getState().saveError).toBeNull();
+    expect(store.getState().saveFailureNotice).toBeNull();
+    expect(store.getState().saveRecoveredNotice?.title).toBe("Your changes are saved again");
     autosave.dispose();
   });
 });

@@ -1,12 +1,21 @@
 // Saves the open project a short time after its unsaved state changes: 2 s after a change,
 // or at once when 30 s have passed since the last save step. Steps never overlap; what
-// changed while a step ran stays dirty and is written by the next one.
+// changed while a step ran stays dirty and is written by the next one. After a failed step
+// (a full disk, a folder made read-only) it tries again by itself, waiting twice as long each
+// time up to a minute, whether or not anything changes meanwhile.
 import { useEffect } from "react";
 import type { SaveOutcome } from "../services/project/persistence";
 import { usePersistenceStore } from "../stores/persistenceStore";
 import { hasUnsavedWork, subscribeUnsavedWork, unsavedWorkKey } from "../stores/unsavedWork";
 
 export const AUTOSAVE_DEBOUNCE_MS = 2000;
+/** The pause before the first retry of a failed step; it doubles with every failure up to the maximum. */
+export const AUTOSAVE_RETRY_FIRST_MS = 2000;
+export const AUTOSAVE_RETRY_MAX_MS = 60_000;
+
+/** How long to wait after the n-th failed step in a row (n ≥ 1). */
+export const retryDelay = (failures: number): number =>
+  Math.min(AUTOSAVE_RETRY_MAX_MS, AUTOSAVE_RETRY_FIRST_MS * 2 ** Math.min(Math.max(failures - 1, 0), 16));
 
 export interface AutosaveInputs {
   enabled: boolean;
@@ -48,6 +57,9 @@ export function createAutosave(deps: AutosaveDeps): AutosaveScheduler {
   let followUp = false;
   let lastKey: string | null = null;
   let disposed = false;
+  // Failed steps in a row, and when the last one ended.
+  let failures = 0;
+  let failedAt = 0;
 
   function cancel() {
     if (timer !== null) clearTimeout(timer);
@@ -57,8 +69,16 @@ export function createAutosave(deps: AutosaveDeps): AutosaveScheduler {
   function examine(inputs = deps.read()) {
     cancel();
     lastKey = inputs.key;
+    // Nothing left unsaved (a Save got it all to disk): the next change waits the usual 2 s.
+    if (!inputs.unsaved && !running) failures = 0;
     if (disposed || !inputs.enabled || !inputs.projectOpen || !inputs.unsaved) return;
-    const delay = Date.now() - lastSaveAt >= inputs.interval ? 0 : AUTOSAVE_DEBOUNCE_MS;
+    // While saves fail, changes do not bring the retry forward.
+    const delay =
+      failures > 0
+        ? Math.max(0, retryDelay(failures) - (Date.now() - failedAt))
+        : Date.now() - lastSaveAt >= inputs.interval
+          ? 0
+          : AUTOSAVE_DEBOUNCE_MS;
     timer = setTimeout(fire, delay);
   }
 
@@ -80,18 +100,24 @@ export function createAutosave(deps: AutosaveDeps): AutosaveScheduler {
     } catch (error) {
       console.error("Autosave failed:", error);
     }
+    if (result === "done") failures = 0;
+    else {
+      failures += 1;
+      failedAt = Date.now();
+    }
     if (disposed) {
       running = null;
       return;
     }
-    if (followUp) {
+    if (followUp && failures === 0) {
       followUp = false;
       running = step();
       return;
     }
+    followUp = false;
     running = null;
-    // Records changed during the step are still dirty; a failing disk waits for the next change.
-    if (result === "done") examine();
+    // Records changed during the step, or not written by a failed one, are still dirty.
+    examine();
   }
 
   const unsubscribe = deps.subscribe(() => {

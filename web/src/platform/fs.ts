@@ -40,14 +40,29 @@ export const writeTextFile = (path: string, contents: string, options: AppendOpt
 export const writeFileAtomic = (path: string, data: Uint8Array) =>
   fs<void>("write_file_atomic", { path, data: bytesToBase64(data) });
 
-/** As writeFileAtomic, for text. */
-export const writeTextFileAtomic = (path: string, contents: string) =>
-  fs<void>("write_text_file_atomic", { path, contents });
+/** A file another program changed since it was read: it was left as it is, and nothing was written in its place. */
+export class FileChangedOnDiskError extends Error {
+  constructor(readonly path: string) {
+    super(`failed to write file at path: ${path} with error: the file was changed on disk since it was read`);
+    this.name = "FileChangedOnDiskError";
+  }
+}
 
-/** A file of `writeTextFilesThen`. */
+/**
+ * As writeFileAtomic, for text. With `expect` (the fingerprint of what was last read or written
+ * of the file, see `contentFingerprint`), a file that changed on disk since is left alone and the
+ * call fails with `FileChangedOnDiskError`.
+ */
+export async function writeTextFileAtomic(path: string, contents: string, expect?: string): Promise<void> {
+  const answer = await fs<{ lastChanged?: boolean } | null>("write_text_file_atomic", { path, contents, ...(expect ? { expect } : {}) });
+  if (answer?.lastChanged) throw new FileChangedOnDiskError(path);
+}
+
+/** A file of `writeTextFilesThen`; `expect` as for writeTextFileAtomic. */
 export interface TextFileToWrite {
   path: string;
   contents: string;
+  expect?: string;
 }
 
 /** Files of `writeTextFilesThen` that could not be written (by their place in the list); the last file was left as it was. */
@@ -55,6 +70,8 @@ export class FilesNotWrittenError extends Error {
   constructor(
     readonly failed: readonly number[],
     message: string,
+    /** Those of `failed` that were not written because another program had changed them. */
+    readonly changed: readonly number[] = [],
   ) {
     super(message);
     this.name = "FilesNotWrittenError";
@@ -66,10 +83,53 @@ export class FilesNotWrittenError extends Error {
  * in one native call; `last` only when every one of them was written.
  */
 export async function writeTextFilesThen(before: readonly TextFileToWrite[], last: TextFileToWrite): Promise<void> {
-  const answer = await fs<{ failed?: { index: number; error: string }[] } | null>("write_text_file_atomic", { ...last, before });
+  const answer = await fs<{ failed?: { index: number; error: string; changed?: boolean }[]; lastChanged?: boolean } | null>("write_text_file_atomic", {
+    ...last,
+    before,
+  });
   const failed = answer?.failed ?? [];
-  if (failed.length > 0) throw new FilesNotWrittenError(failed.map((f) => f.index), failed[0]!.error);
+  if (failed.length > 0) {
+    const first = failed.find((f) => !f.changed) ?? failed[0]!;
+    throw new FilesNotWrittenError(
+      failed.map((f) => f.index),
+      first.error,
+      failed.filter((f) => f.changed).map((f) => f.index),
+    );
+  }
+  if (answer?.lastChanged) throw new FileChangedOnDiskError(last.path);
 }
+
+/**
+ * What `expect` compares: the size in bytes of the UTF-8 text and its 32-bit FNV-1a hash, as
+ * "<size>:<8 hex digits>" (the native side computes the same from the file's bytes).
+ */
+export function contentFingerprint(text: string): string {
+  const bytes = new TextEncoder().encode(text);
+  let hash = 0x811c9dc5;
+  for (let i = 0; i < bytes.length; i++) hash = Math.imul(hash ^ bytes[i]!, 0x01000193) >>> 0;
+  return `${bytes.length}:${hash.toString(16).padStart(8, "0")}`;
+}
+
+/** Who holds a project's lock, when another program does. */
+export interface ProjectLockHolder {
+  host: string;
+  pid: number;
+  since: string;
+  thisHost: boolean;
+}
+
+/**
+ * Takes the lock of a project folder for this program: null when it holds it now (or the folder
+ * takes no lock, read-only), else the program that holds it.
+ */
+export async function lockProject(path: string): Promise<ProjectLockHolder | null> {
+  const answer = await fs<{ heldBy?: ProjectLockHolder; unlocked?: string } | null>("lock_project", { path });
+  if (answer?.unlocked) console.warn("The project folder takes no lock:", answer.unlocked);
+  return answer?.heldBy ?? null;
+}
+
+/** Gives the lock of a project folder back (only when this program holds it). */
+export const unlockProject = (path: string) => fs<void>("unlock_project", { path });
 
 export const rename = (oldPath: string, newPath: string) => fs<void>("rename", { oldPath, newPath });
 

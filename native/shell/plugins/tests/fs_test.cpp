@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "files/fingerprint.h"
+#include "files/project_lock.h"
 #include "hostkit/acl/granted_paths.h"
 #include "plugins/plugins.h"
 #include "testing/fake_app.h"
@@ -154,6 +156,76 @@ TEST_F(Fs, FilesWrittenBeforeAWriteComeFirstAndItsFileOnlyWhenAllAreWritten) {
   EXPECT_EQ(a.value, "invalid args `before` for command `write_text_file_atomic`: each file needs a path and contents as strings");
   EXPECT_EQ(read_file(dir / "content/body/one/001--dawn.md"), "Rain fell.");
   EXPECT_EQ(read_file(manifest), "new manifest");
+}
+
+TEST_F(Fs, AFileChangedOnDiskSinceItWasReadIsNotWritten) {
+  std::string manifest = dir / "project.json";
+  std::string scene = dir / "content/body/one/001--dawn.md";
+  write_file(manifest, "manifest as read");
+  std::filesystem::create_directories(dir / "content/body/one");
+  write_file(scene, "Snow fell.");
+  const std::string read_scene = proselane::files::content_fingerprint("Snow fell.");
+  const std::string read_manifest = proselane::files::content_fingerprint("manifest as read");
+
+  // Unchanged since read: written.
+  auto a = run("write_text_file_atomic", {{"path", scene}, {"contents", "Snow fell all night."}, {"expect", read_scene}});
+  ASSERT_TRUE(a.ok) << a.value;
+  EXPECT_TRUE(a.value.is_null()) << a.value;
+  EXPECT_EQ(read_file(scene), "Snow fell all night.");
+
+  // Another program wrote the scene: neither it nor the manifest after it is written.
+  write_file(scene, "Rain, says the other program.");
+  Json before = Json::array({{{"path", scene}, {"contents", "Mine."}, {"expect", proselane::files::content_fingerprint("Snow fell all night.")}},
+                             {{"path", dir / "content/body/one/002--dusk.md"}, {"contents", "Dusk."}, {"expect", "0:811c9dc5"}}});
+  a = run("write_text_file_atomic", {{"path", manifest}, {"contents", "new manifest"}, {"expect", read_manifest}, {"before", before}});
+  ASSERT_TRUE(a.ok) << a.value;
+  ASSERT_EQ(a.value["failed"].size(), 1u) << a.value;
+  EXPECT_EQ(a.value["failed"][0]["index"], 0);
+  EXPECT_EQ(a.value["failed"][0]["changed"], true);
+  EXPECT_EQ(read_file(scene), "Rain, says the other program.");
+  EXPECT_EQ(read_file(dir / "content/body/one/002--dusk.md"), "Dusk.") << "a missing file matches any fingerprint";
+  EXPECT_EQ(read_file(manifest), "manifest as read");
+
+  // The manifest changed on disk: the answer says so and the file stays.
+  write_file(manifest, "manifest of another program");
+  a = run("write_text_file_atomic", {{"path", manifest}, {"contents", "new manifest"}, {"expect", read_manifest}});
+  ASSERT_TRUE(a.ok) << a.value;
+  EXPECT_EQ(a.value, Json({{"lastChanged", true}}));
+  EXPECT_EQ(read_file(manifest), "manifest of another program");
+  // Without a fingerprint the write is as before.
+  ASSERT_TRUE(run("write_text_file_atomic", {{"path", manifest}, {"contents", "new manifest"}}).ok);
+  EXPECT_EQ(read_file(manifest), "new manifest");
+}
+
+TEST_F(Fs, AProjectIsLockedForOneProgramAtATime) {
+  std::string project = dir / "winter";
+  std::filesystem::create_directories(project);
+  auto a = run("lock_project", {{"path", project}});
+  ASSERT_TRUE(a.ok) << a.value;
+  EXPECT_EQ(a.value, Json::object());
+  auto owner = proselane::files::parse_lock_text(read_file(project + "/proselane-lock.json"));
+  ASSERT_TRUE(owner);
+  EXPECT_EQ(owner->pid, ::getpid());
+  // Again from this program: still ours.
+  EXPECT_EQ(run("lock_project", {{"path", project}}).value, Json::object());
+
+  // Another live program of this host holds it.
+  proselane::files::LockOwner other{owner->host, static_cast<long>(::getppid()), "", "2026-12-28T10:00:00.000Z"};
+  write_file(project + "/proselane-lock.json", proselane::files::lock_text(other));
+  a = run("lock_project", {{"path", project}});
+  ASSERT_TRUE(a.ok) << a.value;
+  EXPECT_EQ(a.value["heldBy"]["pid"], ::getppid());
+  EXPECT_EQ(a.value["heldBy"]["thisHost"], true);
+  EXPECT_EQ(a.value["heldBy"]["since"], "2026-12-28T10:00:00.000Z");
+  // Unlocking leaves another program's lock alone.
+  ASSERT_TRUE(run("unlock_project", {{"path", project}}).ok);
+  EXPECT_EQ(read_file(project + "/proselane-lock.json"), proselane::files::lock_text(other));
+
+  std::filesystem::remove(project + "/proselane-lock.json");
+  ASSERT_EQ(run("lock_project", {{"path", project}}).value, Json::object());
+  ASSERT_TRUE(run("unlock_project", {{"path", project}}).ok);
+  EXPECT_FALSE(std::filesystem::exists(project + "/proselane-lock.json"));
+  EXPECT_EQ(run("lock_project", {{"path", "/etc"}}).value, "forbidden path: /etc");
 }
 
 TEST_F(Fs, ReadDirReportsKinds) {

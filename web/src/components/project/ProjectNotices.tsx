@@ -64,6 +64,8 @@ export function ProjectNotices() {
   const [hidden, setHidden] = useState<Record<string, unknown> | null>(null);
   const dismiss = usePersistenceStore.getState().dismissNotice;
   const saveFailure = usePersistenceStore((s) => s.saveFailureNotice);
+  const saveRecovered = usePersistenceStore((s) => s.saveRecoveredNotice);
+  const outsideChanges = usePersistenceStore((s) => s.outsideChanges);
   const recovery = useRecoveryNotice((s) => s.text);
 
   if (openFailure) {
@@ -71,6 +73,21 @@ export function ProjectNotices() {
   }
   if (saveFailure) {
     return <AlertDialog isOpen title={saveFailure.title} message={saveFailure.message} onClose={() => dismiss("saveFailureNotice")} />;
+  }
+  if (outsideChanges.length > 0) {
+    const message = (
+      <>
+        {outsideChanges.map((text, i) => (
+          <span key={i} style={{ display: "block", marginTop: i > 0 ? "0.5rem" : 0 }}>
+            {text}
+          </span>
+        ))}
+      </>
+    );
+    return <AlertDialog isOpen title="Changed by another program" message={message} onClose={() => dismiss("outsideChanges")} />;
+  }
+  if (saveRecovered) {
+    return <AlertDialog isOpen title={saveRecovered.title} message={saveRecovered.message} onClose={() => dismiss("saveRecoveredNotice")} />;
   }
   if (recovery) {
     return <AlertDialog isOpen title="Recovered after a problem" message={recovery} onClose={() => useRecoveryNotice.getState().dismiss()} />;

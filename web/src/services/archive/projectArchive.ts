@@ -7,7 +7,7 @@ import * as platformFs from "../../platform/fs";
 import { errorMessage } from "../../platform/errors";
 import { withDialogCursor } from "../../utils/dialogCursor";
 import { type FileSystem, type FsApi, fileSystem, normalizePath, stripBom } from "../project/fileSystem";
-import { PROJECT_FILE_NAME } from "../project/format";
+import { LOCK_FILE_NAME, PROJECT_FILE_NAME } from "../project/format";
 import { MB, type ZipLimits, openBoundedZip } from "./zipLimits";
 
 /** Every file entry carries this time, so archives of identical folders have identical entries. */
@@ -84,7 +84,8 @@ export function createProjectArchive({ api, fs, dialogs, now = () => new Date(),
   async function pack(zip: JSZip, dir: string, prefix: string): Promise<void> {
     const entries = [...(await api.readDir(dir))].sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
     for (const entry of entries) {
-      if (entry.name.startsWith(".")) continue;
+      // The lock says the project is open here; an archive of it is not.
+      if (entry.name.startsWith(".") || (prefix === "" && entry.name === LOCK_FILE_NAME)) continue;
       const path = `${dir}/${entry.name}`;
       const name = `${prefix}${entry.name}`;
       if (entry.isDirectory) {

@@ -1,5 +1,5 @@
 // In-memory stand-in for the shell's file-system plug-in, for tests.
-import { type DirEntry, FilesNotWrittenError } from "../../platform/fs";
+import { type DirEntry, FileChangedOnDiskError, FilesNotWrittenError, type ProjectLockHolder, contentFingerprint } from "../../platform/fs";
 import type { FsApi } from "./fileSystem";
 
 export interface FakeFs extends FsApi {
@@ -12,7 +12,11 @@ export interface FakeFs extends FsApi {
   /** The plain writes an atomic write is made of (on its temporary); tests may wrap them. */
   writeFile(path: string, data: Uint8Array): Promise<void>;
   writeTextFile(path: string, contents: string): Promise<void>;
+  /** The same folders as another program would see them, taking project locks as process `pid`. */
+  asProcess(pid: number): FakeFs;
 }
+
+export const FAKE_HOST = "this-host";
 
 const parentOf = (p: string) => p.slice(0, Math.max(0, p.lastIndexOf("/")));
 const missing = (p: string) => new Error(`No such file or directory: ${p}`);
@@ -35,6 +39,30 @@ export function createFakeFs(): FakeFs {
     if (!data) throw missing(p);
     return data;
   };
+  /** As the plug-in checks `expect`: a missing file matches. */
+  const changedOnDisk = (p: string, expect: string | undefined) => expect !== undefined && files.has(p) && contentFingerprint(dec.decode(files.get(p)!)) !== expect;
+  // Processes whose locks count as alive.
+  const alive = new Set<number>([1]);
+  function locking(pid: number) {
+    return {
+      async lockProject(folder: string): Promise<ProjectLockHolder | null> {
+        const path = `${folder}/proselane-lock.json`;
+        const held = files.get(path);
+        if (held) {
+          const owner = JSON.parse(dec.decode(held)) as ProjectLockHolder;
+          if (owner.pid !== pid && (owner.host !== FAKE_HOST || alive.has(owner.pid))) return { ...owner, thisHost: owner.host === FAKE_HOST };
+        }
+        files.set(path, enc.encode(JSON.stringify({ host: FAKE_HOST, pid, since: new Date().toISOString() })));
+        alive.add(pid);
+        return null;
+      },
+      async unlockProject(folder: string): Promise<void> {
+        const path = `${folder}/proselane-lock.json`;
+        const held = files.get(path);
+        if (held && (JSON.parse(dec.decode(held)) as ProjectLockHolder).pid === pid) files.delete(path);
+      },
+    };
+  }
 
   /** As the plug-in does it: missing folders made, a temporary sibling written, then renamed. */
   async function atomically(op: string, p: string, write: (temp: string) => Promise<void>, ownCall = true): Promise<void> {
@@ -95,13 +123,24 @@ export function createFakeFs(): FakeFs {
       files.set(p, enc.encode(text));
     },
     writeFileAtomic: (p, data) => atomically("writeFileAtomic", p, (temp) => fake.writeFile(temp, data)),
-    writeTextFileAtomic: (p, text) => atomically("writeTextFileAtomic", p, (temp) => fake.writeTextFile(temp, text)),
+    writeTextFileAtomic: (p, text, expect) =>
+      atomically("writeTextFileAtomic", p, async (temp) => {
+        if (changedOnDisk(p, expect)) throw new FileChangedOnDiskError(p);
+        await fake.writeTextFile(temp, text);
+      }),
     // One native call: each file as an atomic write of its own, every one tried; the last only when all were written.
     async writeTextFilesThen(before, last) {
       call("writeTextFilesThen", last.path);
       const failed: number[] = [];
+      const changed: number[] = [];
       let first: unknown = null;
       for (const [index, file] of before.entries()) {
+        if (changedOnDisk(file.path, file.expect)) {
+          failed.push(index);
+          changed.push(index);
+          first ??= new FileChangedOnDiskError(file.path);
+          continue;
+        }
         try {
           await atomically("writeTextFileAtomic", file.path, (temp) => fake.writeTextFile(temp, file.contents), false);
         } catch (error) {
@@ -109,7 +148,8 @@ export function createFakeFs(): FakeFs {
           first ??= error;
         }
       }
-      if (failed.length > 0) throw new FilesNotWrittenError(failed, first instanceof Error ? first.message : String(first));
+      if (failed.length > 0) throw new FilesNotWrittenError(failed, first instanceof Error ? first.message : String(first), changed);
+      if (changedOnDisk(last.path, last.expect)) throw new FileChangedOnDiskError(last.path);
       await atomically("writeTextFileAtomic", last.path, (temp) => fake.writeTextFile(temp, last.contents), false);
     },
     async rename(from, to) {
@@ -143,6 +183,12 @@ export function createFakeFs(): FakeFs {
       if (!o.recursive) throw new Error(`Directory not empty: ${p}`);
       for (const f of [...files.keys()]) if (f.startsWith(`${p}/`)) files.delete(f);
       for (const d of [...dirs]) if (d === p || d.startsWith(`${p}/`)) dirs.delete(d);
+    },
+    ...locking(1),
+    asProcess(pid) {
+      const other = Object.create(fake) as FakeFs;
+      Object.assign(other, locking(pid));
+      return other;
     },
   };
   return fake;

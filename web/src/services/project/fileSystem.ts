@@ -1,9 +1,13 @@
 // Project-relative disk access over the shell's file-system plug-in: atomic writes,
-// the multi-file transaction marker and the sweep of left-over temporaries.
+// the multi-file transaction marker and the sweep of left-over temporaries. The manuscript's
+// files (project.json, scene, section and chapter files) are written only when they are on disk
+// as this layer last read or wrote them: what another program changed meanwhile is kept beside,
+// under a name that says so (never read as a scene), or merged into project.json.
 import * as platformFs from "../../platform/fs";
+import { FileChangedOnDiskError, FilesNotWrittenError, contentFingerprint } from "../../platform/fs";
 import { errorMessage } from "../../platform/errors";
 
-import { PROJECT_FILE_NAME, TXN_FILE_NAME, isStaleTempFile, isoNow, serializeProjectJson } from "./format";
+import { LOCK_FILE_NAME, PROJECT_FILE_NAME, TXN_FILE_NAME, isStaleTempFile, isoNow, serializeProjectJson } from "./format";
 
 /** The plug-in operations this layer needs; tests pass an in-memory implementation. */
 export interface FsApi {
@@ -14,11 +18,47 @@ export interface FsApi {
   readTextFile(path: string): Promise<string>;
   /** Replaces the file in one call (temporary sibling, sync, rename), making missing folders. */
   writeFileAtomic(path: string, data: Uint8Array): Promise<void>;
-  writeTextFileAtomic(path: string, contents: string): Promise<void>;
+  /** With `expect`, a file whose fingerprint on disk differs is left alone (`FileChangedOnDiskError`). */
+  writeTextFileAtomic(path: string, contents: string, expect?: string): Promise<void>;
   /** Replaces the files of `before` one after another and then `last`, in one call; `last` only when all were written (else `FilesNotWrittenError`). */
   writeTextFilesThen(before: readonly platformFs.TextFileToWrite[], last: platformFs.TextFileToWrite): Promise<void>;
   rename(oldPath: string, newPath: string): Promise<void>;
   remove(path: string, options?: { recursive?: boolean }): Promise<void>;
+  /** Takes a project folder's lock: null when this program holds it now, else who holds it. */
+  lockProject?(path: string): Promise<platformFs.ProjectLockHolder | null>;
+  unlockProject?(path: string): Promise<void>;
+}
+
+/** A manuscript file another program changed while the project was open. */
+export interface OutsideChange {
+  handle: string;
+  /** The file, relative to the project folder. */
+  file: string;
+  /** Where the other program's version was put (relative), or null when it was merged. */
+  keptAs: string | null;
+  /** What was merged, in words (project.json). */
+  merged?: string[];
+}
+
+/** What a save makes of project.json that another program changed since it was read. */
+export interface ManifestResolution {
+  /** The text to write over it. */
+  text: string;
+  /** Whether everything the other program changed is in `text`; else its version is kept beside too. */
+  complete: boolean;
+  merged: string[];
+}
+export type ResolveManifest = (base: string | null, theirs: string) => ManifestResolution | Promise<ManifestResolution>;
+
+/** Files whose changes by other programs are looked for before each write. */
+export const isManuscriptFile = (relative: string): boolean =>
+  relative === PROJECT_FILE_NAME || (relative.startsWith("content/") && (relative.endsWith(".md") || relative.endsWith("/_meta.yaml")));
+
+/** The name beside `relative` for another program's version of it: never a scene's or a section's (".txt"). */
+export function outsideVersionName(relative: string, when: Date, n = 1): string {
+  const pad = (v: number) => String(v).padStart(2, "0");
+  const stamp = `${when.getFullYear()}-${pad(when.getMonth() + 1)}-${pad(when.getDate())} ${pad(when.getHours())}.${pad(when.getMinutes())}.${pad(when.getSeconds())}`;
+  return `${relative} (changed by another program, ${stamp}${n > 1 ? `, ${n}` : ""}).txt`;
 }
 
 /** Backslashes become "/" and trailing "/" go; non-strings and "" come back unchanged. */
@@ -87,6 +127,80 @@ export function createFileSystem(api: FsApi) {
   const join = (handle: string, relative: string) => `${handle}/${assertSafeRelativePath(relative)}`;
   const readText = async (path: string) => stripBom(await api.readTextFile(path));
 
+  // Manuscript files as this layer last read or wrote them (absolute path → fingerprint), and
+  // the text of each project.json, the base of a merge.
+  const seen = new Map<string, string>();
+  const manifests = new Map<string, string>();
+  const outsideListeners = new Set<(change: OutsideChange) => void>();
+  function remember(path: string, text: string) {
+    seen.set(path, contentFingerprint(text));
+    if (path.endsWith(`/${PROJECT_FILE_NAME}`)) manifests.set(path, text);
+  }
+  function forget(path: string, withinFolder = false) {
+    for (const map of [seen, manifests]) {
+      map.delete(path);
+      if (withinFolder) for (const key of [...map.keys()]) if (key.startsWith(`${path}/`)) map.delete(key);
+    }
+  }
+  const tell = (change: OutsideChange) => outsideListeners.forEach((l) => l(change));
+
+  /** Reads a project file, remembering a manuscript file as read. */
+  async function readProjectText(handle: string, relative: string): Promise<string> {
+    const path = join(handle, relative);
+    const raw = await api.readTextFile(path);
+    if (isManuscriptFile(relative)) remember(path, raw);
+    return stripBom(raw);
+  }
+
+  /** Puts another program's version of a file beside it and takes it as read; its name. */
+  async function keepOutsideVersion(handle: string, relative: string): Promise<string> {
+    const path = join(handle, relative);
+    const theirs = await api.readTextFile(path);
+    const now = new Date();
+    let name = outsideVersionName(relative, now);
+    for (let n = 2; await api.exists(join(handle, name)); n++) name = outsideVersionName(relative, now, n);
+    await api.writeTextFileAtomic(join(handle, name), theirs);
+    remember(path, theirs);
+    console.warn(`${relative} was changed by another program; its version is kept as ${name}`);
+    return name;
+  }
+
+  /** Reads project.json as another program left it, merges it, and gives the text to write over it. */
+  async function resolveManifest(handle: string, ours: string, resolve?: ResolveManifest): Promise<string> {
+    const path = join(handle, PROJECT_FILE_NAME);
+    const base = manifests.get(path) ?? null;
+    const theirs = await api.readTextFile(path);
+    let resolution: ManifestResolution = { text: ours, complete: false, merged: [] };
+    if (resolve) {
+      try {
+        resolution = await resolve(base, stripBom(theirs));
+      } catch (error) {
+        console.warn("project.json of another program could not be merged:", error);
+      }
+    }
+    const keptAs = resolution.complete ? null : await keepOutsideVersion(handle, PROJECT_FILE_NAME);
+    remember(path, theirs);
+    tell({ handle, file: PROJECT_FILE_NAME, keptAs, merged: resolution.merged });
+    return resolution.text;
+  }
+
+  /** Writes a manuscript file unless another program changed it since; then its version is kept beside first. */
+  async function writeGuarded(handle: string, relative: string, text: string, resolve?: ResolveManifest): Promise<void> {
+    const path = join(handle, relative);
+    let contents = text;
+    for (let round = 0; ; round++) {
+      try {
+        await api.writeTextFileAtomic(path, contents, seen.get(path));
+        remember(path, contents);
+        return;
+      } catch (error) {
+        if (!(error instanceof FileChangedOnDiskError) || round >= 3) throw error;
+      }
+      if (relative === PROJECT_FILE_NAME) contents = await resolveManifest(handle, contents, resolve);
+      else tell({ handle, file: relative, keptAs: await keepOutsideVersion(handle, relative) });
+    }
+  }
+
   const writeAbsoluteText = (path: string, text: string) => api.writeTextFileAtomic(path, text);
   const writeAbsoluteBinary = (path: string, data: Uint8Array) => api.writeFileAtomic(path, data);
 
@@ -101,6 +215,7 @@ export function createFileSystem(api: FsApi) {
 
   async function deleteFile(handle: string, relative: string): Promise<void> {
     await api.remove(join(handle, relative));
+    forget(join(handle, relative));
   }
 
   async function beginTransaction(handle: string, metadata: Record<string, unknown>): Promise<void> {
@@ -146,6 +261,8 @@ export function createFileSystem(api: FsApi) {
       // An existing destination is fine; a real failure shows on the first write.
     }
     for (const entry of await api.readDir(source)) {
+      // The copy is not open anywhere.
+      if (entry.name === LOCK_FILE_NAME && !entry.isDirectory) continue;
       const from = `${source}/${entry.name}`;
       const to = `${destination}/${entry.name}`;
       if (entry.isDirectory) await copyDirectoryRecursive(from, to);
@@ -162,8 +279,9 @@ export function createFileSystem(api: FsApi) {
   }
 
   return {
-    readFile: async (handle: string, relative: string) => readText(join(handle, relative)),
-    writeFile: async (handle: string, relative: string, text: string) => writeAbsoluteText(join(handle, relative), text),
+    readFile: readProjectText,
+    writeFile: async (handle: string, relative: string, text: string) =>
+      isManuscriptFile(relative) ? writeGuarded(handle, relative, text) : writeAbsoluteText(join(handle, relative), text),
     readBinaryFile: async (handle: string, relative: string) => api.readFile(join(handle, relative)),
     writeBinaryFile: async (handle: string, relative: string, data: Uint8Array) =>
       writeAbsoluteBinary(join(handle, relative), data),
@@ -176,23 +294,73 @@ export function createFileSystem(api: FsApi) {
       return (await readEntries(join(handle, relative))).filter((e) => e.isDirectory).map((e) => e.name);
     },
     deleteFile,
-    deleteDirectory: async (handle: string, relative: string) => api.remove(join(handle, relative), { recursive: true }),
-    renameEntry: async (handle: string, from: string, to: string) => api.rename(join(handle, from), join(handle, to)),
-    async readProjectJson(handle: string): Promise<unknown> {
-      return JSON.parse(await readText(join(handle, PROJECT_FILE_NAME))) as unknown;
+    async deleteDirectory(handle: string, relative: string) {
+      await api.remove(join(handle, relative), { recursive: true });
+      forget(join(handle, relative), true);
     },
-    writeProjectJson: (handle: string, project: unknown) =>
-      writeAbsoluteText(join(handle, PROJECT_FILE_NAME), serializeProjectJson(project)),
+    async renameEntry(handle: string, from: string, to: string) {
+      const [source, target] = [join(handle, from), join(handle, to)];
+      await api.rename(source, target);
+      for (const key of [...seen.keys()]) {
+        if (key !== source && !key.startsWith(`${source}/`)) continue;
+        seen.set(target + key.slice(source.length), seen.get(key)!);
+        seen.delete(key);
+      }
+    },
+    async readProjectJson(handle: string): Promise<unknown> {
+      return JSON.parse(await readProjectText(handle, PROJECT_FILE_NAME)) as unknown;
+    },
+    /** Writes project.json; one another program changed since it was read is merged by `resolve` (else kept beside). */
+    writeProjectJson: (handle: string, project: unknown, resolve?: ResolveManifest) =>
+      writeGuarded(handle, PROJECT_FILE_NAME, serializeProjectJson(project), resolve),
     /**
      * Writes the project's files (relative paths) and then project.json (its text), each
      * atomically, in one native call; project.json only once every file is written. A failure
-     * is a `FilesNotWrittenError` naming the files that were not written.
+     * is a `FilesNotWrittenError` naming the files that were not written. Files that another
+     * program changed meanwhile get its version kept beside first and are written then; so is a
+     * project.json that `resolve` merges.
      */
-    writeFilesThenProjectJson: (handle: string, files: readonly { path: string; text: string }[], manifest: string) =>
-      api.writeTextFilesThen(
-        files.map((f) => ({ path: join(handle, f.path), contents: f.text })),
-        { path: join(handle, PROJECT_FILE_NAME), contents: manifest },
-      ),
+    async writeFilesThenProjectJson(handle: string, files: readonly { path: string; text: string }[], manifest: string, resolve?: ResolveManifest) {
+      const manifestPath = join(handle, PROJECT_FILE_NAME);
+      let pending = files.map((f, index) => ({ relative: f.path, path: join(handle, f.path), text: f.text, index }));
+      let text = manifest;
+      for (let round = 0; ; round++) {
+        try {
+          await api.writeTextFilesThen(
+            pending.map((f) => ({ path: f.path, contents: f.text, ...(isManuscriptFile(f.relative) && seen.has(f.path) ? { expect: seen.get(f.path) } : {}) })),
+            { path: manifestPath, contents: text, ...(seen.has(manifestPath) ? { expect: seen.get(manifestPath) } : {}) },
+          );
+          pending.forEach((f) => remember(f.path, f.text));
+          remember(manifestPath, text);
+          return;
+        } catch (error) {
+          if (error instanceof FilesNotWrittenError) {
+            const failed = new Set(error.failed);
+            pending.forEach((f, i) => failed.has(i) || remember(f.path, f.text));
+            const changed = new Set(error.changed);
+            for (const i of changed) tell({ handle, file: pending[i]!.relative, keptAs: await keepOutsideVersion(handle, pending[i]!.relative) });
+            const others = error.failed.filter((i) => !changed.has(i));
+            if (others.length > 0 || round >= 3) {
+              throw new FilesNotWrittenError(error.failed.map((i) => pending[i]!.index), error.message, error.changed.map((i) => pending[i]!.index));
+            }
+            pending = pending.filter((_, i) => failed.has(i));
+            continue;
+          }
+          if (!(error instanceof FileChangedOnDiskError) || round >= 3) throw error;
+          pending.forEach((f) => remember(f.path, f.text));
+          pending = [];
+          text = await resolveManifest(handle, text, resolve);
+        }
+      }
+    },
+    /** Hears of manuscript files that other programs changed while a project was open; gives the unsubscribe. */
+    onOutsideChange(listener: (change: OutsideChange) => void): () => void {
+      outsideListeners.add(listener);
+      return () => outsideListeners.delete(listener);
+    },
+    /** Takes the lock of a project folder: null when this program holds it now (or no lock can be made), else its holder. */
+    lockProject: async (folder: string) => (api.lockProject ? api.lockProject(normalizePath(folder)) : null),
+    unlockProject: async (folder: string) => api.unlockProject?.(normalizePath(folder)),
 
     writeAbsoluteText,
     writeAbsoluteBinary,

@@ -3,6 +3,8 @@
 export const PROJECT_FILE_NAME = "project.json";
 export const PROJECT_FORMAT_VERSION = "2.0";
 export const TXN_FILE_NAME = "proselane-txn.json";
+/** The lock of a project open in a program (written by the native side). */
+export const LOCK_FILE_NAME = "proselane-lock.json";
 export const UNASSIGNED_DIR = "_unassigned";
 
 const ID_ALPHABET = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-";

@@ -87,6 +87,8 @@ describe("creating a project", () => {
       "content/body/chapter/001--scene-1.md",
       "content/body/chapter/_meta.yaml",
       "project.json",
+      // The program that has it open holds its lock.
+      "proselane-lock.json",
       "reference/",
       "reference/characters/",
       "reference/locations/",

@@ -10,7 +10,7 @@
 // stopped at any point leaves every record that was saved before readable.
 import { create } from "zustand";
 import { isMissingError } from "./fileSystem";
-import { describeSaveFailure } from "./saveFailure";
+import { describeOutsideChange, describeSaveFailure, describeSaveRecovered } from "./saveFailure";
 import type { ManifestExtras } from "./manifest";
 import { type PersistenceState, type ProjectContext, type ProjectEnv, type ProjectHooks, createFolderIndex } from "./projectEnv";
 import { createProjectLifecycle } from "./projectLifecycle";
@@ -88,8 +88,10 @@ export function createPersistenceStore(env: ProjectEnv) {
       importFailure: null,
       createFailure: null,
       saveFailureNotice: null,
+      saveRecoveredNotice: null,
+      outsideChanges: [],
 
-      dismissNotice: (kind) => set(kind === "loadWarnings" ? { loadWarnings: [] } : { [kind]: null }),
+      dismissNotice: (kind) => set(kind === "loadWarnings" || kind === "outsideChanges" ? { [kind]: [] } : { [kind]: null }),
       loadProject: load.loadProject,
       loadTimings: load.loadTimings,
       async acknowledgeInterruptedTransaction() {
@@ -110,20 +112,30 @@ export function createPersistenceStore(env: ProjectEnv) {
   });
 
   announceSaveFailures(store);
+  env.fs.onOutsideChange((change) => {
+    if (change.handle !== store.getState().projectHandle) return;
+    store.setState({ outsideChanges: [...store.getState().outsideChanges, describeOutsideChange(change)] });
+  });
   return Object.assign(store, { isProjectClosing: () => closingOf() });
 }
 
-/** The first failed save of an open project is told in words; a successful save or another project starts over. */
+/**
+ * The first failed save of an open project is told in words, and so is the first save that
+ * succeeds after it (it takes the failure's place); another project starts over.
+ */
 function announceSaveFailures(store: { subscribe(l: (s: PersistenceState, p: PersistenceState) => void): unknown; setState(p: Partial<PersistenceState>): void }) {
   let told = false;
   store.subscribe((s, prev) => {
     if (s.projectHandle !== prev.projectHandle) {
       told = false;
-      if (s.saveFailureNotice) store.setState({ saveFailureNotice: null });
+      if (s.saveFailureNotice || s.saveRecoveredNotice || s.outsideChanges.length > 0) store.setState({ saveFailureNotice: null, saveRecoveredNotice: null, outsideChanges: [] });
       return;
     }
     if (!s.projectHandle) return;
-    if (s.lastSavedAt !== prev.lastSavedAt && !s.saveError) told = false;
+    if (s.lastSavedAt !== prev.lastSavedAt && !s.saveError && !s.isSaving) {
+      if (told) store.setState({ saveFailureNotice: null, saveRecoveredNotice: describeSaveRecovered(s.projectHandle) });
+      told = false;
+    }
     if (s.saveError && s.saveError !== prev.saveError && !told) {
       told = true;
       store.setState({ saveFailureNotice: describeSaveFailure(s.saveError, s.projectHandle) });

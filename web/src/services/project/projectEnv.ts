@@ -131,8 +131,12 @@ export interface PersistenceState {
   createFailure: string | null;
   /** Told once at the first failed save of an open project (again after a save has succeeded). */
   saveFailureNotice: { title: string; message: string } | null;
+  /** Told at the first save that succeeds after a told failure. */
+  saveRecoveredNotice: { title: string; message: string } | null;
+  /** Files of the open project that other programs changed, and what a save made of it, in words, until dismissed. */
+  outsideChanges: string[];
 
-  dismissNotice(kind: "loadWarnings" | "openFailure" | "importFailure" | "saveFailureNotice"): void;
+  dismissNotice(kind: "loadWarnings" | "openFailure" | "importFailure" | "saveFailureNotice" | "saveRecoveredNotice" | "outsideChanges"): void;
   loadProject(): Promise<void>;
   /** The last 20 loads' phase timings, oldest first (kept in memory, out of the project folder). */
   loadTimings(): Record<string, unknown>[];

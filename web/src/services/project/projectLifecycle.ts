@@ -8,6 +8,7 @@ import { buildBody, buildProjectJson, sectionEntries } from "./manifest";
 import { type BodyCodec, type ChapterRecord, type SceneRecord, type SectionCategory, type SectionRecord, createChapterRecord, createSceneRecord } from "./manuscript";
 import { BODY, type ImportMode, type ImportResult, type ProjectContext, freeFileName, sectionFolder } from "./projectEnv";
 import { type ProjectLoader, readManifest } from "./projectLoad";
+import { ProjectLockedError } from "./projectLock";
 import type { ProjectSaver } from "./projectSave";
 import { type AnyRecord, locationFile } from "./recordFiles";
 import { serializeChapterMeta, serializeSceneFile, serializeSectionFile } from "./sceneFiles";
@@ -86,7 +87,15 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     }
   }
 
+  /** Takes the folder's lock for this program, or refuses with who has the project open. */
+  async function lockFolder(folder: string): Promise<void> {
+    const holder = await fs.lockProject(folder);
+    if (holder) throw new ProjectLockedError(folder, holder);
+  }
+
   function resetProject(withSeries = true) {
+    const closed = handle();
+    if (closed) void fs.unlockProject(closed).catch((error) => console.warn("Failed to give the project's lock back:", error));
     if (withSeries) ctx.seriesStore.getState().reset();
     set({ projectHandle: null, lastSavedAt: null, saveError: null, loadError: null, loadWarnings: [], loadingChapters: false });
     disk.clear();
@@ -97,6 +106,8 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
   }
 
   async function openFolder(path: string): Promise<void> {
+    // Open elsewhere: refused before anything of this one is read or the handle set.
+    await lockFolder(path);
     set({ projectHandle: path, saveError: null });
     try {
       await load.loadProject();
@@ -141,6 +152,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     try {
       // The new project is written in full before the open one closes: a failure leaves that one open.
       const project = await dirs.createProjectDirectory(path);
+      await lockFolder(project);
       const created = isoNow();
       const chapter = createChapterRecord({ createdAt: created, modifiedAt: created });
       const scene = createSceneRecord({ chapterId: chapter.id, order: 0, createdAt: created, modifiedAt: created });
@@ -214,6 +226,8 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
   // What is open closes only once the new folder's project file has been read.
   async function switchTo(folder: string, open: () => Promise<void> = () => openFolder(folder)): Promise<void> {
     await checkOpenable(folder);
+    // A project open in another program is refused before the open one closes.
+    if (handle() !== folder && !(await series.isSeriesFolder(folder))) await lockFolder(folder);
     if (handle()) await closeProject();
     set({ openFailure: null });
     await open();
@@ -321,6 +335,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     try {
       // Written in full before the open project closes: a failure leaves that one open.
       const project = await dirs.createProjectDirectory(path);
+      await lockFolder(project);
       const written = await writeProjectFromRecords(fs, codec, project, title, result);
       await closeProject();
       set({ projectHandle: project, saveError: null });

@@ -8,6 +8,9 @@ import { nextTask } from "../../utils/nextTask";
 import { UNASSIGNED_DIR, chapterFolderName, isoNow, sceneFileName, sectionFileName } from "./format";
 import { isMissingError, isSafeName } from "./fileSystem";
 import { buildProjectJson, cachedStructureIndent, manifestHead, manifestTextWithStructure } from "./manifest";
+import { type ManifestField, mergeOutsideManifest } from "./manifestMerge";
+import type { ManifestResolution } from "./fileSystem";
+import { serializeProjectJson } from "./format";
 import { BODY, type ProjectContext, type SaveMode, type SaveOutcome, freeFileName, idSuffix, sectionFolder } from "./projectEnv";
 import type { ChapterRecord, SceneRecord, SectionRecord } from "./manuscript";
 import type { ProjectState } from "./projectState";
@@ -149,12 +152,38 @@ export function createProjectSaver(ctx: ProjectContext) {
     return fs.listDirectory(project, folder).then((files) => ({ folder, files }), () => null);
   }
 
-  /** Deletes the scene files of a listed chapter folder that no scene of the chapter uses. */
+  // Set when a save finds files of a chapter gone from disk (its folder deleted from outside).
+  let lostFiles = false;
+
+  /**
+   * Marks for writing what a listed chapter folder lacks: its `_meta.yaml` and the files of its
+   * scenes. The listing may predate the save's own writes; a file marked then is written twice.
+   */
+  function markLostFiles(chapterId: string, folder: string, files: readonly string[]): void {
+    const present = new Set(files);
+    const editor = ctx.editor.getState();
+    const lost = editor.scenes.filter(
+      (s) => s.chapterId === chapterId && s._filename && !present.has(s._filename) && !disk.unreadFiles.has(`${folder}/${s._filename}`),
+    );
+    for (const scene of lost) ctx.editor.getState().markSceneDirty(scene.id);
+    if (!present.has("_meta.yaml") && editor.chapters.some((c) => c.id === chapterId)) {
+      const dirty = ctx.editor.getState().dirtyChapterMetaIds;
+      if (!dirty.has(chapterId)) ctx.editor.setState({ dirtyChapterMetaIds: new Set([...dirty, chapterId]), isDirty: true });
+      lostFiles = true;
+    }
+    if (lost.length > 0) {
+      lostFiles = true;
+      console.warn(`Files of ${folder} were missing on disk; the chapter is written again:`, lost.map((s) => s._filename));
+    }
+  }
+
+  /** Deletes the scene files of a listed chapter folder that no scene of the chapter uses, and marks what it lacks. */
   async function removeOrphans(project: string, chapterId: string, listing: Promise<{ folder: string; files: string[] } | null>): Promise<void> {
     try {
       const listed = await listing;
       if (!listed) return;
       const { folder, files } = listed;
+      markLostFiles(chapterId, folder, files);
       const used = new Set(state().scenes.filter((s) => s.chapterId === chapterId).map((s) => s._filename));
       for (const file of files) {
         if (!file.endsWith(".md") || used.has(file) || disk.unreadFiles.has(`${folder}/${file}`)) continue;
@@ -181,12 +210,63 @@ export function createProjectSaver(ctx: ProjectContext) {
     }
   }
 
+  const PROJECT_FIELDS: Record<ManifestField, "projectTitle" | "projectSubtitle" | "projectAuthor" | "projectGenre"> = {
+    title: "projectTitle",
+    subtitle: "projectSubtitle",
+    author: "projectAuthor",
+    genre: "projectGenre",
+  };
+
+  /**
+   * project.json as another program left it: its new title and the like, and the chapters and
+   * scenes it added (kept in the manifest as entries not loaded, so they open next time), are
+   * taken; the manifest to write is built again with them.
+   */
+  function mergeManifest(base: string | null, theirs: string): ManifestResolution {
+    const parse = (text: string | null) => {
+      try {
+        return text === null ? null : (JSON.parse(text) as unknown);
+      } catch {
+        return null;
+      }
+    };
+    const s = state();
+    const merge = mergeOutsideManifest(parse(base), parse(theirs), {
+      fields: { title: s.projectTitle, subtitle: s.projectSubtitle, author: s.projectAuthor, genre: s.projectGenre },
+      partIds: new Set(s.parts.map((p) => p.id)),
+      chapterIds: new Set(s.chapters.map((c) => c.id)),
+      sceneIds: new Set(s.scenes.map((x) => x.id)),
+    });
+    const adopted: Record<string, unknown> = {};
+    for (const [field, value] of Object.entries(merge.adopt)) adopted[PROJECT_FIELDS[field as ManifestField]] = field === "title" ? String(value ?? "") : (value ?? null);
+    if (Object.keys(adopted).length > 0) ctx.editor.setState(adopted);
+    if (merge.body.length + merge.partChildren.size + merge.scenes.size > 0) {
+      // A new object: the saver's cache of the structure compares it by reference.
+      const unread = disk.unread;
+      const partChildren = new Map(unread.partChildren);
+      for (const [id, kept] of merge.partChildren) partChildren.set(id, [...(partChildren.get(id) ?? []), ...kept]);
+      const scenes = new Map(unread.scenes);
+      for (const [id, kept] of merge.scenes) scenes.set(id, [...(scenes.get(id) ?? []), ...kept]);
+      disk.unread = { ...unread, body: [...unread.body, ...merge.body], partChildren, scenes };
+      const dirs = [...merge.body.flatMap((k) => [k.entry, ...("children" in k.entry ? k.entry.children : [])]), ...[...merge.partChildren.values()].flat().map((k) => k.entry)];
+      for (const entry of dirs) if (entry.type === "chapter" && typeof entry.dir === "string") disk.skippedDirs.add(entry.dir);
+    }
+    const manifest = buildProjectJson(state(), hooks.manifestExtras?.() ?? {}, disk.unread);
+    disk.remember(manifest);
+    mergedManifest = true;
+    return { text: serializeProjectJson(manifest), complete: merge.complete, merged: merge.merged };
+  }
+
+  // Set when the last manifest written was merged with another program's (and remembered then).
+  let mergedManifest = false;
+
   async function writeManifest(project: string): Promise<void> {
     const from = state();
     const manifest = timed("manifestBuild", () => buildProjectJson(from, hooks.manifestExtras?.() ?? {}, disk.unread));
-    await timed("manifestWrite", () => fs.writeProjectJson(project, manifest));
+    mergedManifest = false;
+    await timed("manifestWrite", () => fs.writeProjectJson(project, manifest, mergeManifest));
     // The index of the files on disk changes only with the structure.
-    if (structureOf(from) !== disk.structure) timed("manifestRemember", () => disk.remember(manifest));
+    if (!mergedManifest && structureOf(from) !== disk.structure) timed("manifestRemember", () => disk.remember(manifest));
     hooks.manifestWritten?.();
     await afterWrite();
   }
@@ -229,6 +309,7 @@ export function createProjectSaver(ctx: ProjectContext) {
       const rev = state().recordRevision("chapter", id);
       await saveChapterMeta(id);
       taken.chapter.set(id, rev);
+      taken.touched.add(id);
       if (perItem) ctx.editor.getState().markChapterMetaClean(id, rev);
     }
     const touched = taken.touched;
@@ -334,6 +415,7 @@ export function createProjectSaver(ctx: ProjectContext) {
     const files: { path: string; text: string; clean: () => void; scene?: true }[] = [];
     for (const id of s.dirtyChapterMetaIds) {
       const chapter = s.chapters.find((c) => c.id === id)!;
+      touched.add(id);
       const rev = s.recordRevision("chapter", id);
       files.push({ path: `${BODY}/${chapter._dirname}/_meta.yaml`, text: serializeChapterMeta(chapter), clean: () => editor().markChapterMetaClean(id, rev) });
     }
@@ -350,7 +432,7 @@ export function createProjectSaver(ctx: ProjectContext) {
       const rev = s.recordRevision("section", id);
       files.push({ path: `${sectionFolder(section.category)}/${section._filename}`, text: serializeSectionFile(section, codec), clean: () => editor().markSectionClean(id, rev) });
     }
-    const writing = timed("fileWrites", () => fs.writeFilesThenProjectJson(project, files, manifest));
+    const writing = timed("fileWrites", () => fs.writeFilesThenProjectJson(project, files, manifest, mergeManifest));
     const listings = new Map([...touched].map((id) => [id, listChapterFolder(project, id)] as const));
     try {
       await writing;
@@ -376,6 +458,18 @@ export function createProjectSaver(ctx: ProjectContext) {
     return s.dirtySceneIds.size > 0;
   }
 
+  /** Within a save: writes again, at once, what the save found gone from disk (a deleted chapter folder). */
+  async function rewriteLostFiles(project: string): Promise<void> {
+    for (let round = 0; lostFiles && round < 2; round++) {
+      lostFiles = false;
+      await inTransaction(project, "saveDirty", async () => {
+        const written = await writeManuscript(true);
+        await finishManuscript(project, written.touched, written.section.size > 0);
+      });
+    }
+    lostFiles = false;
+  }
+
   async function saveProject(): Promise<void> {
     const project = handle();
     if (!project) return;
@@ -392,6 +486,7 @@ export function createProjectSaver(ctx: ProjectContext) {
           await finishManuscript(project, written.touched, written.section.size > 0);
           ctx.editor.getState().markAllClean(written);
         });
+        await rewriteLostFiles(project);
         set({ isSaving: false, lastSavedAt: isoNow() });
         const s = state();
         if (s.projectId && s.cloudSync) hooks.triggerCloudSync?.({ projectHandle: project, projectId: s.projectId, projectTitle: s.projectTitle || "Untitled" });
@@ -419,6 +514,7 @@ export function createProjectSaver(ctx: ProjectContext) {
           await finishManuscript(project, written.touched, written.section.size > 0);
           return written.scene.size > 0;
         });
+        await rewriteLostFiles(project);
         // Changed scenes: the retrieval index catches up in the background, after the save has
         // answered (it hashes the whole manuscript before its first pause).
         if (scenesSaved && !ctx.closing && hooks.indexManuscript) {

@@ -1,5 +1,6 @@
 // How a failed save is told to the author, once, in words: a folder that cannot be written is
-// named as such, and the author learns that nothing is being saved until it can be.
+// named as such, and the author learns that nothing is being saved until it can be. Autosave
+// tries again by itself; the first save that succeeds after a told failure is told too.
 
 const UNWRITABLE = /read-only file system|permission denied|operation not permitted|os error (13|30|1)\b|\bEACCES\b|\bEROFS\b|\bEPERM\b/i;
 
@@ -18,11 +19,39 @@ export function describeSaveFailure(error: string, folder: string | null): SaveF
       title: "This project's folder cannot be written",
       message:
         `${folder ? `The folder ${where}` : where} cannot be written to (${error}), so nothing is being saved. ` +
-        "Your changes stay in this window only. Make the folder writable, or copy your text elsewhere before you close the project.",
+        "Your changes stay in this window only until it can be. Proselane tries again by itself, less often each time (at least once a minute), " +
+        "and tells you when your changes are saved: make the folder writable, or copy your text elsewhere before you close the project.",
     };
   }
   return {
     title: "Your changes could not be saved",
-    message: `Saving failed (${error}), so your latest changes are not on disk yet. Proselane keeps trying with every change.`,
+    message:
+      `Saving failed (${error}), so your latest changes are not on disk yet. ` +
+      "Proselane tries again by itself, less often each time (at least once a minute), and tells you when your changes are saved.",
   };
+}
+
+/** Told at the first save that succeeds after a failed one was told. */
+export function describeSaveRecovered(folder: string | null): SaveFailureNotice {
+  return {
+    title: "Your changes are saved again",
+    message: `Saving works again: everything you have written is on disk${folder ? ` in “${folder}”` : ""}.`,
+  };
+}
+
+/** What another program changed while the project was open, and what became of it, in words. */
+export function describeOutsideChange(change: { file: string; keptAs: string | null; merged?: string[] }): string {
+  const beside = (name: string) => `“${name.slice(name.lastIndexOf("/") + 1)}”`;
+  if (change.file === "project.json") {
+    const taken = change.merged && change.merged.length > 0 ? ` Its changes are kept: ${change.merged.join(", ")}.` : "";
+    const added = change.merged?.some((m) => m.startsWith("its new ")) ? " What it added appears when you open the project again." : "";
+    const rest = change.keptAs
+      ? ` What could not be merged is in its version, kept beside as ${beside(change.keptAs)}; the project file now holds your project as it is open here.`
+      : "";
+    return `Another program changed the project file (project.json) while the project was open here.${taken}${added}${rest}`;
+  }
+  return (
+    `Another program changed “${change.file}” while the project was open here. Your text is saved in it; ` +
+    `the other program's version is kept beside it as ${change.keptAs ? beside(change.keptAs) : "a copy"}, so you can compare the two.`
+  );
 }
