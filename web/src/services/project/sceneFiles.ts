@@ -81,11 +81,50 @@ export function readFlatHeader(text: string): Header | null {
   return header;
 }
 
-/** A header's fields: directly when it is flat, else through the YAML library (which throws on what is not YAML). */
-const readHeader = (text: string): unknown => readFlatHeader(text) ?? parseYaml(text);
 
-/** Splits a file into its YAML header object and trimmed Markdown body. */
+const describeYaml = (v: unknown) => (Array.isArray(v) ? "a list" : v === null ? "empty" : `a single ${typeof v === "string" ? "text" : "value"}`);
+
+/** A header's fields, or a `DamagedHeaderError` saying why they cannot be read ("its header", "it"). */
+function readHeaderFields(text: string, what = "its header"): unknown {
+  const flat = readFlatHeader(text);
+  if (flat) return flat;
+  let parsed: unknown;
+  try {
+    parsed = parseYaml(text);
+  } catch (error) {
+    const detail = error instanceof Error ? error.message.split("\n")[0]!.replace(/\s+at line.*$/, "") : String(error);
+    if (/alias/i.test(detail)) throw new DamagedHeaderError(`${what} uses more YAML aliases (“*name”) than this program reads`);
+    throw new DamagedHeaderError(`${what} is not valid YAML: ${detail}`);
+  }
+  return parsed;
+}
+
+/** A scene or section file whose header cannot be read; its message says why, in words. */
+export class DamagedHeaderError extends Error {
+  constructor(reason: string) {
+    super(reason);
+    this.name = "DamagedHeaderError";
+  }
+}
+
+/** Splits a file into its YAML header object and trimmed Markdown body; a header that cannot be read gives an empty one. */
 export function parseChapterFile(text: string): ParsedChapterFile {
+  try {
+    return readChapterFile(text);
+  } catch (error) {
+    if (!(error instanceof DamagedHeaderError)) throw error;
+    console.error("Failed to parse YAML frontmatter:", error);
+    const start = FRAME_START.exec(text);
+    const close = start ? /\r?\n---/.exec(text.slice(start[0].length)) : null;
+    return { frontmatter: {}, content: (close && start ? text.slice(start[0].length + close.index + close[0].length) : text).trim() };
+  }
+}
+
+/**
+ * Splits a file into its YAML header object and trimmed Markdown body; throws a
+ * `DamagedHeaderError` when the file opens a header that cannot be read.
+ */
+export function readChapterFile(text: string): ParsedChapterFile {
   const start = FRAME_START.exec(text);
   if (!start) return { frontmatter: {}, content: text.trim() };
   const rest = text.slice(start[0].length);
@@ -98,7 +137,7 @@ export function parseChapterFile(text: string): ParsedChapterFile {
     afterClose = 3;
   } else {
     const close = /\r?\n---/.exec(rest);
-    if (!close) return { frontmatter: {}, content: text.trim() };
+    if (!close) throw new DamagedHeaderError("its header has no closing “---” line");
     headerEnd = close.index;
     afterClose = close.index + close[0].length;
   }
@@ -109,17 +148,15 @@ export function parseChapterFile(text: string): ParsedChapterFile {
 
   let frontmatter: Header = {};
   if (header.trim() !== "") {
-    try {
-      const parsed = readHeader(header);
-      if (isObject(parsed)) frontmatter = parsed;
-    } catch (error) {
-      console.error("Failed to parse YAML frontmatter:", error);
-    }
+    const parsed = readHeaderFields(header);
+    if (!isObject(parsed)) throw new DamagedHeaderError(`its header is ${describeYaml(parsed)}, not a list of fields`);
+    frontmatter = parsed;
   }
   return { frontmatter, content: body.trim() };
 }
 
-const yamlText = (header: Header): string => stringifyYaml(header).trim();
+// Repeated values are written out in full, never as aliases.
+const yamlText = (header: Header): string => stringifyYaml(header, { aliasDuplicateObjects: false }).trim();
 
 /** "---" LF header LF "---" LF LF body LF */
 export const frameFile = (header: Header, body: string): string => `---\n${yamlText(header)}\n---\n\n${body}\n`;
@@ -337,10 +374,11 @@ export function serializeChapterMeta(chapter: ChapterMeta): string {
   return yamlText(h);
 }
 
-/** Chapter fields from `_meta.yaml`; throws on text that is not valid YAML. */
+/** Chapter fields from `_meta.yaml`; throws a `DamagedHeaderError` on text that is not a YAML map. */
 export function parseChapterMeta(text: string): ChapterMeta {
-  const parsed = readHeader(text);
-  const m: Header = isObject(parsed) ? parsed : {};
+  const parsed = text.trim() === "" ? {} : readHeaderFields(text, "it");
+  if (!isObject(parsed)) throw new DamagedHeaderError(`it is ${describeYaml(parsed)}, not a list of fields`);
+  const m: Header = parsed;
   const now = isoNow();
   const tensionPlot = Array.isArray(m.tensionPlot)
     ? m.tensionPlot
