@@ -1,10 +1,12 @@
 // No edit is lost: typed text reaches the disk by itself (autosave), and quitting through the
-// menu item "exit" or Ctrl+Q right after typing first flushes the editor's buffers and saves.
+// menu item "exit" or Ctrl+Q right after typing first flushes the editor's buffers and saves; a
+// Ctrl+Q pressed on the keyboard a millisecond after the last key still asks, and saves every key.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { launch, makeSandbox, menu } from './lib/app.mjs';
+import { typeThenPress } from './lib/keys.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -27,7 +29,8 @@ function sceneFiles() {
     .join('\n');
 }
 
-async function typeAtEnd(a, text) {
+/** Puts the caret at the end of the open scene's text; the editor's element. */
+async function caretAtEnd(a) {
   const surface = await a.client.findElement('css selector', '.ProseMirror');
   await a.client.elementClick(elementId(surface));
   // The caret goes to the end of the text before typing, through the editor itself (a range set
@@ -38,6 +41,11 @@ async function typeAtEnd(a, text) {
      const end = ed.state.doc.content.size - 1;
      return ed.isFocused && ed.state.selection.empty && ed.state.selection.from >= end - 1`,
   );
+  return surface;
+}
+
+async function typeAtEnd(a, text) {
+  const surface = await caretAtEnd(a);
   await a.client.elementSendKeys(elementId(surface), text);
   await a.waitFor(`return document.querySelector('.ProseMirror').textContent.includes(${JSON.stringify(text.trim())})`);
 }
@@ -127,4 +135,20 @@ test('Ctrl+Q right after typing goes through the same guard', async () => {
 
   const text = await relaunchAndOpen();
   assert.equal(text.trim(), 'The train left at midnight. Nobody waved. The lamps flickered.');
+});
+
+test('Ctrl+Q on the keyboard a millisecond after the last key asks, and Quit saves every key', async () => {
+  await caretAtEnd(app);
+  // Real key presses, one after another with no pause, then Ctrl+Q: the window's shortcut comes
+  // while the page has not had the last keys yet.
+  typeThenPress(app, ' The bell rang twice.', 'ctrl+q');
+  await app.waitForText('Unsaved Changes', '*');
+  await app.clickButton('Quit');
+  await programEnded(app);
+  await app.close();
+  assert.match(sceneFiles(), /The bell rang twice\./);
+
+  const text = await relaunchAndOpen();
+  assert.equal(text.trim(), 'The train left at midnight. Nobody waved. The lamps flickered. The bell rang twice.');
+  await app.quit();
 });
