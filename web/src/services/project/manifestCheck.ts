@@ -3,6 +3,7 @@
 // this program reads. Entries of the lists that are damaged as a whole (not an object, an
 // unknown type) are not checked here: the loader keeps them as read and writes them back.
 import { PROJECT_FORMAT_VERSION } from "./format";
+import { MAX_TITLE_CHARS } from "./sceneFiles";
 
 type Kind = "text" | "number" | "true or false" | "list" | "object";
 
@@ -48,9 +49,15 @@ const PART: [string, Kind][] = [["id", "text"], ["title", "text"], ["createdAt",
 const CHAPTER: [string, Kind][] = [["id", "text"], ["children", "list"]];
 const UNASSIGNED: [string, Kind][] = [["children", "list"]];
 
+/** Names shown in the tree and the bars, which no window could show at any length. */
+const TITLES = new Set(["title", "subtitle", "author", "genre"]);
+
 function firstMisfit(record: Record<string, unknown>, members: [string, Kind][], path: string): string | null {
   for (const [key, kind] of members) {
     const value = record[key];
+    if (typeof value === "string" && TITLES.has(key) && value.length > MAX_TITLE_CHARS) {
+      return `“${path}${key}” is ${value.length.toLocaleString("en-US")} characters long, where it may have up to ${MAX_TITLE_CHARS.toLocaleString("en-US")}`;
+    }
     if (value === undefined || value === null || fits(value, kind)) continue;
     return `“${path}${key}” should be ${article(kind)} but is ${kindOf(value)}`;
   }

@@ -10,7 +10,7 @@ import { mergeLoadedChapters } from "./chapterMerge";
 import { type ChapterMeta, type ChapterRecord, type PartRecord, type SceneRecord, type SectionCategory, type SectionRecord, createChapterRecord, createPartRecord, scenesOf } from "./manuscript";
 import type { ProjectState } from "./projectState";
 import { BODY, type ProjectContext, type ProjectFileReader, sectionFolder } from "./projectEnv";
-import { DamagedHeaderError, fileToScene, fileToSection, parseChapterMeta, readChapterFile } from "./sceneFiles";
+import { FileNotOpenedError, fileToScene, fileToSection, parseChapterMeta, readChapterFile } from "./sceneFiles";
 import { errorMessage as message } from "../../platform/errors";
 import { timeSlicer } from "../../utils/nextTask";
 
@@ -58,7 +58,7 @@ export async function readManifest(fs: FileSystem, folder: string): Promise<Reco
 }
 
 /** Why a file could not be read or its header understood, in words. */
-const headerFailureReason = (error: unknown) => (error instanceof DamagedHeaderError ? error.message : readFailureReason(error));
+const headerFailureReason = (error: unknown) => (error instanceof FileNotOpenedError ? error.message : readFailureReason(error));
 
 const isEntry = (value: unknown): value is Record<string, unknown> => !!value && typeof value === "object" && !Array.isArray(value);
 
