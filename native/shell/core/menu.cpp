@@ -172,12 +172,9 @@ GtkWidget* build_menu_bar(const std::vector<MenuSpec>& menus, GtkAccelGroup* acc
           guint key = 0;
           GdkModifierType mods{};
           if (!a.empty()) gtk_accelerator_parse(a.c_str(), &key, &mods);
-          if (key && mi.page_first && page_first) {
-            show_shortcut(item, a);
-            page_first->push_back({gdk_keyval_to_lower(key), mods, mi.id});
-          } else if (key) {
-            gtk_widget_add_accelerator(item, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
-          }
+          if (key) gtk_widget_add_accelerator(item, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
+          // The window takes such a key before its accelerators do (an open menu still has them).
+          if (key && mi.page_first && page_first) page_first->push_back({gdk_keyval_to_lower(key), mods, mi.id});
         }
         struct Data {
           std::string id;
