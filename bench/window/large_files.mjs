@@ -1,4 +1,4 @@
-// Opening projects with one very large file, in the real window: a scene of 0.25, 1, 5 and 30 MB
+// Opening projects with one very large file, in the real window: a scene of 0.25, 0.95, 5 and 30 MB
 // and a chapter title of 20 MB. For each: the time from the open to the scene shown in the editor
 // (or to the message that left the file out), and the longest stretch in which the page could not
 // answer input. `BENCH_SIZES=0.25,1` picks the scene sizes (MB); `BENCH_LIMIT_MS` (120,000) is
@@ -8,7 +8,7 @@ import path from 'node:path';
 import { chooseFolder, launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
 import { afterPaintSource, corpusParagraphs } from './lib.mjs';
 
-const sizes = (process.env.BENCH_SIZES ?? '0.25,1,5,30').split(',').map(Number);
+const sizes = (process.env.BENCH_SIZES ?? '0.25,0.95,5,30').split(',').map(Number);
 const sandbox = makeSandbox('bench-large');
 const container = path.join(sandbox.dir, 'books');
 const paragraphs = corpusParagraphs(200_000);
@@ -58,8 +58,10 @@ for (const c of cases) {
          const opening = s.persistence.getState().reopenProject(dir);
          let answered = null;
          let how = '';
+         let inStore = null;
          while (answered === null) {
            await afterPaint();
+           if (inStore === null && s.editor.getState().scenes.length > 0) inStore = performance.now() - start;
            const p = s.persistence.getState();
            const text = document.querySelector('[data-editor-scroll] .ProseMirror')?.textContent ?? '';
            if (p.loadWarnings.length > 0 || p.openFailure) { answered = performance.now() - start; how = 'message'; }
@@ -68,12 +70,12 @@ for (const c of cases) {
          }
          await opening;
          probing = false;
-         done({ answered, how, longest, timings: s.persistence.getState().loadTimings().at(-1) ?? null });
+         done({ answered, how, longest, inStore, timings: s.persistence.getState().loadTimings().at(-1) ?? null });
        })().catch((e) => done({ failure: String(e) }));`,
       c.dir,
       Number(process.env.BENCH_LIMIT_MS ?? 120000),
     );
-    console.log(`${c.name}: ${r.how} after ${r.answered.toFixed(0)} ms; longest stretch without input ${r.longest.toFixed(0)} ms`);
+    console.log(`${c.name}: ${r.how} after ${r.answered.toFixed(0)} ms (in the store after ${r.inStore?.toFixed(0) ?? '-'} ms); longest stretch without input ${r.longest.toFixed(0)} ms`);
     if (process.env.BENCH_VERBOSE) console.log(JSON.stringify(r.timings));
   } finally {
     await app.quit();

@@ -175,7 +175,7 @@ export function sanitizeHtml(html: string): string {
 // the square of its length (a quarter of a megabyte, eight seconds). The text is read in pieces of
 // a few kilobytes instead, cut only at blank lines after which no block of the text before can go
 // on: the next line starts a plain paragraph, and no fence, comment or raw HTML block is open.
-const PIECE_CHARS = 8192;
+const PIECE_CHARS = 2048;
 const PLAIN_START = /^[\p{L}\p{N}“‘"'(]/u;
 const ORDERED_ITEM = /^\p{N}{1,9}[.)](?:[ \t]|$)/u;
 // A reference definition may be used anywhere in the text: such a text is read whole.
