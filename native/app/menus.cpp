@@ -14,6 +14,9 @@ std::vector<MenuSpec> app_menus() {
   auto item = [](const char* id, const char* label, const char* accel = "", bool enabled = true) {
     return MenuItemSpec{id, label, accel, enabled};
   };
+  // Ctrl+Q reaches the page behind the keys typed before it, so the close guard sees them.
+  MenuItemSpec quit_item = item("exit", "Exit", "CmdOrCtrl+Q");
+  quit_item.page_first = true;
   return {
       {"Proselane",
        {item("settings", "Preferences…", "CmdOrCtrl+,"), sep, item("sign_out", "Sign Out"), sep,
@@ -25,7 +28,7 @@ std::vector<MenuSpec> app_menus() {
         item("duplicate_project", "Duplicate Project…", "CmdOrCtrl+D", false), sep,
         item("import_manuscript", "Import Manuscript…", "CmdOrCtrl+Shift+I"), sep, item("save", "Save", "CmdOrCtrl+S"),
         sep, item("publish", "Export Book…", "CmdOrCtrl+Shift+E"), sep,
-        item("close_project", "Close Project", "CmdOrCtrl+W"), sep, item("exit", "Exit", "CmdOrCtrl+Q")}},
+        item("close_project", "Close Project", "CmdOrCtrl+W"), sep, quit_item}},
       {"Edit",
        {StandardItem::Undo, StandardItem::Redo, sep, StandardItem::Cut, StandardItem::Copy, StandardItem::Paste,
         StandardItem::SelectAll, sep, item("find", "Find…", "CmdOrCtrl+F", false),

@@ -37,6 +37,14 @@ TEST(Menus, SixMenusWithTheProgramsItems) {
   EXPECT_TRUE(ids.count("exit"));
 }
 
+TEST(Menus, OnlyQuitGoesToThePageFirst) {
+  std::vector<std::string> first;
+  for (auto& m : app_menus())
+    for (auto& e : m.entries)
+      if (auto* item = std::get_if<hostkit::MenuItemSpec>(&e); item && item->page_first) first.push_back(item->id);
+  EXPECT_EQ(first, (std::vector<std::string>{"exit"}));
+}
+
 TEST(Menus, AcceleratorsOfNote) {
   std::map<std::string, std::string> accel;
   for (auto& m : app_menus())

@@ -126,6 +126,9 @@ struct MenuItemSpec {
   std::string label;
   std::string accelerator;     // "CmdOrCtrl+Shift+E"; empty for none
   bool enabled = true;
+  // The shortcut goes to the page first, behind the keys typed before it; the item acts when the
+  // page leaves the key unhandled (or the page does not have the focus, or a menu is open).
+  bool page_first = false;
 };
 struct SeparatorSpec {};
 using MenuEntry = std::variant<MenuItemSpec, StandardItem, SeparatorSpec>;

@@ -1,10 +1,12 @@
 // No edit is lost: typed text reaches the disk by itself (autosave), and quitting through the
-// menu item "exit" or Ctrl+Q right after typing first flushes the editor's buffers and saves.
+// menu item "exit" or Ctrl+Q right after typing first flushes the editor's buffers and saves; a
+// Ctrl+Q pressed on the keyboard a millisecond after the last key still asks, and saves every key.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu, typeAtEnd } from './lib/app.mjs';
+import { caretAtEnd, launch, makeSandbox, menu, typeAtEnd } from './lib/app.mjs';
+import { typeThenPress } from './lib/keys.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -112,4 +114,20 @@ test('Ctrl+Q right after typing goes through the same guard', async () => {
 
   const text = await relaunchAndOpen();
   assert.equal(text.trim(), 'The train left at midnight. Nobody waved. The lamps flickered.');
+});
+
+test('Ctrl+Q on the keyboard a millisecond after the last key asks, and Quit saves every key', async () => {
+  await caretAtEnd(app);
+  // Real key presses, one after another with no pause, then Ctrl+Q: the window's shortcut comes
+  // while the page has not had the last keys yet.
+  typeThenPress(app, ' The bell rang twice.', 'ctrl+q');
+  await app.waitForText('Unsaved Changes', '*');
+  await app.clickButton('Quit');
+  await programEnded(app);
+  await app.close();
+  assert.match(sceneFiles(), /The bell rang twice\./);
+
+  const text = await relaunchAndOpen();
+  assert.equal(text.trim(), 'The train left at midnight. Nobody waved. The lamps flickered. The bell rang twice.');
+  await app.quit();
 });

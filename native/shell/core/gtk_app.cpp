@@ -3,12 +3,14 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include <fmt/format.h>
@@ -209,6 +211,9 @@ class WebWindow final : public Window {
 
   // Events the current page listens to, by name, with their listener ids.
   std::multimap<std::string, long long> listened;
+  // Shortcuts of menu items that go to the page first.
+  std::vector<PageFirstKey> page_first_keys;
+  gboolean on_key_press(GdkEventKey* event);
 
  private:
   static std::optional<Monitor> monitor_info(GdkMonitor* m) {
@@ -225,6 +230,12 @@ class WebWindow final : public Window {
   GtkBox* box_ = nullptr;
   WebKitWebView* view_ = nullptr;
   GtkAccelGroup* accel_ = nullptr;
+  // The last shortcut handed to the page, to know it when the page hands it back unhandled.
+  struct Forwarded {
+    guint32 time = 0;
+    guint key = 0;
+  };
+  std::optional<Forwarded> forwarded_;
   void connect_file_drops();
   void emit_drop(const char* type, const std::vector<std::string>& paths);
   bool (*external_files_)(GdkDragContext*) = nullptr;
@@ -338,6 +349,24 @@ class GtkApp final : public App, public Runner {
   bool command_busy_ = false;
   friend class WebWindow;
 };
+
+gboolean WebWindow::on_key_press(GdkEventKey* event) {
+  guint key = gdk_keyval_to_lower(event->keyval);
+  auto mods = GdkModifierType(event->state & gtk_accelerator_get_default_mod_mask());
+  auto hit = std::find_if(page_first_keys.begin(), page_first_keys.end(),
+                          [&](const PageFirstKey& k) { return k.key == key && k.mods == mods; });
+  if (hit == page_first_keys.end()) return FALSE;
+  bool returned = forwarded_ && forwarded_->time == event->time && forwarded_->key == key;
+  forwarded_.reset();
+  if (returned || !view_ || !gtk_widget_has_focus(GTK_WIDGET(view_))) {
+    if (auto item = app_.built_items_.find(hit->id); item != app_.built_items_.end()) item->second->activate();
+    return TRUE;
+  }
+  // Queued behind the keys the page has not had yet; the page acts on it or hands it back.
+  forwarded_ = Forwarded{event->time, key};
+  gtk_widget_event(GTK_WIDGET(view_), reinterpret_cast<GdkEvent*>(event));
+  return TRUE;
+}
 
 void WebWindow::request_close() {
   // The page decides while it listens for close requests; otherwise the window closes.
@@ -461,6 +490,10 @@ WebWindow::WebWindow(GtkApp& app, const WindowConfig& config, WebKitWebContext* 
                      return TRUE;
                    }),
                    nullptr);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey* event, gpointer self) -> gboolean {
+                     return static_cast<WebWindow*>(self)->on_key_press(event);
+                   }),
+                   this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      auto* w = static_cast<WebWindow*>(self);
                      if (w->app_.page_listens(w->config_.label, "hostkit://close-requested")) {
@@ -600,7 +633,8 @@ std::string GtkApp::directory(const std::string& kind) const {
 
 void GtkApp::install_menu(WebWindow& w) {
   GtkWidget* bar = build_menu_bar(menus_, w.accel_group(), built_items_, w,
-                                  [this](const std::string& id) { on_menu_activate(id); }, *this);
+                                  [this](const std::string& id) { on_menu_activate(id); }, *this,
+                                  &w.page_first_keys);
   // A menu bar this replaces is dropped.
   GList* children = gtk_container_get_children(GTK_CONTAINER(w.box()));
   for (GList* c = children; c; c = c->next)

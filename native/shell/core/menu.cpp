@@ -135,7 +135,9 @@ std::string gtk_accelerator(const std::string& accelerator) {
 
 GtkWidget* build_menu_bar(const std::vector<MenuSpec>& menus, GtkAccelGroup* accel,
                           std::map<std::string, MenuItemPtr>& built, Window& window,
-                          std::function<void(const std::string&)> on_activate, App& app) {
+                          std::function<void(const std::string&)> on_activate, App& app,
+                          std::vector<PageFirstKey>* page_first) {
+  if (page_first) page_first->clear();
   GtkWidget* bar = gtk_menu_bar_new();
   auto activate = std::make_shared<std::function<void(const std::string&)>>(std::move(on_activate));
   for (const auto& spec : menus) {
@@ -171,6 +173,8 @@ GtkWidget* build_menu_bar(const std::vector<MenuSpec>& menus, GtkAccelGroup* acc
           GdkModifierType mods{};
           if (!a.empty()) gtk_accelerator_parse(a.c_str(), &key, &mods);
           if (key) gtk_widget_add_accelerator(item, "activate", accel, key, mods, GTK_ACCEL_VISIBLE);
+          // The window takes such a key before its accelerators do (an open menu still has them).
+          if (key && mi.page_first && page_first) page_first->push_back({gdk_keyval_to_lower(key), mods, mi.id});
         }
         struct Data {
           std::string id;

@@ -367,7 +367,8 @@ const ELEMENT_KEY = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 
 // Types at the end of the open scene, as the author does: a click in the editor, the caret put
 // at the end through the editor itself, then the keys.
-export async function typeAtEnd(a, text) {
+// Puts the caret at the end of the open scene's text, through the editor itself; the editor's element.
+export async function caretAtEnd(a) {
   const found = await a.client.findElement('css selector', '.ProseMirror');
   const surface = found[ELEMENT_KEY] ?? Object.values(found)[0];
   await a.client.elementClick(surface);
@@ -378,6 +379,11 @@ export async function typeAtEnd(a, text) {
      const end = ed.state.doc.content.size - 1;
      return ed.isFocused && ed.state.selection.empty && ed.state.selection.from >= end - 1`,
   );
+  return surface;
+}
+
+export async function typeAtEnd(a, text) {
+  const surface = await caretAtEnd(a);
   await a.client.elementSendKeys(surface, text);
   await a.waitFor(`return document.querySelector('.ProseMirror').textContent.includes(${JSON.stringify(text.trim())})`);
 }

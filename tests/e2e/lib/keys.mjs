@@ -39,3 +39,9 @@ export function typeKeys(app, text) {
   focusWindow(app);
   xdotool(['type', '--delay', '40', text]);
 }
+
+// Types text through real key presses with no pause between them, then presses one chord at once.
+export function typeThenPress(app, text, chord) {
+  focusWindow(app);
+  xdotool(['type', '--delay', '1', '--args', '1', text, 'key', '--delay', '0', chord]);
+}

@@ -1,5 +1,7 @@
 // A project store over the in-memory file system, with the page's editor and series stores: the
 // harness of the tests that save and open projects. Dialogs answer from `answers`, first first.
+import { vi } from "vitest";
+
 import { type FakeFs, createFakeFs } from "../services/project/fakeFs";
 import { createFileSystem } from "../services/project/fileSystem";
 import { markdownCodec } from "../services/project/markdown";
@@ -42,4 +44,13 @@ export function projectStoreHarness(options: HarnessOptions = {}) {
     stores: () => options.stores ?? {},
   });
   return { fake, fs, settings, dirs, answers, store };
+}
+
+/** Before each test: empty editor and series stores, and a console that keeps the store's logging to itself. */
+export function freshProjectStores(): void {
+  useEditorStore.getState().reset();
+  useSeriesStore.getState().reset();
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  vi.spyOn(console, "error").mockImplementation(() => {});
 }

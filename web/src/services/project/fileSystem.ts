@@ -78,7 +78,8 @@ export function readFailureReason(error: unknown): string {
   if (/not a folder|not a directory/i.test(text)) return "it is not a folder";
   if (/too large|larger than|file too big/i.test(text)) return "it is too large";
   if (/permission denied|forbidden/i.test(text)) return "permission was denied";
-  return "it could not be read";
+  const said = text.trim().split("\n")[0]!.slice(0, 200);
+  return said ? `the system answered “${said}”` : "the system gave no reason";
 }
 
 /** Text without a leading UTF-8 byte-order mark, which some editors write and JSON and YAML readers refuse. */

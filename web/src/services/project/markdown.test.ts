@@ -1,7 +1,7 @@
 import { Lexer, Marked } from "marked";
 import { describe, expect, it } from "vitest";
 
-import { GuardedPattern, MASK_GUARDS, htmlToMarkdown, markdownToHtml, markdownToRawHtml, sanitizeHtml } from "./markdown";
+import { GuardedPattern, MASK_GUARDS, htmlToMarkdown, markdownPieces, markdownToHtml, markdownToRawHtml, sanitizeHtml } from "./markdown";
 import { createSceneRecord } from "./manuscript";
 import { fileToScene, parseChapterFile, serializeSceneFile } from "./sceneFiles";
 import { markdownCodec } from "./markdown";
@@ -72,6 +72,39 @@ describe("Markdown read as HTML", () => {
     ["a mask over several paragraphs", "*a* `x`\n\n*b* [l](u)\n\n*c* <u>d</u> *e*"],
   ])("%s", (_name, md) => {
     expect(markdownToRawHtml(md)).toBe(expected(md));
+  });
+});
+
+describe("long Markdown read in pieces", () => {
+  const standard = new Marked({ gfm: true, breaks: false, async: false });
+  const expected = (md: string) => (standard.parse(md) as string).trim().replace(/>\n+</g, "><");
+  const prose = (i: number) => `“Line ${i},” she said. *Rain* fell on the **orchard** and [nobody](https://x.test) came.`;
+  const repeat = (block: (i: number) => string, n = 300) => Array.from({ length: n }, (_, i) => block(i)).join("\n\n");
+
+  it.each([
+    ["plain prose", (i: number) => prose(i)],
+    ["a list whose items go on after blank lines", (i: number) => `- item ${i}\n\n  more of item ${i}\n\n${prose(i)}`],
+    ["an ordered list that goes on after a blank line", (i: number) => `${i + 1}. first ${i}\n\n${i + 2}. second\n\n${prose(i)}`],
+    ["a quote and a lazy line", (i: number) => `> quoted ${i}\nlazy ${i}\n\n${prose(i)}`],
+    ["a fence with blank lines and prose inside", (i: number) => `\`\`\`\ncode ${i}\n\nPlain inside the fence\n\n\`\`\`\n\n${prose(i)}`],
+    ["a comment over blank lines", (i: number) => `<!-- note ${i}\n\nStill the note\n\n-->\n\n${prose(i)}`],
+    ["raw pre over blank lines", (i: number) => `<pre>\nkept ${i}\n\nKept too\n</pre>\n\n${prose(i)}`],
+    ["aligned raw paragraphs", (i: number) => `<p style="text-align: center">Centred ${i}</p>\n\n${prose(i)}\n\n---`],
+    ["a table", (i: number) => `| a | b |\n| - | - |\n| ${i} | x |\n\n${prose(i)}`],
+    ["indented code", (i: number) => `    code ${i}\n\n    more code\n\n${prose(i)}`],
+    ["setext headings", (i: number) => `Heading ${i}\n===\n\n${prose(i)}\n\nSub\n---`],
+    ["CRLF line ends", (i: number) => `${prose(i)}\r\n\r\n${prose(i + 1)}`],
+  ])("%s", (_name, block) => {
+    const md = repeat(block);
+    expect(md.length).toBeGreaterThan(16_384);
+    expect(markdownToRawHtml(md)).toBe(expected(md));
+  });
+
+  it("cuts long prose into pieces of a few kilobytes, and a text with reference definitions not at all", () => {
+    const md = repeat(prose, 400);
+    expect(markdownPieces(md).length).toBeGreaterThan(4);
+    expect(markdownPieces(md).join("\n")).toBe(md);
+    expect(markdownPieces(`${md}\n\n[r]: https://r.test`)).toHaveLength(1);
   });
 });
 

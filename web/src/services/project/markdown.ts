@@ -170,10 +170,55 @@ export function sanitizeHtml(html: string): string {
   return purifier.sanitize(` ${html}`).replace(/^ /, "");
 }
 
+// WebKit runs several of marked's block rules (quote, table, HTML, rule, setext heading) over the
+// whole rest of the text at each block, in its interpreter: a long scene took time that grew with
+// the square of its length (a quarter of a megabyte, eight seconds). The text is read in pieces of
+// a few kilobytes instead, cut only at blank lines after which no block of the text before can go
+// on: the next line starts a plain paragraph, and no fence, comment or raw HTML block is open.
+const PIECE_CHARS = 2048;
+const PLAIN_START = /^[\p{L}\p{N}“‘"'(]/u;
+const ORDERED_ITEM = /^\p{N}{1,9}[.)](?:[ \t]|$)/u;
+// A reference definition may be used anywhere in the text: such a text is read whole.
+const REFERENCE_DEFINITION = /^ {0,3}\[[^\]\n]+\]:/m;
+const OPENERS: [RegExp, RegExp][] = [
+  [/<!--/g, /-->/g],
+  [/<(?:pre|script|style|textarea)\b/gi, /<\/(?:pre|script|style|textarea)>/gi],
+  [/<\?/g, /\?>/g],
+  [/<!\[CDATA\[/g, /\]\]>/g],
+];
+const FENCE = /^ {0,3}(?:`{3,}|~{3,})/;
+
+const count = (text: string, pattern: RegExp) => text.match(pattern)?.length ?? 0;
+
+/** The text cut into pieces that read as the whole text reads; one piece when it is short. */
+export function markdownPieces(markdown: string): string[] {
+  if (markdown.length <= PIECE_CHARS || REFERENCE_DEFINITION.test(markdown)) return [markdown];
+  const lines = markdown.split("\n");
+  const pieces: string[] = [];
+  let length = 0;
+  let fenced = false;
+  let pieceStart = 0;
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i]!;
+    if (FENCE.test(line)) fenced = !fenced;
+    length += line.length + 1;
+    const next = lines[i + 1];
+    if (length < PIECE_CHARS || fenced || next === undefined || line.trim() !== "" || !PLAIN_START.test(next) || ORDERED_ITEM.test(next)) continue;
+    const piece = lines.slice(pieceStart, i + 1).join("\n");
+    if (OPENERS.some(([open, close]) => count(piece, open) > count(piece, close))) continue;
+    pieces.push(piece);
+    pieceStart = i + 1;
+    length = 0;
+  }
+  pieces.push(lines.slice(pieceStart).join("\n"));
+  return pieces;
+}
+
 /** Markdown as HTML, not yet sanitised: for a thread without a DOM, whose output is sanitised later. */
 export function markdownToRawHtml(markdown: string): string {
   if (!markdown) return "";
-  return (marked.parse(markdown) as string).trim().replace(/>\n+</g, "><");
+  const html = markdownPieces(markdown).map((piece) => marked.parse(piece) as string).join("\n");
+  return html.trim().replace(/>\n+</g, "><");
 }
 
 export function markdownToHtml(markdown: string): string {

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { useEditorStore } from "../../stores/editorStore";
 import { useSeriesStore } from "../../stores/seriesStore";
-import { type HarnessOptions, projectStoreHarness } from "../../test/projectStoreHarness";
+import { type HarnessOptions, freshProjectStores, projectStoreHarness } from "../../test/projectStoreHarness";
 import type { FakeFs } from "./fakeFs";
 
 const ROOT = "/books";
@@ -51,13 +51,7 @@ function writeBook(fake: FakeFs, folder: string, extra: unknown[] = []) {
   return manifest;
 }
 
-beforeEach(() => {
-  editor().reset();
-  useSeriesStore.getState().reset();
-  vi.spyOn(console, "log").mockImplementation(() => {});
-  vi.spyOn(console, "warn").mockImplementation(() => {});
-  vi.spyOn(console, "error").mockImplementation(() => {});
-});
+beforeEach(freshProjectStores);
 afterEach(() => vi.restoreAllMocks());
 
 describe("an open that fails", () => {

@@ -199,6 +199,11 @@ export interface FolderIndex {
   unreadFiles: Set<string>;
   /** Folders of chapters that were not loaded: no other chapter is given their names. */
   skippedDirs: Set<string>;
+  /**
+   * By chapter identifier: the text of a `_meta.yaml` that could not be read, and the name of
+   * the file beside it that keeps that text once the chapter's details are written.
+   */
+  damagedMeta: Map<string, { text: string; copy: string }>;
   /** The manifest's structure on disk as JSON text ("" before any manifest was read or written). */
   structure: string;
   remember(manifest: { structure?: unknown }): void;
@@ -213,6 +218,7 @@ export function createFolderIndex(): FolderIndex {
     unread: noUnreadEntries(),
     unreadFiles: new Set(),
     skippedDirs: new Set(),
+    damagedMeta: new Map(),
     structure: "",
     remember(project) {
       index.structure = JSON.stringify(project.structure ?? null);
@@ -253,6 +259,7 @@ export function createFolderIndex(): FolderIndex {
       index.unread = noUnreadEntries();
       index.unreadFiles.clear();
       index.skippedDirs.clear();
+      index.damagedMeta.clear();
     },
   };
   return index;

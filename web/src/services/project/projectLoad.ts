@@ -5,11 +5,12 @@
 import { createId, isoNow, PROJECT_FILE_NAME, UNASSIGNED_DIR, type BodyEntry, type ChapterEntry, type SceneEntry, type SectionEntry } from "./format";
 import { type FileSystem, isMissingError, isSafeName, readFailureReason, readJsonObjectFile } from "./fileSystem";
 import { projectJsonToLoadData } from "./manifest";
+import { manifestProblem, manifestProblemText } from "./manifestCheck";
 import { mergeLoadedChapters } from "./chapterMerge";
 import { type ChapterMeta, type ChapterRecord, type PartRecord, type SceneRecord, type SectionCategory, type SectionRecord, createChapterRecord, createPartRecord, scenesOf } from "./manuscript";
 import type { ProjectState } from "./projectState";
 import { BODY, type ProjectContext, type ProjectFileReader, sectionFolder } from "./projectEnv";
-import { fileToScene, fileToSection, parseChapterFile, parseChapterMeta } from "./sceneFiles";
+import { FileNotOpenedError, fileToScene, fileToSection, parseChapterMeta, readChapterFile } from "./sceneFiles";
 import { errorMessage as message } from "../../platform/errors";
 import { timeSlicer } from "../../utils/nextTask";
 
@@ -46,8 +47,18 @@ async function inPool<T, R>(items: readonly T[], limit: number, work: (item: T) 
 }
 
 /** A folder's project.json, read and checked; a failure says in words what is wrong with it. */
-export const readManifest = (fs: FileSystem, folder: string): Promise<Record<string, unknown>> =>
-  readJsonObjectFile(fs, folder, PROJECT_FILE_NAME, "project file", "project");
+export async function readManifest(fs: FileSystem, folder: string): Promise<Record<string, unknown>> {
+  const json = await readJsonObjectFile(fs, folder, PROJECT_FILE_NAME, "project file", "project");
+  const problem = manifestProblem(json);
+  if (problem) {
+    const name = folder.slice(folder.lastIndexOf("/") + 1) || folder;
+    throw new Error(`“${name}” could not be opened: ${manifestProblemText(problem)}. Nothing was changed on disk.`);
+  }
+  return json;
+}
+
+/** Why a file could not be read or its header understood, in words. */
+const headerFailureReason = (error: unknown) => (error instanceof FileNotOpenedError ? error.message : readFailureReason(error));
 
 const isEntry = (value: unknown): value is Record<string, unknown> => !!value && typeof value === "object" && !Array.isArray(value);
 
@@ -157,6 +168,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
     const start = now();
     let dir: string | null;
     let meta: ChapterMeta | null = null;
+    let damagedMeta: { reason: string; text: string } | null = null;
     const diag: ChapterDiag = { dir: entry.dir, totalMs: 0, metaMs: 0, sceneReadsMs: 0, sceneCount: 0, headerMs: 0, bodyMs: 0, sceneReads: [] };
     try {
       dir = await chapterFolder(project, entry);
@@ -175,8 +187,10 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
       diag.metaMs = text === null ? 0 : Math.round(now() - metaStart);
       try {
         if (text !== null) meta = parseChapterMeta(text);
-      } catch {
-        // Damaged metadata: the substitute record below.
+      } catch (error) {
+        // Damaged metadata: the substitute record below, with a word to the author.
+        console.warn(`Failed to read chapter metadata: ${dir}/_meta.yaml`, error);
+        damagedMeta = { reason: headerFailureReason(error), text: text! };
       }
     } catch (error) {
       console.warn(`Failed to read chapter folder: ${entry.dir}`, error);
@@ -187,6 +201,13 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
       ? { ...createChapterRecord(), ...meta, id: meta.id || entry.id, title: meta.title as string, partId, _dirname: dir }
       : createChapterRecord({ id: entry.id, title: titleFromFolder(dir), partId, _dirname: dir });
     const label = chapter.title ? `“${chapter.title}”` : `in “${dir}”`;
+    if (damagedMeta) {
+      const names = new Set(await fs.listDirectory(project, `${BODY}/${dir}`).catch(() => [] as string[]));
+      let copy = "_meta.damaged.yaml";
+      for (let n = 2; names.has(copy); n++) copy = `_meta.damaged-${n}.yaml`;
+      disk.damagedMeta.set(chapter.id, { text: damagedMeta.text, copy });
+      skipped.push(`the chapter details “${dir}/_meta.yaml” could not be read (${damagedMeta.reason}); the chapter opens as ${label}, and when its details are changed the file is kept as “${dir}/${copy}”`);
+    }
     const keep = (child: SceneEntry, index: number) => {
       if (!disk.unread.scenes.has(chapter.id)) disk.unread.scenes.set(chapter.id, []);
       disk.unread.scenes.get(chapter.id)!.push({ entry: child, index });
@@ -223,7 +244,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         // Before the work, so chapters read side by side never convert many scenes in one turn.
         for (let turn = pause(); turn; turn = pause()) await turn;
         const parseStart = now();
-        const parsed = parseChapterFile(text);
+        const parsed = readChapterFile(text);
         const bodyStart = now();
         const scene = fileToScene(parsed, child.file, chapter.id, index, codec);
         diag.headerMs += bodyStart - parseStart;
@@ -235,7 +256,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
       } catch (error) {
         diag.sceneReads.push({ path, ms: Math.round(now() - readStart), failed: true });
         console.warn(`Failed to load scene file: ${path}`, error);
-        skipped.push(`the scene file “${path}” could not be read (${readFailureReason(error)})`);
+        skipped.push(`the scene file “${path}” could not be read (${headerFailureReason(error)})`);
         disk.unreadFiles.add(`${BODY}/${path}`);
         keep(child, index);
       }
@@ -308,7 +329,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
     return Math.max(0, byChapter);
   }
 
-  async function readUnassignedScenes(project: string): Promise<SceneRecord[]> {
+  async function readUnassignedScenes(project: string, skipped: string[]): Promise<SceneRecord[]> {
     let files: string[];
     try {
       files = (await fs.listDirectory(project, `${BODY}/${UNASSIGNED_DIR}`)).filter((f) => f.endsWith(".md") && isSafeName(f));
@@ -321,7 +342,13 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
       const text = texts[i]!;
       // The rest of them could not be read.
       if (text.status === "rejected") break;
-      scenes.push(fileToScene(parseChapterFile(text.value), files[i]!, null, i, codec));
+      try {
+        scenes.push(fileToScene(readChapterFile(text.value), files[i]!, null, i, codec));
+      } catch (error) {
+        // Kept on disk as it is; never written over or cleaned up.
+        skipped.push(`the scene file “${UNASSIGNED_DIR}/${files[i]}” could not be read (${headerFailureReason(error)})`);
+        disk.unreadFiles.add(`${BODY}/${UNASSIGNED_DIR}/${files[i]}`);
+      }
     }
     return scenes;
   }
@@ -339,10 +366,10 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         continue;
       }
       try {
-        out.push(fileToSection(parseChapterFile(await fs.readFile(project, `${sectionFolder(category)}/${e.file}`)), e.file, category, i, codec));
+        out.push(fileToSection(readChapterFile(await fs.readFile(project, `${sectionFolder(category)}/${e.file}`)), e.file, category, i, codec));
       } catch (error) {
         console.warn(`Failed to load section file: ${key}/${e.file}`, error);
-        skipped.push(`the ${where} file “${e.file}” could not be read (${readFailureReason(error)})`);
+        skipped.push(`the ${where} file “${e.file}” could not be read (${headerFailureReason(error)})`);
         disk.unreadFiles.add(`${sectionFolder(category)}/${e.file}`);
         disk.unread[key].push({ entry: e, index: i });
       }
@@ -371,7 +398,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
       rank.set(first.chapter.id, firstAt);
       diags.push(first.diag);
     } else if (tasks.length > 0) keepUnloaded(tasks[firstAt]!);
-    const unassigned = await readUnassignedScenes(project);
+    const unassigned = await readUnassignedScenes(project, skipped);
     const frontMatter = await readSections(project, structure, "frontMatter", "front", skipped);
     const backMatter = await readSections(project, structure, "backMatter", "back", skipped);
     // Of scenes that share an identifier, the last one read is kept.

@@ -82,7 +82,11 @@ export function createProjectSaver(ctx: ProjectContext) {
     } else if (!chapter._dirname) {
       await fs.ensureDirectory(project, `${BODY}/${name}`);
     }
+    // Details that could not be read at the open are kept beside the new ones.
+    const damaged = disk.damagedMeta.get(chapterId);
+    if (damaged) await fs.writeFile(project, `${BODY}/${folder}/${damaged.copy}`, damaged.text);
     await fs.writeFile(project, `${BODY}/${folder}/_meta.yaml`, serializeChapterMeta(chapter));
+    if (damaged) disk.damagedMeta.delete(chapterId);
     await afterWrite();
     if (chapter._dirname !== folder) ctx.editor.getState().setChapterDirname(chapterId, folder);
     return folder;
@@ -417,6 +421,8 @@ export function createProjectSaver(ctx: ProjectContext) {
       const chapter = s.chapters.find((c) => c.id === id)!;
       touched.add(id);
       const rev = s.recordRevision("chapter", id);
+      const damaged = disk.damagedMeta.get(id);
+      if (damaged) files.push({ path: `${BODY}/${chapter._dirname}/${damaged.copy}`, text: damaged.text, clean: () => disk.damagedMeta.delete(id) });
       files.push({ path: `${BODY}/${chapter._dirname}/_meta.yaml`, text: serializeChapterMeta(chapter), clean: () => editor().markChapterMetaClean(id, rev) });
     }
     for (const id of s.dirtySceneIds) {

@@ -43,6 +43,22 @@ describe("a project folder that cannot be written", () => {
     else expect(notice.message).toMatch(/not on disk yet/);
   });
 
+  it.each([
+    ["a chapter folder", `failed to write file at path: ${P}/content/body/arrival/001--dawn.md.pl-tmp-3-abc with error: Permission denied (os error 13)`, "content/body/arrival"],
+    ["the front matter", `failed to create directory at path: ${P}/content/frontMatter/x with error: Operation not permitted (os error 1)`, "content/frontMatter"],
+  ])("a refused write in %s names that folder, not the whole project", (_name, error, inner) => {
+    const notice = describeSaveFailure(error, P);
+    expect(notice.title).toBe("A folder of this project cannot be written");
+    expect(notice.message).toContain(`The folder “${inner}” in “${P}” cannot be written to (${error}), so what is kept in it is not being saved.`);
+  });
+
+  it("a read-only file system or a refused write of the project folder itself names the project folder", () => {
+    for (const error of [
+      `failed to write file at path: ${P}/content/body/arrival/001--dawn.md with error: Read-only file system (os error 30)`,
+      `failed to write file at path: ${P}/project.json.pl-tmp-1-a with error: Permission denied (os error 13)`,
+    ]) expect(describeSaveFailure(error, P).title).toBe("This project's folder cannot be written");
+  });
+
   it("says so once, at the first failed save, and again after a save has succeeded", async () => {
     const { h, writable } = await readOnlyProject();
     editor().updateSceneContent(editor().scenes[0]!.id, "<p>Snow.</p>", 1);

@@ -12,8 +12,29 @@ export interface SaveFailureNotice {
   message: string;
 }
 
+/** The folder inside the project that a save's error names, relative to it; null for the project folder itself or none. */
+function failedSubfolder(error: string, folder: string | null): string | null {
+  if (!folder) return null;
+  const at = error.indexOf(`${folder}/`);
+  if (at < 0) return null;
+  const rest = error.slice(at + folder.length + 1).split(/ with error:|: |\s\(/)[0]!.trim();
+  const parent = rest.includes("/") ? rest.slice(0, rest.lastIndexOf("/")) : "";
+  return parent === "" ? null : parent;
+}
+
 export function describeSaveFailure(error: string, folder: string | null): SaveFailureNotice {
   const where = folder ? `“${folder}”` : "The project folder";
+  // A read-only file system holds the whole project; a refused permission belongs to one folder.
+  const wholeFileSystem = /read-only file system|os error 30\b|\bEROFS\b/i.test(error);
+  const inner = isUnwritableFolderError(error) && !wholeFileSystem ? failedSubfolder(error, folder) : null;
+  if (inner) {
+    return {
+      title: "A folder of this project cannot be written",
+      message:
+        `The folder “${inner}” in ${where} cannot be written to (${error}), so what is kept in it is not being saved. ` +
+        "Your changes to it stay in this window only. Make the folder writable, or copy your text elsewhere before you close the project.",
+    };
+  }
   if (isUnwritableFolderError(error)) {
     return {
       title: "This project's folder cannot be written",

@@ -81,11 +81,73 @@ export function readFlatHeader(text: string): Header | null {
   return header;
 }
 
-/** A header's fields: directly when it is flat, else through the YAML library (which throws on what is not YAML). */
-const readHeader = (text: string): unknown => readFlatHeader(text) ?? parseYaml(text);
 
-/** Splits a file into its YAML header object and trimmed Markdown body. */
+const describeYaml = (v: unknown) => (Array.isArray(v) ? "a list" : v === null ? "empty" : `a single ${typeof v === "string" ? "text" : "value"}`);
+
+/** A header's fields, or a `FileNotOpenedError` saying why they cannot be read ("its header", "it"). */
+function readHeaderFields(text: string, what = "its header"): unknown {
+  const flat = readFlatHeader(text);
+  if (flat) return flat;
+  let parsed: unknown;
+  try {
+    parsed = parseYaml(text);
+  } catch (error) {
+    const detail = error instanceof Error ? error.message.split("\n")[0]!.replace(/\s+at line.*$/, "") : String(error);
+    if (/alias/i.test(detail)) throw new FileNotOpenedError(`${what} uses more YAML aliases (“*name”) than this program reads`);
+    throw new FileNotOpenedError(`${what} is not valid YAML: ${detail}`);
+  }
+  return parsed;
+}
+
+/** A scene, section or chapter file that is not opened (its header cannot be read, it is too large); its message says why, in words. */
+export class FileNotOpenedError extends Error {
+  constructor(reason: string) {
+    super(reason);
+    this.name = "FileNotOpenedError";
+  }
+}
+
+/**
+ * The largest scene or section file the editor opens, in characters: a long novel is about 1 MB,
+ * which the window takes a few seconds to show; a larger scene would hold the window for longer.
+ */
+export const MAX_MANUSCRIPT_FILE_CHARS = 1024 * 1024;
+/** The largest chapter-details file read, in characters. */
+export const MAX_CHAPTER_META_CHARS = 1024 * 1024;
+/** The longest title read, in characters. */
+export const MAX_TITLE_CHARS = 10_000;
+
+const megabytes = (chars: number) => `${(chars / (1024 * 1024)).toFixed(1)} MB`;
+
+function checkSize(text: string, limit: number, what: string): void {
+  if (text.length > limit) throw new FileNotOpenedError(`it is too large: ${megabytes(text.length)}, where ${what} may have up to ${megabytes(limit)}`);
+}
+
+function checkTitle(title: unknown, what: string): void {
+  if (typeof title === "string" && title.length > MAX_TITLE_CHARS) {
+    throw new FileNotOpenedError(`${what} is ${title.length.toLocaleString("en-US")} characters long; a title may have up to ${MAX_TITLE_CHARS.toLocaleString("en-US")}`);
+  }
+}
+
+/** Splits a file into its YAML header object and trimmed Markdown body; a header that cannot be read gives an empty one. */
 export function parseChapterFile(text: string): ParsedChapterFile {
+  try {
+    return readChapterFile(text);
+  } catch (error) {
+    if (!(error instanceof FileNotOpenedError)) throw error;
+    console.error("Failed to parse YAML frontmatter:", error);
+    const start = FRAME_START.exec(text);
+    const close = start ? /\r?\n---/.exec(text.slice(start[0].length)) : null;
+    return { frontmatter: {}, content: (close && start ? text.slice(start[0].length + close.index + close[0].length) : text).trim() };
+  }
+}
+
+/**
+ * Splits a file into its YAML header object and trimmed Markdown body; throws a
+ * `FileNotOpenedError` when the file opens a header that cannot be read.
+ */
+export function readChapterFile(text: string): ParsedChapterFile {
+  checkSize(text, MAX_MANUSCRIPT_FILE_CHARS, "a scene or section");
   const start = FRAME_START.exec(text);
   if (!start) return { frontmatter: {}, content: text.trim() };
   const rest = text.slice(start[0].length);
@@ -98,7 +160,7 @@ export function parseChapterFile(text: string): ParsedChapterFile {
     afterClose = 3;
   } else {
     const close = /\r?\n---/.exec(rest);
-    if (!close) return { frontmatter: {}, content: text.trim() };
+    if (!close) throw new FileNotOpenedError("its header has no closing “---” line");
     headerEnd = close.index;
     afterClose = close.index + close[0].length;
   }
@@ -109,17 +171,16 @@ export function parseChapterFile(text: string): ParsedChapterFile {
 
   let frontmatter: Header = {};
   if (header.trim() !== "") {
-    try {
-      const parsed = readHeader(header);
-      if (isObject(parsed)) frontmatter = parsed;
-    } catch (error) {
-      console.error("Failed to parse YAML frontmatter:", error);
-    }
+    const parsed = readHeaderFields(header);
+    if (!isObject(parsed)) throw new FileNotOpenedError(`its header is ${describeYaml(parsed)}, not a list of fields`);
+    checkTitle(parsed.title, "its title");
+    frontmatter = parsed;
   }
   return { frontmatter, content: body.trim() };
 }
 
-const yamlText = (header: Header): string => stringifyYaml(header).trim();
+// Repeated values are written out in full, never as aliases.
+const yamlText = (header: Header): string => stringifyYaml(header, { aliasDuplicateObjects: false }).trim();
 
 /** "---" LF header LF "---" LF LF body LF */
 export const frameFile = (header: Header, body: string): string => `---\n${yamlText(header)}\n---\n\n${body}\n`;
@@ -337,10 +398,13 @@ export function serializeChapterMeta(chapter: ChapterMeta): string {
   return yamlText(h);
 }
 
-/** Chapter fields from `_meta.yaml`; throws on text that is not valid YAML. */
+/** Chapter fields from `_meta.yaml`; throws a `FileNotOpenedError` on text that is not a YAML map. */
 export function parseChapterMeta(text: string): ChapterMeta {
-  const parsed = readHeader(text);
-  const m: Header = isObject(parsed) ? parsed : {};
+  checkSize(text, MAX_CHAPTER_META_CHARS, "chapter details");
+  const parsed = text.trim() === "" ? {} : readHeaderFields(text, "it");
+  if (!isObject(parsed)) throw new FileNotOpenedError(`it is ${describeYaml(parsed)}, not a list of fields`);
+  checkTitle(parsed.title, "the chapter's title");
+  const m: Header = parsed;
   const now = isoNow();
   const tensionPlot = Array.isArray(m.tensionPlot)
     ? m.tensionPlot
