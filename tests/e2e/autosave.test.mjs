@@ -5,7 +5,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { caretAtEnd, launch, makeSandbox, menu, typeAtEnd } from './lib/app.mjs';
+import { caretAtEnd, launch, makeSandbox, menu, pointerClickButton, typeAtEnd } from './lib/app.mjs';
 import { typeThenPress } from './lib/keys.mjs';
 
 let app;
@@ -81,7 +81,7 @@ test('quitting through the menu item "exit" right after typing saves the text fi
   // At once: the text is still in the editor's buffer, not in the store.
   await menu(app, 'exit');
   await app.waitForText('Unsaved Changes');
-  await app.clickButton('Quit');
+  await pointerClickButton(app, 'Save and Quit');
   await programEnded(app);
   await app.close();
   assert.match(sceneFiles(), /Nobody waved\./);
@@ -107,7 +107,7 @@ test('Ctrl+Q right after typing goes through the same guard', async () => {
     },
   ]);
   await app.waitForText('Unsaved Changes', '*');
-  await app.clickButton('Quit');
+  await pointerClickButton(app, 'Save and Quit');
   await programEnded(app);
   await app.close();
   assert.match(sceneFiles(), /The lamps flickered\./);
@@ -116,13 +116,13 @@ test('Ctrl+Q right after typing goes through the same guard', async () => {
   assert.equal(text.trim(), 'The train left at midnight. Nobody waved. The lamps flickered.');
 });
 
-test('Ctrl+Q on the keyboard a millisecond after the last key asks, and Quit saves every key', async () => {
+test('Ctrl+Q on the keyboard a millisecond after the last key asks, and Save and Quit saves every key', async () => {
   await caretAtEnd(app);
   // Real key presses, one after another with no pause, then Ctrl+Q: the window's shortcut comes
   // while the page has not had the last keys yet.
   typeThenPress(app, ' The bell rang twice.', 'ctrl+q');
   await app.waitForText('Unsaved Changes', '*');
-  await app.clickButton('Quit');
+  await pointerClickButton(app, 'Save and Quit');
   await programEnded(app);
   await app.close();
   assert.match(sceneFiles(), /The bell rang twice\./);

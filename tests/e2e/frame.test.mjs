@@ -3,7 +3,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { appDataDir, launch, menu, sessionEnded, until } from './lib/app.mjs';
+import { appDataDir, launch, menu, pointerClickButton, sessionEnded, until } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -91,13 +91,15 @@ test('theme and onboarding survive a restart', async () => {
   assert.equal(onboarding, false, 'onboarding does not start again');
 });
 
-test('closing with unsaved changes asks first; Cancel keeps the window, Quit closes it', async () => {
+test('closing with unsaved changes asks first; Cancel keeps the window, Save and Quit saves first and stays when the save fails', async () => {
   await app.client.executeScript(`
     window.__proselane.persistence.setState({ projectHandle: '/books/draft' });
     window.__proselane.editor.setState({ isDirty: true });`, []);
   assert.deepEqual(await app.invoke('plugin:window|close', { label: 'main' }), { ok: true, value: null });
   await app.waitForText('Unsaved Changes', 'h2');
-  await app.waitForText('You have unsaved changes. Are you sure you want to quit?');
+  // The question says what its button does.
+  await app.waitForText('You have unsaved changes. Proselane saves them, then quits.');
+  await app.waitForText('Save and Quit', 'button');
   await app.clickButton('Cancel');
   await app.waitFor(`return !document.querySelector('dialog[open] [role=alertdialog]')`);
   assert.ok(await windowVisible(app), 'Cancel keeps the window');
@@ -106,7 +108,12 @@ test('closing with unsaved changes asks first; Cancel keeps the window, Quit clo
   await app.waitForText('Unsaved Changes', 'h2');
   // Quitting destroys the window, which ends the program and with it the session, possibly
   // before the click's own script has answered.
-  await app.clickButton('Quit').catch(() => {});
+  // The project here is a folder that does not exist, so the save fails: the window stays and
+  // says so, and only Quit Without Saving closes it.
+  await pointerClickButton(app, 'Save and Quit');
+  await app.waitForText('Your changes could not be saved', 'h2');
+  assert.ok(await windowVisible(app), 'a failed save keeps the window');
+  await pointerClickButton(app, 'Quit Without Saving').catch(() => {});
   const gone = await sessionEnded(app);
   assert.ok(gone, 'the window closed');
 });

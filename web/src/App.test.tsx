@@ -75,7 +75,8 @@ describe("the page", () => {
     expect(host.calls.filter((c) => c.name === "plugin:window|destroy")).toHaveLength(1);
 
     act(() => window.__hostkit_emit!(CLOSE_REQUESTED_EVENT, null));
-    fireEvent.click(screen.getByRole("button", { name: "Quit" }));
+    expect(screen.getByText("You have unsaved changes. Proselane saves them, then quits.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Save and Quit" }));
     await settle();
     expect(host.calls.filter((c) => c.name === "plugin:window|destroy")).toHaveLength(2);
   });

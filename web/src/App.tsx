@@ -45,7 +45,7 @@ import { useMenuEvents } from "./hooks/useMenuEvents";
 import { isInShell, setDuplicateEnabled, setFindEnabled, setWindowFocus, showWindow } from "./platform";
 import { onSystemThemeChange, applyTheme } from "./services/theme";
 import { initDeepLinkHandler, useAuthStore } from "./stores/authStore";
-import { useCloseConfirmStore, useCloseProjectStore } from "./stores/closeConfirmStore";
+import { QUIT_QUESTION, useCloseConfirmStore, useCloseProjectStore } from "./stores/closeConfirmStore";
 import { resumeAfterPageCrash } from "./stores/projectHooks/registerRecovery";
 import { type EditorState, type PanelFlag, useEditorStore } from "./stores/editorStore";
 import { useOnboardingStore } from "./stores/onboardingStore";
@@ -379,12 +379,22 @@ export function App() {
       <ConfirmDialog
         isOpen={closeConfirm.isOpen}
         title="Unsaved Changes"
-        message="You have unsaved changes. Are you sure you want to quit?"
-        confirmLabel="Quit"
+        message={QUIT_QUESTION}
+        confirmLabel="Save and Quit"
         cancelLabel="Cancel"
         variant="warning"
         onConfirm={() => void closeConfirm.confirm()}
         onCancel={closeConfirm.hide}
+      />
+      <ConfirmDialog
+        isOpen={closeConfirm.failure !== null}
+        title="Your changes could not be saved"
+        message={`The project could not be saved (${closeConfirm.failure ?? ""}), so Proselane has not quit. Quit anyway and lose the changes that are not saved?`}
+        confirmLabel="Quit Without Saving"
+        cancelLabel="Keep Open"
+        variant="danger"
+        onConfirm={() => void closeConfirm.discard()}
+        onCancel={closeConfirm.keepOpen}
       />
       <ConfirmDialog
         isOpen={closeProject.failure !== null}

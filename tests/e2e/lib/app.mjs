@@ -289,6 +289,19 @@ export async function launch(name, extraEnv = {}, options = {}) {
   return app;
 }
 
+// Clicks the first shown button whose text, title or label is `text` through the pointer (a
+// WebDriver element click, which a covered control does not take).
+export async function pointerClickButton(a, text) {
+  const literal = text.includes("'") ? `concat('${text.split("'").join(`', "'", '`)}')` : `'${text}'`;
+  await a.waitFor(`return [...document.querySelectorAll('button')].some((b) => (b.textContent.trim() === ${JSON.stringify(text)} || b.title === ${JSON.stringify(text)} || b.getAttribute('aria-label') === ${JSON.stringify(text)}) && b.offsetParent !== null)`);
+  const found = await a.client.findElements('xpath', `//button[normalize-space(.)=${literal} or @title=${literal} or @aria-label=${literal}]`);
+  for (const f of found) {
+    const id = f[ELEMENT_KEY] ?? Object.values(f)[0];
+    if (await a.client.isElementDisplayed(id)) return a.client.elementClick(id);
+  }
+  throw new Error(`no shown button "${text}"`);
+}
+
 // Activates a menu item through the program's test hook, as a click on it would.
 export async function menu(a, id) {
   const r = await a.invoke('test_activate_menu_item', { id });

@@ -18,7 +18,7 @@ beforeEach(() => {
   host.respond("plugin:window|destroy", () => void order.push("destroy"));
   useEditorStore.setState({ isDirty: false, navDirty: false });
   useCommentStore.getState().reset();
-  useCloseConfirmStore.setState({ isOpen: false, appWindow: null });
+  useCloseConfirmStore.setState({ isOpen: false, failure: null, appWindow: null });
   usePersistenceStore.setState({
     projectHandle: "/books/winter",
     saveProject: vi.fn(async () => {
@@ -84,13 +84,26 @@ describe("the close guard", () => {
     expect(useCloseConfirmStore.getState().isOpen).toBe(true);
   });
 
-  it("a failing save still closes the window", async () => {
+  it("a failing save keeps the window and asks: Keep Open keeps it, Quit Without Saving closes it", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     usePersistenceStore.setState({ saveProject: vi.fn(async () => Promise.reject(new Error("disk full"))) });
     useEditorStore.setState({ isDirty: true });
     await handleCloseRequest("main");
     await useCloseConfirmStore.getState().confirm();
     expect(error).toHaveBeenCalledWith("Failed to save before close:", expect.any(Error));
+    expect(destroys()).toHaveLength(0);
+    expect(useCloseConfirmStore.getState().isOpen).toBe(false);
+    expect(useCloseConfirmStore.getState().failure).toMatch(/disk full/);
+    // Another close request while the failure is shown asks nothing more.
+    await handleCloseRequest("main");
+    expect(useCloseConfirmStore.getState().isOpen).toBe(false);
+    useCloseConfirmStore.getState().keepOpen();
+    expect(useCloseConfirmStore.getState().failure).toBeNull();
+    expect(destroys()).toHaveLength(0);
+    await handleCloseRequest("main");
+    await useCloseConfirmStore.getState().confirm();
+    await useCloseConfirmStore.getState().discard();
     expect(destroys()).toHaveLength(1);
   });
+
 });

@@ -1,34 +1,48 @@
 // The close guard: a close request of the window first takes in what the editor's buffers
-// still hold, then asks when unsaved edits exist; "Quit" saves everything before closing.
+// still hold, then asks when unsaved edits exist; "Save and Quit" saves everything before
+// closing, and a save that fails keeps the window open and asks again.
 import { create } from "zustand";
 import { destroyWindow } from "../platform";
 import { errorMessage } from "../platform/errors";
 import { usePersistenceStore } from "./persistenceStore";
 import { flushPendingEdits, hasUnsavedEdits } from "./unsavedWork";
 
+/** The close guard's question: what its button does, said before it is pressed. */
+export const QUIT_QUESTION = "You have unsaved changes. Proselane saves them, then quits.";
+
 interface CloseConfirmState {
   isOpen: boolean;
+  /** Why the save before quitting failed; its dialog is open while it is set. */
+  failure: string | null;
   /** The window whose close was requested. */
   appWindow: string | null;
   /** The same window under its older name, still set by some tests. */
   show(appWindow: string): void;
   hide(): void;
   confirm(): Promise<void>;
+  /** After a failed save: quits without the changes that could not be saved. */
+  discard(): Promise<void>;
+  /** After a failed save: keeps the window, the changes still unsaved. */
+  keepOpen(): void;
 }
 
 let confirming = false;
 
-/** The full save before the window goes; a failure is logged and does not stop the closing. */
-async function saveEverything(): Promise<void> {
+/** The full save before the window goes; why it failed, or null. */
+async function saveEverything(): Promise<string | null> {
   try {
     await usePersistenceStore.getState().save("all");
+    // A save that failed on its way may say so without throwing.
+    return usePersistenceStore.getState().saveError;
   } catch (error) {
     console.error("Failed to save before close:", error);
+    return usePersistenceStore.getState().saveError ?? errorMessage(error);
   }
 }
 
 export const useCloseConfirmStore = create<CloseConfirmState>()((set, get) => ({
   isOpen: false,
+  failure: null,
   appWindow: null,
   show: (appWindow) => set({ isOpen: true, appWindow }),
   hide: () => set({ isOpen: false, appWindow: null }),
@@ -37,7 +51,12 @@ export const useCloseConfirmStore = create<CloseConfirmState>()((set, get) => ({
     confirming = true;
     try {
       await flushPendingEdits();
-      await saveEverything();
+      const failure = await saveEverything();
+      if (failure !== null) {
+        // The words are not on disk: the window stays until the author decides.
+        set({ isOpen: false, failure });
+        return;
+      }
       const label = get().appWindow ?? "main";
       await destroyWindow(label).catch(() => {});
       set({ isOpen: false, appWindow: null });
@@ -45,6 +64,12 @@ export const useCloseConfirmStore = create<CloseConfirmState>()((set, get) => ({
       confirming = false;
     }
   },
+  async discard() {
+    const label = get().appWindow ?? "main";
+    set({ failure: null, appWindow: null });
+    await destroyWindow(label).catch(() => {});
+  },
+  keepOpen: () => set({ failure: null, appWindow: null }),
 }));
 
 /**
@@ -53,7 +78,7 @@ export const useCloseConfirmStore = create<CloseConfirmState>()((set, get) => ({
  * unsaved edits; otherwise the window is destroyed at once.
  */
 export async function handleCloseRequest(windowLabel = "main"): Promise<void> {
-  if (useCloseConfirmStore.getState().isOpen) return;
+  if (useCloseConfirmStore.getState().isOpen || useCloseConfirmStore.getState().failure !== null) return;
   // Synchronous flushes keep the decision synchronous too.
   const flushing = flushPendingEdits();
   if (flushing) await flushing;
