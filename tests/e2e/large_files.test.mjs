@@ -51,10 +51,14 @@ function writeProject(name, { manifest = (m) => m, files = {} } = {}) {
   return dir;
 }
 
-/** Every file below the folder with a digest of its bytes (and its time, when `times`). */
+/**
+ * Every file below the folder with a digest of its bytes (and its time, when `times`); the lock
+ * the program holds on an open project is its own, not the author's.
+ */
 function snapshot(dir, times = false) {
   const out = new Map();
   for (const f of readdirSync(dir, { recursive: true }).map(String).sort()) {
+    if (f === 'proselane-lock.json') continue;
     const st = statSync(path.join(dir, f));
     if (st.isDirectory()) continue;
     out.set(f, `${createHash('sha256').update(readFileSync(path.join(dir, f))).digest('hex')}${times ? ` ${st.mtimeMs}` : ''}`);
