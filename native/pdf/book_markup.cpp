@@ -398,7 +398,9 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += "\n#let scene-header-block(body) = {\n";
   out += fmt::format("  v({})\n", sv.length(sh.spacing.marginTop, "18pt", "scene_header top margin"));
   out += fmt::format("  set align({})\n", sh_align);
-  out += fmt::format("  block(breakable: false, below: {})[\n",
+  // The header sticks to the scene's first lines: it never ends a page, and the paragraph
+  // after it breaks where it must.
+  out += fmt::format("  block(sticky: true, breakable: false, below: {})[\n",
                      sv.length(sh.spacing.marginBottom, "18pt", "scene_header bottom margin"));
   out += fmt::format("    #set par(leading: {}, first-line-indent: 0pt, justify: false)\n", sh_leading);
   out += fmt::format("    #set text(font: {}, size: {}, style: {}, weight: {})\n", sv.family(sht.fontFamily, kGaramond, "the scene headers"),

@@ -535,12 +535,8 @@ class Converter {
       open_mark(Kind::quote, "#quote[\n");
     } else if (name == "div") {
       if (lower.find("scene-header") != std::string::npos) {
-        if (keep_together_) {
-          out_ += "#block(breakable: false)[\n#scene-header-block[\n";
-          group_open_ = true;
-        } else {
-          out_ += "#scene-header-block[\n";
-        }
+        // The header block sticks to what follows it, as the scene break does.
+        out_ += "#scene-header-block[\n";
         header_open_ = true;
       } else if (lower.find("ornament-block") != std::string::npos) {
         ornament(text, true);
@@ -577,7 +573,6 @@ class Converter {
     } else if (name == "div") {
       if (header_open_) {
         out_ += "]\n";
-        if (keep_together_ && group_open_) group_close_ = true;
         header_open_ = false;
       }
     } else if (name == "span") {
@@ -705,35 +700,22 @@ class Converter {
     } else {
       out_ += "\n\n";
     }
-    if (group_close_) {
-      out_ += "]\n";
-      keep_together_ = false;
-      group_open_ = false;
-    }
-    opening_wrapper_ = header_line_ = wrapper_ = group_close_ = para_open_ = false;
+    opening_wrapper_ = header_line_ = wrapper_ = para_open_ = false;
   }
 
-  // A keep-together group still open (a header with no paragraph after it) is closed.
-  void close_pending_group() {
-    if (para_open_) return;
-    if (header_open_) {
-      out_ += "]\n";
-      header_open_ = false;
-    }
-    if (group_open_) {
-      out_ += "]\n";
-      group_open_ = false;
-      group_close_ = false;
-    }
+  // A scene header still open (its division never closed) is closed.
+  void close_pending_header() {
+    if (para_open_ || !header_open_) return;
+    out_ += "]\n";
+    header_open_ = false;
   }
 
   void scene_break() {
-    close_pending_group();
+    close_pending_header();
     out_ += "\n#scene-break()\n\n";
     // A text whose first scene had no paragraph with text has no chapter opening.
     first_para_ = false;
     if (opening_) scene_opening_ = true;
-    keep_together_ = true;
   }
 
   void ornament(std::string_view text, bool block) {
@@ -781,7 +763,7 @@ class Converter {
   // Everything the converter opened is closed at the end of the text.
   void finish() {
     if (para_open_) paragraph_close();
-    close_pending_group();
+    close_pending_header();
     while (!marks_.empty()) close_mark();
   }
 
@@ -790,8 +772,7 @@ class Converter {
   bool opening_;
   std::string out_;
   bool first_para_;
-  bool scene_opening_ = false, keep_together_ = false, header_open_ = false, group_close_ = false;
-  bool group_open_ = false, heading_open_ = false;
+  bool scene_opening_ = false, header_open_ = false, heading_open_ = false;
   bool opening_wrapper_ = false, header_line_ = false, wrapper_ = false, para_open_ = false;
   std::size_t content_start_ = 0, wrapper_start_ = 0;
   std::vector<Mark> marks_;

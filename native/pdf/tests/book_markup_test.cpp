@@ -451,7 +451,7 @@ TEST(BookMarkup, EmptyBookIsSettingsPreambleAndHalfTitle) {
   EXPECT_TRUE(has(markup(b), "  v(144pt)\n"));
   EXPECT_TRUE(has(markup(b), "  tracking: 0.04em,\n"));
   EXPECT_TRUE(has(markup(b), "          size: 1.00em,\n"));
-  EXPECT_TRUE(has(markup(b), "  set align(center)\n  block(breakable: false, below: 18pt)[\n    #set par(leading: 0.40em"));
+  EXPECT_TRUE(has(markup(b), "  set align(center)\n  block(sticky: true, breakable: false, below: 18pt)[\n    #set par(leading: 0.40em"));
   EXPECT_TRUE(has(markup(b), "#let ch-below-orn = none\n"));
 }
 

@@ -548,6 +548,147 @@ TEST(BookPdf, ParagraphsAreSetSolid) {
   }
 }
 
+// The lines of a page's text area, one for each baseline (a line in small capitals and
+// roman is read as several pieces), top to bottom.
+constexpr double kTextTop = 61.2, kTextFoot = 612 - 61.2;
+std::vector<PageLine> body_lines(const fs::path& pdf, int page) {
+  std::vector<PageLine> out;
+  for (const PageLine& l : page_lines(pdf, page)) {
+    if (l.top < kTextTop - 1 || l.bottom > kTextFoot) continue;
+    if (!out.empty() && l.bottom - out.back().bottom < 3) {
+      out.back().text += " " + l.text;
+      out.back().bottom = std::max(out.back().bottom, l.bottom);
+      out.back().top = std::min(out.back().top, l.top);
+    } else {
+      out.push_back(l);
+    }
+  }
+  return out;
+}
+
+// One-line paragraphs, then a scene break, with a header or without: the HTML, and the
+// text a reader gets back from it with the chapter's title.
+std::pair<std::string, std::string> lines_then_break(int lines, bool header) {
+  std::string html, source = "One";
+  for (int i = 0; i < lines; ++i) {
+    html += "<p>Line " + std::to_string(i) + " of the scene.</p>";
+    source += "Line " + std::to_string(i) + " of the scene.";
+  }
+  html += "<hr>";
+  if (header) {
+    html += "<div class=\"scene-header\"><p class=\"scene-header-title\">Night Falls</p></div>";
+    source += "Night Falls";
+  }
+  return {html, source};
+}
+
+// The built-in design without its drop cap, the scene break a line of text.
+BookData scene_break_book(std::string html) {
+  BookData b = book_with(std::move(html));
+  b.styles["first_paragraph"].openingScene.dropCapEnabled = false;
+  b.ornamentLibrary["stars"] = OrnamentData{"textPattern", "* * *", "* * *", 1.0, std::nullopt, std::nullopt};
+  b.styles["scene_break"].ornamentation.ornament = "stars";
+  return b;
+}
+
+// A scene break near the foot of a page takes no more than it must to the next page: the
+// page ends full, or the break (with the scene's header) goes on with the first two lines
+// of the scene, for which the page had no room. The scene's first paragraph breaks like any
+// other, two lines at least on each page, and every word is printed once and in order.
+TEST(BookPdf, SceneOpeningNearTheFootKeepsThePageFull) {
+  const char* words[] = {"harbour", "lantern", "quiet", "morning", "tide", "wind", "stone", "gull", "rope", "sail"};
+  std::string para = "Nightfall came over the harbour, and";
+  for (int i = 0; i < 140; ++i) para += std::string(" ") + words[(i * 7) % 10];
+  para += " lastword.";
+  std::string tail;
+  for (int i = 0; i < 40; ++i) tail += "<p>Tail " + std::to_string(i) + " goes on.</p>";
+  for (bool header : {false, true}) {
+    for (int lines = 36; lines <= 50; ++lines) {
+      SCOPED_TRACE(fmt::format("{} lines, {}", lines, header ? "a header" : "no header"));
+      auto [html, source] = lines_then_break(lines, header);
+      source += para;
+      for (int i = 0; i < 40; ++i) source += "Tail " + std::to_string(i) + " goes on.";
+      BookData b = scene_break_book(html + "<p>" + para + "</p>" + tail);
+      Exported e(std::move(b));
+      ASSERT_EQ(e.error, "");
+      int pages = e.pages();
+      std::vector<std::vector<PageLine>> page(pages + 1);
+      for (int p = 2; p <= pages; ++p) page[p] = body_lines(e.pdf, p);
+      // Every word once, in order.
+      std::string printed;
+      for (int p = 2; p <= pages; ++p)
+        for (const PageLine& l : page[p]) printed += letters(l.text);
+      EXPECT_EQ(printed, letters(source));
+      // The pitch of the body lines.
+      double pitch = 1e9;
+      for (int p = 3; p <= pages; ++p)
+        for (std::size_t i = 1; i < page[p].size(); ++i)
+          pitch = std::min(pitch, page[p][i].bottom - page[p][i - 1].bottom);
+      ASSERT_LT(pitch, 30);
+      // The lines of the scene's first paragraph, by page.
+      std::map<int, int> para_lines;
+      bool in_para = false;
+      for (int p = 2; p <= pages; ++p)
+        for (const PageLine& l : page[p]) {
+          std::string t = letters(l.text);
+          if (t.starts_with("nightfall")) in_para = true;
+          if (in_para) ++para_lines[p];
+          if (t.find("lastword") != std::string::npos) in_para = false;
+        }
+      ASSERT_GE(para_lines.size(), 1u);
+      for (auto [p, n] : para_lines) EXPECT_GE(n, 2) << "page " << p;
+      for (int p = 2; p < pages; ++p) {
+        SCOPED_TRACE(fmt::format("page {}", p));
+        ASSERT_FALSE(page[p].empty());
+        const PageLine& last = page[p].back();
+        EXPECT_EQ(last.text.find("* * *"), std::string::npos) << "the break ends the page";
+        if (header) EXPECT_NE(last.text, "Night Falls") << "the header ends the page";
+        double gap = kTextFoot - last.bottom;
+        if (gap <= 2 * pitch) continue;
+        // A page that ends short is followed by the break, with its header and two lines of
+        // the scene, that did not fit in the room left.
+        const auto& next = page[p + 1];
+        ASSERT_GE(next.size(), header ? 4u : 3u);
+        EXPECT_NE(next[0].text.find("* * *"), std::string::npos) << "ends " << gap / pitch << " lines short";
+        double needed = next[header ? 3 : 2].bottom - kTextTop;
+        EXPECT_GT(needed + pitch / 2, gap) << "ends " << gap / pitch << " lines short";
+      }
+    }
+  }
+}
+
+// A scene break that ends a chapter, with no scene after it, keeps its header with it and
+// loses nothing, wherever it falls; the next chapter opens a page of its own. (One that
+// finds no room at the foot stands on a page of its own: nothing follows it to keep it
+// company.)
+TEST(BookPdf, SceneBreakThatEndsAChapterKeepsItsHeader) {
+  for (bool header : {false, true}) {
+    for (int lines = 42; lines <= 47; ++lines) {
+      SCOPED_TRACE(fmt::format("{} lines, {}", lines, header ? "a header" : "no header"));
+      auto [html, source] = lines_then_break(lines, header);
+      source += "TwoThe second chapter.";
+      BookData b = scene_break_book(html);
+      b.chapters.push_back(ChapterData{"c2", "Two", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                       std::nullopt, std::nullopt, "<p>The second chapter.</p>", std::nullopt});
+      Exported e(std::move(b));
+      ASSERT_EQ(e.error, "");
+      std::string printed;
+      for (int p = 2; p <= e.pages(); ++p) {
+        std::vector<PageLine> lines = body_lines(e.pdf, p);
+        for (const PageLine& l : lines) printed += letters(l.text);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+          if (lines[i].text.find("* * *") != std::string::npos) {
+            EXPECT_EQ(i + (header ? 2 : 1), lines.size()) << "page " << p;
+            if (header) EXPECT_EQ(lines[i + 1].text, "Night Falls") << "page " << p;
+          }
+          if (lines[i].text == "Two") EXPECT_EQ(i, 0u) << "page " << p;
+        }
+      }
+      EXPECT_EQ(printed, letters(source));
+    }
+  }
+}
+
 // The chapter titles as the running heads print them, every character kept.
 TEST(BookPdf, RunningHeadKeepsEveryCharacterOfTheChapterTitle) {
   BookData b;

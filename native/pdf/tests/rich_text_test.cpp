@@ -350,26 +350,34 @@ TEST(RichText, LeadInLengths) {
   }
 }
 
-TEST(RichText, SceneHeaderAfterABreakKeepsWithItsParagraph) {
+// A scene header, after a break or not, is its own block: the first paragraph of its scene
+// stays outside it, free to break across pages (the header's block sticks to it).
+TEST(RichText, SceneHeaderLeavesItsParagraphFree) {
   std::string html =
       "<div class=\"scene-header\"><p class=\"scene-header-title\">Dawn</p></div><p>a</p><hr>"
       "<div class=\"scene-header\"><p class=\"scene-header-title\">The Inn</p>"
-      "<p class=\"scene-header-number\">2</p></div><p>b</p>";
-  EXPECT_EQ(convert_rich_text(html, true),
+      "<p class=\"scene-header-number\">2</p></div><p>b</p><hr><p>c</p>";
+  std::string out = convert_rich_text(html, true);
+  EXPECT_EQ(out,
             "#scene-header-block[\n#sh-title-line[Dawn]\\\n]\n#opening-para[a]\n\n"
-            "\n#scene-break()\n\n#block(breakable: false)[\n#scene-header-block[\n#sh-title-line[The Inn]\\\n"
-            "#scene-opening-para[2]\n\n]\nb\n\n]\n");
+            "\n#scene-break()\n\n#scene-header-block[\n#sh-title-line[The Inn]\\\n"
+            "#scene-opening-para[2]\n\n]\nb\n\n\n#scene-break()\n\n#scene-opening-para[c]\n\n");
+  EXPECT_EQ(out.find("breakable"), std::string::npos) << out;
+  EXPECT_EQ(parse_errors(out), "");
 }
 
-TEST(RichText, GroupsAreClosedAtTheEndAndAtTheNextBreak) {
+TEST(RichText, HeadersAreClosedAtTheEndAndAtTheNextBreak) {
   std::string tail = "<p>a</p><hr><div class=\"scene-header\"><p class=\"scene-header-date\">May</p></div>";
   std::string out = convert_rich_text(tail, false);
-  EXPECT_EQ(out, "a\n\n\n#scene-break()\n\n#block(breakable: false)[\n#scene-header-block[\n#sh-date-line[May]\\\n]\n]\n");
+  EXPECT_EQ(out, "a\n\n\n#scene-break()\n\n#scene-header-block[\n#sh-date-line[May]\\\n]\n");
   EXPECT_EQ(parse_errors(out), "");
   std::string twice = tail + "<hr><p>b</p>";
   std::string out2 = convert_rich_text(twice, false);
   EXPECT_EQ(parse_errors(out2), "");
-  EXPECT_NE(out2.find("]\n]\n\n#scene-break()"), std::string::npos) << out2;
+  EXPECT_NE(out2.find("#sh-date-line[May]\\\n]\n\n#scene-break()\n\nb"), std::string::npos) << out2;
+  // A header whose division is never closed is closed at the next break.
+  std::string unclosed = convert_rich_text("<hr><div class=\"scene-header\"><p class=\"scene-header-title\">X</p><hr><p>b</p>", false);
+  EXPECT_EQ(unclosed, "\n#scene-break()\n\n#scene-header-block[\n#sh-title-line[X]\\\n]\n\n#scene-break()\n\nb\n\n");
   // A header left open at the end of the text is closed too.
   EXPECT_EQ(convert_rich_text("<div class=\"scene-header\"><p class=\"scene-header-title\">X</p>", false),
             "#scene-header-block[\n#sh-title-line[X]\\\n]\n");

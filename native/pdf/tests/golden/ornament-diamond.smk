@@ -155,7 +155,7 @@
 #let scene-header-block(body) = {
   v(18pt)
   set align(center)
-  block(breakable: false, below: 18pt)[
+  block(sticky: true, breakable: false, below: 18pt)[
     #set par(leading: 0.40em, first-line-indent: 0pt, justify: false)
     #set text(font: ("Garamond", "Georgia", "serif"), size: 11pt, style: "normal", weight: "regular")
     #body

@@ -170,7 +170,7 @@
 #let scene-header-block(body) = {
   v(18pt)
   set align(center)
-  block(breakable: false, below: 18pt)[
+  block(sticky: true, breakable: false, below: 18pt)[
     #set par(leading: 0.40em, first-line-indent: 0pt, justify: false)
     #set text(font: ("Garamond", "Georgia", "serif"), size: 11pt, style: "normal", weight: "regular")
     #body
@@ -369,13 +369,11 @@ Words.
 
 #scene-break()
 
-#block(breakable: false)[
 #scene-header-block[
 #sh-location-line[The Inn]\
 ]
 #scene-opening-para[#lead-in[\- a list?] 1\. Not a list, see \/usr\/bin, a \/\/ b]
 
-]
 #image("ornament-art.png", height: 2.0em)
 
 
@@ -401,10 +399,8 @@ Words.
 
 #scene-break()
 
-#block(breakable: false)[
 #scene-header-block[
 #sh-date-line[May]\
-]
 ]
 
 
