@@ -1,7 +1,7 @@
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { describe, expect, it } from "vitest";
-import { chordOf, KEYS, placesWith, type KeyAction } from "./keymap";
+import { chordOf, chordsOf, KEYS, placesWith, pressed, type KeyAction } from "./keymap";
 
 const press = (key: string, mods: { shift?: boolean; alt?: boolean; meta?: boolean } = {}) =>
   ({ key, ctrlKey: !mods.meta, metaKey: !!mods.meta, shiftKey: !!mods.shift, altKey: !!mods.alt });
@@ -23,14 +23,42 @@ describe("key chords", () => {
   });
 });
 
+describe("keys that work with Shift held too", () => {
+  it.each([
+    [press("h"), "findAndReplace", true],
+    [press("H", { shift: true }), "findAndReplace", true],
+    [press("N", { shift: true }), "newProject", true],
+    [press("D", { shift: true, meta: true }), "duplicateProject", true],
+    [press("N", { shift: true, alt: true }), "newProject", false],
+    [press("F", { shift: true }), "find", false],
+    [press("O", { shift: true }), "openProject", false],
+    [press("S", { shift: true }), "save", false],
+  ] as const)("%o is %s: %s", (event, action, expected) => {
+    expect(pressed(event, action)).toBe(expected);
+  });
+
+  it("reads a browser's event, whose fields are getters of its prototype", () => {
+    const fields = { key: "H", ctrlKey: true, metaKey: false, shiftKey: true, altKey: false };
+    const proto = Object.fromEntries(Object.keys(fields).map((k) => [k, undefined]));
+    for (const [k, v] of Object.entries(fields)) Object.defineProperty(proto, k, { get: () => v });
+    expect(pressed(Object.create(proto) as typeof fields, "findAndReplace")).toBe(true);
+  });
+
+  it("claims the Shift chord of such a key", () => {
+    expect(chordsOf("findAndReplace")).toEqual(["Mod+H", "Mod+Shift+H"]);
+    expect(chordsOf("find")).toEqual(["Mod+F"]);
+  });
+});
+
 describe("the key table", () => {
   it("binds no key to two actions among places active together", () => {
     const clashes: string[] = [];
     const actions = Object.keys(KEYS) as KeyAction[];
     for (const a of actions)
       for (const b of actions) {
-        if (a >= b || KEYS[a].keys !== KEYS[b].keys) continue;
-        if (placesWith(KEYS[a].place).includes(KEYS[b].place)) clashes.push(`${KEYS[a].keys}: ${a} and ${b}`);
+        const shared = chordsOf(a).filter((chord) => chordsOf(b).includes(chord));
+        if (a >= b || shared.length === 0) continue;
+        if (placesWith(KEYS[a].place).includes(KEYS[b].place)) clashes.push(`${shared.join(", ")}: ${a} and ${b}`);
       }
     expect(clashes).toEqual([]);
   });

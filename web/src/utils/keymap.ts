@@ -13,23 +13,25 @@ export type KeyPlace = "menu" | "window" | "editor" | "notebook";
 interface Binding {
   keys: string;
   place: KeyPlace;
+  /** The key works with Shift held too (Mod+Shift+H is Mod+H). */
+  anyShift?: boolean;
 }
 
-const bind = (keys: string, place: KeyPlace): Binding => ({ keys, place });
+const bind = (keys: string, place: KeyPlace, anyShift = false): Binding => (anyShift ? { keys, place, anyShift } : { keys, place });
 
 export const KEYS = {
   // The native menu (File, Edit, View, Proselane).
-  newProject: bind("Mod+N", "menu"),
+  newProject: bind("Mod+N", "menu", true),
   openProject: bind("Mod+O", "menu"),
   restoreFromArchive: bind("Mod+Shift+O", "menu"),
-  duplicateProject: bind("Mod+D", "menu"),
+  duplicateProject: bind("Mod+D", "menu", true),
   importManuscript: bind("Mod+Shift+I", "menu"),
   save: bind("Mod+S", "menu"),
   exportBook: bind("Mod+Shift+E", "menu"),
   closeProject: bind("Mod+W", "menu"),
   quit: bind("Mod+Q", "menu"),
   find: bind("Mod+F", "menu"),
-  findAndReplace: bind("Mod+H", "menu"),
+  findAndReplace: bind("Mod+H", "menu", true),
   goTo: bind("Mod+P", "menu"),
   goBack: bind("Mod+[", "menu"),
   goForward: bind("Mod+]", "menu"),
@@ -83,7 +85,17 @@ export function chordOf(event: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey"
 
 /** Whether a key press is the action's key. */
 export function pressed(event: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "shiftKey" | "altKey">, action: KeyAction): boolean {
-  return chordOf(event) === KEYS[action].keys;
+  const binding: Binding = KEYS[action];
+  if (chordOf(event) === binding.keys) return true;
+  // A browser's event keeps its fields on the prototype: copy them one by one.
+  const { key, ctrlKey, metaKey, altKey } = event;
+  return !!binding.anyShift && event.shiftKey && chordOf({ key, ctrlKey, metaKey, altKey, shiftKey: false }) === binding.keys;
+}
+
+/** Every chord an action answers: its key, and with Shift held where Shift does not matter. */
+export function chordsOf(action: KeyAction): string[] {
+  const binding: Binding = KEYS[action];
+  return binding.anyShift ? [binding.keys, binding.keys.replace(/\+(?=[^+]+$)/, "+Shift+")] : [binding.keys];
 }
 
 /** The places that are active together with a place: the menu and the window's keys are always on. */

@@ -117,11 +117,15 @@ describe("status bar session", () => {
     expect(useEditorStore.getState().goalsPanelOpen).toBe(true);
   });
 
-  it("shows the store's session figure, which a recording starts afresh", () => {
+  it("shows the day's words as the panel does, a recording moving none of them", () => {
     goals().setDailyGoal(500);
     goals().recordSession(1200); // recorded: 200 words, the session counts on from 1,200
     render(<SessionIndicator total={1250} />);
-    expect(screen.getByTitle("Session: 50 / 500 words").textContent!.trim()).toBe("50 / 500");
+    expect(screen.getByTitle("Session: 250 / 500 words").textContent!.trim()).toBe("250 / 500");
+    cleanup();
+    useEditorStore.setState({ scenes: [createSceneRecord({ id: "s1", chapterId: "c1", order: 0, wordCount: 1250 })] });
+    render(<GoalsPanel />);
+    expect(screen.getByTestId("session-words").textContent).toMatch(/^250 \/ 500 words/);
   });
 
   it("without a daily goal it shows only a running session", () => {

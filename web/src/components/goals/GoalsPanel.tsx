@@ -12,7 +12,7 @@ import "./goals.css";
 export const RECORD_INTERVAL_MS = 60_000;
 export const SPRINT_TICK_MS = 1_000;
 
-const useTotalWords = () => useEditorStore((s) => s.scenes.reduce((sum, scene) => sum + (scene.wordCount || 0), 0));
+const useTotalWords = () => useEditorStore((s) => s.getTotalWordCount());
 const fmt = formatCount;
 const percent = (part: number, whole: number) => (whole > 0 ? Math.min(100, Math.max(0, (part / whole) * 100)) : 0);
 
@@ -151,7 +151,7 @@ export function GoalsPanel() {
     return () => clearInterval(timer);
   }, [sprintActive, sprintPaused]);
 
-  // Today's words, earlier sessions of the day included.
+  // Today's words, earlier sessions of the day included; the status bar shows the same figure.
   const session = goals.getTodayWords(total);
   const daily = goals.dailyGoal;
   const recommended = goals.getRecommendedDaily(total);

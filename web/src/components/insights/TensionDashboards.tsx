@@ -9,7 +9,9 @@ import { type TensionCurve, type TensionExtreme, type TensionShift, actSummaryTe
 import { useEditorStore } from "../../stores/editorStore";
 import { GuideLink, TabGuidance } from "../guidance/GuidancePanel";
 import { ChapterLink } from "../ui/shared";
+import { AddToNotebookButton } from "../notebook/AddToNotebookButton";
 import { AnalysedCounter, DashboardFrame, NoChapters, activeTabOf } from "./frame";
+import { extremeNote, shiftNote, transitionNote } from "./tensionNotes";
 
 const TENSION_TABS = [
   { key: "curve", label: "EKG" },
@@ -98,6 +100,7 @@ function ExtremeCard({ title, extreme }: { title: string; extreme: TensionExtrem
             {chapter.title !== "Untitled" && `: ${chapter.title}`}
             {" — "}
             {points.length === 1 ? `Scene ${points[0]! + 1}` : `Scenes ${positions(points).join(", ")}`}
+            <AddToNotebookButton text={extremeNote(title, extreme.value, chapter, points)} />
           </li>
         ))}
       </ul>
@@ -105,11 +108,13 @@ function ExtremeCard({ title, extreme }: { title: string; extreme: TensionExtrem
   );
 }
 
-function ShiftLine({ label, sign, shift, tone }: { label: string; sign: string; shift: TensionShift; tone: string }) {
+function ShiftLine({ direction, shift }: { direction: "rise" | "fall"; shift: TensionShift }) {
+  const [label, sign, tone] = direction === "rise" ? ["↑ Steepest rise:", "+", "success"] : ["↓ Steepest fall:", "–", "warning"];
   return (
     <li>
       <span className={`tone-${tone}`}>{label}</span> {sign}
       {shift.size} — <ChapterLink chapterIndex={shift.chapter.chapterNumber - 1}>Ch {shift.chapter.chapterNumber}</ChapterLink>, scenes {shift.from + 1}–{shift.to + 1}
+      <AddToNotebookButton text={shiftNote(direction, shift)} />
     </li>
   );
 }
@@ -175,8 +180,8 @@ export function ManuscriptTensionDashboard() {
             <section className="insights-card" aria-label="Notable Shifts">
               <h3>Notable Shifts</h3>
               <ul className="insights-row-list">
-                {figures.steepestRise && <ShiftLine label="↑ Steepest rise:" sign="+" shift={figures.steepestRise} tone="success" />}
-                {figures.steepestFall && <ShiftLine label="↓ Steepest fall:" sign="–" shift={figures.steepestFall} tone="warning" />}
+                {figures.steepestRise && <ShiftLine direction="rise" shift={figures.steepestRise} />}
+                {figures.steepestFall && <ShiftLine direction="fall" shift={figures.steepestFall} />}
               </ul>
             </section>
           )}
@@ -293,7 +298,10 @@ function Transitions({ structure }: { structure: ReturnType<typeof chapterStruct
             <ChapterLink chapterIndex={chapter.number - 1}>Ch {chapter.number}</ChapterLink> <strong>{chapter.title}</strong>
             <ul>
               {reasons.map((r) => (
-                <li key={r}>{r}</li>
+                <li key={r}>
+                  {r}
+                  <AddToNotebookButton text={transitionNote(chapter.number, r)} />
+                </li>
               ))}
             </ul>
           </article>

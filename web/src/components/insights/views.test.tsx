@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useConsistencyStore } from "../../stores/consistencyStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { useEmotionalCadenceStore } from "../../stores/emotionalCadenceStore";
+import { useNotebookStore } from "../../stores/notebookStore";
 import { CharacterDashboard } from "./CharacterDashboard";
 import { ConsistencyDashboardView } from "./ConsistencyDashboard";
 import { ContinuityDashboard } from "./ContinuityDashboard";
@@ -131,6 +132,20 @@ describe("tension and structure", () => {
     expect(shifts).toContain("↓ Steepest fall: –5 — Ch 3, scenes 3–4");
   });
 
+  it("hands each extreme and shift line to the notebook", () => {
+    loadManuscript([chapter("A"), chapter("B", { title: "Bee", lastAnalyzedAt: ANALYSED, tensionPlot: [4, 7] }), chapter("C", { lastAnalyzedAt: ANALYSED, tensionPlot: [7, 2] })]);
+    useEditorStore.setState({ tensionActiveTab: "insights" });
+    render(<ManuscriptTensionDashboard />);
+    const notes = (card: string) =>
+      within(screen.getByLabelText(card)).getAllByLabelText("Add to Notebook").map((button) => {
+        fireEvent.click(button);
+        return useNotebookStore.getState().addToNotebookText;
+      });
+    expect(notes("Highest Tension")).toEqual(["Highest Tension (7/10): Ch 2 — Bee, Scene 2", "Highest Tension (7/10): Ch 3, Scene 3"]);
+    expect(notes("Lowest Tension")).toEqual(["Lowest Tension (2/10): Ch 3, Scene 4"]);
+    expect(notes("Notable Shifts")).toEqual(["Steepest rise: +3 — Ch 2, scenes 1–2", "Steepest fall: –5 — Ch 3, scenes 3–4"]);
+  });
+
   it("numbers the graph's chapters among those with points and opens a scene on click", () => {
     loadManuscript(
       [chapter("A"), chapter("B", { title: "Bee", lastAnalyzedAt: ANALYSED, tensionPlot: [4, 7] }), chapter("C", { title: "Sea", lastAnalyzedAt: ANALYSED, tensionPlot: [7, 2] })],
@@ -173,6 +188,11 @@ describe("tension and structure", () => {
     render(<ManuscriptStructureDashboard />);
     expect(screen.getByText("Pacing shifts from Slow to Fast")).toBeTruthy();
     expect(screen.getByText('Arc indicates "climax"')).toBeTruthy();
+    const notes = screen.getAllByLabelText("Add to Notebook").map((button) => {
+      fireEvent.click(button);
+      return useNotebookStore.getState().addToNotebookText;
+    });
+    expect(notes).toEqual(["Ch 2: Pacing shifts from Slow to Fast", 'Ch 2: Arc indicates "climax"']);
   });
 });
 

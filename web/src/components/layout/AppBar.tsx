@@ -1,4 +1,4 @@
-import { ArrowLeft, ArrowRight, Copy, FileOutput, FolderOpen, Plus, Search, Upload, X } from "lucide-react";
+import { ArrowLeft, ArrowRight, BookOpen, Copy, FileOutput, FileText, FolderOpen, MapPin, type LucideIcon, Plus, ScrollText, Search, Upload, User, X } from "lucide-react";
 import { type ReactNode, useEffect, useMemo, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { useEditorStore } from "../../stores/editorStore";
@@ -11,7 +11,7 @@ import { requestCloseProject } from "../../stores/closeConfirmStore";
 import { useLabels } from "../../hooks/useLabels";
 import { Badge } from "../ui/Badge";
 import { Button } from "../ui/Button";
-import { type QuickOpenItem, buildQuickOpenItems, filterQuickOpen } from "./quickOpen";
+import { type QuickOpenItem, type QuickOpenType, buildQuickOpenItems, filterQuickOpen } from "./quickOpen";
 import { keyLabel } from "../../utils/keymap";
 
 function AppBarButton({ title, onClick, disabled, children }: { title: string; onClick: () => void; disabled?: boolean; children: ReactNode }) {
@@ -21,6 +21,15 @@ function AppBarButton({ title, onClick, disabled, children }: { title: string; o
     </Button>
   );
 }
+
+/** The icon of each kind of go-to row. */
+export const GOTO_ICONS: Record<QuickOpenType, LucideIcon> = {
+  chapter: BookOpen,
+  scene: FileText,
+  section: ScrollText,
+  character: User,
+  location: MapPin,
+};
 
 function go(item: QuickOpenItem) {
   const editor = useEditorStore.getState();
@@ -132,14 +141,18 @@ export function QuickOpenSearchBox() {
         {shown.length === 0 ? (
           <div className="goto-empty">No results found</div>
         ) : (
-          shown.map((item, index) => (
+          shown.map((item, index) => {
+            const Icon = GOTO_ICONS[item.type];
+            return (
             <div key={`${item.type}:${item.id}`} role="option" aria-selected={index === selected} className={index === selected ? "goto-row goto-row-selected" : "goto-row"} onMouseEnter={() => setSelected(index)} onClick={() => choose(item)}>
+              <Icon size={14} className={`goto-icon goto-icon-${item.type}`} aria-hidden="true" />
               <span className="goto-label">{item.label}</span>
               <Badge variant="pill" className={`goto-type-${item.type}`}>{item.type}</Badge>
               <span className="goto-detail">{item.detail}</span>
               {index === selected && <Badge variant="kbd">↵</Badge>}
             </div>
-          ))
+            );
+          })
         )}
         <div className="goto-footer">
           <Badge variant="kbd">↑↓</Badge> navigate <Badge variant="kbd">↵</Badge> open <Badge variant="kbd">esc</Badge> close

@@ -10,7 +10,7 @@ import { UpdateIndicator } from "../update/UpdaterMount";
 import { Button } from "../ui/Button";
 import { useLabels } from "../../hooks/useLabels";
 import { placeState } from "./ChapterContextBar";
-import { statusPlace } from "./placeText";
+import { analysisHeading, statusPlace } from "./placeText";
 import "../goals/goals.css";
 
 export const TOOLTIP_MAX = 180;
@@ -31,6 +31,7 @@ export function getManuscriptType(words: number): string {
 
 function AnalysisIndicator() {
   const ai = useAIStore();
+  const labels = useLabels();
   const [cancelled, setCancelled] = useState(false);
   let text: string | null = null;
   let cancel = () => {};
@@ -40,8 +41,7 @@ function AnalysisIndicator() {
   else if (ai.analyzingChapterIds.size > 1) [text, cancel] = [`Analyzing ${ai.analyzingChapterIds.size} chapters…`, () => ai.cancelChapterAnalysis()];
   else if (ai.analyzingChapterIds.size === 1) {
     const id = [...ai.analyzingChapterIds][0]!;
-    const title = useEditorStore.getState().chapters.find((c) => c.id === id)?.title;
-    [text, cancel] = [`Analyzing ${title ?? "Chapter"}…`, () => ai.cancelChapterAnalysis(id)];
+    [text, cancel] = [`Analyzing ${analysisHeading(useEditorStore.getState().chapters, id, labels)}…`, () => ai.cancelChapterAnalysis(id)];
   }
   useEffect(() => {
     if (!text) setCancelled(false);
@@ -68,11 +68,11 @@ function SaveIndicator() {
   return <span className="status-item" title="All changes saved"><Check size={12} className="success" /> Saved</span>;
 }
 
-/** The session's words, against the daily goal when there is one; opens the goals panel. */
+/** The day's words, against the daily goal when there is one, as the goals panel counts them; opens the panel. */
 export function SessionIndicator({ total }: { total: number }) {
   const goals = useWritingGoalsStore();
   const toggleGoals = useEditorStore((s) => s.toggleGoalsPanel);
-  const session = goals.getSessionWords(total);
+  const session = goals.getTodayWords(total);
   const goal = goals.dailyGoal;
   if (!goals.sessionDate || (goal <= 0 && session === 0)) return null;
   const met = goal > 0 && session >= goal;
@@ -122,8 +122,8 @@ export function StatusBar({ focusMode }: { focusMode: boolean }) {
         <AnalysisIndicator />
       </div>
       <div className="status-right">
-        {total > 0 && <span className="status-item">{total.toLocaleString()} words · {getManuscriptType(total)}</span>}
         {projectHandle && <SessionIndicator total={total} />}
+        {total > 0 && <span className="status-item status-total">{total.toLocaleString()} words · {getManuscriptType(total)}</span>}
         <UpdateIndicator />
         <SyncIndicator />
         <SaveIndicator />

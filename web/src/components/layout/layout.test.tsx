@@ -9,7 +9,9 @@ import { usePersistenceStore } from "../../stores/persistenceStore";
 import { resolveGuidance } from "../guidance/guidanceData";
 import { GuidanceCard } from "../guidance/GuidancePanel";
 import { buildQuickOpenItems, filterQuickOpen } from "./quickOpen";
-import { getManuscriptType, truncateForTooltip } from "./StatusBar";
+import { StatusBar, getManuscriptType, truncateForTooltip } from "./StatusBar";
+import { useAIStore } from "../../stores/aiStore";
+import { useWritingGoalsStore } from "../../stores/writingGoalsStore";
 import { createChapterRecord, createPartRecord, createSceneRecord } from "../../services/project/manuscript";
 import { createSection } from "../../services/project/sceneFiles";
 
@@ -56,6 +58,27 @@ describe("status bar texts", () => {
     expect(cut.endsWith("…")).toBe(true);
     expect(truncateForTooltip("short\nmore")).toBe("short");
     expect(truncateForTooltip(null)).toBe("");
+  });
+
+  it("names an untitled chapter under analysis by its heading, and puts the session before the total", () => {
+    useEditorStore.setState({
+      chapters: [createChapterRecord({ id: "c1", title: "Arrival" }), createChapterRecord({ id: "c2", title: "" })],
+      scenes: [createSceneRecord({ id: "s1", chapterId: "c1", order: 0, wordCount: 1200 })],
+      activeChapterId: "c1",
+    });
+    usePersistenceStore.setState({ projectHandle: "/books/harbour" });
+    useWritingGoalsStore.setState({ dailyGoal: 500, sessionDate: new Date().toISOString().slice(0, 10), sessionStartWordCount: 1000 });
+    useAIStore.setState({ analyzingChapterIds: new Set(["c2"]) });
+    const { container, rerender } = render(<StatusBar focusMode={false} />);
+    expect(container.querySelector(".status-centre")!.textContent).toContain("Analyzing Chapter 2…");
+    const right = [...container.querySelector(".status-right")!.children].map((e) => e.textContent!.trim());
+    expect(right.slice(0, 2)).toEqual(["200 / 500", "1,200 words · Short Story"]);
+    useAIStore.setState({ analyzingChapterIds: new Set(["c1"]) });
+    rerender(<StatusBar focusMode={false} />);
+    expect(container.querySelector(".status-centre")!.textContent).toContain("Analyzing Chapter 1: Arrival…");
+    useAIStore.setState({ analyzingChapterIds: new Set() });
+    usePersistenceStore.setState({ projectHandle: null });
+    useWritingGoalsStore.getState().reset();
   });
 
   const types: [number, string][] = [[999, "Flash Fiction"], [1000, "Short Story"], [7500, "Novelette"], [17500, "Novella"], [40000, "Novel"]];
@@ -114,6 +137,18 @@ describe("page shortcuts", () => {
     expect(plain.defaultPrevented).toBe(false);
     handleShortcut(key("I", { shift: true }), callbacks);
     expect(callbacks.onImport).toHaveBeenCalledOnce();
+  });
+
+  it("Mod+H, Mod+N and Mod+D work with Shift held too", () => {
+    usePersistenceStore.setState({ isAvailable: true });
+    const duplicateProject = vi.fn(() => Promise.resolve(true));
+    usePersistenceStore.setState({ duplicateProject } as never);
+    handleShortcut(key("H", { shift: true }), callbacks);
+    expect(useFindReplaceStore.getState()).toMatchObject({ isOpen: true, showReplace: true });
+    handleShortcut(key("N", { shift: true }), callbacks);
+    expect(callbacks.onNewProject).toHaveBeenCalledOnce();
+    handleShortcut(key("D", { shift: true }), callbacks);
+    expect(duplicateProject).toHaveBeenCalledOnce();
   });
 
   it("Mod+Shift+F opens the project-wide find and stops there", () => {

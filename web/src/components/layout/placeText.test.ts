@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { type PlaceState, contextLine, statusPlace } from "./placeText";
+import { type PlaceState, analysisHeading, contextLine, statusPlace } from "./placeText";
 
 const labels = { part: "Part", chapter: "Chapter", scene: "Scene" };
 const chapters = [
@@ -22,6 +22,15 @@ describe("where the author is", () => {
     [at({ chapters: [] }), false, "No project open"],
   ])("status bar %#: %s", (state, focus, text) => {
     expect(statusPlace(state, labels, focus)).toBe(text);
+  });
+
+  it.each([
+    ["c1", "Chapter 1: Arrival"],
+    ["c2", "Chapter 2"],
+    ["p", "Prologue"],
+    ["gone", "Chapter"],
+  ])("a running analysis of %s names %s", (id, text) => {
+    expect(analysisHeading(chapters, id, labels)).toBe(text);
   });
 
   it("the context line gives the chapter's words and the scene's place among the chapter's scenes in order", () => {

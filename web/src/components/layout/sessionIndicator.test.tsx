@@ -21,6 +21,16 @@ describe("the session counter", () => {
     expect(button.classList.contains("success")).toBe(met);
   });
 
+  it("counts the day's recorded words with the session's, as the goals panel does", () => {
+    useWritingGoalsStore.setState({ dailyGoal: 500, sessionDate: today, sessionStartWordCount: 1000 });
+    useWritingGoalsStore.getState().recordSession(1118);
+    const store = useWritingGoalsStore.getState();
+    expect(store.getSessionWords(1130)).toBe(12);
+    const { container } = render(<SessionIndicator total={1130} />);
+    expect(container.querySelector("button")!.textContent!.trim()).toBe(`130 / 500`);
+    expect(store.getTodayWords(1130)).toBe(130);
+  });
+
   it("is not shown before a session has started", () => {
     useWritingGoalsStore.setState({ dailyGoal: 500, sessionDate: null });
     expect(render(<SessionIndicator total={10} />).container.textContent).toBe("");
