@@ -409,6 +409,8 @@ class Converter {
   // as one piece, which readers then keep apart from the initial.
   void end_first_word() {
     if (!first_word_) return;
+    if (!first_word_at_) keep_initial_text();
+    carried_initial_.reset();
     if (first_word_at_) {
       out_.insert(*first_word_at_, "#pdf.actual-text(\"" + escape_string_literal(*first_word_) + "\")[");
       out_ += "]";
@@ -416,6 +418,18 @@ class Converter {
     first_word_.reset();
     first_word_at_.reset();
     first_word_text_ = first_word_spaced_ = false;
+  }
+
+  // Writes the carried initial back as its own text, the positions after it moved along.
+  void keep_initial_text() {
+    if (!carried_initial_) return;
+    auto [at, plain] = std::move(*carried_initial_);
+    carried_initial_.reset();
+    std::string carried = "pdf.actual-text(\"\", " + plain + ")";
+    out_.replace(at, carried.size(), plain);
+    std::size_t shrink = carried.size() - plain.size();
+    for (std::size_t* pos : {&content_start_, &wrapper_start_, &code_end_})
+      if (*pos != std::string::npos && *pos > at) *pos -= shrink;
   }
 
   void close_lead_in() {
@@ -432,8 +446,14 @@ class Converter {
     if (text.starts_with("!--")) return next;
     std::string lower = ascii_lower(text);
     if (first_word_at_) {
-      // Only spaces so far after a word of one letter: left as they are.
-      if (first_word_spaced_ && !first_word_text_) first_word_at_.reset();
+      // Only spaces so far after a word of one letter: left as they are, and an initial that
+      // was to be carried by them keeps its own text.
+      // Only spaces so far after a word of one letter: left as they are, and an initial that
+      // was to be carried by them keeps its own text.
+      if (first_word_spaced_ && !first_word_text_) {
+        first_word_at_.reset();
+        keep_initial_text();
+      }
       end_first_word();
     }
     auto [name, closing] = tag_name(text);
@@ -624,9 +644,20 @@ class Converter {
       std::string letters;
       for (char32_t c : first.text) append_utf8(letters, c);
       skip_ = first.skip;
+      bool more = std::any_of(text.begin() + std::ptrdiff_t(std::min(first.skip, text.size())), text.end(),
+                              [](char32_t c) { return !is_white_space(c); });
       if (first.skip < text.size() && !is_white_space(text[first.skip])) {
         out_ += "(pdf.actual-text(\"\", \"" + escape_string_literal(letters) + "\")";
         first_word_ = letters;
+      } else if (more) {
+        // An initial that is a word of its own reads as nothing too, and the next word with the
+        // space before it as the initial and that word: readers keep the large initial out of
+        // the line order (before a scene header above it), but not the words beside it.
+        out_ += "(";
+        carried_initial_ = {out_.size(), "\"" + escape_string_literal(letters) + "\""};
+        out_ += "pdf.actual-text(\"\", " + carried_initial_->plain + ")";
+        first_word_ = letters;
+        first_word_spaced_ = true;
       } else {
         out_ += "(\"" + escape_string_literal(letters) + "\"";
         first_word_ = "";
@@ -794,6 +825,13 @@ class Converter {
   std::optional<std::string> first_word_;
   std::optional<std::size_t> first_word_at_;
   bool first_word_text_ = false, first_word_spaced_ = false;
+  // An initial of its own word, written to read as nothing, while the next word is to carry
+  // it: where its expression stands, and its plain form.
+  struct CarriedInitial {
+    std::size_t at;
+    std::string plain;
+  };
+  std::optional<CarriedInitial> carried_initial_;
   std::vector<std::string> after_opening_;
 };
 

@@ -287,6 +287,13 @@ TEST(BookPdf, InitialsReadAsPartOfTheirWord) {
       {"punctuation after the word", "<p>Whole, she said, and left.</p>", "Whole,", "Whole, she said, and left."},
       {"emphasis after the initial", "<p>W<em>hole</em> nights went by.</p>", "Whole", "Whole nights went by."},
       {"an emphasised word", "<p><em>Whole</em> nights went by.</p>", "Whole", "Whole nights went by."},
+      // Below a scene header the large initial is read after the header, with its words.
+      {"a word of one letter under a scene header",
+       "<div class=\"scene-header\"><p class=\"scene-header-date\">May 1984</p></div><p>A man walked in from the rain.</p>",
+       "A", "May 1984 A man walked in from the rain."},
+      {"a sign of its own under a scene header",
+       "<div class=\"scene-header\"><p class=\"scene-header-date\">May 1984</p></div><p>$ 1984 was the price.</p>", "$",
+       "May 1984 $ 1984 was the price."},
   };
   for (bool raised : {false, true})
     for (const auto& c : cases) {

@@ -307,7 +307,10 @@ TEST(RichText, OpeningMarkupKeepsTheParagraphsMarks) {
       {"<p>&mdash;Who? (No one.)</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\u2014W\"))[#pdf.actual-text(\"\u2014Who?\")[ho?] (No one.)]\n\n"},
       {"<p><em>Whole</em> wide <b>world</b></p>", plan(I::drop_cap),
        "#opening-para(pdf.actual-text(\"\", \"W\"), ([#emph[#pdf.actual-text(\"Whole\")[hole]] ], [wide ], [#strong[world]],))\n\n"},
-      {"<p>A man</p>", plan(I::raised), "#opening-para(\"A\")[#pdf.actual-text(\" man\")[ man]]\n\n"},
+      {"<p>A man</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"A\"))[#pdf.actual-text(\"A man\")[ man]]\n\n"},
+      // Emphasis right after the space: the initial keeps its own text.
+      {"<p>A <em>man</em></p>", plan(I::raised), "#opening-para(\"A\")[ #emph[man]]\n\n"},
+      {"<p>A</p>", plan(I::raised), "#opening-para(\"A\")[]\n\n"},
       {"<p>A <em>very long</em> night</p>", plan(I::drop_cap),
        "#opening-para(\"A\", ([ #emph[very ]], [#emph[long] ], [night],))\n\n"},
       {"<p>It rained, and then</p>", plan(I::none, "firstPhrase"),
