@@ -56,6 +56,7 @@ import { afterFirstPaint } from "./startup";
 import { afterPaintTask } from "./utils/nextTask";
 import { getLiveEditor, subscribeLiveEditor } from "./stores/liveEditor";
 import { AIChatPanel } from "./components/chat/AIChatPanel";
+import { OPEN_SETTINGS_EVENT } from "./components/ai/AIAccessNotice";
 import { NarrationPanel } from "./components/narration/NarrationPanel";
 
 // Dialogs the first screen does not show load when first opened (export brings its writers).
@@ -250,6 +251,11 @@ export function App() {
     window.addEventListener("open-cloud-projects", open);
     return () => window.removeEventListener("open-cloud-projects", open);
   }, []);
+  useEffect(() => {
+    const open = (event: Event) => onOpenSettingsAt(String((event as CustomEvent).detail ?? "account"));
+    window.addEventListener(OPEN_SETTINGS_EVENT, open);
+    return () => window.removeEventListener(OPEN_SETTINGS_EVENT, open);
+  }, [onOpenSettingsAt]);
   useEffect(() => {
     void useOnboardingStore.getState().initialize();
   }, []);

@@ -1,5 +1,6 @@
 // The page's stores on `window.__proselane`, for the web inspector and end-to-end tests.
 import { useCharacterStore } from "./stores/characterStore";
+import { useChatStore } from "./stores/chatStore";
 import { useCloseConfirmStore } from "./stores/closeConfirmStore";
 import { useCommentStore } from "./stores/commentStore";
 import { useEditorStore } from "./stores/editorStore";
@@ -35,6 +36,7 @@ const stores = {
   characters: useCharacterStore,
   storyBible: useStoryBibleStore,
   notebook: useNotebookStore,
+  chat: useChatStore,
 };
 
 declare global {

@@ -10,6 +10,7 @@ vi.mock("../services/ai/router/AIRequestRouter", async (original) => ({
 import { createSceneRecord } from "../services/project/manuscript";
 import { useEditorStore } from "../stores/editorStore";
 import { useProofreadStore } from "../stores/proofreadStore";
+import { useSpellCheckStore } from "../stores/spellCheckStore";
 import { GRAMMAR_DEBOUNCE_MS, STYLE_DEBOUNCE_MS, startProofreading, styleContentHash } from "./useProofread";
 
 const HTML = "<p>She said the the word twice. " + "The harbour was quiet and grey under the rain. ".repeat(3) + "</p>";
@@ -54,5 +55,25 @@ describe("the proofreading lifecycle", () => {
     useEditorStore.setState({ activeSceneId: "s2" });
     expect(useEditorStore.getState().proofreadOpen).toBe(false);
     expect(useProofreadStore.getState().grammarIssues).toEqual([]);
+  });
+
+  it("lists the spelling findings while the panel is open, with no AI analysis at all", async () => {
+    useSpellCheckStore.setState({ misspelledWords: new Map([["0", [{ word: "Teh", from: 1, to: 4 }]]]), _version: 1 });
+    useEditorStore.setState({ proofreadOpen: true });
+    expect(useProofreadStore.getState().allIssues.map((i) => [i.layer, i.message, i.rule])).toEqual([["spelling", '"Teh" may be misspelled', "spelling:teh"]]);
+    useSpellCheckStore.setState({ misspelledWords: new Map([["0", [{ word: "Teh", from: 1, to: 4 }]], ["9", [{ word: "harbr", from: 10, to: 15 }]]]), _version: 2 });
+    await vi.advanceTimersByTimeAsync(GRAMMAR_DEBOUNCE_MS + 10);
+    expect(useProofreadStore.getState().allIssues.map((i) => i.span)).toEqual(["Teh", "harbr", "the the"]);
+    expect(useProofreadStore.getState().styleLastAnalyzedAt).toBeNull();
+    expect(ai.calls).toBe(0);
+    useSpellCheckStore.setState({ misspelledWords: new Map(), _version: 0 });
+  });
+
+  it("finishes the local layer of a scene too short to check, with nothing found", async () => {
+    useEditorStore.setState({ scenes: [createSceneRecord({ id: "s1", chapterId: "c1", order: 0, content: "<p>Hi.</p>" })] });
+    useEditorStore.setState({ proofreadOpen: true });
+    await vi.advanceTimersByTimeAsync(GRAMMAR_DEBOUNCE_MS + 10);
+    expect(useProofreadStore.getState().grammarLastAnalyzedAt).not.toBeNull();
+    expect(useProofreadStore.getState().grammarAnalyzing).toBe(false);
   });
 });

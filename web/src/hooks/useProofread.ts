@@ -1,6 +1,7 @@
 // When each proofreading layer runs: grammar 400 ms after the scene changes while the panel is
 // open, the AI style layer on the author's request (or from its cache), spelling from the spell
-// checker's findings once a style analysis has completed. Mounted once by the shell.
+// checker's findings while the panel is open. The local layers need no AI access. Mounted once by
+// the shell.
 import { useEffect } from "react";
 import { getCurrentModelKey } from "../services/aiSettings";
 import { filterCreativeWritingFalsePositives } from "../services/proofread/creativeWritingFilter";
@@ -38,7 +39,8 @@ export function startProofreading(): () => void {
     const scene = activeScene();
     const html = scene?.content ?? "";
     const text = htmlToPlainText(html);
-    if (html.length < 20 || text.length < 10) return;
+    // Too short to check: the local layer is done, with nothing found.
+    if (html.length < 20 || text.length < 10) return proofread().setGrammarIssues([]);
     grammarRunning = true;
     proofread().setGrammarAnalyzing(true);
     try {
@@ -119,7 +121,7 @@ export function startProofreading(): () => void {
 
   function refreshSpelling() {
     const p = proofread();
-    if (!useEditorStore.getState().proofreadOpen || p.styleLastAnalyzedAt === null) return;
+    if (!useEditorStore.getState().proofreadOpen) return;
     const issues: unknown[] = [];
     for (const findings of useSpellCheckStore.getState().misspelledWords.values()) {
       for (const f of findings) {
@@ -146,6 +148,7 @@ export function startProofreading(): () => void {
   if (isOpen()) {
     scheduleGrammar();
     scheduleStyle();
+    refreshSpelling();
   }
 
   let dirtyCount = useEditorStore.getState().dirtySceneIds.size;
@@ -155,6 +158,7 @@ export function startProofreading(): () => void {
         if (state.proofreadOpen) {
           scheduleGrammar();
           fromCache();
+          refreshSpelling();
         } else {
           cancelTimers();
           abortStyle();

@@ -34,6 +34,10 @@ export interface ChatState {
   activeConversationId: string | null;
   dirtyChatIds: Set<string>;
   deletedChatFilenames: { filename: string }[];
+  /** The failure of each conversation's last send, kept until its next send (memory only). */
+  sendErrors: Record<string, ChatSendError>;
+  /** The conversation whose question is being answered, or none. */
+  runningConversationId: string | null;
   setActiveConversation(id: string | null): void;
   createConversation(title?: string): string;
   addMessage(conversationId: string, role: ChatRole, content: string): string;
@@ -48,6 +52,14 @@ export interface ChatState {
   clearDeletedFilenames(): void;
   getDirtyCount(): number;
   getDeletedCount(): number;
+  setSendError(conversationId: string, error: ChatSendError | null): void;
+  setRunningConversation(conversationId: string | null): void;
+}
+
+export interface ChatSendError {
+  message: string;
+  /** The question went nowhere: no account for the hosted service, or no own key. */
+  needsAccess: boolean;
 }
 
 export const useChatStore = create<ChatState>()((set, get) => {
@@ -64,6 +76,8 @@ export const useChatStore = create<ChatState>()((set, get) => {
     activeConversationId: null,
     dirtyChatIds: new Set(),
     deletedChatFilenames: [],
+    sendErrors: {},
+    runningConversationId: null,
 
     setActiveConversation: (id) => set({ activeConversationId: id }),
 
@@ -95,9 +109,11 @@ export const useChatStore = create<ChatState>()((set, get) => {
       const conversations = s.conversations.filter((c) => c.id !== id);
       const dirtyChatIds = new Set(s.dirtyChatIds);
       dirtyChatIds.delete(id);
+      const { [id]: _gone, ...sendErrors } = s.sendErrors;
       set({
         conversations,
         dirtyChatIds,
+        sendErrors,
         deletedChatFilenames: gone._filename ? [...s.deletedChatFilenames, { filename: gone._filename }] : s.deletedChatFilenames,
         activeConversationId: s.activeConversationId === id ? (conversations[0]?.id ?? null) : s.activeConversationId,
       });
@@ -110,7 +126,7 @@ export const useChatStore = create<ChatState>()((set, get) => {
 
     loadConversations(list) {
       const conversations = [...list].sort(byModifiedDesc);
-      set({ conversations, activeConversationId: conversations[0]?.id ?? null, dirtyChatIds: new Set(), deletedChatFilenames: [] });
+      set({ conversations, activeConversationId: conversations[0]?.id ?? null, dirtyChatIds: new Set(), deletedChatFilenames: [], sendErrors: {}, runningConversationId: null });
     },
 
     clearConversations: () => get().loadConversations([]),
@@ -128,6 +144,11 @@ export const useChatStore = create<ChatState>()((set, get) => {
     clearDeletedFilenames: () => set({ deletedChatFilenames: [] }),
     getDirtyCount: () => get().dirtyChatIds.size,
     getDeletedCount: () => get().deletedChatFilenames.length,
+    setSendError(conversationId, error) {
+      const { [conversationId]: _old, ...rest } = get().sendErrors;
+      set({ sendErrors: error ? { ...rest, [conversationId]: error } : rest });
+    },
+    setRunningConversation: (runningConversationId) => set({ runningConversationId }),
   };
 });
 
@@ -179,3 +200,4 @@ export async function sendChatMessage({ conversationId, content, signal }: { con
   }
   return result;
 }
+

@@ -131,8 +131,8 @@ export const useEditorStore = create<EditorState>()((set, get) => ({
     });
   },
   reset() {
-    // The project's own panels close with it.
-    set({ ...projectDefaults(), ...VIEW_RESET, previewOpen: false, goalsPanelOpen: false, snapshotPanelOpen: false });
+    // The project's own panels close with it (the chat talks about the open manuscript).
+    set({ ...projectDefaults(), ...VIEW_RESET, previewOpen: false, goalsPanelOpen: false, snapshotPanelOpen: false, aiChatOpen: false });
   },
 }));
 

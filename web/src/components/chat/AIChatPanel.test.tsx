@@ -6,8 +6,13 @@ vi.mock("../../stores/chatStore", async (original) => ({
   ...(await original<typeof import("../../stores/chatStore")>()),
   sendChatMessage: (...args: unknown[]) => send(...args),
 }));
+// AI access is there: only the sign-in answer itself asks for an account.
+vi.mock("../../services/ai/aiAccess", () => ({ aiAccessMissing: () => null }));
 
+import { CHAT_SIGN_IN_NEEDED } from "../../services/ai/chat/chatService";
+import { useEditorStore } from "../../stores/editorStore";
 import { ragService } from "../../stores/ragIndex";
+import { useAuthScreenStore } from "../auth/AuthScreen";
 import { useChatStore } from "../../stores/chatStore";
 import { AIChatPanel } from "./AIChatPanel";
 
@@ -109,5 +114,50 @@ describe("the chat panel", () => {
     expect(container.querySelector(".chat-badge")?.textContent).toBe("Answers use chapter summaries until the search model is downloaded");
     expect(container.querySelector(".chat-badge-error")).toBeNull();
     expect(screen.queryByText("Index error")).toBeNull();
+  });
+
+  it("keeps the answer of a failed question (an account needed) when the panel closes and opens again", async () => {
+    send.mockImplementationOnce(async ({ conversationId, content }: { conversationId: string; content: string }) => {
+      chat().addMessage(conversationId, "user", content);
+      return { ok: false, error: CHAT_SIGN_IN_NEEDED };
+    });
+    const first = render(<AIChatPanel />);
+    fireEvent.change(input(), { target: { value: "Who carries my story?" } });
+    await act(async () => {
+      fireEvent.click(screen.getByTitle("Send message"));
+    });
+    expect(screen.getByRole("alert").textContent).toContain(CHAT_SIGN_IN_NEEDED);
+    // Another view, then back: the panel mounts anew.
+    first.unmount();
+    render(<AIChatPanel />);
+    expect(screen.getByText("Who carries my story?")).toBeTruthy();
+    expect(screen.getByRole("alert").textContent).toContain(CHAT_SIGN_IN_NEEDED);
+    fireEvent.click(screen.getByText("Sign in"));
+    expect(useAuthScreenStore.getState().open).toBe(true);
+    act(() => useAuthScreenStore.getState().hide());
+    // A new question clears it; another conversation has none.
+    act(() => void chat().createConversation());
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("keeps the running state of a send across a remount, and closes with the project", async () => {
+    let finish!: (v: unknown) => void;
+    send.mockImplementationOnce(() => new Promise((r) => (finish = r)));
+    const first = render(<AIChatPanel />);
+    fireEvent.change(input(), { target: { value: "Slow one" } });
+    await act(async () => {
+      fireEvent.click(screen.getByTitle("Send message"));
+    });
+    first.unmount();
+    render(<AIChatPanel />);
+    expect(screen.getByText("Thinking...")).toBeTruthy();
+    await act(async () => finish({ ok: false, error: "Rate limit exceeded. Please wait and try again." }));
+    expect(screen.queryByText("Thinking...")).toBeNull();
+    expect(screen.getByRole("alert").textContent).toBe("Rate limit exceeded. Please wait and try again.");
+    expect(screen.queryByText("Sign in")).toBeNull();
+
+    useEditorStore.setState({ aiChatOpen: true });
+    useEditorStore.getState().reset();
+    expect(useEditorStore.getState().aiChatOpen).toBe(false);
   });
 });

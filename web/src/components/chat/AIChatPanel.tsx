@@ -1,11 +1,13 @@
 // The chat about the open manuscript, at the right of the workspace.
 import { ArrowLeft, History, Plus, X } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useState } from "react";
 import { registerChatProjectHooks } from "../../stores/projectHooks/registerChat";
 import { ragService } from "../../stores/ragIndex";
 import type { StatusInfo } from "../../services/ai/rag/ragService";
 import { MODEL_UNAVAILABLE_MESSAGE } from "../../workers/embeddingProtocol";
-import { sendChatMessage, useChatStore } from "../../stores/chatStore";
+import { askInActiveConversation, cancelChatSend } from "../../stores/chatSend";
+import { useChatStore } from "../../stores/chatStore";
+import { AIAccessActions } from "../ai/AIAccessNotice";
 import { useEditorStore } from "../../stores/editorStore";
 import { Button } from "../ui/Button";
 import { AIChatIcon } from "./chatIcons";
@@ -39,40 +41,19 @@ export function AIChatPanel() {
   const activeId = useChatStore((s) => s.activeConversationId);
   const hasChapters = useEditorStore((s) => s.chapters.length > 0);
   const toggleAIChat = useEditorStore((s) => s.toggleAIChat);
+  // The running send and the last failure live in the chat store: they outlast the panel.
+  const running = useChatStore((s) => s.runningConversationId !== null);
+  const error = useChatStore((s) => (activeId ? (s.sendErrors[activeId] ?? null) : null));
   const [input, setInput] = useState("");
-  const [running, setRunning] = useState(false);
-  const [error, setError] = useState<string | null>(null);
   const [view, setView] = useState<"thread" | "history">("thread");
-  const controller = useRef<AbortController | null>(null);
   const active = conversations.find((c) => c.id === activeId) ?? null;
   const chat = useChatStore.getState;
 
-  async function send() {
+  function send() {
     const text = input.trim();
-    if (!text || controller.current) return;
-    const conversationId = chat().getActiveConversation()?.id ?? chat().createConversation();
+    if (!text || running) return;
     setInput("");
-    setRunning(true);
-    setError(null);
-    const abort = new AbortController();
-    controller.current = abort;
-    let result: Awaited<ReturnType<typeof sendChatMessage>>;
-    try {
-      result = await sendChatMessage({ conversationId, content: text, signal: abort.signal });
-    } catch (error) {
-      console.error("Chat message failed:", error);
-      result = { ok: false, error: "" };
-    }
-    if (controller.current === abort) controller.current = null;
-    if (abort.signal.aborted) return;
-    setRunning(false);
-    if (!result.ok) setError(result.error || "Something went wrong.");
-  }
-
-  function cancel() {
-    controller.current?.abort();
-    controller.current = null;
-    setRunning(false);
+    void askInActiveConversation(text);
   }
 
   const close = (
@@ -127,8 +108,13 @@ export function AIChatPanel() {
       <div className="ai-chat-body">
         <ChatThread messages={active?.messages ?? []} hasChapters={hasChapters} onPick={setInput} />
       </div>
-      {error && <div className="ai-chat-error">{error}</div>}
-      <ChatInput value={input} onChange={setInput} onSend={() => void send()} onCancel={cancel} running={running} />
+      {error && (
+        <div className="ai-chat-error" role="alert">
+          <span>{error.message}</span>
+          {error.needsAccess && <AIAccessActions />}
+        </div>
+      )}
+      <ChatInput value={input} onChange={setInput} onSend={send} onCancel={cancelChatSend} running={running} />
     </div>
   );
 }

@@ -8,6 +8,10 @@ import { BlurbGeneratorContent, wordCount } from "./BlurbGeneratorContent";
 import { MarketingDrawer } from "./MarketingDrawer";
 import { StackedWordsControls, TextElementControls } from "./CoverControls";
 import { ELEMENT_DEFAULTS, textStyle } from "../../services/marketing/canvas";
+import { useAIStore } from "../../stores/aiStore";
+
+const access = vi.hoisted(() => ({ missing: false }));
+vi.mock("../../services/ai/aiAccess", () => ({ aiAccessMissing: (feature: string) => (access.missing ? `${feature} needs a Proselane account.` : null) }));
 
 afterEach(cleanup);
 
@@ -23,6 +27,7 @@ const ANALYSIS: BlurbAnalysis = {
 };
 
 beforeEach(() => {
+  access.missing = false;
   useEditorStore.setState({ projectTitle: "Harbour", projectGenre: "Mystery", blurbs: null, blurbAnalysis: null });
 });
 
@@ -36,6 +41,25 @@ describe("blurb panel", () => {
     expect(screen.getByText("Harbour · Mystery · 0 of 2 chapters analyzed")).toBeTruthy();
     expect(screen.queryByRole("button", { name: "Generate Blurbs" })).toBeNull();
     expect(screen.queryByRole("textbox")).toBeNull();
+  });
+
+  it("offers the analysis that the recommendation asks for, or says what it needs first", () => {
+    const analyzeAll = vi.fn(async () => {});
+    const original = useAIStore.getState().analyzeAll;
+    useAIStore.setState({ analyzeAll });
+    useEditorStore.setState({ chapters: chapters([""]) });
+    const view = render(<BlurbGeneratorContent />);
+    fireEvent.click(screen.getByRole("button", { name: "Analyze Entire Manuscript" }));
+    expect(analyzeAll).toHaveBeenCalledTimes(1);
+    view.unmount();
+
+    access.missing = true;
+    render(<BlurbGeneratorContent />);
+    expect(screen.queryByRole("button", { name: "Analyze Entire Manuscript" })).toBeNull();
+    expect(screen.getByText("Manuscript analysis needs a Proselane account.").closest(".marketing-warning")?.textContent).toContain("Analysis recommended");
+    expect(screen.getByRole("button", { name: "Sign in" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "AI Settings" })).toBeTruthy();
+    useAIStore.setState({ analyzeAll: original });
   });
 
   it("marks only the edited card stale, and restoring the text clears it", () => {

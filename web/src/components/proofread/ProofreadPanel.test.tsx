@@ -1,5 +1,10 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+const access = vi.hoisted(() => ({ missing: null as string | null }));
+vi.mock("../../services/ai/aiAccess", () => ({ aiAccessMissing: (feature: string) => (access.missing ? `${feature} ${access.missing}` : null) }));
+
+import { useAuthScreenStore } from "../auth/AuthScreen";
 import { EditorProvider } from "../../contexts/EditorContext";
 import { normalizeIssue, type ProofreadIssue } from "../../services/proofread/taxonomy";
 import { useEditorStore } from "../../stores/editorStore";
@@ -19,6 +24,7 @@ afterEach(cleanup);
 beforeEach(() => {
   useProofreadStore.setState({ ...initial, dismissedIds: new Set(), ignoredRules: new Set(), appliedFixIds: new Set() }, true);
   useEditorStore.setState({ activeSceneId: "s1", proofreadDisabledCategories: [] });
+  access.missing = null;
 });
 
 describe("the proofread panel", () => {
@@ -52,5 +58,37 @@ describe("the proofread panel", () => {
     expect(screen.getByText(/Model response preview: hello/)).toBeTruthy();
     expect(screen.getByText("Proofreading failed")).toBeTruthy();
     expect(screen.queryByText("Proofreading...")).toBeNull();
+  });
+
+  it("lists the local findings without any AI access, and says what the AI part needs", () => {
+    access.missing = "needs a Proselane account: sign in to use it, or add your own AI provider key in Settings → AI Writing.";
+    const opened: string[] = [];
+    const onOpen = (e: Event) => opened.push(String((e as CustomEvent).detail));
+    window.addEventListener("open-settings", onOpen);
+    show();
+    expect(screen.getByText("Proofreading...")).toBeTruthy();
+    expect(screen.queryByText("Proofread Scene")).toBeNull();
+    expect(screen.getByText(/^The AI style check needs a Proselane account/)).toBeTruthy();
+    act(() => {
+      useProofreadStore.getState().setSpellingIssues([{ layer: "spelling", category: "spelling", severity: "error", message: '"teh" may be misspelled', span: "teh", rule: "spelling:teh", confidence: 1, rangeStart: 3, rangeEnd: 6 }]);
+      useProofreadStore.getState().setGrammarIssues([issue({ id: "g1", severity: "warning", replacement: "the" })]);
+    });
+    // Never stuck at "Proofreading..." for want of the AI part: the local findings are listed.
+    expect(screen.queryByText("Proofreading...")).toBeNull();
+    expect(screen.getByText("2 issues found")).toBeTruthy();
+    expect(screen.getByText("Errors (1)")).toBeTruthy();
+    expect(screen.getByText('"teh" may be misspelled')).toBeTruthy();
+    expect(screen.getByText("Warnings (1)")).toBeTruthy();
+    expect(screen.getByLabelText("2 issues").textContent).toBe("2");
+    // Both ways forward work.
+    fireEvent.click(screen.getByText("Sign in"));
+    expect(useAuthScreenStore.getState().open).toBe(true);
+    act(() => useAuthScreenStore.getState().hide());
+    fireEvent.click(screen.getByText("AI Settings"));
+    expect(opened).toEqual(["ai"]);
+    window.removeEventListener("open-settings", onOpen);
+    act(() => useProofreadStore.getState().setGrammarIssues([]));
+    act(() => useProofreadStore.getState().setSpellingIssues([]));
+    expect(screen.getByText("No spelling or grammar issues detected.")).toBeTruthy();
   });
 });

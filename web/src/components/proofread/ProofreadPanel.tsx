@@ -5,10 +5,11 @@ import { type ReactNode, useState } from "react";
 import { useEditorContext } from "../../contexts/EditorContext";
 import { applyProofreadFix, findSpanInDoc, issueRange } from "../../extensions/proofreadPositions";
 import { CATEGORY_LABELS, type ProofreadIssue } from "../../services/proofread/taxonomy";
-import { hasAIAccess, useAnalyzeAllRunning } from "../../stores/aiStore";
+import { useAnalyzeAllRunning } from "../../stores/aiStore";
 import { ANALYZE_ALL_RUNNING_TOOLTIP, useCostConfirmStore } from "../../stores/costConfirmStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { useProofreadStore } from "../../stores/proofreadStore";
+import { AIAccessNotice, useAIAccessMissing } from "../ai/AIAccessNotice";
 import { GuideLink } from "../guidance/GuidancePanel";
 import { AddToNotebookButton } from "../notebook/AddToNotebookButton";
 import { Button } from "../ui/Button";
@@ -22,6 +23,8 @@ const GROUPS: { severity: string; label: string; icon: ReactNode }[] = [
 const LAYER_LABELS: Record<string, string> = { spelling: "Spelling", grammar: "Grammar", style: "Style" };
 const groupOf = (severity: string) => (severity === "error" || severity === "warning" ? severity : "suggestion");
 const words = (n: number) => `${n} ${n === 1 ? "word" : "words"}`;
+/** The AI part of proofreading, as the author is told it needs an account or a key. */
+export const STYLE_CHECK_FEATURE = "The AI style check";
 
 function IssueCard({ issue, onSelect }: { issue: ProofreadIssue; onSelect: () => void }) {
   const [details, setDetails] = useState(false);
@@ -103,12 +106,15 @@ export function ProofreadPanel() {
   const { editor, activeSelection } = useEditorContext();
   const analyzing = useAnalyzeAllRunning();
   const p = useProofreadStore();
+  const noAccess = useAIAccessMissing(STYLE_CHECK_FEATURE) !== null;
 
   if (!activeSceneId) return <div className="proofread-panel muted">Select a scene to view proofread suggestions.</div>;
 
   const selection = activeSelection.selectionText && activeSelection.sceneId === activeSceneId ? activeSelection : null;
   const shown = selection ? p.allIssues.filter((i) => selection.selectionText!.includes(i.span)) : p.allIssues;
-  const completed = p.styleLastAnalyzedAt !== null;
+  const styleDone = p.styleLastAnalyzedAt !== null;
+  // The local layers (spelling, grammar) are listed once they ran, with or without the AI layer.
+  const completed = styleDone || p.grammarLastAnalyzedAt !== null;
   const running = p.grammarAnalyzing || p.styleAnalyzing;
 
   function request() {
@@ -138,14 +144,14 @@ export function ProofreadPanel() {
 
   // A failed run says so; it never stays at "Proofreading...".
   const failed = !!p.styleError && !running;
-  const status = failed ? "Proofreading failed" : !completed ? "Proofreading..." : shown.length === 0 ? "No issues found" : `${shown.length} ${shown.length === 1 ? "issue" : "issues"} found`;
+  const status = !completed ? (failed ? "Proofreading failed" : "Proofreading...") : shown.length === 0 ? "No issues found" : `${shown.length} ${shown.length === 1 ? "issue" : "issues"} found`;
 
   return (
     <div className="proofread-panel">
       <div className="proofread-head">
         <SpellCheck size={16} />
         <span className="proofread-title">Proofread</span>
-        {running ? <Loader2 size={14} className="spin" /> : shown.length > 0 && <span className="proofread-count">{shown.length}</span>}
+        {running ? <Loader2 size={14} className="spin" /> : completed && shown.length > 0 && <span className="proofread-count" aria-label={`${shown.length} ${shown.length === 1 ? "issue" : "issues"}`}>{shown.length}</span>}
         <span className="grow" />
         <GuideLink slug="proofread-mode" />
       </div>
@@ -153,9 +159,10 @@ export function ProofreadPanel() {
       {hiddenCount > 0 && <div className="muted proofread-hidden">{`${hiddenCount} ${hiddenCount === 1 ? "category" : "categories"} hidden in Settings › AI`}</div>}
       {selection && <div className="muted proofread-hint">{`${words(selection.wordCount)} selected — showing issues within selection only.`}</div>}
 
-      {!completed && !p.styleAnalyzing && !p.styleError && (
+      {!styleDone && !p.styleAnalyzing && !p.styleError && noAccess && <AIAccessNotice feature={STYLE_CHECK_FEATURE} />}
+      {!styleDone && !p.styleAnalyzing && !p.styleError && !noAccess && (
         <div className="proofread-start">
-          <Button variant="primary" size="sm" disabled={!hasAIAccess() || analyzing} title={analyzing ? ANALYZE_ALL_RUNNING_TOOLTIP : undefined} onClick={request}>
+          <Button variant="primary" size="sm" disabled={analyzing} title={analyzing ? ANALYZE_ALL_RUNNING_TOOLTIP : undefined} onClick={request}>
             {selection ? "Proofread Selection" : "Proofread Scene"}
           </Button>
           <div className="muted proofread-hint">
@@ -164,7 +171,7 @@ export function ProofreadPanel() {
         </div>
       )}
 
-      {!completed && p.styleAnalyzing && (
+      {!styleDone && p.styleAnalyzing && (
         <div className="proofread-running" role="status">
           <Loader2 size={14} className="spin" />
           <span>Proofreading your scene...</span>
@@ -195,7 +202,9 @@ export function ProofreadPanel() {
       {completed && shown.length === 0 && !running && !p.styleError && (
         <div className="proofread-clean">
           <strong>{selection ? "Clean selection" : "Clean copy"}</strong>
-          <div className="muted">{selection ? "No issues found in the selected passage." : "No grammar or style issues detected. Your prose is reading smoothly."}</div>
+          <div className="muted">
+            {selection ? "No issues found in the selected passage." : styleDone ? "No grammar or style issues detected. Your prose is reading smoothly." : "No spelling or grammar issues detected."}
+          </div>
         </div>
       )}
     </div>

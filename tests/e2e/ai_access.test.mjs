@@ -1,0 +1,170 @@
+// A novelist without a Proselane account, in the real window: proofreading lists the local
+// spelling and grammar findings and says in words what its AI part needs, with a way to sign in
+// or set a key; the chat keeps its "needs an account" answer across a switch of views and closes
+// with the project; the blurbs' analysis recommendation says what the analysis needs.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { appDataDir, launch, makeSandbox, menu, writeChapterProject } from './lib/app.mjs';
+import { pressKeys, typeKeys } from './lib/keys.mjs';
+
+const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
+const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
+const QUESTION = 'Who carries my story';
+
+let app;
+const sandbox = makeSandbox('ai-access');
+const dir = path.join(sandbox.dir, 'books', 'harbour');
+
+before(async () => {
+  writeChapterProject(dir, {
+    id: 'p-harbour',
+    title: 'Harbour',
+    chapter: { id: 'c1', dir: '001-arrival', title: 'Arrival' },
+    scenes: [['s1', '001--dawn.md', 'Dawn', 'She walked to teh harbour and and waited there for the boat. The rain came down over the grey water.']],
+  });
+  // A writer past the getting-started card (it would lie over the chat's input); no account, no key.
+  mkdirSync(appDataDir(sandbox), { recursive: true });
+  writeFileSync(path.join(appDataDir(sandbox), 'proselane-settings.json'), JSON.stringify({ onboarding: { isFirstRun: false, onboardingDismissed: true, celebrationDismissed: true, isActivated: true } }));
+  app = await launch('ai-access', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await app.waitFor(`return !!window.__proselane?.editor && !!document.querySelector('.app')`);
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
+  await menu(app, 'open_project');
+  await app.waitFor(`return window.__proselane.editor.getState().activeSceneId === 's1'`);
+});
+after(async () => {
+  await app?.close();
+});
+
+/** The first enabled button inside `scope` whose text, title or label is `text`, once there. */
+function findButton(a, text, scope = 'body', timeoutMs = 10000) {
+  return a.waitFor(
+    `const t = ${JSON.stringify(text)};
+     return [...document.querySelectorAll(${JSON.stringify(`${scope} button`)})].find((el) => !el.disabled && (el.textContent.trim() === t || el.title === t || el.getAttribute('aria-label') === t)) ?? null`,
+    timeoutMs,
+  );
+}
+
+/** Clicks it as a person would: a pointer click of the WebDriver on the element. */
+async function click(a, text, scope) {
+  await a.client.elementClick(elementId(await findButton(a, text, scope)));
+}
+
+async function closeSettings(a) {
+  await a.client.elementClick(elementId(await a.client.findElement('css selector', '.settings-modal .dialog-header [aria-label=Close]')));
+  await a.waitFor(`return !document.querySelector('.settings-modal[open]')`, 10000).catch(async (e) => {
+    await a.screenshot('ai-access-settings.png');
+    throw e;
+  });
+}
+
+const textOf = (a, selector) => a.client.executeScript(`return document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`, []);
+
+test('proofreading without an account lists the local findings and says what the AI part needs', async () => {
+  await app.waitFor(`return window.__proselane.spellCheck.getState().ready`, 30000);
+  await app.waitFor(`return !!document.querySelector('.spelling-marker')`);
+  await click(app, 'Proofread: Off');
+
+  // The local layers are listed; the panel does not stay at "Proofreading...".
+  await app.waitFor(`return /^\\d+ issues? found$/.test(document.querySelector('.proofread-status')?.textContent ?? '')`).catch(async (e) => {
+    throw new Error(`${e.message}; status: ${await textOf(app, '.proofread-status')}`);
+  });
+  const cards = await app.client.executeScript(`return [...document.querySelectorAll('[data-proofread-card] .proofread-message')].map((el) => el.textContent)`, []);
+  assert.ok(cards.includes('"teh" may be misspelled'), `cards: ${JSON.stringify(cards)}`);
+  assert.ok(cards.some((m) => /\band\b/i.test(m) && m !== '"teh" may be misspelled'), `a repeated-word card among ${JSON.stringify(cards)}`);
+  const status = await textOf(app, '.proofread-status');
+  assert.equal(status, `${cards.length} ${cards.length === 1 ? 'issue' : 'issues'} found`);
+
+  // The count badge can be read: its figure stands out from its background.
+  const badge = await app.client.executeScript(
+    `const el = document.querySelector('.proofread-count'); if (!el) return null;
+     const s = getComputedStyle(el);
+     const rgb = (c) => c.match(/[\\d.]+/g).map(Number);
+     const lum = ([r, g, b]) => [r, g, b].map((v) => { v /= 255; return v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4; }).reduce((sum, v, i) => sum + v * [0.2126, 0.7152, 0.0722][i], 0);
+     const bg = rgb(s.backgroundColor), fg = rgb(s.color);
+     const [hi, lo] = [lum(bg), lum(fg)].sort((x, y) => y - x);
+     return { text: el.textContent, alpha: bg.length > 3 ? bg[3] : 1, contrast: (hi + 0.05) / (lo + 0.05) };`,
+    [],
+  );
+  assert.ok(badge, 'a count badge is shown');
+  assert.equal(badge.text, String(cards.length));
+  assert.equal(badge.alpha, 1, 'the badge has a solid background');
+  assert.ok(badge.contrast >= 4.5, `badge contrast ${badge.contrast.toFixed(2)}`);
+
+  // Only the AI part needs an account, and it says so, with the ways forward.
+  const notice = await textOf(app, '.proofread-panel .ai-access-notice p');
+  assert.match(notice ?? '', /^The AI style check needs a Proselane account: sign in to use it, or add your own AI provider key/);
+  await app.screenshot('ai-access-proofread.png');
+  await click(app, 'Sign in', '.proofread-panel');
+  await app.waitForText('Welcome');
+  pressKeys(app, 'Escape');
+  await app.waitFor(`return !document.querySelector('.auth-screen')`);
+  await click(app, 'AI Settings', '.proofread-panel');
+  await app.waitForText('AI Configuration', 'h3');
+  await closeSettings(app);
+  await click(app, 'Proofread: On');
+  await app.waitFor(`return !document.querySelector('.proofread-panel')`);
+});
+
+const answered = `return !!document.querySelector('.chat-message-user') && /^AI Chat needs a Proselane account: sign in to use it/.test(document.querySelector('.ai-chat-error')?.textContent ?? '')`;
+
+/** The chat panel, opened from the rail unless it is open. */
+async function openChat(a) {
+  if (!(await a.client.executeScript(`return !!document.querySelector('.ai-chat-panel')`, []))) await click(a, 'AI Chat', '.icon-rail');
+  await a.waitFor(`return !!document.querySelector('.ai-chat-panel textarea')`);
+}
+
+test('the chat keeps its "needs an account" answer, with the way forward, across a switch of views', async () => {
+  await openChat(app);
+  await app.client.elementClick(elementId(await app.client.findElement('css selector', '.ai-chat-panel textarea')));
+  typeKeys(app, QUESTION);
+  await app.waitFor(`return document.querySelector('.ai-chat-panel textarea').value === ${JSON.stringify(QUESTION)}`);
+  pressKeys(app, 'Return');
+  await app.waitFor(answered);
+
+  // Another view, and back: the question keeps its answer and the way forward.
+  for (const [rail, heading] of [['Marketing', 'Marketing Blurbs'], ['Manuscript', null]]) {
+    await click(app, rail, '.icon-rail');
+    if (heading) await app.waitForText(heading, 'h2');
+    else await app.waitFor(`return window.__proselane.editor.getState().activeView === 'write'`);
+    await app.waitFor(`return !!document.querySelector('.ai-chat-panel')`);
+    await app.waitFor(answered, 5000).catch(async (e) => {
+      const chat = await app.client.executeScript(`const c = window.__proselane.chat?.getState(); if (!c) return "(not exposed)"; return JSON.stringify({ active: c.activeConversationId, errors: c.sendErrors, running: c.runningConversationId, n: c.conversations.length })`, []);
+      throw new Error(`${e.message}; in ${rail} the chat shows: ${await textOf(app, '.ai-chat-panel')}; store: ${chat}`);
+    });
+    assert.equal(await textOf(app, '.chat-message-user .chat-message-content'), QUESTION);
+    await findButton(app, 'Sign in', '.ai-chat-error');
+  }
+  await click(app, 'Sign in', '.ai-chat-error');
+  await app.waitForText('Welcome');
+  pressKeys(app, 'Escape');
+  await app.waitFor(`return !document.querySelector('.auth-screen')`);
+});
+
+test('the blurbs\' analysis recommendation says what the analysis needs, with the ways forward', async () => {
+  await click(app, 'Marketing', '.icon-rail');
+  await app.waitForText('Marketing Blurbs', 'h2');
+  const warning = await textOf(app, '.marketing-warning');
+  assert.match(warning ?? '', /Analysis recommended/);
+  assert.match(warning ?? '', /Manuscript analysis needs a Proselane account: sign in to use it/);
+  await app.screenshot('ai-access-blurbs.png');
+  await click(app, 'Sign in', '.marketing-warning');
+  await app.waitForText('Welcome');
+  pressKeys(app, 'Escape');
+  await app.waitFor(`return !document.querySelector('.auth-screen')`);
+  await click(app, 'AI Settings', '.marketing-warning');
+  await app.waitForText('AI Configuration', 'h3');
+  await closeSettings(app);
+  await click(app, 'Manuscript', '.icon-rail');
+  await app.waitFor(`return window.__proselane.editor.getState().activeView === 'write'`);
+});
+
+test('Close Project closes the chat: the start screen has none', async () => {
+  await openChat(app);
+  await menu(app, 'close_project');
+  await app.waitFor(`return window.__proselane.persistence.getState().projectHandle === null && !document.querySelector('.icon-rail')`);
+  await app.waitFor(`return !document.querySelector('.ai-chat-panel')`, 5000).catch(async (e) => {
+    throw new Error(`${e.message}; the AI Chat panel is still open on the start screen`);
+  });
+});
