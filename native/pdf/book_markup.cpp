@@ -291,8 +291,10 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += "  // A title that wraps is neither hyphenated nor stretched.\n";
   out += "  set text(hyphenate: false)\n";
   out += "  set par(justify: false)\n";
-  out += "  chapter-title-state.update(content-to-string(it.body))\n";
+  // The title is the running heads' from the chapter's own first page on: set before the page
+  // turn, the last page of the chapter before would carry it.
   out += fmt::format("  {}\n", page_break);
+  out += "  chapter-title-state.update(content-to-string(it.body))\n";
   out += "  mark-opening()\n";
   out += fmt::format("  v({})\n", margin_top);
   out += above_block + title_block + "\n";

@@ -56,7 +56,7 @@ TEST(BookMarkup, GoldenFiveByEightFacingPages) {
   std::string m = markup(book("5x8", true));
   EXPECT_TRUE(has(m, "width: 5in, height: 8in, binding: left"));
   EXPECT_TRUE(has(m, "margin: (inside: 0.875in, outside: 0.625in, top: 0.75in, bottom: 0.75in)"));
-  EXPECT_TRUE(has(m, "  turn-to-odd()\n  mark-opening()\n"));
+  EXPECT_TRUE(has(m, "  turn-to-odd()\n  chapter-title-state.update(content-to-string(it.body))\n  mark-opening()\n"));
   expect_golden("trim-5x8-facing.smk", m);
 }
 

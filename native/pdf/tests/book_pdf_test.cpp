@@ -720,6 +720,43 @@ TEST(BookPdf, RunningHeadKeepsEveryCharacterOfTheChapterTitle) {
     EXPECT_NE(std::find(std::begin(printed), std::end(printed), head), std::end(printed)) << head;
 }
 
+// Each page's running head names the chapter whose text stands on it, its last page too (the
+// next chapter's title stood there).
+TEST(BookPdf, RunningHeadNamesTheChapterOfItsPage) {
+  for (bool facing : {false, true}) {
+    SCOPED_TRACE(facing ? "facing pages" : "single pages");
+    BookData b;
+    b.title = "Test";
+    b.facingPages = facing;
+    b.styles["paragraph"].typography.fontFamily = "EB Garamond";
+    b.styles["running_header"].runningContent.leftPage = "%chapter_title%";
+    b.styles["running_header"].runningContent.rightPage = "%chapter_title%";
+    const std::string titles[] = {"Alder", "Birch", "Cedar"};
+    for (std::size_t i = 0; i < std::size(titles); ++i) {
+      std::string marker = "tree" + std::to_string(i);
+      std::string html;
+      for (int p = 0; p < 30; ++p) html += "<p>" + marker + " walked along the river where the " + marker + " grew tall and the water ran slow and brown past the mill.</p>";
+      b.chapters.push_back(ChapterData{"c" + std::to_string(i), titles[i], std::nullopt, std::nullopt, std::nullopt,
+                                       std::nullopt, std::nullopt, std::nullopt, html, std::nullopt});
+    }
+    Exported e(std::move(b));
+    ASSERT_EQ(e.error, "");
+    int checked = 0;
+    for (int p = 1; p <= e.pages(); ++p) {
+      std::vector<PageLine> lines = page_lines(e.pdf, p);
+      if (lines.empty() || lines.front().bottom >= 61) continue;
+      std::string body;
+      for (std::size_t k = 1; k < lines.size(); ++k) body += lines[k].text + " ";
+      for (std::size_t i = 0; i < std::size(titles); ++i)
+        if (body.find("tree" + std::to_string(i)) != std::string::npos) {
+          EXPECT_EQ(lines.front().text, titles[i]) << "page " << p;
+          ++checked;
+        }
+    }
+    EXPECT_GE(checked, 6);
+  }
+}
+
 // The text of content as the running heads take it: no character of any inline content is lost.
 TEST(BookPdf, ContentToStringKeepsEveryCharacter) {
   const std::pair<const char*, const char*> cases[] = {

@@ -75,8 +75,8 @@
   // A title that wraps is neither hyphenated nor stretched.
   set text(hyphenate: false)
   set par(justify: false)
-  chapter-title-state.update(content-to-string(it.body))
   pagebreak(weak: true)
+  chapter-title-state.update(content-to-string(it.body))
   mark-opening()
   v(144pt)
   block(width: 100%, breakable: false)[#align(center)[

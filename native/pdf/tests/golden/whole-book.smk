@@ -81,8 +81,8 @@
   // A title that wraps is neither hyphenated nor stretched.
   set text(hyphenate: false)
   set par(justify: false)
-  chapter-title-state.update(content-to-string(it.body))
   turn-to-odd()
+  chapter-title-state.update(content-to-string(it.body))
   mark-opening()
   v(144pt)
   align(center)[#grid(
