@@ -89,6 +89,9 @@ struct FieldRow {
   Result<ScriptValue> (*load)(EngineContext& engine, ScriptValue value, Span span) = nullptr;
   // The field's text form, when its values have one of their own.
   const FieldValueForm* form = nullptr;
+  // False for a field the engine derives from the others (a citation's language): it is
+  // hashed but takes no part in equality, as synthesized fields do.
+  bool compared = true;
 };
 
 // The field row with its text form.

@@ -222,7 +222,7 @@ constexpr FieldRow kCaption[] = {
     field_synthesized("supplement"),
     field_synthesized("numbering"),
     field_synthesized("counter"),
-    field_internal("figure-location"),
+    field_internal_derived("figure-location"),
 };
 
 constexpr FieldRow kFootnote[] = {
@@ -257,8 +257,8 @@ constexpr FieldRow kCite[] = {
     loaded_field(field_named(kCiteFields[3], in_style_auto, default_auto, "The citation style.",
                             cast_auto_or_citation_style_field),
                  load_citation_style_value, citation_style_shown),
-    field_internal(kCiteFields[4]),
-    field_internal(kCiteFields[5]),
+    field_internal_derived(kCiteFields[4]),
+    field_internal_derived(kCiteFields[5]),
 };
 
 constexpr FieldRow kBibliography[] = {
@@ -272,8 +272,8 @@ constexpr FieldRow kBibliography[] = {
     loaded_field(field_named(kBibliographyFields[3], in_style, default_ieee, "The bibliography style.",
                             cast_citation_style_field),
                  load_citation_style_value, citation_style_shown),
-    field_internal(kBibliographyFields[4]),
-    field_internal(kBibliographyFields[5]),
+    field_internal_derived(kBibliographyFields[4]),
+    field_internal_derived(kBibliographyFields[5]),
 };
 
 constexpr FieldRow kEnum[] = {
