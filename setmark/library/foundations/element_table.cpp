@@ -601,6 +601,9 @@ ParameterList params_of(const ElementRow& row) {
     if (f.parameter && f.kind != FieldKind::Internal) list.push_back(parameter_of(f));
   for (const FieldRow& f : row.extra_params)
     if (f.parameter) list.push_back(parameter_of(f));
+  for (const ParamDocs& own : row.param_docs)
+    for (ParameterRecord& p : list)
+      if (p.name == own.name) p.docs = own.docs;
   list.shrink_to_fit();
   return list;
 }
@@ -717,10 +720,11 @@ const std::vector<std::string>& element_titles() {
 template <std::size_t I>
 ElementRecord make_record() {
   const CatalogueEntry& e = element_catalogue()[I];
+  const ElementRow* row = find_element_row(e.owner, e.name);
   return ElementRecord{.name = e.name,
                        .title = element_titles()[I],
-                       .docs = {},
-                       .keywords = {},
+                       .docs = row ? row->docs : std::string_view(),
+                       .keywords = row ? row->keywords : std::span<const std::string_view>(),
                        .construct = construct_at<I>,
                        .set = set_at<I>,
                        .field_id = field_id_at<I>,

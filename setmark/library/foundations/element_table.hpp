@@ -110,6 +110,13 @@ struct TableElementPayload {
   void set(std::uint8_t id, ScriptValue value);
 };
 
+// The documentation of one parameter of an element whose field table it shares with
+// another (a circle's `width` in the ellipse's table).
+struct ParamDocs {
+  std::string_view name;
+  std::string_view docs;
+};
+
 // One element kind: the catalogue's owner and name, and its fields.
 struct ElementRow {
   std::string_view owner;
@@ -135,6 +142,11 @@ struct ElementRow {
   void (*check_arguments)(EngineContext& engine, const Arguments& args) = nullptr;
   // The debug text, when the struct form of the fields does not fit (text).
   void (*debug)(const TableElementPayload& payload, std::string& out) = nullptr;
+  // The element's documentation text and its search keywords, as its record carries them,
+  // and the parameters' own texts where they differ from the shared field table's.
+  std::string_view docs = {};
+  std::span<const std::string_view> keywords = {};
+  std::span<const ParamDocs> param_docs = {};
 };
 
 // The row tables, one per library group (an element nested in another element's scope

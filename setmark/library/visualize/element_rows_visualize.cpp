@@ -120,7 +120,7 @@ constexpr FieldRow kRect[] = {
                          field_auto_sides_stroke, fold_sides_stroke_value),
               kFormAutoSidesStroke),
     with_form(field_named("radius", in_relative_dictionary, default_empty_sides,
-                         "How much to round the rectangle's corners.", field_rel_corners, fold_rel_corners_value),
+                         "How much to round the rectangle's corners, relative to the minimum of\nthe width and height divided by two.", field_rel_corners, fold_rel_corners_value),
               kFormCornersRel),
     with_form(field_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the rectangle's content.",
                          field_rel_sides, fold_rel_sides_value),
@@ -136,7 +136,7 @@ constexpr FieldRow kRect[] = {
 };
 constexpr std::string_view kWidthHeight[] = {"width", "height"};
 constexpr FieldRow kSquareExtra[] = {
-    field_expanding(field_named("size", in_length_auto, default_auto, "The square's side length."), kWidthHeight),
+    field_expanding(field_named("size", in_length_auto, default_auto, "The square's side length. This is mutually exclusive with `width` and\n`height`."), kWidthHeight),
 };
 constexpr FieldRow kEllipse[] = {
     with_form(
@@ -170,7 +170,7 @@ CastResult<ScriptValue> cast_diameter(ScriptValue v) {
   return ScriptValue(Relative{Ratio{Scalar{0.0}}, Length{Scalar{twice(r->abs.v)}, Scalar{twice(r->em.v)}}});
 }
 constexpr FieldRow kCircleExtra[] = {
-    field_expanding(field_named("radius", in_length, default_pt_0, "The circle's radius.", cast_diameter),
+    field_expanding(field_named("radius", in_length, default_pt_0, "The circle's radius. This is mutually exclusive with `width` and\n`height`.", cast_diameter),
                    kWidthHeight),
 };
 
@@ -253,21 +253,32 @@ constexpr FieldRow kCurveClose[] = {
     with_form(field_named("mode", in_close_mode, default_close_mode_smooth, "How to close the curve."), kFormCloseMode),
 };
 
+// The circle's own parameter texts, where it shares the ellipse's fields.
+constexpr ParamDocs kCircleParamDocs[] = {
+    {"width", "The circle's width. This is mutually exclusive with `radius` and\n`height`."},
+    {"height", "The circle's height. This is mutually exclusive with `radius` and\n`width`."},
+    {"fill", "How to fill the circle."},
+    {"stroke", "How to stroke the circle."},
+};
+
 const ElementRow kVisualizeRows[] = {
-    {"global", "image", kImage},
-    {"global", "line", kLine},
-    {"global", "rect", kRect},
-    {"global", "square", kRect, kSquareExtra},
-    {"global", "ellipse", kEllipse},
-    {"global", "circle", kEllipse, kCircleExtra},
-    {"global", "polygon", kPolygon},
+    {.owner = "global", .name = "image", .fields = kImage, .docs = "A raster or vector graphic."},
+    {.owner = "global", .name = "line", .fields = kLine, .docs = "A line from one point to another."},
+    {.owner = "global", .name = "rect", .fields = kRect, .docs = "A rectangle with optional content."},
+    {.owner = "global", .name = "square", .fields = kRect, .extra_params = kSquareExtra,
+     .docs = "A square with optional content."},
+    {.owner = "global", .name = "ellipse", .fields = kEllipse, .docs = "An ellipse with optional content."},
+    {.owner = "global", .name = "circle", .fields = kEllipse, .extra_params = kCircleExtra,
+     .docs = "A circle with optional content.", .param_docs = kCircleParamDocs},
+    {.owner = "global", .name = "polygon", .fields = kPolygon, .docs = "A closed polygon."},
     {"global", "curve", kCurve},
     {.owner = "elem:curve", .name = "move", .fields = kCurveMove, .debug_name = "CurveMove"},
     {.owner = "elem:curve", .name = "line", .fields = kCurveLine, .debug_name = "CurveLine"},
     {.owner = "elem:curve", .name = "quad", .fields = kCurveQuad, .debug_name = "CurveQuad"},
     {.owner = "elem:curve", .name = "cubic", .fields = kCurveCubic, .debug_name = "CurveCubic"},
     {.owner = "elem:curve", .name = "close", .fields = kCurveClose, .debug_name = "CurveClose"},
-    {"global", "path", kPath},
+    {.owner = "global", .name = "path", .fields = kPath,
+     .docs = "A path through a list of points, connected by Bézier curves."},
 };
 
 }  // namespace
