@@ -412,6 +412,13 @@ constexpr std::string_view kOutlineKeywords[] = {"Table of Contents", "toc"};
 constexpr std::string_view kStrongKeywords[] = {"bold", "weight"};
 constexpr std::string_view kEmphKeywords[] = {"italic"};
 constexpr std::string_view kParLineKeywords[] = {"line numbering"};
+// A table cell's overrides point to the table's fields, not the grid's.
+constexpr ParamDocs kTableCellParamDocs[] = {
+    {"fill", "The cell's [fill]($table.fill) override."},
+    {"align", "The cell's [alignment]($table.align) override."},
+    {"inset", "The cell's [inset]($table.inset) override."},
+    {"stroke", "The cell's [stroke]($table.stroke) override."},
+};
 
 constexpr ElementRow kModelRows[] = {
     {.owner = "global", .name = "document", .fields = kDocument, .construct_error = "can only be used in set rules",
@@ -445,7 +452,8 @@ constexpr ElementRow kModelRows[] = {
      .keywords = kParLineKeywords},
     {.owner = "global", .name = "table", .fields = kTable, .extra_params = kGutterParam, .debug_name = "TableElem",
      .docs = "A table of items."},
-    {.owner = "elem:table", .name = "cell", .fields = kCellRows, .debug_name = "TableCell"},
+    {.owner = "elem:table", .name = "cell", .fields = kCellRows, .debug_name = "TableCell",
+     .param_docs = kTableCellParamDocs},
     {.owner = "elem:table", .name = "hline", .fields = kHLineRows, .debug_name = "TableHLine",
      .docs = "A horizontal line in the table."},
     {.owner = "elem:table", .name = "vline", .fields = kVLineRows, .debug_name = "TableVLine",

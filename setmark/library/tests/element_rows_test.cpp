@@ -663,6 +663,12 @@ TEST(ElementRows, RecordsCarryTheirDocumentation) {
       {"global", "circle", "fill", "How to fill the circle."},
       {"global", "ellipse", "width", "The ellipse's width, relative to its parent container."},
       {"global", "ellipse", "fill", "How to fill the ellipse."},
+      {"global", "circle", "body", "The content to place into the circle."},
+      {"global", "image", "format", "The image's format. Detected automatically by default."},
+      {"global", "line", "stroke", "How to [stroke] the line."},
+      {"elem:grid", "cell", "fill", "The cell's [fill]($grid.fill) override."},
+      {"elem:table", "cell", "fill", "The cell's [fill]($table.fill) override."},
+      {"elem:table", "cell", "colspan", "The amount of columns spanned by this cell."},
       {"none", "state-update", "key", "The key that identifies the state."},
       {"none", "counter-update", "key", "The key that identifies the counter."},
   };

@@ -86,13 +86,15 @@ constexpr FieldRow loaded(FieldRow f) {
 
 constexpr FieldRow kImage[] = {
     loaded(field_required("source", in_str_bytes, "A path to an image file or raw bytes making up an image.")),
-    with_form(field_named("format", auto_or_image_format_input, default_auto, "The image's format.", field_image_format), kFormImageFormat),
+    with_form(field_named("format", auto_or_image_format_input, default_auto,
+                         "The image's format. Detected automatically by default.", field_image_format),
+              kFormImageFormat),
     field_named("width", in_relative_auto, default_auto, "The width of the image."),
     field_named("height", in_auto_relative_fraction, default_auto, "The height of the image."),
     field_named("alt", in_str_none, default_none, "A text describing the image."),
     with_form(field_named("fit", image_fit_input, default_fit_cover,
-               "How the image should adjust itself to a given area (the area is defined by the `width` and `height` "
-               "fields).",
+               "How the image should adjust itself to a given area. The area is defined by the `width` and\n"
+               "`height` fields.",
                field_image_fit), kFormVariantName),
     with_form(field_named("scaling", auto_or_image_scaling_input, default_auto, "A hint to viewers how they should scale the image.",
                field_image_scaling), kFormAutoOrVariant),
@@ -104,7 +106,7 @@ constexpr FieldRow kLine[] = {
     field_named("end", in_array_none, default_none, "The point where the line ends.", point_field<in_array_none>),
     field_named("length", in_relative, default_pt_30, "The line's length. This is only respected if `end` is `{none}`."),
     field_named("angle", in_angle, default_deg_0, "The angle at which the line points away from the origin."),
-    field_named("stroke", in_stroke, default_unset_stroke, "How to stroke the line.", field_stroke, fold_stroke_value),
+    field_named("stroke", in_stroke, default_unset_stroke, "How to [stroke] the line.", field_stroke, fold_stroke_value),
 };
 
 // `rect` and `square` share one field table, as do `circle` and `ellipse`.
@@ -259,6 +261,9 @@ constexpr ParamDocs kCircleParamDocs[] = {
     {"height", "The circle's height. This is mutually exclusive with `radius` and\n`width`."},
     {"fill", "How to fill the circle."},
     {"stroke", "How to stroke the circle."},
+    {"inset", "How much to pad the circle's content."},
+    {"outset", "How much to expand the circle's size without affecting the layout."},
+    {"body", "The content to place into the circle."},
 };
 
 const ElementRow kVisualizeRows[] = {
