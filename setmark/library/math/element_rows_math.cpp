@@ -165,7 +165,7 @@ constexpr FieldRow kCancel[] = {
     field_named("cross", in_bool, default_false,
                "Whether two opposing cancel lines should be drawn, forming a cross over the element."),
     field_named("angle", in_angle_function_auto, default_auto, "How much to rotate the cancel line."),
-    field_named("stroke", in_stroke, default_cancel_stroke, "How to stroke the cancel line.", field_stroke,
+    field_named("stroke", in_stroke, default_cancel_stroke, "How to [stroke]($stroke) the cancel line.", field_stroke,
                fold_stroke_value),
 };
 constexpr FieldRow kFrac[] = {

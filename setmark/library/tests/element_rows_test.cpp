@@ -669,6 +669,12 @@ TEST(ElementRows, RecordsCarryTheirDocumentation) {
       {"elem:grid", "cell", "fill", "The cell's [fill]($grid.fill) override."},
       {"elem:table", "cell", "fill", "The cell's [fill]($table.fill) override."},
       {"elem:table", "cell", "colspan", "The amount of columns spanned by this cell."},
+      {"global", "underline", "stroke", "How to [stroke] the line."},
+      {"global", "underline", "body", "The content to underline."},
+      {"global", "overline", "background", "Whether the line is placed behind the content it overlines."},
+      {"global", "overline", "body", "The content to add a line over."},
+      {"global", "strike", "body", "The content to strike through."},
+      {"math", "cancel", "stroke", "How to [stroke]($stroke) the cancel line."},
       {"none", "state-update", "key", "The key that identifies the state."},
       {"none", "counter-update", "key", "The key that identifies the counter."},
   };

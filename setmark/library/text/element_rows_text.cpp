@@ -341,15 +341,15 @@ constexpr FieldRow kSuperFields[] = {
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The text to display in superscript."},
 };
 constexpr FieldRow kUnderOverFields[] = {
-    {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to stroke the line.", true, nullptr, fold_stroke_value},
+    {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to [stroke] the line.", true, nullptr, fold_stroke_value},
     {"offset", Set, false, false, false, in_length_or_auto, default_auto, nullptr, "The position of the line relative to the baseline."},
     {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the line beyond (or within if negative) the content."},
     {"evade", Set, false, false, false, in_bool, default_true, nullptr, "Whether the line skips sections in which it would collide with the glyphs."},
-    {"background", Set, false, false, false, in_bool, default_false, nullptr, "Whether the line is placed behind the content it decorates."},
-    {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to decorate."},
+    {"background", Set, false, false, false, in_bool, default_false, nullptr, "Whether the line is placed behind the content it underlines."},
+    {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to underline."},
 };
 constexpr FieldRow kStrikeFields[] = {
-    {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to stroke the line.", true, nullptr, fold_stroke_value},
+    {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to [stroke] the line.", true, nullptr, fold_stroke_value},
     {"offset", Set, false, false, false, in_length_or_auto, default_auto, nullptr, "The position of the line relative to the baseline."},
     {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the line beyond (or within if negative) the content."},
     {"background", Set, false, false, false, in_bool, default_false, nullptr, "Whether the line is placed behind the content."},
@@ -391,6 +391,12 @@ constexpr FieldRow kContextFields[] = {
     with_form({"func", Int, true, false, true, in_function, nullptr, nullptr, "The function to call with the context."}, kFormPlain),
 };
 
+// The overline's own parameter texts, where it shares the underline's fields.
+constexpr ParamDocs kOverlineParamDocs[] = {
+    {"background", "Whether the line is placed behind the content it overlines."},
+    {"body", "The content to add a line over."},
+};
+
 const ElementRow kTextRows[] = {
     {.owner = "global", .name = "text", .fields = kTextFields, .extra_params = kTextExtra, .styling = true, .repr = repr_text, .plain_text = plain_text_text, .check_arguments = warn_unknown_font_families, .debug = debug_text_element,
      .docs = "Customizes the look and layout of text in a variety of ways."},
@@ -400,7 +406,8 @@ const ElementRow kTextRows[] = {
     {.owner = "global", .name = "sub", .fields = kSubFields, .docs = "Renders text in subscript."},
     {.owner = "global", .name = "super", .fields = kSuperFields, .docs = "Renders text in superscript."},
     {.owner = "global", .name = "underline", .fields = kUnderOverFields, .docs = "Underlines text."},
-    {.owner = "global", .name = "overline", .fields = kUnderOverFields, .docs = "Adds a line over text."},
+    {.owner = "global", .name = "overline", .fields = kUnderOverFields, .docs = "Adds a line over text.",
+     .param_docs = kOverlineParamDocs},
     {.owner = "global", .name = "strike", .fields = kStrikeFields, .docs = "Strikes through text."},
     {.owner = "global", .name = "highlight", .fields = kHighlightFields,
      .docs = "Highlights text with a background color."},
