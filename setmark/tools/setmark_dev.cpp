@@ -198,7 +198,7 @@ int compile_file(std::span<char*> args) {
       if (result.document) {
         auto written = export_pdf_to_file(*result.document, default_pdf_settings(), output);
         if (!written) {
-          for (const auto& d : written.error()) report.err += "error: " + std::string(d.message.view()) + "\n";
+          for (const auto& d : written.error()) report.err += diagnostic_text(env, d);
           report.status = 1;
         }
       }

@@ -17,17 +17,7 @@
 namespace setmark::test {
 namespace {
 
-struct Debug {
-  MemoryEnv env;
-  DiagnosticSink sink;
-  EngineContext engine = test_engine(env, sink);
-  Scope scope;
-
-  ScriptValue value(std::string_view code) {
-    auto r = eval_string(engine, code, Span::detached(), EvalMode::Code, scope);
-    EXPECT_TRUE(r.has_value()) << code;
-    return r ? *r : ScriptValue();
-  }
+struct Debug : CodeValues {
   // The element's debug text with the text elements shortened to their quoted text.
   std::string element(std::string_view code) {
     std::string out = debug_format_script_value(value(code));

@@ -1,6 +1,8 @@
 // Test fixtures of the evaluator: an in-memory compile environment and the texts that
 // the tests compare (reprs, diagnostics with positions).
 #pragma once
+#include <gtest/gtest.h>
+
 #include <map>
 #include <ostream>
 #include <mutex>
@@ -127,6 +129,21 @@ inline EngineContext test_engine(MemoryEnv& env, DiagnosticSink& sink) {
   engine.sink = &sink;
   return engine;
 }
+
+// Evaluates code strings in code mode over one engine: their values (a failure fails the
+// test and gives none).
+struct CodeValues {
+  MemoryEnv env;
+  DiagnosticSink sink;
+  EngineContext engine = test_engine(env, sink);
+  Scope scope;
+
+  ScriptValue value(std::string_view code) {
+    auto r = eval_string(engine, code, Span::detached(), EvalMode::Code, scope);
+    EXPECT_TRUE(r.has_value()) << code;
+    return r ? *r : ScriptValue();
+  }
+};
 
 // Evaluates code as a string in code mode: the value's repr or the errors' texts.
 inline std::string eval_code(std::string_view code) {

@@ -54,6 +54,11 @@ const LocatedCase kStates[] = {
     {"#let s = state(\"x\", 1)\n#s.update(n => n + 1)#s.update(n => n * 10)#context s.get()", "20"},
     {"#let s = state(\"x\", 0)\n#s.update(n => n + 1)<u>#context s.at(<u>) #context state(\"x\", 5).at(<u>)",
      "1 6"},
+    // A type or a symbol stands for its function: it is called with the previous value.
+    {"#let s = state(\"x\", \"5\")\n#s.update(int)#context s.get() #context type(s.get())", "5 int"},
+    {"#let s = state(\"x\", 2)\n#s.update(str)#context repr(s.get())", "\"2\""},
+    {"#let t = state(\"t\", 1)\n#t.update(sym.alpha)#context t.get()", "error: 2:11: symbol α is not callable"},
+    {"#let t = state(\"t\", 1)\n#t.update(\"a\")#context t.get()", "a"},
     // An update that reads its own state is stopped, not replayed forever.
     {"#let s = state(\"x\", 0)\n#context { let l = here(); s.update(n => s.at(l)) }#context s.get()",
      "error: 2:42: cannot read a state or counter while its own updates are computed (hint: check if any states or "

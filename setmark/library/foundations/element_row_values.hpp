@@ -45,6 +45,12 @@ constexpr FieldRow field_variadic(std::string_view name, InputRoutine input, std
 constexpr FieldRow field_internal(std::string_view name) {
   return FieldRow{.name = name, .kind = FieldKind::Internal, .parameter = false};
 }
+// An internal field the engine derives from the others: hashed, never compared.
+constexpr FieldRow field_internal_derived(std::string_view name) {
+  FieldRow f = field_internal(name);
+  f.compared = false;
+  return f;
+}
 
 // An extra parameter that stands for the named fields.
 constexpr FieldRow field_expanding(FieldRow f, std::span<const std::string_view> fields,

@@ -337,8 +337,9 @@ bool field_values_equal(const ScriptValue& a, const ScriptValue& b, SilentSink& 
   return values_equal(a, b, silent);
 }
 
-// Field by field in field order; synthesized fields (derived from the others) and the
-// content's header take no part.
+// Field by field in field order, internal fields included (two state updates differ by
+// their updates, two tags by their tags), as the hash reads them; synthesized fields
+// (derived from the others) and the content's header take no part.
 bool op_equals(const void* p, const Content& other) {
   const TableElementPayload& a = pl(p);
   if (other.ops->type_id() != kind_identity(a.kind)) return false;
@@ -346,8 +347,7 @@ bool op_equals(const void* p, const Content& other) {
   const ElementRow& row = row_at(a.kind);
   SilentSink silent;
   for (std::size_t i = 0; i < row.fields.size(); ++i) {
-    const FieldKind kind = row.fields[i].kind;
-    if (kind == FieldKind::Internal || kind == FieldKind::Synthesized) continue;
+    if (row.fields[i].kind == FieldKind::Synthesized || !row.fields[i].compared) continue;
     const ScriptValue* x = a.find(std::uint8_t(i));
     const ScriptValue* y = b.find(std::uint8_t(i));
     if ((x == nullptr) != (y == nullptr)) return false;
@@ -601,6 +601,9 @@ ParameterList params_of(const ElementRow& row) {
     if (f.parameter && f.kind != FieldKind::Internal) list.push_back(parameter_of(f));
   for (const FieldRow& f : row.extra_params)
     if (f.parameter) list.push_back(parameter_of(f));
+  for (const ParamDocs& own : row.param_docs)
+    for (ParameterRecord& p : list)
+      if (p.name == own.name) p.docs = own.docs;
   list.shrink_to_fit();
   return list;
 }
@@ -717,10 +720,11 @@ const std::vector<std::string>& element_titles() {
 template <std::size_t I>
 ElementRecord make_record() {
   const CatalogueEntry& e = element_catalogue()[I];
+  const ElementRow* row = find_element_row(e.owner, e.name);
   return ElementRecord{.name = e.name,
                        .title = element_titles()[I],
-                       .docs = {},
-                       .keywords = {},
+                       .docs = row ? row->docs : std::string_view(),
+                       .keywords = row ? row->keywords : std::span<const std::string_view>(),
                        .construct = construct_at<I>,
                        .set = set_at<I>,
                        .field_id = field_id_at<I>,

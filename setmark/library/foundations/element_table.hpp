@@ -89,6 +89,9 @@ struct FieldRow {
   Result<ScriptValue> (*load)(EngineContext& engine, ScriptValue value, Span span) = nullptr;
   // The field's text form, when its values have one of their own.
   const FieldValueForm* form = nullptr;
+  // False for a field the engine derives from the others (a citation's language): it is
+  // hashed but takes no part in equality, as synthesized fields do.
+  bool compared = true;
 };
 
 // The field row with its text form.
@@ -105,6 +108,13 @@ struct TableElementPayload {
 
   const ScriptValue* find(std::uint8_t id) const;
   void set(std::uint8_t id, ScriptValue value);
+};
+
+// The documentation of one parameter of an element whose field table it shares with
+// another (a circle's `width` in the ellipse's table).
+struct ParamDocs {
+  std::string_view name;
+  std::string_view docs;
 };
 
 // One element kind: the catalogue's owner and name, and its fields.
@@ -132,6 +142,11 @@ struct ElementRow {
   void (*check_arguments)(EngineContext& engine, const Arguments& args) = nullptr;
   // The debug text, when the struct form of the fields does not fit (text).
   void (*debug)(const TableElementPayload& payload, std::string& out) = nullptr;
+  // The element's documentation text and its search keywords, as its record carries them,
+  // and the parameters' own texts where they differ from the shared field table's.
+  std::string_view docs = {};
+  std::span<const std::string_view> keywords = {};
+  std::span<const ParamDocs> param_docs = {};
 };
 
 // The row tables, one per library group (an element nested in another element's scope

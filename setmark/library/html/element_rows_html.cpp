@@ -26,8 +26,10 @@ constexpr FieldRow kHtmlFrame[] = {
 };
 
 const ElementRow kHtmlRows[] = {
-    {.owner = "html", .name = "elem", .fields = kHtmlElem, .debug_name = "HtmlElem"},
-    {"html", "frame", kHtmlFrame},
+    {.owner = "html", .name = "elem", .fields = kHtmlElem, .debug_name = "HtmlElem",
+     .docs = "An HTML element that can contain Setmark content."},
+    {.owner = "html", .name = "frame", .fields = kHtmlFrame,
+     .docs = "An element that lays out its content as an inline SVG."},
 };
 
 }  // namespace

@@ -212,10 +212,18 @@ Result<ScriptValue> state_at(EngineContext& engine, const CallContext& ctx, Argu
   if (!loc) return std::unexpected(std::move(loc.error()));
   return state_at_location(engine, *self, *loc, args.span);
 }
+// A function, or what stands for one (a type's constructor, a symbol's function), is
+// called with the previous value; any other value is the new value.
+CastResult<ScriptValue> cast_state_update(ScriptValue v) {
+  if (!v.is<TypeRef>() && !v.is<Symbol>()) return v;
+  auto f = cast_function(std::move(v));
+  if (!f) return std::unexpected(std::move(f.error()));
+  return ScriptValue(std::move(*f));
+}
 Result<ScriptValue> state_update(EngineContext&, const CallContext&, Arguments& args) {
   auto self = require_positional<&state_self>(args, "self");
   if (!self) return std::unexpected(std::move(self.error()));
-  auto update = require_positional<&cast_any>(args, "update");
+  auto update = require_positional<&cast_state_update>(args, "update");
   if (!update) return std::unexpected(std::move(update.error()));
   return update_content("state-update", ScriptValue(self->key), std::move(*update), args.span);
 }

@@ -28,11 +28,11 @@ constexpr FieldRow kTargetFields[] = {
     with_form(field_named("target", in_target, default_str_paged, "The compilation target."), kFormExportTarget),
 };
 constexpr FieldRow kStateUpdateFields[] = {
-    field_required("key", in_str, "The state's key."),
+    field_required("key", in_str, "The key that identifies the state."),
     field_internal("update"),
 };
 constexpr FieldRow kCounterUpdateFields[] = {
-    with_form(field_required("key", in_counter_key, "The counter's key."), kFormCounterKey),
+    with_form(field_required("key", in_counter_key, "The key that identifies the counter."), kFormCounterKey),
     field_internal("update"),
 };
 constexpr FieldRow kCounterDisplayFields[] = {
@@ -53,10 +53,13 @@ const ElementRow kIntrospectionRows[] = {
     {.owner = "none", .name = "target", .fields = kTargetFields, .debug_name = "TargetElem"},
     // Made by the counter and state methods and by show rules, never by a call.
     {.owner = "none", .name = "state-update", .fields = kStateUpdateFields, .construct_error = kNotManual},
-    {.owner = "none", .name = "counter-update", .fields = kCounterUpdateFields, .construct_error = kNotManual},
-    {.owner = "none", .name = "counter-display", .fields = kCounterDisplayFields, .construct_error = kNotManual},
+    {.owner = "none", .name = "counter-update", .fields = kCounterUpdateFields, .construct_error = kNotManual,
+     .docs = "Executes an update of a counter."},
+    {.owner = "none", .name = "counter-display", .fields = kCounterDisplayFields, .construct_error = kNotManual,
+     .docs = "Executes a display of a counter."},
     {.owner = "none", .name = "prefix-info", .fields = kPrefixInfoFields, .debug_name = "PrefixInfo",
-     .construct_error = kNotManual},
+     .construct_error = kNotManual,
+     .docs = "Helper type for introspection-based prefix alignment."},
 };
 
 }  // namespace

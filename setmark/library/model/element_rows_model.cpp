@@ -222,7 +222,7 @@ constexpr FieldRow kCaption[] = {
     field_synthesized("supplement"),
     field_synthesized("numbering"),
     field_synthesized("counter"),
-    field_internal("figure-location"),
+    field_internal_derived("figure-location"),
 };
 
 constexpr FieldRow kFootnote[] = {
@@ -257,8 +257,8 @@ constexpr FieldRow kCite[] = {
     loaded_field(field_named(kCiteFields[3], in_style_auto, default_auto, "The citation style.",
                             cast_auto_or_citation_style_field),
                  load_citation_style_value, citation_style_shown),
-    field_internal(kCiteFields[4]),
-    field_internal(kCiteFields[5]),
+    field_internal_derived(kCiteFields[4]),
+    field_internal_derived(kCiteFields[5]),
 };
 
 constexpr FieldRow kBibliography[] = {
@@ -272,8 +272,8 @@ constexpr FieldRow kBibliography[] = {
     loaded_field(field_named(kBibliographyFields[3], in_style, default_ieee, "The bibliography style.",
                             cast_citation_style_field),
                  load_citation_style_value, citation_style_shown),
-    field_internal(kBibliographyFields[4]),
-    field_internal(kBibliographyFields[5]),
+    field_internal_derived(kBibliographyFields[4]),
+    field_internal_derived(kBibliographyFields[5]),
 };
 
 constexpr FieldRow kEnum[] = {
@@ -407,38 +407,69 @@ constexpr FieldRow kCiteGroup[] = {
     field_required("children", in_array, "The citations."),
 };
 
+// Search keywords of the element records.
+constexpr std::string_view kOutlineKeywords[] = {"Table of Contents", "toc"};
+constexpr std::string_view kStrongKeywords[] = {"bold", "weight"};
+constexpr std::string_view kEmphKeywords[] = {"italic"};
+constexpr std::string_view kParLineKeywords[] = {"line numbering"};
+// A table cell's overrides point to the table's fields, not the grid's.
+constexpr ParamDocs kTableCellParamDocs[] = {
+    {"fill", "The cell's [fill]($table.fill) override."},
+    {"align", "The cell's [alignment]($table.align) override."},
+    {"inset", "The cell's [inset]($table.inset) override."},
+    {"stroke", "The cell's [stroke]($table.stroke) override."},
+};
+
 constexpr ElementRow kModelRows[] = {
-    {.owner = "global", .name = "document", .fields = kDocument, .construct_error = "can only be used in set rules"},
-    {.owner = "global", .name = "ref", .fields = kRef, .debug_name = "RefElem"},
-    {.owner = "global", .name = "link", .fields = kLink, .debug_name = "LinkElem", .finish_construct = finish_link},
-    {.owner = "global", .name = "outline", .fields = kOutline, .debug_name = "OutlineElem"},
-    {.owner = "elem:outline", .name = "entry", .fields = kOutlineEntry, .debug_name = "OutlineEntry"},
-    {.owner = "global", .name = "heading", .fields = kHeading, .debug_name = "HeadingElem"},
+    {.owner = "global", .name = "document", .fields = kDocument, .construct_error = "can only be used in set rules",
+     .docs = "The root element of a document and its metadata."},
+    {.owner = "global", .name = "ref", .fields = kRef, .debug_name = "RefElem",
+     .docs = "A reference to a label or bibliography."},
+    {.owner = "global", .name = "link", .fields = kLink, .debug_name = "LinkElem", .finish_construct = finish_link,
+     .docs = "Links to a URL or a location in the document."},
+    {.owner = "global", .name = "outline", .fields = kOutline, .debug_name = "OutlineElem",
+     .docs = "A table of contents, figures, or other elements.", .keywords = kOutlineKeywords},
+    {.owner = "elem:outline", .name = "entry", .fields = kOutlineEntry, .debug_name = "OutlineEntry",
+     .docs = "Represents an entry line in an outline."},
+    {.owner = "global", .name = "heading", .fields = kHeading, .debug_name = "HeadingElem",
+     .docs = "A section heading."},
     {.owner = "global", .name = "figure", .fields = kFigure, .debug_name = "FigureElem"},
     {.owner = "elem:figure", .name = "caption", .fields = kCaption, .debug_name = "FigureCaption"},
     {.owner = "global", .name = "footnote", .fields = kFootnote, .debug_name = "FootnoteElem"},
     {.owner = "elem:footnote", .name = "entry", .fields = kFootnoteEntry, .debug_name = "FootnoteEntry"},
-    {.owner = "global", .name = "quote", .fields = kQuote, .debug_name = "QuoteElem"},
+    {.owner = "global", .name = "quote", .fields = kQuote, .debug_name = "QuoteElem",
+     .docs = "Displays a quote alongside an optional attribution."},
     {.owner = "global", .name = "cite", .fields = kCite, .debug_name = "CiteElem"},
     {.owner = "global", .name = "bibliography", .fields = kBibliography, .debug_name = "BibliographyElem"},
     {.owner = "global", .name = "enum", .fields = kEnum, .debug_name = "EnumElem"},
     {.owner = "elem:enum", .name = "item", .fields = kEnumItem, .debug_name = "EnumItem"},
-    {.owner = "global", .name = "list", .fields = kList, .debug_name = "ListElem"},
-    {.owner = "elem:list", .name = "item", .fields = kListItem, .debug_name = "ListItem"},
+    {.owner = "global", .name = "list", .fields = kList, .debug_name = "ListElem", .docs = "A bullet list."},
+    {.owner = "elem:list", .name = "item", .fields = kListItem, .debug_name = "ListItem",
+     .docs = "A bullet list item."},
     {.owner = "global", .name = "parbreak", .fields = {}, .debug_name = "ParbreakElem"},
     {.owner = "global", .name = "par", .fields = kPar, .debug_name = "ParElem"},
-    {.owner = "elem:par", .name = "line", .fields = kParLine, .construct_error = "cannot be constructed manually"},
-    {.owner = "global", .name = "table", .fields = kTable, .extra_params = kGutterParam, .debug_name = "TableElem"},
-    {.owner = "elem:table", .name = "cell", .fields = kCellRows, .debug_name = "TableCell"},
-    {.owner = "elem:table", .name = "hline", .fields = kHLineRows, .debug_name = "TableHLine"},
-    {.owner = "elem:table", .name = "vline", .fields = kVLineRows, .debug_name = "TableVLine"},
-    {.owner = "elem:table", .name = "header", .fields = kTableHeaderFooter, .debug_name = "TableHeader"},
-    {.owner = "elem:table", .name = "footer", .fields = kTableHeaderFooter, .debug_name = "TableFooter"},
-    {.owner = "global", .name = "terms", .fields = kTerms, .debug_name = "TermsElem"},
+    {.owner = "elem:par", .name = "line", .fields = kParLine, .construct_error = "cannot be constructed manually",
+     .keywords = kParLineKeywords},
+    {.owner = "global", .name = "table", .fields = kTable, .extra_params = kGutterParam, .debug_name = "TableElem",
+     .docs = "A table of items."},
+    {.owner = "elem:table", .name = "cell", .fields = kCellRows, .debug_name = "TableCell",
+     .param_docs = kTableCellParamDocs},
+    {.owner = "elem:table", .name = "hline", .fields = kHLineRows, .debug_name = "TableHLine",
+     .docs = "A horizontal line in the table."},
+    {.owner = "elem:table", .name = "vline", .fields = kVLineRows, .debug_name = "TableVLine",
+     .docs = "A vertical line in the table."},
+    {.owner = "elem:table", .name = "header", .fields = kTableHeaderFooter, .debug_name = "TableHeader",
+     .docs = "A repeatable table header."},
+    {.owner = "elem:table", .name = "footer", .fields = kTableHeaderFooter, .debug_name = "TableFooter",
+     .docs = "A repeatable table footer."},
+    {.owner = "global", .name = "terms", .fields = kTerms, .debug_name = "TermsElem",
+     .docs = "A list of terms and their descriptions."},
     {.owner = "elem:terms", .name = "item", .fields = kTermItem, .debug_name = "TermItem"},
-    {.owner = "global", .name = "emph", .fields = kEmph, .debug_name = "EmphElem"},
-    {.owner = "global", .name = "strong", .fields = kStrong, .debug_name = "StrongElem"},
-    {.owner = "math", .name = "equation", .fields = kEquation, .debug_name = "EquationElem"},
+    {.owner = "global", .name = "emph", .fields = kEmph, .debug_name = "EmphElem", .keywords = kEmphKeywords},
+    {.owner = "global", .name = "strong", .fields = kStrong, .debug_name = "StrongElem",
+     .docs = "Strongly emphasizes content by increasing the font weight.", .keywords = kStrongKeywords},
+    {.owner = "math", .name = "equation", .fields = kEquation, .debug_name = "EquationElem",
+     .docs = "A mathematical equation."},
     {.owner = "none", .name = "cite-group", .fields = kCiteGroup, .debug_name = "CiteGroup"},
 };
 

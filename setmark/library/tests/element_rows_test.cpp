@@ -2,8 +2,10 @@
 // elements; the page element with its set rule, papers and margins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "library/foundations/cascade.hpp"
 #include "library/visualize/color.hpp"
@@ -606,6 +608,100 @@ TEST(Page, Margins) {
   StyleCascade chain = style_cascade_extend(root, *inner);
   EXPECT_EQ(one_line(repr(*page_field_from_styles(3, chain))),
             "(top: 85.04pt, bottom: auto, left: 28.35pt, right: 56.69pt)");
+}
+
+// The documentation of the element records: each record's text and keywords, and the
+// parameter texts, also where two elements share one field table.
+TEST(ElementRows, RecordsCarryTheirDocumentation) {
+  struct RecordCase {
+    std::string_view owner, name, docs;
+    std::vector<std::string_view> keywords;
+  } records[] = {
+      {"global", "outline", "A table of contents, figures, or other elements.", {"Table of Contents", "toc"}},
+      {"global", "strong", "Strongly emphasizes content by increasing the font weight.", {"bold", "weight"}},
+      {"global", "emph", "", {"italic"}},
+      {"elem:par", "line", "", {"line numbering"}},
+      {"math", "frac", "A mathematical fraction.", {}},
+      {"math", "overshell", "A horizontal tortoise shell bracket over content, with an optional\nannotation above.", {}},
+      {"global", "stack",
+       "Arranges content and spacing horizontally or vertically.\n\nThe stack places a list of items along an axis, "
+       "with optional spacing\nbetween each item.",
+       {}},
+      {"global", "rect", "A rectangle with optional content.", {}},
+      {"global", "square", "A square with optional content.", {}},
+      {"global", "circle", "A circle with optional content.", {}},
+      {"global", "box", "An inline-level container that sizes content.", {}},
+      {"global", "block", "A block-level container.", {}},
+      {"none", "inline", "An inline-level container that can produce arbitrary items that can break\nacross lines.", {}},
+      {"none", "counter-update", "Executes an update of a counter.", {}},
+      {"none", "counter-display", "Executes a display of a counter.", {}},
+      {"none", "prefix-info", "Helper type for introspection-based prefix alignment.", {}},
+      {"global", "heading", "A section heading.", {}},
+      {"elem:list", "item", "A bullet list item.", {}},
+      {"elem:place", "flush",
+       "Asks the layout algorithm to place pending floating elements before\ncontinuing with the content.\n\nThis is "
+       "useful for preventing floating figures from spilling\ninto the next section.",
+       {}},
+      {"global", "text", "Customizes the look and layout of text in a variety of ways.", {}},
+      {"global", "strike", "Strikes through text.", {}},
+  };
+  for (const RecordCase& c : records) {
+    const ElementRecord& r = record(c.owner, c.name);
+    EXPECT_EQ(r.docs, c.docs) << c.owner << " " << c.name;
+    EXPECT_EQ(std::vector<std::string_view>(r.keywords.begin(), r.keywords.end()), c.keywords) << c.name;
+  }
+
+  struct ParamCase {
+    std::string_view owner, name, param, docs;
+  } params[] = {
+      {"global", "square", "size", "The square's side length. This is mutually exclusive with `width` and\n`height`."},
+      {"global", "square", "width", "The rectangle's width, relative to its parent container."},
+      {"global", "rect", "radius",
+       "How much to round the rectangle's corners, relative to the minimum of\nthe width and height divided by two."},
+      {"global", "circle", "radius", "The circle's radius. This is mutually exclusive with `width` and\n`height`."},
+      {"global", "circle", "width", "The circle's width. This is mutually exclusive with `radius` and\n`height`."},
+      {"global", "circle", "fill", "How to fill the circle."},
+      {"global", "ellipse", "width", "The ellipse's width, relative to its parent container."},
+      {"global", "ellipse", "fill", "How to fill the ellipse."},
+      {"global", "circle", "body", "The content to place into the circle."},
+      {"global", "image", "format", "The image's format. Detected automatically by default."},
+      {"global", "line", "stroke", "How to [stroke] the line."},
+      {"elem:grid", "cell", "fill", "The cell's [fill]($grid.fill) override."},
+      {"elem:table", "cell", "fill", "The cell's [fill]($table.fill) override."},
+      {"elem:table", "cell", "colspan", "The amount of columns spanned by this cell."},
+      {"global", "underline", "stroke", "How to [stroke] the line."},
+      {"global", "underline", "body", "The content to underline."},
+      {"global", "overline", "background", "Whether the line is placed behind the content it overlines."},
+      {"global", "overline", "body", "The content to add a line over."},
+      {"global", "strike", "body", "The content to strike through."},
+      {"math", "cancel", "stroke", "How to [stroke]($stroke) the cancel line."},
+      {"none", "state-update", "key", "The key that identifies the state."},
+      {"none", "counter-update", "key", "The key that identifies the counter."},
+  };
+  auto parameter = [](std::string_view owner, std::string_view name, std::string_view param) {
+    const ParameterList& list = record(owner, name).params.get();
+    auto p = std::find_if(list.begin(), list.end(), [&](const ParameterRecord& p) { return p.name == param; });
+    return p == list.end() ? nullptr : &*p;
+  };
+  for (const ParamCase& c : params) {
+    const ParameterRecord* p = parameter(c.owner, c.name, c.param);
+    ASSERT_NE(p, nullptr) << c.name << "." << c.param;
+    EXPECT_EQ(p->docs, c.docs) << c.name << "." << c.param;
+  }
+
+  // The nine font weights, each with its text.
+  const ParameterRecord* weight = parameter("global", "text", "weight");
+  ASSERT_NE(weight, nullptr);
+  std::vector<std::string> weights;
+  for (const AcceptedInput& in : weight->input.items)
+    if (in.kind == AcceptedInput::Kind::Value) weights.push_back(repr(in.value) + " " + std::string(in.docs));
+  EXPECT_EQ(weights, (std::vector<std::string>{
+                         "\"thin\" Thin weight (100).", "\"extralight\" Extra light weight (200).",
+                         "\"light\" Light weight (300).", "\"regular\" Regular weight (400).",
+                         "\"medium\" Medium weight (500).", "\"semibold\" Semibold weight (600).",
+                         "\"bold\" Bold weight (700).", "\"extrabold\" Extrabold weight (800).",
+                         "\"black\" Black weight (900).",
+                     }));
 }
 
 }  // namespace

@@ -63,11 +63,17 @@ AcceptedInput in_style() {
                          name_value("italic", "A cursive style with custom letterform."),
                          name_value("oblique", "Just a slanted version of the normal style.")});
 }
-constexpr std::string_view kWeightNames[] = {"thin",     "extralight", "light",     "regular", "medium",
-                                             "semibold", "bold",       "extrabold", "black"};
+// The weight names with their documentation, lightest first.
+constexpr std::pair<std::string_view, std::string_view> kWeightNames[] = {
+    {"thin", "Thin weight (100)."},          {"extralight", "Extra light weight (200)."},
+    {"light", "Light weight (300)."},        {"regular", "Regular weight (400)."},
+    {"medium", "Medium weight (500)."},      {"semibold", "Semibold weight (600)."},
+    {"bold", "Bold weight (700)."},          {"extrabold", "Extrabold weight (800)."},
+    {"black", "Black weight (900)."},
+};
 AcceptedInput in_weight() {
   AcceptedInput in = in_int();
-  for (std::string_view n : kWeightNames) in = join_accepted_inputs(std::move(in), name_value(n));
+  for (const auto& [name, docs] : kWeightNames) in = join_accepted_inputs(std::move(in), name_value(name, docs));
   return in;
 }
 AcceptedInput in_none_or_auto() { return accepted_union({k(K::None), k(K::Auto)}); }
@@ -142,11 +148,11 @@ CastResult<ScriptValue> c_costs(ScriptValue v) {
 CastResult<ScriptValue> c_weight(ScriptValue v) {
   if (const auto* i = v.get_if<std::int64_t>()) {
     std::int64_t w = std::clamp<std::int64_t>(*i, 100, 900);
-    if (w % 100 == 0) return str_value_from_text(kWeightNames[w / 100 - 1]);
+    if (w % 100 == 0) return str_value_from_text(kWeightNames[w / 100 - 1].first);
     return ScriptValue(w);
   }
-  for (std::string_view n : kWeightNames)
-    if (v.is<Str>() && v.as<Str>().view() == n) return v;
+  for (const auto& [name, docs] : kWeightNames)
+    if (v.is<Str>() && v.as<Str>().view() == name) return v;
   return std::unexpected(cast_mismatch_error(in_weight(), v));
 }
 // A ratio clamped into 50%..200%, in whole thousandths (truncated).
@@ -335,15 +341,15 @@ constexpr FieldRow kSuperFields[] = {
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The text to display in superscript."},
 };
 constexpr FieldRow kUnderOverFields[] = {
-    {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to stroke the line.", true, nullptr, fold_stroke_value},
+    {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to [stroke] the line.", true, nullptr, fold_stroke_value},
     {"offset", Set, false, false, false, in_length_or_auto, default_auto, nullptr, "The position of the line relative to the baseline."},
     {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the line beyond (or within if negative) the content."},
     {"evade", Set, false, false, false, in_bool, default_true, nullptr, "Whether the line skips sections in which it would collide with the glyphs."},
-    {"background", Set, false, false, false, in_bool, default_false, nullptr, "Whether the line is placed behind the content it decorates."},
-    {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to decorate."},
+    {"background", Set, false, false, false, in_bool, default_false, nullptr, "Whether the line is placed behind the content it underlines."},
+    {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to underline."},
 };
 constexpr FieldRow kStrikeFields[] = {
-    {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to stroke the line.", true, nullptr, fold_stroke_value},
+    {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to [stroke] the line.", true, nullptr, fold_stroke_value},
     {"offset", Set, false, false, false, in_length_or_auto, default_auto, nullptr, "The position of the line relative to the baseline."},
     {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the line beyond (or within if negative) the content."},
     {"background", Set, false, false, false, in_bool, default_false, nullptr, "Whether the line is placed behind the content."},
@@ -385,26 +391,33 @@ constexpr FieldRow kContextFields[] = {
     with_form({"func", Int, true, false, true, in_function, nullptr, nullptr, "The function to call with the context."}, kFormPlain),
 };
 
+// The overline's own parameter texts, where it shares the underline's fields.
+constexpr ParamDocs kOverlineParamDocs[] = {
+    {"background", "Whether the line is placed behind the content it overlines."},
+    {"body", "The content to add a line over."},
+};
+
 const ElementRow kTextRows[] = {
-    {.owner = "global", .name = "text", .fields = kTextFields, .extra_params = kTextExtra, .styling = true,
-     .repr = repr_text, .plain_text = plain_text_text, .check_arguments = warn_unknown_font_families,
-     .debug = debug_text_element},
+    {.owner = "global", .name = "text", .fields = kTextFields, .extra_params = kTextExtra, .styling = true, .repr = repr_text, .plain_text = plain_text_text, .check_arguments = warn_unknown_font_families, .debug = debug_text_element,
+     .docs = "Customizes the look and layout of text in a variety of ways."},
     {.owner = "global", .name = "linebreak", .fields = kLinebreakFields, .plain_text = plain_text_linebreak},
     {.owner = "global", .name = "smartquote", .fields = kSmartquoteFields, .plain_text = plain_text_smartquote,
      .debug_name = "SmartQuoteElem"},
-    {.owner = "global", .name = "sub", .fields = kSubFields},
-    {.owner = "global", .name = "super", .fields = kSuperFields},
-    {.owner = "global", .name = "underline", .fields = kUnderOverFields},
-    {.owner = "global", .name = "overline", .fields = kUnderOverFields},
-    {.owner = "global", .name = "strike", .fields = kStrikeFields},
-    {.owner = "global", .name = "highlight", .fields = kHighlightFields},
-    {.owner = "global", .name = "smallcaps", .fields = kSmallcapsFields},
+    {.owner = "global", .name = "sub", .fields = kSubFields, .docs = "Renders text in subscript."},
+    {.owner = "global", .name = "super", .fields = kSuperFields, .docs = "Renders text in superscript."},
+    {.owner = "global", .name = "underline", .fields = kUnderOverFields, .docs = "Underlines text."},
+    {.owner = "global", .name = "overline", .fields = kUnderOverFields, .docs = "Adds a line over text.",
+     .param_docs = kOverlineParamDocs},
+    {.owner = "global", .name = "strike", .fields = kStrikeFields, .docs = "Strikes through text."},
+    {.owner = "global", .name = "highlight", .fields = kHighlightFields,
+     .docs = "Highlights text with a background color."},
+    {.owner = "global", .name = "smallcaps", .fields = kSmallcapsFields, .docs = "Displays text in small capitals."},
     {.owner = "global", .name = "raw", .fields = kRawFields, .plain_text = plain_text_field0},
-    {.owner = "elem:raw", .name = "line", .fields = kRawLineFields, .plain_text = plain_text_raw_line,
-     .debug_name = "RawLine"},
+    {.owner = "elem:raw", .name = "line", .fields = kRawLineFields, .plain_text = plain_text_raw_line, .debug_name = "RawLine",
+     .docs = "A highlighted line of raw text."},
     {.owner = "none", .name = "space", .fields = {}, .repr = repr_space, .plain_text = plain_text_space},
     {.owner = "none", .name = "symbol", .fields = kSymbolFields, .repr = repr_symbol, .plain_text = plain_text_field0},
-    {.owner = "none", .name = "context", .fields = kContextFields},
+    {.owner = "none", .name = "context", .fields = kContextFields, .docs = "Executes a `context` block."},
 };
 
 }  // namespace

@@ -86,13 +86,15 @@ constexpr FieldRow loaded(FieldRow f) {
 
 constexpr FieldRow kImage[] = {
     loaded(field_required("source", in_str_bytes, "A path to an image file or raw bytes making up an image.")),
-    with_form(field_named("format", auto_or_image_format_input, default_auto, "The image's format.", field_image_format), kFormImageFormat),
+    with_form(field_named("format", auto_or_image_format_input, default_auto,
+                         "The image's format. Detected automatically by default.", field_image_format),
+              kFormImageFormat),
     field_named("width", in_relative_auto, default_auto, "The width of the image."),
     field_named("height", in_auto_relative_fraction, default_auto, "The height of the image."),
     field_named("alt", in_str_none, default_none, "A text describing the image."),
     with_form(field_named("fit", image_fit_input, default_fit_cover,
-               "How the image should adjust itself to a given area (the area is defined by the `width` and `height` "
-               "fields).",
+               "How the image should adjust itself to a given area. The area is defined by the `width` and\n"
+               "`height` fields.",
                field_image_fit), kFormVariantName),
     with_form(field_named("scaling", auto_or_image_scaling_input, default_auto, "A hint to viewers how they should scale the image.",
                field_image_scaling), kFormAutoOrVariant),
@@ -104,7 +106,7 @@ constexpr FieldRow kLine[] = {
     field_named("end", in_array_none, default_none, "The point where the line ends.", point_field<in_array_none>),
     field_named("length", in_relative, default_pt_30, "The line's length. This is only respected if `end` is `{none}`."),
     field_named("angle", in_angle, default_deg_0, "The angle at which the line points away from the origin."),
-    field_named("stroke", in_stroke, default_unset_stroke, "How to stroke the line.", field_stroke, fold_stroke_value),
+    field_named("stroke", in_stroke, default_unset_stroke, "How to [stroke] the line.", field_stroke, fold_stroke_value),
 };
 
 // `rect` and `square` share one field table, as do `circle` and `ellipse`.
@@ -120,7 +122,7 @@ constexpr FieldRow kRect[] = {
                          field_auto_sides_stroke, fold_sides_stroke_value),
               kFormAutoSidesStroke),
     with_form(field_named("radius", in_relative_dictionary, default_empty_sides,
-                         "How much to round the rectangle's corners.", field_rel_corners, fold_rel_corners_value),
+                         "How much to round the rectangle's corners, relative to the minimum of\nthe width and height divided by two.", field_rel_corners, fold_rel_corners_value),
               kFormCornersRel),
     with_form(field_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the rectangle's content.",
                          field_rel_sides, fold_rel_sides_value),
@@ -136,7 +138,7 @@ constexpr FieldRow kRect[] = {
 };
 constexpr std::string_view kWidthHeight[] = {"width", "height"};
 constexpr FieldRow kSquareExtra[] = {
-    field_expanding(field_named("size", in_length_auto, default_auto, "The square's side length."), kWidthHeight),
+    field_expanding(field_named("size", in_length_auto, default_auto, "The square's side length. This is mutually exclusive with `width` and\n`height`."), kWidthHeight),
 };
 constexpr FieldRow kEllipse[] = {
     with_form(
@@ -170,7 +172,7 @@ CastResult<ScriptValue> cast_diameter(ScriptValue v) {
   return ScriptValue(Relative{Ratio{Scalar{0.0}}, Length{Scalar{twice(r->abs.v)}, Scalar{twice(r->em.v)}}});
 }
 constexpr FieldRow kCircleExtra[] = {
-    field_expanding(field_named("radius", in_length, default_pt_0, "The circle's radius.", cast_diameter),
+    field_expanding(field_named("radius", in_length, default_pt_0, "The circle's radius. This is mutually exclusive with `width` and\n`height`.", cast_diameter),
                    kWidthHeight),
 };
 
@@ -253,21 +255,35 @@ constexpr FieldRow kCurveClose[] = {
     with_form(field_named("mode", in_close_mode, default_close_mode_smooth, "How to close the curve."), kFormCloseMode),
 };
 
+// The circle's own parameter texts, where it shares the ellipse's fields.
+constexpr ParamDocs kCircleParamDocs[] = {
+    {"width", "The circle's width. This is mutually exclusive with `radius` and\n`height`."},
+    {"height", "The circle's height. This is mutually exclusive with `radius` and\n`width`."},
+    {"fill", "How to fill the circle."},
+    {"stroke", "How to stroke the circle."},
+    {"inset", "How much to pad the circle's content."},
+    {"outset", "How much to expand the circle's size without affecting the layout."},
+    {"body", "The content to place into the circle."},
+};
+
 const ElementRow kVisualizeRows[] = {
-    {"global", "image", kImage},
-    {"global", "line", kLine},
-    {"global", "rect", kRect},
-    {"global", "square", kRect, kSquareExtra},
-    {"global", "ellipse", kEllipse},
-    {"global", "circle", kEllipse, kCircleExtra},
-    {"global", "polygon", kPolygon},
+    {.owner = "global", .name = "image", .fields = kImage, .docs = "A raster or vector graphic."},
+    {.owner = "global", .name = "line", .fields = kLine, .docs = "A line from one point to another."},
+    {.owner = "global", .name = "rect", .fields = kRect, .docs = "A rectangle with optional content."},
+    {.owner = "global", .name = "square", .fields = kRect, .extra_params = kSquareExtra,
+     .docs = "A square with optional content."},
+    {.owner = "global", .name = "ellipse", .fields = kEllipse, .docs = "An ellipse with optional content."},
+    {.owner = "global", .name = "circle", .fields = kEllipse, .extra_params = kCircleExtra,
+     .docs = "A circle with optional content.", .param_docs = kCircleParamDocs},
+    {.owner = "global", .name = "polygon", .fields = kPolygon, .docs = "A closed polygon."},
     {"global", "curve", kCurve},
     {.owner = "elem:curve", .name = "move", .fields = kCurveMove, .debug_name = "CurveMove"},
     {.owner = "elem:curve", .name = "line", .fields = kCurveLine, .debug_name = "CurveLine"},
     {.owner = "elem:curve", .name = "quad", .fields = kCurveQuad, .debug_name = "CurveQuad"},
     {.owner = "elem:curve", .name = "cubic", .fields = kCurveCubic, .debug_name = "CurveCubic"},
     {.owner = "elem:curve", .name = "close", .fields = kCurveClose, .debug_name = "CurveClose"},
-    {"global", "path", kPath},
+    {.owner = "global", .name = "path", .fields = kPath,
+     .docs = "A path through a list of points, connected by Bézier curves."},
 };
 
 }  // namespace

@@ -64,6 +64,18 @@ TEST(CompileDriver, AMissingMainFileIsTheCompilesOwnError) {
   }
 }
 
+// An error of the PDF export is reported as a compile's error is: its place and hints.
+TEST(CompileDriver, AnExportErrorKeepsItsPlaceAndHint) {
+  Project p;
+  p.write("a.txt", "x");
+  p.write("main.smk", "Text\n#pdf.embed(\"a.txt\")\n#pdf.embed(\"a.txt\")\n");
+  DriverRun r = p.run("compile main.smk out.pdf");
+  EXPECT_EQ(r.err,
+            "error: 3:2: duplicate embedded file for path `a.txt`\n"
+            "  hint: embedded file paths must be unique\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 const char kPng[] =
     "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x06\x00\x00"
     "\x00\x1f\x15\xc4\x89\x00\x00\x00\x0d\x49\x44\x41\x54\x78\xda\x63\x64\xf8\xcf\x50\x0f\x00\x03\x86\x01\x80\x5a\x34"
