@@ -420,7 +420,8 @@ export function App() {
         }}
       />
       <ReleaseNotesModal isOpen={releaseNotesOpen} onClose={() => setReleaseNotesOpen(false)} />
-      <ActivationChecklist />
+      {/* With a project open the card stands in the sidebar, where it covers no panel. */}
+      {!projectOpen && <ActivationChecklist placement="corner" />}
       <ProjectNotices />
       <ToastContainer />
     </div>

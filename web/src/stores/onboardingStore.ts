@@ -17,12 +17,16 @@ export interface OnboardingData {
 }
 
 interface OnboardingState extends OnboardingData {
+  /** The Getting Started card was closed during this run of the page (not stored). */
+  checklistClosed: boolean;
   initialize(): Promise<void>;
   startOnboarding(): void;
   advanceStep(): void;
   setStep(step: number): void;
   dismissOnboarding(): void;
   dismissCelebration(): void;
+  /** Closes the Getting Started card: for this run before activation, for good during the celebration. */
+  closeChecklist(): void;
   completeCheckpoint(checkpoint: Checkpoint): void;
 }
 
@@ -55,6 +59,7 @@ export const useOnboardingStore = create<OnboardingState>()((set, get) => {
   };
   return {
     ...INITIAL_ONBOARDING,
+    checklistClosed: false,
     async initialize() {
       const changed = new Set<string>();
       changedDuringRead = changed;
@@ -88,6 +93,12 @@ export const useOnboardingStore = create<OnboardingState>()((set, get) => {
     setStep: (step) => change({ currentStep: step }),
     dismissOnboarding: () => change({ onboardingDismissed: true, isFirstRun: false }),
     dismissCelebration: () => change({ celebrationDismissed: true, onboardingDismissed: true, isFirstRun: false }),
+    closeChecklist() {
+      const { isActivated, celebrationDismissed } = get();
+      set({ checklistClosed: true });
+      if (isActivated && !celebrationDismissed) get().dismissCelebration();
+      else get().dismissOnboarding();
+    },
     completeCheckpoint(checkpoint) {
       const state = get();
       if (state.checkpoints[checkpoint]) return;

@@ -22,7 +22,8 @@ import { type ScrollDirection, boundaryAttempt, createBoundaryCounter, neighbour
 import { replaceDocument } from "./editorDocument";
 import { bufferContent, bufferCursor, flushEditorBuffers, flushPendingContent, flushPendingCursor } from "./editorBuffers";
 import { createEditorExtensions } from "./editorExtensions";
-import { readDocument } from "./documentSnapshot";
+import { readContent } from "./documentSnapshot";
+import { caretForPress } from "./pressOutsideText";
 import { getEditorWidthPx } from "./editorWidth";
 import { NodeSizeToolbar } from "./NodeSizeToolbar";
 import { OrnamentInsertOverlay } from "./OrnamentInsertOverlay";
@@ -132,7 +133,7 @@ function ManuscriptEditorBody() {
       const id = activeSceneId ?? activeSectionId;
       if (id) {
         bufferContent(id, activeSceneId ? "scene" : "section", () =>
-          editor.isDestroyed ? null : readDocument(editor.state.doc, editor.schema),
+          editor.isDestroyed ? null : readContent(editor.state.doc, editor.schema),
         );
       }
       scheduleTypewriter(editor);
@@ -290,6 +291,28 @@ function ManuscriptEditorBody() {
     area.addEventListener("wheel", onWheel, { passive: true });
     return () => area.removeEventListener("wheel", onWheel);
   }, [continuousScrollEnabled]);
+
+  // A press in the area around the text puts the caret in it.
+  useEffect(() => {
+    const area = scrollRef.current;
+    if (!area || !editor) return;
+    const onMouseDown = (event: MouseEvent) => {
+      if (event.button !== 0 || editor.isDestroyed || !(event.target instanceof Element)) return;
+      let selection: Selection | null = null;
+      try {
+        selection = caretForPress(editor.view, event.target, event.clientX, event.clientY);
+      } catch {
+        // The document is being replaced.
+      }
+      if (!selection) return;
+      event.preventDefault();
+      editor.view.focus();
+      // A step of the author's (it scrolls to the caret), also while a scene is still loading.
+      editor.view.dispatch(editor.state.tr.setSelection(selection).scrollIntoView());
+    };
+    area.addEventListener("mousedown", onMouseDown);
+    return () => area.removeEventListener("mousedown", onMouseDown);
+  }, [editor]);
 
   // Decoration refreshes.
   const focusModeSeen = useRef(focusHighlight);

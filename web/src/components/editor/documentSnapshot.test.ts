@@ -47,3 +47,25 @@ describe("reading a document block by block", () => {
     expect(snapshot.blocksRead - before).toBe(1);
   });
 });
+
+describe("the content the editor writes back", () => {
+  it.each([
+    ["an empty text", "", ""],
+    ["an empty paragraph read from a file", '<p style="text-align: left;"></p>', ""],
+    ["an empty centred paragraph", '<p style="text-align: center;"></p>', ""],
+    ["a paragraph of text", "<p>Snow</p>", '<p style="text-align: left;">Snow</p>'],
+    ["two empty paragraphs", "<p></p><p></p>", '<p style="text-align: left;"></p><p style="text-align: left;"></p>'],
+    ["an empty heading", "<h2></h2>", '<h2 style="text-align: left;"></h2>'],
+  ])("%s", (_name, html, written) => {
+    const ed = make(html);
+    expect(snapshot.readContent(ed.state.doc, ed.schema)).toEqual({ html: written, wordCount: written ? whole(ed).wordCount : 0 });
+  });
+
+  it("is empty again when everything typed is taken back", () => {
+    const ed = make("");
+    ed.commands.insertContentAt(1, "Snow");
+    expect(snapshot.readContent(ed.state.doc, ed.schema).html).toBe('<p style="text-align: left;">Snow</p>');
+    ed.commands.deleteRange({ from: 1, to: 5 });
+    expect(snapshot.readContent(ed.state.doc, ed.schema)).toEqual({ html: "", wordCount: 0 });
+  });
+});

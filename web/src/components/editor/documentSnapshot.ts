@@ -43,3 +43,18 @@ export function readDocument(doc: PMNode, schema: Schema): { html: string; wordC
   });
   return { html, wordCount };
 }
+
+/** Whether the document holds nothing: one empty paragraph, as the editor makes for an empty text. */
+export function isEmptyDocument(doc: PMNode): boolean {
+  if (doc.childCount !== 1) return false;
+  const only = doc.firstChild!;
+  return only.type.name === "paragraph" && only.content.size === 0;
+}
+
+/**
+ * What the editor writes back: an empty document is the empty text of a record that holds
+ * nothing, so a scene that was only opened or clicked into keeps no blank paragraph.
+ */
+export function readContent(doc: PMNode, schema: Schema): { html: string; wordCount: number } {
+  return isEmptyDocument(doc) ? { html: "", wordCount: 0 } : readDocument(doc, schema);
+}

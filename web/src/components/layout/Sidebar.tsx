@@ -5,6 +5,7 @@ import { useEditorStore } from "../../stores/editorStore";
 import { useAIStore } from "../../stores/aiStore";
 import type { RailItemId } from "../../data/viewIds";
 import { SettingsModal } from "../settings/SettingsModal";
+import { ActivationChecklist } from "../onboarding/ActivationChecklist";
 import { WriteDrawer } from "../sidebar/WriteDrawer";
 import { InsightsDrawer } from "../insights/InsightsDrawer";
 import { MarketingDrawer } from "../marketing/MarketingDrawer";
@@ -115,7 +116,12 @@ export function SidebarContainer({ focusMode, sidebarWidth, onFeedback, empty = 
       {!empty && chapters.length > 0 && (
         <>
           <IconRail onFeedback={onFeedback} />
-          {drawerOpen && <DrawerPanel railItem={activeRailItem} />}
+          {drawerOpen && (
+            <div className="drawer-column">
+              <DrawerPanel railItem={activeRailItem} />
+              <ActivationChecklist placement="sidebar" />
+            </div>
+          )}
         </>
       )}
     </div>

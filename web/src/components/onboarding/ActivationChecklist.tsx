@@ -1,30 +1,30 @@
 import { BookOpen, Check, PartyPopper, X } from "lucide-react";
-import { useState } from "react";
 import { useOnboardingStore } from "../../stores/onboardingStore";
 import { Button } from "../ui/Button";
 
 const ITEMS = [{ key: "manuscriptImported" as const, label: "Import or create a project", icon: BookOpen }];
 
-export function ActivationChecklist() {
+/**
+ * Where the card stands: "corner", fixed in the window's bottom-right corner, where the start
+ * screen has nothing; "sidebar", in the flow at the foot of the sidebar's drawer, so that it
+ * covers none of the workspace's panels and fields.
+ */
+export type ChecklistPlacement = "corner" | "sidebar";
+
+export function ActivationChecklist({ placement = "corner" }: { placement?: ChecklistPlacement }) {
   const state = useOnboardingStore();
-  const [closed, setClosed] = useState(false);
   const celebrating = state.isActivated && !state.celebrationDismissed;
   if (!state.isInitialized) return null;
-  if ((state.isFirstRun && !state.onboardingDismissed) || closed || state.celebrationDismissed) return null;
+  if ((state.isFirstRun && !state.onboardingDismissed) || state.checklistClosed || state.celebrationDismissed) return null;
   if (state.isActivated && !celebrating) return null;
 
   const done = ITEMS.filter((item) => state.checkpoints[item.key]).length;
   const firstOpen = ITEMS.findIndex((item) => !state.checkpoints[item.key]);
-  const close = () => {
-    setClosed(true);
-    if (celebrating) state.dismissCelebration();
-    else state.dismissOnboarding();
-  };
   return (
-    <div className="checklist" role="complementary" aria-label="Getting Started">
+    <div className={`checklist checklist-${placement}`} role="complementary" aria-label="Getting Started">
       <div className="checklist-header">
         <span>Getting Started</span>
-        <Button variant="icon" size="xs" title="Dismiss" onClick={close}>
+        <Button variant="icon" size="xs" title="Dismiss" onClick={state.closeChecklist}>
           <X size={12} />
         </Button>
       </div>
