@@ -10,7 +10,7 @@
 namespace setmark::test {
 namespace {
 
-u128 hash_of(const ScriptValue& v) {
+u128 value_hash(const ScriptValue& v) {
   Hasher128 h;
   hash_script_value(v, h);
   return h.finish();
@@ -46,8 +46,8 @@ TEST(ContentEquality, ComparesWhatTheHashReads) {
     ScriptValue a = v.value(c.a), b = v.value(c.b);
     EXPECT_EQ(equal(a, b), c.equal) << c.a << " == " << c.b;
     EXPECT_EQ(v.value(std::string(c.a) + " == " + c.b).as<bool>(), c.equal) << c.a << " == " << c.b;
-    if (!c.equal) EXPECT_NE(hash_of(a), hash_of(b)) << c.a << " vs " << c.b;
-    if (c.equal) EXPECT_EQ(hash_of(a), hash_of(b)) << c.a << " vs " << c.b;
+    if (!c.equal) EXPECT_NE(value_hash(a), value_hash(b)) << c.a << " vs " << c.b;
+    if (c.equal) EXPECT_EQ(value_hash(a), value_hash(b)) << c.a << " vs " << c.b;
   }
 }
 
@@ -68,7 +68,7 @@ TEST(ContentEquality, TagsCompareByTheirTags) {
   for (const Case& c : cases) {
     ScriptValue x(c.x), y(c.y);
     EXPECT_EQ(equal(x, y), c.equal) << c.name;
-    if (!c.equal) EXPECT_NE(hash_of(x), hash_of(y)) << c.name;
+    if (!c.equal) EXPECT_NE(value_hash(x), value_hash(y)) << c.name;
   }
 }
 
