@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "pdf/markup.h"
 #include "utils/siphash.hpp"
@@ -640,7 +641,21 @@ void render_book_body(std::string& out, const BookData& book, const OpeningPlan&
     for (const auto& c : book.chapters) chapter_markups().render(out, c, book.styles, opening, sv);
   } else {
     std::unordered_map<std::string, std::vector<const ChapterData*>> groups;
-    for (const auto& c : book.chapters) groups[c.partId.value_or("")].push_back(&c);
+    std::unordered_set<std::string> part_ids;
+    for (const auto& p : book.parts) part_ids.insert(p.id);
+    // A chapter of no part the book has (a prologue, an epilogue) is printed all the same: before
+    // the first part page when it comes before every chapter of a part, else after the last part.
+    std::vector<const ChapterData*> before, after;
+    bool in_parts = false;
+    for (const auto& c : book.chapters) {
+      if (c.partId && part_ids.contains(*c.partId)) {
+        groups[*c.partId].push_back(&c);
+        in_parts = true;
+      } else {
+        (in_parts ? after : before).push_back(&c);
+      }
+    }
+    for (const ChapterData* c : before) chapter_markups().render(out, *c, book.styles, opening, sv);
     PartValues pv = part_values(style_by_name(book.styles, "part_title"), book.ornamentLibrary, sv);
     for (const auto& p : book.parts) {
       render_part_page(out, p, pv, book.facingPages);
@@ -648,6 +663,7 @@ void render_book_body(std::string& out, const BookData& book, const OpeningPlan&
       if (it == groups.end()) continue;
       for (const ChapterData* c : it->second) chapter_markups().render(out, *c, book.styles, opening, sv);
     }
+    for (const ChapterData* c : after) chapter_markups().render(out, *c, book.styles, opening, sv);
   }
 
   for (const auto& s : book.backMatter)

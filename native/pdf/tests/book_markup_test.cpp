@@ -205,7 +205,7 @@ TEST(BookMarkup, BadStyleValuesAreReplacedAndReported) {
             std::vector<std::string>{"chapter_subtitle font size \"big\" is not a length; 12pt is used"});
 }
 
-TEST(BookMarkup, PartsGroupChaptersInPartOrder) {
+TEST(BookMarkup, PartsGroupChaptersInPartOrderAndNoChapterIsLeftOut) {
   BookData b = book();
   b.parts = {{"p1", "One", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
              {"p2", "Two", std::nullopt, std::nullopt, std::nullopt, std::nullopt}};
@@ -213,14 +213,19 @@ TEST(BookMarkup, PartsGroupChaptersInPartOrder) {
     return ChapterData{id, id, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "",
                        std::move(part)};
   };
-  b.chapters = {ch("A", "p2"), ch("B", "p1"), ch("C", std::nullopt), ch("D", "p1")};
+  b.chapters = {ch("P", std::nullopt), ch("A", "p2"), ch("B", "p1"), ch("C", std::nullopt), ch("D", "p1"),
+                ch("E", "p9")};
   std::string m = markup(b);
   auto at = [&](std::string_view s) { return m.find(s); };
+  // A chapter of no part the book has is printed all the same: a prologue before the first
+  // part page, the others after the last part.
+  EXPECT_LT(at("= P\n"), at("[One]"));
   EXPECT_LT(at("[One]"), at("= B\n"));
   EXPECT_LT(at("= B\n"), at("= D\n"));
   EXPECT_LT(at("= D\n"), at("[Two]"));
   EXPECT_LT(at("[Two]"), at("= A\n"));
-  EXPECT_EQ(at("= C\n"), std::string::npos);
+  EXPECT_LT(at("= A\n"), at("= C\n"));
+  EXPECT_LT(at("= C\n"), at("= E\n"));
   // One part only: no part page, every chapter.
   b.parts.pop_back();
   m = markup(b);
