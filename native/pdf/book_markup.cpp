@@ -788,7 +788,8 @@ BookMarkup build_book_markup(const BookData& book) {
   if (hy && ((hy->is_boolean() && hy->get<bool>()) || (hy->is_string() && hy->get<std::string>() == "true")))
     out += "\n#set text(hyphenate: true)\n";
   if (extra != "0pt") out += fmt::format("\n#set block(spacing: {})\n", extra);
-  out += "\n#set block(breakable: true)\n#show quote: set block(breakable: false)\n";
+  // Quotes break across pages as paragraphs do: one kept whole ran off a page it could not fit.
+  out += "\n#set block(breakable: true)\n";
 
   PreambleInputs in{book.styles, book.facingPages, geo.text_width, book.ornamentLibrary, leading};
   OpeningPlan opening = render_preamble_definitions(out, in, sv);

@@ -720,6 +720,32 @@ TEST(BookPdf, RunningHeadKeepsEveryCharacterOfTheChapterTitle) {
     EXPECT_NE(std::find(std::begin(printed), std::end(printed), head), std::end(printed)) << head;
 }
 
+// A block quote taller than the room left on its page goes on over the next: every word is
+// printed, none below the text area (a quote kept whole ran off the page).
+TEST(BookPdf, ALongBlockQuoteBreaksAcrossPages) {
+  std::string quote, said;
+  for (int i = 0; i < 300; ++i) {
+    std::string w = "word" + std::to_string(i);
+    quote += (i ? " " : "") + w;
+    said += w;
+  }
+  BookData b = book_with("<p>Before it.</p><blockquote><p>" + quote + "</p></blockquote><p>After it.</p>");
+  b.trimSize = "5x8";
+  Exported e(std::move(b));
+  ASSERT_EQ(e.error, "");
+  std::string all;
+  for (int p = 1; p <= e.pages(); ++p) {
+    for (const PageLine& l : page_lines(e.pdf, p)) {
+      bool folio = std::all_of(l.text.begin(), l.text.end(), ::isdigit);
+      if (!folio) all += l.text + " ";
+      // Below the text area only the page number stands.
+      if (l.top > 576 - 54) EXPECT_TRUE(std::all_of(l.text.begin(), l.text.end(), ::isdigit)) << "page " << p << ": " << l.text;
+    }
+  }
+  EXPECT_NE(letters(all).find(said), std::string::npos);
+  EXPECT_NE(letters(all).find("afterit"), std::string::npos);
+}
+
 // Each page's running head names the chapter whose text stands on it, its last page too (the
 // next chapter's title stood there).
 TEST(BookPdf, RunningHeadNamesTheChapterOfItsPage) {

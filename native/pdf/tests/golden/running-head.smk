@@ -66,7 +66,6 @@
 )
 
 #set block(breakable: true)
-#show quote: set block(breakable: false)
 #let ch-below-orn = none
 #let ch-stacked-mode = state("ch-stacked", false)
 #let ch-stacked-title = state("ch-stacked-title", none)

@@ -72,7 +72,6 @@
 #set block(spacing: 0.5em)
 
 #set block(breakable: true)
-#show quote: set block(breakable: false)
 #let ch-below-orn = [#v(8pt) #align(center)[#box(width: 1.00em, height: 1.00em)[#path(fill: black, closed: true, ((0.480em, 0.920em), (0.040em, -0.020em), (-0.040em, -0.120em)), ((0.180em, 0.520em), (-0.020em, 0.180em), (0.020em, -0.180em)), ((0.300em, 0.120em), (-0.120em, 0.020em), (0.150em, -0.020em)), ((0.780em, 0.080em), (-0.100em, -0.040em), (0.080em, 0.060em)), ((0.820em, 0.420em), (0.040em, -0.140em), (-0.040em, 0.140em)), ((0.580em, 0.820em), (0.080em, -0.050em), (-0.060em, 0.060em)))]]]
 #let ch-stacked-mode = state("ch-stacked", false)
 #let ch-stacked-title = state("ch-stacked-title", none)
