@@ -170,6 +170,12 @@ std::vector<Expected> expected_pieces(const BookData& b) {
 std::string expected_running_text(std::string_view t, std::string_view title, std::string_view author,
                                   std::string_view chapter_title, std::size_t page) {
   std::string out;
+  // Marks in pairs are the template's emphasis and strong; a template whose marks do not pair
+  // is set as plain text.
+  std::string own(t);  // the template without its placeholders
+  for (std::string_view k : {"%title%", "%author%", "%chapter_title%", "%chapter_number%", "%page_number%", "%part_title%"})
+    for (std::size_t at; (at = own.find(k)) != std::string::npos;) own.erase(at, k.size());
+  const bool marks = std::count(own.begin(), own.end(), '_') % 2 == 0 && std::count(own.begin(), own.end(), '*') % 2 == 0;
   std::size_t i = 0;
   const std::pair<std::string_view, std::string> tokens[] = {{"%title%", std::string(title)},
                                                              {"%author%", std::string(author)},
@@ -186,8 +192,7 @@ std::string expected_running_text(std::string_view t, std::string_view title, st
         break;
       }
     if (matched) continue;
-    // The template's own emphasis and strong marks are markup, not text.
-    if (t[i] != '_' && t[i] != '*') out += t[i];
+    if (!marks || (t[i] != '_' && t[i] != '*')) out += t[i];
     ++i;
   }
   return out;
@@ -270,7 +275,7 @@ std::vector<PrintedPage> parse_bbox_layout(std::string_view x) {
     std::string_view tag = x.substr(i + 1, close - i - 1);
     if (tag.starts_with("page ")) {
       end_line();
-      pages.push_back(PrintedPage{attr_number(tag, "width"), attr_number(tag, "height"), {}});
+      pages.push_back(PrintedPage{attr_number(tag, "width"), attr_number(tag, "height"), {}, {}});
       lines.emplace_back();
     } else if (tag.starts_with("line")) {
       end_line();

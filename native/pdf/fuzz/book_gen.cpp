@@ -103,8 +103,13 @@ class Gen {
     int parts = s_.bounded ? (r_.chance(25) ? 2 : 0) : r_.pick(std::array<int, 5>{0, 0, 1, 2, 3});
     Json part_list = Json::array();
     for (int p = 0; p < parts; ++p) part_list.push_back(part(p));
+    if (d_.chapter_in_header && s_.avoids("running-head-next-chapter")) headless_front_ = true;
     int chapters = s_.bounded ? r_.range(1, 2) : r_.range(1, 6);
     chapters = std::max(chapters, parts);
+    // The title of the next chapter shows on the page before it: one chapter, after pages
+    // without running heads only (no blank left-hand page either).
+    const bool one_chapter = d_.chapter_in_header && s_.avoids("running-head-next-chapter");
+    if (one_chapter) chapters = 1, parts = 0, part_list = Json::array(), b["facingPages"] = false;
     Json chapter_list = Json::array();
     for (int c = 0; c < chapters; ++c) {
       Json ch = chapter(c);
@@ -192,7 +197,6 @@ class Gen {
     bool literal = false;
     for (int i = 0; i < n; ++i) {
       std::string_view p = r_.pick(kPieces);
-      if (p == "%chapter_title%" && s_.avoids("running-head-next-chapter")) p = "%title%";
       if (p == "%chapter_title%") d_.chapter_in_header = true;
       if (!p.starts_with("%")) literal = true;
       if (i) t += " ";
@@ -518,8 +522,11 @@ class Gen {
     Json list = Json::array();
     int chance = s_.bounded ? 12 : 30;
     if (front) {
-      for (auto [t, l] : kFront)
-        if (r_.chance(chance)) list.push_back(section(t, l));
+      for (auto [t, l] : kFront) {
+        bool headed = t != "title-page" && t != "half-title-page" && t != "dedication" && t != "epigraph" &&
+                      t != "copyright";
+        if (r_.chance(chance) && !(headed && headless_front_)) list.push_back(section(t, l));
+      }
     } else {
       for (auto [t, l] : kBack)
         if (r_.chance(chance)) list.push_back(section(t, l));
@@ -531,6 +538,7 @@ class Gen {
   const GenSettings& s_;
   Design d_;
   bool numbers_ = false;
+  bool headless_front_ = false;  // front matter only of pages without running heads
 };
 
 }  // namespace

@@ -136,10 +136,14 @@ std::string finding_signature(const Finding& f) {
   std::string prefix = d.substr(0, q);
   for (char c : prefix)
     if (!(c >= '0' && c <= '9')) sig += c;
-  if (q != std::string::npos) {
+  // A lost or added sign is a fault of its own; letters and words are anybody's.
+  if (q != std::string::npos && q == 0) {
     std::size_t e = d.find('"', q + 1);
     std::string quoted = d.substr(q + 1, e == std::string::npos ? std::string::npos : e - q - 1);
-    if (quoted.size() <= 4) sig += quoted;
+    bool sign = quoted.size() <= 4 && std::none_of(quoted.begin(), quoted.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || (static_cast<unsigned char>(c) & 0x80);
+    });
+    if (sign) sig += quoted;
   }
   return sig;
 }
