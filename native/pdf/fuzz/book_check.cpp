@@ -52,6 +52,31 @@ std::string lower_ascii(std::string_view s) {
 
 }  // namespace
 
+std::string finding_signature(const Finding& f) {
+  std::string d = f.detail;
+  std::string sig = f.kind + ":";
+  if (f.kind == kCompileError) {
+    // The message without its place in the generated source.
+    std::size_t at = d.find(" at line ");
+    sig += d.substr(0, at);
+    return sig;
+  }
+  std::size_t q = d.find('"');
+  std::string prefix = d.substr(0, q);
+  for (char c : prefix)
+    if (!(c >= '0' && c <= '9')) sig += c;
+  // A lost or added sign is a fault of its own; letters and words are anybody's.
+  if (q != std::string::npos && q == 0) {
+    std::size_t e = d.find('"', q + 1);
+    std::string quoted = d.substr(q + 1, e == std::string::npos ? std::string::npos : e - q - 1);
+    bool sign = quoted.size() <= 4 && std::none_of(quoted.begin(), quoted.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || (static_cast<unsigned char>(c) & 0x80);
+    });
+    if (sign) sig += quoted;
+  }
+  return sig;
+}
+
 std::string visible_html_text(std::string_view in) {
   std::string out;
   std::size_t i = 0;
@@ -170,18 +195,22 @@ std::vector<Expected> expected_pieces(const BookData& b) {
 std::string expected_running_text(std::string_view t, std::string_view title, std::string_view author,
                                   std::string_view chapter_title, std::size_t page) {
   std::string out;
-  // Marks in pairs are the template's emphasis and strong; a template whose marks do not pair
-  // is set as plain text.
+  // A template wrapped whole in "_" or "*" is emphasised or strong; other marks are text.
   std::string own(t);  // the template without its placeholders
   for (std::string_view k : {"%title%", "%author%", "%chapter_title%", "%chapter_number%", "%page_number%", "%part_title%"})
     for (std::size_t at; (at = own.find(k)) != std::string::npos;) own.erase(at, k.size());
-  const bool marks = std::count(own.begin(), own.end(), '_') % 2 == 0 && std::count(own.begin(), own.end(), '*') % 2 == 0;
-  std::size_t i = 0;
+  std::string_view trimmed = trim_white(own);
+  const bool marks = t.size() >= 2 && trimmed.size() >= 2 && (trimmed.front() == '_' || trimmed.front() == '*') &&
+                     trimmed.back() == trimmed.front() &&
+                     std::count(own.begin(), own.end(), trimmed.front()) == 2 &&
+                     std::count(own.begin(), own.end(), trimmed.front() == '_' ? '*' : '_') == 0;
+  const char mark = marks ? trimmed.front() : '\0';
   const std::pair<std::string_view, std::string> tokens[] = {{"%title%", std::string(title)},
                                                              {"%author%", std::string(author)},
                                                              {"%chapter_title%", std::string(chapter_title)},
                                                              {"%page_number%", std::to_string(page)},
                                                              {"%part_title%", ""}};
+  std::size_t i = 0;
   while (i < t.size()) {
     bool matched = false;
     for (const auto& [k, v] : tokens)
@@ -192,7 +221,7 @@ std::string expected_running_text(std::string_view t, std::string_view title, st
         break;
       }
     if (matched) continue;
-    if (!marks || (t[i] != '_' && t[i] != '*')) out += t[i];
+    if (t[i] != mark) out += t[i];
     ++i;
   }
   return out;
@@ -581,10 +610,13 @@ BookCheck compare_printed(const BookData& book, const std::vector<PrintedPage>& 
     }
   }
 
+  // A few findings of each signature: one fault shows in many places.
   auto add = [&](std::string_view kind, std::string detail) {
+    Finding f{std::string(kind), std::move(detail)};
+    std::string sig = finding_signature(f);
     std::size_t same = 0;
-    for (const Finding& f : out.findings) same += f.kind == kind;
-    if (same < 6) out.findings.push_back(Finding{std::string(kind), std::move(detail)});
+    for (const Finding& g : out.findings) same += finding_signature(g) == sig;
+    if (same < 4) out.findings.push_back(std::move(f));
   };
 
   auto edits = diff(want, got, 4000);

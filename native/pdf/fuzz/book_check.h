@@ -28,6 +28,10 @@ struct Finding {
   std::string detail;
 };
 
+// What a finding is about, without the places and numbers that shrinking changes: two
+// findings with the same signature are taken for one fault.
+std::string finding_signature(const Finding& f);
+
 struct BookCheck {
   std::vector<Finding> findings;
   std::size_t characters = 0;  // characters of the source looked for

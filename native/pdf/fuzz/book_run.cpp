@@ -123,31 +123,6 @@ std::vector<Verdict> check_all_in_children(const std::vector<Json>& books, unsig
   return out;
 }
 
-std::string finding_signature(const Finding& f) {
-  std::string d = f.detail;
-  std::string sig = f.kind + ":";
-  if (f.kind == kCompileError) {
-    // The message without its place in the generated source.
-    std::size_t at = d.find(" at line ");
-    sig += d.substr(0, at);
-    return sig;
-  }
-  std::size_t q = d.find('"');
-  std::string prefix = d.substr(0, q);
-  for (char c : prefix)
-    if (!(c >= '0' && c <= '9')) sig += c;
-  // A lost or added sign is a fault of its own; letters and words are anybody's.
-  if (q != std::string::npos && q == 0) {
-    std::size_t e = d.find('"', q + 1);
-    std::string quoted = d.substr(q + 1, e == std::string::npos ? std::string::npos : e - q - 1);
-    bool sign = quoted.size() <= 4 && std::none_of(quoted.begin(), quoted.end(), [](char c) {
-      return std::isalnum(static_cast<unsigned char>(c)) || (static_cast<unsigned char>(c) & 0x80);
-    });
-    if (sign) sig += quoted;
-  }
-  return sig;
-}
-
 // ---- smaller books -------------------------------------------------------------------------
 
 namespace {
@@ -217,7 +192,9 @@ std::vector<Cut> smaller_html(const std::string& h) {
       depth += tj.starts_with("</") ? -1 : 1;
       if (depth == 0) {
         elements.push_back({t[k].at, t[j].at + t[j].size});
-        unwraps.push_back({t[k].at, t[k].at + t[k].size, t[j].at, t[j].at + t[j].size});
+        // Only marks: a paragraph's text stays in a paragraph, as the editor keeps it.
+        if (name == "em" || name == "strong" || name == "a" || name == "b" || name == "i" || name == "span")
+          unwraps.push_back({t[k].at, t[k].at + t[k].size, t[j].at, t[j].at + t[j].size});
         break;
       }
     }

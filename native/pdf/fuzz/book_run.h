@@ -22,9 +22,6 @@ Verdict check_in_child(const Json& book, unsigned time_limit);
 // Checks the books side by side, `jobs` at once; the verdicts in the books' order.
 std::vector<Verdict> check_all_in_children(const std::vector<Json>& books, unsigned time_limit, int jobs);
 
-// What a finding is about, without the places and numbers that shrinking changes: two
-// findings with the same signature are taken for one fault.
-std::string finding_signature(const Finding& f);
 
 // One way to make a book a little smaller; applied to the book it was found in.
 using BookEdit = std::function<Json(const Json&)>;

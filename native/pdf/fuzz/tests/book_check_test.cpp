@@ -151,5 +151,48 @@ TEST(BookRoadCheck, SmallerBooksShrinkEveryPart) {
   EXPECT_NE(generate_book(4, GenSettings{}).dump(), book.dump());
 }
 
+// What the books of many seeds hold, for the generator's own tests.
+struct Shapes {
+  bool semicolon_after_mark = false, markup_at_start = false, deep = false, chapter_head_many = false;
+};
+Shapes shapes_of(const GenSettings& settings) {
+  Shapes s;
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    Json b = generate_book(seed, settings);
+    std::string templates;
+    for (auto& [name, st] : b["styles"].items())
+      if (st.contains("runningContent"))
+        templates += st["runningContent"].value("leftPage", "") + st["runningContent"].value("rightPage", "");
+    if (templates.find("%chapter_title%") != std::string::npos && b["chapters"].size() > 1) s.chapter_head_many = true;
+    for (const Json& c : b["chapters"]) {
+      std::string h = c["content"].get<std::string>();
+      for (std::string_view close : {"</em>;", "</strong>;", "</a>;"})
+        if (h.find(close) != std::string::npos) s.semicolon_after_mark = true;
+      if (h.find("<em><strong><em><strong>") != std::string::npos) s.deep = true;
+      for (std::size_t at = 0; (at = h.find("<p", at)) != std::string::npos; ++at) {
+        std::size_t open = h.find('>', at);
+        if (open + 1 < h.size() && std::string_view("=-+/#$@\\~`").find(h[open + 1]) != std::string_view::npos)
+          s.markup_at_start = true;
+      }
+    }
+  }
+  return s;
+}
+
+TEST(BookRoadGenerator, GrowsWhatShowsTheKnownFaultsUnlessTold) {
+  Shapes all = shapes_of(GenSettings{});
+  EXPECT_TRUE(all.semicolon_after_mark);
+  EXPECT_TRUE(all.markup_at_start);
+  EXPECT_TRUE(all.deep);
+  EXPECT_TRUE(all.chapter_head_many);
+  GenSettings avoid;
+  avoid.avoid = all_known_faults();
+  Shapes none = shapes_of(avoid);
+  EXPECT_FALSE(none.semicolon_after_mark);
+  EXPECT_FALSE(none.markup_at_start);
+  EXPECT_FALSE(none.deep);
+  EXPECT_FALSE(none.chapter_head_many);
+}
+
 }  // namespace
 }  // namespace proselane::pdf::fuzz
