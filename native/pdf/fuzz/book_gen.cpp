@@ -195,8 +195,12 @@ class Gen {
     int n = r_.range(1, 3);
     std::string t;
     bool literal = false;
+    // One placeholder keeps a head within two lines.
+    const bool short_head = s_.avoids("running-head-overflow");
+    int placeholders = 0;
     for (int i = 0; i < n; ++i) {
       std::string_view p = r_.pick(kPieces);
+      if (p.starts_with("%") && short_head && placeholders++ > 0) p = "·";
       if (p == "%chapter_title%") d_.chapter_in_header = true;
       if (!p.starts_with("%")) literal = true;
       if (i) t += " ";
@@ -318,9 +322,7 @@ class Gen {
         }
         continue;
       }
-      std::string w = first && (s_.avoids("markup-at-paragraph-start") || (rules.chapter_opening && initial_rule()))
-                          ? opening_word(rules)
-                          : word();
+      std::string w = first && rules.chapter_opening && initial_rule() ? opening_word(rules) : word();
       if (no_semicolon) std::erase(w, ';');
       if (r_.chance(8)) w = (r_.chance(50) ? "“" : "\"") + w + (r_.chance(50) ? "”" : "\"");
       out += encode(w);
@@ -360,7 +362,7 @@ class Gen {
     std::string open = r_.chance(6) ? "<p style=\"text-align: center\">" : r_.chance(3) ? "<p style=\"text-align: right\">" : "<p>";
     std::string body;
     bool at_start = true;
-    if (!s_.avoids("markup-at-paragraph-start") && r_.chance(20) && !(rules.chapter_opening && initial_rule())) {
+    if (r_.chance(20) && !(rules.chapter_opening && initial_rule())) {
       body += encode(r_.pick(kStarts));
       at_start = false;
       if (r_.chance(50)) body += " ";

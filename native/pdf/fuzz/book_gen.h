@@ -22,7 +22,6 @@ struct KnownFault {
 };
 inline constexpr KnownFault kKnownFaults[] = {
     {"semicolon-after-mark", "a \";\" right after the end of emphasis, strong or a link is not printed"},
-    {"markup-at-paragraph-start", "markup characters at a paragraph's start (\"= \", \"- \", \"+ \", \"1. \", \"/ \", \"//\" ...) are lost or read as markup"},
     {"lead-in-semicolon", "the \";\" that ends a phrase lead-in is not printed"},
     {"one-word-drop-cap", "an opening paragraph of one word under a drop cap does not compile"},
     {"running-head-apostrophe", "a running head drops the apostrophes and quotes of the chapter title"},
@@ -33,6 +32,8 @@ inline constexpr KnownFault kKnownFaults[] = {
      "the words set beside a drop cap run below its lines, over the paragraph's text there"},
     {"long-quote-overflow",
      "a block quote taller than the space left on its page is not broken: it runs over the foot and off the page"},
+    {"running-head-overflow",
+     "a running head or foot of more than two lines runs off the page: its last lines are not printed"},
     {"running-head-next-chapter",
      "the last page before a chapter shows that chapter's title in its running head and foot"},
 };

@@ -3,7 +3,7 @@
 // book of each distinct finding shrunk to a minimal one.
 // usage: book_road_fuzz [--count N] [--seed S] [--jobs J] [--time-limit SECONDS] [--bounded]
 //          [--avoid known|FAULT,...] [--expect KIND,...] [--no-shrink] [--shrink-seconds N]
-//          [--max-shrinks N] [--write-cases DIR] [--show] [--file BOOK.json]
+//          [--max-shrinks N] [--write-cases DIR] [--show] [--file BOOK.json [--shrink]]
 // Book k of a run has the seed S + k: `--seed S+k --count 1 --show` prints it again.
 #include <algorithm>
 #include <chrono>
@@ -27,7 +27,7 @@ struct Options {
   unsigned time_limit = 120;
   GenSettings gen;
   std::set<std::string> expected;
-  bool shrink = true, show = false;
+  bool shrink = true, show = false, shrink_file = false;
   unsigned shrink_seconds = 240;
   std::size_t max_shrinks = 16;
   std::string write_cases, file;
@@ -37,7 +37,7 @@ int usage() {
   std::fputs(
       "usage: book_road_fuzz [--count N] [--seed S] [--jobs J] [--time-limit SECONDS] [--bounded]\n"
       "         [--avoid known|FAULT,...] [--expect KIND,...] [--no-shrink] [--shrink-seconds N]\n"
-      "         [--max-shrinks N] [--write-cases DIR] [--show] [--file BOOK.json]\n"
+      "         [--max-shrinks N] [--write-cases DIR] [--show] [--file BOOK.json [--shrink]]\n"
       "known faults (--avoid):\n",
       stderr);
   for (const KnownFault& f : kKnownFaults)
@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     else if (a == "--max-shrinks") o.max_shrinks = std::strtoull(value().c_str(), nullptr, 10);
     else if (a == "--write-cases") o.write_cases = value();
     else if (a == "--file") o.file = value();
+    else if (a == "--shrink") o.shrink_file = true;
     else if (a == "--expect") {
       for (const std::string& k : split(value())) o.expected.insert(k);
     } else if (a == "--avoid") {
@@ -111,6 +112,18 @@ int main(int argc, char** argv) {
     Verdict v = check_in_child(c->book, o.time_limit);
     print_findings(v);
     std::printf("%zu characters, %zu pages, %.2f s\n", v.characters, v.pages, v.seconds);
+    if (o.shrink_file && !v.findings.empty()) {
+      // The book made as small as it goes while it keeps its first finding.
+      const Finding first = v.findings.front();
+      const std::string sig = finding_signature(first);
+      auto keeps = [&](const Verdict& w) {
+        return std::any_of(w.findings.begin(), w.findings.end(), [&](const Finding& f) { return finding_signature(f) == sig; });
+      };
+      Json small = shrink_book(c->book, keeps, o.time_limit, o.jobs, std::chrono::seconds(o.shrink_seconds));
+      Verdict s = check_in_child(small, o.time_limit);
+      std::printf("\n--- minimal %s: %s\n%s\n--- gives:\n", first.kind.c_str(), first.detail.c_str(), small.dump().c_str());
+      print_findings(s);
+    }
     return v.findings.empty() ? 0 : 1;
   }
 
