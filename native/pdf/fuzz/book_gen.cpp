@@ -311,9 +311,13 @@ class Gen {
       bool first = at_start;
       at_start = false;
       if (depth < 3 && r_.chance(14)) {
-        static constexpr std::array<std::string_view, 3> kMarks = {"em", "strong", "a"};
+        // Marks the editor keeps, and ones the converter drops with their text kept.
+        static constexpr std::array<std::string_view, 10> kMarks = {"em", "strong", "a", "em",   "strong",
+                                                                    "a",  "s",      "u", "code", "span"};
         std::string_view m = r_.pick(kMarks);
-        std::string open = m == "a" ? "<a href=\"" + encode_attr(r_.pick(kLinks)) + "\">" : "<" + std::string(m) + ">";
+        std::string open = m == "a"      ? "<a href=\"" + encode_attr(r_.pick(kLinks)) + "\">"
+                           : m == "span" ? "<span data-font-family=\"Courier Prime\">"
+                                         : "<" + std::string(m) + ">";
         bool inner_start = first;
         out += open + inline_run(r_.range(1, 4), depth + 1, inner_start, rules) + "</" + std::string(m) + ">";
         if (r_.chance(45)) {
@@ -427,6 +431,18 @@ class Gen {
       }
       if (opened && r_.chance(5)) {
         html += "<p></p>";
+        continue;
+      }
+      if (opened && r_.chance(3)) {
+        std::string_view list = r_.chance(50) ? "ul" : "ol";
+        html += "<" + std::string(list) + ">";
+        for (int k = r_.range(1, 3); k > 0; --k) html += "<li>" + paragraph(ParaRules{}) + "</li>";
+        html += "</" + std::string(list) + ">";
+        continue;
+      }
+      if (opened && r_.chance(3)) {
+        std::string_view h = r_.chance(50) ? "h2" : "h3";
+        html += "<" + std::string(h) + ">" + encode(title_case(words(1, 4))) + "</" + std::string(h) + ">";
         continue;
       }
       if (!opened && r_.chance(15) && !(rules.chapter_opening && d_.drop_cap && s_.avoids("one-word-drop-cap"))) {

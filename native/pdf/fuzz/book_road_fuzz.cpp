@@ -3,7 +3,7 @@
 // book of each distinct finding shrunk to a minimal one.
 // usage: book_road_fuzz [--count N] [--seed S] [--jobs J] [--time-limit SECONDS] [--bounded]
 //          [--avoid known|FAULT,...] [--expect KIND,...] [--no-shrink] [--shrink-seconds N]
-//          [--max-shrinks N] [--write-cases DIR] [--show] [--file BOOK.json [--shrink]]
+//          [--max-shrinks N] [--write-cases DIR] [--show] [--file BOOK.json [--shrink [--match TEXT]]]
 // Book k of a run has the seed S + k: `--seed S+k --count 1 --show` prints it again.
 #include <algorithm>
 #include <chrono>
@@ -30,14 +30,14 @@ struct Options {
   bool shrink = true, show = false, shrink_file = false;
   unsigned shrink_seconds = 240;
   std::size_t max_shrinks = 16;
-  std::string write_cases, file;
+  std::string write_cases, file, match;
 };
 
 int usage() {
   std::fputs(
       "usage: book_road_fuzz [--count N] [--seed S] [--jobs J] [--time-limit SECONDS] [--bounded]\n"
       "         [--avoid known|FAULT,...] [--expect KIND,...] [--no-shrink] [--shrink-seconds N]\n"
-      "         [--max-shrinks N] [--write-cases DIR] [--show] [--file BOOK.json [--shrink]]\n"
+      "         [--max-shrinks N] [--write-cases DIR] [--show] [--file BOOK.json [--shrink [--match TEXT]]]\n"
       "known faults (--avoid):\n",
       stderr);
   for (const KnownFault& f : kKnownFaults)
@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
     else if (a == "--write-cases") o.write_cases = value();
     else if (a == "--file") o.file = value();
     else if (a == "--shrink") o.shrink_file = true;
+    else if (a == "--match") o.match = value();
     else if (a == "--expect") {
       for (const std::string& k : split(value())) o.expected.insert(k);
     } else if (a == "--avoid") {
@@ -113,8 +114,13 @@ int main(int argc, char** argv) {
     print_findings(v);
     std::printf("%zu characters, %zu pages, %.2f s\n", v.characters, v.pages, v.seconds);
     if (o.shrink_file && !v.findings.empty()) {
-      // The book made as small as it goes while it keeps its first finding.
-      const Finding first = v.findings.front();
+      // The book made as small as it goes while it keeps its first finding (of those that
+      // hold the --match text).
+      auto chosen = std::find_if(v.findings.begin(), v.findings.end(), [&](const Finding& f) {
+        return (f.kind + ": " + f.detail).find(o.match) != std::string::npos;
+      });
+      if (chosen == v.findings.end()) return 1;
+      const Finding first = *chosen;
       const std::string sig = finding_signature(first);
       auto keeps = [&](const Verdict& w) {
         return std::any_of(w.findings.begin(), w.findings.end(), [&](const Finding& f) { return finding_signature(f) == sig; });
@@ -137,6 +143,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   std::map<std::string, std::vector<std::uint64_t>> by_kind;
   std::map<std::string, std::pair<std::uint64_t, Finding>> by_signature;  // first seed of each
+  std::map<std::string, std::size_t> signature_books;
   std::uint64_t done = 0, clean = 0;
   std::size_t characters = 0, pages = 0;
   double slowest = 0;
@@ -158,9 +165,11 @@ int main(int argc, char** argv) {
       pages += v.pages;
       if (v.seconds > slowest) slowest = v.seconds, slowest_seed = seed;
       std::set<std::string> kinds;
+      std::set<std::string> signatures;
       for (const Finding& f : v.findings) {
         if (kinds.insert(f.kind).second) by_kind[f.kind].push_back(seed);
         by_signature.try_emplace(finding_signature(f), seed, f);
+        if (signatures.insert(finding_signature(f)).second) ++signature_books[finding_signature(f)];
       }
       if (kinds.empty()) ++clean;
       for (const Finding& f : v.findings)
@@ -180,7 +189,10 @@ int main(int argc, char** argv) {
     std::printf("%s: %zu manuscripts%s, first seed %llu\n", kind.c_str(), seeds.size(), expected ? " (expected)" : "",
                 static_cast<unsigned long long>(seeds.front()));
   }
-  std::printf("%zu distinct findings\n", by_signature.size());
+  std::printf("%zu distinct findings:\n", by_signature.size());
+  for (const auto& [signature, first] : by_signature)
+    std::printf("  %zu manuscripts, first seed %llu: %s: %.160s\n", signature_books[signature],
+                static_cast<unsigned long long>(first.first), first.second.kind.c_str(), first.second.detail.c_str());
   if (!o.shrink) return failed ? 1 : 0;
 
   std::size_t shrunk = 0;
