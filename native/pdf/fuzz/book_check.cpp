@@ -1,8 +1,6 @@
 #include "pdf/fuzz/book_check.h"
 
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -85,19 +83,16 @@ std::string visible_html_text(std::string_view in) {
     if (c == '&') {
       std::string name;
       ++i;
-      bool semi = false;
       while (i < in.size()) {
         char n = in[i];
         if (n == ';') {
           ++i;
-          semi = true;
           break;
         }
         if (n == '&' || n == '<' || name.size() > 10) break;
         name += n;
         ++i;
       }
-      (void)semi;
       bool done = false;
       for (auto [n, ch] : kEntities)
         if (n == name) append_utf8(out, ch), done = true;
