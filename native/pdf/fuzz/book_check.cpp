@@ -117,12 +117,44 @@ std::string visible_html_text(std::string_view in) {
   return out;
 }
 
+std::vector<RichPiece> visible_html_pieces(std::string_view html, bool lead_ins) {
+  std::vector<RichPiece> out;
+  std::string lower = lower_ascii(html);
+  bool opening = true;  // the next paragraph with text opens the text or its scene
+  std::size_t at = 0;
+  auto between = [&](std::size_t to) {
+    std::string_view gap = html.substr(at, to - at);
+    if (lower.substr(at, to - at).find("<hr") != std::string::npos) opening = true;
+    if (!gap.empty()) out.push_back(RichPiece{visible_html_text(gap), false});
+  };
+  for (std::size_t p = lower.find("<p", 0); p != std::string::npos; p = lower.find("<p", p + 2)) {
+    if (p + 2 < lower.size() && lower[p + 2] != '>' && lower[p + 2] != ' ') continue;
+    if (p < at) continue;
+    std::size_t tag_end = lower.find('>', p);
+    std::size_t close = lower.find("</p>", p);
+    if (tag_end == std::string::npos || close == std::string::npos) break;
+    between(p);
+    std::string_view tag = std::string_view(lower).substr(p, tag_end - p);
+    std::string text = visible_html_text(html.substr(p, close + 4 - p));
+    bool header = tag.find("scene-header") != std::string_view::npos;
+    bool header_line = header && tag.find("scene-header-number") == std::string_view::npos;
+    bool attribution = tag.find("data-attribution") != std::string_view::npos;
+    bool blank = std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\n'; });
+    bool opens = opening && !header_line && !attribution && !blank;
+    if (opens) opening = false;
+    out.push_back(RichPiece{std::move(text), header || (opens && lead_ins)});
+    at = close + 4;
+  }
+  between(html.size());
+  return out;
+}
+
 namespace {
 
 const ResolvedStyle& style_of(const BookData& b, std::string_view name) { return style_by_name(b.styles, name); }
 
-void piece(std::vector<Expected>& out, std::string text, std::string where, int chapter = -1) {
-  out.push_back(Expected{std::move(text), std::move(where), chapter});
+void piece(std::vector<Expected>& out, std::string text, std::string where, int chapter = -1, bool case_free = true) {
+  out.push_back(Expected{std::move(text), std::move(where), chapter, case_free});
 }
 
 void matter_pieces(std::vector<Expected>& out, const BookData& b, const SectionData& s, bool front) {
@@ -130,15 +162,15 @@ void matter_pieces(std::vector<Expected>& out, const BookData& b, const SectionD
   const std::string& t = s.sectionType;
   if (t == "title-page") {
     piece(out, b.title, where + " title");
-    piece(out, visible_html_text(s.content), where);
+    piece(out, visible_html_text(s.content), where, -1, false);
     if (b.author) piece(out, "by " + *b.author, where + " byline");
   } else if (t == "half-title-page") {
     piece(out, b.title, where);
   } else if (t == "dedication" || t == "epigraph" || t == "copyright") {
-    piece(out, visible_html_text(s.content), where);
+    piece(out, visible_html_text(s.content), where, -1, false);
   } else {
     piece(out, s.label, where + " heading");
-    piece(out, visible_html_text(s.content), where);
+    piece(out, visible_html_text(s.content), where, -1, false);
   }
 }
 
@@ -163,7 +195,14 @@ std::vector<Expected> expected_pieces(const BookData& b) {
     piece(out, heading, where + " heading", int(index));
     if (stacked) piece(out, title, where + " heading title");
     if (c.subtitle && !c.subtitle->empty()) piece(out, *c.subtitle, where + " subtitle");
-    piece(out, visible_html_text(c.content), where);
+    const auto& os = style_of(b, "first_paragraph").openingScene;
+    bool lead_ins = os.textTransformType == "smallCaps" || os.textTransformType == "allCaps";
+    std::size_t k = 0;
+    for (RichPiece& r : visible_html_pieces(c.content, lead_ins)) {
+      Expected e{std::move(r.text), fmt::format("{} paragraph {}", where, ++k)};
+      e.case_free = r.case_free;
+      out.push_back(std::move(e));
+    }
   };
   if (b.parts.size() < 2) {
     for (std::size_t i = 0; i < b.chapters.size(); ++i) chapter(i);
@@ -396,6 +435,7 @@ struct Ch {
   bool space_before;     // white space between it and the character before
   bool break_before;     // a line break (printed only)
   bool line_end;         // last character of its line (printed only)
+  char32_t source = 0;   // the character before folding, when it folds to one
 };
 
 const icu::Normalizer2& folding() {
@@ -456,12 +496,13 @@ void fold_into(std::vector<Ch>& out, std::string_view text, std::size_t from, bo
       pending_space = true;
       continue;
     }
-    for (char32_t f : fold(c)) {
+    std::u32string folded = fold(c);
+    for (char32_t f : folded) {
       if (is_space(f)) {
         pending_space = true;
         continue;
       }
-      out.push_back(Ch{f, from, at, pending_space, pending_break, false});
+      out.push_back(Ch{f, from, at, pending_space, pending_break, false, folded.size() == 1 ? c : 0});
       pending_space = pending_break = false;
     }
   }
@@ -715,6 +756,16 @@ BookCheck compare_printed(const BookData& book, const std::vector<PrintedPage>& 
         if (w * h > 0.3 * std::min(au, av))
           add(kOverlap, fmt::format("\"{}\" is drawn over \"{}\" on page {}", u.text, v.text, p + 1));
       }
+  }
+
+  // Letters in another case where the design keeps the author's.
+  for (std::size_t a = 0; a < want.size(); ++a) {
+    if (got_of[a] < 0 || pieces[want[a].from].case_free) continue;
+    const Ch& g = got[std::size_t(got_of[a])];
+    if (!want[a].source || !g.source || want[a].source == g.source) continue;
+    if (u_isUAlphabetic(UChar32(want[a].source)) && u_isUAlphabetic(UChar32(g.source)))
+      add(kCase, fmt::format("\"{}\" of {} is printed \"{}\" (page {}), in \"{}\"", utf8({want[a].source}),
+                             pieces[want[a].from].where, utf8({g.source}), g.from + 1, context_of(pieces, want[a])));
   }
 
   // Running heads and feet: on each page the template's text for that page, with the title

@@ -18,6 +18,7 @@ inline constexpr std::string_view kLost = "lost";                    // a charac
 inline constexpr std::string_view kOrder = "out-of-order";           // printed, but elsewhere
 inline constexpr std::string_view kAdded = "added";                  // printed without being in the source
 inline constexpr std::string_view kOverlap = "overlap";              // words drawn over other words
+inline constexpr std::string_view kCase = "case";                    // letters in a case the design does not ask for
 inline constexpr std::string_view kCompileError = "compile-error";   // generate_pdf answered an error
 inline constexpr std::string_view kCrash = "crash";                  // the check's process died
 inline constexpr std::string_view kTimeout = "timeout";              // over the time limit
@@ -43,12 +44,21 @@ struct BookCheck {
 // The characters a reader sees in rich text (SceneHtml): tags left out, references decoded,
 // a paragraph, line break, scene break or quote boundary as a line break.
 std::string visible_html_text(std::string_view html);
+// The same, a piece for each paragraph and for the text between them; a piece may change case
+// when it is a scene header's line or, with `lead_ins`, the opening paragraph of the text or
+// of a scene.
+struct RichPiece {
+  std::string text;
+  bool case_free = false;
+};
+std::vector<RichPiece> visible_html_pieces(std::string_view html, bool lead_ins);
 
 // One piece of the book that must be printed, in reading order.
 struct Expected {
   std::string text;
   std::string where;        // for the report: "chapter 2 heading", "front matter \"Preface\"", ...
   int chapter_heading = -1; // the index of the chapter whose running title this piece sets
+  bool case_free = true;    // the design may set it in another case (titles, labels, lead-ins)
 };
 std::vector<Expected> expected_pieces(const BookData& book);
 

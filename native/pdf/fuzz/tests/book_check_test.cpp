@@ -89,12 +89,29 @@ TEST(BookRoadCheck, FindsLostAddedAndReordered) {
       {{{"T"}, {"Chapter 1", "and then the night came dusk;"}}, "out-of-order"},
       {{{"T"}, {"Chapter 1", "d", "usk; and then the night came"}}, "added"},     // a line break in a word
       {{{"T"}, {"dusk; and then the night came"}}, "lost"},                       // the heading
+      {{{"T"}, {"Chapter 1", "dusk; and then the NIGHT came"}}, "case"},
   };
   for (const auto& c : cases) {
     auto r = compare_printed(b, pages_of(c.pages));
     ASSERT_FALSE(r.findings.empty()) << c.pages[1][0];
     EXPECT_EQ(r.findings.front().kind, c.kind) << ::testing::PrintToString(kinds(r));
   }
+}
+
+TEST(BookRoadCheck, CaseChangesOnlyWhereTheDesignAsks) {
+  BookData b = one_chapter("<p>dusk came</p><p>night fell</p><hr><p>dawn broke</p>");
+  auto printed = pages_of({{"T"}, {"CHAPTER 1", "DUSK came", "night fell", "DAWN broke"}});
+  auto without = compare_printed(b, printed);  // no lead-in: both openings are the author's case
+  ASSERT_FALSE(without.findings.empty());
+  for (const auto& f : without.findings) EXPECT_EQ(f.kind, "case") << f.detail;
+  ResolvedStyle fp;
+  fp.openingScene.textTransformType = "smallCaps";
+  b.styles["first_paragraph"] = fp;
+  EXPECT_TRUE(compare_printed(b, printed).findings.empty()) << ::testing::PrintToString(kinds(compare_printed(b, printed)));
+  printed[1].lines[2].text = "NIGHT fell";
+  auto inside = compare_printed(b, printed);
+  ASSERT_FALSE(inside.findings.empty());
+  EXPECT_NE(inside.findings.front().detail.find("paragraph 2"), std::string::npos) << inside.findings.front().detail;
 }
 
 TEST(BookRoadCheck, RunningHeadsOnTheirPages) {
