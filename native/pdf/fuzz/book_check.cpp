@@ -207,6 +207,11 @@ std::vector<Expected> expected_pieces(const BookData& b) {
   if (b.parts.size() < 2) {
     for (std::size_t i = 0; i < b.chapters.size(); ++i) chapter(i);
   } else {
+    // A chapter of no part stands before the part pages, in book order (a prologue).
+    for (std::size_t i = 0; i < b.chapters.size(); ++i)
+      if (std::none_of(b.parts.begin(), b.parts.end(),
+                       [&](const PartData& part) { return part.id == b.chapters[i].partId.value_or(""); }))
+        chapter(i);
     for (std::size_t p = 0; p < b.parts.size(); ++p) {
       const PartData& part = b.parts[p];
       std::string where = fmt::format("part {} \"{}\"", p + 1, part.title);

@@ -113,7 +113,9 @@ class Gen {
     Json chapter_list = Json::array();
     for (int c = 0; c < chapters; ++c) {
       Json ch = chapter(c);
-      if (parts >= 2) ch["partId"] = "part-" + std::to_string(std::min(c * parts / chapters, parts - 1));
+      // A prologue before the first part belongs to none.
+      if (parts >= 2 && c == 0 && !s_.avoids("chapter-outside-parts") && r_.chance(25)) ch["partId"] = nullptr;
+      else if (parts >= 2) ch["partId"] = "part-" + std::to_string(std::min(c * parts / chapters, parts - 1));
       else if (parts == 1) ch["partId"] = "part-0";
       else ch["partId"] = nullptr;
       chapter_list.push_back(std::move(ch));

@@ -34,6 +34,8 @@ inline constexpr KnownFault kKnownFaults[] = {
      "a block quote taller than the space left on its page is not broken: it runs over the foot and off the page"},
     {"running-head-overflow",
      "a running head or foot of more than two lines runs off the page: its last lines are not printed"},
+    {"chapter-outside-parts",
+     "in a book of two or more parts, a chapter that belongs to none (a prologue before part one) is not printed"},
     {"running-head-next-chapter",
      "the last page before a chapter shows that chapter's title in its running head and foot"},
 };
