@@ -231,6 +231,9 @@ std::vector<Expected> expected_pieces(const BookData& b) {
   return out;
 }
 
+// Whether a running template shows the page number (what an opening page keeps of it).
+bool t_has_folio(std::string_view t) { return t.find("%page_number%") != std::string_view::npos; }
+
 std::string expected_running_text(std::string_view t, std::string_view title, std::string_view author,
                                   std::string_view chapter_title, std::size_t page) {
   std::string out;
@@ -774,7 +777,9 @@ BookCheck compare_printed(const BookData& book, const std::vector<PrintedPage>& 
   }
 
   // Running heads and feet: on each page the template's text for that page, with the title
-  // of a chapter in force there; required on pages that carry chapter text.
+  // of a chapter in force there; required on pages that carry chapter text. A page that opens a
+  // chapter carries no running head, and of a foot template only its page number; a blank
+  // page carries nothing.
   std::vector<int> chapter_page(book.chapters.size(), -1);  // page where a chapter's heading is
   std::vector<bool> has_chapter_text(pages.size(), false);
   for (std::size_t a = 0; a < want.size(); ++a) {
@@ -792,6 +797,20 @@ BookCheck compare_printed(const BookData& book, const std::vector<PrintedPage>& 
       if (e.chapter_heading == int(c)) headings.emplace_back(chapter_page[c], e.text);
   }
   std::stable_sort(headings.begin(), headings.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<bool> opening(pages.size(), false);
+  for (int page : chapter_page)
+    if (page >= 0) opening[std::size_t(page)] = true;
+  // So does the first page of a part and of a front- or back-matter section.
+  std::map<std::string, std::size_t> section_page;
+  for (std::size_t a = 0; a < want.size(); ++a) {
+    if (got_of[a] < 0) continue;
+    const std::string& where = pieces[want[a].from].where;
+    if (!where.starts_with("front matter") && !where.starts_with("back matter") && !where.starts_with("part ")) continue;
+    std::string key = where.substr(0, where.rfind('"') + 1);
+    std::size_t page = got[std::size_t(got_of[a])].from;
+    if (auto [it, fresh] = section_page.try_emplace(key, page); !fresh) it->second = std::min(it->second, page);
+  }
+  for (const auto& [key, page] : section_page) opening[page] = true;
   const std::string author = book.author.value_or("");
   for (std::string_view target : {"running_header", "running_footer"}) {
     const ResolvedRunningContent& rc = style_of(book, target).runningContent;
@@ -806,7 +825,10 @@ BookCheck compare_printed(const BookData& book, const std::vector<PrintedPage>& 
       for (std::size_t at; (at = joined.find("-\n")) != std::string::npos;) joined.erase(at, 2);
       const std::size_t number = p + 1;
       std::vector<std::string> allowed;
-      if (templates) {
+      if (opening[p] && (head || templates)) {
+        allowed.push_back("");
+        if (!head && t_has_folio(number % 2 ? R : L)) allowed.insert(allowed.begin(), std::to_string(number));
+      } else if (templates) {
         const std::string& t = number % 2 ? R : L;
         std::vector<std::string> titles;
         std::string before;
@@ -824,7 +846,7 @@ BookCheck compare_printed(const BookData& book, const std::vector<PrintedPage>& 
       }
       bool suppressed = number == 1 && (!templates || rc.suppressFirstPage != false);
       if (!templates && !head) suppressed = false;
-      bool required = has_chapter_text[p] && !suppressed;
+      bool required = has_chapter_text[p] && !suppressed && !(opening[p] && (head || templates));
       if (std::find(allowed.begin(), allowed.end(), printed) != allowed.end()) continue;
       if (std::find(allowed.begin(), allowed.end(), normal_line(joined)) != allowed.end()) continue;
       // Hyphens and spaces aside: a wrapped head may break at either.
