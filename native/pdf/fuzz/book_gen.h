@@ -21,23 +21,13 @@ struct KnownFault {
   std::string_view what;
 };
 inline constexpr KnownFault kKnownFaults[] = {
-    {"semicolon-after-mark", "a \";\" right after the end of emphasis, strong or a link is not printed"},
-    {"lead-in-semicolon", "the \";\" that ends a phrase lead-in is not printed"},
-    {"one-word-drop-cap", "an opening paragraph of one word under a drop cap does not compile"},
-    {"running-head-apostrophe", "a running head drops the apostrophes and quotes of the chapter title"},
     {"drop-cap-split",
-     "the drop cap's letter is read apart from the rest of its word (\"W hole\"), and before a scene header above it"},
-    {"deep-nesting", "emphasis nested 100 deep does not compile"},
+     "a drop cap's letter that is a word of its own with no word after it to carry it, or a sign, is read apart "
+     "from its line (before a scene header above it)"},
     {"drop-cap-overflow",
      "the words set beside a drop cap run below its lines, over the paragraph's text there"},
-    {"long-quote-overflow",
-     "a block quote taller than the space left on its page is not broken: it runs over the foot and off the page"},
     {"running-head-overflow",
      "a running head or foot of more than two lines runs off the page: its last lines are not printed"},
-    {"chapter-outside-parts",
-     "in a book of two or more parts, a chapter that belongs to none (a prologue before part one) is not printed"},
-    {"running-head-next-chapter",
-     "the last page before a chapter shows that chapter's title in its running head and foot"},
 };
 
 // What the generator grows.

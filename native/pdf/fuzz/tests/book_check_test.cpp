@@ -128,8 +128,9 @@ TEST(BookRoadCheck, RunningHeadsOnTheirPages) {
     p.lines.push_back(PrintedLine{"9", 590});
     return p;
   };
-  // Page 1 (the half-title) has none; the chapter's text on page 2 (left) and 3 (right).
-  std::vector<PrintedPage> good = {page("", "Storm"), page("Storm", "Chapter 1 one"), page("Chapter 1 · 3", "two")};
+  // Page 1 (the half-title) has none, nor page 2 that opens the chapter; page 3 (right) has its
+  // template's.
+  std::vector<PrintedPage> good = {page("", "Storm"), page("", "Chapter 1 one"), page("Chapter 1 · 3", "two")};
   good[0].lines.pop_back();
   good[1].lines.back().text = "2";
   good[2].lines.back().text = "3";
@@ -138,7 +139,11 @@ TEST(BookRoadCheck, RunningHeadsOnTheirPages) {
   bad[2].lines[0].text = "Chapter · 3";
   EXPECT_FALSE(compare_printed(b, bad).findings.empty());
   bad = good;
-  bad[1].lines.erase(bad[1].lines.begin());
+  bad[2].lines.erase(bad[2].lines.begin());
+  EXPECT_FALSE(compare_printed(b, bad).findings.empty());
+  // A running head on the opening page is one too many.
+  bad = good;
+  bad[1].lines.insert(bad[1].lines.begin(), PrintedLine{"Storm", 40});
   EXPECT_FALSE(compare_printed(b, bad).findings.empty());
 }
 
@@ -205,10 +210,11 @@ TEST(BookRoadGenerator, GrowsWhatShowsTheKnownFaultsUnlessTold) {
   GenSettings avoid;
   avoid.avoid = all_known_faults();
   Shapes none = shapes_of(avoid);
-  EXPECT_FALSE(none.semicolon_after_mark);
-  EXPECT_TRUE(none.markup_at_start);  // no fault of these is open
-  EXPECT_FALSE(none.deep);
-  EXPECT_FALSE(none.chapter_head_many);
+  // Mended faults are grown all the same; an open one is left out.
+  EXPECT_TRUE(none.semicolon_after_mark);
+  EXPECT_TRUE(none.markup_at_start);
+  EXPECT_TRUE(none.deep);
+  EXPECT_TRUE(none.chapter_head_many);
 }
 
 }  // namespace
