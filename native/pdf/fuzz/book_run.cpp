@@ -14,7 +14,7 @@
 namespace proselane::pdf::fuzz {
 namespace {
 
-std::string one_line(std::string s, std::size_t n = 700) {
+std::string clipped_line(std::string s, std::size_t n = 700) {
   if (s.size() > n) {
     std::size_t cut = n;
     while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
@@ -48,7 +48,7 @@ Child launch(const Json& book, unsigned time_limit) {
     if (time_limit) ::alarm(time_limit);
     BookCheck c = check_book(book);
     std::string text = "characters\t" + std::to_string(c.characters) + "\npages\t" + std::to_string(c.pages) + "\n";
-    for (const Finding& f : c.findings) text += f.kind + "\t" + one_line(f.detail) + "\n";
+    for (const Finding& f : c.findings) text += f.kind + "\t" + clipped_line(f.detail) + "\n";
     for (std::size_t at = 0; at < text.size();) {
       ssize_t n = ::write(fds[1], text.data() + at, text.size() - at);
       if (n <= 0) break;
