@@ -54,7 +54,7 @@ const LocatedCase kStates[] = {
     {"#let s = state(\"x\", 1)\n#s.update(n => n + 1)#s.update(n => n * 10)#context s.get()", "20"},
     {"#let s = state(\"x\", 0)\n#s.update(n => n + 1)<u>#context s.at(<u>) #context state(\"x\", 5).at(<u>)",
      "1 6"},
-    // A type or a symbol stands for its function: it is called with the previous value.
+    // A type or a symbol passed to `update` is cast to its function and called on the old value.
     {"#let s = state(\"x\", \"5\")\n#s.update(int)#context s.get() #context type(s.get())", "5 int"},
     {"#let s = state(\"x\", 2)\n#s.update(str)#context repr(s.get())", "\"2\""},
     {"#let t = state(\"t\", 1)\n#t.update(sym.alpha)#context t.get()", "error: 2:11: symbol α is not callable"},

@@ -108,7 +108,7 @@ Result<ScriptValue> numbers_value(Result<CounterNumbers> numbers) {
   return ScriptValue(counter_numbers_to_array(*numbers));
 }
 
-// The content that carries an update, where the update element is described.
+// An update element of kind `element`, holding the key and the update.
 Result<ScriptValue> update_content(std::string_view element, ScriptValue key, ScriptValue update, Span span) {
   const TableElementKind* kind = table_element_kind("none", element);
   if (!kind) return std::unexpected(error_at(span, fmt::format("`{}` is not available yet: its library is not built", element)));
@@ -212,8 +212,8 @@ Result<ScriptValue> state_at(EngineContext& engine, const CallContext& ctx, Argu
   if (!loc) return std::unexpected(std::move(loc.error()));
   return state_at_location(engine, *self, *loc, args.span);
 }
-// A function, or what stands for one (a type's constructor, a symbol's function), is
-// called with the previous value; any other value is the new value.
+// `update`'s argument: a type or a symbol is cast to its function, which is then called with
+// the previous value like any function; another value is stored as it is.
 CastResult<ScriptValue> cast_state_update(ScriptValue v) {
   if (!v.is<TypeRef>() && !v.is<Symbol>()) return v;
   auto f = cast_function(std::move(v));

@@ -51,7 +51,7 @@ constexpr std::string_view kNotManual = "cannot be constructed manually";
 const ElementRow kIntrospectionRows[] = {
     {.owner = "none", .name = "tag", .fields = kTagFields, .debug = debug_tag_element},
     {.owner = "none", .name = "target", .fields = kTargetFields, .debug_name = "TargetElem"},
-    // Made by the counter and state methods and by show rules, never by a call.
+    // Built by the counter and state methods and by show rules; calling them is an error.
     {.owner = "none", .name = "state-update", .fields = kStateUpdateFields, .construct_error = kNotManual},
     {.owner = "none", .name = "counter-update", .fields = kCounterUpdateFields, .construct_error = kNotManual,
      .docs = "Executes an update of a counter."},
