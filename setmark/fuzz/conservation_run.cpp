@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/child_pipe.hpp"
 #include "fuzz/conservation_check.hpp"
 
 namespace {
@@ -56,12 +57,7 @@ struct Verdict {
   std::size_t warnings = 0;
 };
 
-std::string clip(std::string s, std::size_t n = 600) {
-  if (s.size() > n) s = s.substr(0, n) + " …";
-  for (char& c : s)
-    if (c == '\n' || c == '\t') c = ' ';
-  return s;
-}
+std::string clip(std::string s) { return clip_line(std::move(s), 600); }
 
 // An allocation refused under the child's address-space limit is the document's memory
 // finding, whichever thread asked for it (the pages of the export are written side by side,
@@ -87,44 +83,21 @@ void out_of_memory() {
   std::string text = "warnings\t" + std::to_string(out.warnings.size()) + "\n";
   for (std::size_t i = 0; i < out.faults.size() && i < 12; ++i)
     text += out.faults[i].kind + "\t" + clip(out.faults[i].detail) + "\n";
-  (void)!::write(fd, text.data(), text.size());
+  write_all(fd, text);
   ::_exit(0);
 }
 
-struct Running {
-  pid_t pid;
-  int fd;
-  std::chrono::steady_clock::time_point start;
-};
+using Running = ChildPipe;
 
 Running launch(const WrittenDocument& doc, const Options& o) {
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    std::perror("pipe");
-    std::exit(2);
-  }
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid < 0) {
-    std::perror("fork");
-    std::exit(2);
-  }
-  if (pid == 0) {
-    ::close(fds[0]);
-    child(doc, o, fds[1]);
-  }
-  ::close(fds[1]);
-  return Running{pid, fds[0], std::chrono::steady_clock::now()};
+  return fork_child([&](int fd) { child(doc, o, fd); });
 }
 
 Verdict collect(const Running& r, int status, const rusage& use, const Options& o) {
   Verdict v;
   v.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.start).count();
   v.peak_mb = std::size_t(use.ru_maxrss) / 1024;
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(r.fd, buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
-  ::close(r.fd);
+  std::string text = read_all(r.fd);
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     auto tab = line.find('\t');

@@ -11,62 +11,25 @@
 #include <map>
 #include <sstream>
 
+#include "fuzz/child_pipe.hpp"
+
 namespace proselane::pdf::fuzz {
 namespace {
 
-std::string clipped_line(std::string s, std::size_t n = 700) {
-  if (s.size() > n) {
-    std::size_t cut = n;
-    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-    s = s.substr(0, cut) + " …";
-  }
-  for (char& c : s)
-    if (c == '\n' || c == '\t') c = ' ';
-  return s;
-}
 
-struct Child {
-  pid_t pid;
-  int fd;
-  std::chrono::steady_clock::time_point start;
-};
+using Child = setmark::fuzz::ChildPipe;
 
 Child launch(const Json& book, unsigned time_limit) {
-  int fds[2];
-  if (::pipe(fds) != 0) {
-    std::perror("pipe");
-    std::exit(2);
-  }
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid < 0) {
-    std::perror("fork");
-    std::exit(2);
-  }
-  if (pid == 0) {
-    ::close(fds[0]);
+  return setmark::fuzz::fork_child([&](int fd) {
     if (time_limit) ::alarm(time_limit);
     BookCheck c = check_book(book);
     std::string text = "characters\t" + std::to_string(c.characters) + "\npages\t" + std::to_string(c.pages) + "\n";
-    for (const Finding& f : c.findings) text += f.kind + "\t" + clipped_line(f.detail) + "\n";
-    for (std::size_t at = 0; at < text.size();) {
-      ssize_t n = ::write(fds[1], text.data() + at, text.size() - at);
-      if (n <= 0) break;
-      at += std::size_t(n);
-    }
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  return Child{pid, fds[0], std::chrono::steady_clock::now()};
+    for (const Finding& f : c.findings) text += f.kind + "\t" + setmark::fuzz::clip_line(f.detail, 700) + "\n";
+    setmark::fuzz::write_all(fd, text);
+  });
 }
 
-std::string read_all(int fd) {
-  std::string text;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, std::size_t(n));
-  ::close(fd);
-  return text;
-}
+using setmark::fuzz::read_all;
 
 Verdict verdict_of(const std::string& text, int status, const Child& c, unsigned time_limit) {
   Verdict v;
