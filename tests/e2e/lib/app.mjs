@@ -230,22 +230,21 @@ export async function launch(name, extraEnv = {}, options = {}) {
         timeoutMs,
       );
     },
-    // Clicks the first button whose text (or title) is `text`, as a person would once the
-    // workspace has come in: after the sidebar is filled, and within a few seconds of its showing.
+    // Clicks the first shown button whose text, title or label is `text` through the pointer, as a
+    // person would once the workspace has come in: after the sidebar is filled, and within a few
+    // seconds of its showing. A covered button is tried again until the time is up.
     async clickButton(text, timeoutMs = 5000) {
       await this.waitFor(`return !document.querySelector('.sidebar[aria-busy="true"]')`, 10000);
       const deadline = Date.now() + timeoutMs;
+      let refused;
       for (;;) {
-        const clicked = await client.executeScript(
-          `const t = arguments[0];
-           const b = [...document.querySelectorAll('button')].find((el) => el.textContent.trim() === t || el.title === t || el.getAttribute('aria-label') === t);
-           if (!b) return false;
-           b.click();
-           return true;`,
-          [text],
-        );
-        if (clicked) return;
-        if (Date.now() >= deadline) throw new Error(`no button "${text}"`);
+        try {
+          if (await clickShownButton(this, text)) return;
+        } catch (e) {
+          // covered for now (a closing dialog, a toast): a person waits for it to go
+          refused = e;
+        }
+        if (Date.now() >= deadline) throw refused ?? new Error(`no shown button "${text}"`);
         await new Promise((r) => setTimeout(r, 200));
       }
     },
@@ -292,14 +291,28 @@ export async function launch(name, extraEnv = {}, options = {}) {
 // Clicks the first shown button whose text, title or label is `text` through the pointer (a
 // WebDriver element click, which a covered control does not take).
 export async function pointerClickButton(a, text) {
-  const literal = text.includes("'") ? `concat('${text.split("'").join(`', "'", '`)}')` : `'${text}'`;
   await a.waitFor(`return [...document.querySelectorAll('button')].some((b) => (b.textContent.trim() === ${JSON.stringify(text)} || b.title === ${JSON.stringify(text)} || b.getAttribute('aria-label') === ${JSON.stringify(text)}) && b.offsetParent !== null)`);
-  const found = await a.client.findElements('xpath', `//button[normalize-space(.)=${literal} or @title=${literal} or @aria-label=${literal}]`);
-  for (const f of found) {
-    const id = f[ELEMENT_KEY] ?? Object.values(f)[0];
-    if (await a.client.isElementDisplayed(id)) return a.client.elementClick(id);
-  }
-  throw new Error(`no shown button "${text}"`);
+  if (!(await clickShownButton(a, text))) throw new Error(`no shown button "${text}"`);
+}
+
+// Clicks the first shown button whose text, title or label is `text` with a WebDriver element
+// click; false when there is none. The page marks the button for the driver to find.
+async function clickShownButton(a, text) {
+  const marked = await a.client.executeScript(
+    `const t = arguments[0];
+     for (const el of document.querySelectorAll('[data-e2e-click]')) el.removeAttribute('data-e2e-click');
+     const b = [...document.querySelectorAll('button')].find((el) =>
+       (el.textContent.trim() === t || el.title === t || el.getAttribute('aria-label') === t) && el.offsetParent !== null);
+     if (!b) return false;
+     b.setAttribute('data-e2e-click', '');
+     return true;`,
+    [text],
+  );
+  if (!marked) return false;
+  const found = await a.client.findElement('css selector', '[data-e2e-click]');
+  const id = found[ELEMENT_KEY] ?? Object.values(found)[0];
+  await a.client.elementClick(id);
+  return true;
 }
 
 // Activates a menu item through the program's test hook, as a click on it would.
