@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startFakeService } from '../fakes/makerService.mjs';
-import { launch, menu } from './lib/app.mjs';
+import { launch, menu, pointerClick } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -48,7 +48,7 @@ test('signing in from the account settings sends the form and signs the author i
   await type(app, '.auth-screen input[type=email]', 'writer@example.test');
   await type(app, '.auth-screen input[type=password]', 'correct horse');
   // The tab strip has a "Sign In" too: press the form's own button.
-  await app.client.executeScript(`document.querySelector('.auth-screen button[type=submit]').click()`, []);
+  await pointerClick(app, `document.querySelector('.auth-screen button[type=submit]')`);
   await app.waitFor(`return !document.querySelector('.auth-screen')`);
   const login = fake.requestsTo('/api/v1/auth/login');
   assert.equal(login.length, 1);

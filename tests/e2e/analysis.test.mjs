@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, launch, makeSandbox, menu, ownKeySettings, unlockedKeyring } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu, ownKeySettings, unlockedKeyring, pointerClick } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
@@ -116,7 +116,7 @@ test('with an own key the whole manuscript is analysed and the results are saved
   await app.clickButton('AI Writing');
   await app.waitForText('AI Configuration', 'h3');
   await type(app, '.settings-key input[type=password]', 'sk-e2e-key');
-  await app.client.executeScript(`document.querySelector('.settings-modal [aria-label=Close]').click()`, []);
+  await pointerClick(app, `document.querySelector('.settings-modal [aria-label=Close]')`);
   await app.waitFor(`return !document.querySelector('.settings-modal[open]')`);
 
   await openProject(app, sandbox, dir);
@@ -169,9 +169,9 @@ test('signed in, one chapter is analysed through the hosted service and a bad ho
   await app.waitForText('Welcome');
   await type(app, '.auth-screen input[type=email]', 'writer@example.test');
   await type(app, '.auth-screen input[type=password]', 'correct horse');
-  await app.client.executeScript(`document.querySelector('.auth-screen button[type=submit]').click()`, []);
+  await pointerClick(app, `document.querySelector('.auth-screen button[type=submit]')`);
   await app.waitFor(`return !document.querySelector('.auth-screen')`);
-  await app.client.executeScript(`document.querySelector('.settings-modal [aria-label=Close]').click()`, []);
+  await pointerClick(app, `document.querySelector('.settings-modal [aria-label=Close]')`);
   await app.waitFor(`return !document.querySelector('.settings-modal[open]')`);
 
   await openProject(app, sandbox, dir);

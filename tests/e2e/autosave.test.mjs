@@ -5,7 +5,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { caretAtEnd, launch, makeSandbox, menu, pointerClickButton, typeAtEnd } from './lib/app.mjs';
+import { caretAtEnd, launch, makeSandbox, menu, pointerClickButton, typeAtEnd, pointerClick } from './lib/app.mjs';
 import { typeThenPress } from './lib/keys.mjs';
 
 let app;
@@ -32,7 +32,7 @@ function sceneFiles() {
 async function relaunchAndOpen() {
   app = await launch('autosave', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
   await app.waitForText('Night Train', '.recent-project-title');
-  await app.client.executeScript(`document.querySelector('.recent-project-open').click()`, []);
+  await pointerClick(app, `document.querySelector('.recent-project-open')`);
   await app.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror')?.textContent`);
   return app.client.executeScript(`return document.querySelector('.ProseMirror').textContent`, []);
 }

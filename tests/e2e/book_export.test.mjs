@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { appendFileSync, existsSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { importAsProject, launch, makeSandbox } from './lib/app.mjs';
+import { importAsProject, launch, makeSandbox, pointerClick } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -51,7 +51,7 @@ const words = (text) => text.replace(/\s+/g, ' ').toLowerCase();
 
 async function exportThrough(format, target) {
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${target}\n`);
-  await app.client.executeScript(`document.querySelector('.export-option[data-format="${format}"]').click(); return true;`, []);
+  await pointerClick(app, `document.querySelector('.export-option[data-format="${format}"]')`);
   const name = path.basename(target);
   await app.waitFor(`return [...document.querySelectorAll('.export-success, [role=alertdialog], [role=dialog] p')].some((el) => {
     const t = el.textContent.trim(); return t.includes('Successfully exported "${name}"') || /export failed: /i.test(t); })`, 120000);

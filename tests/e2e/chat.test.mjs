@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { openAIChatAnswer, startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, menu, ownKeySettings, unlockedKeyring, waitForSavedProject } from './lib/app.mjs';
+import { launch, makeSandbox, menu, ownKeySettings, unlockedKeyring, waitForSavedProject, pointerClick } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
@@ -62,7 +62,7 @@ test('a question in the chat panel, with an own key, gets the provider\'s answer
   await app.waitForText('Welcome');
   await type(app, '.auth-screen input[type=email]', 'writer@example.test');
   await type(app, '.auth-screen input[type=password]', 'correct horse');
-  await app.client.executeScript(`document.querySelector('.auth-screen button[type=submit]').click()`, []);
+  await pointerClick(app, `document.querySelector('.auth-screen button[type=submit]')`);
   await app.waitFor(`return !document.querySelector('.auth-screen')`);
   await app.waitForText('Sign out', 'button');
 
@@ -70,7 +70,7 @@ test('a question in the chat panel, with an own key, gets the provider\'s answer
   await app.clickButton('AI Writing');
   await app.waitForText('AI Configuration', 'h3');
   await type(app, '.settings-key input[type=password]', 'sk-e2e-key');
-  await app.client.executeScript(`document.querySelector('.settings-modal [aria-label=Close]').click()`, []);
+  await pointerClick(app, `document.querySelector('.settings-modal [aria-label=Close]')`);
   await app.waitFor(`return !document.querySelector('.settings-modal[open]')`);
 
   await app.clickButton('AI Chat');

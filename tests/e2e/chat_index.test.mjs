@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import path from 'node:path';
 import { openAIChatAnswer, startFakeService } from '../fakes/makerService.mjs';
 import { startFakeModelHub, tinyEmbeddingModel } from '../fakes/modelHub.mjs';
-import { appDataDir, importAsProject, inSettings, launch, makeSandbox, ownKeySettings, typeInto, unlockedKeyring, until } from './lib/app.mjs';
+import { appDataDir, importAsProject, inSettings, launch, makeSandbox, ownKeySettings, typeInto, unlockedKeyring, until, pointerClick } from './lib/app.mjs';
 
 const UNAVAILABLE = 'Answers use chapter summaries until the search model is downloaded';
 const ANSWER = 'The keeper could carry the storm chapter.';
@@ -63,7 +63,7 @@ async function reopen() {
   await app.quit();
   app = await launch('chat-index', env(), { sandbox });
   await app.waitForText('Harbour Lamp', '.recent-project-title');
-  await app.client.executeScript(`document.querySelector('.recent-project-open').click()`, []);
+  await pointerClick(app, `document.querySelector('.recent-project-open')`);
   await app.waitFor(`return window.__proselane.persistence.getState().projectHandle === ${JSON.stringify(projectDir)}`);
   await app.clickButton('AI Chat');
 }

@@ -4,7 +4,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { chooseFolder, launch, makeSandbox } from './lib/app.mjs';
+import { chooseFolder, launch, makeSandbox, pointerClick } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -42,7 +42,7 @@ test('a paragraph font size survives a save and a restart', async () => {
 
   app = await launch('design', {}, { sandbox });
   await app.waitForText('Harbour', '.recent-project-title');
-  await app.client.executeScript(`document.querySelector('.recent-project-open').click()`, []);
+  await pointerClick(app, `document.querySelector('.recent-project-open')`);
   await app.waitFor(`return window.__proselane.persistence.getState().projectHandle === ${JSON.stringify(projectDir)}`);
   const size = await app.waitFor(`const s = window.__proselane.style.getState();
     const v = s.resolveValue('paragraph', 'typography', 'fontSize');

@@ -4,7 +4,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu } from './lib/app.mjs';
+import { launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -59,7 +59,7 @@ test('the typed text is there after a save and a restart', async () => {
 
   app = await launch('editor', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
   await app.waitForText('Snow Story', '.recent-project-title');
-  await app.client.executeScript(`document.querySelector('.recent-project-open').click()`, []);
+  await pointerClick(app, `document.querySelector('.recent-project-open')`);
   await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror')?.textContent.includes('softly')`);
   const text = await app.client.executeScript(`return document.querySelector('.ProseMirror').textContent`, []);
   assert.equal(text.trim(), 'Snow fell\u2014softly. \u201CHome\u201D 1/2');

@@ -8,7 +8,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { appendFileSync, copyFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { importAsProject, launch, makeSandbox, outputDir } from './lib/app.mjs';
+import { importAsProject, launch, makeSandbox, outputDir, pointerClick } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -69,7 +69,7 @@ function pageWith(pdf, piece) {
 
 async function exportThrough(format, target) {
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${target}\n`);
-  await app.client.executeScript(`document.querySelector('.export-option[data-format="${format}"]').click(); return true;`, []);
+  await pointerClick(app, `document.querySelector('.export-option[data-format="${format}"]')`);
 }
 
 test('EPUB, DOCX and the typeset PDF leave through the export dialog', async () => {
@@ -132,7 +132,7 @@ test('EPUB, DOCX and the typeset PDF leave through the export dialog', async () 
   assert.equal(refusal, null);
   assert.ok(existsSync(pdf));
   await app.screenshot('export-pdf.png');
-  await app.client.executeScript(`[...document.querySelectorAll('[data-testid="export-modal"] button')].find((b) => b.textContent === 'Done').click(); return true;`, []);
+  await pointerClick(app, `[...document.querySelectorAll('[data-testid="export-modal"] button')].find((b) => b.textContent === 'Done')`);
   await app.waitFor(`return !document.querySelector('[data-testid="export-modal"]') && getComputedStyle(document.getElementById('root')).filter === 'none'`);
 
   // Readers.

@@ -3,7 +3,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { appDataDir, launch, menu, pointerClickButton, sessionEnded, until } from './lib/app.mjs';
+import { appDataDir, launch, menu, pointerClickButton, sessionEnded, until, pointerClick } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -77,7 +77,7 @@ test('theme and onboarding survive a restart', async () => {
   // The settings dialog is open on its App tab from the test before.
   await app.clickButton('Appearance');
   await app.clickButton('Theme');
-  await app.client.executeScript(`[...document.querySelectorAll('[role=option]')].find((o) => o.textContent.includes('Light')).click()`, []);
+  await pointerClick(app, `[...document.querySelectorAll('[role=option]')].find((o) => o.textContent.includes('Light'))`);
   await app.waitFor(`return document.documentElement.dataset.theme === 'light'`);
   const written = await waitForSetting(app.sandbox, 'theme', 'light');
   assert.equal(written.onboarding.onboardingDismissed, true);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, closeSync, openSync, ftruncateSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { launch, makeSandbox, menu } from './lib/app.mjs';
+import { launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
 
 let app;
 const sandbox = makeSandbox('import-limits');
@@ -69,7 +69,7 @@ async function startImport(file) {
   await menu(app, 'import_manuscript');
   await app.waitFor(`return document.querySelectorAll('.import-mode-choice').length === 2`);
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${file}\n`);
-  await app.client.executeScript(`document.querySelectorAll('.import-mode-choice')[1].click(); return true;`, []);
+  await pointerClick(app, `document.querySelectorAll('.import-mode-choice')[1]`);
 }
 
 const failure = `document.querySelector('[role="alertdialog"][aria-label="The import did not finish"]')`;

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, menu, unlockedKeyring } from './lib/app.mjs';
+import { launch, makeSandbox, menu, unlockedKeyring, pointerClick } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
@@ -75,15 +75,14 @@ test('key findings report the analysed chapters and lead to the tension view', a
   const drawer = await app.client.executeScript(textOf('.insights-drawer .ui-btn'), []);
   assert.deepEqual(drawer.split('\n'), ['Key Findings', 'Map', 'Storyline', 'Tension', 'Pacing', 'Characters', 'Relationships', 'Continuity', 'Consistency', 'Themes & Motifs', 'Voice Dashboard', 'Emotional Cadence']);
 
-  await app.client.executeScript(
-    `const h = [...document.querySelectorAll('.finding-card h3')].find((e) => e.textContent === 'Flat tension in multiple chapters');
-     [...h.closest('article').querySelectorAll('button')].find((b) => b.textContent.trim() === 'View details').click();`, []);
+  await pointerClick(app, `[...[...document.querySelectorAll('.finding-card h3')].find((e) => e.textContent === 'Flat tension in multiple chapters')
+     .closest('article').querySelectorAll('button')].find((b) => b.textContent.trim() === 'View details')`);
   await app.waitForText('Manuscript-level tension across all chapters', 'p');
   assert.equal(await app.client.executeScript(`return window.__proselane.editor.getState().activeView`, []), 'tension-plot');
   // Three chapters of one scene each: one point apiece.
   await app.waitForText('3 scenes', 'span');
   await app.waitFor(`return [...document.querySelectorAll('[role=tab]')].some((b) => b.textContent === 'Insights')`);
-  await app.client.executeScript(`[...document.querySelectorAll('[role=tab]')].find((b) => b.textContent === 'Insights').click()`, []);
+  await pointerClick(app, `[...document.querySelectorAll('[role=tab]')].find((b) => b.textContent === 'Insights')`);
   await app.waitFor(`return document.querySelector('[aria-label="Chapters Analyzed"]')?.textContent.includes('3/5')`);
   const lowest = await app.client.executeScript(textOf('[aria-label="Lowest Tension"]'), []);
   assert.match(lowest, /2\/10/);
@@ -111,9 +110,9 @@ test('signed in, a follow-up on the tension summary is answered and saved', asyn
   for (const [selector, text] of [['.auth-screen input[type=email]', 'writer@example.test'], ['.auth-screen input[type=password]', 'correct horse']]) {
     await app.client.elementSendKeys(elementId(await app.client.findElement('css selector', selector)), text);
   }
-  await app.client.executeScript(`document.querySelector('.auth-screen button[type=submit]').click()`, []);
+  await pointerClick(app, `document.querySelector('.auth-screen button[type=submit]')`);
   await app.waitFor(`return !document.querySelector('.auth-screen')`);
-  await app.client.executeScript(`document.querySelector('.settings-modal [aria-label=Close]').click()`, []);
+  await pointerClick(app, `document.querySelector('.settings-modal [aria-label=Close]')`);
   await app.waitFor(`return !document.querySelector('.settings-modal[open]')`);
 
   await openProject(app, sandbox, dir);

@@ -9,7 +9,7 @@ import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, write
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { analysisCompletionRoute, hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, signInThroughSettings, typeInto, unlockedKeyring } from './lib/app.mjs';
+import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, signInThroughSettings, typeInto, unlockedKeyring, pointerClick } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -180,11 +180,11 @@ test('with an own key: blurbs, a brief, three concepts and the EPUB cover', asyn
   assert.ok(images.every((r) => r.headers.authorization === 'Bearer sk-e2e-key' && r.json.model === 'dall-e-3' && r.json.n === 1 && r.json.size === '1024x1792'));
   assert.match(images[0].json.prompt, /Color palette: #1a2b3c \(dominant background\), #c82828 \(accent\)/);
 
-  await app.client.executeScript(`document.querySelector('.cover-concept').click()`, []);
+  await pointerClick(app, `document.querySelector('.cover-concept')`);
   await app.waitFor(`return !!document.querySelector('.cover-concept-approved')`);
   await app.clickButton('Next: Front Cover');
   await app.waitFor(`return document.querySelector('.cover-preview-box img')?.naturalWidth === 1600`, 30000);
-  await app.client.executeScript(`[...document.querySelectorAll('label.cover-check')].find((l) => l.textContent.includes('Use as EPUB cover')).querySelector('input').click()`, []);
+  await pointerClick(app, `[...document.querySelectorAll('label.cover-check')].find((l) => l.textContent.includes('Use as EPUB cover')).querySelector('input')`);
   await app.waitFor(`return window.__proselane.editor.getState().epubCoverSaved === true`, 30000);
   await app.run(`const done = arguments[0]; document.querySelector('.cover-preview-box img').decode().then(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))), () => done(false));`);
   await app.screenshot('marketing-front-cover.png');
@@ -197,7 +197,7 @@ test('with an own key: blurbs, a brief, three concepts and the EPUB cover', asyn
   await menu(app, 'publish');
   await app.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`);
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${epub}\n`);
-  await app.client.executeScript(`document.querySelector('.export-option[data-format="epub"]').click(); return true;`, []);
+  await pointerClick(app, `document.querySelector('.export-option[data-format="epub"]')`);
   await onDisk(() => existsSync(epub), 'the EPUB');
   await app.waitFor(`return [...document.querySelectorAll('*')].some((el) => el.textContent.trim().startsWith('Successfully exported'))`);
   const listing = execFileSync('/usr/bin/python3', ['-c', 'import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); print("\\n".join(z.namelist())); sys.stdout.flush(); open(sys.argv[2],"wb").write(z.read("OEBPS/images/cover.png"))', epub, path.join(sandbox.dir, 'cover-in-epub.png')], { encoding: 'utf8' });

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox } from './lib/app.mjs';
+import { launch, makeSandbox, pointerClick } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -53,7 +53,7 @@ async function importFile(file, folderName, name) {
   await app.waitForText('Import Manuscript', 'h2');
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${file}\n`);
   await app.waitFor(`return document.querySelectorAll('.import-mode-choice').length === 2`);
-  await app.client.executeScript(`document.querySelectorAll('.import-mode-choice')[1].click(); return true;`, []);
+  await pointerClick(app, `document.querySelectorAll('.import-mode-choice')[1]`);
   const before = await app.client.executeScript(`return window.__proselane.persistence.getState().projectHandle;`, []);
   await app.waitForText('Import Summary', 'h2');
   const suggested = await app.client.executeScript(`return document.querySelector('#import-project-name').value;`, []);

@@ -6,7 +6,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu } from './lib/app.mjs';
+import { launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -88,7 +88,7 @@ async function commentOnNewWord(a, word) {
   await a.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent.endsWith(${JSON.stringify(word)})`);
   pressKeys(a, 'ctrl+shift+Left');
   await a.waitFor(`return !!document.querySelector('.selection-toolbar button[title="Add Comment"]')`);
-  await a.client.executeScript(`document.querySelector('.selection-toolbar button[title="Add Comment"]').dispatchEvent(new MouseEvent('click', { bubbles: true }))`, []);
+  await pointerClick(a, `document.querySelector('.selection-toolbar button[title="Add Comment"]')`);
   await a.waitFor(`return document.activeElement?.classList.contains('comment-popover-text')`);
   // The toolbar gives way to the popover.
   assert.equal(await a.client.executeScript(`return !!document.querySelector('.selection-toolbar')`, []), false);
@@ -146,7 +146,7 @@ test('a Create Project after an import that fails keeps the open project and say
   await app.waitForText('Import Manuscript', 'dialog[open] h2');
   answer(md);
   await app.waitFor(`return document.querySelectorAll('.import-mode-choice').length === 2`);
-  await app.client.executeScript(`document.querySelectorAll('.import-mode-choice')[1].click(); return true;`, []);
+  await pointerClick(app, `document.querySelectorAll('.import-mode-choice')[1]`);
   await app.waitForText('Import Summary', 'dialog[open] h2');
   const name = await app.client.findElement('css selector', '#import-project-name');
   await app.client.elementClear(elementId(name));

@@ -4,7 +4,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox } from './lib/app.mjs';
+import { launch, makeSandbox, pointerClick } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -57,19 +57,19 @@ test('selection → "Add to Notebook" → New Note "Research" → the task in th
     `const [x, y] = arguments; document.elementFromPoint(x, y).dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 2 }));`,
     [at.x, at.y]);
   await app.waitFor(`const b = document.querySelector('[data-testid=ctx-add-to-notebook]'); return !!b && !b.disabled`, 10000);
-  await app.client.executeScript(`document.querySelector('[data-testid=ctx-add-to-notebook]').click()`, []);
+  await pointerClick(app, `document.querySelector('[data-testid=ctx-add-to-notebook]')`);
 
   await app.waitFor(`return !!document.querySelector('[data-testid=add-to-notebook-dialog]')`, 10000);
   const shown = await app.client.executeScript(`return document.querySelector('[data-testid=add-to-notebook-dialog] .atn-task').textContent`, []);
   assert.equal(shown, 'Check the <tide> tables');
-  await app.client.executeScript(`[...document.querySelectorAll('[data-testid=add-to-notebook-dialog] [role=tab]')].find((t) => t.textContent === 'New Note').click()`, []);
+  await pointerClick(app, `[...document.querySelectorAll('[data-testid=add-to-notebook-dialog] [role=tab]')].find((t) => t.textContent === 'New Note')`);
   await app.waitFor(`return document.activeElement?.placeholder === 'Note title...'`, 5000);
   const noteTitle = elementId(await app.client.findElement('css selector', 'input[placeholder="Note title..."]'));
   await app.client.elementSendKeys(noteTitle, 'Research');
   await app.clickButton('Add Task');
 
   await app.waitForText('Task added to Notebook', '.ui-toast-message', 10000);
-  await app.client.executeScript(`[...document.querySelectorAll('.ui-toast')].find((t) => t.textContent.includes('Task added to Notebook')).querySelector('.ui-toast-action').click()`, []);
+  await pointerClick(app, `[...document.querySelectorAll('.ui-toast')].find((t) => t.textContent.includes('Task added to Notebook')).querySelector('.ui-toast-action')`);
 
   // The notebook opens with "Research" active and its task unchecked (its view loads on first use,
   // which a busy machine can take a while over).

@@ -4,7 +4,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu, until } from './lib/app.mjs';
+import { launch, makeSandbox, menu, until, pointerClick } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -104,7 +104,7 @@ test('after a restart the recent list reopens the same manuscript', async () => 
 
   app = await launch('project', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
   await app.waitForText('Winter Tale', '.recent-project-title');
-  await app.client.executeScript(`document.querySelector('.recent-project-open').click()`, []);
+  await pointerClick(app, `document.querySelector('.recent-project-open')`);
   await app.waitFor(`return window.__proselane.editor.getState().chapters.length === 2`);
   assert.deepEqual(await manuscript(app), before);
 });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, signInThroughSettings, typeInto, unlockedKeyring } from './lib/app.mjs';
+import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, signInThroughSettings, typeInto, unlockedKeyring, pointerClick } from './lib/app.mjs';
 
 const PROSE = 'Mara carry the red lamp down to the harbour. The fishermen watched her pass the broken pier.';
 
@@ -63,22 +63,12 @@ async function openProject(a, sandbox, dir) {
 
 /** Clicks one of the rewrite panel's action buttons. */
 async function panelAction(a, label) {
-  const clicked = await a.client.executeScript(
-    `const b = [...document.querySelectorAll('.rewrite-actions button')].find((el) => el.textContent.trim() === arguments[0]);
-     if (!b || b.disabled) return false; b.click(); return true;`,
-    [label],
-  );
-  assert.ok(clicked, `the panel's ${label} button is there and enabled`);
+  await pointerClick(a, `[...document.querySelectorAll('.rewrite-actions button')].find((el) => el.textContent.trim() === ${JSON.stringify(label)} && !el.disabled)`);
 }
 
 /** Opens the rewrite panel with the header's button. */
 async function openRewritePanel(a) {
-  const clicked = await a.client.executeScript(
-    `const b = [...document.querySelectorAll('button')].find((el) => (el.title || '').startsWith('Rewrite: Off'));
-     if (!b) return false; b.click(); return true;`,
-    [],
-  );
-  assert.ok(clicked, 'the header has the rewrite button');
+  await pointerClick(a, `[...document.querySelectorAll('button')].find((el) => (el.title || '').startsWith('Rewrite: Off'))`);
   await a.waitForText('Line Edit', 'button');
 }
 
@@ -166,6 +156,6 @@ test('signed in, a streamed scene rewrite is shown while it comes, applied and l
   await app.clickButton('Apply Rewrite');
   await app.waitFor(`return ${sceneText} === '<p>Mara bore the lamp to the harbour. The fishermen watched.</p>'`);
 
-  await app.client.executeScript(`document.querySelector('button[title^="Scene Snapshots"]').click()`, []);
+  await pointerClick(app, `document.querySelector('button[title^="Scene Snapshots"]')`);
   await app.waitForText('Before AI rewrite', '.snapshot-item-label');
 });

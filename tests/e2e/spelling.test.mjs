@@ -5,7 +5,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu } from './lib/app.mjs';
+import { launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
 
 let app;
 after(async () => {
@@ -44,11 +44,7 @@ async function rightClickMarker(a, word) {
 }
 
 const clickMenuItem = (a, label) =>
-  a.client.executeScript(
-    `const b = [...document.querySelectorAll('.ctx-menu button')].find((el) => el.textContent.trim().startsWith(arguments[0]));
-     if (!b) return false; b.click(); return true;`,
-    [label],
-  );
+  pointerClick(a, `[...document.querySelectorAll('.ctx-menu button')].find((el) => el.textContent.trim().startsWith(${JSON.stringify(label)}))`).then(() => true);
 
 test('a typed misspelling is underlined, corrected from the menu, and an added word is saved', async (t) => {
   const sandbox = makeSandbox('spelling');

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, signInThroughSettings, typeInto, unlockedKeyring } from './lib/app.mjs';
+import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, signInThroughSettings, typeInto, unlockedKeyring, pointerClick } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -70,16 +70,11 @@ const json = (file) => {
 
 /** Clicks a control (by title or text) on the card whose name is `name` in the column `list`. */
 async function onCard(a, list, name, control) {
-  const done = await a.client.executeScript(
-    `const [list, name, control] = arguments;
-     const card = [...document.querySelectorAll('.sb-column[data-list="' + list + '"] .sb-card')].find((c) => c.querySelector('.sb-card-name')?.textContent === name);
-     const b = card && [...card.querySelectorAll('button')].find((x) => x.title === control || x.textContent.trim() === control);
-     if (!b) return false;
-     b.click();
-     return true;`,
-    [list, name, control],
-  );
-  assert.ok(done, `no ${control} on ${name} in ${list}`);
+  const [l, n, c] = [list, name, control].map((v) => JSON.stringify(v));
+  await pointerClick(a, `(() => {
+     const card = [...document.querySelectorAll('.sb-column[data-list=' + JSON.stringify(${l}) + '] .sb-card')].find((c) => c.querySelector('.sb-card-name')?.textContent === ${n});
+     return card && [...card.querySelectorAll('button')].find((x) => x.title === ${c} || x.textContent.trim() === ${c});
+   })()`);
 }
 const cardStatus = (list, name) =>
   `return [...document.querySelectorAll('.sb-column[data-list="${list}"] .sb-card')].find((c) => c.querySelector('.sb-card-name')?.textContent === ${JSON.stringify(name)})?.dataset.status`;
@@ -169,7 +164,7 @@ test('signed in, the hosted extraction is reviewed with reject, undo and approve
   await app.waitFor(`${cardStatus('characters', 'Jon')} === 'exists'`);
   await onCard(app, 'locations', 'The Harbour', 'Reject');
   await app.waitFor(`${cardStatus('locations', 'The Harbour')} === 'rejected'`);
-  await app.client.executeScript(`document.querySelector('.sb-column[data-list="relationships"] .sb-card button[title="Approve"]').click()`, []);
+  await pointerClick(app, `document.querySelector('.sb-column[data-list="relationships"] .sb-card button[title="Approve"]')`);
   await app.waitFor(`return document.querySelector('.sb-column[data-list="relationships"] .sb-card')?.dataset.status === 'exists'`);
 
   const names = await app.client.executeScript(`return window.__proselane.characters.getState().characters.map((c) => c.name)`, []);

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, lstatSync, mkdirSync, readFileSync, readdirSync, readlinkSync, symlinkSync, writeFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { launch, makeSandbox, menu } from './lib/app.mjs';
+import { launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -100,7 +100,7 @@ test('a chapter folder linked to an outside folder never lets the program touch 
   // Opened again from the recent projects after a restart: the chosen folder is remembered.
   app = await launch('symlink', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
   await app.waitForText('Shared Novel', '.recent-project-title');
-  await app.client.executeScript(`document.querySelector('.recent-project-open').click()`, []);
+  await pointerClick(app, `document.querySelector('.recent-project-open')`);
   await app.waitFor(`return window.__proselane.persistence.getState().projectHandle === ${JSON.stringify(projectDir)}`);
   await app.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror') && !!window.__proselane.persistence.getState().lastSavedAt`);
   const opened = await inPage(app, `async (s) => {

@@ -4,7 +4,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox } from './lib/app.mjs';
+import { launch, makeSandbox, pointerClick } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -90,8 +90,7 @@ before(async () => {
 
 test('deleting a chapter asks with its real scene and word counts', async () => {
   await app.waitFor(`return document.querySelectorAll('[data-testid=tree-part]').length === 2`);
-  await app.client.executeScript(
-    `document.querySelector('[data-testid=tree-chapter][data-id="${ids.storm}"] .tree-delete').click()`, []);
+  await pointerClick(app, `document.querySelector('[data-testid=tree-chapter][data-id="${ids.storm}"] .tree-delete')`);
   await app.waitFor(`return !!document.querySelector('[data-testid=tree-delete-dialog]')`);
   const texts = await app.client.executeScript(
     `const d = document.querySelector('[data-testid=tree-delete-dialog]');

@@ -239,7 +239,7 @@ export async function launch(name, extraEnv = {}, options = {}) {
       let refused;
       for (;;) {
         try {
-          if (await clickShownButton(this, text)) return;
+          if (await clickFound(this, shownButton(text))) return;
         } catch (e) {
           // covered for now (a closing dialog, a toast): a person waits for it to go
           refused = e;
@@ -291,27 +291,47 @@ export async function launch(name, extraEnv = {}, options = {}) {
 // Clicks the first shown button whose text, title or label is `text` through the pointer (a
 // WebDriver element click, which a covered control does not take).
 export async function pointerClickButton(a, text) {
-  await a.waitFor(`return [...document.querySelectorAll('button')].some((b) => (b.textContent.trim() === ${JSON.stringify(text)} || b.title === ${JSON.stringify(text)} || b.getAttribute('aria-label') === ${JSON.stringify(text)}) && b.offsetParent !== null)`);
-  if (!(await clickShownButton(a, text))) throw new Error(`no shown button "${text}"`);
+  await pointerClick(a, shownButton(text));
 }
 
-// Clicks the first shown button whose text, title or label is `text` with a WebDriver element
-// click; false when there is none. The page marks the button for the driver to find.
-async function clickShownButton(a, text) {
+// Clicks, through the pointer, the element that the page expression `find` gives once it gives
+// one that is shown: a WebDriver element click, which a covered, hidden or not yet drawn control
+// does not take. A covered element is tried again until the time is up.
+export async function pointerClick(a, find, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  let refused;
+  for (;;) {
+    try {
+      if (await clickFound(a, find)) return;
+    } catch (e) {
+      refused = e;
+    }
+    if (Date.now() >= deadline) throw refused ?? new Error(`nothing shown to click: ${find}`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+// The page expression of the first shown button whose text, title or label is `text`.
+function shownButton(text) {
+  const t = JSON.stringify(text);
+  return `[...document.querySelectorAll('button')].find((el) =>
+    (el.textContent.trim() === ${t} || el.title === ${t} || el.getAttribute('aria-label') === ${t}) && el.getClientRects().length > 0)`;
+}
+
+// One try of `pointerClick`: false when `find` gives no shown element. The page marks the
+// element for the driver to find.
+async function clickFound(a, find) {
   const marked = await a.client.executeScript(
-    `const t = arguments[0];
-     for (const el of document.querySelectorAll('[data-e2e-click]')) el.removeAttribute('data-e2e-click');
-     const b = [...document.querySelectorAll('button')].find((el) =>
-       (el.textContent.trim() === t || el.title === t || el.getAttribute('aria-label') === t) && el.offsetParent !== null);
-     if (!b) return false;
-     b.setAttribute('data-e2e-click', '');
+    `for (const el of document.querySelectorAll('[data-e2e-click]')) el.removeAttribute('data-e2e-click');
+     const el = (${find});
+     if (!el || !el.isConnected || !el.getClientRects().length) return false;
+     el.setAttribute('data-e2e-click', '');
      return true;`,
-    [text],
+    [],
   );
   if (!marked) return false;
   const found = await a.client.findElement('css selector', '[data-e2e-click]');
-  const id = found[ELEMENT_KEY] ?? Object.values(found)[0];
-  await a.client.elementClick(id);
+  await a.client.elementClick(found[ELEMENT_KEY] ?? Object.values(found)[0]);
   return true;
 }
 
