@@ -87,6 +87,12 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     }
   }
 
+  async function saveSeriesRecord(kind: "character" | "location", id: string): Promise<void> {
+    const adapter = kind === "character" ? ctx.recordStores().characters : ctx.recordStores().locations;
+    const record = adapter?.all().find((r) => r.id === id);
+    if (record) await series.saveSeriesRecord(kind, record);
+  }
+
   /** Takes the folder's lock for this program, or refuses with who has the project open. */
   async function lockFolder(folder: string): Promise<void> {
     const holder = await fs.lockProject(folder);
@@ -373,6 +379,11 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     closeProject,
     loadSeriesReferences,
     switchBook,
+    createSeries: series.createSeries,
+    addBookToSeries: series.addBookToSeries,
+    saveSeriesJson: series.saveSeriesJson,
+    saveSeriesCharacter: (id: string) => saveSeriesRecord("character", id),
+    saveSeriesLocation: (id: string) => saveSeriesRecord("location", id),
     openFolder,
     createProject,
     openProject,
