@@ -192,8 +192,8 @@ function SeriesAwareTitle() {
   return (
     <div ref={block} className="appbar-title appbar-series-title">
       <span className="appbar-series truncate" style={{ maxWidth: 120 }}>{series.seriesTitle}</span>/
-      <button type="button" className="appbar-book truncate" style={{ maxWidth: 160 }} title="Switch book" onClick={() => setSwitcher(!switcher)}>
-        {active?.title || "Untitled Book"}
+      <button type="button" className="appbar-book" title="Switch book" onClick={() => setSwitcher(!switcher)}>
+        <span className="truncate" style={{ maxWidth: 160 }}>{active?.title || "Untitled Book"}</span>
       </button>
       {words}
       {switcher && series.books.length > 1 && (
