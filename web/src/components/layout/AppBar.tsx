@@ -187,7 +187,8 @@ function SeriesAwareTitle() {
   const active = series.books.find((b) => b.id === series.activeBookId);
   const choose = (id: string) => {
     setSwitcher(false);
-    if (id !== series.activeBookId) void usePersistenceStore.getState().switchBook(id);
+    // A save that fails stops the switch; the status bar shows its error.
+    if (id !== series.activeBookId) usePersistenceStore.getState().switchBook(id).catch(() => {});
   };
   return (
     <div ref={block} className="appbar-title appbar-series-title">

@@ -26,24 +26,29 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     hooks.setBusyCursor?.(on);
   }
 
+  /** The outgoing project's background work is stopped before anything of it is reset. */
+  async function quiesce(): Promise<void> {
+    try {
+      await hooks.flushCursor?.();
+    } catch (error) {
+      console.warn("[closeProject] cursor flush failed (continuing):", error);
+    }
+    try {
+      await hooks.cancelIndexing?.();
+    } catch (error) {
+      console.warn("[closeProject] RAG cancel failed (continuing):", error);
+    }
+    try {
+      await hooks.cancelCloudSyncCheck?.();
+    } catch (error) {
+      console.warn("[closeProject] sync cancel failed (continuing):", error);
+    }
+  }
+
   async function closeProject(options: { discard?: boolean } = {}): Promise<void> {
     ctx.closing = true;
     try {
-      try {
-        await hooks.flushCursor?.();
-      } catch (error) {
-        console.warn("[closeProject] cursor flush failed (continuing):", error);
-      }
-      try {
-        await hooks.cancelIndexing?.();
-      } catch (error) {
-        console.warn("[closeProject] RAG cancel failed (continuing):", error);
-      }
-      try {
-        await hooks.cancelCloudSyncCheck?.();
-      } catch (error) {
-        console.warn("[closeProject] sync cancel failed (continuing):", error);
-      }
+      await quiesce();
       // A load that is still reading chapters finishes first.
       await ctx.serial(async () => {});
       if (handle() && !options.discard && save.needsSave()) {
@@ -69,9 +74,16 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     const target = s.getBookPath(bookId);
     if (!s.seriesHandle || !target) return false;
     const folder = s.seriesHandle;
+    // A failed save stops the switch (its message is in saveError) and is raised.
     await save.saveProject();
     ctx.seriesStore.getState().setActiveBook(bookId);
     await series.saveSeriesJson();
+    ctx.closing = true;
+    try {
+      await quiesce();
+    } finally {
+      ctx.closing = false;
+    }
     resetProject(false);
     busy(true);
     try {

@@ -96,6 +96,33 @@ describe("series", () => {
     expect(await h.store.getState().switchBook("nope")).toBe(false);
   });
 
+  it("a switch stops the open book's background work first; a failed save stops the switch and is raised", async () => {
+    const steps: string[] = [];
+    const characters = listStore();
+    const h = projectStoreHarness({
+      root: "/series",
+      stores: { characters },
+      hooks: { cancelIndexing: async () => void steps.push(`cancel ${h.store.getState().projectHandle}`), resetIndex: () => void steps.push("reset") },
+    });
+    putBook(h.fake, `${SAGA}/books/winter`, "p1", "Winter", "Snow fell.");
+    putBook(h.fake, `${SAGA}/books/spring`, "p2", "Spring", "Rain came.");
+    put(h.fake, `${SAGA}/series.json`, JSON.stringify({ id: "s", title: "Saga", activeBookId: "b1", books: [{ id: "b1", title: "Winter", dirname: "winter", order: 0 }, { id: "b2", title: "Spring", dirname: "spring", order: 1 }] }));
+    h.answers.push(SAGA);
+    expect(await h.store.getState().openProject()).toBe(true);
+    steps.length = 0;
+    expect(await h.store.getState().switchBook("b2")).toBe(true);
+    expect(steps.slice(0, 2)).toEqual([`cancel ${SAGA}/books/winter`, "reset"]);
+
+    editor().updateSceneContent(editor().scenes[0]!.id, "<p>Rain came again.</p>", 3);
+    h.fake.fault = (op, path) => {
+      if (path.includes("/books/spring/content/") && op !== "read" && op !== "exists") throw new Error("disk full");
+    };
+    await expect(h.store.getState().switchBook("b1")).rejects.toThrow("disk full");
+    expect(h.store.getState()).toMatchObject({ projectHandle: `${SAGA}/books/spring`, saveError: "disk full" });
+    expect(json(h.fake, `${SAGA}/series.json`).activeBookId).toBe("b2");
+    expect(editor().scenes[0]!.content).toBe("<p>Rain came again.</p>");
+  });
+
   it("shared characters and locations join the book's own; a book record of the same id wins", async () => {
     const h = twoBookSeries();
     put(h.fake, `${SAGA}/books/winter/reference/characters/ann.json`, JSON.stringify({ id: "ann", type: "character", name: "Ann (book)" }));
