@@ -520,7 +520,10 @@ describe("opening", () => {
       ["s1", "c1", "A"], ["s2", "c2", "B"], ["s3", "c3", "C"], ["s4", "c3", "D"], ["s5", "c4", "E late"],
     ]);
     // The next full save lists each scene once and deletes neither file of the repeated one.
-    editor().updateScene("s1", { title: "A2" });
+    // Scenes of the chapters that listed the repeated ones are saved, so their folders are cleaned up.
+    for (const id of ["s1", "s2", "s4"]) editor().updateSceneContent(id, `<p>New ${id}.</p>`, 2);
+    await h.store.getState().save("changes");
+    editor().updateScene("s2", { title: "B2" });
     await h.store.getState().saveProject();
     const listed = JSON.stringify(JSON.parse(file(h.fake, `${P}/project.json`)!).structure.body).match(/"type":"scene","id":"\w+"/g);
     expect(listed?.map((e) => e.slice(-3, -1)).sort()).toEqual(["s1", "s2", "s3", "s4", "s5"]);
