@@ -69,7 +69,20 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     await series.loadSeriesReferences(folder, stores.characters, stores.locations);
   }
 
+  // A switch runs to its end before another may start.
+  let switching = false;
+
   async function switchBook(bookId: string): Promise<boolean> {
+    if (switching) return false;
+    switching = true;
+    try {
+      return await switchBookNow(bookId);
+    } finally {
+      switching = false;
+    }
+  }
+
+  async function switchBookNow(bookId: string): Promise<boolean> {
     const s = ctx.seriesStore.getState();
     const target = s.getBookPath(bookId);
     if (!s.seriesHandle || !target) return false;

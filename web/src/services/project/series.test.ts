@@ -94,6 +94,13 @@ describe("series", () => {
     expect(await h.store.getState().openProject()).toBe(true);
     expect(editor().projectTitle).toBe("Spring");
     expect(await h.store.getState().switchBook("nope")).toBe(false);
+
+    // A second choice while a switch runs is refused; the first one ends whole.
+    const [first, second] = await Promise.all([h.store.getState().switchBook("b1"), h.store.getState().switchBook("b2")]);
+    expect([first, second]).toEqual([true, false]);
+    expect(h.store.getState().projectHandle).toBe(`${SAGA}/books/winter`);
+    expect(editor().projectTitle).toBe("Winter");
+    expect(json(h.fake, `${SAGA}/series.json`).activeBookId).toBe("b1");
   });
 
   it("a switch stops the open book's background work first; a failed save stops the switch and is raised", async () => {
