@@ -5,7 +5,7 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { appendFileSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { launch, makeSandbox, menu, until } from './lib/app.mjs';
 
@@ -150,10 +150,12 @@ for (const [name, change, file, words] of leftOut) {
     const took = await openAndWaitForNotice(dir, LEFT_OUT, words);
     t.diagnostic(`${name}: notice after ${took} ms`);
     await editAndSave(dir, `Snow fell after ${name}.`);
+    await until(() => existsSync(path.join(dir, 'reference', 'load-timings.json')), 'the timings of the open');
     const after = snapshot(dir);
     assert.equal(after.get(file), before.get(file), `${file} is kept as it was`);
     const changed = [...after.keys()].filter((f) => after.get(f) !== before.get(f)).sort();
-    assert.deepEqual(changed, ['content/body/arrival/001--dawn.md', 'project.json']);
+    // Beside the save's files, the open wrote its row of reference/load-timings.json.
+    assert.deepEqual(changed, ['content/body/arrival/001--dawn.md', 'project.json', 'reference/load-timings.json']);
     const saved = JSON.parse(readFileSync(path.join(dir, 'project.json'), 'utf8'));
     assert.deepEqual(saved.structure.body.flatMap((p) => p.children ?? [p]).find((c) => c.id === 'c2').children, [{ type: 'scene', id: 's2', file: '001--noon.md' }]);
   });

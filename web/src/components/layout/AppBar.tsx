@@ -165,8 +165,17 @@ export function QuickOpenSearchBox() {
 function SeriesAwareTitle() {
   const projectTitle = useEditorStore((s) => s.projectTitle);
   const total = useEditorStore((s) => (s.chapters.length > 0 ? s.getTotalWordCount() : 0));
-  const series = useSeriesStore();
+  const series = useSeriesStore(useShallow((s) => ({ seriesHandle: s.seriesHandle, seriesTitle: s.seriesTitle, books: s.books, activeBookId: s.activeBookId })));
   const [switcher, setSwitcher] = useState(false);
+  const block = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!switcher) return;
+    const onPress = (e: MouseEvent) => {
+      if (!block.current?.contains(e.target as Node)) setSwitcher(false);
+    };
+    document.addEventListener("mousedown", onPress);
+    return () => document.removeEventListener("mousedown", onPress);
+  }, [switcher]);
   const words = total > 0 ? <span className="appbar-words">{total.toLocaleString()} words</span> : null;
   if (!series.seriesHandle)
     return (
@@ -176,13 +185,27 @@ function SeriesAwareTitle() {
       </div>
     );
   const active = series.books.find((b) => b.id === series.activeBookId);
+  const choose = (id: string) => {
+    setSwitcher(false);
+    // A save that fails stops the switch; the status bar shows its error.
+    if (id !== series.activeBookId) usePersistenceStore.getState().switchBook(id).catch(() => {});
+  };
   return (
-    <div className="appbar-title">
+    <div ref={block} className="appbar-title appbar-series-title">
       <span className="appbar-series truncate" style={{ maxWidth: 120 }}>{series.seriesTitle}</span>/
-      <button type="button" className="truncate" style={{ maxWidth: 160 }} title="Switch book" onClick={() => setSwitcher(!switcher)}>
-        {active?.title || "Untitled Book"}
+      <button type="button" className="appbar-book" title="Switch book" onClick={() => setSwitcher(!switcher)}>
+        <span className="truncate" style={{ maxWidth: 160 }}>{active?.title || "Untitled Book"}</span>
       </button>
       {words}
+      {switcher && series.books.length > 1 && (
+        <div className="series-switcher" role="listbox">
+          {[...series.books].sort((a, b) => a.order - b.order).map((book) => (
+            <button key={book.id} type="button" role="option" aria-selected={book.id === series.activeBookId} className={book.id === series.activeBookId ? "series-book series-book-active" : "series-book"} onClick={() => choose(book.id)}>
+              {book.title || "Untitled Book"}
+            </button>
+          ))}
+        </div>
+      )}
     </div>
   );
 }

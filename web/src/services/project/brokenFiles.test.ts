@@ -164,7 +164,7 @@ describe("a file of the manuscript that cannot be read", () => {
     const after = folder(h.fake);
     expect(after.get(`${P}/${path}`)).toBe(broken);
     const changed = [...after.keys()].filter((p) => before.get(p) !== after.get(p)).sort();
-    expect(changed.filter((p) => !/001--dawn\.md$|001--noon\.md$|project\.json$|\/00[23]--untitled\.md$|\/00[23]--scene-\d+\.md$/.test(p))).toEqual([]);
+    expect(changed.filter((p) => !/001--dawn\.md$|001--noon\.md$|project\.json$|reference\/load-timings\.json$|\/00[23]--untitled\.md$|\/00[23]--scene-\d+\.md$/.test(p))).toEqual([]);
     expect([...before.keys()].filter((p) => !after.has(p))).toEqual([]);
     // The damaged scene keeps its entry, with its id and file, in its place.
     const saved = JSON.parse(text(h.fake, `${P}/project.json`)).structure.body[0].children[0].children;

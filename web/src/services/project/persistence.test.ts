@@ -461,17 +461,74 @@ describe("opening", () => {
     expect(editor().scenes).toHaveLength(3);
   });
 
-  it("keeps the last 20 load timings in memory, never in the project folder", async () => {
+  it("keeps the last 20 load timings in memory and in reference/load-timings.json", async () => {
     const h = await bookProject();
-    for (let i = 0; i < 21; i++) await h.store.getState().reopenProject(P);
-    await new Promise((r) => setTimeout(r, 0));
-    expect(file(h.fake, `${P}/reference/load-timings.json`)).toBeUndefined();
-    expect([...h.fake.files.keys()].filter((f) => /timing/i.test(f))).toEqual([]);
-    const rows = h.store.getState().loadTimings();
+    put(h.fake, `${P}/reference/load-timings.json`, JSON.stringify(Array.from({ length: 20 }, (_, i) => ({ loadId: `old${i}` }))));
+    await h.store.getState().reopenProject(P);
+    await vi.waitFor(() => expect(JSON.parse(file(h.fake, `${P}/reference/load-timings.json`)!)[19].loadId).not.toBe("old19"));
+    let rows = JSON.parse(file(h.fake, `${P}/reference/load-timings.json`)!) as Record<string, unknown>[];
     expect(rows).toHaveLength(20);
+    expect(rows[0]!.loadId).toBe("old1");
+    expect(rows[19]).toMatchObject({ sceneCount: 3, chapterCount: 2, loadNewFormat_diag: { chapterCount: 2, sceneReadCount: 3 } });
+    expect(rows[19]!.loadId).toMatch(/^[A-Za-z0-9_-]{21}$/);
+    for (const phase of ["readProjectJson", "loadNewFormat", "loadCharacters", "updateRecentProjectTitle", "totalSync"]) expect(typeof rows[19]![phase]).toBe("number");
+    expect(file(h.fake, `${P}/reference/load-timings.json`)).toMatch(/^\[\n {2}\{/);
+    for (let i = 0; i < 20; i++) await h.store.getState().reopenProject(P);
+    await vi.waitFor(() => expect((JSON.parse(file(h.fake, `${P}/reference/load-timings.json`)!) as unknown[]).every((r) => !String((r as { loadId: string }).loadId).startsWith("old"))).toBe(true));
+    rows = JSON.parse(file(h.fake, `${P}/reference/load-timings.json`)!);
     expect(new Set(rows.map((r) => r.loadId)).size).toBe(20);
-    expect(rows[19]).toMatchObject({ sceneCount: 3, chapterCount: 2 });
-    expect(rows[19]!.loadNewFormat_diag).toMatchObject({ chapterCount: 2, sceneReadCount: 3 });
+    const memory = h.store.getState().loadTimings();
+    expect(memory).toHaveLength(20);
+    expect(memory.map((r) => r.loadId)).toEqual(rows.map((r) => r.loadId));
+  });
+
+  it("a background completion is merged into its own row, and not into another project's file", async () => {
+    let finish: () => void = () => {};
+    const h = await bookProject(harness({ hooks: { indexManuscript: () => new Promise<void>((r) => (finish = r)) } }));
+    await h.store.getState().reopenProject(P);
+    await vi.waitFor(() => expect(file(h.fake, `${P}/reference/load-timings.json`)).toBeDefined());
+    finish();
+    await vi.waitFor(() => expect(JSON.parse(file(h.fake, `${P}/reference/load-timings.json`)!).at(-1)).toHaveProperty("ragIndex_bg"));
+    const rows = JSON.parse(file(h.fake, `${P}/reference/load-timings.json`)!);
+    expect(rows.at(-1)).toHaveProperty("sceneCount", 3);
+    // Closed before the indexing ends: nothing is added anywhere.
+    await h.store.getState().reopenProject(P);
+    await vi.waitFor(() => expect(JSON.parse(file(h.fake, `${P}/reference/load-timings.json`)!)).toHaveLength(rows.length + 1));
+    await h.store.getState().closeProject();
+    finish();
+    await new Promise((r) => setTimeout(r, 10));
+    expect(JSON.parse(file(h.fake, `${P}/reference/load-timings.json`)!).at(-1)).not.toHaveProperty("ragIndex_bg");
+  });
+
+  it("a scene listed twice loads once, in any chapter and across chapters, and its other file is kept", async () => {
+    const h = harness();
+    const chapter = (n: number, children: [string, string][]) => ({ type: "chapter", id: `c${n}`, dir: `ch${n}`, children: children.map(([id, f]) => ({ type: "scene", id, file: f })) });
+    put(h.fake, `${P}/project.json`, JSON.stringify({
+      id: "p", title: "Twice",
+      structure: { body: [chapter(1, [["s1", "001--a.md"]]), chapter(2, [["s2", "001--b.md"], ["s5", "002--e.md"]]), chapter(3, [["s3", "001--c.md"], ["s3", "001--c.md"], ["s4", "002--d.md"]]), chapter(4, [["s5", "001--e.md"]])] },
+    }));
+    for (const n of [1, 2, 3, 4]) put(h.fake, `${P}/content/body/ch${n}/_meta.yaml`, `id: c${n}\ntitle: Ch ${n}\n`);
+    const scene = (path: string, id: string, text: string) => put(h.fake, `${P}/content/body/${path}`, `---\nid: ${id}\ntitle: ${text}\n---\n\n${text}\n`);
+    scene("ch1/001--a.md", "s1", "A");
+    scene("ch2/001--b.md", "s2", "B");
+    scene("ch2/002--e.md", "s5", "E early");
+    scene("ch3/001--c.md", "s3", "C");
+    scene("ch3/002--d.md", "s4", "D");
+    scene("ch4/001--e.md", "s5", "E late");
+    expect(await h.store.getState().reopenProject(P)).toBe(true);
+    expect(editor().scenes.map((s) => [s.id, s.chapterId, s.title])).toEqual([
+      ["s1", "c1", "A"], ["s2", "c2", "B"], ["s3", "c3", "C"], ["s4", "c3", "D"], ["s5", "c4", "E late"],
+    ]);
+    // The next full save lists each scene once and deletes neither file of the repeated one.
+    // Scenes of the chapters that listed the repeated ones are saved, so their folders are cleaned up.
+    for (const id of ["s1", "s2", "s4"]) editor().updateSceneContent(id, `<p>New ${id}.</p>`, 2);
+    await h.store.getState().save("changes");
+    editor().updateScene("s2", { title: "B2" });
+    await h.store.getState().saveProject();
+    const listed = JSON.stringify(JSON.parse(file(h.fake, `${P}/project.json`)!).structure.body).match(/"type":"scene","id":"\w+"/g);
+    expect(listed?.map((e) => e.slice(-3, -1)).sort()).toEqual(["s1", "s2", "s3", "s4", "s5"]);
+    expect(file(h.fake, `${P}/content/body/ch2/002--e.md`)).toContain("E early");
+    expect(file(h.fake, `${P}/content/body/ch4/001--e.md`)).toContain("E late");
   });
 });
 

@@ -8,7 +8,7 @@ import { type ManifestExtras, type UnreadEntries, noUnreadEntries } from "./mani
 import type { ProjectDirectories } from "./projectDirectories";
 import type { ManuscriptActions, ProjectState, ProjectStateStore } from "./projectState";
 import type { RecordFiles, RecordStores } from "./recordFiles";
-import type { SeriesActions, SeriesStore } from "./series";
+import type { SeriesActions, SeriesBook, SeriesStore } from "./series";
 import type { StructuralLabels } from "../displayPreferences";
 
 export const BODY = "content/body";
@@ -178,6 +178,14 @@ export interface PersistenceState {
   openFolder(path: string): Promise<void>;
   switchBook(bookId: string): Promise<boolean>;
   loadSeriesReferences(folder: string): Promise<void>;
+  /** Makes a series folder <folder>/<slug of the title>, with a copy of an existing project as its first book. */
+  createSeries(title: string, folder: string, existingProject?: string | null): Promise<boolean>;
+  /** A new empty book in the open series; null without one. */
+  addBookToSeries(title: string): Promise<SeriesBook | null>;
+  saveSeriesJson(): Promise<void>;
+  /** Writes a series-wide character (location) into the series folder; others are left alone. */
+  saveSeriesCharacter(characterId: string): Promise<void>;
+  saveSeriesLocation(locationId: string): Promise<void>;
 }
 
 /** "001--dawn.md" → "001--dawn-2.md" while the name is taken. */

@@ -26,24 +26,29 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     hooks.setBusyCursor?.(on);
   }
 
+  /** The outgoing project's background work is stopped before anything of it is reset. */
+  async function quiesce(): Promise<void> {
+    try {
+      await hooks.flushCursor?.();
+    } catch (error) {
+      console.warn("[closeProject] cursor flush failed (continuing):", error);
+    }
+    try {
+      await hooks.cancelIndexing?.();
+    } catch (error) {
+      console.warn("[closeProject] RAG cancel failed (continuing):", error);
+    }
+    try {
+      await hooks.cancelCloudSyncCheck?.();
+    } catch (error) {
+      console.warn("[closeProject] sync cancel failed (continuing):", error);
+    }
+  }
+
   async function closeProject(options: { discard?: boolean } = {}): Promise<void> {
     ctx.closing = true;
     try {
-      try {
-        await hooks.flushCursor?.();
-      } catch (error) {
-        console.warn("[closeProject] cursor flush failed (continuing):", error);
-      }
-      try {
-        await hooks.cancelIndexing?.();
-      } catch (error) {
-        console.warn("[closeProject] RAG cancel failed (continuing):", error);
-      }
-      try {
-        await hooks.cancelCloudSyncCheck?.();
-      } catch (error) {
-        console.warn("[closeProject] sync cancel failed (continuing):", error);
-      }
+      await quiesce();
       // A load that is still reading chapters finishes first.
       await ctx.serial(async () => {});
       if (handle() && !options.discard && save.needsSave()) {
@@ -64,14 +69,34 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     await series.loadSeriesReferences(folder, stores.characters, stores.locations);
   }
 
+  // A switch runs to its end before another may start.
+  let switching = false;
+
   async function switchBook(bookId: string): Promise<boolean> {
+    if (switching) return false;
+    switching = true;
+    try {
+      return await switchBookNow(bookId);
+    } finally {
+      switching = false;
+    }
+  }
+
+  async function switchBookNow(bookId: string): Promise<boolean> {
     const s = ctx.seriesStore.getState();
     const target = s.getBookPath(bookId);
     if (!s.seriesHandle || !target) return false;
     const folder = s.seriesHandle;
+    // A failed save stops the switch (its message is in saveError) and is raised.
     await save.saveProject();
     ctx.seriesStore.getState().setActiveBook(bookId);
     await series.saveSeriesJson();
+    ctx.closing = true;
+    try {
+      await quiesce();
+    } finally {
+      ctx.closing = false;
+    }
     resetProject(false);
     busy(true);
     try {
@@ -85,6 +110,12 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       console.error("Failed to switch book:", error);
       return false;
     }
+  }
+
+  async function saveSeriesRecord(kind: "character" | "location", id: string): Promise<void> {
+    const adapter = kind === "character" ? ctx.recordStores().characters : ctx.recordStores().locations;
+    const record = adapter?.all().find((r) => r.id === id);
+    if (record) await series.saveSeriesRecord(kind, record);
   }
 
   /** Takes the folder's lock for this program, or refuses with who has the project open. */
@@ -373,6 +404,11 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     closeProject,
     loadSeriesReferences,
     switchBook,
+    createSeries: series.createSeries,
+    addBookToSeries: series.addBookToSeries,
+    saveSeriesJson: series.saveSeriesJson,
+    saveSeriesCharacter: (id: string) => saveSeriesRecord("character", id),
+    saveSeriesLocation: (id: string) => saveSeriesRecord("location", id),
     openFolder,
     createProject,
     openProject,

@@ -1,7 +1,7 @@
 // Loading a project: project.json, then the chapter folders with their scene files, the
 // unassigned scenes and the front and back matter, then the record files and the other stores'
-// files; a file that cannot be read keeps its place in the manifest. The last loads' phase
-// timings are kept in memory (`loadTimings`), never in the author's project folder.
+// files; a file that cannot be read keeps its place in the manifest. The last 20 loads' phase
+// timings are kept in memory (`loadTimings`) and in "reference/load-timings.json".
 import { createId, isoNow, PROJECT_FILE_NAME, UNASSIGNED_DIR, type BodyEntry, type ChapterEntry, type SceneEntry, type SectionEntry } from "./format";
 import { type FileSystem, isMissingError, isSafeName, readFailureReason, readJsonObjectFile } from "./fileSystem";
 import { projectJsonToLoadData } from "./manifest";
@@ -24,6 +24,8 @@ const SLICE_MS = 8;
 // or once this many have arrived: the tree draws the rows of one merge in one go.
 const MERGE_MS = 500;
 const MERGE_CHAPTERS = 24;
+const LOAD_TIMINGS_FILE = "reference/load-timings.json";
+const TIMING_ROWS = 20;
 
 interface ChapterTask {
   entry: ChapterEntry;
@@ -129,11 +131,35 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
 
   // The last 20 timing reports, oldest first; a report with the loadId of a row is merged into it.
   const timings: Record<string, unknown>[] = [];
-  function recordLoadTimings(report: Record<string, unknown>) {
-    const row = report.loadId ? timings.find((r) => r.loadId === report.loadId) : undefined;
+  function mergeTimings(rows: Record<string, unknown>[], report: Record<string, unknown>) {
+    const row = report.loadId ? rows.find((r) => r.loadId === report.loadId) : undefined;
     if (row) Object.assign(row, report);
-    else timings.push(report);
-    timings.splice(0, Math.max(0, timings.length - 20));
+    else rows.push({ ...report });
+    rows.splice(0, Math.max(0, rows.length - TIMING_ROWS));
+  }
+  // Writes of the timings file, one after another, so that no merge is lost.
+  let timingWrites: Promise<void> = Promise.resolve();
+  function recordLoadTimings(project: string, report: Record<string, unknown>) {
+    mergeTimings(timings, report);
+    timingWrites = timingWrites.then(() => persistLoadTimings(project, report));
+  }
+
+  /** Merges a report into the open project's timings file; never fails, never holds up a load. */
+  async function persistLoadTimings(project: string, report: Record<string, unknown>): Promise<void> {
+    if (handle() !== project) return;
+    try {
+      let rows: Record<string, unknown>[] = [];
+      try {
+        const parsed: unknown = JSON.parse(await fs.readFile(project, LOAD_TIMINGS_FILE));
+        if (Array.isArray(parsed)) rows = parsed.filter(isEntry);
+      } catch {
+        // Missing or unreadable: started afresh.
+      }
+      mergeTimings(rows, report);
+      if (handle() === project) await fs.writeFile(project, LOAD_TIMINGS_FILE, JSON.stringify(rows, null, 2));
+    } catch (error) {
+      console.warn("Failed to write the load timings:", error);
+    }
   }
 
   // Chapter folders by the identifier in their _meta.yaml, read only when a listed folder is missing.
@@ -263,7 +289,15 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
     }
     diag.sceneReadsMs = Math.round(now() - readsStart);
     diag.totalMs = Math.round(now() - start);
-    return { chapter, scenes, diag };
+    // A scene listed twice (a damaged manifest) is kept once, at its last place.
+    const last = new Map(scenes.map((x) => [x.id, x]));
+    for (const x of scenes) if (last.get(x.id) !== x) keepRepeated(dir, x, dir, last.get(x.id)!);
+    return { chapter, scenes: scenes.filter((x) => last.get(x.id) === x), diag };
+  }
+
+  /** A repeated scene that is left out: a file of its own is kept on disk, never cleaned up as an orphan. */
+  function keepRepeated(dir: string, dropped: SceneRecord, keptDir: string, kept: SceneRecord) {
+    if (dir !== keptDir || dropped._filename !== kept._filename) disk.unreadFiles.add(`${BODY}/${dir}/${dropped._filename}`);
   }
 
   /** The chapter entries of the manifest in its order, with the parts; damaged entries are kept as read. */
@@ -423,7 +457,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         const s = state();
         const loaded = {
           chapters: pending.map((l) => (l.chapter.partId === null && madePart ? { ...l.chapter, partId: madePart } : l.chapter)),
-          scenes: pending.flatMap((l) => l.scenes),
+          scenes: withoutRepeats(s, pending.flatMap((l) => l.scenes)),
         };
         const next = mergeLoadedChapters({ chapters: s.chapters, scenes: s.scenes }, loaded, (id) => rank.get(id));
         const patch: Partial<ProjectState> = next;
@@ -440,6 +474,27 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         merged = now();
         applyMs += merged - start;
       };
+      /**
+       * Arrived scenes without those listed again: a scene already in memory stays as it is (it
+       * may have been edited), else the one at the last place of the manifest is kept.
+       */
+      function withoutRepeats(s: ProjectState, arrived: SceneRecord[]): SceneRecord[] {
+        const dirs = new Map([...s.chapters, ...pending.map((l) => l.chapter)].map((c) => [c.id, c._dirname ?? ""]));
+        const dirOf = (x: SceneRecord) => (x.chapterId === null ? UNASSIGNED_DIR : (dirs.get(x.chapterId) ?? ""));
+        const place = (x: SceneRecord) => (x.chapterId === null ? -1 : (rank.get(x.chapterId) ?? -1));
+        const inMemory = new Map(s.scenes.map((x) => [x.id, x]));
+        const winner = new Map<string, SceneRecord>();
+        for (const x of arrived) {
+          const had = winner.get(x.id);
+          if (!had || place(x) > place(had) || (place(x) === place(had) && x.order >= had.order)) winner.set(x.id, x);
+        }
+        return arrived.filter((x) => {
+          const kept = inMemory.get(x.id) ?? winner.get(x.id)!;
+          if (kept === x) return true;
+          keepRepeated(dirOf(x), x, dirOf(kept), kept);
+          return false;
+        });
+      }
       await inPool(others, PARALLEL_CHAPTERS, async ({ task, at }) => {
         if (!current()) return;
         const result = await loadChapter(project, task.entry, task.partId, skipped, pause);
@@ -538,7 +593,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
               if (handle() !== project || ctx.closing) return;
               const n = Math.round(now() - ragStart);
               console.log(`[loadProject] background ragIndex finished in ${n}ms`);
-              recordLoadTimings({ loadId, ragIndex_bg: n });
+              recordLoadTimings(project, { loadId, ragIndex_bg: n });
             },
             (error) => console.warn("RAG indexing failed:", error),
           );
@@ -552,7 +607,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
               if (handle() !== project || ctx.closing) return;
               const n = Math.round(now() - syncStart);
               console.log(`[loadProject] background cloudSyncCheck finished in ${n}ms`);
-              recordLoadTimings({ loadId, cloudSyncCheck_bg: n });
+              recordLoadTimings(project, { loadId, cloudSyncCheck_bg: n });
             })
             .catch(() => {});
         }
@@ -568,7 +623,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         };
         if (summary) report.loadNewFormat_diag = summary;
         console.log("[loadProject] sync phases (ms)", report);
-        recordLoadTimings(report);
+        recordLoadTimings(project, report);
       });
     } catch (error) {
       set({ loadError: message(error) });

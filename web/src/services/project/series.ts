@@ -145,9 +145,16 @@ export function createSeriesActions(fs: FileSystem, series: SeriesStore) {
       if (!seriesHandle || record.scope !== "series") return;
       const dir = kind === "character" ? "reference/characters" : "reference/locations";
       const body = kind === "character" ? characterFile(record, "series") : locationFile(record, "series");
-      const name = `${slugify(String(record.name ?? "")) || kind}.json`;
+      const { records } = await loadRecordFolder(fs, seriesHandle, dir).catch(() => ({ records: [] as AnyRecord[] }));
+      // A name another record's file has takes "-2", "-3"…
+      const taken = new Set(records.filter((r) => r.id !== record.id).map((r) => String(r._filename).replace(/\.json$/, "")));
+      const name = `${uniqueName(slugify(String(record.name ?? "")) || kind, taken)}.json`;
       await fs.ensureDirectory(seriesHandle, dir);
       await fs.writeFile(seriesHandle, `${dir}/${name}`, JSON.stringify(body, null, 2));
+      // A renamed record leaves no file of the old name behind, which would load it twice.
+      for (const old of records) {
+        if (old.id === record.id && old._filename !== name) await fs.deleteFile(seriesHandle, `${dir}/${String(old._filename)}`).catch(() => {});
+      }
     },
   };
 }
