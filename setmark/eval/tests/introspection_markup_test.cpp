@@ -72,6 +72,10 @@ const LocatedCase kQueries[] = {
     {"= A <a>\n#context locate(<a>).page() #context type(here())", "SectionA  1 location"},
     {"#type(12) #type(type) #type(x => x)", "int type function"},
     {"= A\n#context query(selector(heading).before(here())).len()", "SectionA 1"},
+    // A queried element knows its location; content made in place has none.
+    {"= A <a>\n#context type(query(<a>).first().location()) #context (query(<a>).first().location() == locate(<a>)) "
+     "#repr([x].location())",
+     "SectionA  location true none"},
 };
 INSTANTIATE_TEST_SUITE_P(Queries, IntrospectionMarkupTest, ::testing::ValuesIn(kQueries));
 

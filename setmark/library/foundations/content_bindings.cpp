@@ -8,13 +8,9 @@
 #include "library/foundations/diag_hints.hpp"
 #include "library/foundations/function.hpp"
 #include "library/foundations/arg_casts.hpp"
+#include "library/foundations/location_value.hpp"
 
 namespace setmark {
-
-ContentValueHooks& content_value_hooks() {
-  static ContentValueHooks hooks;
-  return hooks;
-}
 
 namespace {
 
@@ -55,9 +51,7 @@ RoutineResult c_location(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_DONE();
   auto loc = content_location(self);
   if (!loc) return ScriptValue::none();
-  auto f = content_value_hooks().location_value;
-  invariant(f != nullptr, "locations are not available");
-  return f(*loc);
+  return location_into_value(*loc);
 }
 
 ParameterRecord self_param() {

@@ -8,10 +8,4 @@ namespace setmark {
 const Scope& define_content_type_scope();
 const NativeFunctionRecord* content_method_record(std::string_view name);
 
-// A location as a script value (a dynamic value of the introspection library).
-struct ContentValueHooks {
-  ScriptValue (*location_value)(Location loc) = nullptr;
-};
-ContentValueHooks& content_value_hooks();
-
 }  // namespace setmark
