@@ -647,7 +647,8 @@ struct Writer {
     return {};
   }
 
-  // Paints that are drawn as patterns, written again for every item.
+  // Paints that are drawn as patterns, written again for every item: a tiling placed
+  // relative to its item needs the item's own pattern, as a gradient does.
   static bool patterned(const Paint& p) {
     if (auto* g = std::get_if<Gradient>(&p)) return bool(g->record);
     if (auto* t = std::get_if<Tiling>(&p)) return bool(t->record);
