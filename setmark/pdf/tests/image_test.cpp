@@ -256,7 +256,7 @@ TEST(PdfImages, OwnProfileWithItsCalibratedAlternate) {
   ASSERT_FALSE(pdf.empty());
   std::smatch m;
   std::regex rgb_image(
-      R"((\d+) 0 obj\n<<\n  /Type /XObject\n  /Subtype /Image\n  /Filter /FlateDecode\n  /Width 2\n  /Height 2\n)"
+      R"((\d+) 0 obj\n<<\n  /Length \d+\n  /Type /XObject\n  /Subtype /Image\n  /Filter /FlateDecode\n  /Width 2\n  /Height 2\n)"
       R"(  /BitsPerComponent 8\n  /Interpolate false\n  /ColorSpace \[/ICCBased (\d+) 0 R\]\n  /SMask (\d+) 0 R\n)");
   ASSERT_TRUE(std::regex_search(pdf, m, rgb_image)) << pdf.substr(0, 3000);
   int image = std::stoi(m[1]), profile = std::stoi(m[2]), mask = std::stoi(m[3]);
