@@ -1,6 +1,7 @@
 // A result that one job on the work pool fills once, and that any holder can wait for.
 #pragma once
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -32,7 +33,7 @@ class PendingResult {
 
   bool ready() const {
     std::lock_guard lock(mutex_);
-    return value_.has_value();
+    return value_.has_value() || failure_;
   }
 
   // The result. A worker of the pool first runs queued jobs until none is left; a job not
@@ -44,7 +45,8 @@ class PendingResult {
       }
     run();
     std::unique_lock lock(mutex_);
-    filled_.wait(lock, [&] { return value_.has_value(); });
+    filled_.wait(lock, [&] { return value_.has_value() || failure_; });
+    if (failure_) std::rethrow_exception(failure_);
     return *value_;
   }
 
@@ -58,10 +60,18 @@ class PendingResult {
       job = std::move(job_);
       job_ = nullptr;
     }
-    T result = job();
+    // A job that throws hands its exception to the waiters instead of ending a worker.
+    std::optional<T> result;
+    std::exception_ptr failure;
+    try {
+      result.emplace(job());
+    } catch (...) {
+      failure = std::current_exception();
+    }
     {
       std::lock_guard lock(mutex_);
-      value_.emplace(std::move(result));
+      if (failure) failure_ = failure;
+      else value_ = std::move(result);
     }
     filled_.notify_all();
   }
@@ -70,6 +80,7 @@ class PendingResult {
   std::condition_variable filled_;
   std::function<T()> job_;
   std::optional<T> value_;
+  std::exception_ptr failure_;
 };
 
 }  // namespace setmark::pdf
