@@ -46,12 +46,14 @@ std::size_t PageResourceSet::register_font(const Font& f, u128 hash) {
 std::shared_ptr<PageResourceSet> PageResourceSet::make_nested() const {
   auto set = std::make_shared<PageResourceSet>();
   set->font_table = font_table;
+  set->pool = pool;
   return set;
 }
 
-std::size_t PageResourceSet::register_image(const std::shared_ptr<const FrameImage>& img, Span span) {
-  auto [it, fresh] = image_index.emplace(img->hash128(), images.size());
-  if (fresh) images.push_back({img, span});
+std::size_t PageResourceSet::register_image(const ImageUse& use) {
+  auto [it, fresh] = image_index.emplace(use.image->hash128(), images.size());
+  if (fresh) images.push_back({use.image, use.span, nullptr, use.pending});
+  else if (!images[it->second].pending) images[it->second].pending = use.pending;
   return it->second;
 }
 
@@ -206,7 +208,7 @@ StreamRenumbering register_stream_uses(PageResourceSet& set, const StreamUses& u
         return use.cid(g);
       },
       [&](const OpacityPair& p) { return set.register_gstate(p); },
-      [&](const ImageUse& u) { return set.register_image(u.image, u.span); },
+      [&](const ImageUse& u) { return set.register_image(u); },
       [&](const GradientPlacement& p) { return set.register_gradient(p); });
   set.uses_srgb = set.uses_srgb || uses.srgb;
   set.uses_gray = set.uses_gray || uses.gray;
@@ -645,7 +647,8 @@ struct Writer {
     return {};
   }
 
-  // Paints that are drawn as patterns, written again for every item.
+  // Paints that are drawn as patterns, written again for every item: a tiling placed
+  // relative to its item needs the item's own pattern, as a gradient does.
   static bool patterned(const Paint& p) {
     if (auto* g = std::get_if<Gradient>(&p)) return bool(g->record);
     if (auto* t = std::get_if<Tiling>(&p)) return bool(t->record);
@@ -826,10 +829,18 @@ struct Writer {
 
   Result<void> image(AbsPoint p, const ImageItem& item) {
     if (!item.image) return {};
+    if (auto why = image_drawing_failure(*item.image)) {
+      DiagnosticList l;
+      l.push_back(SourceDiagnostic::error(item.span, "failed to convert SVG to PDF: " + *why));
+      return std::unexpected(std::move(l));
+    }
     if (const Frame* drawing = image_drawing(*item.image); drawing && frame_has_text(*drawing))
       return drawing_in_place(p, item, *drawing);
-    std::size_t n = res.register_image(item.image, item.span);
-    if (uses) uses->images.emplace_back(ImageUse{item.image, item.span}, n);
+    std::size_t n = res.register_image(ImageUse{item.image, item.span});
+    // The encoding starts at the first placement and runs while the pages are written.
+    if (!res.images[n].pending && !image_drawing(*item.image))
+      res.images[n].pending = start_image_job(item.image, settings.conformance.archival, res.pool).first;
+    if (uses) uses->images.emplace_back(ImageUse{item.image, item.span, nullptr, res.images[n].pending}, n);
     if (const Frame* drawing = image_drawing(*item.image)) {
       if (auto r = vector_form(n, *drawing, item.span); !r) return r;
       if (res.images[n].form->uses_transparency) uses_transparency = true;

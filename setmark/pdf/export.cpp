@@ -247,6 +247,7 @@ void write_own(const ExportRun& run, PagePlan& plan) {
   plan.counted = true;
   const LaidOutPage& page = run.doc.pages[plan.page];
   PageResourceSet own;
+  own.pool = run.pool;
   plan.uses = StreamUses{};
   plan.patches = StreamPatches{};
   plan.content = write_frame_content(run.settings, own, page.frame, page_fill(page), nullptr, std::nullopt, &plan.uses,
@@ -1031,6 +1032,7 @@ PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportS
   DocumentWriter w;
   ExportRun run{document, settings, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, pool != nullptr, pool,
                 pages_in_turn};
+  run.resources.pool = pool;
   if (auto r = build_page_contents(run); !r) return std::unexpected(r.error());
 
   // Numbers reserved before the objects that carry them: ICC profiles, pages, resources.

@@ -15,10 +15,7 @@
 #include "library/visualize/color.hpp"
 #include "pdf/object_writer.hpp"
 #include "pdf/pdf.hpp"
-
-namespace setmark {
-class WorkPool;
-}
+#include "pdf/pending_result.hpp"
 
 namespace setmark::pdf {
 
@@ -69,10 +66,23 @@ struct VectorForm {
   bool uses_transparency = false;
 };
 
+// A raster image as its image XObject holds it.
+struct PreparedRaster {
+  std::string data;               // compressed: deflated, or a JPEG when `dct`
+  std::optional<std::string> icc;  // the image's own profile, deflated
+  std::optional<std::string> alpha;  // one byte per pixel, deflated
+  std::uint32_t width = 0, height = 0;
+  bool interpolate = false;
+  ColorSpace space = ColorSpace::Srgb;  // Srgb or D65Gray
+  bool dct = false;
+};
+using PendingRaster = PendingResult<PreparedRaster>;
+
 struct ImageUse {
   std::shared_ptr<const FrameImage> image;
   Span span = Span::detached();
   std::shared_ptr<const VectorForm> form;  // vector images, once drawn
+  std::shared_ptr<PendingRaster> pending;  // raster images: their encoding
 };
 
 // A colour glyph drawn once as a Type3 glyph procedure.
@@ -177,13 +187,16 @@ struct PageResourceSet {
   std::map<std::string, std::uint64_t, std::less<>> languages;
   bool uses_srgb = false, uses_gray = false, uses_linear = false;
   ObjectRef dictionary_ref = 0;
+  // Where the encodings of images run; none: where they are placed.
+  WorkPool* pool = nullptr;
 
   std::size_t register_font(const Font& f);
   std::size_t register_font(const Font& f, u128 hash);
   FontUse& font_use(std::size_t name_index) { return font_table->fonts.at(fonts.at(name_index)); }
   // An empty set for content with resources of its own, sharing the fonts.
   std::shared_ptr<PageResourceSet> make_nested() const;
-  std::size_t register_image(const std::shared_ptr<const FrameImage>& img, Span span);
+  // The index of the image; a new one keeps the use's encoding (not its drawing).
+  std::size_t register_image(const ImageUse& use);
   std::size_t register_gstate(OpacityPair p);
   std::size_t register_gradient(GradientPlacement p);
 };
@@ -373,6 +386,13 @@ std::string tagged_type3_name(const Font& font, std::vector<std::uint16_t> glyph
 enum class ImageColorUse : std::uint8_t { None, Srgb, Gray };
 // The named colour space an image's encoding refers to.
 ImageColorUse image_color_use(const FrameImage& image);
+// The encoding of a raster image, started on `pool` (none: here) unless an earlier
+// placement in this process started it for the same PDF/A flag; none for an image
+// without pixels. With the colour space its XObject refers to.
+std::pair<std::shared_ptr<PendingRaster>, ImageColorUse> start_image_job(
+    const std::shared_ptr<const FrameImage>& image, bool archival, WorkPool* pool);
+// Encoding jobs started in this process.
+std::size_t pdf_image_jobs_started();
 std::string_view srgb_icc_profile();
 std::string_view gray_icc_profile();
 // A glyph's horizontal advance in font units from hmtx; nothing without metrics.

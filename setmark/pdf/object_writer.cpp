@@ -193,7 +193,16 @@ void ObjectChunk::begin_object(ObjectRef id) {
 
 void ObjectChunk::end_object() { bytes_ += "\nendobj\n\n"; }
 
-Dict::Dict(ObjectChunk& c, int indent) : c_(c), indent_(indent) { c_.out() += "<<"; }
+void ObjectChunk::insert(std::size_t at, std::string_view text) {
+  bytes_.insert(at, text);
+  for (std::size_t& r : refs_)
+    if (r >= at) r += text.size();
+}
+
+Dict::Dict(ObjectChunk& c, int indent) : c_(c), indent_(indent) {
+  c_.out() += "<<";
+  start_ = c_.out().size();
+}
 
 void Dict::line(std::string_view k) {
   auto& o = c_.out();
@@ -289,7 +298,12 @@ void end_dict_object(Dict& d) {
   d.chunk().end_object();
 }
 void end_stream_object(Dict& d, std::string_view data) {
-  d.integer("Length", std::int64_t(data.size()));
+  // Length first, before the entries written already.
+  std::string length = "\n";
+  length.append(std::size_t(d.indent() + 2), ' ');
+  length += "/Length ";
+  put_int(length, std::int64_t(data.size()));
+  d.chunk().insert(d.start(), length);
   d.close();
   auto& o = d.chunk().out();
   o += "\nstream\n";

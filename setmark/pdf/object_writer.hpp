@@ -44,6 +44,8 @@ class ObjectChunk {
   void end_object();
   void put_ref(ObjectRef r);
   std::string& out() { return bytes_; }
+  // Puts text into the bytes at `at`, keeping the recorded numbers after it.
+  void insert(std::size_t at, std::string_view text);
 
   bool empty() const { return index_.empty(); }
 
@@ -75,18 +77,21 @@ class Dict {
   void close();
   ObjectChunk& chunk() { return c_; }
   int indent() const { return indent_; }
+  // Where the entries begin, after "<<".
+  std::size_t start() const { return start_; }
 
  private:
   void line(std::string_view k);
   ObjectChunk& c_;
   int indent_;
+  std::size_t start_ = 0;
   bool closed_ = false;
 };
 
 // Writes `id 0 obj` with a dictionary; returns it for entries, `end` closes the object.
 Dict begin_dict_object(ObjectChunk& c, ObjectRef id);
 void end_dict_object(Dict& d);
-// A stream object: the dictionary entries of `d` then Length and the data.
+// A stream object: Length, the dictionary entries of `d`, then the data.
 void end_stream_object(Dict& d, std::string_view data);
 
 class DocumentWriter {

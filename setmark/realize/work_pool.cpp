@@ -11,6 +11,7 @@ namespace setmark {
 
 namespace {
 thread_local bool t_in_pool_body = false;
+thread_local WorkPool* t_worker_of = nullptr;
 
 // The processors this process may run on (a container or `taskset` may allow fewer than
 // the machine has).
@@ -47,6 +48,7 @@ WorkPool::~WorkPool() {
 }
 
 void WorkPool::work() {
+  t_worker_of = this;
   for (;;) {
     std::function<void()> task;
     {
@@ -100,6 +102,28 @@ void WorkPool::parallel_for(std::size_t count, const std::function<void(std::siz
   shared->finished.wait(lock, [&] { return shared->done.load() == count; });
   if (shared->error) std::rethrow_exception(shared->error);
 }
+
+void WorkPool::spawn(std::function<void()> job) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+bool WorkPool::run_queued() {
+  std::function<void()> task;
+  {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) return false;
+    task = std::move(queue_.front());
+    queue_.pop_front();
+  }
+  task();
+  return true;
+}
+
+WorkPool* WorkPool::current() { return t_worker_of; }
 
 WorkPool& engine_work_pool() {
   static WorkPool* pool = [] {

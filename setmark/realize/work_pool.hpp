@@ -31,6 +31,13 @@ class WorkPool {
   // the other indices still run. Nested calls from a body run inline.
   void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body);
 
+  // Queues a job for the workers; without workers it waits for a thread that helps.
+  void spawn(std::function<void()> job);
+  // Runs one queued job on the calling thread; false when none is queued.
+  bool run_queued();
+  // The pool whose worker the calling thread is; none for other threads.
+  static WorkPool* current();
+
  private:
   void work();
   std::vector<std::thread> workers_;

@@ -83,6 +83,11 @@ u128 LayoutImage::hash128() const {
   return h.finish();
 }
 
+std::optional<std::string> LayoutImage::drawing_failure() const {
+  if (unknown_embedded_image) return std::string("An unknown type of image appears in the SVG.");
+  return std::nullopt;
+}
+
 std::optional<std::string> LayoutImage::alt_text() const {
   if (!alt) return std::nullopt;
   return std::string(alt->view());
@@ -272,6 +277,7 @@ Result<Frame> layout_image(const Content& element, EngineContext& engine, Locato
       hosts.document_families.emplace_back(font_family_name(family));
     // Drawn once at its own size; every placement of the same drawing shares the record.
     LayoutImage placed = *shared;
+    placed.unknown_embedded_image = drawing->unknown_image;
     placed.drawing_frame = std::make_shared<const Frame>(
         svg_frame(*drawing, Size{abs_pt(drawing->width), abs_pt(drawing->height)}, &hosts));
     shared = memoized_image(std::move(placed));

@@ -27,13 +27,17 @@ class LayoutImage final : public DrawnImage {
   std::optional<double> dpi_x, dpi_y;
   // A vector image's drawing, with the faces its text was set in.
   std::shared_ptr<const Frame> drawing_frame;
+  // The SVG embeds an image of no kind we know.
+  bool unknown_embedded_image = false;
 
   std::string debug_text() const override;
   // Image { format: Raster(Exchange(Png)), width: 300, height: 150, alt: None, scaling: Auto }
   std::string record_debug() const override;
   u128 hash128() const override;
   std::optional<std::string> alt_text() const override;
+  bool smooth_scaling() const override { return scaling == ImageScalingMode::Smooth; }
   const Frame* drawing() const override { return drawing_frame.get(); }
+  std::optional<std::string> drawing_failure() const override;
   // The decoded pixels of a raster image, decoded on first use through the process-wide
   // raster cache; none for a vector image or data that fails to decode. Thread-safe.
   const RasterPixels* raster() const override;

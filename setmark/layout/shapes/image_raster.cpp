@@ -47,7 +47,7 @@ PixelsResult decode(const Bytes& data, const RasterFormat& format, const std::op
   px.data = std::move(decoded->samples);
   // A profile of another colour model would give the PDF an unusable colour space.
   if (decoded->icc && profile_fits(*decoded->icc, decoded->channels)) px.icc_profile = std::move(decoded->icc);
-  px.jpeg = std::move(decoded->jpeg);
+  px.jpg = std::holds_alternative<ExchangeFormat>(format) && std::get<ExchangeFormat>(format) == ExchangeFormat::Jpg;
   return px;
 }
 

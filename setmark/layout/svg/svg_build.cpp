@@ -272,6 +272,7 @@ class Builder {
     if (auto v = decl.get("opacity")) content.opacity = opacity_value(*v);
     children(svg, style, content);
     d.root.children.push_back(DrawNode{std::nullopt, std::move(content), {}, {}});
+    d.unknown_image = unknown_image_;
     return d;
   }
 
@@ -286,6 +287,8 @@ class Builder {
  public:
   // Set when the document cannot be drawn within the caps.
   mutable std::optional<std::string> failure_;
+  // Set when an image element embeds data of no kind we know.
+  mutable bool unknown_image_ = false;
 
  private:
 
@@ -1271,6 +1274,7 @@ class Builder {
     auto inner = svg_parse(*bytes);
     --nesting;
     if (!inner) return std::nullopt;
+    if (inner->unknown_image) unknown_image_ = true;
     double fs = s.font_size;
     double x = length_attr(n, "x", 0, 0, fs), y = length_attr(n, "y", 1, 0, fs);
     auto extent = [&](std::string_view name, int axis) -> std::optional<double> {
@@ -1294,14 +1298,19 @@ class Builder {
   }
 
   std::optional<DrawImage> image(const XmlNode& n, const Style& s) const {
-    if (!s.visible) return std::nullopt;
     const std::string* h = href_attr(n);
     if (!h) return std::nullopt;
     auto bytes = data_url_bytes(*h, kSvgMaxBytes);
     if (!bytes || bytes->empty()) return std::nullopt;
     std::span<const std::uint8_t> raw(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
     auto codec = raster_codec_guess(raw);
-    if (!codec) return std::nullopt;
+    if (!codec) {
+      // Neither pixels nor a drawing: the document cannot be converted as it stands.
+      auto format = image_format_detect(raw);
+      if (!format || !std::holds_alternative<VectorFormat>(*format)) unknown_image_ = true;
+      return std::nullopt;
+    }
+    if (!s.visible) return std::nullopt;
     auto info = raster_info(raw, *codec);
     if (!info && info.error() == "file is too large") failure_ = info.error();  // decoded, it would pass the cap
     if (!info || info->width == 0 || info->height == 0) return std::nullopt;

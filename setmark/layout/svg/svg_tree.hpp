@@ -151,6 +151,8 @@ std::optional<std::array<double, 4>> nodes_bounds(const std::vector<DrawNode>& n
 struct Drawing {
   double width = 100, height = 100;  // user units
   DrawGroup root;                    // in the document's user space (0, 0)-(width, height)
+  // An image element embeds data that is no image we know (it draws nothing).
+  bool unknown_image = false;
 };
 
 }  // namespace setmark::svg

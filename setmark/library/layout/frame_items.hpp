@@ -40,7 +40,7 @@ struct RasterPixels {
   std::uint8_t channels = 3;  // 1 gray, 2 gray and alpha, 3 RGB, 4 RGBA
   std::string data;
   std::optional<std::string> icc_profile;
-  std::optional<std::string> jpeg;
+  bool jpg = false;  // decoded from a JPEG file
 };
 
 // A decoded image as frames hold it; the image library supplies the implementation.
@@ -54,6 +54,8 @@ class FrameImage {
   // The raster pixels, or nothing for an image the export cannot embed.
   virtual const RasterPixels* raster() const { return nullptr; }
   virtual std::optional<std::string> alt_text() const { return std::nullopt; }
+  // Whether the image asked to be scaled smoothly (not pixelated, not left to the viewer).
+  virtual bool smooth_scaling() const { return false; }
 };
 
 // A page number (from 1) and a point on that page.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "pdf/export_parts.hpp"
@@ -426,6 +427,31 @@ TEST(PdfParallel, PagesWrittenApartGiveTheBytesOfPagesWrittenInTurn) {
   auto text = run_tool("pdftotext", path + " -");
   for (const char* words : {"Second font, first seen here.", "Zephyr quixotic jumbo", "Garamond at last", "sans once more"})
     EXPECT_NE(text.out.find(words), std::string::npos) << words << "\n" << text.out;
+}
+
+// Every stream's dictionary names its length first: pages, fonts, ToUnicode maps, images,
+// meshes, tiles, glyph procedures, embedded files and the metadata.
+TEST(PdfCompiled, EveryStreamDictionaryStartsWithItsLength) {
+  std::string pdf = compile_to_pdf(kManyPages + "#pdf.embed(\"notes.txt\", bytes(\"some notes\"))\n"
+                                   "#rect(width: 20pt, height: 20pt, fill: gradient.conic(red, blue))\n");
+  ASSERT_FALSE(pdf.empty());
+  // The first key of the object that each stream keyword ends.
+  std::size_t streams = 0;
+  std::set<std::string> first_keys;
+  for (std::size_t at = pdf.find("\nstream\n"); at != std::string::npos; at = pdf.find("\nstream\n", at + 1)) {
+    std::size_t obj = pdf.rfind(" 0 obj\n<<\n  /", at);
+    ASSERT_NE(obj, std::string::npos);
+    std::size_t key = obj + std::string(" 0 obj\n<<\n  /").size();
+    first_keys.insert(pdf.substr(key, pdf.find_first_of(" \n", key) - key));
+    ++streams;
+  }
+  EXPECT_GE(streams, 20u);
+  EXPECT_EQ(first_keys, std::set<std::string>{"Length"});
+  EXPECT_TRUE(std::regex_search(pdf, std::regex(R"(<<\n  /Length \d+\n  /Type /EmbeddedFile\n  /Filter /FlateDecode\n)")));
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(pdf, m, std::regex(R"(<<\n  /Length \d+\n  /Type /Metadata\n  /Subtype /XML\n>>)")));
+  auto check = run_tool("qpdf", "--check " + write_temp("lengths.pdf", pdf));
+  EXPECT_EQ(check.status, 0) << check.out;
 }
 
 }  // namespace

@@ -268,17 +268,19 @@ namespace {
 
 using namespace testing;
 
-TEST(PdfExportImages, JpegEmbeddedAsItIs) {
+// A JPEG is written again from its decoded pixels: the file's own bytes never reach the PDF.
+TEST(PdfExportImages, JpegWrittenFromItsPixels) {
   std::string jpg_path = temp_path("red.jpg");
   auto made = run_tool("convert", "-size 8x8 xc:red " + jpg_path);
   ASSERT_EQ(made.status, 0) << made.out;
+  std::string file = read_file(jpg_path);
+  ASSERT_FALSE(file.empty());
   RasterPixels px;
   px.width = 8;
   px.height = 8;
   px.channels = 3;
-  px.data = std::string(8 * 8 * 3, '\0');
-  px.jpeg = read_file(jpg_path);
-  ASSERT_FALSE(px.jpeg->empty());
+  for (int i = 0; i < 64; ++i) px.data += std::string("\xFE\x00\x00", 3);
+  px.jpg = true;
   LaidOutDocument doc;
   LaidOutPage p;
   p.frame = frame_hard(Size{abs_pt(100), abs_pt(100)});
@@ -287,7 +289,7 @@ TEST(PdfExportImages, JpegEmbeddedAsItIs) {
   doc.pages.push_back(p);
   auto r = export_pdf(doc, default_pdf_settings());
   ASSERT_TRUE(r);
-  EXPECT_NE(r->find(*px.jpeg), std::string::npos);
+  EXPECT_EQ(r->find(file), std::string::npos);
   EXPECT_NE(r->find("/Filter /DCTDecode"), std::string::npos);
   std::string path = write_temp("jpeg.pdf", *r);
   auto check = run_tool("qpdf", "--check " + path);

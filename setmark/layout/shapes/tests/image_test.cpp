@@ -151,7 +151,7 @@ TEST_F(ShapesTest, RasterPixelsDecodeOnceAndAreShared) {
   EXPECT_EQ(pa->height, 1u);
   EXPECT_EQ(pa->channels, 3);
   EXPECT_EQ(pa->data, std::string("\xff\x00\x00\x00\x00\xff", 6));
-  EXPECT_FALSE(pa->jpeg);
+  EXPECT_FALSE(pa->jpg);
 }
 
 TEST_F(ShapesTest, RasterPixelsKeepOnlyAProfileOfTheirColourModel) {
