@@ -10,6 +10,8 @@
 #include <fstream>
 
 #include "eval/tests/helpers.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/foundations/debug_text.hpp"
 #include "library/layout/frame.hpp"
 #include "library/layout/glyph_run.hpp"
 #include "realize/compile.hpp"
@@ -155,6 +157,66 @@ TEST(GridTracePoints, ErrorsFromOutsideTheCallPointBackAtIt) {
     std::erase_if(traces, [](const std::string& n) { return n != "grid" && n != "table"; });
     EXPECT_EQ(traces, c.traces) << c.name;
   }
+}
+
+}  // namespace
+}  // namespace setmark::test
+
+namespace setmark::test {
+namespace {
+
+// Automatic-or-given fields: a set rule's value prints as Auto or Custom(..) and hashes
+// after the type word of the field's value type, so automatic values of two value types
+// never feed the same words.
+struct SmartFields : CodeValues {
+  Styles set(std::string_view name, std::string_view args) {
+    Arguments arguments = value("arguments(" + std::string(args) + ")").as<Arguments>();
+    auto s = table_element_record("global", name)->set(engine, arguments);
+    EXPECT_TRUE(s.has_value()) << args;
+    return s ? *s : Styles{};
+  }
+  // The hash of the one property's value.
+  u128 value_hash(std::string_view name, std::string_view args) {
+    Styles s = set(name, args);
+    const StyleProperty* p = nullptr;
+    for (const StyleEntry& e : styles_entries(s))
+      if (const StyleProperty* prop = e.property()) p = prop;
+    EXPECT_NE(p, nullptr) << args;
+    if (!p) return 0;
+    Hasher128 h;
+    p->value.ops()->hash(p->value.get(), h);
+    return h.finish();
+  }
+};
+
+TEST(SmartFieldValues, PrintAsAutoOrCustom) {
+  SmartFields d;
+  struct Case {
+    std::string_view element, args, debug;
+  };
+  const Case cases[] = {
+      {"heading", "level: auto", "[Set(heading.level: Auto)]"},
+      {"heading", "level: 2", "[Set(heading.level: Custom(2))]"},
+      {"block", "above: auto", "[Set(block.above: Auto)]"},
+      {"block", "above: 1em", "[Set(block.above: Custom(1em))]"},
+      {"heading", "bookmarked: auto", "[Set(heading.bookmarked: Auto)]"},
+      {"heading", "bookmarked: true", "[Set(heading.bookmarked: Custom(true))]"},
+      {"text", "hyphenate: false", "[Set(text.hyphenate: Custom(false))]"},
+      {"quote", "quotes: auto", "[Set(quote.quotes: Auto)]"},
+      {"enum", "start: 3", "[Set(enum.start: Custom(3))]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(debug_format_styles(d.set(c.element, c.args)), c.debug) << c.args;
+}
+
+TEST(SmartFieldValues, AutomaticValuesOfTwoValueTypesHashApart) {
+  SmartFields d;
+  EXPECT_NE(d.value_hash("heading", "level: auto"), d.value_hash("block", "above: auto"));
+  EXPECT_NE(d.value_hash("heading", "bookmarked: auto"), d.value_hash("heading", "level: auto"));
+  // One value type, one word: the above and below spacings hash alike.
+  EXPECT_EQ(d.value_hash("block", "above: auto"), d.value_hash("block", "below: auto"));
+  EXPECT_EQ(d.value_hash("block", "above: 1em"), d.value_hash("block", "below: 1em"));
+  EXPECT_NE(d.value_hash("block", "above: 1em"), d.value_hash("block", "above: 2em"));
+  EXPECT_NE(d.value_hash("heading", "level: 1"), d.value_hash("heading", "level: 2"));
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <optional>
+#include <type_traits>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -514,9 +517,91 @@ Result<std::optional<ScriptValue>> shorthand_for(const ElementRow& row, const Sh
   return std::nullopt;
 }
 
+// Automatic-or-given fields (a default of auto; not per-cell settings, whose inputs take
+// arrays, nor folded ones). Their set-rule values print as "Auto" or "Custom(..)" and hash
+// after a type word of their value type (the types the field takes), then the word 0
+// (automatic) or 1 (given) and the given value.
+struct SmartFieldType {
+  std::uint64_t word = 0;
+  const FieldValueForm* form = nullptr;
+  bool form_prints_auto = false;  // the form writes Auto and Custom itself
+};
+struct SmartBoxed {
+  ScriptValue value;  // first: lookups read the box as the script value it holds
+  const SmartFieldType* type = nullptr;
+};
+static_assert(std::is_standard_layout_v<SmartBoxed>);
+
+void smart_given_debug(const SmartBoxed& b, std::string& out) {
+  if (b.type->form) b.type->form->debug(b.value, out);
+  else out += debug_format_script_value(b.value);
+}
+
+const PropertyValueOps& smart_field_ops() {
+  static const PropertyValueOps ops{
+      [](void* v) noexcept { static_cast<SmartBoxed*>(v)->~SmartBoxed(); },
+      sizeof(SmartBoxed),
+      alignof(SmartBoxed),
+      [](const void* v, std::string& out) {
+        const auto& b = *static_cast<const SmartBoxed*>(v);
+        if (b.type->form_prints_auto) return b.type->form->debug(b.value, out);
+        if (b.value.is<AutoValue>()) {
+          out += "Auto";
+          return;
+        }
+        out += "Custom(";
+        smart_given_debug(b, out);
+        out += ")";
+      },
+      property_value_ops<ScriptValue>().type_id,
+      [](const void* v, Hasher128& h) {
+        const auto& b = *static_cast<const SmartBoxed*>(v);
+        h.write_u64(b.type->word);
+        const bool given = !b.value.is<AutoValue>();
+        h.write_u64(given ? 1 : 0);
+        if (!given) return;
+        if (b.type->form) b.type->form->ops().hash(&b.value, h);
+        else hash_script_value(b.value, h);
+      },
+      [](const void* v) -> void* { return new SmartBoxed(*static_cast<const SmartBoxed*>(v)); },
+  };
+  return ops;
+}
+
+// The value type of a smart field, or null for any other field (found once per field).
+const SmartFieldType* smart_field_type(const FieldRow& f) {
+  static std::mutex m;
+  static std::map<const FieldRow*, std::optional<SmartFieldType>> types;
+  std::lock_guard g(m);
+  auto [it, fresh] = types.try_emplace(&f);
+  if (fresh && f.kind == FieldKind::Settable && f.parameter && !f.fold && f.default_value && f.input &&
+      f.default_value().is<AutoValue>()) {
+    ExpectedParts parts;
+    collect_expected_parts(f.input(), parts);
+    bool takes_array = std::find(parts.parts.begin(), parts.parts.end(), "array") != parts.parts.end();
+    if (!takes_array) {
+      // The type word: the taken types' names, in order.
+      std::uint64_t word = 0x536d536d61727400ull;
+      for (const std::string& part : parts.parts)
+        for (char c : part + ",") word = (word ^ std::uint8_t(c)) * 0x100000001b3ull;
+      SmartFieldType t{word, f.form, false};
+      if (f.form) {
+        std::string text;
+        f.form->debug(ScriptValue::auto_(), text);
+        t.form_prints_auto = text == "Auto";
+      }
+      it->second = t;
+    }
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
 // A set rule's property of field `f`: with the field's own text form when it has one.
 StyleProperty field_property(const ElementRecord& record, const FieldRow& f, std::uint8_t id,
                              ScriptValue value) {
+  if (const SmartFieldType* smart = smart_field_type(f))
+    return StyleProperty{PropertyBox(new SmartBoxed{std::move(value), smart}, &smart_field_ops()), &record,
+                         Span::detached(), id, false, false};
   if (!f.form) return make_property<ScriptValue>(record, id, std::move(value));
   return StyleProperty{PropertyBox(new ScriptValue(std::move(value)), &f.form->ops()), &record, Span::detached(), id,
                        false, false};
