@@ -77,6 +77,35 @@ const CodeCase kAnnotations[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Annotations, ValueFormsTest, ::testing::ValuesIn(kAnnotations));
 
+// Raw text written in markup keeps its lines with their spans; the text reads as the lines
+// joined.
+const CodeCase kRawLines[] = {
+    {"raw(\"x\") == raw(\"x\")", "true"},
+    {"[`x`] == raw(\"x\")", "false"},
+    {"[`x`].text", R"("x")"},
+    {"[```\na\nb\n```].text", R"("a\nb")"},
+    {"[``].text", R"("")"},
+    {"repr([`x`])", R"x("raw(text: \"x\", block: false)")x"},
+    {"[`x`].fields().text", R"("x")"},
+    {"[`x`].text == raw(\"x\").text", "true"},
+};
+INSTANTIATE_TEST_SUITE_P(RawLines, ValueFormsTest, ::testing::ValuesIn(kRawLines));
+
+TEST(RawLineSpans, RawTextWrittenAtTwoPlacesDiffers) {
+  EXPECT_EQ(run_markup("#([`x`] == [`x`])", true).result, "false");
+  EXPECT_EQ(run_markup("#let f() = [`x`]\n#(f() == f())", true).result, "true");
+  EXPECT_EQ(run_markup("#let a = [```\nx\ny\n```]\n#let b = [```\nx\ny\n```]\n#(a == b) #(a.text == b.text)", true).result,
+            "false true");
+}
+
+TEST(RawLineSpans, PlainTextAndDebugTextShowTheLines) {
+  EXPECT_EQ(run_markup("a `b c` d", true).result, "a b c d");
+  CodeValues d;
+  std::string debug = debug_format_script_value(d.value("[`x`]"));
+  EXPECT_NE(debug.find("Lines([(\"x\", Span("), std::string::npos) << debug;
+  EXPECT_NE(debug_format_script_value(d.value("raw(\"x\")")).find("Text(\"x\")"), std::string::npos);
+}
+
 // A directory of its own with the given files, compiled from main.smk.
 struct Compiled {
   CompileResult result;
