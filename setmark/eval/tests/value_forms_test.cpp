@@ -233,6 +233,10 @@ TEST(SmartFieldValues, PrintAsAutoOrCustom) {
       {"text", "hyphenate: false", "[Set(text.hyphenate: Custom(false))]"},
       {"quote", "quotes: auto", "[Set(quote.quotes: Auto)]"},
       {"enum", "start: 3", "[Set(enum.start: Custom(3))]"},
+      // A field that takes none: the given value is None or Some(..).
+      {"heading", "supplement: none", "[Set(heading.supplement: Custom(None))]"},
+      {"text", "cjk-latin-spacing: none", "[Set(text.cjk-latin-spacing: Custom(None))]"},
+      {"outline", "title: \"T\"", "[Set(outline.title: Custom(Some(Text(T))))]"},
   };
   for (const Case& c : cases) EXPECT_EQ(debug_format_styles(d.set(c.element, c.args)), c.debug) << c.args;
 }
@@ -246,6 +250,8 @@ TEST(SmartFieldValues, AutomaticValuesOfTwoValueTypesHashApart) {
   EXPECT_EQ(d.value_hash("block", "above: 1em"), d.value_hash("block", "below: 1em"));
   EXPECT_NE(d.value_hash("block", "above: 1em"), d.value_hash("block", "above: 2em"));
   EXPECT_NE(d.value_hash("heading", "level: 1"), d.value_hash("heading", "level: 2"));
+  // A given none differs from auto.
+  EXPECT_NE(d.value_hash("heading", "supplement: none"), d.value_hash("heading", "supplement: auto"));
 }
 
 }  // namespace

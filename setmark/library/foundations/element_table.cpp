@@ -525,6 +525,7 @@ struct SmartFieldType {
   std::uint64_t word = 0;
   const FieldValueForm* form = nullptr;
   bool form_prints_auto = false;  // the form writes Auto and Custom itself
+  bool optional = false;          // the field takes none: the given value is None or Some(..)
 };
 struct SmartBoxed {
   ScriptValue value;  // first: lookups read the box as the script value it holds
@@ -533,8 +534,41 @@ struct SmartBoxed {
 static_assert(std::is_standard_layout_v<SmartBoxed>);
 
 void smart_given_debug(const SmartBoxed& b, std::string& out) {
+  const bool none = b.value.is<NoneValue>();
+  if (b.type->optional && none) {
+    out += "None";
+    return;
+  }
+  if (b.type->optional) out += "Some(";
   if (b.type->form) b.type->form->debug(b.value, out);
   else out += debug_format_script_value(b.value);
+  if (b.type->optional) out += ")";
+}
+
+// A given value's parts: switches as a byte, integers as a word, lengths as their absolute
+// and em parts, relative lengths as the ratio and then the length, texts as their bytes.
+void smart_given_hash(const SmartBoxed& b, Hasher128& h) {
+  const ScriptValue& v = b.value;
+  if (b.type->optional) {
+    h.write_presence(!v.is<NoneValue>());
+    if (v.is<NoneValue>()) return;
+  }
+  if (b.type->form) return b.type->form->ops().hash(&v, h);
+  if (const bool* x = v.get_if<bool>()) return h.write_u8(*x ? 1 : 0);
+  if (const std::int64_t* x = v.get_if<std::int64_t>()) return h.write_u64(std::uint64_t(*x));
+  if (const Length* x = v.get_if<Length>()) {
+    h.write_f64(x->abs.v);
+    return h.write_f64(x->em.v);
+  }
+  if (const Relative* x = v.get_if<Relative>()) {
+    h.write_f64(x->rel.v.v);
+    h.write_f64(x->abs.abs.v);
+    return h.write_f64(x->abs.em.v);
+  }
+  if (const Ratio* x = v.get_if<Ratio>()) return h.write_f64(x->v.v);
+  if (const Fraction* x = v.get_if<Fraction>()) return h.write_f64(x->v.v);
+  if (const Str* x = v.get_if<Str>()) return h.write_str(x->view());
+  hash_script_value(v, h);
 }
 
 const PropertyValueOps& smart_field_ops() {
@@ -559,9 +593,7 @@ const PropertyValueOps& smart_field_ops() {
         h.write_u64(b.type->word);
         const bool given = !b.value.is<AutoValue>();
         h.write_u64(given ? 1 : 0);
-        if (!given) return;
-        if (b.type->form) b.type->form->ops().hash(&b.value, h);
-        else hash_script_value(b.value, h);
+        if (given) smart_given_hash(b, h);
       },
       [](const void* v) -> void* { return new SmartBoxed(*static_cast<const SmartBoxed*>(v)); },
   };
@@ -584,7 +616,8 @@ const SmartFieldType* smart_field_type(const FieldRow& f) {
       std::uint64_t word = 0x536d536d61727400ull;
       for (const std::string& part : parts.parts)
         for (char c : part + ",") word = (word ^ std::uint8_t(c)) * 0x100000001b3ull;
-      SmartFieldType t{word, f.form, false};
+      const bool optional = std::find(parts.parts.begin(), parts.parts.end(), "none") != parts.parts.end();
+      SmartFieldType t{word, f.form, false, optional};
       if (f.form) {
         std::string text;
         f.form->debug(ScriptValue::auto_(), text);
