@@ -209,14 +209,14 @@ Result<ScriptValue> eval_markup_expr(Evaluator& ev, AstExpr e) {
     }
     case E::Raw: {
       std::string text;
-      bool first = true;
+      std::vector<RawLine> lines;
       for (const SyntaxNode& c : n.children()) {
         if (c.is_error() || c.kind() != K::Text) continue;
-        if (!first) text += '\n';
-        first = false;
+        if (!lines.empty()) text += '\n';
         text += c.text();
+        lines.push_back(RawLine{Str(c.text()), c.span()});
       }
-      RawElem raw{Str(text), ast_raw_is_block(n), std::nullopt};
+      RawElem raw{Str(text), ast_raw_is_block(n), std::nullopt, std::move(lines)};
       if (const SyntaxNode* lang = ast_raw_lang(n)) raw.lang = Str(lang->text());
       return ScriptValue(content_from_element(std::move(raw)));
     }

@@ -272,7 +272,8 @@ Content content_from_element(SymbolElem p) {
 Content content_from_element(RawElem p) {
   SETMARK_TARGET("global", "raw", "text", "block", "lang");
   // Without a language tag, `lang` stays unset.
-  return target.make({ScriptValue(std::move(p.text)), opt(p.block), opt(p.lang)});
+  ScriptValue text = p.lines ? raw_lines_value(std::move(*p.lines)) : ScriptValue(std::move(p.text));
+  return target.make({std::move(text), opt(p.block), opt(p.lang)});
 }
 Content content_from_element(StrongElem p) {
   SETMARK_TARGET("global", "strong", "body");

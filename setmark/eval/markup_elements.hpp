@@ -6,8 +6,10 @@
 // symbol and raw makers into the content hooks that are still empty.
 #pragma once
 #include <optional>
+#include <vector>
 
 #include "library/foundations/element.hpp"
+#include "library/foundations/raw_lines.hpp"
 
 namespace setmark {
 
@@ -45,6 +47,8 @@ struct RawElem {
   Str text;
   std::optional<bool> block;
   std::optional<Str> lang;
+  // Written in markup: the lines with their spans (the text is them joined).
+  std::optional<std::vector<RawLine>> lines = std::nullopt;
   static const ElementRecord& record();
   static std::span<const ElementField<RawElem>> field_table();
   static void plain_text_payload(const RawElem& p, std::string& out) { out += p.text.view(); }

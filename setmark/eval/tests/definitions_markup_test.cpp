@@ -137,8 +137,8 @@ const CodeCase kElements[] = {
     {"heading(level: 0)[x]", "error: number must be positive"},
     {"heading(level: 2)[Intro]", "heading(level: 2, body: [Intro])"},
     // A repeated named argument can only come from a spread; the last one wins.
-    {"let a = arguments(radius: 2pt); rect(..a, radius: 4pt).radius", "4pt"},
-    {"rect.with(radius: 2pt)(radius: 4pt).radius", "4pt"},
+    {"let a = arguments(radius: 2pt); rect(..a, radius: 4pt).radius", "0% + 4pt"},
+    {"rect.with(radius: 2pt)(radius: 4pt).radius", "0% + 4pt"},
     {"repr(heading(level: 2)[Intro])", "\"heading(level: 2, body: [Intro])\""},
     {"type(heading)", "function"},
     {"sub(size: 1em)[x]", "sub(size: 1em, body: [x])"},

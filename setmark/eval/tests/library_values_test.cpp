@@ -40,7 +40,7 @@ const CodeCase kPoints[] = {
     {"#line(start: (\"a\", \"b\"))", "error: 1:14: expected relative length, found string"},
     {"#line(start: 1pt)", "error: 1:14: expected array, found length"},
     {"#line(end: 1pt)", "error: 1:12: expected array or none, found length"},
-    {"#repr(line(start: (1pt, 50%)).start) #repr(line(end: none).end)", "(1pt, 50%) none"},
+    {"#repr(line(start: (1pt, 50%)).start) #repr(line(end: none).end)", "(0% + 1pt, 50% + 0pt) none"},
     {"#polygon((1pt, \"a\"), (0pt, 0pt))", "error: 1:10: expected relative length, found string"},
     {"#polygon((0pt, 0pt), (1pt, 1pt, 1pt))", "error: 1:22: point array must contain exactly two entries"},
     {"#path(((0pt, 0pt), (1pt, 1pt), (2pt, 2pt), (3pt, 3pt)))",
@@ -49,13 +49,13 @@ const CodeCase kPoints[] = {
     {"#path((10pt, (1pt, 2pt)))", "error: 1:7: expected relative length, found array"},
     {"#path(5pt)", "error: 1:7: expected array, found length"},
     {"#repr(path((10pt, 20pt), ((1pt, 2pt),), ((0pt, 0pt), (5pt, 0pt))).vertices)",
-     "((10pt, 20pt), (1pt, 2pt), ((0%, 0%), (5pt, 0%)))"},
+     "(\n  (0% + 10pt, 0% + 20pt),\n  (0% + 1pt, 0% + 2pt),\n  ((0% + 0pt, 0% + 0pt), (0% + 5pt, 0% + 0pt)),\n)"},
     {"#curve(\"x\")", "error: 1:8: expecting a curve element"},
     {"#curve(curve.move((0pt, 0pt)), [x])", "error: 1:32: expecting a curve element"},
     {"#curve(1)", "error: 1:8: expected content, found integer"},
     {"#curve.move((1pt,))", "error: 1:13: point array must contain exactly two entries"},
     {"#curve.cubic(auto, (1pt, 2pt, 3pt), (0pt, 0pt))", "error: 1:20: point array must contain exactly two entries"},
-    {"#repr(curve.quad(none, (1pt, 2pt)).control) #repr(curve.quad(auto, (1pt, 2pt)).end)", "none (1pt, 2pt)"},
+    {"#repr(curve.quad(none, (1pt, 2pt)).control) #repr(curve.quad(auto, (1pt, 2pt)).end)", "none (0% + 1pt, 0% + 2pt)"},
 };
 INSTANTIATE_TEST_SUITE_P(Points, LibraryValuesTest, ::testing::ValuesIn(kPoints));
 
@@ -63,9 +63,9 @@ INSTANTIATE_TEST_SUITE_P(Points, LibraryValuesTest, ::testing::ValuesIn(kPoints)
 const CodeCase kShapes[] = {
     {"#square(size: 1cm, height: 2cm)", "error: 1:20: unexpected argument: height"},
     {"#circle(radius: 1cm, width: 3cm)", "error: 1:22: unexpected argument: width"},
-    {"#repr(circle(radius: auto).width) #repr(circle(radius: 1cm).height)", "auto 56.69pt"},
-    {"#set circle(width: 3cm)\n#repr(circle(radius: auto).width) #repr(circle(radius: 5pt).width)", "auto 10pt"},
-    {"#repr(circle(width: 1cm, height: 2cm).height) #repr(square(size: 1cm).width)", "56.69pt 28.35pt"},
+    {"#repr(circle(radius: auto).width) #repr(circle(radius: 1cm).height)", "auto 0% + 56.69pt"},
+    {"#set circle(width: 3cm)\n#repr(circle(radius: auto).width) #repr(circle(radius: 5pt).width)", "auto 0% + 10pt"},
+    {"#repr(circle(width: 1cm, height: 2cm).height) #repr(square(size: 1cm).width)", "0% + 56.69pt 0% + 28.35pt"},
     {"#rect(5pt)", "error: 1:7: unexpected argument"},
     {"#ellipse(radius: 1cm)", "error: 1:10: unexpected argument: radius"},
     {"#repr(rect[a].body) #repr(square(none).body)", "[a] none"},

@@ -48,12 +48,12 @@ const CodeCase kValues[] = {
 INSTANTIATE_TEST_SUITE_P(Values, ElementsTwoTest, ::testing::ValuesIn(kValues));
 
 const CodeCase kPad[] = {
-    {R"(pad(10pt, x: 2pt)[a].fields().values().slice(0, 4))", "(2pt, 10pt, 2pt, 10pt)"},
-    {R"(pad(10pt)[a].fields().values().slice(0, 4))", "(10pt, 10pt, 10pt, 10pt)"},
-    {R"(pad(rest: 5pt, 10pt)[a].fields().values().slice(0, 4))", "(5pt, 5pt, 5pt, 5pt)"},
+    {R"(pad(10pt, x: 2pt)[a].fields().values().slice(0, 4))", "(0% + 2pt, 0% + 10pt, 0% + 2pt, 0% + 10pt)"},
+    {R"(pad(10pt)[a].fields().values().slice(0, 4))", "(0% + 10pt, 0% + 10pt, 0% + 10pt, 0% + 10pt)"},
+    {R"(pad(rest: 5pt, 10pt)[a].fields().values().slice(0, 4))", "(0% + 5pt, 0% + 5pt, 0% + 5pt, 0% + 5pt)"},
     {R"(pad(left: 1pt, x: 2pt)[a].fields().keys())", R"(("left", "right", "body"))"},
-    {R"(pad(left: 1pt, x: 2pt)[a].fields().values().slice(0, 2))", "(1pt, 2pt)"},
-    {R"(pad([a], 3pt).fields().top)", "3pt"},
+    {R"(pad(left: 1pt, x: 2pt)[a].fields().values().slice(0, 2))", "(0% + 1pt, 0% + 2pt)"},
+    {R"(pad([a], 3pt).fields().top)", "0% + 3pt"},
     {R"(pad(x: 2pt)[a].fields().keys())", R"(("left", "right", "body"))"},
     {R"(pad(x: 2pt)[a].has("x"))", "false"},
     {R"(pad(x: 2pt))", "error: missing argument: body"},

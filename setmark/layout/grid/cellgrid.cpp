@@ -12,6 +12,7 @@
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/function.hpp"
+#include "library/foundations/show_recipe.hpp"
 #include "library/foundations/sides.hpp"
 #include "library/introspection/split_locator.hpp"
 #include "library/layout/container.hpp"
@@ -722,12 +723,8 @@ Result<ResolvedGrid> resolve(const Content& element, EngineContext& engine, cons
                              const StyleCascade& styles, bool table) {
   TimedScope timing(table ? "table_to_cellgrid" : "grid_to_cellgrid", element.span);
   auto r = Resolver(element, engine, locator, styles, table).run();
-  if (!r && element.span.id()) {
-    // Errors from another file (a function setting defined there) point back at the call.
-    Tracepoint point{Tracepoint::Kind::Call, CowString(table ? "table" : "grid"), element.span};
-    for (SourceDiagnostic& d : r.error().as_mut_span())
-      if (d.span.id() != element.span.id()) d.trace.push_back(point);
-  }
+  // Errors raised outside the call (a function setting defined elsewhere) point back at it.
+  if (!r) return std::unexpected(trace_call_errors_at(std::move(r.error()), engine, table ? "table" : "grid", element.span));
   return r;
 }
 

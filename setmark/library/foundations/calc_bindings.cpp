@@ -202,8 +202,9 @@ CastResult<Num> cast_num(ScriptValue v) {
 }
 // An int or a float (no decimal), keeping its kind.
 CastResult<Num> cast_int_or_float(ScriptValue v) {
-  if (v.is<Decimal>()) return std::unexpected(cast_mismatch_error(num_input(), v));
-  return cast_num(std::move(v));
+  if (const auto* i = v.get_if<std::int64_t>()) return Num(*i);
+  if (const auto* f = v.get_if<double>()) return Num(*f);
+  return std::unexpected(cast_mismatch_error(num_input(), v));
 }
 bool is_float(const Num& n) { return std::holds_alternative<double>(n); }
 bool is_decimal(const Num& n) { return std::holds_alternative<Decimal>(n); }

@@ -1,4 +1,5 @@
 #include "library/foundations/debug_text.hpp"
+#include "library/foundations/raw_lines.hpp"
 
 #include <fmt/format.h>
 
@@ -276,12 +277,7 @@ std::string debug_data_sources(const ScriptValue& v) {
 
 std::string debug_raw_content(const ScriptValue& v) {
   if (const Str* text = str_of(v)) return tuple("Text", debug_str(text->view()));
-  if (const Array* lines = v.get_if<Array>())
-    return tuple("Lines", list('[', ']', *lines, [](const ScriptValue& line) {
-                   const Array* parts = line.get_if<Array>();
-                   if (!parts || parts->size() != 2) return debug_format_script_value(line);
-                   return pair(debug_format_script_value((*parts)[0]), debug_format_script_value((*parts)[1]));
-                 }));
+  if (const RawLines* lines = raw_lines_of(v)) return lines->debug_text();
   return debug_format_script_value(v);
 }
 

@@ -74,6 +74,13 @@ constexpr FieldRow field_found_by(FieldRow f, bool (*test)(const ScriptValue&)) 
   return f;
 }
 
+// A field whose reads show the stored value through `shown` (the stored form stays for
+// library code that reads the payload).
+constexpr FieldRow shown_as(FieldRow f, ScriptValue (*shown)(ScriptValue stored)) {
+  f.shown = shown;
+  return f;
+}
+
 // A container's body is the first positional argument that casts to content or none;
 // any other stays for the caller to refuse.
 bool is_body_or_none(const ScriptValue& v);

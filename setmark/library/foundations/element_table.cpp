@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <optional>
+#include <type_traits>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -514,9 +517,124 @@ Result<std::optional<ScriptValue>> shorthand_for(const ElementRow& row, const Sh
   return std::nullopt;
 }
 
+// Automatic-or-given fields (a default of auto; not per-cell settings, whose inputs take
+// arrays, nor folded ones). Their set-rule values print as "Auto" or "Custom(..)" and hash
+// after a type word of their value type (the types the field takes), then the word 0
+// (automatic) or 1 (given) and the given value.
+struct SmartFieldType {
+  std::uint64_t word = 0;
+  const FieldValueForm* form = nullptr;
+  bool form_prints_auto = false;  // the form writes Auto and Custom itself
+  bool optional = false;          // the field takes none: the given value is None or Some(..)
+};
+struct SmartBoxed {
+  ScriptValue value;  // first: lookups read the box as the script value it holds
+  const SmartFieldType* type = nullptr;
+};
+static_assert(std::is_standard_layout_v<SmartBoxed>);
+
+void smart_given_debug(const SmartBoxed& b, std::string& out) {
+  const bool none = b.value.is<NoneValue>();
+  if (b.type->optional && none) {
+    out += "None";
+    return;
+  }
+  if (b.type->optional) out += "Some(";
+  if (b.type->form) b.type->form->debug(b.value, out);
+  else out += debug_format_script_value(b.value);
+  if (b.type->optional) out += ")";
+}
+
+// A given value's parts: switches as a byte, integers as a word, lengths as their absolute
+// and em parts, relative lengths as the ratio and then the length, texts as their bytes.
+void smart_given_hash(const SmartBoxed& b, Hasher128& h) {
+  const ScriptValue& v = b.value;
+  if (b.type->optional) {
+    h.write_presence(!v.is<NoneValue>());
+    if (v.is<NoneValue>()) return;
+  }
+  if (b.type->form) return b.type->form->ops().hash(&v, h);
+  if (const bool* x = v.get_if<bool>()) return h.write_u8(*x ? 1 : 0);
+  if (const std::int64_t* x = v.get_if<std::int64_t>()) return h.write_u64(std::uint64_t(*x));
+  if (const Length* x = v.get_if<Length>()) {
+    h.write_f64(x->abs.v);
+    return h.write_f64(x->em.v);
+  }
+  if (const Relative* x = v.get_if<Relative>()) {
+    h.write_f64(x->rel.v.v);
+    h.write_f64(x->abs.abs.v);
+    return h.write_f64(x->abs.em.v);
+  }
+  if (const Ratio* x = v.get_if<Ratio>()) return h.write_f64(x->v.v);
+  if (const Fraction* x = v.get_if<Fraction>()) return h.write_f64(x->v.v);
+  if (const Str* x = v.get_if<Str>()) return h.write_str(x->view());
+  hash_script_value(v, h);
+}
+
+const PropertyValueOps& smart_field_ops() {
+  static const PropertyValueOps ops{
+      [](void* v) noexcept { static_cast<SmartBoxed*>(v)->~SmartBoxed(); },
+      sizeof(SmartBoxed),
+      alignof(SmartBoxed),
+      [](const void* v, std::string& out) {
+        const auto& b = *static_cast<const SmartBoxed*>(v);
+        if (b.type->form_prints_auto) return b.type->form->debug(b.value, out);
+        if (b.value.is<AutoValue>()) {
+          out += "Auto";
+          return;
+        }
+        out += "Custom(";
+        smart_given_debug(b, out);
+        out += ")";
+      },
+      property_value_ops<ScriptValue>().type_id,
+      [](const void* v, Hasher128& h) {
+        const auto& b = *static_cast<const SmartBoxed*>(v);
+        h.write_u64(b.type->word);
+        const bool given = !b.value.is<AutoValue>();
+        h.write_u64(given ? 1 : 0);
+        if (given) smart_given_hash(b, h);
+      },
+      [](const void* v) -> void* { return new SmartBoxed(*static_cast<const SmartBoxed*>(v)); },
+  };
+  return ops;
+}
+
+// The value type of a smart field, or null for any other field (found once per field).
+const SmartFieldType* smart_field_type(const FieldRow& f) {
+  static std::mutex m;
+  static std::map<const FieldRow*, std::optional<SmartFieldType>> types;
+  std::lock_guard g(m);
+  auto [it, fresh] = types.try_emplace(&f);
+  if (fresh && f.kind == FieldKind::Settable && f.parameter && !f.fold && f.default_value && f.input &&
+      f.default_value().is<AutoValue>()) {
+    ExpectedParts parts;
+    collect_expected_parts(f.input(), parts);
+    bool takes_array = std::find(parts.parts.begin(), parts.parts.end(), "array") != parts.parts.end();
+    if (!takes_array) {
+      // The type word: the taken types' names, in order.
+      std::uint64_t word = 0x536d536d61727400ull;
+      for (const std::string& part : parts.parts)
+        for (char c : part + ",") word = (word ^ std::uint8_t(c)) * 0x100000001b3ull;
+      const bool optional = std::find(parts.parts.begin(), parts.parts.end(), "none") != parts.parts.end();
+      SmartFieldType t{word, f.form, false, optional};
+      if (f.form) {
+        std::string text;
+        f.form->debug(ScriptValue::auto_(), text);
+        t.form_prints_auto = text == "Auto";
+      }
+      it->second = t;
+    }
+  }
+  return it->second ? &*it->second : nullptr;
+}
+
 // A set rule's property of field `f`: with the field's own text form when it has one.
 StyleProperty field_property(const ElementRecord& record, const FieldRow& f, std::uint8_t id,
                              ScriptValue value) {
+  if (const SmartFieldType* smart = smart_field_type(f))
+    return StyleProperty{PropertyBox(new SmartBoxed{std::move(value), smart}, &smart_field_ops()), &record,
+                         Span::detached(), id, false, false};
   if (!f.form) return make_property<ScriptValue>(record, id, std::move(value));
   return StyleProperty{PropertyBox(new ScriptValue(std::move(value)), &f.form->ops()), &record, Span::detached(), id,
                        false, false};

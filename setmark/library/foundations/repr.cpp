@@ -24,11 +24,8 @@ std::string repr_angle(const Angle& a) {
   return repr_float(a.rad.v / (std::numbers::pi / 180.0), 2, false, "deg");
 }
 std::string repr_fraction(const Fraction& f) { return repr_float(f.v.v, 2, false, "fr"); }
-std::string repr_relative(const Relative& r) {
-  if (r.abs.is_zero()) return repr_ratio(r.rel);
-  if (r.rel.v.v == 0.0) return repr_length(r.abs);
-  return repr_ratio(r.rel) + " + " + repr_length(r.abs);
-}
+// Both parts, also when one is zero, so the repr reads back as a relative length.
+std::string repr_relative(const Relative& r) { return repr_ratio(r.rel) + " + " + repr_length(r.abs); }
 
 std::string repr_duration(const Duration& d) {
   std::vector<std::string> parts;

@@ -3,16 +3,29 @@
 #include "library/foundations/cast.hpp"
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/function.hpp"
+#include "library/foundations/world_access.hpp"
+#include "syntax/source.hpp"
 
 namespace setmark {
 
 namespace {
 
-std::optional<bool> range_within(EngineContext&, Span inner, Span outer) {
-  auto o = outer.range();
+// The byte range of a span: carried by the span, else looked up in its source.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> byte_range(EngineContext& engine, Span span) {
+  if (auto r = span.range()) return r;
+  auto source = world_source_at(engine, span);
+  if (!source) return std::nullopt;
+  auto r = source_span_range(*source, span);
+  if (!r) return std::nullopt;
+  return std::pair<std::uint64_t, std::uint64_t>(r->first, r->second);
+}
+
+std::optional<bool> range_within(EngineContext& engine, Span inner, Span outer) {
+  auto o = byte_range(engine, outer);
   if (!o) return std::nullopt;
-  auto i = inner.range();
-  if (!i || inner.id() != outer.id()) return false;
+  if (inner.id() != outer.id()) return false;
+  auto i = byte_range(engine, inner);
+  if (!i) return false;
   return i->first >= o->first && i->second <= o->second;
 }
 
@@ -25,17 +38,30 @@ SpanWithinTest& within_test() {
 
 void set_span_within_test(SpanWithinTest test) { within_test() = test ? test : &range_within; }
 
-DiagnosticList trace_show_errors(DiagnosticList errors, EngineContext& engine,
-                                 const Content& matched, Span span) {
+namespace {
+
+DiagnosticList trace_outside(DiagnosticList errors, EngineContext& engine, const Tracepoint& point) {
+  const Span span = point.span;
   if (span.is_detached()) return errors;
-  std::string_view name = content_element_data(matched).name;
   for (std::size_t i = 0; i < errors.size(); ++i) {
     auto inside = within_test()(engine, errors[i].span, span);
     if (!inside) return errors;
     if (*inside) continue;
-    errors.at_mut(i).trace.push_back(Tracepoint{Tracepoint::Kind::Show, CowString(name), span});
+    errors.at_mut(i).trace.push_back(point);
   }
   return errors;
+}
+
+}  // namespace
+
+DiagnosticList trace_show_errors(DiagnosticList errors, EngineContext& engine,
+                                 const Content& matched, Span span) {
+  std::string_view name = content_element_data(matched).name;
+  return trace_outside(std::move(errors), engine, Tracepoint{Tracepoint::Kind::Show, CowString(name), span});
+}
+
+DiagnosticList trace_call_errors_at(DiagnosticList errors, EngineContext& engine, std::string_view name, Span span) {
+  return trace_outside(std::move(errors), engine, Tracepoint{Tracepoint::Kind::Call, CowString(name), span});
 }
 
 Result<Content> apply_recipe_transformation(const ShowRecipe& recipe, EngineContext& engine,

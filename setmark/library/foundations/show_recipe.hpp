@@ -13,13 +13,17 @@ Result<Content> apply_recipe_transformation(const ShowRecipe& recipe, EngineCont
                                             const CallContext& context, Content content);
 
 // Whether a diagnostic's span lies inside the matched content's span; nothing when the
-// source position of `outer` cannot be told. The compile loop installs the source-aware
-// test; without it only raw byte ranges are compared.
+// source position of `outer` cannot be told. The default test finds the byte ranges in
+// the engine's sources; tests may install another.
 using SpanWithinTest = std::optional<bool> (*)(EngineContext& engine, Span inner, Span outer);
 void set_span_within_test(SpanWithinTest test);
 
 // Appends the show-rule trace point to every diagnostic from outside `span`.
 DiagnosticList trace_show_errors(DiagnosticList errors, EngineContext& engine,
                                  const Content& matched, Span span);
+// Appends a call trace point named `name` at `span` to every diagnostic from outside
+// `span` (another file, elsewhere in the file, or without a position); unchanged when
+// `span` has no source position.
+DiagnosticList trace_call_errors_at(DiagnosticList errors, EngineContext& engine, std::string_view name, Span span);
 
 }  // namespace setmark

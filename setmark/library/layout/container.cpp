@@ -152,6 +152,8 @@ std::optional<Content> block_body(const Content& block, const StyleCascade& chai
 }
 
 BlockBodyValue block_body_value(const Content& block, const StyleCascade& chain) {
+  // An engine-built block holds its callback itself; a read of the field shows it as auto.
+  if (const ScriptValue* own = block_kind().get(block, "body")) return block_body_of_value(*own);
   return block_body_of_value(block_field(block, BlockBody, chain));
 }
 

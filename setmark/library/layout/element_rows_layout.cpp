@@ -5,12 +5,19 @@
 #include "library/visualize/visualize_rows.hpp"
 #include "library/layout/grid_casts.hpp"
 #include "library/layout/grid_rows.hpp"
+#include "library/layout/layout_callback.hpp"
 #include "library/foundations/value_cast.hpp"
 #include "library/foundations/part_casts.hpp"
 
 namespace setmark {
 
 namespace {
+
+// A body the engine lays out itself (a grid's, a stack's) reads as auto.
+ScriptValue block_body_shown(ScriptValue stored) {
+  if (layout_callback_of(stored)) return ScriptValue(AutoValue{});
+  return stored;
+}
 
 constexpr FieldCast field_positive_int = checked_field<cast_positive_int>;
 
@@ -74,8 +81,9 @@ constexpr FieldRow kBlock[] = {
                spacing_field<in_relative_fraction_auto>),
     field_named("clip", in_bool, default_false, "Whether to clip the content inside the block."),
     field_named("sticky", in_bool, default_false, "Whether this block must stick to the following one."),
-    field_found_by(field_positional("body", in_content_none, default_none, "The contents of the block."),
-                  is_body_or_none),
+    shown_as(field_found_by(field_positional("body", in_content_none, default_none, "The contents of the block."),
+                            is_body_or_none),
+             block_body_shown),
 };
 // A shorthand for `above` and `below`.
 constexpr std::string_view kAboveBelow[] = {"above", "below"};

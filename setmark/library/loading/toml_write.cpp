@@ -94,7 +94,7 @@ struct TomlWriter {
           std::string out = "{";
           bool first = true;
           for (const auto& e : *t) {
-            if (e.value.is<NoneValue>()) return Fail(std::string(kNoneError));
+            if (e.value.is<NoneValue>()) continue;  // TOML has no null: the entry is left out
             auto item = inline_value(e.value, depth);
             if (!item) return item;
             out += first ? " " : ", ";
@@ -111,7 +111,7 @@ struct TomlWriter {
   std::expected<void, std::string> table(const Dictionary& d, const std::string& path,
                                          std::string& out) {
     for (const auto& e : d) {
-      if (e.value.is<NoneValue>()) return std::unexpected(std::string(kNoneError));
+      if (e.value.is<NoneValue>()) continue;  // TOML has no null: the entry is left out
       if (as_table(e.value)) continue;
       auto v = inline_value(e.value, 0);
       if (!v) return std::unexpected(v.error());

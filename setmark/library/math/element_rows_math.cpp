@@ -141,7 +141,8 @@ constexpr FieldRow kOverline[] = {
 #define SETMARK_ANNOTATED(NAME, BODY_DOC, ANNOTATION_DOC)                     \
   constexpr FieldRow NAME[] = {                                       \
       field_required("body", in_content, BODY_DOC),                            \
-      field_positional("annotation", in_content_none, default_none, ANNOTATION_DOC), \
+      field_found_by(field_positional("annotation", in_content_none, default_none, ANNOTATION_DOC), \
+                     is_body_or_none),                                          \
   };
 SETMARK_ANNOTATED(kUnderbrace, "The content above the brace.", "The optional content below the brace.")
 SETMARK_ANNOTATED(kOverbrace, "The content below the brace.", "The optional content above the brace.")

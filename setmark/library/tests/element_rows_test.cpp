@@ -232,11 +232,11 @@ TEST(ElementRows, Defaults) {
   const Stroke* hline = value_as_stroke(hline_stroke);
   ASSERT_NE(hline, nullptr);
   EXPECT_FALSE(hline->thickness || hline->paint);
-  EXPECT_EQ(repr(param_default("global", "rect", "inset")), "5pt");
+  EXPECT_EQ(repr(param_default("global", "rect", "inset")), "0% + 5pt");
   EXPECT_EQ(repr(param_default("global", "scale", "origin")), "center + horizon");
   EXPECT_EQ(repr(param_default("math", "cases", "delim")), "(\"{\", \"}\")");
-  EXPECT_EQ(repr(param_default("global", "columns", "gutter")), "4%");
-  EXPECT_EQ(repr(param_default("global", "line", "start")), "(0%, 0%)");
+  EXPECT_EQ(repr(param_default("global", "columns", "gutter")), "4% + 0pt");
+  EXPECT_EQ(repr(param_default("global", "line", "start")), "(0% + 0pt, 0% + 0pt)");
   EXPECT_EQ(repr(param_default("global", "stack", "dir")), "ttb");
   EXPECT_TRUE(param_default("html", "elem", "attrs").is<Dictionary>());
   // The routines other tables share: a translucent highlight yellow, a single unset stroke.
@@ -255,7 +255,7 @@ TEST(ElementRows, RepeatedNamedArgumentTakesTheLast) {
   const TableElementKind* kind = table_element_kind("global", "rect");
   const ScriptValue* radius = kind->get(*rect, "radius");
   ASSERT_NE(radius, nullptr);
-  EXPECT_EQ(repr(*radius), "4pt");
+  EXPECT_EQ(repr(*radius), "0% + 4pt");
 }
 
 TEST(ElementRows, Equality) {
@@ -312,18 +312,18 @@ TEST(ElementRows, ShorthandsAndFoundPositionals) {
       {"global", "block", {named_arg("spacing", em_value(1)), named_arg("below", em_value(2))},
        "block(above: 1em, below: 2em)"},
       {"global", "pad", {named_arg("rest", pt_value(2)), named_arg("x", pt_value(1)), positional_arg(ScriptValue(x))},
-       "pad(left: 1pt, top: 2pt, right: 1pt, bottom: 2pt, body: [x])"},
+       "pad(left: 0% + 1pt, top: 0% + 2pt, right: 0% + 1pt, bottom: 0% + 2pt, body: [x])"},
       {"global", "scale", {positional_arg(ScriptValue(Ratio{0.5})), positional_arg(ScriptValue(x))}, "scale(x: 50%, y: 50%, body: [x])"},
       {"global", "scale", {positional_arg(ScriptValue(x)), named_arg("y", ScriptValue(Ratio{2}))}, "scale(y: 200%, body: [x])"},
-      {"global", "grid", {named_arg("gutter", pt_value(3))}, "grid(column-gutter: (3pt,), row-gutter: (3pt,), children: ())"},
+      {"global", "grid", {named_arg("gutter", pt_value(3))}, "grid(column-gutter: (0% + 3pt,), row-gutter: (0% + 3pt,), children: ())"},
       {"global", "table", {named_arg("gutter", pt_value(3)), named_arg("row-gutter", pt_value(1))},
-       "table(column-gutter: (3pt,), row-gutter: (1pt,), children: ())"},
+       "table(column-gutter: (0% + 3pt,), row-gutter: (0% + 1pt,), children: ())"},
       {"global", "grid", {named_arg("columns", ScriptValue(std::int64_t(2)))}, "grid(columns: (auto, auto), children: ())"},
-      {"math", "mat", {named_arg("gap", em_value(1))}, "mat(row-gap: 1em, column-gap: 1em, rows: ((),))"},
-      {"global", "circle", {named_arg("radius", pt_value(5))}, "circle(width: 10pt, height: 10pt)"},
+      {"math", "mat", {named_arg("gap", em_value(1))}, "mat(row-gap: 0% + 1em, column-gap: 0% + 1em, rows: ((),))"},
+      {"global", "circle", {named_arg("radius", pt_value(5))}, "circle(width: 0% + 10pt, height: 0% + 10pt)"},
       // A given size leaves `height` to the caller's leftover check.
       {"global", "square", {named_arg("size", pt_value(5)), named_arg("height", pt_value(6))},
-       "square(width: 5pt, height: 5pt)"},
+       "square(width: 0% + 5pt, height: 0% + 5pt)"},
       {"global", "block", {named_arg("spacing", ScriptValue("x"))},
        "error: expected relative length, fraction, or auto, found string"},
       {"global", "block", {named_arg("spacing", ScriptValue::auto_())}, "block(above: auto, below: auto)"},
@@ -373,7 +373,7 @@ TEST(ElementRows, FoldedFields) {
   auto box = construct(record("global", "box"), {});
   ASSERT_TRUE(box);
   const void* p = content_payload(*box);
-  EXPECT_EQ(one_line(repr(*box->ops->field_in_cascade(p, 6, chain))), "(left: 1pt, top: 3pt)");
+  EXPECT_EQ(one_line(repr(*box->ops->field_in_cascade(p, 6, chain))), "(left: 0% + 1pt, top: 0% + 3pt)");
   EXPECT_EQ(one_line(repr(*box->ops->field_in_cascade(p, 4, chain))), "(top: 4pt)");
   Styles origin_outer = set("rotate", {named_arg("origin", alignment_to_value(Alignment::vertical(VAlign::Bottom)))});
   Styles origin_inner = set("rotate", {named_arg("origin", alignment_to_value(Alignment::horizontal(HAlign::Left)))});
@@ -478,7 +478,7 @@ TEST(Page, SetRule) {
       {{named_arg("paper", ScriptValue("A4"))}, "error: expected \"a0\""},
       {{named_arg("columns", ScriptValue(std::int64_t(0)))}, "error: number must be positive"},
       {{named_arg("width", ScriptValue::auto_()), named_arg("flipped", ScriptValue(true))}, "0=auto 2=true"},
-      {{named_arg("margin", pt_value(20))}, "3=20pt"},
+      {{named_arg("margin", pt_value(20))}, "3=0% + 20pt"},
       {{named_arg("binding", alignment_to_value(Alignment::horizontal(HAlign::Center)))},
        "error: must be `left` or `right`"},
       {{named_arg("binding", alignment_to_value(Alignment::horizontal(HAlign::Left)))}, "4=left"},
@@ -486,7 +486,7 @@ TEST(Page, SetRule) {
       {{named_arg("number-align", alignment_to_value(Alignment::vertical(VAlign::Horizon)))},
        "error: expected `top` or `bottom`"},
       {{named_arg("numbering", ScriptValue("1 / 1"))}, "7=\"1 / 1\""},
-      {{named_arg("footer-descent", ScriptValue(Ratio{0.5}))}, "13=50%"},
+      {{named_arg("footer-descent", ScriptValue(Ratio{0.5}))}, "13=50% + 0pt"},
   };
   for (const Case& c : cases) {
     std::string got = page_properties(c.args);
@@ -579,13 +579,13 @@ TEST(Page, Margins) {
     std::string want;  // the margin read back, or the error
   };
   const Case cases[] = {
-      {cm(2), "56.69pt"},
+      {cm(2), "0% + 56.69pt"},
       {ScriptValue::auto_(), "auto"},
-      {in({{"x", in_(1.25)}, {"y", in_(1)}}), "(top: 72pt, bottom: 72pt, left: 90pt, right: 90pt)"},
+      {in({{"x", in_(1.25)}, {"y", in_(1)}}), "(top: 0% + 72pt, bottom: 0% + 72pt, left: 0% + 90pt, right: 0% + 90pt)"},
       {in({{"inside", in_(1)}, {"outside", in_(0.7)}, {"top", in_(0.85)}, {"bottom", in_(0.85)}}),
-       "(top: 61.2pt, bottom: 61.2pt, inside: 72pt, outside: 50.4pt)"},
-      {in({{"rest", cm(1)}, {"top", cm(2)}}), "(top: 56.69pt, bottom: 28.35pt, left: 28.35pt, right: 28.35pt)"},
-      {in({{"outside", cm(1)}}), "(outside: 28.35pt)"},
+       "(top: 0% + 61.2pt, bottom: 0% + 61.2pt, inside: 0% + 72pt, outside: 0% + 50.4pt)"},
+      {in({{"rest", cm(1)}, {"top", cm(2)}}), "(top: 0% + 56.69pt, bottom: 0% + 28.35pt, left: 0% + 28.35pt, right: 0% + 28.35pt)"},
+      {in({{"outside", cm(1)}}), "(outside: 0% + 28.35pt)"},
       {in({}), "(:)"},
       {in({{"left", cm(1)}, {"inside", cm(1)}}),
        "error: `inside` and `outside` are mutually exclusive with `left` and `right`"},
@@ -607,7 +607,7 @@ TEST(Page, Margins) {
   StyleCascade root = style_cascade_root(*outer);
   StyleCascade chain = style_cascade_extend(root, *inner);
   EXPECT_EQ(one_line(repr(*page_field_from_styles(3, chain))),
-            "(top: 85.04pt, bottom: auto, left: 28.35pt, right: 56.69pt)");
+            "(top: 0% + 85.04pt, bottom: auto, left: 0% + 28.35pt, right: 0% + 56.69pt)");
 }
 
 // The documentation of the element records: each record's text and keywords, and the

@@ -6,6 +6,8 @@
 
 #include "library/foundations/field_debug_forms.hpp"
 #include "library/foundations/arg_casts.hpp"
+#include "library/foundations/element_row_values.hpp"
+#include "library/foundations/raw_lines.hpp"
 #include "library/layout/cast_layout.hpp"
 #include "library/text/raw_highlight.hpp"
 #include "library/text/smart_quotes.hpp"
@@ -256,6 +258,11 @@ void plain_text_field0(const TableElementPayload& p, std::string& out) {
   if (const ScriptValue* t = p.find(0))
     if (t->is<Str>()) out += t->as<Str>().view();
 }
+// The raw text, of either form.
+void plain_text_raw(const TableElementPayload& p, std::string& out) {
+  if (const ScriptValue* t = p.find(0))
+    if (ScriptValue text = raw_text_value(*t); text.is<Str>()) out += text.as<Str>().view();
+}
 std::string repr_symbol(const TableElementPayload& p) {
   std::string out = "[";
   plain_text_field0(p, out);
@@ -369,7 +376,8 @@ constexpr FieldRow kSmallcapsFields[] = {
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to display in small capitals."},
 };
 constexpr FieldRow kRawFields[] = {
-    with_form({"text", Req, true, false, true, in_str, nullptr, nullptr, "The raw text."}, kFormRawContent),
+    shown_as(with_form({"text", Req, true, false, true, in_str, nullptr, nullptr, "The raw text."}, kFormRawContent),
+             raw_text_value),
     {"block", Set, false, false, false, in_bool, default_false, nullptr, "Whether the raw text is displayed as a separate block."},
     {"lang", Set, false, false, false, in_str_or_none, default_none, nullptr, "The language to syntax-highlight in."},
     with_form({"align", Set, false, false, false, in_alignment, d_start, field_h_alignment, "The horizontal alignment that each line in a raw block should have."}, kFormHAlignment),
@@ -412,7 +420,7 @@ const ElementRow kTextRows[] = {
     {.owner = "global", .name = "highlight", .fields = kHighlightFields,
      .docs = "Highlights text with a background color."},
     {.owner = "global", .name = "smallcaps", .fields = kSmallcapsFields, .docs = "Displays text in small capitals."},
-    {.owner = "global", .name = "raw", .fields = kRawFields, .plain_text = plain_text_field0},
+    {.owner = "global", .name = "raw", .fields = kRawFields, .plain_text = plain_text_raw},
     {.owner = "elem:raw", .name = "line", .fields = kRawLineFields, .plain_text = plain_text_raw_line, .debug_name = "RawLine",
      .docs = "A highlighted line of raw text."},
     {.owner = "none", .name = "space", .fields = {}, .repr = repr_space, .plain_text = plain_text_space},

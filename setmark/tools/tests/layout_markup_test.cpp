@@ -74,15 +74,15 @@ TEST(LayoutMarkup, EvalCases) {
       {"#footnote #heading[x].func() #(x => x)", "footnote heading (..) => ..\n", ""},
       {"#let f(x) = x\n#repr(f) #repr(f.with(1)) #repr((x => x).with(1))", "f f (..) => ..\n", ""},
       // Sides and corners: the per-key rule, uniform records back to one value.
-      {"#repr(box(inset: (x: 1pt, left: 2pt)).inset)", "(left: 2pt, right: 1pt)\n", ""},
-      {"#repr(box(inset: (rest: 3pt, x: 1pt)).inset)", "(left: 1pt, top: 3pt, right: 1pt, bottom: 3pt)\n", ""},
-      {"#repr(box(inset: (rest: 3pt, left: 1pt)).inset)", "(left: 1pt, top: 3pt, right: 3pt, bottom: 3pt)\n", ""},
-      {"#repr(box(inset: 5pt).inset) #repr(box(inset: 50%).inset) #repr(box(inset: (:)).inset)", "5pt 50% (:)\n", ""},
+      {"#repr(box(inset: (x: 1pt, left: 2pt)).inset)", "(left: 0% + 2pt, right: 0% + 1pt)\n", ""},
+      {"#repr(box(inset: (rest: 3pt, x: 1pt)).inset)", "(\n  left: 0% + 1pt,\n  top: 0% + 3pt,\n  right: 0% + 1pt,\n  bottom: 0% + 3pt,\n)\n", ""},
+      {"#repr(box(inset: (rest: 3pt, left: 1pt)).inset)", "(\n  left: 0% + 1pt,\n  top: 0% + 3pt,\n  right: 0% + 3pt,\n  bottom: 0% + 3pt,\n)\n", ""},
+      {"#repr(box(inset: 5pt).inset) #repr(box(inset: 50%).inset) #repr(box(inset: (:)).inset)", "0% + 5pt 50% + 0pt (:)\n", ""},
       {"#box(inset: \"a\")", "", "error: 1:13: expected relative length or dictionary, found string\n"},
-      {"#repr(box(radius: (left: 5pt, rest: 2pt)).radius)", "2pt\n", ""},
-      {"#repr(box(radius: (top: 1pt, left: 2pt)).radius)", "(top-left: 1pt, top-right: 1pt, bottom-left: 2pt)\n", ""},
+      {"#repr(box(radius: (left: 5pt, rest: 2pt)).radius)", "0% + 2pt\n", ""},
+      {"#repr(box(radius: (top: 1pt, left: 2pt)).radius)", "(\n  top-left: 0% + 1pt,\n  top-right: 0% + 1pt,\n  bottom-left: 0% + 2pt,\n)\n", ""},
       {"#repr(box(radius: (top-left: 3pt, rest: 1pt)).radius)",
-       "(\n  top-left: 3pt,\n  top-right: 1pt,\n  bottom-right: 1pt,\n  bottom-left: 1pt,\n)\n", ""},
+       "(\n  top-left: 0% + 3pt,\n  top-right: 0% + 1pt,\n  bottom-right: 0% + 1pt,\n  bottom-left: 0% + 1pt,\n)\n", ""},
       {"#repr(box(stroke: (paint: red, thickness: 2pt)).stroke)", "2pt + rgb(\"#ff4136\")\n", ""},
       {"#box(stroke: (left: red, paint: blue))", "",
        "error: 1:14: unexpected key \"paint\", valid keys are \"left\", \"top\", \"right\", \"bottom\", \"x\", "
@@ -101,7 +101,7 @@ TEST(LayoutMarkup, EvalCases) {
       // Box and block fields as written; a box width is a relative length.
       {"#repr(block(above: 5pt).above) #repr(block(above: 50%).above) #repr(block(above: 1fr).above) "
        "#repr(box(width: 5pt).width) #type(box(width: 5pt).width)",
-       "5pt 50% 1fr 5pt relative\n", ""},
+       "5pt 50% 1fr 0% + 5pt relative\n", ""},
       {"#repr(box()) #repr(block())", "box() block()\n", ""},
       {"#repr(block(spacing: 2em).fields())", "(above: 2em, below: 2em)\n", ""},
       {"#repr(block(spacing: 2em).spacing)", "", "error: 1:27: block does not have field \"spacing\"\n"},
@@ -118,7 +118,7 @@ TEST(LayoutMarkup, EvalCases) {
       {"#repr(rotate(0deg)[a] == rotate[a])", "false\n", ""},
       {"#move(dx: 5pt)", "", "error: 1:2: missing argument: body\n"},
       {"#repr(skew(ax: 10deg)[a].fields())", "(ax: 10deg, body: [a])\n", ""},
-      {"#repr(scale(auto)[a].x) #repr(move(dx: 5pt)[a].dx)", "auto 5pt\n", ""},
+      {"#repr(scale(auto)[a].x) #repr(move(dx: 5pt)[a].dx)", "auto 0% + 5pt\n", ""},
       {"#repr(rotate[a].origin)", "", "error: 1:17: field \"origin\" in rotate is not known at this point\n"},
       // Set rules take positional settable fields as construction does.
       {"#set align(bottom)\n#set rotate(45deg)\n#set columns(3)\n#set box([d])\nx", "x\n", ""},

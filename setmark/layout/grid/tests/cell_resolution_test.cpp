@@ -59,24 +59,24 @@ TEST(CellResolution, PlainTableStrokesEveryCellAndInsetsFivePoints) {
   EXPECT_EQ(r.text("table(columns: 2, [a], [b], [c])"),
             "columns: auto, auto\n"
             "rows: auto, auto\n"
-            "(0, 0) 1x1 fill none, left 1pt + black, top 1pt + black, right 1pt + black, bottom 1pt + black, inset 5pt, align auto, breakable\n"
-            "(1, 0) 1x1 fill none, left 1pt + black, top 1pt + black, right 1pt + black, bottom 1pt + black, inset 5pt, align auto, breakable\n"
-            "(0, 1) 1x1 fill none, left 1pt + black, top 1pt + black, right 1pt + black, bottom 1pt + black, inset 5pt, align auto, breakable\n"
-            "(1, 1) 1x1 fill none, left 1pt + black, top 1pt + black, right 1pt + black, bottom 1pt + black, inset 5pt, align auto, breakable\n");
+            "(0, 0) 1x1 fill none, left 1pt + black, top 1pt + black, right 1pt + black, bottom 1pt + black, inset 0% + 5pt, align auto, breakable\n"
+            "(1, 0) 1x1 fill none, left 1pt + black, top 1pt + black, right 1pt + black, bottom 1pt + black, inset 0% + 5pt, align auto, breakable\n"
+            "(0, 1) 1x1 fill none, left 1pt + black, top 1pt + black, right 1pt + black, bottom 1pt + black, inset 0% + 5pt, align auto, breakable\n"
+            "(1, 1) 1x1 fill none, left 1pt + black, top 1pt + black, right 1pt + black, bottom 1pt + black, inset 0% + 5pt, align auto, breakable\n");
   // The same children in a grid: no strokes and no inset.
   EXPECT_EQ(r.text("grid([a])"), std::string("columns: auto\nrows: auto\n(0, 0) ") + kPlainCell + "\n");
 }
 
 TEST(CellResolution, TracksRepeatTheirLastSizeAndGuttersInterleave) {
   Resolved r;
-  EXPECT_EQ(r.text("grid(rows: (1pt, 2pt, 3pt), [a])").substr(0, 33), "columns: auto\nrows: 1pt, 2pt, 3pt");
+  EXPECT_EQ(r.text("grid(rows: (1pt, 2pt, 3pt), [a])").substr(0, 33), "columns: auto\nrows: 0% + 1pt, 0% ");
   EXPECT_EQ(r.text("grid(columns: (1fr, 20%), rows: 5pt, [a], [b], [c])").substr(0, 41),
-            "columns: 1fr, 20%\nrows: 5pt, 5pt\n(0, 0) 1");
+            "columns: 1fr, 20% + 0pt\nrows: 0% + 5pt, 0");
   // A column gutter alone still interleaves zero-size gutter rows.
   EXPECT_EQ(r.text("grid(columns: 2, column-gutter: 3pt, [a], [b], [c])").substr(0, 47),
-            "columns: auto, 3pt, auto\nrows: auto, 0%, auto\n(");
+            "columns: auto, 0% + 3pt, auto\nrows: auto, 0% + ");
   // A single row with gutter has no gutter row.
-  EXPECT_EQ(r.text("grid(columns: 2, gutter: 3pt, [a], [b])").substr(0, 37), "columns: auto, 3pt, auto\nrows: auto\n(");
+  EXPECT_EQ(r.text("grid(columns: 2, gutter: 3pt, [a], [b])").substr(0, 37), "columns: auto, 0% + 3pt, auto\nrows: a");
 }
 
 TEST(CellResolution, CellPlacement) {
@@ -297,8 +297,8 @@ TEST(CellResolution, AlignInsetAndStrokeCombineCellOverGrid) {
             "center + top; right + horizon; ");
   EXPECT_EQ(field("grid(align: right, grid.cell(align: left)[a])", "align"), "left; ");
   EXPECT_EQ(field("grid(columns: 2, inset: 5pt, grid.cell(inset: (left: 0pt))[a], [b])", "inset"),
-            "(left: 0%, top: 5pt, right: 5pt, bottom: 5pt); 5pt; ");
-  EXPECT_EQ(field("grid(columns: 1, inset: (x, y) => 2pt * y, [a], [b])", "inset"), "0%; 2pt; ");
+            "(\n  left: 0% + 0pt,\n  top: 0% + 5pt,\n  right: 0% + 5pt,\n  bottom: 0% + 5pt,\n); 0% + 5pt; ");
+  EXPECT_EQ(field("grid(columns: 1, inset: (x, y) => 2pt * y, [a], [b])", "inset"), "0% + 0pt; 0% + 2pt; ");
   EXPECT_EQ(r.text("grid(columns: 1, inset: (x, y) => red, [a])"),
             "error: expected relative length or dictionary, found color");
   std::string strokes = r.text("grid(columns: 2, stroke: red, grid.cell(stroke: (left: 2pt))[a], grid.cell(stroke: none)[b])");

@@ -483,7 +483,7 @@ TEST(ArgsPositional, PadFindsARelativeAndLeavesTheRest) {
   auto args = numbered_arguments({positional_spec("x"), positional_spec(ratio_value(0.5)), positional_spec(pt_value(1))});
   auto r = find_positional_relative(args);
   ASSERT_TRUE(r && *r);
-  EXPECT_EQ(repr_relative(**r), "50%");
+  EXPECT_EQ(repr_relative(**r), "50% + 0pt");
   EXPECT_EQ(rest(args), "arguments(\"x\", 1pt)");
 }
 

@@ -268,8 +268,8 @@ TEST(ElementTable, DefaultCast) {
   };
   const Case cases[] = {
       {AcceptedInput::of_kind(ValueKind::Float), ScriptValue(std::int64_t(2)), "2.0"},
-      {AcceptedInput::of_kind(ValueKind::Relative), pt_value(3), "3pt"},
-      {AcceptedInput::of_kind(ValueKind::Relative), ScriptValue(Ratio{Scalar{0.5}}), "50%"},
+      {AcceptedInput::of_kind(ValueKind::Relative), pt_value(3), "0% + 3pt"},
+      {AcceptedInput::of_kind(ValueKind::Relative), ScriptValue(Ratio{Scalar{0.5}}), "50% + 0pt"},
       {accepted_union({AcceptedInput::of_kind(ValueKind::None), AcceptedInput::of_kind(ValueKind::Content)}),
        ScriptValue::none(), "none"},
       {AcceptedInput::of_kind(ValueKind::Bool), ScriptValue(Str("x")), "error: expected boolean, found string"},

@@ -93,14 +93,14 @@ const FieldCase kStrokes[] = {
 INSTANTIATE_TEST_SUITE_P(Strokes, ValueCastTest, ::testing::ValuesIn(kStrokes));
 
 const FieldCase kSides[] = {
-    {"one value", &field_rel_sides, pt(5), "5pt"},
-    {"ratio", &field_rel_sides, pct(10), "10%"},
-    {"x", &field_rel_sides, dict({{"x", pt(2)}}), "(left: 2pt, right: 2pt)"},
+    {"one value", &field_rel_sides, pt(5), "0% + 5pt"},
+    {"ratio", &field_rel_sides, pct(10), "10% + 0pt"},
+    {"x", &field_rel_sides, dict({{"x", pt(2)}}), "(left: 0% + 2pt, right: 0% + 2pt)"},
     {"own key beats rest", &field_rel_sides, dict({{"rest", pt(1)}, {"left", pt(2)}}),
-     "(left: 2pt, top: 1pt, right: 1pt, bottom: 1pt)"},
+     "(\n  left: 0% + 2pt,\n  top: 0% + 1pt,\n  right: 0% + 1pt,\n  bottom: 0% + 1pt,\n)"},
     {"y beats rest", &field_rel_sides, dict({{"rest", pt(1)}, {"y", pt(3)}}),
-     "(left: 1pt, top: 3pt, right: 1pt, bottom: 3pt)"},
-    {"all equal", &field_rel_sides, dict({{"x", pt(1)}, {"y", pt(1)}}), "1pt"},
+     "(\n  left: 0% + 1pt,\n  top: 0% + 3pt,\n  right: 0% + 1pt,\n  bottom: 0% + 3pt,\n)"},
+    {"all equal", &field_rel_sides, dict({{"x", pt(1)}, {"y", pt(1)}}), "0% + 1pt"},
     {"empty", &field_rel_sides, dict({}), "(:)"},
     {"no side key", &field_rel_sides, dict({{"foo", pt(1)}}), "error: unexpected key \"foo\""},
     {"leftover", &field_rel_sides, dict({{"left", pt(1)}, {"foo", 1}}),
@@ -109,11 +109,11 @@ const FieldCase kSides[] = {
     {"bad side", &field_rel_sides, dict({{"left", "a"}}), "error: expected relative length, found string"},
     {"none", &field_rel_sides, ScriptValue(), "error: expected relative length or dictionary, found none"},
     {"cell inset auto", &field_auto_rel_sides, ScriptValue(AutoValue{}), "auto"},
-    {"corners one value", &field_rel_corners, pt(2), "2pt"},
-    {"corners rest and left", &field_rel_corners, dict({{"rest", pt(1)}, {"left", pt(2)}}), "1pt"},
-    {"corners top", &field_rel_corners, dict({{"top", pt(3)}}), "(top-left: 3pt, top-right: 3pt)"},
+    {"corners one value", &field_rel_corners, pt(2), "0% + 2pt"},
+    {"corners rest and left", &field_rel_corners, dict({{"rest", pt(1)}, {"left", pt(2)}}), "0% + 1pt"},
+    {"corners top", &field_rel_corners, dict({{"top", pt(3)}}), "(top-left: 0% + 3pt, top-right: 0% + 3pt)"},
     {"corner own key", &field_rel_corners, dict({{"bottom-left", pt(4)}, {"left", pt(1)}}),
-     "(top-left: 1pt, bottom-left: 4pt)"},
+     "(top-left: 0% + 1pt, bottom-left: 0% + 4pt)"},
     {"corners leftover", &field_rel_corners, dict({{"top", pt(1)}, {"x", pt(1)}}),
      "error: unexpected key \"x\", valid keys are \"top-left\", \"top-right\", \"bottom-right\", \"bottom-left\", "
      "\"left\", \"top\", \"right\", \"bottom\", and \"rest\""},
@@ -149,7 +149,7 @@ const FieldCase kOthers[] = {
     {"direction from str", &field_direction, "ltr", "error: expected direction, found string"},
     {"alignment from str", &field_alignment, "left", "error: expected alignment, found string"},
     {"cell inset per column", &field_celled_rel_sides, array({pt(5), dict({{"x", pt(1)}})}),
-     "(5pt, (left: 1pt, right: 1pt))"},
+     "(0% + 5pt, (left: 0% + 1pt, right: 0% + 1pt))"},
     {"cell inset none", &field_celled_rel_sides, ScriptValue(),
      "error: expected relative length, dictionary, array, or function, found none"},
     {"cell stroke", &field_celled_stroke, ScriptValue(), "none"},
@@ -241,9 +241,9 @@ const FoldCase kFolds[] = {
     {"auto underline stroke stays", &fold_stroke_value, &field_stroke, ScriptValue(AutoValue{}), pt(2), "auto"},
     {"stroke over none stays", &fold_stroke_value, &field_stroke, pt(1), ScriptValue(), "1pt"},
     {"inset sides", &fold_rel_sides_value, &field_rel_sides, dict({{"left", pt(1)}}), pt(5),
-     "(left: 1pt, top: 5pt, right: 5pt, bottom: 5pt)"},
+     "(\n  left: 0% + 1pt,\n  top: 0% + 5pt,\n  right: 0% + 5pt,\n  bottom: 0% + 5pt,\n)"},
     {"radius corners", &fold_rel_corners_value, &field_rel_corners, dict({{"top-left", pt(1)}}),
-     dict({{"bottom-left", pt(2)}}), "(top-left: 1pt, bottom-left: 2pt)"},
+     dict({{"bottom-left", pt(2)}}), "(top-left: 0% + 1pt, bottom-left: 0% + 2pt)"},
 };
 INSTANTIATE_TEST_SUITE_P(Folds, FoldValueTest, ::testing::ValuesIn(kFolds));
 

@@ -152,11 +152,11 @@ TEST(DataWrite, Toml) {
   Dictionary d;
   d.insert("a", ScriptValue::none());
   d.insert("b", 1);
-  // A none anywhere fails, a key of a table too.
-  EXPECT_EQ(toml(ScriptValue(d)), "error: unsupported None value");
+  // An entry holding none is left out, at any depth.
+  EXPECT_EQ(toml(ScriptValue(d)), "b = 1\n");
   Dictionary nested;
   nested.insert("t", ScriptValue(d));
-  EXPECT_EQ(toml(ScriptValue(nested)), "error: unsupported None value");
+  EXPECT_EQ(toml(ScriptValue(nested)), "[t]\nb = 1\n");
   Dictionary bad;
   bad.insert("a", setmark::array_value({1, ScriptValue::none()}));
   EXPECT_EQ(toml(ScriptValue(bad)), "error: unsupported None value");

@@ -18,13 +18,13 @@ const CodeCase kOperatorsAndSpacings[] = {
     {"math.limsup.text.text == \"lim\\u{2009}sup\"", "true"},
     {"(math.det.limits, math.lim.limits, math.Pr.limits, math.log.limits, math.sin.limits)",
      "(true, true, true, false, false)"},
-    {"math.thin", "h(amount: 0.17em)"},
+    {"math.thin", "h(amount: 0% + 0.17em)"},
     {"math.thin.amount == 1em / 6", "true"},
     {"(math.med.amount, math.thick.amount, math.quad.amount, math.wide.amount) == (4em / 18, 5em / 18, 1em, 2em)",
      "true"},
     {"math.thin.has(\"weak\")", "false"},
     // dif: a weak thin space, then an upright d.
-    {"math.dif.children.first()", "h(amount: 0.17em, weak: true)"},
+    {"math.dif.children.first()", "h(amount: 0% + 0.17em, weak: true)"},
     {"math.dif.children.last().child", "[d]"},
     {"math.Dif.children.last().child", "[D]"},
 };
@@ -34,7 +34,7 @@ const CodeCase kFunctions[] = {
     {"math.abs([x])", "lr(body: sequence([|], [x], [|]))"},
     {"math.norm([x])", "lr(body: sequence([‖], [x], [‖]))"},
     {"math.round([x])", "lr(body: sequence([⌊], [x], [⌉]))"},
-    {"math.abs([x], size: 120%)", "lr(size: 120%, body: sequence([|], [x], [|]))"},
+    {"math.abs([x], size: 120%)", "lr(size: 120% + 0pt, body: sequence([|], [x], [|]))"},
     {"math.abs([x], [y])", "error: unexpected argument"},
     {"sym.floor([x])", "lr(body: sequence([⌊], [x], [⌋]))"},
     {"sym.ceil([x])", "lr(body: sequence([⌈], [x], [⌉]))"},
@@ -45,7 +45,7 @@ const CodeCase kFunctions[] = {
     // Called symbols reach the accent functions, which leave `size` unset.
     {"sym.hat([x])", "accent(base: [x], accent: \"\\u{302}\")"},
     {"sym.arrow([x])", "accent(base: [x], accent: \"\\u{20d7}\")"},
-    {"sym.tilde([x], size: 50%)", "accent(base: [x], accent: \"\\u{303}\", size: 50%)"},
+    {"sym.tilde([x], size: 50%)", "accent(base: [x], accent: \"\\u{303}\", size: 50% + 0pt)"},
     {"sym.hat([x], 1)", "error: unexpected argument"},
     {"sym.hat()", "error: missing argument: base"},
 };
@@ -80,7 +80,7 @@ const CodeCase kMatrices[] = {
     {"$cases(a, b)$.body", "cases(children: ([a], [b]))"},
     {"$mat(1, 2; 3, 4)$.body", "mat(rows: (([1], [2]), ([3], [4])))"},
     {"math.lr([a], [b], [c])", "lr(body: sequence([a], [,], [b], [,], [c]))"},
-    {"math.lr(size: 1em, [a])", "lr(size: 1em, body: [a])"},
+    {"math.lr(size: 1em, [a])", "lr(size: 0% + 1em, body: [a])"},
 };
 INSTANTIATE_TEST_SUITE_P(Matrices, MathModuleTest, ::testing::ValuesIn(kMatrices));
 

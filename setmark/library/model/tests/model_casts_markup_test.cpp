@@ -30,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
         CastCase{"cite(<a>, form: \"author\").form", "\"author\""},
         CastCase{"ref(<a>, form: \"pages\")", "error: expected \"normal\" or \"page\""},
         CastCase{"outline(indent: \"x\")", "error: expected relative length, function, or auto, found string"},
-        CastCase{"outline(indent: 5%).indent", "5%"},
+        CastCase{"outline(indent: 5%).indent", "5% + 0pt"},
         CastCase{"heading(supplement: 1)[x]", "error: expected content, function, none, or auto, found integer"},
         CastCase{"cite(<a>, style: \"chicago\")", "error: unknown style: chicago"},
         CastCase{"outline.entry.body([x])", "error: expected outline entry"},

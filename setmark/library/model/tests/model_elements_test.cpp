@@ -238,9 +238,9 @@ TEST(ModelElements, InputsAndDefaults) {
     std::string_view owner, name, param, repr;
   };
   const Built built[] = {
-      {"global", "terms", "separator", "h(amount: 0.6em, weak: true)"},
+      {"global", "terms", "separator", "h(amount: 0% + 0.6em, weak: true)"},
       {"elem:outline", "entry", "fill", "repeat(body: [.], gap: 0.15em)"},
-      {"elem:footnote", "entry", "separator", "line(length: 30%, stroke: 0.5pt)"},
+      {"elem:footnote", "entry", "separator", "line(length: 30% + 0pt, stroke: 0.5pt)"},
   };
   for (const auto& b : built) {
     auto make = param(b.owner, b.name, b.param).default_value;

@@ -113,7 +113,7 @@ TEST(QuoteShow, NestedQuotesAlternateByLanguage) {
   Content block = element_with_fields("global", "quote", {{"body", ScriptValue(library_text("x"))}, {"block", ScriptValue(true)}});
   EXPECT_EQ(shown_text(block), "x");
   StyleCascade none{};
-  EXPECT_EQ(describe(quote_show_styles(block, none)), "pad.left=1em pad.right=1em block.above=2.4em block.below=1.8em");
+  EXPECT_EQ(describe(quote_show_styles(block, none)), "pad.left=0% + 1em pad.right=0% + 1em block.above=2.4em block.below=1.8em");
   EXPECT_EQ(describe(quote_show_styles(nested, none)), "");
 }
 
