@@ -265,6 +265,36 @@ TEST(GridCompile, RowsThatCannotBreakWarnWhenTheyOverflow) {
                   .warnings.empty());
 }
 
+// Lists and tables inside the cells of others are measured in no width and in one region of
+// the page's height before they are laid out: only their own layout may warn, and only
+// when something of theirs overflows.
+TEST(GridCompile, NestedGridsWarnOnlyWhenTheyOverflow) {
+  const std::string small = "#set page(width: 200pt, height: 120pt, margin: 10pt)\n";
+  struct Case {
+    const char* what;
+    std::string markup;
+    std::string at;  // the warned text, empty when nothing overflows
+  };
+  const Case cases[] = {
+      {"nested lists over pages", small + "#for i in range(6) [\n- #lorem(12)\n  - #lorem(14)\n  - #lorem(10)\n]\n", ""},
+      {"a nested enum over pages", small + "#for i in range(4) [\n+ #lorem(20)\n  + #lorem(24)\n]\n", ""},
+      {"a list in a table cell over pages", small + "#table(columns: 2, [a], [#for i in range(4) [- #lorem(20)\n]])", ""},
+      {"a table in a table over pages", small + "#table(columns: 2, [a], table([#lorem(60)]))", ""},
+      {"a nested list's box taller than the page",
+       small + "- outer\n  - #box(width: 20pt, height: 300pt, fill: red)[tall]\n", "tall"},
+      {"a nested table's rows of a fixed height", small + "#table(columns: 2, [a], table(rows: (300pt,), [fixed]))",
+       "fixed"},
+  };
+  for (const Case& c : cases) {
+    Compiled r = compile_markup(c.markup);
+    EXPECT_TRUE(r.errors.empty()) << c.what << ": " << joined(r.errors);
+    if (c.at.empty())
+      EXPECT_TRUE(r.warnings.empty()) << c.what << ": " << joined(r.warnings);
+    else
+      EXPECT_TRUE(warned(r, "taller than the page", c.at)) << c.what << ": " << joined(r.warnings);
+  }
+}
+
 // Three tables of three columns, each cell "prefixN prefixN+1", nested `depth` levels below
 // this one.
 std::string nested_threes(int depth, int& next) {
