@@ -24,6 +24,8 @@ void put_int(std::string& out, std::int64_t v) {
 
 void put_real(std::string& out, float v) {
   if (v != v) v = 0.0f;
+  // An overflowing value (a coordinate of text moved far off the page) stays a number.
+  if (std::isinf(v)) v = v > 0 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest();
   double d = double(v);
   std::int64_t as_int = 0;
   if (d >= double(std::numeric_limits<std::int32_t>::max())) as_int = std::numeric_limits<std::int32_t>::max();

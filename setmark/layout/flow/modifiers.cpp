@@ -10,31 +10,15 @@ namespace setmark::flow {
 
 namespace {
 
-const TableElementKind& link_kind() {
-  static const TableElementKind& k = layout_element_kind("global", "link");
-  return k;
-}
-std::uint8_t current_field() {
-  static const std::uint8_t id = *link_kind().field("current");
-  return id;
-}
-
 // The link destination and hidden flag of the styles; with a destination, the styles the
 // body is laid out with (the destination unset).
 struct Modifiers {
-  std::optional<LinkDestination> dest;
+  LinkUnset link;
   bool hidden = false;
-  Styles unlink;
-  StyleCascade inner;
 
-  explicit Modifiers(const StyleCascade& styles) : dest(link_dest_style(styles)), hidden(style_hidden(styles)) {
-    if (!dest) return;
-    unlink = styles_push_property(Styles{}, make_property<ScriptValue>(*link_kind().record, current_field(),
-                                                                          ScriptValue(NoneValue{})));
-    inner = style_cascade_extend(styles, unlink);
-  }
-  const StyleCascade& body_styles(const StyleCascade& outer) const { return dest ? inner : outer; }
-  void apply(Frame& f) const { frame_apply_modifiers(f, dest, hidden); }
+  explicit Modifiers(const StyleCascade& styles) : link(styles), hidden(style_hidden(styles)) {}
+  const StyleCascade& body_styles(const StyleCascade& outer) const { return link.body_styles(outer); }
+  void apply(Frame& f) const { frame_apply_modifiers(f, link.dest, hidden); }
 };
 
 }  // namespace

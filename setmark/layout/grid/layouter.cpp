@@ -88,8 +88,9 @@ void shrink_by_fair_shares(GridLayoutState& s, const std::vector<std::size_t>& a
     if (s.column_widths[x].v > fair.v) s.column_widths[x] = fair;
 }
 
-// Grids laid out while another grid measures its columns: they are laid out again at their
-// final width, and only that layout warns.
+// Grids laid out while another grid measures its columns (in no width, or in one region of
+// the page's height): they are laid out again at their final width and in their own
+// regions, and only that layout warns.
 thread_local std::size_t t_measuring_columns = 0;
 struct MeasuringColumns {
   MeasuringColumns() { ++t_measuring_columns; }
@@ -670,7 +671,7 @@ Span grid_rows_span(const GridLayoutState& s, std::size_t from, std::size_t to) 
 }
 
 void grid_warn_overflow(const GridLayoutState& s, EngineContext& engine, std::size_t from, std::size_t to) {
-  if (!engine.sink) return;
+  if (!engine.sink || t_measuring_columns != 0) return;
   emit_warning(*engine.sink, grid_rows_span(s, from, to), "rows that cannot break are taller than the page and overflow it",
                {"let the cells break across pages or make them shorter"});
 }
@@ -760,7 +761,7 @@ GridStep grid_layout_row(GridLayoutState& s, std::size_t y, EngineContext& engin
       if (fixed && !abs_fits(grid_tallest_region(s), group->total)) {
         // A header or footer kept together would overflow every region: its rows break instead.
         bool header = g.header && y < g.header->end;
-        if (engine.sink && (header ? y == 0 : y == g.footer->start))
+        if (engine.sink && t_measuring_columns == 0 && (header ? y == 0 : y == g.footer->start))
           emit_warning(*engine.sink, grid_rows_span(s, y, y + *fixed),
                        header ? "header is too tall to keep on one page" : "footer is too tall to keep on one page",
                        {"its rows are broken across pages"});

@@ -40,6 +40,9 @@ Result<RowGroup> grid_measure_row_group(GridLayoutState& s, std::size_t start, s
   group.total = AbsLength(0.0);
   std::size_t count = fixed ? *fixed : 0;
   for (std::size_t y = start; y < g.rows.size(); ++y) {
+    // Only the rows the group holds so far can make it longer: a cell that cannot break in
+    // the row after the group starts a group of its own.
+    if (y > start && y >= start + count) break;
     if (!fixed) {
       for (std::size_t x = 0; x < g.cols.size(); ++x) {
         const ResolvedCell* cell = resolved_grid_entry(g, x, y);

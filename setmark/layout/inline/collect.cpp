@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "layout/inline/text_settings.hpp"
+#include "library/foundations/cascade.hpp"
 #include "library/foundations/data_source.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/location_value.hpp"
@@ -132,6 +133,22 @@ void frame_push_link_area(Frame& frame, const StyleCascade& styles) {
     frame_push(frame, AbsPoint{Scalar(0.0), Scalar(0.0)}, LinkItem{std::move(*dest), frame.size});
 }
 
+LinkUnset::LinkUnset(const StyleCascade& styles) : dest(link_dest_style(styles)) {
+  if (!dest) return;
+  static const TableElementKind& link_k = kind("global", "link");
+  static const std::uint8_t current = *link_k.field("current");
+  unlink = styles_push_property(Styles{}, make_property<ScriptValue>(*link_k.record, current, ScriptValue(NoneValue{})));
+  inner = style_cascade_extend(styles, unlink);
+}
+
+Result<Frame> inline_box_styled(const Content& box, EngineContext& engine, Locator locator,
+                                const StyleCascade& styles, Size region) {
+  LinkUnset link(styles);
+  auto frame = layout_box(box, engine, std::move(locator), link.body_styles(styles), region);
+  if (!frame) return frame;
+  return styled_inline_frame(std::move(*frame), styles);
+}
+
 Frame styled_inline_frame(Frame frame, const StyleCascade& styles) {
   frame_push_link_area(frame, styles);
   if (style_hidden(styles)) frame_hide(frame);
@@ -240,9 +257,9 @@ Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children
       if (width && std::holds_alternative<Fraction>(*width)) {
         c.push_item(FrSpacing{std::get<Fraction>(*width), std::make_shared<DeferredBox>(DeferredBox{child, loc, styles})});
       } else {
-        auto frame = layout_box(child, engine, loc, styles, region);
+        auto frame = inline_box_styled(child, engine, loc, styles, region);
         if (!frame) return std::unexpected(frame.error());
-        c.push_item(FrameItem{styled_inline_frame(std::move(*frame), styles), styles});
+        c.push_item(FrameItem{std::move(*frame), styles});
       }
     } else if (tag_k.is(child)) {
       if (const Tag* tag = tag_element_tag(child)) c.push_item(TagItem{*tag});

@@ -26,6 +26,21 @@ std::optional<LinkDestination> link_dest_style(const StyleCascade& styles);
 // A link item over the whole frame when the styles carry a destination.
 void frame_push_link_area(Frame& frame, const StyleCascade& styles);
 
+// The styles a linked box or block lays its body out with: the link destination unset, so
+// the body carries no link areas of its own under the one over the whole frame. Empty when
+// the styles carry no destination; `inner` then stays unset.
+struct LinkUnset {
+  std::optional<LinkDestination> dest;
+  Styles unlink;
+  StyleCascade inner;
+  explicit LinkUnset(const StyleCascade& styles);
+  const StyleCascade& body_styles(const StyleCascade& outer) const { return dest ? inner : outer; }
+};
+
+// A box met in a paragraph: laid out as if unlinked, then styled as an inline frame.
+Result<Frame> inline_box_styled(const Content& box, EngineContext& engine, Locator locator,
+                                const StyleCascade& styles, Size region);
+
 // The source span of a paragraph byte offset and the offset inside it.
 std::pair<Span, std::size_t> span_map_lookup(const TextSpanMap& spans, std::size_t offset);
 

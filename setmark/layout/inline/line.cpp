@@ -376,10 +376,10 @@ Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph
           offset += share;
           break;
         }
-        auto frame = layout_box(f.box->element, engine, f.box->locator, f.box->styles,
-                                Size{Scalar(share), full_height});
+        auto frame = inline_box_styled(f.box->element, engine, f.box->locator, f.box->styles,
+                                       Size{Scalar(share), full_height});
         if (!frame) return std::unexpected(frame.error());
-        add(styled_inline_frame(std::move(*frame), f.box->styles));
+        add(std::move(*frame));
         break;
       }
       case 3:

@@ -6,8 +6,10 @@
 
 #include <cmath>
 
+#include "layout/inline/collect.hpp"
 #include "layout/inline/finite.hpp"
 #include "layout/inline/text_settings.hpp"
+#include "library/foundations/data_source.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/fatal.hpp"
 #include "utils/timing.hpp"
@@ -167,6 +169,21 @@ void cjk_latin_spacing(std::vector<PreparedItem>& items) {
   }
 }
 
+// Text that no font could set (none is installed, or none of them loads) has no glyphs and
+// would be missing from the page: the compile says so, once, at the first such text.
+void warn_unshaped_text(EngineContext& engine, const PreparedParagraph& p) {
+  if (!engine.sink) return;
+  for (const PreparedItem& item : p.items) {
+    const auto* run = std::get_if<ShapedRun>(&item.item);
+    if (!run || !run->glyphs.view().empty()) continue;
+    if (run->text.find_first_not_of(" \t\n\r") == std::string_view::npos) continue;
+    emit_warning(*engine.sink, span_map_lookup(p.spans, item.start).first,
+                 "no font can show this text, so it is not printed",
+                 {"install a font, or name an installed one with `text(font: ..)`"});
+    return;
+  }
+}
+
 }  // namespace
 
 Result<PreparedParagraph> prepare_inline(EngineContext& engine, const ParagraphConfig& config, std::string_view text,
@@ -197,6 +214,7 @@ Result<PreparedParagraph> prepare_inline(EngineContext& engine, const ParagraphC
     }
   }
   if (cursor != text.size()) throw FatalError("paragraph segments do not cover the text");
+  warn_unshaped_text(engine, p);
   p.item_index.reserve(text.size());
   for (std::size_t i = 0; i < p.items.size(); ++i)
     for (std::size_t b = p.items[i].start; b < p.items[i].end; ++b) p.item_index.push_back(std::uint32_t(i));

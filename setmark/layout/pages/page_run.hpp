@@ -61,6 +61,9 @@ Result<std::vector<RunPage>> layout_page_run(EngineContext& engine, std::span<co
 Result<LaidOutPage> finalize_page(EngineContext& engine, PageCounterState& counter, std::vector<Tag>& pending,
                                   RunPage page);
 
+// Warns, once for the page, when text of the finished page lies outside it (not printed).
+void warn_text_off_page(EngineContext& engine, const Frame& page);
+
 // The pages of the realized children: runs laid out, then finalized in document order.
 Result<std::vector<LaidOutPage>> layout_pages(EngineContext& engine, std::span<RealizedPair> children,
                                               const Locator& locator, const StyleCascade& initial);

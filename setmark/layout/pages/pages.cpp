@@ -152,6 +152,7 @@ Result<std::vector<LaidOutPage>> layout_pages(EngineContext& engine, std::span<R
     for (Tag& t : pending) frame_push(last, at, FrameNode(std::move(t)));
     pending.clear();
   }
+  for (const LaidOutPage& p : pages) warn_text_off_page(engine, p.frame);
   return pages;
 }
 

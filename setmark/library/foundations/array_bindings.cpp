@@ -354,7 +354,9 @@ RoutineResult a_windows(EngineContext&, const CallContext&, Arguments& args) {
   SETMARK_TRY(self, take_self(args));
   SETMARK_TRY(n, require_positional_positive_int(args, "window-size"));
   SETMARK_DONE();
-  return ScriptValue(array_windows(self, std::size_t(n)));
+  auto r = array_windows(self, std::size_t(n));
+  if (!r) return msg_at(args.span, r);
+  return ScriptValue(std::move(*r));
 }
 RoutineResult a_sorted(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   Span span = args.span;

@@ -6,6 +6,7 @@
 #include "library/foundations/array.hpp"
 #include "library/foundations/diag_hints.hpp"
 #include "library/foundations/ops.hpp"
+#include "utils/memory_budget.hpp"
 
 namespace setmark {
 
@@ -241,9 +242,12 @@ Array array_chunks(const Array& a, std::size_t n, bool exact) {
   return out;
 }
 
-Array array_windows(const Array& a, std::size_t n) {
+OpResult<Array> array_windows(const Array& a, std::size_t n) {
   Array out;
   if (n == 0 || n > a.size()) return out;
+  // Every window holds its own copy of n items.
+  if (!fits_memory_budget(std::uint64_t(a.size() - n + 1) * n, sizeof(ScriptValue)))
+    return value_error(kArrayTooLarge);
   out.reserve(a.size() - n + 1);
   for (std::size_t i = 0; i + n <= a.size(); ++i)
     out.push_back(ScriptValue(array_from_slice(a.as_span().subspan(i, n))));

@@ -37,7 +37,7 @@ Array array_rev(const Array& a);
 // Pieces between the items equal to `at` (the items themselves dropped).
 Array array_split(const Array& a, const ScriptValue& at, DeprecationSink& sink);
 Array array_chunks(const Array& a, std::size_t n, bool exact);
-Array array_windows(const Array& a, std::size_t n);
+OpResult<Array> array_windows(const Array& a, std::size_t n);
 OpResult<Array> array_enumerate(const Array& a, std::int64_t start);
 bool array_contains(const Array& a, const ScriptValue& v, DeprecationSink& sink);
 

@@ -319,35 +319,40 @@ Result<Str> str_replace(std::string_view s, const TextPattern& p, const Replacem
   std::size_t resume = 0;
   std::uint64_t done = 0;
   std::optional<DiagnosticList> failure;
+  // The text grows by each replacement: it stops at the memory budget.
+  auto append = [&](std::string_view piece) {
+    if (!str_fits_budget(std::uint64_t(out.size()) + piece.size())) {
+      failure = fail(function_span, std::string(kStrTooLarge)).error();
+      return false;
+    }
+    out += piece;
+    return true;
+  };
   each_match(s, p, [&](const Match& m) {
     if (count && done >= *count) return false;
-    out.append(s.substr(resume, m.start - resume));
+    if (!append(s.substr(resume, m.start - resume))) return false;
     resume = m.end;
     ++done;
-    if (auto t = std::get_if<Str>(&with)) {
-      out += t->view();
-      return true;
-    }
+    if (auto t = std::get_if<Str>(&with)) return append(t->view());
     auto r = std::get<ReplaceFunction>(with)(ScriptValue(match_dictionary(s, m)));
     if (!r) {
       failure = r.error();
       return false;
     }
     if (auto text = r->get_if<Str>()) {
-      out += text->view();
+      return append(text->view());
     } else if (auto sym = r->get_if<Symbol>()) {
       Str c;
       c.push_char(symbol_char(*sym));
-      out += c.view();
+      return append(c.view());
     } else {
       failure = fail(function_span, fmt::format("expected string, found {}", value_type_long_name(*r)))
                     .error();
       return false;
     }
-    return true;
   });
+  if (!failure) append(s.substr(resume));
   if (failure) return std::unexpected(*failure);
-  out.append(s.substr(resume));
   return Str(out);
 }
 

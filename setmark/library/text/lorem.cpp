@@ -1,9 +1,12 @@
 #include "library/text/lorem.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 
 #include "library/foundations/arg_instances.hpp"
 #include "library/foundations/param_desc.hpp"
+#include "library/foundations/str.hpp"
 
 namespace setmark {
 
@@ -47,30 +50,55 @@ const NativeFunctionRecord kLorem{native_lorem, "lorem", "Lorem", kLoremDocs, kL
 
 }  // namespace
 
-std::string lorem_words(std::uint64_t words) {
-  std::string out;
+namespace {
+
+// Walks the fixed sequence of `words` words, handing `piece` each word, space and mark in
+// order; stops early when `piece` returns false.
+template <class Piece>
+void lorem_walk(std::uint64_t words, Piece&& piece) {
   // A fixed sequence: the same words for the same count on every call and thread.
   std::uint64_t state = 0x2545F4914F6CDD1Dull;
   std::uint64_t sentence_left = 0;
   bool capital = true;
+  char word[32];
   for (std::uint64_t i = 0; i < words; ++i) {
     state = state * 6364136223846793005ull + 1442695040888963407ull;
     if (sentence_left == 0) sentence_left = 6 + (state >> 59) % 9;
     std::string_view w = i == 0 ? kWords[0] : i == 1 ? kWords[1] : kWords[(state >> 33) % kWords.size()];
-    if (!out.empty()) out += ' ';
-    std::size_t at = out.size();
-    out += w;
-    if (capital && out[at] >= 'a' && out[at] <= 'z') out[at] = char(out[at] - 'a' + 'A');
+    if (i > 0 && !piece(std::string_view(" "))) return;
+    w.copy(word, w.size());
+    if (capital && word[0] >= 'a' && word[0] <= 'z') word[0] = char(word[0] - 'a' + 'A');
+    if (!piece(std::string_view(word, w.size()))) return;
     capital = false;
     --sentence_left;
     if (sentence_left == 0 || i + 1 == words) {
-      out += '.';
+      if (!piece(std::string_view("."))) return;
       capital = true;
     } else if ((state >> 40) % 11 == 0) {
-      out += ',';
+      if (!piece(std::string_view(","))) return;
     }
   }
+}
+
+}  // namespace
+
+std::string lorem_words(std::uint64_t words) {
+  std::string out;
+  lorem_walk(words, [&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
   return out;
+}
+
+bool lorem_fits_budget(std::uint64_t words) {
+  std::uint64_t bytes = 0;
+  bool fits = true;
+  lorem_walk(words, [&](std::string_view piece) {
+    bytes += piece.size();
+    return fits = str_fits_budget(bytes);
+  });
+  return fits;
 }
 
 Str lorem_text(std::uint64_t words) {
@@ -89,6 +117,13 @@ Str lorem_text(std::uint64_t words) {
 Result<ScriptValue> native_lorem(EngineContext&, const CallContext&, Arguments& args) {
   auto words = require_positional_nonnegative_int(args, "words");
   if (!words) return std::unexpected(std::move(words.error()));
+  // Measured before it is built: a text past the memory budget is refused, not made.
+  if (!lorem_fits_budget(*words))
+  {
+    SourceDiagnostic d = SourceDiagnostic::error(args.span, fmt::format("blind text of {} words is too large", *words));
+    d.hints.push_back(CowString("ask for fewer words"));
+    return fail(std::move(d));
+  }
   return ScriptValue(lorem_text(*words));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "pdf/export_parts.hpp"
 #include "pdf/tests/pdf_test_support.hpp"
 
@@ -24,7 +26,10 @@ TEST(PdfNumbers, RealsAreIntegralOrShortestPositional) {
     float v;
     const char* text;
   } cases[] = {{2.0f, "2"}, {-0.0f, "0"}, {0.5f, "0.5"}, {-12.25f, "-12.25"}, {3000000000.0f, "3000000000.0"},
-               {1e-7f, "0.0000001"}, {0.2f, "0.2"}, {128.0f / 255.0f, "0.5019608"}, {95.4f, "95.4"}};
+               {1e-7f, "0.0000001"}, {0.2f, "0.2"}, {128.0f / 255.0f, "0.5019608"}, {95.4f, "95.4"},
+               // Past the range of a real: the largest one, never "inf".
+               {INFINITY, "340282346638528859811704183484516925440.0"},
+               {-INFINITY, "-340282346638528859811704183484516925440.0"}};
   for (auto& c : cases) EXPECT_EQ(real_text(c.v), c.text) << c.text;
 }
 

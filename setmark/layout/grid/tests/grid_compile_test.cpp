@@ -265,6 +265,65 @@ TEST(GridCompile, RowsThatCannotBreakWarnWhenTheyOverflow) {
                   .warnings.empty());
 }
 
+// A cell that cannot break keeps only its own rows together: rows of a fixed height (whose
+// cells cannot break) each go to the next page when they do not fit, rather than joining
+// the next such row into one group that overflows the page.
+TEST(GridCompile, FixedRowsMoveToTheNextPageOneByOne) {
+  const std::string small = "#set page(height: 100pt, margin: 10pt)\n";
+  struct Case {
+    const char* what;
+    std::string markup;
+    std::vector<std::size_t> pages;  // the page of each word, in order
+  };
+  const Case cases[] = {
+      {"two fixed rows", small + "#grid(rows: (50pt, 50pt), [r0], [r1])", {1, 2}},
+      {"three fixed rows", small + "#grid(rows: (50pt, 50pt, 50pt), [r0], [r1], [r2])", {1, 2, 3}},
+      {"a table of fixed rows", small + "#table(rows: (50pt, 50pt), [r0], [r1])", {1, 2}},
+      {"fixed rows that fit together", small + "#grid(rows: (30pt, 30pt), [r0], [r1])", {1, 1}},
+      {"a rowspan kept together, then a fixed row", small +
+       "#v(30pt)\n#grid(columns: 2, rows: (auto, auto, 40pt), grid.cell(rowspan: 2, breakable: false)[r0], [r1], [r2], [r3])",
+       {1, 1, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    Compiled r = compile_markup(c.markup);
+    std::vector<std::size_t> pages;
+    for (const PageWord& w : r.words)
+      if (w.text.rfind("r", 0) == 0) pages.push_back(w.page);
+    EXPECT_EQ(pages, c.pages) << c.what << ": " << joined(r.visible());
+    EXPECT_TRUE(r.warnings.empty()) << c.what << ": " << joined(r.warnings);
+  }
+}
+
+// Lists and tables inside the cells of others are measured in no width and in one region of
+// the page's height before they are laid out: only their own layout may warn, and only
+// when something of theirs overflows.
+TEST(GridCompile, NestedGridsWarnOnlyWhenTheyOverflow) {
+  const std::string small = "#set page(width: 200pt, height: 120pt, margin: 10pt)\n";
+  struct Case {
+    const char* what;
+    std::string markup;
+    std::string at;  // the warned text, empty when nothing overflows
+  };
+  const Case cases[] = {
+      {"nested lists over pages", small + "#for i in range(6) [\n- #lorem(12)\n  - #lorem(14)\n  - #lorem(10)\n]\n", ""},
+      {"a nested enum over pages", small + "#for i in range(4) [\n+ #lorem(20)\n  + #lorem(24)\n]\n", ""},
+      {"a list in a table cell over pages", small + "#table(columns: 2, [a], [#for i in range(4) [- #lorem(20)\n]])", ""},
+      {"a table in a table over pages", small + "#table(columns: 2, [a], table([#lorem(60)]))", ""},
+      {"a nested list's box taller than the page",
+       small + "- outer\n  - #box(width: 20pt, height: 300pt, fill: red)[tall]\n", "tall"},
+      {"a nested table's rows of a fixed height", small + "#table(columns: 2, [a], table(rows: (300pt,), [fixed]))",
+       "fixed"},
+  };
+  for (const Case& c : cases) {
+    Compiled r = compile_markup(c.markup);
+    EXPECT_TRUE(r.errors.empty()) << c.what << ": " << joined(r.errors);
+    if (c.at.empty())
+      EXPECT_TRUE(r.warnings.empty()) << c.what << ": " << joined(r.warnings);
+    else
+      EXPECT_TRUE(warned(r, "taller than the page", c.at)) << c.what << ": " << joined(r.warnings);
+  }
+}
+
 // Three tables of three columns, each cell "prefixN prefixN+1", nested `depth` levels below
 // this one.
 std::string nested_threes(int depth, int& next) {

@@ -84,8 +84,8 @@ TEST(ArrayRearrange, IntersperseFlattenRevSplitChunksWindows) {
   EXPECT_EQ(rep(array_chunks(int_array({1, 2, 3, 4, 5}), 2, false)), "((1, 2), (3, 4), (5,))");
   EXPECT_EQ(rep(array_chunks(int_array({1, 2, 3, 4, 5}), 2, true)), "((1, 2), (3, 4))");
   EXPECT_EQ(rep(array_chunks(Array(), 2, false)), "()");
-  EXPECT_EQ(rep(array_windows(int_array({1, 2, 3}), 2)), "((1, 2), (2, 3))");
-  EXPECT_EQ(rep(array_windows(int_array({1, 2}), 3)), "()");
+  EXPECT_EQ(rep(*array_windows(int_array({1, 2, 3}), 2)), "((1, 2), (2, 3))");
+  EXPECT_EQ(rep(*array_windows(int_array({1, 2}), 3)), "()");
   EXPECT_EQ(rep(*array_enumerate(int_array({7, 8}), -1)), "((-1, 7), (0, 8))");
   EXPECT_EQ(array_enumerate(int_array({7, 8}), INT64_MAX).error().message.str(), "array index is too large");
   EXPECT_TRUE(array_contains(int_array({1, 2}), ScriptValue(2.0), s));

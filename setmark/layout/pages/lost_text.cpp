@@ -1,0 +1,74 @@
+// Text that a finished page does not show: glyphs placed outside the page (a page too small
+// for a line, margins larger than the page, spacing, leading or a transform that moves them
+// away). Each page with such text warns once, at the first glyph it loses.
+#include <cmath>
+
+#include "layout/pages/page_run.hpp"
+#include "library/foundations/data_source.hpp"
+#include "library/layout/glyph_run.hpp"
+
+namespace setmark {
+
+namespace {
+
+struct LostText {
+  double width = 0, height = 0;
+  std::optional<Span> first;
+  bool found = false;
+
+  bool shows(const Transform& t, double x, double y) const {
+    AbsPoint p = transform_apply(t, AbsPoint{Scalar(x), Scalar(y)});
+    double px = p.x.v, py = p.y.v;
+    if (!std::isfinite(px) || !std::isfinite(py)) return false;
+    constexpr double kSlack = 0.5;
+    return px >= -kSlack && py >= -kSlack && px <= width + kSlack && py <= height + kSlack;
+  }
+
+  void run(const Transform& t, const GlyphRun& r) {
+    double size = r.size.v;
+    if (!std::isfinite(size)) size = 0;
+    // The middle of each glyph, a third of the size above the baseline.
+    double x = 0;
+    double mid_y = -size / 3;
+    for (const TextGlyph& g : r.glyphs) {
+      double advance = std::isfinite(g.x_advance) ? g.x_advance * size : 0;
+      double offset = std::isfinite(g.x_offset) ? g.x_offset * size : 0;
+      bool blank = glyph_text(r, g).find_first_not_of(" \t\n\r") == std::string_view::npos;
+      if (!blank && !shows(t, x + offset + advance / 2, mid_y)) {
+        found = true;
+        first = g.span;
+        return;
+      }
+      x += advance;
+    }
+  }
+
+  void frame(const Transform& t, const Frame& f) {
+    for (const FrameEntry& e : frame_entries(f)) {
+      if (found) return;
+      Transform at = transform_concat(t, transform_translate(e.point.x, e.point.y));
+      if (const FrameGroup* g = std::get_if<FrameGroup>(&e.node)) {
+        // What a clip hides is hidden on purpose.
+        if (g->clip) continue;
+        frame(transform_concat(at, g->transform), g->frame);
+      } else if (const GlyphRun* r = std::get_if<GlyphRun>(&e.node)) {
+        run(at, *r);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void warn_text_off_page(EngineContext& engine, const Frame& page) {
+  if (!engine.sink) return;
+  LostText lost;
+  lost.width = std::isfinite(page.size.x.v) ? page.size.x.v : INFINITY;
+  lost.height = std::isfinite(page.size.y.v) ? page.size.y.v : INFINITY;
+  lost.frame(transform_identity(), page);
+  if (!lost.found) return;
+  emit_warning(*engine.sink, lost.first.value_or(Span::detached()), "text lies outside the page and is not printed",
+               {"check the page's size and margins and the spacing, leading and transforms around the text"});
+}
+
+}  // namespace setmark
