@@ -363,9 +363,19 @@ std::variant<std::string, BareImportError> ast_import_bare_name(const SyntaxNode
         if (!spec) return BareImportError::PackageInvalid;
         candidate = spec->name;
       } else {
-        std::size_t slash = v.find_last_of("/\\");
-        std::string_view last = slash == std::string_view::npos ? v : v.substr(slash + 1);
-        if (last == "." || last == "..") return BareImportError::PathInvalid;
+        // The last component of the path: separators at the end and "." components are
+        // no components, so "lib/utils/" and "lib/utils/." name "utils".
+        std::string_view rest = v;
+        std::string_view last;
+        while (!rest.empty()) {
+          std::size_t slash = rest.find_last_of("/\\");
+          std::string_view part = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+          rest = slash == std::string_view::npos ? std::string_view() : rest.substr(0, slash);
+          if (part.empty() || part == ".") continue;
+          last = part;
+          break;
+        }
+        if (last.empty() || last == "..") return BareImportError::PathInvalid;
         std::size_t dot = last.rfind('.');
         std::string_view stem = dot == std::string_view::npos || dot == 0 ? last : last.substr(0, dot);
         candidate = std::string(stem);

@@ -203,6 +203,13 @@ TEST(AstViews, Imports) {
       {"import \"lib/utils.smk\"", std::string("utils")},
       {"import \"@preview/my-pkg:1.0.0\"", std::string("my-pkg")},
       {"import \"my file.smk\"", BareImportError::PathInvalid},
+      {"import \"lib/utils/\"", std::string("utils")},
+      {"import \"lib/utils.smk/.\"", std::string("utils")},
+      {"import \"lib\\\\utils.smk\"", std::string("utils")},
+      {"import \".hidden\"", BareImportError::PathInvalid},
+      {"import \"lib/..\"", BareImportError::PathInvalid},
+      {"import \"./\"", BareImportError::PathInvalid},
+      {"import \"\"", BareImportError::PathInvalid},
       {"import \"@preview\"", BareImportError::PackageInvalid},
       {"import f()", BareImportError::NotIdentifiable},
   };
