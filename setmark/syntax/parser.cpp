@@ -207,6 +207,7 @@ class Parser {
     advance();
   }
   void convert_and_advance(K k) {
+    // An error token keeps its error: converting it would end the program.
     if (!token_.node.is_error()) token_.node.convert_to_kind(k);
     advance();
   }
