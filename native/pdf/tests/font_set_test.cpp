@@ -67,7 +67,7 @@ EagerSet eager_font_set(const SystemFonts& fonts) {
     if (!font) continue;
     position[i] = set.fonts.size();
     setmark::font_catalog_push(set.catalog, font->info());
-    set.fonts.push_back(std::move(*font));
+    set.fonts.push(std::move(*font));
     set.paths.push_back(fonts.fonts[i]->path);
   }
   for (const auto& [name, indices] : fonts.catalog.families) {
@@ -110,7 +110,7 @@ TEST(BookFontSet, ReadsAFaceOnlyWhenTheCompileUsesIt) {
   auto font = set.font(used);
   ASSERT_TRUE(font);
   EXPECT_EQ(font->info(), set.catalog().infos[used]);
-  EXPECT_EQ(font->hash128(), eager.fonts[used].hash128());
+  EXPECT_EQ(font->hash128(), eager.fonts.at(used)->hash128());
   ASSERT_EQ(counter.reads->size(), 1u);
   EXPECT_EQ(set.font(used)->data().view().data(), font->data().view().data());
   EXPECT_EQ(counter.reads->size(), 1u);
