@@ -6,6 +6,7 @@ import { type Document, Packer } from "docx";
 import JSZip from "jszip";
 import { takeDropCapInsets } from "../services/export/docx/body";
 import { type DocxBook, buildDocxDocument } from "../services/export/docx/document";
+import { withRawParagraphs } from "../services/export/docx/rawParagraph";
 import { nativeDeflate, zipDeflated } from "../services/export/zip";
 
 export const DOCX_MIME = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
@@ -33,7 +34,9 @@ type Compiler = { compile(file: Document, prettify?: unknown, overrides?: unknow
 export function docxParts(doc: Document): DocxPackRequest["files"] {
   const compiler = (Packer as unknown as { compiler?: Compiler }).compiler;
   if (!compiler) throw new Error("The DOCX packer cannot be reached.");
-  return [...compiler.compile(doc, undefined, [])].map(([path, data]) => [path, data instanceof ArrayBuffer ? new Uint8Array(data) : data]);
+  return withRawParagraphs(() =>
+    [...compiler.compile(doc, undefined, [])].map(([path, data]): [string, string | Uint8Array] => [path, data instanceof ArrayBuffer ? new Uint8Array(data) : data]),
+  );
 }
 
 // Settings that come before w:mirrorMargins in the order Word requires.
