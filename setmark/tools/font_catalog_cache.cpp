@@ -25,89 +25,6 @@ namespace {
 constexpr std::uint32_t kCacheVersion = 1;
 constexpr std::string_view kMagic = "setmark font catalogue cache\n";
 
-class Writer {
- public:
-  void u8(std::uint8_t v) { out_.push_back(char(v)); }
-  void u32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_.push_back(char((v >> (8 * i)) & 0xff));
-  }
-  void u64(std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) out_.push_back(char((v >> (8 * i)) & 0xff));
-  }
-  void f64(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    u64(bits);
-  }
-  void str(std::string_view s) {
-    u32(std::uint32_t(s.size()));
-    out_.append(s);
-  }
-  void opt_str(const std::optional<std::string>& s) {
-    u8(s ? 1 : 0);
-    if (s) str(*s);
-  }
-  std::string& bytes() { return out_; }
-
- private:
-  std::string out_;
-};
-
-class Reader {
- public:
-  explicit Reader(std::string_view in) : in_(in) {}
-  bool ok() const { return ok_; }
-  bool at_end() const { return pos_ == in_.size(); }
-  std::uint8_t u8() { return std::uint8_t(take(1)[0]); }
-  std::uint32_t u32() {
-    std::string_view b = take(4);
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= std::uint32_t(std::uint8_t(b[i])) << (8 * i);
-    return v;
-  }
-  std::uint64_t u64() {
-    std::string_view b = take(8);
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= std::uint64_t(std::uint8_t(b[i])) << (8 * i);
-    return v;
-  }
-  double f64() {
-    std::uint64_t bits = u64();
-    double v;
-    std::memcpy(&v, &bits, 8);
-    return v;
-  }
-  std::string str() {
-    std::uint32_t n = u32();
-    return std::string(take(n));
-  }
-  std::optional<std::string> opt_str() {
-    if (u8() == 0) return std::nullopt;
-    return str();
-  }
-  // A count of records of at least `least` bytes each that the rest can hold.
-  std::size_t count(std::size_t least) {
-    std::uint32_t n = u32();
-    if (!ok_ || std::uint64_t(n) * least > in_.size() - pos_) ok_ = false;
-    return ok_ ? n : 0;
-  }
-
- private:
-  std::string_view take(std::size_t n) {
-    static const char zeros[8] = {};
-    if (!ok_ || n > in_.size() - pos_) {
-      ok_ = false;
-      return {zeros, n <= 8 ? n : 0};
-    }
-    std::string_view out = in_.substr(pos_, n);
-    pos_ += n;
-    return out;
-  }
-  std::string_view in_;
-  std::size_t pos_ = 0;
-  bool ok_ = true;
-};
-
 std::uint64_t checksum(std::string_view bytes) { return std::uint64_t(hash128_bytes(bytes)); }
 
 // The program itself: a rebuilt engine may read faces otherwise.
@@ -117,22 +34,21 @@ fs::path own_executable() {
   return ec ? fs::path() : exe;
 }
 
-// Every path whose stamp the cache records: the program, the watched paths, the font files
-// and their folders, each once, in a fixed order.
-std::vector<fs::path> stamped_paths(const FontScan& scan) {
+}  // namespace
+
+std::vector<fs::path> scan_sources(const FontScan& scan) {
   std::vector<fs::path> out;
   std::set<fs::path> seen;
   auto add = [&](const fs::path& p) {
     if (!p.empty() && seen.insert(p).second) out.push_back(p);
   };
-  add(own_executable());
   for (const fs::path& p : scan.watched) add(p);
   for (const fs::path& p : scan.files) add(p.parent_path());
   for (const fs::path& p : scan.files) add(p);
   return out;
 }
 
-void write_entry(Writer& w, const FaceEntry& e) {
+void write_face_entry(CacheWriter& w, const FaceEntry& e) {
   w.str(e.family);
   w.u8(std::uint8_t(e.variant.style));
   w.u32(e.variant.weight);
@@ -144,7 +60,7 @@ void write_entry(Writer& w, const FaceEntry& e) {
   w.f64(e.optical.max);
 }
 
-FaceEntry read_entry(Reader& r) {
+FaceEntry read_face_entry(CacheReader& r) {
   FaceEntry e;
   e.family = r.str();
   std::uint8_t style = r.u8();
@@ -160,6 +76,8 @@ FaceEntry read_entry(Reader& r) {
   e.optical.max = r.f64();
   return e;
 }
+
+namespace {
 
 // The file's bytes; nothing when it cannot be read.
 std::optional<std::string> read_file(const fs::path& path) {
@@ -207,69 +125,58 @@ PathStamp path_stamp(const fs::path& path) {
   return s;
 }
 
+FaceDescriber::FaceDescriber() {
+  if (FT_Init_FreeType(&lib_) != 0) lib_ = nullptr;
+}
+
+FaceDescriber::~FaceDescriber() {
+  if (lib_) FT_Done_FreeType(lib_);
+}
+
+std::uint32_t FaceDescriber::face_count(const std::string& path) {
+  FT_Face probe = nullptr;
+  if (!lib_ || FT_New_Face(lib_, path.c_str(), -1, &probe) != 0) return 0;
+  const auto faces = std::uint32_t(probe->num_faces);
+  FT_Done_Face(probe);
+  return faces;
+}
+
+std::optional<FaceEntry> FaceDescriber::describe(const std::string& path, std::uint32_t index,
+                                                 std::optional<std::string>* legacy_family) {
+  FT_Face face = nullptr;
+  if (!lib_ || FT_New_Face(lib_, path.c_str(), FT_Long(index), &face) != 0) return std::nullopt;
+  std::optional<FaceEntry> entry = face_entry_from_face(face);
+  if (legacy_family) *legacy_family = entry ? face_legacy_family(face) : std::nullopt;
+  FT_Done_Face(face);
+  return entry;
+}
+
 CachedFonts describe_fonts(const FontScan& scan) {
   CachedFonts out;
   out.matches = scan.matches;
-  FT_Library lib = nullptr;
-  if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+  FaceDescriber describer;
   for (const fs::path& path : scan.files) {
-    const std::uint32_t file = std::uint32_t(out.files.size());
+    const auto file = std::uint32_t(out.files.size());
     out.files.push_back(path.string());
-    if (!lib) continue;
-    FT_Face probe = nullptr;
-    if (FT_New_Face(lib, path.c_str(), -1, &probe) != 0) continue;
-    const long faces = probe->num_faces;
-    FT_Done_Face(probe);
-    for (long i = 0; i < faces; ++i) {
-      FT_Face face = nullptr;
-      if (FT_New_Face(lib, path.c_str(), i, &face) != 0) continue;
-      if (auto entry = face_entry_from_face(face))
-        out.faces.push_back(CachedFace{file, std::uint32_t(i), std::move(*entry), face_legacy_family(face)});
-      FT_Done_Face(face);
+    const std::uint32_t faces = describer.face_count(out.files.back());
+    for (std::uint32_t i = 0; i < faces; ++i) {
+      std::optional<std::string> legacy;
+      if (auto entry = describer.describe(out.files.back(), i, &legacy))
+        out.faces.push_back(CachedFace{file, i, std::move(*entry), std::move(legacy)});
     }
   }
-  if (lib) FT_Done_FreeType(lib);
   return out;
 }
 
-std::string font_cache_bytes(std::string_view kind, const FontScan& scan, const CachedFonts& fonts) {
-  Writer w;
-  w.bytes().append(kMagic);
-  w.u32(kCacheVersion);
-  w.str(kind);
-  const std::vector<fs::path> stamped = stamped_paths(scan);
-  w.u32(std::uint32_t(stamped.size()));
-  for (const fs::path& p : stamped) {
-    PathStamp s = path_stamp(p);
-    w.str(s.path);
-    w.u8(s.exists ? 1 : 0);
-    w.u64(s.size);
-    w.u64(std::uint64_t(s.mtime_ns));
-  }
-  w.u32(std::uint32_t(fonts.files.size()));
-  for (const std::string& f : fonts.files) w.str(f);
-  w.u32(std::uint32_t(fonts.faces.size()));
-  for (const CachedFace& f : fonts.faces) {
-    w.u32(f.file);
-    w.u32(f.index);
-    write_entry(w, f.entry);
-    w.opt_str(f.legacy_family);
-  }
-  w.u32(std::uint32_t(fonts.matches.size()));
-  for (const auto& [name, family] : fonts.matches) {
-    w.str(name);
-    w.opt_str(family);
-  }
-  w.u64(checksum(w.bytes()));
-  return std::move(w.bytes());
-}
-
-std::optional<CachedFonts> font_cache_read(std::string_view kind, std::string_view bytes) {
-  if (bytes.size() < kMagic.size() + 8 || bytes.substr(0, kMagic.size()) != kMagic) return std::nullopt;
-  const std::string_view body = bytes.substr(0, bytes.size() - 8);
-  Reader tail(bytes.substr(bytes.size() - 8));
+std::optional<std::string> stamped_cache_read(const fs::path& file, std::string_view kind) {
+  if (file.empty()) return std::nullopt;
+  std::optional<std::string> bytes = read_file(file);
+  if (!bytes || bytes->size() < kMagic.size() + 8 || std::string_view(*bytes).substr(0, kMagic.size()) != kMagic)
+    return std::nullopt;
+  const std::string_view body = std::string_view(*bytes).substr(0, bytes->size() - 8);
+  CacheReader tail(std::string_view(*bytes).substr(bytes->size() - 8));
   if (tail.u64() != checksum(body)) return std::nullopt;
-  Reader r(body.substr(kMagic.size()));
+  CacheReader r(body.substr(kMagic.size()));
   if (r.u32() != kCacheVersion || r.str() != kind || !r.ok()) return std::nullopt;
   const std::size_t stamps = r.count(17);
   for (std::size_t i = 0; i < stamps; ++i) {
@@ -280,6 +187,56 @@ std::optional<CachedFonts> font_cache_read(std::string_view kind, std::string_vi
     s.mtime_ns = std::int64_t(r.u64());
     if (!r.ok() || path_stamp(s.path) != s) return std::nullopt;
   }
+  std::string payload = r.str();
+  if (!r.ok() || !r.at_end()) return std::nullopt;
+  return payload;
+}
+
+void stamped_cache_write(const fs::path& file, std::string_view kind, const std::vector<fs::path>& made_from,
+                         std::string_view payload) {
+  if (file.empty()) return;
+  CacheWriter w;
+  w.bytes().append(kMagic);
+  w.u32(kCacheVersion);
+  w.str(kind);
+  std::vector<fs::path> stamped{own_executable()};
+  std::set<fs::path> seen{stamped.front()};
+  for (const fs::path& p : made_from)
+    if (!p.empty() && seen.insert(p).second) stamped.push_back(p);
+  w.u32(std::uint32_t(stamped.size()));
+  for (const fs::path& p : stamped) {
+    PathStamp s = path_stamp(p);
+    w.str(s.path);
+    w.u8(s.exists ? 1 : 0);
+    w.u64(s.size);
+    w.u64(std::uint64_t(s.mtime_ns));
+  }
+  w.str(payload);
+  w.u64(checksum(w.bytes()));
+  write_atomically(file, w.bytes());
+}
+
+std::string cached_fonts_payload(const CachedFonts& fonts) {
+  CacheWriter w;
+  w.u32(std::uint32_t(fonts.files.size()));
+  for (const std::string& f : fonts.files) w.str(f);
+  w.u32(std::uint32_t(fonts.faces.size()));
+  for (const CachedFace& f : fonts.faces) {
+    w.u32(f.file);
+    w.u32(f.index);
+    write_face_entry(w, f.entry);
+    w.opt_str(f.legacy_family);
+  }
+  w.u32(std::uint32_t(fonts.matches.size()));
+  for (const auto& [name, family] : fonts.matches) {
+    w.str(name);
+    w.opt_str(family);
+  }
+  return std::move(w.bytes());
+}
+
+std::optional<CachedFonts> cached_fonts_from_payload(std::string_view payload) {
+  CacheReader r(payload);
   CachedFonts out;
   const std::size_t files = r.count(4);
   for (std::size_t i = 0; i < files && r.ok(); ++i) out.files.push_back(r.str());
@@ -288,7 +245,7 @@ std::optional<CachedFonts> font_cache_read(std::string_view kind, std::string_vi
     CachedFace f;
     f.file = r.u32();
     f.index = r.u32();
-    f.entry = read_entry(r);
+    f.entry = read_face_entry(r);
     f.legacy_family = r.opt_str();
     if (f.file >= out.files.size()) return std::nullopt;
     out.faces.push_back(std::move(f));
@@ -304,16 +261,15 @@ std::optional<CachedFonts> font_cache_read(std::string_view kind, std::string_vi
 
 CachedFonts cached_fonts(const fs::path& cache, std::string_view kind, const std::function<FontScan()>& scan,
                          bool* hit) {
-  if (!cache.empty())
-    if (auto bytes = read_file(cache))
-      if (auto fonts = font_cache_read(kind, *bytes)) {
-        if (hit) *hit = true;
-        return std::move(*fonts);
-      }
+  if (auto payload = stamped_cache_read(cache, kind))
+    if (auto fonts = cached_fonts_from_payload(*payload)) {
+      if (hit) *hit = true;
+      return std::move(*fonts);
+    }
   if (hit) *hit = false;
   FontScan scanned = scan();
   CachedFonts fonts = describe_fonts(scanned);
-  if (!cache.empty()) write_atomically(cache, font_cache_bytes(kind, scanned, fonts));
+  stamped_cache_write(cache, kind, scan_sources(scanned), cached_fonts_payload(fonts));
   return fonts;
 }
 

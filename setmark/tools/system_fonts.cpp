@@ -86,6 +86,19 @@ std::vector<fs::path> user_font_places() {
 
 }  // namespace
 
+std::vector<fs::path> fontconfig_sources(_FcConfig* config) {
+  std::vector<fs::path> out;
+  add_strings(FcConfigGetFontDirs(config), out);
+  std::vector<fs::path> configs;
+  add_strings(FcConfigGetConfigFiles(config), configs);
+  for (const fs::path& c : configs) {
+    out.push_back(c);
+    out.push_back(c.parent_path());
+  }
+  for (const fs::path& p : user_font_places()) out.push_back(p);
+  return out;
+}
+
 std::vector<fs::path> fontconfig_font_files() {
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return {};
@@ -99,14 +112,7 @@ FontScan fontconfig_scan() {
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return scan;
   scan.files = listed_font_files(config);
-  add_strings(FcConfigGetFontDirs(config), scan.watched);
-  std::vector<fs::path> configs;
-  add_strings(FcConfigGetConfigFiles(config), configs);
-  for (const fs::path& c : configs) {
-    scan.watched.push_back(c);
-    scan.watched.push_back(c.parent_path());
-  }
-  for (const fs::path& p : user_font_places()) scan.watched.push_back(p);
+  scan.watched = fontconfig_sources(config);
   for (const std::string& name : matched_names()) scan.matches[name] = matched_family(config, name);
   FcConfigDestroy(config);
   return scan;

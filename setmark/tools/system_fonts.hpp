@@ -11,6 +11,8 @@
 #include "library/text/font_catalog.hpp"
 #include "tools/font_catalog_cache.hpp"
 
+struct _FcConfig;
+
 namespace setmark {
 
 // The font files fontconfig lists, sorted by path (empty without fontconfig).
@@ -26,6 +28,10 @@ inline constexpr std::string_view kGenericFamilies[] = {"serif", "sans-serif", "
 void add_generic_families(FontSet& set, const std::function<std::optional<std::string>(std::string_view)>& match);
 // fontconfig's family for a name, as its font matching chooses it.
 std::optional<std::string> fontconfig_family_match(std::string_view name);
+// The paths whose change changes what a loaded fontconfig configuration answers: its font
+// folders, its configuration files with their folders, and where a user's fontconfig settings
+// and fonts would be, there or not.
+std::vector<std::filesystem::path> fontconfig_sources(_FcConfig* config);
 // fontconfig's font files, configuration and matches of the generic families, from one load
 // of its configuration.
 FontScan fontconfig_scan();

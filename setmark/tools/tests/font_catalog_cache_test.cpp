@@ -161,8 +161,8 @@ TEST(FontCatalogCache, ABrokenOrForeignCacheFileIsRebuilt) {
     EXPECT_EQ(f.cache_bytes(), good) << what << ": rewritten whole";
   }
   // A cache of another kind of catalogue is not read as this one.
-  EXPECT_TRUE(font_cache_read("system fonts", good));
-  EXPECT_FALSE(font_cache_read("book fonts", good));
+  EXPECT_TRUE(stamped_cache_read(f.cache(), "system fonts"));
+  EXPECT_FALSE(stamped_cache_read(f.cache(), "book fonts"));
   // A cache folder that cannot be made keeps nothing but still gives the fonts.
   auto unwritable = font_set_from_cache("/proc/no-such-folder/font-catalog", [&] { return f.scan(); }, &hit);
   EXPECT_FALSE(hit);
