@@ -80,8 +80,8 @@ SystemFonts scan_system_fonts(FontScanner& scanner);
 // reads a font: `scanner` is made only when the cache does not serve. An empty `cache` keeps none.
 SystemFonts scan_system_fonts_cached(const std::filesystem::path& cache,
                                      const std::function<std::unique_ptr<FontScanner>()>& scanner, bool* hit = nullptr);
-// Through the cache file PROSELANE_FONT_CACHE names (empty: none), else "proselane/book-fonts"
-// in the XDG cache folder.
+// Through the cache file PROSELANE_FONT_CACHE names (empty: none), else "proselane/book-fonts-…"
+// in the XDG cache folder (`setmark::font_cache_path`).
 SystemFonts scan_system_fonts();
 // The engine's entry of a face as the last cached scan read it: nothing when it read none for
 // that face (an inner nothing when the face gave no entry).

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -81,10 +82,14 @@ namespace {
 
 // The file's bytes; nothing when it cannot be read.
 std::optional<std::string> read_file(const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  std::string data(size, '\0');
+  in.read(data.data(), std::streamsize(size));
+  if (in.bad() || std::size_t(in.gcount()) != size) return std::nullopt;
   return data;
 }
 
@@ -292,7 +297,11 @@ fs::path font_cache_path(const char* override_var, std::string_view name) {
   if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') base = xdg;
   else if (const char* home = std::getenv("HOME"); home && *home) base = fs::path(home) / ".cache";
   else return {};
-  return base / std::string(name);
+  // One file per installed program: each build's cache stands for its own binary.
+  char place[17];
+  std::snprintf(place, sizeof place, "%016llx",
+                static_cast<unsigned long long>(std::uint64_t(hash128_bytes(own_executable().string()))));
+  return base / (std::string(name) + "-" + place);
 }
 
 }  // namespace setmark

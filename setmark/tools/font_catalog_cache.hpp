@@ -191,7 +191,8 @@ CachedFonts cached_fonts(const std::filesystem::path& cache, std::string_view ki
 std::shared_ptr<FontSet> font_set_of(const CachedFonts& fonts);
 
 // The cache file of a program's fonts: `override_var`'s value when that variable is set (empty:
-// no cache), else `name` (a path relative to it) in the XDG cache folder.
+// no cache), else `name` (a path relative to it) in the XDG cache folder, followed by a hash of
+// the program's own path, so that the builds of one machine keep a file each.
 std::filesystem::path font_cache_path(const char* override_var, std::string_view name);
 
 }  // namespace setmark

@@ -39,8 +39,8 @@ FontScan fontconfig_scan();
 std::shared_ptr<const FontSet> font_set_from_cache(const std::filesystem::path& cache,
                                                    const std::function<FontScan()>& scan, bool* hit = nullptr);
 // fontconfig's fonts with the generic families, built once per process and shared, through the
-// cache file that SETMARK_FONT_CACHE names (empty: none), else "setmark/font-catalog" in the
-// XDG cache folder.
+// cache file that SETMARK_FONT_CACHE names (empty: none), else "setmark/font-catalog-…" in the
+// XDG cache folder (`font_cache_path`).
 std::shared_ptr<const FontSet> system_font_set();
 
 }  // namespace setmark
