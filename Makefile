@@ -42,6 +42,7 @@ test-e2e: build
 bench: build
 	@cmake --build $(BUILD) --target benchmarks
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; "$$b"; done
+	@echo "== engine start (setmark-dev, one word)"; python3 bench/engine_start.py $(BUILD)/bin/setmark-dev
 	@echo "== project store (web)"; cd web && npx vitest run --config ../bench/project_store/vitest.config.mjs
 	@echo "== find and replace (web)"; cd web && npx vitest run --config ../bench/find/vitest.config.mjs
 	@echo "== export (web)"; cd web && npx vitest run --config ../bench/export/vitest.config.mjs
@@ -51,7 +52,7 @@ bench: build
 	@echo "== story bible (web)"; cd web && npx vitest run --config ../bench/story_bible/vitest.config.mjs
 	@echo "== typing latency (real window)"; bench/editor/run $(BUILD)
 	@echo "== start-up, open and save (real window)"; bench/window/run $(BUILD)
-	@for f in docx pdf; do echo "== $$f export (real window)"; PROSELANE_BUILD=$(abspath $(BUILD)) xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- node bench/window/export_dialog.mjs $$f; done
+	@for f in docx,epub pdf; do echo "== $$f export (real window)"; PROSELANE_BUILD=$(abspath $(BUILD)) xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- node bench/window/export_dialog.mjs $$f; done
 	@echo "== cover composition (real window)"; bench/cover/run $(BUILD)
 
 clean:

@@ -429,10 +429,61 @@ void BM_DesignBookPdfFirstInProcess(benchmark::State& state) {
 BENCHMARK(BM_DesignBookPdfFirstInProcess)->ArgName("threads")->Arg(1)->Arg(2)->Arg(8)->Iterations(3)
     ->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The program's start as far as fonts go: a fresh process (this program again, with
+// --font-start) scans the book fonts as the program's warm-up does and makes the engine's font
+// set of them, through the cache file PROSELANE_FONT_CACHE names. Cold (no cache, as before the
+// cache was kept) and cached runs alternate in one series; the figure is the cached start's
+// median, the cold one's a counter beside it.
+int font_start_child() {
+  auto t0 = std::chrono::steady_clock::now();
+  start_book_font_warm_up();
+  finish_book_font_warm_up();
+  std::printf("%f\n", std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  return 0;
+}
+
+std::optional<double> run_font_start(const std::string& cache) {
+  const std::string command = "PROSELANE_FONT_CACHE='" + cache + "' '" + self_path() + "' --font-start";
+  FILE* child = ::popen(command.c_str(), "r");
+  if (!child) return std::nullopt;
+  double ms = 0;
+  const int read = std::fscanf(child, "%lf", &ms);
+  if (::pclose(child) != 0 || read != 1) return std::nullopt;
+  return ms;
+}
+
+void BM_ProgramFontStart(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path() / ("font-start-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string cache = (dir / "book-fonts").string();
+  std::vector<double> cached, cold;
+  if (!run_font_start(cache)) state.SkipWithError("the font start failed");  // writes the cache
+  for (auto _ : state) {
+    auto c = run_font_start(cache);
+    auto n = run_font_start("");
+    if (!c || !n) {
+      state.SkipWithError("the font start failed");
+      break;
+    }
+    cached.push_back(*c);
+    cold.push_back(*n);
+    state.SetIterationTime(*c / 1000.0);
+  }
+  fs::remove_all(dir);
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  state.counters["cached_median_ms"] = median(cached);
+  state.counters["without_cache_median_ms"] = median(cold);
+}
+BENCHMARK(BM_ProgramFontStart)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--first-export") return first_export_child(argv[2]);
+  if (argc == 2 && std::string_view(argv[1]) == "--font-start") return font_start_child();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,7 @@
 // The export of the 150,000-word project (600 scenes in 120 chapters) through the export dialog,
-// in the real window, as DOCX or as the typeset PDF: for each export, the time from the click to
+// in the real window, as DOCX, EPUB or the typeset PDF, or as several of them in turn in one
+// series (`docx,epub`: each run exports every format named, so that they meet the same machine,
+// and the ratio of their medians is printed): for each export, the time from the click to
 // the success line, the same from the save dialog's answer (the busy cursor gone), and the longest
 // stretch in which the page could not answer input (the greatest gap between two turns of the
 // event loop), over the whole export and once the save dialog has answered. The project is opened
@@ -8,7 +10,7 @@
 // page is probed as long again at rest, so that stalls of a busy machine show beside the export's.
 // Prints medians and the spread of the runs; asserts only that each file was written.
 // BENCH_KEEP=DIR keeps the files written.
-// usage: PROSELANE_BUILD=<build dir> xvfb-run -a dbus-run-session -- node bench/window/export_dialog.mjs [docx|pdf]
+// usage: PROSELANE_BUILD=<build dir> xvfb-run -a dbus-run-session -- node bench/window/export_dialog.mjs [docx|epub|pdf|docx,epub]
 import assert from 'node:assert/strict';
 import { appendFileSync, copyFileSync, existsSync, mkdirSync, statSync } from 'node:fs';
 import path from 'node:path';
@@ -17,9 +19,11 @@ import { afterPaintSource, RUNS, inPage, spread, writeBenchProject } from './lib
 
 const CHAPTERS = 120;
 const SCENES = 600;
-const FORMAT = process.argv[2] ?? 'docx';
-if (!['docx', 'pdf'].includes(FORMAT)) throw new Error(`bench/window/export_dialog.mjs: no format "${FORMAT}" (docx or pdf)`);
-const LABEL = FORMAT.toUpperCase();
+const FORMATS = (process.argv[2] ?? 'docx').split(',');
+for (const f of FORMATS) if (!['docx', 'epub', 'pdf'].includes(f)) throw new Error(`bench/window/export_dialog.mjs: no format "${f}" (docx, epub or pdf)`);
+const FORMAT = FORMATS.join('-');
+// The start of the dialog's failure message of each format.
+const FAILURE = { docx: 'DOCX export failed', epub: 'Export failed', pdf: 'PDF export failed' };
 
 const sandbox = makeSandbox(`bench-${FORMAT}`);
 const container = path.join(sandbox.dir, 'books');
@@ -49,18 +53,17 @@ try {
   log('project written and opened');
 
   assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'publish' }), { ok: true, value: null });
-  await app.waitFor(`return !!document.querySelector('.export-option[data-format="${FORMAT}"]')`, 60_000);
+  await app.waitFor(`return !!document.querySelector('.export-option[data-format="${FORMATS[0]}"]')`, 60_000);
 
-  const whole = [];
-  const fromSave = [];
-  const blocked = [];
-  const rest = [];
-  const afterDialog = [];
-  for (let run = 0; run < RUNS; run++) {
-    const name = `book-${run + 1}.${FORMAT}`;
+  const figures = Object.fromEntries(FORMATS.map((f) => [f, { whole: [], fromSave: [], blocked: [], rest: [], afterDialog: [] }]));
+  for (let turn = 0; turn < RUNS * FORMATS.length; turn++) {
+    const run = Math.floor(turn / FORMATS.length);
+    const format = FORMATS[turn % FORMATS.length];
+    const { whole, fromSave, blocked, rest, afterDialog } = figures[format];
+    const name = `book-${run + 1}.${format}`;
     const target = path.join(out, name);
     appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${target}\n`);
-    if (FORMAT === 'pdf' && run > 0) {
+    if (format === 'pdf' && run > 0) {
       // A one-scene edit between two PDF exports, as an author makes one.
       await inPage(
         app,
@@ -81,7 +84,7 @@ try {
          const finished = () => {
            const line = document.querySelector('.export-success');
            if (line && line.textContent.includes('"' + name + '"') && !button.disabled) return 'done';
-           const alert = [...document.querySelectorAll('[role="alertdialog"], [role="dialog"]')].map((d) => d.textContent).find((t) => t.includes(label + ' export failed'));
+           const alert = [...document.querySelectorAll('[role="alertdialog"], [role="dialog"]')].map((d) => d.textContent).find((t) => t.includes(label));
            return alert ? alert : null;
          };
          return await new Promise((resolve) => {
@@ -110,8 +113,8 @@ try {
          });
        }`,
       name,
-      FORMAT,
-      LABEL,
+      format,
+      FAILURE[format],
     );
     assert.equal(r.state, 'done', `the export finished: ${r.state}`);
     assert.ok(existsSync(target) && statSync(target).size > 0, `${name} was written`);
@@ -138,22 +141,30 @@ try {
     );
     rest.push(idle);
     if (process.env.BENCH_KEEP) copyFileSync(target, path.join(process.env.BENCH_KEEP, name));
-    if (process.env.BENCH_BOOK && run === 0) copyFileSync(bookDump, process.env.BENCH_BOOK);
-    log(`run ${run + 1}: ${r.ms.toFixed(1)} ms (${r.fromSave.toFixed(1)} ms from the save dialog's answer), longest gap ${r.longest.toFixed(1)} ms (${r.longestAfter.toFixed(1)} ms after the dialog, at rest ${idle.toFixed(1)} ms), ${statSync(target).size} bytes; gaps over 40 ms ${JSON.stringify(r.gaps)}`);
+    if (process.env.BENCH_BOOK && format === 'pdf' && run === 0) copyFileSync(bookDump, process.env.BENCH_BOOK);
+    log(`${format} run ${run + 1}: ${r.ms.toFixed(1)} ms (${r.fromSave.toFixed(1)} ms from the save dialog's answer), longest gap ${r.longest.toFixed(1)} ms (${r.longestAfter.toFixed(1)} ms after the dialog, at rest ${idle.toFixed(1)} ms), ${statSync(target).size} bytes; gaps over 40 ms ${JSON.stringify(r.gaps)}`);
   }
-  const what = `${LABEL} export of the ${words.toLocaleString('en')}-word project`;
-  if (FORMAT === 'pdf') {
-    console.log(`${what} (${CHAPTERS} chapters, ${SCENES} scenes), the first after start-up, click to success: ${whole[0].toFixed(0)} ms`);
-    console.log(`${what}, after a one-scene edit, click to success: ${spread(whole.slice(1))}`);
-    console.log(`${what}, the first after start-up, from the save dialog's answer to success: ${fromSave[0].toFixed(0)} ms`);
-    console.log(`${what}, after a one-scene edit, from the save dialog's answer to success: ${spread(fromSave.slice(1))}`);
-  } else {
-    console.log(`${what} (${CHAPTERS} chapters, ${SCENES} scenes), click to success: ${spread(whole)}`);
-    console.log(`${what}, from the save dialog's answer to success: ${spread(fromSave)}`);
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor((values.length - 1) / 2)];
+  for (const format of FORMATS) {
+    const { whole, fromSave, blocked, rest, afterDialog } = figures[format];
+    const what = `${format.toUpperCase()} export of the ${words.toLocaleString('en')}-word project`;
+    if (format === 'pdf') {
+      console.log(`${what} (${CHAPTERS} chapters, ${SCENES} scenes), the first after start-up, click to success: ${whole[0].toFixed(0)} ms`);
+      console.log(`${what}, after a one-scene edit, click to success: ${spread(whole.slice(1))}`);
+      console.log(`${what}, the first after start-up, from the save dialog's answer to success: ${fromSave[0].toFixed(0)} ms`);
+      console.log(`${what}, after a one-scene edit, from the save dialog's answer to success: ${spread(fromSave.slice(1))}`);
+    } else {
+      console.log(`${what} (${CHAPTERS} chapters, ${SCENES} scenes), click to success: ${spread(whole)}`);
+      console.log(`${what}, from the save dialog's answer to success: ${spread(fromSave)}`);
+    }
+    console.log(`${what}, longest time the page did not answer: ${spread(blocked)}`);
+    console.log(`${what}, the same once the save dialog has answered: ${spread(afterDialog)}`);
+    console.log(`the page at rest for as long, longest time it did not answer: ${spread(rest)}`);
   }
-  console.log(`${what}, longest time the page did not answer: ${spread(blocked)}`);
-  console.log(`${what}, the same once the save dialog has answered: ${spread(afterDialog)}`);
-  console.log(`the page at rest for as long, longest time it did not answer: ${spread(rest)}`);
+  for (const format of FORMATS.slice(1)) {
+    const ratio = median(figures[FORMATS[0]].whole) / median(figures[format].whole);
+    console.log(`${FORMATS[0].toUpperCase()} / ${format.toUpperCase()}, medians of click to success: ${ratio.toFixed(2)}`);
+  }
 } finally {
   await app.close();
 }

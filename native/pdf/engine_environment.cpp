@@ -1,8 +1,5 @@
 #include "pdf/engine_environment.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -11,6 +8,7 @@
 
 #include "library/foundations/library_scope.hpp"
 #include "library/library.hpp"
+#include "tools/font_catalog_cache.hpp"
 #include "syntax/file.hpp"
 
 namespace proselane::pdf {
@@ -20,29 +18,6 @@ const setmark::StandardLibrary& library() {
   static const setmark::StandardLibrary lib = setmark::standard_library_new();
   return lib;
 }
-
-// What the face at `index` of a font file says of itself, as a loaded font's `info()` would
-// say it; FreeType reads the tables it needs, not the whole file.
-class FaceDescriber {
- public:
-  FaceDescriber() { FT_Init_FreeType(&lib_); }
-  ~FaceDescriber() {
-    if (lib_) FT_Done_FreeType(lib_);
-  }
-  FaceDescriber(const FaceDescriber&) = delete;
-  FaceDescriber& operator=(const FaceDescriber&) = delete;
-
-  std::optional<setmark::FaceEntry> describe(const std::string& path, std::uint32_t index) {
-    FT_Face face = nullptr;
-    if (!lib_ || FT_New_Face(lib_, path.c_str(), FT_Long(index), &face) != 0) return std::nullopt;
-    std::optional<setmark::FaceEntry> entry = setmark::face_entry_from_face(face);
-    FT_Done_Face(face);
-    return entry;
-  }
-
- private:
-  FT_Library lib_ = nullptr;
-};
 
 }  // namespace
 
@@ -56,13 +31,15 @@ std::optional<std::string> BookFontSet::read_whole_file(const std::string& path)
 
 BookFontSet::BookFontSet(const FontCatalog& catalog, const std::vector<Font>& fonts, ReadFile read)
     : read_(std::move(read)) {
-  FaceDescriber describer;
+  setmark::FaceDescriber describer;
   std::vector<std::optional<std::size_t>> position(fonts.size());
   std::vector<std::pair<std::string, std::uint32_t>> places;
   for (std::size_t i = 0; i < fonts.size(); ++i) {
     const Font& native = fonts[i];
     if (!native || native->path.empty()) continue;
-    auto entry = describer.describe(native->path, native->index);
+    // As the cached scan read it, else from the face's tables.
+    auto described = described_face(native->path, native->index);
+    auto entry = described ? *described : describer.describe(native->path, native->index);
     if (!entry) continue;
     position[i] = places.size();
     setmark::font_catalog_push(catalog_, std::move(*entry));

@@ -5,8 +5,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include "pdf/markup.h"
+#include "tools/font_catalog_cache.hpp"
+#include "tools/system_fonts.hpp"
 
 namespace proselane::pdf {
 
@@ -132,6 +136,10 @@ class FontconfigScanner final : public FontScanner {
     return std::nullopt;
   }
 
+  std::vector<std::filesystem::path> sources() override {
+    return config_ ? setmark::fontconfig_sources(config_.get()) : std::vector<std::filesystem::path>{};
+  }
+
  private:
   ConfigPtr config_;
 };
@@ -221,7 +229,164 @@ SystemFonts scan_system_fonts(FontScanner& scanner) {
   return fonts;
 }
 
-SystemFonts scan_system_fonts() { return scan_system_fonts(*fontconfig_scanner()); }
+namespace {
+
+// What a scan asked its scanner and what it was told, and the engine's entry of each face.
+struct ScanRecord {
+  std::vector<ScannedFace> faces;
+  std::map<std::string, std::optional<std::string>, std::less<>> matches;
+  std::map<std::pair<std::string, std::uint32_t>, std::optional<setmark::FaceEntry>> described;
+};
+
+// Answers as the wrapped scanner does and keeps the answers.
+class RecordingScanner final : public FontScanner {
+ public:
+  RecordingScanner(FontScanner& inner, ScanRecord& record) : inner_(inner), record_(record) {}
+  std::vector<ScannedFace> installed_faces() override { return record_.faces = inner_.installed_faces(); }
+  std::optional<std::string> matched_family(std::string_view name) override {
+    return record_.matches[std::string(name)] = inner_.matched_family(name);
+  }
+
+ private:
+  FontScanner& inner_;
+  ScanRecord& record_;
+};
+
+// Answers from a record; a name it was never asked matches nothing.
+class ReplayScanner final : public FontScanner {
+ public:
+  explicit ReplayScanner(const ScanRecord& record) : record_(record) {}
+  std::vector<ScannedFace> installed_faces() override { return record_.faces; }
+  std::optional<std::string> matched_family(std::string_view name) override {
+    auto it = record_.matches.find(name);
+    return it == record_.matches.end() ? std::nullopt : it->second;
+  }
+
+ private:
+  const ScanRecord& record_;
+};
+
+constexpr std::string_view kBookFontsKind = "book fonts";
+
+std::string record_payload(const ScanRecord& r) {
+  setmark::CacheWriter w;
+  w.u32(std::uint32_t(r.faces.size()));
+  for (const ScannedFace& f : r.faces) {
+    w.u32(std::uint32_t(f.families.size()));
+    for (const std::string& family : f.families) w.str(family);
+    w.str(f.path);
+    w.u32(std::uint32_t(f.index));
+    w.u8(std::uint8_t(f.variant.style));
+    w.u32(f.variant.weight);
+    w.u32(f.variant.stretch);
+  }
+  w.u32(std::uint32_t(r.matches.size()));
+  for (const auto& [name, family] : r.matches) {
+    w.str(name);
+    w.opt_str(family);
+  }
+  w.u32(std::uint32_t(r.described.size()));
+  for (const auto& [place, entry] : r.described) {
+    w.str(place.first);
+    w.u32(place.second);
+    w.u8(entry ? 1 : 0);
+    if (entry) setmark::write_face_entry(w, *entry);
+  }
+  return std::move(w.bytes());
+}
+
+std::optional<ScanRecord> record_of(std::string_view payload) {
+  setmark::CacheReader r(payload);
+  ScanRecord out;
+  const std::size_t faces = r.count(22);
+  for (std::size_t i = 0; i < faces && r.ok(); ++i) {
+    ScannedFace f;
+    const std::size_t families = r.count(4);
+    for (std::size_t k = 0; k < families && r.ok(); ++k) f.families.push_back(r.str());
+    f.path = r.str();
+    f.index = int(r.u32());
+    const std::uint8_t style = r.u8();
+    f.variant.style = style <= 2 ? FontStyle(style) : FontStyle::Normal;
+    f.variant.weight = std::uint16_t(r.u32());
+    f.variant.stretch = std::uint16_t(r.u32());
+    out.faces.push_back(std::move(f));
+  }
+  const std::size_t matches = r.count(5);
+  for (std::size_t i = 0; i < matches && r.ok(); ++i) {
+    std::string name = r.str();
+    out.matches[std::move(name)] = r.opt_str();
+  }
+  const std::size_t described = r.count(9);
+  for (std::size_t i = 0; i < described && r.ok(); ++i) {
+    std::string path = r.str();
+    const std::uint32_t index = r.u32();
+    std::optional<setmark::FaceEntry> entry;
+    if (r.u8() != 0) entry = setmark::read_face_entry(r);
+    out.described[{std::move(path), index}] = std::move(entry);
+  }
+  if (!r.ok() || !r.at_end()) return std::nullopt;
+  return out;
+}
+
+struct DescribedFaces {
+  std::mutex lock;
+  std::map<std::pair<std::string, std::uint32_t>, std::optional<setmark::FaceEntry>> faces;
+};
+DescribedFaces& described_faces() {
+  static auto* d = new DescribedFaces();
+  return *d;
+}
+
+void remember_described(const ScanRecord& record) {
+  DescribedFaces& d = described_faces();
+  std::lock_guard guard(d.lock);
+  for (const auto& [place, entry] : record.described) d.faces.insert_or_assign(place, entry);
+}
+
+}  // namespace
+
+std::optional<std::optional<setmark::FaceEntry>> described_face(const std::string& path, std::uint32_t index) {
+  DescribedFaces& d = described_faces();
+  std::lock_guard guard(d.lock);
+  auto it = d.faces.find({path, index});
+  if (it == d.faces.end()) return std::nullopt;
+  return it->second;
+}
+
+SystemFonts scan_system_fonts_cached(const std::filesystem::path& cache,
+                                     const std::function<std::unique_ptr<FontScanner>()>& scanner, bool* hit) {
+  if (auto payload = setmark::stamped_cache_read(cache, kBookFontsKind))
+    if (auto record = record_of(*payload)) {
+      if (hit) *hit = true;
+      remember_described(*record);
+      ReplayScanner replay(*record);
+      return scan_system_fonts(replay);
+    }
+  if (hit) *hit = false;
+  std::unique_ptr<FontScanner> real = scanner();
+  ScanRecord record;
+  RecordingScanner recording(*real, record);
+  SystemFonts fonts = scan_system_fonts(recording);
+  // The engine's entry of every face the books may use, read now for the next start.
+  setmark::FaceDescriber describer;
+  for (const Font& font : fonts.fonts)
+    if (font && !font->path.empty() && !record.described.contains({font->path, font->index}))
+      record.described[{font->path, font->index}] = describer.describe(font->path, font->index);
+  remember_described(record);
+  std::vector<std::filesystem::path> sources = real->sources();
+  std::set<std::string> files;
+  for (const ScannedFace& f : record.faces)
+    if (!f.path.empty()) files.insert(f.path);
+  for (const std::string& f : files) sources.push_back(std::filesystem::path(f).parent_path());
+  for (const std::string& f : files) sources.emplace_back(f);
+  setmark::stamped_cache_write(cache, kBookFontsKind, sources, record_payload(record));
+  return fonts;
+}
+
+SystemFonts scan_system_fonts() {
+  return scan_system_fonts_cached(setmark::font_cache_path("PROSELANE_FONT_CACHE", "proselane/book-fonts"),
+                                  fontconfig_scanner);
+}
 
 std::optional<std::string> stand_in_face(const FontCatalog& catalog, const std::vector<Font>& fonts,
                                          std::string_view family_key) {

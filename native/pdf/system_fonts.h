@@ -1,12 +1,16 @@
 // The machine's book fonts, scanned once per process through fontconfig.
 #pragma once
 
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "library/foundations/font.hpp"
 #include "pdf/compile_environment.h"
 
 namespace proselane::pdf {
@@ -45,6 +49,8 @@ class FontScanner {
   virtual std::vector<ScannedFace> installed_faces() = 0;
   // Lower-cased.
   virtual std::optional<std::string> matched_family(std::string_view name) = 0;
+  // The paths whose change changes these answers (configuration, font folders); none known: empty.
+  virtual std::vector<std::filesystem::path> sources() { return {}; }
 };
 std::unique_ptr<FontScanner> fontconfig_scanner();
 
@@ -68,7 +74,18 @@ void add_family_aliases(SystemFonts& fonts, const std::vector<FamilyAlias>& alia
 // The process-wide scan: the book families, their faces of BOOK_FACES (else fontconfig's
 // choice on this machine), and the engine's default families.
 SystemFonts scan_system_fonts(FontScanner& scanner);
+// The same through a cache file that keeps the scanner's answers and the engine's entry of each
+// face, used while the scanner's sources and every face's file stand as they were (a broken or
+// foreign file is made again), so that a start neither loads fontconfig's configuration nor
+// reads a font: `scanner` is made only when the cache does not serve. An empty `cache` keeps none.
+SystemFonts scan_system_fonts_cached(const std::filesystem::path& cache,
+                                     const std::function<std::unique_ptr<FontScanner>()>& scanner, bool* hit = nullptr);
+// Through the cache file PROSELANE_FONT_CACHE names (empty: none), else "proselane/book-fonts-…"
+// in the XDG cache folder (`setmark::font_cache_path`).
 SystemFonts scan_system_fonts();
+// The engine's entry of a face as the last cached scan read it: nothing when it read none for
+// that face (an inner nothing when the face gave no entry).
+std::optional<std::optional<setmark::FaceEntry>> described_face(const std::string& path, std::uint32_t index);
 
 // The installed face that sets `family` (lower-cased key) when it is another family's: its
 // family name as the face gives it; nothing when the family is installed itself or unknown.

@@ -48,8 +48,7 @@ class MarkupEnv final : public CompileEnvironment {
   std::optional<Datetime> current_date(std::optional<std::int64_t>) const override { return std::nullopt; }
   std::size_t font_count() const override { return fonts_->fonts.size(); }
   std::optional<Font> font_by_index(std::size_t index) const override {
-    if (index >= fonts_->fonts.size()) return std::nullopt;
-    return fonts_->fonts[index];
+    return fonts_->fonts.at(index);
   }
   const FontCatalog* font_catalog() const override { return &fonts_->catalog; }
 

@@ -109,9 +109,7 @@ void FsEnvironment::use_fonts(std::shared_ptr<const FontSet> fonts) {
 std::size_t FsEnvironment::font_count() const { return fonts().fonts.size(); }
 
 std::optional<Font> FsEnvironment::font_by_index(std::size_t index) const {
-  const FontSet& set = fonts();
-  if (index >= set.fonts.size()) return std::nullopt;
-  return set.fonts[index];
+  return fonts().fonts.at(index);
 }
 
 const FontCatalog* FsEnvironment::font_catalog() const { return &fonts().catalog; }

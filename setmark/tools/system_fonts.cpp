@@ -3,20 +3,24 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <fstream>
 #include <mutex>
 #include <set>
 
 #include "library/text/font_list.hpp"
+#include "tools/font_catalog_cache.hpp"
 
 namespace fs = std::filesystem;
 
 namespace setmark {
 
-std::vector<fs::path> fontconfig_font_files() {
+namespace {
+
+// The font files a loaded configuration lists, sorted by path.
+std::vector<fs::path> listed_font_files(FcConfig* config) {
   std::set<fs::path> files;
-  FcConfig* config = FcInitLoadConfigAndFonts();
-  if (!config) return {};
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, nullptr);
   if (FcFontSet* set = FcFontList(config, pattern, objects)) {
@@ -29,8 +33,89 @@ std::vector<fs::path> fontconfig_font_files() {
   }
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
-  FcConfigDestroy(config);
   return {files.begin(), files.end()};
+}
+
+std::optional<std::string> matched_family(FcConfig* config, std::string_view name) {
+  std::optional<std::string> out;
+  const std::string n(name);
+  if (FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(n.c_str()))) {
+    FcConfigSubstitute(config, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult result;
+    if (FcPattern* m = FcFontMatch(config, p, &result)) {
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(m, FC_FAMILY, 0, &family) == FcResultMatch && family)
+        out = reinterpret_cast<const char*>(family);
+      FcPatternDestroy(m);
+    }
+    FcPatternDestroy(p);
+  }
+  return out;
+}
+
+void add_strings(FcStrList* list, std::vector<fs::path>& out) {
+  if (!list) return;
+  while (FcChar8* s = FcStrListNext(list)) out.emplace_back(reinterpret_cast<const char*>(s));
+  FcStrListDone(list);
+}
+
+// The names `add_generic_families` asks fontconfig to match.
+std::vector<std::string> matched_names() {
+  std::vector<std::string> names(std::begin(kGenericFamilies), std::end(kGenericFamilies));
+  names.emplace_back("Latin Modern Math");
+  return names;
+}
+
+// Where a user's fontconfig settings and fonts live, whether there or not yet.
+std::vector<fs::path> user_font_places() {
+  std::vector<fs::path> out;
+  const char* home = std::getenv("HOME");
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* data = std::getenv("XDG_DATA_HOME");
+  fs::path h = home ? fs::path(home) : fs::path();
+  fs::path c = config && *config ? fs::path(config) : h.empty() ? fs::path() : h / ".config";
+  fs::path d = data && *data ? fs::path(data) : h.empty() ? fs::path() : h / ".local/share";
+  if (!c.empty()) out.insert(out.end(), {c / "fontconfig", c / "fontconfig/fonts.conf", c / "fontconfig/conf.d"});
+  if (!d.empty()) out.push_back(d / "fonts");
+  if (!h.empty()) out.insert(out.end(), {h / ".fonts", h / ".fonts.conf", h / ".fonts.conf.d"});
+  for (const char* var : {"FONTCONFIG_FILE", "FONTCONFIG_PATH"})
+    if (const char* v = std::getenv(var); v && *v) out.emplace_back(v);
+  return out;
+}
+
+}  // namespace
+
+std::vector<fs::path> fontconfig_sources(_FcConfig* config) {
+  std::vector<fs::path> out;
+  add_strings(FcConfigGetFontDirs(config), out);
+  std::vector<fs::path> configs;
+  add_strings(FcConfigGetConfigFiles(config), configs);
+  for (const fs::path& c : configs) {
+    out.push_back(c);
+    out.push_back(c.parent_path());
+  }
+  for (const fs::path& p : user_font_places()) out.push_back(p);
+  return out;
+}
+
+std::vector<fs::path> fontconfig_font_files() {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return {};
+  std::vector<fs::path> files = listed_font_files(config);
+  FcConfigDestroy(config);
+  return files;
+}
+
+FontScan fontconfig_scan() {
+  FontScan scan;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return scan;
+  scan.files = listed_font_files(config);
+  scan.watched = fontconfig_sources(config);
+  for (const std::string& name : matched_names()) scan.matches[name] = matched_family(config, name);
+  FcConfigDestroy(config);
+  return scan;
 }
 
 std::vector<fs::path> font_files_in(const fs::path& folder) {
@@ -48,18 +133,8 @@ std::vector<fs::path> font_files_in(const fs::path& folder) {
 
 std::shared_ptr<const FontSet> font_set_from_files(const std::vector<fs::path>& files) {
   std::vector<Bytes> bytes;
-  for (const fs::path& p : files) {
-    // One read of the file's size (faces run to tens of megabytes).
-    std::error_code ec;
-    const auto size = fs::file_size(p, ec);
-    if (ec || size == 0) continue;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) continue;
-    std::string data(size, '\0');
-    in.read(data.data(), std::streamsize(size));
-    data.resize(std::size_t(in.gcount()));
-    if (!data.empty()) bytes.emplace_back(std::move(data));
-  }
+  for (const fs::path& p : files)
+    if (auto data = FontFile(p.string()).bytes()) bytes.push_back(std::move(*data));
   return build_font_set(bytes);
 }
 
@@ -83,32 +158,26 @@ void add_generic_families(FontSet& set, const std::function<std::optional<std::s
 std::optional<std::string> fontconfig_family_match(std::string_view name) {
   FcConfig* config = FcInitLoadConfigAndFonts();
   if (!config) return std::nullopt;
-  std::optional<std::string> out;
-  const std::string n(name);
-  if (FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(n.c_str()))) {
-    FcConfigSubstitute(config, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult result;
-    if (FcPattern* m = FcFontMatch(config, p, &result)) {
-      FcChar8* family = nullptr;
-      if (FcPatternGetString(m, FC_FAMILY, 0, &family) == FcResultMatch && family)
-        out = reinterpret_cast<const char*>(family);
-      FcPatternDestroy(m);
-    }
-    FcPatternDestroy(p);
-  }
+  std::optional<std::string> out = matched_family(config, name);
   FcConfigDestroy(config);
   return out;
+}
+
+std::shared_ptr<const FontSet> font_set_from_cache(const fs::path& cache, const std::function<FontScan()>& scan,
+                                                   bool* hit) {
+  CachedFonts cached = cached_fonts(cache, "system fonts", scan, hit);
+  std::shared_ptr<FontSet> fonts = font_set_of(cached);
+  add_generic_families(*fonts, [&](std::string_view name) -> std::optional<std::string> {
+    auto it = cached.matches.find(std::string(name));
+    return it == cached.matches.end() ? std::nullopt : it->second;
+  });
+  return fonts;
 }
 
 std::shared_ptr<const FontSet> system_font_set() {
   static std::once_flag once;
   static std::shared_ptr<const FontSet> set;
-  std::call_once(once, [] {
-    auto fonts = std::make_shared<FontSet>(*font_set_from_files(fontconfig_font_files()));
-    add_generic_families(*fonts, fontconfig_family_match);
-    set = std::move(fonts);
-  });
+  std::call_once(once, [] { set = font_set_from_cache(font_cache_path("SETMARK_FONT_CACHE", "setmark/font-catalog"), fontconfig_scan); });
   return set;
 }
 

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "library/text/font_catalog.hpp"
+#include "tools/font_catalog_cache.hpp"
+
+struct _FcConfig;
 
 namespace setmark {
 
@@ -25,7 +28,19 @@ inline constexpr std::string_view kGenericFamilies[] = {"serif", "sans-serif", "
 void add_generic_families(FontSet& set, const std::function<std::optional<std::string>(std::string_view)>& match);
 // fontconfig's family for a name, as its font matching chooses it.
 std::optional<std::string> fontconfig_family_match(std::string_view name);
-// fontconfig's fonts with the generic families, built once per process and shared.
+// The paths whose change changes what a loaded fontconfig configuration answers: its font
+// folders, its configuration files with their folders, and where a user's fontconfig settings
+// and fonts would be, there or not.
+std::vector<std::filesystem::path> fontconfig_sources(_FcConfig* config);
+// fontconfig's font files, configuration and matches of the generic families, from one load
+// of its configuration.
+FontScan fontconfig_scan();
+// The fonts of a scan with the generic families, through the cache file at `cache` (empty: none).
+std::shared_ptr<const FontSet> font_set_from_cache(const std::filesystem::path& cache,
+                                                   const std::function<FontScan()>& scan, bool* hit = nullptr);
+// fontconfig's fonts with the generic families, built once per process and shared, through the
+// cache file that SETMARK_FONT_CACHE names (empty: none), else "setmark/font-catalog-…" in the
+// XDG cache folder (`font_cache_path`).
 std::shared_ptr<const FontSet> system_font_set();
 
 }  // namespace setmark

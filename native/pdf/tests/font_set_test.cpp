@@ -2,10 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <functional>
+#include <iterator>
 #include <set>
 
 #include "pdf/engine_environment.h"
 #include "pdf/system_fonts.h"
+#include "tools/font_catalog_cache.hpp"
 
 namespace proselane::pdf {
 namespace {
@@ -67,7 +71,7 @@ EagerSet eager_font_set(const SystemFonts& fonts) {
     if (!font) continue;
     position[i] = set.fonts.size();
     setmark::font_catalog_push(set.catalog, font->info());
-    set.fonts.push_back(std::move(*font));
+    set.fonts.push(std::move(*font));
     set.paths.push_back(fonts.fonts[i]->path);
   }
   for (const auto& [name, indices] : fonts.catalog.families) {
@@ -110,7 +114,7 @@ TEST(BookFontSet, ReadsAFaceOnlyWhenTheCompileUsesIt) {
   auto font = set.font(used);
   ASSERT_TRUE(font);
   EXPECT_EQ(font->info(), set.catalog().infos[used]);
-  EXPECT_EQ(font->hash128(), eager.fonts[used].hash128());
+  EXPECT_EQ(font->hash128(), eager.fonts.at(used)->hash128());
   ASSERT_EQ(counter.reads->size(), 1u);
   EXPECT_EQ(set.font(used)->data().view().data(), font->data().view().data());
   EXPECT_EQ(counter.reads->size(), 1u);
@@ -155,6 +159,93 @@ TEST(BookFontSet, AFaceWhoseFileIsGoneIsLeftOutOrGivesNothing) {
   EXPECT_FALSE(set.font(0));
   EXPECT_FALSE(set.font(0));
   EXPECT_EQ(counter.reads->size(), 1u);
+}
+
+}  // namespace
+}  // namespace proselane::pdf
+
+namespace proselane::pdf {
+namespace {
+
+// The book fonts through their cache file: a second start asks no scanner and gives the same
+// fonts, with the engine's entry of each face read from the cache; a changed face file or
+// watched path, or a broken cache file, makes the scanner ask again.
+TEST(FontScanCache, ASecondStartAsksNoScannerAndGivesTheSameFonts) {
+  const fs::path dir = fs::temp_directory_path() / ("font-scan-cache-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "fonts");
+  for (const char* name : {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"})
+    fs::copy_file(fs::path("/usr/share/fonts/truetype/dejavu") / name, dir / "fonts" / name);
+  const fs::path cache = dir / "cache" / "book-fonts";
+  int made = 0;
+  auto scanner = [&]() -> std::unique_ptr<FontScanner> {
+    ++made;
+    struct Scanner final : FontScanner {
+      fs::path dir;
+      std::vector<ScannedFace> installed_faces() override {
+        return {{{"DejaVu Serif"}, (dir / "fonts/DejaVuSerif.ttf").string(), 0, {}},
+                {{"DejaVu Serif"}, (dir / "fonts/DejaVuSerif-Bold.ttf").string(), 0, {FontStyle::Normal, 700, 1000}}};
+      }
+      std::optional<std::string> matched_family(std::string_view name) override {
+        return name == "monospace" ? std::nullopt : std::optional<std::string>("dejavu serif");
+      }
+      std::vector<fs::path> sources() override { return {dir / "fonts.conf"}; }
+    };
+    auto s = std::make_unique<Scanner>();
+    s->dir = dir;
+    return s;
+  };
+  auto same = [](const SystemFonts& a, const SystemFonts& b) {
+    if (a.catalog.entries != b.catalog.entries || a.catalog.families != b.catalog.families || a.fonts.size() != b.fonts.size())
+      return false;
+    for (std::size_t i = 0; i < a.fonts.size(); ++i)
+      if (a.fonts[i]->path != b.fonts[i]->path || a.fonts[i]->index != b.fonts[i]->index) return false;
+    return true;
+  };
+  bool hit = true;
+  SystemFonts first = scan_system_fonts_cached(cache, scanner, &hit);
+  EXPECT_FALSE(hit);
+  EXPECT_EQ(made, 1);
+  ASSERT_FALSE(first.fonts.empty()) << "fonts-dejavu must be installed";
+  SystemFonts second = scan_system_fonts_cached(cache, scanner, &hit);
+  EXPECT_TRUE(hit);
+  EXPECT_EQ(made, 1) << "no scanner on a start the cache serves";
+  EXPECT_TRUE(same(first, second));
+  // The engine's entries come from the cache, and are those the faces' tables give.
+  BookFontSet set(second.catalog, second.fonts);
+  const std::string bold = (dir / "fonts/DejaVuSerif-Bold.ttf").string();
+  auto described = described_face(bold, 0);
+  ASSERT_TRUE(described && *described);
+  EXPECT_EQ(**described, setmark::FaceDescriber().describe(bold, 0));
+  EXPECT_EQ(set.catalog().infos.size(), second.fonts.size());
+
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const std::vector<Change> changes = {
+      {"a face file rewritten", [&] { fs::last_write_time(bold, fs::last_write_time(bold) + std::chrono::seconds(2)); }},
+      {"a watched path made", [&] { std::ofstream(dir / "fonts.conf") << "<fontconfig/>"; }},
+      {"a broken cache", [&] { std::ofstream(cache, std::ios::binary | std::ios::trunc) << "setmark font catalogue cache\nbroken"; }},
+      {"a cut cache",
+       [&] {
+         std::ifstream in(cache, std::ios::binary);
+         std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         in.close();
+         std::ofstream(cache, std::ios::binary | std::ios::trunc) << kept.substr(0, kept.size() - 9);
+       }},
+  };
+  for (const Change& c : changes) {
+    c.make();
+    const int before = made;
+    SystemFonts again = scan_system_fonts_cached(cache, scanner, &hit);
+    EXPECT_FALSE(hit) << c.what;
+    EXPECT_EQ(made, before + 1) << c.what;
+    EXPECT_TRUE(same(first, again)) << c.what;
+    scan_system_fonts_cached(cache, scanner, &hit);
+    EXPECT_TRUE(hit) << c.what << ": the rebuilt cache serves the next start";
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace

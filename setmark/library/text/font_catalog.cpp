@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <tuple>
 #include <unordered_map>
 
@@ -173,6 +175,56 @@ void font_catalog_alias(FontCatalog& catalog, std::string_view family, std::size
   if (std::find(faces.begin(), faces.end(), position) == faces.end()) faces.push_back(position);
 }
 
+std::optional<Bytes> FontFile::bytes() const {
+  std::call_once(read_, [&] {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path_, ec);
+    if (ec || size == 0) return;
+    std::ifstream stream(path_, std::ios::binary);
+    if (!stream) return;
+    std::string data(size, '\0');
+    stream.read(data.data(), std::streamsize(size));
+    data.resize(std::size_t(stream.gcount()));
+    if (!data.empty()) bytes_ = Bytes(std::move(data));
+  });
+  return bytes_;
+}
+
+struct FontSlots::Slot {
+  std::optional<Font> font;
+  std::shared_ptr<const FontFile> file;
+  std::uint32_t index = 0;
+  std::optional<FaceEntry> expected;
+  std::once_flag loaded;
+};
+
+std::optional<Font> FontSlots::at(std::size_t position) const {
+  if (position >= slots_.size()) return std::nullopt;
+  Slot& slot = *slots_[position];
+  if (slot.file) {
+    std::call_once(slot.loaded, [&] {
+      if (auto bytes = slot.file->bytes())
+        if (auto font = Font::load(*bytes, slot.index); font && font->info() == slot.expected) slot.font = std::move(font);
+      slot.expected.reset();
+    });
+  }
+  return slot.font;
+}
+
+void FontSlots::push(Font font) {
+  auto slot = std::make_shared<Slot>();
+  slot->font = std::move(font);
+  slots_.push_back(std::move(slot));
+}
+
+void FontSlots::push_file(std::shared_ptr<const FontFile> file, std::uint32_t index, FaceEntry expected) {
+  auto slot = std::make_shared<Slot>();
+  slot->file = std::move(file);
+  slot->index = index;
+  slot->expected = std::move(expected);
+  slots_.push_back(std::move(slot));
+}
+
 std::shared_ptr<const FontSet> build_font_set(const std::vector<Bytes>& files) {
   auto set = std::make_shared<FontSet>();
   for (const Bytes& file : files) {
@@ -185,7 +237,7 @@ std::shared_ptr<const FontSet> build_font_set(const std::vector<Bytes>& files) {
       std::optional<std::string> legacy;
       font->with_face([&](FT_FaceRec_* face) { legacy = face_legacy_family(face); });
       if (legacy) font_catalog_alias(set->catalog, *legacy, set->catalog.infos.size() - 1);
-      set->fonts.push_back(std::move(*font));
+      set->fonts.push(std::move(*font));
     }
   }
   return set;

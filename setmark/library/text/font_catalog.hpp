@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,9 +38,39 @@ std::optional<std::size_t> font_catalog_select_fallback(const FontCatalog& catal
                                                         const FaceVariant& variant, std::string_view text);
 bool font_catalog_has_family(const FontCatalog& catalog, std::string_view family_key);
 
+// A font file read from disk when one of its faces is first asked for, then kept.
+class FontFile {
+ public:
+  explicit FontFile(std::string path) : path_(std::move(path)) {}
+  const std::string& path() const { return path_; }
+  // The file's bytes; nothing when it cannot be read.
+  std::optional<Bytes> bytes() const;
+
+ private:
+  std::string path_;
+  mutable std::once_flag read_;
+  mutable std::optional<Bytes> bytes_;
+};
+
+// The fonts of a host by position: faces loaded already, or faces of files that are read and
+// loaded when first asked for. Copies share the faces; safe to ask from several threads.
+class FontSlots {
+ public:
+  std::size_t size() const { return slots_.size(); }
+  // The face at `position`; nothing past the end, or when a face read late does not load or
+  // no longer says of itself what `expected` said (its file changed since).
+  std::optional<Font> at(std::size_t position) const;
+  void push(Font font);
+  void push_file(std::shared_ptr<const FontFile> file, std::uint32_t index, FaceEntry expected);
+
+ private:
+  struct Slot;
+  std::vector<std::shared_ptr<Slot>> slots_;
+};
+
 // The fonts of a host with their catalogue, built once and shared read-only.
 struct FontSet {
-  std::vector<Font> fonts;
+  FontSlots fonts;
   FontCatalog catalog;
 };
 

@@ -318,3 +318,35 @@ TEST(CompileDriver, RepeatedCompilesAreTimedAndWriteTheSamePdf) {
 }
 
 }  // namespace
+
+namespace {
+
+// The machine's font catalogue comes from the cache file SETMARK_FONT_CACHE names: written on
+// the first start, used on the next, rebuilt when broken; each start makes the same PDF as one
+// without a cache.
+TEST(CompileDriver, TheFontCatalogueCacheGivesTheSamePdf) {
+  Project p;
+  p.write("main.smk", "Hello *world* and `code`, $x^2$ \u00e9\u4e2d\n");
+  auto compile = [&](const std::string& out) {
+    const std::string cmd = "cd " + p.dir().string() + " && SETMARK_FONT_CACHE=" + (p.dir() / "cache/fonts").string() + " " +
+                            std::string(SETMARK_DEV) + " compile main.smk " + out + " >out.txt 2>err.txt";
+    return std::system(cmd.c_str());
+  };
+  const std::string nocache = "cd " + p.dir().string() + " && SETMARK_FONT_CACHE= " + std::string(SETMARK_DEV) +
+                              " compile main.smk none.pdf >out.txt 2>err.txt";
+  ASSERT_EQ(std::system(nocache.c_str()), 0) << slurp(p.dir() / "err.txt");
+  EXPECT_FALSE(fs::exists(p.dir() / "cache")) << "an empty SETMARK_FONT_CACHE keeps none";
+  ASSERT_EQ(compile("first.pdf"), 0) << slurp(p.dir() / "err.txt");
+  ASSERT_TRUE(fs::exists(p.dir() / "cache/fonts"));
+  const std::string cache = slurp(p.dir() / "cache/fonts");
+  ASSERT_EQ(compile("second.pdf"), 0) << slurp(p.dir() / "err.txt");
+  EXPECT_EQ(slurp(p.dir() / "cache/fonts"), cache) << "the second start reads the cache and leaves it";
+  std::ofstream(p.dir() / "cache/fonts", std::ios::binary | std::ios::trunc) << cache.substr(0, cache.size() / 2);
+  ASSERT_EQ(compile("broken.pdf"), 0) << slurp(p.dir() / "err.txt");
+  EXPECT_EQ(slurp(p.dir() / "cache/fonts"), cache) << "a broken cache is rebuilt";
+  const std::string none = slurp(p.dir() / "none.pdf");
+  ASSERT_FALSE(none.empty());
+  for (const char* name : {"first.pdf", "second.pdf", "broken.pdf"}) EXPECT_EQ(slurp(p.dir() / name), none) << name;
+}
+
+}  // namespace

@@ -6,6 +6,8 @@ import { type Document, Packer } from "docx";
 import JSZip from "jszip";
 import { takeDropCapInsets } from "../services/export/docx/body";
 import { type DocxBook, buildDocxDocument } from "../services/export/docx/document";
+import { withRawParagraphs } from "../services/export/docx/rawParagraph";
+import { nativeDeflate, zipDeflated } from "../services/export/zip";
 
 export const DOCX_MIME = "application/vnd.openxmlformats-officedocument.wordprocessingml.document";
 
@@ -32,7 +34,9 @@ type Compiler = { compile(file: Document, prettify?: unknown, overrides?: unknow
 export function docxParts(doc: Document): DocxPackRequest["files"] {
   const compiler = (Packer as unknown as { compiler?: Compiler }).compiler;
   if (!compiler) throw new Error("The DOCX packer cannot be reached.");
-  return [...compiler.compile(doc, undefined, [])].map(([path, data]) => [path, data instanceof ArrayBuffer ? new Uint8Array(data) : data]);
+  return withRawParagraphs(() =>
+    [...compiler.compile(doc, undefined, [])].map(([path, data]): [string, string | Uint8Array] => [path, data instanceof ArrayBuffer ? new Uint8Array(data) : data]),
+  );
 }
 
 // Settings that come before w:mirrorMargins in the order Word requires.
@@ -65,20 +69,21 @@ export async function buildDocxParts(book: DocxBook): Promise<Omit<DocxPackReque
   return { insets: [...takeDropCapInsets()], files };
 }
 
-/** The .docx file of the parts. */
+/** The .docx file of the parts, deflated by the platform where it can, else by JSZip. */
 export async function packDocxFiles(files: DocxPackRequest["files"], insets: DocxPackRequest["insets"]): Promise<Uint8Array> {
   const real = new Map(insets);
+  const entries = files.map(([path, data]): [string, string | Uint8Array] => [
+    path,
+    path === "word/document.xml" && real.size > 0 && typeof data === "string"
+      ? data.replace(/tIns="(\d+)"/g, (whole, value: string) => {
+          const inset = real.get(Number(value));
+          return inset === undefined ? whole : `tIns="${inset}"`;
+        })
+      : data,
+  ]);
+  if (nativeDeflate()) return zipDeflated(entries);
   const zip = new JSZip();
-  for (const [path, data] of files) {
-    const text =
-      path === "word/document.xml" && real.size > 0 && typeof data === "string"
-        ? data.replace(/tIns="(\d+)"/g, (whole, value: string) => {
-            const inset = real.get(Number(value));
-            return inset === undefined ? whole : `tIns="${inset}"`;
-          })
-        : data;
-    zip.file(path, text);
-  }
+  for (const [path, data] of entries) zip.file(path, data);
   return zip.generateAsync({ type: "uint8array", mimeType: DOCX_MIME, compression: "DEFLATE" });
 }
 

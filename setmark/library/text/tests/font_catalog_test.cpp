@@ -90,7 +90,7 @@ TEST(FontCatalog, BuiltFromFontFiles) {
   ASSERT_EQ(set->fonts.size(), 2u) << "fonts-dejavu must be installed";
   EXPECT_EQ(font_catalog_select(set->catalog, "dejavu sans", {FontStyle::Normal, 700, 1000}), 1u);
   EXPECT_EQ(font_catalog_select_fallback(set->catalog, nullptr, {}, "é"), 0u);
-  EXPECT_EQ(set->fonts[1].info(), set->catalog.infos[1]);
+  EXPECT_EQ(set->fonts.at(1)->info(), set->catalog.infos[1]);
 }
 
 TEST(FontCatalog, TypographicFamilyWithTheOlderFamilyBeside) {
@@ -103,7 +103,7 @@ TEST(FontCatalog, TypographicFamilyWithTheOlderFamilyBeside) {
   }
   auto set = build_font_set(files);
   ASSERT_EQ(set->fonts.size(), 3u) << "fonts-ebgaramond must be installed";
-  for (const Font& f : set->fonts) EXPECT_EQ(f.info().family, "EB Garamond");
+  for (std::size_t i = 0; i < set->fonts.size(); ++i) EXPECT_EQ(set->fonts.at(i)->info().family, "EB Garamond");
   EXPECT_EQ(set->catalog.families.at("eb garamond"), (std::vector<std::size_t>{0, 1, 2}));
   EXPECT_EQ(set->catalog.families.at("eb garamond 08"), (std::vector<std::size_t>{0}));
   EXPECT_EQ(set->catalog.families.at("eb garamond 12"), (std::vector<std::size_t>{1, 2}));
@@ -130,8 +130,8 @@ TEST(FontCatalog, OpticalSizesPickTheCutDrawnForTheTextSize) {
   auto set = build_font_set(files);
   ASSERT_EQ(set->fonts.size(), 5u) << "fonts-ebgaramond must be installed";
   // The GPOS size feature: 08 for up to 9.4 pt, 12 from 9.5 pt.
-  EXPECT_EQ(set->fonts[0].info().optical, (OpticalSizes{0, 9.4}));
-  EXPECT_EQ(set->fonts[1].info().optical, (OpticalSizes{9.5, 120}));
+  EXPECT_EQ(set->fonts.at(0)->info().optical, (OpticalSizes{0, 9.4}));
+  EXPECT_EQ(set->fonts.at(1)->info().optical, (OpticalSizes{9.5, 120}));
   const FaceVariant italic{FontStyle::Italic, 400, 1000}, bold{FontStyle::Normal, 700, 1000};
   struct Case {
     double size;

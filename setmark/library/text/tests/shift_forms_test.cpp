@@ -51,8 +51,7 @@ class FontsOnlyHost final : public WorldAccess {
   std::optional<Datetime> current_date(std::optional<std::int64_t>) const override { return std::nullopt; }
   std::size_t font_count() const override { return set_->fonts.size(); }
   std::optional<Font> font_by_index(std::size_t i) const override {
-    if (i >= set_->fonts.size()) return std::nullopt;
-    return set_->fonts[i];
+    return set_->fonts.at(i);
   }
   const FontCatalog* font_catalog() const override { return &set_->catalog; }
 

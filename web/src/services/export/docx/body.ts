@@ -19,6 +19,7 @@ import {
   transformedText,
 } from "./measures";
 import { buildOrnamentParagraph } from "./ornaments";
+import { PlainRun, RawParagraph, builderRun } from "./rawParagraph";
 
 
 /** A picture of the text as Word takes it, with its size in pixels. */
@@ -46,6 +47,8 @@ export interface ConversionOptions {
 
 type Treatment = Record<string, StyleValue>;
 type RunStyle = Omit<IRunOptions, "text" | "children" | "break">;
+/** What a paragraph holds: the builder's runs, or plain runs that are written straight as XML. */
+type Inline = ParagraphChild | PlainRun;
 
 const leading = (value: StyleValue | undefined): number | null => {
   if (value === null || value === undefined || value === "" || typeof value === "boolean") return null;
@@ -64,12 +67,12 @@ export function runStyleFromBody(style: BodyStyle): RunStyle {
 }
 
 export function makeBodyParagraph(
-  runs: ParagraphChild[],
+  runs: Inline[],
   style: BodyStyle,
   extra: Record<string, unknown> = {},
   treatment?: Treatment | null,
 ): Paragraph {
-  const options: Record<string, unknown> = { children: runs };
+  const options: Record<string, unknown> = {};
   const alignment = style.alignment ?? (style.justify ? "both" : undefined);
   if (alignment) options.alignment = alignment;
   const spacing: Record<string, number | string> = {};
@@ -84,13 +87,16 @@ export function makeBodyParagraph(
   if (Object.keys(indent).length) options.indent = indent;
   Object.assign(options, extra);
   if (treatment?.indentSuppression) options.indent = { ...((options.indent as object) ?? {}), firstLine: 0 };
+  // A paragraph of plain text runs alone is written straight as XML.
+  if (runs.length > 0 && Object.keys(extra).length === 0 && runs.every((run) => run instanceof PlainRun)) return new RawParagraph(options, runs as PlainRun[]);
+  options.children = runs.map((run) => (run instanceof PlainRun ? builderRun(run) : run));
   return new Paragraph(options as ConstructorParameters<typeof Paragraph>[0]);
 }
 
 // ---- Runs ----------------------------------------------------------------------------------
 
-type TextEmitter = (text: string, style: RunStyle, out: ParagraphChild[]) => void;
-const plainText: TextEmitter = (text, style, out) => out.push(new TextRun({ ...style, text }));
+type TextEmitter = (text: string, style: RunStyle, out: Inline[]) => void;
+const plainText: TextEmitter = (text, style, out) => out.push(new PlainRun(style, text));
 
 /** The run style of an inline element's content. */
 function inlineStyle(el: HtmlElement, tag: string, style: RunStyle): RunStyle {
@@ -122,7 +128,7 @@ function pictureRun(el: HtmlElement): ImageRun | null {
   });
 }
 
-function collectRuns(node: HtmlNode, style: RunStyle, out: ParagraphChild[], emit: TextEmitter = plainText): void {
+function collectRuns(node: HtmlNode, style: RunStyle, out: Inline[], emit: TextEmitter = plainText): void {
   for (const child of Array.from(node.childNodes)) {
     if (child.nodeType === 3) {
       const text = child.nodeValue ?? "";
@@ -133,7 +139,7 @@ function collectRuns(node: HtmlNode, style: RunStyle, out: ParagraphChild[], emi
     const el = child;
     const tag = el.localName.toLowerCase();
     if (tag === "br") {
-      out.push(new TextRun({ ...style, break: 1 }));
+      out.push(new PlainRun(style, null));
       continue;
     }
     if (tag === "img") {
@@ -145,24 +151,24 @@ function collectRuns(node: HtmlNode, style: RunStyle, out: ParagraphChild[], emi
   }
 }
 
-export function inlineNodesToRuns(element: HtmlNode, style: RunStyle): ParagraphChild[] {
-  const out: ParagraphChild[] = [];
+export function inlineNodesToRuns(element: HtmlNode, style: RunStyle): Inline[] {
+  const out: Inline[] = [];
   collectRuns(element, style, out);
   return out;
 }
 
 /** Runs whose first `limit` characters carry small or all capitals. */
-export function inlineNodesToRunsWithTransform(element: HtmlNode, style: RunStyle, caps: "smallCaps" | "allCaps", limit: number): ParagraphChild[] {
+export function inlineNodesToRunsWithTransform(element: HtmlNode, style: RunStyle, caps: "smallCaps" | "allCaps", limit: number): Inline[] {
   if (limit <= 0) return inlineNodesToRuns(element, style);
   let left = limit;
-  const out: ParagraphChild[] = [];
+  const out: Inline[] = [];
   collectRuns(element, style, out, (text, s, runs) => {
     if (left <= 0) return plainText(text, s, runs);
     const head = text.slice(0, left);
     const tail = text.slice(left);
     left -= head.length;
-    runs.push(new TextRun({ ...s, text: head, [caps]: true }));
-    if (tail) runs.push(new TextRun({ ...s, text: tail }));
+    runs.push(new PlainRun({ ...s, [caps]: true }, head));
+    if (tail) runs.push(new PlainRun(s, tail));
   });
   return out;
 }
@@ -515,7 +521,7 @@ function walk(nodes: HtmlNode[], body: BodyStyle, o: ConversionOptions, state: W
       const items = elementsOf(el).filter((c) => c.localName === "li");
       items.forEach((li, i) => {
         const marker = tag === "ul" ? "\u2022 " : `${i + 1}. `;
-        out.push(makeBodyParagraph([new TextRun({ ...base, text: marker }), ...inlineNodesToRuns(li, base)], { ...body, firstLineIndent: 0, leftIndent: 720 }));
+        out.push(makeBodyParagraph([new PlainRun(base, marker), ...inlineNodesToRuns(li, base)], { ...body, firstLineIndent: 0, leftIndent: 720 }));
       });
     } else if (tag === "div" || tag === "section" || tag === "article") {
       out.push(...nodeChildrenToParagraphs(el, body, o, false));

@@ -67,3 +67,55 @@ describe("packing a DOCX document", () => {
     expect(await zip.file("word/styles.xml")!.async("string")).toBe('<w:styles tIns="9001"/>');
   });
 });
+
+describe("the DOCX worker between exports", () => {
+  it("is used again by the next export, ended once idle for a while, and not kept after a failure", async () => {
+    const made: { terminated: boolean; asked: number }[] = [];
+    let failNext = false;
+    class FakeWorker {
+      onmessage: ((event: MessageEvent<DocxPackAnswer>) => void) | null = null;
+      onerror: ((event: unknown) => void) | null = null;
+      state = { terminated: false, asked: 0 };
+      constructor() {
+        made.push(this.state);
+      }
+      postMessage(request: DocxPackRequest) {
+        if (this.state.terminated) return;
+        this.state.asked++;
+        if (failNext) {
+          failNext = false;
+          queueMicrotask(() => this.onmessage?.({ data: { id: request.id, type: "error", message: "broken" } } as MessageEvent<DocxPackAnswer>));
+          return;
+        }
+        void handleDocxPackRequest(request, (a) => this.onmessage?.({ data: a } as MessageEvent<DocxPackAnswer>));
+      }
+      terminate() {
+        this.state.terminated = true;
+      }
+    }
+    vi.stubGlobal("Worker", FakeWorker);
+    try {
+      expect(await documentXml(await packDocx(book(), new Map()))).toContain("Snow fell on the pass.");
+      expect(await documentXml(await packDocx(book(), new Map()))).toContain("Snow fell on the pass.");
+      expect(made).toEqual([{ terminated: false, asked: 2 }]);
+      // A failed export ends its worker; the next starts another.
+      failNext = true;
+      await expect(packDocx(book(), new Map())).rejects.toThrow("broken");
+      expect(made[0]!.terminated).toBe(true);
+      // Kept for two minutes after its last answer.
+      vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+      try {
+        expect(await documentXml(await packDocx(book(), new Map()))).toContain("Snow fell on the pass.");
+        expect(made.length).toBe(2);
+        vi.advanceTimersByTime(119_000);
+        expect(made[1]!.terminated).toBe(false);
+        vi.advanceTimersByTime(2_000);
+        expect(made[1]!.terminated).toBe(true);
+      } finally {
+        vi.useRealTimers();
+      }
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});

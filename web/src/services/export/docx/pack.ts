@@ -27,7 +27,8 @@ export type DocxPackWorker = DocxWorker<DocxPackRequest>;
 
 /** A worker stand-in on the page's own thread. */
 export function onThisThread(): DocxWorker {
-  const worker: DocxWorker = {
+  const worker: DocxWorker & { onThisThread: true } = {
+    onThisThread: true,
     onmessage: null,
     onerror: null,
     postMessage(request) {
@@ -38,10 +39,49 @@ export function onThisThread(): DocxWorker {
   return worker;
 }
 
-const startWorker = (): DocxWorker =>
+const newWorker = (): DocxWorker =>
   typeof Worker === "function"
     ? (new Worker(new URL("../../../workers/docxPackWorker.ts", import.meta.url), { type: "module" }) as unknown as DocxWorker)
     : onThisThread();
+
+// The worker of the last export, kept for the next one for a while: its script is loaded and
+// compiled already, and runs faster the more often it has run.
+const KEEP_WORKER_MS = 120_000;
+let kept: { worker: DocxWorker; timer: ReturnType<typeof setTimeout> } | null = null;
+
+const startWorker = (): DocxWorker => {
+  if (!kept) return newWorker();
+  clearTimeout(kept.timer);
+  const { worker } = kept;
+  kept = null;
+  return worker;
+};
+
+/** Keeps a worker that answered for the next export, or ends it when it is not ours to keep. */
+function release(worker: DocxWorker, start: () => DocxWorker, answered: boolean): void {
+  if (start !== startWorker || !answered) {
+    worker.terminate();
+    return;
+  }
+  worker.onmessage = null;
+  // One that fails while it waits is not handed out.
+  worker.onerror = () => {
+    if (kept?.worker !== worker) return;
+    clearTimeout(kept.timer);
+    kept = null;
+    worker.terminate();
+  };
+  if (kept) {
+    clearTimeout(kept.timer);
+    kept.worker.terminate();
+  }
+  const timer = setTimeout(() => {
+    if (kept?.worker !== worker) return;
+    kept = null;
+    worker.terminate();
+  }, KEEP_WORKER_MS);
+  kept = { worker, timer };
+}
 
 let nextId = 1;
 
@@ -51,6 +91,7 @@ let nextId = 1;
  */
 async function inWorker<R extends DocxRequest>(request: R | Promise<R>, start: () => DocxWorker<R>, failure: (message: string) => string): Promise<Blob> {
   let worker = start();
+  let answered = false;
   // A worker whose script does not load says so before it is asked anything.
   let failed = false;
   worker.onerror = () => (failed = true);
@@ -58,7 +99,10 @@ async function inWorker<R extends DocxRequest>(request: R | Promise<R>, start: (
     new Promise<Uint8Array>((resolve, reject) => {
       worker.onmessage = ({ data }) => {
         if (data.id !== asked.id) return;
-        if (data.type === "result") resolve(data.bytes);
+        if (data.type === "result") {
+          answered = true;
+          resolve(data.bytes);
+        }
         else reject(new Error(failure(data.message)));
       };
       worker.onerror = () => reject(new WorkerFailed());
@@ -76,11 +120,12 @@ async function inWorker<R extends DocxRequest>(request: R | Promise<R>, start: (
       worker.terminate();
       worker = onThisThread();
       failed = false;
+      answered = false;
       bytes = await run(asked);
     }
     return new Blob([bytes as BlobPart], { type: DOCX_MIME });
   } finally {
-    worker.terminate();
+    release(worker as DocxWorker, start as () => DocxWorker, answered && !(worker as DocxWorker & { onThisThread?: true }).onThisThread);
   }
 }
 

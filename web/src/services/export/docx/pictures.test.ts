@@ -68,6 +68,7 @@ describe("pictures of the text in the Word document", () => {
     expect(xml).toMatch(/>efore <\/w:t><\/w:r><w:r>(?:<w:rPr>(?:(?!<\/w:rPr>).)*<\/w:rPr>)?<w:drawing>(?:(?!<\/w:drawing>).)*name="small\.png"(?:(?!<\/w:drawing>).)*<\/w:drawing><\/w:r><w:r>(?:<w:rPr>(?:(?!<\/w:rPr>).)*<\/w:rPr>)?<w:t xml:space="preserve"> after\.<\/w:t>/);
     expect(xml).toMatch(/<w:p><w:pPr>(?:(?!<\/w:pPr>).)*<w:jc w:val="center"\/><\/w:pPr><w:r><w:drawing>(?:(?!<\/w:p>).)*name="wide\.png"/);
     expect(xml.indexOf('name="wide.png"')).toBeLessThan(xml.indexOf('name="drawing.svg"'));
-    expect(Object.keys(zip.files).filter((n) => n.startsWith("word/media/")).length).toBe(4);
+    // The three pictures' files (a folder entry is no picture).
+    expect(Object.keys(zip.files).filter((n) => n.startsWith("word/media/") && !zip.files[n]!.dir).length).toBe(3);
   });
 });
