@@ -23,7 +23,7 @@ namespace setmark {
 namespace {
 
 // Bumped whenever what the file holds, or how a face entry is read, changes.
-constexpr std::uint32_t kCacheVersion = 1;
+constexpr std::uint32_t kCacheVersion = 2;
 constexpr std::string_view kMagic = "setmark font catalogue cache\n";
 
 std::uint64_t checksum(std::string_view bytes) { return std::uint64_t(hash128_bytes(bytes)); }
@@ -33,6 +33,19 @@ fs::path own_executable() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   return ec ? fs::path() : exe;
+}
+
+// The environment that chooses fontconfig's configuration and the user's font folders: a cache
+// made under other values stands for other fonts.
+std::string font_environment() {
+  std::string out;
+  for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME", "XDG_CONFIG_HOME",
+                           "XDG_DATA_HOME", "XDG_DATA_DIRS"}) {
+    out += name;
+    if (const char* v = std::getenv(name)) out.append("=").append(v);
+    out += '\0';
+  }
+  return out;
 }
 
 }  // namespace
@@ -182,7 +195,7 @@ std::optional<std::string> stamped_cache_read(const fs::path& file, std::string_
   CacheReader tail(std::string_view(*bytes).substr(bytes->size() - 8));
   if (tail.u64() != checksum(body)) return std::nullopt;
   CacheReader r(body.substr(kMagic.size()));
-  if (r.u32() != kCacheVersion || r.str() != kind || !r.ok()) return std::nullopt;
+  if (r.u32() != kCacheVersion || r.str() != kind || r.str() != font_environment() || !r.ok()) return std::nullopt;
   const std::size_t stamps = r.count(17);
   for (std::size_t i = 0; i < stamps; ++i) {
     PathStamp s;
@@ -204,6 +217,7 @@ void stamped_cache_write(const fs::path& file, std::string_view kind, const std:
   w.bytes().append(kMagic);
   w.u32(kCacheVersion);
   w.str(kind);
+  w.str(font_environment());
   std::vector<fs::path> stamped{own_executable()};
   std::set<fs::path> seen{stamped.front()};
   for (const fs::path& p : made_from)

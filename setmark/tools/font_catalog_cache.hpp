@@ -107,8 +107,9 @@ class CacheReader {
 };
 
 // A cache file of `kind`: its payload, with the size and modification time of each path it was
-// made from (and of the program itself) and a checksum; nothing when it is broken, of another
-// kind or version, or when a recorded path no longer stands as it was.
+// made from (and of the program itself), the fontconfig environment it was made under and a
+// checksum; nothing when it is broken, of another kind, version or environment, or when a
+// recorded path no longer stands as it was.
 std::optional<std::string> stamped_cache_read(const std::filesystem::path& file, std::string_view kind);
 // Writes it atomically (a sibling file renamed over it); a file that cannot be written is not kept.
 void stamped_cache_write(const std::filesystem::path& file, std::string_view kind,

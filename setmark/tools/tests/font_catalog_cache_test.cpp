@@ -2,6 +2,8 @@
 // and reads no face until one is used; a changed, added or removed font file, or a changed
 // watched file, makes it scan again; a broken, cut or foreign cache file is rebuilt.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <unistd.h>
 
 #include <chrono>
@@ -131,6 +133,27 @@ TEST(FontCatalogCache, AChangedAddedOrRemovedFontOrWatchedFileScansAgain) {
   // The replaced file's face is the one now there.
   auto set = f.open(&hit);
   EXPECT_TRUE(font_catalog_has_family(set->catalog, "dejavu sans"));
+}
+
+// Another fontconfig configuration chosen by the environment stands for other fonts.
+TEST(FontCatalogCache, AnotherFontconfigEnvironmentScansAgain) {
+  FontFolder f;
+  f.add("DejaVuSerif.ttf");
+  bool hit = false;
+  f.open(&hit);
+  f.open(&hit);
+  ASSERT_TRUE(hit);
+  const char* old = std::getenv("FONTCONFIG_FILE");
+  const std::string kept = old ? old : "";
+  ::setenv("FONTCONFIG_FILE", (f.fonts() / "other-fonts.conf").c_str(), 1);
+  f.open(&hit);
+  EXPECT_FALSE(hit) << "a cache made under another FONTCONFIG_FILE is not used";
+  if (old) ::setenv("FONTCONFIG_FILE", kept.c_str(), 1);
+  else ::unsetenv("FONTCONFIG_FILE");
+  f.open(&hit);
+  EXPECT_FALSE(hit) << "and back again";
+  f.open(&hit);
+  EXPECT_TRUE(hit);
 }
 
 TEST(FontCatalogCache, ABrokenOrForeignCacheFileIsRebuilt) {
