@@ -11,6 +11,7 @@ import { GuidanceCard } from "../guidance/GuidancePanel";
 import { buildQuickOpenItems, filterQuickOpen } from "./quickOpen";
 import { StatusBar, getManuscriptType, truncateForTooltip } from "./StatusBar";
 import { useAIStore } from "../../stores/aiStore";
+import { IconRail, buildAnalyzingTitle } from "./Sidebar";
 import { useWritingGoalsStore } from "../../stores/writingGoalsStore";
 import { createChapterRecord, createPartRecord, createSceneRecord } from "../../services/project/manuscript";
 import { createSection } from "../../services/project/sceneFiles";
@@ -83,6 +84,44 @@ describe("status bar texts", () => {
 
   const types: [number, string][] = [[999, "Flash Fiction"], [1000, "Short Story"], [7500, "Novelette"], [17500, "Novella"], [40000, "Novel"]];
   it.each(types)("%d words make a %s", (words, type) => expect(getManuscriptType(words)).toBe(type));
+});
+
+describe("icon rail", () => {
+  const labels = { part: "Part", chapter: "Chapter", scene: "Scene" };
+  const chapters = [
+    createChapterRecord({ id: "pro", title: "Before", chapterType: "prologue" }),
+    createChapterRecord({ id: "c1", title: "Arrival" }),
+    createChapterRecord({ id: "c2", title: "" }),
+  ];
+  const idle = { batchRunning: false, chapterBatchRunning: false, characterBatchRunning: false, analyzingChapterIds: new Set<string>() };
+  const cases: [string, Partial<typeof idle>, typeof labels, string][] = [
+    ["an untitled chapter", { analyzingChapterIds: new Set(["c2"]) }, labels, "Insights — analyzing Chapter 2"],
+    ["a titled chapter, by its label", { analyzingChapterIds: new Set(["c1"]) }, labels, "Insights — analyzing Chapter 1"],
+    ["a prologue, by its type", { analyzingChapterIds: new Set(["pro"]) }, labels, "Insights — analyzing Prologue"],
+    ["the project's own chapter word", { analyzingChapterIds: new Set(["c2"]) }, { ...labels, chapter: "Sequence" }, "Insights — analyzing Sequence 2"],
+    ["a chapter deleted meanwhile", { analyzingChapterIds: new Set(["gone"]) }, labels, "Insights"],
+    ["several chapters", { analyzingChapterIds: new Set(["c1", "c2", "pro"]) }, labels, "Insights — analyzing 3 chapters"],
+    ["a batch before any chapter", { chapterBatchRunning: true, analyzingChapterIds: new Set(["c1"]) }, labels, "Insights — analyzing manuscript"],
+  ];
+  it.each(cases)("the Insights tooltip names %s", (_, ai, words, title) => {
+    expect(buildAnalyzingTitle({ ...idle, ...ai }, chapters, words)).toBe(title);
+  });
+
+  it("shows the label on the busy Insights item, and draws the program's own AI emblems", () => {
+    useEditorStore.setState({ chapters, projectLabels: null, globalLabels: null });
+    useAIStore.setState({ analyzingChapterIds: new Set(["c1"]) });
+    const busy = render(<IconRail onFeedback={() => {}} />);
+    expect(busy.getByTitle("Insights — analyzing Chapter 1")).toBeTruthy();
+    busy.unmount();
+    useAIStore.setState({ analyzingChapterIds: new Set() });
+    const { container } = render(<IconRail onFeedback={() => {}} />);
+    const chat = [...container.querySelectorAll(".rail-item")].find((b) => b.textContent === "AI Chat")!;
+    expect(chat.classList.contains("rail-item-chat")).toBe(true);
+    expect(chat.querySelector("svg")!.getAttribute("width")).toBe("28");
+    const insights = [...container.querySelectorAll(".rail-item")].find((b) => b.textContent === "Insights")!;
+    expect(insights.querySelector("svg")!.getAttribute("width")).toBe("20");
+    expect(insights.querySelector("svg")!.classList.contains("lucide")).toBe(false);
+  });
 });
 
 describe("guidance", () => {
