@@ -1,0 +1,85 @@
+// The go-to box and the icon rail in the real window: the arrow keys keep the selected row of a
+// long go-to list in sight, and the rail draws the program's own AI emblems at their sizes.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { launch, makeSandbox, openProjectFolder, writeTree } from './lib/app.mjs';
+import { pressKeys } from './lib/keys.mjs';
+
+let app;
+after(async () => { await app?.close(); });
+
+const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
+const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
+
+const sandbox = makeSandbox('goto-rail');
+const dir = path.join(sandbox.dir, 'books', 'tide');
+
+// Three chapters of eight scenes: 27 go-to rows, far more than the list shows at once.
+function writeProject() {
+  const chapters = ['c1', 'c2', 'c3'];
+  const scenes = [1, 2, 3, 4, 5, 6, 7, 8];
+  const files = {
+    'project.json': JSON.stringify({
+      id: 'p-tide', title: 'Tide', version: '2.0', settings: {},
+      structure: {
+        frontMatter: [], backMatter: [],
+        body: chapters.map((c) => ({ type: 'chapter', id: c, dir: c, children: scenes.map((n) => ({ type: 'scene', id: `${c}s${n}`, file: `00${n}--scene.md` })) })),
+      },
+    }, null, 2),
+  };
+  for (const c of chapters) {
+    files[`content/body/${c}/_meta.yaml`] = `id: ${c}\ntitle: Tide ${c}\n`;
+    for (const n of scenes) files[`content/body/${c}/00${n}--scene.md`] = `---\nid: ${c}s${n}\ntitle: Scene ${c}-${n}\n---\n\nThe tide came in.\n`;
+  }
+  writeTree(dir, files);
+}
+
+before(async () => {
+  writeProject();
+  app = await launch('goto-rail', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await openProjectFolder(app, dir, 'c1s1');
+  await app.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror')`);
+});
+
+// Where the selected row lies against the list's visible box, and which row it is.
+const selection = () => app.client.executeScript(`
+  const list = document.querySelector('.goto-list').getBoundingClientRect();
+  const row = document.querySelector('.goto-row-selected');
+  const box = row.getBoundingClientRect();
+  return { label: row.querySelector('.goto-label').textContent, inSight: box.top >= list.top - 0.5 && box.bottom <= list.bottom + 0.5 };`, []);
+
+test('the arrow keys keep the selected go-to row in sight, down to the last row and back up', async () => {
+  await app.client.elementClick(elementId(await app.client.findElement('css selector', '[data-editor-scroll] .ProseMirror')));
+  pressKeys(app, 'ctrl+p');
+  await app.waitFor(`return document.querySelectorAll('.goto-row').length === 27 && document.activeElement?.closest('.goto-field')`, 10000);
+  const overflows = await app.client.executeScript(`const l = document.querySelector('.goto-list'); return l.scrollHeight > l.clientHeight + 100`, []);
+  assert.ok(overflows, 'the list is taller than its box');
+
+  const labels = await app.client.executeScript(`return [...document.querySelectorAll('.goto-row .goto-label')].map((l) => l.textContent)`, []);
+  const selectedIs = (label) => `return document.querySelector('.goto-row-selected .goto-label')?.textContent === ${JSON.stringify(label)}`;
+
+  pressKeys(app, ...Array(26).fill('Down'));
+  await app.waitFor(selectedIs(labels[26]), 10000);
+  assert.deepEqual(await selection(), { label: labels[26], inSight: true });
+
+  pressKeys(app, ...Array(26).fill('Up'));
+  await app.waitFor(selectedIs(labels[0]), 10000);
+  assert.deepEqual(await selection(), { label: labels[0], inSight: true });
+
+  pressKeys(app, 'Escape');
+  await app.waitFor(`return !document.querySelector('.goto-open')`, 10000);
+});
+
+test("the rail draws the program's own emblems for Insights and AI Chat, the chat's label lower", async () => {
+  const drawn = await app.client.executeScript(`
+    const item = (label) => [...document.querySelectorAll('.icon-rail .rail-item')].find((b) => b.querySelector('.rail-label')?.textContent === label);
+    const size = (label) => { const r = item(label).querySelector('svg').getBoundingClientRect(); return [Math.round(r.width), Math.round(r.height)]; };
+    const labelTop = (label) => { const b = item(label).getBoundingClientRect(); return Math.round(item(label).querySelector('.rail-label').getBoundingClientRect().top - b.top); };
+    return {
+      insights: size('Insights'), chat: size('AI Chat'),
+      stock: ['Insights', 'AI Chat'].map((l) => item(l).querySelector('svg').classList.contains('lucide')),
+      lower: labelTop('AI Chat') - labelTop('Guidance'),
+    };`, []);
+  assert.deepEqual(drawn, { insights: [20, 20], chat: [28, 28], stock: [false, false], lower: 4 });
+});
