@@ -158,6 +158,10 @@ export function Header({ focusMode }: { focusMode: boolean }) {
       </div>
     );
   const visible = (id: string) => !e.hiddenToolbarButtons.includes(id);
+  // One up chevron at each end of the bar, shown while the pointer is over it.
+  const collapse = (end: "start" | "end") => (
+    <button type="button" className={`ribbon-collapse ribbon-collapse-${end}`} title={`Collapse toolbar (${keyLabel("toggleRibbon")})`} onClick={e.toggleRibbon}><ChevronUp size={14} /></button>
+  );
   const highlightLabel = e.focusHighlight === "off" ? "Highlight" : e.focusHighlight === "paragraph" ? "Paragraph" : "Sentence";
   const groups: [string, Cell[]][] = [
     ["INSPECT", [
@@ -190,7 +194,7 @@ export function Header({ focusMode }: { focusMode: boolean }) {
   return (
     <div ref={container} className="ribbon-container">
     <div ref={bar} className="ribbon" data-phase={phase}>
-      <button type="button" className="ribbon-collapse" title={`Collapse toolbar (${keyLabel("toggleRibbon")})`} onClick={e.toggleRibbon}><ChevronUp size={14} /></button>
+      {collapse("start")}
       {groups.map(([name, cells]) => {
         const shown = cells.filter((c) => c.shown);
         if (shown.length === 0) return null;
@@ -202,6 +206,7 @@ export function Header({ focusMode }: { focusMode: boolean }) {
         );
       })}
       <OverflowMenu phase={phase} groups={groups} />
+      {collapse("end")}
     </div>
     </div>
   );

@@ -45,7 +45,10 @@ describe("ribbon", () => {
   it("collapses to a strip and expands again", () => {
     useEditorStore.setState({ activeChapterId: "c" });
     render(<Header focusMode={false} />);
-    fireEvent.click(screen.getByTitle("Collapse toolbar (Ctrl+Shift+T)"));
+    const chevrons = screen.getAllByTitle("Collapse toolbar (Ctrl+Shift+T)");
+    expect(chevrons.map((c) => c.classList.contains("ribbon-collapse-start") || c.classList.contains("ribbon-collapse-end"))).toEqual([true, true]);
+    expect([chevrons[0]!.previousElementSibling, chevrons[1]!.nextElementSibling]).toEqual([null, null]);
+    fireEvent.click(chevrons[1]!);
     expect(groups()).toEqual([]);
     fireEvent.click(screen.getByTitle("Show toolbar (Ctrl+Shift+T)"));
     expect(groups()).toContain("EDIT");

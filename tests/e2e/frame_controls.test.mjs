@@ -1,5 +1,6 @@
-// The go-to box and the icon rail in the real window: the arrow keys keep the selected row of a
-// long go-to list in sight, and the rail draws the program's own AI emblems at their sizes.
+// Controls of the frame in the real window: the arrow keys keep the selected row of a long go-to
+// list in sight, the rail draws the program's own AI emblems at their sizes, and the ribbon shows
+// a collapse chevron at each end while the pointer is over it.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -9,10 +10,10 @@ import { pressKeys } from './lib/keys.mjs';
 let app;
 after(async () => { await app?.close(); });
 
-const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
 
-const sandbox = makeSandbox('goto-rail');
+const sandbox = makeSandbox('frame-controls');
 const dir = path.join(sandbox.dir, 'books', 'tide');
 
 // Three chapters of eight scenes: 27 go-to rows, far more than the list shows at once.
@@ -37,7 +38,7 @@ function writeProject() {
 
 before(async () => {
   writeProject();
-  app = await launch('goto-rail', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  app = await launch('frame-controls', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
   await openProjectFolder(app, dir, 'c1s1');
   await app.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror')`);
 });
@@ -82,4 +83,31 @@ test("the rail draws the program's own emblems for Insights and AI Chat, the cha
       lower: labelTop('AI Chat') - labelTop('Guidance'),
     };`, []);
   assert.deepEqual(drawn, { insights: [20, 20], chat: [28, 28], stock: [false, false], lower: 4 });
+});
+
+// Moves the pointer to the middle of the first element `selector` finds.
+async function hover(selector) {
+  const id = elementId(await app.client.findElement('css selector', selector));
+  await app.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+    { type: 'pointerMove', duration: 0, origin: { [ELEMENT]: id }, x: 0, y: 0 }] }]);
+  await app.client.releaseActions();
+}
+
+test('the ribbon shows a collapse chevron at each end while the pointer is over it; either collapses it', async () => {
+  const chevrons = `return [...document.querySelectorAll('.ribbon-collapse')].map((c) => getComputedStyle(c).visibility)`;
+  await hover('.statusbar');
+  await app.waitFor(`${chevrons}.join() === 'hidden,hidden'`, 10000);
+  await hover('.ribbon');
+  await app.waitFor(`${chevrons}.join() === 'visible,visible'`, 10000);
+  const ends = await app.client.executeScript(`
+    const bar = document.querySelector('.ribbon').getBoundingClientRect();
+    const groups = [...document.querySelectorAll('.ribbon-group')].map((g) => g.getBoundingClientRect());
+    const [start, end] = [...document.querySelectorAll('.ribbon-collapse')].map((c) => c.getBoundingClientRect());
+    return { startLeft: start.right <= groups[0].left, endRight: end.left >= groups.at(-1).right, inBar: start.left >= bar.left && end.right <= bar.right };`, []);
+  assert.deepEqual(ends, { startLeft: true, endRight: true, inBar: true });
+
+  await app.client.elementClick(elementId(await app.client.findElement('css selector', '.ribbon-collapse-end')));
+  await app.waitFor(`return !!document.querySelector('.ribbon-collapsed') && !document.querySelector('.ribbon')`, 10000);
+  await app.client.elementClick(elementId(await app.client.findElement('css selector', '.ribbon-collapsed button')));
+  await app.waitFor(`return !!document.querySelector('.ribbon')`, 10000);
 });
