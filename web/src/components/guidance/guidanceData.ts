@@ -1,5 +1,6 @@
 // The built-in quick reference: one entry per main view and per right-side panel. Shortcuts are
 // written "Mod+…" and shown as the platform writes them.
+import { webSiteUrl } from "../../platform/config";
 import { withShortcuts } from "../../utils/shortcuts";
 
 export interface GuidanceEntry {
@@ -10,7 +11,7 @@ export interface GuidanceEntry {
 
 type Raw = [title: string, summary: string, sections: [string, string][]];
 
-const PROTECT = "Read more in the online help article on protecting your work.";
+const PROTECT = `Read more in the online help article on protecting your work: ${webSiteUrl("/help/protecting-your-work")}`;
 
 const RAW: Record<string, Raw> = {
   write: ["Writing", "Your main workspace for drafting and editing scenes.", [

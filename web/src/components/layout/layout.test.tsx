@@ -137,6 +137,13 @@ describe("guidance", () => {
     for (const view of VIEW_IDS) expect(resolveGuidance({ activeView: view }), view).toBeDefined();
   });
 
+  it("ends the backup, sync and restore sections with the address of the help article on protecting your work", async () => {
+    const { GUIDANCE } = await import("../guidance/guidanceData");
+    const sections = GUIDANCE.write!.sections.filter((x) => ["Auto-Backup", "Cloud Sync", "Restoring Your Work"].includes(x.heading));
+    expect(sections.map((x) => x.heading)).toEqual(["Auto-Backup", "Cloud Sync", "Restoring Your Work"]);
+    for (const section of sections) expect(section.body).toMatch(/ https:\/\/proselane\.com\/help\/protecting-your-work$/);
+  });
+
   it("draws an unknown severity like low", () => {
     const { container } = render(<GuidanceCard title="t" description="d" severity="critical" />);
     expect(container.querySelector("[data-severity]")?.getAttribute("data-severity")).toBe("low");
