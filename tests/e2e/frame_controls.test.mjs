@@ -1,6 +1,7 @@
 // Controls of the frame in the real window: the arrow keys keep the selected row of a long go-to
-// list in sight, the rail draws the program's own AI emblems at their sizes, and the ribbon shows
-// a collapse chevron at each end while the pointer is over it.
+// list in sight, the rail draws the program's own AI emblems at their sizes, the ribbon shows
+// a collapse chevron at each end while the pointer is over it, and the project settings' scene
+// header rows are reordered by dragging their handles.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -51,7 +52,10 @@ const selection = () => app.client.executeScript(`
   return { label: row.querySelector('.goto-label').textContent, inSight: box.top >= list.top - 0.5 && box.bottom <= list.bottom + 0.5 };`, []);
 
 test('the arrow keys keep the selected go-to row in sight, down to the last row and back up', async () => {
+  // The workspace is whole and the editor has the focus before the keys go.
+  await app.waitFor(`return !document.querySelector('.sidebar[aria-busy="true"]')`, 10000);
   await app.client.elementClick(elementId(await app.client.findElement('css selector', '[data-editor-scroll] .ProseMirror')));
+  await app.waitFor(`return document.activeElement?.classList.contains('ProseMirror')`, 10000);
   pressKeys(app, 'ctrl+p');
   await app.waitFor(`return document.querySelectorAll('.goto-row').length === 27 && document.activeElement?.closest('.goto-field')`, 10000);
   const overflows = await app.client.executeScript(`const l = document.querySelector('.goto-list'); return l.scrollHeight > l.clientHeight + 100`, []);
@@ -110,4 +114,33 @@ test('the ribbon shows a collapse chevron at each end while the pointer is over 
   await app.waitFor(`return !!document.querySelector('.ribbon-collapsed') && !document.querySelector('.ribbon')`, 10000);
   await app.client.elementClick(elementId(await app.client.findElement('css selector', '.ribbon-collapsed button')));
   await app.waitFor(`return !!document.querySelector('.ribbon')`, 10000);
+});
+
+test("the project settings' scene header rows are dragged by their handles, and the eye hides one", async () => {
+  const byXpath = async (xpath) => elementId(await app.client.findElement('xpath', xpath));
+  await app.client.elementClick(await byXpath('//nav[@aria-label="Sidebar"]//button[@title="Settings"]'));
+  await app.waitFor(`return !!document.querySelector('.settings-modal[open]')`, 10000);
+  await app.client.elementClick(await byXpath('//dialog[@open]//button[normalize-space()="Scene Headers"]'));
+  await app.waitFor(`return document.querySelectorAll('.header-field').length === 4`, 10000);
+  const order = `return [...document.querySelectorAll('dialog[open] .header-field .header-field-label')].map((l) => l.textContent).join()`;
+  await app.waitFor(`${order} === 'Title,Location,Date,Timeline'`, 10000);
+
+  // Date's handle, pressed, moved by steps and let go over the Title row.
+  const handle = await byXpath('//li[contains(@class,"header-field")][.//span[@class="header-field-label" and .="Date"]]/span[1]');
+  const title = await byXpath('//li[contains(@class,"header-field")][.//span[@class="header-field-label" and .="Title"]]');
+  await app.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+    { type: 'pointerMove', duration: 0, origin: { [ELEMENT]: handle }, x: 0, y: 0 },
+    { type: 'pointerDown', button: 0 },
+    { type: 'pointerMove', duration: 100, origin: 'pointer', x: 0, y: -10 },
+    { type: 'pointerMove', duration: 100, origin: { [ELEMENT]: title }, x: 0, y: 0 },
+    { type: 'pointerUp', button: 0 }] }]);
+  await app.client.releaseActions();
+  await app.waitFor(`${order} === 'Date,Title,Location,Timeline'`, 10000);
+  assert.deepEqual(await app.client.executeScript(`return window.__proselane.editor.getState().sceneHeaderOrder`, []), ['date', 'title', 'location', 'timeline']);
+
+  await app.client.elementClick(await byXpath('//dialog[@open]//button[@title="Hide Location in editor and export"]'));
+  await app.waitFor(`return window.__proselane.editor.getState().sceneHeaderVisibility?.location === false`, 10000);
+  await app.waitFor(`return !!document.evaluate('//li[contains(@class,"dimmed")][.//span[.="Location"]]', document, null, 9, null).singleNodeValue`, 10000);
+  await app.client.elementClick(await byXpath('//dialog[@open]//button[normalize-space()="Done"]'));
+  await app.waitFor(`return !document.querySelector('.settings-modal[open]')`, 10000);
 });

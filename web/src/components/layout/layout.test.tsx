@@ -1,4 +1,4 @@
-import { cleanup, render } from "@testing-library/react";
+import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { handleShortcut } from "../../hooks/useKeyboardShortcuts";
 import { useEditorStore } from "../../stores/editorStore";
@@ -12,6 +12,7 @@ import { buildQuickOpenItems, filterQuickOpen } from "./quickOpen";
 import { StatusBar, getManuscriptType, truncateForTooltip } from "./StatusBar";
 import { useAIStore } from "../../stores/aiStore";
 import { IconRail, buildAnalyzingTitle } from "./Sidebar";
+import { QuickOpenSearchBox } from "./AppBar";
 import { useWritingGoalsStore } from "../../stores/writingGoalsStore";
 import { createChapterRecord, createPartRecord, createSceneRecord } from "../../services/project/manuscript";
 import { createSection } from "../../services/project/sceneFiles";
@@ -48,6 +49,27 @@ describe("go-to box", () => {
     expect([byId.s!.label, byId.s!.detail]).toEqual(["Scene 1", "Chapter 8:\u00a0Storm Rising"]);
     expect([byId.f!.label, byId.f!.detail]).toEqual(["Dedication", "Front Matter"]);
     expect([byId.x!.label, byId.x!.detail]).toEqual(["Unnamed Character", "Character"]);
+  });
+});
+
+describe("go-to box selection", () => {
+  it("stays where the arrows put it when a record is replaced by an equal one, and goes back up when the rows change", () => {
+    useEditorStore.setState({
+      parts: [], frontMatter: [], backMatter: [],
+      chapters: [createChapterRecord({ id: "c1", title: "One" })],
+      scenes: [1, 2, 3, 4].map((n) => createSceneRecord({ id: `s${n}`, chapterId: "c1", order: n, title: `Scene ${n}` })),
+    });
+    const { container } = render(<QuickOpenSearchBox />);
+    act(() => void window.dispatchEvent(new Event("quick-open")));
+    const field = container.querySelector(".goto-field input")!;
+    const selected = () => container.querySelector(".goto-row-selected .goto-label")!.textContent;
+    fireEvent.keyDown(field, { key: "ArrowDown" });
+    fireEvent.keyDown(field, { key: "ArrowDown" });
+    expect(selected()).toBe("Scene 2");
+    act(() => useEditorStore.setState((s) => ({ scenes: s.scenes.map((x) => ({ ...x })), chapters: [...s.chapters] })));
+    expect(selected()).toBe("Scene 2");
+    act(() => useEditorStore.setState((s) => ({ scenes: s.scenes.slice(0, 3) })));
+    expect(selected()).toBe("Chapter 1:\u00a0One");
   });
 });
 
