@@ -1,7 +1,7 @@
 // Controls of the frame in the real window: the arrow keys keep the selected row of a long go-to
 // list in sight, the rail draws the program's own AI emblems at their sizes, the ribbon shows
-// a collapse chevron at each end while the pointer is over it, and the project settings' scene
-// header rows are reordered by dragging their handles.
+// a collapse chevron at each end while the pointer is over it and folds into its overflow menu in a
+// narrow window, and the project settings' scene header rows are reordered by dragging their handles.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -143,4 +143,41 @@ test("the project settings' scene header rows are dragged by their handles, and 
   await app.waitFor(`return !!document.evaluate('//li[contains(@class,"dimmed")][.//span[.="Location"]]', document, null, 9, null).singleNodeValue`, 10000);
   await app.client.elementClick(await byXpath('//dialog[@open]//button[normalize-space()="Done"]'));
   await app.waitFor(`return !document.querySelector('.settings-modal[open]')`, 10000);
+});
+
+test('a narrow window keeps only EDIT in the ribbon and the rest in its overflow menu; widening brings the groups back and closes the menu', async () => {
+  const size = await app.client.executeScript('return [outerWidth, outerHeight]', []);
+  const groupsShown = `return [...document.querySelectorAll('.ribbon .ribbon-group')].filter((g) => getComputedStyle(g).display !== 'none').map((g) => g.dataset.group).join()`;
+  const sidebar = await app.client.executeScript('return window.__proselane.editor.getState().sidebarWidth', []);
+  try {
+    // A small window and a wide sidebar leave the ribbon a narrow column.
+    await app.client.executeScript('window.__proselane.editor.getState().setSidebarWidth(600)', []);
+    await app.client.setWindowRect(null, null, 860, 700);
+    await app.waitFor(`return innerWidth <= 860 && document.querySelector('.ribbon')?.dataset.phase === '7'`, 10000);
+    assert.equal(await app.client.executeScript(groupsShown, []), 'EDIT');
+
+    await app.client.elementClick(elementId(await app.client.findElement('css selector', '.ribbon-more')));
+    await app.waitFor(`return !!document.querySelector('.ribbon-overflow')`, 10000);
+    const rows = await app.client.executeScript(`return [...document.querySelectorAll('.ribbon-overflow-row')].map((r) => r.textContent.trim())`, []);
+    // VIEW, TOOLS, INSPECT and AI, in that order, each cell with its label.
+    assert.deepEqual(rows.slice(0, 4), ['Typewriter', 'Highlight', 'Preview', 'Focus']);
+    assert.deepEqual(rows.slice(4), ['Snapshot', 'Split', 'Goals', 'Details', 'Insights', 'Proofread', 'Rewrite', 'Listen', 'Analyze']);
+    const menuBox = await app.client.executeScript(`const t = document.querySelector('.ribbon-more').getBoundingClientRect(); const m = document.querySelector('.ribbon-overflow').getBoundingClientRect(); return [Math.round(m.top - t.bottom), Math.round(innerWidth - m.right - (innerWidth - t.right))]`, []);
+    assert.deepEqual(menuBox, [4, 0]);
+
+    // A cell of the menu acts and closes it.
+    await app.client.elementClick(elementId(await app.client.findElement('xpath', '//div[contains(@class,"ribbon-overflow")]/button[normalize-space()="Details"]')));
+    await app.waitFor(`return !document.querySelector('.ribbon-overflow') && window.__proselane.editor.getState().metaInspectorOpen`, 10000);
+    await app.client.executeScript(`window.__proselane.editor.getState().toggleMetaInspector()`, []);
+
+    // Opened again, then the window widened: the groups return and the menu goes.
+    await app.client.elementClick(elementId(await app.client.findElement('css selector', '.ribbon-more')));
+    await app.waitFor(`return !!document.querySelector('.ribbon-overflow')`, 10000);
+  } finally {
+    await app.client.setWindowRect(null, null, size[0], size[1]);
+    await app.client.executeScript('window.__proselane.editor.getState().setSidebarWidth(arguments[0])', [sidebar]);
+  }
+  await app.waitFor(`return Number(document.querySelector('.ribbon')?.dataset.phase) < 4`, 10000);
+  await app.waitFor(`return !document.querySelector('.ribbon-overflow') && !document.querySelector('.ribbon-more')`, 10000);
+  assert.equal(await app.client.executeScript(groupsShown, []), 'INSPECT,AI,EDIT,TOOLS,VIEW');
 });
