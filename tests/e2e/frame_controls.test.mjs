@@ -1,7 +1,8 @@
 // Controls of the frame in the real window: the arrow keys keep the selected row of a long go-to
 // list in sight, the rail draws the program's own AI emblems at their sizes, the ribbon shows
 // a collapse chevron at each end while the pointer is over it and folds into its overflow menu in a
-// narrow window, and the project settings' scene header rows are reordered by dragging their handles.
+// narrow window, the panel and sidebar handles keep their bounds, and the project settings' scene
+// header rows are reordered by dragging their handles.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -180,4 +181,40 @@ test('a narrow window keeps only EDIT in the ribbon and the rest in its overflow
   await app.waitFor(`return Number(document.querySelector('.ribbon')?.dataset.phase) < 4`, 10000);
   await app.waitFor(`return !document.querySelector('.ribbon-overflow') && !document.querySelector('.ribbon-more')`, 10000);
   assert.equal(await app.client.executeScript(groupsShown, []), 'INSPECT,AI,EDIT,TOOLS,VIEW');
+});
+
+// Presses the first element `selector` finds, moves the pointer by dx in steps, and lets go.
+async function dragBy(selector, dx) {
+  const id = elementId(await app.client.findElement('css selector', selector));
+  const steps = Array.from({ length: 5 }, () => ({ type: 'pointerMove', duration: 50, origin: 'pointer', x: Math.round(dx / 5), y: 0 }));
+  await app.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+    { type: 'pointerMove', duration: 0, origin: { [ELEMENT]: id }, x: 0, y: 0 }, { type: 'pointerDown', button: 0 }, ...steps, { type: 'pointerUp', button: 0 }] }]);
+  await app.client.releaseActions();
+}
+
+test('the side-panel handle widens the panel to 800 and narrows it to 200, a double-click closes it; the sidebar handle keeps 257 to 600', async () => {
+  const width = (css) => `Math.round(document.querySelector(${JSON.stringify(css)})?.getBoundingClientRect().width ?? -1)`;
+  await app.client.executeScript('window.__proselane.editor.getState().togglePreview()', []);
+  await app.waitFor(`return ${width('.side-panel')} === 400`, 10000);
+  const handle = '.write-row > .split-handle';
+  assert.equal(await app.client.executeScript(`return document.querySelector('${handle}').title`, []), 'Drag to resize, double-click to close');
+  await dragBy(handle, -600);
+  await app.waitFor(`return ${width('.side-panel')} === 800`, 10000);
+  await dragBy(handle, 750);
+  await app.waitFor(`return ${width('.side-panel')} === 200`, 10000);
+  assert.equal(await app.client.executeScript('return document.body.style.cursor + "|" + document.body.style.userSelect', []), '|');
+  const id = elementId(await app.client.findElement('css selector', handle));
+  await app.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+    { type: 'pointerMove', duration: 0, origin: { [ELEMENT]: id }, x: 0, y: 0 },
+    { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
+  await app.client.releaseActions();
+  await app.waitFor(`return !document.querySelector('.side-panel') && !window.__proselane.editor.getState().previewOpen`, 10000);
+
+  const sidebar = () => app.client.executeScript('return window.__proselane.editor.getState().sidebarWidth', []);
+  const before = await sidebar();
+  await dragBy('.app-inner > .split-handle', 500);
+  await app.waitFor(`return window.__proselane.editor.getState().sidebarWidth === 600`, 10000);
+  await dragBy('.app-inner > .split-handle', -500);
+  await app.waitFor(`return window.__proselane.editor.getState().sidebarWidth === 257`, 10000);
+  await app.client.executeScript('window.__proselane.editor.getState().setSidebarWidth(arguments[0])', [before]);
 });
