@@ -13,11 +13,11 @@ const OTHER_NAMES: Record<string, string> = { Mod: "Ctrl", Shift: "Shift", Alt: 
 export function shortcutLabel(keys: string, mac = isMacPlatform()): string {
   const parts = keys.split(/\+(?=.)/);
   const key = parts.pop() ?? "";
-  if (mac) return parts.map((m) => MAC_SIGNS[m] ?? m).join("") + key;
+  if (mac) return parts.map((m) => MAC_SIGNS[m] ?? m).join("") + (key === "Backspace" ? "\u232B" : key);
   return [...parts.map((m) => OTHER_NAMES[m] ?? m), key].join("+");
 }
 
 /** A text whose shortcuts are written "Mod+…", with each one as the platform shows it. */
 export function withShortcuts(text: string, mac = isMacPlatform()): string {
-  return text.replace(/\bMod\+(?:(?:Shift|Alt)\+)*(?:[A-Za-z0-9]\b|[[\]\\,.↵]|Delete|Enter)/g, (keys) => shortcutLabel(keys, mac));
+  return text.replace(/\bMod\+(?:(?:Shift|Alt)\+)*(?:[A-Za-z0-9]\b|[[\]\\,.↵]|Delete|Backspace|Enter)/g, (keys) => shortcutLabel(keys, mac));
 }

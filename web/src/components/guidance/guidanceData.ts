@@ -1,5 +1,6 @@
 // The built-in quick reference: one entry per main view and per right-side panel. Shortcuts are
 // written "Mod+…" and shown as the platform writes them.
+import { webSiteUrl } from "../../platform/config";
 import { withShortcuts } from "../../utils/shortcuts";
 
 export interface GuidanceEntry {
@@ -10,7 +11,7 @@ export interface GuidanceEntry {
 
 type Raw = [title: string, summary: string, sections: [string, string][]];
 
-const PROTECT = "Read more in the online help article on protecting your work.";
+const PROTECT = `Read more in the online help article on protecting your work: ${webSiteUrl("/help/protecting-your-work")}`;
 
 const RAW: Record<string, Raw> = {
   write: ["Writing", "Your main workspace for drafting and editing scenes.", [
@@ -48,7 +49,7 @@ const RAW: Record<string, Raw> = {
     ["Location Profiles", "Create location entries with descriptions and notes. Assign locations to scenes via the Metadata Inspector to track where your story takes place."],
   ]],
   notebook: ["Notebook", "A flexible scratchpad for research, world-building, and notes.", [
-    ["Folders & Items", "Organize notes into folders. Each item has a rich text editor. Use Mod+N to create a new item and Mod+Delete to remove one."],
+    ["Folders & Items", "Organize notes into folders. Each item has a rich text editor. Use Mod+Alt+N to create a new item and Mod+Backspace to remove one."],
     ["Tags & Filtering", "Tag notebook items for quick filtering. Use the tag filter bar to narrow down your notes by topic or category."],
     ["Scene Links", "Link notebook items to specific scenes for quick reference. Linked items appear when you're editing the associated scene."],
   ]],

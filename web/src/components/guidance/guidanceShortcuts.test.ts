@@ -1,5 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { GUIDANCE } from "./guidanceData";
+import { keyLabel } from "../../utils/keymap";
+import { withShortcuts } from "../../utils/shortcuts";
 
 const bodies = () => Object.values(GUIDANCE).flatMap((g) => g.sections.map((s) => s.body));
 
@@ -14,5 +16,12 @@ describe("the guidance's shortcuts on Linux", () => {
     expect(all.match(/Ctrl\+I\b/g)).toHaveLength(1);
     expect(all).toContain("Ctrl+Shift+[");
     expect(all).toContain("Ctrl+Alt+1/2/3");
+  });
+
+  it("name the notebook's own keys, not the menu's Ctrl+N", () => {
+    const notebook = GUIDANCE.notebook!.sections.find((s) => s.heading === "Folders & Items")!.body;
+    expect(notebook).toContain(`Use ${keyLabel("newNote", false)} to create a new item and Ctrl+Backspace to remove one.`);
+    expect(bodies().join("\n")).not.toMatch(/Ctrl\+N\b/);
+    expect(withShortcuts("Mod+Backspace", true)).toBe("\u2318\u232B");
   });
 });

@@ -67,12 +67,21 @@ export function QuickOpenSearchBox() {
   const [selected, setSelected] = useState(0);
   const box = useRef<HTMLDivElement>(null);
   const field = useRef<HTMLInputElement>(null);
+  const list = useRef<HTMLDivElement>(null);
   const items = useMemo(
     () => buildQuickOpenItems({ ...editor, characters, locations, labels }),
     [editor.parts, editor.chapters, editor.scenes, editor.frontMatter, editor.backMatter, characters, locations, labels.part, labels.chapter, labels.scene], // eslint-disable-line react-hooks/exhaustive-deps
   );
   const shown = filterQuickOpen(items, query);
-  useEffect(() => setSelected(0), [query, items]);
+  // Back to the first row when the rows change; a manuscript record replaced by an equal one
+  // (the editor writes its caret into the scene as the box takes the focus) leaves the selection
+  // where the arrows put it.
+  const rowsKey = shown.map((item) => `${item.type}:${item.id}:${item.label}:${item.detail}`).join("\n");
+  useEffect(() => setSelected(0), [rowsKey]);
+  // The selected row stays in sight as the arrows move it through a long list.
+  useEffect(() => {
+    if (open) list.current?.querySelector(".goto-row-selected")?.scrollIntoView?.({ block: "nearest" });
+  }, [open, selected, shown.length]);
 
   const openBox = () => {
     setQuery("");
@@ -137,7 +146,7 @@ export function QuickOpenSearchBox() {
         />
         <Badge variant="kbd">ESC</Badge>
       </div>
-      <div className="goto-list" role="listbox">
+      <div ref={list} className="goto-list" role="listbox">
         {shown.length === 0 ? (
           <div className="goto-empty">No results found</div>
         ) : (

@@ -1,4 +1,4 @@
-import { ChevronDown, ChevronUp, Columns2, Eye, EyeOff, Focus, Highlighter, Info, MessageSquareText, Redo2, Search, Sparkles, Target, Type, Undo2, Volume2, Wand2, Camera, SpellCheck } from "lucide-react";
+import { ChevronDown, ChevronUp, Columns2, Eye, EyeOff, Focus, Highlighter, Info, Loader2, Redo2, Search, Sparkles, Target, Type, Undo2, Volume2, Wand2, Camera, SpellCheck } from "lucide-react";
 import { MoreHorizontal } from "lucide-react";
 import { type ReactNode, type RefObject, useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
@@ -10,6 +10,7 @@ import { shortcutLabel } from "../../utils/shortcuts";
 import { keyLabel } from "../../utils/keymap";
 import { useMountedEditor } from "../../contexts/EditorContext";
 import { useEditorHistory } from "../../hooks/useEditorHistory";
+import { AIAnalyzeIcon } from "../ai/aiIcons";
 
 interface Cell {
   id?: string;
@@ -158,6 +159,10 @@ export function Header({ focusMode }: { focusMode: boolean }) {
       </div>
     );
   const visible = (id: string) => !e.hiddenToolbarButtons.includes(id);
+  // One up chevron at each end of the bar, shown while the pointer is over it.
+  const collapse = (end: "start" | "end") => (
+    <button type="button" className={`ribbon-collapse ribbon-collapse-${end}`} title={`Collapse toolbar (${keyLabel("toggleRibbon")})`} onClick={e.toggleRibbon}><ChevronUp size={14} /></button>
+  );
   const highlightLabel = e.focusHighlight === "off" ? "Highlight" : e.focusHighlight === "paragraph" ? "Paragraph" : "Sentence";
   const groups: [string, Cell[]][] = [
     ["INSPECT", [
@@ -168,7 +173,7 @@ export function Header({ focusMode }: { focusMode: boolean }) {
       { label: "Proofread", icon: <SpellCheck size={20} />, title: e.proofreadOpen ? "Proofread: On" : "Proofread: Off", active: e.proofreadOpen, onClick: e.toggleProofread, shown: chapter },
       { label: "Rewrite", icon: <Wand2 size={20} />, title: e.rewritePanelOpen ? `Rewrite: On (${keyLabel("toggleRewrite")})` : `Rewrite: Off (${keyLabel("toggleRewrite")})`, active: e.rewritePanelOpen, onClick: e.toggleRewritePanel, shown: chapter },
       { label: "Listen", icon: <Volume2 size={20} />, title: e.narrationOpen ? "Narration: On" : "Narration: Off", active: e.narrationOpen, onClick: e.toggleNarration, shown: chapter },
-      { label: analyze.label, icon: <MessageSquareText size={20} />, title: analyze.title, active: analyze.active, disabled: analyze.disabled, onClick: analyze.onClick, shown: chapter },
+      { label: analyze.label, icon: analyze.active ? <Loader2 size={20} className="spin" /> : <AIAnalyzeIcon size={20} />, title: analyze.title, active: analyze.active, disabled: analyze.disabled, onClick: analyze.onClick, shown: chapter },
     ]],
     ["EDIT", [
       { label: "Undo", icon: <Undo2 size={20} />, title: `Undo (${shortcutLabel("Mod+Z")})`, disabled: !history.canUndo, onClick: history.undo, shown: true },
@@ -190,7 +195,7 @@ export function Header({ focusMode }: { focusMode: boolean }) {
   return (
     <div ref={container} className="ribbon-container">
     <div ref={bar} className="ribbon" data-phase={phase}>
-      <button type="button" className="ribbon-collapse" title={`Collapse toolbar (${keyLabel("toggleRibbon")})`} onClick={e.toggleRibbon}><ChevronUp size={14} /></button>
+      {collapse("start")}
       {groups.map(([name, cells]) => {
         const shown = cells.filter((c) => c.shown);
         if (shown.length === 0) return null;
@@ -202,6 +207,7 @@ export function Header({ focusMode }: { focusMode: boolean }) {
         );
       })}
       <OverflowMenu phase={phase} groups={groups} />
+      {collapse("end")}
     </div>
     </div>
   );

@@ -1,4 +1,6 @@
-import { BookOpen, Brush, LayoutGrid, Loader2, Megaphone, MessageSquare, NotebookText, PenLine, Send, Settings, Sparkles } from "lucide-react";
+import { BookOpen, Brush, LayoutGrid, Loader2, Megaphone, NotebookText, PenLine, Send, Settings } from "lucide-react";
+import { AIIcon2 } from "../ai/aiIcons";
+import { AIChatIcon } from "../chat/chatIcons";
 import { type ReactNode, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { useEditorStore } from "../../stores/editorStore";
@@ -13,9 +15,13 @@ import { NotebookDrawer } from "../notebook/NotebookDrawer";
 import { OrganizeDrawer } from "../organize/OrganizeDrawer";
 import { StyleAIDrawer } from "../style/StyleAIDrawer";
 import { Button } from "../ui/Button";
+import { useLabels } from "../../hooks/useLabels";
+import type { StructuralLabels } from "../../services/displayPreferences";
+import { analysisLabel } from "./placeText";
 
-export function RailItem({ icon, label, active, onClick, title, busyIcon, ...rest }: {
+export function RailItem({ icon, label, active, onClick, title, busyIcon, className, ...rest }: {
   icon: ReactNode;
+  className?: string;
   label: string;
   active?: boolean;
   onClick: () => void;
@@ -24,7 +30,7 @@ export function RailItem({ icon, label, active, onClick, title, busyIcon, ...res
   [attr: `data-${string}`]: string;
 }) {
   return (
-    <Button variant="link" size="sm" className={active ? "rail-item rail-item-active" : "rail-item"} title={title ?? label} onClick={onClick} {...rest}>
+    <Button variant="link" size="sm" className={["rail-item", active && "rail-item-active", className].filter(Boolean).join(" ")} title={title ?? label} onClick={onClick} {...rest}>
       <span className="rail-icon">{busyIcon ?? icon}</span>
       <span className="rail-label">{label}</span>
     </Button>
@@ -34,7 +40,7 @@ export function RailItem({ icon, label, active, onClick, title, busyIcon, ...res
 const RAIL: { id: RailItemId; label: string; icon: ReactNode }[] = [
   { id: "write", label: "Manuscript", icon: <PenLine size={18} /> },
   { id: "organize", label: "Structure", icon: <LayoutGrid size={18} /> },
-  { id: "insights", label: "Insights", icon: <Sparkles size={20} /> },
+  { id: "insights", label: "Insights", icon: <AIIcon2 size={20} /> },
   { id: "notebook", label: "Notebook", icon: <NotebookText size={18} /> },
   { id: "style", label: "Style", icon: <Brush size={18} /> },
   { id: "marketing", label: "Marketing", icon: <Megaphone size={18} /> },
@@ -42,13 +48,14 @@ const RAIL: { id: RailItemId; label: string; icon: ReactNode }[] = [
 
 /** The Insights tooltip while analyses run. */
 export function buildAnalyzingTitle(
-  ai: ReturnType<typeof useAIStore.getState>,
-  chapterLabel: (id: string) => string | undefined,
+  ai: Pick<ReturnType<typeof useAIStore.getState>, "batchRunning" | "chapterBatchRunning" | "characterBatchRunning" | "analyzingChapterIds">,
+  chapters: Parameters<typeof analysisLabel>[0],
+  labels: StructuralLabels,
 ): string {
   if (ai.batchRunning || ai.chapterBatchRunning || ai.characterBatchRunning) return "Insights — analyzing manuscript";
   const ids = [...ai.analyzingChapterIds];
   if (ids.length === 1) {
-    const label = chapterLabel(ids[0]!);
+    const label = analysisLabel(chapters, ids[0]!, labels);
     if (label) return `Insights — analyzing ${label}`;
   } else if (ids.length > 1) return `Insights — analyzing ${ids.length} chapters`;
   return "Insights";
@@ -62,6 +69,7 @@ export function IconRail({ onFeedback }: { onFeedback: () => void }) {
     })),
   );
   const ai = useAIStore();
+  const labels = useLabels();
   const [settingsOpen, setSettingsOpen] = useState(false);
   const busy = ai.batchRunning || ai.chapterBatchRunning || ai.characterBatchRunning || ai.analyzingChapterIds.size > 0;
   return (
@@ -76,13 +84,13 @@ export function IconRail({ onFeedback }: { onFeedback: () => void }) {
           {...(item.id === "insights" && busy
             ? {
                 busyIcon: <Loader2 size={20} className="spin accent" />,
-                title: buildAnalyzingTitle(ai, (id) => editor.chapters.find((c) => c.id === id)?.title),
+                title: buildAnalyzingTitle(ai, editor.chapters, labels),
               }
             : {})}
         />
       ))}
       <div className="rail-spacer" />
-      <RailItem icon={<MessageSquare size={18} />} label="AI Chat" active={editor.aiChatOpen} onClick={editor.toggleAIChat} />
+      <RailItem icon={<AIChatIcon size={28} />} label="AI Chat" className="rail-item-chat" active={editor.aiChatOpen} onClick={editor.toggleAIChat} />
       <RailItem icon={<BookOpen size={16} />} label="Guidance" active={editor.guidancePanelOpen} onClick={editor.toggleGuidancePanel} />
       <RailItem icon={<Send size={16} />} label="Feedback" title="Send Feedback" onClick={onFeedback} />
       <RailItem icon={<Settings size={16} />} label="Settings" onClick={() => setSettingsOpen(true)} data-onboarding="settings" />

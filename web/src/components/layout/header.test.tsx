@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { useEditorStore } from "../../stores/editorStore";
+import { useAIStore } from "../../stores/aiStore";
 import { Header } from "./Header";
 import { createChapterRecord } from "../../services/project/manuscript";
 import { createSection } from "../../services/project/sceneFiles";
@@ -45,9 +46,26 @@ describe("ribbon", () => {
   it("collapses to a strip and expands again", () => {
     useEditorStore.setState({ activeChapterId: "c" });
     render(<Header focusMode={false} />);
-    fireEvent.click(screen.getByTitle("Collapse toolbar (Ctrl+Shift+T)"));
+    const chevrons = screen.getAllByTitle("Collapse toolbar (Ctrl+Shift+T)");
+    expect(chevrons.map((c) => c.classList.contains("ribbon-collapse-start") || c.classList.contains("ribbon-collapse-end"))).toEqual([true, true]);
+    expect([chevrons[0]!.previousElementSibling, chevrons[1]!.nextElementSibling]).toEqual([null, null]);
+    fireEvent.click(chevrons[1]!);
     expect(groups()).toEqual([]);
     fireEvent.click(screen.getByTitle("Show toolbar (Ctrl+Shift+T)"));
     expect(groups()).toContain("EDIT");
+  });
+
+  it("the analyze cell spins while its chapter is analysed and shows the analysis icon otherwise", () => {
+    useEditorStore.setState({ activeChapterId: "c" });
+    const cell = () => [...document.querySelectorAll(".ribbon-button")].find((b) => ["Analyze", "Cancel"].includes(b.querySelector(".ribbon-label")!.textContent!))!;
+    const { unmount } = render(<Header focusMode={false} />);
+    expect(cell().querySelector(".ribbon-label")!.textContent).toBe("Analyze");
+    expect(cell().querySelector("svg")!.classList.contains("lucide")).toBe(false);
+    unmount();
+    useAIStore.setState({ analyzingChapterIds: new Set(["c"]) });
+    render(<Header focusMode={false} />);
+    expect(cell().querySelector(".ribbon-label")!.textContent).toBe("Cancel");
+    expect(cell().querySelector("svg")!.classList.contains("spin")).toBe(true);
+    useAIStore.setState({ analyzingChapterIds: new Set() });
   });
 });

@@ -1,4 +1,4 @@
-import { cleanup, render } from "@testing-library/react";
+import { act, cleanup, fireEvent, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { handleShortcut } from "../../hooks/useKeyboardShortcuts";
 import { useEditorStore } from "../../stores/editorStore";
@@ -11,6 +11,8 @@ import { GuidanceCard } from "../guidance/GuidancePanel";
 import { buildQuickOpenItems, filterQuickOpen } from "./quickOpen";
 import { StatusBar, getManuscriptType, truncateForTooltip } from "./StatusBar";
 import { useAIStore } from "../../stores/aiStore";
+import { IconRail, buildAnalyzingTitle } from "./Sidebar";
+import { QuickOpenSearchBox } from "./AppBar";
 import { useWritingGoalsStore } from "../../stores/writingGoalsStore";
 import { createChapterRecord, createPartRecord, createSceneRecord } from "../../services/project/manuscript";
 import { createSection } from "../../services/project/sceneFiles";
@@ -50,6 +52,27 @@ describe("go-to box", () => {
   });
 });
 
+describe("go-to box selection", () => {
+  it("stays where the arrows put it when a record is replaced by an equal one, and goes back up when the rows change", () => {
+    useEditorStore.setState({
+      parts: [], frontMatter: [], backMatter: [],
+      chapters: [createChapterRecord({ id: "c1", title: "One" })],
+      scenes: [1, 2, 3, 4].map((n) => createSceneRecord({ id: `s${n}`, chapterId: "c1", order: n, title: `Scene ${n}` })),
+    });
+    const { container } = render(<QuickOpenSearchBox />);
+    act(() => void window.dispatchEvent(new Event("quick-open")));
+    const field = container.querySelector(".goto-field input")!;
+    const selected = () => container.querySelector(".goto-row-selected .goto-label")!.textContent;
+    fireEvent.keyDown(field, { key: "ArrowDown" });
+    fireEvent.keyDown(field, { key: "ArrowDown" });
+    expect(selected()).toBe("Scene 2");
+    act(() => useEditorStore.setState((s) => ({ scenes: s.scenes.map((x) => ({ ...x })), chapters: [...s.chapters] })));
+    expect(selected()).toBe("Scene 2");
+    act(() => useEditorStore.setState((s) => ({ scenes: s.scenes.slice(0, 3) })));
+    expect(selected()).toBe("Chapter 1:\u00a0One");
+  });
+});
+
 describe("status bar texts", () => {
   it("keeps the first line of a message, cut to 180 characters with the ellipsis", () => {
     const long = `${"x".repeat(500)}\nsecond line`;
@@ -85,6 +108,44 @@ describe("status bar texts", () => {
   it.each(types)("%d words make a %s", (words, type) => expect(getManuscriptType(words)).toBe(type));
 });
 
+describe("icon rail", () => {
+  const labels = { part: "Part", chapter: "Chapter", scene: "Scene" };
+  const chapters = [
+    createChapterRecord({ id: "pro", title: "Before", chapterType: "prologue" }),
+    createChapterRecord({ id: "c1", title: "Arrival" }),
+    createChapterRecord({ id: "c2", title: "" }),
+  ];
+  const idle = { batchRunning: false, chapterBatchRunning: false, characterBatchRunning: false, analyzingChapterIds: new Set<string>() };
+  const cases: [string, Partial<typeof idle>, typeof labels, string][] = [
+    ["an untitled chapter", { analyzingChapterIds: new Set(["c2"]) }, labels, "Insights — analyzing Chapter 2"],
+    ["a titled chapter, by its label", { analyzingChapterIds: new Set(["c1"]) }, labels, "Insights — analyzing Chapter 1"],
+    ["a prologue, by its type", { analyzingChapterIds: new Set(["pro"]) }, labels, "Insights — analyzing Prologue"],
+    ["the project's own chapter word", { analyzingChapterIds: new Set(["c2"]) }, { ...labels, chapter: "Sequence" }, "Insights — analyzing Sequence 2"],
+    ["a chapter deleted meanwhile", { analyzingChapterIds: new Set(["gone"]) }, labels, "Insights"],
+    ["several chapters", { analyzingChapterIds: new Set(["c1", "c2", "pro"]) }, labels, "Insights — analyzing 3 chapters"],
+    ["a batch before any chapter", { chapterBatchRunning: true, analyzingChapterIds: new Set(["c1"]) }, labels, "Insights — analyzing manuscript"],
+  ];
+  it.each(cases)("the Insights tooltip names %s", (_, ai, words, title) => {
+    expect(buildAnalyzingTitle({ ...idle, ...ai }, chapters, words)).toBe(title);
+  });
+
+  it("shows the label on the busy Insights item, and draws the program's own AI emblems", () => {
+    useEditorStore.setState({ chapters, projectLabels: null, globalLabels: null });
+    useAIStore.setState({ analyzingChapterIds: new Set(["c1"]) });
+    const busy = render(<IconRail onFeedback={() => {}} />);
+    expect(busy.getByTitle("Insights — analyzing Chapter 1")).toBeTruthy();
+    busy.unmount();
+    useAIStore.setState({ analyzingChapterIds: new Set() });
+    const { container } = render(<IconRail onFeedback={() => {}} />);
+    const chat = [...container.querySelectorAll(".rail-item")].find((b) => b.textContent === "AI Chat")!;
+    expect(chat.classList.contains("rail-item-chat")).toBe(true);
+    expect(chat.querySelector("svg")!.getAttribute("width")).toBe("28");
+    const insights = [...container.querySelectorAll(".rail-item")].find((b) => b.textContent === "Insights")!;
+    expect(insights.querySelector("svg")!.getAttribute("width")).toBe("20");
+    expect(insights.querySelector("svg")!.classList.contains("lucide")).toBe(false);
+  });
+});
+
 describe("guidance", () => {
   it("an open panel wins over the view, in the panel order", () => {
     expect(resolveGuidance({ activeView: "write", splitPaneOpen: true })?.title).toBe("Split Editor");
@@ -96,6 +157,13 @@ describe("guidance", () => {
   it("has an entry for every main view", async () => {
     const { VIEW_IDS } = await import("../../data/viewIds");
     for (const view of VIEW_IDS) expect(resolveGuidance({ activeView: view }), view).toBeDefined();
+  });
+
+  it("ends the backup, sync and restore sections with the address of the help article on protecting your work", async () => {
+    const { GUIDANCE } = await import("../guidance/guidanceData");
+    const sections = GUIDANCE.write!.sections.filter((x) => ["Auto-Backup", "Cloud Sync", "Restoring Your Work"].includes(x.heading));
+    expect(sections.map((x) => x.heading)).toEqual(["Auto-Backup", "Cloud Sync", "Restoring Your Work"]);
+    for (const section of sections) expect(section.body).toMatch(/ https:\/\/proselane\.com\/help\/protecting-your-work$/);
   });
 
   it("draws an unknown severity like low", () => {

@@ -37,6 +37,12 @@ export function statusPlace(s: PlaceState, labels: StructuralLabels, focusMode: 
   return "No project open";
 }
 
+/** The rail's name of a chapter under analysis: its label ("Chapter 3", "Prologue"); nothing once it is gone. */
+export function analysisLabel(chapters: readonly ChapterLike[], chapterId: string, labels: StructuralLabels): string | undefined {
+  const chapter = chapters.find((c) => c.id === chapterId);
+  return chapter ? getChapterLabel(chapter, getNumberedIndex(chapters, chapter.id), labels) : undefined;
+}
+
 /** The status bar's name of a chapter under analysis: its heading, or "Chapter" once it is gone. */
 export function analysisHeading(chapters: readonly ChapterLike[], chapterId: string, labels: StructuralLabels): string {
   const chapter = chapters.find((c) => c.id === chapterId);

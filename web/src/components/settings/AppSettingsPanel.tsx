@@ -15,6 +15,7 @@ import {
 import * as ai from "../../services/aiSettings";
 import { EDITOR_WIDTH_OPTIONS, OPTIONAL_TOOLBAR_BUTTONS, type StructuralLabels } from "../../services/displayPreferences";
 import { speechHost } from "../../services/narration/narrationService";
+import { apiRequestBinary } from "../../services/api/apiClient";
 import * as narration from "../../services/narrationSettings";
 import { isTelemetryConfigured, setTelemetryEnabled } from "../../services/telemetry";
 import { loadTelemetryPreference, loadUsageEventsPreference, saveTelemetryPreference, saveUsageEventsPreference } from "../../services/telemetryPreference";
@@ -231,10 +232,10 @@ function AISection() {
 /** A voice sample: the hosted service, or the provider's own host as configured. */
 export async function fetchPreview(hosted: boolean, provider: narration.NarrationProvider, voice: string, cache: Map<string, string>): Promise<string | null> {
   if (hosted) {
-    const base = getApiUrl();
-    if (!base) return null;
-    const r = await fetch(`${base}/api/v1/ai/narrate/preview`, { method: "POST", headers: { "Content-Type": "application/json" }, body: JSON.stringify({ voice }) });
-    return r.ok ? URL.createObjectURL(new Blob([await r.arrayBuffer()], { type: "audio/mpeg" })) : null;
+    if (!getApiUrl()) return null;
+    // Through the service client, which signs the request with the account's token.
+    const r = await apiRequestBinary("/api/v1/ai/narrate/preview", { method: "POST", body: { voice } });
+    return r.ok ? URL.createObjectURL(new Blob([r.buffer], { type: "audio/mpeg" })) : null;
   }
   if (provider === "elevenlabs") {
     const cached = cache.get(voice);

@@ -159,6 +159,28 @@ describe("values the panels parse", () => {
   });
 });
 
+describe("voice previews through the hosted service", () => {
+  it("go signed with the account's token, and a refused answer plays nothing", async () => {
+    window.__PROSELANE_CONFIG__ = { serviceBaseUrl: "https://service.test" };
+    const { setAuthToken } = await import("../../services/api/apiClient");
+    setAuthToken("access-7");
+    const fetch = vi.fn(async () => new Response(new Uint8Array([1, 2, 3])));
+    vi.stubGlobal("fetch", fetch);
+    vi.spyOn(URL, "createObjectURL").mockReturnValue("blob:hosted");
+    try {
+      expect(await fetchPreview(true, "elevenlabs", "alloy", new Map())).toBe("blob:hosted");
+      const [url, init] = fetch.mock.calls[0] as unknown as [string, RequestInit];
+      expect([url, init.method, JSON.parse(String(init.body))]).toEqual(["https://service.test/api/v1/ai/narrate/preview", "POST", { voice: "alloy" }]);
+      expect((init.headers as Record<string, string>).Authorization).toBe("Bearer access-7");
+      fetch.mockImplementation(async () => new Response("{}", { status: 403 }));
+      expect(await fetchPreview(true, "elevenlabs", "alloy", new Map())).toBeNull();
+    } finally {
+      setAuthToken(null);
+      delete window.__PROSELANE_CONFIG__;
+    }
+  });
+});
+
 describe("voice previews with the author's key", () => {
   it.each([
     ["elevenlabs", "https://speech.test/v1/voices/rachel", "GET"],
