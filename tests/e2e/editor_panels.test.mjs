@@ -4,9 +4,9 @@
 // first word is typed.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { caretAtEnd, launch, makeSandbox, menu, openProjectFolder, pointerClick, writeChapterProject } from './lib/app.mjs';
+import { caretAtEnd, launch, makeSandbox, menu, openProjectFolder, pointerClick, pointerClickButton, writeChapterProject } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -127,4 +127,56 @@ test('an empty scene after another shows where the story left off until its firs
   typeKeys(app, 'Dawn');
   await app.waitFor(`return !document.querySelector('[data-testid=scene-continuation-card]')`);
   await app.screenshot('editor-panels-after.png');
+});
+
+test('a snapshot taken from its panel, the scene changed, then restored: the editor shows the old text and both snapshots reach the disk', async () => {
+  await app.waitFor(`return window.__proselane.editor.getState().activeSceneId === 'sc-after' && document.querySelector('.ProseMirror').textContent === 'Dawn'`);
+  pressKeys(app, 'ctrl+shift+s');
+  await app.waitFor(`return !!document.querySelector('section.snapshot-panel')`);
+  await app.waitForText('No snapshots yet', '.snapshot-empty div');
+  await pointerClickButton(app, 'Take first snapshot');
+  await app.waitFor(`return document.querySelectorAll('[data-testid=snapshot-item]').length === 1`);
+  // The new snapshot is open and the scene has not changed since.
+  await app.waitForText('No changes since this snapshot', '.snapshot-diff-none');
+  assert.equal(await state(`document.querySelector('.snapshot-panel-title').textContent`), 'Snapshots (1)');
+
+  await caretAtEnd(app);
+  typeKeys(app, ' came late');
+  await app.waitFor(`return window.__proselane.editor.getState().scenes.find((x) => x.id === 'sc-after').content.includes('came late')`);
+  await app.waitFor(`return document.querySelector('.snapshot-diff-added')?.textContent === '+2 words'`);
+  await pointerClickButton(app, 'Restore this snapshot');
+  await app.waitFor(`return document.querySelector('.ProseMirror').textContent === 'Dawn'`);
+  await app.waitFor(`return document.querySelectorAll('[data-testid=snapshot-item]').length === 2`);
+  const labels = await state(`[...document.querySelectorAll('.snapshot-item-label')].map((l) => l.textContent)`);
+  assert.match(labels[0], /^Before restore: /, JSON.stringify(labels));
+  await app.waitFor(`return window.__proselane.editor.getState().scenes.find((x) => x.id === 'sc-after').content === '<p style="text-align: left;">Dawn</p>'`);
+
+  await menu(app, 'save');
+  await app.waitFor(`const p = window.__proselane.persistence.getState(); return !p.isSaving && !window.__proselane.editor.getState().isDirty`);
+  const folder = path.join(projectDir, 'snapshots/sc-after');
+  const files = readdirSync(folder).sort();
+  assert.equal(files.filter((f) => f.endsWith('.md')).length, 2, files.join(', '));
+  assert.ok(files.includes('index.json'));
+  const restored = files.filter((f) => f.endsWith('.md')).map((f) => readFileSync(path.join(folder, f), 'utf8')).find((t) => t.includes('trigger: auto-before-restore'));
+  assert.ok(restored?.includes('came late'), restored);
+});
+
+test('the reference pane from Ctrl+\\: the open scene is refused, another scene is shown beside the editor', async () => {
+  pressKeys(app, 'ctrl+backslash');
+  await app.waitFor(`return !!document.querySelector('.split-editor[data-split] .reference-pane')`);
+  await app.waitForText('No reference selected', '.reference-pane *');
+  await pointerClickButton(app, 'Change reference content');
+  await app.waitFor(`return document.activeElement === document.querySelector('.reference-picker input[placeholder="Search..."]')`);
+  const groups = await state(`[...document.querySelectorAll('.reference-picker .picker-group')].map((g) => [g.querySelector('.picker-group-label').textContent,
+    ...[...g.querySelectorAll('.picker-entry')].map((e) => e.textContent)])`);
+  assert.deepEqual(groups, [['Chapter 1', 'Storm5 words', 'After1 words']]);
+  await pointerClick(app, `[...document.querySelectorAll('.reference-picker .picker-entry')].find((e) => e.textContent.startsWith('After'))`);
+  await app.waitForText('Scene already open', '.reference-pane *');
+  await pointerClickButton(app, 'Change reference content');
+  typeKeys(app, 'sto');
+  await app.waitFor(`return document.querySelectorAll('.reference-picker .picker-entry').length === 1`);
+  await pointerClick(app, `document.querySelector('.reference-picker .picker-entry')`);
+  await app.waitFor(`return document.querySelector('.reference-pane .ProseMirror')?.textContent === 'The storm came at night'`);
+  assert.equal(await state(`document.querySelector('.reference-pane .ProseMirror').getAttribute('contenteditable')`), 'false');
+  await app.screenshot('editor-panels-split.png');
 });
