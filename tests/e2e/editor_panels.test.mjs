@@ -180,3 +180,30 @@ test('the reference pane from Ctrl+\\: the open scene is refused, another scene 
   assert.equal(await state(`document.querySelector('.reference-pane .ProseMirror').getAttribute('contenteditable')`), 'false');
   await app.screenshot('editor-panels-split.png');
 });
+
+test('Ctrl+F with a word selected searches it at once; the project results list it with its preview; Escape gives the editor back', async () => {
+  pressKeys(app, 'ctrl+backslash');
+  await app.waitFor(`return !document.querySelector('.reference-pane')`);
+  await pointerClick(app, `document.querySelector('[data-testid=tree-scene][data-id="sc-storm"]')`);
+  await app.waitFor(`return document.querySelector('.ProseMirror').textContent === 'The storm came at night'`);
+  await caretAtEnd(app);
+  pressKeys(app, 'Home', 'ctrl+Right', 'Right', 'ctrl+shift+Right');
+  await app.waitFor(`const ed = document.querySelector('.ProseMirror').editor; const { from, to } = ed.state.selection; return ed.state.doc.textBetween(from, to) === 'storm'`);
+  pressKeys(app, 'ctrl+f');
+  await app.waitFor(`return document.querySelector('.find-input')?.value === 'storm'`);
+  await app.waitFor(`return document.querySelector('[data-testid=find-count]').textContent === '1 of 1'`);
+  assert.ok(await state(`document.activeElement === document.querySelector('.find-input') && document.activeElement.selectionStart === 0 && document.activeElement.selectionEnd === 5`));
+  assert.equal(await state(`document.querySelector('.find-input').spellcheck`), false);
+
+  const scope = await app.client.findElement('css selector', '.find-panel select[aria-label=Scope] option[value=all]');
+  await app.client.elementClick(Object.values(scope)[0]);
+  await app.waitFor(`return window.__proselane.find.getState().scope === 'all'`);
+  await app.waitFor(`return document.querySelector('.project-search-heading')?.textContent === '1 result across 1 section'`);
+  const preview = await state(`document.querySelector('.project-search-preview').innerHTML`);
+  assert.equal(preview, 'The <mark class="project-search-highlight">storm</mark> came at night');
+
+  await pointerClick(app, `document.querySelector('.find-input')`);
+  pressKeys(app, 'Escape');
+  await app.waitFor(`return !document.querySelector('.find-panel')`);
+  await app.waitFor(`return document.activeElement === document.querySelector('.ProseMirror')`);
+});
