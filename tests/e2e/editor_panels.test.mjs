@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { caretAtEnd, launch, makeSandbox, menu, openProjectFolder, pointerClick, pointerClickButton, writeChapterProject } from './lib/app.mjs';
-import { pressKeys, typeKeys } from './lib/keys.mjs';
+import { pressKeys, typeKeys, typeThenPress } from './lib/keys.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -206,4 +206,25 @@ test('Ctrl+F with a word selected searches it at once; the project results list 
   pressKeys(app, 'Escape');
   await app.waitFor(`return !document.querySelector('.find-panel')`);
   await app.waitFor(`return document.activeElement === document.querySelector('.ProseMirror')`);
+});
+
+test('typing in an editable reference pane and then opening its scene in the editor keeps the typing', async () => {
+  await pointerClick(app, `document.querySelector('[data-testid=tree-scene][data-id="sc-after"]')`);
+  await app.waitFor(`return window.__proselane.editor.getState().activeSceneId === 'sc-after'`);
+  pressKeys(app, 'ctrl+backslash');
+  await app.waitFor(`return document.querySelector('.reference-pane .ProseMirror')?.textContent === 'The storm came at night'`);
+  await pointerClickButton(app, 'Enable editing');
+  await app.waitFor(`return document.querySelector('.reference-pane .ProseMirror').getAttribute('contenteditable') === 'true'`);
+  const pane = await app.client.findElement('css selector', '.reference-pane .ProseMirror');
+  await app.client.elementClick(Object.values(pane)[0]);
+  await app.waitFor(`const ed = document.querySelector('.reference-pane .ProseMirror').editor; ed.commands.focus('end'); return ed.isFocused`);
+  typeThenPress(app, ' again', 'End');
+  await app.waitFor(`return document.querySelector('.reference-pane .ProseMirror').textContent.endsWith('again')`);
+  await pointerClick(app, `document.querySelector('[data-testid=tree-scene][data-id="sc-storm"]')`);
+  await app.waitForText('Scene already open', '.reference-pane *');
+  await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror').textContent === 'The storm came at night again'`);
+  // The pane wrote the whole scene back with the comment's anchor still on "night".
+  const stored = await state(`s.editor.getState().scenes.find((x) => x.id === 'sc-storm').content`);
+  assert.match(stored, /<span class="comment-highlight" data-comment-id="[^"]+">night/);
+  assert.match(stored, / again(<\/span>)?<\/p>$/);
 });
