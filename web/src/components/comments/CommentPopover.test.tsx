@@ -79,6 +79,13 @@ describe("the comment popover", () => {
     expect(comments().getCommentById("s1", "c1")!.text).toBe("Check this");
   });
 
+  it("puts the caret after the stored text, so what is typed adds to the note", async () => {
+    await mount();
+    await open("c1");
+    expect(document.activeElement).toBe(area());
+    expect([area().selectionStart, area().selectionEnd]).toEqual([10, 10]);
+  });
+
   it("a new comment reads New Comment and Ctrl+Enter stores its text", async () => {
     await mount();
     await open("c2");

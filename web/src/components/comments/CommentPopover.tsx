@@ -90,8 +90,12 @@ export function CommentPopover() {
 
   const visible = Boolean(comment && style && sceneId);
 
+  // The caret after the note, so that typing adds to it.
   useEffect(() => {
-    if (visible) areaRef.current?.focus();
+    const area = areaRef.current;
+    if (!visible || !area) return;
+    area.focus();
+    area.setSelectionRange(area.value.length, area.value.length);
   }, [visible, openedId]);
 
   const close = useCallback(() => useCommentStore.getState().clearActiveComment(), []);

@@ -6,6 +6,8 @@ import { useEditorStore } from "../../stores/editorStore";
 import { REF_TYPE, useSplitPaneStore } from "../../stores/splitPaneStore";
 import { bufferContent } from "../editor/editorBuffers";
 import { hasPendingReferenceEdit } from "./referenceBuffer";
+import { createReferenceNotebookExtensions } from "./referenceExtensions";
+import { Editor as TiptapEditor } from "@tiptap/core";
 import { SplitEditorContainer } from "./SplitEditorContainer";
 
 const e = () => useEditorStore.getState();
@@ -67,6 +69,20 @@ describe("reference scene editor", () => {
     expect(screen.getByText("Scene already open")).toBeTruthy();
   });
 
+  it("an edit in the pane keeps the scene's comment anchors and fonts", () => {
+    const marked = '<p><span class="comment-highlight" data-comment-id="k1">Reference</span> <span data-font-family="Georgia" style="font-family: Georgia">text</span></p>';
+    useEditorStore.setState({ scenes: e().scenes.map((s) => (s.id === "b" ? { ...s, content: marked } : s)) });
+    act(() => split().openSplitPane({ type: REF_TYPE.SCENE, id: "b" }, { editable: true }));
+    const { container } = mount();
+    act(() => {
+      paneEditor(container).commands.insertContentAt(1, "Edited ");
+    });
+    act(() => e().setActiveScene("b"));
+    expect(content("b")).toContain('data-comment-id="k1"');
+    expect(content("b")).toContain('data-font-family="Georgia"');
+    expect(content("b")).toContain("Edited ");
+  });
+
   it("stores a pending edit when another target is chosen, which turns editing off", () => {
     act(() => split().openSplitPane({ type: REF_TYPE.SCENE, id: "b" }, { editable: true }));
     const { container } = mount();
@@ -109,5 +125,13 @@ describe("reference scene editor", () => {
     act(() => split().openSplitPane({ type: REF_TYPE.SCENE, id: "gone" }));
     mount();
     expect(screen.getByText("Scene not found")).toBeTruthy();
+  });
+});
+
+describe("reference notebook editor", () => {
+  it("keeps a note's font sizes, as the notebook's own editor writes them", () => {
+    const editor = new TiptapEditor({ extensions: createReferenceNotebookExtensions(), content: '<p><span style="font-size: 20px">Big</span> words</p>' });
+    expect(editor.getHTML()).toContain('<span style="font-size: 20px;">Big</span>');
+    editor.destroy();
   });
 });
