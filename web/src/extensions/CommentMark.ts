@@ -13,6 +13,8 @@ declare module "@tiptap/core" {
 
 export const CommentMark = Mark.create({
   name: "comment",
+  // A comment covers what it was made on: text typed at its end stays outside it.
+  inclusive: false,
 
   addAttributes() {
     return {

@@ -160,3 +160,16 @@ describe("image style", () => {
     [100, "top", ""],
   ])("%i %s", (width, align, style) => expect(imageStyle(width, align)).toBe(style));
 });
+
+describe("comment anchors", () => {
+  it("text typed right after a commented word stays outside the comment", () => {
+    const ed = make('<p>The <span data-comment-id="c1">night</span> fell</p>');
+    let end = 0;
+    ed.state.doc.descendants((node, pos) => {
+      if (node.isText && node.marks.some((m) => m.type.name === "comment")) end = pos + node.nodeSize;
+    });
+    ed.commands.setTextSelection(end);
+    type(ed, " again");
+    expect(ed.getHTML()).toContain('<span class="comment-highlight" data-comment-id="c1">night</span> again fell');
+  });
+});
