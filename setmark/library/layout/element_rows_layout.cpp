@@ -170,7 +170,8 @@ constexpr FieldRow kPlace[] = {
 
 constexpr FieldRow kAlign[] = {
     field_found_by(with_form(field_positional("alignment", in_alignment, default_start_top,
-                                            "The alignment along both axes.", field_alignment, fold_alignment_value),
+                                            "The alignment along both axes.\n\nA horizontal and a vertical alignment combine with `+`:\n"
+                                            "`{align(center + horizon)[x]}` centres `x` both ways.", field_alignment, fold_alignment_value),
                             kFormAlignment),
                   is_alignment_value),
     field_required("body", in_content, "The content to align."),
@@ -306,16 +307,17 @@ const ElementRow kLayoutRows[] = {
              "\n"
              "This is useful for preventing floating figures from spilling\n"
              "into the next section."},
-    {"global", "align", kAlign},
+    {.owner = "global", .name = "align", .fields = kAlign, .docs = "Aligns content horizontally and vertically."},
     {.owner = "global", .name = "pad", .fields = kPad, .extra_params = kPadExtra,
      .docs = "Adds spacing around content."},
-    {"global", "repeat", kRepeat},
+    {.owner = "global", .name = "repeat", .fields = kRepeat,
+     .docs = "Repeats content to the available space."},
     {.owner = "global", .name = "move", .fields = kMove, .docs = "Moves content without affecting layout."},
     {.owner = "global", .name = "scale", .fields = kScale, .extra_params = kScaleExtra,
      .docs = "Scales content without affecting layout."},
     {.owner = "global", .name = "rotate", .fields = kRotate, .docs = "Rotates content without affecting layout."},
     {.owner = "global", .name = "skew", .fields = kSkew, .docs = "Skews content."},
-    {"global", "hide", kHide},
+    {.owner = "global", .name = "hide", .fields = kHide, .docs = "Hides content without affecting layout."},
     {.owner = "none", .name = "par-line-marker", .fields = kParLineMarker, .debug_name = "ParLineMarker"},
     {.owner = "none", .name = "layout", .fields = kLayout, .docs = "Executes a `layout` call."},
     {.owner = "none", .name = "align-point", .fields = {}, .docs = "A math alignment point: `&`, `&&`."},

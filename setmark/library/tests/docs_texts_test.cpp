@@ -86,6 +86,9 @@ TEST(DocsTexts, RecordsOfElementsFunctionsAndTypes) {
       {"state", "Create a new state identified by a key."},
       {"decimal", "Converts a value to a `decimal`."},
       {"pdf.embed", "A file that will be embedded into the output PDF."},
+      {"align", "Aligns content horizontally and vertically."},
+      {"hide", "Hides content without affecting layout."},
+      {"repeat", "Repeats content to the available space."},
   };
   for (const Case& c : cases) EXPECT_EQ(documented(c.path).docs, c.docs) << c.path;
 
