@@ -109,6 +109,28 @@ TEST(FieldFormDebugText, TableFieldsShowTheGridKinds) {
             "[Set(table.align: Value(Custom(H(Left)))), Set(table.inset: Value(Sides::splat(Some(2pt))))]");
 }
 
+// The boxed values of set rules print bare, without a wrapper naming their type.
+TEST(FieldFormDebugText, SetRuleValuesOfSmallSettings) {
+  Debug d;
+  struct Case {
+    const char* owner;
+    const char* name;
+    const char* args;
+    const char* debug;
+  } cases[] = {
+      {"global", "curve", "fill-rule: \"even-odd\"", "[Set(curve.fill-rule: EvenOdd)]"},
+      {"global", "polygon", "fill-rule: \"non-zero\"", "[Set(polygon.fill-rule: NonZero)]"},
+      {"elem:curve", "close", "mode: \"straight\"", "[Set(close.mode: Straight)]"},
+      {"elem:par", "line", "numbering-scope: \"page\"", "[Set(line.numbering-scope: Page)]"},
+      {"global", "par", "first-line-indent: (amount: 1em, all: true)",
+       "[Set(par.first-line-indent: FirstLineIndent { amount: 1em, all: true })]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(debug_format_styles(d.set(c.owner, c.name, c.args)), c.debug) << c.args;
+  EXPECT_EQ(d.element("par(first-line-indent: 2pt)[x]"),
+            "ParElem { leading: None, spacing: None, justify: None, linebreaks: None, first_line_indent: "
+            "Some(FirstLineIndent { amount: 2pt, all: false }), hanging_indent: None, body: \"x\" }");
+}
+
 // The attachment of a spacing is set by show rules only; it prints as a settable flag.
 TEST(FieldFormDebugText, AttachedSpacing) {
   Debug d;

@@ -311,4 +311,13 @@ std::string debug_counter_key(const ScriptValue& v) {
   return debug_format_script_value(v);
 }
 
+std::string debug_first_line_indent(const ScriptValue& v) {
+  const Dictionary* d = v.get_if<Dictionary>();
+  const ScriptValue* amount = d ? d->get("amount") : nullptr;
+  const ScriptValue* all = d ? d->get("all") : nullptr;
+  if (!amount || !all) return debug_format_script_value(v);
+  return "FirstLineIndent { amount: " + debug_format_script_value(*amount) + ", all: " +
+         debug_format_script_value(*all) + " }";
+}
+
 }  // namespace setmark

@@ -42,5 +42,7 @@ std::string debug_math_accent(const ScriptValue& v);
 std::string debug_link_dest(const ScriptValue& v);
 // A counter key: Page, Str(".."), or Selector(..) for a label, element, location or selector.
 std::string debug_counter_key(const ScriptValue& v);
+// A first-line indent, stored as its dictionary: FirstLineIndent { amount: 1em, all: true }.
+std::string debug_first_line_indent(const ScriptValue& v);
 
 }  // namespace setmark
