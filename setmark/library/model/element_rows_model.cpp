@@ -469,7 +469,7 @@ constexpr ElementRow kModelRows[] = {
     {.owner = "global", .name = "strong", .fields = kStrong, .debug_name = "StrongElem",
      .docs = "Strongly emphasizes content by increasing the font weight.", .keywords = kStrongKeywords},
     {.owner = "math", .name = "equation", .fields = kEquation, .debug_name = "EquationElem",
-     .docs = "A mathematical equation."},
+     .docs = "A mathematical equation.\n\nCan be displayed inline with text or as a separate block."},
     {.owner = "none", .name = "cite-group", .fields = kCiteGroup, .debug_name = "CiteGroup"},
 };
 

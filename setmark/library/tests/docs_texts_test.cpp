@@ -96,6 +96,7 @@ TEST(DocsTexts, RecordsOfElementsFunctionsAndTypes) {
     std::string_view path, begins;
   } starts[] = {
       {"math.lr", "Scales delimiters.\n\n"},
+      {"math.equation", "A mathematical equation.\n\nCan be displayed inline with text or as a separate block."},
       {"content.func", "The content's element function. This function can be used to create the element\n"},
       {"content.at", "Access the specified field on the content. Returns the default value if\n"},
       {"content.location", "The location of the content. This is only available on content returned\n"},
