@@ -143,6 +143,10 @@ TEST(DocsTexts, ParametersWithTheirLineBreaks) {
       {"str.replace", "replacement",
        "The string to replace the matches with or a function that gets a\ndictionary for each match and can return "
        "individual replacement\nstrings."},
+      {"version", "components", "The components of the version (array arguments are flattened)"},
+      {"version.at", "index",
+       "The index at which to retrieve the component. If negative, indexes\nfrom the back of the explicitly given "
+       "components."},
       {"counter.display", "both", "If enabled, displays the current and final top-level count together."},
       {"xml", "source", "A [path]($syntax/#paths) to an XML file or raw XML bytes."},
       {"json", "source", "A [path]($syntax/#paths) to a JSON file or raw JSON bytes."},
