@@ -131,6 +131,32 @@ TEST(FieldFormDebugText, SetRuleValuesOfSmallSettings) {
             "Some(FirstLineIndent { amount: 2pt, all: false }), hanging_indent: None, body: \"x\" }");
 }
 
+// Figures, captions and equations: every field but the body in its optional form, a
+// figure's kind as Auto or Custom of an element or a name.
+TEST(FieldFormDebugText, FiguresCaptionsAndEquations) {
+  Debug d;
+  struct Case {
+    const char* code;
+    const char* debug;
+  } cases[] = {
+      {"figure(kind: table)[b]",
+       "FigureElem { body: \"b\", placement: None, scope: None, caption: None, kind: Some(Custom(Elem(Element(table)))), "
+       "supplement: None, numbering: None, gap: None, outlined: None, counter: None }"},
+      {"figure(kind: \"chart\", placement: auto)[b]",
+       "FigureElem { body: \"b\", placement: Some(Auto), scope: None, caption: None, kind: Some(Custom(Name(\"chart\"))), "
+       "supplement: None, numbering: None, gap: None, outlined: None, counter: None }"},
+      {"figure(kind: auto)[b]",
+       "FigureElem { body: \"b\", placement: None, scope: None, caption: None, kind: Some(Auto), "
+       "supplement: None, numbering: None, gap: None, outlined: None, counter: None }"},
+      {"figure.caption(position: top)[c]",
+       "FigureCaption { position: Some(Top), separator: None, body: \"c\", kind: None, supplement: None, "
+       "numbering: None, counter: None, figure_location: None }"},
+      {"math.equation(block: true, number-align: bottom)[x]",
+       "EquationElem { block: Some(true), numbering: None, number_align: Some(V(Bottom)), supplement: None, body: \"x\" }"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
+}
+
 // The attachment of a spacing is set by show rules only; it prints as a settable flag.
 TEST(FieldFormDebugText, AttachedSpacing) {
   Debug d;
