@@ -62,6 +62,18 @@ const CodeCase kCounterCasts[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Counters, CastsMarkupTest, ::testing::ValuesIn(kCounterCasts));
 
+// A figure's kind: auto, a name, or what denotes an element, a type and a symbol through
+// their functions.
+const CodeCase kFigureKinds[] = {
+    {"#repr(figure(kind: table)[b].kind) #repr(figure(kind: \"x\")[b].kind) #repr(figure(kind: auto)[b].kind)",
+     "table \"x\" auto"},
+    {"#figure(kind: x => x)[b]", "error: 1:15: expected element"},
+    {"#figure(kind: str)[b]", "error: 1:15: expected element"},
+    {"#figure(kind: sym.alpha)[b]", "error: 1:15: symbol α is not callable"},
+    {"#figure(kind: 1)[b]", "error: 1:15: expected function, string, or auto, found integer"},
+};
+INSTANTIATE_TEST_SUITE_P(FigureKinds, CastsMarkupTest, ::testing::ValuesIn(kFigureKinds));
+
 TEST(CastsMarkup, ContextMethodsNeedAContext) {
   EXPECT_EQ(run_markup("#counter(heading).get()", true).result, std::string("error: 1:2: ") + kContextError);
   EXPECT_EQ(run_markup("#state(\"x\").final()", true).result, std::string("error: 1:2: ") + kContextError);

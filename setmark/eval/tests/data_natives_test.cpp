@@ -146,9 +146,13 @@ const CodeCase kLoading[] = {
     {R"(#lorem(-1))", "error: 1:8: number must be at least zero"},
     // Date arithmetic past the representable range is an error, not a wrap.
     {R"(#(datetime(year: 9999, month: 12, day: 31) + duration(days: 1)))",
-     "error: 1:3: the resulting date is out of range"},
+     "error: 1:3: overflow adding duration to date"},
     {R"(#(datetime(year: 2020, month: 1, day: 1) - duration(weeks: 9999999999)))",
-     "error: 1:3: the resulting date is out of range"},
+     "error: 1:3: overflow subtracting duration from date"},
+    {R"(#(datetime(year: 9999, month: 12, day: 31, hour: 23, minute: 0, second: 0) + duration(hours: 1)))",
+     "error: 1:3: resulting value is out of range"},
+    {R"(#(duration(seconds: 9223372036854775807) + duration(seconds: 1)))",
+     "error: 1:3: overflow when adding durations"},
     {R"(#cbor.decode("x"))", "error: 1:14: expected bytes, found string"},
     {R"(#json(1))", "error: 1:7: expected string or bytes, found integer"},
     // read: text, bytes, UTF-8 checks, paths relative to the calling file.

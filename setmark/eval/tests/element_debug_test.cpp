@@ -109,6 +109,54 @@ TEST(FieldFormDebugText, TableFieldsShowTheGridKinds) {
             "[Set(table.align: Value(Custom(H(Left)))), Set(table.inset: Value(Sides::splat(Some(2pt))))]");
 }
 
+// The boxed values of set rules print bare, without a wrapper naming their type.
+TEST(FieldFormDebugText, SetRuleValuesOfSmallSettings) {
+  Debug d;
+  struct Case {
+    const char* owner;
+    const char* name;
+    const char* args;
+    const char* debug;
+  } cases[] = {
+      {"global", "curve", "fill-rule: \"even-odd\"", "[Set(curve.fill-rule: EvenOdd)]"},
+      {"global", "polygon", "fill-rule: \"non-zero\"", "[Set(polygon.fill-rule: NonZero)]"},
+      {"elem:curve", "close", "mode: \"straight\"", "[Set(close.mode: Straight)]"},
+      {"elem:par", "line", "numbering-scope: \"page\"", "[Set(line.numbering-scope: Page)]"},
+      {"global", "par", "first-line-indent: (amount: 1em, all: true)",
+       "[Set(par.first-line-indent: FirstLineIndent { amount: 1em, all: true })]"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(debug_format_styles(d.set(c.owner, c.name, c.args)), c.debug) << c.args;
+  EXPECT_EQ(d.element("par(first-line-indent: 2pt)[x]"),
+            "ParElem { leading: None, spacing: None, justify: None, linebreaks: None, first_line_indent: "
+            "Some(FirstLineIndent { amount: 2pt, all: false }), hanging_indent: None, body: \"x\" }");
+}
+
+// Figures, captions and equations: every field but the body in its optional form, a
+// figure's kind as Auto or Custom of an element or a name.
+TEST(FieldFormDebugText, FiguresCaptionsAndEquations) {
+  Debug d;
+  struct Case {
+    const char* code;
+    const char* debug;
+  } cases[] = {
+      {"figure(kind: table)[b]",
+       "FigureElem { body: \"b\", placement: None, scope: None, caption: None, kind: Some(Custom(Elem(Element(table)))), "
+       "supplement: None, numbering: None, gap: None, outlined: None, counter: None }"},
+      {"figure(kind: \"chart\", placement: auto)[b]",
+       "FigureElem { body: \"b\", placement: Some(Auto), scope: None, caption: None, kind: Some(Custom(Name(\"chart\"))), "
+       "supplement: None, numbering: None, gap: None, outlined: None, counter: None }"},
+      {"figure(kind: auto)[b]",
+       "FigureElem { body: \"b\", placement: None, scope: None, caption: None, kind: Some(Auto), "
+       "supplement: None, numbering: None, gap: None, outlined: None, counter: None }"},
+      {"figure.caption(position: top)[c]",
+       "FigureCaption { position: Some(Top), separator: None, body: \"c\", kind: None, supplement: None, "
+       "numbering: None, counter: None, figure_location: None }"},
+      {"math.equation(block: true, number-align: bottom)[x]",
+       "EquationElem { block: Some(true), numbering: None, number_align: Some(V(Bottom)), supplement: None, body: \"x\" }"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
+}
+
 // The attachment of a spacing is set by show rules only; it prints as a settable flag.
 TEST(FieldFormDebugText, AttachedSpacing) {
   Debug d;

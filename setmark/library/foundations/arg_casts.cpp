@@ -51,8 +51,8 @@ CastResult<NoneValue> cast_none_only(ScriptValue v) {
 }
 
 constexpr NameChoice kNumberTypes[] = {
-    {"lining", "Numbers that fit well with capital text (the OpenType `lnum` font feature)."},
-    {"old-style", "Numbers that fit well into a flow of upper- and lowercase text (the OpenType `onum` font feature)."},
+    {"lining", "Numbers that fit well with capital text (the OpenType `lnum`\nfont feature)."},
+    {"old-style", "Numbers that fit well into a flow of upper- and lowercase text (the\nOpenType `onum` font feature)."},
 };
 constexpr NameChoice kNumberWidths[] = {
     {"proportional", "Numbers with glyph-specific widths (the OpenType `pnum` font feature)."},

@@ -16,6 +16,7 @@
 #include "library/foundations/element.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/ops.hpp"
+#include "library/foundations/param_desc.hpp"
 #include "library/foundations/repr.hpp"
 #include "library/foundations/repr_value.hpp"
 #include "library/foundations/styles.hpp"
@@ -225,6 +226,14 @@ Result<Content> styled_construct(EngineContext&, Arguments& args) {
 
 Result<Styles> no_set(EngineContext&, Arguments&) { return Styles(); }
 
+ParameterList sequence_params() {
+  return {param_positional(accepted_kind(ValueKind::Array), "children", "The elements.")};
+}
+ParameterList styled_params() {
+  return {param_positional(accepted_kind(ValueKind::Content), "child", "The content."),
+          param_positional(accepted_kind(ValueKind::Styles), "styles", "The styles.")};
+}
+
 }  // namespace
 
 const ElementRecord& SequencePayload::record() {
@@ -237,6 +246,7 @@ const ElementRecord& SequencePayload::record() {
       .set = &no_set,
       .field_id = &element_field_id<SequencePayload>,
       .field_name = &element_field_name_of<SequencePayload>,
+      .params = &sequence_params,
       .type_identity = kSequenceTypeId,
   };
   return r;
@@ -290,6 +300,7 @@ const ElementRecord& StyledPayload::record() {
       .set = &no_set,
       .field_id = &element_field_id<StyledPayload>,
       .field_name = &element_field_name_of<StyledPayload>,
+      .params = &styled_params,
       .type_identity = kStyledTypeId,
   };
   return r;

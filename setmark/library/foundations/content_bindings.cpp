@@ -81,17 +81,24 @@ ParameterList ps_at() {
 }
 
 const NativeFunctionRecord kContentFunc{.call = &c_func, .name = "func", .title = "Func",
-                                 .docs = "The content's element function.", .params = &ps_self};
+                                 .docs = "The content's element function. This function can be used to create the element\n"
+                                         "again from its fields, in set and show rules, and to compare the content\n"
+                                         "with global element functions.",
+                                 .params = &ps_self};
 const NativeFunctionRecord kContentHas{.call = &c_has, .name = "has", .title = "Has",
                                 .docs = "Whether the content has the specified field.", .params = &ps_has};
 const NativeFunctionRecord kContentAt{.call = &c_at, .name = "at", .title = "At",
-                               .docs = "Access the specified field on the content.", .params = &ps_at};
+                               .docs = "Access the specified field on the content. Returns the default value if\n"
+                                       "the field does not exist or fails with an error if no default value was\n"
+                                       "specified.",
+                               .params = &ps_at};
 const NativeFunctionRecord kContentFields{.call = &c_fields, .name = "fields", .title = "Fields",
                                    .docs = "Returns the fields of this content.", .params = &ps_self};
 const NativeFunctionRecord kContentLocation{
     .call = &c_location, .name = "location", .title = "Location",
-    .docs = "The location of the content. This is only available on content returned by query "
-            "or provided by a show rule, for other content it will be `none`.",
+    .docs = "The location of the content. This is only available on content returned\n"
+            "by query or provided by a show rule, for other content it will be `none`.\n"
+            "The location serves counters, state and queries.",
     .params = &ps_self};
 const NativeFunctionRecord* const kContentMethods[] = {&kContentFunc, &kContentHas, &kContentAt, &kContentFields, &kContentLocation};
 

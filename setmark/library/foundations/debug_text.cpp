@@ -311,4 +311,26 @@ std::string debug_counter_key(const ScriptValue& v) {
   return debug_format_script_value(v);
 }
 
+std::string debug_figure_kind(const ScriptValue& v) {
+  if (const Str* name = str_of(v)) return tuple("Name", debug_str(name->view()));
+  if (const Function* f = v.get_if<Function>(); f && f->element()) return tuple("Elem", debug_format_script_value(v));
+  return debug_format_script_value(v);
+}
+
+std::string debug_auto_or_figure_kind(const ScriptValue& v) {
+  if (v.is<AutoValue>()) return "Auto";
+  return tuple("Custom", debug_figure_kind(v));
+}
+
+std::string debug_some_plain(const ScriptValue& v) { return tuple("Some", debug_format_script_value(v)); }
+
+std::string debug_first_line_indent(const ScriptValue& v) {
+  const Dictionary* d = v.get_if<Dictionary>();
+  const ScriptValue* amount = d ? d->get("amount") : nullptr;
+  const ScriptValue* all = d ? d->get("all") : nullptr;
+  if (!amount || !all) return debug_format_script_value(v);
+  return "FirstLineIndent { amount: " + debug_format_script_value(*amount) + ", all: " +
+         debug_format_script_value(*all) + " }";
+}
+
 }  // namespace setmark

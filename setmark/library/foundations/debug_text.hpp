@@ -42,5 +42,13 @@ std::string debug_math_accent(const ScriptValue& v);
 std::string debug_link_dest(const ScriptValue& v);
 // A counter key: Page, Str(".."), or Selector(..) for a label, element, location or selector.
 std::string debug_counter_key(const ScriptValue& v);
+// A first-line indent, stored as its dictionary: FirstLineIndent { amount: 1em, all: true }.
+std::string debug_first_line_indent(const ScriptValue& v);
+// A figure's kind: Elem(Element(table)) for an element, Name("..") for a name.
+std::string debug_figure_kind(const ScriptValue& v);
+// A figure's kind setting: Auto, or Custom of the kind.
+std::string debug_auto_or_figure_kind(const ScriptValue& v);
+// A value that the engine fills in, shown in its optional form: Some(..).
+std::string debug_some_plain(const ScriptValue& v);
 
 }  // namespace setmark

@@ -41,7 +41,7 @@ ParameterList params() {
 const NativeFunctionRecord kDecimalConstruct{.call = &d_construct,
                                       .name = "decimal",
                                       .title = "Construct",
-                                      .docs = "Converts a value to a decimal.",
+                                      .docs = "Converts a value to a `decimal`.",
                                       .params = &params};
 
 }  // namespace

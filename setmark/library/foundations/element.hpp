@@ -122,7 +122,8 @@ FieldResult element_field_from_styles(std::uint8_t id, const StyleCascade& c) {
 template <class P>
 ElementRecord element_record_of(std::string_view name, std::string_view title, std::string_view docs,
                                 Result<Content> (*construct)(EngineContext&, Arguments&),
-                                Result<Styles> (*set)(EngineContext&, Arguments&), u128 identity) {
+                                Result<Styles> (*set)(EngineContext&, Arguments&), u128 identity,
+                                ParameterList (*params)() = nullptr) {
   return ElementRecord{.name = name,
                        .title = title,
                        .docs = docs,
@@ -131,6 +132,7 @@ ElementRecord element_record_of(std::string_view name, std::string_view title, s
                        .set = set,
                        .field_id = &element_field_id<P>,
                        .field_name = &element_field_name_of<P>,
+                       .params = params,
                        .type_identity = identity,
                        .field_from_styles = &element_field_from_styles<P>};
 }

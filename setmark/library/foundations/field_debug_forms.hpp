@@ -28,17 +28,21 @@ inline constexpr auto kFormRawContent = kDebugTextForm<&debug_raw_content, 0x536
 inline constexpr auto kFormMathAccent = kDebugTextForm<&debug_math_accent, 0x536d446241636309>;
 inline constexpr auto kFormLinkDest = kDebugTextForm<&debug_link_dest, 0x536d44624c6e6b0a>;
 inline constexpr auto kFormCounterKey = kDebugTextForm<&debug_counter_key, 0x536d4462434b790b>;
+inline constexpr auto kFormFigureKind = kDebugTextForm<&debug_figure_kind, 0x536d44624b6e6414>;
+inline constexpr auto kFormAutoOrFigureKind = kDebugTextForm<&debug_auto_or_figure_kind, 0x536d4462416b6e15>;
+// An internal field that the debug text shows in its optional form.
+inline constexpr auto kFormSomePlain = kDebugTextForm<&debug_some_plain, 0x536d446253706c17>;
 // The value by its kind: names an internal field that the debug text shows plainly.
 inline constexpr auto kFormPlain = kDebugTextForm<&debug_format_script_value, 0x536d4462506c6e0c>;
 
-// Small settings that print by their kind but hash after a type word of their own, so
-// that equal bytes of two setting types never feed the same words.
+// Small settings that hash after a type word of their own, so that equal bytes of two
+// setting types never feed the same words; most print by their kind.
 inline constexpr auto kFormHAlignment = kDebugTextForm<&debug_format_script_value, 0x536d5374486c6e0d>;
 inline constexpr auto kFormAlignment = kDebugTextForm<&debug_format_script_value, 0x536d5374416c6e0e>;
 inline constexpr auto kFormEquationNumberAlign = kDebugTextForm<&debug_format_script_value, 0x536d5374456e610f>;
 inline constexpr auto kFormPageNumberAlign = kDebugTextForm<&debug_format_script_value, 0x536d5374506e6110>;
-inline constexpr auto kFormNumberingScope = kDebugTextForm<&debug_format_script_value, 0x536d53744e736311>;
-inline constexpr auto kFormFirstLineIndent = kDebugTextForm<&debug_format_script_value, 0x536d5374466c6912>;
+inline constexpr auto kFormNumberingScope = kDebugTextForm<&debug_variant_name, 0x536d53744e736311>;
+inline constexpr auto kFormFirstLineIndent = kDebugTextForm<&debug_first_line_indent, 0x536d5374466c6912>;
 inline constexpr auto kFormLocatableSelector = kDebugTextForm<&debug_format_script_value, 0x536d53744c736c13>;
 // A form that hashes its value its own way after the type word (the other slots as
 // any form's).

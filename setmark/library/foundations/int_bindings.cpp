@@ -82,8 +82,8 @@ namespace {
 
 // The byte order: "big" or "little" (the default).
 constexpr NameChoice kEndians[] = {
-    {"big", "Big-endian byte order: The highest-value byte is at the beginning of the bytes."},
-    {"little", "Little-endian byte order: The lowest-value byte is at the beginning of the bytes."},
+    {"big", "Big-endian byte order: The highest-value byte is at the beginning of the\nbytes."},
+    {"little", "Little-endian byte order: The lowest-value byte is at the beginning of\nthe bytes."},
 };
 CastResult<bool> cast_little_endian(ScriptValue v) {
   auto i = cast_name_index(v, kEndians);

@@ -104,8 +104,12 @@ ValueResult dur_result(std::optional<Duration> d) {
   if (!d) return err("duration is too large");
   return ScriptValue(*d);
 }
-ValueResult dt_result(std::optional<Datetime> d) {
-  if (!d) return err("the resulting date is out of range");
+// A datetime moved by a duration; a result past the calendar names what overflowed.
+ValueResult dt_result(const Datetime& base, std::optional<Datetime> d, bool subtracted) {
+  if (!d) {
+    if (base.form == Datetime::Form::DateTime) return err("resulting value is out of range");
+    return err(subtracted ? "overflow subtracting duration from date" : "overflow adding duration to date");
+  }
   return ScriptValue(*d);
 }
 
@@ -365,11 +369,15 @@ ValueResult add_values(ScriptValue a, ScriptValue b, DeprecationSink& sink) {
         return ScriptValue(Fraction{a.as<Fraction>().v.v + b.as<Fraction>().v.v});
       break;
     case K::Datetime:
-      if (kb == K::Duration) return dt_result(datetime_add_duration(a.as<Datetime>(), b.as<Duration>()));
+      if (kb == K::Duration) return dt_result(a.as<Datetime>(), datetime_add_duration(a.as<Datetime>(), b.as<Duration>()), false);
       break;
     case K::Duration:
-      if (kb == K::Datetime) return dt_result(datetime_add_duration(b.as<Datetime>(), a.as<Duration>()));
-      if (kb == K::Duration) return dur_result(duration_add(a.as<Duration>(), b.as<Duration>()));
+      if (kb == K::Datetime) return dt_result(b.as<Datetime>(), datetime_add_duration(b.as<Datetime>(), a.as<Duration>()), false);
+      if (kb == K::Duration) {
+        auto sum = duration_add(a.as<Duration>(), b.as<Duration>());
+        if (!sum) return err("overflow when adding durations");
+        return ScriptValue(*sum);
+      }
       break;
     case K::Decimal:
       if (kb == K::Int) return dec_result(checked_add(a.as<Decimal>(), dec_of(b.as<int64_t>())));
@@ -433,7 +441,7 @@ ValueResult sub_values(ScriptValue a, ScriptValue b) {
         return ScriptValue(Fraction{ssub(a.as<Fraction>().v, b.as<Fraction>().v)});
       break;
     case K::Datetime:
-      if (kb == K::Duration) return dt_result(datetime_sub_duration(a.as<Datetime>(), b.as<Duration>()));
+      if (kb == K::Duration) return dt_result(a.as<Datetime>(), datetime_sub_duration(a.as<Datetime>(), b.as<Duration>()), true);
       if (kb == K::Datetime) {
         auto d = datetime_difference(a.as<Datetime>(), b.as<Datetime>());
         if (!d) return std::unexpected(d.error());

@@ -65,7 +65,7 @@ ParameterList counter_display() {
   return {self_of(LibraryType::Counter),
           param_optional(or_auto(one_of({accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Function)})), "numbering",
                          "A numbering pattern or a function.", default_auto),
-          param_named(accepted_kind(ValueKind::Bool), "both", "Whether to display the final value as well.", default_false)};
+          param_named(accepted_kind(ValueKind::Bool), "both", "If enabled, displays the current and final top-level count together.", default_false)};
 }
 ParameterList counter_construct() {
   return {param_positional(counter_key(), "key", "The key that identifies this counter.")};

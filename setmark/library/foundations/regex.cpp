@@ -236,7 +236,7 @@ bool regex_is_match(const Regex& re, std::string_view text) {
 
 const TypeRecord& regex_type_record() {
   static const TypeRecord record{"regex", "regex", "Regex",
-                                 "A regular expression that can be used to match text.", {},
+                                 "A regular expression.\n\nA regex selects text in show rules and serves as the pattern of the string\nmethods `find`, `split` and `replace`.", {},
                                  [] { return &regex_constructor_record(); }};
   return record;
 }

@@ -180,9 +180,9 @@ ParameterList ps_at() {
           param_named(AcceptedInput::any(), "default", "A default value to return if the index is out of bounds.")};
 }
 ParameterList ps_slice() {
-  return {param_self(ValueKind::Str), param_positional(accepted_kind(ValueKind::Int), "start", "The start byte index (inclusive). If negative, indexes from the back."),
-          param_optional(or_none(accepted_kind(ValueKind::Int)), "end", "The end byte index (exclusive). If omitted, the whole slice until the end of the string is extracted. If negative, indexes from the back.", &default_none),
-          param_named(accepted_kind(ValueKind::Int), "count", "The number of bytes to extract. This is equivalent to passing `start + count` as the `end` position. Mutually exclusive with `end`.")};
+  return {param_self(ValueKind::Str), param_positional(accepted_kind(ValueKind::Int), "start", "The start byte index (inclusive). If negative, indexes from the\nback."),
+          param_optional(or_none(accepted_kind(ValueKind::Int)), "end", "The end byte index (exclusive). If omitted, the whole slice until\nthe end of the string is extracted. If negative, indexes from the\nback.", &default_none),
+          param_named(accepted_kind(ValueKind::Int), "count", "The number of bytes to extract. This is equivalent to passing\n`start + count` as the `end` position. Mutually exclusive with `end`.")};
 }
 ParameterList ps_to_unicode() {
   return {param_positional(accepted_kind(ValueKind::Str), "character", "The character that should be converted.")};
@@ -193,17 +193,23 @@ ParameterList ps_from_unicode() {
 ParameterList ps_pattern() {
   return {param_self(ValueKind::Str), param_positional(pattern_input(), "pattern", "The pattern to search for.")};
 }
+ParameterList ps_starts_with() {
+  return {param_self(ValueKind::Str), param_positional(pattern_input(), "pattern", "The pattern the string might start with.")};
+}
+ParameterList ps_ends_with() {
+  return {param_self(ValueKind::Str), param_positional(pattern_input(), "pattern", "The pattern the string might end with.")};
+}
 ParameterList ps_replace() {
   return {param_self(ValueKind::Str), param_positional(pattern_input(), "pattern", "The pattern to search for."),
           param_positional(join_accepted_inputs(accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Function)), "replacement",
-                           "The string to replace the matches with or a function that gets a dictionary for each match and can return individual replacement strings."),
+                           "The string to replace the matches with or a function that gets a\ndictionary for each match and can return individual replacement\nstrings."),
           param_named(accepted_kind(ValueKind::Int), "count", "If given, only the first `count` matches of the pattern are placed.")};
 }
 ParameterList ps_trim() {
   return {param_self(ValueKind::Str),
-          param_optional(or_none(pattern_input()), "pattern", "The pattern to search for. If `none`, trims white spaces.", &default_none),
-          param_named(AcceptedInput::any(), "at", "Can be `start` or `end` to only trim the start or end of the string. If omitted, both sides are trimmed."),
-          param_named(accepted_kind(ValueKind::Bool), "repeat", "Whether to repeatedly removes matches of the pattern or just once. Defaults to `true`.", &default_true)};
+          param_optional(or_none(pattern_input()), "pattern", "The pattern to search for. If `{none}`, trims white spaces.", &default_none),
+          param_named(AcceptedInput::any(), "at", "Can be `{start}` or `{end}` to only trim the start or end of the\nstring. If omitted, both sides are trimmed."),
+          param_named(accepted_kind(ValueKind::Bool), "repeat", "Whether to repeatedly removes matches of the pattern or just once.\nDefaults to `{true}`.", &default_true)};
 }
 ParameterList ps_split() {
   return {param_self(ValueKind::Str),
@@ -221,8 +227,8 @@ const NativeFunctionRecord kStrCodepoints = native_record(&s_array<&str_codepoin
 const NativeFunctionRecord kStrToUnicode = native_record(&s_to_unicode, "to-unicode", "To Unicode", "Converts a character into its corresponding code point.", &ps_to_unicode);
 const NativeFunctionRecord kStrFromUnicode = native_record(&s_from_unicode, "from-unicode", "From Unicode", "Converts a unicode code point into its corresponding string.", &ps_from_unicode);
 const NativeFunctionRecord kStrContains = native_record(&(s_pattern<bool, &str_contains>), "contains", "Contains", "Whether the string contains the specified pattern.", &ps_pattern);
-const NativeFunctionRecord kStrStartsWith = native_record(&(s_pattern<bool, &str_starts_with>), "starts-with", "Starts With", "Whether the string starts with the specified pattern.", &ps_pattern);
-const NativeFunctionRecord kStrEndsWith = native_record(&(s_pattern<bool, &str_ends_with>), "ends-with", "Ends With", "Whether the string ends with the specified pattern.", &ps_pattern);
+const NativeFunctionRecord kStrStartsWith = native_record(&(s_pattern<bool, &str_starts_with>), "starts-with", "Starts With", "Whether the string starts with the specified pattern.", &ps_starts_with);
+const NativeFunctionRecord kStrEndsWith = native_record(&(s_pattern<bool, &str_ends_with>), "ends-with", "Ends With", "Whether the string ends with the specified pattern.", &ps_ends_with);
 const NativeFunctionRecord kStrFind = native_record(&(s_pattern<ScriptValue, &str_find>), "find", "Find", "Searches for the specified pattern in the string and returns the first match as a string or `none` if there is no match.", &ps_pattern);
 const NativeFunctionRecord kStrPosition = native_record(&(s_pattern<ScriptValue, &str_position>), "position", "Position", "Searches for the specified pattern in the string and returns the index of the first match as an integer or `none` if there is no match.", &ps_pattern);
 const NativeFunctionRecord kStrMatch = native_record(&(s_pattern<ScriptValue, &str_match>), "match", "Match", "Searches for the specified pattern in the string and returns a dictionary with details about the first match or `none` if there is no match.", &ps_pattern);

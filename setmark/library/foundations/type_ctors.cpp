@@ -51,11 +51,13 @@ RoutineResult type_construct(EngineContext&, const CallContext&, Arguments& args
 
 ParameterList p_version() {
   return {param_variadic(join_accepted_inputs(accepted_kind(ValueKind::Int), accepted_kind(ValueKind::Array)), "components",
-                         "The components of the version (array arguments are flattened).")};
+                         "The components of the version (array arguments are flattened)")};
 }
 ParameterList p_at() {
   return {param_self(ValueKind::Version),
-          param_positional(accepted_kind(ValueKind::Int), "index", "The index at which to retrieve the component.")};
+          param_positional(accepted_kind(ValueKind::Int), "index",
+                           "The index at which to retrieve the component. If negative, indexes\n"
+                           "from the back of the explicitly given components.")};
 }
 ParameterList p_type() {
   return {param_positional(AcceptedInput::any(), "value", "The value whose type to determine.")};

@@ -265,7 +265,7 @@ const NativeFunctionRecord kStateFinal{.call = &state_final, .name = "final", .t
                                        .docs = "Retrieves the value of the state at the end of the document.",
                                        .params = &params_of<kStateOwner, kFinal>, .contextual = true};
 const NativeFunctionRecord kStateUpdate{.call = &state_update, .name = "update", .title = "Update",
-                                        .docs = "Updates the value of the state.",
+                                        .docs = "Update the value of the state.",
                                         .params = &params_of<kStateOwner, kUpdate>};
 const NativeFunctionRecord kCounterConstructor{.call = &counter_construct, .name = "counter", .title = "Construct",
                                                .docs = "Create a new counter identified by a key.",

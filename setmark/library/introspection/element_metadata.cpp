@@ -7,6 +7,7 @@
 #include "library/foundations/capability.hpp"
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/library_scope.hpp"
+#include "library/foundations/param_desc.hpp"
 #include "library/foundations/binding_support.hpp"
 #include "library/foundations/repr_value.hpp"
 
@@ -37,12 +38,16 @@ const void* metadata_capability(u128 id) {
   return nullptr;
 }
 
+ParameterList metadata_params() {
+  return {param_positional(AcceptedInput::any(), "value", "The value to embed into the document.")};
+}
+
 }  // namespace
 
 const ElementRecord& MetadataElem::record() {
   static ElementRecord r = element_record_of<MetadataElem>(
       "metadata", "Metadata", "Exposes a value to the query system without producing visible content.",
-      &metadata_construct, &metadata_set, (u128(0x6d65746164617461ull) << 64) | 1);
+      &metadata_construct, &metadata_set, (u128(0x6d65746164617461ull) << 64) | 1, &metadata_params);
   static const bool completed = [] {
     r.field_from_styles = &metadata_field_from_styles;
     r.capability = &metadata_capability;

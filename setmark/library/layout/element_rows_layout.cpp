@@ -94,7 +94,12 @@ constexpr FieldRow kBlockExtra[] = {
 };
 
 constexpr FieldRow kStack[] = {
-    with_form(field_named("dir", in_direction, default_dir_ttb, "The direction along which the items are stacked.",
+    with_form(field_named("dir", in_direction, default_dir_ttb, "The direction along which the items are stacked. Possible values are:\n\n"
+                         "- `{ltr}`: Left to right.\n- `{rtl}`: Right to left.\n- `{ttb}`: Top to bottom.\n"
+                         "- `{btt}`: Bottom to top.\n\nA direction's `start` and `end` methods give its initial "
+                         "and final points\nas alignments, `axis` gives `{\"horizontal\"}` or `{\"vertical\"}`, "
+                         "and `inv` gives\nthe inverse direction: `{ttb.start()}` is `{top}`, `{ttb.end()}` is "
+                         "`{bottom}`,\n`{ttb.axis()}` is `{\"vertical\"}` and `{ttb.inv()}` is `{btt}`.",
                          field_direction),
               kFormDirection),
     with_form(field_named("spacing", in_relative_fraction_none, default_none,
@@ -107,7 +112,8 @@ constexpr FieldRow kStack[] = {
 };
 
 constexpr auto kGrid = grid_family_rows(default_empty_sides, default_empty_sides,
-                                        "The contents of the grid cells, plus any extra grid lines.", cast_grid_child);
+                                        "The contents of the grid cells, plus any extra grid lines given with\n"
+                                        "`grid.hline` and `grid.vline`.\n\nThe cells are populated in row-major order.", cast_grid_child);
 constexpr FieldRow kGridHeader[] = {
     field_named("repeat", in_bool, default_true, "Whether this header should be repeated across pages."),
     with_form(field_variadic("children", in_content, "The cells and lines within the header.", cast_grid_item),
@@ -154,7 +160,7 @@ constexpr FieldRow kPlace[] = {
               kFormVariantName),
     field_named("float", in_bool, default_false, "Whether the placed element has floating layout."),
     field_named("clearance", in_length, default_em_1_5,
-               "The spacing between the placed element and other elements in a floating layout."),
+               "The spacing between the placed element and other elements in a floating\nlayout.\n\nHas no effect if `float` is `{false}`."),
     with_form(field_named("dx", in_relative, default_relative_0, "The horizontal displacement of the placed content."),
               kFormRelative),
     with_form(field_named("dy", in_relative, default_relative_0, "The vertical displacement of the placed content."),
@@ -164,7 +170,8 @@ constexpr FieldRow kPlace[] = {
 
 constexpr FieldRow kAlign[] = {
     field_found_by(with_form(field_positional("alignment", in_alignment, default_start_top,
-                                            "The alignment along both axes.", field_alignment, fold_alignment_value),
+                                            "The alignment along both axes.\n\nA horizontal and a vertical alignment combine with `+`:\n"
+                                            "`{align(center + horizon)[x]}` centres `x` both ways.", field_alignment, fold_alignment_value),
                             kFormAlignment),
                   is_alignment_value),
     field_required("body", in_content, "The content to align."),
@@ -204,7 +211,7 @@ constexpr FieldRow kRepeat[] = {
     field_required("body", in_content, "The content to repeat."),
     field_named("gap", in_length, default_pt_0, "The gap between each instance of the body."),
     field_named("justify", in_bool, default_true,
-               "Whether to increase the gap between instances to completely fill the available space."),
+               "Whether to increase the gap between instances to completely fill the\navailable space."),
 };
 
 constexpr FieldRow kMove[] = {
@@ -242,7 +249,7 @@ constexpr FieldRow kRotate[] = {
 constexpr FieldRow kSkew[] = {
     field_named("ax", in_angle, default_deg_0, "The horizontal skewing angle."),
     field_named("ay", in_angle, default_deg_0, "The vertical skewing angle."),
-    with_form(field_named("origin", in_alignment, default_center_horizon, "The origin of the skew transformation.",
+    with_form(field_named("origin", in_alignment, default_center_horizon, "The origin of the skew transformation.\n\nThe origin will stay fixed during the operation.",
                          field_alignment, fold_alignment_value),
               kFormAlignment),
     field_named("reflow", in_bool, default_false, "Whether the skew transformation impacts the layout."),
@@ -262,7 +269,7 @@ constexpr FieldRow kParLineMarker[] = {
 };
 constexpr FieldRow kLayout[] = {
     field_required("func", in_function,
-                  "A function that is called with the size of the available space and returns content."),
+                  "The function to call with the outer container's (or page's) size."),
 };
 constexpr FieldRow kInline[] = {field_internal("body")};
 
@@ -300,16 +307,17 @@ const ElementRow kLayoutRows[] = {
              "\n"
              "This is useful for preventing floating figures from spilling\n"
              "into the next section."},
-    {"global", "align", kAlign},
+    {.owner = "global", .name = "align", .fields = kAlign, .docs = "Aligns content horizontally and vertically."},
     {.owner = "global", .name = "pad", .fields = kPad, .extra_params = kPadExtra,
      .docs = "Adds spacing around content."},
-    {"global", "repeat", kRepeat},
+    {.owner = "global", .name = "repeat", .fields = kRepeat,
+     .docs = "Repeats content to the available space."},
     {.owner = "global", .name = "move", .fields = kMove, .docs = "Moves content without affecting layout."},
     {.owner = "global", .name = "scale", .fields = kScale, .extra_params = kScaleExtra,
      .docs = "Scales content without affecting layout."},
     {.owner = "global", .name = "rotate", .fields = kRotate, .docs = "Rotates content without affecting layout."},
     {.owner = "global", .name = "skew", .fields = kSkew, .docs = "Skews content."},
-    {"global", "hide", kHide},
+    {.owner = "global", .name = "hide", .fields = kHide, .docs = "Hides content without affecting layout."},
     {.owner = "none", .name = "par-line-marker", .fields = kParLineMarker, .debug_name = "ParLineMarker"},
     {.owner = "none", .name = "layout", .fields = kLayout, .docs = "Executes a `layout` call."},
     {.owner = "none", .name = "align-point", .fields = {}, .docs = "A math alignment point: `&`, `&&`."},

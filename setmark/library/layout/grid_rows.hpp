@@ -32,7 +32,7 @@ constexpr std::array<FieldRow, 9> grid_family_rows(DefaultRoutine stroke_default
       with_form(
           field_named("align", in_cell_align, default_auto, "How to align the cells' content.", field_celled_alignment),
           kFormCelledAlign),
-      with_form(field_named("stroke", in_cell_stroke, stroke_default, "How to stroke the cells.", field_celled_stroke,
+      with_form(field_named("stroke", in_cell_stroke, stroke_default, "How to [stroke]($stroke) the cells.", field_celled_stroke,
                             fold_sides_stroke_value),
                 kFormCelledStroke),
       with_form(field_named("inset", in_cell_inset, inset_default, "How much to pad the cells' content.",

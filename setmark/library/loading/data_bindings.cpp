@@ -199,16 +199,16 @@ ParameterList p_csv() {
 }
 ParameterList p_csv_decode() { return with_options(param_positional(str_or_bytes(), "data", "CSV data.")); }
 
-#define SOURCE_PARAMS(fn, fmt_name)                                                                       \
+#define SOURCE_PARAMS(fn, article, fmt_name)                                                              \
   ParameterList fn() {                                                                                    \
     return {param_positional(str_or_bytes(), "source",                                                    \
-                             "A [path]($syntax/#paths) to a " fmt_name " file or raw " fmt_name " bytes.")}; \
+                             "A [path]($syntax/#paths) to " article " " fmt_name " file or raw " fmt_name " bytes.")}; \
   }
-SOURCE_PARAMS(p_json, "JSON")
-SOURCE_PARAMS(p_yaml, "YAML")
-SOURCE_PARAMS(p_toml, "TOML")
-SOURCE_PARAMS(p_cbor, "CBOR")
-SOURCE_PARAMS(p_xml, "XML")
+SOURCE_PARAMS(p_json, "a", "JSON")
+SOURCE_PARAMS(p_yaml, "a", "YAML")
+SOURCE_PARAMS(p_toml, "a", "TOML")
+SOURCE_PARAMS(p_cbor, "a", "CBOR")
+SOURCE_PARAMS(p_xml, "an", "XML")
 #undef SOURCE_PARAMS
 
 ParameterList p_json_decode() { return {param_positional(str_or_bytes(), "data", "JSON data.")}; }

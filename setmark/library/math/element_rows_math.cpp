@@ -233,8 +233,9 @@ constexpr FieldRow kPrimes[] = {
 };
 
 const ElementRow kMathRows[] = {
-    {.owner = "math", .name = "lr", .fields = kLr, .finish_construct = finish_lr, .docs = "Scales delimiters."},
-    {"math", "mid", kMid},
+    {.owner = "math", .name = "lr", .fields = kLr, .finish_construct = finish_lr, .docs = "Scales delimiters.\n\nWhile matched delimiters scale by default, this can be used to scale\nunmatched delimiters and to control the delimiter scaling more precisely."},
+    {.owner = "math", .name = "mid", .fields = kMid,
+     .docs = "Scales delimiters vertically to the nearest surrounding `{lr()}` group."},
     {.owner = "math", .name = "attach", .fields = kAttach, .docs = "A base with optional attachments."},
     {.owner = "math", .name = "stretch", .fields = kStretch, .docs = "Stretches a glyph."},
     {.owner = "math", .name = "scripts", .fields = kScripts,

@@ -203,7 +203,8 @@ constexpr FieldRow kFigure[] = {
                field_auto_v_alignment_or_none),
     with_form(field_named("scope", in_figure_scope, default_column, "Relative to which containing scope the figure is placed."), kFormVariantName),
     field_named("caption", in_content_none, default_none, "The figure's caption.", cast_caption_or_none_field),
-    field_named("kind", in_figure_kind, default_auto, "The kind of figure this is.", cast_figure_kind_field),
+    with_form(field_named("kind", in_figure_kind, default_auto, "The kind of figure this is.", cast_figure_kind_field),
+              kFormAutoOrFigureKind),
     field_named("supplement", in_supplement, default_auto, "The figure's supplement."),
     with_form(field_named("numbering", in_numbering_none, default_pattern_1, "How to number the figure.", field_numbering_or_none), kFormNumbering),
     field_named("gap", in_length, default_em_0_65, "The vertical gap between the body and caption."),
@@ -218,11 +219,11 @@ constexpr FieldRow kCaption[] = {
     field_named("separator", in_content_auto, default_auto,
                "The separator which will appear between the number and body."),
     field_required("body", in_content, "The caption's body."),
-    field_synthesized("kind"),
+    with_form(field_synthesized("kind"), kFormFigureKind),
     field_synthesized("supplement"),
     field_synthesized("numbering"),
     field_synthesized("counter"),
-    field_internal_derived("figure-location"),
+    with_form(field_internal_derived("figure-location"), kFormSomePlain),
 };
 
 constexpr FieldRow kFootnote[] = {
@@ -469,7 +470,7 @@ constexpr ElementRow kModelRows[] = {
     {.owner = "global", .name = "strong", .fields = kStrong, .debug_name = "StrongElem",
      .docs = "Strongly emphasizes content by increasing the font weight.", .keywords = kStrongKeywords},
     {.owner = "math", .name = "equation", .fields = kEquation, .debug_name = "EquationElem",
-     .docs = "A mathematical equation."},
+     .docs = "A mathematical equation.\n\nCan be displayed inline with text or as a separate block."},
     {.owner = "none", .name = "cite-group", .fields = kCiteGroup, .debug_name = "CiteGroup"},
 };
 

@@ -10,6 +10,7 @@
 #include "library/foundations/dict.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/param_desc.hpp"
+#include "library/foundations/selector.hpp"
 #include "library/foundations/value_cast.hpp"
 #include "utils/fatal.hpp"
 
@@ -210,13 +211,15 @@ CastResult<ScriptValue> cast_caption_or_none_field(ScriptValue v) {
   return ScriptValue(std::move(*c));
 }
 
+// Auto, a kind name, or what denotes an element (a type or symbol through its function);
+// the element is kept as its element function.
 CastResult<ScriptValue> cast_figure_kind_field(ScriptValue v) {
   if (v.is<AutoValue>() || v.is<Str>()) return v;
-  if (const Function* f = v.get_if<Function>()) {
-    if (f->element()) return v;
-    return message("expected element");
-  }
-  return mismatch(or_auto(accepted_union({k(ValueKind::Function), k(ValueKind::Str)})), v);
+  if (!(v.is<Function>() || v.is<TypeRef>() || v.is<Symbol>()))
+    return mismatch(or_auto(accepted_union({k(ValueKind::Function), k(ValueKind::Str)})), v);
+  auto kind = cast_element_or_name(std::move(v));
+  if (!kind) return std::unexpected(std::move(kind.error()));
+  return ScriptValue(element_function(*kind->element));
 }
 
 }  // namespace setmark

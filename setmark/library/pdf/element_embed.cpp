@@ -11,6 +11,7 @@
 #include "library/foundations/library_scope.hpp"
 #include "library/foundations/binding_support.hpp"
 #include "library/foundations/number_text.hpp"
+#include "library/foundations/param_desc.hpp"
 #include "library/foundations/repr_value.hpp"
 #include "library/foundations/world_access.hpp"
 #include "library/introspection/export_target.hpp"
@@ -74,6 +75,22 @@ Result<Styles> embed_set(EngineContext&, Arguments& args) {
   return styles;
 }
 
+ParameterList embed_params() {
+  return {param_positional(accepted_kind(ValueKind::Str), "path",
+                           "The [path]($syntax/#paths) of the file to be embedded.\n\nMust always be specified, but "
+                           "is only read from if no data is provided\nin the following argument."),
+          param_positional(accepted_kind(ValueKind::Bytes), "data",
+                           "Raw file data, optionally.\n\nIf omitted, the data is read from the specified path."),
+          param_settable(or_none(embed_relationship_input()), "relationship",
+                         "The relationship of the embedded file to the document.\n\nIgnored if export doesn't "
+                         "target PDF/A-3.",
+                         &default_none),
+          param_settable(or_none(accepted_kind(ValueKind::Str)), "mime-type", "The MIME type of the embedded file.",
+                         &default_none),
+          param_settable(or_none(accepted_kind(ValueKind::Str)), "description", "A description for the embedded file.",
+                         &default_none)};
+}
+
 }  // namespace
 
 // An embedded file is located and shows as nothing: only the PDF carries it.
@@ -102,6 +119,7 @@ const ElementRecord& EmbedElem::record() {
                                .set = &embed_set,
                                .field_id = &element_field_id<EmbedElem>,
                                .field_name = &element_field_name_of<EmbedElem>,
+                               .params = &embed_params,
                                .type_identity = (u128(0x706466656d626564ull) << 64) | 1,
                                .capability = &embed_capability};
   return r;

@@ -281,7 +281,14 @@ void plain_text_raw_line(const TableElementPayload& p, std::string& out) {
 }
 
 constexpr FieldRow kTextFields[] = {
-    {"font", Set, false, false, false, in_font, d_font, field_font_list, "A font family descriptor or priority list of font family descriptor.", true, nullptr, nullptr, {}, font_list_stored_to_value},
+    {"font", Set, false, false, false, in_font, d_font, field_font_list, "A font family descriptor or priority list of font family descriptor.\n\n"
+     "A descriptor is a family name or a dictionary with these keys:\n\n"
+     "- `name` (required): the font family name.\n"
+     "- `covers` (optional): Defines the Unicode codepoints for which the\n"
+     "  family shall be used: the predefined coverage set `{\"latin-in-cjk\"}`\n"
+     "  (every codepoint except those used both in Latin and CJK fonts) or a\n"
+     "  regular expression.\n\n"
+     "Setmark tries the families in order until one has the needed glyphs.", true, nullptr, nullptr, {}, font_list_stored_to_value},
     {"fallback", Set, false, false, false, in_bool, default_true, nullptr, "Whether to allow last-resort font fallback when the primary font list contains no match."},
     {"style", Set, false, false, false, in_style, d_normal, nullptr, "The desired font style."},
     {"weight", Set, false, false, false, in_weight, d_regular, c_weight, "The desired thickness of the font's glyphs."},
@@ -423,8 +430,10 @@ const ElementRow kTextRows[] = {
     {.owner = "global", .name = "raw", .fields = kRawFields, .plain_text = plain_text_raw},
     {.owner = "elem:raw", .name = "line", .fields = kRawLineFields, .plain_text = plain_text_raw_line, .debug_name = "RawLine",
      .docs = "A highlighted line of raw text."},
-    {.owner = "none", .name = "space", .fields = {}, .repr = repr_space, .plain_text = plain_text_space},
-    {.owner = "none", .name = "symbol", .fields = kSymbolFields, .repr = repr_symbol, .plain_text = plain_text_field0},
+    {.owner = "none", .name = "space", .fields = {}, .repr = repr_space, .plain_text = plain_text_space,
+     .docs = "A text space."},
+    {.owner = "none", .name = "symbol", .fields = kSymbolFields, .repr = repr_symbol, .plain_text = plain_text_field0,
+     .docs = "A single character."},
     {.owner = "none", .name = "context", .fields = kContextFields, .docs = "Executes a `context` block."},
 };
 

@@ -102,7 +102,7 @@ constexpr FieldRow kImage[] = {
 };
 
 constexpr FieldRow kLine[] = {
-    field_named("start", in_array, default_zero_point, "The start point of the line.", point_field<in_array>),
+    field_named("start", in_array, default_zero_point, "The start point of the line.\n\nMust be an array of exactly two relative lengths.", point_field<in_array>),
     field_named("end", in_array_none, default_none, "The point where the line ends.", point_field<in_array_none>),
     field_named("length", in_relative, default_pt_30, "The line's length. This is only respected if `end` is `{none}`."),
     field_named("angle", in_angle, default_deg_0, "The angle at which the line points away from the origin."),
@@ -117,8 +117,15 @@ constexpr FieldRow kRect[] = {
     with_form(field_named("height", in_auto_relative_fraction, default_auto,
                          "The rectangle's height, relative to its parent container."),
               kFormTrackSize),
-    with_form(field_named("fill", in_paint_none, default_none, "How to fill the rectangle."), kFormNoneOr),
-    with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the rectangle.",
+    with_form(field_named("fill", in_paint_none, default_none, "How to fill the rectangle.\n\nWhen setting a fill, the default stroke disappears. To create a\n"
+                         "rectangle with both fill and stroke, you have to configure both."), kFormNoneOr),
+    with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the rectangle. This can be:\n\n"
+                         "- `{none}` to disable stroking\n"
+                         "- `{auto}` for a stroke of `{1pt + black}` if and only if no fill is\n  given.\n"
+                         "- Any kind of [stroke]\n"
+                         "- A dictionary describing the stroke for each side individually. The\n"
+                         "  dictionary can contain the keys `top`, `right`, `bottom`, `left`,\n"
+                         "  `x`, `y` and `rest`.",
                          field_auto_sides_stroke, fold_sides_stroke_value),
               kFormAutoSidesStroke),
     with_form(field_named("radius", in_relative_dictionary, default_empty_sides,

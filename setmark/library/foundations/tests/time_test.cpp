@@ -74,9 +74,14 @@ TEST(Duration, Normalisation) {
   EXPECT_FALSE(duration_add(Duration{INT64_MAX, 0}, Duration{1, 0}));
   SilentSink sink;
   EXPECT_EQ(show(add_values(ScriptValue(Duration{INT64_MAX, 0}), ScriptValue(Duration{1, 0}), sink)),
-            "error: duration is too large");
-  EXPECT_EQ(show(add_values(date(9999, 12, 31), hours(24), sink)),
-            "error: the resulting date is out of range");
+            "error: overflow when adding durations");
+  EXPECT_EQ(show(add_values(date(9999, 12, 31), hours(24), sink)), "error: overflow adding duration to date");
+  EXPECT_EQ(show(add_values(hours(24), date(9999, 12, 31), sink)), "error: overflow adding duration to date");
+  EXPECT_EQ(show(sub_values(date(-9999, 1, 1), hours(24))), "error: overflow subtracting duration from date");
+  auto last_moment = ScriptValue(*datetime_construct(9999, 12, 31, 23, 0, 0));
+  EXPECT_EQ(show(add_values(last_moment, hours(1), sink)), "error: resulting value is out of range");
+  EXPECT_EQ(show(sub_values(ScriptValue(*datetime_construct(-9999, 1, 1, 0, 0, 0)), hours(1))),
+            "error: resulting value is out of range");
 }
 
 }  // namespace

@@ -1,0 +1,231 @@
+// The documentation texts of the library's records, reached from the standard library's
+// scopes as a reader of the docs reaches them: element and function records, their
+// parameters, and the documented values that a parameter accepts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/foundations/function.hpp"
+#include "library/foundations/content.hpp"
+#include "library/foundations/module.hpp"
+#include "library/foundations/regex.hpp"
+#include "library/foundations/element_table.hpp"
+#include "library/foundations/repr.hpp"
+#include "library/foundations/type_desc.hpp"
+#include "library/foundations/type_record.hpp"
+#include "library/library.hpp"
+
+namespace setmark {
+namespace {
+
+const StandardLibrary& library() {
+  static const StandardLibrary lib = standard_library_new();
+  return lib;
+}
+
+// The scope that a value's dotted members are looked up in, or null.
+const Scope* members_of(const ScriptValue& v) {
+  if (auto t = v.get_if<TypeRef>()) return &type_scope(*t->record);
+  if (auto m = v.get_if<Module>()) return &module_scope(*m);
+  if (auto f = v.get_if<Function>()) {
+    if (const ElementRecord* e = f->element()) return &e->scope.get();
+    if (const NativeFunctionRecord* n = f->native()) return &n->scope.get();
+  }
+  return nullptr;
+}
+
+// The value of a dotted path ("str.slice", "pdf.embed") from the global scope.
+ScriptValue lookup(std::string_view path) {
+  const Scope* scope = &library().global_scope();
+  ScriptValue value;
+  while (true) {
+    std::size_t dot = path.find('.');
+    std::string_view name = path.substr(0, dot);
+    if (!scope) throw std::runtime_error("no members before " + std::string(name));
+    const ScopeEntry* e = scope->get(name);
+    if (!e) throw std::runtime_error("no definition " + std::string(name));
+    value = e->value;
+    if (dot == std::string_view::npos) return value;
+    path.remove_prefix(dot + 1);
+    scope = members_of(value);
+  }
+}
+
+// A function value's docs and parameters; a type stands for its constructor.
+struct Documented {
+  std::string_view docs;
+  const ParameterList* params = nullptr;
+};
+Documented documented(std::string_view path) {
+  ScriptValue v = lookup(path);
+  if (auto t = v.get_if<TypeRef>()) {
+    auto ctor = type_constructor(*t->record);
+    if (!ctor) return {t->record->docs};
+    v = ScriptValue(std::move(*ctor));
+  }
+  const Function& f = v.as<Function>();
+  if (const ElementRecord* e = f.element()) return {e->docs, &e->params.get()};
+  if (const NativeFunctionRecord* n = f.native()) return {n->docs, &n->params.get()};
+  throw std::runtime_error("not a native or element function: " + std::string(path));
+}
+
+const ParameterRecord* param_of(std::string_view path, std::string_view name) {
+  const ParameterList* list = documented(path).params;
+  auto p = std::find_if(list->begin(), list->end(), [&](const ParameterRecord& p) { return p.name == name; });
+  return p == list->end() ? nullptr : &*p;
+}
+
+TEST(DocsTexts, RecordsOfElementsFunctionsAndTypes) {
+  struct Case {
+    std::string_view path, docs;
+  } cases[] = {
+      {"math.mid", "Scales delimiters vertically to the nearest surrounding `{lr()}` group."},
+      {"state", "Create a new state identified by a key."},
+      {"decimal", "Converts a value to a `decimal`."},
+      {"pdf.embed", "A file that will be embedded into the output PDF."},
+      {"align", "Aligns content horizontally and vertically."},
+      {"hide", "Hides content without affecting layout."},
+      {"repeat", "Repeats content to the available space."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(documented(c.path).docs, c.docs) << c.path;
+
+  struct Start {
+    std::string_view path, begins;
+  } starts[] = {
+      {"math.lr", "Scales delimiters.\n\n"},
+      {"math.equation", "A mathematical equation.\n\nCan be displayed inline with text or as a separate block."},
+      {"content.func", "The content's element function. This function can be used to create the element\n"},
+      {"content.at", "Access the specified field on the content. Returns the default value if\n"},
+      {"content.location", "The location of the content. This is only available on content returned\n"},
+  };
+  for (const Start& s : starts) EXPECT_TRUE(documented(s.path).docs.starts_with(s.begins)) << s.path;
+  EXPECT_TRUE(documented("content.at").docs.ends_with("fails with an error if no default value was\nspecified."));
+  EXPECT_TRUE(kind_type_record(ValueKind::Str).docs.starts_with("A sequence of Unicode codepoints."));
+  EXPECT_TRUE(regex_type_record().docs.starts_with("A regular expression.\n\n"));
+
+  // The state's update method, reached through a state value's type.
+  const Scope& state_methods = type_scope(library_type_record(LibraryType::State));
+  ASSERT_NE(state_methods.get("update"), nullptr);
+  EXPECT_EQ(state_methods.get("update")->value.as<Function>().native()->docs, "Update the value of the state.");
+}
+
+TEST(DocsTexts, ParametersWithTheirLineBreaks) {
+  struct Case {
+    std::string_view path, param, docs;
+  } cases[] = {
+      {"pdf.embed", "path",
+       "The [path]($syntax/#paths) of the file to be embedded.\n\nMust always be specified, but is only read from if "
+       "no data is provided\nin the following argument."},
+      {"pdf.embed", "data", "Raw file data, optionally.\n\nIf omitted, the data is read from the specified path."},
+      {"pdf.embed", "relationship",
+       "The relationship of the embedded file to the document.\n\nIgnored if export doesn't target PDF/A-3."},
+      {"pdf.embed", "mime-type", "The MIME type of the embedded file."},
+      {"pdf.embed", "description", "A description for the embedded file."},
+      {"metadata", "value", "The value to embed into the document."},
+      {"repeat", "justify", "Whether to increase the gap between instances to completely fill the\navailable space."},
+      {"str.slice", "start", "The start byte index (inclusive). If negative, indexes from the\nback."},
+      {"str.slice", "end",
+       "The end byte index (exclusive). If omitted, the whole slice until\nthe end of the string is extracted. If "
+       "negative, indexes from the\nback."},
+      {"str.slice", "count",
+       "The number of bytes to extract. This is equivalent to passing\n`start + count` as the `end` position. "
+       "Mutually exclusive with `end`."},
+      {"str.starts-with", "pattern", "The pattern the string might start with."},
+      {"str.ends-with", "pattern", "The pattern the string might end with."},
+      {"str.contains", "pattern", "The pattern to search for."},
+      {"str.trim", "pattern", "The pattern to search for. If `{none}`, trims white spaces."},
+      {"str.trim", "at",
+       "Can be `{start}` or `{end}` to only trim the start or end of the\nstring. If omitted, both sides are trimmed."},
+      {"str.trim", "repeat", "Whether to repeatedly removes matches of the pattern or just once.\nDefaults to `{true}`."},
+      {"str.replace", "replacement",
+       "The string to replace the matches with or a function that gets a\ndictionary for each match and can return "
+       "individual replacement\nstrings."},
+      {"version", "components", "The components of the version (array arguments are flattened)"},
+      {"version.at", "index",
+       "The index at which to retrieve the component. If negative, indexes\nfrom the back of the explicitly given "
+       "components."},
+      {"counter.display", "both", "If enabled, displays the current and final top-level count together."},
+      {"xml", "source", "A [path]($syntax/#paths) to an XML file or raw XML bytes."},
+      {"json", "source", "A [path]($syntax/#paths) to a JSON file or raw JSON bytes."},
+  };
+  for (const Case& c : cases) {
+    const ParameterRecord* p = param_of(c.path, c.param);
+    ASSERT_NE(p, nullptr) << c.path << " " << c.param;
+    EXPECT_EQ(p->docs, c.docs) << c.path << " " << c.param;
+  }
+
+  struct Start {
+    std::string_view path, param, begins;
+  } starts[] = {
+      {"place", "clearance",
+       "The spacing between the placed element and other elements in a floating\nlayout.\n\nHas no effect if `float` "
+       "is `{false}`."},
+      {"skew", "origin", "The origin of the skew transformation.\n\nThe origin will stay fixed during the operation."},
+      {"stack", "dir", "The direction along which the items are stacked. Possible values are:\n"},
+      {"grid", "stroke", "How to [stroke]($stroke) the cells."},
+      {"rect", "fill", "How to fill the rectangle.\n\nWhen setting a fill, the default stroke disappears. To create a\n"},
+      {"rect", "stroke", "How to stroke the rectangle. This can be:\n"},
+      {"line", "start", "The start point of the line.\n\nMust be an array of exactly two relative lengths."},
+  };
+  for (const Start& s : starts) {
+    const ParameterRecord* p = param_of(s.path, s.param);
+    ASSERT_NE(p, nullptr) << s.path << " " << s.param;
+    EXPECT_TRUE(p->docs.starts_with(s.begins)) << s.path << " " << s.param << ": " << p->docs;
+  }
+  EXPECT_TRUE(param_of("grid", "children")->docs.ends_with("The cells are populated in row-major order."));
+  EXPECT_NE(param_of("text", "font")->docs.find("Defines the Unicode codepoints for which the\n"), std::string_view::npos);
+}
+
+// The documented values a parameter accepts, each with its text.
+TEST(DocsTexts, AcceptedValuesCarryTheirTexts) {
+  auto values = [](std::string_view path, std::string_view param) {
+    std::vector<std::string> out;
+    const ParameterRecord* p = param_of(path, param);
+    if (!p) return out;
+    std::vector<const AcceptedInput*> todo{&p->input};
+    while (!todo.empty()) {
+      const AcceptedInput* in = todo.back();
+      todo.pop_back();
+      if (in->kind == AcceptedInput::Kind::Value) out.push_back(repr_value(in->value) + " " + std::string(in->docs));
+      for (auto it = in->items.rbegin(); it != in->items.rend(); ++it) todo.push_back(&*it);
+    }
+    return out;
+  };
+  EXPECT_EQ(values("int.from-bytes", "endian"),
+            (std::vector<std::string>{
+                "\"big\" Big-endian byte order: The highest-value byte is at the beginning of the\nbytes.",
+                "\"little\" Little-endian byte order: The lowest-value byte is at the beginning of\nthe bytes.",
+            }));
+  EXPECT_EQ(values("text", "number-type"),
+            (std::vector<std::string>{
+                "\"lining\" Numbers that fit well with capital text (the OpenType `lnum`\nfont feature).",
+                "\"old-style\" Numbers that fit well into a flow of upper- and lowercase text (the\nOpenType `onum` "
+                "font feature).",
+            }));
+  EXPECT_EQ(values("pdf.embed", "relationship"),
+            (std::vector<std::string>{
+                "\"source\" The PDF document was created from the source file.",
+                "\"data\" The file was used to derive a visual presentation in the PDF.",
+                "\"alternative\" An alternative representation of the document.",
+                "\"supplement\" Additional resources for the document.",
+            }));
+}
+
+// Content's own kinds: the sequence, the styled wrapper, the space and the symbol.
+TEST(DocsTexts, ContentKinds) {
+  EXPECT_EQ(SequencePayload::record().params.get().at(0).docs, "The elements.");
+  const ParameterList& styled = StyledPayload::record().params.get();
+  ASSERT_EQ(styled.size(), 2u);
+  EXPECT_EQ(styled[0].docs, "The content.");
+  EXPECT_EQ(styled[1].docs, "The styles.");
+  EXPECT_EQ(table_element_record("none", "space")->docs, "A text space.");
+  EXPECT_EQ(table_element_record("none", "layout")->params.get().at(0).docs,
+            "The function to call with the outer container's (or page's) size.");
+  EXPECT_EQ(table_element_record("none", "symbol")->docs, "A single character.");
+}
+
+}  // namespace
+}  // namespace setmark
