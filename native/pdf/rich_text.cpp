@@ -384,7 +384,9 @@ class Converter {
       if (white && (first_word_text_ || !first_word_spaced_)) {
         end_first_word();
       } else {
-        if (!first_word_at_) first_word_at_ = out_.size();
+        // A carried initial's piece starts at the word that carries it, inside the marks
+        // opened before that word.
+        if (!first_word_at_ && !(white && first_word_spaced_)) first_word_at_ = out_.size();
         append_utf8(*first_word_, c);
         first_word_text_ = first_word_text_ || !white;
       }
@@ -445,17 +447,8 @@ class Converter {
     std::string_view text = in_.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
     if (text.starts_with("!--")) return next;
     std::string lower = ascii_lower(text);
-    if (first_word_at_) {
-      // Only spaces so far after a word of one letter: left as they are, and an initial that
-      // was to be carried by them keeps its own text.
-      // Only spaces so far after a word of one letter: left as they are, and an initial that
-      // was to be carried by them keeps its own text.
-      if (first_word_spaced_ && !first_word_text_) {
-        first_word_at_.reset();
-        keep_initial_text();
-      }
-      end_first_word();
-    }
+    // A tag ends the initial's word; an initial of its own waits for the next word.
+    if (first_word_at_) end_first_word();
     auto [name, closing] = tag_name(text);
     if (name.empty() || name.size() > 10) return next;
     // A block ends the paragraph it stands in, as a closing tag of a block ends the paragraph
@@ -639,13 +632,19 @@ class Converter {
   void open_opening_paragraph(std::u32string_view text, bool chapter) {
     const auto initial = chapter ? plan_.initial : OpeningPlan::Initial::none;
     out_ += chapter ? "#opening-para" : "#scene-opening-para";
-    if (initial != OpeningPlan::Initial::none) {
-      Initial first = paragraph_initial(text);
+    Initial first = paragraph_initial(text);
+    bool more = std::any_of(text.begin() + std::ptrdiff_t(std::min(first.skip, text.size())), text.end(),
+                            [](char32_t c) { return !is_white_space(c); });
+    if (initial == OpeningPlan::Initial::drop_cap && !more) {
+      // Nothing to set beside a drop cap: the paragraph is set as it stands, so its one
+      // letter or sign reads in its line.
+      out_ += "(\"\", ([";
+      words_ = true;
+      word_has_text_ = false;
+    } else if (initial != OpeningPlan::Initial::none) {
       std::string letters;
       for (char32_t c : first.text) append_utf8(letters, c);
       skip_ = first.skip;
-      bool more = std::any_of(text.begin() + std::ptrdiff_t(std::min(first.skip, text.size())), text.end(),
-                              [](char32_t c) { return !is_white_space(c); });
       if (first.skip < text.size() && !is_white_space(text[first.skip])) {
         out_ += "(pdf.actual-text(\"\", \"" + escape_string_literal(letters) + "\")";
         first_word_ = letters;

@@ -21,11 +21,6 @@ struct KnownFault {
   std::string_view what;
 };
 inline constexpr KnownFault kKnownFaults[] = {
-    {"drop-cap-split",
-     "a drop cap's letter that is a word of its own with no word after it to carry it, or a sign, is read apart "
-     "from its line (before a scene header above it)"},
-    {"drop-cap-overflow",
-     "the words set beside a drop cap run below its lines, over the paragraph's text there"},
     {"running-head-overflow",
      "a running head or foot of more than two lines runs off the page: its last lines are not printed"},
 };

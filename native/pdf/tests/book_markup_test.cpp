@@ -137,7 +137,7 @@ TEST(BookMarkup, GoldenWholeBook) {
   EXPECT_TRUE(has(m, "#set document(title: \"The \\\"Long\\\" Road #1\", author: \"A. Writer\")"));
   EXPECT_TRUE(has(m, "[The \"Long\" Road \\#1]"));
   EXPECT_TRUE(has(m, "leading: 0.88em"));
-  EXPECT_TRUE(has(m, "311.8pt - cap-w"));
+  EXPECT_TRUE(has(m, "311.5pt - cap-w"));
   // Every word is set once: nothing is clipped away to be set again.
   EXPECT_FALSE(has(m, "clip: true"));
   EXPECT_TRUE(has(m, "#image(\"ornament-art.png\", height: 2.0em)"));

@@ -294,6 +294,12 @@ TEST(BookPdf, InitialsReadAsPartOfTheirWord) {
       {"a sign of its own under a scene header",
        "<div class=\"scene-header\"><p class=\"scene-header-date\">May 1984</p></div><p>$ 1984 was the price.</p>", "$",
        "May 1984 $ 1984 was the price."},
+      {"a word of one letter before emphasis under a scene header",
+       "<div class=\"scene-header\"><p class=\"scene-header-date\">May 1984</p></div><p>A <em>man</em> walked in.</p>",
+       "A", "May 1984 A man walked in."},
+      {"a word of one letter before a line break under a scene header",
+       "<div class=\"scene-header\"><p class=\"scene-header-date\">May 1984</p></div><p>A <br>man walked in.</p>",
+       "A", "May 1984 A man walked in."},
   };
   for (bool raised : {false, true})
     for (const auto& c : cases) {
@@ -322,6 +328,91 @@ TEST(BookPdf, InitialsReadAsPartOfTheirWord) {
     }
 }
 
+// The words of a page of `pdftotext -bbox` with their boxes.
+struct WordBox {
+  double x0, y0, x1, y1;
+  std::string text;
+};
+std::vector<WordBox> word_boxes(const std::string& bbox) {
+  std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
+  std::vector<WordBox> out;
+  for (std::sregex_iterator it(bbox.begin(), bbox.end(), word), end; it != end; ++it)
+    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+  return out;
+}
+
+// A paragraph of one letter or sign has nothing to set beside a drop cap: it is set as it
+// stands and reads in its place, after a scene header above it.
+TEST(BookPdf, OpeningOfOneLetterOrSignReadsInItsPlace) {
+  const std::string header = "<div class=\"scene-header\"><p class=\"scene-header-date\">May 1984</p></div>";
+  for (std::string sign : {"+", "A", "$", "/", "\u201CA\u201D"})
+    for (std::string before : {"", "<p></p><hr class=\"scene-break\">"}) {
+      SCOPED_TRACE(before + sign);
+      BookData b = book_with(before + header + "<p>" + sign + "</p>");
+      b.styles.erase("paragraph");  // the default face, whose initial reaches higher
+      Exported e(b);
+      ASSERT_EQ(e.error, "");
+      for (const char* mode : {"", "-raw ", "-layout "}) {
+        std::string text = run(std::string("pdftotext ") + mode + "-f 2 -l 2 " + e.pdf.string() + " -");
+        EXPECT_EQ(words_of(text), (std::vector<std::string>{"One", "May", "1984", sign, "2"})) << mode << text;
+      }
+      // A reader that orders by place finds it after the header.
+      auto words = word_boxes(e.bbox(2));
+      auto at = [&](std::string_view t) { return std::find_if(words.begin(), words.end(), [&](auto& w) { return w.text == t; }); };
+      auto header = at("1984");
+      auto letter = at(sign);
+      ASSERT_NE(header, words.end());
+      ASSERT_NE(letter, words.end());
+      EXPECT_GT(letter->y0, header->y0 + 1);
+    }
+}
+
+// The lines of the page that holds the drop cap, from the cap down, as drawn: how many stand
+// beside it, and what is wrong below it.
+struct CapLines {
+  bool found = false;
+  std::size_t beside = 0;
+  std::vector<std::string> faults;
+};
+CapLines drop_cap_lines(const Exported& e) {
+  std::vector<WordBox> words;
+  const WordBox* cap = nullptr;
+  for (int page = 1; page <= e.pages() && !cap; ++page) {
+    words.clear();
+    for (WordBox& w : word_boxes(e.drawn_bbox(page)))
+      if (!std::regex_match(w.text, std::regex("[0-9]+"))) words.push_back(std::move(w));
+    for (const auto& w : words)
+      if (w.y1 - w.y0 > 30) cap = &w;
+  }
+  CapLines out;
+  if (!cap) return out;
+  out.found = true;
+  // The lines from the cap down, by their top, their words from the left: first the lines
+  // beside the cap, then those at the margin. Words of another face on a line stand a little
+  // higher or lower.
+  std::map<double, std::vector<const WordBox*>> lines;
+  for (const auto& w : words) {
+    if (&w == cap || w.y1 <= cap->y0) continue;  // the heading above
+    auto near = std::find_if(lines.begin(), lines.end(), [&](auto& l) { return std::abs(l.first - w.y0) < 4; });
+    (near == lines.end() ? lines[w.y0] : near->second).push_back(&w);
+  }
+  for (auto& [y, ws] : lines) std::sort(ws.begin(), ws.end(), [](auto* u, auto* v) { return u->x0 < v->x0; });
+  for (auto it = lines.begin(); it != lines.end() && it->second.front()->x0 > cap->x1; ++it) ++out.beside;
+  std::size_t at = 0;
+  for (auto& [y, ws] : lines) {
+    if (at++ < out.beside) continue;
+    if (std::abs(ws.front()->x0 - cap->x0) > 1.0)
+      out.faults.push_back(fmt::format("\"{}\" at {:.1f}, {:.1f} starts beside the cap", ws.front()->text, ws.front()->x0, y));
+    // A line below the cap reads on from the margin: no word over another, none set apart.
+    for (std::size_t k = 1; k < ws.size(); ++k) {
+      double gap = ws[k]->x0 - ws[k - 1]->x1;
+      if (gap < -0.5 || gap > 15)
+        out.faults.push_back(fmt::format("\"{}\" stands {:.1f} pt after \"{}\"", ws[k]->text, gap, ws[k - 1]->text));
+    }
+  }
+  return out;
+}
+
 // Beside the drop cap stand as many words as its lines hold, whatever the paragraph's length
 // (short, about the eighty words tried, far longer): every line beside it is filled down to
 // the cap's last line, and every line below it starts at the margin. All words in order.
@@ -339,39 +430,50 @@ TEST(BookPdf, DropCapHoldsAsManyWordsBesideAsFit) {
     // The text without its page numbers.
     std::string text = std::regex_replace(e.text(), std::regex("(^|\n)[0-9]+\n"), "$1");
     EXPECT_NE(letters(text).find("whole" + expected), std::string::npos) << n << ": " << text;
-    // The words of the page that holds the cap, its page number left out.
-    std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
-    struct Box {
-      double x0, y0, x1, y1;
-    };
-    std::vector<Box> words;
-    const Box* cap = nullptr;
-    std::string bbox;
-    for (int page = 1; page <= e.pages() && !cap; ++page) {
-      bbox = e.drawn_bbox(page);
-      words.clear();
-      for (std::sregex_iterator it(bbox.begin(), bbox.end(), word), end; it != end; ++it)
-        if (!std::regex_match((*it)[5].str(), std::regex("[0-9]+")))
-          words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
-      for (const auto& w : words)
-        if (w.y1 - w.y0 > 30) cap = &w;
-    }
-    ASSERT_NE(cap, nullptr) << n << bbox;
-    // The lines from the cap down, by their top, each with its leftmost word: first the lines
-    // beside the cap, then those at the margin.
-    std::map<long, double> lines;
-    for (const auto& w : words) {
-      if (&w == cap || w.y1 <= cap->y0) continue;  // the heading above
-      auto [at, fresh] = lines.emplace(std::lround(w.y0), w.x0);
-      if (!fresh) at->second = std::min(at->second, w.x0);
-    }
-    std::size_t beside = 0;
-    for (auto it = lines.begin(); it != lines.end() && it->second > cap->x1; ++it) ++beside;
-    if (n >= 40) EXPECT_EQ(beside, 3u) << n << bbox;
-    EXPECT_GE(beside, 1u) << n;
-    std::size_t at = 0;
-    for (auto [y, x] : lines)
-      if (at++ >= beside) EXPECT_NEAR(x, cap->x0, 1.0) << n << ": line at " << y;
+    CapLines cap = drop_cap_lines(e);
+    ASSERT_TRUE(cap.found) << n;
+    if (n >= 40) EXPECT_EQ(cap.beside, 3u) << n;
+    EXPECT_GE(cap.beside, 1u) << n;
+    EXPECT_EQ(cap.faults, std::vector<std::string>{}) << n;
+  }
+}
+
+// The words beside a drop cap end on its last line: the last of them (justified, as words
+// follow below) is measured as it is set, in the width the page has.
+TEST(BookPdf, DropCapWordsEndBesideTheCap) {
+  struct Case {
+    const char* name;
+    const char* trim;
+    const char* tracking;
+    int lines;
+    std::string html;
+  };
+  const Case cases[] = {
+      {"the last word beside the cap hyphenated when justified", "6x9", "0.05em", 4,
+       "<p style=\"text-align: center\"><span data-font-family=\"Courier Prime\">salt don&apos;t 42,</span> diffcult "
+       "well-known fa\u00E7ade, wnty-one&mdash; was na\u00EFve. <s> extraordinarily London <u> overwhelmingly\u2014</u>, "
+       "a\\b</s>! night night! we\u2019d bridge office,\u2019 first window =  , caf\u00E9...</p>"},
+      {"the last word beside the cap at the edge of an A5 page", "a5", "0.05em", 3,
+       "<p>*not bod*,   affine?! O'Brien self-evident flow&nbsp;twenty-one na\u00EFve <em> \"characteristically\"&nbsp;to "
+       " <span data-font-family=\"Courier Prime\"> river London</span>.</em> he <a href=\"https://example.org/\"> "
+       "window\u2014 office\"</a> don't? garden. u  </p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BookData b = book_with(c.html);
+    b.styles.erase("paragraph");
+    b.trimSize = c.trim;
+    auto& os = b.styles["first_paragraph"].openingScene;
+    os.textTransformType.reset();
+    os.textTransformScope.reset();
+    os.openingLineTracking = c.tracking;
+    os.dropCapLines = c.lines;
+    Exported e(b);
+    ASSERT_EQ(e.error, "");
+    CapLines cap = drop_cap_lines(e);
+    ASSERT_TRUE(cap.found);
+    EXPECT_EQ(cap.beside, std::size_t(c.lines));
+    EXPECT_EQ(cap.faults, std::vector<std::string>{});
   }
 }
 

@@ -169,14 +169,15 @@ TEST(RichText, ABackslashIsText) {
   EXPECT_EQ(convert_rich_text("<p>\\</p>", false), "\\\\\n\n");
 }
 
-// A drop-cap paragraph of one word, or of its initial alone, still hands over an array.
+// A drop-cap paragraph of one word still hands over an array; its initial alone is set as
+// the paragraph's text, with nothing beside a cap.
 TEST(RichText, DropCapWordsAreAlwaysAnArray) {
   using I = OpeningPlan::Initial;
   OpeningPlan p;
   p.on = true;
   p.initial = I::drop_cap;
   EXPECT_EQ(convert_rich_text("<p>Darkness.</p>", p), "#opening-para(pdf.actual-text(\"\", \"D\"), ([#pdf.actual-text(\"Darkness.\")[arkness.]],))\n\n");
-  EXPECT_EQ(convert_rich_text("<p>D</p>", p), "#opening-para(\"D\", ([],))\n\n");
+  EXPECT_EQ(convert_rich_text("<p>D</p>", p), "#opening-para(\"\", ([D],))\n\n");
   EXPECT_EQ(convert_rich_text("<p><em>Dark</em></p>", p), "#opening-para(pdf.actual-text(\"\", \"D\"), ([#emph[#pdf.actual-text(\"Dark\")[ark]]],))\n\n");
 }
 
@@ -307,12 +308,12 @@ TEST(RichText, OpeningMarkupKeepsTheParagraphsMarks) {
       {"<p>&mdash;Who? (No one.)</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\u2014W\"))[#pdf.actual-text(\"\u2014Who?\")[ho?] (No one.)]\n\n"},
       {"<p><em>Whole</em> wide <b>world</b></p>", plan(I::drop_cap),
        "#opening-para(pdf.actual-text(\"\", \"W\"), ([#emph[#pdf.actual-text(\"Whole\")[hole]] ], [wide ], [#strong[world]],))\n\n"},
-      {"<p>A man</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"A\"))[#pdf.actual-text(\"A man\")[ man]]\n\n"},
-      // Emphasis right after the space: the initial keeps its own text.
-      {"<p>A <em>man</em></p>", plan(I::raised), "#opening-para(\"A\")[ #emph[man]]\n\n"},
+      {"<p>A man</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"A\"))[ #pdf.actual-text(\"A man\")[man]]\n\n"},
+      // Emphasis right after the space: the word inside it carries the initial.
+      {"<p>A <em>man</em></p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"A\"))[ #emph[#pdf.actual-text(\"A man\")[man]]]\n\n"},
       {"<p>A</p>", plan(I::raised), "#opening-para(\"A\")[]\n\n"},
       {"<p>A <em>very long</em> night</p>", plan(I::drop_cap),
-       "#opening-para(\"A\", ([ #emph[very ]], [#emph[long] ], [night],))\n\n"},
+       "#opening-para(pdf.actual-text(\"\", \"A\"), ([ #emph[#pdf.actual-text(\"A very\")[very] ]], [#emph[long] ], [night],))\n\n"},
       {"<p>It rained, and then</p>", plan(I::none, "firstPhrase"),
        "#opening-para[#lead-in[It rained], and then]\n\n"},
       {"<p><em>Hello</em> there, friend</p>", plan(I::none, "firstPhrase"),
