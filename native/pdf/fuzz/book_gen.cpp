@@ -196,12 +196,8 @@ class Gen {
     int n = r_.range(1, 3);
     std::string t;
     bool literal = false;
-    // One placeholder keeps a head within two lines.
-    const bool short_head = s_.avoids("running-head-overflow");
-    int placeholders = 0;
     for (int i = 0; i < n; ++i) {
       std::string_view p = r_.pick(kPieces);
-      if (p.starts_with("%") && short_head && placeholders++ > 0) p = "·";
       if (p == "%chapter_title%") d_.chapter_in_header = true;
       if (!p.starts_with("%")) literal = true;
       if (i) t += " ";
@@ -552,7 +548,7 @@ class Gen {
 }  // namespace
 
 bool is_known_fault(std::string_view name) {
-  return std::any_of(std::begin(kKnownFaults), std::end(kKnownFaults), [&](const KnownFault& f) { return f.name == name; });
+  return std::any_of(kKnownFaults.begin(), kKnownFaults.end(), [&](const KnownFault& f) { return f.name == name; });
 }
 
 std::set<std::string> all_known_faults() {

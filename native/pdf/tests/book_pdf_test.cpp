@@ -222,6 +222,19 @@ TEST(BookPdf, RaisedInitialKeepsTheParagraph) {
 }
 
 // The opening quotation mark is part of the drop cap, which keeps a gap to the words beside.
+// The words of a page of `pdftotext -bbox` with their boxes.
+struct WordBox {
+  double x0, y0, x1, y1;
+  std::string text;
+};
+std::vector<WordBox> word_boxes(const std::string& bbox) {
+  std::regex word("<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
+  std::vector<WordBox> out;
+  for (std::sregex_iterator it(bbox.begin(), bbox.end(), word), end; it != end; ++it)
+    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+  return out;
+}
+
 TEST(BookPdf, DropCapTakesTheOpeningQuote) {
   Exported e(book_with("<p>&ldquo;Whole,&rdquo; she said, &ldquo;or nothing at all, and that is the end of "
                        "it for the night and the morning after.&rdquo;</p>"));
@@ -229,23 +242,16 @@ TEST(BookPdf, DropCapTakesTheOpeningQuote) {
   // The text layer reads the word whole; the cap is found among the glyphs as drawn.
   EXPECT_NE(e.bbox().find("\">\u201CWhole,\u201D</word>"), std::string::npos) << e.bbox();
   std::string bbox = e.drawn_bbox();
-  std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
-  struct Box {
-    double x0, y0, x1, y1;
-    std::string t;
-  };
-  std::vector<Box> words;
-  for (std::sregex_iterator it(bbox.begin(), bbox.end(), word), end; it != end; ++it)
-    words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
-  const Box* cap = nullptr;
+  std::vector<WordBox> words = word_boxes(bbox);
+  const WordBox* cap = nullptr;
   for (const auto& w : words)
-    if (w.t.starts_with("\u201C") && w.y1 - w.y0 > 30) cap = &w;
+    if (w.text.starts_with("\u201C") && w.y1 - w.y0 > 30) cap = &w;
   ASSERT_NE(cap, nullptr) << bbox;
-  EXPECT_EQ(cap->t, "\u201CW") << bbox;
+  EXPECT_EQ(cap->text, "\u201CW") << bbox;
   for (const auto& w : words) {
     if (&w == cap || w.y1 <= cap->y0 || w.y0 >= cap->y1 || w.x0 < cap->x0) continue;
     // Beside the cap: at least a clear gap away.
-    if (w.x0 > cap->x0) EXPECT_GE(w.x0 - cap->x1, 1.5) << w.t;
+    if (w.x0 > cap->x0) EXPECT_GE(w.x0 - cap->x1, 1.5) << w.text;
   }
 }
 
@@ -326,19 +332,6 @@ TEST(BookPdf, InitialsReadAsPartOfTheirWord) {
         EXPECT_TRUE(picture == drawn.picture(page)) << "page " << page;
       }
     }
-}
-
-// The words of a page of `pdftotext -bbox` with their boxes.
-struct WordBox {
-  double x0, y0, x1, y1;
-  std::string text;
-};
-std::vector<WordBox> word_boxes(const std::string& bbox) {
-  std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
-  std::vector<WordBox> out;
-  for (std::sregex_iterator it(bbox.begin(), bbox.end(), word), end; it != end; ++it)
-    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
-  return out;
 }
 
 // A paragraph of one letter or sign has nothing to set beside a drop cap: it is set as it
@@ -596,7 +589,7 @@ struct PageLine {
 std::vector<PageLine> page_lines(const fs::path& pdf, int page) {
   std::string xml = run("pdftotext -bbox-layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
                         pdf.string() + " -");
-  std::regex line("<line xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([\\s\\S]*?)</line>");
+  std::regex line("<line xMin=\"[-0-9.]+\" yMin=\"([-0-9.]+)\" xMax=\"[-0-9.]+\" yMax=\"([-0-9.]+)\">([\\s\\S]*?)</line>");
   std::regex word(">([^<]*)</word>");
   std::vector<PageLine> out;
   for (std::sregex_iterator it(xml.begin(), xml.end(), line), end; it != end; ++it) {
@@ -820,6 +813,43 @@ TEST(BookPdf, RunningHeadKeepsEveryCharacterOfTheChapterTitle) {
   for (const std::string& t : printed) EXPECT_GE(heads[t], 1) << t;
   for (const auto& [head, n] : heads)
     EXPECT_NE(std::find(std::begin(printed), std::end(printed), head), std::end(printed)) << head;
+}
+
+// A running head or foot that takes several lines at its size is set smaller within its
+// margin: every word of it is printed on each page that carries it, none off the page or
+// over the text.
+TEST(BookPdf, TallRunningHeadsFitTheirMargins) {
+  BookData b;
+  b.title = "The Long Title of a Book That Goes On and On Through the Night";
+  b.author = "Marianne Elisabeth Whitcombe-Harrington";
+  b.trimSize = "5x8";
+  for (const char* target : {"running_header", "running_footer"}) {
+    b.styles[target].runningContent.leftPage = "%title% %chapter_title% %author% %page_number%";
+    b.styles[target].runningContent.rightPage = "%title% %chapter_title% %author% %page_number%";
+  }
+  b.chapters.push_back(ChapterData{"c1", "Ketter's Cross by the Water and the Mill", std::nullopt, std::nullopt,
+                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, numbered_paragraphs(30),
+                                   std::nullopt});
+  Exported e(std::move(b));
+  ASSERT_EQ(e.error, "");
+  ASSERT_GE(e.pages(), 3);
+  const double height = 8 * 72, margin = 0.75 * 72;
+  // Pages after the chapter's opening carry both.
+  for (int p = 3; p <= e.pages(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p));
+    std::string head, foot;
+    for (const PageLine& l : page_lines(e.pdf, p)) {
+      EXPECT_GE(l.top, 0) << l.text;
+      EXPECT_LE(l.bottom, height) << l.text;
+      if (l.bottom <= margin) head += letters(l.text);
+      else if (l.top >= height - margin) foot += letters(l.text);
+    }
+    std::string whole = letters("The Long Title of a Book That Goes On and On Through the Night Ketter's Cross by the "
+                                "Water and the Mill Marianne Elisabeth Whitcombe-Harrington") +
+                        std::to_string(p);
+    EXPECT_EQ(head, whole);
+    EXPECT_EQ(foot, whole);
+  }
 }
 
 // A block quote taller than the room left on its page goes on over the next: every word is
