@@ -287,6 +287,28 @@ std::u32string paragraph_text(std::string_view in, std::size_t i) {
   return text;
 }
 
+// Whether the paragraph has nothing a reader sees from `i` to its end.
+bool rest_is_blank(std::string_view in, std::size_t i) {
+  std::u32string text;
+  while (i < in.size()) {
+    char c = in[i];
+    if (c == '<' && markup_tag_end(in, i)) {
+      std::size_t end = in.find('>', i);
+      auto [name, closing] = tag_name(in.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
+      if (is_block_tag(name)) return true;
+      if (name == "br" || name == "br/" || name == "img" || name == "img/") return false;
+      i = *markup_tag_end(in, i);
+    } else {
+      text.clear();
+      if (c == '&') i = decode_reference(in, i + 1, text);
+      else text.push_back(next_char(in, i));
+      for (char32_t t : text)
+        if (!is_white_space(t)) return false;
+    }
+  }
+  return true;
+}
+
 bool is_blank_text(std::u32string_view text) {
   for (char32_t c : text)
     if (!is_white_space(c)) return false;
@@ -323,7 +345,9 @@ class Converter {
       } else if (c == '<' && markup_tag_end(in_, i)) {
         i = tag(i);
       } else {
-        text_char(next_char(in_, i));
+        char32_t ch = next_char(in_, i);
+        at_ = i;
+        text_char(ch);
       }
     }
     finish();
@@ -351,6 +375,7 @@ class Converter {
   std::size_t reference(std::size_t i) {
     std::u32string chars;
     i = decode_reference(in_, i, chars);
+    at_ = i;
     for (char32_t c : chars) text_char(c);
     return i;
   }
@@ -362,8 +387,11 @@ class Converter {
   void text_char(char32_t c) {
     if (skip_ > 0) {
       --skip_;
+      if (para_open_) last_char_ = c;
       return;
     }
+    if ((c == U'"' || c == U'\'') && para_open_ && closes_paragraph()) c = c == U'"' ? U'\u201D' : U'\u2019';
+    if (para_open_) last_char_ = c;
     if (is_markup_line_break(c) && !para_open_ && !heading_open_) {
       // Between blocks line breaks stay as they are.
       append_utf8(out_, c);
@@ -403,6 +431,14 @@ class Converter {
       for (auto k = from; k != shown_.end(); ++k) out_ += marks_[*k].opener;
       word_has_text_ = false;
     }
+  }
+
+  // A straight quote that ends its paragraph after a letter or a sign closes, whether or not
+  // one opened before it.
+  bool closes_paragraph() const {
+    if (!last_char_ || is_white_space(*last_char_) || *last_char_ == U'(' || *last_char_ == U'[' || *last_char_ == U'{')
+      return false;
+    return rest_is_blank(in_, at_);
   }
 
   // The rest of the initial's word reads as the whole word in the PDF's text layer (the
@@ -533,6 +569,7 @@ class Converter {
       paragraph_open(text, lower, next);
     } else if (name == "br" || name == "br/") {
       out_ += "\\ \n";
+      last_char_ = U'\n';
     } else if (name == "hr" || name == "hr/") {
       scene_break();
     } else if (name == "img" || name == "img/") {
@@ -570,6 +607,7 @@ class Converter {
       paragraph_close();
     } else if (name == "br" || name == "br/") {
       out_ += "\\ \n";
+      last_char_ = U'\n';
     } else if (name == "hr" || name == "hr/") {
       scene_break();
     } else if (name == "h1" || name == "h2" || name == "h3" || name == "h4" || name == "h5" || name == "h6") {
@@ -626,6 +664,7 @@ class Converter {
     wrapper_start_ = wrapper_start;
     content_start_ = out_.size();
     para_open_ = true;
+    last_char_.reset();
     para_marks_ = marks_.size();
   }
 
@@ -821,6 +860,8 @@ class Converter {
   std::size_t skip_ = 0, lead_left_ = 0;
   bool lead_open_ = false, words_ = false, word_has_text_ = false;
   // The initial's word as far as read, and where the rest of it starts in the output.
+  std::size_t at_ = 0;                    // the input after the character being written
+  std::optional<char32_t> last_char_;     // the open paragraph's last character so far
   std::optional<std::string> first_word_;
   std::optional<std::size_t> first_word_at_;
   bool first_word_text_ = false, first_word_spaced_ = false;

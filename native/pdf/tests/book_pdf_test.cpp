@@ -815,6 +815,29 @@ TEST(BookPdf, RunningHeadKeepsEveryCharacterOfTheChapterTitle) {
     EXPECT_NE(std::find(std::begin(printed), std::end(printed), head), std::end(printed)) << head;
 }
 
+// A straight quote that ends a paragraph after a letter or a sign closes, as a reader reads
+// it, whether or not one opened before it; one that opens its line or follows a space opens.
+TEST(BookPdf, AStraightQuoteThatEndsAParagraphCloses) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"She said no!\"", "no!\u201D"},
+      {"She said <em>no</em>\"", "no\u201D"},
+      {"She said <em>no!</em>\" ", "no!\u201D"},
+      {"She \"said\" no\"", "\u201Csaid\u201D no\u201D"},
+      {"Then it was <strong>over.\"</strong></p><p>Next", "over.\u201D"},
+      {"Whose it was, nobody knew, not even the twins'", "twins\u2019"},
+      {"The end...'", "end...\u2019"},
+      {"\"Yes,\" she said", "\u201CYes,\u201D"},
+      {"Now \"", "Now \u201C"},
+  };
+  std::string html = "<p>Opening words here.</p>";
+  for (const auto& [p, _] : cases) html += "<p>" + p + "</p>";
+  BookData b = book_with(html);
+  Exported e(b);
+  ASSERT_EQ(e.error, "");
+  std::string text = e.text();
+  for (const auto& [p, shown] : cases) EXPECT_NE(text.find(shown), std::string::npos) << p << "\n" << text;
+}
+
 // A running head or foot that takes several lines at its size is set smaller within its
 // margin: every word of it is printed on each page that carries it, none off the page or
 // over the text.

@@ -114,7 +114,10 @@ TEST(RichText, EveryCharacterPrints) {
       {"1 < 2 and 3 > 2, a<-b", "1 < 2 and 3 > 2, a<-b"},
       {"a<!-- a > b -->b", "ab"},
       {"line\nbreaks\n\nstay\r\nin the paragraph", "line breaks stay in the paragraph"},
-      {"\"quoted\" and 'single'", "\"quoted\" and 'single'"},
+      // A straight quote that ends the paragraph after a letter or a sign closes.
+      {"\"quoted\" and 'single'", "\"quoted\" and 'single\u2019"},
+      {"\"quoted\" and \"double.\" ", "\"quoted\" and \"double.\u201D"},
+      {"line<br>\"", "line\n \""},
       {"<em>dusk</em>'s and <em>x</em>\"y\" and <em>z</em>-w", "dusk's and x\"y\" and z-w"},
   };
   for (const auto& [in, shown] : cases) {
@@ -304,7 +307,7 @@ TEST(RichText, OpeningMarkupKeepsTheParagraphsMarks) {
   const std::tuple<const char*, OpeningPlan, const char*> cases[] = {
       {"<p><em>Whole</em> world</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"W\"))[#emph[#pdf.actual-text(\"Whole\")[hole]] world]\n\n"},
       {"<p>&ldquo;Whole,&rdquo; she</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\u201CW\"))[#pdf.actual-text(\"\u201CWhole,\u201D\")[hole,\u201D] she]\n\n"},
-      {"<p> \"E\u0301te\"</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\\\"E\u0301\"))[#pdf.actual-text(\"\\\"E\u0301te\\\"\")[te\"]]\n\n"},
+      {"<p> \"E\u0301te\"</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\\\"E\u0301\"))[#pdf.actual-text(\"\\\"E\u0301te\u201D\")[te\u201D]]\n\n"},
       {"<p>&mdash;Who? (No one.)</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\u2014W\"))[#pdf.actual-text(\"\u2014Who?\")[ho?] (No one.)]\n\n"},
       {"<p><em>Whole</em> wide <b>world</b></p>", plan(I::drop_cap),
        "#opening-para(pdf.actual-text(\"\", \"W\"), ([#emph[#pdf.actual-text(\"Whole\")[hole]] ], [wide ], [#strong[world]],))\n\n"},
