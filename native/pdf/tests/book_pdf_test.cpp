@@ -338,11 +338,12 @@ TEST(BookPdf, InitialsReadAsPartOfTheirWord) {
 // stands and reads in its place, after a scene header above it.
 TEST(BookPdf, OpeningOfOneLetterOrSignReadsInItsPlace) {
   const std::string header = "<div class=\"scene-header\"><p class=\"scene-header-date\">May 1984</p></div>";
-  for (std::string sign : {"+", "A", "$", "/", "\u201CA\u201D"})
+  for (std::string sign : {"+", "A", "$", "/", "\u00DF", "\u201CA\u201D"})
     for (std::string before : {"", "<p></p><hr class=\"scene-break\">"}) {
       SCOPED_TRACE(before + sign);
       BookData b = book_with(before + header + "<p>" + sign + "</p>");
       b.styles.erase("paragraph");  // the default face, whose initial reaches higher
+      b.styles["first_paragraph"].openingScene.textTransformType.reset();
       Exported e(b);
       ASSERT_EQ(e.error, "");
       for (const char* mode : {"", "-raw ", "-layout "}) {
