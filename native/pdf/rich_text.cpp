@@ -268,8 +268,8 @@ std::optional<std::size_t> markup_tag_end(std::string_view in, std::size_t i) {
 }
 
 // The characters a reader sees in the paragraph from `i` up to its closing tag: tags left
-// out, references decoded.
-std::u32string paragraph_text(std::string_view in, std::size_t i) {
+// out, references decoded; with `breaks`, a line break as a line feed.
+std::u32string paragraph_text(std::string_view in, std::size_t i, bool breaks = false) {
   std::u32string text;
   while (i < in.size()) {
     char c = in[i];
@@ -277,6 +277,7 @@ std::u32string paragraph_text(std::string_view in, std::size_t i) {
       std::size_t end = in.find('>', i);
       auto [name, closing] = tag_name(in.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
       if (is_block_tag(name)) break;
+      if (breaks && (name == "br" || name == "br/")) text.push_back(U'\n');
       i = *markup_tag_end(in, i);
     } else if (c == '&') {
       i = decode_reference(in, i + 1, text);
@@ -433,6 +434,13 @@ class Converter {
     }
   }
 
+  void line_break() {
+    out_ += "\\ \n";
+    last_char_ = U'\n';
+    // An initial carried by the word after the break reads apart from it.
+    if (first_word_ && first_word_spaced_ && !first_word_at_) *first_word_ += ' ';
+  }
+
   // A straight quote that ends its paragraph after a letter or a sign closes, whether or not
   // one opened before it.
   bool closes_paragraph() const {
@@ -568,8 +576,7 @@ class Converter {
     } else if (name == "p") {
       paragraph_open(text, lower, next);
     } else if (name == "br" || name == "br/") {
-      out_ += "\\ \n";
-      last_char_ = U'\n';
+      line_break();
     } else if (name == "hr" || name == "hr/") {
       scene_break();
     } else if (name == "img" || name == "img/") {
@@ -606,8 +613,7 @@ class Converter {
     } else if (name == "p") {
       paragraph_close();
     } else if (name == "br" || name == "br/") {
-      out_ += "\\ \n";
-      last_char_ = U'\n';
+      line_break();
     } else if (name == "hr" || name == "hr/") {
       scene_break();
     } else if (name == "h1" || name == "h2" || name == "h3" || name == "h4" || name == "h5" || name == "h6") {
@@ -653,7 +659,7 @@ class Converter {
     } else if (std::u32string shown; (first_para_ || scene_opening_) &&
                                       !is_blank_text(shown = paragraph_text(in_, next))) {
       // The opening treatment goes to the first paragraph that has text.
-      open_opening_paragraph(shown, first_para_);
+      open_opening_paragraph(shown, paragraph_text(in_, next, true), first_para_);
     } else {
       auto align = text_align(parse_tag_attributes(text, "style").value_or(""));
       if (align == "right" || align == "center") {
@@ -668,11 +674,13 @@ class Converter {
     para_marks_ = marks_.size();
   }
 
-  void open_opening_paragraph(std::u32string_view text, bool chapter) {
+  // `text` is the paragraph as the characters written come; `lines` the same with its line
+  // breaks, which end an initial's word.
+  void open_opening_paragraph(std::u32string_view text, std::u32string_view lines, bool chapter) {
     const auto initial = chapter ? plan_.initial : OpeningPlan::Initial::none;
     out_ += chapter ? "#opening-para" : "#scene-opening-para";
-    Initial first = paragraph_initial(text);
-    bool more = std::any_of(text.begin() + std::ptrdiff_t(std::min(first.skip, text.size())), text.end(),
+    Initial first = paragraph_initial(lines);
+    bool more = std::any_of(lines.begin() + std::ptrdiff_t(std::min(first.skip, lines.size())), lines.end(),
                             [](char32_t c) { return !is_white_space(c); });
     if (initial == OpeningPlan::Initial::drop_cap && !more) {
       // Nothing to set beside a drop cap: the paragraph is set as it stands, so its one
@@ -683,8 +691,9 @@ class Converter {
     } else if (initial != OpeningPlan::Initial::none) {
       std::string letters;
       for (char32_t c : first.text) append_utf8(letters, c);
-      skip_ = first.skip;
-      if (first.skip < text.size() && !is_white_space(text[first.skip])) {
+      // The characters the initial takes, line breaks before it aside.
+      skip_ = first.skip - std::size_t(std::count(lines.begin(), lines.begin() + std::ptrdiff_t(first.skip), U'\n'));
+      if (first.skip < lines.size() && !is_white_space(lines[first.skip])) {
         out_ += "(pdf.actual-text(\"\", \"" + escape_string_literal(letters) + "\")";
         first_word_ = letters;
       } else if (more) {

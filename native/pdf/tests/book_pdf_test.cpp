@@ -303,6 +303,8 @@ TEST(BookPdf, InitialsReadAsPartOfTheirWord) {
       {"a word of one letter before emphasis under a scene header",
        "<div class=\"scene-header\"><p class=\"scene-header-date\">May 1984</p></div><p>A <em>man</em> walked in.</p>",
        "A", "May 1984 A man walked in."},
+      {"a dash before a line break", "<p>&ndash;<br>twice she said it.</p>", "\u2013", "\u2013 twice she said it."},
+      {"a line break before the initial", "<p><br>Whole nights went by.</p>", "Whole", "Whole nights went by."},
       {"a word of one letter before a line break under a scene header",
        "<div class=\"scene-header\"><p class=\"scene-header-date\">May 1984</p></div><p>A <br>man walked in.</p>",
        "A", "May 1984 A man walked in."},
