@@ -25,10 +25,11 @@ Geometry page_geometry(std::string_view trim, bool facing) {
     return facing ? Geometry{"width: 6in, height: 9in, binding: left",
                              "inside: 1.125in, outside: 0.875in, top: 1in, bottom: 1in", 288.0}
                   : Geometry{"width: 6in, height: 9in", "x: 1in, y: 1in", 288.0};
+  // A5 is 148 mm wide: 311.53 pt between its margins.
   if (trim == "a5")
     return facing ? Geometry{"paper: \"a5\", binding: left",
-                             "inside: 0.875in, outside: 0.625in, top: 0.75in, bottom: 0.75in", 311.76}
-                  : Geometry{"paper: \"a5\"", "x: 0.75in, y: 0.75in", 311.76};
+                             "inside: 0.875in, outside: 0.625in, top: 0.75in, bottom: 0.75in", 311.53}
+                  : Geometry{"paper: \"a5\"", "x: 0.75in, y: 0.75in", 311.53};
   if (trim == "us-letter")
     return facing ? Geometry{"paper: \"us-letter\", binding: left", "inside: 1.5in, outside: 1in, top: 1in, bottom: 1in",
                              432.0}
@@ -154,13 +155,17 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
   out += "      // Column width for text beside the cap\n";
   out += fmt::format("      let col-w = {}pt - cap-w - gutter-w\n", tw);
   out += "\n";
-  out += "      // The most words that fit beside the cap, with greedy breaks as they are set there.\n";
-  out += "      // Greedy lines of more words are never fewer, so the count is found by halving.\n";
-  out += "      let max-check = calc.min(words.len(), 80)\n";
+  out += "      // The words beside the cap, set as they are measured: greedy breaks, the last line\n";
+  out += "      // justified when words follow below.\n";
   out += fmt::format(
-      "      let fits(n) = measure(box(width: col-w)[#par(leading: {}, linebreaks: \"simple\")[#words.slice(0, "
-      "n).join()]]).height <= beside-h\n",
+      "      let beside-par(n) = par(leading: {}, first-line-indent: 0pt, hanging-indent: 0pt, linebreaks: "
+      "\"simple\")[#words.slice(0, n).join()#if n < words.len() {{ linebreak(justify: true) }}]\n",
       leading);
+  out += "      let beside-height(n) = measure(box(width: col-w)[#beside-par(n)]).height\n";
+  out += "      // The most words that fit beside the cap. Greedy lines of more words are never fewer,\n";
+  out += "      // so the count is found by halving.\n";
+  out += "      let max-check = calc.min(words.len(), 80)\n";
+  out += "      let fits(n) = beside-height(n) <= beside-h\n";
   out += "      let low = 0\n";
   out += "      let high = max-check\n";
   out += "      while low < high {\n";
@@ -168,7 +173,8 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
   out += "        if fits(mid) { low = mid } else { high = mid - 1 }\n";
   out += "      }\n";
   out += "      let split-idx = calc.max(low, calc.min(1, words.len()))\n";
-  out += "      let beside = words.slice(0, split-idx).join()\n";
+  out += "      // A first word taller than the cap's lines moves the text below down, never under it.\n";
+  out += "      let beside-h = if low == split-idx { beside-h } else { calc.max(beside-h, beside-height(split-idx)) }\n";
   out += "      let far = if split-idx < words.len() { words.slice(split-idx).join() } else { none }\n";
   out += "\n";
   out += fmt::format("      set par(first-line-indent: 0pt, spacing: {})\n", leading);
@@ -176,12 +182,7 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
   out += "        columns: (cap-w + gutter-w, 1fr),\n";
   out += "        column-gutter: 0pt,\n";
   out += "        box(height: target-h, baseline: body-ascent)[#place(top + left, cap)],\n";
-  out += "        block(height: beside-h)[\n";
-  out += fmt::format(
-      "          #par(leading: {}, first-line-indent: 0pt, hanging-indent: 0pt, linebreaks: \"simple\")[#beside#if "
-      "far != none {{ linebreak(justify: true) }}]\n",
-      leading);
-  out += "        ],\n";
+  out += "        block(height: beside-h)[#beside-par(split-idx)],\n";
   out += "      )\n";
   out += fmt::format("      if far != none {{ par(leading: {}, first-line-indent: 0pt)[#far] }}\n", leading);
   out += "    }\n";
@@ -239,6 +240,18 @@ constexpr std::string_view kPageMarks = R"smk(
   }
   pagebreak(weak: weak, to: "odd")
 }
+
+// A running head or foot taller than its margin is set smaller until it fits there, its
+// letters' full height measured: every character of it is printed, on the page.
+#let fit-marginal(body) = layout(size => {
+  let fits(s) = measure(block(width: size.width, text(size: s * 1em, top-edge: "ascender", bottom-edge: "descender",
+    body))).height <= size.height
+  if fits(1) { body } else {
+    let s = 0.9
+    while s > 0.05 and not fits(s) { s = s * 0.9 }
+    text(size: s * 1em, body)
+  }
+})
 )smk";
 
 struct PreambleInputs {

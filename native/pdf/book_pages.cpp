@@ -251,7 +251,8 @@ std::string render_running_header(const ResolvedRunningContent& rc, const Resolv
   // Blank pages and openings are marked: a blank page shows nothing, an opening at most its folio.
   std::string first = rc.suppressFirstPage != false ? " and pg > 1" : "";
   std::string P = "let pg = counter(page).get().first(); let mark = page-mark(); if mark == none" + first + " ";
-  std::string out = fmt::format("context {{ {}{{\n    set text({})\n    {}\n  }}", P, args, sides(expand(L), expand(R)));
+  std::string out =
+      fmt::format("context {{ {}{{\n    set text({})\n    fit-marginal({})\n  }}", P, args, sides(expand(L), expand(R)));
   auto folio = [](const std::string& t) {
     return t.find("%page_number%") != std::string::npos ? std::string(kRunningTokens[5].second) : std::string();
   };

@@ -268,8 +268,8 @@ std::optional<std::size_t> markup_tag_end(std::string_view in, std::size_t i) {
 }
 
 // The characters a reader sees in the paragraph from `i` up to its closing tag: tags left
-// out, references decoded.
-std::u32string paragraph_text(std::string_view in, std::size_t i) {
+// out, references decoded; with `breaks`, a line break as a line feed.
+std::u32string paragraph_text(std::string_view in, std::size_t i, bool breaks = false) {
   std::u32string text;
   while (i < in.size()) {
     char c = in[i];
@@ -277,6 +277,7 @@ std::u32string paragraph_text(std::string_view in, std::size_t i) {
       std::size_t end = in.find('>', i);
       auto [name, closing] = tag_name(in.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
       if (is_block_tag(name)) break;
+      if (breaks && (name == "br" || name == "br/")) text.push_back(U'\n');
       i = *markup_tag_end(in, i);
     } else if (c == '&') {
       i = decode_reference(in, i + 1, text);
@@ -285,6 +286,28 @@ std::u32string paragraph_text(std::string_view in, std::size_t i) {
     }
   }
   return text;
+}
+
+// Whether the paragraph has nothing a reader sees from `i` to its end.
+bool rest_is_blank(std::string_view in, std::size_t i) {
+  std::u32string text;
+  while (i < in.size()) {
+    char c = in[i];
+    if (c == '<' && markup_tag_end(in, i)) {
+      std::size_t end = in.find('>', i);
+      auto [name, closing] = tag_name(in.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
+      if (is_block_tag(name)) return true;
+      if (name == "br" || name == "br/" || name == "img" || name == "img/") return false;
+      i = *markup_tag_end(in, i);
+    } else {
+      text.clear();
+      if (c == '&') i = decode_reference(in, i + 1, text);
+      else text.push_back(next_char(in, i));
+      for (char32_t t : text)
+        if (!is_white_space(t)) return false;
+    }
+  }
+  return true;
 }
 
 bool is_blank_text(std::u32string_view text) {
@@ -323,7 +346,9 @@ class Converter {
       } else if (c == '<' && markup_tag_end(in_, i)) {
         i = tag(i);
       } else {
-        text_char(next_char(in_, i));
+        char32_t ch = next_char(in_, i);
+        at_ = i;
+        text_char(ch);
       }
     }
     finish();
@@ -351,6 +376,7 @@ class Converter {
   std::size_t reference(std::size_t i) {
     std::u32string chars;
     i = decode_reference(in_, i, chars);
+    at_ = i;
     for (char32_t c : chars) text_char(c);
     return i;
   }
@@ -362,8 +388,11 @@ class Converter {
   void text_char(char32_t c) {
     if (skip_ > 0) {
       --skip_;
+      if (para_open_) last_char_ = c;
       return;
     }
+    if ((c == U'"' || c == U'\'') && para_open_ && closes_paragraph()) c = c == U'"' ? U'\u201D' : U'\u2019';
+    if (para_open_) last_char_ = c;
     if (is_markup_line_break(c) && !para_open_ && !heading_open_) {
       // Between blocks line breaks stay as they are.
       append_utf8(out_, c);
@@ -384,7 +413,9 @@ class Converter {
       if (white && (first_word_text_ || !first_word_spaced_)) {
         end_first_word();
       } else {
-        if (!first_word_at_) first_word_at_ = out_.size();
+        // A carried initial's piece starts at the word that carries it, inside the marks
+        // opened before that word.
+        if (!first_word_at_ && !(white && first_word_spaced_)) first_word_at_ = out_.size();
         append_utf8(*first_word_, c);
         first_word_text_ = first_word_text_ || !white;
       }
@@ -401,6 +432,21 @@ class Converter {
       for (auto k = from; k != shown_.end(); ++k) out_ += marks_[*k].opener;
       word_has_text_ = false;
     }
+  }
+
+  void line_break() {
+    out_ += "\\ \n";
+    last_char_ = U'\n';
+    // An initial carried by the word after the break reads apart from it.
+    if (first_word_ && first_word_spaced_ && !first_word_at_) *first_word_ += ' ';
+  }
+
+  // A straight quote that ends its paragraph after a letter or a sign closes, whether or not
+  // one opened before it.
+  bool closes_paragraph() const {
+    if (!last_char_ || is_white_space(*last_char_) || *last_char_ == U'(' || *last_char_ == U'[' || *last_char_ == U'{')
+      return false;
+    return rest_is_blank(in_, at_);
   }
 
   // The rest of the initial's word reads as the whole word in the PDF's text layer (the
@@ -445,17 +491,8 @@ class Converter {
     std::string_view text = in_.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
     if (text.starts_with("!--")) return next;
     std::string lower = ascii_lower(text);
-    if (first_word_at_) {
-      // Only spaces so far after a word of one letter: left as they are, and an initial that
-      // was to be carried by them keeps its own text.
-      // Only spaces so far after a word of one letter: left as they are, and an initial that
-      // was to be carried by them keeps its own text.
-      if (first_word_spaced_ && !first_word_text_) {
-        first_word_at_.reset();
-        keep_initial_text();
-      }
-      end_first_word();
-    }
+    // A tag ends the initial's word; an initial of its own waits for the next word.
+    if (first_word_at_) end_first_word();
     auto [name, closing] = tag_name(text);
     if (name.empty() || name.size() > 10) return next;
     // A block ends the paragraph it stands in, as a closing tag of a block ends the paragraph
@@ -539,7 +576,7 @@ class Converter {
     } else if (name == "p") {
       paragraph_open(text, lower, next);
     } else if (name == "br" || name == "br/") {
-      out_ += "\\ \n";
+      line_break();
     } else if (name == "hr" || name == "hr/") {
       scene_break();
     } else if (name == "img" || name == "img/") {
@@ -576,7 +613,7 @@ class Converter {
     } else if (name == "p") {
       paragraph_close();
     } else if (name == "br" || name == "br/") {
-      out_ += "\\ \n";
+      line_break();
     } else if (name == "hr" || name == "hr/") {
       scene_break();
     } else if (name == "h1" || name == "h2" || name == "h3" || name == "h4" || name == "h5" || name == "h6") {
@@ -622,7 +659,7 @@ class Converter {
     } else if (std::u32string shown; (first_para_ || scene_opening_) &&
                                       !is_blank_text(shown = paragraph_text(in_, next))) {
       // The opening treatment goes to the first paragraph that has text.
-      open_opening_paragraph(shown, first_para_);
+      open_opening_paragraph(shown, paragraph_text(in_, next, true), first_para_);
     } else {
       auto align = text_align(parse_tag_attributes(text, "style").value_or(""));
       if (align == "right" || align == "center") {
@@ -633,20 +670,30 @@ class Converter {
     wrapper_start_ = wrapper_start;
     content_start_ = out_.size();
     para_open_ = true;
+    last_char_.reset();
     para_marks_ = marks_.size();
   }
 
-  void open_opening_paragraph(std::u32string_view text, bool chapter) {
+  // `text` is the paragraph as the characters written come; `lines` the same with its line
+  // breaks, which end an initial's word.
+  void open_opening_paragraph(std::u32string_view text, std::u32string_view lines, bool chapter) {
     const auto initial = chapter ? plan_.initial : OpeningPlan::Initial::none;
     out_ += chapter ? "#opening-para" : "#scene-opening-para";
-    if (initial != OpeningPlan::Initial::none) {
-      Initial first = paragraph_initial(text);
+    Initial first = paragraph_initial(lines);
+    bool more = std::any_of(lines.begin() + std::ptrdiff_t(std::min(first.skip, lines.size())), lines.end(),
+                            [](char32_t c) { return !is_white_space(c); });
+    if (initial == OpeningPlan::Initial::drop_cap && !more) {
+      // Nothing to set beside a drop cap: the paragraph is set as it stands, so its one
+      // letter or sign reads in its line.
+      out_ += "(\"\", ([";
+      words_ = true;
+      word_has_text_ = false;
+    } else if (initial != OpeningPlan::Initial::none) {
       std::string letters;
       for (char32_t c : first.text) append_utf8(letters, c);
-      skip_ = first.skip;
-      bool more = std::any_of(text.begin() + std::ptrdiff_t(std::min(first.skip, text.size())), text.end(),
-                              [](char32_t c) { return !is_white_space(c); });
-      if (first.skip < text.size() && !is_white_space(text[first.skip])) {
+      // The characters the initial takes, line breaks before it aside.
+      skip_ = first.skip - std::size_t(std::count(lines.begin(), lines.begin() + std::ptrdiff_t(first.skip), U'\n'));
+      if (first.skip < lines.size() && !is_white_space(lines[first.skip])) {
         out_ += "(pdf.actual-text(\"\", \"" + escape_string_literal(letters) + "\")";
         first_word_ = letters;
       } else if (more) {
@@ -822,6 +869,8 @@ class Converter {
   std::size_t skip_ = 0, lead_left_ = 0;
   bool lead_open_ = false, words_ = false, word_has_text_ = false;
   // The initial's word as far as read, and where the rest of it starts in the output.
+  std::size_t at_ = 0;                    // the input after the character being written
+  std::optional<char32_t> last_char_;     // the open paragraph's last character so far
   std::optional<std::string> first_word_;
   std::optional<std::size_t> first_word_at_;
   bool first_word_text_ = false, first_word_spaced_ = false;

@@ -897,10 +897,12 @@ BookCheck check_book(const Json& json) {
       out = compare_printed(kept, *pages);
   }
   std::error_code ec;
-  // BOOK_ROAD_KEEP=FOLDER keeps the PDF of the last book checked there, for a look.
-  if (const char* keep = std::getenv("BOOK_ROAD_KEEP"); keep && *keep)
+  // BOOK_ROAD_KEEP=FOLDER keeps the PDF and the markup of the last book checked there, for a look.
+  if (const char* keep = std::getenv("BOOK_ROAD_KEEP"); keep && *keep) {
     std::filesystem::copy_file(pdf, std::filesystem::path(keep) / "book.pdf",
                                std::filesystem::copy_options::overwrite_existing, ec);
+    std::ofstream(std::filesystem::path(keep) / "book.smk", std::ios::binary) << build_book_markup(kept).text;
+  }
   std::filesystem::remove_all(dir, ec);
   return out;
 }

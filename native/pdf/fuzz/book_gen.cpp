@@ -98,7 +98,6 @@ class Gen {
 
     Json styles = Json::object();
     design(styles);
-    if (s_.avoids("drop-cap-split") && d_.drop_cap) numbers_ = false;
 
     int parts = s_.bounded ? (r_.chance(25) ? 2 : 0) : r_.pick(std::array<int, 5>{0, 0, 1, 2, 3});
     Json part_list = Json::array();
@@ -197,12 +196,8 @@ class Gen {
     int n = r_.range(1, 3);
     std::string t;
     bool literal = false;
-    // One placeholder keeps a head within two lines.
-    const bool short_head = s_.avoids("running-head-overflow");
-    int placeholders = 0;
     for (int i = 0; i < n; ++i) {
       std::string_view p = r_.pick(kPieces);
-      if (p.starts_with("%") && short_head && placeholders++ > 0) p = "·";
       if (p == "%chapter_title%") d_.chapter_in_header = true;
       if (!p.starts_with("%")) literal = true;
       if (i) t += " ";
@@ -328,7 +323,7 @@ class Gen {
         }
         continue;
       }
-      std::string w = first && rules.chapter_opening && initial_rule() ? opening_word(rules) : word();
+      std::string w = word();
       if (no_semicolon) std::erase(w, ';');
       if (r_.chance(8)) w = (r_.chance(50) ? "“" : "\"") + w + (r_.chance(50) ? "”" : "\"");
       out += encode(w);
@@ -340,13 +335,6 @@ class Gen {
     return out;
   }
 
-  bool initial_rule() const { return d_.drop_cap && s_.avoids("drop-cap-split"); }
-  // The first word of a paragraph: a plain word, or one letter where the drop cap must not
-  // split a word.
-  std::string opening_word(const ParaRules& rules) {
-    if (rules.chapter_opening && initial_rule()) return std::string(r_.pick(std::array<std::string_view, 3>{"A", "I", "O"}));
-    return plain_word();
-  }
 
   static std::string encode_attr(std::string_view v) {
     std::string o;
@@ -361,28 +349,25 @@ class Gen {
   std::string paragraph(const ParaRules& rules) {
     int n = s_.bounded || rules.short_text ? r_.range(1, 14) : r_.range(1, 40);
     // The drop cap takes the first letter: with a one-letter first word, two more words.
-    if (rules.chapter_opening && d_.drop_cap && s_.avoids("one-word-drop-cap")) n = std::max(n, initial_rule() ? 3 : 2);
-    // Few words and no marks: all of them fit beside the drop cap.
-    const bool short_opening = rules.chapter_opening && d_.drop_cap && s_.avoids("drop-cap-overflow");
-    if (short_opening) n = std::min(n, 4);
+    if (rules.chapter_opening && d_.drop_cap && s_.avoids("one-word-drop-cap")) n = std::max(n, 2);
     std::string open = r_.chance(6) ? "<p style=\"text-align: center\">" : r_.chance(3) ? "<p style=\"text-align: right\">" : "<p>";
     std::string body;
     bool at_start = true;
-    if (r_.chance(20) && !(rules.chapter_opening && initial_rule())) {
+    if (r_.chance(20)) {
       body += encode(r_.pick(kStarts));
       at_start = false;
       if (r_.chance(50)) body += " ";
       at_start = true;
     }
-    if (!s_.avoids("deep-nesting") && !s_.bounded && !short_opening && r_.chance(2)) {
+    if (!s_.avoids("deep-nesting") && !s_.bounded && r_.chance(2)) {
       int depth = r_.range(20, 100);
       for (int k = 0; k < depth; ++k) body += k % 2 ? "<strong>" : "<em>";
       body += encode(words(1, 3));
       for (int k = depth - 1; k >= 0; --k) body += k % 2 ? "</strong>" : "</em>";
       at_start = false;
     }
-    body += inline_run(n, short_opening ? 3 : 0, at_start, rules);
-    if (!short_opening && r_.chance(10)) {
+    body += inline_run(n, 0, at_start, rules);
+    if (r_.chance(10)) {
       body += "<br>";
       bool line_start = true;
       body += inline_run(r_.range(1, 6), 0, line_start, rules);
@@ -479,8 +464,7 @@ class Gen {
     std::string content;
     for (int s = 0; s < scenes; ++s) {
       if (s) content += "<hr class=\"scene-break\">";
-      // A header above the chapter's opening is read before the drop cap's letter.
-      if (s || !initial_rule()) content += scene_header(s, scenes);
+      content += scene_header(s, scenes);
       content += scene(s == 0);
     }
     c["content"] = content;
@@ -564,7 +548,7 @@ class Gen {
 }  // namespace
 
 bool is_known_fault(std::string_view name) {
-  return std::any_of(std::begin(kKnownFaults), std::end(kKnownFaults), [&](const KnownFault& f) { return f.name == name; });
+  return std::any_of(kKnownFaults.begin(), kKnownFaults.end(), [&](const KnownFault& f) { return f.name == name; });
 }
 
 std::set<std::string> all_known_faults() {

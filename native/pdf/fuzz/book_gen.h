@@ -2,6 +2,7 @@
 // generate_pdf, grown from a seed.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -20,15 +21,8 @@ struct KnownFault {
   std::string_view name;
   std::string_view what;
 };
-inline constexpr KnownFault kKnownFaults[] = {
-    {"drop-cap-split",
-     "a drop cap's letter that is a word of its own with no word after it to carry it, or a sign, is read apart "
-     "from its line (before a scene header above it)"},
-    {"drop-cap-overflow",
-     "the words set beside a drop cap run below its lines, over the paragraph's text there"},
-    {"running-head-overflow",
-     "a running head or foot of more than two lines runs off the page: its last lines are not printed"},
-};
+// None is open now; a fault found later goes here until it is mended.
+inline constexpr std::array<KnownFault, 0> kKnownFaults{};
 
 // What the generator grows.
 struct GenSettings {

@@ -42,6 +42,7 @@ int usage() {
       stderr);
   for (const KnownFault& f : kKnownFaults)
     std::fprintf(stderr, "  %.*s: %.*s\n", int(f.name.size()), f.name.data(), int(f.what.size()), f.what.data());
+  if (kKnownFaults.empty()) std::fputs("  none open\n", stderr);
   return 2;
 }
 

@@ -89,7 +89,7 @@ TEST(BookMarkup, GoldenRunningHead) {
   EXPECT_TRUE(has(m,
                   "  header: context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none "
                   "and pg > 1 {\n    set text()\n"
-                  "    if calc.odd(pg) { align(center)[#chapter-title-state.get();] } else { align(center)[Storm] }\n"
+                  "    fit-marginal(if calc.odd(pg) { align(center)[#chapter-title-state.get();] } else { align(center)[Storm] })\n"
                   "  } },\n"));
   // Without a footer of its own the book keeps its folio, but not on a blank page.
   EXPECT_TRUE(has(m, ",\n  footer: context { if page-mark() != \"blank\" { align(center)[#counter(page).display()] } },\n"));
@@ -137,7 +137,7 @@ TEST(BookMarkup, GoldenWholeBook) {
   EXPECT_TRUE(has(m, "#set document(title: \"The \\\"Long\\\" Road #1\", author: \"A. Writer\")"));
   EXPECT_TRUE(has(m, "[The \"Long\" Road \\#1]"));
   EXPECT_TRUE(has(m, "leading: 0.88em"));
-  EXPECT_TRUE(has(m, "311.8pt - cap-w"));
+  EXPECT_TRUE(has(m, "311.5pt - cap-w"));
   // Every word is set once: nothing is clipped away to be set again.
   EXPECT_FALSE(has(m, "clip: true"));
   EXPECT_TRUE(has(m, "#image(\"ornament-art.png\", height: 2.0em)"));
@@ -358,18 +358,18 @@ TEST(BookMarkup, RunningHeads) {
   EXPECT_EQ(head({"", "", true}), "");
   EXPECT_EQ(head({std::nullopt, "%page_number%", false}),
             "context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none {\n    set text()\n"
-            "    if calc.odd(pg) { align(center)[#counter(page).display();] } else { align(center)[] }\n  } }");
+            "    fit-marginal(if calc.odd(pg) { align(center)[#counter(page).display();] } else { align(center)[] })\n  } }");
   // A footer keeps the folio of its template on an opening page, and nothing else of it.
   EXPECT_EQ(render_running_header({"%title% %page_number%", "%title%", true}, ty, "Storm", "Ann", sv, true),
             "context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none and pg > 1 {\n"
-            "    set text()\n    if calc.odd(pg) { align(center)[Storm] } else { align(center)[Storm "
-            "#counter(page).display();] }\n  } else if mark == \"opening\" and pg > 1 {\n    set text()\n"
+            "    set text()\n    fit-marginal(if calc.odd(pg) { align(center)[Storm] } else { align(center)[Storm "
+            "#counter(page).display();] })\n  } else if mark == \"opening\" and pg > 1 {\n    set text()\n"
             "    if calc.odd(pg) { align(center)[] } else { align(center)[#counter(page).display();] }\n  } }");
   EXPECT_FALSE(has(render_running_header({"%title%", "%title%", true}, ty, "Storm", "Ann", sv, true), "opening"));
   // The template is markup; the title and the author are text, and expanded once.
   EXPECT_EQ(head({"*%title%* by %author% %part_title%.", "*%title%* by %author% %part_title%.", std::nullopt}, "#1 %author%"),
             "context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none and pg > 1 {\n"
-            "    set text()\n    align(center)[*\\#1 %author%* by Ann .]\n  } }");
+            "    set text()\n    fit-marginal(align(center)[*\\#1 %author%* by Ann .])\n  } }");
   // A template that is more than formatting is set as its plain text, and said so.
   StyleValues plain;
   EXPECT_TRUE(has(render_running_header({"#panic() [%title%", "#panic() [%title%", false}, ty, "A*", "", plain),
@@ -383,7 +383,7 @@ TEST(BookMarkup, RunningHeads) {
   ty.fontWeight = "bold";
   EXPECT_TRUE(has(head({"%chapter_number%", "%chapter_number%", true}),
                   "set text(font: (\"Georgia\", \"Times New Roman\", \"serif\"), size: 9pt, style: \"italic\", tracking: "
-                  "0.1em,)\n    align(center)[#counter(heading).display();]"));
+                  "0.1em,)\n    fit-marginal(align(center)[#counter(heading).display();])"));
 }
 
 TEST(BookMarkup, OpeningTreatments) {

@@ -222,6 +222,19 @@ TEST(BookPdf, RaisedInitialKeepsTheParagraph) {
 }
 
 // The opening quotation mark is part of the drop cap, which keeps a gap to the words beside.
+// The words of a page of `pdftotext -bbox` with their boxes.
+struct WordBox {
+  double x0, y0, x1, y1;
+  std::string text;
+};
+std::vector<WordBox> word_boxes(const std::string& bbox) {
+  std::regex word("<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">([^<]*)</word>");
+  std::vector<WordBox> out;
+  for (std::sregex_iterator it(bbox.begin(), bbox.end(), word), end; it != end; ++it)
+    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
+  return out;
+}
+
 TEST(BookPdf, DropCapTakesTheOpeningQuote) {
   Exported e(book_with("<p>&ldquo;Whole,&rdquo; she said, &ldquo;or nothing at all, and that is the end of "
                        "it for the night and the morning after.&rdquo;</p>"));
@@ -229,23 +242,16 @@ TEST(BookPdf, DropCapTakesTheOpeningQuote) {
   // The text layer reads the word whole; the cap is found among the glyphs as drawn.
   EXPECT_NE(e.bbox().find("\">\u201CWhole,\u201D</word>"), std::string::npos) << e.bbox();
   std::string bbox = e.drawn_bbox();
-  std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
-  struct Box {
-    double x0, y0, x1, y1;
-    std::string t;
-  };
-  std::vector<Box> words;
-  for (std::sregex_iterator it(bbox.begin(), bbox.end(), word), end; it != end; ++it)
-    words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4]), (*it)[5]});
-  const Box* cap = nullptr;
+  std::vector<WordBox> words = word_boxes(bbox);
+  const WordBox* cap = nullptr;
   for (const auto& w : words)
-    if (w.t.starts_with("\u201C") && w.y1 - w.y0 > 30) cap = &w;
+    if (w.text.starts_with("\u201C") && w.y1 - w.y0 > 30) cap = &w;
   ASSERT_NE(cap, nullptr) << bbox;
-  EXPECT_EQ(cap->t, "\u201CW") << bbox;
+  EXPECT_EQ(cap->text, "\u201CW") << bbox;
   for (const auto& w : words) {
     if (&w == cap || w.y1 <= cap->y0 || w.y0 >= cap->y1 || w.x0 < cap->x0) continue;
     // Beside the cap: at least a clear gap away.
-    if (w.x0 > cap->x0) EXPECT_GE(w.x0 - cap->x1, 1.5) << w.t;
+    if (w.x0 > cap->x0) EXPECT_GE(w.x0 - cap->x1, 1.5) << w.text;
   }
 }
 
@@ -294,6 +300,14 @@ TEST(BookPdf, InitialsReadAsPartOfTheirWord) {
       {"a sign of its own under a scene header",
        "<div class=\"scene-header\"><p class=\"scene-header-date\">May 1984</p></div><p>$ 1984 was the price.</p>", "$",
        "May 1984 $ 1984 was the price."},
+      {"a word of one letter before emphasis under a scene header",
+       "<div class=\"scene-header\"><p class=\"scene-header-date\">May 1984</p></div><p>A <em>man</em> walked in.</p>",
+       "A", "May 1984 A man walked in."},
+      {"a dash before a line break", "<p>&ndash;<br>twice she said it.</p>", "\u2013", "\u2013 twice she said it."},
+      {"a line break before the initial", "<p><br>Whole nights went by.</p>", "Whole", "Whole nights went by."},
+      {"a word of one letter before a line break under a scene header",
+       "<div class=\"scene-header\"><p class=\"scene-header-date\">May 1984</p></div><p>A <br>man walked in.</p>",
+       "A", "May 1984 A man walked in."},
   };
   for (bool raised : {false, true})
     for (const auto& c : cases) {
@@ -322,6 +336,79 @@ TEST(BookPdf, InitialsReadAsPartOfTheirWord) {
     }
 }
 
+// A paragraph of one letter or sign has nothing to set beside a drop cap: it is set as it
+// stands and reads in its place, after a scene header above it.
+TEST(BookPdf, OpeningOfOneLetterOrSignReadsInItsPlace) {
+  const std::string header = "<div class=\"scene-header\"><p class=\"scene-header-date\">May 1984</p></div>";
+  for (std::string sign : {"+", "A", "$", "/", "\u00DF", "\u201CA\u201D"})
+    for (std::string before : {"", "<p></p><hr class=\"scene-break\">"}) {
+      SCOPED_TRACE(before + sign);
+      BookData b = book_with(before + header + "<p>" + sign + "</p>");
+      b.styles.erase("paragraph");  // the default face, whose initial reaches higher
+      b.styles["first_paragraph"].openingScene.textTransformType.reset();
+      Exported e(b);
+      ASSERT_EQ(e.error, "");
+      for (const char* mode : {"", "-raw ", "-layout "}) {
+        std::string text = run(std::string("pdftotext ") + mode + "-f 2 -l 2 " + e.pdf.string() + " -");
+        EXPECT_EQ(words_of(text), (std::vector<std::string>{"One", "May", "1984", sign, "2"})) << mode << text;
+      }
+      // A reader that orders by place finds it after the header.
+      auto words = word_boxes(e.bbox(2));
+      auto at = [&](std::string_view t) { return std::find_if(words.begin(), words.end(), [&](auto& w) { return w.text == t; }); };
+      auto header = at("1984");
+      auto letter = at(sign);
+      ASSERT_NE(header, words.end());
+      ASSERT_NE(letter, words.end());
+      EXPECT_GT(letter->y0, header->y0 + 1);
+    }
+}
+
+// The lines of the page that holds the drop cap, from the cap down, as drawn: how many stand
+// beside it, and what is wrong below it.
+struct CapLines {
+  bool found = false;
+  std::size_t beside = 0;
+  std::vector<std::string> faults;
+};
+CapLines drop_cap_lines(const Exported& e) {
+  std::vector<WordBox> words;
+  const WordBox* cap = nullptr;
+  for (int page = 1; page <= e.pages() && !cap; ++page) {
+    words.clear();
+    for (WordBox& w : word_boxes(e.drawn_bbox(page)))
+      if (!std::regex_match(w.text, std::regex("[0-9]+"))) words.push_back(std::move(w));
+    for (const auto& w : words)
+      if (w.y1 - w.y0 > 30) cap = &w;
+  }
+  CapLines out;
+  if (!cap) return out;
+  out.found = true;
+  // The lines from the cap down, by their top, their words from the left: first the lines
+  // beside the cap, then those at the margin. Words of another face on a line stand a little
+  // higher or lower.
+  std::map<double, std::vector<const WordBox*>> lines;
+  for (const auto& w : words) {
+    if (&w == cap || w.y1 <= cap->y0) continue;  // the heading above
+    auto near = std::find_if(lines.begin(), lines.end(), [&](auto& l) { return std::abs(l.first - w.y0) < 4; });
+    (near == lines.end() ? lines[w.y0] : near->second).push_back(&w);
+  }
+  for (auto& [y, ws] : lines) std::sort(ws.begin(), ws.end(), [](auto* u, auto* v) { return u->x0 < v->x0; });
+  for (auto it = lines.begin(); it != lines.end() && it->second.front()->x0 > cap->x1; ++it) ++out.beside;
+  std::size_t at = 0;
+  for (auto& [y, ws] : lines) {
+    if (at++ < out.beside) continue;
+    if (std::abs(ws.front()->x0 - cap->x0) > 1.0)
+      out.faults.push_back(fmt::format("\"{}\" at {:.1f}, {:.1f} starts beside the cap", ws.front()->text, ws.front()->x0, y));
+    // A line below the cap reads on from the margin: no word over another, none set apart.
+    for (std::size_t k = 1; k < ws.size(); ++k) {
+      double gap = ws[k]->x0 - ws[k - 1]->x1;
+      if (gap < -0.5 || gap > 15)
+        out.faults.push_back(fmt::format("\"{}\" stands {:.1f} pt after \"{}\"", ws[k]->text, gap, ws[k - 1]->text));
+    }
+  }
+  return out;
+}
+
 // Beside the drop cap stand as many words as its lines hold, whatever the paragraph's length
 // (short, about the eighty words tried, far longer): every line beside it is filled down to
 // the cap's last line, and every line below it starts at the margin. All words in order.
@@ -339,39 +426,50 @@ TEST(BookPdf, DropCapHoldsAsManyWordsBesideAsFit) {
     // The text without its page numbers.
     std::string text = std::regex_replace(e.text(), std::regex("(^|\n)[0-9]+\n"), "$1");
     EXPECT_NE(letters(text).find("whole" + expected), std::string::npos) << n << ": " << text;
-    // The words of the page that holds the cap, its page number left out.
-    std::regex word("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>");
-    struct Box {
-      double x0, y0, x1, y1;
-    };
-    std::vector<Box> words;
-    const Box* cap = nullptr;
-    std::string bbox;
-    for (int page = 1; page <= e.pages() && !cap; ++page) {
-      bbox = e.drawn_bbox(page);
-      words.clear();
-      for (std::sregex_iterator it(bbox.begin(), bbox.end(), word), end; it != end; ++it)
-        if (!std::regex_match((*it)[5].str(), std::regex("[0-9]+")))
-          words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
-      for (const auto& w : words)
-        if (w.y1 - w.y0 > 30) cap = &w;
-    }
-    ASSERT_NE(cap, nullptr) << n << bbox;
-    // The lines from the cap down, by their top, each with its leftmost word: first the lines
-    // beside the cap, then those at the margin.
-    std::map<long, double> lines;
-    for (const auto& w : words) {
-      if (&w == cap || w.y1 <= cap->y0) continue;  // the heading above
-      auto [at, fresh] = lines.emplace(std::lround(w.y0), w.x0);
-      if (!fresh) at->second = std::min(at->second, w.x0);
-    }
-    std::size_t beside = 0;
-    for (auto it = lines.begin(); it != lines.end() && it->second > cap->x1; ++it) ++beside;
-    if (n >= 40) EXPECT_EQ(beside, 3u) << n << bbox;
-    EXPECT_GE(beside, 1u) << n;
-    std::size_t at = 0;
-    for (auto [y, x] : lines)
-      if (at++ >= beside) EXPECT_NEAR(x, cap->x0, 1.0) << n << ": line at " << y;
+    CapLines cap = drop_cap_lines(e);
+    ASSERT_TRUE(cap.found) << n;
+    if (n >= 40) EXPECT_EQ(cap.beside, 3u) << n;
+    EXPECT_GE(cap.beside, 1u) << n;
+    EXPECT_EQ(cap.faults, std::vector<std::string>{}) << n;
+  }
+}
+
+// The words beside a drop cap end on its last line: the last of them (justified, as words
+// follow below) is measured as it is set, in the width the page has.
+TEST(BookPdf, DropCapWordsEndBesideTheCap) {
+  struct Case {
+    const char* name;
+    const char* trim;
+    const char* tracking;
+    int lines;
+    std::string html;
+  };
+  const Case cases[] = {
+      {"the last word beside the cap hyphenated when justified", "6x9", "0.05em", 4,
+       "<p style=\"text-align: center\"><span data-font-family=\"Courier Prime\">salt don&apos;t 42,</span> diffcult "
+       "well-known fa\u00E7ade, wnty-one&mdash; was na\u00EFve. <s> extraordinarily London <u> overwhelmingly\u2014</u>, "
+       "a\\b</s>! night night! we\u2019d bridge office,\u2019 first window =  , caf\u00E9...</p>"},
+      {"the last word beside the cap at the edge of an A5 page", "a5", "0.05em", 3,
+       "<p>*not bod*,   affine?! O'Brien self-evident flow&nbsp;twenty-one na\u00EFve <em> \"characteristically\"&nbsp;to "
+       " <span data-font-family=\"Courier Prime\"> river London</span>.</em> he <a href=\"https://example.org/\"> "
+       "window\u2014 office\"</a> don't? garden. u  </p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BookData b = book_with(c.html);
+    b.styles.erase("paragraph");
+    b.trimSize = c.trim;
+    auto& os = b.styles["first_paragraph"].openingScene;
+    os.textTransformType.reset();
+    os.textTransformScope.reset();
+    os.openingLineTracking = c.tracking;
+    os.dropCapLines = c.lines;
+    Exported e(b);
+    ASSERT_EQ(e.error, "");
+    CapLines cap = drop_cap_lines(e);
+    ASSERT_TRUE(cap.found);
+    EXPECT_EQ(cap.beside, std::size_t(c.lines));
+    EXPECT_EQ(cap.faults, std::vector<std::string>{});
   }
 }
 
@@ -494,7 +592,7 @@ struct PageLine {
 std::vector<PageLine> page_lines(const fs::path& pdf, int page) {
   std::string xml = run("pdftotext -bbox-layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
                         pdf.string() + " -");
-  std::regex line("<line xMin=\"[0-9.]+\" yMin=\"([0-9.]+)\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">([\\s\\S]*?)</line>");
+  std::regex line("<line xMin=\"[-0-9.]+\" yMin=\"([-0-9.]+)\" xMax=\"[-0-9.]+\" yMax=\"([-0-9.]+)\">([\\s\\S]*?)</line>");
   std::regex word(">([^<]*)</word>");
   std::vector<PageLine> out;
   for (std::sregex_iterator it(xml.begin(), xml.end(), line), end; it != end; ++it) {
@@ -718,6 +816,66 @@ TEST(BookPdf, RunningHeadKeepsEveryCharacterOfTheChapterTitle) {
   for (const std::string& t : printed) EXPECT_GE(heads[t], 1) << t;
   for (const auto& [head, n] : heads)
     EXPECT_NE(std::find(std::begin(printed), std::end(printed), head), std::end(printed)) << head;
+}
+
+// A straight quote that ends a paragraph after a letter or a sign closes, as a reader reads
+// it, whether or not one opened before it; one that opens its line or follows a space opens.
+TEST(BookPdf, AStraightQuoteThatEndsAParagraphCloses) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"She said no!\"", "no!\u201D"},
+      {"She said <em>no</em>\"", "no\u201D"},
+      {"She said <em>no!</em>\" ", "no!\u201D"},
+      {"She \"said\" no\"", "\u201Csaid\u201D no\u201D"},
+      {"Then it was <strong>over.\"</strong></p><p>Next", "over.\u201D"},
+      {"Whose it was, nobody knew, not even the twins'", "twins\u2019"},
+      {"The end...'", "end...\u2019"},
+      {"\"Yes,\" she said", "\u201CYes,\u201D"},
+      {"Now \"", "Now \u201C"},
+  };
+  std::string html = "<p>Opening words here.</p>";
+  for (const auto& [p, _] : cases) html += "<p>" + p + "</p>";
+  BookData b = book_with(html);
+  Exported e(b);
+  ASSERT_EQ(e.error, "");
+  std::string text = e.text();
+  for (const auto& [p, shown] : cases) EXPECT_NE(text.find(shown), std::string::npos) << p << "\n" << text;
+}
+
+// A running head or foot that takes several lines at its size is set smaller within its
+// margin: every word of it is printed on each page that carries it, none off the page or
+// over the text.
+TEST(BookPdf, TallRunningHeadsFitTheirMargins) {
+  BookData b;
+  b.title = "The Long Title of a Book That Goes On and On Through the Night";
+  b.author = "Marianne Elisabeth Whitcombe-Harrington";
+  b.trimSize = "5x8";
+  for (const char* target : {"running_header", "running_footer"}) {
+    b.styles[target].runningContent.leftPage = "%title% %chapter_title% %author% %page_number%";
+    b.styles[target].runningContent.rightPage = "%title% %chapter_title% %author% %page_number%";
+  }
+  b.chapters.push_back(ChapterData{"c1", "Ketter's Cross by the Water and the Mill", std::nullopt, std::nullopt,
+                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, numbered_paragraphs(30),
+                                   std::nullopt});
+  Exported e(std::move(b));
+  ASSERT_EQ(e.error, "");
+  ASSERT_GE(e.pages(), 3);
+  const double height = 8 * 72, margin = 0.75 * 72;
+  // Pages after the chapter's opening carry both.
+  for (int p = 3; p <= e.pages(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p));
+    std::string head, foot;
+    for (const PageLine& l : page_lines(e.pdf, p)) {
+      EXPECT_GE(l.top, 0) << l.text;
+      EXPECT_LE(l.bottom, height) << l.text;
+      if (l.bottom <= margin) head += letters(l.text);
+      else if (l.top >= height - margin) foot += letters(l.text);
+    }
+    std::string whole = letters("The Long Title of a Book That Goes On and On Through the Night Ketter's Cross by the "
+                                "Water and the Mill Marianne Elisabeth Whitcombe-Harrington") +
+                        std::to_string(p);
+    EXPECT_EQ(head, whole);
+    EXPECT_EQ(foot, whole);
+  }
 }
 
 // A block quote taller than the room left on its page goes on over the next: every word is

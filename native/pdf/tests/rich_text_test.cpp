@@ -114,7 +114,10 @@ TEST(RichText, EveryCharacterPrints) {
       {"1 < 2 and 3 > 2, a<-b", "1 < 2 and 3 > 2, a<-b"},
       {"a<!-- a > b -->b", "ab"},
       {"line\nbreaks\n\nstay\r\nin the paragraph", "line breaks stay in the paragraph"},
-      {"\"quoted\" and 'single'", "\"quoted\" and 'single'"},
+      // A straight quote that ends the paragraph after a letter or a sign closes.
+      {"\"quoted\" and 'single'", "\"quoted\" and 'single\u2019"},
+      {"\"quoted\" and \"double.\" ", "\"quoted\" and \"double.\u201D"},
+      {"line<br>\"", "line\n \""},
       {"<em>dusk</em>'s and <em>x</em>\"y\" and <em>z</em>-w", "dusk's and x\"y\" and z-w"},
   };
   for (const auto& [in, shown] : cases) {
@@ -169,14 +172,15 @@ TEST(RichText, ABackslashIsText) {
   EXPECT_EQ(convert_rich_text("<p>\\</p>", false), "\\\\\n\n");
 }
 
-// A drop-cap paragraph of one word, or of its initial alone, still hands over an array.
+// A drop-cap paragraph of one word still hands over an array; its initial alone is set as
+// the paragraph's text, with nothing beside a cap.
 TEST(RichText, DropCapWordsAreAlwaysAnArray) {
   using I = OpeningPlan::Initial;
   OpeningPlan p;
   p.on = true;
   p.initial = I::drop_cap;
   EXPECT_EQ(convert_rich_text("<p>Darkness.</p>", p), "#opening-para(pdf.actual-text(\"\", \"D\"), ([#pdf.actual-text(\"Darkness.\")[arkness.]],))\n\n");
-  EXPECT_EQ(convert_rich_text("<p>D</p>", p), "#opening-para(\"D\", ([],))\n\n");
+  EXPECT_EQ(convert_rich_text("<p>D</p>", p), "#opening-para(\"\", ([D],))\n\n");
   EXPECT_EQ(convert_rich_text("<p><em>Dark</em></p>", p), "#opening-para(pdf.actual-text(\"\", \"D\"), ([#emph[#pdf.actual-text(\"Dark\")[ark]]],))\n\n");
 }
 
@@ -303,16 +307,16 @@ TEST(RichText, OpeningMarkupKeepsTheParagraphsMarks) {
   const std::tuple<const char*, OpeningPlan, const char*> cases[] = {
       {"<p><em>Whole</em> world</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"W\"))[#emph[#pdf.actual-text(\"Whole\")[hole]] world]\n\n"},
       {"<p>&ldquo;Whole,&rdquo; she</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\u201CW\"))[#pdf.actual-text(\"\u201CWhole,\u201D\")[hole,\u201D] she]\n\n"},
-      {"<p> \"E\u0301te\"</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\\\"E\u0301\"))[#pdf.actual-text(\"\\\"E\u0301te\\\"\")[te\"]]\n\n"},
+      {"<p> \"E\u0301te\"</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\\\"E\u0301\"))[#pdf.actual-text(\"\\\"E\u0301te\u201D\")[te\u201D]]\n\n"},
       {"<p>&mdash;Who? (No one.)</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\u2014W\"))[#pdf.actual-text(\"\u2014Who?\")[ho?] (No one.)]\n\n"},
       {"<p><em>Whole</em> wide <b>world</b></p>", plan(I::drop_cap),
        "#opening-para(pdf.actual-text(\"\", \"W\"), ([#emph[#pdf.actual-text(\"Whole\")[hole]] ], [wide ], [#strong[world]],))\n\n"},
-      {"<p>A man</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"A\"))[#pdf.actual-text(\"A man\")[ man]]\n\n"},
-      // Emphasis right after the space: the initial keeps its own text.
-      {"<p>A <em>man</em></p>", plan(I::raised), "#opening-para(\"A\")[ #emph[man]]\n\n"},
+      {"<p>A man</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"A\"))[ #pdf.actual-text(\"A man\")[man]]\n\n"},
+      // Emphasis right after the space: the word inside it carries the initial.
+      {"<p>A <em>man</em></p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"A\"))[ #emph[#pdf.actual-text(\"A man\")[man]]]\n\n"},
       {"<p>A</p>", plan(I::raised), "#opening-para(\"A\")[]\n\n"},
       {"<p>A <em>very long</em> night</p>", plan(I::drop_cap),
-       "#opening-para(\"A\", ([ #emph[very ]], [#emph[long] ], [night],))\n\n"},
+       "#opening-para(pdf.actual-text(\"\", \"A\"), ([ #emph[#pdf.actual-text(\"A very\")[very] ]], [#emph[long] ], [night],))\n\n"},
       {"<p>It rained, and then</p>", plan(I::none, "firstPhrase"),
        "#opening-para[#lead-in[It rained], and then]\n\n"},
       {"<p><em>Hello</em> there, friend</p>", plan(I::none, "firstPhrase"),

@@ -76,6 +76,21 @@ TEST(BookRoadCheck, TheTypesettersSubstitutionsPass) {
   EXPECT_TRUE(c.findings.empty()) << ::testing::PrintToString(kinds(c));
 }
 
+// A letter and its combining accent, and the one character for both, are the same text
+// either way round; an uppercased sharp s is the same letters in capitals.
+TEST(BookRoadCheck, ComposedAndDecomposedLettersMatch) {
+  BookData b = one_chapter("<p>Buono\u0300 caff\u00E8 ma\u00F1ana Stra\u00DFe</p>");
+  b.title = "T";
+  auto c = compare_printed(b, pages_of({{"T"}, {"CHAPTER 1", "Buon\u00F2 caffe\u0300 man\u0303ana Stra\u00DFe"}}));
+  EXPECT_TRUE(c.findings.empty()) << ::testing::PrintToString(kinds(c));
+  b.chapters[0].title = "Chapter 1 Stra\u00DFe";
+  b.chapters[0].headingTitle = "Stra\u00DFe";
+  b.chapters[0].headingLayout = "stacked";
+  b.styles["chapter_title"].typography.textTransform = "uppercase";
+  c = compare_printed(b, pages_of({{"T"}, {"CHAPTER 1", "STRASSE", "Buon\u00F2 caffe\u0300 man\u0303ana Stra\u00DFe"}}));
+  EXPECT_TRUE(c.findings.empty()) << ::testing::PrintToString(kinds(c));
+}
+
 TEST(BookRoadCheck, FindsLostAddedAndReordered) {
   BookData b = one_chapter("<p><em>dusk</em>; and then the night came</p>");
   struct Case {

@@ -39,6 +39,18 @@
   }
   pagebreak(weak: weak, to: "odd")
 }
+
+// A running head or foot taller than its margin is set smaller until it fits there, its
+// letters' full height measured: every character of it is printed, on the page.
+#let fit-marginal(body) = layout(size => {
+  let fits(s) = measure(block(width: size.width, text(size: s * 1em, top-edge: "ascender", bottom-edge: "descender",
+    body))).height <= size.height
+  if fits(1) { body } else {
+    let s = 0.9
+    while s > 0.05 and not fits(s) { s = s * 0.9 }
+    text(size: s * 1em, body)
+  }
+})
 #set page(
   width: 5.5in, height: 8.5in,
   margin: (x: 0.85in, y: 0.85in),

@@ -39,6 +39,18 @@
   }
   pagebreak(weak: weak, to: "odd")
 }
+
+// A running head or foot taller than its margin is set smaller until it fits there, its
+// letters' full height measured: every character of it is printed, on the page.
+#let fit-marginal(body) = layout(size => {
+  let fits(s) = measure(block(width: size.width, text(size: s * 1em, top-edge: "ascender", bottom-edge: "descender",
+    body))).height <= size.height
+  if fits(1) { body } else {
+    let s = 0.9
+    while s > 0.05 and not fits(s) { s = s * 0.9 }
+    text(size: s * 1em, body)
+  }
+})
 #set page(
   paper: "a5", binding: left,
   margin: (inside: 0.875in, outside: 0.625in, top: 0.75in, bottom: 0.75in),
@@ -46,7 +58,7 @@
   number-align: center,
   footer: context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none and pg > 1 {
     set text()
-    align(center)[#counter(page).display();]
+    fit-marginal(align(center)[#counter(page).display();])
   } else if mark == "opening" and pg > 1 {
     set text()
     align(center)[#counter(page).display();]
@@ -237,12 +249,16 @@
       let beside-h = target-h + extra * line-pitch
 
       // Column width for text beside the cap
-      let col-w = 311.8pt - cap-w - gutter-w
+      let col-w = 311.5pt - cap-w - gutter-w
 
-      // The most words that fit beside the cap, with greedy breaks as they are set there.
-      // Greedy lines of more words are never fewer, so the count is found by halving.
+      // The words beside the cap, set as they are measured: greedy breaks, the last line
+      // justified when words follow below.
+      let beside-par(n) = par(leading: 0.88em, first-line-indent: 0pt, hanging-indent: 0pt, linebreaks: "simple")[#words.slice(0, n).join()#if n < words.len() { linebreak(justify: true) }]
+      let beside-height(n) = measure(box(width: col-w)[#beside-par(n)]).height
+      // The most words that fit beside the cap. Greedy lines of more words are never fewer,
+      // so the count is found by halving.
       let max-check = calc.min(words.len(), 80)
-      let fits(n) = measure(box(width: col-w)[#par(leading: 0.88em, linebreaks: "simple")[#words.slice(0, n).join()]]).height <= beside-h
+      let fits(n) = beside-height(n) <= beside-h
       let low = 0
       let high = max-check
       while low < high {
@@ -250,7 +266,8 @@
         if fits(mid) { low = mid } else { high = mid - 1 }
       }
       let split-idx = calc.max(low, calc.min(1, words.len()))
-      let beside = words.slice(0, split-idx).join()
+      // A first word taller than the cap's lines moves the text below down, never under it.
+      let beside-h = if low == split-idx { beside-h } else { calc.max(beside-h, beside-height(split-idx)) }
       let far = if split-idx < words.len() { words.slice(split-idx).join() } else { none }
 
       set par(first-line-indent: 0pt, spacing: 0.88em)
@@ -258,9 +275,7 @@
         columns: (cap-w + gutter-w, 1fr),
         column-gutter: 0pt,
         box(height: target-h, baseline: body-ascent)[#place(top + left, cap)],
-        block(height: beside-h)[
-          #par(leading: 0.88em, first-line-indent: 0pt, hanging-indent: 0pt, linebreaks: "simple")[#beside#if far != none { linebreak(justify: true) }]
-        ],
+        block(height: beside-h)[#beside-par(split-idx)],
       )
       if far != none { par(leading: 0.88em, first-line-indent: 0pt)[#far] }
     }
