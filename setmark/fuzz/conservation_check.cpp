@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "pdf/pdf.hpp"
 #include "realize/report.hpp"
 #include "syntax/file.hpp"
+#include "syntax/source.hpp"
 #include "tools/system_fonts.hpp"
 #include "utils/fatal.hpp"
 
@@ -390,7 +392,10 @@ std::vector<Fault> check_tokens(const WrittenDocument& doc, const std::vector<Fo
 }
 
 std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const std::vector<PageBox>& pages,
-                                   const std::set<std::string>& drawn_over) {
+                                   const std::set<std::string>& drawn_over,
+                                   const std::function<bool(const PlacedText&)>& warned) {
+  auto is_warned = [&](const PlacedText& r) { return warned && warned(r); };
+  bool off_listed = false, over_listed = false;
   std::vector<Fault> faults;
   auto placed = [&](const PlacedText& r) {
     if (drawn_over.empty()) return false;
@@ -402,11 +407,14 @@ std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const st
     if (r.page >= pages.size() || r.text.find_first_not_of(' ') == std::string::npos || placed(r)) continue;
     const PageBox& p = pages[r.page];
     if (r.x1 > p.width + 1 || r.x0 < -1 || r.y0 + r.size * 0.5 < -1 || r.y1 > p.height + 1) {
-      faults.push_back({std::string(kFaultOffPage), "\"" + r.text + "\" on page " + std::to_string(r.page + 1) + " at (" +
+      bool excused = is_warned(r);
+      if (excused && off_listed) continue;
+      off_listed = off_listed || excused;
+      faults.push_back({std::string(excused ? kFaultOffPageWarned : kFaultOffPage), "\"" + r.text + "\" on page " + std::to_string(r.page + 1) + " at (" +
                                                         std::to_string(int(r.x0)) + ", " + std::to_string(int(r.y1)) +
                                                         ") pt, the page being " + std::to_string(int(p.width)) + " × " +
                                                         std::to_string(int(p.height)) + " pt"});
-      break;
+      if (!excused) break;
     }
   }
   // Overlap: the cores of two runs' boxes (between a twentieth and three fifths of an em
@@ -443,6 +451,11 @@ std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const st
         if ((a.run->math || b.run->math) && other_line) {
           if (!reach_listed) faults.push_back({std::string(kFaultOverlapReach), where});
           reach_listed = true;
+          continue;
+        }
+        if (is_warned(*a.run) || is_warned(*b.run)) {
+          if (!over_listed) faults.push_back({std::string(kFaultOverlapWarned), where});
+          over_listed = true;
           continue;
         }
         faults.push_back({std::string(kFaultOverlap), where});
@@ -491,17 +504,58 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
       std::vector<PlacedText> runs = document_text(*result.document, &pages);
       for (const PlacedText& r : runs)
         for (std::string& t : tokens_in(r.text)) found.push_back(FoundToken{std::move(t), r.page});
-      bool overflow_warned = std::any_of(result.warnings.begin(), result.warnings.end(), [](const auto& w) {
-        return w.message.view().find("overflow") != std::string_view::npos;
-      });
+      // What a warning that content overflows excuses: the runs of the words in its source
+      // (the whole top-level blocks it touches: a markup list's span is one item's, its grid
+      // overflows with all of them), and runs of no word of the source (list markers, math
+      // pieces, caption supplements).
+      std::vector<std::string_view> warned_text;
+      auto source = env.source_file(env.main_file());
+      std::string_view markup = doc.markup;
+      // The blank lines between top-level blocks (outside every bracket).
+      std::vector<std::size_t> breaks;
+      int depth = 0;
+      for (std::size_t i = 0; i < markup.size(); ++i) {
+        char ch = markup[i];
+        if (ch == '[' || ch == '(') ++depth;
+        if ((ch == ']' || ch == ')') && depth > 0) --depth;
+        if (depth == 0 && markup.substr(i, 2) == "\n\n") breaks.push_back(i);
+      }
+      for (const auto& w : result.warnings) {
+        if (w.message.view().find("overflow") == std::string_view::npos) continue;
+        auto range = source ? source_span_range(*source, w.span) : std::nullopt;
+        if (!range) {
+          warned_text.push_back(markup);  // no place in the source: the whole document
+          continue;
+        }
+        auto to = std::lower_bound(breaks.begin(), breaks.end(), range->second);
+        auto after_from = std::upper_bound(breaks.begin(), breaks.end(), range->first);
+        std::size_t from = after_from == breaks.begin() ? 0 : *std::prev(after_from);
+        warned_text.push_back(markup.substr(from, to == breaks.end() ? std::string_view::npos : *to - from));
+      }
+      auto warned = [&](const PlacedText& r) {
+        if (warned_text.empty()) return false;
+        bool any_word = false;
+        for (std::size_t i = 0; i < r.text.size();) {
+          if (!std::isalnum(static_cast<unsigned char>(r.text[i]))) {
+            ++i;
+            continue;
+          }
+          std::size_t end = i;
+          while (end < r.text.size() && std::isalnum(static_cast<unsigned char>(r.text[end]))) ++end;
+          std::string_view word = std::string_view(r.text).substr(i, end - i);
+          i = end;
+          // A list's number, a math letter, a caption's supplement: no word of the source.
+          if (word.size() < 3 || markup.find(word) == std::string_view::npos) continue;
+          any_word = true;
+          for (std::string_view t : warned_text)
+            if (t.find(word) != std::string_view::npos) return true;
+        }
+        return !any_word;
+      };
       std::set<std::string> drawn_over;
       for (const DocToken& t : doc.tokens)
         if (t.drawn_over) drawn_over.insert(t.text);
-      for (Fault& f : check_placement(runs, pages, drawn_over)) {
-        if (overflow_warned && f.kind == kFaultOffPage) f.kind = kFaultOffPageWarned;
-        if (overflow_warned && f.kind == kFaultOverlap) f.kind = kFaultOverlapWarned;
-        out.faults.push_back(std::move(f));
-      }
+      for (Fault& f : check_placement(runs, pages, drawn_over, warned)) out.faults.push_back(std::move(f));
     }
     for (Fault& f : check_tokens(doc, found)) out.faults.push_back(std::move(f));
   } catch (const FatalError& e) {

@@ -5,6 +5,7 @@
 // error, no footnote before its reference.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -100,8 +101,11 @@ std::vector<Fault> check_tokens(const WrittenDocument& doc, const std::vector<Fo
 // Pairs of runs whose boxes overlap, and runs beyond the page's edges. Runs holding one of
 // the `drawn_over` tokens (placed elements, set where the author puts them: over what flows
 // there, past the page's edges) are not checked.
+// A run for which `warned` holds is where the compile warned that content overflows: its
+// findings are the -warned kinds.
 std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const std::vector<PageBox>& pages,
-                                   const std::set<std::string>& drawn_over = {});
+                                   const std::set<std::string>& drawn_over = {},
+                                   const std::function<bool(const PlacedText&)>& warned = {});
 
 // The tokens (w + five digits) of a text, in order.
 std::vector<std::string> tokens_in(std::string_view text);

@@ -195,6 +195,28 @@ TEST(ConservationChecks, OverlappingAndOffPageRuns) {
   for (const Case& c : cases) EXPECT_EQ(kinds(check_placement(c.runs, page)), c.expected) << c.what;
 }
 
+// A warning that content overflows excuses what it is about, not the whole document.
+TEST(ConservationChecks, AnOverflowWarningExcusesItsOwnBlockOnly) {
+  struct Case {
+    const char* what;
+    const char* markup;
+    std::set<std::string> expected;
+  };
+  const Case cases[] = {
+      {"the overflowing block", "#set page(width: 200pt, height: 100pt)\n\n#block(breakable: false)[" 
+       "w00001 w00002 w00003 w00004 w00005 w00006 w00007 w00008 w00009 w00010 w00011 w00012 w00013 w00014 w00015 w00016 "
+       "w00017 w00018 w00019 w00020 w00021 w00022 w00023 w00024 w00025 w00026 w00027 w00028 w00029 w00030]\n",
+       {"off-page-warned"}},
+      {"text placed over other text beside it",
+       "#set page(width: 200pt, height: 100pt)\n\n#block(breakable: false)["
+       "w00001 w00002 w00003 w00004 w00005 w00006 w00007 w00008 w00009 w00010 w00011 w00012 w00013 w00014 w00015 w00016 "
+       "w00017 w00018 w00019 w00020 w00021 w00022 w00023 w00024 w00025 w00026 w00027 w00028 w00029 w00030]\n\n"
+       "#pagebreak()\n\nw00031 w00032\n\n#place(top + left)[w00033 w00034]\n",
+       {"off-page-warned", "overlap"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kinds(check_document(by_hand(c.markup)).faults), c.expected) << c.what;
+}
+
 TEST(ConservationChecks, CompiledDocuments) {
   struct Case {
     const char* what;
