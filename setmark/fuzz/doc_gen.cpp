@@ -311,7 +311,22 @@ class Writer {
   int copies_ = 0;  // inside headings and table headers and footers
   int placed_ = 0;  // inside placed elements
   std::map<int, std::string> last_;  // each group's last token (of those not copied)
-  std::vector<std::pair<std::size_t, int>> pending_;  // placements waiting for their group's next token
+  // The groups open, innermost last, and whether each is a cell's (set in the flow of the
+  // group around it, which bounds its pages too).
+  std::vector<std::pair<int, bool>> open_{{0, false}};
+  // Placements waiting for a next token: their index and their groups, innermost first
+  // (a cell's group, then the one around it, up to the first that is not a cell's).
+  std::vector<std::pair<std::size_t, std::vector<int>>> pending_;
+
+  // The group and those around it that bound its pages, innermost first.
+  std::vector<int> bounding_groups() const {
+    std::vector<int> out;
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+      out.push_back(it->first);
+      if (!it->second) break;
+    }
+    return out;
+  }
 
   std::string token() {
     char buf[16];
@@ -319,7 +334,7 @@ class Writer {
     out.tokens.push_back(DocToken{buf, true, group_, copies_ > 0, placed_ > 0});
     if (copies_ == 0) {
       std::erase_if(pending_, [&](const auto& p) {
-        if (p.second != group_) return false;
+        if (p.second.front() != group_) return false;
         out.placements[p.first].after = buf;
         return true;
       });
@@ -328,11 +343,19 @@ class Writer {
     return buf;
   }
 
-  // Writes what `body` writes as a group of its own.
+  // Writes what `body` writes as a group of its own (a cell's: `cell`).
   template <class F>
-  std::string own_group(F&& body) {
+  std::string own_group(F&& body, bool cell = false) {
     int outer = std::exchange(group_, ++groups_);
+    open_.emplace_back(group_, cell);
     std::string s = body();
+    open_.pop_back();
+    // Placements in it still waiting wait for the next token around it.
+    std::erase_if(pending_, [&](auto& p) {
+      if (p.second.front() != group_) return false;
+      p.second.erase(p.second.begin());
+      return p.second.empty();
+    });
     group_ = outer;
     return s;
   }
@@ -341,14 +364,21 @@ class Writer {
   template <class F>
   std::string placed(F&& body) {
     std::size_t index = out.placements.size();
-    out.placements.push_back(DocPlacement{copies_ == 0 ? last_[group_] : "", "", ""});
+    std::vector<int> bounds = bounding_groups();
+    std::string before;
+    for (int g : bounds)
+      if (!last_[g].empty()) {
+        before = last_[g];
+        break;
+      }
+    out.placements.push_back(DocPlacement{copies_ == 0 ? before : "", "", ""});
     std::size_t first = out.tokens.size();
     ++placed_;
     std::string s = own_group(body);
     --placed_;
     if (out.tokens.size() > first && copies_ == 0) {
       out.placements[index].first = out.tokens[first].text;
-      pending_.emplace_back(index, group_);
+      pending_.emplace_back(index, std::move(bounds));
     } else {
       out.placements.erase(out.placements.begin() + std::ptrdiff_t(index));
     }
@@ -526,10 +556,7 @@ class Writer {
     // A cell over several rows is laid out after the rows it spans, so it is a group of its
     // own (its place in the frames' order is not its place in reading order), as each cell
     // of several columns is.
-    int outer_group = group_;
-    if (columns > 1 || rowspan > 1) group_ = ++groups_;
-    std::string body = content(c.kids);
-    group_ = outer_group;
+    std::string body = columns > 1 || rowspan > 1 ? own_group([&] { return content(c.kids); }, true) : content(c.kids);
     if (mine) colspan = mine->place(rowspan, colspan);
     if (c.kind != K::Cell || (rowspan == 1 && colspan == 1)) return body;
     std::string args;

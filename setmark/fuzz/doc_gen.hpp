@@ -64,8 +64,9 @@ struct DocFootnote {
 };
 
 // A placed element (`place` without floating): its first token, and the tokens of its
-// group right before and after it (empty at the group's start or end). It is set on the
-// page of its place in the flow, so between those two tokens' pages.
+// group right before and after it (a cell's group without one: the group around the cell;
+// empty at the start or end). It is set on the page of its place in the flow, so between
+// those two tokens' pages.
 struct DocPlacement {
   std::string before;
   std::string first;

@@ -148,6 +148,33 @@ TEST(ConservationChecks, CopiesAndPlacedElements) {
             (std::set<std::string>{"overlap"}));
 }
 
+// A placed element with no word beside it in its cell is set between the words around its
+// table; in a float, between the float's own words only (a float moves on by itself).
+TEST(ConservationGenerator, PlacedElementsAreBoundedByTheWordsAroundThem) {
+  using K = DocKind;
+  auto word = [] { return DocNode{K::Word, 0, 0, 0, {}}; };
+  auto par = [&](int n) {
+    DocNode p{K::Par, 0, 0, 0, {}};
+    for (int i = 0; i < n; ++i) p.kids.push_back(word());
+    return p;
+  };
+  DocNode placed{K::Placed, 0, 0, 0, {par(1)}};
+  DocNode cell{K::Cell, 1, 1, 0, {placed}};
+  DocNode table{K::Table, 2, 0, 0, {DocNode{K::Cell, 1, 1, 0, {par(2)}}, cell}};
+  DocNode doc{K::Doc, 0, 0, 1, {par(1), table, par(1)}};
+  WrittenDocument w = write_document(doc);
+  ASSERT_EQ(w.placements.size(), 1u);
+  EXPECT_EQ(w.placements[0].before, "w00001");
+  EXPECT_EQ(w.placements[0].first, "w00004");
+  EXPECT_EQ(w.placements[0].after, "w00005");
+  DocNode floating{K::Place, 1, 0, 0, {par(1), placed}};
+  w = write_document(DocNode{K::Doc, 0, 0, 1, {par(1), floating, par(1)}});
+  ASSERT_EQ(w.placements.size(), 1u);
+  EXPECT_EQ(w.placements[0].before, "w00002");
+  EXPECT_EQ(w.placements[0].first, "w00003");
+  EXPECT_EQ(w.placements[0].after, "");
+}
+
 TEST(ConservationGenerator, GrowsTheConstructsOfPagesOfColumnsFloatsNotesAndPlacedElements) {
   // Over a few hundred seeds every construct the checks above look after is grown.
   std::map<std::string, int> seen;
