@@ -506,8 +506,8 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
         for (std::string& t : tokens_in(r.text)) found.push_back(FoundToken{std::move(t), r.page});
       // What a warning that content overflows excuses: the runs of the words in its source
       // (the whole top-level blocks it touches: a markup list's span is one item's, its grid
-      // overflows with all of them), and runs of no word of the source (list markers, math
-      // pieces, caption supplements).
+      // overflows with all of them), runs of no word of the source (list markers, math
+      // pieces, caption supplements), and every run on a page that holds one of those words.
       std::vector<std::string_view> warned_text;
       auto source = env.source_file(env.main_file());
       std::string_view markup = doc.markup;
@@ -532,7 +532,7 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
         std::size_t from = after_from == breaks.begin() ? 0 : *std::prev(after_from);
         warned_text.push_back(markup.substr(from, to == breaks.end() ? std::string_view::npos : *to - from));
       }
-      auto warned = [&](const PlacedText& r) {
+      auto in_warned_text = [&](const PlacedText& r) {
         if (warned_text.empty()) return false;
         bool any_word = false;
         for (std::size_t i = 0; i < r.text.size();) {
@@ -552,6 +552,11 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
         }
         return !any_word;
       };
+      // And what is set on a page with them: what cannot fit pushes the rest of its page.
+      std::set<std::size_t> warned_pages;
+      for (const PlacedText& r : runs)
+        if (!warned_text.empty() && in_warned_text(r) && !tokens_in(r.text).empty()) warned_pages.insert(r.page);
+      auto warned = [&](const PlacedText& r) { return warned_pages.contains(r.page) || in_warned_text(r); };
       std::set<std::string> drawn_over;
       for (const DocToken& t : doc.tokens)
         if (t.drawn_over) drawn_over.insert(t.text);
