@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "pdf/pdf.hpp"
 #include "realize/report.hpp"
 #include "syntax/file.hpp"
+#include "syntax/source.hpp"
 #include "tools/system_fonts.hpp"
 #include "utils/fatal.hpp"
 
@@ -199,36 +201,53 @@ std::size_t closing(std::string_view s, std::size_t open) {
 }  // namespace
 
 WrittenDocument document_from_markup(std::string markup) {
-  WrittenDocument doc{std::move(markup), {}, {}};
+  WrittenDocument doc{std::move(markup), {}, {}, {}};
   std::string_view s = doc.markup;
-  // The ranges whose tokens count by presence.
-  std::vector<std::pair<std::size_t, std::size_t>> unordered;
+  // The ranges whose tokens are a group of their own, those of placed elements (a group
+  // too) and those printed more than once by design.
+  struct Range {
+    std::size_t first, last;
+    int group;  // 0: none
+  };
+  std::vector<Range> groups, placed, copied;
   auto call_with_body = [&](std::size_t at, std::size_t open) {
     std::size_t end = s[open] == '(' ? closing(s, open) : open - 1;
     if (end + 1 < s.size() && s[end + 1] == '[') end = closing(s, end + 1);
-    return std::make_pair(at, end);
+    return Range{at, end, 0};
   };
+  int next_group = 0;
   for (std::size_t i = 0; i < s.size(); ++i) {
-    for (std::string_view name : {"#footnote", "#place(", "#figure(", "table.cell(", "grid.cell("}) {
+    if ((i == 0 || s[i - 1] == '\n') && s[i] == '=') copied.push_back({i, s.find('\n', i), 0});
+    for (std::string_view name : {"#footnote", "#place(", "#figure(", "table.cell(", "grid.cell(", "#heading(",
+                                  "table.header", "grid.header", "table.footer", "grid.footer"}) {
       if (s.substr(i, name.size()) != name) continue;
       std::size_t open = i + name.size() - (name.back() == '(' ? 1 : 0);
       if (open >= s.size() || (s[open] != '(' && s[open] != '[')) continue;
-      auto range = call_with_body(i, open);
-      std::string_view call = s.substr(range.first, range.second - range.first);
+      Range range = call_with_body(i, open);
+      std::string_view call = s.substr(range.first, range.last - range.first);
+      std::string_view args = call.substr(0, call.find(')'));
+      if (name == "#heading(") {
+        copied.push_back(range);
+        continue;
+      }
+      range.group = ++next_group;
+      if (name.find("header") != std::string_view::npos || name.find("footer") != std::string_view::npos) {
+        copied.push_back(range);
+        groups.push_back(range);
+        continue;
+      }
+      if (name == "#place(" && args.find("float: true") == std::string_view::npos) {
+        placed.push_back(range);
+        continue;
+      }
       bool floats = name == "#place(" || name == "#footnote" ||
                     (name == "#figure(" && call.find("placement:") != std::string_view::npos &&
                      call.find("placement: none") == std::string_view::npos);
-      if (floats || (name.ends_with("cell(") && call.substr(0, call.find(')')).find("rowspan") != std::string_view::npos))
-        unordered.push_back(range);
+      if (floats || (name.ends_with("cell(") && args.find("rowspan") != std::string_view::npos)) groups.push_back(range);
     }
   }
-  // Each cell of a table or grid of several columns orders its tokens apart (the innermost
-  // cell holding a token is its group), as the generator's documents do.
-  struct Cell {
-    std::size_t first, last;
-    int group;
-  };
-  std::vector<Cell> cells;
+  // Each cell of a table or grid of several columns orders its tokens apart, as the
+  // generator's documents do.
   for (std::size_t i = 0; i < s.size(); ++i) {
     std::size_t name = s.substr(i, 7) == "#table(" ? 7 : s.substr(i, 6) == "#grid(" ? 6 : 0;
     if (name == 0) continue;
@@ -249,7 +268,7 @@ WrittenDocument document_from_markup(std::string markup) {
     for (std::size_t k = open; k < end; ++k) {
       if (s[k] == '[' && depth == 1) {
         std::size_t close = closing(s, k);
-        cells.push_back({k, close, int(cells.size()) + 1});
+        groups.push_back({k, close, ++next_group});
         k = close;
         continue;
       }
@@ -257,12 +276,16 @@ WrittenDocument document_from_markup(std::string markup) {
       if (s[k] == ')' || s[k] == ']') --depth;
     }
   }
+  groups.insert(groups.end(), placed.begin(), placed.end());
+  auto inside = [](const Range& r, std::size_t i) { return r.first <= i && i <= r.last; };
+  // The innermost group holding a position.
   auto group_at = [&](std::size_t i) {
-    const Cell* inner = nullptr;
-    for (const Cell& c : cells)
-      if (c.first <= i && i <= c.last && (!inner || c.first > inner->first)) inner = &c;
+    const Range* inner = nullptr;
+    for (const Range& r : groups)
+      if (inside(r, i) && (!inner || r.first > inner->first)) inner = &r;
     return inner ? inner->group : 0;
   };
+  std::vector<std::size_t> where;  // each token's offset
   std::string previous;
   for (std::size_t i = 0; i + 6 <= s.size(); ++i) {
     if (s.substr(i, 10) == "#footnote[" && !previous.empty()) {
@@ -272,10 +295,26 @@ WrittenDocument document_from_markup(std::string markup) {
     auto one = tokens_in(s.substr(i, 6));
     if (one.empty() || (i > 0 && std::isalnum(static_cast<unsigned char>(s[i - 1])))) continue;
     if (i + 6 < s.size() && std::isdigit(static_cast<unsigned char>(s[i + 6]))) continue;
-    bool ordered = std::none_of(unordered.begin(), unordered.end(), [&](auto r) { return r.first <= i && i <= r.second; });
-    doc.tokens.push_back(DocToken{one.front(), ordered, group_at(i)});
+    bool copies = std::any_of(copied.begin(), copied.end(), [&](const Range& r) { return inside(r, i); });
+    bool over = std::any_of(placed.begin(), placed.end(), [&](const Range& r) { return inside(r, i); });
+    doc.tokens.push_back(DocToken{one.front(), true, group_at(i), copies, over});
+    where.push_back(i);
     previous = one.front();
     i += 5;
+  }
+  for (const Range& r : placed) {
+    DocPlacement p;
+    int outer = group_at(r.first == 0 ? 0 : r.first - 1);
+    for (std::size_t t = 0; t < doc.tokens.size(); ++t) {
+      const DocToken& tok = doc.tokens[t];
+      if (inside(r, where[t])) {
+        if (p.first.empty()) p.first = tok.text;
+      } else if (tok.group == outer && !tok.copies) {
+        if (where[t] < r.first) p.before = tok.text;
+        else if (p.after.empty()) p.after = tok.text;
+      }
+    }
+    if (!p.first.empty()) doc.placements.push_back(std::move(p));
   }
   return doc;
 }
@@ -314,6 +353,32 @@ std::vector<Fault> check_tokens(const WrittenDocument& doc, const std::vector<Fo
     w.pos = *next + 1;
     w.previous = t.text;
   }
+  std::vector<std::string> twice;
+  for (const DocToken& t : doc.tokens) {
+    auto it = at.find(t.text);
+    if (!t.copies && it != at.end() && it->second.size() > 1) twice.push_back(t.text);
+  }
+  if (!twice.empty()) {
+    const auto& first = at[twice.front()];
+    faults.push_back({std::string(kFaultDuplicate), std::to_string(twice.size()) + " tokens printed more than once: " +
+                                                        first_few(twice) + " (" + twice.front() + " on pages " +
+                                                        std::to_string(found[first[0]].page + 1) + " and " +
+                                                        std::to_string(found[first[1]].page + 1) + ")"});
+  }
+  for (const DocPlacement& p : doc.placements) {
+    auto page_of = [&](const std::string& t) -> std::optional<std::size_t> {
+      auto it = first_page.find(t);
+      if (t.empty() || it == first_page.end()) return std::nullopt;
+      return it->second;
+    };
+    auto placed = page_of(p.first), before = page_of(p.before), after = page_of(p.after);
+    if (!placed) continue;
+    if ((before && *placed < *before) || (after && *placed > *after))
+      faults.push_back({std::string(kFaultPlacedPage),
+                        "the placed " + p.first + " is on page " + std::to_string(*placed + 1) + ", between " +
+                            (p.before.empty() ? std::string("the start") : p.before + " (page " + std::to_string(*before + 1) + ")") +
+                            " and " + (p.after.empty() ? std::string("the end") : p.after + " (page " + std::to_string(*after + 1) + ")")});
+  }
   for (const DocFootnote& n : doc.footnotes) {
     auto anchor = first_page.find(n.anchor), note = first_page.find(n.first);
     if (anchor == first_page.end() || note == first_page.end()) continue;
@@ -325,18 +390,30 @@ std::vector<Fault> check_tokens(const WrittenDocument& doc, const std::vector<Fo
   return faults;
 }
 
-std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const std::vector<PageBox>& pages) {
+std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const std::vector<PageBox>& pages,
+                                   const std::set<std::string>& drawn_over,
+                                   const std::function<bool(const PlacedText&)>& warned) {
+  auto is_warned = [&](const PlacedText& r) { return warned && warned(r); };
+  bool off_listed = false, over_listed = false;
   std::vector<Fault> faults;
+  auto placed = [&](const PlacedText& r) {
+    if (drawn_over.empty()) return false;
+    auto tokens = tokens_in(r.text);
+    return std::any_of(tokens.begin(), tokens.end(), [&](const std::string& t) { return drawn_over.contains(t); });
+  };
   // Off the page: a run whose box leaves the page by more than a point.
   for (const PlacedText& r : runs) {
-    if (r.page >= pages.size() || r.text.find_first_not_of(' ') == std::string::npos) continue;
+    if (r.page >= pages.size() || r.text.find_first_not_of(' ') == std::string::npos || placed(r)) continue;
     const PageBox& p = pages[r.page];
     if (r.x1 > p.width + 1 || r.x0 < -1 || r.y0 + r.size * 0.5 < -1 || r.y1 > p.height + 1) {
-      faults.push_back({std::string(kFaultOffPage), "\"" + r.text + "\" on page " + std::to_string(r.page + 1) + " at (" +
+      bool excused = is_warned(r);
+      if (excused && off_listed) continue;
+      off_listed = off_listed || excused;
+      faults.push_back({std::string(excused ? kFaultOffPageWarned : kFaultOffPage), "\"" + r.text + "\" on page " + std::to_string(r.page + 1) + " at (" +
                                                         std::to_string(int(r.x0)) + ", " + std::to_string(int(r.y1)) +
                                                         ") pt, the page being " + std::to_string(int(p.width)) + " × " +
                                                         std::to_string(int(p.height)) + " pt"});
-      break;
+      if (!excused) break;
     }
   }
   // Overlap: the cores of two runs' boxes (between a twentieth and three fifths of an em
@@ -350,6 +427,7 @@ std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const st
     // Only words: the parts of a stretched radical or delimiter overlap by design.
     if (std::none_of(r.text.begin(), r.text.end(), [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)); }))
       continue;
+    if (placed(r)) continue;
     double base = r.y1 - r.size * 0.2;
     Core c{r.x0 + r.size * 0.1, base - r.size * 0.6, r.x1 - r.size * 0.1, base - r.size * 0.05, &r};
     if (c.x1 > c.x0) by_page[r.page].push_back(c);
@@ -372,6 +450,11 @@ std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const st
         if ((a.run->math || b.run->math) && other_line) {
           if (!reach_listed) faults.push_back({std::string(kFaultOverlapReach), where});
           reach_listed = true;
+          continue;
+        }
+        if (is_warned(*a.run) || is_warned(*b.run)) {
+          if (!over_listed) faults.push_back({std::string(kFaultOverlapWarned), where});
+          over_listed = true;
           continue;
         }
         faults.push_back({std::string(kFaultOverlap), where});
@@ -420,14 +503,63 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
       std::vector<PlacedText> runs = document_text(*result.document, &pages);
       for (const PlacedText& r : runs)
         for (std::string& t : tokens_in(r.text)) found.push_back(FoundToken{std::move(t), r.page});
-      bool overflow_warned = std::any_of(result.warnings.begin(), result.warnings.end(), [](const auto& w) {
-        return w.message.view().find("overflow") != std::string_view::npos;
-      });
-      for (Fault& f : check_placement(runs, pages)) {
-        if (overflow_warned && f.kind == kFaultOffPage) f.kind = kFaultOffPageWarned;
-        if (overflow_warned && f.kind == kFaultOverlap) f.kind = kFaultOverlapWarned;
-        out.faults.push_back(std::move(f));
+      // What a warning that content overflows excuses: the runs of the words in its source
+      // (the whole top-level blocks it touches: a markup list's span is one item's, its grid
+      // overflows with all of them), runs of no word of the source (list markers, math
+      // pieces, caption supplements), and every run on a page that holds one of those words.
+      std::vector<std::string_view> warned_text;
+      auto source = env.source_file(env.main_file());
+      std::string_view markup = doc.markup;
+      // The blank lines between top-level blocks (outside every bracket).
+      std::vector<std::size_t> breaks;
+      int depth = 0;
+      for (std::size_t i = 0; i < markup.size(); ++i) {
+        char ch = markup[i];
+        if (ch == '[' || ch == '(') ++depth;
+        if ((ch == ']' || ch == ')') && depth > 0) --depth;
+        if (depth == 0 && markup.substr(i, 2) == "\n\n") breaks.push_back(i);
       }
+      for (const auto& w : result.warnings) {
+        if (w.message.view().find("overflow") == std::string_view::npos) continue;
+        auto range = source ? source_span_range(*source, w.span) : std::nullopt;
+        if (!range) {
+          warned_text.push_back(markup);  // no place in the source: the whole document
+          continue;
+        }
+        auto to = std::lower_bound(breaks.begin(), breaks.end(), range->second);
+        auto after_from = std::upper_bound(breaks.begin(), breaks.end(), range->first);
+        std::size_t from = after_from == breaks.begin() ? 0 : *std::prev(after_from);
+        warned_text.push_back(markup.substr(from, to == breaks.end() ? std::string_view::npos : *to - from));
+      }
+      auto in_warned_text = [&](const PlacedText& r) {
+        if (warned_text.empty()) return false;
+        bool any_word = false;
+        for (std::size_t i = 0; i < r.text.size();) {
+          if (!std::isalnum(static_cast<unsigned char>(r.text[i]))) {
+            ++i;
+            continue;
+          }
+          std::size_t end = i;
+          while (end < r.text.size() && std::isalnum(static_cast<unsigned char>(r.text[end]))) ++end;
+          std::string_view word = std::string_view(r.text).substr(i, end - i);
+          i = end;
+          // A list's number, a math letter, a caption's supplement: no word of the source.
+          if (word.size() < 3 || markup.find(word) == std::string_view::npos) continue;
+          any_word = true;
+          for (std::string_view t : warned_text)
+            if (t.find(word) != std::string_view::npos) return true;
+        }
+        return !any_word;
+      };
+      // And what is set on a page with them: what cannot fit pushes the rest of its page.
+      std::set<std::size_t> warned_pages;
+      for (const PlacedText& r : runs)
+        if (!warned_text.empty() && in_warned_text(r) && !tokens_in(r.text).empty()) warned_pages.insert(r.page);
+      auto warned = [&](const PlacedText& r) { return warned_pages.contains(r.page) || in_warned_text(r); };
+      std::set<std::string> drawn_over;
+      for (const DocToken& t : doc.tokens)
+        if (t.drawn_over) drawn_over.insert(t.text);
+      for (Fault& f : check_placement(runs, pages, drawn_over, warned)) out.faults.push_back(std::move(f));
     }
     for (Fault& f : check_tokens(doc, found)) out.faults.push_back(std::move(f));
   } catch (const FatalError& e) {

@@ -1,10 +1,13 @@
 // The content-conservation check of one document: compiled in this process with the
 // system's fonts, its laid-out pages read back as positioned text, and what must hold:
-// every token printed, in source order (footnotes and floats by presence), nothing drawn
-// over text or off the page, no internal error, no footnote before its reference.
+// every token printed once (copies by design aside), in source order within its group, placed
+// elements on the page of their place, nothing drawn over text or off the page, no internal
+// error, no footnote before its reference.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +62,12 @@ inline bool expected_kind(std::string_view kind) {
 inline constexpr std::string_view kFaultInternal = "internal";
 inline constexpr std::string_view kFaultError = "error";
 inline constexpr std::string_view kFaultFootnote = "footnote-before-reference";
+// A token printed more than once that is printed once by design (headings and table headers
+// and footers are copied).
+inline constexpr std::string_view kFaultDuplicate = "duplicate";
+// A placed element's first token on a page before that of the token before it or after that
+// of the token after it.
+inline constexpr std::string_view kFaultPlacedPage = "placed-on-wrong-page";
 inline constexpr std::string_view kFaultTimeout = "timeout";
 inline constexpr std::string_view kFaultMemory = "memory";
 inline constexpr std::string_view kFaultCrash = "crash";
@@ -89,15 +98,24 @@ struct FoundToken {
   std::size_t page = 0;
 };
 std::vector<Fault> check_tokens(const WrittenDocument& doc, const std::vector<FoundToken>& found);
-// Pairs of runs whose boxes overlap, and runs beyond the page's edges.
-std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const std::vector<PageBox>& pages);
+// Pairs of runs whose boxes overlap, and runs beyond the page's edges. Runs holding one of
+// the `drawn_over` tokens (placed elements, set where the author puts them: over what flows
+// there, past the page's edges) are not checked.
+// A run for which `warned` holds is where the compile warned that content overflows: its
+// findings are the -warned kinds.
+std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const std::vector<PageBox>& pages,
+                                   const std::set<std::string>& drawn_over = {},
+                                   const std::function<bool(const PlacedText&)>& warned = {});
 
 // The tokens (w + five digits) of a text, in order.
 std::vector<std::string> tokens_in(std::string_view text);
 
-// A document written by hand, with its tokens read from the markup: those of footnotes,
-// floats (`place`, a `figure` with a placement) and cells over several rows by presence,
-// and each footnote's anchor (the token right before `#footnote`).
+// A document written by hand, with its tokens read from the markup: each footnote, float
+// (`place` with `float: true`, a `figure` with a placement), placed element (`place`
+// without), cell over several rows and cell of a table of several columns ordered as a
+// group of its own; headings' and table headers' and footers' tokens copied; each
+// footnote's anchor (the token right before `#footnote`) and each placed element's
+// neighbours.
 WrittenDocument document_from_markup(std::string markup);
 
 }  // namespace setmark::fuzz

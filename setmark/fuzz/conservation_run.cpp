@@ -55,6 +55,7 @@ struct Verdict {
   double seconds = 0;
   std::size_t peak_mb = 0;
   std::size_t warnings = 0;
+  std::size_t pages = 0;
 };
 
 std::string clip(std::string s) { return clip_line(std::move(s), 600); }
@@ -80,7 +81,7 @@ void out_of_memory() {
   as.rlim_cur = as.rlim_max = rlim_t(o.memory_mb) * 2 * 1024 * 1024;
   ::setrlimit(RLIMIT_AS, &as);
   CheckOutcome out = check_document(doc, CheckSettings{o.pdftotext});
-  std::string text = "warnings\t" + std::to_string(out.warnings.size()) + "\n";
+  std::string text = "warnings\t" + std::to_string(out.warnings.size()) + "\npages\t" + std::to_string(out.pages) + "\n";
   for (std::size_t i = 0; i < out.faults.size() && i < 12; ++i)
     text += out.faults[i].kind + "\t" + clip(out.faults[i].detail) + "\n";
   write_all(fd, text);
@@ -103,6 +104,10 @@ Verdict collect(const Running& r, int status, const rusage& use, const Options& 
     auto tab = line.find('\t');
     if (line.starts_with("warnings\t")) {
       v.warnings = std::strtoull(line.c_str() + tab + 1, nullptr, 10);
+      continue;
+    }
+    if (line.starts_with("pages\t")) {
+      v.pages = std::strtoull(line.c_str() + tab + 1, nullptr, 10);
       continue;
     }
     v.faults.push_back({line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1)});
@@ -223,7 +228,8 @@ int main(int argc, char** argv) {
     WrittenDocument w = document_from_markup(read_file(o.file));
     Verdict v = run_one(w, o);
     for (const Fault& f : v.faults) std::printf("%s: %s\n", f.kind.c_str(), f.detail.c_str());
-    std::printf("%.2f s, %zu MB, %zu warnings\n", v.seconds, v.peak_mb, v.warnings);
+    std::printf("%zu tokens, %zu pages; %.2f s, %zu MB, %zu warnings\n", w.tokens.size(), v.pages, v.seconds, v.peak_mb,
+                v.warnings);
     return v.faults.empty() ? 0 : 1;
   }
 
@@ -243,7 +249,7 @@ int main(int argc, char** argv) {
   std::map<std::string, std::vector<std::uint64_t>> by_kind;  // seeds of each kind of finding
   std::map<std::string, Fault> example;
   std::map<pid_t, std::pair<Running, std::uint64_t>> running;
-  std::uint64_t next = 0, done = 0, clean = 0;
+  std::uint64_t next = 0, done = 0, clean = 0, tokens = 0, pages = 0;
   double slowest = 0;
   std::uint64_t slowest_seed = 0;
   std::size_t peak = 0;
@@ -251,6 +257,7 @@ int main(int argc, char** argv) {
     while (next < o.count && running.size() < std::size_t(o.jobs)) {
       std::uint64_t seed = o.seed + next++;
       WrittenDocument w = write_document(generate_document(seed, mix));
+      tokens += w.tokens.size();
       if (o.show) std::printf("seed %llu:\n%s\n", static_cast<unsigned long long>(seed), w.markup.c_str());
       Running r = launch(w, o);
       running.emplace(r.pid, std::make_pair(r, seed));
@@ -265,6 +272,7 @@ int main(int argc, char** argv) {
     running.erase(it);
     Verdict v = collect(r, status, use, o);
     ++done;
+    pages += v.pages;
     if (v.seconds > slowest) {
       slowest = v.seconds;
       slowest_seed = seed;
@@ -284,8 +292,9 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
 
-  std::printf("\n%llu documents, %llu without a finding; slowest %.2f s (seed %llu), peak %zu MB\n",
-              static_cast<unsigned long long>(done), static_cast<unsigned long long>(clean), slowest,
+  std::printf("\n%llu documents (%llu tokens, %llu pages), %llu without a finding; slowest %.2f s (seed %llu), peak %zu MB\n",
+              static_cast<unsigned long long>(done), static_cast<unsigned long long>(tokens),
+              static_cast<unsigned long long>(pages), static_cast<unsigned long long>(clean), slowest,
               static_cast<unsigned long long>(slowest_seed), peak);
   bool failed = false;
   for (const auto& [kind, seeds] : by_kind) {

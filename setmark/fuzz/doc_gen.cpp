@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <string_view>
@@ -15,11 +16,11 @@ namespace {
 
 using K = DocKind;
 
-constexpr std::array<std::string_view, 31> kNames = {
+constexpr std::array<std::string_view, 33> kNames = {
     "doc",    "par",   "heading", "pagebreak", "list",   "enum",   "terms",  "item",
     "quote",  "table", "grid",    "cell",      "header", "footer", "columns", "block",
-    "figure", "place", "align",   "pad",       "stack",  "outline", "raw-block",
-    "word",   "long-word", "emph", "strong",  "footnote", "equation", "box", "raw-inline",
+    "figure", "place", "align",   "pad",       "stack",  "outline", "raw-block", "placed",
+    "word",   "long-word", "emph", "strong",  "footnote", "equation", "box", "raw-inline", "inline-placed",
 };
 
 bool is_inline(K k) { return k >= K::Word; }
@@ -34,6 +35,18 @@ struct PagePreset {
 constexpr PagePreset kPages[] = {{595, 842, 0}, {420, 150, 20}, {300, 260, 25}, {250, 200, 20}, {420, 400, 30}};
 constexpr int kPageCount = int(std::size(kPages));
 
+// Where placed elements go, and how far they are moved from there.
+constexpr std::string_view kPlaceAlign[] = {"top + left", "top", "top + right", "horizon + left", "center",
+                                            "horizon + right", "bottom + left", "bottom", "bottom + right"};
+constexpr int kPlaceAlignCount = int(std::size(kPlaceAlign));
+// Shifts, each turned towards the inside of where the element is placed (a shift out of the
+// page is the author's wish, not a fault).
+struct PlaceShift {
+  std::string_view dx, dy;
+};
+constexpr PlaceShift kPlaceShift[] = {{"", ""}, {"6pt", "4pt"}, {"5%", "3%"}, {"", "10%"}, {"12pt", ""}};
+constexpr int kPlaceShiftCount = int(std::size(kPlaceShift));
+
 constexpr std::string_view kLongWords[] = {"extraordinary", "correspondence", "lighthouse", "incomprehensibilities",
                                            "notwithstanding"};
 
@@ -42,7 +55,7 @@ class Grower {
   Grower(std::uint64_t seed, const DocMix& mix) : rng_(seed), mix_(mix) {}
 
   DocNode document() {
-    DocNode doc{K::Doc, mix_.small_pages ? pick(kPageCount) : 0, pick(3), mix_.page_columns && chance(6) ? 2 : 1, {}};
+    DocNode doc{K::Doc, mix_.small_pages ? pick(kPageCount) : 0, pick(3), mix_.page_columns && chance(4) ? 2 : 1, {}};
     int blocks = 1 + pick(mix_.max_blocks);
     for (int i = 0; i < blocks; ++i) {
       if (allowed(K::Pagebreak) && chance(12)) doc.kids.push_back(DocNode{K::Pagebreak, pick(2), 0, 0, {}});
@@ -70,20 +83,53 @@ class Grower {
       } else if (roll == 1 && allowed(K::Strong)) {
         out.push_back(DocNode{K::Strong, pick(2), 0, 0, inlines(depth + 1, 1 + pick(4), notes)});
       } else if (roll == 2 && notes && allowed(K::Footnote)) {
-        out.push_back(DocNode{K::Footnote, 0, 0, 0, inlines(depth + 1, 1 + pick(chance(8) ? 80 : 10), false)});
+        out.push_back(footnote(depth));
       } else if (roll == 3 && allowed(K::Equation)) {
         out.push_back(DocNode{K::Equation, pick(4), 0, 0, {word()}});
       } else if (roll == 4 && allowed(K::Box)) {
-        out.push_back(DocNode{K::Box, 0, 0, 0, inlines(depth + 1, 1 + pick(3), false, true)});
+        out.push_back(box(depth));
       } else if (roll == 5 && allowed(K::RawInline)) {
         out.push_back(DocNode{K::RawInline, 0, 0, 0, {word()}});
       } else if (roll == 6 && allowed(K::LongWord) && cells_ == 0) {
         out.push_back(DocNode{K::LongWord, pick(int(std::size(kLongWords))), 0, 0, {}});
+      } else if (roll == 7 && notes && allowed(K::Placed)) {
+        out.push_back(inline_placed());
       } else {
         out.push_back(word());
       }
     }
     return out;
+  }
+
+  // A placed element in a line: a few words at one of the alignments, moved or not.
+  DocNode inline_placed() {
+    return DocNode{K::PlacedInline, pick(kPlaceAlignCount), pick(kPlaceShiftCount), 0, inlines(0, 1 + pick(2), false, true)};
+  }
+
+  // A box of words, now and then holding a placed element.
+  DocNode box(int depth) {
+    DocNode b{K::Box, 0, 0, 0, inlines(depth + 1, 1 + pick(3), false, true)};
+    if (allowed(K::Placed) && chance(4)) b.kids.insert(b.kids.begin() + pick(int(b.kids.size()) + 1), inline_placed());
+    return b;
+  }
+
+  // A note: words, short or pages long, now and then holding a box, a block of its own
+  // (breakable or not, framed or not) or a list.
+  DocNode footnote(int depth) {
+    DocNode n{K::Footnote, 0, 0, 0, inlines(depth + 1, 1 + pick(chance(8) ? 80 : 10), false)};
+    auto at = [&] { return n.kids.begin() + pick(int(n.kids.size()) + 1); };
+    if (allowed(K::Box) && chance(3)) n.kids.insert(at(), box(depth + 1));
+    if (allowed(K::Block) && chance(6)) {
+      DocNode b{K::Block, pick(2), pick(2), 0, {DocNode{K::Par, 0, 0, 0, inlines(depth + 1, 1 + pick(chance(4) ? 60 : 12), false)}}};
+      n.kids.insert(at(), std::move(b));
+    }
+    if (allowed(K::List) && chance(10)) {
+      DocNode l{K::List, 1, 0, 0, {}};
+      for (int i = 0, items = 1 + pick(4); i < items; ++i)
+        l.kids.push_back(DocNode{K::Item, 0, 0, 0, {DocNode{K::Par, 0, 0, 0, inlines(depth + 1, 1 + pick(8), false, true)}}});
+      n.kids.push_back(std::move(l));
+    }
+    return n;
   }
 
   DocNode par(int depth, int most = 60) { return DocNode{K::Par, 0, 0, 0, inlines(depth, 1 + pick(most), true)}; }
@@ -165,8 +211,8 @@ class Grower {
     if (depth >= mix_.max_depth) return par(depth, 30);
     static constexpr std::pair<K, int> kWeights[] = {
         {K::Par, 30},   {K::Heading, 8}, {K::List, 5},   {K::Enum, 6},  {K::Terms, 3}, {K::Quote, 4},
-        {K::Table, 5},  {K::Grid, 3},    {K::Columns, 3}, {K::Block, 4}, {K::Figure, 3}, {K::Place, 2},
-        {K::Align, 2},  {K::Pad, 2},     {K::Stack, 2},  {K::RawBlock, 2},
+        {K::Table, 5},  {K::Grid, 3},    {K::Columns, 3}, {K::Block, 4}, {K::Figure, 3}, {K::Place, 3},
+        {K::Align, 2},  {K::Pad, 2},     {K::Stack, 2},  {K::RawBlock, 2}, {K::Placed, 3},
     };
     int total = 0;
     for (auto [k, w] : kWeights)
@@ -206,6 +252,13 @@ class Grower {
       case K::Place:
         if (in_float) return par(depth);
         return DocNode{K::Place, pick(3), pick(2), 0, blocks(depth + 1, 2, true)};
+      case K::Placed: {
+        // Words, or words in a framed block: placed content is drawn over what flows there,
+        // so the checker leaves its runs out of the overlap check.
+        DocNode words{K::Par, 0, 0, 0, inlines(depth + 1, 1 + pick(12), false, true)};
+        if (allowed(K::Block) && chance(3)) words = DocNode{K::Block, 0, 1, 0, {std::move(words)}};
+        return DocNode{K::Placed, pick(kPlaceAlignCount), pick(kPlaceShiftCount), 0, {std::move(words)}};
+      }
       case K::Align:
         return DocNode{K::Align, pick(3), 0, 0, blocks(depth + 1, 3, in_float)};
       case K::Pad:
@@ -254,14 +307,92 @@ class Writer {
 
  private:
   int next_ = 0;
-  int unordered_ = 0;  // inside footnotes and floats
   int group_ = 0, groups_ = 0;
+  int copies_ = 0;  // inside headings and table headers and footers
+  int placed_ = 0;  // inside placed elements
+  std::map<int, std::string> last_;  // each group's last token (of those not copied)
+  // The groups open, innermost last, and whether each is a cell's (set in the flow of the
+  // group around it, which bounds its pages too).
+  std::vector<std::pair<int, bool>> open_{{0, false}};
+  // Placements waiting for a next token: their index and their groups, innermost first
+  // (a cell's group, then the one around it, up to the first that is not a cell's).
+  std::vector<std::pair<std::size_t, std::vector<int>>> pending_;
+
+  // The group and those around it that bound its pages, innermost first.
+  std::vector<int> bounding_groups() const {
+    std::vector<int> out;
+    for (auto it = open_.rbegin(); it != open_.rend(); ++it) {
+      out.push_back(it->first);
+      if (!it->second) break;
+    }
+    return out;
+  }
 
   std::string token() {
     char buf[16];
     std::snprintf(buf, sizeof buf, "w%05d", ++next_);
-    out.tokens.push_back(DocToken{buf, unordered_ == 0, group_});
+    out.tokens.push_back(DocToken{buf, true, group_, copies_ > 0, placed_ > 0});
+    if (copies_ == 0) {
+      std::erase_if(pending_, [&](const auto& p) {
+        if (p.second.front() != group_) return false;
+        out.placements[p.first].after = buf;
+        return true;
+      });
+      last_[group_] = buf;
+    }
     return buf;
+  }
+
+  // Writes what `body` writes as a group of its own (a cell's: `cell`).
+  template <class F>
+  std::string own_group(F&& body, bool cell = false) {
+    int outer = std::exchange(group_, ++groups_);
+    open_.emplace_back(group_, cell);
+    std::string s = body();
+    open_.pop_back();
+    // Placements in it still waiting wait for the next token around it.
+    std::erase_if(pending_, [&](auto& p) {
+      if (p.second.front() != group_) return false;
+      p.second.erase(p.second.begin());
+      return p.second.empty();
+    });
+    group_ = outer;
+    return s;
+  }
+
+  // A placed element: its words a group of their own, set between the tokens around it.
+  template <class F>
+  std::string placed(F&& body) {
+    std::size_t index = out.placements.size();
+    std::vector<int> bounds = bounding_groups();
+    std::string before;
+    for (int g : bounds)
+      if (!last_[g].empty()) {
+        before = last_[g];
+        break;
+      }
+    out.placements.push_back(DocPlacement{copies_ == 0 ? before : "", "", ""});
+    std::size_t first = out.tokens.size();
+    ++placed_;
+    std::string s = own_group(body);
+    --placed_;
+    if (out.tokens.size() > first && copies_ == 0) {
+      out.placements[index].first = out.tokens[first].text;
+      pending_.emplace_back(index, std::move(bounds));
+    } else {
+      out.placements.erase(out.placements.begin() + std::ptrdiff_t(index));
+    }
+    return s;
+  }
+
+  static std::string place_args(const DocNode& n) {
+    int a = std::clamp(n.a, 0, kPlaceAlignCount - 1);
+    const PlaceShift& shift = kPlaceShift[std::clamp(n.b, 0, kPlaceShiftCount - 1)];
+    // Towards the inside: away from the right and bottom edges, else rightwards and down.
+    std::string s(kPlaceAlign[a]);
+    if (!shift.dx.empty()) s += std::string(", dx: ") + (a % 3 == 2 ? "-" : "") + std::string(shift.dx);
+    if (!shift.dy.empty()) s += std::string(", dy: ") + (a / 3 == 2 ? "-" : "") + std::string(shift.dy);
+    return s;
   }
 
   std::string blocks(const std::vector<DocNode>& kids, int indent) {
@@ -298,10 +429,8 @@ class Writer {
         return "#strong[" + inlines(n.kids) + "]";
       case K::Footnote: {
         std::string anchor = token();
-        ++unordered_;
         std::size_t first = out.tokens.size();
-        std::string body = inlines(n.kids);
-        --unordered_;
+        std::string body = own_group([&] { return inlines(n.kids); });
         if (out.tokens.size() > first) out.footnotes.push_back(DocFootnote{anchor, out.tokens[first].text});
         return anchor + "#footnote[" + body + "]";
       }
@@ -318,6 +447,8 @@ class Writer {
         return "#box(stroke: 0.5pt, inset: 2pt)[" + inlines(n.kids) + "]";
       case K::RawInline:
         return "`" + inlines(n.kids) + "`";
+      case K::PlacedInline:
+        return placed([&] { return "#place(" + place_args(n) + ")[" + inlines(n.kids) + "]"; });
       default:
         // A block where an inline was expected (never grown; kept harmless when shrunk).
         return "#[" + block(n, 0) + "]";
@@ -422,14 +553,10 @@ class Writer {
     Placement* mine = std::exchange(placement_, nullptr);
     int rowspan = std::max(1, c.a), colspan = std::clamp(c.b, 1, std::max(1, columns));
     if (c.kind != K::Cell) rowspan = colspan = 1;
-    // A cell over several rows is laid out after the rows it spans: its text counts by
-    // presence (its place in the frames' order is not its place in reading order).
-    if (rowspan > 1) ++unordered_;
-    int outer_group = group_;
-    if (columns > 1) group_ = ++groups_;
-    std::string body = content(c.kids);
-    group_ = outer_group;
-    if (rowspan > 1) --unordered_;
+    // A cell over several rows is laid out after the rows it spans, so it is a group of its
+    // own (its place in the frames' order is not its place in reading order), as each cell
+    // of several columns is.
+    std::string body = columns > 1 || rowspan > 1 ? own_group([&] { return content(c.kids); }, true) : content(c.kids);
     if (mine) colspan = mine->place(rowspan, colspan);
     if (c.kind != K::Cell || (rowspan == 1 && colspan == 1)) return body;
     std::string args;
@@ -457,6 +584,7 @@ class Writer {
     for (const DocNode& k : t.kids) {
       s += ", ";
       if (k.kind == K::Header || k.kind == K::Footer) {
+        ++copies_;
         s += name + (k.kind == K::Header ? ".header(" : ".footer(");
         if (t.c == 1) s += "repeat: false, ";
         bool first = true;
@@ -466,6 +594,7 @@ class Writer {
           s += cell(c, name, columns);
         }
         s += ")";
+        --copies_;
       } else {
         Placement* outer = std::exchange(placement_, &body);
         s += cell(k, name, columns);
@@ -481,11 +610,14 @@ class Writer {
         return n.kids.empty() ? "" : inlines(n.kids) + "\n\n";
       case K::Heading: {
         int level = std::clamp(n.a, 1, 3);
-        if (n.b == 0 && n.c == 0 && !n.kids.empty()) return std::string(std::size_t(level), '=') + " " + inlines(n.kids) + "\n\n";
+        ++copies_;
+        std::string text = inlines(n.kids);
+        --copies_;
+        if (n.b == 0 && n.c == 0 && !n.kids.empty()) return std::string(std::size_t(level), '=') + " " + text + "\n\n";
         std::string args = "level: " + std::to_string(level);
         if (n.c == 1) args += ", numbering: none";
         if (n.c == 2) args += ", numbering: \"I.a\"";
-        return "#heading(" + args + ")[" + inlines(n.kids) + "]\n\n";
+        return "#heading(" + args + ")[" + text + "]\n\n";
       }
       case K::Pagebreak:
         return n.a == 1 ? "#pagebreak(weak: true)\n\n" : "#pagebreak()\n\n";
@@ -508,22 +640,23 @@ class Writer {
       case K::Figure: {
         static constexpr std::string_view kPlacement[] = {"none", "auto", "top", "bottom"};
         int placement = std::clamp(n.a, 0, 3);
-        if (placement != 0) ++unordered_;
-        std::string body = n.kids.empty() ? "[]" : content({n.kids[0]});
-        std::string s = "#figure(" + body;
-        if (n.kids.size() > 1) s += ", caption: " + content({n.kids[1]});
-        if (placement != 0) s += ", placement: " + std::string(kPlacement[placement]);
-        if (placement != 0) --unordered_;
-        return s + ")\n\n";
+        auto write = [&] {
+          std::string s = "#figure(" + (n.kids.empty() ? "[]" : content({n.kids[0]}));
+          if (n.kids.size() > 1) s += ", caption: " + content({n.kids[1]});
+          if (placement != 0) s += ", placement: " + std::string(kPlacement[placement]);
+          return s + ")\n\n";
+        };
+        return placement != 0 ? own_group(write) : write();
       }
       case K::Place: {
         static constexpr std::string_view kWhere[] = {"auto", "top", "bottom"};
-        ++unordered_;
-        std::string s = "#place(" + std::string(kWhere[std::clamp(n.a, 0, 2)]) + ", float: true" +
-                        (n.b == 1 ? ", scope: \"parent\"" : "") + ", clearance: 1em)" + content(n.kids) + "\n\n";
-        --unordered_;
-        return s;
+        return own_group([&] {
+          return "#place(" + std::string(kWhere[std::clamp(n.a, 0, 2)]) + ", float: true" +
+                 (n.b == 1 ? ", scope: \"parent\"" : "") + ", clearance: 1em)" + content(n.kids) + "\n\n";
+        });
       }
+      case K::Placed:
+        return placed([&] { return "#place(" + place_args(n) + ")" + content(n.kids) + "\n\n"; });
       case K::Align: {
         static constexpr std::string_view kHow[] = {"center", "right", "left"};
         return "#align(" + std::string(kHow[std::clamp(n.a, 0, 2)]) + ")" + content(n.kids) + "\n\n";

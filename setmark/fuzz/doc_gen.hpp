@@ -14,9 +14,9 @@ namespace setmark::fuzz {
 enum class DocKind : std::uint8_t {
   // blocks
   Doc, Par, Heading, Pagebreak, List, Enum, Terms, Item, Quote, Table, Grid, Cell, Header, Footer,
-  Columns, Block, Figure, Place, Align, Pad, Stack, Outline, RawBlock,
+  Columns, Block, Figure, Place, Align, Pad, Stack, Outline, RawBlock, Placed,
   // inline
-  Word, LongWord, Emph, Strong, Footnote, Equation, Box, RawInline,
+  Word, LongWord, Emph, Strong, Footnote, Equation, Box, RawInline, PlacedInline,
 };
 
 struct DocNode {
@@ -42,15 +42,20 @@ DocMix bounded_mix();
 
 DocNode generate_document(std::uint64_t seed, const DocMix& mix);
 
-// A token the checker looks for: its text, and whether its place in the order counts
-// (tokens of footnotes and floats are checked by presence only).
+// A token the checker looks for: its text, and whether its place in the order counts.
 struct DocToken {
   std::string text;
   bool ordered = true;
-  // Order counts within a group: the document's flow is group 0, each cell of a table
-  // or grid of several columns a group of its own (a row broken over pages puts the rest
-  // of one cell after the start of the next).
+  // Order counts within a group: the document's flow is group 0; each footnote, float,
+  // placed element, cell over several rows and cell of a table or grid of several columns
+  // is a group of its own (a row broken over pages puts the rest of one cell after the start
+  // of the next; a note or a float is set away from its place in the flow).
   int group = 0;
+  // Printed more than once by design: a heading's (its outline entry), a table header's or
+  // footer's (repeated on each page).
+  bool copies = false;
+  // Part of a placed element, which is drawn over what flows where it is placed.
+  bool drawn_over = false;
 };
 // A footnote: the token written right before its mark, and the note's first token.
 struct DocFootnote {
@@ -58,10 +63,21 @@ struct DocFootnote {
   std::string first;
 };
 
+// A placed element (`place` without floating): its first token, and the tokens of its
+// group right before and after it (a cell's group without one: the group around the cell;
+// empty at the start or end). It is set on the page of its place in the flow, so between
+// those two tokens' pages.
+struct DocPlacement {
+  std::string before;
+  std::string first;
+  std::string after;
+};
+
 struct WrittenDocument {
   std::string markup;
   std::vector<DocToken> tokens;  // in source order
   std::vector<DocFootnote> footnotes;
+  std::vector<DocPlacement> placements;
 };
 
 // Numbers the tokens afresh from w00001, in source order.

@@ -2,6 +2,7 @@
 // placement checks, each shown finding the fault it is there for.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "fuzz/conservation_check.hpp"
@@ -16,9 +17,9 @@ std::set<std::string> kinds(const std::vector<Fault>& faults) {
   return out;
 }
 
-WrittenDocument by_hand(std::string markup, std::set<std::string> unordered = {}) {
-  WrittenDocument w{std::move(markup), {}, {}};
-  for (std::string& t : tokens_in(w.markup)) w.tokens.push_back(DocToken{t, !unordered.contains(t)});
+WrittenDocument by_hand(std::string markup, std::set<std::string> unordered = {}, std::set<std::string> copied = {}) {
+  WrittenDocument w{std::move(markup), {}, {}, {}};
+  for (std::string& t : tokens_in(w.markup)) w.tokens.push_back(DocToken{t, !unordered.contains(t), 0, copied.contains(t)});
   return w;
 }
 
@@ -47,7 +48,8 @@ TEST(ConservationGenerator, ShrinkingOffersSmallerDocuments) {
 }
 
 TEST(ConservationChecks, TokensLostOutOfOrderOrNoteTooEarly) {
-  WrittenDocument doc = by_hand("w00001 w00002#footnote[w00003] w00004", {"w00003"});
+  // w00001 and w00004 are printed more than once by design (as a heading's words are).
+  WrittenDocument doc = by_hand("w00001 w00002#footnote[w00003] w00004", {"w00003"}, {"w00001", "w00004"});
   doc.footnotes.push_back(DocFootnote{"w00002", "w00003"});
   struct Case {
     const char* what;
@@ -77,16 +79,121 @@ TEST(ConservationChecks, OrderCountsWithinAGroup) {
 
 TEST(ConservationChecks, TokensOfHandWrittenMarkup) {
   WrittenDocument doc = document_from_markup(
+      "= w00013\n\n"
       "w00001#footnote[w00002 #emph[w00003]] w00004 #place(top, float: true)[w00005] "
-      "#table(columns: 2, table.cell(rowspan: 2)[w00006], table.cell(colspan: 1)[w00007]) "
-      "#figure([w00008], placement: top) #figure([w00009]) w000010 xw00011");
-  std::vector<std::string> ordered, unordered;
-  for (const DocToken& t : doc.tokens) (t.ordered ? ordered : unordered).push_back(t.text);
-  EXPECT_EQ(ordered, (std::vector<std::string>{"w00001", "w00004", "w00007", "w00009"}));
-  EXPECT_EQ(unordered, (std::vector<std::string>{"w00002", "w00003", "w00005", "w00006", "w00008"}));
+      "#table(columns: 2, table.header([w00014]), table.cell(rowspan: 2)[w00006], table.cell(colspan: 1)[w00007]) "
+      "#figure([w00008], placement: top) #figure([w00009]) w000010 xw00011 #place(bottom, dx: 2pt)[w00015 w00016] "
+      "w00012");
+  std::map<std::string, DocToken> by_text;
+  for (const DocToken& t : doc.tokens) by_text[t.text] = t;
+  ASSERT_EQ(by_text.size(), 14u);
+  // The flow's own tokens are group 0; a note, a float, a placed element and each cell of a
+  // table of two columns are groups of their own, the words of one together.
+  std::vector<std::string> flow;
+  for (const DocToken& t : doc.tokens)
+    if (t.group == 0) flow.push_back(t.text);
+  EXPECT_EQ(flow, (std::vector<std::string>{"w00013", "w00001", "w00004", "w00009", "w00012"}));
+  EXPECT_EQ(by_text["w00002"].group, by_text["w00003"].group);
+  EXPECT_EQ(by_text["w00015"].group, by_text["w00016"].group);
+  std::set<int> groups;
+  for (const char* t : {"w00002", "w00005", "w00006", "w00007", "w00008", "w00014", "w00015"}) groups.insert(by_text[t].group);
+  EXPECT_EQ(groups.size(), 7u);
+  EXPECT_FALSE(groups.contains(0));
+  for (const DocToken& t : doc.tokens) {
+    EXPECT_TRUE(t.ordered) << t.text;
+    EXPECT_EQ(t.copies, t.text == "w00013" || t.text == "w00014") << t.text;
+    EXPECT_EQ(t.drawn_over, t.text == "w00015" || t.text == "w00016") << t.text;
+  }
   ASSERT_EQ(doc.footnotes.size(), 1u);
   EXPECT_EQ(doc.footnotes[0].anchor, "w00001");
   EXPECT_EQ(doc.footnotes[0].first, "w00002");
+  ASSERT_EQ(doc.placements.size(), 1u);
+  EXPECT_EQ(doc.placements[0].before, "w00009");
+  EXPECT_EQ(doc.placements[0].first, "w00015");
+  EXPECT_EQ(doc.placements[0].after, "w00012");
+}
+
+TEST(ConservationChecks, CopiesAndPlacedElements) {
+  // w00002 is a heading's (copied into an outline), w00004 and w00005 a placed element's.
+  WrittenDocument doc{"",
+                      {{"w00001", true, 0}, {"w00002", true, 0, true}, {"w00003", true, 1}, {"w00004", true, 2, false, true},
+                       {"w00005", true, 2, false, true}, {"w00006", true, 0}},
+                      {},
+                      {{"w00001", "w00004", "w00006"}}};
+  struct Case {
+    const char* what;
+    std::vector<FoundToken> found;
+    std::set<std::string> expected;
+  };
+  const Case cases[] = {
+      {"each once", {{"w00001", 0}, {"w00002", 0}, {"w00003", 0}, {"w00004", 0}, {"w00005", 0}, {"w00006", 1}}, {}},
+      {"a heading twice", {{"w00002", 0}, {"w00001", 0}, {"w00002", 0}, {"w00003", 0}, {"w00004", 0}, {"w00005", 0}, {"w00006", 0}}, {}},
+      {"a note's word twice, on one page",
+       {{"w00001", 0}, {"w00002", 0}, {"w00003", 0}, {"w00003", 0}, {"w00004", 0}, {"w00005", 0}, {"w00006", 0}}, {"duplicate"}},
+      {"a group's words swapped", {{"w00001", 0}, {"w00002", 0}, {"w00003", 0}, {"w00005", 0}, {"w00004", 0}, {"w00006", 0}}, {"order"}},
+      {"placed on the page after the word after it",
+       {{"w00001", 0}, {"w00002", 0}, {"w00003", 0}, {"w00006", 0}, {"w00004", 1}, {"w00005", 1}}, {"placed-on-wrong-page"}},
+      {"placed on the page before the word before it",
+       {{"w00004", 0}, {"w00005", 0}, {"w00001", 1}, {"w00002", 1}, {"w00003", 1}, {"w00006", 1}}, {"placed-on-wrong-page"}},
+      {"placed on either page of a break around it",
+       {{"w00001", 0}, {"w00002", 0}, {"w00003", 0}, {"w00006", 1}, {"w00004", 1}, {"w00005", 1}}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kinds(check_tokens(doc, c.found)), c.expected) << c.what;
+  // Placed words are drawn over the text and past the page's edges where the author puts them.
+  std::vector<PageBox> page{{200, 100}};
+  auto run = [](const char* text, double x0, double base) { return PlacedText{text, 0, x0, base - 10, x0 + 50, base + 2, 10, false}; };
+  EXPECT_EQ(kinds(check_placement({run("w00001", 10, 20), run("w00004", 30, 21), run("w00005", 180, 20)}, page, {"w00004", "w00005"})),
+            (std::set<std::string>{}));
+  EXPECT_EQ(kinds(check_placement({run("w00001", 10, 20), run("w00003", 30, 21)}, page, {"w00004", "w00005"})),
+            (std::set<std::string>{"overlap"}));
+}
+
+// A placed element with no word beside it in its cell is set between the words around its
+// table; in a float, between the float's own words only (a float moves on by itself).
+TEST(ConservationGenerator, PlacedElementsAreBoundedByTheWordsAroundThem) {
+  using K = DocKind;
+  auto word = [] { return DocNode{K::Word, 0, 0, 0, {}}; };
+  auto par = [&](int n) {
+    DocNode p{K::Par, 0, 0, 0, {}};
+    for (int i = 0; i < n; ++i) p.kids.push_back(word());
+    return p;
+  };
+  DocNode placed{K::Placed, 0, 0, 0, {par(1)}};
+  DocNode cell{K::Cell, 1, 1, 0, {placed}};
+  DocNode table{K::Table, 2, 0, 0, {DocNode{K::Cell, 1, 1, 0, {par(2)}}, cell}};
+  DocNode doc{K::Doc, 0, 0, 1, {par(1), table, par(1)}};
+  WrittenDocument w = write_document(doc);
+  ASSERT_EQ(w.placements.size(), 1u);
+  EXPECT_EQ(w.placements[0].before, "w00001");
+  EXPECT_EQ(w.placements[0].first, "w00004");
+  EXPECT_EQ(w.placements[0].after, "w00005");
+  DocNode floating{K::Place, 1, 0, 0, {par(1), placed}};
+  w = write_document(DocNode{K::Doc, 0, 0, 1, {par(1), floating, par(1)}});
+  ASSERT_EQ(w.placements.size(), 1u);
+  EXPECT_EQ(w.placements[0].before, "w00002");
+  EXPECT_EQ(w.placements[0].first, "w00003");
+  EXPECT_EQ(w.placements[0].after, "");
+}
+
+TEST(ConservationGenerator, GrowsTheConstructsOfPagesOfColumnsFloatsNotesAndPlacedElements) {
+  // Over a few hundred seeds every construct the checks above look after is grown.
+  std::map<std::string, int> seen;
+  for (std::uint64_t seed = 1; seed <= 300; ++seed) {
+    WrittenDocument w = write_document(generate_document(seed, full_mix()));
+    const std::string& m = w.markup;
+    if (m.find("columns: 2)") != std::string::npos && m.starts_with("#set page(")) ++seen["two-column pages"];
+    if (m.find("scope: \"parent\"") != std::string::npos) ++seen["parent floats"];
+    if (m.find("#footnote[") != std::string::npos && m.find("#footnote[") < m.find("#box(", m.find("#footnote[")) &&
+        !w.placements.empty())
+      ++seen["notes and boxes and placed elements"];
+    for (const DocPlacement& p : w.placements)
+      if (!p.before.empty() && !p.after.empty()) ++seen["placed between words"];
+    for (const char* what : {"#footnote[#box(", "#footnote[#[#block(", ", dx: ", ", dy: -", "#box(stroke: 0.5pt, inset: 2pt)[#place("})
+      if (m.find(what) != std::string::npos) ++seen[what];
+  }
+  for (const char* what : {"two-column pages", "parent floats", "notes and boxes and placed elements", "placed between words",
+                           "#footnote[#box(", "#footnote[#[#block(", ", dx: ", ", dy: -", "#box(stroke: 0.5pt, inset: 2pt)[#place("})
+    EXPECT_GT(seen[what], 3) << what;
 }
 
 TEST(ConservationChecks, OverlappingAndOffPageRuns) {
@@ -113,6 +220,28 @@ TEST(ConservationChecks, OverlappingAndOffPageRuns) {
       {"below the bottom", {run(10, 140, 50)}, {"off-page"}},
   };
   for (const Case& c : cases) EXPECT_EQ(kinds(check_placement(c.runs, page)), c.expected) << c.what;
+}
+
+// A warning that content overflows excuses what it is about, not the whole document.
+TEST(ConservationChecks, AnOverflowWarningExcusesItsOwnBlockOnly) {
+  struct Case {
+    const char* what;
+    const char* markup;
+    std::set<std::string> expected;
+  };
+  const Case cases[] = {
+      {"the overflowing block", "#set page(width: 200pt, height: 100pt)\n\n#block(breakable: false)[" 
+       "w00001 w00002 w00003 w00004 w00005 w00006 w00007 w00008 w00009 w00010 w00011 w00012 w00013 w00014 w00015 w00016 "
+       "w00017 w00018 w00019 w00020 w00021 w00022 w00023 w00024 w00025 w00026 w00027 w00028 w00029 w00030]\n",
+       {"off-page-warned"}},
+      {"text placed over other text beside it",
+       "#set page(width: 200pt, height: 100pt)\n\n#block(breakable: false)["
+       "w00001 w00002 w00003 w00004 w00005 w00006 w00007 w00008 w00009 w00010 w00011 w00012 w00013 w00014 w00015 w00016 "
+       "w00017 w00018 w00019 w00020 w00021 w00022 w00023 w00024 w00025 w00026 w00027 w00028 w00029 w00030]\n\n"
+       "#pagebreak()\n\nw00031 w00032\n\n#place(top + left)[w00033 w00034]\n",
+       {"off-page-warned", "overlap"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kinds(check_document(by_hand(c.markup)).faults), c.expected) << c.what;
 }
 
 TEST(ConservationChecks, CompiledDocuments) {

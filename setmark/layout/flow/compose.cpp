@@ -464,7 +464,11 @@ Result<Frame> compose_region(EngineContext& engine, FlowProgress& work, const Fl
     }
     FlowStop stop = std::move(std::get<FlowStop>(r));
     if (stop.kind == FlowStop::Relayout && stop.scope == PlaceScope::Parent) {
+      // The columns start again, so the notes they placed or deferred are met again: the
+      // rest of a note split in the abandoned pass would be printed once more beside it.
       work = checkpoint;
+      c.spill.reset();
+      c.footnote_queue.clear();
       continue;
     }
     if (stop.kind == FlowStop::Error) return std::unexpected(std::move(stop.errors));

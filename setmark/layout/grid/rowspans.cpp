@@ -81,8 +81,12 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
   if (last_auto != y) return {};
 
   AbsLength covered(0.0);
+  bool rows_placed = false;  // whether a row of the rowspan is placed already
   for (const PlacedRow& r : s.region_rows)
-    if (!r.fractional && r.y >= py && r.y < end) covered = scalar_add(covered, frame_height(r.frame));
+    if (r.y >= py && r.y < end) {
+      rows_placed = true;
+      if (!r.fractional) covered = scalar_add(covered, frame_height(r.frame));
+    }
   if (context)
     for (auto [ry, h] : context->rows)
       if (ry >= py && ry < end) covered = scalar_add(covered, h);
@@ -141,6 +145,9 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
   if (needed.size() > 1 || needed[0].v > covered.v) {
     needed[0] = scalar_max(AbsLength(0.0), scalar_sub(needed[0], covered));
   } else {
+    // A rowspan that needs no height (its content takes none, as placed content) is still
+    // laid out with its last row: with none of its rows placed it would never be.
+    if (!rows_placed && n == 0) heights_raise(heights, 0, AbsLength(0.0));
     return {};
   }
   AbsLength after(0.0);

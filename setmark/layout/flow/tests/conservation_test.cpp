@@ -159,6 +159,21 @@ std::vector<NoteCase> note_cases() {
 INSTANTIATE_TEST_SUITE_P(Flow, FootnoteCases, ::testing::ValuesIn(note_cases()),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// A note split in the first column of a two-column page, then a parent-scoped float that
+// sets the page again from its first column: the rest of the note is printed once (it was
+// printed a second time in the next column, beside the whole note).
+TEST(FlowColumns, NoteSplitBeforeAParentFloatIsPrintedOnce) {
+  CompiledDocument doc = compile_markup("#set page(width: 300pt, height: 260pt, margin: 25pt, columns: 2)\n" +
+                                        joined_tokens(0, 60) + "#footnote[" + joined_tokens(1000, 1060) + "]\n\n" +
+                                        "#place(top, float: true, scope: \"parent\", clearance: 1em)[" +
+                                        joined_tokens(2000, 2003) + "]\n\n" + joined_tokens(60, 120) + "\n");
+  ASSERT_EQ(doc.status, 0) << doc.err;
+  EXPECT_EQ(doc.lost(tokens(0, 120)), "");
+  EXPECT_EQ(doc.lost(tokens(1000, 1060)), "");
+  for (const std::string& t : tokens(1000, 1060)) EXPECT_EQ(doc.count(t), 1u) << t << "\n" << doc.text();
+  EXPECT_EQ(doc.lost(tokens(2000, 2003)), "");
+}
+
 TEST(FlowColumns, HeadingInThreeColumnsIsPrintedOnce) {
   CompiledDocument doc = compile_markup("#set page(height: 150pt, width: 300pt)\n#columns(3)[" + joined_tokens(0, 81) +
                                         "\n\n= w00081\n\n" + joined_tokens(82, 100) + "]\n");

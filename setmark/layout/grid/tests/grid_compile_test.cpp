@@ -116,6 +116,23 @@ TEST(GridCompile, RowsOfLongTablesArePrintedOnceInOrder) {
 }
 
 
+// A rowspan whose content takes no height (placed content) over rows nothing else gives a
+// height is laid out with its rows (it was never laid out, and its content lost).
+TEST(GridCompile, RowspansOfPlacedContentAlonePrintIt) {
+  const Conserved cases[] = {
+      {"alone in the grid", "#grid(columns: (auto,), grid.cell(rowspan: 2)[#place(top + left)[P0]])\nEnd0", {"P0", "End0"}},
+      {"before a row of text", "#grid(columns: (auto,), grid.cell(rowspan: 2)[#place(top + left)[P0]], [T0])\nEnd0",
+       {"T0", "End0"}, {"P0"}},
+      {"with gutters, beside another",
+       "#grid(columns: (20pt, 20pt), gutter: 4pt, grid.cell(rowspan: 3)[#place(top + left)[P0]], "
+       "grid.cell(rowspan: 2)[#place(bottom + right)[P1]])\nEnd0",
+       {"End0"}, {"P0", "P1"}},
+      {"after rows of text", "#grid(columns: (auto,), [T0], grid.cell(rowspan: 2)[#place(horizon)[P0]])\nEnd0",
+       {"T0", "End0"}, {"P0"}},
+  };
+  for (const Conserved& c : cases) expect_conserved(c, compile_markup(c.markup));
+}
+
 // A set rule that gives some sides of the table's stroke or inset keeps the defaults of the
 // others: the table is drawn as if those were written out.
 TEST(GridCompile, SetRulesFoldStrokeAndInsetSideBySide) {
