@@ -87,5 +87,23 @@ const CodeCase kFoundationCasts[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Foundations, CastsMarkupTest, ::testing::ValuesIn(kFoundationCasts));
 
+// Parameters that take auto beside the values of one target: auto is always listed last,
+// and a value that reaches the target's cast gets the target's own message.
+const CodeCase kAutoOrCasts[] = {
+    {"#text(number-type: \"bold\")[a]", "error: 1:20: expected \"lining\", \"old-style\", or auto"},
+    {"#text(number-type: 1)[a]", "error: 1:20: expected \"lining\", \"old-style\", or auto, found integer"},
+    {"#image(bytes(\"x\"), format: \"bmp\")", "error: 1:28: expected \"png\", \"jpg\", \"gif\", dictionary, \"svg\", or auto"},
+    {"#heading(level: \"2\")[a]", "error: 1:17: expected integer or auto, found string"},
+    {"#scale(x: 2)[a]",
+     "error: 1:11: expected ratio, length, or auto, found integer (hint: a length needs a unit - did you mean 2pt?)"},
+    {"#outline(indent: 2)", "error: 1:18: expected relative length, function, or auto, found integer"},
+    {"#set page(binding: center)", "error: 1:20: must be `left` or `right`"},
+    {"#datetime(year: 2020, month: 1, day: 1).display(1)", "error: 1:49: expected string or auto, found integer"},
+    {"#datetime(year: 2020, month: 1, day: 1).display(\"[year\")",
+     "error: 1:49: missing closing bracket for bracket at index 0"},
+    {"#datetime(year: 2020, month: 1, day: 1).display(auto)", "2020-01-01"},
+};
+INSTANTIATE_TEST_SUITE_P(AutoOr, CastsMarkupTest, ::testing::ValuesIn(kAutoOrCasts));
+
 }  // namespace
 }  // namespace setmark::test

@@ -26,7 +26,7 @@ CastResult<std::int64_t> cast_month(ScriptValue v) {
 CastResult<std::optional<DatetimePattern>> cast_pattern(ScriptValue v) {
   if (v.is<AutoValue>()) return std::optional<DatetimePattern>();
   auto s = cast_str(v);
-  if (!s) return std::unexpected(cast_mismatch_error(join_accepted_inputs(accepted_kind(ValueKind::Auto), accepted_kind(ValueKind::Str)), v));
+  if (!s) return std::unexpected(cast_mismatch_error(join_accepted_inputs(accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Auto)), v));
   auto p = parse_datetime_format(s->view());
   if (!p) return std::unexpected(std::move(p.error()));
   return std::optional<DatetimePattern>(std::move(*p));
@@ -110,7 +110,7 @@ ParameterList pd_construct() {
 ParameterList pd_self() { return {param_self(ValueKind::Datetime)}; }
 ParameterList pd_display() {
   return {param_self(ValueKind::Datetime),
-          param_optional(join_accepted_inputs(accepted_kind(ValueKind::Auto), accepted_kind(ValueKind::Str)), "pattern",
+          param_optional(join_accepted_inputs(accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Auto)), "pattern",
                          "The format used to display the datetime.", &default_auto)};
 }
 
