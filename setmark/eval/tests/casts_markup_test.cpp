@@ -102,6 +102,11 @@ const CodeCase kAutoOrCasts[] = {
     {"#datetime(year: 2020, month: 1, day: 1).display(\"[year\")",
      "error: 1:49: missing closing bracket for bracket at index 0"},
     {"#datetime(year: 2020, month: 1, day: 1).display(auto)", "2020-01-01"},
+    {"#smartquote(quotes: 5)", "error: 1:21: expected dictionary, array, string, or auto, found integer"},
+    {"#text(script: \"abcdef\")[a]", "error: 1:15: expected three or four letter script code (ISO 15924 or 'math')"},
+    {"#set text(script: \"ab\")", "error: 1:19: expected three or four letter script code (ISO 15924 or 'math')"},
+    {"#text(script: 1)[a]", "error: 1:15: expected string or auto, found integer"},
+    {"#set text(script: \"Latn\")\n#set text(script: \"abc\")\n#set text(script: auto)\nok", "ok"},
 };
 INSTANTIATE_TEST_SUITE_P(AutoOr, CastsMarkupTest, ::testing::ValuesIn(kAutoOrCasts));
 
