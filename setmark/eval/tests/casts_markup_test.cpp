@@ -110,5 +110,20 @@ const CodeCase kAutoOrCasts[] = {
 };
 INSTANTIATE_TEST_SUITE_P(AutoOr, CastsMarkupTest, ::testing::ValuesIn(kAutoOrCasts));
 
+// Named parameters with ranges: the range of the field's kind comes before its own.
+const CodeCase kNamedRanges[] = {
+    {"#datetime(month: 13)", "error: 1:18: month is invalid"},
+    {"#datetime(month: 0)", "error: 1:18: month is invalid"},
+    {"#datetime(month: 300)", "error: 1:18: number too large"},
+    {"#datetime(month: -1)", "error: 1:18: number must be at least zero"},
+    {"#datetime(month: \"1\")", "error: 1:18: expected integer, found string"},
+    {"#datetime(year: -3000000000)", "error: 1:17: number too large"},
+    {"#datetime(day: 300)", "error: 1:16: number too large"},
+    {"#range(1, 5, step: 0)", "error: 1:20: number must not be zero"},
+    {"#(1.0).to-bytes(size: -1)", "error: 1:23: number must be at least zero"},
+    {"#datetime(year: 2020, month: 12, day: 1).display()", "2020-12-01"},
+};
+INSTANTIATE_TEST_SUITE_P(NamedRanges, CastsMarkupTest, ::testing::ValuesIn(kNamedRanges));
+
 }  // namespace
 }  // namespace setmark::test

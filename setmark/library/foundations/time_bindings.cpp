@@ -15,9 +15,9 @@ namespace setmark {
 
 namespace {
 
-// A month: an int from 1 to 12.
+// A month: an int from 0 to 255 as any byte-sized field, then from 1 to 12.
 CastResult<std::int64_t> cast_month(ScriptValue v) {
-  auto i = cast_int(std::move(v));
+  auto i = cast_u8(std::move(v));
   if (!i) return std::unexpected(std::move(i.error()));
   if (*i < 1 || *i > 12) return value_error("month is invalid");
   return *i;
