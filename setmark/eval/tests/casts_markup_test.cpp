@@ -125,5 +125,18 @@ const CodeCase kNamedRanges[] = {
 };
 INSTANTIATE_TEST_SUITE_P(NamedRanges, CastsMarkupTest, ::testing::ValuesIn(kNamedRanges));
 
+// Required positional parameters: a refused value is blamed at the value, not the call.
+const CodeCase kRequiredPositional[] = {
+    {"#float(none)", "error: 1:8: expected float, boolean, integer, decimal, ratio, or string, found none"},
+    {"#float(\"x\")", "error: 1:8: invalid float: x"},
+    {"#repr(float(true)) #repr(float(50%)) #repr(float(\"\u22121.5\")) #repr(float(2))", "1.0 0.5 -1.5 2.0"},
+    {"#int(none)", "error: 1:6: expected integer, boolean, float, decimal, or string, found none"},
+    {"#calc.root(8, index: 3)", "error: 1:15: the argument `index` is positional (hint: try removing `index:`)"},
+    {"#calc.root(8, 3.0)", "error: 1:15: expected integer, found float"},
+    {"#assert(\"x\")", "error: 1:9: expected boolean, found string"},
+    {"#cmyk(10%, 10%, 10%)", "error: 1:2: missing argument: key/black component"},
+};
+INSTANTIATE_TEST_SUITE_P(RequiredPositional, CastsMarkupTest, ::testing::ValuesIn(kRequiredPositional));
+
 }  // namespace
 }  // namespace setmark::test
