@@ -138,5 +138,17 @@ const CodeCase kRequiredPositional[] = {
 };
 INSTANTIATE_TEST_SUITE_P(RequiredPositional, CastsMarkupTest, ::testing::ValuesIn(kRequiredPositional));
 
+// Variadic positional parameters: every refused value is reported, in argument order.
+const CodeCase kVariadic[] = {
+    {"#numbering(\"1\", -1, \"x\")",
+     "error: 1:17: number must be at least zero; error: 1:21: expected integer, found string"},
+    {"#numbering(\"1.a\", 2, 3, ..(x: 1))", "error: 1:25: unexpected argument: x"},
+    {"#numbering(\"1.a\", 2, 3)", "2.c"},
+    {"#calc.norm(1, \"x\", 2.0, none)", "error: 1:15: expected float, found string; error: 1:25: expected float, found none"},
+    {"#version(1, (2, -1), \"x\")",
+     "error: 1:13: number must be at least zero; error: 1:22: expected integer or array, found string"},
+};
+INSTANTIATE_TEST_SUITE_P(Variadic, CastsMarkupTest, ::testing::ValuesIn(kVariadic));
+
 }  // namespace
 }  // namespace setmark::test
