@@ -99,5 +99,68 @@ const CodeCase kFoundationCasts[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Foundations, CastsMarkupTest, ::testing::ValuesIn(kFoundationCasts));
 
+// Parameters that take auto beside the values of one target: auto is always listed last,
+// and a value that reaches the target's cast gets the target's own message.
+const CodeCase kAutoOrCasts[] = {
+    {"#text(number-type: \"bold\")[a]", "error: 1:20: expected \"lining\", \"old-style\", or auto"},
+    {"#text(number-type: 1)[a]", "error: 1:20: expected \"lining\", \"old-style\", or auto, found integer"},
+    {"#image(bytes(\"x\"), format: \"bmp\")", "error: 1:28: expected \"png\", \"jpg\", \"gif\", dictionary, \"svg\", or auto"},
+    {"#heading(level: \"2\")[a]", "error: 1:17: expected integer or auto, found string"},
+    {"#scale(x: 2)[a]",
+     "error: 1:11: expected ratio, length, or auto, found integer (hint: a length needs a unit - did you mean 2pt?)"},
+    {"#outline(indent: 2)", "error: 1:18: expected relative length, function, or auto, found integer"},
+    {"#set page(binding: center)", "error: 1:20: must be `left` or `right`"},
+    {"#datetime(year: 2020, month: 1, day: 1).display(1)", "error: 1:49: expected string or auto, found integer"},
+    {"#datetime(year: 2020, month: 1, day: 1).display(\"[year\")",
+     "error: 1:49: missing closing bracket for bracket at index 0"},
+    {"#datetime(year: 2020, month: 1, day: 1).display(auto)", "2020-01-01"},
+    {"#smartquote(quotes: 5)", "error: 1:21: expected dictionary, array, string, or auto, found integer"},
+    {"#text(script: \"abcdef\")[a]", "error: 1:15: expected three or four letter script code (ISO 15924 or 'math')"},
+    {"#set text(script: \"ab\")", "error: 1:19: expected three or four letter script code (ISO 15924 or 'math')"},
+    {"#text(script: 1)[a]", "error: 1:15: expected string or auto, found integer"},
+    {"#set text(script: \"Latn\")\n#set text(script: \"abc\")\n#set text(script: auto)\nok", "ok"},
+};
+INSTANTIATE_TEST_SUITE_P(AutoOr, CastsMarkupTest, ::testing::ValuesIn(kAutoOrCasts));
+
+// Named parameters with ranges: the range of the field's kind comes before its own.
+const CodeCase kNamedRanges[] = {
+    {"#datetime(month: 13)", "error: 1:18: month is invalid"},
+    {"#datetime(month: 0)", "error: 1:18: month is invalid"},
+    {"#datetime(month: 300)", "error: 1:18: number too large"},
+    {"#datetime(month: -1)", "error: 1:18: number must be at least zero"},
+    {"#datetime(month: \"1\")", "error: 1:18: expected integer, found string"},
+    {"#datetime(year: -3000000000)", "error: 1:17: number too large"},
+    {"#datetime(day: 300)", "error: 1:16: number too large"},
+    {"#range(1, 5, step: 0)", "error: 1:20: number must not be zero"},
+    {"#(1.0).to-bytes(size: -1)", "error: 1:23: number must be at least zero"},
+    {"#datetime(year: 2020, month: 12, day: 1).display()", "2020-12-01"},
+};
+INSTANTIATE_TEST_SUITE_P(NamedRanges, CastsMarkupTest, ::testing::ValuesIn(kNamedRanges));
+
+// Required positional parameters: a refused value is blamed at the value, not the call.
+const CodeCase kRequiredPositional[] = {
+    {"#float(none)", "error: 1:8: expected float, boolean, integer, decimal, ratio, or string, found none"},
+    {"#float(\"x\")", "error: 1:8: invalid float: x"},
+    {"#repr(float(true)) #repr(float(50%)) #repr(float(\"\u22121.5\")) #repr(float(2))", "1.0 0.5 -1.5 2.0"},
+    {"#int(none)", "error: 1:6: expected integer, boolean, float, decimal, or string, found none"},
+    {"#calc.root(8, index: 3)", "error: 1:15: the argument `index` is positional (hint: try removing `index:`)"},
+    {"#calc.root(8, 3.0)", "error: 1:15: expected integer, found float"},
+    {"#assert(\"x\")", "error: 1:9: expected boolean, found string"},
+    {"#cmyk(10%, 10%, 10%)", "error: 1:2: missing argument: key/black component"},
+};
+INSTANTIATE_TEST_SUITE_P(RequiredPositional, CastsMarkupTest, ::testing::ValuesIn(kRequiredPositional));
+
+// Variadic positional parameters: every refused value is reported, in argument order.
+const CodeCase kVariadic[] = {
+    {"#numbering(\"1\", -1, \"x\")",
+     "error: 1:17: number must be at least zero; error: 1:21: expected integer, found string"},
+    {"#numbering(\"1.a\", 2, 3, ..(x: 1))", "error: 1:25: unexpected argument: x"},
+    {"#numbering(\"1.a\", 2, 3)", "2.c"},
+    {"#calc.norm(1, \"x\", 2.0, none)", "error: 1:15: expected float, found string; error: 1:25: expected float, found none"},
+    {"#version(1, (2, -1), \"x\")",
+     "error: 1:13: number must be at least zero; error: 1:22: expected integer or array, found string"},
+};
+INSTANTIATE_TEST_SUITE_P(Variadic, CastsMarkupTest, ::testing::ValuesIn(kVariadic));
+
 }  // namespace
 }  // namespace setmark::test

@@ -46,6 +46,13 @@ const LocatedCase kCounters[] = {
     {"#let c = counter(\"x\")\n#c.update(n => n - 1)#context c.get()",
      "error: 2:11: number must be at least zero"},
     {"#context counter(\"c\").get()", "(0,)"},
+    // The numbering of `display` is auto, a pattern or a function, checked at its value.
+    {"#context counter(\"c\").display(1)", "error: 1:31: expected string, function, or auto, found integer"},
+    {"#context counter(\"c\").display(none)", "error: 1:31: expected string, function, or auto, found none"},
+    {"#context counter(\"c\").display(\"x\")", "error: 1:31: invalid numbering pattern"},
+    {"#context counter(\"c\").display(auto) #context counter(\"c\").display(n => n + 1) "
+     "#context counter(\"c\").display(\"(1)\")",
+     "0 1 (0)"},
 };
 INSTANTIATE_TEST_SUITE_P(Counters, IntrospectionMarkupTest, ::testing::ValuesIn(kCounters));
 

@@ -7,6 +7,7 @@
 
 #include "eval/tests/helpers.hpp"
 #include "library/foundations/ops.hpp"
+#include "library/foundations/repr_value.hpp"
 #include "library/foundations/scope.hpp"
 #include "library/foundations/value_hash.hpp"
 #include "library/layout/tiling_record.hpp"
@@ -165,6 +166,20 @@ TEST(LibraryValues, TilingsCompareByIdentityThenRecord) {
   EXPECT_FALSE(values_equal(t, tiling(5, 1, std::nullopt), sink));
   EXPECT_FALSE(values_equal(t, tiling(5, 0, RelativePlacement::Parent), sink));
   EXPECT_EQ(script_value_hash(t), script_value_hash(tiling(5, 0, std::nullopt)));
+}
+
+// A tiling shows its tile size, and its spacing when that is not zero.
+TEST(LibraryValues, TilingReprShowsSizeAndSpacing) {
+  MemoryEnv env;  // installs the library
+  auto tiling = [](double w, double sx, double sy) {
+    TilingRecord r;
+    r.size = Size{Scalar(w), Scalar(5)};
+    r.spacing = Size{Scalar(sx), Scalar(sy)};
+    return ScriptValue(Tiling{std::make_shared<const TilingRecord>(std::move(r))});
+  };
+  EXPECT_EQ(repr_script_value_text(tiling(10, 0, 0)), "tiling((10pt, 5pt), ..)");
+  EXPECT_EQ(repr_script_value_text(tiling(10, 0, 2)), "tiling((10pt, 5pt), spacing: (0pt, 2pt), ..)");
+  EXPECT_EQ(repr_script_value_text(tiling(28.3465, 0, 0)), "tiling((28.35pt, 5pt), ..)");
 }
 
 // The methods of counters and states, in their scopes' order.

@@ -192,11 +192,9 @@ const NativeFunctionRecord* const kIntMethods[] = {&kSignum, &kBitNot, &kBitAnd,
 // ---------------------------------------------------------------- float
 
 RoutineResult f_construct(EngineContext&, const CallContext&, Arguments& args) {
-  SETMARK_TRY(value, require_positional_value(args, "value"));
+  SETMARK_TRY(value, require_positional<float_construct>(args, "value"));
   SETMARK_DONE();
-  auto r = float_construct(value);
-  if (!r) return std::unexpected(hinted_message_to_error(args.span, std::move(r.error())));
-  return ScriptValue(*r);
+  return ScriptValue(value);
 }
 Result<double> take_float_self(Arguments& args) { return require_positional_float(args, "self"); }
 RoutineResult f_is_nan(EngineContext&, const CallContext&, Arguments& args) {

@@ -75,6 +75,9 @@ std::string repr_value(const ScriptValue& v) {
     case ValueKind::Relative: return repr_relative(v.as<Relative>());
     case ValueKind::Fraction: return repr_fraction(v.as<Fraction>());
     case ValueKind::Color: case ValueKind::Gradient: return installed_kind_hooks(v.kind()).repr(v);
+    case ValueKind::Tiling:
+      if (const auto& repr = kind_hooks(ValueKind::Tiling).repr; repr && v.as<Tiling>().record) return repr(v);
+      return "<tiling>";
     case ValueKind::Version: {
       std::vector<std::string> parts;
       for (auto p : v.as<Version>().parts) parts.push_back(std::to_string(p));

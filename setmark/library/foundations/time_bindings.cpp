@@ -15,9 +15,9 @@ namespace setmark {
 
 namespace {
 
-// A month: an int from 1 to 12.
+// A month: an int from 0 to 255 as any byte-sized field, then from 1 to 12.
 CastResult<std::int64_t> cast_month(ScriptValue v) {
-  auto i = cast_int(std::move(v));
+  auto i = cast_u8(std::move(v));
   if (!i) return std::unexpected(std::move(i.error()));
   if (*i < 1 || *i > 12) return value_error("month is invalid");
   return *i;
@@ -26,7 +26,7 @@ CastResult<std::int64_t> cast_month(ScriptValue v) {
 CastResult<std::optional<DatetimePattern>> cast_pattern(ScriptValue v) {
   if (v.is<AutoValue>()) return std::optional<DatetimePattern>();
   auto s = cast_str(v);
-  if (!s) return std::unexpected(cast_mismatch_error(join_accepted_inputs(accepted_kind(ValueKind::Auto), accepted_kind(ValueKind::Str)), v));
+  if (!s) return std::unexpected(cast_mismatch_error(join_accepted_inputs(accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Auto)), v));
   auto p = parse_datetime_format(s->view());
   if (!p) return std::unexpected(std::move(p.error()));
   return std::optional<DatetimePattern>(std::move(*p));
@@ -110,7 +110,7 @@ ParameterList pd_construct() {
 ParameterList pd_self() { return {param_self(ValueKind::Datetime)}; }
 ParameterList pd_display() {
   return {param_self(ValueKind::Datetime),
-          param_optional(join_accepted_inputs(accepted_kind(ValueKind::Auto), accepted_kind(ValueKind::Str)), "pattern",
+          param_optional(join_accepted_inputs(accepted_kind(ValueKind::Str), accepted_kind(ValueKind::Auto)), "pattern",
                          "The format used to display the datetime.", &default_auto)};
 }
 

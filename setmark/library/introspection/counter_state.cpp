@@ -12,6 +12,7 @@
 #include "library/foundations/dynamic_payload.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/function.hpp"
+#include "library/foundations/numbering.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/param_tables.hpp"
 #include "library/foundations/repr_value.hpp"
@@ -135,6 +136,24 @@ Result<ScriptValue> state_construct(EngineContext&, const CallContext&, Argument
 // --- Methods ----------------------------------------------------------------------------------
 
 CastResult<Counter> counter_self(ScriptValue v) { return cast_counter(v); }
+// The numbering of `display`: auto, a pattern (checked) or a function.
+CastResult<ScriptValue> cast_display_numbering(ScriptValue v) {
+  if (v.is<AutoValue>()) return v;
+  if (v.is<Str>() || v.is<Symbol>()) {
+    Str text = *cast_str(v);
+    if (!parse_numbering_pattern(text.view())) return std::unexpected(HintedMessage{Str(kInvalidNumberingPattern), {}});
+    return ScriptValue(std::move(text));
+  }
+  if (v.is<Function>() || v.is<TypeRef>()) {
+    auto f = cast_function(std::move(v));
+    if (!f) return std::unexpected(std::move(f.error()));
+    return ScriptValue(std::move(*f));
+  }
+  return std::unexpected(cast_mismatch_error(
+      join_accepted_inputs(accepted_union({AcceptedInput::of_kind(ValueKind::Str), AcceptedInput::of_kind(ValueKind::Function)}),
+                           AcceptedInput::of_kind(ValueKind::Auto)),
+      v));
+}
 CastResult<State> state_self(ScriptValue v) { return cast_state(v); }
 
 Result<ScriptValue> counter_get(EngineContext& engine, const CallContext& ctx, Arguments& args) {
@@ -161,7 +180,7 @@ Result<ScriptValue> counter_at(EngineContext& engine, const CallContext& ctx, Ar
 Result<ScriptValue> counter_display(EngineContext& engine, const CallContext& ctx, Arguments& args) {
   auto self = require_positional<&counter_self>(args, "self");
   if (!self) return std::unexpected(std::move(self.error()));
-  auto numbering = take_positional<&cast_any>(args);
+  auto numbering = take_positional<&cast_display_numbering>(args);
   if (!numbering) return std::unexpected(std::move(numbering.error()));
   auto both = take_named<&cast_bool>(args, "both");
   if (!both) return std::unexpected(std::move(both.error()));

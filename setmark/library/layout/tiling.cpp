@@ -11,6 +11,7 @@
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/param_desc.hpp"
+#include "library/foundations/repr_def.hpp"
 #include "library/foundations/type_desc.hpp"
 #include "library/layout/regions.hpp"
 
@@ -140,6 +141,10 @@ void install_tiling() {
       h.write_u128(frame_hash(t.frame));
       for (Scalar s : {t.size.x, t.size.y, t.spacing.x, t.spacing.y}) h.write_u64(std::bit_cast<std::uint64_t>(s.v));
       h.write_u64(t.relative ? 1 + std::uint64_t(*t.relative) : 0);
+    };
+    kind_hooks(ValueKind::Tiling).repr = [](const ScriptValue& v) {
+      const TilingRecord& t = *v.as<Tiling>().record;
+      return repr_tiling(t.size.x.v, t.size.y.v, t.spacing.x.v, t.spacing.y.v);
     };
   });
 }

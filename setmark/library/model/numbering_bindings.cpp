@@ -21,16 +21,11 @@ Result<ScriptValue> numbering_native(EngineContext& engine, const CallContext& c
   Span span = args.span;
   auto numbering = require_positional<&cast_numbering_value>(args, "numbering");
   if (!numbering) return std::unexpected(std::move(numbering.error()));
-  std::vector<std::uint64_t> numbers;
-  for (;;) {
-    auto n = take_positional<&cast_u64>(args);
-    if (!n) return std::unexpected(std::move(n.error()));
-    if (!*n) break;
-    numbers.push_back(**n);
-  }
+  auto numbers = take_all_positional<&cast_u64>(args);
+  if (!numbers) return std::unexpected(std::move(numbers.error()));
   if (auto left = reject_leftover_arguments(take_remaining_arguments(args)); !left)
     return std::unexpected(std::move(left.error()));
-  return numbering_apply(*numbering, engine, ctx, numbers, span);
+  return numbering_apply(*numbering, engine, ctx, *numbers, span);
 }
 
 ParameterList numbering_params() {

@@ -11,6 +11,7 @@
 #include "library/layout/cast_layout.hpp"
 #include "library/text/raw_highlight.hpp"
 #include "library/text/smart_quotes.hpp"
+#include "library/text/writing_script.hpp"
 #include "library/text/cast_settings.hpp"
 #include "library/text/decoration.hpp"
 #include "library/visualize/shape_forms.hpp"
@@ -179,6 +180,14 @@ CastResult<ScriptValue> c_region(ScriptValue v) {
   if (!region) return std::unexpected(std::move(region.error()));
   return region_code_to_str(*region);
 }
+// A writing-script code, stored in lower case.
+CastResult<ScriptValue> c_script(ScriptValue v) {
+  if (v.is<AutoValue>()) return v;
+  if (!v.is<Str>() && !v.is<Symbol>()) return std::unexpected(cast_mismatch_error(in_str_or_auto(), v));
+  auto script = cast_writing_script(std::move(v));
+  if (!script) return std::unexpected(std::move(script.error()));
+  return four_letter_code_as_str(*script);
+}
 CastResult<ScriptValue> c_text_dir(ScriptValue v) {
   auto r = field_auto_direction(v);
   if (!r || r->is<AutoValue>()) return r;
@@ -305,7 +314,7 @@ constexpr FieldRow kTextFields[] = {
     {"bottom-edge", Set, false, false, false, in_bottom_edge, d_baseline, nullptr, "The bottom end of the conceptual frame around the text used for layout and positioning."},
     {"lang", Set, false, false, false, in_str, d_en, c_lang, "An ISO 639-1/2/3 language code."},
     {"region", Set, false, false, false, in_str_or_none, default_none, c_region, "An ISO 3166-1 alpha-2 region code."},
-    {"script", Set, false, false, false, in_str_or_auto, default_auto, nullptr, "The OpenType writing script."},
+    {"script", Set, false, false, false, in_str_or_auto, default_auto, c_script, "The OpenType writing script."},
     {"dir", Set, false, false, false, in_dir, default_auto, c_text_dir, "The dominant direction for text and inline objects."},
     {"hyphenate", Set, false, false, false, in_bool_or_auto, default_auto, nullptr, "Whether to hyphenate text to improve line breaking."},
     {"costs", Set, false, false, false, in_dictionary, d_costs, c_costs, "The costs of various choices when laying out text, as ratios of the default cost.", true, nullptr, f_per_key},

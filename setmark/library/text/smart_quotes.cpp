@@ -236,10 +236,9 @@ CastResult<ScriptValue> field_smartquote_quotes(ScriptValue v) {
   if (v.is<AutoValue>()) return v;
   if (!v.is<Str>() && !v.is<Symbol>() && !v.is<Array>() && !v.is<Dictionary>())
     return std::unexpected(cast_mismatch_error(
-        join_accepted_inputs(join_accepted_inputs(join_accepted_inputs(AcceptedInput::of_kind(ValueKind::Auto),
-                                                                       AcceptedInput::of_kind(ValueKind::Str)),
-                                                  AcceptedInput::of_kind(ValueKind::Array)),
-                             AcceptedInput::of_kind(ValueKind::Dictionary)),
+        join_accepted_inputs(accepted_union({AcceptedInput::of_kind(ValueKind::Dictionary),
+                                             AcceptedInput::of_kind(ValueKind::Array), AcceptedInput::of_kind(ValueKind::Str)}),
+                             AcceptedInput::of_kind(ValueKind::Auto)),
         v));
   auto set = cast_smart_quote_set(v);
   if (!set) return std::unexpected(set.error());

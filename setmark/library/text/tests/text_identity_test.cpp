@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase("smartquote(quotes: (double: 1))", "error: expected array, string, or auto, found integer"),
         CodeCase("smartquote(quotes: (triple: \"ab\"))",
                  "error: unexpected key \"triple\", valid keys are \"double\" and \"single\""),
-        CodeCase("smartquote(quotes: 5)", "error: expected auto, string, array, or dictionary, found integer")));
+        CodeCase("smartquote(quotes: 5)", "error: expected dictionary, array, string, or auto, found integer")));
 
 }  // namespace
 }  // namespace setmark::test
