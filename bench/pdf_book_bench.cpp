@@ -23,6 +23,7 @@
 
 #include "layout/pages/page_seams.hpp"
 #include "pdf/book_data.h"
+#include "pdf/book_environment.h"
 #include "pdf/engine_environment.h"
 #include "pdf/export_parts.hpp"
 #include "pdf/generate.h"
@@ -267,24 +268,62 @@ void edit_counters(benchmark::State& state) {
   state.counters["paragraphs_shaped"] = double(shaped);
 }
 
-void BM_BookPdfCold(benchmark::State& state) {
-  Bench bench;
-  BookData book = corpus_book(bench.chapters);
-  bench.generate(state, book);  // fonts scanned and loaded once, as in a running program
+// Each iteration one cold call of `run` (the caches emptied before it), with the stages of
+// the last one.
+template <class Run>
+void cold_iterations(benchmark::State& state, Run&& run) {
   setmark::set_timing_enabled(true);
   for (auto _ : state) {
     state.PauseTiming();
     setmark::memo_evict(0);
     setmark::timing_clear();
     state.ResumeTiming();
-    bench.generate(state, book);
+    run();
   }
   setmark::set_timing_enabled(false);
   stage_counters(state);
+}
+
+void BM_BookPdfCold(benchmark::State& state) {
+  Bench bench;
+  BookData book = corpus_book(bench.chapters);
+  bench.generate(state, book);  // fonts scanned and loaded once, as in a running program
+  cold_iterations(state, [&] { bench.generate(state, book); });
   state.counters["pages_kib"] = double(fs::file_size(bench.out)) / 1024.0;
   state.counters["peak_rss_mib"] = peak_rss_mib();
 }
 BENCHMARK(BM_BookPdfCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The corpus book as one page run: its markup with the page turns before chapters and
+// matter sections taken out, so that the body is one flow of pages, compiled and exported
+// cold. `runs` counts the page runs laid out in all passes (the body's one beside the title
+// pages' own).
+std::string one_run_markup(const BookData& book) {
+  std::string text = build_book_markup(book).text;
+  for (std::string_view turn : {"#turn-to-odd()\n", "  turn-to-odd()\n", "#pagebreak(weak: true)\n",
+                                "  pagebreak(weak: true)\n"})
+    for (std::size_t at; (at = text.find(turn)) != std::string::npos;) text.erase(at, turn.size());
+  return text;
+}
+
+void BM_BookPdfOneRunCold(benchmark::State& state) {
+  Bench bench;
+  const std::string markup = one_run_markup(corpus_book(bench.chapters));
+  const BookEnvironment env = make_book_environment(markup, {});
+  std::size_t runs = 0, bytes = 0;
+  auto compile = [&] {
+    std::size_t before = setmark::page_runs_laid_out();
+    CompileOutcome outcome = compile_book(env);
+    if (!outcome.pdf) return state.SkipWithError("the one-run book did not compile");
+    runs = setmark::page_runs_laid_out() - before;
+    bytes = outcome.pdf->size();
+  };
+  compile();  // fonts loaded once, as in a running program
+  cold_iterations(state, compile);
+  state.counters["runs"] = double(runs);
+  state.counters["pages_kib"] = double(bytes) / 1024.0;
+}
+BENCHMARK(BM_BookPdfOneRunCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_BookPdfAfterSceneEdit(benchmark::State& state) {
   Bench bench;
@@ -310,16 +349,7 @@ void BM_DesignBookPdfCold(benchmark::State& state) {
   DesignBook design(bench.chapters);
   BookData book = design.book();
   bench.generate(state, book);
-  setmark::set_timing_enabled(true);
-  for (auto _ : state) {
-    state.PauseTiming();
-    setmark::memo_evict(0);
-    setmark::timing_clear();
-    state.ResumeTiming();
-    bench.generate(state, book);
-  }
-  setmark::set_timing_enabled(false);
-  stage_counters(state);
+  cold_iterations(state, [&] { bench.generate(state, book); });
   state.counters["pages_kib"] = double(fs::file_size(bench.out)) / 1024.0;
   state.counters["peak_rss_mib"] = peak_rss_mib();
 }
