@@ -19,9 +19,13 @@
 #include "library/layout/element_getters.hpp"
 #include "library/layout/regions.hpp"
 #include "library/text/text_style.hpp"
+#include "library/introspection/tracked.hpp"
+#include "realize/memo_call.hpp"
 #include "realize/sink.hpp"
+#include "realize/work_pool.hpp"
 #include "utils/diag.hpp"
 #include "utils/fatal.hpp"
+#include "utils/memory_budget.hpp"
 
 namespace setmark::flow {
 
@@ -381,11 +385,88 @@ std::optional<Tag> tag_of_element(const Content& elem) {
   return g_tag_decoder(*v);
 }
 
+std::size_t& paragraph_ahead_threads() {
+  static std::size_t threads = 0;
+  return threads;
+}
+
+namespace {
+
+// Fewer paragraphs than this are laid out where collection meets them.
+constexpr std::size_t kParagraphsAheadMin = 4;
+
+// The flow's paragraphs laid out ahead on the work pool into the paragraph memo, each with
+// the locator and position that collection gives it and with a sink and a question record
+// of its own, both dropped. Collection then takes them in document order from the memo,
+// whose hits replay their warnings and hand their questions on as the layouts themselves
+// would. Nothing is laid out ahead while no thread of the pool is idle (a book's page runs
+// keep them all busy), nor when the memo cannot serve the layouts.
+void lay_paragraphs_ahead(EngineContext& engine, std::span<const RealizedPair> children, const SplitLocator& locator,
+                          Size base, bool expand) {
+  const std::size_t threads = paragraph_ahead_threads();
+  if (threads == 1 || !memo_usable(engine)) return;
+  if (threads == 0 && engine_work_pool().spare_threads() == 0) return;
+  struct Ahead {
+    const Content* par;
+    const StyleCascade* chain;
+    Locator locator;
+    ParagraphPlacement position;
+  };
+  std::vector<Ahead> todo;
+  // The keys drawn as collection draws them: a paragraph, a block or a placement each.
+  SplitLocator keys = locator;
+  ParagraphPlacement position = ParagraphPlacement::First;
+  for (const RealizedPair& pair : children) {
+    const Content& c = *pair.content;
+    if (par_kind().is(c)) {
+      todo.push_back({&c, &pair.styles, keys.next_key(span_key(c.span)), position});
+      position = ParagraphPlacement::Consecutive;
+    } else if (block_kind().is(c)) {
+      keys.next_key(span_key(c.span));
+      position = ParagraphPlacement::Other;
+    } else if (place_kind().is(c)) {
+      keys.next_key(span_key(c.span));
+    } else if (!tag_kind().is(c) && content_element_data(c).name == "pagebreak") {
+      break;  // collection ends here with its error
+    }
+  }
+  if (todo.size() < kParagraphsAheadMin) return;
+  const std::size_t budget = memory_budget();
+  auto one = [&](std::size_t i) {
+    MemoryBudgetScope scope(budget);
+    // What the layout notes of later regions stays with its memo entry, not with whatever
+    // else runs on this thread.
+    struct OwnRegionReads {
+      std::vector<char> outer;
+      OwnRegionReads() { outer.swap(memo_detail::t_reads_later_regions); }
+      ~OwnRegionReads() { outer.swap(memo_detail::t_reads_later_regions); }
+    } region_reads;
+    DiagnosticSink sink;
+    std::vector<IntrospectorCall> questions;
+    std::optional<TrackedIntrospector> introspector;
+    EngineContext own = engine;
+    own.sink = &sink;
+    own.diagnostics = &sink;
+    if (engine.introspector) own.introspector = &introspector.emplace(engine.introspector->inner(), &questions);
+    const Ahead& a = todo[i];
+    (void)layout_paragraph_memoized(own, *a.par, a.locator, *a.chain, base, expand, a.position);
+  };
+  if (threads == 0) {
+    engine_work_pool().parallel_for_spare(todo.size(), one);
+  } else {
+    WorkPool pool(WorkPool::Workers{threads - 1});
+    pool.parallel_for(todo.size(), one);
+  }
+}
+
+}  // namespace
+
 Result<std::vector<FlowPiece>> collect_flow(EngineContext& engine, FlowArena& arena,
                                             std::span<const RealizedPair> children, Locator locator, Size base,
                                             bool expand, FlowRole role) {
   Collector c{engine, arena, children, base, expand, locator_new(locator), {}, ParagraphPlacement::First};
   c.output.reserve(children.size());
+  if (role != FlowRole::Inline) lay_paragraphs_ahead(engine, children, c.locator, base, expand);
   auto r = role == FlowRole::Inline ? c.inline_children() : c.block_children();
   if (!r) return std::unexpected(std::move(r.error()));
   return std::move(c.output);
