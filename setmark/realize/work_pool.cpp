@@ -36,6 +36,9 @@ WorkPool::WorkPool(std::size_t threads) : WorkPool(Workers{threads ? threads : d
 WorkPool::WorkPool(Workers workers) {
   workers_.reserve(workers.count);
   for (std::size_t i = 0; i < workers.count; ++i) workers_.emplace_back([this] { work(); });
+  // Ready when made: its workers wait for work, so that a first call finds them spare.
+  std::unique_lock lock(mutex_);
+  started_.wait(lock, [&] { return idle_ >= workers_.size(); });
 }
 
 WorkPool::~WorkPool() {
@@ -53,6 +56,7 @@ void WorkPool::work() {
     {
       std::unique_lock lock(mutex_);
       ++idle_;
+      started_.notify_all();
       wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       --idle_;
       if (queue_.empty()) return;

@@ -47,6 +47,7 @@ class WorkPool {
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable started_;  // a worker began to wait
   std::deque<std::function<void()>> queue_;
   std::size_t idle_ = 0;  // threads waiting for queued work: workers and waiting callers
   bool stopping_ = false;

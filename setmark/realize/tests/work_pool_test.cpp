@@ -64,6 +64,12 @@ void await_spare(WorkPool& pool, std::size_t n) {
   while (pool.spare_threads() != n) std::this_thread::yield();
 }
 
+TEST(WorkPool, APoolIsReadyWhenMadeItsWorkersSpare) {
+  WorkPool pool(WorkPool::Workers{3});
+  EXPECT_EQ(pool.spare_threads(), 3u);
+  EXPECT_EQ(WorkPool(WorkPool::Workers{0}).spare_threads(), 0u);
+}
+
 TEST(WorkPool, ASpareCallTakesInTheIdleThreadsAndNoneWhenAllAreBusy) {
   WorkPool pool(WorkPool::Workers{1});
   await_spare(pool, 1);
