@@ -133,6 +133,15 @@ void WorkPool::run_indices(std::size_t count, const std::function<void(std::size
   if (shared->error) std::rethrow_exception(shared->error);
 }
 
+void WorkPool::post(std::function<void()> task) {
+  if (workers_.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(task));
+  }
+  wake_.notify_all();
+}
+
 std::size_t WorkPool::spare_threads() {
   std::lock_guard lock(mutex_);
   return idle_ > queue_.size() ? idle_ - queue_.size() : 0;

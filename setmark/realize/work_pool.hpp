@@ -34,6 +34,9 @@ class WorkPool {
   // The same on the calling thread and on the threads of the pool that are idle now (none
   // when all are busy), also from inside a body: for work that a busy pool need not help.
   void parallel_for_spare(std::size_t count, const std::function<void(std::size_t)>& body);
+  // Queues `task` for the first thread to fall idle: a worker, or a caller waiting in
+  // `parallel_for`; nothing runs it while all are busy. Without workers nothing is queued.
+  void post(std::function<void()> task);
   // The threads idle now beyond those that queued work will take.
   std::size_t spare_threads();
   // Whether the calling thread runs a body of some `parallel_for` now.

@@ -70,6 +70,23 @@ TEST(WorkPool, APoolIsReadyWhenMadeItsWorkersSpare) {
   EXPECT_EQ(WorkPool(WorkPool::Workers{0}).spare_threads(), 0u);
 }
 
+TEST(WorkPool, APostedTaskRunsOnAnIdleWorkerAndNothingIsQueuedWithoutWorkers) {
+  WorkPool pool(WorkPool::Workers{1});
+  std::latch ran(1);
+  std::thread::id on;
+  pool.post([&] {
+    on = std::this_thread::get_id();
+    ran.count_down();
+  });
+  ran.wait();
+  EXPECT_NE(on, std::this_thread::get_id());
+  WorkPool none(WorkPool::Workers{0});
+  bool touched = false;
+  none.post([&] { touched = true; });
+  none.parallel_for(3, [](std::size_t) {});
+  EXPECT_FALSE(touched);
+}
+
 TEST(WorkPool, ASpareCallTakesInTheIdleThreadsAndNoneWhenAllAreBusy) {
   WorkPool pool(WorkPool::Workers{1});
   await_spare(pool, 1);
