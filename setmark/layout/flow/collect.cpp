@@ -108,9 +108,9 @@ struct ParagraphsAhead {
   std::mutex lock;
   std::condition_variable done;
 
-  // A helper's loop: the next paragraphs nobody took. It touches nothing of the flow once
-  // every paragraph is taken, so a helper starting after collection is harmless.
-  void help() {
+  // Lays out the next paragraph nobody took; false when none is left. It touches nothing of
+  // the flow once every paragraph is taken, so a helper starting after collection is harmless.
+  bool help_one() {
     for (std::size_t i; (i = next.fetch_add(1)) < items.size();) {
       std::uint8_t free = Free;
       if (!state[i].compare_exchange_strong(free, Running)) continue;
@@ -120,6 +120,12 @@ struct ParagraphsAhead {
         state[i].store(Done);
       }
       done.notify_all();
+      return true;
+    }
+    return false;
+  }
+  void help() {
+    while (help_one()) {
     }
   }
   void lay_out(const Item& a) {
@@ -145,12 +151,21 @@ struct ParagraphsAhead {
     if (i >= items.size()) return;
     std::uint8_t seen = Free;
     if (state[i].compare_exchange_strong(seen, Taken) || seen != Running) return;
-    std::unique_lock guard(lock);
-    done.wait(guard, [&] { return state[i].load() == Done; });
+    // While a helper lays it out, the next ones nobody took are laid out here.
+    while (state[i].load() != Done)
+      if (!help_one()) {
+        std::unique_lock guard(lock);
+        done.wait(guard, [&] { return state[i].load() == Done; });
+      }
   }
   // Every paragraph taken, none still laid out: the flow may go.
   void close() {
-    for (std::size_t i = 0; i < items.size(); ++i) take(i);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      std::uint8_t free = Free;
+      state[i].compare_exchange_strong(free, Taken);
+    }
+    std::unique_lock guard(lock);
+    for (std::size_t i = 0; i < items.size(); ++i) done.wait(guard, [&] { return state[i].load() != Running; });
   }
 };
 
