@@ -23,6 +23,7 @@
 
 #include "layout/pages/page_seams.hpp"
 #include "pdf/book_data.h"
+#include "pdf/book_environment.h"
 #include "pdf/engine_environment.h"
 #include "pdf/export_parts.hpp"
 #include "pdf/generate.h"
@@ -267,24 +268,62 @@ void edit_counters(benchmark::State& state) {
   state.counters["paragraphs_shaped"] = double(shaped);
 }
 
-void BM_BookPdfCold(benchmark::State& state) {
-  Bench bench;
-  BookData book = corpus_book(bench.chapters);
-  bench.generate(state, book);  // fonts scanned and loaded once, as in a running program
+// Each iteration one cold call of `run` (the caches emptied before it), with the stages of
+// the last one.
+template <class Run>
+void cold_iterations(benchmark::State& state, Run&& run) {
   setmark::set_timing_enabled(true);
   for (auto _ : state) {
     state.PauseTiming();
     setmark::memo_evict(0);
     setmark::timing_clear();
     state.ResumeTiming();
-    bench.generate(state, book);
+    run();
   }
   setmark::set_timing_enabled(false);
   stage_counters(state);
+}
+
+void BM_BookPdfCold(benchmark::State& state) {
+  Bench bench;
+  BookData book = corpus_book(bench.chapters);
+  bench.generate(state, book);  // fonts scanned and loaded once, as in a running program
+  cold_iterations(state, [&] { bench.generate(state, book); });
   state.counters["pages_kib"] = double(fs::file_size(bench.out)) / 1024.0;
   state.counters["peak_rss_mib"] = peak_rss_mib();
 }
 BENCHMARK(BM_BookPdfCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The corpus book as one page run: its markup with the page turns before chapters and
+// matter sections taken out, so that the body is one flow of pages, compiled and exported
+// cold. `runs` counts the page runs laid out in all passes (the body's one beside the title
+// pages' own).
+std::string one_run_markup(const BookData& book) {
+  std::string text = build_book_markup(book).text;
+  for (std::string_view turn : {"#turn-to-odd()\n", "  turn-to-odd()\n", "#pagebreak(weak: true)\n",
+                                "  pagebreak(weak: true)\n"})
+    for (std::size_t at; (at = text.find(turn)) != std::string::npos;) text.erase(at, turn.size());
+  return text;
+}
+
+void BM_BookPdfOneRunCold(benchmark::State& state) {
+  Bench bench;
+  const std::string markup = one_run_markup(corpus_book(bench.chapters));
+  const BookEnvironment env = make_book_environment(markup, {});
+  std::size_t runs = 0, bytes = 0;
+  auto compile = [&] {
+    std::size_t before = setmark::page_runs_laid_out();
+    CompileOutcome outcome = compile_book(env);
+    if (!outcome.pdf) return state.SkipWithError("the one-run book did not compile");
+    runs = setmark::page_runs_laid_out() - before;
+    bytes = outcome.pdf->size();
+  };
+  compile();  // fonts loaded once, as in a running program
+  cold_iterations(state, compile);
+  state.counters["runs"] = double(runs);
+  state.counters["pages_kib"] = double(bytes) / 1024.0;
+}
+BENCHMARK(BM_BookPdfOneRunCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_BookPdfAfterSceneEdit(benchmark::State& state) {
   Bench bench;
@@ -310,16 +349,7 @@ void BM_DesignBookPdfCold(benchmark::State& state) {
   DesignBook design(bench.chapters);
   BookData book = design.book();
   bench.generate(state, book);
-  setmark::set_timing_enabled(true);
-  for (auto _ : state) {
-    state.PauseTiming();
-    setmark::memo_evict(0);
-    setmark::timing_clear();
-    state.ResumeTiming();
-    bench.generate(state, book);
-  }
-  setmark::set_timing_enabled(false);
-  stage_counters(state);
+  cold_iterations(state, [&] { bench.generate(state, book); });
   state.counters["pages_kib"] = double(fs::file_size(bench.out)) / 1024.0;
   state.counters["peak_rss_mib"] = peak_rss_mib();
 }
@@ -361,6 +391,17 @@ std::string self_path() {
   return ec ? std::string() : p.string();
 }
 
+// What a child process reports: the typesetting, the font scan before it and the stages.
+int print_child_figures(std::chrono::steady_clock::time_point t0, std::chrono::steady_clock::time_point t1,
+                        std::chrono::steady_clock::time_point t2) {
+  std::map<std::string, double> stages = stage_totals(setmark::timing_events());
+  std::printf("%f %f %f %f %f %f %f\n", std::chrono::duration<double, std::milli>(t2 - t1).count(),
+              std::chrono::duration<double, std::milli>(t1 - t0).count(), stages["eval"], stages["realize"],
+              stages["layout"], stages["pdf"], stages["passes"]);
+  if (const char* trace = std::getenv("PDF_BENCH_TRACE")) std::ofstream(trace) << setmark::timing_trace_json(setmark::timing_events());
+  return 0;
+}
+
 int first_export_child(const char* out) {
   std::vector<Chapter> chapters = read_corpus(SETMARK_BENCH_CORPUS);
   BookData book = DesignBook(chapters).book();
@@ -376,17 +417,34 @@ int first_export_child(const char* out) {
     std::fprintf(stderr, "%s\n", r.error().c_str());
     return 1;
   }
-  std::map<std::string, double> stages = stage_totals(setmark::timing_events());
-  std::printf("%f %f %f %f %f %f %f\n", std::chrono::duration<double, std::milli>(t2 - t1).count(),
-              std::chrono::duration<double, std::milli>(t1 - t0).count(), stages["eval"], stages["realize"],
-              stages["layout"], stages["pdf"], stages["passes"]);
-  if (const char* trace = std::getenv("PDF_BENCH_TRACE")) std::ofstream(trace) << setmark::timing_trace_json(setmark::timing_events());
-  return 0;
+  return print_child_figures(t0, t1, t2);
 }
 
-std::optional<FirstExport> run_first_export(std::int64_t threads, const fs::path& out, std::string& error) {
-  std::string command = "SETMARK_THREADS=" + std::to_string(threads) + " '" + self_path() + "' --first-export '" +
-                        out.string() + "'";
+// The corpus book as one page run in a process of its own (--one-run), after the same font
+// scan: the compile and export, the PDF written to `out`.
+int one_run_child(const char* out) {
+  const BookEnvironment env = make_book_environment(one_run_markup(corpus_book(read_corpus(SETMARK_BENCH_CORPUS))), {});
+  auto t0 = std::chrono::steady_clock::now();
+  start_book_font_warm_up();
+  finish_book_font_warm_up();
+  auto t1 = std::chrono::steady_clock::now();
+  setmark::set_timing_enabled(true);
+  CompileOutcome outcome = compile_book(env);
+  auto t2 = std::chrono::steady_clock::now();
+  setmark::set_timing_enabled(false);
+  if (!outcome.pdf) {
+    std::fprintf(stderr, "the one-run book did not compile\n");
+    return 1;
+  }
+  std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(outcome.pdf->data()),
+                                             std::streamsize(outcome.pdf->size()));
+  return print_child_figures(t0, t1, t2);
+}
+
+std::optional<FirstExport> run_first_export(std::int64_t threads, const fs::path& out, std::string& error,
+                                            std::string_view mode = "--first-export") {
+  std::string command = "SETMARK_THREADS=" + std::to_string(threads) + " '" + self_path() + "' " + std::string(mode) +
+                        " '" + out.string() + "'";
   FILE* child = ::popen(command.c_str(), "r");
   if (!child) return error = "cannot start the child process", std::nullopt;
   FirstExport r;
@@ -398,14 +456,17 @@ std::optional<FirstExport> run_first_export(std::int64_t threads, const fs::path
   return r;
 }
 
-void BM_DesignBookPdfFirstInProcess(benchmark::State& state) {
-  static std::string first_pdf;  // the bytes every run must give, whatever its threads
+// Iterations of a child process on state.range(0) threads; every PDF must be the bytes of
+// the first one of the same mode.
+void child_iterations(benchmark::State& state, std::string_view mode) {
+  static std::map<std::string, std::string, std::less<>> first_pdfs;
+  std::string& first_pdf = first_pdfs[std::string(mode)];
   fs::path dir = fs::temp_directory_path() / ("pdf-first-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   FirstExport last;
   for (auto _ : state) {
     std::string error;
-    auto r = run_first_export(state.range(0), dir / "book.pdf", error);
+    auto r = run_first_export(state.range(0), dir / "book.pdf", error, mode);
     if (!r) {
       state.SkipWithError(error.c_str());
       break;
@@ -426,6 +487,8 @@ void BM_DesignBookPdfFirstInProcess(benchmark::State& state) {
   state.counters["export_ms"] = last.export_ms;
   state.counters["passes"] = last.passes;
 }
+
+void BM_DesignBookPdfFirstInProcess(benchmark::State& state) { child_iterations(state, "--first-export"); }
 BENCHMARK(BM_DesignBookPdfFirstInProcess)->ArgName("threads")->Arg(1)->Arg(2)->Arg(8)->Iterations(3)
     ->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -478,12 +541,18 @@ void BM_ProgramFontStart(benchmark::State& state) {
   state.counters["without_cache_median_ms"] = median(cold);
 }
 BENCHMARK(BM_ProgramFontStart)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
+// The corpus book as one page run, each compile in a fresh process on 1, 2 and 8 threads in
+// all: the same bytes on each.
+void BM_BookPdfOneRunOnThreads(benchmark::State& state) { child_iterations(state, "--one-run"); }
+BENCHMARK(BM_BookPdfOneRunOnThreads)->ArgName("threads")->Arg(1)->Arg(2)->Arg(8)->Iterations(3)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--first-export") return first_export_child(argv[2]);
   if (argc == 2 && std::string_view(argv[1]) == "--font-start") return font_start_child();
+  if (argc == 3 && std::string_view(argv[1]) == "--one-run") return one_run_child(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -28,8 +28,19 @@ class WorkPool {
 
   // Runs body(i) for every i in [0, count), on the pool and on the calling thread, and
   // returns when all are done. An exception of a body is rethrown here (the first one);
-  // the other indices still run. Nested calls from a body run inline.
+  // the other indices still run. Nested calls from a body run inline. While the caller
+  // waits for indices that other threads took, it runs work queued on the pool.
   void parallel_for(std::size_t count, const std::function<void(std::size_t)>& body);
+  // The same on the calling thread and on the threads of the pool that are idle now (none
+  // when all are busy), also from inside a body: for work that a busy pool need not help.
+  void parallel_for_spare(std::size_t count, const std::function<void(std::size_t)>& body);
+  // Queues `task` for the first thread to fall idle: a worker, or a caller waiting in
+  // `parallel_for`; nothing runs it while all are busy. Without workers nothing is queued.
+  void post(std::function<void()> task);
+  // The threads idle now beyond those that queued work will take.
+  std::size_t spare_threads();
+  // Whether the calling thread runs a body of some `parallel_for` now.
+  static bool in_body();
 
   // Queues a job for the workers; without workers it waits for a thread that helps.
   void spawn(std::function<void()> job);
@@ -40,10 +51,15 @@ class WorkPool {
 
  private:
   void work();
+  // Runs the indices with `helpers` tasks queued for other threads (`spare`: as many as are
+  // idle, at most `helpers`).
+  void run_indices(std::size_t count, const std::function<void(std::size_t)>& body, std::size_t helpers, bool spare);
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable wake_;
+  std::condition_variable started_;  // a worker began to wait
   std::deque<std::function<void()>> queue_;
+  std::size_t idle_ = 0;  // threads waiting for queued work: workers and waiting callers
   bool stopping_ = false;
 };
 

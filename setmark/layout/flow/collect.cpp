@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -19,9 +22,13 @@
 #include "library/layout/element_getters.hpp"
 #include "library/layout/regions.hpp"
 #include "library/text/text_style.hpp"
+#include "library/introspection/tracked.hpp"
+#include "realize/memo_call.hpp"
 #include "realize/sink.hpp"
+#include "realize/work_pool.hpp"
 #include "utils/diag.hpp"
 #include "utils/fatal.hpp"
+#include "utils/memory_budget.hpp"
 
 namespace setmark::flow {
 
@@ -74,6 +81,113 @@ Axes<AxisAlignment> styles_align(const StyleCascade& chain) {
   return resolve_alignment_dir(style_alignment(chain), text_dir(chain));
 }
 
+// Fewer paragraphs than this are laid out where collection meets them.
+constexpr std::size_t kParagraphsAheadMin = 4;
+
+// The paragraphs of one flow, laid out ahead by the threads of the pool that fall idle while
+// collection runs: each into the paragraph memo, with the locator and position that collection
+// gives it and with a sink and a question record of its own, both dropped. Collection takes
+// every paragraph in document order: one no thread took yet it lays out itself (as without
+// any pool), one laid out ahead comes from the memo, whose hit replays its warnings and hands
+// its questions on as the layout itself would; one being laid out ahead it waits for.
+struct ParagraphsAhead {
+  enum : std::uint8_t { Free, Taken, Running, Done };
+  struct Item {
+    const Content* par;
+    const StyleCascade* chain;
+    Locator locator;
+    ParagraphPlacement position;
+  };
+  EngineContext engine;
+  Size base;
+  bool expand = false;
+  std::size_t budget = 0;
+  std::vector<Item> items;
+  std::unique_ptr<std::atomic<std::uint8_t>[]> state;
+  std::atomic<std::size_t> next{0};
+  std::mutex lock;
+  std::condition_variable done;
+
+  // Lays out the next paragraph nobody took; false when none is left. It touches nothing of
+  // the flow once every paragraph is taken, so a helper starting after collection is harmless.
+  bool help_one() {
+    for (std::size_t i; (i = next.fetch_add(1)) < items.size();) {
+      std::uint8_t free = Free;
+      if (!state[i].compare_exchange_strong(free, Running)) continue;
+      // A failure is collection's to meet: it lays the paragraph out again in its turn (no
+      // memo entry was made) and meets it in its place.
+      try {
+        lay_out(items[i]);
+      } catch (...) {
+      }
+      {
+        std::lock_guard guard(lock);
+        state[i].store(Done);
+      }
+      done.notify_all();
+      return true;
+    }
+    return false;
+  }
+  void help() {
+    while (help_one()) {
+    }
+  }
+  void lay_out(const Item& a) {
+    MemoryBudgetScope scope(budget);
+    // What the layout notes of later regions stays with its memo entry, not with whatever
+    // else runs on this thread.
+    struct OwnRegionReads {
+      std::vector<char> outer;
+      OwnRegionReads() { outer.swap(memo_detail::t_reads_later_regions); }
+      ~OwnRegionReads() { outer.swap(memo_detail::t_reads_later_regions); }
+    } region_reads;
+    DiagnosticSink sink;
+    std::vector<IntrospectorCall> questions;
+    std::optional<TrackedIntrospector> introspector;
+    EngineContext own = engine;
+    own.sink = &sink;
+    own.diagnostics = &sink;
+    if (engine.introspector) own.introspector = &introspector.emplace(engine.introspector->inner(), &questions);
+    (void)layout_paragraph_memoized(own, *a.par, a.locator, *a.chain, base, expand, a.position);
+  }
+  // Collection's turn at paragraph `i`: taken, or waited for while a helper lays it out.
+  void take(std::size_t i) {
+    if (i >= items.size()) return;
+    std::uint8_t seen = Free;
+    if (state[i].compare_exchange_strong(seen, Taken) || seen != Running) return;
+    // While a helper lays it out, the next ones nobody took are laid out here.
+    while (state[i].load() != Done)
+      if (!help_one()) {
+        std::unique_lock guard(lock);
+        done.wait(guard, [&] { return state[i].load() == Done; });
+      }
+  }
+  // Every paragraph taken, none still laid out: the flow may go.
+  void close() {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      std::uint8_t free = Free;
+      state[i].compare_exchange_strong(free, Taken);
+    }
+    std::unique_lock guard(lock);
+    for (std::size_t i = 0; i < items.size(); ++i) done.wait(guard, [&] { return state[i].load() != Running; });
+  }
+};
+
+// The helpers of one collection, closed when it ends (also on an error).
+struct AheadRun {
+  std::unique_ptr<WorkPool> own_pool;  // tests' thread count
+  std::shared_ptr<ParagraphsAhead> ahead;
+  std::size_t taken = 0;
+  ~AheadRun() {
+    if (ahead) ahead->close();
+  }
+  void take() {
+    if (ahead) ahead->take(taken);
+    ++taken;
+  }
+};
+
 struct Collector {
   EngineContext& engine;
   FlowArena& arena;
@@ -83,6 +197,7 @@ struct Collector {
   SplitLocator locator;
   std::vector<FlowPiece> output;
   ParagraphPlacement position = ParagraphPlacement::First;
+  AheadRun* ahead = nullptr;  // the paragraphs laid out ahead, if any
 
   void spacing(Relative amount, const StyleCascade& chain, SpacingWeakness w) {
     FlowPiece p;
@@ -135,6 +250,7 @@ struct Collector {
   }
 
   Result<void> paragraph(const Content& par, const StyleCascade& chain) {
+    if (ahead) ahead->take();
     Locator loc = locator.next_key(span_key(par.span));
     auto lines = layout_paragraph_memoized(engine, par, loc, chain, base, expand, position);
     if (!lines) return std::unexpected(std::move(lines.error()));
@@ -381,11 +497,62 @@ std::optional<Tag> tag_of_element(const Content& elem) {
   return g_tag_decoder(*v);
 }
 
+std::size_t& paragraph_ahead_threads() {
+  static std::size_t threads = 0;
+  return threads;
+}
+
+namespace {
+
+// Starts the helpers of a flow's collection, when the flow has paragraphs enough and the
+// memo can serve their layouts.
+void lay_paragraphs_ahead(AheadRun& run, EngineContext& engine, std::span<const RealizedPair> children,
+                          const SplitLocator& locator, Size base, bool expand) {
+  const std::size_t threads = paragraph_ahead_threads();
+  if (threads == 1 || !memo_usable(engine)) return;
+  WorkPool* pool = &engine_work_pool();
+  if (threads > 1) pool = (run.own_pool = std::make_unique<WorkPool>(WorkPool::Workers{threads - 1})).get();
+  if (pool->thread_count() == 0) return;
+  auto ahead = std::make_shared<ParagraphsAhead>();
+  // The keys drawn as collection draws them: a paragraph, a block or a placement each.
+  SplitLocator keys = locator;
+  ParagraphPlacement position = ParagraphPlacement::First;
+  for (const RealizedPair& pair : children) {
+    const Content& c = *pair.content;
+    if (par_kind().is(c)) {
+      ahead->items.push_back({&c, &pair.styles, keys.next_key(span_key(c.span)), position});
+      position = ParagraphPlacement::Consecutive;
+    } else if (block_kind().is(c)) {
+      keys.next_key(span_key(c.span));
+      position = ParagraphPlacement::Other;
+    } else if (place_kind().is(c)) {
+      keys.next_key(span_key(c.span));
+    } else if (!tag_kind().is(c) && content_element_data(c).name == "pagebreak") {
+      break;  // collection ends here with its error
+    }
+  }
+  if (ahead->items.size() < kParagraphsAheadMin) return;
+  ahead->engine = engine;
+  ahead->base = base;
+  ahead->expand = expand;
+  ahead->budget = memory_budget();
+  ahead->state = std::make_unique<std::atomic<std::uint8_t>[]>(ahead->items.size());
+  for (std::size_t i = 0; i < ahead->items.size(); ++i) ahead->state[i].store(ParagraphsAhead::Free);
+  run.ahead = ahead;
+  const std::size_t helpers = std::min(pool->thread_count(), ahead->items.size() - 1);
+  for (std::size_t i = 0; i < helpers; ++i) pool->post([ahead] { ahead->help(); });
+}
+
+}  // namespace
+
 Result<std::vector<FlowPiece>> collect_flow(EngineContext& engine, FlowArena& arena,
                                             std::span<const RealizedPair> children, Locator locator, Size base,
                                             bool expand, FlowRole role) {
   Collector c{engine, arena, children, base, expand, locator_new(locator), {}, ParagraphPlacement::First};
   c.output.reserve(children.size());
+  AheadRun ahead;
+  if (role != FlowRole::Inline) lay_paragraphs_ahead(ahead, engine, children, c.locator, base, expand);
+  c.ahead = &ahead;
   auto r = role == FlowRole::Inline ? c.inline_children() : c.block_children();
   if (!r) return std::unexpected(std::move(r.error()));
   return std::move(c.output);

@@ -301,6 +301,9 @@ inline constexpr std::size_t kKeptRegionVariants = 8;
 Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Content& par, const Locator& locator,
                                                  const StyleCascade& chain, Size base, bool expand,
                                                  ParagraphPlacement placement);
+// The threads on which a flow lays its paragraphs out ahead, the caller among them: 0 the
+// engine's pool, 1 none (tests set it).
+std::size_t& paragraph_ahead_threads();
 // A paragraph's body realized and set into lines.
 Result<LayoutFragment> layout_paragraph_body(EngineContext& engine, const Content& par, Locator locator,
                                              const StyleCascade& chain, Size base, bool expand,

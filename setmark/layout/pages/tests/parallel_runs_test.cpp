@@ -10,6 +10,7 @@
 #include <string>
 
 #include "layout/flow/inline_seam.hpp"
+#include "layout/flow/tests/laid_document.hpp"
 #include "layout/pages/page_seams.hpp"
 #include "library/foundations/content_fields.hpp"
 #include "library/layout/frame_dump.hpp"
@@ -48,10 +49,7 @@ std::string many_runs() {
   return doc;
 }
 
-struct Laid {
-  std::string dump, warnings;
-  std::size_t passes = 0;
-};
+using laid_test::Laid;
 
 struct Project {
   fs::path dir = fs::temp_directory_path() / ("parallel-runs-" + std::to_string(::getpid()));
@@ -67,17 +65,7 @@ Laid lay_out(const FsEnvironment& env, std::size_t threads, bool cold = true) {
   ThreadsGuard guard;
   page_run_threads() = threads;
   if (cold) memo_evict(0);
-  CompileResult r = compile(env);
-  Laid out;
-  for (const auto& e : r.errors) out.dump += std::string(e.message.view()) + "\n";
-  if (r.document) {
-    std::vector<Frame> frames;
-    for (const LaidOutPage& p : r.document->pages) frames.push_back(p.frame);
-    out.dump += pages_dump(frames);
-  }
-  for (const auto& w : r.warnings) out.warnings += std::string(w.message.view()) + "\n";
-  out.passes = r.passes;
-  return out;
+  return laid_test::laid_document(env);
 }
 
 TEST(ParallelPageRuns, FourThreadsLayOutWhatOneThreadDoes) {
