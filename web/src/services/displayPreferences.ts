@@ -42,7 +42,7 @@ const globalLabels = preference<StructuralLabels | null>(
   "structuralLabels",
   null,
   (value): value is StructuralLabels | null => value === null || isLabels(value),
-  "structural labels",
+  "global labels",
 );
 export const loadGlobalLabels = async () => (await globalLabels.load()) ?? null;
 export const saveGlobalLabels = (labels: StructuralLabels | null) => globalLabels.save(labels);
