@@ -51,6 +51,8 @@ before(async () => {
   assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'new_project' }), { ok: true, value: null });
   await app.waitForText('New Project', 'h2');
   await app.client.elementSendKeys(await find('input[aria-label="Project title"]'), 'Tree Tale');
+  // The folder's name comes from the title as it stands when the folder is chosen.
+  await app.waitFor(`return document.querySelector('input[aria-label="Project title"]').value === 'Tree Tale'`);
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${container}\n`);
   await app.clickButton('Browse for folder');
   await app.waitFor(`return document.querySelector('.project-location')?.textContent.endsWith('tree-tale/')`);
