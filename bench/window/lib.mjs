@@ -54,6 +54,7 @@ export function scenesOf(paragraphs, words, scenes) {
 
 /** Median and spread (least, greatest) of the runs' figures, in ms. */
 export function spread(values) {
+  if (values.length === 0) return 'no runs';
   const s = [...values].sort((a, b) => a - b);
   const median = s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
   return `median ${median.toFixed(1)} ms (${s[0].toFixed(1)}–${s[s.length - 1].toFixed(1)}, ${s.length} runs)`;
