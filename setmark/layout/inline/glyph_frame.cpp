@@ -117,6 +117,43 @@ void decorate_highlight(Frame& frame, const Decoration& d, const GlyphRun& run, 
   for (std::size_t i = shapes.size(); i-- > 0;) frame_prepend(frame, origin, ShapeItem{std::move(shapes[i]), Span::detached()});
 }
 
+// The characters each glyph stands for, as paragraph offsets, each character once. A glyph
+// alone in its cluster stands for the cluster. The glyphs of a cluster of several (a letter
+// with a mark the font has no composed glyph for) take one character each in reading order
+// when their counts agree; otherwise the first in reading order takes the cluster and the
+// others nothing. A run may be cut inside a cluster (a mark raised or drawn from another
+// font), and each piece then still reads its own characters.
+std::vector<std::pair<std::size_t, std::size_t>> glyph_shares(std::span<const ShapedRunGlyph> glyphs,
+                                                              std::string_view text, std::size_t start,
+                                                              bool forward) {
+  std::vector<std::pair<std::size_t, std::size_t>> out(glyphs.size());
+  for (std::size_t i = 0; i < glyphs.size();) {
+    std::size_t j = i + 1;
+    while (j < glyphs.size() && glyphs[j].text_start == glyphs[i].text_start && glyphs[j].text_end == glyphs[i].text_end) ++j;
+    const std::size_t lo = glyphs[i].text_start, hi = glyphs[i].text_end;
+    if (j - i == 1) {
+      out[i] = {lo, hi};
+      i = j;
+      continue;
+    }
+    std::vector<std::size_t> chars;  // paragraph offsets of the cluster's characters
+    for (std::size_t at = lo; at < hi && at >= start && at - start < text.size();) {
+      chars.push_back(at);
+      const auto lead = static_cast<unsigned char>(text[at - start]);
+      at += lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    }
+    for (std::size_t k = i; k < j; ++k) {
+      const std::size_t position = forward ? k - i : j - 1 - k;
+      if (chars.size() == j - i)
+        out[k] = {chars[position], position + 1 < chars.size() ? chars[position + 1] : hi};
+      else
+        out[k] = position == 0 ? std::pair{lo, hi} : std::pair{hi, hi};
+    }
+    i = j;
+  }
+  return out;
+}
+
 }  // namespace
 
 Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const TextSpanMap& spans, double ratio,
@@ -137,14 +174,15 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
   const double extra_em = finite_or_zero(extra.v / size);
 
   auto glyphs = run.glyphs.view();
+  const auto shares = glyph_shares(glyphs, run.text, run.start, run.forward());
   double pen = 0;
   for (std::size_t i = 0; i < glyphs.size();) {
     std::size_t j = i + 1;
     while (j < glyphs.size() && glyphs[j].font == glyphs[i].font && glyphs[j].y_offset == glyphs[i].y_offset) ++j;
-    std::size_t lo = glyphs[i].text_start, hi = glyphs[i].text_end;
+    std::size_t lo = shares[i].first, hi = shares[i].second;
     for (std::size_t k = i; k < j; ++k) {
-      lo = std::min(lo, glyphs[k].text_start);
-      hi = std::max(hi, glyphs[k].text_end);
+      lo = std::min(lo, shares[k].first);
+      hi = std::max(hi, shares[k].second);
     }
     std::optional<Str> region;
     if (run.region) region = Str(region_as_str(*run.region));
@@ -172,8 +210,8 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
       t.id = g.glyph;
       t.x_advance = finite_or_zero(g.advance + left + right);
       t.x_offset = finite_or_zero(g.x_offset + left);
-      t.range_start = std::uint16_t(std::min<std::size_t>(g.text_start - lo, 65535));
-      t.range_end = std::uint16_t(std::min<std::size_t>(g.text_end - lo, 65535));
+      t.range_start = std::uint16_t(std::min<std::size_t>(shares[k].first - lo, 65535));
+      t.range_end = std::uint16_t(std::min<std::size_t>(shares[k].second - lo, 65535));
       auto [span, off] = span_map_lookup(spans, g.text_start);
       t.span = span;
       t.span_offset = std::uint16_t(std::min<std::uint64_t>(off > 65535 ? 0 : off + span_offset, 65535));

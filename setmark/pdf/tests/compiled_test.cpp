@@ -93,6 +93,28 @@ TEST(PdfCompiled, LineEndHyphensExtractAsHyphens) {
   EXPECT_EQ(words_of(joined), words_of(text)) << raw.out;
 }
 
+// A letter with a mark the font has no composed glyph for is drawn as two glyphs of one
+// cluster, and a mark raised above its letter as a run of its own; read back, each character
+// comes once, in order, and the letter's glyph reads as itself in the words after it.
+// (pdftotext sees a word gap after a mark drawn back over its letter and brackets right-to-left
+// lines with embedding marks, so the characters are compared without either.)
+TEST(PdfCompiled, ALetterWithAMarkOfItsOwnReadsOnce) {
+  auto letters = [](const std::string& text) {
+    std::string out;
+    for (const auto& w : words_of(std::regex_replace(text, std::regex("\u202b|\u202c"), ""))) out += w;
+    return out;
+  };
+  for (const std::string text : {"Aq\u0303b x\u0301y quick xylophone",
+                                 "\u0628\u064e\u062a \u0628\u062a",         // a raised fatha
+                                 "\u05e9\u05b8\u05dc\u05d5\u05b9\u05dd \u05e9"}) {  // pointed Hebrew
+    std::string pdf = compile_to_pdf("#set text(font: \"DejaVu Sans\")\n" + text + "\n");
+    ASSERT_FALSE(pdf.empty());
+    auto r = run_tool("pdftotext", write_temp("marks.pdf", pdf) + " -");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(letters(r.out), letters(text)) << r.out;
+  }
+}
+
 // The alt text of a raster and of a vector image, as a compile hands them to the export.
 TEST(PdfCompiled, ImageAltTextsReachTheContentStream) {
   const std::pair<std::string_view, std::string_view> cases[] = {
