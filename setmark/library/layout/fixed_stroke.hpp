@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/layout/length.hpp"
+#include "library/visualize/color.hpp"
 #include "library/visualize/stroke.hpp"
 #include "utils/siphash.hpp"
 
@@ -16,7 +17,7 @@ struct FixedDash {
 };
 
 struct FixedStroke {
-  Paint paint = Color{};  // black
+  Paint paint = make_luma(0.0f);  // black
   AbsLength thickness = abs_pt(1.0);
   LineCap cap = LineCap::Butt;
   LineJoin join = LineJoin::Miter;

@@ -257,7 +257,7 @@ TEST(ShowMarkup, TableLinesFoldTheirStrokes) {
                                "#table(stroke: none, [e], table.hline(stroke: none), [f])");
   EXPECT_EQ(f.err, "");
   EXPECT_NE(f.dump.find("stroke 2pt + rgb(\"#ff4136\")"), std::string::npos) << f.dump;
-  EXPECT_NE(f.dump.find("stroke 10pt + rgb(\"#000000\")"), std::string::npos) << f.dump;
+  EXPECT_NE(f.dump.find("stroke 10pt + luma(0%)"), std::string::npos) << f.dump;
   std::size_t lines = 0;
   for (std::size_t at = f.dump.find("shape Line"); at != std::string::npos; at = f.dump.find("shape Line", at + 1)) ++lines;
   EXPECT_EQ(lines, 2u) << f.dump;

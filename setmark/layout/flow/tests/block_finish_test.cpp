@@ -38,7 +38,7 @@ const FinishCase kFinishCases[] = {
     {"rounded clip inside a stroke", "block(width: 100pt, height: 50pt, clip: true, radius: 10pt, stroke: 4pt, block(width: 300pt, height: 5pt))",
      "page 1\n"
      "frame soft 100pt x 50pt\n"
-     "  (0pt, 0pt) shape Curve(M 8pt 0pt L 92pt 0pt C 96.42pt 0pt 100pt 3.58pt 100pt 8pt L 100pt 42pt C 100pt 46.42pt 96.42pt 50pt 92pt 50pt L 8pt 50pt C 3.58pt 50pt 0pt 46.42pt 0pt 42pt L 0pt 8pt C 0pt 3.58pt 3.58pt 0pt 8pt 0pt) stroke 4pt + rgb(\"#000000\")\n"
+     "  (0pt, 0pt) shape Curve(M 8pt 0pt L 92pt 0pt C 96.42pt 0pt 100pt 3.58pt 100pt 8pt L 100pt 42pt C 100pt 46.42pt 96.42pt 50pt 92pt 50pt L 8pt 50pt C 3.58pt 50pt 0pt 46.42pt 0pt 42pt L 0pt 8pt C 0pt 3.58pt 3.58pt 0pt 8pt 0pt) stroke 4pt + luma(0%)\n"
      "  (0pt, 0pt) group clip M 2pt 8pt C 2pt 4.69pt 4.69pt 2pt 8pt 2pt L 92pt 2pt C 95.31pt 2pt 98pt 4.69pt 98pt 8pt L 98pt 42pt C 98pt 45.31pt 95.31pt 48pt 92pt 48pt L 8pt 48pt C 4.69pt 48pt 2pt 45.31pt 2pt 42pt Z\n"
      "    frame hard 100pt x 50pt\n"
      "      (0pt, 0pt) group\n"

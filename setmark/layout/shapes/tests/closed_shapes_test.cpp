@@ -9,16 +9,16 @@ TEST_F(ShapesTest, ClosedShapes) {
   const ShapeCase cases[] = {
       {"rect without body in an unbounded region", "rect", &layout_rect, {}, unbounded(),
        "frame soft 45pt x 30pt\n"
-       "  (0pt, 0pt) shape Rect(45pt, 30pt) stroke 1pt + rgb(\"#000000\")\n"},
+       "  (0pt, 0pt) shape Rect(45pt, 30pt) stroke 1pt + luma(0%)\n"},
       {"rect in a narrow region that does not expand", "rect", &layout_rect, {}, region(20, 100),
        "frame soft 20pt x 30pt\n"
-       "  (0pt, 0pt) shape Rect(20pt, 30pt) stroke 1pt + rgb(\"#000000\")\n"},
+       "  (0pt, 0pt) shape Rect(20pt, 30pt) stroke 1pt + luma(0%)\n"},
       {"rect expanding takes the region", "rect", &layout_rect, {}, region(80, 60, true, true),
        "frame soft 80pt x 60pt\n"
-       "  (0pt, 0pt) shape Rect(80pt, 60pt) stroke 1pt + rgb(\"#000000\")\n"},
+       "  (0pt, 0pt) shape Rect(80pt, 60pt) stroke 1pt + luma(0%)\n"},
       {"square without body is at most 30pt", "square", &layout_square, {}, region(500, 500),
        "frame soft 30pt x 30pt\n"
-       "  (0pt, 0pt) shape Rect(30pt, 30pt) stroke 1pt + rgb(\"#000000\")\n"},
+       "  (0pt, 0pt) shape Rect(30pt, 30pt) stroke 1pt + luma(0%)\n"},
       {"a fill and no stroke has no border", "rect", &layout_rect,
        {named_arg("fill", ScriptValue(Color{}))}, unbounded(),
        "frame soft 45pt x 30pt\n"
@@ -29,7 +29,7 @@ TEST_F(ShapesTest, ClosedShapes) {
       {"square with a body is measured", "square", &layout_square,
        {named_arg("inset", pt(0)), positional_arg(box_value(50, 10))}, region(500, 500),
        "frame soft 50pt x 50pt\n"
-       "  (0pt, 0pt) shape Rect(50pt, 50pt) stroke 1pt + rgb(\"#000000\")\n"
+       "  (0pt, 0pt) shape Rect(50pt, 50pt) stroke 1pt + luma(0%)\n"
        "  (0pt, 0pt) shape Rect(50pt, 10pt)\n"},
       {"rect grows by its inset", "rect", &layout_rect,
        {named_arg("inset", pt(5)), named_arg("stroke", ScriptValue::none()), positional_arg(box_value(40, 20))},
@@ -41,7 +41,7 @@ TEST_F(ShapesTest, ClosedShapes) {
        {named_arg("outset", pt(5))}, unbounded(),
        "frame soft 45pt x 30pt\n"
        "  (-5pt, -5pt) shape Curve(M 0pt 20pt C 0pt 8.96pt 12.33pt 0pt 27.5pt 0pt C 42.67pt 0pt 55pt 8.96pt 55pt 20pt "
-       "C 55pt 31.04pt 42.67pt 40pt 27.5pt 40pt C 12.33pt 40pt 0pt 31.04pt 0pt 20pt) stroke 1pt + rgb(\"#000000\")\n"},
+       "C 55pt 31.04pt 42.67pt 40pt 27.5pt 40pt C 12.33pt 40pt 0pt 31.04pt 0pt 20pt) stroke 1pt + luma(0%)\n"},
   };
   for (const ShapeCase& c : cases) {
     Content e = build(c.element, c.args);
@@ -56,7 +56,7 @@ TEST_F(ShapesTest, PerSideStrokeDrawsOnlyTheGivenSide) {
   std::string got = dump(layout_rect(e, engine_, Locator{}, styles_, unbounded()));
   EXPECT_EQ(got,
             "frame soft 45pt x 30pt\n"
-            "  (0pt, 0pt) shape Curve(M 1pt 30pt L -1pt 30pt L -1pt 30pt L -1pt 0pt L 1pt 0pt Z) fill rgb(\"#000000\")\n");
+            "  (0pt, 0pt) shape Curve(M 1pt 30pt L -1pt 30pt L -1pt 30pt L -1pt 0pt L 1pt 0pt Z) fill luma(0%)\n");
 }
 
 TEST_F(ShapesTest, RoundedCornersFollowTheRadius) {

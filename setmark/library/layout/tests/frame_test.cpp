@@ -321,7 +321,7 @@ TEST(GlyphRun, WidthTextIdentityAndDump) {
   EXPECT_EQ(frame_dump(c),
             "frame soft 20pt x 12pt\n"
             "  (0pt, 9pt) text \"hé\" 10pt font \"DejaVu Sans\" glyphs 2 width 5pt fill rgb(\"#000000\") "
-            "stroke 1pt + rgb(\"#000000\")\n");
+            "stroke 1pt + luma(0%)\n");
 
   // A copied entry shares the font.
   Frame parent = frame_soft(sz(20, 12));
