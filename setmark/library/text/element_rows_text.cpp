@@ -197,6 +197,14 @@ CastResult<ScriptValue> c_text_dir(ScriptValue v) {
   return r;
 }
 CastResult<ScriptValue> c_tab_size(ScriptValue v) { return checked_field<cast_u64>(std::move(v)); }
+// A symbol element holds one character; a symbol given is stored as its character's text.
+CastResult<ScriptValue> c_one_char(ScriptValue v) {
+  auto c = cast_char(v);
+  if (!c) return std::unexpected(std::move(c.error()));
+  Str s;
+  s.push_char(*c);
+  return ScriptValue(std::move(s));
+}
 CastResult<ScriptValue> c_number_type(ScriptValue v) { return checked_field<cast_auto_or_number_type>(std::move(v)); }
 CastResult<ScriptValue> c_number_width(ScriptValue v) { return checked_field<cast_auto_or_number_width>(std::move(v)); }
 // Stored as the array of set numbers, ascending.
@@ -409,7 +417,7 @@ constexpr FieldRow kRawLineFields[] = {
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The highlighted raw text."},
 };
 constexpr FieldRow kSymbolFields[] = {
-    {"text", Req, true, false, true, in_str, nullptr, nullptr, "The symbol's character."},
+    {"text", Req, true, false, true, in_str, nullptr, c_one_char, "The symbol's character."},
 };
 constexpr FieldRow kContextFields[] = {
     with_form({"func", Int, true, false, true, in_function, nullptr, nullptr, "The function to call with the context."}, kFormPlain),
