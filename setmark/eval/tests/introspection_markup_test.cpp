@@ -106,6 +106,11 @@ const LocatedCase kFieldDefaults[] = {
      "none \"1\" \"1.\""},
     {"#context (repr(text.top-edge), repr(highlight.top-edge), repr(math.cases.delim), repr(raw.align)).join(\" \")",
      "\"cap-height\" \"ascender\" (\"{\", \"}\") start"},
+    // Elements with records of their own read their settable fields from styles too.
+    {"#set pdf.embed(mime-type: \"text/plain\")\n#context (repr(pdf.embed.mime-type), repr(pdf.embed.description), "
+     "repr(pdf.embed.relationship)).join(\" \")",
+     "\"text/plain\" none none"},
+    {"#context repr(math.root.index)", "none"},
 };
 INSTANTIATE_TEST_SUITE_P(FieldDefaults, IntrospectionMarkupTest, ::testing::ValuesIn(kFieldDefaults));
 
