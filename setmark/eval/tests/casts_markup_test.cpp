@@ -162,5 +162,19 @@ const CodeCase kVariadic[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Variadic, CastsMarkupTest, ::testing::ValuesIn(kVariadic));
 
+// Settings whose items are cast as they are given.
+const CodeCase kSettingCasts[] = {
+    // A cancel line's angle takes what a function is made of: a callable symbol, a type.
+    {"#repr(math.cancel([x], angle: sym.arrow).angle) #repr(math.cancel([x], angle: int).angle) "
+     "#repr(math.cancel([x], angle: 30deg).angle)",
+     "arrow int 30deg"},
+    {"#math.cancel([x], angle: sym.alpha)", "error: 1:26: symbol α is not callable"},
+    {"#math.cancel([x], angle: 1pt)", "error: 1:26: expected angle, function, or auto, found length"},
+    // Every syntax source is a path or bytes.
+    {"#raw(\"x\", syntaxes: (1,))", "error: 1:21: expected string or bytes, found integer"},
+    {"#raw(\"x\", syntaxes: (sym.alpha,))", "error: 1:21: file not found (searched at /α)"},
+};
+INSTANTIATE_TEST_SUITE_P(Settings, CastsMarkupTest, ::testing::ValuesIn(kSettingCasts));
+
 }  // namespace
 }  // namespace setmark::test

@@ -95,5 +95,24 @@ const LocatedCase kReferences[] = {
 };
 INSTANTIATE_TEST_SUITE_P(References, IntrospectionMarkupTest, ::testing::ValuesIn(kReferences));
 
+// Settable fields read in context with nothing set: their defaults.
+const LocatedCase kFieldDefaults[] = {
+    {"#context repr(outline.target) #context repr(outline.target == selector(heading))", "heading true"},
+    {"#context (repr(page.width), repr(page.height), repr(page.header-ascent), repr(page.binding)).join(\" \")",
+     "595.28pt 841.89pt 30% + 0pt auto"},
+    {"#context (repr(text.lang), repr(text.dir), repr(text.style), repr(par.leading), repr(par.spacing)).join(\" \")",
+     "\"en\" auto \"normal\" 0.65em 1.2em"},
+    {"#context (repr(heading.numbering), repr(figure.numbering), repr(enum.numbering)).join(\" \")",
+     "none \"1\" \"1.\""},
+    {"#context (repr(text.top-edge), repr(highlight.top-edge), repr(math.cases.delim), repr(raw.align)).join(\" \")",
+     "\"cap-height\" \"ascender\" (\"{\", \"}\") start"},
+    // Elements with records of their own read their settable fields from styles too.
+    {"#set pdf.embed(mime-type: \"text/plain\")\n#context (repr(pdf.embed.mime-type), repr(pdf.embed.description), "
+     "repr(pdf.embed.relationship)).join(\" \")",
+     "\"text/plain\" none none"},
+    {"#context repr(math.root.index)", "none"},
+};
+INSTANTIATE_TEST_SUITE_P(FieldDefaults, IntrospectionMarkupTest, ::testing::ValuesIn(kFieldDefaults));
+
 }  // namespace
 }  // namespace setmark::test

@@ -47,7 +47,8 @@ const ElementRecord& RootElem::record() {
                                .set = &root_set,
                                .field_id = &element_field_id<RootElem>,
                                .field_name = &element_field_name_of<RootElem>,
-                               .type_identity = (u128(0x6d617468726f6f74ull) << 64) | 1};
+                               .type_identity = (u128(0x6d617468726f6f74ull) << 64) | 1,
+                               .field_from_styles = &element_field_from_styles<RootElem>};
   return r;
 }
 

@@ -8,6 +8,7 @@
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/args.hpp"
 #include "library/foundations/diagnostic.hpp"
+#include "library/foundations/function.hpp"
 #include "library/layout/cast_layout.hpp"
 #include "library/visualize/shape_forms.hpp"
 #include "library/visualize/visualize_rows.hpp"
@@ -156,6 +157,23 @@ SETMARK_ANNOTATED(kOvershell, "The content below the tortoise shell bracket.",
                   "The optional content above the tortoise shell bracket.")
 #undef SETMARK_ANNOTATED
 
+// The cancel line's angle: auto, an angle, or what a function is made of (a function, a
+// type's constructor, a callable symbol).
+CastResult<ScriptValue> c_cancel_angle(ScriptValue v) {
+  switch (v.kind()) {
+    case ValueKind::Auto:
+    case ValueKind::Angle: return v;
+    case ValueKind::Function:
+    case ValueKind::Type:
+    case ValueKind::Symbol: {
+      auto f = cast_function(std::move(v));
+      if (!f) return std::unexpected(std::move(f.error()));
+      return ScriptValue(std::move(*f));
+    }
+    default: return std::unexpected(cast_mismatch_error(in_angle_function_auto(), v));
+  }
+}
+
 constexpr FieldRow kCancel[] = {
     field_required("body", in_content, "The content over which the line should be placed."),
     field_named("length", in_relative, default_cancel_length,
@@ -165,7 +183,7 @@ constexpr FieldRow kCancel[] = {
                "Whether the cancel line should be inverted (flipped along the y-axis)."),
     field_named("cross", in_bool, default_false,
                "Whether two opposing cancel lines should be drawn, forming a cross over the element."),
-    field_named("angle", in_angle_function_auto, default_auto, "How much to rotate the cancel line."),
+    field_named("angle", in_angle_function_auto, default_auto, "How much to rotate the cancel line.", c_cancel_angle),
     field_named("stroke", in_stroke, default_cancel_stroke, "How to [stroke]($stroke) the cancel line.", field_stroke,
                fold_stroke_value),
 };

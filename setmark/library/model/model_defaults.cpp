@@ -3,6 +3,7 @@
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/function.hpp"
+#include "library/foundations/selector.hpp"
 #include "library/visualize/stroke.hpp"
 #include "library/model/model_show.hpp"
 #include "utils/fatal.hpp"
@@ -43,10 +44,9 @@ ScriptValue default_footnote_separator() {
           .make({{"length", relative_value(0.3, 0, 0)}, {"stroke", stroke_to_value(std::move(stroke))}}));
 }
 
+// Every heading, without field filters (so it equals `selector(heading)`).
 ScriptValue default_outline_target() {
-  const ElementRecord* heading = model_element_kind("global", "heading").record;
-  if (auto make = function_hooks().element_selector) return make(*heading, {});
-  return ScriptValue(element_function(*heading));
+  return selector_into_value(Selector::elem(*model_element_kind("global", "heading").record));
 }
 
 }  // namespace setmark

@@ -121,6 +121,7 @@ const ElementRecord& EmbedElem::record() {
                                .field_name = &element_field_name_of<EmbedElem>,
                                .params = &embed_params,
                                .type_identity = (u128(0x706466656d626564ull) << 64) | 1,
+                               .field_from_styles = &element_field_from_styles<EmbedElem>,
                                .capability = &embed_capability};
   return r;
 }

@@ -18,6 +18,7 @@
 #include "library/foundations/layout_values.hpp"
 #include "library/foundations/dict.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/foundations/value_cast.hpp"
 #include "library/foundations/param_desc.hpp"
 #include "library/foundations/style_fold.hpp"
 #include "library/text/font_family_check.hpp"
@@ -197,6 +198,28 @@ CastResult<ScriptValue> c_text_dir(ScriptValue v) {
   return r;
 }
 CastResult<ScriptValue> c_tab_size(ScriptValue v) { return checked_field<cast_u64>(std::move(v)); }
+// Syntax sources: one or several paths or byte strings, each item checked now (a symbol
+// counts as its character's text); the shape is kept for the load.
+CastResult<ScriptValue> c_data_sources(ScriptValue v) {
+  const bool several = v.is<Array>();
+  auto sources = cast_str_bytes_or_array(std::move(v));
+  if (!sources) return std::unexpected(std::move(sources.error()));
+  auto as_value = [](DataText& t) {
+    return std::visit([](auto& x) { return ScriptValue(std::move(x)); }, t);
+  };
+  if (!several) return as_value(sources->front());
+  Array out;
+  for (DataText& t : *sources) out.push_back(as_value(t));
+  return ScriptValue(std::move(out));
+}
+// A symbol element holds one character; a symbol given is stored as its character's text.
+CastResult<ScriptValue> c_one_char(ScriptValue v) {
+  auto c = cast_char(v);
+  if (!c) return std::unexpected(std::move(c.error()));
+  Str s;
+  s.push_char(*c);
+  return ScriptValue(std::move(s));
+}
 CastResult<ScriptValue> c_number_type(ScriptValue v) { return checked_field<cast_auto_or_number_type>(std::move(v)); }
 CastResult<ScriptValue> c_number_width(ScriptValue v) { return checked_field<cast_auto_or_number_width>(std::move(v)); }
 // Stored as the array of set numbers, ascending.
@@ -397,7 +420,7 @@ constexpr FieldRow kRawFields[] = {
     {"block", Set, false, false, false, in_bool, default_false, nullptr, "Whether the raw text is displayed as a separate block."},
     {"lang", Set, false, false, false, in_str_or_none, default_none, nullptr, "The language to syntax-highlight in."},
     with_form({"align", Set, false, false, false, in_alignment, d_start, field_h_alignment, "The horizontal alignment that each line in a raw block should have."}, kFormHAlignment),
-    with_form(loaded_sources({"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, nullptr, "Additional syntax definitions to load.", true, nullptr, f_concat_sources}, load_raw_syntaxes_field, raw_syntaxes_shown), kFormDataSources),
+    with_form(loaded_sources({"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, c_data_sources, "Additional syntax definitions to load.", true, nullptr, f_concat_sources}, load_raw_syntaxes_field, raw_syntaxes_shown), kFormDataSources),
     with_form(loaded_sources({"theme", Set, false, false, false, in_theme, default_auto, nullptr, "The theme to use for syntax highlighting."}, load_raw_theme_field, raw_theme_shown), kFormDataSource),
     {"tab-size", Set, false, false, false, in_int, d_int_2, c_tab_size, "The size for a tab stop in spaces."},
     {"lines", FieldKind::Synthesized, false, false, false, in_array, nullptr, nullptr, {}, false},
@@ -409,7 +432,7 @@ constexpr FieldRow kRawLineFields[] = {
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The highlighted raw text."},
 };
 constexpr FieldRow kSymbolFields[] = {
-    {"text", Req, true, false, true, in_str, nullptr, nullptr, "The symbol's character."},
+    {"text", Req, true, false, true, in_str, nullptr, c_one_char, "The symbol's character."},
 };
 constexpr FieldRow kContextFields[] = {
     with_form({"func", Int, true, false, true, in_function, nullptr, nullptr, "The function to call with the context."}, kFormPlain),

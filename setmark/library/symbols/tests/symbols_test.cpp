@@ -485,6 +485,11 @@ TEST(SymbolModules, FieldAccessAndConstructor) {
       {"symbol()", "error: expected at least one variant"},
       {"symbol(1)", "error: expected string or array, found integer"},
       {"sym.alpha(1)", "error: symbol α is not callable"},
+      // The symbol element holds exactly one character.
+      {"[#sym.alpha].func()(\"ab\")", "error: expected exactly one character"},
+      {"[#sym.alpha].func()(\"\")", "error: expected exactly one character"},
+      {"repr([#sym.alpha].func()(\"b\"))", "\"[b]\""},
+      {"[#sym.alpha].func()(sym.beta).text", "\"β\""},
   };
   for (const Case& c : cases) EXPECT_EQ(test::eval_code(c.code), c.want) << c.code;
 }
