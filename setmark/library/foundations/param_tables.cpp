@@ -97,15 +97,6 @@ ParameterList state_update_elem() { return {param_positional(accepted_kind(Value
 ParameterList counter_update_elem() { return {param_positional(counter_key(), "key", "The counter's key.")}; }
 ParameterList body_only() { return {body_param()}; }
 ParameterList cite_group() { return {param_positional(accepted_kind(ValueKind::Array), "children", "The citations.")}; }
-ParameterList math_class() {
-  return {param_positional(one_of({accepted_name("normal", "The default class."), accepted_name("punctuation", "Punctuation."),
-                                   accepted_name("opening", "An opening delimiter."), accepted_name("closing", "A closing delimiter."),
-                                   accepted_name("fence", "A delimiter that can open or close."), accepted_name("large", "A large operator."),
-                                   accepted_name("relation", "A relation."), accepted_name("unary", "A unary operator."),
-                                   accepted_name("binary", "A binary operator."), accepted_name("vary", "Binary or unary by context.")}),
-                           "class", "The class to apply to the content."),
-          body_param()};
-}
 ParameterList lr() {
   return {set_named(accepted_kind(ValueKind::Relative), "size", "The size of the brackets.", default_relative_100), body_param()};
 }
@@ -165,7 +156,7 @@ const Described kFunctionParams[] = {
 const Described kElementParams[] = {
     {"none", "prefix-info", prefix_info}, {"none", "state-update", state_update_elem},
     {"math", "mid", body_only},           {"none", "cite-group", cite_group},
-    {"math", "class", math_class},        {"math", "lr", lr},
+    {"math", "lr", lr},
     {"none", "counter-update", counter_update_elem}, {"elem:list", "item", body_only},
     {"global", "sub", sub},               {"global", "scale", scale},
     {"global", "super", super},           {"global", "move", move},

@@ -212,6 +212,11 @@ TEST(DocsTexts, AcceptedValuesCarryTheirTexts) {
                 "\"alternative\" An alternative representation of the document.",
                 "\"supplement\" Additional resources for the document.",
             }));
+  std::vector<std::string> classes = values("math.class", "class");
+  ASSERT_EQ(classes.size(), 10u);
+  EXPECT_EQ(classes[0], "\"normal\" The default class for non-special things.");
+  EXPECT_EQ(classes[9], "\"vary\" An operator that can be both unary or binary like `+`.");
+  EXPECT_EQ(param_of("math.class", "body")->docs, "The content to which the class is applied.");
 }
 
 // Content's own kinds: the sequence, the styled wrapper, the space and the symbol.
