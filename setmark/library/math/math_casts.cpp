@@ -67,6 +67,8 @@ CastResult<MatrixAugment> cast_augment(ScriptValue v) {
     auto vl = part_casts::take_key<std::vector<std::int64_t>>(d, "vline", offsets);
     if (!vl) return part_casts::fail(vl);
     if (*vl) out.vline = std::move(**vl);
+    // A missing stroke is auto, and so is a given auto: the value an augmentation reads back as
+    // writes "stroke: auto", and it must cast again. Other keys are ignored.
     auto s =
         part_casts::take_key<AutoOrValue<Stroke>>(d, "stroke", [](ScriptValue x) -> CastResult<AutoOrValue<Stroke>> {
           if (x.is<AutoValue>()) return AutoOrValue<Stroke>::automatic();
@@ -76,9 +78,6 @@ CastResult<MatrixAugment> cast_augment(ScriptValue v) {
         });
     if (!s) return part_casts::fail(s);
     if (*s) out.stroke = (*s)->value;
-    static const std::vector<std::string_view> valid = {"hline", "vline", "stroke"};
-    auto rest = dict_reject_leftover_keys(d, &valid);
-    if (!rest) return std::unexpected(std::move(rest.error()));
     return out;
   }
   return part_casts::mismatch({part_casts::kind(ValueKind::Int), part_casts::kind(ValueKind::Dictionary)}, v);
