@@ -5,6 +5,7 @@
 #include "eval/tests/helpers.hpp"
 #include "library/foundations/function.hpp"
 #include "library/foundations/styles.hpp"
+#include "library/testing/param_shape.hpp"
 
 namespace setmark::test {
 namespace {
@@ -117,6 +118,42 @@ const CodeCase kCalcDefinitions[] = {
 INSTANTIATE_TEST_SUITE_P(Calc, DefinitionsTest, ::testing::ValuesIn(kCalcDefinitions));
 
 // Displayed negatives use the minus sign; the pattern alias warns.
+// The parameter lists that the library's records publish, as code reaches the records:
+// name:flags (p n v r s), then the reprs of the defaults of those that have one.
+TEST(DefinitionsMarkup, RecordsPublishTheirParameterLists) {
+  CodeValues cv;
+  auto shape = [&](std::string_view code) {
+    ScriptValue v = cv.value(code);
+    const Function* f = v.get_if<Function>();
+    if (!f) return std::string("not a function");
+    const ParameterList& list = f->form == Function::Form::Element
+                                    ? static_cast<const ElementRecord*>(f->record)->params.get()
+                                    : static_cast<const NativeFunctionRecord*>(f->record)->params.get();
+    std::string out = testing::param_shape(list) + " |";
+    for (const ParameterRecord& p : list)
+      if (p.default_value) out += " " + show_value(p.default_value());
+    return out;
+  };
+  struct Case {
+    std::string_view code, shape;
+  } cases[] = {
+      // The positional factor leads; both origins default to the centre.
+      {"scale", "factor:ps x:ns y:ns origin:ns reflow:ns body:pr | 100% 100% 100% center + horizon false"},
+      {"rotate", "angle:ps origin:ns reflow:ns body:pr | 0deg center + horizon false"},
+      // The body of lr is one argument, however many positional values make it.
+      {"math.lr", "size:ns body:pr | 100% + 0pt"},
+      // The delimiter functions take an optional named size first, with no default.
+      {"math.abs", "size:n body:pr |"},
+      {"math.norm", "size:n body:pr |"},
+      {"math.round", "size:n body:pr |"},
+      {"outline", "title:ns target:ns depth:ns indent:ns | auto heading none auto"},
+      {"terms.item", "term:pr description:pr |"},
+      {"counter.display", "self:pr numbering:p both:n | auto false"},
+      {"here", " |"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shape(c.code), c.shape) << c.code;
+}
+
 TEST(DefinitionsMarkup, DisplayAndDeprecation) {
   EXPECT_EQ(run_markup("#calc.div-euclid(-7, 2)", true).result, "\u22124");
   ModuleRun run = run_markup("#repr(pattern)", true);

@@ -3,6 +3,7 @@
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/function.hpp"
+#include "library/foundations/selector.hpp"
 #include "library/visualize/stroke.hpp"
 #include "library/model/model_show.hpp"
 #include "utils/fatal.hpp"
@@ -44,9 +45,8 @@ ScriptValue default_footnote_separator() {
 }
 
 ScriptValue default_outline_target() {
-  const ElementRecord* heading = model_element_kind("global", "heading").record;
-  if (auto make = function_hooks().element_selector) return make(*heading, {});
-  return ScriptValue(element_function(*heading));
+  // The element itself, with no field filter (as `selector(heading)`).
+  return selector_into_value(Selector::elem(*model_element_kind("global", "heading").record));
 }
 
 }  // namespace setmark
