@@ -5,6 +5,7 @@
 #include "eval/tests/helpers.hpp"
 #include "library/foundations/function.hpp"
 #include "library/foundations/styles.hpp"
+#include "library/foundations/type_desc.hpp"
 #include "library/testing/param_shape.hpp"
 
 namespace setmark::test {
@@ -124,6 +125,8 @@ TEST(DefinitionsMarkup, RecordsPublishTheirParameterLists) {
   CodeValues cv;
   auto shape = [&](std::string_view code) {
     ScriptValue v = cv.value(code);
+    if (const TypeRef* t = v.get_if<TypeRef>())  // the type's constructor
+      if (auto ctor = type_constructor(*t->record)) v = ScriptValue(*ctor);
     const Function* f = v.get_if<Function>();
     if (!f) return std::string("not a function");
     const ParameterList& list = f->form == Function::Form::Element
@@ -150,6 +153,9 @@ TEST(DefinitionsMarkup, RecordsPublishTheirParameterLists) {
       {"terms.item", "term:pr description:pr |"},
       {"counter.display", "self:pr numbering:p both:n | auto false"},
       {"here", " |"},
+      {"tiling", "size:n spacing:n relative:n body:pr | auto (0pt, 0pt) auto"},
+      {"state", "key:pr init:p | none"},
+      {"counter", "key:pr |"},
   };
   for (const Case& c : cases) EXPECT_EQ(shape(c.code), c.shape) << c.code;
 }
