@@ -160,6 +160,38 @@ TEST(DefinitionsMarkup, RecordsPublishTheirParameterLists) {
   for (const Case& c : cases) EXPECT_EQ(shape(c.code), c.shape) << c.code;
 }
 
+// Titles and keywords of native function records, as code reaches them (a type stands
+// for its constructor): every constructor is titled "Construct".
+TEST(DefinitionsMarkup, RecordsCarryTheirTitlesAndKeywords) {
+  CodeValues cv;
+  auto title = [&](std::string_view code) {
+    ScriptValue v = cv.value(code);
+    if (const TypeRef* t = v.get_if<TypeRef>())
+      if (auto ctor = type_constructor(*t->record)) v = ScriptValue(*ctor);
+    const Function* f = v.get_if<Function>();
+    if (!f || f->form != Function::Form::Native) return std::string("not a native function");
+    const auto* r = static_cast<const NativeFunctionRecord*>(f->record);
+    std::string out(r->title);
+    for (std::string_view k : r->keywords) out += " / " + std::string(k);
+    return out;
+  };
+  struct Case {
+    std::string_view code, title;
+  } cases[] = {
+      {"panic", "Panic / error"},
+      {"float.is-nan", "Is Nan"},
+      {"str.to-unicode", "To Unicode"},
+      {"tiling", "Construct"},
+      {"stroke", "Construct"},
+      {"counter", "Construct"},
+      {"int", "Construct"},
+      {"lorem", "Lorem / Blind Text"},
+      {"calc.rem-euclid", "Euclidean Remainder / modulo / modulus"},
+      {"math.cal", "Calligraphic / mathcal / mathscr"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(title(c.code), c.title) << c.code;
+}
+
 TEST(DefinitionsMarkup, DisplayAndDeprecation) {
   EXPECT_EQ(run_markup("#calc.div-euclid(-7, 2)", true).result, "\u22124");
   ModuleRun run = run_markup("#repr(pattern)", true);

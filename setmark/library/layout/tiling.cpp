@@ -84,7 +84,7 @@ Result<ScriptValue> native_tiling(EngineContext& engine, const CallContext&, Arg
   return ScriptValue(std::move(*t));
 }
 
-const NativeFunctionRecord kTiling{.call = &native_tiling, .name = "tiling", .title = "Tiling",
+const NativeFunctionRecord kTiling{.call = &native_tiling, .name = "tiling", .title = "Construct",
                                    .docs = "Constructs a repeating tiling of its body.", .params = &tiling_params};
 
 }  // namespace
