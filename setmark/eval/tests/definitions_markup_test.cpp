@@ -119,15 +119,21 @@ const CodeCase kCalcDefinitions[] = {
 INSTANTIATE_TEST_SUITE_P(Calc, DefinitionsTest, ::testing::ValuesIn(kCalcDefinitions));
 
 // Displayed negatives use the minus sign; the pattern alias warns.
+// The function a code expression names; a type stands for its constructor.
+std::optional<Function> function_named(CodeValues& cv, std::string_view code) {
+  ScriptValue v = cv.value(code);
+  if (const TypeRef* t = v.get_if<TypeRef>())
+    if (auto ctor = type_constructor(*t->record)) return *ctor;
+  if (const Function* f = v.get_if<Function>()) return *f;
+  return std::nullopt;
+}
+
 // The parameter lists that the library's records publish, as code reaches the records:
 // name:flags (p n v r s), then the reprs of the defaults of those that have one.
 TEST(DefinitionsMarkup, RecordsPublishTheirParameterLists) {
   CodeValues cv;
   auto shape = [&](std::string_view code) {
-    ScriptValue v = cv.value(code);
-    if (const TypeRef* t = v.get_if<TypeRef>())  // the type's constructor
-      if (auto ctor = type_constructor(*t->record)) v = ScriptValue(*ctor);
-    const Function* f = v.get_if<Function>();
+    auto f = function_named(cv, code);
     if (!f) return std::string("not a function");
     const ParameterList& list = f->form == Function::Form::Element
                                     ? static_cast<const ElementRecord*>(f->record)->params.get()
@@ -165,10 +171,7 @@ TEST(DefinitionsMarkup, RecordsPublishTheirParameterLists) {
 TEST(DefinitionsMarkup, RecordsCarryTheirTitlesAndKeywords) {
   CodeValues cv;
   auto title = [&](std::string_view code) {
-    ScriptValue v = cv.value(code);
-    if (const TypeRef* t = v.get_if<TypeRef>())
-      if (auto ctor = type_constructor(*t->record)) v = ScriptValue(*ctor);
-    const Function* f = v.get_if<Function>();
+    auto f = function_named(cv, code);
     if (!f || f->form != Function::Form::Native) return std::string("not a native function");
     const auto* r = static_cast<const NativeFunctionRecord*>(f->record);
     std::string out(r->title);
