@@ -176,5 +176,18 @@ const CodeCase kSettingCasts[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Settings, CastsMarkupTest, ::testing::ValuesIn(kSettingCasts));
 
+// Arrays of pairs made into dictionaries.
+const CodeCase kToDict[] = {
+    {"#repr(((\"a\", 1), (\"b\", 2)).to-dict())", "(a: 1, b: 2)"},
+    {"#repr(((\"a\", 1), (\"a\", 2)).to-dict())", "(a: 2)"},
+    {"#repr(().to-dict())", "(:)"},
+    // A symbol stands for the text of its character, as wherever a string is taken.
+    {"#repr(((sym.alpha, 1),).to-dict())", "(α: 1)"},
+    {"#((\"a\", 1, 3),).to-dict()", "error: 1:2: expected pairs of length 2, found length 3"},
+    {"#(5,).to-dict()", "error: 1:2: expected (str, any) pairs, found integer"},
+    {"#((1, \"a\"),).to-dict()", "error: 1:2: expected key of type str, found integer"},
+};
+INSTANTIATE_TEST_SUITE_P(ToDict, CastsMarkupTest, ::testing::ValuesIn(kToDict));
+
 }  // namespace
 }  // namespace setmark::test

@@ -5,6 +5,8 @@
 #include "eval/tests/helpers.hpp"
 #include "library/foundations/function.hpp"
 #include "library/foundations/styles.hpp"
+#include "library/foundations/type_desc.hpp"
+#include "library/testing/param_shape.hpp"
 
 namespace setmark::test {
 namespace {
@@ -117,6 +119,82 @@ const CodeCase kCalcDefinitions[] = {
 INSTANTIATE_TEST_SUITE_P(Calc, DefinitionsTest, ::testing::ValuesIn(kCalcDefinitions));
 
 // Displayed negatives use the minus sign; the pattern alias warns.
+// The function a code expression names; a type stands for its constructor.
+std::optional<Function> function_named(CodeValues& cv, std::string_view code) {
+  ScriptValue v = cv.value(code);
+  if (const TypeRef* t = v.get_if<TypeRef>())
+    if (auto ctor = type_constructor(*t->record)) return *ctor;
+  if (const Function* f = v.get_if<Function>()) return *f;
+  return std::nullopt;
+}
+
+// The parameter lists that the library's records publish, as code reaches the records:
+// name:flags (p n v r s), then the reprs of the defaults of those that have one.
+TEST(DefinitionsMarkup, RecordsPublishTheirParameterLists) {
+  CodeValues cv;
+  auto shape = [&](std::string_view code) {
+    auto f = function_named(cv, code);
+    if (!f) return std::string("not a function");
+    const ParameterList& list = f->form == Function::Form::Element
+                                    ? static_cast<const ElementRecord*>(f->record)->params.get()
+                                    : static_cast<const NativeFunctionRecord*>(f->record)->params.get();
+    std::string out = testing::param_shape(list) + " |";
+    for (const ParameterRecord& p : list)
+      if (p.default_value) out += " " + show_value(p.default_value());
+    return out;
+  };
+  struct Case {
+    std::string_view code, shape;
+  } cases[] = {
+      // The positional factor leads; both origins default to the centre.
+      {"scale", "factor:ps x:ns y:ns origin:ns reflow:ns body:pr | 100% 100% 100% center + horizon false"},
+      {"rotate", "angle:ps origin:ns reflow:ns body:pr | 0deg center + horizon false"},
+      // The body of lr is one argument, however many positional values make it.
+      {"math.lr", "size:ns body:pr | 100% + 0pt"},
+      // The delimiter functions take an optional named size first, with no default.
+      {"math.abs", "size:n body:pr |"},
+      {"math.norm", "size:n body:pr |"},
+      {"math.round", "size:n body:pr |"},
+      {"outline", "title:ns target:ns depth:ns indent:ns | auto heading none auto"},
+      {"terms.item", "term:pr description:pr |"},
+      {"counter.display", "self:pr numbering:p both:n | auto false"},
+      {"here", " |"},
+      {"tiling", "size:n spacing:n relative:n body:pr | auto (0pt, 0pt) auto"},
+      {"state", "key:pr init:p | none"},
+      {"counter", "key:pr |"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shape(c.code), c.shape) << c.code;
+}
+
+// Titles and keywords of native function records, as code reaches them (a type stands
+// for its constructor): every constructor is titled "Construct".
+TEST(DefinitionsMarkup, RecordsCarryTheirTitlesAndKeywords) {
+  CodeValues cv;
+  auto title = [&](std::string_view code) {
+    auto f = function_named(cv, code);
+    if (!f || f->form != Function::Form::Native) return std::string("not a native function");
+    const auto* r = static_cast<const NativeFunctionRecord*>(f->record);
+    std::string out(r->title);
+    for (std::string_view k : r->keywords) out += " / " + std::string(k);
+    return out;
+  };
+  struct Case {
+    std::string_view code, title;
+  } cases[] = {
+      {"panic", "Panic / error"},
+      {"float.is-nan", "Is Nan"},
+      {"str.to-unicode", "To Unicode"},
+      {"tiling", "Construct"},
+      {"stroke", "Construct"},
+      {"counter", "Construct"},
+      {"int", "Construct"},
+      {"lorem", "Lorem / Blind Text"},
+      {"calc.rem-euclid", "Euclidean Remainder / modulo / modulus"},
+      {"math.cal", "Calligraphic / mathcal / mathscr"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(title(c.code), c.title) << c.code;
+}
+
 TEST(DefinitionsMarkup, DisplayAndDeprecation) {
   EXPECT_EQ(run_markup("#calc.div-euclid(-7, 2)", true).result, "\u22124");
   ModuleRun run = run_markup("#repr(pattern)", true);

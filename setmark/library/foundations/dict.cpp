@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "library/foundations/casts.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/type_record.hpp"
@@ -97,11 +98,12 @@ OpResult<Dictionary> dict_from_pair_array(Array items) {
     if (!pair) return value_error(fmt::format("expected (str, any) pairs, found {}", value_type_long_name(item)));
     if (pair->size() != 2)
       return value_error(fmt::format("expected pairs of length 2, found length {}", pair->size()));
-    const Str* key = (*pair)[0].get_if<Str>();
+    // A symbol stands for the text of its character, as wherever a string is taken.
+    auto key = cast_str((*pair)[0]);
     if (!key)
       return value_error(fmt::format("expected key of type str, found {}",
                              value_type_long_name((*pair)[0])));
-    Str k = *key;
+    Str k = std::move(*key);
     ScriptValue v = (*pair)[1];
     if (unique) mut[i] = ScriptValue();  // releases the pair early
     d.insert(std::move(k), std::move(v));

@@ -1,5 +1,7 @@
 #include "library/foundations/element_table.hpp"
 
+#include "library/foundations/param_tables.hpp"
+
 #include "library/foundations/element_table_extras.hpp"
 #include "library/foundations/field_debug_forms.hpp"
 
@@ -797,9 +799,19 @@ FieldResult from_styles_at(std::uint8_t id, const StyleCascade& chain) {
   const TableElementKind& k = kind_at(I);
   return styles_value(*k.row, *k.record, id, chain);
 }
+// The list of the element's fields and shorthands; where a published list is written for
+// the element, its order, flags and defaults (the positional factor of scale first, the
+// body of lr one argument) with the docs of the element's own rows.
 template <std::size_t I>
 ParameterList params_at() {
-  return params_of(row_at(I));
+  const CatalogueEntry& e = element_catalogue()[I];
+  ParameterList own = params_of(row_at(I));
+  auto listed = listed_element_params(e.owner, e.name);
+  if (!listed) return own;
+  for (ParameterRecord& p : *listed)
+    for (const ParameterRecord& o : own)
+      if (o.name == p.name && !o.docs.empty()) p.docs = o.docs;
+  return std::move(*listed);
 }
 template <std::size_t I>
 Scope scope_at() {

@@ -245,7 +245,7 @@ ParameterList pf_to_bytes() {
 }
 
 const NativeFunctionRecord kFloatConstruct = native_record(&f_construct, "float", "Construct", "Converts a value to a float.", &pf_construct);
-const NativeFunctionRecord kIsNan = native_record(&f_is_nan, "is-nan", "Is NaN", "Checks if a float is not a number.", &pf_self);
+const NativeFunctionRecord kIsNan = native_record(&f_is_nan, "is-nan", "Is Nan", "Checks if a float is not a number.", &pf_self);
 const NativeFunctionRecord kIsInfinite = native_record(&f_is_infinite, "is-infinite", "Is Infinite", "Checks if a float is infinite.", &pf_self);
 const NativeFunctionRecord kFloatSignum = native_record(&f_signum, "signum", "Signum", "Calculates the sign of a floating point number.", &pf_self);
 

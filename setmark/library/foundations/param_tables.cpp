@@ -1,6 +1,7 @@
 #include "library/foundations/param_tables.hpp"
 
 #include "library/foundations/arg_casts.hpp"
+#include "library/foundations/element_row_values.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/param_desc.hpp"
 
@@ -113,7 +114,7 @@ ParameterList scale() {
   return {param_settable(factor_input(), "factor", "The scaling factor for both axes.", default_ratio_100, true),
           set_named(factor_input(), "x", "The horizontal scaling factor.", default_ratio_100),
           set_named(factor_input(), "y", "The vertical scaling factor.", default_ratio_100),
-          set_named(accepted_library_type(LibraryType::Alignment), "origin", "The origin of the transformation.", nullptr),
+          set_named(accepted_library_type(LibraryType::Alignment), "origin", "The origin of the transformation.", default_center_horizon),
           set_named(accepted_kind(ValueKind::Bool), "reflow", "Whether the scaling impacts the layout.", default_false),
           body_param()};
 }
@@ -124,7 +125,7 @@ ParameterList move() {
 }
 ParameterList rotate() {
   return {param_settable(accepted_kind(ValueKind::Angle), "angle", "The amount of rotation.", default_deg_0, true),
-          set_named(accepted_library_type(LibraryType::Alignment), "origin", "The origin of the rotation.", nullptr),
+          set_named(accepted_library_type(LibraryType::Alignment), "origin", "The origin of the rotation.", default_center_horizon),
           set_named(accepted_kind(ValueKind::Bool), "reflow", "Whether the rotation impacts the layout.", default_false),
           body_param()};
 }
@@ -175,8 +176,11 @@ std::optional<ParameterList> find_params(std::span<const Described> table, std::
 std::optional<ParameterList> function_params(std::string_view owner, std::string_view n) {
   return find_params(kFunctionParams, owner, n);
 }
+std::optional<ParameterList> listed_element_params(std::string_view owner, std::string_view n) {
+  return find_params(kElementParams, owner, n);
+}
 std::optional<ParameterList> element_params(std::string_view owner, std::string_view n) {
-  if (auto listed = find_params(kElementParams, owner, n)) return listed;
+  if (auto listed = listed_element_params(owner, n)) return listed;
   if (const ElementRecord* record = table_element_record(owner, n)) return record->params.get();
   return std::nullopt;
 }

@@ -13,6 +13,8 @@ namespace setmark {
 // described here.
 std::optional<ParameterList> function_params(std::string_view owner, std::string_view name);
 std::optional<ParameterList> element_params(std::string_view owner, std::string_view name);
+// The list written here for an element, or nothing when its element table gives it.
+std::optional<ParameterList> listed_element_params(std::string_view owner, std::string_view name);
 // Accepted inputs that several lists share: label, function, location or selector (a
 // locatable target); content, function, none or auto (a supplement).
 AcceptedInput model_locatable_input();

@@ -46,14 +46,14 @@ ScriptValue default_spacing() {
 }
 
 ParameterList tiling_params() {
-  return {param_positional(AcceptedInput::of_kind(ValueKind::Content), "body", "The content of each cell of the tiling."),
-          param_named(length_pair_input(), "size",
+  return {param_named(length_pair_input(), "size",
                       "The bounding box of each cell of the tiling. With `{auto}`, the size of the laid-out body.",
                       default_auto),
           param_named(AcceptedInput::of_kind(ValueKind::Array), "spacing",
                       "The spacing between cells: smaller than the size makes them overlap, larger leaves gaps.",
                       default_spacing),
-          param_named(relative_input(), "relative", "What the tiling's grid is placed against.", default_auto)};
+          param_named(relative_input(), "relative", "What the tiling's grid is placed against.", default_auto),
+          param_positional(AcceptedInput::of_kind(ValueKind::Content), "body", "The content of each cell of the tiling.")};
 }
 
 Result<ScriptValue> native_tiling(EngineContext& engine, const CallContext&, Arguments& args) {
@@ -84,7 +84,7 @@ Result<ScriptValue> native_tiling(EngineContext& engine, const CallContext&, Arg
   return ScriptValue(std::move(*t));
 }
 
-const NativeFunctionRecord kTiling{.call = &native_tiling, .name = "tiling", .title = "Tiling",
+const NativeFunctionRecord kTiling{.call = &native_tiling, .name = "tiling", .title = "Construct",
                                    .docs = "Constructs a repeating tiling of its body.", .params = &tiling_params};
 
 }  // namespace

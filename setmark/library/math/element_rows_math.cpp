@@ -34,6 +34,15 @@ AcceptedInput in_math_class() {
 }
 AcceptedInput in_augment() { return or_none(accepted_union({in_int(), in_dictionary()})); }
 
+// A set augmentation over an outer one keeps its own lines and folds its stroke into the
+// outer stroke; none on either side leaves the inner value.
+ScriptValue f_augment(ScriptValue inner, ScriptValue outer) {
+  auto in = cast_augment_or_none(inner);
+  auto out = cast_augment_or_none(std::move(outer));
+  if (!in || !out || !*in || !*out) return inner;
+  return augment_to_value(fold_matrix_augment(std::move(**in), **out));
+}
+
 // Positional values are sorted out once all are taken.
 CastResult<ScriptValue> keep_value(ScriptValue v) { return v; }
 
@@ -220,7 +229,8 @@ constexpr FieldRow kMat[] = {
     with_form(field_named("align", in_alignment, default_align_center,
                          "The horizontal alignment that each cell should have.", field_h_alignment),
               kFormHAlignment),
-    field_named("augment", in_augment, default_none, "Draws augmentation lines in a matrix.", field_augment_or_none),
+    field_named("augment", in_augment, default_none, "Draws augmentation lines in a matrix.", field_augment_or_none,
+                f_augment),
     with_form(field_named("row-gap", in_relative, default_em_0_2, "The gap between rows."), kFormRelative),
     with_form(field_named("column-gap", in_relative, default_em_0_5, "The gap between columns."), kFormRelative),
     field_variadic("rows", in_array, "An array of arrays with the rows of the matrix.", &keep_value),

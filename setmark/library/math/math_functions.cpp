@@ -1,3 +1,4 @@
+#include "library/foundations/param_tables.hpp"
 #include "library/math/math_functions.hpp"
 
 #include <array>
@@ -61,12 +62,8 @@ Result<ScriptValue> delimited_call(EngineContext&, const CallContext&, Arguments
   return ScriptValue(lr_with_delimiters(std::move(body), Left, Right, size));
 }
 
-ParameterList delimited_params() {
-  return {
-      param_positional(in_content(), "body", "The expression to wrap."),
-      param_named(relative_input(), "size", "The size of the brackets, relative to the height of the wrapped content.",
-                  &default_relative_100)};
-}
+// The published list: the named size first, then the body.
+ParameterList delimited_params() { return *function_params("math", "abs"); }
 
 const NativeFunctionRecord kAbs{delimited_call<U'|', U'|'>, "abs", "Abs",
                                 "Takes the absolute value of an expression.", {}, {}, delimited_params};

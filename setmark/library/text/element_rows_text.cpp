@@ -250,6 +250,14 @@ ScriptValue f_concat(ScriptValue inner, ScriptValue outer) {
   if (!inner.is<Array>() || !outer.is<Array>()) return inner;
   return ScriptValue(fold_concat(inner.as<Array>(), outer.as<Array>()));
 }
+// Font features: the outer list first, then the inner one, read back as a dictionary of
+// the four-byte tags (a later tag takes the place of an earlier equal one).
+ScriptValue f_features(ScriptValue inner, ScriptValue outer) {
+  std::vector<FontFeature> all;
+  for (ScriptValue* side : {&outer, &inner})
+    if (auto features = cast_font_features(std::move(*side))) all.insert(all.end(), features->begin(), features->end());
+  return ScriptValue(dict_from_pairs(all));
+}
 // Lists of sources (raw syntaxes): a single source counts as a list of one; the inner
 // sources come first, so that they are searched first.
 ScriptValue f_concat_sources(ScriptValue inner, ScriptValue outer) {
@@ -351,7 +359,7 @@ constexpr FieldRow kTextFields[] = {
     {"number-width", Set, false, false, false, in_number_width, default_auto, c_number_width, "The width of numbers / figures."},
     {"slashed-zero", Set, false, false, false, in_bool, default_false, nullptr, "Whether to have a slash through the zero glyph."},
     {"fractions", Set, false, false, false, in_bool, default_false, nullptr, "Whether to turn numbers into fractions."},
-    {"features", Set, false, false, false, in_features, d_empty_dict, c_features, "Raw OpenType features to apply."},
+    {"features", Set, false, false, false, in_features, d_empty_dict, c_features, "Raw OpenType features to apply.", true, nullptr, f_features},
     {"text", Req, true, false, true, in_str, nullptr, nullptr, "The text.", false},
     {"span-offset", Int, false, false, false, in_int, default_int_0, nullptr, {}, false},
     {"delta", Int, false, false, false, in_int, default_int_0, nullptr, {}, false, nullptr, f_sum},

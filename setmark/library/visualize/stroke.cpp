@@ -295,7 +295,7 @@ ParameterList stroke_params() {
 
 const NativeFunctionRecord kStrokeConstructor{.call = &stroke_construct,
                                               .name = "stroke",
-                                              .title = "Stroke",
+                                              .title = "Construct",
                                               .docs = "Converts a value to a stroke or constructs a stroke with the "
                                                       "given parameters.",
                                               .params = &stroke_params};

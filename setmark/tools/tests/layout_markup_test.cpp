@@ -246,6 +246,44 @@ TEST(LayoutMarkup, ContextReadsPageAndPageBreakSettings) {
   EXPECT_EQ(run_driver("frames", "#context page.paper").err, "error: 1:15: function `page` does not contain field `paper`\n");
 }
 
+// A folded setting read under `context` combines every set rule in force, the inner
+// over the outer, as layout does.
+TEST(LayoutMarkup, ContextReadsFoldedSettings) {
+  struct Case {
+    std::string markup;
+    std::string texts;
+  };
+  const Case cases[] = {
+      {"#set text(size: 1.2em)\n#set text(size: 1.2em)\n#context repr(text.size)", "15.84pt"},
+      {"#set align(bottom)\n#set align(left)\n#context repr(align.alignment)", "left + bottom"},
+      // Font features: the outer ones first, a tag set again keeps its place.
+      {"#set text(features: (liga: 0))\n#set text(features: (ss01: 1))\n#context repr(text.features)",
+       "(liga: 0, ss01: 1)"},
+      {"#set text(features: (\"liga\", \"kern\"))\n#set text(features: (liga: 0))\n#context repr(text.features)",
+       "(liga: 0, kern: 1)"},
+      {"#set text(features: (ss1: 2))\n#context repr(text.features)", R"((\"ss1 \": 2))"},
+      {"#context repr(text.features)", "(:)"},
+      // A matrix augmentation keeps its own lines and folds its stroke into the outer one.
+      {"#set math.mat(augment: (hline: 1, stroke: red))\n#set math.mat(augment: (vline: 2, stroke: 2pt))\n"
+       "#context [#repr(math.mat.augment.vline) #repr(math.mat.augment.stroke)]",
+       R"((2,) 2pt + rgb(\"#ff4136\"))"},
+      {"#set math.mat(augment: (hline: 1, stroke: red))\n#set math.mat(augment: 2)\n"
+       "#context [#repr(math.mat.augment.hline) #repr(math.mat.augment.stroke)]",
+       R"(() rgb(\"#ff4136\"))"},
+      {"#set math.mat(augment: (hline: 1, stroke: red))\n#set math.mat(augment: none)\n"
+       "#context repr(math.mat.augment)",
+       "none"},
+      {"#set grid(inset: 5pt)\n#set grid(inset: (1pt, 2pt))\n#context repr(grid.inset)", "(0% + 1pt, 0% + 2pt)"},
+      {"#set line(stroke: red)\n#set line(stroke: 2pt)\n#context repr(line.stroke)", R"(2pt + rgb(\"#ff4136\"))"},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run_driver("frames", "#set page(width: 400pt, height: auto)\n" + c.markup);
+    // The frame dump escapes the quotes of the texts.
+    EXPECT_EQ(texts(r.out), c.texts) << c.markup << "\n" << r.out;
+    EXPECT_EQ(r.err, "") << c.markup;
+  }
+}
+
 // The number of times `needle` occurs in `hay`.
 std::size_t count_of(const std::string& hay, std::string_view needle) {
   std::size_t n = 0;
