@@ -134,9 +134,10 @@ const CodeCase kLoading[] = {
     {R"(#{ let v = (a: 1, b: (1.5, bytes((1, 2)), true)); cbor(cbor.encode(v)) == v })", "true"},
     {R"(#toml.encode((a: none, b: (1, none))))",
      "error: 1:14: failed to encode value as TOML (unsupported None value)"},
-    {R"(#toml.encode((a: none)))", ""},
-    {R"(#toml.encode((t: (a: 1, b: none))))", "[t]\na = 1\n"},
-    {R"(#toml.encode((a: none, b: 1)))", "b = 1\n"},
+    {R"(#toml.encode((a: none)))", "error: 1:14: failed to encode value as TOML (unsupported None value)"},
+    {R"(#toml.encode((t: (a: 1, b: none))))", "error: 1:14: failed to encode value as TOML (unsupported None value)"},
+    {R"(#toml.encode((a: none, b: 1)))", "error: 1:14: failed to encode value as TOML (unsupported None value)"},
+    {R"(#toml.encode((t: (a: 1, b: (c: none)))))", "error: 1:14: failed to encode value as TOML (unsupported None value)"},
     {R"(#toml.encode((t: (a: (1, none)))))", "error: 1:14: failed to encode value as TOML (unsupported None value)"},
     {R"(#json.encode((a: 1), pretty: false))", R"({"a":1})"},
     // An integer beyond 64 bits reads as a float.

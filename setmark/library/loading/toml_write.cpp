@@ -14,6 +14,7 @@ namespace setmark {
 namespace {
 
 using Fail = std::unexpected<std::string>;
+// TOML has no null: a none anywhere in the value fails the writer rather than losing its key.
 constexpr std::string_view kNoneError = "unsupported None value";
 
 std::string toml_string(std::string_view s) {
@@ -94,7 +95,6 @@ struct TomlWriter {
           std::string out = "{";
           bool first = true;
           for (const auto& e : *t) {
-            if (e.value.is<NoneValue>()) continue;  // TOML has no null: the entry is left out
             auto item = inline_value(e.value, depth);
             if (!item) return item;
             out += first ? " " : ", ";
@@ -111,7 +111,6 @@ struct TomlWriter {
   std::expected<void, std::string> table(const Dictionary& d, const std::string& path,
                                          std::string& out) {
     for (const auto& e : d) {
-      if (e.value.is<NoneValue>()) continue;  // TOML has no null: the entry is left out
       if (as_table(e.value)) continue;
       auto v = inline_value(e.value, 0);
       if (!v) return std::unexpected(v.error());

@@ -152,11 +152,11 @@ TEST(DataWrite, Toml) {
   Dictionary d;
   d.insert("a", ScriptValue::none());
   d.insert("b", 1);
-  // An entry holding none is left out, at any depth.
-  EXPECT_EQ(toml(ScriptValue(d)), "b = 1\n");
+  // An entry holding none fails the writer, at any depth: TOML has no null.
+  EXPECT_EQ(toml(ScriptValue(d)), "error: unsupported None value");
   Dictionary nested;
   nested.insert("t", ScriptValue(d));
-  EXPECT_EQ(toml(ScriptValue(nested)), "[t]\nb = 1\n");
+  EXPECT_EQ(toml(ScriptValue(nested)), "error: unsupported None value");
   Dictionary bad;
   bad.insert("a", setmark::array_value({1, ScriptValue::none()}));
   EXPECT_EQ(toml(ScriptValue(bad)), "error: unsupported None value");
