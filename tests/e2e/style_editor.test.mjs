@@ -1,0 +1,148 @@
+// The style editor and its ornament picker in the real window, driven through the pointer and
+// the keyboard: the template bar, the heading panel, quick presets and the picker's sections,
+// search, "Show all" link and Escape.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { chooseFolder, inPage, launch, makeSandbox, pointerClick, pointerClickButton } from './lib/app.mjs';
+import { pressKeys, typeKeys } from './lib/keys.mjs';
+
+let app;
+after(async () => { await app?.close(); });
+
+const sandbox = makeSandbox('style_editor');
+const container = path.join(sandbox.dir, 'books');
+mkdirSync(container, { recursive: true });
+const projectDir = path.join(container, 'lantern');
+
+
+const page = (a, expr) => a.client.executeScript(`return (${expr});`, []);
+const sectionHeader = (title) =>
+  `[...document.querySelectorAll('.style-section-header')].find((b) => b.textContent.trim() === ${JSON.stringify(title)})`;
+const pickerOf = (position) => `document.querySelector('.ornament-position[data-position="${position}"] .ornament-picker-trigger')`;
+// The choices of one of the page's selects, opened and closed again through the pointer.
+async function selectChoices(a, label) {
+  const button = `document.querySelector('button.ui-select[aria-label="${label}"]')`;
+  await pointerClick(a, button);
+  await a.waitFor(`return document.querySelectorAll('.ui-select-list [role=option]').length > 0`, 10000);
+  const labels = await page(a, `[...document.querySelectorAll('.ui-select-list [role=option]')].map((o) => o.textContent.trim())`);
+  await pointerClick(a, button);
+  await a.waitFor(`return !document.querySelector('.ui-select-list')`, 10000);
+  return labels;
+}
+const popupOpen = `!!document.querySelector('.ornament-picker-popup .ornament-picker-body') && !document.querySelector('.ornament-picker-popup .ornament-picker-body p')?.textContent.includes('Loading')`;
+
+before(async () => {
+  app = await launch('style_editor', {}, { sandbox });
+  await app.waitForText('Welcome to Proselane', 'h1');
+  await chooseFolder(app, container);
+  assert.equal(await inPage(app, `async (s) => s.persistence.getState().createProject('Lantern', ${JSON.stringify(projectDir)})`), true);
+  await inPage(app, `async (s) => { s.onboarding.getState().dismissOnboarding(); localStorage.removeItem('proselane-style-active-target'); }`);
+  await pointerClickButton(app, 'Style');
+  await app.waitForText('Chapter Title', '.style-property-heading h2');
+});
+
+test('the template bar names the built-in template and the clone dialog prefills its copy name', async () => {
+  assert.deepEqual(await selectChoices(app, 'Template'), ['Classic (Built-in)']);
+  assert.equal(await page(app, `document.querySelector('.style-template-description').textContent`), 'Traditional book typography with serif fonts and standard spacing.');
+  await pointerClickButton(app, 'Clone template');
+  await app.waitForText('Clone Template', 'h2');
+  const field = `document.querySelector('#style-clone-name')`;
+  assert.equal(await page(app, `${field}.value`), 'Classic (Copy)');
+  assert.equal(await page(app, `document.activeElement === ${field}`), true);
+  // Emptied, the name disables "Clone".
+  pressKeys(app, 'ctrl+a', 'BackSpace');
+  await app.waitFor(`return [...document.querySelectorAll('dialog[open] button')].find((b) => b.textContent.trim() === 'Clone')?.disabled === true`, 10000);
+  await pointerClickButton(app, 'Cancel');
+  await app.waitFor(`return !document.querySelector('#style-clone-name')`, 10000);
+  assert.equal(await page(app, `window.__proselane.style.getState().templates.length`), 1);
+});
+
+test('the heading panel names the template numbering as its default and leaves it out of the list', async () => {
+  await pointerClick(app, sectionHeader('Heading'));
+  await app.waitFor(`return !!document.querySelector('button.ui-select[aria-label="Numbering"]')`, 10000);
+  assert.deepEqual(await selectChoices(app, 'Numbering'), ['1, 2, 3 (default)', 'I, II, III', 'i, ii, iii', 'One, Two, Three', 'First, Second, Third', 'None']);
+  // The label is shown, so the number's prefix and suffix are off.
+  assert.equal(await page(app, `document.querySelector('input[aria-label="Number Prefix"]').disabled`), true);
+});
+
+test('a quick preset sets the title ornaments, and the picker opens on the section of the chosen ornament', async () => {
+  await pointerClick(app, sectionHeader('Ornamentation'));
+  await app.waitFor(`return !!document.querySelector('.ornamentation-panel')`, 10000);
+  await pointerClickButton(app, 'Classic');
+  await app.waitFor(`return window.__proselane.style.getState().resolveValue('chapter_title', 'ornamentation', 'ornamentAbove') === 'classic-fleuron'`, 10000);
+  await app.waitFor(`return ${pickerOf('Above')}?.textContent.includes('Fleuron')`, 10000);
+
+  await pointerClick(app, pickerOf('Above'));
+  await app.waitFor(`return ${popupOpen}`, 15000);
+  // The section of the ornament's first category is the one open.
+  const open = await app.waitFor(`return [...document.querySelectorAll('.ornament-picker-popup .ornament-section')].filter((s) => s.querySelector('.ornament-grid, .ornament-custom-list')).map((s) => s.dataset.section).join(',') || null`, 10000);
+  assert.equal(open, 'classic');
+  assert.equal(await page(app, `document.activeElement === document.querySelector('.ornament-picker-popup input')`), true);
+
+  // Escape closes the pop-up only; the style editor stays.
+  pressKeys(app, 'Escape');
+  await app.waitFor(`return !document.querySelector('.ornament-picker-popup')`, 10000);
+  assert.equal(await page(app, `!!document.querySelector('.ornamentation-panel')`), true);
+});
+
+test('a large section shows a hundred tiles and a link to the rest; a search gives one flat grid', async () => {
+  await pointerClick(app, pickerOf('Below'));
+  await app.waitFor(`return ${popupOpen}`, 15000);
+  await pointerClick(app, `[...document.querySelectorAll('.ornament-picker-popup .ornament-section-header')].find((b) => b.textContent.includes('Animals'))`);
+  await app.waitFor(`return document.querySelectorAll('.ornament-section[data-section="animals"] .ornament-tile').length === 100`, 15000);
+  const link = await page(app, `[...document.querySelectorAll('.ornament-section[data-section="animals"] button')].map((b) => b.textContent.trim()).find((t) => t.startsWith('Show all'))`);
+  assert.equal(link, 'Show all 860 ornaments');
+  // Only one section is open at a time.
+  assert.equal(await page(app, `document.querySelectorAll('.ornament-picker-popup .ornament-grid').length`), 1);
+
+  await pointerClick(app, `document.querySelector('.ornament-picker-popup input')`);
+  typeKeys(app, 'moon');
+  await app.waitFor(`return document.querySelector('.ornament-picker-popup input').value === 'moon' && !document.querySelector('.ornament-picker-popup .ornament-section')`, 10000);
+  const tiles = await page(app, `document.querySelectorAll('.ornament-picker-popup .ornament-tile').length`);
+  assert.ok(tiles > 0 && tiles <= 100, `tiles ${tiles}`);
+  // Choosing a tile sets the slot and closes the pop-up.
+  await pointerClick(app, `document.querySelector('.ornament-picker-popup .ornament-tile[aria-label="Crescent Moon"]')`);
+  await app.waitFor(`return !document.querySelector('.ornament-picker-popup') && window.__proselane.style.getState().resolveValue('chapter_title', 'ornamentation', 'ornamentBelow') === 'fantasy-moon'`, 10000);
+  // The clear control clears without opening the pop-up.
+  await pointerClick(app, `${pickerOf('Below')}.querySelector('.ornament-picker-clear')`);
+  await app.waitFor(`return window.__proselane.style.getState().getUserOverride('chapter_title', 'ornamentation', 'ornamentBelow') === undefined`, 10000);
+  assert.equal(await page(app, `!!document.querySelector('.ornament-picker-popup')`), false);
+});
+
+test('a clone is made with Enter, renamed in place and deleted back to Classic', async () => {
+  await pointerClickButton(app, 'Clone template');
+  await app.waitFor(`return document.activeElement === document.querySelector('#style-clone-name')`, 10000);
+  pressKeys(app, 'ctrl+a');
+  typeKeys(app, 'Harbour Lights');
+  pressKeys(app, 'Return');
+  await app.waitFor(`const s = window.__proselane.style.getState(); return s.getActiveTemplate().name === 'Harbour Lights' && !s.getActiveTemplate().builtIn`, 10000);
+  // The dialog has closed and stays closed: Enter made one clone.
+  await app.waitFor(`return !document.querySelector('#style-clone-name')`, 10000);
+  assert.equal(await page(app, `window.__proselane.style.getState().templates.length`), 2);
+  assert.equal(await page(app, `document.querySelector('.style-template-description').textContent`), 'Traditional book typography with serif fonts and standard spacing.');
+
+  // Renaming: the field holds the name, selected; Escape abandons, Enter commits the trimmed text.
+  await pointerClickButton(app, 'Rename template');
+  const field = `document.querySelector('input[aria-label="Template name"]')`;
+  await app.waitFor(`const f = ${field}; return f && document.activeElement === f && f.selectionStart === 0 && f.selectionEnd === f.value.length && f.value === 'Harbour Lights'`, 10000);
+  typeKeys(app, 'Gone');
+  pressKeys(app, 'Escape');
+  await app.waitFor(`return !${field}`, 10000);
+  assert.equal(await page(app, `window.__proselane.style.getState().getActiveTemplate().name`), 'Harbour Lights');
+  await pointerClickButton(app, 'Rename template');
+  await app.waitFor(`return document.activeElement === ${field}`, 10000);
+  typeKeys(app, '  Tide Tables  ');
+  pressKeys(app, 'Return');
+  await app.waitFor(`return window.__proselane.style.getState().getActiveTemplate().name === 'Tide Tables'`, 10000);
+  assert.deepEqual(await selectChoices(app, 'Template'), ['Classic (Built-in)', 'Tide Tables']);
+
+  await pointerClickButton(app, 'Delete template');
+  await app.waitForText('Delete Template', 'h2');
+  const message = await page(app, `[...document.querySelectorAll('dialog[open] p')].map((p) => p.textContent.trim()).join(' ')`);
+  assert.equal(message, 'Are you sure you want to delete "Tide Tables"? This cannot be undone. The project will revert to the Classic template.');
+  await pointerClick(app, `[...document.querySelectorAll('dialog[open] button')].find((b) => b.textContent.trim() === 'Delete')`);
+  await app.waitFor(`const s = window.__proselane.style.getState(); return s.activeTemplateId === 'builtin-classic' && s.templates.length === 1`, 10000);
+  assert.deepEqual(await selectChoices(app, 'Template'), ['Classic (Built-in)']);
+});
