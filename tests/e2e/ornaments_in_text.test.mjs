@@ -1,0 +1,107 @@
+// Ornaments in the real window: one placed in the text through its key and the picker, saved
+// in the scene file and drawn again after a restart; a chapter's own title ornament chosen in
+// the Details inspector, saved in the chapter's metadata and reset to the book's.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { chooseFolder, inPage, launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
+import { pressKeys, typeKeys } from './lib/keys.mjs';
+
+let app;
+after(async () => { await app?.close(); });
+
+const sandbox = makeSandbox('ornaments_in_text');
+const container = path.join(sandbox.dir, 'books');
+mkdirSync(container, { recursive: true });
+const projectDir = path.join(container, 'lighthouse');
+
+const page = (a, expr) => a.client.executeScript(`return (${expr});`, []);
+const filesNamed = (suffix) =>
+  readdirSync(path.join(projectDir, 'content/body'), { recursive: true })
+    .map(String)
+    .filter((f) => f.endsWith(suffix))
+    .map((f) => readFileSync(path.join(projectDir, 'content/body', f), 'utf8'));
+const popupReady = `!!document.querySelector('.ornament-picker-popup .ornament-picker-body') && !document.querySelector('.ornament-picker-popup .ornament-picker-body p')?.textContent.includes('Loading')`;
+
+async function save(a) {
+  await menu(a, 'save');
+  await a.waitFor(`const p = window.__proselane.persistence.getState(); const e = window.__proselane.editor.getState(); return !p.isSaving && !e.isDirty`);
+}
+
+// Searches the open picker and clicks the tile of `name`.
+async function chooseInPicker(a, query, name) {
+  await a.waitFor(`return ${popupReady}`, 15000);
+  await pointerClick(a, `document.querySelector('.ornament-picker-popup input')`);
+  typeKeys(a, query);
+  await a.waitFor(`return document.querySelector('.ornament-picker-popup input')?.value === ${JSON.stringify(query)}`, 10000);
+  await pointerClick(a, `document.querySelector('.ornament-picker-popup .ornament-tile[aria-label=${JSON.stringify(name)}]')`);
+  await a.waitFor(`return !document.querySelector('.ornament-picker-popup')`, 10000);
+}
+
+before(async () => {
+  app = await launch('ornaments_in_text', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await app.waitForText('Welcome to Proselane', 'h1');
+  await chooseFolder(app, container);
+  assert.equal(await inPage(app, `async (s) => s.persistence.getState().createProject('Lighthouse', ${JSON.stringify(projectDir)})`), true);
+  await inPage(app, `async (s) => s.onboarding.getState().dismissOnboarding()`);
+  await app.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror')`);
+});
+
+test('an ornament placed with its key is written into the scene file and drawn again after a restart', async () => {
+  await pointerClick(app, `document.querySelector('[data-editor-scroll] .ProseMirror')`);
+  await app.waitFor(`return document.activeElement?.classList.contains('ProseMirror')`, 10000);
+  typeKeys(app, 'The lamp was lit.');
+  pressKeys(app, 'Return');
+  pressKeys(app, 'ctrl+alt+o');
+  await app.waitFor(`return !!document.querySelector('.ornament-insert-overlay')`, 10000);
+  await chooseInPicker(app, 'diamond', 'Diamond');
+  await app.waitFor(`return !!document.querySelector('.ProseMirror .ornament-block[data-ornament-id="util-diamond"]')`, 10000);
+  // Drawn from its character, in the text's colour.
+  assert.equal(await page(app, `document.querySelector('.ProseMirror .ornament-block .ornament-display').textContent`), '\u25C6');
+  await app.waitFor(`const e = window.__proselane.editor.getState(); return (e.scenes.find((s) => s.id === e.activeSceneId)?.content ?? '').includes('ornament-block')`);
+
+  await save(app);
+  const scene = filesNamed('.md').find((text) => text.includes('The lamp was lit.'));
+  assert.ok(scene, 'the scene file');
+  // The empty element is kept whole, between blank lines.
+  assert.match(scene, /\n\n<div class="ornament-block" data-ornament-id="util-diamond" data-ornament-size="1"><\/div>(\n\n|\n?$)/);
+
+  await app.quit();
+  app = await launch('ornaments_in_text', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await app.waitForText('Lighthouse', '.recent-project-title');
+  await pointerClick(app, `document.querySelector('.recent-project-open')`);
+  await app.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror .ornament-block[data-ornament-id="util-diamond"]')`);
+  assert.equal(await page(app, `document.querySelector('.ProseMirror').textContent.includes('The lamp was lit.')`), true);
+});
+
+test("a chapter's own title ornament is kept in its metadata, and reset to the book's", async () => {
+  const chapterOf = `window.__proselane.editor.getState().chapters.find((c) => c.id === window.__proselane.editor.getState().activeChapterId)`;
+  await app.waitFor(`return !!${chapterOf}`);
+  if (!(await page(app, `window.__proselane.editor.getState().metaInspectorOpen`))) {
+    await pointerClick(app, `document.querySelector('[data-editor-scroll] .ProseMirror')`);
+    pressKeys(app, 'ctrl+shift+m');
+  }
+  const header = `[...document.querySelectorAll('.inspector-section-header')].find((b) => b.textContent.trim() === 'Chapter Ornaments')`;
+  await pointerClick(app, header);
+  await app.waitForText('Using book defaults', '.ornament-status span');
+  // The book's scene break shows through as the placeholder, and its size as 1.0x.
+  const rows = await page(app, `[...document.querySelectorAll('.chapter-ornament-overrides .ornament-row')].map((r) => [r.querySelector('label').textContent, r.querySelector('.ornament-picker-trigger').textContent.trim()])`);
+  assert.deepEqual(rows, [['Above', 'None'], ['Left', 'None'], ['Right', 'None'], ['Below', 'None'], ['Ornament', '\u25C6 Diamond (book)']]);
+  assert.deepEqual(await page(app, `[...document.querySelectorAll('.chapter-ornament-overrides .ornament-size-row span')].map((s) => s.textContent)`), ['1.0x']);
+
+  await pointerClick(app, `document.querySelector('.chapter-ornament-overrides .ornament-row .ornament-picker-trigger')`);
+  await chooseInPicker(app, 'fleuron', 'Fleuron');
+  await app.waitForText('Custom ornaments', '.ornament-status span');
+  assert.deepEqual(await page(app, `${chapterOf}.ornamentOverrides`), { chapter_title: { ornamentAbove: 'classic-fleuron' } });
+  // The overridden slot has its flips, its reset and now a size row of its own.
+  assert.equal(await page(app, `document.querySelectorAll('.chapter-ornament-overrides .ornament-size-row').length`), 2);
+  await save(app);
+  assert.ok(filesNamed('_meta.yaml').some((text) => /ornamentOverrides:[\s\S]*ornamentAbove: classic-fleuron/.test(text)), 'the metadata holds the override');
+
+  await pointerClick(app, `[...document.querySelectorAll('.chapter-ornament-overrides button')].find((b) => b.textContent.trim() === 'Reset to defaults')`);
+  await app.waitForText('Using book defaults', '.ornament-status span');
+  assert.equal(await page(app, `${chapterOf}.ornamentOverrides`), null);
+  await save(app);
+  assert.ok(filesNamed('_meta.yaml').every((text) => !text.includes('ornamentOverrides')), 'the key is left out once reset');
+});
