@@ -240,6 +240,16 @@ describe("DOCX", () => {
     expect(inset).toBeLessThan(0);
   });
 
+  it("sets a chapter's own scene-break ornament in place of the book's", async () => {
+    const plain = await documentXml();
+    expect(plain).toContain("\u25C6");
+    const base = testBookRequest();
+    const chapters = base.chapters.map((c, i) => (i === 0 ? { ...c, ornamentOverrides: { scene_break: { ornament: "min-dot" } } } : c));
+    const xml = await documentXml({ chapters });
+    expect(xml).toContain("\u2022");
+    expect(xml).not.toContain("\u25C6");
+  });
+
   it("lays out facing pages as odd-page sections with a gutter", async () => {
     const xml = await documentXml({ facingPages: true });
     expect(xml.match(/<w:type w:val="oddPage"\/>/g)!.length).toBeGreaterThan(4);
