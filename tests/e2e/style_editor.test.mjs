@@ -146,3 +146,39 @@ test('a clone is made with Enter, renamed in place and deleted back to Classic',
   await app.waitFor(`const s = window.__proselane.style.getState(); return s.activeTemplateId === 'builtin-classic' && s.templates.length === 1`, 10000);
   assert.deepEqual(await selectChoices(app, 'Template'), ['Classic (Built-in)']);
 });
+
+test('a slider moved by its keys stores the value with its unit, marks the target and resets', async () => {
+  await pointerClick(app, `[...document.querySelectorAll('.style-target')].find((b) => b.textContent.trim() === 'Chapter Title')`);
+  await pointerClick(app, sectionHeader('Spacing'));
+  const slider = `document.querySelector('.style-section[data-open] input[type=range][aria-label="Margin Top"]')`;
+  await app.waitFor(`return !!${slider}`, 10000);
+  const shown = (label) => page(app, `[...document.querySelectorAll('.style-section[data-open] .style-row')].find((r) => r.querySelector('label')?.textContent === ${JSON.stringify(label)})?.querySelector('.style-slider-value')?.textContent`);
+  // The template's 144pt, without an override.
+  assert.equal(await shown('Margin Top'), '144');
+  // Its label gives the slider the focus without moving it; one step up is 150pt.
+  await pointerClick(app, `[...document.querySelectorAll('.style-section[data-open] label')].find((l) => l.textContent === 'Margin Top')`);
+  await app.waitFor(`return document.activeElement === ${slider}`, 10000);
+  pressKeys(app, 'Right');
+  await app.waitFor(`return window.__proselane.style.getState().getUserOverride('chapter_title', 'spacing', 'marginTop') === '150pt'`, 10000);
+  assert.equal(await shown('Margin Top'), '150');
+  await app.waitFor(`return !!document.querySelector('.style-target[aria-current] .style-dot[title="Has project overrides"]') && [...document.querySelectorAll('.style-property-heading button')].some((b) => b.textContent.trim() === 'Reset overrides')`, 10000);
+
+  // The line height goes in steps of 0.05 without a unit; letter spacing below zero in em.
+  await pointerClick(app, sectionHeader('Typography'));
+  const focusSlider = async (label) => {
+    await pointerClick(app, `[...document.querySelectorAll('.style-section[data-open] label')].find((l) => l.textContent === ${JSON.stringify(label)})`);
+    await app.waitFor(`return document.activeElement?.getAttribute('aria-label') === ${JSON.stringify(label)}`, 10000);
+  };
+  await focusSlider('Line Height');
+  pressKeys(app, 'Right');
+  // No template value: the slider stood at the middle of its range, 1.9.
+  await app.waitFor(`return window.__proselane.style.getState().getUserOverride('chapter_title', 'typography', 'lineHeight') === '1.95'`, 10000);
+  await focusSlider('Letter Spacing');
+  for (let i = 0; i < 10; i++) pressKeys(app, 'Left');
+  await app.waitFor(`return window.__proselane.style.getState().getUserOverride('chapter_title', 'typography', 'letterSpacing') === '-0.05em'`, 10000);
+
+  // "Reset overrides" clears the target; the dot goes.
+  await pointerClickButton(app, 'Reset overrides');
+  await app.waitFor(`return window.__proselane.style.getState().getOverrideForTarget('chapter_title') === null && !document.querySelector('.style-target[aria-current] .style-dot')`, 10000);
+  assert.equal(await shown('Letter Spacing'), '0.05');
+});
