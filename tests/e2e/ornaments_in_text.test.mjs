@@ -3,7 +3,7 @@
 // the Details inspector, saved in the chapter's metadata and reset to the book's.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { chooseFolder, inPage, launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
@@ -104,4 +104,51 @@ test("a chapter's own title ornament is kept in its metadata, and reset to the b
   assert.equal(await page(app, `${chapterOf}.ornamentOverrides`), null);
   await save(app);
   assert.ok(filesNamed('_meta.yaml').every((text) => !text.includes('ornamentOverrides')), 'the key is left out once reset');
+});
+
+test('an image imported from the picker joins the project\'s ornaments, named as the author confirms', async () => {
+  // A one-pixel PNG.
+  const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
+  const file = path.join(sandbox.dir, 'harbour-mark.png');
+  writeFileSync(file, png);
+  const trigger = `document.querySelector('.chapter-ornament-overrides .ornament-row .ornament-picker-trigger')`;
+  const nameField = `document.querySelector('.ornament-picker-footer input')`;
+  // The program started again after the first test, and takes its dialog answers from the
+  // file's first line again.
+  writeFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, '');
+
+  // Escape while the name field has the focus closes the pop-up and imports nothing.
+  await pointerClick(app, trigger);
+  await app.waitFor(`return ${popupReady}`, 15000);
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${file}\n`);
+  await app.clickButton('Import Ornament...');
+  await app.waitFor(`const f = ${nameField}; return f && document.activeElement === f && f.value === 'harbour-mark'`, 10000);
+  pressKeys(app, 'Escape');
+  await app.waitFor(`return !document.querySelector('.ornament-picker-popup')`, 10000);
+  assert.equal(await page(app, `!!document.querySelector('.chapter-ornament-overrides')`), true);
+
+  // Confirmed with Enter: listed under "Custom", not chosen; the file is copied into the project.
+  await pointerClick(app, trigger);
+  await app.waitFor(`return ${popupReady}`, 15000);
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${file}\n`);
+  await app.clickButton('Import Ornament...');
+  await app.waitFor(`const f = ${nameField}; return f && document.activeElement === f && f.value === 'harbour-mark'`, 10000);
+  pressKeys(app, 'ctrl+a');
+  typeKeys(app, 'Harbour Mark');
+  pressKeys(app, 'Return');
+  await app.waitFor(`return [...document.querySelectorAll('.ornament-picker-popup .ornament-section-header')].some((h) => h.textContent.replace(/\\s+/g, ' ').trim() === 'Custom (1)')`, 15000);
+  assert.equal(await page(app, `window.__proselane.editor.getState().chapters.find((c) => c.id === window.__proselane.editor.getState().activeChapterId).ornamentOverrides`), null);
+  pressKeys(app, 'Escape');
+  await app.waitFor(`return !document.querySelector('.ornament-picker-popup')`, 10000);
+  await save(app);
+  const manifest = JSON.parse(readFileSync(path.join(projectDir, 'project.json'), 'utf8'));
+  const [entry, ...more] = manifest.settings.customOrnaments;
+  assert.equal(more.length, 0, JSON.stringify(manifest.settings.customOrnaments));
+  assert.match(entry.id, /^img-[A-Za-z0-9_-]{8}$/);
+  assert.deepEqual(
+    { name: entry.name, type: entry.type, value: entry.value, previewText: entry.previewText, tags: entry.tags, defaultSize: entry.defaultSize },
+    { name: 'Harbour Mark', type: 'image', value: `assets/ornaments/${entry.id}.png`, previewText: '[Harbour Mark]', tags: ['custom'], defaultSize: 1 },
+  );
+  assert.ok(existsSync(path.join(projectDir, entry.value)));
+  assert.deepEqual(readFileSync(path.join(projectDir, entry.value)), png);
 });
