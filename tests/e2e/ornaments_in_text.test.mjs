@@ -4,6 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { chooseFolder, inPage, launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
@@ -151,4 +152,40 @@ test('an image imported from the picker joins the project\'s ornaments, named as
   );
   assert.ok(existsSync(path.join(projectDir, entry.value)));
   assert.deepEqual(readFileSync(path.join(projectDir, entry.value)), png);
+});
+
+test("the PDF sets a chapter's own ornaments: above its title and at its scene breaks", async () => {
+  // A second scene, so the chapter has a scene break.
+  await inPage(app, `async (s) => {
+    const e = s.editor.getState();
+    const first = e.activeSceneId;
+    const second = e.addScene(e.activeChapterId, first);
+    s.editor.getState().updateSceneContent(second, '<p>The keeper climbed the stair.</p>', 5);
+    s.editor.getState().setActiveScene(first);
+  }`);
+  const rows = `[...document.querySelectorAll('.chapter-ornament-overrides .ornament-row')]`;
+  // Text patterns of the library, which the PDF sets as text: a reader finds them.
+  await pointerClick(app, `${rows}.find((r) => r.querySelector('label').textContent === 'Above').querySelector('.ornament-picker-trigger')`);
+  await chooseInPicker(app, 'tri-dot', 'Tri-Dot');
+  await pointerClick(app, `${rows}.find((r) => r.querySelector('label').textContent === 'Ornament').querySelector('.ornament-picker-trigger')`);
+  await chooseInPicker(app, 'soft rule', 'Soft Rule');
+  await app.waitFor(`const c = window.__proselane.editor.getState().chapters.find((c) => c.id === window.__proselane.editor.getState().activeChapterId);
+    return c.ornamentOverrides?.chapter_title?.ornamentAbove === 'scifi-dots' && c.ornamentOverrides?.scene_break?.ornament === 'romance-rule'`, 10000);
+
+  const pdf = path.join(sandbox.dir, 'lighthouse.pdf');
+  assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'publish' }), { ok: true, value: null });
+  await app.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`);
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${pdf}\n`);
+  await pointerClick(app, `document.querySelector('.export-option[data-format="pdf"]')`);
+  await app.waitFor(`return [...document.querySelectorAll('*')].some((el) => { const t = el.textContent.trim(); return t.startsWith('Successfully exported "lighthouse.pdf"') || t.startsWith('PDF export failed: '); })`, 90000);
+  assert.equal(await page(app, `[...document.querySelectorAll('*')].map((el) => el.textContent.trim()).find((t) => t.startsWith('PDF export failed: ')) ?? null`), null);
+  await pointerClick(app, `[...document.querySelectorAll('[data-testid="export-modal"] button')].find((b) => b.textContent === 'Done')`);
+
+  const text = execFileSync('pdftotext', ['-raw', pdf, '-'], { encoding: 'utf8' });
+  const dots = text.indexOf('\u2022 \u2022 \u2022');
+  const rule = text.indexOf('\u2014 \u2014 \u2014');
+  assert.ok(dots >= 0, `the title's own ornament is in the PDF:\n${text}`);
+  // The scene's opening words are in small capitals: compared without case.
+  const lower = text.toLowerCase();
+  assert.ok(rule > lower.indexOf('the lamp was lit.') && rule < lower.indexOf('the keeper climbed the stair.'), `the chapter's scene break stands between its scenes:\n${text}`);
 });
