@@ -1246,6 +1246,18 @@ TEST(BookPdf, ChapterOrnamentsOfItsOwn) {
     "ornamentOverrides": {"chapter_title": {"ornamentAbove": "sect", "ornamentSizeAbove": 1.5}, "scene_break": {"ornament": "pilcrow"}}})"));
   ASSERT_TRUE(own) << own.error();
   b.chapters[1] = *own;
+  {
+    // The chapter's own rule turns pages as the book's does: facing pages, its text on the
+    // next right-hand page.
+    BookData facing = b;
+    facing.facingPages = true;
+    facing.chapters[1].headingTitlePage = "recto";
+    Exported f(std::move(facing));
+    ASSERT_EQ(f.error, "");
+    std::string t = f.text();
+    EXPECT_LT(t.find("\u00a7"), t.find("Chapter c2")) << t;
+    EXPECT_LT(t.find("Chapter c2"), t.find("First scene of c2")) << t;
+  }
   Exported e(std::move(b));
   ASSERT_EQ(e.error, "");
   std::string text = e.text();
