@@ -39,7 +39,8 @@ before(async () => {
   await chooseFolder(app, container);
   assert.equal(await inPage(app, `async (s) => s.persistence.getState().createProject('Lantern', ${JSON.stringify(projectDir)})`), true);
   await inPage(app, `async (s) => { s.onboarding.getState().dismissOnboarding(); localStorage.removeItem('proselane-style-active-target'); }`);
-  await pointerClickButton(app, 'Style');
+  // Once the workspace has come in whole (the sidebar filled), as a person would.
+  await app.clickButton('Style');
   await app.waitForText('Chapter Title', '.style-property-heading h2');
 });
 
@@ -181,4 +182,29 @@ test('a slider moved by its keys stores the value with its unit, marks the targe
   await pointerClickButton(app, 'Reset overrides');
   await app.waitFor(`return window.__proselane.style.getState().getOverrideForTarget('chapter_title') === null && !document.querySelector('.style-target[aria-current] .style-dot')`, 10000);
   assert.equal(await shown('Letter Spacing'), '0.05');
+});
+
+test('the preview follows the chosen target and export target, and hides and shows', async () => {
+  const target = (label) => pointerClick(app, `[...document.querySelectorAll('.style-target')].find((b) => b.textContent.trim() === ${JSON.stringify(label)})`);
+  const marker = `[...document.querySelectorAll('.style-preview-content span')].some((s) => s.textContent === 'page break')`;
+  await target('Title Page');
+  await app.waitFor(`return ${marker}`, 10000);
+  // Running heads show only the sample chapter, with no page-break marker above it. Their
+  // group starts collapsed.
+  const layoutGroup = `[...document.querySelectorAll('.style-group-header')].find((b) => b.textContent.trim() === 'PAGE LAYOUT')`;
+  if ((await page(app, `${layoutGroup}.getAttribute('aria-expanded')`)) !== 'true') await pointerClick(app, layoutGroup);
+  await target('Running Header');
+  await app.waitFor(`return !(${marker}) && !!document.querySelector('.style-preview-content')`, 10000);
+
+  const content = `document.querySelector('.style-preview-content')`;
+  assert.equal(await page(app, `${content}.dataset.exportTarget`), 'print');
+  await pointerClickButton(app, 'Ebook preview');
+  await app.waitFor(`return ${content}.dataset.exportTarget === 'ebook'`, 10000);
+  await pointerClickButton(app, 'Print preview');
+  await app.waitFor(`return ${content}.dataset.exportTarget === 'print'`, 10000);
+
+  await pointerClickButton(app, 'Hide preview');
+  await app.waitFor(`return !document.querySelector('.style-preview-pane') && [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Show preview')`, 10000);
+  await pointerClickButton(app, 'Show preview');
+  await app.waitFor(`return !!document.querySelector('.style-preview-pane .style-preview-content')`, 10000);
 });
