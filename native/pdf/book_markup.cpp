@@ -266,10 +266,11 @@ struct PreambleInputs {
 constexpr std::string_view kHeadingParagraphRule = "\n#show heading: it => {\n  it\n  par(first-line-indent: 0pt)[]\n}\n";
 
 // The level-1 heading rule of the chapter-title style `ct`: the page turn, the drop, the
-// ornaments, the title and the stacked title line. With `states`, the states of the stacked
-// layout are defined before it.
+// ornaments, the title and the stacked title line. In the preamble (`preamble`) the states of
+// the stacked layout are defined before it; a chapter's own rule ends in the empty paragraph
+// that the preamble's rule for every heading adds (which a heading it draws never reaches).
 void write_chapter_heading_rule(std::string& out, const ResolvedStyle& ct, bool facing, const OrnamentLibrary& lib,
-                                StyleValues& sv, bool states) {
+                                StyleValues& sv, bool preamble) {
   const auto& ty = ct.typography;
   std::string font = sv.family(ty.fontFamily, kGaramond, "the chapter titles");
   std::string size = sv.length(ty.fontSize, "18pt", "chapter_title font size");
@@ -304,7 +305,7 @@ void write_chapter_heading_rule(std::string& out, const ResolvedStyle& ct, bool 
         orn.left.value_or("[]"), font, size, weight, tracking, body, orn.right.value_or("[]"));
   }
   out += below_def;
-  if (states) {
+  if (preamble) {
     out += "#let ch-stacked-mode = state(\"ch-stacked\", false)\n";
     out += "#let ch-stacked-title = state(\"ch-stacked-title\", none)\n";
   }
@@ -343,6 +344,7 @@ void write_chapter_heading_rule(std::string& out, const ResolvedStyle& ct, bool 
   out += "  context {\n";
   out += fmt::format("    v({} - par.spacing)\n", margin_bottom);
   out += "  }\n";
+  if (!preamble) out += "  par(first-line-indent: 0pt)[]\n";
   out += "}\n";
 }
 
@@ -669,8 +671,6 @@ void render_chapter(std::string& out, const ChapterData& c, const BookData& book
     ResolvedStyle ct = style_by_name(book.styles, "chapter_title");
     ct.ornamentation = lay_over(ct.ornamentation, *c.titleOrnaments);
     write_chapter_heading_rule(out, ct, book.facingPages, book.ornamentLibrary, sv, false);
-    // Defined after the chapter's rule, as in the preamble, so that both apply to its heading.
-    out += kHeadingParagraphRule;
   }
   if (c.sceneBreakOrnaments) {
     ResolvedStyle sb = style_by_name(book.styles, "scene_break");

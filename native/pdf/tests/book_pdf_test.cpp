@@ -1278,4 +1278,41 @@ TEST(BookPdf, ChapterOrnamentsOfItsOwn) {
   }
 }
 
+// A chapter with a title ornament of its own sets its text as every other chapter does: the
+// line after a sub-heading and the line after the title stand where they would without it.
+TEST(BookPdf, ChapterOrnamentsOfItsOwnLeaveTheTextInPlace) {
+  auto book = [](bool own) {
+    BookData b;
+    b.title = "Test";
+    b.ornamentLibrary["sect"] = OrnamentData{"unicode", "\u00a7", "\u00a7", 1.0, std::nullopt, std::nullopt};
+    b.styles["chapter_title"].ornamentation.ornamentBelow = "sect";
+    ChapterData c;
+    c.id = "c1";
+    c.title = "One";
+    c.content = "<p>Opening words of the chapter.</p><h2>A Sub Heading</h2><p>Words after the sub heading.</p>";
+    if (own) {
+      c.titleOrnaments.emplace();
+      c.titleOrnaments->ornamentBelow = "sect";
+    }
+    b.chapters.push_back(std::move(c));
+    return b;
+  };
+  Exported plain(book(false)), own(book(true));
+  ASSERT_EQ(plain.error, "");
+  ASSERT_EQ(own.error, "");
+  auto line_of = [](const Exported& e, const std::string& start) {
+    for (int page = 1; page <= e.pages(); ++page)
+      for (const PageLine& l : page_lines(e.pdf, page))
+        if (l.text.starts_with(start)) return std::pair<int, double>(page, l.bottom);
+    return std::pair<int, double>(0, 0);
+  };
+  for (const char* start : {"Opening", "A Sub Heading", "Words after"}) {
+    SCOPED_TRACE(start);
+    auto a = line_of(plain, start), b = line_of(own, start);
+    EXPECT_NE(a.first, 0);
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_NEAR(a.second, b.second, 0.01);
+  }
+}
+
 }  // namespace proselane::pdf
