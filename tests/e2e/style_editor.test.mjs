@@ -3,9 +3,9 @@
 // search, "Show all" link and Escape.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { chooseFolder, inPage, launch, makeSandbox, pointerClick, pointerClickButton } from './lib/app.mjs';
+import { chooseFolder, inPage, launch, makeSandbox, menu, pointerClick, pointerClickButton } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -25,7 +25,10 @@ const pickerOf = (position) => `document.querySelector('.ornament-position[data-
 async function selectChoices(a, label) {
   const button = `document.querySelector('button.ui-select[aria-label="${label}"]')`;
   await pointerClick(a, button);
-  await a.waitFor(`return document.querySelectorAll('.ui-select-list [role=option]').length > 0`, 10000);
+  // Rarely the first click of the run, as the view comes in, opens nothing; a person clicks again.
+  const open = `return document.querySelectorAll('.ui-select-list [role=option]').length > 0`;
+  if (!(await a.waitFor(open, 5000).catch(() => false))) await pointerClick(a, button);
+  await a.waitFor(open, 10000);
   const labels = await page(a, `[...document.querySelectorAll('.ui-select-list [role=option]')].map((o) => o.textContent.trim())`);
   await pointerClick(a, button);
   await a.waitFor(`return !document.querySelector('.ui-select-list')`, 10000);
@@ -34,7 +37,7 @@ async function selectChoices(a, label) {
 const popupOpen = `!!document.querySelector('.ornament-picker-popup .ornament-picker-body') && !document.querySelector('.ornament-picker-popup .ornament-picker-body p')?.textContent.includes('Loading')`;
 
 before(async () => {
-  app = await launch('style_editor', {}, { sandbox });
+  app = await launch('style_editor', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
   await app.waitForText('Welcome to Proselane', 'h1');
   await chooseFolder(app, container);
   assert.equal(await inPage(app, `async (s) => s.persistence.getState().createProject('Lantern', ${JSON.stringify(projectDir)})`), true);
@@ -207,4 +210,37 @@ test('the preview follows the chosen target and export target, and hides and sho
   await app.waitFor(`return !document.querySelector('.style-preview-pane') && [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === 'Show preview')`, 10000);
   await pointerClickButton(app, 'Show preview');
   await app.waitFor(`return !!document.querySelector('.style-preview-pane .style-preview-content')`, 10000);
+});
+
+test('a custom template is kept as its own file in the project and its file goes with it', async () => {
+  const save = async () => {
+    await menu(app, 'save');
+    await app.waitFor(`const p = window.__proselane.persistence.getState(); const s = window.__proselane.style.getState(); return !p.isSaving && !s.isDirty()`);
+  };
+  await pointerClickButton(app, 'Clone template');
+  await app.waitFor(`return document.activeElement === document.querySelector('#style-clone-name')`, 10000);
+  pressKeys(app, 'ctrl+a');
+  typeKeys(app, 'Salt Air');
+  await pointerClick(app, `[...document.querySelectorAll('dialog[open] button')].find((b) => b.textContent.trim() === 'Clone')`);
+  const id = await app.waitFor(`const t = window.__proselane.style.getState().getActiveTemplate(); return t.name === 'Salt Air' ? t.id : null`, 10000);
+  await save();
+  const file = path.join(projectDir, 'styles', `${id}.json`);
+  const text = readFileSync(file, 'utf8');
+  const stored = JSON.parse(text);
+  assert.equal(stored.name, 'Salt Air');
+  assert.equal(stored.parentId, 'builtin-classic');
+  assert.equal(stored.builtIn, false);
+  assert.equal(stored.definitions.length, 41);
+  assert.equal('_filename' in stored, false);
+  assert.match(text, /^\{\n  "id": /);
+  assert.equal(JSON.parse(readFileSync(path.join(projectDir, 'project.json'), 'utf8')).settings.activeTemplateId, id);
+
+  await pointerClickButton(app, 'Delete template');
+  await app.waitForText('Delete Template', 'h2');
+  await pointerClick(app, `[...document.querySelectorAll('dialog[open] button')].find((b) => b.textContent.trim() === 'Delete')`);
+  await app.waitFor(`return !${JSON.stringify(id)} || window.__proselane.style.getState().activeTemplateId === 'builtin-classic'`, 10000);
+  await app.waitFor(`return window.__proselane.style.getState().templates.length === 1`, 10000);
+  await save();
+  assert.equal(existsSync(file), false, 'the template file is removed');
+  assert.equal(JSON.parse(readFileSync(path.join(projectDir, 'project.json'), 'utf8')).settings.activeTemplateId, 'builtin-classic');
 });
