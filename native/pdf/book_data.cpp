@@ -380,7 +380,77 @@ std::expected<ChapterData, std::string> read_chapter_data(const Json& v) {
                        {"content", true, false, required_text(c.content)},
                        {"partId", false, false, opt_text(c.partId)}};
   auto r = read_record(v, "ChapterData", "struct ChapterData with 10 elements", f);
+  // The chapter's own ornaments are read leniently: whatever else the member holds, the
+  // chapter reads as it did without it.
+  if (r && v.is_object())
+    if (auto it = v.find("ornamentOverrides"); it != v.end() && it->is_object()) {
+      if (auto t = it->find("chapter_title"); t != it->end()) c.titleOrnaments = read_chapter_ornaments(*t);
+      if (auto b = it->find("scene_break"); b != it->end()) c.sceneBreakOrnaments = read_chapter_ornaments(*b);
+    }
   return record_or_error(std::move(c), std::move(r));
+}
+
+namespace {
+
+struct OrnamentFields {
+  std::pair<std::string_view, OptText ResolvedOrnamentation::*> ids[5] = {
+      {"ornament", &ResolvedOrnamentation::ornament},           {"ornamentAbove", &ResolvedOrnamentation::ornamentAbove},
+      {"ornamentBelow", &ResolvedOrnamentation::ornamentBelow}, {"ornamentLeft", &ResolvedOrnamentation::ornamentLeft},
+      {"ornamentRight", &ResolvedOrnamentation::ornamentRight}};
+  std::pair<std::string_view, std::optional<double> ResolvedOrnamentation::*> sizes[5] = {
+      {"ornamentSize", &ResolvedOrnamentation::ornamentSize},
+      {"ornamentSizeAbove", &ResolvedOrnamentation::ornamentSizeAbove},
+      {"ornamentSizeBelow", &ResolvedOrnamentation::ornamentSizeBelow},
+      {"ornamentSizeLeft", &ResolvedOrnamentation::ornamentSizeLeft},
+      {"ornamentSizeRight", &ResolvedOrnamentation::ornamentSizeRight}};
+  std::pair<std::string_view, std::optional<bool> ResolvedOrnamentation::*> flips[10] = {
+      {"ornamentAboveFlipH", &ResolvedOrnamentation::ornamentAboveFlipH},
+      {"ornamentAboveFlipV", &ResolvedOrnamentation::ornamentAboveFlipV},
+      {"ornamentBelowFlipH", &ResolvedOrnamentation::ornamentBelowFlipH},
+      {"ornamentBelowFlipV", &ResolvedOrnamentation::ornamentBelowFlipV},
+      {"ornamentLeftFlipH", &ResolvedOrnamentation::ornamentLeftFlipH},
+      {"ornamentLeftFlipV", &ResolvedOrnamentation::ornamentLeftFlipV},
+      {"ornamentRightFlipH", &ResolvedOrnamentation::ornamentRightFlipH},
+      {"ornamentRightFlipV", &ResolvedOrnamentation::ornamentRightFlipV},
+      {"ornamentFlipH", &ResolvedOrnamentation::ornamentFlipH},
+      {"ornamentFlipV", &ResolvedOrnamentation::ornamentFlipV}};
+};
+
+const OrnamentFields kOrnamentFields;
+
+}  // namespace
+
+std::optional<ResolvedOrnamentation> read_chapter_ornaments(const Json& entry) {
+  if (!entry.is_object()) return std::nullopt;
+  ResolvedOrnamentation o;
+  bool any = false;
+  for (auto [key, field] : kOrnamentFields.ids)
+    if (auto it = entry.find(std::string(key)); it != entry.end() && it->is_string()) {
+      o.*field = it->get<std::string>();
+      any = true;
+    }
+  for (auto [key, field] : kOrnamentFields.sizes)
+    if (auto it = entry.find(std::string(key)); it != entry.end() && it->is_number()) {
+      o.*field = it->get<double>();
+      any = true;
+    }
+  for (auto [key, field] : kOrnamentFields.flips)
+    if (auto it = entry.find(std::string(key)); it != entry.end() && it->is_boolean()) {
+      o.*field = it->get<bool>();
+      any = true;
+    }
+  if (!any) return std::nullopt;
+  return o;
+}
+
+ResolvedOrnamentation lay_over(ResolvedOrnamentation book, const ResolvedOrnamentation& own) {
+  for (auto [key, field] : kOrnamentFields.ids)
+    if (own.*field) book.*field = own.*field;
+  for (auto [key, field] : kOrnamentFields.sizes)
+    if (own.*field) book.*field = own.*field;
+  for (auto [key, field] : kOrnamentFields.flips)
+    if (own.*field) book.*field = own.*field;
+  return book;
 }
 
 std::expected<PartData, std::string> read_part_data(const Json& v) {

@@ -92,6 +92,9 @@ struct ChapterData {
   OptText headingLabel, headingTitle, headingLayout, headingSeparator, headingTitlePage, subtitle;
   std::string content;
   OptText partId;
+  // The chapter's own ornaments (its `ornamentOverrides`), each field set taking the place of
+  // the book's for its title and its scene breaks; none when it sets no field there.
+  std::optional<ResolvedOrnamentation> titleOrnaments, sceneBreakOrnaments;
 };
 
 struct PartData {
@@ -130,6 +133,11 @@ struct BookData {
 // with one message ("missing field `title`", "invalid type: null, expected a boolean", ...).
 std::expected<BookData, std::string> read_book_data(const Json& value);
 std::expected<ChapterData, std::string> read_chapter_data(const Json& value);
+// The ornament fields of one entry of a chapter's `ornamentOverrides` (ids as text, sizes as
+// numbers, flips as booleans); anything else in it is passed over. None when no field is set.
+std::optional<ResolvedOrnamentation> read_chapter_ornaments(const Json& entry);
+// The book's ornamentation with the fields that `own` sets laid over it.
+ResolvedOrnamentation lay_over(ResolvedOrnamentation book, const ResolvedOrnamentation& own);
 std::expected<PartData, std::string> read_part_data(const Json& value);
 std::expected<SectionData, std::string> read_section_data(const Json& value);
 std::expected<OrnamentData, std::string> read_ornament_data(const Json& value);

@@ -262,9 +262,15 @@ struct PreambleInputs {
   const std::string& leading;
 };
 
-OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& in, StyleValues& sv) {
-  // Chapter headings.
-  const ResolvedStyle& ct = style_by_name(in.styles, "chapter_title");
+// The empty paragraph after every heading: the text after it is a paragraph of its own.
+constexpr std::string_view kHeadingParagraphRule = "\n#show heading: it => {\n  it\n  par(first-line-indent: 0pt)[]\n}\n";
+
+// The level-1 heading rule of the chapter-title style `ct`: the page turn, the drop, the
+// ornaments, the title and the stacked title line. In the preamble (`preamble`) the states of
+// the stacked layout are defined before it; a chapter's own rule ends in the empty paragraph
+// that the preamble's rule for every heading adds (which a heading it draws never reaches).
+void write_chapter_heading_rule(std::string& out, const ResolvedStyle& ct, bool facing, const OrnamentLibrary& lib,
+                                StyleValues& sv, bool preamble) {
   const auto& ty = ct.typography;
   std::string font = sv.family(ty.fontFamily, kGaramond, "the chapter titles");
   std::string size = sv.length(ty.fontSize, "18pt", "chapter_title font size");
@@ -276,8 +282,8 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   std::string scale = fixed(read_scale(ct.chapterHeading.stackedTitleScale, 1.0), 2) + "em";
   std::string body = body_transform(ty.textTransform, "it.body");
   std::string stacked_title = body_transform(ty.textTransform, "ch-stacked-title.at(here())");
-  std::string page_break = in.facing ? "turn-to-odd()" : "pagebreak(weak: true)";
-  HeadingOrnaments orn = heading_ornaments(ct, in.lib, sv, "chapter_title");
+  std::string page_break = facing ? "turn-to-odd()" : "pagebreak(weak: true)";
+  HeadingOrnaments orn = heading_ornaments(ct, lib, sv, "chapter_title");
 
   std::string above_block =
       orn.above ? fmt::format("  align({})[#{}]\n  v({})\n", orn.h_align, *orn.above, orn.spacing_below) : "";
@@ -299,8 +305,10 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
         orn.left.value_or("[]"), font, size, weight, tracking, body, orn.right.value_or("[]"));
   }
   out += below_def;
-  out += "#let ch-stacked-mode = state(\"ch-stacked\", false)\n";
-  out += "#let ch-stacked-title = state(\"ch-stacked-title\", none)\n";
+  if (preamble) {
+    out += "#let ch-stacked-mode = state(\"ch-stacked\", false)\n";
+    out += "#let ch-stacked-title = state(\"ch-stacked-title\", none)\n";
+  }
   out += "\n#show heading.where(level: 1): it => {\n";
   out += "  // A title that wraps is neither hyphenated nor stretched.\n";
   out += "  set text(hyphenate: false)\n";
@@ -336,7 +344,28 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += "  context {\n";
   out += fmt::format("    v({} - par.spacing)\n", margin_bottom);
   out += "  }\n";
+  if (!preamble) out += "  par(first-line-indent: 0pt)[]\n";
   out += "}\n";
+}
+
+// The scene-break function of the scene-break style `sb`.
+void write_scene_break(std::string& out, const ResolvedStyle& sb, const OrnamentLibrary& lib, StyleValues& sv) {
+  auto sb_orn = render_ornament_markup(sb.ornamentation.ornament, sb.ornamentation.ornamentSize, lib);
+  // The ornament sticks to the paragraph after it: it never ends a page alone.
+  out += "\n#let scene-break() = {\n";
+  out += "  block(sticky: true, breakable: false, width: 100%)[\n";
+  out += fmt::format("    #v({})\n", sv.length(sb.spacing.marginTop, "12pt", "scene_break top margin"));
+  out += fmt::format("    #align({})[#{}]\n",
+                     sv.halign(sb.ornamentation.ornamentHorizontalAlignment, "center", "scene_break alignment"),
+                     sb_orn ? *sb_orn : std::string(kDiamonds));
+  out += fmt::format("    #v({})\n", sv.length(sb.spacing.marginBottom, "12pt", "scene_break bottom margin"));
+  out += "  ]\n";
+  out += "}\n";
+}
+
+OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& in, StyleValues& sv) {
+  // Chapter headings.
+  write_chapter_heading_rule(out, style_by_name(in.styles, "chapter_title"), in.facing, in.lib, sv, true);
 
   // Level-2 headings.
   const ResolvedStyle& h2 = style_by_name(in.styles, "h2");
@@ -352,7 +381,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += fmt::format("  v({})\n", sv.length(h2.spacing.marginBottom, "6pt", "h2 bottom margin"));
   out += "}\n";
 
-  out += "\n#show heading: it => {\n  it\n  par(first-line-indent: 0pt)[]\n}\n";
+  out += kHeadingParagraphRule;
 
   // Block quotations and their attribution.
   const ResolvedStyle& bq = style_by_name(in.styles, "blockquote");
@@ -387,18 +416,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += "}\n";
 
   // Scene breaks.
-  const ResolvedStyle& sb = style_by_name(in.styles, "scene_break");
-  auto sb_orn = render_ornament_markup(sb.ornamentation.ornament, sb.ornamentation.ornamentSize, in.lib);
-  // The ornament sticks to the paragraph after it: it never ends a page alone.
-  out += "\n#let scene-break() = {\n";
-  out += "  block(sticky: true, breakable: false, width: 100%)[\n";
-  out += fmt::format("    #v({})\n", sv.length(sb.spacing.marginTop, "12pt", "scene_break top margin"));
-  out += fmt::format("    #align({})[#{}]\n",
-                     sv.halign(sb.ornamentation.ornamentHorizontalAlignment, "center", "scene_break alignment"),
-                     sb_orn ? *sb_orn : std::string(kDiamonds));
-  out += fmt::format("    #v({})\n", sv.length(sb.spacing.marginBottom, "12pt", "scene_break bottom margin"));
-  out += "  ]\n";
-  out += "}\n";
+  write_scene_break(out, style_by_name(in.styles, "scene_break"), in.lib, sv);
 
   // Scene headers.
   const ResolvedStyle& sh = style_by_name(in.styles, "scene_header");
@@ -640,6 +658,30 @@ ChapterMarkups& chapter_markups() {
   return *kept;
 }
 
+// One chapter. A chapter with ornaments of its own gets, around its markup, the heading rule
+// and the scene break of the book's styles with its own ornament fields laid over them.
+void render_chapter(std::string& out, const ChapterData& c, const BookData& book, const OpeningPlan& opening,
+                    StyleValues& sv) {
+  if (!c.titleOrnaments && !c.sceneBreakOrnaments) {
+    chapter_markups().render(out, c, book.styles, opening, sv);
+    return;
+  }
+  out += "#[\n";
+  if (c.titleOrnaments) {
+    ResolvedStyle ct = style_by_name(book.styles, "chapter_title");
+    ct.ornamentation = lay_over(ct.ornamentation, *c.titleOrnaments);
+    write_chapter_heading_rule(out, ct, book.facingPages, book.ornamentLibrary, sv, false);
+  }
+  if (c.sceneBreakOrnaments) {
+    ResolvedStyle sb = style_by_name(book.styles, "scene_break");
+    sb.ornamentation = lay_over(sb.ornamentation, *c.sceneBreakOrnaments);
+    write_scene_break(out, sb, book.ornamentLibrary, sv);
+  }
+  out += "\n";
+  chapter_markups().render(out, c, book.styles, opening, sv);
+  out += "]\n\n";
+}
+
 void render_book_body(std::string& out, const BookData& book, const OpeningPlan& opening, StyleValues& sv) {
   bool has_half_title = false;
   for (const auto& s : book.frontMatter)
@@ -651,7 +693,7 @@ void render_book_body(std::string& out, const BookData& book, const OpeningPlan&
                           book.author, book.facingPages, book.ornamentLibrary, sv);
 
   if (book.parts.size() < 2) {
-    for (const auto& c : book.chapters) chapter_markups().render(out, c, book.styles, opening, sv);
+    for (const auto& c : book.chapters) render_chapter(out, c, book, opening, sv);
   } else {
     std::unordered_map<std::string, std::vector<const ChapterData*>> groups;
     std::unordered_set<std::string> part_ids;
@@ -668,15 +710,15 @@ void render_book_body(std::string& out, const BookData& book, const OpeningPlan&
         (in_parts ? after : before).push_back(&c);
       }
     }
-    for (const ChapterData* c : before) chapter_markups().render(out, *c, book.styles, opening, sv);
+    for (const ChapterData* c : before) render_chapter(out, *c, book, opening, sv);
     PartValues pv = part_values(style_by_name(book.styles, "part_title"), book.ornamentLibrary, sv);
     for (const auto& p : book.parts) {
       render_part_page(out, p, pv, book.facingPages);
       auto it = groups.find(p.id);
       if (it == groups.end()) continue;
-      for (const ChapterData* c : it->second) chapter_markups().render(out, *c, book.styles, opening, sv);
+      for (const ChapterData* c : it->second) render_chapter(out, *c, book, opening, sv);
     }
-    for (const ChapterData* c : after) chapter_markups().render(out, *c, book.styles, opening, sv);
+    for (const ChapterData* c : after) render_chapter(out, *c, book, opening, sv);
   }
 
   for (const auto& s : book.backMatter)

@@ -4,7 +4,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { chooseFolder, launch, makeSandbox, pointerClick } from './lib/app.mjs';
+import { chooseFolder, inPage, launch, makeSandbox, pointerClick } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -13,16 +13,6 @@ const sandbox = makeSandbox('design');
 const container = path.join(sandbox.dir, 'books');
 mkdirSync(container, { recursive: true });
 const projectDir = path.join(container, 'harbour');
-
-// Runs an async function of the page's stores and gives back its value.
-async function inPage(a, body) {
-  const r = await a.run(
-    `const done = arguments[arguments.length - 1];
-     (${body})(window.__proselane).then((value) => done({ value }), (e) => done({ failure: String(e && e.message || e) }));`,
-  );
-  if (r.failure) throw new Error(r.failure);
-  return r.value;
-}
 
 test('a paragraph font size survives a save and a restart', async () => {
   app = await launch('design', {}, { sandbox });

@@ -175,4 +175,42 @@ TEST(BookRecord, ArgumentErrorForm) {
 }
 
 }  // namespace
+// A chapter's own ornaments are read from its ornamentOverrides: ids, sizes and flips of
+// their forms; anything else there leaves the chapter as it reads without them.
+TEST(BookData, ChapterOrnamentsOfItsOwn) {
+  auto chapter = [](const std::string& overrides) {
+    return read_chapter_data(Json::parse(R"({"id": "c", "title": "T", "content": "", "ornamentOverrides": )" + overrides + "}"));
+  };
+  auto c = chapter(R"({"chapter_title": {"ornamentAbove": "a", "ornamentSizeAbove": 1.5, "ornamentAboveFlipH": true,
+    "ornamentBelow": 3, "ornamentSizeLeft": "2", "other": [1]}, "scene_break": {"ornament": "b", "ornamentSize": 2}})");
+  ASSERT_TRUE(c) << c.error();
+  ASSERT_TRUE(c->titleOrnaments);
+  EXPECT_EQ(c->titleOrnaments->ornamentAbove, "a");
+  EXPECT_EQ(c->titleOrnaments->ornamentSizeAbove, 1.5);
+  EXPECT_EQ(c->titleOrnaments->ornamentAboveFlipH, true);
+  EXPECT_FALSE(c->titleOrnaments->ornamentBelow);
+  EXPECT_FALSE(c->titleOrnaments->ornamentSizeLeft);
+  ASSERT_TRUE(c->sceneBreakOrnaments);
+  EXPECT_EQ(c->sceneBreakOrnaments->ornament, "b");
+  EXPECT_EQ(c->sceneBreakOrnaments->ornamentSize, 2.0);
+  for (const char* none : {"null", "7", R"("x")", "[]", "{}", R"({"chapter_title": {}, "scene_break": null})",
+                           R"({"chapter_title": {"ornamentAbove": null}})"}) {
+    SCOPED_TRACE(none);
+    auto n = chapter(none);
+    ASSERT_TRUE(n) << n.error();
+    EXPECT_FALSE(n->titleOrnaments);
+    EXPECT_FALSE(n->sceneBreakOrnaments);
+  }
+  // Laid over the book's group, the chapter's fields win and the others stay.
+  ResolvedOrnamentation book;
+  book.ornamentAbove = "book-above";
+  book.ornamentBelow = "book-below";
+  book.ornamentSize = 1.2;
+  ResolvedOrnamentation laid = lay_over(book, *c->titleOrnaments);
+  EXPECT_EQ(laid.ornamentAbove, "a");
+  EXPECT_EQ(laid.ornamentBelow, "book-below");
+  EXPECT_EQ(laid.ornamentSize, 1.2);
+  EXPECT_EQ(laid.ornamentSizeAbove, 1.5);
+}
+
 }  // namespace proselane::pdf

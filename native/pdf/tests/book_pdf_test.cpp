@@ -1226,4 +1226,93 @@ TEST(ContentImages, NoProjectFolderLeavesPicturesOut) {
 }
 
 }  // namespace
+// A chapter's own ornaments take the place of the book's for its title and its scene breaks,
+// and for no other chapter.
+TEST(BookPdf, ChapterOrnamentsOfItsOwn) {
+  BookData b;
+  b.title = "Test";
+  b.ornamentLibrary["sect"] = OrnamentData{"unicode", "\u00a7", "\u00a7", 1.0, std::nullopt, std::nullopt};
+  b.ornamentLibrary["pilcrow"] = OrnamentData{"unicode", "\u00b6", "\u00b6", 1.0, std::nullopt, std::nullopt};
+  b.ornamentLibrary["stars"] = OrnamentData{"textPattern", "* * *", "* * *", 1.0, std::nullopt, std::nullopt};
+  b.styles["scene_break"].ornamentation.ornament = "stars";
+  for (const char* id : {"c1", "c2", "c3"}) {
+    ChapterData c;
+    c.id = id;
+    c.title = std::string("Chapter ") + id;
+    c.content = "<p>First scene of " + std::string(id) + ".</p><hr><p>Second scene of " + id + ".</p>";
+    b.chapters.push_back(std::move(c));
+  }
+  auto own = read_chapter_data(Json::parse(R"({"id": "c2", "title": "Chapter c2", "content": "<p>First scene of c2.</p><hr><p>Second scene of c2.</p>",
+    "ornamentOverrides": {"chapter_title": {"ornamentAbove": "sect", "ornamentSizeAbove": 1.5}, "scene_break": {"ornament": "pilcrow"}}})"));
+  ASSERT_TRUE(own) << own.error();
+  b.chapters[1] = *own;
+  {
+    // The chapter's own rule turns pages as the book's does: facing pages, its text on the
+    // next right-hand page.
+    BookData facing = b;
+    facing.facingPages = true;
+    facing.chapters[1].headingTitlePage = "recto";
+    Exported f(std::move(facing));
+    ASSERT_EQ(f.error, "");
+    std::string t = f.text();
+    EXPECT_LT(t.find("\u00a7"), t.find("Chapter c2")) << t;
+    EXPECT_LT(t.find("Chapter c2"), t.find("First scene of c2")) << t;
+  }
+  Exported e(std::move(b));
+  ASSERT_EQ(e.error, "");
+  std::string text = e.text();
+  // The text between a chapter's two scenes: its scene break.
+  auto between = [&](const std::string& id) {
+    std::size_t from = text.find("First scene of " + id), to = text.find("Second scene of " + id);
+    return from == std::string::npos || to == std::string::npos || to < from ? std::string("?") : text.substr(from, to - from);
+  };
+  EXPECT_EQ(count(text, "\u00a7"), 1u) << text;
+  EXPECT_EQ(count(text, "\u00b6"), 1u) << text;
+  EXPECT_NE(between("c2").find("\u00b6"), std::string::npos) << text;
+  EXPECT_EQ(between("c2").find("* * *"), std::string::npos) << text;
+  for (const char* id : {"c1", "c3"}) EXPECT_NE(between(id).find("* * *"), std::string::npos) << id << "\n" << text;
+  // The section sign stands above the second chapter's title, on its page.
+  for (int page = 1; page <= e.pages(); ++page) {
+    std::string t = e.text(page);
+    if (t.find("\u00a7") != std::string::npos) EXPECT_NE(t.find("Chapter c2"), std::string::npos) << t;
+  }
+}
+
+// A chapter with a title ornament of its own sets its text as every other chapter does: the
+// line after a sub-heading and the line after the title stand where they would without it.
+TEST(BookPdf, ChapterOrnamentsOfItsOwnLeaveTheTextInPlace) {
+  auto book = [](bool own) {
+    BookData b;
+    b.title = "Test";
+    b.ornamentLibrary["sect"] = OrnamentData{"unicode", "\u00a7", "\u00a7", 1.0, std::nullopt, std::nullopt};
+    b.styles["chapter_title"].ornamentation.ornamentBelow = "sect";
+    ChapterData c;
+    c.id = "c1";
+    c.title = "One";
+    c.content = "<p>Opening words of the chapter.</p><h2>A Sub Heading</h2><p>Words after the sub heading.</p>";
+    if (own) {
+      c.titleOrnaments.emplace();
+      c.titleOrnaments->ornamentBelow = "sect";
+    }
+    b.chapters.push_back(std::move(c));
+    return b;
+  };
+  Exported plain(book(false)), own(book(true));
+  ASSERT_EQ(plain.error, "");
+  ASSERT_EQ(own.error, "");
+  auto line_of = [](const Exported& e, const std::string& start) {
+    for (int page = 1; page <= e.pages(); ++page)
+      for (const PageLine& l : page_lines(e.pdf, page))
+        if (l.text.starts_with(start)) return std::pair<int, double>(page, l.bottom);
+    return std::pair<int, double>(0, 0);
+  };
+  for (const char* start : {"Opening", "A Sub Heading", "Words after"}) {
+    SCOPED_TRACE(start);
+    auto a = line_of(plain, start), b = line_of(own, start);
+    EXPECT_NE(a.first, 0);
+    EXPECT_EQ(a.first, b.first);
+    EXPECT_NEAR(a.second, b.second, 0.01);
+  }
+}
+
 }  // namespace proselane::pdf

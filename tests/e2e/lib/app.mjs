@@ -335,6 +335,17 @@ async function clickFound(a, find) {
   return true;
 }
 
+// Runs `body`, an async function of the page's stores (`window.__proselane`), and gives back
+// its value; a failure in the page is thrown here.
+export async function inPage(a, body) {
+  const r = await a.run(
+    `const done = arguments[arguments.length - 1];
+     (${body})(window.__proselane).then((value) => done({ value }), (e) => done({ failure: String(e && e.message || e) }));`,
+  );
+  if (r.failure) throw new Error(r.failure);
+  return r.value;
+}
+
 // Activates a menu item through the program's test hook, as a click on it would.
 export async function menu(a, id) {
   const r = await a.invoke('test_activate_menu_item', { id });

@@ -194,7 +194,12 @@ function TemplateBar({ previewOpen, onTogglePreview }: { previewOpen: boolean; o
             value={cloneName}
             onChange={(event) => setCloneName(event.target.value)}
             onKeyDown={(event) => {
-              if (event.key === "Enter") clone();
+              // Handled here: the key must not go on to the "Clone template" button, which takes
+              // the focus back as the dialog closes and would open the dialog again.
+              if (event.key === "Enter") {
+                event.preventDefault();
+                clone();
+              }
             }}
           />
           <div className="ui-dialog-buttons">

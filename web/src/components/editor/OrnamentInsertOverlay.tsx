@@ -39,7 +39,13 @@ export function OrnamentInsertOverlay({ editor, onClose }: { editor: Editor; onC
     const store = useOrnamentStore.getState();
     let ornamentId = id;
     if (!store.customOrnaments.some((o) => o.id === id) && store.globalOrnaments.some((o) => o.id === id)) {
-      ornamentId = (await store.importFromGlobalLibrary(id)) ?? id;
+      // A failed copy places nothing: a node naming the global id would draw nowhere.
+      const copied = await store.importFromGlobalLibrary(id);
+      if (!copied) {
+        onClose();
+        return;
+      }
+      ornamentId = copied;
     }
     editor.chain().focus().insertOrnamentBlock({ ornamentId, ornamentSize: 1.0 }).run();
     onClose();

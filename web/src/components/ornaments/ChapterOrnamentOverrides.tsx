@@ -1,5 +1,6 @@
 // A chapter's own ornaments: above, left, right and below its title and at its scene breaks.
 import { FlipHorizontal2, FlipVertical2, RotateCcw } from "lucide-react";
+import { useMemo } from "react";
 import type { OrnamentDefinition } from "@proselane/shared/models/ornamentLibrary.js";
 import { useEditorStore } from "../../stores/editorStore";
 import { useOrnamentStore } from "../../stores/ornamentStore";
@@ -99,6 +100,7 @@ export function ChapterOrnamentOverrides({ chapterId }: { chapterId: string }) {
   // Redraw when the book's styles change.
   useStyleStore((s) => s.overrides);
   useStyleStore((s) => s.activeTemplateId);
+  const offeredGlobals = useMemo(() => globalOrnamentsNotInProject(globalOrnaments, customOrnaments), [globalOrnaments, customOrnaments]);
   if (!chapter) return null;
   const styles = useStyleStore.getState();
   const titleBook = styles.resolveTarget("chapter_title").ornamentation as Record<string, unknown>;
@@ -123,7 +125,7 @@ export function ChapterOrnamentOverrides({ chapterId }: { chapterId: string }) {
     overrides,
     book,
     customOrnaments,
-    offeredGlobals: globalOrnamentsNotInProject(globalOrnaments, customOrnaments),
+    offeredGlobals,
     store: (t, f, v) => void store(t, f, v),
   });
   const title = ctxFor(titleBook);

@@ -48,6 +48,33 @@ async function openPicker(props: Partial<Parameters<typeof OrnamentPicker>[0]> =
 }
 
 describe("ornament picker", () => {
+  it("keeps every tile of a long project list shown while the picker draws again", async () => {
+    const customOrnaments: OrnamentDefinition[] = Array.from({ length: 120 }, (_, i) => ({
+      id: `img-${String(i).padStart(8, "0")}`,
+      name: `Mark ${i}`,
+      type: "unicode",
+      value: "*",
+      previewText: "*",
+      tags: ["custom"],
+      defaultSize: 1,
+      defaultSpacingAbove: "12pt",
+      defaultSpacingBelow: "12pt",
+    }));
+    const onChange = vi.fn();
+    const { rerender } = render(<OrnamentPicker value={null} onChange={onChange} customOrnaments={customOrnaments} />);
+    fireEvent.click(screen.getByRole("button", { expanded: false }));
+    await waitFor(() => expect(screen.queryByText("Loading ornaments…")).toBeNull());
+    fireEvent.click(screen.getByText("Custom"));
+    const section = document.querySelector('[data-section="__custom"]')!;
+    expect(section.querySelectorAll(".ornament-tile")).toHaveLength(100);
+    fireEvent.click(screen.getByText("Show all 120 ornaments"));
+    expect(section.querySelectorAll(".ornament-tile")).toHaveLength(120);
+    // The same list given again (the panel drew again) is no change of the grid's items.
+    rerender(<OrnamentPicker value={null} onChange={onChange} customOrnaments={customOrnaments} />);
+    expect(document.querySelector('[data-section="__custom"]')!.querySelectorAll(".ornament-tile")).toHaveLength(120);
+  });
+
+
   it("shows the Animals section capped at 100 tiles with a link to the rest", async () => {
     await openPicker();
     fireEvent.click(screen.getByText("Animals"));

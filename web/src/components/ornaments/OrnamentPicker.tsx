@@ -70,9 +70,10 @@ export function buildSections(ornaments: readonly OrnamentDefinition[]): Section
     .sort((a, b) => a.label.localeCompare(b.label));
 }
 
-function OrnamentGrid({ items, value, onChoose }: { items: OrnamentDefinition[]; value: string | null; onChoose(id: string): void }) {
+function OrnamentGrid({ items, value, onChoose }: { items: readonly OrnamentDefinition[]; value: string | null; onChoose(id: string): void }) {
   const [showAll, setShowAll] = useState(false);
   const [preview, setPreview] = useState<{ ornament: OrnamentDefinition; x: number; y: number } | null>(null);
+  // Back to the first hundred when the list itself changes (the lists are kept, not copied).
   useEffect(() => setShowAll(false), [items]);
   const shown = showAll ? items : items.slice(0, GRID_LIMIT);
   return (
@@ -124,7 +125,7 @@ function CustomList({
   onDelete,
   onSave,
 }: {
-  items: OrnamentDefinition[];
+  items: readonly OrnamentDefinition[];
   value: string | null;
   onChoose(id: string): void;
   onDelete?: (id: string) => void;
@@ -375,21 +376,21 @@ export function OrnamentPicker({
             {openSection === CUSTOM_KEY &&
               (onDeleteCustomOrnament || onSaveToGlobalLibrary ? (
                 <CustomList
-                  items={[...customOrnaments]}
+                  items={customOrnaments}
                   value={value ?? null}
                   onChoose={choose}
                   onDelete={onDeleteCustomOrnament}
                   onSave={onSaveToGlobalLibrary}
                 />
               ) : (
-                <OrnamentGrid items={[...customOrnaments]} value={value ?? null} onChoose={choose} />
+                <OrnamentGrid items={customOrnaments} value={value ?? null} onChoose={choose} />
               ))}
           </div>
         )}
         {globalOrnaments.length > 0 && (
           <div className="ornament-section" data-section={GLOBAL_KEY}>
             {sectionHeader(GLOBAL_KEY, "Global Library", globalOrnaments.length)}
-            {openSection === GLOBAL_KEY && <OrnamentGrid items={[...globalOrnaments]} value={value ?? null} onChoose={choose} />}
+            {openSection === GLOBAL_KEY && <OrnamentGrid items={globalOrnaments} value={value ?? null} onChoose={choose} />}
           </div>
         )}
       </>

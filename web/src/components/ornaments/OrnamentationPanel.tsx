@@ -2,6 +2,7 @@
 // the scene-break ornament, or the four ornaments around part and chapter titles. Every change is
 // an override of the active template.
 import { FlipHorizontal2, FlipVertical2, RotateCcw } from "lucide-react";
+import { useMemo } from "react";
 import { ORNAMENT_PRESETS } from "@proselane/shared/models/ornamentLibrary.js";
 import { TARGETS_WITH_CORNER_ORNAMENTS, type StyleTarget, type StyleValue } from "@proselane/shared/models/styleDefinition.js";
 import { useStyleStore } from "../../stores/styleStore";
@@ -30,6 +31,7 @@ function OrnamentControl({ target, field, label, flips = true }: { target: strin
   const flipV = useField({ target, group: GROUP, field: `${field}FlipV` });
   const customOrnaments = useOrnamentStore((s) => s.customOrnaments);
   const globalOrnaments = useOrnamentStore((s) => s.globalOrnaments);
+  const offeredGlobals = useMemo(() => globalOrnamentsNotInProject(globalOrnaments, customOrnaments), [globalOrnaments, customOrnaments]);
   const resolved = typeof binding.resolved === "string" && binding.resolved ? binding.resolved : null;
   const template = typeof binding.template === "string" && binding.template ? binding.template : null;
   const placeholder = template ? `${ornamentLabel(template, customOrnaments)} (template)` : "None";
@@ -66,7 +68,7 @@ function OrnamentControl({ target, field, label, flips = true }: { target: strin
           value={resolved}
           onChange={(id) => void choose(id)}
           customOrnaments={customOrnaments}
-          globalOrnaments={globalOrnamentsNotInProject(globalOrnaments, customOrnaments)}
+          globalOrnaments={offeredGlobals}
           placeholder={placeholder}
           hasOverride={binding.overridden}
           onDeleteCustomOrnament={remove}

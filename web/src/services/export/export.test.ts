@@ -12,7 +12,7 @@ import { downloadPdf, titlePageParagraphs } from "./pdf";
 import { describeExportWarning } from "./exportWarnings";
 import { generateEpub } from "./epub";
 import { generateDocx } from "./docx/writer";
-import { cssToDocxFont, pageSizeTwips, parseLetterSpacingToTwips, lineSpacing, svgCanvasSize } from "./docx/measures";
+import { applyTextTransform as docxTextTransform, cssToDocxFont, pageSizeTwips, parseLetterSpacingToTwips, lineSpacing, svgCanvasSize } from "./docx/measures";
 import { dropCapMeasures, extractFirstCharFromNode } from "./docx/body";
 import { IMAGE_ORNAMENT, PNG_BYTES, testBookRequest } from "../../test/testBook";
 
@@ -240,6 +240,16 @@ describe("DOCX", () => {
     expect(inset).toBeLessThan(0);
   });
 
+  it("sets a chapter's own scene-break ornament in place of the book's", async () => {
+    const plain = await documentXml();
+    expect(plain).toContain("\u25C6");
+    const base = testBookRequest();
+    const chapters = base.chapters.map((c, i) => (i === 0 ? { ...c, ornamentOverrides: { scene_break: { ornament: "min-dot" } } } : c));
+    const xml = await documentXml({ chapters });
+    expect(xml).toContain("\u2022");
+    expect(xml).not.toContain("\u25C6");
+  });
+
   it("lays out facing pages as odd-page sections with a gutter", async () => {
     const xml = await documentXml({ facingPages: true });
     expect(xml.match(/<w:type w:val="oddPage"\/>/g)!.length).toBeGreaterThan(4);
@@ -258,6 +268,17 @@ describe("DOCX", () => {
     const el = new DOMParser().parseFromString(html, "text/html").body.firstElementChild!;
     expect(extractFirstCharFromNode(el)).toBe(first);
     expect(el.textContent!.trim()).toBe(rest.trim());
+  });
+
+  it.each([
+    ["the dog's bone", "The Dog's Bone"],
+    ["mary\u2019s house", "Mary\u2019s House"],
+    ["\u00e9lan vital", "\u00c9lan Vital"],
+    ["\u00fcber den wolken", "\u00dcber Den Wolken"],
+    ["north-east (old) road", "North-East (Old) Road"],
+    ["1920s paris", "1920s Paris"],
+  ])("capitalizes %j as a style sheet would: %j", (text, expected) => {
+    expect(docxTextTransform(text, "capitalize")).toBe(expected);
   });
 
   it("measures", () => {

@@ -24,6 +24,7 @@ import { timeSlicer } from "../../../utils/nextTask";
 import type { ChapterData, ExportPartInput, ExportRequest, ExportSectionInput, OrnamentLibrary } from "../types";
 import { type ConversionOptions, type DocxPicture, htmlToDocxParagraphs, takeDropCapInsets } from "./body";
 import { htmlFromBytes } from "./html";
+import { applyChapterOrnamentOverrides, readChapterOrnamentOverrides } from "../../ornaments/chapterOrnamentOverrides";
 import {
   type BodyStyle,
   type HeadingStyle,
@@ -434,7 +435,11 @@ function buildChapterContent(ch: Parsed<ChapterData>, c: Ctx): Paragraph[] {
     ...htmlToDocxParagraphs(contentOf(ch), c.body, {
       ornamentLibrary: c.library,
       pictures: c.pictures,
-      sceneBreakStyle: c.styles.scene_break,
+      // The chapter's own scene-break ornament, when it has one, in place of the book's.
+      sceneBreakStyle: c.styles.scene_break && {
+        ...c.styles.scene_break,
+        ornamentation: applyChapterOrnamentOverrides(c.styles.scene_break.ornamentation, readChapterOrnamentOverrides(ch.ornamentOverrides), "scene_break"),
+      },
       blockquoteStyle: c.styles.blockquote,
       h2Style: c.styles.h2,
       sceneHeaderStyle: c.styles.scene_header,

@@ -76,7 +76,9 @@ export function resolveEmToPt(value: StyleValue | undefined, base?: number | nul
 export function applyTextTransform(text: string, transform: StyleValue | undefined): string {
   if (transform === "uppercase") return text.toUpperCase();
   if (transform === "lowercase") return text.toLowerCase();
-  if (transform === "capitalize") return text.replace(/\b\w/g, (c) => c.toUpperCase());
+  // A word starts at a letter after anything but a letter, digit or apostrophe: "dog's" and
+  // "élan" take one capital each, as a style sheet's capitalize gives them.
+  if (transform === "capitalize") return text.replace(/(^|[^\p{L}\p{M}\p{N}'\u2019])(\p{L})/gu, (_, before: string, c: string) => before + c.toUpperCase());
   return text;
 }
 
