@@ -1281,7 +1281,7 @@ TEST(BookPdf, ChapterOrnamentsOfItsOwn) {
 // A chapter with a title ornament of its own sets its text as every other chapter does: the
 // line after a sub-heading and the line after the title stand where they would without it.
 TEST(BookPdf, ChapterOrnamentsOfItsOwnLeaveTheTextInPlace) {
-  auto book = [](bool own) {
+  auto make_book = [](bool own) {
     BookData b;
     b.title = "Test";
     b.ornamentLibrary["sect"] = OrnamentData{"unicode", "\u00a7", "\u00a7", 1.0, std::nullopt, std::nullopt};
@@ -1297,8 +1297,8 @@ TEST(BookPdf, ChapterOrnamentsOfItsOwnLeaveTheTextInPlace) {
     b.chapters.push_back(std::move(c));
     return b;
   };
-  Exported plain(book(false)), own(book(true));
-  ASSERT_EQ(plain.error, "");
+  Exported bookwide(make_book(false)), own(make_book(true));
+  ASSERT_EQ(bookwide.error, "");
   ASSERT_EQ(own.error, "");
   auto line_of = [](const Exported& e, const std::string& start) {
     for (int page = 1; page <= e.pages(); ++page)
@@ -1308,7 +1308,7 @@ TEST(BookPdf, ChapterOrnamentsOfItsOwnLeaveTheTextInPlace) {
   };
   for (const char* start : {"Opening", "A Sub Heading", "Words after"}) {
     SCOPED_TRACE(start);
-    auto a = line_of(plain, start), b = line_of(own, start);
+    auto a = line_of(bookwide, start), b = line_of(own, start);
     EXPECT_NE(a.first, 0);
     EXPECT_EQ(a.first, b.first);
     EXPECT_NEAR(a.second, b.second, 0.01);
