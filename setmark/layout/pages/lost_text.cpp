@@ -60,15 +60,23 @@ struct LostText {
 
 }  // namespace
 
-void warn_text_off_page(EngineContext& engine, const Frame& page) {
-  if (!engine.sink) return;
+std::optional<Span> text_off_page(const Frame& page) {
   LostText lost;
   lost.width = std::isfinite(page.size.x.v) ? page.size.x.v : INFINITY;
   lost.height = std::isfinite(page.size.y.v) ? page.size.y.v : INFINITY;
   lost.frame(transform_identity(), page);
-  if (!lost.found) return;
-  emit_warning(*engine.sink, lost.first.value_or(Span::detached()), "text lies outside the page and is not printed",
+  if (!lost.found) return std::nullopt;
+  return lost.first.value_or(Span::detached());
+}
+
+void warn_text_off_page(EngineContext& engine, std::optional<Span> lost) {
+  if (!engine.sink || !lost) return;
+  emit_warning(*engine.sink, *lost, "text lies outside the page and is not printed",
                {"check the page's size and margins and the spacing, leading and transforms around the text"});
+}
+
+void warn_text_off_page(EngineContext& engine, const Frame& page) {
+  if (engine.sink) warn_text_off_page(engine, text_off_page(page));
 }
 
 }  // namespace setmark
