@@ -17,14 +17,14 @@
 
 namespace setmark::ahead_test {
 
-struct Project {
+struct MainFileProject {
   std::filesystem::path dir;
-  Project(const std::string& name, const std::string& text)
+  MainFileProject(const std::string& name, const std::string& text)
       : dir(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "main.smk") << text;
   }
-  ~Project() { std::filesystem::remove_all(dir); }
+  ~MainFileProject() { std::filesystem::remove_all(dir); }
 };
 
 inline std::mutex g_lock;

@@ -70,7 +70,7 @@ AheadLaid lay_out_ahead(const FsEnvironment& env, std::size_t threads) {
 }
 
 TEST(ParagraphsAhead, OneLongRunOnFourThreadsIsLaidOutAsOnOne) {
-  ahead_test::Project project("paragraphs-ahead", one_run());
+  ahead_test::MainFileProject project("paragraphs-ahead", one_run());
   FsEnvironment env(project.dir, project.dir / "main.smk");
   AheadLaid one = lay_out_ahead(env, 1);
   ASSERT_NE(one.dump.find("page"), std::string::npos) << one.dump.substr(0, 400);

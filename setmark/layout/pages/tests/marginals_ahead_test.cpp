@@ -57,7 +57,7 @@ MarginalsLaid lay_out_marginals_ahead(const FsEnvironment& env, std::size_t thre
 }
 
 TEST(MarginalsAhead, OneRunOnFourThreadsIsLaidOutAsOnOne) {
-  ahead_test::Project project("marginals-ahead", one_run_of_boxes());
+  ahead_test::MainFileProject project("marginals-ahead", one_run_of_boxes());
   FsEnvironment env(project.dir, project.dir / "main.smk");
   MarginalsLaid one = lay_out_marginals_ahead(env, 1);
   ASSERT_NE(one.dump.find("page"), std::string::npos) << one.dump.substr(0, 400);
