@@ -420,10 +420,12 @@ int first_export_child(const char* out) {
   return print_child_figures(t0, t1, t2);
 }
 
-// The corpus book as one page run in a process of its own (--one-run), after the same font
-// scan: the compile and export, the PDF written to `out`.
-int one_run_child(const char* out) {
-  const BookEnvironment env = make_book_environment(one_run_markup(corpus_book(read_corpus(SETMARK_BENCH_CORPUS))), {});
+// The corpus book in a process of its own, as one page run (--one-run) or with its chapters
+// as page runs (--many-runs), after the same font scan: the compile and export, the PDF
+// written to `out`.
+int book_child(const char* out, bool one_run) {
+  const BookData book = corpus_book(read_corpus(SETMARK_BENCH_CORPUS));
+  const BookEnvironment env = make_book_environment(one_run ? one_run_markup(book) : build_book_markup(book).text, {});
   auto t0 = std::chrono::steady_clock::now();
   start_book_font_warm_up();
   finish_book_font_warm_up();
@@ -433,7 +435,7 @@ int one_run_child(const char* out) {
   auto t2 = std::chrono::steady_clock::now();
   setmark::set_timing_enabled(false);
   if (!outcome.pdf) {
-    std::fprintf(stderr, "the one-run book did not compile\n");
+    std::fprintf(stderr, "the book did not compile\n");
     return 1;
   }
   std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(outcome.pdf->data()),
@@ -546,13 +548,18 @@ BENCHMARK(BM_ProgramFontStart)->Iterations(5)->Unit(benchmark::kMillisecond)->Us
 void BM_BookPdfOneRunOnThreads(benchmark::State& state) { child_iterations(state, "--one-run"); }
 BENCHMARK(BM_BookPdfOneRunOnThreads)->ArgName("threads")->Arg(1)->Arg(2)->Arg(8)->Iterations(3)
     ->Unit(benchmark::kMillisecond)->UseManualTime();
+// The corpus book with its chapters as page runs, the same way.
+void BM_BookPdfManyRunsOnThreads(benchmark::State& state) { child_iterations(state, "--many-runs"); }
+BENCHMARK(BM_BookPdfManyRunsOnThreads)->ArgName("threads")->Arg(1)->Arg(2)->Arg(8)->Iterations(3)
+    ->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string_view(argv[1]) == "--first-export") return first_export_child(argv[2]);
   if (argc == 2 && std::string_view(argv[1]) == "--font-start") return font_start_child();
-  if (argc == 3 && std::string_view(argv[1]) == "--one-run") return one_run_child(argv[2]);
+  if (argc == 3 && std::string_view(argv[1]) == "--one-run") return book_child(argv[2], true);
+  if (argc == 3 && std::string_view(argv[1]) == "--many-runs") return book_child(argv[2], false);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

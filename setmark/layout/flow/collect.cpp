@@ -12,6 +12,7 @@
 #include "library/layout/tag_element.hpp"
 #include "layout/flow/flow_internal.hpp"
 #include "layout/flow/inline_seam.hpp"
+#include "layout/flow/laid_ahead.hpp"
 #include "layout/inline/text_settings.hpp"
 #include "library/foundations/content.hpp"
 #include "library/foundations/function_record.hpp"
@@ -116,10 +117,7 @@ struct ParagraphsAhead {
       if (!state[i].compare_exchange_strong(free, Running)) continue;
       // A failure is collection's to meet: it lays the paragraph out again in its turn (no
       // memo entry was made) and meets it in its place.
-      try {
-        lay_out(items[i]);
-      } catch (...) {
-      }
+      lay_out(items[i]);
       {
         std::lock_guard guard(lock);
         state[i].store(Done);
@@ -134,22 +132,9 @@ struct ParagraphsAhead {
     }
   }
   void lay_out(const Item& a) {
-    MemoryBudgetScope scope(budget);
-    // What the layout notes of later regions stays with its memo entry, not with whatever
-    // else runs on this thread.
-    struct OwnRegionReads {
-      std::vector<char> outer;
-      OwnRegionReads() { outer.swap(memo_detail::t_reads_later_regions); }
-      ~OwnRegionReads() { outer.swap(memo_detail::t_reads_later_regions); }
-    } region_reads;
-    DiagnosticSink sink;
-    std::vector<IntrospectorCall> questions;
-    std::optional<TrackedIntrospector> introspector;
-    EngineContext own = engine;
-    own.sink = &sink;
-    own.diagnostics = &sink;
-    if (engine.introspector) own.introspector = &introspector.emplace(engine.introspector->inner(), &questions);
-    (void)layout_paragraph_memoized(own, *a.par, a.locator, *a.chain, base, expand, a.position);
+    lay_out_ahead_into_memo(engine, budget, [&](EngineContext& own) {
+      return layout_paragraph_memoized(own, *a.par, a.locator, *a.chain, base, expand, a.position);
+    });
   }
   // Collection's turn at paragraph `i`: taken, or waited for while a helper lays it out.
   void take(std::size_t i) {

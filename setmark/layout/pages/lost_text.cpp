@@ -24,12 +24,33 @@ struct LostText {
     return px >= -kSlack && py >= -kSlack && px <= width + kSlack && py <= height + kSlack;
   }
 
+  // Whether every glyph's middle lies on the page, when `t` only moves: then no glyph of
+  // the run is lost and its texts need not be looked at.
+  bool all_shown_moved(const Transform& t, const GlyphRun& r, double size, double mid_y) const {
+    if (t.sx.v.v != 1.0 || t.ky.v.v != 0.0 || t.kx.v.v != 0.0 || t.sy.v.v != 1.0) return false;
+    const double tx = t.tx.v, ty = t.ty.v;
+    if (!std::isfinite(tx) || !std::isfinite(ty)) return false;
+    constexpr double kSlack = 0.5;
+    const double py = mid_y + ty;
+    if (!(py >= -kSlack && py <= height + kSlack)) return false;
+    double x = 0;
+    for (const TextGlyph& g : r.glyphs) {
+      double advance = std::isfinite(g.x_advance) ? g.x_advance * size : 0;
+      double offset = std::isfinite(g.x_offset) ? g.x_offset * size : 0;
+      double px = x + offset + advance / 2 + tx;
+      if (!(px >= -kSlack && px <= width + kSlack)) return false;
+      x += advance;
+    }
+    return true;
+  }
+
   void run(const Transform& t, const GlyphRun& r) {
     double size = r.size.v;
     if (!std::isfinite(size)) size = 0;
     // The middle of each glyph, a third of the size above the baseline.
     double x = 0;
     double mid_y = -size / 3;
+    if (all_shown_moved(t, r, size, mid_y)) return;
     for (const TextGlyph& g : r.glyphs) {
       double advance = std::isfinite(g.x_advance) ? g.x_advance * size : 0;
       double offset = std::isfinite(g.x_offset) ? g.x_offset * size : 0;
@@ -60,15 +81,23 @@ struct LostText {
 
 }  // namespace
 
-void warn_text_off_page(EngineContext& engine, const Frame& page) {
-  if (!engine.sink) return;
+std::optional<Span> text_off_page(const Frame& page) {
   LostText lost;
   lost.width = std::isfinite(page.size.x.v) ? page.size.x.v : INFINITY;
   lost.height = std::isfinite(page.size.y.v) ? page.size.y.v : INFINITY;
   lost.frame(transform_identity(), page);
-  if (!lost.found) return;
-  emit_warning(*engine.sink, lost.first.value_or(Span::detached()), "text lies outside the page and is not printed",
+  if (!lost.found) return std::nullopt;
+  return lost.first.value_or(Span::detached());
+}
+
+void warn_text_off_page(EngineContext& engine, std::optional<Span> lost) {
+  if (!engine.sink || !lost) return;
+  emit_warning(*engine.sink, *lost, "text lies outside the page and is not printed",
                {"check the page's size and margins and the spacing, leading and transforms around the text"});
+}
+
+void warn_text_off_page(EngineContext& engine, const Frame& page) {
+  if (engine.sink) warn_text_off_page(engine, text_off_page(page));
 }
 
 }  // namespace setmark

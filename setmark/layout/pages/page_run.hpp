@@ -63,6 +63,10 @@ Result<LaidOutPage> finalize_page(EngineContext& engine, PageCounterState& count
 
 // Warns, once for the page, when text of the finished page lies outside it (not printed).
 void warn_text_off_page(EngineContext& engine, const Frame& page);
+// The first glyph of the finished page that lies outside it, if any (what the warning is
+// given at); `warn_text_off_page` with it gives the warning.
+std::optional<Span> text_off_page(const Frame& page);
+void warn_text_off_page(EngineContext& engine, std::optional<Span> lost);
 
 // The pages of the realized children: runs laid out, then finalized in document order.
 Result<std::vector<LaidOutPage>> layout_pages(EngineContext& engine, std::span<RealizedPair> children,

@@ -19,6 +19,11 @@ PageFlowDriver& page_flow_driver();
 // pool, 1 the calling thread alone, n a pool of n threads made for the call.
 std::size_t& page_run_threads();
 
+// How many threads lay out the marginals (headers, footers, backgrounds, foregrounds) of a
+// run's pages ahead of the pages, as `page_run_threads` counts them; only threads of the pool
+// idle at the time help.
+std::size_t& marginal_ahead_threads();
+
 // How many page runs were laid out (not taken from the memo) since the process began.
 std::size_t page_runs_laid_out();
 // How many documents were laid out (not taken from the memo) since the process began.

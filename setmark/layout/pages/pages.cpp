@@ -57,6 +57,15 @@ void for_each_run(std::size_t count, const std::function<void(std::size_t)>& bod
   }
 }
 
+// Runs `body` for every index on the calling thread and the pool's idle threads.
+void for_each_page(std::size_t count, const std::function<void(std::size_t)>& body) {
+  if (page_run_threads() == 1 || count < 2) {
+    for (std::size_t i = 0; i < count; ++i) body(i);
+  } else {
+    engine_work_pool().parallel_for_spare(count, body);
+  }
+}
+
 // The runs side by side on the work pool, their outcomes in run order. The questions each
 // run asked of the introspector join the pass's record in run order too.
 std::vector<PageRunOutcome> layout_page_runs_parallel(EngineContext& engine, std::span<const PageItem> items) {
@@ -152,7 +161,12 @@ Result<std::vector<LaidOutPage>> layout_pages(EngineContext& engine, std::span<R
     for (Tag& t : pending) frame_push(last, at, FrameNode(std::move(t)));
     pending.clear();
   }
-  for (const LaidOutPage& p : pages) warn_text_off_page(engine, p.frame);
+  if (engine.sink) {
+    // Each page looked at on the pool, the warnings given in page order.
+    std::vector<std::optional<Span>> lost(pages.size());
+    for_each_page(pages.size(), [&](std::size_t i) { lost[i] = text_off_page(pages[i].frame); });
+    for (const std::optional<Span>& at : lost) warn_text_off_page(engine, at);
+  }
   return pages;
 }
 

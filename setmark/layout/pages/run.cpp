@@ -3,7 +3,12 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
 
+#include "layout/flow/laid_ahead.hpp"
 #include "layout/flow/memo_call.hpp"
 #include "layout/pages/page_memo.hpp"
 #include "layout/pages/page_run.hpp"
@@ -22,6 +27,8 @@
 #include "library/layout/tag_element.hpp"
 #include "library/text/lang.hpp"
 #include "library/text/text_style.hpp"
+#include "realize/work_pool.hpp"
+#include "utils/memory_budget.hpp"
 #include "utils/timing.hpp"
 
 namespace setmark {
@@ -32,6 +39,11 @@ PageFlowDriver& page_flow_driver() {
 }
 
 std::size_t& page_run_threads() {
+  static std::size_t threads = 0;
+  return threads;
+}
+
+std::size_t& marginal_ahead_threads() {
   static std::size_t threads = 0;
   return threads;
 }
@@ -176,15 +188,47 @@ RunSettings run_settings(const StyleCascade& chain) {
   return s;
 }
 
+// A marginal of one page, as the pages of a run lay it out.
+struct MarginalJob {
+  const Content* content;
+  Locator locator;
+  Size size;
+  Alignment align;
+};
+
+Result<Frame> layout_marginal_at(EngineContext& engine, const Content& content, Locator loc, Size size,
+                                 Alignment align, const StyleCascade& styles) {
+  Content styled = content_styled_with_property(content, align_property(align));
+  LayoutRegion region{size, Axes<bool>{true, true}};
+  auto routine = engine.routines && engine.routines->layout_frame ? engine.routines->layout_frame : &layout_frame;
+  return routine(engine, styled, std::move(loc), styles, region);
+}
+
+// Lays the marginals of a run's pages out on the threads of the pool that are idle, into the
+// memo, each with its own sink and question record, which are dropped: the pages then take
+// them in page order as memo hits, which replay their warnings and hand on their questions,
+// so the run is what one thread makes of it.
+void lay_marginals_ahead(EngineContext& engine, std::span<const MarginalJob> jobs, const StyleCascade& styles) {
+  const std::size_t threads = marginal_ahead_threads();
+  if (threads == 1 || jobs.size() < 2 || !memo_usable(engine)) return;
+  std::unique_ptr<WorkPool> own_pool;
+  WorkPool* pool = &engine_work_pool();
+  if (threads > 1) pool = (own_pool = std::make_unique<WorkPool>(WorkPool::Workers{threads - 1})).get();
+  if (pool->thread_count() == 0 || pool->spare_threads() == 0) return;
+  const std::size_t budget = memory_budget();
+  pool->parallel_for_spare(jobs.size(), [&](std::size_t i) {
+    const MarginalJob& job = jobs[i];
+    flow::lay_out_ahead_into_memo(engine, budget, [&](EngineContext& own) {
+      return layout_marginal_at(own, *job.content, job.locator, job.size, job.align, styles);
+    });
+  });
+}
+
 Result<std::optional<Frame>> layout_page_marginal(EngineContext& engine, SplitLocator& locator,
                                                   const StyleCascade& styles, const std::optional<Content>& content,
                                                   Size size, Alignment align) {
   if (!content) return std::optional<Frame>();
-  Content styled = content_styled_with_property(*content, align_property(align));
-  Locator loc = locator.next_key(run_span_key(content->span));
-  LayoutRegion region{size, Axes<bool>{true, true}};
-  auto routine = engine.routines && engine.routines->layout_frame ? engine.routines->layout_frame : &layout_frame;
-  auto frame = routine(engine, styled, std::move(loc), styles, region);
+  auto frame = layout_marginal_at(engine, *content, locator.next_key(run_span_key(content->span)), size, align, styles);
   if (!frame) return std::unexpected(std::move(frame.error()));
   return std::optional<Frame>(std::move(*frame));
 }
@@ -252,6 +296,24 @@ Result<std::vector<RunPage>> layout_page_run_body(EngineContext& engine, std::sp
   auto body = layout_page_body(engine, children, body_locator, chain, regions, s.columns, s.gutter);
   if (!body) return std::unexpected(std::move(body.error()));
 
+  const Alignment centre{HAlign::Center, VAlign::Horizon};
+  {
+    // The marginals of every page with the keys the pages draw below, in their order.
+    SplitLocator keys = split;
+    std::vector<MarginalJob> jobs;
+    auto job = [&](const std::optional<Content>& content, Size size, Alignment align) {
+      if (content) jobs.push_back({&*content, keys.next_key(run_span_key(content->span)), size, align});
+    };
+    for (const Frame& frame : body->frames) {
+      Size page_size = add_vec2(frame.size, Size{scalar_add(s.left, s.right), scalar_add(s.top, s.bottom)});
+      job(s.header, Size{frame.size.x, scalar_sub(s.top, s.header_ascent)}, Alignment::vertical(VAlign::Bottom));
+      job(s.footer, Size{frame.size.x, scalar_sub(s.bottom, s.footer_descent)}, Alignment::vertical(VAlign::Top));
+      job(s.background, page_size, centre);
+      job(s.foreground, page_size, centre);
+    }
+    lay_marginals_ahead(engine, jobs, chain);
+  }
+
   std::vector<RunPage> pages;
   for (Frame& frame : body->frames) {
     Size page_size = add_vec2(frame.size, Size{scalar_add(s.left, s.right), scalar_add(s.top, s.bottom)});
@@ -261,7 +323,6 @@ Result<std::vector<RunPage>> layout_page_run_body(EngineContext& engine, std::sp
     if (!header) return std::unexpected(std::move(header.error()));
     auto footer = layout_page_marginal(engine, split, chain, s.footer, footer_size, Alignment::vertical(VAlign::Top));
     if (!footer) return std::unexpected(std::move(footer.error()));
-    const Alignment centre{HAlign::Center, VAlign::Horizon};
     auto background = layout_page_marginal(engine, split, chain, s.background, page_size, centre);
     if (!background) return std::unexpected(std::move(background.error()));
     auto foreground = layout_page_marginal(engine, split, chain, s.foreground, page_size, centre);

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace setmark {
 
@@ -52,15 +53,29 @@ void hash_glyph_run(const GlyphRun& run, Hasher128& h) {
   if (run.stroke) hash_fixed_stroke(*run.stroke, h);
   h.write_str(run.text.view());
   h.write_length_prefix(run.glyphs.size());
+  // The glyphs' fields in their order, written a block at a time: the same bytes as one write
+  // per field, with far fewer calls.
+  constexpr std::size_t kGlyphBytes = 2 + 8 + 8 + 2 + 2 + 8 + 2;
+  unsigned char block[64 * kGlyphBytes];
+  std::size_t used = 0;
+  auto put = [&](const auto& v) {
+    std::memcpy(block + used, &v, sizeof v);
+    used += sizeof v;
+  };
   for (const TextGlyph& g : run.glyphs) {
-    h.write_u16(g.id);
-    h.write_f64(g.x_advance);
-    h.write_f64(g.x_offset);
-    h.write_u16(g.range_start);
-    h.write_u16(g.range_end);
-    h.write_u64(g.span.raw());
-    h.write_u16(g.span_offset);
+    put(std::uint16_t(g.id));
+    put(double(g.x_advance));
+    put(double(g.x_offset));
+    put(std::uint16_t(g.range_start));
+    put(std::uint16_t(g.range_end));
+    put(std::uint64_t(g.span.raw()));
+    put(std::uint16_t(g.span_offset));
+    if (used == sizeof block) {
+      h.write_bytes(block, used);
+      used = 0;
+    }
   }
+  if (used) h.write_bytes(block, used);
 }
 
 std::string glyph_run_debug(const GlyphRun& run) { return "Text(" + std::string(run.text.view()) + ")"; }

@@ -13,9 +13,10 @@
 #include <thread>
 
 #include "layout/flow/flow_internal.hpp"
-#include "layout/flow/inline_seam.hpp"
+#include "layout/flow/tests/ahead_threads.hpp"
 #include "layout/flow/tests/compiled_document.hpp"
 #include "layout/flow/tests/laid_document.hpp"
+#include "layout/pages/page_seams.hpp"
 #include "realize/memo.hpp"
 #include "tools/fs_environment.hpp"
 
@@ -45,48 +46,31 @@ std::string one_run() {
   return doc;
 }
 
-struct AheadProject {
-  fs::path dir = fs::temp_directory_path() / ("paragraphs-ahead-" + std::to_string(::getpid()));
-  explicit AheadProject(const std::string& text) {
-    fs::create_directories(dir);
-    std::ofstream(dir / "main.smk") << text;
-  }
-  ~AheadProject() { fs::remove_all(dir); }
-};
-
-std::mutex g_ahead_lock;
-std::set<std::thread::id> g_ahead_threads;
-
-Result<LayoutFragment> noting_inline(EngineContext& engine, std::span<const RealizedPair> children, Locator& locator,
-                                     const StyleCascade& shared, AbsLength width, AbsLength height, bool expand,
-                                     ParagraphPlacement placement, const ParagraphOptions& options) {
-  {
-    std::lock_guard guard(g_ahead_lock);
-    g_ahead_threads.insert(std::this_thread::get_id());
-  }
-  return layout_inline(engine, children, locator, shared, width, height, expand, placement, options);
-}
-
 struct AheadLaid : laid_test::Laid {
   std::size_t threads = 0;
 };
 
-// A cold compile with the paragraphs of a flow laid out ahead on `threads` threads in all.
+// A cold compile with the paragraphs of a flow laid out ahead on `threads` threads in all
+// (the pages' headers too, which are paragraphs of their own).
 AheadLaid lay_out_ahead(const FsEnvironment& env, std::size_t threads) {
   const std::size_t saved = flow::paragraph_ahead_threads();
+  const std::size_t saved_marginals = marginal_ahead_threads();
   flow::paragraph_ahead_threads() = threads;
-  flow::set_flow_inline_layout(noting_inline);
-  g_ahead_threads.clear();
-  memo_evict(0);
-  AheadLaid out{laid_test::laid_document(env)};
-  flow::set_flow_inline_layout(nullptr);
+  marginal_ahead_threads() = threads;
+  AheadLaid out;
+  {
+    ahead_test::NotedThreads noted;
+    memo_evict(0);
+    static_cast<laid_test::Laid&>(out) = laid_test::laid_document(env);
+    out.threads = noted.threads();
+  }
   flow::paragraph_ahead_threads() = saved;
-  out.threads = g_ahead_threads.size();
+  marginal_ahead_threads() = saved_marginals;
   return out;
 }
 
 TEST(ParagraphsAhead, OneLongRunOnFourThreadsIsLaidOutAsOnOne) {
-  AheadProject project(one_run());
+  ahead_test::MainFileProject project("paragraphs-ahead", one_run());
   FsEnvironment env(project.dir, project.dir / "main.smk");
   AheadLaid one = lay_out_ahead(env, 1);
   ASSERT_NE(one.dump.find("page"), std::string::npos) << one.dump.substr(0, 400);
@@ -107,24 +91,9 @@ TEST(ParagraphsAhead, OneLongRunOnFourThreadsIsLaidOutAsOnOne) {
 // The developer driver on 1, 2 and 8 threads of the engine's own pool writes the same bytes.
 TEST(ParagraphsAhead, TheDriverWritesTheSameBytesOnOneTwoAndEightThreads) {
   const std::string markup = one_run();
-  const char* given = std::getenv("SETMARK_THREADS");
-  const std::string saved = given ? given : "";
-  std::string first;
-  for (const char* threads : {"1", "2", "8"}) {
-    ::setenv("SETMARK_THREADS", threads, 1);
-    compiled_test::CompiledDocument doc = compiled_test::compile_markup(markup);
-    ASSERT_EQ(doc.status, 0) << doc.err;
-    ASSERT_FALSE(doc.pdf.empty());
+  ahead_test::expect_same_bytes_on_threads(markup, [](const compiled_test::CompiledDocument& doc) {
     EXPECT_GE(doc.pages.size(), 4u);
-    if (first.empty())
-      first = doc.pdf;
-    else
-      EXPECT_TRUE(doc.pdf == first) << "the PDF on " << threads << " threads differs from the one on 1";
-  }
-  if (given)
-    ::setenv("SETMARK_THREADS", saved.c_str(), 1);
-  else
-    ::unsetenv("SETMARK_THREADS");
+  });
 }
 
 }  // namespace

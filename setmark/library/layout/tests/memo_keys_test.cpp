@@ -12,6 +12,8 @@
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/styles.hpp"
 #include "library/foundations/location_value.hpp"
+#include "library/layout/glyph_run.hpp"
+#include "library/testing/test_fonts.hpp"
 #include "library/layout/svg_path.hpp"
 #include "element_calls.hpp"
 
@@ -140,6 +142,53 @@ TEST(TextForms, LocationDebugIsDecimal) {
     l.hash = c.id;
     EXPECT_EQ(debug_format_location(l), c.want);
     EXPECT_EQ(debug_format_script_value(location_into_value(l)), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace setmark
+
+namespace setmark {
+namespace {
+
+// A glyph run's hash feeds each glyph's fields in their order, whatever the run's length:
+// runs of 1, 64, 65 and 300 glyphs against the fields written one by one.
+TEST(MemoKeys, GlyphRunFeedsEveryGlyphField) {
+  for (std::size_t n : {std::size_t(1), std::size_t(64), std::size_t(65), std::size_t(300)}) {
+    GlyphRun run{testing::dejavu_with_tables({}), Scalar(10.0), Str("en"), std::nullopt, Color{}, std::nullopt,
+                 Str(std::string(n, 'a')), {}};
+    for (std::size_t i = 0; i < n; ++i) {
+      TextGlyph g;
+      g.id = std::uint16_t(i * 7 + 1);
+      g.x_advance = 0.5 + double(i) / 1000;
+      g.x_offset = i % 3 ? 0.0 : -0.01 * double(i);
+      g.range_start = std::uint16_t(i);
+      g.range_end = std::uint16_t(i + 1);
+      g.span = Span::detached();
+      g.span_offset = std::uint16_t(i % 5);
+      run.glyphs.push_back(g);
+    }
+    Hasher128 fed;
+    hash_glyph_run(run, fed);
+    Hasher128 one_by_one;
+    one_by_one.write_u128(run.font.hash128());
+    one_by_one.write_f64(run.size.v);
+    one_by_one.write_str(run.lang.view());
+    one_by_one.write_presence(run.region.has_value());
+    hash_paint(run.fill, one_by_one);
+    one_by_one.write_presence(run.stroke.has_value());
+    one_by_one.write_str(run.text.view());
+    one_by_one.write_length_prefix(run.glyphs.size());
+    for (const TextGlyph& g : run.glyphs) {
+      one_by_one.write_u16(g.id);
+      one_by_one.write_f64(g.x_advance);
+      one_by_one.write_f64(g.x_offset);
+      one_by_one.write_u16(g.range_start);
+      one_by_one.write_u16(g.range_end);
+      one_by_one.write_u64(g.span.raw());
+      one_by_one.write_u16(g.span_offset);
+    }
+    EXPECT_EQ(fed.finish(), one_by_one.finish()) << n << " glyphs";
   }
 }
 
