@@ -112,13 +112,14 @@ class GridSession final : public flow::ResumableLayout {
   }
 
   // The regions finished since the last call, decorated: every one but the last of the grid
-  // is final as soon as it is finished.
+  // is final as soon as it is finished. Their rows are needed no more, nor kept by the states.
   void take_frames(bool all) {
     const std::vector<Frame>& finished = run_.s.finished_frames;
     while (out_.size() < finished.size()) {
       std::size_t i = out_.size();
       Frame f = finished[i];
       grid_run_decorate(run_, f, i, all && i + 1 == finished.size());
+      std::vector<RegionRowEntry>().swap(run_.s.finished_row_lists[i]);
       out_.push_back(std::move(f));
     }
   }
