@@ -1,4 +1,4 @@
-// A grid laid out as far as its frames are asked for, keeping its state at the first row of
+// A grid (a table, a list) laid out as far as its frames are asked for, keeping its state at the first row of
 // each region, so that a layout over regions whose first heights are the same goes on from
 // there instead of from the first row.
 #include "layout/grid/resume.hpp"
@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "layout/grid/cellgrid.hpp"
+#include "layout/grid/grid.hpp"
 #include "layout/grid/layouter.hpp"
 #include "library/foundations/element_table.hpp"
 
@@ -150,9 +151,18 @@ Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content
   using None = std::unique_ptr<flow::ResumableLayout>;
   static const TableElementKind& table = layout_element_kind("global", "table");
   static const TableElementKind& grid = layout_element_kind("global", "grid");
-  const bool is_table = table.is(element);
-  if ((!is_table && !grid.is(element)) || !regions.last) return None{};
-  auto resolved = grid_to_cellgrid(element, engine, locator, styles, is_table);
+  static const TableElementKind& list = layout_element_kind("global", "list");
+  static const TableElementKind& enumeration = layout_element_kind("global", "enum");
+  if (!regions.last) return None{};
+  Result<ResolvedGrid> resolved = std::unexpected(DiagnosticList{});
+  if (table.is(element) || grid.is(element))
+    resolved = grid_to_cellgrid(element, engine, locator, styles, table.is(element));
+  else if (list.is(element))
+    resolved = list_to_grid(element, engine, locator, styles);
+  else if (enumeration.is(element))
+    resolved = enum_to_grid(element, engine, locator, styles);
+  else
+    return None{};
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   // A rowspan draws into the regions of its rows once its last row is placed.
   if (has_rowspans(*resolved)) return None{};

@@ -1,6 +1,6 @@
-// A table whose pages change height (notes in its rows) goes on at each page from its state
-// at an earlier page instead of being laid out again from its first row: the same pages and
-// warnings, with fewer cell layouts.
+// A table or list whose pages change height (notes in its rows) goes on at each page from its
+// state at an earlier page instead of being laid out again from its first row: the same pages
+// and warnings, with fewer cell layouts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,6 +46,15 @@ std::string noted_rows(int rows, int every) {
   return out;
 }
 
+std::string items(int count, int every) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    std::string n = std::to_string(i);
+    out += std::string(i ? ", " : "") + "[Item " + n + " says a little" + (i % every == 0 ? "#footnote[About " + n + ".]" : "") + "]";
+  }
+  return out;
+}
+
 TEST(GridResume, TablesOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStart) {
   const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
   struct Case {
@@ -65,6 +74,10 @@ TEST(GridResume, TablesOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
                                         words + "], [b#footnote[n2]], [c]" + noted_rows(30, 2) + ", [z])\nEnd"},
       {"a rowspan (laid out whole)",
        page + "#table(columns: 3, table.cell(rowspan: 3)[Span]" + noted_rows(60, 4) + ")\nEnd"},
+      {"a numbered list", page + "#enum(" + items(80, 4) + ")\nEnd"},
+      {"a tight bullet list in two columns", page + "#columns(2)[#list(tight: true, " + items(90, 3) + ")]\nEnd"},
+      {"a list item holding a table",
+       page + "#enum([First.], [#table(columns: 3" + noted_rows(40, 4) + ")], " + items(30, 3) + ")\nEnd"},
       {"labelled", page + "Before.\n#table(columns: 3" + noted_rows(60, 5) + ") <tab>\nEnd"},
       {"linked", page + "#link(\"https://example.org\")[#table(columns: 3" + noted_rows(60, 5) + ")]\nEnd"},
   };
