@@ -3,7 +3,8 @@
 // heights. A cold compile of 120 and of 480 paragraphs (about 10 and 37 pages). Reported: the
 // time per compile, the pages and the layout entries the memo keeps after it.
 // And a long table with a footnote in every tenth row, 300 and 1200 rows (about 10 and 37
-// pages): each page's notes change its height, and the table's rest is laid out again.
+// pages), and a numbered list with a footnote in every third item, 100 and 400 items: each
+// page's notes change its height, and the table's or list's rest goes on from an earlier page.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -40,6 +41,16 @@ std::string table_with_notes(int rows) {
   return doc + ")\n";
 }
 
+std::string list_with_notes(int items) {
+  std::string doc = "#enum(";
+  for (int i = 0; i < items; ++i) {
+    std::string n = std::to_string(i);
+    doc += std::string(i ? ", " : "") + "[Item " + n + " of the list says what happened here" +
+           (i % 3 == 0 ? "#footnote[Source " + n + ".]" : "") + "]";
+  }
+  return doc + ")\n";
+}
+
 void compile_bench(benchmark::State& state, const std::string& name, const std::string& markup) {
   namespace fs = std::filesystem;
   fs::path dir = fs::temp_directory_path() / ("bench-" + name + "-" + std::to_string(::getpid()));
@@ -71,6 +82,11 @@ void BM_CompileTableWithNotes(benchmark::State& state) {
   compile_bench(state, "table-notes", table_with_notes(int(state.range(0))));
 }
 BENCHMARK(BM_CompileTableWithNotes)->Arg(300)->Arg(1200)->Unit(benchmark::kMillisecond);
+
+void BM_CompileListWithNotes(benchmark::State& state) {
+  compile_bench(state, "list-notes", list_with_notes(int(state.range(0))));
+}
+BENCHMARK(BM_CompileListWithNotes)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -250,4 +250,77 @@ Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext&
   return fragment;
 }
 
+namespace {
+
+ResumableBodyFn g_resumable_body = nullptr;
+
+class FinishedFrames final : public ResumableLayout {
+ public:
+  FinishedFrames(std::unique_ptr<ResumableLayout> inner, std::function<void(Frame&)> finish)
+      : inner_(std::move(inner)), finish_(std::move(finish)) {}
+
+  Result<void> extend(EngineContext& engine, std::size_t count) override {
+    if (auto r = inner_->extend(engine, count); !r) return r;
+    const std::vector<Frame>& in = inner_->frames();
+    while (out_.size() < in.size()) {
+      Frame f = in[out_.size()];
+      finish_(f);
+      out_.push_back(std::move(f));
+    }
+    return {};
+  }
+  const std::vector<Frame>& frames() const override { return out_; }
+  bool done() const override { return inner_->done() && out_.size() == inner_->frames().size(); }
+  std::unique_ptr<ResumableLayout> resume(const RegionSequence& regions) const override {
+    auto in = inner_->resume(regions);
+    if (!in) return nullptr;
+    auto out = std::make_unique<FinishedFrames>(std::move(in), finish_);
+    out->shared_ = std::min(out->inner_->shared(), out_.size());
+    out->out_.assign(out_.begin(), out_.begin() + std::ptrdiff_t(out->shared_));
+    return out;
+  }
+  std::size_t shared() const override { return shared_; }
+
+ private:
+  std::unique_ptr<ResumableLayout> inner_;
+  std::function<void(Frame&)> finish_;
+  std::vector<Frame> out_;
+  std::size_t shared_ = 0;
+};
+
+}  // namespace
+
+void set_resumable_body(ResumableBodyFn fn) { g_resumable_body = fn; }
+
+std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLayout> inner,
+                                                    std::function<void(Frame&)> finish) {
+  return std::make_unique<FinishedFrames>(std::move(inner), std::move(finish));
+}
+
+Result<std::unique_ptr<ResumableLayout>> layout_multi_block_resumable(const Content& element, EngineContext& engine,
+                                                                      const Locator& locator,
+                                                                      const StyleCascade& styles,
+                                                                      const RegionSequence& regions) {
+  using None = std::unique_ptr<ResumableLayout>;
+  if (!g_resumable_body) return None{};
+  // Only a block that adds nothing but its callback's frames, finished one by one.
+  if (sized_width(element, styles) || sized_height(element, styles)) return None{};
+  if (!inset_is_zero(block_inset(element, styles, text_size_lookup))) return None{};
+  BlockBodyValue body = block_body_value(element, styles);
+  auto* cb = std::get_if<std::shared_ptr<const LayoutCallback>>(&body);
+  if (!cb || !(*cb)->multi_region()) return None{};
+  BoxFinish finish = read_finish(element, styles);
+  if (finish.paint) return None{};
+  RegionSequence seq = regions;
+  seq.expand = {regions.expand.x && std::isfinite(regions.size.x.v), regions.expand.y && std::isfinite(regions.size.y.v)};
+  auto inner = g_resumable_body((*cb)->element(), engine, locator, styles, seq);
+  if (!inner || !*inner) return inner;
+  std::optional<Label> label = content_label(element);
+  Span span = element.span;
+  return resumable_finished(std::move(*inner), [finish, span, label](Frame& f) {
+    box_finish_frame(f, finish, span, true);
+    if (label) frame_label(f, *label);
+  });
+}
+
 }  // namespace setmark::flow

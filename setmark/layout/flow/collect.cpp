@@ -691,6 +691,50 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout
   return std::pair{f.frames[0], std::move(rest)};
 }
 
+namespace {
+
+std::atomic<bool> g_resumable_rests{true};
+
+// The mark of the session's first `count` frames, extending the marks kept with it.
+Hasher128 session_mark(RestSession& session, std::size_t count) {
+  if (session.marks.empty()) session.marks.emplace_back();
+  const std::vector<Frame>& frames = session.layout->frames();
+  while (session.marks.size() <= count) {
+    Hasher128 h = session.marks.back();
+    mark_frame(frames[session.marks.size() - 1], h);
+    ++g_marked_frames;
+    session.marks.push_back(h);
+  }
+  return session.marks[count];
+}
+
+// A resumable layout of the rest's block over `pod`: the one its placed frames came from,
+// continued from its latest state that holds for `pod`, else one from the start; null
+// where the block cannot be laid out so.
+Result<std::shared_ptr<RestSession>> rest_session(const MultiBlockRest& rest, EngineContext& engine,
+                                                  const RegionSequence& pod) {
+  RegionSequence laid = pod;
+  laid.expand.y = pod.expand.y && rest.piece->alone;
+  auto session = std::make_shared<RestSession>();
+  if (rest.session) {
+    if (auto resumed = rest.session->layout->resume(laid)) {
+      std::size_t keep = std::min(resumed->shared() + 1, rest.session->marks.size());
+      session->marks.assign(rest.session->marks.begin(), rest.session->marks.begin() + std::ptrdiff_t(keep));
+      session->layout = std::move(resumed);
+      return session;
+    }
+  }
+  auto fresh = flow_block_multi_resumable(rest.piece->element, engine, rest.piece->locator, rest.piece->styles, laid);
+  if (!fresh) return std::unexpected(std::move(fresh.error()));
+  if (!*fresh) return std::shared_ptr<RestSession>{};
+  session->layout = std::move(*fresh);
+  return session;
+}
+
+}  // namespace
+
+bool set_resumable_rests(bool on) { return g_resumable_rests.exchange(on); }
+
 Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions) {
   rest.used.push_back(regions.size.y);
   std::vector<AbsLength> backlog = rest.used;
@@ -705,23 +749,56 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   while (backlog.size() > rest.min_backlog_len && last && backlog.back().v == last->v) backlog.pop_back();
   RegionSequence pod{{regions.size.x, rest.first}, rest.full, backlog, last, regions.expand};
   std::size_t index = rest.used.size();
+  // The layout the frame comes from: the piece's cached fragment, laid out whole, or a
+  // resumable one, laid out as far as asked. Heights that differ from those the placed
+  // frames were laid out over go to a resumable layout where the block has one, so that
+  // its earlier regions are not laid out again.
+  std::shared_ptr<RestSession> session;
+  const LayoutFragment* whole = nullptr;
+  auto has_frames = [&](std::size_t n) -> Result<bool> {
+    if (!session) return whole->frames.size() >= n;
+    if (auto r = session->layout->extend(engine, n); !r) return std::unexpected(std::move(r.error()));
+    return session->layout->frames().size() >= n;
+  };
+  auto frame_at = [&](std::size_t i) -> const Frame& {
+    return session ? session->layout->frames()[i] : whole->frames[i];
+  };
+  auto mark_of = [&](std::size_t count) {
+    return session ? session_mark(*session, count) : held_mark(*rest.piece, *whole, count);
+  };
+  auto use = [&](const RegionSequence& seq, std::shared_ptr<RestSession> s) -> Result<void> {
+    session = std::move(s);
+    whole = nullptr;
+    if (session) return {};
+    auto f = multi_block_layout_cached(*rest.piece, engine, seq);
+    if (!f) return std::unexpected(std::move(f.error()));
+    whole = *f;
+    return {};
+  };
   // A layout continues what was placed when its earlier frames hold what the placed ones did;
   // `held` is then their mark.
   Hasher128 held;
-  auto continues = [&](const LayoutFragment& f) {
-    if (index >= f.frames.size()) return false;
-    held = held_mark(*rest.piece, f, index);
-    return held.finish() == rest.placed.finish();
-  };
   // After a layout over the heights met so far failed to continue the placed frames, the
   // next ones are tried after 1, 2, 4, ... regions: each try lays the block out from its start.
   bool attempt = rest.failed == 0 || std::has_single_bit(rest.failed);
-  Result<const LayoutFragment*> fragment = static_cast<const LayoutFragment*>(nullptr);
   bool kept_earlier = true;
   if (attempt) {
-    fragment = multi_block_layout_cached(*rest.piece, engine, pod);
-    if (!fragment) return std::unexpected(std::move(fragment.error()));
-    kept_earlier = !continues(**fragment);
+    bool same = regions_key(pod) == regions_key(rest.regions);
+    std::shared_ptr<RestSession> s;
+    if (same) {
+      s = rest.session;
+    } else if (g_resumable_rests.load(std::memory_order_relaxed)) {
+      auto r = rest_session(rest, engine, pod);
+      if (!r) return std::unexpected(std::move(r.error()));
+      s = std::move(*r);
+    }
+    if (auto r = use(pod, std::move(s)); !r) return std::unexpected(std::move(r.error()));
+    auto enough = has_frames(index + 1);
+    if (!enough) return std::unexpected(std::move(enough.error()));
+    if (*enough) {
+      held = mark_of(index);
+      kept_earlier = held.finish() != rest.placed.finish();
+    }
   }
   rest.failed = kept_earlier ? rest.failed + 1 : 0;
   if (kept_earlier) {
@@ -729,9 +806,10 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     // height it gave this region (which may overflow what is left of it) rather than lose
     // or repeat what lies between.
     pod = rest.regions;
-    fragment = multi_block_layout_cached(*rest.piece, engine, pod);
-    if (!fragment) return std::unexpected(std::move(fragment.error()));
-    if (index >= (*fragment)->frames.size()) fatal("a block fragment is missing the frame of a region");
+    if (auto r = use(pod, rest.session); !r) return std::unexpected(std::move(r.error()));
+    auto enough = has_frames(index + 1);
+    if (!enough) return std::unexpected(std::move(enough.error()));
+    if (!*enough) fatal("a block fragment is missing the frame of a region");
     RegionSizes sizes = region_sizes_iter(pod);
     for (std::size_t i = 0; i < index; ++i) sizes.next();
     if (auto h = sizes.next()) rest.used.back() = h->y;
@@ -739,19 +817,21 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     held = rest.placed;
   }
   rest.min_backlog_len = std::max(rest.min_backlog_len, pod.backlog.size());
-  const LayoutFragment& f = **fragment;
+  auto more = has_frames(index + 2);
+  if (!more) return std::unexpected(std::move(more.error()));
   std::optional<MultiBlockRest> next;
-  if (index + 1 < f.frames.size()) {
+  if (*more) {
     if (kept_earlier)
-      mark_frame(f.frames[index], held);
+      mark_frame(frame_at(index), held);
     else
-      held = held_mark(*rest.piece, f, index + 1);
+      held = mark_of(index + 1);
     rest.placed = held;
   }
-  Frame frame = f.frames[index];
+  Frame frame = frame_at(index);
   bool overflows = kept_earlier && !abs_fits(regions.size.y, frame.size.y);
-  if (index + 1 < f.frames.size()) {
+  if (*more) {
     rest.regions = pod;
+    rest.session = std::move(session);
     next = std::move(rest);
   }
   return RestLayout{std::move(frame), std::move(next), overflows};

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -125,6 +126,50 @@ struct FlowArena {
   std::deque<Styles> styles;
 };
 
+// A breakable layout whose frames are laid out as they are asked for, and which can go on
+// over other regions from its latest state that did not depend on where those differ.
+class ResumableLayout {
+ public:
+  virtual ~ResumableLayout() = default;
+  // Lays out until `count` frames are final, or all are.
+  virtual Result<void> extend(EngineContext& engine, std::size_t count) = 0;
+  virtual const std::vector<Frame>& frames() const = 0;
+  virtual bool done() const = 0;
+  // The layout over `regions` from the latest such state, or null; its first `shared()`
+  // frames are this layout's.
+  virtual std::unique_ptr<ResumableLayout> resume(const RegionSequence& regions) const = 0;
+  virtual std::size_t shared() const = 0;
+};
+// The layout of a block body callback's element over the regions as a resumable layout, or
+// null where that layout cannot be one. Set by the layouters that can (the grid).
+using ResumableBodyFn = Result<std::unique_ptr<ResumableLayout>> (*)(const Content& element, EngineContext& engine,
+                                                                     const Locator& locator,
+                                                                     const StyleCascade& styles,
+                                                                     const RegionSequence& regions);
+void set_resumable_body(ResumableBodyFn fn);
+// Whether rests lay their blocks out resumably where they can (tests compare both ways).
+bool set_resumable_rests(bool on);
+// A breakable block laid out as `layout_multi_block_memoized` would lay it out, resumable;
+// null where it cannot be.
+Result<std::unique_ptr<ResumableLayout>> flow_block_multi_resumable(const Content& element, EngineContext& engine,
+                                                                    const Locator& locator,
+                                                                    const StyleCascade& styles,
+                                                                    const RegionSequence& regions);
+// The block of `layout_multi_block`, resumable where its body is a callback that can be and
+// nothing of the block depends on more than one frame; null otherwise.
+Result<std::unique_ptr<ResumableLayout>> layout_multi_block_resumable(const Content& element, EngineContext& engine,
+                                                                      const Locator& locator,
+                                                                      const StyleCascade& styles,
+                                                                      const RegionSequence& regions);
+// `inner` with `finish` applied to each frame as it becomes final.
+std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLayout> inner,
+                                                    std::function<void(Frame&)> finish);
+// A resumable layout with the frames it laid out and their marks (`marks[i]` covers the first i).
+struct RestSession {
+  std::unique_ptr<ResumableLayout> layout;
+  std::vector<Hasher128> marks;
+};
+
 // What is left of a breakable block after one region. The block is laid out again from
 // its start for each region, over the heights the earlier regions had; `placed` marks what
 // the frames placed so far hold (their texts and tags, in order; the next frame extends it),
@@ -145,6 +190,8 @@ struct MultiBlockRest {
   RegionSequence regions;
   std::size_t planned = 0;
   std::size_t failed = 0;  // regions in a row whose layout did not continue the placed frames
+  // The resumable layout the placed frames came from, when not the piece's cached one.
+  std::shared_ptr<RestSession> session;
 };
 // How many regions a rest may take beyond twice its planned frames before no later region
 // counts as taller than the current one.

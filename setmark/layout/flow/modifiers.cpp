@@ -45,4 +45,15 @@ Result<LayoutFragment> flow_block_multi_styled(const Content& element, EngineCon
   return r;
 }
 
+Result<std::unique_ptr<ResumableLayout>> flow_block_multi_resumable(const Content& element, EngineContext& engine,
+                                                                    const Locator& locator,
+                                                                    const StyleCascade& styles,
+                                                                    const RegionSequence& regions) {
+  // The body's styles point into the modifiers: they live as long as the layout.
+  auto m = std::make_shared<const Modifiers>(styles);
+  auto r = layout_multi_block_resumable(element, engine, locator, m->body_styles(styles), regions);
+  if (!r || !*r || (!m->link.dest && !m->hidden)) return r;
+  return resumable_finished(std::move(*r), [m](Frame& f) { m->apply(f); });
+}
+
 }  // namespace setmark::flow

@@ -3,9 +3,15 @@
 
 #include "layout/grid/cellgrid.hpp"
 #include "layout/grid/layouter.hpp"
+#include "layout/grid/resume.hpp"
 #include "utils/timing.hpp"
 
 namespace setmark {
+
+namespace {
+// The rests of blocks holding a grid lay it out resumably.
+const bool g_resumable_registered = (flow::set_resumable_body(&grid_resumable_body), true);
+}  // namespace
 
 Result<LayoutFragment> layout_grid(const Content& element, EngineContext& engine, Locator locator,
                                    const StyleCascade& styles, const RegionSequence& regions) {

@@ -1,6 +1,7 @@
 // Grid layout: grids, tables, bullet lists and numbered lists, all through the one grid
 // layouter. The four routines fill their slots of the engine's routines table.
 #pragma once
+#include "layout/grid/resolved_grid.hpp"
 #include "library/foundations/context.hpp"
 #include "library/layout/fragment.hpp"
 #include "library/layout/regions.hpp"
@@ -16,5 +17,10 @@ Result<LayoutFragment> layout_grid(const Content& element, EngineContext& engine
                                    const StyleCascade& styles, const RegionSequence& regions);
 Result<LayoutFragment> layout_table(const Content& element, EngineContext& engine, Locator locator,
                                     const StyleCascade& styles, const RegionSequence& regions);
+// The four-column grids that bullet and numbered lists are laid out as.
+Result<ResolvedGrid> list_to_grid(const Content& element, EngineContext& engine, const Locator& locator,
+                                  const StyleCascade& styles);
+Result<ResolvedGrid> enum_to_grid(const Content& element, EngineContext& engine, const Locator& locator,
+                                  const StyleCascade& styles);
 
 }  // namespace setmark

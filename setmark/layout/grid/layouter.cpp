@@ -548,8 +548,11 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
     rs.full = s.regions.full;
     rs.backlog.assign(heights.begin() + 1, heights.end());
     rs.expand = {true, true};
+    std::optional<LaterRegionReads> later;
+    if (s.reads) later.emplace();
     auto frag = layout_grid_cell(*cell, engine, disambiguator, s.styles, rs);
     if (!frag) return std::unexpected(std::move(frag.error()));
+    if (s.reads) grid_note_region_reads(s, std::max(frag->frames.size(), heights.size()), later->read());
     AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
     laid.emplace_back(dx, std::move(*frag));
   }
@@ -658,7 +661,15 @@ AbsLength grid_tallest_region(const GridLayoutState& s) {
   AbsLength tallest = s.regions.full;
   for (AbsLength h : s.regions.backlog) scalar_max_assign(tallest, h);
   if (s.regions.last) scalar_max_assign(tallest, *s.regions.last);
+  if (s.reads) s.reads->tallest.emplace_back(s.finished_frames.size(), tallest);
   return tallest;
+}
+
+void grid_note_region_reads(const GridLayoutState& s, std::size_t count, bool later) {
+  if (!s.reads) return;
+  if (later) s.reads->unbounded = true;
+  std::size_t region = s.finished_frames.size() + (count > 0 ? count - 1 : 0);
+  s.reads->far = std::max(s.reads->far, region);
 }
 
 Span grid_rows_span(const GridLayoutState& s, std::size_t from, std::size_t to) {
@@ -824,8 +835,11 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
     }
     AbsLength w = grid_cell_width(s, x, cell->colspan);
     RegionSequence rs = measure_regions(s, w, unbreakable_left);
+    std::optional<LaterRegionReads> later;
+    if (s.reads) later.emplace();
     auto frag = grid_measure_cell(*cell, engine, disambiguator, s.styles, rs);
     if (!frag) return std::unexpected(std::move(frag.error()));
+    if (s.reads) grid_note_region_reads(s, frag->frames.size(), later->read());
     const auto& frames = frag->frames;
     if (may_defer && unbreakable_left == 0 && frames.size() > 1 && !frame_has_items(frames[0])) {
       for (std::size_t i = 1; i < frames.size(); ++i)
@@ -978,54 +992,77 @@ Result<std::optional<ResolvedGrid>> unrepeat_oversized(GridLayoutState& s, Engin
 
 }  // namespace
 
-Result<LayoutFragment> grid_layouter_run(GridLayoutState s, EngineContext& engine) {
-  if (auto r = grid_measure_columns(s, engine); !r) return std::unexpected(std::move(r.error()));
+GridStep grid_run_begin(GridRun& run, EngineContext& engine) {
+  GridLayoutState& s = run.s;
+  if (auto r = grid_measure_columns(s, engine); !r) return r;
   auto plain = unrepeat_oversized(s, engine);
   if (!plain) return std::unexpected(std::move(plain.error()));
   if (*plain) {
-    s.grid = &**plain;
+    run.plain = std::make_shared<const ResolvedGrid>(std::move(**plain));
+    s.grid = run.plain.get();
     s.kept_row_heights.clear();
   }
   const ResolvedGrid& g = *s.grid;
-  bool header_repeated = g.header && g.header->repeated;
-  bool footer_repeated = g.footer && g.footer->repeated;
-  if (footer_repeated) {
-    if (auto r = grid_prepare_footer(s, g.footer->start, engine, 0); !r) return std::unexpected(std::move(r.error()));
-    if (!header_repeated) scalar_sub_assign(s.regions.size.y, s.footer_height);
+  run.header_repeated = g.header && g.header->repeated;
+  run.footer_repeated = g.footer && g.footer->repeated;
+  run.decorates = grid_draws_decoration(g);
+  if (run.footer_repeated) {
+    if (auto r = grid_prepare_footer(s, g.footer->start, engine, 0); !r) return r;
+    if (!run.header_repeated) scalar_sub_assign(s.regions.size.y, s.footer_height);
   }
-  for (std::size_t y = 0; y < g.rows.size(); ++y) {
-    if (header_repeated && y < g.header->end) {
-      if (y == 0) {
-        if (auto r = grid_layout_header(s, g.header->end, engine, 0); !r)
-          return std::unexpected(std::move(r.error()));
-        scalar_sub_assign(s.regions.size.y, s.footer_height);
-      }
-      continue;
+  return {};
+}
+
+GridStep grid_run_row(GridRun& run, EngineContext& engine) {
+  GridLayoutState& s = run.s;
+  const ResolvedGrid& g = *s.grid;
+  const std::size_t y = run.y++;
+  if (run.header_repeated && y < g.header->end) {
+    if (y == 0) {
+      if (auto r = grid_layout_header(s, g.header->end, engine, 0); !r) return r;
+      scalar_sub_assign(s.regions.size.y, s.footer_height);
     }
-    if (footer_repeated && y >= g.footer->start) {
-      if (y == g.footer->start) {
-        scalar_add_assign(s.regions.size.y, s.footer_height);
-        s.unbreakable_rows_remaining += g.rows.size() - g.footer->start;
-        std::size_t d = s.finished_frames.size();
-        for (std::size_t fy = g.footer->start; fy < g.rows.size(); ++fy)
-          if (auto r = grid_layout_row(s, fy, engine, d); !r) return std::unexpected(std::move(r.error()));
-      }
-      continue;
-    }
-    if (auto r = grid_layout_row(s, y, engine, 0); !r) return std::unexpected(std::move(r.error()));
+    return {};
   }
-  if (auto r = grid_finish_region(s, engine, true); !r) return std::unexpected(std::move(r.error()));
+  if (run.footer_repeated && y >= g.footer->start) {
+    if (y == g.footer->start) {
+      scalar_add_assign(s.regions.size.y, s.footer_height);
+      s.unbreakable_rows_remaining += g.rows.size() - g.footer->start;
+      std::size_t d = s.finished_frames.size();
+      for (std::size_t fy = g.footer->start; fy < g.rows.size(); ++fy)
+        if (auto r = grid_layout_row(s, fy, engine, d); !r) return r;
+    }
+    return {};
+  }
+  return grid_layout_row(s, y, engine, 0);
+}
+
+GridStep grid_run_end(GridRun& run, EngineContext& engine) {
+  GridLayoutState& s = run.s;
+  if (auto r = grid_finish_region(s, engine, true); !r) return r;
   std::vector<PendingRowspan> rest = std::move(s.pending_rowspans);
   s.pending_rowspans.clear();
   for (const PendingRowspan& p : rest)
-    if (auto r = grid_layout_rowspan(s, p, nullptr, nullptr, engine); !r) return std::unexpected(std::move(r.error()));
-  bool decorated = grid_draws_decoration(g);
-  for (std::size_t i = 0; decorated && i < s.finished_frames.size(); ++i) {
-    if (s.finished_row_lists[i].empty()) continue;
-    grid_region_decorate(s, s.finished_frames[i], s.finished_row_lists[i], i + 1 == s.finished_frames.size());
-  }
+    if (auto r = grid_layout_rowspan(s, p, nullptr, nullptr, engine); !r) return r;
+  return {};
+}
+
+void grid_run_decorate(const GridRun& run, Frame& frame, std::size_t i, bool last_region) {
+  if (!run.decorates || run.s.finished_row_lists[i].empty()) return;
+  grid_region_decorate(run.s, frame, run.s.finished_row_lists[i], last_region);
+}
+
+Result<LayoutFragment> grid_layouter_run(GridLayoutState s, EngineContext& engine) {
+  GridRun run;
+  run.s = std::move(s);
+  if (auto r = grid_run_begin(run, engine); !r) return std::unexpected(std::move(r.error()));
+  while (!grid_run_rows_done(run))
+    if (auto r = grid_run_row(run, engine); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = grid_run_end(run, engine); !r) return std::unexpected(std::move(r.error()));
+  const std::size_t n = run.s.finished_frames.size();
+  for (std::size_t i = 0; i < n; ++i) grid_run_decorate(run, run.s.finished_frames[i], i, i + 1 == n);
   LayoutFragment out;
-  out.frames = std::move(s.finished_frames);
+  out.frames = std::move(run.s.finished_frames);
   return out;
 }
 

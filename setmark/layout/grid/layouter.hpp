@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -49,6 +50,14 @@ struct PendingRowspan {
   bool unbreakable = false;
 };
 
+// What the steps of a layout read of the regions beyond the one they were in: a resumable
+// layout goes on from a state only over regions that answer these alike.
+struct GridRegionReads {
+  std::size_t far = 0;     // the furthest region whose height was read
+  bool unbounded = false;  // a cell read later regions for another reason
+  std::vector<std::pair<std::size_t, AbsLength>> tallest;  // (region, the tallest from it on)
+};
+
 struct GridLayoutState {
   RegionSequence regions;
   std::vector<AbsLength> column_widths;
@@ -80,7 +89,12 @@ struct GridLayoutState {
   // later repetitions are left out, each note being given where the rows first stand.
   bool header_shown = false;
   bool footer_shown = false;
+  // Noted when a resumable layout runs this state.
+  GridRegionReads* reads = nullptr;
 };
+// Notes that region `region + count - 1` was read (its cells took `count` regions from
+// `region`), or that later regions were read for another reason.
+void grid_note_region_reads(const GridLayoutState& s, std::size_t count, bool later);
 
 GridLayoutState grid_layout_state_new(const ResolvedGrid& grid, const RegionSequence& regions,
                                       const StyleCascade& styles, Span span);
@@ -89,6 +103,26 @@ Result<LayoutFragment> grid_layouter_run(GridLayoutState state, EngineContext& e
 
 // Steps shared by the parts of the layouter.
 using GridStep = Result<void>;
+
+// A grid layout between its rows: the state, the grid it lays out (its own copy when an
+// oversized header or footer is laid out once) and the next row. A copy continues alike.
+struct GridRun {
+  GridLayoutState s;
+  std::shared_ptr<const ResolvedGrid> plain;
+  std::size_t y = 0;
+  bool header_repeated = false;
+  bool footer_repeated = false;
+  bool decorates = false;  // any cell or line draws
+};
+// Columns sized, repeated parts settled: the run stands before its first row.
+GridStep grid_run_begin(GridRun& run, EngineContext& engine);
+// Lays out row `run.y` (a repeated header or footer as a whole) and moves on.
+GridStep grid_run_row(GridRun& run, EngineContext& engine);
+inline bool grid_run_rows_done(const GridRun& run) { return run.y >= run.s.grid->rows.size(); }
+// Finishes the last region and the rowspans still open.
+GridStep grid_run_end(GridRun& run, EngineContext& engine);
+// The lines and fills of finished region `i`, into `frame`.
+void grid_run_decorate(const GridRun& run, Frame& frame, std::size_t i, bool last_region);
 
 // Rows measured together: (row, height) and their sum.
 struct RowGroup {

@@ -46,14 +46,12 @@ TrackSize item_spacing(std::optional<Length> spacing, bool tight, const StyleCas
   return rel_track(tight ? par_leading(styles, flow::text_size_lookup) : par_spacing(styles, flow::text_size_lookup));
 }
 
-Result<LayoutFragment> run_list_grid(std::vector<GridEntry> cells, AbsLength indent, AbsLength body_indent,
-                                     TrackSize spacing, const StyleCascade& styles, const RegionSequence& regions,
-                                     Span span, EngineContext& engine) {
+ResolvedGrid list_grid(std::vector<GridEntry> cells, AbsLength indent, AbsLength body_indent, TrackSize spacing) {
   std::vector<TrackSize> cols{rel_track(indent), TrackSize{}, rel_track(body_indent), TrackSize{}};
   ResolvedGrid grid = resolve_grid_tracks({std::move(cols), {}}, {{}, {spacing}}, {}, {}, std::nullopt,
                                           std::nullopt, std::move(cells));
   if (grid.entries.empty()) grid.rows.clear();
-  return grid_layouter_run(grid_layout_state_new(grid, regions, styles, span), engine);
+  return grid;
 }
 
 const TableElementKind& enum_kind() {
@@ -90,9 +88,8 @@ AbsLength length_at(const ScriptValue& v, const StyleCascade& styles) {
 
 }  // namespace
 
-Result<LayoutFragment> layout_list(const Content& element, EngineContext& engine, Locator locator,
-                                   const StyleCascade& styles, const RegionSequence& regions) {
-  TimedScope timing("layout_list", element.span);
+Result<ResolvedGrid> list_to_grid(const Content& element, EngineContext& engine, const Locator& locator,
+                                  const StyleCascade& styles) {
   const TableElementKind& kind = layout_element_kind("global", "list");
   const TableElementKind& item_kind = layout_element_kind("elem:list", "item");
   AbsLength indent = list_indent(element, styles, flow::text_size_lookup);
@@ -122,12 +119,11 @@ Result<LayoutFragment> layout_list(const Content& element, EngineContext& engine
                                        split.next_key(key_of_span(body_span))));
     }
   }
-  return run_list_grid(std::move(cells), indent, body_indent, spacing, styles, regions, element.span, engine);
+  return list_grid(std::move(cells), indent, body_indent, spacing);
 }
 
-Result<LayoutFragment> layout_enum(const Content& element, EngineContext& engine, Locator locator,
-                                   const StyleCascade& styles, const RegionSequence& regions) {
-  TimedScope timing("layout_enum", element.span);
+Result<ResolvedGrid> enum_to_grid(const Content& element, EngineContext& engine, const Locator& locator,
+                                  const StyleCascade& styles) {
   const TableElementKind& item_kind = layout_element_kind("elem:enum", "item");
   ScriptValue numbering = enum_field(element, "numbering", styles);
   bool reversed = value_as_bool(enum_field(element, "reversed", styles));
@@ -196,7 +192,32 @@ Result<LayoutFragment> layout_enum(const Content& element, EngineContext& engine
     else
       running = n == std::numeric_limits<std::uint64_t>::max() ? n : n + 1;
   }
-  return run_list_grid(std::move(cells), indent, body_indent, gap, styles, regions, element.span, engine);
+  return list_grid(std::move(cells), indent, body_indent, gap);
+}
+
+namespace {
+
+using ListToGrid = Result<ResolvedGrid> (*)(const Content&, EngineContext&, const Locator&, const StyleCascade&);
+
+Result<LayoutFragment> lay_out_list(ListToGrid to_grid, const Content& element, EngineContext& engine,
+                                    const Locator& locator, const StyleCascade& styles, const RegionSequence& regions) {
+  auto grid = to_grid(element, engine, locator, styles);
+  if (!grid) return std::unexpected(std::move(grid.error()));
+  return grid_layouter_run(grid_layout_state_new(*grid, regions, styles, element.span), engine);
+}
+
+}  // namespace
+
+Result<LayoutFragment> layout_list(const Content& element, EngineContext& engine, Locator locator,
+                                   const StyleCascade& styles, const RegionSequence& regions) {
+  TimedScope timing("layout_list", element.span);
+  return lay_out_list(&list_to_grid, element, engine, locator, styles, regions);
+}
+
+Result<LayoutFragment> layout_enum(const Content& element, EngineContext& engine, Locator locator,
+                                   const StyleCascade& styles, const RegionSequence& regions) {
+  TimedScope timing("layout_enum", element.span);
+  return lay_out_list(&enum_to_grid, element, engine, locator, styles, regions);
 }
 
 }  // namespace setmark

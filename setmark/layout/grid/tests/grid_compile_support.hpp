@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/grid/cell_layout.hpp"
 #include "library/layout/frame.hpp"
 #include "library/layout/frame_dump.hpp"
 #include "library/layout/glyph_run.hpp"
@@ -144,6 +145,35 @@ inline std::string pages_of(const std::string& markup) {
   });
   return out;
 }
+
+// Counts the cells laid out while it lives: the grid's cell layouter passes through it.
+class CountedCellLayouts {
+ public:
+  CountedCellLayouts() : previous_(grid_set_cell_layouter(&counted)) {
+    next() = previous_;
+    count() = 0;
+  }
+  ~CountedCellLayouts() { grid_set_cell_layouter(previous_); }
+  std::size_t layouts() const { return count(); }
+  CountedCellLayouts(const CountedCellLayouts&) = delete;
+  CountedCellLayouts& operator=(const CountedCellLayouts&) = delete;
+
+ private:
+  static std::size_t& count() {
+    static std::size_t n = 0;
+    return n;
+  }
+  static GridCellLayouter& next() {
+    static GridCellLayouter f = nullptr;
+    return f;
+  }
+  static Result<LayoutFragment> counted(const ResolvedCell& cell, EngineContext& engine, std::size_t disambiguator,
+                                        const StyleCascade& styles, const RegionSequence& regions) {
+    ++count();
+    return next()(cell, engine, disambiguator, styles, regions);
+  }
+  GridCellLayouter previous_;
+};
 
 // Joined with spaces, for messages.
 inline std::string joined(const std::vector<std::string>& words) {

@@ -400,24 +400,17 @@ TEST(GridCompile, ShrunkColumnsKeepTheirWordsApart) {
   }
 }
 
-std::size_t g_cell_layouts = 0;
-GridCellLayouter g_flow_cells = nullptr;
-
-Result<LayoutFragment> counted_cell(const ResolvedCell& cell, EngineContext& engine, std::size_t disambiguator,
-                                    const StyleCascade& styles, const RegionSequence& regions) {
-  ++g_cell_layouts;
-  return g_flow_cells(cell, engine, disambiguator, styles, regions);
-}
-
 // A cell that fills its row is placed as its measurement laid it out: tables nested three
 // deep ask for that many fewer cell layouts, and print every word once, in order.
 TEST(GridCompile, NestedTablesAreNotLaidOutAgainToFillTheirRows) {
-  g_flow_cells = grid_set_cell_layouter(counted_cell);
-  g_cell_layouts = 0;
-  memo_evict(0);
-  Compiled r = compile_markup(nested_document(3, 2));
-  std::size_t layouts = g_cell_layouts;
-  grid_set_cell_layouter(g_flow_cells);
+  std::size_t layouts = 0;
+  Compiled r;
+  {
+    CountedCellLayouts counted;
+    memo_evict(0);
+    r = compile_markup(nested_document(3, 2));
+    layouts = counted.layouts();
+  }
   EXPECT_TRUE(r.errors.empty()) << joined(r.errors);
   EXPECT_LE(layouts, kNestedCellLayouts);
   // Header words repeat where a nested table breaks; every word is there.

@@ -1,0 +1,176 @@
+// A grid (a table, a list) laid out as far as its frames are asked for, keeping its state at the first row of
+// each region, so that a layout over regions whose first heights are the same goes on from
+// there instead of from the first row.
+#include "layout/grid/resume.hpp"
+
+#include <algorithm>
+
+#include "layout/grid/cellgrid.hpp"
+#include "layout/grid/grid.hpp"
+#include "layout/grid/layouter.hpp"
+#include "library/foundations/element_table.hpp"
+
+namespace setmark {
+
+namespace {
+
+// Region i of a sequence: 0 the current one, then the backlog, then the last height.
+std::optional<AbsLength> height_at(const RegionSequence& r, std::size_t i) {
+  if (i == 0) return r.size.y;
+  if (i - 1 < r.backlog.size()) return r.backlog[i - 1];
+  return r.last;
+}
+
+// What `grid_tallest_region` gives once `i` regions are finished.
+AbsLength tallest_from(const RegionSequence& r, std::size_t i) {
+  AbsLength tallest = i == 0 ? r.full : *height_at(r, i);
+  for (std::size_t j = i; j < r.backlog.size(); ++j) scalar_max_assign(tallest, r.backlog[j]);
+  if (r.last) scalar_max_assign(tallest, *r.last);
+  return tallest;
+}
+
+bool same(std::optional<AbsLength> a, std::optional<AbsLength> b) {
+  return a.has_value() == b.has_value() && (!a || a->v == b->v);
+}
+
+struct Checkpoint {
+  GridRun run;
+  GridRegionReads reads;
+};
+
+class GridSession final : public flow::ResumableLayout {
+ public:
+  GridSession(std::shared_ptr<const ResolvedGrid> grid, const RegionSequence& regions)
+      : grid_(std::move(grid)), regions_(regions) {}
+
+  // Sizes the columns: the run stands before its first row.
+  Result<void> begin(GridLayoutState state, EngineContext& engine) {
+    run_.s = std::move(state);
+    run_.s.reads = &reads_;
+    return grid_run_begin(run_, engine);
+  }
+
+  Result<void> extend(EngineContext& engine, std::size_t count) override {
+    while (!done_ && out_.size() < count) {
+      if (grid_run_rows_done(run_)) {
+        if (auto r = grid_run_end(run_, engine); !r) return r;
+        take_frames(true);
+        done_ = true;
+        break;
+      }
+      const std::size_t region = run_.s.finished_frames.size();
+      if (!reads_.unbounded && (checkpoints_.empty() || checkpoints_.back()->run.s.finished_frames.size() < region)) {
+        reads_.far = std::max(reads_.far, region);
+        auto c = std::make_shared<Checkpoint>(Checkpoint{run_, reads_});
+        c->run.s.reads = nullptr;
+        checkpoints_.push_back(std::move(c));
+      }
+      if (auto r = grid_run_row(run_, engine); !r) return r;
+      take_frames(false);
+    }
+    return {};
+  }
+  const std::vector<Frame>& frames() const override { return out_; }
+  bool done() const override { return done_; }
+  std::size_t shared() const override { return shared_; }
+
+  std::unique_ptr<flow::ResumableLayout> resume(const RegionSequence& regions) const override {
+    // The grid sets its own expansion, so the regions' flags do not count.
+    if (!regions.last || !same(regions.last, regions_.last) || regions.size.x.v != regions_.size.x.v ||
+        regions.full.v != regions_.full.v)
+      return nullptr;
+    // The latest state whose reads the new regions answer alike.
+    for (std::size_t k = checkpoints_.size(); k-- > 0;) {
+      const Checkpoint& c = *checkpoints_[k];
+      if (!holds(c.reads, regions)) continue;
+      auto next = std::make_unique<GridSession>(grid_, regions);
+      next->run_ = c.run;
+      next->reads_ = c.reads;
+      next->run_.s.reads = &next->reads_;
+      const std::size_t region = c.run.s.finished_frames.size();
+      std::vector<AbsLength>& backlog = next->run_.s.regions.backlog;
+      backlog.assign(regions.backlog.begin() + std::ptrdiff_t(std::min(region, regions.backlog.size())),
+                     regions.backlog.end());
+      next->checkpoints_.assign(checkpoints_.begin(), checkpoints_.begin() + std::ptrdiff_t(k + 1));
+      next->shared_ = std::min(region, out_.size());
+      next->out_.assign(out_.begin(), out_.begin() + std::ptrdiff_t(next->shared_));
+      return next;
+    }
+    return nullptr;
+  }
+
+ private:
+  // Whether the regions read up to a state are the same in `regions`.
+  bool holds(const GridRegionReads& reads, const RegionSequence& regions) const {
+    if (reads.unbounded) return false;
+    for (std::size_t i = 0; i <= reads.far; ++i) {
+      if (!same(height_at(regions, i), height_at(regions_, i))) return false;
+      if ((i < regions.backlog.size()) != (i < regions_.backlog.size())) return false;
+    }
+    for (auto [region, tallest] : reads.tallest)
+      if (tallest_from(regions, region).v != tallest.v) return false;
+    return true;
+  }
+
+  // The regions finished since the last call, decorated: every one but the last of the grid
+  // is final as soon as it is finished. Their rows are needed no more, nor kept by the states.
+  void take_frames(bool all) {
+    const std::vector<Frame>& finished = run_.s.finished_frames;
+    while (out_.size() < finished.size()) {
+      std::size_t i = out_.size();
+      Frame f = finished[i];
+      grid_run_decorate(run_, f, i, all && i + 1 == finished.size());
+      std::vector<RegionRowEntry>().swap(run_.s.finished_row_lists[i]);
+      out_.push_back(std::move(f));
+    }
+  }
+
+  std::shared_ptr<const ResolvedGrid> grid_;
+  RegionSequence regions_;
+  GridRun run_;
+  GridRegionReads reads_;
+  std::vector<std::shared_ptr<const Checkpoint>> checkpoints_;
+  std::vector<Frame> out_;
+  std::size_t shared_ = 0;
+  bool done_ = false;
+};
+
+bool has_rowspans(const ResolvedGrid& g) {
+  for (std::size_t y = 0; y < g.rows.size(); ++y)
+    for (std::size_t x = 0; x < g.cols.size(); ++x)
+      if (const ResolvedCell* cell = resolved_grid_entry(g, x, y))
+        if (resolved_grid_effective_span(g, cell->rowspan) > 1) return true;
+  return false;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content& element, EngineContext& engine,
+                                                                   const Locator& locator, const StyleCascade& styles,
+                                                                   const RegionSequence& regions) {
+  using None = std::unique_ptr<flow::ResumableLayout>;
+  static const TableElementKind& table = layout_element_kind("global", "table");
+  static const TableElementKind& grid = layout_element_kind("global", "grid");
+  static const TableElementKind& list = layout_element_kind("global", "list");
+  static const TableElementKind& enumeration = layout_element_kind("global", "enum");
+  if (!regions.last) return None{};
+  Result<ResolvedGrid> resolved = std::unexpected(DiagnosticList{});
+  if (table.is(element) || grid.is(element))
+    resolved = grid_to_cellgrid(element, engine, locator, styles, table.is(element));
+  else if (list.is(element))
+    resolved = list_to_grid(element, engine, locator, styles);
+  else if (enumeration.is(element))
+    resolved = enum_to_grid(element, engine, locator, styles);
+  else
+    return None{};
+  if (!resolved) return std::unexpected(std::move(resolved.error()));
+  // A rowspan draws into the regions of its rows once its last row is placed.
+  if (has_rowspans(*resolved)) return None{};
+  auto shared = std::make_shared<const ResolvedGrid>(std::move(*resolved));
+  auto session = std::make_unique<GridSession>(shared, regions);
+  if (auto r = session->begin(grid_layout_state_new(*shared, regions, styles, element.span), engine); !r)
+    return std::unexpected(std::move(r.error()));
+  return session;
+}
+
+}  // namespace setmark

@@ -1,0 +1,109 @@
+// A table or list whose pages change height (notes in its rows) goes on at each page from its
+// state at an earlier page instead of being laid out again from its first row: the same pages
+// and warnings, with fewer cell layouts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout/flow/flow_internal.hpp"
+#include "layout/grid/tests/grid_compile_support.hpp"
+#include "realize/memo.hpp"
+
+namespace setmark::grid_test {
+namespace {
+
+struct Layout {
+  std::string pages;
+  std::vector<std::string> errors, warnings, words;
+  std::size_t cell_layouts = 0;
+};
+
+Layout compiled(const std::string& markup, bool resumable) {
+  bool before = flow::set_resumable_rests(resumable);
+  Layout run;
+  {
+    CountedCellLayouts counted;
+    memo_evict(0);
+    run.pages = pages_of(markup);
+    run.cell_layouts = counted.layouts();
+  }
+  memo_evict(0);
+  Compiled c = compile_markup(markup);
+  run.errors = c.errors;
+  run.warnings = c.warnings;
+  run.words = c.visible();
+  flow::set_resumable_rests(before);
+  return run;
+}
+
+std::string noted_rows(int rows, int every) {
+  std::string out;
+  for (int i = 0; i < rows; ++i) {
+    std::string n = std::to_string(i);
+    out += ", [y" + n + "], [Town " + n + "], [Something happened here" +
+           (i % every == 0 ? "#footnote[Source " + n + ".]" : "") + "]";
+  }
+  return out;
+}
+
+std::string items(int count, int every) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    std::string n = std::to_string(i);
+    out += std::string(i ? ", " : "") + "[Item " + n + " says a little" + (i % every == 0 ? "#footnote[About " + n + ".]" : "") + "]";
+  }
+  return out;
+}
+
+TEST(GridResume, TablesOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStart) {
+  const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
+  struct Case {
+    const char* what;
+    std::string markup;
+  };
+  std::string words;
+  for (int i = 0; i < 120; ++i) words += " long" + std::to_string(i);
+  const Case cases[] = {
+      {"a header", page + "#table(columns: 3, table.header([Year], [Place], [What])" + noted_rows(90, 4) + ")\nEnd"},
+      {"a header and a footer with a note",
+       page + "#table(columns: 3, table.header([Year], [Place], [What])" + noted_rows(70, 9) +
+           ", table.footer([Foot#footnote[The foot.]], [x], [y]))\nEnd"},
+      {"a grid with gutters and lines",
+       page + "#grid(columns: (auto, 1fr, 2fr), row-gutter: 3pt, stroke: 0.5pt" + noted_rows(70, 3) + ")\nEnd"},
+      {"a cell over several pages", page + "#table(columns: (1fr, 2fr), table.header([A], [B]), [a#footnote[n1]], [" +
+                                        words + "], [b#footnote[n2]], [c]" + noted_rows(30, 2) + ", [z])\nEnd"},
+      {"a rowspan (laid out whole)",
+       page + "#table(columns: 3, table.cell(rowspan: 3)[Span]" + noted_rows(60, 4) + ")\nEnd"},
+      {"a numbered list", page + "#enum(" + items(80, 4) + ")\nEnd"},
+      {"a tight bullet list in two columns", page + "#columns(2)[#list(tight: true, " + items(90, 3) + ")]\nEnd"},
+      {"a list item holding a table",
+       page + "#enum([First.], [#table(columns: 3" + noted_rows(40, 4) + ")], " + items(30, 3) + ")\nEnd"},
+      {"labelled", page + "Before.\n#table(columns: 3" + noted_rows(60, 5) + ") <tab>\nEnd"},
+      {"linked", page + "#link(\"https://example.org\")[#table(columns: 3" + noted_rows(60, 5) + ")]\nEnd"},
+  };
+  for (const Case& c : cases) {
+    Layout whole = compiled(c.markup, false);
+    Layout resumed = compiled(c.markup, true);
+    EXPECT_TRUE(whole.errors.empty()) << c.what << ": " << joined(whole.errors);
+    EXPECT_EQ(resumed.pages, whole.pages) << c.what;
+    EXPECT_EQ(resumed.warnings, whole.warnings) << c.what;
+    EXPECT_EQ(resumed.words, whole.words) << c.what;
+    EXPECT_LE(resumed.cell_layouts, whole.cell_layouts) << c.what;
+  }
+}
+
+// Each page's notes give it a height of its own; laid out from its start at every page, the
+// table's cells were laid out again once for each page before theirs.
+TEST(GridResume, ATableGoesOnFromAnEarlierPageInsteadOfItsFirstRow) {
+  const std::string markup = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n#table(columns: 3, "
+                             "table.header([Year], [Place], [What])" +
+                             noted_rows(240, 5) + ")\n";
+  Layout whole = compiled(markup, false);
+  Layout resumed = compiled(markup, true);
+  ASSERT_EQ(resumed.pages, whole.pages);
+  EXPECT_GE(compile_markup(markup).pages, 12u);
+  EXPECT_LT(resumed.cell_layouts * 3, whole.cell_layouts) << resumed.cell_layouts << " against " << whole.cell_layouts;
+}
+
+}  // namespace
+}  // namespace setmark::grid_test
