@@ -13,7 +13,7 @@ import { InsightsDrawer } from "./InsightsDrawer";
 import { KeyFindingsView } from "./KeyFindingsView";
 import { PacingDashboard } from "./PacingDashboard";
 import { ManuscriptStructureDashboard, ManuscriptTensionDashboard } from "./TensionDashboards";
-import { ThemeDashboard } from "./ThemeDashboard";
+import { ThemeDashboard, timelineColumnWidth } from "./ThemeDashboard";
 import { VoiceDashboard } from "./VoiceDashboard";
 import { ANALYSED, chapter, loadManuscript, scene } from "./insightsTestData";
 
@@ -408,5 +408,16 @@ describe("insights drawer", () => {
     expect(screen.getByRole("button", { name: "Tension" }).className).toContain("ui-btn-active");
     fireEvent.click(screen.getByRole("button", { name: "Continuity" }));
     expect(useEditorStore.getState().activeView).toBe("continuity");
+  });
+});
+
+describe("motif timeline columns", () => {
+  it.each([
+    [1000, 5, 32],
+    [1400, 50, 25],
+    [800, 60, 18],
+    [0, 3, 18],
+  ])("%d px for %d chapters gives columns of %d px", (available, chapters, width) => {
+    expect(timelineColumnWidth(available, chapters)).toBe(width);
   });
 });
