@@ -1,6 +1,7 @@
-// The presence matrices of the insights views in the real window: the scene presence matrix
-// keeps both header rows and its label column in place while it scrolls, and the motif
-// timeline shares the width beside its labels out among the chapters.
+// The matrices and tables of the insights views in the real window: the scene presence matrix
+// keeps both header rows and its label column in place while it scrolls, the motif timeline
+// shares the width beside its labels out among the chapters, and the pacing chapter table sorts
+// by the column whose header is clicked.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -13,6 +14,7 @@ after(() => app?.close());
 const CHAPTERS = 5;
 const SCENES = 14;
 const CHARACTERS = 45;
+const PACES = ['fast', 'slow', 'variable', 'moderate', 'slow'];
 const ARCS = ['A betrayal at the harbour.', 'Grief and a journey north.', 'The betrayal is uncovered.', 'A journey home through the storm.', 'Grief, then hope.'];
 
 /** Five analysed chapters of fourteen scenes, forty-five character records, themes in the arcs. */
@@ -29,7 +31,7 @@ function writeProject(dir) {
   put('project.json', JSON.stringify({ id: 'p-matrix', title: 'Matrix', version: '2.0', settings: { ai: { mode: 'passive' } }, structure: { frontMatter: [], body, backMatter: [] } }, null, 2));
   ids.forEach((id, i) => put(`reference/characters/person-${i + 1}.json`, JSON.stringify({ id, name: `Person ${i + 1}` })));
   for (let c = 0; c < CHAPTERS; c++) {
-    put(`content/body/ch${c + 1}/_meta.yaml`, `id: ch${c + 1}\ntitle: Chapter ${c + 1}\nlastAnalyzedAt: "2026-01-0${c + 1}T00:00:00.000Z"\narcSummary: "${ARCS[c]}"\ncharacterTracking:\n  Person 1:\n    role: protagonist\n  Person 2:\n    role: mentor\n`);
+    put(`content/body/ch${c + 1}/_meta.yaml`, `id: ch${c + 1}\ntitle: Chapter ${c + 1}\nlastAnalyzedAt: "2026-01-0${c + 1}T00:00:00.000Z"\narcSummary: "${ARCS[c]}"\npacing: ${PACES[c]}\ncharacterTracking:\n  Person 1:\n    role: protagonist\n  Person 2:\n    role: mentor\n`);
     for (let s = 0; s < SCENES; s++) {
       const present = ids.filter((_, k) => (k + s + c) % 3 === 0);
       put(`content/body/ch${c + 1}/${String(s + 1).padStart(3, '0')}--scene.md`, `---\nid: s${c + 1}-${s + 1}\ntitle: Scene ${c + 1}.${s + 1}\ncharacters: [${present.join(', ')}]\n---\n\nThe lamp burned through scene ${s + 1}.\n`);
@@ -39,7 +41,7 @@ function writeProject(dir) {
 
 const rect = (selector) => `const e = ${selector}; if (!e) return null; const r = e.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: r.width };`;
 
-test('the scene presence matrix keeps its header rows and label column; the motif timeline fills its width', async () => {
+test('the scene presence matrix keeps its header rows and label column; the motif timeline fills its width; the pacing table sorts', async () => {
   const sandbox = makeSandbox('insights-matrices');
   const dir = path.join(sandbox.dir, 'books', 'matrix');
   writeProject(dir);
@@ -85,4 +87,15 @@ test('the scene presence matrix keeps its header rows and label column; the moti
   await app.waitFor(`return document.querySelectorAll('.insights-matrix thead th').length === ${CHAPTERS + 1}`);
   const widths = await app.client.executeScript(`return [...document.querySelectorAll('.insights-matrix thead th')].slice(1).map((th) => Math.round(th.getBoundingClientRect().width));`, []);
   assert.deepEqual(widths, Array(CHAPTERS).fill(32));
+
+  // The pacing chapter table: a click on "Pacing" sorts slow first, a second click fast first.
+  await app.clickButton('Pacing');
+  await app.waitForText('Pacing intensity across the manuscript', 'p');
+  await pointerClick(app, `[...document.querySelectorAll('[role=tab]')].find((b) => b.textContent === 'Chapter Table')`);
+  const order = `return [...document.querySelectorAll('.insights-table tbody tr')].map((r) => r.cells[0].textContent).join(' ')`;
+  await app.waitFor(`${order} === '1 2 3 4 5'`);
+  await pointerClick(app, `[...document.querySelectorAll('.insights-table th button')].find((b) => b.textContent === 'Pacing')`);
+  await app.waitFor(`${order} === '2 5 4 1 3'`);
+  await pointerClick(app, `[...document.querySelectorAll('.insights-table th button')].find((b) => b.textContent.startsWith('Pacing'))`);
+  await app.waitFor(`${order} === '3 1 4 2 5'`);
 });

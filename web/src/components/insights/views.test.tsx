@@ -421,3 +421,28 @@ describe("motif timeline columns", () => {
     expect(timelineColumnWidth(available, chapters)).toBe(width);
   });
 });
+
+describe("pacing chapter table", () => {
+  it("sorts by the column whose header is clicked, the other way on a second click", () => {
+    const paces = ["fast", "slow", "variable", "moderate"];
+    loadManuscript(
+      paces.map((p, i) => chapter(`c${i}`, { title: `T${"dbca"[i]}`, lastAnalyzedAt: ANALYSED, pacing: p, arcSummary: i === 1 ? "" : `Arc ${i}` })),
+      [],
+      { pacingActiveTab: "table" },
+    );
+    render(<PacingDashboard />);
+    const firstColumn = () => screen.getAllByRole("row").slice(1).map((r) => within(r).getAllByRole("cell")[0]!.textContent);
+    expect(firstColumn()).toEqual(["1", "2", "3", "4"]);
+    fireEvent.click(screen.getByRole("button", { name: "Pacing" }));
+    expect(firstColumn()).toEqual(["2", "4", "1", "3"]);
+    fireEvent.click(screen.getByRole("button", { name: /^Pacing/ }));
+    expect(firstColumn()).toEqual(["3", "1", "4", "2"]);
+    fireEvent.click(screen.getByRole("button", { name: "Title" }));
+    expect(firstColumn()).toEqual(["4", "2", "3", "1"]);
+    // Without a summary a chapter stays last, either way.
+    fireEvent.click(screen.getByRole("button", { name: "Summary" }));
+    expect(firstColumn()).toEqual(["1", "3", "4", "2"]);
+    fireEvent.click(screen.getByRole("button", { name: /^Summary/ }));
+    expect(firstColumn()).toEqual(["4", "3", "1", "2"]);
+  });
+});
