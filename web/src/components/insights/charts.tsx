@@ -1,6 +1,6 @@
 // The chart primitives of the insights views, drawn as plain SVG.
 import { type ReactNode, useState } from "react";
-import { type Rect, binLabel, fitLabel, formatNumber, monotonePath, paletteColour, ringSegment, squarify, truncateLabel } from "../../services/insights/chartGeometry";
+import { type Rect, binLabel, fitLabel, formatNumber, monotonePath, paletteColour, ringSegment, squarify, topRoundedBar, truncateLabel } from "../../services/insights/chartGeometry";
 import type { LengthBin } from "../../services/insights/statistics";
 
 export interface ChartItem {
@@ -95,7 +95,7 @@ export function Histogram({ distribution, height = 180 }: { distribution: { bins
         return (
           <g key={bin.min} className="histogram-bar">
             <title>{`${formatNumber(bin.min)}–${formatNumber(bin.max)} words\n${bin.count} ${bin.count === 1 ? "scene" : "scenes"}`}</title>
-            <rect className="grow-in" x={x} y={top + area - h} width={w} height={h} rx={3} fill="#7c6fcd" opacity={0.8} />
+            <path className="grow-in" d={topRoundedBar(x, top + area - h, w, h, 3)} fill="#7c6fcd" opacity={0.8} />
             <text x={left + i * slot + slot / 2} y={top + area + 12} textAnchor="middle" fontSize={9} className="axis-label">
               {binLabel(bin)}
             </text>
