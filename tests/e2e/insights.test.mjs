@@ -1,6 +1,7 @@
 // The insights views in the real window: a project whose chapters carry analysis results opens
 // on its key findings, a finding leads to its dashboard, and signed in on a fake of the maker's
-// service a follow-up question on the tension summary is answered and saved with the project.
+// service a follow-up question on the tension summary is answered and saved with the project;
+// the Health Summary charts the manuscript and its chapter bars open their chapter.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -142,4 +143,33 @@ test('signed in, a follow-up on the tension summary is answered and saved', asyn
   }
   assert.ok(thread, 'the follow-up never reached project.json');
   assert.deepEqual(thread.map((e) => [e.question, e.answer]), [['What specific techniques could raise tension in the flat sections?', 'Cut the second scene.\nThen escalate.']]);
+});
+
+test('the Health Summary charts the manuscript, and a chapter bar opens that chapter', async (t) => {
+  t.after(stop);
+  const sandbox = makeSandbox('insights-health');
+  const dir = path.join(sandbox.dir, 'books', 'five');
+  writeProject(dir);
+  app = await launch('insights-health', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await app.waitForText('Get Started', 'button');
+  await openProject(app, sandbox, dir);
+
+  await app.clickButton('Insights');
+  await app.waitForText('Key Findings', 'h2');
+  await pointerClick(app, `[...document.querySelectorAll('[role=tab]')].find((b) => b.textContent === 'Health Summary')`);
+  await app.waitForText('Scene Length Distribution', 'h3');
+  const banner = await app.client.executeScript(`return [...document.querySelectorAll('.insights-figure')].map((f) => f.textContent)`, []);
+  const words = await app.client.executeScript(`return window.__proselane.editor.getState().scenes.reduce((a, s) => a + (s.wordCount || 0), 0)`, []);
+  assert.ok(words > 0);
+  assert.deepEqual(banner, [
+    `${words.toLocaleString('en-US')}Total words`, '5Chapters', '5Scenes', '0Characters',
+    `${Math.round(words / 5)}Avg scene length`, `${Math.round(words / 5)}Avg chapter length`, '1POV',
+  ]);
+  const cards = await app.client.executeScript(`return [...document.querySelectorAll('.insights-card h3')].map((h) => h.textContent)`, []);
+  assert.deepEqual(cards, ['Scene Length Distribution', 'Chapter Balance', 'Dialogue vs Narration', 'POV Distribution', 'Sentence Length', 'Reading Level']);
+
+  // The fourth chapter's bar in "Chapter Balance", clicked as the author would.
+  await pointerClick(app, `document.querySelector('[aria-label="Chapter Balance"] [data-bar="c4"] rect')`);
+  await app.waitFor(`const s = window.__proselane.editor.getState(); return s.activeView === 'write' && s.activeChapterId === 'c4' && s.activeSceneId === 's4'`);
+  await app.waitFor(`return document.querySelector('.ProseMirror')?.textContent.includes('night number 4')`);
 });
