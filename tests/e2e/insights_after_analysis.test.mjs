@@ -1,6 +1,7 @@
-// The consistency dashboard in the real window: after a whole-manuscript analysis with an own
-// key against a fake provider, the consistency check's issues are listed, filtered by their
-// chips, opened and accepted through the pointer, and counted in the footer.
+// The insights views after a whole-manuscript analysis with an own key against a fake provider,
+// in the real window: the consistency check's issues are listed, filtered by their chips, opened
+// and accepted through the pointer and counted in the footer; the voice dashboard shows the
+// project voice record by chapter; the emotional cadence view runs its local engine on opening.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync } from 'node:fs';
@@ -25,7 +26,7 @@ const hasToast = (message) => `return window.__proselane.toasts.getState().toast
 const rows = `return [...document.querySelectorAll('.consistency-description')].map((e) => e.textContent).join(' | ')`;
 const chip = (label) => `[...document.querySelectorAll('.consistency-filters .insights-chip')].find((c) => c.textContent === ${JSON.stringify(label)})`;
 
-test('the consistency check\'s issues are filtered, opened and accepted in the dashboard', async () => {
+test('after an analysis the consistency issues are triaged, the voice map and the cadence view shown', async () => {
   const sandbox = makeSandbox('consistency-dashboard');
   unlockedKeyring(sandbox);
   const dir = path.join(sandbox.dir, 'books', 'lamp');
@@ -78,4 +79,23 @@ test('the consistency check\'s issues are filtered, opened and accepted in the d
   // The second issue's evidence was a record: its text is shown.
   await pointerClick(app, `document.querySelector('.consistency-issue-row')`);
   await app.waitFor(`return document.querySelector('.consistency-issue-detail')?.textContent.includes('Jon counted the crates twice')`);
+
+  // The voice dashboard: the record the analysis built, its summary and its chapter map.
+  await app.clickButton('Voice Dashboard');
+  await app.waitForText('Manuscript-level narrative voice and style analysis', 'p');
+  await app.waitForText('2/2 chapters analyzed', 'span');
+  await app.waitForText('Consistent third-person limited across all 2 analyzed chapters.', 'p');
+  await pointerClick(app, `[...document.querySelectorAll('[role=tab]')].find((b) => b.textContent === 'Chapter Voice Map')`);
+  await app.waitFor(`return document.querySelectorAll('.chapter-voice-table tbody tr').length === 2`);
+  const map = await app.client.executeScript(`return [...document.querySelectorAll('.chapter-voice-table tbody tr')].map((r) => [...r.cells].map((c) => c.textContent))`, []);
+  assert.deepEqual(map, [['Ch 1: Arrival', 'third-person limited', 'tense', '—'], ['Ch 2: Departure', 'third-person limited', 'tense', '—']]);
+
+  // The emotional cadence view runs its engine once shown, and shows a finished result.
+  await app.clickButton('Emotional Cadence');
+  await app.waitForText('Emotional texture, cadence patterns, and shaping recommendations', 'p');
+  await app.waitFor(`const t = document.querySelector('.insights-view[data-view="emotional-cadence"]')?.textContent ?? '';
+    return !t.includes('Analyzing emotional cadence…') && /Emotional Textures|Dominant Pattern|Recommendations|No emotional signals detected|well-balanced/.test(t);`, 30000).catch(async (e) => {
+    const seen = await app.client.executeScript(`return [document.querySelector('.insights-view')?.textContent, window.__proselane.editor.getState().activeChapterId]`, []);
+    throw new Error(`${e.message}; shown: ${JSON.stringify(seen)}`);
+  });
 });
