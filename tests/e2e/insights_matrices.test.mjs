@@ -1,7 +1,8 @@
 // The matrices and tables of the insights views in the real window: the scene presence matrix
 // keeps both header rows and its label column in place while it scrolls, the motif timeline
 // shares the width beside its labels out among the chapters, and the pacing chapter table sorts
-// by the column whose header is clicked.
+// by the column whose header is clicked; the structural map divides the acts and lists the
+// pacing transitions.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -98,4 +99,16 @@ test('the scene presence matrix keeps its header rows and label column; the moti
   await app.waitFor(`${order} === '2 5 4 1 3'`);
   await pointerClick(app, `[...document.querySelectorAll('.insights-table th button')].find((b) => b.textContent.startsWith('Pacing'))`);
   await app.waitFor(`${order} === '3 1 4 2 5'`);
+
+  // The structural map: without tension data the acts split at thirds; the transitions name the pacing shifts.
+  await app.clickButton('Map');
+  await app.waitForText('Chapter composition, word distribution, and pacing at a glance', 'p');
+  await pointerClick(app, `[...document.querySelectorAll('[role=tab]')].find((b) => b.textContent === 'Acts')`);
+  await app.waitFor(`return document.querySelectorAll('article[aria-label^="Act "]').length === 3`);
+  const acts = await app.client.executeScript(`return [...document.querySelectorAll('article[aria-label^="Act "]')].map((a) => a.querySelector('h3').textContent + ' ' + a.querySelector('.insights-card-subtitle').textContent)`, []);
+  assert.deepEqual(acts, ['Act I — Setup Ch 1–2', 'Act II — Confrontation Ch 3–4', 'Act III — Resolution Ch 5']);
+  await pointerClick(app, `[...document.querySelectorAll('[role=tab]')].find((b) => b.textContent === 'Transitions')`);
+  await app.waitFor(`return document.querySelectorAll('.insights-view article li').length === 4`);
+  const reasons = await app.client.executeScript(`return [...document.querySelectorAll('.insights-view article li')].map((li) => li.textContent.trim())`, []);
+  assert.deepEqual(reasons, ['Pacing shifts from Fast to Slow', 'Pacing shifts from Slow to Variable', 'Pacing shifts from Variable to Medium', 'Pacing shifts from Medium to Slow']);
 });
