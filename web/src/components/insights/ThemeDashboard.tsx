@@ -9,7 +9,7 @@ import { ChapterLink } from "../ui/shared";
 import { StackedAreaChart, Treemap } from "./charts";
 import { AnalysedCounter, DashboardFrame, NoChapters, activeTabOf, capitalise } from "./frame";
 import { AddToNotebookButton } from "../notebook/AddToNotebookButton";
-import { useWidth } from "./useWidth";
+import { useWidth } from "./useSize";
 
 const TABS = [
   { key: "frequency", label: "Frequency" },
@@ -148,7 +148,7 @@ export function ThemeDashboard() {
       tab={tab}
       onTab={(key) => useEditorStore.setState({ themeActiveTab: key })}
       tabExtra={legend}
-      scrollClassName="insights-scroll insights-stack"
+      scrollClassName={tab === "emotional" ? "insights-scroll insights-stack insights-fill" : "insights-scroll insights-stack"}
     >
       {aggregate && (
         <>
