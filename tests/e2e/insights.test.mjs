@@ -8,6 +8,7 @@ import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } fr
 import path from 'node:path';
 import { hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
 import { launch, makeSandbox, menu, unlockedKeyring, pointerClick } from './lib/app.mjs';
+import { waitForChartToFill } from './lib/insights.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
@@ -83,13 +84,7 @@ test('key findings report the analysed chapters and lead to the tension view', a
   // Three chapters of one scene each: one point apiece.
   await app.waitForText('3 scenes', 'span');
   // The EKG graph takes the height left in the view, down to the bottom of its scroll area.
-  await app.waitFor(`const svg = document.querySelector('.manuscript-tension-graph svg'); const area = svg?.closest('.insights-scroll');
-    if (!svg) return false; const a = svg.getBoundingClientRect(), b = area.getBoundingClientRect();
-    return a.height >= 300 && Math.abs(a.bottom - b.bottom) <= 2 && area.scrollHeight <= area.clientHeight;`).catch(async (e) => {
-    const seen = await app.client.executeScript(`const svg = document.querySelector('.manuscript-tension-graph svg'); const area = svg.closest('.insights-scroll');
-      return [svg.getBoundingClientRect().height, svg.getBoundingClientRect().bottom, area.getBoundingClientRect().bottom, area.scrollHeight, area.clientHeight]`, []);
-    throw new Error(`${e.message}; graph height, bottom, area bottom, scroll and client heights: ${JSON.stringify(seen)}`);
-  });
+  await waitForChartToFill(app, '.manuscript-tension-graph svg', 300);
   await app.waitFor(`return [...document.querySelectorAll('[role=tab]')].some((b) => b.textContent === 'Insights')`);
   await pointerClick(app, `[...document.querySelectorAll('[role=tab]')].find((b) => b.textContent === 'Insights')`);
   await app.waitFor(`return document.querySelector('[aria-label="Chapters Analyzed"]')?.textContent.includes('3/5')`);

@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
+import { waitForChartToFill } from './lib/insights.mjs';
 
 let app;
 after(() => app?.close());
@@ -91,13 +92,7 @@ test('the scene presence matrix keeps its header rows and label column; the moti
 
   // The thematic density chart takes the height left in the view.
   await pointerClick(app, `[...document.querySelectorAll('[role=tab]')].find((b) => b.textContent === 'Emotional Curve')`);
-  await app.waitFor(`const svg = document.querySelector('.stacked-area svg'); const area = svg?.closest('.insights-scroll');
-    if (!svg) return false; const a = svg.getBoundingClientRect(), b = area.getBoundingClientRect();
-    return a.height >= 200 && Math.abs(a.bottom - b.bottom) <= 2 && area.scrollHeight <= area.clientHeight;`).catch(async (e) => {
-    const seen = await app.client.executeScript(`const svg = document.querySelector('.stacked-area svg'); const area = svg.closest('.insights-scroll');
-      return [svg.getBoundingClientRect().height, svg.getBoundingClientRect().bottom, area.getBoundingClientRect().bottom, area.scrollHeight, area.clientHeight]`, []);
-    throw new Error(`${e.message}; chart height, bottom, area bottom, scroll and client heights: ${JSON.stringify(seen)}`);
-  });
+  await waitForChartToFill(app, '.stacked-area svg', 200);
 
   // The pacing chapter table: a click on "Pacing" sorts slow first, a second click fast first.
   await app.clickButton('Pacing');
