@@ -4,24 +4,14 @@
 // fails its checks is refused.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
 import { appDataDir, launch, makeSandbox, menu, ownKeySettings, unlockedKeyring, pointerClick } from './lib/app.mjs';
+import { M2, M3, VOICE, writeLampProject as writeProject, ownKeyAnalysisAnswers } from './lib/analysisFixtures.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
-
-const M2 = { synopsis: 'Mara crosses the harbour.', characters_present: [], pov_character: null, scene_purpose: ['Introduction'], tension_level: 6, narrative_beats: ['arrives'], continuity_facts: [{ detail: 'The lamp is red', category: 'object', evidence: 'red lamp' }], inferred_location: null, inferred_date: null, inferred_timeline_position: null };
-const M3 = { synopsis: 'The crossing.', arc_summary: 'It builds.', tension_curve: [3, 5, 7], pacing: 'moderate', continuity_facts: [], character_tracking: {}, narrative_voice: 'third-person limited', tone: ['tense'], pacing_classification: 'flowing', style_consistency: true, anomalies: [], chapter_style_summary: 'Clean.' };
-const VOICE = { narrative_voice: 'third-person limited', tone_classification: ['tense'], style_consistency_flags: [], stylistic_anomalies: [], chapter_style_summary: 'Clean.' };
-const PASSIVE = { charactersPresent: [], povCharacter: null, scenePurpose: [], tensionLevel: 5, sceneType: 'exposition', narrativeBeats: ['waits'] };
-const PROSE = [
-  'Mara carried the red lamp down to the harbour before the tide turned.',
-  'The fishermen watched her pass the broken pier without a single word.',
-  'At noon the ship left the bay, its sails grey against the winter sky.',
-  'Jon counted the crates twice and still found one of them missing.',
-];
 
 let fake;
 let app;
@@ -32,30 +22,6 @@ async function stop() {
   fake = null;
 }
 after(stop);
-
-/** Two chapters of two scenes each, never analysed. */
-function writeProject(dir) {
-  const put = (rel, text) => {
-    mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });
-    writeFileSync(path.join(dir, rel), text);
-  };
-  const scene = (id, file) => ({ type: 'scene', id, file });
-  put('project.json', JSON.stringify({
-    id: 'p-lamp', title: 'Lamp', version: '2.0', settings: { ai: { mode: 'passive' } },
-    structure: {
-      frontMatter: [],
-      body: [
-        { type: 'chapter', id: 'c1', dir: 'arrival', children: [scene('s1', '001--dawn.md'), scene('s2', '002--pier.md')] },
-        { type: 'chapter', id: 'c2', dir: 'departure', children: [scene('s3', '001--noon.md'), scene('s4', '002--crates.md')] },
-      ],
-      backMatter: [],
-    },
-  }, null, 2));
-  put('content/body/arrival/_meta.yaml', 'id: c1\ntitle: Arrival\n');
-  put('content/body/departure/_meta.yaml', 'id: c2\ntitle: Departure\n');
-  const files = [['arrival/001--dawn.md', 's1', 'Dawn'], ['arrival/002--pier.md', 's2', 'Pier'], ['departure/001--noon.md', 's3', 'Noon'], ['departure/002--crates.md', 's4', 'Crates']];
-  files.forEach(([file, id, title], i) => put(`content/body/${file}`, `---\nid: ${id}\ntitle: ${title}\n---\n\n${PROSE[i]}\n`));
-}
 
 async function type(a, selector, text) {
   const element = await a.client.findElement('css selector', selector);
@@ -96,15 +62,7 @@ async function setUp(name) {
 test('with an own key the whole manuscript is analysed and the results are saved', async (t) => {
   t.after(stop);
   const { sandbox, dir } = await setUp('analysis-own-key');
-  const answers = [
-    ["You are a precise narrative-analysis assistant for a novel-writing application.\nYour sole task is to extract structured metadata from a scene's prose.", M2],
-    ["You are a precise narrative-analysis assistant for a novel-writing application.\nYour task is to extract structured metadata from a chapter's prose", M3],
-    ['You are a precise narrative-analysis assistant for a novel-writing application.\nYour sole task is to analyze the narrative voice', VOICE],
-    ['You are a precise continuity-verification assistant', { conflicts: [] }],
-    ['You are a narrative coach', { domains: { dashboard: { description: 'Two short chapters.', guidance: 'Keep going.' } } }],
-    ['You are a continuity editor', '[]'],
-    ['You are a deterministic metadata extraction engine', PASSIVE],
-  ];
+  const answers = ownKeyAnalysisAnswers({ coach: { domains: { dashboard: { description: 'Two short chapters.', guidance: 'Keep going.' } } } });
   fake.route('POST', '/v1/chat/completions', analysisCompletionRoute(answers));
   mkdirSync(appDataDir(sandbox), { recursive: true });
   ownKeySettings(sandbox);

@@ -1,12 +1,14 @@
 // The insights views in the real window: a project whose chapters carry analysis results opens
 // on its key findings, a finding leads to its dashboard, and signed in on a fake of the maker's
-// service a follow-up question on the tension summary is answered and saved with the project.
+// service a follow-up question on the tension summary is answered and saved with the project;
+// the Health Summary charts the manuscript and its chapter bars open their chapter.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
 import { launch, makeSandbox, menu, unlockedKeyring, pointerClick } from './lib/app.mjs';
+import { waitForChartToFill } from './lib/insights.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
@@ -81,6 +83,8 @@ test('key findings report the analysed chapters and lead to the tension view', a
   assert.equal(await app.client.executeScript(`return window.__proselane.editor.getState().activeView`, []), 'tension-plot');
   // Three chapters of one scene each: one point apiece.
   await app.waitForText('3 scenes', 'span');
+  // The EKG graph takes the height left in the view, down to the bottom of its scroll area.
+  await waitForChartToFill(app, '.manuscript-tension-graph svg', 300);
   await app.waitFor(`return [...document.querySelectorAll('[role=tab]')].some((b) => b.textContent === 'Insights')`);
   await pointerClick(app, `[...document.querySelectorAll('[role=tab]')].find((b) => b.textContent === 'Insights')`);
   await app.waitFor(`return document.querySelector('[aria-label="Chapters Analyzed"]')?.textContent.includes('3/5')`);
@@ -142,4 +146,33 @@ test('signed in, a follow-up on the tension summary is answered and saved', asyn
   }
   assert.ok(thread, 'the follow-up never reached project.json');
   assert.deepEqual(thread.map((e) => [e.question, e.answer]), [['What specific techniques could raise tension in the flat sections?', 'Cut the second scene.\nThen escalate.']]);
+});
+
+test('the Health Summary charts the manuscript, and a chapter bar opens that chapter', async (t) => {
+  t.after(stop);
+  const sandbox = makeSandbox('insights-health');
+  const dir = path.join(sandbox.dir, 'books', 'five');
+  writeProject(dir);
+  app = await launch('insights-health', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await app.waitForText('Get Started', 'button');
+  await openProject(app, sandbox, dir);
+
+  await app.clickButton('Insights');
+  await app.waitForText('Key Findings', 'h2');
+  await pointerClick(app, `[...document.querySelectorAll('[role=tab]')].find((b) => b.textContent === 'Health Summary')`);
+  await app.waitForText('Scene Length Distribution', 'h3');
+  const banner = await app.client.executeScript(`return [...document.querySelectorAll('.insights-figure')].map((f) => f.textContent)`, []);
+  const words = await app.client.executeScript(`return window.__proselane.editor.getState().scenes.reduce((a, s) => a + (s.wordCount || 0), 0)`, []);
+  assert.ok(words > 0);
+  assert.deepEqual(banner, [
+    `${words.toLocaleString('en-US')}Total words`, '5Chapters', '5Scenes', '0Characters',
+    `${Math.round(words / 5)}Avg scene length`, `${Math.round(words / 5)}Avg chapter length`, '1POV',
+  ]);
+  const cards = await app.client.executeScript(`return [...document.querySelectorAll('.insights-card h3')].map((h) => h.textContent)`, []);
+  assert.deepEqual(cards, ['Scene Length Distribution', 'Chapter Balance', 'Dialogue vs Narration', 'POV Distribution', 'Sentence Length', 'Reading Level']);
+
+  // The fourth chapter's bar in "Chapter Balance", clicked as the author would.
+  await pointerClick(app, `document.querySelector('[aria-label="Chapter Balance"] [data-bar="c4"] rect')`);
+  await app.waitFor(`const s = window.__proselane.editor.getState(); return s.activeView === 'write' && s.activeChapterId === 'c4' && s.activeSceneId === 's4'`);
+  await app.waitFor(`return document.querySelector('.ProseMirror')?.textContent.includes('night number 4')`);
 });

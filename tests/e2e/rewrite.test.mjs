@@ -1,6 +1,7 @@
 // Rewriting in the real window: with an own key a line edit comes back from a fake provider, is
 // accepted, saved and undone; signed in on a fake of the maker's service a scene rewrite streams
-// in, is applied over the scene and leaves a snapshot of the text before it.
+// in, is applied over the scene and leaves a snapshot of the text before it; one cancelled while
+// it streams leaves "Request was cancelled." and the scene as it was.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -158,4 +159,31 @@ test('signed in, a streamed scene rewrite is shown while it comes, applied and l
 
   await pointerClick(app, `document.querySelector('button[title^="Scene Snapshots"]')`);
   await app.waitForText('Before AI rewrite', '.snapshot-item-label');
+});
+
+test('signed in, a scene rewrite cancelled while it streams says so and can be run again', async (t) => {
+  t.after(stop);
+  const { sandbox, dir } = await setUp('rewrite-cancel');
+  fake.route('POST', '/api/v1/auth/login', { json: { user_id: 'u-7', access_token: 'access-0', refresh_token: 'refresh-0' } });
+  fake.route('GET', '/api/v1/account', { json: { user_id: 'u-7', email: 'writer@example.test' } });
+  const event = (e) => `${JSON.stringify(e)}\n`;
+  fake.route('POST', '/api/v1/ai/stream', {
+    chunkDelayMs: 60000,
+    chunks: [event({ t: 'chunk', d: 'Mara bore the lamp ' }), event({ t: 'done', d: 'Mara bore the lamp.' })],
+  });
+  app = await launch('rewrite-cancel', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
+  await app.waitForText('Get Started', 'button');
+  await signInThroughSettings(app);
+  await openProject(app, sandbox, dir);
+  await openRewritePanel(app);
+  await panelAction(app, 'Rewrite');
+  await app.waitForText('Continue', 'button');
+  await app.clickButton('Continue');
+  await app.waitForText('Rewriting scene…', 'span');
+  await pointerClick(app, `[...document.querySelectorAll('.rewrite-running button')].find((b) => b.textContent.trim() === 'Cancel')`);
+  await app.waitFor(`return document.querySelector('.rewrite-error')?.textContent === 'Request was cancelled.'`);
+  assert.equal(await app.client.executeScript(`return !!document.querySelector('.rewrite-running')`, []), false);
+  // The scene is as it was, and the button takes a new run.
+  assert.equal(await app.client.executeScript(`return ${sceneText}`, []), `<p>${PROSE}</p>`);
+  await app.waitFor(`return [...document.querySelectorAll('.rewrite-actions button')].some((b) => b.textContent.trim() === 'Rewrite' && !b.disabled)`);
 });

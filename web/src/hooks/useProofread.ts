@@ -119,6 +119,8 @@ export function startProofreading(): () => void {
     grammarTimer = styleTimer = null;
   }
 
+  // Listed as soon as the panel is open, without waiting for an AI style run: spelling is local,
+  // and without AI access that run would never come.
   function refreshSpelling() {
     const p = proofread();
     if (!useEditorStore.getState().proofreadOpen) return;

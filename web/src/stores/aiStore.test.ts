@@ -120,8 +120,8 @@ describe("manuscript run", () => {
     ai.sendRequest.mockImplementation(async (system) => (++calls === 1 ? { ok: false, error: { code: "network", message: "down", retryable: false } } : answerByKind(system)));
     await useAIStore.getState().analyzeAll();
     useCostConfirmStore.getState().confirmCostAndProceed(false);
-    await vi.waitFor(() => expect(toasts().at(-1)?.message).toMatch(/^Analysis finished, but 1 of \d+ items could not be analysed$/), { timeout: 3000 });
-    expect(toasts().at(-1)?.type).toBe("info");
+    await vi.waitFor(() => expect(toasts().at(-1)?.message).toBe("Analysis complete — some issues encountered"), { timeout: 3000 });
+    expect(toasts().at(-1)).toMatchObject({ type: "info", action: { label: "View findings" } });
   });
 
   it("does nothing without AI access", async () => {

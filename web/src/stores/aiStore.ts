@@ -179,7 +179,8 @@ export const useAIStore = create<AIState>()((set, get) => {
             const findings = { label: "View findings", onClick: () => useEditorStore.getState().openInsightsView("key-findings") };
             // A run where nothing could be analysed is a failure, whatever the phases logged.
             if (failures.length > 0 && failures.length >= attempted) toast(`Analysis failed: nothing could be analysed (${failures[0]!.error})`, "error");
-            else if (failures.length > 0) toast(`Analysis finished, but ${failures.length} of ${attempted} items could not be analysed`, "info", findings);
+            // Some items failed: the notice says so and is not drawn as a success.
+            else if (failures.length > 0) toast("Analysis complete — some issues encountered", "info", findings);
             else toast("Analysis complete", "success", findings);
           }
         } catch (error) {

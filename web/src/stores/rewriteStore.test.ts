@@ -95,7 +95,7 @@ describe("scene rewrite", () => {
 
   it.each([
     [true, { ok: true, data: { other: 1 } }, "Empty rewrite response"],
-    [false, { ok: false, error: { code: "cancelled", message: "Request was cancelled." } }, null],
+    [false, { ok: false, error: { code: "cancelled", message: "Request was cancelled." } }, "Request was cancelled."],
     [false, { ok: false, error: { code: "server_error", message: "" } }, "Rewrite failed"],
   ])("hosted %s: %j gives the error %j", async (platform, reply, error) => {
     ai.platform = platform;

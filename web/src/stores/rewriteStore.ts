@@ -209,11 +209,7 @@ const without = <T>(cache: Record<string, T>, key: string) => {
   return rest;
 };
 
-function errorOf(result: AIRequestResult): { cancelled: boolean; message: string | undefined } {
-  const error = result.error;
-  if (typeof error === "string") return { cancelled: false, message: error };
-  return { cancelled: error?.code === "cancelled", message: error?.message };
-}
+const messageOf = (result: AIRequestResult): string | undefined => (typeof result.error === "string" ? result.error : result.error?.message);
 
 /** The chapter's scenes' plain text, in scene order; null when the chapter has none. */
 export function chapterText(chapterId: string): string | null {
@@ -261,10 +257,9 @@ export const useRewriteStore = create<RewriteState>()((set, get) => {
 
   const espData = () => useStyleProfileStore.getState().currentESP ?? null;
 
-  /** Ends a run that came back failed: a cancellation shows nothing. */
-  function failure(result: AIRequestResult, fallback: string): string | null {
-    const { cancelled, message } = errorOf(result);
-    return cancelled ? null : message || fallback;
+  /** The error of a run that came back failed; a cancelled one says so ("Request was cancelled."). */
+  function failure(result: AIRequestResult, fallback: string): string {
+    return messageOf(result) || fallback;
   }
 
   /** Scene rewrite and expansion share their course; `kind` picks the fields. */

@@ -1,10 +1,12 @@
-// The analyse-all control of the insights views: run, cancel, or clear the cache and run again.
+// The analyse-all control of the insights views and the chapter inspector: run, cancel, or
+// clear the cache and run again.
 import { Loader2, RotateCcw, Sparkles, X } from "lucide-react";
 import { NO_AI_ACCESS_TOOLTIP, hasAIAccess, useAIStore, useAnalyzeAllRunning } from "../../stores/aiStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { useCharacterStore } from "../../stores/characterStore";
 import { useToastStore } from "../../stores/toastStore";
 import { Button } from "../ui/Button";
+import "./insights.css";
 
 function reanalyze() {
   const ai = useAIStore.getState();

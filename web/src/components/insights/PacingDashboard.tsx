@@ -1,9 +1,9 @@
 // The pacing dashboard: the pace of every chapter, the mix against the genre, trends and patterns.
 import { Gauge } from "lucide-react";
-import { useMemo } from "react";
+import { useMemo, useState } from "react";
 import { KNOWN_PACING, PACING_CLASSES, PACING_COLOURS, PACING_LABELS, percent } from "../../services/insights/common";
 import { getBenchmarks } from "../../services/insights/genreBenchmarks";
-import { type PacingChapter, type TrendInsight, aggregatePacingData, detectPacingPatterns } from "../../services/insights/pacing";
+import { type PacingChapter, type PacingEntry, type TrendInsight, aggregatePacingData, detectPacingPatterns } from "../../services/insights/pacing";
 import { useEditorStore } from "../../stores/editorStore";
 import { TabGuidance } from "../guidance/GuidancePanel";
 import { ChapterLink } from "../ui/shared";
@@ -109,40 +109,74 @@ export function PacingDashboard() {
             </>
           )}
           {tab === "trends" && <Trends insights={aggregate.trendInsights} chapters={chapters} />}
-          {tab === "table" && (
-            <table className="insights-table">
-              <thead>
-                <tr>
-                  <th>Ch</th>
-                  <th>Title</th>
-                  <th>Pacing</th>
-                  <th>Summary</th>
-                </tr>
-              </thead>
-              <tbody>
-                {aggregate.sequence.map((e) => (
-                  <tr key={e.index}>
-                    <td>
-                      <ChapterLink chapterIndex={e.index}>{e.chapterNumber}</ChapterLink>
-                    </td>
-                    <td>
-                      <ChapterLink chapterIndex={e.index}>{e.title}</ChapterLink>
-                    </td>
-                    <td>
-                      <span className="swatch" style={{ background: PACING_COLOURS[e.pacing], borderRadius: 5 }} />
-                      {PACING_LABELS[e.pacing]}
-                    </td>
-                    <td>
-                      <span className="insights-clamp2">{e.arcSummary || e.synopsis || "—"}</span>
-                    </td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          )}
+          {tab === "table" && <ChapterTable sequence={aggregate.sequence} />}
         </>
       )}
     </DashboardFrame>
+  );
+}
+
+type SortKey = "chapter" | "title" | "pacing" | "summary";
+const COLUMNS: [SortKey, string][] = [
+  ["chapter", "Ch"],
+  ["title", "Title"],
+  ["pacing", "Pacing"],
+  ["summary", "Summary"],
+];
+const summaryOf = (e: PacingEntry) => e.arcSummary || e.synopsis;
+const COMPARE: Record<SortKey, (a: PacingEntry, b: PacingEntry) => number> = {
+  chapter: (a, b) => a.index - b.index,
+  title: (a, b) => a.title.localeCompare(b.title),
+  pacing: (a, b) => PACING_CLASSES.indexOf(a.pacing) - PACING_CLASSES.indexOf(b.pacing),
+  summary: (a, b) => summaryOf(a).localeCompare(summaryOf(b)),
+};
+
+/** The chapter table sorted by a column, either way; chapters without a summary stay last. */
+export function sortPacingRows(rows: readonly PacingEntry[], key: SortKey, descending: boolean): PacingEntry[] {
+  const sign = descending ? -1 : 1;
+  return [...rows].sort((a, b) => {
+    const blank = key === "summary" ? Number(summaryOf(a) === "") - Number(summaryOf(b) === "") : 0;
+    return blank || sign * COMPARE[key](a, b) || a.index - b.index;
+  });
+}
+
+function ChapterTable({ sequence }: { sequence: readonly PacingEntry[] }) {
+  const [sort, setSort] = useState<{ key: SortKey; descending: boolean }>({ key: "chapter", descending: false });
+  const rows = sortPacingRows(sequence, sort.key, sort.descending);
+  return (
+    <table className="insights-table">
+      <thead>
+        <tr>
+          {COLUMNS.map(([key, label]) => (
+            <th key={key} aria-sort={sort.key === key ? (sort.descending ? "descending" : "ascending") : "none"}>
+              <button type="button" className="insights-sort" onClick={() => setSort({ key, descending: sort.key === key && !sort.descending })}>
+                {label}
+                {sort.key === key && (sort.descending ? " ▾" : " ▴")}
+              </button>
+            </th>
+          ))}
+        </tr>
+      </thead>
+      <tbody>
+        {rows.map((e) => (
+          <tr key={e.index}>
+            <td>
+              <ChapterLink chapterIndex={e.index}>{e.chapterNumber}</ChapterLink>
+            </td>
+            <td>
+              <ChapterLink chapterIndex={e.index}>{e.title}</ChapterLink>
+            </td>
+            <td>
+              <span className="swatch" style={{ background: PACING_COLOURS[e.pacing], borderRadius: 5 }} />
+              {PACING_LABELS[e.pacing]}
+            </td>
+            <td>
+              <span className="insights-clamp2">{e.arcSummary || e.synopsis || "—"}</span>
+            </td>
+          </tr>
+        ))}
+      </tbody>
+    </table>
   );
 }
 

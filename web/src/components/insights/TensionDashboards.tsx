@@ -12,6 +12,7 @@ import { ChapterLink } from "../ui/shared";
 import { AddToNotebookButton } from "../notebook/AddToNotebookButton";
 import { AnalysedCounter, DashboardFrame, NoChapters, activeTabOf } from "./frame";
 import { extremeNote, shiftNote, transitionNote } from "./tensionNotes";
+import { chartSize, useSize } from "./useSize";
 
 const TENSION_TABS = [
   { key: "curve", label: "EKG" },
@@ -23,10 +24,11 @@ const positions = (points: readonly number[]) => points.map((p) => p + 1);
 export function ManuscriptTensionGraph({ curve }: { curve: TensionCurve }) {
   const scenes = useEditorStore((s) => s.scenes);
   const [hover, setHover] = useState<number | null>(null);
+  // Drawn at the size of the room it has (the height left in the tab, at least 300).
+  const [box, room] = useSize<HTMLDivElement>();
   const { points, boundaries } = curve;
   if (points.length === 0) return null;
-  const width = 800;
-  const height = 300;
+  const { width, height } = chartSize(room, 300, { width: 800, height: 300 });
   const left = 36;
   const right = 12;
   const top = 12;
@@ -43,8 +45,8 @@ export function ManuscriptTensionGraph({ curve }: { curve: TensionCurve }) {
   };
   const hovered = hover === null ? null : { k: boundaryIndexOf(curve, hover), b: boundaries[boundaryIndexOf(curve, hover)]! };
   return (
-    <div className="manuscript-tension-graph" style={{ position: "relative" }}>
-      <svg viewBox={`0 0 ${width} ${height}`} width="100%" role="img" onMouseLeave={() => setHover(null)}>
+    <div className="manuscript-tension-graph" ref={box}>
+      <svg viewBox={`0 0 ${width} ${height}`} width={width} height={height} role="img" onMouseLeave={() => setHover(null)}>
         {[0, 2, 4, 6, 8, 10].map((t) => (
           <g key={t}>
             <line x1={left} x2={width - right} y1={yOf(t)} y2={yOf(t)} stroke="var(--color-border)" strokeDasharray="3 3" />
@@ -150,6 +152,7 @@ export function ManuscriptTensionDashboard() {
       tabs={TENSION_TABS}
       tab={tab}
       onTab={(key) => useEditorStore.setState({ tensionActiveTab: key })}
+      scrollClassName={tab === "curve" ? "insights-scroll insights-fill" : "insights-scroll"}
     >
       {figures && (tab === "curve" ? (
         <>

@@ -9,6 +9,7 @@ import { ChapterLink } from "../ui/shared";
 import { StackedAreaChart, Treemap } from "./charts";
 import { AnalysedCounter, DashboardFrame, NoChapters, activeTabOf, capitalise } from "./frame";
 import { AddToNotebookButton } from "../notebook/AddToNotebookButton";
+import { useWidth } from "./useSize";
 
 const TABS = [
   { key: "frequency", label: "Frequency" },
@@ -19,23 +20,29 @@ const TABS = [
 
 const TYPES: ThemeType[] = ["emotional", "symbolic", "situational"];
 
+/** A chapter column of the motif timeline: the width beside the labels shared out, 18 to 32 px. */
+export const timelineColumnWidth = (available: number, chapters: number): number =>
+  Math.min(32, Math.max(18, Math.floor((available - 120 - 8) / Math.max(1, chapters))));
+
 function Timeline({ aggregate }: { aggregate: ThematicAggregate }) {
   const { themes, chapterCount: n } = aggregate.motifTimeline;
+  const [scroll, available] = useWidth<HTMLDivElement>();
   if (themes.length === 0) return <p className="insights-muted">No motif data to display.</p>;
+  const column = timelineColumnWidth(available, n);
   return (
-    <div className="insights-matrix-scroll">
-      <table className="insights-matrix" style={{ tableLayout: "fixed", width: 128 + n * 26 }}>
+    <div className="insights-matrix-scroll" ref={scroll}>
+      <table className="insights-matrix" style={{ tableLayout: "fixed", width: 120 + n * column }}>
         <colgroup>
           <col style={{ width: 120 }} />
           {Array.from({ length: n }, (_, i) => (
-            <col key={i} style={{ width: 26 }} />
+            <col key={i} style={{ width: column }} />
           ))}
         </colgroup>
         <thead>
           <tr>
             <th />
             {Array.from({ length: n }, (_, i) => (
-              <th key={i} title={`Chapter ${i + 1}`} style={{ maxWidth: 32 }}>
+              <th key={i} title={`Chapter ${i + 1}`}>
                 <ChapterLink chapterIndex={i}>{i + 1}</ChapterLink>
               </th>
             ))}
@@ -141,7 +148,7 @@ export function ThemeDashboard() {
       tab={tab}
       onTab={(key) => useEditorStore.setState({ themeActiveTab: key })}
       tabExtra={legend}
-      scrollClassName="insights-scroll insights-stack"
+      scrollClassName={tab === "emotional" ? "insights-scroll insights-stack insights-fill" : "insights-scroll insights-stack"}
     >
       {aggregate && (
         <>

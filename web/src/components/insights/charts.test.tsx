@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, it } from "vitest";
-import { binLabel, boundLabel, fitLabel, squarify, truncateLabel } from "../../services/insights/chartGeometry";
+import { binLabel, boundLabel, fitLabel, squarify, topRoundedBar, truncateLabel } from "../../services/insights/chartGeometry";
 import { BarChart, DonutChart, Histogram, StorylineStrip } from "./charts";
 
 afterEach(cleanup);
@@ -18,6 +18,12 @@ describe("chart labels", () => {
     expect(truncateLabel("The Long Night Falls")).toBe("The Long Ni…");
     expect(truncateLabel("Twelve chars")).toBe("Twelve chars");
     expect(binLabel({ min: 1000, max: 1499 })).toBe("1k–1.5k");
+  });
+
+  it("rounds a histogram bar's top corners only, and draws nothing for an empty bin", () => {
+    expect(topRoundedBar(10, 20, 40, 100, 3)).toBe("M 10 120 V 23 Q 10 20 13 20 H 47 Q 50 20 50 23 V 120 Z");
+    expect(topRoundedBar(0, 0, 40, 2, 3)).toBe("M 0 2 V 2 Q 0 0 2 0 H 38 Q 40 0 40 2 V 2 Z");
+    expect(topRoundedBar(0, 0, 40, 0, 3)).toBe("");
   });
 
   it("fits treemap labels to the cell or leaves them out", () => {

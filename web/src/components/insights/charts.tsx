@@ -1,7 +1,8 @@
 // The chart primitives of the insights views, drawn as plain SVG.
 import { type ReactNode, useState } from "react";
-import { type Rect, binLabel, fitLabel, formatNumber, monotonePath, paletteColour, ringSegment, squarify, truncateLabel } from "../../services/insights/chartGeometry";
+import { type Rect, binLabel, fitLabel, formatNumber, monotonePath, paletteColour, ringSegment, squarify, topRoundedBar, truncateLabel } from "../../services/insights/chartGeometry";
 import type { LengthBin } from "../../services/insights/statistics";
+import { chartSize, useSize } from "./useSize";
 
 export interface ChartItem {
   id: string;
@@ -95,7 +96,7 @@ export function Histogram({ distribution, height = 180 }: { distribution: { bins
         return (
           <g key={bin.min} className="histogram-bar">
             <title>{`${formatNumber(bin.min)}–${formatNumber(bin.max)} words\n${bin.count} ${bin.count === 1 ? "scene" : "scenes"}`}</title>
-            <rect className="grow-in" x={x} y={top + area - h} width={w} height={h} rx={3} fill="#7c6fcd" opacity={0.8} />
+            <path className="grow-in" d={topRoundedBar(x, top + area - h, w, h, 3)} fill="#7c6fcd" opacity={0.8} />
             <text x={left + i * slot + slot / 2} y={top + area + 12} textAnchor="middle" fontSize={9} className="axis-label">
               {binLabel(bin)}
             </text>
@@ -272,19 +273,20 @@ export interface StackedSeries {
   stroke?: string;
 }
 
-/** Smoothed stacked areas, one per series, over rows with a numeric `x`. */
-export function StackedAreaChart({ rows, series, xLabel, yLabel, height = 240, tooltip }: {
+/** Smoothed stacked areas drawn at the size of the room they have, at least `minHeight` tall. */
+export function StackedAreaChart({ rows, series, xLabel, yLabel, minHeight = 200, tooltip }: {
   rows: readonly ({ x: number } & Record<string, number>)[];
   series: readonly StackedSeries[];
   xLabel: string;
   yLabel: string;
-  height?: number;
+  minHeight?: number;
   tooltip: (row: { x: number } & Record<string, number>) => ReactNode;
 }) {
   const [hover, setHover] = useState<number | null>(null);
+  const [box, room] = useSize<HTMLDivElement>();
   if (rows.length < 2) return null;
+  const { width, height } = chartSize(room, minHeight, { width: 600, height: 240 });
   const left = 32;
-  const width = 600;
   const top = 10;
   const area = height - 40;
   const totals = rows.map((r) => series.reduce((a, s) => a + (r[s.key] ?? 0), 0));
@@ -300,8 +302,8 @@ export function StackedAreaChart({ rows, series, xLabel, yLabel, height = 240, t
   }
   const tickCount = Math.min(max, 5);
   return (
-    <div className="stacked-area">
-      <svg viewBox={`0 0 ${width} ${height}`} width="100%" role="img" onMouseLeave={() => setHover(null)}>
+    <div className="stacked-area" ref={box} style={{ minHeight }}>
+      <svg viewBox={`0 0 ${width} ${height}`} width={width} height={height} role="img" onMouseLeave={() => setHover(null)}>
         {Array.from({ length: tickCount + 1 }, (_, i) => Math.round((i * max) / tickCount)).map((t) => (
           <text key={t} x={left - 6} y={yOf(t) + 3} textAnchor="end" fontSize={9} className="axis-tick">
             {t}

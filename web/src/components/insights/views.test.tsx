@@ -13,8 +13,8 @@ import { InsightsDrawer } from "./InsightsDrawer";
 import { KeyFindingsView } from "./KeyFindingsView";
 import { PacingDashboard } from "./PacingDashboard";
 import { ManuscriptStructureDashboard, ManuscriptTensionDashboard } from "./TensionDashboards";
-import { ThemeDashboard } from "./ThemeDashboard";
-import { VoiceDashboard } from "./VoiceDashboard";
+import { ThemeDashboard, timelineColumnWidth } from "./ThemeDashboard";
+import { ToneBarChart, VoiceDashboard } from "./VoiceDashboard";
 import { ANALYSED, chapter, loadManuscript, scene } from "./insightsTestData";
 
 afterEach(cleanup);
@@ -85,6 +85,20 @@ describe("key findings", () => {
     fireEvent.click(screen.getByRole("tab", { name: "Health Summary" }));
     expect(useEditorStore.getState().keyFindingsActiveTab).toBe("health");
     expect(screen.getByText("Scene Length Distribution")).toBeTruthy();
+  });
+
+  it("leads a finding of the statistics to the Health Summary tab of this view", () => {
+    const words = [1000, 1000, 5000];
+    loadManuscript(
+      words.map((_, i) => chapter(`c${i}`, { lastAnalyzedAt: ANALYSED })),
+      words.map((w, i) => scene(`s${i}`, `c${i}`, { wordCount: w })),
+    );
+    render(<KeyFindingsView />);
+    const card = screen.getByText("Chapter length imbalance").closest("article")!;
+    expect(card.textContent).toContain("1 over 2× median length. Significant length differences may disrupt reading rhythm.");
+    fireEvent.click(within(card).getByText("View in Health Summary"));
+    expect([useEditorStore.getState().keyFindingsActiveTab, useEditorStore.getState().activeView]).toEqual(["health", "key-findings"]);
+    expect(screen.getByText("Chapter Balance")).toBeTruthy();
   });
 
   it("asks for the first analysis without a tab bar", () => {
@@ -408,5 +422,55 @@ describe("insights drawer", () => {
     expect(screen.getByRole("button", { name: "Tension" }).className).toContain("ui-btn-active");
     fireEvent.click(screen.getByRole("button", { name: "Continuity" }));
     expect(useEditorStore.getState().activeView).toBe("continuity");
+  });
+});
+
+describe("motif timeline columns", () => {
+  it.each([
+    [1000, 5, 32],
+    [1400, 50, 25],
+    [800, 60, 18],
+    [0, 3, 18],
+  ])("%d px for %d chapters gives columns of %d px", (available, chapters, width) => {
+    expect(timelineColumnWidth(available, chapters)).toBe(width);
+  });
+});
+
+describe("pacing chapter table", () => {
+  it("sorts by the column whose header is clicked, the other way on a second click", () => {
+    const paces = ["fast", "slow", "variable", "moderate"];
+    loadManuscript(
+      paces.map((p, i) => chapter(`c${i}`, { title: `T${"dbca"[i]}`, lastAnalyzedAt: ANALYSED, pacing: p, arcSummary: i === 1 ? "" : `Arc ${i}` })),
+      [],
+      { pacingActiveTab: "table" },
+    );
+    render(<PacingDashboard />);
+    const firstColumn = () => screen.getAllByRole("row").slice(1).map((r) => within(r).getAllByRole("cell")[0]!.textContent);
+    expect(firstColumn()).toEqual(["1", "2", "3", "4"]);
+    fireEvent.click(screen.getByRole("button", { name: "Pacing" }));
+    expect(firstColumn()).toEqual(["2", "4", "1", "3"]);
+    fireEvent.click(screen.getByRole("button", { name: /^Pacing/ }));
+    expect(firstColumn()).toEqual(["3", "1", "4", "2"]);
+    fireEvent.click(screen.getByRole("button", { name: "Title" }));
+    expect(firstColumn()).toEqual(["4", "2", "3", "1"]);
+    // Without a summary a chapter stays last, either way.
+    fireEvent.click(screen.getByRole("button", { name: "Summary" }));
+    expect(firstColumn()).toEqual(["1", "3", "4", "2"]);
+    fireEvent.click(screen.getByRole("button", { name: /^Summary/ }));
+    expect(firstColumn()).toEqual(["4", "3", "1", "2"]);
+  });
+});
+
+describe("tone patterns", () => {
+  it("shows five bars until the rest are asked for, then all and \"Show less\"", () => {
+    const tones = Array.from({ length: 7 }, (_, i) => ({ label: `tone ${i}`, count: 7 - i }));
+    const { container } = render(<ToneBarChart tones={tones} />);
+    const bars = () => container.querySelectorAll("[data-tone]").length;
+    expect(bars()).toBe(5);
+    fireEvent.click(screen.getByRole("button", { name: "Show 2 more" }));
+    expect(bars()).toBe(7);
+    fireEvent.click(screen.getByRole("button", { name: "Show less" }));
+    expect(bars()).toBe(5);
+    expect(container.querySelector('[data-tone="tone 1"] title')?.textContent).toBe("tone 1\n6 chapters");
   });
 });

@@ -103,7 +103,10 @@ describe("chapter insights inspector", () => {
     second.unmount();
     saveBillingMode("platform");
     show({});
-    expect((screen.getByRole("button", { name: /Analyze Entire Manuscript/ }) as HTMLButtonElement).disabled).toBe(false);
+    const enabled = screen.getByRole("button", { name: /Analyze Entire Manuscript/ }) as HTMLButtonElement;
+    expect([enabled.disabled, enabled.title]).toEqual([false, "Run full analysis on entire manuscript"]);
+    // The same control as in the insights views, its Re-analyze button with it.
+    expect(screen.getByRole("button", { name: /Re-analyze/ }).title).toBe("Clear analysis cache and re-analyze everything from scratch (e.g. after switching AI model)");
   });
 
   it("shows no indicators and no comparison after a first analysis", () => {

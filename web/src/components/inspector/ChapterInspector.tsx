@@ -6,7 +6,7 @@ import { UNIFIED_CONSISTENCY_FLAG, UNIFIED_NO_ISSUES, computeAnalysisDeltas } fr
 import type { ChapterRecord } from "../../services/project/manuscript";
 import { useEditorStore } from "../../stores/editorStore";
 import { ChapterOrnamentOverrides } from "../ornaments/ChapterOrnamentOverrides";
-import { AnalyzeAllButton } from "./AnalyzeAllButton";
+import { AnalyzeAllButton } from "../insights/AnalyzeAllButton";
 import { DeltaIndicator } from "./DeltaIndicator";
 import { InspectorSection } from "./InspectorSection";
 import { TensionPlotGraph } from "./TensionPlotGraph";

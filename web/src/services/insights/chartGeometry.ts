@@ -20,6 +20,13 @@ export const binLabel = (bin: { min: number; max: number }): string => `${boundL
 /** A bar label longer than `max` characters keeps its first `max − 1` and "…". */
 export const truncateLabel = (label: string, max = 12): string => (label.length > max ? `${label.slice(0, max - 1)}…` : label);
 
+/** A bar standing on its base with its top corners rounded (radius cut to fit the bar). */
+export function topRoundedBar(x: number, y: number, w: number, h: number, r: number): string {
+  if (h <= 0 || w <= 0) return "";
+  const k = Math.min(r, w / 2, h);
+  return `M ${x} ${y + h} V ${y + k} Q ${x} ${y} ${x + k} ${y} H ${x + w - k} Q ${x + w} ${y} ${x + w} ${y + k} V ${y + h} Z`;
+}
+
 export interface Rect {
   x: number;
   y: number;

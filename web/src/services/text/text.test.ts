@@ -55,6 +55,17 @@ describe("computeWordDiff", () => {
     expect(computeWordDiff("old words", "")).toEqual([{ type: "delete", value: "old words" }]);
   });
 
+  it("still compares word by word at the token limit, with changes at both ends", () => {
+    const middle = Array.from({ length: WORD_DIFF_TOKEN_LIMIT - 2 }, (_, i) => `m${i}`).join(" ");
+    expect(computeWordDiff(`first ${middle} last`, `start ${middle} end`)).toEqual([
+      { type: "delete", value: "first" },
+      { type: "insert", value: "start" },
+      { type: "equal", value: middle },
+      { type: "delete", value: "last" },
+      { type: "insert", value: "end" },
+    ]);
+  });
+
   it("compares whole paragraphs when a text has more than the token limit", () => {
     const paragraph = (n: number) => Array.from({ length: 50 }, (_, i) => `w${n}-${i}`).join(" ");
     const paragraphs = Array.from({ length: WORD_DIFF_TOKEN_LIMIT / 50 + 2 }, (_, n) => paragraph(n));

@@ -12,8 +12,9 @@ export const WORD_DIFF_TOKEN_LIMIT = 4000;
 
 export const PARAGRAPH_BREAK = "\n\n";
 
-// Beyond this many table cells the changed middle is reported as one deletion and one insertion.
-const MAX_TABLE_CELLS = 16_000_000;
+// The largest table two texts within the token limit need; beyond it (only for paragraph
+// tokens of very long texts) the changed middle is one deletion and one insertion.
+const MAX_TABLE_CELLS = (WORD_DIFF_TOKEN_LIMIT + 1) ** 2;
 
 const PARAGRAPH_SPLIT = /\n[ \t]*\n\s*/;
 
@@ -113,7 +114,8 @@ function mergeOps(ops: Op[]): DiffSegment[] {
 
 /**
  * The differences from `oldText` to `newText`: one equal segment when they are identical;
- * else a word-by-word comparison, or paragraph by paragraph when either text is long.
+ * else a word-by-word comparison, or paragraph by paragraph when either text is long (the
+ * paragraphs are aligned too, so one inserted paragraph leaves the later ones equal).
  */
 export function computeWordDiff(oldText: string, newText: string): DiffSegment[] {
   if (oldText === newText) return [{ type: "equal", value: oldText }];

@@ -1,0 +1,88 @@
+// Proofreading with an own key in the real window: the AI style layer comes back from a fake
+// provider, its issue is underlined in the editor, "Fix" replaces the text (inside bold, without
+// the bold), the card goes, and one undo key press brings the flagged text back.
+import { after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { analysisCompletionRoute, startFakeService } from '../fakes/makerService.mjs';
+import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, pointerClick, typeInto, unlockedKeyring } from './lib/app.mjs';
+import { pressKeys } from './lib/keys.mjs';
+
+const PROSE = 'Mara carried the red lamp down to the harbor before dawn. The fishermen watched her pass the **broken pier** in silence, and nobody called her name.';
+const PLAIN = PROSE.replace(/\*\*/g, '');
+
+let fake;
+let app;
+after(async () => {
+  await app?.close();
+  await fake?.close();
+});
+
+function writeProject(dir) {
+  const put = (rel, text) => {
+    mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });
+    writeFileSync(path.join(dir, rel), text);
+  };
+  put('project.json', JSON.stringify({
+    id: 'p-proof', title: 'Proof', version: '2.0', settings: {},
+    structure: { frontMatter: [], body: [{ type: 'chapter', id: 'c1', dir: 'arrival', children: [{ type: 'scene', id: 's1', file: '001--dawn.md' }] }], backMatter: [] },
+  }, null, 2));
+  put('content/body/arrival/_meta.yaml', 'id: c1\ntitle: Arrival\n');
+  put('content/body/arrival/001--dawn.md', `---\nid: s1\ntitle: Dawn\n---\n\n${PROSE}\n`);
+}
+
+test('an AI style issue is underlined, fixed through its card and undone with the key', async () => {
+  const sandbox = makeSandbox('proofread-own-key');
+  unlockedKeyring(sandbox);
+  const dir = path.join(sandbox.dir, 'books', 'proof');
+  writeProject(dir);
+  const start = PLAIN.indexOf('broken pier');
+  const issue = { category: 'cliche', severity: 'warning', confidence: 0.9, message: 'A worn image.', details: null, span: 'broken pier', rangeStart: start, rangeEnd: start + 11, replacement: 'sagging jetty' };
+  fake = await startFakeService();
+  fake.route('POST', '/v1/chat/completions', analysisCompletionRoute([['You are a veteran fiction line editor', { issues: [issue] }]]));
+  mkdirSync(appDataDir(sandbox), { recursive: true });
+  ownKeySettings(sandbox);
+  app = await launch('proofread-own-key', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
+  await app.waitForText('Get Started', 'button');
+  await inSettings(app, 'AI Writing', async () => {
+    await app.waitForText('AI Configuration', 'h3');
+    await typeInto(app, '.settings-key input[type=password]', 'sk-e2e-key');
+  });
+
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
+  await menu(app, 'open_project');
+  await app.waitFor(`return window.__proselane.editor.getState().activeSceneId === 's1'`);
+  await app.waitFor(`return !!document.querySelector('.ProseMirror strong')`);
+
+  await pointerClick(app, `[...document.querySelectorAll('button')].find((el) => (el.title || '').startsWith('Proofread: Off'))`);
+  await app.waitForText('Proofread Scene', 'button');
+  await app.clickButton('Proofread Scene');
+  await app.waitForText('Continue', 'button');
+  await app.clickButton('Continue');
+  await app.waitFor(`return [...document.querySelectorAll('[data-proofread-card] .proofread-message')].some((el) => el.textContent === 'A worn image.')`, 30000);
+  const sent = fake.requestsTo('/v1/chat/completions').filter((r) => r.json.messages[0].content.startsWith('You are a veteran fiction line editor'));
+  assert.equal(sent.length, 1);
+  assert.match(sent[0].json.messages.at(-1).content, /<<<SCENE_START>>>\nMara carried the red lamp/);
+
+  // The underline covers the flagged words in the editor.
+  await app.waitFor(`return [...document.querySelectorAll('.ProseMirror .proofread-marker')].map((m) => m.textContent).join('|') === 'broken pier'`).catch(async (e) => {
+    const seen = await app.client.executeScript(`return [[...document.querySelectorAll('.ProseMirror .proofread-marker')].map((m) => m.textContent + ' / ' + m.className), [...document.querySelectorAll('[data-proofread-card]')].map((c) => c.textContent)]`, []);
+    throw new Error(`${e.message}; marks and cards: ${JSON.stringify(seen)}`);
+  });
+  const title = await app.client.executeScript(`return document.querySelector('.ProseMirror .proofread-marker').getAttribute('title')`, []);
+  assert.equal(title, 'Cliché: A worn image.');
+
+  const card = `[...document.querySelectorAll('[data-proofread-card]')].find((c) => c.textContent.includes('A worn image.'))`;
+  await pointerClick(app, `${card}?.querySelector('button[title="Apply fix"]')`);
+  await app.waitFor(`return document.querySelector('.ProseMirror').textContent.includes('pass the sagging jetty in silence')`);
+  // The fix goes in as plain text, and its card leaves the list.
+  assert.equal(await app.client.executeScript(`return [...document.querySelectorAll('.ProseMirror strong')].map((s) => s.textContent).join('|')`, []), '');
+  await app.waitFor(`return !${card}`);
+
+  // One undo step restores the flagged words, bold as they were.
+  await pointerClick(app, `document.querySelector('.ProseMirror')`);
+  pressKeys(app, 'ctrl+z');
+  await app.waitFor(`return document.querySelector('.ProseMirror strong')?.textContent === 'broken pier'`);
+  assert.match(await app.client.executeScript(`return document.querySelector('.ProseMirror').textContent`, []), /pass the broken pier in silence/);
+});
