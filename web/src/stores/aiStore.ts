@@ -177,7 +177,8 @@ export const useAIStore = create<AIState>()((set, get) => {
             const failures = [...s.batchErrors, ...s.chapterBatchErrors, ...s.characterBatchErrors];
             const attempted = s.batchTotal + s.chapterBatchTotal + s.characterBatchTotal;
             const findings = { label: "View findings", onClick: () => useEditorStore.getState().openInsightsView("key-findings") };
-            // A run where nothing could be analysed is a failure, whatever the phases logged.
+            // A run where nothing could be analysed is a failure, whatever the phases logged; a
+            // partial one counts what failed instead of calling itself complete.
             if (failures.length > 0 && failures.length >= attempted) toast(`Analysis failed: nothing could be analysed (${failures[0]!.error})`, "error");
             else if (failures.length > 0) toast(`Analysis finished, but ${failures.length} of ${attempted} items could not be analysed`, "info", findings);
             else toast("Analysis complete", "success", findings);
