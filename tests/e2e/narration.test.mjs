@@ -1,0 +1,73 @@
+// Scene narration in the real window with the author's own OpenAI key against a fake speech
+// service on 127.0.0.1: the Listen panel names the route and voice, asks before it spends, sends
+// the scene cleaned for speech, plays the audio, and says when an edit has made it stale.
+import { after, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { audioAnswer, startFakeService } from '../fakes/makerService.mjs';
+import { appDataDir, launch, makeSandbox, menu, openProjectFolder, ownKeySettings, pointerClick, pointerClickButton, typeAtEnd, typeInto, unlockedKeyring, writeChapterProject } from './lib/app.mjs';
+
+let fake;
+let app;
+after(async () => {
+  await app?.close();
+  await fake?.close();
+});
+
+const panel = `document.querySelector('.narration-panel')`;
+const panelText = () => app.client.executeScript(`return ${panel}?.innerText ?? ''`, []);
+
+test('the scene is narrated through OpenAI speech after the author confirms, and an edit makes the audio stale', async () => {
+  const sandbox = makeSandbox('narration');
+  unlockedKeyring(sandbox);
+  const dir = path.join(sandbox.dir, 'books', 'lamp');
+  writeChapterProject(dir, {
+    id: 'p-lamp',
+    title: 'Lamp',
+    chapter: { id: 'c1', dir: 'arrival', title: 'Arrival' },
+    scenes: [['s1', '001--dark.md', 'Dark', 'The lamp went out\n\nMara waited in the dark.']],
+  });
+  fake = await startFakeService();
+  fake.route('POST', '/v1/audio/speech', audioAnswer());
+  mkdirSync(appDataDir(sandbox), { recursive: true });
+  ownKeySettings(sandbox);
+  app = await launch('narration', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
+  await app.waitForText('Get Started', 'button');
+
+  await menu(app, 'settings');
+  await app.waitForText('Settings', 'h2');
+  await app.clickButton('AI Writing');
+  await app.waitForText('AI Configuration', 'h3');
+  await typeInto(app, '.settings-key input[type=password]', 'sk-e2e-speech');
+  await pointerClick(app, `document.querySelector('.settings-modal [aria-label=Close]')`);
+  await app.waitFor(`return !document.querySelector('.settings-modal[open]')`);
+
+  await openProjectFolder(app, dir, 's1');
+  await app.clickButton('Listen');
+  await app.waitFor(`return !!${panel}`);
+  // No ElevenLabs key, own-key mode with an OpenAI key: OpenAI speech with its first voice.
+  await app.waitForText('Nova · OpenAI', '.narration-voice-name');
+  assert.match(await panelText(), /Select text in the editor to narrate a passage instead of the full scene\./);
+
+  await pointerClickButton(app, 'Generate Narration');
+  await app.waitForText('Generate Narration', 'dialog[open] h2');
+  assert.equal(fake.requestsTo('/v1/audio/speech').length, 0, 'nothing is sent before the author confirms');
+  await pointerClickButton(app, 'Continue');
+
+  await app.waitFor(`return !!${panel}.querySelector('[title=Play]')`, 20000);
+  const [sent] = fake.requestsTo('/v1/audio/speech');
+  assert.equal(sent.headers.authorization, 'Bearer sk-e2e-speech');
+  // A paragraph that ends without punctuation gets a full stop before the break.
+  assert.deepEqual(sent.json, { model: 'tts-1-hd', input: 'The lamp went out.\n\nMara waited in the dark.', voice: 'nova', speed: 1, response_format: 'mp3' });
+  await app.waitForText('Regenerate', '.narration-panel button');
+  assert.equal(await app.client.executeScript(`return [...${panel}.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Regenerate').classList.contains('ui-btn-secondary')`, []), true);
+  assert.doesNotMatch(await panelText(), /has changed since this audio/);
+
+  // An edit of the scene hides the player and says why.
+  await typeAtEnd(app, ' Then the wind rose.');
+  await app.waitForText('The scene has changed since this audio was generated.', '.narration-stale');
+  assert.equal(await app.client.executeScript(`return !!${panel}.querySelector('[title=Play]')`, []), false);
+  // The button to make it again turns primary once the audio is stale.
+  assert.equal(await app.client.executeScript(`return [...${panel}.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Regenerate').classList.contains('ui-btn-primary')`, []), true);
+});
