@@ -3,10 +3,10 @@
 // the scene cleaned for speech, plays the audio, and says when an edit has made it stale.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { audioAnswer, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, launch, makeSandbox, menu, openProjectFolder, ownKeySettings, pointerClick, pointerClickButton, typeAtEnd, typeInto, unlockedKeyring, writeChapterProject } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu, openProjectFolder, ownKeySettings, pointerClick, pointerClickButton, typeAtEnd, typeInto, unlockedKeyring, until, writeChapterProject } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -70,4 +70,19 @@ test('the scene is narrated through OpenAI speech after the author confirms, and
   assert.equal(await app.client.executeScript(`return !!${panel}.querySelector('[title=Play]')`, []), false);
   // The button to make it again turns primary once the audio is stale.
   assert.equal(await app.client.executeScript(`return [...${panel}.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Regenerate').classList.contains('ui-btn-primary')`, []), true);
+
+  // "Don't show this again for this project": the choice is saved with the project, and the
+  // next narration goes at once.
+  await pointerClickButton(app, 'Regenerate');
+  await app.waitForText('Regenerate', 'dialog[open] h2');
+  await pointerClick(app, `[...document.querySelectorAll('dialog[open] label')].find((l) => l.textContent.includes("Don't show this again for this project")).querySelector('input')`);
+  await pointerClickButton(app, 'Continue');
+  await until(() => fake.requestsTo('/v1/audio/speech').length === 2, 'the second narration');
+  assert.equal(fake.requestsTo('/v1/audio/speech')[1].json.input, 'The lamp went out.\n\nMara waited in the dark. Then the wind rose.');
+  await until(() => JSON.parse(readFileSync(path.join(dir, 'project.json'), 'utf8')).settings?.ai?.skipCostConfirm === true, 'the project setting on disk');
+  await typeAtEnd(app, ' Rain.');
+  await app.waitForText('The scene has changed since this audio was generated.', '.narration-stale');
+  await pointerClickButton(app, 'Regenerate');
+  await until(() => fake.requestsTo('/v1/audio/speech').length === 3, 'the third narration, without a question');
+  assert.equal(await app.client.executeScript(`return [...document.querySelectorAll('dialog[open] h2')].some((h) => h.textContent === 'Regenerate')`, []), false);
 });

@@ -18,6 +18,7 @@ import { useEditorStore } from "../../stores/editorStore";
 import { useAIStore } from "../../stores/aiStore";
 import { useNarrationStore } from "../../stores/narrationStore";
 import { useCostConfirmStore } from "../../stores/costConfirmStore";
+import { registerFlush } from "../../stores/unsavedWork";
 import { formatTime, NarrationPanel, nextSpeed } from "./NarrationPanel";
 
 beforeEach(() => {
@@ -104,6 +105,21 @@ describe("the narration panel", () => {
     expect(useCostConfirmStore.getState()).toMatchObject({ costConfirmOpen: true, costLabel: "Generate Narration" });
     await act(async () => useCostConfirmStore.getState().confirmCostAndProceed(false));
     expect(generate).toHaveBeenCalledWith("<p>Snow fell.</p>", expect.any(AbortSignal));
+  });
+
+  it("narrates the words the editor still holds: pending typing is flushed into the scene first", async () => {
+    generate.mockClear();
+    const unregister = registerFlush(() => useEditorStore.getState().updateSceneContent("s1", "<p>Snow fell all night.</p>", 4));
+    try {
+      render(<NarrationPanel />);
+      await act(async () => fireEvent.click(screen.getByText("Generate Narration")));
+      expect(generate).toHaveBeenCalledWith("<p>Snow fell all night.</p>", expect.any(AbortSignal));
+      // The audio is of the scene as it now stands, so it is not taken for stale.
+      expect(screen.queryByText("The scene has changed since this audio was generated.")).toBeNull();
+      expect(screen.getByTitle("Play")).toBeTruthy();
+    } finally {
+      unregister();
+    }
   });
 
   it("cycles the speed, saves it and applies it to the player", async () => {

@@ -8,6 +8,7 @@ import { useEditorStore } from "../../stores/editorStore";
 import { ANALYZE_ALL_RUNNING_TOOLTIP, useCostConfirmStore } from "../../stores/costConfirmStore";
 import { useAnalyzeAllRunning } from "../../stores/aiStore";
 import { useNarrationStore } from "../../stores/narrationStore";
+import { flushPendingEdits } from "../../stores/unsavedWork";
 import { Button } from "../ui/Button";
 import "./NarrationPanel.css";
 
@@ -95,11 +96,17 @@ export function NarrationPanel({ onOpenNarrationSettings }: { onOpenNarrationSet
   const generate = () => {
     if (!activeSceneId) return;
     const sceneId = activeSceneId;
-    const content = narrated;
+    const passage = selection?.selectionText ?? null;
     const made = { voiceId: voice.id, provider: route };
+    const run = async () => {
+      // Typing the editor still holds goes into the scene first, so its last words are read too.
+      await flushPendingEdits();
+      const content = passage ?? useEditorStore.getState().scenes.find((s) => s.id === sceneId)?.content ?? "";
+      await useNarrationStore.getState().generate(sceneId, content, made);
+    };
     // A speech service bills the audio: the author confirms first, as for every AI action. The
     // hosted route without an account says so in the panel, with the narration's own wording.
-    useCostConfirmStore.getState().requestCostConfirm(() => useNarrationStore.getState().generate(sceneId, content, made), label, { needsAccount: false });
+    useCostConfirmStore.getState().requestCostConfirm(run, label, { needsAccount: false });
   };
 
   const disabledTitle = analysing ? ANALYZE_ALL_RUNNING_TOOLTIP : undefined;
