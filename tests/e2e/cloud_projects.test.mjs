@@ -1,12 +1,13 @@
 // The cloud projects dialog in the real window, signed in on a fake of the maker's service on
 // 127.0.0.1: it lists the cloud copies with version, date and size, refuses to restore into a
-// folder that already holds the project's name, and deletes a copy at once.
+// folder that already holds the project's name, and deletes a copy at once; a list request that meets
+// 401 with an expired access token refreshes the session once and is repeated with the new token.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, menu, pointerClick, signInThroughSettings, unlockedKeyring } from './lib/app.mjs';
+import { launch, makeSandbox, menu, pointerClick, signInThroughSettings, unlockedKeyring, until } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -19,7 +20,7 @@ const dialog = `[...document.querySelectorAll('dialog[open]')].find((d) => d.que
 const rowButton = (title, name) =>
   `[...${dialog}.querySelectorAll('.cloud-project-row')].find((r) => r.textContent.includes(${JSON.stringify(name)})).querySelector('button[title=${JSON.stringify(title)}]')`;
 
-test('the cloud copies are listed, a restore into an existing folder is refused, and a copy is deleted', async () => {
+test('the cloud copies are listed, a restore into an existing folder is refused, a copy is deleted, and an expired token is refreshed once', async () => {
   const sandbox = makeSandbox('cloud-projects');
   unlockedKeyring(sandbox);
   fake = await startFakeService();
@@ -62,4 +63,18 @@ test('the cloud copies are listed, a restore into an existing folder is refused,
 
   await pointerClick(app, `[...${dialog}.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Done')`);
   await app.waitFor(`return !${dialog}`);
+
+  // The access token has expired meanwhile: the list request meets 401, the client refreshes the
+  // session once and asks again with the new token.
+  fake.signIn('access-0', 'refresh-0');
+  fake.expireAccess();
+  await menu(app, 'cloud_projects');
+  await until(() => fake.requestsTo('/api/v1/sync/projects').length === 4, 'the list asked again after the refresh');
+  await app.waitFor(`return ${dialog}?.querySelectorAll('.cloud-project-row').length === 1`);
+  const lists = fake.requestsTo('/api/v1/sync/projects');
+  assert.equal(lists[2].headers.authorization, 'Bearer access-0');
+  assert.equal(fake.auth.refreshCalls, 1);
+  assert.deepEqual(fake.requestsTo('/api/v1/auth/refresh')[0].json, { refresh_token: 'refresh-0' });
+  assert.equal(lists[3].headers.authorization, `Bearer ${fake.auth.validAccess}`);
+  assert.notEqual(fake.auth.validAccess, 'access-0');
 });
