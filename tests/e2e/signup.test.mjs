@@ -16,6 +16,11 @@ before(async () => {
   fake.route('POST', '/api/v1/auth/resend-signup-otp', { status: 404, json: { error: 'No such account' } });
   fake.route('POST', '/api/v1/auth/verify-signup-otp', { json: { user_id: 'u-new', access_token: 'access-0', refresh_token: 'refresh-0' } });
   fake.route('GET', '/api/v1/account', { json: { user_id: 'u-new', email: 'new@example.test' } });
+  fake.route('POST', '/api/v1/auth/send-reset-otp', { status: 500, json: {} });
+  fake.route('POST', '/api/v1/auth/verify-reset-otp', [
+    { status: 400, json: { error: 'Code expired' } },
+    { json: { user_id: 'u-old', access_token: 'access-1', refresh_token: 'refresh-1' } },
+  ]);
 });
 after(async () => {
   await app?.close();
@@ -86,5 +91,53 @@ test('the sign-up form checks itself, the code field takes six digits, and the c
   await pointerClick(app, verify);
   await app.waitFor(`return !${screen}`);
   assert.deepEqual(fake.requestsTo('/api/v1/auth/verify-signup-otp')[0].json, { email: 'new@example.test', token: '123456' });
+  await app.waitForText('Sign out', 'button');
+});
+
+test('a forgotten password is reset with the code from the e-mail, which signs the author in', async () => {
+  await app.close();
+  app = await launch('reset', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url });
+  await app.waitForText('Get Started', 'button');
+  await menu(app, 'settings');
+  await app.waitForText('Settings', 'h2');
+  await app.clickButton('Account');
+  await app.clickButton('Sign in');
+  await app.waitForText('Welcome');
+  await pointerClickButton(app, 'Forgot password?');
+  await app.waitForText('Password reset', '.auth-screen .auth-welcome');
+  await app.waitForText('Reset your password', '.auth-screen h2');
+  assert.match(await app.client.executeScript(`return ${screen}.innerText`, []), /Enter the email address for your account and we’ll send a reset code\./);
+  await submit();
+  await app.waitFor(`return ${screen}.querySelector('.error-banner')?.textContent === 'Please enter your email address.'`);
+
+  // The service fails to send, but the screen never tells whether the address has an account.
+  await retype('input[type=email]', 'old@example.test ');
+  await submit();
+  await app.waitForText('Reset Password', '.auth-screen button');
+  assert.deepEqual(fake.requestsTo('/api/v1/auth/send-reset-otp')[0].json, { email: 'old@example.test' });
+  assert.equal(await app.client.executeScript(`return ${screen}.querySelector('p').textContent`, []), 'We sent a reset code to old@example.test.');
+  assert.equal(await banner(), null);
+
+  const reset = `[...${screen}.querySelectorAll('button')].find((b) => b.textContent.trim() === 'Reset Password')`;
+  assert.equal(await app.client.executeScript(`return ${reset}.disabled`, []), true);
+  await app.client.elementSendKeys(await field('.auth-code'), '654321');
+  const [fresh, again] = ['label:nth-of-type(2) input', 'label:nth-of-type(3) input'];
+  await retype(fresh, 'short');
+  await retype(again, 'short');
+  await pointerClick(app, reset);
+  await app.waitFor(`return ${screen}.querySelector('.error-banner')?.textContent === 'Password must be at least 6 characters.'`);
+  await retype(fresh, 'new horse');
+  await retype(again, 'new house');
+  await pointerClick(app, reset);
+  await app.waitFor(`return ${screen}.querySelector('.error-banner')?.textContent === 'Passwords do not match.'`);
+  assert.equal(fake.requestsTo('/api/v1/auth/verify-reset-otp').length, 0);
+
+  // The service's own refusal shows as it comes; the second try signs in.
+  await retype(again, 'new horse');
+  await pointerClick(app, reset);
+  await app.waitFor(`return ${screen}.querySelector('.error-banner')?.textContent === 'Code expired'`);
+  await pointerClick(app, reset);
+  await app.waitFor(`return !${screen}`);
+  assert.deepEqual(fake.requestsTo('/api/v1/auth/verify-reset-otp')[1].json, { email: 'old@example.test', token: '654321', new_password: 'new horse' });
   await app.waitForText('Sign out', 'button');
 });
