@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startFakeService } from '../fakes/makerService.mjs';
-import { launch, menu, pointerClick, pointerClickButton } from './lib/app.mjs';
+import { launch, makeSandbox, menu, pointerClick, pointerClickButton, unlockedKeyring } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 let fake;
@@ -50,7 +50,10 @@ test('a report goes out with its fields; a refused one keeps the form, and reope
     { json: { id: 'fb-1' } },
     { status: 503, json: { error: { code: 'closed', message: 'Feedback is closed for maintenance', retryable: true } } },
   ]);
-  app = await launch('feedback', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url });
+  // A keyring of its own: no session stored by an earlier program is restored, so nobody is signed in.
+  const sandbox = makeSandbox('feedback');
+  unlockedKeyring(sandbox);
+  app = await launch('feedback', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
 
   await openFeedback();

@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startFakeService } from '../fakes/makerService.mjs';
-import { launch, menu, pointerClick, pointerClickButton } from './lib/app.mjs';
+import { launch, makeSandbox, menu, pointerClick, pointerClickButton, unlockedKeyring } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 let fake;
@@ -39,10 +39,16 @@ async function retype(selector, text) {
 }
 const submit = () => pointerClick(app, `${screen}.querySelector('button[type=submit]')`);
 const banner = () => app.client.executeScript(`return ${screen}.querySelector('.error-banner')?.textContent ?? null`, []);
+// A keyring of its own, so that no session stored by an earlier program is restored.
+function freshSandbox(name) {
+  const sandbox = makeSandbox(name);
+  unlockedKeyring(sandbox);
+  return { sandbox };
+}
 const value = (selector) => app.client.executeScript(`return ${screen}.querySelector(${JSON.stringify(selector)}).value`, []);
 
 test('the sign-up form checks itself, the code field takes six digits, and the code signs in', async () => {
-  app = await launch('signup', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url });
+  app = await launch('signup', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, freshSandbox('signup'));
   await app.waitForText('Get Started', 'button');
   await menu(app, 'settings');
   await app.waitForText('Settings', 'h2');
@@ -96,7 +102,7 @@ test('the sign-up form checks itself, the code field takes six digits, and the c
 
 test('a forgotten password is reset with the code from the e-mail, which signs the author in', async () => {
   await app.close();
-  app = await launch('reset', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url });
+  app = await launch('reset', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, freshSandbox('reset'));
   await app.waitForText('Get Started', 'button');
   await menu(app, 'settings');
   await app.waitForText('Settings', 'h2');
