@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { audioAnswer, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, launch, makeSandbox, menu, openProjectFolder, ownKeySettings, pointerClick, pointerClickButton, typeAtEnd, typeInto, unlockedKeyring, until, writeChapterProject } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu, openProjectFolder, ownKeySettings, pointerClick, pointerClickButton, signInThroughSettings, typeAtEnd, typeInto, unlockedKeyring, until, writeChapterProject } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -85,4 +85,48 @@ test('the scene is narrated through OpenAI speech after the author confirms, and
   await pointerClickButton(app, 'Regenerate');
   await until(() => fake.requestsTo('/v1/audio/speech').length === 3, 'the third narration, without a question');
   assert.equal(await app.client.executeScript(`return [...document.querySelectorAll('dialog[open] h2')].some((h) => h.textContent === 'Regenerate')`, []), false);
+});
+
+test('signed in without speech keys, the hosted service speaks with an OpenAI voice at the panel\'s speed', async () => {
+  await app?.close();
+  await fake?.close();
+  const sandbox = makeSandbox('narration-hosted');
+  unlockedKeyring(sandbox);
+  const dir = path.join(sandbox.dir, 'books', 'lamp');
+  writeChapterProject(dir, {
+    id: 'p-lamp2',
+    title: 'Lamp',
+    chapter: { id: 'c1', dir: 'arrival', title: 'Arrival' },
+    scenes: [['s1', '001--dark.md', 'Dark', 'The lamp went out!\n\nMara waited in the dark']],
+  });
+  fake = await startFakeService();
+  fake.route('POST', '/api/v1/auth/login', { json: { user_id: 'u-n', access_token: 'access-0', refresh_token: 'refresh-0' } });
+  fake.route('GET', '/api/v1/account', { json: { user_id: 'u-n', email: 'writer@example.test' } });
+  fake.route('GET', '/api/v1/sync/status/p-lamp2', { json: { exists: false } });
+  fake.route('POST', '/api/v1/ai/narrate', audioAnswer());
+  app = await launch('narration-hosted', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
+  await app.waitForText('Get Started', 'button');
+  await signInThroughSettings(app);
+  await openProjectFolder(app, dir, 's1');
+  await app.clickButton('Listen');
+  await app.waitForText('Nova · Platform', '.narration-voice-name');
+
+  await pointerClickButton(app, 'Generate Narration');
+  await app.waitForText('Generate Narration', 'dialog[open] h2');
+  await pointerClickButton(app, 'Continue');
+  await app.waitFor(`return !!${panel}.querySelector('[title=Play]')`, 20000);
+  const [first] = fake.requestsTo('/api/v1/ai/narrate');
+  assert.equal(first.headers.authorization, 'Bearer access-0');
+  // The whole cleaned text in one request; the service cuts it on its side.
+  // Each paragraph ends in a stop: the last one gets its full stop too.
+  assert.deepEqual(first.json, { text: 'The lamp went out!\n\nMara waited in the dark.', voice: 'nova', speed: 1 });
+
+  // The speed button cycles 1 → 1.25, and the next narration is asked for at that speed.
+  await pointerClick(app, `${panel}.querySelector('[title="Cycle playback speed"]')`);
+  await app.waitFor(`return ${panel}.querySelector('[title="Cycle playback speed"]').textContent === '1.25×'`);
+  await pointerClickButton(app, 'Regenerate');
+  await app.waitForText('Regenerate', 'dialog[open] h2');
+  await pointerClickButton(app, 'Continue');
+  await until(() => fake.requestsTo('/api/v1/ai/narrate').length === 2, 'the narration at the new speed');
+  assert.equal(fake.requestsTo('/api/v1/ai/narrate')[1].json.speed, 1.25);
 });
