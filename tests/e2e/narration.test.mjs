@@ -130,3 +130,54 @@ test('signed in without speech keys, the hosted service speaks with an OpenAI vo
   await until(() => fake.requestsTo('/api/v1/ai/narrate').length === 2, 'the narration at the new speed');
   assert.equal(fake.requestsTo('/api/v1/ai/narrate')[1].json.speed, 1.25);
 });
+
+test('with an ElevenLabs key a long scene is cut at sentence ends into pieces the service takes, spoken one after another', async () => {
+  await app?.close();
+  await fake?.close();
+  const sandbox = makeSandbox('narration-elevenlabs');
+  unlockedKeyring(sandbox);
+  const dir = path.join(sandbox.dir, 'books', 'long');
+  const sentence = (i) => `Sentence ${String(i).padStart(2, '0')} tells how the tide rose over the harbour wall and the lamps went out.`;
+  const paragraphs = Array.from({ length: 6 }, (_, p) => Array.from({ length: 10 }, (_, j) => sentence(p * 10 + j)).join(' '));
+  writeChapterProject(dir, {
+    id: 'p-long',
+    title: 'Long',
+    chapter: { id: 'c1', dir: 'arrival', title: 'Arrival' },
+    scenes: [['s1', '001--tide.md', 'Tide', paragraphs.join('\n\n')]],
+  });
+  fake = await startFakeService();
+  fake.route('POST', '/v1/text-to-speech/21m00Tcm4TlvDq8ikWAM', audioAnswer());
+  mkdirSync(appDataDir(sandbox), { recursive: true });
+  ownKeySettings(sandbox);
+  app = await launch('narration-elevenlabs', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ elevenlabs: fake.url }) }, { sandbox });
+  await app.waitForText('Get Started', 'button');
+  await menu(app, 'settings');
+  await app.waitForText('Settings', 'h2');
+  await app.clickButton('Narration');
+  await typeInto(app, '.settings-modal input[placeholder="sk_..."]', 'xi-e2e-key');
+  await pointerClick(app, `document.querySelector('.settings-modal [aria-label=Close]')`);
+  await app.waitFor(`return !document.querySelector('.settings-modal[open]')`);
+
+  await openProjectFolder(app, dir, 's1');
+  await app.clickButton('Listen');
+  await app.waitForText('Rachel · ElevenLabs', '.narration-voice-name');
+  await pointerClickButton(app, 'Generate Narration');
+  await app.waitForText('Generate Narration', 'dialog[open] h2');
+  await pointerClickButton(app, 'Continue');
+  await app.waitFor(`return !!${panel}.querySelector('[title=Play]')`, 20000);
+
+  const sent = fake.requestsTo('/v1/text-to-speech/21m00Tcm4TlvDq8ikWAM');
+  assert.equal(sent.length, 2, 'the scene of about 6700 characters goes in two pieces');
+  for (const r of sent) {
+    assert.equal(r.headers['xi-api-key'], 'xi-e2e-key');
+    assert.equal(r.headers.accept, 'audio/mpeg');
+    assert.deepEqual(Object.keys(r.json), ['text', 'model_id', 'voice_settings']);
+    assert.equal(r.json.model_id, 'eleven_multilingual_v2');
+    assert.deepEqual(r.json.voice_settings, { stability: 0.5, similarity_boost: 0.75 });
+    assert.ok(r.json.text.length <= 4500, `a piece of ${r.json.text.length} characters`);
+  }
+  const [first, second] = sent.map((r) => r.json.text);
+  assert.match(first, /\.$/, 'the first piece ends at a sentence end');
+  const whole = paragraphs.join('\n\n');
+  assert.ok([' ', '\n\n'].some((sep) => first + sep + second === whole), 'the pieces together are the scene, nothing lost');
+});
