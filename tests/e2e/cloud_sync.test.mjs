@@ -1,12 +1,13 @@
 // Encrypted cloud sync in the real window, signed in on a fake of the maker's service on
 // 127.0.0.1: with a passphrase set, a save uploads the project as a container that the passphrase
 // and the sent salt open to the project's ZIP archive with the sent hash; a project whose cloud
-// copy differs opens with the conflict dialog, and "Keep Local Version" uploads it again.
+// copy differs opens with the conflict dialog: "Keep Local Version" uploads it again, and "Use Cloud
+// Version" writes the cloud files over the project and shows them.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createDecipheriv, createHash, pbkdf2Sync } from 'node:crypto';
-import { appendFileSync } from 'node:fs';
+import { appendFileSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startFakeService } from '../fakes/makerService.mjs';
 import { launch, makeSandbox, menu, openProjectFolder, pointerClick, signInThroughSettings, typeAtEnd, unlockedKeyring, until, writeChapterProject } from './lib/app.mjs';
@@ -34,10 +35,11 @@ function openContainer(body, saltHex) {
   return Buffer.concat([decipher.update(body.subarray(12, body.length - 16)), decipher.final()]);
 }
 
-test('a save uploads the encrypted project; a differing cloud copy asks, and keeping the local one uploads it', async () => {
+test('a save uploads the encrypted project; a differing cloud copy asks; keeping the local one uploads it, using the cloud one puts it back', async () => {
   const sandbox = makeSandbox('cloud-sync');
   unlockedKeyring(sandbox);
   const dir = path.join(sandbox.dir, 'books', 'harbour');
+  const sceneFile = path.join(dir, 'content/body/arrival/001--pier.md');
   writeChapterProject(dir, {
     id: 'p-sync',
     title: TITLE,
@@ -107,4 +109,33 @@ test('a save uploads the encrypted project; a differing cloud copy asks, and kee
   await app.waitFor(`return !document.querySelector('dialog[open] #sync-conflict-title')`);
   const second = fake.requestsTo('/api/v1/sync/upload')[1];
   assert.equal(openContainer(second.body, second.headers['x-encryption-salt']).subarray(0, 2).toString('latin1'), 'PK');
+
+  // A later edit; then the cloud holds the first upload again. "Use Cloud Version" fetches it
+  // from the download address without the token, decrypts it and writes it over the project's
+  // own folder, which is loaded again.
+  await app.waitFor(`return document.querySelector('.ProseMirror')?.isContentEditable && !document.querySelector('.sidebar[aria-busy="true"]')`);
+  await typeAtEnd(app, ' Then rain.');
+  await until(() => readFileSync(sceneFile, 'utf8').includes('Then rain.'), 'the local edit on disk');
+  await menu(app, 'close_project');
+  await app.waitFor(`return window.__proselane.persistence.getState().projectHandle === null`);
+  cloud = { exists: true, content_hash: upload.headers['x-content-hash'], version: 5, synced_at: '2026-05-03T07:00:00.000Z', encryption_salt: upload.headers['x-encryption-salt'] };
+  fake.route('GET', '/api/v1/sync/download/p-sync', { json: { url: `${fake.url}/blobs/p-sync-1` } });
+  fake.route('GET', '/blobs/p-sync-1', { headers: { 'content-type': 'application/octet-stream' }, body: upload.body });
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
+  await menu(app, 'open_project');
+  await app.waitForText('Cloud Sync Conflict', 'dialog[open] h2');
+  await pointerClick(app, `[...document.querySelectorAll('dialog[open] .choice-card')].find((b) => b.querySelector('strong')?.textContent === 'Use Cloud Version')`);
+  await app.waitFor(`return !document.querySelector('dialog[open] #sync-conflict-title')`);
+  await app.waitFor(`const t = document.querySelector('.ProseMirror')?.textContent ?? ''; return t.includes('A gull cried once.') && !t.includes('Then rain.')`, 20000).catch(async (e) => {
+    const shown = await app.client.executeScript(`return { editor: document.querySelector('.ProseMirror')?.textContent, store: window.__proselane.editor.getState().scenes.map((s) => s.content), status: [...document.querySelectorAll('.status-item')].map((s) => s.textContent + ' | ' + s.title), dialogs: [...document.querySelectorAll('dialog[open]')].map((d) => d.innerText.slice(0, 200)) }`, []);
+    throw new Error(`${e.message} (${JSON.stringify(shown)}; file: ${JSON.stringify(readFileSync(sceneFile, 'utf8'))}; requests: ${JSON.stringify(fake.requests.map((r) => r.method + ' ' + r.path))})`);
+  });
+  assert.doesNotMatch(readFileSync(sceneFile, 'utf8'), /Then rain\./);
+  // The reload does not ask the same question again.
+  assert.equal(await app.client.executeScript(`return !!document.querySelector('dialog[open] #sync-conflict-title')`, []), false);
+  assert.ok(!(await app.client.executeScript(`return [...document.querySelectorAll('.status-item')].map((s) => s.textContent).join(' ')`, [])).includes('Conflict'));
+  const [download] = fake.requestsTo('/api/v1/sync/download/p-sync');
+  assert.equal(download.headers.authorization, 'Bearer access-0');
+  const [blob] = fake.requestsTo('/blobs/p-sync-1');
+  assert.equal(blob.headers.authorization, undefined, 'the container is fetched without the token');
 });
