@@ -9,12 +9,17 @@ export type BillingMode = "platform" | "byok";
 const CREDENTIAL_SERVICE = "proselane";
 const isBilling = (v: unknown): v is BillingMode => v === "platform" || v === "byok";
 
-const provider = preference("aiProvider", "anthropic", isString, "AI provider");
-const model = preference("aiModel", "claude-sonnet-4-6", isString, "AI model");
-const billing = preference<BillingMode>("aiBillingMode", "platform", isBilling, "AI billing mode");
-const devForceByok = preference("aiDevForceByok", false, isBoolean, "dev BYOK override");
-const devProvider = preference("aiDevProvider", "anthropic", isString, "dev AI provider");
-const devModel = preference("aiDevModel", "claude-sonnet-4-6", isString, "dev AI model");
+// An empty stored text counts as unset.
+const isFilled = (v: unknown): v is string => isString(v) && v !== "";
+const named = (key: string) => `AI setting "${key}"`;
+const aiPreference = <T>(key: string, fallback: T, accept: (v: unknown) => v is T) => preference(key, fallback, accept, named(key));
+const provider = aiPreference("aiProvider", "anthropic", isFilled);
+const model = aiPreference("aiModel", "claude-sonnet-4-6", isFilled);
+const billing = aiPreference<BillingMode>("aiBillingMode", "platform", isBilling);
+const devForceByok = aiPreference("aiDevForceByok", false, isBoolean);
+const devProvider = aiPreference("aiDevProvider", "anthropic", isFilled);
+const devModel = aiPreference("aiDevModel", "claude-sonnet-4-6", isFilled);
+const saveFailed = (key: string) => (error: unknown) => console.warn(`Failed to save ${named(key)}:`, error);
 
 const topP = new Map<string, number>();
 const keys = new Map<string, string>();
@@ -55,7 +60,7 @@ export function saveAITopPForProvider(id: string, value: number | null | undefin
       await store.set(key, next);
       await store.save();
     })
-    .catch((error) => console.warn("Failed to save top_p:", error));
+    .catch(saveFailed(key));
 }
 
 const account = (id: string) => `aiApiKey_${id}`;
@@ -71,13 +76,13 @@ export const getAIApiKeyForProvider = (id: string) => (overrideOn() && devKeys.g
 export function saveAIApiKeyForProvider(id: string, key: string): void {
   if (key) keys.set(id, key);
   else keys.delete(id);
-  storeSecret(account(id), key).catch((error) => console.warn("Failed to save API key:", error));
+  storeSecret(account(id), key).catch(saveFailed(account(id)));
 }
 export const getDevAIApiKeyForProvider = (id: string) => devKeys.get(id) ?? "";
 export function saveDevAIApiKeyForProvider(id: string, key: string): void {
   if (key) devKeys.set(id, key);
   else devKeys.delete(id);
-  storeSecret(devAccount(id), key).catch((error) => console.warn("Failed to save API key:", error));
+  storeSecret(devAccount(id), key).catch(saveFailed(devAccount(id)));
 }
 
 /** The key of the provider in force, or undefined. */
@@ -116,23 +121,23 @@ async function migrateLegacyKeys(): Promise<void> {
 
 let started: Promise<void> | null = null;
 
-/** Reads every AI setting once; later calls share the first read. */
-export function initializeAISettings(): Promise<void> {
+/** Reads every AI setting once; later calls share the first read. A failure keeps what was read. */
+export function initializeAISettingsAsync(): Promise<void> {
   started ??= (async () => {
-    await Promise.all([provider.load(), model.load(), billing.load(), devForceByok.load(), devProvider.load(), devModel.load()]);
-    for (const id of PROVIDER_IDS) {
-      try {
-        const value = await readSetting<unknown>(`aiTopP_${id}`);
-        if (isFiniteNumber(value)) topP.set(id, value);
+    try {
+      await Promise.all([provider.load(), model.load(), billing.load(), devForceByok.load(), devProvider.load(), devModel.load()]);
+      for (const id of PROVIDER_IDS) {
         const key = await getCredential(CREDENTIAL_SERVICE, account(id));
         if (key) keys.set(id, key);
         const devKey = await getCredential(CREDENTIAL_SERVICE, devAccount(id));
         if (devKey) devKeys.set(id, devKey);
-      } catch {
-        // Outside the shell or without a credential store the keys stay empty.
+        const value = await readSetting<unknown>(`aiTopP_${id}`);
+        if (isFiniteNumber(value)) topP.set(id, value);
       }
+      await migrateLegacyKeys();
+    } catch (error) {
+      console.warn("Failed to load AI settings:", error);
     }
-    await migrateLegacyKeys().catch(() => {});
   })();
   return started;
 }

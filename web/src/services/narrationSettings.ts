@@ -15,9 +15,10 @@ const OLD_ELEVENLABS_ACCOUNT = "narration-elevenlabs-key";
 const isProvider = (v: unknown): v is NarrationProvider => v === "elevenlabs" || v === "openai";
 const isVoice = (v: unknown): v is string | null => v === null || typeof v === "string";
 
-const provider = preference<NarrationProvider>("narrationProvider", "elevenlabs", isProvider, "narration provider");
-const voice = preference<string | null>("narrationVoiceId", null, isVoice, "narration voice");
-const speed = preference<number>("narrationSpeed", 1.0, isFiniteNumber, "narration speed");
+const named = (key: string) => `narration setting "${key}"`;
+const provider = preference<NarrationProvider>("narrationProvider", "elevenlabs", isProvider, named("narrationProvider"));
+const voice = preference<string | null>("narrationVoiceId", null, isVoice, named("narrationVoiceId"));
+const speed = preference<number>("narrationSpeed", 1.0, isFiniteNumber, named("narrationSpeed"));
 let elevenLabsKey = "";
 
 export const getNarrationProvider = () => provider.get();
@@ -38,7 +39,7 @@ export const getElevenLabsApiKey = () => elevenLabsKey;
 export function saveElevenLabsApiKey(key: string): void {
   elevenLabsKey = key;
   const write = key ? setCredential(CREDENTIAL_SERVICE, ELEVENLABS_ACCOUNT, key) : deleteCredential(CREDENTIAL_SERVICE, ELEVENLABS_ACCOUNT);
-  write.catch((error) => console.warn("Failed to save ElevenLabs key:", error));
+  write.catch((error) => console.warn(`Failed to save ${named(ELEVENLABS_ACCOUNT)}:`, error));
 }
 
 let started: Promise<void> | null = null;
@@ -66,8 +67,8 @@ export function initializeNarrationSettings(): Promise<void> {
         await store.delete("narrationElevenLabsKey");
         await store.save();
       }
-    } catch {
-      // Outside the shell the key stays empty.
+    } catch (error) {
+      console.warn("Failed to load narration settings:", error);
     }
   })();
   return started;

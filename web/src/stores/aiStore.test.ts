@@ -25,6 +25,7 @@ import { useConsistencyStore } from "./consistencyStore";
 import { useCostConfirmStore } from "./costConfirmStore";
 import { useEditorStore } from "./editorStore";
 import { useToastStore } from "./toastStore";
+import { registerFlush } from "./unsavedWork";
 
 const PROSE = (n: number) => `<p>Mara walked the flooded hall of the lighthouse for the ${n}th time, lantern raised.</p>`;
 const M2 = { synopsis: "s", characters_present: [], pov_character: null, scene_purpose: [], tension_level: 7, narrative_beats: ["b"], continuity_facts: [], inferred_location: null, inferred_date: null, inferred_timeline_position: null };
@@ -193,5 +194,34 @@ describe("single-chapter runs", () => {
     ai.sendRequest.mockImplementation(async (system) => (system.includes("from a chapter's prose") ? { ok: false, error: { code: "timeout", message: "Request timed out.", retryable: true } } : answerByKind(system)));
     await useAIStore.getState().orchestratedAnalyzeChapter("c1");
     expect(toasts().at(-1)?.message).toBe("Chapter 1 analysis complete; chapter step failed: This chapter took too long to analyze. Try again — longer chapters may need a moment.");
+  });
+});
+
+describe("typing the editor still holds", () => {
+  it("goes into the scenes before a batch, a single-chapter run or a consistency check reads them", async () => {
+    project();
+    let typed = 0;
+    const unregister = registerFlush(() => {
+      typed += 1;
+      useEditorStore.getState().updateSceneContent("s0", `<p>The bell rang out over the flooded hall, ${typed} times.</p>`, 9);
+    });
+    try {
+      await useAIStore.getState().analyzeAllScenes();
+      const sceneUser = ai.sendRequest.mock.calls.find(([system]) => system.includes("from a scene's prose"))![1];
+      expect(sceneUser).toContain("The bell rang out over the flooded hall, 1 times.");
+
+      ai.sendRequest.mockClear();
+      await useAIStore.getState().orchestratedAnalyzeChapter("c1", { force: true });
+      const chapterUsers = ai.sendRequest.mock.calls.map(([, user]) => user);
+      expect(chapterUsers.some((u) => u.includes("The bell rang out over the flooded hall, 2 times."))).toBe(true);
+
+      ai.sendRequest.mockClear();
+      await useConsistencyStore.getState().runConsistencyAnalysis("manuscript");
+      const check = ai.sendRequest.mock.calls.find(([system]) => system.startsWith("You are a continuity editor"))![1];
+      expect(check).toContain("The bell rang out over the flooded hall");
+      expect(check).not.toContain("for the 0th time");
+    } finally {
+      unregister();
+    }
   });
 });

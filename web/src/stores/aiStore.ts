@@ -17,6 +17,7 @@ import { ANALYZE_ALL_RUNNING_TOOLTIP, setBatchRunningProbe, useCostConfirmStore 
 import { useConsistencyStore } from "./consistencyStore";
 import { useEditorStore } from "./editorStore";
 import { useToastStore } from "./toastStore";
+import { flushPendingEdits } from "./unsavedWork";
 
 export { ANALYZE_ALL_RUNNING_TOOLTIP };
 export const MAX_CONCURRENT_ANALYSES = 3;
@@ -138,6 +139,9 @@ export const useAIStore = create<AIState>()((set, get) => {
     _chapterAbortControllers: new Map(),
 
     async analyzeAll() {
+      // Typing the editor still holds goes into the scenes first: it decides what is stale, and it is analysed.
+      const flushing = flushPendingEdits();
+      if (flushing) await flushing;
       if (!hasAIAccess() || anyBatch(get())) return;
       const run = async () => {
         const started = Date.now();
@@ -177,7 +181,8 @@ export const useAIStore = create<AIState>()((set, get) => {
             const failures = [...s.batchErrors, ...s.chapterBatchErrors, ...s.characterBatchErrors];
             const attempted = s.batchTotal + s.chapterBatchTotal + s.characterBatchTotal;
             const findings = { label: "View findings", onClick: () => useEditorStore.getState().openInsightsView("key-findings") };
-            // A run where nothing could be analysed is a failure, whatever the phases logged.
+            // A run where nothing could be analysed is a failure, whatever the phases logged; a
+            // partial one counts what failed instead of calling itself complete.
             if (failures.length > 0 && failures.length >= attempted) toast(`Analysis failed: nothing could be analysed (${failures[0]!.error})`, "error");
             // Some items failed: the notice says so and is not drawn as a success.
             else if (failures.length > 0) toast("Analysis complete — some issues encountered", "info", findings);
@@ -203,6 +208,8 @@ export const useAIStore = create<AIState>()((set, get) => {
     },
 
     async analyzeAllScenes() {
+      const flushing = flushPendingEdits();
+      if (flushing) await flushing;
       const scenes = useEditorStore.getState().scenes;
       if (get().batchRunning || scenes.length === 0) return;
       const chosen = scenes.filter(needsAnalysis);
@@ -233,6 +240,8 @@ export const useAIStore = create<AIState>()((set, get) => {
     resetBatch: () => set({ ...batchIdle }),
 
     async analyzeAllChapters() {
+      const flushing = flushPendingEdits();
+      if (flushing) await flushing;
       const chapters = useEditorStore.getState().chapters;
       if (get().chapterBatchRunning || chapters.length === 0) return;
       const controller = new AbortController();
@@ -272,6 +281,8 @@ export const useAIStore = create<AIState>()((set, get) => {
       });
       const cancelledToast = () => toast(`${label} analysis cancelled`, "info");
       try {
+        const flushing = flushPendingEdits();
+        if (flushing) await flushing;
         const result = await orchestrateChapterAnalysis(chapterId, ports, { force: options.force, signal: controller.signal });
         if (result.cancelled || controller.signal.aborted) {
           removeChapterRun(chapterId);
@@ -344,9 +355,15 @@ export const useAIStore = create<AIState>()((set, get) => {
       else controllers.get(chapterId)?.abort();
     },
 
-    analyzeCharacter: (characterId, options = {}) => analyzeOneCharacter(characterId, ports, options),
+    async analyzeCharacter(characterId, options = {}) {
+      const flushing = flushPendingEdits();
+      if (flushing) await flushing;
+      return analyzeOneCharacter(characterId, ports, options);
+    },
 
     async analyzeAllCharacters() {
+      const flushing = flushPendingEdits();
+      if (flushing) await flushing;
       const list = characters();
       if (get().characterBatchRunning || list.length === 0) return;
       const scenes = useEditorStore.getState().scenes;

@@ -3,6 +3,7 @@ import { type AddressInfo, createServer } from "node:net";
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { type FakeService, startFakeService } from "../../../tests/fakes/makerService.mjs";
 import { getAuthToken, setAuthToken } from "../services/api/apiClient";
+import { registerFlush } from "./unsavedWork";
 import { type FakeHostkit, installFakeHostkit } from "../test/fakeHostkit";
 
 // The session store against the fake service, with the credential store faked in memory.
@@ -148,12 +149,15 @@ describe("sign-out and social sign-in", () => {
     project.save = async () => {
       order.push("save");
     };
+    // The editor still holds typing: it goes into the stores before the save.
+    const unregister = registerFlush(() => void order.push("flush"));
     try {
       await store().logout();
     } finally {
       project.handle = null;
+      unregister();
     }
-    expect(order).toEqual(["save", "logout request"]);
+    expect(order).toEqual(["flush", "save", "logout request"]);
   });
 
   it("a callback link while no social sign-in is pending is ignored; during one it signs in", async () => {

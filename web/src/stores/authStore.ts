@@ -6,6 +6,7 @@ import { deleteCredential, getCredential, onOpenUrl, openUrl, setCredential, set
 import { appConfig } from "../platform/config";
 import { apiRequest, isBareStatusError, registerSessionHooks, type ServiceError, setAuthToken } from "../services/api/apiClient";
 import { errorMessage } from "../platform/errors";
+import { flushPendingEdits } from "./unsavedWork";
 
 export interface AuthUser {
   id: string | null;
@@ -301,7 +302,11 @@ export const useAuthStore = create<AuthState>()((set, get) => {
       set({ refreshToken: null });
       try {
         const { usePersistenceStore } = await import("./persistenceStore");
-        if (usePersistenceStore.getState().projectHandle) await usePersistenceStore.getState().saveProject();
+        if (usePersistenceStore.getState().projectHandle) {
+          // The typing the editor still holds goes into the save too.
+          await flushPendingEdits();
+          await usePersistenceStore.getState().saveProject();
+        }
       } catch (error) {
         console.error("Failed to save the project before sign-out:", error);
       }

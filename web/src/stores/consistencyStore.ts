@@ -11,6 +11,7 @@ import { type ConsistencyIssue, filterIssues, getAllIssues, registerIssue, reset
 import { htmlToPlainTextPreserveParas } from "../services/text/plainText";
 import { create } from "zustand";
 import { useEditorStore } from "./editorStore";
+import { flushPendingEdits } from "./unsavedWork";
 
 export { ANALYSIS_SCOPE, CONSISTENCY_CHECK_TYPE, CONTINUITY_CHECK_TYPE, ISSUE_SEVERITY, ISSUE_STATUS } from "../services/consistency/vocabulary";
 
@@ -97,6 +98,8 @@ export const useConsistencyStore = create<ConsistencyState>()((set, get) => {
     ...initial(),
 
     async runConsistencyAnalysis(scope, targetId = null) {
+      const flushing = flushPendingEdits();
+      if (flushing) await flushing;
       if (get().analysisRunning) return;
       if (!isPlatformMode() && !getAIApiKey()) return;
       const { scenes, chapters } = useEditorStore.getState();

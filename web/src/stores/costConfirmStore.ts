@@ -20,7 +20,7 @@ interface CostConfirmState {
    * Asks before `action` runs; true when it was granted at once (confirmations off). Without an
    * account for the hosted service nothing is asked or run: the author is told to sign in.
    */
-  requestCostConfirm(action: () => unknown, label?: string): boolean | "refused" | "signed-out";
+  requestCostConfirm(action: () => unknown, label?: string, options?: { needsAccount?: boolean }): boolean | "refused" | "signed-out";
   cancelCostConfirm(): void;
   confirmCostAndProceed(dontAskAgain: boolean): void;
 }
@@ -35,9 +35,10 @@ export const useCostConfirmStore = create<CostConfirmState>()((set, get) => ({
   costConfirmOpen: false,
   costLabel: "AI Analysis",
   pendingAction: null,
-  requestCostConfirm(action, label = "AI Analysis") {
+  requestCostConfirm(action, label = "AI Analysis", options = {}) {
     if (batchRunning()) return "refused";
-    const signIn = accountMissing(label);
+    // An action that may go to a service of its own (narration with a speech key) says so itself.
+    const signIn = options.needsAccount === false ? null : accountMissing(label);
     if (signIn) {
       useToastStore.getState().addToast(signIn, "error");
       return "signed-out";

@@ -22,7 +22,11 @@ export interface PassiveModeState {
   clearSceneMetadata(): void;
 }
 
-/** The inferred fields a result fills in: only those it has a value for, never a time stamp. */
+/**
+ * The inferred fields a result fills in: only those it has a value for, so an empty answer of the
+ * light pass never erases what a scene analysis found; and never a time stamp, so the light pass
+ * never counts as a scene analysis for the freshness rules.
+ */
 export function passiveWriteBack(metadata: PassiveRecord): Partial<SceneRecord> {
   const patch: Partial<SceneRecord> = {};
   if (metadata.inferredLocation) patch.inferredLocation = metadata.inferredLocation;

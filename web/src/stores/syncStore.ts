@@ -42,6 +42,9 @@ interface SyncState {
 
 // At most one open-time check; a new open or a close cancels it.
 let check: AbortController | null = null;
+// The reload that follows "Use Cloud Version" reads the cloud files themselves: its open-time
+// check would only find the files the archive leaves alone and ask the same question again.
+let restoredFromCloud: { syncedAt: string | null; version: number | null } | null = null;
 
 async function signedInUserId(): Promise<string | null> {
   const { useAuthStore } = await import("./authStore");
@@ -72,6 +75,12 @@ export const useSyncStore = create<SyncState>()((set, get) => ({
 
   async checkOnOpen(projectHandle, projectId) {
     if (!get().cloudSyncEnabled || !(await signedInUserId())) return;
+    if (restoredFromCloud) {
+      const cloud = restoredFromCloud;
+      restoredFromCloud = null;
+      set({ syncStatus: "idle", conflictData: null, lastSyncedAt: cloud.syncedAt, lastSyncedVersion: cloud.version });
+      return;
+    }
     check?.abort();
     const controller = new AbortController();
     check = controller;
@@ -120,11 +129,17 @@ export const useSyncStore = create<SyncState>()((set, get) => ({
       });
       return;
     }
+    const conflict = get().conflictData;
     set({ syncStatus: "downloading" });
     const result = await downloadCloudProject(params.projectId, params.projectHandle, params.userId);
     if (!result.ok) return set({ syncStatus: "error", conflictData: null, lastError: result.error });
-    set({ syncStatus: "idle", conflictData: null, lastError: null });
-    await onCloudRestore?.();
+    const cloud = { syncedAt: conflict?.cloudSyncedAt ?? null, version: conflict?.cloudVersion ?? null };
+    set({ syncStatus: "idle", conflictData: null, lastError: null, lastSyncedAt: cloud.syncedAt, lastSyncedVersion: cloud.version });
+    if (onCloudRestore) {
+      // Taken by the open-time check of the reload (which starts in the background), or by a close.
+      restoredFromCloud = cloud;
+      await onCloudRestore();
+    }
   },
 
   dismissConflict: () => set({ syncStatus: "idle", conflictData: null }),
@@ -141,8 +156,10 @@ export const useSyncStore = create<SyncState>()((set, get) => ({
 
   setCloudSyncEnabled: (enabled) => set({ cloudSyncEnabled: enabled }),
 
-  reset: () =>
-    set({ syncStatus: "idle", lastError: null, lastSyncedAt: null, lastSyncedVersion: null, lastSyncAttempt: 0, conflictData: null, cloudProjects: [] }),
+  reset: () => {
+    restoredFromCloud = null;
+    set({ syncStatus: "idle", lastError: null, lastSyncedAt: null, lastSyncedVersion: null, lastSyncAttempt: 0, conflictData: null, cloudProjects: [] });
+  },
 }));
 
 /** The project store's sync hooks: after a save, after an open, at close. */

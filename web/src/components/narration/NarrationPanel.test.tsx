@@ -17,6 +17,8 @@ import * as settings from "../../services/narrationSettings";
 import { useEditorStore } from "../../stores/editorStore";
 import { useAIStore } from "../../stores/aiStore";
 import { useNarrationStore } from "../../stores/narrationStore";
+import { useCostConfirmStore } from "../../stores/costConfirmStore";
+import { registerFlush } from "../../stores/unsavedWork";
 import { formatTime, NarrationPanel, nextSpeed } from "./NarrationPanel";
 
 beforeEach(() => {
@@ -33,6 +35,9 @@ beforeEach(() => {
     savedActiveChapterId: "ch1",
     savedActiveSceneId: "s1",
   });
+  // The confirmation is asked once per project; these cases have it turned off.
+  useEditorStore.setState({ skipAnalysisCostConfirm: true });
+  useCostConfirmStore.getState().cancelCostConfirm();
 });
 afterEach(cleanup);
 
@@ -78,15 +83,42 @@ describe("the narration panel", () => {
     expect(screen.getByTitle("Play")).toBeTruthy();
   });
 
-  it("waits while the whole-manuscript analysis runs, saying why", () => {
-    useAIStore.setState({ batchRunning: true });
+  it.each(["batchRunning", "chapterBatchRunning", "characterBatchRunning"] as const)("waits while the whole-manuscript analysis runs (%s), saying why", (flag) => {
+    useAIStore.setState({ [flag]: true });
     try {
       render(<NarrationPanel />);
       const button = screen.getByText("Generate Narration").closest("button")!;
       expect(button.disabled).toBe(true);
       expect(button.getAttribute("title")).toBe("Manuscript analysis is in progress — wait for it to finish before running another AI action.");
     } finally {
-      useAIStore.setState({ batchRunning: false });
+      useAIStore.setState({ [flag]: false });
+    }
+  });
+
+  it("asks before the audio is made, with the button's words as the title, also in hosted mode without an account", async () => {
+    generate.mockClear();
+    useEditorStore.setState({ skipAnalysisCostConfirm: false });
+    Object.assign(ai, { mode: "platform", openaiKey: "" });
+    render(<NarrationPanel />);
+    await act(async () => fireEvent.click(screen.getByText("Generate Narration")));
+    expect(generate).not.toHaveBeenCalled();
+    expect(useCostConfirmStore.getState()).toMatchObject({ costConfirmOpen: true, costLabel: "Generate Narration" });
+    await act(async () => useCostConfirmStore.getState().confirmCostAndProceed(false));
+    expect(generate).toHaveBeenCalledWith("<p>Snow fell.</p>", expect.any(AbortSignal));
+  });
+
+  it("narrates the words the editor still holds: pending typing is flushed into the scene first", async () => {
+    generate.mockClear();
+    const unregister = registerFlush(() => useEditorStore.getState().updateSceneContent("s1", "<p>Snow fell all night.</p>", 4));
+    try {
+      render(<NarrationPanel />);
+      await act(async () => fireEvent.click(screen.getByText("Generate Narration")));
+      expect(generate).toHaveBeenCalledWith("<p>Snow fell all night.</p>", expect.any(AbortSignal));
+      // The audio is of the scene as it now stands, so it is not taken for stale.
+      expect(screen.queryByText("The scene has changed since this audio was generated.")).toBeNull();
+      expect(screen.getByTitle("Play")).toBeTruthy();
+    } finally {
+      unregister();
     }
   });
 

@@ -5,9 +5,10 @@ import { useEffect, useRef, useState } from "react";
 import { useEditorContext } from "../../contexts/EditorContext";
 import { getNarrationSpeed, NARRATION_SPEEDS, resolveNarrationRoute, saveNarrationSpeed, voiceForRoute, type NarrationRoute } from "../../services/narrationSettings";
 import { useEditorStore } from "../../stores/editorStore";
-import { ANALYZE_ALL_RUNNING_TOOLTIP } from "../../stores/costConfirmStore";
-import { useAIStore } from "../../stores/aiStore";
+import { ANALYZE_ALL_RUNNING_TOOLTIP, useCostConfirmStore } from "../../stores/costConfirmStore";
+import { useAnalyzeAllRunning } from "../../stores/aiStore";
 import { useNarrationStore } from "../../stores/narrationStore";
+import { flushPendingEdits } from "../../stores/unsavedWork";
 import { Button } from "../ui/Button";
 import "./NarrationPanel.css";
 
@@ -29,7 +30,7 @@ export function nextSpeed(speed: number): number {
 export function NarrationPanel({ onOpenNarrationSettings }: { onOpenNarrationSettings?: () => void }) {
   const activeSceneId = useEditorStore((s) => s.activeSceneId);
   const scene = useEditorStore((s) => s.scenes.find((x) => x.id === s.activeSceneId) ?? null);
-  const analysing = useAIStore((s) => s.batchRunning);
+  const analysing = useAnalyzeAllRunning();
   const { activeSelection } = useEditorContext();
   const narration = useNarrationStore();
   const [speed, setSpeed] = useState(() => getNarrationSpeed());
@@ -91,12 +92,23 @@ export function NarrationPanel({ onOpenNarrationSettings }: { onOpenNarrationSet
     saveNarrationSpeed(next);
     if (audio.current) audio.current.playbackRate = next;
   };
+  const label = selection ? "Narrate Selection" : hasAudio ? "Regenerate" : "Generate Narration";
   const generate = () => {
     if (!activeSceneId) return;
-    void narration.generate(activeSceneId, narrated, { voiceId: voice.id, provider: route });
+    const sceneId = activeSceneId;
+    const passage = selection?.selectionText ?? null;
+    const made = { voiceId: voice.id, provider: route };
+    const run = async () => {
+      // Typing the editor still holds goes into the scene first, so its last words are read too.
+      await flushPendingEdits();
+      const content = passage ?? useEditorStore.getState().scenes.find((s) => s.id === sceneId)?.content ?? "";
+      await useNarrationStore.getState().generate(sceneId, content, made);
+    };
+    // A speech service bills the audio: the author confirms first, as for every AI action. The
+    // hosted route without an account says so in the panel, with the narration's own wording.
+    useCostConfirmStore.getState().requestCostConfirm(run, label, { needsAccount: false });
   };
 
-  const label = selection ? "Narrate Selection" : hasAudio ? "Regenerate" : "Generate Narration";
   const disabledTitle = analysing ? ANALYZE_ALL_RUNNING_TOOLTIP : undefined;
 
   return (

@@ -2,7 +2,9 @@ import { AlertTriangle, X } from "lucide-react";
 import { useAuthStore } from "../../stores/authStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { usePersistenceStore } from "../../stores/persistenceStore";
+import { EXTERNAL_EDIT, getLiveEditor } from "../../stores/liveEditor";
 import { useSyncStore } from "../../stores/syncStore";
+import { flushPendingEdits } from "../../stores/unsavedWork";
 import { Button } from "../ui/Button";
 import { Modal } from "../ui/Modal";
 
@@ -21,7 +23,27 @@ export function SyncConflictModal() {
   };
   const reload = async () => {
     // The open project's folder now holds the cloud files: read it again.
-    if (usePersistenceStore.getState().projectHandle) await usePersistenceStore.getState().loadProject();
+    if (!usePersistenceStore.getState().projectHandle) return;
+    await usePersistenceStore.getState().loadProject();
+    // The editor keeps its document while the same scene stays open: it takes the cloud's too.
+    const { activeSceneId, scenes } = useEditorStore.getState();
+    const scene = scenes.find((s) => s.id === activeSceneId);
+    const live = getLiveEditor();
+    if (!scene || !live || live.isDestroyed) return;
+    live
+      .chain()
+      .command(({ tr }) => {
+        tr.setMeta(EXTERNAL_EDIT, true);
+        return true;
+      })
+      .setContent(scene.content ?? "")
+      .run();
+  };
+  const useCloud = () => {
+    // Typing the editor still holds belongs to the version being replaced: let it go into the
+    // stores now, so that it does not come back over the cloud's scene after the reload.
+    flushPendingEdits();
+    void resolveConflict("cloud", { ...params(), onCloudRestore: reload });
   };
 
   return (
@@ -39,7 +61,7 @@ export function SyncConflictModal() {
           <strong>Keep Local Version</strong>
           <span>Upload your local project to the cloud, replacing the cloud copy.</span>
         </button>
-        <button type="button" className="choice-card" onClick={() => void resolveConflict("cloud", { ...params(), onCloudRestore: reload })}>
+        <button type="button" className="choice-card" onClick={useCloud}>
           <strong>Use Cloud Version</strong>
           <span>Download the cloud version (synced {date}) and replace your local project.</span>
         </button>

@@ -81,6 +81,16 @@ describe("archives", () => {
     await expect(archive().restoreArchiveBytes(bytes, "/home/w/restored")).rejects.toThrow("already exists");
   });
 
+  it("puts a cloud copy back into its own folder: the archive's files replace, the others stay", async () => {
+    const bytes = await archive().createArchiveBytes("/home/w/novel");
+    await archive().restoreArchiveBytes(bytes, "/home/w/back");
+    fake.files.set("/home/w/back/project.json", new TextEncoder().encode('{"id":"changed"}'));
+    fake.files.set("/home/w/back/notes-only-here.txt", new TextEncoder().encode("mine"));
+    expect(await archive().restoreArchiveBytes(bytes, "/home/w/back", { overExisting: true })).toBe("/home/w/back");
+    expect(new TextDecoder().decode(fake.files.get("/home/w/back/project.json"))).toContain("projectA");
+    expect(new TextDecoder().decode(fake.files.get("/home/w/back/notes-only-here.txt"))).toBe("mine");
+  });
+
   it("skips entries that would leave the destination", async () => {
     const zip = new JSZip();
     zip.file("project.json", "{}");

@@ -106,8 +106,13 @@ export function createProjectArchive({ api, fs, dialogs, now = () => new Date(),
   /** The archive opened with every entry's size checked, before anything is written. */
   const openArchive = (bytes: Uint8Array, name: string) => openBoundedZip(bytes, limits, { name, damaged: ARCHIVE_DAMAGED, entryWord: "file" });
 
+  // A folder that is there already (a cloud copy put back over its project) is kept as it is.
+  const ensureDir = async (path: string) => {
+    if (!(await api.exists(path))) await api.mkdir(path, { recursive: true });
+  };
+
   async function unpack(archive: Awaited<ReturnType<typeof openArchive>>, destination: string): Promise<void> {
-    await api.mkdir(destination, { recursive: true });
+    await ensureDir(destination);
     const entries: JSZip.JSZipObject[] = [];
     archive.zip.forEach((_path, entry) => entries.push(entry));
     for (const entry of entries) {
@@ -117,14 +122,19 @@ export function createProjectArchive({ api, fs, dialogs, now = () => new Date(),
       const relative = name.replace(/\/+$/, "");
       if (relative === "") continue;
       const target = `${destination}/${relative}`;
-      if (entry.dir) await api.mkdir(target, { recursive: true });
+      if (entry.dir) await ensureDir(target);
       else await fs.writeAbsoluteBinary(target, await archive.read(entry));
     }
   }
 
-  async function restoreArchiveBytes(bytes: Uint8Array, destinationPath: string): Promise<string> {
+  /**
+   * Unpacks the archive into `destinationPath`, which must not exist yet; with `overExisting`
+   * (a cloud copy put back into its own project folder) the archive's files replace those of
+   * the same name and the folder's other files stay.
+   */
+  async function restoreArchiveBytes(bytes: Uint8Array, destinationPath: string, options: { overExisting?: boolean } = {}): Promise<string> {
     const destination = normalizePath(destinationPath);
-    if (await api.exists(destination)) throw new Error(`The restore destination already exists: ${destination}`);
+    if (!options.overExisting && (await api.exists(destination))) throw new Error(`The restore destination already exists: ${destination}`);
     await unpack(await openArchive(bytes, destination.slice(destination.lastIndexOf("/") + 1)), destination);
     return destination;
   }

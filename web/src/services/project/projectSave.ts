@@ -494,14 +494,19 @@ export function createProjectSaver(ctx: ProjectContext) {
         });
         await rewriteLostFiles(project);
         set({ isSaving: false, lastSavedAt: isoNow() });
-        const s = state();
-        if (s.projectId && s.cloudSync) hooks.triggerCloudSync?.({ projectHandle: project, projectId: s.projectId, projectTitle: s.projectTitle || "Untitled" });
+        syncAfterSave(project);
       } catch (error) {
         set({ isSaving: false, saveError: message(error) });
         console.error("Failed to save project:", error);
         throw error;
       }
     });
+  }
+
+  /** After a successful save of a project with an id and cloud sync on, the sync store's turn. */
+  function syncAfterSave(project: string): void {
+    const s = state();
+    if (s.projectId && s.cloudSync) hooks.triggerCloudSync?.({ projectHandle: project, projectId: s.projectId, projectTitle: s.projectTitle || "Untitled" });
   }
 
   async function saveDirty(): Promise<void> {
@@ -538,6 +543,8 @@ export function createProjectSaver(ctx: ProjectContext) {
           });
           set({ isSaving: false, lastSavedAt: isoNow() });
         });
+        // Autosave is a save too: the cloud copy follows it (the sync store spaces the uploads).
+        if (!ctx.closing) syncAfterSave(project);
       } catch (error) {
         set({ isSaving: false, saveError: message(error) });
         console.error("Autosave failed:", error);

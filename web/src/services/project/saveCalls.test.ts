@@ -313,3 +313,24 @@ describe("the retrieval index after an incremental save", () => {
     expect(index).toHaveBeenCalledTimes(1);
   });
 });
+
+describe("cloud sync after a save", () => {
+  it("follows saveProject and the incremental save alike, with the folder, id and title", async () => {
+    const triggerCloudSync = vi.fn();
+    const { store, sceneId } = await savedProject({ triggerCloudSync });
+    expect(triggerCloudSync).toHaveBeenCalledTimes(1);
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell.</p>", 2);
+    await store.getState().saveDirty();
+    expect(triggerCloudSync).toHaveBeenCalledTimes(2);
+    const { projectId } = useEditorStore.getState();
+    expect(triggerCloudSync).toHaveBeenLastCalledWith({ projectHandle: P, projectId, projectTitle: "Winter" });
+    // Nothing unsaved: no save, no sync.
+    await store.getState().saveDirty();
+    expect(triggerCloudSync).toHaveBeenCalledTimes(2);
+    // With cloud sync off for the project, a save leaves the cloud alone.
+    useEditorStore.getState().setCloudSync(false);
+    useEditorStore.getState().updateSceneContent(sceneId, "<p>Snow fell again.</p>", 3);
+    await store.getState().saveDirty();
+    expect(triggerCloudSync).toHaveBeenCalledTimes(2);
+  });
+});

@@ -130,6 +130,24 @@ describe("sync service and store", () => {
     expect(store.useSyncStore.getState()).toMatchObject({ syncStatus: "idle", conflictData: null });
   });
 
+  it("after \"Use Cloud Version\" the reload's open-time check asks nothing again; a later open checks as usual", async () => {
+    await enc.restoreSalt("ffeeddccbbaa99887766554433221100");
+    const container = await enc.encrypt(folders.get("/p")!, "u1");
+    // The folder after the restore still differs from the archive (files the archive leaves alone).
+    fake.route("GET", "/api/v1/sync/status/p", { json: { exists: true, content_hash: "other", version: 7, synced_at: "2026-01-01T00:00:00Z", encryption_salt: "ffeeddccbbaa99887766554433221100" } });
+    fake.route("GET", "/api/v1/sync/download/p", { json: { url: `${fake.url}/blob/p` } });
+    fake.route("GET", "/blob/p", { body: container });
+    await store.useSyncStore.getState().checkOnOpen("/p", "p");
+    expect(store.useSyncStore.getState().syncStatus).toBe("conflict");
+    const reload = vi.fn(() => store.useSyncStore.getState().checkOnOpen("/p", "p"));
+    await store.useSyncStore.getState().resolveConflict("cloud", { projectHandle: "/p", projectId: "p", projectTitle: "P", userId: "u1", onCloudRestore: reload });
+    expect(reload).toHaveBeenCalledTimes(1);
+    expect(store.useSyncStore.getState()).toMatchObject({ syncStatus: "idle", conflictData: null, lastSyncedVersion: 7, lastSyncedAt: "2026-01-01T00:00:00Z" });
+    expect(restored.get("/p")).toBeDefined();
+    await store.useSyncStore.getState().checkOnOpen("/p", "p");
+    expect(store.useSyncStore.getState().syncStatus).toBe("conflict");
+  });
+
   it("downloads with the cloud copy's salt and restores the archive; a wrong passphrase writes nothing", async () => {
     await enc.restoreSalt("ffeeddccbbaa99887766554433221100");
     const container = await enc.encrypt(folders.get("/p")!, "u1");

@@ -91,7 +91,8 @@ export async function downloadCloudProject(projectId: string, destPath: string, 
     const response = await fetch(link.url);
     if (!response.ok) return { ok: false, error: `Download failed: ${response.status}` };
     const plain = await decrypt(new Uint8Array(await response.arrayBuffer()), userId);
-    await restoreArchiveBytes(plain, destPath);
+    // "Use Cloud Version" writes into the open project's own folder.
+    await restoreArchiveBytes(plain, destPath, { overExisting: true });
     return { ok: true, path: destPath };
   } catch (error) {
     console.error("Cloud download failed:", error);

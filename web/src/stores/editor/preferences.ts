@@ -1,7 +1,7 @@
 // The preferences slice of the editor store: settings that hold for the whole application and
 // live in the settings store file, not in a project. `loadPreferences` reads them once at
 // start-up; importing the store reads nothing.
-import { initializeAISettings } from "../../services/aiSettings";
+import { initializeAISettingsAsync } from "../../services/aiSettings";
 import {
   type EditorWidth,
   type StructuralLabels,
@@ -109,6 +109,6 @@ export function loadStoredPreferences(store: PreferencesStore): void {
   initializeEditorWidthAsync().then((width) => {
     if (width !== "standard") store.setState({ editorWidth: width });
   });
-  initializeAISettings();
+  initializeAISettingsAsync();
   initializeNarrationSettings();
 }
