@@ -181,8 +181,7 @@ export const useAIStore = create<AIState>()((set, get) => {
             const failures = [...s.batchErrors, ...s.chapterBatchErrors, ...s.characterBatchErrors];
             const attempted = s.batchTotal + s.chapterBatchTotal + s.characterBatchTotal;
             const findings = { label: "View findings", onClick: () => useEditorStore.getState().openInsightsView("key-findings") };
-            // A run where nothing could be analysed is a failure, whatever the phases logged; a
-            // partial one counts what failed instead of calling itself complete.
+            // A run where nothing could be analysed is a failure, whatever the phases logged.
             if (failures.length > 0 && failures.length >= attempted) toast(`Analysis failed: nothing could be analysed (${failures[0]!.error})`, "error");
             // Some items failed: the notice says so and is not drawn as a success.
             else if (failures.length > 0) toast("Analysis complete — some issues encountered", "info", findings);
