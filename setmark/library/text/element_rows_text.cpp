@@ -197,6 +197,25 @@ CastResult<ScriptValue> c_text_dir(ScriptValue v) {
   return r;
 }
 CastResult<ScriptValue> c_tab_size(ScriptValue v) { return checked_field<cast_u64>(std::move(v)); }
+// One source or an array of them, each a path (a str or a symbol's text) or bytes.
+CastResult<ScriptValue> c_syntaxes(ScriptValue v) {
+  auto source = [](ScriptValue item) -> CastResult<ScriptValue> {
+    auto s = cast_str_or_bytes(std::move(item));
+    if (!s) return std::unexpected(std::move(s.error()));
+    return std::visit([](auto& x) { return ScriptValue(std::move(x)); }, *s);
+  };
+  if (!v.is<Array>()) {
+    if (!v.is<Str>() && !v.is<Symbol>() && !v.is<Bytes>()) return std::unexpected(cast_mismatch_error(in_syntaxes(), v));
+    return source(std::move(v));
+  }
+  Array out;
+  for (const ScriptValue& item : v.as<Array>()) {
+    auto s = source(item);
+    if (!s) return std::unexpected(std::move(s.error()));
+    out.push_back(std::move(*s));
+  }
+  return ScriptValue(std::move(out));
+}
 CastResult<ScriptValue> c_number_type(ScriptValue v) { return checked_field<cast_auto_or_number_type>(std::move(v)); }
 CastResult<ScriptValue> c_number_width(ScriptValue v) { return checked_field<cast_auto_or_number_width>(std::move(v)); }
 // Stored as the array of set numbers, ascending.
@@ -397,7 +416,7 @@ constexpr FieldRow kRawFields[] = {
     {"block", Set, false, false, false, in_bool, default_false, nullptr, "Whether the raw text is displayed as a separate block."},
     {"lang", Set, false, false, false, in_str_or_none, default_none, nullptr, "The language to syntax-highlight in."},
     with_form({"align", Set, false, false, false, in_alignment, d_start, field_h_alignment, "The horizontal alignment that each line in a raw block should have."}, kFormHAlignment),
-    with_form(loaded_sources({"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, nullptr, "Additional syntax definitions to load.", true, nullptr, f_concat_sources}, load_raw_syntaxes_field, raw_syntaxes_shown), kFormDataSources),
+    with_form(loaded_sources({"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, c_syntaxes, "Additional syntax definitions to load.", true, nullptr, f_concat_sources}, load_raw_syntaxes_field, raw_syntaxes_shown), kFormDataSources),
     with_form(loaded_sources({"theme", Set, false, false, false, in_theme, default_auto, nullptr, "The theme to use for syntax highlighting."}, load_raw_theme_field, raw_theme_shown), kFormDataSource),
     {"tab-size", Set, false, false, false, in_int, d_int_2, c_tab_size, "The size for a tab stop in spaces."},
     {"lines", FieldKind::Synthesized, false, false, false, in_array, nullptr, nullptr, {}, false},
