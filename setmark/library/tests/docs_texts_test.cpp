@@ -176,6 +176,35 @@ TEST(DocsTexts, ParametersWithTheirLineBreaks) {
     EXPECT_TRUE(p->docs.starts_with(s.begins)) << s.path << " " << s.param << ": " << p->docs;
   }
   EXPECT_TRUE(param_of("grid", "children")->docs.ends_with("The cells are populated in row-major order."));
+
+  // Texts that go on after their first sentence, with what that sentence is followed by.
+  struct Continued {
+    std::string_view path, param, begins, holds;
+  } continued[] = {
+      {"image", "", "A raster or vector graphic.\n\n", "A `figure` around an image gives it a number and a caption."},
+      {"image", "source", "A path to an image file or raw bytes making up an image in one of the\n", "row-major order"},
+      {"image", "format", "The image's format.\n\n", "number of channels"},
+      {"image", "fit", "How the image should adjust itself to a given area.", "same aspect ratio"},
+      {"image", "scaling", "A hint to viewers how they should scale the image.\n\n", "left to the viewer"},
+      {"image", "icc", "An ICC profile for the image.\n\n", "profile embedded in the image"},
+      {"pad", "", "Adds spacing around content.\n\n", "for all sides at\nonce with a positional argument."},
+      {"place", "", "Places content relatively to its parent container.\n\n", "invisible block-level element"},
+      {"place", "alignment", "Relative to which position in the parent container to place the content.\n\n",
+       "current vertical position"},
+      {"place", "scope", "Relative to which containing scope something is placed.\n\n", "only supported when `float`"},
+      {"place", "float", "Whether the placed element has floating layout.\n\n", "`place.flush`"},
+      {"place", "dx", "The horizontal displacement of the placed content.\n\n", "as with `move`"},
+      {"place", "dy", "The vertical displacement of the placed content.\n\n", "as with `move`"},
+  };
+  for (const Continued& c : continued) {
+    std::string_view docs = c.param.empty() ? documented(c.path).docs : param_of(c.path, c.param)->docs;
+    EXPECT_TRUE(docs.starts_with(c.begins)) << c.path << " " << c.param << ": " << docs;
+    EXPECT_NE(docs.find(c.holds), std::string_view::npos) << c.path << " " << c.param << ": " << docs;
+  }
+  // The deprecated decoder keeps its short texts.
+  EXPECT_EQ(param_of("image.decode", "format")->docs, "The image's format. Detected automatically by default.");
+  EXPECT_EQ(param_of("image.decode", "fit")->docs, "How the image should adjust itself to a given area.");
+  EXPECT_EQ(table_element_record("none", "layout")->docs, "Executes a `layout` call.");
   EXPECT_NE(param_of("text", "font")->docs.find("Defines the Unicode codepoints for which the\n"), std::string_view::npos);
 }
 
