@@ -103,7 +103,11 @@ TEST(DocsTexts, RecordsOfElementsFunctionsAndTypes) {
   };
   for (const Start& s : starts) EXPECT_TRUE(documented(s.path).docs.starts_with(s.begins)) << s.path;
   EXPECT_TRUE(documented("content.at").docs.ends_with("fails with an error if no default value was\nspecified."));
-  EXPECT_TRUE(kind_type_record(ValueKind::Str).docs.starts_with("A sequence of Unicode codepoints."));
+  EXPECT_TRUE(kind_type_record(ValueKind::Str).docs.starts_with("A sequence of Unicode codepoints.\n\n"));
+  for (std::string_view gist : {"grapheme clusters", "UTF-8 bytes", "negative index counts", "`[\\u{1f600}]`",
+                                "```example"})
+    EXPECT_NE(kind_type_record(ValueKind::Str).docs.find(gist), std::string_view::npos) << gist;
+  EXPECT_NE(regex_type_record().docs.find("```example"), std::string_view::npos);
   EXPECT_TRUE(regex_type_record().docs.starts_with("A regular expression.\n\n"));
 
   // The state's update method, reached through a state value's type.
@@ -195,6 +199,17 @@ TEST(DocsTexts, ParametersWithTheirLineBreaks) {
       {"place", "float", "Whether the placed element has floating layout.\n\n", "`place.flush`"},
       {"place", "dx", "The horizontal displacement of the placed content.\n\n", "as with `move`"},
       {"place", "dy", "The vertical displacement of the placed content.\n\n", "as with `move`"},
+      {"str", "", "Converts a value to a string.\n\n", "minus sign U+2212"},
+      {"str.first", "", "Extracts the first grapheme cluster of the string.\n", "empty string gives an error"},
+      {"str.last", "", "Extracts the last grapheme cluster of the string.\n", "empty string gives an error"},
+      {"str.at", "", "Extracts the first grapheme cluster after the specified index.\n", "`default`"},
+      {"str.slice", "", "Extracts a substring of the string.\n", "out of bounds"},
+      {"str.to-unicode", "", "Converts a character into its corresponding code point.\n\n", "```example"},
+      {"str.from-unicode", "", "Converts a unicode code point into its corresponding string.\n\n", "```example"},
+      {"str.contains", "", "Whether the string contains the specified pattern.\n\n", "The `in` operator"},
+      {"str.match", "", "Searches for the specified pattern in the string", "`captures`"},
+      {"str.split", "", "Splits a string at matches of a specified pattern", "empty string as the pattern"},
+      {"regex", "regex", "The regular expression as a string.\n\n", "must\nbe doubled"},
   };
   for (const Continued& c : continued) {
     std::string_view docs = c.param.empty() ? documented(c.path).docs : param_of(c.path, c.param)->docs;
