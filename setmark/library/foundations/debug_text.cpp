@@ -72,9 +72,10 @@ std::string debug_plain_float(double x) {
 
 namespace {
 
+// Each part in the float debug form (0.0pt, 2.0em, 1e-5pt).
 std::string length_text(const Length& l) {
-  std::string abs = plain_float_digits(l.abs.v / kUnitsPerPt) + "pt";
-  std::string em = plain_float_digits(l.em.v) + "em";
+  std::string abs = debug_float(l.abs.v / kUnitsPerPt) + "pt";
+  std::string em = debug_float(l.em.v) + "em";
   if (l.em.v == 0.0) return abs;
   if (l.abs.v == 0.0) return em;
   return abs + " + " + em;
