@@ -157,6 +157,40 @@ TEST(FieldFormDebugText, FiguresCaptionsAndEquations) {
   for (const Case& c : cases) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
 }
 
+// Model records: a reference's form and a list's marker print as their variants, the
+// synthesized language of citations and bibliographies shows, and the fields that live
+// only in the styles (a numbered list's parents, a list's depth) do not.
+TEST(FieldFormDebugText, ModelRecordsShowTheirChoices) {
+  Debug d;
+  struct Case {
+    const char* code;
+    const char* debug;
+  } cases[] = {
+      {"ref(<a>, form: \"page\")",
+       "RefElem { target: Label(\"a\"), supplement: None, form: Some(Page), citation: None, element: None }"},
+      {"ref(<a>, form: \"normal\")",
+       "RefElem { target: Label(\"a\"), supplement: None, form: Some(Normal), citation: None, element: None }"},
+      {"list(marker: [x])[a]",
+       "ListElem { tight: None, marker: Some(Content([\"x\"])), indent: None, body_indent: None, spacing: None, "
+       "children: [ListItem { body: \"a\" }] }"},
+      {"list(marker: ([x], [y]))[a]",
+       "ListElem { tight: None, marker: Some(Content([\"x\", \"y\"])), indent: None, body_indent: None, "
+       "spacing: None, children: [ListItem { body: \"a\" }] }"},
+      {"list(marker: d => 1)[a]",
+       "ListElem { tight: None, marker: Some(Func(Closure(..))), indent: None, body_indent: None, spacing: None, "
+       "children: [ListItem { body: \"a\" }] }"},
+      {"cite(<a>)", "CiteElem { key: Label(\"a\"), supplement: None, form: None, style: None, lang: None, region: None }"},
+      {"enum[#list[a]]",
+       "EnumElem { tight: None, numbering: None, start: None, full: None, reversed: None, indent: None, "
+       "body_indent: None, spacing: None, number_align: None, children: [EnumItem { number: None, body: "
+       "ListElem { tight: None, marker: None, indent: None, body_indent: None, spacing: None, "
+       "children: [ListItem { body: \"a\" }] } }] }"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
+  EXPECT_NE(d.element("bibliography(bytes(\"@book{a, title={x}}\"))").find(", lang: None, region: None }"),
+            std::string::npos);
+}
+
 // The attachment of a spacing is set by show rules only; it prints as a settable flag.
 TEST(FieldFormDebugText, AttachedSpacing) {
   Debug d;

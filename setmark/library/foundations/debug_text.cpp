@@ -325,6 +325,12 @@ std::string debug_auto_or_figure_kind(const ScriptValue& v) {
 
 std::string debug_some_plain(const ScriptValue& v) { return tuple("Some", debug_format_script_value(v)); }
 
+std::string debug_list_marker(const ScriptValue& v) {
+  if (v.is<Function>()) return tuple("Func", debug_format_script_value(v));
+  if (v.is<Array>()) return tuple("Content", debug_format_script_value(v));
+  return tuple("Content", "[" + debug_format_script_value(v) + "]");
+}
+
 std::string debug_first_line_indent(const ScriptValue& v) {
   const Dictionary* d = v.get_if<Dictionary>();
   const ScriptValue* amount = d ? d->get("amount") : nullptr;

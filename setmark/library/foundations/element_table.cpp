@@ -287,7 +287,7 @@ void op_debug(const void* p, std::string& out) {
   for (std::size_t i = 0; i < row.fields.size(); ++i) {
     const FieldRow& f = row.fields[i];
     // An internal field shows only when its row names a text form, and then plainly.
-    if (f.kind == FieldKind::Internal && !f.form) continue;
+    if (f.kind == FieldKind::Internal && (!f.form || !f.in_debug)) continue;
     out += first ? " { " : ", ";
     first = false;
     for (char c : f.name) out += c == '-' ? '_' : c;

@@ -92,7 +92,16 @@ struct FieldRow {
   // False for a field the engine derives from the others (a citation's language): it is
   // hashed but takes no part in equality, as synthesized fields do.
   bool compared = true;
+  // False for an internal field that lives only in the styles (a numbered list's parent
+  // numbers): its text form serves the style property, the element's debug text omits it.
+  bool in_debug = true;
 };
+
+// The field row, left out of its element's debug text.
+constexpr FieldRow style_only(FieldRow f) {
+  f.in_debug = false;
+  return f;
+}
 
 // The field row with its text form.
 constexpr FieldRow with_form(FieldRow f, const FieldValueForm* form) {

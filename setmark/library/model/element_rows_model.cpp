@@ -130,7 +130,8 @@ constexpr FieldRow kDocument[] = {
 constexpr FieldRow kRef[] = {
     field_required(kRefFields[0], in_label, "The target label that should be referenced."),
     field_named(kRefFields[1], in_supplement, default_auto, "A supplement for the reference."),
-    field_named(kRefFields[2], in_ref_form, default_normal, "The kind of reference to produce."),
+    with_form(field_named(kRefFields[2], in_ref_form, default_normal, "The kind of reference to produce."),
+              kFormVariantName),
     field_synthesized(kRefFields[3]),
     field_synthesized(kRefFields[4]),
 };
@@ -258,8 +259,8 @@ constexpr FieldRow kCite[] = {
     loaded_field(field_named(kCiteFields[3], in_style_auto, default_auto, "The citation style.",
                             cast_auto_or_citation_style_field),
                  load_citation_style_value, citation_style_shown),
-    field_internal_derived(kCiteFields[4]),
-    field_internal_derived(kCiteFields[5]),
+    with_form(field_internal_derived(kCiteFields[4]), kFormSomePlain),
+    with_form(field_internal_derived(kCiteFields[5]), kFormSomePlain),
 };
 
 constexpr FieldRow kBibliography[] = {
@@ -273,8 +274,8 @@ constexpr FieldRow kBibliography[] = {
     loaded_field(field_named(kBibliographyFields[3], in_style, default_ieee, "The bibliography style.",
                             cast_citation_style_field),
                  load_citation_style_value, citation_style_shown),
-    field_internal_derived(kBibliographyFields[4]),
-    field_internal_derived(kBibliographyFields[5]),
+    with_form(field_internal_derived(kBibliographyFields[4]), kFormSomePlain),
+    with_form(field_internal_derived(kBibliographyFields[5]), kFormSomePlain),
 };
 
 constexpr FieldRow kEnum[] = {
@@ -292,7 +293,7 @@ constexpr FieldRow kEnum[] = {
                          field_alignment),
               kFormAlignment),
     field_variadic("children", in_array_content, "The numbered list's items.", cast_enum_item),
-    with_form(field_internal("parents"), kFormIndexList),
+    style_only(with_form(field_internal("parents"), kFormIndexList)),
 };
 
 bool is_int_or_none(const ScriptValue& v) { return v.is<std::int64_t>() || v.is<NoneValue>(); }
@@ -310,8 +311,9 @@ constexpr FieldRow kEnumItem[] = {
 
 constexpr FieldRow kList[] = {
     field_named(kListFields[0], in_bool, default_true, "Whether the list items are spaced tightly."),
-    field_named(kListFields[1], in_content_array_function, default_list_marker, "The marker which introduces each item.",
-               cast_list_marker_field),
+    with_form(field_named(kListFields[1], in_content_array_function, default_list_marker,
+                         "The marker which introduces each item.", cast_list_marker_field),
+              kFormListMarker),
     field_named(kListFields[2], in_length, default_pt_0, "The indent of each item."),
     field_named(kListFields[3], in_length, default_em_half, "The spacing between the marker and the body of each item."),
     field_named(kListFields[4], in_length_auto, default_auto, "The spacing between the items of the list."),
