@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "library/foundations/args.hpp"
+#include "library/foundations/function.hpp"
 #include "library/foundations/capability.hpp"
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/content_build.hpp"
@@ -123,6 +124,10 @@ std::optional<ScriptValue> convert_to(const AcceptedInput& in, const ScriptValue
   }
   if (is_type(in, ValueKind::Str) && v.is<Symbol>()) {
     if (auto s = cast_str(v)) return ScriptValue(std::move(*s));
+  }
+  // A type stands for its constructor wherever a function is taken.
+  if (is_type(in, ValueKind::Function) && v.is<TypeRef>()) {
+    if (auto f = cast_function(v)) return ScriptValue(std::move(*f));
   }
   return std::nullopt;
 }
