@@ -157,7 +157,7 @@ TEST(FieldFormDebugText, FiguresCaptionsAndEquations) {
   for (const Case& c : cases) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
 }
 
-// Model records: a reference's form and a list's marker print as their variants, the
+// Model records: a reference's form, a list's marker and a highlight's edges print as their variants, the
 // synthesized language of citations and bibliographies shows, and the fields that live
 // only in the styles (a numbered list's parents, a list's depth) do not.
 TEST(FieldFormDebugText, ModelRecordsShowTheirChoices) {
@@ -180,6 +180,9 @@ TEST(FieldFormDebugText, ModelRecordsShowTheirChoices) {
        "ListElem { tight: None, marker: Some(Func(Closure(..))), indent: None, body_indent: None, spacing: None, "
        "children: [ListItem { body: \"a\" }] }"},
       {"cite(<a>)", "CiteElem { key: Label(\"a\"), supplement: None, form: None, style: None, lang: None, region: None }"},
+      {"highlight(top-edge: \"cap-height\", bottom-edge: 1pt)[a]",
+       "HighlightElem { fill: None, stroke: None, top_edge: Some(Metric(CapHeight)), bottom_edge: Some(Length(1.0pt)), "
+       "extent: None, radius: None, body: \"a\" }"},
       {"enum[#list[a]]",
        "EnumElem { tight: None, numbering: None, start: None, full: None, reversed: None, indent: None, "
        "body_indent: None, spacing: None, number_align: None, children: [EnumItem { number: None, body: "

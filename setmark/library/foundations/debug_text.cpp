@@ -325,6 +325,12 @@ std::string debug_auto_or_figure_kind(const ScriptValue& v) {
 
 std::string debug_some_plain(const ScriptValue& v) { return tuple("Some", debug_format_script_value(v)); }
 
+std::string debug_edge_value(const ScriptValue& v) {
+  if (const Str* name = str_of(v)) return tuple("Metric", camel(name->view()));
+  if (v.is<Length>()) return tuple("Length", debug_format_script_value(v));
+  return debug_format_script_value(v);
+}
+
 std::string debug_list_marker(const ScriptValue& v) {
   if (v.is<Function>()) return tuple("Func", debug_format_script_value(v));
   if (v.is<Array>()) return tuple("Content", debug_format_script_value(v));

@@ -400,8 +400,8 @@ constexpr FieldRow kStrikeFields[] = {
 constexpr FieldRow kHighlightFields[] = {
     {"fill", Set, false, false, false, in_paint_or_none, d_highlight_fill, field_paint_or_none, "The color to highlight the text with."},
     with_form({"stroke", Set, false, false, false, in_highlight_stroke, d_empty_sides, field_sides_stroke, "The highlight's border color.", true, nullptr, fold_sides_stroke_value}, kFormSidesStroke),
-    {"top-edge", Set, false, false, false, in_top_edge, d_ascender, c_top_edge, "The top end of the background rectangle."},
-    {"bottom-edge", Set, false, false, false, in_bottom_edge, d_descender, nullptr, "The bottom end of the background rectangle."},
+    with_form({"top-edge", Set, false, false, false, in_top_edge, d_ascender, c_top_edge, "The top end of the background rectangle."}, kFormEdgeValue),
+    with_form({"bottom-edge", Set, false, false, false, in_bottom_edge, d_descender, nullptr, "The bottom end of the background rectangle."}, kFormEdgeValue),
     {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the background to the sides beyond (or within if negative) the content."},
     {"radius", Set, false, false, false, in_radius, default_pt_0, field_rel_corners, "How much to round the highlight's corners.", true, nullptr, fold_rel_corners_value},
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content that should be highlighted."},
