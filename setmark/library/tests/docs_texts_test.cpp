@@ -220,6 +220,19 @@ TEST(DocsTexts, ParametersWithTheirLineBreaks) {
   EXPECT_EQ(param_of("image.decode", "format")->docs, "The image's format. Detected automatically by default.");
   EXPECT_EQ(param_of("image.decode", "fit")->docs, "How the image should adjust itself to a given area.");
   EXPECT_EQ(table_element_record("none", "layout")->docs, "Executes a `layout` call.");
+  // The model and raw records begin with their subjects.
+  struct Subject {
+    std::string_view owner, name, begins;
+  } subjects[] = {
+      {"global", "footnote", "A footnote.\n\n"},       {"elem:footnote", "entry", "An entry of the footnote listing.\n\n"},
+      {"global", "cite", "A citation of a work in the bibliography.\n\n"},
+      {"global", "bibliography", "The list of the works a document can cite.\n\n"},
+      {"global", "enum", "A numbered list.\n\n"},       {"elem:enum", "item", "An item of a numbered list."},
+      {"none", "cite-group", "A run of adjacent citations.\n\n"},
+      {"global", "raw", "Verbatim text, optionally syntax-highlighted.\n\n"},
+  };
+  for (const Subject& s : subjects)
+    EXPECT_TRUE(table_element_record(s.owner, s.name)->docs.starts_with(s.begins)) << s.name;
   EXPECT_NE(param_of("text", "font")->docs.find("Defines the Unicode codepoints for which the\n"), std::string_view::npos);
 }
 
