@@ -720,10 +720,19 @@ ParameterRecord parameter_of(const FieldRow& f) {
 ParameterList params_of(const ElementRow& row) {
   ParameterList list;
   list.reserve(row.fields.size() + row.extra_params.size());
-  for (const FieldRow& f : row.fields)
+  auto extras = [&] {
+    for (const FieldRow& f : row.extra_params)
+      if (f.parameter) list.push_back(parameter_of(f));
+  };
+  bool extras_listed = false;
+  for (const FieldRow& f : row.fields) {
+    if (!extras_listed && !row.extras_before.empty() && f.name == row.extras_before) {
+      extras();
+      extras_listed = true;
+    }
     if (f.parameter && f.kind != FieldKind::Internal) list.push_back(parameter_of(f));
-  for (const FieldRow& f : row.extra_params)
-    if (f.parameter) list.push_back(parameter_of(f));
+  }
+  if (!extras_listed) extras();
   for (const ParamDocs& own : row.param_docs)
     for (ParameterRecord& p : list)
       if (p.name == own.name) p.docs = own.docs;

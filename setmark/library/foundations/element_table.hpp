@@ -133,6 +133,9 @@ struct ElementRow {
   std::span<const FieldRow> fields;
   // Parameters that are not fields (taken and checked, then dropped), after the fields.
   std::span<const FieldRow> extra_params = {};
+  // Non-empty: the parameter list shows the extra parameters before this field (pad's
+  // shorthands before its body).
+  std::string_view extras_before = {};
   // A styling function (text): the call applies the set rule's styles to its positional
   // `body` and builds no element; unset settable fields read as absent, not unknown.
   bool styling = false;

@@ -330,7 +330,7 @@ const ElementRow kLayoutRows[] = {
              "This is useful for preventing floating figures from spilling\n"
              "into the next section."},
     {.owner = "global", .name = "align", .fields = kAlign, .docs = "Aligns content horizontally and vertically."},
-    {.owner = "global", .name = "pad", .fields = kPad, .extra_params = kPadExtra,
+    {.owner = "global", .name = "pad", .fields = kPad, .extra_params = kPadExtra, .extras_before = "body",
      .docs = "Adds spacing around content.\n\n"
              "The spacing can be given for each side on its own, or for all sides at\n"
              "once with a positional argument."},

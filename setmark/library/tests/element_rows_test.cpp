@@ -179,6 +179,7 @@ TEST(ElementRows, ParameterLists) {
       {"elem:grid", "header", "repeat:ns children:pvr"},
       {"math", "binom", "upper:pr lower:pvr"},
       {"global", "v", "amount:pr weak:ns"},
+      {"global", "pad", "left:ns top:ns right:ns bottom:ns x:ns y:ns rest:ns body:pr"},
       {"none", "inline", ""},
       {"none", "align-point", ""},
   };
