@@ -45,10 +45,10 @@ TEST(FieldFormDebugText, GridFamilyFieldsShowTheirKinds) {
   } cases[] = {
       {"grid(columns: (1pt, auto, 1fr), gutter: 50%, fill: red, align: (left, auto), stroke: 1pt, "
        "inset: (x, y) => 2pt, grid.header([a]), grid.hline(y: 1, end: 2, position: bottom), [b])",
-       "GridElem { columns: Some(TrackSizings([Rel(1pt), Auto, Fr(1.0fr)])), rows: None, "
+       "GridElem { columns: Some(TrackSizings([Rel(1.0pt), Auto, Fr(1.0fr)])), rows: None, "
        "column_gutter: Some(TrackSizings([Rel(50.0%)])), row_gutter: Some(TrackSizings([Rel(50.0%)])), "
        "fill: Some(Value(Some(Rgb(1.0, 0.254902, 0.211765, 1.0)))), align: Some(Array([Custom(H(Left)), Auto])), "
-       "stroke: Some(Value(Sides::splat(Some(Some(Stroke { paint: None, thickness: Some(1pt), cap: None, join: None, dash: None, miter_limit: None }))))), inset: Some(Func(Closure(..))), "
+       "stroke: Some(Value(Sides::splat(Some(Some(Stroke { paint: None, thickness: Some(1.0pt), cap: None, join: None, dash: None, miter_limit: None }))))), inset: Some(Func(Closure(..))), "
        "children: [Header(GridHeader { repeat: None, children: [Cell(GridCell { body: \"a\", x: None, y: None, "
        "colspan: None, rowspan: None, fill: None, align: None, inset: None, stroke: None, breakable: None })] }), "
        "Item(HLine(GridHLine { y: Some(Custom(1)), start: None, end: Some(Some(2)), stroke: None, "
@@ -58,13 +58,13 @@ TEST(FieldFormDebugText, GridFamilyFieldsShowTheirKinds) {
       {"grid.cell(x: 1, y: auto, fill: none, align: left, inset: (left: 1pt), stroke: (top: red), breakable: true)[a]",
        "GridCell { body: \"a\", x: Some(Custom(1)), y: Some(Auto), colspan: None, rowspan: None, "
        "fill: Some(Custom(None)), align: Some(Custom(H(Left))), "
-       "inset: Some(Custom(Sides { left: Some(1pt), top: None, right: None, bottom: None })), "
+       "inset: Some(Custom(Sides { left: Some(1.0pt), top: None, right: None, bottom: None })), "
        "stroke: Some(Sides { left: None, top: Some(Some(Stroke { paint: Some(Rgb(1.0, 0.254902, 0.211765, 1.0)), thickness: None, cap: None, join: None, dash: None, miter_limit: None })), right: None, bottom: None }), "
        "breakable: Some(Custom(true)) }"},
       {"grid.cell(fill: red, inset: 5pt, stroke: none)[a]",
        "GridCell { body: \"a\", x: None, y: None, colspan: None, rowspan: None, "
        "fill: Some(Custom(Some(Rgb(1.0, 0.254902, 0.211765, 1.0)))), align: None, "
-       "inset: Some(Custom(Sides::splat(Some(5pt)))), stroke: Some(Sides::splat(Some(None))), breakable: None }"},
+       "inset: Some(Custom(Sides::splat(Some(5.0pt)))), stroke: Some(Sides::splat(Some(None))), breakable: None }"},
       {"grid.vline(x: auto, stroke: none, position: left)",
        "GridVLine { x: Some(Auto), start: None, end: None, stroke: Some(None), position: Some(Left) }"},
       {"grid.header(repeat: false, grid.hline(), [a])",
@@ -85,10 +85,10 @@ TEST(FieldFormDebugText, SpacingStackAndColumns) {
     const char* debug;
   } cases[] = {
       {"h(1fr)", "HElem { amount: Fr(1.0fr), weak: None }"},
-      {"v(50% + 1pt, weak: true)", "VElem { amount: Rel(50.0% + 1pt), weak: Some(true), attach: None }"},
+      {"v(50% + 1pt, weak: true)", "VElem { amount: Rel(50.0% + 1.0pt), weak: Some(true), attach: None }"},
       {"stack(dir: ltr, spacing: none, 1pt, [a], 2fr)",
-       "StackElem { dir: Some(LTR), spacing: Some(None), children: [Rel(1pt), \"a\", Fr(2.0fr)] }"},
-      {"stack(spacing: 1em)", "StackElem { dir: None, spacing: Some(Some(Rel(1em))), children: [] }"},
+       "StackElem { dir: Some(LTR), spacing: Some(None), children: [Rel(1.0pt), \"a\", Fr(2.0fr)] }"},
+      {"stack(spacing: 1em)", "StackElem { dir: None, spacing: Some(Some(Rel(1.0em))), children: [] }"},
       {"columns(3, gutter: 1cm)[a]", "ColumnsElem { count: Some(3), gutter: Some(28.346456692913385pt), body: \"a\" }"},
       {"columns(gutter: 10%)[a]", "ColumnsElem { count: None, gutter: Some(10.0%), body: \"a\" }"},
       {"colbreak()", "ColbreakElem { weak: None }"},
@@ -106,7 +106,7 @@ TEST(FieldFormDebugText, TableFieldsShowTheGridKinds) {
             "stroke: None, breakable: None })] }), Item(Cell(TableCell { body: \"b\", x: None, y: None, colspan: None, "
             "rowspan: None, fill: None, align: None, inset: None, stroke: None, breakable: None }))] }");
   EXPECT_EQ(debug_format_styles(d.set("global", "table", "inset: 2pt, align: left")),
-            "[Set(table.align: Value(Custom(H(Left)))), Set(table.inset: Value(Sides::splat(Some(2pt))))]");
+            "[Set(table.align: Value(Custom(H(Left)))), Set(table.inset: Value(Sides::splat(Some(2.0pt))))]");
 }
 
 // The boxed values of set rules print bare, without a wrapper naming their type.
@@ -123,12 +123,12 @@ TEST(FieldFormDebugText, SetRuleValuesOfSmallSettings) {
       {"elem:curve", "close", "mode: \"straight\"", "[Set(close.mode: Straight)]"},
       {"elem:par", "line", "numbering-scope: \"page\"", "[Set(line.numbering-scope: Page)]"},
       {"global", "par", "first-line-indent: (amount: 1em, all: true)",
-       "[Set(par.first-line-indent: FirstLineIndent { amount: 1em, all: true })]"},
+       "[Set(par.first-line-indent: FirstLineIndent { amount: 1.0em, all: true })]"},
   };
   for (const Case& c : cases) EXPECT_EQ(debug_format_styles(d.set(c.owner, c.name, c.args)), c.debug) << c.args;
   EXPECT_EQ(d.element("par(first-line-indent: 2pt)[x]"),
             "ParElem { leading: None, spacing: None, justify: None, linebreaks: None, first_line_indent: "
-            "Some(FirstLineIndent { amount: 2pt, all: false }), hanging_indent: None, body: \"x\" }");
+            "Some(FirstLineIndent { amount: 2.0pt, all: false }), hanging_indent: None, body: \"x\" }");
 }
 
 // Figures, captions and equations: every field but the body in its optional form, a
@@ -157,12 +157,49 @@ TEST(FieldFormDebugText, FiguresCaptionsAndEquations) {
   for (const Case& c : cases) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
 }
 
+// Model records: a reference's form, a list's marker and a highlight's edges print as their variants, the
+// synthesized language of citations and bibliographies shows, and the fields that live
+// only in the styles (a numbered list's parents, a list's depth) do not.
+TEST(FieldFormDebugText, ModelRecordsShowTheirChoices) {
+  Debug d;
+  struct Case {
+    const char* code;
+    const char* debug;
+  } cases[] = {
+      {"ref(<a>, form: \"page\")",
+       "RefElem { target: Label(\"a\"), supplement: None, form: Some(Page), citation: None, element: None }"},
+      {"ref(<a>, form: \"normal\")",
+       "RefElem { target: Label(\"a\"), supplement: None, form: Some(Normal), citation: None, element: None }"},
+      {"list(marker: [x])[a]",
+       "ListElem { tight: None, marker: Some(Content([\"x\"])), indent: None, body_indent: None, spacing: None, "
+       "children: [ListItem { body: \"a\" }] }"},
+      {"list(marker: ([x], [y]))[a]",
+       "ListElem { tight: None, marker: Some(Content([\"x\", \"y\"])), indent: None, body_indent: None, "
+       "spacing: None, children: [ListItem { body: \"a\" }] }"},
+      {"list(marker: d => 1)[a]",
+       "ListElem { tight: None, marker: Some(Func(Closure(..))), indent: None, body_indent: None, spacing: None, "
+       "children: [ListItem { body: \"a\" }] }"},
+      {"cite(<a>)", "CiteElem { key: Label(\"a\"), supplement: None, form: None, style: None, lang: None, region: None }"},
+      {"highlight(top-edge: \"cap-height\", bottom-edge: 1pt)[a]",
+       "HighlightElem { fill: None, stroke: None, top_edge: Some(Metric(CapHeight)), bottom_edge: Some(Length(1.0pt)), "
+       "extent: None, radius: None, body: \"a\" }"},
+      {"enum[#list[a]]",
+       "EnumElem { tight: None, numbering: None, start: None, full: None, reversed: None, indent: None, "
+       "body_indent: None, spacing: None, number_align: None, children: [EnumItem { number: None, body: "
+       "ListElem { tight: None, marker: None, indent: None, body_indent: None, spacing: None, "
+       "children: [ListItem { body: \"a\" }] } }] }"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
+  EXPECT_NE(d.element("bibliography(bytes(\"@book{a, title={x}}\"))").find(", lang: None, region: None }"),
+            std::string::npos);
+}
+
 // The attachment of a spacing is set by show rules only; it prints as a settable flag.
 TEST(FieldFormDebugText, AttachedSpacing) {
   Debug d;
   const TableElementKind* v = table_element_kind("global", "v");
   Content attached = v->make({{"amount", d.value("2pt")}, {"attach", ScriptValue(true)}});
-  EXPECT_EQ(debug_format_script_value(ScriptValue(attached)), "VElem { amount: Rel(2pt), weak: None, attach: Some(true) }");
+  EXPECT_EQ(debug_format_script_value(ScriptValue(attached)), "VElem { amount: Rel(2.0pt), weak: None, attach: Some(true) }");
 }
 
 TEST(FieldFormDebugText, ShapesCurvesAndTags) {
@@ -177,18 +214,18 @@ TEST(FieldFormDebugText, ShapesCurvesAndTags) {
       // Unset, none and auto are distinct states; a stroke for all sides is one splat.
       {"rect(fill: none, stroke: auto, outset: 0pt)",
        "RectElem { width: None, height: None, fill: Some(None), stroke: Some(Auto), radius: None, inset: None, "
-       "outset: Some(Sides::splat(Some(0pt))), body: None }"},
+       "outset: Some(Sides::splat(Some(0.0pt))), body: None }"},
       {"square(width: 50% + 1pt, height: 1fr, fill: red, stroke: (top: none), radius: (top-left: 2pt), "
        "inset: (x: 1pt))[a]",
-       "SquareElem { width: Some(Custom(50.0% + 1pt)), height: Some(Fr(1.0fr)), "
+       "SquareElem { width: Some(Custom(50.0% + 1.0pt)), height: Some(Fr(1.0fr)), "
        "fill: Some(Some(Rgb(1.0, 0.254902, 0.211765, 1.0))), "
        "stroke: Some(Custom(Sides { left: None, top: Some(None), right: None, bottom: None })), "
-       "radius: Some(Corners { top_left: Some(2pt), top_right: None, bottom_right: None, bottom_left: None }), "
-       "inset: Some(Sides { left: Some(1pt), top: None, right: Some(1pt), bottom: None }), outset: None, "
+       "radius: Some(Corners { top_left: Some(2.0pt), top_right: None, bottom_right: None, bottom_left: None }), "
+       "inset: Some(Sides { left: Some(1.0pt), top: None, right: Some(1.0pt), bottom: None }), outset: None, "
        "body: Some(Some(\"a\")) }"},
       {"rect(height: auto, radius: 3pt)",
        "RectElem { width: None, height: Some(Auto), fill: None, stroke: None, "
-       "radius: Some(Corners::splat(Some(3pt))), inset: None, outset: None, body: None }"},
+       "radius: Some(Corners::splat(Some(3.0pt))), inset: None, outset: None, body: None }"},
       {"ellipse(width: auto, stroke: none)",
        "EllipseElem { width: Some(Auto), height: None, fill: None, stroke: Some(Custom(None)), inset: None, "
        "outset: None, body: None }"},
@@ -198,26 +235,26 @@ TEST(FieldFormDebugText, ShapesCurvesAndTags) {
       {"curve(fill-rule: \"even-odd\", curve.move((1pt, 50%)), curve.line((2pt, 3pt), relative: true), "
        "curve.close(mode: \"straight\"))",
        "CurveElem { fill: None, fill_rule: Some(EvenOdd), stroke: None, components: ["
-       "Move(CurveMove { start: Axes(1pt, 50.0%), relative: None }), "
-       "Line(CurveLine { end: Axes(2pt, 3pt), relative: Some(true) }), "
+       "Move(CurveMove { start: Axes(1.0pt, 50.0%), relative: None }), "
+       "Line(CurveLine { end: Axes(2.0pt, 3.0pt), relative: Some(true) }), "
        "Close(CurveClose { mode: Some(Straight) })] }"},
-      {"curve.quad(auto, (1pt, 2pt))", "CurveQuad { control: Auto, end: Axes(1pt, 2pt), relative: None }"},
-      {"curve.quad(none, (1pt, 2pt))", "CurveQuad { control: Custom(None), end: Axes(1pt, 2pt), relative: None }"},
+      {"curve.quad(auto, (1pt, 2pt))", "CurveQuad { control: Auto, end: Axes(1.0pt, 2.0pt), relative: None }"},
+      {"curve.quad(none, (1pt, 2pt))", "CurveQuad { control: Custom(None), end: Axes(1.0pt, 2.0pt), relative: None }"},
       {"curve.quad((0pt, 0pt), (1pt, 2pt))",
-       "CurveQuad { control: Custom(Some(Axes(0pt, 0pt))), end: Axes(1pt, 2pt), relative: None }"},
+       "CurveQuad { control: Custom(Some(Axes(0.0pt, 0.0pt))), end: Axes(1.0pt, 2.0pt), relative: None }"},
       {"curve.cubic(none, (1pt, 2pt), (3pt, 4pt))",
-       "CurveCubic { control_start: None, control_end: Some(Axes(1pt, 2pt)), end: Axes(3pt, 4pt), relative: None }"},
+       "CurveCubic { control_start: None, control_end: Some(Axes(1.0pt, 2.0pt)), end: Axes(3.0pt, 4.0pt), relative: None }"},
       {"curve.cubic(auto, none, (3pt, 4pt))",
-       "CurveCubic { control_start: Some(Auto), control_end: None, end: Axes(3pt, 4pt), relative: None }"},
+       "CurveCubic { control_start: Some(Auto), control_end: None, end: Axes(3.0pt, 4.0pt), relative: None }"},
       {"curve.cubic((1pt, 1pt), none, (3pt, 4pt))",
-       "CurveCubic { control_start: Some(Custom(Axes(1pt, 1pt))), control_end: None, end: Axes(3pt, 4pt), "
+       "CurveCubic { control_start: Some(Custom(Axes(1.0pt, 1.0pt))), control_end: None, end: Axes(3.0pt, 4.0pt), "
        "relative: None }"},
       {"curve.close()", "CurveClose { mode: None }"},
       {"line(stroke: (paint: blue, thickness: 2pt, cap: \"round\", join: \"bevel\", dash: (array: (1pt, \"dot\"), "
        "phase: 1pt), miter-limit: 3.0))",
        "LineElem { start: None, end: None, length: None, angle: None, stroke: Some(Stroke { paint: "
-       "Some(Rgb(0.0, 0.454902, 0.85098, 1.0)), thickness: Some(2pt), cap: Some(Round), join: Some(Bevel), dash: "
-       "Some(Some(DashPattern { array: [Length(1pt), LineWidth], phase: 1pt })), miter_limit: Some(3.0) }) }"},
+       "Some(Rgb(0.0, 0.454902, 0.85098, 1.0)), thickness: Some(2.0pt), cap: Some(Round), join: Some(Bevel), dash: "
+       "Some(Some(DashPattern { array: [Length(1.0pt), LineWidth], phase: 1.0pt })), miter_limit: Some(3.0) }) }"},
       {"line(stroke: (dash: none))",
        "LineElem { start: None, end: None, length: None, angle: None, stroke: Some(Stroke { paint: None, "
        "thickness: None, cap: None, join: None, dash: Some(None), miter_limit: None }) }"},
@@ -225,8 +262,8 @@ TEST(FieldFormDebugText, ShapesCurvesAndTags) {
        "PolygonElem { fill: None, fill_rule: Some(NonZero), stroke: Some(Custom(None)), vertices: [] }"},
       {"box(stroke: 1pt, inset: 2pt, radius: (rest: 1pt))[a]",
        "BoxElem { width: None, height: None, baseline: None, fill: None, "
-       "stroke: Some(Sides::splat(Some(Some(Stroke { paint: None, thickness: Some(1pt), cap: None, join: None, dash: None, miter_limit: None })))), radius: Some(Corners::splat(Some(1pt))), "
-       "inset: Some(Sides::splat(Some(2pt))), outset: None, clip: None, body: Some(\"a\") }"},
+       "stroke: Some(Sides::splat(Some(Some(Stroke { paint: None, thickness: Some(1.0pt), cap: None, join: None, dash: None, miter_limit: None })))), radius: Some(Corners::splat(Some(1.0pt))), "
+       "inset: Some(Sides::splat(Some(2.0pt))), outset: None, clip: None, body: Some(\"a\") }"},
   };
   for (const Case& c : cases) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
 
@@ -235,7 +272,7 @@ TEST(FieldFormDebugText, ShapesCurvesAndTags) {
   EXPECT_EQ(debug_format_script_value(ScriptValue(tag_element(Tag::end(Location{}, 7)))), "TagElem(End)");
 
   EXPECT_EQ(debug_format_styles(d.set("global", "rect", "stroke: 1pt, fill: none")),
-            "[Set(rect.fill: None), Set(rect.stroke: Custom(Sides::splat(Some(Some(Stroke { paint: None, thickness: Some(1pt), cap: None, join: None, dash: None, miter_limit: None })))))]");
+            "[Set(rect.fill: None), Set(rect.stroke: Custom(Sides::splat(Some(Some(Stroke { paint: None, thickness: Some(1.0pt), cap: None, join: None, dash: None, miter_limit: None })))))]");
   EXPECT_EQ(debug_format_styles(d.set("global", "curve", "fill-rule: \"even-odd\"")), "[Set(curve.fill-rule: EvenOdd)]");
   EXPECT_EQ(debug_format_styles(d.set("elem:curve", "close", "mode: \"smooth\"")), "[Set(close.mode: Smooth)]");
 }
@@ -267,11 +304,11 @@ TEST(FieldFormDebugText, SetRulePropertiesPrintAndHashByTheirForm) {
             "Set(grid.fill: Array([Some(Rgb(1.0, 0.254902, 0.211765, 1.0)), Some(Rgb(0.0, 0.454902, 0.85098, 1.0))])), "
             "Set(grid.stroke: Value(Sides::splat(Some(None))))]");
   EXPECT_EQ(debug_format_styles(d.set("global", "stack", "dir: btt, spacing: 1em")),
-            "[Set(stack.dir: BTT), Set(stack.spacing: Some(Rel(1em)))]");
+            "[Set(stack.dir: BTT), Set(stack.spacing: Some(Rel(1.0em)))]");
   // The properties still read back as the script values they hold.
   Styles rows = d.set("global", "grid", "rows: (1pt,)");
   const TableElementKind* grid = table_element_kind("global", "grid");
-  EXPECT_EQ(debug_format_script_value(grid->in_chain(*grid->field("rows"), style_cascade_root(rows))), "[1pt]");
+  EXPECT_EQ(debug_format_script_value(grid->in_chain(*grid->field("rows"), style_cascade_root(rows))), "[1.0pt]");
   // The same value under fields of two forms hashes apart: the form's type word leads.
   auto hash_of = [](const Styles& s) {
     Hasher128 h;
@@ -308,7 +345,7 @@ TEST(FieldFormDebugText, LibraryStyledFieldsPrintByTheirForm) {
       {list, "parents", d.value("()"), "[Set(enum.parents: [])]"},
       {text, "deco", Array{decoration_to_value(under)},
        "[Set(text.deco: [Decoration(line: Underline(stroke: " + debug_format_script_value(stroke_to_value(Stroke{})) +
-           ", offset: None, evade: false, background: false), extent: 0pt)])]"},
+           ", offset: None, evade: false, background: false), extent: 0.0pt)])]"},
       {text, "deco", Array{decoration_to_value(strike), decoration_to_value(mark)}, ""},
   };
   for (const Case& c : cases) {
@@ -322,9 +359,9 @@ TEST(FieldFormDebugText, LibraryStyledFieldsPrintByTheirForm) {
     }
   }
   EXPECT_EQ(debug_format_styles(d.set("global", "raw", "align: center")), "[Set(raw.align: H(Center))]");
-  EXPECT_EQ(debug_format_styles(d.set("global", "text", "spacing: 50% + 1pt")), "[Set(text.spacing: 50.0% + 1pt)]");
+  EXPECT_EQ(debug_format_styles(d.set("global", "text", "spacing: 50% + 1pt")), "[Set(text.spacing: 50.0% + 1.0pt)]");
   EXPECT_EQ(debug_format_styles(d.set("global", "highlight", "stroke: (left: 1pt)")),
-            "[Set(highlight.stroke: Sides { left: Some(Some(Stroke { paint: None, thickness: Some(1pt), cap: None, join: None, dash: None, miter_limit: None })), top: None, right: None, bottom: None })]");
+            "[Set(highlight.stroke: Sides { left: Some(Some(Stroke { paint: None, thickness: Some(1.0pt), cap: None, join: None, dash: None, miter_limit: None })), top: None, right: None, bottom: None })]");
 }
 
 TEST(FieldFormDebugText, IndexListsAndDecorationsHashByTheirForm) {

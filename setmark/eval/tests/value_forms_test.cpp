@@ -227,7 +227,7 @@ TEST(SmartFieldValues, PrintAsAutoOrCustom) {
       {"heading", "level: auto", "[Set(heading.level: Auto)]"},
       {"heading", "level: 2", "[Set(heading.level: Custom(2))]"},
       {"block", "above: auto", "[Set(block.above: Auto)]"},
-      {"block", "above: 1em", "[Set(block.above: Custom(1em))]"},
+      {"block", "above: 1em", "[Set(block.above: Custom(1.0em))]"},
       {"heading", "bookmarked: auto", "[Set(heading.bookmarked: Auto)]"},
       {"heading", "bookmarked: true", "[Set(heading.bookmarked: Custom(true))]"},
       {"text", "hyphenate: false", "[Set(text.hyphenate: Custom(false))]"},

@@ -72,9 +72,10 @@ std::string debug_plain_float(double x) {
 
 namespace {
 
+// Each part in the float debug form (0.0pt, 2.0em, 1e-5pt).
 std::string length_text(const Length& l) {
-  std::string abs = plain_float_digits(l.abs.v / kUnitsPerPt) + "pt";
-  std::string em = plain_float_digits(l.em.v) + "em";
+  std::string abs = debug_float(l.abs.v / kUnitsPerPt) + "pt";
+  std::string em = debug_float(l.em.v) + "em";
   if (l.em.v == 0.0) return abs;
   if (l.abs.v == 0.0) return em;
   return abs + " + " + em;
@@ -323,6 +324,18 @@ std::string debug_auto_or_figure_kind(const ScriptValue& v) {
 }
 
 std::string debug_some_plain(const ScriptValue& v) { return tuple("Some", debug_format_script_value(v)); }
+
+std::string debug_edge_value(const ScriptValue& v) {
+  if (const Str* name = str_of(v)) return tuple("Metric", camel(name->view()));
+  if (v.is<Length>()) return tuple("Length", debug_format_script_value(v));
+  return debug_format_script_value(v);
+}
+
+std::string debug_list_marker(const ScriptValue& v) {
+  if (v.is<Function>()) return tuple("Func", debug_format_script_value(v));
+  if (v.is<Array>()) return tuple("Content", debug_format_script_value(v));
+  return tuple("Content", "[" + debug_format_script_value(v) + "]");
+}
 
 std::string debug_first_line_indent(const ScriptValue& v) {
   const Dictionary* d = v.get_if<Dictionary>();

@@ -50,5 +50,9 @@ std::string debug_figure_kind(const ScriptValue& v);
 std::string debug_auto_or_figure_kind(const ScriptValue& v);
 // A value that the engine fills in, shown in its optional form: Some(..).
 std::string debug_some_plain(const ScriptValue& v);
+// A text edge: Metric(CapHeight) for a font metric, Length(..) for a length.
+std::string debug_edge_value(const ScriptValue& v);
+// A bullet list marker: Content([..]) for its contents, Func(..) for a function.
+std::string debug_list_marker(const ScriptValue& v);
 
 }  // namespace setmark

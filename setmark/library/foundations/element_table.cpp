@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "library/foundations/args.hpp"
+#include "library/foundations/function.hpp"
 #include "library/foundations/capability.hpp"
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/content_build.hpp"
@@ -125,6 +126,10 @@ std::optional<ScriptValue> convert_to(const AcceptedInput& in, const ScriptValue
   }
   if (is_type(in, ValueKind::Str) && v.is<Symbol>()) {
     if (auto s = cast_str(v)) return ScriptValue(std::move(*s));
+  }
+  // A type stands for its constructor wherever a function is taken.
+  if (is_type(in, ValueKind::Function) && v.is<TypeRef>()) {
+    if (auto f = cast_function(v)) return ScriptValue(std::move(*f));
   }
   return std::nullopt;
 }
@@ -289,7 +294,7 @@ void op_debug(const void* p, std::string& out) {
   for (std::size_t i = 0; i < row.fields.size(); ++i) {
     const FieldRow& f = row.fields[i];
     // An internal field shows only when its row names a text form, and then plainly.
-    if (f.kind == FieldKind::Internal && !f.form) continue;
+    if (f.kind == FieldKind::Internal && (!f.form || !f.in_debug)) continue;
     out += first ? " { " : ", ";
     first = false;
     for (char c : f.name) out += c == '-' ? '_' : c;
@@ -717,10 +722,19 @@ ParameterRecord parameter_of(const FieldRow& f) {
 ParameterList params_of(const ElementRow& row) {
   ParameterList list;
   list.reserve(row.fields.size() + row.extra_params.size());
-  for (const FieldRow& f : row.fields)
+  auto extras = [&] {
+    for (const FieldRow& f : row.extra_params)
+      if (f.parameter) list.push_back(parameter_of(f));
+  };
+  bool extras_listed = false;
+  for (const FieldRow& f : row.fields) {
+    if (!extras_listed && !row.extras_before.empty() && f.name == row.extras_before) {
+      extras();
+      extras_listed = true;
+    }
     if (f.parameter && f.kind != FieldKind::Internal) list.push_back(parameter_of(f));
-  for (const FieldRow& f : row.extra_params)
-    if (f.parameter) list.push_back(parameter_of(f));
+  }
+  if (!extras_listed) extras();
   for (const ParamDocs& own : row.param_docs)
     for (ParameterRecord& p : list)
       if (p.name == own.name) p.docs = own.docs;

@@ -92,7 +92,16 @@ struct FieldRow {
   // False for a field the engine derives from the others (a citation's language): it is
   // hashed but takes no part in equality, as synthesized fields do.
   bool compared = true;
+  // False for an internal field that lives only in the styles (a numbered list's parent
+  // numbers): its text form serves the style property, the element's debug text omits it.
+  bool in_debug = true;
 };
+
+// The field row, left out of its element's debug text.
+constexpr FieldRow style_only(FieldRow f) {
+  f.in_debug = false;
+  return f;
+}
 
 // The field row with its text form.
 constexpr FieldRow with_form(FieldRow f, const FieldValueForm* form) {
@@ -124,6 +133,9 @@ struct ElementRow {
   std::span<const FieldRow> fields;
   // Parameters that are not fields (taken and checked, then dropped), after the fields.
   std::span<const FieldRow> extra_params = {};
+  // Non-empty: the parameter list shows the extra parameters before this field (pad's
+  // shorthands before its body).
+  std::string_view extras_before = {};
   // A styling function (text): the call applies the set rule's styles to its positional
   // `body` and builds no element; unset settable fields read as absent, not unknown.
   bool styling = false;

@@ -236,7 +236,13 @@ bool regex_is_match(const Regex& re, std::string_view text) {
 
 const TypeRecord& regex_type_record() {
   static const TypeRecord record{"regex", "regex", "Regex",
-                                 "A regular expression.\n\nA regex selects text in show rules and serves as the pattern of the string\nmethods `find`, `split` and `replace`.", {},
+                                 "A regular expression.\n\nA regex selects text in show rules and serves as the pattern of the string\nmethods `find`, `split` and `replace`.\n\n"
+                                 "```example\n"
+                                 "#\"x1y22z\".split(regex(\"\\\\d+\"))\n"
+                                 "\n"
+                                 "#show regex(\"[0-9]+\"): set text(blue)\n"
+                                 "Chapter 12, page 3.\n"
+                                 "```", {},
                                  [] { return &regex_constructor_record(); }};
   return record;
 }

@@ -21,7 +21,11 @@ Result<ScriptValue> r_construct(EngineContext&, const CallContext&, Arguments& a
 
 ParameterList params() {
   return {param_positional(AcceptedInput::of_kind(ValueKind::Str), "regex",
-                           "The regular expression as a string.")};
+                           "The regular expression as a string.\n\n"
+                           "Escapes of the regular expression that are no string escapes, such as\n"
+                           "`\\d`, can be written as they are. Those that are string escapes too must\n"
+                           "be doubled: a literal backslash takes four backslashes in the string. The\n"
+                           "text of a raw element avoids the doubling: `{regex(`\\d+\\.\\d+`.text)}`.")};
 }
 
 const NativeFunctionRecord kRegexConstruct{.call = &r_construct,

@@ -216,26 +216,47 @@ ParameterList ps_split() {
           param_optional(or_none(pattern_input()), "pattern", "The pattern to split at. Defaults to whitespace.", &default_none)};
 }
 
-const NativeFunctionRecord kStrConstruct = native_record(&s_construct, "str", "Construct", "Converts a value to a string.", &ps_construct);
+const NativeFunctionRecord kStrConstruct = native_record(&s_construct, "str", "Construct",
+    "Converts a value to a string.\n\n"
+    "Integers are written in base 10 unless `base` asks for another base.\n"
+    "Floats are written in base 10, never with an exponent. Negative numbers\n"
+    "carry the minus sign U+2212 rather than a hyphen. A label gives its name,\n"
+    "and bytes are read as UTF-8.\n\n"
+    "To go between characters and their code points, use `to-unicode` and\n"
+    "`from-unicode`.\n\n"
+    "```example\n"
+    "#str(12) \\\n"
+    "#str(255, base: 16) \\\n"
+    "#str(-0.5) \\\n"
+    "#str(<part-one>)\n"
+    "```",
+    &ps_construct);
 const NativeFunctionRecord kStrLen = native_record(&s_len, "len", "Length", "The length of the string in UTF-8 encoded bytes.", &ps_self);
-const NativeFunctionRecord kStrFirst = native_record(&s_end_cluster<&str_first>, "first", "First", "Extracts the first grapheme cluster of the string.", &ps_self);
-const NativeFunctionRecord kStrLast = native_record(&s_end_cluster<&str_last>, "last", "Last", "Extracts the last grapheme cluster of the string.", &ps_self);
-const NativeFunctionRecord kStrAt = native_record(&s_at, "at", "At", "Extracts the first grapheme cluster after the specified index.", &ps_at);
-const NativeFunctionRecord kStrSlice = native_record(&s_slice, "slice", "Slice", "Extracts a substring of the string.", &ps_slice);
+const NativeFunctionRecord kStrFirst = native_record(&s_end_cluster<&str_first>, "first", "First", "Extracts the first grapheme cluster of the string.\nAn empty string gives an error.", &ps_self);
+const NativeFunctionRecord kStrLast = native_record(&s_end_cluster<&str_last>, "last", "Last", "Extracts the last grapheme cluster of the string.\nAn empty string gives an error.", &ps_self);
+const NativeFunctionRecord kStrAt = native_record(&s_at, "at", "At", "Extracts the first grapheme cluster after the specified index.\nPast the end it gives the `default`, or fails when none was given.", &ps_at);
+const NativeFunctionRecord kStrSlice = native_record(&s_slice, "slice", "Slice", "Extracts a substring of the string.\nA start or end index out of bounds gives an error.", &ps_slice);
 const NativeFunctionRecord kStrClusters = native_record(&s_array<&str_clusters>, "clusters", "Clusters", "Returns the grapheme clusters of the string as an array of substrings.", &ps_self);
 const NativeFunctionRecord kStrCodepoints = native_record(&s_array<&str_codepoints>, "codepoints", "Codepoints", "Returns the Unicode codepoints of the string as an array of substrings.", &ps_self);
-const NativeFunctionRecord kStrToUnicode = native_record(&s_to_unicode, "to-unicode", "To Unicode", "Converts a character into its corresponding code point.", &ps_to_unicode);
-const NativeFunctionRecord kStrFromUnicode = native_record(&s_from_unicode, "from-unicode", "From Unicode", "Converts a unicode code point into its corresponding string.", &ps_from_unicode);
-const NativeFunctionRecord kStrContains = native_record(&(s_pattern<bool, &str_contains>), "contains", "Contains", "Whether the string contains the specified pattern.", &ps_pattern);
+const NativeFunctionRecord kStrToUnicode = native_record(&s_to_unicode, "to-unicode", "To Unicode", "Converts a character into its corresponding code point.\n\n```example\n#\"a\".to-unicode() \\\n#(\"a\\u{0300}\"\n   .codepoints()\n   .map(str.to-unicode))\n```", &ps_to_unicode);
+const NativeFunctionRecord kStrFromUnicode = native_record(&s_from_unicode, "from-unicode", "From Unicode", "Converts a unicode code point into its corresponding string.\n\n```example\n#str.from-unicode(97)\n```", &ps_from_unicode);
+const NativeFunctionRecord kStrContains = native_record(&(s_pattern<bool, &str_contains>), "contains", "Contains", "Whether the string contains the specified pattern.\n\nThe `in` operator asks the same: `{\"ell\" in \"hello\"}` is\n`{\"hello\".contains(\"ell\")}`.", &ps_pattern);
 const NativeFunctionRecord kStrStartsWith = native_record(&(s_pattern<bool, &str_starts_with>), "starts-with", "Starts With", "Whether the string starts with the specified pattern.", &ps_starts_with);
 const NativeFunctionRecord kStrEndsWith = native_record(&(s_pattern<bool, &str_ends_with>), "ends-with", "Ends With", "Whether the string ends with the specified pattern.", &ps_ends_with);
 const NativeFunctionRecord kStrFind = native_record(&(s_pattern<ScriptValue, &str_find>), "find", "Find", "Searches for the specified pattern in the string and returns the first match as a string or `none` if there is no match.", &ps_pattern);
 const NativeFunctionRecord kStrPosition = native_record(&(s_pattern<ScriptValue, &str_position>), "position", "Position", "Searches for the specified pattern in the string and returns the index of the first match as an integer or `none` if there is no match.", &ps_pattern);
-const NativeFunctionRecord kStrMatch = native_record(&(s_pattern<ScriptValue, &str_match>), "match", "Match", "Searches for the specified pattern in the string and returns a dictionary with details about the first match or `none` if there is no match.", &ps_pattern);
+const NativeFunctionRecord kStrMatch = native_record(&(s_pattern<ScriptValue, &str_match>), "match", "Match", "Searches for the specified pattern in the string and returns a dictionary with details about the first match or `none` if there is no match.\n\n"
+    "The dictionary holds `start` and `end`, the byte offsets of the match,\n"
+    "`text`, the matched text, and `captures`: one string per capturing group\n"
+    "that took part, in order (the whole match is not among them). `captures`\n"
+    "is empty unless the pattern is a regex with groups.", &ps_pattern);
 const NativeFunctionRecord kStrMatches = native_record(&(s_pattern<Array, &str_matches>), "matches", "Matches", "Searches for the specified pattern in the string and returns an array of dictionaries with details about all matches.", &ps_pattern);
 const NativeFunctionRecord kStrReplace = native_record(&s_replace, "replace", "Replace", "Replace at most `count` occurrences of the given pattern with a replacement string or function (beginning from the start).", &ps_replace);
 const NativeFunctionRecord kStrTrim = native_record(&s_trim, "trim", "Trim", "Removes matches of a pattern from one or both sides of the string, once or repeatedly and returns the resulting string.", &ps_trim);
-const NativeFunctionRecord kStrSplit = native_record(&s_split, "split", "Split", "Splits a string at matches of a specified pattern and returns an array of the resulting parts.", &ps_split);
+const NativeFunctionRecord kStrSplit = native_record(&s_split, "split", "Split", "Splits a string at matches of a specified pattern and returns an array\nof the resulting parts.\n\n"
+    "The empty string as the pattern splits between every two code points and\n"
+    "also before the first and after the last, so the parts begin and end with\n"
+    "an empty string.", &ps_split);
 const NativeFunctionRecord kStrRev = native_record(&s_rev, "rev", "Reverse", "Reverse the string.", &ps_self);
 
 const NativeFunctionRecord* const kStrMethods[] = {

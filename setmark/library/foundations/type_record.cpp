@@ -35,7 +35,28 @@ const TypeRecord kRecords[29] = {
     {"tiling", "tiling", "Tiling", "A repeating tiling fill.", kTilingKeywords},
     {"symbol", "symbol", "Symbol", "A Unicode symbol.", {}},
     {"version", "version", "Version", "A version with an arbitrary number of components.", {}},
-    {"str", "string", "String", "A sequence of Unicode codepoints.", {}},
+    {"str", "string", "String",
+     "A sequence of Unicode codepoints.\n\n"
+     "A `for` loop over a string visits its grapheme clusters, the units a\n"
+     "reader sees as one character (a letter with its accents, a flag made of\n"
+     "several code points). Strings join with `+`, with `join` and by\n"
+     "multiplying them with an integer.\n\n"
+     "Many methods take a pattern: either a string or a regular expression.\n\n"
+     "Lengths and indices count UTF-8 bytes. Indices start at zero, and a\n"
+     "negative index counts from the end of the string.\n\n"
+     "Other values become strings through this type's constructor.\n\n"
+     "# Escapes\n"
+     "Inside the double quotes of a string these escapes stand for characters:\n"
+     "`[\\\\]` a backslash, `[\\\"]` a double quote, `[\\n]` a line feed, `[\\r]` a\n"
+     "carriage return, `[\\t]` a tab and `[\\u{1f600}]` the code point written in\n"
+     "hexadecimal.\n\n"
+     "```example\n"
+     "#\"Setmark\".len() \\\n"
+     "#\"one two\".split() \\\n"
+     "#\"a;b,c\".split(regex(\"[;,]\")) \\\n"
+     "#\"tab:\\tend\"\n"
+     "```",
+     {}},
     {"bytes", "bytes", "Bytes", "A sequence of bytes.", {}},
     {"label", "label", "Label", "A label for an element.", {}},
     {"datetime", "datetime", "Datetime", "Represents a date, a time, or a combination of both.", {}},

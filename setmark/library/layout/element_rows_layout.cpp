@@ -152,18 +152,31 @@ ScriptValue default_scope_column() { return str_value_from_text("column"); }
 
 constexpr FieldRow kPlace[] = {
     field_found_by(field_positional("alignment", in_alignment_auto, default_align_start,
-                                  "Relative to which position in the parent container to place the content.",
+                                  "Relative to which position in the parent container to place the content.\n\n"
+                                  "Without floating, every alignment but `{auto}` is allowed; a floating\n"
+                                  "placement takes only `{auto}`, `{top}` or `{bottom}`.\n\n"
+                                  "When an alignment of a non-floating placement has no vertical part, the\n"
+                                  "content is placed at the current vertical position.",
                                   field_auto_alignment),
                   is_alignment_or_auto),
     with_form(field_named("scope", in_place_scope, default_scope_column,
-                         "Relative to which containing scope something is placed."),
+                         "Relative to which containing scope something is placed.\n\n"
+                         "The parent scope is mainly meant for figures that span all columns.\n"
+                         "It is only supported when `float` is `{true}`."),
               kFormVariantName),
-    field_named("float", in_bool, default_false, "Whether the placed element has floating layout."),
+    field_named("float", in_bool, default_false, "Whether the placed element has floating layout.\n\n"
+               "Floating elements go to the top or bottom of their container and push\n"
+               "other content away. They keep their order among each other, and come\n"
+               "before the content that follows a later `place.flush`."),
     field_named("clearance", in_length, default_em_1_5,
                "The spacing between the placed element and other elements in a floating\nlayout.\n\nHas no effect if `float` is `{false}`."),
-    with_form(field_named("dx", in_relative, default_relative_0, "The horizontal displacement of the placed content."),
+    with_form(field_named("dx", in_relative, default_relative_0, "The horizontal displacement of the placed content.\n\n"
+                         "Content in the flow is laid out as if the displacement were not there,\n"
+                         "as with `move`."),
               kFormRelative),
-    with_form(field_named("dy", in_relative, default_relative_0, "The vertical displacement of the placed content."),
+    with_form(field_named("dy", in_relative, default_relative_0, "The vertical displacement of the placed content.\n\n"
+                         "Content in the flow is laid out as if the displacement were not there,\n"
+                         "as with `move`."),
               kFormRelative),
     field_required("body", in_content, "The content to place."),
 };
@@ -300,7 +313,16 @@ const ElementRow kLayoutRows[] = {
      .docs = "Separates a region into multiple equally sized columns."},
     {.owner = "global", .name = "colbreak", .fields = kColbreak, .docs = "Forces a column break."},
     {.owner = "global", .name = "place", .fields = kPlace,
-     .docs = "Places content relatively to its parent container."},
+     .docs = "Places content relatively to its parent container.\n\n"
+             "Placed content can be overlaid (the default) or floating. Overlaid content\n"
+             "is aligned in the parent container by `alignment` and drawn over what came\n"
+             "before it. Floating content goes to the top or bottom of the container and\n"
+             "displaces other content. In both modes `dx` and `dy` move the result\n"
+             "without affecting the layout.\n\n"
+             "A placement at the top level of the document is relative to the page's\n"
+             "text area.\n\n"
+             "A `place` call inserts an invisible block-level element into the flow, so\n"
+             "it may break a paragraph; wrap it in a `box` to keep the paragraph whole."},
     {.owner = "elem:place", .name = "flush", .fields = {},
      .docs = "Asks the layout algorithm to place pending floating elements before\n"
              "continuing with the content.\n"
@@ -308,8 +330,10 @@ const ElementRow kLayoutRows[] = {
              "This is useful for preventing floating figures from spilling\n"
              "into the next section."},
     {.owner = "global", .name = "align", .fields = kAlign, .docs = "Aligns content horizontally and vertically."},
-    {.owner = "global", .name = "pad", .fields = kPad, .extra_params = kPadExtra,
-     .docs = "Adds spacing around content."},
+    {.owner = "global", .name = "pad", .fields = kPad, .extra_params = kPadExtra, .extras_before = "body",
+     .docs = "Adds spacing around content.\n\n"
+             "The spacing can be given for each side on its own, or for all sides at\n"
+             "once with a positional argument."},
     {.owner = "global", .name = "repeat", .fields = kRepeat,
      .docs = "Repeats content to the available space."},
     {.owner = "global", .name = "move", .fields = kMove, .docs = "Moves content without affecting layout."},

@@ -130,7 +130,8 @@ constexpr FieldRow kDocument[] = {
 constexpr FieldRow kRef[] = {
     field_required(kRefFields[0], in_label, "The target label that should be referenced."),
     field_named(kRefFields[1], in_supplement, default_auto, "A supplement for the reference."),
-    field_named(kRefFields[2], in_ref_form, default_normal, "The kind of reference to produce."),
+    with_form(field_named(kRefFields[2], in_ref_form, default_normal, "The kind of reference to produce."),
+              kFormVariantName),
     field_synthesized(kRefFields[3]),
     field_synthesized(kRefFields[4]),
 };
@@ -258,8 +259,8 @@ constexpr FieldRow kCite[] = {
     loaded_field(field_named(kCiteFields[3], in_style_auto, default_auto, "The citation style.",
                             cast_auto_or_citation_style_field),
                  load_citation_style_value, citation_style_shown),
-    field_internal_derived(kCiteFields[4]),
-    field_internal_derived(kCiteFields[5]),
+    with_form(field_internal_derived(kCiteFields[4]), kFormSomePlain),
+    with_form(field_internal_derived(kCiteFields[5]), kFormSomePlain),
 };
 
 constexpr FieldRow kBibliography[] = {
@@ -273,8 +274,8 @@ constexpr FieldRow kBibliography[] = {
     loaded_field(field_named(kBibliographyFields[3], in_style, default_ieee, "The bibliography style.",
                             cast_citation_style_field),
                  load_citation_style_value, citation_style_shown),
-    field_internal_derived(kBibliographyFields[4]),
-    field_internal_derived(kBibliographyFields[5]),
+    with_form(field_internal_derived(kBibliographyFields[4]), kFormSomePlain),
+    with_form(field_internal_derived(kBibliographyFields[5]), kFormSomePlain),
 };
 
 constexpr FieldRow kEnum[] = {
@@ -292,7 +293,7 @@ constexpr FieldRow kEnum[] = {
                          field_alignment),
               kFormAlignment),
     field_variadic("children", in_array_content, "The numbered list's items.", cast_enum_item),
-    with_form(field_internal("parents"), kFormIndexList),
+    style_only(with_form(field_internal("parents"), kFormIndexList)),
 };
 
 bool is_int_or_none(const ScriptValue& v) { return v.is<std::int64_t>() || v.is<NoneValue>(); }
@@ -310,8 +311,9 @@ constexpr FieldRow kEnumItem[] = {
 
 constexpr FieldRow kList[] = {
     field_named(kListFields[0], in_bool, default_true, "Whether the list items are spaced tightly."),
-    field_named(kListFields[1], in_content_array_function, default_list_marker, "The marker which introduces each item.",
-               cast_list_marker_field),
+    with_form(field_named(kListFields[1], in_content_array_function, default_list_marker,
+                         "The marker which introduces each item.", cast_list_marker_field),
+              kFormListMarker),
     field_named(kListFields[2], in_length, default_pt_0, "The indent of each item."),
     field_named(kListFields[3], in_length, default_em_half, "The spacing between the marker and the body of each item."),
     field_named(kListFields[4], in_length_auto, default_auto, "The spacing between the items of the list."),
@@ -436,14 +438,20 @@ constexpr ElementRow kModelRows[] = {
      .docs = "A section heading."},
     {.owner = "global", .name = "figure", .fields = kFigure, .debug_name = "FigureElem"},
     {.owner = "elem:figure", .name = "caption", .fields = kCaption, .debug_name = "FigureCaption"},
-    {.owner = "global", .name = "footnote", .fields = kFootnote, .debug_name = "FootnoteElem"},
-    {.owner = "elem:footnote", .name = "entry", .fields = kFootnoteEntry, .debug_name = "FootnoteEntry"},
+    {.owner = "global", .name = "footnote", .fields = kFootnote, .debug_name = "FootnoteElem",
+     .docs = "A footnote.\n\nA remark set at the bottom of the page. The text shows a superscript\nnumber that links to it; a footnote whose body is a label shows the number\nof the footnote with that label."},
+    {.owner = "elem:footnote", .name = "entry", .fields = kFootnoteEntry, .debug_name = "FootnoteEntry",
+     .docs = "An entry of the footnote listing.\n\nMostly met in set and show rules that style the listing at the bottom of\nthe page."},
     {.owner = "global", .name = "quote", .fields = kQuote, .debug_name = "QuoteElem",
      .docs = "Displays a quote alongside an optional attribution."},
-    {.owner = "global", .name = "cite", .fields = kCite, .debug_name = "CiteElem"},
-    {.owner = "global", .name = "bibliography", .fields = kBibliography, .debug_name = "BibliographyElem"},
-    {.owner = "global", .name = "enum", .fields = kEnum, .debug_name = "EnumElem"},
-    {.owner = "elem:enum", .name = "item", .fields = kEnumItem, .debug_name = "EnumItem"},
+    {.owner = "global", .name = "cite", .fields = kCite, .debug_name = "CiteElem",
+     .docs = "A citation of a work in the bibliography.\n\nThe document needs a `bibliography` that holds the cited key."},
+    {.owner = "global", .name = "bibliography", .fields = kBibliography, .debug_name = "BibliographyElem",
+     .docs = "The list of the works a document can cite.\n\nThe works are read from files in the YAML bibliography format or in\nBibLaTeX, and set in a citation style (CSL). A document has at most one\nbibliography."},
+    {.owner = "global", .name = "enum", .fields = kEnum, .debug_name = "EnumElem",
+     .docs = "A numbered list.\n\nIts items are set one below the other and numbered in order."},
+    {.owner = "elem:enum", .name = "item", .fields = kEnumItem, .debug_name = "EnumItem",
+     .docs = "An item of a numbered list."},
     {.owner = "global", .name = "list", .fields = kList, .debug_name = "ListElem", .docs = "A bullet list."},
     {.owner = "elem:list", .name = "item", .fields = kListItem, .debug_name = "ListItem",
      .docs = "A bullet list item."},
@@ -471,7 +479,8 @@ constexpr ElementRow kModelRows[] = {
      .docs = "Strongly emphasizes content by increasing the font weight.", .keywords = kStrongKeywords},
     {.owner = "math", .name = "equation", .fields = kEquation, .debug_name = "EquationElem",
      .docs = "A mathematical equation.\n\nCan be displayed inline with text or as a separate block."},
-    {.owner = "none", .name = "cite-group", .fields = kCiteGroup, .debug_name = "CiteGroup"},
+    {.owner = "none", .name = "cite-group", .fields = kCiteGroup, .debug_name = "CiteGroup",
+     .docs = "A run of adjacent citations.\n\nCitations that stand next to each other are gathered into one group,\nwhich is shown as one."},
 };
 
 }  // namespace

@@ -103,7 +103,11 @@ TEST(DocsTexts, RecordsOfElementsFunctionsAndTypes) {
   };
   for (const Start& s : starts) EXPECT_TRUE(documented(s.path).docs.starts_with(s.begins)) << s.path;
   EXPECT_TRUE(documented("content.at").docs.ends_with("fails with an error if no default value was\nspecified."));
-  EXPECT_TRUE(kind_type_record(ValueKind::Str).docs.starts_with("A sequence of Unicode codepoints."));
+  EXPECT_TRUE(kind_type_record(ValueKind::Str).docs.starts_with("A sequence of Unicode codepoints.\n\n"));
+  for (std::string_view gist : {"grapheme clusters", "UTF-8 bytes", "negative index counts", "`[\\u{1f600}]`",
+                                "```example"})
+    EXPECT_NE(kind_type_record(ValueKind::Str).docs.find(gist), std::string_view::npos) << gist;
+  EXPECT_NE(regex_type_record().docs.find("```example"), std::string_view::npos);
   EXPECT_TRUE(regex_type_record().docs.starts_with("A regular expression.\n\n"));
 
   // The state's update method, reached through a state value's type.
@@ -176,6 +180,59 @@ TEST(DocsTexts, ParametersWithTheirLineBreaks) {
     EXPECT_TRUE(p->docs.starts_with(s.begins)) << s.path << " " << s.param << ": " << p->docs;
   }
   EXPECT_TRUE(param_of("grid", "children")->docs.ends_with("The cells are populated in row-major order."));
+
+  // Texts that go on after their first sentence, with what that sentence is followed by.
+  struct Continued {
+    std::string_view path, param, begins, holds;
+  } continued[] = {
+      {"image", "", "A raster or vector graphic.\n\n", "A `figure` around an image gives it a number and a caption."},
+      {"image", "source", "A path to an image file or raw bytes making up an image in one of the\n", "row-major order"},
+      {"image", "format", "The image's format.\n\n", "number of channels"},
+      {"image", "fit", "How the image should adjust itself to a given area.", "same aspect ratio"},
+      {"image", "scaling", "A hint to viewers how they should scale the image.\n\n", "left to the viewer"},
+      {"image", "icc", "An ICC profile for the image.\n\n", "profile embedded in the image"},
+      {"pad", "", "Adds spacing around content.\n\n", "for all sides at\nonce with a positional argument."},
+      {"place", "", "Places content relatively to its parent container.\n\n", "invisible block-level element"},
+      {"place", "alignment", "Relative to which position in the parent container to place the content.\n\n",
+       "current vertical position"},
+      {"place", "scope", "Relative to which containing scope something is placed.\n\n", "only supported when `float`"},
+      {"place", "float", "Whether the placed element has floating layout.\n\n", "`place.flush`"},
+      {"place", "dx", "The horizontal displacement of the placed content.\n\n", "as with `move`"},
+      {"place", "dy", "The vertical displacement of the placed content.\n\n", "as with `move`"},
+      {"str", "", "Converts a value to a string.\n\n", "minus sign U+2212"},
+      {"str.first", "", "Extracts the first grapheme cluster of the string.\n", "empty string gives an error"},
+      {"str.last", "", "Extracts the last grapheme cluster of the string.\n", "empty string gives an error"},
+      {"str.at", "", "Extracts the first grapheme cluster after the specified index.\n", "`default`"},
+      {"str.slice", "", "Extracts a substring of the string.\n", "out of bounds"},
+      {"str.to-unicode", "", "Converts a character into its corresponding code point.\n\n", "```example"},
+      {"str.from-unicode", "", "Converts a unicode code point into its corresponding string.\n\n", "```example"},
+      {"str.contains", "", "Whether the string contains the specified pattern.\n\n", "The `in` operator"},
+      {"str.match", "", "Searches for the specified pattern in the string", "`captures`"},
+      {"str.split", "", "Splits a string at matches of a specified pattern", "empty string as the pattern"},
+      {"regex", "regex", "The regular expression as a string.\n\n", "must\nbe doubled"},
+  };
+  for (const Continued& c : continued) {
+    std::string_view docs = c.param.empty() ? documented(c.path).docs : param_of(c.path, c.param)->docs;
+    EXPECT_TRUE(docs.starts_with(c.begins)) << c.path << " " << c.param << ": " << docs;
+    EXPECT_NE(docs.find(c.holds), std::string_view::npos) << c.path << " " << c.param << ": " << docs;
+  }
+  // The deprecated decoder keeps its short texts.
+  EXPECT_EQ(param_of("image.decode", "format")->docs, "The image's format. Detected automatically by default.");
+  EXPECT_EQ(param_of("image.decode", "fit")->docs, "How the image should adjust itself to a given area.");
+  EXPECT_EQ(table_element_record("none", "layout")->docs, "Executes a `layout` call.");
+  // The model and raw records begin with their subjects.
+  struct Subject {
+    std::string_view owner, name, begins;
+  } subjects[] = {
+      {"global", "footnote", "A footnote.\n\n"},       {"elem:footnote", "entry", "An entry of the footnote listing.\n\n"},
+      {"global", "cite", "A citation of a work in the bibliography.\n\n"},
+      {"global", "bibliography", "The list of the works a document can cite.\n\n"},
+      {"global", "enum", "A numbered list.\n\n"},       {"elem:enum", "item", "An item of a numbered list."},
+      {"none", "cite-group", "A run of adjacent citations.\n\n"},
+      {"global", "raw", "Verbatim text, optionally syntax-highlighted.\n\n"},
+  };
+  for (const Subject& s : subjects)
+    EXPECT_TRUE(table_element_record(s.owner, s.name)->docs.starts_with(s.begins)) << s.name;
   EXPECT_NE(param_of("text", "font")->docs.find("Defines the Unicode codepoints for which the\n"), std::string_view::npos);
 }
 

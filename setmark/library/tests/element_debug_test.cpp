@@ -73,9 +73,9 @@ TEST(ElementDebug, FieldValuesShowWhatTheFieldHolds) {
       {"raw theme none", "global", "raw", {positional_arg("x"), named_arg("theme", ScriptValue::none())}, "theme: Some(None)"},
       {"math accent", "math", "accent", {positional_arg(body()), positional_arg("\u2192")}, "accent: Accent('\u20d7')"},
       {"fractional h", "global", "h", {positional_arg(fraction_value(2))}, "HElem { amount: Fr(2.0fr)"},
-      {"relative v", "global", "v", {positional_arg(pt_value(10))}, "VElem { amount: Rel(10pt)"},
+      {"relative v", "global", "v", {positional_arg(pt_value(10))}, "VElem { amount: Rel(10.0pt)"},
       {"stack", "global", "stack", {named_arg("spacing", fraction_value(1)), positional_arg(pt_value(5)), positional_arg(body())},
-       "spacing: Some(Some(Fr(1.0fr))), children: [Rel(5pt), Text(x)] }"},
+       "spacing: Some(Some(Fr(1.0fr))), children: [Rel(5.0pt), Text(x)] }"},
       {"link url", "global", "link", {positional_arg("https://example.org"), positional_arg(body())},
        "LinkElem { dest: Dest(Url(\"https://example.org\")), body: Text(x) }"},
       {"link label", "global", "link", {positional_arg(label_value("intro")), positional_arg(body())},
@@ -124,7 +124,7 @@ TEST(ElementDebug, TextAndTheStructForm) {
   EXPECT_EQ(built("global", "pad", {positional_arg(body())}),
             "PadElem { left: None, top: None, right: None, bottom: None, body: Text(x) }");
   EXPECT_EQ(built("global", "pad", {named_arg("left", pt_value(2)), positional_arg(body())}),
-            "PadElem { left: Some(2pt), top: None, right: None, bottom: None, body: Text(x) }");
+            "PadElem { left: Some(2.0pt), top: None, right: None, bottom: None, body: Text(x) }");
   EXPECT_EQ(built("elem:place", "flush", {}), "FlushElem");
 }
 

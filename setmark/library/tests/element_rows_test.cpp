@@ -179,6 +179,7 @@ TEST(ElementRows, ParameterLists) {
       {"elem:grid", "header", "repeat:ns children:pvr"},
       {"math", "binom", "upper:pr lower:pvr"},
       {"global", "v", "amount:pr weak:ns"},
+      {"global", "pad", "left:ns top:ns right:ns bottom:ns x:ns y:ns rest:ns body:pr"},
       {"none", "inline", ""},
       {"none", "align-point", ""},
   };
@@ -664,7 +665,12 @@ TEST(ElementRows, RecordsCarryTheirDocumentation) {
       {"global", "ellipse", "width", "The ellipse's width, relative to its parent container."},
       {"global", "ellipse", "fill", "How to fill the ellipse."},
       {"global", "circle", "body", "The content to place into the circle."},
-      {"global", "image", "format", "The image's format. Detected automatically by default."},
+      {"global", "image", "format",
+       "The image's format.\n\nIt is found from the file's extension or its leading bytes, so it is\nmostly given "
+       "for raw bytes only.\n\nThe supported formats are `{\"png\"}`, "
+       "`{\"jpg\"}`, `{\"gif\"}`, `{\"svg\"}` and raw\npixel data. Raw pixels are described by a dictionary with "
+       "the keys\n`encoding` (`{\"rgb8\"}`, `{\"rgba8\"}`, `{\"luma8\"}` or `{\"lumaa8\"}`), `width` and\n`height`. "
+       "The width times the height times the number of channels of the\nencoding must match the length of the data."},
       {"global", "line", "stroke", "How to [stroke] the line."},
       {"elem:grid", "cell", "fill", "The cell's [fill]($grid.fill) override."},
       {"elem:table", "cell", "fill", "The cell's [fill]($table.fill) override."},

@@ -85,20 +85,36 @@ constexpr FieldRow loaded(FieldRow f) {
 }
 
 constexpr FieldRow kImage[] = {
-    loaded(field_required("source", in_str_bytes, "A path to an image file or raw bytes making up an image.")),
+    loaded(field_required("source", in_str_bytes,
+                          "A path to an image file or raw bytes making up an image in one of the\n"
+                          "supported formats.\n\n"
+                          "Bytes can also be raw pixel data, in row-major order (left to right, top to\n"
+                          "bottom), when `format` describes their pixels.")),
     with_form(field_named("format", auto_or_image_format_input, default_auto,
-                         "The image's format. Detected automatically by default.", field_image_format),
+                         "The image's format.\n\n"
+                         "It is found from the file's extension or its leading bytes, so it is\n"
+                         "mostly given for raw bytes only.\n\n"
+                         "The supported formats are `{\"png\"}`, `{\"jpg\"}`, `{\"gif\"}`, `{\"svg\"}` and raw\n"
+                         "pixel data. Raw pixels are described by a dictionary with the keys\n"
+                         "`encoding` (`{\"rgb8\"}`, `{\"rgba8\"}`, `{\"luma8\"}` or `{\"lumaa8\"}`), `width` and\n"
+                         "`height`. The width times the height times the number of channels of the\n"
+                         "encoding must match the length of the data.", field_image_format),
               kFormImageFormat),
     field_named("width", in_relative_auto, default_auto, "The width of the image."),
     field_named("height", in_auto_relative_fraction, default_auto, "The height of the image."),
     field_named("alt", in_str_none, default_none, "A text describing the image."),
     with_form(field_named("fit", image_fit_input, default_fit_cover,
                "How the image should adjust itself to a given area. The area is defined by the `width` and\n"
-               "`height` fields.",
+               "`height` fields.\n\n"
+               "Nothing changes visibly when the area has the same aspect ratio as the\n"
+               "image.",
                field_image_fit), kFormVariantName),
-    with_form(field_named("scaling", auto_or_image_scaling_input, default_auto, "A hint to viewers how they should scale the image.",
+    with_form(field_named("scaling", auto_or_image_scaling_input, default_auto, "A hint to viewers how they should scale the image.\n\n"
+               "With `{auto}`, the default, the choice is left to the viewer.",
                field_image_scaling), kFormAutoOrVariant),
-    loaded(field_named("icc", in_icc, default_auto, "An ICC profile for the image.")),
+    loaded(field_named("icc", in_icc, default_auto, "An ICC profile for the image.\n\n"
+                                        "ICC profiles say how the colours of an image are to be read. With\n"
+                                        "`{auto}`, the profile embedded in the image, if any, is used.")),
 };
 
 constexpr FieldRow kLine[] = {
@@ -274,7 +290,10 @@ constexpr ParamDocs kCircleParamDocs[] = {
 };
 
 const ElementRow kVisualizeRows[] = {
-    {.owner = "global", .name = "image", .fields = kImage, .docs = "A raster or vector graphic."},
+    {.owner = "global", .name = "image", .fields = kImage, .docs = "A raster or vector graphic.\n\n"
+             "An image stands as a block of its own, outside the paragraphs around it,\n"
+             "unless it is put into a `box`.\n\n"
+             "A `figure` around an image gives it a number and a caption."},
     {.owner = "global", .name = "line", .fields = kLine, .docs = "A line from one point to another."},
     {.owner = "global", .name = "rect", .fields = kRect, .docs = "A rectangle with optional content."},
     {.owner = "global", .name = "square", .fields = kRect, .extra_params = kSquareExtra,

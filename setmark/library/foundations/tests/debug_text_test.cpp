@@ -26,7 +26,7 @@ TEST(DebugText, Table) {
       {angle_value(std::numbers::pi / 2), "90deg"},
       {ratio_value(0.5), "50.0%"},
       {fraction_value(1), "1.0fr"},
-      {pt_value(12), "12pt"},
+      {pt_value(12), "12.0pt"},
       {array_value({}), "[]"},
       {ScriptValue(Dictionary{}), "{}"},
       {ScriptValue(Styles{}), "Styles []"},
@@ -42,6 +42,23 @@ TEST(DebugText, Table) {
       {ScriptValue(std::nan("")), "NaN"},
   };
   for (const auto& c : cases) EXPECT_EQ(debug_format_script_value(c.v), c.expected);
+}
+
+// Lengths: each part in the float debug form, the em part left out when zero.
+TEST(DebugText, LengthsInTheFloatForm) {
+  struct C {
+    Length l;
+    const char* expected;
+  };
+  const C cases[] = {
+      {Length{0, 0}, "0.0pt"},
+      {Length{63.5, 0}, "0.5pt"},
+      {Length{0, 2}, "2.0em"},
+      {Length{0.00127, 0}, "1e-5pt"},
+      {Length{127, 1.5}, "1.0pt + 1.5em"},
+      {Length{-254, 0}, "-2.0pt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(debug_format_script_value(ScriptValue(c.l)), c.expected);
 }
 
 // Angles in degrees with the fewest digits that read back, never reduced into a range.
@@ -108,7 +125,7 @@ TEST(DebugText, FieldValueFormatters) {
       {debug_raw_content, "tab\there", "Text(\"tab\\there\")"},
       {debug_math_accent, "^", "Accent('^')"},
       {debug_link_dest, "mailto:a@b", "Dest(Url(\"mailto:a@b\"))"},
-      {debug_link_dest, ScriptValue(position), "Dest(Position(Position { page: 2, point: (1pt, 2pt) }))"},
+      {debug_link_dest, ScriptValue(position), "Dest(Position(Position { page: 2, point: (1.0pt, 2.0pt) }))"},
       {debug_counter_key, "k\"", "Str(\"k\\\"\")"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.format(c.v), c.expected) << c.expected;

@@ -23,9 +23,9 @@ TEST(ElementDebugText, Floats) {
 
 TEST(ElementDebugText, RelativeLengths) {
   const double pt = kUnitsPerPt;
-  EXPECT_EQ(debug_relative(Relative{Ratio{0.0}, Length{0, 0}}), "0pt");
+  EXPECT_EQ(debug_relative(Relative{Ratio{0.0}, Length{0, 0}}), "0.0pt");
   EXPECT_EQ(debug_relative(Relative{Ratio{0.5}, Length{0, 0}}), "50.0%");
-  EXPECT_EQ(debug_relative(Relative{Ratio{0.5}, Length{pt, 0}}), "50.0% + 1pt");
+  EXPECT_EQ(debug_relative(Relative{Ratio{0.5}, Length{pt, 0}}), "50.0% + 1.0pt");
   EXPECT_EQ(debug_resolved_relative(0.0, 2 * pt), "2.0pt");
   EXPECT_EQ(debug_resolved_relative(0.25, 0.0), "25.0%");
   EXPECT_EQ(debug_resolved_relative(0.25, 2 * pt), "25.0% + 2.0pt");

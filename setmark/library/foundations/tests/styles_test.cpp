@@ -148,13 +148,13 @@ TEST(StyleLists, CloneAndHash) {
 TEST(StyleLists, DebugForms) {
   std::string out;
   debug_format_style_entry(style_entry(size_prop(12)), out);
-  EXPECT_EQ(out, "Set(box.size: 12pt)");
+  EXPECT_EQ(out, "Set(box.size: 12.0pt)");
   out.clear();
   debug_format_style_entry(style_entry(make_property(TestBox::record(), kLabelFieldId, ScriptValue(1))), out);
   EXPECT_EQ(out, "Set(box.label: 1)");
   out.clear();
   debug_format_style_entry(style_entry(recipe_with_styles(size_list({1}))), out);
-  EXPECT_EQ(out, "Show(Styles [Set(box.size: 1pt)])");
+  EXPECT_EQ(out, "Show(Styles [Set(box.size: 1.0pt)])");
   out.clear();
   debug_format_style_entry(StyleEntry{HashCell(), RecipeIndex{4}}, out);
   EXPECT_EQ(out, "RecipeIndex(4)");

@@ -32,6 +32,13 @@ INSTANTIATE_TEST_SUITE_P(
         CastCase{"outline(indent: \"x\")", "error: expected relative length, function, or auto, found string"},
         CastCase{"outline(indent: 5%).indent", "5% + 0pt"},
         CastCase{"heading(supplement: 1)[x]", "error: expected content, function, none, or auto, found integer"},
+        // A type stands for its constructor wherever a function is taken.
+        CastCase{"type(heading(supplement: str)[x].supplement)", "function"},
+        CastCase{"type(ref(<a>, supplement: str).supplement)", "function"},
+        CastCase{"type(figure(supplement: str)[x].supplement)", "function"},
+        CastCase{"type(math.equation(supplement: str)[x].supplement)", "function"},
+        CastCase{"type(outline(indent: int).indent)", "function"},
+        CastCase{"heading(supplement: sym.alpha)[x].supplement", "[α]"},
         CastCase{"cite(<a>, style: \"chicago\")", "error: unknown style: chicago"},
         CastCase{"outline.entry.body([x])", "error: expected outline entry"},
         CastCase{"outline.entry(0, [x])", "error: number must be positive"},
