@@ -16,6 +16,7 @@
 #include "library/layout/alignment_resolve.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/model/list_settings.hpp"
+#include "library/model/terms_show.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/diag.hpp"
 #include "utils/timing.hpp"
@@ -53,7 +54,7 @@ ParagraphConfig build_config(std::span<const RealizedPair> children, const Style
   const AxisAlignment start_edge = reversed ? AxisAlignment::End : AxisAlignment::Start;
 
   const Length& amount = options.first_line_indent.amount;
-  if (!scalar_eq(amount.abs, Scalar(0.0)) || !scalar_eq(amount.em, Scalar(0.0))) {
+  if ((!scalar_eq(amount.abs, Scalar(0.0)) || !scalar_eq(amount.em, Scalar(0.0))) && !terms_within(shared)) {
     bool applies = false;
     switch (placement) {
       case ParagraphPlacement::First: applies = options.first_line_indent.all && list_depth(shared) == 0; break;

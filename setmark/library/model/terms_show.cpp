@@ -106,6 +106,13 @@ Content tight_list_leading(const StyleCascade& styles, Span span) {
                                       {"weak", ScriptValue(true)}, {"attach", ScriptValue(true)}}, span);
 }
 
+bool terms_within(const StyleCascade& chain) {
+  static const TableElementKind& kind = model_element_kind("global", "terms");
+  static const std::uint8_t within = *kind.field("within");
+  ScriptValue v = kind.in_chain(within, chain);
+  return v.is<bool>() && v.as<bool>();
+}
+
 void install_terms_show() {
   static std::once_flag once;
   std::call_once(once, [] { register_capability("global", "terms", kShowRoutineCapability, &kTermsShow); });

@@ -13,4 +13,8 @@ void install_terms_show();
 // a tight list, numbered list or term list.
 Content tight_list_leading(const StyleCascade& styles, Span span);
 
+// Whether the chain lies inside a term list's output (its `within` setting, false when
+// absent): paragraphs there take no first-line indent.
+bool terms_within(const StyleCascade& chain);
+
 }  // namespace setmark

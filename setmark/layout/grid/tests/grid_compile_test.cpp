@@ -157,6 +157,36 @@ TEST(GridCompile, SetRulesFoldStrokeAndInsetSideBySide) {
   }
 }
 
+// Paragraphs inside a term list take no first-line indent, whatever the paragraph settings:
+// each term starts where it starts without one.
+TEST(GridCompile, TermListParagraphsHaveNoFirstLineIndent) {
+  const std::string page = "#set page(width: 300pt, height: 200pt)\n";
+  const std::string items[] = {
+      "#terms(tight: false, ([Term], [Words]))",
+      "#terms(([Term], [Words]))",
+      "#terms(tight: false, ([Term], [Words #parbreak() More]))",
+  };
+  const std::string indents[] = {
+      "#set par(first-line-indent: (amount: 30pt, all: true))\n",
+      "#set par(first-line-indent: 30pt)\nBefore\n\n",
+  };
+  auto x_of = [](const Compiled& c, std::string_view word) {
+    for (const PageWord& w : c.words)
+      if (w.text.starts_with(word)) return w.x;
+    return -1.0;
+  };
+  for (const std::string& item : items) {
+    Compiled plain = compile_markup(page + item);
+    ASSERT_TRUE(plain.errors.empty()) << item;
+    for (const std::string& indent : indents) {
+      Compiled indented = compile_markup(page + indent + item);
+      ASSERT_TRUE(indented.errors.empty()) << item;
+      EXPECT_EQ(x_of(indented, "Term"), x_of(plain, "Term")) << indent << item;
+      EXPECT_EQ(x_of(indented, "More"), x_of(plain, "More")) << indent << item;
+    }
+  }
+}
+
 // An auto column leaves a fraction column room for its content, on the page.
 TEST(GridCompile, FractionColumnsKeepRoomBesideAutoColumns) {
   Compiled r = compile_markup(
