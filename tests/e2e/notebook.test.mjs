@@ -4,7 +4,8 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, pointerClick } from './lib/app.mjs';
+import { launch, makeSandbox, openProjectFolder, pointerClick, writeChapterProject } from './lib/app.mjs';
+import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -89,4 +90,35 @@ test('selection → "Add to Notebook" → New Note "Research" → the task in th
   const file = JSON.parse(readFileSync(path.join(dir, `research-${id.slice(0, 6)}.json`), 'utf8'));
   assert.equal(file.title, 'Research');
   assert.equal(file.content, '<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>Check the &lt;tide&gt; tables</p></li></ul>');
+});
+
+test('real keys in the notebook: Ctrl+Alt+N makes a note, Ctrl+Backspace deletes a word in its text and, outside it, the note after asking', async () => {
+  await app?.close();
+  const keysSandbox = makeSandbox('notebook-keys');
+  const dir = path.join(keysSandbox.dir, 'books', 'tides');
+  writeChapterProject(dir, { id: 'p-tides', title: 'Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Low Water' }, scenes: [['s1', '001--scene.md', 'Ebb', 'The water went out.']] });
+  app = await launch('notebook-keys', { PROSELANE_TEST_HOOKS: '1' }, { sandbox: keysSandbox });
+  await openProjectFolder(app, dir, 's1');
+  await app.clickButton('Notebook');
+  await app.waitForText('No items yet', 'p');
+
+  pressKeys(app, 'ctrl+alt+n');
+  await app.waitFor(`return document.querySelectorAll('[data-testid=notebook-item-row]').length === 1 && !!document.querySelector('[data-testid=notebook-item-editor] .ProseMirror')`);
+
+  await pointerClick(app, `document.querySelector('[data-testid=notebook-item-editor] .ProseMirror')`);
+  await app.waitFor(`return !!document.activeElement?.closest('[data-testid=notebook-item-editor] .ProseMirror')`);
+  typeKeys(app, 'tide tables');
+  await app.waitFor(`return document.querySelector('[data-testid=notebook-item-editor] .ProseMirror').textContent === 'tide tables'`);
+  pressKeys(app, 'ctrl+BackSpace');
+  await app.waitFor(`return document.querySelector('[data-testid=notebook-item-editor] .ProseMirror').textContent.trim() === 'tide'`);
+  assert.equal(await app.client.executeScript(`return document.querySelectorAll('[data-testid=notebook-item-row]').length`, []), 1);
+  assert.equal(await app.client.executeScript(`return !!document.querySelector('[role=dialog], [role=alertdialog]')`, []), false);
+
+  // Outside the text the key deletes the note, once the author confirms.
+  await pointerClick(app, `document.querySelector('[data-testid=notebook-item-row]')`);
+  await app.waitFor(`return !document.activeElement?.closest('.ProseMirror, input, textarea')`);
+  pressKeys(app, 'ctrl+BackSpace');
+  await app.waitForText('Delete Item', '[role=dialog] *, [role=alertdialog] *', 10000);
+  await app.clickButton('Delete');
+  await app.waitForText('No items yet', 'p');
 });
