@@ -2,7 +2,7 @@
 // note "Research" with the task, the toast's "View" opening the notebook on it, and its file.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { appendFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { launch, makeSandbox, openProjectFolder, pointerClick, writeChapterProject } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
@@ -121,4 +121,31 @@ test('real keys in the notebook: Ctrl+Alt+N makes a note, Ctrl+Backspace deletes
   await app.waitForText('Delete Item', '[role=dialog] *, [role=alertdialog] *', 10000);
   await app.clickButton('Delete');
   await app.waitForText('No items yet', 'p');
+});
+
+test('a research file with a capital MD extension is copied into assets/research and previewed as text', async () => {
+  await app?.close();
+  const fileSandbox = makeSandbox('notebook-attach');
+  const dir = path.join(fileSandbox.dir, 'books', 'tides');
+  writeChapterProject(dir, { id: 'p-tides-2', title: 'Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Low Water' }, scenes: [['s1', '001--scene.md', 'Ebb', 'The water went out.']] });
+  const research = path.join(fileSandbox.dir, 'Tide Tables.MD');
+  writeFileSync(research, '# Tides\n\nHigh water at 06:12, low at 12:30.\n');
+  app = await launch('notebook-attach', { PROSELANE_TEST_HOOKS: '1' }, { sandbox: fileSandbox });
+  await openProjectFolder(app, dir, 's1');
+  await app.clickButton('Notebook');
+  await app.clickButton('New Note');
+  await app.waitFor(`return !!document.querySelector('[data-testid=notebook-item-editor] .ProseMirror')`);
+
+  appendFileSync(fileSandbox.env.PROSELANE_TEST_DIALOGS, `${research}\n`);
+  await app.clickButton('Attach Research File');
+  await app.waitFor(`return document.querySelector('.notebook-attachment-name')?.textContent === 'Tide Tables.MD'`, 15000);
+  await app.waitFor(`return document.querySelector('.notebook-text-preview')?.textContent.includes('High water at 06:12')`, 15000);
+  const bar = await app.client.executeScript(`return document.querySelector('.notebook-attachment-bar').textContent`, []);
+  assert.match(bar, /Tide Tables\.MD\s*4\d B/);
+  const copied = readdirSync(path.join(dir, 'assets', 'research'));
+  assert.equal(copied.length, 1);
+  assert.match(copied[0], /^\d{13}-Tide Tables\.MD$/);
+  assert.equal(readFileSync(path.join(dir, 'assets', 'research', copied[0]), 'utf8'), readFileSync(research, 'utf8'));
+  const item = await app.client.executeScript(`const i = window.__proselane.notebook.getState().items.find((x) => x.itemType === 'attachment'); return i && { title: i.title, mime: i.attachment.mimeType, size: i.attachment.size }`, []);
+  assert.deepEqual(item, { title: 'Tide Tables.MD', mime: 'text/markdown', size: readFileSync(research).length });
 });
