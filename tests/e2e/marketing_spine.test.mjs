@@ -7,16 +7,12 @@ import { appendFileSync, existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { launch, makeSandbox, openProjectFolder, pointerClick, until, writeChapterProject } from './lib/app.mjs';
 import { typeKeys } from './lib/keys.mjs';
+import { readPng } from './lib/png.mjs';
 
 let app;
 after(() => app?.close());
 
 const shownText = (selector) => `return [...document.querySelectorAll(${JSON.stringify(selector)})].map((e) => e.textContent.trim())`;
-/** Width and height from a PNG's header. */
-const pngSize = (bytes) => {
-  assert.deepEqual([...bytes.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'PNG signature');
-  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
-};
 
 test('a page count of 1000 gives a spine of 600 pixels, kept by the override and exported', async () => {
   const sandbox = makeSandbox('marketing-spine');
@@ -48,5 +44,6 @@ test('a page count of 1000 gives a spine of 600 pixels, kept by the override and
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${out}\n`);
   await app.clickButton('Download spine image to your computer');
   await until(() => existsSync(out) && readFileSync(out).length > 100, 'the exported spine');
-  assert.deepEqual(pngSize(readFileSync(out)), [600, 2560]);
+  const spine = readPng(readFileSync(out));
+  assert.deepEqual([spine.width, spine.height], [600, 2560]);
 });
