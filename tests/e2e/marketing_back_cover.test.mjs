@@ -6,7 +6,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu, pointerClick, until, writeTree } from './lib/app.mjs';
+import { launch, makeSandbox, openProjectFolder, pointerClick, until, writeTree } from './lib/app.mjs';
 import { readPng } from './lib/png.mjs';
 
 let app;
@@ -38,10 +38,7 @@ test('From Brief gives a gradient of the first two colours, and the download sta
   const dir = path.join(sandbox.dir, 'books', 'salt');
   writeProject(dir);
   app = await launch('marketing-back', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
-  await app.waitForText('Get Started', 'button');
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
-  await menu(app, 'open_project');
-  await app.waitFor(`return window.__proselane.editor.getState().coverBrief?.mood === 'salt, wind'`);
+  await openProjectFolder(app, dir, 's1');
 
   await app.clickButton('Marketing');
   await app.clickButton('Cover Studio');

@@ -3,9 +3,9 @@
 // the word count follows it.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appendFileSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu, pointerClick, until, writeTree } from './lib/app.mjs';
+import { launch, makeSandbox, openProjectFolder, menu, pointerClick, until, writeTree } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -31,9 +31,7 @@ test('a card copied to the clipboard, pasted back, and an edit saved', async () 
   const dir = path.join(sandbox.dir, 'books', 'lamp');
   writeProject(dir);
   app = await launch('marketing-blurbs', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
-  await app.waitForText('Get Started', 'button');
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
-  await menu(app, 'open_project');
+  await openProjectFolder(app, dir, 's1');
   await app.waitFor(`return window.__proselane.editor.getState().blurbs?.tagline === ${JSON.stringify(BLURBS.tagline)}`);
 
   await app.clickButton('Marketing');

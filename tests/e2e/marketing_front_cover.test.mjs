@@ -5,7 +5,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu, pointerClick, until, writeTree } from './lib/app.mjs';
+import { launch, makeSandbox, openProjectFolder, pointerClick, until, writeTree } from './lib/app.mjs';
 import { readPng, solidPng } from './lib/png.mjs';
 
 let app;
@@ -34,10 +34,7 @@ test('an own picture becomes the EPUB cover and is saved again when a setting ch
   const picture = path.join(sandbox.dir, 'Shore Photo.PNG');
   writeFileSync(picture, solidPng(100, 175, TEAL));
   app = await launch('marketing-front', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
-  await app.waitForText('Get Started', 'button');
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
-  await menu(app, 'open_project');
-  await app.waitFor(`return window.__proselane.editor.getState().scenes.length === 1`);
+  await openProjectFolder(app, dir, 's1');
 
   await app.clickButton('Marketing');
   await app.clickButton('Cover Studio');

@@ -3,9 +3,9 @@
 // that chapter for writing, and the grid reaches project.json.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appendFileSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu, pointerClick, until, writeTree } from './lib/app.mjs';
+import { launch, makeSandbox, menu, openProjectFolder, pointerClick, until, writeTree } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -43,10 +43,7 @@ test('a template, a typed beat, a discarded draft and a chapter header in the pl
   const dir = path.join(sandbox.dir, 'books', 'grid');
   writeProject(dir);
   app = await launch('plot-grid', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
-  await app.waitForText('Get Started', 'button');
-  appendFileSync(app.sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
-  await menu(app, 'open_project');
-  await app.waitFor(`return window.__proselane.editor.getState().chapters.length === 3`);
+  await openProjectFolder(app, dir, 's1');
 
   await app.clickButton('Structure');
   await app.clickButton('Plot Grid');
