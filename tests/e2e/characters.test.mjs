@@ -5,7 +5,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, openProjectFolder, pointerClick, until, writeChapterProject } from './lib/app.mjs';
+import { launchWithProject, pointerClick, until, writeChapterProject } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -21,11 +21,11 @@ const json = (file) => {
 };
 
 test('a character named, renamed across the manuscript and given an alias', async () => {
-  const sandbox = makeSandbox('characters');
-  const dir = path.join(sandbox.dir, 'books', 'pier');
-  writeChapterProject(dir, { id: 'p-pier', title: 'Pier', chapter: { id: 'c1', dir: 'ch1', title: 'Landing' }, scenes: [['s1', '001--scene.md', 'Arrival', 'Ann met Anna at the pier. Ann waved.']] });
-  app = await launch('characters', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
-  await openProjectFolder(app, dir, 's1');
+  const opened = await launchWithProject('characters', 'pier', (dir, sandbox) => {
+    writeChapterProject(dir, { id: 'p-pier', title: 'Pier', chapter: { id: 'c1', dir: 'ch1', title: 'Landing' }, scenes: [['s1', '001--scene.md', 'Arrival', 'Ann met Anna at the pier. Ann waved.']] });
+  });
+  app = opened.app;
+  const { dir } = opened;
 
   await app.clickButton('Structure');
   await app.clickButton('Characters');

@@ -6,7 +6,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, openProjectFolder, pointerClick, until, writeTree } from './lib/app.mjs';
+import { launchWithProject, pointerClick, until, writeTree } from './lib/app.mjs';
 import { readPng } from './lib/png.mjs';
 
 let app;
@@ -34,11 +34,9 @@ const tab = (name) => `document.querySelector(${JSON.stringify(`.cover-panel but
 const button = (text) => `[...document.querySelectorAll('.cover-panel button')].find((b) => b.textContent.trim() === ${JSON.stringify(text)})`;
 
 test('From Brief gives a gradient of the first two colours, and the download starts in the first', async () => {
-  const sandbox = makeSandbox('marketing-back');
-  const dir = path.join(sandbox.dir, 'books', 'salt');
-  writeProject(dir);
-  app = await launch('marketing-back', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
-  await openProjectFolder(app, dir, 's1');
+  const opened = await launchWithProject('marketing-back', 'salt', writeProject);
+  app = opened.app;
+  const { sandbox, dir } = opened;
 
   await app.clickButton('Marketing');
   await app.clickButton('Cover Studio');

@@ -5,7 +5,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, openProjectFolder, menu, pointerClick, until, writeTree } from './lib/app.mjs';
+import { launchWithProject, menu, pointerClick, until, writeTree } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -27,11 +27,9 @@ function writeProject(dir) {
 const card = (label) => `document.querySelector(${JSON.stringify(`.blurb-card[aria-label="${label}"]`)})`;
 
 test('a card copied to the clipboard, pasted back, and an edit saved', async () => {
-  const sandbox = makeSandbox('marketing-blurbs');
-  const dir = path.join(sandbox.dir, 'books', 'lamp');
-  writeProject(dir);
-  app = await launch('marketing-blurbs', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
-  await openProjectFolder(app, dir, 's1');
+  const opened = await launchWithProject('marketing-blurbs', 'lamp', writeProject);
+  app = opened.app;
+  const { dir } = opened;
   await app.waitFor(`return window.__proselane.editor.getState().blurbs?.tagline === ${JSON.stringify(BLURBS.tagline)}`);
 
   await app.clickButton('Marketing');

@@ -5,7 +5,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, openProjectFolder, pointerClick, until, writeTree } from './lib/app.mjs';
+import { launchWithProject, pointerClick, until, writeTree } from './lib/app.mjs';
 import { readPng, solidPng } from './lib/png.mjs';
 
 let app;
@@ -28,13 +28,14 @@ const finalCover = (dir) => path.join(dir, 'assets', 'covers', 'final-cover.png'
 const checkbox = (label) => `[...document.querySelectorAll('label')].find((l) => l.textContent.trim() === ${JSON.stringify(label)})?.querySelector('input[type=checkbox]')`;
 
 test('an own picture becomes the EPUB cover and is saved again when a setting changes', async () => {
-  const sandbox = makeSandbox('marketing-front');
-  const dir = path.join(sandbox.dir, 'books', 'salt');
-  writeProject(dir);
-  const picture = path.join(sandbox.dir, 'Shore Photo.PNG');
-  writeFileSync(picture, solidPng(100, 175, TEAL));
-  app = await launch('marketing-front', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
-  await openProjectFolder(app, dir, 's1');
+  const pictureIn = (sandbox) => path.join(sandbox.dir, 'Shore Photo.PNG');
+  const opened = await launchWithProject('marketing-front', 'salt', (dir, sandbox) => {
+    writeProject(dir);
+    writeFileSync(pictureIn(sandbox), solidPng(100, 175, TEAL));
+  });
+  app = opened.app;
+  const { sandbox, dir } = opened;
+  const picture = pictureIn(sandbox);
 
   await app.clickButton('Marketing');
   await app.clickButton('Cover Studio');

@@ -5,7 +5,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, openProjectFolder, pointerClick, until, writeChapterProject } from './lib/app.mjs';
+import { launchWithProject, pointerClick, until, writeChapterProject } from './lib/app.mjs';
 import { typeKeys } from './lib/keys.mjs';
 import { readPng } from './lib/png.mjs';
 
@@ -15,11 +15,11 @@ after(() => app?.close());
 const shownText = (selector) => `return [...document.querySelectorAll(${JSON.stringify(selector)})].map((e) => e.textContent.trim())`;
 
 test('a page count of 1000 gives a spine of 600 pixels, kept by the override and exported', async () => {
-  const sandbox = makeSandbox('marketing-spine');
-  const dir = path.join(sandbox.dir, 'books', 'spine');
-  writeChapterProject(dir, { id: 'p-spine', title: 'Long Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Ebb' }, scenes: [['s1', '001--scene.md', 'Low', 'The water went out and stayed out.']] });
-  app = await launch('marketing-spine', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
-  await openProjectFolder(app, dir, 's1');
+  const opened = await launchWithProject('marketing-spine', 'spine', (dir, sandbox) => {
+    writeChapterProject(dir, { id: 'p-spine', title: 'Long Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Ebb' }, scenes: [['s1', '001--scene.md', 'Low', 'The water went out and stayed out.']] });
+  });
+  app = opened.app;
+  const { sandbox, dir } = opened;
 
   await app.clickButton('Marketing');
   await app.clickButton('Cover Studio');

@@ -4,7 +4,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, openProjectFolder, pointerClick, writeChapterProject } from './lib/app.mjs';
+import { launch, launchWithProject, makeSandbox, pointerClick, writeChapterProject } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -94,11 +94,7 @@ test('selection → "Add to Notebook" → New Note "Research" → the task in th
 
 test('real keys in the notebook: Ctrl+Alt+N makes a note, Ctrl+Backspace deletes a word in its text and, outside it, the note after asking', async () => {
   await app?.close();
-  const keysSandbox = makeSandbox('notebook-keys');
-  const dir = path.join(keysSandbox.dir, 'books', 'tides');
-  writeChapterProject(dir, { id: 'p-tides', title: 'Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Low Water' }, scenes: [['s1', '001--scene.md', 'Ebb', 'The water went out.']] });
-  app = await launch('notebook-keys', { PROSELANE_TEST_HOOKS: '1' }, { sandbox: keysSandbox });
-  await openProjectFolder(app, dir, 's1');
+  ({ app } = await launchWithProject('notebook-keys', 'tides', (dir) => writeChapterProject(dir, { id: 'p-tides', title: 'Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Low Water' }, scenes: [['s1', '001--scene.md', 'Ebb', 'The water went out.']] })));
   await app.clickButton('Notebook');
   await app.waitForText('No items yet', 'p');
 
@@ -125,13 +121,14 @@ test('real keys in the notebook: Ctrl+Alt+N makes a note, Ctrl+Backspace deletes
 
 test('a research file with a capital MD extension is copied into assets/research and previewed as text', async () => {
   await app?.close();
-  const fileSandbox = makeSandbox('notebook-attach');
-  const dir = path.join(fileSandbox.dir, 'books', 'tides');
-  writeChapterProject(dir, { id: 'p-tides-2', title: 'Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Low Water' }, scenes: [['s1', '001--scene.md', 'Ebb', 'The water went out.']] });
-  const research = path.join(fileSandbox.dir, 'Tide Tables.MD');
-  writeFileSync(research, '# Tides\n\nHigh water at 06:12, low at 12:30.\n');
-  app = await launch('notebook-attach', { PROSELANE_TEST_HOOKS: '1' }, { sandbox: fileSandbox });
-  await openProjectFolder(app, dir, 's1');
+  const researchIn = (sandbox) => path.join(sandbox.dir, 'Tide Tables.MD');
+  const opened = await launchWithProject('notebook-attach', 'tides', (dir, sandbox) => {
+    writeChapterProject(dir, { id: 'p-tides-2', title: 'Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Low Water' }, scenes: [['s1', '001--scene.md', 'Ebb', 'The water went out.']] });
+    writeFileSync(researchIn(sandbox), '# Tides\n\nHigh water at 06:12, low at 12:30.\n');
+  });
+  app = opened.app;
+  const { dir, sandbox: fileSandbox } = opened;
+  const research = researchIn(fileSandbox);
   await app.clickButton('Notebook');
   await app.clickButton('New Note');
   await app.waitFor(`return !!document.querySelector('[data-testid=notebook-item-editor] .ProseMirror')`);

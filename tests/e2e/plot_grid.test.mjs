@@ -5,7 +5,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu, openProjectFolder, pointerClick, until, writeTree } from './lib/app.mjs';
+import { launchWithProject, menu, pointerClick, until, writeTree } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -39,11 +39,9 @@ const savedGrid = (dir) => {
 };
 
 test('a template, a typed beat, a discarded draft and a chapter header in the plot grid', async () => {
-  const sandbox = makeSandbox('plot-grid');
-  const dir = path.join(sandbox.dir, 'books', 'grid');
-  writeProject(dir);
-  app = await launch('plot-grid', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
-  await openProjectFolder(app, dir, 's1');
+  const opened = await launchWithProject('plot-grid', 'grid', writeProject);
+  app = opened.app;
+  const { dir } = opened;
 
   await app.clickButton('Structure');
   await app.clickButton('Plot Grid');

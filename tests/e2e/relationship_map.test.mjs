@@ -4,7 +4,7 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { launch, makeSandbox, openProjectFolder, pointerClick, writeChapterProject, writeTree } from './lib/app.mjs';
+import { launchWithProject, pointerClick, writeChapterProject, writeTree } from './lib/app.mjs';
 
 let app;
 after(() => app?.close());
@@ -18,19 +18,19 @@ const relationship = (id, a, b, type, description) => ({ id, characterA: a, char
 const nodePositions = `return JSON.stringify([...document.querySelectorAll('.rm-node')].map((g) => g.getAttribute('transform')))`;
 
 test('an alias joins two names, the filter narrows the map, a node opens its character', async () => {
-  const sandbox = makeSandbox('relationship-map');
-  const dir = path.join(sandbox.dir, 'books', 'harbour');
-  writeChapterProject(dir, { id: 'p-harbour', title: 'Harbour', chapter: { id: 'c1', dir: 'ch1', title: 'Lamps' }, scenes: [['s1', '001--scene.md', 'Dusk', 'Mara lit the lamp; Jon watched.']] });
-  writeTree(dir, {
-    'reference/characters/mara.json': character('ch-mara', 'Mara', ['Captain'], 'Keeper of the harbour lamp.'),
-    'reference/characters/jon.json': character('ch-jon', 'Jon', [], 'Counts the crates.'),
-    'reference/relationships.json': JSON.stringify({ type: 'relationships', relationships: [
-      relationship('r1', 'Mara', 'Jon', 'friendship', 'Old friends.'),
-      relationship('r2', 'Captain', 'jon', 'rivalry', 'They race the boats.'),
-    ] }, null, 2),
+  const opened = await launchWithProject('relationship-map', 'harbour', (dir, sandbox) => {
+    writeChapterProject(dir, { id: 'p-harbour', title: 'Harbour', chapter: { id: 'c1', dir: 'ch1', title: 'Lamps' }, scenes: [['s1', '001--scene.md', 'Dusk', 'Mara lit the lamp; Jon watched.']] });
+    writeTree(dir, {
+      'reference/characters/mara.json': character('ch-mara', 'Mara', ['Captain'], 'Keeper of the harbour lamp.'),
+      'reference/characters/jon.json': character('ch-jon', 'Jon', [], 'Counts the crates.'),
+      'reference/relationships.json': JSON.stringify({ type: 'relationships', relationships: [
+        relationship('r1', 'Mara', 'Jon', 'friendship', 'Old friends.'),
+        relationship('r2', 'Captain', 'jon', 'rivalry', 'They race the boats.'),
+      ] }, null, 2),
+    });
   });
-  app = await launch('relationship-map', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
-  await openProjectFolder(app, dir, 's1');
+  app = opened.app;
+  const { dir } = opened;
   await app.waitFor(`return window.__proselane.characters.getState().characters.length === 2`);
 
   await app.clickButton('Insights');

@@ -4,7 +4,7 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { launch, makeSandbox, openProjectFolder, pointerClick, writeTree } from './lib/app.mjs';
+import { launchWithProject, pointerClick, writeTree } from './lib/app.mjs';
 
 let app;
 after(() => app?.close());
@@ -31,11 +31,9 @@ function writeProject(dir) {
 }
 
 test('dated runs, an inferred month, and a row that opens its scene', async () => {
-  const sandbox = makeSandbox('storyline');
-  const dir = path.join(sandbox.dir, 'books', 'years');
-  writeProject(dir);
-  app = await launch('storyline', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
-  await openProjectFolder(app, dir, 's1');
+  const opened = await launchWithProject('storyline', 'years', writeProject);
+  app = opened.app;
+  const { dir } = opened;
 
   await app.clickButton('Insights');
   await app.clickButton('Storyline');

@@ -101,6 +101,17 @@ export async function openProjectFolder(a, dir, sceneId) {
   await a.waitFor(`return window.__proselane.editor.getState().activeSceneId === ${JSON.stringify(sceneId)}`);
 }
 
+// Starts the program with its test hooks in a new sandbox named `name` and opens the project that
+// `write(dir, sandbox)` puts into the sandbox's "books/<folder>", once the scene `sceneId` is open.
+export async function launchWithProject(name, folder, write, sceneId = 's1') {
+  const sandbox = makeSandbox(name);
+  const dir = path.join(sandbox.dir, 'books', folder);
+  write(dir, sandbox);
+  const app = await launch(name, { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await openProjectFolder(app, dir, sceneId);
+  return { app, sandbox, dir };
+}
+
 // The store files of a sandbox live in the application-data folder.
 export function appDataDir(sandbox) {
   return path.join(sandbox.env.XDG_DATA_HOME, 'com.proselane.app');
