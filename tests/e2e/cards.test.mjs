@@ -4,44 +4,18 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { launchWithProject, pointerClick, writeTree } from './lib/app.mjs';
+import { dragBetween, launchWithProject, middleOf, pointerClick, writeTree } from './lib/app.mjs';
 
 let app;
 after(() => app?.close());
 
 const card = (kind, title) => `//div[@data-testid="${kind}-card"][.//span[contains(@class,"organize-card-title") and normalize-space()="${title}"]]`;
 
-/** The viewport middle of the drag handle of the card `title`. */
-const handleAt = (kind, title) => app.client.executeScript(
-  `const el = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;
-   const r = el.getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`,
-  [`${card(kind, title)}//span[contains(@class,"ui-drag-handle")]`]);
-
-/**
- * Presses the handle of the card `from`, moves past the 8 px activation distance in small steps
- * and on to the handle of the card `onto`, rests there and lets go. A busy machine can drop a
- * drag's moves, so the drag is made again while `done` (a page condition) does not hold.
- */
-async function drag(kind, from, onto, done) {
-  const a = await handleAt(kind, from);
-  const b = await handleAt(kind, onto);
-  const steps = [];
-  for (const d of [4, 10, 16]) steps.push({ type: 'pointerMove', duration: 50, origin: 'viewport', x: a.x + Math.sign(b.x - a.x || 1) * d, y: a.y + Math.sign(b.y - a.y) * d });
-  const n = 8;
-  for (let i = 1; i <= n; i++) steps.push({ type: 'pointerMove', duration: 50, origin: 'viewport', x: Math.round(a.x + ((b.x - a.x) * i) / n), y: Math.round(a.y + ((b.y - a.y) * i) / n) });
-  steps.push({ type: 'pause', duration: 300 });
-  for (let i = 0; i < 4; i++) {
-    await app.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-      { type: 'pointerMove', duration: 0, origin: 'viewport', x: a.x, y: a.y },
-      { type: 'pointerDown', button: 0 },
-      { type: 'pause', duration: 100 },
-      ...steps,
-      { type: 'pointerUp', button: 0 }] }]);
-    await app.client.releaseActions().catch(() => {});
-    if (await app.waitFor(done, 3000).catch(() => false)) return;
-  }
-  await app.waitFor(done, 5000);
-}
+/** The page expression of the drag handle of the card `title`. */
+const handleOf = (kind, title) =>
+  `document.evaluate(${JSON.stringify(`${card(kind, title)}//span[contains(@class,"ui-drag-handle")]`)}, document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue`;
+/** Drags the card `from` by its handle onto the handle of the card `onto`. */
+const drag = async (kind, from, onto, done) => dragBetween(app, await middleOf(app, handleOf(kind, from)), await middleOf(app, handleOf(kind, onto)), done);
 
 function writeProject(dir) {
   const chapters = [['c1', 'Harbour', [['s1', 'Dawn'], ['s2', 'Noon']]], ['c2', 'Market', [['s3', 'Stalls']]], ['c3', 'Lighthouse', [['s4', 'Lamp'], ['s5', 'Stairs'], ['s6', 'Top']]]];
@@ -82,7 +56,7 @@ test('chapters and scenes dragged by their handles, and a guarded chapter delete
   // A chapter of three scenes goes only once the switch is on.
   await pointerClick(app, `[...document.querySelectorAll('[data-testid=cards-view] [role=tab]')].find((t) => t.textContent === 'Chapters')`);
   // The delete button shows while the pointer is over the card.
-  const lighthouse = await handleAt('chapter', 'Lighthouse');
+  const lighthouse = await middleOf(app, handleOf('chapter', 'Lighthouse'));
   await app.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
     { type: 'pointerMove', duration: 0, origin: 'viewport', x: lighthouse.x + 60, y: lighthouse.y + 40 }] }]);
   await app.waitFor(`return getComputedStyle([...document.querySelectorAll('[data-testid=chapter-card]')].find((c) => c.textContent.includes('Lighthouse')).querySelector('.organize-delete')).visibility === 'visible'`, 5000);

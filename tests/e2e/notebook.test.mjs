@@ -4,7 +4,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, launchWithProject, makeSandbox, pointerClick, writeChapterProject } from './lib/app.mjs';
+import { dragBetween, launch, launchWithProject, makeSandbox, middleOf, pointerClick, writeChapterProject } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -145,4 +145,27 @@ test('a research file with a capital MD extension is copied into assets/research
   assert.equal(readFileSync(path.join(dir, 'assets', 'research', copied[0]), 'utf8'), readFileSync(research, 'utf8'));
   const item = await app.client.executeScript(`const i = window.__proselane.notebook.getState().items.find((x) => x.itemType === 'attachment'); return i && { title: i.title, mime: i.attachment.mimeType, size: i.attachment.size }`, []);
   assert.deepEqual(item, { title: 'Tide Tables.MD', mime: 'text/markdown', size: readFileSync(research).length });
+});
+
+test('an item dragged by its handle onto another folder goes to its end, and that folder is shown', async () => {
+  await app?.close();
+  const item = (id, title, folderId, order) => JSON.stringify({ id, title, content: `<p>${title} notes</p>`, tags: [], linkedSceneIds: [], folderId, order, createdAt: '2026-01-02T03:04:05.000Z', modifiedAt: '2026-01-02T03:04:05.000Z' }, null, 2);
+  const folder = (id, name, order) => ({ id, name, parentId: null, order, createdAt: '2026-01-02T03:04:05.000Z' });
+  ({ app } = await launchWithProject('notebook-drag', 'tides', (dir) => {
+    writeChapterProject(dir, { id: 'p-tides-3', title: 'Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Low Water' }, scenes: [['s1', '001--scene.md', 'Ebb', 'The water went out.']] });
+    const manifest = JSON.parse(readFileSync(path.join(dir, 'project.json'), 'utf8'));
+    manifest.settings.notebookFolders = [folder('fa', 'Tides', 0), folder('fb', 'Boats', 1)];
+    writeFileSync(path.join(dir, 'project.json'), JSON.stringify(manifest, null, 2));
+    mkdirSync(path.join(dir, 'knowledge', 'notebook'), { recursive: true });
+    writeFileSync(path.join(dir, 'knowledge', 'notebook', 'moon-aaaaaa.json'), item('aaaaaa-moon', 'Moon', 'fa', 0));
+    writeFileSync(path.join(dir, 'knowledge', 'notebook', 'hull-bbbbbb.json'), item('bbbbbb-hull', 'Hull', 'fb', 0));
+  }));
+  await app.clickButton('Notebook');
+  await pointerClick(app, `document.querySelector('[data-testid=notebook-folder-fa]')`);
+  await app.waitFor(`return [...document.querySelectorAll('[data-testid=notebook-item-row] .notebook-item-title')].map((t) => t.textContent).join() === 'Moon'`);
+
+  const moved = `const n = window.__proselane.notebook.getState(); return n.items.find((i) => i.id === 'aaaaaa-moon').folderId === 'fb' && n.activeFolderId === 'fb'`;
+  await dragBetween(app, await middleOf(app, `document.querySelector('[data-testid=notebook-item-row] .ui-drag-handle')`), await middleOf(app, `document.querySelector('[data-testid=notebook-folder-fb] .notebook-folder-name')`), moved);
+  await app.waitFor(`return [...document.querySelectorAll('[data-testid=notebook-item-row] .notebook-item-title')].map((t) => t.textContent).join() === 'Hull,Moon'`, 5000);
+  assert.equal(await app.client.executeScript(`return window.__proselane.notebook.getState().items.find((i) => i.id === 'aaaaaa-moon').order`, []), 1);
 });

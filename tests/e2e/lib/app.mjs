@@ -346,6 +346,33 @@ async function clickFound(a, find) {
   return true;
 }
 
+// Drags with the pointer from the viewport point `a` to `b`: presses, moves past an 8 px
+// activation distance in small steps and on to `b`, rests there and lets go. A busy machine can
+// drop a drag's moves, so the drag is made again while the page condition `done` does not hold.
+export async function dragBetween(a, from, to, done) {
+  const steps = [];
+  for (const d of [4, 10, 16]) steps.push({ type: 'pointerMove', duration: 50, origin: 'viewport', x: from.x + Math.sign(to.x - from.x || 1) * d, y: from.y + Math.sign(to.y - from.y) * d });
+  const n = 8;
+  for (let i = 1; i <= n; i++) steps.push({ type: 'pointerMove', duration: 50, origin: 'viewport', x: Math.round(from.x + ((to.x - from.x) * i) / n), y: Math.round(from.y + ((to.y - from.y) * i) / n) });
+  steps.push({ type: 'pause', duration: 300 });
+  for (let i = 0; i < 4; i++) {
+    await a.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', duration: 0, origin: 'viewport', x: from.x, y: from.y },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pause', duration: 100 },
+      ...steps,
+      { type: 'pointerUp', button: 0 }] }]);
+    await a.client.releaseActions().catch(() => {});
+    if (await a.waitFor(done, 3000).catch(() => false)) return;
+  }
+  await a.waitFor(done, 5000);
+}
+
+// The viewport middle of the element that the page expression `find` gives.
+export function middleOf(a, find) {
+  return a.client.executeScript(`const r = (${find}).getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`, []);
+}
+
 // Activates a menu item through the program's test hook, as a click on it would.
 export async function menu(a, id) {
   const r = await a.invoke('test_activate_menu_item', { id });
