@@ -5,7 +5,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { launchWithProject, menu, pointerClick, until, writeTree } from './lib/app.mjs';
+import { launchWithProject, menu, middleOf, pointerClick, until, writeTree } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -82,10 +82,22 @@ test('a template, a typed beat, a discarded draft and a chapter header in the pl
   );
   assert.equal(health, 'Plotline 1|33%|gap 1|single beat');
 
+  // A double-click on the name edits it; Enter stores the trimmed name.
+  const name = await middleOf(app, `[...document.querySelectorAll('.pg-name')].find((n) => n.textContent === 'Plotline 1')`);
+  const click = [{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }];
+  await app.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+    { type: 'pointerMove', duration: 0, origin: 'viewport', x: name.x, y: name.y }, ...click, { type: 'pause', duration: 50 }, ...click] }]);
+  await app.client.releaseActions();
+  await app.waitFor(`return document.activeElement?.classList.contains('pg-name-input')`, 5000);
+  pressKeys(app, 'ctrl+a');
+  typeKeys(app, ' Tide Line ');
+  pressKeys(app, 'Return');
+  await app.waitFor(`return [...document.querySelectorAll('.pg-name')].map((n) => n.textContent).join() === 'Main Plot 1,Tide Line'`, 5000);
+
   // The grid is saved in project.json.
   await menu(app, 'save');
-  const saved = await until(() => (savedGrid(dir)?.plotlines?.length === 2 ? savedGrid(dir) : null), 'the plot grid in project.json');
-  assert.deepEqual(saved.plotlines.map((p) => p.name), ['Main Plot 1', 'Plotline 1']);
+  const saved = await until(() => (savedGrid(dir)?.plotlines?.[1]?.name === 'Tide Line' ? savedGrid(dir) : null), 'the plot grid in project.json');
+  assert.deepEqual(saved.plotlines.map((p) => p.name), ['Main Plot 1', 'Tide Line']);
   const p1 = saved.plotlines[1].id;
   assert.deepEqual(Object.entries(saved.beats).filter(([k]) => k.startsWith(`${p1}::`)), [[`${p1}::c2`, { text: 'Storm\nbreaks' }]]);
 
