@@ -6,6 +6,7 @@ import { appendFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } f
 import path from 'node:path';
 import { dragBetween, launch, launchWithProject, makeSandbox, middleOf, pointerClick, writeChapterProject } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
+import { solidPng } from './lib/png.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -168,4 +169,24 @@ test('an item dragged by its handle onto another folder goes to its end, and tha
   await dragBetween(app, await middleOf(app, `document.querySelector('[data-testid=notebook-item-row] .ui-drag-handle')`), await middleOf(app, `document.querySelector('[data-testid=notebook-folder-fb] .notebook-folder-name')`), moved);
   await app.waitFor(`return [...document.querySelectorAll('[data-testid=notebook-item-row] .notebook-item-title')].map((t) => t.textContent).join() === 'Hull,Moon'`, 5000);
   assert.equal(await app.client.executeScript(`return window.__proselane.notebook.getState().items.find((i) => i.id === 'aaaaaa-moon').order`, []), 1);
+});
+
+test('an image inserted from the toolbar is copied into assets/images and shown in the note', async () => {
+  await app?.close();
+  const pictureIn = (sandbox) => path.join(sandbox.dir, 'tide chart.png');
+  const opened = await launchWithProject('notebook-image', 'tides', (dir, sandbox) => {
+    writeChapterProject(dir, { id: 'p-tides-4', title: 'Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Low Water' }, scenes: [['s1', '001--scene.md', 'Ebb', 'The water went out.']] });
+    writeFileSync(pictureIn(sandbox), solidPng(30, 20, [10, 90, 160]));
+  });
+  app = opened.app;
+  const { dir, sandbox: imageSandbox } = opened;
+  await app.clickButton('Notebook');
+  await app.clickButton('New Note');
+  await pointerClick(app, `document.querySelector('[data-testid=notebook-item-editor] .ProseMirror')`);
+  appendFileSync(imageSandbox.env.PROSELANE_TEST_DIALOGS, `${pictureIn(imageSandbox)}\n`);
+  await app.clickButton('Insert Image');
+  const shown = await app.waitFor(`const img = document.querySelector('[data-testid=notebook-item-editor] .ProseMirror img'); return img && img.complete && img.naturalWidth > 0 && { w: img.naturalWidth, alt: img.alt }`, 15000);
+  assert.deepEqual(shown, { w: 30, alt: 'tide chart.png' });
+  assert.deepEqual(readFileSync(path.join(dir, 'assets', 'images', 'tide chart.png')), readFileSync(pictureIn(imageSandbox)));
+  await app.waitFor(`return /<img[^>]+alt="tide chart.png"/.test(window.__proselane.notebook.getState().items[0].content)`, 5000);
 });
