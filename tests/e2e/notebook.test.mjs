@@ -171,7 +171,7 @@ test('an item dragged by its handle onto another folder goes to its end, and tha
   assert.equal(await app.client.executeScript(`return window.__proselane.notebook.getState().items.find((i) => i.id === 'aaaaaa-moon').order`, []), 1);
 });
 
-test('an image inserted from the toolbar is copied into assets/images and shown in the note', async () => {
+test('an image inserted from the toolbar is copied into assets/images and shown in the note, and an ornament goes in as a block', async () => {
   await app?.close();
   const pictureIn = (sandbox) => path.join(sandbox.dir, 'tide chart.png');
   const opened = await launchWithProject('notebook-image', 'tides', (dir, sandbox) => {
@@ -189,4 +189,14 @@ test('an image inserted from the toolbar is copied into assets/images and shown 
   assert.deepEqual(shown, { w: 30, alt: 'tide chart.png' });
   assert.deepEqual(readFileSync(path.join(dir, 'assets', 'images', 'tide chart.png')), readFileSync(pictureIn(imageSandbox)));
   await app.waitFor(`return /<img[^>]+alt="tide chart.png"/.test(window.__proselane.notebook.getState().items[0].content)`, 5000);
+
+  // An ornament chosen in the picker goes in as a block of size 1.
+  await app.clickButton('Insert Ornament');
+  await app.waitFor(`return !!document.querySelector('.ornament-picker-popup')`, 10000);
+  await app.waitFor(`const t = document.querySelector('.ornament-picker-popup .ornament-tile'); if (t) return true; document.querySelector('.ornament-picker-popup .ornament-section-header')?.click(); return false;`, 15000);
+  const chosen = await app.client.executeScript(`return document.querySelector('.ornament-picker-popup .ornament-tile').getAttribute('aria-label')`, []);
+  await pointerClick(app, `document.querySelector('.ornament-picker-popup .ornament-tile')`);
+  await app.waitFor(`return !document.querySelector('.ornament-insert-overlay') && /data-ornament-id="[^"]+"/.test(window.__proselane.notebook.getState().items[0].content)`, 10000);
+  const block = await app.client.executeScript(`const d = document.createElement('div'); d.innerHTML = window.__proselane.notebook.getState().items[0].content; const b = d.querySelector('[data-ornament-id]'); return { size: b.dataset.ornamentSize, tag: b.tagName }`, []);
+  assert.deepEqual(block, { size: '1', tag: 'DIV' }, `the ornament ${chosen} as a block`);
 });
