@@ -15,7 +15,7 @@ const card = (kind, title) => `//div[@data-testid="${kind}-card"][.//span[contai
 const handleOf = (kind, title) =>
   `document.evaluate(${JSON.stringify(`${card(kind, title)}//span[contains(@class,"ui-drag-handle")]`)}, document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue`;
 /** Drags the card `from` by its handle onto the handle of the card `onto`. */
-const drag = async (kind, from, onto, done) => dragBetween(app, await middleOf(app, handleOf(kind, from)), await middleOf(app, handleOf(kind, onto)), done);
+const drag = async (kind, from, onto, done, unmoved) => dragBetween(app, await middleOf(app, handleOf(kind, from)), await middleOf(app, handleOf(kind, onto)), done, unmoved);
 
 function writeProject(dir) {
   const chapters = [['c1', 'Harbour', [['s1', 'Dawn'], ['s2', 'Noon']]], ['c2', 'Market', [['s3', 'Stalls']]], ['c3', 'Lighthouse', [['s4', 'Lamp'], ['s5', 'Stairs'], ['s6', 'Top']]]];
@@ -34,6 +34,19 @@ function writeProject(dir) {
   writeTree(dir, files);
 }
 
+/**
+ * Clicks the tab `name` until the board shows it: for a moment after a drop the drag library
+ * swallows clicks (so that the drop's own click does not reach a card), a moment a busy page can
+ * stretch, and a person whose click went nowhere clicks again.
+ */
+async function openTab(name, shown) {
+  for (let i = 0; i < 3; i++) {
+    await pointerClick(app, `[...document.querySelectorAll('[data-testid=cards-view] [role=tab]')].find((t) => t.textContent === ${JSON.stringify(name)})`);
+    if (await app.waitFor(shown, 3000).then(() => true, () => false)) return;
+  }
+  await app.waitFor(shown, 5000);
+}
+
 const chapterOrder = `return window.__proselane.editor.getState().chapters.map((c) => c.id).join()`;
 const scenesOf = (chapterId) => `return window.__proselane.editor.getState().scenes.filter((s) => s.chapterId === '${chapterId}').sort((a, b) => a.order - b.order).map((s) => s.id).join()`;
 
@@ -43,18 +56,17 @@ test('chapters and scenes dragged by their handles, and a guarded chapter delete
   await app.clickButton('Cards');
   await app.waitFor(`return document.querySelectorAll('[data-testid=chapter-card]').length === 3`);
 
-  await drag('chapter', 'Market', 'Harbour', `${chapterOrder} === 'c2,c1,c3'`);
+  await drag('chapter', 'Market', 'Harbour', `${chapterOrder} === 'c2,c1,c3'`, `${chapterOrder} === 'c1,c2,c3'`);
   await app.waitFor(`${chapterOrder} === 'c2,c1,c3'`, 10000);
   assert.equal(await app.client.executeScript(`return window.__proselane.editor.getState().activeView`, []), 'cards');
 
-  await pointerClick(app, `[...document.querySelectorAll('[data-testid=cards-view] [role=tab]')].find((t) => t.textContent === 'Scenes')`);
-  await app.waitFor(`return document.querySelectorAll('[data-testid=scene-card]').length === 6`);
-  await drag('scene', 'Stalls', 'Noon', `${scenesOf('c1')} === 's1,s3,s2'`);
+  await openTab('Scenes', `return document.querySelectorAll('[data-testid=scene-card]').length === 6`);
+  await drag('scene', 'Stalls', 'Noon', `${scenesOf('c1')} === 's1,s3,s2'`, `${scenesOf('c1')} === 's1,s2'`);
   await app.waitFor(`${scenesOf('c1')} === 's1,s3,s2'`, 10000);
   assert.equal(await app.client.executeScript(scenesOf('c2'), []), '');
 
   // A chapter of three scenes goes only once the switch is on.
-  await pointerClick(app, `[...document.querySelectorAll('[data-testid=cards-view] [role=tab]')].find((t) => t.textContent === 'Chapters')`);
+  await openTab('Chapters', `return document.querySelectorAll('[data-testid=chapter-card]').length === 3`);
   // The delete button shows while the pointer is over the card.
   const lighthouse = await middleOf(app, handleOf('chapter', 'Lighthouse'));
   await app.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [

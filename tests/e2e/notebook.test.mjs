@@ -166,7 +166,8 @@ test('an item dragged by its handle onto another folder goes to its end, and tha
   await app.waitFor(`return [...document.querySelectorAll('[data-testid=notebook-item-row] .notebook-item-title')].map((t) => t.textContent).join() === 'Moon'`);
 
   const moved = `const n = window.__proselane.notebook.getState(); return n.items.find((i) => i.id === 'aaaaaa-moon').folderId === 'fb' && n.activeFolderId === 'fb'`;
-  await dragBetween(app, await middleOf(app, `document.querySelector('[data-testid=notebook-item-row] .ui-drag-handle')`), await middleOf(app, `document.querySelector('[data-testid=notebook-folder-fb] .notebook-folder-name')`), moved);
+  const unmoved = `return window.__proselane.notebook.getState().items.find((i) => i.id === 'aaaaaa-moon').folderId === 'fa'`;
+  await dragBetween(app, await middleOf(app, `document.querySelector('[data-testid=notebook-item-row] .ui-drag-handle')`), await middleOf(app, `document.querySelector('[data-testid=notebook-folder-fb] .notebook-folder-name')`), moved, unmoved);
   await app.waitFor(`return [...document.querySelectorAll('[data-testid=notebook-item-row] .notebook-item-title')].map((t) => t.textContent).join() === 'Hull,Moon'`, 5000);
   assert.equal(await app.client.executeScript(`return window.__proselane.notebook.getState().items.find((i) => i.id === 'aaaaaa-moon').order`, []), 1);
 });

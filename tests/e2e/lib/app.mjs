@@ -346,10 +346,11 @@ async function clickFound(a, find) {
   return true;
 }
 
-// Drags with the pointer from the viewport point `a` to `b`: presses, moves past an 8 px
-// activation distance in small steps and on to `b`, rests there and lets go. A busy machine can
-// drop a drag's moves, so the drag is made again while the page condition `done` does not hold.
-export async function dragBetween(a, from, to, done) {
+// Drags with the pointer from the viewport point `from` to `to`: presses, moves past an 8 px
+// activation distance in small steps and on to `to`, rests there and lets go; then waits for the
+// page condition `done`. A busy machine can drop a drag's moves: while the page condition
+// `unmoved` still holds (nothing changed), the drag is made again.
+export async function dragBetween(a, from, to, done, unmoved) {
   const steps = [];
   for (const d of [4, 10, 16]) steps.push({ type: 'pointerMove', duration: 50, origin: 'viewport', x: from.x + Math.sign(to.x - from.x || 1) * d, y: from.y + Math.sign(to.y - from.y) * d });
   const n = 8;
@@ -363,9 +364,10 @@ export async function dragBetween(a, from, to, done) {
       ...steps,
       { type: 'pointerUp', button: 0 }] }]);
     await a.client.releaseActions().catch(() => {});
-    if (await a.waitFor(done, 3000).catch(() => false)) return;
+    // The drop is taken once the page has settled on something other than the first state.
+    if (!(await a.waitFor(`return !(() => { ${unmoved} })()`, 3000).then(() => false, () => true))) break;
   }
-  await a.waitFor(done, 5000);
+  await a.waitFor(done, 10000);
 }
 
 // The viewport middle of the element that the page expression `find` gives.
