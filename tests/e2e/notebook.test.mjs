@@ -2,9 +2,11 @@
 // note "Research" with the task, the toast's "View" opening the notebook on it, and its file.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
+import { appendFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, pointerClick } from './lib/app.mjs';
+import { dragBetween, launch, launchWithProject, makeSandbox, middleOf, pointerClick, writeChapterProject } from './lib/app.mjs';
+import { pressKeys, typeKeys } from './lib/keys.mjs';
+import { solidPng } from './lib/png.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -89,4 +91,113 @@ test('selection → "Add to Notebook" → New Note "Research" → the task in th
   const file = JSON.parse(readFileSync(path.join(dir, `research-${id.slice(0, 6)}.json`), 'utf8'));
   assert.equal(file.title, 'Research');
   assert.equal(file.content, '<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>Check the &lt;tide&gt; tables</p></li></ul>');
+});
+
+test('real keys in the notebook: Ctrl+Alt+N makes a note, Ctrl+Backspace deletes a word in its text and, outside it, the note after asking', async () => {
+  await app?.close();
+  ({ app } = await launchWithProject('notebook-keys', 'tides', (dir) => writeChapterProject(dir, { id: 'p-tides', title: 'Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Low Water' }, scenes: [['s1', '001--scene.md', 'Ebb', 'The water went out.']] })));
+  await app.clickButton('Notebook');
+  await app.waitForText('No items yet', 'p');
+
+  pressKeys(app, 'ctrl+alt+n');
+  await app.waitFor(`return document.querySelectorAll('[data-testid=notebook-item-row]').length === 1 && !!document.querySelector('[data-testid=notebook-item-editor] .ProseMirror')`);
+
+  await pointerClick(app, `document.querySelector('[data-testid=notebook-item-editor] .ProseMirror')`);
+  await app.waitFor(`return !!document.activeElement?.closest('[data-testid=notebook-item-editor] .ProseMirror')`);
+  typeKeys(app, 'tide tables');
+  await app.waitFor(`return document.querySelector('[data-testid=notebook-item-editor] .ProseMirror').textContent === 'tide tables'`);
+  pressKeys(app, 'ctrl+BackSpace');
+  await app.waitFor(`return document.querySelector('[data-testid=notebook-item-editor] .ProseMirror').textContent.trim() === 'tide'`);
+  assert.equal(await app.client.executeScript(`return document.querySelectorAll('[data-testid=notebook-item-row]').length`, []), 1);
+  assert.equal(await app.client.executeScript(`return !!document.querySelector('[role=dialog], [role=alertdialog]')`, []), false);
+
+  // Outside the text the key deletes the note, once the author confirms.
+  await pointerClick(app, `document.querySelector('[data-testid=notebook-item-row]')`);
+  await app.waitFor(`return !document.activeElement?.closest('.ProseMirror, input, textarea')`);
+  pressKeys(app, 'ctrl+BackSpace');
+  await app.waitForText('Delete Item', '[role=dialog] *, [role=alertdialog] *', 10000);
+  await app.clickButton('Delete');
+  await app.waitForText('No items yet', 'p');
+});
+
+test('a research file with a capital MD extension is copied into assets/research and previewed as text', async () => {
+  await app?.close();
+  const researchIn = (sandbox) => path.join(sandbox.dir, 'Tide Tables.MD');
+  const opened = await launchWithProject('notebook-attach', 'tides', (dir, sandbox) => {
+    writeChapterProject(dir, { id: 'p-tides-2', title: 'Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Low Water' }, scenes: [['s1', '001--scene.md', 'Ebb', 'The water went out.']] });
+    writeFileSync(researchIn(sandbox), '# Tides\n\nHigh water at 06:12, low at 12:30.\n');
+  });
+  app = opened.app;
+  const { dir, sandbox: fileSandbox } = opened;
+  const research = researchIn(fileSandbox);
+  await app.clickButton('Notebook');
+  await app.clickButton('New Note');
+  await app.waitFor(`return !!document.querySelector('[data-testid=notebook-item-editor] .ProseMirror')`);
+
+  appendFileSync(fileSandbox.env.PROSELANE_TEST_DIALOGS, `${research}\n`);
+  await app.clickButton('Attach Research File');
+  await app.waitFor(`return document.querySelector('.notebook-attachment-name')?.textContent === 'Tide Tables.MD'`, 15000);
+  await app.waitFor(`return document.querySelector('.notebook-text-preview')?.textContent.includes('High water at 06:12')`, 15000);
+  const bar = await app.client.executeScript(`return document.querySelector('.notebook-attachment-bar').textContent`, []);
+  assert.match(bar, /Tide Tables\.MD\s*4\d B/);
+  const copied = readdirSync(path.join(dir, 'assets', 'research'));
+  assert.equal(copied.length, 1);
+  assert.match(copied[0], /^\d{13}-Tide Tables\.MD$/);
+  assert.equal(readFileSync(path.join(dir, 'assets', 'research', copied[0]), 'utf8'), readFileSync(research, 'utf8'));
+  const item = await app.client.executeScript(`const i = window.__proselane.notebook.getState().items.find((x) => x.itemType === 'attachment'); return i && { title: i.title, mime: i.attachment.mimeType, size: i.attachment.size }`, []);
+  assert.deepEqual(item, { title: 'Tide Tables.MD', mime: 'text/markdown', size: readFileSync(research).length });
+});
+
+test('an item dragged by its handle onto another folder goes to its end, and that folder is shown', async () => {
+  await app?.close();
+  const item = (id, title, folderId, order) => JSON.stringify({ id, title, content: `<p>${title} notes</p>`, tags: [], linkedSceneIds: [], folderId, order, createdAt: '2026-01-02T03:04:05.000Z', modifiedAt: '2026-01-02T03:04:05.000Z' }, null, 2);
+  const folder = (id, name, order) => ({ id, name, parentId: null, order, createdAt: '2026-01-02T03:04:05.000Z' });
+  ({ app } = await launchWithProject('notebook-drag', 'tides', (dir) => {
+    writeChapterProject(dir, { id: 'p-tides-3', title: 'Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Low Water' }, scenes: [['s1', '001--scene.md', 'Ebb', 'The water went out.']] });
+    const manifest = JSON.parse(readFileSync(path.join(dir, 'project.json'), 'utf8'));
+    manifest.settings.notebookFolders = [folder('fa', 'Tides', 0), folder('fb', 'Boats', 1)];
+    writeFileSync(path.join(dir, 'project.json'), JSON.stringify(manifest, null, 2));
+    mkdirSync(path.join(dir, 'knowledge', 'notebook'), { recursive: true });
+    writeFileSync(path.join(dir, 'knowledge', 'notebook', 'moon-aaaaaa.json'), item('aaaaaa-moon', 'Moon', 'fa', 0));
+    writeFileSync(path.join(dir, 'knowledge', 'notebook', 'hull-bbbbbb.json'), item('bbbbbb-hull', 'Hull', 'fb', 0));
+  }));
+  await app.clickButton('Notebook');
+  await pointerClick(app, `document.querySelector('[data-testid=notebook-folder-fa]')`);
+  await app.waitFor(`return [...document.querySelectorAll('[data-testid=notebook-item-row] .notebook-item-title')].map((t) => t.textContent).join() === 'Moon'`);
+
+  const moved = `const n = window.__proselane.notebook.getState(); return n.items.find((i) => i.id === 'aaaaaa-moon').folderId === 'fb' && n.activeFolderId === 'fb'`;
+  const unmoved = `return window.__proselane.notebook.getState().items.find((i) => i.id === 'aaaaaa-moon').folderId === 'fa'`;
+  await dragBetween(app, await middleOf(app, `document.querySelector('[data-testid=notebook-item-row] .ui-drag-handle')`), await middleOf(app, `document.querySelector('[data-testid=notebook-folder-fb] .notebook-folder-name')`), moved, unmoved);
+  await app.waitFor(`return [...document.querySelectorAll('[data-testid=notebook-item-row] .notebook-item-title')].map((t) => t.textContent).join() === 'Hull,Moon'`, 5000);
+  assert.equal(await app.client.executeScript(`return window.__proselane.notebook.getState().items.find((i) => i.id === 'aaaaaa-moon').order`, []), 1);
+});
+
+test('an image inserted from the toolbar is copied into assets/images and shown in the note, and an ornament goes in as a block', async () => {
+  await app?.close();
+  const pictureIn = (sandbox) => path.join(sandbox.dir, 'tide chart.png');
+  const opened = await launchWithProject('notebook-image', 'tides', (dir, sandbox) => {
+    writeChapterProject(dir, { id: 'p-tides-4', title: 'Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Low Water' }, scenes: [['s1', '001--scene.md', 'Ebb', 'The water went out.']] });
+    writeFileSync(pictureIn(sandbox), solidPng(30, 20, [10, 90, 160]));
+  });
+  app = opened.app;
+  const { dir, sandbox: imageSandbox } = opened;
+  await app.clickButton('Notebook');
+  await app.clickButton('New Note');
+  await pointerClick(app, `document.querySelector('[data-testid=notebook-item-editor] .ProseMirror')`);
+  appendFileSync(imageSandbox.env.PROSELANE_TEST_DIALOGS, `${pictureIn(imageSandbox)}\n`);
+  await app.clickButton('Insert Image');
+  const shown = await app.waitFor(`const img = document.querySelector('[data-testid=notebook-item-editor] .ProseMirror img'); return img && img.complete && img.naturalWidth > 0 && { w: img.naturalWidth, alt: img.alt }`, 15000);
+  assert.deepEqual(shown, { w: 30, alt: 'tide chart.png' });
+  assert.deepEqual(readFileSync(path.join(dir, 'assets', 'images', 'tide chart.png')), readFileSync(pictureIn(imageSandbox)));
+  await app.waitFor(`return /<img[^>]+alt="tide chart.png"/.test(window.__proselane.notebook.getState().items[0].content)`, 5000);
+
+  // An ornament chosen in the picker goes in as a block of size 1.
+  await app.clickButton('Insert Ornament');
+  await app.waitFor(`return !!document.querySelector('.ornament-picker-popup')`, 10000);
+  await app.waitFor(`const t = document.querySelector('.ornament-picker-popup .ornament-tile'); if (t) return true; document.querySelector('.ornament-picker-popup .ornament-section-header')?.click(); return false;`, 15000);
+  const chosen = await app.client.executeScript(`return document.querySelector('.ornament-picker-popup .ornament-tile').getAttribute('aria-label')`, []);
+  await pointerClick(app, `document.querySelector('.ornament-picker-popup .ornament-tile')`);
+  await app.waitFor(`return !document.querySelector('.ornament-insert-overlay') && /data-ornament-id="[^"]+"/.test(window.__proselane.notebook.getState().items[0].content)`, 10000);
+  const block = await app.client.executeScript(`const d = document.createElement('div'); d.innerHTML = window.__proselane.notebook.getState().items[0].content; const b = d.querySelector('[data-ornament-id]'); return { size: b.dataset.ornamentSize, tag: b.tagName }`, []);
+  assert.deepEqual(block, { size: '1', tag: 'DIV' }, `the ornament ${chosen} as a block`);
 });

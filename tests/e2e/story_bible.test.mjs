@@ -83,6 +83,7 @@ async function extract(a) {
   await a.clickButton('Structure');
   await a.waitForText('Manuscript structure at a glance', 'p');
   await a.clickButton('Extract Story Bible');
+  await a.waitForText('AI Analysis', 'h2');
   await a.waitForText('Continue', 'button');
   await a.clickButton('Continue');
   await a.waitFor(`return document.querySelectorAll('.sb-column .sb-card').length === 4`, 30000);

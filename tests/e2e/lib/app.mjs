@@ -101,6 +101,17 @@ export async function openProjectFolder(a, dir, sceneId) {
   await a.waitFor(`return window.__proselane.editor.getState().activeSceneId === ${JSON.stringify(sceneId)}`);
 }
 
+// Starts the program with its test hooks in a new sandbox named `name` and opens the project that
+// `write(dir, sandbox)` puts into the sandbox's "books/<folder>", once the scene `sceneId` is open.
+export async function launchWithProject(name, folder, write, sceneId = 's1') {
+  const sandbox = makeSandbox(name);
+  const dir = path.join(sandbox.dir, 'books', folder);
+  write(dir, sandbox);
+  const app = await launch(name, { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await openProjectFolder(app, dir, sceneId);
+  return { app, sandbox, dir };
+}
+
 // The store files of a sandbox live in the application-data folder.
 export function appDataDir(sandbox) {
   return path.join(sandbox.env.XDG_DATA_HOME, 'com.proselane.app');
@@ -344,6 +355,35 @@ export async function inPage(a, body) {
   );
   if (r.failure) throw new Error(r.failure);
   return r.value;
+}
+
+// Drags with the pointer from the viewport point `from` to `to`: presses, moves past an 8 px
+// activation distance in small steps and on to `to`, rests there and lets go; then waits for the
+// page condition `done`. A busy machine can drop a drag's moves: while the page condition
+// `unmoved` still holds (nothing changed), the drag is made again.
+export async function dragBetween(a, from, to, done, unmoved) {
+  const steps = [];
+  for (const d of [4, 10, 16]) steps.push({ type: 'pointerMove', duration: 50, origin: 'viewport', x: from.x + Math.sign(to.x - from.x || 1) * d, y: from.y + Math.sign(to.y - from.y) * d });
+  const n = 8;
+  for (let i = 1; i <= n; i++) steps.push({ type: 'pointerMove', duration: 50, origin: 'viewport', x: Math.round(from.x + ((to.x - from.x) * i) / n), y: Math.round(from.y + ((to.y - from.y) * i) / n) });
+  steps.push({ type: 'pause', duration: 300 });
+  for (let i = 0; i < 4; i++) {
+    await a.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', duration: 0, origin: 'viewport', x: from.x, y: from.y },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pause', duration: 100 },
+      ...steps,
+      { type: 'pointerUp', button: 0 }] }]);
+    await a.client.releaseActions().catch(() => {});
+    // The drop is taken once the page has settled on something other than the first state.
+    if (!(await a.waitFor(`return !(() => { ${unmoved} })()`, 3000).then(() => false, () => true))) break;
+  }
+  await a.waitFor(done, 10000);
+}
+
+// The viewport middle of the element that the page expression `find` gives.
+export function middleOf(a, find) {
+  return a.client.executeScript(`const r = (${find}).getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`, []);
 }
 
 // Activates a menu item through the program's test hook, as a click on it would.

@@ -6,6 +6,7 @@ import { useEditorStore } from "../../stores/editorStore";
 import { usePlotGridStore } from "../../stores/plotGridStore";
 import { getChapterLabel, getNumberedIndex } from "../../services/import/labels/chapterLabels";
 import { PALETTE, type Plotline, STORY_TEMPLATES, beatKey, plotlineHealth } from "../../services/storyBible/plotGrid";
+import { openChapter } from "../organize/organizeModel";
 import { Button } from "../ui/Button";
 import { ConfirmDialog } from "../ui/Modal";
 import "./plotGrid.css";
@@ -216,7 +217,7 @@ export function PlotGridView() {
                 {chapters.map((c) => {
                   const label = getChapterLabel(c, getNumberedIndex(chapters, c.id), labels);
                   return (
-                    <th key={c.id} title={`Go to ${label}${c.title ? `: ${c.title}` : ""}`} onClick={() => useEditorStore.getState().setActiveChapter(c.id)}>
+                    <th key={c.id} title={`Go to ${label}${c.title ? `: ${c.title}` : ""}`} onClick={() => openChapter(c.id)}>
                       <div>{label}</div>
                       {c.title ? <div className="pg-chapter-title">{c.title}</div> : null}
                     </th>

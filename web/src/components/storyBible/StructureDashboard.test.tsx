@@ -1,6 +1,8 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { setAuthToken } from "../../services/api/apiClient";
 import { useCharacterStore } from "../../stores/characterStore";
+import { useCostConfirmStore } from "../../stores/costConfirmStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { useLocationStore } from "../../stores/locationStore";
 import { useRelationshipStore } from "../../stores/relationshipStore";
@@ -34,6 +36,17 @@ describe("the structure dashboard", () => {
     expect(screen.getByText("50% scenes with metadata")).toBeTruthy();
     expect(screen.getByText("1,000 words/scene avg")).toBeTruthy();
     expect(screen.getByRole("button", { name: /Extract Story Bible/ })).toBeTruthy();
+  });
+
+  it("asks for the cost under the analysis store's default heading before extracting", () => {
+    setAuthToken("token-1");
+    render(<StructureDashboard />);
+    fireEvent.click(screen.getByRole("button", { name: /Extract Story Bible/ }));
+    expect(useCostConfirmStore.getState().costConfirmOpen).toBe(true);
+    expect(useCostConfirmStore.getState().costLabel).toBe("AI Analysis");
+    act(() => useCostConfirmStore.getState().cancelCostConfirm());
+    expect(useStoryBibleStore.getState().isExtracting).toBe(false);
+    setAuthToken(null);
   });
 
   it("approving anna when Anna exists shows exists; an edited scene makes the header button stale", () => {

@@ -17,7 +17,7 @@ const grouped = formatCount;
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? "" : "s"}`;
 
 function startWithConfirm() {
-  useAIStore.getState().requestCostConfirm(() => useStoryBibleStore.getState().startExtraction(), "Extract Story Bible");
+  useAIStore.getState().requestCostConfirm(() => useStoryBibleStore.getState().startExtraction());
 }
 
 function StoryBibleSection() {
