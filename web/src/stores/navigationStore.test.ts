@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useEditorStore } from "./editorStore";
-import { MAX_STACK_SIZE, useNavigationStore } from "./navigationStore";
+import { MAX_STACK_SIZE, openChapter, useNavigationStore } from "./navigationStore";
 import { createChapterRecord, createSceneRecord } from "../services/project/manuscript";
 
 const chapters = ["c1", "c2", "c3", "c4"].map((id) => createChapterRecord({ id, title: id }));
@@ -94,5 +94,19 @@ describe("navigation history", () => {
     useNavigationStore.getState().goBack();
     expect(useEditorStore.getState().activeView).toBe("outline");
     expect(useEditorStore.getState().activeRailItem).toBe("organize");
+  });
+});
+
+describe("openChapter", () => {
+  it("takes the rail and its drawer to the write view from the insights", () => {
+    const e = useEditorStore.getState();
+    e.navigateToView("key-findings");
+    expect(useEditorStore.getState().activeRailItem).toBe("insights");
+    const chapterId = useEditorStore.getState().chapters[0]?.id ?? "c1";
+    openChapter(chapterId);
+    const s = useEditorStore.getState();
+    expect(s.activeView).toBe("write");
+    expect(s.activeRailItem).toBe("write");
+    expect(s.activeChapterId).toBe(chapterId);
   });
 });

@@ -21,6 +21,13 @@ export const NAV_FIELDS = [
 
 export type NavSnapshot = Record<(typeof NAV_FIELDS)[number], string | null>;
 
+/** Opens a chapter in the write view, the rail and its drawer with it, from wherever it is asked. */
+export function openChapter(chapterId: string): void {
+  const s = useEditorStore.getState();
+  s.setActiveChapter(chapterId);
+  s.navigateToView("write");
+}
+
 export const MAX_STACK_SIZE = 50;
 const RECORD_DELAY_MS = 300;
 

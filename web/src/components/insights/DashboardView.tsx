@@ -16,6 +16,7 @@ import { Button } from "../ui/Button";
 import { ScrollFade } from "../ui/shared";
 import { BarChart, type ChartItem, DonutChart, Histogram, StorylineStrip } from "./charts";
 import { InsightsSummaryHeader } from "./frame";
+import { openChapter } from "../../stores/navigationStore";
 
 function Figure({ value, one, many }: { value: string | number; one: string; many?: string }) {
   const caption = many === undefined ? one : value === 1 ? one : many;
@@ -80,7 +81,7 @@ export function DashboardView() {
 
   const total = scenes.reduce((a, s) => a + (s.wordCount || 0), 0);
   const bench = getBenchmarks(genre);
-  const openChapter = (item: ChartItem) => useEditorStore.getState().setActiveChapter(item.id);
+  const openChartChapter = (item: ChartItem) => openChapter(item.id);
   const titleOf = (id: string) => stats.balance.find((b) => b.id === id)?.title ?? "Untitled";
   const { lengths } = stats;
   const names = new Map(stats.pov.povs.map((p) => [p.pov, p.name]));
@@ -112,7 +113,7 @@ export function DashboardView() {
             description="Compares chapter lengths across your manuscript. Large imbalances can affect reading rhythm — most genres target chapters within 20% of each other."
             genreLine={bench && `Genre typical: ${formatNumber(bench.chapterLength.typical)} words per chapter`}
           >
-            <BarChart items={stats.balance.map((c) => ({ id: c.id, label: c.title, value: c.wordCount }))} onClick={openChapter} benchmark={bench?.chapterLength} />
+            <BarChart items={stats.balance.map((c) => ({ id: c.id, label: c.title, value: c.wordCount }))} onClick={openChartChapter} benchmark={bench?.chapterLength} />
           </Card>
           <Card
             title="Dialogue vs Narration"
@@ -123,7 +124,7 @@ export function DashboardView() {
             <BarChart
               items={stats.dialogue.map((c) => ({ id: c.id, label: titleOf(c.id), value: c.dialogue }))}
               color="#27ae60"
-              onClick={openChapter}
+              onClick={openChartChapter}
               benchmark={bench && { low: Math.round(bench.dialogueRatio.low * 100), typical: Math.round(bench.dialogueRatio.typical * 100), high: Math.round(bench.dialogueRatio.high * 100) }}
             />
           </Card>
@@ -146,14 +147,14 @@ export function DashboardView() {
             subtitle={`Manuscript mean: ${stats.sentences.mean} words per sentence`}
             description="Average sentence length per chapter. Commercial fiction typically averages 12–18 words per sentence. Very short sentences create staccato rhythm; very long sentences can obscure meaning and fatigue readers."
           >
-            <BarChart items={stats.sentences.chapters.map((c) => ({ id: c.id, label: c.title, value: c.avgSentenceLength }))} color="#e67e22" onClick={openChapter} />
+            <BarChart items={stats.sentences.chapters.map((c) => ({ id: c.id, label: c.title, value: c.avgSentenceLength }))} color="#e67e22" onClick={openChartChapter} />
           </Card>
           <Card
             title="Reading Level"
             subtitle={`Manuscript mean: grade ${stats.reading.mean}`}
             description="Flesch-Kincaid grade level per chapter — the U.S. school grade at which the prose reads comfortably. Most commercial fiction targets grades 6–10. Grade 12+ indicates dense or literary writing."
           >
-            <BarChart items={stats.reading.chapters.map((c) => ({ id: c.id, label: c.title, value: c.gradeLevel }))} color="#2980b9" onClick={openChapter} />
+            <BarChart items={stats.reading.chapters.map((c) => ({ id: c.id, label: c.title, value: c.gradeLevel }))} color="#2980b9" onClick={openChartChapter} />
           </Card>
         </div>
       </ScrollFade>

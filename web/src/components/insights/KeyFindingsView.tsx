@@ -10,6 +10,7 @@ import { Button } from "../ui/Button";
 import { AnalyzeAllButton } from "./AnalyzeAllButton";
 import { DashboardView } from "./DashboardView";
 import { DashboardHeader, InsightsEmptyState, TabBar } from "./frame";
+import { openChapter } from "../../stores/navigationStore";
 
 const TABS = [
   { key: "report-card", label: "Report Card" },
@@ -62,7 +63,7 @@ function IncompleteBar({ chapters }: { chapters: readonly { id: string; title: s
       {open && (
         <div className="insights-incomplete-list">
           {missing.map(({ c, i }) => (
-            <Button key={c.id} variant="secondary" size="xs" onClick={() => useEditorStore.getState().setActiveChapter(c.id)}>
+            <Button key={c.id} variant="secondary" size="xs" onClick={() => openChapter(c.id)}>
               {c.title || `Chapter ${i + 1}`}
             </Button>
           ))}

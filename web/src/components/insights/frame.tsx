@@ -11,6 +11,7 @@ import { Button } from "../ui/Button";
 import { ScrollTabBar } from "../ui/shared";
 import { AnalyzeAllButton } from "./AnalyzeAllButton";
 import "./insights.css";
+import { openChapter } from "../../stores/navigationStore";
 
 /** The empty-state message of the aspect dashboards (a line break after "have"). */
 export const COMMON_EMPTY_MESSAGE: ReactNode = (
@@ -156,7 +157,7 @@ export function InsightsSummaryHeader({ domain }: { domain: InsightsDomain }) {
                       title={card.title}
                       description={card.description}
                       severity={card.severity}
-                      {...(target ? { onNavigate: () => useEditorStore.getState().setActiveChapter(target.id) } : {})}
+                      {...(target ? { onNavigate: () => openChapter(target.id) } : {})}
                     />
                   );
                 })}

@@ -58,12 +58,7 @@ export function dropScene(movedId: string, targetId: string): void {
   s.moveSceneToChapter(movedId, target.chapterId, index);
 }
 
-/** Opens a chapter in the write view. */
-export function openChapter(chapterId: string): void {
-  const s = useEditorStore.getState();
-  s.setActiveChapter(chapterId);
-  s.navigateToView("write");
-}
+export { openChapter } from "../../stores/navigationStore";
 
 export const deleteMessage = (name: string) => `Are you sure you want to delete ${name}? This action cannot be undone.`;
 export const quoted = (text: string) => `\u201c${text}\u201d`;
