@@ -1,5 +1,5 @@
-// The show rules of lists, numbered lists, strong emphasis and emphasis under the HTML export
-// target: the HTML elements they become, from elements built by markup code.
+// The show rules of lists, numbered lists, strong emphasis, emphasis, quotes and links under the
+// HTML export target: the HTML elements they become, from elements built by markup code.
 #include <gtest/gtest.h>
 
 #include "eval/tests/helpers.hpp"
@@ -43,7 +43,16 @@ INSTANTIATE_TEST_SUITE_P(
         HtmlCase{"enum(tight: true, enum.item(7)[a], [b])",
                  "elem(\n  tag: \"ol\",\n  body: sequence(\n    elem(tag: \"li\", attrs: (value: \"7\"), body: [a]),\n    elem(tag: \"li\", body: [b]),\n  ),\n)"},
         HtmlCase{"strong(delta: 100)[s]", "elem(tag: \"strong\", body: [s])"},
-        HtmlCase{"emph(emph[e])", "elem(tag: \"em\", body: emph(body: [e]))"}));
+        HtmlCase{"emph(emph[e])", "elem(tag: \"em\", body: emph(body: [e]))"},
+        // A block quote attributed to a link to a URL names it as the quotation's source.
+        HtmlCase{"quote(block: true, attribution: link(\"https://x.org\")[X])[Q]",
+                 "sequence(\n  elem(\n    tag: \"blockquote\",\n    attrs: (cite: \"https://x.org\"),\n    body: [Q],\n  ),\n"
+                 "  sequence([\u2014], [ ], link(dest: \"https://x.org\", body: [X])),\n)"},
+        HtmlCase{"quote(block: true, attribution: link(<x>)[X])[Q]",
+                 "sequence(\n  elem(tag: \"blockquote\", body: [Q]),\n  sequence([\u2014], [ ], link(dest: <x>, body: [X])),\n)"},
+        HtmlCase{"quote(block: true, attribution: [X])[Q]",
+                 "sequence(\n  elem(tag: \"blockquote\", body: [Q]),\n  sequence([\u2014], [ ], [X]),\n)"},
+        HtmlCase{"link(\"https://x.org\")[L]", "elem(\n  tag: \"a\",\n  attrs: (href: \"https://x.org\"),\n  body: [L],\n)"}));
 
 }  // namespace
 }  // namespace setmark
