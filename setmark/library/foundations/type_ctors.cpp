@@ -60,7 +60,7 @@ ParameterList p_at() {
                            "from the back of the explicitly given components.")};
 }
 ParameterList p_type() {
-  return {param_positional(AcceptedInput::any(), "value", "The value whose type to determine.")};
+  return {param_positional(AcceptedInput::any(), "value", "The value whose type's to determine.")};
 }
 
 const NativeFunctionRecord kVersion{.call = &version_construct,

@@ -267,10 +267,8 @@ ScriptValue auto_numbering(const CounterTarget& target, const StyleCascade* styl
   if (!styles) return fallback;
   const ElementRecord* rec = nullptr;
   if (target.kind == CounterTarget::Kind::Page) {
-    rec = table_element_record("global", "page");
-    if (!rec) {
-      if (const TableElementKind* k = table_element_kind("global", "page")) rec = k->record;
-    }
+    // The page element is the library's own record, not a table element.
+    if (auto def = library_registry().find(LibraryTarget::Global, "page")) rec = def->element;
   } else if (target.kind == CounterTarget::Kind::Selector && target.selector.kind == Selector::Kind::Elem) {
     std::string_view name = target.selector.element->name;
     if (name == "heading" || name == "figure" || name == "equation" || name == "footnote") rec = target.selector.element;

@@ -156,9 +156,15 @@ Result<Content> show_heading(const Content& heading, EngineContext& engine, cons
     const TableElementKind* elem = table_element_kind("html", "elem");
     if (!elem) return std::unexpected(show_error(heading.span, "`html.elem` is not available yet: its library is not built"));
     if (level >= 6) {
-      emit_warning(engine, fmt::format("heading of level {} was transformed to <div role=\"heading\" aria-level=\"{}\">, "
-                                       "which is not supported by all assistive technology",
-                                       level, level + 1));
+      if (engine.sink) {
+        std::string html_hint = fmt::format("HTML only supports <h1> to <h6>, not <h{}>", level + 1);
+        emit_warning(*engine.sink, heading.span,
+                     fmt::format("heading of level {} was transformed to <div role=\"heading\" aria-level=\"{}\">, "
+                                 "which is not supported by all assistive technology",
+                                 level, level + 1),
+                     {std::string_view(html_hint),
+                      std::string_view("you may want to restructure your document so that it doesn't contain deep headings")});
+      }
       Dictionary attrs;
       attrs.insert(Str("role"), ScriptValue(Str("heading")));
       attrs.insert(Str("aria-level"), ScriptValue(Str(std::to_string(level + 1))));

@@ -70,8 +70,22 @@ Result<Content> show_quote(const Content& quote, EngineContext&, const StyleCasc
   ScriptValue attribution = show_field(quote, "attribution", styles);
   if (block) {
     if (html) {
-      realized = show_element("html", "elem", {{"tag", ScriptValue(Str("blockquote"))}, {"body", ScriptValue(realized)}},
-                              span);
+      // A link to a URL as the attribution names the quotation's source.
+      std::optional<Str> source_url;
+      if (const Content* c = attribution.get_if<Content>())
+        if (const TableElementKind* link = table_element_kind("global", "link"); link && link->is(*c))
+          if (const ScriptValue* dest = link->get(*c, "dest"); dest && dest->is<Str>()) source_url = dest->as<Str>();
+      if (source_url) {
+        Dictionary attrs;
+        attrs.insert(Str("cite"), ScriptValue(*source_url));
+        realized = show_element("html", "elem",
+                                {{"tag", ScriptValue(Str("blockquote"))}, {"attrs", ScriptValue(std::move(attrs))},
+                                 {"body", ScriptValue(realized)}},
+                                span);
+      } else {
+        realized = show_element("html", "elem", {{"tag", ScriptValue(Str("blockquote"))}, {"body", ScriptValue(realized)}},
+                                span);
+      }
     } else {
       realized = show_element("global", "block", {{"body", ScriptValue(realized)}}, span);
     }

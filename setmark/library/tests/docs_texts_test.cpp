@@ -152,6 +152,7 @@ TEST(DocsTexts, ParametersWithTheirLineBreaks) {
        "The index at which to retrieve the component. If negative, indexes\nfrom the back of the explicitly given "
        "components."},
       {"counter.display", "both", "If enabled, displays the current and final top-level count together."},
+      {"type", "value", "The value whose type's to determine."},
       {"xml", "source", "A [path]($syntax/#paths) to an XML file or raw XML bytes."},
       {"json", "source", "A [path]($syntax/#paths) to a JSON file or raw JSON bytes."},
   };

@@ -6,9 +6,11 @@
 
 #include "library/foundations/capability.hpp"
 #include "library/foundations/content_build.hpp"
+#include "library/foundations/diagnostic.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/styles.hpp"
 #include "library/foundations/world_access.hpp"
+#include "library/introspection/export_target.hpp"
 #include "library/layout/container.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/text/decoration.hpp"
@@ -107,12 +109,24 @@ Result<Content> show_smallcaps(const Content& element, EngineContext&, const Sty
   return content_styled_with_property(body_of(element), text_property("smallcaps", ScriptValue(std::int64_t(all))));
 }
 
+// Under the HTML target, the HTML element `tag` around the element's body.
+Result<Content> html_wrapped(const Content& element, std::string_view tag) {
+  const TableElementKind* elem = table_element_kind("html", "elem");
+  if (!elem) return std::unexpected(wrap_single_diagnostic(
+        SourceDiagnostic::error(element.span, "`html.elem` is not available yet: its library is not built")));
+  Content out = elem->make({{"tag", ScriptValue(Str(tag))}, {"body", ScriptValue(body_of(element))}});
+  if (out.span.is_detached()) out.span = element.span;
+  return out;
+}
+
 // Strong emphasis adds its delta to the font weight; emphasis toggles italics.
 Result<Content> show_strong(const Content& element, EngineContext&, const StyleCascade& chain) {
+  if (export_target_in(chain) == ExportTarget::Html) return html_wrapped(element, "strong");
   ScriptValue delta = field_of(element, "delta", chain);
   return content_styled_with_property(body_of(element), text_property("delta", std::move(delta)));
 }
-Result<Content> show_emph(const Content& element, EngineContext&, const StyleCascade&) {
+Result<Content> show_emph(const Content& element, EngineContext&, const StyleCascade& chain) {
+  if (export_target_in(chain) == ExportTarget::Html) return html_wrapped(element, "em");
   return content_styled_with_property(body_of(element), text_property("emph", ScriptValue(true)));
 }
 

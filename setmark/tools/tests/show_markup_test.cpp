@@ -282,6 +282,11 @@ TEST(ShowMarkup, CountersStatesAndQueriesOverTheLaidOutDocument) {
       {"#set heading(numbering: \"1\")\n= A\n= B\n#context counter(heading).get()", "1A2B(2,)"},
       {"#let s = state(\"s\", 1)\n#context s.get() #s.update(2)#context s.get() #context s.final()", "1 2 2"},
       {"#type(12)", "int"},
+      // A page counter displays with the page's own numbering: the pattern of two numbers shows
+      // the current page and the count.
+      {"#set page(numbering: \"i / I\")\n#context counter(page).display(both: true)", "i / Ii / I"},
+      {"#set page(numbering: \"i\")\n#context counter(page).display()", "ii"},
+      {"#context counter(page).display(both: true)", "1.1"},
       {"#context query(heading).map(h => h.body).join([,])\n= A\n== B\n= C", "A,B,CABC"},
       {"#context query(heading.where(level: 1)).len()\n= A\n== B\n= C", "2ABC"},
       {"= A <a>\n#context locate(<a>).page()", "A1"},

@@ -5,6 +5,7 @@
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/content_fields.hpp"
+#include "library/foundations/data_source.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/repr_value.hpp"
 #include "library/foundations/styles.hpp"
@@ -92,6 +93,47 @@ TEST(HeadingShow, BlockOfTheBodyNumbersNeedLayoutForTheHangingIndent) {
   ASSERT_TRUE(zero.has_value());
   // The first pass counts nothing yet: 0, then a weak 0.3em space and the body.
   EXPECT_EQ(content_plain_text(*zero).view(), "0.A");
+}
+
+// Under HTML export a heading is the HTML heading one level deeper; from level 6 on it is a div
+// with an aria level, and a warning with two hints at the heading's span.
+TEST(HeadingShow, HtmlHeadingsByLevel) {
+  install_text_display();
+  Styles html_styles = styles_push_property(Styles{}, show_property("none", "target", "target", ScriptValue(Str("html"))));
+  StyleCascade html = style_cascade_root(html_styles);
+  struct Case {
+    std::int64_t level;
+    std::string_view shown;
+  };
+  const Case cases[] = {
+      {1, "elem(tag: \"h2\", body: [A])"},
+      {5, "elem(tag: \"h6\", body: [A])"},
+      {6, "elem(\n  tag: \"div\",\n  attrs: (role: \"heading\", aria-level: \"7\"),\n  body: [A],\n)"},
+  };
+  for (const Case& c : cases) {
+    WarningLog log;
+    EngineContext engine;
+    engine.sink = &log;
+    Content heading = element_with_fields("global", "heading", {{"body", ScriptValue(library_text("A"))},
+                                                                {"level", ScriptValue(c.level)}});
+    Span span = Span::from_number(FileId{7}, 3);
+    heading.span = span;
+    auto shown = show_heading(heading, engine, html);
+    ASSERT_TRUE(shown.has_value()) << c.level;
+    EXPECT_EQ(content_repr(*shown), c.shown) << c.level;
+    if (c.level < 6) {
+      EXPECT_TRUE(log.warnings().empty()) << c.level;
+      continue;
+    }
+    ASSERT_EQ(log.warnings().size(), 1u);
+    const SourceDiagnostic& w = log.warnings().front();
+    EXPECT_EQ(w.message.str(), "heading of level 6 was transformed to <div role=\"heading\" aria-level=\"7\">, "
+                               "which is not supported by all assistive technology");
+    EXPECT_EQ(w.span, span);
+    ASSERT_EQ(w.hints.size(), 2u);
+    EXPECT_EQ(w.hints[0].str(), "HTML only supports <h1> to <h6>, not <h7>");
+    EXPECT_EQ(w.hints[1].str(), "you may want to restructure your document so that it doesn't contain deep headings");
+  }
 }
 
 // Located and shown with every show routine, as the compile loop will realize it.
