@@ -609,5 +609,92 @@ TEST_F(MathTest, LinkedMathGlyphsCarryLinkAreas) {
   }
 }
 
+// Every pair of classes, side by side with nothing between them, against the same pair
+// split by a zero-width h (which clears the class spacing): the difference is the class
+// spacing of the rule table, first matching rule wins, in text and in script size.
+TEST_F(MathTest, ClassSpacingOfEveryPairFollowsTheRuleOrder) {
+  const std::string_view classes[] = {"normal", "binary",   "closing",  "fence", "large",
+                                      "opening", "punctuation", "relation", "unary", "vary"};
+  // Rows: left class, columns: right class. 0 none, t thin, m medium, T thick.
+  const std::string_view text_size[] = {
+      "0m00t00T0m",  // normal: a vary after it turns binary
+      "mm0mmm0Tmm",  // binary
+      "0m00t00T0m",  // closing
+      "0m00t00T0m",  // fence
+      "tm00t00Ttt",  // large: no space before an opening or a fence
+      "0000000000",  // opening
+      "tttttt0ttt",  // punctuation: thin before all but punctuation, even a closing
+      "TT0TTT00TT",  // relation: none between two relations
+      "0m00t00T00",  // unary: a vary after it stays vary
+      "0m00t00T00",  // vary (first in the row, so it stays vary)
+  };
+  // In script size only the large-operator thin spaces remain.
+  const std::string_view script_size[] = {
+      "0000t00000", "0000t00000", "0000t00000", "0000t00000", "tt00t00ttt",
+      "0000000000", "0000t00000", "0000t00000", "0000t00000", "0000t00000",
+  };
+  for (const bool script : {false, true}) {
+    const double size = script ? 10 * 0.7 : 10;  // Latin Modern Math scales scripts to 70 %
+    for (std::size_t l = 0; l < std::size(classes); ++l)
+      for (std::size_t r = 0; r < std::size(classes); ++r) {
+        auto markup = [&](std::string_view between) {
+          const std::string body = "class(\"" + std::string(classes[l]) + "\", x)" + std::string(between) + "class(\"" +
+                                   std::string(classes[r]) + "\", y)";
+          return script ? "$ z^(" + body + ") $" : "$ " + body + " $";
+        };
+        const double joined = pt_of(block(markup("")).size.x), split = pt_of(block(markup("#h(0pt)")).size.x);
+        const char want = (script ? script_size : text_size)[l][r];
+        const double expected = want == 't' ? 1.0 / 6 : want == 'm' ? 2.0 / 9 : want == 'T' ? 5.0 / 18 : 0.0;
+        EXPECT_NEAR(joined - split, expected * size, 1e-6)
+            << classes[l] << " then " << classes[r] << (script ? " in a script" : "");
+      }
+  }
+}
+
+// The mathematical alphanumerics of every variant, with bold and italic, through the
+// letterlike exceptions, the symbols with slots of their own and the ranges.
+TEST_F(MathTest, StyledCharactersCoverEveryVariant) {
+  struct Case {
+    std::string_view markup, text;
+  };
+  const Case cases[] = {
+      {"$bold(A)$", "\U0001D468"},            {"$bold(upright(A))$", "\U0001D400"},
+      {"$upright(A)$", "A"},                  {"$sans(A)$", "\U0001D608"},
+      {"$sans(upright(a))$", "\U0001D5BA"},   {"$sans(bold(upright(a)))$", "\U0001D5EE"},
+      {"$sans(bold(a))$", "\U0001D656"},      {"$cal(B)$", "\u212C"},
+      {"$bold(cal(B))$", "\U0001D4D1"},       {"$cal(A)$", "\U0001D49C"},
+      {"$cal(e)$", "\u212F"},                 {"$frak(C)$", "\u212D"},
+      {"$bold(frak(C))$", "\U0001D56E"},      {"$frak(a)$", "\U0001D51E"},
+      {"$frak(Gamma)$", "\u0393"},            {"$mono(a)$", "\U0001D68A"},
+      {"$bold(mono(a))$", "\U0001D68A"},      {"$bb(C)$", "\u2102"},
+      {"$bb(d)$", "\U0001D555"},              {"$italic(bb(d))$", "\u2146"},
+      {"$bb(Gamma)$", "\u213E"},              {"$bb(pi)$", "\u213C"},
+      {"$alpha$", "\U0001D6FC"},              {"$upright(alpha)$", "\u03B1"},
+      {"$Gamma$", "\u0393"},                  {"$italic(Gamma)$", "\U0001D6E4"},
+      {"$bold(Gamma)$", "\U0001D6AA"},        {"$sans(Gamma)$", "\U0001D758"},
+      {"$sans(alpha)$", "\U0001D7AA"},        {"$sans(upright(alpha))$", "\U0001D770"},
+      {"$bold(h)$", "\U0001D489"},            {"$partial$", "\U0001D715"},
+      {"$upright(partial)$", "\u2202"},       {"$bold(upright(partial))$", "\U0001D6DB"},
+      {"$sans(partial)$", "\U0001D7C3"},      {"$sans(upright(nabla))$", "\U0001D76F"},
+      {"$nabla$", "\u2207"},                  {"$bold(nabla)$", "\U0001D6C1"},
+      {"$cal(partial)$", "\u2202"},           {"$bold(upright(\u03DC))$", "\U0001D7CA"},
+      {"$\u03DC$", "\u03DC"},                 {"$\u05D0$", "\u2135"},
+      {"$bold(sans(\u05D3))$", "\u2138"},     {"$bold(\"7\")$", "\U0001D7D5"},
+      {"$sans(\"7\")$", "\U0001D7E9"},        {"$bold(sans(\"7\"))$", "\U0001D7F3"},
+      {"$mono(\"7\")$", "\U0001D7FD"},        {"$bb(\"7\")$", "\U0001D7DF"},
+      {"$italic(\"7\")$", "7"},               {"$sum$", "\u2211"},
+      {"$bb(sum)$", "\u2140"},                {"$bold(sum)$", "\u2211"},
+  };
+  for (const Case& c : cases) {
+    auto r = inline_pieces(c.markup);
+    ASSERT_TRUE(r.has_value()) << c.markup;
+    std::string text;
+    for (const InlineItem& piece : *r)
+      if (auto* f = std::get_if<Frame>(&piece.value))
+        for (auto& [p, run] : runs(*f)) text += run->text.view();
+    EXPECT_EQ(text, c.text) << c.markup;
+  }
+}
+
 }  // namespace
 }  // namespace setmark
