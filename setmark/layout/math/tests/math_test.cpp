@@ -696,5 +696,37 @@ TEST_F(MathTest, StyledCharactersCoverEveryVariant) {
   }
 }
 
+// Text edges given as lengths are heights over the baseline, for an inline equation as for
+// text: a bottom edge of -5pt reaches 5pt below the baseline.
+TEST_F(MathTest, InlineEquationTakesTextEdgesGivenAsLengths) {
+  struct Case {
+    Length top, bottom;
+    double ascent, descent;
+  } cases[] = {
+      {Length{abs_pt(10), Scalar(0.0)}, Length{abs_pt(-5), Scalar(0.0)}, 10, 5},
+      {Length{abs_pt(8), Scalar(0.0)}, Length{abs_pt(-3), Scalar(0.0)}, 8, 3},
+      {Length{abs_pt(0), Scalar(2.0)}, Length{abs_pt(0), Scalar(-1.0)}, 20, 10},  // em at the 10pt text size
+  };
+  for (const Case& c : cases) {
+    Arguments a = testing::args_of({});
+    a.items.push_back(testing::named_arg("font", ScriptValue(Str("Latin Modern Math"))));
+    a.items.push_back(testing::named_arg("size", ScriptValue(Length{abs_pt(10), Scalar(0.0)})));
+    a.items.push_back(testing::named_arg("top-edge", ScriptValue(c.top)));
+    a.items.push_back(testing::named_arg("bottom-edge", ScriptValue(c.bottom)));
+    auto s = table_element_kind("global", "text")->record->set(engine_, a);
+    ASSERT_TRUE(s.has_value());
+    styles_.push_back(std::move(*s));
+    chains_.push_back(style_cascade_root(styles_.back()));
+    auto r = layout_equation_inline(equation("$x$"), engine_, Locator{}, chains_.back(), Scalar(INFINITY),
+                                    Scalar(INFINITY));
+    ASSERT_TRUE(r.has_value());
+    ASSERT_EQ(r->size(), 1u);
+    const Frame& f = std::get<Frame>(r->front().value);
+    ASSERT_TRUE(f.baseline.has_value());
+    EXPECT_NEAR(pt_of(*f.baseline), c.ascent, 1e-6) << c.ascent << " over " << c.descent;
+    EXPECT_NEAR(pt_of(f.size.y) - pt_of(*f.baseline), c.descent, 1e-6) << c.ascent << " over " << c.descent;
+  }
+}
+
 }  // namespace
 }  // namespace setmark
