@@ -21,6 +21,7 @@
 #include "realize/compile.hpp"
 #include "realize/routines.hpp"
 #include "tools/fs_environment.hpp"
+#include "tools/system_fonts.hpp"
 
 namespace setmark {
 namespace {
@@ -726,6 +727,87 @@ TEST_F(MathTest, InlineEquationTakesTextEdgesGivenAsLengths) {
     EXPECT_NEAR(pt_of(*f.baseline), c.ascent, 1e-6) << c.ascent << " over " << c.descent;
     EXPECT_NEAR(pt_of(f.size.y) - pt_of(*f.baseline), c.descent, 1e-6) << c.ascent << " over " << c.descent;
   }
+}
+
+// The glyph ids of the glyph runs of the first page, in order.
+std::vector<std::uint16_t> page_glyphs(const Frame& frame) {
+  std::vector<std::uint16_t> out;
+  for (auto& [p, run] : runs(frame))
+    for (const TextGlyph& g : run->glyphs) out.push_back(g.id);
+  return out;
+}
+
+// An accent over i or j sits on the font's dotless form, the one an explicit dotless i
+// gets; a base that is no glyph of the table keeps its glyph.
+TEST_F(MathTest, AccentOverIUsesTheDotlessForm) {
+  const std::string head = "#set text(font: \"Latin Modern Math\", size: 10pt)\n";
+  const std::vector<std::uint16_t> dotted = page_glyphs(page(head + "$i j a$"));
+  const std::vector<std::uint16_t> dotless = page_glyphs(page(head + "$ı ȷ a$"));
+  ASSERT_EQ(dotted.size(), 3u);
+  ASSERT_EQ(dotless.size(), 3u);
+  ASSERT_NE(dotted[0], dotless[0]) << "the font has a dotless i";
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::string letter = std::string(1, "ija"[k]);
+    const std::vector<std::uint16_t> accented = page_glyphs(page(head + "$hat(" + letter + ")$"));
+    ASSERT_EQ(accented.size(), 2u) << letter;
+    EXPECT_EQ(accented[1], dotless[k]) << "hat(" << letter << ")";  // the accent comes first
+  }
+}
+
+// A copy of the math font whose dotless feature is renamed "flac": its table then maps the
+// italic i to the dotless one as a flattened form, so an accent written as that i shows
+// which form was taken.
+std::filesystem::path font_with_dotless_as_flac(const std::filesystem::path& dir) {
+  std::ifstream in(kMathFont, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u16 = [&](std::size_t at) { return std::size_t(std::uint8_t(bytes[at])) << 8 | std::uint8_t(bytes[at + 1]); };
+  auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+  std::size_t gsub = 0;
+  for (std::size_t i = 0, n = u16(4); i < n; ++i)
+    if (bytes.compare(12 + 16 * i, 4, "GSUB") == 0) gsub = u32(12 + 16 * i + 8);
+  if (!gsub) throw std::runtime_error("the math font has no GSUB table");
+  const std::size_t features = gsub + u16(gsub + 6);
+  bool renamed = false;
+  for (std::size_t i = 0, n = u16(features); i < n; ++i)
+    if (bytes.compare(features + 2 + 6 * i, 4, "dtls") == 0) {
+      bytes.replace(features + 2 + 6 * i, 4, "flac");
+      renamed = true;
+    }
+  if (!renamed) throw std::runtime_error("the math font has no dtls feature");
+  const std::filesystem::path out = dir / "flac-math.otf";
+  std::ofstream(out, std::ios::binary) << bytes;
+  return out;
+}
+
+// Over a base taller than flattenedAccentBaseHeight (a capital) the accent takes the
+// font's flattened form; over a lowercase letter it keeps its own glyph.
+TEST_F(MathTest, AccentOverATallBaseIsFlattened) {
+  // The copy is the only font, so the equations name its family themselves.
+  const std::string head = "#set text(font: \"Latin Modern Math\", size: 10pt)\n"
+                           "#show math.equation: set text(font: \"Latin Modern Math\")\n";
+  const std::filesystem::path root = dir() / "flac";
+  std::filesystem::create_directories(root);
+  FsEnvironment flac(root, root / "main.smk");
+  flac.use_fonts(font_set_from_files({font_with_dotless_as_flac(root)}));
+  ASSERT_EQ(flac.font_count(), 1u);
+  const std::string_view bases[] = {"A", "E", "a", "x"};
+  std::vector<std::uint16_t> accents;
+  for (std::string_view base : bases) {
+    std::ofstream(root / "main.smk") << head << "$accent(" << base << ", \"\U0001D456\")$";
+    flac.reset();
+    CompileResult r = compile(flac);
+    ASSERT_TRUE(r.document.has_value()) << (r.errors.empty() ? "" : r.errors[0].message.str());
+    const std::vector<std::uint16_t> glyphs = page_glyphs(r.document->pages.at(0).frame);
+    ASSERT_EQ(glyphs.size(), 2u) << base;
+    accents.push_back(glyphs[0]);
+  }
+  const std::vector<std::uint16_t> plain = page_glyphs(page(head + "$i$"));
+  const std::vector<std::uint16_t> flat = page_glyphs(page(head + "$ı$"));
+  ASSERT_EQ(plain.size(), 1u);
+  ASSERT_EQ(flat.size(), 1u);
+  ASSERT_NE(plain[0], flat[0]);
+  const std::uint16_t expected[] = {flat[0], flat[0], plain[0], plain[0]};
+  for (std::size_t k = 0; k < std::size(bases); ++k) EXPECT_EQ(accents[k], expected[k]) << "accent over " << bases[k];
 }
 
 }  // namespace
