@@ -122,9 +122,15 @@ void glyph_part_script_script_form(GlyphPart& g, const MathLayoutState& st) {
   if (id) glyph_part_update_metrics(g, st, *id);
 }
 
-void glyph_part_dotless_form(GlyphPart& g, const MathLayoutState& st) {
-  if (!st.dtls) return;
-  if (auto id = math_glyph_table_value(*st.dtls, g.id, false)) glyph_part_update_metrics(g, st, *id);
+namespace {
+// The default form of the glyph under a single or alternate substitution, when it has one.
+void glyph_part_table_form(GlyphPart& g, const MathLayoutState& st, const std::optional<GlyphSubstTable>& table) {
+  if (!table) return;
+  if (auto id = math_glyph_table_value(*table, g.id, false)) glyph_part_update_metrics(g, st, *id);
 }
+}  // namespace
+
+void glyph_part_dotless_form(GlyphPart& g, const MathLayoutState& st) { glyph_part_table_form(g, st, st.dtls); }
+void glyph_part_flattened_form(GlyphPart& g, const MathLayoutState& st) { glyph_part_table_form(g, st, st.flac); }
 
 }  // namespace setmark

@@ -87,6 +87,8 @@ Result<void> layout_math_accent(const Content& element, MathLayoutState& st, con
                                  st.with(styles, {equation_cramped_property(true)}));
   if (!base_r) return std::unexpected(base_r.error());
   MathPart base = std::move(*base_r);
+  // An accent over i or j sits on the dotless form.
+  if (auto* g = std::get_if<GlyphPart>(&base)) glyph_part_dotless_form(*g, st);
   const MathClass cls = part_class(base);
   const double base_attach = part_accent(base), italics = part_italics(base);
   const bool text_like = part_text_like(base);
@@ -100,6 +102,9 @@ Result<void> layout_math_accent(const Content& element, MathLayoutState& st, con
   const ScriptValue* accent_v = math_own(element, "math", "accent", "accent");
   const char32_t c = accent_v ? first_char(*accent_v) : 0;
   GlyphPart glyph = glyph_part_new(st, styles, c, glyph_of_char(st, c), element.span);
+  // Over a tall base the font's flattened accent, when it has one.
+  if (base_height > math_constant(st, HB_OT_MATH_CONSTANT_FLATTENED_ACCENT_BASE_HEIGHT, styles))
+    glyph_part_flattened_form(glyph, st);
   const double short_fall = 0.5 * glyph.size;
   VariantPart accent = stretch_math_glyph(st, std::move(glyph), width, short_fall, false);
   const double gap = -fdescent(accent.frame) -

@@ -384,7 +384,12 @@ Result<LayoutFragment> layout_equation_block(const Content& element, EngineConte
 // A text edge of the math font: a length, a metric at the size, or the frame's bounds.
 double font_edge(const ScriptValue& v, const FontMetrics& m, double size, const StyleCascade& chain, double bounds,
                  bool top) {
-  if (v.is<Length>()) return resolve_length(v.as<Length>(), chain).v;
+  // A length is a height over the baseline, as for text: the bottom edge's distance below
+  // the baseline is its negation.
+  if (v.is<Length>()) {
+    const double at = resolve_length(v.as<Length>(), chain).v;
+    return top ? at : -at;
+  }
   std::string_view name = v.is<Str>() ? v.as<Str>().view() : std::string_view();
   double em = 0;
   if (name == "bounds") return bounds;

@@ -209,6 +209,7 @@ void variant_part_align_on_axis(VariantPart& v, const MathLayoutState& st, int a
 void glyph_part_script_form(GlyphPart& g, const MathLayoutState& st);
 void glyph_part_script_script_form(GlyphPart& g, const MathLayoutState& st);
 void glyph_part_dotless_form(GlyphPart& g, const MathLayoutState& st);
+void glyph_part_flattened_form(GlyphPart& g, const MathLayoutState& st);
 double glyph_part_corner_kern(const MathPart& part, const MathLayoutState& st, int corner, double height);
 
 enum class StretchAxis : std::uint8_t { Horizontal, Vertical, Auto };

@@ -21,6 +21,7 @@
 #include "realize/compile.hpp"
 #include "realize/routines.hpp"
 #include "tools/fs_environment.hpp"
+#include "tools/system_fonts.hpp"
 
 namespace setmark {
 namespace {
@@ -607,6 +608,206 @@ TEST_F(MathTest, LinkedMathGlyphsCarryLinkAreas) {
     EXPECT_NEAR(pt_of(p.x) + pt_of(link->size.x), x1, 1e-6);
     EXPECT_LT(pt_of(p.x) + pt_of(link->size.x), pt_of(glyphs[2].first.x));
   }
+}
+
+// Every pair of classes, side by side with nothing between them, against the same pair
+// split by a zero-width h (which clears the class spacing): the difference is the class
+// spacing of the rule table, first matching rule wins, in text and in script size.
+TEST_F(MathTest, ClassSpacingOfEveryPairFollowsTheRuleOrder) {
+  const std::string_view classes[] = {"normal", "binary",   "closing",  "fence", "large",
+                                      "opening", "punctuation", "relation", "unary", "vary"};
+  // Rows: left class, columns: right class. 0 none, t thin, m medium, T thick.
+  const std::string_view text_size[] = {
+      "0m00t00T0m",  // normal: a vary after it turns binary
+      "mm0mmm0Tmm",  // binary
+      "0m00t00T0m",  // closing
+      "0m00t00T0m",  // fence
+      "tm00t00Ttt",  // large: no space before an opening or a fence
+      "0000000000",  // opening
+      "tttttt0ttt",  // punctuation: thin before all but punctuation, even a closing
+      "TT0TTT00TT",  // relation: none between two relations
+      "0m00t00T00",  // unary: a vary after it stays vary
+      "0m00t00T00",  // vary (first in the row, so it stays vary)
+  };
+  // In script size only the large-operator thin spaces remain.
+  const std::string_view script_size[] = {
+      "0000t00000", "0000t00000", "0000t00000", "0000t00000", "tt00t00ttt",
+      "0000000000", "0000t00000", "0000t00000", "0000t00000", "0000t00000",
+  };
+  for (const bool script : {false, true}) {
+    const double size = script ? 10 * 0.7 : 10;  // Latin Modern Math scales scripts to 70 %
+    for (std::size_t l = 0; l < std::size(classes); ++l)
+      for (std::size_t r = 0; r < std::size(classes); ++r) {
+        auto markup = [&](std::string_view between) {
+          const std::string body = "class(\"" + std::string(classes[l]) + "\", x)" + std::string(between) + "class(\"" +
+                                   std::string(classes[r]) + "\", y)";
+          return script ? "$ z^(" + body + ") $" : "$ " + body + " $";
+        };
+        const double joined = pt_of(block(markup("")).size.x), split = pt_of(block(markup("#h(0pt)")).size.x);
+        const char want = (script ? script_size : text_size)[l][r];
+        const double expected = want == 't' ? 1.0 / 6 : want == 'm' ? 2.0 / 9 : want == 'T' ? 5.0 / 18 : 0.0;
+        EXPECT_NEAR(joined - split, expected * size, 1e-6)
+            << classes[l] << " then " << classes[r] << (script ? " in a script" : "");
+      }
+  }
+}
+
+// The mathematical alphanumerics of every variant, with bold and italic, through the
+// letterlike exceptions, the symbols with slots of their own and the ranges.
+TEST_F(MathTest, StyledCharactersCoverEveryVariant) {
+  struct Case {
+    std::string_view markup, text;
+  };
+  const Case cases[] = {
+      {"$bold(A)$", "\U0001D468"},            {"$bold(upright(A))$", "\U0001D400"},
+      {"$upright(A)$", "A"},                  {"$sans(A)$", "\U0001D608"},
+      {"$sans(upright(a))$", "\U0001D5BA"},   {"$sans(bold(upright(a)))$", "\U0001D5EE"},
+      {"$sans(bold(a))$", "\U0001D656"},      {"$cal(B)$", "\u212C"},
+      {"$bold(cal(B))$", "\U0001D4D1"},       {"$cal(A)$", "\U0001D49C"},
+      {"$cal(e)$", "\u212F"},                 {"$frak(C)$", "\u212D"},
+      {"$bold(frak(C))$", "\U0001D56E"},      {"$frak(a)$", "\U0001D51E"},
+      {"$frak(Gamma)$", "\u0393"},            {"$mono(a)$", "\U0001D68A"},
+      {"$bold(mono(a))$", "\U0001D68A"},      {"$bb(C)$", "\u2102"},
+      {"$bb(d)$", "\U0001D555"},              {"$italic(bb(d))$", "\u2146"},
+      {"$bb(Gamma)$", "\u213E"},              {"$bb(pi)$", "\u213C"},
+      {"$alpha$", "\U0001D6FC"},              {"$upright(alpha)$", "\u03B1"},
+      {"$Gamma$", "\u0393"},                  {"$italic(Gamma)$", "\U0001D6E4"},
+      {"$bold(Gamma)$", "\U0001D6AA"},        {"$sans(Gamma)$", "\U0001D758"},
+      {"$sans(alpha)$", "\U0001D7AA"},        {"$sans(upright(alpha))$", "\U0001D770"},
+      {"$bold(h)$", "\U0001D489"},            {"$partial$", "\U0001D715"},
+      {"$upright(partial)$", "\u2202"},       {"$bold(upright(partial))$", "\U0001D6DB"},
+      {"$sans(partial)$", "\U0001D7C3"},      {"$sans(upright(nabla))$", "\U0001D76F"},
+      {"$nabla$", "\u2207"},                  {"$bold(nabla)$", "\U0001D6C1"},
+      {"$cal(partial)$", "\u2202"},           {"$bold(upright(\u03DC))$", "\U0001D7CA"},
+      {"$\u03DC$", "\u03DC"},                 {"$\u05D0$", "\u2135"},
+      {"$bold(sans(\u05D3))$", "\u2138"},     {"$bold(\"7\")$", "\U0001D7D5"},
+      {"$sans(\"7\")$", "\U0001D7E9"},        {"$bold(sans(\"7\"))$", "\U0001D7F3"},
+      {"$mono(\"7\")$", "\U0001D7FD"},        {"$bb(\"7\")$", "\U0001D7DF"},
+      {"$italic(\"7\")$", "7"},               {"$sum$", "\u2211"},
+      {"$bb(sum)$", "\u2140"},                {"$bold(sum)$", "\u2211"},
+  };
+  for (const Case& c : cases) {
+    auto r = inline_pieces(c.markup);
+    ASSERT_TRUE(r.has_value()) << c.markup;
+    std::string text;
+    for (const InlineItem& piece : *r)
+      if (auto* f = std::get_if<Frame>(&piece.value))
+        for (auto& [p, run] : runs(*f)) text += run->text.view();
+    EXPECT_EQ(text, c.text) << c.markup;
+  }
+}
+
+// Text edges given as lengths are heights over the baseline, for an inline equation as for
+// text: a bottom edge of -5pt reaches 5pt below the baseline.
+TEST_F(MathTest, InlineEquationTakesTextEdgesGivenAsLengths) {
+  struct Case {
+    Length top, bottom;
+    double ascent, descent;
+  } cases[] = {
+      {Length{abs_pt(10), Scalar(0.0)}, Length{abs_pt(-5), Scalar(0.0)}, 10, 5},
+      {Length{abs_pt(8), Scalar(0.0)}, Length{abs_pt(-3), Scalar(0.0)}, 8, 3},
+      {Length{abs_pt(0), Scalar(2.0)}, Length{abs_pt(0), Scalar(-1.0)}, 20, 10},  // em at the 10pt text size
+  };
+  for (const Case& c : cases) {
+    Arguments a = testing::args_of({});
+    a.items.push_back(testing::named_arg("font", ScriptValue(Str("Latin Modern Math"))));
+    a.items.push_back(testing::named_arg("size", ScriptValue(Length{abs_pt(10), Scalar(0.0)})));
+    a.items.push_back(testing::named_arg("top-edge", ScriptValue(c.top)));
+    a.items.push_back(testing::named_arg("bottom-edge", ScriptValue(c.bottom)));
+    auto s = table_element_kind("global", "text")->record->set(engine_, a);
+    ASSERT_TRUE(s.has_value());
+    styles_.push_back(std::move(*s));
+    chains_.push_back(style_cascade_root(styles_.back()));
+    auto r = layout_equation_inline(equation("$x$"), engine_, Locator{}, chains_.back(), Scalar(INFINITY),
+                                    Scalar(INFINITY));
+    ASSERT_TRUE(r.has_value());
+    ASSERT_EQ(r->size(), 1u);
+    const Frame& f = std::get<Frame>(r->front().value);
+    ASSERT_TRUE(f.baseline.has_value());
+    EXPECT_NEAR(pt_of(*f.baseline), c.ascent, 1e-6) << c.ascent << " over " << c.descent;
+    EXPECT_NEAR(pt_of(f.size.y) - pt_of(*f.baseline), c.descent, 1e-6) << c.ascent << " over " << c.descent;
+  }
+}
+
+// The glyph ids of the glyph runs of the first page, in order.
+std::vector<std::uint16_t> page_glyphs(const Frame& frame) {
+  std::vector<std::uint16_t> out;
+  for (auto& [p, run] : runs(frame))
+    for (const TextGlyph& g : run->glyphs) out.push_back(g.id);
+  return out;
+}
+
+// An accent over i or j sits on the font's dotless form, the one an explicit dotless i
+// gets; a base that is no glyph of the table keeps its glyph.
+TEST_F(MathTest, AccentOverIUsesTheDotlessForm) {
+  const std::string head = "#set text(font: \"Latin Modern Math\", size: 10pt)\n";
+  const std::vector<std::uint16_t> dotted = page_glyphs(page(head + "$i j a$"));
+  const std::vector<std::uint16_t> dotless = page_glyphs(page(head + "$ı ȷ a$"));
+  ASSERT_EQ(dotted.size(), 3u);
+  ASSERT_EQ(dotless.size(), 3u);
+  ASSERT_NE(dotted[0], dotless[0]) << "the font has a dotless i";
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::string letter = std::string(1, "ija"[k]);
+    const std::vector<std::uint16_t> accented = page_glyphs(page(head + "$hat(" + letter + ")$"));
+    ASSERT_EQ(accented.size(), 2u) << letter;
+    EXPECT_EQ(accented[1], dotless[k]) << "hat(" << letter << ")";  // the accent comes first
+  }
+}
+
+// A copy of the math font whose dotless feature is renamed "flac": its table then maps the
+// italic i to the dotless one as a flattened form, so an accent written as that i shows
+// which form was taken.
+std::filesystem::path font_with_dotless_as_flac(const std::filesystem::path& dir) {
+  std::ifstream in(kMathFont, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto u16 = [&](std::size_t at) { return std::size_t(std::uint8_t(bytes[at])) << 8 | std::uint8_t(bytes[at + 1]); };
+  auto u32 = [&](std::size_t at) { return u16(at) << 16 | u16(at + 2); };
+  std::size_t gsub = 0;
+  for (std::size_t i = 0, n = u16(4); i < n; ++i)
+    if (bytes.compare(12 + 16 * i, 4, "GSUB") == 0) gsub = u32(12 + 16 * i + 8);
+  if (!gsub) throw std::runtime_error("the math font has no GSUB table");
+  const std::size_t features = gsub + u16(gsub + 6);
+  bool renamed = false;
+  for (std::size_t i = 0, n = u16(features); i < n; ++i)
+    if (bytes.compare(features + 2 + 6 * i, 4, "dtls") == 0) {
+      bytes.replace(features + 2 + 6 * i, 4, "flac");
+      renamed = true;
+    }
+  if (!renamed) throw std::runtime_error("the math font has no dtls feature");
+  const std::filesystem::path out = dir / "flac-math.otf";
+  std::ofstream(out, std::ios::binary) << bytes;
+  return out;
+}
+
+// Over a base taller than flattenedAccentBaseHeight (a capital) the accent takes the
+// font's flattened form; over a lowercase letter it keeps its own glyph.
+TEST_F(MathTest, AccentOverATallBaseIsFlattened) {
+  // The copy is the only font, so the equations name its family themselves.
+  const std::string head = "#set text(font: \"Latin Modern Math\", size: 10pt)\n"
+                           "#show math.equation: set text(font: \"Latin Modern Math\")\n";
+  const std::filesystem::path root = dir() / "flac";
+  std::filesystem::create_directories(root);
+  FsEnvironment flac(root, root / "main.smk");
+  flac.use_fonts(font_set_from_files({font_with_dotless_as_flac(root)}));
+  ASSERT_EQ(flac.font_count(), 1u);
+  const std::string_view bases[] = {"A", "E", "a", "x"};
+  std::vector<std::uint16_t> accents;
+  for (std::string_view base : bases) {
+    std::ofstream(root / "main.smk") << head << "$accent(" << base << ", \"\U0001D456\")$";
+    flac.reset();
+    CompileResult r = compile(flac);
+    ASSERT_TRUE(r.document.has_value()) << (r.errors.empty() ? "" : r.errors[0].message.str());
+    const std::vector<std::uint16_t> glyphs = page_glyphs(r.document->pages.at(0).frame);
+    ASSERT_EQ(glyphs.size(), 2u) << base;
+    accents.push_back(glyphs[0]);
+  }
+  const std::vector<std::uint16_t> plain = page_glyphs(page(head + "$i$"));
+  const std::vector<std::uint16_t> flat = page_glyphs(page(head + "$ı$"));
+  ASSERT_EQ(plain.size(), 1u);
+  ASSERT_EQ(flat.size(), 1u);
+  ASSERT_NE(plain[0], flat[0]);
+  const std::uint16_t expected[] = {flat[0], flat[0], plain[0], plain[0]};
+  for (std::size_t k = 0; k < std::size(bases); ++k) EXPECT_EQ(accents[k], expected[k]) << "accent over " << bases[k];
 }
 
 }  // namespace
