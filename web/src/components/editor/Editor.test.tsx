@@ -11,6 +11,25 @@ import { Editor } from "./Editor";
 import { addCommentOnSelection } from "./SelectionToolbar";
 import { flushPendingContent, flushPendingCursor } from "./editorBuffers";
 
+// The editor's paint-late tasks, held back while a test asks and then run one by one: a test of
+// what happens between two of them does not depend on how fast the machine runs them.
+const paint = vi.hoisted(() => ({ hold: false, queue: [] as (() => void)[] }));
+vi.mock("../../utils/nextTask", async (importOriginal) => {
+  const m = await importOriginal<typeof import("../../utils/nextTask")>();
+  return {
+    ...m,
+    afterPaintTask: (callback: () => void, fallbackMs?: number) => {
+      if (!paint.hold) return m.afterPaintTask(callback, fallbackMs);
+      let live = true;
+      paint.queue.push(() => live && callback());
+      return () => {
+        live = false;
+      };
+    },
+  };
+});
+const runHeldPaint = () => act(() => void paint.queue.shift()?.());
+
 // jsdom has no CSS.escape; the comment popover uses it.
 (globalThis as { CSS?: { escape(s: string): string } }).CSS ??= { escape: (s: string) => s.replace(/["\\\]\[]/g, "\\$&") };
 
@@ -53,6 +72,8 @@ beforeEach(() => {
   live = null;
 });
 afterEach(() => {
+  paint.hold = false;
+  paint.queue.length = 0;
   cleanup();
   flushPendingContent();
   flushPendingCursor();
@@ -110,20 +131,28 @@ describe("the manuscript editor", () => {
 
   it("keeps what is typed into a new scene before its document came", async () => {
     load([{ id: "s1", content: "" }]);
+    paint.hold = true;
     render(
       <EditorProvider>
         <Probe />
         <Editor onNewProject={noop} onImport={noop} onLoadSample={async () => false} />
       </EditorProvider>,
     );
-    // The instance is on the page (its placeholder showing) before its first document is in.
+    // The instance is on the page (its placeholder showing) before its first document is in:
+    // the body takes the instance, and the task that opens its document waits.
     let early: TiptapEditor | undefined;
-    for (let turns = 0; turns < 200 && !early; turns++) {
+    for (let turns = 0; turns < 400 && !early; turns++) {
       early = (document.querySelector(".ProseMirror") as (HTMLElement & { editor?: TiptapEditor }) | null)?.editor;
-      if (!early) await frame();
+      if (early) break;
+      if (paint.queue.length > 0) runHeldPaint();
+      else await frame();
     }
+    // Its document is still to come: the task that opens it is held.
+    expect(paint.queue.length).toBeGreaterThan(0);
     expect(live?.editor).toBeFalsy();
     act(() => void early!.view.dispatch(early!.state.tr.insertText("Snow ", 1).scrollIntoView()));
+    paint.hold = false;
+    while (paint.queue.length > 0) runHeldPaint();
     for (let turns = 0; turns < 200 && !live?.editor; turns++) await frame();
     await frame();
     // The caret is after the kept text: typing goes on there.
