@@ -227,6 +227,34 @@ TEST(CellResolution, LinesTakeTheirAutomaticPositionFromPlacement) {
   EXPECT_EQ(g->vlines[0][0].placement, LinePlacement::After);
 }
 
+TEST(CellResolution, LineBoundsAndGroupRowsAtTheEdges) {
+  Resolved r;
+  struct Case {
+    std::string_view code, expected;
+  } cases[] = {
+      // A top line at the row count is the bottom border; the same line at the bottom fails.
+      {"grid(columns: 1, [a], [b], grid.hline(y: 2))", "hline 2: from 0 to end, 1pt + black"},
+      {"grid(columns: 1, [a], [b], grid.hline(y: 2, position: bottom))",
+       "error: cannot place horizontal line at the 'bottom' position of the bottom border (y = 2)"},
+      // An empty stretch is accepted; start and end are not held against the column count.
+      {"grid(columns: 1, grid.hline(start: 2, end: 2), [a])", "hline 0: from 2 to 2, 1pt + black"},
+      {"grid(columns: 1, grid.hline(start: 7), [a])", "hline 0: from 7 to end, 1pt + black"},
+      // One row: a bottom line at 0 is a top line at 1, with gutter too.
+      {"grid(gutter: 2pt, [a], grid.hline(y: 0, position: bottom))", "hline 1: from 0 to end, 1pt + black"},
+      {"grid(columns: 2, grid.header([h]), grid.footer(grid.cell(x: 1, y: 0)[f]))",
+       "error: header and footer must not have common rows"},
+      {"grid(columns: 1, [a], [b], grid.header([h]))",
+       "error: header must start at the first row (hint: remove any rows before the header)"},
+      {"grid(columns: 2, grid.cell(x: 0, y: 1, rowspan: 2)[a], grid.footer(grid.cell(x: 1, y: 2)[f]))",
+       "error: footer would conflict with a cell placed before it at column 0 row 1 "
+       "(hint: try reducing that cell's rowspan or moving the footer)"},
+  };
+  for (const Case& c : cases) {
+    std::string t = r.text(c.code);
+    EXPECT_NE(t.find(c.expected), std::string::npos) << c.code << "\n" << t;
+  }
+}
+
 TEST(CellResolution, HeaderAndFooterRows) {
   Resolved r;
   auto groups = [&](std::string_view code) {
