@@ -184,7 +184,24 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"#show \"ab\": [X]\nza#\"b\"c", Doc, "par(zXc)"},
         Case{"#show \"ab\": [X]\nza#text(fill: red)[b]c", Doc, "par(zabc)"},
         Case{"#show \"o\": [0]\nfoo", Par, "'f' '0' '0'"},
-        Case{"#show \"o\": it => it + it\nno", Par, "'n' 'o' 'o'"}));
+        Case{"#show \"o\": it => it + it\nno", Par, "'n' 'o' 'o'"},
+        // A paragraph ends before block spacing; attaching spacing stays only right after a
+        // paragraph, and goes at the start or after a paragraph break.
+        Case{"Hello #v(1em)", Doc, "par(Hello) v"},
+        Case{"#v(1em) Hello", Doc, "v par(Hello)"},
+        Case{"- a\n- b\n\nHello", Doc, "v block(list(tight a|b)) par(Hello)"},
+        // A paragraph break after the last item leaves the list tight.
+        Case{"- a\n- b\n\n", Doc, "v block(list(tight a|b))"},
+        // A set rule on the paragraph in the middle of its text closes it on both sides.
+        Case{"a #[#set par(justify: true); b] c", Doc, "par(a) par(b) par(c)"},
+        // A labelled text gets a location and tags; the same text without a label does not.
+        Case{"#[a] <l>", Par, "<text 'a' >"},
+        // An equation inside math melts into the formula.
+        Case{"$ a #math.equation($b$) $", Doc, "<equation block(equation) >"},
+        // Text spaces: two in a row are one, those around a line break go; a pattern with a
+        // space matches across two spaces in a row.
+        Case{"a  b \\ c", Par, "'a' space 'b' linebreak 'c'"},
+        Case{"#show \"a b\": [X]\nz a  b", Par, "'z ' 'X'"}));
 
 // "a ELEM c" with an HTML element of the tag around "b".
 Content around_html(std::string_view tag) {
