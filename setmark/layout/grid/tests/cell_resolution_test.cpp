@@ -329,6 +329,11 @@ TEST(CellResolution, AlignInsetAndStrokeCombineCellOverGrid) {
   EXPECT_EQ(field("grid(columns: 1, inset: (x, y) => 2pt * y, [a], [b])", "inset"), "0% + 0pt; 0% + 2pt; ");
   EXPECT_EQ(r.text("grid(columns: 1, inset: (x, y) => red, [a])"),
             "error: expected relative length or dictionary, found color");
+  // A function's result takes the cast of one item: auto or an alignment, never an array.
+  EXPECT_EQ(r.text("grid(align: (x, y) => (left,), [a])"), "error: expected alignment or auto, found array");
+  EXPECT_EQ(r.text("grid(align: (x, y) => none, [a])"), "error: expected alignment or auto, found none");
+  EXPECT_EQ(field("grid(columns: 2, align: (x, y) => if x == 1 { auto } else { right }, [a], [b])", "align"),
+            "right; auto; ");
   std::string strokes = r.text("grid(columns: 2, stroke: red, grid.cell(stroke: (left: 2pt))[a], grid.cell(stroke: none)[b])");
   EXPECT_NE(strokes.find("(0, 0) 1x1 fill none, left 2pt + rgb(\"#ff4136\") (own), top rgb(\"#ff4136\"), right "
                          "rgb(\"#ff4136\"), bottom rgb(\"#ff4136\"),"),
