@@ -308,7 +308,8 @@ Result<GridLevel> Resolver::grid_level(std::size_t x, std::size_t y) {
   GridLevel level;
   auto grid_fill = per_cell_at(engine_, fill_, x, y, styles_);
   if (!grid_fill) return std::unexpected(std::move(grid_fill.error()));
-  if (!grid_fill->value.is<NoneValue>() && !grid_fill->value.is<AutoValue>()) {
+  // Values given directly were cast when set; a function's result takes the item cast.
+  if (!grid_fill->value.is<NoneValue>() && (grid_fill->called || !grid_fill->value.is<AutoValue>())) {
     auto r = checked(*grid_fill, cast_paint_or_none(grid_fill->value));
     if (!r) return std::unexpected(std::move(r.error()));
     if (*r) level.fill = std::move(**r);
@@ -322,7 +323,7 @@ Result<GridLevel> Resolver::grid_level(std::size_t x, std::size_t y) {
   }
   auto grid_inset = per_cell_at(engine_, inset_, x, y, styles_);
   if (!grid_inset) return std::unexpected(std::move(grid_inset.error()));
-  if (!grid_inset->value.is<NoneValue>() && !grid_inset->value.is<AutoValue>()) {
+  if (grid_inset->called || (!grid_inset->value.is<NoneValue>() && !grid_inset->value.is<AutoValue>())) {
     auto r = checked(*grid_inset, cast_rel_sides(grid_inset->value));
     if (!r) return std::unexpected(std::move(r.error()));
     if (*r) level.inset = std::move(**r);

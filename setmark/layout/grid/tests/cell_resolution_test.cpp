@@ -332,6 +332,9 @@ TEST(CellResolution, AlignInsetAndStrokeCombineCellOverGrid) {
   // A function's result takes the cast of one item: auto or an alignment, never an array.
   EXPECT_EQ(r.text("grid(align: (x, y) => (left,), [a])"), "error: expected alignment or auto, found array");
   EXPECT_EQ(r.text("grid(align: (x, y) => none, [a])"), "error: expected alignment or auto, found none");
+  EXPECT_EQ(r.text("grid(fill: (x, y) => auto, [a])"), "error: expected color, gradient, tiling, or none, found auto");
+  EXPECT_EQ(r.text("grid(inset: (x, y) => auto, [a])"), "error: expected relative length or dictionary, found auto");
+  EXPECT_EQ(r.text("grid(inset: (x, y) => none, [a])"), "error: expected relative length or dictionary, found none");
   EXPECT_EQ(field("grid(columns: 2, align: (x, y) => if x == 1 { auto } else { right }, [a], [b])", "align"),
             "right; auto; ");
   std::string strokes = r.text("grid(columns: 2, stroke: red, grid.cell(stroke: (left: 2pt))[a], grid.cell(stroke: none)[b])");
