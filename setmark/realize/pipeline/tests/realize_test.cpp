@@ -201,7 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Text spaces: two in a row are one, those around a line break go; a pattern with a
         // space matches across two spaces in a row.
         Case{"a  b \\ c", Par, "'a' space 'b' linebreak 'c'"},
-        Case{"#show \"a b\": [X]\nz a  b", Par, "'z ' 'X'"}));
+        Case{"#show \"a b\": [X]\nz a  b", Par, "'z ' 'X'"},
+        // Tags between list items come after the built list; inside a paragraph they stay in
+        // its body. An item under styles of its own stays in the list of its siblings.
+        Case{"- a\n#metadata(1) <m>\n- b", Doc, "v block(list(tight a|b)) <metadata >"},
+        Case{"a #metadata(1) <m> b", Doc, "par(a b)"},
+        Case{"- a\n#text(red)[- b]\n- c", Doc, "v block(list(tight a|b|c))"}));
 
 // "a ELEM c" with an HTML element of the tag around "b".
 Content around_html(std::string_view tag) {
