@@ -206,7 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
         // its body. An item under styles of its own stays in the list of its siblings.
         Case{"- a\n#metadata(1) <m>\n- b", Doc, "v block(list(tight a|b)) <metadata >"},
         Case{"a #metadata(1) <m> b", Doc, "par(a b)"},
-        Case{"- a\n#text(red)[- b]\n- c", Doc, "v block(list(tight a|b|c))"}));
+        Case{"- a\n#text(red)[- b]\n- c", Doc, "v block(list(tight a|b|c))"},
+        // Field filters see the fields a figure settles on its first visit: its kind from
+        // its body, its supplement from the kind; a heading its level.
+        Case{"#show figure.where(kind: table): [T]\n#figure(table[a])", Doc, "<figure par(T) >"},
+        Case{"#show figure.where(supplement: [Table]): [S]\n#figure(table[a])", Doc, "<figure par(S) >"},
+        Case{"#show figure.where(kind: image): [I]\n#figure(table[a])", Doc, "<figure block >"},
+        Case{"#show heading.where(level: 2): [X]\n== H", Doc, "<heading par(X) >"}));
 
 // "a ELEM c" with an HTML element of the tag around "b".
 Content around_html(std::string_view tag) {
