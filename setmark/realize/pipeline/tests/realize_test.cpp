@@ -256,6 +256,18 @@ TEST(Realize, InlineContentOfAFragmentIsReportedInline) {
   Realized with_break = realize_markup("Hello\n\nthere", Frag);
   EXPECT_EQ(with_break.form, FragmentForm::Block);
   EXPECT_EQ(with_break.text, "par(Hello) par(there)");
+  // A paragraph setting after inline text only marks the paragraph interrupted: with
+  // nothing after it the fragment stays inline. Text under the setting ends its text run,
+  // which closes the interrupted paragraph, so then the paragraphs are built.
+  Realized interrupted = realize_markup("a #[#set par(justify: true)]", Frag);
+  EXPECT_EQ(interrupted.form, FragmentForm::Inline);
+  EXPECT_EQ(interrupted.text, "'a'");
+  Realized split = realize_markup("a #[#set par(justify: true); b] c", Frag);
+  EXPECT_EQ(split.form, FragmentForm::Block);
+  EXPECT_EQ(split.text, "par(a) par(b) par(c)");
+  // Attaching spacing at the start of a fragment goes.
+  Realized leading = realize_markup("#v(1em)\n\nHello", Frag);
+  EXPECT_EQ(leading.form, FragmentForm::Block);
 }
 
 // Without the inline equation routine, an inline equation (also a math element met outside
