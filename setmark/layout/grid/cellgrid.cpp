@@ -15,6 +15,7 @@
 #include "library/foundations/show_recipe.hpp"
 #include "library/foundations/sides.hpp"
 #include "library/introspection/split_locator.hpp"
+#include "library/layout/cast_layout.hpp"
 #include "library/layout/container.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/text/text_style.hpp"
@@ -307,7 +308,8 @@ Result<GridLevel> Resolver::grid_level(std::size_t x, std::size_t y) {
   GridLevel level;
   auto grid_fill = per_cell_at(engine_, fill_, x, y, styles_);
   if (!grid_fill) return std::unexpected(std::move(grid_fill.error()));
-  if (!grid_fill->value.is<NoneValue>() && !grid_fill->value.is<AutoValue>()) {
+  // Values given directly were cast when set; a function's result takes the item cast.
+  if (!grid_fill->value.is<NoneValue>() && (grid_fill->called || !grid_fill->value.is<AutoValue>())) {
     auto r = checked(*grid_fill, cast_paint_or_none(grid_fill->value));
     if (!r) return std::unexpected(std::move(r.error()));
     if (*r) level.fill = std::move(**r);
@@ -315,13 +317,13 @@ Result<GridLevel> Resolver::grid_level(std::size_t x, std::size_t y) {
   auto grid_align = per_cell_at(engine_, align_, x, y, styles_);
   if (!grid_align) return std::unexpected(std::move(grid_align.error()));
   if (!grid_align->value.is<AutoValue>() && !(grid_align->value.is<NoneValue>() && !grid_align->called)) {
-    auto r = checked(*grid_align, cast_alignment(grid_align->value));
+    auto r = checked(*grid_align, cast_smart_alignment(grid_align->value));
     if (!r) return std::unexpected(std::move(r.error()));
-    level.align = *r;
+    if (*r && !(*r)->is_auto()) level.align = *(*r)->value;
   }
   auto grid_inset = per_cell_at(engine_, inset_, x, y, styles_);
   if (!grid_inset) return std::unexpected(std::move(grid_inset.error()));
-  if (!grid_inset->value.is<NoneValue>() && !grid_inset->value.is<AutoValue>()) {
+  if (grid_inset->called || (!grid_inset->value.is<NoneValue>() && !grid_inset->value.is<AutoValue>())) {
     auto r = checked(*grid_inset, cast_rel_sides(grid_inset->value));
     if (!r) return std::unexpected(std::move(r.error()));
     if (*r) level.inset = std::move(**r);

@@ -71,13 +71,18 @@ bool has_cap(const Content& c, u128 id) { return content_capability(c, id) != nu
 Result<bool> apply_show_rules(RealizeState& s, const Content& content, const StyleCascade& styles) {
   const bool prepared = content_has_mark0(content);
 
-  // The target that selectors see: synthesized fields already filled on the first visit.
+  // The target that selectors see: synthesized and prepared fields (a figure's kind and
+  // supplement, a heading's level) already filled on the first visit; errors are left to
+  // the real preparation.
   std::optional<Content> synthesized;
   const auto* synth = content_capability_as<SynthesizeCapability>(content, kSynthesizeCapability);
-  if (!prepared && synth) {
+  const auto* settle = content_capability_as<PrepareCapability>(content, kPrepareCapability);
+  if (!prepared && (synth || settle)) {
     Content copy = content;
     std::vector<SourceDiagnostic> ignored;
-    if (synth->synthesize(copy, s.engine, styles, ignored)) synthesized = std::move(copy);
+    bool ok = !synth || synth->synthesize(copy, s.engine, styles, ignored).has_value();
+    if (ok && settle) ok = settle->prepare(copy, s.engine, styles).has_value();
+    if (ok) synthesized = std::move(copy);
   }
   const Content& target = synthesized ? *synthesized : content;
 

@@ -9,6 +9,7 @@
 #include "library/foundations/show_recipe.hpp"
 #include "realize/pipeline/recipe_selector.hpp"
 #include "realize/pipeline/state.hpp"
+#include "utils/fatal.hpp"
 
 namespace setmark {
 
@@ -49,7 +50,7 @@ void add_chars(std::string& buffer, SpaceCtx& ctx, const RealizedPair& p) {
       buffer += text_of(*p.content, RealizeKind::Text);
       ctx = SpaceCtx::Content;
       break;
-    default: break;
+    default: invariant(false, "tried to find regex match in non-textual elements");
   }
 }
 

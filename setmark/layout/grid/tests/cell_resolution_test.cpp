@@ -227,6 +227,34 @@ TEST(CellResolution, LinesTakeTheirAutomaticPositionFromPlacement) {
   EXPECT_EQ(g->vlines[0][0].placement, LinePlacement::After);
 }
 
+TEST(CellResolution, LineBoundsAndGroupRowsAtTheEdges) {
+  Resolved r;
+  struct Case {
+    std::string_view code, expected;
+  } cases[] = {
+      // A top line at the row count is the bottom border; the same line at the bottom fails.
+      {"grid(columns: 1, [a], [b], grid.hline(y: 2))", "hline 2: from 0 to end, 1pt + black"},
+      {"grid(columns: 1, [a], [b], grid.hline(y: 2, position: bottom))",
+       "error: cannot place horizontal line at the 'bottom' position of the bottom border (y = 2)"},
+      // An empty stretch is accepted; start and end are not held against the column count.
+      {"grid(columns: 1, grid.hline(start: 2, end: 2), [a])", "hline 0: from 2 to 2, 1pt + black"},
+      {"grid(columns: 1, grid.hline(start: 7), [a])", "hline 0: from 7 to end, 1pt + black"},
+      // One row: a bottom line at 0 is a top line at 1, with gutter too.
+      {"grid(gutter: 2pt, [a], grid.hline(y: 0, position: bottom))", "hline 1: from 0 to end, 1pt + black"},
+      {"grid(columns: 2, grid.header([h]), grid.footer(grid.cell(x: 1, y: 0)[f]))",
+       "error: header and footer must not have common rows"},
+      {"grid(columns: 1, [a], [b], grid.header([h]))",
+       "error: header must start at the first row (hint: remove any rows before the header)"},
+      {"grid(columns: 2, grid.cell(x: 0, y: 1, rowspan: 2)[a], grid.footer(grid.cell(x: 1, y: 2)[f]))",
+       "error: footer would conflict with a cell placed before it at column 0 row 1 "
+       "(hint: try reducing that cell's rowspan or moving the footer)"},
+  };
+  for (const Case& c : cases) {
+    std::string t = r.text(c.code);
+    EXPECT_NE(t.find(c.expected), std::string::npos) << c.code << "\n" << t;
+  }
+}
+
 TEST(CellResolution, HeaderAndFooterRows) {
   Resolved r;
   auto groups = [&](std::string_view code) {
@@ -301,6 +329,14 @@ TEST(CellResolution, AlignInsetAndStrokeCombineCellOverGrid) {
   EXPECT_EQ(field("grid(columns: 1, inset: (x, y) => 2pt * y, [a], [b])", "inset"), "0% + 0pt; 0% + 2pt; ");
   EXPECT_EQ(r.text("grid(columns: 1, inset: (x, y) => red, [a])"),
             "error: expected relative length or dictionary, found color");
+  // A function's result takes the cast of one item: auto or an alignment, never an array.
+  EXPECT_EQ(r.text("grid(align: (x, y) => (left,), [a])"), "error: expected alignment or auto, found array");
+  EXPECT_EQ(r.text("grid(align: (x, y) => none, [a])"), "error: expected alignment or auto, found none");
+  EXPECT_EQ(r.text("grid(fill: (x, y) => auto, [a])"), "error: expected color, gradient, tiling, or none, found auto");
+  EXPECT_EQ(r.text("grid(inset: (x, y) => auto, [a])"), "error: expected relative length or dictionary, found auto");
+  EXPECT_EQ(r.text("grid(inset: (x, y) => none, [a])"), "error: expected relative length or dictionary, found none");
+  EXPECT_EQ(field("grid(columns: 2, align: (x, y) => if x == 1 { auto } else { right }, [a], [b])", "align"),
+            "right; auto; ");
   std::string strokes = r.text("grid(columns: 2, stroke: red, grid.cell(stroke: (left: 2pt))[a], grid.cell(stroke: none)[b])");
   EXPECT_NE(strokes.find("(0, 0) 1x1 fill none, left 2pt + rgb(\"#ff4136\") (own), top rgb(\"#ff4136\"), right "
                          "rgb(\"#ff4136\"), bottom rgb(\"#ff4136\"),"),

@@ -184,7 +184,35 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"#show \"ab\": [X]\nza#\"b\"c", Doc, "par(zXc)"},
         Case{"#show \"ab\": [X]\nza#text(fill: red)[b]c", Doc, "par(zabc)"},
         Case{"#show \"o\": [0]\nfoo", Par, "'f' '0' '0'"},
-        Case{"#show \"o\": it => it + it\nno", Par, "'n' 'o' 'o'"}));
+        Case{"#show \"o\": it => it + it\nno", Par, "'n' 'o' 'o'"},
+        // A paragraph ends before block spacing; attaching spacing stays only right after a
+        // paragraph, and goes at the start or after a paragraph break.
+        Case{"Hello #v(1em)", Doc, "par(Hello) v"},
+        Case{"#v(1em) Hello", Doc, "v par(Hello)"},
+        Case{"- a\n- b\n\nHello", Doc, "v block(list(tight a|b)) par(Hello)"},
+        // A paragraph break after the last item leaves the list tight.
+        Case{"- a\n- b\n\n", Doc, "v block(list(tight a|b))"},
+        // A set rule on the paragraph in the middle of its text closes it on both sides.
+        Case{"a #[#set par(justify: true); b] c", Doc, "par(a) par(b) par(c)"},
+        // A labelled text gets a location and tags; the same text without a label does not.
+        Case{"#[a] <l>", Par, "<text 'a' >"},
+        // An equation inside math melts into the formula.
+        Case{"$ a #math.equation($b$) $", Doc, "<equation block(equation) >"},
+        // Text spaces: two in a row are one, those around a line break go; a pattern with a
+        // space matches across two spaces in a row.
+        Case{"a  b \\ c", Par, "'a' space 'b' linebreak 'c'"},
+        Case{"#show \"a b\": [X]\nz a  b", Par, "'z ' 'X'"},
+        // Tags between list items come after the built list; inside a paragraph they stay in
+        // its body. An item under styles of its own stays in the list of its siblings.
+        Case{"- a\n#metadata(1) <m>\n- b", Doc, "v block(list(tight a|b)) <metadata >"},
+        Case{"a #metadata(1) <m> b", Doc, "par(a b)"},
+        Case{"- a\n#text(red)[- b]\n- c", Doc, "v block(list(tight a|b|c))"},
+        // Field filters see the fields a figure settles on its first visit: its kind from
+        // its body, its supplement from the kind; a heading its level.
+        Case{"#show figure.where(kind: table): [T]\n#figure(table[a])", Doc, "<figure par(T) >"},
+        Case{"#show figure.where(supplement: [Table]): [S]\n#figure(table[a])", Doc, "<figure par(S) >"},
+        Case{"#show figure.where(kind: image): [I]\n#figure(table[a])", Doc, "<figure block >"},
+        Case{"#show heading.where(level: 2): [X]\n== H", Doc, "<heading par(X) >"}));
 
 // "a ELEM c" with an HTML element of the tag around "b".
 Content around_html(std::string_view tag) {
@@ -228,6 +256,18 @@ TEST(Realize, InlineContentOfAFragmentIsReportedInline) {
   Realized with_break = realize_markup("Hello\n\nthere", Frag);
   EXPECT_EQ(with_break.form, FragmentForm::Block);
   EXPECT_EQ(with_break.text, "par(Hello) par(there)");
+  // A paragraph setting after inline text only marks the paragraph interrupted: with
+  // nothing after it the fragment stays inline. Text under the setting ends its text run,
+  // which closes the interrupted paragraph, so then the paragraphs are built.
+  Realized interrupted = realize_markup("a #[#set par(justify: true)]", Frag);
+  EXPECT_EQ(interrupted.form, FragmentForm::Inline);
+  EXPECT_EQ(interrupted.text, "'a'");
+  Realized split = realize_markup("a #[#set par(justify: true); b] c", Frag);
+  EXPECT_EQ(split.form, FragmentForm::Block);
+  EXPECT_EQ(split.text, "par(a) par(b) par(c)");
+  // Attaching spacing at the start of a fragment goes.
+  Realized leading = realize_markup("#v(1em)\n\nHello", Frag);
+  EXPECT_EQ(leading.form, FragmentForm::Block);
 }
 
 // Without the inline equation routine, an inline equation (also a math element met outside
