@@ -98,6 +98,13 @@ TEST(ElementRows, FieldIdsByName) {
       {"global", "v", "attach", 2},          {"global", "hide", "hidden", 1},
       {"math", "cancel", "stroke", 5},       {"math", "attach", "br", 6},
       {"global", "pad", "rest", {}},         {"global", "pad", "bottom", 3},
+      {"global", "underline", "evade", 3},   {"global", "overline", "evade", 3},
+      {"global", "strike", "evade", {}},     {"global", "strike", "background", 3},
+      {"elem:curve", "cubic", "control-start", 0}, {"elem:curve", "cubic", "control-end", 1},
+      {"elem:curve", "cubic", "control_start", {}}, {"global", "curve", "Fill", {}},
+      {"math", "limits", "inline", 1},       {"math", "limits", "Inline", {}},
+      {"math", "cancel", "inverted", 2},     {"math", "cancel", "cross", 3},
+      {"math", "cancel", "angle", 4},        {"global", "terms", "item", {}},
   };
   for (const Case& c : cases) {
     auto got = record(c.owner, c.element).field_id(c.field);
@@ -127,6 +134,12 @@ TEST(ElementRows, FieldNamesById) {
       {"html", "frame", 0, "body"},         {"html", "frame", 1, {}},
       {"html", "elem", 1, "attrs"},         {"math", "scripts", 0, "body"},
       {"elem:curve", "quad", 0, "control"}, {"elem:grid", "cell", 9, "breakable"},
+      {"elem:curve", "move", 2, {}},        {"elem:curve", "line", 2, {}},
+      {"elem:curve", "quad", 3, {}},        {"elem:curve", "cubic", 4, {}},
+      {"elem:curve", "close", 1, {}},       {"global", "ellipse", 7, {}},
+      {"global", "move", 2, "body"},        {"global", "move", 3, {}},
+      {"global", "rotate", 3, "body"},      {"global", "rotate", 4, {}},
+      {"global", "scale", 4, "body"},       {"global", "skew", 5, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(record(c.owner, c.element).field_name(std::uint8_t(c.id)), c.name)
       << c.element << " " << c.id;
