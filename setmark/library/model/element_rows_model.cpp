@@ -380,7 +380,8 @@ constexpr FieldRow kEmph[] = {
 };
 
 constexpr FieldRow kStrong[] = {
-    field_named("delta", in_int, default_delta, "The delta to apply on the font weight."),
+    field_named("delta", in_int, default_delta,
+               "The delta to apply on the font weight.\n\n```example\n#set strong(delta: 0)\nNo *effect!*\n```"),
     field_required("body", in_content, "The content to strongly emphasize."),
 };
 

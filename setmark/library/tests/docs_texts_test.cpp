@@ -232,5 +232,57 @@ TEST(DocsTexts, ContentKinds) {
   EXPECT_EQ(table_element_record("none", "symbol")->docs, "A single character.");
 }
 
+// Texts that open with one sentence and go on with a remark: the opening, then a paragraph break
+// and more.
+TEST(DocsTexts, OpeningsThatGoOn) {
+  struct Case {
+    std::string_view path, param, opening;
+  } cases[] = {
+      {"box", "width", "The width of the box."},
+      {"block", "height", "The block's height."},
+      {"block", "spacing", "The spacing around the block."},
+      {"scale", "factor", "The scaling factor for both axes, as a positional argument."},
+      {"scale", "x", "The horizontal scaling factor."},
+      {"scale", "y", "The vertical scaling factor."},
+      {"scale", "reflow", "Whether the scaling impacts the layout."},
+      {"rotate", "origin", "The origin of the rotation."},
+      {"rotate", "reflow", "Whether the rotation impacts the layout."},
+      {"skew", "origin", "The origin of the skew transformation."},
+      {"underline", "stroke", "How to [stroke] the line."},
+      {"overline", "stroke", "How to [stroke] the line."},
+      {"strike", "stroke", "How to [stroke] the line."},
+      {"strong", "delta", "The delta to apply on the font weight."},
+      {"math.display", "", "Forced display style in math."},
+      {"math.inline", "", "Forced inline (text) style in math."},
+      {"math.script", "", "Forced script style in math."},
+      {"math.sscript", "", "Forced second script style in math."},
+      {"math.upright", "", "Upright (non-italic) font style in math."},
+      {"math.italic", "", "Italic font style in math."},
+      {"math.bold", "", "Bold font style in math."},
+      {"math.serif", "", "Serif (roman) font style in math."},
+      {"math.sans", "", "Sans-serif font style in math."},
+      {"math.cal", "", "Calligraphic font style in math."},
+      {"math.frak", "", "Fraktur font style in math."},
+      {"math.mono", "", "Monospace font style in math."},
+      {"math.bb", "", "Blackboard bold (double-struck) font style in math."},
+  };
+  auto docs_of = [](std::string_view path, std::string_view param) {
+    if (param.empty()) return documented(path).docs;
+    const ParameterRecord* p = param_of(path, param);
+    return p ? p->docs : std::string_view("(no such parameter)");
+  };
+  for (const Case& c : cases) {
+    std::string begins = std::string(c.opening) + "\n\n";
+    std::string_view docs = docs_of(c.path, c.param);
+    EXPECT_TRUE(docs.starts_with(begins) && docs.size() > begins.size()) << c.path << " " << c.param << ": " << docs;
+  }
+  // The sticky text runs on in its first sentence.
+  EXPECT_EQ(param_of("block", "sticky")->docs,
+            "Whether this block must stick to the following one, with no break in\nbetween.");
+  // Highlight borders and corners point to the rectangle's.
+  EXPECT_NE(param_of("highlight", "stroke")->docs.find("$rect.stroke"), std::string_view::npos);
+  EXPECT_NE(param_of("highlight", "radius")->docs.find("$rect.radius"), std::string_view::npos);
+}
+
 }  // namespace
 }  // namespace setmark

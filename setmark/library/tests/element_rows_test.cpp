@@ -229,11 +229,16 @@ TEST(ElementRows, Defaults) {
       if (p.name == name) return p.default_value();
     throw std::runtime_error("no parameter " + std::string(name));
   };
-  // Four unset sides read back as an empty dictionary, not none.
-  for (std::string_view element : {"box", "block"}) {
-    ScriptValue stroke = param_default("global", element, "stroke");
-    ASSERT_TRUE(stroke.is<Dictionary>()) << element;
-    EXPECT_EQ(stroke.as<Dictionary>().size(), 0u);
+  // Four unset sides or corners read back as an empty dictionary, not none.
+  const std::pair<std::string_view, std::string_view> unset_records[] = {
+      {"box", "stroke"},   {"box", "radius"},   {"box", "inset"},        {"box", "outset"},
+      {"block", "stroke"}, {"block", "radius"}, {"block", "inset"},      {"block", "outset"},
+      {"highlight", "stroke"}, {"highlight", "radius"},
+  };
+  for (auto [element, field] : unset_records) {
+    ScriptValue v = param_default("global", element, field);
+    ASSERT_TRUE(v.is<Dictionary>()) << element << "." << field << ": " << repr(v);
+    EXPECT_EQ(v.as<Dictionary>().size(), 0u) << element << "." << field;
   }
   EXPECT_EQ(repr(param_default("math", "cancel", "length")), "100% + 3pt");
   ScriptValue cancel_stroke = param_default("math", "cancel", "stroke");
@@ -682,7 +687,8 @@ TEST(ElementRows, RecordsCarryTheirDocumentation) {
       {"elem:grid", "cell", "fill", "The cell's [fill]($grid.fill) override."},
       {"elem:table", "cell", "fill", "The cell's [fill]($table.fill) override."},
       {"elem:table", "cell", "colspan", "The amount of columns spanned by this cell."},
-      {"global", "underline", "stroke", "How to [stroke] the line."},
+      {"global", "underline", "stroke",
+       "How to [stroke] the line.\n\nWith `{auto}`, the line takes the text's color and a thickness\ndefined in the current font."},
       {"global", "underline", "body", "The content to underline."},
       {"global", "overline", "background", "Whether the line is placed behind the content it overlines."},
       {"global", "overline", "body", "The content to add a line over."},
