@@ -469,7 +469,10 @@ constexpr ElementRow kModelRows[] = {
     {.owner = "elem:terms", .name = "item", .fields = kTermItem, .debug_name = "TermItem"},
     {.owner = "global", .name = "emph", .fields = kEmph, .debug_name = "EmphElem", .keywords = kEmphKeywords},
     {.owner = "global", .name = "strong", .fields = kStrong, .debug_name = "StrongElem",
-     .docs = "Strongly emphasizes content by increasing the font weight.", .keywords = kStrongKeywords},
+     .docs = "Strongly emphasizes content by increasing the font weight.\n\nThe weight of the current font "
+             "grows by the given `delta`.\n\n```example\nThis is *strong.* \\\nThis is #strong[too.]\n```\n\n"
+             "# Syntax\nStars (`*`) around content strongly emphasize it. Each star must stand at\n"
+             "a word boundary.", .keywords = kStrongKeywords},
     {.owner = "math", .name = "equation", .fields = kEquation, .debug_name = "EquationElem",
      .docs = "A mathematical equation.\n\nCan be displayed inline with text or as a separate block."},
     {.owner = "none", .name = "cite-group", .fields = kCiteGroup, .debug_name = "CiteGroup"},

@@ -265,6 +265,19 @@ TEST(DocsTexts, OpeningsThatGoOn) {
       {"math.frak", "", "Fraktur font style in math."},
       {"math.mono", "", "Monospace font style in math."},
       {"math.bb", "", "Blackboard bold (double-struck) font style in math."},
+      {"math.frac", "", "A mathematical fraction."},
+      {"math.binom", "", "A binomial expression."},
+      {"math.overline", "", "A horizontal line over content."},
+      {"math.underline", "", "A horizontal line under content."},
+      {"math.overbrace", "", "A horizontal brace over content, with an optional annotation above."},
+      {"math.underbrace", "", "A horizontal brace under content, with an optional annotation below."},
+      {"math.overparen", "", "A horizontal parenthesis over content, with an optional annotation above."},
+      {"math.underparen", "", "A horizontal parenthesis under content, with an optional annotation below."},
+      {"math.overshell", "", "A horizontal tortoise shell bracket over content, with an optional\nannotation above."},
+      {"math.undershell", "", "A horizontal tortoise shell bracket under content, with an optional\nannotation below."},
+      {"math.overbracket", "", "A horizontal bracket over content, with an optional annotation above."},
+      {"math.underbracket", "", "A horizontal bracket under content, with an optional annotation below."},
+      {"strong", "", "Strongly emphasizes content by increasing the font weight."},
   };
   auto docs_of = [](std::string_view path, std::string_view param) {
     if (param.empty()) return documented(path).docs;
@@ -276,6 +289,10 @@ TEST(DocsTexts, OpeningsThatGoOn) {
     std::string_view docs = docs_of(c.path, c.param);
     EXPECT_TRUE(docs.starts_with(begins) && docs.size() > begins.size()) << c.path << " " << c.param << ": " << docs;
   }
+  // The fraction tells its slash syntax, strong its delta and its stars.
+  EXPECT_NE(documented("math.frac").docs.find("# Syntax"), std::string_view::npos);
+  EXPECT_NE(documented("strong").docs.find("`delta`"), std::string_view::npos);
+  EXPECT_NE(documented("strong").docs.find("# Syntax"), std::string_view::npos);
   // The sticky text runs on in its first sentence.
   EXPECT_EQ(param_of("block", "sticky")->docs,
             "Whether this block must stick to the following one, with no break in\nbetween.");

@@ -636,11 +636,22 @@ TEST(ElementRows, RecordsCarryTheirDocumentation) {
     std::vector<std::string_view> keywords;
   } records[] = {
       {"global", "outline", "A table of contents, figures, or other elements.", {"Table of Contents", "toc"}},
-      {"global", "strong", "Strongly emphasizes content by increasing the font weight.", {"bold", "weight"}},
+      {"global", "strong",
+       "Strongly emphasizes content by increasing the font weight.\n\nThe weight of the current font grows by the "
+       "given `delta`.\n\n```example\nThis is *strong.* \\\nThis is #strong[too.]\n```\n\n# Syntax\nStars (`*`) "
+       "around content strongly emphasize it. Each star must stand at\na word boundary.",
+       {"bold", "weight"}},
       {"global", "emph", "", {"italic"}},
       {"elem:par", "line", "", {"line numbering"}},
-      {"math", "frac", "A mathematical fraction.", {}},
-      {"math", "overshell", "A horizontal tortoise shell bracket over content, with an optional\nannotation above.", {}},
+      {"math", "frac",
+       "A mathematical fraction.\n\n```example\n$ 1/2 < (x+1)/2 $\n$ frac(a^2, b) $\n```\n\n# Syntax\nA slash "
+       "between two expressions makes a fraction of them. Round\nparentheses group several atoms into one side and "
+       "are dropped from the\noutput; nest two of them to keep a visible pair.",
+       {}},
+      {"math", "overshell",
+       "A horizontal tortoise shell bracket over content, with an optional\nannotation above.\n\n```example\n"
+       "$ overshell(1 + 2 + ... + 5, \"numbers\") $\n```",
+       {}},
       {"global", "stack",
        "Arranges content and spacing horizontally or vertically.\n\nThe stack places a list of items along an axis, "
        "with optional spacing\nbetween each item.",
