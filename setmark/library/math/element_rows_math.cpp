@@ -111,9 +111,11 @@ constexpr FieldRow kMid[] = {
 constexpr FieldRow kAttach[] = {
     field_required("base", in_content, "The base to which things are attached."),
     field_named("t", in_content_none, default_none,
-               "The top attachment, smartly positioned at top-right or above the base."),
+               "The top attachment, smartly positioned at top-right or above the base.\n\nWrapping the base "
+               "in `limits` or `scripts` overrides the smart\npositioning."),
     field_named("b", in_content_none, default_none,
-               "The bottom attachment, smartly positioned at the bottom-right or below the base."),
+               "The bottom attachment, smartly positioned at the bottom-right or below the base.\n\nWrapping "
+               "the base in `limits` or `scripts` overrides the smart\npositioning."),
     field_named("tl", in_content_none, default_none, "The top-left attachment (before the base)."),
     field_named("bl", in_content_none, default_none, "The bottom-left attachment (before base)."),
     field_named("tr", in_content_none, default_none, "The top-right attachment (after the base)."),

@@ -157,8 +157,19 @@ Result<void> finish_link(Arguments& args, TableElementPayload& payload) {
 }
 
 constexpr FieldRow kLink[] = {
-    with_form(field_required("dest", link_destination_input, "The destination the link points to.", cast_link_destination_field), kFormLinkDest),
-    field_required("body", in_content, "The content that should become a link."),
+    with_form(field_required("dest", link_destination_input,
+                             "The destination the link points to.\n\n"
+                             "- A URL string links to a web page. For a `mailto:` or `tel:` URL without\n"
+                             "  a body, the address or number without its scheme becomes the body.\n"
+                             "- A [label] links to the element it is attached to.\n"
+                             "- A [location] links to that place in the document.\n"
+                             "- A dictionary with a `page` key (an integer, pages counted from one) and\n"
+                             "  `x` and `y` lengths links to that point, measured from the page's top\n"
+                             "  left corner.",
+                             cast_link_destination_field), kFormLinkDest),
+    field_required("body", in_content,
+                   "The content that should become a link.\n\nIt may be omitted when `dest` is a URL string; "
+                   "the URL then becomes\nthe body."),
     field_internal("current"),
 };
 
@@ -243,8 +254,15 @@ constexpr FieldRow kFootnoteEntry[] = {
 
 constexpr FieldRow kQuote[] = {
     field_named("block", in_bool, default_false, "Whether this is a block quote."),
-    field_named("quotes", in_bool_auto, default_auto, "Whether double quotes should be added around this quote."),
-    field_named("attribution", in_content_label_none, default_none, "The attribution of this quote.",
+    field_named("quotes", in_bool_auto, default_auto,
+               "Whether double quotes should be added around this quote.\n\nThe quote characters come from the "
+               "smart-quote settings of the text's\nlanguage.\n\n- `{true}`: Wrap this quote in double quotes.\n"
+               "- `{false}`: Do not wrap this quote in double quotes.\n- `{auto}`: Wrap it exactly when `block` is "
+               "`{false}`."),
+    field_named("attribution", in_content_label_none, default_none,
+               "The attribution of this quote, usually the author or source. It can be a\n"
+               "label pointing to a bibliography entry or any content. By default it is\n"
+               "shown only for block quotes.",
                cast_attribution_field),
     field_required("body", in_content, "The quote."),
     field_depth("depth"),

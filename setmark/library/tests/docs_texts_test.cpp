@@ -278,6 +278,11 @@ TEST(DocsTexts, OpeningsThatGoOn) {
       {"math.overbracket", "", "A horizontal bracket over content, with an optional annotation above."},
       {"math.underbracket", "", "A horizontal bracket under content, with an optional annotation below."},
       {"strong", "", "Strongly emphasizes content by increasing the font weight."},
+      {"link", "dest", "The destination the link points to."},
+      {"link", "body", "The content that should become a link."},
+      {"quote", "quotes", "Whether double quotes should be added around this quote."},
+      {"math.attach", "t", "The top attachment, smartly positioned at top-right or above the base."},
+      {"math.attach", "b", "The bottom attachment, smartly positioned at the bottom-right or below the base."},
   };
   auto docs_of = [](std::string_view path, std::string_view param) {
     if (param.empty()) return documented(path).docs;
@@ -293,6 +298,10 @@ TEST(DocsTexts, OpeningsThatGoOn) {
   EXPECT_NE(documented("math.frac").docs.find("# Syntax"), std::string_view::npos);
   EXPECT_NE(documented("strong").docs.find("`delta`"), std::string_view::npos);
   EXPECT_NE(documented("strong").docs.find("# Syntax"), std::string_view::npos);
+  // The link names its four destinations; the attribution says what it may be and when it shows.
+  for (std::string_view form : {"mailto:", "[label]", "[location]", "`page`"})
+    EXPECT_NE(param_of("link", "dest")->docs.find(form), std::string_view::npos) << form;
+  EXPECT_NE(param_of("quote", "attribution")->docs.find("bibliography"), std::string_view::npos);
   // The sticky text runs on in its first sentence.
   EXPECT_EQ(param_of("block", "sticky")->docs,
             "Whether this block must stick to the following one, with no break in\nbetween.");
