@@ -36,7 +36,9 @@ constexpr FieldRow kH[] = {
 };
 
 constexpr FieldRow kBox[] = {
-    field_named("width", in_auto_relative_fraction, default_auto, "The width of the box."),
+    field_named("width", in_auto_relative_fraction, default_auto,
+               "The width of the box.\n\nA box may take a [fraction]($fraction) of the space left on its line\n"
+               "as its width. Within paragraphs, only boxes, and only their widths, can\nbe sized in fractions."),
     field_named("height", in_relative_auto, default_auto, "The height of the box."),
     field_named("baseline", in_relative, default_relative_0, "An amount to shift the box's baseline by."),
     field_named("fill", in_paint_none, default_none, "The box's background color."),
@@ -59,7 +61,9 @@ constexpr FieldRow kBox[] = {
 
 constexpr FieldRow kBlock[] = {
     field_named("width", in_relative_auto, default_auto, "The block's width."),
-    field_named("height", in_auto_relative_fraction, default_auto, "The block's height."),
+    field_named("height", in_auto_relative_fraction, default_auto,
+               "The block's height.\n\nWhen the height is larger than the space left and the block is\n"
+               "breakable, the block continues on the next page with the remaining\nheight."),
     field_named("breakable", in_bool, default_true, "Whether the block can be broken and continue on the next page."),
     field_named("fill", in_paint_none, default_none, "The block's background color."),
     with_form(field_named("stroke", in_stroke_none, default_empty_sides, "The block's border color.", field_sides_stroke,
@@ -80,7 +84,8 @@ constexpr FieldRow kBlock[] = {
     field_named("below", in_relative_fraction_auto, default_auto, "The spacing between this block and its successor.",
                spacing_field<in_relative_fraction_auto>),
     field_named("clip", in_bool, default_false, "Whether to clip the content inside the block."),
-    field_named("sticky", in_bool, default_false, "Whether this block must stick to the following one."),
+    field_named("sticky", in_bool, default_false,
+               "Whether this block must stick to the following one, with no break in\nbetween."),
     shown_as(field_found_by(field_positional("body", in_content_none, default_none, "The contents of the block."),
                             is_body_or_none),
              block_body_shown),
@@ -88,7 +93,10 @@ constexpr FieldRow kBlock[] = {
 // A shorthand for `above` and `below`.
 constexpr std::string_view kAboveBelow[] = {"above", "below"};
 constexpr FieldRow kBlockExtra[] = {
-    field_expanding(field_named("spacing", in_relative_fraction, default_em_1_2, "The spacing around the block.",
+    field_expanding(field_named("spacing", in_relative_fraction, default_em_1_2,
+                              "The spacing around the block.\n\nWith `{auto}`, the paragraph spacing is inherited; "
+                              "block spacing\ntakes precedence over paragraph spacing.\n\nThis is a shorthand that "
+                              "sets `above` and `below` to the same value,\nwhich is why only those two can be read back.",
                               field_auto_spacing),
                    kAboveBelow),
 };
@@ -235,12 +243,16 @@ constexpr FieldRow kMove[] = {
     field_required("body", in_content, "The content to move."),
 };
 constexpr FieldRow kScale[] = {
-    field_named("x", in_ratio_length_auto, default_ratio_100, "The horizontal scaling factor."),
-    field_named("y", in_ratio_length_auto, default_ratio_100, "The vertical scaling factor."),
+    field_named("x", in_ratio_length_auto, default_ratio_100,
+               "The horizontal scaling factor.\n\nThe body is mirrored horizontally if the factor is negative."),
+    field_named("y", in_ratio_length_auto, default_ratio_100,
+               "The vertical scaling factor.\n\nThe body is mirrored vertically if the factor is negative."),
     with_form(field_named("origin", in_alignment, default_center_horizon, "The origin of the transformation.",
                          field_alignment, fold_alignment_value),
               kFormAlignment),
-    field_named("reflow", in_bool, default_false, "Whether the scaling impacts the layout."),
+    field_named("reflow", in_bool, default_false,
+               "Whether the scaling impacts the layout.\n\nIf `{false}`, the scaled content may overlap other "
+               "content. If\n`{true}`, the new size of the scaled content is computed and the layout\nadjusted to it."),
     field_required("body", in_content, "The content to scale."),
 };
 // A positional shorthand for `x` and `y`.
@@ -248,15 +260,20 @@ bool is_scale_factor(const ScriptValue& v) { return v.is<Ratio>() || v.is<Length
 constexpr std::string_view kScaleAxes[] = {"x", "y"};
 constexpr FieldRow kScaleExtra[] = {
     field_expanding(field_positional("factor", in_ratio_length_auto, default_ratio_100,
-                                   "The scaling factor for both axes, as a positional argument."),
+                                   "The scaling factor for both axes, as a positional argument.\n\nAn optional "
+                                   "shorthand that sets `x` and `y` to the same value."),
                    kScaleAxes, is_scale_factor),
 };
 constexpr FieldRow kRotate[] = {
     field_found_by(field_positional("angle", in_angle, default_deg_0, "The amount of rotation."), is_angle),
-    with_form(field_named("origin", in_alignment, default_center_horizon, "The origin of the rotation.",
+    with_form(field_named("origin", in_alignment, default_center_horizon,
+                         "The origin of the rotation.\n\nWith `{bottom + left}`, the bottom left corner of the "
+                         "rotated element\nstays on the baseline.",
                          field_alignment, fold_alignment_value),
               kFormAlignment),
-    field_named("reflow", in_bool, default_false, "Whether the rotation impacts the layout."),
+    field_named("reflow", in_bool, default_false,
+               "Whether the rotation impacts the layout.\n\nIf `{false}`, the rotated content keeps the "
+               "bounding box of the\nunrotated content. If `{true}`, the rotation is taken into account."),
     field_required("body", in_content, "The content to rotate."),
 };
 constexpr FieldRow kSkew[] = {

@@ -50,6 +50,8 @@ void command(SvgPathWriter w, char letter, std::initializer_list<float> coords) 
 
 }  // namespace
 
+void svg_path_number(std::string& out, float v) { append_coordinate(out, v); }
+
 void svg_path_move_to(SvgPathWriter w, float x, float y) { command(w, 'M', {x, y}); }
 void svg_path_line_to(SvgPathWriter w, float x, float y) { command(w, 'L', {x, y}); }
 void svg_path_quad_to(SvgPathWriter w, float cx, float cy, float x, float y) { command(w, 'Q', {cx, cy, x, y}); }

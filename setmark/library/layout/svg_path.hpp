@@ -16,4 +16,7 @@ void svg_path_quad_to(SvgPathWriter w, float cx, float cy, float x, float y);
 void svg_path_curve_to(SvgPathWriter w, float c1x, float c1y, float c2x, float c2y, float x, float y);
 void svg_path_close(SvgPathWriter w);
 
+// Appends one coordinate in the form the commands use.
+void svg_path_number(std::string& out, float v);
+
 }  // namespace setmark

@@ -111,9 +111,11 @@ constexpr FieldRow kMid[] = {
 constexpr FieldRow kAttach[] = {
     field_required("base", in_content, "The base to which things are attached."),
     field_named("t", in_content_none, default_none,
-               "The top attachment, smartly positioned at top-right or above the base."),
+               "The top attachment, smartly positioned at top-right or above the base.\n\nWrapping the base "
+               "in `limits` or `scripts` overrides the smart\npositioning."),
     field_named("b", in_content_none, default_none,
-               "The bottom attachment, smartly positioned at the bottom-right or below the base."),
+               "The bottom attachment, smartly positioned at the bottom-right or below the base.\n\nWrapping "
+               "the base in `limits` or `scripts` overrides the smart\npositioning."),
     field_named("tl", in_content_none, default_none, "The top-left attachment (before the base)."),
     field_named("bl", in_content_none, default_none, "The bottom-left attachment (before base)."),
     field_named("tr", in_content_none, default_none, "The top-right attachment (after the base)."),
@@ -270,31 +272,47 @@ const ElementRow kMathRows[] = {
      .docs = "Forces a base to display attachments as scripts."},
     {.owner = "math", .name = "limits", .fields = kLimits, .docs = "Forces a base to display attachments as limits."},
     {.owner = "math", .name = "accent", .fields = kAccent, .docs = "Attaches an accent to a base."},
-    {.owner = "math", .name = "underline", .fields = kUnderline, .docs = "A horizontal line under content."},
-    {.owner = "math", .name = "overline", .fields = kOverline, .docs = "A horizontal line over content."},
+    {.owner = "math", .name = "underline", .fields = kUnderline,
+     .docs = "A horizontal line under content."
+             "\n\n```example\n$ underline(1 + 2 + ... + 5) $\n```"},
+    {.owner = "math", .name = "overline", .fields = kOverline,
+     .docs = "A horizontal line over content."
+             "\n\n```example\n$ overline(1 + 2 + ... + 5) $\n```"},
     {.owner = "math", .name = "underbrace", .fields = kUnderbrace,
-     .docs = "A horizontal brace under content, with an optional annotation below."},
+     .docs = "A horizontal brace under content, with an optional annotation below."
+             "\n\n```example\n$ underbrace(1 + 2 + ... + 5, \"numbers\") $\n```"},
     {.owner = "math", .name = "overbrace", .fields = kOverbrace,
-     .docs = "A horizontal brace over content, with an optional annotation above."},
+     .docs = "A horizontal brace over content, with an optional annotation above."
+             "\n\n```example\n$ overbrace(1 + 2 + ... + 5, \"numbers\") $\n```"},
     {.owner = "math", .name = "underbracket", .fields = kUnderbracket,
-     .docs = "A horizontal bracket under content, with an optional annotation below."},
+     .docs = "A horizontal bracket under content, with an optional annotation below."
+             "\n\n```example\n$ underbracket(1 + 2 + ... + 5, \"numbers\") $\n```"},
     {.owner = "math", .name = "overbracket", .fields = kOverbracket,
-     .docs = "A horizontal bracket over content, with an optional annotation above."},
+     .docs = "A horizontal bracket over content, with an optional annotation above."
+             "\n\n```example\n$ overbracket(1 + 2 + ... + 5, \"numbers\") $\n```"},
     {.owner = "math", .name = "underparen", .fields = kUnderparen,
-     .docs = "A horizontal parenthesis under content, with an optional annotation below."},
+     .docs = "A horizontal parenthesis under content, with an optional annotation below."
+             "\n\n```example\n$ underparen(1 + 2 + ... + 5, \"numbers\") $\n```"},
     {.owner = "math", .name = "overparen", .fields = kOverparen,
-     .docs = "A horizontal parenthesis over content, with an optional annotation above."},
+     .docs = "A horizontal parenthesis over content, with an optional annotation above."
+             "\n\n```example\n$ overparen(1 + 2 + ... + 5, \"numbers\") $\n```"},
     {.owner = "math", .name = "undershell", .fields = kUndershell,
-     .docs = "A horizontal tortoise shell bracket under content, with an optional\nannotation below."},
+     .docs = "A horizontal tortoise shell bracket under content, with an optional\nannotation below."
+             "\n\n```example\n$ undershell(1 + 2 + ... + 5, \"numbers\") $\n```"},
     {.owner = "math", .name = "overshell", .fields = kOvershell,
-     .docs = "A horizontal tortoise shell bracket over content, with an optional\nannotation above."},
+     .docs = "A horizontal tortoise shell bracket over content, with an optional\nannotation above."
+             "\n\n```example\n$ overshell(1 + 2 + ... + 5, \"numbers\") $\n```"},
     {.owner = "math", .name = "cancel", .fields = kCancel,
      .docs = "Displays a diagonal line over a part of an equation.\n"
              "\n"
              "This is commonly used to show the elimination of a term."},
-    {.owner = "math", .name = "frac", .fields = kFrac, .docs = "A mathematical fraction."},
+    {.owner = "math", .name = "frac", .fields = kFrac, .docs = "A mathematical fraction.\n\n```example\n$ 1/2 < (x+1)/2 $\n$ frac(a^2, b) $\n```\n\n"
+             "# Syntax\nA slash between two expressions makes a fraction of them. Round\n"
+             "parentheses group several atoms into one side and are dropped from the\n"
+             "output; nest two of them to keep a visible pair."},
     {.owner = "math", .name = "binom", .fields = kBinom, .finish_construct = finish_binom,
-     .docs = "A binomial expression."},
+     .docs = "A binomial expression."
+             "\n\n```example\n$ binom(n, k) $\n$ binom(n, k_1, k_2, k_3) $\n```"},
     {.owner = "math", .name = "vec", .fields = kVec, .docs = "A column vector."},
     {.owner = "math", .name = "mat", .fields = kMat, .extra_params = kMatExtra, .finish_construct = finish_mat,
      .docs = "A matrix."},

@@ -83,23 +83,29 @@ const NativeFunctionRecord kSscript{size_call<MathSize::ScriptScript, true>, "ss
                                     "sub- and superscripts (script of the script).",
                                     kSscriptKeys, {}, size_params_cramped};
 const NativeFunctionRecord kUpright{style_call<upright_property>, "upright", "Upright",
-                                    "Upright (non-italic) font style in math.", kUprightKeys, {}, style_params};
+                                    "Upright (non-italic) font style in math."
+                                    "\n\n```example\n$upright(A) != A$\n```", kUprightKeys, {}, style_params};
 const NativeFunctionRecord kItalic{style_call<italic_property>, "italic", "Italic", "Italic font style in math.\n\n"
                                    "For roman letters and greek lowercase letters, this is already the default.",
                                    kItalicKeys, {}, style_params};
-const NativeFunctionRecord kBold{style_call<bold_property>, "bold", "Bold", "Bold font style in math.", kBoldKeys, {},
+const NativeFunctionRecord kBold{style_call<bold_property>, "bold", "Bold", "Bold font style in math."
+                                 "\n\n```example\n$bold(A) := B^+$\n```", kBoldKeys, {},
                                  style_params};
 const NativeFunctionRecord kSerif{style_call<variant_property<MathVariant::Serif>>, "serif", "Serif",
                                   "Serif (roman) font style in math.\n\nThis is already the default.", kSerifKeys, {},
                                   style_params};
 const NativeFunctionRecord kSans{style_call<variant_property<MathVariant::Sans>>, "sans", "Sans Serif",
-                                 "Sans-serif font style in math.", kSansKeys, {}, style_params};
+                                 "Sans-serif font style in math."
+                                 "\n\n```example\n$sans(A B C)$\n```", kSansKeys, {}, style_params};
 const NativeFunctionRecord kCal{style_call<variant_property<MathVariant::Cal>>, "cal", "Calligraphic",
-                                "Calligraphic font style in math.", kCalKeys, {}, style_params};
+                                "Calligraphic font style in math."
+                                "\n\n```example\nLet $cal(P)$ be the set of ...\n```", kCalKeys, {}, style_params};
 const NativeFunctionRecord kFrak{style_call<variant_property<MathVariant::Frak>>, "frak", "Fraktur",
-                                 "Fraktur font style in math.", kFrakKeys, {}, style_params};
+                                 "Fraktur font style in math."
+                                 "\n\n```example\n$frak(P)$\n```", kFrakKeys, {}, style_params};
 const NativeFunctionRecord kMono{style_call<variant_property<MathVariant::Mono>>, "mono", "Monospace",
-                                 "Monospace font style in math.", kMonoKeys, {}, style_params};
+                                 "Monospace font style in math."
+                                 "\n\n```example\n$mono(x + y = z)$\n```", kMonoKeys, {}, style_params};
 const NativeFunctionRecord kBb{style_call<variant_property<MathVariant::Bb>>, "bb", "Blackboard Bold",
                                "Blackboard bold (double-struck) font style in math.\n\nFor uppercase latin letters, "
                                "blackboard bold is additionally available through symbols of the form `NN` and `RR`.",

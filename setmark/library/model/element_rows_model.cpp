@@ -158,8 +158,19 @@ Result<void> finish_link(Arguments& args, TableElementPayload& payload) {
 }
 
 constexpr FieldRow kLink[] = {
-    with_form(field_required("dest", link_destination_input, "The destination the link points to.", cast_link_destination_field), kFormLinkDest),
-    field_required("body", in_content, "The content that should become a link."),
+    with_form(field_required("dest", link_destination_input,
+                             "The destination the link points to.\n\n"
+                             "- A URL string links to a web page. For a `mailto:` or `tel:` URL without\n"
+                             "  a body, the address or number without its scheme becomes the body.\n"
+                             "- A [label] links to the element it is attached to.\n"
+                             "- A [location] links to that place in the document.\n"
+                             "- A dictionary with a `page` key (an integer, pages counted from one) and\n"
+                             "  `x` and `y` lengths links to that point, measured from the page's top\n"
+                             "  left corner.",
+                             cast_link_destination_field), kFormLinkDest),
+    field_required("body", in_content,
+                   "The content that should become a link.\n\nIt may be omitted when `dest` is a URL string; "
+                   "the URL then becomes\nthe body."),
     field_internal("current"),
 };
 
@@ -244,8 +255,15 @@ constexpr FieldRow kFootnoteEntry[] = {
 
 constexpr FieldRow kQuote[] = {
     field_named("block", in_bool, default_false, "Whether this is a block quote."),
-    field_named("quotes", in_bool_auto, default_auto, "Whether double quotes should be added around this quote."),
-    field_named("attribution", in_content_label_none, default_none, "The attribution of this quote.",
+    field_named("quotes", in_bool_auto, default_auto,
+               "Whether double quotes should be added around this quote.\n\nThe quote characters come from the "
+               "smart-quote settings of the text's\nlanguage.\n\n- `{true}`: Wrap this quote in double quotes.\n"
+               "- `{false}`: Do not wrap this quote in double quotes.\n- `{auto}`: Wrap it exactly when `block` is "
+               "`{false}`."),
+    field_named("attribution", in_content_label_none, default_none,
+               "The attribution of this quote, usually the author or source. It can be a\n"
+               "label pointing to a bibliography entry or any content. By default it is\n"
+               "shown only for block quotes.",
                cast_attribution_field),
     field_required("body", in_content, "The quote."),
     field_depth("depth"),
@@ -382,7 +400,8 @@ constexpr FieldRow kEmph[] = {
 };
 
 constexpr FieldRow kStrong[] = {
-    field_named("delta", in_int, default_delta, "The delta to apply on the font weight."),
+    field_named("delta", in_int, default_delta,
+               "The delta to apply on the font weight.\n\n```example\n#set strong(delta: 0)\nNo *effect!*\n```"),
     field_required("body", in_content, "The content to strongly emphasize."),
 };
 
@@ -476,7 +495,10 @@ constexpr ElementRow kModelRows[] = {
     {.owner = "elem:terms", .name = "item", .fields = kTermItem, .debug_name = "TermItem"},
     {.owner = "global", .name = "emph", .fields = kEmph, .debug_name = "EmphElem", .keywords = kEmphKeywords},
     {.owner = "global", .name = "strong", .fields = kStrong, .debug_name = "StrongElem",
-     .docs = "Strongly emphasizes content by increasing the font weight.", .keywords = kStrongKeywords},
+     .docs = "Strongly emphasizes content by increasing the font weight.\n\nThe weight of the current font "
+             "grows by the given `delta`.\n\n```example\nThis is *strong.* \\\nThis is #strong[too.]\n```\n\n"
+             "# Syntax\nStars (`*`) around content strongly emphasize it. Each star must stand at\n"
+             "a word boundary.", .keywords = kStrongKeywords},
     {.owner = "math", .name = "equation", .fields = kEquation, .debug_name = "EquationElem",
      .docs = "A mathematical equation.\n\nCan be displayed inline with text or as a separate block."},
     {.owner = "none", .name = "cite-group", .fields = kCiteGroup, .debug_name = "CiteGroup",

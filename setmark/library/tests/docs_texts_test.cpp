@@ -290,5 +290,83 @@ TEST(DocsTexts, ContentKinds) {
   EXPECT_EQ(table_element_record("none", "symbol")->docs, "A single character.");
 }
 
+// Texts that open with one sentence and go on with a remark: the opening, then a paragraph break
+// and more.
+TEST(DocsTexts, OpeningsThatGoOn) {
+  struct Case {
+    std::string_view path, param, opening;
+  } cases[] = {
+      {"box", "width", "The width of the box."},
+      {"block", "height", "The block's height."},
+      {"block", "spacing", "The spacing around the block."},
+      {"scale", "factor", "The scaling factor for both axes, as a positional argument."},
+      {"scale", "x", "The horizontal scaling factor."},
+      {"scale", "y", "The vertical scaling factor."},
+      {"scale", "reflow", "Whether the scaling impacts the layout."},
+      {"rotate", "origin", "The origin of the rotation."},
+      {"rotate", "reflow", "Whether the rotation impacts the layout."},
+      {"skew", "origin", "The origin of the skew transformation."},
+      {"underline", "stroke", "How to [stroke] the line."},
+      {"overline", "stroke", "How to [stroke] the line."},
+      {"strike", "stroke", "How to [stroke] the line."},
+      {"strong", "delta", "The delta to apply on the font weight."},
+      {"math.display", "", "Forced display style in math."},
+      {"math.inline", "", "Forced inline (text) style in math."},
+      {"math.script", "", "Forced script style in math."},
+      {"math.sscript", "", "Forced second script style in math."},
+      {"math.upright", "", "Upright (non-italic) font style in math."},
+      {"math.italic", "", "Italic font style in math."},
+      {"math.bold", "", "Bold font style in math."},
+      {"math.serif", "", "Serif (roman) font style in math."},
+      {"math.sans", "", "Sans-serif font style in math."},
+      {"math.cal", "", "Calligraphic font style in math."},
+      {"math.frak", "", "Fraktur font style in math."},
+      {"math.mono", "", "Monospace font style in math."},
+      {"math.bb", "", "Blackboard bold (double-struck) font style in math."},
+      {"math.frac", "", "A mathematical fraction."},
+      {"math.binom", "", "A binomial expression."},
+      {"math.overline", "", "A horizontal line over content."},
+      {"math.underline", "", "A horizontal line under content."},
+      {"math.overbrace", "", "A horizontal brace over content, with an optional annotation above."},
+      {"math.underbrace", "", "A horizontal brace under content, with an optional annotation below."},
+      {"math.overparen", "", "A horizontal parenthesis over content, with an optional annotation above."},
+      {"math.underparen", "", "A horizontal parenthesis under content, with an optional annotation below."},
+      {"math.overshell", "", "A horizontal tortoise shell bracket over content, with an optional\nannotation above."},
+      {"math.undershell", "", "A horizontal tortoise shell bracket under content, with an optional\nannotation below."},
+      {"math.overbracket", "", "A horizontal bracket over content, with an optional annotation above."},
+      {"math.underbracket", "", "A horizontal bracket under content, with an optional annotation below."},
+      {"strong", "", "Strongly emphasizes content by increasing the font weight."},
+      {"link", "dest", "The destination the link points to."},
+      {"link", "body", "The content that should become a link."},
+      {"quote", "quotes", "Whether double quotes should be added around this quote."},
+      {"math.attach", "t", "The top attachment, smartly positioned at top-right or above the base."},
+      {"math.attach", "b", "The bottom attachment, smartly positioned at the bottom-right or below the base."},
+  };
+  auto docs_of = [](std::string_view path, std::string_view param) {
+    if (param.empty()) return documented(path).docs;
+    const ParameterRecord* p = param_of(path, param);
+    return p ? p->docs : std::string_view("(no such parameter)");
+  };
+  for (const Case& c : cases) {
+    std::string begins = std::string(c.opening) + "\n\n";
+    std::string_view docs = docs_of(c.path, c.param);
+    EXPECT_TRUE(docs.starts_with(begins) && docs.size() > begins.size()) << c.path << " " << c.param << ": " << docs;
+  }
+  // The fraction tells its slash syntax, strong its delta and its stars.
+  EXPECT_NE(documented("math.frac").docs.find("# Syntax"), std::string_view::npos);
+  EXPECT_NE(documented("strong").docs.find("`delta`"), std::string_view::npos);
+  EXPECT_NE(documented("strong").docs.find("# Syntax"), std::string_view::npos);
+  // The link names its four destinations; the attribution says what it may be and when it shows.
+  for (std::string_view form : {"mailto:", "[label]", "[location]", "`page`"})
+    EXPECT_NE(param_of("link", "dest")->docs.find(form), std::string_view::npos) << form;
+  EXPECT_NE(param_of("quote", "attribution")->docs.find("bibliography"), std::string_view::npos);
+  // The sticky text runs on in its first sentence.
+  EXPECT_EQ(param_of("block", "sticky")->docs,
+            "Whether this block must stick to the following one, with no break in\nbetween.");
+  // Highlight borders and corners point to the rectangle's.
+  EXPECT_NE(param_of("highlight", "stroke")->docs.find("$rect.stroke"), std::string_view::npos);
+  EXPECT_NE(param_of("highlight", "radius")->docs.find("$rect.radius"), std::string_view::npos);
+}
+
 }  // namespace
 }  // namespace setmark

@@ -98,6 +98,13 @@ TEST(ElementRows, FieldIdsByName) {
       {"global", "v", "attach", 2},          {"global", "hide", "hidden", 1},
       {"math", "cancel", "stroke", 5},       {"math", "attach", "br", 6},
       {"global", "pad", "rest", {}},         {"global", "pad", "bottom", 3},
+      {"global", "underline", "evade", 3},   {"global", "overline", "evade", 3},
+      {"global", "strike", "evade", {}},     {"global", "strike", "background", 3},
+      {"elem:curve", "cubic", "control-start", 0}, {"elem:curve", "cubic", "control-end", 1},
+      {"elem:curve", "cubic", "control_start", {}}, {"global", "curve", "Fill", {}},
+      {"math", "limits", "inline", 1},       {"math", "limits", "Inline", {}},
+      {"math", "cancel", "inverted", 2},     {"math", "cancel", "cross", 3},
+      {"math", "cancel", "angle", 4},        {"global", "terms", "item", {}},
   };
   for (const Case& c : cases) {
     auto got = record(c.owner, c.element).field_id(c.field);
@@ -127,6 +134,12 @@ TEST(ElementRows, FieldNamesById) {
       {"html", "frame", 0, "body"},         {"html", "frame", 1, {}},
       {"html", "elem", 1, "attrs"},         {"math", "scripts", 0, "body"},
       {"elem:curve", "quad", 0, "control"}, {"elem:grid", "cell", 9, "breakable"},
+      {"elem:curve", "move", 2, {}},        {"elem:curve", "line", 2, {}},
+      {"elem:curve", "quad", 3, {}},        {"elem:curve", "cubic", 4, {}},
+      {"elem:curve", "close", 1, {}},       {"global", "ellipse", 7, {}},
+      {"global", "move", 2, "body"},        {"global", "move", 3, {}},
+      {"global", "rotate", 3, "body"},      {"global", "rotate", 4, {}},
+      {"global", "scale", 4, "body"},       {"global", "skew", 5, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(record(c.owner, c.element).field_name(std::uint8_t(c.id)), c.name)
       << c.element << " " << c.id;
@@ -217,11 +230,16 @@ TEST(ElementRows, Defaults) {
       if (p.name == name) return p.default_value();
     throw std::runtime_error("no parameter " + std::string(name));
   };
-  // Four unset sides read back as an empty dictionary, not none.
-  for (std::string_view element : {"box", "block"}) {
-    ScriptValue stroke = param_default("global", element, "stroke");
-    ASSERT_TRUE(stroke.is<Dictionary>()) << element;
-    EXPECT_EQ(stroke.as<Dictionary>().size(), 0u);
+  // Four unset sides or corners read back as an empty dictionary, not none.
+  const std::pair<std::string_view, std::string_view> unset_records[] = {
+      {"box", "stroke"},   {"box", "radius"},   {"box", "inset"},        {"box", "outset"},
+      {"block", "stroke"}, {"block", "radius"}, {"block", "inset"},      {"block", "outset"},
+      {"highlight", "stroke"}, {"highlight", "radius"},
+  };
+  for (auto [element, field] : unset_records) {
+    ScriptValue v = param_default("global", element, field);
+    ASSERT_TRUE(v.is<Dictionary>()) << element << "." << field << ": " << repr(v);
+    EXPECT_EQ(v.as<Dictionary>().size(), 0u) << element << "." << field;
   }
   EXPECT_EQ(repr(param_default("math", "cancel", "length")), "100% + 3pt");
   ScriptValue cancel_stroke = param_default("math", "cancel", "stroke");
@@ -619,11 +637,22 @@ TEST(ElementRows, RecordsCarryTheirDocumentation) {
     std::vector<std::string_view> keywords;
   } records[] = {
       {"global", "outline", "A table of contents, figures, or other elements.", {"Table of Contents", "toc"}},
-      {"global", "strong", "Strongly emphasizes content by increasing the font weight.", {"bold", "weight"}},
+      {"global", "strong",
+       "Strongly emphasizes content by increasing the font weight.\n\nThe weight of the current font grows by the "
+       "given `delta`.\n\n```example\nThis is *strong.* \\\nThis is #strong[too.]\n```\n\n# Syntax\nStars (`*`) "
+       "around content strongly emphasize it. Each star must stand at\na word boundary.",
+       {"bold", "weight"}},
       {"global", "emph", "", {"italic"}},
       {"elem:par", "line", "", {"line numbering"}},
-      {"math", "frac", "A mathematical fraction.", {}},
-      {"math", "overshell", "A horizontal tortoise shell bracket over content, with an optional\nannotation above.", {}},
+      {"math", "frac",
+       "A mathematical fraction.\n\n```example\n$ 1/2 < (x+1)/2 $\n$ frac(a^2, b) $\n```\n\n# Syntax\nA slash "
+       "between two expressions makes a fraction of them. Round\nparentheses group several atoms into one side and "
+       "are dropped from the\noutput; nest two of them to keep a visible pair.",
+       {}},
+      {"math", "overshell",
+       "A horizontal tortoise shell bracket over content, with an optional\nannotation above.\n\n```example\n"
+       "$ overshell(1 + 2 + ... + 5, \"numbers\") $\n```",
+       {}},
       {"global", "stack",
        "Arranges content and spacing horizontally or vertically.\n\nThe stack places a list of items along an axis, "
        "with optional spacing\nbetween each item.",
@@ -675,7 +704,8 @@ TEST(ElementRows, RecordsCarryTheirDocumentation) {
       {"elem:grid", "cell", "fill", "The cell's [fill]($grid.fill) override."},
       {"elem:table", "cell", "fill", "The cell's [fill]($table.fill) override."},
       {"elem:table", "cell", "colspan", "The amount of columns spanned by this cell."},
-      {"global", "underline", "stroke", "How to [stroke] the line."},
+      {"global", "underline", "stroke",
+       "How to [stroke] the line.\n\nWith `{auto}`, the line takes the text's color and a thickness\ndefined in the current font."},
       {"global", "underline", "body", "The content to underline."},
       {"global", "overline", "background", "Whether the line is placed behind the content it overlines."},
       {"global", "overline", "body", "The content to add a line over."},

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -20,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "library/layout/svg_path.hpp"
 #include "library/loading/gunzip.hpp"
 #include "library/loading/xml_reader.hpp"
 #include "library/visualize/color.hpp"
@@ -228,23 +228,21 @@ struct PathSink {
 
 int sink_move(const FT_Vector* to, void* user) {
   auto* s = static_cast<PathSink*>(user);
-  if (!s->d.empty()) s->d += "Z ";
-  s->d += fmt::format("M {} {} ", svg_float(float(to->x)), svg_float(float(to->y)));
+  if (!s->d.empty()) svg_path_close({&s->d});
+  svg_path_move_to({&s->d}, float(to->x), float(to->y));
   return 0;
 }
 int sink_line(const FT_Vector* to, void* user) {
-  static_cast<PathSink*>(user)->d += fmt::format("L {} {} ", svg_float(float(to->x)), svg_float(float(to->y)));
+  svg_path_line_to({&static_cast<PathSink*>(user)->d}, float(to->x), float(to->y));
   return 0;
 }
 int sink_conic(const FT_Vector* c, const FT_Vector* to, void* user) {
-  static_cast<PathSink*>(user)->d += fmt::format("Q {} {} {} {} ", svg_float(float(c->x)), svg_float(float(c->y)),
-                                                 svg_float(float(to->x)), svg_float(float(to->y)));
+  svg_path_quad_to({&static_cast<PathSink*>(user)->d}, float(c->x), float(c->y), float(to->x), float(to->y));
   return 0;
 }
 int sink_cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
-  static_cast<PathSink*>(user)->d +=
-      fmt::format("C {} {} {} {} {} {} ", svg_float(float(c1->x)), svg_float(float(c1->y)), svg_float(float(c2->x)),
-                  svg_float(float(c2->y)), svg_float(float(to->x)), svg_float(float(to->y)));
+  svg_path_curve_to({&static_cast<PathSink*>(user)->d}, float(c1->x), float(c1->y), float(c2->x), float(c2->y),
+                    float(to->x), float(to->y));
   return 0;
 }
 
@@ -256,7 +254,7 @@ std::string outline_path_data(FT_Face face, FT_UInt glyph) {
   if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) return {};
   FT_Outline_Funcs funcs{sink_move, sink_line, sink_conic, sink_cubic, 0, 0};
   FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink);
-  if (!sink.d.empty()) sink.d += "Z ";
+  if (!sink.d.empty()) svg_path_close({&sink.d});
   if (!sink.d.empty()) sink.d.pop_back();
   return std::move(sink.d);
 }
@@ -695,9 +693,9 @@ ColorGlyphFrame compute(const Font& font, std::uint16_t glyph) {
 std::string svg_float(float v) {
   if (!std::isfinite(v)) v = 0;
   if (v == 0) v = 0;  // no "-0"
-  char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
+  std::string out;
+  svg_path_number(out, v);
+  return out;
 }
 
 ColorGlyphPainter::ColorGlyphPainter(std::int16_t x_min, std::int16_t y_min, std::int16_t x_max, std::int16_t y_max) {

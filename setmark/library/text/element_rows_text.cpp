@@ -395,27 +395,27 @@ constexpr FieldRow kSuperFields[] = {
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The text to display in superscript."},
 };
 constexpr FieldRow kUnderOverFields[] = {
-    {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to [stroke] the line.", true, nullptr, fold_stroke_value},
-    {"offset", Set, false, false, false, in_length_or_auto, default_auto, nullptr, "The position of the line relative to the baseline."},
+    {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to [stroke] the line.\n\nWith `{auto}`, the line takes the text's color and a thickness\ndefined in the current font.", true, nullptr, fold_stroke_value},
+    {"offset", Set, false, false, false, in_length_or_auto, default_auto, nullptr, "The position of the line relative to the baseline. With `{auto}`, it is\nread from the font tables."},
     {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the line beyond (or within if negative) the content."},
     {"evade", Set, false, false, false, in_bool, default_true, nullptr, "Whether the line skips sections in which it would collide with the glyphs."},
     {"background", Set, false, false, false, in_bool, default_false, nullptr, "Whether the line is placed behind the content it underlines."},
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to underline."},
 };
 constexpr FieldRow kStrikeFields[] = {
-    {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to [stroke] the line.", true, nullptr, fold_stroke_value},
-    {"offset", Set, false, false, false, in_length_or_auto, default_auto, nullptr, "The position of the line relative to the baseline."},
+    {"stroke", Set, false, false, false, in_stroke_or_auto, default_auto, field_auto_stroke, "How to [stroke] the line.\n\nWith `{auto}`, the line takes the text's color and a thickness\ndefined in the current font.", true, nullptr, fold_stroke_value},
+    {"offset", Set, false, false, false, in_length_or_auto, default_auto, nullptr, "The position of the line relative to the baseline. With `{auto}`, it is\nread from the font tables."},
     {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the line beyond (or within if negative) the content."},
     {"background", Set, false, false, false, in_bool, default_false, nullptr, "Whether the line is placed behind the content."},
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to strike through."},
 };
 constexpr FieldRow kHighlightFields[] = {
     {"fill", Set, false, false, false, in_paint_or_none, d_highlight_fill, field_paint_or_none, "The color to highlight the text with."},
-    with_form({"stroke", Set, false, false, false, in_highlight_stroke, d_empty_sides, field_sides_stroke, "The highlight's border color.", true, nullptr, fold_sides_stroke_value}, kFormSidesStroke),
+    with_form({"stroke", Set, false, false, false, in_highlight_stroke, d_empty_sides, field_sides_stroke, "The highlight's border color. See the\n[rectangle's documentation]($rect.stroke) for more details.", true, nullptr, fold_sides_stroke_value}, kFormSidesStroke),
     with_form({"top-edge", Set, false, false, false, in_top_edge, d_ascender, c_top_edge, "The top end of the background rectangle."}, kFormEdgeValue),
     with_form({"bottom-edge", Set, false, false, false, in_bottom_edge, d_descender, nullptr, "The bottom end of the background rectangle."}, kFormEdgeValue),
     {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the background to the sides beyond (or within if negative) the content."},
-    {"radius", Set, false, false, false, in_radius, default_pt_0, field_rel_corners, "How much to round the highlight's corners.", true, nullptr, fold_rel_corners_value},
+    {"radius", Set, false, false, false, in_radius, d_empty_sides, field_rel_corners, "How much to round the highlight's corners. See the\n[rectangle's documentation]($rect.radius) for more details.", true, nullptr, fold_rel_corners_value},
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content that should be highlighted."},
 };
 constexpr FieldRow kSmallcapsFields[] = {

@@ -697,7 +697,9 @@ TEST(ColorGlyph, FloatsInTheirShortestForm) {
   struct Case {
     float v;
     const char* text;
-  } cases[] = {{0, "0"}, {-0.0f, "0"}, {1, "1"}, {0.1f, "0.1"}, {-1500, "-1500"}, {1.0f / 3, "0.33333334"}};
+  } cases[] = {{0, "0"},         {-0.0f, "0"},          {1, "1"},           {0.1f, "0.1"},
+               {-1500, "-1500"},  {1.0f / 3, "0.33333334"}, {0.0001f, "0.0001"}, {100000, "100000"},
+               {-2e-5f, "-0.00002"}, {1.5e7f, "15000000"}};
   for (const Case& c : cases) EXPECT_EQ(svg_float(c.v), c.text);
 }
 
