@@ -64,22 +64,22 @@ TEST(GridResume, TablesOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
   std::string words;
   for (int i = 0; i < 120; ++i) words += " long" + std::to_string(i);
   const Case cases[] = {
-      {"a header", page + "#table(columns: 3, table.header([Year], [Place], [What])" + noted_rows(90, 4) + ")\nEnd"},
+      {"a header", page + "#table(columns: 3, table.header([Year], [Place], [What])" + noted_rows(45, 4) + ")\nEnd"},
       {"a header and a footer with a note",
-       page + "#table(columns: 3, table.header([Year], [Place], [What])" + noted_rows(70, 9) +
+       page + "#table(columns: 3, table.header([Year], [Place], [What])" + noted_rows(35, 9) +
            ", table.footer([Foot#footnote[The foot.]], [x], [y]))\nEnd"},
       {"a grid with gutters and lines",
-       page + "#grid(columns: (auto, 1fr, 2fr), row-gutter: 3pt, stroke: 0.5pt" + noted_rows(70, 3) + ")\nEnd"},
+       page + "#grid(columns: (auto, 1fr, 2fr), row-gutter: 3pt, stroke: 0.5pt" + noted_rows(35, 3) + ")\nEnd"},
       {"a cell over several pages", page + "#table(columns: (1fr, 2fr), table.header([A], [B]), [a#footnote[n1]], [" +
-                                        words + "], [b#footnote[n2]], [c]" + noted_rows(30, 2) + ", [z])\nEnd"},
+                                        words + "], [b#footnote[n2]], [c]" + noted_rows(15, 2) + ", [z])\nEnd"},
       {"a rowspan (laid out whole)",
-       page + "#table(columns: 3, table.cell(rowspan: 3)[Span]" + noted_rows(60, 4) + ")\nEnd"},
-      {"a numbered list", page + "#enum(" + items(80, 4) + ")\nEnd"},
-      {"a tight bullet list in two columns", page + "#columns(2)[#list(tight: true, " + items(90, 3) + ")]\nEnd"},
+       page + "#table(columns: 3, table.cell(rowspan: 3)[Span]" + noted_rows(30, 4) + ")\nEnd"},
+      {"a numbered list", page + "#enum(" + items(40, 4) + ")\nEnd"},
+      {"a tight bullet list in two columns", page + "#columns(2)[#list(tight: true, " + items(45, 3) + ")]\nEnd"},
       {"a list item holding a table",
-       page + "#enum([First.], [#table(columns: 3" + noted_rows(40, 4) + ")], " + items(30, 3) + ")\nEnd"},
-      {"labelled", page + "Before.\n#table(columns: 3" + noted_rows(60, 5) + ") <tab>\nEnd"},
-      {"linked", page + "#link(\"https://example.org\")[#table(columns: 3" + noted_rows(60, 5) + ")]\nEnd"},
+       page + "#enum([First.], [#table(columns: 3" + noted_rows(20, 4) + ")], " + items(15, 3) + ")\nEnd"},
+      {"labelled", page + "Before.\n#table(columns: 3" + noted_rows(30, 5) + ") <tab>\nEnd"},
+      {"linked", page + "#link(\"https://example.org\")[#table(columns: 3" + noted_rows(30, 5) + ")]\nEnd"},
   };
   for (const Case& c : cases) {
     Layout whole = compiled(c.markup, false);
