@@ -7,7 +7,8 @@ import assert from 'node:assert/strict';
 import { appendFileSync } from 'node:fs';
 import path from 'node:path';
 import { hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, menu, pointerClick, signInThroughSettings, unlockedKeyring, until, writeTree } from './lib/app.mjs';
+import { launch, makeSandbox, menu, pointerClick, signInThroughSettings, unlockedKeyring, until } from './lib/app.mjs';
+import { writeLampProject } from './lib/analysisFixtures.mjs';
 
 let fake;
 let app;
@@ -15,34 +16,6 @@ after(async () => {
   await app?.close();
   await fake?.close();
 });
-
-const PROSE = [
-  'Mara carried the red lamp down to the harbour before the tide turned.',
-  'The fishermen watched her pass the broken pier without a single word.',
-  'At noon the ship left the bay, its sails grey against the winter sky.',
-  'Jon counted the crates twice and still found one of them missing.',
-];
-
-function writeProject(dir) {
-  const scene = (id, file) => ({ type: 'scene', id, file });
-  const files = [['arrival/001--dawn.md', 's1', 'Dawn'], ['arrival/002--pier.md', 's2', 'Pier'], ['departure/001--noon.md', 's3', 'Noon'], ['departure/002--crates.md', 's4', 'Crates']];
-  writeTree(dir, {
-    'project.json': JSON.stringify({
-      id: 'p-stop', title: 'Stop', version: '2.0', settings: {},
-      structure: {
-        frontMatter: [],
-        body: [
-          { type: 'chapter', id: 'c1', dir: 'arrival', children: [scene('s1', '001--dawn.md'), scene('s2', '002--pier.md')] },
-          { type: 'chapter', id: 'c2', dir: 'departure', children: [scene('s3', '001--noon.md'), scene('s4', '002--crates.md')] },
-        ],
-        backMatter: [],
-      },
-    }, null, 2),
-    'content/body/arrival/_meta.yaml': 'id: c1\ntitle: Arrival\n',
-    'content/body/departure/_meta.yaml': 'id: c2\ntitle: Departure\n',
-    ...Object.fromEntries(files.map(([file, id, title], i) => [`content/body/${file}`, `---\nid: ${id}\ntitle: ${title}\n---\n\n${PROSE[i]}\n`])),
-  });
-}
 
 const statusText = `document.querySelector('.statusbar')?.innerText ?? ''`;
 const statusCancel = `[...document.querySelectorAll('.statusbar button')].find((b) => b.title === 'Cancel analysis')`;
@@ -52,7 +25,7 @@ test('the status bar stops the scene phase, then the chapter phase, and the run 
   const sandbox = makeSandbox('analysis-cancel');
   unlockedKeyring(sandbox);
   const dir = path.join(sandbox.dir, 'books', 'stop');
-  writeProject(dir);
+  writeLampProject(dir, { id: 'p-stop', title: 'Stop', settings: {} });
   fake = await startFakeService();
   fake.route('POST', '/api/v1/auth/login', { json: { user_id: 'u-3', access_token: 'access-0', refresh_token: 'refresh-0' } });
   fake.route('GET', '/api/v1/account', { json: { user_id: 'u-3', email: 'writer@example.test' } });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { openAIChatAnswer, startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, menu, ownKeySettings, unlockedKeyring, waitForSavedProject, pointerClick } from './lib/app.mjs';
+import { launch, makeSandbox, menu, openSignInScreen, ownKeySettings, pointerClick, unlockedKeyring, waitForSavedProject } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
@@ -55,11 +55,7 @@ test('a question in the chat panel, with an own key, gets the provider\'s answer
   await waitForSavedProject(app, `p.projectHandle === ${JSON.stringify(projectDir)}`);
 
   // Sign in from the account settings.
-  await menu(app, 'settings');
-  await app.waitForText('Settings', 'h2');
-  await app.clickButton('Account');
-  await app.clickButton('Sign in');
-  await app.waitForText('Welcome');
+  await openSignInScreen(app);
   await type(app, '.auth-screen input[type=email]', 'writer@example.test');
   await type(app, '.auth-screen input[type=password]', 'correct horse');
   await pointerClick(app, `document.querySelector('.auth-screen button[type=submit]')`);

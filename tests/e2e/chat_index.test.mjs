@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import path from 'node:path';
 import { openAIChatAnswer, startFakeService } from '../fakes/makerService.mjs';
 import { startFakeModelHub, tinyEmbeddingModel } from '../fakes/modelHub.mjs';
-import { appDataDir, importAsProject, inSettings, launch, makeSandbox, ownKeySettings, typeInto, unlockedKeyring, until, pointerClick } from './lib/app.mjs';
+import { appDataDir, importAsProject, launch, makeSandbox, ownKeySettings, pointerClick, setOwnAIKey, typeInto, unlockedKeyring, until } from './lib/app.mjs';
 
 const UNAVAILABLE = 'Answers use chapter summaries until the search model is downloaded';
 const ANSWER = 'The keeper could carry the storm chapter.';
@@ -89,10 +89,7 @@ test('while the hub cannot be had, the chat says so plainly and answers without 
   const source = path.join(sandbox.dir, 'harbour.md');
   writeFileSync(source, markdown);
   await importAsProject(app, source, 'Harbour Lamp', container);
-  await inSettings(app, 'AI Writing', async () => {
-    await app.waitForText('AI Configuration', 'h3');
-    await typeInto(app, '.settings-key input[type=password]', 'sk-e2e-key');
-  });
+  await setOwnAIKey(app);
 
   await reopen();
   await app.waitFor(`return document.querySelector('.ai-chat-panel .chat-badge')?.textContent === ${JSON.stringify(UNAVAILABLE)}`, 60000);

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, menu, unlockedKeyring, pointerClick } from './lib/app.mjs';
+import { launch, makeSandbox, menu, openSignInScreen, pointerClick, unlockedKeyring } from './lib/app.mjs';
 import { waitForChartToFill } from './lib/insights.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
@@ -106,11 +106,7 @@ test('signed in, a follow-up on the tension summary is answered and saved', asyn
   app = await launch('insights-follow-up', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
 
-  await menu(app, 'settings');
-  await app.waitForText('Settings', 'h2');
-  await app.clickButton('Account');
-  await app.clickButton('Sign in');
-  await app.waitForText('Welcome');
+  await openSignInScreen(app);
   for (const [selector, text] of [['.auth-screen input[type=email]', 'writer@example.test'], ['.auth-screen input[type=password]', 'correct horse']]) {
     await app.client.elementSendKeys(elementId(await app.client.findElement('css selector', selector)), text);
   }

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, pointerClick, typeInto, unlockedKeyring } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu, ownKeySettings, pointerClick, setOwnAIKey, unlockedKeyring } from './lib/app.mjs';
 import { ownKeyAnalysisAnswers, writeLampProject } from './lib/analysisFixtures.mjs';
 
 const ISSUES = [
@@ -37,10 +37,7 @@ test('after an analysis the consistency issues are triaged, the voice map and th
   ownKeySettings(sandbox);
   app = await launch('consistency-dashboard', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
   await app.waitForText('Get Started', 'button');
-  await inSettings(app, 'AI Writing', async () => {
-    await app.waitForText('AI Configuration', 'h3');
-    await typeInto(app, '.settings-key input[type=password]', 'sk-e2e-key');
-  });
+  await setOwnAIKey(app);
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
   await menu(app, 'open_project');
   await app.waitFor(`return window.__proselane.editor.getState().scenes.length === 4`);

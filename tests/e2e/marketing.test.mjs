@@ -9,7 +9,7 @@ import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, write
 import path from 'node:path';
 import { analysisCompletionRoute, hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
 import { readPng, solidPng } from './lib/png.mjs';
-import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, signInThroughSettings, typeInto, unlockedKeyring, pointerClick } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu, ownKeySettings, pointerClick, setOwnAIKey, signInThroughSettings, unlockedKeyring } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -113,10 +113,7 @@ test('with an own key: blurbs, a brief, three concepts and the EPUB cover', asyn
   app = await launch('marketing-own-key', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
   await app.waitForText('Get Started', 'button');
 
-  await inSettings(app, 'AI Writing', async () => {
-    await app.waitForText('AI Configuration', 'h3');
-    await typeInto(app, '.settings-key input[type=password]', 'sk-e2e-key');
-  });
+  await setOwnAIKey(app);
 
   await openProject(app, sandbox, dir);
   await openMarketing(app);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, pointerClick, typeInto, unlockedKeyring } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu, ownKeySettings, pointerClick, setOwnAIKey, unlockedKeyring } from './lib/app.mjs';
 import { pressKeys } from './lib/keys.mjs';
 
 const PROSE = 'Mara carried the red lamp down to the harbor before dawn. The fishermen watched her pass the **broken pier** in silence, and nobody called her name.';
@@ -45,10 +45,7 @@ test('an AI style issue is underlined, fixed through its card and undone with th
   ownKeySettings(sandbox);
   app = await launch('proofread-own-key', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
   await app.waitForText('Get Started', 'button');
-  await inSettings(app, 'AI Writing', async () => {
-    await app.waitForText('AI Configuration', 'h3');
-    await typeInto(app, '.settings-key input[type=password]', 'sk-e2e-key');
-  });
+  await setOwnAIKey(app);
 
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
   await menu(app, 'open_project');

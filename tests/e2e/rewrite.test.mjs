@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, signInThroughSettings, typeInto, unlockedKeyring, pointerClick } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu, ownKeySettings, pointerClick, setOwnAIKey, signInThroughSettings, unlockedKeyring } from './lib/app.mjs';
 
 const PROSE = 'Mara carry the red lamp down to the harbour. The fishermen watched her pass the broken pier.';
 
@@ -86,10 +86,7 @@ test('with an own key a line edit is accepted, saved and undone', async (t) => {
   app = await launch('rewrite-own-key', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
   await app.waitForText('Get Started', 'button');
 
-  await inSettings(app, 'AI Writing', async () => {
-    await app.waitForText('AI Configuration', 'h3');
-    await typeInto(app, '.settings-key input[type=password]', 'sk-e2e-key');
-  });
+  await setOwnAIKey(app);
 
   await openProject(app, sandbox, dir);
   await openRewritePanel(app);
@@ -120,12 +117,17 @@ test('with an own key a line edit is accepted, saved and undone', async (t) => {
   await app.waitFor(`return document.querySelector('.manuscript-editor-surface').textContent.includes('Mara carry the red lamp')`);
 });
 
+// The fake service's answers to a sign-in, and one line of a streamed answer.
+function routeSignIn() {
+  fake.route('POST', '/api/v1/auth/login', { json: { user_id: 'u-7', access_token: 'access-0', refresh_token: 'refresh-0' } });
+  fake.route('GET', '/api/v1/account', { json: { user_id: 'u-7', email: 'writer@example.test' } });
+}
+const event = (e) => `${JSON.stringify(e)}\n`;
+
 test('signed in, a streamed scene rewrite is shown while it comes, applied and leaves a snapshot', async (t) => {
   t.after(stop);
   const { sandbox, dir } = await setUp('rewrite-hosted');
-  fake.route('POST', '/api/v1/auth/login', { json: { user_id: 'u-7', access_token: 'access-0', refresh_token: 'refresh-0' } });
-  fake.route('GET', '/api/v1/account', { json: { user_id: 'u-7', email: 'writer@example.test' } });
-  const event = (e) => `${JSON.stringify(e)}\n`;
+  routeSignIn();
   fake.route('POST', '/api/v1/ai/stream', {
     chunkDelayMs: 2000,
     chunks: [
@@ -164,9 +166,7 @@ test('signed in, a streamed scene rewrite is shown while it comes, applied and l
 test('signed in, a scene rewrite cancelled while it streams says so and can be run again', async (t) => {
   t.after(stop);
   const { sandbox, dir } = await setUp('rewrite-cancel');
-  fake.route('POST', '/api/v1/auth/login', { json: { user_id: 'u-7', access_token: 'access-0', refresh_token: 'refresh-0' } });
-  fake.route('GET', '/api/v1/account', { json: { user_id: 'u-7', email: 'writer@example.test' } });
-  const event = (e) => `${JSON.stringify(e)}\n`;
+  routeSignIn();
   fake.route('POST', '/api/v1/ai/stream', {
     chunkDelayMs: 60000,
     chunks: [event({ t: 'chunk', d: 'Mara bore the lamp ' }), event({ t: 'done', d: 'Mara bore the lamp.' })],

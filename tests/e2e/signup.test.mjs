@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, menu, pointerClick, pointerClickButton, unlockedKeyring } from './lib/app.mjs';
+import { launch, makeSandbox, openSignInScreen, pointerClick, pointerClickButton, unlockedKeyring } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 let fake;
@@ -50,11 +50,7 @@ const value = (selector) => app.client.executeScript(`return ${screen}.querySele
 test('the sign-up form checks itself, the code field takes six digits, and the code signs in', async () => {
   app = await launch('signup', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, freshSandbox('signup'));
   await app.waitForText('Get Started', 'button');
-  await menu(app, 'settings');
-  await app.waitForText('Settings', 'h2');
-  await app.clickButton('Account');
-  await app.clickButton('Sign in');
-  await app.waitForText('Welcome');
+  await openSignInScreen(app);
   await pointerClick(app, `[...${screen}.querySelectorAll('[role=tab]')].find((t) => t.textContent === 'Sign Up')`);
   await app.waitForText('Create Account', '.auth-screen button');
   assert.match(await app.client.executeScript(`return ${screen}.innerText`, []), /By creating an account you agree to our Terms of Service and Privacy Policy\./);
@@ -104,11 +100,7 @@ test('a forgotten password is reset with the code from the e-mail, which signs t
   await app.close();
   app = await launch('reset', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, freshSandbox('reset'));
   await app.waitForText('Get Started', 'button');
-  await menu(app, 'settings');
-  await app.waitForText('Settings', 'h2');
-  await app.clickButton('Account');
-  await app.clickButton('Sign in');
-  await app.waitForText('Welcome');
+  await openSignInScreen(app);
   await pointerClickButton(app, 'Forgot password?');
   await app.waitForText('Password reset', '.auth-screen .auth-welcome');
   await app.waitForText('Reset your password', '.auth-screen h2');

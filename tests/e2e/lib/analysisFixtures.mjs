@@ -14,15 +14,15 @@ export const PROSE = [
   'Jon counted the crates twice and still found one of them missing.',
 ];
 
-/** Two chapters of two scenes each, never analysed. */
-export function writeLampProject(dir) {
+/** Two chapters of two scenes each, never analysed; passive analysis on unless `settings` say otherwise. */
+export function writeLampProject(dir, { id = 'p-lamp', title = 'Lamp', settings = { ai: { mode: 'passive' } } } = {}) {
   const put = (rel, text) => {
     mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });
     writeFileSync(path.join(dir, rel), text);
   };
   const scene = (id, file) => ({ type: 'scene', id, file });
   put('project.json', JSON.stringify({
-    id: 'p-lamp', title: 'Lamp', version: '2.0', settings: { ai: { mode: 'passive' } },
+    id, title, version: '2.0', settings,
     structure: {
       frontMatter: [],
       body: [

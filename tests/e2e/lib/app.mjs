@@ -416,6 +416,23 @@ export async function inSettings(a, tab, body) {
   await a.waitFor(`return !document.querySelector('.settings-modal[open]')`);
 }
 
+// Opens the sign-in screen from the settings' account tab.
+export async function openSignInScreen(a) {
+  await menu(a, 'settings');
+  await a.waitForText('Settings', 'h2');
+  await a.clickButton('Account');
+  await a.clickButton('Sign in');
+  await a.waitForText('Welcome');
+}
+
+// Types the provider key into the AI settings, for requests with the author's own key.
+export function setOwnAIKey(a, key = 'sk-e2e-key') {
+  return inSettings(a, 'AI Writing', async () => {
+    await a.waitForText('AI Configuration', 'h3');
+    await typeInto(a, '.settings-key input[type=password]', key);
+  });
+}
+
 // Signs in through the settings' account tab (a fake service answers the login).
 export function signInThroughSettings(a, email = 'writer@example.test', password = 'correct horse') {
   return inSettings(a, 'Account', async () => {
