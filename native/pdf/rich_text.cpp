@@ -267,47 +267,60 @@ std::optional<std::size_t> markup_tag_end(std::string_view in, std::size_t i) {
   return end == std::string_view::npos ? in.size() : end + 1;
 }
 
-// The characters a reader sees in the paragraph from `i` up to its closing tag: tags left
-// out, references decoded; with `breaks`, a line break as a line feed.
-std::u32string paragraph_text(std::string_view in, std::size_t i, bool breaks = false) {
+// Walks the paragraph from `i` up to its closing tag: `tag` gets each inline tag's name and
+// `chars` each run of characters a reader sees (references decoded); either stops the walk by
+// answering false.
+template <class Tag, class Chars>
+void walk_paragraph(std::string_view in, std::size_t i, Tag&& tag, Chars&& chars) {
   std::u32string text;
   while (i < in.size()) {
     char c = in[i];
     if (c == '<' && markup_tag_end(in, i)) {
       std::size_t end = in.find('>', i);
       auto [name, closing] = tag_name(in.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
-      if (is_block_tag(name)) break;
-      if (breaks && (name == "br" || name == "br/")) text.push_back(U'\n');
-      i = *markup_tag_end(in, i);
-    } else if (c == '&') {
-      i = decode_reference(in, i + 1, text);
-    } else {
-      text.push_back(next_char(in, i));
-    }
-  }
-  return text;
-}
-
-// Whether the paragraph has nothing a reader sees from `i` to its end.
-bool rest_is_blank(std::string_view in, std::size_t i) {
-  std::u32string text;
-  while (i < in.size()) {
-    char c = in[i];
-    if (c == '<' && markup_tag_end(in, i)) {
-      std::size_t end = in.find('>', i);
-      auto [name, closing] = tag_name(in.substr(i + 1, end == std::string_view::npos ? std::string_view::npos : end - i - 1));
-      if (is_block_tag(name)) return true;
-      if (name == "br" || name == "br/" || name == "img" || name == "img/") return false;
+      if (is_block_tag(name) || !tag(name)) return;
       i = *markup_tag_end(in, i);
     } else {
       text.clear();
       if (c == '&') i = decode_reference(in, i + 1, text);
       else text.push_back(next_char(in, i));
-      for (char32_t t : text)
-        if (!is_white_space(t)) return false;
+      if (!chars(std::u32string_view(text))) return;
     }
   }
-  return true;
+}
+
+// The characters a reader sees in the paragraph from `i` up to its closing tag: tags left
+// out, references decoded; with `breaks`, a line break as a line feed.
+std::u32string paragraph_text(std::string_view in, std::size_t i, bool breaks = false) {
+  std::u32string text;
+  walk_paragraph(
+      in, i,
+      [&](std::string_view name) {
+        if (breaks && (name == "br" || name == "br/")) text.push_back(U'\n');
+        return true;
+      },
+      [&](std::u32string_view run) {
+        text += run;
+        return true;
+      });
+  return text;
+}
+
+// Whether the paragraph has nothing a reader sees from `i` to its end.
+bool rest_is_blank(std::string_view in, std::size_t i) {
+  bool blank = true;
+  walk_paragraph(
+      in, i,
+      [&](std::string_view name) {
+        if (name == "br" || name == "br/" || name == "img" || name == "img/") blank = false;
+        return blank;
+      },
+      [&](std::u32string_view run) {
+        for (char32_t t : run)
+          if (!is_white_space(t)) blank = false;
+        return blank;
+      });
+  return blank;
 }
 
 bool is_blank_text(std::u32string_view text) {
