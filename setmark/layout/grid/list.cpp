@@ -63,24 +63,6 @@ ScriptValue enum_field(const Content& e, std::string_view name, const StyleCasca
   return element_field_in_chain(enum_kind(), e, *enum_kind().field(name), styles);
 }
 
-// The numbers of the enclosing items, outermost first.
-std::vector<std::uint64_t> enum_parents(const StyleCascade& styles) {
-  std::vector<std::vector<std::uint64_t>> levels;
-  // The field is stored as a script value (it has a debug form), so it is read as one.
-  StyleFoldIter<ScriptValue> it(styles, *enum_kind().record, *enum_kind().field("parents"), nullptr);
-  while (const ScriptValue* value = it.next()) {
-    const Array* a = value->get_if<Array>();
-    if (!a) continue;
-    std::vector<std::uint64_t> level;
-    for (const ScriptValue& v : *a)
-      if (v.is<std::int64_t>()) level.push_back(std::uint64_t(std::max<std::int64_t>(0, v.as<std::int64_t>())));
-    levels.push_back(std::move(level));
-  }
-  std::vector<std::uint64_t> out;
-  for (auto l = levels.rbegin(); l != levels.rend(); ++l) out.insert(out.end(), l->begin(), l->end());
-  return out;
-}
-
 AbsLength length_at(const ScriptValue& v, const StyleCascade& styles) {
   if (!v.is<Length>()) return AbsLength(0.0);
   return nan_zero(resolve_length(v.as<Length>(), styles));

@@ -57,7 +57,9 @@ ParagraphConfig build_config(std::span<const RealizedPair> children, const Style
   if ((!scalar_eq(amount.abs, Scalar(0.0)) || !scalar_eq(amount.em, Scalar(0.0))) && !terms_within(shared)) {
     bool applies = false;
     switch (placement) {
-      case ParagraphPlacement::First: applies = options.first_line_indent.all && list_depth(shared) == 0; break;
+      case ParagraphPlacement::First:
+        applies = options.first_line_indent.all && list_depth(shared) == 0 && enum_parents(shared).empty();
+        break;
       case ParagraphPlacement::Consecutive: applies = true; break;
       case ParagraphPlacement::Other: applies = options.first_line_indent.all; break;
       case ParagraphPlacement::Absent: applies = false; break;

@@ -29,6 +29,11 @@ AbsLength resolved_finite(const ScriptValue& v, const StyleCascade& chain, TextS
   return std::isfinite(total.v) ? total : AbsLength(0.0);
 }
 
+const TableElementKind& enum_list_kind() {
+  static const TableElementKind& k = layout_element_kind("global", "enum");
+  return k;
+}
+
 }  // namespace
 
 bool list_tight(const Content& list, const StyleCascade& chain) {
@@ -63,6 +68,23 @@ std::optional<Length> list_spacing(const Content& list, const StyleCascade& chai
 std::int64_t list_depth(const StyleCascade& chain) {
   ScriptValue v = list_kind().in_chain(kDepth, chain);
   return v.is<std::int64_t>() ? v.as<std::int64_t>() : 0;
+}
+
+std::vector<std::uint64_t> enum_parents(const StyleCascade& styles) {
+  std::vector<std::vector<std::uint64_t>> levels;
+  // The field is stored as a script value (it has a debug form), so it is read as one.
+  StyleFoldIter<ScriptValue> it(styles, *enum_list_kind().record, *enum_list_kind().field("parents"), nullptr);
+  while (const ScriptValue* value = it.next()) {
+    const Array* a = value->get_if<Array>();
+    if (!a) continue;
+    std::vector<std::uint64_t> level;
+    for (const ScriptValue& v : *a)
+      if (v.is<std::int64_t>()) level.push_back(std::uint64_t(std::max<std::int64_t>(0, v.as<std::int64_t>())));
+    levels.push_back(std::move(level));
+  }
+  std::vector<std::uint64_t> out;
+  for (auto l = levels.rbegin(); l != levels.rend(); ++l) out.insert(out.end(), l->begin(), l->end());
+  return out;
 }
 
 StyleProperty list_depth_property(std::int64_t depth) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/content.hpp"
@@ -23,6 +24,8 @@ AbsLength list_body_indent(const Content& list, const StyleCascade& chain, TextS
 std::optional<Length> list_spacing(const Content& list, const StyleCascade& chain);
 // The number of enclosing bullet lists: the sum of the chain's `depth` settings.
 std::int64_t list_depth(const StyleCascade& chain);
+// The numbers of the enclosing numbered-list items, outermost first (the folded `parents`).
+std::vector<std::uint64_t> enum_parents(const StyleCascade& chain);
 // The property that lays out item bodies one level deeper (`depth` = `depth`).
 StyleProperty list_depth_property(std::int64_t depth);
 // The marker at nesting depth `depth`: a list's entry at depth modulo its length, or a

@@ -61,6 +61,12 @@ class InlineFixture : public ::testing::Test {
     cascades_.push_back(outer ? style_cascade_extend(*outer, styles_.back()) : style_cascade_root(styles_.back()));
     return cascades_.back();
   }
+  // A chain of one property inside `outer`.
+  const StyleCascade& with_property(StyleProperty p, const StyleCascade* outer) {
+    styles_.push_back(styles_push_property(Styles{}, std::move(p)));
+    cascades_.push_back(style_cascade_extend(*outer, styles_.back()));
+    return cascades_.back();
+  }
   const StyleCascade& base() {
     if (!base_) base_ = &chain("global", "text", {named("font", str("EB Garamond 12")), named("size", pt(10))}, nullptr);
     return *base_;

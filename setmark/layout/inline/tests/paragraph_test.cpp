@@ -8,7 +8,9 @@
 #include "layout/inline/prepare.hpp"
 #include "layout/inline/tests/inline_fixture.hpp"
 #include "library/introspection/split_locator.hpp"
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/layout/glyph_run.hpp"
+#include "library/model/list_settings.hpp"
 
 namespace setmark::test {
 namespace {
@@ -485,6 +487,36 @@ TEST_F(ParagraphTest, FirstLineIndentByPlacement) {
     opts.first_line_indent = FirstLineIndent{Length{abs_pt(12), Scalar(0.0)}, c.all};
     LayoutFragment frag = layout_ok(100, opts, c.placement);
     EXPECT_NEAR(text_pieces(frag.frames[0]).front().x, c.first_x, 1e-9) << int(c.placement) << c.all;
+  }
+}
+
+// The first paragraph of a bullet, numbered or term list's item takes no indent; later ones do.
+TEST_F(ParagraphTest, FirstLineIndentOfAFirstParagraphInsideAList) {
+  const TableElementKind& en = *table_element_kind("global", "enum");
+  const TableElementKind& terms = *table_element_kind("global", "terms");
+  const StyleCascade& bullet = with_property(list_depth_property(1), &base());
+  const StyleCascade& numbered =
+      with_property(table_field_property(en, *en.field("parents"), ScriptValue(Array{ScriptValue(std::int64_t(2))})), &base());
+  const StyleCascade& term = with_property(table_field_property(terms, *terms.field("within"), ScriptValue(true)), &base());
+  struct Case {
+    const char* name;
+    const StyleCascade* styles;
+    ParagraphPlacement placement;
+    double first_x;
+  };
+  for (const Case& c : {Case{"bullet", &bullet, ParagraphPlacement::First, 0},
+                        Case{"numbered", &numbered, ParagraphPlacement::First, 0},
+                        Case{"term", &term, ParagraphPlacement::First, 0},
+                        Case{"bullet, consecutive", &bullet, ParagraphPlacement::Consecutive, 12},
+                        Case{"numbered, consecutive", &numbered, ParagraphPlacement::Consecutive, 12},
+                        Case{"numbered, other", &numbered, ParagraphPlacement::Other, 12},
+                        Case{"no list", &base(), ParagraphPlacement::First, 12}}) {
+    children_.clear();
+    add_text("word", c.styles);
+    ParagraphOptions opts;
+    opts.first_line_indent = FirstLineIndent{Length{abs_pt(12), Scalar(0.0)}, true};
+    LayoutFragment frag = layout_ok(100, opts, c.placement, c.styles);
+    EXPECT_NEAR(text_pieces(frag.frames[0]).front().x, c.first_x, 1e-9) << c.name;
   }
 }
 
