@@ -62,10 +62,19 @@ double read_scale(const std::optional<Json>& v, double fallback) {
   return fallback;
 }
 
+// A heading's body in its transform's case; "capitalize" reads the body as its text (a
+// title is plain text).
 std::string body_transform(const OptText& transform, std::string_view body) {
   if (transform == "uppercase") return fmt::format("upper({})", body);
   if (transform == "lowercase") return fmt::format("lower({})", body);
+  if (transform == "capitalize") return fmt::format("capitalize-words(content-to-string({}))", body);
   return std::string(body);
+}
+
+// Content that may hold marks and lines: "capitalize" is applied to its characters where
+// they are written (`OpeningPlan::header_capitalize`).
+std::string content_transform(const OptText& transform, std::string_view body) {
+  return transform == "capitalize" ? std::string(body) : body_transform(transform, body);
 }
 
 std::string quote_word(std::string_view word) { return fmt::format("\"{}\"", word); }
@@ -220,6 +229,19 @@ constexpr std::string_view kContentToString = R"smk(#let content-to-string(conte
     }
     out
   }
+}
+#let capitalize-words(s) = {
+  let in-word(c) = c.match(regex("^[\\p{L}\\p{M}\\p{N}]")) != none
+  let out = ""
+  let before = " "
+  let prev = " "
+  for c in s.clusters() {
+    let inside = in-word(prev) or (prev.match(regex("^['\u{2019}]")) != none and in-word(before))
+    out += if not inside and c.match(regex("^\\p{L}")) != none { upper(c) } else { c }
+    before = prev
+    prev = c
+  }
+  out
 }
 )smk";
 
@@ -439,7 +461,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += fmt::format("    #set par(leading: {}, first-line-indent: 0pt, justify: false)\n", sh_leading);
   out += fmt::format("    #set text(font: {}, size: {}, style: {}, weight: {})\n", sv.family(sht.fontFamily, kGaramond, "the scene headers"),
                      sh_size, sh_style, sh_weight);
-  out += fmt::format("    #{}\n", body_transform(sht.textTransform, "body"));
+  out += fmt::format("    #{}\n", content_transform(sht.textTransform, "body"));
   out += "  ]\n";
   out += "}\n";
 
@@ -447,8 +469,11 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
                                                                  {"sh-location-line", "scene_header_location"},
                                                                  {"sh-date-line", "scene_header_date"},
                                                                  {"sh-timeline-line", "scene_header_timeline"}};
-  for (auto [fn, target] : lines) {
+  std::array<bool, 4> header_capitalize{};
+  for (std::size_t k = 0; k < std::size(lines); ++k) {
+    const auto [fn, target] = lines[k];
     const auto& lt = style_by_name(in.styles, target).typography;
+    header_capitalize[k] = (lt.textTransform ? lt.textTransform : sht.textTransform) == "capitalize";
     std::string size_l = lt.fontSize ? sv.length(lt.fontSize, sh_size, fmt::format("{} font size", target)) : sh_size;
     std::string weight_l =
         lt.fontWeight ? sv.weight(lt.fontWeight, sh_weight, fmt::format("{} font weight", target)) : sh_weight;
@@ -457,7 +482,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
                               : sh_style;
     out += fmt::format("\n#let {}(body) = {{\n", fn);
     out += fmt::format("  set text(size: {}, weight: {}, style: {})\n", size_l, weight_l, style_l);
-    out += fmt::format("  {}\n", body_transform(lt.textTransform, "body"));
+    out += fmt::format("  {}\n", content_transform(lt.textTransform, "body"));
     out += "}\n";
   }
 
@@ -469,6 +494,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   bool indent_off = os.indentSuppression == true;
   bool tracking_on = os.openingLineTracking.has_value();
   OpeningPlan plan;
+  plan.header_capitalize = header_capitalize;
   if (!drop_cap && !raised && !transform && !indent_off && !tracking_on) return plan;
   plan.on = true;
   if (drop_cap && os.dropCapFont) sv.font_use("the drop cap", os.dropCapFont, font_family_stack(*os.dropCapFont));
@@ -646,6 +672,7 @@ class ChapterMarkups {
     h.write_u8(std::uint8_t(o.initial));
     put(h, o.lead_in_scope);
     h.write_u64(o.word_count);
+    for (bool capitalize : o.header_capitalize) h.write_u8(capitalize ? 1 : 0);
     return h.finish();
   }
 

@@ -1,5 +1,6 @@
 // Writers of the book's markup source "main.smk" and their shared helpers.
 #pragma once
+#include <array>
 
 #include <cstdint>
 #include <optional>
@@ -105,6 +106,9 @@ struct OpeningPlan {
   // The opening words are wrapped in `lead-in`: "firstWord", "firstNWords" or "firstPhrase".
   std::optional<std::string> lead_in_scope;
   std::uint32_t word_count = 3;
+  // Scene-header lines (title, location, date, timeline) set in "capitalize": their own
+  // transform, else the header's.
+  std::array<bool, 4> header_capitalize{};
 };
 
 // Where the lead-in of a paragraph's displayed text ends, in characters (0: no lead-in, as
@@ -127,8 +131,23 @@ bool is_allowed_link(std::string_view href);
 
 std::string to_upper(std::string_view s);
 std::string to_lower(std::string_view s);
-// The text in the case a text-transform value names ("uppercase", "lowercase"), else as it is.
+// The text in the case a text-transform value names ("uppercase", "lowercase", "capitalize"),
+// else as it is.
 std::string case_transform(std::string_view text, const OptText& transform);
+// "capitalize": a letter takes its capital at the start of a word, which is anywhere but
+// after a letter, a mark or a digit, or after an apostrophe that follows one ("dog's" and
+// "élan" take one capital each, "'tis" one), as a style sheet's capitalize gives it. The
+// capital is the letter's simple upper-case mapping, as the markup's `upper` of one letter.
+class WordStarts {
+ public:
+  // Whether `c` starts a word after the characters given before it.
+  bool next(char32_t c);
+
+ private:
+  std::optional<char32_t> prev_, before_;
+};
+char32_t capital_of(char32_t c);
+std::string capitalize_words(std::string_view s);
 
 // UTF-8 walking: a bad byte reads as U+FFFD and moves one byte on.
 char32_t next_char(std::string_view s, std::size_t& i);

@@ -404,6 +404,7 @@ class Converter {
       if (para_open_) last_char_ = c;
       return;
     }
+    if (header_capitalize_ && header_words_.next(c)) c = capital_of(c);
     if ((c == U'"' || c == U'\'') && para_open_ && closes_paragraph()) c = c == U'"' ? U'\u201D' : U'\u2019';
     if (para_open_) last_char_ = c;
     if (is_markup_line_break(c) && !para_open_ && !heading_open_) {
@@ -450,6 +451,7 @@ class Converter {
   void line_break() {
     out_ += "\\ \n";
     last_char_ = U'\n';
+    header_words_.next(U'\n');
     // An initial carried by the word after the break reads apart from it.
     if (first_word_ && first_word_spaced_ && !first_word_at_) *first_word_ += ' ';
   }
@@ -660,15 +662,23 @@ class Converter {
     } else if (lower.find("scene-header-title") != std::string::npos) {
       out_ += "#sh-title-line[";
       header_line_ = true;
+      header_capitalize_ = plan_.header_capitalize[0];
+      header_words_ = {};
     } else if (lower.find("scene-header-location") != std::string::npos) {
       out_ += "#sh-location-line[";
       header_line_ = true;
+      header_capitalize_ = plan_.header_capitalize[1];
+      header_words_ = {};
     } else if (lower.find("scene-header-date") != std::string::npos) {
       out_ += "#sh-date-line[";
       header_line_ = true;
+      header_capitalize_ = plan_.header_capitalize[2];
+      header_words_ = {};
     } else if (lower.find("scene-header-timeline") != std::string::npos) {
       out_ += "#sh-timeline-line[";
       header_line_ = true;
+      header_capitalize_ = plan_.header_capitalize[3];
+      header_words_ = {};
     } else if (std::u32string shown; (first_para_ || scene_opening_) &&
                                       !is_blank_text(shown = paragraph_text(in_, next))) {
       // The opening treatment goes to the first paragraph that has text.
@@ -791,7 +801,7 @@ class Converter {
     } else {
       out_ += "\n\n";
     }
-    opening_wrapper_ = header_line_ = wrapper_ = para_open_ = false;
+    opening_wrapper_ = header_line_ = header_capitalize_ = wrapper_ = para_open_ = false;
   }
 
   // A scene header still open (its division never closed) is closed.
@@ -865,6 +875,8 @@ class Converter {
   bool first_para_;
   bool scene_opening_ = false, header_open_ = false, heading_open_ = false;
   bool opening_wrapper_ = false, header_line_ = false, wrapper_ = false, para_open_ = false;
+  bool header_capitalize_ = false;  // the open header line is set in "capitalize"
+  WordStarts header_words_;
   std::size_t content_start_ = 0, wrapper_start_ = 0;
   std::vector<Mark> marks_;
   // Marks written, marks of each kind open and written, and the font spans written.

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include "pdf/markup.h"
@@ -74,9 +75,37 @@ std::string map_case(std::string_view s, bool upper) {
 std::string to_upper(std::string_view s) { return map_case(s, true); }
 std::string to_lower(std::string_view s) { return map_case(s, false); }
 
+namespace {
+bool in_word(std::optional<char32_t> c) {
+  return c && (U_GET_GC_MASK(UChar32(*c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK));
+}
+}  // namespace
+
+bool WordStarts::next(char32_t c) {
+  const bool apostrophe = prev_ == U'\'' || prev_ == U'\u2019';
+  const bool starts = u_isalpha(UChar32(c)) && !in_word(prev_) && !(apostrophe && in_word(before_));
+  before_ = prev_;
+  prev_ = c;
+  return starts;
+}
+
+char32_t capital_of(char32_t c) { return char32_t(u_toupper(UChar32(c))); }
+
+std::string capitalize_words(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  WordStarts words;
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t c = next_char(s, i);
+    append_utf8(out, words.next(c) ? capital_of(c) : c);
+  }
+  return out;
+}
+
 std::string case_transform(std::string_view text, const OptText& transform) {
   if (transform == "uppercase") return to_upper(text);
   if (transform == "lowercase") return to_lower(text);
+  if (transform == "capitalize") return capitalize_words(text);
   return std::string(text);
 }
 

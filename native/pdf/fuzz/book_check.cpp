@@ -157,6 +157,16 @@ void piece(std::vector<Expected>& out, std::string text, std::string where, int 
   out.push_back(Expected{std::move(text), std::move(where), chapter, case_free});
 }
 
+// A title set in its style's case: "capitalize" is checked letter by letter, the other
+// transforms leave the case free.
+void title_piece(std::vector<Expected>& out, const BookData& b, std::string_view style, const std::string& text,
+                 std::string where, int chapter = -1) {
+  if (style_of(b, style).typography.textTransform == "capitalize")
+    piece(out, capitalize_words(text), std::move(where), chapter, false);
+  else
+    piece(out, text, std::move(where), chapter);
+}
+
 void matter_pieces(std::vector<Expected>& out, const BookData& b, const SectionData& s, bool front) {
   std::string where = fmt::format("{} \"{}\"", front ? "front matter" : "back matter", s.label);
   const std::string& t = s.sectionType;
@@ -169,7 +179,7 @@ void matter_pieces(std::vector<Expected>& out, const BookData& b, const SectionD
   } else if (t == "dedication" || t == "epigraph" || t == "copyright") {
     piece(out, visible_html_text(s.content), where, -1, false);
   } else {
-    piece(out, s.label, where + " heading");
+    title_piece(out, b, section_page_kind(t, front), s.label, where + " heading");
     piece(out, visible_html_text(s.content), where, -1, false);
   }
 }
@@ -192,9 +202,9 @@ std::vector<Expected> expected_pieces(const BookData& b) {
     bool stacked = c.headingLayout == "stacked" && !title.empty();
     std::string heading = label;
     if (!stacked && !title.empty()) heading = sep.empty() ? label + " " + title : label + sep + " " + title;
-    piece(out, heading, where + " heading", int(index));
-    if (stacked) piece(out, title, where + " heading title");
-    if (c.subtitle && !c.subtitle->empty()) piece(out, *c.subtitle, where + " subtitle");
+    title_piece(out, b, "chapter_title", heading, where + " heading", int(index));
+    if (stacked) title_piece(out, b, "chapter_title", title, where + " heading title");
+    if (c.subtitle && !c.subtitle->empty()) title_piece(out, b, "chapter_subtitle", *c.subtitle, where + " subtitle");
     const auto& os = style_of(b, "first_paragraph").openingScene;
     bool lead_ins = os.textTransformType == "smallCaps" || os.textTransformType == "allCaps";
     std::size_t k = 0;
@@ -221,8 +231,8 @@ std::vector<Expected> expected_pieces(const BookData& b) {
       std::string sep = part.headingSeparator.value_or("");
       std::string heading = main;
       if (layout != "stacked" && !sub.empty()) heading = sep.empty() ? main + " " + sub : main + sep + " " + sub;
-      piece(out, heading, where + " page");
-      if (layout == "stacked" && !sub.empty()) piece(out, sub, where + " page title");
+      title_piece(out, b, "part_title", heading, where + " page");
+      if (layout == "stacked" && !sub.empty()) title_piece(out, b, "part_title", sub, where + " page title");
       for (std::size_t i = 0; i < b.chapters.size(); ++i)
         if (b.chapters[i].partId.value_or("") == part.id) chapter(i);
     }

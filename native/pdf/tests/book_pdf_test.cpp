@@ -1316,3 +1316,37 @@ TEST(BookPdf, ChapterOrnamentsOfItsOwnLeaveTheTextInPlace) {
 }
 
 }  // namespace proselane::pdf
+
+namespace proselane::pdf {
+namespace {
+
+// "Capitalize" gives each word of a title, a subtitle, a section heading and a scene header's
+// line a capital, as the previews' style sheet does; the running head keeps the title as typed.
+TEST(BookPdf, CapitalizeGivesEachWordItsCapital) {
+  BookData b;
+  b.title = "Test";
+  b.styles["paragraph"].typography.fontFamily = "EB Garamond";
+  b.styles["running_header"].runningContent.leftPage = "%chapter_title%";
+  b.styles["running_header"].runningContent.rightPage = "%chapter_title%";
+  for (const char* target : {"chapter_title", "chapter_subtitle", "scene_header_title", "foreword"})
+    b.styles[target].typography.textTransform = "capitalize";
+  b.frontMatter = {{"the long foreword", "<p>Some words.</p>", "foreword"}};
+  ChapterData c;
+  c.id = "c1";
+  c.title = "'tis the dog's élan";
+  c.subtitle = "a tale of two-towns, 3rd part";
+  c.content = "<p>Opening words.</p><div class=\"scene-header\"><p class=\"scene-header-title\">night <em>falls</em> "
+              "o'er 'ñu</p></div>" +
+              numbered_paragraphs(40);
+  b.chapters.push_back(std::move(c));
+  Exported e(std::move(b));
+  ASSERT_EQ(e.error, "");
+  const std::string text = e.text();
+  for (const char* shown : {"\u2018Tis The Dog\u2019s \u00C9lan", "A Tale Of Two-Towns, 3rd Part", "Night Falls O\u2019er \u2018\u00D1u",
+                            "The Long Foreword"})
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text.substr(0, 600);
+  EXPECT_NE(text.find("\u2018tis the dog\u2019s \u00E9lan"), std::string::npos) << "the running head";
+}
+
+}  // namespace
+}  // namespace proselane::pdf

@@ -26,6 +26,19 @@
     out
   }
 }
+#let capitalize-words(s) = {
+  let in-word(c) = c.match(regex("^[\\p{L}\\p{M}\\p{N}]")) != none
+  let out = ""
+  let before = " "
+  let prev = " "
+  for c in s.clusters() {
+    let inside = in-word(prev) or (prev.match(regex("^['\u{2019}]")) != none and in-word(before))
+    out += if not inside and c.match(regex("^\\p{L}")) != none { upper(c) } else { c }
+    before = prev
+    prev = c
+  }
+  out
+}
 
 #let page-marks = state("page-marks", (:))
 #let page-mark() = page-marks.final().at(str(here().page()), default: none)
