@@ -4,6 +4,7 @@
 #include "realize/compile.hpp"
 #include "library/foundations/content.hpp"
 #include "library/layout/frame_dump.hpp"
+#include "syntax/file.hpp"
 #include "syntax/source.hpp"
 
 namespace setmark {
@@ -27,8 +28,58 @@ std::string span_position(const Source& source, Span span) {
   return std::to_string(line + 1) + ":" + std::to_string(col + 1);
 }
 
+namespace {
+
+// "LINE:COL" in the main file; "PATH:LINE:COL" in another file of the project, and
+// "@PACKAGE/PATH:LINE:COL" in a package's.
+std::string located(const CompileEnvironment& env, Span span) {
+  std::string position = span_position(env, span);
+  const auto id = span.id();
+  if (!id || *id == env.main_file()) return position;
+  const FileEntry& entry = file_id_entry(*id);
+  std::string file = entry.package ? fmt_package_spec(*entry.package) : std::string();
+  file += entry.package ? entry.path.as_str() : std::string(rooted_path_rootless(entry.path));
+  return file + ":" + position;
+}
+
+std::string_view tracepoint_text(Tracepoint::Kind kind) {
+  switch (kind) {
+    case Tracepoint::Kind::Call: return "in this call of ";
+    case Tracepoint::Kind::Show: return "in this show rule of ";
+    case Tracepoint::Kind::Import: return "while importing this file";
+  }
+  return "";
+}
+
+}  // namespace
+
 std::string diagnostic_text(const CompileEnvironment& env, const SourceDiagnostic& d) {
-  return diagnostic_text(span_position(env, d.span), d);
+  std::string out = diagnostic_text(located(env, d.span), d);
+  // Where the error came from, innermost first, a run of the same point (a recursion) as one
+  // line with its count.
+  std::string last;
+  std::size_t repeats = 0;
+  auto flush = [&] {
+    if (last.empty()) return;
+    out += last;
+    if (repeats > 1) out += " (" + std::to_string(repeats) + " times)";
+    out += "\n";
+  };
+  for (const Tracepoint& t : d.trace) {
+    if (t.span.is_detached()) continue;
+    std::string line = "  trace: " + located(env, t.span) + ": " + std::string(tracepoint_text(t.kind));
+    if (t.kind != Tracepoint::Kind::Import)
+      line += t.name.view().empty() ? std::string("a function") : "`" + t.name.str() + "`";
+    if (line == last) {
+      ++repeats;
+      continue;
+    }
+    flush();
+    last = std::move(line);
+    repeats = 1;
+  }
+  flush();
+  return out;
 }
 
 std::string diagnostic_text(std::string_view position, const SourceDiagnostic& d) {
