@@ -15,7 +15,7 @@ vi.mock("../ai/router/AIRequestRouter", () => ({
 import { hashAnalyzedContent, needsAnalysis } from "./freshness";
 import { orchestrateChapterAnalysis } from "./chapterRuns";
 import { writeM3Metadata } from "./chapterAnalysis";
-import { generateInsightsSummaries } from "./insightsSummary";
+import { askFollowUp, generateInsightsSummaries } from "./insightsSummary";
 import { memoryPorts } from "./memoryPorts";
 import { requestSceneAnalysis, writeM2Metadata } from "./sceneAnalysis";
 import { buildProjectVoiceMetadata, runVoiceEngineAnalysis } from "./voiceEngine";
@@ -214,5 +214,25 @@ describe("insights summaries", () => {
     expect(await generateInsightsSummaries(ports)).toEqual({ ok: true });
     expect(state.insights!.domains.dashboard).toEqual({ description: "Healthy.", guidance: null });
     expect(state.insights!.followUps).toBeUndefined();
+  });
+
+  const summary = { generatedAt: "x", domains: { tensionPlot: { description: "Flat middle.", guidance: "Raise it." } } };
+  it.each([
+    ["keeps the last ten entries of a thread, oldest dropped", false, 10, "Answer."],
+    ["stores nothing when cancelled while the answer came in", true, 10, "Old answer 9"],
+  ])("a follow-up %s", async (_, cancel, length, last) => {
+    const { state, ports } = memoryPorts({ chapters: [{ id: "c1", lastAnalyzedAt: "2026-01-01T00:00:00.000Z" }] });
+    const thread = Array.from({ length: 10 }, (_, i) => ({ question: `q${i}`, answer: `Old answer ${i}`, generatedAt: "t" }));
+    state.insights = { ...summary, followUps: { tensionPlot: thread } };
+    const controller = new AbortController();
+    router.sendRequest.mockImplementation(async () => {
+      if (cancel) controller.abort();
+      return { ok: true, data: "```text\nAnswer.\n```  " };
+    });
+    const result = await askFollowUp(ports, "tensionPlot", "Why?", controller.signal);
+    expect(result.ok).toBe(!cancel);
+    const stored = state.insights!.followUps!.tensionPlot as { answer: string }[];
+    expect([stored.length, stored.at(-1)!.answer]).toEqual([length, last]);
+    expect(router.sendRequest.mock.calls[0]![1]).toContain("--- YOUR PREVIOUS SUMMARY ---\nFlat middle. Raise it.");
   });
 });

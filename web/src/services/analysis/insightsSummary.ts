@@ -65,6 +65,8 @@ export async function askFollowUp(ports: AnalysisPorts, domain: string, question
     if (!result.ok) return { ok: false, error: errorText(result.error, "AI request failed.") };
     answer = typeof result.data === "string" ? result.data : "";
   }
+  // A cancel that came after the answer still stores nothing.
+  if (signal?.aborted) return { ok: false, error: "Request was cancelled." };
   answer = cleanAnswer(answer);
   // Read afresh: a summary stored meanwhile keeps its fields and gains only this thread.
   const latest = ports.projectInsightsSummaries() ?? record;
