@@ -4,11 +4,10 @@
 // with each analysed chapter's words, scenes and dialogue line, and its answer is saved alone.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appendFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { analysisCompletionRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, launch, makeSandbox, menu, ownKeySettings, setOwnAIKey, unlockedKeyring } from './lib/app.mjs';
-import { ownKeyAnalysisAnswers, writeLampProject } from './lib/analysisFixtures.mjs';
+import { menu } from './lib/app.mjs';
+import { analyzeWholeManuscript, openLampWithOwnKey, ownKeyAnalysisAnswers } from './lib/analysisFixtures.mjs';
 
 const OLD = {
   generatedAt: '2026-01-01T00:00:00.000Z',
@@ -27,24 +26,11 @@ after(async () => {
   await fake?.close();
 });
 
-const hasToast = (message) => `return window.__proselane.toasts.getState().toasts.some((t) => t.message === ${JSON.stringify(message)})`;
 const textsOf = (selector) => `return [...document.querySelectorAll(${JSON.stringify(selector)})].map((e) => e.textContent)`;
 
 test('a new summary drops the old follow-up thread, and a new question is asked over the analysed chapters', async () => {
-  const sandbox = makeSandbox('insights-resummary');
-  unlockedKeyring(sandbox);
-  const dir = path.join(sandbox.dir, 'books', 'lamp');
-  writeLampProject(dir, { settings: { ai: { mode: 'passive', insightsSummaries: OLD } } });
-  fake = await startFakeService();
-  fake.route('POST', '/v1/chat/completions', analysisCompletionRoute([['You are a narrative coach helping an author', ANSWER], ...ownKeyAnalysisAnswers({ coach: COACH })]));
-  mkdirSync(appDataDir(sandbox), { recursive: true });
-  ownKeySettings(sandbox);
-  app = await launch('insights-resummary', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
-  await app.waitForText('Get Started', 'button');
-  await setOwnAIKey(app);
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
-  await menu(app, 'open_project');
-  await app.waitFor(`return window.__proselane.editor.getState().scenes.length === 4`);
+  let dir;
+  ({ dir, fake, app } = await openLampWithOwnKey('insights-resummary', [['You are a narrative coach helping an author', ANSWER], ...ownKeyAnalysisAnswers({ coach: COACH })], { ai: { mode: 'passive', insightsSummaries: OLD } }));
 
   // The stored summary and its thread, as opened.
   await app.clickButton('Insights');
@@ -53,11 +39,7 @@ test('a new summary drops the old follow-up thread, and a new question is asked 
   await app.clickButton('Dig deeper');
   await app.waitFor(`${textsOf('.insights-thread-answer')}.join('|') === 'Old answer.'`);
 
-  await app.clickButton('Consistency');
-  await app.clickButton('Analyze Entire Manuscript');
-  await app.waitForText('Analyze Manuscript', 'h2');
-  await app.clickButton('Continue');
-  await app.waitFor(hasToast('Analysis complete'), 90000);
+  await analyzeWholeManuscript(app);
 
   await app.clickButton('Tension');
   await app.waitForText('New tension summary.', 'p');
