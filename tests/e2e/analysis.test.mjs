@@ -1,14 +1,14 @@
 // The manuscript analysis in the real window: with an own key against a fake provider, the whole
 // manuscript is analysed and the results reach the project folder; signed in on a fake of the
 // maker's service, one chapter is analysed through the hosted service, and a hosted answer that
-// fails its checks is refused.
+// fails its checks is refused, while a voice answer that leaves keys out is written with those fields empty.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
 import { appDataDir, launch, makeSandbox, menu, openSignInScreen, ownKeySettings, pointerClick, unlockedKeyring } from './lib/app.mjs';
-import { M2, M3, VOICE, writeLampProject as writeProject, ownKeyAnalysisAnswers } from './lib/analysisFixtures.mjs';
+import { M2, M3, writeLampProject as writeProject, ownKeyAnalysisAnswers } from './lib/analysisFixtures.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
@@ -114,7 +114,8 @@ test('signed in, one chapter is analysed through the hosted service and a bad ho
     // The pier scene comes back out of range: it must not be written.
     m2_scene: (request) => (request.json.payload.sceneText.includes('fishermen') ? { ...M2, tension_level: 12 } : M2),
     m3_chapter: M3,
-    voice_engine: VOICE,
+    // The service may leave keys out: those chapter fields stay empty.
+    voice_engine: { narrative_voice: 'first-person intimate', tone_classification: ['wistful'] },
     consistency_check: { issues: [] },
   }));
   app = await launch('analysis-hosted', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
@@ -142,4 +143,12 @@ test('signed in, one chapter is analysed through the hosted service and a bad ho
   assert.deepEqual(state.sort(), [['s1', 6, true], ['s2', null, false]]);
   const pier = await onDisk(() => { const t = fileText(path.join(dir, 'content/body/arrival/001--dawn.md')); return /tensionLevel: 6/.test(t) && fileText(path.join(dir, 'content/body/arrival/002--pier.md')); }, 'the dawn scene');
   assert.doesNotMatch(pier, /tensionLevel|lastAnalyzedContentHash/);
+
+  // The chapter's voice, as the author reads it in the chapter insights the run has opened.
+  await app.waitForText('Chapter Insights', '.chapter-inspector h2');
+  await pointerClick(app, `document.querySelector('.chapter-inspector .insights-section[data-section=voice] .inspector-section-header')`);
+  await app.waitFor(`return document.querySelector('.insights-section[data-section=voice] .insights-section-body')?.textContent.includes('first-person intimate')`);
+  const voice = await app.client.executeScript(`return document.querySelector('.insights-section[data-section=voice] .insights-section-body').textContent`, []);
+  assert.match(voice, /Tonewistful/);
+  assert.doesNotMatch(voice, /third-person limited|tense/);
 });

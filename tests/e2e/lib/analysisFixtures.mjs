@@ -1,7 +1,9 @@
 // The two-chapter lamp manuscript and the fake provider's answers that the analysis runs of the
 // end-to-end tests share.
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { analysisCompletionRoute, startFakeService } from '../../fakes/makerService.mjs';
+import { appDataDir, launch, makeSandbox, menu, ownKeySettings, setOwnAIKey, unlockedKeyring } from './app.mjs';
 
 export const M2 = { synopsis: 'Mara crosses the harbour.', characters_present: [], pov_character: null, scene_purpose: ['Introduction'], tension_level: 6, narrative_beats: ['arrives'], continuity_facts: [{ detail: 'The lamp is red', category: 'object', evidence: 'red lamp' }], inferred_location: null, inferred_date: null, inferred_timeline_position: null };
 export const M3 = { synopsis: 'The crossing.', arc_summary: 'It builds.', tension_curve: [3, 5, 7], pacing: 'moderate', continuity_facts: [], character_tracking: {}, narrative_voice: 'third-person limited', tone: ['tense'], pacing_classification: 'flowing', style_consistency: true, anomalies: [], chapter_style_summary: 'Clean.' };
@@ -49,4 +51,36 @@ export function ownKeyAnalysisAnswers({ coach = { domains: {} }, consistency = '
     ['You are a continuity editor', consistency],
     ['You are a deterministic metadata extraction engine', PASSIVE],
   ];
+}
+
+/**
+ * The lamp project opened with an own key against a fake provider that gives `answers` (see
+ * `analysisCompletionRoute`); the project's `settings` as `writeLampProject` takes them.
+ */
+export async function openLampWithOwnKey(name, answers, settings) {
+  const sandbox = makeSandbox(name);
+  unlockedKeyring(sandbox);
+  const dir = path.join(sandbox.dir, 'books', 'lamp');
+  writeLampProject(dir, settings ? { settings } : {});
+  const fake = await startFakeService();
+  fake.route('POST', '/v1/chat/completions', analysisCompletionRoute(answers));
+  mkdirSync(appDataDir(sandbox), { recursive: true });
+  ownKeySettings(sandbox);
+  const app = await launch(name, { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
+  await app.waitForText('Get Started', 'button');
+  await setOwnAIKey(app);
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
+  await menu(app, 'open_project');
+  await app.waitFor(`return window.__proselane.editor.getState().scenes.length === 4`);
+  return { sandbox, dir, fake, app };
+}
+
+/** From the insights' consistency view: the whole manuscript analysed, its cost confirmed, until it is done. */
+export async function analyzeWholeManuscript(app) {
+  await app.clickButton('Consistency');
+  await app.waitForText('Cross-chapter contradictions, timeline conflicts, and factual inconsistencies', 'p');
+  await app.clickButton('Analyze Entire Manuscript');
+  await app.waitForText('Analyze Manuscript', 'h2');
+  await app.clickButton('Continue');
+  await app.waitFor(`return window.__proselane.toasts.getState().toasts.some((t) => t.message === 'Analysis complete')`, 90000);
 }

@@ -15,10 +15,10 @@ vi.mock("../ai/router/AIRequestRouter", () => ({
 import { hashAnalyzedContent, needsAnalysis } from "./freshness";
 import { orchestrateChapterAnalysis } from "./chapterRuns";
 import { writeM3Metadata } from "./chapterAnalysis";
-import { generateInsightsSummaries } from "./insightsSummary";
+import { askFollowUp, generateInsightsSummaries } from "./insightsSummary";
 import { memoryPorts } from "./memoryPorts";
 import { requestSceneAnalysis, writeM2Metadata } from "./sceneAnalysis";
-import { buildProjectVoiceMetadata } from "./voiceEngine";
+import { buildProjectVoiceMetadata, runVoiceEngineAnalysis } from "./voiceEngine";
 import { createChapterRecord } from "../project/manuscript";
 import type { M2Result } from "../ai/validators/sceneAnalysis";
 import type { M3Result } from "../ai/validators/chapterAnalysis";
@@ -155,6 +155,31 @@ describe("project voice summary", () => {
     const eight = Array.from({ length: 8 }, (_, i) => createChapterRecord({ id: `c${i}`, title: `T${i}`, tone: ["dark"], styleConsistency: i !== 3 }));
     expect(buildProjectVoiceMetadata(eight).project_style_consistency_summary).toBe("7/8 (88%) chapters maintain consistent style. Chapters with inconsistencies: T3.");
   });
+
+  it("rounds an exact half of a percentage up", () => {
+    const forty = Array.from({ length: 40 }, (_, i) => createChapterRecord({ id: `c${i}`, title: `T${i}`, narrativeVoice: i < 23 ? "A" : "B", styleConsistency: i < 23 }));
+    const summary = buildProjectVoiceMetadata(forty);
+    expect(summary.project_narrative_voice_summary).toBe("Dominant voice: A (23/40 : 58%). Variations: B (17/40 : 43%).");
+    expect(summary.project_style_consistency_summary).toMatch(/^23\/40 \(58%\) chapters maintain consistent style\./);
+  });
+});
+
+describe("voice engine pass", () => {
+  const setup = () => memoryPorts({ chapters: [{ id: "c1", title: "One" }], scenes: [{ id: "s1", chapterId: "c1", content: PROSE }] });
+  const voice = { narrative_voice: "first-person intimate", tone_classification: ["dark", "tense"], style_consistency_flags: [], stylistic_anomalies: [], chapter_style_summary: "Spare." };
+
+  it.each([
+    ["a full hosted reply", voice, { ok: true }, { narrativeVoice: "first-person intimate", tone: ["dark", "tense"], chapterStyleSummary: "Spare.", styleConsistency: true }],
+    ["a hosted reply without some keys", { tone_classification: ["dark"] }, { ok: true }, { narrativeVoice: null, tone: ["dark"], chapterStyleSummary: null, anomalies: [], styleConsistency: true }],
+    ["a hosted reply of the wrong type", { ...voice, tone_classification: "dark" }, { ok: false, error: '"tone_classification" must be an array of strings.' }, { narrativeVoice: null, tone: [] }],
+  ])("writes %s as the harmonizer leaves it", async (_, data, result, fields) => {
+    router.platform = true;
+    router.sendPlatformRequest.mockResolvedValue({ ok: true, data });
+    const { state, ports } = setup();
+    expect(await runVoiceEngineAnalysis("c1", ports)).toMatchObject(result);
+    expect(state.chapters[0]).toMatchObject(fields);
+    expect(router.sendPlatformRequest.mock.calls[0]![0]).toBe("voice_engine");
+  });
 });
 
 describe("single-chapter orchestration", () => {
@@ -182,12 +207,32 @@ describe("single-chapter orchestration", () => {
 });
 
 describe("insights summaries", () => {
-  it("carries the follow-up threads over to a new summary", async () => {
+  it("replaces the stored summary whole, its follow-up threads with it", async () => {
     const { state, ports } = memoryPorts({ chapters: [{ id: "c1", lastAnalyzedAt: "2026-01-01T00:00:00.000Z" }] });
     state.insights = { generatedAt: "x", domains: {}, followUps: { dashboard: [{ question: "q", answer: "a", generatedAt: "t" }] } };
     router.sendRequest.mockResolvedValue({ ok: true, data: JSON.stringify({ domains: { dashboard: "Healthy." } }) });
     expect(await generateInsightsSummaries(ports)).toEqual({ ok: true });
     expect(state.insights!.domains.dashboard).toEqual({ description: "Healthy.", guidance: null });
-    expect(state.insights!.followUps?.dashboard).toHaveLength(1);
+    expect(state.insights!.followUps).toBeUndefined();
+  });
+
+  const summary = { generatedAt: "x", domains: { tensionPlot: { description: "Flat middle.", guidance: "Raise it." } } };
+  it.each([
+    ["keeps the last ten entries of a thread, oldest dropped", false, 10, "Answer."],
+    ["stores nothing when cancelled while the answer came in", true, 10, "Old answer 9"],
+  ])("a follow-up %s", async (_, cancel, length, last) => {
+    const { state, ports } = memoryPorts({ chapters: [{ id: "c1", lastAnalyzedAt: "2026-01-01T00:00:00.000Z" }] });
+    const thread = Array.from({ length: 10 }, (_, i) => ({ question: `q${i}`, answer: `Old answer ${i}`, generatedAt: "t" }));
+    state.insights = { ...summary, followUps: { tensionPlot: thread } };
+    const controller = new AbortController();
+    router.sendRequest.mockImplementation(async () => {
+      if (cancel) controller.abort();
+      return { ok: true, data: "```text\nAnswer.\n```  " };
+    });
+    const result = await askFollowUp(ports, "tensionPlot", "Why?", controller.signal);
+    expect(result.ok).toBe(!cancel);
+    const stored = state.insights!.followUps!.tensionPlot as { answer: string }[];
+    expect([stored.length, stored.at(-1)!.answer]).toEqual([length, last]);
+    expect(router.sendRequest.mock.calls[0]![1]).toContain("--- YOUR PREVIOUS SUMMARY ---\nFlat middle. Raise it.");
   });
 });

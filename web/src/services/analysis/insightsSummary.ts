@@ -29,10 +29,8 @@ export async function generateInsightsSummaries(ports: AnalysisPorts, options: {
     requestFailed: "AI request failed.",
   });
   if (!reply.ok) return { ok: false, error: reply.error || "Invalid response from AI." };
-  // The author's follow-up threads outlive a new summary.
-  const followUps = ports.projectInsightsSummaries()?.followUps;
+  // A new summary replaces the old one whole: its follow-up threads answered the old data.
   const record: InsightsSummaries = { generatedAt: nowIso(), domains: reply.data.domains, guidance: reply.data.guidance ?? {} };
-  if (followUps && Object.keys(followUps).length) record.followUps = followUps;
   ports.setProjectInsightsSummaries(record);
   return { ok: true };
 }
@@ -67,6 +65,8 @@ export async function askFollowUp(ports: AnalysisPorts, domain: string, question
     if (!result.ok) return { ok: false, error: errorText(result.error, "AI request failed.") };
     answer = typeof result.data === "string" ? result.data : "";
   }
+  // A cancel that came after the answer still stores nothing.
+  if (signal?.aborted) return { ok: false, error: "Request was cancelled." };
   answer = cleanAnswer(answer);
   // Read afresh: a summary stored meanwhile keeps its fields and gains only this thread.
   const latest = ports.projectInsightsSummaries() ?? record;

@@ -10,6 +10,12 @@ import { type AnalysisPorts, nowIso, projectMetadata, scenesOfChapter } from "./
 import type { ChapterVoiceEntry, ProjectVoiceMetadata } from "./records";
 import { UNIFIED_CONSISTENCY_FLAG, harmonize } from "./styleVocabulary";
 
+const EMPTY_VOICE: VoiceEngineResult = { narrative_voice: null, tone_classification: [], style_consistency_flags: [], stylistic_anomalies: [], chapter_style_summary: null };
+
+/** The service has validated its reply: keys it left out stay empty, but wrong types are still refused. */
+const checkHostedVoiceReply = (data: unknown) =>
+  checkVoiceEngineValue(typeof data === "object" && data !== null && !Array.isArray(data) ? { ...EMPTY_VOICE, ...data } : data);
+
 export async function runVoiceEngineAnalysis(chapterId: string, ports: AnalysisPorts, options: { signal?: AbortSignal } = {}): Promise<{ ok: true } | { ok: false; error: string; code?: string }> {
   try {
     const chapter = ports.chapters().find((c) => c.id === chapterId);
@@ -26,7 +32,7 @@ export async function runVoiceEngineAnalysis(chapterId: string, ports: AnalysisP
       options: { maxTokens: 8192, schema: VOICE_ENGINE_SCHEMA },
       signal: options.signal,
       validateText: validateVoiceEngineResponse,
-      checkHosted: checkVoiceEngineValue,
+      checkHosted: checkHostedVoiceReply,
       usageLabel: "voice_engine",
       hostedUsage: false,
       requestFailed: "Voice Engine AI request failed.",
@@ -50,7 +56,8 @@ export function writeVoiceEngineMetadata(chapterId: string, data: VoiceEngineRes
 
 const str = (v: unknown) => (typeof v === "string" ? v : "");
 const strings = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : []);
-const pct = (n: number, d: number) => Math.floor((n / d) * 100 + 0.5);
+// Multiplied first, so that an exact half (23 of 40) stays exact and rounds up.
+const pct = (n: number, d: number) => Math.floor((n * 100) / d + 0.5);
 
 /** Counts by lower-cased, trimmed text; most first, ties in order of first appearance. */
 function ranked(values: readonly string[]): { text: string; count: number }[] {

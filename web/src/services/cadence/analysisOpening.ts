@@ -29,8 +29,17 @@ export function runAnalysis(input: unknown, texts: AnalysisTexts, detect: (scene
 
 /** Two decimals; an exact tie goes away from zero. */
 export const fixed2 = (x: number): string => x.toFixed(2);
-/** The shortest decimal that reads back to the same number. */
-export const shortest = (x: number): string => String(x);
-export const percent = (x: number): string => String(Math.round(x * 100));
+/** The shortest decimal that reads back to the same number, never in exponent form. */
+export function shortest(x: number): string {
+  const text = String(x);
+  const m = /^(-?)(\d)(?:\.(\d+))?e([+-]\d+)$/.exec(text);
+  if (!m) return text;
+  const [, sign, lead, rest = "", exp] = m;
+  const digits = lead! + rest;
+  const e = Number(exp);
+  return e < 0 ? `${sign}0.${"0".repeat(-e - 1)}${digits}` : sign + digits.padEnd(e + 1, "0");
+}
+/** part ÷ whole as a whole percentage, halves up; multiplied first so that exact halves stay exact. */
+export const percent = (part: number, whole: number): string => String(Math.round((part * 100) / whole));
 export const quote = (v: unknown): string => `"${String(v)}"`;
 export const hasNumber = (v: unknown): v is number => typeof v === "number";

@@ -62,6 +62,14 @@ describe("emotional analyses", () => {
     expect(descriptions(executeEmotionalArcModeling(withIntensities([...Array(10).fill(0.8), ...Array(5).fill(0.1)])))).toEqual(["Global emotional arc shows declining intensity in the final third (avg 0.10 vs overall 0.57)"]);
   });
 
+  it.each([
+    ["an exact half of a percentage rounds up", Array.from({ length: 40 }, (_, i) => ({ id: `s${i}`, ...(i < 17 ? { emotionalIntensity: 0.5, emotionalValence: 0.5 } : {}) })), "23 of 40 scenes lack emotional intensity signals (58%)"],
+    ["a tiny valence is written in full decimals", [{ id: "x", emotionalIntensity: 0.85, emotionalValence: 0.8 - 0.6 - 0.2 }], 'Scene "x" has high emotional intensity (0.85) but near-neutral valence (0.00000000000000005551115123125783), which may indicate contradictory signals'],
+    ["a valence in shortest form", [{ id: "x", emotionalIntensity: 0.9, emotionalValence: 1 / 12 }], 'Scene "x" has high emotional intensity (0.9) but near-neutral valence (0.08333333333333333), which may indicate contradictory signals'],
+  ])("signal extraction: %s", (_, scenes, description) => {
+    expect(descriptions(executeEmotionalSignalExtraction({ narrativeMetadata: { scenes } }))[0]).toBe(description);
+  });
+
   it("flags a bad input and an input without scenes", () => {
     expect(executeEmotionalArcModeling(null)).toMatchObject({ status: "halted", flags: [{ code: "invalid_input" }] });
     expect(executeEmotionalArcModeling({}).flags.map((f) => f.code)).toEqual(["missing_narrative_metadata", "no_scene_data"]);

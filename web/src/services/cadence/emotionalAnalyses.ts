@@ -19,7 +19,7 @@ function missingSignal(scenes: SignalScene[], field: "emotionalIntensity" | "emo
     {
       severity: texts.severity,
       confidence: texts.confidence,
-      description: `${missing.length} of ${scenes.length} scenes lack emotional ${texts.label} signals (${percent(missing.length / scenes.length)}%)`,
+      description: `${missing.length} of ${scenes.length} scenes lack emotional ${texts.label} signals (${percent(missing.length, scenes.length)}%)`,
       evidence: missing.slice(0, 3).map((s, i) => ({ type: "missing_emotional_signal", sceneId: s.id ?? `scene-${i}`, chapterId: s.chapterId ?? null, missingField: field })),
       proposedAdjustment: texts.adjustment,
       impactSummary: texts.impact,

@@ -98,13 +98,9 @@ function chapterBlock(c: InsightsChapter, i: number, scenes: readonly InsightsSc
   const { words, count } = chapterWords(c, scenes);
   const lines = [`Chapter ${i}: ${quoted(c.title || "Untitled")}`];
   const pacing = present(c.pacing) ? c.pacing : "unknown";
-  if (full) {
-    const dialogue = typeof c.dialogueRatio === "number" ? `${Math.round(c.dialogueRatio * 100)}%` : "unknown";
-    lines.push(`  Words: ${words}, Scenes: ${count}, Dialogue: ${dialogue}`);
-    lines.push(`  Pacing: ${pacing}, Classification: ${present(c.pacingClassification) ? c.pacingClassification : "unknown"}`);
-  } else {
-    lines.push(`  Words: ${words}`, `  Pacing: ${pacing}`);
-  }
+  const dialogue = typeof c.dialogueRatio === "number" ? `${Math.round(c.dialogueRatio * 100)}%` : "unknown";
+  lines.push(`  Words: ${words}, Scenes: ${count}, Dialogue: ${dialogue}`);
+  lines.push(full ? `  Pacing: ${pacing}, Classification: ${present(c.pacingClassification) ? c.pacingClassification : "unknown"}` : `  Pacing: ${pacing}`);
   if (present(c.synopsis)) lines.push(`  Synopsis: ${cutText(c.synopsis, 120)}`);
   if (full && present(c.arcSummary)) lines.push(`  Arc: ${cutText(c.arcSummary, 120)}`);
   const tension = tensionStats(c.tensionPlot);

@@ -45,7 +45,7 @@ describe("analysis prompts", () => {
     expect(cutText("x".repeat(121), 120)).toBe(`${"x".repeat(119)}…`);
     const prompt = buildFollowUpUserPrompt("tensionPlot", "Sum.", [], [{ id: "c1", title: "", pacing: null }], [], null, "Why?");
     expect(prompt).toContain('--- DOMAIN: Tension Plot ---\n\nGenre: Not specified\n\n--- YOUR PREVIOUS SUMMARY ---\nSum.\n\n--- GUIDANCE CARDS ---\nNo guidance cards.');
-    expect(prompt).toContain('Chapter 1: "Untitled"\n  Words: 0\n  Pacing: unknown');
+    expect(prompt).toContain('Chapter 1: "Untitled"\n  Words: 0, Scenes: 0, Dialogue: unknown\n  Pacing: unknown\n\n--- AUTHOR');
   });
 
   it("background prompt from the scene envelope", () => {
