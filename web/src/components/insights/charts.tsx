@@ -140,7 +140,7 @@ export function DonutChart({ items, size = 200, onClick, colors, centerLabel, ce
     const span = (item.value / total) * Math.PI * 2;
     const path = ringSegment(c, c, outer, inner, angle, angle + span);
     angle += span;
-    return { ...item, percentage: Math.round((item.value / total) * 100), color: colors?.[i] ?? paletteColour(i), path };
+    return { ...item, percentage: Math.round((item.value * 100) / total), color: colors?.[i] ?? paletteColour(i), path };
   });
   return (
     <div className="donut-chart">

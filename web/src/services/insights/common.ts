@@ -15,7 +15,8 @@ export const roundHalfUp = (x: number): number => Math.round(x);
 export const round1 = (x: number): number => Math.round(x * 10) / 10;
 
 /** count ÷ total × 100 rounded, 0 for no total. */
-export const percent = (count: number, total: number): number => (total > 0 ? Math.round((count / total) * 100) : 0);
+// Multiplied first, so that an exact half (23 of 40) stays exact and rounds up.
+export const percent = (count: number, total: number): number => (total > 0 ? Math.round((count * 100) / total) : 0);
 
 export const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 

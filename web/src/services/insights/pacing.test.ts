@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { PacingClass } from "./common";
+import { type PacingClass, percent } from "./common";
 import { type PacingChapter, aggregatePacingData, detectPacingPatterns, detectTrends, dominantPacing } from "./pacing";
 
 const AT = "2026-01-01T00:00:00Z";
@@ -78,5 +78,12 @@ describe("detectPacingPatterns", () => {
 
   it("names the slow stretch's chapters", () => {
     expect(detectPacingPatterns(analysed("fast", "slow", "slow", "slow", "fast"))[0]!.description).toBe("Chapters 2–4 are all classified as slow pacing");
+  });
+});
+
+describe("percent", () => {
+  it("rounds an exact half up and a share of nothing to 0", () => {
+    for (const [count, total, want] of [[23, 40, 58], [1, 8, 13], [1, 3, 33], [2, 3, 67], [0, 0, 0], [5, 5, 100]] as const)
+      expect(percent(count, total), `${count} of ${total}`).toBe(want);
   });
 });

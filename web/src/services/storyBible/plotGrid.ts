@@ -236,7 +236,7 @@ export function plotlineHealth(plotlineId: string, chapterIds: readonly string[]
     if (peak / beatCount > 0.6) shape = peak === front ? "front-loaded" : peak === back ? "back-loaded" : "middle-weighted";
     else shape = front > 0 && back > 0 && middle === 0 ? "bookended" : "even";
   }
-  const coveragePct = Math.round((beatCount / n) * 100);
+  const coveragePct = Math.round((beatCount * 100) / n);
   return {
     beatCount,
     coveragePct,

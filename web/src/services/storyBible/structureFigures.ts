@@ -47,7 +47,7 @@ export function structureFigures(input: StructureInput): StructureFigures {
     relationships: input.relationships.length,
     frontMatter: input.frontMatter.length,
     backMatter: input.backMatter.length,
-    metadataPct: n === 0 ? 0 : Math.round((withMetadata / n) * 100),
+    metadataPct: n === 0 ? 0 : Math.round((withMetadata * 100) / n),
     avgWordsPerScene: n === 0 ? 0 : Math.round(words / n),
   };
 }
@@ -57,6 +57,6 @@ export const countLabel = (count: number, singular: string): string => (count ==
 
 /** The width of the progress bar in percent, and its batch line. */
 export const progressFigures = (p: { batchIndex: number; totalBatches: number }) => ({
-  pct: Math.round((p.batchIndex / Math.max(1, p.totalBatches)) * 100),
+  pct: Math.round((p.batchIndex * 100) / Math.max(1, p.totalBatches)),
   line: `Batch ${p.batchIndex} of ${p.totalBatches}`,
 });
