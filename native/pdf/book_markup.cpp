@@ -248,18 +248,36 @@ constexpr std::string_view kContentToString = R"smk(#let content-to-string(conte
 // Pages that open a chapter or a section, and pages left blank before a right-hand opening:
 // no running head is set on them, and a blank page has no folio either. A turn from an odd
 // page leaves the next one blank; its mark pushed to the top of an even page stands on an
-// inserted blank page.
+// inserted blank page. The marks are metadata the running heads look up by their places, so
+// that the heads are right once the places are known (a state keyed by pages would wait one
+// pass more for its keys).
 constexpr std::string_view kPageMarks = R"smk(
-#let page-marks = state("page-marks", (:))
-#let page-mark() = page-marks.final().at(str(here().page()), default: none)
-#let mark-page(page, kind) = page-marks.update(marks => { marks.insert(str(page), kind); marks })
-#let mark-opening() = context mark-page(here().page(), "opening")
-#let turn-to-odd(weak: false) = {
-  context {
-    let at = here().position()
-    if at.y == 0pt { if calc.even(at.page) { mark-page(at.page, "blank") } }
-    else if calc.odd(at.page) { mark-page(at.page + 1, "blank") }
+#let mark-page-of(m) = {
+  let at = m.location().position()
+  if m.value == "opening" { at.page }
+  else if at.y == 0pt { if calc.even(at.page) { at.page } }
+  else if calc.odd(at.page) { at.page + 1 }
+}
+#let page-mark() = {
+  let page = here().page()
+  let marks = query(<page-mark>)
+  // The marks stand in page order: the first one that can mark this page, then on.
+  let lo = 0
+  let hi = marks.len()
+  while lo < hi {
+    let mid = calc.div-euclid(lo + hi, 2)
+    if marks.at(mid).location().page() < page - 1 { lo = mid + 1 } else { hi = mid }
   }
+  let found = none
+  for m in marks.slice(lo) {
+    if m.location().page() > page { break }
+    if mark-page-of(m) == page { found = if m.value == "opening" { "opening" } else { "blank" } }
+  }
+  found
+}
+#let mark-opening() = [#metadata("opening")<page-mark>]
+#let turn-to-odd(weak: false) = {
+  [#metadata("turn")<page-mark>]
   pagebreak(weak: weak, to: "odd")
 }
 

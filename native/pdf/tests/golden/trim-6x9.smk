@@ -40,16 +40,32 @@
   out
 }
 
-#let page-marks = state("page-marks", (:))
-#let page-mark() = page-marks.final().at(str(here().page()), default: none)
-#let mark-page(page, kind) = page-marks.update(marks => { marks.insert(str(page), kind); marks })
-#let mark-opening() = context mark-page(here().page(), "opening")
-#let turn-to-odd(weak: false) = {
-  context {
-    let at = here().position()
-    if at.y == 0pt { if calc.even(at.page) { mark-page(at.page, "blank") } }
-    else if calc.odd(at.page) { mark-page(at.page + 1, "blank") }
+#let mark-page-of(m) = {
+  let at = m.location().position()
+  if m.value == "opening" { at.page }
+  else if at.y == 0pt { if calc.even(at.page) { at.page } }
+  else if calc.odd(at.page) { at.page + 1 }
+}
+#let page-mark() = {
+  let page = here().page()
+  let marks = query(<page-mark>)
+  // The marks stand in page order: the first one that can mark this page, then on.
+  let lo = 0
+  let hi = marks.len()
+  while lo < hi {
+    let mid = calc.div-euclid(lo + hi, 2)
+    if marks.at(mid).location().page() < page - 1 { lo = mid + 1 } else { hi = mid }
   }
+  let found = none
+  for m in marks.slice(lo) {
+    if m.location().page() > page { break }
+    if mark-page-of(m) == page { found = if m.value == "opening" { "opening" } else { "blank" } }
+  }
+  found
+}
+#let mark-opening() = [#metadata("opening")<page-mark>]
+#let turn-to-odd(weak: false) = {
+  [#metadata("turn")<page-mark>]
   pagebreak(weak: weak, to: "odd")
 }
 
