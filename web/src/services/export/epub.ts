@@ -210,7 +210,8 @@ function transformContent(body: HTMLElement, r: Renderer): void {
 /** Content HTML as XHTML, with scene breaks, ornaments, fonts and attributions. */
 function contentXhtml(html: string, r: Renderer, sceneBreak: string | null): string {
   let source = html ?? "";
-  if (sceneBreak !== null) source = source.replace(/<hr\b[^>]*>/gi, sceneBreak);
+  // A function, so that "$" in an ornament's text is not read as a replacement pattern.
+  if (sceneBreak !== null) source = source.replace(/<hr\b[^>]*>/gi, () => sceneBreak);
   const body = parseHtmlBody(source);
   transformContent(body, r);
   return serializeChildren(body);
