@@ -1,7 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import JSZip from "jszip";
 import type { ResolvedStyle } from "@proselane/shared/models/styleDefinition.js";
+import { useEditorStore } from "../../stores/editorStore";
 import { useOrnamentStore } from "../../stores/ornamentStore";
+import { useStyleStore } from "../../stores/styleStore";
+import { currentExportContent } from "../../stores/bookExport";
+import { createChapterRecord, createPartRecord, createSceneRecord } from "../project/manuscript";
 import { IMAGE_ORNAMENT, PNG_BYTES, testBookRequest } from "../../test/testBook";
 import { downloadEpub, generateEpub } from "./epub";
 import { setExportIo } from "./exportIo";
@@ -15,6 +19,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   useOrnamentStore.setState({ customOrnaments: [] });
+  useStyleStore.getState().clearTemplates();
   setExportIo();
 });
 
@@ -169,5 +174,35 @@ describe("EPUB progress and file name", () => {
     expect(await downloadEpub({ ...base(), title })).toBeNull();
     expect(asked).toEqual([name, '[{"name":"EPUB","extensions":["epub"]}]']);
     expect(written).toBe(false);
+  });
+});
+
+describe("EPUB headings the design shows blank", () => {
+  it.each([
+    ["label, number and title hidden", ["showLabel", "showNumber", "showTitle"], "Harbour", ["Part 1", "Chapter 1", "Part 2", "Chapter 2", "Chapter 3"]],
+    ["label and number hidden, an untitled chapter", ["showLabel", "showNumber"], "", ["Part 1", "Chapter 1", "Part 2", "Quay", "Inn"]],
+  ])("with %s, files and contents entries are named by their place", async (_name, hidden, firstTitle, names) => {
+    for (const target of ["chapter_title", "part_title"]) for (const field of hidden) useStyleStore.getState().setOverride(target, "chapterHeading", field, false);
+    const chapters = [
+      createChapterRecord({ id: "c1", title: firstTitle, partId: "p1", order: 0 } as never),
+      createChapterRecord({ id: "c2", title: "Quay", partId: "p2", order: 1 } as never),
+      createChapterRecord({ id: "c3", title: "Inn", partId: "p2", order: 2 } as never),
+    ];
+    useEditorStore.setState({
+      chapters,
+      scenes: chapters.map((c, i) => createSceneRecord({ id: `s${i}`, chapterId: c.id, order: 0, content: `<p>Text ${i}.</p>` })),
+      parts: [createPartRecord({ id: "p1", title: "", order: 0 } as never), createPartRecord({ id: "p2", title: "", order: 1 } as never)],
+      frontMatter: [],
+      backMatter: [],
+    });
+    const content = currentExportContent();
+    const { zip, text } = await unpack({ ...base(), ...content });
+    const nav = await text("OEBPS/nav.xhtml");
+    expect([...nav.matchAll(/<a href="(?:part|chapter)-\d\.xhtml">([^<]*)<\/a>/g)].map((m) => m[1])).toEqual(names);
+    // Each file under the name its entry shows.
+    const files = ["part-1", "chapter-1", "part-2", "chapter-2", "chapter-3"].map((n) => `OEBPS/${n}.xhtml`);
+    expect(Object.keys(zip.files).filter((n) => /OEBPS\/(part|chapter)-/.test(n)).sort()).toEqual([...files].sort());
+    const titles = await Promise.all(files.map(async (n) => /<title>([^<]*)<\/title>/.exec(await text(n))![1]));
+    expect(titles).toEqual(names);
   });
 });
