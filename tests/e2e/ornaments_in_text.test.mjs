@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { chooseFolder, inPage, launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
+import { chooseFolder, exportFromDialog, inPage, launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -173,13 +173,7 @@ test("the PDF sets a chapter's own ornaments: above its title and at its scene b
     return c.ornamentOverrides?.chapter_title?.ornamentAbove === 'scifi-dots' && c.ornamentOverrides?.scene_break?.ornament === 'romance-rule'`, 10000);
 
   const pdf = path.join(sandbox.dir, 'lighthouse.pdf');
-  assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'publish' }), { ok: true, value: null });
-  await app.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`);
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${pdf}\n`);
-  await pointerClick(app, `document.querySelector('.export-option[data-format="pdf"]')`);
-  await app.waitFor(`return [...document.querySelectorAll('*')].some((el) => { const t = el.textContent.trim(); return t.startsWith('Successfully exported "lighthouse.pdf"') || t.startsWith('PDF export failed: '); })`, 90000);
-  assert.equal(await page(app, `[...document.querySelectorAll('*')].map((el) => el.textContent.trim()).find((t) => t.startsWith('PDF export failed: ')) ?? null`), null);
-  await pointerClick(app, `[...document.querySelectorAll('[data-testid="export-modal"] button')].find((b) => b.textContent === 'Done')`);
+  await exportFromDialog(app, 'pdf', pdf);
 
   const text = execFileSync('pdftotext', ['-raw', pdf, '-'], { encoding: 'utf8' });
   const dots = text.indexOf('\u2022 \u2022 \u2022');
@@ -219,12 +213,7 @@ test("the EPUB sets a chapter's scene-break picture under the very name the auth
     return c.ornamentOverrides?.scene_break?.ornament === ${JSON.stringify(id)}`, 10000);
 
   const epub = path.join(sandbox.dir, 'lighthouse.epub');
-  assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'publish' }), { ok: true, value: null });
-  await app.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`);
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${epub}\n`);
-  await pointerClick(app, `document.querySelector('.export-option[data-format="epub"]')`);
-  await app.waitFor(`return [...document.querySelectorAll('*')].some((el) => { const t = el.textContent.trim(); return t.startsWith('Successfully exported "lighthouse.epub"') || /export failed: /i.test(t); })`, 60000);
-  await pointerClick(app, `[...document.querySelectorAll('[data-testid="export-modal"] button')].find((b) => b.textContent === 'Done')`);
+  await exportFromDialog(app, 'epub', epub);
 
   const chapter = execFileSync('python3', ['-c', 'import zipfile,sys; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read("OEBPS/chapter-1.xhtml").decode())', epub], { encoding: 'utf8' });
   const sceneBreak = /<div class="scene-break"[^>]*>([\s\S]*?)<\/div><\/div>/.exec(chapter)?.[1] ?? '';
