@@ -286,3 +286,27 @@ test('chapters whose headings the panel turns blank are named by their place in 
   const check = spawnSync('java', ['-jar', jar, epub], { encoding: 'utf8' });
   assert.equal(check.status, 0, check.stdout + check.stderr);
 });
+
+test("the manuscript preview sets the chapter by the book's sheet, scoped to it", async () => {
+  await inPage(app, `async (s) => {
+    const e = s.editor.getState();
+    e.updateSceneContent(e.activeSceneId, '<p>The tide came back.</p><p>It always did.</p>', 7);
+  }`);
+  await app.clickButton('Manuscript');
+  await app.waitFor(`return window.__proselane.editor.getState().activeView === 'write' && !!document.querySelector('[data-editor-scroll] .ProseMirror')`, 10000);
+  await pointerClick(app, `document.querySelector('[data-editor-scroll] .ProseMirror')`);
+  await app.waitFor(`return document.activeElement?.classList.contains('ProseMirror')`, 10000);
+  pressKeys(app, 'ctrl+shift+p');
+  const paragraphs = `[...document.querySelectorAll('.manuscript-preview .ProseMirror p')].filter((p) => p.textContent.startsWith('The tide') || p.textContent.startsWith('It always'))`;
+  await app.waitFor(`return ${paragraphs}.length === 2`, 10000);
+  const sheet = await page(app, `document.querySelector('.manuscript-preview style').textContent`);
+  // Every rule under the preview's scope; no page rules, no page breaks, no contents rules.
+  assert.ok(sheet.startsWith('.manuscript-preview .ProseMirror {\n  font-family: serif;'), sheet.slice(0, 200));
+  assert.doesNotMatch(sheet, /@page|page-break-|(^|\s)nav[\s,{]/);
+  for (const block of sheet.split('\n\n')) assert.ok(block.startsWith('.manuscript-preview .ProseMirror'), block);
+  // The chapter's opening paragraph is set flush, the next indented by the paragraph's 18pt.
+  const indents = await page(app, `${paragraphs}.map((p) => getComputedStyle(p).textIndent)`);
+  assert.deepEqual(indents, ['0px', '24px']);
+  pressKeys(app, 'ctrl+shift+p');
+  await app.waitFor(`return !document.querySelector('.manuscript-preview')`, 10000);
+});
