@@ -206,3 +206,31 @@ describe("EPUB headings the design shows blank", () => {
     expect(titles).toEqual(names);
   });
 });
+
+describe("EPUB corner ornaments by section", () => {
+  it.each([
+    ["front acknowledgments", "acknowledgments", false, "fm_acknowledgments", true],
+    ["back acknowledgments, from their own target", "acknowledgments", true, "bm_acknowledgments", true],
+    ["back acknowledgments, not from the front target", "acknowledgments", true, "fm_acknowledgments", false],
+    ["stored notes, from the endnotes target", "notes", true, "endnotes", true],
+    ["a stored afterword, from the epilogue target", "afterword", true, "epilogue", true],
+    ["a type without a target", "colophon", true, "endnotes", false],
+  ])("%s", async (_name, type, back, target, corners) => {
+    const request = {
+      ...base(),
+      design: designWith(base().design, { [target]: { ornamentation: { cornerOrnament: "min-dot", cornerOrnamentSize: 2 } } }),
+      frontMatter: back ? [] : [{ type, label: "Here", content: "<p>Words.</p>" }],
+      backMatter: back ? [{ type, label: "Here", content: "<p>Words.</p>" }] : [],
+    };
+    const file = await (await unpack(request)).text(back ? "OEBPS/back-1.xhtml" : "OEBPS/front-2.xhtml");
+    const div = `<div class="${back ? "back-matter" : "front-matter"} ${type}"`;
+    if (corners) {
+      expect(file).toContain(`${div} style="position: relative; min-height: 100vh; box-sizing: border-box"><div class="corner-ornament corner-tl">`);
+      expect(file.match(/class="corner-ornament /g)).toHaveLength(4);
+      expect(file).toContain('<div class="ornament" style=" font-size: 2em;">\u2022</div>');
+    } else {
+      expect(file).toContain(`${div}><h1>Here</h1>`);
+      expect(file).not.toContain("corner-ornament");
+    }
+  });
+});
