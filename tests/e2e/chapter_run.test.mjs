@@ -10,7 +10,8 @@ import { launch, makeSandbox, openProjectFolder, pointerClick, signInThroughSett
 
 const M2 = { synopsis: 'Mara waits.', characters_present: [], pov_character: null, scene_purpose: ['Introduction'], tension_level: 4, narrative_beats: ['waits'], continuity_facts: [], inferred_location: null, inferred_date: null, inferred_timeline_position: null };
 const M3 = { synopsis: 'The wait.', arc_summary: 'Still.', tension_curve: [3, 4], pacing: 'slow', continuity_facts: [], character_tracking: {}, narrative_voice: 'third-person limited', tone: ['quiet'], pacing_classification: 'flowing', style_consistency: true, anomalies: [], chapter_style_summary: 'Plain.' };
-const VOICE = { narrative_voice: 'third-person limited', tone_classification: ['quiet'], style_consistency_flags: [], stylistic_anomalies: [], chapter_style_summary: 'Plain.' };
+// The voice engine flags what the chapter analysis found consistent: the flag wins, as the one finding.
+const VOICE = { narrative_voice: 'third-person limited', tone_classification: ['quiet'], style_consistency_flags: ['tense  drift in scene 2'], stylistic_anomalies: [], chapter_style_summary: 'Plain.' };
 
 let fake;
 let app;
@@ -60,6 +61,15 @@ test('the chapter run\'s toast leads back to the chapter, and a fresh chapter is
   await pointerClick(app, `${toast('Chapter 1 analysis complete')}.querySelector('.ui-toast-action')`);
   await app.waitFor(`const e = window.__proselane.editor.getState(); return e.activeRailItem === 'write' && e.activeChapterId === 'c1' && e.chapterInspectorOpen`);
   assert.deepEqual(fake.requestsTo('/api/v1/ai/analyze').map((r) => r.json.type), ['m2_scene', 'm3_chapter', 'voice_engine', 'consistency_check']);
+  // The inspector's style and voice sections say so, in the vocabulary's words.
+  const section = (key) => `document.querySelector('.chapter-inspector .insights-section[data-section="${key}"]')`;
+  for (const [key, shown] of [['style', 'style consistency issue detected'], ['voice', 'tense drift in scene 2']]) {
+    await pointerClick(app, `${section(key)}.querySelector('.inspector-section-header')`);
+    await app.waitFor(`return ${section(key)}.hasAttribute('data-open')`, 10000);
+    const text = await app.client.executeScript(`return ${section(key)}.querySelector('.insights-section-body').textContent`, []);
+    assert.ok(text.includes(shown), `the ${key} section shows "${shown}": ${text}`);
+  }
+  assert.deepEqual(await editor(`[e.chapters[0].styleConsistency, e.chapters[0].anomalies]`), [false, ['tense drift in scene 2']]);
 
   // Everything is fresh now: no question, no request, and the toast says so.
   // (Once the workspace of the write rail has come in again, as a person waits for it.)

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { chooseFolder, inPage, launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
+import { chooseFolder, exportFromDialog, inPage, launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -173,13 +173,7 @@ test("the PDF sets a chapter's own ornaments: above its title and at its scene b
     return c.ornamentOverrides?.chapter_title?.ornamentAbove === 'scifi-dots' && c.ornamentOverrides?.scene_break?.ornament === 'romance-rule'`, 10000);
 
   const pdf = path.join(sandbox.dir, 'lighthouse.pdf');
-  assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'publish' }), { ok: true, value: null });
-  await app.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`);
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${pdf}\n`);
-  await pointerClick(app, `document.querySelector('.export-option[data-format="pdf"]')`);
-  await app.waitFor(`return [...document.querySelectorAll('*')].some((el) => { const t = el.textContent.trim(); return t.startsWith('Successfully exported "lighthouse.pdf"') || t.startsWith('PDF export failed: '); })`, 90000);
-  assert.equal(await page(app, `[...document.querySelectorAll('*')].map((el) => el.textContent.trim()).find((t) => t.startsWith('PDF export failed: ')) ?? null`), null);
-  await pointerClick(app, `[...document.querySelectorAll('[data-testid="export-modal"] button')].find((b) => b.textContent === 'Done')`);
+  await exportFromDialog(app, 'pdf', pdf);
 
   const text = execFileSync('pdftotext', ['-raw', pdf, '-'], { encoding: 'utf8' });
   const dots = text.indexOf('\u2022 \u2022 \u2022');
@@ -188,4 +182,43 @@ test("the PDF sets a chapter's own ornaments: above its title and at its scene b
   // The scene's opening words are in small capitals: compared without case.
   const lower = text.toLowerCase();
   assert.ok(rule > lower.indexOf('the lamp was lit.') && rule < lower.indexOf('the keeper climbed the stair.'), `the chapter's scene break stands between its scenes:\n${text}`);
+});
+
+test("the EPUB sets a chapter's scene-break picture under the very name the author gave it, signs and all", async () => {
+  const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
+  const file = path.join(sandbox.dir, 'gull.png');
+  writeFileSync(file, png);
+  // "$'" and "$$" mean something to a text replacement; in a name they are plain signs.
+  const name = "Gull $' $$";
+  const rows = `[...document.querySelectorAll('.chapter-ornament-overrides .ornament-row')]`;
+  await pointerClick(app, `${rows}.find((r) => r.querySelector('label').textContent === 'Ornament').querySelector('.ornament-picker-trigger')`);
+  await app.waitFor(`return ${popupReady}`, 15000);
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${file}\n`);
+  await app.clickButton('Import Ornament...');
+  const nameField = `document.querySelector('.ornament-picker-footer input')`;
+  await app.waitFor(`const f = ${nameField}; return f && document.activeElement === f && f.value === 'gull'`, 10000);
+  pressKeys(app, 'ctrl+a');
+  typeKeys(app, name);
+  await app.waitFor(`return ${nameField}?.value === ${JSON.stringify(name)}`, 10000);
+  pressKeys(app, 'Return');
+  await app.waitFor(`return [...document.querySelectorAll('.ornament-picker-popup .ornament-section-header')].some((h) => h.textContent.replace(/\\s+/g, ' ').trim() === 'Custom (2)')`, 15000);
+  await pointerClick(app, `document.querySelector('.ornament-picker-popup input')`);
+  typeKeys(app, 'gull');
+  await app.waitFor(`return document.querySelector('.ornament-picker-popup input')?.value === 'gull'`, 10000);
+  await pointerClick(app, `[...document.querySelectorAll('.ornament-picker-popup .ornament-tile')].find((t) => t.getAttribute('aria-label') === ${JSON.stringify(name)})`);
+  await app.waitFor(`return !document.querySelector('.ornament-picker-popup')`, 10000);
+  const id = await page(app, `window.__proselane.ornaments.getState().customOrnaments.find((o) => o.name === ${JSON.stringify(name)})?.id`);
+  assert.ok(id, 'the imported ornament');
+  await app.waitFor(`const c = window.__proselane.editor.getState().chapters.find((c) => c.id === window.__proselane.editor.getState().activeChapterId);
+    return c.ornamentOverrides?.scene_break?.ornament === ${JSON.stringify(id)}`, 10000);
+
+  const epub = path.join(sandbox.dir, 'lighthouse.epub');
+  await exportFromDialog(app, 'epub', epub);
+
+  const chapter = execFileSync('python3', ['-c', 'import zipfile,sys; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read("OEBPS/chapter-1.xhtml").decode())', epub], { encoding: 'utf8' });
+  const sceneBreak = /<div class="scene-break"[^>]*>([\s\S]*?)<\/div><\/div>/.exec(chapter)?.[1] ?? '';
+  assert.equal(sceneBreak, `<div class="ornament"><img src="images/${id}.png" alt="${name}" style="height: 1.5em; width: auto; max-width: 100%"/>`, chapter);
+  assert.equal(chapter.split('The keeper climbed the stair.').length, 2, `the second scene once:\n${chapter}`);
+  const check = execFileSync('java', ['-jar', '/usr/bin/epubcheck', epub], { encoding: 'utf8' });
+  assert.match(check, /No errors or warnings detected/);
 });

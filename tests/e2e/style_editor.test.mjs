@@ -1,11 +1,12 @@
 // The style editor and its ornament picker in the real window, driven through the pointer and
 // the keyboard: the template bar, the heading panel, quick presets and the picker's sections,
-// search, "Show all" link and Escape.
+// search, "Show all" link and Escape; and the EPUB of chapter headings the panel turned blank.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { execFileSync, spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { chooseFolder, inPage, launch, makeSandbox, menu, pointerClick, pointerClickButton } from './lib/app.mjs';
+import { chooseFolder, exportFromDialog, inPage, launch, makeSandbox, menu, pointerClick, pointerClickButton } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -243,4 +244,69 @@ test('a custom template is kept as its own file in the project and its file goes
   await save();
   assert.equal(existsSync(file), false, 'the template file is removed');
   assert.equal(JSON.parse(readFileSync(path.join(projectDir, 'project.json'), 'utf8')).settings.activeTemplateId, 'builtin-classic');
+});
+
+test('chapters whose headings the panel turns blank are named by their place in the EPUB', async () => {
+  await inPage(app, `async (s) => {
+    const e = s.editor.getState();
+    const first = e.chapters[0].id;
+    e.updateSceneContent(e.getScenesByChapter(first)[0].id, '<p>The tide went out.</p>', 4);
+    s.editor.getState().addChapter();
+    const again = s.editor.getState();
+    const second = again.chapters.find((c) => c.id !== first);
+    again.updateSceneContent(again.getScenesByChapter(second.id)[0].id, '<p>The tide came back.</p>', 4);
+  }`);
+  assert.equal(await page(app, `window.__proselane.editor.getState().chapters.length`), 2);
+  await app.clickButton('Style');
+  await pointerClick(app, `[...document.querySelectorAll('.style-target')].find((b) => b.textContent.trim() === 'Chapter Title')`);
+  await app.waitForText('Chapter Title', '.style-property-heading h2');
+  if (!(await page(app, `!!document.querySelector('input[type=checkbox][aria-label="Show Label"]')`))) await pointerClick(app, sectionHeader('Heading'));
+  // Label, number and title unticked with the pointer: the chapter headings show nothing.
+  for (const box of ['Show Label', 'Show Number', 'Show Title']) {
+    const input = `document.querySelector('input[type=checkbox][aria-label="${box}"]')`;
+    await app.waitFor(`return ${input}?.checked === true`, 10000);
+    await pointerClick(app, input);
+    await app.waitFor(`return ${input}.checked === false`, 10000);
+  }
+  await app.waitFor(`const s = window.__proselane.style.getState();
+    return ['showLabel', 'showNumber', 'showTitle'].every((f) => s.resolveValue('chapter_title', 'chapterHeading', f) === false)`, 10000);
+
+  const epub = path.join(sandbox.dir, 'lantern.epub');
+  await exportFromDialog(app, 'epub', epub);
+
+  const readZip = (name) => execFileSync('python3', ['-c', 'import zipfile,sys; sys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode())', epub, name], { encoding: 'utf8' });
+  const nav = readZip('OEBPS/nav.xhtml');
+  assert.deepEqual([...nav.matchAll(/<a href="chapter-\d\.xhtml">([^<]*)<\/a>/g)].map((m) => m[1]), ['Chapter 1', 'Chapter 2'], nav);
+  for (const [n, words] of [[1, 'The tide went out.'], [2, 'The tide came back.']]) {
+    const chapter = readZip(`OEBPS/chapter-${n}.xhtml`);
+    assert.ok(chapter.includes(`<title>Chapter ${n}</title>`) && chapter.includes(words), chapter);
+  }
+  const jar = ['/usr/bin/epubcheck', '/usr/share/java/epubcheck.jar'].find((p) => existsSync(p));
+  assert.ok(jar, 'epubcheck (Debian packages epubcheck, default-jre-headless) is not installed; the test needs it');
+  const check = spawnSync('java', ['-jar', jar, epub], { encoding: 'utf8' });
+  assert.equal(check.status, 0, check.stdout + check.stderr);
+});
+
+test("the manuscript preview sets the chapter by the book's sheet, scoped to it", async () => {
+  await inPage(app, `async (s) => {
+    const e = s.editor.getState();
+    e.updateSceneContent(e.activeSceneId, '<p>The tide came back.</p><p>It always did.</p>', 7);
+  }`);
+  await app.clickButton('Manuscript');
+  await app.waitFor(`return window.__proselane.editor.getState().activeView === 'write' && !!document.querySelector('[data-editor-scroll] .ProseMirror')`, 10000);
+  await pointerClick(app, `document.querySelector('[data-editor-scroll] .ProseMirror')`);
+  await app.waitFor(`return document.activeElement?.classList.contains('ProseMirror')`, 10000);
+  pressKeys(app, 'ctrl+shift+p');
+  const paragraphs = `[...document.querySelectorAll('.manuscript-preview .ProseMirror p')].filter((p) => p.textContent.startsWith('The tide') || p.textContent.startsWith('It always'))`;
+  await app.waitFor(`return ${paragraphs}.length === 2`, 10000);
+  const sheet = await page(app, `document.querySelector('.manuscript-preview style').textContent`);
+  // Every rule under the preview's scope; no page rules, no page breaks, no contents rules.
+  assert.ok(sheet.startsWith('.manuscript-preview .ProseMirror {\n  font-family: serif;'), sheet.slice(0, 200));
+  assert.doesNotMatch(sheet, /@page|page-break-|(^|\s)nav[\s,{]/);
+  for (const block of sheet.split('\n\n')) assert.ok(block.startsWith('.manuscript-preview .ProseMirror'), block);
+  // The chapter's opening paragraph is set flush, the next indented by the paragraph's 18pt.
+  const indents = await page(app, `${paragraphs}.map((p) => getComputedStyle(p).textIndent)`);
+  assert.deepEqual(indents, ['0px', '24px']);
+  pressKeys(app, 'ctrl+shift+p');
+  await app.waitFor(`return !document.querySelector('.manuscript-preview')`, 10000);
 });

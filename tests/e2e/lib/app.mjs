@@ -392,6 +392,21 @@ export async function menu(a, id) {
   assert.deepEqual(r, { ok: true, value: null }, `menu item ${id}`);
 }
 
+// Exports the open book in the export dialog: opened from the menu, the format's button clicked
+// through the pointer, `target` given in the save dialog; closed with "Done" once it says so.
+export async function exportFromDialog(a, format, target, timeoutMs = 90000) {
+  await menu(a, 'publish');
+  await a.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`);
+  appendFileSync(a.sandbox.env.PROSELANE_TEST_DIALOGS, `${target}\n`);
+  await pointerClick(a, `document.querySelector('.export-option[data-format="${format}"]')`);
+  const name = JSON.stringify(`Successfully exported "${path.basename(target)}"`);
+  await a.waitFor(`return [...document.querySelectorAll('*')].some((el) => { const t = el.textContent.trim(); return t.startsWith(${name}) || /export failed: /i.test(t); })`, timeoutMs);
+  const refusal = await a.client.executeScript(`return [...document.querySelectorAll('*')].map((el) => el.textContent.trim()).find((t) => /^(PDF |DOCX )?export failed: /i.test(t)) ?? null`, []);
+  assert.equal(refusal, null, `${format} export`);
+  await pointerClick(a, `[...document.querySelectorAll('[data-testid="export-modal"] button')].find((b) => b.textContent === 'Done')`);
+  await a.waitFor(`return !document.querySelector('[data-testid="export-modal"]')`, 10000);
+}
+
 // Picks a folder in the program's folder dialog, as the user would; the program may then reach
 // the folder and everything below it (and still can after a restart).
 export async function chooseFolder(a, folder) {

@@ -64,6 +64,16 @@ describe("engine error record", () => {
     const e = buildRewriteError("missing_input", { description: "No scope", cause: "missing_scope" })!;
     expect([e.description, e.cause]).toEqual(["No scope", "missing_scope"]);
     expect(Object.isFrozen(e)).toBe(true);
+    expect([e.requiredConditions, e.safeNextSteps]).toEqual([[], []]);
+  });
+
+  it("takes the defaults for an empty description or cause and keeps its own copies of the lists", () => {
+    const steps = ["choose a scope"];
+    const e = buildRewriteError("ambiguity", { description: "", cause: "", requiredConditions: ["a scope"], safeNextSteps: steps })!;
+    expect([e.description, e.cause]).toEqual(["An error occurred in the Rewrite Engine", "unknown"]);
+    steps.push("later");
+    expect(e.safeNextSteps).toEqual(["choose a scope"]);
+    expect(Object.isFrozen(e.requiredConditions) && Object.isFrozen(e.safeNextSteps)).toBe(true);
   });
 
   it.each([
@@ -73,5 +83,7 @@ describe("engine error record", () => {
     [{}, null],
     [{ voiceDrift: false }, null],
     ["text", null],
+    [null, null],
+    [{ unsafeOutput: "yes", outOfScope: true }, "boundary"],
   ])("classifies %j as %s", (report, category) => expect(classifyRewriteError(report)).toBe(category));
 });

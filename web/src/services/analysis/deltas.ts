@@ -1,9 +1,7 @@
 // How a chapter's latest analysis differs from the one before it.
 
-/** Shown for a chapter whose style-consistency result is true. */
-export const UNIFIED_NO_ISSUES = "no style consistency issues";
-/** Shown for a chapter whose style-consistency result is false. */
-export const UNIFIED_CONSISTENCY_FLAG = "style consistency issue detected";
+// What the chapter inspector shows for a consistent and an inconsistent chapter.
+export { UNIFIED_CONSISTENCY_FLAG, UNIFIED_NO_ISSUES } from "./styleVocabulary";
 
 export type CountDirection = "up" | "down" | "same";
 

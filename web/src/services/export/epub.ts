@@ -210,7 +210,8 @@ function transformContent(body: HTMLElement, r: Renderer): void {
 /** Content HTML as XHTML, with scene breaks, ornaments, fonts and attributions. */
 function contentXhtml(html: string, r: Renderer, sceneBreak: string | null): string {
   let source = html ?? "";
-  if (sceneBreak !== null) source = source.replace(/<hr\b[^>]*>/gi, sceneBreak);
+  // A function, so that "$" in an ornament's text is not read as a replacement pattern.
+  if (sceneBreak !== null) source = source.replace(/<hr\b[^>]*>/gi, () => sceneBreak);
   const body = parseHtmlBody(source);
   transformContent(body, r);
   return serializeChildren(body);
@@ -253,6 +254,13 @@ function titlePageHtml(request: ExportRequest, section: ExportSectionInput, fron
   if (request.author) html += `<p class="byline">by</p><p class="author">${esc(request.author)}</p>`;
   return html;
 }
+
+/**
+ * The title of a file and of its table-of-contents entry. A heading the design shows without
+ * label, number or title leaves none, and a package may have neither an empty title element
+ * nor an empty entry: the place in the book stands in.
+ */
+const shownTitle = (title: string | null | undefined, place: string) => (title?.trim() ? title : place);
 
 interface Entry {
   name: string;
@@ -464,7 +472,7 @@ export async function generateEpub(request: ExportRequest, warnings: string[] = 
         ? `<div class="stacked-part-title${partSet.below ? " has-below-ornament" : ""}">${escapeXmlText(title)}</div>`
         : "";
     const body = contentXhtml(`<div class="part-title">${aroundOrnament(partSet, partSet.above)}${h1}${stacked}${aroundOrnament(partSet, partSet.below)}</div>`, r, null);
-    return { name: `part-${index + 1}.xhtml`, id: `part-${index + 1}`, title: p.title || text, body };
+    return { name: `part-${index + 1}.xhtml`, id: `part-${index + 1}`, title: shownTitle(p.title || text, `Part ${index + 1}`), body };
   };
 
   const chapterEntry = (c: ChapterData, index: number): Entry => {
@@ -494,7 +502,7 @@ export async function generateEpub(request: ExportRequest, warnings: string[] = 
       subtitle = `<div class="chapter-subtitle"${styles.length ? ` style="${styles.join("; ")}"` : ""}>${escapeXmlText(c.subtitle)}</div>`;
     }
     const headingXhtml = contentXhtml(heading + subtitle, r, null);
-    return { name: `chapter-${index + 1}.xhtml`, id: `chapter-${index + 1}`, title: c.title, body: headingXhtml + content };
+    return { name: `chapter-${index + 1}.xhtml`, id: `chapter-${index + 1}`, title: shownTitle(c.title, `Chapter ${index + 1}`), body: headingXhtml + content };
   };
 
   const frontEntries: Entry[] = [];
@@ -527,6 +535,7 @@ export async function generateEpub(request: ExportRequest, warnings: string[] = 
   } else chapterOrder.push({ chapters: chapterEntries });
 
   const allEntries = [...frontEntries, ...partEntries, ...chapterEntries, ...backEntries];
+  // A content document that draws inline SVG must say so in its manifest item.
   const hasSvg = (e: Entry) => /<svg\b/.test(e.body);
   const manifest = [
     '<item id="nav" href="nav.xhtml" media-type="application/xhtml+xml" properties="nav"/>',
@@ -582,6 +591,7 @@ export async function generateEpub(request: ExportRequest, warnings: string[] = 
     else navItems.push(...items);
   }
   back.forEach((s, i) => navItems.push(`<li>${link(backEntries[i]!, s.label ?? "")}</li>`));
+  // A table of contents may not be an empty list: a book of nothing but its title page lists that.
   const nav = xhtmlDocument(
     `${request.title} - Table of Contents`,
     `<nav epub:type="toc">\n<h1>Table of Contents</h1>\n<ol>\n${navItems.length ? navItems.join("\n") : `<li>${link(frontEntries[0]!, front[0]!.label ?? "Title Page")}</li>`}\n</ol>\n</nav>`,

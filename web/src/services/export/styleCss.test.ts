@@ -4,11 +4,15 @@ import type { StyleOrnament } from "@proselane/shared/models/styleOrnamentRef.js
 import { useOrnamentStore } from "../../stores/ornamentStore";
 import { currentBookDesign } from "../../stores/bookExport";
 import { useStyleStore } from "../../stores/styleStore";
+import type { ResolvedStyle } from "@proselane/shared/models/styleDefinition.js";
+import type { BookDesign } from "./types";
 import {
+  diffFromBaseline,
   generateCornerOrnamentHtml,
   generateOrnamentHtml,
   generatePreviewStylesheet,
   generateStylesheet,
+  generateTargetCSS,
   resolvedToCSS,
   resolvedToInlineStyle,
   scaleFontSize,
@@ -223,5 +227,62 @@ describe("ornament HTML", () => {
       '<div class="corner-ornament corner-br"><div class="ornament" style=" transform: scaleX(-1) scaleY(-1);">\u2042</div></div>',
     ]);
     expect(generateCornerOrnamentHtml(null, 1, ORNAMENTS)).toBe("");
+  });
+});
+
+describe("one target's CSS", () => {
+  it.each([
+    ["a target with one selector", "paragraph", "p"],
+    ["a target with a list of selectors", "copyright_page", [".copyright p", ".copyright h6"]],
+    ["a target with one selector text of two", "endnotes", ".notes h1, .authors-note h1"],
+    ["a page-layout target without an entry", "running_header", ".running_header"],
+  ])("%s", (_name, target, selector) => {
+    const out = generateTargetCSS(currentBookDesign(), target, "print");
+    expect(out.selector).toEqual(selector);
+    expect(out.css).toBe(resolvedToCSS(store().resolveTarget(target, "print")));
+  });
+
+  it("resolves the target in the export context it is given", () => {
+    const contexts: unknown[] = [];
+    const design: BookDesign = {
+      ...currentBookDesign(),
+      resolve(target, context) {
+        contexts.push(context);
+        return store().resolveTarget(target, context);
+      },
+    };
+    generateTargetCSS(design, "h2", "ebook");
+    generateTargetCSS(design, "h2");
+    expect(contexts).toEqual(["ebook", null]);
+    expect(generateTargetCSS(currentBookDesign(), "paragraph").css).toContain("  text-indent: 18pt;\n");
+  });
+});
+
+describe("diffFromBaseline", () => {
+  const style = (groups: Record<string, unknown>) => groups as unknown as ResolvedStyle;
+  const ornamentation = { ornament: "star" };
+  const resolved = style({
+    typography: { fontSize: "12pt", fontStyle: "italic", fontWeight: null, letterSpacing: undefined },
+    spacing: { marginTop: "6pt" },
+    ornamentation,
+  });
+
+  it.each([
+    ["keeps only the keys that differ and are given", style({ typography: { fontSize: "11pt", fontStyle: "italic", fontWeight: "bold" }, spacing: { marginTop: "6pt" }, alignment: { textAlign: "left" } }), { typography: { fontSize: "12pt" }, spacing: {} }],
+    ["keeps a group whole that the baseline lacks", style({ spacing: { marginTop: "6pt" } }), { typography: resolved.typography, spacing: {} }],
+  ])("%s", (_name, baseline, expected) => {
+    const out = diffFromBaseline(resolved, baseline) as unknown as Record<string, unknown>;
+    expect(out).not.toBe(resolved);
+    for (const [group, keys] of Object.entries(expected)) expect(out[group]).toEqual(keys);
+    // A group the resolved style lacks stays missing; the other groups are the same objects.
+    expect("alignment" in out).toBe(false);
+    expect(out.ornamentation).toBe(ornamentation);
+  });
+
+  it.each([
+    ["no baseline", resolved, null],
+    ["no resolved style", null, resolved],
+  ])("returns the resolved style itself with %s", (_name, a, b) => {
+    expect(diffFromBaseline(a, b)).toBe(a);
   });
 });

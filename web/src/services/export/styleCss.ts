@@ -224,6 +224,12 @@ export function resolvedToCSS(resolved: ResolvedStyle | null | undefined): strin
   return declarationText(styleDeclarations(resolved));
 }
 
+/** A target's selector (a full stop and the target name when it has none) and its declarations. */
+export function generateTargetCSS(design: BookDesign, target: string, exportTarget: ExportTarget = null): { selector: Selector; css: string } {
+  const entry = TARGET_SELECTORS.find(([name]) => name === target);
+  return { selector: entry ? entry[1] : `.${target}`, css: resolvedToCSS(design.resolve(target, exportTarget)) };
+}
+
 export type InlineStyle = Partial<Record<keyof CSSProperties, string>>;
 
 /** Inline style for the previews, under camel-case keys. */
