@@ -136,6 +136,19 @@ describe("chapter analysis write", () => {
     expect(state.characters[0]!.aiAliases).toEqual(["Cap"]);
   });
 
+  it.each([
+    ["a name and a nickname joined by ' and '", '{"Mara and Red": {"role": "lead", "arc_contribution": "x"}}', { Mara: { role: "lead", arc_contribution: "x" } }, ["Red"]],
+    ["a key joined by tabs around 'and'", '{"Mara\\tand\\tRed": {"role": "lead", "arc_contribution": "x"}}', { "Mara\tand\tRed": { role: "lead", arc_contribution: "x" } }, []],
+    ["an unknown name that is also an object's own word", '{"constructor": {"role": "mentioned", "arc_contribution": "y"}}', { constructor: { role: "mentioned", arc_contribution: "y" } }, []],
+    ["the key __proto__", '{"__proto__": {"role": "mentioned", "arc_contribution": "y"}, "Mara": {"role": "lead", "arc_contribution": "x"}}', { ["__proto__"]: { role: "mentioned", arc_contribution: "y" }, Mara: { role: "lead", arc_contribution: "x" } }, []],
+  ])("keeps the tracking of %s", (_, reply, tracking, learned) => {
+    const { state, ports } = setup();
+    writeM3Metadata("c1", m3({ character_tracking: JSON.parse(reply) }), ports);
+    const written = state.chapters[0]!.characterTracking as Record<string, unknown>;
+    expect(Object.entries(written)).toEqual(Object.entries(JSON.parse(JSON.stringify(tracking)) as Record<string, unknown>));
+    expect(state.characters[0]!.aiAliases ?? []).toEqual(learned);
+  });
+
   it("keeps the author's chapter synopsis and snapshots the previous analysis", () => {
     const { state, ports } = setup();
     writeM3Metadata("c1", m3({ pacing: "slow" }), ports);
