@@ -1,16 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { AIRequestResult } from "../ai/router/AIRequestRouter";
+import { router } from "../../test/fakeRouter";
 
-const router = vi.hoisted(() => ({
-  platform: false,
-  sendRequest: vi.fn<(...args: unknown[]) => Promise<AIRequestResult>>(),
-  sendPlatformRequest: vi.fn<(...args: unknown[]) => Promise<AIRequestResult>>(),
-}));
-vi.mock("../ai/router/AIRequestRouter", () => ({
-  isPlatformMode: () => router.platform,
-  sendRequest: router.sendRequest,
-  sendPlatformRequest: router.sendPlatformRequest,
-}));
+vi.mock("../ai/router/AIRequestRouter", () => import("../../test/fakeRouter"));
 
 import { hashAnalyzedContent, needsAnalysis } from "./freshness";
 import { orchestrateChapterAnalysis } from "./chapterRuns";

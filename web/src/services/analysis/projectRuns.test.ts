@@ -2,17 +2,9 @@
 // what it stores, and what it answers when there is nothing to send or the request fails.
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import type { AIRequestResult } from "../ai/router/AIRequestRouter";
+import { router } from "../../test/fakeRouter";
 
-const router = vi.hoisted(() => ({
-  platform: false,
-  sendRequest: vi.fn<(...args: unknown[]) => Promise<AIRequestResult>>(),
-  sendPlatformRequest: vi.fn<(...args: unknown[]) => Promise<AIRequestResult>>(),
-}));
-vi.mock("../ai/router/AIRequestRouter", () => ({
-  isPlatformMode: () => router.platform,
-  sendRequest: router.sendRequest,
-  sendPlatformRequest: router.sendPlatformRequest,
-}));
+vi.mock("../ai/router/AIRequestRouter", () => import("../../test/fakeRouter"));
 
 import { CONTINUITY_VERIFICATION_SCHEMA } from "../ai/schemas/analysisSchemas";
 import { analyzeCharacter } from "./characterAnalysis";
